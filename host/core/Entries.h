@@ -1,0 +1,63 @@
+// Host entries: every entry records its calls and can be told to fail with a code.
+#pragma once
+#include <TarvBase.h>
+
+#include <cinttypes>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace tarv::host {
+
+struct EntryState {
+    std::string table;
+    unsigned entry = 0;
+    uint64_t calls = 0;
+    std::optional<uint32_t> failCode; // raise this code instead of running the entry
+};
+
+// Records a call in the host's log (implemented by the host).
+void NoteCall(EntryState& state, std::string args);
+// Raises a host error (implemented by the host's frames).
+[[noreturn]] void RaiseHostError(uint32_t code);
+
+template <class T> std::string FormatArg(const T& v) {
+    char buf[32];
+    if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+        return v ? std::string("\"") + v + "\"" : std::string("null");
+    } else if constexpr (std::is_pointer_v<T>) {
+        return v ? std::string("ptr") : std::string("null");
+    } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+        snprintf(buf, sizeof buf, "0x%" PRIX64, static_cast<uint64_t>(v));
+        return buf;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+        return buf;
+    } else {
+        return "?";
+    }
+}
+
+template <class... A> std::string FormatArgs(const A&... a) {
+    std::string s = "(";
+    bool first = true;
+    ((s += (first ? "" : ", ") + FormatArg(a), first = false), ...);
+    return s + ")";
+}
+
+// The procedure placed in a table for the host function Fn: logs, honours the fail switch,
+// then runs Fn.
+template <auto Fn> struct EntryThunk;
+template <class R, class... A, R (*Fn)(A...)> struct EntryThunk<Fn> {
+    static inline EntryState* state = nullptr;
+    static R Call(A... a) {
+        if (state) {
+            NoteCall(*state, FormatArgs(a...));
+            if (state->failCode) RaiseHostError(*state->failCode);
+        }
+        return Fn(a...);
+    }
+};
+
+} // namespace tarv::host

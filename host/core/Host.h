@@ -1,0 +1,163 @@
+// The stand-in host: table registry, atoms, callbacks, exception frames, memory and the logs
+// that tests read.  One host exists at a time; Reset() builds it anew from a configuration.
+#pragma once
+#include "Table.h"
+
+#include <TarvBase.h>
+#include <TarvSupportHFT.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tarv::host {
+
+constexpr uint32_t kReportSame = 0xFFFFFFFEu; // entry 103 reports the published version
+
+// How one table is published.  The host grants every version up to `version` except those
+// in `refused`; TarvSupport entry 103 answers `report` (kReportSame: `version`).
+struct TableConfig {
+    uint32_t version = 0;
+    uint32_t report = kReportSame;
+    std::set<uint32_t> refused;
+};
+
+struct HostConfig {
+    std::map<std::string, TableConfig> tables; // a table not listed is missing
+    bool foreignRizOreHFT = false;              // another plug-in already publishes "RizOreHFT"
+    std::map<std::string, std::string> configuration;
+
+    static HostConfig Default();
+    HostConfig& Without(const std::string& table);
+    HostConfig& Grant(const std::string& table, uint32_t version, uint32_t report = kReportSame);
+};
+
+// The host's own exception type: what a raise becomes when the frame it reaches has no
+// raise procedure, or the procedure returned.
+struct HostRaise {
+    uint32_t code;
+};
+
+struct CallRecord {
+    std::string table;
+    unsigned entry;
+    std::string args;
+};
+
+struct Acquisition {
+    std::string table;
+    uint32_t version; // asked
+    bool granted;
+    std::string via;  // "Core" or "CoreTool"
+};
+
+// Areas of the host (texts, cabinets, files, ...) add their entries when a host is built.
+struct HostModule {
+    HostModule(const char* name, void (*install)(class Host&));
+};
+
+class Host {
+public:
+    static Host& Get();
+    static Host& Reset(HostConfig config = HostConfig::Default());
+
+    const HostConfig& Config() const { return config_; }
+
+    // Tables.
+    Table* Find(std::string_view name);
+    Table& Publish(const std::string& name, uint32_t version, uint32_t report = kReportSame);
+    template <auto Fn> void Define(std::string_view table, unsigned n) {
+        if (Table* t = Find(table)) t->Set<Fn>(n);
+    }
+    TarvHFT Lookup(TarvAtom atom, uint32_t version, const char* via);
+    uint32_t VersionOf(TarvHFT hft) const;
+    bool IsValid(TarvHFT hft) const;
+    void FailEntry(std::string_view table, unsigned entry, uint32_t code);
+    void SetValidity(std::string_view table, bool valid); // TarvSupport entry 57's answer
+
+    // Table servers.
+    TarvHFTServer NewServer(const char* name, TarvCallback provider);
+    TarvHFT NewServerTable(TarvHFTServer server, uint32_t count);
+    TarvHFT NewServerTableEx(TarvHFTServer server, const TarvHFTData* data);
+    void ReplaceEntry(TarvHFT hft, uint32_t entry, TarvCallback cb);
+    std::vector<std::string> ServerNames() const;
+
+    // Atoms.
+    TarvAtom Atom(std::string_view name);
+    const char* AtomName(TarvAtom atom) const;
+
+    // Exception frames.
+    void PushFrame(void* frame, TarvRaiseProc raise);
+    void PopFrame();
+    [[noreturn]] void Raise(uint32_t code);
+    uint32_t PendingCode() const { return pending_; }
+    size_t FrameDepth() const { return frames_.size(); }
+
+    // Callbacks.
+    TarvCallback MakeCallback(TarvExtensionID ext, TarvProc proc);
+    void DestroyCallback(TarvCallback cb);
+    size_t LiveCallbacks() const;
+    size_t CallbacksMade() const { return callbacksMade_; }
+
+    // Memory.
+    void* Alloc(uint32_t size);
+    void* Realloc(void* block, uint32_t size);
+    void Free(void* block);
+    void FailNextAllocations(int n) { failAllocs_ = n; }
+    size_t LiveBlocks() const;
+
+    // Configuration values (Core entry 11).
+    const char* Configuration(TarvAtom key) const;
+
+    // Logs.
+    void Note(const EntryState& s, std::string args);
+    const std::vector<CallRecord>& Calls() const { return calls_; }
+    std::vector<std::string> CallsTo(std::string_view table, unsigned entry) const;
+    uint64_t CallCount(std::string_view table, unsigned entry);
+    const std::vector<Acquisition>& Acquisitions() const { return acquisitions_; }
+    void ClearLogs();
+
+    ~Host();
+
+private:
+    explicit Host(HostConfig config);
+    void Build();
+
+    struct Server {
+        std::string name;
+        TarvCallback provider;
+    };
+    struct Frame {
+        void* frame;
+        TarvRaiseProc raise;
+    };
+
+    HostConfig config_;
+    std::map<std::string, std::unique_ptr<Table>, std::less<>> tables_;
+    std::unordered_map<TarvHFT, Table*> byHft_;
+    std::set<std::string, std::less<>> invalid_;
+    std::deque<std::unique_ptr<Server>> servers_;
+    std::map<std::string, Server*, std::less<>> serverByName_;
+    std::deque<std::unique_ptr<Table>> serverTables_;
+    std::vector<std::string> atoms_;
+    std::map<std::string, TarvAtom, std::less<>> atomByName_;
+    std::vector<Frame> frames_;
+    uint32_t pending_ = 0;
+    std::unordered_map<TarvCallback, int> callbacks_;
+    size_t callbacksMade_ = 0;
+    mutable std::mutex memMutex_;
+    std::unordered_map<void*, uint32_t> blocks_;
+    int failAllocs_ = 0;
+    std::vector<CallRecord> calls_;
+    std::vector<Acquisition> acquisitions_;
+};
+
+} // namespace tarv::host

@@ -1,0 +1,147 @@
+#include "core/Host.h"
+
+#include <TarvCoreHFT.h>
+#include <TarvSupportHFT.h>
+
+#include <gtest/gtest.h>
+
+using namespace tarv::host;
+
+namespace {
+
+TarvHFT Core(Host& h) { return h.Find("Core")->Hft(); }
+TarvHFT Support(Host& h) { return h.Find("TarvSupport")->Hft(); }
+
+struct Thrown {
+    uint32_t code;
+};
+void ThrowingRaise(uint32_t code) { throw Thrown{code}; }
+
+TEST(HostTables, VersionIsAMinimumAndReportIsConfigurable) {
+    HostConfig cfg = HostConfig::Default();
+    cfg.Grant("Macintosh", 0x20002).Grant("TarvView", 0x90000, kTarvUnknownVersion);
+    cfg.tables["Qel"].refused = {0x50001};
+    Host& h = Host::Reset(cfg);
+    auto get = TarvEntry<TarvCore::GetHFTProc>(Core(h), TarvCore::kGetHFT);
+    auto version = TarvEntry<TarvSupport::HFTGetVersionProc>(Support(h), TarvSupport::kHFTGetVersion);
+    TarvAtom mac = h.Atom("Macintosh");
+    EXPECT_EQ(get(mac, 0x20003), nullptr);
+    ASSERT_NE(get(mac, 0x20002), nullptr);
+    EXPECT_NE(get(mac, 0x20001), nullptr);
+    EXPECT_EQ(version(get(mac, 0x20001)), 0x20002u);
+    EXPECT_EQ(version(get(h.Atom("TarvView"), 0x90000)), kTarvUnknownVersion);
+    EXPECT_EQ(get(h.Atom("Qel"), 0x50001), nullptr);
+    EXPECT_NE(get(h.Atom("Qel"), 0x50000), nullptr);
+    EXPECT_EQ(get(h.Atom("NoSuchTable"), 1), nullptr);
+    EXPECT_EQ(version(nullptr), kTarvUnknownVersion);
+    ASSERT_EQ(h.Acquisitions().size(), 8u);
+    EXPECT_EQ(h.Acquisitions()[0].table, "Macintosh");
+    EXPECT_FALSE(h.Acquisitions()[0].granted);
+}
+
+TEST(HostTables, AtomsAndConfiguration) {
+    Host& h = Host::Reset();
+    auto atom = TarvEntry<TarvCore::AtomFromStringProc>(Core(h), TarvCore::kAtomFromString);
+    auto name = TarvEntry<TarvCore::AtomGetStringProc>(Core(h), TarvCore::kAtomGetString);
+    auto config = TarvEntry<TarvCore::GetConfigurationProc>(Core(h), TarvCore::kGetConfiguration);
+    TarvAtom a = atom("qvkline");
+    EXPECT_EQ(atom("qvkline"), a);
+    EXPECT_NE(atom("other"), a);
+    EXPECT_STREQ(name(a), "qvkline");
+    EXPECT_EQ(name(kTarvNullAtom), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(config(atom("Product"))), "Tarvix");
+    EXPECT_EQ(config(atom("NoSuchKey")), nullptr);
+}
+
+TEST(HostFrames, RaiseCallsTheFrameProcedureWithThePendingCode) {
+    Host& h = Host::Reset();
+    auto push = TarvEntry<TarvCore::PushExceptionFrameProc>(Core(h), TarvCore::kPushExceptionFrame);
+    auto pop = TarvEntry<TarvCore::PopExceptionFrameProc>(Core(h), TarvCore::kPopExceptionFrame);
+    auto raise = TarvEntry<TarvCore::RaiseProc>(Core(h), TarvCore::kRaise);
+    auto pending = TarvEntry<TarvCore::GetExceptionErrorCodeProc>(Core(h), TarvCore::kGetExceptionErrorCode);
+    push(nullptr, &ThrowingRaise);
+    try {
+        raise(0x20010010);
+        FAIL() << "raise returned";
+    } catch (const Thrown& t) {
+        EXPECT_EQ(t.code, 0x20010010u);
+    }
+    EXPECT_EQ(h.FrameDepth(), 1u); // the frame's owner pops it
+    EXPECT_EQ(pending(), 0x20010010u);
+    pop();
+    // A frame without a procedure unwinds as the host's own exception.
+    push(nullptr, nullptr);
+    EXPECT_THROW(raise(7), HostRaise);
+    pop();
+    EXPECT_EQ(h.FrameDepth(), 0u);
+}
+
+TEST(HostFramesDeathTest, RaiseWithoutAFrameAborts) {
+    EXPECT_DEATH(
+        {
+            Host& h = Host::Reset();
+            TarvEntry<TarvCore::RaiseProc>(Core(h), TarvCore::kRaise)(5);
+        },
+        "raise of error 0x00000005 with no exception frame");
+}
+
+TEST(HostEntries, CallLogAndFailSwitch) {
+    Host& h = Host::Reset();
+    auto atom = TarvEntry<TarvCore::AtomFromStringProc>(Core(h), TarvCore::kAtomFromString);
+    atom("a");
+    atom("b");
+    EXPECT_EQ(h.CallCount("Core", TarvCore::kAtomFromString), 2u);
+    EXPECT_EQ(h.CallsTo("Core", TarvCore::kAtomFromString), (std::vector<std::string>{"(\"a\")", "(\"b\")"}));
+    h.FailEntry("Core", TarvCore::kAtomFromString, 0x1234);
+    h.PushFrame(nullptr, &ThrowingRaise);
+    try {
+        atom("c");
+        FAIL();
+    } catch (const Thrown& t) {
+        EXPECT_EQ(t.code, 0x1234u);
+    }
+    h.PopFrame();
+}
+
+TEST(HostMemory, FaultSwitchAndAccounting) {
+    Host& h = Host::Reset();
+    auto alloc = TarvEntry<TarvSupport::MallocProc>(Support(h), TarvSupport::kMalloc);
+    auto realloc = TarvEntry<TarvSupport::ReallocProc>(Support(h), TarvSupport::kRealloc);
+    auto free = TarvEntry<TarvSupport::FreeProc>(Support(h), TarvSupport::kFree);
+    void* a = alloc(16);
+    ASSERT_NE(a, nullptr);
+    h.FailNextAllocations(2);
+    EXPECT_EQ(alloc(8), nullptr);
+    EXPECT_EQ(realloc(a, 64), nullptr);
+    void* b = realloc(a, 64);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(h.LiveBlocks(), 1u);
+    free(b);
+    EXPECT_EQ(h.LiveBlocks(), 0u);
+}
+
+TarvHFT ProviderForTest(TarvHFTServer server, uint32_t version) {
+    static const TarvProc entries[2] = {reinterpret_cast<TarvProc>(&ThrowingRaise), nullptr};
+    if (version > 3) return nullptr;
+    TarvHFTData data{sizeof data, 2, 0xFFFFFFFFu, entries};
+    return TarvEntry<TarvSupport::HFTNewExProc>(Host::Get().Find("TarvSupport")->Hft(), TarvSupport::kHFTNewEx)(
+        server, &data);
+}
+
+TEST(HostTables, ServersPublishTablesTheirProvidersBuild) {
+    Host& h = Host::Reset();
+    auto makeCb = TarvEntry<TarvCore::AllocateCallbackProc>(Core(h), TarvCore::kAllocateCallback);
+    auto server = TarvEntry<TarvSupport::HFTServerNewProc>(Support(h), TarvSupport::kHFTServerNew);
+    auto get = TarvEntry<TarvCore::GetHFTProc>(Core(h), TarvCore::kGetHFT);
+    TarvCallback cb = makeCb(1, reinterpret_cast<TarvProc>(&ProviderForTest));
+    ASSERT_NE(server("Mine", cb, nullptr, nullptr), nullptr);
+    TarvHFT t = get(h.Atom("Mine"), 3);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t[1], reinterpret_cast<TarvProc>(&ThrowingRaise));
+    EXPECT_EQ(get(h.Atom("Mine"), 4), nullptr);
+    EXPECT_EQ(h.LiveCallbacks(), 1u);
+    TarvEntry<TarvCore::DestroyCallbackProc>(Core(h), TarvCore::kDestroyCallback)(cb);
+    EXPECT_EQ(h.LiveCallbacks(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+// Test support: a fresh stand-in host with the plug-in's host globals pointing at it, as if
+// the plug-in had started inside it.
+#pragma once
+#include "core/Host.h"
+
+namespace tarv::testing {
+
+// Builds a new host from cfg and sets the plug-in's extension identifier and every table
+// global that the host publishes (at the version the host publishes).
+tarv::host::Host& BootHost(tarv::host::HostConfig cfg = tarv::host::HostConfig::Default());
+
+// Clears every table global of the plug-in.
+void ClearHostGlobals();
+
+} // namespace tarv::testing
