@@ -1,19 +1,14 @@
 // The bundle's entry point, set-up and handshake.
+#include "PluginMain.h"
+
 #include "HostTables.h"
 #include "SubPlugins.h"
 #include "TableExport.h"
 
-#include <TarvCF.h>
-#include <TarvPluginRecords.h>
-
 CFTypeRef gPluginBundle = nullptr;
 CFTypeRef gHostBundle = nullptr;
 
-extern "C" TarvBool32 PluginSetup(uint32_t version, TarvSetupRecord* record);
-extern "C" TarvBool32 PluginHandshake(uint32_t version, TarvHandshakeRecord* record);
-
-extern "C" __attribute__((visibility("default"))) uint32_t
-TarvPluginMain(uint32_t hostVersion, uint32_t* answeredVersion, TarvSetupProc* setup, TarvEntryRecord* entry) {
+extern "C" uint32_t TarvPluginMain(uint32_t hostVersion, uint32_t* answeredVersion, TarvSetupProc* setup, TarvEntryRecord* entry) {
     gPluginBundle = CFRetain(entry->pluginBundle);
     gHostBundle = CFRetain(entry->hostBundle);
     *answeredVersion = hostVersion < kTarvHandshakeVersion ? hostVersion : kTarvHandshakeVersion;
