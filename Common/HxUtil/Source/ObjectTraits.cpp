@@ -1,0 +1,11 @@
+#include "HxUtil/ObjectTraits.h"
+
+#include "HxUtil/Exception.h"
+
+namespace HxUtil {
+
+void ThrowUnboundCache() {
+    throw SimpleException(0x1000000B, "ObjectTraits", 396);
+}
+
+} // namespace HxUtil
