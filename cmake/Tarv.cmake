@@ -1,8 +1,12 @@
 # Project-wide helpers.
 
 # Warnings as errors on the project's own code.
+# GCC 12's flow warnings (array bounds, restrict, use after free, overflow) misfire under
+# optimisation on inlined container code; optimised builds keep them as plain warnings.
 function(tarv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-error=array-bounds -Wno-error=restrict -Wno-error=use-after-free
+    -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=maybe-uninitialized>)
 endfunction()
 
 # tarv_library(NAME SOURCES... [PUBLIC_INCLUDE dirs] [DEPS libs])

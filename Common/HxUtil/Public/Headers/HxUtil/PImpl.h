@@ -47,7 +47,8 @@ public:
         if (innards_->RefCount() > 1) {
             Innards* mine = Clone(*innards_->impl);
             mine->SetShareable(false);
-            Drop(std::exchange(innards_, mine));
+            // Others still hold the shared innards, so this release never frees them.
+            std::exchange(innards_, mine)->Release();
         }
         return innards_->impl;
     }
