@@ -24,7 +24,8 @@ void NoteCall(EntryState& state, std::string args);
 
 template <class T> std::string FormatArg(const T& v) {
     char buf[32];
-    if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+    if constexpr (std::is_same_v<T, const char*>) {
+        // An input string; a non-const char* is an output buffer and is not read.
         return v ? std::string("\"") + v + "\"" : std::string("null");
     } else if constexpr (std::is_pointer_v<T>) {
         return v ? std::string("ptr") : std::string("null");

@@ -1,0 +1,23 @@
+// The process random generator of the crypto layer.  It is OpenSSL's generator, seeded and
+// reseeded from the operating system; no seed bytes are kept anywhere.
+#pragma once
+#include <cstdint>
+
+namespace HxUtil {
+class IConstMem;
+}
+
+namespace HxCrypt {
+
+// Makes sure the generator exists and is seeded; true when it is.
+bool ensureRandomGenerator();
+
+// Fills the buffer with random bytes (code 0x21000016 on failure; its cause is 0x22000006 when
+// the generator is unavailable).
+void generateRandom(void* buffer, uint32_t length);
+
+// Reseeds from the operating system at once, mixing in `extra` (may be empty); the caller
+// wipes `extra`.  Code 0x21000016 on failure.
+void reseedRandomGenerator(const HxUtil::IConstMem& extra);
+
+} // namespace HxCrypt

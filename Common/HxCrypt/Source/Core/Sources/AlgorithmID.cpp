@@ -1,0 +1,81 @@
+// CAlgorithmID and the signature-algorithm mappings.
+#include <HxCrypt/AlgorithmID.h>
+
+namespace HxCrypt {
+
+namespace {
+HxUtil::CMemBlob EncodingOf(const ICodec* value) {
+    return value ? EncodeToBlob(*value) : HxUtil::CMemBlob();
+}
+
+bool IsNull(const HxUtil::IConstMem& der) {
+    return der.Size() == 2 && der.Data()[0] == 0x05 && der.Data()[1] == 0x00;
+}
+
+// An identifier of that row with NULL parameters.
+CAlgorithmID WithNullParams(uint32_t row) {
+    CAlgorithmID id{COID(row)};
+    id.pair().setValue(new CNullParams());
+    return id;
+}
+} // namespace
+
+CAlgorithmID::CAlgorithmID(const HxUtil::IConstMem& der) {
+    decode(der);
+}
+
+CAlgorithmID::CAlgorithmID(const COID& algorithm) {
+    pair_.setType(algorithm);
+}
+
+void CAlgorithmID::decode(const HxUtil::IConstMem& der) {
+    // The installed parameters object, if any, decodes the parameters (see decodeValue).
+    ASN1::ITypeValuePair& face = asTypeValuePair();
+    BER::CDecoder d(der);
+    face.decode(d);
+}
+
+bool CAlgorithmID::operator==(const CAlgorithmID& other) const {
+    if (!(getType() == other.getType())) return false;
+    if (HxUtil::EqualMem(EncodeToBlob(*this), EncodeToBlob(other))) return true;
+    const ICodec* mine = pair_.getValue();
+    const ICodec* theirs = other.pair_.getValue();
+    if (!mine && !theirs) return true;
+    const HxUtil::CMemBlob a = EncodingOf(mine), b = EncodingOf(theirs);
+    if (mine && theirs) return HxUtil::EqualMem(a, b);
+    return IsNull(mine ? a : b);
+}
+
+CAlgorithmID makeDigestAlgorithmID(const CAlgorithmID& algorithm) {
+    using namespace OIDRow;
+    static constexpr uint32_t kMap[][2] = {
+        {kMd2WithRSAEncryption, kMd2},
+        {kMd4WithRSAEncryption, kMd4},
+        {kMd5WithRSAEncryption, kMd5},
+        {kSha1WithRSAEncryption, kSha1},
+        {kSha1WithRSASignature, kSha1},
+        {kIdDsaWithSha1, kSha1},
+        {kDsaWithSHA1, kSha1},
+        {kRsaEncryption, kSha1},
+        {kSha256WithRSAEncryption, kSha256},
+        {kSha384WithRSAEncryption, kSha384},
+        {kSha512WithRSAEncryption, kSha512},
+        {kRsaSignatureWithripemd160, kRipemd160},
+    };
+    for (const auto& m : kMap)
+        if (algorithm.is(m[0])) return WithNullParams(m[1]);
+    return algorithm;
+}
+
+CAlgorithmID makeKeyAlgorithmID(const CAlgorithmID& algorithm) {
+    for (uint32_t row = OIDRow::kMd2WithRSAEncryption; row <= OIDRow::kSha512WithRSAEncryption;
+         ++row)
+        if (algorithm.is(row)) return CAlgorithmID(RSAParams());
+    return algorithm;
+}
+
+CAlgorithmID SHA1AlgorithmID() {
+    return CAlgorithmID(SHA1Params());
+}
+
+} // namespace HxCrypt

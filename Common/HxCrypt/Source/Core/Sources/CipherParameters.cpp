@@ -1,0 +1,52 @@
+#include "CipherParameters.h"
+
+#include "BSafe/OperationGuard.h"
+#include "CryptRows.h"
+
+#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/BER/Decoder.h>
+
+namespace HxCrypt {
+
+namespace {
+
+// The parameters element; an identifier without one cannot be run.
+HxUtil::CMemBlob RequiredParameters(const CAlgorithmID& algorithm) {
+    HxUtil::CMemBlob parameters = AlgorithmParameters(algorithm);
+    BSafe::RequireLayer(parameters.Size() != 0, 0x2200000a, __LINE__);
+    return parameters;
+}
+
+} // namespace
+
+HxUtil::CMemBlob ReadIV(const CAlgorithmID& algorithm, uint32_t ivSize) {
+    BER::CDecoder reader(RequiredParameters(algorithm));
+    HxUtil::CMemBlob iv = reader.readOctetString();
+    BSafe::RequireLayer(iv.Size() == ivSize, 0x2200000a, __LINE__);
+    return iv;
+}
+
+RC2Parameters ReadRC2Parameters(const CAlgorithmID& algorithm) {
+    RC2Params params(RequiredParameters(algorithm));
+    return RC2Parameters{params.effectiveKeyBits(), params.iv()};
+}
+
+HxUtil::CMemBlob EncodeRC2Parameters(uint32_t effectiveKeyBits, const HxUtil::IConstMem& iv) {
+    return BER::encodeToBlob(RC2Params(iv, effectiveKeyBits).encode());
+}
+
+PBEParameters ReadPBEParameters(const CAlgorithmID& algorithm, bool pkcs5) {
+    HxUtil::CMemBlob der = RequiredParameters(algorithm);
+    if (pkcs5) {
+        PKCS5PBEParams params(der);
+        return PBEParameters{params.salt(), uint32_t(params.iterations())};
+    }
+    PKCS12PBEParams params(der);
+    return PBEParameters{params.salt(), uint32_t(params.iterations())};
+}
+
+HxUtil::CMemBlob EncodePBEParameters(const HxUtil::IConstMem& salt, uint32_t iterations) {
+    return BER::encodeToBlob(PKCS12PBEParams(salt, int32_t(iterations)).encode());
+}
+
+} // namespace HxCrypt

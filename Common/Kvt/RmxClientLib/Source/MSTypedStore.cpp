@@ -1,0 +1,306 @@
+#include "MSTypedStore.h"
+
+#include "MSKeyItem.h"
+#include "MSStoreFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+struct MSTypedStoreObj::Impl {
+    std::string path;
+    ms::StoreKeys keys;
+    ms::StoreImage image;
+    ms::FileStamp stamp;
+    bool closed = false;
+
+    void Check() const {
+        if (closed) throw TypedStoreException(TypedStoreException::kBadArgument);
+    }
+    // Reads the files again when another process has committed since they were read.
+    void Refresh() {
+        Check();
+        ms::FileLock lock(path, false);
+        ms::FileStamp now = ms::StampOf(path);
+        if (now == stamp) return;
+        image = ms::ReadImage(path, keys);
+        stamp = now;
+    }
+    // Runs change over a copy of the current image under the exclusive lock and writes it.
+    template <class Change> void Commit(Change&& change) {
+        Check();
+        ms::FileLock lock(path, true);
+        ms::StoreImage next = ms::StampOf(path) == stamp ? image : ms::ReadImage(path, keys);
+        change(next);
+        ++next.generation;
+        ms::WriteImage(path, keys, next);
+        image = std::move(next);
+        stamp = ms::StampOf(path);
+    }
+    ms::TableImage& Table(ms::StoreImage& img, const std::string& name) {
+        auto it = img.tables.find(name);
+        if (it == img.tables.end()) throw TypedStoreException(TypedStoreException::kNoSuchTable);
+        return it->second;
+    }
+    const MSSchemaObj::Field& Field(const std::string& table, const char* name, int32_t type) {
+        if (!name) throw TypedStoreException(TypedStoreException::kBadArgument);
+        for (auto& f : Table(image, table).fields)
+            if (f.name == name) {
+                if (type && f.type != type) break;
+                return f;
+            }
+        throw TypedStoreException(TypedStoreException::kNoSuchField);
+    }
+};
+
+namespace {
+
+MSKeyItemStore& KeyItems() {
+    MSKeyItemStore* k = MSGetKeyItemStore();
+    if (!k) throw TypedStoreException(TypedStoreException::kBadKey);
+    return *k;
+}
+
+bool Readable(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+void CheckRecord(const MSRecordObj* record) {
+    if (!record) throw TypedStoreException(TypedStoreException::kBadArgument);
+}
+
+// No two records of a table share the value of a unique field.
+void CheckUnique(const ms::StoreImage& image) {
+    for (auto& [name, table] : image.tables)
+        for (auto& f : table.fields) {
+            if (!f.unique) continue;
+            std::set<std::string> seen;
+            for (auto& [id, fields] : table.records) {
+                auto it = fields.find(f.name);
+                if (it == fields.end()) continue;
+                HxUtil::CMemBlob v = it->second.getData();
+                bool fresh = seen.insert(std::string(reinterpret_cast<const char*>(v.Data()), v.Size())).second;
+                v.Fill(0);
+                if (!fresh) throw TypedStoreException(TypedStoreException::kDuplicate);
+            }
+        }
+}
+
+} // namespace
+
+MSTypedStoreObj::MSTypedStoreObj(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+MSTypedStoreObj::~MSTypedStoreObj() = default;
+
+void MSTypedStoreObj::close() {
+    impl_->image = ms::StoreImage{};
+    impl_->keys = ms::StoreKeys{};
+    impl_->closed = true;
+}
+
+bool MSTypedStoreObj::exists(const char* path) {
+    return path && *path && Readable(path) && Readable(ms::IndexPath(path));
+}
+
+MSTypedStoreObj* MSTypedStoreObj::openStore(const char* path) {
+    if (!path || !*path) throw TypedStoreException(TypedStoreException::kBadArgument);
+    HxUtil::CMemBlob key;
+    if (!KeyItems().get(ms::KeyItemName(path), key)) throw TypedStoreException(TypedStoreException::kBadKey);
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    impl->keys = ms::DeriveKeys(key);
+    key.Fill(0);
+    {
+        ms::FileLock lock(path, false);
+        impl->stamp = ms::StampOf(path);
+        impl->image = ms::ReadImage(path, impl->keys);
+    }
+    return new MSTypedStoreObj(std::move(impl));
+}
+
+MSTypedStoreObj* MSTypedStoreObj::checkKeyItem(const char* path, const char* key) {
+    if (!path || !*path || !key || !*key) return nullptr;
+    MSKeyItemStore* items = MSGetKeyItemStore();
+    HxUtil::CConstMem keyBytes(key, static_cast<uint32_t>(std::strlen(key)));
+    if (!items || !items->put(ms::KeyItemName(path), keyBytes)) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    impl->keys = ms::DeriveKeys(keyBytes);
+    {
+        ms::FileLock lock(path, true);
+        impl->image.generation = 1;
+        ms::WriteImage(path, impl->keys, impl->image);
+        impl->stamp = ms::StampOf(path);
+    }
+    return new MSTypedStoreObj(std::move(impl));
+}
+
+void MSTypedStoreObj::moveAside(const char* path, const char* suffix) {
+    if (!path || !*path || !suffix || !*suffix) throw TypedStoreException(TypedStoreException::kBadArgument);
+    const std::string from = path, to = from + suffix;
+    ms::FileLock lock(from, true);
+    for (auto [a, b] : {std::pair{from, to}, std::pair{ms::IndexPath(from), ms::IndexPath(to)}})
+        if (Readable(a) && std::rename(a.c_str(), b.c_str()) != 0)
+            throw TypedStoreException(TypedStoreException::kIO);
+    MSKeyItemStore& items = KeyItems();
+    HxUtil::CMemBlob key;
+    if (items.get(ms::KeyItemName(from), key)) {
+        bool kept = items.put(ms::KeyItemName(to), key);
+        key.Fill(0);
+        if (!kept) throw TypedStoreException(TypedStoreException::kBadKey);
+        items.remove(ms::KeyItemName(from));
+    }
+}
+
+void MSTypedStoreObj::commit(MSTypedStoreObj* store, MSCommitSetObj* set) {
+    if (!store || !set) throw TypedStoreException(TypedStoreException::kBadArgument);
+    Impl& s = *store->impl_;
+    s.Commit([&](ms::StoreImage& img) {
+        for (auto& op : set->ops_) {
+            ms::TableImage& table = s.Table(img, op.record.table_);
+            if (op.remove) {
+                table.records.erase(op.record.id_);
+                continue;
+            }
+            uint64_t id = op.record.id_ ? op.record.id_ : img.nextId++;
+            table.records[id] = op.record.fields_;
+        }
+        CheckUnique(img);
+    });
+}
+
+MSRecordObj* MSTypedStoreObj::newRecord(const char* table) {
+    if (!table) throw TypedStoreException(TypedStoreException::kBadArgument);
+    impl_->Refresh();
+    impl_->Table(impl_->image, table);
+    auto* r = new MSRecordObj;
+    r->table_ = table;
+    return r;
+}
+
+void MSTypedStoreObj::setStringField(MSRecordObj* record, const char* field, const char* value) {
+    CheckRecord(record);
+    if (!value) throw TypedStoreException(TypedStoreException::kBadArgument);
+    impl_->Field(record->table_, field, kMSFieldText);
+    record->fields_[field] = HxCrypt::CSecData(value, static_cast<uint32_t>(std::strlen(value)));
+}
+
+void MSTypedStoreObj::setBlobField(MSRecordObj* record, const char* field, const void* bytes, uint32_t length) {
+    CheckRecord(record);
+    if (!bytes && length) throw TypedStoreException(TypedStoreException::kBadArgument);
+    impl_->Field(record->table_, field, kMSFieldBytes);
+    record->fields_[field] = HxCrypt::CSecData(bytes, length);
+}
+
+const char* MSTypedStoreObj::getStringField(MSRecordObj* record, const char* field) {
+    CheckRecord(record);
+    impl_->Field(record->table_, field, kMSFieldText);
+    auto it = record->fields_.find(field);
+    if (it == record->fields_.end()) return nullptr;
+    HxUtil::CMemBlob& view = record->views_[field];
+    view.Fill(0);
+    view = it->second.getData();
+    view.Append('\0');
+    return reinterpret_cast<const char*>(view.Data());
+}
+
+const void* MSTypedStoreObj::getBlobField(MSRecordObj* record, const char* field, uint32_t* length) {
+    CheckRecord(record);
+    impl_->Field(record->table_, field, kMSFieldBytes);
+    if (length) *length = 0;
+    auto it = record->fields_.find(field);
+    if (it == record->fields_.end()) return nullptr;
+    HxUtil::CMemBlob& view = record->views_[field];
+    view.Fill(0);
+    view = it->second.getData();
+    if (length) *length = view.Size();
+    return view.Data();
+}
+
+void MSTypedStoreObj::freeRecord(MSRecordObj* record) {
+    if (!record) return;
+    for (auto& [name, view] : record->views_) view.Fill(0);
+    delete record;
+}
+
+void MSSchemaObj::addField(const char* name, int32_t type, int32_t indexed, int32_t unique) {
+    if (!name || !*name || (type != kMSFieldText && type != kMSFieldBytes))
+        throw TypedStoreException(TypedStoreException::kBadArgument);
+    for (auto& f : fields_)
+        if (f.name == name) throw TypedStoreException(TypedStoreException::kDuplicate);
+    fields_.push_back({name, type, indexed != 0, unique != 0});
+}
+
+void MSSchemaObj::addTable(MSTypedStoreObj* store, const char* table, const MSSchemaObj& schema) {
+    if (!store || !table || !*table) throw TypedStoreException(TypedStoreException::kBadArgument);
+    store->impl_->Commit([&](ms::StoreImage& img) {
+        if (img.tables.count(table)) throw TypedStoreException(TypedStoreException::kDuplicate);
+        img.tables[table].fields = schema.fields();
+    });
+}
+
+MSCommitSetObj::~MSCommitSetObj() = default;
+
+void MSCommitSetObj::addWrite(MSRecordObj* record, int32_t) {
+    CheckRecord(record);
+    Op op{false, {}};
+    op.record.table_ = record->table_;
+    op.record.id_ = record->id_;
+    op.record.fields_ = record->fields_;
+    ops_.push_back(std::move(op));
+}
+
+void MSCommitSetObj::addDelete(MSRecordObj* record) {
+    CheckRecord(record);
+    Op op{true, {}};
+    op.record.table_ = record->table_;
+    op.record.id_ = record->id_;
+    ops_.push_back(std::move(op));
+}
+
+MSTypedIteratorObj::MSTypedIteratorObj(MSTypedStoreObj* store, const char* table, const char* index, int32_t range,
+                                       const char* key) {
+    if (!store || !table) throw TypedStoreException(TypedStoreException::kBadArgument);
+    MSTypedStoreObj::Impl& s = *store->impl_;
+    s.Refresh();
+    const ms::TableImage& t = s.Table(s.image, table);
+    const MSSchemaObj::Field* field = nullptr;
+    if (range == kMSRangeEqual) {
+        for (auto& f : t.fields)
+            if (index && f.name == index && f.indexed) field = &f;
+        if (!field) throw TypedStoreException(TypedStoreException::kNoSuchIndex);
+    } else if (range != kMSRangeAll) {
+        throw TypedStoreException(TypedStoreException::kNoSuchIndex);
+    }
+    HxUtil::CConstMem wanted(key ? key : "", key ? static_cast<uint32_t>(std::strlen(key)) : 0);
+    for (auto& [id, fields] : t.records) {
+        if (field) {
+            auto it = fields.find(field->name);
+            if (it == fields.end()) continue;
+            HxUtil::CMemBlob v = it->second.getData();
+            bool match = HxUtil::EqualMem(v, wanted);
+            v.Fill(0);
+            if (!match) continue;
+        }
+        MSRecordObj r;
+        r.table_ = table;
+        r.id_ = id;
+        r.fields_ = fields;
+        records_.push_back(std::move(r));
+    }
+}
+
+void MSTypedIteratorObj::advance() {
+    if (!isDone()) ++pos_;
+}
+
+MSRecordObj* MSTypedIteratorObj::getRecord() const {
+    if (isDone()) throw TypedStoreException(TypedStoreException::kBadArgument);
+    auto* r = new MSRecordObj;
+    r->table_ = records_[pos_].table_;
+    r->id_ = records_[pos_].id_;
+    r->fields_ = records_[pos_].fields_;
+    return r;
+}

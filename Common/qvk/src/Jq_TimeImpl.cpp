@@ -1,0 +1,132 @@
+#include "Jq_TimeImpl.h"
+
+#include "Jq_MemImpl.h"
+#include "Jq_TextHostCall.h"
+#include "Jq_TextImpl.h"
+
+#include "HxUtil/Base.h"
+#include "HxUtil/Exception.h"
+#include "HxUtil/MemBlob.h"
+
+namespace {
+
+const char* const kSource = "Jq_TimeImpl";
+
+void Require(bool condition, uint32_t code, int32_t line) {
+    if (!condition) throw HxUtil::SimpleException(code, kSource, line);
+}
+
+// A new date set up by setUp; a failure releases it before the error leaves.
+template <class SetUp> CHxDate* NewDate(SetUp&& setUp) {
+    CHxDate* date = HxUtil::HostNew<CHxDate>();
+    try {
+        setUp(*date);
+    } catch (...) {
+        ReleasePtr(date);
+        throw;
+    }
+    return date;
+}
+
+// The host's display text of the moment in local time, as UTF-8.
+void FormatDisplay(const CHxDate& date, HxUtil::CMemBlob& buffer) {
+    TarvDateRec record = date.GetDisplayRecord();
+    TarvText text = Jq_TextNew();
+    try {
+        Jq_HostCall(kSource, __LINE__, [&] {
+            HostEntry<TarvViewDate::DateHostTextProc>(gTarvViewHFT,
+                                                      TarvViewDate::kDateHostText)(&record, text);
+        });
+        Jq_TextToBytes(text, buffer, kJq_UTF8String);
+    } catch (...) {
+        Jq_TextDestroy(text);
+        throw;
+    }
+    Jq_TextDestroy(text);
+}
+
+} // namespace
+
+CHxDate* Jq_TimeNew(int64_t seconds) {
+    return NewDate([seconds](CHxDate& d) {
+        if (seconds == 0) {
+            d.SetToCurrent();
+        } else {
+            CHxTimeSpan span(seconds);
+            d.AddSpan(span);
+        }
+    });
+}
+
+CHxDate* Jq_TimeCopy(const CHxDate* date) {
+    return date ? HxUtil::HostNew<CHxDate>(*date) : nullptr;
+}
+
+CHxDate* Jq_TimeParse(const void* bytes, uint32_t count, uint32_t tag) {
+    HxUtil::CMemBlob text(count + 1, HxUtil::CMemBlob::kStep);
+    text.Append(bytes, count);
+    text.Append('\0');
+    int32_t form = tag == kJq_UTCTime ? TarvHxDate::kFormUTCTime : TarvHxDate::kFormGeneralizedTime;
+    return NewDate([&](CHxDate& d) { d.Parse(reinterpret_cast<const char*>(text.Data()), form); });
+}
+
+void Jq_TimeFormat(const CHxDate* date, HxUtil::CMemBlob& buffer, uint32_t format) {
+    Require(date != nullptr, kJq_ErrNoDate, __LINE__);
+    if (format == kJq_DisplayDate) {
+        FormatDisplay(*date, buffer);
+        return;
+    }
+    int32_t form = 0;
+    switch (format) {
+    case kJq_UTCTime:
+        form = TarvHxDate::kFormUTCTime;
+        break;
+    case kJq_GeneralizedTime:
+        form = TarvHxDate::kFormGeneralizedTime;
+        break;
+    case kJq_PDFDate:
+        form = TarvHxDate::kFormPDF;
+        break;
+    case kJq_GeneralDate:
+        form = TarvHxDate::kFormGeneral;
+        break;
+    default:
+        Require(false, kJq_ErrTimeFormat, __LINE__);
+    }
+    char* text = date->Format(form);
+    Require(text != nullptr, kJq_ErrNoDate, __LINE__);
+    try {
+        buffer.Append(text, Jq_StrLen(text));
+    } catch (...) {
+        Jq_MemFree(text);
+        throw;
+    }
+    Jq_MemFree(text);
+}
+
+int64_t Jq_TimeToSeconds(const CHxDate* date) {
+    CHxDate reference;
+    CHxTimeSpan span(*date, reference);
+    return span.GetSeconds();
+}
+
+int Jq_TimeCompare(const CHxDate* a, const CHxDate* b) {
+    if (*a < *b) return -1;
+    if (*a > *b) return 1;
+    return 0;
+}
+
+void Jq_TimeAddSeconds(CHxDate* date, int64_t seconds) {
+    CHxTimeSpan span(seconds);
+    date->AddSpan(span);
+}
+
+void Jq_TimeAddYears(CHxDate* date, int32_t years) {
+    CHxCalendarSpan span;
+    span.SetYears(years);
+    date->AddCalendarSpan(span);
+}
+
+void ReleasePtr(CHxDate* date) {
+    HxUtil::Destroy(date);
+}

@@ -1,0 +1,298 @@
+#include "Cabinets.h"
+
+#include "CabTexts.h"
+#include "core/Host.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+namespace tarv::host::cab {
+namespace {
+
+// Never destroyed: cabinets alive at exit stay reachable.
+std::unordered_set<Cab*>& Live() {
+    static auto* live = new std::unordered_set<Cab*>;
+    return *live;
+}
+
+[[noreturn]] void Fail(uint32_t code) {
+    Host::Get().Raise(code);
+}
+
+// Releases the values of entries already taken out of their cabinet.
+void ReleaseAll(std::vector<std::unique_ptr<Entry>>& entries) {
+    for (auto& e : entries)
+        Release(e->value);
+}
+
+void Unpublish(Cab* c) {
+    Live().erase(c);
+    for (auto& e : c->entries)
+        if (e->value.type == kTarvCabCab) Unpublish(e->value.cab);
+}
+
+bool Within(const Cab* c, const Cab* ancestor) {
+    for (; c; c = c->parent)
+        if (c == ancestor) return true;
+    return false;
+}
+
+// Copies one value; the copy owns fresh copies of what the source holds.
+Value CopyValue(const Value& v) {
+    Value out;
+    out.type = v.type;
+    switch (v.type) {
+    case kTarvCabBool:
+    case kTarvCabInt:
+        out.i = v.i;
+        break;
+    case kTarvCabUns:
+        out.u = v.u;
+        break;
+    case kTarvCabAtom:
+        out.atom = v.atom;
+        break;
+    case kTarvCabDouble:
+        out.d = v.d;
+        break;
+    case kTarvCabString:
+        out.block = v.block ? HostString(StringBytes(v.block)) : nullptr;
+        break;
+    case kTarvCabBinary:
+        out.block = v.block ? HostBlock({v.block, static_cast<size_t>(v.size)}) : nullptr;
+        out.size = v.size;
+        break;
+    case kTarvCabText:
+        out.text = v.text ? texts::Dup(v.text) : nullptr;
+        break;
+    case kTarvCabCab:
+        out.cab = Copy(*v.cab);
+        break;
+    default:
+        out.type = kTarvCabNull;
+        break;
+    }
+    return out;
+}
+
+bool EqualValue(const Value& a, const Value& b) {
+    if (a.type != b.type) return false;
+    switch (a.type) {
+    case kTarvCabBool:
+    case kTarvCabInt:
+        return a.i == b.i;
+    case kTarvCabUns:
+        return a.u == b.u;
+    case kTarvCabAtom:
+        return a.atom == b.atom;
+    case kTarvCabDouble:
+        return a.d == b.d;
+    case kTarvCabString:
+        return (a.block == nullptr) == (b.block == nullptr) &&
+               StringBytes(a.block) == StringBytes(b.block);
+    case kTarvCabBinary:
+        return a.size == b.size && (a.size == 0 || std::memcmp(a.block, b.block, a.size) == 0);
+    case kTarvCabText:
+        return (a.text == nullptr) == (b.text == nullptr) &&
+               (!a.text || texts::Units(a.text) == texts::Units(b.text));
+    case kTarvCabCab:
+        return Equal(*a.cab, *b.cab);
+    case kTarvCabPointer:
+        return a.pointer == b.pointer && a.typeName == b.typeName;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+Cab& Resolve(TarvCab handle) {
+    auto* c = reinterpret_cast<Cab*>(handle);
+    if (!c || !Live().count(c)) Fail(kTarvCabErrParameter);
+    return *c;
+}
+
+bool IsLive(TarvCab handle) {
+    return handle && Live().count(reinterpret_cast<Cab*>(handle));
+}
+
+size_t LiveCabs() {
+    return Live().size();
+}
+
+Cab* NewCab() {
+    auto* c = new Cab;
+    Live().insert(c);
+    return c;
+}
+
+void DestroyCab(Cab* c, bool force) {
+    if (!force && c->holder != Holder::Caller) Fail(kTarvCabErrParameter);
+    std::vector<std::unique_ptr<Entry>> entries = std::move(c->entries);
+    Live().erase(c);
+    delete c;
+    ReleaseAll(entries);
+}
+
+void Forget(Cab* c) {
+    for (auto& e : c->entries)
+        if (e->value.type == kTarvCabCab) Forget(e->value.cab);
+    Live().erase(c);
+    delete c;
+}
+
+void Withdraw(Cab* c) {
+    if (c->holder != Holder::Caller) Fail(kTarvCabErrParameter);
+    Unpublish(c);
+    c->holder = Holder::Store;
+}
+
+void ResetCabs() {
+    std::vector<Cab*> roots;
+    for (Cab* c : Live())
+        if (!c->parent) roots.push_back(c);
+    for (Cab* c : roots)
+        Forget(c);
+    Live().clear();
+}
+
+void Release(Value& v) {
+    switch (v.type) {
+    case kTarvCabString:
+    case kTarvCabBinary:
+        Host::Get().Free(v.block);
+        break;
+    case kTarvCabText:
+        texts::Destroy(v.text);
+        break;
+    case kTarvCabCab:
+        DestroyCab(v.cab, true);
+        break;
+    case kTarvCabPointer:
+        if (v.destroy) {
+            try {
+                v.destroy(v.pointer);
+            } catch (...) {
+                std::fprintf(stderr, "tarvix host: a cabinet pointer's destroy procedure threw\n");
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    v = Value{};
+}
+
+Entry* Find(Cab& c, std::string_view key) {
+    for (auto& e : c.entries)
+        if (e->key == key) return e.get();
+    return nullptr;
+}
+
+void Put(Cab& c, const char* key, Value v) {
+    if (!key) {
+        Release(v);
+        Fail(kTarvCabErrParameter);
+    }
+    if (v.type == kTarvCabCab) {
+        v.cab->holder = Holder::Parent;
+        v.cab->parent = &c;
+    }
+    Entry* e = Find(c, key);
+    if (!e) {
+        c.entries.push_back(std::make_unique<Entry>(Entry{key, std::move(v)}));
+        return;
+    }
+    Value old = std::move(e->value);
+    e->value = std::move(v);
+    Release(old);
+}
+
+void Remove(Cab& c, std::string_view key) {
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+        if ((*it)->key != key) continue;
+        std::unique_ptr<Entry> e = std::move(*it);
+        c.entries.erase(it);
+        Release(e->value);
+        return;
+    }
+}
+
+void MakeEmpty(Cab& c) {
+    std::vector<std::unique_ptr<Entry>> entries = std::move(c.entries);
+    c.entries.clear();
+    ReleaseAll(entries);
+}
+
+Cab* Detach(Cab& c, std::string_view key) {
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+        if ((*it)->key != key) continue;
+        if ((*it)->value.type != kTarvCabCab) return nullptr;
+        Cab* sub = (*it)->value.cab;
+        c.entries.erase(it);
+        sub->holder = Holder::Caller;
+        sub->parent = nullptr;
+        return sub;
+    }
+    return nullptr;
+}
+
+Cab* Copy(const Cab& c) {
+    Cab* out = NewCab();
+    try {
+        for (auto& e : c.entries) {
+            if (e->value.type == kTarvCabPointer) continue;
+            Put(*out, e->key.c_str(), CopyValue(e->value));
+        }
+    } catch (...) {
+        DestroyCab(out, true);
+        throw;
+    }
+    return out;
+}
+
+bool Equal(const Cab& a, const Cab& b) {
+    if (a.entries.size() != b.entries.size()) return false;
+    for (auto& e : a.entries) {
+        Entry* other = Find(const_cast<Cab&>(b), e->key);
+        if (!other || !EqualValue(e->value, other->value)) return false;
+    }
+    return true;
+}
+
+bool PutCabAllowed(const Cab& parent, const Cab& sub) {
+    return sub.holder == Holder::Caller && !Within(&parent, &sub);
+}
+
+std::string_view StringBytes(const char* s) {
+    if (!s) return {};
+    auto* b = reinterpret_cast<const uint8_t*>(s);
+    if (b[0] == 0xFE && b[1] == 0xFF) {
+        size_t n = 2;
+        while (b[n] || b[n + 1])
+            n += 2;
+        return {s, n};
+    }
+    return {s, std::strlen(s)};
+}
+
+char* HostBlock(std::string_view bytes) {
+    auto* p = static_cast<char*>(Host::Get().Alloc(static_cast<uint32_t>(bytes.size())));
+    if (!p) Fail(kTarvCabErrNoMemory);
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    return p;
+}
+
+char* HostString(std::string_view bytes) {
+    bool wide = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF;
+    size_t terminator = wide ? 2 : 1;
+    auto* p =
+        static_cast<char*>(Host::Get().Alloc(static_cast<uint32_t>(bytes.size() + terminator)));
+    if (!p) Fail(kTarvCabErrNoMemory);
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    std::memset(p + bytes.size(), 0, terminator);
+    return p;
+}
+
+} // namespace tarv::host::cab

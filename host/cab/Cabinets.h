@@ -1,0 +1,97 @@
+// The host's cabinets: ordered maps from 8-bit keys to typed values, shared by the cabinet
+// entries and by the preference store.  Values own what they hold (host-memory blocks, texts,
+// sub-cabinets, typed pointers with their destroy procedures); see sdk/TarvCabHFT.h.
+#pragma once
+#include <TarvCabHFT.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarv::host::cab {
+
+struct Cab;
+
+struct Value {
+    int32_t type = kTarvCabNull;
+    int32_t i = 0;  // bool (0 or 1), int
+    uint32_t u = 0; // uns
+    TarvAtom atom = kTarvNullAtom;
+    double d = 0;
+    char* block = nullptr; // string, binary: host memory
+    int32_t size = 0;      // binary byte count
+    TarvText text = nullptr;
+    Cab* cab = nullptr;
+    std::string typeName; // pointer
+    void* pointer = nullptr;
+    TarvCabDestroyProc destroy = nullptr;
+};
+
+struct Entry {
+    std::string key;
+    Value value;
+};
+
+// Who holds a cabinet: its creator (the caller of the entry that made it), a parent cabinet,
+// or the preference store.
+enum class Holder { Caller, Parent, Store };
+
+struct Cab {
+    std::vector<std::unique_ptr<Entry>> entries; // in the order the keys were first written
+    Holder holder = Holder::Caller;
+    Cab* parent = nullptr;
+};
+
+inline TarvCab Handle(Cab* c) {
+    return reinterpret_cast<TarvCab>(c);
+}
+
+// A live cabinet of the current host; raises kTarvCabErrParameter for anything else.
+Cab& Resolve(TarvCab handle);
+bool IsLive(TarvCab handle);
+size_t LiveCabs();
+
+Cab* NewCab();
+// Destroys a cabinet and everything it holds.  Only a cabinet held by its caller may be
+// destroyed through the entries; the store destroys its own with `force`.
+void DestroyCab(Cab* c, bool force = false);
+// Forgets every cabinet without releasing what they hold (a new host starts without cabinets;
+// the old host has taken its memory back).
+void ResetCabs();
+// Deletes one cabinet tree in the same way.
+void Forget(Cab* c);
+// Takes a cabinet tree held by its caller out of reach of the entries: its handles and those
+// of its sub-cabinets become unknown, and it is held by the store.  The store releases it with
+// DestroyCab(c, true) or drops it with Forget.
+void Withdraw(Cab* c);
+
+Entry* Find(Cab& c, std::string_view key);
+// Stores v under key, releasing the earlier value; a new key goes last.
+void Put(Cab& c, const char* key, Value v);
+void Remove(Cab& c, std::string_view key);
+void MakeEmpty(Cab& c);
+// Hands a sub-cabinet out of c: removed from c and held by the caller; null when key holds none.
+Cab* Detach(Cab& c, std::string_view key);
+
+// Values held by a cabinet are released through here (blocks freed, texts and sub-cabinets
+// destroyed, destroy procedures called).
+void Release(Value& v);
+
+// A deep copy (typed pointers left out); raises kTarvCabErrNoMemory when host memory runs out,
+// after releasing the part already copied.
+Cab* Copy(const Cab& c);
+bool Equal(const Cab& a, const Cab& b);
+// Whether sub may be put into parent: held by its caller, and not parent itself or one of
+// parent's ancestors.
+bool PutCabAllowed(const Cab& parent, const Cab& sub);
+
+// Host strings: 8-bit up to the zero byte, or FE FF and UTF-16BE up to the zero unit.
+std::string_view StringBytes(const char* s);
+// A copy of bytes in host memory with the host string's terminator behind.
+char* HostString(std::string_view bytes);
+char* HostBlock(std::string_view bytes);
+
+} // namespace tarv::host::cab

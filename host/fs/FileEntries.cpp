@@ -1,0 +1,115 @@
+// The file entries of "TarvSupport": open, close, position, length, read and write.
+#include "FileSystem.h"
+
+#include "core/Host.h"
+
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarv::host::fs {
+namespace {
+
+[[noreturn]] void Fail(int32_t code) {
+    Host::Get().Raise(static_cast<uint32_t>(code));
+}
+
+int32_t Open(TarvFileSys fs, TarvPath path, int32_t mode, TarvFile* file) {
+    if (!file) BadHandle();
+    *file = nullptr;
+    if (!path) BadHandle();
+    const TarvPathRec& rec = PathRec(path);
+    return OpenFile(fs ? fs : rec.fs, rec.path, mode, file);
+}
+
+int32_t Close(TarvFile file) {
+    return CloseFile(file);
+}
+
+off_t Length(const TarvFileRec& f) {
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) Fail(ErrorOf(errno));
+    return st.st_size;
+}
+
+void Seek(TarvFile file, int32_t position) {
+    TarvFileRec& f = FileRec(file);
+    if (position < 0 || position > Length(f)) Fail(kTarvFileErrPosition);
+    if (lseek(f.fd, position, SEEK_SET) < 0) Fail(ErrorOf(errno));
+}
+
+void SetLength(TarvFile file, int32_t length) {
+    TarvFileRec& f = FileRec(file);
+    if (length < 0) BadHandle();
+    if (!(f.mode & kTarvFileWrite)) Fail(kTarvFileErrBadFile);
+    if (ftruncate(f.fd, length) != 0) Fail(ErrorOf(errno));
+}
+
+int32_t GetLength(TarvFile file) {
+    off_t n = Length(FileRec(file));
+    if (n > INT32_MAX) Fail(kTarvFileErrTooLarge);
+    return static_cast<int32_t>(n);
+}
+
+int32_t Read(TarvFile file, void* buffer, int32_t count) {
+    TarvFileRec& f = FileRec(file);
+    if (count < 0 || (count > 0 && !buffer)) BadHandle();
+    if (!(f.mode & kTarvFileRead)) Fail(kTarvFileErrBadFile);
+    int32_t done = 0;
+    while (done < count) {
+        ssize_t n =
+            read(f.fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail(ErrorOf(errno));
+        if (n == 0) break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int32_t Write(TarvFile file, const void* buffer, int32_t count) {
+    TarvFileRec& f = FileRec(file);
+    if (count < 0 || (count > 0 && !buffer)) BadHandle();
+    if (!(f.mode & kTarvFileWrite)) Fail(kTarvFileErrBadFile);
+    int32_t done = 0;
+    while (done < count) {
+        ssize_t n =
+            write(f.fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (done == 0) Fail(ErrorOf(errno));
+            break;
+        }
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+TarvPath FilePath(TarvFile file) {
+    TarvFileRec& f = FileRec(file);
+    return NewPath(f.fs, f.path);
+}
+
+TarvFileSys FileFileSys(TarvFile file) {
+    return FileRec(file).fs;
+}
+
+void Install(Host& h) {
+    using namespace TarvFiles;
+    const char* t = "TarvSupport";
+    h.Define<&Open>(t, kOpen);
+    h.Define<&Close>(t, kClose);
+    h.Define<&Seek>(t, kSeek);
+    h.Define<&SetLength>(t, kSetLength);
+    h.Define<&GetLength>(t, kGetLength);
+    h.Define<&Read>(t, kRead);
+    h.Define<&Write>(t, kWrite);
+    h.Define<&FilePath>(t, kFilePath);
+    h.Define<&FileFileSys>(t, kFileFileSys);
+}
+
+const HostModule module("TarvSupport files", &Install);
+
+} // namespace
+} // namespace tarv::host::fs

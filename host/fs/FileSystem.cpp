@@ -1,0 +1,365 @@
+#include "FileSystem.h"
+
+#include "core/Host.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+struct TarvFolderIterRec {};
+struct TarvPathFormRec {
+    std::string text;
+};
+
+namespace tarv::host::fs {
+namespace {
+
+int32_t CompareDisk(uint32_t, TarvPath a, TarvPath b);
+TarvAtom DiskName() {
+    return Host::Get().Atom("TarvDiskFileSys");
+}
+TarvAtom AltName() {
+    return Host::Get().Atom("TarvAltFileSys");
+}
+TarvAtom EmbeddedName() {
+    return Host::Get().Atom("EWHFileSys");
+}
+
+TarvFileSysRec MakeRec(TarvFileSysNameProc name) {
+    TarvFileSysRec r{};
+    r.size = sizeof(TarvFileSysRec);
+    r.comparePaths = &CompareDisk;
+    r.fileSysName = name;
+    return r;
+}
+
+const TarvFileSysRec kDisk = MakeRec(&DiskName);
+const TarvFileSysRec kAlt = MakeRec(&AltName);
+const TarvFileSysRec kEmbedded = MakeRec(&EmbeddedName);
+
+struct State {
+    std::unordered_map<TarvPath, std::unique_ptr<TarvPathRec>> paths;
+    std::unordered_map<TarvFile, std::unique_ptr<TarvFileRec>> files;
+    std::unordered_map<TarvStream, std::unique_ptr<TarvStreamRec>> streams;
+    std::unordered_map<TarvFolderIter, std::unique_ptr<FolderIter>> iters;
+    std::unordered_map<TarvPathForm, std::unique_ptr<TarvPathFormRec>> forms;
+    std::map<std::string, std::pair<uint32_t, uint32_t>> typeCreator;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+// Same item: equal paths, or both exist and are the same file.
+int32_t CompareDisk(uint32_t, TarvPath a, TarvPath b) {
+    const std::string& pa = PathRec(a).path;
+    const std::string& pb = PathRec(b).path;
+    if (pa == pb) return 1;
+    struct stat sa, sb;
+    if (stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+    return 0;
+}
+
+} // namespace
+
+TarvFileSys DiskFileSys() {
+    return &kDisk;
+}
+TarvFileSys AltFileSys() {
+    return &kAlt;
+}
+TarvFileSys EmbeddedFileSys() {
+    return &kEmbedded;
+}
+bool IsFileSys(TarvFileSys fs) {
+    return fs == &kDisk || fs == &kAlt || fs == &kEmbedded;
+}
+
+void BadHandle() {
+    Host::Get().Raise(kTarvErrFileParameter);
+}
+
+int32_t ErrorOf(int err) {
+    switch (err) {
+    case 0:
+        return kTarvFileOK;
+    case ENOENT:
+    case ENOTDIR:
+        return kTarvFileErrNotFound;
+    case EACCES:
+    case EPERM:
+        return kTarvFileErrAccess;
+    case EEXIST:
+        return kTarvFileErrExists;
+    case ENOSPC:
+    case EDQUOT:
+        return kTarvFileErrDiskFull;
+    case EMFILE:
+    case ENFILE:
+        return kTarvFileErrTooMany;
+    case EISDIR:
+        return kTarvFileErrIsFolder;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+        return kTarvFileErrBadName;
+    case ENOTEMPTY:
+        return kTarvFileErrNotEmpty;
+    case EROFS:
+    case ETXTBSY:
+        return kTarvFileErrReadOnly;
+    case EFBIG:
+    case EOVERFLOW:
+        return kTarvFileErrTooLarge;
+    case EBADF:
+        return kTarvFileErrBadFile;
+    default:
+        return kTarvFileErrGeneral;
+    }
+}
+
+std::string Normalise(const std::string& path) {
+    std::string in = path;
+    if (in.empty() || in[0] != '/') {
+        char buf[4096];
+        std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
+        in = cwd + "/" + in;
+    }
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < in.size()) {
+        size_t j = in.find('/', i);
+        if (j == std::string::npos) j = in.size();
+        std::string part = in.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (auto& p : parts)
+        out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+bool IsItemName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string JoinName(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string ParentOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (path == "/" || slash == std::string::npos) return {};
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+TarvPath NewPath(TarvFileSys fs, std::string absolute) {
+    auto rec =
+        std::make_unique<TarvPathRec>(TarvPathRec{fs ? fs : DiskFileSys(), std::move(absolute)});
+    TarvPath handle = rec.get();
+    S().paths.emplace(handle, std::move(rec));
+    return handle;
+}
+
+const TarvPathRec& PathRec(TarvPath path) {
+    auto it = S().paths.find(path);
+    if (it == S().paths.end()) BadHandle();
+    return *it->second;
+}
+
+void ReleasePath(TarvPath path) {
+    if (!path) return;
+    if (!S().paths.erase(path)) BadHandle();
+}
+
+TarvFileRec& FileRec(TarvFile file) {
+    auto it = S().files.find(file);
+    if (it == S().files.end()) BadHandle();
+    return *it->second;
+}
+
+int32_t OpenFile(TarvFileSys fs, const std::string& path, int32_t mode, TarvFile* out) {
+    *out = nullptr;
+    bool read = mode & kTarvFileRead, write = mode & kTarvFileWrite;
+    if (!read && !write) return kTarvFileErrBadFile;
+    if ((mode & kTarvFileCreate) && !write) return kTarvFileErrBadFile;
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+    if (mode & kTarvFileCreate) flags |= O_CREAT;
+    int fd = open(path.c_str(), flags, 0600);
+    if (fd < 0) return ErrorOf(errno);
+    // Only regular files: a folder, a pipe or a device is refused (a pipe would block).
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool folder = S_ISDIR(st.st_mode);
+        close(fd);
+        return folder ? kTarvFileErrIsFolder : kTarvFileErrBadName;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto rec = std::make_unique<TarvFileRec>();
+    rec->fd = fd;
+    rec->mode = mode;
+    rec->fs = fs ? fs : DiskFileSys();
+    rec->path = path;
+    TarvFile handle = rec.get();
+    S().files.emplace(handle, std::move(rec));
+    *out = handle;
+    return kTarvFileOK;
+}
+
+int32_t CloseFile(TarvFile file) {
+    auto it = S().files.find(file);
+    if (it == S().files.end()) BadHandle();
+    int rc = close(it->second->fd);
+    S().files.erase(it);
+    return rc == 0 ? kTarvFileOK : ErrorOf(errno);
+}
+
+TarvStream AddStream(std::unique_ptr<TarvStreamRec> stream) {
+    TarvStream handle = stream.get();
+    S().streams.emplace(handle, std::move(stream));
+    return handle;
+}
+
+TarvStreamRec& StreamRec(TarvStream stream) {
+    auto it = S().streams.find(stream);
+    if (it == S().streams.end()) BadHandle();
+    return *it->second;
+}
+
+void CloseStream(TarvStream stream) {
+    auto it = S().streams.find(stream);
+    if (it == S().streams.end()) BadHandle();
+    auto rec = std::move(it->second);
+    S().streams.erase(it);
+}
+
+std::string ProfileRoot() {
+    if (const char* home = std::getenv("TARVIX_HOME"); home && *home) return Normalise(home);
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return Normalise(std::string(xdg) + "/tarvix");
+    const char* home = std::getenv("HOME");
+    return Normalise(std::string(home && *home ? home : "/") + "/.config/tarvix");
+}
+
+int32_t MakeFolder(const std::string& path, bool parents) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? kTarvFileOK : kTarvFileErrExists;
+    if (parents) {
+        std::string parent = ParentOf(path);
+        if (!parent.empty() && parent != path) {
+            if (int32_t rc = MakeFolder(parent, true)) return rc;
+        }
+    }
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return ErrorOf(errno);
+    return kTarvFileOK;
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> TypeAndCreator(const std::string& path) {
+    auto it = S().typeCreator.find(path);
+    if (it == S().typeCreator.end()) return std::nullopt;
+    return it->second;
+}
+
+void SetTypeAndCreator(const std::string& path, uint32_t type, uint32_t creator) {
+    S().typeCreator[path] = {type, creator};
+}
+
+size_t LivePaths() {
+    return S().paths.size();
+}
+size_t LiveFiles() {
+    return S().files.size();
+}
+size_t LiveStreams() {
+    return S().streams.size();
+}
+size_t LiveIterations() {
+    return S().iters.size();
+}
+
+void ResetFileSystem() {
+    State& s = S();
+    s.streams.clear();
+    for (auto& [handle, rec] : s.files)
+        close(rec->fd);
+    s.files.clear();
+    s.paths.clear();
+    s.iters.clear();
+    s.forms.clear();
+    s.typeCreator.clear();
+}
+
+TarvFolderIter AddIteration(std::unique_ptr<FolderIter> iter) {
+    auto handle = reinterpret_cast<TarvFolderIter>(iter.get());
+    S().iters.emplace(handle, std::move(iter));
+    return handle;
+}
+
+FolderIter& IterationRec(TarvFolderIter iter) {
+    auto it = S().iters.find(iter);
+    if (it == S().iters.end()) BadHandle();
+    return *it->second;
+}
+
+void EndIteration(TarvFolderIter iter) {
+    if (!S().iters.erase(iter)) BadHandle();
+}
+
+TarvPathForm AddPathForm(std::string text) {
+    auto rec = std::make_unique<TarvPathFormRec>(TarvPathFormRec{std::move(text)});
+    TarvPathForm handle = rec.get();
+    S().forms.emplace(handle, std::move(rec));
+    return handle;
+}
+
+const std::string& PathFormText(TarvPathForm form) {
+    auto it = S().forms.find(form);
+    if (it == S().forms.end()) BadHandle();
+    return it->second->text;
+}
+
+void ReleasePathForm(TarvPathForm form) {
+    if (form && !S().forms.erase(form)) BadHandle();
+}
+
+int32_t ItemProps(const std::string& path, TarvItemProps* props) {
+    if (!props || props->size < offsetof(TarvItemProps, flags)) BadHandle();
+    TarvItemProps p{};
+    p.size = props->size;
+    struct stat st;
+    int32_t rc = kTarvFileOK;
+    if (stat(path.c_str(), &st) == 0) {
+        p.exists = 1;
+        p.type = S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? 1 : 2;
+        if (access(path.c_str(), W_OK) != 0) p.flags |= kTarvItemReadOnly;
+        if (NameOf(path).starts_with(".")) p.flags |= kTarvItemHidden;
+        p.length = S_ISREG(st.st_mode) ? st.st_size : 0;
+        p.modified = st.st_mtime;
+        p.created = st.st_ctime;
+    } else {
+        rc = ErrorOf(errno);
+    }
+    std::memcpy(props, &p, std::min<size_t>(props->size, sizeof p));
+    return rc;
+}
+
+} // namespace tarv::host::fs

@@ -1,0 +1,106 @@
+// The host's file service over POSIX: file systems, paths, open files, streams, folder
+// iterations and path forms, each a record the host keeps in a registry so that a handle it
+// did not hand out (or one already released) raises instead of being used.
+#pragma once
+#include <TarvFileHFT.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TarvPathRec {
+    TarvFileSys fs;
+    std::string path; // absolute and normalised
+};
+
+struct TarvFileRec {
+    int fd = -1;
+    int32_t mode = 0;
+    TarvFileSys fs = nullptr;
+    std::string path;
+};
+
+// A read stream: files, memory, procedures and the object layer's stream data.
+struct TarvStreamRec {
+    virtual ~TarvStreamRec() = default;
+    // Up to count bytes into buffer; 0 at the end.
+    virtual size_t Read(void* buffer, size_t count) = 0;
+};
+
+namespace tarv::host::fs {
+
+TarvFileSys DiskFileSys();
+TarvFileSys AltFileSys();
+// A file system named "EWHFileSys": the plug-in treats it as not on disk.
+TarvFileSys EmbeddedFileSys();
+bool IsFileSys(TarvFileSys fs);
+
+// Raises kTarvErrFileParameter (a host raise).
+[[noreturn]] void BadHandle();
+// The host file error code for an errno value.
+int32_t ErrorOf(int err);
+
+// Paths.
+TarvPath NewPath(TarvFileSys fs, std::string absolute);
+const TarvPathRec& PathRec(TarvPath path); // raises for an unknown handle
+void ReleasePath(TarvPath path);
+// Lexically normalised absolute path ("." and ".." resolved, no repeated or trailing "/");
+// relative paths are taken against the working folder.
+std::string Normalise(const std::string& path);
+// Whether name is one path component that names an item.
+bool IsItemName(const std::string& name);
+std::string JoinName(const std::string& folder, const std::string& name);
+std::string ParentOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
+// Files.
+TarvFileRec& FileRec(TarvFile file);
+// Opens path in the host's mode bits; answers a file error code.
+int32_t OpenFile(TarvFileSys fs, const std::string& path, int32_t mode, TarvFile* out);
+int32_t CloseFile(TarvFile file);
+
+// Streams.
+TarvStream AddStream(std::unique_ptr<TarvStreamRec> stream);
+TarvStreamRec& StreamRec(TarvStream stream);
+void CloseStream(TarvStream stream);
+
+// The profile root: $TARVIX_HOME, else $XDG_CONFIG_HOME/tarvix, else $HOME/.config/tarvix.
+std::string ProfileRoot();
+// Creates a folder (and, when asked, its parents) with mode 0700; an existing folder is fine.
+int32_t MakeFolder(const std::string& path, bool parents);
+
+// Type and creator codes set through TarvSupport entry 77.
+std::optional<std::pair<uint32_t, uint32_t>> TypeAndCreator(const std::string& path);
+void SetTypeAndCreator(const std::string& path, uint32_t type, uint32_t creator);
+
+// Records alive in the current host (for leak checks in tests).
+size_t LivePaths();
+size_t LiveFiles();
+size_t LiveStreams();
+size_t LiveIterations();
+
+// Drops every record (a new host starts with none; open files are closed).
+void ResetFileSystem();
+
+// Folder iterations and path forms.
+struct FolderIter {
+    TarvFileSys fs;
+    std::string folder;
+    std::vector<std::string> names;
+    size_t next = 0;
+};
+TarvFolderIter AddIteration(std::unique_ptr<FolderIter> iter);
+FolderIter& IterationRec(TarvFolderIter iter);
+void EndIteration(TarvFolderIter iter);
+TarvPathForm AddPathForm(std::string text);
+const std::string& PathFormText(TarvPathForm form);
+void ReleasePathForm(TarvPathForm form);
+
+// Fills props (within its size) for the item at path; answers a file error code.
+int32_t ItemProps(const std::string& path, TarvItemProps* props);
+
+} // namespace tarv::host::fs

@@ -1,0 +1,3 @@
+# Host files, paths, streams and standard folders over POSIX.
+file(GLOB TARV_HOST_FS_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+list(APPEND TARV_HOST_SOURCES ${TARV_HOST_FS_SOURCES})

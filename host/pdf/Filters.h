@@ -1,0 +1,21 @@
+// Stream filters: decoding of FlateDecode (with PNG and TIFF predictors), LZWDecode,
+// ASCIIHexDecode, ASCII85Decode and RunLengthDecode, and encoding with FlateDecode.
+#pragma once
+#include "Object.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarv::pdf {
+
+// Undoes the filters that the stream dictionary names.  Fails with kErrFilter for a filter the
+// layer does not decode or data it cannot, and with kErrLimit when the result would exceed
+// limit bytes.
+std::string DecodeStream(std::string_view raw, const Node& dict, size_t limit = kMaxDecoded);
+// Whether DecodeStream can undo every filter the dictionary names.
+bool CanDecode(const Node& dict);
+
+std::string FlateDecode(std::string_view in, size_t limit);
+std::string FlateEncode(std::string_view in);
+
+} // namespace tarv::pdf

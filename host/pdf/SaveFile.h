@@ -1,0 +1,23 @@
+// Saving a document to a path: through a temporary file in the same folder, flushed to disk and
+// renamed over the path, so that the old file stays whole until the new one is complete.
+#pragma once
+#include "Writer.h"
+
+#include <memory>
+#include <string>
+
+namespace tarv::pdf {
+
+struct SavedFile {
+    SaveResult result;
+    std::string added; // what was written after the source (all of the file for a full save)
+};
+
+// Answers 0, or the errno of the step that failed (the path is then unchanged).  An existing
+// file's permission bits are kept; a new file gets 0600.  sourceFd, when not -1, is a file that
+// holds exactly the document's source bytes: an incremental save copies them from it inside the
+// kernel.
+int SaveToPath(Document& doc, const SaveOptions& options, const std::string& path, SavedFile& saved,
+               int sourceFd = -1);
+
+} // namespace tarv::pdf

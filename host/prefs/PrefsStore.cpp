@@ -1,0 +1,195 @@
+#include "PrefsStore.h"
+
+#include "Notifications.h"
+#include "core/Host.h"
+#include "fs/FileSystem.h"
+
+#include <TarvPrefsHFT.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarv::host::prefs {
+namespace {
+
+[[noreturn]] void Fail(uint32_t code) {
+    Host::Get().Raise(code);
+}
+
+bool MakeDirs(const std::string& dir) {
+    for (size_t i = 1; i <= dir.size(); ++i) {
+        if (i < dir.size() && dir[i] != '/') continue;
+        std::string part = dir.substr(0, i);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Replaces path by bytes: a temporary file in the same folder, flushed to disk, renamed over
+// the old file, then the folder flushed.
+bool ReplaceFile(const std::string& path, std::string_view bytes) {
+    size_t slash = path.rfind('/');
+    std::string dir = path.substr(0, slash);
+    std::string tmp = dir + "/." + path.substr(slash + 1) + ".tmp";
+    if (!MakeDirs(dir)) return false;
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return true;
+}
+
+// The file's bytes; false when it cannot be read (a missing file reads as empty and true).
+bool ReadFile(const std::string& path, std::string& out, bool& exists) {
+    out.clear();
+    exists = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    exists = true;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return n == 0;
+}
+
+std::string FileName(std::string_view section) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : section) {
+        if (std::isalnum(c) || c == '_' || c == '-') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + ".prefs";
+}
+
+NamedCabs::iterator FindName(NamedCabs& cabs, std::string_view name) {
+    for (auto it = cabs.begin(); it != cabs.end(); ++it)
+        if (it->first == name) return it;
+    return cabs.end();
+}
+
+void Install(Host&) {
+    Store::Get().Reset(fs::ProfileRoot());
+}
+
+const HostModule module("Preference store", &Install);
+
+} // namespace
+
+Store& Store::Get() {
+    static auto* store = new Store; // never destroyed: its cabinets stay reachable at exit
+    return *store;
+}
+
+void Store::Reset(std::string root) {
+    for (auto& [name, section] : sections_)
+        for (auto& nc : section.cabs)
+            cab::Forget(nc.second);
+    sections_.clear();
+    root_ = std::move(root);
+}
+
+std::string Store::FileOf(std::string_view section) const {
+    return root_ + "/Preferences/" + FileName(section);
+}
+
+Store::Section& Store::Load(std::string_view section) {
+    if (auto it = sections_.find(section); it != sections_.end()) return it->second;
+    std::string path = FileOf(section), bytes, error;
+    bool exists = false;
+    NamedCabs cabs;
+    if (!ReadFile(path, bytes, exists)) {
+        std::fprintf(stderr, "tarvix host: cannot read %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+    } else if (exists && !ReadSection(bytes, section, cabs, &error)) {
+        // Keep the unreadable file beside the next one rather than overwrite it.
+        std::string aside = path + ".unreadable";
+        std::fprintf(stderr, "tarvix host: %s: %s; moved to %s\n", path.c_str(), error.c_str(),
+                     aside.c_str());
+        rename(path.c_str(), aside.c_str());
+    }
+    Section& s = sections_[std::string(section)];
+    for (auto& nc : cabs)
+        cab::Withdraw(nc.second);
+    s.cabs = std::move(cabs);
+    return s;
+}
+
+TarvCab Store::Read(std::string_view section, std::string_view name) {
+    Section& s = Load(section);
+    auto it = FindName(s.cabs, name);
+    return it == s.cabs.end() ? nullptr : cab::Handle(cab::Copy(*it->second));
+}
+
+void Store::Write(std::string_view section, std::string_view name, TarvCab cabinet) {
+    Section& s = Load(section);
+    cab::Cab* taken = nullptr;
+    if (cabinet) {
+        taken = &cab::Resolve(cabinet);
+        cab::Withdraw(taken);
+    }
+    auto it = FindName(s.cabs, name);
+    cab::Cab* old = it == s.cabs.end() ? nullptr : it->second;
+    if (!taken) {
+        if (it != s.cabs.end()) s.cabs.erase(it);
+    } else if (it != s.cabs.end()) {
+        it->second = taken;
+    } else {
+        s.cabs.emplace_back(std::string(name), taken);
+    }
+    if (old) cab::DestroyCab(old, true);
+}
+
+void Store::Commit(std::string_view section) {
+    Section& s = Load(section);
+    if (!ReplaceFile(FileOf(section), WriteSection(section, s.cabs))) Fail(kTarvPrefsErrWrite);
+}
+
+void Store::Drop() {
+    auto sections = std::move(sections_);
+    sections_.clear();
+    for (auto& [name, section] : sections)
+        for (auto& nc : section.cabs)
+            cab::DestroyCab(nc.second, true);
+}
+
+void Store::Reload() {
+    Drop();
+    notify::Send(TarvNotify::kPrefsReloaded);
+}
+
+} // namespace tarv::host::prefs

@@ -1,0 +1,43 @@
+// The host's preference store: sections of named cabinets, each section kept in its own file
+// under the profile root (see PrefsFormat.h for the file, fs::ProfileRoot for the root).
+#pragma once
+#include "PrefsFormat.h"
+
+#include <TarvCabHFT.h>
+
+#include <map>
+#include <string>
+
+namespace tarv::host::prefs {
+
+class Store {
+public:
+    // The store of the current host; it starts empty on the profile root of its time.
+    static Store& Get();
+    void Reset(std::string root);
+
+    const std::string& Root() const { return root_; }
+    std::string FileOf(std::string_view section) const;
+
+    // A new copy of the named cabinet, or null.
+    TarvCab Read(std::string_view section, std::string_view name);
+    // Takes the caller's cabinet (null removes the name).
+    void Write(std::string_view section, std::string_view name, TarvCab cabinet);
+    // Writes the section's file; raises kTarvPrefsErrWrite when it cannot.
+    void Commit(std::string_view section);
+    // Forgets what is in memory; sections are read from disk again when next used, and the
+    // handlers of notification 91 are told.
+    void Reload();
+
+private:
+    struct Section {
+        NamedCabs cabs; // in the order the names were first written
+    };
+    Section& Load(std::string_view section);
+    void Drop();
+
+    std::string root_;
+    std::map<std::string, Section, std::less<>> sections_;
+};
+
+} // namespace tarv::host::prefs

@@ -1,0 +1,18 @@
+// The scripting layer as tests and tarvix drive it: its start, announced to plug-ins with
+// the named notification kTarvScriptingStarted ("Quillet:JS"), and the objects plug-ins add
+// to its global scope ("KsHFT" entry 86).
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tarv::host::script {
+
+// Starts the layer once and sends "Quillet:JS"; answers how many procedures ran (0 when it
+// had started already).
+size_t StartScripting();
+bool Started();
+// Names of the objects added so far, in order.
+const std::vector<std::string>& Objects();
+
+} // namespace tarv::host::script

@@ -1,0 +1,476 @@
+// The pure object layer: documents of three producers, repair, saving checked by qpdf,
+// revisions, headers of user data files and hostile input.
+#include "PdfTestSupport.h"
+
+#include "pdf/Document.h"
+#include "pdf/Filters.h"
+#include "pdf/Pages.h"
+#include "pdf/Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tarv::pdf;
+using namespace tarv::testing::pdf;
+
+namespace {
+
+// Loads every object and decodes every stream whose filters the layer undoes.
+size_t WalkAll(Document& doc) {
+    size_t n = 0;
+    for (uint32_t num : doc.ObjectNumbers()) {
+        const Object& o = doc.Get(num);
+        if (o.kind == Kind::Stream && CanDecode(*o.node->dict)) doc.StreamData(o, num);
+        ++n;
+    }
+    return n;
+}
+
+std::string SaveTo(Document& doc, const SaveOptions& opt) {
+    StringSink sink;
+    size_t prefix = opt.full || !doc.Source() ? 0 : doc.Source()->size();
+    SaveResult r = Save(doc, sink, opt);
+    doc.Rebase(std::string_view(sink.out).substr(prefix), r.written, r.xrefOffset, r.xrefStream,
+               r.end, opt.full);
+    return sink.out;
+}
+
+int QpdfPages(const std::string& path) {
+    return std::atoi(Shell("qpdf --show-npages " + path).out.c_str());
+}
+
+bool QpdfCheck(const std::string& path, std::string* out = nullptr) {
+    auto r = Shell("qpdf --check " + path);
+    if (out) *out = r.out;
+    return r.status == 0;
+}
+
+struct Producer {
+    const char* file;
+    bool xrefStream;
+};
+
+class Producers : public ::testing::TestWithParam<Producer> {};
+
+TEST_P(Producers, OpenWalkAndSaveBothWays) {
+    TempDir tmp;
+    std::string src = (DataDir() / GetParam().file).string();
+    auto doc = Document::Open(Fixture(GetParam().file));
+    EXPECT_FALSE(doc->WasRepaired());
+    EXPECT_GT(WalkAll(*doc), 5u);
+    EXPECT_EQ(static_cast<int>(ListPages(*doc).size()), QpdfPages(src));
+    EXPECT_EQ(doc->LastXrefIsStream(), GetParam().xrefStream);
+
+    // A full save of every object passes qpdf's check and keeps the pages.
+    auto copy = Document::Open(Fixture(GetParam().file));
+    SaveOptions full;
+    full.full = true;
+    WriteFile(tmp / "full.pdf", SaveTo(*copy, full));
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(tmp / "full.pdf", &report)) << report;
+    EXPECT_EQ(QpdfPages(tmp / "full.pdf"), QpdfPages(src));
+
+    // An incremental update keeps the original bytes as a prefix and adds a revision.
+    Object root = doc->Root();
+    root.node->Put("TarvMark", Object::String("incremental"));
+    doc->Touch(*root.node);
+    std::string original = *doc->Source();
+    std::string updated = SaveTo(*doc, SaveOptions{});
+    ASSERT_GT(updated.size(), original.size());
+    EXPECT_EQ(updated.compare(0, original.size(), original), 0);
+    WriteFile(tmp / "inc.pdf", updated);
+    EXPECT_TRUE(QpdfCheck(tmp / "inc.pdf", &report)) << report;
+    auto xref = Shell("qpdf --show-xref " + (tmp / "inc.pdf"));
+    const Object* r = doc->Trailer().node->Find("Root");
+    ASSERT_TRUE(r);
+    std::string rootLine = std::to_string(r->num) + "/0: uncompressed; offset = ";
+    size_t at = xref.out.find(rootLine);
+    ASSERT_NE(at, std::string::npos) << xref.out;
+    EXPECT_GE(std::stoll(xref.out.substr(at + rootLine.size())),
+              static_cast<long long>(original.size()));
+    auto shown = Shell("qpdf --show-object=" + std::to_string(r->num) + " " + (tmp / "inc.pdf"));
+    EXPECT_NE(shown.out.find("incremental"), std::string::npos) << shown.out;
+    ASSERT_EQ(doc->RevisionEnds().size(),
+              1 + Document::Open(Fixture(GetParam().file))->RevisionEnds().size());
+    EXPECT_EQ(doc->RevisionEnds().front(), static_cast<int64_t>(updated.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Producers,
+                         ::testing::Values(Producer{"cairo.pdf", false}, Producer{"gs.pdf", false},
+                                           Producer{"qpdf-objstm.pdf", true},
+                                           Producer{"qpdf-linear.pdf", false}),
+                         [](const auto& info) {
+                             std::string n = info.param.file;
+                             return n.substr(0, n.find('.')) == "qpdf-objstm"
+                                        ? std::string("qpdfObjStm")
+                                    : n.substr(0, n.find('.')) == "qpdf-linear"
+                                        ? std::string("qpdfLinear")
+                                        : n.substr(0, n.find('.'));
+                         });
+
+TEST(PdfRepair, ShiftedOffsetsOpenThroughRepairWithTheSameContent) {
+    auto good = Document::Open(Fixture("cairo.pdf"));
+    auto shifted = Document::Open(Fixture("shifted.pdf"));
+    EXPECT_TRUE(shifted->WasRepaired());
+    auto a = ListPages(*good), b = ListPages(*shifted);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k) {
+        const Object* ca = DictFind(good->Get(a[k].num), "Contents");
+        const Object* cb = DictFind(shifted->Get(b[k].num), "Contents");
+        ASSERT_TRUE(ca && cb);
+        EXPECT_EQ(good->StreamData(good->Resolve(*ca), ca->num),
+                  shifted->StreamData(shifted->Resolve(*cb), cb->num));
+    }
+    EXPECT_THROW(Document::Open(Fixture("shifted.pdf"), OpenOptions{"%PDF-", false}), Error);
+
+    // An incremental save of the repaired file lists every object, so the result is sound.
+    TempDir tmp;
+    Object root = shifted->Root();
+    root.node->Put("TarvMark", Object::Int(1));
+    shifted->Touch(*root.node);
+    std::string original = *shifted->Source();
+    std::string updated = SaveTo(*shifted, SaveOptions{});
+    EXPECT_EQ(updated.compare(0, original.size(), original), 0);
+    WriteFile(tmp / "fixed.pdf", updated);
+    std::string report;
+    EXPECT_EQ(Shell("qpdf --check " + (tmp / "fixed.pdf")).out.find("WARNING"), std::string::npos);
+    EXPECT_TRUE(QpdfCheck(tmp / "fixed.pdf", &report)) << report;
+}
+
+TEST(PdfUserFile, HeaderLineIsWrittenExactlyAndReadBack) {
+    auto doc = Document::Create();
+    Object root = doc->Root();
+    root.node->Put("Version", Object::Int(2));
+    SaveOptions opt;
+    opt.full = true;
+    opt.header = "%QVKLINE-2.1";
+    StringSink sink;
+    Save(*doc, sink, opt);
+    EXPECT_EQ(sink.out.substr(0, 13), "%QVKLINE-2.1\n");
+    auto bytes = std::make_shared<const std::string>(sink.out);
+    auto back = Document::Open(bytes, OpenOptions{"%QVKLINE-", true});
+    EXPECT_FALSE(back->WasRepaired());
+    const Object* v = DictFind(back->Root(), "Version");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->i, 2);
+    EXPECT_EQ(back->HeaderLine(), "%QVKLINE-2.1");
+    try {
+        Document::Open(bytes);
+        ADD_FAILURE() << "opened as PDF";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code, kErrHeader);
+    }
+    // A header with a line break or without "%" is refused.
+    for (const char* bad : {"%QVKLINE-2.1\n1 0 obj", "QVKLINE-2.1", ""}) {
+        opt.header = bad;
+        if (!*bad) continue;
+        EXPECT_THROW(Save(*doc, sink, opt), Error) << bad;
+    }
+    auto fdf = Document::Open(Fixture("small.fdf"), OpenOptions{"%FDF-", true});
+    EXPECT_TRUE(DictFind(fdf->Root(), "FDF"));
+}
+
+TEST(PdfRevisions, EndOffsetsOfThreeRevisionsNewestFirst) {
+    auto doc = Document::Create(true);
+    SaveOptions full;
+    full.full = true;
+    size_t e1 = SaveTo(*doc, full).size();
+    std::vector<size_t> sizes{e1};
+    for (int k = 0; k < 2; ++k) {
+        uint32_t num = doc->Add(Object::String("revision " + std::to_string(k + 2)));
+        Object root = doc->Root();
+        root.node->Put("R" + std::to_string(k), Object::Ref(num, 0));
+        doc->Touch(*root.node);
+        sizes.push_back(SaveTo(*doc, SaveOptions{}).size());
+    }
+    std::vector<int64_t> want{static_cast<int64_t>(sizes[2]), static_cast<int64_t>(sizes[1]),
+                              static_cast<int64_t>(sizes[0])};
+    EXPECT_EQ(doc->RevisionEnds(), want);
+    auto reread = Document::Open(doc->Source());
+    EXPECT_EQ(reread->RevisionEnds(), want);
+    EXPECT_EQ(DictFind(reread->Root(), "R1")->num, DictFind(doc->Root(), "R1")->num);
+
+    // The same in a file whose sections are cross-reference streams.
+    auto xs = Document::Create(true);
+    full.xrefStream = true;
+    std::vector<int64_t> ends{static_cast<int64_t>(SaveTo(*xs, full).size())};
+    Object root = xs->Root();
+    root.node->Put("Mark", Object::Bool(true));
+    xs->Touch(*root.node);
+    ends.insert(ends.begin(), static_cast<int64_t>(SaveTo(*xs, SaveOptions{}).size()));
+    auto xr = Document::Open(xs->Source());
+    EXPECT_TRUE(xr->LastXrefIsStream());
+    EXPECT_EQ(xr->RevisionEnds(), ends);
+    TempDir tmp;
+    WriteFile(tmp / "xs.pdf", *xs->Source());
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(tmp / "xs.pdf", &report)) << report;
+}
+
+TEST(PdfFilters, FlateRoundTripPredictorsAndLimits) {
+    std::string data(100000, 'a');
+    for (size_t k = 0; k < data.size(); k += 7)
+        data[k] = static_cast<char>(k);
+    EXPECT_EQ(FlateDecode(FlateEncode(data), kMaxDecoded), data);
+    EXPECT_THROW(FlateDecode(FlateEncode(data), 1000), Error);
+    // PNG "Up" rows of two columns: each row adds to the one above.
+    std::string rows = std::string("\x02\x01\x02", 3) + std::string("\x02\x01\x01", 3);
+    Node dict(Kind::Dict);
+    dict.Put("Filter", Object::Name("FlateDecode"));
+    Object parms = Object::Dict();
+    parms.node->Put("Predictor", Object::Int(12));
+    parms.node->Put("Columns", Object::Int(2));
+    dict.Put("DecodeParms", parms);
+    EXPECT_EQ(DecodeStream(FlateEncode(rows), dict), std::string("\x01\x02\x02\x03", 4));
+    Node hex(Kind::Dict);
+    hex.Put("Filter", Object::Name("ASCIIHexDecode"));
+    EXPECT_EQ(DecodeStream("48 65 6C6C 6F>", hex), "Hello");
+    Node a85(Kind::Dict);
+    a85.Put("Filter", Object::Name("ASCII85Decode"));
+    EXPECT_EQ(DecodeStream("87cURD]i,\"Ebo80~>", a85), "Hello World!");
+    Node dct(Kind::Dict);
+    dct.Put("Filter", Object::Name("DCTDecode"));
+    EXPECT_FALSE(CanDecode(dct));
+}
+
+// Hostile files: each opens (perhaps through repair) or fails with a layer error, and walking
+// what opened never crashes or hangs.
+struct Hostile {
+    const char* name;
+    std::function<std::string()> make;
+};
+
+std::string WithXref(const std::vector<std::string>& objects, const std::string& trailerExtra,
+                     int64_t startOverride = -1) {
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> offs;
+    for (auto& o : objects) {
+        offs.push_back(out.size());
+        out += o;
+    }
+    size_t x = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t o : offs) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " +
+           trailerExtra + " >>\nstartxref\n" +
+           std::to_string(startOverride >= 0 ? startOverride : static_cast<int64_t>(x)) +
+           "\n%%EOF\n";
+    return out;
+}
+
+const std::string kCatalog = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+const std::string kPages = "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+
+std::string ObjStm(const std::string& inner, int n, int first, int self) {
+    std::string z = FlateEncode(inner);
+    return std::to_string(self) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(n) + " /First " +
+           std::to_string(first) + " /Filter /FlateDecode /Length " + std::to_string(z.size()) +
+           " >>\nstream\n" + z + "\nendstream\nendobj\n";
+}
+
+const Hostile kHostile[] = {
+    {"truncated",
+     [] {
+         std::string f = WithXref({kCatalog, kPages}, "");
+         return f.substr(0, f.size() / 2);
+     }},
+    {"empty", [] { return std::string("%PDF-1.7\n"); }},
+    {"prevLoop",
+     [] {
+         return WithXref({kCatalog, kPages}, "/Prev 9");
+     }},
+    {"prevOutside",
+     [] {
+         return WithXref({kCatalog, kPages}, "/Prev 99999999");
+     }},
+    {"startxrefOutside",
+     [] {
+         return WithXref({kCatalog, kPages}, "", 99999999);
+     }},
+    {"offsetsOutside",
+     [] {
+         std::string f = WithXref({kCatalog, kPages}, "");
+         size_t p = f.find(" 00000 n");
+         return f.replace(p - 10, 10, "9999999999");
+     }},
+    {"absurdLength",
+     [] {
+         return WithXref({kCatalog, kPages,
+                          "3 0 obj\n<< /Length 999999999999 >>\nstream\nabc\nendstream\nendobj\n"},
+                         "");
+     }},
+    {"lengthSelf",
+     [] {
+         return WithXref(
+             {kCatalog, kPages, "3 0 obj\n<< /Length 3 0 R >>\nstream\nabc\nendstream\nendobj\n"},
+             "");
+     }},
+    {"deepArrays",
+     [] {
+         return WithXref({kCatalog, kPages, "3 0 obj\n" + std::string(100000, '[') + "\nendobj\n"},
+                         "");
+     }},
+    {"deepDicts",
+     [] {
+         std::string s;
+         for (int k = 0; k < 20000; ++k)
+             s += "<</A ";
+         return WithXref({kCatalog, kPages, "3 0 obj\n" + s + "\nendobj\n"}, "");
+     }},
+    {"objStmSelf",
+     [] {
+         // Object 3 is said to lie inside object stream 3.
+         std::string f = "%PDF-1.7\n" + kCatalog + kPages;
+         size_t s3 = f.size();
+         f += ObjStm("3 0 << /A 1 >>", 1, 4, 3);
+         std::string entries;
+         auto put = [&](int t, uint32_t a, int b) {
+             entries.push_back(static_cast<char>(t));
+             for (int s = 24; s >= 0; s -= 8)
+                 entries.push_back(static_cast<char>((a >> s) & 0xFF));
+             entries.push_back(static_cast<char>(b));
+         };
+         put(0, 0, 0);
+         put(1, 9, 0);
+         put(1, static_cast<uint32_t>(9 + kCatalog.size()), 0);
+         put(2, 3, 0);
+         size_t x = f.size();
+         put(1, static_cast<uint32_t>(x), 0);
+         (void)s3;
+         f += "4 0 obj\n<< /Type /XRef /Size 5 /W [1 4 1] /Root 1 0 R /Length " +
+              std::to_string(entries.size()) + " >>\nstream\n" + entries +
+              "\nendstream\nendobj\nstartxref\n" + std::to_string(x) + "\n%%EOF\n";
+         return f;
+     }},
+    {"xrefStreamHugeIndex",
+     [] {
+         std::string f = "%PDF-1.7\n" + kCatalog + kPages;
+         size_t x = f.size();
+         f += "3 0 obj\n<< /Type /XRef /Size 8388607 /W [1 4 1] /Index [0 8388607] /Root 1 0 R "
+              "/Length 6 >>\nstream\n"
+              "\x01\x00\x00\x00\x09\x00\nendstream\nendobj\nstartxref\n" +
+              std::to_string(x) + "\n%%EOF\n";
+         return f;
+     }},
+    {"xrefStreamZeroWidths",
+     [] {
+         std::string f = "%PDF-1.7\n" + kCatalog + kPages;
+         size_t x = f.size();
+         f += "3 0 obj\n<< /Type /XRef /Size 100 /W [0 0 0] /Root 1 0 R /Length 0 "
+              ">>\nstream\n\nendstream\nendobj\nstartxref\n" +
+              std::to_string(x) + "\n%%EOF\n";
+         return f;
+     }},
+    {"flateBomb",
+     [] {
+         std::string z = FlateEncode(std::string(50u << 20, '\0'));
+         return WithXref({kCatalog, kPages,
+                          "3 0 obj\n<< /Type /ObjStm /N 1 /First 0 /Filter [/FlateDecode "
+                          "/FlateDecode] /Length " +
+                              std::to_string(FlateEncode(z).size()) + " >>\nstream\n" +
+                              FlateEncode(z) + "\nendstream\nendobj\n"},
+                         "");
+     }},
+    {"pageTreeCycle",
+     [] {
+         return WithXref({kCatalog,
+                          "2 0 obj\n<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>\nendobj\n",
+                          "3 0 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\n"},
+                         "");
+     }},
+    // Damage that would make a scan read the rest of the file again for every object.
+    {"manyUnterminatedStrings",
+     [] {
+         std::string f = "%PDF-1.7\n";
+         while (f.size() < (1u << 20))
+             f += "1 0 obj (";
+         return f;
+     }},
+    {"manyStreamsWithoutEnd",
+     [] {
+         std::string f = "%PDF-1.7\n";
+         while (f.size() < (1u << 20))
+             f += "1 0 obj <<>> stream\n";
+         return f;
+     }},
+    {"manyTrailers",
+     [] {
+         std::string f = "%PDF-1.7\n" + kCatalog;
+         while (f.size() < (1u << 20))
+             f += "trailer (";
+         return f;
+     }},
+    {"garbage",
+     [] {
+         return std::string(
+             "%PDF-1.4\n\x00\xff obj obj 1 0 obj << /Root >> endobj trailer << /Root 1 0 R >>", 60);
+     }},
+};
+
+class Hostiles : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(Hostiles, FailCleanlyOrOpen) {
+    auto bytes = std::make_shared<const std::string>(GetParam().make());
+    try {
+        auto doc = Document::Open(bytes);
+        for (uint32_t num : doc->ObjectNumbers()) {
+            try {
+                const Object& o = doc->Get(num);
+                if (o.kind == Kind::Stream && CanDecode(*o.node->dict)) doc->StreamData(o, num);
+            } catch (const Error&) {
+            }
+        }
+        ListPages(*doc);
+        StringSink sink;
+        SaveOptions full;
+        full.full = true;
+        Save(*doc, sink, full);
+        EXPECT_TRUE(Document::Open(std::make_shared<const std::string>(sink.out)));
+    } catch (const Error& e) {
+        EXPECT_NE(e.code, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Hostiles, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PdfObjects, DirectCyclesAreRefusedAndChangesTracked) {
+    auto bytes = Fixture("cairo.pdf");
+    auto doc = Document::Open(bytes);
+    EXPECT_TRUE(doc->Changed().empty());
+    Object a = Object::Array();
+    Object b = Object::Array();
+    b.Items().push_back(a);
+    // b holds a: putting b into a would make a loop.
+    EXPECT_THROW(Adopt(b.node, 0, a.node.get()), Error);
+    Object root = doc->Root();
+    uint32_t rootNum = doc->Trailer().node->Find("Root")->num;
+    Object inner = Object::Dict();
+    Adopt(inner.node, rootNum);
+    root.node->Put("Inner", inner);
+    inner.node->Put("Deep", Object::Int(1));
+    doc->Touch(*inner.node);
+    EXPECT_EQ(doc->Changed(), std::vector<uint32_t>{rootNum});
+}
+
+} // namespace
+
+namespace {
+
+// A linearized file has two sections: the first page's, near the start, is the newest; the
+// main one ends the file.  Reported newest first, the second end is larger than the first,
+// which the plug-in's revision count does not take as a revision of its own.
+TEST(PdfRevisions, LinearizedFileReportsTheFirstPageSectionFirst) {
+    auto bytes = Fixture("qpdf-linear.pdf");
+    auto doc = Document::Open(bytes);
+    ASSERT_EQ(doc->RevisionEnds().size(), 2u);
+    EXPECT_LT(doc->RevisionEnds()[0], doc->RevisionEnds()[1]);
+    EXPECT_EQ(doc->RevisionEnds()[1], static_cast<int64_t>(bytes->size()));
+}
+
+} // namespace

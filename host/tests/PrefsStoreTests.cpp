@@ -1,0 +1,267 @@
+#include "CabTestHost.h"
+#include "cab/Cabinets.h"
+#include "core/Host.h"
+#include "prefs/Notifications.h"
+#include "prefs/PrefsStore.h"
+#include "text/HostTexts.h"
+
+#include <TarvCabHFT.h>
+#include <TarvPrefsHFT.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tarv::host;
+using namespace TarvCabEntry;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Each test runs on a fresh profile; Run() starts a new host on it, as the next run of the
+// program would.
+class PrefsStore : public cabtest::CabHostTest {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tarv-prefs-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        setenv("TARVIX_HOME", root.c_str(), 1);
+        StartHost();
+    }
+    void TearDown() override {
+        CabHostTest::TearDown();
+        unsetenv("TARVIX_HOME");
+        fs::remove_all(root);
+    }
+    void Run() { StartHost(); }
+    TarvCab Get(const char* section, const char* name) {
+        return TarvEntry<TarvPrefsView::GetPrefsCabProc>(
+            host->Find("TarvView")->Hft(), TarvPrefsView::kGetPrefsCab)(section, name);
+    }
+    void Set(const char* section, const char* name, TarvCab c) {
+        TarvEntry<TarvPrefsUI::SetPrefsCabProc>(host->Find("TarvViewUserInterface")->Hft(),
+                                                TarvPrefsUI::kSetPrefsCab)(section, name, c);
+    }
+    void Commit(const char* section) {
+        TarvEntry<TarvPrefsUI::CommitProc>(host->Find("TarvViewUserInterface")->Hft(),
+                                           TarvPrefsUI::kCommit)(section);
+    }
+    TarvCab Counter(int32_t n, size_t payload) {
+        TarvCab c = E<NewProc>(kNew)();
+        E<PutIntProc>(kPutInt)(c, "n", n);
+        E<PutBinaryProc>(kPutBinary)(c, "payload", Block(std::string(payload, char('a' + n % 26))),
+                                     static_cast<int32_t>(payload));
+        return c;
+    }
+    std::string root;
+};
+
+TEST_F(PrefsStore, CommittedCabinetsAreReadByTheNextRun) {
+    TarvCab c = E<NewProc>(kNew)(), sub = E<NewProc>(kNew)();
+    E<PutIntProc>(kPutInt)(c, "int", INT32_MIN);
+    E<PutUnsProc>(kPutUns)(c, "uns", UINT32_MAX);
+    E<PutBoolProc>(kPutBool)(c, "bool", 1);
+    E<PutDoubleProc>(kPutDouble)(c, "double", 0.1);
+    E<PutAtomProc>(kPutAtom)(c, "atom", host->Atom("adbe.pkcs7.detached"));
+    E<PutStringProc>(kPutString)(c, "string", Block(std::string_view("a b%c", 6)));
+    E<PutStringProc>(kPutString)(c, "wide", Block(std::string_view("\xFE\xFF\x00\x41\x00\x00", 6)));
+    E<PutStringProc>(kPutString)(c, "null", nullptr);
+    E<PutTextProc>(kPutText)(c, "text", text::NewText(u"\u00e9\U0001F600"));
+    E<PutBinaryProc>(kPutBinary)(c, "binary", Block(std::string("\0\x01\xFF", 3)), 3);
+    E<PutBinaryProc>(kPutBinary)(c, "empty", nullptr, 0);
+    E<PutPointerProc>(kPutPointer)(c, "pointer", "T*", &root, nullptr);
+    E<PutIntProc>(kPutInt)(sub, "", 1);                    // empty key
+    E<PutIntProc>(kPutInt)(sub, "key with spaces %\n", 2); // bytes that are encoded
+    E<PutCabProc>(kPutCab)(c, "sub", sub);
+    // The file's form of the cabinet (atoms by name, typed pointers left out).
+    std::string before = prefs::WriteSection("S", {{"A", &cab::Resolve(c)}});
+    Set("Security", "RizOre", c);
+    Commit("Security");
+    Set("Security", "Uncommitted", E<NewProc>(kNew)());
+
+    Run();
+    TarvCab read = Get("Security", "RizOre");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(prefs::WriteSection("S", {{"A", &cab::Resolve(read)}}), before);
+    EXPECT_EQ(Get("Security", "Uncommitted"), nullptr);
+    EXPECT_EQ(Get("Other", "RizOre"), nullptr);
+    EXPECT_EQ(E<GetDoubleProc>(kGetDouble)(read, "double", 0), 0.1);
+    EXPECT_EQ(E<GetStringProc>(kGetString)(read, "null"), nullptr);
+    EXPECT_EQ(E<GetTypeProc>(kGetType)(read, "null"), kTarvCabString);
+    EXPECT_EQ(E<NumKeysProc>(kNumKeys)(read), 12);
+    E<DestroyProc>(kDestroy)(read);
+    struct stat st {};
+    ASSERT_EQ(stat(prefs::Store::Get().FileOf("Security").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(PrefsStore, TheFileIsTheDocumentedText) {
+    TarvCab c = E<NewProc>(kNew)(), sub = E<NewProc>(kNew)();
+    E<PutIntProc>(kPutInt)(c, "RandomSeed", 5);
+    E<PutBoolProc>(kPutBool)(sub, "on", 0);
+    E<PutCabProc>(kPutCab)(c, "sub", sub);
+    Set("Feature Lockdown", "RizOre", c);
+    Commit("Feature Lockdown");
+    EXPECT_EQ(ReadAll(root + "/Preferences/Feature%20Lockdown.prefs"),
+              "tarvix-preferences 1\n"
+              "section :Feature%20Lockdown\n"
+              "cab :RizOre\n"
+              "  int :RandomSeed 5\n"
+              "  cab :sub\n"
+              "    bool :on 0\n"
+              "  end\n"
+              "end\n"
+              "eof\n");
+    EXPECT_FALSE(fs::exists(root + "/Preferences/.Feature%20Lockdown.prefs.tmp"));
+}
+
+TEST_F(PrefsStore, ReadsAreCopiesAndWritesTakeTheCabinet) {
+    Set("Security", "A", Counter(1, 4));
+    TarvCab a = Get("Security", "A");
+    E<PutIntProc>(kPutInt)(a, "n", 2); // a copy: the store is unchanged
+    TarvCab again = Get("Security", "A");
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(again, "n", 0), 1);
+    E<DestroyProc>(kDestroy)(again);
+    Set("Security", "A", a); // storing what a read handed out
+    EXPECT_EQ(CodeOf([&] { E<NumKeysProc>(kNumKeys)(a); }), kTarvCabErrParameter);
+    EXPECT_EQ(CodeOf([&] { Set("Security", "B", a); }), kTarvCabErrParameter);
+    TarvCab b = Get("Security", "A");
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(b, "n", 0), 2);
+    TarvCab sub = E<NewProc>(kNew)();
+    E<PutCabProc>(kPutCab)(b, "sub", sub);
+    EXPECT_EQ(CodeOf([&] { Set("Security", "B", sub); }), kTarvCabErrParameter); // held by b
+    E<DestroyProc>(kDestroy)(b);
+    Set("Security", "A", nullptr);
+    EXPECT_EQ(Get("Security", "A"), nullptr);
+    EXPECT_EQ(CodeOf([&] { Get(nullptr, "A"); }), kTarvPrefsErrParameter);
+    EXPECT_EQ(CodeOf([&] { Commit(nullptr); }), kTarvPrefsErrParameter);
+}
+
+TEST_F(PrefsStore, UnreadableFilesAreSetAsideAndReadAsEmpty) {
+    const std::string head = "tarvix-preferences 1\nsection :S\n";
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"no end mark", head + "cab :A\n  int :n 1\nend\n"},
+        {"cut in a line", head + "cab :A\n  int :n 1\nend\neof"},
+        {"bad hex", head + "cab :A\n  binary :b x0G\nend\neof\n"},
+        {"int out of range", head + "cab :A\n  int :n 2147483648\nend\neof\n"},
+        {"another section", "tarvix-preferences 1\nsection :T\neof\n"},
+        {"unknown kind", head + "cab :A\n  float :n 1\nend\neof\n"},
+        {"open cabinet", head + "cab :A\neof\n"},
+        {"bad escape", head + "cab :A%4\nend\neof\n"},
+        {"zero inside a string", head + "cab :A\n  string :s x410042\nend\neof\n"},
+        {"nested too deep", head +
+                                [] {
+                                    std::string s;
+                                    for (int i = 0; i < 70; ++i)
+                                        s += "cab :k\n";
+                                    for (int i = 0; i < 70; ++i)
+                                        s += "end\n";
+                                    return s;
+                                }() +
+                                "eof\n"},
+    };
+    for (auto& c : cases) {
+        fs::create_directories(root + "/Preferences");
+        std::ofstream(root + "/Preferences/S.prefs", std::ios::binary) << c.file;
+        Run();
+        EXPECT_EQ(Get("S", "A"), nullptr) << c.what;
+        EXPECT_EQ(ReadAll(root + "/Preferences/S.prefs.unreadable"), c.file) << c.what;
+        EXPECT_EQ(cab::LiveCabs(), 0u) << c.what;
+    }
+    std::ofstream(root + "/Preferences/S.prefs", std::ios::binary)
+        << head + "cab :A\n  int :n 7\nend\neof\n";
+    Run();
+    TarvCab a = Get("S", "A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(a, "n", 0), 7);
+    E<DestroyProc>(kDestroy)(a);
+}
+
+TEST_F(PrefsStore, ACommitThatCannotWriteRaises) {
+    fs::remove_all(root);
+    std::ofstream(root) << "a file where the profile folder should be";
+    Run();
+    Set("Security", "A", Counter(1, 1));
+    EXPECT_EQ(CodeOf([&] { Commit("Security"); }), kTarvPrefsErrWrite);
+    fs::remove(root);
+    fs::create_directories(root);
+}
+
+void CountReload(void*, void* client) {
+    ++*static_cast<int*>(client);
+}
+
+TEST_F(PrefsStore, ReloadReadsTheDiskAgainAndSendsNotification91) {
+    int reloads = 0;
+    TarvEntry<TarvNotify::RegisterProc>(host->Find("TarvView")->Hft(), TarvNotify::kRegister)(
+        TarvNotify::kPrefsReloaded, 1, reinterpret_cast<TarvCallback>(&CountReload), &reloads);
+    Set("Security", "A", Counter(1, 1));
+    Commit("Security");
+    Set("Security", "A", Counter(2, 1)); // not committed
+    prefs::Store::Get().Reload();
+    EXPECT_EQ(reloads, 1);
+    TarvCab a = Get("Security", "A");
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(a, "n", 0), 1);
+    E<DestroyProc>(kDestroy)(a);
+    notify::Send(90);
+    EXPECT_EQ(reloads, 1);
+}
+
+// A writer that commits in a loop is killed at a random moment; the file then holds one whole
+// state, old or new, never a mixture or a cut.
+TEST_F(PrefsStore, AKilledCommitLeavesTheOldOrTheNewState) {
+    constexpr size_t kPayload = 256 * 1024;
+    Set("Security", "State", Counter(0, kPayload));
+    Commit("Security");
+    srand(static_cast<unsigned>(getpid()));
+    int later = 0;
+    for (int round = 0; round < 6; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 1; n < 1000000; ++n) {
+                Set("Security", "State", Counter(n, kPayload));
+                Commit("Security");
+            }
+            _exit(0);
+        }
+        usleep(static_cast<useconds_t>(20000 + rand() % 60000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        Run();
+        TarvCab state = Get("Security", "State");
+        ASSERT_NE(state, nullptr) << "round " << round;
+        int32_t n = E<GetIntProc>(kGetInt)(state, "n", -1), size = 0;
+        auto* bytes =
+            static_cast<const char*>(E<GetBinaryProc>(kGetBinary)(state, "payload", &size));
+        ASSERT_EQ(size, static_cast<int32_t>(kPayload));
+        EXPECT_EQ(std::string(bytes, size), std::string(kPayload, char('a' + n % 26)));
+        later += n > 0;
+        E<DestroyProc>(kDestroy)(state);
+    }
+    EXPECT_GT(later, 0); // the writers got some commits through
+}
+
+} // namespace

@@ -1,0 +1,338 @@
+// Scripts of the scripted user: the builder and the file form (GRAMMAR.md, "Scripts").
+#include "Script.h"
+
+#include "Model.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace tarv::host::ui {
+namespace {
+
+struct Word {
+    enum class Type { Bare, String, Code, Number, Index };
+    Type type;
+    std::string text;
+    int64_t number = 0;
+};
+
+[[noreturn]] void Error(int line, const std::string& what) {
+    throw ScriptError("script line " + std::to_string(line) + ": " + what);
+}
+
+std::vector<Word> Split(const std::string& s, int line) {
+    std::vector<Word> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '#' &&
+                   (i + 1 >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+            break; // a comment
+        } else if (c == '"') {
+            std::string text;
+            ++i;
+            for (;; ++i) {
+                if (i >= s.size()) Error(line, "text without its closing quote");
+                if (s[i] == '"') break;
+                if (s[i] == '\\' && i + 1 < s.size()) {
+                    char e = s[++i];
+                    text.push_back(e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e);
+                } else {
+                    text.push_back(s[i]);
+                }
+            }
+            ++i;
+            out.push_back({Word::Type::String, text});
+        } else if (c == '\'') {
+            size_t end = s.find('\'', i + 1);
+            if (end == std::string::npos || end - i - 1 != 4)
+                Error(line, "an item code is four characters in single quotes");
+            out.push_back({Word::Type::Code, s.substr(i + 1, 4)});
+            i = end + 1;
+        } else {
+            size_t start = i;
+            while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])))
+                ++i;
+            std::string w = s.substr(start, i - start);
+            bool index = w[0] == '#';
+            std::string digits = index ? w.substr(1) : w;
+            bool numeric =
+                !digits.empty() &&
+                (std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '-');
+            for (size_t k = 1; k < digits.size(); ++k)
+                numeric = numeric && std::isdigit(static_cast<unsigned char>(digits[k]));
+            if (numeric && digits.size() < 11) {
+                out.push_back(
+                    {index ? Word::Type::Index : Word::Type::Number, w, std::stoll(digits)});
+            } else {
+                if (index) Error(line, "\"" + w + "\" is not an index");
+                out.push_back({Word::Type::Bare, w});
+            }
+        }
+    }
+    return out;
+}
+
+ItemRef RefOf(const Word& w, int line) {
+    switch (w.type) {
+    case Word::Type::Code:
+        return ItemRef::Code(w.text);
+    case Word::Type::Number:
+        return ItemRef::Id(static_cast<int32_t>(w.number));
+    case Word::Type::String:
+        return ItemRef::Label(w.text);
+    case Word::Type::Bare:
+        if (w.text == "default") return ItemRef::Default();
+        if (w.text == "cancel") return ItemRef::Cancel();
+        break;
+    case Word::Type::Index:
+        break;
+    }
+    Error(line, "\"" + w.text + "\" does not name an item");
+}
+
+} // namespace
+
+ItemRef ItemRef::Id(int32_t id) {
+    ItemRef r;
+    r.id = id;
+    return r;
+}
+
+ItemRef ItemRef::Code(std::string_view s) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = (v << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : ' ');
+    return Id(static_cast<int32_t>(v));
+}
+
+ItemRef ItemRef::Label(std::string text) {
+    ItemRef r;
+    r.by = By::Label;
+    r.label = std::move(text);
+    return r;
+}
+
+ItemRef ItemRef::Default() {
+    ItemRef r;
+    r.by = By::Default;
+    return r;
+}
+
+ItemRef ItemRef::Cancel() {
+    ItemRef r;
+    r.by = By::Cancel;
+    return r;
+}
+
+std::string ItemRef::Text() const {
+    switch (by) {
+    case By::Label:
+        return "\"" + label + "\"";
+    case By::Default:
+        return "default";
+    case By::Cancel:
+        return "cancel";
+    case By::Id:
+        break;
+    }
+    return ItemIdText(id);
+}
+
+Script& Script::Dialog(std::string name, bool always) {
+    dialogs.push_back({std::move(name), always, {}, 0});
+    return *this;
+}
+
+UserAction& Script::Add(UserAction::Kind kind, ItemRef item) {
+    if (dialogs.empty()) throw ScriptError("an action stands before any dialog");
+    UserAction a;
+    a.kind = kind;
+    a.item = std::move(item);
+    dialogs.back().actions.push_back(std::move(a));
+    return dialogs.back().actions.back();
+}
+
+Script& Script::Type(ItemRef item, std::string text) {
+    Add(UserAction::Kind::Type, std::move(item)).text = std::move(text);
+    return *this;
+}
+Script& Script::Select(ItemRef item, std::string text) {
+    Add(UserAction::Kind::Select, std::move(item)).text = std::move(text);
+    return *this;
+}
+Script& Script::SelectIndex(ItemRef item, int index) {
+    Add(UserAction::Kind::Select, std::move(item)).index = index;
+    return *this;
+}
+Script& Script::AlsoSelect(ItemRef item, std::string text) {
+    Add(UserAction::Kind::SelectMore, std::move(item)).text = std::move(text);
+    return *this;
+}
+Script& Script::Tab(ItemRef group, std::string title) {
+    Add(UserAction::Kind::Tab, std::move(group)).text = std::move(title);
+    return *this;
+}
+Script& Script::TabIndex(ItemRef group, int index) {
+    Add(UserAction::Kind::Tab, std::move(group)).index = index;
+    return *this;
+}
+Script& Script::Tick(ItemRef item) {
+    Add(UserAction::Kind::Tick, std::move(item));
+    return *this;
+}
+Script& Script::Untick(ItemRef item) {
+    Add(UserAction::Kind::Untick, std::move(item));
+    return *this;
+}
+Script& Script::Press(ItemRef item) {
+    Add(UserAction::Kind::Press, std::move(item));
+    return *this;
+}
+Script& Script::Help() {
+    Add(UserAction::Kind::Help, {});
+    return *this;
+}
+Script& Script::Snapshot() {
+    Add(UserAction::Kind::Snapshot, {});
+    return *this;
+}
+
+Script& Script::Alert(std::string match, bool always) {
+    AlertAnswer a;
+    a.match = std::move(match);
+    a.always = always;
+    alerts.push_back(std::move(a));
+    return *this;
+}
+
+AlertAnswer& Script::LastAlert() {
+    if (alerts.empty()) throw ScriptError("an alert's answer stands before any alert");
+    return alerts.back();
+}
+
+Script& Script::Button(int n) {
+    LastAlert().button = n;
+    LastAlert().label.clear();
+    return *this;
+}
+Script& Script::Button(std::string label) {
+    LastAlert().label = std::move(label);
+    return *this;
+}
+Script& Script::TickBox() {
+    LastAlert().tick = true;
+    return *this;
+}
+
+Script ParseScript(std::string_view text) {
+    Script s;
+    enum class In { Nothing, Dialog, Alert } in = In::Nothing;
+    std::istringstream lines{std::string(text)};
+    std::string raw;
+    int line = 0;
+    while (std::getline(lines, raw)) {
+        ++line;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::vector<Word> w = Split(raw, line);
+        if (w.empty()) continue;
+        if (w[0].type != Word::Type::Bare) Error(line, "a line begins with a keyword");
+        const std::string& k = w[0].text;
+        auto need = [&](size_t n) {
+            if (w.size() != n)
+                Error(line, "\"" + k + "\" takes " + std::to_string(n - 1) + " value(s)");
+        };
+        auto string = [&](size_t i) -> const std::string& {
+            if (w[i].type != Word::Type::String)
+                Error(line, "\"" + k + "\" needs a text in double quotes");
+            return w[i].text;
+        };
+        if (k == "dialog" || k == "alert") {
+            if (w.size() < 2 || w.size() > 3)
+                Error(line, "\"" + k + "\" takes a name and maybe \"always\"");
+            bool always = w.size() == 3 && w[2].type == Word::Type::Bare && w[2].text == "always";
+            if (w.size() == 3 && !always)
+                Error(line,
+                      "\"" + w[2].text + "\" after \"" + k + "\"; only \"always\" may stand there");
+            if (k == "dialog") {
+                s.Dialog(string(1), always);
+                s.dialogs.back().line = line;
+                in = In::Dialog;
+            } else {
+                s.Alert(string(1), always);
+                s.alerts.back().line = line;
+                in = In::Alert;
+            }
+            continue;
+        }
+        if (in == In::Nothing) Error(line, "\"" + k + "\" stands before any dialog or alert");
+        if (in == In::Alert) {
+            if (k == "tick") {
+                need(1);
+                s.TickBox();
+            } else if (k == "press") {
+                need(2);
+                if (w[1].type == Word::Type::Number)
+                    s.Button(static_cast<int>(w[1].number));
+                else
+                    s.Button(string(1));
+            } else {
+                Error(line, "an alert is answered with \"press\" and \"tick\", not \"" + k + "\"");
+            }
+            continue;
+        }
+        UserAction::Kind kind;
+        bool value = false;
+        if (k == "type") {
+            kind = UserAction::Kind::Type;
+            value = true;
+        } else if (k == "select") {
+            kind = UserAction::Kind::Select;
+            value = true;
+        } else if (k == "also-select") {
+            kind = UserAction::Kind::SelectMore;
+            value = true;
+        } else if (k == "tab") {
+            kind = UserAction::Kind::Tab;
+            value = true;
+        } else if (k == "tick") {
+            kind = UserAction::Kind::Tick;
+        } else if (k == "untick") {
+            kind = UserAction::Kind::Untick;
+        } else if (k == "press") {
+            kind = UserAction::Kind::Press;
+        } else if (k == "help" || k == "snapshot") {
+            need(1);
+            (k == "help" ? s.Help() : s.Snapshot()).dialogs.back().actions.back().line = line;
+            continue;
+        } else {
+            Error(line, "no action \"" + k + "\"");
+        }
+        need(value ? 3 : 2);
+        UserAction& a = s.dialogs.back().actions.emplace_back();
+        a.kind = kind;
+        a.item = RefOf(w[1], line);
+        a.line = line;
+        if (value) {
+            if (w[2].type == Word::Type::Index && kind != UserAction::Kind::Type) {
+                a.index = static_cast<int>(w[2].number);
+            } else {
+                a.text = string(2);
+            }
+        }
+    }
+    return s;
+}
+
+Script LoadScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ScriptError("cannot read the script " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseScript(text.str());
+}
+
+} // namespace tarv::host::ui

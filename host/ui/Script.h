@@ -1,0 +1,92 @@
+// What the scripted user does: for each dialog it expects, by name, the texts to type, the
+// entries and tabs to select, the boxes to tick and the buttons to press, in order; for each
+// alert it expects, the button to press and whether to tick the check box.  The file form is
+// described in GRAMMAR.md ("Scripts").
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarv::host::ui {
+
+// An item as a script names it: by ID ('abcd' or a number), by the text it shows, or the
+// dialog's default or cancel item.
+struct ItemRef {
+    enum class By { Id, Label, Default, Cancel };
+    By by = By::Id;
+    int32_t id = 0;
+    std::string label;
+
+    static ItemRef Id(int32_t id);
+    static ItemRef Code(std::string_view fourChars); // 'wzNX'
+    static ItemRef Label(std::string text);
+    static ItemRef Default();
+    static ItemRef Cancel();
+    std::string Text() const;
+};
+
+struct UserAction {
+    enum class Kind { Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot };
+    Kind kind = Kind::Press;
+    ItemRef item;
+    std::string text; // typed text, entry text, tab title (UTF-8)
+    int index = -1;   // entry or tab by index instead of by text
+    int line = 0;     // line in a script file
+};
+
+struct DialogAnswer {
+    std::string dialog;  // its title, its name, or "#" and its resource ID
+    bool always = false; // answers every appearance, in place of one
+    std::vector<UserAction> actions;
+    int line = 0;
+};
+
+struct AlertAnswer {
+    std::string match; // a part of the alert's message, or its whole title
+    bool always = false;
+    int button = 1;    // 1 to 3, when no label is given
+    std::string label; // the button's label
+    bool tick = false; // tick the check box before pressing
+    int line = 0;
+};
+
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Script {
+public:
+    Script& Dialog(std::string name, bool always = false);
+    Script& Type(ItemRef item, std::string text);
+    Script& Select(ItemRef item, std::string text);
+    Script& SelectIndex(ItemRef item, int index);
+    Script& AlsoSelect(ItemRef item, std::string text); // keeps the other selected entries
+    Script& Tab(ItemRef group, std::string title);
+    Script& TabIndex(ItemRef group, int index);
+    Script& Tick(ItemRef item);
+    Script& Untick(ItemRef item);
+    Script& Press(ItemRef item);
+    Script& Help();
+    Script& Snapshot();
+
+    Script& Alert(std::string match, bool always = false);
+    Script& Button(int n);
+    Script& Button(std::string label);
+    Script& TickBox();
+
+    std::vector<DialogAnswer> dialogs;
+    std::vector<AlertAnswer> alerts;
+
+private:
+    UserAction& Add(UserAction::Kind kind, ItemRef item);
+    AlertAnswer& LastAlert();
+};
+
+// The file form (GRAMMAR.md).  Raises ScriptError with the line.
+Script ParseScript(std::string_view text);
+Script LoadScript(const std::string& path);
+
+} // namespace tarv::host::ui

@@ -1,0 +1,406 @@
+#include "ScriptedUser.h"
+
+#include "Runner.h"
+#include "Svg.h"
+#include "TextMetrics.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
+namespace tarv::host::ui {
+namespace {
+
+struct State {
+    Script script;
+    std::vector<bool> dialogUsed, alertUsed;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+std::string& SnapFolder() {
+    static std::string folder;
+    return folder;
+}
+
+bool Matches(const DialogAnswer& a, const Dialog& d) {
+    return a.dialog == ToUtf8(d.title) || (!d.name.empty() && a.dialog == d.name) ||
+           a.dialog == "#" + std::to_string(d.resourceId);
+}
+
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+std::string Describe(const Dialog& d) {
+    std::string s = "dialog " + Quoted(d.Label());
+    if (!d.name.empty() && d.name != d.Label()) s += " (name " + Quoted(d.name) + ")";
+    return s;
+}
+
+std::string Where(const UserAction& a) {
+    return a.line ? " (script line " + std::to_string(a.line) + ")" : "";
+}
+
+// The failures of one action: the dialog is cancelled after the first.
+class ActionFailed {
+public:
+    explicit ActionFailed(std::string what) : what_(std::move(what)) {}
+    const std::string& What() const { return what_; }
+
+private:
+    std::string what_;
+};
+
+Item* FindByLabel(Dialog& d, const std::string& label) {
+    for (Item* i : RtkItems(d))
+        if (IsShown(*i) && ToUtf8(i->text) == label) return i;
+    return nullptr;
+}
+
+Item& Target(Dialog& d, const UserAction& a) {
+    Item* item = nullptr;
+    switch (a.item.by) {
+    case ItemRef::By::Id:
+        item = FindItem(d, a.item.id);
+        break;
+    case ItemRef::By::Label:
+        item = FindByLabel(d, a.item.label);
+        break;
+    case ItemRef::By::Default:
+        item = FindItem(d, d.defaultItem);
+        break;
+    case ItemRef::By::Cancel:
+        item = FindItem(d, d.cancelItem);
+        break;
+    }
+    if (!item) throw ActionFailed(Describe(d) + " has no item " + a.item.Text() + Where(a));
+    if (!IsUsable(*item))
+        throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) + " is " +
+                           (IsShown(*item) ? "disabled" : "hidden") + Where(a));
+    return *item;
+}
+
+// What the user changed reaches the second toolkit's handlers, then the item.
+void Changed(Item& item, int32_t kind) {
+    bool goOn = item.dialog && item.dialog->converted ? FireEvent(item, kind) : true;
+    if (goOn && IsLive(&item, ObjKind::Item)) NotifyItem(item, TarvNotifierType::kUserChanged);
+}
+
+void SelectInList(Dialog& d, Item& item, const UserAction& a) {
+    EntryList& l = *item.list;
+    ListItemEntry* found = nullptr;
+    for (size_t i = 0; i < l.entries.size(); ++i)
+        if (a.index >= 0 ? static_cast<int>(i) == a.index : ToUtf8(l.entries[i]->text) == a.text) {
+            found = l.entries[i].get();
+            break;
+        }
+    if (!found && a.index < 0 && item.IsTextEdit()) {
+        item.text = FromUtf8(a.text);
+        l.active = nullptr;
+        for (auto& e : l.entries)
+            e->selected = false;
+        LogEvent("typed into " + ItemIdText(item.id) + " (" + std::to_string(item.text.size()) +
+                 " characters)");
+        return;
+    }
+    if (!found)
+        throw ActionFailed(Describe(d) + ": list " + a.item.Text() + " has no entry " +
+                           Quoted(a.text) + Where(a));
+    bool more = a.kind == UserAction::Kind::SelectMore && (item.style & kTarvListStyleMultiple);
+    if (!more)
+        for (auto& e : l.entries)
+            e->selected = false;
+    found->selected = true;
+    l.active = found;
+    LogEvent("selected " + Quoted(ToUtf8(found->text)) + " in " + ItemIdText(item.id));
+}
+
+HierEntry* FindHier(HierLevel& level, const UserAction& a, int& index) {
+    for (auto& e : level.entries) {
+        if (a.index >= 0 ? index == a.index : ToUtf8(e->text) == a.text) return e.get();
+        ++index;
+        if (e->child)
+            if (HierEntry* f = FindHier(*e->child, a, index)) return f;
+    }
+    return nullptr;
+}
+
+void ClearHier(HierLevel& level) {
+    for (auto& e : level.entries) {
+        e->selected = false;
+        if (e->child) ClearHier(*e->child);
+    }
+}
+
+void Select(Dialog& d, Item& item, const UserAction& a) {
+    if (item.list) {
+        SelectInList(d, item, a);
+    } else if (item.hier) {
+        int index = 0;
+        HierEntry* e = FindHier(*item.hier, a, index);
+        if (!e)
+            throw ActionFailed(Describe(d) + ": list " + a.item.Text() + " has no entry " +
+                               Quoted(a.text) + Where(a));
+        ClearHier(*item.hier);
+        e->selected = true;
+        LogEvent("selected " + Quoted(ToUtf8(e->text)) + " in " + ItemIdText(item.id));
+    } else if (item.rows) {
+        ListViewData& l = *item.rows;
+        const ListRow* row = nullptr;
+        for (size_t i = 0; i < l.rows.size() && !row; ++i) {
+            if (a.index >= 0 ? static_cast<int>(i) == a.index : false) row = &l.rows[i];
+            for (auto& [col, text] : l.rows[i].cells)
+                if (a.index < 0 && text == a.text) row = &l.rows[i];
+        }
+        if (!row)
+            throw ActionFailed(Describe(d) + ": list " + a.item.Text() + " has no row " +
+                               Quoted(a.text) + Where(a));
+        l.selected = row->id;
+        LogEvent("selected row " + std::to_string(row->id) + " in " + ItemIdText(item.id));
+    } else {
+        throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) + " is not a list" +
+                           Where(a));
+    }
+    Changed(item, kTarvNukEventChanged);
+}
+
+void Tab(Dialog& d, Item& group, const UserAction& a) {
+    if (group.kind != Kind::TabGroup)
+        throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) + " is not a tab group" +
+                           Where(a));
+    Item* tab = nullptr;
+    int index = 0;
+    for (auto& c : group.children) {
+        if (c->kind != Kind::Tab || !c->visible) continue;
+        if (a.index >= 0 ? index == a.index : ToUtf8(c->text) == a.text) tab = c.get();
+        if (tab) break;
+        ++index;
+    }
+    if (!tab)
+        throw ActionFailed(Describe(d) + ": tab group " + a.item.Text() + " has no tab " +
+                           Quoted(a.text) + Where(a));
+    LogEvent("chose tab " + Quoted(ToUtf8(tab->text)));
+    if (group.selectedTab == tab) return;
+    group.selectedTab = tab;
+    if (d.converted) FireEvent(group, kTarvNukEventTabChanged);
+}
+
+void Tick(Dialog& d, Item& item, const UserAction& a) {
+    bool on = a.kind == UserAction::Kind::Tick;
+    if (item.kind != Kind::CheckBox && item.kind != Kind::Radio)
+        throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) + " is not a check box" +
+                           Where(a));
+    if (item.kind == Kind::Radio && !on)
+        throw ActionFailed("radio button " + a.item.Text() + " of " + Describe(d) +
+                           " cannot be unticked" + Where(a));
+    LogEvent(std::string(on ? "ticked " : "unticked ") + ItemIdText(item.id));
+    if ((item.value != 0) == on) return;
+    item.value = on;
+    if (item.kind == Kind::Radio)
+        PreOrder(*d.root, [&](Item& other) {
+            if (&other == &item || other.kind != Kind::Radio) return;
+            if (item.group ? other.group == item.group
+                           : other.parent == item.parent && !other.group)
+                other.value = 0;
+        });
+    Changed(item, kTarvNukEventClick);
+}
+
+void Perform(Dialog& d, const UserAction& a) {
+    switch (a.kind) {
+    case UserAction::Kind::Help:
+        LogEvent("pressed the help key");
+        TrackDialog(d, kTarvTrackKeyDown, kTarvVirtualKeyHelp);
+        return;
+    case UserAction::Kind::Snapshot: {
+        Ui::Get().snapshots.push_back({d.Label(), RenderSvg(d)});
+        detail::SnapshotDialog(d, "snapshot");
+        return;
+    }
+    default:
+        break;
+    }
+    Item& item = Target(d, a);
+    switch (a.kind) {
+    case UserAction::Kind::Type:
+        if (!item.IsTextEdit() || item.readonly)
+            throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) + " takes no typing" +
+                               Where(a));
+        item.text = FromUtf8(a.text);
+        LogEvent("typed into " + ItemIdText(item.id) + " (" + std::to_string(item.text.size()) +
+                 " characters)");
+        Changed(item, kTarvNukEventChanged);
+        return;
+    case UserAction::Kind::Select:
+    case UserAction::Kind::SelectMore:
+        Select(d, item, a);
+        return;
+    case UserAction::Kind::Tab:
+        Tab(d, item, a);
+        return;
+    case UserAction::Kind::Tick:
+    case UserAction::Kind::Untick:
+        Tick(d, item, a);
+        return;
+    case UserAction::Kind::Press:
+        if (item.kind != Kind::Button && item.kind != Kind::PictureButton &&
+            item.kind != Kind::LinkText)
+            throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) + " is not a button" +
+                               Where(a));
+        detail::SnapshotDialog(d, "press " + ItemIdText(item.id));
+        LogEvent("pressed " + ItemIdText(item.id) +
+                 (item.text.empty() ? "" : " " + Quoted(ToUtf8(item.text))));
+        Changed(item, kTarvNukEventClick);
+        return;
+    default:
+        return;
+    }
+}
+
+std::string FileLabel(const std::string& label) {
+    std::string s;
+    for (char c : label)
+        s.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    return s.substr(0, 60);
+}
+
+} // namespace
+
+void SetScript(Script script) {
+    State& s = S();
+    s.script = std::move(script);
+    s.dialogUsed.assign(s.script.dialogs.size(), false);
+    s.alertUsed.assign(s.script.alerts.size(), false);
+}
+
+std::string UseScriptFile(const std::string& path) {
+    try {
+        SetScript(LoadScript(path));
+        return {};
+    } catch (const ScriptError& e) {
+        return e.what();
+    }
+}
+
+std::string Transcript() {
+    std::string out;
+    for (auto& e : Events())
+        out += e + "\n";
+    return out;
+}
+
+std::vector<std::string> UnusedAnswers() {
+    State& s = S();
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.script.dialogs.size(); ++i)
+        if (!s.dialogUsed[i] && !s.script.dialogs[i].always)
+            out.push_back("dialog " + Quoted(s.script.dialogs[i].dialog));
+    for (size_t i = 0; i < s.script.alerts.size(); ++i)
+        if (!s.alertUsed[i] && !s.script.alerts[i].always)
+            out.push_back("alert " + Quoted(s.script.alerts[i].match));
+    return out;
+}
+
+std::function<void(const std::string&)>& FailureHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+void SetSnapshotFolder(std::string folder) {
+    SnapFolder() = std::move(folder);
+}
+
+const std::vector<std::string>& Failures() {
+    return Ui::Get().failures;
+}
+const std::vector<std::string>& Events() {
+    return Ui::Get().events;
+}
+const std::vector<AlertShown>& Alerts() {
+    return Ui::Get().alerts;
+}
+const std::vector<Snapshot>& Snapshots() {
+    return Ui::Get().snapshots;
+}
+void SetStopRequested(bool stop) {
+    Ui::Get().stopRequested = stop;
+}
+void SetRightToLeft(bool rtl) {
+    Ui::Get().rightToLeft = rtl;
+}
+
+void detail::ResetScriptState() {
+    S() = State{};
+}
+
+void detail::DriveDialog(Dialog& d) {
+    State& s = S();
+    DialogAnswer answer;
+    bool found = false;
+    for (size_t i = 0; i < s.script.dialogs.size() && !found; ++i) {
+        if ((s.dialogUsed[i] && !s.script.dialogs[i].always) || !Matches(s.script.dialogs[i], d))
+            continue;
+        s.dialogUsed[i] = true;
+        answer = s.script.dialogs[i];
+        found = true;
+    }
+    SnapshotDialog(d, "open");
+    if (!found) {
+        ReportFailure("unexpected " + Describe(d) + ", resource " + std::to_string(d.resourceId));
+        EndModal(d, 2);
+        return;
+    }
+    for (auto& action : answer.actions) {
+        if (d.ended) {
+            ReportFailure(Describe(d) + " closed before the script was done" + Where(action));
+            return;
+        }
+        try {
+            Perform(d, action);
+        } catch (const ActionFailed& f) {
+            ReportFailure(f.What());
+            EndModal(d, 2);
+            return;
+        }
+    }
+    if (!d.ended) {
+        ReportFailure(Describe(d) + " is still open after its script");
+        EndModal(d, 2);
+    }
+}
+
+const AlertAnswer* detail::TakeAlertAnswer(const AlertShown& alert) {
+    State& s = S();
+    for (size_t i = 0; i < s.script.alerts.size(); ++i) {
+        const AlertAnswer& a = s.script.alerts[i];
+        if (s.alertUsed[i] && !a.always) continue;
+        bool match = (!a.match.empty() && alert.message.find(a.match) != std::string::npos) ||
+                     (!alert.title.empty() && a.match == alert.title);
+        if (!match) continue;
+        s.alertUsed[i] = true;
+        return &a;
+    }
+    return nullptr;
+}
+
+void detail::SnapshotDialog(Dialog& d, const std::string& when) {
+    const std::string& folder = SnapFolder();
+    if (folder.empty()) return;
+    Ui& ui = Ui::Get();
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", ++ui.snapshotCount);
+    std::string path = folder + "/" + number + "-" + FileLabel(d.Label()) + ".svg";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << RenderSvg(d);
+    if (!out) {
+        LogEvent("could not write the picture " + path);
+        return;
+    }
+    LogEvent("picture of dialog " + Quoted(d.Label()) + " (" + when + "): " + path);
+}
+
+} // namespace tarv::host::ui

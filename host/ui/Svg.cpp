@@ -1,0 +1,302 @@
+#include "Svg.h"
+
+#include "Runner.h"
+#include "TextMetrics.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace tarv::host::ui {
+namespace {
+
+constexpr int kTitleBar = 22;
+
+std::string Esc(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            // Control characters have no place in XML text.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+                out += ' ';
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string Esc16(std::u16string_view s) {
+    return Esc(ToUtf8(s));
+}
+
+class Painter {
+public:
+    explicit Painter(Dialog& d) : d_(d) {}
+
+    std::string Paint() {
+        int w = d_.root->frame.Width(), h = d_.root->frame.Height();
+        out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\""
+             << h + kTitleBar << "\" viewBox=\"0 " << -kTitleBar << " " << w << " " << h + kTitleBar
+             << "\" font-family=\"sans-serif\" font-size=\"12\" data-dialog=\"" << Esc(d_.Label())
+             << "\">\n"
+             << "<title>" << Esc(d_.Label()) << "</title>\n"
+             << "<rect class=\"window\" x=\"0\" y=\"" << -kTitleBar << "\" width=\"" << w
+             << "\" height=\"" << h + kTitleBar << "\" fill=\"#ececec\" stroke=\"#808080\"/>\n"
+             << "<rect class=\"titlebar\" x=\"0\" y=\"" << -kTitleBar << "\" width=\"" << w
+             << "\" height=\"" << kTitleBar << "\" fill=\"#d4d4d4\"/>\n"
+             << "<text class=\"title\" x=\"" << w / 2 << "\" y=\"-7\" text-anchor=\"middle\">"
+             << Esc16(d_.title) << "</text>\n";
+        for (auto& c : d_.root->children)
+            PaintItem(*c);
+        out_ << "</svg>\n";
+        return out_.str();
+    }
+
+private:
+    void Text(int x, int y, std::u16string_view text, const char* extra = "") {
+        out_ << "<text x=\"" << x << "\" y=\"" << y << "\"" << extra << ">" << Esc16(text)
+             << "</text>";
+    }
+
+    void Lines(const Rect& r, std::u16string_view text, int inset, const char* extra = "") {
+        auto lines = WrapText(text, std::max(1, r.Width() - 2 * inset));
+        for (size_t i = 0; i < lines.size(); ++i)
+            Text(r.left + inset, r.top + 12 + kLineHeight * static_cast<int>(i), lines[i], extra);
+    }
+
+    void Box(const Rect& r, const char* style) {
+        out_ << "<rect x=\"" << r.left << "\" y=\"" << r.top << "\" width=\"" << r.Width()
+             << "\" height=\"" << r.Height() << "\" " << style << "/>";
+    }
+
+    void Icons(ui::Item& item, const Rect& r) {
+        bool drawsItself =
+            std::any_of(item.handlers.begin(), item.handlers.end(),
+                        [](const Handler& h) { return h.kind == kTarvNukEventDraw; });
+        std::vector<DrawnIcon> drawn;
+        if (drawsItself) {
+            Port port;
+            port.dialog = &d_;
+            port.sink = &drawn;
+            try {
+                FireEvent(item, kTarvNukEventDraw, &port);
+            } catch (...) {
+                LogEvent("exception from a picture's draw handler");
+            }
+        }
+        std::string name = item.imageName;
+        if (item.icon && IsLive(item.icon, ObjKind::Icon))
+            name = Resolve<ui::Icon>(item.icon, ObjKind::Icon).name;
+        if (!name.empty()) drawn.push_back({name, r});
+        for (auto& icon : drawn) {
+            out_ << "<g class=\"icon\" data-name=\"" << Esc(icon.name) << "\"><title>"
+                 << Esc(icon.name) << "</title>";
+            Box(icon.rect, "fill=\"#fff7d0\" stroke=\"#b09030\"");
+            // The name is written where it fits; a small icon shows it as its tooltip only.
+            if (static_cast<int>(icon.name.size()) * 5 <= icon.rect.Width())
+                Text(icon.rect.left + 2, icon.rect.top + 12, FromUtf8(icon.name),
+                     " font-size=\"8\"");
+            out_ << "</g>";
+        }
+    }
+
+    void ListEntries(const Rect& r, const EntryList& l) {
+        int y = r.top;
+        for (auto& e : l.entries) {
+            if (y + kLineHeight > r.bottom) break;
+            if (e->selected) Box({y, r.left + 1, y + kLineHeight, r.right - 1}, "fill=\"#3875d7\"");
+            Text(r.left + 4, y + 12, e->text, e->selected ? " fill=\"#ffffff\"" : "");
+            y += kLineHeight;
+        }
+    }
+
+    void HierEntries(const Rect& r, const HierLevel& level, int depth, int& y) {
+        for (auto& e : level.entries) {
+            if (y + kLineHeight > r.bottom) return;
+            if (e->selected) Box({y, r.left + 1, y + kLineHeight, r.right - 1}, "fill=\"#3875d7\"");
+            std::u16string mark = e->child && !e->child->entries.empty() ? u"\u25BE " : u"  ";
+            Text(r.left + 4 + 12 * depth, y + 12, mark + e->text,
+                 e->selected ? " fill=\"#ffffff\"" : "");
+            y += kLineHeight;
+            if (e->child) HierEntries(r, *e->child, depth + 1, y);
+        }
+    }
+
+    void Rows(const Rect& r, const ListViewData& l) {
+        int x = r.left;
+        for (auto& c : l.columns) {
+            Box({r.top, x, r.top + kLineHeight, x + c.width},
+                "fill=\"#dddddd\" stroke=\"#aaaaaa\"");
+            Text(x + 3, r.top + 12, c.title);
+            x += c.width;
+        }
+        int y = r.top + kLineHeight;
+        for (auto& row : l.rows) {
+            if (y + kLineHeight > r.bottom) break;
+            if (row.id == l.selected)
+                Box({y, r.left + 1, y + kLineHeight, r.right - 1}, "fill=\"#3875d7\"");
+            x = r.left;
+            for (auto& c : l.columns) {
+                auto it = row.cells.find(c.id);
+                if (it != row.cells.end())
+                    Text(x + 3, y + 12, FromUtf8(it->second),
+                         row.id == l.selected ? " fill=\"#ffffff\"" : "");
+                x += c.width;
+            }
+            y += kLineHeight;
+        }
+    }
+
+    void TabStrip(const Rect& r, ui::Item& group) {
+        int x = r.left;
+        for (auto& t : group.children) {
+            if (t->kind != Kind::Tab || !t->visible) continue;
+            int w = TextWidth(t->text) + 16;
+            bool selected = group.selectedTab == t.get();
+            out_ << "<g class=\"tab\" data-title=\"" << Esc16(t->text) << "\""
+                 << (selected ? " data-selected=\"1\"" : "") << ">";
+            Box({r.top, x, r.top + 22, x + w}, selected ? "fill=\"#ffffff\" stroke=\"#808080\""
+                                                        : "fill=\"#dcdcdc\" stroke=\"#a0a0a0\"");
+            Text(x + 8, r.top + 15, t->text);
+            out_ << "</g>";
+            x += w;
+        }
+        Box({r.top + 24, r.left, r.bottom, r.right}, "fill=\"#f6f6f6\" stroke=\"#a0a0a0\"");
+    }
+
+    void PaintItem(ui::Item& item) {
+        if (!IsShown(item)) return;
+        Rect r = WindowBounds(item);
+        bool usable = IsUsable(item);
+        out_ << "<g class=\"item\" data-id=\"" << Esc(ItemIdText(item.id)) << "\" data-type=\""
+             << Esc(item.kind == Kind::Tab ? "tab" : item.typeName) << "\"";
+        if (d_.active == &item) out_ << " data-active=\"1\"";
+        if (!usable) out_ << " data-disabled=\"1\" opacity=\"0.45\"";
+        out_ << ">";
+        switch (item.kind) {
+        case Kind::Root:
+        case Kind::View:
+        case Kind::Tab:
+            Box(r, "fill=\"none\" stroke=\"none\"");
+            break;
+        case Kind::Cluster:
+            Box(r, "fill=\"none\" stroke=\"#a0a0a0\"");
+            if (!item.text.empty())
+                Text(r.left + 8, r.top + 14, item.text, " font-weight=\"bold\"");
+            break;
+        case Kind::StaticText:
+            Box(r, "fill=\"none\" stroke=\"none\"");
+            Lines(r, item.text, 0);
+            break;
+        case Kind::LinkText:
+            Box(r, "fill=\"none\" stroke=\"none\"");
+            Lines(r, item.text, 0, " fill=\"#1a4fd0\" text-decoration=\"underline\"");
+            break;
+        case Kind::EditText: {
+            Box(r, item.readonly ? "fill=\"#f4f4f4\" stroke=\"#a0a0a0\""
+                                 : "fill=\"#ffffff\" stroke=\"#808080\"");
+            // Typed secrets are shown as bullets only.
+            std::u16string shown =
+                item.password ? std::u16string(item.text.size(), u'\u2022') : item.text;
+            if (item.multiline) {
+                Lines(r, shown, 4);
+            } else {
+                Text(r.left + 4, r.top + (r.Height() + 8) / 2, shown);
+            }
+            break;
+        }
+        case Kind::Button:
+            Box(r, item.id == d_.defaultItem
+                       ? "rx=\"4\" fill=\"#fafafa\" stroke=\"#3060c0\" stroke-width=\"2\""
+                       : "rx=\"4\" fill=\"#fafafa\" stroke=\"#707070\"");
+            Text(r.left + r.Width() / 2, r.top + (r.Height() + 8) / 2, item.text,
+                 " text-anchor=\"middle\"");
+            break;
+        case Kind::CheckBox:
+        case Kind::Radio: {
+            Box(r, "fill=\"none\" stroke=\"none\"");
+            Rect b{r.top + 2, r.left, r.top + 14, r.left + 12};
+            if (item.kind == Kind::Radio)
+                out_ << "<circle cx=\"" << b.left + 6 << "\" cy=\"" << b.top + 6
+                     << "\" r=\"6\" fill=\"#ffffff\" stroke=\"#707070\"/>";
+            else
+                Box(b, "fill=\"#ffffff\" stroke=\"#707070\"");
+            if (item.value)
+                Text(b.left + 1, b.top + 11, item.kind == Kind::Radio ? u"\u25CF" : u"\u2713",
+                     " class=\"mark\"");
+            Text(r.left + 18, r.top + 12, item.text);
+            break;
+        }
+        case Kind::Popup: {
+            Box(r, "rx=\"3\" fill=\"#ffffff\" stroke=\"#808080\"");
+            std::u16string shown = item.list->active ? item.list->active->text : item.text;
+            Text(r.left + 6, r.top + (r.Height() + 8) / 2, shown);
+            Text(r.right - 14, r.top + (r.Height() + 8) / 2, u"\u25BE");
+            break;
+        }
+        case Kind::ListBox:
+            Box(r, "fill=\"#ffffff\" stroke=\"#808080\"");
+            ListEntries(r, *item.list);
+            break;
+        case Kind::HierListBox: {
+            Box(r, "fill=\"#ffffff\" stroke=\"#808080\"");
+            int y = r.top;
+            HierEntries(r, *item.hier, 0, y);
+            break;
+        }
+        case Kind::Picture:
+        case Kind::PictureButton:
+            Box(r, item.kind == Kind::PictureButton
+                       ? "rx=\"3\" fill=\"#fafafa\" stroke=\"#707070\""
+                       : "fill=\"none\" stroke=\"#c0c0c0\" stroke-dasharray=\"2 2\"");
+            Icons(item, r);
+            break;
+        case Kind::Progress: {
+            Box(r, "fill=\"#ffffff\" stroke=\"#808080\"");
+            int span = std::max(1, item.maximum - item.minimum);
+            int filled = std::clamp((item.value - item.minimum) * r.Width() / span, 0, r.Width());
+            Box({r.top, r.left, r.bottom, r.left + filled}, "fill=\"#3875d7\"");
+            break;
+        }
+        case Kind::TabGroup:
+            Box(r, "fill=\"none\" stroke=\"none\"");
+            TabStrip(r, item);
+            break;
+        case Kind::ListView:
+            Box(r, "fill=\"#ffffff\" stroke=\"#808080\"");
+            Rows(r, *item.rows);
+            break;
+        }
+        out_ << "</g>\n";
+        for (auto& c : item.children)
+            PaintItem(*c);
+    }
+
+    Dialog& d_;
+    std::ostringstream out_;
+};
+
+} // namespace
+
+std::string RenderSvg(Dialog& d) {
+    return Painter(d).Paint();
+}
+
+} // namespace tarv::host::ui

@@ -1,0 +1,14 @@
+// A picture of a dialog as it is laid out, in SVG: what a user would see.  The drawing's
+// coordinates are the dialog's window coordinates (the title bar lies above y = 0).  Every
+// shown item is a group <g class="item" data-id=... data-type=...> whose first child is a
+// <rect> with the item's bounds; pictures show the icons their draw handlers draw.
+#pragma once
+#include "Model.h"
+
+#include <string>
+
+namespace tarv::host::ui {
+
+std::string RenderSvg(Dialog& d);
+
+} // namespace tarv::host::ui

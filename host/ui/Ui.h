@@ -1,0 +1,192 @@
+// The state of the headless user interface in the current host: offered suites, registered
+// layout texts, live dialogs and the objects the suites hand out, notifications, alerts,
+// do-not-show answers, and the log of what the scripted user saw and did.  A new host starts
+// with a new state.
+#pragma once
+#include "Model.h"
+#include "core/Table.h"
+
+#include <TarvUiViewer.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tarv::host::ui {
+
+struct HostWindow : Obj {
+    HostWindow() : Obj(ObjKind::HostWindow) {}
+    Dialog* dialog = nullptr; // the dialog it wraps (null for the viewer's windows)
+    std::string name;
+    int32_t layer = 0;
+    uint32_t flags = 0;
+    HostWindow* attachedTo = nullptr;
+};
+
+struct Cursor : Obj {
+    explicit Cursor(int32_t n) : Obj(ObjKind::Cursor), number(n) {}
+    int32_t number;
+};
+
+struct Icon : Obj {
+    explicit Icon(std::string n) : Obj(ObjKind::Icon), name(std::move(n)) {}
+    std::string name;
+};
+
+// An icon drawn into a port, as a picture records it.
+struct DrawnIcon {
+    std::string name;
+    Rect rect; // window coordinates
+};
+
+struct Port : Obj {
+    Port() : Obj(ObjKind::Port) {}
+    Dialog* dialog = nullptr;               // a window's port
+    std::vector<DrawnIcon>* sink = nullptr; // while a picture of a dialog is drawn
+};
+
+struct Drawer : Obj {
+    Drawer() : Obj(ObjKind::Drawer) {}
+    Port* port = nullptr;
+    Rect rect;
+    int32_t font = 0;
+};
+
+struct Image : Obj {
+    Image() : Obj(ObjKind::Image) {}
+    int32_t width = 0, height = 0;
+    Port port;
+    Drawer drawer;
+};
+
+struct Notifier : Obj {
+    Notifier(std::string t, Item* i) : Obj(ObjKind::Notifier), type(std::move(t)), item(i) {}
+    std::string type;
+    Item* item;
+};
+
+struct Tracker : Obj {
+    Tracker(int32_t a, int32_t k) : Obj(ObjKind::Tracker), action(a), key(k) {}
+    int32_t action, key;
+};
+
+struct Event : Obj {
+    Event(int32_t k, Item* i, void* d) : Obj(ObjKind::Event), kind(k), item(i), data(d) {}
+    int32_t kind;
+    Item* item;
+    void* data;
+    int32_t answer = -1; // -1: the handler did not answer
+    Port* context = nullptr;
+};
+
+struct Resource : Obj {
+    Resource() : Obj(ObjKind::Resource) {}
+    std::string text;
+};
+
+struct Converter : Obj {
+    Converter() : Obj(ObjKind::Converter) {}
+};
+
+struct Stream : Obj {
+    Stream() : Obj(ObjKind::Stream) {}
+    std::string bytes;
+    size_t pos = 0;
+};
+
+struct SuiteState {
+    uint32_t version = 0;
+    std::unique_ptr<Table> table;
+    int acquired = 0;
+    uint64_t firstAcquired = 0; // order of the first acquisition (0: never)
+};
+
+// One alert as the user saw it.
+struct AlertShown {
+    std::string title;
+    std::string message;
+    int32_t icon = 0;
+    std::vector<std::string> buttons; // labels, in order; empty labels are absent buttons
+    bool hasCheckBox = false;
+    std::string checkLabel;
+    bool checked = false; // the value the alert closed with
+    int32_t pressed = 0;  // 1 to 3; 0 when nobody answered
+};
+
+struct Snapshot {
+    std::string dialog; // the dialog's label
+    std::string svg;
+};
+
+class Ui {
+public:
+    static Ui& Get();
+    static void Reset();
+
+    // Suites.
+    std::map<std::string, SuiteState, std::less<>> suites;
+    std::set<std::string> refusedSuites;
+    uint64_t acquisitionCount = 0;
+
+    // Layout texts registered through the custom resource suite: (type, ref, ID) -> text.
+    std::map<std::tuple<std::string, TarvPluginRef, int32_t>, std::string> registered;
+    // The plug-in's shipped dialog resources by ID (added by tests, or read from the folder).
+    std::map<int32_t, std::string> shipped;
+
+    std::vector<std::unique_ptr<Dialog>> dialogs;
+    std::vector<std::unique_ptr<HostWindow>> windows;
+    HostWindow* mainWindow = nullptr;
+    std::map<int32_t, std::unique_ptr<Cursor>> cursors;
+    Cursor* cursor = nullptr;
+    std::map<std::string, std::unique_ptr<Icon>> icons;
+    std::vector<std::unique_ptr<Port>> ports;
+    std::vector<std::unique_ptr<Drawer>> drawers;
+    std::vector<std::unique_ptr<Image>> images;
+    std::vector<std::unique_ptr<Resource>> resources;
+    std::vector<std::unique_ptr<Stream>> streams;
+    Converter converter;
+
+    std::map<std::string, int32_t> answers; // do-not-show-again answers by key
+    std::vector<AlertShown> alerts;
+    std::vector<std::string> events;   // what the user saw and did, in order
+    std::vector<std::string> failures; // what made the run fail
+    std::vector<Snapshot> snapshots;
+    std::vector<std::string> helpTopics;
+
+    bool rightToLeft = false;
+    bool stopRequested = false; // the answer of the viewer's check procedure
+    TarvNukRegistration nextRegistration = 1;
+    int snapshotCount = 0;
+
+    // Identifiers of the second toolkit's properties.
+    static constexpr TarvNukProperty kTitleProperty = 0x7469746C;  // 'titl'
+    static constexpr TarvNukProperty kFrameProperty = 0x66726D65;  // 'frme'
+    static constexpr TarvNukProperty kBoundsProperty = 0x626E6473; // 'bnds'
+
+    ~Ui();
+
+private:
+    Ui();
+};
+
+// The live dialog of a handle (raises kTarvUiErrHandle).
+Dialog& DialogOf(TarvRtkDialog handle);
+Item& ItemOf(TarvRtkItem handle);
+Item& NukItemOf(TarvNukItem handle);
+// A handle for a model object.
+TarvRtkDialog HandleOf(Dialog* d);
+TarvRtkItem HandleOf(Item* i);
+TarvNukItem NukHandleOf(Item* i);
+
+// Removes a dialog from the live dialogs (its handles die).
+void FreeDialog(Dialog& d);
+
+// Records a line of the user interface's log.
+void LogEvent(std::string line);
+// Records a failure of the run: the failure handler is told, the line is logged.
+void ReportFailure(const std::string& what);
+
+} // namespace tarv::host::ui

@@ -1,0 +1,3 @@
+# The headless dialog manager: suites, items, layout texts, the scripted user, alerts, pictures.
+file(GLOB TARV_HOST_UI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+list(APPEND TARV_HOST_SOURCES ${TARV_HOST_UI_SOURCES})

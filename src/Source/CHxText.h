@@ -1,0 +1,103 @@
+// CHxText: the plug-in's handle for one host text.  It owns the text (unless attached),
+// converts it to and from bytes in the encodings below, loads string resources, compares,
+// appends, replaces "%NAME%" tokens, trims, tokenises comma-separated lists and extracts
+// delimited parts.  Every host call runs in a host exception frame; a host error becomes
+// asraise_error with the source "CHxText".
+//
+// Encodings (with the parameter of each):
+//   0  PDF text string: PDFDocEncoding, or UTF-16BE beginning FE FF (parameter unused)
+//   1  8-bit through the host's conversion number given as parameter (default 0)
+//   2  8-bit in the host encoding given as parameter (default: the viewer's encoding)
+//   3  8-bit in the host's platform encoding
+//   4  8-bit in the viewer's encoding
+//   5  Unicode in the format given as parameter: 0 UTF-16BE, 1 UTF-16 in the machine's byte
+//      order (default), 2 UTF-8
+//   6  UTF-16BE with FE FF in front (read only)
+// Lengths are byte counts without terminators.
+#pragma once
+#include <TarvBase.h>
+#include <TarvQelHFT.h>
+#include <TarvTextHFT.h>
+
+#include <cstdint>
+
+class CHxText {
+public:
+    static constexpr int32_t kDefault = INT32_MIN; // the encoding's default parameter
+
+    CHxText();                                    // a new empty text
+    explicit CHxText(TarvText text);              // a copy of text; null: no text
+    CHxText(const CHxText& other);                // a copy of the other's text, or none
+    CHxText(const CHxText& a, TarvText b);        // a copy of a with b appended
+    CHxText(const char* bytes, int32_t encoding); // zero-terminated bytes
+    CHxText(const void* bytes, int32_t length, int32_t encoding, int32_t parameter = kDefault);
+    explicit CHxText(uint16_t resource); // a string of the plug-in's string table
+    explicit CHxText(int32_t number);    // its decimal text
+    explicit CHxText(uint32_t number);   // its decimal text
+    CHxText(const uint16_t* units, int32_t byteLength, int16_t format);
+    // An object-layer value as text: a string or a stream's content (as a PDF text string, or
+    // with convert as 8-bit text in encoding: -1 the platform's, otherwise a conversion
+    // number), a name, or an empty text for any other value.
+    CHxText(TarvQelObj value, bool convert, int32_t encoding);
+    ~CHxText();
+
+    // A wrapper of a text that belongs to someone else; detach it before it is destroyed.
+    static CHxText Attach(TarvText text);
+    void Detach() { text_ = nullptr; }
+    // Destroys the text (after wiping it when finish is set) and the byte cache.
+    void Release(bool finish);
+
+    CHxText& operator=(TarvText text); // a copy of text; null: no text
+    CHxText& operator=(const CHxText& other);
+
+    void EnsureText();
+    void MakeEmpty();
+    bool IsEmpty() const;
+    TarvText Text() const { return text_; }
+
+    // Writing.
+    void SetString(const char* bytes, int32_t encoding, int32_t parameter = kDefault);
+    void SetBytes(const void* bytes, int32_t length, int32_t encoding,
+                  int32_t parameter = kDefault);
+    void SetUnicode(const uint16_t* units, int32_t byteLength, int16_t format);
+    void SetUnsigned(uint32_t number);
+    void LoadString(uint16_t resource);
+    CHxText& Append(TarvText text);
+    CHxText& Append(const char* pdfText);
+    CHxText& Append(uint16_t resource);
+    void AppendInt(int32_t number, int radix);
+    void ReplaceToken(const char* token, const CHxText& value);
+    // CR, LF, CR LF and LF CR each become one CR.
+    void NormalizeLineEnds();
+    // Removes blanks at both ends, or every blank with all; a text of blanks only leaves the
+    // wrapper without text.
+    void Trim(bool all);
+
+    // Reading.  GetBytes gives a new copy the caller frees (TarvSupport entry 3); GetBytesRef
+    // gives bytes that belong to the text (or to this wrapper, in encoding 0).
+    char* GetBytes(int32_t* length, int32_t encoding, int32_t parameter = kDefault) const;
+    const char* GetBytesRef(int32_t* length, int32_t encoding, int32_t parameter = kDefault) const;
+    int32_t ByteLength(int32_t encoding, int32_t parameter = kDefault) const;
+    int32_t Compare(const CHxText& other) const;
+    int32_t CompareExact(const CHxText& other) const;
+    int32_t ToInt() const;
+    int32_t GetUnitCount() const;
+    TarvAtom ToAtom() const;
+    // The next item of a comma-separated list from the byte offset position.
+    bool NextToken(int32_t& position, CHxText& out) const;
+    // The part between open and close from the byte offset start; answers the offset after
+    // close, or the text's length when close is empty or missing, or 0 when nothing is found.
+    int32_t ExtractBetween(int32_t start, const CHxText& open, const CHxText& close,
+                           CHxText& out) const;
+
+private:
+    struct Attached {};
+    CHxText(Attached, TarvText text) noexcept : text_(text) {}
+    const uint16_t* Units(int32_t* byteLength) const;
+
+    TarvText text_ = nullptr;
+    mutable void* cache_ = nullptr; // the bytes of GetBytesRef in encoding 0
+};
+
+// Writes number in decimal ("%ld") into buffer, at most 34 bytes with the terminator.
+char* FormatLong(char* buffer, int32_t number);

@@ -1,0 +1,165 @@
+// CHxText: reading numbers and lists, extracting parts, line ends and blanks.  These work on
+// the text's UTF-16 units in the machine's byte order (encoding 5, format 1); offsets are
+// byte offsets into them.
+#include "CHxText.h"
+
+#include "CHxTextHost.h"
+#include "Jq_MemImpl.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace hxtext;
+namespace T = TarvHxText;
+
+namespace {
+
+// The blank units of host strings.  The same set as IsUnicodeSpace of the shared utilities,
+// which this library does not link.
+bool IsBlank(uint16_t u) {
+    return (u >= 0x0001 && u <= 0x000A) || u == 0x000D || u == 0x0020 || u == 0x00A0 ||
+           (u >= 0x2001 && u <= 0x2003) || (u >= 0x2007 && u <= 0x200B) || u == 0x3000 ||
+           u == 0xE009 || u == 0xFEFF || u == 0xFF01 || u == 0xFF9F;
+}
+
+constexpr uint16_t kCR = 0x000D, kLF = 0x000A;
+
+void SetUnits(CHxText& out, const std::vector<uint16_t>& units) {
+    out.SetBytes(units.data(), static_cast<int32_t>(units.size() * 2), 5, T::kFormUTF16Native);
+}
+
+} // namespace
+
+int32_t CHxText::ToInt() const {
+    return Call(1177, [&] {
+        if (!text_) return 0;
+        const uint16_t* units = Hx<T::GetUnicodeRefProc>(T::kGetUnicodeRef)(text_);
+        if (!units) return 0;
+        std::vector<char> low;
+        for (const uint16_t* u = units; *u; ++u)
+            low.push_back(static_cast<char>(*u & 0xFF));
+        low.push_back('\0');
+        return static_cast<int32_t>(std::atoi(low.data()));
+    });
+}
+
+bool CHxText::NextToken(int32_t& position, CHxText& out) const {
+    out.Release(true);
+    int32_t bytes = 0;
+    const uint16_t* units = Units(&bytes);
+    if (!units || position < 0 || position >= bytes) return false;
+    int32_t count = bytes / 2, i = position / 2;
+    while (i < count && IsBlank(units[i]))
+        ++i;
+    std::vector<uint16_t> item;
+    bool quoted = false;
+    for (; i < count; ++i) {
+        uint16_t u = units[i];
+        if (u == ',' && !quoted) break;
+        if (u == '"') {
+            quoted = !quoted;
+        } else if (u == '\\') {
+            if (i + 1 < count) ++i; // the backslash and the unit after it are dropped
+        } else {
+            item.push_back(u);
+        }
+    }
+    position = 2 * (i < count && units[i] == ',' ? i + 1 : i);
+    while (!item.empty() && IsBlank(item.back()))
+        item.pop_back();
+    if (item.empty()) return false;
+    SetUnits(out, item);
+    return !out.IsEmpty();
+}
+
+int32_t CHxText::ExtractBetween(int32_t start, const CHxText& open, const CHxText& close,
+                                CHxText& out) const {
+    out.Release(true);
+    int32_t bytes = 0;
+    const uint16_t* units = IsEmpty() ? nullptr : Units(&bytes);
+    if (!units || start < 0 || start >= bytes) return 0;
+    auto find = HostEntry<TarvTextTool::FindUnicodeProc>(gCoreToolHFT, TarvTextTool::kFindUnicode);
+    int32_t begin = start;
+    int32_t openBytes = 0;
+    if (const uint16_t* o = open.IsEmpty() ? nullptr : open.Units(&openBytes)) {
+        int32_t at = Call(1022, [&] { return find(units, bytes, o, openBytes, start); });
+        if (at < 0) return 0;
+        begin = at + openBytes;
+    }
+    int32_t closeBytes = 0;
+    if (const uint16_t* c = close.IsEmpty() ? nullptr : close.Units(&closeBytes)) {
+        int32_t at = Call(1037, [&] { return find(units, bytes, c, closeBytes, begin); });
+        if (at >= 0) {
+            out.SetBytes(reinterpret_cast<const char*>(units) + begin, at - begin, 5,
+                         T::kFormUTF16Native);
+            return at + closeBytes;
+        }
+    }
+    out.SetBytes(reinterpret_cast<const char*>(units) + begin, bytes - begin, 5,
+                 T::kFormUTF16Native);
+    return bytes;
+}
+
+void CHxText::NormalizeLineEnds() {
+    if (!text_) return;
+    Call(1242, [&] {
+        const uint16_t* units = Hx<T::GetUnicodeRefProc>(T::kGetUnicodeRef)(text_);
+        if (!units) return;
+        int32_t count = UnitCount(units);
+        auto* out = static_cast<uint16_t*>(Jq_MemAlloc(static_cast<uint32_t>((count + 1) * 2)));
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            uint16_t u = units[i];
+            if (u == kCR || u == kLF) {
+                uint16_t other = u == kCR ? kLF : kCR;
+                if (i + 1 < count && units[i + 1] == other) ++i;
+                u = kCR;
+            }
+            out[n++] = u;
+        }
+        out[n] = 0;
+        try {
+            Hx<T::SetUnicodeProc>(T::kSetUnicode)(text_, out, T::kFormUTF16Native, 2 * n);
+        } catch (...) {
+            Jq_MemFree(out);
+            throw;
+        }
+        Jq_MemFree(out);
+    });
+}
+
+void CHxText::Trim(bool all) {
+    int32_t bytes = 0;
+    char* copy = GetBytes(&bytes, 5, T::kFormUTF16Native);
+    if (!copy) return;
+    std::vector<uint16_t> units(static_cast<size_t>(bytes / 2));
+    std::memcpy(units.data(), copy, units.size() * 2);
+    HostRelease(copy);
+    // A leading U+FEFF is a marker and stays.
+    size_t first = !units.empty() && units[0] == 0xFEFF ? 1 : 0;
+    std::vector<uint16_t> kept(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(first));
+    bool any = false;
+    if (all) {
+        for (size_t i = first; i < units.size(); ++i) {
+            if (IsBlank(units[i])) continue;
+            kept.push_back(units[i]);
+            any = true;
+        }
+    } else {
+        size_t b = first, e = units.size();
+        while (b < e && IsBlank(units[b]))
+            ++b;
+        while (e > b && IsBlank(units[e - 1]))
+            --e;
+        kept.insert(kept.end(), units.begin() + static_cast<std::ptrdiff_t>(b),
+                    units.begin() + static_cast<std::ptrdiff_t>(e));
+        any = e > b;
+    }
+    if (!any) {
+        Release(false);
+        return;
+    }
+    kept.push_back(0);
+    SetString(reinterpret_cast<const char*>(kept.data()), 5, T::kFormUTF16Native);
+}

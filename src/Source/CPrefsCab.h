@@ -1,0 +1,61 @@
+// Preference objects: a CPrefsCab reads and writes the settings of one section of the host's
+// preference store.  A setting is named "cabinet:key" ("RizOre:RandomSeed"); a name without
+// ":" names a key of the cabinet "Main".  Every read fetches a copy of the named cabinet,
+// every write fetches it, changes one entry and hands the whole cabinet back; Commit makes
+// the host write the section out.  Host errors become asraise_error ("CPrefsCab", or the
+// source of CHxCab for the steps run there).
+#pragma once
+#include "CHxCab.h"
+
+#include "HxUtil/ConstMem.h"
+#include "HxUtil/MemBlob.h"
+
+#include <TarvCabHFT.h>
+
+#include <string>
+
+class CWyAppPrefs {
+public:
+    virtual ~CWyAppPrefs() = default;
+};
+
+class CPrefsCab : public CWyAppPrefs {
+public:
+    // section is not copied: callers pass literals.
+    explicit CPrefsCab(const char* section) : section_(section) {}
+
+    const char* Section() const { return section_; }
+
+    // The cabinet name and the key of a preference name.
+    static void SplitPrefName(const char* name, std::string& cabinet, std::string& key);
+    // The named cabinet (a copy the caller owns, or a new empty one); null for a null name.
+    TarvCab ReadPrefCab(const char* name, std::string& key, std::string& cabinet) const;
+    // Hands the wrapper's cabinet to the store; the wrapper is left empty.
+    void WritePrefCab(const std::string& cabinet, CHxCab& cab) const;
+
+    bool GetBool(const char* name, bool def) const;
+    int32_t GetInt(const char* name, int32_t def) const;
+    TarvAtom GetAtom(const char* name, TarvAtom def) const;
+    // A new text the caller owns, or null when the key is absent.
+    TarvText GetText(const char* name) const;
+    HxUtil::CMemBlob GetBinary(const char* name) const;
+    // A new cabinet the caller owns, or null when the key is absent.
+    TarvCab GetCab(const char* name) const;
+
+    void PutBool(const char* name, bool value);
+    void PutInt(const char* name, int32_t value);
+    void PutAtom(const char* name, TarvAtom value);
+    // A null or empty text removes the key.
+    void PutText(const char* name, TarvText value);
+    void PutBinary(const char* name, const HxUtil::IConstMem& value);
+    // cab is given away (also when the name is null).
+    void PutCab(const char* name, TarvCab cab);
+
+    void Commit(bool now);
+
+private:
+    template <class Read> auto Get(const char* name, Read read) const;
+    template <class Change> void Put(const char* name, Change change);
+
+    const char* section_;
+};

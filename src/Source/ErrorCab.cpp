@@ -1,0 +1,237 @@
+#include "ErrorCab.h"
+
+#include "ErrorCabTables.h"
+#include "StringTable.h"
+
+#include <TarvCoreHFT.h>
+#include <TarvResourceHFT.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kSource = "ErrorCab";
+
+// Wrappers of objects that stay inside a cabinet; detached whatever happens.
+struct BorrowedCab {
+    CHxCab cab;
+    ~BorrowedCab() { cab.Detach(); }
+};
+
+CHxText NoText() {
+    return CHxText(static_cast<TarvText>(nullptr));
+}
+
+// The text of a string resource by name, or of a message id.
+CHxText TextOf(const char* name) {
+    int32_t n = StringTableNumber(name);
+    return n < 0 ? CHxText() : CHxText(static_cast<uint16_t>(n));
+}
+CHxText MessageOf(uint32_t id) {
+    return id <= 0xFFFF ? CHxText(static_cast<uint16_t>(id)) : CHxText();
+}
+CHxText Literal(const char* s) {
+    return CHxText(s, 0);
+}
+
+int32_t FreeIndex(const CHxCab& cab) {
+    int32_t i = 0;
+    while (cab.HasKey(i))
+        ++i;
+    return i;
+}
+
+// A link of one entry, the name alone.
+void OneEntry(CHxCab& link, const CHxText& name) {
+    AddErrorEntry(link, name, NoText());
+}
+
+} // namespace
+
+void AddErrorEntry(CHxCab& link, const CHxText& name, const CHxText& value) {
+    CHxCab entry;
+    entry.PutText("name", name.Text());
+    if (!value.IsEmpty()) entry.PutText("value", value.Text());
+    link.PutCab(FreeIndex(link), entry.Cab());
+    entry.Detach(); // the link has it now
+}
+
+void AddErrorCodeEntry(CHxCab& link, uint32_t code) {
+    AddErrorEntry(link, TextOf("IDS_ErrorCode"), CHxText(code));
+}
+
+void AddSignedErrorCodeEntry(CHxCab& link, int32_t code) {
+    AddErrorEntry(link, TextOf("IDS_ErrorCode"), CHxText(code));
+}
+
+void AddRaiseCodeEntries(CHxCab& link, uint32_t hostCode) {
+    char buffer[512];
+    std::memset(buffer, 0, sizeof buffer);
+    // The host's own text is optional.
+    WithHostFrame(
+        [&] {
+            HostEntry<TarvSupportErrors::GetErrorStringProc>(
+                gTarvSupportHFT, TarvSupportErrors::kGetErrorString)(hostCode, buffer,
+                                                                     sizeof buffer);
+        },
+        [](uint32_t) {});
+    buffer[sizeof buffer - 1] = '\0';
+    if (buffer[0]) OneEntry(link, Literal(buffer));
+    AddErrorEntry(link, TextOf("IDS_RaiseCode"), CHxText(hostCode));
+}
+
+std::string SourceBaseName(const char* file) {
+    std::string f = file ? file : "";
+    size_t start = f.find_last_of("\\/:");
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t dot = f.rfind('.');
+    if (dot == std::string::npos || dot < start) return f.substr(start);
+    return f.substr(start, dot - start);
+}
+
+void AddSupportInfoEntry(CHxCab& link, const HxUtil::CErr& e) {
+    if (!e.File()) return;
+    CHxText name = Literal("\n");
+    name.Append(TextOf("IDS_ErrSupportInformation").Text());
+    CHxText value = Literal((SourceBaseName(e.File()) + "-").c_str());
+    value.Append(CHxText(static_cast<uint32_t>(e.Line())).Text());
+    AddErrorEntry(link, name, value);
+}
+
+void UberExceptionVisitor::AppendErrorLink(CHxCab& link) {
+    errorCab_->PutCab(FreeIndex(*errorCab_), link.Cab());
+    link.Detach();
+}
+
+void UberExceptionVisitor::Visit(const HxUtil::ChainedException&) {
+    CHxCab link;
+    OneEntry(link, TextOf("IDS_ErrUnknown"));
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const HxUtil::CErr& e) {
+    CHxCab link;
+    OneEntry(link, TextOf("IDS_ErrUnknown"));
+    AddSupportInfoEntry(link, e);
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const HxUtil::SimpleException& e) {
+    CHxCab link;
+    if (e.Code() == 0x22000060)
+        OneEntry(link, Literal("Cannot use a non-FIPS compliant encryption algorithm"));
+    else if (const char* name = SimpleExceptionMessageName(e.Code()))
+        OneEntry(link, TextOf(name));
+    else
+        OneEntry(link, TextOf("IDS_ErrUnknown"));
+    AddSignedErrorCodeEntry(link, static_cast<int32_t>(e.Code()));
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const general_error& e) {
+    CHxCab link;
+    OneEntry(link, e.Message());
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const asraise_error& e) {
+    CHxCab link;
+    OneEntry(link, TextOf("IDS_ErrHxRaise"));
+    AddRaiseCodeEntries(link, e.Code());
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const rizore_error& e) {
+    CHxCab link;
+    OneEntry(link, TextOf("IDS_ErrRizOreHandler"));
+    AddErrorEntry(link, TextOf("IDS_ErrMessage"), e.Message());
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const validation_error& e) {
+    CHxCab link;
+    if (e.MessageId() != 0) OneEntry(link, MessageOf(e.MessageId()));
+    if (e.DetailsId() != 0) AddErrorEntry(link, TextOf("IDS_ErrDetails"), MessageOf(e.DetailsId()));
+    if (e.SupportText()) {
+        CHxText name = Literal("\n");
+        name.Append(TextOf("IDS_ErrSupportInformation").Text());
+        AddErrorEntry(link, name, Literal(e.SupportText()));
+    }
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const revision_error& e) {
+    CHxCab link;
+    OneEntry(link, MessageOf(e.MessageId()));
+    OneEntry(link, e.Message());
+    if (e.Component() != kTarvNullAtom) {
+        const char* name = HostCall(kSource, __LINE__, [&] {
+            return HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT,
+                                                          TarvCore::kAtomGetString)(e.Component());
+        });
+        AddErrorEntry(link, Literal("Plugin"), Literal(name ? name : ""));
+    }
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const Rmx::RmxException& e) {
+    CHxCab link;
+    TarvText made = e.GetCode() == 770 && !e.GetText().empty()
+                        ? Rmx::HxTextFromUTF8String(e.GetText())
+                        : Rmx::GetRmxErrorMessage(e.GetCode());
+    CHxText message = CHxText::Attach(made); // ours
+    OneEntry(link, message);
+    if (message.Compare(TextOf("IDS_Err_Rmx_ERR")) == 0)
+        AddErrorCodeEntry(link, static_cast<uint32_t>(e.GetCode()));
+    AppendErrorLink(link);
+}
+
+TarvCab DescribeException(const HxUtil::ChainedException& e) {
+    CHxCab errorCab;
+    UberExceptionVisitor visitor(errorCab);
+    for (const HxUtil::ChainedException& link : e)
+        link.Accept(visitor);
+    TarvCab cab = errorCab.Cab();
+    errorCab.Detach();
+    return cab;
+}
+
+TarvText FormatErrorCab(const CHxCab& errorCab, bool oneLine) {
+    CHxText out;
+    for (int32_t i = 0; errorCab.HasKey(i); ++i) {
+        BorrowedCab link{errorCab.GetCab(i)};
+        if (oneLine)
+            out.Append(i == 0 ? "[ " : " -> [ ");
+        else if (i > 0)
+            out.Append("  \r\r");
+        for (int32_t j = 0; link.cab.HasKey(j); ++j) {
+            BorrowedCab entry{link.cab.GetCab(j)};
+            if (j > 0) out.Append(oneLine ? "; " : "\r");
+            if (entry.cab.HasKey("name")) {
+                CHxText name(entry.cab.GetTextRef("name"));
+                name.Trim(false);
+                out.Append(name.Text());
+            }
+            if (entry.cab.HasKey("value")) {
+                CHxText value(entry.cab.GetTextRef("value"));
+                value.Trim(false);
+                out.Append(": ");
+                out.Append(value.Text());
+            }
+        }
+        if (oneLine) out.Append(" ]");
+    }
+    TarvText text = out.Text();
+    out.Detach();
+    return text;
+}
+
+TarvText FormatExceptionText(const HxUtil::ChainedException& e, bool oneLine) {
+    try {
+        CHxCab errorCab = CHxCab::Attach(DescribeException(e)); // ours
+        return FormatErrorCab(errorCab, oneLine);
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,175 @@
+// Preference objects (CPrefsCab and the sub-plug-ins' classes) over the stand-in host's store.
+#include "CHxCab.h"
+#include "CPrefsCab.h"
+#include "CSubPluginPrefs.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "PrefsTestSupport.h"
+#include "cab/Cabinets.h"
+
+#include <TarvPrefsHFT.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using tarv::host::Host;
+
+class PrefsObjects : public prefstest::ProfileTest {
+protected:
+    // The cabinet the store holds under (section, name), as a new wrapper.
+    static CHxCab Stored(const char* section, const char* name) {
+        return CHxCab::Attach(TarvEntry<TarvPrefsView::GetPrefsCabProc>(
+            gTarvViewHFT.hft, TarvPrefsView::kGetPrefsCab)(section, name));
+    }
+    // An owning copy of a text the caller was given, which is destroyed.
+    static CHxText Take(TarvText text) {
+        CHxText copy(text);
+        HostEntry<TarvHxText::DestroyProc>(gHxExtraHFT, TarvHxText::kDestroy)(text);
+        return copy;
+    }
+    static uint64_t Reads() {
+        return Host::Get().CallCount("TarvView", TarvPrefsView::kGetPrefsCab);
+    }
+    static uint64_t Writes() {
+        return Host::Get().CallCount("TarvViewUserInterface", TarvPrefsUI::kSetPrefsCab);
+    }
+};
+
+TEST_F(PrefsObjects, NamesChooseTheCabinetAndTheKey) {
+    const struct {
+        const char* name;
+        const char* cabinet;
+        const char* key;
+    } cases[] = {{"RizOre:RandomSeed", "RizOre", "RandomSeed"},
+                 {"LastSearchPath", "Main", "LastSearchPath"},
+                 {"HostedServices:Meeting:URL", "HostedServices", "Meeting:URL"},
+                 {"Empty:", "Empty", ""}};
+    for (auto& c : cases) {
+        std::string cabinet, key;
+        CPrefsCab::SplitPrefName(c.name, cabinet, key);
+        EXPECT_EQ(cabinet, c.cabinet) << c.name;
+        EXPECT_EQ(key, c.key) << c.name;
+    }
+    CPrefsCab lockDown("FeatureLockdown");
+    lockDown.PutInt("HostedServices:Meeting:URL", 3);
+    EXPECT_EQ(Stored("FeatureLockdown", "HostedServices").GetInt("Meeting:URL", 0), 3);
+    CPrefsCab security("Security");
+    security.PutInt("LastSearchPath", 4);
+    EXPECT_EQ(Stored("Security", "Main").GetInt("LastSearchPath", 0), 4);
+}
+
+TEST_F(PrefsObjects, AMissingCabinetReadsAsEmptyAndAWriteCreatesIt) {
+    CPrefsCab prefs("Security");
+    uint64_t reads = Reads();
+    EXPECT_FALSE(prefs.GetBool("Rmx:OnePageWatermark", false));
+    EXPECT_EQ(Reads(), reads + 1);
+    EXPECT_EQ(Host::Get().CallsTo("TarvView", TarvPrefsView::kGetPrefsCab).back(),
+              "(\"Security\", \"Rmx\")");
+    EXPECT_EQ(Stored("Security", "RizOre").Cab(), nullptr);
+    prefs.PutInt("RizOre:RandomSeed", 5);
+    CHxCab rizore = Stored("Security", "RizOre");
+    EXPECT_EQ(rizore.NumKeys(), 1);
+    EXPECT_EQ(rizore.GetInt("RandomSeed", 0), 5);
+    EXPECT_EQ(prefs.GetInt("RizOre:RandomSeed", 0), 5);
+    EXPECT_EQ(prefs.GetInt("RizOre:MaxClockSkew", 65), 65);
+}
+
+TEST_F(PrefsObjects, ValuesOfEveryKind) {
+    CQvkHandlerPrefs prefs;
+    prefs.PutBool("QvkHandler:ShowAllChains", true);
+    prefs.PutAtom("RizOre:SignFormat", HostAtom("adbe.pkcs7.detached"));
+    const uint8_t bytes[] = {9, 8, 7};
+    prefs.PutBinary("SecurityConsole:Category", HxUtil::CConstMem(bytes, 3));
+    CHxCab list;
+    list.PutText(0, CHxText("http://tss.example/", 0).Text());
+    prefs.PutCab("QvkHandler:TimeStampServers", list.Cab());
+    list.Detach(); // given away
+    prefs.PutText("RizOre:Location", CHxText("Zurich", 0).Text());
+
+    EXPECT_TRUE(prefs.GetBool("QvkHandler:ShowAllChains", false));
+    EXPECT_EQ(prefs.GetAtom("RizOre:SignFormat", kTarvNullAtom), HostAtom("adbe.pkcs7.detached"));
+    EXPECT_EQ(prefs.GetBinary("SecurityConsole:Category").Size(), 3u);
+    EXPECT_EQ(prefs.GetBinary("SecurityConsole:None").Size(), 0u);
+    CHxCab servers = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    std::vector<CHxText> urls;
+    EXPECT_EQ(servers.GetTextList(urls), 1);
+    EXPECT_EQ(prefs.GetCab("QvkHandler:None"), nullptr);
+    EXPECT_EQ(prefs.LockDown().Section(), std::string("FeatureLockdown"));
+
+    TarvText location = nullptr;
+    {
+        CRizOrePrefs other; // the same section
+        location = other.GetText("RizOre:Location");
+    }
+    CHxText kept = Take(location); // outlives the object that read it
+    EXPECT_EQ(kept.Compare(CHxText("Zurich", 0)), 0);
+    EXPECT_EQ(prefs.GetText("RizOre:None"), nullptr);
+
+    uint64_t writes = Writes();
+    prefs.PutText("RizOre:Location", CHxText("", 0).Text()); // an empty text removes the key
+    EXPECT_EQ(Writes(), writes + 1);
+    EXPECT_FALSE(Stored("Security", "RizOre").HasKey("Location"));
+}
+
+TEST_F(PrefsObjects, NullNamesTouchNothing) {
+    CPrefsCab prefs("Security");
+    uint64_t reads = Reads(), writes = Writes();
+    EXPECT_TRUE(prefs.GetBool(nullptr, true));
+    EXPECT_EQ(prefs.GetInt(nullptr, 3), 3);
+    EXPECT_EQ(prefs.GetText(nullptr), nullptr);
+    prefs.PutInt(nullptr, 1);
+    size_t cabs = tarv::host::cab::LiveCabs();
+    CHxCab given;
+    TarvCab handed = given.Cab();
+    given.Detach();
+    prefs.PutCab(nullptr, handed); // given away all the same
+    EXPECT_EQ(tarv::host::cab::LiveCabs(), cabs);
+    EXPECT_EQ(Reads(), reads);
+    EXPECT_EQ(Writes(), writes);
+}
+
+TEST_F(PrefsObjects, HostErrorsNameThePreferenceStep) {
+    CPrefsCab prefs("Security");
+    Host::Get().FailEntry("TarvView", TarvPrefsView::kGetPrefsCab, 0x40000444);
+    try {
+        prefs.GetInt("RizOre:APIndex", -1);
+        FAIL() << "no throw";
+    } catch (const asraise_error& e) {
+        EXPECT_EQ(e.Code(), 0x40000444u);
+        EXPECT_STREQ(e.File(), "CPrefsCab");
+        EXPECT_EQ(e.Line(), 768);
+    }
+    Host::Get().Find("TarvView")->State(TarvPrefsView::kGetPrefsCab).failCode.reset();
+    Host::Get().FailEntry("TarvViewUserInterface", TarvPrefsUI::kSetPrefsCab, 0x40000445);
+    size_t cabs = tarv::host::cab::LiveCabs();
+    EXPECT_THROW(prefs.PutInt("RizOre:APIndex", 1), asraise_error);
+    EXPECT_EQ(tarv::host::cab::LiveCabs(), cabs); // the cabinet read was destroyed
+}
+
+// A setting committed by one process is read by the next.
+TEST_F(PrefsObjects, SettingsReachTheNextProcess) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        tarv::testing::BootHost();
+        CHostedServicesPrefs prefs;
+        prefs.PutText("Meeting:URL", CHxText("https://meet.example/", 0).Text());
+        prefs.PutBool("ProtectPDF:UseEnvelope", false);
+        prefs.Commit(true);
+        prefs.PutInt("Uncommitted:Value", 1);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Restart();
+    CHostedServicesPrefs prefs;
+    EXPECT_EQ(Take(prefs.GetText("Meeting:URL")).Compare(CHxText("https://meet.example/", 0)), 0);
+    EXPECT_FALSE(prefs.GetBool("ProtectPDF:UseEnvelope", true));
+    EXPECT_EQ(prefs.GetInt("Uncommitted:Value", 0), 0);
+}
+
+} // namespace

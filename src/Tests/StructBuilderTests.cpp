@@ -1,0 +1,166 @@
+// Structures written with the cabinet builder and read back with the cabinet parser.
+#include "ResTestSupport.h"
+#include "StructBuilderCab.h"
+#include "cab/Cabinets.h"
+
+#include <TarvCabHFT.h>
+
+using tarv::host::cab::LiveCabs;
+
+namespace {
+
+class Struct : public restest::ResHost {
+protected:
+    std::string Utf8(const CHxText& t) {
+        return t.Text() ? restest::ResHost::Utf8(t.Text()) : "<none>";
+    }
+    HxCabStructure::Builder builder;
+};
+
+// Deletion is all a foreign child is good for.
+struct Foreign : StructureBuilder::Map {
+    static inline int deleted = 0;
+    ~Foreign() override { ++deleted; }
+    void add(const std::string&, bool) override {}
+    void add(const std::string&, int32_t) override {}
+    void add(const std::string&, uint32_t) override {}
+    void add(const std::string&, const CHxText&) override {}
+    void add(const std::string&, const HxUtil::IConstMem&) override {}
+    void add(const std::string&, StructureBuilder::Constructed* child) override { delete child; }
+};
+
+TEST_F(Struct, NestedMapsAndSequencesRoundTrip) {
+    const uint8_t bytes[] = {0, 1, 2, 0xFF};
+    StructureBuilder::Map* root = builder.createMap();
+    root->add("flag", true);
+    root->add("count", int32_t{-7});
+    root->add("size", uint32_t{0xFFFFFFF0u});
+    root->add("name", CHxText("Zo\xC3\xAB", 4, 5, 2)); // UTF-8
+    root->add("blob", HxUtil::CMemBlob(bytes, 4));
+    StructureBuilder::Sequence* list = builder.createSequence();
+    list->add(int32_t{1});
+    list->add(CHxText("two", 0));
+    StructureBuilder::Map* inner = builder.createMap();
+    inner->add("deep", CHxText("value", 0));
+    StructureBuilder::Sequence* innerList = builder.createSequence();
+    innerList->add(false);
+    inner->add("list", innerList);
+    list->add(inner);
+    root->add("items", list);
+    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(root)); // ours
+
+    const std::pair<const char*, int32_t> types[] = {
+        {"flag", kTarvCabBool}, {"count", kTarvCabInt},   {"size", kTarvCabUns},
+        {"name", kTarvCabText}, {"blob", kTarvCabBinary}, {"items", kTarvCabCab}};
+    for (auto& [key, type] : types)
+        EXPECT_EQ(cab.GetType(key), type) << key;
+
+    HxCabStructure::Parser parser(&cab);
+    StructureParser::CMap m;
+    parser.parse(m);
+    bool flag = false;
+    int32_t count = 0;
+    uint32_t size = 0;
+    CHxText name(static_cast<TarvText>(nullptr));
+    HxUtil::CMemBlob blob;
+    EXPECT_TRUE(m.get("flag", flag));
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(m.get("count", count), -7);
+    EXPECT_EQ(m.get("size", size), 0xFFFFFFF0u);
+    m.get("name", name);
+    EXPECT_EQ(Utf8(name), "Zo\xC3\xAB");
+    m.get("blob", blob);
+    ASSERT_EQ(blob.Size(), 4u);
+    EXPECT_EQ(blob[3], 0xFF);
+
+    StructureParser::CSequence items;
+    m.get("items", items);
+    int32_t one = 0;
+    CHxText two(static_cast<TarvText>(nullptr));
+    StructureParser::CMap innerRead;
+    EXPECT_TRUE(items.hasMore());
+    items.get(one);
+    items.get(two);
+    items.get(innerRead);
+    EXPECT_FALSE(items.hasMore());
+    EXPECT_EQ(one, 1);
+    EXPECT_EQ(Utf8(two), "two");
+    CHxText deep(static_cast<TarvText>(nullptr));
+    innerRead.get("deep", deep);
+    EXPECT_EQ(Utf8(deep), "value");
+    StructureParser::CSequence innerListRead;
+    innerRead.get("list", innerListRead);
+    bool b = true;
+    ASSERT_TRUE(innerListRead.hasMore());
+    EXPECT_FALSE(innerListRead.get(b));
+    EXPECT_FALSE(innerListRead.hasMore());
+}
+
+TEST_F(Struct, EmptyTextsLeaveGapsAndRemoveKeys) {
+    StructureBuilder::Sequence* seq = builder.createSequence();
+    seq->add(CHxText("a", 0));
+    seq->add(CHxText(static_cast<TarvText>(nullptr))); // advances without storing
+    seq->add(CHxText("c", 0));
+    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(seq));
+    EXPECT_TRUE(cab.HasKey("0"));
+    EXPECT_FALSE(cab.HasKey("1"));
+    EXPECT_TRUE(cab.HasKey("2"));
+    HxCabStructure::Parser parser(&cab);
+    StructureParser::CSequence s;
+    parser.parse(s);
+    CHxText t(static_cast<TarvText>(nullptr));
+    s.get(t);
+    EXPECT_FALSE(s.hasMore()); // reading stops at the gap
+
+    StructureBuilder::Map* map = builder.createMap();
+    map->add("k", CHxText("v", 0));
+    map->add("k", CHxText());
+    CHxCab m = CHxCab::Attach(HxCabStructure::TakeCabinet(map));
+    EXPECT_FALSE(m.HasKey("k"));
+}
+
+TEST_F(Struct, KeysEnumerateInOrderAndReadsPastTheEndGiveDefaults) {
+    StructureBuilder::Map* map = builder.createMap();
+    map->add("b", int32_t{1});
+    map->add("a", int32_t{2});
+    map->add("c", int32_t{3});
+    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(map));
+    HxCabStructure::Constructed reader(::new (HxUtil::HostCalloc(1, sizeof(CHxCab)))
+                                           CHxCab(CHxCab::Attach(cab.Cab())));
+    std::vector<std::string> keys;
+    std::string key;
+    while (reader.nextKey(key))
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(reader.Position(), 3u);
+    int32_t n = 99;
+    EXPECT_EQ(static_cast<StructureParser::ISequence&>(reader).get(n),
+              0); // "3" is missing: the default
+    EXPECT_EQ(reader.Position(), 4u);
+    StructureParser::CMap missing;
+    reader.get("nothing", missing);
+    EXPECT_FALSE(missing.hasKey("x"));
+    std::string none;
+    EXPECT_FALSE(missing.nextKey(none));
+}
+
+TEST_F(Struct, ChildrenOfOtherKindsAreDeletedAndUnusedCabinetsDestroyed) {
+    size_t before = LiveCabs();
+    StructureBuilder::Map* map = builder.createMap();
+    Foreign::deleted = 0;
+    map->add("alien", new Foreign);
+    EXPECT_EQ(Foreign::deleted, 1);
+    map->add("none", static_cast<StructureBuilder::Constructed*>(nullptr));
+    StructureBuilder::Sequence* seq = builder.createSequence();
+    seq->add(new Foreign);
+    EXPECT_EQ(Foreign::deleted, 2);
+    EXPECT_EQ(LiveCabs(), before + 2);
+    delete seq;
+    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(map));
+    EXPECT_EQ(cab.NumKeys(), 0);
+    EXPECT_EQ(LiveCabs(), before + 1);
+    EXPECT_EQ(HxCabStructure::TakeCabinet(new Foreign), nullptr);
+    EXPECT_EQ(Foreign::deleted, 3);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// CHxText over the stand-in host's texts.
+#include "CHxText.h"
+#include "HostFrame.h"
+#include "TestHost.h"
+#include "TextQelSupport.h"
+#include "text/HostTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using tarv::host::Host;
+
+namespace {
+
+std::string Take(char* p, int32_t n) {
+    std::string s(p ? p : "", p ? static_cast<size_t>(n) : 0);
+    if (p) Host::Get().Free(p);
+    return s;
+}
+
+// A new copy in an encoding, freed; its length in *length.
+std::string Get(const CHxText& t, int32_t encoding, int32_t parameter = CHxText::kDefault,
+                int32_t* length = nullptr) {
+    int32_t n = -1;
+    char* p = t.GetBytes(&n, encoding, parameter);
+    if (length) *length = n;
+    return Take(p, n);
+}
+
+CHxText FromUTF8(const std::string& s) {
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+}
+
+std::string UTF8(const CHxText& t) {
+    return Get(t, 5, 2);
+}
+
+CHxText FromUnits(const std::u16string& s) {
+    return CHxText(reinterpret_cast<const uint16_t*>(s.data()), static_cast<int32_t>(s.size() * 2),
+                   int16_t{1});
+}
+
+class TextWrapper : public ::testing::Test {
+protected:
+    void SetUp() override { tarv::testing::BootHost(); }
+    void TearDown() override {
+        EXPECT_EQ(tarv::host::text::LiveTexts(), 0u);
+        EXPECT_EQ(Host::Get().LiveBlocks(), 0u);
+        EXPECT_EQ(Host::Get().FrameDepth(), 0u);
+    }
+};
+
+TEST_F(TextWrapper, PDFTextStringsRoundTrip) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        bool pdfdoc;
+    } cases[] = {
+        {"ASCII", "Approved", true},
+        {"Latin-1",
+         "Ren\xC3\xA9 \xC2\xAB"
+         "d\xC3\xA9j\xC3\xA0 vu\xC2\xBB",
+         true},
+        {"Greek", "\xCE\xA5\xCF\x80\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE", false},
+        {"CJK", "\xE7\xBD\xB2\xE5\x90\x8D \xEC\x84\x9C\xEB\xAA\x85", false},
+        {"emoji", "\xF0\x9F\x96\x8A\xEF\xB8\x8F signed", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHxText t = FromUTF8(c.utf8);
+        int32_t n = 0;
+        std::string pdf = Get(t, 0);
+        EXPECT_EQ(!pdf.starts_with("\xFE\xFF"), c.pdfdoc);
+        CHxText back(pdf.data(), static_cast<int32_t>(pdf.size()), 0);
+        EXPECT_EQ(back.CompareExact(t), 0);
+        EXPECT_EQ(UTF8(back), c.utf8);
+        // The borrowed form is the same bytes, kept by the wrapper.
+        const char* ref = t.GetBytesRef(&n, 0);
+        EXPECT_EQ(std::string(ref, static_cast<size_t>(n)), pdf);
+        // A literal read as a PDF text string.
+        if (c.pdfdoc) {
+            EXPECT_EQ(CHxText((pdf + '\0').c_str(), 0).CompareExact(t), 0);
+        }
+    }
+}
+
+TEST_F(TextWrapper, EncodingsAndLengths) {
+    CHxText abc("abc", 0);
+    int32_t n = 0;
+    char* marked = abc.GetBytes(&n, 6);
+    EXPECT_EQ(n, 8);
+    EXPECT_EQ(Take(marked, 10), std::string("\xFE\xFF\0a\0b\0c\0\0", 10));
+    EXPECT_EQ(abc.ByteLength(6), 8);
+    EXPECT_EQ(abc.ByteLength(5), 6);
+    EXPECT_EQ(abc.ByteLength(0), 3);
+    EXPECT_EQ(abc.GetUnitCount(), 3);
+
+    CHxText e = FromUnits(u"\u00e9");
+    EXPECT_EQ(Get(e, 5, 2, &n), "\xC3\xA9");
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(Get(e, 5, 0, &n), std::string("\0\xE9", 2));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(Get(e, 1), "\xE9"); // conversion 0: ISO 8859-1
+    EXPECT_EQ(Get(e, 4), "\x8E"); // the viewer's encoding: Mac Roman
+    EXPECT_EQ(e.GetBytes(&n, 7), nullptr);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(e.GetBytesRef(&n, 6), nullptr);
+
+    // 8-bit text in a host encoding, in and out.
+    CHxText zhe("\x86", 1, 2, kTarvEncCyrillic);
+    EXPECT_EQ(UTF8(zhe), "\xD0\x96");
+    EXPECT_STREQ(zhe.GetBytesRef(&n, 2, kTarvEncCyrillic), "\x86");
+    EXPECT_EQ(n, 1);
+
+    CHxText none(static_cast<TarvText>(nullptr));
+    EXPECT_EQ(none.GetBytes(&n, 0), nullptr);
+    EXPECT_EQ(none.GetUnitCount(), 0);
+    EXPECT_EQ(none.ToInt(), 0);
+    EXPECT_EQ(CHxText(" 42ab", 0).ToInt(), 42);
+    EXPECT_EQ(CHxText(-7).ToInt(), -7);
+    EXPECT_EQ(UTF8(CHxText(uint32_t{4000000000u})), "4000000000");
+}
+
+TEST_F(TextWrapper, CompareAppendAndTokens) {
+    CHxText none(static_cast<TarvText>(nullptr)), other(static_cast<TarvText>(nullptr)), a("a", 0);
+    EXPECT_EQ(none.Compare(other), 0);
+    EXPECT_EQ(none.Compare(a), -1);
+    EXPECT_EQ(a.Compare(none), 1);
+    EXPECT_EQ(CHxText("Pin", 0).Compare(CHxText("PIN", 0)), 0);
+    EXPECT_NE(CHxText("Pin", 0).CompareExact(CHxText("PIN", 0)), 0);
+
+    none.Append(a.Text()).Append(" and ").AppendInt(255, 16);
+    none.AppendInt(-12, 10);
+    EXPECT_EQ(UTF8(none), "a and FF-12");
+
+    CHxText message("%NAME% is %STATUS%; %NAME%.", 0);
+    message.ReplaceToken("%NAME%", CHxText("Ann", 0));
+    message.ReplaceToken("%STATUS%", CHxText("valid", 0));
+    EXPECT_EQ(UTF8(message), "Ann is valid; Ann.");
+
+    uint64_t atoms = Host::Get().CallCount("Core", TarvCore::kAtomFromString);
+    EXPECT_EQ(other.ToAtom(), kTarvNullAtom);
+    EXPECT_EQ(Host::Get().CallCount("Core", TarvCore::kAtomFromString), atoms);
+    EXPECT_EQ(CHxText("Sig", 0).ToAtom(), HostAtom("Sig"));
+}
+
+TEST_F(TextWrapper, ListsAndDelimitedParts) {
+    CHxText list(" a , \"b,c\", d", 0), item;
+    int32_t pos = 0;
+    std::vector<std::string> items;
+    while (list.NextToken(pos, item))
+        items.push_back(UTF8(item));
+    EXPECT_EQ(items, (std::vector<std::string>{"a", "b,c", "d"}));
+    EXPECT_FALSE(list.NextToken(pos, item));
+    EXPECT_EQ(item.Text(), nullptr);
+
+    CHxText s("x<yz>w", 0), out;
+    EXPECT_EQ(s.ExtractBetween(0, CHxText("<", 0), CHxText(">", 0), out), 10);
+    EXPECT_EQ(UTF8(out), "yz");
+    EXPECT_EQ(s.ExtractBetween(0, CHxText("<", 0), CHxText("]", 0), out), 12);
+    EXPECT_EQ(UTF8(out), "yz>w");
+    EXPECT_EQ(s.ExtractBetween(0, CHxText("[", 0), CHxText(">", 0), out), 0);
+    EXPECT_EQ(s.ExtractBetween(12, CHxText("<", 0), CHxText(">", 0), out), 0);
+    EXPECT_EQ(s.ExtractBetween(6, CHxText(), CHxText(">", 0), out), 10);
+    EXPECT_EQ(UTF8(out), "z");
+}
+
+TEST_F(TextWrapper, LineEndsAndBlanks) {
+    CHxText t = FromUnits(u"1\r\n2\n\r3\n4\r5\n\n6");
+    t.NormalizeLineEnds();
+    EXPECT_EQ(UTF8(t), "1\r2\r3\r4\r5\r\r6");
+
+    CHxText padded = FromUnits(u"\u3000 a b\u00a0 ");
+    padded.Trim(false);
+    EXPECT_EQ(UTF8(padded), "a b");
+    padded.Trim(true);
+    EXPECT_EQ(UTF8(padded), "ab");
+    CHxText blanks = FromUnits(u" \t\u2002 ");
+    blanks.Trim(true);
+    EXPECT_EQ(blanks.Text(), nullptr);
+    CHxText keep = FromUnits(u"\u000b x \u2000");
+    keep.Trim(false); // U+000B and U+2000 are not blanks
+    EXPECT_EQ(keep.GetUnitCount(), 5);
+}
+
+TEST_F(TextWrapper, OwnershipAndResources) {
+    CHxText held("kept", 0);
+    held.LoadString(2597);
+    EXPECT_EQ(UTF8(held), "kept");
+    CHxText empty(static_cast<TarvText>(nullptr));
+    empty.LoadString(2597);
+    ASSERT_NE(empty.Text(), nullptr);
+    EXPECT_TRUE(empty.IsEmpty());
+
+    CHxText copy(held), assigned;
+    EXPECT_NE(copy.Text(), held.Text());
+    assigned = held;
+    assigned = assigned;
+    EXPECT_EQ(UTF8(assigned), "kept");
+    CHxText borrowed = CHxText::Attach(held.Text());
+    EXPECT_EQ(borrowed.Text(), held.Text());
+    borrowed.Detach();
+    held = held.Text(); // the same text: nothing happens
+    EXPECT_EQ(UTF8(held), "kept");
+    held.MakeEmpty();
+    EXPECT_TRUE(held.IsEmpty());
+
+    char buf[34];
+    EXPECT_STREQ(FormatLong(buf, INT32_MIN), "-2147483648");
+}
+
+TEST_F(TextWrapper, ObjectLayerValues) {
+    TarvQelDoc doc = Qel<TarvQel::NewDocProc>(TarvQel::kNewDoc)(0);
+    ASSERT_NE(doc, nullptr);
+    TarvQelObj latin = Qel<TarvQel::NewStringProc>(TarvQel::kNewString)(doc, 0, "\x80 caf\xE9", 6);
+    EXPECT_EQ(UTF8(CHxText(latin, false, 0)), "\xE2\x80\xA2 caf\xC3\xA9"); // PDFDocEncoding
+    EXPECT_EQ(UTF8(CHxText(latin, true, 0)), "\xC2\x80 caf\xC3\xA9");      // ISO 8859-1
+    EXPECT_EQ(UTF8(CHxText(latin, true, -1)), "\xC3\x84 caf\xC3\x88");     // Mac Roman
+    TarvQelObj name =
+        Qel<TarvQel::NewNameProc>(TarvQel::kNewName)(doc, 0, HostAtom("Orvane.Qvkline"));
+    EXPECT_EQ(UTF8(CHxText(name, false, 0)), "Orvane.Qvkline");
+    TarvQelObj number = Qel<TarvQel::NewIntegerProc>(TarvQel::kNewInteger)(doc, 0, 7);
+    CHxText other(number, false, 0);
+    ASSERT_NE(other.Text(), nullptr);
+    EXPECT_TRUE(other.IsEmpty());
+    // A stream's content, longer than one block of the reader.
+    std::string content = "\xFE\xFF";
+    for (int i = 0; i < 600; ++i)
+        content += std::string("\x04\x16", 2);
+    TarvQelObj stream = NewStreamObject(doc, content);
+    CHxText fromStream(stream, false, 0);
+    EXPECT_EQ(fromStream.GetUnitCount(), 600);
+    Qel<TarvQel::CloseDocProc>(TarvQel::kCloseDoc)(doc);
+}
+
+TEST_F(TextWrapper, HostErrorsBecomeRaiseErrors) {
+    Host::Get().FailEntry("HxExtra", TarvHxText::kNewFromUnicodeLen, 0x00300042);
+    try {
+        FromUTF8("x");
+        FAIL() << "no exception";
+    } catch (const asraise_error& e) {
+        EXPECT_EQ(e.Code(), 0x00300042u);
+        EXPECT_STREQ(e.File(), "CHxText");
+        EXPECT_EQ(e.Line(), 557);
+    }
+    Host::Get().FailEntry("HxExtra", TarvHxText::kCompare, 0x00300043);
+    try {
+        CHxText("a", 0).Compare(CHxText("b", 0));
+        FAIL() << "no exception";
+    } catch (const asraise_error& e) {
+        EXPECT_EQ(e.Code(), 0x00300043u);
+        EXPECT_EQ(e.Line(), 608);
+    }
+}
+
+} // namespace
