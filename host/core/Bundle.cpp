@@ -1,6 +1,10 @@
 #include "Bundle.h"
 
 #include "Host.h"
+#include "os/ResourceManager.h"
+#include "prefs/Notifications.h"
+
+#include <TarvUiViewer.h>
 
 #include <cstdio>
 #include <cstring>
@@ -83,6 +87,7 @@ std::vector<StepResult> BundleSession::Start() {
         out.push_back(entry);
         return out;
     }
+    os::ResourceManager::Get().SetPluginBundle(bundleDir_);
     auto main = reinterpret_cast<TarvPluginMainProc>(dlsym(lib_, TARV_PLUGIN_MAIN_NAME));
     if (!main) {
         entry.detail = "the bundle has no " TARV_PLUGIN_MAIN_NAME;
@@ -133,6 +138,8 @@ std::vector<StepResult> BundleSession::Start() {
     if (!CallStep("export", handshake_.exportHFTs, out)) return out;
     if (!CallStep("import", handshake_.importReplaceAndRegister, out)) return out;
     if (!CallStep("init", handshake_.init, out)) return out;
+    // The user interface shuts down before the plug-in is unloaded: suites are released.
+    notify::Send(kTarvNotifyReleaseSuites);
     CallStep("unload", handshake_.unload, out);
     gRetainSession = nullptr;
     return out;

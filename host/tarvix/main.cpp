@@ -1,6 +1,8 @@
 // tarvix: the stand-in host program.  Loads the plug-in bundle and does what the host would.
 #include "core/Bundle.h"
+#include "Prefs.h"
 #include "core/Host.h"
+#include "ui/ScriptedUser.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,9 @@ namespace {
 void Usage(FILE* f) {
     std::fprintf(f,
                  "usage: tarvix start [--bundle DIR] [--without TABLE] [--table NAME=VERSION[:REPORT]]\n"
-                 "                    [--foreign-rizore]\n"
+                 "                    [--foreign-rizore] [--script FILE] [--snapshots DIR]\n"
+                 "       tarvix prefs get SECTION CABINET KEY\n"
+                 "       tarvix prefs set SECTION CABINET KEY VALUE\n"
                  "       tarvix --help | --version\n"
                  "\n"
                  "start   load the plug-in bundle and run entry, set-up, handshake, export,\n"
@@ -20,7 +24,9 @@ void Usage(FILE* f) {
                  "        --without TABLE        the host does not publish TABLE\n"
                  "        --table NAME=V[:R]     the host publishes NAME up to version V and\n"
                  "                               reports version R for it (hex numbers)\n"
-                 "        --foreign-rizore       another plug-in already publishes \"RizOreHFT\"\n");
+                 "        --foreign-rizore       another plug-in already publishes \"RizOreHFT\"\n"
+                 "        --script FILE          the scripted user's answers to dialogs and alerts\n"
+                 "        --snapshots DIR        write an SVG picture of every dialog shown into DIR\n");
 }
 
 bool ParseTable(const char* spec, tarv::host::HostConfig& cfg) {
@@ -42,6 +48,7 @@ bool ParseTable(const char* spec, tarv::host::HostConfig& cfg) {
 
 int Start(int argc, char** argv) {
     std::string bundle = TARVIX_DEFAULT_BUNDLE;
+    std::string script, snapshots;
     auto cfg = tarv::host::HostConfig::Default();
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -54,6 +61,10 @@ int Start(int argc, char** argv) {
                 std::fprintf(stderr, "tarvix: bad --table value \"%s\"\n", argv[i]);
                 return 2;
             }
+        } else if (a == "--script" && i + 1 < argc) {
+            script = argv[++i];
+        } else if (a == "--snapshots" && i + 1 < argc) {
+            snapshots = argv[++i];
         } else if (a == "--foreign-rizore") {
             cfg.foreignRizOreHFT = true;
         } else {
@@ -63,6 +74,14 @@ int Start(int argc, char** argv) {
         }
     }
     auto& host = tarv::host::Host::Reset(cfg);
+    if (!script.empty()) {
+        std::string why = tarv::host::ui::UseScriptFile(script);
+        if (!why.empty()) {
+            std::fprintf(stderr, "tarvix: %s\n", why.c_str());
+            return 2;
+        }
+    }
+    if (!snapshots.empty()) tarv::host::ui::SetSnapshotFolder(snapshots);
     tarv::host::BundleSession session(bundle);
     std::printf("bundle: %s\n", bundle.c_str());
     auto steps = session.Start();
@@ -74,8 +93,13 @@ int Start(int argc, char** argv) {
     std::printf("tables acquired:\n");
     for (auto& a : host.Acquisitions())
         if (a.granted) std::printf("  %-22s 0x%05X  (%s)\n", a.table.c_str(), a.version, a.via.c_str());
+    for (auto& f : tarv::host::ui::Failures()) std::printf("scripted user: %s\n", f.c_str());
     if (failed) {
         std::printf("tarvix: step %s failed\n", failed);
+        return 1;
+    }
+    if (!tarv::host::ui::Failures().empty()) {
+        std::printf("tarvix: the scripted user failed\n");
         return 1;
     }
     if (steps.size() != 7) {
@@ -103,6 +127,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd == "start") return Start(argc, argv);
+    if (cmd == "prefs") return PrefsCommand(argc, argv);
     std::fprintf(stderr, "tarvix: unknown command \"%s\"\n", cmd.c_str());
     Usage(stderr);
     return 2;
