@@ -15,7 +15,7 @@ struct TarvCryptHandlerExt1 {
 };
 
 struct TarvCryptHandlerExt2 {
-    uint32_t size;         // sizeof(TarvCryptHandlerExt2)
+    uint32_t size;             // sizeof(TarvCryptHandlerExt2)
     TarvCallback callbacks[2]; // host callbacks
     void* reserved[4];
 };

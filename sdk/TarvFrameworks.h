@@ -13,7 +13,7 @@
 #include <cstddef>
 
 extern "C" {
-typedef struct FybErrorRec* FybError;           // null: no error
+typedef struct FybErrorRec* FybError; // null: no error
 typedef struct FybStringAtomRec* FybStringAtom;
 typedef void* (*FybGetProcAddressProc)(const char* interfaceName, const char* shortName,
                                        const char* procName);

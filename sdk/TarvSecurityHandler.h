@@ -23,20 +23,20 @@ extern "C" typedef const char* (*TarvHandlerTextPropertyProc)(void* engine, cons
 
 // The handler record ("RizOreHFT" entry 1's argument).
 struct TarvSecurityHandlerRec {
-    uint32_t size;                        // sizeof(TarvSecurityHandlerRec)
-    TarvSecurityHandlerRec* next;         // next registered record; written by registration
-    struct TarvTelvorHandlerRec* telvor;  // the signature plug-in's record, or null
-    uint32_t reserved12;                  // 0
-    void* engine;                         // the handler's object; never null
+    uint32_t size;                       // sizeof(TarvSecurityHandlerRec)
+    TarvSecurityHandlerRec* next;        // next registered record; written by registration
+    struct TarvTelvorHandlerRec* telvor; // the signature plug-in's record, or null
+    uint32_t reserved12;                 // 0
+    void* engine;                        // the handler's object; never null
     TarvCallback newEngine;
     TarvCallback destroyEngine;
-    TarvCallback getBoolProperty;         // required, TarvHandlerBoolPropertyProc
-    TarvCallback getAtomProperty;         // required, TarvHandlerAtomPropertyProc
-    TarvCallback getInt32Property;        // required, TarvHandlerInt32PropertyProc
-    TarvCallback getTextProperty;         // required, TarvHandlerTextPropertyProc
-    TarvCallback selectCredential;        // required
-    TarvCallback performOperation;        // required
-    TarvCallback isOperationAvailable;    // required
+    TarvCallback getBoolProperty;      // required, TarvHandlerBoolPropertyProc
+    TarvCallback getAtomProperty;      // required, TarvHandlerAtomPropertyProc
+    TarvCallback getInt32Property;     // required, TarvHandlerInt32PropertyProc
+    TarvCallback getTextProperty;      // required, TarvHandlerTextPropertyProc
+    TarvCallback selectCredential;     // required
+    TarvCallback performOperation;     // required
+    TarvCallback isOperationAvailable; // required
     TarvCallback login;
     TarvCallback authenticateSigner;
     TarvCallback loginWithPassword;
@@ -53,7 +53,7 @@ struct TarvSecurityHandlerRec {
     TarvCallback getContactExportData;
     TarvCallback reserved112;
     TarvCallback forEachCredential;
-    TarvCallback directory[5];            // the handler's directory services
+    TarvCallback directory[5]; // the handler's directory services
     TarvCallback openCMSEnvelope;
     TarvCallback endSignSession;
 };
@@ -71,7 +71,8 @@ enum Entry : unsigned {
     kRegisterSecurityHandler = 1,   // (extension identifier, record) -> registered
     kUnregisterSecurityHandler = 2, // (record)
 };
-using RegisterSecurityHandlerProc = TarvBool32 (*)(TarvExtensionID ext, TarvSecurityHandlerRec* record);
+using RegisterSecurityHandlerProc = TarvBool32 (*)(TarvExtensionID ext,
+                                                   TarvSecurityHandlerRec* record);
 using UnregisterSecurityHandlerProc = void (*)(TarvSecurityHandlerRec* record);
 } // namespace TarvRizOre
 

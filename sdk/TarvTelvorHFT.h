@@ -15,11 +15,11 @@ constexpr const char* kTarvLookingForHandlers = "Telvor:Looking for Handlers";
 // entry 8); the reserved slots stay null.  Only the first record a plug-in makes carries the
 // two seed-value callbacks.
 struct TarvTelvorHandlerRec {
-    uint32_t size;           // sizeof(TarvTelvorHandlerRec)
-    TarvText uiName;         // the handler's user-interface name
-    TarvAtom nameAtom;       // the handler's name
-    uint16_t signInvisible;  // the handler can make invisible signatures
-    uint16_t docEncrypt;     // the handler can encrypt documents
+    uint32_t size;          // sizeof(TarvTelvorHandlerRec)
+    TarvText uiName;        // the handler's user-interface name
+    TarvAtom nameAtom;      // the handler's name
+    uint16_t signInvisible; // the handler can make invisible signatures
+    uint16_t docEncrypt;    // the handler can encrypt documents
     uint16_t reserved14;
     uint32_t reserved16[4];
     TarvCallback prepareSigDict;
@@ -48,7 +48,7 @@ struct TarvTelvorHandlerRec {
     TarvCallback canSign;
     TarvCallback getStateCab;
     TarvCallback isSignedByMyID;
-    TarvAtom aliasAtom;      // the handler's alias
+    TarvAtom aliasAtom; // the handler's alias
     uint16_t reserved138;
     TarvCallback beginDataSig;
     TarvCallback endDataSig;

@@ -36,9 +36,9 @@ using UnregisterNamedProc = void (*)(const char* name, TarvProc proc, void* clie
 
 namespace TarvViewMenu {
 enum Entry : unsigned {
-    kMenuBar = 16,       // () -> the object that holds the host's menu items
-    kFindItem = 74,      // (menu bar, 8-bit item name) -> new item handle, or null
-    kReleaseItem = 92,   // (item)
+    kMenuBar = 16,        // () -> the object that holds the host's menu items
+    kFindItem = 74,       // (menu bar, 8-bit item name) -> new item handle, or null
+    kReleaseItem = 92,    // (item)
     kSetExecuteProc = 99, // (item, host callback of a TarvMenuItemProc or null, client data)
 };
 using MenuBarProc = TarvMenuBar (*)(void);

@@ -138,6 +138,19 @@ std::vector<StepResult> BundleSession::Start() {
     if (!CallStep("export", handshake_.exportHFTs, out)) return out;
     if (!CallStep("import", handshake_.importReplaceAndRegister, out)) return out;
     if (!CallStep("init", handshake_.init, out)) return out;
+    if (whileRunning_) {
+        StepResult run{"running", false, ""};
+        run.ok = Guarded(
+            [&] {
+                whileRunning_();
+                return true;
+            },
+            run.detail);
+        if (!run.ok) {
+            out.push_back(run);
+            return out;
+        }
+    }
     // The user interface shuts down before the plug-in is unloaded: suites are released.
     notify::Send(kTarvNotifyReleaseSuites);
     CallStep("unload", handshake_.unload, out);

@@ -3,6 +3,7 @@
 #include <TarvCF.h>
 #include <TarvPluginRecords.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
 
     // Runs every step in order and stops at the first that fails.
     std::vector<StepResult> Start();
+    // What the host does while the plug-in runs: called after init, before unload.
+    void WhileRunning(std::function<void()> f) { whileRunning_ = std::move(f); }
     // The path of the bundle's library inside a bundle folder.
     static std::string LibraryPath(const std::string& bundleDir);
 
@@ -37,6 +40,7 @@ private:
     bool CallStep(const char* name, TarvCallback cb, std::vector<StepResult>& out);
 
     std::string bundleDir_, hostDir_;
+    std::function<void()> whileRunning_;
     void* lib_ = nullptr;
     TarvCFObject pluginRef_{}, hostRef_{};
     std::vector<const TarvCFObject*> retains_;

@@ -87,8 +87,8 @@ Host::~Host() {
 
 void Host::Build() {
     for (auto& [name, tc] : config_.tables) Publish(name, tc.version, tc.report);
-    for (auto& [name, install] : Modules()) install(*this);
     if (config_.foreignRizOreHFT) Publish("RizOreHFT", 0x10000);
+    for (auto& [name, install] : Modules()) install(*this);
 }
 
 Table* Host::Find(std::string_view name) {

@@ -23,7 +23,9 @@ using Items = std::map<std::string, std::vector<uint8_t>>;
     throw std::runtime_error("key store: " + what + ": " + std::strerror(errno));
 }
 
-std::string Folder() { return fs::ProfileRoot() + "/KeyStore"; }
+std::string Folder() {
+    return fs::ProfileRoot() + "/KeyStore";
+}
 
 void Wipe(std::vector<uint8_t>& v) {
     if (!v.empty()) explicit_bzero(v.data(), v.size());
@@ -31,7 +33,8 @@ void Wipe(std::vector<uint8_t>& v) {
 }
 
 void Wipe(Items& items) {
-    for (auto& [name, value] : items) Wipe(value);
+    for (auto& [name, value] : items)
+        Wipe(value);
     items.clear();
 }
 
@@ -57,13 +60,15 @@ private:
 
 uint32_t ReadU32(const std::vector<uint8_t>& b, size_t& pos) {
     if (b.size() - pos < 4) throw std::runtime_error("key store: the file is damaged");
-    uint32_t v = uint32_t(b[pos]) << 24 | uint32_t(b[pos + 1]) << 16 | uint32_t(b[pos + 2]) << 8 | b[pos + 3];
+    uint32_t v = uint32_t(b[pos]) << 24 | uint32_t(b[pos + 1]) << 16 | uint32_t(b[pos + 2]) << 8 |
+                 b[pos + 3];
     pos += 4;
     return v;
 }
 
 void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.push_back(static_cast<uint8_t>(v >> shift));
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -177,7 +182,9 @@ template <class Change> bool Update(Change&& change) {
 
 } // namespace
 
-std::string StorePath() { return Folder() + "/items"; }
+std::string StorePath() {
+    return Folder() + "/items";
+}
 
 bool Add(const std::string& name, const std::vector<uint8_t>& value) {
     return Update([&](Items& items) { return items.emplace(name, value).second; });
@@ -205,7 +212,8 @@ bool Remove(const std::string& name) {
 std::vector<std::string> Names() {
     std::vector<std::string> names;
     Update([&](Items& items) {
-        for (auto& [name, value] : items) names.push_back(name);
+        for (auto& [name, value] : items)
+            names.push_back(name);
         return false;
     });
     return names;

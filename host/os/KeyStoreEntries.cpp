@@ -34,7 +34,8 @@ template <class F> auto Guard(F&& f) {
 TarvBool32 AddEntry(const char* name, const void* bytes, uint32_t length) {
     std::string n = NameArg(name);
     if (!bytes || length == 0 || length > kMaxValue) Host::Get().Raise(kTarvKeyStoreErrParameter);
-    std::vector<uint8_t> value(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length);
+    std::vector<uint8_t> value(static_cast<const uint8_t*>(bytes),
+                               static_cast<const uint8_t*>(bytes) + length);
     bool added = Guard([&] { return Add(n, value); });
     explicit_bzero(value.data(), value.size());
     return added ? 1 : 0;

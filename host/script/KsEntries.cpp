@@ -53,7 +53,11 @@ size_t StartScripting() {
     return view::SendNamed(kTarvScriptingStarted);
 }
 
-bool Started() { return S().started; }
-const std::vector<std::string>& Objects() { return S().names; }
+bool Started() {
+    return S().started;
+}
+const std::vector<std::string>& Objects() {
+    return S().names;
+}
 
 } // namespace tarv::host::script

@@ -44,7 +44,11 @@ const HostModule module("crypt and trust handlers", &Install);
 
 } // namespace
 
-const std::vector<CryptHandler>& CryptHandlers() { return S().crypt; }
-const std::vector<TrustHandler>& TrustHandlers() { return S().trust; }
+const std::vector<CryptHandler>& CryptHandlers() {
+    return S().crypt;
+}
+const std::vector<TrustHandler>& TrustHandlers() {
+    return S().trust;
+}
 
 } // namespace tarv::host::sig

@@ -52,34 +52,46 @@ void Install(Host& h) {
 const HostModule module("TelvorHFT", &Install);
 
 unsigned Callbacks(const TarvTelvorHandlerRec& r) {
-    const TarvCallback slots[] = {r.prepareSigDict, r.endSign,         r.freeSigData,     r.getValidity,
-                                  r.hideStatus,     r.refreshStatus,   r.refreshAppearance, r.getStatusText,
-                                  r.validateField,  r.setSignatureInfo, r.newScriptHandler, r.getErrorText,
-                                  r.beginSign,      r.runFollowUp,     r.signSigDict,     r.validate,
-                                  r.isSigned,       r.showStatus,      r.exportSeedValue, r.importSeedValue,
-                                  r.canSign,        r.getStateCab,     r.isSignedByMyID,  r.beginDataSig,
-                                  r.endDataSig,     r.validateDataSig};
-    return static_cast<unsigned>(std::count_if(std::begin(slots), std::end(slots), [](TarvCallback c) { return c; }));
+    const TarvCallback slots[] = {
+        r.prepareSigDict, r.endSign,          r.freeSigData,       r.getValidity,
+        r.hideStatus,     r.refreshStatus,    r.refreshAppearance, r.getStatusText,
+        r.validateField,  r.setSignatureInfo, r.newScriptHandler,  r.getErrorText,
+        r.beginSign,      r.runFollowUp,      r.signSigDict,       r.validate,
+        r.isSigned,       r.showStatus,       r.exportSeedValue,   r.importSeedValue,
+        r.canSign,        r.getStateCab,      r.isSignedByMyID,    r.beginDataSig,
+        r.endDataSig,     r.validateDataSig};
+    return static_cast<unsigned>(
+        std::count_if(std::begin(slots), std::end(slots), [](TarvCallback c) { return c; }));
 }
 
 } // namespace
 
-size_t LookForHandlers() { return view::SendNamed(kTarvLookingForHandlers); }
+size_t LookForHandlers() {
+    return view::SendNamed(kTarvLookingForHandlers);
+}
 
-const std::vector<TarvTelvorHandlerRec*>& Handlers() { return S().handlers; }
-const std::vector<std::string>& HandlerLog() { return S().log; }
+const std::vector<TarvTelvorHandlerRec*>& Handlers() {
+    return S().handlers;
+}
+const std::vector<std::string>& HandlerLog() {
+    return S().log;
+}
 
 std::vector<std::string> Summary() {
     std::vector<std::string> lines;
     for (TarvTelvorHandlerRec* r : S().handlers) {
-        std::string ui = r->uiName && text::IsText(r->uiName) ? text::ToUTF8(text::Units(r->uiName)) : "";
+        std::string ui =
+            r->uiName && text::IsText(r->uiName) ? text::ToUTF8(text::Units(r->uiName)) : "";
         const char* alias = Host::Get().AtomName(r->aliasAtom);
-        lines.push_back("signature handler " + NameOf(r) + " (\"" + ui + "\", alias " + (alias ? alias : "none") +
-                        ", " + std::to_string(Callbacks(*r)) + " callbacks" +
-                        (r->exportSeedValue && r->importSeedValue ? ", seed-value slots" : "") + ")");
+        lines.push_back(
+            "signature handler " + NameOf(r) + " (\"" + ui + "\", alias " +
+            (alias ? alias : "none") + ", " + std::to_string(Callbacks(*r)) + " callbacks" +
+            (r->exportSeedValue && r->importSeedValue ? ", seed-value slots" : "") + ")");
     }
-    for (auto& c : CryptHandlers()) lines.push_back("crypt handler " + c.name + " (\"" + c.uiName + "\")");
-    for (auto& t : TrustHandlers()) lines.push_back("trust handler " + t.name);
+    for (auto& c : CryptHandlers())
+        lines.push_back("crypt handler " + c.name + " (\"" + c.uiName + "\")");
+    for (auto& t : TrustHandlers())
+        lines.push_back("trust handler " + t.name);
     return lines;
 }
 

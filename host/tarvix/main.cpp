@@ -2,6 +2,8 @@
 #include "core/Bundle.h"
 #include "Prefs.h"
 #include "core/Host.h"
+#include "script/Scripting.h"
+#include "sig/Sig.h"
 #include "ui/ScriptedUser.h"
 
 #include <cstdio>
@@ -84,12 +86,23 @@ int Start(int argc, char** argv) {
     if (!snapshots.empty()) tarv::host::ui::SetSnapshotFolder(snapshots);
     tarv::host::BundleSession session(bundle);
     std::printf("bundle: %s\n", bundle.c_str());
+    std::vector<std::string> running;
+    session.WhileRunning([&] {
+        // The scripting layer starts and the signature plug-in asks for its handlers.
+        tarv::host::script::StartScripting();
+        tarv::host::sig::LookForHandlers();
+        running = tarv::host::sig::Summary();
+    });
     auto steps = session.Start();
     const char* failed = nullptr;
     for (auto& s : steps) {
         std::printf("%-9s %s  %s\n", (s.step + ":").c_str(), s.ok ? "ok  " : "FAIL", s.detail.c_str());
         if (!s.ok && !failed) failed = s.step.c_str();
     }
+    if (!running.empty()) std::printf("registered while running:\n");
+    for (auto& line : running) std::printf("  %s\n", line.c_str());
+    if (!tarv::host::sig::HandlerLog().empty()) std::printf("signature handler log:\n");
+    for (auto& line : tarv::host::sig::HandlerLog()) std::printf("  %s\n", line.c_str());
     std::printf("tables acquired:\n");
     for (auto& a : host.Acquisitions())
         if (a.granted) std::printf("  %-22s 0x%05X  (%s)\n", a.table.c_str(), a.version, a.via.c_str());
@@ -102,7 +115,7 @@ int Start(int argc, char** argv) {
         std::printf("tarvix: the scripted user failed\n");
         return 1;
     }
-    if (steps.size() != 7) {
+    if (steps.empty() || steps.back().step != "unload") {
         std::printf("tarvix: start-up stopped early\n");
         return 1;
     }

@@ -28,14 +28,16 @@ protected:
 
 TEST_F(SigEntries, KeepsTheRecordsItIsGivenUntilWithdrawn) {
     auto reg = Entry<TarvTelvor::RegisterHandlerProc>("TelvorHFT", TarvTelvor::kRegisterHandler);
-    auto withdraw = Entry<TarvTelvor::WithdrawHandlerProc>("TelvorHFT", TarvTelvor::kWithdrawHandler);
+    auto withdraw =
+        Entry<TarvTelvor::WithdrawHandlerProc>("TelvorHFT", TarvTelvor::kWithdrawHandler);
     TarvTelvorHandlerRec a{}, b{}, bad{};
     a.size = b.size = sizeof(TarvTelvorHandlerRec);
     bad.size = 148;
     a.nameAtom = Host::Get().Atom("Orvane.Qvkline");
     b.nameAtom = Host::Get().Atom("Orvane.Nzb");
     a.aliasAtom = b.aliasAtom = kTarvNullAtom;
-    a.exportSeedValue = a.importSeedValue = a.beginSign = reinterpret_cast<TarvCallback>(&sig::LookForHandlers);
+    a.exportSeedValue = a.importSeedValue = a.beginSign =
+        reinterpret_cast<TarvCallback>(&sig::LookForHandlers);
     reg(1, &a);
     reg(1, &b);
     reg(1, &a); // once only
@@ -44,12 +46,14 @@ TEST_F(SigEntries, KeepsTheRecordsItIsGivenUntilWithdrawn) {
     EXPECT_EQ(RaisedBy([&] { reg(1, nullptr); }), 0x40000001u);
     withdraw(&a);
     EXPECT_EQ(RaisedBy([&] { withdraw(&a); }), 0x40000001u);
-    EXPECT_EQ(sig::HandlerLog(), (std::vector<std::string>{"register Orvane.Qvkline", "register Orvane.Nzb",
-                                                           "register Orvane.Qvkline", "withdraw Orvane.Qvkline"}));
+    EXPECT_EQ(sig::HandlerLog(),
+              (std::vector<std::string>{"register Orvane.Qvkline", "register Orvane.Nzb",
+                                        "register Orvane.Qvkline", "withdraw Orvane.Qvkline"}));
     reg(1, &a);
     auto summary = sig::Summary();
     ASSERT_EQ(summary.size(), 2u);
-    EXPECT_EQ(summary[1], "signature handler Orvane.Qvkline (\"\", alias none, 3 callbacks, seed-value slots)");
+    EXPECT_EQ(summary[1],
+              "signature handler Orvane.Qvkline (\"\", alias none, 3 callbacks, seed-value slots)");
 }
 
 TEST_F(SigEntries, LookingForHandlersIsANamedNotification) {

@@ -36,12 +36,18 @@ XML_Parser Made(XML_Parser p) {
     return p;
 }
 
-XML_Parser ParserCreate(const XML_Char* encoding) { return Made(XML_ParserCreate(encoding)); }
-XML_Parser ParserCreateNS(const XML_Char* encoding, XML_Char sep) { return Made(XML_ParserCreateNS(encoding, sep)); }
-XML_Parser ParserCreateMM(const XML_Char* encoding, const XML_Memory_Handling_Suite* mm, const XML_Char* sep) {
+XML_Parser ParserCreate(const XML_Char* encoding) {
+    return Made(XML_ParserCreate(encoding));
+}
+XML_Parser ParserCreateNS(const XML_Char* encoding, XML_Char sep) {
+    return Made(XML_ParserCreateNS(encoding, sep));
+}
+XML_Parser ParserCreateMM(const XML_Char* encoding, const XML_Memory_Handling_Suite* mm,
+                          const XML_Char* sep) {
     return Made(XML_ParserCreate_MM(encoding, mm, sep));
 }
-XML_Parser ExternalEntityParserCreate(XML_Parser parent, const XML_Char* context, const XML_Char* encoding) {
+XML_Parser ExternalEntityParserCreate(XML_Parser parent, const XML_Char* context,
+                                      const XML_Char* encoding) {
     return Made(XML_ExternalEntityParserCreate(parent, context, encoding));
 }
 void ParserFree(XML_Parser p) {
@@ -52,7 +58,9 @@ XML_Bool ParserReset(XML_Parser p, const XML_Char* encoding) {
     if (Extras* e = ExtrasOf(p)) e->userError = 0;
     return XML_ParserReset(p, encoding);
 }
-void* GetUserData(XML_Parser p) { return p ? XML_GetUserData(p) : nullptr; }
+void* GetUserData(XML_Parser p) {
+    return p ? XML_GetUserData(p) : nullptr;
+}
 
 // A handler's own error: stops the parse; the extended code tells it.
 void SetUserHandlerError(XML_Parser p, int32_t code) {
@@ -77,8 +85,12 @@ XML_Bool SetLimit(XML_Parser p, int32_t kind, long value) {
 }
 void AcceptHandler(XML_Parser, void*) {}
 
-bool NameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; }
-bool NameChar(unsigned char c) { return NameStart(c) || std::isdigit(c) || c == '-' || c == '.'; }
+bool NameStart(unsigned char c) {
+    return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80;
+}
+bool NameChar(unsigned char c) {
+    return NameStart(c) || std::isdigit(c) || c == '-' || c == '.';
+}
 XML_Bool IsValidXMLName(const XML_Char* name) {
     if (!name || !*name || !NameStart(static_cast<unsigned char>(*name))) return XML_FALSE;
     for (const XML_Char* c = name + 1; *c; ++c)
@@ -86,7 +98,9 @@ XML_Bool IsValidXMLName(const XML_Char* name) {
     return XML_TRUE;
 }
 
-template <class F> void* P(F f) { return reinterpret_cast<void*>(f); }
+template <class F> void* P(F f) {
+    return reinterpret_cast<void*>(f);
+}
 
 } // namespace
 
@@ -171,7 +185,8 @@ const std::vector<std::pair<std::string, void*>>& detail::ExpatProcs() {
             {"IsValidXMLName", P(&IsValidXMLName)},
         };
         std::vector<std::pair<std::string, void*>> v;
-        for (auto& [name, proc] : rows) v.emplace_back(std::string("Dwx8Expat_") + name, proc);
+        for (auto& [name, proc] : rows)
+            v.emplace_back(std::string("Dwx8Expat_") + name, proc);
         return v;
     }();
     return procs;
@@ -180,7 +195,8 @@ const std::vector<std::pair<std::string, void*>>& detail::ExpatProcs() {
 int32_t DwxExpatInit(FybGetProcAddressProc gpa, uint32_t version, int32_t* out) {
     if (out) *out = 0;
     if (!gpa || version != kTarvDwxExpatInterfaceVersion) return 0;
-    for (auto& [name, proc] : detail::ExpatProcs()) RegisterProc(kInterface, name, proc);
+    for (auto& [name, proc] : detail::ExpatProcs())
+        RegisterProc(kInterface, name, proc);
     if (out) *out = 1;
     return 1;
 }

@@ -13,13 +13,16 @@ void* BrokerGetProcAddress(const char* interfaceName, const char* shortName, con
     return GetProcAddress(interfaceName, shortName, procName);
 }
 
-FybGetProcAddressProc GetGetProcAddress() { return &BrokerGetProcAddress; }
+FybGetProcAddressProc GetGetProcAddress() {
+    return &BrokerGetProcAddress;
+}
 
 TarvProc FrameworkEntry(const char* framework, const char* entry) {
     if (!framework || !entry) return nullptr;
     if (std::strcmp(framework, kTarvDwxFramework) != 0) return nullptr;
     if (std::strcmp(entry, "Dwx8_ExpatInit") == 0) return reinterpret_cast<TarvProc>(&DwxExpatInit);
-    if (std::strcmp(entry, "Dwx8_ExpatTerminate") == 0) return reinterpret_cast<TarvProc>(&DwxExpatTerminate);
+    if (std::strcmp(entry, "Dwx8_ExpatTerminate") == 0)
+        return reinterpret_cast<TarvProc>(&DwxExpatTerminate);
     return nullptr;
 }
 

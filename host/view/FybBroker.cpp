@@ -38,7 +38,8 @@ State& S() {
 }
 
 // Entry points.
-TarvBool32 RegisterProcAddress(const char* interfaceName, const char*, const char* procName, void* proc) {
+TarvBool32 RegisterProcAddress(const char* interfaceName, const char*, const char* procName,
+                               void* proc) {
     if (!interfaceName || !procName || !proc) return 0;
     RegisterProc(interfaceName, procName, proc);
     return 1;
@@ -47,17 +48,27 @@ void ReportError(FybError) {}
 void UnregisterInterfaceEntry(const char* interfaceName) {
     if (interfaceName) UnregisterInterface(interfaceName);
 }
-const int32_t* GetUnregisterCountAddr() { return &S().unregisterCount; }
-TarvBool32 IsMultiThreaded() { return 0; }
+const int32_t* GetUnregisterCountAddr() {
+    return &S().unregisterCount;
+}
+TarvBool32 IsMultiThreaded() {
+    return 0;
+}
 
 // Errors.
-FybError NewError(const char* message, const char* component, int32_t id, int32_t info1, int32_t info2) {
-    auto* e = new FybErrorRec{1, message ? message : "", component ? component : "", id, info1, info2};
+FybError NewError(const char* message, const char* component, int32_t id, int32_t info1,
+                  int32_t info2) {
+    auto* e =
+        new FybErrorRec{1, message ? message : "", component ? component : "", id, info1, info2};
     S().errors.insert(e);
     return e;
 }
-FybError GetCoreError(int32_t id) { return NewError(id == 1 ? "out of memory" : "", "BRV", id, 0, 0); }
-bool Known(FybError e) { return e && S().errors.count(e); }
+FybError GetCoreError(int32_t id) {
+    return NewError(id == 1 ? "out of memory" : "", "BRV", id, 0, 0);
+}
+bool Known(FybError e) {
+    return e && S().errors.count(e);
+}
 void ErrorAddRef(FybError e) {
     if (Known(e)) ++e->refs;
 }
@@ -66,9 +77,15 @@ void ErrorRelease(FybError e) {
     S().errors.erase(e);
     delete e;
 }
-const char* ErrorMessage(FybError e) { return Known(e) ? e->message.c_str() : ""; }
-const char* ErrorComponent(FybError e) { return Known(e) ? e->component.c_str() : ""; }
-int32_t ErrorID(FybError e) { return Known(e) ? e->id : 0; }
+const char* ErrorMessage(FybError e) {
+    return Known(e) ? e->message.c_str() : "";
+}
+const char* ErrorComponent(FybError e) {
+    return Known(e) ? e->component.c_str() : "";
+}
+int32_t ErrorID(FybError e) {
+    return Known(e) ? e->id : 0;
+}
 void ErrorInfo(FybError e, int32_t* info1, int32_t* info2) {
     if (info1) *info1 = Known(e) ? e->info1 : 0;
     if (info2) *info2 = Known(e) ? e->info2 : 0;
@@ -83,7 +100,9 @@ FybError NewStringAtom(const char* text, FybStringAtom* atom) {
 void DeleteStringAtom(FybStringAtom atom) {
     if (atom && --atom->refs == 0) delete atom;
 }
-const char* GetCString(FybStringAtom atom) { return atom ? atom->text.c_str() : ""; }
+const char* GetCString(FybStringAtom atom) {
+    return atom ? atom->text.c_str() : "";
+}
 void AddRefStringAtom(FybStringAtom atom) {
     if (atom) ++atom->refs;
 }
@@ -112,17 +131,19 @@ size_t MemBlockSize(void* block) {
 }
 
 // Container.
-int32_t OffsetToPrimaryInstance() { return 0; }
-FybError GetMethod(void* instance, FybStringAtom, FybStringAtom procName, TarvBool32 required, void** method) {
+int32_t OffsetToPrimaryInstance() {
+    return 0;
+}
+// A method the instance lacks is null, whether it was asked for as required or not.
+FybError GetMethod(void* instance, FybStringAtom, FybStringAtom procName, TarvBool32,
+                   void** method) {
     if (method) *method = nullptr;
     auto it = S().instances.find(instance);
-    if (it == S().instances.end() || !procName) return NewError("invalid container", "Fyb", 3, 0, 0);
+    if (it == S().instances.end() || !procName)
+        return NewError("invalid container", "Fyb", 3, 0, 0);
     auto m = it->second.find(procName->text);
-    if (m != it->second.end()) {
-        if (method) *method = m->second;
-        return nullptr;
-    }
-    return required ? NewError("missing method", "Fyb", 4, 0, 0) : nullptr;
+    if (m != it->second.end() && method) *method = m->second;
+    return nullptr;
 }
 
 // Cache.
@@ -137,16 +158,23 @@ void AddRemoveClientPurge(FybPurgeProc proc, void* client, TarvBool32 add) {
 }
 
 // Procedures of the listed interfaces that the stand-in does not perform.
-extern "C" intptr_t FybNotPerformed() { return 0; }
+extern "C" intptr_t FybNotPerformed() {
+    return 0;
+}
 
-void* P(auto f) { return reinterpret_cast<void*>(f); }
+void* P(auto f) {
+    return reinterpret_cast<void*>(f);
+}
 
-void Register(const char* interfaceName, std::initializer_list<std::pair<const char*, void*>> procs) {
-    for (auto& [name, proc] : procs) RegisterProc(interfaceName, name, proc);
+void Register(const char* interfaceName,
+              std::initializer_list<std::pair<const char*, void*>> procs) {
+    for (auto& [name, proc] : procs)
+        RegisterProc(interfaceName, name, proc);
 }
 
 void RegisterInert(const char* interfaceName, std::initializer_list<const char*> names) {
-    for (const char* name : names) RegisterProc(interfaceName, name, P(&FybNotPerformed));
+    for (const char* name : names)
+        RegisterProc(interfaceName, name, P(&FybNotPerformed));
 }
 
 } // namespace
@@ -167,24 +195,35 @@ void UnregisterInterface(const std::string& interfaceName) {
     if (S().interfaces.erase(interfaceName)) ++S().unregisterCount;
 }
 
-bool InterfaceRegistered(const std::string& interfaceName) { return S().interfaces.count(interfaceName) != 0; }
-int32_t UnregisterCount() { return S().unregisterCount; }
+bool InterfaceRegistered(const std::string& interfaceName) {
+    return S().interfaces.count(interfaceName) != 0;
+}
+int32_t UnregisterCount() {
+    return S().unregisterCount;
+}
 
 void RegisterInstance(void* instance, std::map<std::string, void*> methods) {
     S().instances[instance] = std::move(methods);
 }
 
-size_t LiveErrors() { return S().errors.size(); }
-size_t PurgeClients() { return S().purges.size(); }
+size_t LiveErrors() {
+    return S().errors.size();
+}
+size_t PurgeClients() {
+    return S().purges.size();
+}
 
 void PurgeAll() {
     auto purges = S().purges;
-    for (auto& [proc, client] : purges) proc(client);
+    for (auto& [proc, client] : purges)
+        proc(client);
 }
 
 void detail::InstallBroker() {
-    for (FybErrorRec* e : S().errors) delete e;
-    for (auto& [block, size] : S().blocks) std::free(block);
+    for (FybErrorRec* e : S().errors)
+        delete e;
+    for (auto& [block, size] : S().blocks)
+        std::free(block);
     S() = State{};
     Register("Fyb", {{"FybRegisterProcAddress", P(&RegisterProcAddress)},
                      {"FybReportError", P(&ReportError)},
@@ -209,32 +248,50 @@ void detail::InstallBroker() {
                                     {"FybMemGetBlockSizeProc", P(&MemBlockSize)}});
     RegisterInert("FybContainerInterface",
                   {"FybNewFullContainerV5Proc", "FybNewContainerV2Proc", "FybCloneContainerProc",
-                   "FybAddRefContainerV2Proc", "FybReleaseContainerProc", "FybDecrementWithoutDeleteProc",
-                   "FybDeleteUnownedContainerProc", "FybRegisterInterfaceV2Proc", "FybRegisterInstanceV2Proc",
-                   "FybGetParentMethodV2Proc", "FybGetInstanceProc", "FybNGetInstanceProc", "FybGetSignatureProc",
-                   "FybGetRefCountAddrProc"});
-    Register("FybContainerInterface", {{"FybGetMethodV3Proc", P(&GetMethod)},
-                                       {"FybGetOffsetToPrimaryInstProc", P(&OffsetToPrimaryInstance)}});
-    RegisterInert("FybCacheInterface",
-                  {"FybCacheNewCacheIDProc", "FybCacheAddRefProc", "FybCacheReleaseProc", "FybCacheAttachProcV2",
-                   "FybCacheAddProc", "FybCacheUpdateCostProc", "FybCacheReturnCostProc", "FybCacheMarkNoPurgeProcV2",
-                   "FybCacheMarkPurgeProc", "FybCacheGetCacheTimeProc", "FybCurrentCacheSizeProc",
-                   "FybCacheNewCachePurgeProc", "FybCachePurgeNextBlockProc", "FybCacheDeleteCachePurgeProc",
-                   "FybCachePurgeAllStaticCachesProc", "FybCacheNewCacheSetProc", "FybCacheAddRefCacheSetProc",
-                   "FybCacheDeleteCacheSetProc", "FybCacheSearchForIDProc", "FybCacheRemoveIDProc",
-                   "FybCacheRemoveIDsProc"});
-    Register("FybCacheInterface", {{"FybCacheAddRemoveClientPurgeProcV2", P(&AddRemoveClientPurge)}});
+                   "FybAddRefContainerV2Proc", "FybReleaseContainerProc",
+                   "FybDecrementWithoutDeleteProc", "FybDeleteUnownedContainerProc",
+                   "FybRegisterInterfaceV2Proc", "FybRegisterInstanceV2Proc",
+                   "FybGetParentMethodV2Proc", "FybGetInstanceProc", "FybNGetInstanceProc",
+                   "FybGetSignatureProc", "FybGetRefCountAddrProc"});
+    Register("FybContainerInterface",
+             {{"FybGetMethodV3Proc", P(&GetMethod)},
+              {"FybGetOffsetToPrimaryInstProc", P(&OffsetToPrimaryInstance)}});
+    RegisterInert("FybCacheInterface", {"FybCacheNewCacheIDProc",
+                                        "FybCacheAddRefProc",
+                                        "FybCacheReleaseProc",
+                                        "FybCacheAttachProcV2",
+                                        "FybCacheAddProc",
+                                        "FybCacheUpdateCostProc",
+                                        "FybCacheReturnCostProc",
+                                        "FybCacheMarkNoPurgeProcV2",
+                                        "FybCacheMarkPurgeProc",
+                                        "FybCacheGetCacheTimeProc",
+                                        "FybCurrentCacheSizeProc",
+                                        "FybCacheNewCachePurgeProc",
+                                        "FybCachePurgeNextBlockProc",
+                                        "FybCacheDeleteCachePurgeProc",
+                                        "FybCachePurgeAllStaticCachesProc",
+                                        "FybCacheNewCacheSetProc",
+                                        "FybCacheAddRefCacheSetProc",
+                                        "FybCacheDeleteCacheSetProc",
+                                        "FybCacheSearchForIDProc",
+                                        "FybCacheRemoveIDProc",
+                                        "FybCacheRemoveIDsProc"});
+    Register("FybCacheInterface",
+             {{"FybCacheAddRemoveClientPurgeProcV2", P(&AddRemoveClientPurge)}});
     RegisterInert("FybFilterInterface",
                   {"FybFilterNewNullDataSinkV2Proc", "FybFilterNewClientDataSinkV2Proc",
                    "FybFilterNewIdentityFilterV2Proc", "FybFilterNewClientFilterV2Proc",
                    "FybFilterNewFilterJPEGV2Proc", "FybFilterAddRefV2Proc", "FybFilterReleaseProc",
                    "FybFilterWriteV2Proc", "FybFilterIsFilterProc", "FybFilterCloseProc",
-                   "FybFilterGetPostScriptFilterProc", "FybFilterSetDataSinkV2Proc", "FybFilterPeekTargetProc",
-                   "FybFilterJPEGSetImageParametersProc", "FybFilterJPEGSetCompressionParametersProc",
-                   "FybFilterGetChainStateV2Proc", "FybFilterResetChainStateProc"});
+                   "FybFilterGetPostScriptFilterProc", "FybFilterSetDataSinkV2Proc",
+                   "FybFilterPeekTargetProc", "FybFilterJPEGSetImageParametersProc",
+                   "FybFilterJPEGSetCompressionParametersProc", "FybFilterGetChainStateV2Proc",
+                   "FybFilterResetChainStateProc"});
     RegisterInert("FybSharedBuffInterface",
-                  {"FybSharedBuffNewBufferV2Proc", "FybSharedBuffDelUnownedProc", "FybSharedBuffAddRefProc",
-                   "FybSharedBuffReleaseProc", "FybSharedBuffGetBufferProc", "FybSharedBuffGetSizeProc"});
+                  {"FybSharedBuffNewBufferV2Proc", "FybSharedBuffDelUnownedProc",
+                   "FybSharedBuffAddRefProc", "FybSharedBuffReleaseProc",
+                   "FybSharedBuffGetBufferProc", "FybSharedBuffGetSizeProc"});
 }
 
 } // namespace tarv::host::frameworks

@@ -39,7 +39,9 @@ Handle& HandleOf(TarvMenuItem h) {
     return *p;
 }
 
-TarvMenuBar MenuBar() { return reinterpret_cast<TarvMenuBar>(&S().menuBar); }
+TarvMenuBar MenuBar() {
+    return reinterpret_cast<TarvMenuBar>(&S().menuBar);
+}
 
 TarvMenuItem FindItem(TarvMenuBar bar, const char* name) {
     if (bar != MenuBar() || !name) Host::Get().Raise(kTarvViewErrParameter);
@@ -63,7 +65,8 @@ void SetExecuteProc(TarvMenuItem item, TarvCallback proc, void* client) {
 }
 
 void Install(Host& h) {
-    for (Handle* p : S().handles) delete p;
+    for (Handle* p : S().handles)
+        delete p;
     S().handles.clear();
     S().items.clear();
     AddMenuItem("RIZORE:AddressBook");
@@ -100,6 +103,8 @@ bool MenuItemHasProc(const std::string& name) {
     return i && i->proc;
 }
 
-size_t OpenMenuItemHandles() { return S().handles.size(); }
+size_t OpenMenuItemHandles() {
+    return S().handles.size();
+}
 
 } // namespace tarv::host::view

@@ -63,7 +63,8 @@ size_t SendNamed(const std::string& name, void* args) {
     size_t n = 0;
     for (uint64_t id : ids) {
         auto& regs = S().regs;
-        auto it = std::find_if(regs.begin(), regs.end(), [&](const Registration& r) { return r.id == id; });
+        auto it = std::find_if(regs.begin(), regs.end(),
+                               [&](const Registration& r) { return r.id == id; });
         if (it == regs.end()) continue;
         Registration r = *it;
         reinterpret_cast<TarvNamedNotifyProc>(r.proc)(args, r.client);
@@ -73,14 +74,20 @@ size_t SendNamed(const std::string& name, void* args) {
 }
 
 size_t NamedHandlers(const std::string& name) {
-    return static_cast<size_t>(
-        std::count_if(S().regs.begin(), S().regs.end(), [&](const Registration& r) { return r.name == name; }));
+    return static_cast<size_t>(std::count_if(
+        S().regs.begin(), S().regs.end(), [&](const Registration& r) { return r.name == name; }));
 }
 
-const std::vector<std::string>& NamedLog() { return S().log; }
+const std::vector<std::string>& NamedLog() {
+    return S().log;
+}
 
-void SendNumbered(uint32_t number, void* args) { notify::Send(number, args); }
+void SendNumbered(uint32_t number, void* args) {
+    notify::Send(number, args);
+}
 
-unsigned NumberedHandlers(uint32_t number) { return notify::Handlers(number); }
+unsigned NumberedHandlers(uint32_t number) {
+    return notify::Handlers(number);
+}
 
 } // namespace tarv::host::view

@@ -1,5 +1,7 @@
 #include "CHxCab.h"
 
+#include "CHxPathName.h"
+
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "Jq_MemImpl.h"
@@ -54,6 +56,9 @@ enum Line : int32_t {
     kLinePutBinary = 645,
     kLineGetBinaryRef = 657,
     kLineGetBinary = 765,
+    kLineGetPathName = 831,
+    kLinePutPathName = 862,
+    kLinePutPathNameAdopt = 880,
 };
 
 template <class F> F Hx(unsigned n) {
@@ -453,4 +458,79 @@ void CHxCab::DetachCab(const char* key, CHxCab& out) {
         if (old) DestroyCab(old);
         out.cab_ = sub;
     });
+}
+
+// Paths.
+
+void CHxCab::GetPathName(const char* key, CHxPathName& out, uint32_t flag) const {
+    out.Set(nullptr, nullptr);
+    if (!key || !cab_ || !HasKey(key)) return;
+    switch (GetType(key)) {
+    case kTarvCabCab: {
+        void* fs = nullptr;
+        void* path = nullptr;
+        TarvCab cab = cab_;
+        Call(kLineGetPathName, [&] {
+            HostEntry<TarvCabTool::GetPathNameProc>(gCoreToolHFT, TarvCabTool::kGetPathName)(
+                cab, key, &fs, &path, flag);
+        });
+        out.Attach(static_cast<TarvPath>(path), static_cast<TarvFileSys>(fs));
+        return;
+    }
+    case kTarvCabString:
+        out.SetFromString(GetString(key), true);
+        return;
+    case kTarvCabText: {
+        CHxText text = GetText(key);
+        TarvText t = text.Text();
+        text.Detach();
+        out.SetFromText(t, true);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+namespace {
+void StorePath(TarvCab cab, const char* key, TarvFileSys fs, TarvPath path) {
+    Hx<E::PutPathNameProc>(E::kPutPathName)(cab, key, const_cast<TarvFileSysRec*>(fs), path);
+}
+} // namespace
+
+void CHxCab::PutPathName(const char* key, const CHxPathName& path) {
+    if (!key) return;
+    EnsureCab();
+    TarvCab cab = cab_;
+    if (path.IsEmpty()) {
+        Call(kLinePutPathName, [&] { RemoveHostKey(cab, key); });
+        return;
+    }
+    TarvPath copy = path.GetCopy();
+    TarvFileSys fs = path.FileSys();
+    try {
+        Call(kLinePutPathName, [&] { StorePath(cab, key, fs, copy); });
+    } catch (...) {
+        CHxPathName giveBack;
+        giveBack.Attach(copy, fs); // released here
+        throw;
+    }
+}
+
+void CHxCab::PutPathNameAdopt(const char* key, CHxPathName& path) {
+    if (!key) return;
+    EnsureCab();
+    TarvCab cab = cab_;
+    TarvFileSys fs = path.FileSys();
+    TarvPath own = path.Detach();
+    if (!own) {
+        Call(kLinePutPathNameAdopt, [&] { RemoveHostKey(cab, key); });
+        return;
+    }
+    try {
+        Call(kLinePutPathNameAdopt, [&] { StorePath(cab, key, fs, own); });
+    } catch (...) {
+        path.Attach(own, fs); // still the caller's
+        throw;
+    }
 }

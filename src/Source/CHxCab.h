@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+class CHxPathName;
+
 class CHxCab {
 public:
     CHxCab();                     // a new empty cabinet
@@ -99,6 +101,13 @@ public:
     void PutCab(int32_t index, TarvCab sub);
     // The sub-cabinet, removed from this cabinet; out releases what it held and takes it.
     void DetachCab(const char* key, CHxCab& out);
+
+    // Paths: a path entry, or a string or text entry holding a device-independent path.
+    void GetPathName(const char* key, CHxPathName& out, uint32_t flag) const;
+    // A copy of the path is stored; a path name without a path removes the key.
+    void PutPathName(const char* key, const CHxPathName& path);
+    // The path name's own path is stored; the path name is left empty.
+    void PutPathNameAdopt(const char* key, CHxPathName& path);
 
 private:
     struct Attached {};

@@ -1,5 +1,7 @@
 #include "CPrefsCab.h"
 
+#include "CHxPathName.h"
+
 #include "HostAccess.h"
 #include "HostFrame.h"
 
@@ -136,6 +138,20 @@ void CPrefsCab::PutCab(const char* name, TarvCab cab) {
         c.PutCab(key, given.Cab());
         given.Detach();
     });
+}
+
+void CPrefsCab::GetPathName(const char* name, CHxPathName& out, int32_t category,
+                            int32_t kind) const {
+    bool found = Get(name, [&out](const CHxCab& c, const char* key) {
+        if (!key || !c.HasKey(key)) return false;
+        c.GetPathName(key, out, 1);
+        return true;
+    });
+    if (!found) out.SetToStandardFolder(category, kind, false);
+}
+
+void CPrefsCab::PutPathName(const char* name, const CHxPathName& path) {
+    Put(name, [&path](CHxCab& c, const char* key) { c.PutPathName(key, path); });
 }
 
 void CPrefsCab::Commit(bool) {

@@ -14,6 +14,8 @@
 
 #include <string>
 
+class CHxPathName;
+
 class CWyAppPrefs {
 public:
     virtual ~CWyAppPrefs() = default;
@@ -41,6 +43,8 @@ public:
     HxUtil::CMemBlob GetBinary(const char* name) const;
     // A new cabinet the caller owns, or null when the key is absent.
     TarvCab GetCab(const char* name) const;
+    // The stored path, or the standard folder (category, kind) when the key is absent.
+    void GetPathName(const char* name, CHxPathName& out, int32_t category, int32_t kind) const;
 
     void PutBool(const char* name, bool value);
     void PutInt(const char* name, int32_t value);
@@ -50,6 +54,8 @@ public:
     void PutBinary(const char* name, const HxUtil::IConstMem& value);
     // cab is given away (also when the name is null).
     void PutCab(const char* name, TarvCab cab);
+    // A path name without a path removes the key.
+    void PutPathName(const char* name, const CHxPathName& path);
 
     void Commit(bool now);
 

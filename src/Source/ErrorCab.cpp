@@ -142,6 +142,27 @@ void UberExceptionVisitor::Visit(const asraise_error& e) {
     AppendErrorLink(link);
 }
 
+namespace {
+// The entry that names the file an error is about.
+void AddFileEntry(CHxCab& link, const CHxPathName& path) {
+    AddErrorEntry(link, TextOf("IDS_ErrFileAttr"), CHxText::Attach(path.GetText(0)));
+}
+} // namespace
+
+void UberExceptionVisitor::Visit(const file_error& e) {
+    CHxCab link;
+    OneEntry(link, e.Message());
+    AddFileEntry(link, e.Path());
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const asfileraise_error& e) {
+    CHxCab link;
+    AddRaiseCodeEntries(link, e.Code());
+    AddFileEntry(link, e.Path());
+    AppendErrorLink(link);
+}
+
 void UberExceptionVisitor::Visit(const rizore_error& e) {
     CHxCab link;
     OneEntry(link, TextOf("IDS_ErrRizOreHandler"));

@@ -7,8 +7,10 @@
 // empty, "value" (a text).  A link of a type the describer does not know adds nothing.
 #pragma once
 #include "CHxCab.h"
+#include "CHxFile.h"
 #include "CHxText.h"
 #include "Errors.h"
+#include "ErrorsFile.h"
 #include "ErrorsRmx.h"
 #include "HostFrame.h"
 
@@ -23,6 +25,8 @@ class UberExceptionVisitor : public HxUtil::CBase,
                              public HxUtil::Visitor<const HxUtil::SimpleException>,
                              public HxUtil::Visitor<const general_error>,
                              public HxUtil::Visitor<const asraise_error>,
+                             public HxUtil::Visitor<const file_error>,
+                             public HxUtil::Visitor<const asfileraise_error>,
                              public HxUtil::Visitor<const rizore_error>,
                              public HxUtil::Visitor<const validation_error>,
                              public HxUtil::Visitor<const revision_error>,
@@ -35,6 +39,8 @@ public:
     void Visit(const HxUtil::SimpleException& e) override;
     void Visit(const general_error& e) override;
     void Visit(const asraise_error& e) override;
+    void Visit(const file_error& e) override;
+    void Visit(const asfileraise_error& e) override;
     void Visit(const rizore_error& e) override;
     void Visit(const validation_error& e) override;
     void Visit(const revision_error& e) override;

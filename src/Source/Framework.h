@@ -110,16 +110,17 @@ void FybGuard(FybInterfaceTable& table);
 // The broker's unregister counter now (0 before start-up).
 int32_t FybUnregisterCount();
 
-[[noreturn]] void FybThrowError(const char* message, const char* component, int32_t id, int32_t info1,
-                                int32_t info2);
+[[noreturn]] void FybThrowError(const char* message, const char* component, int32_t id,
+                                int32_t info1, int32_t info2);
 // "BRV" error 1 (out of memory) throws std::bad_alloc; any other error CFybError with the
 // handle (which the exception takes over).
 [[noreturn]] void FybThrowFromError(FybError error);
 // Fills out with the instance's methods; with required set, false at the first missing one.
-bool FybGetInstanceMethods(const FybProcPair* methods, size_t count, void* instance, bool required, void** out);
+bool FybGetInstanceMethods(const FybProcPair* methods, size_t count, void* instance, bool required,
+                           void** out);
 
 // Splits a copy of text (cut to size - 1 bytes) at separator: first is the part before the
 // first separator, middle what follows up to a second separator, last the rest.  Without a
 // separator middle is the whole copy; a null or empty text gives null for all three.
-void SplitAtSeparator(const char* text, char separator, size_t size, char* buffer, char** first, char** last,
-                      char** middle);
+void SplitAtSeparator(const char* text, char separator, size_t size, char* buffer, char** first,
+                      char** last, char** middle);

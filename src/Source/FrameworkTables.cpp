@@ -5,7 +5,6 @@
 
 namespace {
 
-
 const FybProcPair kFilter[] = {
     {"NewNullDataSink", "FybFilterNewNullDataSinkV2Proc"},
     {"NewClientDataSink", "FybFilterNewClientDataSinkV2Proc"},
@@ -59,10 +58,14 @@ const FybProcPair kMemory[] = {
 };
 
 const FybProcPair kError[] = {
-    {"NewError", "FybNewErrorProc"},           {"GetCoreError", "FybGetCoreErrorProc"},
-    {"AddRef", "FybErrorAddRefProcV2"},        {"Release", "FybErrorReleaseProc"},
-    {"GetErrorMessage", "FybErrorGetMessageProc"}, {"GetComponent", "FybErrorGetComponentProc"},
-    {"GetID", "FybErrorGetIDProc"},            {"GetErrorInfo", "FybGetErrorInfoProc"},
+    {"NewError", "FybNewErrorProc"},
+    {"GetCoreError", "FybGetCoreErrorProc"},
+    {"AddRef", "FybErrorAddRefProcV2"},
+    {"Release", "FybErrorReleaseProc"},
+    {"GetErrorMessage", "FybErrorGetMessageProc"},
+    {"GetComponent", "FybErrorGetComponentProc"},
+    {"GetID", "FybErrorGetIDProc"},
+    {"GetErrorInfo", "FybGetErrorInfoProc"},
 };
 
 const FybProcPair kCache[] = {
@@ -108,15 +111,30 @@ template <const auto& Pairs> FybInterfaceTable& Table(const char* name) {
 
 } // namespace
 
-const FybProcPair kFybDataBlockStreamMethods[2] = {{"GetNextBlock", "FybDataBlockStreamGetNextBlockProc"},
-                                                   {"Rewind", "FybDataBlockStreamRewindProc"}};
+const FybProcPair kFybDataBlockStreamMethods[2] = {
+    {"GetNextBlock", "FybDataBlockStreamGetNextBlockProc"},
+    {"Rewind", "FybDataBlockStreamRewindProc"}};
 const FybProcPair kFybSizedDataStoreMethods[1] = {{"GetSize", "FybSizedDataStoreGetSizeProc"}};
 const FybProcPair kFybDataStoreMethods[1] = {{"GetBlock", "FybDataStoreGetBlockProcV2"}};
 
-FybInterfaceTable& FybFilterInterface() { return Table<kFilter>("FybFilterInterface"); }
-FybInterfaceTable& FybSharedBuffInterface() { return Table<kSharedBuff>("FybSharedBuffInterface"); }
-FybInterfaceTable& FybContainerInterface() { return Table<kContainer>("FybContainerInterface"); }
-FybInterfaceTable& FybMemoryInterface() { return Table<kMemory>("FybMemoryInterface"); }
-FybInterfaceTable& FybErrorInterface() { return Table<kError>("FybErrorInterface"); }
-FybInterfaceTable& FybCacheInterface() { return Table<kCache>("FybCacheInterface"); }
-FybInterfaceTable& FybStringInterface() { return Table<kString>("FybStringInterface"); }
+FybInterfaceTable& FybFilterInterface() {
+    return Table<kFilter>("FybFilterInterface");
+}
+FybInterfaceTable& FybSharedBuffInterface() {
+    return Table<kSharedBuff>("FybSharedBuffInterface");
+}
+FybInterfaceTable& FybContainerInterface() {
+    return Table<kContainer>("FybContainerInterface");
+}
+FybInterfaceTable& FybMemoryInterface() {
+    return Table<kMemory>("FybMemoryInterface");
+}
+FybInterfaceTable& FybErrorInterface() {
+    return Table<kError>("FybErrorInterface");
+}
+FybInterfaceTable& FybCacheInterface() {
+    return Table<kCache>("FybCacheInterface");
+}
+FybInterfaceTable& FybStringInterface() {
+    return Table<kString>("FybStringInterface");
+}

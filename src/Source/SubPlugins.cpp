@@ -1,19 +1,70 @@
 #include "SubPlugins.h"
 
+#include "CResContext.h"
+#include "Framework.h"
+#include "HandlerRecords.h"
 #include "HostTables.h"
+#include "ReportException.h"
+#include "SecurityHandler.h"
+#include "SubPluginsQvkHandler.h"
+#include "SubPluginsRizOre.h"
+#include "SubPluginsRmx.h"
 
-// The sub-plug-ins (signature layer, default handler, rights management, security policies,
-// hosted meetings) do not exist yet: their import steps acquire only the host tables they
-// will use, and their init and unload steps succeed without doing anything.
+namespace {
+
+constexpr uint32_t kErrContextInit = 1990;
+
+// Runs the steps in order; the first false ends the run with false.
+bool RunInOrder(std::initializer_list<bool (*)()> steps) {
+    for (auto step : steps)
+        if (!step()) return false;
+    return true;
+}
+
+} // namespace
 
 extern "C" TarvBool32 PluginImport() {
-    if (!ImportHostTables()) return 0;
-    if (!AcquireRizOreImportTables()) return 0;
-    if (!AcquireRmxImportTables()) return 0;
-    if (!AcquireQvkHandlerImportTables()) return 0;
+    try {
+        if (!ImportHostTables()) return 0;
+        return RunInOrder({&RizOreImport, &RmxImport, &QvkHandlerImport}) ? 1 : 0;
+    } catch (...) {
+        ReportException(kErrContextInit, __LINE__, "SubPlugins");
+        return 0;
+    }
+}
+
+extern "C" TarvBool32 PluginInit() {
+    try {
+        return RunInOrder(
+                   {&RizOreInit, &QvkHandlerInit, &RmxInit, &SecPolicyInit, &StartMeetingInit})
+                   ? 1
+                   : 0;
+    } catch (...) {
+        ReportException(kErrContextInit, __LINE__, "SubPlugins");
+        return 0;
+    }
+}
+
+extern "C" TarvBool32 PluginUnload() {
+    void (*const steps[])() = {
+        [] { SecPolicyUnload(); }, [] { StartMeeting_Unload(); }, [] { QvkHandler_Shutdown(); },
+        [] { RizOreUnload(); },    [] { RmxUnload(); },           [] { ReleaseAccessSuite(); },
+    };
+    for (auto step : steps) {
+        try {
+            step();
+        } catch (...) {
+        }
+    }
     return 1;
 }
 
-extern "C" TarvBool32 PluginInit() { return 1; }
-
-extern "C" TarvBool32 PluginUnload() { return 1; }
+void ResetSubPluginState() {
+    FybTerminate();
+    ResetRizOreState();
+    ResetQvkHandlerState();
+    CRmxGlobal::Destroy();
+    RmxCallbacks() = RmxNotificationCallbacks{};
+    ResetHandlerRecords();
+    ResetSecurityHandlerState();
+}

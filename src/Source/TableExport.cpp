@@ -1,6 +1,7 @@
 #include "TableExport.h"
 
 #include "HostFrameCore.h"
+#include "SecurityHandler.h"
 
 #include <iterator>
 
@@ -18,7 +19,6 @@ template <size_t N> struct EntryArray {
     }
 };
 
-const EntryArray<27> kRizOreEntries;
 const EntryArray<13> kPrivRizOreEntries;
 const EntryArray<22> kTessaryCryptoEntries;
 
@@ -71,7 +71,7 @@ TarvHFT Provide(ExportedTable& t, TarvHFTServer server, uint32_t version) {
 } // namespace
 
 ExportedTable& RizOreHFTExport() {
-    static ExportedTable t{"RizOreHFT", 0x10000, 0x10000, 27, kRizOreEntries.procs};
+    static ExportedTable t{"RizOreHFT", 0x10000, 0x10000, 27, RizOreHFTEntries()};
     return t;
 }
 

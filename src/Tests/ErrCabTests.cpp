@@ -85,6 +85,17 @@ TEST_F(ErrCab, EveryKindAsAThreeLinkChain) {
         {"asraise_error without a host text",
          [] { return std::make_unique<asraise_error>(0x12345678, "CHxCab", 5); },
          {"The viewer reported an error.", "Viewer error code: 305419896"}},
+        {"file_error",
+         [] {
+             return std::make_unique<file_error>(CHxPathName("/tmp/x.pdf", true), 2036u, nullptr, 0);
+         },
+         {"The file could not be saved.", "File: /tmp/x.pdf"}},
+        {"asfileraise_error",
+         [] {
+             return std::make_unique<asfileraise_error>(CHxPathName("/tmp/x.pdf", true), 8u,
+                                                        "CHxFile", 3);
+         },
+         {"Viewer error code: 8", "File: /tmp/x.pdf"}},
         {"rizore_error without a handler",
          [] { return std::make_unique<rizore_error>(nullptr, nullptr, 3, "x", 1); },
          {"The security handler reported an error.", "Message"}},

@@ -32,6 +32,9 @@ check "HxExtra below the asked version" $rc 1 "$out" 'step set-up failed'
 out=$("$tarvix" start --bundle "$bundle" --without CoreTool 2>&1); rc=$?
 check "host without CoreTool" $rc 1 "$out" 'step import failed'
 
+out=$("$tarvix" start --bundle "$bundle" --foreign-rizore 2>&1); rc=$?
+check "another plug-in publishes RizOreHFT" $rc 0 "$out" 'unload: +ok'
+
 out=$("$tarvix" start --bundle /nonexistent 2>&1); rc=$?
 check "missing bundle" $rc 1 "$out" 'step entry failed'
 

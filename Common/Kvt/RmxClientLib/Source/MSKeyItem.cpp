@@ -4,5 +4,9 @@ namespace {
 MSKeyItemStore* gKeyItems = nullptr;
 }
 
-void MSSetKeyItemStore(MSKeyItemStore* store) { gKeyItems = store; }
-MSKeyItemStore* MSGetKeyItemStore() { return gKeyItems; }
+void MSSetKeyItemStore(MSKeyItemStore* store) {
+    gKeyItems = store;
+}
+MSKeyItemStore* MSGetKeyItemStore() {
+    return gKeyItems;
+}

@@ -22,7 +22,9 @@ constexpr uint32_t kVersion = 1;
 constexpr uint32_t kIVSize = 16;
 constexpr uint32_t kDigestSize = 32;
 
-[[noreturn]] void Throw(int32_t code) { throw TypedStoreException(code); }
+[[noreturn]] void Throw(int32_t code) {
+    throw TypedStoreException(code);
+}
 
 // Bytes that are wiped when they go.
 struct Bytes {
@@ -35,7 +37,8 @@ struct Bytes {
     }
     void U8(uint8_t b) { v.push_back(b); }
     void U32(uint32_t x) {
-        for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
+        for (int s = 24; s >= 0; s -= 8)
+            v.push_back(static_cast<uint8_t>(x >> s));
     }
     void U64(uint64_t x) {
         U32(static_cast<uint32_t>(x >> 32));
@@ -99,7 +102,8 @@ HxUtil::CMemBlob Digest(const HxCrypt::CSecData& key, const void* bytes, size_t 
 bool SameDigest(const HxUtil::CMemBlob& a, const uint8_t* b) {
     if (a.Size() != kDigestSize) return false;
     uint8_t diff = 0;
-    for (uint32_t i = 0; i < kDigestSize; ++i) diff |= a.Data()[i] ^ b[i];
+    for (uint32_t i = 0; i < kDigestSize; ++i)
+        diff |= a.Data()[i] ^ b[i];
     return diff == 0;
 }
 
@@ -125,9 +129,11 @@ void ReadFile(const std::string& path, Bytes& out) {
 // Checks the magic, version and digest of a file; answers a reader over its body.
 Reader Open(const Bytes& file, const char magic[4], const StoreKeys& keys) {
     const auto& v = file.v;
-    if (v.size() < 8 + kDigestSize || std::memcmp(v.data(), magic, 4) != 0) Throw(TypedStoreException::kDamaged);
+    if (v.size() < 8 + kDigestSize || std::memcmp(v.data(), magic, 4) != 0)
+        Throw(TypedStoreException::kDamaged);
     size_t body = v.size() - kDigestSize;
-    if (!SameDigest(Digest(keys.digest, v.data(), body), v.data() + body)) Throw(TypedStoreException::kBadKey);
+    if (!SameDigest(Digest(keys.digest, v.data(), body), v.data() + body))
+        Throw(TypedStoreException::kBadKey);
     Reader r(v.data() + 4, body - 4);
     if (r.U32() != kVersion) Throw(TypedStoreException::kDamaged);
     return r;
@@ -174,8 +180,12 @@ StoreKeys DeriveKeys(const HxUtil::IConstMem& keyItem) {
     return StoreKeys{derive("MSTypedStore encryption"), derive("MSTypedStore digest")};
 }
 
-std::string IndexPath(const std::string& path) { return path + "i"; }
-std::string KeyItemName(const std::string& path) { return path + "k"; }
+std::string IndexPath(const std::string& path) {
+    return path + "i";
+}
+std::string KeyItemName(const std::string& path) {
+    return path + "k";
+}
 
 FileStamp StampOf(const std::string& path) {
     FileStamp s;
@@ -222,7 +232,8 @@ StoreImage ReadImage(const std::string& path, const StoreKeys& keys) {
     HxUtil::CMemBlob plain;
     try {
         HxCrypt::CAlgorithmID aes(HxCrypt::AES256CBCParams(HxUtil::CConstMem(iv, kIVSize), true));
-        plain = HxCrypt::decryptData(aes, HxCrypt::CSymmetricKey(key), HxUtil::CConstMem(cipher, length));
+        plain = HxCrypt::decryptData(aes, HxCrypt::CSymmetricKey(key),
+                                     HxUtil::CConstMem(cipher, length));
     } catch (...) {
         key.Fill(0);
         Throw(TypedStoreException::kDamaged);
@@ -289,8 +300,9 @@ void WriteImage(const std::string& path, const StoreKeys& keys, const StoreImage
     HxUtil::CMemBlob iv = params.iv();
     HxUtil::CMemBlob cipher;
     try {
-        cipher = HxCrypt::encryptData(HxCrypt::CAlgorithmID(params), HxCrypt::CSymmetricKey(key),
-                                      HxUtil::CConstMem(body.v.data(), static_cast<uint32_t>(body.v.size())));
+        cipher = HxCrypt::encryptData(
+            HxCrypt::CAlgorithmID(params), HxCrypt::CSymmetricKey(key),
+            HxUtil::CConstMem(body.v.data(), static_cast<uint32_t>(body.v.size())));
     } catch (...) {
         key.Fill(0);
         Throw(TypedStoreException::kIO);
@@ -311,7 +323,8 @@ void WriteImage(const std::string& path, const StoreKeys& keys, const StoreImage
         unlink(dataTmp.c_str());
         throw;
     }
-    if (rename(dataTmp.c_str(), path.c_str()) != 0 || rename(indexTmp.c_str(), IndexPath(path).c_str()) != 0) {
+    if (rename(dataTmp.c_str(), path.c_str()) != 0 ||
+        rename(indexTmp.c_str(), IndexPath(path).c_str()) != 0) {
         unlink(dataTmp.c_str());
         unlink(indexTmp.c_str());
         Throw(TypedStoreException::kIO);
@@ -328,6 +341,8 @@ FileLock::FileLock(const std::string& path, bool exclusive) {
     }
 }
 
-FileLock::~FileLock() { close(fd_); }
+FileLock::~FileLock() {
+    close(fd_);
+}
 
 } // namespace ms

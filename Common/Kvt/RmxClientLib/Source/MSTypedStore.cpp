@@ -82,7 +82,9 @@ void CheckUnique(const ms::StoreImage& image) {
                 auto it = fields.find(f.name);
                 if (it == fields.end()) continue;
                 HxUtil::CMemBlob v = it->second.getData();
-                bool fresh = seen.insert(std::string(reinterpret_cast<const char*>(v.Data()), v.Size())).second;
+                bool fresh =
+                    seen.insert(std::string(reinterpret_cast<const char*>(v.Data()), v.Size()))
+                        .second;
                 v.Fill(0);
                 if (!fresh) throw TypedStoreException(TypedStoreException::kDuplicate);
             }
@@ -107,7 +109,8 @@ bool MSTypedStoreObj::exists(const char* path) {
 MSTypedStoreObj* MSTypedStoreObj::openStore(const char* path) {
     if (!path || !*path) throw TypedStoreException(TypedStoreException::kBadArgument);
     HxUtil::CMemBlob key;
-    if (!KeyItems().get(ms::KeyItemName(path), key)) throw TypedStoreException(TypedStoreException::kBadKey);
+    if (!KeyItems().get(ms::KeyItemName(path), key))
+        throw TypedStoreException(TypedStoreException::kBadKey);
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->keys = ms::DeriveKeys(key);
@@ -138,7 +141,8 @@ MSTypedStoreObj* MSTypedStoreObj::checkKeyItem(const char* path, const char* key
 }
 
 void MSTypedStoreObj::moveAside(const char* path, const char* suffix) {
-    if (!path || !*path || !suffix || !*suffix) throw TypedStoreException(TypedStoreException::kBadArgument);
+    if (!path || !*path || !suffix || !*suffix)
+        throw TypedStoreException(TypedStoreException::kBadArgument);
     const std::string from = path, to = from + suffix;
     ms::FileLock lock(from, true);
     for (auto [a, b] : {std::pair{from, to}, std::pair{ms::IndexPath(from), ms::IndexPath(to)}})
@@ -187,7 +191,8 @@ void MSTypedStoreObj::setStringField(MSRecordObj* record, const char* field, con
     record->fields_[field] = HxCrypt::CSecData(value, static_cast<uint32_t>(std::strlen(value)));
 }
 
-void MSTypedStoreObj::setBlobField(MSRecordObj* record, const char* field, const void* bytes, uint32_t length) {
+void MSTypedStoreObj::setBlobField(MSRecordObj* record, const char* field, const void* bytes,
+                                   uint32_t length) {
     CheckRecord(record);
     if (!bytes && length) throw TypedStoreException(TypedStoreException::kBadArgument);
     impl_->Field(record->table_, field, kMSFieldBytes);
@@ -206,7 +211,8 @@ const char* MSTypedStoreObj::getStringField(MSRecordObj* record, const char* fie
     return reinterpret_cast<const char*>(view.Data());
 }
 
-const void* MSTypedStoreObj::getBlobField(MSRecordObj* record, const char* field, uint32_t* length) {
+const void* MSTypedStoreObj::getBlobField(MSRecordObj* record, const char* field,
+                                          uint32_t* length) {
     CheckRecord(record);
     impl_->Field(record->table_, field, kMSFieldBytes);
     if (length) *length = 0;
@@ -221,7 +227,8 @@ const void* MSTypedStoreObj::getBlobField(MSRecordObj* record, const char* field
 
 void MSTypedStoreObj::freeRecord(MSRecordObj* record) {
     if (!record) return;
-    for (auto& [name, view] : record->views_) view.Fill(0);
+    for (auto& [name, view] : record->views_)
+        view.Fill(0);
     delete record;
 }
 
@@ -260,8 +267,8 @@ void MSCommitSetObj::addDelete(MSRecordObj* record) {
     ops_.push_back(std::move(op));
 }
 
-MSTypedIteratorObj::MSTypedIteratorObj(MSTypedStoreObj* store, const char* table, const char* index, int32_t range,
-                                       const char* key) {
+MSTypedIteratorObj::MSTypedIteratorObj(MSTypedStoreObj* store, const char* table, const char* index,
+                                       int32_t range, const char* key) {
     if (!store || !table) throw TypedStoreException(TypedStoreException::kBadArgument);
     MSTypedStoreObj::Impl& s = *store->impl_;
     s.Refresh();

@@ -5,13 +5,13 @@
 class TypedStoreException {
 public:
     enum Code : int32_t {
-        kIO = 501,           // a store file cannot be read or written
-        kNoSuchIndex = 502,  // the field is not indexed, or the range kind is unknown
-        kBadKey = 503,       // no key item, or the key does not open the store
-        kDamaged = 504,      // the store files are not a store, or do not belong together
+        kIO = 501,          // a store file cannot be read or written
+        kNoSuchIndex = 502, // the field is not indexed, or the range kind is unknown
+        kBadKey = 503,      // no key item, or the key does not open the store
+        kDamaged = 504,     // the store files are not a store, or do not belong together
         kNoSuchTable = 505,
-        kNoSuchField = 506,  // the table has no such field, or it has another type
-        kDuplicate = 507,    // a unique field's value is taken
+        kNoSuchField = 506, // the table has no such field, or it has another type
+        kDuplicate = 507,   // a unique field's value is taken
         kBadArgument = 508,
     };
     explicit TypedStoreException(int32_t code) noexcept : code_(code) {}

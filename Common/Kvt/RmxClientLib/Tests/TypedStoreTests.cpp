@@ -74,7 +74,8 @@ protected:
 
     // A new store with the table "records" (id unique and indexed, user indexed, pwd bytes).
     std::unique_ptr<MSTypedStoreObj> Create() {
-        std::unique_ptr<MSTypedStoreObj> s(MSTypedStoreObj::checkKeyItem(path.c_str(), "00112233445566778899AABBCCDDEEFF"));
+        std::unique_ptr<MSTypedStoreObj> s(
+            MSTypedStoreObj::checkKeyItem(path.c_str(), "00112233445566778899AABBCCDDEEFF"));
         MSSchemaObj schema;
         schema.addField("id", kMSFieldText, 1, 1);
         schema.addField("user", kMSFieldText, 1, 0);
@@ -92,7 +93,8 @@ protected:
         s.freeRecord(r);
         MSTypedStoreObj::commit(&s, &set);
     }
-    std::vector<std::string> Ids(MSTypedStoreObj& s, const char* index, int32_t range, const char* key) {
+    std::vector<std::string> Ids(MSTypedStoreObj& s, const char* index, int32_t range,
+                                 const char* key) {
         std::vector<std::string> ids;
         for (MSTypedIteratorObj it(&s, "records", index, range, key); !it.isDone(); it.advance()) {
             MSRecordObj* r = it.getRecord();
@@ -162,7 +164,8 @@ TEST_F(TypedStore, MisuseAndUniqueValuesAreRefusedWithTheirCodes) {
               TypedStoreException::kNoSuchIndex);
     EXPECT_EQ(CodeOf([&] { s->newRecord("nope"); }), TypedStoreException::kNoSuchTable);
     MSRecordObj* r = s->newRecord("records");
-    EXPECT_EQ(CodeOf([&] { s->setStringField(r, "pwd", "text in a byte field"); }), TypedStoreException::kNoSuchField);
+    EXPECT_EQ(CodeOf([&] { s->setStringField(r, "pwd", "text in a byte field"); }),
+              TypedStoreException::kNoSuchField);
     EXPECT_EQ(s->getStringField(r, "id"), nullptr);
     s->freeRecord(r);
     keys.refuse = true;
@@ -183,9 +186,10 @@ TEST_F(TypedStore, ChangedOrMismatchedFilesDoNotOpen) {
         std::string data, index;
         int32_t code;
     } cases[] = {
-        {"a byte of the data changed", std::string(data).replace(40, 1, 1, char(data[40] ^ 1)), index,
+        {"a byte of the data changed", std::string(data).replace(40, 1, 1, char(data[40] ^ 1)),
+         index, TypedStoreException::kBadKey},
+        {"the data cut short", data.substr(0, data.size() - 5), index,
          TypedStoreException::kBadKey},
-        {"the data cut short", data.substr(0, data.size() - 5), index, TypedStoreException::kBadKey},
         {"the index of an earlier commit", data, oldIndex, TypedStoreException::kDamaged},
         {"the data of an earlier commit", oldData, index, TypedStoreException::kDamaged},
         {"not a store", "hello", index, TypedStoreException::kDamaged},
@@ -199,7 +203,8 @@ TEST_F(TypedStore, ChangedOrMismatchedFilesDoNotOpen) {
     Spit(path, data);
     Spit(path + "i", index);
     keys.items.clear();
-    EXPECT_EQ(CodeOf([&] { delete MSTypedStoreObj::openStore(path.c_str()); }), TypedStoreException::kBadKey);
+    EXPECT_EQ(CodeOf([&] { delete MSTypedStoreObj::openStore(path.c_str()); }),
+              TypedStoreException::kBadKey);
 }
 
 TEST_F(TypedStore, MovedAsideTheStoreStillOpensUnderItsNewName) {

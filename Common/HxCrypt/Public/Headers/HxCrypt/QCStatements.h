@@ -1,0 +1,87 @@
+// Qualified-certificate statements and the small values they and the ISIS-MTT structures
+// share: the EU limit value, the retention period, the liability flag and DirectoryString.
+#pragma once
+#include <HxCrypt/CertName.h>
+#include <HxCrypt/CodecSequenceOf.h>
+#include <HxCrypt/TVPair.h>
+#include <HxUtil/Text.h>
+
+namespace HxCrypt {
+
+// One pair per QCStatement: type statementId, value statementInfo (absent without info).
+class CQCStatements : public CCodecSequenceOf<CTVPair> {
+public:
+    using CCodecSequenceOf<CTVPair>::CCodecSequenceOf;
+    ICodec* clone() const override { return new CQCStatements(*this); }
+};
+
+// MonetaryValue ::= SEQUENCE { currency CHOICE { alphabetic PrintableString, numeric INTEGER },
+//   amount INTEGER, exponent INTEGER }
+class CQcEuLimitValue : public HxUtil::CBase, public ICodec {
+public:
+    enum Kind : int32_t { kNone = 0, kNumeric = 2, kAlphabetic = 19 };
+
+    CQcEuLimitValue() = default;
+    explicit CQcEuLimitValue(const HxUtil::IConstMem& der) { decode(der); }
+    BER::CEncoderRef encode() const override;
+    void decode(const HxUtil::IConstMem& der) override;
+    ICodec* clone() const override { return new CQcEuLimitValue(*this); }
+
+    int32_t kind() const { return kind_; }
+    const HxUtil::CText& alphabetic() const { return alphabetic_; }
+    int32_t numeric() const { return numeric_; }
+    // INTEGER contents octets.
+    const HxUtil::CMemBlob& amount() const { return amount_; }
+    const HxUtil::CMemBlob& exponent() const { return exponent_; }
+
+private:
+    int32_t kind_ = kNone;
+    HxUtil::CText alphabetic_;
+    int32_t numeric_ = 0;
+    HxUtil::CMemBlob amount_, exponent_;
+};
+
+// Clones are plain CInt32Codec / CBooleanCodec values with the same content.
+class CRetentionPeriod : public CInt32Codec {
+public:
+    using CInt32Codec::CInt32Codec;
+};
+
+class LiabilityLimitationFlag : public CBooleanCodec {
+public:
+    using CBooleanCodec::CBooleanCodec;
+};
+
+// DirectoryString: read from any string type, written as UTF8String.
+class CDirectoryString : public HxUtil::CBase, public ICodec {
+public:
+    CDirectoryString() = default;
+    explicit CDirectoryString(const HxUtil::IConstMem& der) { decode(der); }
+    explicit CDirectoryString(const HxUtil::IConstText& text) : text_(text) {}
+    BER::CEncoderRef encode() const override;
+    void decode(const HxUtil::IConstMem& der) override;
+    ICodec* clone() const override { return new CDirectoryString(*this); }
+    // Reads one string element from an open reader.
+    virtual void decodeFrom(BER::CDecoder& decoder);
+    const HxUtil::CText& text() const { return text_; }
+
+private:
+    HxUtil::CText text_;
+};
+
+// subjectDirectoryAttributes: one name attribute per attribute value, in certificate order.
+// Read only: encode writes nothing.
+class CSubjectDirAttributesExtension : public HxUtil::CBase, public ICodec {
+public:
+    CSubjectDirAttributesExtension() = default;
+    explicit CSubjectDirAttributesExtension(const HxUtil::IConstMem& der) { decode(der); }
+    BER::CEncoderRef encode() const override { return BER::newEncoderRef(); }
+    void decode(const HxUtil::IConstMem& der) override;
+    ICodec* clone() const override { return new CSubjectDirAttributesExtension(*this); }
+    const CCertName& getAttributes() const { return name_; }
+
+private:
+    CCertName name_;
+};
+
+} // namespace HxCrypt

@@ -1,0 +1,18 @@
+// authorityInfoAccess.
+#include <HxCrypt/AIA.h>
+#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/TypeValue.h>
+
+namespace HxCrypt {
+
+std::optional<HxUtil::CText> CAuthorityInfoAccess::ocspURI() {
+    for (CTVPair* pair : *this) {
+        if (!pair->getType().is(OIDRow::kIdAdOcsp)) continue;
+        const OCSPAccessDescription* location =
+            getTypedValue<OCSPAccessDescription>(*pair, OIDRow::kIdAdOcsp);
+        if (location && location->type() == CGeneralName::kURI) return location->getURI();
+    }
+    return std::nullopt;
+}
+
+} // namespace HxCrypt

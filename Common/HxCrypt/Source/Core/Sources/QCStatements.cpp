@@ -1,0 +1,72 @@
+// Qualified-certificate statement values and DirectoryString.
+#include <HxCrypt/QCStatements.h>
+#include <HxUtil/Exception.h>
+
+namespace HxCrypt {
+
+namespace {
+BER::CEncoderRef Integer(const HxUtil::IConstMem& contents) {
+    return BER::newIntegerBytesEncoder(contents);
+}
+} // namespace
+
+BER::CEncoderRef CQcEuLimitValue::encode() const {
+    BER::CEncoderRef currency;
+    if (kind_ == kAlphabetic && BER::canEncodeAs(alphabetic_, BER::kTagPrintableString))
+        currency = BER::newTextEncoder(alphabetic_, BER::kTagPrintableString);
+    else if (kind_ == kNumeric)
+        currency = BER::newIntegerEncoder(numeric_);
+    return BER::newFlatSequence({currency, Integer(amount_), Integer(exponent_)});
+}
+
+void CQcEuLimitValue::decode(const HxUtil::IConstMem& der) {
+    kind_ = kNone;
+    BER::CDecoder d(der);
+    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
+    if (d.hasMore() && d.currentRecord().number == BER::kTagInteger) {
+        bool overflow = false;
+        const uint32_t code = d.readInteger(&overflow);
+        if (overflow || code > 0x7FFFFFFFu)
+            throw HxUtil::SimpleException(BER::kDecodeError, "CertExtensions", 512);
+        numeric_ = static_cast<int32_t>(code);
+        kind_ = kNumeric;
+    } else if (d.hasMore() && d.currentRecord().number == BER::kTagPrintableString) {
+        alphabetic_ = d.readString();
+        kind_ = kAlphabetic;
+    }
+    if (d.hasMore()) amount_ = d.readIntegerBytes();
+    if (d.hasMore()) exponent_ = d.readIntegerBytes();
+    d.endConstructed(BER::kUniversal, BER::kTagSequence);
+}
+
+BER::CEncoderRef CDirectoryString::encode() const {
+    return BER::newTextEncoder(text_, BER::kTagUTF8String);
+}
+
+void CDirectoryString::decode(const HxUtil::IConstMem& der) {
+    BER::CDecoder d(der);
+    decodeFrom(d);
+}
+
+void CDirectoryString::decodeFrom(BER::CDecoder& d) {
+    text_ = d.readString();
+}
+
+void CSubjectDirAttributesExtension::decode(const HxUtil::IConstMem& der) {
+    CCertName name;
+    BER::CDecoder d(der);
+    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
+    while (d.hasMore()) {
+        d.beginConstructed(BER::kUniversal, BER::kTagSequence);
+        const COID type = d.readOID();
+        d.beginConstructed(BER::kUniversal, BER::kTagSet);
+        while (d.hasMore())
+            name.addAttribute(type, d.readEncoded());
+        d.endConstructed(BER::kUniversal, BER::kTagSet);
+        d.endConstructed(BER::kUniversal, BER::kTagSequence);
+    }
+    d.endConstructed(BER::kUniversal, BER::kTagSequence);
+    name_ = name;
+}
+
+} // namespace HxCrypt

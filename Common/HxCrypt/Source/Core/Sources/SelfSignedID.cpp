@@ -1,0 +1,182 @@
+// The self-signed digital-ID builder.
+#include "BlobWipe.h"
+
+#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/CertFactory.h>
+#include <HxCrypt/CodecSequenceOf.h>
+#include <HxCrypt/GeneralName.h>
+#include <HxCrypt/KeyPair.h>
+#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/OrvaneArc.h>
+#include <HxCrypt/PolicyExtensions.h>
+#include <HxCrypt/SelfSignedID.h>
+
+#include <Jq_TimeImpl.h>
+
+#include <memory>
+#include <string>
+
+namespace HxCrypt {
+
+namespace {
+
+using HxUtil::CCab;
+using HxUtil::CText;
+
+// The subject attributes by specification key, in the order they are written.
+struct NameKey {
+    const char* key;
+    uint32_t row;
+};
+constexpr NameKey kNameKeys[] = {
+    {"cn", OIDRow::kCommonName},
+    {"o", OIDRow::kOrganizationName},
+    {"ou", OIDRow::kOrganizationalUnitName},
+    {"e", OIDRow::kEmailAddress},
+    {"c", OIDRow::kCountryName},
+    {"name", OIDRow::kName},
+    {"sn", OIDRow::kSurname},
+    {"givenName", OIDRow::kGivenName},
+    {"initials", OIDRow::kInitials},
+    {"generationQualifier", OIDRow::kGenerationQualifier},
+    {"dnQualifier", OIDRow::kDnQualifier},
+    {"l", OIDRow::kLocalityName},
+    {"st", OIDRow::kStateOrProvinceName},
+    {"title", OIDRow::kTitle},
+    {"serialNumber", OIDRow::kSerialNumber},
+    {"dc", OIDRow::kDomainComponent},
+    {"pseudonym", OIDRow::kPseudonym},
+    {"businessCategory", OIDRow::kBusinessCategory},
+    {"street", OIDRow::kStreetAddress},
+    {"postalCode", OIDRow::kPostalCode},
+    {"postalAddress", OIDRow::kPostalAddress},
+    {"placeOfBirth", OIDRow::kPlaceOfBirth},
+    {"gender", OIDRow::kGender},
+    {"countryOfCitizenship", OIDRow::kCountryOfCitizenship},
+    {"countryOfResidence", OIDRow::kCountryOfResidence},
+    {"nameAtBirth", OIDRow::kNameAtBirth},
+};
+
+struct AltKey {
+    const char* key;
+    uint32_t row;
+};
+constexpr AltKey kAltKeys[] = {
+    {"certspec:altcn", OIDRow::kCommonName},
+    {"certspec:alto", OIDRow::kOrganizationName},
+    {"certspec:altou", OIDRow::kOrganizationalUnitName},
+};
+
+bool IsText(const CCab& cab, const char* key) {
+    if (!cab.KnownKey(key)) return false;
+    const CCab::Type t = cab.GetType(key);
+    return t == CCab::kText || t == CCab::kString;
+}
+
+CText TextOf(const CCab& cab, const char* key) {
+    return cab.GetType(key) == CCab::kText ? cab.GetText(key) : CText(cab.GetString(key));
+}
+
+bool FlagOr(const CCab& cab, const char* key, bool absent) {
+    return cab.KnownKey(key) ? cab.GetBool(key) : absent;
+}
+
+// The marker extension of this plug-in's digital IDs: OrvaneArc.1.1.10, value NULL.
+COID MarkerOID() {
+    return COID::fromDotted(std::string(kOrvaneArc) + ".1.1.10");
+}
+
+// PolicyInformation { policyIdentifier, policyQualifiers } for "oCPS".
+void AddPolicy(const CCab& cps, IExtensions& extensions) {
+    CPolicyQualifiers qualifiers;
+    if (IsText(cps, "url"))
+        qualifiers.push_back(
+            new CTVPair(COID(OIDRow::kIdQtCps), CCPSQualifier(TextOf(cps, "url"))));
+    if (IsText(cps, "notice"))
+        qualifiers.push_back(
+            new CTVPair(COID(OIDRow::kIdQtUnotice), CUserNoticeQualifier(TextOf(cps, "notice"))));
+    CCertificatePolicies policies;
+    policies.push_back(new CTVPair(COID(TextOf(cps, "oid")), qualifiers));
+    extensions.add(COID(OIDRow::kCertificatePolicies), false, policies);
+}
+
+// The same otherName general names in a subjectAltName and an issuerAltName.
+void AddAltNames(const CCab& rdn, IExtensions& extensions) {
+    CSubjectAltName subjectAlt;
+    CIssuerAltName issuerAlt;
+    for (const AltKey& k : kAltKeys) {
+        if (!IsText(rdn, k.key)) continue;
+        const CText text = TextOf(rdn, k.key);
+        if (HxUtil::IsEmpty(text)) continue;
+        const HxUtil::CMemBlob value = BER::encodeToBlob(
+            BER::newExplicitTagger(BER::newTextEncoder(text, BER::kTagUTF8String), 0));
+        const CGeneralName name{CTVPair(COID(k.row), value)};
+        subjectAlt.push_back(new CGeneralName(name));
+        issuerAlt.push_back(new CGeneralName(name));
+    }
+    if (subjectAlt.empty()) return;
+    extensions.add(COID(OIDRow::kSubjectAltName), false, subjectAlt);
+    extensions.add(COID(OIDRow::kIssuerAltName), false, issuerAlt);
+}
+
+} // namespace
+
+HxUtil::CMemBlob positiveSerial(const HxUtil::IConstMem& random) {
+    uint32_t first = 0;
+    while (first < random.Size() && random.Data()[first] == 0)
+        ++first;
+    if (first == random.Size()) return HxUtil::CMemBlob("\x01", 1);
+    HxUtil::CMemBlob out;
+    if (random.Data()[first] & 0x80) out.Append("\0", 1);
+    out.Append(random.Data() + first, random.Size() - first);
+    return out;
+}
+
+SelfSignedID buildSelfSignedCert(const CCab& spec) {
+    const int32_t bits = spec.KnownKey("certspec:keysize") ? spec.GetInt("certspec:keysize") : 1024;
+    CKeyPair pair = generateKeyPair(COID(OIDRow::kRsaEncryption), uint32_t(bits < 0 ? 1 : bits));
+
+    const CCab rdn = spec.GetCab("oRDN");
+    CCertName name;
+    for (const NameKey& k : kNameKeys)
+        if (IsText(rdn, k.key)) name.addAttribute(COID(k.row), TextOf(rdn, k.key));
+
+    std::unique_ptr<CCertFactoryImpl> factory(createCertFactory(
+        name, pair.privateKey, CAlgorithmID(COID(OIDRow::kSha1WithRSAEncryption))));
+    IExtensions& extensions = factory->getExtensions();
+
+    CUsageBits usage;
+    if (FlagOr(spec, "certspec:signing", true)) usage.setBit(0, true);
+    if (FlagOr(spec, "certspec:encrypt", true)) usage.setBit(3, true);
+    extensions.add(COID(OIDRow::kKeyUsage), false, usage);
+    extensions.add(MarkerOID(), false, CDumbCodec(BER::encodeToBlob(BER::newNullEncoder())));
+    if (spec.KnownKey("oCPS") && spec.GetType("oCPS") == CCab::kCab) {
+        const CCab cps = spec.GetCab("oCPS");
+        if (IsText(cps, "oid")) AddPolicy(cps, extensions);
+    }
+    AddAltNames(rdn, extensions);
+
+    // Ten random bytes, made a positive and minimal INTEGER.
+    const HxUtil::CMemBlob serial = positiveSerial(RandomBlob(10));
+    const HxUtil::CTime now;
+    const HxUtil::CMemBlob der =
+        createCertificate(*factory, pair.publicKey, name, serial, now, addYears(now, 5));
+
+    SelfSignedID id;
+    id.certificate = CCert(der).getEncoded();
+    HxUtil::CMemBlob key = pair.privateKey.getEncoded();
+    id.privateKey = CSecData(key);
+    WipeBlob(key);
+    return id;
+}
+
+bool PasswordTimeout::expired() const {
+    if (timeout_ == 0 || !lastUse_) return true;
+    HxUtil::CTime deadline(*lastUse_);
+    Jq_TimeAddSeconds(const_cast<CHxDate*>(deadline.Date()), timeout_);
+    return deadline < HxUtil::CTime();
+}
+
+} // namespace HxCrypt

@@ -1,0 +1,62 @@
+// Signature-validation extension codecs.
+#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/ValidationExtensions.h>
+#include <HxUtil/Exception.h>
+
+namespace HxCrypt {
+
+namespace {
+int32_t ReadInt32(BER::CDecoder& d) {
+    CInt32Codec value(d.readEncoded());
+    return value.value();
+}
+void BeginSequence(BER::CDecoder& d) {
+    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
+}
+void EndSequence(BER::CDecoder& d) {
+    d.endConstructed(BER::kUniversal, BER::kTagSequence);
+}
+} // namespace
+
+BER::CEncoderRef CValidityModel::encode() const {
+    return BER::newFlatSequence({BER::newOIDEncoder(id_)});
+}
+
+void CValidityModel::decode(const HxUtil::IConstMem& der) {
+    BER::CDecoder d(der);
+    BeginSequence(d);
+    id_ = d.readOID();
+    if (d.hasMore()) d.readEncoded();
+    EndSequence(d);
+}
+
+bool CValidityModel::isChainModel() const {
+    return id_ == COID(OIDRow::kChainValidityModel);
+}
+bool CValidityModel::isShellModel() const {
+    return id_ == COID(OIDRow::kShellValidityModel);
+}
+
+BER::CEncoderRef CTimeStamp::encode() const {
+    return BER::newFlatSequence({BER::newIntegerEncoder(version_), location_.encode(),
+                                 BER::newBooleanEncoder(requiresAuth_)});
+}
+
+void CTimeStamp::decode(const HxUtil::IConstMem& der) {
+    BER::CDecoder d(der);
+    BeginSequence(d);
+    version_ = ReadInt32(d);
+    location_ = CGeneralName(d.readEncoded());
+    requiresAuth_ = d.hasMore() ? d.readBoolean() : false;
+    EndSequence(d);
+}
+
+void CArchiveRevInfo::decode(const HxUtil::IConstMem& der) {
+    BER::CDecoder d(der);
+    BeginSequence(d);
+    const int32_t version = ReadInt32(d);
+    EndSequence(d);
+    version_ = version;
+}
+
+} // namespace HxCrypt

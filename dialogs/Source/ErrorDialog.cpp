@@ -1,0 +1,242 @@
+#include "ErrorDialog.h"
+
+#include "ErrorCab.h"
+#include "HostAccess.h"
+#include "IconDrawer.h"
+#include "NukUtils.h"
+#include "RtkTextFit.h"
+#include "RtkUtils.h"
+#include "StringTable.h"
+#include "TempResource.h"
+
+#include <TarvResourceHFT.h>
+
+#include <string>
+
+namespace {
+
+constexpr int32_t kIcon = TarvFourCC("icna");
+constexpr int32_t kMessage = TarvFourCC("mesg");
+constexpr int32_t kDetails = TarvFourCC("dtls");
+constexpr int32_t kTabs = TarvFourCC("Tabs");
+constexpr const char* kAlertImage = "A_Alert2_Lg_N.png";
+
+const char kFullLayout[] = "dialog(target_id: 1)\n"
+                           "{\n"
+                           "    view(alignment: align_fill, align_children: align_left)\n"
+                           "    {\n"
+                           "        view(alignment: align_fill, align_children: align_top)\n"
+                           "        {\n"
+                           "            picture(item_id: 'icna', width: 32, height: 32);\n"
+                           "            gap(width: 15);\n"
+                           "            static_text(item_id: 'mesg', alignment: align_fill);\n"
+                           "        }\n"
+                           "        gap(height: 5);\n"
+                           "        button(item_id: 'dtls', name: '$$$IDS_BED_Less');\n"
+                           "        tab_group(item_id: 'Tabs', width: 500, height: 250) { }\n"
+                           "        ok();\n"
+                           "    }\n"
+                           "}\n";
+
+const char kShortLayout[] = "dialog(target_id: 1)\n"
+                            "{\n"
+                            "    view(alignment: align_fill, align_children: align_left)\n"
+                            "    {\n"
+                            "        static_text(item_id: 'mesg', alignment: align_fill);\n"
+                            "        tab_group(item_id: 'Tabs', width: 500, height: 250) { }\n"
+                            "        ok();\n"
+                            "    }\n"
+                            "}\n";
+
+int32_t StringID(const char* name) {
+    return StringTableNumber(name);
+}
+
+// A new tab of the group titled with the string, holding the items of a layout text.
+void AddPane(TarvRtkDialog dialog, TarvNukTabGroup group, const char* titleName,
+             const char* items) {
+    TarvNukItem pane = NukTabItem(NukNewTab(group));
+    if (!pane) return;
+    NukSetTitle(pane, UnitsOfString(StringID(titleName)));
+    auto res = CRtkTempResource::Create(items, nullptr);
+    NukLoadInto(dialog, pane, CRtkTempResource::TypeName(), res->ID());
+}
+
+// Line ends become blanks in list entries.
+std::u16string OneLine(std::u16string s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') ++i;
+        out += (c == u'\r' || c == u'\n') ? u' ' : c;
+    }
+    return out;
+}
+
+void SetEntryText(TarvRtkListEntry e, const std::u16string& text) {
+    SuiteEntry<TarvRtkListEntrySuite::SetTextProc>(GetRtkListEntrySuite(),
+                                                   TarvRtkListEntrySuite::kSetText)(
+        e, reinterpret_cast<const uint16_t*>(text.c_str()));
+}
+
+TarvRtkListEntry Append(TarvRtkHierList level) {
+    return SuiteEntry<TarvRtkHierListSuite::AppendProc>(GetRtkHierarchyListSuite(),
+                                                        TarvRtkHierListSuite::kAppend)(level, -1);
+}
+
+void FillTree(TarvRtkItem list, const CHxCab& errors) {
+    if (!list) return;
+    TarvRtkHierList top = SuiteEntry<TarvRtkItemSuite::GetHierListProc>(
+        GetRtkItemSuite(), TarvRtkItemSuite::kGetHierList)(list);
+    if (!top) return;
+    SuiteEntry<TarvRtkHierListSuite::SetFlagsProc>(GetRtkHierarchyListSuite(),
+                                                   TarvRtkHierListSuite::kSetFlags)(top, 0x400);
+    TarvRtkListEntry first = nullptr;
+    for (int32_t e = 0; errors.HasKey(e); ++e) {
+        CHxCab chain = errors.GetCab(e);
+        TarvRtkHierList level = top;
+        for (int32_t l = 0; chain.HasKey(l); ++l) {
+            CHxCab link = chain.GetCab(l);
+            TarvRtkHierList inner = level;
+            for (int32_t i = 0; link.HasKey(i); ++i) {
+                CHxCab entry = link.GetCab(i);
+                std::u16string text = OneLine(UnitsOfText(entry.GetTextRef("name")));
+                if (entry.HasKey("value"))
+                    text += u": " + OneLine(UnitsOfText(entry.GetTextRef("value")));
+                entry.Detach();
+                TarvRtkListEntry made = Append(inner);
+                SetEntryText(made, text);
+                if (!first) first = made;
+                if (i == 0) {
+                    // The link's further entries and its causes hang below its first entry.
+                    inner = SuiteEntry<TarvRtkListEntrySuite::ChildLevelProc>(
+                        GetRtkListEntrySuite(), TarvRtkListEntrySuite::kChildLevel)(made);
+                    SuiteEntry<TarvRtkListEntrySuite::SetExpandedProc>(
+                        GetRtkListEntrySuite(), TarvRtkListEntrySuite::kSetExpanded)(made, 0);
+                }
+            }
+            if (inner != level) level = inner;
+            link.Detach();
+        }
+        chain.Detach();
+    }
+    if (first)
+        SuiteEntry<TarvRtkListEntrySuite::SetSelectedProc>(
+            GetRtkListEntrySuite(), TarvRtkListEntrySuite::kSetSelected)(first, 1);
+}
+
+} // namespace
+
+void FillErrorTabs(TarvRtkDialog dialog, int32_t tabGroupID, const CHxCab& errors) {
+    TarvNukItem tabs = NukItemOfRtk(RtkItemByID(dialog, tabGroupID));
+    if (!tabs) return;
+    TarvNukTabGroup group = NukTabGroupOf(tabs);
+    if (!group) return;
+    AddPane(dialog, group, "IDS_BED_Chain",
+            "dialog() { hier_list_box(item_id: 'ExTr', alignment: align_fill, width: 468, height: "
+            "194); }");
+    AddPane(dialog, group, "IDS_BED_Text",
+            "dialog() { edit_text(item_id: 'ExTx', multiline: true, readonly: true, "
+            "alignment: align_fill, width: 468, height: 194); }");
+    std::u16string text;
+    for (int32_t e = 0; errors.HasKey(e); ++e) {
+        if (e > 0) text += std::u16string(60, u'_') + u"\r\r";
+        CHxCab chain = errors.GetCab(e);
+        CHxText t = CHxText::Attach(FormatErrorCab(chain, false));
+        chain.Detach();
+        text += UnitsOfText(t.Text());
+    }
+    SetRtkItemUnits(RtkItemByID(dialog, TarvFourCC("ExTx")), text);
+    FillTree(RtkItemByID(dialog, TarvFourCC("ExTr")), errors);
+}
+
+BetterErrorDialog::BetterErrorDialog(const CHxCab& errors, TarvText message, bool buildMessage)
+    : message_(message), build_(buildMessage), errors_(errors) {
+    if (message_.Text() == nullptr) message_.EnsureText();
+}
+
+BetterErrorDialog::~BetterErrorDialog() = default;
+
+const char* BetterErrorDialog::LayoutText(bool full) {
+    return full ? kFullLayout : kShortLayout;
+}
+
+int32_t BetterErrorDialog::Run(bool full) {
+    auto res = CRtkTempResource::Create(LayoutText(full), nullptr);
+    return RunModal(false, DialogPluginRef(), nullptr, CRtkTempResource::TypeName(), res->ID(), 0,
+                    0);
+}
+
+void BetterErrorDialog::CreateItems() {
+    if (title_.Text() == nullptr || title_.IsEmpty())
+        title_.LoadString(static_cast<uint16_t>(StringID("IDS_BED_Title")));
+    SetRtkDialogText(Dialog(), title_.Text());
+    if (TarvRtkItem icon = ItemByID(kIcon))
+        SuiteEntry<TarvRtkItemSuite::SetPictureNameProc>(
+            GetRtkItemSuite(), TarvRtkItemSuite::kSetPictureName)(icon, kAlertImage);
+    CHxCab chain = errors_.GetCab(static_cast<int32_t>(0));
+    if (TarvRtkItem mesg = ItemByID(kMessage)) {
+        if (message_.IsEmpty() && build_) {
+            CHxCab firstLinks;
+            if (chain.HasKey(0)) firstLinks.PutCab(0, CHxCab(chain.GetCab(0).Cab()).Cab());
+            if (chain.HasKey(1)) firstLinks.PutCab(1, CHxCab(chain.GetCab(1).Cab()).Cab());
+            CHxText formatted = CHxText::Attach(FormatErrorCab(firstLinks, false));
+            if (formatted.Text() && !formatted.IsEmpty())
+                message_ = formatted;
+            else
+                message_.LoadString(static_cast<uint16_t>(StringID("IDS_ErrUnknown")));
+        }
+        SetRtkItemTextAndFit(mesg, message_.Text(), {kIcon}, false, true);
+    }
+    bool details = chain.HasKey(1) || errors_.HasKey(1);
+    chain.Detach();
+    if (TarvRtkItem dtls = ItemByID(kDetails)) {
+        fold_ = GetRtkItemBounds(ItemByID(1)).top - GetRtkItemBounds(dtls).top;
+        Toggle();
+        if (TarvNukItem n = NukItemOfRtk(dtls))
+            handlers_.emplace_back(n, NukAddHandler(n, kTarvNukEventClick, &OnDetails, this));
+        if (!details) ShowRtkItem(dtls, false);
+    }
+    if (details || !ItemByID(kDetails)) FillErrorTabs(Dialog(), kTabs, errors_);
+    SuiteEntry<TarvRtkItemSuite::SetActiveProc>(GetRtkItemSuite(),
+                                                TarvRtkItemSuite::kSetActive)(ItemByID(1), 1);
+}
+
+void BetterErrorDialog::DestroyItems() {
+    try {
+        for (auto& [item, reg] : handlers_)
+            NukRemoveHandler(item, reg);
+    } catch (...) {
+    }
+    handlers_.clear();
+    icon_.reset();
+}
+
+void BetterErrorDialog::Toggle() {
+    TarvRtkItem tabs = ItemByID(kTabs);
+    TarvRtkItem dtls = ItemByID(kDetails);
+    if (fold_ > 0) {
+        ShowRtkItem(tabs, false);
+        SetRtkItemTextFromResource(dtls, StringID("IDS_BED_More"));
+    }
+    TarvRtkItem ok = ItemByID(1);
+    TarvRtkRect r = GetRtkItemBounds(ok);
+    r.top = static_cast<int16_t>(r.top - fold_);
+    r.bottom = static_cast<int16_t>(r.bottom - fold_);
+    SetRtkItemBounds(ok, r);
+    TarvRtkRect b{};
+    SuiteEntry<TarvRtkDialogSuite::GetBoundsProc>(GetRtkDialogSuite(),
+                                                  TarvRtkDialogSuite::kGetBounds)(Dialog(), &b);
+    b.bottom = static_cast<int16_t>(b.bottom - fold_);
+    SuiteEntry<TarvRtkDialogSuite::SetBoundsProc>(GetRtkDialogSuite(),
+                                                  TarvRtkDialogSuite::kSetBounds)(Dialog(), &b);
+    if (fold_ < 0) {
+        ShowRtkItem(tabs, true);
+        SetRtkItemTextFromResource(dtls, StringID("IDS_BED_Less"));
+    }
+    fold_ = -fold_;
+}
+
+void BetterErrorDialog::OnDetails(TarvNukEvent e) {
+    static_cast<BetterErrorDialog*>(NukEventData(e, true))->Toggle();
+}

@@ -1,0 +1,50 @@
+// The error dialog: an alert icon, a message made from the first links of an exception
+// chain, and a Details button that folds and unfolds a tab group with the whole chain.
+#pragma once
+#include "CHxCab.h"
+#include "CHxText.h"
+#include "IconDrawer.h"
+#include "RtkDialog.h"
+
+#include <TarvDialogNuk.h>
+
+#include <memory>
+#include <vector>
+
+class BetterErrorDialog : public CTarvRtkDialog {
+public:
+    // errors: one error cabinet per error under "0", "1", ... (copied).  An empty message is
+    // built from the first error's first two links when buildMessage is set.
+    BetterErrorDialog(const CHxCab& errors, TarvText message, bool buildMessage);
+    ~BetterErrorDialog() override;
+
+    void CreateItems() override;
+    bool Validate() override { return true; }
+    void DestroyItems() override;
+
+    // Folds or unfolds the details.
+    void Toggle();
+    int32_t FoldDistance() const { return fold_; }
+    // The message as shown.
+    const CHxText& Message() const { return message_; }
+
+    // The layout text: full (icon, message, Details, tabs, OK) or short (message, tabs, OK).
+    static const char* LayoutText(bool full);
+    // Runs the dialog in one of the layouts; answers the dialog's result.
+    int32_t Run(bool full);
+
+private:
+    static void OnDetails(TarvNukEvent event);
+
+    CHxText title_;
+    CHxText message_;
+    bool build_;
+    CHxCab errors_;
+    std::vector<std::pair<TarvNukItem, TarvNukRegistration>> handlers_;
+    std::unique_ptr<CRtkIconDrawer> icon_;
+    int32_t fold_ = 0;
+};
+
+// Fills a dialog's tab group with two panes: the chains as a tree ("ExTr") and as text
+// ("ExTx").  The dialog must run as a converted dialog.
+void FillErrorTabs(TarvRtkDialog dialog, int32_t tabGroupID, const CHxCab& errors);

@@ -1,0 +1,92 @@
+#include "RtkUtils.h"
+
+#include "CHxText.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+
+#include <TarvResourceHFT.h>
+
+namespace I = TarvRtkItemSuite;
+
+namespace {
+template <class F> F ItemEntry(unsigned n) {
+    return SuiteEntry<F>(GetRtkItemSuite(), n);
+}
+} // namespace
+
+TarvPluginRef DialogPluginRef() {
+    return HostEntry<TarvViewRes::GetPluginRefProc>(gTarvViewQuenbryHFT,
+                                                    TarvViewRes::kGetPluginRef)();
+}
+
+TarvRtkItem RtkItemByID(TarvRtkDialog dialog, int32_t id) {
+    if (!dialog) return nullptr;
+    return SuiteEntry<TarvRtkDialogSuite::GetItemProc>(GetRtkDialogSuite(),
+                                                       TarvRtkDialogSuite::kGetItem)(dialog, id);
+}
+
+std::u16string UnitsOfText(TarvText text) {
+    if (!text) return {};
+    const uint16_t* u = HX_HOST_CALL(
+        "rtkUtils",
+        HostEntry<TarvHxText::GetUnicodeRefProc>(gHxExtraHFT, TarvHxText::kGetUnicodeRef)(text));
+    if (!u) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(u));
+}
+
+std::u16string UnitsOfString(int32_t stringID) {
+    if (stringID <= 0) return {};
+    CHxText t(static_cast<uint16_t>(stringID));
+    return UnitsOfText(t.Text());
+}
+
+void SetRtkItemUnits(TarvRtkItem item, const std::u16string& text) {
+    if (!item) return;
+    ItemEntry<I::SetTextProc>(I::kSetText)(item, reinterpret_cast<const uint16_t*>(text.c_str()));
+}
+
+void SetRtkItemText(TarvRtkItem item, TarvText text) {
+    SetRtkItemUnits(item, UnitsOfText(text));
+}
+
+void SetRtkItemTextFromResource(TarvRtkItem item, int32_t stringID) {
+    SetRtkItemUnits(item, UnitsOfString(stringID));
+}
+
+std::u16string GetRtkItemUnits(TarvRtkItem item) {
+    return ReadRtkUnits(item, ItemEntry<I::GetTextLengthProc>(I::kGetTextLength),
+                        ItemEntry<I::GetTextProc>(I::kGetText));
+}
+
+void SetRtkDialogText(TarvRtkDialog dialog, TarvText text) {
+    if (!dialog) return;
+    std::u16string u = UnitsOfText(text);
+    SuiteEntry<TarvRtkDialogSuite::SetTitleProc>(GetRtkDialogSuite(),
+                                                 TarvRtkDialogSuite::kSetTitle)(
+        dialog, reinterpret_cast<const uint16_t*>(u.c_str()));
+}
+
+void ShowRtkItem(TarvRtkItem item, bool show) {
+    if (item) ItemEntry<I::ShowProc>(I::kShow)(item, show ? 1 : 0);
+}
+
+void EnableRtkItem(TarvRtkItem item, bool enable) {
+    if (item) ItemEntry<I::EnableProc>(I::kEnable)(item, enable ? 1 : 0);
+}
+
+TarvRtkRect GetRtkItemBounds(TarvRtkItem item) {
+    TarvRtkRect r{0, 0, 0, 0};
+    if (item) ItemEntry<I::GetBoundsProc>(I::kGetBounds)(item, &r);
+    return r;
+}
+
+void SetRtkItemBounds(TarvRtkItem item, const TarvRtkRect& r) {
+    if (item) ItemEntry<I::SetBoundsProc>(I::kSetBounds)(item, &r);
+}
+
+TarvNukItem NukItemOfRtk(TarvRtkItem item) {
+    TarvSuite conv = GetRtkNukConversionSuite();
+    if (!item || !conv) return nullptr;
+    return SuiteEntry<TarvRtkConversionSuite::NukItemOfProc>(
+        conv, TarvRtkConversionSuite::kNukItemOf)(item);
+}

@@ -1,0 +1,110 @@
+// Quick alerts and their "do not show again" answers, the alert record's text ownership and
+// the result codes of CWyAlert.
+#include "AlertRecord.h"
+#include "CHxText.h"
+#include "DialogTestSupport.h"
+#include "HostAccess.h"
+#include "WyAlert.h"
+
+#include <TarvTextHFT.h>
+
+using namespace dlgtest;
+
+namespace {
+
+struct Alerts : DialogTest {};
+
+TarvText NewText(const char* s) {
+    CHxText t(s, 0);
+    TarvText raw = t.Text();
+    t.Detach();
+    return raw;
+}
+
+TEST_F(Alerts, DontAskAgainRemembersNoAsNoAndYesAsYes) {
+    struct Case {
+        const char* button;
+        bool answer;
+    } cases[] = {{"No", false}, {"Yes", true}};
+    for (const Case& c : cases) {
+        SetUp();
+        Script(ui::Script().Alert("Replace the file?").TickBox().Button(std::string(c.button)));
+        CHxText message("Replace the file?", 0);
+        EXPECT_EQ(QuickYesNoAlert(nullptr, message.Text(), "qvk.replace", 2, 1, false), c.answer);
+        ASSERT_EQ(ui::Alerts().size(), 1u) << c.button;
+        // The next call answers the same without asking (no further alert is scripted).
+        EXPECT_EQ(QuickYesNoAlert(nullptr, message.Text(), "qvk.replace", 2, 1, false), c.answer);
+        EXPECT_EQ(ui::Alerts().size(), 1u);
+        EXPECT_EQ(Failures(), "") << c.button;
+    }
+}
+
+TEST_F(Alerts, AnUntickedBoxOrNoKeyStoresNothing) {
+    Script(ui::Script()
+               .Alert("Proceed?")
+               .Button(2)
+               .Alert("Proceed?")
+               .TickBox()
+               .Button(2)
+               .Alert("Proceed?")
+               .Button(1));
+    CHxText message("Proceed?", 0);
+    EXPECT_FALSE(QuickYesNoAlert(nullptr, message.Text(), "qvk.proceed", 2, 1, false));
+    EXPECT_EQ(ui::StoredAnswer("qvk.proceed"), 0);
+    // Without a key no box is offered, and nothing is stored.
+    EXPECT_FALSE(QuickYesNoAlert(nullptr, message.Text(), nullptr, 2, 1, false));
+    EXPECT_FALSE(ui::Alerts().back().hasCheckBox);
+    EXPECT_TRUE(QuickYesNoAlert(nullptr, message.Text(), "qvk.proceed", 2, 1, false));
+    EXPECT_EQ(ui::StoredAnswer("qvk.proceed"), 0);
+}
+
+TEST_F(Alerts, QuickOkAlertWithAStoredAnswerReturnsAtOnce) {
+    Script(ui::Script().Alert("Saved.").TickBox().Button(1));
+    EXPECT_EQ(QuickOKAlert(nullptr, NewText("Saved."), "qvk.saved", 3, 1, true), 1);
+    EXPECT_EQ(ui::StoredAnswer("qvk.saved"), kStoredYes);
+    EXPECT_EQ(QuickOKAlert(nullptr, NewText("Saved."), "qvk.saved", 3, 1, true), 1);
+    EXPECT_EQ(ui::Alerts().size(), 1u);
+    EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(Alerts, TheRecordOwnsOnlyWhatItIsGivenAndReleaseZeroesIt) {
+    CAlertRecord a;
+    AlertInit(a);
+    EXPECT_EQ(a.rec.size, sizeof(TarvAlertRecord));
+    CHxText borrowed("kept", 0);
+    AlertSetTitle(a, NewText("first"), true);
+    AlertSetTitle(a, borrowed.Text(), false);  // destroys "first"
+    AlertSetTitle(a, NewText("second"), true); // the borrowed text is left alone
+    AlertSetButtonLabel(a, 7, NewText("Go"), true);
+    EXPECT_EQ(a.rec.buttons[0].present, 1);
+    EXPECT_EQ(a.ownsButton[0], 1u);
+    AlertUseButton(a, 0); // button 1 again: its owned label goes
+    EXPECT_EQ(a.rec.buttons[0].label, nullptr);
+    AlertSetCheckBox(a, NewText("Don't ask"), true, true);
+    EXPECT_TRUE(AlertCheckBoxValue(a));
+    AlertRelease(a);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&a);
+    for (size_t i = 0; i < sizeof a; ++i)
+        ASSERT_EQ(bytes[i], 0) << i;
+    EXPECT_FALSE(borrowed.IsEmpty()); // still a live text
+}
+
+TEST_F(Alerts, WyAlertMapsButtonsBySet) {
+    struct Case {
+        uint16_t set;
+        int32_t pressed, result;
+    } cases[] = {{1, 1, 1}, {1, 2, 0}, {2, 1, 1}, {2, 2, 2}, {3, 1, 3}, {3, 2, 4},
+                 {3, 3, 0}, {4, 1, 3}, {4, 2, 4}, {4, 3, 2}, {0, 1, 0}, {5, 1, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CWyAlert::ResultOf(c.set, c.pressed), c.result) << c.set << "/" << c.pressed;
+
+    Script(ui::Script().Alert("Delete it?").Button(3));
+    CHxText message("Delete it?", 0);
+    CWyAlert alert;
+    EXPECT_EQ(alert.Ask(2, 4, message.Text(), nullptr, nullptr, nullptr, 0), 2);
+    ASSERT_EQ(ui::Alerts().size(), 1u);
+    std::vector<std::string> labels = {"Yes", "No", "Cancel"};
+    EXPECT_EQ(ui::Alerts()[0].buttons, labels);
+}
+
+} // namespace

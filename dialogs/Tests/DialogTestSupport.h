@@ -1,0 +1,86 @@
+// A fresh host with a scripted user and the toolkit suites forgotten, for each dialog test.
+#pragma once
+#include "CResContext.h"
+#include "PluginMain.h"
+#include "RtkUtils.h"
+#include "TempResource.h"
+#include "TestHost.h"
+#include "ToolkitSuites.h"
+#include "os/ResourceManager.h"
+#include "ui/Runner.h"
+#include "ui/ScriptedUser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace dlgtest {
+
+namespace ui = tarv::host::ui;
+
+inline std::string TestData(const std::string& name) {
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "testdata" / name,
+                     std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The plug-in's bundle in the source tree (string table, dialog resources).
+inline std::string SourceBundle() {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "bundle")
+        .string();
+}
+
+struct DialogTest : ::testing::Test {
+    void SetUp() override {
+        bundle_ = SourceBundle();
+        bundleRef_ = TarvCFObject{kTarvCFMagic, 1, bundle_.c_str(), nullptr};
+        gPluginBundle = &bundleRef_;
+        tarv::testing::BootHost();
+        ResetResourceState();
+        tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle_);
+        ResetToolkitSuites();
+        ui::FailureHandler() = [](const std::string&) {};
+    }
+    void TearDown() override {
+        ui::FailureHandler() = nullptr;
+        ResetToolkitSuites();
+        ResetResourceState();
+        gPluginBundle = nullptr;
+    }
+    static void Script(ui::Script s) { ui::SetScript(std::move(s)); }
+    static std::string Failures() {
+        std::string all;
+        for (auto& f : ui::Failures())
+            all += f + "\n";
+        return all;
+    }
+    std::string bundle_;
+    TarvCFObject bundleRef_{};
+};
+
+// A converted dialog created (not run) from a layout text, destroyed after the test.
+struct CreatedDialogTest : DialogTest {
+    explicit CreatedDialogTest(const char* text) : text_(text) {}
+    void SetUp() override {
+        DialogTest::SetUp();
+        d = CRtkTempResource::CreateDialogFromText(text_, nullptr);
+        ASSERT_NE(d, nullptr) << Failures();
+    }
+    void TearDown() override {
+        SuiteEntry<TarvRtkDialogSuite::DestroyProc>(GetRtkDialogSuite(),
+                                                    TarvRtkDialogSuite::kDestroy)(d);
+        DialogTest::TearDown();
+    }
+    TarvRtkItem Item(const char (&code)[5]) { return RtkItemByID(d, TarvFourCC(code)); }
+    TarvRtkDialog d = nullptr;
+
+private:
+    const char* text_;
+};
+
+} // namespace dlgtest

@@ -1,0 +1,161 @@
+// The error dialog: its message, and Details folding and unfolding the tabs.
+#include "DialogTestSupport.h"
+#include "ErrorCab.h"
+#include "ErrorDialog.h"
+#include "RtkUtils.h"
+
+#include "ui/Model.h"
+#include "ui/Ui.h"
+
+#include <string>
+#include <vector>
+
+using namespace dlgtest;
+using ui::ItemRef;
+
+namespace {
+
+std::string Utf8(const std::u16string& s) {
+    return std::string(s.begin(), s.end());
+}
+
+// An errors cabinet with one error whose chain has the given links, each of one entry.
+CHxCab Errors(const std::vector<std::pair<const char*, const char*>>& links) {
+    CHxCab chain;
+    for (size_t i = 0; i < links.size(); ++i) {
+        CHxCab link;
+        AddErrorEntry(link, CHxText(links[i].first, 0), CHxText(links[i].second, 0));
+        chain.PutCab(static_cast<int32_t>(i), CHxCab(link).Cab());
+    }
+    CHxCab errors;
+    errors.PutCab(0, CHxCab(chain).Cab());
+    return errors;
+}
+
+struct State {
+    TarvRtkRect bounds{};
+    bool tabsShown = false, detailsShown = false;
+    std::string details, message;
+    int32_t fold = 0;
+};
+
+class Probe : public BetterErrorDialog {
+public:
+    using BetterErrorDialog::BetterErrorDialog;
+    State Read() {
+        State s;
+        SuiteEntry<TarvRtkDialogSuite::GetBoundsProc>(
+            GetRtkDialogSuite(), TarvRtkDialogSuite::kGetBounds)(Dialog(), &s.bounds);
+        auto& d = tarv::host::ui::DialogOf(Dialog());
+        if (auto* t = tarv::host::ui::FindItem(d, TarvFourCC("Tabs"))) s.tabsShown = t->visible;
+        if (auto* b = tarv::host::ui::FindItem(d, TarvFourCC("dtls"))) {
+            s.detailsShown = b->visible;
+            s.details = Utf8(b->text);
+        }
+        s.message = Utf8(GetRtkItemUnits(ItemByID(TarvFourCC("mesg"))));
+        s.fold = FoldDistance();
+        return s;
+    }
+    void CreateItems() override {
+        BetterErrorDialog::CreateItems();
+        opened = Read();
+    }
+    bool Validate() override {
+        closed = Read();
+        return true;
+    }
+    State opened, closed;
+};
+
+struct ErrorDialog : DialogTest {
+    static ui::Script Details(int presses) {
+        ui::Script s;
+        s.Dialog("Error");
+        for (int i = 0; i < presses; ++i)
+            s.Press(ItemRef::Code("dtls"));
+        s.Press(ItemRef::Id(1));
+        return s;
+    }
+};
+
+TEST_F(ErrorDialog, OpensFoldedAndDetailsUnfoldsAndFoldsBackExactly) {
+    for (int presses : {1, 2}) {
+        SetUp();
+        Probe d(Errors({{"Signing failed", "code 7"}, {"Cause", "disk full"}}), nullptr, true);
+        Script(Details(presses));
+        EXPECT_EQ(d.Run(true), 1);
+        EXPECT_EQ(Failures(), "");
+        EXPECT_FALSE(d.opened.tabsShown);
+        EXPECT_TRUE(d.opened.detailsShown);
+        EXPECT_EQ(d.opened.details, "More >>");
+        EXPECT_LT(d.opened.fold, 0);
+        EXPECT_NE(d.opened.message.find("Signing failed: code 7"), std::string::npos)
+            << d.opened.message;
+        int16_t folded = d.opened.bounds.bottom - d.opened.bounds.top;
+        int16_t now = d.closed.bounds.bottom - d.closed.bounds.top;
+        if (presses == 1) {
+            EXPECT_TRUE(d.closed.tabsShown);
+            EXPECT_EQ(d.closed.details, "<< Less");
+            EXPECT_EQ(now, folded - d.opened.fold);
+        } else {
+            EXPECT_FALSE(d.closed.tabsShown);
+            EXPECT_EQ(d.closed.details, "More >>");
+            EXPECT_EQ(now, folded); // the dialog is centred after its items, so only sizes compare
+        }
+    }
+}
+
+TEST_F(ErrorDialog, TheTabsHoldTheChainAsTextAndTree) {
+    std::string text;
+    size_t treeEntries = 0;
+    struct Reader : Probe {
+        using Probe::Probe;
+        std::string* text;
+        size_t* entries;
+        bool Validate() override {
+            *text = Utf8(GetRtkItemUnits(ItemByID(TarvFourCC("ExTx"))));
+            auto* tree =
+                tarv::host::ui::FindItem(tarv::host::ui::DialogOf(Dialog()), TarvFourCC("ExTr"));
+            *entries = tree ? 1 : 0;
+            return true;
+        }
+    } r(Errors({{"Signing failed", "code 7"}, {"Cause", "disk full"}}), nullptr, true);
+    r.text = &text;
+    r.entries = &treeEntries;
+    Script(Details(1));
+    EXPECT_EQ(r.Run(true), 1);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_NE(text.find("disk full"), std::string::npos) << text;
+    EXPECT_EQ(treeEntries, 1u);
+}
+
+TEST_F(ErrorDialog, TheAlertIconIsDrawnIntoItsPicture) {
+    Probe d(Errors({{"Only link", "x"}}), nullptr, true);
+    Script(ui::Script().Dialog("Error").Snapshot().Press(ItemRef::Id(1)));
+    EXPECT_EQ(d.Run(true), 1);
+    EXPECT_EQ(Failures(), "");
+    ASSERT_FALSE(ui::Snapshots().empty());
+    EXPECT_NE(ui::Snapshots().back().svg.find("A_Alert2_Lg_N.png"), std::string::npos);
+}
+
+TEST_F(ErrorDialog, OneLinkHasNoDetailsAndAGivenMessageIsShownAsItIs) {
+    CHxText given("Nothing to sign.", 0);
+    Probe d(Errors({{"Only link", "x"}}), given.Text(), true);
+    Script(ui::Script().Dialog("Error").Press(ItemRef::Id(1)));
+    EXPECT_EQ(d.Run(true), 1);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_FALSE(d.opened.detailsShown);
+    EXPECT_EQ(d.opened.message, "Nothing to sign.");
+}
+
+TEST_F(ErrorDialog, AChainWithoutTextShowsTheUnknownErrorText) {
+    CHxCab errors;
+    errors.PutCab(0, CHxCab().Cab());
+    Probe d(errors, nullptr, true);
+    Script(ui::Script().Dialog("Error").Press(ItemRef::Id(1)));
+    EXPECT_EQ(d.Run(true), 1);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(d.opened.message, "An unknown error occurred.");
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// The user's identity items ("TarvView" 343 and 344): kept per item, read back by a new host
+// from the profile, in a private file; bad texts raise.
+#include "PdfTestSupport.h"
+
+#include "text/HostTexts.h"
+#include "view/Identity.h"
+
+#include <TarvTextHFT.h>
+#include <TarvViewNotifyHFT.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+using namespace tarv::testing::pdf;
+namespace text = tarv::host::text;
+namespace view = tarv::host::view;
+
+namespace {
+
+using IdentityProc = void (*)(int32_t item, TarvText text);
+
+class ViewIdentity : public HostTest {
+protected:
+    void SetUp() override {
+        setenv("TARVIX_HOME", tmp.Path().c_str(), 1);
+        HostTest::SetUp();
+    }
+    void TearDown() override { unsetenv("TARVIX_HOME"); }
+
+    static void Set(int32_t item, const std::u16string& value) {
+        TarvText t = text::NewText(value);
+        Entry<IdentityProc>("TarvView", 344)(item, t);
+        text::DestroyText(t);
+    }
+    static std::u16string Get(int32_t item) {
+        TarvText t = text::NewText(u"stale");
+        Entry<IdentityProc>("TarvView", 343)(item, t);
+        std::u16string units = text::Units(t);
+        text::DestroyText(t);
+        return units;
+    }
+    TempDir tmp;
+};
+
+TEST_F(ViewIdentity, ItemsPersistInThePrivateProfileFile) {
+    EXPECT_EQ(Get(0), u"");
+    Set(0, u"Åsa Lindqvist");
+    Set(2, u"line one\nline\ttwo");
+    Set(7, u"a@example.org");
+    Set(7, u"b@example.org");
+    EXPECT_EQ(Get(0), u"Åsa Lindqvist");
+    EXPECT_EQ(Get(1), u"");
+
+    frame.reset();
+    tarv::host::Host::Reset();
+    frame.emplace();
+    EXPECT_EQ(Get(0), u"Åsa Lindqvist");
+    EXPECT_EQ(Get(2), u"line one\nline\ttwo");
+    EXPECT_EQ(Get(7), u"b@example.org");
+    Set(2, u""); // an empty value removes the item
+    EXPECT_EQ(view::IdentityItem(2), "");
+
+    struct stat st {};
+    ASSERT_EQ(stat(view::IdentityFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(stat((view::IdentityFile() + ".tmp").c_str(), &st), 0);
+}
+
+TEST_F(ViewIdentity, DamagedLinesAreSkipped) {
+    {
+        std::FILE* f = std::fopen(view::IdentityFile().c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("1\t6869\nnonsense\n2\tzz\n3\t41\n", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(view::IdentityItem(1), "hi");
+    EXPECT_EQ(view::IdentityItem(2), "");
+    EXPECT_EQ(view::IdentityItem(3), "A");
+}
+
+TEST_F(ViewIdentity, NullOrDeadTextsRaise) {
+    EXPECT_EQ(RaisedBy([] { Entry<IdentityProc>("TarvView", 343)(0, nullptr); }),
+              kTarvViewErrParameter);
+    EXPECT_EQ(RaisedBy([] { Entry<IdentityProc>("TarvView", 344)(0, nullptr); }),
+              kTarvViewErrParameter);
+}
+
+} // namespace

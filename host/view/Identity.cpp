@@ -1,0 +1,124 @@
+// The user's identity items: "TarvView" entries 343 and 344, kept in the profile.  The file
+// holds one line per item, "number<TAB>hex of the UTF-8 value"; it is rewritten through a
+// temporary file and a rename, mode 0600.
+#include "Identity.h"
+
+#include "core/Host.h"
+#include "fs/FileSystem.h"
+#include "text/Charsets.h"
+#include "text/HostTexts.h"
+
+#include <TarvViewNotifyHFT.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+
+namespace tarv::host::view {
+namespace {
+
+constexpr unsigned kGetIdentity = 343; // (item, text): the item's value into the text
+constexpr unsigned kSetIdentity = 344; // (item, text): the text becomes the item's value
+
+std::optional<std::map<int32_t, std::string>>& Items() {
+    static std::optional<std::map<int32_t, std::string>> items; // read on first use
+    return items;
+}
+
+std::string Hex(const std::string& s) {
+    static const char d[] = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : s)
+        h += {d[c >> 4], d[c & 15]};
+    return h;
+}
+
+std::optional<std::string> Unhex(const std::string& h) {
+    if (h.size() % 2) return std::nullopt;
+    std::string s;
+    for (size_t i = 0; i < h.size(); i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(h[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(h[i + 1])))
+            return std::nullopt;
+        s += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+    }
+    return s;
+}
+
+std::map<int32_t, std::string>& Loaded() {
+    auto& items = Items();
+    if (items) return *items;
+    items.emplace();
+    std::ifstream in(IdentityFile());
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue; // a damaged line is skipped
+        try {
+            int32_t item = std::stoi(line.substr(0, tab));
+            if (auto value = Unhex(line.substr(tab + 1))) (*items)[item] = *value;
+        } catch (...) {
+        }
+    }
+    return *items;
+}
+
+void Save(const std::map<int32_t, std::string>& items) {
+    fs::MakeFolder(fs::ProfileRoot(), true);
+    const std::string path = IdentityFile(), tmp = path + ".tmp";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::string bytes;
+    for (auto& [item, value] : items)
+        bytes += std::to_string(item) + "\t" + Hex(value) + "\n";
+    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = fsync(fd) == 0 && ok;
+    close(fd);
+    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) unlink(tmp.c_str());
+}
+
+void GetEntry(int32_t item, TarvText out) {
+    if (!out || !text::IsText(out)) Host::Get().Raise(kTarvViewErrParameter);
+    text::SetUnits(out, text::FromUTF8(IdentityItem(item)));
+}
+
+void SetEntry(int32_t item, TarvText value) {
+    if (!value || !text::IsText(value)) Host::Get().Raise(kTarvViewErrParameter);
+    SetIdentityItem(item, text::ToUTF8(text::Units(value)));
+}
+
+void Install(Host& h) {
+    Items().reset(); // a new host reads the profile it starts on
+    h.Define<&GetEntry>("TarvView", kGetIdentity);
+    h.Define<&SetEntry>("TarvView", kSetIdentity);
+}
+
+const HostModule module("TarvView identity items", &Install);
+
+} // namespace
+
+std::string IdentityFile() {
+    return fs::ProfileRoot() + "/identity";
+}
+
+std::string IdentityItem(int32_t item) {
+    auto& items = Loaded();
+    auto it = items.find(item);
+    return it == items.end() ? std::string() : it->second;
+}
+
+void SetIdentityItem(int32_t item, const std::string& utf8) {
+    auto& items = Loaded();
+    if (utf8.empty())
+        items.erase(item);
+    else
+        items[item] = utf8;
+    Save(items);
+}
+
+} // namespace tarv::host::view

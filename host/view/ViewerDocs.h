@@ -1,0 +1,17 @@
+// What tests and tarvix do with the viewer's documents and its busy cursor ("TarvView"
+// entries 47, 48, 50, 161, 247, 358 and 386, sdk/TarvViewDocHFT.h).
+#pragma once
+#include <TarvViewDocHFT.h>
+
+namespace tarv::host::view {
+
+// Shows the PD document in a new viewer window (it takes one use of the document); inBrowser
+// is what entry 247 answers for it.
+TarvWyDoc ShowDocument(TarvPDDoc doc, bool inBrowser = false);
+// Viewer documents open now.
+size_t OpenViewerDocuments();
+// Whether the busy cursor is on, and how often it was switched on.
+bool BusyCursorOn();
+unsigned BusyCursorStarts();
+
+} // namespace tarv::host::view

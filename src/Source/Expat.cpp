@@ -1,0 +1,203 @@
+#include "Expat.h"
+
+#include "HostFrame.h"
+
+#include "HxUtil/Exception.h"
+
+#include <map>
+#include <string>
+
+namespace Dwx8Expat {
+
+const char* const kShortNames[kCount] = {
+    "DefaultCurrent",
+    "ErrorString",
+    "ExpatVersion",
+    "ExpatVersionInfo",
+    "GetBase",
+    "GetBuffer",
+    "GetCurrentByteCount",
+    "GetCurrentByteIndex",
+    "GetCurrentColumnNumber",
+    "GetCurrentLineNumber",
+    "GetErrorCode",
+    "GetExtendedErrorCode",
+    "GetFeatureList",
+    "GetIdAttributeIndex",
+    "GetInputContext",
+    "GetSpecifiedAttributeCount",
+    "GetUserData",
+    "Parse",
+    "ParseBuffer",
+    "ParserCreate",
+    "ParserCreateMM",
+    "ParserCreateNS",
+    "ExternalEntityParserCreate",
+    "FreeContentModel",
+    "ExpatMemMalloc",
+    "ExpatMemRealloc",
+    "ExpatMemFree",
+    "ParserFree",
+    "ParserReset",
+    "SetBase",
+    "SetUserData",
+    "SetUserHandlerError",
+    "UseForeignDTD",
+    "UseParserAsHandlerArg",
+    "SetAttlistDeclHandler",
+    "SetElementDeclHandler",
+    "SetEntityDeclHandler",
+    "SetXmlDeclHandler",
+    "SetCdataSectionHandler",
+    "SetCharacterDataHandler",
+    "SetCommentHandler",
+    "SetDefaultHandler",
+    "SetDefaultHandlerExpand",
+    "SetDoctypeDeclHandler",
+    "SetDocTypeNameHandler",
+    "SetDocTypePublicIDHandler",
+    "SetDocTypeSystemIDHandler",
+    "SetElementHandler",
+    "SetEncoding",
+    "SetEndCdataSectionHandler",
+    "SetEndDoctypeDeclHandler",
+    "SetEndElementHandler",
+    "SetEndNamespaceDeclHandler",
+    "SetExternalEntityRefHandler",
+    "SetExternalEntityRefHandlerArg",
+    "SetExtErrorParmHandler",
+    "SetInternalEntityDeclHandler",
+    "SetNamespaceDeclHandler",
+    "SetNotationDeclHandler",
+    "SetNotStandaloneHandler",
+    "SetParamEntityParsing",
+    "SetProcessingInstructionHandler",
+    "SetPrologTokenRoleHandler",
+    "SetReturnNSTriplet",
+    "SetSkippedEntityHandler",
+    "SetStartCdataSectionHandler",
+    "SetStartDoctypeDeclHandler",
+    "SetStartElementHandler",
+    "SetStartNamespaceDeclHandler",
+    "SetUnknownEncodingHandler",
+    "SetUnparsedEntityDeclHandler",
+    "SetNamespaceResolverHandler",
+    "GetLimit",
+    "SetLimit",
+    "SetLimitHandler",
+    "IsValidXMLName",
+};
+
+namespace {
+
+struct Pairs {
+    std::string names[kCount];
+    FybProcPair pairs[kCount];
+    Pairs() {
+        for (size_t i = 0; i < kCount; ++i) {
+            names[i] = std::string("Dwx8Expat_") + kShortNames[i];
+            pairs[i] = {kShortNames[i], names[i].c_str()};
+        }
+    }
+};
+
+const Pairs& ExpatPairs() {
+    static const Pairs p;
+    return p;
+}
+
+// The cached table; the helper lets go of it when the broker client stops.
+struct CDwx8ExpatHelper : Fyb_T_NMT::LazyTerminate {
+    void* procs[kCount] = {};
+    bool valid = false;
+    int32_t counter = 0;
+    void Terminate() override { valid = false; }
+};
+
+CDwx8ExpatHelper& Cached() {
+    static CDwx8ExpatHelper t;
+    return t;
+}
+
+} // namespace
+
+bool GetDwxExpatTable(void** out) {
+    return FybGetInterface(ExpatPairs().pairs, kCount, "ZDwx8ExpatInterface", out);
+}
+
+void* const* GetExpatProcs() {
+    CDwx8ExpatHelper& t = Cached();
+    int32_t now = FybUnregisterCount();
+    if (!t.valid || t.counter != now) {
+        t.valid = GetDwxExpatTable(t.procs);
+        t.counter = now;
+        if (!t.valid) t.procs[0] = nullptr;
+    }
+    return t.valid ? t.procs : nullptr;
+}
+
+} // namespace Dwx8Expat
+
+namespace {
+
+// The interface the plug-in was built against: the expat interface and its broker binding.
+constexpr const char* kExpatInterfaceStamp = "3.4.503";
+constexpr const char* kBrokerBindingStamp = "1.2.01";
+
+std::map<std::string, TarvProc>& Entries() {
+    static std::map<std::string, TarvProc> entries;
+    return entries;
+}
+
+} // namespace
+
+TarvProc LoadDwxFrameworkEntry(const char* name) {
+    if (!name) return nullptr;
+    auto it = Entries().find(name);
+    if (it != Entries().end()) return it->second;
+    TarvProc proc = HX_HOST_CALL("Dwx", [&]() -> TarvProc {
+        TarvHFT frameworks = HostGetTable(HostAtom("TarvFrameworks"), 1);
+        return frameworks
+                   ? TarvEntry<TarvFrameworks::FrameworkEntryProc>(
+                         frameworks, TarvFrameworks::kFrameworkEntry)(kTarvDwxFramework, name)
+                   : nullptr;
+    }());
+    Entries()[name] = proc;
+    return proc;
+}
+
+int32_t LoadDwxExpat(FybGetProcAddressProc gpa) {
+    if (!*kExpatInterfaceStamp || !*kBrokerBindingStamp) return 0;
+    try {
+        auto init = reinterpret_cast<Dwx8ExpatInitProc>(LoadDwxFrameworkEntry("Dwx8_ExpatInit"));
+        if (!init) return 0;
+        int32_t out = 0;
+        return init(gpa, kTarvDwxExpatInterfaceVersion, &out);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t DwxExpatShutdown() {
+    try {
+        auto terminate =
+            reinterpret_cast<Dwx8ExpatTerminateProc>(LoadDwxFrameworkEntry("Dwx8_ExpatTerminate"));
+        return terminate ? terminate() : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void StartFrameworks(const char* file, int32_t brokerLine, int32_t expatLine) {
+    FybGetProcAddressProc gpa = FybGetGetProcAddress();
+    if (!FybInitialize(gpa)) throw HxUtil::CErr(file, brokerLine);
+    if (LoadDwxExpat(gpa) == 0) throw HxUtil::CErr(file, expatLine);
+}
+
+void StopFrameworks() {
+    try {
+        DwxExpatShutdown();
+        FybTerminate();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,295 @@
+#include "LockboxImpl.h"
+
+#include "ErrorReport.h"
+#include "Errors.h"
+#include "HostFrame.h"
+#include "ReportException.h"
+#include "StringTable.h"
+
+#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxUtil/Encoding.h>
+
+#include <TarvFileHFT.h>
+
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kSource = "CPasswordLockbox";
+constexpr const char* kTable = "records";
+
+// A record of the store, given back when it goes.
+class Record {
+public:
+    Record(MSTypedStoreObj& store, MSRecordObj* record) : store_(store), record_(record) {}
+    ~Record() { store_.freeRecord(record_); }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    MSRecordObj* get() const { return record_; }
+
+private:
+    MSTypedStoreObj& store_;
+    MSRecordObj* record_;
+};
+
+void Commit(MSTypedStoreObj& store, MSRecordObj* record, bool remove) {
+    MSCommitSetObj set;
+    if (remove)
+        set.addDelete(record);
+    else
+        set.addWrite(record, 1);
+    MSTypedStoreObj::commit(&store, &set);
+}
+
+void SetFields(MSTypedStoreObj& store, MSRecordObj* record, const CHxText& user,
+               const HxUtil::CMemBlob& secret) {
+    store.setStringField(record, "user", LockboxUserKey(user).c_str());
+    store.setBlobField(record, "pwd", secret.Data(), secret.Size());
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A suffix that tells when the store was moved aside and does not name existing files.
+std::string AsideSuffix(const std::string& path) {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string base = std::string(".unreadable-") + stamp;
+    std::string suffix = base;
+    for (int n = 2; Exists(path + suffix) || Exists(path + suffix + "i"); ++n)
+        suffix = base + "-" + std::to_string(n);
+    return suffix;
+}
+
+} // namespace
+
+std::string LockboxUserKey(const CHxText& user) {
+    int32_t n = 0;
+    char* bytes = user.GetBytes(&n, 5, 2);
+    std::string key(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0);
+    HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(bytes);
+    return key;
+}
+
+void RethrowLockboxFailure(int32_t line, const char* file) {
+    try {
+        throw;
+    } catch (const TypedStoreException&) {
+        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_Err_RarerizozError")),
+                            file, line);
+    } catch (...) {
+        RethrowAsPlugInError(line, file);
+    }
+}
+
+CPasswordLockboxImpl::CPasswordLockboxImpl() {
+    if (!MSGetKeyItemStore()) MSSetKeyItemStore(&LockboxKeyItems());
+}
+
+CPasswordLockboxImpl::~CPasswordLockboxImpl() {
+    if (store_) store_->close();
+}
+
+void CPasswordLockboxImpl::ResolvePath() {
+    if (!path_.empty()) return;
+    try {
+        path_ = HX_HOST_CALL(kSource, [] {
+            TarvFileSys fs = nullptr;
+            TarvPath folder = nullptr;
+            int32_t rc = HostEntry<TarvStandardFolder::FolderProc>(
+                gTarvViewHFT, TarvStandardFolder::kFolder)(0, TarvStandardFolder::kSecurity, 1, &fs,
+                                                           &folder);
+            std::string path;
+            if (rc != 0 || !folder) return path;
+            TarvPathForm form = HostEntry<TarvFiles::PathFormProc>(
+                gTarvSupportHFT, TarvFiles::kPathForm)(fs, HostAtom("POSIXPath"), folder);
+            if (form) {
+                const char* text = HostEntry<TarvFiles::PathFormTextProc>(
+                    gTarvSupportHFT, TarvFiles::kPathFormText)(form);
+                if (text) path = std::string(text) + "lb.dat";
+                HostEntry<TarvFiles::PathFormReleaseProc>(gTarvSupportHFT,
+                                                          TarvFiles::kPathFormRelease)(form);
+            }
+            HostEntry<TarvFiles::ReleasePathProc>(gTarvSupportHFT, TarvFiles::kReleasePath)(fs,
+                                                                                            folder);
+            return path;
+        }());
+    } catch (...) {
+        path_.clear();
+    }
+}
+
+bool CPasswordLockboxImpl::IsAvailable() {
+    if (store_) return true;
+    ResolvePath();
+    return MSTypedStoreObj::exists(path_.c_str());
+}
+
+void CPasswordLockboxImpl::Open() {
+    if (store_) return;
+    ResolvePath();
+    if (!MSTypedStoreObj::exists(path_.c_str())) {
+        Create();
+        return;
+    }
+    try {
+        store_.reset(MSTypedStoreObj::openStore(path_.c_str()));
+        MSTypedIteratorObj byUser(store_.get(), kTable, "user", kMSRangeEqual, "");
+        MSTypedIteratorObj byId(store_.get(), kTable, "id", kMSRangeEqual, "");
+    } catch (...) {
+        store_.reset();
+    }
+    if (!store_) MoveAside();
+    Create();
+}
+
+// The store that did not open keeps its entries: its files and key go aside, the user is told,
+// and a new store starts in their place.
+void CPasswordLockboxImpl::MoveAside() {
+    std::string suffix = AsideSuffix(path_);
+    MSTypedStoreObj::moveAside(path_.c_str(),
+                               suffix.c_str()); // a failure stops here: nothing is replaced
+    movedAside_ = path_ + suffix;
+    std::string text = "The saved passwords could not be read. They were kept in \"" + movedAside_ +
+                       "\", and a new, empty store of saved passwords was started.";
+    CHxText message;
+    message.SetBytes(text.data(), static_cast<int32_t>(text.size()), 5, 2);
+    ShowException(general_error(message, kSource, __LINE__));
+}
+
+void CPasswordLockboxImpl::Create() {
+    if (store_) return;
+    HxUtil::CMemBlob random = HxCrypt::RandomBlob(16);
+    HxUtil::CMemBlob key = HxUtil::EncodeHex(random);
+    random.Fill(0);
+    try {
+        store_.reset(MSTypedStoreObj::checkKeyItem(path_.c_str(),
+                                                   reinterpret_cast<const char*>(key.Data())));
+        key.Fill(0);
+        if (!store_) throw TypedStoreException(TypedStoreException::kBadKey);
+        MSSchemaObj schema;
+        schema.addField("id", kMSFieldText, 1, 1);
+        schema.addField("user", kMSFieldText, 1, 0);
+        schema.addField("pwd", kMSFieldBytes, 0, 0);
+        MSSchemaObj::addTable(store_.get(), kTable, schema);
+    } catch (...) {
+        key.Fill(0);
+        store_.reset();
+        RethrowLockboxFailure(__LINE__, kSource);
+    }
+}
+
+std::unique_ptr<MSTypedIteratorObj> CPasswordLockboxImpl::FindById(const char* id) {
+    Open();
+    return std::make_unique<MSTypedIteratorObj>(store_.get(), kTable, "id", kMSRangeEqual,
+                                                id ? id : "");
+}
+
+std::string CPasswordLockboxImpl::NewId() {
+    HxUtil::CMemBlob text = HxUtil::EncodeBase64(HxCrypt::RandomBlob(16));
+    return std::string(reinterpret_cast<const char*>(text.Data())); // 24 characters
+}
+
+void CPasswordLockboxImpl::Add(std::string& id, const CHxText& user, HxUtil::CMemBlob& secret) {
+    try {
+        Open();
+        Record record(*store_, store_->newRecord(kTable));
+        std::string candidate;
+        for (int tries = 0;; ++tries) {
+            if (tries == 100) throw HxUtil::CErr(kSource, 343);
+            candidate = NewId();
+            if (FindById(candidate.c_str())->isDone()) break;
+        }
+        store_->setStringField(record.get(), "id", candidate.c_str());
+        SetFields(*store_, record.get(), user, secret);
+        secret.Fill(0);
+        Commit(*store_, record.get(), false);
+        id = candidate;
+    } catch (...) {
+        secret.Fill(0);
+        RethrowLockboxFailure(363, kSource);
+    }
+}
+
+bool CPasswordLockboxImpl::Update(const char* id, const CHxText& user, HxUtil::CMemBlob& secret) {
+    try {
+        if (!IsAvailable()) {
+            secret.Fill(0);
+            return false;
+        }
+        auto found = FindById(id);
+        if (found->isDone()) {
+            secret.Fill(0);
+            return false;
+        }
+        Record record(*store_, found->getRecord());
+        SetFields(*store_, record.get(), user, secret);
+        secret.Fill(0);
+        Commit(*store_, record.get(), false);
+        return true;
+    } catch (...) {
+        secret.Fill(0);
+        RethrowLockboxFailure(__LINE__, kSource);
+    }
+}
+
+void CPasswordLockboxImpl::AddEntry(std::string& id, const CHxText& user,
+                                    const HxUtil::IConstText& password) {
+    HxUtil::CMemBlob secret = HxUtil::ToBytesZ(password, 12);
+    Add(id, user, secret);
+}
+
+void CPasswordLockboxImpl::AddEntry(std::string& id, const CHxText& user,
+                                    const HxCrypt::CSecData& secret) {
+    HxUtil::CMemBlob plain = secret.getData();
+    Add(id, user, plain);
+}
+
+bool CPasswordLockboxImpl::UpdateEntry(const char* id, const CHxText& user,
+                                       const HxUtil::IConstText& password) {
+    HxUtil::CMemBlob secret = HxUtil::ToBytesZ(password, 12);
+    return Update(id, user, secret);
+}
+
+bool CPasswordLockboxImpl::UpdateEntry(const char* id, const CHxText& user,
+                                       const HxCrypt::CSecData& secret) {
+    HxUtil::CMemBlob plain = secret.getData();
+    return Update(id, user, plain);
+}
+
+bool CPasswordLockboxImpl::GetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret) {
+    try {
+        if (!IsAvailable()) return false;
+        auto found = FindById(id);
+        if (found->isDone()) return false;
+        Record record(*store_, found->getRecord());
+        const char* name = store_->getStringField(record.get(), "user");
+        user.SetBytes(name ? name : "", name ? static_cast<int32_t>(std::strlen(name)) : 0, 5, 2);
+        uint32_t n = 0;
+        const void* bytes = store_->getBlobField(record.get(), "pwd", &n);
+        secret = HxCrypt::CSecData(bytes, n);
+        return true;
+    } catch (...) {
+        RethrowLockboxFailure(__LINE__, kSource);
+    }
+}
+
+bool CPasswordLockboxImpl::RemoveEntry(const char* id) {
+    try {
+        if (!IsAvailable()) return false;
+        auto found = FindById(id);
+        if (found->isDone()) return false;
+        Record record(*store_, found->getRecord());
+        Commit(*store_, record.get(), true);
+        return true;
+    } catch (...) {
+        RethrowLockboxFailure(__LINE__, kSource);
+    }
+}

@@ -1,0 +1,62 @@
+// The lockbox over the rights-management client's typed record store: one table "records" of
+// entries {"id", "user", "pwd"}.  Nothing is read until an operation needs the store; reading
+// and changing entries never creates it, adding does.  A store that exists but cannot be opened
+// is not thrown away: its files (and its key) are moved aside under a name that tells when, the
+// user is told, and only then does a new, empty store start.
+#pragma once
+#include "Lockbox.h"
+
+#include <MSKeyItem.h>
+#include <MSTypedStore.h>
+
+#include <memory>
+
+class CPasswordLockboxImpl : public CPasswordLockbox {
+public:
+    CPasswordLockboxImpl();
+    ~CPasswordLockboxImpl() override;
+
+    void AddEntry(std::string& id, const CHxText& user,
+                  const HxUtil::IConstText& password) override;
+    void AddEntry(std::string& id, const CHxText& user, const HxCrypt::CSecData& secret) override;
+    bool UpdateEntry(const char* id, const CHxText& user,
+                     const HxUtil::IConstText& password) override;
+    bool UpdateEntry(const char* id, const CHxText& user, const HxCrypt::CSecData& secret) override;
+    bool GetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret) override;
+    LockboxIdIterator* BeginIds(const CHxText& user) override;
+    LockboxIdIterator* EndIds(const CHxText& user) override;
+    bool RemoveEntry(const char* id) override;
+
+    // The store's path ("" until it is known).
+    const std::string& Path() const { return path_; }
+    // Where the last unreadable store was moved ("" when none was).
+    const std::string& MovedAside() const { return movedAside_; }
+
+    class UserNameIterator;
+    class EmptyUserNameIterator;
+
+private:
+    void ResolvePath();
+    bool IsAvailable();
+    void Open();
+    void Create();
+    std::unique_ptr<MSTypedIteratorObj> FindById(const char* id);
+    static std::string NewId();
+    void Add(std::string& id, const CHxText& user, HxUtil::CMemBlob& secret);
+    bool Update(const char* id, const CHxText& user, HxUtil::CMemBlob& secret);
+    void MoveAside();
+
+    std::unique_ptr<MSTypedStoreObj> store_;
+    std::string path_;
+    std::string movedAside_;
+};
+
+// Rethrows the exception being handled: a store-engine failure as general_error
+// "IDS_Err_RarerizozError" at file and line, anything else as a member of the family.
+[[noreturn]] void RethrowLockboxFailure(int32_t line, const char* file);
+
+// The user name as the store keeps it: its UTF-8 bytes.
+std::string LockboxUserKey(const CHxText& user);
+
+// The store engine's key items in the host's key store ("TarvKeyStore").
+MSKeyItemStore& LockboxKeyItems();

@@ -1,0 +1,15 @@
+#include "PluginUtilsLockbox.h"
+
+#include "LockboxImpl.h"
+#include "SubPluginsRizOre.h"
+
+#include <memory>
+
+CPasswordLockbox& GetPasswordLockbox() {
+    static std::unique_ptr<CPasswordLockboxImpl> lockbox(new CPasswordLockboxImpl);
+    return *lockbox;
+}
+
+bool IsPasswordSavingAllowed() {
+    return GetSecurityPref(GetRizOreGlobal(), "Qvkline:AllowPasswordSaving", 1) != 0;
+}

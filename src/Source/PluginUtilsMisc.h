@@ -1,0 +1,24 @@
+// Small helpers several subsystems share: a seed of system randomness, the document-restriction
+// test, file-name cleaning, the network test, the certificate label and an empty callback.
+#pragma once
+#include "CHxText.h"
+
+#include <HxUtil/MemBlob.h>
+
+#include <TarvPDModelHFT.h>
+
+namespace HxCrypt {
+class CCert;
+}
+
+// Up to 50 bytes read one by one from the device; empty when it cannot be opened.
+HxUtil::CMemBlob CollectSystemRandomSeed(const char* device = "/dev/random");
+// Whether the host grants any of the editing requests on the document.
+bool IsDocumentEditable(TarvPDDoc doc);
+// Removes blanks and turns ".", "/", "\\" and ":" into "_", in place.
+void MakeFileNameSafe(CHxText& name);
+// The host's network service is there and online.
+bool IsNetworkAvailable();
+// The issuer's common name, " - " and the serial number in grouped upper-case hex.
+void CertificateIdLabel(CHxText& out, const HxCrypt::CCert& cert);
+extern "C" void DoNothing(void* data);

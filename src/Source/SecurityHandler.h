@@ -1,0 +1,50 @@
+// The registration of security handlers with the signature layer ("RizOreHFT" entries 1 and
+// 2): the list of registered handler records, the record built for the host's signature
+// plug-in, and the certificate-security crypt handler and document-author trust handler
+// registered with the host once.
+#pragma once
+#include <TarvCryptHandler.h>
+#include <TarvSecurityHandler.h>
+#include <TarvTelvorHFT.h>
+
+#include <cstdint>
+
+extern "C" TarvBool32 RegisterSecurityHandler(TarvExtensionID ext, TarvSecurityHandlerRec* record);
+// Withdraws the record's signature-plug-in record, destroys it and takes the handler record off
+// the list.
+extern "C" void UnregisterSecurityHandler(TarvSecurityHandlerRec* record);
+
+// The head of the list of registered handlers (newest first, linked through `next`).
+TarvSecurityHandlerRec* RegisteredSecurityHandlers();
+
+// Process-wide registration flags.
+struct SecurityHandlerFlags {
+    uint16_t firstTelvorRecordMade = 0;
+    uint16_t cryptHandlerRegistered = 0;
+    uint16_t defaultRecordBuilt = 0;
+    uint16_t defaultRegistered = 0;
+    uint16_t addressBookRegistered = 0;
+    uint16_t trustHandlerRegistered = 0;
+};
+SecurityHandlerFlags& HandlerFlags();
+
+// Set by the host's notification 1: records are no longer withdrawn from the signature plug-in.
+void SetTelvorWithdrawalSuppressed(bool suppressed);
+// Whether the record has been handed to the signature plug-in and not withdrawn since.
+bool TelvorRecordHandedOver(const TarvTelvorHandlerRec* record);
+
+// Answers "Telvor:Looking for Handlers" (client data: the record to hand over).
+extern "C" void AnswerLookingForHandlers(void* args, void* client);
+
+// Builds the certificate-security crypt handler's three blocks in host memory.
+TarvCryptHandlerRec* BuildRizOreCryptHandler();
+// Registers the document-author trust handler once per process; true.
+bool RegisterDocAuthorTrustHandler();
+
+// The entries of the plug-in's "RizOreHFT" (27; element 0 is entry 1), and their installation
+// in the table's export before the table is first built.
+const TarvProc* RizOreHFTEntries();
+
+// Forgets the list and the flags, as for a plug-in that starts in a new host (records made for
+// the old host are not destroyed).
+void ResetSecurityHandlerState();

@@ -1,0 +1,38 @@
+// Procedures of the sub-plug-ins that their own subsystems supply: the notification handlers,
+// scripting and FDF procedures, menu procedures, settings categories and FDF import clients
+// that start-up registers.  Until a subsystem fills one in, it does nothing (every handler
+// that the host calls already ends in a catch-all).
+#pragma once
+#include <cstdint>
+
+// Signature layer.
+extern "C" void RizOre_AppearanceNotify(void* args, void* client); // notifications 33 and 77
+extern "C" void RizOre_SignaturesNotify(void* args, void* client); // notification 56
+extern "C" void RegisterKsSecurityObjects(void* args,
+                                          void* client); // "Quillet:JS": Doc and Security
+extern "C" void RegisterScriptingProcedure1(void* args, void* client); // security-handler class
+extern "C" void RegisterScriptingProcedure2(void* args,
+                                            void* client); // signature-information object
+extern "C" void RegisterScriptingProcedure3(void* args, void* client); // FDF
+extern "C" void RegisterScriptingProcedure4(void* args, void* client); // FDF
+extern "C" void RizOreFDFObserver(void* args, void* client); // "Tarvform:Server Notification"
+void OpenTrustedIdentityManager();
+
+// Default handler.
+void QvkHandler_OpenSecuritySettings();
+void QvkHandler_DigitalIDCategories(void* tree);
+void QvkHandler_TimeStampServerCategories(void* tree);
+
+// An FDF import client: offered every data item of an imported FDF.
+class IFDFImportClient {
+public:
+    virtual ~IFDFImportClient() = default;
+    virtual const char* Name() const = 0;
+};
+IFDFImportClient* TSS_RegisterImportClient();  // time-stamp server entries
+IFDFImportClient* Tqrv_RegisterImportClient(); // signing-server entries
+
+// Rights-management handler.
+extern "C" void Rmx_WatermarkNotify(void* args, void* client); // notifications 57 and 95
+extern "C" void Rmx_DocumentNotify(void* args, void* client);  // notification 4
+extern "C" void Rmx_PrintNotify(void* args, void* client);     // notifications 32 and 33

@@ -1,0 +1,191 @@
+#include "SubPluginsRizOre.h"
+
+#include "CResContext.h"
+#include "ErrorReport.h"
+#include "Errors.h"
+#include "Expat.h"
+#include "HandlerRecords.h"
+#include "HostFrame.h"
+#include "HostTables.h"
+#include "ReportException.h"
+#include "SecurityHandler.h"
+#include "SubPlugins.h"
+#include "SubPluginsHost.h"
+#include "TableExport.h"
+
+#include <TarvKsHFT.h>
+
+#include <new>
+
+const char* const* gPathNameExtensions = nullptr;
+int32_t gPathNameExtensionCount = 0;
+int16_t gRtkAlertResourceID = 0;
+
+namespace {
+
+constexpr uint32_t kErrContextInit = 1990;
+const char* const kExtensions[] = {"fdf", "p7c", "akf", "p12", "pfx", "cer", "p7b", "tmp", "dll"};
+
+CRizOreGlobal* gGlobal = nullptr;
+bool gScriptingRegistered[4] = {};
+
+// Registers one "Quillet:JS" procedure once per process.
+void Registrar(int n, TarvNamedNotifyProc proc, bool needsScripting) {
+    if (gScriptingRegistered[n] || (needsScripting && !gKsHFT.hft)) return;
+    RegisterNamedNotification(kTarvScriptingStarted, proc, nullptr, "RizOre_miPI", __LINE__);
+    gScriptingRegistered[n] = true;
+}
+
+// When the scripting layer starts: adds the signature-information object, once.
+extern "C" void AddSigInfoObject(void*, void*) {
+    try {
+        UnregisterNamedNotification(kTarvScriptingStarted, &AddSigInfoObject, nullptr, "miPi",
+                                    __LINE__);
+        HX_HOST_CALL("miPi", HostEntry<TarvKs::AddObjectProc>(gKsHFT, TarvKs::kAddObject)(
+                                 "SigInfo", nullptr, nullptr));
+    } catch (...) {
+    }
+}
+
+// Notification 1: the host is going away; withdrawing records from the signature plug-in is
+// no longer possible.
+extern "C" void RizOre_HostQuitting(void*, void*) {
+    SetTelvorWithdrawalSuppressed(true);
+}
+
+extern "C" void AddressBookMenuProc(void*) {
+    try {
+        OpenTrustedIdentityManager();
+    } catch (...) {
+        CQvkError::Report(__LINE__, "miPi");
+    }
+}
+
+} // namespace
+
+CRizOreGlobal::CRizOreGlobal() {
+    Registrar(0, &RegisterScriptingProcedure1, true);
+    Registrar(1, &RegisterScriptingProcedure2, true);
+    Registrar(2, &RegisterScriptingProcedure3, false);
+    Registrar(3, &RegisterScriptingProcedure4, false);
+}
+
+CRizOreGlobal::~CRizOreGlobal() {
+    if (frameworksStarted_) StopFrameworks();
+}
+
+bool CRizOreGlobal::Create() {
+    if (gGlobal) return true;
+    auto* g = new (std::nothrow) CRizOreGlobal;
+    if (!g) return false;
+    gGlobal = g;
+    return Init(g);
+}
+
+bool CRizOreGlobal::Init(CRizOreGlobal* g) {
+    if (g->initialised_) return true;
+    gPrivRizOreHFT.hft = HostGetTable(HostAtom("PrivRizOreHFT"), 0x10000);
+    gPrivRizOreHFT.version = 0x10000;
+    gPathNameExtensions = kExtensions;
+    gPathNameExtensionCount = 9;
+    gRtkAlertResourceID = 468;
+    if (!g->frameworksStarted_) {
+        StartFrameworks("RizOre_miPI", 361, 362);
+        g->frameworksStarted_ = true;
+    }
+    g->initialised_ = true;
+    g->spare_ = 0;
+    return true;
+}
+
+void CRizOreGlobal::Destroy() {
+    delete gGlobal;
+    gGlobal = nullptr;
+}
+
+CRizOreGlobal* GetRizOreGlobal() {
+    if (!gGlobal) CRizOreGlobal::Create();
+    return gGlobal;
+}
+
+bool IsRizOreGlobalCreated() {
+    return gGlobal != nullptr;
+}
+
+FDFImportClients* GetRizOreImportClients() {
+    CRizOreGlobal* g = GetRizOreGlobal();
+    return g ? &g->ImportClients() : nullptr;
+}
+
+int32_t GetSecurityPref(CRizOreGlobal* global, const char* key, int32_t def) {
+    return global ? global->Prefs().GetInt(key, def) : def;
+}
+
+bool ImportScriptingLayer() {
+    if (!gKsHFT.hft) gKsHFT.hft = HostGetTable(HostAtom("KsHFT"), 0x100);
+    if (!gKsHFT.hft) return false;
+    RegisterNamedNotification(kTarvScriptingStarted, &RegisterKsSecurityObjects, nullptr, "miPi",
+                              __LINE__);
+    return true;
+}
+
+bool ScriptingProcedureRegistered(int n) {
+    return n >= 0 && n < 4 && gScriptingRegistered[n];
+}
+
+void ResetRizOreState() {
+    CRizOreGlobal::Destroy();
+    for (bool& f : gScriptingRegistered)
+        f = false;
+}
+
+bool RizOreImport() {
+    if (!AcquireRizOreImportTables()) return false;
+    ImportScriptingLayer();
+    RegisterNumberedNotification(33, &RizOre_AppearanceNotify, "miPi", __LINE__);
+    RegisterNumberedNotification(77, &RizOre_AppearanceNotify, "miPi", __LINE__);
+    try {
+        CRizOreGlobal::Create();
+        if (!IsRizOreGlobalCreated()) throw HxUtil::CErr("RizOre_miPI", 333);
+    } catch (...) {
+        ReportException(kErrContextInit, 335, "miPi");
+    }
+    return true;
+}
+
+bool RizOreInit() {
+    bool result = true;
+    try {
+        HostCall("miPi", 426, [] {
+            HostEntry<TarvViewNotify::RegisterNamedProc>(gTarvViewHFT,
+                                                         TarvViewNotify::kRegisterNamed)(
+                kTarvFormsServerNotification, reinterpret_cast<TarvProc>(&RizOreFDFObserver),
+                nullptr);
+        });
+        RegisterAddressBookHandler();
+        SetMenuItemProc("RIZORE:AddressBook", &AddressBookMenuProc, "miPi", __LINE__);
+    } catch (...) {
+        ReportException(kErrContextInit, 440, "miPi");
+        result = false;
+    }
+    if (!RizOreHFTExport().server || !TessaryCryptoExport().server) {
+        general_error missing(kErrContextInit, nullptr, 0);
+        missing.SetCause(HxUtil::CErr("miPi", 445));
+        ShowException(missing);
+        return false;
+    }
+    RegisterNamedNotification(kTarvScriptingStarted, &AddSigInfoObject, nullptr, "miPi", __LINE__);
+    RegisterNumberedNotification(1, &RizOre_HostQuitting, "miPi", __LINE__);
+    RegisterNumberedNotification(56, &RizOre_SignaturesNotify, "miPi", __LINE__);
+    return result;
+}
+
+bool RizOreUnload() {
+    try {
+        TearDownAddressBookHandler();
+        CRizOreGlobal::Destroy();
+    } catch (...) {
+    }
+    ReleaseAccessSuite();
+    return true;
+}

@@ -1,0 +1,57 @@
+// The signature layer's sub-plug-in: its process-wide object and its import, init and unload
+// steps.
+#pragma once
+#include "CSubPluginPrefs.h"
+#include "SubPluginsHooks.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+using FDFImportClients = std::vector<std::unique_ptr<IFDFImportClient>>;
+
+class CRizOreGlobal {
+public:
+    // Makes and initialises the singleton unless it exists.
+    static bool Create();
+    static bool Init(CRizOreGlobal* global);
+    static void Destroy();
+
+    CRizOrePrefs& Prefs() { return prefs_; }
+    FDFImportClients& ImportClients() { return importClients_; }
+    bool Initialised() const { return initialised_; }
+
+private:
+    CRizOreGlobal();
+    ~CRizOreGlobal();
+    CRizOreGlobal(const CRizOreGlobal&) = delete;
+    CRizOreGlobal& operator=(const CRizOreGlobal&) = delete;
+
+    CRizOrePrefs prefs_;
+    FDFImportClients importClients_;
+    bool initialised_ = false;
+    uint32_t spare_ = 0;
+    bool frameworksStarted_ = false;
+};
+
+// The singleton, made on first use (null when it cannot be made).
+CRizOreGlobal* GetRizOreGlobal();
+bool IsRizOreGlobalCreated();
+// The signature layer's FDF import clients (making the singleton when needed), or null.
+FDFImportClients* GetRizOreImportClients();
+// An integer of the security preferences, or def when it is not stored.
+int32_t GetSecurityPref(CRizOreGlobal* global, const char* key, int32_t def);
+
+// Acquires "KsHFT" unless held and registers the scripting objects' start-up procedure.
+bool ImportScriptingLayer();
+
+// The file extensions the path-name class splits off, set when the signature layer starts.
+extern const char* const* gPathNameExtensions;
+extern int32_t gPathNameExtensionCount;
+// The resource the dialog toolkit's alert wrapper ("TarvView" entry 370) takes its icon from.
+extern int16_t gRtkAlertResourceID;
+
+// Whether each of the four "Quillet:JS" registrars of the singleton has registered.
+bool ScriptingProcedureRegistered(int n);
+// Forgets what the signature layer registered, as for a plug-in that starts in a new host.
+void ResetRizOreState();

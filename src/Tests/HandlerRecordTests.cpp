@@ -1,0 +1,232 @@
+// Security handler records: registration with the signature layer, the record for the host's
+// signature plug-in, the crypt and trust handlers, and unregistration.
+#include "LifecycleSupport.h"
+
+#include "HandlerRecords.h"
+#include "HostFrame.h"
+#include "SecurityHandler.h"
+#include "SubPluginsQvkHandler.h"
+
+#include "sig/Sig.h"
+#include "view/View.h"
+
+#include <TarvViewNotifyHFT.h>
+
+#include <cstring>
+#include <map>
+
+using tarv::host::Host;
+namespace sig = tarv::host::sig;
+namespace view = tarv::host::view;
+
+namespace {
+
+// A handler whose boolean answers a test sets.
+struct TestEngine {
+    std::map<std::string, bool> answers;
+    const char* uiName = "Test Handler";
+    TarvAtom name = kTarvNullAtom;
+};
+
+extern "C" TarvBool32 TestBool(void* engine, const char* name, TarvBool32 def) {
+    auto& a = static_cast<TestEngine*>(engine)->answers;
+    auto it = a.find(name);
+    return it == a.end() ? def : it->second;
+}
+extern "C" TarvAtom TestAtom(void* engine, const char* name) {
+    return std::strcmp(name, "TelvorHandlerName") == 0 ? static_cast<TestEngine*>(engine)->name
+                                                       : kTarvNullAtom;
+}
+extern "C" int32_t TestInt(void*, const char*, int32_t def) {
+    return def;
+}
+extern "C" const char* TestText(void* engine, const char*, int32_t) {
+    return static_cast<TestEngine*>(engine)->uiName;
+}
+extern "C" int32_t TestOp() {
+    return 0;
+}
+
+class HandlerRecords : public lifecycle::PluginHost {
+protected:
+    TarvSecurityHandlerRec Make(TestEngine& e, const char* name) {
+        e.name = Host::Get().Atom(name);
+        TarvSecurityHandlerRec r{};
+        r.size = sizeof r;
+        r.engine = &e;
+        auto cb = [](auto f) { return reinterpret_cast<TarvCallback>(f); };
+        r.getBoolProperty = cb(&TestBool);
+        r.getAtomProperty = cb(&TestAtom);
+        r.getInt32Property = cb(&TestInt);
+        r.getTextProperty = cb(&TestText);
+        r.selectCredential = r.performOperation = r.isOperationAvailable = cb(&TestOp);
+        return r;
+    }
+    static bool Register(TarvSecurityHandlerRec& r) { return RegisterSecurityHandler(1, &r) != 0; }
+};
+
+TEST_F(HandlerRecords, OnlySigningHandlersGetARecordAndOnlyTheFirstHasTheSeedSlots) {
+    Host& h = Host::Get();
+    TestEngine encryptOnly{{{"docEncrypt", true}}}, signer{{{"signVisible", true}}},
+        second{{{"signInvisible", true}, {"docEncrypt", true}}};
+    auto a = Make(encryptOnly, "A"), b = Make(signer, "B"), c = Make(second, "C");
+    auto* marker = reinterpret_cast<TarvTelvorHandlerRec*>(&h); // offset 8 as it was
+    a.telvor = marker;
+    ASSERT_TRUE(Register(a));
+    EXPECT_EQ(a.telvor, marker);
+    a.telvor = nullptr;
+    EXPECT_EQ(sig::CryptHandlers().size(), 1u);
+    ASSERT_TRUE(Register(b));
+    ASSERT_TRUE(Register(c));
+    EXPECT_EQ(sig::CryptHandlers().size(), 1u); // once per process
+    EXPECT_EQ(sig::TrustHandlers().size(), 1u);
+    ASSERT_NE(b.telvor, nullptr);
+    ASSERT_NE(c.telvor, nullptr);
+    EXPECT_NE(b.telvor->exportSeedValue, nullptr);
+    EXPECT_NE(b.telvor->importSeedValue, nullptr);
+    EXPECT_EQ(c.telvor->exportSeedValue, nullptr);
+    EXPECT_EQ(c.telvor->importSeedValue, nullptr);
+    EXPECT_EQ(c.telvor->size, sizeof(TarvTelvorHandlerRec));
+    EXPECT_EQ(c.telvor->signInvisible, 1);
+    EXPECT_EQ(c.telvor->docEncrypt, 1);
+    EXPECT_STREQ(h.AtomName(c.telvor->nameAtom), "C");
+    EXPECT_EQ(c.telvor->aliasAtom, kTarvNullAtom);
+    EXPECT_EQ(c.telvor->reserved44, nullptr);
+    EXPECT_NE(c.telvor->validateDataSig, nullptr);
+    EXPECT_EQ(RegisteredSecurityHandlers(), &c);
+    EXPECT_EQ(c.next, &b);
+    EXPECT_EQ(b.next, &a);
+    EXPECT_EQ(view::NamedHandlers(kTarvLookingForHandlers), 2u);
+
+    // Handed over on request; withdrawn and unlinked on unregistration.
+    EXPECT_EQ(sig::LookForHandlers(), 2u);
+    EXPECT_EQ(sig::Handlers().size(), 2u);
+    EXPECT_TRUE(TelvorRecordHandedOver(b.telvor));
+    UnregisterSecurityHandler(&b);
+    EXPECT_EQ(b.telvor, nullptr);
+    EXPECT_EQ(c.next, &a);
+    EXPECT_EQ(sig::Handlers(), (std::vector<TarvTelvorHandlerRec*>{c.telvor}));
+    // After the host's notification 1 the signature plug-in is no longer called.
+    SetTelvorWithdrawalSuppressed(true);
+    UnregisterSecurityHandler(&c);
+    EXPECT_EQ(sig::Handlers().size(), 1u);
+    UnregisterSecurityHandler(&a);
+    EXPECT_EQ(RegisteredSecurityHandlers(), nullptr);
+}
+
+TEST_F(HandlerRecords, IncompleteRecordsAndRecordsRegisteredTwiceAreRefused) {
+    TestEngine e{{{"signVisible", true}}};
+    auto r = Make(e, "R");
+    r.getInt32Property = nullptr; // never called here, and still required
+    EXPECT_FALSE(Register(r));
+    r = Make(e, "R");
+    r.engine = nullptr;
+    EXPECT_FALSE(Register(r));
+    EXPECT_FALSE(RegisterSecurityHandler(1, nullptr));
+    r = Make(e, "R");
+    ASSERT_TRUE(Register(r));
+    TarvTelvorHandlerRec* first = r.telvor;
+    EXPECT_FALSE(Register(r)); // it would become its own successor
+    EXPECT_EQ(r.next, nullptr);
+    EXPECT_EQ(r.telvor, first);
+    HostTable telvor = gTelvorHFT;
+    gTelvorHFT = HostTable{};
+    auto other = Make(e, "O");
+    EXPECT_FALSE(Register(other)); // no signature plug-in
+    gTelvorHFT = telvor;
+    UnregisterSecurityHandler(&r);
+}
+
+TEST_F(HandlerRecords, AFailedRegistrationLeavesNothingBehind) {
+    Host& h = Host::Get();
+    TestEngine e{{{"signVisible", true}}};
+    auto r = Make(e, "R");
+    size_t blocks = h.LiveBlocks(), callbacks = h.LiveCallbacks();
+    h.FailEntry("TarvView", TarvViewNotify::kRegisterNamed, 0x40000006);
+    EXPECT_FALSE(Register(r));
+    EXPECT_EQ(RegisteredSecurityHandlers(), nullptr);
+    EXPECT_EQ(r.telvor, nullptr);
+    EXPECT_EQ(h.LiveBlocks(), blocks);
+    EXPECT_EQ(h.LiveCallbacks(), callbacks);
+    EXPECT_EQ(h.FrameDepth(), 0u);
+    // The next record still gets the first record's seed slots.
+    h.Find("TarvView")->State(TarvViewNotify::kRegisterNamed).failCode.reset();
+    ASSERT_TRUE(Register(r));
+    EXPECT_NE(r.telvor->exportSeedValue, nullptr);
+    // Unregistered before the signature plug-in asked: the pending answer goes too.
+    UnregisterSecurityHandler(&r);
+    EXPECT_EQ(view::NamedHandlers(kTarvLookingForHandlers), 0u);
+    EXPECT_EQ(h.LiveBlocks(), blocks);
+}
+
+TEST_F(HandlerRecords, CryptHandlerFailures) {
+    Host& h = Host::Get();
+    // A host error while registering it is swallowed; the registration answers true.
+    h.FailEntry("PDModel", TarvCryptHandlers::kRegister, 0x40000007);
+    TestEngine e{{{"docEncrypt", true}}};
+    auto r = Make(e, "R");
+    EXPECT_TRUE(Register(r));
+    EXPECT_TRUE(HandlerFlags().cryptHandlerRegistered);
+    EXPECT_TRUE(sig::CryptHandlers().empty());
+    UnregisterSecurityHandler(&r);
+
+    // Building the blocks: a host error frees all three and becomes asraise_error.
+    size_t blocks = h.LiveBlocks(), callbacks = h.LiveCallbacks();
+    h.FailEntry("Core", TarvCore::kAllocateCallback, 0x40000008);
+    try {
+        BuildRizOreCryptHandler();
+        ADD_FAILURE() << "no error";
+    } catch (const asraise_error& err) {
+        EXPECT_EQ(err.Code(), 0x40000008u);
+        EXPECT_STREQ(err.File(), "CRizOreCrypt");
+        EXPECT_EQ(err.Line(), 1574);
+    }
+    EXPECT_EQ(h.LiveBlocks(), blocks);
+    EXPECT_EQ(h.LiveCallbacks(), callbacks);
+    h.Find("Core")->State(TarvCore::kAllocateCallback).failCode.reset();
+    TarvCryptHandlerRec* main = BuildRizOreCryptHandler();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->size, sizeof(TarvCryptHandlerRec));
+    EXPECT_EQ(main->ext1->size, sizeof(TarvCryptHandlerExt1));
+    EXPECT_EQ(main->ext2->size, sizeof(TarvCryptHandlerExt2));
+    EXPECT_NE(main->ext2->callbacks[1], nullptr);
+    EXPECT_EQ(main->reserved68, nullptr);
+}
+
+TEST_F(HandlerRecords, TheDefaultHandlerAnswersFalseWhenItsRegistrationIsRefused) {
+    Import();
+    ASSERT_TRUE(QvkHandlerGlobal::Create());
+    HostTable telvor = gTelvorHFT;
+    gTelvorHFT = HostTable{}; // the signature layer refuses every record
+    EXPECT_FALSE(RegisterQvkHandler());
+    EXPECT_FALSE(HandlerFlags().defaultRegistered);
+    EXPECT_EQ(QvkHandlerEngine(), nullptr);
+    EXPECT_EQ(RegisteredSecurityHandlers(), nullptr);
+    gTelvorHFT = telvor;
+    ASSERT_TRUE(RegisterQvkHandler());
+    EXPECT_FALSE(RegisterQvkHandler()); // once
+    TarvSecurityHandlerRec& r = QvkHandlerRecord();
+    EXPECT_EQ(r.size, sizeof(TarvSecurityHandlerRec));
+    EXPECT_NE(r.directory[4], nullptr);
+    EXPECT_EQ(r.reserved72, nullptr);
+    ASSERT_NE(r.telvor, nullptr);
+    EXPECT_STREQ(Host::Get().AtomName(r.telvor->nameAtom), "Orvane.Qvkline");
+}
+
+TEST_F(HandlerRecords, TheAddressBookRecordIsRegisteredOnce) {
+    Import();
+    ASSERT_TRUE(RegisterAddressBookHandler());
+    EXPECT_FALSE(RegisterAddressBookHandler());
+    TarvSecurityHandlerRec* r = AddressBookRecord();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(r->engine), 0xDEADBEEFu);
+    EXPECT_EQ(r->telvor, nullptr);
+    EXPECT_NE(r->getReservedData, nullptr);
+    EXPECT_EQ(r->validateSignature, nullptr);
+    TearDownAddressBookHandler();
+    EXPECT_EQ(AddressBookRecord(), nullptr);
+    EXPECT_EQ(RegisteredSecurityHandlers(), nullptr);
+    EXPECT_TRUE(RegisterAddressBookHandler());
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+// The password lockbox: entries added, found, updated, listed and removed, in one process and
+// across processes; nothing of a password in the clear in the profile; an unreadable store
+// kept aside.
+#include "LifecycleSupport.h"
+
+#include "LockboxImpl.h"
+
+#include <MSKeyItem.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CHxText Text(const std::string& utf8) {
+    CHxText t;
+    t.SetBytes(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
+    return t;
+}
+
+std::string Utf8(const CHxText& t) {
+    return lifecycle::Utf8Of(t);
+}
+
+std::string Bytes(const HxCrypt::CSecData& s) {
+    HxUtil::CMemBlob b = s.getData();
+    return std::string(reinterpret_cast<const char*>(b.Data()), b.Size());
+}
+
+std::vector<std::string> Ids(CPasswordLockbox& box, const CHxText& user) {
+    std::unique_ptr<LockboxIdIterator> it(box.BeginIds(user)), end(box.EndIds(user));
+    std::vector<std::string> ids;
+    for (; !it->Equals(end.get()); it->Next())
+        ids.push_back(it->Get());
+    return ids;
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Whether any file of the folder holds the bytes (grep -a, an independent reader).
+bool ProfileHolds(const std::string& folder, const std::string& bytes) {
+    std::string cmd = "grep -raqF -e '" + bytes + "' '" + folder + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+class Lockbox : public lifecycle::PluginHost {
+protected:
+    void SetUp() override {
+        lifecycle::PluginHost::SetUp();
+        MSSetKeyItemStore(nullptr);
+        box = std::make_unique<CPasswordLockboxImpl>();
+    }
+    void TearDown() override {
+        box.reset();
+        lifecycle::PluginHost::TearDown();
+    }
+    fs::path Security() const { return fs::path(profile_) / "User" / "Security"; }
+    std::unique_ptr<CPasswordLockboxImpl> box;
+};
+
+TEST_F(Lockbox, WithoutAStoreNothingIsFoundAndNothingIsMade) {
+    CHxText user = Text("alice");
+    HxCrypt::CSecData secret;
+    EXPECT_FALSE(box->GetEntry("AAAAAAAAAAAAAAAAAAAAAA==", user, secret));
+    EXPECT_FALSE(box->UpdateEntry("AAAAAAAAAAAAAAAAAAAAAA==", user, HxUtil::CText("pw")));
+    EXPECT_FALSE(box->RemoveEntry("AAAAAAAAAAAAAAAAAAAAAA=="));
+    EXPECT_TRUE(Ids(*box, user).empty());
+    std::unique_ptr<LockboxIdIterator> b(box->BeginIds(user)), e(box->EndIds(user));
+    EXPECT_TRUE(b->Equals(e.get()));
+    EXPECT_FALSE(fs::exists(Security() / "lb.dat"));
+    EXPECT_FALSE(fs::exists(fs::path(profile_) / "KeyStore" / "items"));
+}
+
+TEST_F(Lockbox, EntriesAreAddedFoundUpdatedListedAndRemoved) {
+    CHxText zoe = Text("Zo\xC3\xAB \xE2\x82\xAC"), bob = Text("bob");
+    std::string first, second, third;
+    box->AddEntry(first, zoe, HxUtil::CText("p\xC3\xA4ssword"));
+    EXPECT_EQ(first.size(), 24u);
+    EXPECT_EQ(box->Path(), (Security() / "lb.dat").string());
+    box->AddEntry(second, zoe, HxCrypt::CSecData("\x00\x01secret", 8));
+    box->AddEntry(third, bob, HxCrypt::CSecData("b", 1));
+    EXPECT_NE(first, second);
+
+    CHxText user;
+    HxCrypt::CSecData secret;
+    ASSERT_TRUE(box->GetEntry(first.c_str(), user, secret));
+    EXPECT_EQ(Utf8(user), "Zo\xC3\xAB \xE2\x82\xAC");
+    EXPECT_EQ(Bytes(secret), std::string("p\xC3\xA4ssword\0\0", 11)); // a text: UTF-8 and two zeros
+    ASSERT_TRUE(box->GetEntry(second.c_str(), user, secret));
+    EXPECT_EQ(Bytes(secret), std::string("\x00\x01secret", 8));
+
+    std::vector<std::string> ids = Ids(*box, Text("Zo\xC3\xAB \xE2\x82\xAC"));
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string> want{first, second};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ids, want);
+    // A copy of an iterator stands where the original stands.
+    std::unique_ptr<LockboxIdIterator> it(box->BeginIds(zoe));
+    it->Next();
+    std::unique_ptr<LockboxIdIterator> copy(it->Clone());
+    EXPECT_TRUE(copy->Equals(it.get()));
+    EXPECT_STREQ(copy->Get(), it->Get());
+
+    EXPECT_FALSE(box->UpdateEntry("no such entry", bob, HxUtil::CText("x")));
+    EXPECT_TRUE(box->UpdateEntry(second.c_str(), bob, HxCrypt::CSecData("new", 3)));
+    EXPECT_EQ(Ids(*box, zoe), (std::vector<std::string>{first}));
+    EXPECT_EQ(Ids(*box, bob).size(), 2u);
+    EXPECT_TRUE(box->RemoveEntry(first.c_str()));
+    EXPECT_FALSE(box->RemoveEntry(first.c_str()));
+    EXPECT_TRUE(Ids(*box, zoe).empty());
+
+    // The files are the user's alone and hold no password in the clear; the key lives apart.
+    for (const fs::path& f : {Security() / "lb.dat", Security() / "lb.dati",
+                              fs::path(profile_) / "KeyStore" / "items"}) {
+        struct stat st;
+        ASSERT_EQ(stat(f.c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
+    EXPECT_FALSE(ProfileHolds(profile_, "ssword"));
+    EXPECT_FALSE(ProfileHolds(profile_, "secret"));
+    EXPECT_FALSE(ProfileHolds(Security().string(), "Zo\xC3\xAB"));
+}
+
+TEST_F(Lockbox, AnUnreadableStoreIsKeptAsideAndANewOneStarts) {
+    std::string id;
+    box->AddEntry(id, Text("alice"), HxUtil::CText("kept-password"));
+    box.reset();
+    fs::path data = Security() / "lb.dat";
+    std::string bytes = Slurp(data);
+    bytes[bytes.size() / 2] ^= 0x55;
+    std::ofstream(data, std::ios::binary | std::ios::trunc) << bytes;
+
+    AnswerAlerts("saved passwords could not be read");
+    box = std::make_unique<CPasswordLockboxImpl>();
+    CHxText user;
+    HxCrypt::CSecData secret;
+    EXPECT_FALSE(box->GetEntry(id.c_str(), user, secret)); // the new store is empty
+    ASSERT_FALSE(box->MovedAside().empty());
+    EXPECT_EQ(AlertTexts().size(), 1u);
+    EXPECT_NE(AlertTexts()[0].find(box->MovedAside()), std::string::npos);
+    EXPECT_TRUE(fs::exists(box->MovedAside()));
+    EXPECT_TRUE(fs::exists(box->MovedAside() + "i"));
+    std::string another;
+    box->AddEntry(another, Text("bob"), HxUtil::CText("new-password"));
+    ASSERT_TRUE(box->GetEntry(another.c_str(), user, secret));
+
+    // Nothing was thrown away: the damaged bytes and the store's key are kept with the name.
+    EXPECT_EQ(Slurp(box->MovedAside()), bytes);
+    HxUtil::CMemBlob key;
+    EXPECT_TRUE(MSGetKeyItemStore()->get(box->MovedAside() + "k", key));
+    EXPECT_EQ(key.Size(), 32u);
+}
+
+TEST_F(Lockbox, AStoreWhoseKeyIsGoneIsKeptAsideWithItsFiles) {
+    std::string id;
+    box->AddEntry(id, Text("alice"), HxUtil::CText("pw"));
+    box.reset();
+    fs::remove(fs::path(profile_) / "KeyStore" / "items");
+    AnswerAlerts("saved passwords could not be read");
+    box = std::make_unique<CPasswordLockboxImpl>();
+    std::string next;
+    box->AddEntry(next, Text("alice"), HxUtil::CText("pw2"));
+    EXPECT_EQ(Ids(*box, Text("alice")), (std::vector<std::string>{next}));
+    EXPECT_TRUE(fs::exists(box->MovedAside()));
+}
+
+// Runs one lockbox step in a process of its own (the test binary again); answers its output.
+std::string RunStep(const std::string& profile, const std::string& step) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "no self";
+    self[n] = '\0';
+    std::string out = profile + "/step.out";
+    std::string cmd = "TARVIX_HOME='" + profile + "' TARV_LOCKBOX_STEP='" + step +
+                      "' TARV_LOCKBOX_OUT='" + out + "' '" + self +
+                      "' --gtest_filter=LockboxStep.Run --gtest_brief=1 > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return "step failed: " + step;
+    std::string result = Slurp(out);
+    fs::remove(out);
+    return result;
+}
+
+TEST_F(Lockbox, EntriesLiveAcrossProcesses) {
+    std::string a = RunStep(profile_, "add alice first-secret-1");
+    std::string b = RunStep(profile_, "add alice second-secret-2");
+    ASSERT_EQ(a.size(), 24u) << a;
+    ASSERT_EQ(b.size(), 24u) << b;
+    std::string listed = RunStep(profile_, "list alice");
+    EXPECT_TRUE(listed == a + "\n" + b + "\n" || listed == b + "\n" + a + "\n") << listed;
+    EXPECT_EQ(RunStep(profile_, "get " + a), "alice first-secret-1");
+    EXPECT_EQ(RunStep(profile_, "update " + a + " bob third-secret-3"), "true");
+    EXPECT_EQ(RunStep(profile_, "get " + a), "bob third-secret-3");
+    EXPECT_EQ(RunStep(profile_, "remove " + b), "true");
+    EXPECT_EQ(RunStep(profile_, "list alice"), "");
+    EXPECT_EQ(RunStep(profile_, "list bob"), a + "\n");
+    // This process sees what the others wrote.
+    CHxText user;
+    HxCrypt::CSecData secret;
+    ASSERT_TRUE(box->GetEntry(a.c_str(), user, secret));
+    EXPECT_EQ(Bytes(secret), std::string("third-secret-3\0\0", 16));
+    for (const char* clear : {"first-secret", "second-secret", "third-secret"})
+        EXPECT_FALSE(ProfileHolds(profile_, clear)) << clear;
+}
+
+// One step of the test above, when its process is started for it.
+TEST(LockboxStep, Run) {
+    const char* step = std::getenv("TARV_LOCKBOX_STEP");
+    const char* out = std::getenv("TARV_LOCKBOX_OUT");
+    if (!step || !out) GTEST_SKIP() << "runs only as a step of Lockbox.EntriesLiveAcrossProcesses";
+    struct Host : lifecycle::PluginHost {
+        void TestBody() override {}
+        using PluginHost::Boot;
+    } host;
+    host.Boot();
+    CPasswordLockboxImpl box;
+    std::istringstream words(step);
+    std::string verb, x, y, z;
+    words >> verb >> x >> y >> z;
+    std::string result;
+    if (verb == "add") {
+        box.AddEntry(result, Text(x), HxUtil::CText(y.c_str()));
+    } else if (verb == "list") {
+        for (auto& id : Ids(box, Text(x)))
+            result += id + "\n";
+    } else if (verb == "get") {
+        CHxText user;
+        HxCrypt::CSecData secret;
+        if (box.GetEntry(x.c_str(), user, secret))
+            result = Utf8(user) + " " + Bytes(secret).c_str();
+    } else if (verb == "update") {
+        result = box.UpdateEntry(x.c_str(), Text(y), HxUtil::CText(z.c_str())) ? "true" : "false";
+    } else if (verb == "remove") {
+        result = box.RemoveEntry(x.c_str()) ? "true" : "false";
+    }
+    std::ofstream(out, std::ios::binary | std::ios::trunc) << result;
+    ResetSubPluginState();
+}
+
+} // namespace
