@@ -31,6 +31,9 @@ function(tarv_gtest name)
   add_executable(${name} ${A_SOURCES})
   tarv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  # Each test binary runs with a fresh profile of its own.
+  set(profile ${CMAKE_BINARY_DIR}/test-profiles/${name})
+  add_test(NAME ${name} COMMAND bash -c "rm -rf \"$1\" && mkdir -p \"$1\" && TARVIX_HOME=\"$1\" exec \"$2\" --gtest_brief=1"
+           _ ${profile} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()

@@ -8,6 +8,8 @@
 
 #include <TarvTextHFT.h>
 
+#include <string>
+
 using namespace dlgtest;
 
 namespace {
@@ -30,10 +32,12 @@ TEST_F(Alerts, DontAskAgainRemembersNoAsNoAndYesAsYes) {
         SetUp();
         Script(ui::Script().Alert("Replace the file?").TickBox().Button(std::string(c.button)));
         CHxText message("Replace the file?", 0);
-        EXPECT_EQ(QuickYesNoAlert(nullptr, message.Text(), "qvk.replace", 2, 1, false), c.answer);
+        // Answers outlive the host (they are the user's preferences): one key per case.
+        const std::string key = std::string("qvk.replace.") + c.button;
+        EXPECT_EQ(QuickYesNoAlert(nullptr, message.Text(), key.c_str(), 2, 1, false), c.answer);
         ASSERT_EQ(ui::Alerts().size(), 1u) << c.button;
         // The next call answers the same without asking (no further alert is scripted).
-        EXPECT_EQ(QuickYesNoAlert(nullptr, message.Text(), "qvk.replace", 2, 1, false), c.answer);
+        EXPECT_EQ(QuickYesNoAlert(nullptr, message.Text(), key.c_str(), 2, 1, false), c.answer);
         EXPECT_EQ(ui::Alerts().size(), 1u);
         EXPECT_EQ(Failures(), "") << c.button;
     }

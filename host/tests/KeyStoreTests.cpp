@@ -5,6 +5,8 @@
 #include "os/KeyStore.h"
 
 #include <TarvKeyStoreHFT.h>
+#include "ScopedProfile.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -19,11 +21,12 @@ namespace {
 class KeyStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TARVIX_HOME", tmp.Path().c_str(), 1);
+        profile.Use(tmp.Path());
         Host::Reset();
     }
-    void TearDown() override { unsetenv("TARVIX_HOME"); }
+    void TearDown() override { profile.Restore(); }
     TempDir tmp;
+    ScopedProfile profile;
 };
 
 TEST_F(KeyStore, ItemsPersistInAPrivateFile) {

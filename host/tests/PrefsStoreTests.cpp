@@ -8,6 +8,8 @@
 #include <TarvCabHFT.h>
 #include <TarvPrefsHFT.h>
 
+#include "ScopedProfile.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -42,15 +44,16 @@ protected:
         char tmpl[] = "/tmp/tarv-prefs-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
-        setenv("TARVIX_HOME", root.c_str(), 1);
+        profile.Use(root);
         StartHost();
     }
     void TearDown() override {
         CabHostTest::TearDown();
-        unsetenv("TARVIX_HOME");
+        profile.Restore();
         fs::remove_all(root);
     }
     void Run() { StartHost(); }
+    ScopedProfile profile;
     TarvCab Get(const char* section, const char* name) {
         return TarvEntry<TarvPrefsView::GetPrefsCabProc>(
             host->Find("TarvView")->Hft(), TarvPrefsView::kGetPrefsCab)(section, name);
@@ -245,7 +248,20 @@ TEST_F(PrefsStore, AKilledCommitLeavesTheOldOrTheNewState) {
             }
             _exit(0);
         }
-        usleep(static_cast<useconds_t>(20000 + rand() % 60000));
+        // Kill the writer at a random moment after its first commit has landed (a loaded
+        // machine may take long for that one), so that some rounds see later states.
+        const std::string file = prefs::Store::Get().FileOf("Security");
+        struct stat before {};
+        stat(file.c_str(), &before);
+        for (int waited = 0; waited < 1000; ++waited) {
+            struct stat now {};
+            if (stat(file.c_str(), &now) == 0 && (now.st_ino != before.st_ino ||
+                                                  now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+                                                  now.st_mtim.tv_sec != before.st_mtim.tv_sec))
+                break;
+            usleep(5000);
+        }
+        usleep(static_cast<useconds_t>(rand() % 40000));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);

@@ -1,4 +1,6 @@
 // The viewer's alert (TarvView entry 370) and the do-not-show-again answers (371, 372).
+#include "cab/Cabinets.h"
+#include "prefs/PrefsStore.h"
 #include "Install.h"
 #include "ScriptedUser.h"
 #include "TextMetrics.h"
@@ -122,7 +124,7 @@ int32_t SimpleAlert(const char* message) {
 
 void StoreAnswerEntry(const char* key, int32_t answer) {
     if (!key) Fail(kTarvUiErrParameter);
-    Ui::Get().answers[key] = answer;
+    StoreAnswer(key, answer);
 }
 
 int32_t ReadAnswerEntry(const char* key) {
@@ -132,14 +134,37 @@ int32_t ReadAnswerEntry(const char* key) {
 
 } // namespace
 
+// Do-not-show answers are the user's: they live in the preference store (section "Viewer",
+// cabinet "DoNotShow"), so they hold across runs of the host.
+namespace {
+constexpr const char* kAnswerSection = "Viewer";
+constexpr const char* kAnswerCab = "DoNotShow";
+} // namespace
+
 int32_t StoredAnswer(const std::string& key) {
     auto& answers = Ui::Get().answers;
-    auto it = answers.find(key);
-    return it == answers.end() ? 0 : it->second;
+    if (auto it = answers.find(key); it != answers.end()) return it->second;
+    int32_t answer = 0;
+    if (TarvCab stored = prefs::Store::Get().Read(kAnswerSection, kAnswerCab)) {
+        cab::Cab& c = cab::Resolve(stored);
+        if (const cab::Entry* e = cab::Find(c, key); e && e->value.type == kTarvCabInt)
+            answer = e->value.i;
+        cab::DestroyCab(&c);
+    }
+    answers[key] = answer;
+    return answer;
 }
 
 void StoreAnswer(const std::string& key, int32_t answer) {
     Ui::Get().answers[key] = answer;
+    TarvCab stored = prefs::Store::Get().Read(kAnswerSection, kAnswerCab);
+    cab::Cab* c = stored ? &cab::Resolve(stored) : cab::NewCab();
+    cab::Value v;
+    v.type = kTarvCabInt;
+    v.i = answer;
+    cab::Put(*c, key.c_str(), v);
+    prefs::Store::Get().Write(kAnswerSection, kAnswerCab, cab::Handle(c));
+    prefs::Store::Get().Commit(kAnswerSection);
 }
 
 void detail::InstallAlertEntries(Host& h) {

@@ -1,50 +1,55 @@
 #include "StructBuilder.h"
 
+#include "Errors.h"
+
 namespace StructureParser {
+namespace {
+
+// An empty handle has nothing to parse.
+constexpr uint32_t kParsingError = 583; // "IDS_PARSING_ERROR"
+
+template <class I> I* Required(I* object, int line) {
+    if (!object) throw general_error(kParsingError, "StructBuilder", line);
+    return object;
+}
+
+} // namespace
 
 CMap::CMap() : impl_(HxUtil::HostNew<Record>()) {}
 CMap::CMap(IMap* owned) : CMap() {
     impl_.writable()->map.Set(owned, true);
 }
 
+IMap* CMap::Need(int line) const {
+    return Required(Object(), line);
+}
+
 bool CMap::hasKey(const std::string& key) {
-    return Object() && Object()->hasKey(key);
+    return Need(__LINE__)->hasKey(key);
 }
 bool CMap::get(const std::string& key, bool& out) {
-    return Object() ? Object()->get(key, out) : (out = false);
+    return Need(__LINE__)->get(key, out);
 }
 int32_t CMap::get(const std::string& key, int32_t& out) {
-    return Object() ? Object()->get(key, out) : (out = 0);
+    return Need(__LINE__)->get(key, out);
 }
 uint32_t CMap::get(const std::string& key, uint32_t& out) {
-    return Object() ? Object()->get(key, out) : (out = 0);
+    return Need(__LINE__)->get(key, out);
 }
 void CMap::get(const std::string& key, CHxText& out) {
-    if (Object())
-        Object()->get(key, out);
-    else
-        out = static_cast<TarvText>(nullptr);
+    Need(__LINE__)->get(key, out);
 }
 void CMap::get(const std::string& key, HxUtil::CMemBlob& out) {
-    if (Object())
-        Object()->get(key, out);
-    else
-        out = HxUtil::CMemBlob();
+    Need(__LINE__)->get(key, out);
 }
 void CMap::get(const std::string& key, CSequence& out) {
-    if (Object())
-        Object()->get(key, out);
-    else
-        out = CSequence();
+    Need(__LINE__)->get(key, out);
 }
 void CMap::get(const std::string& key, CMap& out) {
-    if (Object())
-        Object()->get(key, out);
-    else
-        out = CMap();
+    Need(__LINE__)->get(key, out);
 }
 bool CMap::nextKey(std::string& key) {
-    return Object() && Object()->nextKey(key);
+    return Need(__LINE__)->nextKey(key);
 }
 
 CSequence::CSequence() : impl_(HxUtil::HostNew<Record>()) {}
@@ -52,41 +57,33 @@ CSequence::CSequence(ISequence* owned) : CSequence() {
     impl_.writable()->sequence.Set(owned, true);
 }
 
+ISequence* CSequence::Need(int line) const {
+    return Required(Object(), line);
+}
+
 bool CSequence::get(bool& out) {
-    return Object() ? Object()->get(out) : (out = false);
+    return Need(__LINE__)->get(out);
 }
 int32_t CSequence::get(int32_t& out) {
-    return Object() ? Object()->get(out) : (out = 0);
+    return Need(__LINE__)->get(out);
 }
 uint32_t CSequence::get(uint32_t& out) {
-    return Object() ? Object()->get(out) : (out = 0);
+    return Need(__LINE__)->get(out);
 }
 void CSequence::get(CHxText& out) {
-    if (Object())
-        Object()->get(out);
-    else
-        out = static_cast<TarvText>(nullptr);
+    Need(__LINE__)->get(out);
 }
 void CSequence::get(HxUtil::CMemBlob& out) {
-    if (Object())
-        Object()->get(out);
-    else
-        out = HxUtil::CMemBlob();
+    Need(__LINE__)->get(out);
 }
 void CSequence::get(CSequence& out) {
-    if (Object())
-        Object()->get(out);
-    else
-        out = CSequence();
+    Need(__LINE__)->get(out);
 }
 void CSequence::get(CMap& out) {
-    if (Object())
-        Object()->get(out);
-    else
-        out = CMap();
+    Need(__LINE__)->get(out);
 }
 bool CSequence::hasMore() {
-    return Object() && Object()->hasMore();
+    return Need(__LINE__)->hasMore();
 }
 
 CParser::CParser() : impl_(HxUtil::HostNew<Record>()) {}

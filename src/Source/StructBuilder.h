@@ -106,8 +106,8 @@ template <class I> struct Holder {
     }
 };
 
-// Handles: copies share the parsing object they own (copy on write).  A handle without one
-// answers nothing: no keys, default values.
+// Handles: copies share the parsing object they own (copy on write).  Any operation on a
+// handle without one fails with general_error "IDS_PARSING_ERROR".
 class CMap : public IMap {
 public:
     CMap();
@@ -128,6 +128,7 @@ private:
         Holder<IMap> map;
     };
     IMap* Object() const { return impl_->map.object; }
+    IMap* Need(int line) const;
     HxUtil::COWPImpl<Record> impl_;
 };
 
@@ -150,6 +151,7 @@ private:
         Holder<ISequence> sequence;
     };
     ISequence* Object() const { return impl_->sequence.object; }
+    ISequence* Need(int line) const;
     HxUtil::COWPImpl<Record> impl_;
 };
 

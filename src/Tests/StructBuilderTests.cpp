@@ -1,9 +1,12 @@
 // Structures written with the cabinet builder and read back with the cabinet parser.
 #include "ResTestSupport.h"
+#include "Errors.h"
 #include "StructBuilderCab.h"
 #include "cab/Cabinets.h"
 
 #include <TarvCabHFT.h>
+
+#include <functional>
 
 using tarv::host::cab::LiveCabs;
 
@@ -161,6 +164,27 @@ TEST_F(Struct, ChildrenOfOtherKindsAreDeletedAndUnusedCabinetsDestroyed) {
     EXPECT_EQ(LiveCabs(), before + 1);
     EXPECT_EQ(HxCabStructure::TakeCabinet(new Foreign), nullptr);
     EXPECT_EQ(Foreign::deleted, 3);
+}
+
+TEST_F(Struct, EmptyHandlesFailAsParsingErrors) {
+    using namespace StructureParser;
+    CMap map;
+    CSequence sequence;
+    int32_t i = 0;
+    std::string key;
+    const std::function<void()> calls[] = {
+        [&] { map.hasKey("a"); },  [&] { map.get("a", i); }, [&] { map.nextKey(key); },
+        [&] { sequence.get(i); }, [&] { sequence.hasMore(); },
+    };
+    for (auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "no failure";
+        } catch (const general_error& e) {
+            const general_error parsing(583, "x", 1);
+            EXPECT_TRUE(e.Matches(&parsing));
+        }
+    }
 }
 
 } // namespace

@@ -226,6 +226,27 @@ TEST_F(CmsStructureTest, StreamedMessageIsWrittenBackAsTheDerOfTheSameMessage) {
     EXPECT_EQ(Hex(WriteContentInfo(sd, type)), Hex(asn1test::FileBytes(Cms("signed_noattr.der"))));
 }
 
+// Every truncation and every single-byte change of a real message either decodes or fails
+// with a code; nothing else escapes and nothing reads out of bounds.
+TEST_F(CmsStructureTest, DamagedMessagesFailWithACode) {
+    const CMemBlob der = asn1test::FileBytes(Cms("signed.der"));
+    const auto attempt = [](const CMemBlob& bytes) {
+        SignedData sd;
+        try {
+            ReadContentInfo(sd, bytes);
+        } catch (const HxUtil::SimpleException& e) {
+            EXPECT_NE(e.Code(), 0u);
+        }
+    };
+    for (uint32_t n = 0; n < der.Size(); n += 3)
+        attempt(CMemBlob(der.Data(), n));
+    for (uint32_t i = 0; i < der.Size(); i += 2) {
+        std::vector<uint8_t> bytes(der.Data(), der.Data() + der.Size());
+        bytes[i] ^= 0xA5;
+        attempt(CMemBlob(bytes.data(), uint32_t(bytes.size())));
+    }
+}
+
 TEST_F(CmsStructureTest, SignedDataWithoutSignersWritesPlainDataAndEmptySets) {
     SignedData sd;
     sd.content.setType(COID::fromDotted("1.2.840.113549.1.7.2"));

@@ -1,8 +1,12 @@
 // The certificate-policy extension codecs.
+#include "ExtensionReader.h"
+
 #include <HxCrypt/PolicyExtensions.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {
+
+using namespace reader;
 
 namespace {
 // A non-negative INTEGER that fits 32 signed bits.
@@ -14,12 +18,6 @@ int32_t ReadSkipCerts(BER::CDecoder& d) {
     return static_cast<int32_t>(v);
 }
 
-void BeginSequence(BER::CDecoder& d) {
-    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
-}
-void EndSequence(BER::CDecoder& d) {
-    d.endConstructed(BER::kUniversal, BER::kTagSequence);
-}
 } // namespace
 
 BER::CEncoderRef CCPSQualifier::encode() const {

@@ -9,14 +9,13 @@
 #include <HxCrypt/GeneralName.h>
 #include <HxCrypt/KeyPair.h>
 #include <HxCrypt/OIDRows.h>
-#include <HxCrypt/OrvaneArc.h>
 #include <HxCrypt/PolicyExtensions.h>
 #include <HxCrypt/SelfSignedID.h>
+#include <HxCrypt/ValidationExtensions.h>
 
 #include <Jq_TimeImpl.h>
 
 #include <memory>
-#include <string>
 
 namespace HxCrypt {
 
@@ -85,7 +84,7 @@ bool FlagOr(const CCab& cab, const char* key, bool absent) {
 
 // The marker extension of this plug-in's digital IDs: OrvaneArc.1.1.10, value NULL.
 COID MarkerOID() {
-    return COID::fromDotted(std::string(kOrvaneArc) + ".1.1.10");
+    return COID(OIDRow::kPrivateArc_1_1_10);
 }
 
 // PolicyInformation { policyIdentifier, policyQualifiers } for "oCPS".
@@ -151,7 +150,7 @@ SelfSignedID buildSelfSignedCert(const CCab& spec) {
     if (FlagOr(spec, "certspec:signing", true)) usage.setBit(0, true);
     if (FlagOr(spec, "certspec:encrypt", true)) usage.setBit(3, true);
     extensions.add(COID(OIDRow::kKeyUsage), false, usage);
-    extensions.add(MarkerOID(), false, CDumbCodec(BER::encodeToBlob(BER::newNullEncoder())));
+    extensions.add(MarkerOID(), false, CQvklineCredential());
     if (spec.KnownKey("oCPS") && spec.GetType("oCPS") == CCab::kCab) {
         const CCab cps = spec.GetCab("oCPS");
         if (IsText(cps, "oid")) AddPolicy(cps, extensions);

@@ -1,22 +1,13 @@
 // Signature-validation extension codecs.
+#include "ExtensionReader.h"
+
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/ValidationExtensions.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {
 
-namespace {
-int32_t ReadInt32(BER::CDecoder& d) {
-    CInt32Codec value(d.readEncoded());
-    return value.value();
-}
-void BeginSequence(BER::CDecoder& d) {
-    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
-}
-void EndSequence(BER::CDecoder& d) {
-    d.endConstructed(BER::kUniversal, BER::kTagSequence);
-}
-} // namespace
+using namespace reader;
 
 BER::CEncoderRef CValidityModel::encode() const {
     return BER::newFlatSequence({BER::newOIDEncoder(id_)});

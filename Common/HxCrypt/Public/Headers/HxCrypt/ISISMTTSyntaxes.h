@@ -1,0 +1,90 @@
+// ISIS-MTT procuration, restriction, monetary limit, declaration of majority and additional
+// information.  Procuration, monetary limit and declaration of majority are read only.
+#pragma once
+#include <HxCrypt/GeneralName.h>
+#include <HxCrypt/QCStatements.h>
+
+#include <optional>
+
+namespace HxCrypt {
+
+// ProcurationSyntax ::= SEQUENCE { country [1] EXPLICIT PrintableString OPTIONAL,
+//   typeOfSubstitution [2] EXPLICIT DirectoryString OPTIONAL,
+//   signingFor [3] EXPLICIT CHOICE { thirdPerson GeneralName, certRef IssuerSerial } }
+class CProcurationExtension : public HxUtil::CBase, public ICodec {
+public:
+    CProcurationExtension() = default;
+    explicit CProcurationExtension(const HxUtil::IConstMem& der) { decode(der); }
+    BER::CEncoderRef encode() const override { return BER::newEncoderRef(); }
+    void decode(const HxUtil::IConstMem& der) override;
+    ICodec* clone() const override { return new CProcurationExtension(*this); }
+    virtual void decodeFrom(BER::CDecoder& decoder);
+
+    const std::optional<HxUtil::CText>& country() const { return country_; }
+    const std::optional<CDirectoryString>& typeOfSubstitution() const { return substitution_; }
+    const std::optional<CGeneralName>& thirdPerson() const { return thirdPerson_; }
+    // The IssuerSerial SEQUENCE, as read.
+    const std::optional<HxUtil::CMemBlob>& certRef() const { return certRef_; }
+
+private:
+    std::optional<HxUtil::CText> country_;
+    std::optional<CDirectoryString> substitution_;
+    std::optional<CGeneralName> thirdPerson_;
+    std::optional<HxUtil::CMemBlob> certRef_;
+};
+
+// Clones are plain DirectoryString values.
+class CRestrictionExtension : public CDirectoryString {
+public:
+    using CDirectoryString::CDirectoryString;
+};
+
+class CAdditionalInfoExtension : public CDirectoryString {
+public:
+    using CDirectoryString::CDirectoryString;
+};
+
+// MonetaryLimitSyntax ::= SEQUENCE { currency PrintableString, amount INTEGER,
+//   exponent INTEGER }
+class CMonetaryLimitExtension : public HxUtil::CBase, public ICodec {
+public:
+    CMonetaryLimitExtension() = default;
+    explicit CMonetaryLimitExtension(const HxUtil::IConstMem& der) { decode(der); }
+    BER::CEncoderRef encode() const override { return BER::newEncoderRef(); }
+    void decode(const HxUtil::IConstMem& der) override;
+    ICodec* clone() const override { return new CMonetaryLimitExtension(*this); }
+    const HxUtil::CText& currency() const { return currency_; }
+    int32_t amount() const { return amount_; }
+    int32_t exponent() const { return exponent_; }
+
+private:
+    HxUtil::CText currency_;
+    int32_t amount_ = 0;
+    int32_t exponent_ = 0;
+};
+
+// DeclarationOfMajoritySyntax ::= CHOICE { notYoungerThan [0] IMPLICIT INTEGER,
+//   fullAgeAtCountry [1] IMPLICIT SEQUENCE { fullAge BOOLEAN DEFAULT TRUE, country },
+//   dateOfBirth [2] IMPLICIT GeneralizedTime }; another choice raises 0x2100000e.
+class CDeclarationOfMajorityExtension : public HxUtil::CBase, public ICodec {
+public:
+    static constexpr uint32_t kBadChoice = 0x2100000Eu;
+
+    CDeclarationOfMajorityExtension() = default;
+    explicit CDeclarationOfMajorityExtension(const HxUtil::IConstMem& der) { decode(der); }
+    BER::CEncoderRef encode() const override { return BER::newEncoderRef(); }
+    void decode(const HxUtil::IConstMem& der) override;
+    ICodec* clone() const override { return new CDeclarationOfMajorityExtension(*this); }
+    const std::optional<int32_t>& notYoungerThan() const { return notYoungerThan_; }
+    const std::optional<bool>& fullAge() const { return fullAge_; }
+    const std::optional<HxUtil::CText>& country() const { return country_; }
+    const std::optional<HxUtil::CTime>& dateOfBirth() const { return dateOfBirth_; }
+
+private:
+    std::optional<int32_t> notYoungerThan_;
+    std::optional<bool> fullAge_;
+    std::optional<HxUtil::CText> country_;
+    std::optional<HxUtil::CTime> dateOfBirth_;
+};
+
+} // namespace HxCrypt

@@ -1,0 +1,215 @@
+// Attribute certificates.
+#include <HxCrypt/CertAttr.h>
+#include <HxCrypt/X509/AttrCert.h>
+#include <HxUtil/ConstMem.h>
+
+#include <vector>
+
+namespace HxCrypt {
+
+namespace {
+
+// A general name filled by the structure decoder.
+struct Name : X509::IGeneralName {
+    CGeneralName name;
+    CGeneralName& getGeneralName() override { return name; }
+};
+
+template <class I, class E> struct Collection : ASN1::ICollectionOf<I> {
+    using Items = std::vector<std::unique_ptr<E>>;
+    using It =
+        HxUtil::CSTLIterator<const I, typename Items::const_iterator, HxUtil::double_dereference>;
+    HxUtil::IIterator<const I>* begin() const override { return new It(items.cbegin()); }
+    HxUtil::IIterator<const I>* end() const override { return new It(items.cend()); }
+    I* add() override {
+        items.push_back(std::make_unique<E>());
+        return items.back().get();
+    }
+    Items items;
+};
+using Names = Collection<X509::IGeneralName, Name>;
+
+struct NameDeref {
+    template <class T, class It> static T& Get(const It& it) { return (*it)->name; }
+};
+using NameIt = HxUtil::CSTLIterator<const CGeneralName, Names::Items::const_iterator, NameDeref>;
+
+// An attribute: its type and the DER of its value set, kept raw.
+struct Attribute : ASN1::ITypeValuePair {
+    COID type;
+    HxUtil::CMemBlob values;
+    COID getType() const override { return type; }
+    void setType(const COID& t) override { type = t; }
+    BER::CEncoderRef getValue() const override { return BER::newEncodedEncoder(values); }
+    void decodeValue(BER::CDecoder& d) override { values = d.readEncoded(); }
+};
+
+struct IssuerSerial : X509::IIssuerSerial {
+    mutable Names issuer;
+    HxUtil::CMemBlob serial, uid;
+    X509::IGeneralNames* getIssuer() const override { return &issuer; }
+    void setSerialNumber(const HxUtil::IConstMem& s) override { serial = s; }
+    void setIssuerUID(const HxUtil::IConstMem& u) override { uid = u; }
+};
+
+struct Holder : X509::IBaseName {
+    mutable IssuerSerial base;
+    mutable Names entity;
+    X509::IIssuerSerial* getBaseCertificateID() const override { return &base; }
+    X509::IGeneralNames* getEntityName() const override { return &entity; }
+};
+
+struct Info : X509::IAttrCertInfo {
+    HxUtil::CMemBlob encoding;
+    uint8_t version = 1;
+    mutable Holder holder;
+    mutable Names issuer;
+    mutable CAlgorithmID signature;
+    HxUtil::CMemBlob serial, issuerUID;
+    HxUtil::CTime notBefore, notAfter;
+    mutable Collection<ASN1::ITypeValuePair, Attribute> attributes;
+    mutable ExtensionsImpl extensions;
+
+    void setEncoding(const HxUtil::IConstMem& der) override { encoding = der; }
+    void setVersion(uint8_t v) override { version = v; }
+    X509::IBaseName* getHolder() const override { return &holder; }
+    X509::IGeneralNames* getIssuer() const override { return &issuer; }
+    ICodec* getSignature() const override { return &signature; }
+    void setSerialNumber(const HxUtil::IConstMem& s) override { serial = s; }
+    void setNotBefore(const HxUtil::CTime& t) override { notBefore = t; }
+    void setNotAfter(const HxUtil::CTime& t) override { notAfter = t; }
+    ASN1::ICollectionOf<ASN1::ITypeValuePair>* getAttributes() const override {
+        return &attributes;
+    }
+    void setIssuerUniqueID(const HxUtil::IConstMem& id) override { issuerUID = id; }
+    X509::IExtensionCollection* getExtensions() const override {
+        return &extensions.asCollection();
+    }
+};
+
+struct Outer : X509::IAttrCert {
+    mutable Info info;
+    mutable CAlgorithmID outerAlgorithm; // read and dropped
+    HxUtil::CMemBlob signatureValue;
+    X509::IAttrCertInfo* getInfo() const override { return &info; }
+    ICodec* getSignatureAlgorithm() const override { return &outerAlgorithm; }
+    void setSignatureValue(const HxUtil::IConstMem& bits) override { signatureValue = bits; }
+};
+
+bool AnyMatches(const Names& names, const CGeneralName& name) {
+    for (const auto& n : names.items)
+        if (nameMatchesGeneralName(n->name, name)) return true;
+    return false;
+}
+
+} // namespace
+
+class CAttrCertImpl : public HxUtil::CBase {
+public:
+    CAttrCertImpl() = default;
+    explicit CAttrCertImpl(const HxUtil::IConstMem& der) : encoding(der, 64) {
+        BER::CDecoder d(encoding);
+        outer.decode(d);
+        for (const auto& n : outer.info.issuer.items) {
+            if (n->name.type() != CGeneralName::kDirectoryName) continue;
+            issuer = n->name.getDirectoryName();
+            break;
+        }
+    }
+
+    HxUtil::CMemBlob encoding;
+    Outer outer;
+    CCertName issuer, subject;
+};
+
+CAttrCert::CAttrCert() : impl_(std::make_unique<CAttrCertImpl>()) {}
+CAttrCert::CAttrCert(const HxUtil::IConstMem& der) : impl_(std::make_unique<CAttrCertImpl>(der)) {}
+// A deep copy: the copy reads the same bytes again.
+CAttrCert::CAttrCert(const CAttrCert& other)
+    : HxUtil::CBase(), IBaseCert(),
+      impl_(other.impl_->encoding.Size() ? std::make_unique<CAttrCertImpl>(other.impl_->encoding)
+                                         : std::make_unique<CAttrCertImpl>()) {}
+CAttrCert& CAttrCert::operator=(const CAttrCert& other) {
+    CAttrCert copy(other);
+    std::swap(impl_, copy.impl_);
+    return *this;
+}
+CAttrCert::~CAttrCert() = default;
+
+HxUtil::CMemBlob CAttrCert::getEncoded() const {
+    return impl_->encoding;
+}
+CCertName CAttrCert::getSubject() const {
+    return impl_->subject;
+}
+CCertName CAttrCert::getIssuer() const {
+    return impl_->issuer;
+}
+IBaseCert::NameIterator CAttrCert::getIssuerNamesBegin() const {
+    return NameIterator(new NameIt(impl_->outer.info.issuer.items.cbegin()));
+}
+IBaseCert::NameIterator CAttrCert::getIssuerNamesEnd() const {
+    return NameIterator(new NameIt(impl_->outer.info.issuer.items.cend()));
+}
+HxUtil::CMemBlob CAttrCert::getIssuerUniqueID() const {
+    return impl_->outer.info.issuerUID;
+}
+HxUtil::CTime CAttrCert::getNotBefore() const {
+    return impl_->outer.info.notBefore;
+}
+HxUtil::CTime CAttrCert::getNotAfter() const {
+    return impl_->outer.info.notAfter;
+}
+CPublicKey CAttrCert::getPublicKey() const {
+    return CPublicKey(HxUtil::CMemBlob());
+}
+CAlgorithmID CAttrCert::getSignatureAlgorithm() const {
+    return impl_->outer.info.signature;
+}
+HxUtil::CMemBlob CAttrCert::getSignatureValue() const {
+    return impl_->outer.signatureValue;
+}
+HxUtil::CMemBlob CAttrCert::getTBSEncoding() const {
+    return impl_->outer.info.encoding;
+}
+IExtensions& CAttrCert::getExtensions() const {
+    return impl_->outer.info.extensions;
+}
+HxUtil::CMemBlob CAttrCert::getSerialNumber() const {
+    return impl_->outer.info.serial;
+}
+int CAttrCert::getVersion() const {
+    return impl_->outer.info.version;
+}
+size_t CAttrCert::attributeCount() const {
+    return impl_->outer.info.attributes.items.size();
+}
+COID CAttrCert::getAttributeType(size_t index) const {
+    return impl_->outer.info.attributes.items.at(index)->type;
+}
+HxUtil::CMemBlob CAttrCert::getAttributeValues(size_t index) const {
+    return impl_->outer.info.attributes.items.at(index)->values;
+}
+
+bool CAttrCert::isHolder(const IBaseCert& candidate) const {
+    const Holder& holder = impl_->outer.info.holder;
+    const IssuerSerial& base = holder.base;
+    if (base.serial.Size() && !base.issuer.items.empty()) {
+        if (base.issuer.items.size() > 1) return false;
+        if (!HxUtil::EqualMem(base.serial, candidate.getSerialNumber())) return false;
+        const HxUtil::CMemBlob uid = candidate.getIssuerUniqueID();
+        if (base.uid.Size() && uid.Size() && !HxUtil::EqualMem(base.uid, uid)) return false;
+        return nameMatchesGeneralName(CGeneralName(candidate.getIssuer()),
+                                      base.issuer.items.front()->name);
+    }
+    const CCertName subject = candidate.getSubject();
+    if (!subject.isEmpty()) return AnyMatches(holder.entity, CGeneralName(subject));
+    const CSubjectAltName* alt =
+        getCertExtension<CSubjectAltName>(candidate, OIDRow::kSubjectAltName);
+    if (!alt) return false;
+    for (const CGeneralName* name : *alt)
+        if (AnyMatches(holder.entity, *name)) return true;
+    return false;
+}
+
+} // namespace HxCrypt

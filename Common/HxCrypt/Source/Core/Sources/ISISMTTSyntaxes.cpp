@@ -1,0 +1,69 @@
+// ISIS-MTT procuration, monetary limit and declaration of majority readers.
+#include "ExtensionReader.h"
+
+#include <HxCrypt/ISISMTTSyntaxes.h>
+#include <HxUtil/Exception.h>
+
+namespace HxCrypt {
+
+using namespace reader;
+
+void CProcurationExtension::decode(const HxUtil::IConstMem& der) {
+    BER::CDecoder d(der);
+    decodeFrom(d);
+}
+
+void CProcurationExtension::decodeFrom(BER::CDecoder& d) {
+    BeginSequence(d);
+    if (At(d, BER::kContext, BER::kConstructed, 1)) {
+        d.beginConstructed(BER::kContext, 1);
+        country_ = d.readString();
+        d.endConstructed(BER::kContext, 1);
+    }
+    if (At(d, BER::kContext, BER::kConstructed, 2)) {
+        d.beginConstructed(BER::kContext, 2);
+        substitution_.emplace(d.readEncoded());
+        d.endConstructed(BER::kContext, 2);
+    }
+    d.beginConstructed(BER::kContext, 3);
+    if (At(d, BER::kUniversal, BER::kConstructed, BER::kTagSequence))
+        certRef_ = d.readEncoded();
+    else
+        thirdPerson_.emplace(d.readEncoded());
+    d.endConstructed(BER::kContext, 3);
+    EndSequence(d);
+}
+
+void CMonetaryLimitExtension::decode(const HxUtil::IConstMem& der) {
+    BER::CDecoder d(der);
+    BeginSequence(d);
+    currency_ = d.readString();
+    amount_ = ReadInt32(d);
+    exponent_ = ReadInt32(d);
+    EndSequence(d);
+}
+
+void CDeclarationOfMajorityExtension::decode(const HxUtil::IConstMem& der) {
+    BER::CDecoder d(der);
+    const auto& r = d.currentRecord();
+    if (r.tagClass != BER::kContext)
+        throw HxUtil::SimpleException(kBadChoice, "CertExtensions", 640);
+    if (!r.constructed() && r.number == 0) {
+        d.implicitTag(BER::kContext, 0, BER::kUniversal, BER::kTagInteger);
+        notYoungerThan_ = ReadInt32(d);
+    } else if (!r.constructed() && r.number == 2) {
+        d.implicitTag(BER::kContext, 2, BER::kUniversal, BER::kTagGeneralizedTime);
+        dateOfBirth_ = d.readTime();
+    } else if (r.constructed() && r.number == 1) {
+        d.implicitTag(BER::kContext, 1, BER::kUniversal, BER::kTagSequence);
+        BeginSequence(d);
+        fullAge_ = true;
+        if (At(d, BER::kUniversal, BER::kPrimitive, BER::kTagBoolean)) fullAge_ = d.readBoolean();
+        country_ = d.readString();
+        EndSequence(d);
+    } else {
+        throw HxUtil::SimpleException(kBadChoice, "CertExtensions", 657);
+    }
+}
+
+} // namespace HxCrypt

@@ -1,0 +1,87 @@
+// Attribute certificates through the certificate interface: the asn1crypto-made fixtures of
+// testdata/asn1/cms (make_attrcert.py), their holder test against certificates built here,
+// and copies.
+#include "CryptoTestSupport.h"
+
+#include <HxCrypt/CertAttr.h>
+#include <HxCrypt/CertFactory.h>
+#include <HxCrypt/KeyPair.h>
+#include <HxCrypt/OIDRows.h>
+
+using namespace cryptotest;
+using HxCrypt::COID;
+namespace Row = HxCrypt::OIDRow;
+
+namespace {
+
+Bytes AttrFixture(const std::string& name) {
+    return ReadFile(std::filesystem::path(__FILE__).parent_path() / "testdata" / "asn1" / "cms" /
+                    name);
+}
+
+std::string Digits(const HxUtil::CTime& t) {
+    const HxUtil::CMemBlob g = t.ToBytes(24);
+    return std::string(reinterpret_cast<const char*>(g.Data()), 14);
+}
+
+class CertAttrTest : public CryptoTest {
+protected:
+    // A certificate with that issuer common name and serial number.
+    HxUtil::CMemBlob Issued(const char* issuerCN, const Bytes& serial, const char* subjectCN) {
+        if (!key_)
+            key_ = std::make_unique<HxCrypt::CKeyPair>(
+                HxCrypt::generateKeyPair(COID(Row::kRsaEncryption), 512));
+        HxCrypt::CCertName issuer, subject;
+        issuer.addAttribute(COID(Row::kCommonName), HxUtil::CText(issuerCN));
+        if (subjectCN) subject.addAttribute(COID(Row::kCommonName), HxUtil::CText(subjectCN));
+        std::unique_ptr<HxCrypt::CCertFactoryImpl> f(HxCrypt::createCertFactory(
+            issuer, key_->privateKey, HxCrypt::CAlgorithmID(COID(Row::kSha256WithRSAEncryption))));
+        const HxUtil::CTime now;
+        return f->build(key_->publicKey, subject, Blob(serial), now, HxCrypt::addYears(now, 1));
+    }
+    void TearDown() override { key_.reset(); }
+    std::unique_ptr<HxCrypt::CKeyPair> key_;
+};
+
+} // namespace
+
+TEST_F(CertAttrTest, VersionTwoReadsThroughTheCertificateInterface) {
+    const Bytes der = AttrFixture("attrcert_v2.der");
+    HxCrypt::CAttrCert ac(Blob(der));
+    const HxCrypt::IBaseCert& cert = ac;
+    EXPECT_TRUE(cert.isAttributeCert());
+    EXPECT_FALSE(cert.isPublicKeyCert());
+    EXPECT_EQ(ac.getVersion(), 2);
+    EXPECT_EQ(Hex(cert.getEncoded()), Hex(der));
+    EXPECT_EQ(Hex(cert.getSerialNumber()), "4d");
+    EXPECT_TRUE(cert.getSubject().isEmpty());
+    EXPECT_EQ(HxUtil::ToString(cert.getIssuer().toString()), "cn=AA Fixture");
+    EXPECT_TRUE(cert.getSignatureAlgorithm().is(Row::kSha256WithRSAEncryption));
+    EXPECT_EQ(Hex(cert.getSignatureValue()), "010203");
+    EXPECT_EQ(Digits(cert.getNotBefore()), "20240102030405");
+    EXPECT_EQ(Digits(cert.getNotAfter()), "20510102030405");
+    ASSERT_EQ(ac.attributeCount(), 1u);
+    EXPECT_EQ(ac.getAttributeType(0).toDotted(), "2.5.4.72");
+    EXPECT_EQ(HxUtil::Distance(cert.getIssuerNamesBegin(), cert.getIssuerNamesEnd()), 1u);
+    // The TBS bytes are the acinfo element: the certificate starts with its header and then it.
+    const HxUtil::CMemBlob tbs = cert.getTBSEncoding();
+    const size_t header = der[1] & 0x80 ? 2 + (der[1] & 0x7f) : 2;
+    EXPECT_EQ(Hex(der).find(Hex(tbs)), 2 * header);
+    EXPECT_TRUE(HxCrypt::encodingEquals(HxCrypt::CAttrCert(ac), cert));
+}
+
+TEST_F(CertAttrTest, HolderTest) {
+    HxCrypt::CAttrCert v2(Blob(AttrFixture("attrcert_v2.der")));
+    HxCrypt::CAttrCert v1(Blob(AttrFixture("attrcert_v1.der")));
+    EXPECT_EQ(v1.getVersion(), 1);
+    // The base certificate: issuer CN=AA Fixture, serial 4660 (0x1234).
+    const HxCrypt::CCert holder(Issued("AA Fixture", {0x12, 0x34}, "Holder"));
+    const HxCrypt::CCert otherSerial(Issued("AA Fixture", {0x12, 0x35}, "Holder"));
+    const HxCrypt::CCert otherIssuer(Issued("BB Fixture", {0x12, 0x34}, "Holder"));
+    for (const HxCrypt::CAttrCert* ac : {&v2, &v1}) {
+        EXPECT_TRUE(ac->isHolder(holder));
+        EXPECT_FALSE(ac->isHolder(otherSerial));
+        EXPECT_FALSE(ac->isHolder(otherIssuer));
+    }
+    EXPECT_NE(Catch([] { HxCrypt::CAttrCert bad(Blob(FromHex("3000"))); }).code, 0u);
+}
