@@ -84,10 +84,19 @@ TEST_F(CmsAttributeTest, OpensslSignedAttributesReadAndWriteBack) {
 }
 
 TEST_F(CmsAttributeTest, ValueSetRules) {
-    // GeneralizedTime in, UTCTime out.
+    // GeneralizedTime in, UTCTime out within 1950 to 2049; GeneralizedTime outside them.
     const HxCrypt::CSigningTimeAttr time(
         Bytes("31 11 18 0F 32 30 32 34 30 31 30 32 30 33 30 34 30 35 5A"));
     EXPECT_EQ(Encoded(time), "31 0F 17 0D 32 34 30 31 30 32 30 33 30 34 30 35 5A");
+    const HxCrypt::CSigningTimeAttr late(
+        Bytes("31 0F 17 0D 34 39 31 32 33 31 32 33 35 39 35 39 5A")); // 2049-12-31T23:59:59Z
+    EXPECT_EQ(Encoded(late), "31 0F 17 0D 34 39 31 32 33 31 32 33 35 39 35 39 5A");
+    const HxCrypt::CSigningTimeAttr y2050(
+        Bytes("31 11 18 0F 32 30 35 30 30 31 30 31 30 30 30 30 30 30 5A"));
+    EXPECT_EQ(Encoded(y2050), "31 11 18 0F 32 30 35 30 30 31 30 31 30 30 30 30 30 30 5A");
+    const HxCrypt::CSigningTimeAttr y1949(
+        Bytes("31 11 18 0F 31 39 34 39 31 32 33 31 32 33 35 39 35 39 5A"));
+    EXPECT_EQ(Encoded(y1949), "31 11 18 0F 31 39 34 39 31 32 33 31 32 33 35 39 35 39 5A");
     const CMemBlob twenty(std::string(20, 'x').data(), 20);
     EXPECT_EQ(Encoded(HxCrypt::CMessageDigestAttr(twenty, false)).substr(0, 11), "31 16 04 14");
     // Two values in a single-valued SET.

@@ -9,7 +9,7 @@ void CSingleValuedAttr::decode(const HxUtil::IConstMem& der) {
 }
 
 BER::CEncoderRef CSigningTimeAttr::encodeValue() const {
-    return BER::newTimeEncoder(*this, BER::kTagUTCTime);
+    return BER::newValidityTimeEncoder(*this);
 }
 
 void CSigningTimeAttr::decodeValue(BER::CDecoder& d) {

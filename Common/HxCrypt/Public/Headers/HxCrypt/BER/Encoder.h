@@ -125,7 +125,7 @@ CEncoderRef newOIDEncoder(const HxCrypt::COID& oid);
 bool canEncodeAs(const HxUtil::IConstText& text, uint32_t stringType);
 CEncoderRef newTextEncoder(const HxUtil::IConstText& text, uint32_t stringType);
 CEncoderRef newTimeEncoder(const HxUtil::CTime& time, uint32_t timeType);
-// A certificate validity time: UTCTime before 2050-01-01T00:00:00Z, GeneralizedTime from then.
+// A validity or signing time: UTCTime from 1950 to 2049, GeneralizedTime outside those years.
 CEncoderRef newValidityTimeEncoder(const HxUtil::CTime& time);
 CEncoderRef newBitStringEncoder(const CBitString& value);
 CEncoderRef newOctetStringEncoder(const HxUtil::IConstMem& octets);
