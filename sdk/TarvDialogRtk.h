@@ -17,6 +17,10 @@
 #pragma once
 #include "TarvDialogSuites.h"
 
+// Second-toolkit records that dialog-manager entries take or answer (see TarvDialogNuk.h).
+struct TarvNukItemRec;
+struct TarvNukWindowRec;
+
 // Notifier type names (notifier entry 2).
 namespace TarvNotifierType {
 inline constexpr const char* kUserChanged = "Rtk User Changed Notifier";
