@@ -1,0 +1,242 @@
+// CMS SignedData and its signer infos: signing encapsulated or detached content, with or
+// without signed attributes, verifying signer infos, and the certificate and CRL bags.
+#pragma once
+#include <HxCrypt/CMSAttributes.h>
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/KeyInterfaces.h>
+#include <HxCrypt/PKCS7/CMSStructures.h>
+#include <HxCrypt/TVPair.h>
+#include <HxUtil/DataSource.h>
+#include <HxUtil/Time.h>
+
+#include <memory>
+
+namespace HxCrypt {
+
+// Re-signing a signer info that carries countersignatures (they would no longer match).
+constexpr uint32_t kCountersignedResign = 0x2200000eu;
+// A SignedData or SignerInfo version out of range, or a signer not named by issuer and serial.
+constexpr uint32_t kCMSVersionError = 0x22000013u;
+
+// Issuer name and serial number of a signer's certificate.
+class CMSIssuerSerial : public PKCS7::IIssuerAndSerialNumber {
+public:
+    CMSIssuerSerial() = default;
+    explicit CMSIssuerSerial(const ICertID& id);
+    CMSIssuerSerial(const CMSIssuerSerial& other);
+    CMSIssuerSerial& operator=(const CMSIssuerSerial&) = delete;
+
+    X509::IName* getIssuer() const override { return issuer_.get(); }
+    HxUtil::CMemBlob getSerialNumber() const override { return serial_; }
+    void setSerialNumber(const HxUtil::IConstMem& serial) override;
+
+    CCertName issuerName() const;
+    void assign(const ICertID& id);
+
+private:
+    std::unique_ptr<CCertNameImpl> issuer_ = std::make_unique<CCertNameImpl>();
+    HxUtil::CMemBlob serial_;
+};
+
+// A signer info as the rest of the system sees it; its identifier is the signer's.
+class CMSSignerInfo : public ICertID {
+public:
+    // Whether this is a valid signature over the content octets of the content info.
+    virtual bool verify(IPublicKey& key, const CMSContentInfo& content) const = 0;
+    // Whether this is a valid signature over detached content.
+    virtual bool verify(IPublicKey& key, HxUtil::IDataSource& content) const = 0;
+    // Whether this is a valid countersignature of the other signer info.
+    virtual bool verify(IPublicKey& key, const CMSSignerInfo& countersigned) const = 0;
+    virtual CAlgorithmID getDigestAlgorithm() const = 0;
+    virtual CAlgorithmID getSignatureAlgorithm() const = 0;
+    virtual HxUtil::CMemBlob getSignature() const = 0;
+    virtual bool hasSigningTime() const = 0;
+    // The signing time; the current time when there is none.
+    virtual HxUtil::CTime getSigningTime() const = 0;
+    // Adds a signingTime attribute and signs again.  publicKey recovers the message digest
+    // of a signer info signed without attributes (RSA only).
+    virtual void addSigningTime(const HxUtil::CTime& time, const IPublicKey* publicKey,
+                                const IPrivateKey& key) = 0;
+    // Adds an attribute of the type whose value set has this DER, and signs again.
+    virtual void addSignedAttribute(const COID& type, const HxUtil::IConstMem& valueSetDer,
+                                    const IPublicKey* publicKey, const IPrivateKey& key) = 0;
+    // The countersignatures held in the unsigned attributes.
+    virtual size_t getCountersignatureCount() const = 0;
+    virtual const CMSSignerInfo& getCountersignature(size_t index) const = 0;
+    // Countersigns this signer info's signature value; attributes may be null.
+    virtual CMSSignerInfo& addCountersignature(const CCert& cert, const IPrivateKey& key,
+                                               const CAlgorithmID& digestAlgorithm,
+                                               const ITVPairSet* attributes) = 0;
+    virtual CTVPairSet& getUnsignedAttributes() = 0;
+    virtual const CTVPairSetWithEncodingCaching& getSignedAttributes() const = 0;
+    virtual CTVPairSetWithEncodingCaching& getSignedAttributes() = 0;
+};
+
+class CMSSignerInfoImpl : public HxUtil::CBase, public CMSSignerInfo {
+public:
+    CMSSignerInfoImpl() = default;
+    CMSSignerInfoImpl(const CMSSignerInfoImpl& other);
+    CMSSignerInfoImpl& operator=(const CMSSignerInfoImpl&) = delete;
+
+    // ICertID.
+    CCertName getIssuer() const override;
+    HxUtil::CMemBlob getSerialNumber() const override;
+
+    bool verify(IPublicKey& key, const CMSContentInfo& content) const override;
+    bool verify(IPublicKey& key, HxUtil::IDataSource& content) const override;
+    bool verify(IPublicKey& key, const CMSSignerInfo& countersigned) const override;
+    CAlgorithmID getDigestAlgorithm() const override;
+    CAlgorithmID getSignatureAlgorithm() const override;
+    HxUtil::CMemBlob getSignature() const override;
+    bool hasSigningTime() const override;
+    HxUtil::CTime getSigningTime() const override;
+    void addSigningTime(const HxUtil::CTime& time, const IPublicKey* publicKey,
+                        const IPrivateKey& key) override;
+    void addSignedAttribute(const COID& type, const HxUtil::IConstMem& valueSetDer,
+                            const IPublicKey* publicKey, const IPrivateKey& key) override;
+    size_t getCountersignatureCount() const override;
+    const CMSSignerInfo& getCountersignature(size_t index) const override;
+    CMSSignerInfo& addCountersignature(const CCert& cert, const IPrivateKey& key,
+                                       const CAlgorithmID& digestAlgorithm,
+                                       const ITVPairSet* attributes) override;
+    CTVPairSet& getUnsignedAttributes() override;
+    const CTVPairSetWithEncodingCaching& getSignedAttributes() const override;
+    CTVPairSetWithEncodingCaching& getSignedAttributes() override;
+
+    // Fills and signs a new signer info over the content; contentType null for none.
+    void sign(const CCert& cert, const IPrivateKey& key, HxUtil::IDataSource& content,
+              const CAlgorithmID& digestAlgorithm, const COID* contentType,
+              const ITVPairSet* attributes);
+
+    // What the structure codec reads and writes.
+    PKCS7::ISignerInfo& asSignerInfo() { return face_; }
+    const PKCS7::ISignerInfo& asSignerInfo() const { return face_; }
+
+    void setValid(bool valid) { valid_ = valid; }
+
+private:
+    class Face : public PKCS7::ISignerInfo {
+    public:
+        explicit Face(CMSSignerInfoImpl& owner) : owner_(owner) {}
+        PKCS7::IIssuerAndSerialNumber* getIssuerAndSerialNumber() const override;
+        ICodec* getDigestAlgorithm() const override { return &owner_.digestAlgorithm_; }
+        ASN1::ITypeValuePairSet* getAuthenticatedAttributes() const override;
+        ICodec* getDigestEncryptionAlgorithm() const override;
+        HxUtil::CMemBlob getEncryptedDigest() const override { return owner_.signature_; }
+        void setEncryptedDigest(const HxUtil::IConstMem& digest) override;
+        ASN1::ITypeValuePairSet* getUnauthenticatedAttributes() const override;
+
+    private:
+        CMSSignerInfoImpl& owner_;
+    };
+
+    void requireValid() const;
+    bool verifyWithAttributes(IPublicKey& key, const COID* expectedType,
+                              const HxUtil::IConstMem& digest) const;
+    void resign(const COID& type, ICodec* value, const IPublicKey* publicKey,
+                const IPrivateKey& key, int line);
+
+    bool valid_ = false;
+    CMSIssuerSerial signerID_;
+    CAlgorithmID digestAlgorithm_;
+    CAlgorithmID signatureAlgorithm_;
+    HxUtil::CMemBlob signature_;
+    std::unique_ptr<COID> contentType_;
+    CTVPairSet unsignedAttributes_;
+    std::unique_ptr<CTVPairSetWithEncodingCaching> signedAttributes_ =
+        std::make_unique<CTVPairSetWithEncodingCaching>();
+    Face face_{*this};
+};
+
+// An element of the signer-info SET: the implementation seen through its codec face.
+class CMSSignerEntry : public HxUtil::CBase, public PKCS7::ISignerInfo {
+public:
+    CMSSignerEntry() = default;
+    CMSSignerEntry(const CMSSignerEntry& other) : HxUtil::CBase(), info_(other.info_) {}
+
+    BER::CEncoderRef encode() const override { return info_.asSignerInfo().encode(); }
+    void decode(BER::CDecoder& decoder) override;
+    PKCS7::IIssuerAndSerialNumber* getIssuerAndSerialNumber() const override;
+    ICodec* getDigestAlgorithm() const override;
+    ASN1::ITypeValuePairSet* getAuthenticatedAttributes() const override;
+    ICodec* getDigestEncryptionAlgorithm() const override;
+    HxUtil::CMemBlob getEncryptedDigest() const override;
+    void setEncryptedDigest(const HxUtil::IConstMem& digest) override;
+    ASN1::ITypeValuePairSet* getUnauthenticatedAttributes() const override;
+
+    CMSSignerInfoImpl& info() const { return info_; }
+
+private:
+    mutable CMSSignerInfoImpl info_;
+};
+
+// The value set of a countersignature attribute: SET OF SignerInfo.
+class CCountersignatureAttr : public HxUtil::CBase, public ICodec {
+public:
+    using Signers = CCollectionOf<CMSSignerEntry, PKCS7::ISignerInfo>;
+
+    CCountersignatureAttr() = default;
+    explicit CCountersignatureAttr(const HxUtil::IConstMem& der) { decode(der); }
+    CCountersignatureAttr(const CCountersignatureAttr& other) = default;
+
+    BER::CEncoderRef encode() const override { return ASN1::encodeSetOf(signers_); }
+    void decode(const HxUtil::IConstMem& der) override;
+    CCountersignatureAttr* clone() const override { return new CCountersignatureAttr(*this); }
+
+    Signers& signers() { return signers_; }
+    const Signers& signers() const { return signers_; }
+
+private:
+    Signers signers_;
+};
+
+class CMSSignedDataImpl;
+
+// An owning handle; a copy is a deep copy.
+class CMSSignedData : public HxUtil::CBase, public ICodec {
+public:
+    CMSSignedData();
+    explicit CMSSignedData(const CMSContentInfo& content);
+    explicit CMSSignedData(const HxUtil::IConstMem& der);
+    CMSSignedData(const CMSSignedData& other);
+    CMSSignedData& operator=(const CMSSignedData&) = delete;
+    ~CMSSignedData() override;
+
+    // The SignedData of the DER of a ContentInfo (0x22000014 when it is not id-signedData).
+    static CMSSignedData fromContentInfo(const HxUtil::IConstMem& contentInfoDer);
+
+    BER::CEncoderRef encode() const override;
+    void decode(const HxUtil::IConstMem& der) override;
+    CMSSignedData* clone() const override { return new CMSSignedData(*this); }
+
+    const CMSContentInfo& getContentInfo() const;
+    long getVersion() const;
+
+    size_t getCertificateCount() const;
+    HxUtil::CMemBlob getCertificate(size_t index) const;
+    void addCertificate(const CCert& cert);
+    size_t getCRLCount() const;
+    HxUtil::CMemBlob getCRL(size_t index) const;
+    void addCRL(const HxUtil::IConstMem& crlDer);
+    size_t getDigestAlgorithmCount() const;
+    CAlgorithmID getDigestAlgorithmAt(size_t index) const;
+
+    size_t getSignerCount() const;
+    const CMSSignerInfo& getSignerInfo(size_t index) const;
+    CMSSignerInfo& getSignerInfo(size_t index);
+
+    // Signs the content octets of the content info (0x2200001c without any).
+    CMSSignerInfo& addSigner(const CCert& cert, const IPrivateKey& key,
+                             const CAlgorithmID& digestAlgorithm,
+                             const ITVPairSet* attributes = nullptr);
+    // Signs detached content; the content type recorded is id-data.
+    CMSSignerInfo& addSigner(const CCert& cert, const IPrivateKey& key,
+                             HxUtil::IDataSource& content, const CAlgorithmID& digestAlgorithm,
+                             const ITVPairSet* attributes = nullptr);
+
+private:
+    std::unique_ptr<CMSSignedDataImpl> impl_;
+};
+
+} // namespace HxCrypt

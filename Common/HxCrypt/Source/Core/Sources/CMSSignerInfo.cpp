@@ -1,0 +1,320 @@
+// Signer infos: signing with and without signed attributes, verification, re-signing.
+#include <HxCrypt/CMSSignedData.h>
+#include <HxCrypt/CryptHelpers.h>
+#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/TypeValue.h>
+#include <HxUtil/Exception.h>
+
+namespace HxCrypt {
+
+// The value of a messageDigest attribute is read from the DER of its value set.
+template <> struct TypedValueTraits<CMessageDigestAttr> {
+    static CMessageDigestAttr* fromDER(const HxUtil::CMemBlob& der) {
+        return new CMessageDigestAttr(der, true);
+    }
+};
+
+namespace {
+constexpr const char* kFile = "CMSSignerInfoImpl";
+
+// The typed value of the attribute of that row; null when the set has none.
+template <class T> const T* typedAttribute(const CTVPairSet& set, uint32_t row) {
+    CTVPairSet& writable = const_cast<CTVPairSet&>(set);
+    HxUtil::CIterator<ITVPair> it = writable.find(COID(row));
+    if (it == writable.end()) return nullptr;
+    return getTypedValue<T>(*it, row);
+}
+
+bool hasAttribute(const CTVPairSet& set, uint32_t row) {
+    return !(set.find(COID(row)) == set.end());
+}
+} // namespace
+
+// --- issuer and serial ---
+
+CMSIssuerSerial::CMSIssuerSerial(const ICertID& id)
+    : issuer_(std::make_unique<CCertNameImpl>(EncodeToBlob(id.getIssuer()))),
+      serial_(id.getSerialNumber()) {}
+
+CMSIssuerSerial::CMSIssuerSerial(const CMSIssuerSerial& other)
+    : PKCS7::IIssuerAndSerialNumber(),
+      issuer_(std::make_unique<CCertNameImpl>(BER::encodeToBlob(other.issuer_->encode()))),
+      serial_(other.serial_) {}
+
+void CMSIssuerSerial::setSerialNumber(const HxUtil::IConstMem& serial) {
+    serial_ = HxUtil::CMemBlob(serial);
+}
+
+void CMSIssuerSerial::assign(const ICertID& id) {
+    issuer_ = std::make_unique<CCertNameImpl>(EncodeToBlob(id.getIssuer()));
+    serial_ = id.getSerialNumber();
+}
+
+CCertName CMSIssuerSerial::issuerName() const {
+    return CCertName(BER::encodeToBlob(issuer_->encode()));
+}
+
+// --- signer info ---
+
+CMSSignerInfoImpl::CMSSignerInfoImpl(const CMSSignerInfoImpl& other)
+    : HxUtil::CBase(), CMSSignerInfo(), valid_(other.valid_), signerID_(other.signerID_),
+      digestAlgorithm_(other.digestAlgorithm_), signatureAlgorithm_(other.signatureAlgorithm_),
+      signature_(other.signature_),
+      contentType_(other.contentType_ ? std::make_unique<COID>(*other.contentType_) : nullptr),
+      unsignedAttributes_(other.unsignedAttributes_),
+      signedAttributes_(std::make_unique<CTVPairSetWithEncodingCaching>(*other.signedAttributes_)) {
+}
+
+void CMSSignerInfoImpl::requireValid() const {
+    if (!valid_) throw HxUtil::SimpleException(0x1000000bu, "ObjectTraits", 396);
+}
+
+CCertName CMSSignerInfoImpl::getIssuer() const {
+    requireValid();
+    return signerID_.issuerName();
+}
+
+HxUtil::CMemBlob CMSSignerInfoImpl::getSerialNumber() const {
+    requireValid();
+    return signerID_.getSerialNumber();
+}
+
+CAlgorithmID CMSSignerInfoImpl::getDigestAlgorithm() const {
+    requireValid();
+    return digestAlgorithm_;
+}
+
+CAlgorithmID CMSSignerInfoImpl::getSignatureAlgorithm() const {
+    requireValid();
+    return signatureAlgorithm_;
+}
+
+HxUtil::CMemBlob CMSSignerInfoImpl::getSignature() const {
+    requireValid();
+    return signature_;
+}
+
+CTVPairSet& CMSSignerInfoImpl::getUnsignedAttributes() {
+    requireValid();
+    return unsignedAttributes_;
+}
+
+const CTVPairSetWithEncodingCaching& CMSSignerInfoImpl::getSignedAttributes() const {
+    requireValid();
+    return *signedAttributes_;
+}
+
+CTVPairSetWithEncodingCaching& CMSSignerInfoImpl::getSignedAttributes() {
+    requireValid();
+    return *signedAttributes_;
+}
+
+bool CMSSignerInfoImpl::hasSigningTime() const {
+    requireValid();
+    return hasAttribute(*signedAttributes_, OIDRow::kSigningTime);
+}
+
+HxUtil::CTime CMSSignerInfoImpl::getSigningTime() const {
+    requireValid();
+    const CSigningTimeAttr* time =
+        typedAttribute<CSigningTimeAttr>(*signedAttributes_, OIDRow::kSigningTime);
+    return time ? HxUtil::CTime(*time) : HxUtil::CTime();
+}
+
+void CMSSignerInfoImpl::sign(const CCert& cert, const IPrivateKey& key,
+                             HxUtil::IDataSource& content, const CAlgorithmID& digestAlgorithm,
+                             const COID* contentType, const ITVPairSet* attributes) {
+    signerID_.assign(cert);
+    digestAlgorithm_ = digestAlgorithm;
+    signatureAlgorithm_ = key.getAlgorithmID();
+    contentType_ = contentType ? std::make_unique<COID>(*contentType) : nullptr;
+    valid_ = true;
+    const bool withAttributes = attributes && !(attributes->begin() == attributes->end());
+    if (!withAttributes) {
+        signature_ = signData(key, content, digestAlgorithm);
+        return;
+    }
+    for (auto it = attributes->begin(); !(it == attributes->end()); ++it) {
+        const ICodec* value = it->getValue();
+        signedAttributes_->set(it->getType(), value ? value->clone() : nullptr);
+    }
+    if (contentType_)
+        signedAttributes_->set(COID(OIDRow::kContentType), new CContentTypeAttr(*contentType_));
+    signedAttributes_->set(COID(OIDRow::kMessageDigest),
+                           new CMessageDigestAttr(digestRanges(digestAlgorithm, content), false));
+    signature_ = signMemory(key, BER::encodeToBlob(signedAttributes_->encode()), digestAlgorithm);
+}
+
+bool CMSSignerInfoImpl::verifyWithAttributes(IPublicKey& key, const COID* expectedType,
+                                             const HxUtil::IConstMem& digest) const {
+    if (expectedType) {
+        const CContentTypeAttr* type =
+            typedAttribute<CContentTypeAttr>(*signedAttributes_, OIDRow::kContentType);
+        if (!type || !(static_cast<const COID&>(*type) == *expectedType)) return false;
+    }
+    const CMessageDigestAttr* recorded =
+        typedAttribute<CMessageDigestAttr>(*signedAttributes_, OIDRow::kMessageDigest);
+    if (!recorded || !HxUtil::EqualMem(*recorded, digest)) return false;
+    const HxUtil::CMemBlob signedBytes = BER::encodeToBlob(signedAttributes_->encode());
+    HxUtil::CDataSource source(signedBytes);
+    return verifySignature(signature_, source, digestAlgorithm_, key);
+}
+
+bool CMSSignerInfoImpl::verify(IPublicKey& key, const CMSContentInfo& content) const {
+    requireValid();
+    const HxUtil::CMemBlob octets = content.impl().getContentOctets();
+    HxUtil::CDataSource source(octets);
+    if (signedAttributes_->empty())
+        return verifySignature(signature_, source, digestAlgorithm_, key);
+    const COID type = content.getContentType();
+    return verifyWithAttributes(key, &type, HxCrypt::digest(digestAlgorithm_, source));
+}
+
+bool CMSSignerInfoImpl::verify(IPublicKey& key, HxUtil::IDataSource& content) const {
+    requireValid();
+    if (signedAttributes_->empty())
+        return verifyRangesSignature(signature_, content, digestAlgorithm_, key);
+    const COID data(OIDRow::kData);
+    return verifyWithAttributes(key, &data, digestRanges(digestAlgorithm_, content));
+}
+
+bool CMSSignerInfoImpl::verify(IPublicKey& key, const CMSSignerInfo& countersigned) const {
+    requireValid();
+    const HxUtil::CMemBlob signature = countersigned.getSignature();
+    HxUtil::CDataSource source(signature);
+    if (signedAttributes_->empty())
+        return verifySignature(signature_, source, digestAlgorithm_, key);
+    return verifyWithAttributes(key, nullptr, HxCrypt::digest(digestAlgorithm_, source));
+}
+
+size_t CMSSignerInfoImpl::getCountersignatureCount() const {
+    requireValid();
+    const CCountersignatureAttr* attr =
+        typedAttribute<CCountersignatureAttr>(unsignedAttributes_, OIDRow::kCountersignature);
+    return attr ? attr->signers().size() : 0;
+}
+
+const CMSSignerInfo& CMSSignerInfoImpl::getCountersignature(size_t index) const {
+    requireValid();
+    const CCountersignatureAttr* attr =
+        typedAttribute<CCountersignatureAttr>(unsignedAttributes_, OIDRow::kCountersignature);
+    if (!attr || index >= attr->signers().size())
+        throw HxUtil::SimpleException(0x10000001u, kFile, 1);
+    auto it = static_cast<const HxUtil::CPtrList<CMSSignerEntry>&>(attr->signers()).begin();
+    std::advance(it, static_cast<long>(index));
+    return it->info();
+}
+
+CMSSignerInfo& CMSSignerInfoImpl::addCountersignature(const CCert& cert, const IPrivateKey& key,
+                                                      const CAlgorithmID& digestAlgorithm,
+                                                      const ITVPairSet* attributes) {
+    requireValid();
+    CMSSignerEntry* entry = HxUtil::HostNew<CMSSignerEntry>();
+    try {
+        HxUtil::CDataSource source(signature_);
+        entry->info().sign(cert, key, source, digestAlgorithm, nullptr, attributes);
+    } catch (...) {
+        HxUtil::Destroy(entry);
+        throw;
+    }
+    auto* attr = const_cast<CCountersignatureAttr*>(
+        typedAttribute<CCountersignatureAttr>(unsignedAttributes_, OIDRow::kCountersignature));
+    if (!attr) {
+        attr = new CCountersignatureAttr();
+        unsignedAttributes_.set(COID(OIDRow::kCountersignature), attr);
+    }
+    attr->signers().push_back(entry);
+    return entry->info();
+}
+
+void CMSSignerInfoImpl::resign(const COID& type, ICodec* value, const IPublicKey* publicKey,
+                               const IPrivateKey& key, int line) {
+    std::unique_ptr<ICodec> owned(value);
+    requireValid();
+    // A new signature value would orphan every countersignature made over the old one.
+    if (hasAttribute(*signedAttributes_, OIDRow::kCountersignature) ||
+        hasAttribute(unsignedAttributes_, OIDRow::kCountersignature))
+        throw HxUtil::SimpleException(kCountersignedResign, kFile, line);
+    // Built on a copy, so a failure leaves this signer info as it was.
+    auto next = std::make_unique<CTVPairSetWithEncodingCaching>(*signedAttributes_);
+    next->set(type, owned.release());
+    if (contentType_ && !hasAttribute(*next, OIDRow::kContentType))
+        next->set(COID(OIDRow::kContentType), new CContentTypeAttr(*contentType_));
+    if (!hasAttribute(*next, OIDRow::kMessageDigest)) {
+        const CPublicKey* rsa = dynamic_cast<const CPublicKey*>(publicKey);
+        if (!rsa) throw HxUtil::SimpleException(0x10000001u, kFile, 372);
+        next->set(COID(OIDRow::kMessageDigest),
+                  new CMessageDigestAttr(recoverDigest(signature_, *rsa), false));
+    }
+    HxUtil::CMemBlob signature =
+        signMemory(key, BER::encodeToBlob(next->encode()), digestAlgorithm_);
+    signedAttributes_ = std::move(next);
+    signature_ = signature;
+}
+
+void CMSSignerInfoImpl::addSigningTime(const HxUtil::CTime& time, const IPublicKey* publicKey,
+                                       const IPrivateKey& key) {
+    resign(COID(OIDRow::kSigningTime), new CSigningTimeAttr(time), publicKey, key, 177);
+}
+
+void CMSSignerInfoImpl::addSignedAttribute(const COID& type, const HxUtil::IConstMem& valueSetDer,
+                                           const IPublicKey* publicKey, const IPrivateKey& key) {
+    resign(type, new CDumbCodec(valueSetDer), publicKey, key, 294);
+}
+
+// --- the codec faces ---
+
+PKCS7::IIssuerAndSerialNumber* CMSSignerInfoImpl::Face::getIssuerAndSerialNumber() const {
+    return &owner_.signerID_;
+}
+ASN1::ITypeValuePairSet* CMSSignerInfoImpl::Face::getAuthenticatedAttributes() const {
+    return &owner_.signedAttributes_->asTypeValuePairSet();
+}
+ICodec* CMSSignerInfoImpl::Face::getDigestEncryptionAlgorithm() const {
+    return &owner_.signatureAlgorithm_;
+}
+void CMSSignerInfoImpl::Face::setEncryptedDigest(const HxUtil::IConstMem& digest) {
+    owner_.signature_ = HxUtil::CMemBlob(digest);
+}
+ASN1::ITypeValuePairSet* CMSSignerInfoImpl::Face::getUnauthenticatedAttributes() const {
+    return &owner_.unsignedAttributes_.asTypeValuePairSet();
+}
+
+void CCountersignatureAttr::decode(const HxUtil::IConstMem& der) {
+    Signers signers;
+    BER::CDecoder decoder(der);
+    ASN1::decodeSetOf(signers, decoder);
+    signers_.clear();
+    for (auto it = signers.RawBegin(); it != signers.RawEnd(); ++it)
+        signers_.push_back(HxUtil::CloneObject(*static_cast<CMSSignerEntry*>(*it)));
+}
+
+void CMSSignerEntry::decode(BER::CDecoder& decoder) {
+    info_.setValid(false);
+    info_.asSignerInfo().decode(decoder);
+    info_.setValid(true);
+}
+PKCS7::IIssuerAndSerialNumber* CMSSignerEntry::getIssuerAndSerialNumber() const {
+    return info_.asSignerInfo().getIssuerAndSerialNumber();
+}
+ICodec* CMSSignerEntry::getDigestAlgorithm() const {
+    return info_.asSignerInfo().getDigestAlgorithm();
+}
+ASN1::ITypeValuePairSet* CMSSignerEntry::getAuthenticatedAttributes() const {
+    return info_.asSignerInfo().getAuthenticatedAttributes();
+}
+ICodec* CMSSignerEntry::getDigestEncryptionAlgorithm() const {
+    return info_.asSignerInfo().getDigestEncryptionAlgorithm();
+}
+HxUtil::CMemBlob CMSSignerEntry::getEncryptedDigest() const {
+    return info_.asSignerInfo().getEncryptedDigest();
+}
+void CMSSignerEntry::setEncryptedDigest(const HxUtil::IConstMem& digest) {
+    info_.asSignerInfo().setEncryptedDigest(digest);
+}
+ASN1::ITypeValuePairSet* CMSSignerEntry::getUnauthenticatedAttributes() const {
+    return info_.asSignerInfo().getUnauthenticatedAttributes();
+}
+
+} // namespace HxCrypt
