@@ -84,6 +84,14 @@ TEST_F(Keys, RSASignaturesInteroperateWithOpensslDgst) {
     }
 }
 
+TEST_F(Keys, RSASignaturesNameTheDigestWithNullParameters) {
+    // An identifier without parameters signs exactly as the one with NULL, the form that every
+    // verifier (openssl cms among them) accepts.
+    const Bytes data = Pattern(100, 3);
+    EXPECT_EQ(ToBytes(Sign(rsaPrivate, data, "300b 0609608648016503040201")),
+              ToBytes(Sign(rsaPrivate, data, kSha256)));
+}
+
 TEST_F(Keys, RSAEncryptionInteroperatesWithOpensslPkeyutl) {
     const Bytes message = Pattern(100, 4);
     WriteFile(dir.File("message"), message);

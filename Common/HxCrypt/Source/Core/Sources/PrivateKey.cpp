@@ -2,6 +2,7 @@
 
 #include "BSafe/OperationGuard.h"
 #include "CryptRows.h"
+#include "DigestTable.h"
 #include "PrivateKeyImpl.h"
 #include "RSAOperation.h"
 
@@ -67,7 +68,11 @@ HxUtil::CMemBlob CPrivateKey::sign(HxUtil::IDataSource& data,
             data.Rewind();
             while (data.HasMore())
                 digest.update(data.Next(kChunk));
-            HxUtil::CMemBlob info = EncodeDigestInfo(digestAlgorithm, digest.final());
+            // The DigestInfo always names its digest with NULL parameters, the form every
+            // verifier accepts, whichever form the caller's identifier has.
+            const DigestRow* row = FindDigestRow(digestAlgorithm);
+            HxUtil::CMemBlob info = EncodeDigestInfo(
+                row ? MakeAlgorithmWithNull(row->oidRow) : digestAlgorithm, digest.final());
             KitKey kit = MakeKitPrivateKey(*this);
             return RunRSA(kit, true, RSADirection::Encrypt, info);
         }
