@@ -1,6 +1,7 @@
 // PKCS#12 structures and bags: the DER they write, the forms they read, typed access, the
 // order of safe contents and authenticated safe, and the PFX codec's refusals.
 #include "CryptoTestSupport.h"
+#include "Pkcs12TestSupport.h"
 
 #include <HxCrypt/PKCS12/LinearizedPFX.h>
 #include <HxCrypt/PKCS12/PKCS12MacKey.h>
@@ -14,24 +15,10 @@ extern "C" int PKCS12_key_gen_uni(unsigned char* pass, int passlen, unsigned cha
                                   const EVP_MD* md_type);
 
 using namespace cryptotest;
+using namespace pkcs12test;
 using namespace HxCrypt;
 
 namespace {
-
-std::filesystem::path P12Fixture(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "testdata" / "pkcs12" / name;
-}
-
-CSymmetricKey Password(const std::string& text) {
-    Bytes bmp;
-    for (char c : text) {
-        bmp.push_back(0);
-        bmp.push_back(uint8_t(c));
-    }
-    bmp.push_back(0);
-    bmp.push_back(0);
-    return CSymmetricKey(Blob(bmp));
-}
 
 Bytes Der(const ICodec& value) {
     return ToBytes(EncodeToBlob(value));

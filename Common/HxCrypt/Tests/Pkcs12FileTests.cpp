@@ -1,6 +1,7 @@
 // PKCS#12 files against openssl and python3-cryptography: reading openssl's legacy files
 // (SHA-1 and SHA-256 MACs), writing files they read back, password changes, and damaged input.
 #include "CryptoTestSupport.h"
+#include "Pkcs12TestSupport.h"
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/OrvaneArc.h>
@@ -9,25 +10,10 @@
 #include <optional>
 
 using namespace cryptotest;
+using namespace pkcs12test;
 using namespace HxCrypt;
 
 namespace {
-
-std::filesystem::path P12Fixture(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "testdata" / "pkcs12" / name;
-}
-
-// The password as the key derivation takes it: BMPString with two trailing zero bytes.
-CSymmetricKey Password(const std::string& text) {
-    Bytes bmp;
-    for (char c : text) {
-        bmp.push_back(0);
-        bmp.push_back(uint8_t(c));
-    }
-    bmp.push_back(0);
-    bmp.push_back(0);
-    return CSymmetricKey(Blob(bmp));
-}
 
 CAlgorithmID CertAlgorithm() {
     return CAlgorithmID(PBEWithSHAAnd40BitRC2Params());
