@@ -2,7 +2,7 @@
 
 #include "HostAccess.h"
 #include "Jq_MemImpl.h"
-#include "Jq_TextHostCall.h"
+#include "HostFrame.h"
 #include "Jq_TextImpl.h"
 
 #include "HxUtil/Encoding.h"
@@ -31,7 +31,7 @@ template <class F> F Hx(unsigned n) {
 }
 
 template <class Body> auto Framed(int line, Body&& body) {
-    return Jq_HostCall(kSource, line, std::forward<Body>(body));
+    return HostCall(kSource, line, std::forward<Body>(body));
 }
 
 [[noreturn]] void Throw(uint32_t code, int line) {
@@ -78,17 +78,17 @@ void Jq_CabImpl::Destroy(Jq_CabImpl*& holder) noexcept {
 }
 
 TarvCab Jq_CabImpl::CreateHostCab() {
-    return Jq_WithHostFrame([] { return Hx<TarvCabEntry::NewProc>(TarvCabEntry::kNew)(); },
+    return WithHostFrame([] { return Hx<TarvCabEntry::NewProc>(TarvCabEntry::kNew)(); },
                             [](uint32_t code) -> TarvCab {
                                 HxUtil::Logger::Instance().Log(2, kSource, __LINE__,
                                                                "RAISE while creating HxCab");
-                                Jq_ThrowHostError(code, kSource, __LINE__);
+                                ThrowHostRaise(code, kSource, __LINE__);
                             });
 }
 
 void Jq_CabImpl::DestroyHostCab(TarvCab hostCab) noexcept {
     try {
-        Jq_WithHostFrame(
+        WithHostFrame(
             [hostCab] { Hx<TarvCabEntry::DestroyProc>(TarvCabEntry::kDestroy)(hostCab); },
             [](uint32_t) {
                 HxUtil::Logger::Instance().Log(2, kSource, __LINE__,

@@ -2,7 +2,7 @@
 
 #include "HostAccess.h"
 #include "Jq_CabImpl.h"
-#include "Jq_TextHostCall.h"
+#include "HostFrame.h"
 
 #include <TarvPrefsHFT.h>
 
@@ -22,7 +22,7 @@ template <class F> F Hx(unsigned n) {
 }
 
 template <class Body> auto Framed(int line, Body&& body) {
-    return Jq_HostCall(kSource, line, std::forward<Body>(body));
+    return HostCall(kSource, line, std::forward<Body>(body));
 }
 
 TarvCab ReadStore() {

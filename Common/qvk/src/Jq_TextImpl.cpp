@@ -2,7 +2,7 @@
 
 #include "HostAccess.h"
 #include "Jq_MemImpl.h"
-#include "Jq_TextHostCall.h"
+#include "HostFrame.h"
 
 #include "HxUtil/Exception.h"
 #include "HxUtil/MemBlob.h"
@@ -63,31 +63,31 @@ uint32_t UnicodeLength(const char* p, bool utf16) {
 // A host call whose raise is reported as the layer's encoding failure (the host's code is
 // not kept).
 template <class Body> auto EncodingCall(int line, Body&& body) {
-    return Jq_WithHostFrame(body, [line](uint32_t) -> decltype(body()) { ThrowEncoding(line); });
+    return WithHostFrame(body, [line](uint32_t) -> decltype(body()) { ThrowEncoding(line); });
 }
 
 } // namespace
 
 TarvText Jq_TextNew() {
-    return Jq_HostCall(kSource, __LINE__,
+    return HostCall(kSource, __LINE__,
                        [] { return Hx<TarvHxText::NewProc>(TarvHxText::kNew)(); });
 }
 
 void Jq_TextDestroy(TarvText text) {
     if (!text) return;
-    Jq_HostCall(kSource, __LINE__,
+    HostCall(kSource, __LINE__,
                 [&] { Hx<TarvHxText::DestroyProc>(TarvHxText::kDestroy)(text); });
 }
 
 TarvText Jq_TextDup(TarvText text) {
     if (!text) return nullptr;
-    return Jq_HostCall(kSource, __LINE__,
+    return HostCall(kSource, __LINE__,
                        [&] { return Hx<TarvHxText::DupProc>(TarvHxText::kDup)(text); });
 }
 
 bool Jq_TextIsEmpty(TarvText text) {
     if (!text) return true;
-    return Jq_HostCall(kSource, __LINE__, [&] {
+    return HostCall(kSource, __LINE__, [&] {
         return Hx<TarvHxText::IsEmptyProc>(TarvHxText::kIsEmpty)(text) != 0;
     });
 }
@@ -101,7 +101,7 @@ bool Jq_TextCanEncode(TarvText text, uint32_t format) {
     if (format != kJq_PrintableString && format != kJq_IA5String && format != kJq_VisibleString)
         return false;
     if (!text) return true; // no characters to test
-    return Jq_HostCall(kSource, __LINE__, [&] {
+    return HostCall(kSource, __LINE__, [&] {
         Hx<TarvHxText::NormalizeProc>(TarvHxText::kNormalize)(text, TarvHxText::kNormalizeCompose);
         if (Hx<TarvHxText::CannotConvertProc>(TarvHxText::kCannotConvert)(text, 0)) return false;
         const char* eight =
@@ -118,7 +118,7 @@ TarvText Jq_TextFromBytes(const void* bytes, uint32_t count, uint32_t format) {
         throw HxUtil::SimpleException(kJq_ErrTextFormat, kSource, __LINE__);
     if (count == 0) return Jq_TextNew();
     auto n = static_cast<int32_t>(count);
-    return Jq_HostCall(kSource, __LINE__, [&] {
+    return HostCall(kSource, __LINE__, [&] {
         if (format == kJq_UTF8String)
             return Hx<TarvHxText::NewFromUnicodeLenProc>(TarvHxText::kNewFromUnicodeLen)(
                 bytes, TarvHxText::kFormUTF8, n);
@@ -161,14 +161,14 @@ HxUtil::CMemBlob& Jq_TextToBytes(TarvText text, HxUtil::CMemBlob& buffer, uint32
 int Jq_TextCompare(TarvText a, TarvText b) {
     bool emptyA = Jq_TextIsEmpty(a), emptyB = Jq_TextIsEmpty(b);
     if (emptyA || emptyB) return emptyA == emptyB ? 0 : emptyA ? -1 : 1;
-    int32_t c = Jq_HostCall(
+    int32_t c = HostCall(
         kSource, __LINE__, [&] { return Hx<TarvHxText::CompareProc>(TarvHxText::kCompare)(a, b); });
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 void Jq_TextAppend(TarvText target, TarvText source) {
     if (!target || Jq_TextIsEmpty(source)) return;
-    Jq_HostCall(kSource, __LINE__,
+    HostCall(kSource, __LINE__,
                 [&] { Hx<TarvHxText::AppendProc>(TarvHxText::kAppend)(target, source); });
 }
 

@@ -1,7 +1,7 @@
 #include "Jq_TimeDate.h"
 
 #include "Jq_MemImpl.h"
-#include "Jq_TextHostCall.h"
+#include "HostFrame.h"
 
 #include "HxUtil/Exception.h"
 
@@ -17,7 +17,7 @@ template <class F> F Hx(unsigned n) {
 }
 
 template <class Body> auto Call(int32_t line, Body&& body) {
-    return Jq_HostCall(kSource, line, body);
+    return HostCall(kSource, line, body);
 }
 
 // Makes a host object and sets it in one frame; a failure of the second step destroys the

@@ -1,7 +1,7 @@
 #include "Jq_TimeImpl.h"
 
 #include "Jq_MemImpl.h"
-#include "Jq_TextHostCall.h"
+#include "HostFrame.h"
 #include "Jq_TextImpl.h"
 
 #include "HxUtil/Base.h"
@@ -33,7 +33,7 @@ void FormatDisplay(const CHxDate& date, HxUtil::CMemBlob& buffer) {
     TarvDateRec record = date.GetDisplayRecord();
     TarvText text = Jq_TextNew();
     try {
-        Jq_HostCall(kSource, __LINE__, [&] {
+        HostCall(kSource, __LINE__, [&] {
             HostEntry<TarvViewDate::DateHostTextProc>(gTarvViewHFT,
                                                       TarvViewDate::kDateHostText)(&record, text);
         });
