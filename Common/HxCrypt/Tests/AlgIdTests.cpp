@@ -80,6 +80,9 @@ TEST_F(AlgIdTest, Mappings) {
                     .is(kSha1WithRSASignature));
     EXPECT_EQ(Encoded(HxCrypt::makeKeyAlgorithmID(CAlgorithmID(COID(kSha512WithRSAEncryption)))),
               "30 0D 06 09 2A 86 48 86 F7 0D 01 01 01 05 00");
+    // The key algorithm itself is kept as it is, without parameters added.
+    EXPECT_EQ(Encoded(HxCrypt::makeKeyAlgorithmID(CAlgorithmID(COID(kRsaEncryption)))),
+              "30 0B 06 09 2A 86 48 86 F7 0D 01 01 01");
 }
 
 TEST_F(AlgIdTest, Equality) {

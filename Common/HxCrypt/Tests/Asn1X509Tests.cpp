@@ -1,16 +1,10 @@
 // The X.509 certificate and CRL codecs over plain test implementations of their accessors:
 // openssl-made certificates and a CRL read as asn1crypto reads them and write back byte for
-// byte; versions, trailing fields, extensions and optional CRL fields.
+// byte; versions, trailing fields, unique identifiers, extensions and optional CRL fields.
 #include "Asn1TestSupport.h"
-
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/X509/CRL.h>
-#include <HxCrypt/X509/Certificate.h>
-#include <HxUtil/Time.h>
+#include "VectorsTests.h"
 
 #include <map>
-#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -18,15 +12,13 @@ using asn1test::Bytes;
 using asn1test::FailureOf;
 using asn1test::Hex;
 using HxCrypt::COID;
+using vectors::Compact;
+using x509test::Cert;
+using x509test::CRL;
+using x509test::Extension;
+using x509test::Extensions;
 
 namespace {
-
-std::string Compact(const std::string& spaced) {
-    std::string out;
-    for (char c : spaced)
-        if (c != ' ') out += c;
-    return out;
-}
 
 // GeneralizedTime digits of a time, without the Z.
 std::string Digits(const HxUtil::CTime& t) {
@@ -34,137 +26,12 @@ std::string Digits(const HxUtil::CTime& t) {
     return std::string(reinterpret_cast<const char*>(text.Data()), 14);
 }
 
-struct Extension : X509::ICertExtension {
-    COID id;
-    bool critical = false;
-    HxUtil::CMemBlob value;
-
-    COID getExtnID() const override { return id; }
-    void setExtnID(const COID& i) override { id = i; }
-    bool isCritical() const override { return critical; }
-    void setCritical(bool c) override { critical = c; }
-    BER::CEncoderRef getValue() const override { return BER::newEncodedEncoder(value); }
-    void setValue(BER::CDecoder& d) override { value = d.readEncoded(); }
-};
-
-template <class I, class T> struct Collection : ASN1::ICollectionOf<I> {
-    using Iter =
-        HxUtil::CSTLIterator<const I, typename std::vector<std::unique_ptr<T>>::const_iterator,
-                             HxUtil::double_dereference>;
-    std::vector<std::unique_ptr<T>> items;
-    HxUtil::IIterator<const I>* begin() const override { return new Iter(items.cbegin()); }
-    HxUtil::IIterator<const I>* end() const override { return new Iter(items.cend()); }
-    I* add() override { return items.emplace_back(std::make_unique<T>()).get(); }
-};
-using Extensions = Collection<X509::ICertExtension, Extension>;
-
-struct Key : X509::IPubKeyInfo {
-    mutable HxCrypt::CAlgorithmID algorithm;
-    BER::CBitString key;
-    HxCrypt::ICodec* getAlgorithm() const override { return &algorithm; }
-    BER::CBitString getPublicKey() const override { return key; }
-    void setPublicKey(const BER::CBitString& k) override { key = k; }
-};
-
-struct Cert : X509::ICertificate, X509::ITBSCertificate {
-    long version = 0;
-    HxUtil::CMemBlob serial;
-    mutable HxCrypt::CCertNameImpl issuer, subject;
-    HxUtil::CTime notBefore{1}, notAfter{1};
-    mutable HxCrypt::CAlgorithmID signature, outerAlgorithm;
-    mutable Key key;
-    BER::CBitString issuerUID, subjectUID, signatureValue;
-    mutable Extensions extensions;
-
-    // ICertificate
-    X509::ITBSCertificate* getTBSCertificate() const override { return const_cast<Cert*>(this); }
-    HxCrypt::ICodec* getSignatureAlgorithm() const override { return &outerAlgorithm; }
-    BER::CBitString getSignatureValue() const override { return signatureValue; }
-    void setSignatureValue(const BER::CBitString& v) override { signatureValue = v; }
-    // ITBSCertificate
-    long getVersion() const override { return version; }
-    void setVersion(long v) override { version = v; }
-    HxUtil::CMemBlob getSerialNumber() const override { return serial; }
-    void setSerialNumber(const HxUtil::IConstMem& s) override { serial = HxUtil::CMemBlob(s); }
-    X509::IName* getIssuer() const override { return &issuer; }
-    X509::IName* getSubject() const override { return &subject; }
-    HxUtil::CTime getNotBefore() const override { return notBefore; }
-    void setNotBefore(const HxUtil::CTime& t) override { notBefore = t; }
-    HxUtil::CTime getNotAfter() const override { return notAfter; }
-    void setNotAfter(const HxUtil::CTime& t) override { notAfter = t; }
-    HxCrypt::ICodec* getSignature() const override { return &signature; }
-    X509::IPubKeyInfo* getSubjectPublicKeyInfo() const override { return &key; }
-    void setIssuerUniqueID(const BER::CBitString& id) override { issuerUID = id; }
-    void setSubjectUniqueID(const BER::CBitString& id) override { subjectUID = id; }
-    X509::IExtensionCollection* getExtensions() const override { return &extensions; }
-
-    void read(const HxUtil::IConstMem& der) {
-        BER::CDecoder d(der);
-        static_cast<X509::ICertificate&>(*this).decode(d);
-    }
-    std::string written() const {
-        return Hex(BER::encodeToBlob(static_cast<const X509::ICertificate&>(*this).encode()));
-    }
-    void readTBS(const HxUtil::IConstMem& der) {
-        BER::CDecoder d(der);
-        static_cast<X509::ITBSCertificate&>(*this).decode(d);
-    }
-};
-
-struct Entry : X509::ICRLEntry {
-    HxUtil::CMemBlob serial;
-    HxUtil::CTime date{1};
-    mutable Extensions extensions;
-    HxUtil::CMemBlob getSerialNumber() const override { return serial; }
-    void setSerialNumber(const HxUtil::IConstMem& s) override { serial = HxUtil::CMemBlob(s); }
-    HxUtil::CTime getRevocationDate() const override { return date; }
-    void setRevocationDate(const HxUtil::CTime& t) override { date = t; }
-    X509::IExtensionCollection* getExtensions() const override { return &extensions; }
-};
-
-struct CRL : X509::ICertList, X509::ITBSCertList {
-    mutable HxCrypt::CAlgorithmID signature, outerAlgorithm;
-    mutable HxCrypt::CCertNameImpl issuer;
-    HxUtil::CTime thisUpdate{1};
-    std::optional<HxUtil::CTime> nextUpdate;
-    BER::CBitString signatureValue;
-    mutable Extensions extensions;
-    Collection<X509::ICRLEntry, Entry> entries;
-
-    X509::ITBSCertList* getTBSCertList() const override { return const_cast<CRL*>(this); }
-    HxCrypt::ICodec* getSignatureAlgorithm() const override { return &outerAlgorithm; }
-    BER::CBitString getSignatureValue() const override { return signatureValue; }
-    void setSignatureValue(const BER::CBitString& v) override { signatureValue = v; }
-    HxUtil::IIterator<const X509::ICRLEntry>* begin() const override { return entries.begin(); }
-    HxUtil::IIterator<const X509::ICRLEntry>* end() const override { return entries.end(); }
-    X509::ICRLEntry* add() override { return entries.add(); }
-    HxCrypt::ICodec* getSignature() const override { return &signature; }
-    X509::IName* getIssuer() const override { return &issuer; }
-    HxUtil::CTime getThisUpdate() const override { return thisUpdate; }
-    void setThisUpdate(const HxUtil::CTime& t) override { thisUpdate = t; }
-    std::optional<HxUtil::CTime> getNextUpdate() const override { return nextUpdate; }
-    void setNextUpdate(const HxUtil::CTime& t) override { nextUpdate = t; }
-    X509::IExtensionCollection* getExtensions() const override { return &extensions; }
-
-    void read(const HxUtil::IConstMem& der) {
-        BER::CDecoder d(der);
-        static_cast<X509::ICertList&>(*this).decode(d);
-    }
-    void readTBS(const HxUtil::IConstMem& der) {
-        BER::CDecoder d(der);
-        static_cast<X509::ITBSCertList&>(*this).decode(d);
-    }
-    std::string writtenTBS() const {
-        return Hex(BER::encodeToBlob(static_cast<const X509::ITBSCertList&>(*this).encode()));
-    }
-};
-
 std::vector<std::string> Facts(const std::string& args) {
     return asn1test::Run("/usr/bin/python3 " + asn1test::TestData("describe_cert.py") + " " + args);
 }
 
 void AddExtensionFacts(std::vector<std::string>& out, const char* where, const Extensions& exts) {
-    for (const auto& e : exts.items)
+    for (const Extension* e : exts.items())
         out.push_back(std::string("extension ") + where + " " + e->id.toDotted() + " " +
                       (e->critical ? "1" : "0") + " " + Compact(Hex(e->value)));
 }
@@ -180,7 +47,7 @@ TEST_F(Asn1X509Test, CertificatesReadAsAsn1cryptoReadsThemAndWriteBack) {
         const HxUtil::CMemBlob der = asn1test::FileBytes(asn1test::TestData(file));
         Cert cert;
         ASSERT_EQ(FailureOf([&] { cert.read(der); }).code, 0u);
-        EXPECT_EQ(cert.written(), Hex(der));
+        EXPECT_EQ(Hex(cert.written()), Hex(der));
 
         std::vector<std::string> expected, got;
         for (const std::string& f : Facts(asn1test::TestData(file)))
@@ -200,7 +67,7 @@ TEST_F(Asn1X509Test, CrlReadsAsAsn1cryptoReadsItAndWritesBack) {
     const HxUtil::CMemBlob der = asn1test::FileBytes(asn1test::TestData("crl.der"));
     CRL crl;
     ASSERT_EQ(FailureOf([&] { crl.read(der); }).code, 0u);
-    EXPECT_EQ(Hex(BER::encodeToBlob(static_cast<const X509::ICertList&>(crl).encode())), Hex(der));
+    EXPECT_EQ(Hex(crl.written()), Hex(der));
 
     std::vector<std::string> got;
     got.push_back("der issuer " +
@@ -208,7 +75,7 @@ TEST_F(Asn1X509Test, CrlReadsAsAsn1cryptoReadsItAndWritesBack) {
     got.push_back("time this_update " + Digits(crl.thisUpdate));
     ASSERT_TRUE(crl.nextUpdate);
     got.push_back("time next_update " + Digits(*crl.nextUpdate));
-    for (const auto& e : crl.entries.items) {
+    for (const x509test::Entry* e : crl.entries.items()) {
         got.push_back("entry " + Compact(Hex(e->serial)) + " " + Digits(e->date));
         AddExtensionFacts(got, "entry", e->extensions);
     }
@@ -247,7 +114,7 @@ TEST_F(Asn1X509Test, VersionsAndTrailingFields) {
     Cert v1;
     v1.read(asn1test::FileBytes(asn1test::TestData("v1.der")));
     EXPECT_EQ(v1.version, 1);
-    EXPECT_TRUE(v1.extensions.items.empty());
+    EXPECT_TRUE(v1.extensions.empty());
 
     std::vector<HxUtil::CMemBlob> parts = Children(Tbs("rsa_sha256.der"));
     ASSERT_EQ(Hex(parts[0]), "A0 03 02 01 02");
@@ -273,9 +140,10 @@ TEST_F(Asn1X509Test, VersionsAndTrailingFields) {
     trailing.push_back(Bytes("81 02 00 AA"));
     Cert both;
     ASSERT_EQ(FailureOf([&] { both.readTBS(SequenceOf(trailing)); }).code, 0u);
-    EXPECT_EQ(Hex(both.issuerUID.bytes()), "AA");
-    EXPECT_EQ(both.extensions.items.size(), good.extensions.items.size());
-    EXPECT_FALSE(both.extensions.items.empty());
+    ASSERT_TRUE(both.issuerUID);
+    EXPECT_EQ(Hex(both.issuerUID->bytes()), "AA");
+    EXPECT_EQ(both.extensions.size(), good.extensions.size());
+    EXPECT_FALSE(both.extensions.empty());
     // A fourth trailing element is left over; an unknown one is refused.
     std::vector<HxUtil::CMemBlob> four = trailing;
     four.push_back(Bytes("82 02 00 BB"));
@@ -288,6 +156,47 @@ TEST_F(Asn1X509Test, VersionsAndTrailingFields) {
     f = FailureOf([&] { Cert().readTBS(SequenceOf(unknown)); });
     EXPECT_EQ(f.code, 0x21000005u);
     EXPECT_EQ(f.causeCode, 0x10000001u);
+}
+
+TEST_F(Asn1X509Test, UniqueIdentifiersWriteBack) {
+    const auto fixture = [](const std::string& name) {
+        return asn1test::FileBytes(asn1test::TestData("../x509uid/" + name));
+    };
+    for (const char* file : {"uid_v3.der", "uid_v2.der"}) {
+        SCOPED_TRACE(file);
+        const HxUtil::CMemBlob der = fixture(file);
+        Cert cert;
+        ASSERT_EQ(FailureOf([&] { cert.read(der); }).code, 0u);
+        ASSERT_TRUE(cert.issuerUID);
+        ASSERT_TRUE(cert.subjectUID);
+        EXPECT_EQ(Hex(cert.issuerUID->bytes()), "AB C0");
+        EXPECT_EQ(cert.issuerUID->bitLength(), 12u);
+        EXPECT_EQ(Hex(cert.subjectUID->bytes()), "01 02 03");
+        EXPECT_EQ(cert.subjectUID->unusedBits(), 0);
+        EXPECT_EQ(Hex(cert.written()), Hex(der));
+    }
+
+    // An empty identifier is still one: [2] with no bits comes back as it was.
+    std::vector<HxUtil::CMemBlob> parts = Children(Tbs("../x509uid/uid_v2.der"));
+    ASSERT_EQ(Hex(parts.back()), "82 04 00 01 02 03");
+    parts.back() = Bytes("82 01 00");
+    Cert empty;
+    ASSERT_EQ(FailureOf([&] { empty.readTBS(SequenceOf(parts)); }).code, 0u);
+    ASSERT_TRUE(empty.subjectUID);
+    EXPECT_TRUE(empty.subjectUID->empty());
+    EXPECT_EQ(Hex(empty.writtenTBS()), Hex(SequenceOf(parts)));
+
+    // A v1 certificate has no place for them: writing one with an identifier fails.
+    Cert v1;
+    v1.read(fixture("uid_v2.der"));
+    v1.version = 1;
+    asn1test::Failure f = FailureOf([&] { v1.writtenTBS(); });
+    EXPECT_EQ(f.code, 0x21000004u);
+    EXPECT_EQ(f.line, 192);
+    EXPECT_EQ(f.causeCode, 0x22000013u);
+    v1.issuerUID.reset();
+    v1.subjectUID.reset();
+    EXPECT_EQ(FailureOf([&] { v1.writtenTBS(); }).code, 0u);
 }
 
 TEST_F(Asn1X509Test, Extensions) {
@@ -321,9 +230,10 @@ TEST_F(Asn1X509Test, CrlWithoutOptionalFields) {
     CRL crl;
     ASSERT_EQ(FailureOf([&] { crl.readTBS(bare); }).code, 0u);
     EXPECT_FALSE(crl.nextUpdate);
-    EXPECT_TRUE(crl.entries.items.empty());
+    EXPECT_TRUE(crl.entries.empty());
     // Written back it carries the version and still no nextUpdate.
-    EXPECT_EQ(crl.writtenTBS(), Hex(SequenceOf({Bytes("02 01 01"), parts[1], parts[2], parts[3]})));
+    EXPECT_EQ(Hex(crl.writtenTBS()),
+              Hex(SequenceOf({Bytes("02 01 01"), parts[1], parts[2], parts[3]})));
     // A version other than 2 is refused.
     const asn1test::Failure f = FailureOf([&] {
         CRL().readTBS(SequenceOf({Bytes("02 01 00"), parts[1], parts[2], parts[3]}));

@@ -1,6 +1,8 @@
 // Certificates: staged decoding of openssl-made certificates from DER, PEM and Base64, the
 // to-be-signed bytes kept as received, the extensions list and typed lookups, identifier
-// and encoding comparisons, and certificates built and signed here checked by openssl.
+// and encoding comparisons, unique identifiers written again from the decoded values, and
+// certificates built and signed here checked by openssl.
+#include "Core/Sources/CertImpl.h"
 #include "CryptoTestSupport.h"
 
 #include <HxCrypt/Cert.h>
@@ -21,6 +23,10 @@ namespace {
 
 std::filesystem::path Asn1Fixture(const std::string& name) {
     return std::filesystem::path(__FILE__).parent_path() / "testdata" / "asn1" / name;
+}
+
+std::filesystem::path UidFixture(const std::string& name) {
+    return std::filesystem::path(__FILE__).parent_path() / "testdata" / "x509uid" / name;
 }
 
 std::string Text(const HxUtil::IConstText& t) {
@@ -127,6 +133,40 @@ TEST_F(CertTest, MalformedBytesFailAtFirstUse) {
     EXPECT_NO_THROW(cert.getTBSEncoding());
     EXPECT_NO_THROW(cert.getSignatureAlgorithm());
     EXPECT_EQ(Catch([&] { cert.getSerialNumber(); }).code, HxCrypt::kCertReadError);
+}
+
+// Both unique identifiers (one of 12 bits) survive decoding into the to-be-signed values and
+// writing the certificate again from them.
+TEST_F(CertTest, UniqueIdentifiersSurviveWritingFromValues) {
+    for (const char* file : {"uid_v3.der", "uid_v2.der"}) {
+        SCOPED_TRACE(file);
+        const Bytes der = ReadFile(UidFixture(file));
+        const CCert cert(Blob(der));
+        EXPECT_EQ(Hex(cert.getIssuerUniqueID()), "abc0");
+        EXPECT_EQ(Hex(cert.getSubjectUniqueID()), "010203");
+
+        const HxCrypt::CCertImpl impl(Blob(der));
+        const HxCrypt::CTBSFields& fields = impl.tbs().fields;
+        ASSERT_TRUE(fields.issuerUniqueID);
+        EXPECT_EQ(fields.issuerUniqueID->unusedBits(), 4);
+        const HxUtil::CMemBlob tbs = BER::encodeToBlob(fields.encode());
+        const HxCrypt::CCertImpl::Outer& outer = impl.outer();
+        const Bytes again = ToBytes(BER::encodeToBlob(
+            HxCrypt::EncodeSignedCertificate(tbs, outer.signatureAlgorithm, outer.signatureValue)));
+        EXPECT_EQ(Hex(again), Hex(der));
+        const std::string text = Openssl("x509 -noout -text", again);
+        // "label:" then, after spaces, the identifier's octets.
+        const auto shows = [&](const std::string& label, const std::string& octets) {
+            const size_t at = text.find(label);
+            return at != std::string::npos &&
+                   text.compare(text.find_first_not_of(' ', at + label.size()), octets.size(),
+                                octets) == 0;
+        };
+        EXPECT_TRUE(shows("Issuer Unique ID:", "ab:c0")) << text;
+        EXPECT_TRUE(shows("Subject Unique ID:", "01:02:03")) << text;
+    }
+    // A certificate without them has none.
+    EXPECT_EQ(CCert(Blob(ReadFile(Asn1Fixture("rsa_sha256.der")))).getIssuerUniqueID().Size(), 0u);
 }
 
 TEST_F(CertTest, KeepsNonMinimalTbsLengthByteForByte) {

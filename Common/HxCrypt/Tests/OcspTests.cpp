@@ -3,6 +3,7 @@
 // -index` (testdata/ocsp, made by make_fixtures.sh) decode to what -resp_text prints; the
 // refusals of the readers.
 #include "CryptoTestSupport.h"
+#include "X509TestDoubles.h"
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/CertName.h>
@@ -48,31 +49,9 @@ std::vector<std::string> AllTimes(const std::string& text, const std::string& la
     return out;
 }
 
-template <class T, class Impl> struct Coll : ASN1::ICollectionOf<T> {
-    using Items = std::vector<std::unique_ptr<Impl>>;
-    using It =
-        HxUtil::CSTLIterator<const T, typename Items::const_iterator, HxUtil::double_dereference>;
-    HxUtil::IIterator<const T>* begin() const override { return new It(items.cbegin()); }
-    HxUtil::IIterator<const T>* end() const override { return new It(items.cend()); }
-    T* add() override {
-        items.push_back(std::make_unique<Impl>());
-        return items.back().get();
-    }
-    Items items;
-};
-
-struct Ext : X509::ICertExtension {
-    COID id;
-    bool critical = false;
-    HxUtil::CMemBlob value;
-    COID getExtnID() const override { return id; }
-    void setExtnID(const COID& i) override { id = i; }
-    bool isCritical() const override { return critical; }
-    void setCritical(bool c) override { critical = c; }
-    BER::CEncoderRef getValue() const override { return BER::newEncodedEncoder(value); }
-    void setValue(BER::CDecoder& d) override { value = d.readEncoded(); }
-};
-using Exts = Coll<X509::ICertExtension, Ext>;
+using Ext = x509test::Extension;
+using Exts = x509test::Extensions;
+using x509test::Collection;
 
 struct Any : ASN1::IAnything {
     HxUtil::CMemBlob der;
@@ -102,7 +81,7 @@ struct Request : OCSP::IRequest {
 struct Signature : OCSP::ISignature {
     mutable HxCrypt::CAlgorithmID alg;
     BER::CBitString sig;
-    mutable Coll<ASN1::IAnything, Any> certList;
+    mutable Collection<Any, ASN1::IAnything> certList;
     HxCrypt::ICodec* signatureAlgorithm() const override { return &alg; }
     BER::CBitString signature() const override { return sig; }
     void setSignature(const BER::CBitString& s) override { sig = s; }
@@ -111,7 +90,7 @@ struct Signature : OCSP::ISignature {
 
 struct TBSRequest : OCSP::ITBSRequest {
     std::unique_ptr<HxCrypt::CCertNameImpl> name;
-    mutable Coll<OCSP::IRequest, Request> list;
+    mutable Collection<Request, OCSP::IRequest> list;
     mutable Exts ext;
     X509::IName* requestorName() const override { return name.get(); }
     X509::IName* createRequestorName() override {
@@ -162,7 +141,7 @@ struct Single : OCSP::ISingleResponse {
 struct ResponseData : OCSP::IResponseData {
     HxUtil::CMemBlob name, keyHash;
     std::optional<HxUtil::CTime> producedAt;
-    Coll<OCSP::ISingleResponse, Single> list;
+    Collection<Single, OCSP::ISingleResponse> list;
     Exts ext;
     void setResponderName(const HxUtil::IConstMem& n) override { name = n; }
     void setResponderKeyHash(const HxUtil::IConstMem& h) override { keyHash = h; }
@@ -175,7 +154,7 @@ struct Basic : OCSP::IBasicOCSPResponse {
     ResponseData data;
     HxCrypt::CAlgorithmID alg;
     BER::CBitString sig;
-    Coll<ASN1::IAnything, Any> certList;
+    Collection<Any, ASN1::IAnything> certList;
     OCSP::IResponseData* tbsResponseData() override { return &data; }
     HxCrypt::ICodec* signatureAlgorithm() override { return &alg; }
     void setSignature(const BER::CBitString& s) override { sig = s; }
@@ -207,13 +186,13 @@ class OcspTest : public CryptoTest {};
 TEST_F(OcspTest, OpensslRequestReadsAndWritesBack) {
     OCSPRequest request;
     Decode(request, ReadFile(OcspFixture("request.der")));
-    ASSERT_EQ(request.tbs.list.items.size(), 2u);
-    EXPECT_EQ(Hex(request.tbs.list.items[0]->id.serial), "1001");
-    EXPECT_EQ(Hex(request.tbs.list.items[1]->id.serial), "1002");
-    EXPECT_TRUE(request.tbs.list.items[0]->id.alg.is(Row::kSha1));
-    EXPECT_EQ(request.tbs.list.items[0]->id.nameHash.Size(), 20u);
-    ASSERT_EQ(request.tbs.ext.items.size(), 1u);
-    EXPECT_TRUE(request.tbs.ext.items[0]->id.is(Row::kIdPkixOcspNonce));
+    ASSERT_EQ(request.tbs.list.size(), 2u);
+    EXPECT_EQ(Hex(request.tbs.list.at(0)->id.serial), "1001");
+    EXPECT_EQ(Hex(request.tbs.list.at(1)->id.serial), "1002");
+    EXPECT_TRUE(request.tbs.list.at(0)->id.alg.is(Row::kSha1));
+    EXPECT_EQ(request.tbs.list.at(0)->id.nameHash.Size(), 20u);
+    ASSERT_EQ(request.tbs.ext.size(), 1u);
+    EXPECT_TRUE(request.tbs.ext.at(0)->id.is(Row::kIdPkixOcspNonce));
     EXPECT_EQ(request.sig, nullptr);
     EXPECT_EQ(request.tbs.name, nullptr);
 
@@ -278,38 +257,38 @@ TEST_F(OcspTest, ResponsesDecodeToWhatOpensslPrints) {
     EXPECT_EQ(HxUtil::ToString(HxCrypt::CCertName(data.name).toString()), "o=Fixture, cn=Test CA");
     ASSERT_TRUE(data.producedAt);
     EXPECT_EQ(Digits(*data.producedAt), OpensslTime(text.substr(text.find("Produced At"))));
-    ASSERT_EQ(data.list.items.size(), 2u);
+    ASSERT_EQ(data.list.size(), 2u);
     const std::vector<std::string> thisUpdates = AllTimes(text, "This Update");
     const std::vector<std::string> nextUpdates = AllTimes(text, "Next Update");
     for (size_t i = 0; i < 2; ++i) {
-        const Single& s = *data.list.items[i];
+        const Single& s = *data.list.at(i);
         EXPECT_EQ(s.status.status, i);
         EXPECT_EQ(Hex(s.id.serial), i ? "1002" : "1001");
         EXPECT_EQ(Digits(*s.thisUpdate), thisUpdates[i]);
         ASSERT_TRUE(s.nextUpdate);
         EXPECT_EQ(Digits(*s.nextUpdate), nextUpdates[i]);
     }
-    const Revoked& revoked = data.list.items[1]->status.revoked;
+    const Revoked& revoked = data.list.at(1)->status.revoked;
     ASSERT_TRUE(revoked.time);
     EXPECT_EQ(Digits(*revoked.time), OpensslTime(text.substr(text.find("Revocation Time"))));
     EXPECT_EQ(revoked.reason, 1u);
-    EXPECT_FALSE(data.list.items[0]->status.revoked.time);
-    ASSERT_EQ(data.ext.items.size(), 1u);
-    EXPECT_TRUE(data.ext.items[0]->id.is(Row::kIdPkixOcspNonce));
+    EXPECT_FALSE(data.list.at(0)->status.revoked.time);
+    ASSERT_EQ(data.ext.size(), 1u);
+    EXPECT_TRUE(data.ext.at(0)->id.is(Row::kIdPkixOcspNonce));
     EXPECT_TRUE(r.basic.alg.is(Row::kSha256WithRSAEncryption));
     EXPECT_EQ(r.basic.sig.bytes().Size(), 128u);
-    EXPECT_EQ(r.basic.certList.items.size(), 1u);
+    EXPECT_EQ(r.basic.certList.size(), 1u);
     // Response-side encoders write nothing.
     EXPECT_EQ(BER::encodedLength(r.encode()), 0u);
     EXPECT_EQ(BER::encodedLength(r.basic.encode()), 0u);
-    EXPECT_EQ(BER::encodedLength(data.list.items[1]->encode()), 0u);
+    EXPECT_EQ(BER::encodedLength(data.list.at(1)->encode()), 0u);
 
     // Responder by key: the key hash is the issuer key hash of the CertIDs.
     Response byKey;
     Decode(byKey, ReadFile(OcspFixture("response_bykey.der")));
     EXPECT_EQ(byKey.basic.data.name.Size(), 0u);
-    EXPECT_EQ(Hex(byKey.basic.data.keyHash), Hex(byKey.basic.data.list.items[0]->id.keyHash));
-    EXPECT_TRUE(byKey.basic.certList.items.empty());
+    EXPECT_EQ(Hex(byKey.basic.data.keyHash), Hex(byKey.basic.data.list.at(0)->id.keyHash));
+    EXPECT_TRUE(byKey.basic.certList.empty());
 }
 
 TEST_F(OcspTest, ReadersRefuse) {

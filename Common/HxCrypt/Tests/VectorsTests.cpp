@@ -44,25 +44,24 @@ std::vector<CMemBlob> Elements(const std::string& file) {
 template <class T, class I> std::optional<CMemBlob> Decoded(const CMemBlob& der, uint32_t* code) {
     T value;
     try {
-        BER::CDecoder d(der);
-        static_cast<I&>(value).decode(d);
+        x509test::ReadAs<I>(value, der);
     } catch (const HxUtil::SimpleException& e) {
         *code = e.Code();
         return std::nullopt;
     }
     try {
-        return BER::encodeToBlob(static_cast<const I&>(value).encode());
+        return x509test::WrittenAs<I>(value);
     } catch (const HxUtil::SimpleException& e) {
         *code = e.Code();
         return CMemBlob();
     }
 }
 
-// The codec writes validity times in the RFC 5280 form (UTCTime before 2050) and has no
-// unique identifiers to write: the PKITS files that test other forms come back different.
+// The codec writes validity times in the RFC 5280 form (UTCTime before 2050): the PKITS
+// files that test other forms come back different.  Unique identifiers come back as read.
 bool WrittenBackUnchanged(const std::string& path) {
     if (path.find("/PKITS_data/") == std::string::npos) return false;
-    for (const char* other : {"GeneralizedTime", "pre2000UTC", "UID"})
+    for (const char* other : {"GeneralizedTime", "pre2000UTC"})
         if (path.find(other) != std::string::npos) return false;
     return true;
 }

@@ -1,16 +1,10 @@
-// Plain implementations of the certificate and CRL accessors over owned fields, for the
-// tests and the benchmark that read whole corpora of real certificates and CRLs, and the
-// small text helpers of the CMS and extension tests.
+// The certificate and CRL doubles for the tests and the benchmark that read whole corpora
+// of real certificates and CRLs, and the small text helpers of the CMS and extension tests.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/X509/CRL.h>
-#include <HxCrypt/X509/Certificate.h>
-#include <HxUtil/Text.h>
-#include <HxUtil/Time.h>
+#include "X509TestDoubles.h"
 
-#include <optional>
+#include <HxUtil/Text.h>
+
 #include <string>
 
 namespace vectors {
@@ -31,92 +25,12 @@ inline std::string Utf8(const HxUtil::IConstText& t) {
     return std::string(reinterpret_cast<const char*>(b.Data()), b.Size());
 }
 
-struct Extension : X509::ICertExtension {
-    COID id;
-    bool critical = false;
-    CMemBlob value;
-    COID getExtnID() const override { return id; }
-    void setExtnID(const COID& i) override { id = i; }
-    bool isCritical() const override { return critical; }
-    void setCritical(bool c) override { critical = c; }
-    BER::CEncoderRef getValue() const override { return BER::newEncodedEncoder(value); }
-    void setValue(BER::CDecoder& d) override { value = d.readEncoded(); }
-};
-using Extensions = HxCrypt::CCollectionOf<Extension, X509::ICertExtension>;
-
-struct Key : X509::IPubKeyInfo {
-    mutable HxCrypt::CAlgorithmID algorithm;
-    BER::CBitString key;
-    HxCrypt::ICodec* getAlgorithm() const override { return &algorithm; }
-    BER::CBitString getPublicKey() const override { return key; }
-    void setPublicKey(const BER::CBitString& k) override { key = k; }
-};
-
-struct Cert : X509::ICertificate, X509::ITBSCertificate {
-    long version = 0;
-    CMemBlob serial;
-    mutable HxCrypt::CCertNameImpl issuer, subject;
-    HxUtil::CTime notBefore{1}, notAfter{1};
-    mutable HxCrypt::CAlgorithmID signature, outerAlgorithm;
-    mutable Key key;
-    BER::CBitString signatureValue;
-    mutable Extensions extensions;
-
-    X509::ITBSCertificate* getTBSCertificate() const override { return const_cast<Cert*>(this); }
-    HxCrypt::ICodec* getSignatureAlgorithm() const override { return &outerAlgorithm; }
-    BER::CBitString getSignatureValue() const override { return signatureValue; }
-    void setSignatureValue(const BER::CBitString& v) override { signatureValue = v; }
-    long getVersion() const override { return version; }
-    void setVersion(long v) override { version = v; }
-    CMemBlob getSerialNumber() const override { return serial; }
-    void setSerialNumber(const HxUtil::IConstMem& s) override { serial = CMemBlob(s); }
-    X509::IName* getIssuer() const override { return &issuer; }
-    X509::IName* getSubject() const override { return &subject; }
-    HxUtil::CTime getNotBefore() const override { return notBefore; }
-    void setNotBefore(const HxUtil::CTime& t) override { notBefore = t; }
-    HxUtil::CTime getNotAfter() const override { return notAfter; }
-    void setNotAfter(const HxUtil::CTime& t) override { notAfter = t; }
-    HxCrypt::ICodec* getSignature() const override { return &signature; }
-    X509::IPubKeyInfo* getSubjectPublicKeyInfo() const override { return &key; }
-    void setIssuerUniqueID(const BER::CBitString&) override {}
-    void setSubjectUniqueID(const BER::CBitString&) override {}
-    X509::IExtensionCollection* getExtensions() const override { return &extensions; }
-};
-
-struct Entry : X509::ICRLEntry {
-    CMemBlob serial;
-    HxUtil::CTime date{1};
-    mutable Extensions extensions;
-    CMemBlob getSerialNumber() const override { return serial; }
-    void setSerialNumber(const HxUtil::IConstMem& s) override { serial = CMemBlob(s); }
-    HxUtil::CTime getRevocationDate() const override { return date; }
-    void setRevocationDate(const HxUtil::CTime& t) override { date = t; }
-    X509::IExtensionCollection* getExtensions() const override { return &extensions; }
-};
-
-struct CRL : X509::ICertList, X509::ITBSCertList {
-    mutable HxCrypt::CAlgorithmID signature, outerAlgorithm;
-    mutable HxCrypt::CCertNameImpl issuer;
-    HxUtil::CTime thisUpdate{1};
-    std::optional<HxUtil::CTime> nextUpdate;
-    BER::CBitString signatureValue;
-    mutable Extensions extensions;
-    HxCrypt::CCollectionOf<Entry, X509::ICRLEntry> entries;
-
-    X509::ITBSCertList* getTBSCertList() const override { return const_cast<CRL*>(this); }
-    HxCrypt::ICodec* getSignatureAlgorithm() const override { return &outerAlgorithm; }
-    BER::CBitString getSignatureValue() const override { return signatureValue; }
-    void setSignatureValue(const BER::CBitString& v) override { signatureValue = v; }
-    HxUtil::IIterator<const X509::ICRLEntry>* begin() const override { return entries.begin(); }
-    HxUtil::IIterator<const X509::ICRLEntry>* end() const override { return entries.end(); }
-    X509::ICRLEntry* add() override { return entries.add(); }
-    HxCrypt::ICodec* getSignature() const override { return &signature; }
-    X509::IName* getIssuer() const override { return &issuer; }
-    HxUtil::CTime getThisUpdate() const override { return thisUpdate; }
-    void setThisUpdate(const HxUtil::CTime& t) override { thisUpdate = t; }
-    std::optional<HxUtil::CTime> getNextUpdate() const override { return nextUpdate; }
-    void setNextUpdate(const HxUtil::CTime& t) override { nextUpdate = t; }
-    X509::IExtensionCollection* getExtensions() const override { return &extensions; }
-};
+// The certificate and CRL doubles, under the names the corpus tests and the benchmark use.
+using x509test::Cert;
+using x509test::CRL;
+using x509test::Entry;
+using x509test::Extension;
+using x509test::Extensions;
+using x509test::Key;
 
 } // namespace vectors

@@ -1,5 +1,4 @@
 // The generic codecs of certificates, their TBS part, key info and extensions.
-#include "ASN1/CodecGuard.h"
 #include "ASN1/X509Codec.h"
 
 #include <HxCrypt/ASN1/Version.h>
@@ -10,15 +9,12 @@
 namespace X509 {
 
 namespace {
-template <class Body> auto Encoding(int line, Body&& body) {
-    return ASN1::Guarded(kEncodeError, kCodecFile, line, std::forward<Body>(body));
-}
-template <class Body> void Decoding(int line, Body&& body) {
-    ASN1::Guarded(kDecodeError, kCodecFile, line, std::forward<Body>(body));
-}
-
-BER::CEncoderRef Integer(const HxUtil::IConstMem& contents) {
-    return BER::newUniversalEncoder(BER::kUniversal, BER::kPrimitive, BER::kTagInteger, contents);
+// [number] IMPLICIT BIT STRING of a unique identifier; none when absent.  Only v2 and v3
+// have the field.
+BER::CEncoderRef UniqueID(const std::optional<BER::CBitString>& id, uint32_t number, long version) {
+    if (!id) return BER::newEncoderRef();
+    if (version < 2) throw HxUtil::SimpleException(ASN1::kVersionError, kCodecFile, 153);
+    return BER::newImplicitTagger(BER::newBitStringEncoder(*id), number, BER::kContext);
 }
 } // namespace
 
@@ -72,18 +68,16 @@ BER::CEncoderRef ITBSCertificate::encode() const {
             version == 1
                 ? BER::newEncoderRef()
                 : BER::newExplicitTagger(BER::newIntegerEncoder(version - 1), 0, BER::kContext);
-        // Extensions need at least one element (and a v3 certificate); none are written
-        // when there are none.
-        const BER::CEncoderRef extensions = ASN1::encodeSequenceOf(*getExtensions());
-        const BER::CEncoderRef extensionsField =
-            BER::contentLength(extensions) ? BER::newExplicitTagger(extensions, 3, BER::kContext)
-                                           : BER::newEncoderRef();
-        return Sequence({versionField, Integer(getSerialNumber()), getSignature()->encode(),
+        // Extensions need at least one element (and a v3 certificate): an empty list is
+        // left out.
+        return Sequence({versionField, IntegerOctets(getSerialNumber()), getSignature()->encode(),
                          getIssuer()->encode(),
                          Sequence({BER::newValidityTimeEncoder(getNotBefore()),
                                    BER::newValidityTimeEncoder(getNotAfter())}),
                          getSubject()->encode(), getSubjectPublicKeyInfo()->encode(),
-                         extensionsField});
+                         UniqueID(getIssuerUniqueID(), 1, version),
+                         UniqueID(getSubjectUniqueID(), 2, version),
+                         UnlessEmpty(ASN1::encodeSequenceOf(*getExtensions()), 3)});
     });
 }
 
@@ -115,9 +109,7 @@ void ITBSCertificate::decode(BER::CDecoder& d) {
                 const BER::CBitString id = d.readBitString();
                 n == 1 ? setIssuerUniqueID(id) : setSubjectUniqueID(id);
             } else if (n == 3) {
-                d.beginConstructed(BER::kContext, 3);
-                ASN1::decodeSequenceOf(*getExtensions(), d);
-                d.endConstructed(BER::kContext, 3);
+                ReadExplicit(d, 3, *getExtensions());
             } else {
                 throw HxUtil::SimpleException(0x10000001u, kCodecFile, 262);
             }
@@ -130,18 +122,15 @@ void ITBSCertificate::decode(BER::CDecoder& d) {
 
 BER::CEncoderRef ICertificate::encode() const {
     return Encoding(111, [&] {
-        return Sequence({getTBSCertificate()->encode(), getSignatureAlgorithm()->encode(),
-                         BER::newBitStringEncoder(getSignatureValue())});
+        return SignedSequence(getTBSCertificate()->encode(), getSignatureAlgorithm()->encode(),
+                              getSignatureValue());
     });
 }
 
 void ICertificate::decode(BER::CDecoder& d) {
     Decoding(132, [&] {
-        d.beginConstructed(BER::kUniversal, BER::kTagSequence);
-        getTBSCertificate()->decode(d);
-        getSignatureAlgorithm()->decodeFrom(d);
-        setSignatureValue(d.readBitString());
-        d.endConstructed(BER::kUniversal, BER::kTagSequence);
+        setSignatureValue(ReadSignedSequence(
+            d, [&] { getTBSCertificate()->decode(d); }, *getSignatureAlgorithm()));
     });
 }
 

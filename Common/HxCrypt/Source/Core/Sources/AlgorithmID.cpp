@@ -1,5 +1,6 @@
 // CAlgorithmID and the signature-algorithm mappings.
 #include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/OID.h>
 
 namespace HxCrypt {
 
@@ -67,11 +68,11 @@ CAlgorithmID makeDigestAlgorithmID(const CAlgorithmID& algorithm) {
     return algorithm;
 }
 
+// The RSA signature algorithms give rsaEncryption with NULL parameters; any other
+// identifier stands for its own key algorithm.
 CAlgorithmID makeKeyAlgorithmID(const CAlgorithmID& algorithm) {
-    for (uint32_t row = OIDRow::kMd2WithRSAEncryption; row <= OIDRow::kSha512WithRSAEncryption;
-         ++row)
-        if (algorithm.is(row)) return CAlgorithmID(RSAParams());
-    return algorithm;
+    const COID type = algorithm.getType();
+    return signatureOIDToKeyOID(type) == type ? algorithm : CAlgorithmID(RSAParams());
 }
 
 CAlgorithmID SHA1AlgorithmID() {

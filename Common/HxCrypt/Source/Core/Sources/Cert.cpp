@@ -1,5 +1,5 @@
 // Certificates decoded in stages, and their comparisons.
-#include "ASN1/CodecGuard.h"
+#include "ASN1/X509Codec.h"
 #include "CertImpl.h"
 
 #include <HxUtil/ConstMem.h>
@@ -17,12 +17,13 @@ constexpr uint32_t kCancel = 0x10000014u;
 
 void ReadOuter(const HxUtil::IConstMem& der, CCertImpl::Outer& out) {
     BER::CDecoder d(der);
-    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
-    out.tbsEncoding = d.readEncoded();
-    out.signatureAlgorithm.decodeFrom(d);
-    out.signatureValue = d.readBitString();
-    d.endConstructed(BER::kUniversal, BER::kTagSequence);
+    out.signatureValue = X509::ReadSignedSequence(
+        d, [&] { out.tbsEncoding = d.readEncoded(); }, out.signatureAlgorithm);
     out.der = HxUtil::CMemBlob(der, 64);
+}
+
+HxUtil::CMemBlob OctetsOf(const std::optional<BER::CBitString>& id) {
+    return id ? id->bytes() : HxUtil::CMemBlob();
 }
 
 bool IsPEM(const HxUtil::IConstMem& input) {
@@ -47,8 +48,7 @@ template <class Body> void Stage(int line, Body&& body) {
 BER::CEncoderRef EncodeSignedCertificate(const HxUtil::IConstMem& tbsDer,
                                          const CAlgorithmID& algorithm,
                                          const BER::CBitString& signature) {
-    return BER::newFlatSequence(
-        {BER::newEncodedEncoder(tbsDer), algorithm.encode(), BER::newBitStringEncoder(signature)});
+    return X509::SignedSequence(BER::newEncodedEncoder(tbsDer), algorithm.encode(), signature);
 }
 
 const CCertImpl::Outer& CCertImpl::outer() const {
@@ -140,10 +140,10 @@ HxUtil::CTime CCert::getNotAfter() const {
     return impl_->tbs().fields.notAfter;
 }
 HxUtil::CMemBlob CCert::getIssuerUniqueID() const {
-    return impl_->tbs().fields.issuerUniqueID.bytes();
+    return OctetsOf(impl_->tbs().fields.issuerUniqueID);
 }
 HxUtil::CMemBlob CCert::getSubjectUniqueID() const {
-    return impl_->tbs().fields.subjectUniqueID.bytes();
+    return OctetsOf(impl_->tbs().fields.subjectUniqueID);
 }
 long CCert::getVersion() const {
     return impl_->tbs().fields.version;

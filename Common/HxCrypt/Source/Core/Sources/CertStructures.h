@@ -8,6 +8,8 @@
 #include <HxUtil/Exception.h>
 #include <HxUtil/Time.h>
 
+#include <optional>
+
 namespace HxCrypt {
 
 // A Name kept as its DER.
@@ -67,6 +69,8 @@ public:
     X509::IExtensionCollection* getExtensions() const override {
         return &extensions.asCollection();
     }
+    std::optional<BER::CBitString> getIssuerUniqueID() const override { return issuerUniqueID; }
+    std::optional<BER::CBitString> getSubjectUniqueID() const override { return subjectUniqueID; }
 
     long version = 1;
     HxUtil::CMemBlob serial;
@@ -74,7 +78,7 @@ public:
     HxUtil::CTime notBefore, notAfter;
     mutable CAlgorithmID signature;
     mutable CRawPubKeyInfo publicKeyInfo;
-    BER::CBitString issuerUniqueID, subjectUniqueID;
+    std::optional<BER::CBitString> issuerUniqueID, subjectUniqueID;
     mutable ExtensionsImpl extensions;
 };
 

@@ -9,6 +9,8 @@
 #include <HxCrypt/X509/Name.h>
 #include <HxUtil/MemBlob.h>
 
+#include <optional>
+
 namespace HxUtil {
 class CTime;
 }
@@ -66,6 +68,10 @@ public:
     virtual void setIssuerUniqueID(const BER::CBitString& id) = 0;
     virtual void setSubjectUniqueID(const BER::CBitString& id) = 0;
     virtual IExtensionCollection* getExtensions() const = 0;
+    // [1] and [2] IMPLICIT BIT STRING, absent unless set; only a v2 or v3 certificate may
+    // carry them.
+    virtual std::optional<BER::CBitString> getIssuerUniqueID() const = 0;
+    virtual std::optional<BER::CBitString> getSubjectUniqueID() const = 0;
 };
 
 // Certificate ::= SEQUENCE { tbsCertificate, signatureAlgorithm, signatureValue BIT STRING }
