@@ -3,6 +3,7 @@
 #include "CryptoTestSupport.h"
 
 #include <HxCrypt/CMSSignedData.h>
+#include <HxCrypt/CertAttr.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PrivateKey.h>
 #include <HxCrypt/PublicKey.h>
@@ -38,6 +39,15 @@ Bytes Wrap(const CMSSignedData& signedData) {
 CMSSignedData Unwrap(const std::string& name) {
     return CMSSignedData::fromContentInfo(Load(name));
 }
+
+// An issuer and serial number.
+struct CertId : HxCrypt::ICertID {
+    CertId(const HxCrypt::CCertName& i, const CMemBlob& s) : issuer(i), serial(s) {}
+    HxCrypt::CCertName getIssuer() const override { return issuer; }
+    CMemBlob getSerialNumber() const override { return serial; }
+    HxCrypt::CCertName issuer;
+    CMemBlob serial;
+};
 
 // The signer's certificate and key, the signed text and the digest; made once the host is up.
 struct Material {
@@ -84,9 +94,15 @@ TEST_F(CmsSignedTest, SignaturesMadeHereVerifyWithOpensslAndFailWhenDataChanges)
             CMSSignedData sd =
                 detached ? CMSSignedData() : CMSSignedData(CMSContentInfo(CMSData(data, false)));
             HxUtil::CDataSource source(data);
-            HxCrypt::CMSSignerInfo& signer = detached
-                                                 ? sd.addSigner(cert, key, source, sha256, &attrs)
-                                                 : sd.addSigner(cert, key, sha256, &attrs);
+            // The range forms when there are attributes, the set forms otherwise.
+            const HxCrypt::CTVPairSet& range = attrs;
+            HxCrypt::CMSSignerInfo& signer =
+                attributes
+                    ? (detached
+                           ? *sd.addSigner(cert, key, source, sha256, range.begin(), range.end())
+                           : *sd.addSigner(cert, key, sha256, range.begin(), range.end()))
+                    : (detached ? *sd.addSigner(cert, key, source, sha256, &attrs)
+                                : *sd.addSigner(cert, key, sha256, nullptr));
             EXPECT_EQ(signer.getSignedAttributes().empty(), !attributes);
             EXPECT_EQ(signer.hasSigningTime(), attributes);
             sd.addCertificate(cert);
@@ -98,19 +114,20 @@ TEST_F(CmsSignedTest, SignaturesMadeHereVerifyWithOpensslAndFailWhenDataChanges)
 
             // Verified here after a round trip, and refused with one content byte changed.
             CMSSignedData back(HxCrypt::EncodeToBlob(sd));
+            const HxCrypt::CMSSignerInfo& read = *back.getSignerInfosBegin();
             HxCrypt::CPublicKey publicKey = cert.getPublicKey();
             content[3] ^= 1;
             if (detached) {
                 HxUtil::CDataSource good(data);
-                EXPECT_TRUE(back.getSignerInfo(0).verify(publicKey, good));
+                EXPECT_TRUE(read.verify(publicKey, good));
                 const CMemBlob changed = Blob(content);
                 HxUtil::CDataSource bad(changed);
-                EXPECT_FALSE(back.getSignerInfo(0).verify(publicKey, bad));
+                EXPECT_FALSE(read.verify(publicKey, bad));
                 EXPECT_FALSE(OpensslVerifies(dir, der, &content));
             } else {
-                EXPECT_TRUE(back.getSignerInfo(0).verify(publicKey, back.getContentInfo()));
+                EXPECT_TRUE(read.verify(publicKey, back.getContentInfo()));
                 const CMSContentInfo changed{CMSData(Blob(content), false)};
-                EXPECT_FALSE(back.getSignerInfo(0).verify(publicKey, changed));
+                EXPECT_FALSE(read.verify(publicKey, changed));
                 auto at =
                     std::search(der.begin(), der.end(), data.Data(), data.Data() + data.Size());
                 ASSERT_NE(at, der.end());
@@ -137,10 +154,14 @@ TEST_F(CmsSignedTest, OpensslSignaturesVerifyHere) {
     const CMemBlob changed = Blob(changedBytes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        CMSSignedData sd = Unwrap(c.file);
-        ASSERT_EQ(sd.getSignerCount(), 1u);
-        ASSERT_EQ(sd.getCertificateCount(), 1u);
-        const HxCrypt::CMSSignerInfo& signer = sd.getSignerInfo(0);
+        const CMSSignedData sd = Unwrap(c.file);
+        ASSERT_EQ(HxUtil::Distance(sd.getSignerInfosBegin(), sd.getSignerInfosEnd()), 1u);
+        ASSERT_EQ(HxUtil::Distance(sd.getCertificatesBegin(), sd.getCertificatesEnd()), 1u);
+        const HxCrypt::CMSSignerInfo& signer = *sd.getSignerInfosBegin();
+        // The signer's certificate is found by the signer info's identifier.
+        const auto found = sd.findCertificate(signer);
+        ASSERT_FALSE(found == sd.getCertificatesEnd());
+        EXPECT_TRUE(EqualMem(*found, cert.getEncoded()));
         EXPECT_EQ(Hex(signer.getSerialNumber()), "1234");
         EXPECT_TRUE(signer.getIssuer() == cert.getIssuer());
         EXPECT_EQ(signer.getSignedAttributes().empty(), !c.attributes);
@@ -163,14 +184,22 @@ TEST_F(CmsSignedTest, SubjectKeyIdentifierSignersAreRefused) {
         << std::hex << f.code << " " << f.innermost;
 }
 
-TEST_F(CmsSignedTest, TwoSignersShareOneDigestAlgorithm) {
+TEST_F(CmsSignedTest, SignersComeNewestFirstAndDigestAlgorithmsInOrderOfFirstUse) {
     auto& [cert, key, data, sha256] = *material;
+    const CAlgorithmID sha1{COID(Row::kSha1)};
     CMSSignedData sd{CMSContentInfo(CMSData(data, false))};
-    sd.addSigner(cert, key, sha256);
-    sd.addSigner(cert, key, sha256);
-    sd.addSigner(cert, key, CAlgorithmID(COID(Row::kSha1)));
-    EXPECT_EQ(sd.getSignerCount(), 3u);
-    EXPECT_EQ(sd.getDigestAlgorithmCount(), 2u);
+    sd.addSigner(cert, key, sha1);
+    sd.addSigner(cert, key, sha1);
+    const auto newest = sd.addSigner(cert, key, sha256);
+    EXPECT_TRUE(newest == sd.getSignerInfosBegin());
+    std::vector<std::string> signers, algorithms;
+    for (auto it = sd.getSignerInfosBegin(); !(it == sd.getSignerInfosEnd()); ++it)
+        signers.push_back(it->getDigestAlgorithm().getType().toDotted());
+    for (auto it = sd.getDigestAlgorithmsBegin(); !(it == sd.getDigestAlgorithmsEnd()); ++it)
+        algorithms.push_back(it->getType().toDotted());
+    const std::string s1 = "1.3.14.3.2.26", s256 = "2.16.840.1.101.3.4.2.1";
+    EXPECT_EQ(signers, (std::vector<std::string>{s256, s1, s1}));
+    EXPECT_EQ(algorithms, (std::vector<std::string>{s1, s256}));
     // Without signers only SEQUENCE { id-data } stands for the content.
     const CMSSignedData empty{CMSContentInfo(CMSData(data, false))};
     const CMemBlob der = HxCrypt::EncodeToBlob(empty);
@@ -179,11 +208,58 @@ TEST_F(CmsSignedTest, TwoSignersShareOneDigestAlgorithm) {
         der.Data() + der.Size());
 }
 
+TEST_F(CmsSignedTest, ListsMeetTheNewestFirstAndFindByIssuerAndSerial) {
+    auto& [cert, key, data, sha256] = *material;
+    const CCert ca(Load("ca.pem"));
+    const HxCrypt::CAttrCert attr(Load("acv1.der"));
+    const CMemBlob crlA = Blob(FromHex("3003020101")), crlB = Blob(FromHex("3003020102"));
+    CMSSignedData sd;
+    EXPECT_TRUE(sd.findCertificate(cert) == sd.getCertificatesEnd());
+    sd.addCertificate(cert);
+    const auto added = sd.addCertificate(ca);
+    EXPECT_TRUE(EqualMem(*added, ca.getEncoded()));
+    EXPECT_TRUE(added == sd.getCertificatesBegin());
+    sd.addCRL(crlA);
+    sd.addCRL(crlB);
+    sd.addAttributeCertificate(attr);
+    sd.addAttributeCertificate(cert); // any certificate's DER is kept as given
+
+    auto certs = sd.getCertificatesBegin();
+    EXPECT_TRUE(EqualMem(*certs, ca.getEncoded()));
+    EXPECT_TRUE(EqualMem(*++certs, cert.getEncoded()));
+    EXPECT_TRUE(++certs == sd.getCertificatesEnd());
+    auto crls = sd.getCRLsBegin();
+    EXPECT_TRUE(EqualMem(*crls, crlB));
+    EXPECT_TRUE(EqualMem(*++crls, crlA));
+    auto attrs = sd.getAttributeCertificatesBegin();
+    EXPECT_TRUE(EqualMem(*attrs, cert.getEncoded()));
+    EXPECT_TRUE(EqualMem(*++attrs, attr.getEncoded()));
+
+    EXPECT_TRUE(sd.findCertificate(cert) == ++sd.getCertificatesBegin());
+    EXPECT_TRUE(EqualMem(*sd.findCertificate(ca), ca.getEncoded()));
+    // A certificate that is not there, and one whose serial differs only: the end.
+    EXPECT_TRUE(sd.findCertificate(attr) == sd.getCertificatesEnd());
+    EXPECT_TRUE(sd.findCertificate(CertId(cert.getIssuer(), Blob(FromHex("1235")))) ==
+                sd.getCertificatesEnd());
+    // An element that is no certificate matches nothing and does not stop the search.
+    *sd.addCertificate(ca) = Blob(FromHex("3003020101"));
+    const CMSSignedData& view = sd;
+    EXPECT_TRUE(EqualMem(*view.findCertificate(cert), cert.getEncoded()));
+
+    // Written and read back, each list holds its elements (in DER order).
+    CMSSignedData back(HxCrypt::EncodeToBlob(sd));
+    EXPECT_EQ(HxUtil::Distance(back.getCertificatesBegin(), back.getCertificatesEnd()), 3u);
+    EXPECT_EQ(HxUtil::Distance(back.getCRLsBegin(), back.getCRLsEnd()), 2u);
+    EXPECT_EQ(
+        HxUtil::Distance(back.getAttributeCertificatesBegin(), back.getAttributeCertificatesEnd()),
+        2u);
+}
+
 TEST_F(CmsSignedTest, SigningTimeAddedLaterResignsWithRecoveredDigest) {
     auto& [cert, key, data, sha256] = *material;
     CMSSignedData sd;
     HxUtil::CDataSource source(data);
-    HxCrypt::CMSSignerInfo& signer = sd.addSigner(cert, key, source, sha256);
+    HxCrypt::CMSSignerInfo& signer = *sd.addSigner(cert, key, source, sha256);
     ASSERT_TRUE(signer.getSignedAttributes().empty());
     const CMemBlob before = signer.getSignature();
 
@@ -210,12 +286,17 @@ TEST_F(CmsSignedTest, CountersignaturesVerifyAndBlockResigning) {
     CMSSignedData sd{CMSContentInfo(CMSData(data, false))};
     HxCrypt::CTVPairSet attrs;
     attrs.set(COID(Row::kSigningTime), new HxCrypt::CSigningTimeAttr(HxUtil::CTime()));
-    HxCrypt::CMSSignerInfo& signer = sd.addSigner(cert, key, sha256, &attrs);
+    HxCrypt::CMSSignerInfo& signer = *sd.addSigner(cert, key, sha256, &attrs);
     const CMemBlob before = signer.getSignature();
     HxCrypt::CPublicKey publicKey = cert.getPublicKey();
+    EXPECT_TRUE(signer.getCountersignaturesBegin() == signer.getCountersignaturesEnd());
+    EXPECT_TRUE(signer.findCountersignature(cert) == signer.getCountersignaturesEnd());
 
-    HxCrypt::CMSSignerInfo& counter = signer.addCountersignature(cert, key, sha256, &attrs);
-    signer.addCountersignature(cert, key, sha256, nullptr);
+    HxCrypt::CMSSignerInfo& counter = signer.addCountersignature(cert, key, sha256, true);
+    HxCrypt::CMSSignerInfo& bare = signer.addCountersignature(cert, key, sha256, false);
+    EXPECT_TRUE(counter.hasSigningTime());
+    EXPECT_TRUE(bare.getSignedAttributes().empty());
+    EXPECT_EQ(&*signer.findCountersignature(cert), &counter);
     EXPECT_TRUE(counter.getSignedAttributes().find(COID(Row::kContentType)) ==
                 counter.getSignedAttributes().end());
     EXPECT_TRUE(counter.verify(publicKey, signer));
@@ -224,11 +305,17 @@ TEST_F(CmsSignedTest, CountersignaturesVerifyAndBlockResigning) {
 
     // After a round trip both countersignatures still match the signature they countersign.
     CMSSignedData back(HxCrypt::EncodeToBlob(sd));
-    const HxCrypt::CMSSignerInfo& read = back.getSignerInfo(0);
-    ASSERT_EQ(read.getCountersignatureCount(), 2u);
-    EXPECT_TRUE(read.getCountersignature(0).verify(publicKey, read));
-    EXPECT_TRUE(read.getCountersignature(1).verify(publicKey, read));
-    EXPECT_FALSE(read.getCountersignature(0).verify(publicKey, counter));
+    const HxCrypt::CMSSignerInfo& read = *back.getSignerInfosBegin();
+    ASSERT_EQ(HxUtil::Distance(read.getCountersignaturesBegin(), read.getCountersignaturesEnd()),
+              2u);
+    for (auto it = read.getCountersignaturesBegin(); !(it == read.getCountersignaturesEnd());
+         ++it) {
+        EXPECT_TRUE(it->verify(publicKey, read));
+        EXPECT_FALSE(it->verify(publicKey, counter));
+    }
+    const CertId absent(cert.getIssuer(), Blob(FromHex("1235")));
+    EXPECT_TRUE(read.findCountersignature(absent) == read.getCountersignaturesEnd());
+    EXPECT_FALSE(read.findCountersignature(cert) == read.getCountersignaturesEnd());
     TempDir dir;
     EXPECT_TRUE(OpensslVerifies(dir, Wrap(back), nullptr));
 
@@ -249,8 +336,70 @@ TEST_F(CmsSignedTest, UnreadableValueIsNotValid) {
     const uint8_t garbage[] = {0x30, 0x03, 0x02, 0x01, 0x07};
     CMSSignedData sd;
     EXPECT_NE(Catch([&] { sd.decode(CMemBlob(garbage, sizeof garbage)); }).code, 0u);
-    EXPECT_EQ(Catch([&] { sd.getSignerCount(); }).code, 0x1000000bu);
+    EXPECT_EQ(Catch([&] { sd.getCertificatesBegin(); }).code, 0x1000000bu);
+    EXPECT_EQ(Catch([&] { sd.getSignerInfosEnd(); }).code, 0x1000000bu);
+    EXPECT_EQ(Catch([&] { sd.findCertificate(material->cert); }).code, 0x1000000bu);
+    EXPECT_EQ(Catch([&] { sd.addCRL(CMemBlob(garbage, sizeof garbage)); }).code, 0x1000000bu);
     EXPECT_EQ(Catch([&] { HxCrypt::EncodeToBlob(sd); }).code, 0x1000000bu);
+}
+
+// certset.der (make_certset.py): the openssl-made detached signature with a version 1
+// attribute certificate as [1] and a version 2 one as [2] in its certificate set.
+TEST_F(CmsSignedTest, AttributeCertificatesAreKeptUnderOneAndOtherKindsDropped) {
+    auto& [cert, key, data, sha256] = *material;
+    const CMemBlob acv1 = Load("acv1.der");
+    const CMSSignedData sd = Unwrap("certset.der");
+    EXPECT_EQ(HxUtil::Distance(sd.getCertificatesBegin(), sd.getCertificatesEnd()), 1u);
+    ASSERT_EQ(
+        HxUtil::Distance(sd.getAttributeCertificatesBegin(), sd.getAttributeCertificatesEnd()), 1u);
+    EXPECT_EQ(Hex(*sd.getAttributeCertificatesBegin()), Hex(acv1));
+    EXPECT_EQ(Hex(HxCrypt::CAttrCert(*sd.getAttributeCertificatesBegin()).getSerialNumber()), "5b");
+
+    // Written back: the certificate and the [1] element; openssl still verifies it.
+    TempDir dir;
+    const Bytes der = Wrap(sd);
+    WriteFile(dir.File("out.der"), der);
+    EXPECT_EQ(Shell("/usr/bin/python3 " + Quote(Signed("certset_tags.py").string()) + " " +
+                    Quote(dir.File("out.der").string())),
+              "0 16 2 1\n");
+    const Bytes content = ToBytes(data);
+    EXPECT_TRUE(OpensslVerifies(dir, der, &content));
+
+    // A [1] element of the application class is refused by the reader.
+    Bytes wrong = ToBytes(Load("certset.der"));
+    const Bytes body(acv1.Data() + 1, acv1.Data() + acv1.Size());
+    auto at = std::search(wrong.begin(), wrong.end(), body.begin(), body.end());
+    ASSERT_NE(at, wrong.end());
+    ASSERT_EQ(at[-1], 0xA1);
+    at[-1] = 0x61;
+    const Failure f = Catch([&] { CMSSignedData::fromContentInfo(Blob(wrong)); });
+    EXPECT_EQ(f.code, BER::kDecodeError);
+}
+
+TEST_F(CmsSignedTest, CountersignatureValueIsASetOfSignerInfos) {
+    auto& [cert, key, data, sha256] = *material;
+    CMSSignedData sd{CMSContentInfo(CMSData(data, false))};
+    HxCrypt::CMSSignerInfo& signer = *sd.addSigner(cert, key, sha256);
+    signer.addCountersignature(cert, key, sha256, true);
+    signer.addCountersignature(cert, key, sha256, false);
+    auto pair = signer.getUnsignedAttributes().find(COID(Row::kCountersignature));
+    ASSERT_FALSE(pair == signer.getUnsignedAttributes().end());
+    const CMemBlob der = HxCrypt::EncodeToBlob(*pair->getValue());
+    ASSERT_GT(der.Size(), 2u);
+    EXPECT_EQ(der.Data()[0], 0x31);
+
+    // Read through the value-set face; an equal signer info is written once.
+    HxCrypt::CCountersignatureAttr attr(der);
+    EXPECT_EQ(attr.signers().size(), 2u);
+    attr.signers().push_back(HxUtil::CloneObject(*attr.signers().front()));
+    EXPECT_EQ(Hex(HxCrypt::EncodeToBlob(attr)), Hex(der));
+    HxCrypt::CCountersignatureAttr empty;
+    BER::CDecoder d(der);
+    empty.asValueSet().decodeSet(d);
+    EXPECT_EQ(empty.signers().size(), 2u);
+    // A broken value leaves the list as it was.
+    EXPECT_NE(Catch([&] { attr.decode(Blob(FromHex("3103020101"))); }).code, 0u);
+    EXPECT_EQ(attr.signers().size(), 3u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // CMS SignedData and its signer infos: signing encapsulated or detached content, with or
-// without signed attributes, verifying signer infos, and the certificate and CRL bags.
+// without signed attributes, verifying signer infos and countersignatures, and the lists of
+// certificates, attribute certificates and CRLs, handed out as iterators.
 #pragma once
 #include <HxCrypt/CMSAttributes.h>
 #include <HxCrypt/Cert.h>
@@ -39,6 +40,12 @@ private:
     HxUtil::CMemBlob serial_;
 };
 
+class CMSSignerInfo;
+using CMSSignerIterator = HxUtil::CIterator<CMSSignerInfo>;
+using CMSConstSignerIterator = HxUtil::CIterator<const CMSSignerInfo>;
+// A range of attributes handed to a signer: begin and end of any attribute set.
+using CMSAttributeIterator = HxUtil::CIterator<const ITVPair>;
+
 // A signer info as the rest of the system sees it; its identifier is the signer's.
 class CMSSignerInfo : public ICertID {
 public:
@@ -58,20 +65,34 @@ public:
     // of a signer info signed without attributes (RSA only).
     virtual void addSigningTime(const HxUtil::CTime& time, const IPublicKey* publicKey,
                                 const IPrivateKey& key) = 0;
-    // Adds an attribute of the type whose value set has this DER, and signs again.
-    virtual void addSignedAttribute(const COID& type, const HxUtil::IConstMem& valueSetDer,
-                                    const IPublicKey* publicKey, const IPrivateKey& key) = 0;
-    // The countersignatures held in the unsigned attributes.
-    virtual size_t getCountersignatureCount() const = 0;
-    virtual const CMSSignerInfo& getCountersignature(size_t index) const = 0;
-    // Countersigns this signer info's signature value; attributes may be null.
+    // The countersignatures held in the unsigned attributes, in the order they were added.
+    // Without a countersignature attribute begin and end are both empty handles.
+    virtual CMSConstSignerIterator getCountersignaturesBegin() const = 0;
+    virtual CMSConstSignerIterator getCountersignaturesEnd() const = 0;
+    // The first countersignature whose issuer and serial number are the identifier's.
+    virtual CMSConstSignerIterator findCountersignature(const ICertID& id) const = 0;
+    virtual CMSSignerIterator getCountersignaturesBegin() = 0;
+    virtual CMSSignerIterator getCountersignaturesEnd() = 0;
+    virtual CMSSignerIterator findCountersignature(const ICertID& id) = 0;
+    // Countersigns this signer info's signature value, with a signingTime attribute of the
+    // current time when withSigningTime is set and without signed attributes otherwise.
     virtual CMSSignerInfo& addCountersignature(const CCert& cert, const IPrivateKey& key,
                                                const CAlgorithmID& digestAlgorithm,
-                                               const ITVPairSet* attributes) = 0;
+                                               bool withSigningTime) = 0;
+    // Countersigns with the attributes of the range (none when it is empty).
+    virtual CMSSignerInfo& addCountersignature(const CCert& cert, const IPrivateKey& key,
+                                               const CAlgorithmID& digestAlgorithm,
+                                               const CMSAttributeIterator& begin,
+                                               const CMSAttributeIterator& end) = 0;
     virtual CTVPairSet& getUnsignedAttributes() = 0;
     virtual const CTVPairSetWithEncodingCaching& getSignedAttributes() const = 0;
     virtual CTVPairSetWithEncodingCaching& getSignedAttributes() = 0;
+    // Adds an attribute of the type whose value set has this DER, and signs again.
+    virtual void addSignedAttribute(const COID& type, const HxUtil::IConstMem& valueSetDer,
+                                    const IPublicKey* publicKey, const IPrivateKey& key) = 0;
 };
+
+class CCountersignatureAttr;
 
 class CMSSignerInfoImpl : public HxUtil::CBase, public CMSSignerInfo {
 public:
@@ -95,11 +116,19 @@ public:
                         const IPrivateKey& key) override;
     void addSignedAttribute(const COID& type, const HxUtil::IConstMem& valueSetDer,
                             const IPublicKey* publicKey, const IPrivateKey& key) override;
-    size_t getCountersignatureCount() const override;
-    const CMSSignerInfo& getCountersignature(size_t index) const override;
+    CMSConstSignerIterator getCountersignaturesBegin() const override;
+    CMSConstSignerIterator getCountersignaturesEnd() const override;
+    CMSConstSignerIterator findCountersignature(const ICertID& id) const override;
+    CMSSignerIterator getCountersignaturesBegin() override;
+    CMSSignerIterator getCountersignaturesEnd() override;
+    CMSSignerIterator findCountersignature(const ICertID& id) override;
     CMSSignerInfo& addCountersignature(const CCert& cert, const IPrivateKey& key,
                                        const CAlgorithmID& digestAlgorithm,
-                                       const ITVPairSet* attributes) override;
+                                       bool withSigningTime) override;
+    CMSSignerInfo& addCountersignature(const CCert& cert, const IPrivateKey& key,
+                                       const CAlgorithmID& digestAlgorithm,
+                                       const CMSAttributeIterator& begin,
+                                       const CMSAttributeIterator& end) override;
     CTVPairSet& getUnsignedAttributes() override;
     const CTVPairSetWithEncodingCaching& getSignedAttributes() const override;
     CTVPairSetWithEncodingCaching& getSignedAttributes() override;
@@ -107,7 +136,7 @@ public:
     // Fills and signs a new signer info over the content; contentType null for none.
     void sign(const CCert& cert, const IPrivateKey& key, HxUtil::IDataSource& content,
               const CAlgorithmID& digestAlgorithm, const COID* contentType,
-              const ITVPairSet* attributes);
+              const CMSAttributeIterator& begin, const CMSAttributeIterator& end);
 
     // What the structure codec reads and writes.
     PKCS7::ISignerInfo& asSignerInfo() { return face_; }
@@ -132,6 +161,8 @@ private:
     };
 
     void requireValid() const;
+    // The countersignature attribute, typed; null when there is none.
+    CCountersignatureAttr* countersignatures() const;
     bool verifyWithAttributes(IPublicKey& key, const COID* expectedType,
                               const HxUtil::IConstMem& digest) const;
     void resign(const COID& type, ICodec* value, const IPublicKey* publicKey,
@@ -171,31 +202,61 @@ private:
     mutable CMSSignerInfoImpl info_;
 };
 
-// The value set of a countersignature attribute: SET OF SignerInfo.
+// The value set of a countersignature attribute: SET OF SignerInfo, any number of them.
 class CCountersignatureAttr : public HxUtil::CBase, public ICodec {
 public:
     using Signers = CCollectionOf<CMSSignerEntry, PKCS7::ISignerInfo>;
 
-    CCountersignatureAttr() = default;
-    explicit CCountersignatureAttr(const HxUtil::IConstMem& der) { decode(der); }
-    CCountersignatureAttr(const CCountersignatureAttr& other) = default;
+    CCountersignatureAttr() : face_(*this) {}
+    explicit CCountersignatureAttr(const HxUtil::IConstMem& der) : CCountersignatureAttr() {
+        decode(der);
+    }
+    CCountersignatureAttr(const CCountersignatureAttr& other)
+        : HxUtil::CBase(), ICodec(), signers_(other.signers_), face_(*this) {}
+    CCountersignatureAttr& operator=(const CCountersignatureAttr&) = delete;
 
-    BER::CEncoderRef encode() const override { return ASN1::encodeSetOf(signers_); }
+    // The whole value set, signer infos in DER order.
+    BER::CEncoderRef encode() const override { return face_.encodeSet(); }
+    // Replaces the list by the signer infos of the SET; unchanged when reading fails.
     void decode(const HxUtil::IConstMem& der) override;
     CCountersignatureAttr* clone() const override { return new CCountersignatureAttr(*this); }
 
     Signers& signers() { return signers_; }
     const Signers& signers() const { return signers_; }
+    ASN1::ISetOf<PKCS7::ISignerInfo>& asValueSet() { return face_; }
+    const ASN1::ISetOf<PKCS7::ISignerInfo>& asValueSet() const { return face_; }
 
 private:
+    class Face : public ASN1::ISetOf<PKCS7::ISignerInfo> {
+    public:
+        explicit Face(CCountersignatureAttr& owner) : owner_(owner) {}
+        HxUtil::IIterator<const PKCS7::ISignerInfo>* begin() const override {
+            return owner_.signers_.begin();
+        }
+        HxUtil::IIterator<const PKCS7::ISignerInfo>* end() const override {
+            return owner_.signers_.end();
+        }
+        PKCS7::ISignerInfo* add() override { return owner_.signers_.add(); }
+
+    private:
+        CCountersignatureAttr& owner_;
+    };
+
     Signers signers_;
+    Face face_;
 };
 
 class CMSSignedDataImpl;
 
-// An owning handle; a copy is a deep copy.
+// An owning handle; a copy is a deep copy.  Certificates, attribute certificates and CRLs are
+// kept as DER; every list but the digest algorithms meets the most recently added element
+// first.  Every operation requires a value that is valid (0x1000000b after a failed decode).
 class CMSSignedData : public HxUtil::CBase, public ICodec {
 public:
+    using BlobIterator = HxUtil::CIterator<HxUtil::CMemBlob>;
+    using ConstBlobIterator = HxUtil::CIterator<const HxUtil::CMemBlob>;
+    using AlgorithmIterator = HxUtil::CIterator<const CAlgorithmID>;
+
     CMSSignedData();
     explicit CMSSignedData(const CMSContentInfo& content);
     explicit CMSSignedData(const HxUtil::IConstMem& der);
@@ -207,33 +268,64 @@ public:
     static CMSSignedData fromContentInfo(const HxUtil::IConstMem& contentInfoDer);
 
     BER::CEncoderRef encode() const override;
+    // Public-key certificates and [1] attribute certificates of the certificate set are
+    // kept; other kinds are dropped.
     void decode(const HxUtil::IConstMem& der) override;
     CMSSignedData* clone() const override { return new CMSSignedData(*this); }
 
     const CMSContentInfo& getContentInfo() const;
     long getVersion() const;
 
-    size_t getCertificateCount() const;
-    HxUtil::CMemBlob getCertificate(size_t index) const;
-    void addCertificate(const CCert& cert);
-    size_t getCRLCount() const;
-    HxUtil::CMemBlob getCRL(size_t index) const;
-    void addCRL(const HxUtil::IConstMem& crlDer);
-    size_t getDigestAlgorithmCount() const;
-    CAlgorithmID getDigestAlgorithmAt(size_t index) const;
+    // Public-key certificates, each as its DER.
+    ConstBlobIterator getCertificatesBegin() const;
+    ConstBlobIterator getCertificatesEnd() const;
+    BlobIterator getCertificatesBegin();
+    BlobIterator getCertificatesEnd();
+    // The first certificate whose issuer and serial number are the identifier's; the end
+    // when none is.  An element that cannot be read as a certificate matches nothing.
+    ConstBlobIterator findCertificate(const ICertID& id) const;
+    BlobIterator findCertificate(const ICertID& id);
+    // Puts the certificate's DER first; an iterator on it.
+    BlobIterator addCertificate(const CCert& cert);
 
-    size_t getSignerCount() const;
-    const CMSSignerInfo& getSignerInfo(size_t index) const;
-    CMSSignerInfo& getSignerInfo(size_t index);
+    // Attribute certificates, each as its DER under the universal SEQUENCE tag.
+    ConstBlobIterator getAttributeCertificatesBegin() const;
+    ConstBlobIterator getAttributeCertificatesEnd() const;
+    BlobIterator getAttributeCertificatesBegin();
+    BlobIterator getAttributeCertificatesEnd();
+    BlobIterator addAttributeCertificate(const IBaseCert& cert);
 
-    // Signs the content octets of the content info (0x2200001c without any).
-    CMSSignerInfo& addSigner(const CCert& cert, const IPrivateKey& key,
-                             const CAlgorithmID& digestAlgorithm,
-                             const ITVPairSet* attributes = nullptr);
+    // CRLs, each as its DER.
+    ConstBlobIterator getCRLsBegin() const;
+    ConstBlobIterator getCRLsEnd() const;
+    BlobIterator getCRLsBegin();
+    BlobIterator getCRLsEnd();
+    BlobIterator addCRL(const HxUtil::IConstMem& crlDer);
+
+    // The signers' digest algorithms in the order of first use, each once.
+    AlgorithmIterator getDigestAlgorithmsBegin() const;
+    AlgorithmIterator getDigestAlgorithmsEnd() const;
+
+    CMSConstSignerIterator getSignerInfosBegin() const;
+    CMSConstSignerIterator getSignerInfosEnd() const;
+    CMSSignerIterator getSignerInfosBegin();
+    CMSSignerIterator getSignerInfosEnd();
+
+    // Signs the content octets of the content info (0x2200001c without any), with the
+    // attributes of the range (none when it is empty or null); an iterator on the new signer.
+    CMSSignerIterator addSigner(const CCert& cert, const IPrivateKey& key,
+                                const CAlgorithmID& digestAlgorithm,
+                                const ITVPairSet* attributes = nullptr);
+    CMSSignerIterator addSigner(const CCert& cert, const IPrivateKey& key,
+                                const CAlgorithmID& digestAlgorithm,
+                                const CMSAttributeIterator& begin, const CMSAttributeIterator& end);
     // Signs detached content; the content type recorded is id-data.
-    CMSSignerInfo& addSigner(const CCert& cert, const IPrivateKey& key,
-                             HxUtil::IDataSource& content, const CAlgorithmID& digestAlgorithm,
-                             const ITVPairSet* attributes = nullptr);
+    CMSSignerIterator addSigner(const CCert& cert, const IPrivateKey& key,
+                                HxUtil::IDataSource& content, const CAlgorithmID& digestAlgorithm,
+                                const ITVPairSet* attributes = nullptr);
+    CMSSignerIterator addSigner(const CCert& cert, const IPrivateKey& key,
+                                HxUtil::IDataSource& content, const CAlgorithmID& digestAlgorithm,
+                                const CMSAttributeIterator& begin, const CMSAttributeIterator& end);
 
 private:
     std::unique_ptr<CMSSignedDataImpl> impl_;

@@ -1,12 +1,15 @@
-// SignedData: the content, its signers, and the certificate and CRL bags.
-#include <HxCrypt/CMSSignedData.h>
+// SignedData: the content, its signers, and the certificate, attribute-certificate and CRL
+// lists.
+#include "CMSSignedIterators.h"
+
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/Exception.h>
 
+#include <type_traits>
+
 namespace HxCrypt {
 
-using Bag = CCollectionOf<CAnything, ASN1::IAnything>;
-using Signers = CCollectionOf<CMSSignerEntry, PKCS7::ISignerInfo>;
+using namespace cmsiter;
 
 class CMSSignedDataImpl : public HxUtil::CBase, public PKCS7::ISignedData {
 public:
@@ -22,7 +25,9 @@ public:
     ASN1::ITypeValuePair* getContentInfo() const override {
         return &contentInfo.writableImpl().asTypeValuePair();
     }
-    ASN1::ICollectionOf<ASN1::IAnything>* getCertificates() const override { return &certificates; }
+    ASN1::ICollectionOf<ASN1::IAnything>* getCertificates() const override {
+        return &certificateSet;
+    }
     ASN1::ICollectionOf<ASN1::IAnything>* getCRLs() const override { return &crls; }
     ASN1::ICollectionOf<PKCS7::ISignerInfo>* getSignerInfos() const override {
         return &signerInfos;
@@ -32,42 +37,94 @@ public:
         if (!valid) throw HxUtil::SimpleException(0x1000000bu, "ObjectTraits", 396);
     }
 
-    CMSSignerInfo& addSigner(const CCert& cert, const IPrivateKey& key,
-                             HxUtil::IDataSource& content, const CAlgorithmID& digestAlgorithm,
-                             const COID& contentType, const ITVPairSet* attributes) {
+    // The certificate set as written: certificates unchanged, then the attribute
+    // certificates under [1] IMPLICIT.
+    void rebuildCertificateSet() const {
+        certificateSet.clear();
+        for (const CAnything* cert : static_cast<const HxUtil::CPtrList<CAnything>&>(certificates))
+            certificateSet.push_back(HxUtil::HostNew<CAnything>(*cert));
+        for (const CAnything* cert :
+             static_cast<const HxUtil::CPtrList<CAnything>&>(attributeCertificates))
+            certificateSet.push_back(HxUtil::HostNew<CAnything>(BER::encodeToBlob(
+                BER::newImplicitTagger(BER::newEncodedEncoder(*cert), 1, BER::kContext))));
+    }
+
+    // The certificate set as read, sorted into certificates and attribute certificates;
+    // a [1] element not of the context class fails (0x21000003), other kinds are dropped.
+    void splitCertificateSet() {
+        for (const CAnything* element :
+             static_cast<const HxUtil::CPtrList<CAnything>&>(certificateSet)) {
+            BER::CDecoder d(*element);
+            const BER::CDecoder::Record& r = d.currentRecord();
+            if (r.tagClass == BER::kUniversal && r.constructed() && r.number == BER::kTagSequence) {
+                certificates.push_back(HxUtil::HostNew<CAnything>(*element));
+            } else if (r.number == 1) {
+                d.implicitTag(BER::kContext, 1, BER::kUniversal, BER::kTagSequence);
+                attributeCertificates.push_back(HxUtil::HostNew<CAnything>(d.readEncoded()));
+            }
+        }
+        certificateSet.clear();
+    }
+
+    CMSSignerIterator addSigner(const CCert& cert, const IPrivateKey& key,
+                                HxUtil::IDataSource& content, const CAlgorithmID& digestAlgorithm,
+                                const COID& contentType, const CMSAttributeIterator& begin,
+                                const CMSAttributeIterator& end) {
         CMSSignerEntry* added = HxUtil::HostNew<CMSSignerEntry>();
         try {
-            added->info().sign(cert, key, content, digestAlgorithm, &contentType, attributes);
+            added->info().sign(cert, key, content, digestAlgorithm, &contentType, begin, end);
         } catch (...) {
             HxUtil::Destroy(added);
             throw;
         }
-        signerInfos.push_back(added);
+        signerInfos.push_front(added);
         bool known = false;
         for (const CAlgorithmID* algorithm :
              static_cast<const HxUtil::CPtrList<CAlgorithmID>&>(digestAlgorithms))
             known = known || *algorithm == digestAlgorithm;
         if (!known) digestAlgorithms.push_back(HxUtil::CloneObject(digestAlgorithm));
-        return added->info();
+        return SignerAt<CMSSignerInfo>(signerInfos.RawBegin());
+    }
+
+    // Puts der at the front of the list; an iterator on it.
+    static CMSSignedData::BlobIterator addFront(Bag& list, const HxUtil::IConstMem& der) {
+        list.push_front(HxUtil::HostNew<CAnything>(der));
+        return BlobAt<HxUtil::CMemBlob>(list.RawBegin());
+    }
+
+    template <class U> static HxUtil::CIterator<U> findCertificate(Bag& list, const ICertID& id) {
+        Position it = list.RawBegin();
+        for (; it != list.RawEnd(); ++it) {
+            try {
+                if (sameCertID(*static_cast<const CAnything*>(*it), id)) break;
+            } catch (const HxUtil::ChainedException&) {
+                // Not readable as a certificate: no match.
+            }
+        }
+        return BlobAt<U>(it);
+    }
+
+    // The begin or end of an element list as U; requires a valid value.
+    template <class U, class List> HxUtil::CIterator<U> at(List& list, bool end) const {
+        requireValid();
+        const Position position = end ? list.RawEnd() : list.RawBegin();
+        if constexpr (std::is_same_v<List, Signers>)
+            return SignerAt<U>(position);
+        else
+            return BlobAt<U>(position);
     }
 
     bool valid = true;
     mutable CAlgorithmIDCollection digestAlgorithms;
+    // Filled only while encoding and decoding.
+    mutable Bag certificateSet;
     mutable Bag certificates;
+    mutable Bag attributeCertificates;
     mutable Bag crls;
     mutable Signers signerInfos;
     mutable CMSContentInfo contentInfo;
     long version = 1;
 };
-
-namespace {
-template <class T> T& At(const HxUtil::CPtrList<T>& list, size_t index) {
-    if (index >= list.size()) throw HxUtil::SimpleException(0x10000001u, "CMSSignedData", 1);
-    auto it = list.begin();
-    std::advance(it, static_cast<long>(index));
-    return **it;
-}
-} // namespace
 
 CMSSignedData::CMSSignedData() : impl_(std::make_unique<CMSSignedDataImpl>()) {}
 
@@ -92,7 +149,10 @@ CMSSignedData CMSSignedData::fromContentInfo(const HxUtil::IConstMem& contentInf
 
 BER::CEncoderRef CMSSignedData::encode() const {
     impl_->requireValid();
-    return impl_->PKCS7::ISignedData::encode();
+    impl_->rebuildCertificateSet();
+    BER::CEncoderRef out = impl_->PKCS7::ISignedData::encode();
+    impl_->certificateSet.clear();
+    return out;
 }
 
 void CMSSignedData::decode(const HxUtil::IConstMem& der) {
@@ -100,12 +160,7 @@ void CMSSignedData::decode(const HxUtil::IConstMem& der) {
     impl_->valid = false;
     BER::CDecoder decoder(der);
     fresh->PKCS7::ISignedData::decode(decoder);
-    // Only public-key certificates (universal SEQUENCE) are kept from the certificate set.
-    for (auto it = fresh->certificates.RawBegin(); it != fresh->certificates.RawEnd();) {
-        const CAnything* element = static_cast<const CAnything*>(*it);
-        it = element->Size() && element->Data()[0] == 0x30 ? std::next(it)
-                                                           : fresh->certificates.erase(it);
-    }
+    fresh->splitCertificateSet();
     fresh->valid = true;
     impl_ = std::move(fresh);
 }
@@ -120,77 +175,138 @@ long CMSSignedData::getVersion() const {
     return impl_->version;
 }
 
-size_t CMSSignedData::getCertificateCount() const {
-    impl_->requireValid();
-    return impl_->certificates.size();
+// --- lists ---
+
+namespace {
+using BlobIterator = CMSSignedData::BlobIterator;
+using ConstBlobIterator = CMSSignedData::ConstBlobIterator;
+using HxUtil::CMemBlob;
+} // namespace
+
+ConstBlobIterator CMSSignedData::getCertificatesBegin() const {
+    return impl_->at<const CMemBlob>(impl_->certificates, false);
+}
+ConstBlobIterator CMSSignedData::getCertificatesEnd() const {
+    return impl_->at<const CMemBlob>(impl_->certificates, true);
+}
+BlobIterator CMSSignedData::getCertificatesBegin() {
+    return impl_->at<CMemBlob>(impl_->certificates, false);
+}
+BlobIterator CMSSignedData::getCertificatesEnd() {
+    return impl_->at<CMemBlob>(impl_->certificates, true);
 }
 
-HxUtil::CMemBlob CMSSignedData::getCertificate(size_t index) const {
+ConstBlobIterator CMSSignedData::findCertificate(const ICertID& id) const {
     impl_->requireValid();
-    return At(impl_->certificates, index);
+    return CMSSignedDataImpl::findCertificate<const CMemBlob>(impl_->certificates, id);
+}
+BlobIterator CMSSignedData::findCertificate(const ICertID& id) {
+    impl_->requireValid();
+    return CMSSignedDataImpl::findCertificate<CMemBlob>(impl_->certificates, id);
 }
 
-void CMSSignedData::addCertificate(const CCert& cert) {
+BlobIterator CMSSignedData::addCertificate(const CCert& cert) {
     impl_->requireValid();
-    impl_->certificates.push_back(HxUtil::HostNew<CAnything>(cert.getEncoded()));
+    return CMSSignedDataImpl::addFront(impl_->certificates, cert.getEncoded());
 }
 
-size_t CMSSignedData::getCRLCount() const {
-    impl_->requireValid();
-    return impl_->crls.size();
+ConstBlobIterator CMSSignedData::getAttributeCertificatesBegin() const {
+    return impl_->at<const CMemBlob>(impl_->attributeCertificates, false);
+}
+ConstBlobIterator CMSSignedData::getAttributeCertificatesEnd() const {
+    return impl_->at<const CMemBlob>(impl_->attributeCertificates, true);
+}
+BlobIterator CMSSignedData::getAttributeCertificatesBegin() {
+    return impl_->at<CMemBlob>(impl_->attributeCertificates, false);
+}
+BlobIterator CMSSignedData::getAttributeCertificatesEnd() {
+    return impl_->at<CMemBlob>(impl_->attributeCertificates, true);
 }
 
-HxUtil::CMemBlob CMSSignedData::getCRL(size_t index) const {
+BlobIterator CMSSignedData::addAttributeCertificate(const IBaseCert& cert) {
     impl_->requireValid();
-    return At(impl_->crls, index);
+    return CMSSignedDataImpl::addFront(impl_->attributeCertificates, cert.getEncoded());
 }
 
-void CMSSignedData::addCRL(const HxUtil::IConstMem& crlDer) {
-    impl_->requireValid();
-    impl_->crls.push_back(HxUtil::HostNew<CAnything>(crlDer));
+ConstBlobIterator CMSSignedData::getCRLsBegin() const {
+    return impl_->at<const CMemBlob>(impl_->crls, false);
+}
+ConstBlobIterator CMSSignedData::getCRLsEnd() const {
+    return impl_->at<const CMemBlob>(impl_->crls, true);
+}
+BlobIterator CMSSignedData::getCRLsBegin() {
+    return impl_->at<CMemBlob>(impl_->crls, false);
+}
+BlobIterator CMSSignedData::getCRLsEnd() {
+    return impl_->at<CMemBlob>(impl_->crls, true);
 }
 
-size_t CMSSignedData::getDigestAlgorithmCount() const {
+BlobIterator CMSSignedData::addCRL(const HxUtil::IConstMem& crlDer) {
     impl_->requireValid();
-    return impl_->digestAlgorithms.size();
+    return CMSSignedDataImpl::addFront(impl_->crls, crlDer);
 }
 
-CAlgorithmID CMSSignedData::getDigestAlgorithmAt(size_t index) const {
+CMSSignedData::AlgorithmIterator CMSSignedData::getDigestAlgorithmsBegin() const {
     impl_->requireValid();
-    return At(impl_->digestAlgorithms, index);
+    return impl_->digestAlgorithms.IterBegin<const CAlgorithmID>();
+}
+CMSSignedData::AlgorithmIterator CMSSignedData::getDigestAlgorithmsEnd() const {
+    impl_->requireValid();
+    return impl_->digestAlgorithms.IterEnd<const CAlgorithmID>();
 }
 
-size_t CMSSignedData::getSignerCount() const {
-    impl_->requireValid();
-    return impl_->signerInfos.size();
+CMSConstSignerIterator CMSSignedData::getSignerInfosBegin() const {
+    return impl_->at<const CMSSignerInfo>(impl_->signerInfos, false);
+}
+CMSConstSignerIterator CMSSignedData::getSignerInfosEnd() const {
+    return impl_->at<const CMSSignerInfo>(impl_->signerInfos, true);
+}
+CMSSignerIterator CMSSignedData::getSignerInfosBegin() {
+    return impl_->at<CMSSignerInfo>(impl_->signerInfos, false);
+}
+CMSSignerIterator CMSSignedData::getSignerInfosEnd() {
+    return impl_->at<CMSSignerInfo>(impl_->signerInfos, true);
 }
 
-const CMSSignerInfo& CMSSignedData::getSignerInfo(size_t index) const {
-    impl_->requireValid();
-    return At(impl_->signerInfos, index).info();
+// --- signers ---
+
+CMSSignerIterator CMSSignedData::addSigner(const CCert& cert, const IPrivateKey& key,
+                                           const CAlgorithmID& digestAlgorithm,
+                                           const ITVPairSet* attributes) {
+    return attributes
+               ? addSigner(cert, key, digestAlgorithm, attributes->begin(), attributes->end())
+               : addSigner(cert, key, digestAlgorithm, CMSAttributeIterator(),
+                           CMSAttributeIterator());
 }
 
-CMSSignerInfo& CMSSignedData::getSignerInfo(size_t index) {
-    impl_->requireValid();
-    return At(impl_->signerInfos, index).info();
-}
-
-CMSSignerInfo& CMSSignedData::addSigner(const CCert& cert, const IPrivateKey& key,
-                                        const CAlgorithmID& digestAlgorithm,
-                                        const ITVPairSet* attributes) {
+CMSSignerIterator CMSSignedData::addSigner(const CCert& cert, const IPrivateKey& key,
+                                           const CAlgorithmID& digestAlgorithm,
+                                           const CMSAttributeIterator& begin,
+                                           const CMSAttributeIterator& end) {
     impl_->requireValid();
     const HxUtil::CMemBlob octets = impl_->contentInfo.impl().getContentOctets();
     HxUtil::CDataSource content(octets);
     return impl_->addSigner(cert, key, content, digestAlgorithm,
-                            impl_->contentInfo.getContentType(), attributes);
+                            impl_->contentInfo.getContentType(), begin, end);
 }
 
-CMSSignerInfo& CMSSignedData::addSigner(const CCert& cert, const IPrivateKey& key,
-                                        HxUtil::IDataSource& content,
-                                        const CAlgorithmID& digestAlgorithm,
-                                        const ITVPairSet* attributes) {
+CMSSignerIterator CMSSignedData::addSigner(const CCert& cert, const IPrivateKey& key,
+                                           HxUtil::IDataSource& content,
+                                           const CAlgorithmID& digestAlgorithm,
+                                           const ITVPairSet* attributes) {
+    return attributes ? addSigner(cert, key, content, digestAlgorithm, attributes->begin(),
+                                  attributes->end())
+                      : addSigner(cert, key, content, digestAlgorithm, CMSAttributeIterator(),
+                                  CMSAttributeIterator());
+}
+
+CMSSignerIterator CMSSignedData::addSigner(const CCert& cert, const IPrivateKey& key,
+                                           HxUtil::IDataSource& content,
+                                           const CAlgorithmID& digestAlgorithm,
+                                           const CMSAttributeIterator& begin,
+                                           const CMSAttributeIterator& end) {
     impl_->requireValid();
-    return impl_->addSigner(cert, key, content, digestAlgorithm, COID(OIDRow::kData), attributes);
+    return impl_->addSigner(cert, key, content, digestAlgorithm, COID(OIDRow::kData), begin, end);
 }
 
 } // namespace HxCrypt

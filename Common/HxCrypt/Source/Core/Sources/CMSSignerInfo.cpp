@@ -1,5 +1,6 @@
 // Signer infos: signing with and without signed attributes, verification, re-signing.
-#include <HxCrypt/CMSSignedData.h>
+#include "CMSSignedIterators.h"
+
 #include <HxCrypt/CryptHelpers.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PublicKey.h>
@@ -124,18 +125,18 @@ HxUtil::CTime CMSSignerInfoImpl::getSigningTime() const {
 
 void CMSSignerInfoImpl::sign(const CCert& cert, const IPrivateKey& key,
                              HxUtil::IDataSource& content, const CAlgorithmID& digestAlgorithm,
-                             const COID* contentType, const ITVPairSet* attributes) {
+                             const COID* contentType, const CMSAttributeIterator& begin,
+                             const CMSAttributeIterator& end) {
     signerID_.assign(cert);
     digestAlgorithm_ = digestAlgorithm;
     signatureAlgorithm_ = key.getAlgorithmID();
     contentType_ = contentType ? std::make_unique<COID>(*contentType) : nullptr;
     valid_ = true;
-    const bool withAttributes = attributes && !(attributes->begin() == attributes->end());
-    if (!withAttributes) {
+    if (begin == end) {
         signature_ = signData(key, content, digestAlgorithm);
         return;
     }
-    for (auto it = attributes->begin(); !(it == attributes->end()); ++it) {
+    for (CMSAttributeIterator it = begin; !(it == end); ++it) {
         const ICodec* value = it->getValue();
         signedAttributes_->set(it->getType(), value ? value->clone() : nullptr);
     }
@@ -188,38 +189,76 @@ bool CMSSignerInfoImpl::verify(IPublicKey& key, const CMSSignerInfo& countersign
     return verifyWithAttributes(key, nullptr, HxCrypt::digest(digestAlgorithm_, source));
 }
 
-size_t CMSSignerInfoImpl::getCountersignatureCount() const {
-    requireValid();
-    const CCountersignatureAttr* attr =
-        typedAttribute<CCountersignatureAttr>(unsignedAttributes_, OIDRow::kCountersignature);
-    return attr ? attr->signers().size() : 0;
+// --- countersignatures ---
+
+CCountersignatureAttr* CMSSignerInfoImpl::countersignatures() const {
+    return const_cast<CCountersignatureAttr*>(
+        typedAttribute<CCountersignatureAttr>(unsignedAttributes_, OIDRow::kCountersignature));
 }
 
-const CMSSignerInfo& CMSSignerInfoImpl::getCountersignature(size_t index) const {
+namespace {
+// The begin or end of the attribute's list; empty handles without an attribute.
+template <class U> HxUtil::CIterator<U> CountersignatureAt(CCountersignatureAttr* attr, bool end) {
+    if (!attr) return HxUtil::CIterator<U>();
+    return cmsiter::SignerAt<U>(end ? attr->signers().RawEnd() : attr->signers().RawBegin());
+}
+
+template <class U>
+HxUtil::CIterator<U> FindCountersignature(CCountersignatureAttr* attr, const ICertID& id) {
+    if (!attr) return HxUtil::CIterator<U>();
+    return cmsiter::FindSigner<U>(attr->signers(), id);
+}
+} // namespace
+
+CMSConstSignerIterator CMSSignerInfoImpl::getCountersignaturesBegin() const {
     requireValid();
-    const CCountersignatureAttr* attr =
-        typedAttribute<CCountersignatureAttr>(unsignedAttributes_, OIDRow::kCountersignature);
-    if (!attr || index >= attr->signers().size())
-        throw HxUtil::SimpleException(0x10000001u, kFile, 1);
-    auto it = static_cast<const HxUtil::CPtrList<CMSSignerEntry>&>(attr->signers()).begin();
-    std::advance(it, static_cast<long>(index));
-    return it->info();
+    return CountersignatureAt<const CMSSignerInfo>(countersignatures(), false);
+}
+CMSConstSignerIterator CMSSignerInfoImpl::getCountersignaturesEnd() const {
+    requireValid();
+    return CountersignatureAt<const CMSSignerInfo>(countersignatures(), true);
+}
+CMSConstSignerIterator CMSSignerInfoImpl::findCountersignature(const ICertID& id) const {
+    requireValid();
+    return FindCountersignature<const CMSSignerInfo>(countersignatures(), id);
+}
+CMSSignerIterator CMSSignerInfoImpl::getCountersignaturesBegin() {
+    requireValid();
+    return CountersignatureAt<CMSSignerInfo>(countersignatures(), false);
+}
+CMSSignerIterator CMSSignerInfoImpl::getCountersignaturesEnd() {
+    requireValid();
+    return CountersignatureAt<CMSSignerInfo>(countersignatures(), true);
+}
+CMSSignerIterator CMSSignerInfoImpl::findCountersignature(const ICertID& id) {
+    requireValid();
+    return FindCountersignature<CMSSignerInfo>(countersignatures(), id);
 }
 
 CMSSignerInfo& CMSSignerInfoImpl::addCountersignature(const CCert& cert, const IPrivateKey& key,
                                                       const CAlgorithmID& digestAlgorithm,
-                                                      const ITVPairSet* attributes) {
+                                                      bool withSigningTime) {
+    CTVPairSet attributes;
+    if (withSigningTime)
+        attributes.set(COID(OIDRow::kSigningTime), new CSigningTimeAttr(HxUtil::CTime()));
+    const CTVPairSet& range = attributes;
+    return addCountersignature(cert, key, digestAlgorithm, range.begin(), range.end());
+}
+
+CMSSignerInfo& CMSSignerInfoImpl::addCountersignature(const CCert& cert, const IPrivateKey& key,
+                                                      const CAlgorithmID& digestAlgorithm,
+                                                      const CMSAttributeIterator& begin,
+                                                      const CMSAttributeIterator& end) {
     requireValid();
     CMSSignerEntry* entry = HxUtil::HostNew<CMSSignerEntry>();
     try {
         HxUtil::CDataSource source(signature_);
-        entry->info().sign(cert, key, source, digestAlgorithm, nullptr, attributes);
+        entry->info().sign(cert, key, source, digestAlgorithm, nullptr, begin, end);
     } catch (...) {
         HxUtil::Destroy(entry);
         throw;
     }
-    auto* attr = const_cast<CCountersignatureAttr*>(
-        typedAttribute<CCountersignatureAttr>(unsignedAttributes_, OIDRow::kCountersignature));
+    CCountersignatureAttr* attr = countersignatures();
     if (!attr) {
         attr = new CCountersignatureAttr();
         unsignedAttributes_.set(COID(OIDRow::kCountersignature), attr);
@@ -282,12 +321,13 @@ ASN1::ITypeValuePairSet* CMSSignerInfoImpl::Face::getUnauthenticatedAttributes()
 }
 
 void CCountersignatureAttr::decode(const HxUtil::IConstMem& der) {
-    Signers signers;
+    CCountersignatureAttr read;
     BER::CDecoder decoder(der);
-    ASN1::decodeSetOf(signers, decoder);
+    read.face_.decodeSet(decoder);
     signers_.clear();
-    for (auto it = signers.RawBegin(); it != signers.RawEnd(); ++it)
-        signers_.push_back(HxUtil::CloneObject(*static_cast<CMSSignerEntry*>(*it)));
+    for (CMSSignerEntry* entry :
+         static_cast<const HxUtil::CPtrList<CMSSignerEntry>&>(read.signers_))
+        signers_.push_back(HxUtil::CloneObject(*entry));
 }
 
 void CMSSignerEntry::decode(BER::CDecoder& decoder) {

@@ -21,3 +21,4 @@ openssl cms -sign -binary -md sha256 -in data.txt -signer signer.pem -inkey sign
 openssl cms -sign -binary -keyid -in data.txt -signer signer.pem -inkey signer.key \
     -outform DER -out keyid.der
 rm -f signer.csr signer.ext ca.key ca.srl signer.key
+/usr/bin/python3 make_certset.py

@@ -1,0 +1,198 @@
+// Verifying a detached CMS signature over a 256 MiB file, here against `openssl cms -verify`
+// doing the same work in the same run.  The file holds random bytes; the signature is made
+// here (RSA-2048, SHA-256, with signed attributes) with a key and certificate that openssl
+// makes.  Ours: read and decode the signature, map the file and verify the signer info over
+// it.  Each side runs several times; the medians and their ratio (ours / openssl's) are
+// printed.  Not registered with CTest: run build/.../bench/cms_verify_bench [folder] in a
+// release build (default folder: the system's temporary folder).
+#include <HxCrypt/CMSSignedData.h>
+#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/PrivateKey.h>
+#include <HxUtil/ConstMem.h>
+#include <HxUtil/DataSource.h>
+
+#include <TestHost.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kFileSize = size_t(256) << 20;
+constexpr int kRepetitions = 5;
+
+double Seconds(const std::function<void()>& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+HxUtil::CMemBlob Blob(const std::vector<uint8_t>& bytes) {
+    return HxUtil::CMemBlob(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+void WriteRandom(const fs::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937_64 random(20261227);
+    std::vector<uint64_t> block(1 << 17); // 1 MiB
+    for (size_t done = 0; done < kFileSize; done += block.size() * 8) {
+        for (auto& word : block)
+            word = random();
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(block.size() * 8));
+    }
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A read-only mapping of a whole file.
+class Mapping {
+public:
+    explicit Mapping(const fs::path& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+        struct stat st {};
+        ::fstat(fd, &st);
+        size_ = static_cast<size_t>(st.st_size);
+        data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (data_ == MAP_FAILED) throw std::runtime_error("cannot map " + path.string());
+        ::madvise(data_, size_, MADV_SEQUENTIAL);
+    }
+    ~Mapping() { ::munmap(data_, size_); }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    HxUtil::CConstMem Memory() const {
+        return HxUtil::CConstMem(data_, static_cast<uint32_t>(size_));
+    }
+
+private:
+    void* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// Reads the signature file, decodes it and verifies its one signer over the mapped content.
+bool VerifyHere(const fs::path& signature, const fs::path& content) {
+    const HxCrypt::CMSSignedData sd =
+        HxCrypt::CMSSignedData::fromContentInfo(Blob(ReadAll(signature)));
+    const HxCrypt::CMSSignerInfo& signer = *sd.getSignerInfosBegin();
+    const HxCrypt::CCert cert(*sd.findCertificate(signer));
+    HxCrypt::CPublicKey key = cert.getPublicKey();
+    const Mapping map(content);
+    HxUtil::CDataSource source(map.Memory());
+    return signer.verify(key, source);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tarv::testing::BootHost();
+    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    std::string pattern = (base / "cms_verify_bench.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path dir(pattern);
+    int status = 0;
+    try {
+        const fs::path data = dir / "content.bin", sig = dir / "sig.der";
+        const fs::path keyFile = dir / "key.p8.der", certFile = dir / "cert.der";
+        Run("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=Bench -days 1 -sha256 -keyout " +
+            Quote((dir / "key.pem").string()) + " -out " + Quote((dir / "cert.pem").string()) +
+            " 2>/dev/null");
+        Run("openssl pkcs8 -topk8 -nocrypt -in " + Quote((dir / "key.pem").string()) +
+            " -outform DER -out " + Quote(keyFile.string()));
+        Run("openssl x509 -in " + Quote((dir / "cert.pem").string()) + " -outform DER -out " +
+            Quote(certFile.string()));
+        std::printf("writing %zu MiB of random bytes to %s\n", kFileSize >> 20, data.c_str());
+        WriteRandom(data);
+
+        // Signed here: SHA-256 (NULL parameters), a signingTime beside the computed attributes.
+        const HxCrypt::CCert cert(Blob(ReadAll(certFile)));
+        const HxCrypt::CPrivateKey key(Blob(ReadAll(keyFile)));
+        const uint8_t sha256Der[] = {0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                     0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00};
+        const HxCrypt::CAlgorithmID sha256(HxUtil::CConstMem(sha256Der, sizeof sha256Der));
+        HxCrypt::CMSSignedData sd;
+        HxCrypt::CTVPairSet attributes;
+        attributes.set(HxCrypt::COID(HxCrypt::OIDRow::kSigningTime),
+                       new HxCrypt::CSigningTimeAttr(HxUtil::CTime()));
+        const double signTime = Seconds([&] {
+            const Mapping map(data);
+            HxUtil::CDataSource source(map.Memory());
+            sd.addSigner(cert, key, source, sha256, &attributes);
+        });
+        sd.addCertificate(cert);
+        const HxUtil::CMemBlob der =
+            HxCrypt::EncodeToBlob(HxCrypt::CMSContentInfo(HxCrypt::OIDRow::kSignedData, sd));
+        std::ofstream(sig, std::ios::binary)
+            .write(reinterpret_cast<const char*>(der.Data()), der.Size());
+        std::printf("signed here in %.3f s\n", signTime);
+
+        const std::string openssl = "openssl cms -verify -binary -inform DER -content " +
+                                    Quote(data.string()) + " -noverify -in " + Quote(sig.string()) +
+                                    " -out /dev/null 2>/dev/null";
+        // Warm the page cache, and check that both sides accept the signature.
+        Run(openssl);
+        if (!VerifyHere(sig, data)) throw std::runtime_error("our verification failed");
+
+        std::vector<double> ours, theirs;
+        for (int i = 0; i < kRepetitions; ++i) {
+            bool ok = false;
+            ours.push_back(Seconds([&] { ok = VerifyHere(sig, data); }));
+            if (!ok) throw std::runtime_error("our verification failed");
+            theirs.push_back(Seconds([&] { Run(openssl); }));
+            std::printf("run %d: ours %.3f s, openssl %.3f s\n", i + 1, ours.back(), theirs.back());
+        }
+        const double a = Median(ours), b = Median(theirs);
+        std::printf("median over %d runs: ours %.3f s (%.0f MiB/s), openssl %.3f s (%.0f MiB/s)\n",
+                    kRepetitions, a, (kFileSize >> 20) / a, b, (kFileSize >> 20) / b);
+        std::printf("ratio (ours / openssl): %.3f\n", a / b);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        status = 1;
+    } catch (...) {
+        std::fprintf(stderr, "failed with an exception of the crypto layer\n");
+        status = 1;
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return status;
+}
