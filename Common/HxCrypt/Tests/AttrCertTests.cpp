@@ -7,6 +7,8 @@
 #include <HxCrypt/ContentInfo.h>
 #include <HxCrypt/X509/AttrCert.h>
 
+#include "Core/Sources/CertAttrParts.h"
+
 using asn1test::Bytes;
 using asn1test::FailureOf;
 using asn1test::Hex;
@@ -15,26 +17,7 @@ using vectors::Utf8;
 
 namespace {
 
-struct Name : X509::IGeneralName {
-    HxCrypt::CGeneralName name;
-    HxCrypt::CGeneralName& getGeneralName() override { return name; }
-};
-using Names = HxCrypt::CCollectionOf<Name, X509::IGeneralName>;
-
-struct IssuerSerial : X509::IIssuerSerial {
-    mutable Names issuer;
-    CMemBlob serial, uid;
-    X509::IGeneralNames* getIssuer() const override { return &issuer; }
-    void setSerialNumber(const HxUtil::IConstMem& s) override { serial = CMemBlob(s); }
-    void setIssuerUID(const HxUtil::IConstMem& u) override { uid = CMemBlob(u); }
-};
-
-struct BaseName : X509::IBaseName {
-    mutable IssuerSerial base;
-    mutable Names entity;
-    X509::IIssuerSerial* getBaseCertificateID() const override { return &base; }
-    X509::IGeneralNames* getEntityName() const override { return &entity; }
-};
+using Names = HxCrypt::AttrCertNames;
 
 struct Attribute : ASN1::ITypeValuePair {
     HxCrypt::COID type;
@@ -48,7 +31,7 @@ struct Attribute : ASN1::ITypeValuePair {
 struct AttrCert : X509::IAttrCert, X509::IAttrCertInfo {
     CMemBlob encoding, serial, signatureValue;
     uint8_t version = 0;
-    mutable BaseName holder;
+    mutable HxCrypt::CBaseNameImpl holder;
     mutable Names issuer;
     mutable HxCrypt::CAlgorithmID signature;
     HxUtil::CTime notBefore{1}, notAfter{1};
@@ -103,11 +86,11 @@ TEST_F(AttrCertTest, Asn1cryptoCertificatesOfBothVersions) {
     EXPECT_EQ(v2.version, 2);
     EXPECT_EQ(Hex(v2.encoding), Hex(InfoOf(v2der)));
     EXPECT_EQ(Hex(v2.serial), "4D");
-    EXPECT_EQ(Hex(v2.holder.base.serial), "12 34");
-    ASSERT_EQ(v2.holder.entity.size(), 1u);
-    EXPECT_EQ(Utf8(v2.holder.entity.front()->name.getRFC822Name()), "a@example.com");
-    ASSERT_EQ(v2.issuer.size(), 1u);
-    EXPECT_EQ(v2.issuer.front()->name.type(), HxCrypt::CGeneralName::kDirectoryName);
+    EXPECT_EQ(Hex(v2.holder.baseCertificateID.serial), "12 34");
+    ASSERT_EQ(v2.holder.entityName.items.size(), 1u);
+    EXPECT_EQ(Utf8(v2.holder.entityName.items.front()->name.getRFC822Name()), "a@example.com");
+    ASSERT_EQ(v2.issuer.items.size(), 1u);
+    EXPECT_EQ(v2.issuer.items.front()->name.type(), HxCrypt::CGeneralName::kDirectoryName);
     EXPECT_EQ(Digits(v2.notBefore), "20240102030405");
     EXPECT_EQ(Digits(v2.notAfter), "20510102030405"); // GeneralizedTime
     EXPECT_EQ(v2.attributes.size(), 1u);
@@ -117,9 +100,9 @@ TEST_F(AttrCertTest, Asn1cryptoCertificatesOfBothVersions) {
     AttrCert v1;
     v1.read(v1der);
     EXPECT_EQ(v1.version, 1);
-    EXPECT_EQ(Hex(v1.holder.base.serial), "12 34");
-    EXPECT_EQ(v1.holder.entity.size(), 0u);
-    EXPECT_EQ(v1.issuer.size(), 1u);
+    EXPECT_EQ(Hex(v1.holder.baseCertificateID.serial), "12 34");
+    EXPECT_EQ(v1.holder.entityName.items.size(), 0u);
+    EXPECT_EQ(v1.issuer.items.size(), 1u);
     EXPECT_EQ(Hex(v1.serial), "4E");
 }
 

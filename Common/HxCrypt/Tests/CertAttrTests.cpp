@@ -85,3 +85,49 @@ TEST_F(CertAttrTest, HolderTest) {
     }
     EXPECT_NE(Catch([] { HxCrypt::CAttrCert bad(Blob(FromHex("3000"))); }).code, 0u);
 }
+
+// make_holders.py: holders naming two issuers, a base certificate with an issuer unique ID,
+// and entity names only; candidates with an empty subject, with and without an rfc822Name
+// subjectAltName.
+TEST_F(CertAttrTest, HolderFormsAndCandidates) {
+    const HxCrypt::CCert holder(Issued("AA Fixture", {0x12, 0x34}, "Holder"));
+    const HxCrypt::CCert san(Blob(AttrFixture("san_cert.der")));
+    const HxCrypt::CCert nosan(Blob(AttrFixture("nosan_cert.der")));
+    ASSERT_TRUE(san.getSubject().isEmpty());
+    struct Case {
+        const char* fixture;
+        const HxCrypt::CCert& candidate;
+        bool expected;
+    } cases[] = {
+        {"holder_two_issuers.der", holder, false}, // one of the two is the issuer: still false
+        {"holder_uid.der", holder, true},          // the candidate has no issuer unique ID
+        {"holder_entity.der", san, true},          {"holder_entity.der", nosan, false},
+        {"holder_entity.der", holder, false}, // CN=Holder is not among the entity names
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const HxCrypt::CAttrCert ac(Blob(AttrFixture(c.fixture)));
+        EXPECT_EQ(ac.isHolder(c.candidate), c.expected);
+        EXPECT_EQ(ac.getHolder().matches(c.candidate), c.expected);
+    }
+
+    const HxCrypt::CBaseName uidHolder =
+        HxCrypt::CAttrCert(Blob(AttrFixture("holder_uid.der"))).getHolder();
+    const std::unique_ptr<HxCrypt::CIssuerSerial> base = uidHolder.getBaseCertificateID();
+    ASSERT_TRUE(base);
+    EXPECT_EQ(Hex(base->getSerialNumber()), "1234");
+    EXPECT_EQ(Hex(base->getIssuerUID()), "aa");
+    EXPECT_EQ(HxUtil::Distance(base->getIssuerNamesBegin(), base->getIssuerNamesEnd()), 1u);
+    EXPECT_EQ(uidHolder.getEntityNamesBegin(), uidHolder.getEntityNamesEnd());
+
+    const HxCrypt::CBaseName entity =
+        HxCrypt::CAttrCert(Blob(AttrFixture("holder_entity.der"))).getHolder();
+    EXPECT_FALSE(entity.getBaseCertificateID());
+    ASSERT_EQ(HxUtil::Distance(entity.getEntityNamesBegin(), entity.getEntityNamesEnd()), 2u);
+    EXPECT_EQ(HxUtil::ToString(entity.getEntityNamesBegin()->getRFC822Name()), "other@example.com");
+
+    // The IssuerSerial read on its own, and a copy of a holder outliving its certificate.
+    const HxCrypt::CIssuerSerial alone(Blob(FromHex("3008300382016102010b")));
+    EXPECT_EQ(Hex(alone.getSerialNumber()), "0b");
+    EXPECT_EQ(HxCrypt::CBaseName(entity).matches(san), true);
+}

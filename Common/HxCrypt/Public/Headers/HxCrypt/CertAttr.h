@@ -9,6 +9,50 @@
 namespace HxCrypt {
 
 class CAttrCertImpl;
+class CIssuerSerialImpl;
+class CBaseNameImpl;
+
+// IssuerSerial: the issuer names, serial number and issuer unique ID of a base certificate.
+class CIssuerSerial : public HxUtil::CBase {
+public:
+    // The DER of an IssuerSerial (0x21000050 and the codes of the reader).
+    explicit CIssuerSerial(const HxUtil::IConstMem& der);
+    explicit CIssuerSerial(const CIssuerSerialImpl& impl);
+    CIssuerSerial(const CIssuerSerial& other);
+    CIssuerSerial& operator=(const CIssuerSerial&) = delete;
+    ~CIssuerSerial();
+
+    // INTEGER contents octets.
+    HxUtil::CMemBlob getSerialNumber() const;
+    // The BIT STRING bytes; empty when absent.
+    HxUtil::CMemBlob getIssuerUID() const;
+    IBaseCert::NameIterator getIssuerNamesBegin() const;
+    IBaseCert::NameIterator getIssuerNamesEnd() const;
+
+private:
+    std::unique_ptr<CIssuerSerialImpl> impl_;
+};
+
+// The holder of an attribute certificate: a base certificate, entity names, or both.
+class CBaseName : public HxUtil::CBase {
+public:
+    explicit CBaseName(const CBaseNameImpl& impl);
+    CBaseName(const CBaseName& other);
+    CBaseName& operator=(const CBaseName&) = delete;
+    ~CBaseName();
+
+    // The base certificate; none when its serial is empty or it names no issuer.
+    std::unique_ptr<CIssuerSerial> getBaseCertificateID() const;
+    IBaseCert::NameIterator getEntityNamesBegin() const;
+    IBaseCert::NameIterator getEntityNamesEnd() const;
+    // Whether the public-key certificate is the holder: by its issuer and serial number when
+    // a base certificate is named, else by its subject (or, for an empty subject, its subject
+    // alternative names) among the entity names.
+    bool matches(const IBaseCert& candidate) const;
+
+private:
+    std::unique_ptr<CBaseNameImpl> impl_;
+};
 
 class CAttrCert : public HxUtil::CBase, public IBaseCert {
 public:
@@ -39,9 +83,8 @@ public:
 
     // 1 or 2.
     int getVersion() const;
-    // Whether the public-key certificate is this certificate's holder: by its issuer and
-    // serial number when the holder names a base certificate, else by its subject (or, for
-    // an empty subject, its subject alternative names) among the holder's entity names.
+    CBaseName getHolder() const;
+    // Whether the public-key certificate is this certificate's holder (CBaseName::matches).
     bool isHolder(const IBaseCert& candidate) const;
     // The attributes: type and the DER of the value set.
     size_t attributeCount() const;

@@ -1,38 +1,9 @@
 // Attribute certificates.
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/X509/AttrCert.h>
-#include <HxUtil/ConstMem.h>
-
-#include <vector>
+#include "CertAttrParts.h"
 
 namespace HxCrypt {
 
 namespace {
-
-// A general name filled by the structure decoder.
-struct Name : X509::IGeneralName {
-    CGeneralName name;
-    CGeneralName& getGeneralName() override { return name; }
-};
-
-template <class I, class E> struct Collection : ASN1::ICollectionOf<I> {
-    using Items = std::vector<std::unique_ptr<E>>;
-    using It =
-        HxUtil::CSTLIterator<const I, typename Items::const_iterator, HxUtil::double_dereference>;
-    HxUtil::IIterator<const I>* begin() const override { return new It(items.cbegin()); }
-    HxUtil::IIterator<const I>* end() const override { return new It(items.cend()); }
-    I* add() override {
-        items.push_back(std::make_unique<E>());
-        return items.back().get();
-    }
-    Items items;
-};
-using Names = Collection<X509::IGeneralName, Name>;
-
-struct NameDeref {
-    template <class T, class It> static T& Get(const It& it) { return (*it)->name; }
-};
-using NameIt = HxUtil::CSTLIterator<const CGeneralName, Names::Items::const_iterator, NameDeref>;
 
 // An attribute: its type and the DER of its value set, kept raw.
 struct Attribute : ASN1::ITypeValuePair {
@@ -44,30 +15,15 @@ struct Attribute : ASN1::ITypeValuePair {
     void decodeValue(BER::CDecoder& d) override { values = d.readEncoded(); }
 };
 
-struct IssuerSerial : X509::IIssuerSerial {
-    mutable Names issuer;
-    HxUtil::CMemBlob serial, uid;
-    X509::IGeneralNames* getIssuer() const override { return &issuer; }
-    void setSerialNumber(const HxUtil::IConstMem& s) override { serial = s; }
-    void setIssuerUID(const HxUtil::IConstMem& u) override { uid = u; }
-};
-
-struct Holder : X509::IBaseName {
-    mutable IssuerSerial base;
-    mutable Names entity;
-    X509::IIssuerSerial* getBaseCertificateID() const override { return &base; }
-    X509::IGeneralNames* getEntityName() const override { return &entity; }
-};
-
 struct Info : X509::IAttrCertInfo {
     HxUtil::CMemBlob encoding;
     uint8_t version = 1;
-    mutable Holder holder;
-    mutable Names issuer;
+    mutable CBaseNameImpl holder;
+    mutable AttrCertNames issuer;
     mutable CAlgorithmID signature;
     HxUtil::CMemBlob serial, issuerUID;
     HxUtil::CTime notBefore, notAfter;
-    mutable Collection<ASN1::ITypeValuePair, Attribute> attributes;
+    mutable AttrCertCollection<ASN1::ITypeValuePair, Attribute> attributes;
     mutable ExtensionsImpl extensions;
 
     void setEncoding(const HxUtil::IConstMem& der) override { encoding = der; }
@@ -95,12 +51,6 @@ struct Outer : X509::IAttrCert {
     ICodec* getSignatureAlgorithm() const override { return &outerAlgorithm; }
     void setSignatureValue(const HxUtil::IConstMem& bits) override { signatureValue = bits; }
 };
-
-bool AnyMatches(const Names& names, const CGeneralName& name) {
-    for (const auto& n : names.items)
-        if (nameMatchesGeneralName(n->name, name)) return true;
-    return false;
-}
 
 } // namespace
 
@@ -146,10 +96,10 @@ CCertName CAttrCert::getIssuer() const {
     return impl_->issuer;
 }
 IBaseCert::NameIterator CAttrCert::getIssuerNamesBegin() const {
-    return NameIterator(new NameIt(impl_->outer.info.issuer.items.cbegin()));
+    return NamesBegin(impl_->outer.info.issuer);
 }
 IBaseCert::NameIterator CAttrCert::getIssuerNamesEnd() const {
-    return NameIterator(new NameIt(impl_->outer.info.issuer.items.cend()));
+    return NamesEnd(impl_->outer.info.issuer);
 }
 HxUtil::CMemBlob CAttrCert::getIssuerUniqueID() const {
     return impl_->outer.info.issuerUID;
@@ -191,25 +141,12 @@ HxUtil::CMemBlob CAttrCert::getAttributeValues(size_t index) const {
     return impl_->outer.info.attributes.items.at(index)->values;
 }
 
+CBaseName CAttrCert::getHolder() const {
+    return CBaseName(impl_->outer.info.holder);
+}
+
 bool CAttrCert::isHolder(const IBaseCert& candidate) const {
-    const Holder& holder = impl_->outer.info.holder;
-    const IssuerSerial& base = holder.base;
-    if (base.serial.Size() && !base.issuer.items.empty()) {
-        if (base.issuer.items.size() > 1) return false;
-        if (!HxUtil::EqualMem(base.serial, candidate.getSerialNumber())) return false;
-        const HxUtil::CMemBlob uid = candidate.getIssuerUniqueID();
-        if (base.uid.Size() && uid.Size() && !HxUtil::EqualMem(base.uid, uid)) return false;
-        return nameMatchesGeneralName(CGeneralName(candidate.getIssuer()),
-                                      base.issuer.items.front()->name);
-    }
-    const CCertName subject = candidate.getSubject();
-    if (!subject.isEmpty()) return AnyMatches(holder.entity, CGeneralName(subject));
-    const CSubjectAltName* alt =
-        getCertExtension<CSubjectAltName>(candidate, OIDRow::kSubjectAltName);
-    if (!alt) return false;
-    for (const CGeneralName* name : *alt)
-        if (AnyMatches(holder.entity, *name)) return true;
-    return false;
+    return impl_->outer.info.holder.matches(candidate);
 }
 
 } // namespace HxCrypt

@@ -25,3 +25,4 @@ openssl crl2pkcs7 -in ../crl.der -inform DER -certfile "$tmp/cert.pem" -outform 
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tmp/rich.key" -config rich_ext.cnf \
     -days 3650 -sha256 -outform DER -out rich_ext.der 2>/dev/null
 /usr/bin/python3 make_attrcert.py
+/usr/bin/python3 make_holders.py
