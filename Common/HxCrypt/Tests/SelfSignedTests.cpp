@@ -71,7 +71,9 @@ TEST_F(SelfSignedTest, CommonNameOnlyVerifiesInOpenssl) {
     EXPECT_EQ(cert.getPublicKey().getKeySizeInBits(), 1024u);
     EXPECT_TRUE(cert.getSubject() == cert.getIssuer());
     EXPECT_EQ(cert.getSubject().attributeCount(), 1u);
-    EXPECT_TRUE(cert.getSignatureAlgorithm().is(Row::kSha1WithRSAEncryption));
+    // sha1WithRSAEncryption with NULL parameters, as RSA signature identifiers are written.
+    EXPECT_EQ(Hex(HxCrypt::EncodeToBlob(cert.getSignatureAlgorithm())),
+              "300d06092a864886f70d0101050500");
     EXPECT_EQ(ExtensionOIDs(cert),
               (std::vector<std::string>{"2.5.29.15", "1.2.840.113583.1.1.10"}));
     auto* ku = HxCrypt::getCertExtension<HxCrypt::CUsageBits>(cert);
@@ -200,16 +202,16 @@ TEST_F(SelfSignedTest, SerialsArePositiveAndMinimal) {
     for (const Case& c : cases)
         EXPECT_EQ(Hex(HxCrypt::positiveSerial(Blob(c.random))), Hex(c.serial));
 
-    // A thousand certificates over one (small, fast) key, all read by openssl.
+    // Five thousand certificates over one (small, fast) key, all read by openssl.
     const HxCrypt::CKeyPair pair = HxCrypt::generateKeyPair(COID(Row::kRsaEncryption), 512);
     HxCrypt::CCertName name;
     name.addAttribute(COID(Row::kCommonName), HxUtil::CText("Many"));
     std::unique_ptr<HxCrypt::CCertFactoryImpl> factory(HxCrypt::createCertFactory(
-        name, pair.privateKey, HxCrypt::CAlgorithmID(COID(Row::kSha1WithRSAEncryption))));
+        name, pair.privateKey, HxCrypt::CAlgorithmID(HxCrypt::SHA1WithRSAParams())));
     const HxUtil::CTime now;
     const HxUtil::CTime later = HxCrypt::addYears(now, 5);
     std::string bundle;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         uint8_t random[10];
         HxCrypt::generateRandom(random, sizeof random);
         const HxUtil::CMemBlob serial = HxCrypt::positiveSerial(HxUtil::CMemBlob(random, 10));
@@ -223,7 +225,7 @@ TEST_F(SelfSignedTest, SerialsArePositiveAndMinimal) {
     const std::string out =
         Shell("openssl crl2pkcs7 -nocrl -certfile " + Quote(dir.File("all.pem").string()) +
               " | openssl pkcs7 -print_certs -noout | grep -c '^subject'");
-    EXPECT_EQ(std::stoi(out), 1000);
+    EXPECT_EQ(std::stoi(out), 5000);
 }
 
 TEST_F(SelfSignedTest, PasswordTimeoutExpiry) {

@@ -143,7 +143,7 @@ SelfSignedID buildSelfSignedCert(const CCab& spec) {
         if (IsText(rdn, k.key)) name.addAttribute(COID(k.row), TextOf(rdn, k.key));
 
     std::unique_ptr<CCertFactoryImpl> factory(createCertFactory(
-        name, pair.privateKey, CAlgorithmID(COID(OIDRow::kSha1WithRSAEncryption))));
+        name, pair.privateKey, CAlgorithmID(SHA1WithRSAParams())));
     IExtensions& extensions = factory->getExtensions();
 
     CUsageBits usage;
