@@ -272,6 +272,7 @@ const char* Host::Configuration(TarvAtom key) const {
 }
 
 void Host::Note(const EntryState& s, std::string args) {
+    if (calls_.size() >= kCallLogLimit) calls_.pop_front();
     calls_.push_back({s.table, s.entry, std::move(args)});
 }
 

@@ -117,9 +117,11 @@ public:
     // Configuration values (Core entry 11).
     const char* Configuration(TarvAtom key) const;
 
-    // Logs.
+    // Logs.  The call log keeps the most recent kCallLogLimit records, so a long run does not
+    // grow without bound; the per-entry counts (CallCount) are never trimmed.
+    static constexpr size_t kCallLogLimit = 1u << 18;
     void Note(const EntryState& s, std::string args);
-    const std::vector<CallRecord>& Calls() const { return calls_; }
+    const std::deque<CallRecord>& Calls() const { return calls_; }
     std::vector<std::string> CallsTo(std::string_view table, unsigned entry) const;
     uint64_t CallCount(std::string_view table, unsigned entry);
     const std::vector<Acquisition>& Acquisitions() const { return acquisitions_; }
@@ -156,7 +158,7 @@ private:
     mutable std::mutex memMutex_;
     std::unordered_map<void*, uint32_t> blocks_;
     int failAllocs_ = 0;
-    std::vector<CallRecord> calls_;
+    std::deque<CallRecord> calls_;
     std::vector<Acquisition> acquisitions_;
 };
 

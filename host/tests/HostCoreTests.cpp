@@ -9,13 +9,19 @@ using namespace tarv::host;
 
 namespace {
 
-TarvHFT Core(Host& h) { return h.Find("Core")->Hft(); }
-TarvHFT Support(Host& h) { return h.Find("TarvSupport")->Hft(); }
+TarvHFT Core(Host& h) {
+    return h.Find("Core")->Hft();
+}
+TarvHFT Support(Host& h) {
+    return h.Find("TarvSupport")->Hft();
+}
 
 struct Thrown {
     uint32_t code;
 };
-void ThrowingRaise(uint32_t code) { throw Thrown{code}; }
+void ThrowingRaise(uint32_t code) {
+    throw Thrown{code};
+}
 
 TEST(HostTables, VersionIsAMinimumAndReportIsConfigurable) {
     HostConfig cfg = HostConfig::Default();
@@ -23,7 +29,8 @@ TEST(HostTables, VersionIsAMinimumAndReportIsConfigurable) {
     cfg.tables["Qel"].refused = {0x50001};
     Host& h = Host::Reset(cfg);
     auto get = TarvEntry<TarvCore::GetHFTProc>(Core(h), TarvCore::kGetHFT);
-    auto version = TarvEntry<TarvSupport::HFTGetVersionProc>(Support(h), TarvSupport::kHFTGetVersion);
+    auto version =
+        TarvEntry<TarvSupport::HFTGetVersionProc>(Support(h), TarvSupport::kHFTGetVersion);
     TarvAtom mac = h.Atom("Macintosh");
     EXPECT_EQ(get(mac, 0x20003), nullptr);
     ASSERT_NE(get(mac, 0x20002), nullptr);
@@ -58,7 +65,8 @@ TEST(HostFrames, RaiseCallsTheFrameProcedureWithThePendingCode) {
     auto push = TarvEntry<TarvCore::PushExceptionFrameProc>(Core(h), TarvCore::kPushExceptionFrame);
     auto pop = TarvEntry<TarvCore::PopExceptionFrameProc>(Core(h), TarvCore::kPopExceptionFrame);
     auto raise = TarvEntry<TarvCore::RaiseProc>(Core(h), TarvCore::kRaise);
-    auto pending = TarvEntry<TarvCore::GetExceptionErrorCodeProc>(Core(h), TarvCore::kGetExceptionErrorCode);
+    auto pending =
+        TarvEntry<TarvCore::GetExceptionErrorCodeProc>(Core(h), TarvCore::kGetExceptionErrorCode);
     push(nullptr, &ThrowingRaise);
     try {
         raise(0x20010010);
@@ -85,13 +93,25 @@ TEST(HostFramesDeathTest, RaiseWithoutAFrameAborts) {
         "raise of error 0x00000005 with no exception frame");
 }
 
+TEST(HostEntries, CallLogKeepsTheNewestRecords) {
+    Host& h = Host::Reset();
+    auto atom = TarvEntry<TarvCore::AtomFromStringProc>(Core(h), TarvCore::kAtomFromString);
+    for (size_t i = 0; i < Host::kCallLogLimit + 2; ++i)
+        atom("a");
+    atom("last");
+    EXPECT_EQ(h.Calls().size(), Host::kCallLogLimit);
+    EXPECT_EQ(h.Calls().back().args, "(\"last\")");
+    EXPECT_EQ(h.CallCount("Core", TarvCore::kAtomFromString), Host::kCallLogLimit + 3);
+}
+
 TEST(HostEntries, CallLogAndFailSwitch) {
     Host& h = Host::Reset();
     auto atom = TarvEntry<TarvCore::AtomFromStringProc>(Core(h), TarvCore::kAtomFromString);
     atom("a");
     atom("b");
     EXPECT_EQ(h.CallCount("Core", TarvCore::kAtomFromString), 2u);
-    EXPECT_EQ(h.CallsTo("Core", TarvCore::kAtomFromString), (std::vector<std::string>{"(\"a\")", "(\"b\")"}));
+    EXPECT_EQ(h.CallsTo("Core", TarvCore::kAtomFromString),
+              (std::vector<std::string>{"(\"a\")", "(\"b\")"}));
     h.FailEntry("Core", TarvCore::kAtomFromString, 0x1234);
     h.PushFrame(nullptr, &ThrowingRaise);
     try {
@@ -124,8 +144,8 @@ TarvHFT ProviderForTest(TarvHFTServer server, uint32_t version) {
     static const TarvProc entries[2] = {reinterpret_cast<TarvProc>(&ThrowingRaise), nullptr};
     if (version > 3) return nullptr;
     TarvHFTData data{sizeof data, 2, 0xFFFFFFFFu, entries};
-    return TarvEntry<TarvSupport::HFTNewExProc>(Host::Get().Find("TarvSupport")->Hft(), TarvSupport::kHFTNewEx)(
-        server, &data);
+    return TarvEntry<TarvSupport::HFTNewExProc>(Host::Get().Find("TarvSupport")->Hft(),
+                                                TarvSupport::kHFTNewEx)(server, &data);
 }
 
 TEST(HostTables, ServersPublishTablesTheirProvidersBuild) {
