@@ -1,6 +1,9 @@
 // CMS content info and the id-data content, checked against what openssl cms writes.
 #include "Asn1TestSupport.h"
 
+#include <HxCrypt/CMSEncryptedData.h>
+#include <HxCrypt/CMSEnvelopedData.h>
+#include <HxCrypt/CMSSignedData.h>
 #include <HxCrypt/ContentInfo.h>
 #include <HxCrypt/OIDRows.h>
 
@@ -60,6 +63,44 @@ TEST_F(Asn1ContentInfoTest, TypedContentIsMadeOnce) {
     CMSContentInfo copy(info);
     copy.writableImpl().setValue(new CMSData(Bytes("78"), false));
     EXPECT_EQ(Hex(info.getData()->getData()), "61 62 63");
+}
+
+// openssl's signed and enveloped ContentInfos (testdata/asn1/cms) through their typed getters,
+// and an encrypted content made here.
+TEST_F(Asn1ContentInfoTest, SignedEnvelopedAndEncryptedContents) {
+    for (const char* name : {"cms/signed.der", "cms/enveloped.der"}) {
+        SCOPED_TRACE(name);
+        const HxUtil::CMemBlob der = asn1test::FileBytes(asn1test::TestData(name));
+        CMSContentInfo info(der);
+        const bool isSigned = info.getContentType().is(kSignedData);
+        if (isSigned) {
+            HxCrypt::CMSSignedData* sd = info.getSignedData();
+            ASSERT_NE(sd, nullptr);
+            EXPECT_EQ(info.getSignedData(), sd);
+            EXPECT_FALSE(sd->getSignerInfosBegin() == sd->getSignerInfosEnd());
+            EXPECT_EQ(FailureOf([&] { info.getEnvelopedData(); }).code, 0x22000014u);
+            EXPECT_EQ(Encoded(CMSContentInfo(*sd)), Hex(der));
+        } else {
+            HxCrypt::CMSEnvelopedData* env = info.getEnvelopedData();
+            ASSERT_NE(env, nullptr);
+            EXPECT_EQ(info.getEnvelopedData(), env);
+            EXPECT_EQ(FailureOf([&] { info.getSignedData(); }).code, 0x22000014u);
+            EXPECT_EQ(Encoded(CMSContentInfo(*env)), Hex(der));
+        }
+        EXPECT_EQ(FailureOf([&] { info.getData(); }).code, 0x22000014u);
+    }
+
+    const HxCrypt::CSymmetricKey key(Bytes("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"));
+    const HxCrypt::CAlgorithmID aes(Bytes("30 1D 06 09 60 86 48 01 65 03 04 01 02 04 10 "
+                                          "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF"));
+    const HxCrypt::CMSEncryptedData made(CMSContentInfo(CMSData(Bytes("61 62 63"), false)), aes,
+                                         key);
+    CMSContentInfo back(HxCrypt::EncodeToBlob(CMSContentInfo(made)));
+    HxCrypt::CMSEncryptedData* encrypted = back.getEncryptedData();
+    ASSERT_NE(encrypted, nullptr);
+    EXPECT_FALSE(encrypted->isDecrypted());
+    encrypted->decrypt(key);
+    EXPECT_EQ(Hex(encrypted->getContent().getContent()), "04 03 61 62 63");
 }
 
 TEST_F(Asn1ContentInfoTest, ContentOctets) {

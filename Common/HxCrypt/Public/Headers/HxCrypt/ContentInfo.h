@@ -64,6 +64,10 @@ template <> struct TypedValueTraits<CMSData> {
 
 // --- ContentInfo ---
 
+class CMSSignedData;
+class CMSEnvelopedData;
+class CMSEncryptedData;
+
 class CMSContentInfoImpl : public CTVPairImpl {
 public:
     CMSContentInfoImpl() = default;
@@ -86,6 +90,10 @@ class CMSContentInfo : public HxUtil::CBase, public ICodec {
 public:
     CMSContentInfo();
     explicit CMSContentInfo(const CMSData& data);
+    // id-signedData, id-envelopedData and id-encryptedData around a copy of the value.
+    explicit CMSContentInfo(const CMSSignedData& content);
+    explicit CMSContentInfo(const CMSEnvelopedData& content);
+    explicit CMSContentInfo(const CMSEncryptedData& content);
     // A content of any class, of the type given by its row.
     CMSContentInfo(uint32_t contentTypeRow, const ICodec& content);
     // The DER of a ContentInfo, decoded at once; the content kept raw.
@@ -107,6 +115,9 @@ public:
         return getTypedValue<T>(*impl_.writable(), row);
     }
     CMSData* getData() { return getContentAs<CMSData>(OIDRow::kData); }
+    CMSSignedData* getSignedData();
+    CMSEnvelopedData* getEnvelopedData();
+    CMSEncryptedData* getEncryptedData();
 
     const CMSContentInfoImpl& impl() const { return *impl_; }
     CMSContentInfoImpl& writableImpl() { return *impl_.writable(); }
