@@ -1,9 +1,11 @@
 // CMS SignedData: signatures made here checked by openssl cms, openssl-made signatures
-// checked here, tampered data, refused signer identifiers and re-signing rules.
+// checked here, tampered data, refused signer identifiers, re-signing rules and the signed
+// attributes (computed ones win, received bytes are verified as received).
 #include "CryptoTestSupport.h"
 
 #include <HxCrypt/CMSSignedData.h>
 #include <HxCrypt/CertAttr.h>
+#include <HxCrypt/CryptHelpers.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PrivateKey.h>
 #include <HxCrypt/PublicKey.h>
@@ -57,6 +59,39 @@ struct Material {
     // With NULL parameters: the RSA DigestInfo then has the form every verifier accepts.
     CAlgorithmID sha256{Blob(FromHex("300d060960864801650304020105 00"))};
 };
+
+// The value set of a signed attribute, as DER; empty when the attribute is absent.
+std::string AttributeValue(const HxCrypt::CMSSignerInfo& signer, uint32_t row) {
+    const auto& attrs = signer.getSignedAttributes();
+    const auto pair = attrs.find(COID(row));
+    return pair == attrs.end() ? "" : Hex(HxCrypt::EncodeToBlob(*pair->getValue()));
+}
+
+Bytes SignedAttributesDer(const HxCrypt::CMSSignerInfo& signer) {
+    return ToBytes(BER::encodeToBlob(signer.getSignedAttributes().encode()));
+}
+
+// The elements of a SET written with short-form lengths, as their complete encodings.
+std::vector<Bytes> SetElements(const Bytes& set) {
+    std::vector<Bytes> elements;
+    EXPECT_TRUE(set.size() >= 2 && set[0] == 0x31 && set[1] == set.size() - 2);
+    for (size_t at = 2; at + 2 <= set.size();) {
+        EXPECT_LT(set[at + 1], 0x80);
+        const size_t size = 2u + set[at + 1];
+        elements.emplace_back(set.begin() + at, set.begin() + at + size);
+        at += size;
+    }
+    return elements;
+}
+
+// Overwrites the one occurrence of what with by (same size) in bytes.
+void Replace(Bytes& bytes, const Bytes& what, const Bytes& by) {
+    ASSERT_EQ(what.size(), by.size());
+    auto at = std::search(bytes.begin(), bytes.end(), what.begin(), what.end());
+    ASSERT_NE(at, bytes.end());
+    ASSERT_EQ(std::search(at + 1, bytes.end(), what.begin(), what.end()), bytes.end());
+    std::copy(by.begin(), by.end(), at);
+}
 
 class CmsSignedTest : public CryptoTest {
 protected:
@@ -400,6 +435,124 @@ TEST_F(CmsSignedTest, CountersignatureValueIsASetOfSignerInfos) {
     // A broken value leaves the list as it was.
     EXPECT_NE(Catch([&] { attr.decode(Blob(FromHex("3103020101"))); }).code, 0u);
     EXPECT_EQ(attr.signers().size(), 3u);
+}
+
+TEST_F(CmsSignedTest, ComputedContentTypeAndDigestReplaceTheCallersAndDataSourceWantsIdData) {
+    auto& [cert, key, data, sha256] = *material;
+    HxCrypt::CPublicKey publicKey = cert.getPublicKey();
+    const Bytes content = ToBytes(data);
+    HxUtil::CDataSource source(data);
+    const std::string idData = Hex(FromHex("310b 0609 2a864886f70d010701"));
+    const std::string digest =
+        Hex(FromHex("3122 0420") + ToBytes(HxCrypt::digestRanges(sha256, source)));
+    const uint8_t signedDataType[] = {0x31, 0x0B, 0x06, 0x09, 0x2A, 0x86, 0x48,
+                                      0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+    const CMemBlob otherType(signedDataType, sizeof signedDataType);
+    for (const bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "detached" : "encapsulated");
+        HxCrypt::CTVPairSet attrs;
+        attrs.set(COID(Row::kContentType), new HxCrypt::CContentTypeAttr(COID(Row::kSignedData)));
+        attrs.set(COID(Row::kMessageDigest),
+                  new HxCrypt::CMessageDigestAttr(Blob(Bytes(32, 0xAA)), false));
+        const HxCrypt::CTVPairSet& range = attrs;
+        CMSSignedData sd =
+            detached ? CMSSignedData() : CMSSignedData(CMSContentInfo(CMSData(data, false)));
+        HxCrypt::CMSSignerInfo& signer =
+            detached ? *sd.addSigner(cert, key, source, sha256, range.begin(), range.end())
+                     : *sd.addSigner(cert, key, sha256, range.begin(), range.end());
+        const auto& signedAttrs = signer.getSignedAttributes();
+        EXPECT_EQ(HxUtil::Distance(signedAttrs.begin(), signedAttrs.end()), 2u);
+        EXPECT_EQ(AttributeValue(signer, Row::kContentType), idData);
+        EXPECT_EQ(AttributeValue(signer, Row::kMessageDigest), digest);
+        sd.addCertificate(cert);
+        TempDir dir;
+        EXPECT_TRUE(OpensslVerifies(dir, Wrap(sd), detached ? &content : nullptr));
+        if (!detached) continue;
+
+        // Re-signed over a contentType that is not id-data: the data source no longer matches,
+        // although digest and signature do.
+        EXPECT_TRUE(signer.verify(publicKey, source));
+        signer.addSignedAttribute(COID(Row::kContentType), otherType, &publicKey, key);
+        EXPECT_EQ(AttributeValue(signer, Row::kContentType), Hex(otherType));
+        const CMSSignedData back(HxCrypt::EncodeToBlob(sd));
+        const HxCrypt::CMSSignerInfo& read = *back.getSignerInfosBegin();
+        EXPECT_FALSE(read.verify(publicKey, source));
+        const CMemBlob signedBytes = Blob(SignedAttributesDer(read));
+        HxUtil::CDataSource signedSource(signedBytes);
+        EXPECT_TRUE(HxCrypt::verifySignature(read.getSignature(), signedSource, sha256, publicKey));
+    }
+}
+
+// The signed attributes written in reverse DER order, signed over those bytes: the reader
+// keeps and verifies them as received, and a signature over the sorted set no longer fits.
+TEST_F(CmsSignedTest, SignedAttributesOutOfDerOrderVerifyAsReceived) {
+    auto& [cert, key, data, sha256] = *material;
+    HxCrypt::CPublicKey publicKey = cert.getPublicKey();
+    HxCrypt::CTVPairSet attrs;
+    attrs.set(COID(Row::kSigningTime), new HxCrypt::CSigningTimeAttr(HxUtil::CTime()));
+    CMSSignedData sd;
+    HxUtil::CDataSource source(data);
+    HxCrypt::CMSSignerInfo& signer = *sd.addSigner(cert, key, source, sha256, &attrs);
+    sd.addCertificate(cert);
+
+    const Bytes sorted = SignedAttributesDer(signer);
+    std::vector<Bytes> elements = SetElements(sorted);
+    ASSERT_EQ(elements.size(), 3u);
+    std::reverse(elements.begin(), elements.end());
+    Bytes reversed(sorted.begin(), sorted.begin() + 2);
+    for (const Bytes& e : elements)
+        reversed.insert(reversed.end(), e.begin(), e.end());
+    ASSERT_NE(Hex(reversed), Hex(sorted));
+    const Bytes oldSignature = ToBytes(signer.getSignature());
+    const Bytes newSignature = ToBytes(HxCrypt::signMemory(key, Blob(reversed), sha256));
+
+    Bytes der = ToBytes(HxCrypt::EncodeToBlob(sd));
+    const Bytes sortedBody(sorted.begin() + 2, sorted.end());
+    const Bytes reversedBody(reversed.begin() + 2, reversed.end());
+    Replace(der, sortedBody, reversedBody);
+    Bytes stale = der;
+    Replace(der, oldSignature, newSignature);
+
+    const CMSSignedData back(Blob(der));
+    const HxCrypt::CMSSignerInfo& read = *back.getSignerInfosBegin();
+    EXPECT_TRUE(read.hasSigningTime());
+    EXPECT_TRUE(read.verify(publicKey, source));
+    EXPECT_EQ(Hex(SignedAttributesDer(read)), Hex(reversed));
+    EXPECT_EQ(Hex(ToBytes(HxCrypt::EncodeToBlob(back))), Hex(der));
+    const Bytes content = ToBytes(data);
+    TempDir dir;
+    EXPECT_TRUE(OpensslVerifies(dir, Wrap(back), &content));
+
+    const CMSSignedData staleBack(Blob(stale));
+    EXPECT_FALSE(staleBack.getSignerInfosBegin()->verify(publicKey, source));
+}
+
+TEST_F(CmsSignedTest, SigningTimeIsTheAttributesOrNow) {
+    auto& [cert, key, data, sha256] = *material;
+    // 2021-03-04 04:06:07 UTC, from the host's 1904 reference date; written as UTCTime.
+    const HxUtil::CTime when(3697675567);
+    HxCrypt::CTVPairSet attrs;
+    attrs.set(COID(Row::kSigningTime), new HxCrypt::CSigningTimeAttr(when));
+    CMSSignedData sd{CMSContentInfo(CMSData(data, false))};
+    EXPECT_EQ(AttributeValue(*sd.addSigner(cert, key, sha256, &attrs), Row::kSigningTime),
+              Hex(FromHex("310f 170d") + ToBytes(Blob(std::string("210304040607Z")))));
+    sd.addSigner(cert, key, sha256);
+    const CMSSignedData back(HxCrypt::EncodeToBlob(sd));
+    int timed = 0;
+    for (auto it = back.getSignerInfosBegin(); !(it == back.getSignerInfosEnd()); ++it) {
+        const HxUtil::CTime before;
+        const HxUtil::CTime time = it->getSigningTime();
+        const HxUtil::CTime after;
+        if (it->hasSigningTime()) {
+            ++timed;
+            EXPECT_EQ(Hex(time.ToBytes(24)), Hex(when.ToBytes(24)));
+        } else {
+            EXPECT_FALSE(time < before);
+            EXPECT_FALSE(after < time);
+        }
+    }
+    EXPECT_EQ(HxUtil::Distance(back.getSignerInfosBegin(), back.getSignerInfosEnd()), 2u);
+    EXPECT_EQ(timed, 1);
 }
 
 } // namespace

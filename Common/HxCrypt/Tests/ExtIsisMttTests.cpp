@@ -1,5 +1,5 @@
-// The ISIS-MTT admission readers: optional authorities, naming authorities and profession
-// fields, and the empty encodings of these read-only values.
+// The ISIS-MTT readers: optional authorities, naming authorities and profession fields, the
+// empty encodings of the read-only values, and the declaration of majority written back.
 #include "Asn1TestSupport.h"
 #include "VectorsTests.h"
 
@@ -7,6 +7,8 @@
 #include <HxCrypt/ISISMTTAdmissions.h>
 #include <HxCrypt/ISISMTTSyntaxes.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 using asn1test::Bytes;
@@ -133,6 +135,43 @@ TEST_F(ExtIsisMttTest, ProcurationMonetaryLimitAndMajority) {
         EXPECT_EQ(FailureOf([&] { HxCrypt::CDeclarationOfMajorityExtension(Bytes(other)); }).code,
                   HxCrypt::CDeclarationOfMajorityExtension::kBadChoice)
             << other;
+}
+
+TEST_F(ExtIsisMttTest, DeclarationOfMajorityValueSetsReadAndWriteBack) {
+    const std::string birth = "82 0F 31 39 37 30 30 31 30 31 31 32 30 30 30 30 5A";
+    struct Case {
+        std::string valueSet;
+        std::optional<int32_t> age;
+        std::optional<bool> fullAge;
+        const char* country;
+        bool birth;
+    };
+    const Case cases[] = {
+        {"31 03 80 01 12", 18, {}, nullptr, false},
+        {"31 06 A1 04 13 02 44 45", {}, true, "DE", false},
+        {"31 09 A1 07 01 01 00 13 02 44 45", {}, false, "DE", false},
+        {Tlv("31", birth), {}, {}, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.valueSet);
+        const HxCrypt::CDeclarationOfMajorityAttr attr(Bytes(c.valueSet));
+        const HxCrypt::CDeclarationOfMajorityExtension value = attr.getValue();
+        EXPECT_EQ(value.notYoungerThan(), c.age);
+        EXPECT_EQ(value.fullAge(), c.fullAge);
+        EXPECT_EQ(value.country() ? Utf8(*value.country()) : "-", c.country ? c.country : "-");
+        EXPECT_EQ(value.dateOfBirth().has_value(), c.birth);
+        EXPECT_EQ(Hex(HxCrypt::EncodeToBlob(attr)), Hex(Bytes(c.valueSet)));
+        const std::unique_ptr<HxCrypt::ICodec> copy(attr.clone());
+        EXPECT_EQ(Hex(HxCrypt::EncodeToBlob(*copy)), Hex(Bytes(c.valueSet)));
+    }
+    EXPECT_EQ(FailureOf([] { HxCrypt::CDeclarationOfMajorityAttr(Bytes("31 00")); }).code,
+              BER::kDecodeError);
+    EXPECT_EQ(Hex(HxCrypt::EncodeToBlob(HxCrypt::CDeclarationOfMajorityExtension())), "");
+    // Read again with another choice: the earlier parts stay, the choice read last is written.
+    HxCrypt::CDeclarationOfMajorityAttr twice(Bytes("31 06 A1 04 13 02 44 45"));
+    twice.decode(Bytes(Tlv("31", birth)));
+    EXPECT_EQ(Utf8(*twice.getValue().country()), "DE");
+    EXPECT_EQ(Hex(HxCrypt::EncodeToBlob(twice)), Hex(Bytes(Tlv("31", birth))));
 }
 
 TEST_F(ExtIsisMttTest, AttributeValueSets) {

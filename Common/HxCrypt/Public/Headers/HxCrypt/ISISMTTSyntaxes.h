@@ -1,5 +1,5 @@
 // ISIS-MTT procuration, restriction, monetary limit, declaration of majority and additional
-// information.  Procuration, monetary limit and declaration of majority are read only.
+// information.  Procuration and monetary limit are read only.
 #pragma once
 #include <HxCrypt/GeneralName.h>
 #include <HxCrypt/QCStatements.h>
@@ -66,13 +66,15 @@ private:
 // DeclarationOfMajoritySyntax ::= CHOICE { notYoungerThan [0] IMPLICIT INTEGER,
 //   fullAgeAtCountry [1] IMPLICIT SEQUENCE { fullAge BOOLEAN DEFAULT TRUE, country },
 //   dateOfBirth [2] IMPLICIT GeneralizedTime }; another choice raises 0x2100000e.
+// Reading one choice keeps the parts of the others; encoding writes the choice read last
+// (nothing when none was read).
 class CDeclarationOfMajorityExtension : public HxUtil::CBase, public ICodec {
 public:
     static constexpr uint32_t kBadChoice = 0x2100000Eu;
 
     CDeclarationOfMajorityExtension() = default;
     explicit CDeclarationOfMajorityExtension(const HxUtil::IConstMem& der) { decode(der); }
-    BER::CEncoderRef encode() const override { return BER::newEncoderRef(); }
+    BER::CEncoderRef encode() const override;
     void decode(const HxUtil::IConstMem& der) override;
     ICodec* clone() const override { return new CDeclarationOfMajorityExtension(*this); }
     const std::optional<int32_t>& notYoungerThan() const { return notYoungerThan_; }
@@ -85,6 +87,8 @@ private:
     std::optional<bool> fullAge_;
     std::optional<HxUtil::CText> country_;
     std::optional<HxUtil::CTime> dateOfBirth_;
+    // The context tag number of the choice read last.
+    std::optional<uint32_t> choice_;
 };
 
 } // namespace HxCrypt

@@ -1,4 +1,4 @@
-// ISIS-MTT procuration, monetary limit and declaration of majority readers.
+// ISIS-MTT procuration and monetary limit readers; the declaration of majority codec.
 #include "ExtensionReader.h"
 
 #include <HxCrypt/ISISMTTSyntaxes.h>
@@ -48,6 +48,7 @@ void CDeclarationOfMajorityExtension::decode(const HxUtil::IConstMem& der) {
     const auto& r = d.currentRecord();
     if (r.tagClass != BER::kContext)
         throw HxUtil::SimpleException(kBadChoice, "CertExtensions", 640);
+    const uint32_t number = r.number;
     if (!r.constructed() && r.number == 0) {
         d.implicitTag(BER::kContext, 0, BER::kUniversal, BER::kTagInteger);
         notYoungerThan_ = ReadInt32(d);
@@ -63,6 +64,28 @@ void CDeclarationOfMajorityExtension::decode(const HxUtil::IConstMem& der) {
         EndSequence(d);
     } else {
         throw HxUtil::SimpleException(kBadChoice, "CertExtensions", 657);
+    }
+    choice_ = number;
+}
+
+BER::CEncoderRef CDeclarationOfMajorityExtension::encode() const {
+    if (!choice_) return BER::newEncoderRef();
+    switch (*choice_) {
+    case 0:
+        return BER::newImplicitTagger(BER::newIntegerEncoder(*notYoungerThan_), 0);
+    case 1: {
+        // fullAge is DEFAULT TRUE: DER leaves it out unless it is false.
+        const uint32_t type = BER::canEncodeAs(*country_, BER::kTagPrintableString)
+                                  ? BER::kTagPrintableString
+                                  : BER::kTagUTF8String;
+        return BER::newImplicitTagger(
+            BER::newFlatSequence({*fullAge_ ? BER::newEncoderRef() : BER::newBooleanEncoder(false),
+                                  BER::newTextEncoder(*country_, type)}),
+            1);
+    }
+    default:
+        return BER::newImplicitTagger(BER::newTimeEncoder(*dateOfBirth_, BER::kTagGeneralizedTime),
+                                      2);
     }
 }
 
