@@ -270,8 +270,14 @@ TEST_F(CmsSignedTest, ListsMeetTheNewestFirstAndFindByIssuerAndSerial) {
     EXPECT_TRUE(EqualMem(*attrs, cert.getEncoded()));
     EXPECT_TRUE(EqualMem(*++attrs, attr.getEncoded()));
 
+    const HxCrypt::ICertID& certID = cert;
+    EXPECT_TRUE(sd.findCertificate(certID) == ++sd.getCertificatesBegin());
+    EXPECT_TRUE(
+        EqualMem(*sd.findCertificate(static_cast<const HxCrypt::ICertID&>(ca)), ca.getEncoded()));
+    // By value: the same DER.
     EXPECT_TRUE(sd.findCertificate(cert) == ++sd.getCertificatesBegin());
-    EXPECT_TRUE(EqualMem(*sd.findCertificate(ca), ca.getEncoded()));
+    EXPECT_TRUE(sd.findCertificate(CCert(Load("../cmsenveloped/recip1.pem"))) ==
+                sd.getCertificatesEnd());
     // A certificate that is not there, and one whose serial differs only: the end.
     EXPECT_TRUE(sd.findCertificate(attr) == sd.getCertificatesEnd());
     EXPECT_TRUE(sd.findCertificate(CertId(cert.getIssuer(), Blob(FromHex("1235")))) ==
@@ -279,7 +285,7 @@ TEST_F(CmsSignedTest, ListsMeetTheNewestFirstAndFindByIssuerAndSerial) {
     // An element that is no certificate matches nothing and does not stop the search.
     *sd.addCertificate(ca) = Blob(FromHex("3003020101"));
     const CMSSignedData& view = sd;
-    EXPECT_TRUE(EqualMem(*view.findCertificate(cert), cert.getEncoded()));
+    EXPECT_TRUE(EqualMem(*view.findCertificate(certID), cert.getEncoded()));
 
     // Written and read back, each list holds its elements (in DER order).
     CMSSignedData back(HxCrypt::EncodeToBlob(sd));

@@ -3,6 +3,7 @@
 #include "Asn1TestSupport.h"
 #include "VectorsTests.h"
 
+#include <HxCrypt/CertAttr.h>
 #include <HxCrypt/DirectoryAttributes.h>
 #include <HxCrypt/ISISMTTAdmissions.h>
 #include <HxCrypt/ISISMTTSyntaxes.h>
@@ -106,7 +107,18 @@ TEST_F(ExtIsisMttTest, ProcurationMonetaryLimitAndMajority) {
     const HxCrypt::CProcurationExtension cert(Bytes(Tlv("30", Tlv("A3", issuerSerial))));
     EXPECT_FALSE(cert.country());
     EXPECT_FALSE(cert.typeOfSubstitution());
-    EXPECT_EQ(Hex(*cert.certRef()), Hex(Bytes(issuerSerial)));
+    ASSERT_TRUE(cert.certRef());
+    EXPECT_EQ(Hex(cert.certRef()->getSerialNumber()), "07");
+    EXPECT_FALSE(cert.thirdPerson());
+    // Read again into the same value, the other choice leaves nothing of the first; a
+    // malformed IssuerSerial is refused.
+    HxCrypt::CProcurationExtension reused(cert);
+    reused.decode(Bytes(Tlv("30", Tlv("A3", dirName))));
+    EXPECT_TRUE(reused.thirdPerson());
+    EXPECT_FALSE(reused.certRef());
+    EXPECT_NE(
+        FailureOf([] { HxCrypt::CProcurationExtension(Bytes("30 07 A3 05 30 03 02 01 07")); }).code,
+        0u);
     EXPECT_EQ(FailureOf([] { HxCrypt::CProcurationExtension(Bytes("30 00")); }).code,
               BER::kDecodeError);
 

@@ -285,6 +285,9 @@ public:
     // when none is.  An element that cannot be read as a certificate matches nothing.
     ConstBlobIterator findCertificate(const ICertID& id) const;
     BlobIterator findCertificate(const ICertID& id);
+    // The first certificate equal to this one (the same DER); the end when none is.
+    ConstBlobIterator findCertificate(const CCert& cert) const;
+    BlobIterator findCertificate(const CCert& cert);
     // Puts the certificate's DER first; an iterator on it.
     BlobIterator addCertificate(const CCert& cert);
 

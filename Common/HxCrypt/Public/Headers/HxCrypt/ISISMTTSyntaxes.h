@@ -4,9 +4,12 @@
 #include <HxCrypt/GeneralName.h>
 #include <HxCrypt/QCStatements.h>
 
+#include <memory>
 #include <optional>
 
 namespace HxCrypt {
+
+class CIssuerSerial;
 
 // ProcurationSyntax ::= SEQUENCE { country [1] EXPLICIT PrintableString OPTIONAL,
 //   typeOfSubstitution [2] EXPLICIT DirectoryString OPTIONAL,
@@ -18,19 +21,20 @@ public:
     BER::CEncoderRef encode() const override { return BER::newEncoderRef(); }
     void decode(const HxUtil::IConstMem& der) override;
     ICodec* clone() const override { return new CProcurationExtension(*this); }
+    // Replaces every field: exactly one of thirdPerson and certRef is set afterwards.
     virtual void decodeFrom(BER::CDecoder& decoder);
 
     const std::optional<HxUtil::CText>& country() const { return country_; }
     const std::optional<CDirectoryString>& typeOfSubstitution() const { return substitution_; }
     const std::optional<CGeneralName>& thirdPerson() const { return thirdPerson_; }
-    // The IssuerSerial SEQUENCE, as read.
-    const std::optional<HxUtil::CMemBlob>& certRef() const { return certRef_; }
+    // The certificate signed for; null when a third person is named.
+    const CIssuerSerial* certRef() const { return certRef_.get(); }
 
 private:
     std::optional<HxUtil::CText> country_;
     std::optional<CDirectoryString> substitution_;
     std::optional<CGeneralName> thirdPerson_;
-    std::optional<HxUtil::CMemBlob> certRef_;
+    std::shared_ptr<const CIssuerSerial> certRef_; // immutable, so copies share it
 };
 
 // Clones are plain DirectoryString values.

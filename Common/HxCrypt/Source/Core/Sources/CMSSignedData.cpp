@@ -103,6 +103,13 @@ public:
         }
         return BlobAt<U>(it);
     }
+    template <class U>
+    static HxUtil::CIterator<U> findEqual(Bag& list, const HxUtil::CMemBlob& der) {
+        Position it = list.RawBegin();
+        while (it != list.RawEnd() && !HxUtil::EqualMem(*static_cast<const CAnything*>(*it), der))
+            ++it;
+        return BlobAt<U>(it);
+    }
 
     // The begin or end of an element list as U; requires a valid value.
     template <class U, class List> HxUtil::CIterator<U> at(List& list, bool end) const {
@@ -203,6 +210,15 @@ ConstBlobIterator CMSSignedData::findCertificate(const ICertID& id) const {
 BlobIterator CMSSignedData::findCertificate(const ICertID& id) {
     impl_->requireValid();
     return CMSSignedDataImpl::findCertificate<CMemBlob>(impl_->certificates, id);
+}
+
+ConstBlobIterator CMSSignedData::findCertificate(const CCert& cert) const {
+    impl_->requireValid();
+    return CMSSignedDataImpl::findEqual<const CMemBlob>(impl_->certificates, cert.getEncoded());
+}
+BlobIterator CMSSignedData::findCertificate(const CCert& cert) {
+    impl_->requireValid();
+    return CMSSignedDataImpl::findEqual<CMemBlob>(impl_->certificates, cert.getEncoded());
 }
 
 BlobIterator CMSSignedData::addCertificate(const CCert& cert) {

@@ -1,6 +1,7 @@
 // ISIS-MTT procuration and monetary limit readers; the declaration of majority codec.
 #include "ExtensionReader.h"
 
+#include <HxCrypt/CertAttr.h>
 #include <HxCrypt/ISISMTTSyntaxes.h>
 #include <HxUtil/Exception.h>
 
@@ -14,24 +15,26 @@ void CProcurationExtension::decode(const HxUtil::IConstMem& der) {
 }
 
 void CProcurationExtension::decodeFrom(BER::CDecoder& d) {
+    CProcurationExtension fresh;
     BeginSequence(d);
     if (At(d, BER::kContext, BER::kConstructed, 1)) {
         d.beginConstructed(BER::kContext, 1);
-        country_ = d.readString();
+        fresh.country_ = d.readString();
         d.endConstructed(BER::kContext, 1);
     }
     if (At(d, BER::kContext, BER::kConstructed, 2)) {
         d.beginConstructed(BER::kContext, 2);
-        substitution_.emplace(d.readEncoded());
+        fresh.substitution_.emplace(d.readEncoded());
         d.endConstructed(BER::kContext, 2);
     }
     d.beginConstructed(BER::kContext, 3);
     if (At(d, BER::kUniversal, BER::kConstructed, BER::kTagSequence))
-        certRef_ = d.readEncoded();
+        fresh.certRef_ = std::make_shared<const CIssuerSerial>(d.readEncoded());
     else
-        thirdPerson_.emplace(d.readEncoded());
+        fresh.thirdPerson_.emplace(d.readEncoded());
     d.endConstructed(BER::kContext, 3);
     EndSequence(d);
+    *this = fresh;
 }
 
 void CMonetaryLimitExtension::decode(const HxUtil::IConstMem& der) {
