@@ -6,6 +6,7 @@
 #include "CryptoTestSupport.h"
 
 #include <HxCrypt/Cert.h>
+#include <HxCrypt/CertAttr.h>
 #include <HxCrypt/CertExtensions.h>
 #include <HxCrypt/CertFactory.h>
 #include <HxCrypt/KeyPair.h>
@@ -316,4 +317,37 @@ TEST_F(CertTest, ComparesByIdentifierAndEncoding) {
     copy.decode(c);
     EXPECT_TRUE(HxCrypt::encodingEquals(copy, cc));
     EXPECT_TRUE(HxCrypt::encodingEquals(ca, a));
+}
+
+// Key identifiers name a certificate by its own subject key identifier, else by the two
+// identifiers computed from its key; attribute certificates are never named.
+TEST_F(CertTest, KeyIdentifierNamesTheCertificate) {
+    using HxCrypt::CKeyIdentifier;
+    const CCert rich(Blob(ReadFile(Asn1Fixture("cms/rich_ext.der"))));
+    const auto* own = HxCrypt::getCertExtension<CKeyIdentifier>(rich);
+    ASSERT_NE(own, nullptr);
+    const CCert plain(Build(CN("No Identifier"), {0x07}));
+    ASSERT_EQ(HxCrypt::getCertExtension<CKeyIdentifier>(plain), nullptr);
+    const HxUtil::CMemBlob spki = plain.getPublicKey().getEncoded();
+    const HxCrypt::CAttrCert attr(Blob(ReadFile(Asn1Fixture("cms/attrcert_v2.der"))));
+    const CKeyIdentifier sha1(HxCrypt::keyIdentifierSHA1(spki), false);
+    const CKeyIdentifier shortId(HxCrypt::keyIdentifierShort(spki), false);
+    const CKeyIdentifier richShort(HxCrypt::keyIdentifierShort(rich.getPublicKey().getEncoded()),
+                                   false);
+    const struct {
+        const CKeyIdentifier& id;
+        const HxCrypt::IBaseCert& cert;
+        bool expected;
+    } cases[] = {
+        {*own, rich, true},
+        {richShort, rich, false}, // its own identifier decides, not its key
+        {sha1, plain, true},
+        {shortId, plain, true},
+        {CKeyIdentifier(Blob(FromHex("0102030405")), false), plain, false},
+        {CKeyIdentifier(), plain, false},
+        {sha1, attr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HxCrypt::certMatchesKeyIdentifier(c.id, c.cert), c.expected);
+    EXPECT_TRUE(HxCrypt::keyIdentifierMatches(*own, rich));
 }

@@ -101,6 +101,15 @@ template <class T> T* getCertExtension(const IBaseCert& cert, uint32_t row = T::
     return getExtensionValue<T>(cert.getExtensions(), row);
 }
 
+class CKeyIdentifier;
+// Whether the key identifier names the certificate: its subject key identifier when it has
+// one; otherwise, for a public-key certificate, the 20- or 8-octet identifier computed from
+// its key.
+bool certMatchesKeyIdentifier(const CKeyIdentifier& identifier, const IBaseCert& cert);
+inline bool keyIdentifierMatches(const CKeyIdentifier& identifier, const IBaseCert& cert) {
+    return certMatchesKeyIdentifier(identifier, cert);
+}
+
 // Equal serial number octets and equal issuer names.
 bool sameCertID(const ICertID& a, const ICertID& b);
 bool sameCertID(const HxUtil::IConstMem& certDer, const ICertID& id);

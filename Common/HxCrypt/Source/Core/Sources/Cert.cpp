@@ -2,6 +2,7 @@
 #include "ASN1/X509Codec.h"
 #include "CertImpl.h"
 
+#include <HxCrypt/CertExtensions.h>
 #include <HxUtil/ConstMem.h>
 #include <HxUtil/Encoding.h>
 
@@ -176,6 +177,13 @@ IBaseCert::NameIterator CCert::getIssuerNamesEnd() const {
 }
 
 // --- comparisons ---
+
+bool certMatchesKeyIdentifier(const CKeyIdentifier& identifier, const IBaseCert& cert) {
+    if (const CKeyIdentifier* own = getCertExtension<CKeyIdentifier>(cert))
+        return keyIdentifierMatches(identifier, own, HxUtil::CMemBlob());
+    if (!cert.isPublicKeyCert()) return false;
+    return keyIdentifierMatches(identifier, nullptr, cert.getPublicKey().getEncoded());
+}
 
 bool sameCertID(const ICertID& a, const ICertID& b) {
     return HxUtil::EqualMem(a.getSerialNumber(), b.getSerialNumber()) &&
