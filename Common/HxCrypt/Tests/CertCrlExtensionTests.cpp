@@ -59,11 +59,11 @@ TEST_F(CertCrlExtensionTest, ReasonFlagSetOperations) {
         {8, "030100"},   {9, "03020001"}, {10, "0303070080"},
     };
     for (const auto& [code, hex] : codes)
-        EXPECT_EQ(FlagsHex(HxCrypt::reasonFlagsForCode(code)), hex) << code;
-    const HxCrypt::CRLReasonFlags all = HxCrypt::allReasonFlags();
+        EXPECT_EQ(FlagsHex(HxCrypt::CRLReasonFlags(code)), hex) << code;
+    const HxCrypt::CRLReasonFlags all = HxCrypt::CRLReasonFlags::allReasons();
     EXPECT_EQ(FlagsHex(all), "030307ff80");
-    const HxCrypt::CRLReasonFlags key = HxCrypt::reasonFlagsForCode(1);
-    const HxCrypt::CRLReasonFlags aa = HxCrypt::reasonFlagsForCode(10);
+    const HxCrypt::CRLReasonFlags key(1);
+    const HxCrypt::CRLReasonFlags aa(10);
     EXPECT_EQ(FlagsHex(key | aa), "0303074080");
     EXPECT_EQ(FlagsHex(aa | key), "0303074080");
     HxCrypt::CRLReasonFlags acc;
@@ -73,17 +73,20 @@ TEST_F(CertCrlExtensionTest, ReasonFlagSetOperations) {
     EXPECT_EQ(FlagsHex(all & key), "03020640");
     EXPECT_EQ(FlagsHex(key & aa), "03020700"); // the shorter operand's byte, normalised
     for (int code : {7, 8}) {
-        EXPECT_TRUE(HxCrypt::reasonFlagsContain(HxCrypt::CRLReasonFlags(), code));
-        EXPECT_TRUE(HxCrypt::reasonFlagsContain(key, code));
+        EXPECT_TRUE(HxCrypt::CRLReasonFlags().contains(code));
+        EXPECT_TRUE(key.contains(code));
     }
-    EXPECT_TRUE(HxCrypt::reasonFlagsContain(all, 10));
-    EXPECT_FALSE(HxCrypt::reasonFlagsContain(key, 10));
-    EXPECT_FALSE(HxCrypt::hasReasonsNotIn(aa, all));
+    EXPECT_TRUE(all.contains(10));
+    EXPECT_FALSE(key.contains(10));
+    EXPECT_TRUE((key | aa).contains(1));
+    EXPECT_FALSE(aa.hasReasonsNotIn(all));
     BER::CBitString low;
     for (uint32_t bit = 0; bit <= 6; ++bit)
         BER::setBitStringBit(low, bit, true);
-    EXPECT_TRUE(HxCrypt::hasReasonsNotIn(all, HxCrypt::CRLReasonFlags(low)));
-    EXPECT_FALSE(HxCrypt::hasReasonsNotIn(HxCrypt::CRLReasonFlags(low), all));
+    EXPECT_TRUE(all.hasReasonsNotIn(HxCrypt::CRLReasonFlags(low)));
+    EXPECT_FALSE(HxCrypt::CRLReasonFlags(low).hasReasonsNotIn(all));
+    EXPECT_TRUE(key.hasReasonsNotIn(HxCrypt::CRLReasonFlags(0)));
+    EXPECT_FALSE(HxCrypt::CRLReasonFlags().hasReasonsNotIn(HxCrypt::CRLReasonFlags()));
 }
 
 TEST_F(CertCrlExtensionTest, IssuingDistributionPoints) {

@@ -241,11 +241,6 @@ TEST_F(ExtPolicyAccessTest, DistributionPointShapes) {
     ASSERT_NE(rdn.distributionPoint(), nullptr);
     EXPECT_NE(rdn.distributionPoint()->relativeName(), nullptr);
     EXPECT_EQ(Encoded(rdn), relative);
-    // A distribution point name of another choice.
-    const auto f = FailureOf([] { HxCrypt::CrlDP(Bytes("30 06 A0 04 A2 02 05 00")); });
-    EXPECT_EQ(f.code, 0x21000005u);
-    EXPECT_EQ(f.file, "CRLExtensions");
-    EXPECT_EQ(f.causeCode, BER::kDecodeError);
     // Reason bits past the string are clear.
     const HxCrypt::CRLReasonFlags reasons(Bytes("03 02 06 40"));
     EXPECT_TRUE(reasons.test(1));
@@ -253,16 +248,135 @@ TEST_F(ExtPolicyAccessTest, DistributionPointShapes) {
     EXPECT_FALSE(reasons.test(8));
 }
 
+namespace {
+// name [0] { fullName [0] { URI "a:b" } }, reasons {keyCompromise}, cRLIssuer { URI "a:b" }.
+const char* const kDpName = "A0 07 A0 05 86 03 61 3A 62";
+const char* const kDpReasons = "81 02 06 40";
+const char* const kDpIssuer = "A2 05 86 03 61 3A 62";
+const std::string kFullDp = std::string("30 14 ") + kDpName + " " + kDpReasons + " " + kDpIssuer;
+} // namespace
+
+TEST_F(ExtPolicyAccessTest, DistributionPointElementOrderAndRepeats) {
+    const struct {
+        std::string der;
+        std::string written;
+    } cases[] = {
+        {kFullDp, kFullDp},
+        {std::string("30 14 ") + kDpReasons + " " + kDpIssuer + " " + kDpName, kFullDp},
+        {std::string("30 14 ") + kDpIssuer + " " + kDpName + " " + kDpReasons, kFullDp},
+        // A repeated element replaces the earlier one.
+        {"30 08 81 02 06 40 81 02 07 80", "30 04 81 02 07 80"},
+        {"30 0E A2 05 86 03 78 3A 79 A2 05 86 03 61 3A 62", "30 07 A2 05 86 03 61 3A 62"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.der);
+        const HxCrypt::CrlDP dp(Bytes(c.der));
+        EXPECT_EQ(Encoded(dp), c.written);
+    }
+    const HxCrypt::CrlDP reordered(Bytes(cases[1].der));
+    ASSERT_NE(reordered.distributionPoint(), nullptr);
+    ASSERT_EQ(reordered.distributionPoint()->fullName().size(), 1u);
+    EXPECT_EQ(Utf8(reordered.distributionPoint()->fullName().front()->getURI()), "a:b");
+    ASSERT_NE(reordered.reasons(), nullptr);
+    EXPECT_TRUE(reordered.reasons()->contains(1));
+    EXPECT_EQ(reordered.crlIssuer().size(), 1u);
+}
+
+TEST_F(ExtPolicyAccessTest, DistributionPointFailuresAndRereads) {
+    struct Case {
+        std::string der;
+        uint32_t cause;
+    };
+    const Case failures[] = {
+        // An element tagged above [2], alone or after a name.
+        {"30 02 83 00", 0x10000001u},
+        {std::string("30 0B ") + kDpName + " 83 00", 0x10000001u},
+        {"30 04 A3 02 05 00", 0x10000001u},
+        // A distribution point name of another choice.
+        {"30 06 A0 04 A2 02 05 00", BER::kDecodeError},
+        // Not a SEQUENCE; an unfinished SEQUENCE.
+        {"31 00", BER::kDecodeError},
+        {std::string("30 15 ") + kDpName + " " + kDpReasons + " " + kDpIssuer, BER::kDecodeError},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.der);
+        HxCrypt::CrlDP dp(Bytes(kFullDp));
+        const auto f = FailureOf([&] { dp.decode(Bytes(c.der)); });
+        EXPECT_EQ(f.code, 0x21000005u);
+        EXPECT_EQ(f.file, "CRLExtensions");
+        EXPECT_EQ(f.causeCode, c.cause);
+        EXPECT_EQ(Encoded(dp), kFullDp); // left as it was
+    }
+    const auto outOfRange = FailureOf([] { HxCrypt::CrlDP(Bytes("30 02 83 00")); });
+    EXPECT_EQ(outOfRange.line, 382);
+
+    // Reading into a used value drops what the new encoding lacks; a copy stays deep.
+    HxCrypt::CrlDP dp(Bytes(kFullDp));
+    const HxCrypt::CrlDP copy(dp);
+    dp.decode(Bytes("30 07 A2 05 86 03 61 3A 62"));
+    EXPECT_EQ(dp.distributionPoint(), nullptr);
+    EXPECT_EQ(dp.reasons(), nullptr);
+    EXPECT_EQ(dp.crlIssuer().size(), 1u);
+    EXPECT_EQ(Encoded(dp), "30 07 A2 05 86 03 61 3A 62");
+    dp.decode(Bytes("30 00"));
+    EXPECT_TRUE(dp.crlIssuer().empty());
+    EXPECT_EQ(Encoded(dp), "30 00");
+    EXPECT_EQ(Encoded(copy), kFullDp);
+
+    // The name choices replace each other; a refused choice keeps the name.
+    const std::string relative = "A1 10 30 0E 06 03 55 04 03 0C 07 43 52 4C 20 52 44 4E";
+    HxCrypt::DistributionPointName name(Bytes("A0 05 86 03 61 3A 62"));
+    name.decode(Bytes(relative));
+    EXPECT_TRUE(name.fullName().empty());
+    EXPECT_NE(name.relativeName(), nullptr);
+    EXPECT_EQ(Encoded(name), relative);
+    const auto refused = FailureOf([&] { name.decode(Bytes("A2 02 05 00")); });
+    EXPECT_EQ(refused.code, BER::kDecodeError);
+    EXPECT_EQ(refused.line, 147);
+    EXPECT_EQ(Encoded(name), relative);
+    name.decode(Bytes("A0 05 86 03 61 3A 62"));
+    EXPECT_EQ(name.relativeName(), nullptr);
+    EXPECT_EQ(Encoded(name), "A0 05 86 03 61 3A 62");
+}
+
 TEST_F(ExtPolicyAccessTest, QualifiedStatementValues) {
-    const HxCrypt::CQcEuLimitValue euro(Bytes("30 0C 13 03 45 55 52 02 02 27 10 02 01 00"));
-    EXPECT_EQ(euro.kind(), HxCrypt::CQcEuLimitValue::kAlphabetic);
-    EXPECT_EQ(Utf8(euro.alphabetic()), "EUR");
-    EXPECT_EQ(Hex(euro.amount()), "27 10");
-    EXPECT_EQ(Encoded(euro), "30 0C 13 03 45 55 52 02 02 27 10 02 01 00");
-    const HxCrypt::CQcEuLimitValue numeric(Bytes("30 0A 02 02 03 D2 02 01 64 02 01 01"));
-    EXPECT_EQ(numeric.kind(), HxCrypt::CQcEuLimitValue::kNumeric);
-    EXPECT_EQ(numeric.numeric(), 978);
+    using Limit = HxCrypt::CQcEuLimitValue;
+    // EUR, amount 1000, exponent 0.
+    const std::string eur = "30 0C 13 03 45 55 52 02 02 03 E8 02 01 00";
+    const Limit euro(Bytes(eur));
+    EXPECT_EQ(euro.currencyKind, Limit::kAlphabetic);
+    EXPECT_EQ(Utf8(euro.currencyCode), "EUR");
+    EXPECT_EQ(Hex(euro.amount), "03 E8");
+    EXPECT_EQ(Hex(euro.exponent), "00");
+    EXPECT_EQ(Encoded(euro), eur);
+    const Limit numeric(Bytes("30 0A 02 02 03 D2 02 01 64 02 01 01"));
+    EXPECT_EQ(numeric.currencyKind, Limit::kNumeric);
+    EXPECT_EQ(numeric.currencyNumber, 978);
     EXPECT_EQ(Encoded(numeric), "30 0A 02 02 03 D2 02 01 64 02 01 01");
+    // Set field by field; a code outside PrintableString writes no currency element.
+    const struct {
+        const char* code;
+        int32_t kind;
+        std::string written;
+    } built[] = {
+        {"EUR", Limit::kAlphabetic, eur},
+        {"E@R", Limit::kAlphabetic, "30 07 02 02 03 E8 02 01 00"},
+        {"\xE2\x82\xAC", Limit::kAlphabetic, "30 07 02 02 03 E8 02 01 00"},
+        {"EUR", Limit::kNone, "30 07 02 02 03 E8 02 01 00"},
+        {"EUR", Limit::kNumeric, "30 0B 02 02 03 D2 02 02 03 E8 02 01 00"},
+    };
+    for (const auto& b : built) {
+        SCOPED_TRACE(b.code);
+        Limit value;
+        value.currencyCode = HxUtil::CText(b.code);
+        value.currencyNumber = 978;
+        value.currencyKind = b.kind;
+        value.amount = Bytes("03 E8");
+        value.exponent = Bytes("00");
+        EXPECT_EQ(Encoded(value), b.written);
+        const std::unique_ptr<HxCrypt::ICodec> copy(value.clone());
+        EXPECT_EQ(Encoded(*copy), b.written);
+    }
     // Statements without info.
     const HxCrypt::CQCStatements two(
         Bytes("30 14 30 08 06 06 04 00 8E 46 01 01 30 08 06 06 04 00 8E 46 01 04"));

@@ -19,29 +19,46 @@ public:
     DistributionPointName(const DistributionPointName& other);
     DistributionPointName& operator=(const DistributionPointName&) = delete;
     BER::CEncoderRef encode() const override;
+    // A complete new value, then exchanged: a failed read leaves the value unchanged.
     void decode(const HxUtil::IConstMem& der) override;
     ICodec* clone() const override { return new DistributionPointName(*this); }
-    const CGeneralNames& fullName() const { return fullName_; }
-    CGeneralNames& fullName() { return fullName_; }
+    void swap(DistributionPointName& other) noexcept;
+    const CGeneralNames& fullName() const { return *fullName_; }
+    CGeneralNames& fullName() { return *fullName_; }
     const CCertName* relativeName() const { return relative_.get(); }
 
 private:
-    CGeneralNames fullName_;
+    // Lists are held by pointer (never null) so that values exchange without copying.
+    std::unique_ptr<CGeneralNames> fullName_ = std::make_unique<CGeneralNames>();
     std::unique_ptr<CCertName> relative_;
 };
 
-// ReasonFlags ::= BIT STRING; bit 1 keyCompromise ... bit 8 aACompromise.
+// ReasonFlags ::= BIT STRING; bit 1 keyCompromise ... bit 8 aACompromise.  As a set of CRL
+// reasons: reason codes 0 to 6 are bits 0 to 6, codes 9 and 10 bits 7 and 8; codes 7 and 8
+// have no bit.  The set operations keep the DER form (no trailing zero bits).
 class CRLReasonFlags : public HxUtil::CBase, public ICodec {
 public:
     CRLReasonFlags() = default;
     explicit CRLReasonFlags(const HxUtil::IConstMem& der) { decode(der); }
     explicit CRLReasonFlags(const BER::CBitString& bits) : bits_(bits) {}
+    // The code's bit alone, or empty for a code without one; codes are 0 to 10.
+    explicit CRLReasonFlags(int32_t reasonCode);
     BER::CEncoderRef encode() const override { return BER::newBitStringEncoder(bits_); }
     void decode(const HxUtil::IConstMem& der) override;
     ICodec* clone() const override { return new CRLReasonFlags(*this); }
     const BER::CBitString& bits() const { return bits_; }
     // Bit 0 is the most significant bit of the first octet; bits past the end are clear.
     bool test(uint32_t bit) const;
+
+    // Bits 0 to 8: 03 03 07 FF 80.
+    static CRLReasonFlags allReasons();
+    CRLReasonFlags& operator|=(const CRLReasonFlags& other);
+    CRLReasonFlags operator|(const CRLReasonFlags& other) const;
+    CRLReasonFlags operator&(const CRLReasonFlags& other) const;
+    // Whether every bit of the code is set (always for codes without a bit).
+    bool contains(int32_t reasonCode) const;
+    // Whether this holds a reason that other lacks.
+    bool hasReasonsNotIn(const CRLReasonFlags& other) const;
 
 private:
     BER::CBitString bits_;
@@ -56,17 +73,21 @@ public:
     explicit CrlDP(const HxUtil::IConstMem& der) { decode(der); }
     CrlDP(const CrlDP& other);
     CrlDP& operator=(const CrlDP&) = delete;
+    // The user's cancel (0x10000014) yields an empty encoding.
     BER::CEncoderRef encode() const override;
+    // A complete new value, then exchanged: a failed read leaves the value unchanged, while
+    // the user's cancel ends the read quietly with the elements read so far.
     void decode(const HxUtil::IConstMem& der) override;
     ICodec* clone() const override { return new CrlDP(*this); }
+    void swap(CrlDP& other) noexcept;
     const DistributionPointName* distributionPoint() const { return name_.get(); }
     const CRLReasonFlags* reasons() const { return reasons_.get(); }
-    const CGeneralNames& crlIssuer() const { return issuer_; }
+    const CGeneralNames& crlIssuer() const { return *issuer_; }
 
 private:
     std::unique_ptr<DistributionPointName> name_;
     std::unique_ptr<CRLReasonFlags> reasons_;
-    CGeneralNames issuer_;
+    std::unique_ptr<CGeneralNames> issuer_ = std::make_unique<CGeneralNames>(); // never null
 };
 
 class CrlDPExtension : public CCodecSequenceOf<CrlDP> {

@@ -1,6 +1,6 @@
 // Values of CRL and CRL-entry extensions: the CRL number and delta-CRL indicator (kept as the
-// INTEGER's DER, unparsed), the entry's reason code, the issuing distribution point, and the
-// set operations on reason flags that the revocation checker uses.
+// INTEGER's DER, unparsed), the entry's reason code and the issuing distribution point.  The
+// reason flags and distribution-point names they share are in CRLDP.h.
 #pragma once
 #include <HxCrypt/CRLDP.h>
 #include <HxCrypt/DERValue.h>
@@ -48,19 +48,6 @@ public:
 private:
     int32_t code_ = 0;
 };
-
-// Reason flags as sets of CRL reasons.  Reason codes 0 to 10 map to ReasonFlags bits 0 to 6,
-// 7 and 8 (codes 9 and 10); codes 7 and 8 have no bit.
-CRLReasonFlags reasonFlagsForCode(int32_t code);
-// Bits 0 to 8: 03 03 07 FF 80.
-CRLReasonFlags allReasonFlags();
-CRLReasonFlags operator|(const CRLReasonFlags& a, const CRLReasonFlags& b);
-CRLReasonFlags& operator|=(CRLReasonFlags& a, const CRLReasonFlags& b);
-CRLReasonFlags operator&(const CRLReasonFlags& a, const CRLReasonFlags& b);
-// Whether the flags hold every bit of the code (always for codes without a bit).
-bool reasonFlagsContain(const CRLReasonFlags& flags, int32_t code);
-// Whether a holds a reason that b lacks.
-bool hasReasonsNotIn(const CRLReasonFlags& a, const CRLReasonFlags& b);
 
 // IssuingDistributionPoint ::= SEQUENCE { distributionPoint [0] EXPLICIT OPTIONAL,
 //   onlyContainsUserCerts [1] BOOLEAN DEFAULT FALSE, onlyContainsCACerts [2] ...,

@@ -16,29 +16,27 @@ public:
 };
 
 // MonetaryValue ::= SEQUENCE { currency CHOICE { alphabetic PrintableString, numeric INTEGER },
-//   amount INTEGER, exponent INTEGER }
+//   amount INTEGER, exponent INTEGER }.  The fields are read and set directly by the code that
+// shows and builds the statement.
 class CQcEuLimitValue : public HxUtil::CBase, public ICodec {
 public:
     enum Kind : int32_t { kNone = 0, kNumeric = 2, kAlphabetic = 19 };
 
     CQcEuLimitValue() = default;
     explicit CQcEuLimitValue(const HxUtil::IConstMem& der) { decode(der); }
+    // The alphabetic code is written only when it fits a PrintableString; otherwise the
+    // SEQUENCE has no currency element.
     BER::CEncoderRef encode() const override;
+    // Sets currencyKind from what is read (kNone when no currency element); an amount or
+    // exponent that is missing keeps the field as it was.
     void decode(const HxUtil::IConstMem& der) override;
     ICodec* clone() const override { return new CQcEuLimitValue(*this); }
 
-    int32_t kind() const { return kind_; }
-    const HxUtil::CText& alphabetic() const { return alphabetic_; }
-    int32_t numeric() const { return numeric_; }
-    // INTEGER contents octets.
-    const HxUtil::CMemBlob& amount() const { return amount_; }
-    const HxUtil::CMemBlob& exponent() const { return exponent_; }
-
-private:
-    int32_t kind_ = kNone;
-    HxUtil::CText alphabetic_;
-    int32_t numeric_ = 0;
-    HxUtil::CMemBlob amount_, exponent_;
+    HxUtil::CText currencyCode;   // when currencyKind is kAlphabetic
+    int32_t currencyNumber = 0;   // when currencyKind is kNumeric
+    int32_t currencyKind = kNone; // a Kind
+    HxUtil::CMemBlob amount;      // INTEGER contents octets
+    HxUtil::CMemBlob exponent;    // INTEGER contents octets
 };
 
 // Clones are plain CInt32Codec / CBooleanCodec values with the same content.

@@ -1,4 +1,4 @@
-// CRL-entry reason codes.
+// CRL-entry reason codes and the issuing distribution point.
 #include <HxCrypt/CRLExtensions.h>
 #include <HxUtil/Exception.h>
 
@@ -11,59 +11,6 @@ void ReasonCode::decode(const HxUtil::IConstMem& der) {
     if (overflow || value > 10 || value == 7)
         throw HxUtil::SimpleException(0x21000003u, "CRLExtensions", 302);
     code_ = static_cast<int32_t>(value);
-}
-
-} // namespace HxCrypt
-
-namespace HxCrypt {
-
-namespace {
-constexpr uint16_t kNoBit = 0xFFFF;
-constexpr uint16_t kReasonBits[11] = {0, 1, 2, 3, 4, 5, 6, kNoBit, kNoBit, 7, 8};
-} // namespace
-
-CRLReasonFlags reasonFlagsForCode(int32_t code) {
-    BER::CBitString bits;
-    if (code >= 0 && code <= 10 && kReasonBits[code] != kNoBit)
-        BER::setBitStringBit(bits, kReasonBits[code], true);
-    return CRLReasonFlags(bits);
-}
-
-CRLReasonFlags allReasonFlags() {
-    BER::CBitString bits;
-    for (uint32_t bit = 0; bit <= 8; ++bit)
-        BER::setBitStringBit(bits, bit, true);
-    return CRLReasonFlags(bits);
-}
-
-CRLReasonFlags operator|(const CRLReasonFlags& a, const CRLReasonFlags& b) {
-    BER::CBitString bits = a.bits();
-    BER::orBitString(bits, b.bits());
-    return CRLReasonFlags(bits);
-}
-
-CRLReasonFlags& operator|=(CRLReasonFlags& a, const CRLReasonFlags& b) {
-    a = a | b;
-    return a;
-}
-
-CRLReasonFlags operator&(const CRLReasonFlags& a, const CRLReasonFlags& b) {
-    BER::CBitString bits = a.bits();
-    BER::andBitString(bits, b.bits());
-    return CRLReasonFlags(bits);
-}
-
-bool reasonFlagsContain(const CRLReasonFlags& flags, int32_t code) {
-    const CRLReasonFlags wanted = reasonFlagsForCode(code);
-    return bitStringEquals((flags & wanted).bits(), wanted.bits());
-}
-
-bool hasReasonsNotIn(const CRLReasonFlags& a, const CRLReasonFlags& b) {
-    const uint32_t count = a.bits().bitLength();
-    if (count > b.bits().bitLength()) return true;
-    for (uint32_t bit = 0; bit < count; ++bit)
-        if (a.bits().isSet(bit) && !b.bits().isSet(bit)) return true;
-    return false;
 }
 
 IssuingDistributionPoint::IssuingDistributionPoint(const IssuingDistributionPoint& other)

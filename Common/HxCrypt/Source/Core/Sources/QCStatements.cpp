@@ -12,15 +12,15 @@ BER::CEncoderRef Integer(const HxUtil::IConstMem& contents) {
 
 BER::CEncoderRef CQcEuLimitValue::encode() const {
     BER::CEncoderRef currency;
-    if (kind_ == kAlphabetic && BER::canEncodeAs(alphabetic_, BER::kTagPrintableString))
-        currency = BER::newTextEncoder(alphabetic_, BER::kTagPrintableString);
-    else if (kind_ == kNumeric)
-        currency = BER::newIntegerEncoder(numeric_);
-    return BER::newFlatSequence({currency, Integer(amount_), Integer(exponent_)});
+    if (currencyKind == kAlphabetic && BER::canEncodeAs(currencyCode, BER::kTagPrintableString))
+        currency = BER::newTextEncoder(currencyCode, BER::kTagPrintableString);
+    else if (currencyKind == kNumeric)
+        currency = BER::newIntegerEncoder(currencyNumber);
+    return BER::newFlatSequence({currency, Integer(amount), Integer(exponent)});
 }
 
 void CQcEuLimitValue::decode(const HxUtil::IConstMem& der) {
-    kind_ = kNone;
+    currencyKind = kNone;
     BER::CDecoder d(der);
     d.beginConstructed(BER::kUniversal, BER::kTagSequence);
     if (d.hasMore() && d.currentRecord().number == BER::kTagInteger) {
@@ -28,14 +28,15 @@ void CQcEuLimitValue::decode(const HxUtil::IConstMem& der) {
         const uint32_t code = d.readInteger(&overflow);
         if (overflow || code > 0x7FFFFFFFu)
             throw HxUtil::SimpleException(BER::kDecodeError, "CertExtensions", 512);
-        numeric_ = static_cast<int32_t>(code);
-        kind_ = kNumeric;
-    } else if (d.hasMore() && d.currentRecord().number == BER::kTagPrintableString) {
-        alphabetic_ = d.readString();
-        kind_ = kAlphabetic;
+        currencyNumber = static_cast<int32_t>(code);
+        currencyKind = kNumeric;
     }
-    if (d.hasMore()) amount_ = d.readIntegerBytes();
-    if (d.hasMore()) exponent_ = d.readIntegerBytes();
+    if (d.hasMore() && d.currentRecord().number == BER::kTagPrintableString) {
+        currencyCode = d.readString();
+        currencyKind = kAlphabetic;
+    }
+    if (d.hasMore()) amount = d.readIntegerBytes();
+    if (d.hasMore()) exponent = d.readIntegerBytes();
     d.endConstructed(BER::kUniversal, BER::kTagSequence);
 }
 
