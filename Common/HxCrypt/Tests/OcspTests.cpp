@@ -181,6 +181,32 @@ std::string ReqText(const HxUtil::IConstMem& der) {
 
 class OcspTest : public CryptoTest {};
 
+// tag + DER length + contents, in hex (contents below 64 KiB).
+std::string Tlv(const std::string& tag, const std::string& contents) {
+    const size_t n = contents.size() / 2;
+    const auto byte = [](size_t v) { return static_cast<uint8_t>(v); };
+    const Bytes length = n < 0x80    ? Bytes{byte(n)}
+                         : n < 0x100 ? Bytes{0x81, byte(n)}
+                                     : Bytes{0x82, byte(n >> 8), byte(n)};
+    return tag + Hex(length) + contents;
+}
+
+// A SHA-1 CertID with one-byte hashes, serial 1.
+std::string CertIdHex() {
+    return Tlv("30", "300906052b0e03021a0500"
+                     "040101"
+                     "040102"
+                     "020101");
+}
+
+// A successful OCSPResponse: responder by key, the time given and one single response.
+std::string OneSingleResponse(const std::string& producedAt, const std::string& single) {
+    const std::string data = Tlv("30", "a20404020000" + producedAt + Tlv("30", single));
+    const std::string basic = Tlv("30", data + "300d06092a864886f70d01010b0500"
+                                               "030100");
+    return Tlv("30", "0a0100" + Tlv("a0", Tlv("30", "06092b0601050507300101" + Tlv("04", basic))));
+}
+
 } // namespace
 
 TEST_F(OcspTest, OpensslRequestReadsAndWritesBack) {
@@ -292,10 +318,6 @@ TEST_F(OcspTest, ResponsesDecodeToWhatOpensslPrints) {
 }
 
 TEST_F(OcspTest, ReadersRefuse) {
-    // tag + length + contents, in hex (short lengths only).
-    const auto tlv = [](const std::string& tag, const std::string& contents) {
-        return tag + Hex(Bytes{static_cast<uint8_t>(contents.size() / 2)}) + contents;
-    };
     struct Case {
         const char* name;
         std::string hex;
@@ -303,17 +325,8 @@ TEST_F(OcspTest, ReadersRefuse) {
         uint32_t code, innermost;
     };
     const std::string time = "180f32303234303130323033303430355a";
-    const std::string certID = tlv("30", "300906052b0e03021a0500"
-                                         "040101"
-                                         "040102"
-                                         "020101");
-    // A basic response whose single response has certStatus [3].
-    const std::string single = tlv("30", certID + "8300" + time);
-    const std::string data = tlv("30", "a20404020000" + time + tlv("30", single));
-    const std::string basic = tlv("30", data + "300d06092a864886f70d01010b0500"
-                                               "030100");
-    const std::string badStatus =
-        tlv("30", "0a0100" + tlv("a0", tlv("30", "06092b0601050507300101" + tlv("04", basic))));
+    // A single response with certStatus [3].
+    const std::string badStatus = OneSingleResponse(time, Tlv("30", CertIdHex() + "8300" + time));
     const Case cases[] = {
         {"status 4", "30030a0104", true, OCSP::kResponseDecodeError, OCSP::kBadResponseStatus},
         {"status 7", "30030a0107", true, OCSP::kResponseDecodeError, OCSP::kBadResponseStatus},
@@ -350,4 +363,28 @@ TEST_F(OcspTest, ReadersRefuse) {
         EXPECT_EQ(f.code, c.code) << c.name;
         EXPECT_EQ(f.innermost, c.innermost) << c.name;
     }
+}
+
+TEST_F(OcspTest, UtcTimesRead) {
+    // openssl writes GeneralizedTime only; every time here is a UTCTime.
+    const auto utc = [](const std::string& text) {
+        return Tlv("17", Hex(Bytes(text.begin(), text.end())));
+    };
+    const std::string revoked = Tlv("a1", utc("230615123456Z") + "a0030a0101");
+    const std::string response = OneSingleResponse(
+        utc("240105000000Z"),
+        Tlv("30", CertIdHex() + revoked + utc("240104000000Z") + Tlv("a0", utc("240111000000Z"))));
+    Response r;
+    const Failure f = Catch([&] { Decode(r, FromHex(response)); });
+    ASSERT_EQ(f.code, 0u);
+    ASSERT_TRUE(r.basic.data.producedAt);
+    EXPECT_EQ(Digits(*r.basic.data.producedAt), "20240105000000");
+    ASSERT_EQ(r.basic.data.list.size(), 1u);
+    const Single& s = *r.basic.data.list.at(0);
+    EXPECT_EQ(s.status.status, 1u);
+    ASSERT_TRUE(s.thisUpdate && s.nextUpdate && s.status.revoked.time);
+    EXPECT_EQ(Digits(*s.thisUpdate), "20240104000000");
+    EXPECT_EQ(Digits(*s.nextUpdate), "20240111000000");
+    EXPECT_EQ(Digits(*s.status.revoked.time), "20230615123456");
+    EXPECT_EQ(s.status.revoked.reason, 1u);
 }

@@ -1,7 +1,7 @@
 // Time-stamp structures over small test implementations: the request openssl made reads and
 // writes back byte for byte, requests written here parse in `openssl ts -query -text`, the
 // replies of `openssl ts -reply` (testdata/tsp, made by make_fixtures.sh) decode to what
-// -text prints, and the readers' refusals.
+// -text prints, and the readers' refusals, tokens with a broken SignedData included.
 #include "CryptoTestSupport.h"
 
 #include <HxCrypt/OIDRows.h>
@@ -79,7 +79,8 @@ struct Response : Shared, TSP::ITSPResponse {
     std::optional<HxCrypt::CGeneralName> tsa;
 
     void setStatus(uint32_t s) override { status = s; }
-    void setStatusString(const HxUtil::CText&) override {}
+    bool statusText = false;
+    void setStatusString(const HxUtil::CText&) override { statusText = true; }
     void setFailInfo(const BER::CBitString& f) override { failInfo = f; }
     COID getType() const override { return contentType; }
     void setType(const COID& t) override { contentType = t; }
@@ -265,4 +266,147 @@ TEST_F(TspTest, RejectionAndRefusals) {
     Response tokenOnly;
     EXPECT_EQ(Catch([&] { Read(token, [&](BER::CDecoder& d) { tokenOnly.decodeToken(d); }); }).code,
               TSP::kDecodeTokenError);
+}
+
+namespace {
+
+// tag + length + contents, in hex (short lengths only).
+std::string Tlv(const std::string& tag, const std::string& contents) {
+    return tag + Hex(Bytes{static_cast<uint8_t>(contents.size() / 2)}) + contents;
+}
+
+// Offsets in a TimeStampResp of the token, of the last octet of its content type, of the
+// SignedData version's value octet and of the first signer info's issuerAndSerialNumber.
+struct TokenOffsets {
+    uint32_t token = 0, typeEnd = 0, version = 0, signerID = 0;
+};
+
+TokenOffsets FindTokenOffsets(const Bytes& reply) {
+    BER::CDecoder d(Blob(reply));
+    const auto sequence = [&] { d.beginConstructed(BER::kUniversal, BER::kTagSequence); };
+    sequence();
+    d.readEncoded(); // status
+    TokenOffsets at;
+    at.token = d.currentRecord().start;
+    sequence(); // ContentInfo
+    at.typeEnd = d.currentRecord().end() - 1;
+    d.readOID();
+    d.beginConstructed(BER::kContext, 0);
+    sequence(); // SignedData
+    at.version = d.currentRecord().contentsStart();
+    for (int field = 0; field < 3; ++field) // version, digestAlgorithms, encapContentInfo
+        d.readEncoded();
+    if (d.currentRecord().tagClass == BER::kContext) d.readEncoded(); // certificates
+    d.beginConstructed(BER::kUniversal, BER::kTagSet);
+    sequence();      // SignerInfo
+    d.readEncoded(); // version
+    at.signerID = d.currentRecord().start;
+    return at;
+}
+
+} // namespace
+
+TEST_F(TspTest, BrokenSignedDataInTokenIsRefused) {
+    const Bytes reply = ReadFile(TspFixture("reply.tsr"));
+    const TokenOffsets at = FindTokenOffsets(reply);
+    ASSERT_EQ(reply[at.typeEnd], 2); // id-signedData
+    ASSERT_EQ(reply[at.version], 3); // openssl's SignedData version
+    ASSERT_EQ(reply[at.signerID], 0x30);
+    struct Case {
+        const char* name;
+        uint32_t offset;
+        uint8_t value;
+        uint32_t innermost;
+    };
+    const Case cases[] = {
+        {"ContentInfo of id-data", at.typeEnd, 1, 0x22000014u},
+        {"SignedData version 4", at.version, 4, 0x22000013u},
+        {"signer id not a SEQUENCE", at.signerID, 0x31, 0x21000003u},
+    };
+    for (const Case& c : cases) {
+        Bytes broken = reply;
+        broken[c.offset] = c.value;
+        Response r;
+        const Failure f =
+            Catch([&] { Read(broken, [&](BER::CDecoder& d) { r.decodeResponse(d); }); });
+        EXPECT_EQ(f.code, TSP::kDecodeResponseError) << c.name;
+        EXPECT_EQ(f.innermost, c.innermost) << c.name;
+        EXPECT_EQ(r.status, 0u) << c.name;
+        EXPECT_FALSE(r.policy) << c.name; // no TSTInfo taken from a broken SignedData
+        // The token alone, read by decodeToken.
+        const Bytes token(broken.begin() + at.token, broken.end());
+        Response t;
+        const Failure g = Catch([&] { Read(token, [&](BER::CDecoder& d) { t.decodeToken(d); }); });
+        EXPECT_EQ(g.code, TSP::kDecodeTokenError) << c.name;
+        EXPECT_EQ(g.innermost, c.innermost) << c.name;
+    }
+}
+
+TEST_F(TspTest, TSTInfoOptionalFields) {
+    const std::string imprint = Tlv("30", Tlv("30", "06052b0e03021a") + "0403010203");
+    const std::string head =
+        "020101"
+        "06032a0304" +
+        imprint + "020105" +
+        Tlv("18",
+            Hex(Bytes{'2', '0', '2', '6', '0', '1', '0', '2', '0', '3', '0', '4', '0', '5', 'Z'}));
+    struct Case {
+        const char* name;
+        std::string tail;
+        std::optional<std::vector<uint32_t>> accuracy;
+        uint32_t code, innermost;
+    };
+    using V = std::vector<uint32_t>;
+    const Case cases[] = {
+        {"nothing optional", "", std::nullopt, 0, 0},
+        {"millis 500 only", "3004800201f4", V{0, 500, 0}, 0, 0},
+        {"millis 1000", "3004800203e8", V{0, 1000, 0}, 0, 0},
+        {"all three", "300a020101800201f4810164", V{1, 500, 100}, 0, 0},
+        // The nonce test finds [1]: the extensions are read and the INTEGER is left over.
+        {"extensions before nonce", "a100020107", std::nullopt, TSP::kDecodeTSTInfoError,
+         0x21000003u},
+    };
+    for (const Case& c : cases) {
+        Response r;
+        const Failure f = Catch(
+            [&] { Read(FromHex(Tlv("30", head + c.tail)), [&](auto& d) { r.decodeTSTInfo(d); }); });
+        EXPECT_EQ(f.code, c.code) << c.name;
+        EXPECT_EQ(f.innermost, c.innermost) << c.name;
+        EXPECT_EQ(r.policy->toDotted(), "1.2.3.4") << c.name;
+        EXPECT_EQ(Hex(r.serial), "05") << c.name;
+        ASSERT_TRUE(r.genTime) << c.name;
+        const HxUtil::CMemBlob g = r.genTime->ToBytes(24);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(g.Data()), 14), "20260102030405");
+        EXPECT_EQ(r.accuracy, c.accuracy) << c.name;
+        EXPECT_EQ(r.ordering, false) << c.name; // set also when absent
+        EXPECT_EQ(r.nonce.Size(), 0u) << c.name;
+        EXPECT_FALSE(r.tsa) << c.name;
+    }
+}
+
+TEST_F(TspTest, StatusStringIsReadAndDropped) {
+    const std::string text = Tlv("30", Tlv("0c", "616263") + Tlv("0c", "64656667"));
+    struct Case {
+        const char* name;
+        std::string failInfo;
+        bool withFailInfo;
+    };
+    const Case cases[] = {
+        {"text only", "", false},
+        {"text and failInfo badRequest", "03020520", true},
+    };
+    for (const Case& c : cases) {
+        Response r;
+        const Bytes der = FromHex(Tlv("30", Tlv("30", "020102" + text + c.failInfo)));
+        const Failure f = Catch([&] { Read(der, [&](BER::CDecoder& d) { r.decodeResponse(d); }); });
+        EXPECT_EQ(f.code, 0u) << c.name;
+        EXPECT_EQ(r.status, 2u) << c.name;
+        ASSERT_EQ(r.failInfo.has_value(), c.withFailInfo) << c.name;
+        if (c.withFailInfo) {
+            EXPECT_TRUE(r.failInfo->isSet(2)) << c.name;
+            EXPECT_FALSE(r.failInfo->isSet(0)) << c.name;
+        }
+        EXPECT_FALSE(r.statusText) << c.name;
+        EXPECT_FALSE(r.policy) << c.name; // no token
+    }
 }

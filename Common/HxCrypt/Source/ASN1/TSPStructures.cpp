@@ -1,6 +1,7 @@
 // The generic codecs of the time-stamp protocol's structures.
 #include "ASN1/QuietCancel.h"
 
+#include <HxCrypt/CMSSignedData.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/TSP/Structures.h>
 #include <HxUtil/Exception.h>
@@ -129,26 +130,16 @@ void ITSTInfo::decodeTSTInfo(BER::CDecoder& d) {
 void ITimeStampToken::decodeToken(BER::CDecoder& d) {
     Op(kDecodeTokenError, 372, [&] {
         ITypeValuePair::decode(d);
-        const HxUtil::CMemBlob contentInfo = BER::encodeToBlob(ITypeValuePair::encode());
-        // ContentInfo { contentType, [0] SignedData { version, digestAlgorithms,
-        // encapContentInfo { eContentType, [0] OCTET STRING }, ... } }
-        BER::CDecoder ci(contentInfo);
-        Enter(ci);
-        ci.readOID();
-        ci.beginConstructed(BER::kContext, 0);
-        Enter(ci);
-        ci.readEncoded();
-        ci.readEncoded();
-        Enter(ci);
-        if (!ci.readOID().is(HxCrypt::OIDRow::kIdCtTSTInfo))
-            throw HxUtil::SimpleException(kNotTSTInfo, kFile, 364);
-        HxUtil::CMemBlob content;
-        if (ci.hasMore()) {
-            ci.beginConstructed(BER::kContext, 0);
-            content = ci.readOctetString();
-            ci.endConstructed(BER::kContext, 0);
-        }
-        BER::CDecoder tst(content);
+        // The SignedData value parses the whole token: version, certificates and signer
+        // infos included, so a broken one is refused here.
+        const HxCrypt::CMSSignedData signedData =
+            HxCrypt::CMSSignedData::fromContentInfo(BER::encodeToBlob(ITypeValuePair::encode()));
+        const HxCrypt::CMSContentInfo& content = signedData.getContentInfo();
+        HxUtil::Check(content.getContentType().is(HxCrypt::OIDRow::kIdCtTSTInfo), kNotTSTInfo,
+                      kDecodeResponseError, kFile, 364);
+        // The content is the complete OCTET STRING; no bytes when there is none.
+        BER::CDecoder octets(content.getContent());
+        BER::CDecoder tst(octets.readOctetString());
         decodeTSTInfo(tst);
     });
 }

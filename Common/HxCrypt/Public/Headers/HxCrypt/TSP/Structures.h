@@ -90,7 +90,8 @@ public:
 };
 
 // TimeStampToken ::= ContentInfo (SignedData over an id-ct-TSTInfo eContent).  The pair base
-// reads and writes the ContentInfo; decodeToken then reads the TSTInfo inside it.
+// reads and writes the ContentInfo; decodeToken then parses it as a SignedData (a broken one
+// fails) and reads the TSTInfo of its encapsulated content.
 class ITimeStampToken : public virtual ASN1::ITypeValuePair, public virtual ITSTInfo {
 public:
     virtual void decodeToken(BER::CDecoder& decoder);
