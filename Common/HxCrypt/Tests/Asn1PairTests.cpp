@@ -122,6 +122,9 @@ TEST_F(Asn1PairTest, SetsAreKeyedAndOrderedByType) {
     const HxCrypt::CTVPairSet& ro = copy;
     EXPECT_EQ(FailureOf([&] { const_cast<HxCrypt::ITVPair&>(*ro.begin()).setValue(nullptr); }).code,
               0x10000001u);
+    EXPECT_EQ(FailureOf([&] { const_cast<HxCrypt::ITVPair&>(*ro.begin()).getValue(); }).code,
+              0x10000001u);
+    EXPECT_NE(static_cast<const HxCrypt::ITVPair&>(*ro.begin()).getValue(), nullptr);
 }
 
 TEST_F(Asn1PairTest, DecodedSetsReplaceTheirEntries) {

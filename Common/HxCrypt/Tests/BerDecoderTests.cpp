@@ -79,6 +79,18 @@ TEST_F(BerDecoderTest, ReadsWhatTheCallerAsksFor) {
          "2 overflow"},
         {"unsigned drops the sign octet", "02 02 00 80",
          [](BER::CDecoder& d) { got = Hex(d.readUnsignedIntegerBytes()); }, "80"},
+        {"unsigned INTEGER without contents", "30 04 02 00 05 00",
+         [](BER::CDecoder& d) {
+             d.beginConstructed(0, 16);
+             got = "[" + Hex(d.readUnsignedIntegerBytes()) + "]";
+             d.readNull();
+             d.endConstructed(0, 16);
+         },
+         "[]"},
+        {"unsigned zero", "02 01 00",
+         [](BER::CDecoder& d) { got = "[" + Hex(d.readUnsignedIntegerBytes()) + "]"; }, "[]"},
+        {"unsigned keeps a positive first octet", "02 02 7F FF",
+         [](BER::CDecoder& d) { got = Hex(d.readUnsignedIntegerBytes()); }, "7F FF"},
         {"ENUMERATED", "0A 01 03",
          [](BER::CDecoder& d) { got = std::to_string(d.readEnumerated()); }, "3"},
         {"any non-zero BOOLEAN is true", "01 01 01",
@@ -272,6 +284,126 @@ TEST_F(BerDecoderTest, ValuesShareTheInput) {
     const HxUtil::CMemBlob octets = d.readOctetString();
     EXPECT_EQ(octets.Value(), in.Value());
     EXPECT_EQ(octets.Data(), in.Data() + 4);
+}
+
+// Bit strings: values written as "hex /unused".
+BER::CBitString Bits(const std::string& hex, uint8_t unused) {
+    return BER::CBitString(Bytes(hex), unused);
+}
+
+std::string Show(const BER::CBitString& b) {
+    return Hex(b.bytes()) + " /" + std::to_string(b.unusedBits());
+}
+
+struct BitsCase {
+    std::string hex;
+    uint8_t unused;
+    std::string expect;
+};
+
+TEST_F(BerDecoderTest, BitStringConstructionAndNormalize) {
+    // Construction only clears the unused bits; normalize trims trailing zero bits.
+    const struct {
+        BitsCase in;
+        std::string built;
+    } cases[] = {
+        {{"00 00", 0, "00 /7"}, "00 00 /0"},
+        {{"05 80", 0, "05 80 /7"}, "05 80 /0"},
+        {{"A0 00", 0, "A0 /5"}, "A0 00 /0"},
+        {{"", 0, " /0"}, " /0"},
+        {{"", 5, " /0"}, " /0"},       // no bytes, no unused bits
+        {{"00", 0, "00 /7"}, "00 /0"}, // the only byte stays
+        {{"01", 0, "01 /0"}, "01 /0"}, // nothing to trim
+        {{"FF", 3, "F8 /3"}, "F8 /3"}, // unused bits cleared
+        {{"0F", 4, "00 /7"}, "00 /4"}, // cleared to nothing
+        {{"80 00 00", 0, "80 /7"}, "80 00 00 /0"},
+        {{"12 34 FF", 8, "12 34 FF /0"}, "12 34 FF /0"}, // 8 unused bits are none
+        {{"40 01", 7, "40 /6"}, "40 00 /7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.hex + " /" + std::to_string(c.in.unused));
+        BER::CBitString b = Bits(c.in.hex, c.in.unused);
+        EXPECT_EQ(Show(b), c.built);
+        b.normalize();
+        EXPECT_EQ(Show(b), c.in.expect);
+        EXPECT_EQ(b.bitLength(), b.bytes().Size() * 8 - b.unusedBits());
+    }
+}
+
+TEST_F(BerDecoderTest, BitStringSetBit) {
+    const struct {
+        BitsCase start;
+        uint32_t bit;
+        bool value;
+    } cases[] = {
+        {{"", 0, "00 40 /6"}, 9, true},
+        {{"", 0, "80 /7"}, 0, true},
+        {{"", 0, "01 /0"}, 7, true},
+        {{"", 0, "00 80 /7"}, 8, true},
+        {{"80", 7, "90 /4"}, 3, true},        // past the end: bit 3 becomes the last bit
+        {{"A0", 5, "E0 /5"}, 1, true},        // inside: the length stays
+        {{"FF 80", 7, "FF 88 /3"}, 12, true}, // grows inside the last byte
+        {{"80", 7, "80 00 00 01 /0"}, 31, true},
+        {{"90", 4, "80 /7"}, 3, false}, // cleared, then trimmed
+        {{"80", 7, "00 /7"}, 0, false}, // clearing the only bit keeps one byte
+        {{"00 40", 6, "00 /7"}, 9, false},
+        {{"E0", 5, "A0 /5"}, 1, false},
+        {{"80", 7, "80 /7"}, 5, false}, // past the end: nothing happens
+        {{"", 0, " /0"}, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start.hex + " bit " + std::to_string(c.bit) + (c.value ? " on" : " off"));
+        const BER::CBitString original = Bits(c.start.hex, c.start.unused);
+        BER::CBitString b = original;
+        b.setBit(c.bit, c.value);
+        EXPECT_EQ(Show(b), c.start.expect);
+        EXPECT_EQ(BER::bitIsSet(b, c.bit), c.value);
+        // The copy it was made from keeps its bytes.
+        EXPECT_EQ(Hex(original.bytes()), Hex(Bytes(c.start.hex)));
+    }
+    // Bits at or past the bit length read as clear, however far.
+    const BER::CBitString f8 = Bits("FF", 3);
+    EXPECT_TRUE(BER::bitIsSet(f8, 4));
+    EXPECT_FALSE(BER::bitIsSet(f8, 5));
+    EXPECT_FALSE(BER::bitIsSet(f8, 8));
+    EXPECT_FALSE(BER::bitIsSet(f8, 0xFFFFFFFFu));
+    EXPECT_FALSE(BER::bitIsSet(BER::CBitString(), 0));
+}
+
+TEST_F(BerDecoderTest, BitStringAndOr) {
+    const struct {
+        BitsCase a;
+        std::string b;
+        uint8_t bUnused;
+        bool orWith;
+    } cases[] = {
+        {{"F0", 4, "F0 /4"}, "FF 80", 7, false}, // the shorter keeps its length
+        {{"FF 80", 7, "F0 /4"}, "F0", 4, false}, // the longer is cut to the other
+        {{"FF FF", 0, "0F /0"}, "0F", 0, false},
+        {{"F0", 4, "00 /7"}, "0F", 0, false}, // nothing left: one zero byte
+        {{"A0", 5, "00 /7"}, "40", 6, false},
+        {{"80", 7, " /0"}, "", 0, false}, // with the empty value
+        {{"", 0, " /0"}, "FF", 0, false},
+        {{"C0 01", 0, "C0 /6"}, "FF FE", 0, false}, // trailing zero bits trimmed
+        {{"80", 7, "80 40 /6"}, "00 40", 6, true},  // the shorter grows to the other
+        {{"00 40", 6, "80 40 /6"}, "80", 7, true},
+        {{"", 0, "A0 /5"}, "A0", 5, true},
+        {{"A0", 5, "A0 /5"}, "", 0, true},
+        {{"80 00", 0, "C0 /6"}, "40", 6, true},
+        {{"F0", 4, "FF /0"}, "0F", 0, true},
+        {{"00 00", 0, "00 /7"}, "00", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a.hex + (c.orWith ? " OR " : " AND ") + c.b);
+        BER::CBitString a = Bits(c.a.hex, c.a.unused);
+        const BER::CBitString b = Bits(c.b, c.bUnused);
+        if (c.orWith)
+            BER::orBitString(a, b);
+        else
+            BER::andBitString(a, b);
+        EXPECT_EQ(Show(a), c.a.expect);
+        EXPECT_EQ(Hex(b.bytes()), Hex(Bytes(c.b))); // the other value is left alone
+    }
 }
 
 TEST(BerLengthCodec, WritesTheFewestOctets) {

@@ -68,6 +68,74 @@ TEST_F(BerTextTest, WritesStringTypes) {
     EXPECT_EQ(FailureOf([] { BER::newTextEncoder(HxUtil::CText("abc"), 20); }).code, 0x21000002u);
 }
 
+// The string types a text may be written as, e.g. "12 19 22 26 30".
+template <class Test> std::string AcceptedTypes(const HxUtil::CText& text, Test&& test) {
+    std::string out;
+    for (uint32_t type : {4u, 12u, 19u, 20u, 22u, 26u, 28u, 30u})
+        if (test(text, type)) out += (out.empty() ? "" : " ") + std::to_string(type);
+    return out;
+}
+
+std::string Representable(const HxUtil::CText& text) {
+    return AcceptedTypes(
+        text, [](const HxUtil::CText& t, uint32_t type) { return HxUtil::CanRepresent(t, type); });
+}
+
+std::string Encodable(const HxUtil::CText& text) {
+    return AcceptedTypes(
+        text, [](const HxUtil::CText& t, uint32_t type) { return BER::canEncodeAs(t, type); });
+}
+
+// UTF-8 of one code point below 0x800.
+std::string Utf8(uint32_t cp) {
+    if (cp < 0x80) return std::string(1, static_cast<char>(cp));
+    return {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+}
+
+TEST_F(BerTextTest, RepresentableTexts) {
+    struct Case {
+        const char* utf8;
+        const char* representable; // HxUtil::CanRepresent
+        const char* encodable;     // BER::canEncodeAs: IA5String is 7-bit
+    };
+    const Case cases[] = {
+        {"AZaz09 '()+,-./:=?", "12 19 22 26 30", "12 19 22 26 30"},
+        {"", "12 19 22 26 30", "12 19 22 26 30"},
+        {"a_b", "12 22 26 30", "12 22 26 30"},
+        {"a@b", "12 22 26 30", "12 22 26 30"},
+        {"a*b", "12 22 26 30", "12 22 26 30"},
+        {"a~", "12 22 26 30", "12 22 26 30"},
+        {"a\x7F", "12 22 30", "12 22 30"},       // above 126
+        {"a\tb", "12 22 30", "12 22 30"},        // below 32
+        {"J\xC3\xBCrgen", "12 22 30", "12 30"},  // 8-bit form FC
+        {"\xC3\xBF", "12 22 30", "12 30"},       // 8-bit form FF
+        {"Euro \xE2\x82\xAC", "12 30", "12 30"}, // no 8-bit form
+        {"\xE2\x82\xAC AZ", "12 30", "12 30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const HxUtil::CText text(c.utf8);
+        EXPECT_EQ(Representable(text), c.representable);
+        EXPECT_EQ(Encodable(text), c.encodable);
+    }
+
+    // Every single 8-bit character against the character sets themselves.
+    const std::string printable =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 '()+,-./:=?";
+    for (uint32_t cp = 1; cp <= 0xFF; ++cp) {
+        SCOPED_TRACE(cp);
+        std::string expect = "12";
+        if (cp < 0x80 && printable.find(static_cast<char>(cp)) != std::string::npos)
+            expect += " 19";
+        const std::string eightBit = expect + " 22";
+        const std::string sevenBit = cp < 0x80 ? eightBit : expect;
+        const std::string visible = cp >= 32 && cp <= 126 ? " 26" : "";
+        const HxUtil::CText text(Utf8(cp).c_str());
+        EXPECT_EQ(Representable(text), eightBit + visible + " 30");
+        EXPECT_EQ(Encodable(text), sevenBit + visible + " 30");
+    }
+}
+
 // Times read back to the same text; validity times switch to GeneralizedTime at 2050.
 TEST_F(BerTextTest, TimesAndTheValidityRule) {
     struct Case {

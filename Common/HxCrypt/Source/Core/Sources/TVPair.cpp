@@ -133,7 +133,8 @@ public:
     COID getType() const override { return type(); }
     void setType(const COID&) override { throw HxUtil::SimpleException(kReadOnly, kFile, 170); }
     const ICodec* getValue() const override { return value(); }
-    ICodec* getValue() override { return value(); }
+    // A read-only entry hands out no writable value.
+    ICodec* getValue() override { throw HxUtil::SimpleException(kReadOnly, kFile, 172); }
     void setValue(ICodec*) override { throw HxUtil::SimpleException(kReadOnly, kFile, 174); }
 };
 
