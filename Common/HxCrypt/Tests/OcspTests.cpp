@@ -388,3 +388,17 @@ TEST_F(OcspTest, UtcTimesRead) {
     EXPECT_EQ(Digits(*s.status.revoked.time), "20230615123456");
     EXPECT_EQ(s.status.revoked.reason, 1u);
 }
+
+// The user's cancel inside a field passes out of the codecs unwrapped, writing and reading.
+TEST_F(OcspTest, UserCancelPassesUnwrapped) {
+    struct CancellingID : CertID {
+        HxUtil::CMemBlob issuerNameHash() const override {
+            throw HxUtil::SimpleException(0x10000014u, "test", 1);
+        }
+        void setSerialNumber(const HxUtil::IConstMem&) override {
+            throw HxUtil::SimpleException(0x10000014u, "test", 2);
+        }
+    } id;
+    EXPECT_EQ(Catch([&] { id.encode(); }).code, 0x10000014u);
+    EXPECT_EQ(Catch([&] { Decode(id, FromHex(CertIdHex())); }).code, 0x10000014u);
+}

@@ -410,3 +410,17 @@ TEST_F(TspTest, StatusStringIsReadAndDropped) {
         EXPECT_FALSE(r.policy) << c.name; // no token
     }
 }
+
+// The user's cancel inside a field passes out of the codecs unwrapped, writing and reading.
+TEST_F(TspTest, UserCancelPassesUnwrapped) {
+    struct CancellingRequest : Request {
+        HxUtil::CMemBlob getNonce() const override {
+            throw HxUtil::SimpleException(0x10000014u, "test", 1);
+        }
+        void setCertReq(bool) override { throw HxUtil::SimpleException(0x10000014u, "test", 2); }
+    } r;
+    EXPECT_EQ(Catch([&] { r.encodeRequest(); }).code, 0x10000014u);
+    const Bytes query = ReadFile(TspFixture("query.tsq"));
+    EXPECT_EQ(Catch([&] { Read(query, [&](BER::CDecoder& d) { r.decodeRequest(d); }); }).code,
+              0x10000014u);
+}

@@ -1,5 +1,6 @@
 // The generic codecs of OCSP requests and responses.
-#include "ASN1/QuietCancel.h"
+#include "ASN1/CodecGuard.h"
+#include "ASN1/SequenceSteps.h"
 
 #include <HxCrypt/OCSP/Structures.h>
 #include <HxCrypt/OID.h>
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* kFile = "IOCSP";
 
 template <class Body> auto Op(uint32_t code, int line, Body&& body) -> decltype(body()) {
-    return ASN1::QuietCancel(code, kFile, line, std::forward<Body>(body));
+    return ASN1::Guarded(code, kFile, line, std::forward<Body>(body));
 }
 
 // A SEQUENCE OF under an explicit tag, or nothing when the SEQUENCE is empty.

@@ -1,5 +1,6 @@
 // The generic codecs of the time-stamp protocol's structures.
-#include "ASN1/QuietCancel.h"
+#include "ASN1/CodecGuard.h"
+#include "ASN1/SequenceSteps.h"
 
 #include <HxCrypt/CMSSignedData.h>
 #include <HxCrypt/OIDRows.h>
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* kFile = "ITSP";
 
 template <class Body> auto Op(uint32_t code, int line, Body&& body) -> decltype(body()) {
-    return ASN1::QuietCancel(code, kFile, line, std::forward<Body>(body));
+    return ASN1::Guarded(code, kFile, line, std::forward<Body>(body));
 }
 
 // Whether the next element of the open SEQUENCE has this class, form and number.

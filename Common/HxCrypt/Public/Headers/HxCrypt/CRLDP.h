@@ -73,10 +73,11 @@ public:
     explicit CrlDP(const HxUtil::IConstMem& der) { decode(der); }
     CrlDP(const CrlDP& other);
     CrlDP& operator=(const CrlDP&) = delete;
-    // The user's cancel (0x10000014) yields an empty encoding.
+    // Failures are raised as 0x21000004 (writing) or 0x21000005 (reading); the user's cancel
+    // (0x10000014) passes unwrapped.
     BER::CEncoderRef encode() const override;
-    // A complete new value, then exchanged: a failed read leaves the value unchanged, while
-    // the user's cancel ends the read quietly with the elements read so far.
+    // A complete new value, then exchanged: a failed or cancelled read leaves the value
+    // unchanged.
     void decode(const HxUtil::IConstMem& der) override;
     ICodec* clone() const override { return new CrlDP(*this); }
     void swap(CrlDP& other) noexcept;

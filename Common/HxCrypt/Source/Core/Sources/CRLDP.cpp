@@ -1,5 +1,6 @@
 // cRLDistributionPoints and its element codecs, and reason flags as sets of CRL reasons.
-#include "ASN1/QuietCancel.h"
+#include "ASN1/CodecGuard.h"
+#include "ASN1/SequenceSteps.h"
 
 #include <HxCrypt/CRLDP.h>
 #include <HxUtil/Exception.h>
@@ -131,7 +132,7 @@ void CrlDP::swap(CrlDP& other) noexcept {
 }
 
 BER::CEncoderRef CrlDP::encode() const {
-    return ASN1::QuietCancel(kEncodeError, kFile, 409, [&] {
+    return ASN1::Guarded(kEncodeError, kFile, 409, [&] {
         return BER::newFlatSequence(
             {name_ ? BER::newExplicitTagger(name_->encode(), 0, BER::kContext)
                    : BER::newEncoderRef(),
@@ -144,7 +145,7 @@ BER::CEncoderRef CrlDP::encode() const {
 
 void CrlDP::decode(const HxUtil::IConstMem& der) {
     CrlDP fresh;
-    ASN1::QuietCancel(kDecodeError, kFile, 382, [&] {
+    ASN1::Guarded(kDecodeError, kFile, 382, [&] {
         BER::CDecoder d(der);
         ASN1::EnterSequence(d);
         // Any order; a repeated element replaces the earlier one.
