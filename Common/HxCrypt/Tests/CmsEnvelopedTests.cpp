@@ -251,7 +251,7 @@ TEST_F(CmsEnvelopedTest, RecipientsJoinADecodedEnvelopeOnlyAfterOpen) {
     EXPECT_FALSE(envelope.open(m->cert2, m->key2));
     EXPECT_FALSE(envelope.getEncryptedContent().isDecrypted());
     EXPECT_EQ(Catch([&] { envelope.getEncryptedContent().getContent(); }).code,
-              HxCrypt::kCMSNotDecrypted);
+              HxCrypt::kNotDecrypted);
 
     ASSERT_TRUE(envelope.open(m->cert1, m->key1));
     const auto first = envelope.addRecipient(m->cert2);
@@ -349,15 +349,15 @@ TEST_F(CmsEnvelopedTest, RefusedValues) {
              const CMSEncryptedData value(Blob(encrypted));
              value.getContent();
          },
-         HxCrypt::kCMSNotDecrypted},
+         HxCrypt::kNotDecrypted},
         {"key before decryption", [&] { CMSEncryptedData(Blob(encrypted)).getKey(); },
-         HxCrypt::kCMSNotDecrypted},
+         HxCrypt::kNotDecrypted},
         {"writable content before decryption",
          [&] {
              CMSEncryptedData value(Blob(encrypted));
              value.getContent();
          },
-         HxCrypt::kCMSNotDecrypted},
+         HxCrypt::kNotDecrypted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

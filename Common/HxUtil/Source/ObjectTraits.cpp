@@ -4,7 +4,7 @@
 
 namespace HxUtil {
 
-void ThrowUnboundCache() {
+void ThrowNotValid() {
     throw SimpleException(0x1000000B, "ObjectTraits", 396);
 }
 

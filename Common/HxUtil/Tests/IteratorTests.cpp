@@ -134,6 +134,23 @@ TEST_F(Iterators, PointerListOwnership) {
         CIterator<Counted> it = owning.IterBegin(), end = owning.IterEnd();
         EXPECT_EQ(Distance(it, end), 2u);
         EXPECT_EQ(it->v, 1);
+
+        auto found = owning.RawFindIf([](const Counted& e) { return e.v == 2; });
+        ASSERT_NE(found, owning.RawEnd());
+        EXPECT_EQ(static_cast<Counted*>(*found)->v, 2);
+        EXPECT_EQ(owning.RawFindIf([](const Counted& e) { return e.v == 9; }), owning.RawEnd());
+
+        // Exchanging moves the elements and ownership, and copies nothing.
+        Counted outside(5);
+        CPtrList<Counted> borrowing(false);
+        borrowing.push_back(&outside);
+        const int before = Counted::live;
+        owning.swap(borrowing);
+        EXPECT_EQ(Counted::live, before);
+        EXPECT_FALSE(owning.Owns());
+        EXPECT_TRUE(borrowing.Owns());
+        EXPECT_EQ(owning.front(), &outside);
+        EXPECT_EQ(borrowing.size(), 2u);
     }
     EXPECT_EQ(Counted::live, 0);
 

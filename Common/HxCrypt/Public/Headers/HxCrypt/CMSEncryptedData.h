@@ -15,8 +15,6 @@
 
 namespace HxCrypt {
 
-// Content or key asked of encrypted data that has not been decrypted.
-constexpr uint32_t kCMSNotDecrypted = 0x2200000du;
 // Use of a value that was never made usable (or whose decoding failed).
 constexpr uint32_t kCMSInvalidValue = 0x1000000bu;
 

@@ -23,13 +23,12 @@ public:
     void decode(const HxUtil::IConstMem& der) override;
     ICodec* clone() const override { return new DistributionPointName(*this); }
     void swap(DistributionPointName& other) noexcept;
-    const CGeneralNames& fullName() const { return *fullName_; }
-    CGeneralNames& fullName() { return *fullName_; }
+    const CGeneralNames& fullName() const { return fullName_; }
+    CGeneralNames& fullName() { return fullName_; }
     const CCertName* relativeName() const { return relative_.get(); }
 
 private:
-    // Lists are held by pointer (never null) so that values exchange without copying.
-    std::unique_ptr<CGeneralNames> fullName_ = std::make_unique<CGeneralNames>();
+    CGeneralNames fullName_;
     std::unique_ptr<CCertName> relative_;
 };
 
@@ -83,12 +82,12 @@ public:
     void swap(CrlDP& other) noexcept;
     const DistributionPointName* distributionPoint() const { return name_.get(); }
     const CRLReasonFlags* reasons() const { return reasons_.get(); }
-    const CGeneralNames& crlIssuer() const { return *issuer_; }
+    const CGeneralNames& crlIssuer() const { return issuer_; }
 
 private:
     std::unique_ptr<DistributionPointName> name_;
     std::unique_ptr<CRLReasonFlags> reasons_;
-    std::unique_ptr<CGeneralNames> issuer_ = std::make_unique<CGeneralNames>(); // never null
+    CGeneralNames issuer_;
 };
 
 class CrlDPExtension : public CCodecSequenceOf<CrlDP> {

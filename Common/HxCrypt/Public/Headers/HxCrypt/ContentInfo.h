@@ -14,6 +14,10 @@
 
 namespace HxCrypt {
 
+// An encrypted content (CMS or PKCS#12 encrypted data) asked for its plaintext or key before
+// it was decrypted.
+constexpr uint32_t kNotDecrypted = 0x2200000du;
+
 // --- id-data ---
 
 class CMSDataImpl : public HxUtil::CBase {
@@ -96,6 +100,9 @@ public:
     explicit CMSContentInfo(const CMSEncryptedData& content);
     // A content of any class, of the type given by its row.
     CMSContentInfo(uint32_t contentTypeRow, const ICodec& content);
+    // A content of the type whose content octets are these (for id-data an OCTET STRING of
+    // them, for any other type a SEQUENCE around them).
+    CMSContentInfo(const COID& type, const HxUtil::IConstMem& contentOctets);
     // The DER of a ContentInfo, decoded at once; the content kept raw.
     explicit CMSContentInfo(const HxUtil::IConstMem& der);
     CMSContentInfo(const CMSContentInfo& other) = default;

@@ -5,6 +5,7 @@
 
 #include <HxCrypt/SymmetricCipher.h>
 #include <HxUtil/Exception.h>
+#include <HxUtil/ObjectTraits.h>
 
 #include <utility>
 
@@ -12,16 +13,6 @@ namespace HxCrypt {
 
 namespace {
 constexpr const char* kFile = "CMSEncryptedDataImpl";
-
-// The content of that type whose content octets are the plaintext.
-CMSContentInfo ContentOf(const COID& type, const HxUtil::IConstMem& plaintext) {
-    const CMSContentInfoImpl built(type, plaintext);
-    CMSContentInfo content;
-    CMSContentInfoImpl& target = content.writableImpl();
-    target.setType(type);
-    target.setValue(built.getValue()->clone());
-    return content;
-}
 } // namespace
 
 // --- forms ---
@@ -48,7 +39,7 @@ CMSEncryptedDataImpl::CMSEncryptedDataImpl(const CMSEncryptedDataImpl& other)
       plain_(other.plain_ ? std::make_unique<PlainForm>(*other.plain_) : nullptr) {}
 
 void CMSEncryptedDataImpl::requireValid() const {
-    if (!valid_) throw HxUtil::SimpleException(kCMSInvalidValue, "ObjectTraits", 396);
+    HxUtil::RequireValid(valid_);
 }
 
 BER::CEncoderRef
@@ -85,8 +76,8 @@ void CMSEncryptedDataImpl::decrypt(const CSymmetricKey& key) {
     HxUtil::CMemBlob plaintext =
         decryptData(encrypted_->algorithm, key, encrypted_->getEncryptedContent());
     try {
-        plain_ = std::make_unique<PlainForm>(
-            PlainForm{ContentOf(encrypted_->contentType, plaintext), encrypted_->algorithm, key});
+        plain_ = std::make_unique<PlainForm>(PlainForm{
+            CMSContentInfo(encrypted_->contentType, plaintext), encrypted_->algorithm, key});
     } catch (...) {
         WipeBlob(plaintext);
         throw;
@@ -101,7 +92,7 @@ CAlgorithmID CMSEncryptedDataImpl::getContentEncryptionAlgorithm() const {
 
 const CMSEncryptedDataImpl::PlainForm& CMSEncryptedDataImpl::plain(int line) const {
     requireValid();
-    if (!plain_) throw HxUtil::SimpleException(kCMSNotDecrypted, kFile, line);
+    if (!plain_) throw HxUtil::SimpleException(kNotDecrypted, kFile, line);
     return *plain_;
 }
 

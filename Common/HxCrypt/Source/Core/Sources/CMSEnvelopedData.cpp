@@ -6,6 +6,7 @@
 
 #include <HxCrypt/PublicKey.h>
 #include <HxUtil/Exception.h>
+#include <HxUtil/ObjectTraits.h>
 
 namespace HxCrypt {
 
@@ -22,10 +23,7 @@ CMSEnvelopedData::RecipientIterator At(RecipientList::iterator position) {
 }
 
 RecipientList::iterator FindIn(RecipientList& list, const ICertID& id) {
-    auto it = list.RawBegin();
-    while (it != list.RawEnd() && !sameCertID(*static_cast<const Recipient*>(*it), id))
-        ++it;
-    return it;
+    return list.RawFindIf([&](const Recipient& r) { return sameCertID(r, id); });
 }
 } // namespace
 
@@ -60,7 +58,7 @@ void Recipient::setEncryptedKey(const HxUtil::IConstMem& key) {
 }
 
 CSymmetricKey Recipient::decryptKey(IPrivateKey& key) const {
-    if (!valid_) throw HxUtil::SimpleException(kCMSInvalidValue, "ObjectTraits", 396);
+    HxUtil::RequireValid(valid_);
     if (!(keyEncryptionAlgorithm_ == makeKeyAlgorithmID(key.getAlgorithmID())))
         throw HxUtil::SimpleException(kRecipientKeyMismatch, kFile, 69);
     HxUtil::CMemBlob plainKey = key.decrypt(encryptedKey_);
@@ -83,7 +81,7 @@ CMSEnvelopedDataImpl::CMSEnvelopedDataImpl(const CMSContentInfo& content, const 
 }
 
 void CMSEnvelopedDataImpl::requireValid() const {
-    if (!valid) throw HxUtil::SimpleException(kCMSInvalidValue, "ObjectTraits", 396);
+    HxUtil::RequireValid(valid);
 }
 
 // --- handle ---

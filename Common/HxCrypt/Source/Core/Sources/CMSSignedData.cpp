@@ -4,6 +4,7 @@
 
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/Exception.h>
+#include <HxUtil/ObjectTraits.h>
 
 #include <type_traits>
 
@@ -33,9 +34,7 @@ public:
         return &signerInfos;
     }
 
-    void requireValid() const {
-        if (!valid) throw HxUtil::SimpleException(0x1000000bu, "ObjectTraits", 396);
-    }
+    void requireValid() const { HxUtil::RequireValid(valid); }
 
     // The certificate set as written: certificates unchanged, then the attribute
     // certificates under [1] IMPLICIT.
@@ -78,11 +77,9 @@ public:
             throw;
         }
         signerInfos.push_front(added);
-        bool known = false;
-        for (const CAlgorithmID* algorithm :
-             static_cast<const HxUtil::CPtrList<CAlgorithmID>&>(digestAlgorithms))
-            known = known || *algorithm == digestAlgorithm;
-        if (!known) digestAlgorithms.push_back(HxUtil::CloneObject(digestAlgorithm));
+        const auto same = [&](const CAlgorithmID& known) { return known == digestAlgorithm; };
+        if (digestAlgorithms.RawFindIf(same) == digestAlgorithms.RawEnd())
+            digestAlgorithms.push_back(HxUtil::CloneObject(digestAlgorithm));
         return SignerAt<CMSSignerInfo>(signerInfos.RawBegin());
     }
 
@@ -93,22 +90,18 @@ public:
     }
 
     template <class U> static HxUtil::CIterator<U> findCertificate(Bag& list, const ICertID& id) {
-        Position it = list.RawBegin();
-        for (; it != list.RawEnd(); ++it) {
+        return BlobAt<U>(list.RawFindIf([&](const CAnything& der) {
             try {
-                if (sameCertID(*static_cast<const CAnything*>(*it), id)) break;
+                return sameCertID(der, id);
             } catch (const HxUtil::ChainedException&) {
-                // Not readable as a certificate: no match.
+                return false; // not readable as a certificate: no match
             }
-        }
-        return BlobAt<U>(it);
+        }));
     }
     template <class U>
     static HxUtil::CIterator<U> findEqual(Bag& list, const HxUtil::CMemBlob& der) {
-        Position it = list.RawBegin();
-        while (it != list.RawEnd() && !HxUtil::EqualMem(*static_cast<const CAnything*>(*it), der))
-            ++it;
-        return BlobAt<U>(it);
+        return BlobAt<U>(list.RawFindIf(
+            [&](const CAnything& element) { return HxUtil::EqualMem(element, der); }));
     }
 
     // The begin or end of an element list as U; requires a valid value.

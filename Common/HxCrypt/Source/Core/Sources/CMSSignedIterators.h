@@ -28,10 +28,8 @@ template <class U> HxUtil::CIterator<U> SignerAt(Position at) {
 
 // The first signer info of the list named by the identifier, or the list's end.
 template <class U> HxUtil::CIterator<U> FindSigner(Signers& list, const ICertID& id) {
-    Position it = list.RawBegin();
-    while (it != list.RawEnd() && !sameCertID(static_cast<CMSSignerEntry*>(*it)->info(), id))
-        ++it;
-    return SignerAt<U>(it);
+    return SignerAt<U>(
+        list.RawFindIf([&](const CMSSignerEntry& e) { return sameCertID(e.info(), id); }));
 }
 
 } // namespace HxCrypt::cmsiter

@@ -6,6 +6,7 @@
 #include <HxCrypt/PublicKey.h>
 #include <HxCrypt/TypeValue.h>
 #include <HxUtil/Exception.h>
+#include <HxUtil/ObjectTraits.h>
 
 namespace HxCrypt {
 
@@ -68,7 +69,7 @@ CMSSignerInfoImpl::CMSSignerInfoImpl(const CMSSignerInfoImpl& other)
 }
 
 void CMSSignerInfoImpl::requireValid() const {
-    if (!valid_) throw HxUtil::SimpleException(0x1000000bu, "ObjectTraits", 396);
+    HxUtil::RequireValid(valid_);
 }
 
 CCertName CMSSignerInfoImpl::getIssuer() const {
@@ -324,10 +325,7 @@ void CCountersignatureAttr::decode(const HxUtil::IConstMem& der) {
     CCountersignatureAttr read;
     BER::CDecoder decoder(der);
     read.face_.decodeSet(decoder);
-    signers_.clear();
-    for (CMSSignerEntry* entry :
-         static_cast<const HxUtil::CPtrList<CMSSignerEntry>&>(read.signers_))
-        signers_.push_back(HxUtil::CloneObject(*entry));
+    signers_.swap(read.signers_);
 }
 
 void CMSSignerEntry::decode(BER::CDecoder& decoder) {

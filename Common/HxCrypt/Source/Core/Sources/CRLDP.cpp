@@ -32,16 +32,15 @@ constexpr uint16_t kReasonBits[11] = {0, 1, 2, 3, 4, 5, 6, kNoBit, kNoBit, 7, 8}
 // --- DistributionPointName ---
 
 DistributionPointName::DistributionPointName(const DistributionPointName& other)
-    : HxUtil::CBase(), ICodec(), fullName_(DeepCopy(other.fullName_)),
-      relative_(DeepCopy(other.relative_)) {}
+    : HxUtil::CBase(), ICodec(), fullName_(other.fullName_), relative_(DeepCopy(other.relative_)) {}
 
 void DistributionPointName::swap(DistributionPointName& other) noexcept {
-    std::swap(fullName_, other.fullName_);
+    fullName_.swap(other.fullName_);
     std::swap(relative_, other.relative_);
 }
 
 BER::CEncoderRef DistributionPointName::encode() const {
-    if (!fullName_->empty()) return BER::newImplicitTagger(fullName_->encode(), 0, BER::kContext);
+    if (!fullName_.empty()) return BER::newImplicitTagger(fullName_.encode(), 0, BER::kContext);
     if (!relative_) return BER::newEncoderRef();
     // The name's first RDN (its SET) under [1].
     const HxUtil::CMemBlob name = EncodeToBlob(*relative_);
@@ -58,7 +57,7 @@ void DistributionPointName::decode(const HxUtil::IConstMem& der) {
     if (d.currentRecord().tagClass != BER::kContext || number > 1)
         throw HxUtil::SimpleException(BER::kDecodeError, kFile, 147);
     if (number == 0) {
-        ReadNames(d, 0, *fresh.fullName_);
+        ReadNames(d, 0, fresh.fullName_);
     } else {
         d.implicitTag(BER::kContext, 1, BER::kUniversal, BER::kTagSet);
         fresh.relative_ = std::make_unique<CCertName>(d.readEncoded());
@@ -123,12 +122,12 @@ bool CRLReasonFlags::hasReasonsNotIn(const CRLReasonFlags& other) const {
 
 CrlDP::CrlDP(const CrlDP& other)
     : HxUtil::CBase(), ICodec(), name_(DeepCopy(other.name_)), reasons_(DeepCopy(other.reasons_)),
-      issuer_(DeepCopy(other.issuer_)) {}
+      issuer_(other.issuer_) {}
 
 void CrlDP::swap(CrlDP& other) noexcept {
     std::swap(name_, other.name_);
     std::swap(reasons_, other.reasons_);
-    std::swap(issuer_, other.issuer_);
+    issuer_.swap(other.issuer_);
 }
 
 BER::CEncoderRef CrlDP::encode() const {
@@ -138,8 +137,8 @@ BER::CEncoderRef CrlDP::encode() const {
                    : BER::newEncoderRef(),
              reasons_ ? BER::newImplicitTagger(reasons_->encode(), 1, BER::kContext)
                       : BER::newEncoderRef(),
-             issuer_->empty() ? BER::newEncoderRef()
-                              : BER::newImplicitTagger(issuer_->encode(), 2, BER::kContext)});
+             issuer_.empty() ? BER::newEncoderRef()
+                             : BER::newImplicitTagger(issuer_.encode(), 2, BER::kContext)});
     });
 }
 
@@ -161,7 +160,7 @@ void CrlDP::decode(const HxUtil::IConstMem& der) {
                 fresh.reasons_ = std::make_unique<CRLReasonFlags>(d.readEncoded());
                 break;
             case 2:
-                ReadNames(d, 2, *fresh.issuer_);
+                ReadNames(d, 2, fresh.issuer_);
                 break;
             default:
                 throw HxUtil::SimpleException(kBadElement, kFile, 360);

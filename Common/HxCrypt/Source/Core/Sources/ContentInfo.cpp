@@ -113,6 +113,9 @@ CMSContentInfo::CMSContentInfo(const CMSData& data)
 CMSContentInfo::CMSContentInfo(uint32_t contentTypeRow, const ICodec& content)
     : impl_(new CMSContentInfoImpl(COID(contentTypeRow), content.clone())) {}
 
+CMSContentInfo::CMSContentInfo(const COID& type, const HxUtil::IConstMem& contentOctets)
+    : impl_(new CMSContentInfoImpl(type, contentOctets)) {}
+
 CMSContentInfo::CMSContentInfo(const HxUtil::IConstMem& der) : CMSContentInfo() {
     decode(der);
 }

@@ -12,8 +12,13 @@ template <class T> T* CloneObject(const T& source) {
     return HostNew<T>(source);
 }
 
-// Raises 0x1000000B: a member cache was read before it was bound.
-[[noreturn]] void ThrowUnboundCache();
+// Raises 0x1000000B: an object used before it was made usable (a member cache read before
+// it was bound, a value whose construction or decoding failed).
+[[noreturn]] void ThrowNotValid();
+// Raises 0x1000000B when the validity flag is clear.
+inline void RequireValid(bool valid) {
+    if (!valid) ThrowNotValid();
+}
 
 template <class V> class CBaseCache {
 public:
@@ -61,7 +66,7 @@ public:
     }
 
     V* Compute() override {
-        if (!this->bound_) ThrowUnboundCache();
+        RequireValid(this->bound_);
         return (owner_->*method_)();
     }
 

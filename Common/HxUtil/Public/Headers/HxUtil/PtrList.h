@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 namespace HxUtil {
 
@@ -95,6 +96,19 @@ public:
         return first;
     }
     void clear() { erase(list_->begin(), list_->end()); }
+    // Exchanges the elements (and ownership) of the two lists; nothing is copied.
+    void swap(CPtrList& other) noexcept {
+        std::swap(list_, other.list_);
+        std::swap(owns_, other.owns_);
+    }
+
+    // The first position whose element satisfies pred (given a const T&), or RawEnd().
+    template <class Pred> iterator RawFindIf(Pred pred) {
+        iterator it = list_->begin();
+        while (it != list_->end() && !pred(*static_cast<const T*>(*it)))
+            ++it;
+        return it;
+    }
 
     // Polymorphic iterators over the elements (as U, a base or the element type itself).
     template <class U = T> CIterator<U> IterBegin() const {

@@ -12,9 +12,6 @@
 
 namespace HxCrypt {
 
-// An encrypted content asked for its plaintext before it was decrypted.
-constexpr uint32_t kNotDecrypted = 0x2200000du;
-
 class PFXEncryptedData : public HxUtil::CBase, public ICodec {
 public:
     explicit PFXEncryptedData(const HxUtil::IConstMem& der) { decode(der); }
