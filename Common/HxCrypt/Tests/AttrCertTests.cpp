@@ -87,10 +87,10 @@ TEST_F(AttrCertTest, Asn1cryptoCertificatesOfBothVersions) {
     EXPECT_EQ(Hex(v2.encoding), Hex(InfoOf(v2der)));
     EXPECT_EQ(Hex(v2.serial), "4D");
     EXPECT_EQ(Hex(v2.holder.baseCertificateID.serial), "12 34");
-    ASSERT_EQ(v2.holder.entityName.items.size(), 1u);
-    EXPECT_EQ(Utf8(v2.holder.entityName.items.front()->name.getRFC822Name()), "a@example.com");
-    ASSERT_EQ(v2.issuer.items.size(), 1u);
-    EXPECT_EQ(v2.issuer.items.front()->name.type(), HxCrypt::CGeneralName::kDirectoryName);
+    ASSERT_EQ(v2.holder.entityName.size(), 1u);
+    EXPECT_EQ(Utf8(v2.holder.entityName.front()->name.getRFC822Name()), "a@example.com");
+    ASSERT_EQ(v2.issuer.size(), 1u);
+    EXPECT_EQ(v2.issuer.front()->name.type(), HxCrypt::CGeneralName::kDirectoryName);
     EXPECT_EQ(Digits(v2.notBefore), "20240102030405");
     EXPECT_EQ(Digits(v2.notAfter), "20510102030405"); // GeneralizedTime
     EXPECT_EQ(v2.attributes.size(), 1u);
@@ -101,8 +101,8 @@ TEST_F(AttrCertTest, Asn1cryptoCertificatesOfBothVersions) {
     v1.read(v1der);
     EXPECT_EQ(v1.version, 1);
     EXPECT_EQ(Hex(v1.holder.baseCertificateID.serial), "12 34");
-    EXPECT_EQ(v1.holder.entityName.items.size(), 0u);
-    EXPECT_EQ(v1.issuer.items.size(), 1u);
+    EXPECT_EQ(v1.holder.entityName.size(), 0u);
+    EXPECT_EQ(v1.issuer.size(), 1u);
     EXPECT_EQ(Hex(v1.serial), "4E");
 }
 

@@ -1,6 +1,10 @@
 // Attribute certificates.
 #include "CertAttrParts.h"
 
+#include <HxUtil/Exception.h>
+
+#include <iterator>
+
 namespace HxCrypt {
 
 namespace {
@@ -15,6 +19,15 @@ struct Attribute : ASN1::ITypeValuePair {
     void decodeValue(BER::CDecoder& d) override { values = d.readEncoded(); }
 };
 
+using Attributes = CCollectionOf<Attribute, ASN1::ITypeValuePair>;
+
+// The attribute at index (0x10000001 past the end).
+const Attribute& AttributeAt(const Attributes& attributes, size_t index) {
+    if (index >= attributes.size()) throw HxUtil::SimpleException(0x10000001u, "CAttrCert", 1);
+    const HxUtil::CPtrList<Attribute>& list = attributes;
+    return **std::next(list.begin(), static_cast<long>(index));
+}
+
 struct Info : X509::IAttrCertInfo {
     HxUtil::CMemBlob encoding;
     uint8_t version = 1;
@@ -23,7 +36,7 @@ struct Info : X509::IAttrCertInfo {
     mutable CAlgorithmID signature;
     HxUtil::CMemBlob serial, issuerUID;
     HxUtil::CTime notBefore, notAfter;
-    mutable AttrCertCollection<ASN1::ITypeValuePair, Attribute> attributes;
+    mutable Attributes attributes;
     mutable ExtensionsImpl extensions;
 
     void setEncoding(const HxUtil::IConstMem& der) override { encoding = der; }
@@ -60,7 +73,7 @@ public:
     explicit CAttrCertImpl(const HxUtil::IConstMem& der) : encoding(der, 64) {
         BER::CDecoder d(encoding);
         outer.decode(d);
-        for (const auto& n : outer.info.issuer.items) {
+        for (const AttrCertName* n : NameList(outer.info.issuer)) {
             if (n->name.type() != CGeneralName::kDirectoryName) continue;
             issuer = n->name.getDirectoryName();
             break;
@@ -132,13 +145,13 @@ int CAttrCert::getVersion() const {
     return impl_->outer.info.version;
 }
 size_t CAttrCert::attributeCount() const {
-    return impl_->outer.info.attributes.items.size();
+    return impl_->outer.info.attributes.size();
 }
 COID CAttrCert::getAttributeType(size_t index) const {
-    return impl_->outer.info.attributes.items.at(index)->type;
+    return AttributeAt(impl_->outer.info.attributes, index).type;
 }
 HxUtil::CMemBlob CAttrCert::getAttributeValues(size_t index) const {
-    return impl_->outer.info.attributes.items.at(index)->values;
+    return AttributeAt(impl_->outer.info.attributes, index).values;
 }
 
 CBaseName CAttrCert::getHolder() const {

@@ -9,7 +9,7 @@ namespace HxCrypt {
 namespace {
 
 bool AnyMatches(const AttrCertNames& names, const CGeneralName& name) {
-    for (const auto& n : names.items)
+    for (const AttrCertName* n : NameList(names))
         if (nameMatchesGeneralName(n->name, name)) return true;
     return false;
 }
@@ -19,13 +19,13 @@ bool AnyMatches(const AttrCertNames& names, const CGeneralName& name) {
 bool CBaseNameImpl::matches(const IBaseCert& candidate) const {
     const CIssuerSerialImpl& base = baseCertificateID;
     if (hasBaseCertificateID()) {
-        if (base.issuer.items.size() > 1) return false;
+        if (base.issuer.size() > 1) return false;
         if (!HxUtil::EqualMem(base.serial, candidate.getSerialNumber())) return false;
         const HxUtil::CMemBlob uid = candidate.getIssuerUniqueID();
         if (base.issuerUID.Size() && uid.Size() && !HxUtil::EqualMem(base.issuerUID, uid))
             return false;
         return nameMatchesGeneralName(CGeneralName(candidate.getIssuer()),
-                                      base.issuer.items.front()->name);
+                                      base.issuer.front()->name);
     }
     const CCertName subject = candidate.getSubject();
     if (!subject.isEmpty()) return AnyMatches(entityName, CGeneralName(subject));

@@ -2,10 +2,8 @@
 // the issuer-and-serial of a base certificate and the holder.
 #pragma once
 #include <HxCrypt/CertAttr.h>
+#include <HxCrypt/ContentInfo.h>
 #include <HxCrypt/X509/AttrCert.h>
-
-#include <memory>
-#include <vector>
 
 namespace HxCrypt {
 
@@ -15,42 +13,28 @@ struct AttrCertName : X509::IGeneralName {
     CGeneralName& getGeneralName() override { return name; }
 };
 
-// An owning list the decoder appends to; a copy copies the elements.
-template <class I, class E> struct AttrCertCollection : ASN1::ICollectionOf<I> {
-    using Items = std::vector<std::unique_ptr<E>>;
-    using It =
-        HxUtil::CSTLIterator<const I, typename Items::const_iterator, HxUtil::double_dereference>;
+using AttrCertNames = CCollectionOf<AttrCertName, X509::IGeneralName>;
 
-    AttrCertCollection() = default;
-    AttrCertCollection(const AttrCertCollection& other) {
-        for (const auto& item : other.items)
-            items.push_back(std::make_unique<E>(*item));
-    }
-    AttrCertCollection& operator=(const AttrCertCollection&) = delete;
-
-    HxUtil::IIterator<const I>* begin() const override { return new It(items.cbegin()); }
-    HxUtil::IIterator<const I>* end() const override { return new It(items.cend()); }
-    I* add() override {
-        items.push_back(std::make_unique<E>());
-        return items.back().get();
-    }
-    Items items;
-};
-using AttrCertNames = AttrCertCollection<X509::IGeneralName, AttrCertName>;
+// The names themselves, for range-for and indexing by position.
+inline const HxUtil::CPtrList<AttrCertName>& NameList(const AttrCertNames& names) {
+    return names;
+}
 
 // The general names of a list, seen as CGeneralName.
 struct AttrCertNameDeref {
-    template <class T, class It> static T& Get(const It& it) { return (*it)->name; }
+    template <class T, class It> static T& Get(const It& it) {
+        return static_cast<AttrCertName*>(*it)->name;
+    }
 };
 using AttrCertNameIt =
-    HxUtil::CSTLIterator<const CGeneralName, AttrCertNames::Items::const_iterator,
-                         AttrCertNameDeref>;
+    HxUtil::CSTLIterator<const CGeneralName, AttrCertNames::iterator, AttrCertNameDeref>;
 
 inline IBaseCert::NameIterator NamesBegin(const AttrCertNames& names) {
-    return IBaseCert::NameIterator(new AttrCertNameIt(names.items.cbegin()));
+    return IBaseCert::NameIterator(
+        new AttrCertNameIt(const_cast<AttrCertNames&>(names).RawBegin()));
 }
 inline IBaseCert::NameIterator NamesEnd(const AttrCertNames& names) {
-    return IBaseCert::NameIterator(new AttrCertNameIt(names.items.cend()));
+    return IBaseCert::NameIterator(new AttrCertNameIt(const_cast<AttrCertNames&>(names).RawEnd()));
 }
 
 class CIssuerSerialImpl : public HxUtil::CBase, public X509::IIssuerSerial {
@@ -70,7 +54,7 @@ public:
 
     // Whether a base certificate is named: a serial number and at least one issuer name.
     bool hasBaseCertificateID() const {
-        return baseCertificateID.serial.Size() && !baseCertificateID.issuer.items.empty();
+        return baseCertificateID.serial.Size() && !baseCertificateID.issuer.empty();
     }
     // Whether the public-key certificate is the one this holder names.
     bool matches(const IBaseCert& candidate) const;
