@@ -1,0 +1,54 @@
+// Replacing a file so that a crash at any moment leaves either the old or the new content:
+// a temporary file with a unique name in the target's folder, written, flushed to disk,
+// renamed over the target, and the folder flushed.  Every step's failure is reported.
+#pragma once
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace osutil {
+
+// The folder part of a path ("." for a bare name, "/" for a file in the root).
+std::string FolderOf(const std::string& path);
+
+// Flushes a folder's entries to disk; 0 or the errno.
+int SyncFolder(const std::string& folder);
+
+class AtomicFile {
+public:
+    // mode: the permission bits of the new file.  With keepMode, an existing target's bits
+    // are kept instead.
+    explicit AtomicFile(std::string target, mode_t mode = 0600, bool keepMode = false);
+    ~AtomicFile(); // without Commit the temporary file is removed and the target untouched
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    int Open();                       // creates the temporary file; 0 or the errno
+    int Write(std::string_view bytes); // the whole of bytes; 0 or the errno
+    int Commit();                     // flush, close, rename, flush the folder; 0 or the errno
+    void Abandon();                   // closes and removes the temporary file
+
+    int Fd() const { return fd_; }
+    const std::string& Target() const { return target_; }
+    const std::string& TempPath() const { return temp_; }
+    // The step that failed last ("create", "write", "flush", "close", "rename", "sync folder").
+    const char* FailedStep() const { return step_; }
+
+private:
+    int Fail(const char* step, int err);
+    std::string target_;
+    std::string temp_;
+    mode_t mode_;
+    bool keepMode_;
+    int fd_ = -1;
+    const char* step_ = "";
+};
+
+// The whole replace in one call; 0 or the errno (step through the optional out-parameter).
+int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode = 0600,
+                const char** failedStep = nullptr);
+
+// Writes all of bytes to fd, retrying on EINTR and short writes; 0 or the errno.
+int WriteAll(int fd, std::string_view bytes);
+
+} // namespace osutil

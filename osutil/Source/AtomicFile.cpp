@@ -1,0 +1,109 @@
+#include "osutil/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace osutil {
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int SyncFolder(const std::string& folder) {
+    int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return errno;
+    int err = fsync(dfd) == 0 ? 0 : errno;
+    if (close(dfd) != 0 && !err) err = errno;
+    return err;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+AtomicFile::AtomicFile(std::string target, mode_t mode, bool keepMode)
+    : target_(std::move(target)), mode_(mode), keepMode_(keepMode) {}
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+int AtomicFile::Fail(const char* step, int err) {
+    step_ = step;
+    return err;
+}
+
+int AtomicFile::Open() {
+    Abandon();
+    size_t slash = target_.rfind('/');
+    std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string tmpl = FolderOf(target_) + "/." + base + ".new-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return Fail("create", errno);
+    fd_ = fd;
+    temp_ = name.data();
+    mode_t bits = mode_;
+    struct stat old;
+    if (keepMode_ && stat(target_.c_str(), &old) == 0) bits = old.st_mode & 07777;
+    if (fchmod(fd_, bits) != 0) {
+        int err = errno;
+        Abandon();
+        return Fail("create", err);
+    }
+    return 0;
+}
+
+int AtomicFile::Write(std::string_view bytes) {
+    if (fd_ < 0) return Fail("write", EBADF);
+    int err = WriteAll(fd_, bytes);
+    return err ? Fail("write", err) : 0;
+}
+
+int AtomicFile::Commit() {
+    if (fd_ < 0) return Fail("write", EBADF);
+    int err = 0;
+    if (fsync(fd_) != 0) err = Fail("flush", errno);
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0 && !err) err = Fail("close", errno);
+    if (!err && rename(temp_.c_str(), target_.c_str()) != 0) err = Fail("rename", errno);
+    if (err) {
+        unlink(temp_.c_str());
+        temp_.clear();
+        return err;
+    }
+    temp_.clear();
+    err = SyncFolder(FolderOf(target_));
+    return err ? Fail("sync folder", err) : 0;
+}
+
+void AtomicFile::Abandon() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
+}
+
+int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, const char** failedStep) {
+    AtomicFile file(path, mode);
+    int err = file.Open();
+    if (!err) err = file.Write(bytes);
+    if (!err) err = file.Commit();
+    if (failedStep) *failedStep = err ? file.FailedStep() : nullptr;
+    return err;
+}
+
+} // namespace osutil

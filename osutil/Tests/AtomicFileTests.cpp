@@ -1,0 +1,121 @@
+#include "osutil/AtomicFile.h"
+#include "osutil/SecretBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TempFolder {
+    TempFolder() {
+        char tmpl[] = "/tmp/osutil-replace-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string path;
+};
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int Entries(const std::string& folder) {
+    int n = 0;
+    DIR* d = opendir(folder.c_str());
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+    closedir(d);
+    return n;
+}
+
+TEST(AtomicFile, ReplacesWithModeAndLeavesNoTemporaryFile) {
+    TempFolder dir;
+    std::string path = dir.path + "/data";
+    ASSERT_EQ(osutil::ReplaceFile(path, "first"), 0);
+    ASSERT_EQ(osutil::ReplaceFile(path, "second", 0644), 0);
+    EXPECT_EQ(Read(path), "second");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(Entries(dir.path), 1);
+
+    chmod(path.c_str(), 0640);
+    osutil::AtomicFile keep(path, 0600, true);
+    ASSERT_EQ(keep.Open(), 0);
+    ASSERT_EQ(keep.Write("third"), 0);
+    ASSERT_EQ(keep.Commit(), 0);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicFile, FailuresNameTheStepAndKeepTheOldFile) {
+    TempFolder dir;
+    const char* step = nullptr;
+    EXPECT_EQ(osutil::ReplaceFile(dir.path + "/missing/data", "x", 0600, &step), ENOENT);
+    EXPECT_STREQ(step, "create");
+
+    std::string sub = dir.path + "/folder";
+    mkdir(sub.c_str(), 0700);
+    EXPECT_NE(osutil::ReplaceFile(sub, "x", 0600, &step), 0);
+    EXPECT_STREQ(step, "rename");
+    EXPECT_EQ(Entries(dir.path), 1);
+
+    std::string path = dir.path + "/data";
+    ASSERT_EQ(osutil::ReplaceFile(path, "old"), 0);
+    {
+        osutil::AtomicFile abandoned(path);
+        ASSERT_EQ(abandoned.Open(), 0);
+        ASSERT_EQ(abandoned.Write("new"), 0);
+    }
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Entries(dir.path), 2);
+}
+
+// A writer killed at any moment leaves the old or the new content, never a mix.
+TEST(AtomicFile, KilledWriterLeavesOldOrNew) {
+    TempFolder dir;
+    std::string path = dir.path + "/data";
+    std::string a(1 << 20, 'a'), b(1 << 20, 'b');
+    ASSERT_EQ(osutil::ReplaceFile(path, a), 0);
+    std::mt19937 rng(7);
+    for (int run = 0; run < 40; ++run) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0;; ++i) osutil::ReplaceFile(path, i % 2 ? a : b);
+        }
+        usleep(std::uniform_int_distribution<int>(100, 20000)(rng));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::string now = Read(path);
+        ASSERT_TRUE(now == a || now == b) << "run " << run << ": " << now.size() << " bytes";
+    }
+}
+
+TEST(SecretBytes, CopiesOwnTheirBytesAndWipeZeroesTheBuffer) {
+    osutil::SecretBytes s(std::string_view("secret"));
+    osutil::SecretBytes copy = s;
+    copy[0] = 'S';
+    EXPECT_EQ(s.View(), "secret");
+    EXPECT_EQ(copy.View(), "Secret");
+    s.Append("-more");
+    EXPECT_EQ(s.View(), "secret-more");
+    const uint8_t* p = s.data();
+    size_t n = s.size();
+    s.Wipe();
+    EXPECT_TRUE(s.empty());
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(p[i], 0) << i; // the buffer stays allocated
+}
+
+} // namespace
