@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <unistd.h>
 
 using namespace uitest;
 namespace ui = tarv::host::ui;
@@ -67,8 +70,25 @@ TEST(UiScriptFile, MistakesNameTheirLine) {
         }
     }
     EXPECT_THROW(ui::LoadScript(TestData("no-such.script")), ui::ScriptError);
-    EXPECT_NE(ui::UseScriptFile(TestData("no-such.script")).find("cannot read the script"),
-              std::string::npos);
+    EXPECT_EQ(ui::UseScriptFile(TestData("no-such.script")), "cannot read the script " +
+                                                                 TestData("no-such.script") + ": " +
+                                                                 std::strerror(ENOENT));
+}
+
+TEST(UiScriptFile, AFileIsNamedInItsMistakesAndAFolderIsRefused) {
+    std::string folder = TestData("");
+    EXPECT_EQ(ui::UseScriptFile(folder),
+              "cannot read the script " + folder + ": " + std::strerror(EISDIR));
+    char path[] = "/tmp/tarv-script-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char text[] = "dialog \"A\"\n  fr\0ob 1\n";
+    ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+    close(fd);
+    // The NUL byte is shown, and what follows it is not cut.
+    EXPECT_EQ(ui::UseScriptFile(path),
+              std::string(path) + ": script line 2: no action \"fr\\x00ob\"");
+    unlink(path);
 }
 
 // "id x y width height" of every item of a picture, read by Python's XML parser.

@@ -4,8 +4,12 @@
 #include "Model.h"
 
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarv::host::ui {
 namespace {
@@ -18,7 +22,7 @@ struct Word {
 };
 
 [[noreturn]] void Error(int line, const std::string& what) {
-    throw ScriptError("script line " + std::to_string(line) + ": " + what);
+    throw ScriptError("script line " + std::to_string(line) + ": " + VisibleText(what));
 }
 
 std::vector<Word> Split(const std::string& s, int line) {
@@ -95,6 +99,21 @@ ItemRef RefOf(const Word& w, int line) {
 }
 
 } // namespace
+
+std::string VisibleText(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 ItemRef ItemRef::Id(int32_t id) {
     ItemRef r;
@@ -327,12 +346,42 @@ Script ParseScript(std::string_view text) {
     return s;
 }
 
+namespace {
+
+// The file's bytes; 0 or the errno (a folder is refused with EISDIR).
+int ReadScriptFile(const std::string& path, std::string& text) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    char buf[65536];
+    while (!err) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n > 0)
+            text.append(buf, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            err = errno;
+    }
+    close(fd);
+    return err;
+}
+
+} // namespace
+
 Script LoadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScriptError("cannot read the script " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseScript(text.str());
+    std::string text;
+    if (int err = ReadScriptFile(path, text))
+        throw ScriptError("cannot read the script " + path + ": " + std::strerror(err));
+    try {
+        return ParseScript(text);
+    } catch (const ScriptError& e) {
+        throw ScriptError(path + ": " + e.what());
+    }
 }
 
 } // namespace tarv::host::ui

@@ -85,7 +85,13 @@ private:
     AlertAnswer& LastAlert();
 };
 
-// The file form (GRAMMAR.md).  Raises ScriptError with the line.
+// Text for a message: control bytes (NUL among them) written as \xNN, so nothing of the text is
+// cut or hidden when it is printed.
+std::string VisibleText(std::string_view text);
+
+// The file form (GRAMMAR.md).  ParseScript raises ScriptError naming the line, LoadScript
+// also the file, or why it cannot be read; texts of the script in the messages are written
+// with VisibleText.
 Script ParseScript(std::string_view text);
 Script LoadScript(const std::string& path);
 
