@@ -41,26 +41,42 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 // Replaces path by bytes: a temporary file in the same folder, flushed to disk, renamed over
-// the old file, then the folder flushed.
-bool ReplaceFile(const std::string& path, std::string_view bytes) {
+// the old file, then the folder flushed.  Answers 0 or the errno, with the step that failed.
+int ReplaceFile(const std::string& path, std::string_view bytes, const char*& step) {
     size_t slash = path.rfind('/');
     std::string dir = path.substr(0, slash);
     std::string tmp = dir + "/." + path.substr(slash + 1) + ".tmp";
-    if (!MakeDirs(dir)) return false;
+    step = "make the folder";
+    if (!MakeDirs(dir)) return errno;
+    step = "create";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    if (fd < 0) return errno;
+    int err = 0;
+    if (fchmod(fd, 0600) != 0) {
+        err = errno;
+    } else if (step = "write"; !WriteAll(fd, bytes)) {
+        err = errno ? errno : EIO;
+    } else if (step = "flush"; fsync(fd) != 0) {
+        err = errno;
+    }
+    if (close(fd) != 0 && !err) {
+        err = errno;
+        step = "close";
+    }
+    if (!err && rename(tmp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        step = "rename";
+    }
+    if (err) {
         unlink(tmp.c_str());
-        return false;
+        return err;
     }
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
         close(dfd);
     }
-    return true;
+    return 0;
 }
 
 // The file's bytes; false when it cannot be read (a missing file reads as empty and true).
@@ -68,7 +84,7 @@ bool ReadFile(const std::string& path, std::string& out, bool& exists) {
     out.clear();
     exists = false;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR; // no such file
     exists = true;
     char buf[65536];
     ssize_t n;
@@ -77,7 +93,9 @@ bool ReadFile(const std::string& path, std::string& out, bool& exists) {
         if (n < 0) break;
         out.append(buf, static_cast<size_t>(n));
     }
+    int err = errno;
     close(fd);
+    errno = err;
     return n == 0;
 }
 
@@ -120,6 +138,7 @@ void Store::Reset(std::string root) {
         for (auto& nc : section.cabs)
             cab::Forget(nc.second);
     sections_.clear();
+    failure_.clear();
     root_ = std::move(root);
 }
 
@@ -132,9 +151,11 @@ Store::Section& Store::Load(std::string_view section) {
     std::string path = FileOf(section), bytes, error;
     bool exists = false;
     NamedCabs cabs;
+    std::string readFailure;
     if (!ReadFile(path, bytes, exists)) {
-        std::fprintf(stderr, "tarvix host: cannot read %s: %s\n", path.c_str(),
-                     std::strerror(errno));
+        // Read as empty, but never written over: what the file holds is not known.
+        failure_ = readFailure = "cannot read " + path + ": " + std::strerror(errno);
+        std::fprintf(stderr, "tarvix host: %s\n", failure_.c_str());
     } else if (exists && !ReadSection(bytes, section, cabs, &error)) {
         // Keep the unreadable file beside the next one rather than overwrite it.
         std::string aside = path + ".unreadable";
@@ -146,6 +167,7 @@ Store::Section& Store::Load(std::string_view section) {
     for (auto& nc : cabs)
         cab::Withdraw(nc.second);
     s.cabs = std::move(cabs);
+    s.readFailure = std::move(readFailure);
     return s;
 }
 
@@ -176,7 +198,16 @@ void Store::Write(std::string_view section, std::string_view name, TarvCab cabin
 
 void Store::Commit(std::string_view section) {
     Section& s = Load(section);
-    if (!ReplaceFile(FileOf(section), WriteSection(section, s.cabs))) Fail(kTarvPrefsErrWrite);
+    std::string path = FileOf(section);
+    if (!s.readFailure.empty()) {
+        failure_ = s.readFailure + "; it is kept as it is";
+        Fail(kTarvPrefsErrWrite);
+    }
+    const char* step = "";
+    if (int err = ReplaceFile(path, WriteSection(section, s.cabs), step)) {
+        failure_ = "cannot write " + path + " (" + step + "): " + std::strerror(err);
+        Fail(kTarvPrefsErrWrite);
+    }
 }
 
 void Store::Drop() {

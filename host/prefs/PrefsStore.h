@@ -23,20 +23,26 @@ public:
     TarvCab Read(std::string_view section, std::string_view name);
     // Takes the caller's cabinet (null removes the name).
     void Write(std::string_view section, std::string_view name, TarvCab cabinet);
-    // Writes the section's file; raises kTarvPrefsErrWrite when it cannot.
+    // Writes the section's file; raises kTarvPrefsErrWrite when it cannot, and when the file
+    // could not be read (it then keeps what it holds).
     void Commit(std::string_view section);
+    // Why the section file last failed to read or write: the file, the step and the cause;
+    // empty when nothing has failed since Reset.
+    const std::string& LastFailure() const { return failure_; }
     // Forgets what is in memory; sections are read from disk again when next used, and the
     // handlers of notification 91 are told.
     void Reload();
 
 private:
     struct Section {
-        NamedCabs cabs; // in the order the names were first written
+        NamedCabs cabs;          // in the order the names were first written
+        std::string readFailure; // why the file could not be read
     };
     Section& Load(std::string_view section);
     void Drop();
 
     std::string root_;
+    std::string failure_;
     std::map<std::string, Section, std::less<>> sections_;
 };
 

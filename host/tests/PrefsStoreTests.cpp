@@ -206,8 +206,29 @@ TEST_F(PrefsStore, ACommitThatCannotWriteRaises) {
     Run();
     Set("Security", "A", Counter(1, 1));
     EXPECT_EQ(CodeOf([&] { Commit("Security"); }), kTarvPrefsErrWrite);
+    EXPECT_EQ(prefs::Store::Get().LastFailure(),
+              "cannot write " + root +
+                  "/Preferences/Security.prefs (make the folder): " + std::strerror(ENOTDIR));
     fs::remove(root);
     fs::create_directories(root);
+}
+
+// A file that opens but cannot be read (here a link to the process's memory, whose first page
+// is not mapped) reads as empty, and is never written over by a commit: the settings it holds
+// are not known.
+TEST_F(PrefsStore, AFileThatCannotBeReadIsNotWrittenOver) {
+    fs::create_directories(root + "/Preferences");
+    std::string file = root + "/Preferences/Security.prefs";
+    fs::create_symlink("/proc/self/mem", file);
+    Run();
+    EXPECT_EQ(Get("Security", "A"), nullptr);
+    std::string cause = "cannot read " + file + ": " + std::strerror(EIO);
+    EXPECT_EQ(prefs::Store::Get().LastFailure(), cause);
+    Set("Security", "A", Counter(1, 1));
+    EXPECT_EQ(CodeOf([&] { Commit("Security"); }), kTarvPrefsErrWrite);
+    EXPECT_EQ(prefs::Store::Get().LastFailure(), cause + "; it is kept as it is");
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_FALSE(fs::exists(root + "/Preferences/.Security.prefs.tmp"));
 }
 
 void CountReload(void*, void* client) {
