@@ -1,5 +1,6 @@
 #include "Prefs.h"
 
+#include "Report.h"
 #include "cab/Cabinets.h"
 #include "core/Host.h"
 #include "prefs/PrefsStore.h"
@@ -11,13 +12,38 @@ namespace {
 
 using namespace tarv::host;
 
+const char kUsage[] = "usage: tarvix prefs get SECTION CABINET KEY\n"
+                      "       tarvix prefs set SECTION CABINET KEY VALUE\n"
+                      "\n"
+                      "Reads or writes a string value of the preference store in the profile\n"
+                      "($TARVIX_HOME, else $XDG_CONFIG_HOME/tarvix, else $HOME/.config/tarvix).\n";
+
+std::string Quoted(const char* s) {
+    return std::string("\"") + s + "\"";
+}
+
 int Get(const char* section, const char* name, const char* key) {
-    TarvCab handle = prefs::Store::Get().Read(section, name);
-    if (!handle) return 1;
+    prefs::Store& store = prefs::Store::Get();
+    TarvCab handle = store.Read(section, name);
+    if (!handle) {
+        if (!store.LastFailure().empty()) {
+            tarvix::Complain(store.LastFailure());
+            return tarvix::kExitHost;
+        }
+        tarvix::Complain("no cabinet " + Quoted(name) + " in section " + Quoted(section) + " (" +
+                         store.FileOf(section) + ")");
+        return tarvix::kExitFailed;
+    }
     cab::Cab& c = cab::Resolve(handle);
     const cab::Entry* e = cab::Find(c, key);
-    int rc = 1;
-    if (e && e->value.type == kTarvCabString && e->value.block) {
+    int rc = tarvix::kExitFailed;
+    if (!e) {
+        tarvix::Complain("no key " + Quoted(key) + " in cabinet " + Quoted(name) + " of section " +
+                         Quoted(section));
+    } else if (e->value.type != kTarvCabString || !e->value.block) {
+        tarvix::Complain("the key " + Quoted(key) + " in cabinet " + Quoted(name) + " of section " +
+                         Quoted(section) + " holds no text");
+    } else {
         std::printf("%s\n", e->value.block);
         rc = 0;
     }
@@ -37,19 +63,33 @@ int Set(const char* section, const char* name, const char* key, const char* valu
     return 0;
 }
 
+// A raise of the store is told with its reason: the file and the cause.
+std::string Describe(uint32_t code) {
+    const std::string& why = prefs::Store::Get().LastFailure();
+    if (why.empty()) return {};
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", code);
+    return why + " (error " + hex + ")";
+}
+
 } // namespace
 
 int PrefsCommand(int argc, char** argv) {
-    Host::Reset();
-    try {
-        std::string verb = argc > 2 ? argv[2] : "";
-        if (verb == "get" && argc == 6) return Get(argv[3], argv[4], argv[5]);
-        if (verb == "set" && argc == 7) return Set(argv[3], argv[4], argv[5], argv[6]);
-    } catch (const HostRaise& r) {
-        std::fprintf(stderr, "tarvix: the preference store failed with error 0x%08X\n", r.code);
-        return 1;
+    std::string verb = argc > 2 ? argv[2] : "";
+    if (verb == "--help" || verb == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
-    std::fprintf(stderr, "usage: tarvix prefs get SECTION CABINET KEY\n"
-                         "       tarvix prefs set SECTION CABINET KEY VALUE\n");
-    return 2;
+    bool get = verb == "get" && argc == 6, set = verb == "set" && argc == 7;
+    if (!get && !set) {
+        std::fputs(kUsage, stderr);
+        return tarvix::kExitUsage;
+    }
+    if (!tarvix::ProfileNamed()) return tarvix::kExitUsage;
+    Host::Reset();
+    return tarvix::WithHostFrame(
+        [&] {
+            return get ? Get(argv[3], argv[4], argv[5]) : Set(argv[3], argv[4], argv[5], argv[6]);
+        },
+        &Describe);
 }

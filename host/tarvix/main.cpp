@@ -1,35 +1,53 @@
 // tarvix: the stand-in host program.  Loads the plug-in bundle and does what the host would.
-#include "core/Bundle.h"
 #include "Prefs.h"
+#include "Report.h"
+#include "core/Bundle.h"
 #include "core/Host.h"
 #include "script/Scripting.h"
 #include "sig/Sig.h"
+#include "ui/Script.h"
 #include "ui/ScriptedUser.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
-void Usage(FILE* f) {
-    std::fprintf(f,
-                 "usage: tarvix start [--bundle DIR] [--without TABLE] [--table NAME=VERSION[:REPORT]]\n"
-                 "                    [--foreign-rizore] [--script FILE] [--snapshots DIR]\n"
-                 "       tarvix prefs get SECTION CABINET KEY\n"
-                 "       tarvix prefs set SECTION CABINET KEY VALUE\n"
-                 "       tarvix --help | --version\n"
-                 "\n"
-                 "start   load the plug-in bundle and run entry, set-up, handshake, export,\n"
-                 "        import, init and unload; print each step and the tables acquired.\n"
-                 "        --without TABLE        the host does not publish TABLE\n"
-                 "        --table NAME=V[:R]     the host publishes NAME up to version V and\n"
-                 "                               reports version R for it (hex numbers)\n"
-                 "        --foreign-rizore       another plug-in already publishes \"RizOreHFT\"\n"
-                 "        --script FILE          the scripted user's answers to dialogs and alerts\n"
-                 "        --snapshots DIR        write an SVG picture of every dialog shown into DIR\n");
-}
+using tarvix::Complain;
+
+const char kStartUsage[] =
+    "usage: tarvix start [--bundle DIR] [--without TABLE] [--table NAME=VERSION[:REPORT]]\n"
+    "                    [--fail TABLE:ENTRY[=CODE]] [--foreign-rizore] [--script FILE]\n"
+    "                    [--snapshots DIR]\n"
+    "\n"
+    "Loads the plug-in bundle and runs entry, set-up, handshake, export, import, init and\n"
+    "unload; prints each step and the tables acquired.\n"
+    "  --bundle DIR           the bundle folder (default: the one built with tarvix)\n"
+    "  --without TABLE        the host does not publish TABLE\n"
+    "  --table NAME=V[:R]     the host publishes NAME up to version V and reports version R\n"
+    "                         for it (hex numbers)\n"
+    "  --fail TABLE:ENTRY[=CODE]\n"
+    "                         entry ENTRY (decimal) of TABLE raises CODE (hex, default\n"
+    "                         0x40000001) whenever it is called\n"
+    "  --foreign-rizore       another plug-in already publishes \"RizOreHFT\"\n"
+    "  --script FILE          the scripted user's answers to dialogs and alerts\n"
+    "                         (host/ui/GRAMMAR.md); answers never used fail the run\n"
+    "  --snapshots DIR        write an SVG picture of every dialog shown into DIR\n"
+    "                         (made when missing)\n"
+    "  --help                 this text\n";
+
+const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help lists them)\n"
+                      "       tarvix prefs get SECTION CABINET KEY\n"
+                      "       tarvix prefs set SECTION CABINET KEY VALUE\n"
+                      "       tarvix --help | --version\n"
+                      "\n"
+                      "Exit status: 0 success, 1 a step or the scripted user failed, 2 a wrong\n"
+                      "command line, script or profile, 3 a host call failed.\n";
 
 bool ParseTable(const char* spec, tarv::host::HostConfig& cfg) {
     const char* eq = std::strchr(spec, '=');
@@ -37,10 +55,12 @@ bool ParseTable(const char* spec, tarv::host::HostConfig& cfg) {
     std::string name(spec, eq);
     char* end = nullptr;
     unsigned long v = std::strtoul(eq + 1, &end, 16);
+    if (end == eq + 1) return false;
     uint32_t report = tarv::host::kReportSame;
     if (*end == ':') {
         char* end2 = nullptr;
         report = static_cast<uint32_t>(std::strtoul(end + 1, &end2, 16));
+        if (end2 == end + 1) return false;
         end = end2;
     }
     if (*end != '\0') return false;
@@ -48,91 +68,184 @@ bool ParseTable(const char* spec, tarv::host::HostConfig& cfg) {
     return true;
 }
 
+struct FailSpec {
+    std::string table;
+    unsigned entry = 0;
+    uint32_t code = 0x40000001;
+};
+
+bool ParseFail(const char* spec, FailSpec& out) {
+    const char* colon = std::strrchr(spec, ':');
+    if (!colon || colon == spec) return false;
+    out.table.assign(spec, colon);
+    char* end = nullptr;
+    unsigned long entry = std::strtoul(colon + 1, &end, 10);
+    if (end == colon + 1 || entry == 0) return false;
+    out.entry = static_cast<unsigned>(entry);
+    if (*end == '=') {
+        char* end2 = nullptr;
+        out.code = static_cast<uint32_t>(std::strtoul(end + 1, &end2, 16));
+        if (end2 == end + 1) return false;
+        end = end2;
+    }
+    return *end == '\0';
+}
+
+// The folder for pictures: an existing folder, or one made now.
+bool UsableFolder(const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 && (errno != ENOENT || mkdir(dir.c_str(), 0755) != 0)) {
+        Complain("cannot use the snapshot folder " + dir + ": " + std::strerror(errno));
+        return false;
+    }
+    if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        Complain("cannot use the snapshot folder " + dir + ": " + std::strerror(ENOTDIR));
+        return false;
+    }
+    return true;
+}
+
 int Start(int argc, char** argv) {
     std::string bundle = TARVIX_DEFAULT_BUNDLE;
     std::string script, snapshots;
+    std::vector<FailSpec> fails;
     auto cfg = tarv::host::HostConfig::Default();
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--bundle" && i + 1 < argc) {
-            bundle = argv[++i];
-        } else if (a == "--without" && i + 1 < argc) {
-            cfg.Without(argv[++i]);
-        } else if (a == "--table" && i + 1 < argc) {
-            if (!ParseTable(argv[++i], cfg)) {
-                std::fprintf(stderr, "tarvix: bad --table value \"%s\"\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--script" && i + 1 < argc) {
-            script = argv[++i];
-        } else if (a == "--snapshots" && i + 1 < argc) {
-            snapshots = argv[++i];
-        } else if (a == "--foreign-rizore") {
+        if (a == "--help" || a == "-h") {
+            std::fputs(kStartUsage, stdout);
+            return 0;
+        }
+        if (a == "--foreign-rizore") {
             cfg.foreignRizOreHFT = true;
+            continue;
+        }
+        bool takesValue = a == "--bundle" || a == "--without" || a == "--table" || a == "--fail" ||
+                          a == "--script" || a == "--snapshots";
+        if (!takesValue) {
+            Complain("unknown option \"" + a + "\" of start");
+            std::fputs(kStartUsage, stderr);
+            return tarvix::kExitUsage;
+        }
+        if (i + 1 >= argc) {
+            Complain("the value of " + a + " is missing");
+            std::fputs(kStartUsage, stderr);
+            return tarvix::kExitUsage;
+        }
+        const char* value = argv[++i];
+        if (a == "--bundle") {
+            bundle = value;
+        } else if (a == "--without") {
+            cfg.Without(value);
+        } else if (a == "--table") {
+            if (!ParseTable(value, cfg)) {
+                Complain(std::string("bad --table value \"") + value +
+                         "\" (NAME=VERSION[:REPORT])");
+                return tarvix::kExitUsage;
+            }
+        } else if (a == "--fail") {
+            FailSpec f;
+            if (!ParseFail(value, f)) {
+                Complain(std::string("bad --fail value \"") + value + "\" (TABLE:ENTRY[=CODE])");
+                return tarvix::kExitUsage;
+            }
+            fails.push_back(f);
+        } else if (a == "--script") {
+            script = value;
         } else {
-            std::fprintf(stderr, "tarvix: unknown option \"%s\"\n", a.c_str());
-            Usage(stderr);
-            return 2;
+            snapshots = value;
         }
     }
+    if (!tarvix::ProfileNamed()) return tarvix::kExitUsage;
+    if (!snapshots.empty() && !UsableFolder(snapshots)) return tarvix::kExitUsage;
     auto& host = tarv::host::Host::Reset(cfg);
+    for (auto& f : fails) {
+        tarv::host::Table* t = host.Find(f.table);
+        if (!t || f.entry >= t->Slots()) {
+            Complain("--fail " + f.table + ":" + std::to_string(f.entry) + ": the host has " +
+                     (t ? "no such entry in that table" : "no table of that name"));
+            return tarvix::kExitUsage;
+        }
+        host.FailEntry(f.table, f.entry, f.code);
+    }
     if (!script.empty()) {
         std::string why = tarv::host::ui::UseScriptFile(script);
         if (!why.empty()) {
-            std::fprintf(stderr, "tarvix: %s\n", why.c_str());
-            return 2;
+            Complain(why);
+            return tarvix::kExitUsage;
         }
     }
+    tarv::host::ui::FailureHandler() = [](const std::string& what) {
+        Complain("scripted user: " + what);
+    };
     if (!snapshots.empty()) tarv::host::ui::SetSnapshotFolder(snapshots);
-    tarv::host::BundleSession session(bundle);
-    std::printf("bundle: %s\n", bundle.c_str());
-    std::vector<std::string> running;
-    session.WhileRunning([&] {
-        // The scripting layer starts and the signature plug-in asks for its handlers.
-        tarv::host::script::StartScripting();
-        tarv::host::sig::LookForHandlers();
-        running = tarv::host::sig::Summary();
-    });
-    auto steps = session.Start();
-    const char* failed = nullptr;
-    for (auto& s : steps) {
-        std::printf("%-9s %s  %s\n", (s.step + ":").c_str(), s.ok ? "ok  " : "FAIL", s.detail.c_str());
-        if (!s.ok && !failed) failed = s.step.c_str();
-    }
-    if (!running.empty()) std::printf("registered while running:\n");
-    for (auto& line : running) std::printf("  %s\n", line.c_str());
-    if (!tarv::host::sig::HandlerLog().empty()) std::printf("signature handler log:\n");
-    for (auto& line : tarv::host::sig::HandlerLog()) std::printf("  %s\n", line.c_str());
-    std::printf("tables acquired:\n");
-    for (auto& a : host.Acquisitions())
-        if (a.granted) std::printf("  %-22s 0x%05X  (%s)\n", a.table.c_str(), a.version, a.via.c_str());
-    for (auto& f : tarv::host::ui::Failures()) std::printf("scripted user: %s\n", f.c_str());
-    if (failed) {
-        std::printf("tarvix: step %s failed\n", failed);
-        return 1;
-    }
-    if (!tarv::host::ui::Failures().empty()) {
-        std::printf("tarvix: the scripted user failed\n");
-        return 1;
-    }
-    if (steps.empty() || steps.back().step != "unload") {
-        std::printf("tarvix: start-up stopped early\n");
-        return 1;
-    }
-    std::printf("tarvix: all steps succeeded\n");
-    return 0;
+
+    return tarvix::WithHostFrame(
+        [&] {
+            tarv::host::BundleSession session(bundle);
+            std::printf("bundle: %s\n", bundle.c_str());
+            std::vector<std::string> running;
+            session.WhileRunning([&] {
+                // The scripting layer starts and the signature plug-in asks for its handlers.
+                tarv::host::script::StartScripting();
+                tarv::host::sig::LookForHandlers();
+                running = tarv::host::sig::Summary();
+            });
+            auto steps = session.Start();
+            const char* failed = nullptr;
+            for (auto& s : steps) {
+                std::printf("%-9s %s  %s\n", (s.step + ":").c_str(), s.ok ? "ok  " : "FAIL",
+                            tarv::host::ui::VisibleText(s.detail).c_str());
+                if (!s.ok && !failed) failed = s.step.c_str();
+            }
+            if (!running.empty()) std::printf("registered while running:\n");
+            for (auto& line : running)
+                std::printf("  %s\n", line.c_str());
+            if (!tarv::host::sig::HandlerLog().empty()) std::printf("signature handler log:\n");
+            for (auto& line : tarv::host::sig::HandlerLog())
+                std::printf("  %s\n", line.c_str());
+            std::printf("tables acquired:\n");
+            for (auto& a : host.Acquisitions())
+                if (a.granted)
+                    std::printf("  %-22s 0x%05X  (%s)\n", a.table.c_str(), a.version,
+                                a.via.c_str());
+            if (!tarv::host::ui::Events().empty()) std::printf("user interface:\n");
+            for (auto& e : tarv::host::ui::Events())
+                std::printf("  %s\n", tarv::host::ui::VisibleText(e).c_str());
+            std::fflush(stdout);
+
+            int rc = 0;
+            if (failed) {
+                Complain(std::string("step ") + failed + " failed");
+                rc = tarvix::kExitFailed;
+            } else if (steps.empty() || steps.back().step != "unload") {
+                Complain("start-up stopped early");
+                rc = tarvix::kExitFailed;
+            }
+            if (!tarv::host::ui::Failures().empty()) {
+                Complain("the scripted user failed");
+                rc = tarvix::kExitFailed;
+            }
+            for (auto& unused : tarv::host::ui::UnusedAnswers()) {
+                Complain("the script's answer for " + unused + " was never used");
+                rc = tarvix::kExitFailed;
+            }
+            if (rc == 0) std::printf("tarvix: all steps succeeded\n");
+            return rc;
+        },
+        nullptr);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        Usage(stderr);
-        return 2;
+        std::fputs(kUsage, stderr);
+        return tarvix::kExitUsage;
     }
     std::string cmd = argv[1];
     if (cmd == "--help" || cmd == "-h") {
-        Usage(stdout);
+        std::fputs(kUsage, stdout);
         return 0;
     }
     if (cmd == "--version") {
@@ -141,7 +254,7 @@ int main(int argc, char** argv) {
     }
     if (cmd == "start") return Start(argc, argv);
     if (cmd == "prefs") return PrefsCommand(argc, argv);
-    std::fprintf(stderr, "tarvix: unknown command \"%s\"\n", cmd.c_str());
-    Usage(stderr);
-    return 2;
+    Complain("unknown command \"" + cmd + "\"");
+    std::fputs(kUsage, stderr);
+    return tarvix::kExitUsage;
 }
