@@ -240,3 +240,9 @@ void BetterErrorDialog::Toggle() {
 void BetterErrorDialog::OnDetails(TarvNukEvent e) {
     static_cast<BetterErrorDialog*>(NukEventData(e, true))->Toggle();
 }
+
+void PresentErrorDialog(TarvCab errors, bool fullLayout, void* /*wyDoc*/) {
+    CHxCab owned = CHxCab::Attach(errors);
+    BetterErrorDialog dialog(owned, nullptr, fullLayout);
+    dialog.Run(fullLayout);
+}

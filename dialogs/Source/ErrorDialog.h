@@ -6,6 +6,7 @@
 #include "IconDrawer.h"
 #include "RtkDialog.h"
 
+#include <TarvCabHFT.h>
 #include <TarvDialogNuk.h>
 
 #include <memory>
@@ -48,3 +49,8 @@ private:
 // Fills a dialog's tab group with two panes: the chains as a tree ("ExTr") and as text
 // ("ExTx").  The dialog must run as a converted dialog.
 void FillErrorTabs(TarvRtkDialog dialog, int32_t tabGroupID, const CHxCab& errors);
+
+// The error reporter's presenter (SetErrorDialogPresenter): runs BetterErrorDialog over the
+// errors cabinet, which it takes over, in the full layout (one error, its first links as the
+// message) or the short one.  Failures leave as exceptions, for the reporter's fallback.
+void PresentErrorDialog(TarvCab errors, bool fullLayout, void* wyDoc);

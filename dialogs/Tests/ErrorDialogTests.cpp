@@ -2,6 +2,7 @@
 #include "DialogTestSupport.h"
 #include "ErrorCab.h"
 #include "ErrorDialog.h"
+#include "ErrorReport.h"
 #include "RtkUtils.h"
 
 #include "ui/Model.h"
@@ -159,3 +160,61 @@ TEST_F(ErrorDialog, AChainWithoutTextShowsTheUnknownErrorText) {
 }
 
 } // namespace
+
+// The reporter hands its errors to the toolkit's dialog once the presenter is installed, as
+// the bundle does when it is loaded: one error in the full layout, several in the short one.
+struct ReportedError : ErrorDialog {
+    void SetUp() override {
+        ErrorDialog::SetUp();
+        SetErrorDialogPresenter(&PresentErrorDialog);
+    }
+    void TearDown() override {
+        SetErrorDialogPresenter(nullptr);
+        ErrorDialog::TearDown();
+    }
+    // The texts of the picture taken when the dialog opened.
+    static std::string Opened() {
+        return ui::Snapshots().empty() ? std::string() : ui::Snapshots().front().svg;
+    }
+};
+
+TEST_F(ReportedError, OneErrorOpensTheDialogInTheFullLayout) {
+    general_error top(1990u, "CSub", 1);
+    top.SetCause(HxUtil::CErr("CCause.cpp", 7));
+    Script(
+        ui::Script().Dialog("Error").Snapshot().Press(ItemRef::Code("dtls")).Press(ItemRef::Id(1)));
+    ShowException(top);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::Alerts().empty());
+    std::string svg = Opened();
+    EXPECT_NE(svg.find("The security component could not be started."), std::string::npos) << svg;
+    EXPECT_NE(svg.find("A_Alert2_Lg_N.png"), std::string::npos);
+    EXPECT_NE(svg.find("data-id=\"&apos;dtls&apos;\""), std::string::npos);
+    EXPECT_NE(svg.find("More &gt;&gt;"), std::string::npos);
+}
+
+TEST_F(ReportedError, SeveralErrorsOpenTheShortLayout) {
+    HxUtil::CErr a("CA.cpp", 1), b("CB.cpp", 2);
+    Script(ui::Script()
+               .Dialog("Error")
+               .Snapshot()
+               .Tab(ItemRef::Code("Tabs"), "Text")
+               .Press(ItemRef::Id(1)));
+    ShowErrorListDialog({&a, &b}, nullptr);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::Alerts().empty());
+    std::string svg = Opened();
+    EXPECT_EQ(svg.find("A_Alert2_Lg_N.png"), std::string::npos) << svg; // no icon, no Details
+    EXPECT_EQ(svg.find("data-id=\"&apos;dtls&apos;\""), std::string::npos);
+    EXPECT_NE(svg.find("Error chain"), std::string::npos);
+}
+
+TEST_F(ReportedError, ADialogThatCannotBeShownEndsInTheSimpleAlert) {
+    ResetToolkitSuites();
+    tarv::host::Host::Get().FailEntry("TarvViewQuenbry", 1, 0x40000001); // no basic suite
+    Script(ui::Script().Alert("CErr::alert error").Button(1));
+    ShowException(HxUtil::CErr("CA.cpp", 1));
+    EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(ui::Alerts().size(), 1u);
+    EXPECT_EQ(ui::Alerts()[0].message, "CErr::alert error");
+}
