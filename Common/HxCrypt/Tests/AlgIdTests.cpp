@@ -4,6 +4,7 @@
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/OIDRows.h>
+#include <HxCrypt/PasswordIterations.h>
 
 #include <set>
 #include <sstream>
@@ -145,6 +146,19 @@ TEST_F(AlgIdTest, PBEAndIVParameters) {
     EXPECT_EQ(zeroCount.line, 138);
     EXPECT_EQ(FailureOf([] { HxCrypt::PKCS12PBEParams p(Bytes("30 05 04 00 02 01 FF")); }).code,
               0x10000001u);
+    // The bound on iteration counts: 1,000,000 is read, anything above is malformed.
+    EXPECT_EQ(HxCrypt::PKCS12PBEParams(Bytes("30 07 04 00 02 03 0F 42 40")).iterations(), 1000000);
+    for (const char* above :
+         {"30 07 04 00 02 03 0F 42 41", "30 08 04 00 02 04 3B 9A CA 00",
+          "30 09 04 00 02 05 00 80 00 00 00", "30 0B 04 00 02 07 01 00 00 00 00 00 00",
+          "30 10 04 08 00 00 00 00 00 00 00 00 02 04 3B 9A CA 00"}) {
+        EXPECT_EQ(FailureOf([&] { HxCrypt::PKCS12PBEParams p(Bytes(above)); }).code,
+                  HxCrypt::kIterationCountTooLarge)
+            << above;
+        EXPECT_EQ(FailureOf([&] { HxCrypt::PBEWithMD5AndDESParams p(Bytes(above)); }).code,
+                  HxCrypt::kIterationCountTooLarge)
+            << above;
+    }
     // Constructed salts are joined.
     EXPECT_EQ(Hex(HxCrypt::PKCS12PBEParams(Bytes("30 0B 24 06 04 01 AA 04 01 BB 02 01 05")).salt()),
               "AA BB");

@@ -5,6 +5,7 @@
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/PKCS12KDF.h>
 #include <HxCrypt/PKCS8/PrivateKeyInfo.h>
+#include <HxCrypt/PasswordIterations.h>
 #include <HxCrypt/SymmetricCipher.h>
 
 #include <openssl/sha.h>
@@ -93,6 +94,58 @@ TEST_F(Ciphers, RefusedSchemes) {
         HxCrypt::decryptData(sha1rc2.algorithm, Key(Bytes(kPassword.begin(), kPassword.end())),
                              sha1rc2.data);
     });
+    EXPECT_EQ(f.code, 0x21000014u);
+    EXPECT_EQ(f.innermost, 0x22000005u);
+}
+
+// Keys openssl protected at 2048 iterations, the count then raised to 10^9
+// (testdata/iterations/make_fixtures.sh): refused as malformed before any key is derived, one
+// way for each kind of scheme.  PBES2 is not run here, yet its count is held to the same bound.
+TEST_F(Ciphers, IterationCountsAboveTheBoundAreRefusedBeforeAnyKeyIsDerived) {
+    const struct {
+        const char* file;
+        bool pkcs12;
+        uint32_t code;
+    } cases[] = {
+        {"key-pbes1.p8.der", false, 0x21000014u},                         // inside the cipher run
+        {"key-pkcs12pbe.p8.der", true, HxCrypt::kIterationCountTooLarge}, // PKCS#12 derivation
+        {"key-pbes2.p8.der", false, 0x21000014u},
+    };
+    const std::string password = "test1234";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const EncryptedKey key =
+            ReadEncryptedKey(ReadFile(Fixture(std::string("../iterations/") + c.file)));
+        const CSymmetricKey secret =
+            Key(c.pkcs12 ? BMPPassword(password) : Bytes(password.begin(), password.end()));
+        Failure f = Catch([&] { HxCrypt::decryptData(key.algorithm, secret, key.data); });
+        EXPECT_EQ(f.code, c.code);
+        EXPECT_EQ(f.innermost, HxCrypt::kIterationCountTooLarge);
+        // Encrypting under such an identifier is refused the same way.
+        f = Catch([&] { HxCrypt::encryptData(key.algorithm, secret, Blob(Pattern(20))); });
+        EXPECT_EQ(f.code, c.code == 0x21000014u ? 0x21000013u : c.code);
+        EXPECT_EQ(f.innermost, HxCrypt::kIterationCountTooLarge);
+    }
+    // The derivations themselves refuse such a count, whoever calls them.
+    EXPECT_EQ(Catch([] {
+                  HxCrypt::pkcs12DeriveKey(Blob(Pattern(8)), Blob(Pattern(8)), 1000001, 20, 1);
+              }).code,
+              HxCrypt::kIterationCountTooLarge);
+    EXPECT_NO_THROW(HxCrypt::requireIterationCount(HxCrypt::kMaxPasswordIterations));
+    EXPECT_EQ(
+        Catch([] { HxCrypt::requireIterationCount(HxCrypt::kMaxPasswordIterations + 1); }).code,
+        HxCrypt::kIterationCountTooLarge);
+}
+
+// openssl's PBES2 keys are refused as unsupported (not run here), not as malformed.
+TEST_F(Ciphers, Pbes2AtAnOrdinaryCountIsUnsupported) {
+    TempDir dir;
+    Shell("openssl pkcs8 -topk8 -inform DER -in " + Quote(Fixture("rsa1024.p8.der").string()) +
+          " -outform DER -v2 aes-256-cbc -passout pass:x -out " +
+          Quote(dir.File("k.der").string()));
+    const EncryptedKey key = ReadEncryptedKey(ReadFile(dir.File("k.der")));
+    const Failure f =
+        Catch([&] { HxCrypt::decryptData(key.algorithm, Key(Bytes{'x'}), key.data); });
     EXPECT_EQ(f.code, 0x21000014u);
     EXPECT_EQ(f.innermost, 0x22000005u);
 }

@@ -6,6 +6,7 @@
 #include <HxCrypt/PKCS12/LinearizedPFX.h>
 #include <HxCrypt/PKCS12/PKCS12MacKey.h>
 #include <HxCrypt/PKCS12KDF.h>
+#include <HxCrypt/PasswordIterations.h>
 
 #include <openssl/evp.h>
 
@@ -125,15 +126,20 @@ TEST_F(Pkcs12Bags, ShroudedKeyChangesItsPasswordOrStaysAsItWas) {
 
 // --- the PFX ---
 
-// A PFX of the given version and authSafe content type around an empty AuthenticatedSafe.
+// A PFX of the given version and authSafe content type around an empty AuthenticatedSafe; the
+// MacData without its iterations element unless a count (INTEGER contents) is given.
 Bytes Pfx(long version, const COID& authSafeType, bool withMac,
-          const CAlgorithmID& macDigest = SHA1AlgorithmID()) {
+          const CAlgorithmID& macDigest = SHA1AlgorithmID(), const Bytes& iterations = {}) {
     BER::CEncoderRef authSafe = BER::newFlatSequence(
         {BER::newOIDEncoder(authSafeType),
          BER::newExplicitTagger(BER::newOctetStringEncoder(Blob(FromHex("3000"))), 0)});
+    BER::CEncoderRef count =
+        iterations.empty()
+            ? BER::CEncoderRef()
+            : BER::newEncodedEncoder(Blob(Bytes{0x02, uint8_t(iterations.size())} + iterations));
     BER::CEncoderRef mac = BER::newFlatSequence(
         {BER::newFlatSequence({macDigest.encode(), BER::newOctetStringEncoder(Blob(Bytes(20, 0)))}),
-         BER::newOctetStringEncoder(Blob(Bytes(8, 1)))});
+         BER::newOctetStringEncoder(Blob(Bytes(8, 1))), count});
     return Der(BER::newFlatSequence(
         {BER::newIntegerEncoder(version), authSafe, withMac ? mac : BER::CEncoderRef()}));
 }
@@ -159,6 +165,18 @@ TEST_F(Pkcs12Bags, PfxDecoderRefusals) {
     // A MAC under a digest the code does not offer is refused as such, not as a wrong password.
     const Bytes md5 = Pfx(3, COID(OIDRow::kData), true, CAlgorithmID(COID(OIDRow::kMd5)));
     EXPECT_EQ(Catch([&] { PFXImpl(Blob(md5), Password("x")); }).code, kPFXMacDigestUnsupported);
+
+    // The MAC count: 1,000,000 is read (the MD5 MAC then stops before any derivation); a count
+    // above it, or one beyond 32 bits, is malformed.
+    const CAlgorithmID md5Id(COID(OIDRow::kMd5));
+    const Bytes bound = Pfx(3, COID(OIDRow::kData), true, md5Id, FromHex("0f4240"));
+    EXPECT_EQ(Catch([&] { PFXImpl(Blob(bound), Password("x")); }).code, kPFXMacDigestUnsupported);
+    for (const char* count : {"0f4241", "3b9aca00", "7fffffff", "0100000000"}) {
+        const Bytes above = Pfx(3, COID(OIDRow::kData), true, md5Id, FromHex(count));
+        const Failure f = Catch([&] { PFXImpl(Blob(above), Password("x")); });
+        EXPECT_EQ(f.code, PKCS12::kDecodeError) << count;
+        EXPECT_EQ(f.innermost, kIterationCountTooLarge) << count;
+    }
 }
 
 TEST_F(Pkcs12Bags, NewPfxWritesItsCountAndAValidMacOverAnEmptySafe) {

@@ -6,6 +6,7 @@
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/OrvaneArc.h>
 #include <HxCrypt/PKCS12/PFXKeyPairCollection.h>
+#include <HxCrypt/PasswordIterations.h>
 
 #include <optional>
 
@@ -173,6 +174,52 @@ TEST_F(Pkcs12File, DamagedFilesFailWithACode) {
         flipped[at] ^= uint8_t(1u << (at % 8));
         expectRefused(flipped, "bit flipped at " + std::to_string(at));
     }
+}
+
+// openssl's files with one iteration count raised to 10^9, the MAC made again over the changed
+// contents (testdata/iterations/make_fixtures.sh).  Each is refused at once: the MAC count and
+// the contents when the file is opened, a shrouded key when it is asked for.
+TEST_F(Pkcs12File, IterationCountsAboveTheBoundAreRefusedAsMalformed) {
+    struct Case {
+        const char* file;
+        bool atOpening;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"mac.p12", true, PKCS12::kDecodeError},
+        {"contents.p12", true, kIterationCountTooLarge},     // 40-bit RC2 certificates
+        {"keybag-3des.p12", false, kIterationCountTooLarge}, // PKCS#12 triple DES
+        {"keybag-pbes2.p12", false, 0x21000014u},            // PBES2, PBKDF2, AES-256-CBC
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Bytes der = ReadFile(Fixture(std::string("../iterations/") + c.file));
+        std::optional<PFXKeyPairCollection> file;
+        Failure f = Catch([&] { file.emplace(Blob(der), Password("test1234")); });
+        if (!c.atOpening) {
+            ASSERT_EQ(f.code, 0u);
+            ASSERT_EQ(file->keyPairs().size(), 1u);
+            EXPECT_EQ(Hex(file->getCertificate(file->keyPairs().front())), Hex(cert));
+            f = Catch([&] { file->getPrivateKey(file->keyPairs().front()); });
+        }
+        EXPECT_EQ(f.code, c.code);
+        EXPECT_EQ(f.innermost, kIterationCountTooLarge);
+    }
+    // Writing a file with such a count is refused too, before the MAC key is derived.
+    PFXImpl tooMany(Password("pw"), Blob(Bytes(8, 1)), 1000001);
+    EXPECT_EQ(Catch([&] { tooMany.encodeToBlob(); }).innermost, kIterationCountTooLarge);
+}
+
+// The same PBES2 key at openssl's own count: a scheme not offered, not a malformed file.
+TEST_F(Pkcs12File, Pbes2KeyAtAnOrdinaryCountIsUnsupported) {
+    Shell("openssl pkcs12 -export -certpbe NONE -in " + Quote(P12Fixture("c.pem").string()) +
+          " -inkey " + Quote(P12Fixture("k.pem").string()) + " -passout pass:test1234 -out " +
+          Quote(dir.File("pbes2.p12").string()));
+    PFXKeyPairCollection file(Blob(ReadFile(dir.File("pbes2.p12"))), Password("test1234"));
+    ASSERT_EQ(file.keyPairs().size(), 1u);
+    const Failure f = Catch([&] { file.getPrivateKey(file.keyPairs().front()); });
+    EXPECT_EQ(f.code, 0x21000014u);
+    EXPECT_EQ(f.innermost, 0x22000005u);
 }
 
 TEST_F(Pkcs12File, PairingFollowsLocalKeyIdsInBagOrder) {

@@ -3,6 +3,7 @@
 #include "CodecGuard.h"
 
 #include <HxCrypt/OIDRows.h>
+#include <HxCrypt/PasswordIterations.h>
 #include <HxUtil/Exception.h>
 
 namespace PKCS12 {
@@ -39,9 +40,8 @@ void IMacData::decode(BER::CDecoder& d) {
         if (d.hasMore()) {
             bool overflow = false;
             const uint32_t n = d.readInteger(&overflow);
-            // A count beyond 31 bits is not one any writer uses; it is refused as malformed.
-            if (overflow || n > 0x7FFFFFFFu)
-                throw HxUtil::SimpleException(kDecodeError, kFile, __LINE__);
+            // Refused here, before the MAC key is derived from it.
+            HxCrypt::requireIterationCount(overflow ? UINT64_MAX : n);
             setIterations(int32_t(n));
         } else {
             setIterations(1);

@@ -12,7 +12,8 @@ constexpr uint8_t kPKCS12IVID = 2;
 constexpr uint8_t kPKCS12MacID = 3;
 
 // n bytes derived from the salt and the password bytes (used exactly as given) with the given
-// iteration count (0 counts as 1) and purpose identifier.
+// iteration count (0 counts as 1; above kMaxPasswordIterations it raises kIterationCountTooLarge)
+// and purpose identifier.
 HxUtil::CMemBlob pkcs12DeriveKey(const HxUtil::IConstMem& salt, const HxUtil::IConstMem& password,
                                  uint32_t iterations, uint32_t n, uint8_t id);
 

@@ -1,5 +1,6 @@
 // Parameters of algorithm identifiers.
 #include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/PasswordIterations.h>
 #include <HxUtil/Exception.h>
 
 #include <array>
@@ -133,8 +134,8 @@ BasePBEParams::BasePBEParams(const HxUtil::IConstMem& der) {
     d.beginConstructed(BER::kUniversal, BER::kTagSequence);
     salt_ = d.readOctetString();
     const int64_t iterations = ReadSigned(d);
-    if (iterations <= 0 || iterations > INT32_MAX)
-        throw HxUtil::SimpleException(0x10000001u, kFile, 138);
+    if (iterations <= 0) throw HxUtil::SimpleException(0x10000001u, kFile, 138);
+    requireIterationCount(uint64_t(iterations));
     iterations_ = static_cast<int32_t>(iterations);
     d.endConstructed(BER::kUniversal, BER::kTagSequence);
 }

@@ -5,6 +5,8 @@
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
+#include <HxCrypt/OID.h>
+#include <HxCrypt/PasswordIterations.h>
 
 namespace HxCrypt {
 
@@ -47,6 +49,23 @@ PBEParameters ReadPBEParameters(const CAlgorithmID& algorithm, bool pkcs5) {
 
 HxUtil::CMemBlob EncodePBEParameters(const HxUtil::IConstMem& salt, uint32_t iterations) {
     return BER::encodeToBlob(PKCS12PBEParams(salt, int32_t(iterations)).encode());
+}
+
+void RequirePBES2IterationBound(const CAlgorithmID& algorithm) {
+    if (!(AlgorithmOID(algorithm) == COID::fromDotted("1.2.840.113549.1.5.13"))) return;
+    const HxUtil::CMemBlob parameters = AlgorithmParameters(algorithm);
+    if (parameters.Size() == 0) return;
+    // PBES2-params ::= SEQUENCE { keyDerivationFunc AlgorithmIdentifier, encryptionScheme ... }
+    // PBKDF2-params ::= SEQUENCE { salt CHOICE {...}, iterationCount INTEGER, ... }
+    BER::CDecoder reader(parameters);
+    reader.beginConstructed(BER::kUniversal, BER::kTagSequence);
+    reader.beginConstructed(BER::kUniversal, BER::kTagSequence);
+    if (!(reader.readOID() == COID::fromDotted("1.2.840.113549.1.5.12"))) return;
+    reader.beginConstructed(BER::kUniversal, BER::kTagSequence);
+    reader.readEncoded();
+    bool overflow = false;
+    const uint32_t count = reader.readInteger(&overflow);
+    requireIterationCount(overflow ? UINT64_MAX : count);
 }
 
 } // namespace HxCrypt

@@ -28,4 +28,9 @@ struct PBEParameters {
 PBEParameters ReadPBEParameters(const CAlgorithmID& algorithm, bool pkcs5);
 HxUtil::CMemBlob EncodePBEParameters(const HxUtil::IConstMem& salt, uint32_t iterations);
 
+// PBES2 with PBKDF2 is not run here, but its iteration count is still held to the bound
+// (kIterationCountTooLarge), so that such a file reads as malformed, not merely unsupported.
+// Every other identifier passes.
+void RequirePBES2IterationBound(const CAlgorithmID& algorithm);
+
 } // namespace HxCrypt

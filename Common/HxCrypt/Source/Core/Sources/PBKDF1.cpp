@@ -5,6 +5,7 @@
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/DigestContext.h>
+#include <HxCrypt/PasswordIterations.h>
 
 #include <cstring>
 
@@ -12,6 +13,7 @@ namespace HxCrypt {
 
 BSafe::SecureBuffer DerivePBKDF1(uint32_t digestRow, const HxUtil::IConstMem& password,
                                  const HxUtil::IConstMem& salt, uint32_t iterations) {
+    requireIterationCount(iterations);
     CDigestContext digest(MakeAlgorithmWithNull(digestRow));
     digest.update(password);
     digest.update(salt);

@@ -9,7 +9,8 @@
 
 namespace HxCrypt {
 
-// The first 16 bytes of the derived key (the DES or RC2 key, then the IV).
+// The first 16 bytes of the derived key (the DES or RC2 key, then the IV); a count above
+// kMaxPasswordIterations raises kIterationCountTooLarge before anything is hashed.
 BSafe::SecureBuffer DerivePBKDF1(uint32_t digestRow, const HxUtil::IConstMem& password,
                                  const HxUtil::IConstMem& salt, uint32_t iterations);
 

@@ -1,6 +1,7 @@
 #include <HxCrypt/PKCS12/LinearizedPFX.h>
 
 #include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/PasswordIterations.h>
 #include <HxUtil/Exception.h>
 
 #include <vector>
@@ -54,8 +55,11 @@ void LinearizedPFX::decryptAll() {
         try {
             PFXEncryptedData* data = info.getContentAs<PFXEncryptedData>(OIDRow::kEncryptedData);
             if (data && !data->isDecrypted()) data->decrypt(pfx_->getPassword());
-        } catch (const HxUtil::ChainedException&) {
-            // Left encrypted: iteration reports it when it gets there.
+        } catch (const HxUtil::ChainedException& e) {
+            // A count beyond the bound makes the file malformed, whatever the password.
+            const auto* cause = dynamic_cast<const HxUtil::SimpleException*>(&e.Innermost());
+            if (cause && cause->Code() == kIterationCountTooLarge) throw;
+            // Otherwise left encrypted: iteration reports it when it gets there.
         }
     }
 }

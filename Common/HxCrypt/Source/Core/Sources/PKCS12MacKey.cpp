@@ -6,6 +6,7 @@
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/DigestContext.h>
+#include <HxCrypt/PasswordIterations.h>
 
 #include <cstring>
 
@@ -27,6 +28,7 @@ void AppendStretched(BSafe::SecureBuffer& out, size_t at, const HxUtil::IConstMe
 HxUtil::CMemBlob pkcs12DeriveKeyWith(const CAlgorithmID& digest, const HxUtil::IConstMem& salt,
                                      const HxUtil::IConstMem& password, uint32_t iterations,
                                      uint32_t n, uint8_t id) {
+    requireIterationCount(iterations);
     HxUtil::CMemBlob result;
     if (n == 0) return result;
     CDigestContext hash(digest);

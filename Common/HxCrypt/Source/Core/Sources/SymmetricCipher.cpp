@@ -59,6 +59,7 @@ HxUtil::CMemBlob runSymmetricCipher(CipherDirection direction, const CAlgorithmI
     const uint32_t code = direction == CipherDirection::Encrypt ? 0x21000013 : 0x21000014;
     return GuardOperation(code, __LINE__, HxUtil::CMemBlob(), [&] {
         if (data.Size() == 0) return HxUtil::CMemBlob();
+        RequirePBES2IterationBound(algorithm);
         const CipherRow* row = FindCipherRow(AlgorithmOID(algorithm));
         RequireLayer(row != nullptr, 0x22000005, __LINE__);
         RequireLayer(key.size() >= row->minKey && key.size() <= row->maxKey, 0x22000007, __LINE__);
