@@ -109,6 +109,12 @@ TEST_F(Asn1ContentInfoTest, ContentOctets) {
     EXPECT_EQ(Hex(enveloped.getContentOctets()), "02 01 00");
     const HxCrypt::CMSContentInfoImpl data(HxCrypt::COID(kData), Bytes("41 42"));
     EXPECT_EQ(Hex(data.getContentOctets()), "41 42");
+    // A constructed OCTET STRING (streamed signed data) gives its segments joined, nested and
+    // empty ones included, without their headers.
+    const HxCrypt::CMSContentInfoImpl segmented(
+        HxCrypt::COID(kData),
+        new HxCrypt::CDumbCodec(Bytes("24 80 04 01 41 24 80 04 00 04 01 42 00 00 00 00")));
+    EXPECT_EQ(Hex(segmented.getContentOctets()), "41 42");
 
     const struct {
         HxCrypt::CMSContentInfoImpl impl;
@@ -117,6 +123,9 @@ TEST_F(Asn1ContentInfoTest, ContentOctets) {
         {HxCrypt::CMSContentInfoImpl(), 66},
         {HxCrypt::CMSContentInfoImpl(HxCrypt::COID(kData), new CMSData()), 69},
         {HxCrypt::CMSContentInfoImpl(HxCrypt::COID(kData), new HxCrypt::CDumbCodec(Bytes("04 00"))),
+         72},
+        {HxCrypt::CMSContentInfoImpl(HxCrypt::COID(kData),
+                                     new HxCrypt::CDumbCodec(Bytes("24 80 04 00 00 00"))),
          72},
     };
     for (const auto& c : empty) {

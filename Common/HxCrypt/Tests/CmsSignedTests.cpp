@@ -213,6 +213,45 @@ TEST_F(CmsSignedTest, OpensslSignaturesVerifyHere) {
     }
 }
 
+// `openssl cms -sign -binary -nodetach -stream` writes the content as a constructed OCTET
+// STRING of indefinite length, in segments of 4096 bytes: the signature covers the joined
+// segments, not their headers.  One flipped content byte is refused here and by openssl.
+TEST_F(CmsSignedTest, StreamedOpensslSignaturesVerifyOverTheJoinedSegments) {
+    auto& [cert, key, data, sha256] = *material;
+    HxCrypt::CPublicKey publicKey = cert.getPublicKey();
+    TempDir dir;
+    const Bytes small = ToBytes(data), large = Pattern(10000, 9);
+    for (const Bytes* content : {&small, &large}) {
+        for (const char* options : {"", " -noattr", " -md sha1"}) {
+            SCOPED_TRACE(std::to_string(content->size()) + options);
+            WriteFile(dir.File("in"), *content);
+            Shell("openssl cms -sign -binary -nodetach -stream -outform DER -in " +
+                  Quote(dir.File("in").string()) + " -signer " +
+                  Quote(Signed("signer.pem").string()) + " -inkey " +
+                  Quote(Signed("signer.p8.der").string()) + " -keyform DER" + options + " -out " +
+                  Quote(dir.File("streamed.ber").string()));
+            Bytes ber = ReadFile(dir.File("streamed.ber"));
+            // [0] and the OCTET STRING of indefinite length, then the first segment.
+            const Bytes opening = FromHex("a080 2480 04");
+            ASSERT_NE(std::search(ber.begin(), ber.end(), opening.begin(), opening.end()),
+                      ber.end());
+            const CMSSignedData sd = CMSSignedData::fromContentInfo(Blob(ber));
+            EXPECT_TRUE(EqualMem(sd.getContentInfo().impl().getContentOctets(), Blob(*content)));
+            EXPECT_TRUE(sd.getSignerInfosBegin()->verify(publicKey, sd.getContentInfo()));
+            EXPECT_TRUE(OpensslVerifies(dir, ber, nullptr));
+
+            const Bytes window(content->begin() + 20, content->begin() + 36);
+            auto at = std::search(ber.begin(), ber.end(), window.begin(), window.end());
+            ASSERT_NE(at, ber.end());
+            at[5] ^= 1;
+            const CMSSignedData changed = CMSSignedData::fromContentInfo(Blob(ber));
+            EXPECT_FALSE(
+                changed.getSignerInfosBegin()->verify(publicKey, changed.getContentInfo()));
+            EXPECT_FALSE(OpensslVerifies(dir, ber, nullptr));
+        }
+    }
+}
+
 TEST_F(CmsSignedTest, SubjectKeyIdentifierSignersAreRefused) {
     const Failure f = Catch([&] { Unwrap("keyid.der"); });
     EXPECT_TRUE(f.code == 0x22000013u || f.innermost == 0x22000013u)

@@ -86,7 +86,8 @@ public:
     void decodeValue(BER::CDecoder& decoder) override;
     CMSContentInfoImpl* clone() const override { return new CMSContentInfoImpl(*this); }
 
-    // The contents octets of the content's outermost element (0x2200001c when there are none).
+    // The contents octets of the content's outermost element, for an OCTET STRING its value
+    // with the segments of a constructed one joined (0x2200001c when there are none).
     HxUtil::CMemBlob getContentOctets() const;
 };
 

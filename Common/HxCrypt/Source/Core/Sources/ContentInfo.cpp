@@ -98,7 +98,12 @@ HxUtil::CMemBlob CMSContentInfoImpl::getContentOctets() const {
     const HxUtil::CMemBlob der = EncodeToBlob(*content);
     if (der.Size() == 0) NoContent(69);
     BER::CDecoder d(der);
-    HxUtil::CMemBlob octets = d.readContents();
+    // An OCTET STRING (the encapsulated content of signed data) gives its value: the segments
+    // of the constructed form joined, without their headers (RFC 5652 section 5.4).
+    const BER::CDecoder::Record& outer = d.currentRecord();
+    const bool octetString =
+        outer.tagClass == BER::kUniversal && outer.number == BER::kTagOctetString;
+    HxUtil::CMemBlob octets = octetString ? d.readOctetString() : d.readContents();
     if (octets.Size() == 0) NoContent(72);
     return octets;
 }
