@@ -252,6 +252,34 @@ TEST_F(CmsSignedTest, StreamedOpensslSignaturesVerifyOverTheJoinedSegments) {
     }
 }
 
+// DSA signatures from openssl cms: over SHA-1 they verify; over SHA-256, which the kit does not
+// offer for DSA, the check fails as unsupported instead of calling the signature forged.
+TEST_F(CmsSignedTest, DsaSignaturesVerifyOverSha1AndAreUnsupportedOverSha256) {
+    TempDir dir;
+    const std::string key = Quote(Fixture("dsa1024.p8.der").string());
+    const std::string cert = Quote(dir.File("dsa.pem").string());
+    Shell("openssl req -new -x509 -key " + key + " -keyform DER -subj /CN=DSA -days 1 -out " +
+          cert + " 2>/dev/null");
+    const HxCrypt::CPublicKey publicKey = CCert(Blob(ReadFile(dir.File("dsa.pem")))).getPublicKey();
+    for (const char* md : {"sha1", "sha256"}) {
+        SCOPED_TRACE(md);
+        Shell(std::string("openssl cms -sign -binary -nodetach -outform DER -md ") + md + " -in " +
+              Quote(Signed("data.txt").string()) + " -signer " + cert + " -inkey " + key +
+              " -keyform DER -out " + Quote(dir.File("dsa.der").string()));
+        const CMSSignedData sd =
+            CMSSignedData::fromContentInfo(Blob(ReadFile(dir.File("dsa.der"))));
+        const HxCrypt::CMSSignerInfo& signer = *sd.getSignerInfosBegin();
+        HxCrypt::CPublicKey verifier = publicKey;
+        if (std::string(md) == "sha1") {
+            EXPECT_TRUE(signer.verify(verifier, sd.getContentInfo()));
+            continue;
+        }
+        const Failure f = Catch([&] { signer.verify(verifier, sd.getContentInfo()); });
+        EXPECT_EQ(f.code, HxCrypt::kVerifyFailure);
+        EXPECT_EQ(f.innermost, 0x22000005u);
+    }
+}
+
 TEST_F(CmsSignedTest, SubjectKeyIdentifierSignersAreRefused) {
     const Failure f = Catch([&] { Unwrap("keyid.der"); });
     EXPECT_TRUE(f.code == 0x22000013u || f.innermost == 0x22000013u)

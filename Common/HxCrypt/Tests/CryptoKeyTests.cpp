@@ -3,6 +3,7 @@
 #include "CryptoTestSupport.h"
 
 #include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/CryptHelpers.h>
 #include <HxCrypt/DigestInfo.h>
 #include <HxCrypt/KeyPair.h>
 #include <HxCrypt/OID.h>
@@ -45,6 +46,8 @@ const std::string kSha1 = "3009 06052b0e03021a 0500";
 const std::string kSha256 = "300d 0609608648016503040201 0500";
 const std::string kSha256WithRSA = "300d 06092a864886f70d01010b 0500";
 const std::string kDsaWithSha256 = "300b 0609608648016503040302";
+const std::string kDsaWithSha1 = "3009 06072a8648ce380403";
+const std::string kOiwDsaWithSha1 = "3007 06052b0e03021b";
 
 HxUtil::CMemBlob Sign(const Bytes& key, const Bytes& data, const std::string& digest) {
     HxUtil::CDataSource source(Blob(data));
@@ -146,12 +149,37 @@ TEST_F(Keys, DSASignaturesInteroperateWithOpensslDgst) {
               Path("theirs.sig") + " " + Path("data"));
         const Bytes theirs = ReadFile(dir.File("theirs.sig"));
         EXPECT_TRUE(Verify(dsaPublic, kSha1, data, theirs)) << n;
-        // Asked for another digest, DSA still checks with SHA-1.
-        EXPECT_TRUE(Verify(dsaPublic, kDsaWithSha256, data, theirs)) << n;
+        for (const std::string& sha1 : {kDsaWithSha1, kOiwDsaWithSha1})
+            EXPECT_TRUE(Verify(dsaPublic, sha1, data, theirs)) << n;
         Bytes other = data;
         other.push_back(1);
         EXPECT_FALSE(Verify(dsaPublic, kSha1, other, theirs)) << n;
     }
+}
+
+// openssl signs DSA over SHA-256 too; the kit checks DSA over SHA-1 only.  Such a signature
+// is reported as made with an algorithm not offered, never as one that does not verify.
+TEST_F(Keys, DSASignaturesOverOtherDigestsAreUnsupportedNotInvalid) {
+    const Bytes data = Pattern(1000, 6);
+    WriteFile(dir.File("data"), data);
+    Shell("openssl dgst -sha256 -keyform DER -sign " + Path("dsa.key") + " -out " +
+          Path("sha256.sig") + " " + Path("data"));
+    EXPECT_EQ(ShellStatus("openssl dgst -sha256 -keyform DER -verify " + Path("dsa.pub") +
+                          " -signature " + Path("sha256.sig") + " " + Path("data")),
+              0);
+    const Bytes signature = ReadFile(dir.File("sha256.sig"));
+    for (const std::string& algorithm : {kSha256, kDsaWithSha256, kSha256WithRSA}) {
+        const Failure f = Catch([&] { Verify(dsaPublic, algorithm, data, signature); });
+        EXPECT_EQ(f.code, 0x21000012u) << algorithm;
+        EXPECT_EQ(f.innermost, 0x22000005u) << algorithm;
+    }
+    // Through the one-call check: the failed check names the cause.
+    CPublicKey publicKey(Blob(dsaPublic));
+    HxUtil::CDataSource source(Blob(data));
+    const Failure f = Catch(
+        [&] { HxCrypt::verifySignature(Blob(signature), source, Algorithm(kSha256), publicKey); });
+    EXPECT_EQ(f.code, HxCrypt::kVerifyFailure);
+    EXPECT_EQ(f.innermost, 0x22000005u);
 }
 
 TEST_F(Keys, MalformedDSASignaturesAnswerFalse) {

@@ -26,7 +26,9 @@ public:
 class IPublicKey : public HxUtil::VirtualDestructor {
 public:
     virtual HxUtil::CMemBlob encrypt(const HxUtil::IConstMem& bytes) = 0;
-    // algorithm: a signature or digest algorithm.
+    // algorithm: a signature or digest algorithm.  One the key cannot check signatures under
+    // (DSA with a digest other than SHA-1, among others) fails with 0x22000005 rather than
+    // making a context that would answer false.
     virtual std::unique_ptr<IPublicKeyVerificationContext>
     createVerificationContext(const CAlgorithmID& algorithm) = 0;
     virtual CAlgorithmID getAlgorithmID() const = 0;

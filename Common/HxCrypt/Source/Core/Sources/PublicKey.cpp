@@ -109,8 +109,12 @@ CPublicKey::createVerificationContext(const CAlgorithmID& algorithm) {
         COID oid = KeyOID(*this);
         if (oid.is(OIDRow::kRsaEncryption))
             return std::make_unique<RSAVerificationContext>(MakeKitPublicKey(*this), algorithm);
-        if (oid.is(OIDRow::kIdDsa) || oid.is(OIDRow::kDsa))
+        if (oid.is(OIDRow::kIdDsa) || oid.is(OIDRow::kDsa)) {
+            // The kit checks DSA over SHA-1 only: a signature made with another digest cannot
+            // be judged here, which is not the same as a signature that does not verify.
+            RequireLayer(DSAVerificationContext::Offers(algorithm), 0x22000005, __LINE__);
             return std::make_unique<DSAVerificationContext>(MakeKitPublicKey(*this));
+        }
         ThrowLayer(0x22000005, __LINE__);
     });
 }

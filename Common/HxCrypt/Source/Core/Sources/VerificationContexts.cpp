@@ -42,6 +42,13 @@ bool RSAVerificationContext::final(const HxUtil::IConstMem& lastBytes,
     });
 }
 
+bool DSAVerificationContext::Offers(const CAlgorithmID& algorithm) {
+    for (uint32_t row : {OIDRow::kSha1, OIDRow::kIdDsaWithSha1, OIDRow::kDsaWithSHA1,
+                         OIDRow::kIdDsa, OIDRow::kDsa})
+        if (AlgorithmIs(algorithm, row)) return true;
+    return false;
+}
+
 DSAVerificationContext::DSAVerificationContext(KitKey key) : key_(std::move(key)) {
     CheckKit(verifier_.Init(key_), __LINE__);
 }

@@ -26,12 +26,16 @@ private:
 
 class DSAVerificationContext : public HxUtil::CBase, public IPublicKeyVerificationContext {
 public:
+    // Whether a context checks signatures under the algorithm: SHA-1, DSA with SHA-1 (either
+    // identifier), or a bare DSA identifier, which old writers use for DSA with SHA-1.
+    static bool Offers(const CAlgorithmID& algorithm);
+
     explicit DSAVerificationContext(BSafe::KitKey key);
 
     void update(const HxUtil::IConstMem& bytes) override;
     // A signature that does not verify, or is not a DER SEQUENCE of r and s, answers false.
     bool final(const HxUtil::IConstMem& lastBytes, const HxUtil::IConstMem& signature) override;
-    // SHA-1 with NULL parameters, whatever algorithm the context was asked for.
+    // SHA-1 with NULL parameters.
     CAlgorithmID getDigestAlgorithm() const override;
 
 private:
