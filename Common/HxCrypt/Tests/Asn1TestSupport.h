@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace asn1test {
@@ -85,15 +86,21 @@ inline std::string TestData(const std::string& name) {
     return here.substr(0, here.rfind('/')) + "/testdata/asn1/" + name;
 }
 
-// The standard output of a command, as lines.
+// The standard output of a command, as lines; a failing command fails the test.
 inline std::vector<std::string> Run(const std::string& command) {
     std::vector<std::string> lines;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), &pclose);
-    if (!p) return lines;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        ADD_FAILURE() << "popen: " << command;
+        return lines;
+    }
     std::string all;
     char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p.get())) > 0;)
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
         all.append(buf, n);
+    // A tool or package the set-up installs that is missing fails the test.
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     std::istringstream in(all);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);

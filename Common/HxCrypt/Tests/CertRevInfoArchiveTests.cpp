@@ -92,8 +92,22 @@ TEST_F(CertRevInfoArchiveTest, ReadsFieldsInAnyOrder) {
     HxCrypt::LTV withOthers(Blob(FromHex(der)));
     EXPECT_EQ(withOthers.others().size(), 3u);
     EXPECT_EQ(Encoded(withOthers), der);
-    std::unique_ptr<HxCrypt::ICodec> copy(withOthers.clone());
+    // A clone is an archive of its own: changing it, or the original, leaves the other as it was.
+    std::unique_ptr<HxCrypt::ICodec> clone(withOthers.clone());
+    auto* copy = dynamic_cast<HxCrypt::LTV*>(clone.get());
+    ASSERT_NE(copy, nullptr);
     EXPECT_EQ(Encoded(*copy), der);
+    ASSERT_EQ(copy->others().size(), 3u);
+    EXPECT_NE(copy->others().front(), withOthers.others().front());
+    copy->others().clear();
+    copy->crls().push_back(new HxCrypt::CDumbCodec(Blob(FromHex("020101"))));
+    EXPECT_EQ(Encoded(*copy), "3007a0053003020101");
+    EXPECT_EQ(Encoded(withOthers), der);
+    HxCrypt::LTV original(Blob(FromHex(der)));
+    std::unique_ptr<HxCrypt::ICodec> kept(original.clone());
+    original.decode(Blob(FromHex("3000")));
+    EXPECT_EQ(Encoded(original), "3000");
+    EXPECT_EQ(Encoded(*kept), der);
     // A tag above [2] fails and leaves the value as it was.
     const Failure f = Catch([&] { withOthers.decode(Blob(FromHex("3004a3023000"))); });
     EXPECT_EQ(f.code, HxCrypt::kArchiveDecodeError);

@@ -82,14 +82,14 @@ TEST_F(Digests, EveryRowAgreesWithTheTools) {
             std::string cmd = std::string("openssl dgst -") + row.opensslName + " -r";
             for (const std::string& line : ToolDigests(cmd, files))
                 expected.push_back(line.substr(0, line.find(' ')));
-        } else if (HaveTool("nettle-hash")) {
+        } else {
+            // MD2, which openssl lacks: nettle-hash, from nettle-bin (scripts/packages.txt).
+            ASSERT_TRUE(HaveTool("nettle-hash")) << "install nettle-bin (scripts/setup)";
             for (const std::string& line : ToolDigests("nettle-hash -a md2", files)) {
                 std::string hex = line.substr(line.find(':') + 1);
                 hex = hex.substr(0, hex.rfind(' '));
                 expected.push_back(Hex(FromHex(hex)));
             }
-        } else {
-            continue; // MD2 is also checked against RFC 1319 below
         }
         ASSERT_EQ(expected.size(), inputs.size()) << row.name;
         CAlgorithmID algorithm = Algorithm(row.algorithm);

@@ -1,7 +1,13 @@
 // The process random generator.
 #include "CryptoTestSupport.h"
 
+#include "BSafe/LibContext.h"
+
 #include <HxCrypt/Random.h>
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 using namespace cryptotest;
 
@@ -24,13 +30,27 @@ TEST_F(Random, ZeroLengthWritesNothing) {
     EXPECT_EQ(guard, 0xAB);
 }
 
+// How many times the layer's primary generator has been seeded.
+unsigned ReseedCount() {
+    EVP_RAND_CTX* primary = RAND_get0_primary(HxCrypt::BSafe::LibContext());
+    unsigned count = 0;
+    OSSL_PARAM params[] = {OSSL_PARAM_uint(OSSL_DRBG_PARAM_RESEED_COUNTER, &count), OSSL_PARAM_END};
+    EXPECT_EQ(EVP_RAND_CTX_get_params(primary, params), 1);
+    return count;
+}
+
 TEST_F(Random, ReseedsWithExtraMaterial) {
-    const Bytes extra = Pattern(48);
-    HxCrypt::reseedRandomGenerator(Blob(extra));
+    ASSERT_TRUE(HxCrypt::ensureRandomGenerator());
+    // Each call reseeds the generator at once, with extra material and without.
+    const unsigned before = ReseedCount();
+    HxCrypt::reseedRandomGenerator(Blob(Pattern(48)));
+    EXPECT_EQ(ReseedCount(), before + 1);
     HxCrypt::reseedRandomGenerator(HxUtil::CMemBlob());
-    Bytes a(16, 0);
+    EXPECT_EQ(ReseedCount(), before + 2);
+    Bytes a(16, 0), b(16, 0);
     HxCrypt::generateRandom(a.data(), uint32_t(a.size()));
-    EXPECT_NE(a, Bytes(16, 0));
+    HxCrypt::generateRandom(b.data(), uint32_t(b.size()));
+    EXPECT_NE(a, b);
 }
 
 } // namespace

@@ -74,7 +74,9 @@ bool Wanted(const std::filesystem::path& p) {
 class VectorsTest : public asn1test::HostTest {};
 
 TEST_F(VectorsTest, EveryCertificateAndCRLDecodesOrFailsWithACode) {
-    if (!std::filesystem::is_directory(kVectors)) GTEST_SKIP() << "python3-cryptography-vectors";
+    // The set-up installs the corpus (python3-cryptography-vectors, scripts/packages.txt).
+    ASSERT_TRUE(std::filesystem::is_directory(kVectors))
+        << kVectors << " is missing: install python3-cryptography-vectors (scripts/setup)";
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(kVectors))
         if (e.is_regular_file() && Wanted(e.path())) files.push_back(e.path());
