@@ -209,7 +209,7 @@ TEST(ErrCabNames, SourceBaseNames) {
 }
 
 TEST(ErrCabTables, EveryNameIsAStringOfThePlugin) {
-    ASSERT_EQ(SimpleExceptionMessageRows(), 201u);
+    ASSERT_EQ(SimpleExceptionMessageRows(), 202u);
     for (size_t i = 0; i < SimpleExceptionMessageRows(); ++i) {
         uint32_t code = 0;
         const char* name = SimpleExceptionMessageRow(i, &code);
@@ -226,6 +226,7 @@ TEST(ErrCabTables, EveryNameIsAStringOfThePlugin) {
         {0x21000020, "IDS_HXPKIERR_TSPREQGENERATIONCTX"},
         {0x00000987, "IDS_UNKNOWN"},
         {0x22000059, "IDS_HXPKIERR_OCSPRESPONSESTATUS_UNAUTHORIZED"},
+        {0x2200002A, "IDS_HXPKIERR_CORRUPTPFXERR"},
         {0x30000409, "IDS_HXPKIERR_PREFCTX"},
         {0x40000106, "IDS_QVKLINEERR_CANCELLED"},
         {0x40000121, "IDS_ErrSigInvalidSignDate"},
