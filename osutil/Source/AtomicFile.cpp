@@ -2,12 +2,25 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace osutil {
+
+namespace {
+
+constexpr const char kTempTail[] = "XXXXXX";
+
+// The start of the name of a temporary file beside the target: "." name ".new-".
+std::string TempPrefix(const std::string& target) {
+    size_t slash = target.rfind('/');
+    return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".new-";
+}
+
+} // namespace
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -46,9 +59,7 @@ int AtomicFile::Fail(const char* step, int err) {
 
 int AtomicFile::Open() {
     Abandon();
-    size_t slash = target_.rfind('/');
-    std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string tmpl = FolderOf(target_) + "/." + base + ".new-XXXXXX";
+    std::string tmpl = FolderOf(target_) + "/" + TempPrefix(target_) + kTempTail;
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = mkostemp(name.data(), O_CLOEXEC);
@@ -95,6 +106,33 @@ void AtomicFile::Abandon() {
     fd_ = -1;
     if (!temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
+}
+
+int RemoveLeftovers(const std::string& path) {
+    const std::string folder = FolderOf(path), prefix = TempPrefix(path);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return errno;
+    int err = 0;
+    bool removed = false;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            if (errno) err = errno;
+            break;
+        }
+        std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + sizeof kTempTail - 1 ||
+            name.substr(0, prefix.size()) != prefix)
+            continue;
+        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0)
+            removed = true;
+        else if (errno != ENOENT)
+            err = errno;
+    }
+    if (closedir(dir) != 0 && !err) err = errno;
+    if (!err && removed) err = SyncFolder(folder);
+    return err;
 }
 
 int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, const char** failedStep) {

@@ -48,6 +48,11 @@ private:
 int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode = 0600,
                 const char** failedStep = nullptr);
 
+// Removes the temporary files that replaces of path cut short (a crash before the rename) left
+// in its folder, and flushes the folder when there were any; 0 or the errno.  Only for a
+// caller that holds every writer of path off, by a lock that they take.
+int RemoveLeftovers(const std::string& path);
+
 // Writes all of bytes to fd, retrying on EINTR and short writes; 0 or the errno.
 int WriteAll(int fd, std::string_view bytes);
 
