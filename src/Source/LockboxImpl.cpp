@@ -8,6 +8,7 @@
 
 #include <HxCrypt/AlgorithmIDParams.h>
 #include <HxUtil/Encoding.h>
+#include <HxUtil/SecretBlob.h>
 
 #include <TarvFileHFT.h>
 
@@ -44,9 +45,17 @@ void Commit(MSTypedStoreObj& store, MSRecordObj* record, bool remove) {
 }
 
 void SetFields(MSTypedStoreObj& store, MSRecordObj* record, const CHxText& user,
-               const HxUtil::CMemBlob& secret) {
+               const HxUtil::SecretBytes& secret) {
     store.setStringField(record, "user", LockboxUserKey(user).c_str());
-    store.setBlobField(record, "pwd", secret.Data(), secret.Size());
+    store.setBlobField(record, "pwd", secret.data(), static_cast<uint32_t>(secret.size()));
+}
+
+// A text password: its UTF-8 bytes and two zero bytes.
+HxUtil::SecretBytes TextSecret(const HxUtil::IConstText& password) {
+    HxUtil::SecretBytes secret = HxUtil::TakeSecret(HxUtil::ToBytes(password, 12), 2);
+    secret.push_back(0);
+    secret.push_back(0);
+    return secret;
 }
 
 bool Exists(const std::string& path) {
@@ -164,15 +173,17 @@ void CPasswordLockboxImpl::MoveAside() {
     ShowException(general_error(message, kSource, __LINE__));
 }
 
+HxUtil::SecretBytes CPasswordLockboxImpl::NewStoreKey() {
+    HxUtil::SecretBytes random = HxUtil::TakeSecret(HxCrypt::RandomBlob(16));
+    return HxUtil::TakeSecret(HxUtil::EncodeHex(HxUtil::MemOf(random)));
+}
+
 void CPasswordLockboxImpl::Create() {
     if (store_) return;
-    HxUtil::CMemBlob random = HxCrypt::RandomBlob(16);
-    HxUtil::CMemBlob key = HxUtil::EncodeHex(random);
-    random.Fill(0);
     try {
+        HxUtil::SecretBytes key = NewStoreKey();
         store_.reset(MSTypedStoreObj::checkKeyItem(path_.c_str(),
-                                                   reinterpret_cast<const char*>(key.Data())));
-        key.Fill(0);
+                                                   reinterpret_cast<const char*>(key.data())));
         if (!store_) throw TypedStoreException(TypedStoreException::kBadKey);
         MSSchemaObj schema;
         schema.addField("id", kMSFieldText, 1, 1);
@@ -180,7 +191,6 @@ void CPasswordLockboxImpl::Create() {
         schema.addField("pwd", kMSFieldBytes, 0, 0);
         MSSchemaObj::addTable(store_.get(), kTable, schema);
     } catch (...) {
-        key.Fill(0);
         store_.reset();
         RethrowLockboxFailure(__LINE__, kSource);
     }
@@ -197,7 +207,8 @@ std::string CPasswordLockboxImpl::NewId() {
     return std::string(reinterpret_cast<const char*>(text.Data())); // 24 characters
 }
 
-void CPasswordLockboxImpl::Add(std::string& id, const CHxText& user, HxUtil::CMemBlob& secret) {
+void CPasswordLockboxImpl::Add(std::string& id, const CHxText& user,
+                               const HxUtil::SecretBytes& secret) {
     try {
         Open();
         Record record(*store_, store_->newRecord(kTable));
@@ -209,59 +220,46 @@ void CPasswordLockboxImpl::Add(std::string& id, const CHxText& user, HxUtil::CMe
         }
         store_->setStringField(record.get(), "id", candidate.c_str());
         SetFields(*store_, record.get(), user, secret);
-        secret.Fill(0);
         Commit(*store_, record.get(), false);
         id = candidate;
     } catch (...) {
-        secret.Fill(0);
         RethrowLockboxFailure(363, kSource);
     }
 }
 
-bool CPasswordLockboxImpl::Update(const char* id, const CHxText& user, HxUtil::CMemBlob& secret) {
+bool CPasswordLockboxImpl::Update(const char* id, const CHxText& user,
+                                  const HxUtil::SecretBytes& secret) {
     try {
-        if (!IsAvailable()) {
-            secret.Fill(0);
-            return false;
-        }
+        if (!IsAvailable()) return false;
         auto found = FindById(id);
-        if (found->isDone()) {
-            secret.Fill(0);
-            return false;
-        }
+        if (found->isDone()) return false;
         Record record(*store_, found->getRecord());
         SetFields(*store_, record.get(), user, secret);
-        secret.Fill(0);
         Commit(*store_, record.get(), false);
         return true;
     } catch (...) {
-        secret.Fill(0);
         RethrowLockboxFailure(__LINE__, kSource);
     }
 }
 
 void CPasswordLockboxImpl::AddEntry(std::string& id, const CHxText& user,
                                     const HxUtil::IConstText& password) {
-    HxUtil::CMemBlob secret = HxUtil::ToBytesZ(password, 12);
-    Add(id, user, secret);
+    Add(id, user, TextSecret(password));
 }
 
 void CPasswordLockboxImpl::AddEntry(std::string& id, const CHxText& user,
                                     const HxCrypt::CSecData& secret) {
-    HxUtil::CMemBlob plain = secret.getData();
-    Add(id, user, plain);
+    Add(id, user, HxUtil::TakeSecret(secret.getData()));
 }
 
 bool CPasswordLockboxImpl::UpdateEntry(const char* id, const CHxText& user,
                                        const HxUtil::IConstText& password) {
-    HxUtil::CMemBlob secret = HxUtil::ToBytesZ(password, 12);
-    return Update(id, user, secret);
+    return Update(id, user, TextSecret(password));
 }
 
 bool CPasswordLockboxImpl::UpdateEntry(const char* id, const CHxText& user,
                                        const HxCrypt::CSecData& secret) {
-    HxUtil::CMemBlob plain = secret.getData();
-    return Update(id, user, plain);
+    return Update(id, user, HxUtil::TakeSecret(secret.getData()));
 }
 
 bool CPasswordLockboxImpl::GetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret) {

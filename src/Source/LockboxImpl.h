@@ -2,10 +2,12 @@
 // entries {"id", "user", "pwd"}.  Nothing is read until an operation needs the store; reading
 // and changing entries never creates it, adding does.  A store that exists but cannot be opened
 // is not thrown away: its files (and its key) are moved aside under a name that tells when, the
-// user is told, and only then does a new, empty store start.
+// user is told, and only then does a new, empty store start.  Secrets pass through wiped
+// buffers.
 #pragma once
 #include "Lockbox.h"
 
+#include <HxUtil/SecretBytes.h>
 #include <MSKeyItem.h>
 #include <MSTypedStore.h>
 
@@ -42,8 +44,10 @@ private:
     void Create();
     std::unique_ptr<MSTypedIteratorObj> FindById(const char* id);
     static std::string NewId();
-    void Add(std::string& id, const CHxText& user, HxUtil::CMemBlob& secret);
-    bool Update(const char* id, const CHxText& user, HxUtil::CMemBlob& secret);
+    // 16 random bytes as 32 hexadecimal digits, followed by a zero byte.
+    static HxUtil::SecretBytes NewStoreKey();
+    void Add(std::string& id, const CHxText& user, const HxUtil::SecretBytes& secret);
+    bool Update(const char* id, const CHxText& user, const HxUtil::SecretBytes& secret);
     void MoveAside();
 
     std::unique_ptr<MSTypedStoreObj> store_;

@@ -6,8 +6,7 @@
 
 #include <TarvKeyStoreHFT.h>
 
-#include <string.h>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -28,19 +27,18 @@ public:
                        name.c_str(), key.Data(), key.Size()) != 0;
         }());
     }
-    bool get(const std::string& name, HxUtil::CMemBlob& key) override {
+    bool get(const std::string& name, HxUtil::SecretBytes& key) override {
         TarvHFT ks = KeyStore();
         if (!ks) return false;
         auto find = TarvEntry<TarvKeyStore::FindProc>(ks, TarvKeyStore::kFind);
         int32_t n = HX_HOST_CALL(kSource, find(name.c_str(), nullptr, 0));
         if (n < 0) return false;
-        std::vector<uint8_t> buffer(static_cast<size_t>(n));
+        HxUtil::SecretBytes buffer(static_cast<size_t>(n));
         int32_t got = HX_HOST_CALL(
             kSource, find(name.c_str(), buffer.data(), static_cast<uint32_t>(buffer.size())));
-        bool ok = got == n;
-        if (ok) key.Assign(buffer.data(), static_cast<uint32_t>(buffer.size()));
-        if (!buffer.empty()) explicit_bzero(buffer.data(), buffer.size());
-        return ok;
+        if (got != n) return false;
+        key = std::move(buffer);
+        return true;
     }
     void remove(const std::string& name) override {
         if (TarvHFT ks = KeyStore())

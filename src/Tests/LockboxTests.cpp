@@ -160,9 +160,9 @@ TEST_F(Lockbox, AnUnreadableStoreIsKeptAsideAndANewOneStarts) {
 
     // Nothing was thrown away: the damaged bytes and the store's key are kept with the name.
     EXPECT_EQ(Slurp(box->MovedAside()), bytes);
-    HxUtil::CMemBlob key;
+    HxUtil::SecretBytes key;
     EXPECT_TRUE(MSGetKeyItemStore()->get(box->MovedAside() + "k", key));
-    EXPECT_EQ(key.Size(), 32u);
+    EXPECT_EQ(key.size(), 32u);
 }
 
 TEST_F(Lockbox, AStoreWhoseKeyIsGoneIsKeptAsideWithItsFiles) {

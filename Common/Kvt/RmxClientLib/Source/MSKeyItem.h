@@ -3,7 +3,7 @@
 // reaches the host's key store; tests install their own.
 #pragma once
 #include <HxUtil/ConstMem.h>
-#include <HxUtil/MemBlob.h>
+#include <HxUtil/SecretBytes.h>
 
 #include <string>
 
@@ -13,7 +13,7 @@ public:
     // Replaces any item of that name; false when the key store refuses the item.
     virtual bool put(const std::string& name, const HxUtil::IConstMem& key) = 0;
     // False when there is no such item.
-    virtual bool get(const std::string& name, HxUtil::CMemBlob& key) = 0;
+    virtual bool get(const std::string& name, HxUtil::SecretBytes& key) = 0;
     virtual void remove(const std::string& name) = 0;
 };
 

@@ -4,11 +4,11 @@
 #include <HxCrypt/AlgorithmIDParams.h>
 #include <HxCrypt/DigestContext.h>
 #include <HxCrypt/SymmetricCipher.h>
+#include <HxUtil/SecretBlob.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,15 +26,9 @@ constexpr uint32_t kDigestSize = 32;
     throw TypedStoreException(code);
 }
 
-// Bytes that are wiped when they go.
+// Bytes in the files' big-endian layout, in a buffer that is wiped when it moves or goes.
 struct Bytes {
-    std::vector<uint8_t> v;
-    Bytes() = default;
-    Bytes(const Bytes&) = delete;
-    Bytes& operator=(const Bytes&) = delete;
-    ~Bytes() {
-        if (!v.empty()) explicit_bzero(v.data(), v.size());
-    }
+    HxUtil::SecretBytes v;
     void U8(uint8_t b) { v.push_back(b); }
     void U32(uint32_t x) {
         for (int s = 24; s >= 0; s -= 8)
@@ -44,10 +38,7 @@ struct Bytes {
         U32(static_cast<uint32_t>(x >> 32));
         U32(static_cast<uint32_t>(x));
     }
-    void Raw(const void* p, size_t n) {
-        auto* b = static_cast<const uint8_t*>(p);
-        v.insert(v.end(), b, b + n);
-    }
+    void Raw(const void* p, size_t n) { v.Append(p, n); }
     void Blob(const void* p, size_t n) {
         U32(static_cast<uint32_t>(n));
         Raw(p, n);
@@ -92,9 +83,8 @@ private:
 };
 
 HxUtil::CMemBlob Digest(const HxCrypt::CSecData& key, const void* bytes, size_t n) {
-    HxUtil::CMemBlob k = key.getData();
-    HxCrypt::CHMACContext hmac(HxCrypt::CAlgorithmID(HxCrypt::SHA256Params()), k);
-    k.Fill(0);
+    HxUtil::SecretBytes k = Plain(key);
+    HxCrypt::CHMACContext hmac(HxCrypt::CAlgorithmID(HxCrypt::SHA256Params()), HxUtil::MemOf(k));
     hmac.update(HxUtil::CConstMem(bytes, static_cast<uint32_t>(n)));
     return hmac.final();
 }
@@ -122,7 +112,6 @@ void ReadFile(const std::string& path, Bytes& out) {
         if (n == 0) break;
         out.Raw(buf, static_cast<size_t>(n));
     }
-    explicit_bzero(buf, sizeof buf);
     close(fd);
 }
 
@@ -168,14 +157,16 @@ void AppendDigest(Bytes& file, const StoreKeys& keys) {
 
 } // namespace
 
+HxUtil::SecretBytes Plain(const HxCrypt::CSecData& secret) {
+    return HxUtil::TakeSecret(secret.getData());
+}
+
 StoreKeys DeriveKeys(const HxUtil::IConstMem& keyItem) {
     auto derive = [&](const char* label) {
         HxCrypt::CHMACContext hmac(HxCrypt::CAlgorithmID(HxCrypt::SHA256Params()), keyItem);
         hmac.update(HxUtil::CConstMem(label, static_cast<uint32_t>(std::strlen(label))));
-        HxUtil::CMemBlob k = hmac.final();
-        HxCrypt::CSecData s(k);
-        k.Fill(0);
-        return s;
+        HxUtil::SecretBytes k = HxUtil::TakeSecret(hmac.final());
+        return HxCrypt::CSecData(k.data(), static_cast<uint32_t>(k.size()));
     };
     return StoreKeys{derive("MSTypedStore encryption"), derive("MSTypedStore digest")};
 }
@@ -228,21 +219,16 @@ StoreImage ReadImage(const std::string& path, const StoreKeys& keys) {
     uint32_t length = dr.U32();
     const uint8_t* cipher = dr.Take(length);
     if (!dr.AtEnd()) Throw(TypedStoreException::kDamaged);
-    HxUtil::CMemBlob key = keys.encryption.getData();
-    HxUtil::CMemBlob plain;
+    HxUtil::SecretBytes key = Plain(keys.encryption);
+    HxUtil::SecretBytes body;
     try {
         HxCrypt::CAlgorithmID aes(HxCrypt::AES256CBCParams(HxUtil::CConstMem(iv, kIVSize), true));
-        plain = HxCrypt::decryptData(aes, HxCrypt::CSymmetricKey(key),
-                                     HxUtil::CConstMem(cipher, length));
+        body = HxUtil::TakeSecret(HxCrypt::decryptData(
+            aes, HxCrypt::CSymmetricKey(HxUtil::MemOf(key)), HxUtil::CConstMem(cipher, length)));
     } catch (...) {
-        key.Fill(0);
         Throw(TypedStoreException::kDamaged);
     }
-    key.Fill(0);
-    Bytes body;
-    body.Raw(plain.Data(), plain.Size());
-    plain.Fill(0);
-    Reader r(body.v.data(), body.v.size());
+    Reader r(body.data(), body.size());
     if (r.U64() != image.generation) Throw(TypedStoreException::kDamaged); // files of two commits
     for (uint32_t t = r.U32(); t > 0; --t) {
         auto it = image.tables.find(r.Str());
@@ -289,25 +275,22 @@ void WriteImage(const std::string& path, const StoreKeys& keys, const StoreImage
             body.U32(static_cast<uint32_t>(fields.size()));
             for (auto& [field, value] : fields) {
                 body.Str(field);
-                HxUtil::CMemBlob plain = value.getData();
-                body.Blob(plain.Data(), plain.Size());
-                plain.Fill(0);
+                HxUtil::SecretBytes plain = Plain(value);
+                body.Blob(plain.data(), plain.size());
             }
         }
     }
-    HxUtil::CMemBlob key = keys.encryption.getData();
+    HxUtil::SecretBytes key = Plain(keys.encryption);
     HxCrypt::AES256CBCParams params; // a fresh random IV
     HxUtil::CMemBlob iv = params.iv();
     HxUtil::CMemBlob cipher;
     try {
-        cipher = HxCrypt::encryptData(
-            HxCrypt::CAlgorithmID(params), HxCrypt::CSymmetricKey(key),
-            HxUtil::CConstMem(body.v.data(), static_cast<uint32_t>(body.v.size())));
+        cipher =
+            HxCrypt::encryptData(HxCrypt::CAlgorithmID(params),
+                                 HxCrypt::CSymmetricKey(HxUtil::MemOf(key)), HxUtil::MemOf(body.v));
     } catch (...) {
-        key.Fill(0);
         Throw(TypedStoreException::kIO);
     }
-    key.Fill(0);
     Bytes data;
     data.Raw(kDataMagic, 4);
     data.U32(kVersion);

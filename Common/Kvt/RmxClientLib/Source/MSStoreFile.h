@@ -7,6 +7,9 @@
 
 namespace ms {
 
+// A plain copy of a secret, in a buffer that is wiped when it goes.
+HxUtil::SecretBytes Plain(const HxCrypt::CSecData& secret);
+
 using Fields = std::map<std::string, HxCrypt::CSecData>;
 
 struct TableImage {

@@ -3,6 +3,8 @@
 #include "MSKeyItem.h"
 #include "MSStoreFile.h"
 
+#include <HxUtil/SecretBlob.h>
+
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -68,6 +70,12 @@ bool Readable(const std::string& path) {
     return true;
 }
 
+struct SecretLess {
+    bool operator()(const HxUtil::SecretBytes& a, const HxUtil::SecretBytes& b) const {
+        return a.View() < b.View();
+    }
+};
+
 void CheckRecord(const MSRecordObj* record) {
     if (!record) throw TypedStoreException(TypedStoreException::kBadArgument);
 }
@@ -77,16 +85,12 @@ void CheckUnique(const ms::StoreImage& image) {
     for (auto& [name, table] : image.tables)
         for (auto& f : table.fields) {
             if (!f.unique) continue;
-            std::set<std::string> seen;
+            std::set<HxUtil::SecretBytes, SecretLess> seen;
             for (auto& [id, fields] : table.records) {
                 auto it = fields.find(f.name);
                 if (it == fields.end()) continue;
-                HxUtil::CMemBlob v = it->second.getData();
-                bool fresh =
-                    seen.insert(std::string(reinterpret_cast<const char*>(v.Data()), v.Size()))
-                        .second;
-                v.Fill(0);
-                if (!fresh) throw TypedStoreException(TypedStoreException::kDuplicate);
+                if (!seen.insert(ms::Plain(it->second)).second)
+                    throw TypedStoreException(TypedStoreException::kDuplicate);
             }
         }
 }
@@ -108,13 +112,12 @@ bool MSTypedStoreObj::exists(const char* path) {
 
 MSTypedStoreObj* MSTypedStoreObj::openStore(const char* path) {
     if (!path || !*path) throw TypedStoreException(TypedStoreException::kBadArgument);
-    HxUtil::CMemBlob key;
+    HxUtil::SecretBytes key;
     if (!KeyItems().get(ms::KeyItemName(path), key))
         throw TypedStoreException(TypedStoreException::kBadKey);
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    impl->keys = ms::DeriveKeys(key);
-    key.Fill(0);
+    impl->keys = ms::DeriveKeys(HxUtil::MemOf(key));
     {
         ms::FileLock lock(path, false);
         impl->stamp = ms::StampOf(path);
@@ -149,10 +152,9 @@ void MSTypedStoreObj::moveAside(const char* path, const char* suffix) {
         if (Readable(a) && std::rename(a.c_str(), b.c_str()) != 0)
             throw TypedStoreException(TypedStoreException::kIO);
     MSKeyItemStore& items = KeyItems();
-    HxUtil::CMemBlob key;
+    HxUtil::SecretBytes key;
     if (items.get(ms::KeyItemName(from), key)) {
-        bool kept = items.put(ms::KeyItemName(to), key);
-        key.Fill(0);
+        bool kept = items.put(ms::KeyItemName(to), HxUtil::MemOf(key));
         if (!kept) throw TypedStoreException(TypedStoreException::kBadKey);
         items.remove(ms::KeyItemName(from));
     }
@@ -204,11 +206,10 @@ const char* MSTypedStoreObj::getStringField(MSRecordObj* record, const char* fie
     impl_->Field(record->table_, field, kMSFieldText);
     auto it = record->fields_.find(field);
     if (it == record->fields_.end()) return nullptr;
-    HxUtil::CMemBlob& view = record->views_[field];
-    view.Fill(0);
-    view = it->second.getData();
-    view.Append('\0');
-    return reinterpret_cast<const char*>(view.Data());
+    HxUtil::SecretBytes& view = record->views_[field];
+    view = HxUtil::TakeSecret(it->second.getData(), 1);
+    view.push_back(0);
+    return reinterpret_cast<const char*>(view.data());
 }
 
 const void* MSTypedStoreObj::getBlobField(MSRecordObj* record, const char* field,
@@ -218,17 +219,13 @@ const void* MSTypedStoreObj::getBlobField(MSRecordObj* record, const char* field
     if (length) *length = 0;
     auto it = record->fields_.find(field);
     if (it == record->fields_.end()) return nullptr;
-    HxUtil::CMemBlob& view = record->views_[field];
-    view.Fill(0);
-    view = it->second.getData();
-    if (length) *length = view.Size();
-    return view.Data();
+    HxUtil::SecretBytes& view = record->views_[field];
+    view = ms::Plain(it->second);
+    if (length) *length = static_cast<uint32_t>(view.size());
+    return view.data();
 }
 
 void MSTypedStoreObj::freeRecord(MSRecordObj* record) {
-    if (!record) return;
-    for (auto& [name, view] : record->views_)
-        view.Fill(0);
     delete record;
 }
 
@@ -281,15 +278,12 @@ MSTypedIteratorObj::MSTypedIteratorObj(MSTypedStoreObj* store, const char* table
     } else if (range != kMSRangeAll) {
         throw TypedStoreException(TypedStoreException::kNoSuchIndex);
     }
-    HxUtil::CConstMem wanted(key ? key : "", key ? static_cast<uint32_t>(std::strlen(key)) : 0);
+    const std::string_view wanted = key ? key : "";
     for (auto& [id, fields] : t.records) {
         if (field) {
             auto it = fields.find(field->name);
             if (it == fields.end()) continue;
-            HxUtil::CMemBlob v = it->second.getData();
-            bool match = HxUtil::EqualMem(v, wanted);
-            v.Fill(0);
-            if (!match) continue;
+            if (ms::Plain(it->second).View() != wanted) continue;
         }
         MSRecordObj r;
         r.table_ = table;

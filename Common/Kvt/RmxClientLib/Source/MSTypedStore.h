@@ -11,13 +11,13 @@
 // ".lock") keeps commits of several processes apart.
 //
 // Every failure throws TypedStoreException.  Records handed out belong to the caller, who
-// gives them back with freeRecord; field values live masked in memory and are wiped when a
-// record or the store goes.
+// gives them back with freeRecord; field values live masked in memory, and their plain copies
+// in buffers that are wiped when they go.
 #pragma once
 #include "TypedStoreException.h"
 
 #include <HxCrypt/SecData.h>
-#include <HxUtil/MemBlob.h>
+#include <HxUtil/SecretBytes.h>
 
 #include <cstdint>
 #include <map>
@@ -43,7 +43,7 @@ private:
     std::string table_;
     uint64_t id_ = 0; // 0 until the record is first written
     std::map<std::string, HxCrypt::CSecData> fields_;
-    std::map<std::string, HxUtil::CMemBlob> views_; // plain copies handed out, wiped on free
+    std::map<std::string, HxUtil::SecretBytes> views_; // plain copies handed out
 };
 
 class MSSchemaObj {

@@ -25,10 +25,10 @@ public:
         items[name].assign(key.Data(), key.Data() + key.Size());
         return true;
     }
-    bool get(const std::string& name, HxUtil::CMemBlob& key) override {
+    bool get(const std::string& name, HxUtil::SecretBytes& key) override {
         auto it = items.find(name);
         if (it == items.end()) return false;
-        key.Assign(it->second.data(), static_cast<uint32_t>(it->second.size()));
+        key.Assign(it->second.data(), it->second.size());
         return true;
     }
     void remove(const std::string& name) override { items.erase(name); }
