@@ -5,10 +5,13 @@
 #include <HxCrypt/DigestContext.h>
 #include <HxCrypt/SymmetricCipher.h>
 #include <HxUtil/SecretBlob.h>
+#include <osutil/AtomicFile.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +21,8 @@ namespace {
 
 constexpr char kDataMagic[4] = {'M', 'S', 'T', 'D'};
 constexpr char kIndexMagic[4] = {'M', 'S', 'T', 'I'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kSplitFormat = 1; // schemas in the index file, records in the data file
+constexpr uint32_t kFormat = 2;      // everything in the data file
 constexpr uint32_t kIVSize = 16;
 constexpr uint32_t kDigestSize = 32;
 
@@ -27,7 +31,7 @@ constexpr uint32_t kDigestSize = 32;
 }
 
 // Bytes in the files' big-endian layout, in a buffer that is wiped when it moves or goes.
-struct Bytes {
+struct Writer {
     HxUtil::SecretBytes v;
     void U8(uint8_t b) { v.push_back(b); }
     void U32(uint32_t x) {
@@ -74,13 +78,19 @@ public:
         uint32_t k = U32();
         return HxCrypt::CSecData(Take(k), k);
     }
-    bool AtEnd() const { return pos_ == n_; }
+    void End() const {
+        if (pos_ != n_) Throw(TypedStoreException::kDamaged);
+    }
 
 private:
     const uint8_t* p_;
     size_t n_;
     size_t pos_ = 0;
 };
+
+const uint8_t* Bytes(std::string_view s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 HxUtil::CMemBlob Digest(const HxCrypt::CSecData& key, const void* bytes, size_t n) {
     HxUtil::SecretBytes k = Plain(key);
@@ -97,62 +107,161 @@ bool SameDigest(const HxUtil::CMemBlob& a, const uint8_t* b) {
     return diff == 0;
 }
 
-// The file's bytes; a missing file is an empty one.
-void ReadFile(const std::string& path, Bytes& out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Throw(errno == ENOENT ? TypedStoreException::kDamaged : TypedStoreException::kIO);
-    uint8_t buf[8192];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            Throw(TypedStoreException::kIO);
-        }
-        if (n == 0) break;
-        out.Raw(buf, static_cast<size_t>(n));
-    }
-    close(fd);
+void AppendDigest(Writer& file, const StoreKeys& keys) {
+    HxUtil::CMemBlob d = Digest(keys.digest, file.v.data(), file.v.size());
+    file.Raw(d.Data(), d.Size());
 }
 
-// Checks the magic, version and digest of a file; answers a reader over its body.
-Reader Open(const Bytes& file, const char magic[4], const StoreKeys& keys) {
-    const auto& v = file.v;
-    if (v.size() < 8 + kDigestSize || std::memcmp(v.data(), magic, 4) != 0)
+// The file's bytes; nothing when it does not exist.  Any other failure to read it, or a file
+// that is not a plain file, is kIO.
+std::optional<std::string> ReadIfThere(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        Throw(TypedStoreException::kIO);
+    }
+    std::string bytes;
+    struct stat st;
+    int err = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    char buf[8192];
+    while (!err) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    if (close(fd) != 0 && !err) err = errno;
+    if (err) Throw(TypedStoreException::kIO);
+    return bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::optional<std::string> bytes = ReadIfThere(path);
+    if (!bytes) Throw(TypedStoreException::kIO);
+    return std::move(*bytes);
+}
+
+void Replace(const std::string& path, std::string_view bytes) {
+    if (osutil::ReplaceFile(path, bytes, 0600) != 0) Throw(TypedStoreException::kIO);
+}
+
+// The format a file's header names; 0 when it has not the magic.
+uint32_t FormatOf(std::string_view file, const char magic[4]) {
+    if (file.size() < 8 || std::memcmp(file.data(), magic, 4) != 0) return 0;
+    return Reader(Bytes(file) + 4, 4).U32();
+}
+
+// Checks the magic, the digest and the format of a file; answers a reader over its body.
+Reader Open(std::string_view file, const char magic[4], uint32_t format, const StoreKeys& keys) {
+    if (file.size() < 8 + kDigestSize || std::memcmp(file.data(), magic, 4) != 0)
         Throw(TypedStoreException::kDamaged);
-    size_t body = v.size() - kDigestSize;
-    if (!SameDigest(Digest(keys.digest, v.data(), body), v.data() + body))
+    size_t body = file.size() - kDigestSize;
+    if (!SameDigest(Digest(keys.digest, file.data(), body), Bytes(file) + body))
         Throw(TypedStoreException::kBadKey);
-    Reader r(v.data() + 4, body - 4);
-    if (r.U32() != kVersion) Throw(TypedStoreException::kDamaged);
+    Reader r(Bytes(file) + 8, body - 8);
+    if (FormatOf(file, magic) != format) Throw(TypedStoreException::kDamaged);
     return r;
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) Throw(TypedStoreException::kIO);
-    size_t done = 0;
-    while (done < bytes.v.size()) {
-        ssize_t n = write(fd, bytes.v.data() + done, bytes.v.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            close(fd);
-            unlink(path.c_str());
-            Throw(TypedStoreException::kIO);
-        }
-        done += static_cast<size_t>(n);
+// The records' plain bytes of a data file's body (IV, length, cipher text).
+HxUtil::SecretBytes Decrypt(Reader& file, const StoreKeys& keys) {
+    const uint8_t* iv = file.Take(kIVSize);
+    uint32_t length = file.U32();
+    const uint8_t* cipher = file.Take(length);
+    file.End();
+    HxUtil::SecretBytes key = Plain(keys.encryption);
+    try {
+        HxCrypt::CAlgorithmID aes(HxCrypt::AES256CBCParams(HxUtil::CConstMem(iv, kIVSize), true));
+        return HxUtil::TakeSecret(HxCrypt::decryptData(
+            aes, HxCrypt::CSymmetricKey(HxUtil::MemOf(key)), HxUtil::CConstMem(cipher, length)));
+    } catch (...) {
+        Throw(TypedStoreException::kDamaged);
     }
-    if (fsync(fd) != 0) {
-        close(fd);
-        unlink(path.c_str());
-        Throw(TypedStoreException::kIO);
-    }
-    close(fd);
 }
 
-void AppendDigest(Bytes& file, const StoreKeys& keys) {
-    HxUtil::CMemBlob d = Digest(keys.digest, file.v.data(), file.v.size());
-    file.Raw(d.Data(), d.Size());
+MSSchemaObj::Field ReadField(Reader& r) {
+    MSSchemaObj::Field field;
+    field.name = r.Str();
+    field.type = static_cast<int32_t>(r.U32());
+    field.indexed = r.U8() != 0;
+    field.unique = r.U8() != 0;
+    return field;
+}
+
+void ReadRecords(Reader& r, TableImage& table) {
+    for (uint32_t n = r.U32(); n > 0; --n) {
+        auto [it, fresh] = table.records.try_emplace(r.U64());
+        if (!fresh) Throw(TypedStoreException::kDamaged);
+        for (uint32_t f = r.U32(); f > 0; --f) {
+            std::string name = r.Str();
+            it->second[name] = r.Secret();
+        }
+    }
+}
+
+// Format 1: the schemas, the generation and the next identifier in the index file; the
+// generation again, and the records, in the data file.
+StoreImage DecodeSplit(std::string_view data, std::string_view index, const StoreKeys& keys) {
+    StoreImage image;
+    image.format = kSplitFormat;
+    Reader ir = Open(index, kIndexMagic, kSplitFormat, keys);
+    image.generation = ir.U64();
+    image.nextId = ir.U64();
+    for (uint32_t t = ir.U32(); t > 0; --t) {
+        TableImage& table = image.tables[ir.Str()];
+        for (uint32_t f = ir.U32(); f > 0; --f)
+            table.fields.push_back(ReadField(ir));
+    }
+    ir.End();
+
+    Reader dr = Open(data, kDataMagic, kSplitFormat, keys);
+    HxUtil::SecretBytes body = Decrypt(dr, keys);
+    Reader r(body.data(), body.size());
+    if (r.U64() != image.generation) Throw(TypedStoreException::kDamaged); // files of two commits
+    for (uint32_t t = r.U32(); t > 0; --t) {
+        auto it = image.tables.find(r.Str());
+        if (it == image.tables.end()) Throw(TypedStoreException::kDamaged);
+        ReadRecords(r, it->second);
+    }
+    r.End();
+    return image;
+}
+
+// Format 2: the generation, the next identifier, and each table with its schema and records.
+StoreImage Decode(std::string_view data, const StoreKeys& keys) {
+    StoreImage image;
+    image.format = kFormat;
+    Reader dr = Open(data, kDataMagic, kFormat, keys);
+    HxUtil::SecretBytes body = Decrypt(dr, keys);
+    Reader r(body.data(), body.size());
+    image.generation = r.U64();
+    image.nextId = r.U64();
+    for (uint32_t t = r.U32(); t > 0; --t) {
+        auto [it, fresh] = image.tables.try_emplace(r.Str());
+        if (!fresh) Throw(TypedStoreException::kDamaged);
+        for (uint32_t f = r.U32(); f > 0; --f)
+            it->second.fields.push_back(ReadField(r));
+        ReadRecords(r, it->second);
+    }
+    r.End();
+    return image;
+}
+
+std::string_view IndexMark() {
+    static constexpr char mark[8] = {'M', 'S', 'T', 'I', 0, 0, 0, char(kFormat)};
+    return std::string_view(mark, sizeof mark);
+}
+
+bool Present(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return true;
+    if (errno != ENOENT) Throw(TypedStoreException::kIO);
+    return false;
+}
+
+void Unlink(const std::string& path) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) Throw(TypedStoreException::kIO);
 }
 
 } // namespace
@@ -193,82 +302,26 @@ FileStamp StampOf(const std::string& path) {
 }
 
 StoreImage ReadImage(const std::string& path, const StoreKeys& keys) {
-    StoreImage image;
-    Bytes index;
-    ReadFile(IndexPath(path), index);
-    Reader ir = Open(index, kIndexMagic, keys);
-    image.generation = ir.U64();
-    image.nextId = ir.U64();
-    for (uint32_t t = ir.U32(); t > 0; --t) {
-        TableImage& table = image.tables[ir.Str()];
-        for (uint32_t f = ir.U32(); f > 0; --f) {
-            MSSchemaObj::Field field;
-            field.name = ir.Str();
-            field.type = static_cast<int32_t>(ir.U32());
-            field.indexed = ir.U8() != 0;
-            field.unique = ir.U8() != 0;
-            table.fields.push_back(field);
-        }
-    }
-    if (!ir.AtEnd()) Throw(TypedStoreException::kDamaged);
-
-    Bytes data;
-    ReadFile(path, data);
-    Reader dr = Open(data, kDataMagic, keys);
-    const uint8_t* iv = dr.Take(kIVSize);
-    uint32_t length = dr.U32();
-    const uint8_t* cipher = dr.Take(length);
-    if (!dr.AtEnd()) Throw(TypedStoreException::kDamaged);
-    HxUtil::SecretBytes key = Plain(keys.encryption);
-    HxUtil::SecretBytes body;
-    try {
-        HxCrypt::CAlgorithmID aes(HxCrypt::AES256CBCParams(HxUtil::CConstMem(iv, kIVSize), true));
-        body = HxUtil::TakeSecret(HxCrypt::decryptData(
-            aes, HxCrypt::CSymmetricKey(HxUtil::MemOf(key)), HxUtil::CConstMem(cipher, length)));
-    } catch (...) {
-        Throw(TypedStoreException::kDamaged);
-    }
-    Reader r(body.data(), body.size());
-    if (r.U64() != image.generation) Throw(TypedStoreException::kDamaged); // files of two commits
-    for (uint32_t t = r.U32(); t > 0; --t) {
-        auto it = image.tables.find(r.Str());
-        if (it == image.tables.end()) Throw(TypedStoreException::kDamaged);
-        for (uint32_t n = r.U32(); n > 0; --n) {
-            Fields& fields = it->second.records[r.U64()];
-            for (uint32_t f = r.U32(); f > 0; --f) {
-                std::string name = r.Str();
-                fields[name] = r.Secret();
-            }
-        }
-    }
-    if (!r.AtEnd()) Throw(TypedStoreException::kDamaged);
-    return image;
+    std::string data = ReadFile(path);
+    if (FormatOf(data, kDataMagic) == kSplitFormat)
+        return DecodeSplit(data, ReadFile(IndexPath(path)), keys);
+    return Decode(data, keys);
 }
 
-void WriteImage(const std::string& path, const StoreKeys& keys, const StoreImage& image) {
-    Bytes index;
-    index.Raw(kIndexMagic, 4);
-    index.U32(kVersion);
-    index.U64(image.generation);
-    index.U64(image.nextId);
-    index.U32(static_cast<uint32_t>(image.tables.size()));
-    for (auto& [name, table] : image.tables) {
-        index.Str(name);
-        index.U32(static_cast<uint32_t>(table.fields.size()));
-        for (auto& f : table.fields) {
-            index.Str(f.name);
-            index.U32(static_cast<uint32_t>(f.type));
-            index.U8(f.indexed);
-            index.U8(f.unique);
-        }
-    }
-    AppendDigest(index, keys);
-
-    Bytes body;
+void WriteImage(const std::string& path, const StoreKeys& keys, StoreImage& image) {
+    Writer body;
     body.U64(image.generation);
+    body.U64(image.nextId);
     body.U32(static_cast<uint32_t>(image.tables.size()));
     for (auto& [name, table] : image.tables) {
         body.Str(name);
+        body.U32(static_cast<uint32_t>(table.fields.size()));
+        for (auto& f : table.fields) {
+            body.Str(f.name);
+            body.U32(static_cast<uint32_t>(f.type));
+            body.U8(f.indexed);
+            body.U8(f.unique);
+        }
         body.U32(static_cast<uint32_t>(table.records.size()));
         for (auto& [id, fields] : table.records) {
             body.U64(id);
@@ -291,27 +344,57 @@ void WriteImage(const std::string& path, const StoreKeys& keys, const StoreImage
     } catch (...) {
         Throw(TypedStoreException::kIO);
     }
-    Bytes data;
+    Writer data;
     data.Raw(kDataMagic, 4);
-    data.U32(kVersion);
+    data.U32(kFormat);
     data.Raw(iv.Data(), iv.Size());
     data.Blob(cipher.Data(), cipher.Size());
     AppendDigest(data, keys);
 
-    const std::string dataTmp = path + ".tmp", indexTmp = IndexPath(path) + ".tmp";
-    WriteFile(dataTmp, data);
-    try {
-        WriteFile(indexTmp, index);
-    } catch (...) {
-        unlink(dataTmp.c_str());
-        throw;
-    }
-    if (rename(dataTmp.c_str(), path.c_str()) != 0 ||
-        rename(indexTmp.c_str(), IndexPath(path).c_str()) != 0) {
-        unlink(dataTmp.c_str());
-        unlink(indexTmp.c_str());
+    // A new store's index file is marked first: until its data file is in place there is no
+    // store.  The first commit of an earlier-format store marks it after the data file; when
+    // that fails the commit stands, and the next opening marks it.
+    const bool created = image.format == 0;
+    if (created) Replace(IndexPath(path), IndexMark());
+    Replace(path, data.v.View()); // the commit
+    if (created || image.format == kFormat ||
+        osutil::ReplaceFile(IndexPath(path), IndexMark(), 0600) == 0)
+        image.format = kFormat;
+}
+
+void Recover(const std::string& path, const StoreKeys& keys) {
+    const std::string index = IndexPath(path);
+    if (osutil::RemoveLeftovers(path) != 0 || osutil::RemoveLeftovers(index) != 0)
         Throw(TypedStoreException::kIO);
+
+    // The format-1 writer wrote "<file>.tmp" for both files, then renamed the data file and
+    // then the index file.
+    const std::string dataTemp = path + ".tmp", indexTemp = index + ".tmp";
+    bool renamed = false;
+    if (Present(dataTemp)) { // neither was renamed
+        Unlink(dataTemp);
+        Unlink(indexTemp);
+        renamed = true;
+    } else if (std::optional<std::string> next = ReadIfThere(indexTemp)) {
+        bool belongs = false; // the index of the data file now in place
+        if (std::optional<std::string> data = ReadIfThere(path)) {
+            try {
+                DecodeSplit(*data, *next, keys);
+                belongs = true;
+            } catch (const TypedStoreException& e) {
+                if (e.getErrorCode() == TypedStoreException::kIO) throw;
+            }
+        }
+        if (belongs && rename(indexTemp.c_str(), index.c_str()) != 0)
+            Throw(TypedStoreException::kIO);
+        if (!belongs) Unlink(indexTemp);
+        renamed = true;
     }
+    if (renamed && osutil::SyncFolder(osutil::FolderOf(path)) != 0) Throw(TypedStoreException::kIO);
+
+    std::optional<std::string> data = ReadIfThere(path);
+    if (data && FormatOf(*data, kDataMagic) == kFormat && ReadIfThere(index) != IndexMark())
+        Replace(index, IndexMark());
 }
 
 FileLock::FileLock(const std::string& path, bool exclusive) {
@@ -325,7 +408,7 @@ FileLock::FileLock(const std::string& path, bool exclusive) {
 }
 
 FileLock::~FileLock() {
-    close(fd_);
+    close(fd_); // a lock file's descriptor: its close has nothing to flush
 }
 
 } // namespace ms

@@ -4,10 +4,13 @@
 #include "MSStoreFile.h"
 
 #include <HxUtil/SecretBlob.h>
+#include <osutil/AtomicFile.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
+#include <unistd.h>
 
 struct MSTypedStoreObj::Impl {
     std::string path;
@@ -63,10 +66,11 @@ MSKeyItemStore& KeyItems() {
     return *k;
 }
 
+// Opens for reading without waiting (a pipe in the file's place has no writer).
 bool Readable(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
-    std::fclose(f);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
     return true;
 }
 
@@ -119,7 +123,8 @@ MSTypedStoreObj* MSTypedStoreObj::openStore(const char* path) {
     impl->path = path;
     impl->keys = ms::DeriveKeys(HxUtil::MemOf(key));
     {
-        ms::FileLock lock(path, false);
+        ms::FileLock lock(path, true);
+        ms::Recover(path, impl->keys);
         impl->stamp = ms::StampOf(path);
         impl->image = ms::ReadImage(path, impl->keys);
     }
@@ -148,16 +153,18 @@ void MSTypedStoreObj::moveAside(const char* path, const char* suffix) {
         throw TypedStoreException(TypedStoreException::kBadArgument);
     const std::string from = path, to = from + suffix;
     ms::FileLock lock(from, true);
+    // The key goes first: files moved without it would not open again.
+    MSKeyItemStore& items = KeyItems();
+    HxUtil::SecretBytes key;
+    bool keyed = items.get(ms::KeyItemName(from), key);
+    if (keyed && !items.put(ms::KeyItemName(to), HxUtil::MemOf(key)))
+        throw TypedStoreException(TypedStoreException::kBadKey);
     for (auto [a, b] : {std::pair{from, to}, std::pair{ms::IndexPath(from), ms::IndexPath(to)}})
         if (Readable(a) && std::rename(a.c_str(), b.c_str()) != 0)
             throw TypedStoreException(TypedStoreException::kIO);
-    MSKeyItemStore& items = KeyItems();
-    HxUtil::SecretBytes key;
-    if (items.get(ms::KeyItemName(from), key)) {
-        bool kept = items.put(ms::KeyItemName(to), HxUtil::MemOf(key));
-        if (!kept) throw TypedStoreException(TypedStoreException::kBadKey);
-        items.remove(ms::KeyItemName(from));
-    }
+    if (osutil::SyncFolder(osutil::FolderOf(from)) != 0)
+        throw TypedStoreException(TypedStoreException::kIO);
+    if (keyed) items.remove(ms::KeyItemName(from));
 }
 
 void MSTypedStoreObj::commit(MSTypedStoreObj* store, MSCommitSetObj* set) {

@@ -3,16 +3,19 @@
 //
 // A store lives in two files, the data file at the store's path and its index file (the path
 // followed by "i"); the key that protects it is a key item of the engine (MSKeyItem.h) named
-// after the path followed by "k".  Records are encrypted (AES-256-CBC) and both files carry a
-// keyed digest (HMAC-SHA-256) under keys derived from the key item, so a file that was changed,
-// cut short or paired with another store's file does not open.  Files are created 0600 and
-// every commit writes both through temporary files and renames.  A store reads its files again
-// when another process has committed since; a lock file beside them (the path followed by
-// ".lock") keeps commits of several processes apart.
+// after the path followed by "k".  Records are encrypted (AES-256-CBC) under a keyed digest
+// (HMAC-SHA-256), with keys derived from the key item, so a file that was changed or cut
+// short does not open.  Files are created 0600; a commit replaces the data file, which holds
+// the whole store, with one rename (MSStoreFile.h), so a crash at any moment leaves the store
+// of the commit before or of the commit itself, and opening finishes or undoes what a commit
+// cut short left.  A store reads its files again when another process has committed since; a
+// lock file beside them (the path followed by ".lock") keeps commits of several processes
+// apart.
 //
-// Every failure throws TypedStoreException.  Records handed out belong to the caller, who
-// gives them back with freeRecord; field values live masked in memory, and their plain copies
-// in buffers that are wiped when they go.
+// Every failure throws TypedStoreException: kIO when a file cannot be read or written, kDamaged
+// or kBadKey only when what was read is not the store.  Records handed out belong to the
+// caller, who gives them back with freeRecord; field values live masked in memory, and their
+// plain copies in buffers that are wiped when they go.
 #pragma once
 #include "TypedStoreException.h"
 
@@ -86,15 +89,17 @@ private:
 
 class MSTypedStoreObj {
 public:
-    // Both store files exist at the path; nothing is created.
+    // Both store files exist at the path (each opens for reading); nothing is created.
     static bool exists(const char* path);
-    // Opens the existing store; the caller owns it.
+    // Opens the existing store, after finishing or undoing a commit that was cut short; the
+    // caller owns it.
     static MSTypedStoreObj* openStore(const char* path);
     // Gives the key to the key item of the path and creates an empty store there; null when
     // the key store refuses the item.
     static MSTypedStoreObj* checkKeyItem(const char* path, const char* key);
-    // Renames both store files to the path followed by suffix, and moves the key item along,
-    // so that the store can be opened there later; missing files are skipped.
+    // Renames both store files to the path followed by suffix, and moves the key item along
+    // (copied before the files move, removed after), so that the store can be opened there
+    // later; missing files are skipped.
     static void moveAside(const char* path, const char* suffix);
     // Applies the set's writes and deletions in one step.
     static void commit(MSTypedStoreObj* store, MSCommitSetObj* set);

@@ -5,7 +5,7 @@
 class TypedStoreException {
 public:
     enum Code : int32_t {
-        kIO = 501,          // a store file cannot be read or written
+        kIO = 501,          // a store file cannot be read or written (says nothing of its content)
         kNoSuchIndex = 502, // the field is not indexed, or the range kind is unknown
         kBadKey = 503,      // no key item, or the key does not open the store
         kDamaged = 504,     // the store files are not a store, or do not belong together

@@ -1,4 +1,5 @@
-// The typed record store: tables, indexed lookups, commits, the two files and their keys.
+// The typed record store: tables, indexed lookups, commits, the two files and their keys;
+// stores of the earlier format, commits cut short, and files that cannot be read.
 #include "MSKeyItem.h"
 #include "MSTypedStore.h"
 
@@ -6,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +52,12 @@ void Spit(const fs::path& p, const std::string& s) {
     out << s;
 }
 
+// A file of testdata/.
+std::string Fixture(const char* name) {
+    std::string here = __FILE__;
+    return Slurp(here.substr(0, here.rfind('/')) + "/testdata/" + name);
+}
+
 int32_t CodeOf(auto&& f) {
     try {
         f();
@@ -61,7 +71,7 @@ class TypedStore : public ::testing::Test {
 protected:
     void SetUp() override {
         tarv::testing::BootHost();
-        dir = fs::temp_directory_path() / ("tarv-h9-store-" + std::to_string(getpid()));
+        dir = fs::temp_directory_path() / ("tarv-typed-store-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = (dir / "s.dat").string();
@@ -92,6 +102,32 @@ protected:
         set.addWrite(r, 1);
         s.freeRecord(r);
         MSTypedStoreObj::commit(&s, &set);
+    }
+    // Every record as id -> "user:pwd".
+    std::map<std::string, std::string> Entries(MSTypedStoreObj& s) {
+        std::map<std::string, std::string> entries;
+        for (MSTypedIteratorObj it(&s, "records", nullptr, kMSRangeAll, nullptr); !it.isDone();
+             it.advance()) {
+            MSRecordObj* r = it.getRecord();
+            uint32_t n = 0;
+            auto* pwd = static_cast<const char*>(s.getBlobField(r, "pwd", &n));
+            entries[s.getStringField(r, "id")] =
+                std::string(s.getStringField(r, "user")) + ":" + std::string(pwd, n);
+            s.freeRecord(r);
+        }
+        return entries;
+    }
+    std::map<std::string, std::string> Reopened() {
+        std::unique_ptr<MSTypedStoreObj> s(MSTypedStoreObj::openStore(path.c_str()));
+        return Entries(*s);
+    }
+    // The names in the store's folder, but for the lock file.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir))
+            if (e.path().filename() != "s.dat.lock") names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     std::vector<std::string> Ids(MSTypedStoreObj& s, const char* index, int32_t range,
                                  const char* key) {
@@ -173,35 +209,40 @@ TEST_F(TypedStore, MisuseAndUniqueValuesAreRefusedWithTheirCodes) {
     EXPECT_FALSE(MSTypedStoreObj::exists((dir / "t.dat").c_str()));
 }
 
-TEST_F(TypedStore, ChangedOrMismatchedFilesDoNotOpen) {
+TEST_F(TypedStore, ChangedFilesDoNotOpen) {
     auto s = Create();
     Put(*s, "A", "alice", "x");
-    const std::string oldIndex = Slurp(path + "i"), oldData = Slurp(path);
     Put(*s, "B", "bob", "y");
     const std::string data = Slurp(path), index = Slurp(path + "i");
     s.reset();
+    EXPECT_EQ(index, std::string("MSTI\0\0\0\2", 8)); // the whole store is in the data file
+    const std::string other = (dir / "o.dat").string();
+    delete MSTypedStoreObj::checkKeyItem(other.c_str(), "FFEEDDCCBBAA99887766554433221100");
 
     struct Case {
         const char* what;
-        std::string data, index;
+        std::string data;
         int32_t code;
     } cases[] = {
         {"a byte of the data changed", std::string(data).replace(40, 1, 1, char(data[40] ^ 1)),
-         index, TypedStoreException::kBadKey},
-        {"the data cut short", data.substr(0, data.size() - 5), index,
          TypedStoreException::kBadKey},
-        {"the index of an earlier commit", data, oldIndex, TypedStoreException::kDamaged},
-        {"the data of an earlier commit", oldData, index, TypedStoreException::kDamaged},
-        {"not a store", "hello", index, TypedStoreException::kDamaged},
+        {"the data cut short", data.substr(0, data.size() - 5), TypedStoreException::kBadKey},
+        {"another store's data", Slurp(other), TypedStoreException::kBadKey},
+        {"the format changed to the earlier one", std::string(data).replace(7, 1, 1, '\1'),
+         TypedStoreException::kDamaged},
+        {"not a store", "hello", TypedStoreException::kDamaged},
+        {"empty", "", TypedStoreException::kDamaged},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         Spit(path, c.data);
-        Spit(path + "i", c.index);
         EXPECT_EQ(CodeOf([&] { delete MSTypedStoreObj::openStore(path.c_str()); }), c.code);
     }
     Spit(path, data);
-    Spit(path + "i", index);
+    // The index file carries only its mark: a changed one is written again.
+    Spit(path + "i", "MSTI\0\0\0\1");
+    EXPECT_EQ(Reopened().size(), 2u);
+    EXPECT_EQ(Slurp(path + "i"), index);
     keys.items.clear();
     EXPECT_EQ(CodeOf([&] { delete MSTypedStoreObj::openStore(path.c_str()); }),
               TypedStoreException::kBadKey);
@@ -217,6 +258,175 @@ TEST_F(TypedStore, MovedAsideTheStoreStillOpensUnderItsNewName) {
     const std::string aside = path + ".aside";
     std::unique_ptr<MSTypedStoreObj> moved(MSTypedStoreObj::openStore(aside.c_str()));
     EXPECT_EQ(Ids(*moved, "user", kMSRangeEqual, "alice"), (std::vector<std::string>{"A"}));
+}
+
+// Stores written by the earlier format (made by make-v1-store.sh): schemas and generation in the
+// index file, records in the data file, renamed one after the other.
+class EarlierFormat : public TypedStore {
+protected:
+    void SetUp() override {
+        TypedStore::SetUp();
+        const std::string key = "00112233445566778899AABBCCDDEEFF";
+        keys.items[path + "k"].assign(key.begin(), key.end());
+    }
+    const std::string data = Fixture("v1-store.dat"), index = Fixture("v1-store.dati");
+    const std::string earlierData = Fixture("v1-store-earlier.dat"),
+                      earlierIndex = Fixture("v1-store-earlier.dati");
+    const std::map<std::string, std::string> one{{"A", std::string("alice:first\0secret", 18)}};
+    const std::map<std::string, std::string> two{{"A", std::string("alice:first\0secret", 18)},
+                                                 {"B", "bob:second secret"}};
+};
+
+TEST_F(EarlierFormat, OpensAsItIsAndItsFirstCommitWritesTheCurrentFormat) {
+    Spit(path, data);
+    Spit(path + "i", index);
+    std::unique_ptr<MSTypedStoreObj> s(MSTypedStoreObj::openStore(path.c_str()));
+    EXPECT_EQ(Entries(*s), two);
+    EXPECT_EQ(Slurp(path), data); // opening changes nothing
+    EXPECT_EQ(Slurp(path + "i"), index);
+    EXPECT_EQ(CodeOf([&] { Put(*s, "C", "carol", "x"); }), 0);
+    EXPECT_EQ(CodeOf([&] { Put(*s, "A", "dave", "y"); }), TypedStoreException::kDuplicate);
+    s.reset();
+    EXPECT_EQ(Slurp(path).substr(0, 8), std::string("MSTD\0\0\0\2", 8));
+    EXPECT_EQ(Slurp(path + "i"), std::string("MSTI\0\0\0\2", 8));
+    auto want = two;
+    want["C"] = "carol:x";
+    EXPECT_EQ(Reopened(), want);
+}
+
+// Each state the earlier writer could leave when it was killed: "<file>.tmp" written for both
+// files, then the data file renamed, then the index file.
+TEST_F(EarlierFormat, ItsCommitsCutShortAreFinishedOrUndoneAtOpening) {
+    struct Case {
+        const char* what;
+        std::string data, index, dataTemp, indexTemp; // "-": no such file
+        std::map<std::string, std::string> entries;
+        std::string indexAfter;
+    } cases[] = {
+        {"killed while writing the data's temporary file", earlierData, earlierIndex,
+         data.substr(0, 50), "-", one, earlierIndex},
+        {"killed while writing the index's temporary file", earlierData, earlierIndex, data,
+         index.substr(0, 30), one, earlierIndex},
+        {"killed before the first rename", earlierData, earlierIndex, data, index, one,
+         earlierIndex},
+        {"killed between the renames", data, earlierIndex, "-", index, two, index},
+        {"an index's temporary file of another commit", data, index, "-", earlierIndex, two, index},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spit(path, c.data);
+        Spit(path + "i", c.index);
+        if (c.dataTemp != "-") Spit(path + ".tmp", c.dataTemp);
+        if (c.indexTemp != "-") Spit(path + "i.tmp", c.indexTemp);
+        EXPECT_EQ(Reopened(), c.entries);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"s.dat", "s.dati"}));
+        EXPECT_EQ(Slurp(path + "i"), c.indexAfter);
+    }
+}
+
+TEST_F(EarlierFormat, FilesOfTwoCommitsDoNotOpen) {
+    struct Case {
+        const char* what;
+        std::string data, index;
+    } cases[] = {
+        {"the index of an earlier commit", data, earlierIndex},
+        {"the data of an earlier commit", earlierData, index},
+        {"the index file of the current format", data, std::string("MSTI\0\0\0\2", 8)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spit(path, c.data);
+        Spit(path + "i", c.index);
+        EXPECT_EQ(CodeOf([&] { delete MSTypedStoreObj::openStore(path.c_str()); }),
+                  TypedStoreException::kDamaged);
+        EXPECT_EQ(Slurp(path), c.data); // nothing was changed
+        EXPECT_EQ(Slurp(path + "i"), c.index);
+    }
+}
+
+// Each state a commit can leave when it is killed: the data file's temporary file partly or
+// wholly written and not renamed; an earlier-format store's data file replaced before its
+// index file was marked; a new store's index file marked before its data file was written.
+TEST_F(TypedStore, CommitsCutShortAreFinishedOrUndoneAtOpening) {
+    auto s = Create();
+    Put(*s, "A", "alice", "x");
+    const std::string before = Slurp(path), mark = Slurp(path + "i");
+    Put(*s, "B", "bob", "y");
+    const std::string after = Slurp(path);
+    s.reset();
+    const std::map<std::string, std::string> one{{"A", "alice:x"}};
+    struct Case {
+        const char* what;
+        std::string data, index, temp, tempName;
+        std::map<std::string, std::string> entries;
+    } cases[] = {
+        {"the data's temporary file written in part", before, mark, after.substr(0, 60),
+         ".s.dat.new-Ab12Cd", one},
+        {"the data's temporary file written whole", before, mark, after, ".s.dat.new-Ab12Cd", one},
+        {"an empty temporary file", before, mark, "", ".s.dat.new-000000", one},
+        {"the index's temporary file", before, mark, mark, ".s.dati.new-Zz99Yy", one},
+        {"the data renamed, the index of the earlier format", before, Fixture("v1-store.dati"), "-",
+         "", one},
+        {"the index file lost", before, "-", "-", "", one},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spit(path, c.data);
+        fs::remove(path + "i");
+        if (c.index != "-") Spit(path + "i", c.index);
+        if (c.temp != "-") Spit(dir / c.tempName, c.temp);
+        EXPECT_EQ(Reopened(), c.entries);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"s.dat", "s.dati"}));
+        EXPECT_EQ(Slurp(path + "i"), mark);
+        EXPECT_TRUE(MSTypedStoreObj::exists(path.c_str()));
+    }
+    fs::remove(path);
+    EXPECT_FALSE(MSTypedStoreObj::exists(path.c_str())); // no store yet: it is made again
+    EXPECT_EQ(CodeOf([&] { delete MSTypedStoreObj::openStore(path.c_str()); }),
+              TypedStoreException::kIO);
+    auto again = Create();
+    Put(*again, "Z", "zoe", "z");
+    again.reset();
+    EXPECT_EQ(Reopened(), (std::map<std::string, std::string>{{"Z", "zoe:z"}}));
+}
+
+// A file that cannot be read is an I/O failure, whatever stands in its place: never a damaged
+// store, and nothing is changed.
+TEST_F(TypedStore, FilesThatCannotBeReadAreAnIOFailure) {
+    auto s = Create();
+    Put(*s, "A", "alice", "x");
+    s.reset();
+    const std::string saved = (dir / "saved").string();
+    fs::rename(path, saved);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directory(path); }},
+        {"a pipe without a writer", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a file whose reading fails (EIO)", [&] { fs::create_symlink("/proc/self/mem", path); }},
+        {"a link to itself", [&] { fs::create_symlink(path, path); }},
+        {"nothing", [] {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_EQ(CodeOf([&] { delete MSTypedStoreObj::openStore(path.c_str()); }),
+                  TypedStoreException::kIO);
+        fs::remove(path);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"s.dati", "saved"}));
+    }
+    fs::rename(saved, path);
+    EXPECT_EQ(Reopened(), (std::map<std::string, std::string>{{"A", "alice:x"}}));
+
+    // The index file of an earlier-format store, in the same way.
+    const std::string key = "00112233445566778899AABBCCDDEEFF";
+    keys.items[path + "k"].assign(key.begin(), key.end());
+    Spit(path, Fixture("v1-store.dat"));
+    fs::remove(path + "i");
+    fs::create_directory(path + "i");
+    EXPECT_EQ(CodeOf([&] { delete MSTypedStoreObj::openStore(path.c_str()); }),
+              TypedStoreException::kIO);
 }
 
 } // namespace
