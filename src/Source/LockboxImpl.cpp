@@ -50,6 +50,13 @@ void SetFields(MSTypedStoreObj& store, MSRecordObj* record, const CHxText& user,
     store.setBlobField(record, "pwd", secret.data(), static_cast<uint32_t>(secret.size()));
 }
 
+// The store's content is not a lockbox: only then is it moved aside.  A file error says
+// nothing of the content.
+bool ShowsDamage(int32_t code) {
+    return code == TypedStoreException::kDamaged || code == TypedStoreException::kBadKey ||
+           code == TypedStoreException::kNoSuchTable || code == TypedStoreException::kNoSuchIndex;
+}
+
 // A text password: its UTF-8 bytes and two zero bytes.
 HxUtil::SecretBytes TextSecret(const HxUtil::IConstText& password) {
     HxUtil::SecretBytes secret = HxUtil::TakeSecret(HxUtil::ToBytes(password, 12), 2);
@@ -152,10 +159,15 @@ void CPasswordLockboxImpl::Open() {
         store_.reset(MSTypedStoreObj::openStore(path_.c_str()));
         MSTypedIteratorObj byUser(store_.get(), kTable, "user", kMSRangeEqual, "");
         MSTypedIteratorObj byId(store_.get(), kTable, "id", kMSRangeEqual, "");
+        return;
+    } catch (const TypedStoreException& e) {
+        store_.reset();
+        if (!ShowsDamage(e.getErrorCode())) throw; // unread files stay as they are
     } catch (...) {
         store_.reset();
+        throw;
     }
-    if (!store_) MoveAside();
+    MoveAside();
     Create();
 }
 

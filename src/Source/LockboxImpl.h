@@ -1,9 +1,10 @@
 // The lockbox over the rights-management client's typed record store: one table "records" of
 // entries {"id", "user", "pwd"}.  Nothing is read until an operation needs the store; reading
-// and changing entries never creates it, adding does.  A store that exists but cannot be opened
-// is not thrown away: its files (and its key) are moved aside under a name that tells when, the
-// user is told, and only then does a new, empty store start.  Secrets pass through wiped
-// buffers.
+// and changing entries never creates it, adding does.  A store whose content proves unusable
+// (its files fail their checks, its key is gone, or it lacks the table or an index) is not
+// thrown away: its files (and its key) are moved aside under a name that tells when, the user
+// is told, and only then does a new, empty store start.  A store that cannot be read (a file
+// error) stays where it is, and the operation fails.  Secrets pass through wiped buffers.
 #pragma once
 #include "Lockbox.h"
 

@@ -1,20 +1,29 @@
 // The password lockbox: entries added, found, updated, listed and removed, in one process and
-// across processes; nothing of a password in the clear in the profile; an unreadable store
-// kept aside.
+// across processes; nothing of a password in the clear in the profile; a damaged store kept
+// aside, a store that cannot be read left as it is; a writer killed at any moment.
 #include "LifecycleSupport.h"
 
+#include "Errors.h"
 #include "LockboxImpl.h"
 
 #include <MSKeyItem.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -176,6 +185,185 @@ TEST_F(Lockbox, AStoreWhoseKeyIsGoneIsKeptAsideWithItsFiles) {
     box->AddEntry(next, Text("alice"), HxUtil::CText("pw2"));
     EXPECT_EQ(Ids(*box, Text("alice")), (std::vector<std::string>{next}));
     EXPECT_TRUE(fs::exists(box->MovedAside()));
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(Lockbox, AStoreThatCannotBeReadStaysAsItIsAndTheFailurePasses) {
+    std::string id;
+    box->AddEntry(id, Text("alice"), HxUtil::CText("kept-password"));
+    box.reset();
+    const fs::path data = Security() / "lb.dat", saved = Security() / "saved";
+    const std::vector<std::string> files = Names(Security());
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a folder in the data file's place", [&] { fs::create_directory(data); }},
+        {"a data file whose reading fails (EIO)",
+         [&] { fs::create_symlink("/proc/self/mem", data); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::rename(data, saved);
+        c.make();
+        CPasswordLockboxImpl lockbox;
+        CHxText user;
+        HxCrypt::CSecData secret;
+        EXPECT_THROW(lockbox.GetEntry(id.c_str(), user, secret), general_error);
+        std::string other;
+        EXPECT_THROW(lockbox.AddEntry(other, Text("bob"), HxUtil::CText("pw")), general_error);
+        EXPECT_TRUE(lockbox.MovedAside().empty());
+        EXPECT_TRUE(AlertTexts().empty());
+        fs::remove(data);
+        fs::rename(saved, data);
+        EXPECT_EQ(Names(Security()), files); // nothing moved, nothing made
+        // Once the file reads again, the same lockbox finds the entry.
+        ASSERT_TRUE(lockbox.GetEntry(id.c_str(), user, secret));
+        EXPECT_EQ(Bytes(secret), std::string("kept-password\0\0", 15));
+    }
+}
+
+// What a writer process logs: "A <password>" before adding, "a <id>" once added, "U <id>
+// <password>" before updating, "u" once updated.
+struct WriterLog {
+    std::map<std::string, std::string> done; // id -> password
+    std::optional<std::string> adding;       // the password of an add not known to be done
+    std::optional<std::pair<std::string, std::string>> updating;
+
+    void Read(const std::string& path) {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string op, x, y;
+            words >> op >> x >> y;
+            if (op == "A") adding = x;
+            if (op == "a") done[x] = *adding, adding.reset();
+            if (op == "U") updating.emplace(x, y);
+            if (op == "u") done[updating->first] = updating->second, updating.reset();
+        }
+    }
+};
+
+// Adds and updates entries of "writer" without end, logging each step (WriterLog).
+[[noreturn]] void RunWriter(const std::string& log, std::vector<std::string> ids, int run) {
+    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    auto say = [&](const std::string& line) {
+        std::string text = line + "\n";
+        if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(2);
+    };
+    try {
+        CPasswordLockboxImpl lockbox;
+        std::mt19937 pick(static_cast<unsigned>(run));
+        for (int n = 0;; ++n) {
+            std::string password = "pw-" + std::to_string(run) + "-" + std::to_string(n);
+            if (n % 2 == 0 || ids.empty()) {
+                say("A " + password);
+                std::string id;
+                lockbox.AddEntry(id, Text("writer"), HxUtil::CText(password.c_str()));
+                say("a " + id);
+                ids.push_back(id);
+            } else {
+                const std::string& id = ids[pick() % ids.size()];
+                say("U " + id + " " + password);
+                if (!lockbox.UpdateEntry(id.c_str(), Text("writer"),
+                                         HxUtil::CText(password.c_str())))
+                    _exit(4);
+                say("u");
+            }
+        }
+    } catch (...) {
+        say("failed");
+        _exit(3);
+    }
+}
+
+// A writer is killed at random moments, again and again.  Each time the lockbox opens with
+// every entry the writer finished, the entry it was writing either whole or not at all, each
+// password readable, nothing left of the cut commit, and the store never moved aside.
+TEST_F(Lockbox, AWriterKilledAtAnyMomentLosesNothingItSaved) {
+    std::string first;
+    box->AddEntry(first, Text("writer"), HxUtil::CText("pw-first")); // the store and its key
+    box.reset();
+    std::map<std::string, std::string> saved{{first, "pw-first"}};
+    const std::string log = profile_ + "/writer.log";
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::vector<std::string> files = Names(Security());
+    int cut = 0; // runs killed with a step not known to be done
+    for (int run = 0; run < 48; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::vector<std::string> ids;
+        for (auto& [id, password] : saved)
+            ids.push_back(id);
+        fs::remove(log);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) RunWriter(log, ids, run);
+        // From the writer's first step on, a random moment.
+        for (int wait = 0; wait < 5000 && !(fs::exists(log) && fs::file_size(log) > 0); ++wait)
+            usleep(1000);
+        usleep(random() % 100000);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        WriterLog steps;
+        steps.Read(log);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer stopped by itself: " << Slurp(log);
+        for (auto& [id, password] : steps.done)
+            saved[id] = password;
+        cut += steps.adding || steps.updating;
+
+        CPasswordLockboxImpl lockbox;
+        std::vector<std::string> listed = Ids(lockbox, Text("writer"));
+        std::sort(listed.begin(), listed.end());
+        std::vector<std::string> fresh; // listed, not known to be saved: the cut add, done
+        for (const std::string& id : listed)
+            if (!saved.count(id)) fresh.push_back(id);
+        ASSERT_EQ(listed.size() - fresh.size(), saved.size()); // every saved entry is there
+        ASSERT_LE(fresh.size(), steps.adding ? 1u : 0u);
+        // The entries this run touched, and every few runs all of them, read back.
+        std::vector<std::string> check = run % 8 == 7 ? listed : fresh;
+        if (run % 8 != 7) {
+            for (auto& [id, password] : steps.done)
+                check.push_back(id);
+            if (steps.updating) check.push_back(steps.updating->first);
+        }
+        for (const std::string& id : check) {
+            CHxText user;
+            HxCrypt::CSecData secret;
+            ASSERT_TRUE(lockbox.GetEntry(id.c_str(), user, secret)) << id;
+            EXPECT_EQ(Utf8(user), "writer");
+            std::string password = Bytes(secret);
+            ASSERT_GE(password.size(), 2u);
+            ASSERT_EQ(password.substr(password.size() - 2), std::string(2, '\0'));
+            password.resize(password.size() - 2);
+            auto known = saved.find(id);
+            if (known == saved.end()) {
+                ASSERT_EQ(password, *steps.adding) << id;
+            } else if (steps.updating && steps.updating->first == id) {
+                ASSERT_TRUE(password == known->second || password == steps.updating->second)
+                    << id << " reads " << password;
+            } else {
+                ASSERT_EQ(password, known->second) << id;
+            }
+            saved[id] = password;
+        }
+        EXPECT_TRUE(lockbox.MovedAside().empty());
+        EXPECT_EQ(Names(Security()), files); // no temporary file left, nothing moved aside
+    }
+    EXPECT_TRUE(AlertTexts().empty());
+    EXPECT_GT(saved.size(), 10u); // the writer did get on between the kills
+    EXPECT_GT(cut, 0);
 }
 
 // Runs one lockbox step in a process of its own (the test binary again); answers its output.
