@@ -47,10 +47,42 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+size_t CopyInKernel(int from, off_t offset, size_t count, int to) {
+    size_t done = 0;
+    while (done < count) {
+        loff_t in = static_cast<loff_t>(offset) + static_cast<loff_t>(done);
+        ssize_t n = copy_file_range(from, &in, to, nullptr, count - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+int CopyToEnd(int from, off_t offset, int to) {
+    struct stat st;
+    if (fstat(from, &st) != 0) return errno;
+    if (st.st_size > offset)
+        offset += static_cast<off_t>(
+            CopyInKernel(from, offset, static_cast<size_t>(st.st_size - offset), to));
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = pread(from, buf.data(), buf.size(), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (int err = WriteAll(to, std::string_view(buf.data(), static_cast<size_t>(n))))
+            return err;
+        offset += n;
+    }
+}
+
 AtomicFile::AtomicFile(std::string target, mode_t mode, bool keepMode)
     : target_(std::move(target)), mode_(mode), keepMode_(keepMode) {}
 
-AtomicFile::~AtomicFile() { Abandon(); }
+AtomicFile::~AtomicFile() {
+    Abandon();
+}
 
 int AtomicFile::Fail(const char* step, int err) {
     step_ = step;
@@ -135,7 +167,8 @@ int RemoveLeftovers(const std::string& path) {
     return err;
 }
 
-int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, const char** failedStep) {
+int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode,
+                const char** failedStep) {
     AtomicFile file(path, mode);
     int err = file.Open();
     if (!err) err = file.Write(bytes);

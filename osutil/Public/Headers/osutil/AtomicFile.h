@@ -2,6 +2,7 @@
 // a temporary file with a unique name in the target's folder, written, flushed to disk,
 // renamed over the target, and the folder flushed.  Every step's failure is reported.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -23,10 +24,10 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    int Open();                       // creates the temporary file; 0 or the errno
+    int Open();                        // creates the temporary file; 0 or the errno
     int Write(std::string_view bytes); // the whole of bytes; 0 or the errno
-    int Commit();                     // flush, close, rename, flush the folder; 0 or the errno
-    void Abandon();                   // closes and removes the temporary file
+    int Commit();                      // flush, close, rename, flush the folder; 0 or the errno
+    void Abandon();                    // closes and removes the temporary file
 
     int Fd() const { return fd_; }
     const std::string& Target() const { return target_; }
@@ -55,5 +56,15 @@ int RemoveLeftovers(const std::string& path);
 
 // Writes all of bytes to fd, retrying on EINTR and short writes; 0 or the errno.
 int WriteAll(int fd, std::string_view bytes);
+
+// Copies up to count bytes of from, starting at offset, to the position of to inside the
+// kernel (copy_file_range).  Answers the bytes copied: fewer than count where the kernel
+// stops (no such copy between these files, a failure, or the end of from), and the caller
+// writes the rest its own way, where a real failure shows again.
+size_t CopyInKernel(int from, off_t offset, size_t count, int to);
+
+// Copies from, from offset to its end, to the position of to: inside the kernel where it can,
+// else through a buffer.  0 or the errno of the read or write that failed.
+int CopyToEnd(int from, off_t offset, int to);
 
 } // namespace osutil
