@@ -3,6 +3,7 @@
 #include "core/Host.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -123,6 +124,12 @@ int32_t ErrorOf(int err) {
     default:
         return kTarvFileErrGeneral;
     }
+}
+
+int ReportFailure(const char* what, const std::string& path, const char* step, int err) {
+    std::fprintf(stderr, "tarvix host: cannot %s %s: %s: %s\n", what, path.c_str(), step,
+                 std::strerror(err));
+    return err;
 }
 
 std::string Normalise(const std::string& path) {

@@ -43,6 +43,9 @@ bool IsFileSys(TarvFileSys fs);
 [[noreturn]] void BadHandle();
 // The host file error code for an errno value.
 int32_t ErrorOf(int err);
+// Says on stderr that the host cannot do what to path: "cannot <what> <path>: <step>:
+// <cause of err>".  Answers err.
+int ReportFailure(const char* what, const std::string& path, const char* step, int err);
 
 // Paths.
 TarvPath NewPath(TarvFileSys fs, std::string absolute);

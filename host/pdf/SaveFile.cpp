@@ -1,13 +1,13 @@
 #include "SaveFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
+#include "fs/FileSystem.h"
+
+#include <osutil/AtomicFile.h>
+
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace tarv::pdf {
+namespace fs = tarv::host::fs;
 namespace {
 
 // Writes to the file; keeps the bytes after the first `skip` for the caller.
@@ -34,28 +34,17 @@ public:
 
 private:
     void Raw(std::string_view b) {
-        while (!b.empty() && !err) {
-            ssize_t n = write(fd_, b.data(), b.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                err = n < 0 ? errno : ENOSPC;
-                return;
-            }
-            b.remove_prefix(static_cast<size_t>(n));
-        }
+        if (!err) err = osutil::WriteAll(fd_, b);
     }
-    // The original bytes: copied from the source file when there is one.
+    // The original bytes: copied from the source file inside the kernel when there is one,
+    // and written from memory where that copy stops.
     void Prefix(std::string_view b) {
-        while (source_ >= 0 && !b.empty() && !err) {
-            loff_t in = static_cast<loff_t>(copied_);
-            ssize_t n = copy_file_range(source_, &in, fd_, nullptr, b.size(), 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break; // not offered here: write the bytes instead
-            copied_ += static_cast<size_t>(n);
-            b.remove_prefix(static_cast<size_t>(n));
-        }
+        if (err) return;
+        size_t n = source_ >= 0
+                       ? osutil::CopyInKernel(source_, static_cast<off_t>(copied_), b.size(), fd_)
+                       : 0;
         copied_ += b.size();
-        Raw(b);
+        Raw(b.substr(n));
     }
     int fd_;
     size_t skip_;
@@ -64,45 +53,22 @@ private:
     std::string pending_;
 };
 
-std::string Folder(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 } // namespace
 
 int SaveToPath(Document& doc, const SaveOptions& options, const std::string& path, SavedFile& saved,
                int sourceFd) {
-    std::string tmpl = Folder(path) + "/.tarvix-save-XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return errno;
-    struct stat old;
-    if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 0777);
+    osutil::AtomicFile file(path, 0600, true);
+    if (int err = file.Open()) return fs::ReportFailure("save", path, file.FailedStep(), err);
     bool incremental = !options.full && doc.Source();
     size_t prefix = incremental ? doc.Source()->size() : 0;
     struct stat src;
     if (sourceFd >= 0 && (fstat(sourceFd, &src) != 0 || static_cast<size_t>(src.st_size) != prefix))
         sourceFd = -1;
-    FileSink sink(fd, prefix, incremental ? sourceFd : -1);
-    try {
-        saved.result = Save(doc, sink, options);
-    } catch (...) {
-        close(fd);
-        unlink(name.data());
-        throw;
-    }
+    FileSink sink(file.Fd(), prefix, incremental ? sourceFd : -1);
+    saved.result = Save(doc, sink, options); // a throw abandons the temporary file
     sink.Flush();
-    int err = sink.err;
-    if (!err && fdatasync(fd) != 0) err = errno;
-    if (close(fd) != 0 && !err) err = errno;
-    if (!err && rename(name.data(), path.c_str()) != 0) err = errno;
-    if (err) {
-        unlink(name.data());
-        return err;
-    }
+    if (sink.err) return fs::ReportFailure("save", path, "write", sink.err);
+    if (int err = file.Commit()) return fs::ReportFailure("save", path, file.FailedStep(), err);
     saved.added = std::move(sink.kept);
     return 0;
 }
