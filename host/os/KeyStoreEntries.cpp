@@ -5,9 +5,9 @@
 
 #include <TarvKeyStoreHFT.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <string.h>
 
 namespace tarv::host::keystore {
 namespace {
@@ -22,11 +22,13 @@ std::string NameArg(const char* name) {
     return std::string(name, n);
 }
 
-// Runs f; a store that cannot be read or written raises the host's error.
+// Runs f; a store that cannot be read or written raises the host's error, after saying on
+// stderr which file and why.
 template <class F> auto Guard(F&& f) {
     try {
         return f();
-    } catch (const std::runtime_error&) {
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "tarvix host: %s\n", e.what());
         Host::Get().Raise(kTarvKeyStoreErrIO);
     }
 }
@@ -34,11 +36,8 @@ template <class F> auto Guard(F&& f) {
 TarvBool32 AddEntry(const char* name, const void* bytes, uint32_t length) {
     std::string n = NameArg(name);
     if (!bytes || length == 0 || length > kMaxValue) Host::Get().Raise(kTarvKeyStoreErrParameter);
-    std::vector<uint8_t> value(static_cast<const uint8_t*>(bytes),
-                               static_cast<const uint8_t*>(bytes) + length);
-    bool added = Guard([&] { return Add(n, value); });
-    explicit_bzero(value.data(), value.size());
-    return added ? 1 : 0;
+    osutil::SecretBytes value(bytes, length);
+    return Guard([&] { return Add(n, value); }) ? 1 : 0;
 }
 
 int32_t FindEntry(const char* name, void* buffer, uint32_t capacity) {
@@ -47,7 +46,6 @@ int32_t FindEntry(const char* name, void* buffer, uint32_t capacity) {
     if (!value) return -1;
     auto length = static_cast<int32_t>(value->size());
     if (buffer && capacity >= value->size()) std::memcpy(buffer, value->data(), value->size());
-    explicit_bzero(value->data(), value->size());
     return length;
 }
 
