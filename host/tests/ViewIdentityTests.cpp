@@ -1,10 +1,12 @@
 // The user's identity items ("TarvView" 343 and 344): kept per item, read back by a new host
-// from the profile, in a private file; bad texts raise.
+// from the profile, in a private file; bad texts raise, and so does a write that fails.
 #include "PdfTestSupport.h"
 
 #include "text/HostTexts.h"
 #include "view/Identity.h"
 
+#include "WriterFaults.h"
+#include <TarvFileHFT.h>
 #include <TarvTextHFT.h>
 #include <TarvViewNotifyHFT.h>
 
@@ -13,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 using namespace tarv::testing::pdf;
 namespace text = tarv::host::text;
@@ -79,6 +83,33 @@ TEST_F(ViewIdentity, DamagedLinesAreSkipped) {
     EXPECT_EQ(view::IdentityItem(1), "hi");
     EXPECT_EQ(view::IdentityItem(2), "");
     EXPECT_EQ(view::IdentityItem(3), "A");
+}
+
+TEST_F(ViewIdentity, AFailedWriteRaisesAndKeepsTheOldValue) {
+    Set(1, u"kept");
+    const std::string old = ReadFile(view::IdentityFile());
+    {
+        writerfaults::FileSizeLimit limit(1024); // as a full disk
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RaisedBy([] { Set(1, std::u16string(1000, u'x')); }),
+                  static_cast<uint32_t>(kTarvFileErrTooLarge));
+        std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(view::IdentityFile()), std::string::npos) << said;
+        EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    }
+    EXPECT_EQ(Get(1), u"kept");
+    EXPECT_EQ(ReadFile(view::IdentityFile()), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 1);
+
+    // A profile root that is a file: nothing can be written, and the caller hears of it.
+    std::string file = tmp / "not-a-folder";
+    WriteFile(file, "x");
+    setenv("TARVIX_HOME", file.c_str(), 1);
+    frame.reset();
+    tarv::host::Host::Reset();
+    frame.emplace();
+    EXPECT_EQ(RaisedBy([] { Set(1, u"value"); }), static_cast<uint32_t>(kTarvFileErrNotFound));
+    EXPECT_EQ(Get(1), u"");
 }
 
 TEST_F(ViewIdentity, NullOrDeadTextsRaise) {

@@ -1,6 +1,6 @@
 // The user's identity items: "TarvView" entries 343 and 344, kept in the profile.  The file
 // holds one line per item, "number<TAB>hex of the UTF-8 value"; it is rewritten through a
-// temporary file and a rename, mode 0600.
+// temporary file and a rename (osutil::ReplaceFile), mode 0600.
 #include "Identity.h"
 
 #include "core/Host.h"
@@ -10,8 +10,7 @@
 
 #include <TarvViewNotifyHFT.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <osutil/AtomicFile.h>
 
 #include <cctype>
 #include <cstdio>
@@ -68,18 +67,17 @@ std::map<int32_t, std::string>& Loaded() {
     return *items;
 }
 
+// Writes the file; a failure is written to stderr and raised as the host's file error.
 void Save(const std::map<int32_t, std::string>& items) {
-    fs::MakeFolder(fs::ProfileRoot(), true);
-    const std::string path = IdentityFile(), tmp = path + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    const std::string path = IdentityFile();
+    fs::MakeFolder(fs::ProfileRoot(), true); // a folder that cannot be made fails the write
     std::string bytes;
     for (auto& [item, value] : items)
         bytes += std::to_string(item) + "\t" + Hex(value) + "\n";
-    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ok = fsync(fd) == 0 && ok;
-    close(fd);
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) unlink(tmp.c_str());
+    const char* step = nullptr;
+    if (int err = osutil::ReplaceFile(path, bytes, 0600, &step))
+        Host::Get().Raise(
+            static_cast<uint32_t>(fs::ErrorOf(fs::ReportFailure("write", path, step, err))));
 }
 
 void GetEntry(int32_t item, TarvText out) {
@@ -113,12 +111,13 @@ std::string IdentityItem(int32_t item) {
 }
 
 void SetIdentityItem(int32_t item, const std::string& utf8) {
-    auto& items = Loaded();
+    auto items = Loaded(); // changed only once the file holds the change
     if (utf8.empty())
         items.erase(item);
     else
         items[item] = utf8;
     Save(items);
+    Loaded() = std::move(items);
 }
 
 } // namespace tarv::host::view
