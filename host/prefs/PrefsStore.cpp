@@ -5,6 +5,7 @@
 #include "fs/FileSystem.h"
 
 #include <TarvPrefsHFT.h>
+#include <osutil/AtomicFile.h>
 
 #include <cctype>
 #include <cerrno>
@@ -30,53 +31,12 @@ bool MakeDirs(const std::string& dir) {
     return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Replaces path by bytes: a temporary file in the same folder, flushed to disk, renamed over
-// the old file, then the folder flushed.  Answers 0 or the errno, with the step that failed.
+// Replaces path by bytes (osutil::ReplaceFile), making its folder first.  Answers 0 or the
+// errno, with the step that failed.
 int ReplaceFile(const std::string& path, std::string_view bytes, const char*& step) {
-    size_t slash = path.rfind('/');
-    std::string dir = path.substr(0, slash);
-    std::string tmp = dir + "/." + path.substr(slash + 1) + ".tmp";
     step = "make the folder";
-    if (!MakeDirs(dir)) return errno;
-    step = "create";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    int err = 0;
-    if (fchmod(fd, 0600) != 0) {
-        err = errno;
-    } else if (step = "write"; !WriteAll(fd, bytes)) {
-        err = errno ? errno : EIO;
-    } else if (step = "flush"; fsync(fd) != 0) {
-        err = errno;
-    }
-    if (close(fd) != 0 && !err) {
-        err = errno;
-        step = "close";
-    }
-    if (!err && rename(tmp.c_str(), path.c_str()) != 0) {
-        err = errno;
-        step = "rename";
-    }
-    if (err) {
-        unlink(tmp.c_str());
-        return err;
-    }
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return 0;
+    if (!MakeDirs(path.substr(0, path.rfind('/')))) return errno;
+    return osutil::ReplaceFile(path, bytes, 0600, &step);
 }
 
 // The file's bytes; false when it cannot be read (a missing file reads as empty and true).

@@ -9,6 +9,7 @@
 #include <TarvPrefsHFT.h>
 
 #include "ScopedProfile.h"
+#include "WriterFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,8 @@ TEST_F(PrefsStore, TheFileIsTheDocumentedText) {
               "  end\n"
               "end\n"
               "eof\n");
-    EXPECT_FALSE(fs::exists(root + "/Preferences/.Feature%20Lockdown.prefs.tmp"));
+    // Nothing else in the folder: no temporary file is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Preferences"), {}), 1);
 }
 
 TEST_F(PrefsStore, ReadsAreCopiesAndWritesTakeTheCabinet) {
@@ -228,7 +230,24 @@ TEST_F(PrefsStore, AFileThatCannotBeReadIsNotWrittenOver) {
     EXPECT_EQ(CodeOf([&] { Commit("Security"); }), kTarvPrefsErrWrite);
     EXPECT_EQ(prefs::Store::Get().LastFailure(), cause + "; it is kept as it is");
     EXPECT_TRUE(fs::is_symlink(file));
-    EXPECT_FALSE(fs::exists(root + "/Preferences/.Security.prefs.tmp"));
+    // Nothing else in the folder: no temporary file is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Preferences"), {}), 1);
+}
+
+TEST_F(PrefsStore, ACommitThatFailsToWriteSaysWhyAndKeepsTheOldFile) {
+    Set("Security", "A", Counter(1, 16));
+    Commit("Security");
+    const std::string file = prefs::Store::Get().FileOf("Security");
+    const std::string old = ReadAll(file);
+    Set("Security", "A", Counter(2, 64 * 1024));
+    {
+        writerfaults::FileSizeLimit limit(16 * 1024); // as a full disk
+        EXPECT_EQ(CodeOf([&] { Commit("Security"); }), kTarvPrefsErrWrite);
+    }
+    EXPECT_EQ(prefs::Store::Get().LastFailure(),
+              "cannot write " + file + " (write): " + std::strerror(EFBIG));
+    EXPECT_EQ(ReadAll(file), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Preferences"), {}), 1);
 }
 
 void CountReload(void*, void* client) {
@@ -276,9 +295,9 @@ TEST_F(PrefsStore, AKilledCommitLeavesTheOldOrTheNewState) {
         stat(file.c_str(), &before);
         for (int waited = 0; waited < 1000; ++waited) {
             struct stat now {};
-            if (stat(file.c_str(), &now) == 0 && (now.st_ino != before.st_ino ||
-                                                  now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
-                                                  now.st_mtim.tv_sec != before.st_mtim.tv_sec))
+            if (stat(file.c_str(), &now) == 0 &&
+                (now.st_ino != before.st_ino || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+                 now.st_mtim.tv_sec != before.st_mtim.tv_sec))
                 break;
             usleep(5000);
         }
