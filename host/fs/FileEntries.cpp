@@ -15,6 +15,12 @@ namespace {
     Host::Get().Raise(static_cast<uint32_t>(code));
 }
 
+// A failed change of the file: a replacing file keeps its path as it was.
+[[noreturn]] void FailWrite(TarvFileRec& f, int err) {
+    WriteFailed(f, ErrorOf(err));
+    Fail(ErrorOf(err));
+}
+
 int32_t Open(TarvFileSys fs, TarvPath path, int32_t mode, TarvFile* file) {
     if (!file) BadHandle();
     *file = nullptr;
@@ -36,14 +42,14 @@ off_t Length(const TarvFileRec& f) {
 void Seek(TarvFile file, int32_t position) {
     TarvFileRec& f = FileRec(file);
     if (position < 0 || position > Length(f)) Fail(kTarvFileErrPosition);
-    if (lseek(f.fd, position, SEEK_SET) < 0) Fail(ErrorOf(errno));
+    if (lseek(f.fd, position, SEEK_SET) < 0) FailWrite(f, errno);
 }
 
 void SetLength(TarvFile file, int32_t length) {
     TarvFileRec& f = FileRec(file);
     if (length < 0) BadHandle();
     if (!(f.mode & kTarvFileWrite)) Fail(kTarvFileErrBadFile);
-    if (ftruncate(f.fd, length) != 0) Fail(ErrorOf(errno));
+    if (ftruncate(f.fd, length) != 0) FailWrite(f, errno);
 }
 
 int32_t GetLength(TarvFile file) {
@@ -77,8 +83,11 @@ int32_t Write(TarvFile file, const void* buffer, int32_t count) {
         ssize_t n =
             write(f.fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (done == 0) Fail(ErrorOf(errno));
+        if (n <= 0) {
+            // A short count tells the caller; a replacing file is spoilt either way.
+            int err = n < 0 ? errno : ENOSPC;
+            if (done == 0) FailWrite(f, err);
+            WriteFailed(f, ErrorOf(err));
             break;
         }
         done += static_cast<int32_t>(n);

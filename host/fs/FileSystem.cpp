@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -203,26 +204,66 @@ TarvFileRec& FileRec(TarvFile file) {
     return *it->second;
 }
 
+namespace {
+
+bool Replaces(int32_t mode) {
+    return (mode & kTarvFileWrite) && (mode & kTarvFileCreate) && !(mode & kTarvFileRead);
+}
+
+// Opens path as the host's files are opened: only regular files (a folder, a pipe or a device
+// is refused; a pipe would block).  Answers the descriptor, or minus a file error code.
+int OpenRegular(const std::string& path, int flags) {
+    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0) return -ErrorOf(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool folder = S_ISDIR(st.st_mode);
+        close(fd);
+        return -(folder ? kTarvFileErrIsFolder : kTarvFileErrBadName);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// A temporary file beside path (beside the file a link names) that starts with path's
+// content and is positioned at its start.  The old file must be one the caller may write.
+int32_t OpenReplacing(const std::string& path, std::unique_ptr<osutil::AtomicFile>& out) {
+    std::string target = path;
+    int old = OpenRegular(path, O_RDWR);
+    if (old < 0 && old != -kTarvFileErrNotFound) return -old;
+    if (old >= 0) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            target = real;
+            free(real);
+        }
+    }
+    auto file = std::make_unique<osutil::AtomicFile>(target, 0600, true);
+    int err = file->Open();
+    if (!err && old >= 0) err = osutil::CopyToEnd(old, 0, file->Fd());
+    if (!err && lseek(file->Fd(), 0, SEEK_SET) < 0) err = errno;
+    if (old >= 0) close(old);
+    if (err) return ErrorOf(err);
+    out = std::move(file);
+    return kTarvFileOK;
+}
+
+} // namespace
+
 int32_t OpenFile(TarvFileSys fs, const std::string& path, int32_t mode, TarvFile* out) {
     *out = nullptr;
     bool read = mode & kTarvFileRead, write = mode & kTarvFileWrite;
     if (!read && !write) return kTarvFileErrBadFile;
     if ((mode & kTarvFileCreate) && !write) return kTarvFileErrBadFile;
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
-    if (mode & kTarvFileCreate) flags |= O_CREAT;
-    int fd = open(path.c_str(), flags, 0600);
-    if (fd < 0) return ErrorOf(errno);
-    // Only regular files: a folder, a pipe or a device is refused (a pipe would block).
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        bool folder = S_ISDIR(st.st_mode);
-        close(fd);
-        return folder ? kTarvFileErrIsFolder : kTarvFileErrBadName;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto rec = std::make_unique<TarvFileRec>();
-    rec->fd = fd;
+    if (Replaces(mode)) {
+        if (int32_t rc = OpenReplacing(path, rec->replacing)) return rc;
+        rec->fd = rec->replacing->Fd();
+    } else {
+        int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+        if (mode & kTarvFileCreate) flags |= O_CREAT;
+        rec->fd = OpenRegular(path, flags);
+        if (rec->fd < 0) return -rec->fd;
+    }
     rec->mode = mode;
     rec->fs = fs ? fs : DiskFileSys();
     rec->path = path;
@@ -232,12 +273,25 @@ int32_t OpenFile(TarvFileSys fs, const std::string& path, int32_t mode, TarvFile
     return kTarvFileOK;
 }
 
+void WriteFailed(TarvFileRec& file, int32_t code) {
+    if (file.replacing && !file.failed) file.failed = code ? code : kTarvFileErrWrite;
+}
+
 int32_t CloseFile(TarvFile file) {
     auto it = S().files.find(file);
     if (it == S().files.end()) BadHandle();
-    int rc = close(it->second->fd);
+    std::unique_ptr<TarvFileRec> rec = std::move(it->second);
     S().files.erase(it);
-    return rc == 0 ? kTarvFileOK : ErrorOf(errno);
+    if (!rec->replacing) return close(rec->fd) == 0 ? kTarvFileOK : ErrorOf(errno);
+    if (rec->failed || std::uncaught_exceptions() > 0) {
+        rec->replacing->Abandon();
+        return rec->failed ? rec->failed : kTarvFileErrWrite;
+    }
+    if (int err = rec->replacing->Commit()) {
+        ReportFailure("replace", rec->path, rec->replacing->FailedStep(), err);
+        Host::Get().Raise(static_cast<uint32_t>(ErrorOf(err)));
+    }
+    return kTarvFileOK;
 }
 
 TarvStream AddStream(std::unique_ptr<TarvStreamRec> stream) {
@@ -307,7 +361,7 @@ void ResetFileSystem() {
     State& s = S();
     s.streams.clear();
     for (auto& [handle, rec] : s.files)
-        close(rec->fd);
+        if (!rec->replacing) close(rec->fd); // a replacing file is abandoned as it goes
     s.files.clear();
     s.paths.clear();
     s.iters.clear();

@@ -3,6 +3,7 @@
 // did not hand out (or one already released) raises instead of being used.
 #pragma once
 #include <TarvFileHFT.h>
+#include <osutil/AtomicFile.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,11 @@ struct TarvFileRec {
     int32_t mode = 0;
     TarvFileSys fs = nullptr;
     std::string path;
+    // A file opened to be written from scratch (write and create, without read): fd is a
+    // temporary file beside path, holding path's old content at first, that replaces path
+    // when the file is closed.  Null for a file written in place.
+    std::unique_ptr<osutil::AtomicFile> replacing;
+    int32_t failed = 0; // the code of a write to a replacing file that failed
 };
 
 // A read stream: files, memory, procedures and the object layer's stream data.
@@ -62,8 +68,16 @@ std::string NameOf(const std::string& path);
 
 // Files.
 TarvFileRec& FileRec(TarvFile file);
-// Opens path in the host's mode bits; answers a file error code.
+// Opens path in the host's mode bits; answers a file error code.  Write and create without
+// read open a replacing file (see TarvFileRec): the path keeps its old content, whole, until
+// the file is closed.
 int32_t OpenFile(TarvFileSys fs, const std::string& path, int32_t mode, TarvFile* out);
+// A write to the file failed with code: a replacing file then leaves its path as it was.
+void WriteFailed(TarvFileRec& file, int32_t code);
+// Closes the file; answers a file error code.  A replacing file replaces its path now, unless
+// a write to it failed or the caller is leaving by an exception (an abandoned write): then its
+// temporary file is removed and the path keeps its old content.  A replace that fails is
+// written to stderr and raised, since the caller believes the write done.
 int32_t CloseFile(TarvFile file);
 
 // Streams.

@@ -109,8 +109,7 @@ TEST_F(FsEntries, FilesOpenReadWriteSeekAndLength) {
     EXPECT_FALSE(f);
     ASSERT_EQ(Open(p, kTarvFileWrite | kTarvFileCreate, &f), 0);
     struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(stat(path.c_str(), &st), 0); // written beside, made at the close
     auto write = Entry<F::WriteProc>("TarvSupport", F::kWrite);
     EXPECT_EQ(write(f, "hello world", 11), 11);
     EXPECT_EQ(Entry<F::GetLengthProc>("TarvSupport", F::kGetLength)(f), 11);
@@ -126,6 +125,8 @@ TEST_F(FsEntries, FilesOpenReadWriteSeekAndLength) {
     EXPECT_EQ(Entry<F::FileFileSysProc>("TarvSupport", F::kFileFileSys)(f),
               tarv::host::fs::DiskFileSys());
     EXPECT_EQ(Entry<F::CloseProc>("TarvSupport", F::kClose)(f), 0);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     ASSERT_EQ(Open(p, kTarvFileRead, &f), 0);
     Entry<F::SeekProc>("TarvSupport", F::kSeek)(f, 5); // the end itself is a position
