@@ -3,8 +3,11 @@
 #include "HostAccess.h"
 #include "Jq_CabImpl.h"
 #include "HostFrame.h"
+#include "HxUtil/CabPath.h"
 
 #include <TarvPrefsHFT.h>
+
+#include <optional>
 
 namespace E = TarvCabEntry;
 using HxUtil::STLBasicString;
@@ -30,17 +33,24 @@ TarvCab ReadStore() {
                                                      TarvPrefsView::kGetPrefsCab)(kSection, kName);
 }
 
-// The entry's host type, or -1 when the section or the key is missing; sub receives the
-// section's sub-cabinet (borrowed).
-int32_t Lookup(const char* section, const char* key, TarvCab* sub = nullptr) {
-    TarvCab root = Jq_PrefsRootCab();
+// The entry's host type, or -1 when the section or the key is missing.  A compound key
+// ("Verify:ReqRevCheck") names an entry of nested cabinets of the section.  sub receives the
+// cabinet that holds the entry (borrowed), leaf the entry's own key.
+int32_t Lookup(const char* section, const char* key, TarvCab* sub = nullptr,
+               STLBasicString* leaf = nullptr) {
+    HxUtil::CCab root(Jq_PrefsRootCab());
     STLBasicString s = Jq_PrefsNormalizeName(section), k = Jq_PrefsNormalizeName(key);
+    if (!root.KnownKey(s) || root.GetType(s) != HxUtil::CCab::kCab) return -1;
+    HxUtil::CCab sectionCab = root.GetCab(s);
+    STLBasicString last;
+    std::optional<HxUtil::CCab> holder = HxUtil::FindKeyHolder(sectionCab, k.c_str(), last);
+    if (!holder) return -1;
+    TarvCab c = holder->HostCab();
     return Framed(__LINE__, [&]() -> int32_t {
-        if (!Hx<E::KnownKeyProc>(E::kKnownKey)(root, s.c_str())) return -1;
-        TarvCab c = Hx<E::GetCabProc>(E::kGetCab)(root, s.c_str());
-        if (!c || !Hx<E::KnownKeyProc>(E::kKnownKey)(c, k.c_str())) return -1;
+        if (!Hx<E::KnownKeyProc>(E::kKnownKey)(c, last.c_str())) return -1;
         if (sub) *sub = c;
-        return Hx<E::GetTypeProc>(E::kGetType)(c, k.c_str());
+        if (leaf) *leaf = last;
+        return Hx<E::GetTypeProc>(E::kGetType)(c, last.c_str());
     });
 }
 
@@ -100,23 +110,23 @@ bool Jq_PrefsHasKey(const char* section, const char* key) {
 
 bool Jq_PrefsGetBool(const char* section, const char* key, bool def) {
     TarvCab sub = nullptr;
-    if (Lookup(section, key, &sub) != kTarvCabBool) return def;
-    STLBasicString k = Jq_PrefsNormalizeName(key);
+    STLBasicString k;
+    if (Lookup(section, key, &sub, &k) != kTarvCabBool) return def;
     return Framed(__LINE__, [&] { return Hx<E::GetBoolProc>(E::kGetBool)(sub, k.c_str(), 0); }) !=
            0;
 }
 
 int32_t Jq_PrefsGetInt(const char* section, const char* key, int32_t def) {
     TarvCab sub = nullptr;
-    if (Lookup(section, key, &sub) != kTarvCabInt) return def;
-    STLBasicString k = Jq_PrefsNormalizeName(key);
+    STLBasicString k;
+    if (Lookup(section, key, &sub, &k) != kTarvCabInt) return def;
     return Framed(__LINE__, [&] { return Hx<E::GetIntProc>(E::kGetInt)(sub, k.c_str(), 0); });
 }
 
 STLBasicString Jq_PrefsGetString(const char* section, const char* key) {
     TarvCab sub = nullptr;
-    if (Lookup(section, key, &sub) != kTarvCabString) return STLBasicString();
-    STLBasicString k = Jq_PrefsNormalizeName(key);
+    STLBasicString k;
+    if (Lookup(section, key, &sub, &k) != kTarvCabString) return STLBasicString();
     const char* s =
         Framed(__LINE__, [&] { return Hx<E::GetStringProc>(E::kGetString)(sub, k.c_str()); });
     return STLBasicString(s ? s : "");
@@ -124,8 +134,8 @@ STLBasicString Jq_PrefsGetString(const char* section, const char* key) {
 
 HxUtil::CCab Jq_PrefsGetCab(const char* section, const char* key) {
     TarvCab sub = nullptr;
-    if (Lookup(section, key, &sub) != kTarvCabCab) return HxUtil::CCab();
-    STLBasicString k = Jq_PrefsNormalizeName(key);
+    STLBasicString k;
+    if (Lookup(section, key, &sub, &k) != kTarvCabCab) return HxUtil::CCab();
     TarvCab stored =
         Framed(__LINE__, [&] { return Hx<E::GetCabProc>(E::kGetCab)(sub, k.c_str()); });
     HxUtil::CCab borrowed(stored);

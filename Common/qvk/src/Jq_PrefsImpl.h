@@ -1,8 +1,10 @@
 // The portable preference layer: the libraries' settings, kept as typed entries in one
 // preference cabinet that the host stores under the section "Security" and the name "HxPKI".
 // Inside it, one sub-cabinet per section; section and key names are normalised ("." becomes
-// "_").  The cabinet is cached process-wide and dropped when the host announces (notification
-// 91) that its store was read again.  Every host call runs in a host exception frame.
+// "_"); a compound key ("Verify:ReqRevCheck") names an entry of nested cabinets of the
+// section (HxUtil/CabPath.h).  The cabinet is cached process-wide and dropped when the host
+// announces (notification 91) that its store was read again.  Every host call runs in a host
+// exception frame.
 #pragma once
 #include "HxUtil/Allocator.h"
 #include "HxUtil/Cab.h"
