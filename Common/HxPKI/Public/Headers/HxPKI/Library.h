@@ -1,0 +1,52 @@
+// Start-up and shut-down of the PKI library, the transport table, the request preferences of
+// an operation and unique identifiers.
+//
+// Request preferences, in section "HxPKI": "<Operation>:ReqRevCheck" (integer; 2 for Sign
+// and Verify, 0 for Encrypt and Decrypt when absent), "Sign:ReqSigPropRetrieval" and
+// "Verify:ReqSigPropVerification" (booleans, false when absent), "Verify:RevCheckTrust"
+// (boolean or integer, non-zero is true; true when absent).  Writers keep them as
+// "HxPKI" -> operation -> flag in a preference cabinet.
+#pragma once
+#include <HxUtil/Cab.h>
+#include <HxUtil/Text.h>
+#include <HxUtil/VirtualDestructor.h>
+
+#include <cstdint>
+
+namespace HxPKI {
+
+class Context;
+class IPrefContext;
+
+// Registry and transport table, in that order; Terminate deletes them (providers stay).
+void Initialize();
+void Terminate();
+bool IsInitialized();
+// Has no effect.
+void ContextNotify(Context& context);
+
+// A transport of the network layer for one URL scheme and purpose ("CERT", "CRL"...).
+class ITransport : public HxUtil::VirtualDestructor {};
+using TransportFactory = ITransport* (*)();
+// The first registration of a (scheme, purpose) pair stays; letter case is ignored.
+void RegisterTransport(const char* scheme, const char* purpose, TransportFactory factory);
+// A new transport, owned by the caller; 0x30000182 when none is registered (or the library
+// is not started).
+ITransport* CreateTransport(const char* scheme, const char* purpose);
+
+enum Operation : int32_t { kSign = 0, kVerify = 1, kEncrypt = 2, kDecrypt = 3 };
+const char* OperationText(Operation operation);
+
+int32_t GetReqRevCheck(Operation operation, const IPrefContext& prefs);
+// Sign and Verify only.
+bool GetReqSigProp(Operation operation, const IPrefContext& prefs);
+bool GetRevCheckTrust(const IPrefContext& prefs);
+// Answers cab, which now holds "HxPKI" -> operation -> "ReqRevCheck" = level.
+HxUtil::CCab& SetReqRevCheck(HxUtil::CCab& cab, Operation operation, int32_t level);
+// "ReqSigPropRetrieval" (Sign) or "ReqSigPropVerification" (Verify).
+HxUtil::CCab& SetReqSigProp(HxUtil::CCab& cab, Operation operation, bool flag);
+
+// 32 upper-case hexadecimal digits: the MD5 of 8 random bytes.
+HxUtil::CText NewUniqueID();
+
+} // namespace HxPKI

@@ -1,0 +1,141 @@
+// Start-up and shut-down, the transport table, request preferences and unique identifiers.
+#include <HxPKI/Library.h>
+#include <HxPKI/PrefContext.h>
+#include <HxPKI/SPI.h>
+
+#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/CryptHelpers.h>
+#include <HxCrypt/Random.h>
+#include <HxUtil/CabPath.h>
+#include <HxUtil/DataSource.h>
+#include <HxUtil/Encoding.h>
+
+#include <cctype>
+#include <utility>
+
+namespace HxPKI {
+namespace {
+
+using TransportKey = std::pair<HxUtil::STLBasicString, HxUtil::STLBasicString>;
+using TransportTable = HxUtil::STLMap<TransportKey, TransportFactory>;
+
+TransportTable* gTransports = nullptr;
+bool gInitialized = false;
+
+HxUtil::STLBasicString Lowered(const char* text) {
+    HxUtil::STLBasicString out(text ? text : "");
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+HxUtil::STLBasicString FlagKey(Operation operation, const char* flag) {
+    return HxUtil::STLBasicString(OperationText(operation)) + ":" + flag;
+}
+
+const char* SigPropFlag(Operation operation) {
+    return operation == kSign ? "ReqSigPropRetrieval" : "ReqSigPropVerification";
+}
+
+// The cabinet "HxPKI" -> operation of cab, made when absent, and the flag's key in it.
+HxUtil::CCab FlagHolder(HxUtil::CCab& cab, Operation operation, const char* flag,
+                        HxUtil::STLBasicString& leaf) {
+    return HxUtil::MakeKeyHolder(cab, ("HxPKI:" + FlagKey(operation, flag)).c_str(), leaf);
+}
+
+} // namespace
+
+void Initialize() {
+    SPIRegistry::Create();
+    if (!gTransports) gTransports = HxUtil::HostNew<TransportTable>();
+    gInitialized = true;
+}
+
+void Terminate() {
+    SPIRegistry::Destroy();
+    HxUtil::Destroy(std::exchange(gTransports, nullptr));
+    gInitialized = false;
+}
+
+bool IsInitialized() {
+    return gInitialized;
+}
+
+void ContextNotify(Context&) {}
+
+void RegisterTransport(const char* scheme, const char* purpose, TransportFactory factory) {
+    if (!gTransports) Throw(kErrInternal, "CTransport", __LINE__);
+    gTransports->emplace(TransportKey(Lowered(scheme), Lowered(purpose)), factory);
+}
+
+ITransport* CreateTransport(const char* scheme, const char* purpose) {
+    if (gTransports) {
+        auto it = gTransports->find(TransportKey(Lowered(scheme), Lowered(purpose)));
+        if (it != gTransports->end() && it->second) return it->second();
+    }
+    Throw(kErrNoTransport, "CTransport", __LINE__);
+}
+
+const char* OperationText(Operation operation) {
+    switch (operation) {
+    case kSign:
+        return "Sign";
+    case kVerify:
+        return "Verify";
+    case kEncrypt:
+        return "Encrypt";
+    case kDecrypt:
+        return "Decrypt";
+    }
+    Throw(kErrInternal, "HxPKI", __LINE__);
+}
+
+int32_t GetReqRevCheck(Operation operation, const IPrefContext& prefs) {
+    const int32_t def = operation == kSign || operation == kVerify ? 2 : 0;
+    return prefs.GetInt("HxPKI", FlagKey(operation, "ReqRevCheck").c_str(), def);
+}
+
+bool GetReqSigProp(Operation operation, const IPrefContext& prefs) {
+    if (operation != kSign && operation != kVerify) return false;
+    return prefs.GetBool("HxPKI", FlagKey(operation, SigPropFlag(operation)).c_str(), false);
+}
+
+bool GetRevCheckTrust(const IPrefContext& prefs) {
+    const char* key = "Verify:RevCheckTrust";
+    // A boolean reads the same whatever the default; anything else is read as an integer.
+    const bool asFalse = prefs.GetBool("HxPKI", key, false);
+    if (asFalse == prefs.GetBool("HxPKI", key, true)) return asFalse;
+    return prefs.GetInt("HxPKI", key, 1) != 0;
+}
+
+HxUtil::CCab& SetReqRevCheck(HxUtil::CCab& cab, Operation operation, int32_t level) {
+    HxUtil::STLBasicString leaf;
+    FlagHolder(cab, operation, "ReqRevCheck", leaf).PutInt(leaf, level);
+    return cab;
+}
+
+HxUtil::CCab& SetReqSigProp(HxUtil::CCab& cab, Operation operation, bool flag) {
+    if (operation != kSign && operation != kVerify) Throw(kErrInternal, "HxPKI", __LINE__);
+    HxUtil::STLBasicString leaf;
+    FlagHolder(cab, operation, SigPropFlag(operation), leaf).PutBool(leaf, flag);
+    return cab;
+}
+
+HxUtil::CText NewUniqueID() {
+    uint8_t seed[8];
+    HxCrypt::generateRandom(seed, sizeof seed);
+    HxUtil::CDataSource source(HxUtil::CConstMem(seed, sizeof seed));
+    const HxUtil::CMemBlob md5 =
+        HxCrypt::digest(HxCrypt::CAlgorithmID(HxCrypt::MD5Params()), source);
+    const HxUtil::CMemBlob hex = HxUtil::EncodeHex(md5);
+    return HxUtil::CText(HxUtil::STLBasicString(reinterpret_cast<const char*>(hex.Data()), 32));
+}
+
+HxUtil::CCab MakeTimeStampVerifyPrefs(const IPrefContext& prefs) {
+    HxUtil::CCab cab;
+    SetReqRevCheck(cab, kVerify, prefs.GetInt("Orvane_TSPProvider", "ReqRevCheck", 1));
+    SetReqSigProp(cab, kVerify, false);
+    return cab;
+}
+
+} // namespace HxPKI
