@@ -41,7 +41,12 @@ struct Typed {
         if (Is(CCab::kText)) return HxUtil::ToString(cab->GetText(key));
         return {};
     }
-    CCab Cab() const { return Is(CCab::kCab) ? CCab(cab->GetCab(key)) : CCab(); }
+    // A copy of the sub-cabinet (GetCab itself hands out a view).
+    CCab Cab() const {
+        if (!Is(CCab::kCab)) return CCab();
+        const CCab view = cab->GetCab(key);
+        return CCab(view);
+    }
 };
 
 // Where (section, key) stands in a cabinet of section cabinets.

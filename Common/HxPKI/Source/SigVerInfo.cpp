@@ -54,11 +54,10 @@ uint32_t CSigVerInfo::crlCount() const {
 
 void CSigVerInfo::add(const char* key, const HxUtil::IConstMem& der) {
     if (!cab_.KnownKey(key)) cab_.PutCab(key, CCab());
-    CCab list(cab_.GetCab(key));
+    CCab list = cab_.GetCab(key); // a view: writes land in the signature's cabinet
     for (auto it = list.Begin(); !(it == list.End()); ++it)
         if (it->second == CCab::kBinary && HxUtil::EqualMem(list.GetBinary(it->first), der)) return;
     list.PutBinary(HxUtil::CCabKey(static_cast<unsigned long>(list.NumKeys())), der);
-    cab_.PutCab(key, list);
 }
 void CSigVerInfo::addOCSPResponse(const HxUtil::IConstMem& der) {
     add(kOCSP, der);

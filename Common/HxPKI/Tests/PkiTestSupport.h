@@ -34,13 +34,15 @@ namespace pkitest {
 using Bytes = std::vector<uint8_t>;
 
 class PkiTest : public ::testing::Test {
+public:
+    // A section cabinet of the live preference cache, made when absent; writes land there.
+    static HxUtil::CCab Section(const char* name);
+
 protected:
     void SetUp() override;
     void TearDown() override;
     // Boots a new host on the same profile, as the next run of the program would.
     void Restart();
-    // A section cabinet of the live preference cache, made when absent; writes land there.
-    static HxUtil::CCab Section(const char* name);
 
     std::filesystem::path profile;
 };
