@@ -3,12 +3,13 @@
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/SPI.h>
 
+#include "Internal.h"
+
 #include <HxCrypt/AlgorithmIDParams.h>
 #include <HxCrypt/CryptHelpers.h>
 #include <HxCrypt/Random.h>
 #include <HxUtil/CabPath.h>
 #include <HxUtil/DataSource.h>
-#include <HxUtil/Encoding.h>
 
 #include <cctype>
 #include <utility>
@@ -127,8 +128,7 @@ HxUtil::CText NewUniqueID() {
     HxUtil::CDataSource source(HxUtil::CConstMem(seed, sizeof seed));
     const HxUtil::CMemBlob md5 =
         HxCrypt::digest(HxCrypt::CAlgorithmID(HxCrypt::MD5Params()), source);
-    const HxUtil::CMemBlob hex = HxUtil::EncodeHex(md5);
-    return HxUtil::CText(HxUtil::STLBasicString(reinterpret_cast<const char*>(hex.Data()), 32));
+    return HxUtil::CText(HexText(md5));
 }
 
 HxUtil::CCab MakeTimeStampVerifyPrefs(const IPrefContext& prefs) {

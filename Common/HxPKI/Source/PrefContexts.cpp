@@ -337,24 +337,22 @@ void PrefContextComposition::Clear() noexcept {
     list_.clear();
 }
 
-void PrefContextComposition::PushFront(const IPrefContext& context) {
+void PrefContextComposition::Insert(bool front, const IPrefContext& context) {
     IPrefContext* copy = context.Clone();
     try {
-        list_.push_front(copy);
+        list_.insert(front ? list_.begin() : list_.end(), copy);
     } catch (...) {
         delete copy;
         throw;
     }
 }
 
+void PrefContextComposition::PushFront(const IPrefContext& context) {
+    Insert(true, context);
+}
+
 void PrefContextComposition::PushBack(const IPrefContext& context) {
-    IPrefContext* copy = context.Clone();
-    try {
-        list_.push_back(copy);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
+    Insert(false, context);
 }
 
 void PrefContextComposition::SetCertStack(CertStackPrefContext* stack) {

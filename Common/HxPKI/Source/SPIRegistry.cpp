@@ -97,14 +97,4 @@ HXPKI_REGISTRY_RANGE(IFaces, IFace, ifaces_)
 
 #undef HXPKI_REGISTRY_RANGE
 
-// Sources without certificates.
-void ICertSource::FindCerts(HxUtil::MultiSession&, const CertQuery&, CertSink&) {}
-bool ICertSource::GetCertInfo(HxUtil::MultiSession&, const HxUtil::IConstMem&, CertInfo&) {
-    return false;
-}
-void ICertSource::FindAttrCerts(HxUtil::MultiSession&, const CertQuery&, CertSink&) {}
-bool ICertSource::GetAttrCertInfo(HxUtil::MultiSession&, const HxUtil::IConstMem&, CertInfo&) {
-    return false;
-}
-
 } // namespace HxPKI

@@ -194,6 +194,7 @@ public:
 
 private:
     const IPrefContext* Answering(const char* section, const char* key) const;
+    void Insert(bool front, const IPrefContext& context);
     void Clear() noexcept;
 
     HxUtil::STLList<IPrefContext*> list_;
