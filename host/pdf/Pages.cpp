@@ -39,7 +39,10 @@ void Recount(Document& doc, uint32_t node, int64_t delta) {
         if (n.kind != Kind::Dict) return;
         const Object* c = n.node->Find("Count");
         int64_t count = c && c->kind == Kind::Int ? c->i : 0;
-        n.node->Put("Count", Object::Int(std::max<int64_t>(0, count + delta)));
+        // The count comes from the file: saturate rather than overflow.
+        int64_t next;
+        if (__builtin_add_overflow(count, delta, &next)) next = delta > 0 ? INT64_MAX : 0;
+        n.node->Put("Count", Object::Int(std::max<int64_t>(0, next)));
         doc.Touch(node);
         const Object* p = n.node->Find("Parent");
         node = p && p->kind == Kind::Ref ? p->num : 0;

@@ -14,6 +14,13 @@ int64_t IntOf(const Object* o, int64_t dflt) {
     return o && o->kind == Kind::Int ? o->i : dflt;
 }
 
+// Whether a run of count objects from first stays within the object numbers; checked without
+// adding the two, which come from the file.
+bool SubsectionFits(int64_t first, int64_t count) {
+    constexpr int64_t kEnd = int64_t(kMaxObjects) + 1;
+    return first >= 0 && count >= 0 && first <= kEnd && count <= kEnd - first;
+}
+
 } // namespace
 
 int64_t Document::SectionEnd(size_t from) const {
@@ -91,8 +98,7 @@ size_t Document::ReadTable(size_t pos, Object& trailer) {
         lex.SkipWhite();
         if (lex.Accept("trailer")) break;
         Token a = lex.Next(), b = lex.Next();
-        if (a.kind != Tok::Int || b.kind != Tok::Int || a.i < 0 || b.i < 0 ||
-            a.i + b.i > kMaxObjects + 1)
+        if (a.kind != Tok::Int || b.kind != Tok::Int || !SubsectionFits(a.i, b.i))
             Fail(kErrSyntax, "bad cross-reference subsection");
         if (static_cast<uint64_t>(b.i) > (d.size() - lex.Pos()) / 5)
             Fail(kErrSyntax, "cross-reference subsection too long");
@@ -140,8 +146,7 @@ size_t Document::ReadXrefStream(size_t pos, Object& trailer) {
     if (const Object* ix = dict.Find("Index"); ix && ix->kind == Kind::Array) {
         for (size_t k = 0; k + 1 < ix->Items().size(); k += 2) {
             const Object &a = ix->Items()[k], &b = ix->Items()[k + 1];
-            if (a.kind != Kind::Int || b.kind != Kind::Int || a.i < 0 || b.i < 0 ||
-                a.i + b.i > kMaxObjects + 1)
+            if (a.kind != Kind::Int || b.kind != Kind::Int || !SubsectionFits(a.i, b.i))
                 Fail(kErrSyntax, "bad /Index");
             index.emplace_back(a.i, b.i);
         }

@@ -239,6 +239,8 @@ TEST(PdfFilters, FlateRoundTripPredictorsAndLimits) {
 struct Hostile {
     const char* name;
     std::function<std::string()> make;
+    // Opened without repair, the file is refused as a syntax error.
+    bool refusedStrictly = false;
 };
 
 std::string WithXref(const std::vector<std::string>& objects, const std::string& trailerExtra,
@@ -410,6 +412,44 @@ const Hostile kHostile[] = {
          return std::string(
              "%PDF-1.4\n\x00\xff obj obj 1 0 obj << /Root >> endobj trailer << /Root 1 0 R >>", 60);
      }},
+    // Numbers at the ends of the 64-bit range where the reader adds or counts.
+    {"xrefSubsectionFirstOverflows",
+     [] {
+         std::string f = WithXref({kCatalog, kPages}, "");
+         return f.replace(f.find("xref\n0 3\n"), 9, "xref\n9223372036854775807 1\n");
+     },
+     true},
+    {"xrefSubsectionCountOverflows",
+     [] {
+         std::string f = WithXref({kCatalog, kPages}, "");
+         return f.replace(f.find("xref\n0 3\n"), 9, "xref\n1 9223372036854775807\n");
+     },
+     true},
+    {"xrefStreamIndexOverflows",
+     [] {
+         std::string f = "%PDF-1.7\n" + kCatalog + kPages;
+         size_t x = f.size();
+         f += "3 0 obj\n<< /Type /XRef /Size 4 /W [1 4 1] /Index [9223372036854775807 1] /Root 1 0 "
+              "R "
+              "/Length 6 >>\nstream\n"
+              "\x01\x00\x00\x00\x09\x00\nendstream\nendobj\nstartxref\n" +
+              std::to_string(x) + "\n%%EOF\n";
+         return f;
+     },
+     true},
+    {"pageCountAtTheTop",
+     [] {
+         return WithXref({kCatalog, "2 0 obj\n<< /Type /Pages /Kids [] /Count 9223372036854775807 "
+                                    ">>\nendobj\n"},
+                         "");
+     }},
+    {"startxrefAtTheTop",
+     [] {
+         std::string f = WithXref({kCatalog, kPages}, "");
+         size_t s = f.rfind("startxref\n") + 10;
+         return f.replace(s, f.find('\n', s) - s, "9223372036854775807");
+     },
+     true},
 };
 
 class Hostiles : public ::testing::TestWithParam<Hostile> {};
@@ -426,6 +466,8 @@ TEST_P(Hostiles, FailCleanlyOrOpen) {
             }
         }
         ListPages(*doc);
+        InsertPage(*doc, -1, 0, 0, 612, 792);
+        DeletePages(*doc, 0, 0);
         StringSink sink;
         SaveOptions full;
         full.full = true;
@@ -433,6 +475,14 @@ TEST_P(Hostiles, FailCleanlyOrOpen) {
         EXPECT_TRUE(Document::Open(std::make_shared<const std::string>(sink.out)));
     } catch (const Error& e) {
         EXPECT_NE(e.code, 0u);
+    }
+    if (GetParam().refusedStrictly) {
+        try {
+            Document::Open(bytes, OpenOptions{"%PDF-", false});
+            ADD_FAILURE() << "opened without repair";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code, kErrSyntax) << e.what();
+        }
     }
 }
 
