@@ -177,7 +177,9 @@ TarvQelObj NewStream(TarvQelDoc d, int16_t, TarvStream stm, int32_t start, int16
     uint64_t skip = start > 0 ? static_cast<uint64_t>(start) : 0;
     uint64_t want = length >= 0 ? static_cast<uint64_t>(length) : UINT64_MAX;
     while (data.size() < want) {
-        size_t ask = static_cast<size_t>(std::min<uint64_t>(sizeof buf, want - data.size() + skip));
+        uint64_t rest = want - data.size();
+        uint64_t wanted = rest > UINT64_MAX - skip ? UINT64_MAX : rest + skip;
+        size_t ask = static_cast<size_t>(std::min<uint64_t>(sizeof buf, wanted));
         size_t n = in.Read(buf, ask);
         if (n == 0) break;
         size_t drop = static_cast<size_t>(std::min<uint64_t>(skip, n));

@@ -178,6 +178,45 @@ TEST_F(QelEntries, StreamsAreFlateEncodedAndReadBackByQpdf) {
     Entry<Q::CloseDocProc>("Qel", Q::kCloseDoc)(doc);
 }
 
+// The data of a new stream: the host stream's bytes from start on, length of them or all the
+// rest; the buffer the host reads through is smaller than some of the cases.
+TEST_F(QelEntries, StreamDataStartsAtStartAndTakesLengthOrTheRest) {
+    TarvQelDoc doc = Entry<Q::NewDocProc>("Qel", Q::kNewDoc)(0);
+    std::string content(150000, '\0');
+    for (size_t k = 0; k < content.size(); ++k)
+        content[k] = static_cast<char>('a' + k % 23);
+    struct Case {
+        int32_t start, length;
+        size_t from, count;
+    } cases[] = {{0, -1, 0, 150000},
+                 {1, -1, 1, 149999},
+                 {70000, -1, 70000, 80000},
+                 {10, 5, 10, 5},
+                 {65535, 3, 65535, 3},
+                 {149999, -1, 149999, 1},
+                 {150000, -1, 150000, 0},
+                 {200000, -1, 150000, 0},
+                 {-5, 4, 0, 4},
+                 {100, 200000, 100, 149900}};
+    TarvQelObj null = Entry<Q::NewNullProc>("Qel", Q::kNewNull)();
+    for (const Case& c : cases) {
+        TarvStream mem = Entry<F::OpenMemStreamProc>("TarvSupport", F::kOpenMemStream)(
+            content.data(), static_cast<int32_t>(content.size()));
+        TarvQelObj stm = Entry<Q::NewStreamProc>("Qel", Q::kNewStream)(doc, 1, mem, c.start, 0,
+                                                                       null, null, c.length);
+        Entry<F::StreamCloseProc>("TarvSupport", F::kStreamClose)(mem);
+        TarvStream in = Entry<Q::OpenStreamProc>("Qel", Q::kOpenStream)(stm, 0);
+        std::string back(content.size() + 1, '\0');
+        int32_t got = Entry<F::StreamReadProc>("TarvSupport", F::kStreamRead)(
+            in, back.data(), 1, static_cast<int32_t>(back.size()));
+        Entry<F::StreamCloseProc>("TarvSupport", F::kStreamClose)(in);
+        back.resize(static_cast<size_t>(got));
+        ASSERT_EQ(back.size(), c.count) << c.start << " " << c.length;
+        EXPECT_TRUE(back == content.substr(c.from, c.count)) << c.start << " " << c.length;
+    }
+    Entry<Q::CloseDocProc>("Qel", Q::kCloseDoc)(doc);
+}
+
 TEST_F(QelEntries, UserFileHeaderRevisionsAndIncrementalSaves) {
     TarvQelDoc doc = Entry<Q::NewDocProc>("Qel", Q::kNewDoc)(0);
     std::string path = tmp / "user.dat";
