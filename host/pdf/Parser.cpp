@@ -1,8 +1,36 @@
 #include "Parser.h"
 
 #include <charconv>
+#include <string_view>
+#include <unordered_set>
 
 namespace tarv::pdf {
+namespace {
+
+// A key given more than once keeps its last value, as other readers of the file take it.
+void KeepLastOfRepeatedKeys(std::vector<std::pair<std::string, Object>>& entries) {
+    size_t n = entries.size();
+    bool repeated = false;
+    if (n <= 16) {
+        for (size_t k = 0; k + 1 < n && !repeated; ++k)
+            for (size_t j = k + 1; j < n && !repeated; ++j)
+                repeated = entries[k].first == entries[j].first;
+        if (!repeated) return;
+    }
+    std::vector<bool> superseded(n, false);
+    std::unordered_set<std::string_view> seen;
+    for (size_t k = n; k-- > 0;)
+        superseded[k] = !seen.insert(entries[k].first).second;
+    size_t out = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (superseded[k]) continue;
+        if (out != k) entries[out] = std::move(entries[k]);
+        ++out;
+    }
+    entries.resize(out);
+}
+
+} // namespace
 
 Object Parser::ParseObject() {
     return ParseFrom(lex_.Next(), 0);
@@ -57,7 +85,10 @@ Object Parser::Container(bool dict, int depth) {
     for (;;) {
         Token t = lex_.Next();
         if (!dict && t.kind == Tok::ArrayClose) return o;
-        if (dict && t.kind == Tok::DictClose) return o;
+        if (dict && t.kind == Tok::DictClose) {
+            KeepLastOfRepeatedKeys(n.entries);
+            return o;
+        }
         if (t.kind == Tok::End) Fail(kErrSyntax, "unterminated array or dictionary");
         if (!dict) {
             n.items.push_back(ParseFrom(std::move(t), depth));
@@ -68,6 +99,7 @@ Object Parser::Container(bool dict, int depth) {
         Token v = lex_.Next();
         if (v.kind == Tok::DictClose) { // a key without a value: take null and end
             n.entries.emplace_back(std::move(key), Object::Null());
+            KeepLastOfRepeatedKeys(n.entries);
             return o;
         }
         n.entries.emplace_back(std::move(key), ParseFrom(std::move(v), depth));

@@ -489,6 +489,46 @@ TEST_P(Hostiles, FailCleanlyOrOpen) {
 INSTANTIATE_TEST_SUITE_P(Inputs, Hostiles, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A key given twice keeps its last value, as qpdf reads it: qpdf shows the same catalog in the
+// file and in the layer's rewrite of it, which has each key once.
+TEST(PdfObjects, RepeatedKeysKeepTheirLastValue) {
+    std::string keys;
+    for (int k = 0; k < 20; ++k)
+        keys += "/K" + std::to_string(k) + " " + std::to_string(k) + " ";
+    std::string file =
+        WithXref({"1 0 obj\n<< /Type /Catalog /Pages 2 0 R /Contents 3 0 R " + keys +
+                      "/Contents 4 0 R /K7 (seven) /Inner << /A 1 /B 2 /A (again) "
+                      ">> /Q 5 /Q >>\nendobj\n",
+                  kPages, "3 0 obj\n(first)\nendobj\n", "4 0 obj\n(second)\nendobj\n"},
+                 "");
+    auto doc = Document::Open(std::make_shared<const std::string>(file));
+    Object root = doc->Root();
+    ASSERT_EQ(root.kind, Kind::Dict);
+    EXPECT_EQ(DictFind(root, "Contents")->num, 4u);
+    EXPECT_EQ(DictFind(root, "K7")->Str(), "seven");
+    EXPECT_EQ(DictFind(*DictFind(root, "Inner"), "A")->Str(), "again");
+    EXPECT_EQ(DictFind(root, "Q")->kind, Kind::Null);
+    size_t contents = 0;
+    for (auto& [k, v] : root.node->entries)
+        contents += k == "Contents";
+    EXPECT_EQ(contents, 1u);
+
+    TempDir tmp;
+    WriteFile(tmp / "repeated.pdf", file);
+    SaveOptions full;
+    full.full = true;
+    WriteFile(tmp / "rewritten.pdf", SaveTo(*doc, full));
+    // qpdf warns about the repeated keys; only its reading of the catalog is compared.
+    auto show = [&](const char* name) {
+        return Shell("(qpdf --show-object=1 " + (tmp / name) + " 2>/dev/null)");
+    };
+    auto original = show("repeated.pdf");
+    auto rewritten = show("rewritten.pdf");
+    EXPECT_NE(original.out.find("/Contents 4 0 R"), std::string::npos) << original.out;
+    EXPECT_EQ(rewritten.status, 0) << rewritten.out;
+    EXPECT_EQ(rewritten.out, original.out);
+}
+
 TEST(PdfObjects, DirectCyclesAreRefusedAndChangesTracked) {
     auto bytes = Fixture("cairo.pdf");
     auto doc = Document::Open(bytes);
