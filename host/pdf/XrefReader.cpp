@@ -86,7 +86,9 @@ void Document::ReadXref() {
     }
     if (!revisions_.empty() && revisions_.front() < 0)
         revisions_.front() = static_cast<int64_t>(d.size());
-    std::erase_if(revisions_, [](int64_t e) { return e < 0; });
+    // Sections that share one "%%EOF" end one revision.
+    std::set<int64_t> listed;
+    std::erase_if(revisions_, [&](int64_t e) { return e < 0 || !listed.insert(e).second; });
     int64_t size = IntOf(trailer_.node->Find("Size"), 0);
     if (size > 0 && size <= kMaxObjects) NoteNumber(static_cast<uint32_t>(size - 1));
 }

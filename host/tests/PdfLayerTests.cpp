@@ -529,6 +529,40 @@ TEST(PdfObjects, RepeatedKeysKeepTheirLastValue) {
     EXPECT_EQ(rewritten.out, original.out);
 }
 
+// Two cross-reference sections before one "%%EOF" end one revision: each end is listed once,
+// and qpdf reads the file and the first revision alone.
+TEST(PdfRevisions, SectionsSharingAnEndOfFileMarkEndOneRevision) {
+    std::string file = WithXref({kCatalog, kPages}, "");
+    int64_t first = static_cast<int64_t>(file.size());
+    size_t firstXref = file.rfind("\nxref\n") + 1;
+    auto update = [&](int num, const std::string& body, size_t prev, bool end) {
+        size_t at = file.size();
+        file += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+        size_t x = file.size();
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+        file += "xref\n" + std::to_string(num) + " 1\n" + line + "trailer\n<< /Size " +
+                std::to_string(num + 1) + " /Root 1 0 R /Prev " + std::to_string(prev) + " >>\n";
+        if (end) file += "startxref\n" + std::to_string(x) + "\n%%EOF\n";
+        return x;
+    };
+    size_t middle = update(3, "(three)", firstXref, false);
+    update(4, "(four)", middle, true);
+    auto doc = Document::Open(std::make_shared<const std::string>(file));
+    EXPECT_FALSE(doc->WasRepaired());
+    EXPECT_EQ(doc->RevisionEnds(),
+              (std::vector<int64_t>{static_cast<int64_t>(file.size()), first}));
+    EXPECT_EQ(doc->Get(3).Str(), "three");
+
+    TempDir tmp;
+    WriteFile(tmp / "shared.pdf", file);
+    WriteFile(tmp / "first.pdf", file.substr(0, static_cast<size_t>(first)));
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(tmp / "shared.pdf", &report)) << report;
+    EXPECT_TRUE(QpdfCheck(tmp / "first.pdf", &report)) << report;
+    EXPECT_EQ(Shell("qpdf --show-object=3 " + (tmp / "shared.pdf")).out, "(three)\n");
+}
+
 TEST(PdfObjects, DirectCyclesAreRefusedAndChangesTracked) {
     auto bytes = Fixture("cairo.pdf");
     auto doc = Document::Open(bytes);
