@@ -83,6 +83,24 @@ Node& Object::DictNode() const {
     return kind == Kind::Stream ? *node->dict : *node;
 }
 
+Node::~Node() {
+    std::vector<NodePtr> pending;
+    auto take = [&pending](Node& n) {
+        for (auto& item : n.items)
+            if (item.node) pending.push_back(std::move(item.node));
+        for (auto& entry : n.entries)
+            if (entry.second.node) pending.push_back(std::move(entry.second.node));
+        if (n.dict) pending.push_back(std::move(n.dict));
+    };
+    take(*this);
+    while (!pending.empty()) {
+        NodePtr next = std::move(pending.back());
+        pending.pop_back();
+        // Only a node about to go gives up its parts; one held elsewhere keeps them.
+        if (next.use_count() == 1) take(*next);
+    }
+}
+
 Object* Node::Find(std::string_view key) {
     for (auto& [k, v] : entries)
         if (k == key) return &v;

@@ -102,6 +102,13 @@ struct Node {
     uint32_t handle = 0;          // the host's handle slot, 0 when none was handed out
 
     explicit Node(Kind k) : kind(k) {}
+    // Releases what it holds level by level: values nested without bound (made through the
+    // host's entries) do not recurse on the stack.
+    ~Node();
+    Node(const Node&) = default;
+    Node(Node&&) = default;
+    Node& operator=(const Node&) = default;
+    Node& operator=(Node&&) = default;
 
     // Dictionary operations (a Dict node).
     Object* Find(std::string_view key);

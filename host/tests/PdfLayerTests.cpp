@@ -582,6 +582,38 @@ TEST(PdfObjects, DirectCyclesAreRefusedAndChangesTracked) {
     EXPECT_EQ(doc->Changed(), std::vector<uint32_t>{rootNum});
 }
 
+// Values nested far deeper than a file may hold (made through the host's entries, which add
+// one level at a time) are released without one destructor call per level on the stack, and
+// the writer refuses them with the layer's limit.
+TEST(PdfObjects, DeeplyNestedValuesAreReleasedAndRefusedByTheWriter) {
+    auto doc = Document::Create(true);
+    Object top = Object::Array();
+    Object shared = Object::Dict();
+    shared.node->Put("Kept", Object::Int(1));
+    Object at = top;
+    for (int k = 0; k < 100000; ++k) {
+        Object inner = Object::Array();
+        if (k == 500) inner.Items().push_back(shared);
+        at.Items().push_back(inner);
+        at = inner;
+    }
+    at = Object::Null();
+    Object root = doc->Root();
+    root.node->Put("Deep", top);
+    doc->Touch(*root.node);
+    StringSink sink;
+    try {
+        Save(*doc, sink, SaveOptions{true});
+        ADD_FAILURE() << "saved a value nested 100,000 deep";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code, kErrLimit);
+    }
+    top = Object::Null();
+    root.node->Remove("Deep");
+    // A part still held elsewhere keeps what it holds.
+    EXPECT_EQ(DictFind(shared, "Kept")->i, 1);
+}
+
 } // namespace
 
 namespace {
