@@ -149,7 +149,7 @@ private:
     std::deque<std::unique_ptr<Server>> servers_;
     std::map<std::string, Server*, std::less<>> serverByName_;
     std::deque<std::unique_ptr<Table>> serverTables_;
-    std::vector<std::string> atoms_;
+    std::deque<std::string> atoms_; // names stay where they are: AtomName hands them out
     std::map<std::string, TarvAtom, std::less<>> atomByName_;
     std::vector<Frame> frames_;
     uint32_t pending_ = 0;
