@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace C = TarvCabEntry;
 namespace Q = TarvQel;
@@ -49,13 +50,6 @@ struct ToQelStep {
     TarvCab cab;
 };
 
-struct ToCabRecord {
-    CCabQel* self;
-    int32_t counter;
-    int16_t allBytes;
-    TarvCab cab;
-};
-
 // Frees a host block when the scope is left before the block was handed on.
 struct HostBlock {
     void* block = nullptr;
@@ -67,7 +61,49 @@ struct HostBlock {
 
 } // namespace
 
+struct CCabQel::Walk {
+    std::vector<TarvQelObj> path; // the indirect dictionaries and arrays being converted
+    int depth = 0;
+    int32_t values = 0;
+
+    // Whether the dictionary or array value may be converted: it is not on the path, and
+    // neither the nesting nor the values read reach their limits.  The two words of an
+    // indirect object identify it, so the path is searched without asking the host.
+    bool MayEnter(const CQelObj& value) const {
+        if (depth >= kMaxNesting || values >= kMaxValues) return false;
+        TarvQelObj v = value.Value();
+        for (const TarvQelObj& on : path)
+            if (on.a == v.a && on.b == v.b) return false;
+        return true;
+    }
+
+    // One level of the walk, left again however the level ends.
+    struct Level {
+        Walk& walk;
+        bool onPath;
+        Level(Walk& w, const CQelObj& object) : walk(w) {
+            onPath = Qel<Q::IsIndirectProc>(Q::kIsIndirect)(object.Value()) != 0;
+            if (onPath) walk.path.push_back(object.Value());
+            ++walk.depth;
+        }
+        ~Level() {
+            --walk.depth;
+            if (onPath) walk.path.pop_back();
+        }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    };
+};
+
 struct CabQelAccess {
+    struct ToCabRecord {
+        CCabQel* self;
+        int32_t counter;
+        int16_t allBytes;
+        TarvCab cab;
+        CCabQel::Walk* walk;
+    };
+
     static TarvBool32 EntryStep(TarvCab, const char* key, int32_t type, void* data) {
         auto& s = *static_cast<ToQelStep*>(data);
         CHxCab borrowed = CHxCab::Attach(s.cab);
@@ -88,14 +124,16 @@ struct CabQelAccess {
         const char* name =
             HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(atom);
         bool asBytes = r.allBytes != 0 || r.self->IsByteStringKey(atom);
-        r.self->StoreValue(r.cab, name ? name : "", CQelObj(value), asBytes, r.allBytes);
+        ++r.walk->values;
+        r.self->StoreValue(r.cab, name ? name : "", CQelObj(value), asBytes, r.allBytes, *r.walk);
         return 1;
     }
     static TarvBool32 ArrayStep(TarvQelObj element, TarvQelObj, void* data) {
         auto& r = *static_cast<ToCabRecord*>(data);
         char key[16];
         std::snprintf(key, sizeof key, "%d", r.counter++);
-        r.self->StoreValue(r.cab, key, CQelObj(element), r.allBytes != 0, r.allBytes);
+        ++r.walk->values;
+        r.self->StoreValue(r.cab, key, CQelObj(element), r.allBytes != 0, r.allBytes, *r.walk);
         return 1;
     }
 };
@@ -211,14 +249,20 @@ void CCabQel::StoreEntry(CQelObj container, const CHxCab& cab, const char* key, 
 }
 
 TarvCab CCabQel::QelToCab(CQelObj object, int16_t allStringsAsBytes) {
+    Walk walk;
+    return ToCab(object, allStringsAsBytes, walk);
+}
+
+TarvCab CCabQel::ToCab(CQelObj object, int16_t allStringsAsBytes, Walk& walk) {
     CHxCab cab;
     bool ok = WithHostFrame(
         [&] {
+            Walk::Level level(walk, object);
             bool dict = TypeOf(object) == 6;
             TarvProc proc = dict ? reinterpret_cast<TarvProc>(&CabQelAccess::DictStep)
                                  : reinterpret_cast<TarvProc>(&CabQelAccess::ArrayStep);
             TarvCallback cb = HostCallback(proc);
-            ToCabRecord record{this, 0, allStringsAsBytes, cab.Cab()};
+            CabQelAccess::ToCabRecord record{this, 0, allStringsAsBytes, cab.Cab(), &walk};
             TarvBool32 all = 0;
             try {
                 all = Qel<Q::EnumProc>(Q::kEnum)(object.Value(), cb, &record);
@@ -237,7 +281,7 @@ TarvCab CCabQel::QelToCab(CQelObj object, int16_t allStringsAsBytes) {
 }
 
 void CCabQel::StoreValue(TarvCab cab, const char* key, CQelObj value, bool asBytes,
-                         int16_t allBytes) {
+                         int16_t allBytes, Walk& walk) {
     TarvQelObj v = value.Value();
     switch (TypeOf(value)) {
     case 0:
@@ -274,7 +318,9 @@ void CCabQel::StoreValue(TarvCab cab, const char* key, CQelObj value, bool asByt
     }
     case 6:
     case 7: {
-        TarvCab sub = QelToCab(value, allBytes);
+        // A loop, a nesting too deep or a document read too long: the key is left out.
+        if (!walk.MayEnter(value)) return;
+        TarvCab sub = ToCab(value, allBytes, walk);
         if (sub) Hx<C::PutCabProc>(C::kPutCab)(cab, key, sub);
         return;
     }
