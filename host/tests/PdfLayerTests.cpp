@@ -1,5 +1,6 @@
 // The pure object layer: documents of three producers, repair, saving checked by qpdf,
 // revisions, headers of user data files and hostile input.
+#include "ClassicPdf.h"
 #include "PdfTestSupport.h"
 
 #include "pdf/Document.h"
@@ -13,6 +14,7 @@
 
 using namespace tarv::pdf;
 using namespace tarv::testing::pdf;
+using tarv::testing::ClassicPdf;
 
 namespace {
 
@@ -243,28 +245,6 @@ struct Hostile {
     bool refusedStrictly = false;
 };
 
-std::string WithXref(const std::vector<std::string>& objects, const std::string& trailerExtra,
-                     int64_t startOverride = -1) {
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offs;
-    for (auto& o : objects) {
-        offs.push_back(out.size());
-        out += o;
-    }
-    size_t x = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t o : offs) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " +
-           trailerExtra + " >>\nstartxref\n" +
-           std::to_string(startOverride >= 0 ? startOverride : static_cast<int64_t>(x)) +
-           "\n%%EOF\n";
-    return out;
-}
-
 const std::string kCatalog = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
 const std::string kPages = "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
 
@@ -278,51 +258,52 @@ std::string ObjStm(const std::string& inner, int n, int first, int self) {
 const Hostile kHostile[] = {
     {"truncated",
      [] {
-         std::string f = WithXref({kCatalog, kPages}, "");
+         std::string f = ClassicPdf({kCatalog, kPages}, "");
          return f.substr(0, f.size() / 2);
      }},
     {"empty", [] { return std::string("%PDF-1.7\n"); }},
     {"prevLoop",
      [] {
-         return WithXref({kCatalog, kPages}, "/Prev 9");
+         return ClassicPdf({kCatalog, kPages}, "/Prev 9");
      }},
     {"prevOutside",
      [] {
-         return WithXref({kCatalog, kPages}, "/Prev 99999999");
+         return ClassicPdf({kCatalog, kPages}, "/Prev 99999999");
      }},
     {"startxrefOutside",
      [] {
-         return WithXref({kCatalog, kPages}, "", 99999999);
+         return ClassicPdf({kCatalog, kPages}, "", 99999999);
      }},
     {"offsetsOutside",
      [] {
-         std::string f = WithXref({kCatalog, kPages}, "");
+         std::string f = ClassicPdf({kCatalog, kPages}, "");
          size_t p = f.find(" 00000 n");
          return f.replace(p - 10, 10, "9999999999");
      }},
     {"absurdLength",
      [] {
-         return WithXref({kCatalog, kPages,
-                          "3 0 obj\n<< /Length 999999999999 >>\nstream\nabc\nendstream\nendobj\n"},
-                         "");
+         return ClassicPdf(
+             {kCatalog, kPages,
+              "3 0 obj\n<< /Length 999999999999 >>\nstream\nabc\nendstream\nendobj\n"},
+             "");
      }},
     {"lengthSelf",
      [] {
-         return WithXref(
+         return ClassicPdf(
              {kCatalog, kPages, "3 0 obj\n<< /Length 3 0 R >>\nstream\nabc\nendstream\nendobj\n"},
              "");
      }},
     {"deepArrays",
      [] {
-         return WithXref({kCatalog, kPages, "3 0 obj\n" + std::string(100000, '[') + "\nendobj\n"},
-                         "");
+         return ClassicPdf(
+             {kCatalog, kPages, "3 0 obj\n" + std::string(100000, '[') + "\nendobj\n"}, "");
      }},
     {"deepDicts",
      [] {
          std::string s;
          for (int k = 0; k < 20000; ++k)
              s += "<</A ";
-         return WithXref({kCatalog, kPages, "3 0 obj\n" + s + "\nendobj\n"}, "");
+         return ClassicPdf({kCatalog, kPages, "3 0 obj\n" + s + "\nendobj\n"}, "");
      }},
     {"objStmSelf",
      [] {
@@ -371,19 +352,19 @@ const Hostile kHostile[] = {
     {"flateBomb",
      [] {
          std::string z = FlateEncode(std::string(50u << 20, '\0'));
-         return WithXref({kCatalog, kPages,
-                          "3 0 obj\n<< /Type /ObjStm /N 1 /First 0 /Filter [/FlateDecode "
-                          "/FlateDecode] /Length " +
-                              std::to_string(FlateEncode(z).size()) + " >>\nstream\n" +
-                              FlateEncode(z) + "\nendstream\nendobj\n"},
-                         "");
+         return ClassicPdf({kCatalog, kPages,
+                            "3 0 obj\n<< /Type /ObjStm /N 1 /First 0 /Filter [/FlateDecode "
+                            "/FlateDecode] /Length " +
+                                std::to_string(FlateEncode(z).size()) + " >>\nstream\n" +
+                                FlateEncode(z) + "\nendstream\nendobj\n"},
+                           "");
      }},
     {"pageTreeCycle",
      [] {
-         return WithXref({kCatalog,
-                          "2 0 obj\n<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>\nendobj\n",
-                          "3 0 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\n"},
-                         "");
+         return ClassicPdf({kCatalog,
+                            "2 0 obj\n<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>\nendobj\n",
+                            "3 0 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\n"},
+                           "");
      }},
     // Damage that would make a scan read the rest of the file again for every object.
     {"manyUnterminatedStrings",
@@ -415,13 +396,13 @@ const Hostile kHostile[] = {
     // Numbers at the ends of the 64-bit range where the reader adds or counts.
     {"xrefSubsectionFirstOverflows",
      [] {
-         std::string f = WithXref({kCatalog, kPages}, "");
+         std::string f = ClassicPdf({kCatalog, kPages}, "");
          return f.replace(f.find("xref\n0 3\n"), 9, "xref\n9223372036854775807 1\n");
      },
      true},
     {"xrefSubsectionCountOverflows",
      [] {
-         std::string f = WithXref({kCatalog, kPages}, "");
+         std::string f = ClassicPdf({kCatalog, kPages}, "");
          return f.replace(f.find("xref\n0 3\n"), 9, "xref\n1 9223372036854775807\n");
      },
      true},
@@ -439,13 +420,14 @@ const Hostile kHostile[] = {
      true},
     {"pageCountAtTheTop",
      [] {
-         return WithXref({kCatalog, "2 0 obj\n<< /Type /Pages /Kids [] /Count 9223372036854775807 "
-                                    ">>\nendobj\n"},
-                         "");
+         return ClassicPdf({kCatalog,
+                            "2 0 obj\n<< /Type /Pages /Kids [] /Count 9223372036854775807 "
+                            ">>\nendobj\n"},
+                           "");
      }},
     {"startxrefAtTheTop",
      [] {
-         std::string f = WithXref({kCatalog, kPages}, "");
+         std::string f = ClassicPdf({kCatalog, kPages}, "");
          size_t s = f.rfind("startxref\n") + 10;
          return f.replace(s, f.find('\n', s) - s, "9223372036854775807");
      },
@@ -496,11 +478,11 @@ TEST(PdfObjects, RepeatedKeysKeepTheirLastValue) {
     for (int k = 0; k < 20; ++k)
         keys += "/K" + std::to_string(k) + " " + std::to_string(k) + " ";
     std::string file =
-        WithXref({"1 0 obj\n<< /Type /Catalog /Pages 2 0 R /Contents 3 0 R " + keys +
-                      "/Contents 4 0 R /K7 (seven) /Inner << /A 1 /B 2 /A (again) "
-                      ">> /Q 5 /Q >>\nendobj\n",
-                  kPages, "3 0 obj\n(first)\nendobj\n", "4 0 obj\n(second)\nendobj\n"},
-                 "");
+        ClassicPdf({"1 0 obj\n<< /Type /Catalog /Pages 2 0 R /Contents 3 0 R " + keys +
+                        "/Contents 4 0 R /K7 (seven) /Inner << /A 1 /B 2 /A (again) "
+                        ">> /Q 5 /Q >>\nendobj\n",
+                    kPages, "3 0 obj\n(first)\nendobj\n", "4 0 obj\n(second)\nendobj\n"},
+                   "");
     auto doc = Document::Open(std::make_shared<const std::string>(file));
     Object root = doc->Root();
     ASSERT_EQ(root.kind, Kind::Dict);
@@ -532,7 +514,7 @@ TEST(PdfObjects, RepeatedKeysKeepTheirLastValue) {
 // Two cross-reference sections before one "%%EOF" end one revision: each end is listed once,
 // and qpdf reads the file and the first revision alone.
 TEST(PdfRevisions, SectionsSharingAnEndOfFileMarkEndOneRevision) {
-    std::string file = WithXref({kCatalog, kPages}, "");
+    std::string file = ClassicPdf({kCatalog, kPages}, "");
     int64_t first = static_cast<int64_t>(file.size());
     size_t firstXref = file.rfind("\nxref\n") + 1;
     auto update = [&](int num, const std::string& body, size_t prev, bool end) {

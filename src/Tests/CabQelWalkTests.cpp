@@ -5,34 +5,22 @@
 #include "CHxCab.h"
 #include "CQelDoc.h"
 #include "CQelObj.h"
+#include "ClassicPdf.h"
 #include "FileTestSupport.h"
 
 #include "core/Host.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A classic PDF file of the given object bodies, numbered from 1; object 1 is the catalog.
+// A file of the given object bodies, numbered from 1; object 1 is the catalog.
 std::string PdfOf(const std::vector<std::string>& bodies) {
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t k = 0; k < bodies.size(); ++k) {
-        offsets.push_back(out.size());
-        out += std::to_string(k + 1) + " 0 obj\n" + bodies[k] + "\nendobj\n";
-    }
-    size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t offset : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    std::vector<std::string> objects;
+    for (size_t k = 0; k < bodies.size(); ++k)
+        objects.push_back(std::to_string(k + 1) + " 0 obj\n" + bodies[k] + "\nendobj\n");
+    return tarv::testing::ClassicPdf(objects);
 }
 
 // The levels of a cabinet along key, itself included, and the keys of the innermost one.
