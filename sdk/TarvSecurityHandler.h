@@ -8,6 +8,7 @@
 // casts it back to the procedure type named beside it.
 #pragma once
 #include "TarvBase.h"
+#include "TarvSigRecords.h"
 
 // Boolean property of a handler: "signVisible", "signInvisible", "docEncrypt", "signAuthor".
 extern "C" typedef TarvBool32 (*TarvHandlerBoolPropertyProc)(void* engine, const char* name,
@@ -21,6 +22,30 @@ extern "C" typedef int32_t (*TarvHandlerInt32PropertyProc)(void* engine, const c
 extern "C" typedef const char* (*TarvHandlerTextPropertyProc)(void* engine, const char* name,
                                                               int32_t argument);
 
+// The operations of the signature layer's records (TarvSigRecords.h).  Every one but the
+// status text and the layer name gets the engine first.
+// Operations: 3 signing, 4 validation; 1 answers that the operation runs until it is ended.
+extern "C" typedef int32_t (*TarvHandlerBeginOperationProc)(void* engine, void* document,
+                                                            int32_t operation, uintptr_t extra1,
+                                                            uintptr_t extra2, uint16_t uiAllowed);
+extern "C" typedef void (*TarvHandlerEndOperationProc)(void* engine, int32_t operation);
+extern "C" typedef int32_t (*TarvHandlerAuthenticateProc)(void* engine, SigningRequest* request);
+extern "C" typedef int32_t (*TarvHandlerLoginWithPasswordProc)(void* engine, void* document,
+                                                               uint32_t reserved,
+                                                               uint16_t uiAllowed);
+extern "C" typedef int32_t (*TarvHandlerSignProc)(void* engine, SignatureSizeRequest* request);
+extern "C" typedef int32_t (*TarvHandlerCheckBuildProc)(void* engine, BuildCheckRequest* request);
+extern "C" typedef int32_t (*TarvHandlerValidateProc)(void* engine, VerifyRequest* request);
+extern "C" typedef int32_t (*TarvHandlerPropertiesProc)(void* engine, PropertiesRequest* request);
+// A text the caller owns (Text entries), or null for none.
+extern "C" typedef TarvText (*TarvHandlerStatusTextProc)(TarvCab sigInfo, int32_t number,
+                                                         int32_t line);
+extern "C" typedef TarvAtom (*TarvHandlerLayerNameProc)(TarvCab sigInfo, int32_t layer);
+extern "C" typedef int32_t (*TarvHandlerListDirectoriesProc)(void* engine, TarvCab out);
+extern "C" typedef int32_t (*TarvHandlerOpenDirectoryProc)(void* engine, TarvAtom id,
+                                                           uint32_t reserved, uint32_t one,
+                                                           void** connection);
+
 // The handler record ("RizOreHFT" entry 1's argument).
 struct TarvSecurityHandlerRec {
     uint32_t size;                       // sizeof(TarvSecurityHandlerRec)
@@ -30,30 +55,32 @@ struct TarvSecurityHandlerRec {
     void* engine;                        // the handler's object; never null
     TarvCallback newEngine;
     TarvCallback destroyEngine;
-    TarvCallback getBoolProperty;      // required, TarvHandlerBoolPropertyProc
-    TarvCallback getAtomProperty;      // required, TarvHandlerAtomPropertyProc
-    TarvCallback getInt32Property;     // required, TarvHandlerInt32PropertyProc
-    TarvCallback getTextProperty;      // required, TarvHandlerTextPropertyProc
-    TarvCallback selectCredential;     // required
-    TarvCallback performOperation;     // required
+    TarvCallback getBoolProperty;  // required, TarvHandlerBoolPropertyProc
+    TarvCallback getAtomProperty;  // required, TarvHandlerAtomPropertyProc
+    TarvCallback getInt32Property; // required, TarvHandlerInt32PropertyProc
+    TarvCallback getTextProperty;  // required, TarvHandlerTextPropertyProc
+    TarvCallback selectCredential; // required; begins an operation, TarvHandlerBeginOperationProc
+    TarvCallback performOperation; // required; ends it, TarvHandlerEndOperationProc
     TarvCallback isOperationAvailable; // required
     TarvCallback login;
-    TarvCallback authenticateSigner;
-    TarvCallback loginWithPassword;
-    TarvCallback beginSignSession;
-    TarvCallback reserved72;
-    TarvCallback validateSignature;
+    TarvCallback authenticateSigner; // TarvHandlerAuthenticateProc
+    TarvCallback loginWithPassword;  // TarvHandlerLoginWithPasswordProc
+    TarvCallback beginSignSession;   // sizes and signs, TarvHandlerSignProc
+    TarvCallback checkBuild;         // optional, TarvHandlerCheckBuildProc
+    TarvCallback validateSignature;  // TarvHandlerValidateProc
     TarvCallback reserved80;
-    TarvCallback showSignatureProperties;
-    TarvCallback getIDTexts;
+    TarvCallback showSignatureProperties; // optional, TarvHandlerPropertiesProc
+    TarvCallback getIDTexts;              // optional, TarvHandlerStatusTextProc
     TarvCallback getLogo;
-    TarvCallback reserved96;
+    TarvCallback getLayerName; // optional, TarvHandlerLayerNameProc
     TarvCallback reserved100;
     TarvCallback getReservedData;
     TarvCallback getContactExportData;
     TarvCallback reserved112;
     TarvCallback forEachCredential;
-    TarvCallback directory[5]; // the handler's directory services
+    TarvCallback directory[5]; // the handler's directory services: [0] non-zero when it offers
+                               // directories, [1] TarvHandlerListDirectoriesProc, [4]
+                               // TarvHandlerOpenDirectoryProc
     TarvCallback openCMSEnvelope;
     TarvCallback endSignSession;
 };

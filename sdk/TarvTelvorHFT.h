@@ -7,6 +7,9 @@
 // pointer until entry 41 withdraws it.
 #pragma once
 #include "TarvBase.h"
+#include "TarvPDModelHFT.h"
+#include "TarvQelHFT.h"
+#include "TarvSigRecords.h"
 #include "TarvTextHFT.h"
 
 constexpr const char* kTarvLookingForHandlers = "Telvor:Looking for Handlers";
@@ -58,11 +61,84 @@ struct TarvTelvorHandlerRec {
 // The callbacks a record carries: 26 slots, two of them in the first record only.
 constexpr unsigned kTarvTelvorCallbackSlots = 26;
 
+// A signature field walk ("TelvorHFT" entry 27, "TelvorPrivHFT" entry 13): answer 0 to stop.
+typedef TarvBool32 (*TarvSigFieldProc)(TarvQelObj field, void* data);
+// The serializer's filter ("TelvorPrivHFT" entry 3): asked with code 9 for every value met on
+// the way (the start included); a value answered 0 is left out, with its key in a dictionary.
+// An indirect value kept is written in place once; met again it is written as a reference.
+typedef TarvBool32 (*TarvSigSerializeFilterProc)(TarvQelObj value, int32_t code, void* data);
+constexpr int32_t kTarvSigSerializeKeep = 9;
+
+// Errors the signature plug-in raises.
+constexpr uint32_t kTarvSigErrParameter = 0x40000001;
+constexpr uint32_t kTarvSigErrFile = 0x400A0001;     // the document's file cannot be read
+constexpr uint32_t kTarvSigErrPosition = 0x400A0002; // a position outside the file
+constexpr uint32_t kTarvSigErrTooLarge = 0x400A0003; // a file of 2 GiB or more
+constexpr uint32_t kTarvSigErrSave = 0x400A0004;     // the save for signing failed
+constexpr uint32_t kTarvSigErrBytesNotReady = 0x400A0013;
+
 namespace TarvTelvor {
 enum Entry : unsigned {
-    kRegisterHandler = 1,  // (extension identifier, record)
-    kWithdrawHandler = 41, // (record)
+    kRegisterHandler = 1, // (extension identifier, record)
+    // The document's file ("PDModel" entry 79) as a stream of bytes.  Offsets are 32-bit: a
+    // file of 2 GiB or more raises kTarvSigErrTooLarge.
+    kStreamLength = 2, // (file) -> length
+    kStreamSetPos = 3, // (file, position): kTarvSigErrPosition outside [0, length]
+    kStreamRead = 4,   // (file, buffer, count) -> bytes read at the position, which moves on
+    // Rewrites of the placeholders a save for signing recorded in the file; only the bytes of
+    // the placeholder change.  0 when the file is not being saved for signing, the record's
+    // positions are not the recorded ones, or the value written does not fill the placeholder
+    // exactly (an array is padded with spaces before "]").
+    kRewriteByteRange = 5,    // (file, record, array) -> 1 or 0
+    kRewriteContents = 6,     // (file, record, hex string) -> 1 or 0: the value is in
+    kEnumFieldItems = 27,     // (field, proc, data): every signature field of the field's document
+    kCreateTransform = 36,    // (ReferenceRequest*, ReferenceAnswer*) -> 1 or an error answer
+    kCreateReference = 37,    // (method, signature dictionary, out reference) -> 1
+    kDigestReference = 38,    // (method, signature dictionary, reference, ReferenceAnswer*) -> 1
+    kVerifyReference = 39,    // (method, signature dictionary, reference, ReferenceAnswer*):
+                              // 1 no change the reference forbids, 0 a forbidden change, -2 an
+                              // unverifiable reference (answer kind 2 newer, 3 older, 1 missing)
+    kFinishReference = 40,    // (method, signature dictionary, reference) -> 1
+    kWithdrawHandler = 41,    // (record)
+    kFieldIsSigned = 43,      // (field) -> non-zero when the field's /V is a signature dictionary
+    kCertificationField = 46, // (doc) -> the field whose /V is the catalogue's /Perms /DocMDP,
+                              // or null
+    kDocMDPLevel = 51,        // (doc) -> /P of the certification's DocMDP reference, 2 when it
+                              // has none, -1 on error
 };
 using RegisterHandlerProc = void (*)(TarvExtensionID ext, TarvTelvorHandlerRec* record);
 using WithdrawHandlerProc = void (*)(TarvTelvorHandlerRec* record);
+using StreamLengthProc = int32_t (*)(TarvFile file);
+using StreamSetPosProc = void (*)(TarvFile file, int32_t position);
+using StreamReadProc = int32_t (*)(TarvFile file, void* buffer, int32_t count);
+using RewriteByteRangeProc = TarvBool32 (*)(TarvFile file, const PlaceholderRecord* record,
+                                            TarvQelObj array);
+using RewriteContentsProc = TarvBool32 (*)(TarvFile file, const PlaceholderRecord* record,
+                                           TarvQelObj string);
+using EnumFieldItemsProc = void (*)(TarvQelObj field, TarvSigFieldProc proc, void* data);
+using CreateTransformProc = int32_t (*)(ReferenceRequest* request, ReferenceAnswer* answer);
+using CreateReferenceProc = int32_t (*)(TarvAtom method, TarvQelObj sigDict, TarvQelObj* reference);
+using DigestReferenceProc = int32_t (*)(TarvAtom method, TarvQelObj sigDict, TarvQelObj reference,
+                                        ReferenceAnswer* answer);
+using VerifyReferenceProc = DigestReferenceProc;
+using FinishReferenceProc = int32_t (*)(TarvAtom method, TarvQelObj sigDict, TarvQelObj reference);
+using FieldIsSignedProc = TarvBool32 (*)(TarvQelObj field);
+using CertificationFieldProc = TarvQelObj (*)(TarvPDDoc doc);
+using DocMDPLevelProc = int32_t (*)(TarvPDDoc doc);
 } // namespace TarvTelvor
+
+// The signature plug-in's private table.
+namespace TarvTelvorPriv {
+enum Entry : unsigned {
+    kFieldMayCertify = 1, // (field) -> non-zero when the document has no certification yet
+                          // and the field is unsigned: its certification seed values apply
+    kSerialize = 3,       // (value, filter callback, data) -> a string of the value's bytes
+    kFieldWidget = 12,    // (field) -> its widget annotation (the field itself when merged), or
+                          // null when it has none
+    kEnumSigFields = 13,  // (doc, proc, data): the document's signature fields in form order
+};
+using FieldMayCertifyProc = TarvBool32 (*)(TarvQelObj field);
+using SerializeProc = TarvQelObj (*)(TarvQelObj value, TarvCallback filter, void* data);
+using FieldWidgetProc = TarvQelObj (*)(TarvQelObj field);
+using EnumSigFieldsProc = void (*)(TarvPDDoc doc, TarvSigFieldProc proc, void* data);
+} // namespace TarvTelvorPriv

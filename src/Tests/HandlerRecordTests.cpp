@@ -208,7 +208,7 @@ TEST_F(HandlerRecords, TheDefaultHandlerAnswersFalseWhenItsRegistrationIsRefused
     TarvSecurityHandlerRec& r = QvkHandlerRecord();
     EXPECT_EQ(r.size, sizeof(TarvSecurityHandlerRec));
     EXPECT_NE(r.directory[4], nullptr);
-    EXPECT_EQ(r.reserved72, nullptr);
+    EXPECT_EQ(r.checkBuild, nullptr);
     ASSERT_NE(r.telvor, nullptr);
     EXPECT_STREQ(Host::Get().AtomName(r.telvor->nameAtom), "Orvane.Qvkline");
 }

@@ -1,0 +1,471 @@
+// The save for signing and the document's file as a stream of bytes ("TelvorHFT" entries 2 to
+// 6): length, position and reading on any file, rewrites only on a file being saved for
+// signing, and only of the placeholder bytes it recorded.
+#include "SigningSave.h"
+
+#include "core/Host.h"
+#include "fs/FileSystem.h"
+#include "pdf/QelHandles.h"
+#include "pdf/Writer.h"
+#include "view/View.h"
+
+#include <TarvTelvorHFT.h>
+#include <osutil/AtomicFile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace tarv::host::sig {
+
+using tarv::pdf::Kind;
+using tarv::pdf::NodePtr;
+using tarv::pdf::Object;
+
+constexpr uint32_t kWillSaveNotification = 56;
+
+struct SigningSave::State {
+    TarvPDDoc pd = nullptr;
+    std::string target;
+    std::unique_ptr<osutil::AtomicFile> out;
+    TarvFile file = nullptr;    // the temporary file, read by the signature layer
+    TarvFile ownFile = nullptr; // the document's own file while the save is open
+    size_t prefix = 0;          // the original bytes
+    std::string added;          // the update, placeholders as rewritten
+    tarv::pdf::SaveResult result;
+    NodePtr contentsNode;
+    int32_t byteRangeOffset = 0, byteRangeLength = 0;
+    int32_t contentsOffset = 0, contentsLength = 0;
+    bool valueIn = false;
+    bool failed = false; // a rewrite could not be written: the file cannot be trusted
+    bool open = false;
+};
+
+namespace {
+
+struct Registry {
+    std::vector<SigningSave::State*> open;
+    std::unordered_map<TarvFile, int64_t> positions;
+};
+
+Registry& R() {
+    static Registry r;
+    return r;
+}
+
+SigningSave::State* SaveOf(TarvFile file) {
+    for (auto* s : R().open)
+        if (s->file == file) return s;
+    return nullptr;
+}
+
+[[noreturn]] void Fail(uint32_t code, int err, const std::string& what) {
+    throw SigningSaveError(code, err, what);
+}
+
+// Runs body inside a host frame; a host raise (an unknown document, a bad object) becomes a
+// SigningSaveError with the raise's code.
+template <class F> auto Framed(F&& body) -> decltype(body()) {
+    int tag = 0;
+    Host::Get().PushFrame(&tag, nullptr);
+    try {
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            Host::Get().PopFrame();
+        } else {
+            auto r = body();
+            Host::Get().PopFrame();
+            return r;
+        }
+    } catch (const HostRaise& raise) {
+        Host::Get().PopFrame();
+        Fail(raise.code, 0, "the save for signing was refused by the host");
+    } catch (const tarv::pdf::Error& e) {
+        Host::Get().PopFrame();
+        Fail(e.code, 0, e.what());
+    } catch (...) {
+        Host::Get().PopFrame();
+        throw;
+    }
+}
+
+// Keeps what is written after the first `skip` bytes, and counts everything.
+class UpdateSink : public tarv::pdf::Sink {
+public:
+    explicit UpdateSink(size_t skip) : skip_(skip) {}
+    void Write(std::string_view b) override {
+        written_ += b.size();
+        size_t drop = std::min(skip_, b.size());
+        skip_ -= drop;
+        kept.append(b.substr(drop));
+    }
+    std::string kept;
+
+private:
+    size_t skip_;
+};
+
+int64_t ChangeTime(const struct stat& st) {
+    return st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// The document's file descriptor while the file still holds exactly the document's source.
+int SourceFd(const TarvPDDocRec& rec, size_t size) {
+    struct stat st;
+    if (!rec.file || rec.fileSize < 0 || static_cast<size_t>(rec.fileSize) != size) return -1;
+    int fd = fs::FileRec(rec.file).fd;
+    if (fstat(fd, &st) != 0 || st.st_size != rec.fileSize || ChangeTime(st) != rec.fileChanged)
+        return -1;
+    return fd;
+}
+
+// The original bytes into out: inside the kernel from the source file when there is one.
+int WritePrefix(int out, int source, const std::string& bytes) {
+    size_t done = 0;
+    while (source >= 0 && done < bytes.size()) {
+        loff_t in = static_cast<loff_t>(done);
+        ssize_t n = copy_file_range(source, &in, out, nullptr, bytes.size() - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // not offered here: the bytes are written instead
+        done += static_cast<size_t>(n);
+    }
+    return osutil::WriteAll(out, std::string_view(bytes).substr(done));
+}
+
+int PWriteAll(int fd, std::string_view bytes, off_t at) {
+    while (!bytes.empty()) {
+        ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        bytes.remove_prefix(static_cast<size_t>(n));
+        at += n;
+    }
+    return 0;
+}
+
+// The signature dictionary as the writer writes it, with where its two placeholders stand.
+struct Placed {
+    std::string text;
+    size_t byteRangeAt = 0, byteRangeLength = 0, contentsAt = 0, contentsLength = 0;
+};
+
+Placed Place(tarv::pdf::Document& doc, uint32_t num, const Object& dict, const NodePtr& byteRange,
+             const NodePtr& contents) {
+    uint16_t gen = doc.Generation(num);
+    Placed p;
+    p.text = std::to_string(num) + " " + std::to_string(gen) + " obj\n<<";
+    for (auto& [key, value] : dict.node->entries) {
+        tarv::pdf::Serialize(doc, Object::Name(key), num, gen, p.text);
+        p.text.push_back(' ');
+        size_t at = p.text.size();
+        tarv::pdf::Serialize(doc, value, num, gen, p.text);
+        if (value.node == byteRange) {
+            p.byteRangeAt = at;
+            p.byteRangeLength = p.text.size() - at;
+        } else if (value.node == contents) {
+            p.contentsAt = at;
+            p.contentsLength = p.text.size() - at;
+        }
+    }
+    p.text += ">>";
+    return p;
+}
+
+// The document's record, or null once the document is closed.
+TarvPDDocRec* LiveRec(TarvPDDoc pd) {
+    int tag = 0;
+    Host::Get().PushFrame(&tag, nullptr);
+    TarvPDDocRec* rec = nullptr;
+    try {
+        rec = &pdf::PDRec(pd);
+    } catch (const HostRaise&) {
+    }
+    Host::Get().PopFrame();
+    return rec;
+}
+
+void Unregister(SigningSave::State* s) {
+    auto& open = R().open;
+    open.erase(std::remove(open.begin(), open.end(), s), open.end());
+    if (s->file) R().positions.erase(s->file);
+}
+
+void CloseFileQuietly(TarvFile& file) {
+    if (file) fs::CloseFile(file);
+    file = nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string& target,
+                                                PlaceholderRecord& record) {
+    std::unique_ptr<SigningSave> save(new SigningSave);
+    save->s_ = std::make_unique<State>();
+    State& s = *save->s_;
+    s.pd = pd;
+    s.target = target;
+    int sourceFd = -1;
+    uint32_t num = 0;
+    NodePtr byteRange, contents;
+    Framed([&] {
+        TarvPDDocRec& rec = pdf::PDRec(pd);
+        TarvQelDocRec& qel = pdf::DocRec(rec.qel);
+        tarv::pdf::Document& doc = *qel.doc;
+        if (!doc.Source() || (rec.flags & kTarvPDDocFullSave))
+            Fail(kTarvSigErrSave, 0, "the document has no original bytes to add an update to");
+        if (doc.Crypt().HasHandler())
+            Fail(kTarvSigErrSave, 0, "an encrypted document cannot be saved for signing");
+        pdf::Value br = pdf::Decode(record.byteRange), ct = pdf::Decode(record.contents);
+        if (br.doc != &qel || ct.doc != &qel || br.indirect || ct.indirect ||
+            br.obj.kind != Kind::Array || ct.obj.kind != Kind::String)
+            Fail(kTarvSigErrParameter, 0, "the placeholders are not a direct array and string");
+        byteRange = br.obj.node;
+        contents = ct.obj.node;
+        std::vector<uint32_t> owners;
+        for (uint32_t o : contents->owners)
+            if (std::find(owners.begin(), owners.end(), o) == owners.end()) owners.push_back(o);
+        if (owners.size() != 1 || owners[0] == tarv::pdf::kTrailerOwner)
+            Fail(kTarvSigErrParameter, 0, "/Contents is not held by one signature dictionary");
+        num = owners[0];
+        const Object& dict = doc.Get(num);
+        const Object* c = dict.kind == Kind::Dict ? dict.node->Find("Contents") : nullptr;
+        const Object* b = dict.kind == Kind::Dict ? dict.node->Find("ByteRange") : nullptr;
+        if (!c || c->node != contents || !b || b->node != byteRange)
+            Fail(kTarvSigErrParameter, 0,
+                 "/ByteRange and /Contents are not direct entries of the signature dictionary");
+        doc.Touch(num);
+        s.prefix = doc.Source()->size();
+        sourceFd = SourceFd(rec, s.prefix);
+    });
+
+    view::SendNumbered(kWillSaveNotification, pd);
+
+    tarv::pdf::Document* doc = nullptr;
+    Framed([&] {
+        doc = pdf::DocRec(pdf::PDRec(pd).qel).doc.get();
+        UpdateSink sink(s.prefix);
+        s.result = tarv::pdf::Save(*doc, sink, tarv::pdf::SaveOptions{});
+        s.added = std::move(sink.kept);
+        if (sink.Written() > static_cast<size_t>(INT32_MAX))
+            Fail(kTarvSigErrTooLarge, 0, "a signed file is limited to 2 GiB");
+    });
+
+    // Where the placeholders landed: the dictionary written again beside the update proves
+    // the positions.
+    auto written = std::find_if(s.result.written.begin(), s.result.written.end(),
+                                [&](auto& w) { return w.first == num; });
+    if (written == s.result.written.end() || written->second < s.prefix)
+        Fail(kTarvSigErrSave, 0, "the signature dictionary was not written");
+    Placed placed = Framed([&] { return Place(*doc, num, doc->Get(num), byteRange, contents); });
+    size_t at = written->second - s.prefix;
+    if (!placed.byteRangeLength || !placed.contentsLength ||
+        s.added.compare(at, placed.text.size(), placed.text) != 0)
+        Fail(kTarvSigErrSave, 0, "the signature dictionary was not written as one plain object");
+    s.byteRangeOffset = static_cast<int32_t>(written->second + placed.byteRangeAt);
+    s.byteRangeLength = static_cast<int32_t>(placed.byteRangeLength);
+    s.contentsOffset = static_cast<int32_t>(written->second + placed.contentsAt);
+    s.contentsLength = static_cast<int32_t>(placed.contentsLength);
+    s.contentsNode = contents;
+
+    s.out = std::make_unique<osutil::AtomicFile>(target, 0600, true);
+    if (int err = s.out->Open()) Fail(kTarvSigErrSave, err, "the temporary file cannot be made");
+    int err = WritePrefix(s.out->Fd(), sourceFd, *doc->Source());
+    if (!err) err = s.out->Write(s.added);
+    if (err) Fail(kTarvSigErrSave, err, "the temporary file cannot be written");
+    if (int32_t rc = fs::OpenFile(fs::DiskFileSys(), s.out->TempPath(), kTarvFileRead, &s.file))
+        Fail(kTarvSigErrSave, 0, "the temporary file cannot be read (" + std::to_string(rc) + ")");
+
+    TarvPDDocRec& rec = pdf::PDRec(pd);
+    s.ownFile = rec.file;
+    rec.file = s.file;
+    s.open = true;
+    R().open.push_back(&s);
+
+    record.byteRangeOffset = s.byteRangeOffset;
+    record.byteRangeLength = s.byteRangeLength;
+    record.contentsOffset = s.contentsOffset;
+    record.contentsLength = s.contentsLength;
+    return save;
+}
+
+SigningSave::~SigningSave() {
+    Abandon();
+}
+
+bool SigningSave::ValueIsIn() const {
+    return s_->valueIn;
+}
+const std::string& SigningSave::TempPath() const {
+    return s_->out->TempPath();
+}
+TarvFile SigningSave::File() const {
+    return s_->file;
+}
+
+void SigningSave::Abandon() {
+    State& s = *s_;
+    if (!s.open) return;
+    s.open = false;
+    Unregister(&s);
+    if (TarvPDDocRec* rec = LiveRec(s.pd); rec && rec->file == s.file) rec->file = s.ownFile;
+    CloseFileQuietly(s.file);
+    s.out->Abandon();
+}
+
+void SigningSave::Commit() {
+    State& s = *s_;
+    if (!s.open) Fail(kTarvSigErrSave, 0, "the save for signing is not open");
+    if (!s.valueIn || s.failed) {
+        Abandon();
+        Fail(kTarvSigErrSave, 0, "the signature value is not in the saved file");
+    }
+    Unregister(&s);
+    s.open = false;
+    CloseFileQuietly(s.file);
+    TarvPDDocRec* rec = LiveRec(s.pd);
+    if (int err = s.out->Commit()) {
+        if (rec) rec->file = s.ownFile;
+        Fail(kTarvSigErrSave, err,
+             std::string("the signed file cannot be put in place (") + s.out->FailedStep() + ")");
+    }
+    if (!rec) return;
+    TarvQelDocRec& qel = pdf::DocRec(rec->qel);
+    const tarv::pdf::SaveResult& r = s.result;
+    qel.doc->Rebase(s.added, r.written, r.xrefOffset, r.xrefStream, r.end, false);
+    rec->flags &= ~(kTarvPDDocNew | kTarvPDDocFullSave | kTarvPDDocWasRepaired);
+    CloseFileQuietly(s.ownFile);
+    TarvFile file = nullptr;
+    rec->file =
+        fs::OpenFile(fs::DiskFileSys(), s.target, kTarvFileRead, &file) == 0 ? file : nullptr;
+    struct stat st;
+    rec->fileSize = -1;
+    if (rec->file && fstat(fs::FileRec(rec->file).fd, &st) == 0) {
+        rec->fileSize = st.st_size;
+        rec->fileChanged = ChangeTime(st);
+    }
+}
+
+void SignToPath(TarvPDDoc doc, const std::string& target, PlaceholderRecord& record,
+                const std::function<void()>& fill) {
+    auto save = SigningSave::Begin(doc, target, record);
+    try {
+        fill();
+    } catch (...) {
+        save->Abandon();
+        throw;
+    }
+    save->Commit();
+}
+
+size_t OpenSigningSaves() {
+    return R().open.size();
+}
+
+namespace {
+
+int64_t FileLength(TarvFile file) {
+    struct stat st;
+    if (fstat(fs::FileRec(file).fd, &st) != 0) Host::Get().Raise(kTarvSigErrFile);
+    if (st.st_size > INT32_MAX) Host::Get().Raise(kTarvSigErrTooLarge);
+    return st.st_size;
+}
+
+int32_t StreamLength(TarvFile file) {
+    return static_cast<int32_t>(FileLength(file));
+}
+
+void StreamSetPos(TarvFile file, int32_t position) {
+    if (position < 0 || position > FileLength(file)) Host::Get().Raise(kTarvSigErrPosition);
+    R().positions[file] = position;
+}
+
+int32_t StreamRead(TarvFile file, void* buffer, int32_t count) {
+    int fd = fs::FileRec(file).fd;
+    if (count < 0 || (count > 0 && !buffer)) Host::Get().Raise(kTarvSigErrParameter);
+    int64_t& at = R().positions[file];
+    int32_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done),
+                          static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Host::Get().Raise(kTarvSigErrFile);
+        if (n == 0) break;
+        done += static_cast<int32_t>(n);
+        at += n;
+    }
+    return done;
+}
+
+// The save a rewrite of the record's part at offset and length applies to, or null.
+SigningSave::State* RewriteTarget(TarvFile file, const PlaceholderRecord* record) {
+    if (!file || !record) return nullptr;
+    SigningSave::State* s = SaveOf(file);
+    if (!s || s->failed || s->valueIn) return nullptr;
+    if (record->byteRangeOffset != s->byteRangeOffset ||
+        record->byteRangeLength != s->byteRangeLength ||
+        record->contentsOffset != s->contentsOffset || record->contentsLength != s->contentsLength)
+        return nullptr;
+    return s;
+}
+
+bool Rewrite(SigningSave::State& s, int32_t offset, const std::string& bytes) {
+    if (int err = PWriteAll(s.out->Fd(), bytes, offset)) {
+        (void)err;
+        s.failed = true;
+        return false;
+    }
+    s.added.replace(static_cast<size_t>(offset) - s.prefix, bytes.size(), bytes);
+    return true;
+}
+
+TarvBool32 RewriteByteRange(TarvFile file, const PlaceholderRecord* record, TarvQelObj array) {
+    SigningSave::State* s = RewriteTarget(file, record);
+    if (!s) return 0;
+    pdf::Value v = pdf::Decode(array);
+    if (v.obj.kind != Kind::Array) return 0;
+    std::string text;
+    if (v.obj.Items().size() != 4) return 0;
+    for (auto& item : v.obj.Items())
+        if (item.kind != Kind::Int || item.i < 0 || item.i > INT32_MAX) return 0;
+    tarv::pdf::Serialize(*v.doc->doc, v.obj, 0, 0, text);
+    size_t want = static_cast<size_t>(s->byteRangeLength);
+    if (text.size() > want) return 0;
+    text.insert(text.size() - 1, want - text.size(), ' ');
+    return Rewrite(*s, s->byteRangeOffset, text) ? 1 : 0;
+}
+
+TarvBool32 RewriteContents(TarvFile file, const PlaceholderRecord* record, TarvQelObj string) {
+    SigningSave::State* s = RewriteTarget(file, record);
+    if (!s) return 0;
+    pdf::Value v = pdf::Decode(string);
+    if (v.obj.kind != Kind::String) return 0;
+    const std::string& value = v.obj.Str();
+    if (2 + 2 * value.size() != static_cast<size_t>(s->contentsLength)) return 0;
+    std::string text;
+    tarv::pdf::Serialize(*v.doc->doc, Object::String(value, true), 0, 0, text);
+    if (!Rewrite(*s, s->contentsOffset, text)) return 0;
+    s->contentsNode->bytes = value; // the dictionary in memory holds what the file holds
+    s->valueIn = true;
+    return 1;
+}
+
+void Install(Host& h) {
+    for (auto* s : R().open)
+        s->open = false; // a new host: the old host's saves are forgotten, not committed
+    R() = Registry{};
+    using namespace TarvTelvor;
+    h.Define<&StreamLength>("TelvorHFT", kStreamLength);
+    h.Define<&StreamSetPos>("TelvorHFT", kStreamSetPos);
+    h.Define<&StreamRead>("TelvorHFT", kStreamRead);
+    h.Define<&RewriteByteRange>("TelvorHFT", kRewriteByteRange);
+    h.Define<&RewriteContents>("TelvorHFT", kRewriteContents);
+}
+
+const HostModule module("TelvorHFT file stream", &Install);
+
+} // namespace
+} // namespace tarv::host::sig

@@ -1,0 +1,271 @@
+// The signature plug-in's save for signing and the document's file as a stream ("TelvorHFT"
+// entries 2 to 6): the update goes to a temporary file beside the target, the placeholders'
+// positions are exact, only placeholder bytes can be rewritten, and the target changes only
+// when the value is in.  The files are judged by qpdf.
+#include "PdfTestSupport.h"
+
+#include "fs/FileSystem.h"
+#include "pdf/QelHandles.h"
+#include "sig/SigningSave.h"
+#include "view/View.h"
+
+#include <TarvFileHFT.h>
+#include <TarvPDModelHFT.h>
+#include <TarvPrefsHFT.h>
+#include <TarvTelvorHFT.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace tarv::testing::pdf;
+using tarv::host::sig::SigningSave;
+using tarv::host::sig::SigningSaveError;
+using tarv::pdf::Kind;
+using tarv::pdf::Object;
+namespace P = TarvPDModel;
+namespace T = TarvTelvor;
+namespace F = TarvFiles;
+
+namespace {
+
+const std::string kWideRange = "[0 2147483647 2147483647 2147483647]";
+
+class SigSave : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        original = ReadFile(DataDir() / "cairo.pdf");
+        target = tmp / "doc.pdf";
+        WriteFile(target, original);
+        chmod(target.c_str(), 0640);
+        TarvPath p = Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
+                                                                         target.c_str(), nullptr);
+        pd = Entry<P::OpenDocProc>("PDModel", P::kOpenDoc)(p, nullptr, nullptr, 0);
+        Entry<F::ReleasePathProc>("TarvSupport", F::kReleasePath)(nullptr, p);
+        qel = &tarv::host::pdf::DocRec(tarv::host::pdf::PDRec(pd).qel);
+    }
+    void TearDown() override {
+        if (pd) Entry<P::CloseProc>("PDModel", P::kClose)(pd);
+    }
+
+    // A signature dictionary with a placeholder of `valueBytes` zero bytes, put into the
+    // catalogue as /SigTest; the record names its placeholders.
+    uint32_t AddSigDict(size_t valueBytes, PlaceholderRecord& record) {
+        tarv::pdf::Document& doc = *qel->doc;
+        Object dict = Object::Dict();
+        dict.node->Put("Type", Object::Name("Sig"));
+        dict.node->Put("Filter", Object::Name("Test.Handler"));
+        dict.node->Put("Reason", Object::String("[0 2147483647 2147483647 2147483647] <00>"));
+        Object range = Object::Array();
+        for (int64_t v : {0LL, 2147483647LL, 2147483647LL, 2147483647LL})
+            range.Items().push_back(Object::Int(v));
+        dict.node->Put("ByteRange", range);
+        Object contents = Object::String(std::string(valueBytes, '\0'), true);
+        dict.node->Put("Contents", contents);
+        dict.node->Put("M", Object::String("D:20240101000000Z"));
+        uint32_t num = doc.Add(dict);
+        Object root = doc.Root();
+        root.node->Put("SigTest", Object::Ref(num, 0));
+        doc.Touch(*root.node);
+        record.byteRange = tarv::host::pdf::Encode(qel, range);
+        record.contents = tarv::host::pdf::Encode(qel, contents);
+        return num;
+    }
+
+    TarvFile DocFile() { return Entry<P::GetFileProc>("PDModel", P::kGetFile)(pd); }
+
+    // The real byte range for the record and a file of `size` bytes.
+    TarvQelObj RangeArray(const PlaceholderRecord& r, int64_t size) {
+        Object a = Object::Array();
+        int64_t after = r.contentsOffset + r.contentsLength;
+        for (int64_t v : {int64_t(0), int64_t(r.contentsOffset), after, size - after})
+            a.Items().push_back(Object::Int(v));
+        return tarv::host::pdf::Encode(qel, a);
+    }
+    TarvQelObj HexString(const std::string& bytes) {
+        return tarv::host::pdf::Encode(qel, Object::String(bytes, true));
+    }
+    std::vector<std::string> Leftovers() {
+        std::vector<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(tmp.Path()))
+            if (e.path().filename() != "doc.pdf") names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    static void OnWillSave(void* args, void* client) {
+        auto* self = static_cast<SigSave*>(client);
+        ++self->notified;
+        self->notifiedDoc = static_cast<TarvPDDoc>(args);
+        self->leftoversWhenNotified = self->Leftovers();
+    }
+
+    int notified = 0;
+    TarvPDDoc notifiedDoc = nullptr;
+    std::vector<std::string> leftoversWhenNotified{"unset"};
+    TempDir tmp;
+    std::string original, target;
+    TarvPDDoc pd = nullptr;
+    TarvQelDocRec* qel = nullptr;
+};
+
+TEST_F(SigSave, PlaceholdersAreRecordedExactlyAndTheTargetChangesOnlyWhenTheValueIsIn) {
+    PlaceholderRecord rec{};
+    AddSigDict(100, rec);
+    Entry<TarvNotify::RegisterProc>("TarvView", TarvNotify::kRegister)(
+        56, 1, reinterpret_cast<TarvCallback>(&OnWillSave), this);
+    auto save = SigningSave::Begin(pd, target, rec);
+    EXPECT_EQ(tarv::host::sig::OpenSigningSaves(), 1u);
+    std::string temp = ReadFile(save->TempPath());
+    EXPECT_EQ(std::filesystem::path(save->TempPath()).parent_path(), tmp.Path());
+    // The original is the prefix; the placeholders stand where the record says, even with a
+    // property that looks like them written before.
+    ASSERT_GT(temp.size(), original.size());
+    EXPECT_EQ(temp.compare(0, original.size(), original), 0);
+    EXPECT_EQ(temp.substr(rec.byteRangeOffset, rec.byteRangeLength), kWideRange);
+    EXPECT_EQ(temp.substr(rec.contentsOffset, rec.contentsLength),
+              "<" + std::string(200, '0') + ">");
+    EXPECT_LT(temp.find(kWideRange), static_cast<size_t>(rec.byteRangeOffset));
+    EXPECT_TRUE(ReadFile(target) == original);
+
+    // The document's file is now the temporary file, as a stream.
+    TarvFile file = DocFile();
+    EXPECT_EQ(file, save->File());
+    EXPECT_EQ(Entry<T::StreamLengthProc>("TelvorHFT", T::kStreamLength)(file),
+              static_cast<int32_t>(temp.size()));
+    Entry<T::StreamSetPosProc>("TelvorHFT", T::kStreamSetPos)(file, rec.contentsOffset);
+    char buf[8] = {};
+    EXPECT_EQ(Entry<T::StreamReadProc>("TelvorHFT", T::kStreamRead)(file, buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "<00");
+    EXPECT_EQ(RaisedBy([&] {
+                  Entry<T::StreamSetPosProc>("TelvorHFT", T::kStreamSetPos)(
+                      file, static_cast<int32_t>(temp.size()) + 1);
+              }),
+              kTarvSigErrPosition);
+
+    // Rewrites of anything but the recorded placeholders, or of the wrong length, answer 0.
+    auto rewriteRange = Entry<T::RewriteByteRangeProc>("TelvorHFT", T::kRewriteByteRange);
+    auto rewriteContents = Entry<T::RewriteContentsProc>("TelvorHFT", T::kRewriteContents);
+    int64_t size = static_cast<int64_t>(temp.size());
+    PlaceholderRecord moved = rec;
+    moved.contentsOffset += 1;
+    EXPECT_EQ(rewriteRange(file, &moved, RangeArray(rec, size)), 0u);
+    EXPECT_EQ(rewriteRange(file, &rec, RangeArray(rec, 1LL << 40)), 0u); // past 32 bits
+    TarvQelObj five = RangeArray(rec, size);
+    tarv::host::pdf::Decode(five).obj.Items().push_back(Object::Int(1));
+    EXPECT_EQ(rewriteRange(file, &rec, five), 0u);
+    EXPECT_EQ(rewriteContents(file, &rec, HexString(std::string(99, '\x11'))), 0u);
+    EXPECT_EQ(rewriteContents(file, &rec, HexString(std::string(101, '\x11'))), 0u);
+    EXPECT_TRUE(ReadFile(save->TempPath()) == temp);
+
+    EXPECT_EQ(rewriteRange(file, &rec, RangeArray(rec, size)), 1u);
+    EXPECT_FALSE(save->ValueIsIn());
+    EXPECT_EQ(rewriteContents(file, &rec, HexString(std::string(100, '\xAB'))), 1u);
+    EXPECT_TRUE(save->ValueIsIn());
+    EXPECT_EQ(rewriteContents(file, &rec, HexString(std::string(100, '\xCD'))), 0u); // once
+    std::string signedFile = ReadFile(save->TempPath());
+    ASSERT_EQ(signedFile.size(), temp.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < temp.size(); ++i)
+        if (temp[i] != signedFile[i]) {
+            bool inRange = i >= size_t(rec.byteRangeOffset) &&
+                           i < size_t(rec.byteRangeOffset + rec.byteRangeLength);
+            bool inContents = i >= size_t(rec.contentsOffset) &&
+                              i < size_t(rec.contentsOffset + rec.contentsLength);
+            EXPECT_TRUE(inRange || inContents) << "byte " << i << " changed";
+            ++differ;
+        }
+    EXPECT_GT(differ, 0u);
+    EXPECT_TRUE(ReadFile(target) == original);
+
+    save->Commit();
+    EXPECT_EQ(tarv::host::sig::OpenSigningSaves(), 0u);
+    EXPECT_TRUE(ReadFile(target) == signedFile);
+    EXPECT_TRUE(Leftovers().empty());
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // the target's permission bits are kept
+    EXPECT_NE(DocFile(), file);
+    auto check = Shell("qpdf --check '" + target + "'");
+    EXPECT_EQ(check.status, 0) << check.out;
+    auto range = Shell("/usr/bin/python3 -c \"import pikepdf; p = pikepdf.open('" + target +
+                       "'); print([int(x) for x in p.Root.SigTest.ByteRange], "
+                       "bytes(p.Root.SigTest.Contents)[:2].hex())\"");
+    int64_t after = rec.contentsOffset + rec.contentsLength;
+    EXPECT_EQ(range.out, "[0, " + std::to_string(rec.contentsOffset) + ", " +
+                             std::to_string(after) + ", " + std::to_string(size - after) +
+                             "] abab\n");
+    // The notification that the document is about to be saved went out first, once.
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(leftoversWhenNotified.empty());
+    EXPECT_EQ(notifiedDoc, pd);
+
+    // The document reads the new file: a second update appends to it.
+    EXPECT_EQ(qel->doc->RevisionEnds().front(), size);
+}
+
+TEST_F(SigSave, AnAbandonedOrFailedSaveLeavesTheTargetAndNoTemporaryFile) {
+    TarvFile own = DocFile();
+    {
+        PlaceholderRecord rec{};
+        AddSigDict(64, rec);
+        auto save = SigningSave::Begin(pd, target, rec);
+        EXPECT_EQ(Leftovers().size(), 1u);
+        // Committing before the value is in is refused and abandons the save.
+        EXPECT_THROW(save->Commit(), SigningSaveError);
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_EQ(DocFile(), own);
+    }
+    {
+        PlaceholderRecord rec{};
+        AddSigDict(64, rec);
+        EXPECT_THROW(tarv::host::sig::SignToPath(pd, target, rec,
+                                                 [] { throw std::runtime_error("refused"); }),
+                     std::runtime_error);
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_EQ(DocFile(), own);
+        // Destroyed without a commit: the same.
+        auto save = SigningSave::Begin(pd, target, rec);
+        save.reset();
+        EXPECT_TRUE(Leftovers().empty());
+    }
+    EXPECT_TRUE(ReadFile(target) == original);
+    EXPECT_EQ(tarv::host::sig::OpenSigningSaves(), 0u);
+}
+
+TEST_F(SigSave, PlaceholdersThatAreNotDirectEntriesOfOneSignatureDictionaryAreRefused) {
+    PlaceholderRecord rec{};
+    uint32_t num = AddSigDict(64, rec);
+    tarv::pdf::Document& doc = *qel->doc;
+    // The same /Contents string held by a second object as well.
+    Object other = Object::Dict();
+    other.node->Put("Copy", doc.Get(num).node->entries.back().second);
+    Object contents = *doc.Get(num).node->Find("Contents");
+    other.node->Put("Also", contents);
+    doc.Add(other);
+    try {
+        SigningSave::Begin(pd, target, rec);
+        FAIL() << "saved";
+    } catch (const SigningSaveError& e) {
+        EXPECT_EQ(e.code, kTarvSigErrParameter);
+    }
+    // A string that is no placeholder of a signature dictionary at all.
+    PlaceholderRecord loose{};
+    loose.byteRange = rec.byteRange;
+    loose.contents = HexString("xy");
+    EXPECT_THROW(SigningSave::Begin(pd, target, loose), SigningSaveError);
+    // A new document has no original bytes to append to.
+    TarvPDDoc fresh = Entry<P::NewDocProc>("PDModel", P::kNewDoc)();
+    PlaceholderRecord none{};
+    try {
+        SigningSave::Begin(fresh, target, none);
+        FAIL() << "saved";
+    } catch (const SigningSaveError& e) {
+        EXPECT_EQ(e.code, kTarvSigErrSave);
+    }
+    Entry<P::CloseProc>("PDModel", P::kClose)(fresh);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(ReadFile(target) == original);
+}
+
+} // namespace
