@@ -1,0 +1,17 @@
+// The small host services of TarvSigHostHFT.h, and what tests set of them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tarv::host::sig {
+
+// Answers of "CoreTool" 129, "FeatHFT" 5 and "XFA" 1 (0 until set; a new host resets them).
+void SetTrustedMode(int32_t answer);
+void SetFeatureQuery(int32_t answer);
+void SetXFAPresent(int32_t answer);
+
+// The uses of a named counter and the observers registered now.
+int32_t CounterUses(const std::string& name);
+size_t Observers();
+
+} // namespace tarv::host::sig
