@@ -336,8 +336,15 @@ extern "C" int32_t Validate(void* e, VerifyRequest* r) {
     while (certs.HasKey(last + 1))
         ++last;
     HxUtil::CMemBlob top = certs.GetBinary(last);
+    // Rooted: the chain ends at the test root, or at a certificate the root issued.
+    HxUtil::CMemBlob rootBlob(h.rootDer.data(), static_cast<uint32_t>(h.rootDer.size()));
     bool rooted = top.Size() == h.rootDer.size() &&
                   std::memcmp(top.Data(), h.rootDer.data(), top.Size()) == 0;
+    try {
+        rooted = rooted || (top.Size() && HxCrypt::CCert(top).getIssuer() ==
+                                              HxCrypt::CCert(rootBlob).getSubject());
+    } catch (...) {
+    }
     info.PutInt("id", ok && rooted ? 4 : 1);
     certs.Detach();
     info.Detach();

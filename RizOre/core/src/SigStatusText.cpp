@@ -21,46 +21,46 @@ const char* const kVClk = "IDS_SigValModVClkSigRevChanges";
 
 const ModRow kModRows[21] = {
     {},
-    {"IDS_SigValModDSWyUnknown", nullptr, "IDS_SigValModDSWyUnknown", "IDS_SigValModPropUnknown",
+    {"IDS_SigValModDSAVUnknown", nullptr, "IDS_SigValModDSAVUnknown", "IDS_SigValModPropUnknown",
      nullptr, nullptr},
-    {"IDS_SigValModDSWyUnknownTrouble", nullptr, "IDS_SigValModDSTooltipUnknownTrouble",
+    {"IDS_SigValModDSAVUnknownTrouble", nullptr, "IDS_SigValModDSTooltipUnknownTrouble",
      "IDS_SigValModPropUnknownTrouble", nullptr, nullptr},
-    {"IDS_SigValModDSWyUnknownBytesNotReady", nullptr, "IDS_SigValModDSTooltipUnknownBytesNotReady",
+    {"IDS_SigValModDSAVUnknownBytesNotReady", nullptr, "IDS_SigValModDSTooltipUnknownBytesNotReady",
      "IDS_SigValModPropUnknownBytesNotReady", nullptr, nullptr},
-    {"IDS_SigValModDSWyInvalidTrouble", nullptr, "IDS_SigValModDSTooltipInvalidTrouble",
+    {"IDS_SigValModDSAVInvalidTrouble", nullptr, "IDS_SigValModDSTooltipInvalidTrouble",
      "IDS_SigValModPropInvalidTrouble", nullptr, nullptr},
-    {"IDS_SigValModDSWyDocTamper", nullptr, "IDS_SigValModDSTooltipDocTamper",
+    {"IDS_SigValModDSAVDocTamper", nullptr, "IDS_SigValModDSTooltipDocTamper",
      "IDS_SigValModPropDocTamper", nullptr, nullptr},
-    {"IDS_SigValModDSWyObjTamper", nullptr, "IDS_SigValModDSTooltipDocTamper",
+    {"IDS_SigValModDSAVObjTamper", nullptr, "IDS_SigValModDSTooltipDocTamper",
      "IDS_SigValModPropObjTamper", nullptr, nullptr},
-    {"IDS_SigValModDSWyJustSigned", nullptr, nullptr, "IDS_SigValModPropSigNoChanges", nullptr,
+    {"IDS_SigValModDSAVJustSigned", nullptr, nullptr, "IDS_SigValModPropSigNoChanges", nullptr,
      nullptr},
-    {"IDS_SigValModDSWyAuthJustSigned", nullptr, nullptr, "IDS_SigValModPropAuthSigNoChanges",
+    {"IDS_SigValModDSAVAuthJustSigned", nullptr, nullptr, "IDS_SigValModPropAuthSigNoChanges",
      nullptr, nullptr},
-    {"IDS_SigValModDSWySigNoChanges", nullptr, nullptr, "IDS_SigValModPropSigNoChanges", nullptr,
+    {"IDS_SigValModDSAVSigNoChanges", nullptr, nullptr, "IDS_SigValModPropSigNoChanges", nullptr,
      nullptr},
-    {"IDS_SigValModDSWyAuthSigNoChanges", nullptr, nullptr, "IDS_SigValModPropAuthSigNoChanges",
+    {"IDS_SigValModDSAVAuthSigNoChanges", nullptr, nullptr, "IDS_SigValModPropAuthSigNoChanges",
      nullptr, nullptr},
-    {"IDS_SigValModDSWy1SigRevChanges", "IDS_SigValModDSWy2SigRevChanges", nullptr,
+    {"IDS_SigValModDSAV1SigRevChanges", "IDS_SigValModDSAV2SigRevChanges", nullptr,
      "IDS_SigValModPropSigRevChanges", kPClk, kVClk},
-    {"IDS_SigValModDSWy1SigRevChanges", "IDS_SigValModDSWy2SigRevTrailingChanges", nullptr,
+    {"IDS_SigValModDSAV1SigRevChanges", "IDS_SigValModDSAV2SigRevTrailingChanges", nullptr,
      "IDS_SigValModPropSigRevTrailingChanges", kPClk, kVClk},
-    {"IDS_SigValModDSWySigOkMod", nullptr, nullptr, "IDS_SigValModPropSigMDPChanges", kPClk, kVClk},
-    {"IDS_SigValModDSWySigNoChanges", "IDS_SigValModDSWy2SigOkModAuthUnknown", nullptr,
+    {"IDS_SigValModDSAVSigOkMod", nullptr, nullptr, "IDS_SigValModPropSigMDPChanges", kPClk, kVClk},
+    {"IDS_SigValModDSAVSigNoChanges", "IDS_SigValModDSAV2SigOkModAuthUnknown", nullptr,
      "IDS_SigValModPropSigNoChangesAuthUnknown", "IDS_SigValModPropSigNoChanges",
      "IDS_SigValModPropSigNoChanges"},
-    {"IDS_SigValModDSWySigNoChanges", "IDS_SigValModDSWy2SigOkModAuthUnknown", nullptr,
+    {"IDS_SigValModDSAVSigNoChanges", "IDS_SigValModDSAV2SigOkModAuthUnknown", nullptr,
      "IDS_SigValModPropSigNoChangesAuthUnknown", "IDS_SigValModPropSigNoChanges",
      "IDS_SigValModPropSigNoChanges"},
-    {"IDS_SigValModDSWy1SigOkModAuthUnknown", "IDS_SigValModDSWy2SigOkModAuthUnknown", nullptr,
+    {"IDS_SigValModDSAV1SigOkModAuthUnknown", "IDS_SigValModDSAV2SigOkModAuthUnknown", nullptr,
      "IDS_SigValModPropSigOkModAuthUnknown", kPClk, kVClk},
-    {"IDS_SigValModDSWy1SigOkModAuthUnknown", "IDS_SigValModDSWy2SigOkModAuthUnknown", nullptr,
+    {"IDS_SigValModDSAV1SigOkModAuthUnknown", "IDS_SigValModDSAV2SigOkModAuthUnknown", nullptr,
      "IDS_SigValModPropSigOkModAuthUnknown", kPClk, kVClk},
-    {"IDS_SigValModDSWySigOkMod", nullptr, nullptr, "IDS_SigValModPropAuthSigMDPChanges", kPClk,
+    {"IDS_SigValModDSAVSigOkMod", nullptr, nullptr, "IDS_SigValModPropAuthSigMDPChanges", kPClk,
      kVClk},
-    {"IDS_SigValModDSWySigNoChanges", nullptr, nullptr, "IDS_SigValModPropSigNoChanges", nullptr,
+    {"IDS_SigValModDSAVSigNoChanges", nullptr, nullptr, "IDS_SigValModPropSigNoChanges", nullptr,
      nullptr},
-    {"IDS_SigValModDSWyAuthSigNoChanges", nullptr, nullptr, "IDS_SigValModPropSigNoChanges",
+    {"IDS_SigValModDSAVAuthSigNoChanges", nullptr, nullptr, "IDS_SigValModPropSigNoChanges",
      nullptr, nullptr},
 };
 
@@ -75,8 +75,8 @@ struct IconRow {
 
 #define ICON(t, d, tt, f, st, ti)                                                                  \
     {                                                                                              \
-        "IDS_SigValIconDSWyTop" t, "IDS_SigValIconDSWyDetail" d, "IDS_SigValIconDSTooltip" tt, f,  \
-            "IDS_SigValIconDSWyTop" st, "IDS_SigValIconPropTitle" ti                               \
+        "IDS_SigValIconDSAVTop" t, "IDS_SigValIconDSAVDetail" d, "IDS_SigValIconDSTooltip" tt, f,  \
+            "IDS_SigValIconDSAVTop" st, "IDS_SigValIconPropTitle" ti                               \
     }
 const IconRow kIconRows[14] = {
     ICON("Blank", "Blank", "Blank", false, "Blank", "Blank"),
@@ -102,10 +102,10 @@ struct IdRow {
 };
 const IdRow kIdRows[5] = {
     {nullptr, nullptr},
-    {"IDS_SigValIdDSWyDefaultUnknown", "IDS_SigValIdDSTTDefaultUnknown"},
-    {"IDS_SigValIdDSWyDefaultInvalid", "IDS_SigValIdDSTTDefaultInvalid"},
-    {"IDS_SigValIdDSWyDefaultValid", "IDS_SigValIdDSTTDefaultValid"},
-    {"IDS_SigValIdDSWyDefaultDoubleValid", "IDS_SigValIdDSTTDefaultDoubleValid"},
+    {"IDS_SigValIdDSAVDefaultUnknown", "IDS_SigValIdDSTTDefaultUnknown"},
+    {"IDS_SigValIdDSAVDefaultInvalid", "IDS_SigValIdDSTTDefaultInvalid"},
+    {"IDS_SigValIdDSAVDefaultValid", "IDS_SigValIdDSTTDefaultValid"},
+    {"IDS_SigValIdDSAVDefaultDoubleValid", "IDS_SigValIdDSTTDefaultDoubleValid"},
 };
 
 const int32_t kHandlerTextNumber[9] = {1, 2, 0, 3, 4, 0, 5, 6, 7};
@@ -210,8 +210,8 @@ CHxText SigInfo_GetStatusText(SigInfo& info, const TarvSecurityHandlerRec* handl
             if (mod.line1) lines.push_back(SigInfo_ReasonText(info, SigIds(mod.line1), m == 4));
             if (mod.line2) lines.push_back(Res(mod.line2));
             if (untrusted)
-                lines.push_back(Res(auth ? "IDS_SigValIdDSWyUntrustedAuthSig"
-                                         : "IDS_SigValIdDSWyUntrustedSig"));
+                lines.push_back(Res(auth ? "IDS_SigValIdDSAVUntrustedAuthSig"
+                                         : "IDS_SigValIdDSAVUntrustedSig"));
             else
                 lines.push_back(SigInfo_GetIdentityText(info, handler, 9));
             if (line >= 0 && static_cast<size_t>(line) < lines.size()) out = lines[line];

@@ -51,3 +51,6 @@ pdf.save(sys.argv[1])
 PYEOF
 qpdf --object-streams=disable --compress-streams=n "$tmp/form.pdf" form.pdf
 qpdf --check form.pdf >/dev/null
+
+# Forms signed by openssl, and the variants of the validation table.
+$PY make-signed-fixtures.py

@@ -1,0 +1,275 @@
+// Reading a signature dictionary: the entries and their refusals, the /ByteRange checks, the
+// /Contents read out of the file with its size and padding checks, and the certificates from
+// /Cert or from the CMS value.
+#include "SigTestSupport.h"
+
+#include "RizOre/SigErrors.h"
+
+namespace {
+
+using namespace sigtest;
+
+class SigDictLoad : public SigTest {
+protected:
+    void SetUp() override {
+        SigTest::SetUp();
+        path = Copy("form.pdf", "doc.pdf");
+        doc = Open(path);
+        qel = CQelDoc(doc.GetQelDoc());
+    }
+    // A dictionary of the document with the entries given as (key, value maker).
+    CSigDict& Dict(std::initializer_list<std::pair<const char*, CQelObj>> entries) {
+        sd = std::make_unique<CSigDict>();
+        sd->document = doc.Doc();
+        sd->qelDoc = qel;
+        sd->signedObject = 1;
+        sd->sigDict = qel.NewDict(8, false);
+        for (auto& [k, v] : entries)
+            sd->sigDict.DictPut(QelAtom(k), v);
+        return *sd;
+    }
+    CQelObj Name(const char* n) { return qel.NewName(QelAtom(n), false); }
+    CQelObj Int(int32_t v) { return qel.NewInteger(v, false); }
+    CQelObj Ints(const std::vector<int32_t>& values) {
+        CQelObj a = qel.NewArray(4, false);
+        int32_t i = 0;
+        for (int32_t v : values)
+            a.ArrayPut(i++, Int(v));
+        return a;
+    }
+    std::string LoadError(CSigDict& d) {
+        try {
+            d.Load();
+        } catch (const validation_error& e) {
+            EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrSigInvalidData"));
+            EXPECT_EQ(e.Status(), 3);
+            return e.SupportText();
+        }
+        return "";
+    }
+
+    std::string path;
+    CPDDoc doc;
+    CQelDoc qel;
+    std::unique_ptr<CSigDict> sd;
+};
+
+TEST_F(SigDictLoad, EntriesOfTheWrongKindAreRefused) {
+    CQelObj sub = Name("orvq.pkcs7.detached");
+    EXPECT_EQ(LoadError(Dict({})), "SigDict /SubFilter value");
+    EXPECT_EQ(LoadError(Dict({{"SubFilter", qel.NewString("x", false, false)}})),
+              "SigDict /SubFilter value");
+    EXPECT_EQ(LoadError(Dict({{"SubFilter", sub}, {"V", qel.NewFixed(65536, false)}})),
+              "SigDict /V value");
+    EXPECT_EQ(LoadError(Dict({{"SubFilter", sub}, {"R", qel.NewFixed(65536, false)}})),
+              "SigDict /R value");
+    CSigDict& d = Dict({{"SubFilter", sub}, {"V", Int(1)}, {"R", Int(65539)}});
+    EXPECT_EQ(LoadError(d), "");
+    EXPECT_EQ(d.version, 1);
+    EXPECT_EQ(d.revision, 65539);
+    EXPECT_EQ(d.subFilterKind, 2);
+    CSigDict& plain = Dict({{"SubFilter", Name("orvq.other")}});
+    EXPECT_EQ(LoadError(plain), "");
+    EXPECT_EQ(plain.version, 0);
+    EXPECT_EQ(plain.subFilterKind, 0);
+    EXPECT_FALSE(plain.HasSubFilter());
+}
+
+TEST_F(SigDictLoad, ByteRangesMustBeFourDirectIntegersAroundAnEvenGap) {
+    CQelObj sub = Name("orvq.pkcs7.detached");
+    CSigDict& ok = Dict({{"SubFilter", sub}, {"ByteRange", Ints({0, 100, 300, 50})}});
+    EXPECT_EQ(LoadError(ok), "");
+    EXPECT_EQ(ok.ranges[0].start, 0);
+    EXPECT_EQ(ok.ranges[0].end, 100);
+    EXPECT_EQ(ok.ranges[0].length, 100u);
+    EXPECT_EQ(ok.ranges[1].start, 300);
+    EXPECT_EQ(ok.ranges[1].end, 350);
+    EXPECT_EQ(ok.ranges[1].length, 50u);
+    const std::pair<const char*, std::vector<int32_t>> refused[] = {
+        {"three", {0, 100, 300}},
+        {"five", {0, 100, 300, 50, 0}},
+        {"not from 0", {1, 100, 300, 50}},
+        {"an odd gap", {0, 100, 301, 50}},
+        {"no gap", {0, 100, 100, 50}},
+        {"a negative length", {0, 100, 300, -50}},
+        {"an empty range 0", {0, 0, 300, 50}},
+        {"a gap over 64 MiB", {0, 100, 100 + (64 << 20) + 2, 50}},
+        {"past 2^31", {0, 100, 300, 2147483647}},
+    };
+    for (auto& [name, values] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LoadError(Dict({{"SubFilter", sub}, {"ByteRange", Ints(values)}})),
+                  "SigDict /ByteRange value");
+    }
+    CQelObj real = Ints({0, 100, 300});
+    real.ArrayPut(3, qel.NewFixed(50 << 16, false));
+    EXPECT_EQ(LoadError(Dict({{"SubFilter", sub}, {"ByteRange", real}})),
+              "SigDict /ByteRange value");
+    CQelObj indirect = Ints({0, 100, 300});
+    indirect.ArrayPut(3, qel.NewInteger(50, true));
+    EXPECT_EQ(LoadError(Dict({{"SubFilter", sub}, {"ByteRange", indirect}})),
+              "SigDict /ByteRange value");
+    // Range 1 must lie inside the file.
+    CSigDict& far = Dict({{"SubFilter", sub}, {"ByteRange", Ints({0, 100, 300, 1 << 20})}});
+    far.Load();
+    try {
+        far.LoadContents();
+        ADD_FAILURE() << "read";
+    } catch (const validation_error& e) {
+        EXPECT_STREQ(e.SupportText(), "SigDict /ByteRange value");
+    }
+}
+
+TEST_F(SigDictLoad, PropertiesAreTheNamedKeysAndKeysHoldingProp) {
+    std::string longKey = std::string(121, 'x') + "Prop_";
+    CSigDict& d = Dict({{"SubFilter", Name("orvq.pkcs7.detached")},
+                        {"Reason", qel.NewString("because", false, false)},
+                        {"XProp_Level", Int(3)},
+                        {"Prop_Flag", qel.NewBoolean(true, false)},
+                        {"prop_lower", Int(1)},
+                        {longKey.c_str(), Int(1)},
+                        {(longKey + "y").c_str(), Int(2)},
+                        {"Prop_Real", qel.NewFixed(65536, false)}});
+    d.Load();
+    EXPECT_EQ(Utf8(CHxText(d.properties.GetTextRef("Reason"))), "because");
+    EXPECT_EQ(d.properties.GetInt("XProp_Level", 0), 3);
+    EXPECT_TRUE(d.properties.GetBool("Prop_Flag", false));
+    EXPECT_FALSE(d.properties.HasKey("prop_lower"));
+    EXPECT_TRUE(d.properties.HasKey(longKey.c_str())); // 126 bytes
+    EXPECT_FALSE(d.properties.HasKey((longKey + "y").c_str()));
+    EXPECT_FALSE(d.properties.HasKey("Prop_Real"));
+    EXPECT_EQ(d.properties.GetAtom("Filter", kTarvNullAtom), kTarvNullAtom);
+    EXPECT_TRUE(IsSigDictPropertyKey("ContactInfo"));
+    EXPECT_FALSE(IsSigDictPropertyKey("ByteRange"));
+}
+
+// The /Contents gap read out of a file with test bytes appended after its end.
+TEST_F(SigDictLoad, TheGapMustHoldBracketsAroundHexDigits) {
+    std::string base = ReadFile(path);
+    std::string tail = "<0A1b> <> <0> < 0A> <0g> <00>";
+    WriteFile(path, base + tail);
+    CPDDoc again = Open(path);
+    CSigDict d;
+    d.document = again.Doc();
+    uint32_t at = static_cast<uint32_t>(base.size());
+    HxUtil::CMemBlob v = d.ReadContentsFromFile(at, 6);
+    EXPECT_EQ(Hex(v.Data(), v.Size()), "0a1b");
+    for (auto [offset, length] :
+         {std::pair{7, 2}, std::pair{10, 3}, std::pair{14, 5}, std::pair{20, 4}}) {
+        SCOPED_TRACE(offset);
+        try {
+            d.ReadContentsFromFile(at + offset, length + (length % 2));
+            ADD_FAILURE() << "read";
+        } catch (const validation_error& e) {
+            EXPECT_STREQ(e.SupportText(), "SigDict /Contents illegal data");
+        }
+    }
+    // A read past the end of the file is short: illegal data too.
+    try {
+        d.ReadContentsFromFile(at + 25, 8);
+        ADD_FAILURE() << "read";
+    } catch (const validation_error& e) {
+        EXPECT_STREQ(e.SupportText(), "SigDict /Contents illegal data");
+    }
+    // An odd length fails before the file is read.
+    try {
+        d.ReadContentsFromFile(at, 5);
+        ADD_FAILURE() << "read";
+    } catch (const general_error& e) {
+        EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrSigParsing"));
+        EXPECT_EQ(ErrorText(e), "The signature could not be read.: SigDict /Contents size limit");
+    }
+}
+
+TEST_F(SigDictLoad, ValueSizesFollowTheFormat) {
+    auto Value = [](size_t element, size_t padding, char pad) {
+        // An OCTET STRING of element bytes in all, then the padding.
+        std::string v = "\x04\x82";
+        size_t content = element - 4;
+        v.push_back(static_cast<char>(content >> 8));
+        v.push_back(static_cast<char>(content & 0xFF));
+        v += std::string(content, '\x11');
+        v += std::string(padding, pad);
+        return HxUtil::CMemBlob(v.data(), static_cast<uint32_t>(v.size()));
+    };
+    struct Case {
+        int32_t object, kind;
+        size_t padding;
+        char pad;
+        const char* error;
+    };
+    const Case cases[] = {
+        {1, 2, 3096, '\0', nullptr},
+        {1, 2, 3096, '\x01', "SigDict /Contents padding"},
+        {1, 3, 0, '\0', nullptr},
+        {1, 1, 3096, '\0', nullptr}, // padding of a PKCS#1 value as every value is padded
+        {1, 1, 10, '\x05', "SigDict /Contents padding"},
+        {2, 2, 1, '\0', "SigDict /Contents size"},
+        {3, 2, 0, '\0', nullptr},
+        {0, 2, 5, '\x05', nullptr}, // not checked
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.object) + "/" + std::to_string(c.kind));
+        CSigDict d;
+        d.signedObject = c.object;
+        d.subFilterKind = c.kind;
+        d.value = Value(1000, c.padding, c.pad);
+        try {
+            d.CheckContentsSize();
+            EXPECT_EQ(c.error, nullptr);
+        } catch (const validation_error& e) {
+            ASSERT_NE(c.error, nullptr) << e.SupportText();
+            EXPECT_STREQ(e.SupportText(), c.error);
+        }
+    }
+}
+
+TEST_F(SigDictLoad, CertificatesComeFromCertOrFromTheCmsValue) {
+    std::string der = handler->signerDer;
+    CQelObj one = qel.NewString(der.data(), static_cast<int32_t>(der.size()), false, false);
+    CSigDict& single = Dict({{"SubFilter", Name("orvq.x509.rsa_sha1")}, {"Cert", one}});
+    single.Load();
+    single.LoadCertificates();
+    EXPECT_TRUE(single.certificates.HasKey("0"));
+    EXPECT_FALSE(single.certificates.HasKey("1"));
+    EXPECT_NE(Utf8(single.signerDN).find("cn=Alice Signer"), std::string::npos)
+        << Utf8(single.signerDN);
+    CQelObj mixed = qel.NewArray(2, false);
+    mixed.ArrayPut(0, one);
+    mixed.ArrayPut(1, Int(5));
+    CSigDict& bad = Dict({{"SubFilter", Name("orvq.x509.rsa_sha1")}, {"Cert", mixed}});
+    bad.Load();
+    try {
+        bad.LoadCertificates();
+        ADD_FAILURE() << "loaded";
+    } catch (const validation_error& e) {
+        EXPECT_STREQ(e.SupportText(), "SigDict /Cert entry not a string");
+    }
+    // A CMS value with its signer's certificate gives the chain; one whose certificate set
+    // lacks it gives nothing and leaves signerDN.
+    for (bool certs : {true, false}) {
+        SCOPED_TRACE(certs ? "with certificates" : "without certificates");
+        WriteFile(Path("data.bin"), "signed data");
+        RunResult made = Shell("cd " + Quote(DataDir().string()) +
+                               " && openssl cms -sign -binary -in " + Quote(Path("data.bin")) +
+                               " -signer signer.pem -inkey signer.key.pem -outform DER" +
+                               (certs ? "" : " -nocerts") + " -out " + Quote(Path("value.der")));
+        ASSERT_EQ(made.status, 0) << made.out;
+        std::string value = ReadFile(Path("value.der")) + std::string(64, '\0');
+        CSigDict& cms = Dict({{"SubFilter", Name("orvq.pkcs7.detached")}});
+        cms.Load();
+        cms.value = HxUtil::CMemBlob(value.data(), static_cast<uint32_t>(value.size()));
+        cms.signerDN = CHxText("unchanged", 4);
+        cms.LoadCertificates();
+        EXPECT_EQ(cms.certificates.HasKey("0"), certs);
+        EXPECT_FALSE(cms.certificates.HasKey("1")); // the root is not in the set
+        if (certs)
+            EXPECT_EQ(
+                Hex(cms.certificates.GetBinary("0").Data(), cms.certificates.GetBinary("0").Size()),
+                Hex(handler->signerDer));
+        else
+            EXPECT_EQ(Utf8(cms.signerDN), "unchanged");
+    }
+}
+
+} // namespace
