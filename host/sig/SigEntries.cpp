@@ -280,9 +280,18 @@ int32_t CreateReference(TarvAtom methodAtom, TarvQelObj sigDict, TarvQelObj* ref
             doc.Touch(*root.node);
             if (permsRef && permsRef->kind == Kind::Ref) doc.Touch(permsRef->num);
         } else if (method == "Identity") {
-            // The signed data: the document the signature belongs to.
-            const Object* rootRef = doc.Trailer().node->Find("Root");
-            if (rootRef) ref.node->Put("Data", *rootRef);
+            // The signed data: an FDF's /FDF dictionary, made indirect so that the reference
+            // and the catalogue name the same object; without one, the catalogue.
+            Object* fdf = root.node->Find("FDF");
+            if (fdf && fdf->kind == Kind::Dict) {
+                uint32_t num = doc.Add(*fdf);
+                *fdf = Object::Ref(num, 0);
+                doc.Touch(*root.node);
+            }
+            if (fdf && fdf->kind == Kind::Ref)
+                ref.node->Put("Data", *fdf);
+            else if (const Object* rootRef = doc.Trailer().node->Find("Root"))
+                ref.node->Put("Data", *rootRef);
         }
         *reference = pdf::Encode(sig.doc, ref);
         return 1;

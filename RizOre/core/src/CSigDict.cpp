@@ -176,6 +176,7 @@ void CSigDict::LoadProperties() {
         }
         return true;
     });
+    if (!document) return; // an object-layer document has no certification
     CQelObj field = HX_HOST_CALL(kSource, CQelObj(Telvor<TarvTelvor::CertificationFieldProc>(
                                               TarvTelvor::kCertificationField)(document)));
     if (IsType(field, kDict)) {

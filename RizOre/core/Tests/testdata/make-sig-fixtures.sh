@@ -54,3 +54,6 @@ qpdf --check form.pdf >/dev/null
 
 # Forms signed by openssl, and the variants of the validation table.
 $PY make-signed-fixtures.py
+
+# A small FDF file to sign.
+printf '%%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [ << /T (Name) /V (Alice) >> << /T (Amount) /V (12.50) >> ] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%%%EOF\n' > form.fdf
