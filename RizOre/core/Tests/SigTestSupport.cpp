@@ -33,7 +33,6 @@
 #include <TarvPDModelHFT.h>
 #include <TarvSupportHFT.h>
 
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -439,13 +438,18 @@ TestHandler::TestHandler() {
 
 TestHandler::~TestHandler() = default;
 
-void SigTest::SetUp() {
-    bundle_ = (std::filesystem::path(__FILE__).parent_path() / "../../../bundle").string();
-    gBundleRef = TarvCFObject{kTarvCFMagic, 1, bundle_.c_str(), nullptr};
+void BootWithBundle() {
+    static std::string bundle =
+        (std::filesystem::path(__FILE__).parent_path() / "../../../bundle").string();
+    gBundleRef = TarvCFObject{kTarvCFMagic, 1, bundle.c_str(), nullptr};
     gPluginBundle = &gBundleRef;
     tarv::testing::BootHost();
     ResetResourceState();
-    tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle_);
+    tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle);
+}
+
+void SigTest::SetUp() {
+    BootWithBundle();
     std::string tmpl = (std::filesystem::temp_directory_path() / "tarv-sig-XXXXXX").string();
     tmp_ = mkdtemp(tmpl.data());
     handler = std::make_unique<TestHandler>();
@@ -492,22 +496,27 @@ void SigTest::Close(CPDDoc& doc) {
     doc.Close();
 }
 
-CQelObj SigTest::Field(CPDDoc doc, const char* name) {
+CQelObj FindField(CPDDoc doc, const char* name) {
     CQelDoc qel(doc.GetQelDoc());
     CQelObj fields = qel.GetRoot().DictGet(QelAtom("AcroForm")).DictGet(QelAtom("Fields"));
     for (int32_t i = 0; i < fields.ArrayLength(); ++i) {
         CQelObj f = fields.ArrayGet(i);
         if (f.DictGet(QelAtom("T")).GetStdString() == name) return f;
     }
-    ADD_FAILURE() << "no field " << name;
     return CQelObj();
 }
 
-SigTest::SignResult SigTest::SignField(const std::string& path, const SignOptions& o) {
+CQelObj SigTest::Field(CPDDoc doc, const char* name) {
+    CQelObj f = FindField(doc, name);
+    if (f.IsNull()) ADD_FAILURE() << "no field " << name;
+    return f;
+}
+
+SignResult SignDocumentField(CPDDoc doc, const std::string& path, TestHandler& handler,
+                             const SignOptions& o) {
     SignResult result;
-    CPDDoc doc = Open(path);
     CQelDoc qel(doc.GetQelDoc());
-    CQelObj field = Field(doc, o.field);
+    CQelObj field = FindField(doc, o.field);
     CSigDict sd;
     sd.document = doc.Doc();
     sd.qelDoc = qel;
@@ -532,17 +541,21 @@ SigTest::SignResult SigTest::SignField(const std::string& path, const SignOption
                                                 4)
                                             .Text());
     }
-    result.begun = sd.BeginSign(&handler->rec, handler->rec.engine, 1, &target, 0, nullptr, options,
-                                &fieldRec);
+    result.begun =
+        sd.BeginSign(&handler.rec, handler.rec.engine, 1, &target, 0, nullptr, options, &fieldRec);
     if (!result.begun) return result;
-    sd.WriteForSigning(&handler->rec, handler->rec.engine, &result.record);
+    sd.WriteForSigning(&handler.rec, handler.rec.engine, &result.record);
     if (o.certify) sd.AddDocMDPReference(o.certify);
     if (o.beforeSave) o.beforeSave(sd);
     tarv::host::sig::SignToPath(doc.Doc(), path, result.record, [&] {
-        sd.SignAndFill(&handler->rec, handler->rec.engine, &result.record);
+        sd.SignAndFill(&handler.rec, handler.rec.engine, &result.record);
         sd.FinishReferences();
     });
     return result;
+}
+
+SignResult SigTest::SignField(const std::string& path, const SignOptions& o) {
+    return SignDocumentField(Open(path), path, *handler, o);
 }
 
 SigTest::Validation SigTest::ValidateField(const std::string& path, const char* fieldName,

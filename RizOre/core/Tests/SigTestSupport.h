@@ -93,6 +93,29 @@ std::string ErrorText(const general_error& e);
 std::string Hex(const void* data, size_t size);
 std::string Hex(const std::string& bytes);
 
+struct SignResult {
+    bool begun = false;
+    PlaceholderRecord record{};
+};
+struct SignOptions {
+    const char* field = "Sig1";
+    int32_t kind = 2;    // sub-filter kind asked through the script options
+    int32_t digest = 0;  // digest method asked through the script options, 0 none
+    int32_t certify = 0; // DocMDP level of a certification, 0 an approval
+    std::string reason = "Testing";
+    std::function<void(CSigDict&)> beforeSave; // after the dictionary is written
+};
+// The terminal field of the name (the null object when there is none).
+CQelObj FindField(CPDDoc doc, const char* name);
+// The field double's signing of a field of doc, read from path: BeginSign, WriteForSigning
+// (and the DocMDP reference of a certification), the signature plug-in's save for signing,
+// SignAndFill and FinishReferences; the file is replaced when everything succeeded.
+SignResult SignDocumentField(CPDDoc doc, const std::string& path, TestHandler& handler,
+                             const SignOptions& options);
+
+// Boots a host with the plug-in's bundle (its string resources).
+void BootWithBundle();
+
 // A fresh host with the plug-in's bundle for each test, and a temporary folder.
 class SigTest : public ::testing::Test {
 protected:
@@ -108,21 +131,7 @@ protected:
     // The terminal field of the name.
     CQelObj Field(CPDDoc doc, const char* name);
 
-    struct SignResult {
-        bool begun = false;
-        PlaceholderRecord record{};
-    };
-    struct SignOptions {
-        const char* field = "Sig1";
-        int32_t kind = 2;    // sub-filter kind asked through the script options
-        int32_t digest = 0;  // digest method asked through the script options, 0 none
-        int32_t certify = 0; // DocMDP level of a certification, 0 an approval
-        std::string reason = "Testing";
-        std::function<void(CSigDict&)> beforeSave; // after the dictionary is written
-    };
-    // The field double's signing of a document field: BeginSign, WriteForSigning (and the
-    // DocMDP reference of a certification), the signature plug-in's save for signing,
-    // SignAndFill and FinishReferences; the file is replaced when everything succeeded.
+    // SignDocumentField on the document opened from path.
     SignResult SignField(const std::string& path, const SignOptions& options);
 
     struct Validation {
@@ -147,7 +156,6 @@ protected:
     void ExpectQpdfCheck(const std::string& path);
 
     std::filesystem::path tmp_;
-    std::string bundle_;
     std::vector<TarvPDDoc> open_;
     std::unique_ptr<TestHandler> handler;
 };

@@ -1,0 +1,81 @@
+// CDataSync: a named, host-wide change channel and use counter for data that several holders
+// keep in memory.  A holder that changes the data announces it; every holder of the same name
+// hears it and drops or reloads its copy.  The same name carries a host-wide count of users,
+// so that the last user can write changes back.
+#pragma once
+#include "CHxText.h"
+
+#include <TarvSigHostHFT.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CDataSync;
+
+// The channel of a sync: the observer registered under the class "CDataSync" and the name,
+// and the handle of the host-wide counter "CDataSync_" + name (null until acquired).
+class CDataSyncChannel {
+public:
+    CDataSyncChannel(CDataSync& owner, uint16_t key);
+    ~CDataSyncChannel();
+    CDataSyncChannel(const CDataSyncChannel&) = delete;
+    CDataSyncChannel& operator=(const CDataSyncChannel&) = delete;
+
+    const std::string& Name() const { return name_; }
+    TarvUseCounter& Counter() { return counter_; }
+
+private:
+    static void Notified(TarvText text, uint16_t flag, void* client);
+    CDataSync& owner_;
+    std::string name_;
+    uint16_t key_;
+    TarvUseCounter counter_ = nullptr;
+};
+
+class CDataSync {
+public:
+    virtual ~CDataSync();
+    virtual void Attach(uint16_t key);
+    virtual void OnChanged(const CHxText& text, bool flag) = 0;
+    virtual CHxText MakeName() = 0;
+
+    void Announce(const CHxText& text, bool flag);
+    bool Acquire();
+    int32_t Release();
+    int32_t UseCount();
+
+protected:
+    std::unique_ptr<CDataSyncChannel> channel_;
+    uint16_t key_ = 0;
+};
+
+// The address book's sync: an announcement drops its holder's cached book.
+class CABDataSync : public CDataSync {
+public:
+    explicit CABDataSync(std::function<void()> dropAddressBook)
+        : drop_(std::move(dropAddressBook)) {}
+    void OnChanged(const CHxText&, bool) override {
+        if (drop_) drop_();
+    }
+    CHxText MakeName() override { return CHxText("AddressBook", 4); }
+
+private:
+    std::function<void()> drop_;
+};
+
+// The saved-appearance file's sync: an announcement marks the file object stale.
+class CAPIconDataSync : public CDataSync {
+public:
+    void OnChanged(const CHxText&, bool) override { stale = true; }
+    CHxText MakeName() override { return CHxText("APIconFile", 4); }
+    bool stale = false;
+};
+
+// A preference cabinet's sync: it only announces.
+class CPrefsCabSync : public CDataSync {
+public:
+    void OnChanged(const CHxText&, bool) override {}
+    CHxText MakeName() override { return CHxText("TelvorCPrefsCab", 4); }
+};
