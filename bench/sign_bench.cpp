@@ -12,8 +12,6 @@
 #include "RizOre/CSigDict.h"
 #include "RizOre/SigInfo.h"
 
-#include "CHxPathName.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,16 +94,14 @@ int main(int argc, char** argv) {
     long peakOpen = 0, peakSigned = 0, peakValidated = 0;
     double sign = 0, validate = 0;
     {
-        CPDDoc doc;
-        doc.Open(CHxPathName(path.c_str(), true), 0, nullptr);
+        CPDDoc doc = sigtest::OpenDocument(path);
         peakOpen = PeakMiB();
         sign = Seconds([&] { sigtest::SignDocumentField(doc, path, handler, {}); });
         peakSigned = PeakMiB();
         doc.Close();
     }
     {
-        CPDDoc doc;
-        doc.Open(CHxPathName(path.c_str(), true), 0, nullptr);
+        CPDDoc doc = sigtest::OpenDocument(path);
         long before = PeakMiB();
         CSigDict sd;
         sd.document = doc.Doc();

@@ -49,7 +49,12 @@ namespace {
 
 struct Registry {
     std::vector<SigningSave::State*> open;
-    std::unordered_map<TarvFile, int64_t> positions;
+    // Each file's stream position, and its length as last seen (a file only grows).
+    struct Cursor {
+        int64_t position = 0;
+        int64_t length = -1;
+    };
+    std::unordered_map<TarvFile, Cursor> positions;
 };
 
 Registry& R() {
@@ -379,14 +384,17 @@ int32_t StreamLength(TarvFile file) {
 }
 
 void StreamSetPos(TarvFile file, int32_t position) {
-    if (position < 0 || position > FileLength(file)) Host::Get().Raise(kTarvSigErrPosition);
-    R().positions[file] = position;
+    Registry::Cursor& c = R().positions[file];
+    if (position < 0) Host::Get().Raise(kTarvSigErrPosition);
+    if (position > c.length) c.length = FileLength(file); // asked only past the length seen
+    if (position > c.length) Host::Get().Raise(kTarvSigErrPosition);
+    c.position = position;
 }
 
 int32_t StreamRead(TarvFile file, void* buffer, int32_t count) {
     int fd = fs::FileRec(file).fd;
     if (count < 0 || (count > 0 && !buffer)) Host::Get().Raise(kTarvSigErrParameter);
-    int64_t& at = R().positions[file];
+    int64_t& at = R().positions[file].position;
     int32_t done = 0;
     while (done < count) {
         ssize_t n = pread(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done),

@@ -478,17 +478,21 @@ std::string SigTest::Copy(const std::string& fixture, const std::string& name) {
     return path;
 }
 
-CPDDoc SigTest::Open(const std::string& path) {
-    TarvPDDoc pd = HX_HOST_CALL("SigTest", [&] {
+CPDDoc OpenDocument(const std::string& path) {
+    return CPDDoc(HX_HOST_CALL("SigTest", [&] {
         TarvPath p = HostEntry<TarvFiles::MakePathProc>(gTarvSupportHFT, TarvFiles::kMakePath)(
             nullptr, HostAtom("Cstring"), path.c_str(), nullptr);
         TarvPDDoc d = HostEntry<TarvPDModel::OpenDocProc>(gPDModelHFT, TarvPDModel::kOpenDoc)(
             p, nullptr, nullptr, 0);
         HostEntry<TarvFiles::ReleasePathProc>(gTarvSupportHFT, TarvFiles::kReleasePath)(nullptr, p);
         return d;
-    }());
-    open_.push_back(pd);
-    return CPDDoc(pd);
+    }()));
+}
+
+CPDDoc SigTest::Open(const std::string& path) {
+    CPDDoc doc = OpenDocument(path);
+    open_.push_back(doc.Doc());
+    return doc;
 }
 
 void SigTest::Close(CPDDoc& doc) {

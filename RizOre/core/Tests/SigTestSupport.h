@@ -113,6 +113,9 @@ CQelObj FindField(CPDDoc doc, const char* name);
 SignResult SignDocumentField(CPDDoc doc, const std::string& path, TestHandler& handler,
                              const SignOptions& options);
 
+// Opens a PDF document through the host's document table; the caller closes it.
+CPDDoc OpenDocument(const std::string& path);
+
 // Boots a host with the plug-in's bundle (its string resources).
 void BootWithBundle();
 
