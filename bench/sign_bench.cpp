@@ -104,10 +104,7 @@ int main(int argc, char** argv) {
         CPDDoc doc = sigtest::OpenDocument(path);
         long before = PeakMiB();
         CSigDict sd;
-        sd.document = doc.Doc();
-        sd.qelDoc = CQelDoc(doc.GetQelDoc());
-        sd.sigDict = sigtest::FindField(doc, "Sig1").DictGet(QelAtom("V"));
-        sd.signedObject = 1;
+        sigtest::Bind(sd, doc, sigtest::FindField(doc, "Sig1").DictGet(QelAtom("V")));
         validate = Seconds([&] {
             sd.Load();
             sd.Validate(&handler.rec, handler.rec.engine);

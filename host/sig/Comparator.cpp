@@ -220,6 +220,15 @@ struct Change {
     std::string what;
 };
 
+// The keys of either map.
+template <class Map> std::set<std::string> Keys(const Map& a, const Map& b) {
+    std::set<std::string> keys;
+    for (auto* m : {&a, &b})
+        for (auto& [k, v] : *m)
+            keys.insert(k);
+    return keys;
+}
+
 std::vector<Change> Diff(const Model& a, const Model& b) {
     std::vector<Change> out;
     if (a.pages.size() != b.pages.size()) {
@@ -234,23 +243,13 @@ std::vector<Change> Diff(const Model& a, const Model& b) {
                 out.push_back({Change::kNever, "", "the fields shown on " + page});
         }
     }
-    std::set<std::string> keys;
-    for (auto& [k, v] : a.catalogue)
-        keys.insert(k);
-    for (auto& [k, v] : b.catalogue)
-        keys.insert(k);
-    for (auto& k : keys) {
+    for (auto& k : Keys(a.catalogue, b.catalogue)) {
         auto x = a.catalogue.find(k), y = b.catalogue.find(k);
         if (x == a.catalogue.end() || y == b.catalogue.end() || x->second != y->second)
             out.push_back({Change::kNever, "", "the catalogue's /" + k});
     }
     if (a.form != b.form) out.push_back({Change::kNever, "", "the form dictionary"});
-    std::set<std::string> names;
-    for (auto& [k, v] : a.fields)
-        names.insert(k);
-    for (auto& [k, v] : b.fields)
-        names.insert(k);
-    for (auto& name : names) {
+    for (auto& name : Keys(a.fields, b.fields)) {
         auto x = a.fields.find(name), y = b.fields.find(name);
         if (x == a.fields.end() || y == b.fields.end()) {
             out.push_back({Change::kNever, name, "the field " + name + " was added or removed"});

@@ -18,10 +18,7 @@ TEST_F(SigReference, LevelsKindsAndOrder) {
     CPDDoc doc = Open(Copy("form.pdf", "doc.pdf"));
     CQelDoc qel(doc.GetQelDoc());
     CSigDict sd;
-    sd.document = doc.Doc();
-    sd.qelDoc = qel;
-    sd.sigDict = qel.NewDict(8, true);
-    sd.signedObject = 1;
+    Bind(sd, doc, qel.NewDict(8, true));
     sd.AddDocMDPReference(0);
     EXPECT_FALSE(sd.sigDict.DictKnown(QelAtom("Reference")));
     sd.AddDocMDPReference(2);

@@ -147,9 +147,7 @@ TEST_F(SigSignFailure, TheLargestSizeReservesTwiceItsDigitsPlusSixteen) {
     CPDDoc doc = Open(Copy("form.pdf", "doc.pdf"));
     CQelDoc qel(doc.GetQelDoc());
     CSigDict sd;
-    sd.document = doc.Doc();
-    sd.qelDoc = qel;
-    sd.sigDict = qel.NewDict(16, true);
+    Bind(sd, doc, qel.NewDict(16, true));
     sd.subFilterKind = 2;
     sd.digestMethod = 3;
     PlaceholderRecord record{};

@@ -361,36 +361,11 @@ std::filesystem::path DataDir() {
     return std::filesystem::path(__FILE__).parent_path() / "testdata";
 }
 
-std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::string Quote(const std::string& s) {
     std::string out = "'";
     for (char c : s)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-RunResult Shell(const std::string& command) {
-    RunResult r{-1, {}};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
 }
 
 std::string Hex(const void* data, size_t size) {
@@ -478,6 +453,13 @@ std::string SigTest::Copy(const std::string& fixture, const std::string& name) {
     return path;
 }
 
+void Bind(CSigDict& sd, CPDDoc doc, const CQelObj& sigDict, int32_t signedObject) {
+    sd.document = doc.Doc();
+    sd.qelDoc = CQelDoc(doc.GetQelDoc());
+    sd.sigDict = sigDict;
+    sd.signedObject = signedObject;
+}
+
 CPDDoc OpenDocument(const std::string& path) {
     return CPDDoc(HX_HOST_CALL("SigTest", [&] {
         TarvPath p = HostEntry<TarvFiles::MakePathProc>(gTarvSupportHFT, TarvFiles::kMakePath)(
@@ -522,9 +504,7 @@ SignResult SignDocumentField(CPDDoc doc, const std::string& path, TestHandler& h
     CQelDoc qel(doc.GetQelDoc());
     CQelObj field = FindField(doc, o.field);
     CSigDict sd;
-    sd.document = doc.Doc();
-    sd.qelDoc = qel;
-    sd.sigDict = qel.NewDict(16, true);
+    Bind(sd, doc, qel.NewDict(16, true));
     field.DictPut(QelAtom("V"), sd.sigDict);
     SignTargetRecord target{sizeof(SignTargetRecord), 1, doc.Doc(), qel.Doc(), field.Value()};
     SignFieldRecord fieldRec{field.Value(), field.Value(), uint16_t(o.certify ? 1 : 0),
@@ -569,11 +549,8 @@ SigTest::Validation SigTest::ValidateField(const std::string& path, const char* 
     CQelDoc qel(doc.GetQelDoc());
     CQelObj field = Field(doc, fieldName);
     CSigDict sd;
-    sd.document = doc.Doc();
-    sd.qelDoc = qel;
-    sd.sigDict = field.DictGet(QelAtom("V"));
+    Bind(sd, doc, field.DictGet(QelAtom("V")));
     sd.sigType = sigType;
-    sd.signedObject = 1;
     try {
         sd.Load();
         sd.Validate(&handler->rec, handler->rec.engine);

@@ -11,6 +11,8 @@
 #include "CQelDoc.h"
 #include "Errors.h"
 
+#include "tests/PdfTestSupport.h"
+
 #include <TarvSecurityHandler.h>
 #include <TarvSigRecords.h>
 #include <gtest/gtest.h>
@@ -25,16 +27,12 @@
 namespace sigtest {
 
 std::filesystem::path DataDir();
-std::string ReadFile(const std::filesystem::path& p);
-void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 std::string Quote(const std::string& s);
-
-struct RunResult {
-    int status;
-    std::string out;
-};
-// Runs a shell command; its standard output and error.
-RunResult Shell(const std::string& command);
+// Files and shell commands as the host's document-layer tests have them.
+using tarv::testing::pdf::ReadFile;
+using tarv::testing::pdf::RunResult;
+using tarv::testing::pdf::Shell;
+using tarv::testing::pdf::WriteFile;
 
 // What the test handler answers and does.
 struct HandlerOptions {
@@ -112,6 +110,10 @@ CQelObj FindField(CPDDoc doc, const char* name);
 // SignAndFill and FinishReferences; the file is replaced when everything succeeded.
 SignResult SignDocumentField(CPDDoc doc, const std::string& path, TestHandler& handler,
                              const SignOptions& options);
+
+// Gives the dictionary object its document, the document's object layer, the dictionary and
+// what is signed.
+void Bind(CSigDict& sd, CPDDoc doc, const CQelObj& sigDict, int32_t signedObject = 1);
 
 // Opens a PDF document through the host's document table; the caller closes it.
 CPDDoc OpenDocument(const std::string& path);

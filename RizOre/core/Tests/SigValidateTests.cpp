@@ -70,12 +70,8 @@ TEST_F(SigValidate, TheLayerDigestsWhatTheHandlerDoesNotReadAndOnlyOnce) {
     SignField(path3, o);
     Ranges r3 = ReadRanges(path3);
     CPDDoc doc = Open(path3);
-    CQelDoc qel(doc.GetQelDoc());
     CSigDict sd;
-    sd.document = doc.Doc();
-    sd.qelDoc = qel;
-    sd.sigDict = Field(doc, "Sig1").DictGet(QelAtom("V"));
-    sd.signedObject = 1;
+    Bind(sd, doc, Field(doc, "Sig1").DictGet(QelAtom("V")));
     sd.Load();
     sd.Validate(&handler->rec, handler->rec.engine);
     EXPECT_EQ(handler->verifies.back().digestMethod, 2);
@@ -114,10 +110,7 @@ TEST_F(SigValidate, NewerDictionaryVersionsAreRefusedWithTheirNumber) {
     SignField(path, SignOptions{});
     CPDDoc doc = Open(path);
     CSigDict sd;
-    sd.document = doc.Doc();
-    sd.qelDoc = CQelDoc(doc.GetQelDoc());
-    sd.sigDict = Field(doc, "Sig1").DictGet(QelAtom("V"));
-    sd.signedObject = 1;
+    Bind(sd, doc, Field(doc, "Sig1").DictGet(QelAtom("V")));
     sd.Load();
     for (auto [v, text] : {std::pair{2, "SigDictV:2"}, std::pair{26, "SigDictV:1A"}}) {
         sd.version = v;

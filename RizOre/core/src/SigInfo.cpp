@@ -304,7 +304,10 @@ int32_t SigInfo_ModState(SigInfo& info) {
     }
 }
 
-int32_t SigInfo_SigIconState(int32_t m, int32_t id, int32_t trust, bool auth, bool warn) {
+namespace {
+
+// The rows the signature icon and the modification icon share; -1 for the others.
+int32_t SharedIconState(int32_t m, bool auth, bool warn) {
     switch (m) {
     case 0:
     case 1:
@@ -316,6 +319,22 @@ int32_t SigInfo_SigIconState(int32_t m, int32_t id, int32_t trust, bool auth, bo
     case 5:
     case 6:
         return auth ? 9 : 2;
+    case 14:
+        return auth ? 2 : 1;
+    case 16:
+        return auth ? 2 : (warn ? 4 : 3);
+    case 17:
+        return auth ? 8 : (warn ? 4 : 3);
+    default:
+        return m < 0 || m > 20 ? 1 : -1;
+    }
+}
+
+} // namespace
+
+int32_t SigInfo_SigIconState(int32_t m, int32_t id, int32_t trust, bool auth, bool warn) {
+    if (int32_t shared = SharedIconState(m, auth, warn); shared >= 0) return shared;
+    switch (m) {
     case 7:
         return 5;
     case 8:
@@ -337,12 +356,6 @@ int32_t SigInfo_SigIconState(int32_t m, int32_t id, int32_t trust, bool auth, bo
         if (id == 1 || id == 3) return 3;
         if (id == 4) return 6;
         return 1;
-    case 14:
-        return auth ? 2 : 1;
-    case 16:
-        return auth ? 2 : (warn ? 4 : 3);
-    case 17:
-        return auth ? 8 : (warn ? 4 : 3);
     case 18:
     case 20:
         if (id == 2) return 9;
@@ -355,17 +368,8 @@ int32_t SigInfo_SigIconState(int32_t m, int32_t id, int32_t trust, bool auth, bo
 }
 
 int32_t SigInfo_ModIconState(int32_t m, bool auth, bool warn) {
+    if (int32_t shared = SharedIconState(m, auth, warn); shared >= 0) return shared;
     switch (m) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 15:
-        return auth ? 8 : 1;
-    case 4:
-    case 5:
-    case 6:
-        return auth ? 9 : 2;
     case 7:
     case 9:
         return 5;
@@ -381,12 +385,6 @@ int32_t SigInfo_ModIconState(int32_t m, bool auth, bool warn) {
     case 13:
     case 19:
         return 6;
-    case 14:
-        return auth ? 2 : 1;
-    case 16:
-        return auth ? 2 : (warn ? 4 : 3);
-    case 17:
-        return auth ? 8 : (warn ? 4 : 3);
     default:
         return 1;
     }
