@@ -361,7 +361,16 @@ TEST_F(Keys, GeneratedKeysPassOpensslChecks) {
                  {Row::kIdDsa, 0, 1024}};
     for (const auto& c : cases) {
         HxCrypt::CKeyPair pair = HxCrypt::generateKeyPair(HxCrypt::COID(c.row), c.bits);
-        EXPECT_EQ(pair.publicKey.getKeySizeInBits(), c.expectedBits);
+        uint32_t size = pair.publicKey.getKeySizeInBits();
+        if (c.row == Row::kRsaEncryption) {
+            EXPECT_EQ(size, c.expectedBits);
+        } else {
+            // A DSA key's size is measured on its public value y in whole octets, and y is
+            // one octet shorter than p about once in 256 keys.
+            EXPECT_EQ(size % 8, 0u);
+            EXPECT_LE(size, c.expectedBits);
+            EXPECT_GT(size, c.expectedBits - 64);
+        }
         WriteFile(dir.File("gen.key"), ToBytes(pair.privateKey.getEncoded()));
         WriteFile(dir.File("gen.pub"), ToBytes(pair.publicKey.getEncoded()));
         std::string text =
