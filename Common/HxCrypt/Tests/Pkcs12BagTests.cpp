@@ -66,15 +66,23 @@ TEST_F(Pkcs12Bags, SecretBagWritesTheExplicitTagAndReadsBothForms) {
         PFXSecretBag bag{Blob(form)};
         EXPECT_TRUE(bag.getType() == type);
         EXPECT_EQ(getTypedValue<CQvklinePasswordTimeout>(bag, kPasswordTimeoutRow)->getValue(),
-                  300);
+                  300u);
         EXPECT_EQ(Hex(Der(bag)), Hex(der)); // always written in the standard form
     }
 }
 
-TEST_F(Pkcs12Bags, PasswordTimeoutReadsWideNumbersAsZero) {
-    for (auto [hex, value] : {std::pair{"0202012c", 300}, std::pair{"020500ffffffff", -1},
-                              std::pair{"0205010000000000", 0}, std::pair{"020100", 0}}) {
+TEST_F(Pkcs12Bags, PasswordTimeoutIsUnsignedAndReadsWideOrNegativeNumbersAsZero) {
+    for (auto [hex, value] :
+         {std::pair{"0202012c", 300u}, std::pair{"020500ffffffff", 0xFFFFFFFFu},
+          std::pair{"02050080000000", 0x80000000u}, std::pair{"0205010000000000", 0u},
+          std::pair{"020100", 0u}, std::pair{"0201ff", 0u}, std::pair{"020480000000", 0u}}) {
         EXPECT_EQ(CQvklinePasswordTimeout(Blob(FromHex(hex))).getValue(), value) << hex;
+    }
+    // Values above 0x7FFFFFFF are written as positive INTEGERs and read back unchanged.
+    for (uint32_t value : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        const Bytes der = Der(CQvklinePasswordTimeout(value));
+        EXPECT_EQ(der[2] & 0x80, 0) << Hex(der);
+        EXPECT_EQ(CQvklinePasswordTimeout(Blob(der)).getValue(), value);
     }
 }
 

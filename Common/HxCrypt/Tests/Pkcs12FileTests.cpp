@@ -119,7 +119,7 @@ TEST_F(Pkcs12File, WrittenFileReadsBackHereInOpensslAndInPython) {
         if (!it->is(OIDRow::kSecretBag)) continue;
         PFXSecretBag* secret = it->valueAs<PFXSecretBag>(OIDRow::kSecretBag);
         auto* timeout = getTypedValue<CQvklinePasswordTimeout>(*secret, kPasswordTimeoutRow);
-        EXPECT_EQ(timeout->getValue(), 300);
+        EXPECT_EQ(timeout->getValue(), 300u);
         ++secrets;
     }
     EXPECT_EQ(secrets, 1);

@@ -145,17 +145,13 @@ void CQvklinePasswordTimeout::decode(const HxUtil::IConstMem& der) {
     HxUtil::CMemBlob contents = d.readIntegerBytes();
     const uint8_t* p = contents.Data();
     uint32_t n = contents.Size(), skip = 0;
+    value_ = 0;
+    if (n == 0 || (p[0] & 0x80)) return; // negative
     while (skip < n && p[skip] == 0)
         ++skip;
-    if (n - skip > 4) {
-        value_ = 0;
-        return;
-    }
-    // Two's complement, sign-extended from the first octet.
-    uint32_t v = (n > 0 && (p[0] & 0x80)) ? 0xFFFFFFFFu : 0;
-    for (uint32_t i = (n > 4 ? n - 4 : 0); i < n; ++i)
-        v = (v << 8) | p[i];
-    value_ = int32_t(v);
+    if (n - skip > 4) return;
+    for (uint32_t i = skip; i < n; ++i)
+        value_ = (value_ << 8) | p[i];
 }
 
 } // namespace HxCrypt

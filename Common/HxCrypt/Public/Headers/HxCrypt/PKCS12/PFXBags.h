@@ -234,21 +234,21 @@ template <> struct TypedValueTraits<CLocalKeyIDAttr> {
     }
 };
 
-// The password time-out number kept in a secret bag: INTEGER.
+// The password time-out kept in a secret bag: an unsigned 32-bit number of seconds as INTEGER.
 class CQvklinePasswordTimeout : public HxUtil::CBase, public ICodec {
 public:
-    explicit CQvklinePasswordTimeout(int32_t value = 0) : value_(value) {}
+    explicit CQvklinePasswordTimeout(uint32_t value = 0) : value_(value) {}
     explicit CQvklinePasswordTimeout(const HxUtil::IConstMem& der) { decode(der); }
 
-    BER::CEncoderRef encode() const override { return BER::newIntegerEncoder(value_); }
-    // A number that needs more than 32 bits reads as 0.
+    BER::CEncoderRef encode() const override { return BER::newIntegerEncoder(int64_t(value_)); }
+    // A number that needs more than 32 bits, or a negative one, reads as 0.
     void decode(const HxUtil::IConstMem& der) override;
     CQvklinePasswordTimeout* clone() const override { return new CQvklinePasswordTimeout(*this); }
 
-    int32_t getValue() const { return value_; }
+    uint32_t getValue() const { return value_; }
 
 private:
-    int32_t value_ = 0;
+    uint32_t value_ = 0;
 };
 
 // The localKeyId of a bag; null when it has none.
