@@ -1,0 +1,60 @@
+// Helpers of the digital-ID file tests: the fixtures of testdata/p12 (made by
+// make_fixtures.sh), passwords in their masked PKCS#12 form, what openssl and
+// python3-cryptography read from a file, and the attribute-certificates entry.
+#pragma once
+#include "PkiTestSupport.h"
+
+#include <HxPKI/Providers/CredentialFile.h>
+
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/PrivateKey.h>
+#include <HxUtil/Text.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace p12test {
+
+using pkitest::Bytes;
+
+inline constexpr const char* kPass = "test1234";
+
+inline std::filesystem::path P12(const std::string& name) {
+    return pkitest::Fixture("p12/" + name);
+}
+inline HxUtil::CMemBlob Blob(const Bytes& b) {
+    return HxUtil::CMemBlob(b.data(), static_cast<uint32_t>(b.size()));
+}
+inline HxCrypt::CSecData Pw(const char* text) {
+    return HxCrypt::PKCS12PasswordForm(HxUtil::CText(text));
+}
+inline HxCrypt::CCert Cert(const std::string& fixture) {
+    return HxCrypt::CCert(pkitest::Load("p12/" + fixture));
+}
+inline HxCrypt::CPrivateKey Key(const std::string& fixture) {
+    return HxCrypt::CPrivateKey(pkitest::Load("p12/" + fixture));
+}
+// Copies a fixture into the folder (mode 0600) and answers its path.
+std::string Place(const pkitest::TempDir& dir, const std::string& fixture,
+                  const std::string& as = "");
+// Mode bits of a file.
+unsigned ModeOf(const std::string& path);
+
+// The certificates of a list, as DER.
+std::vector<std::string> Ders(HxCrypt::CertIterator it, const HxCrypt::CertIterator& end);
+
+// What the independent readers make of a file: python3-cryptography's
+// load_key_and_certificates (the key's PKCS#8 DER, the certificate's DER and the other
+// certificates' DER, hex, one line each) after `openssl pkcs12 -info -legacy -nodes` has read
+// it (the test fails when either refuses it).
+std::string PeersRead(const std::string& path, const std::string& password);
+std::string LowerHex(const HxUtil::IConstMem& b);
+
+// Adds the attribute-certificates entry (the fixture attrcerts.der) to a file as openssl wrote
+// it: a secret bag of its own type in the plain contents, written back with the password.
+void AddAttributeCertsEntry(const std::string& path, const std::string& password);
+// The DER (hex) of the safe bag of the entry as it stands in the file (empty when absent).
+std::string AttributeCertsBag(const std::string& path, const std::string& password);
+
+} // namespace p12test
