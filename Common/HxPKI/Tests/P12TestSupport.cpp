@@ -83,3 +83,154 @@ std::string AttributeCertsBag(const std::string& path, const std::string& passwo
 }
 
 } // namespace p12test
+
+#include <HxCrypt/CertParty.h>
+
+namespace p12test {
+
+namespace {
+// A path accessor that counts its reads.
+class CountingAccessor : public HxCrypt::CFilePathAccessor {
+public:
+    using CFilePathAccessor::CFilePathAccessor;
+    CountingAccessor* clone() const override { return new CountingAccessor(*this); }
+    HxUtil::CMemBlob read() const override {
+        ++FakeImports::reads;
+        return CFilePathAccessor::read();
+    }
+};
+
+std::string PathOf(const HxCrypt::IBinaryFileAccessor& file) {
+    return Text(file.getPath());
+}
+
+Bytes DerOf(const HxCrypt::CCert& cert) {
+    const HxUtil::CMemBlob der = cert.getEncoded();
+    return Bytes(der.Data(), der.Data() + der.Size());
+}
+} // namespace
+
+void FakeImports::enumerateFiles(HxUtil::IOutputIterator<HxCrypt::IBinaryFileAccessor*>& out) {
+    for (const Entry& e : entries)
+        out.Put(new CountingAccessor(e.path));
+}
+
+void FakeImports::enumerateCachedCerts(const HxCrypt::IBinaryFileAccessor& file,
+                                       HxUtil::IOutputIterator<const HxCrypt::CCert>& out,
+                                       bool credentials) {
+    Entry* e = Find(PathOf(file));
+    if (!e) return;
+    for (const Bytes& der : credentials ? e->credentials : e->certificates)
+        out.Put(HxCrypt::CCert(Blob(der)));
+}
+
+void FakeImports::addCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
+                          bool credentials) {
+    calls.push_back(std::string(credentials ? "addCred " : "addCert ") + NameOf(cert));
+    Entry* e = Find(PathOf(file));
+    if (!e) {
+        entries.push_back(Entry{PathOf(file), {}, {}});
+        e = &entries.back();
+    }
+    auto& list = credentials ? e->credentials : e->certificates;
+    const Bytes der = DerOf(cert);
+    if (std::find(list.begin(), list.end(), der) == list.end()) list.push_back(der);
+}
+
+void FakeImports::remove(const HxCrypt::IBinaryFileAccessor& file) {
+    const std::string path = PathOf(file);
+    calls.push_back("remove " + path);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Entry& e) { return e.path == path; }),
+                  entries.end());
+    saved.erase(path);
+}
+
+void FakeImports::eraseCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
+                            bool credentials) {
+    calls.push_back(std::string(credentials ? "eraseCred " : "eraseCert ") + NameOf(cert));
+    Entry* e = Find(PathOf(file));
+    if (!e) return;
+    auto& list = credentials ? e->credentials : e->certificates;
+    list.erase(std::remove(list.begin(), list.end(), DerOf(cert)), list.end());
+}
+
+HxCrypt::CSecData FakeImports::getSavedPassword(const HxCrypt::IBinaryFileAccessor& file) {
+    auto it = saved.find(PathOf(file));
+    return it == saved.end() ? HxCrypt::CSecData() : it->second;
+}
+
+void FakeImports::setSavedPassword(const HxCrypt::IBinaryFileAccessor& file,
+                                   const HxCrypt::CSecData& password) {
+    calls.push_back(std::string(password.size() < 3 ? "forget " : "save ") + PathOf(file));
+    if (password.size() < 3)
+        saved.erase(PathOf(file));
+    else
+        saved[PathOf(file)] = password;
+}
+
+HxCrypt::ICredentialFileImpl* FakeImports::open(HxCrypt::IBinaryFileAccessor* accessor) {
+    if (auto* path = dynamic_cast<HxCrypt::CFilePathAccessor*>(accessor)) {
+        if (!dynamic_cast<CountingAccessor*>(accessor)) {
+            std::unique_ptr<HxCrypt::IBinaryFileAccessor> plain(accessor);
+            accessor = new CountingAccessor(path->path());
+        }
+    }
+    return new HxCrypt::P12CredentialFile(accessor);
+}
+
+void FakeImports::Know(const std::string& path, std::vector<std::string> credentialFixtures,
+                       std::vector<std::string> certificateFixtures) {
+    Entry e{path, {}, {}};
+    for (auto& f : credentialFixtures)
+        e.credentials.push_back(pkitest::ReadFile(P12(f)));
+    for (auto& f : certificateFixtures)
+        e.certificates.push_back(pkitest::ReadFile(P12(f)));
+    entries.push_back(std::move(e));
+}
+
+FakeImports::Entry* FakeImports::Find(const std::string& path) {
+    for (Entry& e : entries)
+        if (e.path == path) return &e;
+    return nullptr;
+}
+
+HxUtil::CCab FakeImports::Cab() const {
+    HxUtil::CCab list;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        HxUtil::CCab entry;
+        entry.PutString("Path", entries[i].path.c_str());
+        for (auto [key, certs] : {std::pair{"Credentials", &entries[i].credentials},
+                                  std::pair{"Certificates", &entries[i].certificates}}) {
+            HxUtil::CCab sub;
+            for (size_t j = 0; j < certs->size(); ++j)
+                sub.PutBinary(std::to_string(j).c_str(), Blob((*certs)[j]));
+            entry.PutCab(key, sub);
+        }
+        list.PutCab(std::to_string(i).c_str(), entry);
+    }
+    return list;
+}
+
+std::string NameOf(const HxCrypt::CCert& cert) {
+    return Text(HxCrypt::getPartyCommonName(cert, true));
+}
+
+std::string NameOf(const HxPKI::Credential& c) {
+    return NameOf(c.GetCertificate());
+}
+
+Recorder::Recorder(HxUtil::MultiSession& store) : store_(&store) {
+    HxPKI::AddCredObserver(store, this);
+}
+Recorder::~Recorder() {
+    HxPKI::RemoveCredObserver(*store_, this);
+}
+bool Recorder::MayRemoveCredential(const HxPKI::Credential& c) {
+    return !keep.empty() && NameOf(c) == keep;
+}
+void Recorder::Note(const char* what, const HxPKI::Credential& c) {
+    heard.push_back(std::string(what) + " " + NameOf(c));
+}
+
+} // namespace p12test

@@ -26,6 +26,10 @@ inline std::filesystem::path P12(const std::string& name) {
 inline HxUtil::CMemBlob Blob(const Bytes& b) {
     return HxUtil::CMemBlob(b.data(), static_cast<uint32_t>(b.size()));
 }
+inline std::string Text(const HxUtil::IConstText& text) {
+    const HxUtil::STLBasicString s = HxUtil::ToString(text);
+    return std::string(s.data(), s.size());
+}
 inline HxCrypt::CSecData Pw(const char* text) {
     return HxCrypt::PKCS12PasswordForm(HxUtil::CText(text));
 }
@@ -56,5 +60,72 @@ std::string LowerHex(const HxUtil::IConstMem& b);
 void AddAttributeCertsEntry(const std::string& path, const std::string& password);
 // The DER (hex) of the safe bag of the entry as it stands in the file (empty when absent).
 std::string AttributeCertsBag(const std::string& path, const std::string& password);
+
+} // namespace p12test
+
+#include <HxPKI/Providers/FileCredentialProvider.h>
+
+#include <map>
+
+namespace p12test {
+
+// The handler's imports over a list shaped like "QvkHandler:DigitalIDFiles": per file its
+// "Path", its cached "Credentials" and "Certificates" (DER, under "0", "1", ...), and saved
+// passwords kept aside.  Accessors are path accessors that count their reads.
+class FakeImports : public HxCrypt::IFileCredProviderImports {
+public:
+    struct Entry {
+        std::string path;
+        std::vector<Bytes> credentials, certificates;
+    };
+
+    void enumerateFiles(HxUtil::IOutputIterator<HxCrypt::IBinaryFileAccessor*>& out) override;
+    void enumerateCachedCerts(const HxCrypt::IBinaryFileAccessor& file,
+                              HxUtil::IOutputIterator<const HxCrypt::CCert>& out,
+                              bool credentials) override;
+    void addCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
+                 bool credentials) override;
+    void remove(const HxCrypt::IBinaryFileAccessor& file) override;
+    void eraseCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
+                   bool credentials) override;
+    HxCrypt::CSecData getSavedPassword(const HxCrypt::IBinaryFileAccessor& file) override;
+    void setSavedPassword(const HxCrypt::IBinaryFileAccessor& file,
+                          const HxCrypt::CSecData& password) override;
+    HxCrypt::ICredentialFileImpl* open(HxCrypt::IBinaryFileAccessor* accessor) override;
+
+    // A known file, its certificates cached as an earlier run would have left them.
+    void Know(const std::string& path, std::vector<std::string> credentialFixtures = {},
+              std::vector<std::string> certificateFixtures = {});
+    Entry* Find(const std::string& path);
+    // The list as the handler stores it.
+    HxUtil::CCab Cab() const;
+
+    std::vector<Entry> entries;
+    std::map<std::string, HxCrypt::CSecData> saved;
+    std::vector<std::string> calls; // "remove:PATH", "setSaved:PATH" ...
+    static inline int reads = 0;    // reads of every counting accessor
+};
+
+// Records what the credential observers hear: "added CN", "removed CN", "changed CN".
+class Recorder : public HxPKI::ICredObserver {
+public:
+    explicit Recorder(HxUtil::MultiSession& store);
+    ~Recorder() override;
+    void CredentialAdded(const HxPKI::Credential& c) override { Note("added", c); }
+    void CredentialRemoved(const HxPKI::Credential& c) override { Note("removed", c); }
+    void CredentialChanged(const HxPKI::Credential& c) override { Note("changed", c); }
+    bool MayRemoveCredential(const HxPKI::Credential& c) override;
+
+    std::vector<std::string> heard;
+    std::string keep; // the common name of an ID whose removal is refused
+
+private:
+    void Note(const char* what, const HxPKI::Credential& c);
+    HxUtil::MultiSession* store_;
+};
+
+// The common name of a credential's certificate.
+std::string NameOf(const HxPKI::Credential& c);
+std::string NameOf(const HxCrypt::CCert& cert);
 
 } // namespace p12test
