@@ -17,16 +17,20 @@ struct CDigestContext::Impl {
     std::unique_ptr<Ripemd160> ripemd;
     std::unique_ptr<KitDigest> kit;
 
-    bool Running() const { return ripemd || kit; }
+    // The kit's context is kept between digests and started again (a fresh allocation per
+    // digest costs more than the digest itself in iterated key derivations).
+    bool running = false;
+
+    bool Running() const { return running; }
 
     void Start() {
         if (row->ownRipemd) {
             ripemd = std::make_unique<Ripemd160>();
         } else {
-            auto digest = std::make_unique<KitDigest>();
-            CheckKit(digest->Init(row->kitDigest), __LINE__);
-            kit = std::move(digest);
+            if (!kit) kit = std::make_unique<KitDigest>();
+            CheckKit(kit->Init(row->kitDigest), __LINE__);
         }
+        running = true;
     }
 
     void Feed(const uint8_t* data, size_t len) {
@@ -44,7 +48,7 @@ struct CDigestContext::Impl {
             Impl* impl;
             ~Reset() {
                 impl->ripemd.reset();
-                impl->kit.reset();
+                impl->running = false;
             }
         } reset{this};
         if (!Running()) Start();
