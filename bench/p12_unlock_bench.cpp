@@ -12,6 +12,8 @@
 
 #include <TestHost.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,27 +32,10 @@ namespace {
 constexpr int kRepetitions = 7;
 constexpr const char* kPassword = "bench-pass";
 
-double Seconds(const std::function<void()>& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-void Run(const std::string& command) {
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
+using bench::Median;
+using bench::Quote;
+using bench::Run;
+using bench::Seconds;
 
 void UnlockHere(const std::string& path) {
     HxCrypt::P12CredentialFile file(new HxCrypt::CFilePathAccessor(path));
