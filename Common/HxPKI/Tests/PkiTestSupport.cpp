@@ -168,6 +168,21 @@ HxUtil::CIterator<const HxCrypt::COID> FakePropProvider<Kind>::AttrOIDsEnd() con
 template class FakePropProvider<HxPKI::IAuthPropProvider>;
 template class FakePropProvider<HxPKI::IUnauthPropProvider>;
 
+// --- signature creator ---
+
+void RawSigCreator::Sign(HxUtil::IDataSource& data) {
+    value_ = BER::encodeToBlob(BER::newOctetStringEncoder(key_->sign(data, digest_)));
+}
+
+uint32_t RawSigCreator::GetMaxSignatureSize(HxPKI::Context&, HxPKI::IPrefContext&,
+                                            HxPKI::ICertGraph*,
+                                            HxUtil::CIterator<HxPKI::IAuthPropProvider>&,
+                                            HxUtil::CIterator<HxPKI::IAuthPropProvider>&,
+                                            HxUtil::CIterator<HxPKI::IUnauthPropProvider>&,
+                                            HxUtil::CIterator<HxPKI::IUnauthPropProvider>&) {
+    return 0;
+}
+
 // --- credential provider ---
 
 namespace {
@@ -177,38 +192,6 @@ class FakeSession : public HxUtil::CBase, public HxUtil::ISession {
 public:
     HxUtil::CMemBlob pending;
     bool started = false;
-};
-
-// Signs with the provider's key; the value of kind 0 is a DER OCTET STRING.
-class FakeSigCreator : public HxUtil::CBase, public HxPKI::ISigCreator {
-public:
-    FakeSigCreator(const HxCrypt::CPrivateKey& key, HxCrypt::CAlgorithmID digest)
-        : key_(key), digest_(std::move(digest)) {}
-    void AddSignedAttribute(const HxCrypt::COID&, const HxUtil::CMemBlob&) override {}
-    void AddUnsignedAttribute(const HxCrypt::COID&, const HxUtil::CMemBlob&) override {}
-    void AddCertificate(const HxCrypt::CCert&) override {}
-    void AddAttributeCertificate(const HxCrypt::CAttrCert&) override {}
-    void AddCRL(const HxCrypt::ICodec&) override {}
-    void Sign(HxUtil::IDataSource& data) override {
-        value_ = BER::encodeToBlob(BER::newOctetStringEncoder(key_.sign(data, digest_)));
-    }
-    HxUtil::CMemBlob GetSignatureValue() override { return value_; }
-    HxCrypt::CAlgorithmID GetDigestAlgorithm() const override { return digest_; }
-    HxCrypt::CCert GetCertificate() const override { return HxCrypt::CCert(); }
-    void GetExcludedSignedAttributes(HxUtil::IOutputIterator<HxCrypt::COID>&) override {}
-    void GetExcludedUnsignedAttributes(HxUtil::IOutputIterator<HxCrypt::COID>&) override {}
-    uint32_t GetMaxSignatureSize(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI::ICertGraph*,
-                                 HxUtil::CIterator<HxPKI::IAuthPropProvider>&,
-                                 HxUtil::CIterator<HxPKI::IAuthPropProvider>&,
-                                 HxUtil::CIterator<HxPKI::IUnauthPropProvider>&,
-                                 HxUtil::CIterator<HxPKI::IUnauthPropProvider>&) override {
-        return 0;
-    }
-
-private:
-    const HxCrypt::CPrivateKey& key_;
-    HxCrypt::CAlgorithmID digest_;
-    HxUtil::CMemBlob value_;
 };
 
 using CredIt = std::vector<std::unique_ptr<FakeCredential>>::const_iterator;
@@ -243,7 +226,9 @@ HxPKI::ISigCreator* FakeCredProvider::CreateSigCreator(HxUtil::MultiSession&,
                                                        const HxPKI::CredPosition&, int32_t sigKind,
                                                        const HxCrypt::CAlgorithmID& digest) {
     Events().push_back("creator:" + std::to_string(sigKind));
-    return new FakeSigCreator(*key_, digest);
+    // The provider keeps its key: the creator only borrows it.
+    return new RawSigCreator(std::shared_ptr<const HxCrypt::IPrivateKey>(std::shared_ptr<void>(), key_.get()),
+                             digest);
 }
 
 void FakeCredProvider::DecryptInit(HxUtil::MultiSession& store, const HxPKI::CredPosition&) {

@@ -180,6 +180,36 @@ private:
 using FakeAuthProp = FakePropProvider<HxPKI::IAuthPropProvider>;
 using FakeUnauthProp = FakePropProvider<HxPKI::IUnauthPropProvider>;
 
+// A creator of signature kind 0 over a key: the raw signature in a DER OCTET STRING.
+class RawSigCreator : public HxUtil::CBase, public HxPKI::ISigCreator {
+public:
+    RawSigCreator(std::shared_ptr<const HxCrypt::IPrivateKey> key, HxCrypt::CAlgorithmID digest,
+                  HxCrypt::CCert cert = HxCrypt::CCert())
+        : key_(std::move(key)), digest_(std::move(digest)), cert_(std::move(cert)) {}
+    void AddSignedAttribute(const HxCrypt::COID&, const HxUtil::CMemBlob&) override {}
+    void AddUnsignedAttribute(const HxCrypt::COID&, const HxUtil::CMemBlob&) override {}
+    void AddCertificate(const HxCrypt::CCert&) override {}
+    void AddAttributeCertificate(const HxCrypt::CAttrCert&) override {}
+    void AddCRL(const HxCrypt::ICodec&) override {}
+    void Sign(HxUtil::IDataSource& data) override;
+    HxUtil::CMemBlob GetSignatureValue() override { return value_; }
+    HxCrypt::CAlgorithmID GetDigestAlgorithm() const override { return digest_; }
+    HxCrypt::CCert GetCertificate() const override { return cert_; }
+    void GetExcludedSignedAttributes(HxUtil::IOutputIterator<HxCrypt::COID>&) override {}
+    void GetExcludedUnsignedAttributes(HxUtil::IOutputIterator<HxCrypt::COID>&) override {}
+    uint32_t GetMaxSignatureSize(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI::ICertGraph*,
+                                 HxUtil::CIterator<HxPKI::IAuthPropProvider>&,
+                                 HxUtil::CIterator<HxPKI::IAuthPropProvider>&,
+                                 HxUtil::CIterator<HxPKI::IUnauthPropProvider>&,
+                                 HxUtil::CIterator<HxPKI::IUnauthPropProvider>&) override;
+
+private:
+    std::shared_ptr<const HxCrypt::IPrivateKey> key_;
+    HxCrypt::CAlgorithmID digest_;
+    HxCrypt::CCert cert_;
+    HxUtil::CMemBlob value_;
+};
+
 // One scripted digital ID: its certificate and a login state that the test sets.
 class FakeCredential : public HxPKI::ICredential {
 public:
