@@ -48,7 +48,7 @@ HostConfig HostConfig::Default() {
         {"SendMail", 0x10000},    {"InetAxes", 0x90000},      {"XFA", 2},
         {"TelvorHFT", 1},         {"TelvorPrivHFT", 1},       {"Forms", 0x10002},
         {"TarvTextServices", 0x10000}, {"Updater", 0x70000},  {"KsHFT", 0x100},
-        {"PDFPrintHFT", 0x20000},
+        {"PDFPrintHFT", 0x20000}, {"TarvKeychain", 1},
     };
     for (auto& [name, version] : tables) c.tables[name].version = version;
     c.configuration["Product"] = "Tarvix";

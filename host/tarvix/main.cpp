@@ -1,4 +1,5 @@
 // tarvix: the stand-in host program.  Loads the plug-in bundle and does what the host would.
+#include "Keychain.h"
 #include "Prefs.h"
 #include "Report.h"
 #include "core/Bundle.h"
@@ -44,6 +45,7 @@ const char kStartUsage[] =
 const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help lists them)\n"
                       "       tarvix prefs get SECTION CABINET KEY\n"
                       "       tarvix prefs set SECTION CABINET KEY VALUE\n"
+                      "       tarvix keychain add FILE | remove NAME | list\n"
                       "       tarvix --help | --version\n"
                       "\n"
                       "Exit status: 0 success, 1 a step or the scripted user failed, 2 a wrong\n"
@@ -254,6 +256,7 @@ int main(int argc, char** argv) {
     }
     if (cmd == "start") return Start(argc, argv);
     if (cmd == "prefs") return PrefsCommand(argc, argv);
+    if (cmd == "keychain") return KeychainCommand(argc, argv);
     Complain("unknown command \"" + cmd + "\"");
     std::fputs(kUsage, stderr);
     return tarvix::kExitUsage;
