@@ -167,7 +167,8 @@ TEST_F(KeychainAccess, DigestMapRefusesOthersBeforeAnyKeychainCall) {
         EXPECT_EQ(pkitest::CodeOf([&] { KU::signatureAlgorithmFor(Digest(row)); }),
                   KU::kErrDigestNotSupported)
             << row;
-    EXPECT_TRUE(Host::Get().CallsTo("TarvKeychain", TarvKeychain::kCSSM_Init).empty());
+    for (const auto& call : Host::Get().Calls())
+        EXPECT_NE(call.table, "TarvKeychain") << call.entry << call.args;
 }
 
 // The CSP's refusal of the algorithm when signing starts is 0x30000180; its failure of the
