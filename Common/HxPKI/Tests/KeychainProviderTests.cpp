@@ -333,4 +333,38 @@ TEST_F(KeychainProvider, OpenSessionsFollowTheirStores) {
     provider = std::make_unique<CredentialProvider>();
 }
 
+TEST_F(KeychainProvider, DirectoryProviderOffersTheKeychainsCertificates) {
+    AddKeychain("open.keychain");
+    Keychain::DirectoryProvider directory;
+    EXPECT_EQ(Text(directory.GetName()), "Keychain Directory Provider");
+    EXPECT_EQ(Text(directory.GetDescription()),
+              "All user Keychain certificates available to the currently logged on user.");
+    EXPECT_STREQ(directory.GetID(), "Orvane_KeychainDirectory");
+    directory.Register();
+    struct Sink : HxUtil::CBase, HxPKI::CertSink {
+        IOutputIterator* Clone() const override { return new Sink(*this); }
+        void Put(const std::pair<HxUtil::CMemBlob, HxPKI::CertInfo>& e) override {
+            certs.push_back(pkitest::Str(e.first));
+            trust.push_back(e.second.trustFlags);
+            sources.push_back(e.second.sources.GetString("0"));
+        }
+        std::vector<std::string> certs, sources;
+        std::vector<uint32_t> trust;
+    } sink;
+    Context context;
+    HxPKI::CertQuery query;
+    query.subject = KeychainFixtureBytes("signer.der");
+    directory.FindCerts(context, query, sink);
+    EXPECT_EQ(sink.certs, std::vector<std::string>{pkitest::Str(KeychainFixtureBytes("ca.der"))});
+    EXPECT_EQ(sink.trust, std::vector<uint32_t>{0});
+    EXPECT_EQ(sink.sources, std::vector<std::string>{"Orvane_KeychainDirectory"});
+
+    HxPKI::CertInfo info(7, "Elsewhere");
+    EXPECT_FALSE(directory.GetCertInfo(context, KeychainFixtureBytes("ca.der"), info));
+    EXPECT_EQ(info.trustFlags, 0u);
+    EXPECT_STREQ(info.sources.GetString("0"), "Orvane_KeychainDirectory");
+    EXPECT_FALSE(info.sources.KnownKey("1"));
+    HxPKI::SPIRegistry::UnregisterDirProvider(&directory);
+}
+
 } // namespace

@@ -168,4 +168,19 @@ private:
     std::set<KeychainSession*> sessions_;
 };
 
+class DirectoryProvider : public HxUtil::CBase, public HxPKI::IDirectoryProvider {
+public:
+    HxUtil::CText GetName() const override;
+    HxUtil::CText GetDescription() const override;
+    const char* GetID() const override { return kDirectoryID; }
+    void Register() override;
+
+    // Every keychain certificate the query accepts, with no trust and this source's id.
+    void FindCerts(HxUtil::MultiSession& store, const HxPKI::CertQuery& query,
+                   HxPKI::CertSink& out) override;
+    // Fills the record with no trust and this source's id; the keychain knows no trust: false.
+    bool GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
+                     HxPKI::CertInfo& info) override;
+};
+
 } // namespace Keychain
