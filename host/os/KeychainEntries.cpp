@@ -442,7 +442,10 @@ CSSM_RETURN DecryptDataUpdate(CSSM_CC_HANDLE handle, const CSSM_DATA* cipher, ui
         if (cipher[i].Length && !cipher[i].Data) return kTarvCSSMErrBadPointer;
         ctx->pending.append(reinterpret_cast<const char*>(cipher[i].Data), cipher[i].Length);
     }
-    const size_t block = static_cast<size_t>(EVP_PKEY_get_size(ctx->id.key->key.get()));
+    // The context holds its key, also when the keychain was locked since it started.
+    const int size = EVP_PKEY_get_size(EVP_PKEY_CTX_get0_pkey(ctx->cipher.get()));
+    if (size <= 0) return kTarvCSSMErrInternal;
+    const auto block = static_cast<size_t>(size);
     osutil::SecretBytes plain;
     osutil::SecretBytes part(block);
     size_t done = 0;

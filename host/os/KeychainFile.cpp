@@ -55,18 +55,10 @@ struct Pass {
     int length;
 };
 
-std::string Der(X509* x) {
+// The DER that an OpenSSL encoder writes of the object; empty when it fails.
+template <class T, class Encode> std::string DerOf(const T* object, Encode encode) {
     unsigned char* p = nullptr;
-    int n = i2d_X509(x, &p);
-    if (n <= 0) return {};
-    std::string der(reinterpret_cast<char*>(p), static_cast<size_t>(n));
-    OPENSSL_free(p);
-    return der;
-}
-
-std::string BagDer(const PKCS12_SAFEBAG* bag) {
-    unsigned char* p = nullptr;
-    int n = i2d_PKCS12_SAFEBAG(bag, &p);
+    int n = encode(object, &p);
     if (n <= 0) return {};
     std::string der(reinterpret_cast<char*>(p), static_cast<size_t>(n));
     OPENSSL_free(p);
@@ -121,7 +113,7 @@ OSStatus ReadBags(const STACK_OF(PKCS12_SAFEBAG) * bags, bool encrypted,
         case NID_certBag: {
             if (PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate) break;
             Ptr<X509> x(PKCS12_SAFEBAG_get1_cert(bag));
-            std::string der = x ? Der(x.get()) : std::string();
+            std::string der = x ? DerOf(x.get(), i2d_X509) : std::string();
             if (der.empty()) return kTarvKcErrDecode;
             auto item = std::make_shared<CertItem>();
             item->usage = UsageOf(der);
@@ -135,7 +127,7 @@ OSStatus ReadBags(const STACK_OF(PKCS12_SAFEBAG) * bags, bool encrypted,
         case NID_pkcs8ShroudedKeyBag: {
             auto item = std::make_shared<KeyItem>();
             item->keyId = KeyIdOf(bag);
-            item->bag = BagDer(bag);
+            item->bag = DerOf(bag, i2d_PKCS12_SAFEBAG);
             item->encrypted = encrypted;
             if (password) {
                 item->key = OpenKey(bag, *password);
@@ -255,12 +247,8 @@ OSStatus WriteKeychainFile(const KeychainFile& content, const osutil::SecretByte
     if (!p12 || !PKCS12_set_mac(p12.get(), pass.text, pass.length, nullptr, 0, kIterations,
                                 EVP_sha256()))
         return kTarvKcErrIO;
-    unsigned char* der = nullptr;
-    int n = i2d_PKCS12(p12.get(), &der);
-    if (n <= 0) return kTarvKcErrIO;
-    out.assign(reinterpret_cast<char*>(der), static_cast<size_t>(n));
-    OPENSSL_free(der);
-    return 0;
+    out = DerOf(p12.get(), i2d_PKCS12);
+    return out.empty() ? kTarvKcErrIO : 0;
 }
 
 OSStatus ReadIdentityFile(std::string_view bytes, const osutil::SecretBytes& password,

@@ -234,6 +234,7 @@ TEST_F(KeychainCssm, DecryptionByWholeBlocks) {
     CSSM_CC_HANDLE cc = DecryptContext(p);
     ASSERT_EQ(Kc<CSSM_DecryptDataInitProc>(kCSSM_DecryptDataInit)(cc), 0u);
     EXPECT_EQ(Kc<CSSM_DecryptDataInitProc>(kCSSM_DecryptDataInit)(cc), kTarvCSSMErrBadState);
+    ASSERT_EQ(kc::Lock("open.keychain"), 0); // a started context keeps its key
     CSSM_DATA in{100, (uint8_t*)cipher.data()}, out{}, rest{};
     uint32_t n = 99;
     ASSERT_EQ(update(cc, &in, 1, &out, 1, &n), 0u);
@@ -249,6 +250,7 @@ TEST_F(KeychainCssm, DecryptionByWholeBlocks) {
     Kc<CSSM_DeleteContextProc>(kCSSM_DeleteContext)(cc);
 
     // A part block left at the end; a block that is not ours.
+    ASSERT_EQ(kc::Unlock("open.keychain", Secret(kPassword)), 0);
     cc = DecryptContext(p);
     ASSERT_EQ(Kc<CSSM_DecryptDataInitProc>(kCSSM_DecryptDataInit)(cc), 0u);
     in = {10, (uint8_t*)cipher.data()};

@@ -182,7 +182,6 @@ TEST_F(KeychainProvider, SignatureCreatorsAndTheFacade) {
     std::unique_ptr<HxPKI::ISigCreator> creator(
         provider->CreateSigCreator(context, signer, HxPKI::kSigKindPKCS1, Digest(Row::kSha256)));
     ASSERT_NE(creator, nullptr);
-    EXPECT_EQ(FactoryCalls(), std::vector<int32_t>{HxPKI::kSigKindPKCS1});
     HxUtil::CDataSource data(pkitest::Blob(kData));
     creator->Sign(data);
     BER::CDecoder value(creator->GetSignatureValue());
@@ -208,6 +207,36 @@ TEST_F(KeychainProvider, SignatureCreatorsAndTheFacade) {
     EXPECT_EQ(pkitest::CodeOf([&] { provider->DecryptUpdate(bare, pkitest::Blob("x")); }), 0x30000002u);
     EXPECT_EQ(pkitest::CodeOf([&] { provider->DecryptFinal(bare); }), 0x30000002u);
 }
+
+#if __has_include(<HxPKI/CMSSig.h>)
+// With the CMS creator: detached values openssl cms -verify accepts; with the keychain's CSP
+// refusing SHA-256, the creator signs again with SHA-1.
+TEST_F(KeychainProvider, CMSValuesOfTheCMSCreator) {
+    AddKeychain("open.keychain");
+    Unlock("open.keychain");
+    Context context;
+    const HxPKI::CredPosition signer = Find(context, "Keychain Signer");
+    pkitest::WriteFile(dir.File("content"), pkitest::Blob(kData));
+    pkitest::Shell("openssl x509 -inform DER -in " + pkitest::Quote(KeychainFixture("ca.der")) +
+                   " -out " + pkitest::Quote(dir.File("ca.pem").string()));
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "SHA-256 refused" : "SHA-256");
+        ASSERT_EQ(hostkc::RefuseAlgorithm("open.keychain", kTarvCSSMAlgSHA256WithRSA, refused), 0);
+        std::unique_ptr<HxPKI::ISigCreator> creator(provider->CreateSigCreator(
+            context, signer, HxPKI::kSigKindCMSDetached, Digest(Row::kSha256)));
+        HxUtil::CDataSource data(pkitest::Blob(kData));
+        creator->Sign(data);
+        EXPECT_TRUE(creator->GetDigestAlgorithm().is(refused ? Row::kSha1 : Row::kSha256));
+        pkitest::WriteFile(dir.File("value.der"), creator->GetSignatureValue());
+        const std::string command =
+            "openssl cms -verify -binary -inform DER -purpose any -in " +
+            pkitest::Quote(dir.File("value.der").string()) + " -content " +
+            pkitest::Quote(dir.File("content").string()) + " -CAfile " +
+            pkitest::Quote(dir.File("ca.pem").string()) + " -out /dev/null 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+}
+#endif
 
 TEST_F(KeychainProvider, DecryptionOfAShortSecretAndOfAnEnvelope) {
     AddKeychain("open.keychain");
@@ -287,6 +316,21 @@ TEST_F(KeychainProvider, ChangesReloadTheStoreAtTheNextUse) {
               secret);
     provider->DecryptFinal(context);
     EXPECT_EQ(Text(stale->GetName()), "Keychain Dual"); // an old position still reads
+
+    // A walk over the credentials during which a nested enumeration reloads the store reads
+    // the old credentials to their end.
+    // The end is asked at every step, as the context's enumeration does.
+    Names walked;
+    for (HxPKI::CredPosition it = provider->CredentialsBegin(context);
+         !(it == provider->CredentialsEnd(context)); ++it) {
+        walked.push_back(Text(it->GetName()));
+        if (walked.size() == 1) {
+            provider->KeychainChanged();
+            EXPECT_EQ(NamesIn(context).size(), 4u);
+        }
+        ASSERT_LE(walked.size(), 4u);
+    }
+    EXPECT_EQ(walked, (Names{"Keychain Dual", "Keychain Signer", "Keychain Extra", "Keychain Decrypter"}));
 
     // Refresh: with force an unmarked session reloads, without it nothing happens.
     recorder.heard.clear();

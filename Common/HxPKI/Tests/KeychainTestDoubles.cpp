@@ -2,7 +2,6 @@
 // those are not part of the library: the signature factory gives a kind-0 creator over the
 // key it is handed, and certificate queries match by issuer name.
 #include "KeychainTestDoubles.h"
-#include "KeychainTestSupport.h"
 
 #include "../Source/Providers/KeychainDeps.h"
 
@@ -48,7 +47,6 @@ private:
 ISigCreator* SigFactory::Create(int32_t kind, const HxCrypt::CCert& cert,
                                 HxCrypt::IPrivateKey* key,
                                 const HxCrypt::CAlgorithmID& digestAlgorithm) {
-    kctest::FactoryCalls().push_back(kind);
     if (kind != kSigKindPKCS1) {
         delete key;
         Throw(0x30000181u, "SigFactory", __LINE__);

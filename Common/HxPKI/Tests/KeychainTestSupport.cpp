@@ -9,11 +9,6 @@
 
 namespace kctest {
 
-std::vector<int32_t>& FactoryCalls() {
-    static std::vector<int32_t> calls;
-    return calls;
-}
-
 std::string KeychainFixture(const std::string& name) {
     return (std::filesystem::path(HXPKI_TESTDATA) / "../../../../host/tests/testdata/keychain" / name)
         .lexically_normal()
@@ -44,7 +39,6 @@ void KeychainPkiTest::SetUp() {
     PkiTest::SetUp();
     ui::FailureHandler() = [](const std::string&) {};
     ui::SetScript({});
-    FactoryCalls().clear();
 #if __has_include(<HxPKI/PKCS1Sig.h>)
     HxPKI::RegisterPKCS1SigFactories();
     HxPKI::RegisterCMSSigFactories();

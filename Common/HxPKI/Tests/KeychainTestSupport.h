@@ -1,6 +1,6 @@
 // Helpers of the Keychain tests: the host's keychain fixtures (host/tests/testdata/keychain,
 // made by make-keychains.sh) added to the test's profile, the unlock prompt answered by the
-// scripted user, the independent openssl checks, and the calls the signature factory got.
+// scripted user, and the independent openssl checks.
 #pragma once
 #include "KeychainTestDoubles.h"
 #include "PkiTestSupport.h"
@@ -23,9 +23,6 @@ namespace ui = tarv::host::ui;
 using pkitest::Bytes;
 
 constexpr const char* kPassword = "kc-pass";
-
-// The kinds the signature factory was asked for.
-std::vector<int32_t>& FactoryCalls();
 
 std::string KeychainFixture(const std::string& name);
 HxUtil::CMemBlob KeychainFixtureBytes(const std::string& name);

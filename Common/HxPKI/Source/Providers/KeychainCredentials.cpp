@@ -30,7 +30,8 @@ HxUtil::CIterator<T> FindProviderByID(HxUtil::CIterator<T> first, const HxUtil::
 }
 
 // A position in a store's credentials; it shares the list, so it stays readable when the
-// store is reloaded.
+// store is reloaded.  Ends are equal whatever their lists: a walk over the credentials of a
+// store that a nested enumeration reloaded ends at the new store's end.
 class CredIterator : public HxUtil::CBase, public HxUtil::IIterator<HxPKI::ICredential> {
 public:
     CredIterator(std::shared_ptr<const CredentialList> list, size_t index)
@@ -39,13 +40,17 @@ public:
     HxPKI::ICredential& Get() const override { return *list_->at(index_); }
     bool Equals(const IIterator* other) const override {
         auto* same = dynamic_cast<const CredIterator*>(other);
-        return same && same->list_ == list_ && same->index_ == index_;
+        if (!same) return false;
+        if (AtEnd() && same->AtEnd()) return true;
+        return same->list_ == list_ && same->index_ == index_;
     }
     void Next() override {
-        if (index_ < list_->size()) ++index_;
+        if (!AtEnd()) ++index_;
     }
 
 private:
+    bool AtEnd() const { return index_ >= list_->size(); }
+
     std::shared_ptr<const CredentialList> list_;
     size_t index_;
 };
