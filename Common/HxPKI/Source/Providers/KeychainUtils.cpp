@@ -17,6 +17,10 @@
 #include <cstring>
 #include <utility>
 
+TarvHFT KeychainOS::Table() {
+    return HX_HOST_CALL("KeychainUtils", HostGetTable(HostAtom("TarvKeychain"), 1));
+}
+
 namespace KeychainUtils {
 
 using namespace KeychainOS;
@@ -32,14 +36,6 @@ uint32_t gPVCPolicy = 0;
 uint32_t gInitCount = 0;
 
 } // namespace
-
-} // namespace KeychainUtils
-
-TarvHFT KeychainOS::Table() {
-    return HX_HOST_CALL("KeychainUtils", HostGetTable(HostAtom("TarvKeychain"), 1));
-}
-
-namespace KeychainUtils {
 
 // --- CSSM data ---
 
@@ -211,8 +207,10 @@ void findCertificates(const HxPKI::CertQuery& query, HxPKI::CertSink& sink,
         if (SecCertificateGetData(item, &data) == 0 && data.Data && data.Length) {
             const HxUtil::CMemBlob der(data.Data, data.Length);
             try {
+                // Named in full: a lookup in the sink's element types would need the record's
+                // class.
                 if (matcher->Matches(HxCrypt::CCert(der)))
-                    KeychainUtils::putCertificate(sink, der, info); // no lookup by argument
+                    KeychainUtils::putCertificate(sink, der, info);
             } catch (const HxUtil::SimpleException&) {
                 // A certificate that cannot be read answers no query.
             }
