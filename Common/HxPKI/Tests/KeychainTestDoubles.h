@@ -6,31 +6,6 @@
 #if __has_include(<HxPKI/CertQuery.h>)
 #include <HxPKI/CertQuery.h>
 #else
-#include <HxUtil/Cab.h>
-#include <HxUtil/MemBlob.h>
-
-#include <cstdint>
-#include <optional>
-
-namespace HxPKI {
-
-class CertInfo {
-public:
-    CertInfo() = default;
-    CertInfo(uint32_t flags, const char* sourceId) : trustFlags(flags) {
-        if (sourceId) sources.PutString("0", sourceId);
-    }
-    uint32_t trustFlags = 0;
-    HxUtil::CCab sources;
-};
-
-class CertQuery {
-public:
-    std::optional<HxUtil::CMemBlob> subject;
-    std::optional<HxUtil::CMemBlob> issuerName;
-    std::optional<HxUtil::CMemBlob> authorityKeyId;
-    std::optional<HxUtil::CMemBlob> keyHash;
-};
-
-} // namespace HxPKI
+// The same stand-ins as the file provider tests use.
+#include "../Source/Providers/CertSourceDecl.h"
 #endif
