@@ -1,10 +1,12 @@
 # Project-wide helpers.
 
-# Warnings as errors on the project's own code.
+# Warnings as errors on the project's own code (with GCC, the compiler of the builds and the
+# tests; a clang build, such as the fuzzing one, shows its own warnings without stopping).
 # GCC 12's flow warnings (array bounds, restrict, use after free, overflow) misfire under
 # optimisation on inlined container code; optimised builds keep them as plain warnings.
 function(tarv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Werror>
+    -Wno-missing-field-initializers
     $<$<NOT:$<CONFIG:Debug>>:-Wno-error=array-bounds -Wno-error=restrict -Wno-error=use-after-free
     -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=maybe-uninitialized>)
 endfunction()
@@ -36,4 +38,41 @@ function(tarv_gtest name)
   add_test(NAME ${name} COMMAND bash -c "rm -rf \"$1\" && mkdir -p \"$1\" && TARVIX_HOME=\"$1\" exec \"$2\" --gtest_brief=1"
            _ ${profile} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# tarv_fuzz_target(NAME SOURCES... [DEPS libs] CORPUS dirs... [ARGS libFuzzer flags...])
+# SOURCES define LLVMFuzzerTestOneInput.  Always builds NAME_replay, which runs the target
+# once over every file of the CORPUS folders, and registers it as the test NAME, so the seeds
+# run in every test run.  With TARV_FUZZ on and clang as the compiler, also builds the
+# libFuzzer binary NAME and the test NAME_run, which fuzzes for TARV_FUZZ_SECONDS with a
+# fresh working corpus beside the seeds.
+function(tarv_fuzz_target name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;CORPUS;ARGS" ${ARGN})
+  if(NOT A_SOURCES OR NOT A_CORPUS)
+    message(FATAL_ERROR "tarv_fuzz_target(${name}) needs SOURCES and CORPUS")
+  endif()
+  foreach(dir ${A_CORPUS})
+    if(NOT IS_DIRECTORY ${dir})
+      message(FATAL_ERROR "tarv_fuzz_target(${name}): no corpus folder ${dir}")
+    endif()
+  endforeach()
+
+  add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+  tarv_warnings(${name}_replay)
+  target_link_libraries(${name}_replay PRIVATE ${A_DEPS})
+  add_test(NAME ${name} COMMAND ${name}_replay ${A_CORPUS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
+
+  if(TARV_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name} ${A_SOURCES})
+    tarv_warnings(${name})
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+    file(MAKE_DIRECTORY ${work})
+    add_test(NAME ${name}_run
+      COMMAND $<TARGET_FILE:${name}> -max_total_time=${TARV_FUZZ_SECONDS} -rss_limit_mb=2048
+              -print_final_stats=1 ${A_ARGS} ${work} ${A_CORPUS})
+    set_tests_properties(${name}_run PROPERTIES TIMEOUT 600 LABELS fuzz)
+  endif()
 endfunction()
