@@ -2,9 +2,9 @@
 // stand for.  Every user-visible text is addressed by its number; the text itself is loaded
 // by name from the plug-in's resources (CResContext.h).
 #pragma once
-#include <cstdint>
+#include "StringTableSize.h" // kStringTableSize, written at build time from strings.txt
 
-constexpr uint32_t kStringTableSize = 2597;
+#include <cstdint>
 
 // The name of string number n ("IDS_..."), an empty name for a number that has no string, or
 // null for a number outside the table.

@@ -18,7 +18,8 @@ using Res = restest::ResHost;
 
 TEST(ResStringTable, MatchesTheBundleNumberForNumber) {
     auto strings = restest::ReadBundleStrings();
-    ASSERT_EQ(strings.size(), 2566u);
+    ASSERT_GE(strings.size(), 2566u); // strings may be added, never lost
+    ASSERT_EQ(kStringTableSize, static_cast<uint32_t>(strings.rbegin()->first) + 1);
     for (uint32_t n = 0; n < kStringTableSize; ++n) {
         SCOPED_TRACE(n);
         const char* name = StringTableName(n);
