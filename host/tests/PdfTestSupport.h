@@ -42,7 +42,7 @@ inline std::shared_ptr<const std::string> Fixture(const char* name) {
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tarv-h4-XXXXXX").string();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tarv-pdf-test-XXXXXX").string();
         path_ = mkdtemp(tmpl.data());
     }
     ~TempDir() {

@@ -38,7 +38,7 @@ inline std::string Utf8Of(const CHxText& t) {
 class PluginHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tarv-h9-XXXXXX").string();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tarv-plugin-profile-XXXXXX").string();
         profile_ = mkdtemp(tmpl.data());
         setenv("TARVIX_HOME", profile_.c_str(), 1);
         Boot();

@@ -91,7 +91,7 @@ TEST_F(Utils, FileNamesLoseBlanksAndSeparators) {
 TEST_F(Utils, RandomSeedReadsUpToFiftyBytes) {
     EXPECT_EQ(CollectSystemRandomSeed("/nonexistent/random").Size(), 0u);
     EXPECT_EQ(CollectSystemRandomSeed("/dev/urandom").Size(), 50u);
-    std::string shortFile = std::filesystem::temp_directory_path() / "tarv-h9-seed";
+    std::string shortFile = std::filesystem::temp_directory_path() / "tarv-short-seed-test";
     std::ofstream(shortFile) << "0123456789";
     HxUtil::CMemBlob seed = CollectSystemRandomSeed(shortFile.c_str());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(seed.Data()), seed.Size()), "0123456789");
