@@ -27,17 +27,24 @@ function(tarv_library name)
   endif()
 endfunction()
 
-# tarv_gtest(NAME SOURCES... DEPS libs): one GoogleTest binary registered with CTest.
+include(GoogleTest)
+
+# tarv_gtest(NAME SOURCES... DEPS libs): one GoogleTest binary whose cases register with CTest
+# one by one ("NAME.Suite.Case"), so that they run in parallel and a failure names its case.
+# Each case runs in a process of its own with a fresh profile folder (TARVIX_HOME) and
+# temporary folder (TMPDIR) that tests/support/with-profile.sh makes and removes.
 function(tarv_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   tarv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  # Each test binary runs with a fresh profile of its own.
-  set(profile ${CMAKE_BINARY_DIR}/test-profiles/${name})
-  add_test(NAME ${name} COMMAND bash -c "rm -rf \"$1\" && mkdir -p \"$1\" && TARVIX_HOME=\"$1\" exec \"$2\" --gtest_brief=1"
-           _ ${profile} $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/with-profile.sh)
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    NO_PRETTY_VALUES
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600)
 endfunction()
 
 # tarv_fuzz_target(NAME SOURCES... [DEPS libs] CORPUS dirs... [ARGS libFuzzer flags...])

@@ -259,6 +259,7 @@ struct Counted : HxUtil::ISession {
 };
 
 TEST(MultiSessionTest, StoreOwnsWhatItHolds) {
+    tarv::testing::BootHost(); // the store keeps its map in host memory
     int deleted = 0;
     auto* taken = new Counted(deleted);
     {
