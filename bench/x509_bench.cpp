@@ -2,7 +2,7 @@
 // against OpenSSL's d2i_X509 / i2d_X509 on the same corpus in the same run.  The corpus is
 // every DER certificate of the PKITS data (python3-cryptography-vectors) and of the ASN.1
 // fixtures.  The "ratio" counter is ours / OpenSSL's time (target: within 1.5).
-#include "../Common/HxCrypt/Tests/VectorsTests.h"
+#include <X509TestDoubles.h>
 
 #include <TestHost.h>
 
@@ -50,7 +50,7 @@ double Own(const std::vector<HxUtil::CMemBlob>& corpus) {
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < kRounds; ++r)
         for (const auto& der : corpus) {
-            vectors::Cert cert;
+            x509test::Cert cert;
             BER::CDecoder d(der);
             static_cast<X509::ICertificate&>(cert).decode(d);
             benchmark::DoNotOptimize(

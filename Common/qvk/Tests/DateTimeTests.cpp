@@ -1,6 +1,6 @@
 // The portable time layer (Jq_Time*) and the host date wrapper (CHxDate, CHxTimeSpan,
 // CHxCalendarSpan) over the stand-in host's dates.
-#include "CHxDate.h"
+#include "Jq_TimeDate.h"
 #include "HxUtil/Exception.h"
 #include "HxUtil/MemBlob.h"
 #include "Jq_MemImpl.h"
@@ -25,7 +25,7 @@ namespace {
 
 std::string TestData(const char* name) {
     std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../../host/date/testdata/" + name;
+    return here.substr(0, here.rfind('/')) + "/../../../host/date/testdata/" + name;
 }
 
 struct Release {
