@@ -11,19 +11,40 @@ function(tarv_warnings target)
     -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=maybe-uninitialized>)
 endfunction()
 
-# tarv_library(NAME SOURCES... [PUBLIC_INCLUDE dirs] [DEPS libs])
+# tarv_library(NAME SOURCES... [PUBLIC_INCLUDE dirs] [PRIVATE_INCLUDE dirs] [DEPS libs]
+#              [PRIVATE_DEPS libs])
+# A library hands on only its PUBLIC_INCLUDE (its Public/Headers) and what its DEPS hand on;
+# its Source folder stays its own, and its tests reach it with tarv_private_access.
 function(tarv_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_INCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_INCLUDE;PRIVATE_INCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   tarv_warnings(${name})
   if(A_PUBLIC_INCLUDE)
     target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDE})
+  endif()
+  if(A_PRIVATE_INCLUDE)
+    set(dirs)
+    foreach(dir ${A_PRIVATE_INCLUDE})
+      get_filename_component(dir ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND dirs ${dir})
+    endforeach()
+    target_include_directories(${name} PRIVATE ${dirs})
+    set_target_properties(${name} PROPERTIES TARV_PRIVATE_INCLUDE "${dirs}")
   endif()
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
   if(A_PRIVATE_DEPS)
     target_link_libraries(${name} PRIVATE ${A_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# tarv_private_access(TARGET LIBRARY): the library's own tests see its private include
+# folders (PRIVATE_INCLUDE of tarv_library).
+function(tarv_private_access target library)
+  get_target_property(dirs ${library} TARV_PRIVATE_INCLUDE)
+  if(dirs)
+    target_include_directories(${target} PRIVATE ${dirs})
   endif()
 endfunction()
 

@@ -6,9 +6,8 @@
 #include "TempResource.h"
 #include "TestHost.h"
 #include "ToolkitSuites.h"
-#include "os/ResourceManager.h"
-#include "ui/Runner.h"
-#include "ui/ScriptedUser.h"
+#include "HostTestViewer.h"
+#include "HostTestUser.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,7 @@
 #include "ErrorReport.h"
 #include "RtkUtils.h"
 
-#include "ui/Model.h"
-#include "ui/Ui.h"
+#include "HostTestUser.h"
 
 #include <string>
 #include <vector>

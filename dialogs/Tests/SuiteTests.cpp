@@ -1,8 +1,8 @@
 // Acquisition and release of the toolkit suites.
 #include "DialogTestSupport.h"
 
-#include "core/Host.h"
-#include "ui/Ui.h"
+#include "HostTestCore.h"
+#include "HostTestUser.h"
 
 using namespace dlgtest;
 

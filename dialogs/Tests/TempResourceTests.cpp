@@ -4,7 +4,7 @@
 #include "TempResource.h"
 
 #include "HxUtil/Exception.h"
-#include "ui/Ui.h"
+#include "HostTestUser.h"
 
 #include <TarvDialogResources.h>
 

@@ -6,8 +6,7 @@
 #include "RtkUtils.h"
 #include "StringTable.h"
 
-#include "ui/Model.h"
-#include "ui/Ui.h"
+#include "HostTestUser.h"
 
 #include <functional>
 #include <optional>

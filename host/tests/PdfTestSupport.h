@@ -1,6 +1,7 @@
 // Helpers of the document-layer and file tests: fixtures, temporary folders, external checkers
 // and calls of host entries inside a frame.
 #pragma once
+#include "TestFiles.h"
 #include "core/Host.h"
 
 #include <TarvBase.h>
@@ -18,61 +19,18 @@
 
 namespace tarv::testing::pdf {
 
+using tarv::testing::ReadFile;
+using tarv::testing::RunResult;
+using tarv::testing::Shell;
+using tarv::testing::TempDir;
+using tarv::testing::WriteFile;
+
 inline std::filesystem::path DataDir() {
     return std::filesystem::path(__FILE__).parent_path() / "testdata";
 }
 
-inline std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 inline std::shared_ptr<const std::string> Fixture(const char* name) {
     return std::make_shared<const std::string>(ReadFile(DataDir() / name));
-}
-
-// A fresh folder under the system's temporary folder, removed at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tarv-pdf-test-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-// Runs a shell command and collects its standard output and error.
-inline RunResult Shell(const std::string& cmd) {
-    RunResult r{-1, {}};
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
 }
 
 // Entry n of a host table as a procedure of type F.

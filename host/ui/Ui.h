@@ -4,7 +4,7 @@
 // with a new state.
 #pragma once
 #include "Model.h"
-#include "core/Table.h"
+#include "../core/Table.h" // relative: the test interface (host/testing) reaches this header
 
 #include <TarvUiViewer.h>
 

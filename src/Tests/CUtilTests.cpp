@@ -5,7 +5,7 @@
 #include "ResTestSupport.h"
 
 #include "HostFrame.h"
-#include "ui/ScriptedUser.h"
+#include "HostTestUser.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "ClassicPdf.h"
 #include "FileTestSupport.h"
 
-#include "core/Host.h"
+#include "HostTestCore.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,7 @@
 #include "Jq_MemImpl.h"
 #include "PDFDate.h"
 #include "TestHost.h"
-#include "date/HostDates.h"
-#include "text/HostTexts.h"
+#include "HostTestRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "FileTestSupport.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
-#include "view/ViewerDocs.h"
+#include "HostTestViewer.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "Errors.h"
 #include "ErrorsRmx.h"
 #include "ResTestSupport.h"
-#include "os/EntriesSlot.h"
+#include "HostTestCore.h"
 
 #include <optional>
 #include <typeinfo>
@@ -256,7 +256,7 @@ TEST_F(Err, GeneralErrorForADocumentCarriesItsCause) {
 }
 
 TEST_F(Err, AFailedDocumentLookupLeavesTheViewerDocumentNull) {
-    if (!tarv::host::os::EntryIsDefined(Host::Get(), "TarvView", 358))
+    if (!tarv::host::testing::EntryIsDefined("TarvView", 358))
         GTEST_SKIP() << "no viewer documents";
     Host::Get().FailEntry("TarvView", 358, 0x40000001);
     int doc = 0;

@@ -1,7 +1,7 @@
 // The host file wrapper: whole-file reads and writes, copying, seeking and the file errors.
 #include "CHxFile.h"
 #include "FileTestSupport.h"
-#include "fs/FileSystem.h"
+#include "HostTestRecords.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 #include "Framework.h"
 #include "TestHost.h"
 
-#include "view/Frameworks.h"
+#include "HostTestViewer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,7 @@
 #include "SecurityHandler.h"
 #include "SubPluginsQvkHandler.h"
 
-#include "sig/Sig.h"
-#include "view/View.h"
+#include "HostTestViewer.h"
 
 #include <TarvViewNotifyHFT.h>
 

@@ -8,8 +8,8 @@
 #include "SubPlugins.h"
 #include "TableExport.h"
 #include "TestHost.h"
-#include "os/ResourceManager.h"
-#include "ui/ScriptedUser.h"
+#include "HostTestViewer.h"
+#include "HostTestUser.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,7 @@
 #include "SubPluginsRizOre.h"
 #include "SubPluginsRmx.h"
 
-#include "os/AccessSuite.h"
-#include "script/Scripting.h"
-#include "sig/Sig.h"
-#include "view/Frameworks.h"
-#include "view/View.h"
+#include "HostTestViewer.h"
 
 #include <TarvKsHFT.h>
 #include <TarvViewNotifyHFT.h>

@@ -4,7 +4,7 @@
 #include "CPrefsCab.h"
 #include "FileTestSupport.h"
 #include "HostAccess.h"
-#include "fs/FileSystem.h"
+#include "HostTestRecords.h"
 
 namespace {
 

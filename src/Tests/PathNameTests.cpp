@@ -4,7 +4,7 @@
 #include "CHxText.h"
 #include "FileTestSupport.h"
 #include "HostAccess.h"
-#include "fs/FileSystem.h"
+#include "HostTestRecords.h"
 
 #include <filesystem>
 #include <string>

@@ -5,7 +5,7 @@
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "PrefsTestSupport.h"
-#include "cab/Cabinets.h"
+#include "HostTestRecords.h"
 
 #include <TarvPrefsHFT.h>
 

@@ -8,7 +8,7 @@
 #include "FileTestSupport.h"
 #include "HostFrame.h"
 #include "WriterFaults.h"
-#include "fs/FileSystem.h"
+#include "HostTestRecords.h"
 
 #include <TarvFileHFT.h>
 

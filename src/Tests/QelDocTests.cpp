@@ -10,7 +10,7 @@
 #include "FileTestSupport.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
-#include "fs/FileSystem.h"
+#include "HostTestRecords.h"
 
 #include <TarvPDModelHFT.h>
 

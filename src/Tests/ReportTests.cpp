@@ -6,8 +6,8 @@
 #include "ResTestSupport.h"
 
 #include "HostFrame.h"
-#include "ui/ScriptedUser.h"
-#include "view/View.h"
+#include "HostTestUser.h"
+#include "HostTestViewer.h"
 
 #include <TarvViewNotifyHFT.h>
 

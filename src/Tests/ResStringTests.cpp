@@ -3,8 +3,7 @@
 #include "HostFrame.h"
 #include "ResTestSupport.h"
 #include "StringTable.h"
-#include "os/AccessSuite.h"
-#include "os/ViewerPrefs.h"
+#include "HostTestViewer.h"
 
 #include <climits>
 

@@ -4,9 +4,8 @@
 #include "CResContext.h"
 #include "PluginMain.h"
 #include "TestHost.h"
-#include "os/ResourceManager.h"
-#include "text/Charsets.h"
-#include "text/HostTexts.h"
+#include "HostTestViewer.h"
+#include "HostTestRecords.h"
 
 #include <HostAccess.h>
 

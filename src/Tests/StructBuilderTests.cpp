@@ -2,7 +2,7 @@
 #include "ResTestSupport.h"
 #include "Errors.h"
 #include "StructBuilderCab.h"
-#include "cab/Cabinets.h"
+#include "HostTestRecords.h"
 
 #include <TarvCabHFT.h>
 

@@ -4,7 +4,7 @@
 #include "TestHost.h"
 #include "TextQelSupport.h"
 #include "miEStr.h"
-#include "text/HostTexts.h"
+#include "HostTestRecords.h"
 
 #include <gtest/gtest.h>
 

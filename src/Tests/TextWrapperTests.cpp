@@ -3,7 +3,7 @@
 #include "HostFrame.h"
 #include "TestHost.h"
 #include "TextQelSupport.h"
-#include "text/HostTexts.h"
+#include "HostTestRecords.h"
 
 #include <gtest/gtest.h>
 

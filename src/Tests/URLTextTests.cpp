@@ -6,8 +6,7 @@
 
 #include "HostFrame.h"
 #include "TestHost.h"
-#include "text/Charsets.h"
-#include "text/HostTexts.h"
+#include "HostTestRecords.h"
 
 #include "HxUtil/Encoding.h"
 

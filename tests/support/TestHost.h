@@ -1,7 +1,7 @@
 // Test support: a fresh stand-in host with the plug-in's host globals pointing at it, as if
 // the plug-in had started inside it.
 #pragma once
-#include "core/Host.h"
+#include "HostTestCore.h"
 
 namespace tarv::testing {
 

@@ -6,7 +6,7 @@
 #include "HxUtil/Text.h"
 #include "Jq_CabImpl.h"
 #include "TestHost.h"
-#include "text/HostTexts.h"
+#include "HostTestRecords.h"
 
 #include "HostFrame.h"
 

@@ -4,7 +4,7 @@
 #include "HxUtil/Text.h"
 #include "Jq_TextImpl.h"
 #include "TestHost.h"
-#include "text/HostTexts.h"
+#include "HostTestRecords.h"
 
 #include <TarvTextHFT.h>
 

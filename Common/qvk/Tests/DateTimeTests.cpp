@@ -6,7 +6,7 @@
 #include "Jq_MemImpl.h"
 #include "Jq_TimeImpl.h"
 #include "TestHost.h"
-#include "date/HostDates.h"
+#include "HostTestRecords.h"
 
 #include "HostFrame.h"
 

@@ -2,7 +2,7 @@
 #include "HostAccess.h"
 #include "Jq_PrefsImpl.h"
 #include "PrefsTestSupport.h"
-#include "prefs/PrefsStore.h"
+#include "HostTestViewer.h"
 
 #include "HxUtil/Cab.h"
 
@@ -32,7 +32,7 @@ TEST_F(PrefsPortable, AnEmptyStoreGetsAnEmptyCabinet) {
     EXPECT_EQ(Host::Get().CallCount("TarvView", TarvPrefsView::kGetPrefsCab), 2u);
     EXPECT_EQ(Jq_PrefsRootCab(), root); // cached
     EXPECT_EQ(Host::Get().CallCount("TarvView", TarvPrefsView::kGetPrefsCab), 2u);
-    EXPECT_TRUE(std::filesystem::exists(tarv::host::prefs::Store::Get().FileOf("Security")));
+    EXPECT_TRUE(std::filesystem::exists(tarv::host::testing::PrefsFileOf("Security")));
 }
 
 TEST_F(PrefsPortable, TypedReadsFallBackOnMissingOrOtherEntries) {
@@ -96,7 +96,7 @@ TEST_F(PrefsPortable, Notification91DropsTheCache) {
     TarvEntry<TarvPrefsUI::CommitProc>(gTarvViewUserInterfaceHFT.hft,
                                        TarvPrefsUI::kCommit)("Security");
     EXPECT_EQ(Jq_PrefsGetCab("S", "K").GetInt("v"), 1); // still the cached one
-    tarv::host::prefs::Store::Get().Reload();
+    tarv::host::testing::ReloadPrefs();
     EXPECT_EQ(Jq_PrefsGetCab("S", "K").GetInt("v"), 2);
 }
 

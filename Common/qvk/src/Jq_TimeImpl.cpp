@@ -1,7 +1,8 @@
 #include "Jq_TimeImpl.h"
 
-#include "Jq_MemImpl.h"
 #include "HostFrame.h"
+#include "Jq_MemImpl.h"
+#include "Jq_TimeDate.h"
 #include "Jq_TextImpl.h"
 
 #include "HxUtil/Base.h"
@@ -9,6 +10,8 @@
 #include "HxUtil/MemBlob.h"
 
 namespace {
+
+static_assert(kJq_TimeReferenceUnix == kTarvDateReferenceUnix);
 
 const char* const kSource = "Jq_TimeImpl";
 

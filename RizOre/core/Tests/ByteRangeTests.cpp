@@ -5,8 +5,8 @@
 
 #include "RizOre/SigErrors.h"
 
-#include "core/Host.h"
-#include "fs/FileSystem.h"
+#include "HostTestCore.h"
+#include "HostTestRecords.h"
 
 #include <TarvTelvorHFT.h>
 

@@ -6,7 +6,7 @@
 #include "RizOre/SigLayerState.h"
 
 #include "HostAccess.h"
-#include "sig/HostServices.h"
+#include "HostTestViewer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "RizOre/SigErrors.h"
 
-#include "sig/SigningSave.h"
+#include "HostTestViewer.h"
 
 namespace {
 

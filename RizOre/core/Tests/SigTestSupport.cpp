@@ -9,10 +9,8 @@
 #include "HostFrame.h"
 #include "PluginMain.h"
 #include "TestHost.h"
-#include "os/ResourceManager.h"
-#include "sig/SigningSave.h"
-#include "text/Charsets.h"
-#include "text/HostTexts.h"
+#include "HostTestViewer.h"
+#include "HostTestRecords.h"
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>

@@ -11,7 +11,7 @@
 #include "CQelDoc.h"
 #include "Errors.h"
 
-#include "tests/PdfTestSupport.h"
+#include "TestFiles.h"
 
 #include <TarvSecurityHandler.h>
 #include <TarvSigRecords.h>
@@ -29,10 +29,10 @@ namespace sigtest {
 std::filesystem::path DataDir();
 std::string Quote(const std::string& s);
 // Files and shell commands as the host's document-layer tests have them.
-using tarv::testing::pdf::ReadFile;
-using tarv::testing::pdf::RunResult;
-using tarv::testing::pdf::Shell;
-using tarv::testing::pdf::WriteFile;
+using tarv::testing::ReadFile;
+using tarv::testing::RunResult;
+using tarv::testing::Shell;
+using tarv::testing::WriteFile;
 
 // What the test handler answers and does.
 struct HandlerOptions {

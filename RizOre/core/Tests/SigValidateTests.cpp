@@ -8,8 +8,8 @@
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigInfo.h"
 
-#include "core/Host.h"
-#include "sig/Comparator.h"
+#include "HostTestCore.h"
+#include "HostTestViewer.h"
 
 #include <TarvTelvorHFT.h>
 

@@ -10,7 +10,7 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
-#include "sig/HostServices.h"
+#include "HostTestViewer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <HxUtil/Text.h>
 #include <HxUtil/Time.h>
 
-#include <TarvDateHFT.h>
+#include <Jq_TimeImpl.h> // kJq_TimeReferenceUnix
 
 namespace BER {
 
@@ -56,9 +56,9 @@ CEncoderRef newTimeEncoder(const HxUtil::CTime& time, uint32_t timeType) {
 CEncoderRef newValidityTimeEncoder(const HxUtil::CTime& time) {
     constexpr int64_t k1950Unix = -631152000; // 1950-01-01T00:00:00Z
     constexpr int64_t k2050Unix = 2524608000; // 2050-01-01T00:00:00Z
-    static_assert(k1950Unix > kTarvDateReferenceUnix);
-    const HxUtil::CTime y1950(k1950Unix - kTarvDateReferenceUnix);
-    const HxUtil::CTime y2050(k2050Unix - kTarvDateReferenceUnix);
+    static_assert(k1950Unix > kJq_TimeReferenceUnix);
+    const HxUtil::CTime y1950(k1950Unix - kJq_TimeReferenceUnix);
+    const HxUtil::CTime y2050(k2050Unix - kJq_TimeReferenceUnix);
     const bool utc = !(time < y1950) && time < y2050;
     return newTimeEncoder(time, utc ? kTagUTCTime : kTagGeneralizedTime);
 }

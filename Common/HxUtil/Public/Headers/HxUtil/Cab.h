@@ -12,7 +12,7 @@
 #include "HxUtil/ObjectTraits.h"
 #include "HxUtil/VirtualDestructor.h"
 
-#include <TarvCabHFT.h>
+#include <Jq_HostHandles.h> // TarvCab
 
 #include <cstdint>
 #include <new>

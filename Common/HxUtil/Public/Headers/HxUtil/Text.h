@@ -10,7 +10,7 @@
 #include "HxUtil/RefCount.h"
 #include "HxUtil/VirtualDestructor.h"
 
-#include <TarvTextHFT.h>
+#include <Jq_HostHandles.h> // TarvText
 
 #include <cstdint>
 

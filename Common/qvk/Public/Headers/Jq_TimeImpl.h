@@ -1,14 +1,17 @@
 // The portable time layer: moments as heap CHxDate objects over host dates.  The functions
 // that make a date return a new object that the caller releases with ReleasePtr.  Seconds
-// are 64-bit counts from the host's reference date (kTarvDateReferenceUnix).
+// are 64-bit counts from the host's reference date (kJq_TimeReferenceUnix).  The libraries
+// see a date only through these functions; the wrapper itself is in Jq_TimeDate.h.
 #pragma once
-#include "Jq_TimeDate.h"
-
 #include <cstdint>
 
 namespace HxUtil {
 class CMemBlob;
 }
+class CHxDate;
+
+// The host's reference date, 1904-01-01T00:00:00Z, in seconds from the Unix epoch.
+constexpr int64_t kJq_TimeReferenceUnix = -2082844800;
 
 // Time formats of Jq_TimeFormat.
 enum Jq_TimeFormatCode : uint32_t {

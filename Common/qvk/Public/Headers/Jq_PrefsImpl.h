@@ -9,7 +9,7 @@
 #include "HxUtil/Allocator.h"
 #include "HxUtil/Cab.h"
 
-#include <TarvCabHFT.h>
+#include <Jq_HostHandles.h> // TarvCab
 
 #include <cstdint>
 

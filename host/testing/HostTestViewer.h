@@ -1,0 +1,28 @@
+// The viewer around the plug-in as plug-in tests drive and read it: named notifications, menu
+// items and documents (view/), the signature plug-in (sig/: its handler registries, its save
+// for signing, the modification comparator and the host services it answers), the scripting
+// layer (script/Scripting.h), the frameworks (view/Frameworks.h), the resource manager, the
+// access suite and the viewer's preferences (os/), and the preference store.
+#pragma once
+#include "../os/AccessSuite.h"
+#include "../os/ResourceManager.h"
+#include "../os/ViewerPrefs.h"
+#include "../script/Scripting.h"
+#include "../sig/Comparator.h"
+#include "../sig/HostServices.h"
+#include "../sig/Sig.h"
+#include "../sig/SigningSave.h"
+#include "../view/Frameworks.h"
+#include "../view/View.h"
+#include "../view/ViewerDocs.h"
+
+#include <string>
+
+namespace tarv::host::testing {
+
+// The preference store's file of a section.
+std::string PrefsFileOf(const std::string& section);
+// The store reads its files again, as the next run of the viewer finds them.
+void ReloadPrefs();
+
+} // namespace tarv::host::testing
