@@ -356,7 +356,7 @@ extern "C" int32_t Validate(void* e, VerifyRequest* r) {
 } // namespace
 
 std::filesystem::path DataDir() {
-    return std::filesystem::path(__FILE__).parent_path() / "testdata";
+    return SIGTEST_DATA;
 }
 
 std::string Quote(const std::string& s) {
@@ -413,7 +413,7 @@ TestHandler::~TestHandler() = default;
 
 void BootWithBundle() {
     static std::string bundle =
-        (std::filesystem::path(__FILE__).parent_path() / "../../../bundle").string();
+        (std::filesystem::path(__FILE__).parent_path() / "../../bundle").string();
     gBundleRef = TarvCFObject{kTarvCFMagic, 1, bundle.c_str(), nullptr};
     gPluginBundle = &gBundleRef;
     tarv::testing::BootHost();
