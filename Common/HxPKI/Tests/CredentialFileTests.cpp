@@ -5,7 +5,7 @@
 // the old file openable and memory in step with it.
 #include "P12TestSupport.h"
 
-#include "../../../tests/support/WriterFaults.h"
+#include "WriterFaults.h"
 
 #include <HxCrypt/PasswordIterations.h>
 

@@ -4,7 +4,7 @@
 // observer and as a visited step.
 #include "PkiTestSupport.h"
 
-#include "../../HxUtil/Tests/WorkflowTestDriver.h"
+#include "WorkflowTestDriver.h"
 
 #include <HxPKI/Discovery.h>
 

@@ -4,7 +4,7 @@
 // workflow importing IDs or making a new one.
 #include "P12TestSupport.h"
 
-#include "../../HxUtil/Tests/WorkflowTestDriver.h"
+#include "WorkflowTestDriver.h"
 
 #include <HxPKI/Context.h>
 #include <HxPKI/Discovery.h>

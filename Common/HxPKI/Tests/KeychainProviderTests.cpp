@@ -13,7 +13,7 @@
 #include <HxCrypt/ContentInfo.h>
 #include <HxCrypt/OIDRows.h>
 
-#include "ui/Ui.h"
+#include "HostTestUser.h"
 
 using namespace kctest;
 namespace Row = HxCrypt::OIDRow;

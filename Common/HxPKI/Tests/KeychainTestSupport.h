@@ -8,8 +8,8 @@
 #include "../Source/Providers/KeychainProviders.h"
 #include "../Source/Providers/KeychainUtils.h"
 
-#include "os/Keychain.h"
-#include "ui/ScriptedUser.h"
+#include "HostTestKeychain.h"
+#include "HostTestUser.h"
 
 #include <HxUtil/DataSource.h>
 
