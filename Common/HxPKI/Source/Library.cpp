@@ -1,5 +1,6 @@
 // Start-up and shut-down, the transport table, request preferences and unique identifiers.
 #include <HxPKI/Library.h>
+#include <HxPKI/SPIUtils.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/SPI.h>
 
@@ -53,6 +54,7 @@ void Initialize() {
 }
 
 void Terminate() {
+    ResetPKILog();
     SPIRegistry::Destroy();
     HxUtil::Destroy(std::exchange(gTransports, nullptr));
     gInitialized = false;

@@ -1,0 +1,67 @@
+// Reading a graph's results back: the trusted link of a chain, six chain filters, the
+// revocation summary of a graph, the chain that stands for it, and the public key of a chain's
+// end certificate with inherited DSA parameters.  Nothing here changes the graph.
+#pragma once
+#include <HxPKI/CertGraph.h>
+#include <HxPKI/SPI.h>
+
+#include <HxUtil/Iterator.h>
+#include <HxUtil/MemBlob.h>
+
+#include <cstdint>
+
+namespace HxPKI {
+
+using ChainIterator = HxUtil::CIterator<ICertChain>;
+
+bool HasTrustedLink(ICertChain& chain);
+
+struct iPathValidChains {
+    bool operator()(ICertChain& chain) const;
+};
+struct iTrustedChains {
+    bool operator()(ICertChain& chain) const { return HasTrustedLink(chain); }
+};
+struct iPathValidAndTrustedChains {
+    bool operator()(ICertChain& chain) const;
+};
+struct iPathValidTrustedAndUnRevokedChains {
+    bool operator()(ICertChain& chain) const;
+};
+struct iTrustedAndUnRevokedChains {
+    bool operator()(ICertChain& chain) const;
+};
+struct iPathValidTrustedAndRevokedChains {
+    bool operator()(ICertChain& chain) const;
+};
+
+// The last trusted link, or LinksEnd.
+LinkIterator FindTrustedLink(ICertChain& chain);
+LinkIterator FindTrustedLink(const ChainIterator& chain);
+// The link before the last trusted link (the trusted link itself when it is first), or
+// LinksEnd.
+LinkIterator FindLinkBeforeTrustedLink(ICertChain& chain);
+LinkIterator FindLinkBeforeTrustedLink(const ChainIterator& chain);
+
+ChainIterator GetPathValidChains(ICertGraph& graph);
+ChainIterator GetPathValidChainsEnd(ICertGraph& graph);
+ChainIterator GetTrustedChains(ICertGraph& graph);
+ChainIterator GetTrustedChainsEnd(ICertGraph& graph);
+ChainIterator GetPathValidAndTrustedChains(ICertGraph& graph);
+ChainIterator GetPathValidAndTrustedChainsEnd(ICertGraph& graph);
+ChainIterator GetPathValidTrustedAndUnRevokedChains(ICertGraph& graph);
+ChainIterator GetPathValidTrustedAndUnRevokedChainsEnd(ICertGraph& graph);
+ChainIterator GetTrustedAndUnRevokedChains(ICertGraph& graph);
+ChainIterator GetTrustedAndUnRevokedChainsEnd(ICertGraph& graph);
+ChainIterator GetPathValidTrustedAndRevokedChains(ICertGraph& graph);
+ChainIterator GetPathValidTrustedAndRevokedChainsEnd(ICertGraph& graph);
+
+int32_t GetGraphRevocationStatus(ICertGraph& graph);
+// The chain that stands for the graph at the revocation requirement level, and its code.
+int32_t SelectChain(ICertGraph& graph, uint32_t level, ChainIterator& selected);
+int32_t GetRequiredRevocationStatus(ICertGraph& graph, uint32_t level);
+bool HasTrustedChainOnlyOutOfValidity(ICertGraph& graph);
+// The DER SubjectPublicKeyInfo of the last link, DSA parameters inherited down the range.
+HxUtil::CMemBlob GetChainPublicKey(const LinkIterator& begin, const LinkIterator& end);
+
+} // namespace HxPKI

@@ -1,0 +1,112 @@
+// Certificate sources: one certificate, the certificates of a cabinet ("0", "1", ...), a
+// sequence of DER blobs, the directory providers of a context, and compositions that ask
+// several sources in turn.  A single source answers with a record of its trust bits and its
+// source id; a composition merges what its members answer.
+//
+// Compositions and the directory by-blob lookup go on past a member's failure, except for
+// the user's cancel (0x10000014, or a chain holding a CancelException), which passes.
+#pragma once
+#include <HxPKI/CertQuery.h>
+#include <HxPKI/CertSource.h>
+
+#include <HxCrypt/Cert.h>
+#include <HxUtil/Cab.h>
+#include <HxUtil/Iterator.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace HxPKI {
+
+// Whether the failure is the user's cancel.
+bool IsCancel(const HxUtil::ChainedException& error);
+
+class CertSourceFromSingleCert : public HxUtil::CBase, public ICertSource {
+public:
+    CertSourceFromSingleCert(const HxUtil::IConstMem& der, uint32_t trustFlags,
+                             const char* sourceId);
+    void FindCerts(HxUtil::MultiSession& store, const CertQuery& query, CertSink& out) override;
+    bool GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
+                     CertInfo& info) override;
+
+private:
+    HxUtil::CMemBlob bytes_;
+    std::optional<HxCrypt::CCert> cert_; // decoded on first use
+    uint32_t trust_;
+    std::optional<std::string> id_;
+    const HxCrypt::CCert& Cert();
+};
+
+class CertSourceFromJqCab : public HxUtil::CBase, public ICertSource {
+public:
+    CertSourceFromJqCab(const HxUtil::CCab& cab, uint32_t trustFlags, const char* sourceId);
+    void FindCerts(HxUtil::MultiSession& store, const CertQuery& query, CertSink& out) override;
+    bool GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
+                     CertInfo& info) override;
+
+private:
+    HxUtil::CCab cab_;
+    uint32_t trust_;
+    std::optional<std::string> id_;
+};
+
+class CertSourceFromDirectories : public HxUtil::CBase, public ICertSource {
+public:
+    using Iter = HxUtil::CIterator<IDirectoryProvider>;
+    CertSourceFromDirectories(const Iter& begin, const Iter& end) : begin_(begin), end_(end) {}
+    void FindCerts(HxUtil::MultiSession& store, const CertQuery& query, CertSink& out) override;
+    bool GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
+                     CertInfo& info) override;
+    void FindAttrCerts(HxUtil::MultiSession& store, const CertQuery& query,
+                       CertSink& out) override;
+    bool GetAttrCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
+                         CertInfo& info) override;
+
+private:
+    Iter begin_, end_;
+};
+
+// The head is borrowed; the tail is owned (a copy of the composition given).
+class CertSourceComposition : public HxUtil::CBase, public ICertSource {
+public:
+    explicit CertSourceComposition(ICertSource& head) : head_(&head) {}
+    CertSourceComposition(ICertSource& head, const CertSourceComposition& tail);
+    CertSourceComposition(ICertSource& head, ICertSource& second);
+    CertSourceComposition(const CertSourceComposition& other);
+    CertSourceComposition& operator=(const CertSourceComposition&) = delete;
+
+    void FindCerts(HxUtil::MultiSession& store, const CertQuery& query, CertSink& out) override;
+    bool GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
+                     CertInfo& info) override;
+    void FindAttrCerts(HxUtil::MultiSession& store, const CertQuery& query,
+                       CertSink& out) override;
+    bool GetAttrCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
+                         CertInfo& info) override;
+
+private:
+    ICertSource* head_;
+    std::unique_ptr<CertSourceComposition> tail_;
+};
+
+} // namespace HxPKI
+
+namespace HxCrypt {
+
+// A sequence of certificate DER blobs, answering with records of its trust bits and no id.
+class CertSourceFromSequence : public HxUtil::CBase, public HxPKI::ICertSource {
+public:
+    CertSourceFromSequence(std::vector<CCert> certs, uint32_t trustFlags)
+        : certs_(std::move(certs)), trust_(trustFlags) {}
+    void FindCerts(HxUtil::MultiSession& store, const HxPKI::CertQuery& query,
+                   HxPKI::CertSink& out) override;
+    bool GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
+                     HxPKI::CertInfo& info) override;
+
+private:
+    std::vector<CCert> certs_;
+    uint32_t trust_;
+};
+
+} // namespace HxCrypt

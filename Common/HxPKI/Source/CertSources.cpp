@@ -1,0 +1,206 @@
+// Certificate sources and compositions.
+#include <HxPKI/CertSources.h>
+#include <HxPKI/PropAttributes.h>
+
+#include "GraphInternal.h"
+
+#include <HxUtil/Exception.h>
+
+namespace HxPKI {
+
+bool IsCancel(const HxUtil::ChainedException& error) {
+    for (const HxUtil::ChainedException& e : error) {
+        auto* simple = dynamic_cast<const HxUtil::SimpleException*>(&e);
+        if (simple && simple->Code() == kErrCancel) return true;
+    }
+    return FindCancelException(error);
+}
+
+namespace {
+CertInfo Record(uint32_t trust, const std::optional<std::string>& id) {
+    return CertInfo(trust, id ? id->c_str() : nullptr);
+}
+
+// Runs one member's step; failures other than a cancel are swallowed (false).
+template <class Step> bool Guarded(Step&& step) {
+    try {
+        return step();
+    } catch (const HxUtil::ChainedException& e) {
+        if (IsCancel(e)) throw;
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
+CertSourceFromSingleCert::CertSourceFromSingleCert(const HxUtil::IConstMem& der,
+                                                   uint32_t trustFlags, const char* sourceId)
+    : bytes_(der, 64), trust_(trustFlags) {
+    if (sourceId) id_ = sourceId;
+}
+
+const HxCrypt::CCert& CertSourceFromSingleCert::Cert() {
+    if (!cert_) cert_.emplace(bytes_);
+    return *cert_;
+}
+
+void CertSourceFromSingleCert::FindCerts(HxUtil::MultiSession&, const CertQuery& query,
+                                         CertSink& out) {
+    const CertQueryMatcher matcher(query);
+    if (matcher.Matches(Cert())) out.Put({Cert().getEncoded(), Record(trust_, id_)});
+}
+
+bool CertSourceFromSingleCert::GetCertInfo(HxUtil::MultiSession&, const HxUtil::IConstMem& der,
+                                           CertInfo& info) {
+    if (!HxUtil::EqualMem(Cert().getEncoded(), der)) return false;
+    info.Assign(Record(trust_, id_));
+    return true;
+}
+
+CertSourceFromJqCab::CertSourceFromJqCab(const HxUtil::CCab& cab, uint32_t trustFlags,
+                                         const char* sourceId)
+    : cab_(cab), trust_(trustFlags) {
+    if (sourceId) id_ = sourceId;
+}
+
+void CertSourceFromJqCab::FindCerts(HxUtil::MultiSession&, const CertQuery& query,
+                                    CertSink& out) {
+    const CertQueryMatcher matcher(query);
+    for (uint32_t i = 0; i < cab_.NumKeys(); ++i) {
+        const HxCrypt::CCert cert(cab_.GetBinary(Decimal(i).c_str()));
+        if (matcher.Matches(cert)) out.Put({cert.getEncoded(), Record(trust_, id_)});
+    }
+}
+
+bool CertSourceFromJqCab::GetCertInfo(HxUtil::MultiSession&, const HxUtil::IConstMem& der,
+                                      CertInfo& info) {
+    for (uint32_t i = 0; i < cab_.NumKeys(); ++i)
+        if (HxUtil::EqualMem(cab_.GetBinary(Decimal(i).c_str()), der)) {
+            info.Assign(Record(trust_, id_));
+            return true;
+        }
+    return false;
+}
+
+void CertSourceFromDirectories::FindCerts(HxUtil::MultiSession& store, const CertQuery& query,
+                                          CertSink& out) {
+    for (Iter it = begin_; !(it == end_); ++it)
+        static_cast<ICertSource&>(*it).FindCerts(store, query, out);
+}
+
+bool CertSourceFromDirectories::GetCertInfo(HxUtil::MultiSession& store,
+                                            const HxUtil::IConstMem& der, CertInfo& info) {
+    bool any = false;
+    for (Iter it = begin_; !(it == end_); ++it) {
+        CertInfo found;
+        if (Guarded([&] { return static_cast<ICertSource&>(*it).GetCertInfo(store, der, found); })) {
+            info.Merge(found);
+            any = true;
+        }
+    }
+    return any;
+}
+
+void CertSourceFromDirectories::FindAttrCerts(HxUtil::MultiSession& store,
+                                              const CertQuery& query, CertSink& out) {
+    for (Iter it = begin_; !(it == end_); ++it)
+        static_cast<ICertSource&>(*it).FindAttrCerts(store, query, out);
+}
+
+bool CertSourceFromDirectories::GetAttrCertInfo(HxUtil::MultiSession& store,
+                                                const HxUtil::IConstMem& der, CertInfo& info) {
+    bool any = false;
+    for (Iter it = begin_; !(it == end_); ++it) {
+        CertInfo found;
+        if (static_cast<ICertSource&>(*it).GetAttrCertInfo(store, der, found)) {
+            info.Merge(found);
+            any = true;
+        }
+    }
+    return any;
+}
+
+CertSourceComposition::CertSourceComposition(ICertSource& head, const CertSourceComposition& tail)
+    : head_(&head), tail_(std::make_unique<CertSourceComposition>(tail)) {}
+
+CertSourceComposition::CertSourceComposition(ICertSource& head, ICertSource& second)
+    : head_(&head), tail_(std::make_unique<CertSourceComposition>(second)) {}
+
+CertSourceComposition::CertSourceComposition(const CertSourceComposition& other)
+    : HxUtil::CBase(), ICertSource(), head_(other.head_),
+      tail_(other.tail_ ? std::make_unique<CertSourceComposition>(*other.tail_) : nullptr) {}
+
+void CertSourceComposition::FindCerts(HxUtil::MultiSession& store, const CertQuery& query,
+                                      CertSink& out) {
+    Guarded([&] {
+        std::unique_ptr<CertSink> own(out.Clone());
+        head_->FindCerts(store, query, *own);
+        return true;
+    });
+    if (tail_) {
+        std::unique_ptr<CertSink> own(out.Clone());
+        tail_->FindCerts(store, query, *own);
+    }
+}
+
+void CertSourceComposition::FindAttrCerts(HxUtil::MultiSession& store, const CertQuery& query,
+                                          CertSink& out) {
+    head_->FindAttrCerts(store, query, out);
+    if (tail_) tail_->FindAttrCerts(store, query, out);
+}
+
+bool CertSourceComposition::GetCertInfo(HxUtil::MultiSession& store,
+                                        const HxUtil::IConstMem& der, CertInfo& info) {
+    bool any = false;
+    CertInfo found;
+    if (Guarded([&] { return head_->GetCertInfo(store, der, found); })) {
+        info.Merge(found);
+        any = true;
+    }
+    CertInfo more;
+    if (tail_ && Guarded([&] { return tail_->GetCertInfo(store, der, more); })) {
+        info.Merge(more);
+        any = true;
+    }
+    return any;
+}
+
+bool CertSourceComposition::GetAttrCertInfo(HxUtil::MultiSession& store,
+                                            const HxUtil::IConstMem& der, CertInfo& info) {
+    bool any = false;
+    CertInfo found;
+    if (Guarded([&] { return head_->GetAttrCertInfo(store, der, found); })) {
+        info.Merge(found);
+        any = true;
+    }
+    CertInfo more;
+    if (tail_ && Guarded([&] { return tail_->GetAttrCertInfo(store, der, more); })) {
+        info.Merge(more);
+        any = true;
+    }
+    return any;
+}
+
+} // namespace HxPKI
+
+namespace HxCrypt {
+
+void CertSourceFromSequence::FindCerts(HxUtil::MultiSession&, const HxPKI::CertQuery& query,
+                                       HxPKI::CertSink& out) {
+    const HxPKI::CertQueryMatcher matcher(query);
+    for (const CCert& cert : certs_)
+        if (matcher.Matches(cert)) out.Put({cert.getEncoded(), HxPKI::CertInfo(trust_, nullptr)});
+}
+
+bool CertSourceFromSequence::GetCertInfo(HxUtil::MultiSession&, const HxUtil::IConstMem& der,
+                                         HxPKI::CertInfo& info) {
+    for (const CCert& cert : certs_)
+        if (HxUtil::EqualMem(cert.getEncoded(), der)) {
+            info.Assign(HxPKI::CertInfo(trust_, nullptr));
+            return true;
+        }
+    return false;
+}
+
+} // namespace HxCrypt

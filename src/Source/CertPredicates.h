@@ -1,0 +1,32 @@
+// Certificate predicates with reasons: fit for encryption, fit for signing under the
+// Identrus policy rules, inside the validity dates now.  A refusal names its reason from the
+// string table (1368-1375); a few refusals give none and leave the reason as it was.
+#pragma once
+#include "CertConstraints.h"
+
+#include <HxCrypt/Cert.h>
+
+using VerboseCertConstraints = IVerboseCertConstraintsT<HxCrypt::CCert>;
+
+class EncryptionCertPredicate : public VerboseCertConstraints {
+public:
+    using VerboseCertConstraints::test;
+    bool test(const HxCrypt::CCert& cert, CHxText& reason) const override;
+    EncryptionCertPredicate* clone() const override { return new EncryptionCertPredicate(*this); }
+};
+
+class IdentrusSigningCertPredicate : public VerboseCertConstraints {
+public:
+    using VerboseCertConstraints::test;
+    bool test(const HxCrypt::CCert& cert, CHxText& reason) const override;
+    IdentrusSigningCertPredicate* clone() const override {
+        return new IdentrusSigningCertPredicate(*this);
+    }
+};
+
+class ValidityDatePredicate : public VerboseCertConstraints {
+public:
+    using VerboseCertConstraints::test;
+    bool test(const HxCrypt::CCert& cert, CHxText& reason) const override;
+    ValidityDatePredicate* clone() const override { return new ValidityDatePredicate(*this); }
+};
