@@ -1,0 +1,582 @@
+// Issuer search, path validation and the policy inputs and results of a chain.
+#include "Providers/ChainBuilder.h"
+#include "Providers/AIACertSource.h"
+#include "Providers/ProviderPrefs.h"
+
+#include <HxPKI/CertSources.h>
+#include <HxPKI/Context.h>
+#include <HxPKI/PrefContext.h>
+#include <HxPKI/SPIUtils.h>
+
+#include "GraphInternal.h"
+
+#include <HxCrypt/CertAttr.h>
+#include <HxCrypt/CertDescription.h>
+#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/CryptHelpers.h>
+#include <HxCrypt/DERValue.h>
+#include <HxCrypt/NameConstraintState.h>
+#include <HxCrypt/NameConstraints.h>
+#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/PolicyExtensions.h>
+#include <HxCrypt/ValidPolicyTree.h>
+#include <HxCrypt/ValidationExtensions.h>
+#include <HxUtil/Exception.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace HxCrypt {
+
+using HxPKI::LinkIterator;
+namespace Trouble = HxPKI::Trouble;
+
+struct ChainBuilder::SearchState {
+    uint32_t chains = 1;
+    int32_t downloads = kMaxDownloads;
+    HxPKI::IPrefContext* prefs = nullptr;
+};
+
+namespace {
+
+HxUtil::Logger& Log(const HxPKI::IPrefContext& prefs) {
+    return HxPKI::PKILog(prefs);
+}
+
+class Indent {
+public:
+    explicit Indent(HxUtil::Logger& log) : log_(log), before_(log.GetIndent()) {
+        log_.SetIndent(before_ + 3);
+    }
+    ~Indent() { log_.SetIndent(before_); }
+
+private:
+    HxUtil::Logger& log_;
+    uint32_t before_;
+};
+
+std::string Describe(const IBaseCert& cert) {
+    return HxUtil::ToString(describeCertificate(cert)).c_str();
+}
+
+std::optional<HxUtil::CMemBlob> AuthorityKeyIdOf(const IBaseCert& cert) {
+    auto* aki = getCertExtension<CAuthorityKeyIdentifier>(cert);
+    if (aki && aki->keyIdentifier()) return aki->keyIdentifier()->octets();
+    return std::nullopt;
+}
+
+HxPKI::CertQuery QueryFor(const CCert& cert) {
+    HxPKI::CertQuery q;
+    q.subject = cert.getEncoded();
+    q.authorityKeyId = AuthorityKeyIdOf(cert);
+    return q;
+}
+
+void WriteTrust(HxPKI::IChainLink& link, const HxPKI::CertInfo& info) {
+    link.GetResults().PutInt("TrustFlags", static_cast<int32_t>(info.trustFlags));
+    link.GetResults().PutCab("TrustSources", info.sources);
+}
+
+// Appends copies of links (kind and DER only) to a chain.
+class EndEntityAppender : public HxUtil::CBase,
+                          public HxUtil::IOutputIterator<HxPKI::IChainLink> {
+public:
+    explicit EndEntityAppender(HxPKI::ICertChain& chain) : chain_(&chain) {}
+    IOutputIterator* Clone() const override { return new EndEntityAppender(*this); }
+    void Put(const HxPKI::IChainLink& link) override {
+        chain_->AppendLink(link.GetKind().c_str(), link.GetCertificate());
+    }
+
+private:
+    HxPKI::ICertChain* chain_;
+};
+
+const IExtension* FindExtension(const IBaseCert& cert, uint32_t row) {
+    IExtensions& list = cert.getExtensions();
+    IExtensions::Iterator it = list.find(COID(row));
+    if (it == list.mutableEnd()) return nullptr;
+    return &*it;
+}
+
+} // namespace
+
+bool isUnrecognizedCriticalExtension(const IExtension& extension) {
+    if (!extension.isCritical()) return false;
+    static constexpr uint32_t kRows[] = {
+        OIDRow::kBasicConstraints,     OIDRow::kCRLDistributionPoints, OIDRow::kKeyUsage,
+        OIDRow::kNameConstraints,      OIDRow::kSubjectAltName,        OIDRow::kIssuerAltName,
+        OIDRow::kPrivateKeyUsagePeriod, OIDRow::kCertificatePolicies,  OIDRow::kPolicyMappings,
+        OIDRow::kPolicyConstraints,    OIDRow::kInhibitAnyPolicy,      OIDRow::kExtKeyUsage,
+        OIDRow::kSubjectKeyIdentifier, OIDRow::kAuthorityKeyIdentifier,
+        OIDRow::kIdPeAuthorityInfoAccess, OIDRow::kIdPkixOcspNocheck, OIDRow::kTimeStampExtension,
+        OIDRow::kArchiveRevInfoExtension};
+    const COID type = extension.getType();
+    for (uint32_t row : kRows)
+        if (type.is(row)) return false;
+    return true;
+}
+
+bool hasUnrecognizedCriticalExtension(const IBaseCert& cert) {
+    const IExtensions& list = cert.getExtensions();
+    for (auto it = list.begin(); !(it == list.end()); ++it)
+        if (isUnrecognizedCriticalExtension(*it)) return true;
+    return false;
+}
+
+bool isAlreadyInChain(HxPKI::ICertChain& chain, const CCert& candidate) {
+    const HxUtil::CMemBlob der = candidate.getEncoded();
+    const HxUtil::CMemBlob key = candidate.getPublicKey().getEncoded();
+    const CCertName subject = candidate.getSubject();
+    for (LinkIterator it = chain.LinksBegin(); !(it == chain.LinksEnd()); ++it) {
+        if (it->GetKind() == "AC") continue;
+        if (HxUtil::EqualMem(it->GetCertificate(), der)) return true;
+        const CCert held(it->GetCertificate());
+        if (HxUtil::EqualMem(held.getPublicKey().getEncoded(), key) && held.getSubject() == subject)
+            return true;
+    }
+    return false;
+}
+
+void removeCandidatesInChain(CandidateSet& set, HxPKI::ICertChain& chain) {
+    for (auto it = set.begin(); it != set.end();)
+        it = isAlreadyInChain(chain, it->second.first) ? set.Erase(it) : std::next(it);
+}
+
+uint32_t ChainBuilder::GetTroubleFlags(const HxUtil::CCab& cab) {
+    return static_cast<uint32_t>(HxPKI::SPIUtils::GetCabUInt(cab, "TroubleFlags", 0));
+}
+
+void ChainBuilder::AddTroubleFlags(HxUtil::CCab& cab, uint32_t bits) {
+    cab.PutInt("TroubleFlags", static_cast<int32_t>(GetTroubleFlags(cab) | bits));
+    if (HxUtil::Logger* log = HxPKI::PKILogIfMade())
+        log->Printf(HxUtil::Logger::kInfo, "Chain builder added trouble flags 0x%X", bits);
+}
+
+// --- issuer search ---
+
+void ChainBuilder::BuildGraph(HxPKI::Context& context, const CCert& cert,
+                              HxPKI::ICertSource& source, HxPKI::ICertGraph& graph) {
+    const HxUtil::CMemBlob der = cert.getEncoded();
+    HxUtil::CIterator<HxPKI::ICertChain> chain = graph.AddChain();
+    LinkIterator link = chain->AppendLink("PKC", der);
+    HxPKI::CertInfo info;
+    if (source.GetCertInfo(context, der, info)) WriteTrust(*link, info);
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+    SearchState state;
+    state.prefs = prefs.get();
+    BuildChains(context, cert, QueryFor(cert), source, chain, graph, state, 1);
+}
+
+void ChainBuilder::BuildACGraph(HxPKI::Context& context, const CAttrCert& cert,
+                                HxPKI::ICertSource& source, HxPKI::ICertGraph& graph) {
+    const HxUtil::CMemBlob der = cert.getEncoded();
+    HxUtil::CIterator<HxPKI::ICertChain> chain = graph.AddChain();
+    LinkIterator link = chain->AppendLink("AC", der);
+    HxPKI::CertInfo info;
+    if (source.GetAttrCertInfo(context, der, info)) WriteTrust(*link, info);
+    auto names = cert.getIssuerNamesBegin();
+    if (names == cert.getIssuerNamesEnd()) return;
+    HxPKI::CertQuery query;
+    if (names->type() == CGeneralName::kDirectoryName)
+        query.issuerName = EncodeToBlob(names->getDirectoryName());
+    query.authorityKeyId = AuthorityKeyIdOf(cert);
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+    SearchState state;
+    state.prefs = prefs.get();
+    BuildChains(context, cert, query, source, chain, graph, state, 1);
+}
+
+void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject,
+                               const HxPKI::CertQuery& query, HxPKI::ICertSource& source,
+                               HxUtil::CIterator<HxPKI::ICertChain> chain,
+                               HxPKI::ICertGraph& graph, SearchState& state, uint32_t links) {
+    if (links >= kMaxDepth) {
+        Log(*state.prefs).Printf(HxUtil::Logger::kWarning,
+                                 "Issuer search stopped at %u certificates: %s", links,
+                                 Describe(subject).c_str());
+        return;
+    }
+    CandidateSet candidates;
+    if (cache_) {
+        AIACertSource aia(cache_, subject, *state.prefs, context, &state.downloads);
+        HxPKI::CertSourceComposition both(source, aia);
+        findCandidates(context, query, candidates, both);
+    } else {
+        findCandidates(context, query, candidates, source);
+    }
+    if (candidates.Empty()) return;
+    removeCandidatesInChain(candidates, *chain);
+    if (candidates.Empty()) return;
+
+    auto first = candidates.begin();
+    for (auto it = std::next(first); it != candidates.end(); ++it) {
+        if (state.chains >= kMaxChains) {
+            Log(*state.prefs).Printf(HxUtil::Logger::kWarning,
+                                     "Issuer search stopped at %u chains: %s", state.chains,
+                                     Describe(it->second.first).c_str());
+            break;
+        }
+        HxUtil::CIterator<HxPKI::ICertChain> fork = graph.AddChain();
+        ++state.chains;
+        EndEntityAppender copy(*fork);
+        for (LinkIterator l = chain->LinksBegin(); !(l == chain->LinksEnd()); ++l)
+            copy.Put(*l);
+        const CCert& issuer = it->second.first;
+        LinkIterator top = fork->PrependCertLink(issuer.getEncoded());
+        WriteTrust(*top, it->second.second);
+        BuildChains(context, issuer, QueryFor(issuer), source, fork, graph, state, links + 1);
+    }
+    const CCert issuer = first->second.first;
+    LinkIterator top = chain->PrependCertLink(issuer.getEncoded());
+    WriteTrust(*top, first->second.second);
+    BuildChains(context, issuer, QueryFor(issuer), source, chain, graph, state, links + 1);
+}
+
+// --- path validation ---
+
+namespace {
+
+constexpr const char* kCB = "Orvane_ChainBuilder";
+
+struct PolicyInputs {
+    std::vector<COID> userSet;
+    bool mappingInhibit = false, explicitPolicy = false, anyPolicyInhibit = false;
+};
+
+std::vector<COID> OIDList(const HxUtil::CCab& cab) {
+    std::vector<COID> out;
+    for (uint32_t i = 0;; ++i) {
+        const std::string key = std::to_string(i);
+        if (!cab.KnownKey(key.c_str())) break;
+        if (cab.GetType(key.c_str()) == HxUtil::CCab::kString)
+            out.push_back(COID::fromDotted(cab.GetString(key.c_str())));
+        else
+            out.push_back(COID(cab.GetText(key.c_str())));
+    }
+    return out;
+}
+
+PolicyInputs ReadPolicyInputs(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
+                              HxPKI::ICertSource& trust, LinkIterator first,
+                              const LinkIterator& end) {
+    PolicyInputs in;
+    if (prefs.Has(kCB, "PolicyParams")) {
+        const HxUtil::CCab params = prefs.GetCab(kCB, "PolicyParams");
+        auto flag = [&](const char* key, bool& out) {
+            if (params.KnownKey(key) && params.GetType(key) == HxUtil::CCab::kBool)
+                out = params.GetBool(key);
+        };
+        if (params.KnownKey("user_initial_policy_set"))
+            in.userSet = OIDList(params.GetCab("user_initial_policy_set"));
+        flag("initial_policy_mapping_inhibit", in.mappingInhibit);
+        flag("initial_explicit_policy", in.explicitPolicy);
+        flag("initial_any_policy_inhibit", in.anyPolicyInhibit);
+    }
+    HxPKI::CertInfo probe;
+    if (trust.GetCertInfo(context, first->GetCertificate(), probe)) {
+        std::optional<HxPKI::CertInfo> gathered;
+        for (LinkIterator it = first; !(it == end); ++it) {
+            HxPKI::CertInfo info;
+            if (trust.GetCertInfo(context, it->GetCertificate(), info) && info.trustFlags != 0) {
+                gathered.emplace();
+                gathered->Assign(info);
+            }
+        }
+        if (gathered && static_cast<int32_t>(gathered->trustFlags) > 0) {
+            for (const COID& p : gathered->policies)
+                in.userSet.push_back(p);
+            in.mappingInhibit = in.mappingInhibit || gathered->initialPolicyMappingInhibit;
+            in.explicitPolicy = in.explicitPolicy || gathered->initialExplicitPolicy;
+            in.anyPolicyInhibit = in.anyPolicyInhibit || gathered->initialAnyPolicyInhibit;
+        }
+    }
+    if (in.userSet.empty()) in.userSet.push_back(COID(OIDRow::kAnyPolicy));
+    return in;
+}
+
+class OIDCollector : public HxUtil::CBase, public HxUtil::IOutputIterator<COID> {
+public:
+    explicit OIDCollector(std::vector<COID>& out) : out_(&out) {}
+    IOutputIterator* Clone() const override { return new OIDCollector(*this); }
+    void Put(const COID& oid) override { out_->push_back(oid); }
+
+private:
+    std::vector<COID>* out_;
+};
+
+// Stores each entry's DER under the next list key.
+class ValidPolicySink : public HxUtil::CBase, public HxUtil::IOutputIterator<CTVPair> {
+public:
+    explicit ValidPolicySink(HxUtil::CCab cab) : cab_(std::move(cab)) {}
+    IOutputIterator* Clone() const override { return new ValidPolicySink(HxUtil::CCab(cab_)); }
+    void Put(const CTVPair& entry) override { HxPKI::AppendToList(cab_, EncodeToBlob(entry)); }
+
+private:
+    HxUtil::CCab cab_;
+};
+
+void writeOIDListToCab(std::vector<COID> oids, HxUtil::CCab& cab) {
+    std::sort(oids.begin(), oids.end());
+    for (size_t i = 0; i < oids.size(); ++i)
+        cab.PutString(std::to_string(i).c_str(), oids[i].toDotted().c_str());
+}
+
+// The walk's state over a chain of n links.
+struct Walk {
+    int32_t explicitPolicy, inhibitAny, policyMapping, maxPathLen;
+    std::optional<CPublicKey> workingKey;
+    std::optional<CCertName> workingIssuer;
+    std::optional<PermittedSubtrees> permitted;
+    std::optional<ExcludedSubtrees> excluded;
+    ValidPolicyTree tree;
+    std::vector<COID> userSet;
+};
+
+uint32_t FlagOf(const HxUtil::SimpleException& e) {
+    if (e.Code() == kUnsupportedNameForm) return Trouble::kNotSupportedNameConstraint;
+    if (e.Code() == kVerifyFailure) return Trouble::kInvalidSignature;
+    return Trouble::kUnexpectedError;
+}
+
+bool Before(const HxUtil::CTime& a, const HxUtil::CTime& b) {
+    return a < b;
+}
+
+} // namespace
+
+void ChainBuilder::ValidateChain(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
+                                 LinkIterator first, LinkIterator end, HxPKI::ICertSource& trust,
+                                 HxUtil::CCab& chainResults, const HxUtil::CTime& time) {
+    HxUtil::Logger& log = Log(prefs);
+    Indent callIndent(log);
+    log.Printf(HxUtil::Logger::kInfo, "%s", "----ChainBuilder----");
+    const uint32_t n = HxUtil::Distance(first, end);
+    if (n == 0) return;
+
+    // Runs one certificate's processing; an exception becomes its trouble flag.
+    auto guarded = [&](HxPKI::IChainLink& link, auto&& body) {
+        try {
+            body();
+        } catch (const HxUtil::SimpleException& e) {
+            AddTroubleFlags(link.GetResults(), FlagOf(e));
+        } catch (...) {
+            AddTroubleFlags(link.GetResults(), Trouble::kUnexpectedError);
+        }
+        return GetTroubleFlags(link.GetResults());
+    };
+
+    if (n == 1) {
+        HxPKI::IChainLink& link = *first;
+        const uint32_t flags = guarded(link, [&] {
+            std::unique_ptr<IBaseCert> cert(HxPKI::SPIUtils::GetLinkCertificate(link));
+            log.Printf(HxUtil::Logger::kDetail, "Processing Certificate: %s",
+                       Describe(*cert).c_str());
+            HxPKI::SPIUtils::SetVerificationTime(link, time);
+            if (Before(time, cert->getNotBefore()) || Before(cert->getNotAfter(), time))
+                AddTroubleFlags(link.GetResults(), Trouble::kNotTimeValid);
+            if (HxPKI::IsSelfIssued(*cert)) {
+                CPublicKey key = cert->getPublicKey();
+                if (!HxPKI::VerifyCertSignature(*cert, key))
+                    AddTroubleFlags(link.GetResults(), Trouble::kInvalidSignature);
+            }
+        });
+        if (flags) chainResults.PutInt("TroubleFlags", static_cast<int32_t>(flags));
+        log.Printf(HxUtil::Logger::kInfo, "%s", "Finished validating a chain of 1");
+        return;
+    }
+
+    const PolicyInputs inputs = ReadPolicyInputs(context, prefs, trust, first, end);
+    Walk w;
+    w.explicitPolicy = inputs.explicitPolicy ? 0 : static_cast<int32_t>(n + 1);
+    w.inhibitAny = inputs.anyPolicyInhibit ? 0 : static_cast<int32_t>(n + 1);
+    w.policyMapping = inputs.mappingInhibit ? 0 : static_cast<int32_t>(n + 1);
+    w.maxPathLen = static_cast<int32_t>(n);
+    w.userSet = inputs.userSet;
+    {
+        std::unique_ptr<IBaseCert> anchor(HxPKI::SPIUtils::GetLinkCertificate(*first));
+        w.workingKey.emplace(anchor->getPublicKey());
+        w.workingIssuer.emplace(anchor->getSubject());
+    }
+    std::unique_ptr<HxPKI::IPrefContext> local(prefs.Clone());
+    local->ClearCerts();
+
+    uint32_t stopFlags = 0;
+    uint32_t k = 0;
+    for (LinkIterator it = first; !(it == end); ++it, ++k) {
+        HxPKI::IChainLink& link = *it;
+        const bool isFirst = k == 0, isLast = k + 1 == n;
+        LinkIterator nextIt = it;
+        ++nextIt;
+        bool done = false;
+        const uint32_t flags = guarded(link, [&] {
+            Indent certIndent(log);
+            HxUtil::CCab& results = link.GetResults();
+            auto fail = [&](uint32_t bit) {
+                AddTroubleFlags(results, bit);
+                done = true;
+            };
+            std::unique_ptr<IBaseCert> cert(HxPKI::SPIUtils::GetLinkCertificate(link));
+            log.Printf(HxUtil::Logger::kDetail, "Processing Certificate: %s",
+                       Describe(*cert).c_str());
+            local->PushCert(*cert);
+            const bool selfIssued = HxPKI::IsSelfIssued(*cert);
+
+            if (!(isFirst && !selfIssued) && !HxPKI::VerifyCertSignature(*cert, *w.workingKey))
+                return fail(Trouble::kInvalidSignature);
+            HxUtil::CTime t = time;
+            HxPKI::SPIUtils::SetVerificationTime(link, t);
+            if (Before(t, cert->getNotBefore())) return fail(Trouble::kNotTimeValid);
+            const bool chainModel = ProviderPrefs::GetValidityModel(*local) == 1;
+            if (chainModel && !isLast) {
+                log.Printf(HxUtil::Logger::kDetail, "%s", "Using chain model");
+                std::unique_ptr<IBaseCert> next(HxPKI::SPIUtils::GetLinkCertificate(*nextIt));
+                auto* generated = getCertExtension<DateOfCertGen>(*next, OIDRow::kDateOfCertGen);
+                t = generated ? HxUtil::CTime(*generated) : next->getNotBefore();
+                HxPKI::SPIUtils::SetVerificationTime(link, t);
+            }
+            HxPKI::SPIUtils::SetValidityModel(link, chainModel ? 1 : 0);
+            log.Printf(HxUtil::Logger::kDetail, "verification time = %s",
+                       HxUtil::ToString(t.ToText(24)).c_str());
+            if (Before(cert->getNotAfter(), t)) return fail(Trouble::kNotTimeValid);
+            if (isFirst) return;
+
+            if (!(cert->getIssuer() == *w.workingIssuer)) return fail(Trouble::kIssuerNameMismatch);
+            auto* pkc = dynamic_cast<const CCert*>(cert.get());
+            if (pkc && (!selfIssued || isLast)) {
+                if ((w.excluded && w.excluded->Excludes(*pkc)) ||
+                    (w.permitted && !w.permitted->Permits(*pkc)))
+                    return fail(Trouble::kNameConstraintViolation);
+            }
+            bool policiesCritical = false;
+            if (const IExtension* ext = FindExtension(*cert, OIDRow::kCertificatePolicies)) {
+                policiesCritical = ext->isCritical();
+                auto* policies =
+                    getCertExtension<CCertificatePolicies>(*cert, OIDRow::kCertificatePolicies);
+                if (!w.tree.IsNull() && policies)
+                    w.tree.ProcessCertPolicies(*policies, policiesCritical,
+                                               w.inhibitAny > 0 || (selfIssued && !isLast));
+                if (local->Has(kCB, "AcceptablePolicyOIDs") && policies) {
+                    const std::vector<COID> acceptable =
+                        OIDList(local->GetCab(kCB, "AcceptablePolicyOIDs"));
+                    bool ok = acceptable.empty();
+                    for (const CTVPair* p : *policies)
+                        ok = ok || std::find(acceptable.begin(), acceptable.end(),
+                                             p->getType()) != acceptable.end();
+                    if (!ok) return fail(Trouble::kInvalidPolicyConstraint);
+                }
+            } else {
+                w.tree.MakeNull();
+            }
+            if (w.explicitPolicy == 0 && w.tree.IsNull())
+                return fail(Trouble::kInvalidPolicyConstraint);
+
+            auto* constraints =
+                getCertExtension<CPolicyConstraints>(*cert, OIDRow::kPolicyConstraints);
+            if (isLast) {
+                if (!selfIssued && w.explicitPolicy > 0) --w.explicitPolicy;
+                if (constraints && constraints->requireExplicitPolicy() == 0) w.explicitPolicy = 0;
+                if (hasUnrecognizedCriticalExtension(*cert))
+                    return fail(Trouble::kUnrecognizedCriticalExtension);
+                std::vector<COID> authorities, user;
+                OIDCollector a(authorities), u(user);
+                w.tree.GetPolicySet(a);
+                w.tree.IntersectUserPolicySet(w.userSet);
+                w.tree.GetPolicySet(u);
+                HxUtil::CCab results2, setA, setU;
+                writeOIDListToCab(authorities, setA);
+                writeOIDListToCab(user, setU);
+                results2.PutCab("authorities_constrained_policy_set", setA);
+                results2.PutCab("user_constrained_policy_set", setU);
+                results2.PutBool("explicit_policy_indicator", w.explicitPolicy == 0);
+                chainResults.PutCab("PolicyProcessingResults", results2);
+                int32_t depth = 0;
+                for (LinkIterator l = first; !(l == end); ++l, ++depth) {
+                    l->GetResults().PutCab("valid_policies", HxUtil::CCab());
+                    ValidPolicySink sink(l->GetResults().GetCab("valid_policies"));
+                    w.tree.GetValidPolicies(depth, sink);
+                }
+                if (w.explicitPolicy == 0 && w.tree.IsNull())
+                    return fail(Trouble::kInvalidPolicyConstraint);
+                return;
+            }
+
+            if (auto* mappings = getCertExtension<CPolicyMappings>(*cert, OIDRow::kPolicyMappings)) {
+                for (const CPolicyMapping* m : *mappings)
+                    if (m->issuerDomainPolicy().is(OIDRow::kAnyPolicy) ||
+                        m->subjectDomainPolicy().is(OIDRow::kAnyPolicy))
+                        return fail(Trouble::kInvalidPolicyConstraint);
+                w.tree.ProcessPolicyMappings(*mappings, w.policyMapping, policiesCritical);
+            }
+            w.workingIssuer.emplace(cert->getSubject());
+            CPublicKey key = cert->getPublicKey();
+            if (key.getAlgorithmID() == CAlgorithmID(COID(OIDRow::kIdDsa)) &&
+                w.workingKey->getKeyAlgorithmOID().is(OIDRow::kIdDsa))
+                key.setAlgorithmID(w.workingKey->getAlgorithmID());
+            w.workingKey.emplace(key);
+            if (auto* nc = getCertExtension<CNameConstraints>(*cert, OIDRow::kNameConstraints)) {
+                SubtreeBases p, e;
+                for (const CGeneralName* g : nc->permitted())
+                    p.push_back(*g);
+                for (const CGeneralName* g : nc->excluded())
+                    e.push_back(*g);
+                if (!p.empty()) {
+                    if (w.permitted)
+                        w.permitted->Intersect(p);
+                    else
+                        w.permitted.emplace(p);
+                }
+                if (!e.empty()) {
+                    if (w.excluded)
+                        w.excluded->Add(e);
+                    else
+                        w.excluded.emplace(e);
+                }
+            }
+            if (!selfIssued) {
+                if (w.explicitPolicy > 0) --w.explicitPolicy;
+                if (w.policyMapping > 0) --w.policyMapping;
+                if (w.inhibitAny > 0) --w.inhibitAny;
+            }
+            if (constraints) {
+                const int32_t r = constraints->requireExplicitPolicy();
+                const int32_t m = constraints->inhibitPolicyMapping();
+                if (r >= 0 && r <= w.explicitPolicy) w.explicitPolicy = r;
+                if (m >= 0 && m < w.policyMapping) w.policyMapping = m;
+            }
+            if (auto* inhibit =
+                    getCertExtension<CInhibitAnyPolicy>(*cert, OIDRow::kInhibitAnyPolicy))
+                if (inhibit->skipCerts() < w.inhibitAny) w.inhibitAny = inhibit->skipCerts();
+            auto* bc = getCertExtension<CBasicConstraints>(*cert);
+            if (nextIt->GetKind() == "PKC") {
+                if (ProviderPrefs::GetChainBuilderCheckCABasicConstraints(*local) &&
+                    !(bc && bc->isCA()))
+                    return fail(Trouble::kCertNotCA);
+            } else if (bc && bc->isCA() && !ProviderPrefs::GetChainBuilderAllowCAToIssueAC(*local)) {
+                return fail(Trouble::kCertNotCA);
+            }
+            if (!selfIssued) {
+                if (w.maxPathLen <= 0) return fail(Trouble::kExceededMaxPathLen);
+                --w.maxPathLen;
+            }
+            if (bc && bc->getPathLen() >= 0 && bc->getPathLen() < w.maxPathLen)
+                w.maxPathLen = bc->getPathLen();
+            auto* ku = getCertExtension<CUsageBits>(*cert);
+            if (ku && !ku->isSet(5)) return fail(Trouble::kNotValidForUsage);
+            if (hasUnrecognizedCriticalExtension(*cert))
+                return fail(Trouble::kUnrecognizedCriticalExtension);
+        });
+        if (flags) {
+            stopFlags = flags;
+            break;
+        }
+        (void)done;
+        if (!isFirst) w.tree.NextDepth();
+    }
+    if (stopFlags) chainResults.PutInt("TroubleFlags", static_cast<int32_t>(stopFlags));
+    log.Printf(HxUtil::Logger::kInfo, "Finished Chain Validation.  TroubleFlags: %X", stopFlags);
+}
+
+} // namespace HxCrypt

@@ -1,0 +1,221 @@
+// The NIST path-validation suite (PKITS, python3-cryptography-vectors' x509/PKITS_data) over
+// the manifest testdata/pkits/pkits-tests.tsv: the trust anchor trusted, the path and the CRL
+// signers untrusted, the time 2012-01-01, the row's policy inputs in "PolicyParams".  A row is
+// valid when some chain of the graph is path-valid and trusted.  Rows whose verdict rests on
+// revocation run for path validity until the CRL checker is there.  Each path verdict is also
+// compared with openssl verify -x509_strict -policy_check (no CRL checks).
+#include "GraphTestSupport.h"
+
+#include "Providers/ChainBuilder.h"
+
+#include <HxPKI/CertGraphUtils.h>
+#include <HxPKI/CertSources.h>
+#include <HxPKI/Services.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+using namespace pkitest;
+
+namespace {
+
+struct Row {
+    std::string id, name, ee;
+    std::vector<std::string> path, crls, policies, signers;
+    bool explicitPolicy = false, mappingInhibit = false, anyInhibit = false;
+    bool valid = false;
+    std::string notes;
+};
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    if (s.empty()) return out;
+    std::stringstream in(s);
+    std::string part;
+    while (std::getline(in, part, sep))
+        out.push_back(part);
+    return out;
+}
+
+std::vector<Row> ReadManifest() {
+    std::ifstream in(Fixture("pkits/pkits-tests.tsv"));
+    std::string line;
+    std::getline(in, line);
+    std::vector<Row> rows;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f = Split(line, '\t');
+        f.resize(12);
+        Row r;
+        r.id = f[0];
+        r.name = f[1];
+        r.ee = f[2];
+        r.path = Split(f[3], ',');
+        r.crls = Split(f[4], ',');
+        r.policies = Split(f[5], ',');
+        r.explicitPolicy = f[6] == "1";
+        r.mappingInhibit = f[7] == "1";
+        r.anyInhibit = f[8] == "1";
+        r.valid = f[9] == "valid";
+        r.notes = f[10];
+        r.signers = Split(f[11], ',');
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::string BaseId(const std::string& id) {
+    const size_t dash = id.find('-');
+    return dash == std::string::npos ? id : id.substr(0, dash);
+}
+
+// Rows whose verdict rests on revocation: they run for path validity now.
+bool RestsOnRevocation(const std::string& id) {
+    const std::string base = BaseId(id);
+    static const std::set<std::string> single = {"4.5.2", "4.5.5", "4.5.7", "4.7.4", "4.7.5"};
+    return base.rfind("4.4.", 0) == 0 || base.rfind("4.14.", 0) == 0 ||
+           base.rfind("4.15.", 0) == 0 || single.count(base) != 0;
+}
+
+// Rows where this validator's verdict departs from the suite on purpose, with the reason.
+const std::map<std::string, std::string>& Deviations() {
+    static const std::map<std::string, std::string> marks = {
+        {"4.13.34", "uniformResourceIdentifier is no supported name-constraint form (0x1000)"},
+        {"4.13.36", "uniformResourceIdentifier is no supported name-constraint form (0x1000)"},
+    };
+    return marks;
+}
+
+// Rows where openssl's path verdict is known to differ (from the manifest's notes).
+const std::map<std::string, std::string>& OpensslDiffers() {
+    static const std::map<std::string, std::string> rows = {
+        {"4.1.5", "openssl has no DSA parameter inheritance"},
+        {"4.6.4", "openssl -x509_strict demands a critical basicConstraints"},
+    };
+    return rows;
+}
+
+class Pkits : public PkiTest {
+protected:
+    void SetUp() override {
+        PkiTest::SetUp();
+        builder_ = std::make_unique<HxCrypt::ChainBuilder>();
+        builder_->Register();
+    }
+    void TearDown() override {
+        PkiTest::TearDown();
+        builder_.reset();
+    }
+
+    // Whether the row's end certificate gets a path-valid trusted chain.
+    bool PathValid(const Row& r) {
+        HxUtil::CCab params;
+        HxUtil::CCab set;
+        for (size_t i = 0; i < r.policies.size(); ++i)
+            set.PutString(std::to_string(i).c_str(),
+                          r.policies[i] == "anyPolicy" ? "2.5.29.32.0" : r.policies[i].c_str());
+        params.PutCab("user_initial_policy_set", set);
+        params.PutBool("initial_explicit_policy", r.explicitPolicy);
+        params.PutBool("initial_policy_mapping_inhibit", r.mappingInhibit);
+        params.PutBool("initial_any_policy_inhibit", r.anyInhibit);
+        Section("Orvane_ChainBuilder").PutCab("PolicyParams", params);
+
+        HxPKI::Context context;
+        HxPKI::CertSourceFromSingleCert anchor(PkitsCert("TrustAnchorRootCertificate.crt"), 1,
+                                               "PKITS");
+        std::vector<HxCrypt::CCert> untrusted;
+        for (const std::string& name : r.path)
+            untrusted.emplace_back(PkitsCert(name));
+        for (const std::string& name : r.signers)
+            untrusted.emplace_back(PkitsCert(name));
+        HxCrypt::CertSourceFromSequence others(untrusted, 0);
+        HxPKI::CertSourceComposition sources(anchor, others);
+        const HxCrypt::CCert ee(PkitsCert(r.ee));
+        std::unique_ptr<HxPKI::ICertGraph> graph(
+            HxPKI::Services::BuildCertGraph(context, ee, sources));
+        std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+        HxPKI::Services::ValidateGraph(context, *prefs, *graph, sources, At("20120101000000Z"));
+        std::string flags;
+        for (auto it = graph->ChainsBegin(); !(it == graph->ChainsEnd()); ++it) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, " 0x%X/%u", HxPKI::SPIUtils::GetTroubleFlags(*it),
+                          HxUtil::Distance(it->LinksBegin(), it->LinksEnd()));
+            flags += buf;
+        }
+        lastFlags = flags;
+        return !(HxPKI::GetPathValidAndTrustedChains(*graph) ==
+                 HxPKI::GetPathValidAndTrustedChainsEnd(*graph));
+    }
+
+    std::string lastFlags;
+
+private:
+    std::unique_ptr<HxCrypt::ChainBuilder> builder_;
+};
+
+TEST_F(Pkits, EveryRowGivesItsExpectedResultOrAMarkedDeviation) {
+    const std::vector<Row> rows = ReadManifest();
+    ASSERT_EQ(rows.size(), 248u);
+    int marked = 0;
+    for (const Row& r : rows) {
+        const bool expected = RestsOnRevocation(r.id) ? true : r.valid;
+        const bool got = PathValid(r);
+        auto mark = Deviations().find(r.id);
+        if (mark != Deviations().end()) {
+            ++marked;
+            EXPECT_NE(got, expected) << r.id << " is marked (" << mark->second
+                                     << ") but now agrees";
+            continue;
+        }
+        EXPECT_EQ(got, expected) << r.id << " " << r.name << " chains:" << lastFlags;
+    }
+    EXPECT_LE(marked, 12);
+}
+
+TEST_F(Pkits, PathVerdictsAgreeWithOpensslVerify) {
+    const std::vector<Row> rows = ReadManifest();
+    TempDir dir;
+    // Every certificate as PEM, converted once.
+    Shell(std::string(kPython) + " -c " +
+          Quote("import base64,glob,os,sys\n"
+                "for f in glob.glob(sys.argv[1]+'/certs/*.crt'):\n"
+                "  b=base64.encodebytes(open(f,'rb').read()).decode()\n"
+                "  open(os.path.join(sys.argv[2],os.path.basename(f)[:-4]+'.pem'),'w').write("
+                "'-----BEGIN CERTIFICATE-----\\n'+b+'-----END CERTIFICATE-----\\n')\n") +
+          " " + Quote(kPkitsDir) + " " + Quote(dir.File("").string()));
+    auto pem = [&](const std::string& crt) {
+        return dir.File(crt.substr(0, crt.size() - 4) + ".pem").string();
+    };
+    int compared = 0;
+    for (const Row& r : rows) {
+        std::string untrusted = dir.File(r.id + "-untrusted.pem").string();
+        std::string cat = "cat /dev/null";
+        for (const std::string& c : r.path)
+            cat += " " + Quote(pem(c));
+        for (const std::string& c : r.signers)
+            cat += " " + Quote(pem(c));
+        Shell(cat + " > " + Quote(untrusted));
+        std::string cmd = "openssl verify -attime 1325376000 -x509_strict -policy_check -CAfile " +
+                          Quote(pem("TrustAnchorRootCertificate.crt"));
+        if (!r.path.empty() || !r.signers.empty()) cmd += " -untrusted " + Quote(untrusted);
+        for (const std::string& p : r.policies)
+            cmd += " -policy " + (p == "anyPolicy" ? std::string("2.5.29.32.0") : p);
+        if (r.explicitPolicy) cmd += " -explicit_policy";
+        if (r.mappingInhibit) cmd += " -inhibit_map";
+        if (r.anyInhibit) cmd += " -inhibit_any";
+        cmd += " " + Quote(pem(r.ee)) + " >/dev/null 2>&1; echo $?";
+        const bool opensslValid = Shell(cmd).rfind("0", 0) == 0;
+        const bool ours = PathValid(r);
+        if (OpensslDiffers().count(BaseId(r.id)) || Deviations().count(r.id)) {
+            EXPECT_NE(ours, opensslValid) << r.id << " is listed as differing but agrees";
+            continue;
+        }
+        ++compared;
+        EXPECT_EQ(ours, opensslValid) << r.id << " " << r.name << " chains:" << lastFlags;
+    }
+    EXPECT_GT(compared, 230);
+}
+
+} // namespace
