@@ -21,6 +21,12 @@ template <class Pred> ChainIterator Filter(ICertGraph& graph, bool atEnd) {
     return ChainIterator(
         new HxUtil::CIterator_if<ICertChain, Pred>(begin, graph.ChainsEnd(), Pred()));
 }
+// The plain graph position of the chain a filtered position is at.
+ChainIterator Plain(ICertGraph& graph, const ChainIterator& filtered) {
+    for (ChainIterator it = graph.ChainsBegin(); !(it == graph.ChainsEnd()); ++it)
+        if (&*it == &*filtered) return it;
+    return graph.ChainsEnd();
+}
 } // namespace
 
 bool HasTrustedLink(ICertChain& chain) {
@@ -109,20 +115,20 @@ int32_t SelectChain(ICertGraph& graph, uint32_t level, ChainIterator& selected) 
     }
     ChainIterator trusted = GetPathValidAndTrustedChains(graph);
     if (trusted == GetPathValidAndTrustedChainsEnd(graph)) {
-        selected = valid;
+        selected = Plain(graph, valid);
         return kRevUnknown;
     }
     ChainIterator good = GetPathValidTrustedAndUnRevokedChains(graph);
     if (!(good == GetPathValidTrustedAndUnRevokedChainsEnd(graph))) {
-        selected = good;
+        selected = Plain(graph, good);
         return kRevValid;
     }
     if (GetGraphRevocationStatus(graph) == kRevInvalid) {
-        selected = GetPathValidTrustedAndRevokedChains(graph);
+        selected = Plain(graph, GetPathValidTrustedAndRevokedChains(graph));
         return kRevInvalid;
     }
     if (level == 3) {
-        selected = trusted;
+        selected = Plain(graph, trusted);
         return kRevUnknown;
     }
     if (level == 2) {
