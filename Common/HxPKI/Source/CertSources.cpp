@@ -4,7 +4,10 @@
 
 #include "GraphInternal.h"
 
+#include <HxCrypt/CertExtensions.h>
 #include <HxUtil/Exception.h>
+
+#include <algorithm>
 
 namespace HxPKI {
 
@@ -186,11 +189,42 @@ bool CertSourceComposition::GetAttrCertInfo(HxUtil::MultiSession& store,
 
 namespace HxCrypt {
 
+namespace {
+std::string Bytes(const HxUtil::IConstMem& m) {
+    return std::string(reinterpret_cast<const char*>(m.Data()), m.Size());
+}
+} // namespace
+
+void CertSourceFromSequence::Index() {
+    if (indexed_) return;
+    for (size_t i = 0; i < certs_.size(); ++i) {
+        if (auto* ski = getCertExtension<CKeyIdentifier>(certs_[i]))
+            bySKI_[Bytes(ski->octets())].push_back(i);
+        else
+            withoutSKI_.push_back(i);
+    }
+    indexed_ = true;
+}
+
 void CertSourceFromSequence::FindCerts(HxUtil::MultiSession&, const HxPKI::CertQuery& query,
                                        HxPKI::CertSink& out) {
     const HxPKI::CertQueryMatcher matcher(query);
-    for (const CCert& cert : certs_)
+    auto put = [&](const CCert& cert) {
         if (matcher.Matches(cert)) out.Put({cert.getEncoded(), HxPKI::CertInfo(trust_, nullptr)});
+    };
+    const CKeyIdentifier* id = matcher.KeyIdentifier();
+    if (!id) {
+        for (const CCert& cert : certs_)
+            put(cert);
+        return;
+    }
+    Index();
+    std::vector<size_t> positions = withoutSKI_;
+    auto hit = bySKI_.find(Bytes(id->octets()));
+    if (hit != bySKI_.end()) positions.insert(positions.end(), hit->second.begin(), hit->second.end());
+    std::sort(positions.begin(), positions.end());
+    for (size_t i : positions)
+        put(certs_[i]);
 }
 
 bool CertSourceFromSequence::GetCertInfo(HxUtil::MultiSession&, const HxUtil::IConstMem& der,

@@ -126,23 +126,47 @@ bool hasUnrecognizedCriticalExtension(const IBaseCert& cert) {
     return false;
 }
 
-bool isAlreadyInChain(HxPKI::ICertChain& chain, const CCert& candidate) {
+// What loop prevention compares of a link: its DER, and for certificates its key and subject.
+struct LinkKey {
+    HxUtil::CMemBlob der, key;
+    std::optional<CCertName> subject;
+};
+struct ChainBuilder::PathKeys {
+    std::vector<LinkKey> keys;
+};
+
+namespace {
+LinkKey KeyOf(const CCert& cert) {
+    return {cert.getEncoded(), cert.getPublicKey().getEncoded(), cert.getSubject()};
+}
+std::vector<LinkKey> KeysOf(HxPKI::ICertChain& chain) {
+    std::vector<LinkKey> keys;
+    for (LinkIterator it = chain.LinksBegin(); !(it == chain.LinksEnd()); ++it)
+        if (it->GetKind() != "AC") keys.push_back(KeyOf(CCert(it->GetCertificate())));
+    return keys;
+}
+bool InKeys(const std::vector<LinkKey>& keys, const CCert& candidate) {
     const HxUtil::CMemBlob der = candidate.getEncoded();
-    const HxUtil::CMemBlob key = candidate.getPublicKey().getEncoded();
-    const CCertName subject = candidate.getSubject();
-    for (LinkIterator it = chain.LinksBegin(); !(it == chain.LinksEnd()); ++it) {
-        if (it->GetKind() == "AC") continue;
-        if (HxUtil::EqualMem(it->GetCertificate(), der)) return true;
-        const CCert held(it->GetCertificate());
-        if (HxUtil::EqualMem(held.getPublicKey().getEncoded(), key) && held.getSubject() == subject)
-            return true;
+    std::optional<HxUtil::CMemBlob> key;
+    for (const LinkKey& k : keys) {
+        if (HxUtil::EqualMem(k.der, der)) return true;
+        if (!key) key = candidate.getPublicKey().getEncoded();
+        if (HxUtil::EqualMem(k.key, *key) && *k.subject == candidate.getSubject()) return true;
     }
     return false;
 }
+void RemoveKnown(CandidateSet& set, const std::vector<LinkKey>& keys) {
+    for (auto it = set.begin(); it != set.end();)
+        it = InKeys(keys, it->second.first) ? set.Erase(it) : std::next(it);
+}
+} // namespace
+
+bool isAlreadyInChain(HxPKI::ICertChain& chain, const CCert& candidate) {
+    return InKeys(KeysOf(chain), candidate);
+}
 
 void removeCandidatesInChain(CandidateSet& set, HxPKI::ICertChain& chain) {
-    for (auto it = set.begin(); it != set.end();)
-        it = isAlreadyInChain(chain, it->second.first) ? set.Erase(it) : std::next(it);
+    RemoveKnown(set, KeysOf(chain));
 }
 
 uint32_t ChainBuilder::GetTroubleFlags(const HxUtil::CCab& cab) {
@@ -167,7 +191,8 @@ void ChainBuilder::BuildGraph(HxPKI::Context& context, const CCert& cert,
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
     SearchState state;
     state.prefs = prefs.get();
-    BuildChains(context, cert, QueryFor(cert), source, chain, graph, state, 1);
+    PathKeys path{{KeyOf(cert)}};
+    BuildChains(context, cert, QueryFor(cert), source, chain, graph, state, path);
 }
 
 void ChainBuilder::BuildACGraph(HxPKI::Context& context, const CAttrCert& cert,
@@ -186,13 +211,15 @@ void ChainBuilder::BuildACGraph(HxPKI::Context& context, const CAttrCert& cert,
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
     SearchState state;
     state.prefs = prefs.get();
-    BuildChains(context, cert, query, source, chain, graph, state, 1);
+    PathKeys path;
+    BuildChains(context, cert, query, source, chain, graph, state, path);
 }
 
 void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject,
                                const HxPKI::CertQuery& query, HxPKI::ICertSource& source,
                                HxUtil::CIterator<HxPKI::ICertChain> chain,
-                               HxPKI::ICertGraph& graph, SearchState& state, uint32_t links) {
+                               HxPKI::ICertGraph& graph, SearchState& state, PathKeys& path) {
+    const uint32_t links = HxUtil::Distance(chain->LinksBegin(), chain->LinksEnd());
     if (links >= kMaxDepth) {
         Log(*state.prefs).Printf(HxUtil::Logger::kWarning,
                                  "Issuer search stopped at %u certificates: %s", links,
@@ -208,7 +235,7 @@ void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject
         findCandidates(context, query, candidates, source);
     }
     if (candidates.Empty()) return;
-    removeCandidatesInChain(candidates, *chain);
+    RemoveKnown(candidates, path.keys);
     if (candidates.Empty()) return;
 
     auto first = candidates.begin();
@@ -227,12 +254,15 @@ void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject
         const CCert& issuer = it->second.first;
         LinkIterator top = fork->PrependCertLink(issuer.getEncoded());
         WriteTrust(*top, it->second.second);
-        BuildChains(context, issuer, QueryFor(issuer), source, fork, graph, state, links + 1);
+        PathKeys forked{path.keys};
+        forked.keys.push_back(KeyOf(issuer));
+        BuildChains(context, issuer, QueryFor(issuer), source, fork, graph, state, forked);
     }
     const CCert issuer = first->second.first;
     LinkIterator top = chain->PrependCertLink(issuer.getEncoded());
     WriteTrust(*top, first->second.second);
-    BuildChains(context, issuer, QueryFor(issuer), source, chain, graph, state, links + 1);
+    path.keys.push_back(KeyOf(issuer));
+    BuildChains(context, issuer, QueryFor(issuer), source, chain, graph, state, path);
 }
 
 // --- path validation ---

@@ -49,12 +49,15 @@ public:
     static void AddTroubleFlags(HxUtil::CCab& cab, uint32_t bits);
 
     struct SearchState;
+    struct PathKeys;
 
 private:
+    // One step of the depth-first search; path holds what loop prevention compares of the
+    // chain's links.
     void BuildChains(HxPKI::Context& context, const IBaseCert& subject,
                      const HxPKI::CertQuery& query, HxPKI::ICertSource& source,
                      HxUtil::CIterator<HxPKI::ICertChain> chain, HxPKI::ICertGraph& graph,
-                     SearchState& state, uint32_t depth);
+                     SearchState& state, PathKeys& path);
 
     ICertCache* cache_;
 };

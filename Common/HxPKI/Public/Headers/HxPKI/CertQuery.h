@@ -51,6 +51,10 @@ class CertQueryMatcher {
 public:
     explicit CertQueryMatcher(const CertQuery& query);
     bool Matches(const HxCrypt::IBaseCert& candidate) const;
+    // The key identifier that decides first, when no key hash does; null for none.
+    const HxCrypt::CKeyIdentifier* KeyIdentifier() const {
+        return keyHash_ || !keyIdentifier_ ? nullptr : &*keyIdentifier_;
+    }
 
 private:
     std::optional<HxCrypt::CCert> subject_;

@@ -13,6 +13,7 @@
 #include <HxUtil/Cab.h>
 #include <HxUtil/Iterator.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,7 +95,9 @@ private:
 
 namespace HxCrypt {
 
-// A sequence of certificate DER blobs, answering with records of its trust bits and no id.
+// A sequence of certificates, answering with records of its trust bits and no id.  A query
+// led by a key identifier is answered from an index of subjectKeyIdentifiers (with the
+// certificates that have none), in sequence order, as a full walk would answer it.
 class CertSourceFromSequence : public HxUtil::CBase, public HxPKI::ICertSource {
 public:
     CertSourceFromSequence(std::vector<CCert> certs, uint32_t trustFlags)
@@ -105,8 +108,13 @@ public:
                      HxPKI::CertInfo& info) override;
 
 private:
+    void Index();
+
     std::vector<CCert> certs_;
     uint32_t trust_;
+    bool indexed_ = false;
+    std::map<std::string, std::vector<size_t>> bySKI_;
+    std::vector<size_t> withoutSKI_;
 };
 
 } // namespace HxCrypt
