@@ -214,6 +214,22 @@ TEST_F(Builder, IssuerDownloadsFollowOnlyWhatThePreferencesAllow) {
                                                true));
 }
 
+TEST_F(Builder, OneOperationDownloadsFromSixteenLocationsAtMost) {
+    Mint mint;
+    mint.Make("ca", "/CN=Many CA", "", kCAExt);
+    std::string aia = "authorityInfoAccess=";
+    for (int i = 0; i < 20; ++i)
+        aia += std::string(i ? "," : "") + "caIssuers;URI:http://127.0.0.1/" + std::to_string(i);
+    const HxUtil::CMemBlob leaf = mint.Make("leaf", "/CN=Many", "ca", std::string(kEEExt) + aia);
+    Section("Orvane_ChainBuilder").PutBool("FollowURIsFromAIA", true);
+    ScriptedCache cache;
+    HxCrypt::ChainBuilder builder(&cache);
+    HxPKI::CertSourceFromSingleCert nothing(mint.Make("x", "/CN=X", "", kCAExt), 0, nullptr);
+    std::unique_ptr<HxPKI::ICertGraph> graph = Build(builder, leaf, nothing);
+    EXPECT_EQ(cache.calls.size(), 16u);
+    EXPECT_EQ(cache.calls.back(), "uri:http://127.0.0.1/15");
+}
+
 // A context whose every read fails with a given code.
 class FailingPrefs : public HxPKI::DefaultPrefContext {
 public:
