@@ -8,6 +8,7 @@
 #include <HxUtil/Exception.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace HxPKI {
 
@@ -193,15 +194,92 @@ namespace {
 std::string Bytes(const HxUtil::IConstMem& m) {
     return std::string(reinterpret_cast<const char*>(m.Data()), m.Size());
 }
+
+// A light walk over DER: one element at a time, single-octet tags.
+struct Reader {
+    const uint8_t* p;
+    const uint8_t* end;
+    // The next element's tag and contents; false at the end or on malformed input.
+    bool Next(uint8_t& tag, const uint8_t*& contents, size_t& length) {
+        if (end - p < 2) return false;
+        tag = *p++;
+        size_t n = *p++;
+        if (n & 0x80) {
+            const size_t count = n & 0x7F;
+            if (count == 0 || count > 4 || static_cast<size_t>(end - p) < count) return false;
+            n = 0;
+            for (size_t i = 0; i < count; ++i)
+                n = (n << 8) | *p++;
+        }
+        if (static_cast<size_t>(end - p) < n) return false;
+        contents = p;
+        length = n;
+        p += n;
+        return true;
+    }
+};
+
+// The subjectKeyIdentifier octets as the DER shows them; false when none is found.
+bool RawSKI(const HxUtil::CMemBlob& der, std::string& out) {
+    Reader cert{der.Data(), der.Data() + der.Size()};
+    uint8_t tag;
+    const uint8_t* c;
+    size_t n;
+    if (!cert.Next(tag, c, n) || tag != 0x30) return false;
+    Reader outer{c, c + n};
+    if (!outer.Next(tag, c, n) || tag != 0x30) return false;
+    Reader tbs{c, c + n};
+    while (tbs.Next(tag, c, n)) {
+        if (tag != 0xA3) continue;
+        Reader wrap{c, c + n};
+        if (!wrap.Next(tag, c, n) || tag != 0x30) return false;
+        Reader list{c, c + n};
+        while (list.Next(tag, c, n)) {
+            Reader ext{c, c + n};
+            static const uint8_t kSKI[] = {0x55, 0x1D, 0x0E};
+            if (!ext.Next(tag, c, n) || tag != 0x06) return false;
+            if (n != 3 || std::memcmp(c, kSKI, 3) != 0) continue;
+            if (!ext.Next(tag, c, n)) return false;
+            if (tag == 0x01 && !ext.Next(tag, c, n)) return false;
+            if (tag != 0x04) return false;
+            Reader value{c, c + n};
+            if (!value.Next(tag, c, n) || tag != 0x04) return false;
+            out.assign(reinterpret_cast<const char*>(c), n);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
 } // namespace
+
+CertSourceFromSequence::CertSourceFromSequence(std::vector<HxUtil::CMemBlob> ders,
+                                               uint32_t trustFlags)
+    : ders_(std::move(ders)), certs_(ders_.size()), trust_(trustFlags) {}
+
+CertSourceFromSequence::CertSourceFromSequence(const std::vector<CCert>& certs,
+                                               uint32_t trustFlags)
+    : trust_(trustFlags) {
+    for (const CCert& cert : certs) {
+        ders_.push_back(cert.getEncoded());
+        certs_.emplace_back(cert);
+    }
+}
+
+const CCert& CertSourceFromSequence::At(size_t i) {
+    if (!certs_[i]) certs_[i].emplace(ders_[i]);
+    return *certs_[i];
+}
 
 void CertSourceFromSequence::Index() {
     if (indexed_) return;
-    for (size_t i = 0; i < certs_.size(); ++i) {
-        if (auto* ski = getCertExtension<CKeyIdentifier>(certs_[i]))
-            bySKI_[Bytes(ski->octets())].push_back(i);
+    for (size_t i = 0; i < ders_.size(); ++i) {
+        std::string ski;
+        if (RawSKI(ders_[i], ski))
+            bySKI_[ski].push_back(i);
         else
             withoutSKI_.push_back(i);
+        byDER_.emplace(Bytes(ders_[i]), i);
     }
     indexed_ = true;
 }
@@ -209,13 +287,13 @@ void CertSourceFromSequence::Index() {
 void CertSourceFromSequence::FindCerts(HxUtil::MultiSession&, const HxPKI::CertQuery& query,
                                        HxPKI::CertSink& out) {
     const HxPKI::CertQueryMatcher matcher(query);
-    auto put = [&](const CCert& cert) {
-        if (matcher.Matches(cert)) out.Put({cert.getEncoded(), HxPKI::CertInfo(trust_, nullptr)});
+    auto put = [&](size_t i) {
+        if (matcher.Matches(At(i))) out.Put({At(i).getEncoded(), HxPKI::CertInfo(trust_, nullptr)});
     };
     const CKeyIdentifier* id = matcher.KeyIdentifier();
     if (!id) {
-        for (const CCert& cert : certs_)
-            put(cert);
+        for (size_t i = 0; i < ders_.size(); ++i)
+            put(i);
         return;
     }
     Index();
@@ -224,17 +302,16 @@ void CertSourceFromSequence::FindCerts(HxUtil::MultiSession&, const HxPKI::CertQ
     if (hit != bySKI_.end()) positions.insert(positions.end(), hit->second.begin(), hit->second.end());
     std::sort(positions.begin(), positions.end());
     for (size_t i : positions)
-        put(certs_[i]);
+        put(i);
 }
 
 bool CertSourceFromSequence::GetCertInfo(HxUtil::MultiSession&, const HxUtil::IConstMem& der,
                                          HxPKI::CertInfo& info) {
-    for (const CCert& cert : certs_)
-        if (HxUtil::EqualMem(cert.getEncoded(), der)) {
-            info.Assign(HxPKI::CertInfo(trust_, nullptr));
-            return true;
-        }
-    return false;
+    Index();
+    auto hit = byDER_.find(Bytes(der));
+    if (hit == byDER_.end() || !HxUtil::EqualMem(At(hit->second).getEncoded(), der)) return false;
+    info.Assign(HxPKI::CertInfo(trust_, nullptr));
+    return true;
 }
 
 } // namespace HxCrypt

@@ -261,4 +261,53 @@ TEST_F(Graph, SourcesCompositionsAndTheUsersCancel) {
     EXPECT_FALSE(a.GetAttrCertInfo(context, ca, none));
 }
 
+class Ders : public HxUtil::CBase, public HxPKI::CertSink {
+public:
+    explicit Ders(std::vector<std::string>& out) : out_(&out) {}
+    HxPKI::CertSink* Clone() const override { return new Ders(*this); }
+    void Put(const std::pair<HxUtil::CMemBlob, HxPKI::CertInfo>& p) override {
+        out_->push_back(Str(p.first));
+    }
+
+private:
+    std::vector<std::string>* out_;
+};
+
+TEST_F(Graph, SequenceIndexAnswersAsAWalkWould) {
+    Mint mint;
+    const std::string noSKI = "basicConstraints=CA:TRUE\nsubjectKeyIdentifier=none\n"
+                              "authorityKeyIdentifier=none\n";
+    const HxUtil::CMemBlob ca = mint.Make("ca", "/CN=Idx CA", "", kCAExt);
+    const HxUtil::CMemBlob twin = mint.Make("twin", "/CN=Idx Twin", "", kCAExt, "ca");
+    const HxUtil::CMemBlob bare = mint.Make("bare", "/CN=Idx CA", "", noSKI);
+    const HxUtil::CMemBlob bareTwin = mint.Make("bareTwin", "/CN=Idx Bare Twin", "", noSKI, "ca");
+    const HxUtil::CMemBlob other = mint.Make("other", "/CN=Idx Other", "", kCAExt);
+    const HxUtil::CMemBlob ee = mint.Make("ee", "/CN=Idx EE", "ca", kEEExt);
+    const std::vector<HxUtil::CMemBlob> order = {twin, bare, other, bareTwin, ca};
+    HxUtil::CCab cab;
+    for (size_t i = 0; i < order.size(); ++i)
+        cab.PutBinary(std::to_string(i).c_str(), order[i]);
+    HxPKI::Context context;
+    HxCrypt::CertSourceFromSequence indexed(order, 0);
+    HxPKI::CertSourceFromJqCab walked(cab, 0, nullptr);
+    for (const HxUtil::CMemBlob& subject : {ee, bare, ca}) {
+        HxPKI::CertQuery q;
+        q.subject = subject;
+        std::vector<std::string> a, b;
+        Ders outA(a), outB(b);
+        indexed.FindCerts(context, q, outA);
+        walked.FindCerts(context, q, outB);
+        EXPECT_EQ(a, b);
+    }
+    HxPKI::CertQuery byEE;
+    byEE.subject = ee;
+    std::vector<std::string> got;
+    Ders out(got);
+    indexed.FindCerts(context, byEE, out);
+    EXPECT_EQ(got, (std::vector<std::string>{Str(twin), Str(bareTwin), Str(ca)}));
+    HxPKI::CertInfo info;
+    EXPECT_TRUE(indexed.GetCertInfo(context, bareTwin, info));
+    EXPECT_FALSE(indexed.GetCertInfo(context, ee, info));
+}
+
 } // namespace

@@ -95,13 +95,15 @@ private:
 
 namespace HxCrypt {
 
-// A sequence of certificates, answering with records of its trust bits and no id.  A query
-// led by a key identifier is answered from an index of subjectKeyIdentifiers (with the
-// certificates that have none), in sequence order, as a full walk would answer it.
+// A sequence of DER certificates, answering with records of its trust bits and no id.  The
+// certificates are decoded when a query reaches them.  A query led by a key identifier is
+// answered from an index of subjectKeyIdentifiers (together with the certificates that show
+// none), and a by-blob question from an index of encodings: the answers and their order are
+// those of a walk over the whole sequence.
 class CertSourceFromSequence : public HxUtil::CBase, public HxPKI::ICertSource {
 public:
-    CertSourceFromSequence(std::vector<CCert> certs, uint32_t trustFlags)
-        : certs_(std::move(certs)), trust_(trustFlags) {}
+    CertSourceFromSequence(std::vector<HxUtil::CMemBlob> ders, uint32_t trustFlags);
+    CertSourceFromSequence(const std::vector<CCert>& certs, uint32_t trustFlags);
     void FindCerts(HxUtil::MultiSession& store, const HxPKI::CertQuery& query,
                    HxPKI::CertSink& out) override;
     bool GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
@@ -109,12 +111,15 @@ public:
 
 private:
     void Index();
+    const CCert& At(size_t i);
 
-    std::vector<CCert> certs_;
+    std::vector<HxUtil::CMemBlob> ders_;
+    std::vector<std::optional<CCert>> certs_;
     uint32_t trust_;
     bool indexed_ = false;
     std::map<std::string, std::vector<size_t>> bySKI_;
     std::vector<size_t> withoutSKI_;
+    std::map<std::string, size_t> byDER_;
 };
 
 } // namespace HxCrypt
