@@ -36,6 +36,25 @@ template <class Step> bool Guarded(Step&& step) {
         return false;
     }
 }
+
+using ByBlob = bool (ICertSource::*)(HxUtil::MultiSession&, const HxUtil::IConstMem&, CertInfo&);
+
+// Asks every member that each visits for der, each with a fresh record, and merges the
+// records of those that answer true.  Guarded: a member's failure counts as false.
+template <class Each>
+bool MergeAnswers(Each&& each, ByBlob op, bool guarded, HxUtil::MultiSession& store,
+                  const HxUtil::IConstMem& der, CertInfo& info) {
+    bool any = false;
+    each([&](ICertSource& member) {
+        CertInfo found;
+        auto ask = [&] { return (member.*op)(store, der, found); };
+        if (guarded ? Guarded(ask) : ask()) {
+            info.Merge(found);
+            any = true;
+        }
+    });
+    return any;
+}
 } // namespace
 
 CertSourceFromSingleCert::CertSourceFromSingleCert(const HxUtil::IConstMem& der,
@@ -95,15 +114,8 @@ void CertSourceFromDirectories::FindCerts(HxUtil::MultiSession& store, const Cer
 
 bool CertSourceFromDirectories::GetCertInfo(HxUtil::MultiSession& store,
                                             const HxUtil::IConstMem& der, CertInfo& info) {
-    bool any = false;
-    for (Iter it = begin_; !(it == end_); ++it) {
-        CertInfo found;
-        if (Guarded([&] { return static_cast<ICertSource&>(*it).GetCertInfo(store, der, found); })) {
-            info.Merge(found);
-            any = true;
-        }
-    }
-    return any;
+    return MergeAnswers([&](auto&& ask) { EachProvider(ask); }, &ICertSource::GetCertInfo, true,
+                        store, der, info);
 }
 
 void CertSourceFromDirectories::FindAttrCerts(HxUtil::MultiSession& store,
@@ -114,15 +126,13 @@ void CertSourceFromDirectories::FindAttrCerts(HxUtil::MultiSession& store,
 
 bool CertSourceFromDirectories::GetAttrCertInfo(HxUtil::MultiSession& store,
                                                 const HxUtil::IConstMem& der, CertInfo& info) {
-    bool any = false;
-    for (Iter it = begin_; !(it == end_); ++it) {
-        CertInfo found;
-        if (static_cast<ICertSource&>(*it).GetAttrCertInfo(store, der, found)) {
-            info.Merge(found);
-            any = true;
-        }
-    }
-    return any;
+    return MergeAnswers([&](auto&& ask) { EachProvider(ask); }, &ICertSource::GetAttrCertInfo,
+                        false, store, der, info);
+}
+
+template <class Ask> void CertSourceFromDirectories::EachProvider(Ask&& ask) {
+    for (Iter it = begin_; !(it == end_); ++it)
+        ask(static_cast<ICertSource&>(*it));
 }
 
 CertSourceComposition::CertSourceComposition(ICertSource& head, const CertSourceComposition& tail)
@@ -154,36 +164,21 @@ void CertSourceComposition::FindAttrCerts(HxUtil::MultiSession& store, const Cer
     if (tail_) tail_->FindAttrCerts(store, query, out);
 }
 
+template <class Ask> void CertSourceComposition::EachMember(Ask&& ask) {
+    ask(*head_);
+    if (tail_) ask(*tail_);
+}
+
 bool CertSourceComposition::GetCertInfo(HxUtil::MultiSession& store,
                                         const HxUtil::IConstMem& der, CertInfo& info) {
-    bool any = false;
-    CertInfo found;
-    if (Guarded([&] { return head_->GetCertInfo(store, der, found); })) {
-        info.Merge(found);
-        any = true;
-    }
-    CertInfo more;
-    if (tail_ && Guarded([&] { return tail_->GetCertInfo(store, der, more); })) {
-        info.Merge(more);
-        any = true;
-    }
-    return any;
+    return MergeAnswers([&](auto&& ask) { EachMember(ask); }, &ICertSource::GetCertInfo, true,
+                        store, der, info);
 }
 
 bool CertSourceComposition::GetAttrCertInfo(HxUtil::MultiSession& store,
                                             const HxUtil::IConstMem& der, CertInfo& info) {
-    bool any = false;
-    CertInfo found;
-    if (Guarded([&] { return head_->GetAttrCertInfo(store, der, found); })) {
-        info.Merge(found);
-        any = true;
-    }
-    CertInfo more;
-    if (tail_ && Guarded([&] { return tail_->GetAttrCertInfo(store, der, more); })) {
-        info.Merge(more);
-        any = true;
-    }
-    return any;
+    return MergeAnswers([&](auto&& ask) { EachMember(ask); }, &ICertSource::GetAttrCertInfo, true,
+                        store, der, info);
 }
 
 } // namespace HxPKI

@@ -38,6 +38,11 @@ constexpr const char* kRevStatus = "RevStatus";
 constexpr const char* kStatus = "Status";
 constexpr const char* kErrors = "Errors";
 
+// The link's "RevStatus" when there is one (borrowed).
+std::optional<CCab> ExistingRecord(const CCab& cab) {
+    if (!cab.KnownKey(kRevStatus) || cab.GetType(kRevStatus) != CCab::kCab) return std::nullopt;
+    return cab.GetCab(kRevStatus);
+}
 // "RevStatus" made empty when absent (the setters that start without a status).
 CCab BareRecord(CCab& cab) {
     return SubCab(cab, kRevStatus);
@@ -115,8 +120,8 @@ CCab GetResultCab(CCab& cab) {
     return cab.GetCab(kRevStatus);
 }
 int32_t GetRevStatus(const CCab& cab) {
-    if (!cab.KnownKey(kRevStatus) || cab.GetType(kRevStatus) != CCab::kCab) return kRevUnknown;
-    return GetCabUInt(cab.GetCab(kRevStatus), kStatus, kRevUnknown);
+    const std::optional<CCab> record = ExistingRecord(cab);
+    return record ? GetCabUInt(*record, kStatus, kRevUnknown) : kRevUnknown;
 }
 int32_t GetRevStatus(IChainLink& link) {
     return GetRevStatus(link.GetResults());
@@ -131,9 +136,8 @@ void SetChainRevStatus(ICertChain& chain, int32_t status) {
     GetResultCab(chain.GetResults()).PutInt(kStatus, status);
 }
 uint32_t GetRevInfoFlags(IChainLink& link) {
-    const CCab& cab = link.GetResults();
-    if (!cab.KnownKey(kRevStatus) || cab.GetType(kRevStatus) != CCab::kCab) return 0;
-    return static_cast<uint32_t>(GetCabUInt(cab.GetCab(kRevStatus), "InfoFlags", 0));
+    const std::optional<CCab> record = ExistingRecord(link.GetResults());
+    return record ? static_cast<uint32_t>(GetCabUInt(*record, "InfoFlags", 0)) : 0;
 }
 void SetRevInfoFlags(IChainLink& link, uint32_t flags) {
     BareRecord(link.GetResults()).PutInt("InfoFlags", static_cast<int32_t>(flags));
@@ -142,19 +146,17 @@ void SetSource(IChainLink& link, int32_t source) {
     Record(link).PutInt("Source", source);
 }
 int32_t GetResultSource(IChainLink& link) {
-    const CCab& cab = link.GetResults();
-    if (!cab.KnownKey(kRevStatus) || cab.GetType(kRevStatus) != CCab::kCab) return 0;
-    return GetCabUInt(cab.GetCab(kRevStatus), "Source", 0);
+    const std::optional<CCab> record = ExistingRecord(link.GetResults());
+    return record ? GetCabUInt(*record, "Source", 0) : 0;
 }
 void SetIFaceID(IChainLink& link, const char* id) {
     Record(link).PutString("IFaceID", id);
 }
 HxUtil::STLBasicString GetIFaceID(IChainLink& link) {
-    const CCab& cab = link.GetResults();
-    if (!cab.KnownKey(kRevStatus) || cab.GetType(kRevStatus) != CCab::kCab) return {};
-    const CCab record = cab.GetCab(kRevStatus);
-    if (!record.KnownKey("IFaceID") || record.GetType("IFaceID") != CCab::kString) return {};
-    return record.GetString("IFaceID");
+    const std::optional<CCab> record = ExistingRecord(link.GetResults());
+    if (!record || !record->KnownKey("IFaceID") || record->GetType("IFaceID") != CCab::kString)
+        return {};
+    return record->GetString("IFaceID");
 }
 void SetProtocolID(IChainLink& link, const char* id) {
     Record(link).PutString("ProtocolID", id);
@@ -163,19 +165,19 @@ void SetValidFrom(IChainLink& link, const HxUtil::CTime& time) {
     CCab r = Record(link);
     WriteTime(r, "ValidFrom", time);
 }
+std::optional<HxUtil::CTime> RecordTime(IChainLink& link, const char* key) {
+    const std::optional<CCab> record = ExistingRecord(link.GetResults());
+    return record ? ReadTime(*record, key) : std::nullopt;
+}
 std::optional<HxUtil::CTime> GetValidFrom(IChainLink& link) {
-    const CCab& cab = link.GetResults();
-    if (!cab.KnownKey(kRevStatus)) return std::nullopt;
-    return ReadTime(cab.GetCab(kRevStatus), "ValidFrom");
+    return RecordTime(link, "ValidFrom");
 }
 void SetValidTo(IChainLink& link, const HxUtil::CTime& time) {
     CCab r = Record(link);
     WriteTime(r, "ValidTo", time);
 }
 std::optional<HxUtil::CTime> GetValidTo(IChainLink& link) {
-    const CCab& cab = link.GetResults();
-    if (!cab.KnownKey(kRevStatus)) return std::nullopt;
-    return ReadTime(cab.GetCab(kRevStatus), "ValidTo");
+    return RecordTime(link, "ValidTo");
 }
 void ClearValidTo(IChainLink& link) {
     CCab r = Record(link);
@@ -234,17 +236,20 @@ CCab GetCRLResults(ICertGraph& graph) {
 CCab GetOCSPResults(ICertGraph& graph) {
     return SubCab(graph.GetResults(), "OCSP");
 }
-void AppendCert(CCab& cab, const HxUtil::IConstMem& der) {
-    CCab list = SubCab(cab, "Certs");
+namespace {
+void AppendTo(CCab& cab, const char* key, const HxUtil::IConstMem& der) {
+    CCab list = SubCab(cab, key);
     AppendToList(list, der);
+}
+} // namespace
+void AppendCert(CCab& cab, const HxUtil::IConstMem& der) {
+    AppendTo(cab, "Certs", der);
 }
 void AppendCRL(CCab& cab, const HxUtil::IConstMem& der) {
-    CCab list = SubCab(cab, "CRL");
-    AppendToList(list, der);
+    AppendTo(cab, "CRL", der);
 }
 void AppendOCSP(CCab& cab, const HxUtil::IConstMem& der) {
-    CCab list = SubCab(cab, "OCSP");
-    AppendToList(list, der);
+    AppendTo(cab, "OCSP", der);
 }
 
 HxCrypt::IBaseCert* GetLinkCertificate(const IChainLink& link) {

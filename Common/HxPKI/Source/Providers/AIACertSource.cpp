@@ -11,18 +11,6 @@
 
 namespace HxCrypt {
 
-namespace {
-class Appender : public HxUtil::CBase, public CertOutput {
-public:
-    explicit Appender(std::vector<CCert>& list) : list_(&list) {}
-    CertOutput* Clone() const override { return new Appender(*this); }
-    void Put(const CCert& cert) override { list_->push_back(cert); }
-
-private:
-    std::vector<CCert>* list_;
-};
-} // namespace
-
 bool isFollowableLocation(const CGeneralName& name, bool directoryNames, bool uris) {
     return (name.type() == CGeneralName::kDirectoryName && directoryNames) ||
            (name.type() == CGeneralName::kURI && uris);
@@ -67,22 +55,22 @@ void AIACertSource::FetchIssuers(CertOutput& out) {
 void AIACertSource::Fetch() {
     if (fetched_) return;
     std::vector<CCert> got;
-    Appender out(got);
+    HxUtil::CVirtualInserter<CCert, std::vector<CCert>> out(got);
     if (cache_) FetchIssuers(out);
-    certs_ = std::move(got);
+    fetchedSource_.emplace(got, 0);
     fetched_ = true;
 }
 
 void AIACertSource::FindCerts(HxUtil::MultiSession& store, const HxPKI::CertQuery& query,
                               HxPKI::CertSink& out) {
     Fetch();
-    CertSourceFromSequence(certs_, 0).FindCerts(store, query, out);
+    fetchedSource_->FindCerts(store, query, out);
 }
 
 bool AIACertSource::GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
                                 HxPKI::CertInfo& info) {
     Fetch();
-    return CertSourceFromSequence(certs_, 0).GetCertInfo(store, der, info);
+    return fetchedSource_->GetCertInfo(store, der, info);
 }
 
 } // namespace HxCrypt

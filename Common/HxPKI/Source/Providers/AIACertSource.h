@@ -6,11 +6,13 @@
 #include "Providers/CertCache.h"
 
 #include <HxPKI/CertSource.h>
+#include <HxPKI/CertSources.h>
 
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/GeneralName.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace HxCrypt {
@@ -39,7 +41,7 @@ private:
     HxUtil::MultiSession* store_;
     int32_t* budget_;
     bool fetched_ = false;
-    std::vector<CCert> certs_;
+    std::optional<CertSourceFromSequence> fetchedSource_; // the delivered certificates
 };
 
 } // namespace HxCrypt

@@ -188,11 +188,8 @@ void ChainBuilder::BuildGraph(HxPKI::Context& context, const CCert& cert,
     LinkIterator link = chain->AppendLink("PKC", der);
     HxPKI::CertInfo info;
     if (source.GetCertInfo(context, der, info)) WriteTrust(*link, info);
-    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
-    SearchState state;
-    state.prefs = prefs.get();
     PathKeys path{{KeyOf(cert)}};
-    BuildChains(context, cert, QueryFor(cert), source, chain, graph, state, path);
+    Search(context, cert, QueryFor(cert), source, chain, graph, path);
 }
 
 void ChainBuilder::BuildACGraph(HxPKI::Context& context, const CAttrCert& cert,
@@ -208,11 +205,18 @@ void ChainBuilder::BuildACGraph(HxPKI::Context& context, const CAttrCert& cert,
     if (names->type() == CGeneralName::kDirectoryName)
         query.issuerName = EncodeToBlob(names->getDirectoryName());
     query.authorityKeyId = AuthorityKeyIdOf(cert);
+    PathKeys path;
+    Search(context, cert, query, source, chain, graph, path);
+}
+
+void ChainBuilder::Search(HxPKI::Context& context, const IBaseCert& subject,
+                          const HxPKI::CertQuery& query, HxPKI::ICertSource& source,
+                          HxUtil::CIterator<HxPKI::ICertChain> chain, HxPKI::ICertGraph& graph,
+                          PathKeys& path) {
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
     SearchState state;
     state.prefs = prefs.get();
-    PathKeys path;
-    BuildChains(context, cert, query, source, chain, graph, state, path);
+    BuildChains(context, subject, query, source, chain, graph, state, path);
 }
 
 void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject,
@@ -327,15 +331,7 @@ PolicyInputs ReadPolicyInputs(HxPKI::Context& context, HxPKI::IPrefContext& pref
     return in;
 }
 
-class OIDCollector : public HxUtil::CBase, public HxUtil::IOutputIterator<COID> {
-public:
-    explicit OIDCollector(std::vector<COID>& out) : out_(&out) {}
-    IOutputIterator* Clone() const override { return new OIDCollector(*this); }
-    void Put(const COID& oid) override { out_->push_back(oid); }
-
-private:
-    std::vector<COID>* out_;
-};
+using OIDCollector = HxUtil::CVirtualInserter<COID, std::vector<COID>>;
 
 // Stores each entry's DER under the next list key.
 class ValidPolicySink : public HxUtil::CBase, public HxUtil::IOutputIterator<CTVPair> {

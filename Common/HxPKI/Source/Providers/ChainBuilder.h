@@ -52,6 +52,10 @@ public:
     struct PathKeys;
 
 private:
+    // The search from an operation's default preferences, with fresh bounds.
+    void Search(HxPKI::Context& context, const IBaseCert& subject, const HxPKI::CertQuery& query,
+                HxPKI::ICertSource& source, HxUtil::CIterator<HxPKI::ICertChain> chain,
+                HxPKI::ICertGraph& graph, PathKeys& path);
     // One step of the depth-first search; path holds what loop prevention compares of the
     // chain's links.
     void BuildChains(HxPKI::Context& context, const IBaseCert& subject,

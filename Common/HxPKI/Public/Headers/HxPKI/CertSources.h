@@ -66,6 +66,8 @@ public:
                          CertInfo& info) override;
 
 private:
+    template <class Ask> void EachProvider(Ask&& ask);
+
     Iter begin_, end_;
 };
 
@@ -87,6 +89,8 @@ public:
                          CertInfo& info) override;
 
 private:
+    template <class Ask> void EachMember(Ask&& ask);
+
     ICertSource* head_;
     std::unique_ptr<CertSourceComposition> tail_;
 };
