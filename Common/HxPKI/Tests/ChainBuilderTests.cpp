@@ -11,6 +11,7 @@
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Services.h>
 
+#include <HxCrypt/CertAttr.h>
 #include <HxCrypt/OIDRows.h>
 
 #include <fstream>
@@ -228,6 +229,57 @@ TEST_F(Builder, OneOperationDownloadsFromSixteenLocationsAtMost) {
     std::unique_ptr<HxPKI::ICertGraph> graph = Build(builder, leaf, nothing);
     EXPECT_EQ(cache.calls.size(), 16u);
     EXPECT_EQ(cache.calls.back(), "uri:http://127.0.0.1/15");
+}
+
+// An attribute certificate signed by an authority that openssl made, by sign_attrcert.py.
+HxUtil::CMemBlob SignAttrCert(Mint& mint, const std::string& issuer, const std::string& holder) {
+    const std::string out = mint.Dir().File(issuer + "-ac.der").string();
+    Shell(std::string(kPython) + " " + Quote(Fixture("graph/sign_attrcert.py").string()) + " " +
+          Quote(mint.Dir().File(issuer + ".der").string()) + " " + Quote(mint.KeyFile(issuer)) +
+          " " + Quote(mint.Dir().File(holder + ".der").string()) + " " + Quote(out));
+    const Bytes b = ReadFile(out);
+    return HxUtil::CMemBlob(b.data(), static_cast<uint32_t>(b.size()));
+}
+
+TEST_F(Builder, AttributeCertificatesChainToTheirAuthority) {
+    Mint mint;
+    const HxUtil::CMemBlob root = mint.Make("root", "/CN=AC Root", "", kCAExt);
+    mint.Make("aa", "/CN=Attribute Authority", "root", kEEExt);
+    mint.Make("aaCA", "/CN=Attribute CA", "root", kCAExt);
+    const HxUtil::CMemBlob holder = mint.Make("holder", "/CN=Holder", "root", kEEExt);
+    struct {
+        const char* issuer;
+        bool allowCA;
+        uint32_t trouble;
+    } cases[] = {{"aa", false, 0}, {"aaCA", false, 0x20}, {"aaCA", true, 0}};
+    for (const auto& c : cases) {
+        Section("Orvane_ChainBuilder").PutBool("AllowCAToIssueAC", c.allowCA);
+        const HxCrypt::CAttrCert ac(SignAttrCert(mint, c.issuer, "holder"));
+        HxPKI::CertSourceFromSingleCert anchor(root, 1, "Root");
+        HxCrypt::CertSourceFromSequence rest({mint.Der("aa"), mint.Der("aaCA"), holder}, 0);
+        HxPKI::CertSourceComposition sources(anchor, rest);
+        HxCrypt::ChainBuilder builder;
+        builder.Register();
+        HxPKI::Context context;
+        std::unique_ptr<HxPKI::ICertGraph> graph(
+            HxPKI::Services::BuildAttrCertGraph(context, ac, sources));
+        ASSERT_EQ(HxUtil::Distance(graph->ChainsBegin(), graph->ChainsEnd()), 1u);
+        HxPKI::ICertChain& chain = *graph->ChainsBegin();
+        ASSERT_EQ(HxUtil::Distance(chain.LinksBegin(), chain.LinksEnd()), 3u) << c.issuer;
+        EXPECT_EQ(chain.LinksReverseBegin()->GetKind(), "AC");
+        EXPECT_EQ(Str(chain.LinksBegin()->GetCertificate()), Str(root));
+        std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+        HxPKI::Services::ValidateGraph(context, *prefs, *graph, sources, HxUtil::CTime());
+        EXPECT_EQ(GetTroubleFlags(chain), c.trouble) << c.issuer << " allow " << c.allowCA;
+        HxPKI::SPIRegistry::Destroy();
+    }
+    // The holder's query finds the attribute certificate whose holder it is.
+    HxPKI::CertQuery byHolder;
+    byHolder.subject = holder;
+    const HxCrypt::CAttrCert ac(SignAttrCert(mint, "aa", "holder"));
+    EXPECT_TRUE(HxPKI::AttrCertQueryMatcher(byHolder).Matches(ac));
+    byHolder.subject = root;
+    EXPECT_FALSE(HxPKI::AttrCertQueryMatcher(byHolder).Matches(ac));
 }
 
 // A context whose every read fails with a given code.

@@ -261,6 +261,94 @@ TEST_F(Graph, SourcesCompositionsAndTheUsersCancel) {
     EXPECT_FALSE(a.GetAttrCertInfo(context, ca, none));
 }
 
+// A directory that knows one certificate, or fails as told.
+class Directory : public FakeDirProvider {
+public:
+    Directory(std::string id, HxUtil::CMemBlob cert, uint32_t trust, uint32_t failure = 0)
+        : FakeDirProvider(std::move(id)), cert_(std::move(cert)), trust_(trust), failure_(failure) {}
+    void FindCerts(HxUtil::MultiSession&, const HxPKI::CertQuery&, HxPKI::CertSink& out) override {
+        if (failure_) throw HxUtil::SimpleException(failure_, "Directory", 1);
+        out.Put({cert_, HxPKI::CertInfo(trust_, GetID())});
+    }
+    bool GetCertInfo(HxUtil::MultiSession&, const HxUtil::IConstMem& der,
+                     HxPKI::CertInfo& info) override {
+        if (failure_) throw HxUtil::SimpleException(failure_, "Directory", 2);
+        if (!HxUtil::EqualMem(der, cert_)) return false;
+        info.Assign(HxPKI::CertInfo(trust_, GetID()));
+        return true;
+    }
+
+private:
+    HxUtil::CMemBlob cert_;
+    uint32_t trust_, failure_;
+};
+
+TEST_F(Graph, DirectorySources) {
+    Directory one("Dir_One", A(), 1), broken("Dir_Broken", A(), 0, 0x21000005),
+        two("Dir_Two", A(), 4);
+    for (Directory* d : {&one, &broken, &two})
+        d->Register();
+    HxPKI::Context context;
+    HxPKI::CertSourceFromDirectories dirs(context.DirProvidersBegin(), context.DirProvidersEnd());
+    HxPKI::CertInfo info;
+    EXPECT_TRUE(dirs.GetCertInfo(context, A(), info)) << "a failing directory is passed over";
+    EXPECT_EQ(info.trustFlags, 5u);
+    EXPECT_EQ(info.sources.NumKeys(), 2u);
+    std::vector<uint32_t> found;
+    HxPKI::CertQuery q;
+    q.keyHash = A();
+    class Sink : public HxUtil::CBase, public HxPKI::CertSink {
+    public:
+        explicit Sink(std::vector<uint32_t>& v) : v_(&v) {}
+        HxPKI::CertSink* Clone() const override { return new Sink(*this); }
+        void Put(const std::pair<HxUtil::CMemBlob, HxPKI::CertInfo>& p) override {
+            v_->push_back(p.second.trustFlags);
+        }
+        std::vector<uint32_t>* v_;
+    } sink(found);
+    EXPECT_EQ(CodeOf([&] { dirs.FindCerts(context, q, sink); }), 0x21000005u)
+        << "the same failure ends a search";
+    EXPECT_EQ(found, (std::vector<uint32_t>{1}));
+
+    HxPKI::SPIRegistry::Destroy();
+    Directory cancel("Dir_Cancel", A(), 0, 0x10000014);
+    cancel.Register();
+    two.Register();
+    HxPKI::Context again;
+    HxPKI::CertSourceFromDirectories withCancel(again.DirProvidersBegin(), again.DirProvidersEnd());
+    HxPKI::CertInfo none;
+    EXPECT_EQ(CodeOf([&] { withCancel.GetCertInfo(again, A(), none); }), 0x10000014u)
+        << "the user's cancel is not swallowed";
+    HxPKI::SPIRegistry::Destroy();
+    HxPKI::Context empty;
+    HxPKI::CertSourceFromDirectories nothing(empty.DirProvidersBegin(), empty.DirProvidersEnd());
+    EXPECT_FALSE(nothing.GetCertInfo(empty, A(), none));
+}
+
+TEST_F(Graph, ChainPublicKeyInheritsDSAParameters) {
+    // PKITS: the second DSA CA's key omits its domain parameters.
+    HxPKI::CertGraphImpl graph;
+    HxPKI::CertChainImpl& chain =
+        AddChainOf(graph, {PkitsCert("DSACACert.crt"), PkitsCert("DSAParametersInheritedCACert.crt"),
+                           PkitsCert("ValidDSAParameterInheritanceTest5EE.crt")});
+    const HxCrypt::CPublicKey ca = HxCrypt::CCert(PkitsCert("DSACACert.crt")).getPublicKey();
+    HxCrypt::CPublicKey key(HxPKI::GetChainPublicKey(chain.LinksBegin(), chain.LinksEnd()));
+    EXPECT_TRUE(key.getAlgorithmID() == ca.getAlgorithmID());
+    const HxCrypt::CPublicKey own =
+        HxCrypt::CCert(PkitsCert("ValidDSAParameterInheritanceTest5EE.crt")).getPublicKey();
+    EXPECT_FALSE(own.getAlgorithmID() == ca.getAlgorithmID());
+    HxPKI::CertChainImpl& rsa = AddChainOf(graph, {PkitsCert("TrustAnchorRootCertificate.crt"),
+                                                   PkitsCert("GoodCACert.crt")});
+    EXPECT_EQ(Str(HxPKI::GetChainPublicKey(rsa.LinksBegin(), rsa.LinksEnd())),
+              Str(HxCrypt::CCert(PkitsCert("GoodCACert.crt")).getPublicKey().getEncoded()));
+    HxPKI::CertChainImpl& empty = AddChainOf(graph, {});
+    EXPECT_EQ(CodeOf([&] { HxPKI::GetChainPublicKey(empty.LinksBegin(), empty.LinksEnd()); }),
+              0x30000005u);
+    rsa.AppendLink("AC", Blob("ac"));
+    EXPECT_EQ(CodeOf([&] { HxPKI::GetChainPublicKey(rsa.LinksBegin(), rsa.LinksEnd()); }),
+              0x30000005u);
+}
+
 class Ders : public HxUtil::CBase, public HxPKI::CertSink {
 public:
     explicit Ders(std::vector<std::string>& out) : out_(&out) {}

@@ -181,24 +181,33 @@ void ChainBuilder::AddTroubleFlags(HxUtil::CCab& cab, uint32_t bits) {
 
 // --- issuer search ---
 
-void ChainBuilder::BuildGraph(HxPKI::Context& context, const CCert& cert,
-                              HxPKI::ICertSource& source, HxPKI::ICertGraph& graph) {
+namespace {
+// The graph's first chain, holding the certificate with the trust the source knows for it.
+HxUtil::CIterator<HxPKI::ICertChain> StartChain(HxPKI::Context& context, const IBaseCert& cert,
+                                                HxPKI::ICertSource& source,
+                                                HxPKI::ICertGraph& graph) {
     const HxUtil::CMemBlob der = cert.getEncoded();
     HxUtil::CIterator<HxPKI::ICertChain> chain = graph.AddChain();
-    LinkIterator link = chain->AppendLink("PKC", der);
+    const bool ac = cert.isAttributeCert();
+    LinkIterator link = chain->AppendLink(ac ? "AC" : "PKC", der);
     HxPKI::CertInfo info;
-    if (source.GetCertInfo(context, der, info)) WriteTrust(*link, info);
+    const bool known = ac ? source.GetAttrCertInfo(context, der, info)
+                          : source.GetCertInfo(context, der, info);
+    if (known) WriteTrust(*link, info);
+    return chain;
+}
+} // namespace
+
+void ChainBuilder::BuildGraph(HxPKI::Context& context, const CCert& cert,
+                              HxPKI::ICertSource& source, HxPKI::ICertGraph& graph) {
+    HxUtil::CIterator<HxPKI::ICertChain> chain = StartChain(context, cert, source, graph);
     PathKeys path{{KeyOf(cert)}};
     Search(context, cert, QueryFor(cert), source, chain, graph, path);
 }
 
 void ChainBuilder::BuildACGraph(HxPKI::Context& context, const CAttrCert& cert,
                                 HxPKI::ICertSource& source, HxPKI::ICertGraph& graph) {
-    const HxUtil::CMemBlob der = cert.getEncoded();
-    HxUtil::CIterator<HxPKI::ICertChain> chain = graph.AddChain();
-    LinkIterator link = chain->AppendLink("AC", der);
-    HxPKI::CertInfo info;
-    if (source.GetAttrCertInfo(context, der, info)) WriteTrust(*link, info);
+    HxUtil::CIterator<HxPKI::ICertChain> chain = StartChain(context, cert, source, graph);
     auto names = cert.getIssuerNamesBegin();
     if (names == cert.getIssuerNamesEnd()) return;
     HxPKI::CertQuery query;
