@@ -3,6 +3,7 @@
 // names, signatures and "RequireValidSigForChaining".
 #include "GraphTestSupport.h"
 
+#include <HxPKI/AttrWrappers.h>
 #include <HxPKI/Candidates.h>
 #include <HxPKI/CertSources.h>
 
@@ -145,6 +146,26 @@ TEST_F(Matcher, DigestAlgorithms) {
               0x30000180u);
     EXPECT_FALSE(HxPKI::SPIUtils::IsAcceptedDigestAlgorithm(
         HxCrypt::COID::fromDotted("1.3.36.3.2.1")));
+}
+
+} // namespace
+
+namespace {
+
+// Attribute values wrapped as a one-element SET OF, read back, and checked by openssl.
+TEST_F(Matcher, AttributeValuesWrapAndUnwrap) {
+    const HxUtil::CMemBlob value = Blob(std::string("\x0c\x05hello", 7));
+    const HxUtil::CMemBlob set = HxPKI::SPIUtils::WrapAttribute(value);
+    EXPECT_EQ(Hex(set), "31070C0568656C6C6F");
+    EXPECT_EQ(Hex(HxPKI::SPIUtils::UnwrapAttribute(set)), Hex(value));
+    TempDir dir;
+    WriteFile(dir.File("set.der"), set);
+    const std::string parsed = Shell("openssl asn1parse -inform DER -in " +
+                                     Quote(dir.File("set.der").string()));
+    EXPECT_NE(parsed.find("SET"), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find(":hello"), std::string::npos) << parsed;
+    EXPECT_NE(CodeOf([&] { HxPKI::SPIUtils::UnwrapAttribute(value); }), 0u)
+        << "a value that is no SET is refused";
 }
 
 } // namespace
