@@ -282,6 +282,36 @@ TEST_F(Builder, AttributeCertificatesChainToTheirAuthority) {
     EXPECT_FALSE(HxPKI::AttrCertQueryMatcher(byHolder).Matches(ac));
 }
 
+TEST_F(Builder, PerGraphPreferencesPushTheFirstTrustedChain) {
+    namespace P = HxCrypt::ProviderPrefs;
+    // A context that records what is pushed.
+    class Recorder : public HxPKI::CabPrefContext {
+    public:
+        Recorder() : CabPrefContext(HxUtil::CCab()) {}
+        void ClearCerts() override { pushed.clear(); }
+        void PushCert(const HxCrypt::IBaseCert& cert) override {
+            pushed.push_back(Str(cert.getEncoded()));
+        }
+        std::vector<std::string> pushed;
+    } prefs;
+    HxPKI::CertGraphImpl empty;
+    prefs.pushed = {"kept"};
+    P::GetChainPref(prefs, empty);
+    EXPECT_EQ(prefs.pushed, (std::vector<std::string>{"kept"})) << "no chain: unchanged";
+    Mint mint;
+    const HxUtil::CMemBlob root = mint.Make("root", "/CN=Pref Root", "", kCAExt);
+    const HxUtil::CMemBlob leaf = mint.Make("leaf", "/CN=Pref Leaf", "root", kEEExt);
+    HxPKI::CertGraphImpl graph;
+    AddChainOf(graph, {root, leaf}, {1});
+    AddChainOf(graph, {leaf}); // first, untrusted
+    EXPECT_EQ(P::GetChainTSPSize(prefs, graph), 4096);
+    EXPECT_EQ(prefs.pushed, (std::vector<std::string>{Str(root), Str(leaf)}));
+    HxPKI::CertGraphImpl untrusted;
+    AddChainOf(untrusted, {leaf});
+    P::GetChainPref(prefs, untrusted);
+    EXPECT_EQ(prefs.pushed, (std::vector<std::string>{Str(leaf)}));
+}
+
 // A context whose every read fails with a given code.
 class FailingPrefs : public HxPKI::DefaultPrefContext {
 public:

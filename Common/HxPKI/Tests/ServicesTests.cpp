@@ -107,6 +107,62 @@ TEST_F(Services, ChainsSortTrustedFirstThenShortestAndShareOneTag) {
     EXPECT_EQ(builder.validated, (std::vector<uint32_t>{5, 4, 2, 2}));
 }
 
+TEST_F(Services, TheLogLevelSelectsTheLinesOfTheLog) {
+    ScriptedBuilder builder("Test_Builder");
+    builder.shapes = {{2, 0, "c"}};
+    builder.Register();
+    TempDir logs;
+    struct {
+        int level;
+        bool chainLine, countLine;
+    } cases[] = {{0, false, false}, {3, true, false}, {5, false, true}};
+    for (const auto& c : cases) {
+        HxUtil::CCab cb = Section("Orvane_ChainBuilder");
+        cb.PutInt("LogLevel", c.level);
+        cb.PutString("LogFilePath", logs.File("log.txt").string().c_str());
+        HxPKI::ResetPKILog();
+        HxPKI::Context context;
+        HxPKI::CertSourceFromSingleCert source(Blob("x"), 0, nullptr);
+        std::unique_ptr<HxPKI::ICertGraph> graph(
+            HxPKI::Services::BuildCertGraph(context, Leaf(), source));
+        std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+        HxPKI::Services::ValidateGraph(context, *prefs, *graph, source, HxUtil::CTime());
+        HxPKI::CertGraphImpl empty;
+        HxPKI::Services::ValidateGraph(context, *prefs, empty, source, HxUtil::CTime());
+        HxPKI::ResetPKILog();
+        const Bytes b = ReadFile(logs.File("log.txt"));
+        const std::string text(b.begin(), b.end());
+        EXPECT_EQ(text.find("Validating chain: " + IdOf(*graph->ChainsBegin()) + " Length = 2") !=
+                      std::string::npos,
+                  c.chainLine)
+            << "level " << c.level << ": " << text;
+        EXPECT_EQ(text.find("Validating cert graph with 0 chains") != std::string::npos,
+                  c.countLine)
+            << "level " << c.level << ": " << text;
+    }
+}
+
+TEST_F(Services, TimeStampsComeFromTheTimeStampProviderOnly) {
+    auto lineOf = [](HxPKI::Context& context) {
+        std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+        try {
+            HxPKI::Services::FetchTimeStamp(context, *prefs, nullptr);
+        } catch (const HxUtil::SimpleException& e) {
+            EXPECT_EQ(e.Code(), 0x30000140u);
+            return e.Line();
+        }
+        return 0;
+    };
+    HxPKI::Context none;
+    EXPECT_EQ(lineOf(none), 458);
+    FakeUnauthProp other("Other_Prop", "1.2.840.113549.1.9.16.2.47");
+    FakeUnauthProp plain("Plain_Prop", "1.2.840.113549.1.9.16.2.14");
+    other.Register();
+    plain.Register();
+    HxPKI::Context context;
+    EXPECT_EQ(lineOf(context), 454) << "the first provider of the type is no time-stamp provider";
+}
+
 // A checker that writes scripted statuses into the links after the start link and records
 // what it was asked.
 class ScriptedChecker : public FakeRevChecker {
