@@ -90,13 +90,13 @@ TEST_F(Graph, ResultCabinetsReadTheirDefaults) {
 }
 
 // One chain per entry: trouble flags, trusted or not, revocation status (-1: none).
-struct Spec {
+struct ChainShape {
     uint32_t trouble;
     bool trusted;
     int32_t status;
 };
-void Fill(HxPKI::CertGraphImpl& graph, const std::vector<Spec>& specs) {
-    for (auto it = specs.rbegin(); it != specs.rend(); ++it) {
+void Fill(HxPKI::CertGraphImpl& graph, const std::vector<ChainShape>& shapes) {
+    for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
         HxPKI::CertChainImpl& c = AddChainOf(graph, {Blob("r"), Blob("l")}, {it->trusted ? 1u : 0u});
         if (it->trouble) SetTroubleFlags(c, it->trouble);
         if (it->status >= 0) SetChainRevStatus(c, it->status);
@@ -111,7 +111,7 @@ int Index(HxPKI::ICertGraph& g, const HxPKI::ChainIterator& it) {
 
 TEST_F(Graph, SelectChainTable) {
     struct Case {
-        std::vector<Spec> chains;
+        std::vector<ChainShape> chains;
         uint32_t level;
         int32_t code;
         int selected;
