@@ -12,6 +12,12 @@
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Exception.h>
 
+namespace HxCrypt {
+const CAuthorityKeyIdentifier* GetAuthorityKeyIdentifier(IExtensions& extensions) {
+    return getExtensionValue<CAuthorityKeyIdentifier>(extensions);
+}
+} // namespace HxCrypt
+
 namespace HxPKI {
 
 CertInfo::CertInfo() = default;
@@ -67,7 +73,7 @@ CertQueryMatcher::CertQueryMatcher(const CertQuery& query) {
     if (query.authorityKeyId) {
         keyIdentifier_.emplace(*query.authorityKeyId, false);
     } else if (subject_) {
-        auto* aki = HxCrypt::getCertExtension<HxCrypt::CAuthorityKeyIdentifier>(*subject_);
+        auto* aki = HxCrypt::GetAuthorityKeyIdentifier(subject_->getExtensions());
         if (aki && aki->keyIdentifier()) keyIdentifier_.emplace(*aki->keyIdentifier());
     }
     if (query.keyHash) keyHash_.emplace(*query.keyHash);

@@ -63,7 +63,7 @@ std::string Describe(const IBaseCert& cert) {
 }
 
 std::optional<HxUtil::CMemBlob> AuthorityKeyIdOf(const IBaseCert& cert) {
-    auto* aki = getCertExtension<CAuthorityKeyIdentifier>(cert);
+    const CAuthorityKeyIdentifier* aki = GetAuthorityKeyIdentifier(cert.getExtensions());
     if (aki && aki->keyIdentifier()) return aki->keyIdentifier()->octets();
     return std::nullopt;
 }
@@ -359,17 +359,6 @@ void writeOIDListToCab(std::vector<COID> oids, HxUtil::CCab& cab) {
         cab.PutString(std::to_string(i).c_str(), oids[i].toDotted().c_str());
 }
 
-// The walk's state over a chain of n links.
-struct Walk {
-    int32_t explicitPolicy, inhibitAny, policyMapping, maxPathLen;
-    std::optional<CPublicKey> workingKey;
-    std::optional<CCertName> workingIssuer;
-    std::optional<PermittedSubtrees> permitted;
-    std::optional<ExcludedSubtrees> excluded;
-    ValidPolicyTree tree;
-    std::vector<COID> userSet;
-};
-
 uint32_t FlagOf(const HxUtil::SimpleException& e) {
     if (e.Code() == kUnsupportedNameForm) return Trouble::kNotSupportedNameConstraint;
     if (e.Code() == kVerifyFailure) return Trouble::kInvalidSignature;
@@ -379,6 +368,220 @@ uint32_t FlagOf(const HxUtil::SimpleException& e) {
 bool Before(const HxUtil::CTime& a, const HxUtil::CTime& b) {
     return a < b;
 }
+
+// Runs one certificate's processing; its trouble bit (or the bit of the exception it raised)
+// goes into the link's results, which are answered.
+template <class Body> uint32_t Guarded(HxPKI::IChainLink& link, Body&& body) {
+    uint32_t bit = 0;
+    try {
+        bit = body();
+    } catch (const HxUtil::SimpleException& e) {
+        bit = FlagOf(e);
+    } catch (...) {
+        bit = Trouble::kUnexpectedError;
+    }
+    if (bit) ChainBuilder::AddTroubleFlags(link.GetResults(), bit);
+    return ChainBuilder::GetTroubleFlags(link.GetResults());
+}
+
+// The state of one walk over a chain of two or more links, and the steps for one certificate.
+// Each step answers the trouble bit that ends the walk, or 0.
+class PathWalk {
+public:
+    PathWalk(uint32_t n, const PolicyInputs& inputs, const IBaseCert& anchor,
+             HxPKI::IPrefContext& prefs, HxUtil::Logger& log, const HxUtil::CTime& time)
+        : explicitPolicy_(inputs.explicitPolicy ? 0 : static_cast<int32_t>(n + 1)),
+          inhibitAny_(inputs.anyPolicyInhibit ? 0 : static_cast<int32_t>(n + 1)),
+          policyMapping_(inputs.mappingInhibit ? 0 : static_cast<int32_t>(n + 1)),
+          maxPathLen_(static_cast<int32_t>(n)), workingKey_(anchor.getPublicKey()),
+          workingIssuer_(anchor.getSubject()), userSet_(inputs.userSet), prefs_(prefs.Clone()),
+          log_(log), time_(time) {
+        prefs_->ClearCerts();
+    }
+
+    // One certificate: first and last by position, next the link after it.
+    uint32_t Process(HxPKI::IChainLink& link, const LinkIterator& next, bool first, bool last,
+                     const LinkIterator& chainFirst, const LinkIterator& chainEnd,
+                     HxUtil::CCab& chainResults) {
+        Indent indent(log_);
+        std::unique_ptr<IBaseCert> cert(HxPKI::SPIUtils::GetLinkCertificate(link));
+        log_.Printf(HxUtil::Logger::kDetail, "Processing Certificate: %s", Describe(*cert).c_str());
+        prefs_->PushCert(*cert);
+        const bool selfIssued = HxPKI::IsSelfIssued(*cert);
+        if (!(first && !selfIssued) && !HxPKI::VerifyCertSignature(*cert, workingKey_))
+            return Trouble::kInvalidSignature;
+        if (uint32_t bit = Dates(link, *cert, next, last)) return bit;
+        if (first) return 0;
+        if (!(cert->getIssuer() == workingIssuer_)) return Trouble::kIssuerNameMismatch;
+        if (uint32_t bit = Names(*cert, selfIssued, last)) return bit;
+        bool policiesCritical = false;
+        if (uint32_t bit = Policies(*cert, selfIssued, last, policiesCritical)) return bit;
+        if (last) return WrapUp(*cert, selfIssued, chainFirst, chainEnd, chainResults);
+        if (uint32_t bit = Prepare(*cert, selfIssued, *next, policiesCritical)) return bit;
+        tree_.NextDepth();
+        return 0;
+    }
+
+private:
+    // The validity period at the verification time, or under the chain model at the time the
+    // next certificate was made.
+    uint32_t Dates(HxPKI::IChainLink& link, const IBaseCert& cert, const LinkIterator& next,
+                   bool last) {
+        HxUtil::CTime t = time_;
+        HxPKI::SPIUtils::SetVerificationTime(link, t);
+        if (Before(t, cert.getNotBefore())) return Trouble::kNotTimeValid;
+        const bool chainModel = ProviderPrefs::GetValidityModel(*prefs_) == 1;
+        if (chainModel && !last) {
+            log_.Printf(HxUtil::Logger::kDetail, "%s", "Using chain model");
+            std::unique_ptr<IBaseCert> issued(HxPKI::SPIUtils::GetLinkCertificate(*next));
+            auto* generated = getCertExtension<DateOfCertGen>(*issued, OIDRow::kDateOfCertGen);
+            t = generated ? HxUtil::CTime(*generated) : issued->getNotBefore();
+            HxPKI::SPIUtils::SetVerificationTime(link, t);
+        }
+        HxPKI::SPIUtils::SetValidityModel(link, chainModel ? 1 : 0);
+        log_.Printf(HxUtil::Logger::kDetail, "verification time = %s",
+                    HxUtil::ToString(t.ToText(24)).c_str());
+        return Before(cert.getNotAfter(), t) ? Trouble::kNotTimeValid : 0;
+    }
+
+    uint32_t Names(const IBaseCert& cert, bool selfIssued, bool last) {
+        auto* pkc = dynamic_cast<const CCert*>(&cert);
+        if (!pkc || (selfIssued && !last)) return 0;
+        if ((excluded_ && excluded_->Excludes(*pkc)) || (permitted_ && !permitted_->Permits(*pkc)))
+            return Trouble::kNameConstraintViolation;
+        return 0;
+    }
+
+    uint32_t Policies(const IBaseCert& cert, bool selfIssued, bool last, bool& critical) {
+        if (const IExtension* ext = FindExtension(cert, OIDRow::kCertificatePolicies)) {
+            critical = ext->isCritical();
+            auto* policies =
+                getCertExtension<CCertificatePolicies>(cert, OIDRow::kCertificatePolicies);
+            if (!tree_.IsNull() && policies)
+                tree_.ProcessCertPolicies(*policies, critical,
+                                          inhibitAny_ > 0 || (selfIssued && !last));
+            if (policies && prefs_->Has(kCB, "AcceptablePolicyOIDs")) {
+                const std::vector<COID> acceptable =
+                    OIDList(prefs_->GetCab(kCB, "AcceptablePolicyOIDs"));
+                bool ok = acceptable.empty();
+                for (const CTVPair* p : *policies)
+                    ok = ok || std::find(acceptable.begin(), acceptable.end(), p->getType()) !=
+                                   acceptable.end();
+                if (!ok) return Trouble::kInvalidPolicyConstraint;
+            }
+        } else {
+            tree_.MakeNull();
+        }
+        return explicitPolicy_ == 0 && tree_.IsNull() ? Trouble::kInvalidPolicyConstraint : 0;
+    }
+
+    uint32_t WrapUp(const IBaseCert& cert, bool selfIssued, const LinkIterator& chainFirst,
+                    const LinkIterator& chainEnd, HxUtil::CCab& chainResults) {
+        if (!selfIssued && explicitPolicy_ > 0) --explicitPolicy_;
+        auto* constraints = getCertExtension<CPolicyConstraints>(cert, OIDRow::kPolicyConstraints);
+        if (constraints && constraints->requireExplicitPolicy() == 0) explicitPolicy_ = 0;
+        if (hasUnrecognizedCriticalExtension(cert)) return Trouble::kUnrecognizedCriticalExtension;
+        std::vector<COID> authorities, user;
+        OIDCollector a(authorities), u(user);
+        tree_.GetPolicySet(a);
+        tree_.IntersectUserPolicySet(userSet_);
+        tree_.GetPolicySet(u);
+        HxUtil::CCab results, setA, setU;
+        writeOIDListToCab(authorities, setA);
+        writeOIDListToCab(user, setU);
+        results.PutCab("authorities_constrained_policy_set", setA);
+        results.PutCab("user_constrained_policy_set", setU);
+        results.PutBool("explicit_policy_indicator", explicitPolicy_ == 0);
+        chainResults.PutCab("PolicyProcessingResults", results);
+        int32_t depth = 0;
+        for (LinkIterator l = chainFirst; !(l == chainEnd); ++l, ++depth) {
+            l->GetResults().PutCab("valid_policies", HxUtil::CCab());
+            ValidPolicySink sink(l->GetResults().GetCab("valid_policies"));
+            tree_.GetValidPolicies(depth, sink);
+        }
+        return explicitPolicy_ == 0 && tree_.IsNull() ? Trouble::kInvalidPolicyConstraint : 0;
+    }
+
+    // The state for the next certificate, and what this one must be to issue it.
+    uint32_t Prepare(const IBaseCert& cert, bool selfIssued, HxPKI::IChainLink& next,
+                     bool policiesCritical) {
+        if (auto* mappings = getCertExtension<CPolicyMappings>(cert, OIDRow::kPolicyMappings)) {
+            for (const CPolicyMapping* m : *mappings)
+                if (m->issuerDomainPolicy().is(OIDRow::kAnyPolicy) ||
+                    m->subjectDomainPolicy().is(OIDRow::kAnyPolicy))
+                    return Trouble::kInvalidPolicyConstraint;
+            tree_.ProcessPolicyMappings(*mappings, policyMapping_, policiesCritical);
+        }
+        workingIssuer_ = cert.getSubject();
+        CPublicKey key = cert.getPublicKey();
+        if (key.getAlgorithmID() == CAlgorithmID(COID(OIDRow::kIdDsa)) &&
+            workingKey_.getKeyAlgorithmOID().is(OIDRow::kIdDsa))
+            key.setAlgorithmID(workingKey_.getAlgorithmID());
+        workingKey_ = key;
+        if (auto* nc = getCertExtension<CNameConstraints>(cert, OIDRow::kNameConstraints))
+            AddNameConstraints(*nc);
+        if (!selfIssued) {
+            if (explicitPolicy_ > 0) --explicitPolicy_;
+            if (policyMapping_ > 0) --policyMapping_;
+            if (inhibitAny_ > 0) --inhibitAny_;
+        }
+        if (auto* pc = getCertExtension<CPolicyConstraints>(cert, OIDRow::kPolicyConstraints)) {
+            const int32_t r = pc->requireExplicitPolicy(), m = pc->inhibitPolicyMapping();
+            if (r >= 0 && r <= explicitPolicy_) explicitPolicy_ = r;
+            if (m >= 0 && m < policyMapping_) policyMapping_ = m;
+        }
+        if (auto* inhibit = getCertExtension<CInhibitAnyPolicy>(cert, OIDRow::kInhibitAnyPolicy))
+            if (inhibit->skipCerts() < inhibitAny_) inhibitAny_ = inhibit->skipCerts();
+        auto* bc = getCertExtension<CBasicConstraints>(cert);
+        if (next.GetKind() == "PKC") {
+            if (ProviderPrefs::GetChainBuilderCheckCABasicConstraints(*prefs_) && !(bc && bc->isCA()))
+                return Trouble::kCertNotCA;
+        } else if (bc && bc->isCA() && !ProviderPrefs::GetChainBuilderAllowCAToIssueAC(*prefs_)) {
+            return Trouble::kCertNotCA;
+        }
+        if (!selfIssued) {
+            if (maxPathLen_ <= 0) return Trouble::kExceededMaxPathLen;
+            --maxPathLen_;
+        }
+        if (bc && bc->getPathLen() >= 0 && bc->getPathLen() < maxPathLen_)
+            maxPathLen_ = bc->getPathLen();
+        auto* ku = getCertExtension<CUsageBits>(cert);
+        if (ku && !ku->isSet(5)) return Trouble::kNotValidForUsage;
+        return hasUnrecognizedCriticalExtension(cert) ? Trouble::kUnrecognizedCriticalExtension : 0;
+    }
+
+    // Permitted subtrees narrow, excluded subtrees add up.
+    void AddNameConstraints(const CNameConstraints& nc) {
+        SubtreeBases p, e;
+        for (const CGeneralName* g : nc.permitted())
+            p.push_back(*g);
+        for (const CGeneralName* g : nc.excluded())
+            e.push_back(*g);
+        if (!p.empty()) {
+            if (permitted_)
+                permitted_->Intersect(p);
+            else
+                permitted_.emplace(p);
+        }
+        if (!e.empty()) {
+            if (excluded_)
+                excluded_->Add(e);
+            else
+                excluded_.emplace(e);
+        }
+    }
+
+    int32_t explicitPolicy_, inhibitAny_, policyMapping_, maxPathLen_;
+    CPublicKey workingKey_;
+    CCertName workingIssuer_;
+    std::optional<PermittedSubtrees> permitted_;
+    std::optional<ExcludedSubtrees> excluded_;
+    ValidPolicyTree tree_;
+    std::vector<COID> userSet_;
+    std::unique_ptr<HxPKI::IPrefContext> prefs_;
+    HxUtil::Logger& log_;
+    HxUtil::CTime time_;
+};
 
 } // namespace
 
@@ -391,32 +594,21 @@ void ChainBuilder::ValidateChain(HxPKI::Context& context, HxPKI::IPrefContext& p
     const uint32_t n = HxUtil::Distance(first, end);
     if (n == 0) return;
 
-    // Runs one certificate's processing; an exception becomes its trouble flag.
-    auto guarded = [&](HxPKI::IChainLink& link, auto&& body) {
-        try {
-            body();
-        } catch (const HxUtil::SimpleException& e) {
-            AddTroubleFlags(link.GetResults(), FlagOf(e));
-        } catch (...) {
-            AddTroubleFlags(link.GetResults(), Trouble::kUnexpectedError);
-        }
-        return GetTroubleFlags(link.GetResults());
-    };
-
     if (n == 1) {
         HxPKI::IChainLink& link = *first;
-        const uint32_t flags = guarded(link, [&] {
+        const uint32_t flags = Guarded(link, [&] {
             std::unique_ptr<IBaseCert> cert(HxPKI::SPIUtils::GetLinkCertificate(link));
             log.Printf(HxUtil::Logger::kDetail, "Processing Certificate: %s",
                        Describe(*cert).c_str());
             HxPKI::SPIUtils::SetVerificationTime(link, time);
+            // Both checks run: the dates' bit stays when the signature check fails or raises.
             if (Before(time, cert->getNotBefore()) || Before(cert->getNotAfter(), time))
                 AddTroubleFlags(link.GetResults(), Trouble::kNotTimeValid);
             if (HxPKI::IsSelfIssued(*cert)) {
                 CPublicKey key = cert->getPublicKey();
-                if (!HxPKI::VerifyCertSignature(*cert, key))
-                    AddTroubleFlags(link.GetResults(), Trouble::kInvalidSignature);
+                if (!HxPKI::VerifyCertSignature(*cert, key)) return Trouble::kInvalidSignature;
             }
+            return 0u;
         });
         if (flags) chainResults.PutInt("TroubleFlags", static_cast<int32_t>(flags));
         log.Printf(HxUtil::Logger::kInfo, "%s", "Finished validating a chain of 1");
@@ -424,191 +616,15 @@ void ChainBuilder::ValidateChain(HxPKI::Context& context, HxPKI::IPrefContext& p
     }
 
     const PolicyInputs inputs = ReadPolicyInputs(context, prefs, trust, first, end);
-    Walk w;
-    w.explicitPolicy = inputs.explicitPolicy ? 0 : static_cast<int32_t>(n + 1);
-    w.inhibitAny = inputs.anyPolicyInhibit ? 0 : static_cast<int32_t>(n + 1);
-    w.policyMapping = inputs.mappingInhibit ? 0 : static_cast<int32_t>(n + 1);
-    w.maxPathLen = static_cast<int32_t>(n);
-    w.userSet = inputs.userSet;
-    {
-        std::unique_ptr<IBaseCert> anchor(HxPKI::SPIUtils::GetLinkCertificate(*first));
-        w.workingKey.emplace(anchor->getPublicKey());
-        w.workingIssuer.emplace(anchor->getSubject());
-    }
-    std::unique_ptr<HxPKI::IPrefContext> local(prefs.Clone());
-    local->ClearCerts();
-
-    uint32_t stopFlags = 0;
-    uint32_t k = 0;
-    for (LinkIterator it = first; !(it == end); ++it, ++k) {
-        HxPKI::IChainLink& link = *it;
-        const bool isFirst = k == 0, isLast = k + 1 == n;
-        LinkIterator nextIt = it;
-        ++nextIt;
-        bool done = false;
-        const uint32_t flags = guarded(link, [&] {
-            Indent certIndent(log);
-            HxUtil::CCab& results = link.GetResults();
-            auto fail = [&](uint32_t bit) {
-                AddTroubleFlags(results, bit);
-                done = true;
-            };
-            std::unique_ptr<IBaseCert> cert(HxPKI::SPIUtils::GetLinkCertificate(link));
-            log.Printf(HxUtil::Logger::kDetail, "Processing Certificate: %s",
-                       Describe(*cert).c_str());
-            local->PushCert(*cert);
-            const bool selfIssued = HxPKI::IsSelfIssued(*cert);
-
-            if (!(isFirst && !selfIssued) && !HxPKI::VerifyCertSignature(*cert, *w.workingKey))
-                return fail(Trouble::kInvalidSignature);
-            HxUtil::CTime t = time;
-            HxPKI::SPIUtils::SetVerificationTime(link, t);
-            if (Before(t, cert->getNotBefore())) return fail(Trouble::kNotTimeValid);
-            const bool chainModel = ProviderPrefs::GetValidityModel(*local) == 1;
-            if (chainModel && !isLast) {
-                log.Printf(HxUtil::Logger::kDetail, "%s", "Using chain model");
-                std::unique_ptr<IBaseCert> next(HxPKI::SPIUtils::GetLinkCertificate(*nextIt));
-                auto* generated = getCertExtension<DateOfCertGen>(*next, OIDRow::kDateOfCertGen);
-                t = generated ? HxUtil::CTime(*generated) : next->getNotBefore();
-                HxPKI::SPIUtils::SetVerificationTime(link, t);
-            }
-            HxPKI::SPIUtils::SetValidityModel(link, chainModel ? 1 : 0);
-            log.Printf(HxUtil::Logger::kDetail, "verification time = %s",
-                       HxUtil::ToString(t.ToText(24)).c_str());
-            if (Before(cert->getNotAfter(), t)) return fail(Trouble::kNotTimeValid);
-            if (isFirst) return;
-
-            if (!(cert->getIssuer() == *w.workingIssuer)) return fail(Trouble::kIssuerNameMismatch);
-            auto* pkc = dynamic_cast<const CCert*>(cert.get());
-            if (pkc && (!selfIssued || isLast)) {
-                if ((w.excluded && w.excluded->Excludes(*pkc)) ||
-                    (w.permitted && !w.permitted->Permits(*pkc)))
-                    return fail(Trouble::kNameConstraintViolation);
-            }
-            bool policiesCritical = false;
-            if (const IExtension* ext = FindExtension(*cert, OIDRow::kCertificatePolicies)) {
-                policiesCritical = ext->isCritical();
-                auto* policies =
-                    getCertExtension<CCertificatePolicies>(*cert, OIDRow::kCertificatePolicies);
-                if (!w.tree.IsNull() && policies)
-                    w.tree.ProcessCertPolicies(*policies, policiesCritical,
-                                               w.inhibitAny > 0 || (selfIssued && !isLast));
-                if (local->Has(kCB, "AcceptablePolicyOIDs") && policies) {
-                    const std::vector<COID> acceptable =
-                        OIDList(local->GetCab(kCB, "AcceptablePolicyOIDs"));
-                    bool ok = acceptable.empty();
-                    for (const CTVPair* p : *policies)
-                        ok = ok || std::find(acceptable.begin(), acceptable.end(),
-                                             p->getType()) != acceptable.end();
-                    if (!ok) return fail(Trouble::kInvalidPolicyConstraint);
-                }
-            } else {
-                w.tree.MakeNull();
-            }
-            if (w.explicitPolicy == 0 && w.tree.IsNull())
-                return fail(Trouble::kInvalidPolicyConstraint);
-
-            auto* constraints =
-                getCertExtension<CPolicyConstraints>(*cert, OIDRow::kPolicyConstraints);
-            if (isLast) {
-                if (!selfIssued && w.explicitPolicy > 0) --w.explicitPolicy;
-                if (constraints && constraints->requireExplicitPolicy() == 0) w.explicitPolicy = 0;
-                if (hasUnrecognizedCriticalExtension(*cert))
-                    return fail(Trouble::kUnrecognizedCriticalExtension);
-                std::vector<COID> authorities, user;
-                OIDCollector a(authorities), u(user);
-                w.tree.GetPolicySet(a);
-                w.tree.IntersectUserPolicySet(w.userSet);
-                w.tree.GetPolicySet(u);
-                HxUtil::CCab results2, setA, setU;
-                writeOIDListToCab(authorities, setA);
-                writeOIDListToCab(user, setU);
-                results2.PutCab("authorities_constrained_policy_set", setA);
-                results2.PutCab("user_constrained_policy_set", setU);
-                results2.PutBool("explicit_policy_indicator", w.explicitPolicy == 0);
-                chainResults.PutCab("PolicyProcessingResults", results2);
-                int32_t depth = 0;
-                for (LinkIterator l = first; !(l == end); ++l, ++depth) {
-                    l->GetResults().PutCab("valid_policies", HxUtil::CCab());
-                    ValidPolicySink sink(l->GetResults().GetCab("valid_policies"));
-                    w.tree.GetValidPolicies(depth, sink);
-                }
-                if (w.explicitPolicy == 0 && w.tree.IsNull())
-                    return fail(Trouble::kInvalidPolicyConstraint);
-                return;
-            }
-
-            if (auto* mappings = getCertExtension<CPolicyMappings>(*cert, OIDRow::kPolicyMappings)) {
-                for (const CPolicyMapping* m : *mappings)
-                    if (m->issuerDomainPolicy().is(OIDRow::kAnyPolicy) ||
-                        m->subjectDomainPolicy().is(OIDRow::kAnyPolicy))
-                        return fail(Trouble::kInvalidPolicyConstraint);
-                w.tree.ProcessPolicyMappings(*mappings, w.policyMapping, policiesCritical);
-            }
-            w.workingIssuer.emplace(cert->getSubject());
-            CPublicKey key = cert->getPublicKey();
-            if (key.getAlgorithmID() == CAlgorithmID(COID(OIDRow::kIdDsa)) &&
-                w.workingKey->getKeyAlgorithmOID().is(OIDRow::kIdDsa))
-                key.setAlgorithmID(w.workingKey->getAlgorithmID());
-            w.workingKey.emplace(key);
-            if (auto* nc = getCertExtension<CNameConstraints>(*cert, OIDRow::kNameConstraints)) {
-                SubtreeBases p, e;
-                for (const CGeneralName* g : nc->permitted())
-                    p.push_back(*g);
-                for (const CGeneralName* g : nc->excluded())
-                    e.push_back(*g);
-                if (!p.empty()) {
-                    if (w.permitted)
-                        w.permitted->Intersect(p);
-                    else
-                        w.permitted.emplace(p);
-                }
-                if (!e.empty()) {
-                    if (w.excluded)
-                        w.excluded->Add(e);
-                    else
-                        w.excluded.emplace(e);
-                }
-            }
-            if (!selfIssued) {
-                if (w.explicitPolicy > 0) --w.explicitPolicy;
-                if (w.policyMapping > 0) --w.policyMapping;
-                if (w.inhibitAny > 0) --w.inhibitAny;
-            }
-            if (constraints) {
-                const int32_t r = constraints->requireExplicitPolicy();
-                const int32_t m = constraints->inhibitPolicyMapping();
-                if (r >= 0 && r <= w.explicitPolicy) w.explicitPolicy = r;
-                if (m >= 0 && m < w.policyMapping) w.policyMapping = m;
-            }
-            if (auto* inhibit =
-                    getCertExtension<CInhibitAnyPolicy>(*cert, OIDRow::kInhibitAnyPolicy))
-                if (inhibit->skipCerts() < w.inhibitAny) w.inhibitAny = inhibit->skipCerts();
-            auto* bc = getCertExtension<CBasicConstraints>(*cert);
-            if (nextIt->GetKind() == "PKC") {
-                if (ProviderPrefs::GetChainBuilderCheckCABasicConstraints(*local) &&
-                    !(bc && bc->isCA()))
-                    return fail(Trouble::kCertNotCA);
-            } else if (bc && bc->isCA() && !ProviderPrefs::GetChainBuilderAllowCAToIssueAC(*local)) {
-                return fail(Trouble::kCertNotCA);
-            }
-            if (!selfIssued) {
-                if (w.maxPathLen <= 0) return fail(Trouble::kExceededMaxPathLen);
-                --w.maxPathLen;
-            }
-            if (bc && bc->getPathLen() >= 0 && bc->getPathLen() < w.maxPathLen)
-                w.maxPathLen = bc->getPathLen();
-            auto* ku = getCertExtension<CUsageBits>(*cert);
-            if (ku && !ku->isSet(5)) return fail(Trouble::kNotValidForUsage);
-            if (hasUnrecognizedCriticalExtension(*cert))
-                return fail(Trouble::kUnrecognizedCriticalExtension);
+    std::unique_ptr<IBaseCert> anchor(HxPKI::SPIUtils::GetLinkCertificate(*first));
+    PathWalk walk(n, inputs, *anchor, prefs, log, time);
+    uint32_t stopFlags = 0, k = 0;
+    for (LinkIterator it = first; !(it == end) && !stopFlags; ++it, ++k) {
+        LinkIterator next = it;
+        ++next;
+        stopFlags = Guarded(*it, [&] {
+            return walk.Process(*it, next, k == 0, k + 1 == n, first, end, chainResults);
         });
-        if (flags) {
-            stopFlags = flags;
-            break;
-        }
-        (void)done;
-        if (!isFirst) w.tree.NextDepth();
     }
     if (stopFlags) chainResults.PutInt("TroubleFlags", static_cast<int32_t>(stopFlags));
     log.Printf(HxUtil::Logger::kInfo, "Finished Chain Validation.  TroubleFlags: %X", stopFlags);

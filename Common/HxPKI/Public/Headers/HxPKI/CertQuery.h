@@ -12,6 +12,12 @@
 #include <cstdint>
 #include <optional>
 
+namespace HxCrypt {
+// The certificate's authorityKeyIdentifier, decoded once and kept in the extension; null when
+// there is none.
+const CAuthorityKeyIdentifier* GetAuthorityKeyIdentifier(IExtensions& extensions);
+} // namespace HxCrypt
+
 namespace HxPKI {
 
 class CertInfo {
