@@ -171,6 +171,31 @@ bool HasTrustedChainOnlyOutOfValidity(ICertGraph& graph) {
     return false;
 }
 
+void MarkPolicyAlgorithmRule(ICertChain& chain,
+                             const std::function<bool(const HxCrypt::CCert&)>& meets) {
+    bool any = false;
+    for (LinkIterator it = chain.LinksBegin(); !(it == chain.LinksEnd()); ++it) {
+        if (meets(HxCrypt::CCert(it->GetCertificate()))) continue;
+        SetTroubleFlags(*it, GetTroubleFlags(*it) | Trouble::kPolicyAlgorithmRule);
+        any = true;
+    }
+    if (any) SetTroubleFlags(chain, GetTroubleFlags(chain) | Trouble::kPolicyAlgorithmRule);
+}
+
+void MarkPolicyAlgorithmRule(ICertGraph& graph,
+                             const std::function<bool(const HxCrypt::CCert&)>& meets) {
+    for (ChainIterator it = graph.ChainsBegin(); !(it == graph.ChainsEnd()); ++it)
+        MarkPolicyAlgorithmRule(*it, meets);
+}
+
+bool HasTimeEntry(const HxUtil::CCab& cab) {
+    return cab.KnownKey("Time");
+}
+
+HxUtil::CCab ShareCab(const HxUtil::CCab& cab) {
+    return HxUtil::CCab(cab.HostCab());
+}
+
 HxUtil::CMemBlob GetChainPublicKey(const LinkIterator& begin, const LinkIterator& end) {
     if (begin == end) Throw(kErrWrongClass, "CertGraphUtils", __LINE__);
     LinkIterator last = begin;

@@ -49,6 +49,37 @@ TEST_F(Graph, LinksRunFromTheAnchorAndNewChainsComeFirst) {
     EXPECT_EQ(Str(cab.GetBinary("7")), "cert-c");
 }
 
+TEST_F(Graph, PolicyAlgorithmMarksEveryFailingLink) {
+    HxPKI::CertGraphImpl graph;
+    const HxUtil::CMemBlob root = PkitsCert("TrustAnchorRootCertificate.crt");
+    const HxUtil::CMemBlob ca = PkitsCert("GoodCACert.crt");
+    const HxUtil::CMemBlob ee = PkitsCert("ValidCertificatePathTest1EE.crt");
+    HxPKI::CertChainImpl& chain = AddChainOf(graph, {root, ca, ee});
+    HxPKI::CertChainImpl& clean = AddChainOf(graph, {root});
+    SetTroubleFlags(*chain.LinksReverseBegin(), 0x8);
+    // The test refuses everything but the root.
+    HxPKI::MarkPolicyAlgorithmRule(graph, [&](const HxCrypt::CCert& c) {
+        return HxUtil::EqualMem(c.getEncoded(), root);
+    });
+    std::vector<uint32_t> flags;
+    for (auto it = chain.LinksBegin(); !(it == chain.LinksEnd()); ++it)
+        flags.push_back(GetTroubleFlags(*it));
+    EXPECT_EQ(flags, (std::vector<uint32_t>{0, 0x10000, 0x10008}));
+    EXPECT_EQ(GetTroubleFlags(chain), 0x10000u);
+    EXPECT_EQ(GetTroubleFlags(clean), 0u);
+
+    HxUtil::CCab cab;
+    EXPECT_FALSE(HxPKI::HasTimeEntry(cab));
+    HxUtil::CCab shared = HxPKI::ShareCab(cab);
+    shared.PutString("Time", "x");
+    EXPECT_TRUE(HxPKI::HasTimeEntry(cab)) << "written through the shared handle";
+    auto it = chain.LinksBegin();
+    HxPKI::Advance(*it.Get(), 0);
+    EXPECT_EQ(Str(it->GetCertificate()), Str(root));
+    HxPKI::Advance(*it.Get(), 2);
+    EXPECT_EQ(Str(it->GetCertificate()), Str(ee));
+}
+
 TEST_F(Graph, ResultCabinetsReadTheirDefaults) {
     HxPKI::CertGraphImpl graph;
     HxPKI::CertChainImpl& chain = AddChainOf(graph, {A(), B()});

@@ -8,7 +8,11 @@
 #include <HxUtil/Iterator.h>
 #include <HxUtil/MemBlob.h>
 
+#include <HxCrypt/Cert.h>
+#include <HxUtil/Cab.h>
+
 #include <cstdint>
+#include <functional>
 
 namespace HxPKI {
 
@@ -61,6 +65,23 @@ int32_t GetGraphRevocationStatus(ICertGraph& graph);
 int32_t SelectChain(ICertGraph& graph, uint32_t level, ChainIterator& selected);
 int32_t GetRequiredRevocationStatus(ICertGraph& graph, uint32_t level);
 bool HasTrustedChainOnlyOutOfValidity(ICertGraph& graph);
+// Moves it n steps on (0: where it is).
+template <class T> void Advance(HxUtil::IIterator<T>& it, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        it.Next();
+}
+
+// Sets 0x10000 in the "TroubleFlags" of every link whose certificate fails meets, and in the
+// chain's, keeping the other bits; every link is tested.  The graph form does every chain.
+void MarkPolicyAlgorithmRule(ICertChain& chain,
+                             const std::function<bool(const HxCrypt::CCert&)>& meets);
+void MarkPolicyAlgorithmRule(ICertGraph& graph,
+                             const std::function<bool(const HxCrypt::CCert&)>& meets);
+// Whether the cabinet holds a "Time" entry.
+bool HasTimeEntry(const HxUtil::CCab& cab);
+// A second handle on the same host cabinet: writing through it changes the original.
+HxUtil::CCab ShareCab(const HxUtil::CCab& cab);
+
 // The DER SubjectPublicKeyInfo of the last link, DSA parameters inherited down the range.
 HxUtil::CMemBlob GetChainPublicKey(const LinkIterator& begin, const LinkIterator& end);
 
