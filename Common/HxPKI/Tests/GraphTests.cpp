@@ -328,15 +328,7 @@ TEST_F(Graph, DirectorySources) {
     std::vector<uint32_t> found;
     HxPKI::CertQuery q;
     q.keyHash = A();
-    class Sink : public HxUtil::CBase, public HxPKI::CertSink {
-    public:
-        explicit Sink(std::vector<uint32_t>& v) : v_(&v) {}
-        HxPKI::CertSink* Clone() const override { return new Sink(*this); }
-        void Put(const std::pair<HxUtil::CMemBlob, HxPKI::CertInfo>& p) override {
-            v_->push_back(p.second.trustFlags);
-        }
-        std::vector<uint32_t>* v_;
-    } sink(found);
+    Collect sink(found);
     EXPECT_EQ(CodeOf([&] { dirs.FindCerts(context, q, sink); }), 0x21000005u)
         << "the same failure ends a search";
     EXPECT_EQ(found, (std::vector<uint32_t>{1}));
