@@ -90,8 +90,11 @@ TEST_F(FileDirectory, RootBeforeIntermediateAndEachFileAnswersForItsOwn) {
     imports.Know(Place(dir, "other.p12"), {"other.der"}, {"inter.der"});
     Context context;
     const std::string id = FileCredentialDirProvider::kID;
+    // The issuer search of the user's certificate finds its intermediate in both files; the
+    // root is asked for by the intermediate.
+    EXPECT_EQ(Certs(context, For("inter.der")), (std::vector<std::string>{id + " File Test Root"}));
     EXPECT_EQ(Certs(context, For("user.der")),
-              (std::vector<std::string>{id + " File Test Root", id + " File Test Intermediate",
+              (std::vector<std::string>{id + " File Test Intermediate",
                                         id + " File Test Intermediate"}));
     HxPKI::CertInfo info;
     EXPECT_TRUE(directory.GetCertInfo(context, Load("p12/root.der"), info));
