@@ -3,6 +3,7 @@
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/SPI.h>
+#include <HxPKI/SigFactory.h>
 
 #include "Internal.h"
 
@@ -49,12 +50,14 @@ HxUtil::CCab FlagHolder(HxUtil::CCab& cab, Operation operation, const char* flag
 
 void Initialize() {
     SPIRegistry::Create();
+    SigFactory::Initialize();
     if (!gTransports) gTransports = HxUtil::HostNew<TransportTable>();
     gInitialized = true;
 }
 
 void Terminate() {
     ResetPKILog();
+    SigFactory::Terminate();
     SPIRegistry::Destroy();
     HxUtil::Destroy(std::exchange(gTransports, nullptr));
     gInitialized = false;

@@ -18,7 +18,8 @@ namespace HxPKI {
 class Context;
 class IPrefContext;
 
-// Registry and transport table, in that order; Terminate deletes them (providers stay).
+// Provider registry, signature-factory registries and transport table, in that order;
+// Terminate deletes them (providers stay).
 void Initialize();
 void Terminate();
 bool IsInitialized();

@@ -1,0 +1,48 @@
+// The signature factory: two process-wide registries, of signature creators and of signature
+// parsers, keyed by the signature kind (HxPKI/SigCreator.h).  HxPKI::Initialize makes them
+// empty and HxPKI::Terminate deletes them; the handler engine registers the formats after
+// start-up (RegisterPKCS1SigFactories, then RegisterCMSSigFactories).
+#pragma once
+#include <HxPKI/SigCreator.h>
+#include <HxPKI/SigParser.h>
+
+#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/KeyInterfaces.h>
+#include <HxUtil/DataSource.h>
+#include <HxUtil/MemBlob.h>
+
+#include <cstdint>
+
+namespace HxPKI {
+
+constexpr uint32_t kErrNoSigFormat = 0x30000181u; // no creator or parser for the kind
+
+// Takes ownership of key, also when it fails; the caller owns the creator.
+using SigCreatorFunction = ISigCreator* (*)(const HxCrypt::CCert& cert, HxCrypt::IPrivateKey* key,
+                                            const HxCrypt::CAlgorithmID& digestAlgorithm);
+// The parser may keep references to the value and the data, which must outlive it; the
+// caller owns the parser.
+using SigParserFunction = ISigParser* (*)(int32_t kind, const HxUtil::CMemBlob& signatureValue,
+                                          HxUtil::IDataSource& signedData);
+
+class SigFactory {
+public:
+    static void Initialize();
+    static void Terminate();
+    static bool IsInitialized();
+
+    // The first function registered for a kind stays.  Before Initialize: 0x10000001.
+    static void RegisterCreator(int32_t kind, SigCreatorFunction function);
+    static void RegisterParser(int32_t kind, SigParserFunction function);
+
+    // The creator of the kind's function; a kind without one deletes key and fails with
+    // 0x30000181.
+    static ISigCreator* Create(int32_t kind, const HxCrypt::CCert& cert, HxCrypt::IPrivateKey* key,
+                               const HxCrypt::CAlgorithmID& digestAlgorithm);
+    // A kind without a parser: 0x30000181.
+    static ISigParser* CreateParser(int32_t kind, const HxUtil::CMemBlob& signatureValue,
+                                    HxUtil::IDataSource& signedData);
+};
+
+} // namespace HxPKI
