@@ -87,6 +87,20 @@ TEST_F(Keys, RSASignaturesInteroperateWithOpensslDgst) {
     }
 }
 
+// A signature whose block does not open under the key answers false, as a bad DSA one does.
+TEST_F(Keys, RSASignaturesThatDoNotOpenUnderTheKeyAnswerFalse) {
+    const Bytes data = Pattern(100, 9);
+    const Bytes good = ToBytes(Sign(rsaPrivate, data, kSha256));
+    Bytes altered = good;
+    altered[0] ^= 0x40;
+    Bytes longer = good;
+    longer.push_back(1);
+    Bytes shorter(good.begin() + 1, good.end());
+    for (const Bytes& bad : {altered, longer, shorter, Pattern(good.size(), 3), Bytes{}})
+        EXPECT_FALSE(Verify(rsaPublic, kSha256, data, bad)) << Hex(bad);
+    EXPECT_TRUE(Verify(rsaPublic, kSha256, data, good));
+}
+
 TEST_F(Keys, RSASignaturesNameTheDigestWithNullParameters) {
     // An identifier without parameters signs exactly as the one with NULL, the form that every
     // verifier (openssl cms among them) accepts.

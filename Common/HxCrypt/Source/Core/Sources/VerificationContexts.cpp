@@ -5,6 +5,7 @@
 #include "DigestTable.h"
 #include "RSAOperation.h"
 
+#include <HxCrypt/CryptBackend.h>
 #include <HxCrypt/DigestInfo.h>
 
 namespace HxCrypt {
@@ -31,7 +32,15 @@ bool RSAVerificationContext::final(const HxUtil::IConstMem& lastBytes,
     return GuardOperation(0x21000012, __LINE__, false, [&] {
         digest_.update(lastBytes);
         HxUtil::CMemBlob computed = digest_.final();
-        HxUtil::CMemBlob block = RunRSA(key_, false, RSADirection::Decrypt, signature);
+        // A block that does not open under the key (another key, altered bytes, a value of
+        // another length) is a signature that does not verify.
+        if (signature.Size() == 0 || signature.Size() > key_.ModulusBytes()) return false;
+        HxUtil::CMemBlob block;
+        try {
+            block = RunRSA(key_, false, RSADirection::Decrypt, signature);
+        } catch (const BSafeException&) {
+            return false;
+        }
         // Compare against the two DER forms of the expected DigestInfo, byte for byte: this
         // leaves no room for trailing data or other parameters inside the block.
         const uint32_t row = FindDigestRow(digest_.getAlgorithmID())->oidRow;
