@@ -162,7 +162,7 @@ uint32_t CMSSigCreator::GetMaxSignatureSize(Context& context, IPrefContext& pref
             n = (bits + 7) / 8; // a 2047-bit modulus still gives 256-byte signatures
         else
             Throw(kErrKeyAlgorithm, kFile, __LINE__);
-        uint32_t size = OctetStringSize(n) + 1024;
+        uint32_t size = DerElementSize(n) + 1024;
         size += HxCrypt::EncodeToBlob(cert_.getIssuer()).Size() + cert_.getSerialNumber().Size();
         for (const EncodingSet* set : {&certs_, &attrCerts_, &crls_})
             for (const HxUtil::CMemBlob& der : *set)

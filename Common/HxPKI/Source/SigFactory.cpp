@@ -92,7 +92,7 @@ bool HasCode(const HxUtil::ChainedException& e, uint32_t code) {
     return simple && simple->Code() == code;
 }
 
-uint32_t OctetStringSize(uint32_t n) {
+uint32_t DerElementSize(uint32_t n) {
     if (n < 0x80) return 2 + n;
     if (n < 0x100) return 3 + n;
     if (n < 0x10000) return 4 + n;

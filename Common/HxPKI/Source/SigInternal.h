@@ -14,7 +14,7 @@ namespace HxPKI {
 // Whether e is a SimpleException with that code.
 bool HasCode(const HxUtil::ChainedException& e, uint32_t code);
 
-// The length of the DER of an OCTET STRING of n bytes.
-uint32_t OctetStringSize(uint32_t n);
+// The length of a DER element (an OCTET STRING, say) whose contents are n bytes.
+uint32_t DerElementSize(uint32_t n);
 
 } // namespace HxPKI

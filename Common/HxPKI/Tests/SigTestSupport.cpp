@@ -1,6 +1,7 @@
 #include "SigTestSupport.h"
 
 #include <HxPKI/CMSSig.h>
+#include <HxPKI/PKCS1Sig.h>
 
 #include <HxCrypt/AlgorithmIDParams.h>
 #include <HxCrypt/BER/Encoder.h>
@@ -91,6 +92,7 @@ HxUtil::CMemBlob Changed(const HxUtil::IConstMem& bytes, uint32_t at) {
 }
 
 void RegisterSignatureFormats() {
+    HxPKI::RegisterPKCS1SigFactories();
     HxPKI::RegisterCMSSigFactories();
 }
 
