@@ -9,6 +9,7 @@
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/DataSource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -183,6 +184,156 @@ HxUtil::CMemBlob PickyKey::sign(HxUtil::IDataSource& data,
         HxUtil::ThrowChained(0x21000011u, "PickyKey", __LINE__, inner);
     }
     return key_->sign(data, digest);
+}
+
+// --- scripted providers ---
+
+namespace {
+
+std::string NameOf(const HxUtil::IConstMem& der) {
+    for (const char* name : {"root", "inter", "inter-expired", "signer", "rsa1024", "rsa2047",
+                             "rsa2048", "rsa3072", "dsa160", "dsa224", "dsa256", "ec",
+                             "policy-root", "policy-inter", "policy-inter-md5", "policy-weak",
+                             "policy-signer"})
+        if (HxUtil::EqualMem(der, SigLoad(std::string(name) + ".der"))) return name;
+    return "";
+}
+
+bool Listed(const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+} // namespace
+
+void ScriptedChainBuilder::BuildGraph(HxPKI::Context&, const HxCrypt::CCert& cert,
+                                      HxPKI::ICertSource&, HxPKI::ICertGraph& graph) {
+    ++built;
+    // AddChain puts each new chain first: the last named is made first.
+    for (auto named = chains.rbegin(); named != chains.rend(); ++named) {
+        auto chain = graph.AddChain();
+        chain->AppendLink("PKC", cert.getEncoded());
+        for (auto issuer = named->rbegin(); issuer != named->rend(); ++issuer)
+            chain->PrependCertLink(SigLoad(*issuer + ".der"));
+        for (auto link = chain->LinksBegin(); !(link == chain->LinksEnd()); ++link)
+            if (Listed(trusted, NameOf(link->GetCertificate())))
+                link->GetResults().PutInt("TrustFlags", 1);
+    }
+}
+
+void ScriptedChainBuilder::BuildACGraph(HxPKI::Context&, const HxCrypt::CAttrCert& cert,
+                                        HxPKI::ICertSource&, HxPKI::ICertGraph& graph) {
+    ++built;
+    graph.AddChain()->AppendLink("AC", cert.getEncoded());
+}
+
+void ScriptedChainBuilder::ValidateChain(HxPKI::Context&, HxPKI::IPrefContext&,
+                                         HxPKI::LinkIterator first, HxPKI::LinkIterator end,
+                                         HxPKI::ICertSource&, HxUtil::CCab& chainResults,
+                                         const HxUtil::CTime& time) {
+    ++validated;
+    validatedAt.push_back(Str(time.ToBytes(24)));
+    if (failValidation) throw HxUtil::SimpleException(failValidation, "ScriptedChainBuilder", 1);
+    uint32_t chainFlags = 0;
+    for (; !(first == end); ++first) {
+        if (first->GetKind() != "PKC") continue;
+        const HxCrypt::CCert cert(first->GetCertificate());
+        const uint32_t flags = time < cert.getNotBefore() || cert.getNotAfter() < time ? 0x8 : 0;
+        first->GetResults().PutInt("TroubleFlags", static_cast<int32_t>(flags));
+        chainFlags |= flags;
+    }
+    chainResults.PutInt("TroubleFlags", static_cast<int32_t>(chainFlags));
+}
+
+void ScriptedRevChecker::CheckChain(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI::ICertSource&,
+                                    HxPKI::LinkIterator, HxPKI::LinkIterator start,
+                                    HxPKI::LinkIterator end, HxUtil::CCab&) {
+    ++checks;
+    if (throwCancel) throw HxUtil::SimpleException(HxPKI::kErrCancel, "ScriptedRevChecker", 1);
+    for (++start; !(start == end); ++start) {
+        HxUtil::CCab& results = start->GetResults();
+        if (!results.KnownKey("RevStatus")) results.PutCab("RevStatus", HxUtil::CCab());
+        results.GetCab("RevStatus").PutInt(
+            "Status", Listed(revoked, NameOf(start->GetCertificate())) ? 1 : 0);
+    }
+}
+
+namespace {
+
+// The provider's session: the key of the decryption under way.
+class SoftSession : public HxUtil::CBase, public HxUtil::ISession {
+public:
+    std::string decrypting;
+};
+
+using SoftIt = std::vector<std::unique_ptr<FakeCredential>>::const_iterator;
+using SoftIter = HxUtil::CSTLIterator<HxPKI::ICredential, SoftIt, HxUtil::double_dereference>;
+
+} // namespace
+
+void SoftCredProvider::OpenSession(HxUtil::MultiSession& store) {
+    store.AddSession(GetID(), new SoftSession());
+}
+
+void SoftCredProvider::CloseSession(HxUtil::MultiSession& store) {
+    store.RemoveSession(GetID());
+}
+
+bool SoftCredProvider::HasSession(HxUtil::MultiSession& store) {
+    return store.GetSession(GetID()) != nullptr;
+}
+
+HxPKI::CredPosition SoftCredProvider::CredentialsBegin(HxUtil::MultiSession&) {
+    return HxPKI::CredPosition(new SoftIter(credentials.cbegin()));
+}
+
+HxPKI::CredPosition SoftCredProvider::CredentialsEnd(HxUtil::MultiSession&) {
+    return HxPKI::CredPosition(new SoftIter(credentials.cend()));
+}
+
+namespace {
+std::string NameAt(const SoftCredProvider& provider, const HxPKI::CredPosition& cred) {
+    for (size_t i = 0; i < provider.credentials.size(); ++i)
+        if (provider.credentials[i].get() == &*cred) return provider.names[i];
+    throw HxUtil::SimpleException(HxPKI::kErrInternal, "SoftCredProvider", __LINE__);
+}
+} // namespace
+
+HxPKI::ISigCreator* SoftCredProvider::CreateSigCreator(HxUtil::MultiSession&,
+                                                       const HxPKI::CredPosition& cred,
+                                                       int32_t sigKind,
+                                                       const HxCrypt::CAlgorithmID& digest) {
+    const std::string name = NameAt(*this, cred);
+    events.push_back("creator:" + std::to_string(sigKind) + ":" + name);
+    ++created;
+    return HxPKI::SigFactory::Create(sigKind, Cert(name), NewKey(name), digest);
+}
+
+void SoftCredProvider::DecryptInit(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred) {
+    const std::string name = NameAt(*this, cred);
+    events.push_back("decrypt:" + name);
+    store.Find<SoftSession>(GetID())->decrypting = name;
+}
+
+HxUtil::CMemBlob SoftCredProvider::DecryptUpdate(HxUtil::MultiSession& store,
+                                                 const HxUtil::IConstMem& ciphertext) {
+    const std::unique_ptr<HxCrypt::CPrivateKey> key(
+        NewKey(store.Find<SoftSession>(GetID())->decrypting));
+    return key->decrypt(ciphertext);
+}
+
+HxUtil::CMemBlob SoftCredProvider::DecryptFinal(HxUtil::MultiSession&) {
+    return HxUtil::CMemBlob();
+}
+
+void SoftCredProvider::Add(const std::string& name) {
+    names.push_back(name);
+    credentials.push_back(std::make_unique<FakeCredential>(SigLoad(name + ".der"), name));
+}
+
+HxPKI::Credential SoftCredProvider::Find(HxPKI::Context& context, const std::string& name) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return HxPKI::FindCredential(context, credentials[i].get());
+    throw HxUtil::SimpleException(HxPKI::kErrInternal, "SoftCredProvider", __LINE__);
 }
 
 } // namespace sigtest

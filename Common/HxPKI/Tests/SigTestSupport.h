@@ -4,11 +4,13 @@
 #pragma once
 #include "PkiTestSupport.h"
 
+#include <HxPKI/CertGraph.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/Sessions.h>
 #include <HxPKI/SigFactory.h>
 
 #include <HxCrypt/Cert.h>
+#include <HxCrypt/CertAttr.h>
 #include <HxCrypt/PrivateKey.h>
 
 #include <map>
@@ -108,6 +110,80 @@ private:
     std::unique_ptr<HxCrypt::CPrivateKey> key_;
     bool refuseAll_;
     uint32_t code_;
+};
+
+// A chain builder with chains named by the test: each is a list of fixture names from the
+// anchor down to the certificate's issuer, the certificate itself appended.  Links of the
+// fixtures in trusted get "TrustFlags" 1.  Validation marks a certificate outside its
+// validity at the time (0x8) on its link and the chain; it can be told to fail.
+class ScriptedChainBuilder : public pkitest::Named<HxPKI::ICertGraphBuilder> {
+public:
+    using Named::Named;
+    void Register() override { HxPKI::SPIRegistry::RegisterChainBuilder(this); }
+    void BuildGraph(HxPKI::Context&, const HxCrypt::CCert& cert, HxPKI::ICertSource&,
+                    HxPKI::ICertGraph& graph) override;
+    void BuildACGraph(HxPKI::Context&, const HxCrypt::CAttrCert& cert, HxPKI::ICertSource&,
+                      HxPKI::ICertGraph& graph) override;
+    void ValidateChain(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI::LinkIterator first,
+                       HxPKI::LinkIterator end, HxPKI::ICertSource&, HxUtil::CCab& chainResults,
+                       const HxUtil::CTime& time) override;
+
+    std::vector<std::vector<std::string>> chains{{}};
+    std::vector<std::string> trusted;
+    uint32_t failValidation = 0; // a code to throw
+    int built = 0, validated = 0;
+    std::vector<std::string> validatedAt; // GeneralizedTime texts
+};
+
+// A revocation checker that finds the certificates of the fixtures in revoked revoked and
+// every other certificate it judges good.
+class ScriptedRevChecker : public pkitest::Named<HxPKI::IRevocationChecker> {
+public:
+    using Named::Named;
+    void Register() override { HxPKI::SPIRegistry::RegisterRevocationChecker(this); }
+    uint8_t GetCapabilities() const override { return 63; }
+    const char* GetProtocolID() const override { return "OCSP"; }
+    HxUtil::ISession* BeginSession(HxUtil::MultiSession&, const HxUtil::CTime&) override {
+        return nullptr;
+    }
+    void EndSession(HxUtil::MultiSession&) override {}
+    void CheckChain(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI::ICertSource&,
+                    HxPKI::LinkIterator first, HxPKI::LinkIterator start, HxPKI::LinkIterator end,
+                    HxUtil::CCab& evidence) override;
+
+    std::vector<std::string> revoked;
+    int checks = 0;
+    bool throwCancel = false; // a plain SimpleException with the user's cancel code
+};
+
+// A credential provider whose digital IDs are fixtures with their keys: creators come from
+// the signature factory, decryption from the key.
+class SoftCredProvider : public pkitest::Named<HxPKI::ICredProvider> {
+public:
+    using Named::Named;
+    void Register() override { HxPKI::SPIRegistry::RegisterCredProvider(this); }
+    void OpenSession(HxUtil::MultiSession& store) override;
+    void CloseSession(HxUtil::MultiSession& store) override;
+    bool HasSession(HxUtil::MultiSession& store) override;
+    HxPKI::CredPosition CredentialsBegin(HxUtil::MultiSession& store) override;
+    HxPKI::CredPosition CredentialsEnd(HxUtil::MultiSession& store) override;
+    HxPKI::ISigCreator* CreateSigCreator(HxUtil::MultiSession& store,
+                                         const HxPKI::CredPosition& cred, int32_t sigKind,
+                                         const HxCrypt::CAlgorithmID& digest) override;
+    void DecryptInit(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred) override;
+    HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession& store,
+                                   const HxUtil::IConstMem& ciphertext) override;
+    HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession& store) override;
+
+    // The fixture name.der with the key of name.p8.der.
+    void Add(const std::string& name);
+    // The credential of that fixture in the context.
+    HxPKI::Credential Find(HxPKI::Context& context, const std::string& name);
+
+    std::vector<std::string> names;
+    std::vector<std::unique_ptr<pkitest::FakeCredential>> credentials;
+    std::vector<std::string> events; // "creator:KIND:NAME", "decrypt:NAME"
+    int created = 0;
 };
 
 } // namespace sigtest
