@@ -366,6 +366,17 @@ TEST_F(Keys, PrivateKeyAttributesStayInTheDERButNotInTheBackEnd) {
     EXPECT_EQ(ToBytes(copy.getEncoded()), withAttributes);
 }
 
+// An RSA key's size is its modulus' bit length, not its bytes.
+TEST_F(Keys, RSAKeySizesCountTheModulusBits) {
+    for (uint32_t bits : {1023u, 1024u, 2047u}) {
+        Shell("openssl genrsa -out " + Path("odd.key") + " " + std::to_string(bits) +
+              " 2>/dev/null");
+        Shell("openssl rsa -in " + Path("odd.key") + " -pubout -outform DER -out " +
+              Path("odd.pub") + " 2>/dev/null");
+        EXPECT_EQ(CPublicKey(Blob(ReadFile(dir.File("odd.pub")))).getKeySizeInBits(), bits);
+    }
+}
+
 TEST_F(Keys, GeneratedKeysPassOpensslChecks) {
     const struct {
         uint32_t row, bits, expectedBits;

@@ -28,6 +28,19 @@ uint32_t IntegerBits(const HxUtil::CMemBlob& contents) {
     return bits;
 }
 
+// The bit length of a non-negative INTEGER's value: a 1023-bit modulus is 1023 bits.
+uint32_t ValueBits(const HxUtil::CMemBlob& contents) {
+    const auto* bytes = static_cast<const uint8_t*>(contents.Data());
+    uint32_t i = 0;
+    while (i < contents.Size() && bytes[i] == 0)
+        ++i;
+    if (i == contents.Size()) return 0;
+    uint32_t bits = (contents.Size() - i) * 8;
+    for (uint8_t top = bytes[i]; !(top & 0x80); top = static_cast<uint8_t>(top << 1))
+        --bits;
+    return bits;
+}
+
 } // namespace
 
 CPublicKey::CPublicKey(const HxUtil::IConstMem& subjectPublicKeyInfo)
@@ -78,7 +91,7 @@ uint32_t CPublicKey::getKeySizeInBits() const {
         reader.beginConstructed(BER::kUniversal, BER::kTagSequence);
         if (reader.hasMore() && reader.currentRecord().tagClass == BER::kUniversal &&
             reader.currentRecord().number == BER::kTagInteger)
-            size = IntegerBits(reader.readIntegerBytes());
+            size = ValueBits(reader.readIntegerBytes());
     } else if (oid.is(OIDRow::kIdDsa) || oid.is(OIDRow::kDsa)) {
         BER::CDecoder reader(bits.bytes());
         if (reader.currentRecord().tagClass == BER::kUniversal &&
