@@ -105,8 +105,10 @@ from asn1crypto import cms, core
 sd = cms.ContentInfo.load(open(sys.argv[1], 'rb').read())['content']
 def present(v):
     return not isinstance(v, core.Void)
-certs = sd['certificates']
-print('certs', *[hashlib.sha1(c.chosen.dump()).hexdigest() for c in certs] if present(certs) else [])
+certs = [c for c in sd['certificates']] if present(sd['certificates']) else []
+print('certs', *[hashlib.sha1(c.chosen.dump()).hexdigest() for c in certs if c.name == 'certificate'])
+# An attribute certificate's DER under the universal SEQUENCE tag, not its [1] or [2].
+print('attrcerts', *[hashlib.sha1(b'\x30' + c.chosen.dump()[1:]).hexdigest() for c in certs if c.name != 'certificate'])
 si = sd['signer_infos'][0]
 print('digest', si['digest_algorithm']['algorithm'].dotted)
 sa, ua = si['signed_attrs'], si['unsigned_attrs']
@@ -142,6 +144,7 @@ CmsView Inspect(const HxUtil::IConstMem& contentInfo) {
         std::vector<std::string> words = Words(line);
         const std::string first = words.empty() ? "" : words[0];
         if (key == "certs") view.certs = words;
+        if (key == "attrcerts") view.attrCerts = words;
         if (key == "digest") view.digest = first;
         if (key == "hassigned") view.hasSignedAttrs = first == "1";
         if (key == "signed") view.signedAttrs = words;

@@ -57,6 +57,7 @@ void RegisterSignatureFormats();
 // A CMS signature value as python3-asn1crypto reads it.
 struct CmsView {
     std::vector<std::string> certs; // SHA-1 of each carried certificate, in order
+    std::vector<std::string> attrCerts; // and of each attribute certificate
     std::string digest;             // the first signer's digest algorithm, dotted
     std::vector<std::string> signedAttrs, unsignedAttrs; // types, dotted
     bool hasSignedAttrs = false;

@@ -285,6 +285,20 @@ TEST_F(SignTest, GraphsPassedInAndRevocationLevels) {
     EXPECT_NO_THROW(HxPKI::FinishSign(*context));
 }
 
+TEST_F(SignTest, AttributeCertificatesHeldByTheSignerGoAlong) {
+    const std::vector<HxUtil::CMemBlob> held = {SigLoad("ac-other.der"), SigLoad("ac-signer.der")};
+    using It = HxUtil::CSTLIterator<const HxUtil::CMemBlob,
+                                    std::vector<HxUtil::CMemBlob>::const_iterator>;
+    HxPKI::Sign(*context, Prefs(), Sha256(), HxPKI::kSigKindCMSDetached, *source,
+                ids.Find(*context, "signer"), HxPKI::AttrCertIterator(new It(held.cbegin())),
+                HxPKI::AttrCertIterator(new It(held.cend())), graph);
+    EXPECT_EQ(builder.built, 2) << "the signer's graph and the one of the certificate it holds";
+    EXPECT_EQ(HxUtil::Distance(graph->SubGraphsBegin(), graph->SubGraphsEnd()), 1u);
+    const CmsView view = Inspect(HxPKI::FinishSign(*context));
+    EXPECT_EQ(view.attrCerts, std::vector<std::string>{Sha1Hex(SigLoad("ac-signer.der"))});
+    EXPECT_EQ(view.certs.size(), 3u);
+}
+
 TEST_F(SignTest, CallsOutOfTurn) {
     EXPECT_EQ(CodeOf([&] { HxPKI::GetMaxSignatureSize(*context); }), HxPKI::kErrInternal);
     EXPECT_EQ(CodeOf([&] { HxPKI::FinishSign(*context); }), HxPKI::kErrInternal);

@@ -290,6 +290,21 @@ TEST_F(VerifyTest, ValuesWithoutCertificatesKindsAndFormats) {
               HxPKI::kStatusValid);
 }
 
+TEST_F(VerifyTest, CarriedAttributeCertificatesOfTheSignerJoinTheGraph) {
+    std::unique_ptr<HxPKI::ISigCreator> creator(HxPKI::SigFactory::Create(
+        HxPKI::kSigKindCMSDetached, Cert("signer"), NewKey("signer"), Sha256()));
+    creator->AddAttributeCertificate(HxCrypt::CAttrCert(SigLoad("ac-signer.der")));
+    creator->AddAttributeCertificate(HxCrypt::CAttrCert(SigLoad("ac-other.der")));
+    HxUtil::CDataSource source(*data);
+    creator->Sign(source);
+    EXPECT_EQ(Run(creator->GetSignatureValue(), *data), HxPKI::kStatusValid);
+    HxPKI::ICertGraph& graph = *Session().GetGraph();
+    ASSERT_EQ(HxUtil::Distance(graph.SubGraphsBegin(), graph.SubGraphsEnd()), 1u);
+    HxPKI::ICertGraph& sub = *graph.SubGraphsBegin();
+    EXPECT_EQ(Hex(sub.ChainsBegin()->LinksBegin()->GetCertificate()), Hex(SigLoad("ac-signer.der")));
+    EXPECT_EQ(sub.ChainsBegin()->LinksBegin()->GetKind(), "AC");
+}
+
 TEST_F(VerifyTest, HooksRunAtTheirPoints) {
     HxPKI::VerifyHooks hooks;
     hooks.afterSignature = [](Context&, HxPKI::IDocVerSession* s) {

@@ -17,6 +17,9 @@
 #   policy-weak.der          a CA listing the policy with a 1023-bit key
 #   policy-signer.der/.p8.der
 #                            end entity listing a policy under it (1.2.840.114021.1.7)
+#   ac-signer.der, ac-other.der
+#                            attribute certificates held by signer.der and rsa2048.der
+#                            (make_attr_certs.py, python3-asn1crypto)
 set -eu
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -113,3 +116,5 @@ ee_ext 'certificatePolicies=1.2.840.114021.1.7'
 openssl x509 -req -in "$tmp/psigner.csr" -CA "$tmp/pinter.pem" -CAkey "$tmp/pinter.key" -set_serial 5 \
     -days 7300 -sha256 -extfile "$tmp/ee.ext" -outform DER -out policy-signer.der 2>/dev/null
 key8 "$tmp/psigner.key" policy-signer.p8.der
+
+/usr/bin/python3 make_attr_certs.py
