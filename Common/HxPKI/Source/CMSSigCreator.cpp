@@ -151,7 +151,7 @@ uint32_t CMSSigCreator::GetMaxSignatureSize(Context& context, IPrefContext& pref
                                             HxUtil::CIterator<IAuthPropProvider>& authEnd,
                                             HxUtil::CIterator<IUnauthPropProvider>& unauthBegin,
                                             HxUtil::CIterator<IUnauthPropProvider>& unauthEnd) {
-    try {
+    return GuardOperation(kErrSigSize, kFile, __LINE__, 0u, [&] {
         const HxCrypt::CPublicKey key = cert_.getPublicKey();
         const HxCrypt::COID algorithm = key.getKeyAlgorithmOID();
         const uint32_t bits = key.getKeySizeInBits();
@@ -170,12 +170,7 @@ uint32_t CMSSigCreator::GetMaxSignatureSize(Context& context, IPrefContext& pref
         size += ProviderSizes(context, prefs, graph, authBegin, authEnd);
         size += ProviderSizes(context, prefs, graph, unauthBegin, unauthEnd);
         return size;
-    } catch (const HxUtil::SimpleException& e) {
-        if (e.Code() == kErrCancel) return 0;
-        RaiseAs(kErrSigSize, kFile, __LINE__);
-    } catch (...) {
-        RaiseAs(kErrSigSize, kFile, __LINE__);
-    }
+    });
 }
 
 ISigCreator* CreateCMSDetachedSigCreator(const HxCrypt::CCert& cert, HxCrypt::IPrivateKey* key,

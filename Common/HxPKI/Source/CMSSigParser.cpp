@@ -136,7 +136,7 @@ HxCrypt::CCertID CMSSigParser::GetSignerID() const {
 }
 
 int32_t CMSSigParser::Verify(HxCrypt::IPublicKey& key) {
-    try {
+    return GuardOperation(kErrSigCheck, kFile, __LINE__, kStatusInvalid, [&] {
         const HxCrypt::CMSSignedData& sd = impl_->SignedData();
         const HxCrypt::CMSSignerInfo& signer = impl_->Signer();
         HxUtil::IDataSource& data = impl_->data;
@@ -159,12 +159,7 @@ int32_t CMSSigParser::Verify(HxCrypt::IPublicKey& key) {
             break;
         }
         return holds ? kStatusValid : kStatusInvalid;
-    } catch (const HxUtil::SimpleException& e) {
-        if (e.Code() == kErrCancel) return kStatusInvalid;
-        RaiseAs(kErrSigCheck, kFile, __LINE__);
-    } catch (...) {
-        RaiseAs(kErrSigCheck, kFile, __LINE__);
-    }
+    });
 }
 
 ISigParser* CreateCMSSigParser(int32_t kind, const HxUtil::CMemBlob& signatureValue,

@@ -59,16 +59,12 @@ void RFC3279SigCreator::AddUnsignedAttribute(const HxCrypt::COID&, const HxUtil:
 }
 
 void RFC3279SigCreator::Sign(HxUtil::IDataSource& data) {
-    try {
+    // A cancel leaves no value.
+    impl_->value = GuardOperation(kErrSignFailed, kFile, __LINE__, HxUtil::CMemBlob(), [&] {
         data.Rewind();
         const HxUtil::CMemBlob raw = impl_->key->sign(data, impl_->digestAlgorithm);
-        impl_->value = BER::encodeToBlob(BER::newOctetStringEncoder(raw));
-    } catch (const HxUtil::SimpleException& e) {
-        if (e.Code() != kErrCancel) RaiseAs(kErrSignFailed, kFile, __LINE__);
-        impl_->value.Clear();
-    } catch (...) {
-        RaiseAs(kErrSignFailed, kFile, __LINE__);
-    }
+        return BER::encodeToBlob(BER::newOctetStringEncoder(raw));
+    });
 }
 
 HxUtil::CMemBlob RFC3279SigCreator::GetSignatureValue() {
@@ -93,7 +89,7 @@ uint32_t RFC3279SigCreator::GetMaxSignatureSize(Context&, IPrefContext&, ICertGr
                                                 HxUtil::CIterator<IAuthPropProvider>&,
                                                 HxUtil::CIterator<IUnauthPropProvider>&,
                                                 HxUtil::CIterator<IUnauthPropProvider>&) {
-    try {
+    return GuardOperation(kErrSigSize, kFile, __LINE__, 0u, [&] {
         const HxCrypt::CPublicKey key = impl_->cert.getPublicKey();
         const HxCrypt::COID algorithm = key.getKeyAlgorithmOID();
         uint32_t n;
@@ -104,12 +100,7 @@ uint32_t RFC3279SigCreator::GetMaxSignatureSize(Context&, IPrefContext&, ICertGr
         else
             Throw(kErrKeyAlgorithm, kFile, __LINE__);
         return DerElementSize(n);
-    } catch (const HxUtil::SimpleException& e) {
-        if (e.Code() == kErrCancel) return 0;
-        RaiseAs(kErrSigSize, kFile, __LINE__);
-    } catch (...) {
-        RaiseAs(kErrSigSize, kFile, __LINE__);
-    }
+    });
 }
 
 // --- parser ---
@@ -138,18 +129,12 @@ HxCrypt::CAlgorithmID DigestOf(HxCrypt::IPublicKey& key, const HxUtil::CMemBlob&
 } // namespace
 
 HxCrypt::CAlgorithmID RFC3279SigParser::GetDigestAlgorithm(HxCrypt::IPublicKey& key) {
-    try {
-        return DigestOf(key, RawSignature());
-    } catch (const HxUtil::SimpleException& e) {
-        if (e.Code() == kErrCancel) return HxCrypt::CAlgorithmID();
-        RaiseAs(kErrDigestAlgorithm, kFile, __LINE__);
-    } catch (...) {
-        RaiseAs(kErrDigestAlgorithm, kFile, __LINE__);
-    }
+    return GuardOperation(kErrDigestAlgorithm, kFile, __LINE__, HxCrypt::CAlgorithmID(),
+                          [&] { return DigestOf(key, RawSignature()); });
 }
 
 int32_t RFC3279SigParser::Verify(HxCrypt::IPublicKey& key) {
-    try {
+    return GuardOperation(kErrSigCheck, kFile, __LINE__, kStatusInvalid, [&] {
         const HxUtil::CMemBlob raw = RawSignature();
         HxCrypt::CAlgorithmID digest;
         if (IsDSA(key.getAlgorithmID())) {
@@ -167,12 +152,7 @@ int32_t RFC3279SigParser::Verify(HxCrypt::IPublicKey& key) {
         }
         return HxCrypt::verifyRangesSignature(raw, data_, digest, key) ? kStatusValid
                                                                        : kStatusInvalid;
-    } catch (const HxUtil::SimpleException& e) {
-        if (e.Code() == kErrCancel) return kStatusInvalid;
-        RaiseAs(kErrSigCheck, kFile, __LINE__);
-    } catch (...) {
-        RaiseAs(kErrSigCheck, kFile, __LINE__);
-    }
+    });
 }
 
 ISigCreator* CreateRFC3279SigCreator(const HxCrypt::CCert& cert, HxCrypt::IPrivateKey* key,

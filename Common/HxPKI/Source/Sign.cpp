@@ -66,19 +66,26 @@ void AddAttributes(Context& context, IDocSigSession& session, IPrefContext& pref
 
 } // namespace
 
+void AddHeldAttrCertGraphs(Context& context, ICertGraph& graph, const HxCrypt::CCert& signer,
+                           HxUtil::CIterator<const HxUtil::CMemBlob> it,
+                           const HxUtil::CIterator<const HxUtil::CMemBlob>& end,
+                           ICertSource& source) {
+    for (; !(it == end); ++it) {
+        const HxCrypt::CAttrCert attrCert(*it);
+        if (!attrCert.isHolder(signer)) continue;
+        std::unique_ptr<ICertGraph> sub(SigGraph::BuildACGraph(context, attrCert, source));
+        graph.AddSubGraph(sub.get());
+        sub.release();
+    }
+}
+
 void BuildSignerGraph(Context& context, IPrefContext& prefs, Operation operation,
                       const Credential& credential, AttrCertIterator attrCertsBegin,
                       const AttrCertIterator& attrCertsEnd, std::unique_ptr<ICertGraph>& graph) {
     const SigGraph::SourcePtr source = SigGraph::DirectorySource(context);
     const HxCrypt::CCert& cert = credential.GetCertificate();
     graph.reset(SigGraph::BuildGraph(context, cert, *source));
-    for (; !(attrCertsBegin == attrCertsEnd); ++attrCertsBegin) {
-        const HxCrypt::CAttrCert attrCert(*attrCertsBegin);
-        if (!attrCert.isHolder(cert)) continue;
-        std::unique_ptr<ICertGraph> sub(SigGraph::BuildACGraph(context, attrCert, *source));
-        graph->AddSubGraph(sub.get());
-        sub.release();
-    }
+    AddHeldAttrCertGraphs(context, *graph, cert, attrCertsBegin, attrCertsEnd, *source);
     const HxUtil::CTime now;
     SigGraph::ValidateGraph(context, prefs, *graph, *source, now);
     if (SigGraph::HasPathValidTrustedChain(*graph) && GetReqRevCheck(operation, prefs) != 0)

@@ -14,7 +14,6 @@
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/CMSAttributes.h>
-#include <HxCrypt/CertAttr.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PublicKey.h>
 
@@ -156,14 +155,8 @@ ValidityStatus VerifySignature(Context& context, IPrefContext& prefs, int32_t si
 
     {
         std::unique_ptr<ICertGraph> built(SigGraph::BuildGraph(context, signer, *sources));
-        for (auto it = parser->GetAttributeCertificates();
-             !(it == parser->GetAttributeCertificatesEnd()); ++it) {
-            const HxCrypt::CAttrCert attrCert(*it);
-            if (!attrCert.isHolder(signer)) continue;
-            std::unique_ptr<ICertGraph> sub(SigGraph::BuildACGraph(context, attrCert, *sources));
-            built->AddSubGraph(sub.get());
-            sub.release();
-        }
+        AddHeldAttrCertGraphs(context, *built, signer, parser->GetAttributeCertificates(),
+                              parser->GetAttributeCertificatesEnd(), *sources);
         session->SetGraph(built.get());
     }
     ICertGraph& graph = *session->GetGraph();
