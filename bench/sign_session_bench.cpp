@@ -24,23 +24,15 @@
 
 #include <TestHost.h>
 
-#include <algorithm>
-#include <chrono>
+#include "bench_files.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -49,75 +41,7 @@ namespace {
 constexpr size_t kFileSize = size_t(256) << 20;
 constexpr int kRepetitions = 5;
 
-double Seconds(const std::function<void()>& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-void Run(const std::string& command) {
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-HxUtil::CMemBlob Blob(const std::vector<uint8_t>& bytes) {
-    return HxUtil::CMemBlob(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-void WriteRandom(const fs::path& path) {
-    std::ofstream out(path, std::ios::binary);
-    std::mt19937_64 random(20261227);
-    std::vector<uint64_t> block(1 << 17); // 1 MiB
-    for (size_t done = 0; done < kFileSize; done += block.size() * 8) {
-        for (auto& word : block)
-            word = random();
-        out.write(reinterpret_cast<const char*>(block.data()),
-                  static_cast<std::streamsize>(block.size() * 8));
-    }
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-// A read-only mapping of a whole file.
-class Mapping {
-public:
-    explicit Mapping(const fs::path& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-        struct stat st {};
-        ::fstat(fd, &st);
-        size_ = static_cast<size_t>(st.st_size);
-        data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-        ::close(fd);
-        if (data_ == MAP_FAILED) throw std::runtime_error("cannot map " + path.string());
-        ::madvise(data_, size_, MADV_SEQUENTIAL);
-    }
-    ~Mapping() { ::munmap(data_, size_); }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    HxUtil::CConstMem Memory() const {
-        return HxUtil::CConstMem(data_, static_cast<uint32_t>(size_));
-    }
-
-private:
-    void* data_ = nullptr;
-    size_t size_ = 0;
-};
+using namespace benchfiles;
 
 // The digital ID: the certificate and key openssl made, signing in software.
 class BenchID : public HxUtil::CBase, public HxPKI::ICredential {
@@ -244,7 +168,7 @@ int main(int argc, char** argv) {
         Run("openssl x509 -in " + Quote(cert.string()) + " -outform DER -out " +
             Quote((dir / "cert.der").string()));
         std::printf("writing %zu MiB of random bytes to %s\n", kFileSize >> 20, data.c_str());
-        WriteRandom(data);
+        WriteRandom(data, kFileSize);
 
         BenchProvider provider(Blob(ReadAll(dir / "cert.der")), Blob(ReadAll(dir / "key.p8.der")));
         SigningTimeProvider signingTime;
@@ -265,16 +189,8 @@ int main(int argc, char** argv) {
         Run("openssl cms -verify -binary -inform DER -noverify -content " + Quote(data.string()) +
             " -in " + Quote(ours.string()) + " -out /dev/null 2>/dev/null");
 
-        std::vector<double> here, theirs;
-        for (int i = 0; i < kRepetitions; ++i) {
-            here.push_back(Seconds([&] { SignHere(data); }));
-            theirs.push_back(Seconds([&] { Run(openssl); }));
-            std::printf("run %d: ours %.3f s, openssl %.3f s\n", i + 1, here.back(), theirs.back());
-        }
-        const double a = Median(here), b = Median(theirs);
-        std::printf("median over %d runs: ours %.3f s (%.0f MiB/s), openssl %.3f s (%.0f MiB/s)\n",
-                    kRepetitions, a, (kFileSize >> 20) / a, b, (kFileSize >> 20) / b);
-        std::printf("ratio (ours / openssl): %.3f\n", a / b);
+        CompareWithOpenssl(
+            kRepetitions, kFileSize, [&] { SignHere(data); }, [&] { Run(openssl); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;

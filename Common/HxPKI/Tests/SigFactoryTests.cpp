@@ -3,6 +3,7 @@
 // registries live from start-up to shut-down.
 #include "PkiTestSupport.h"
 
+#include <HxPKI/PKCS1Sig.h>
 #include <HxPKI/SigFactory.h>
 
 #include <HxUtil/DataSource.h>
@@ -28,58 +29,28 @@ private:
 };
 
 // Creators and parsers that remember which function made them.
-struct Made : HxUtil::CBase, HxPKI::ISigParser {
-    explicit Made(int which, int32_t kind = -1) : which(which), kind(kind) {}
-    AttrIterator GetSignedAttributes() const override { return {}; }
-    AttrIterator GetSignedAttributesEnd() const override { return {}; }
-    AttrIterator GetUnsignedAttributes() const override { return {}; }
-    AttrIterator GetUnsignedAttributesEnd() const override { return {}; }
-    BlobIterator GetCertificates() const override { return {}; }
-    BlobIterator GetCertificatesEnd() const override { return {}; }
-    BlobIterator GetAttributeCertificates() const override { return {}; }
-    BlobIterator GetAttributeCertificatesEnd() const override { return {}; }
-    BlobIterator GetCRLs() const override { return {}; }
-    BlobIterator GetCRLsEnd() const override { return {}; }
-    HxCrypt::CAlgorithmID GetDigestAlgorithm(HxCrypt::IPublicKey&) override { return {}; }
-    HxUtil::CMemBlob GetSignerCertificate() const override { return {}; }
-    HxCrypt::CCertID GetSignerID() const override { return {}; }
-    int32_t Verify(HxCrypt::IPublicKey&) override { return 1; }
+struct Made : HxPKI::RFC3279SigParser {
+    Made(int which, int32_t kind, const HxUtil::CMemBlob& value, HxUtil::IDataSource& data)
+        : RFC3279SigParser(kind, value, data), which(which) {}
     int which;
-    int32_t kind;
 };
 
-struct MadeCreator : HxUtil::CBase, HxPKI::ISigCreator {
-    MadeCreator(int which, HxCrypt::IPrivateKey* key) : which(which), key(key) {}
-    void AddSignedAttribute(const HxCrypt::COID&, const HxUtil::CMemBlob&) override {}
-    void AddUnsignedAttribute(const HxCrypt::COID&, const HxUtil::CMemBlob&) override {}
-    void AddCertificate(const HxCrypt::CCert&) override {}
-    void AddAttributeCertificate(const HxCrypt::CAttrCert&) override {}
-    void AddCRL(const HxCrypt::ICodec&) override {}
-    void Sign(HxUtil::IDataSource&) override {}
-    HxUtil::CMemBlob GetSignatureValue() override { return {}; }
-    HxCrypt::CAlgorithmID GetDigestAlgorithm() const override { return {}; }
-    HxCrypt::CCert GetCertificate() const override { return {}; }
-    void GetExcludedSignedAttributes(HxUtil::IOutputIterator<HxCrypt::COID>&) override {}
-    void GetExcludedUnsignedAttributes(HxUtil::IOutputIterator<HxCrypt::COID>&) override {}
-    uint32_t GetMaxSignatureSize(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI::ICertGraph*,
-                                 HxUtil::CIterator<HxPKI::IAuthPropProvider>&,
-                                 HxUtil::CIterator<HxPKI::IAuthPropProvider>&,
-                                 HxUtil::CIterator<HxPKI::IUnauthPropProvider>&,
-                                 HxUtil::CIterator<HxPKI::IUnauthPropProvider>&) override {
-        return 0;
-    }
+struct MadeCreator : HxPKI::RFC3279SigCreator {
+    MadeCreator(int which, HxCrypt::IPrivateKey* key, const HxCrypt::CAlgorithmID& digest)
+        : RFC3279SigCreator(std::make_unique<HxPKI::RFC3279SigCreatorImpl>(
+              HxCrypt::CCert(), std::unique_ptr<HxCrypt::IPrivateKey>(key), digest)),
+          which(which) {}
     int which;
-    std::unique_ptr<HxCrypt::IPrivateKey> key;
 };
 
 template <int N>
 HxPKI::ISigCreator* Creator(const HxCrypt::CCert&, HxCrypt::IPrivateKey* key,
-                            const HxCrypt::CAlgorithmID&) {
-    return new MadeCreator(N, key);
+                            const HxCrypt::CAlgorithmID& digest) {
+    return new MadeCreator(N, key, digest);
 }
 template <int N>
-HxPKI::ISigParser* Parser(int32_t kind, const HxUtil::CMemBlob&, HxUtil::IDataSource&) {
-    return new Made(N, kind);
+HxPKI::ISigParser* Parser(int32_t kind, const HxUtil::CMemBlob& value, HxUtil::IDataSource& data) {
+    return new Made(N, kind, value, data);
 }
 
 // Made once the host is up.
@@ -120,9 +91,9 @@ TEST_F(SigFactoryTest, TheFirstRegistrationOfAKindStays) {
 
     std::unique_ptr<HxPKI::ISigParser> parser(SigFactory::CreateParser(2, inputs->value, inputs->data));
     EXPECT_EQ(dynamic_cast<Made&>(*parser).which, 1);
-    EXPECT_EQ(dynamic_cast<Made&>(*parser).kind, 2) << "the function is told the kind";
+    EXPECT_EQ(dynamic_cast<Made&>(*parser).Kind(), 2) << "the function is told the kind";
     parser.reset(SigFactory::CreateParser(-4, inputs->value, inputs->data));
-    EXPECT_EQ(dynamic_cast<Made&>(*parser).kind, -4);
+    EXPECT_EQ(dynamic_cast<Made&>(*parser).Kind(), -4);
 }
 
 TEST_F(SigFactoryTest, KindsWithoutAFunctionFailAndTheKeyIsDeleted) {

@@ -32,25 +32,22 @@ template <class I, class T>
 using ReverseIter = HxUtil::CSTLIterator<I, std::reverse_iterator<typename Owned<T>::iterator>,
                                          HxUtil::double_dereference>;
 
-HxUtil::CIterator<IRevocationVerSession> NoSessions() {
-    return {};
-}
+// Links and chains of the stand-in keep no revocation sessions.
+template <class I> class WithoutSessions : public HxUtil::CBase, public I {
+public:
+    HxUtil::CIterator<IRevocationVerSession> RevocationSessionsBegin() override { return {}; }
+    HxUtil::CIterator<IRevocationVerSession> RevocationSessionsEnd() override { return {}; }
+    void AddRevocationSession(IRevocationVerSession* session) override { delete session; }
+};
 
-class Link : public HxUtil::CBase, public IChainLink {
+class Link : public WithoutSessions<IChainLink> {
 public:
     Link(const char* kind, const HxUtil::IConstMem& der) : kind_(kind), der_(der) {}
-    Link(const Link& other) : HxUtil::CBase(), IChainLink(), kind_(other.kind_),
-                              der_(other.der_), results_(other.results_) {}
+    Link(const Link& other)
+        : WithoutSessions(), kind_(other.kind_), der_(other.der_), results_(other.results_) {}
     HxUtil::STLBasicString GetKind() const override { return kind_; }
     const HxUtil::CMemBlob& GetCertificate() const override { return der_; }
     HxUtil::CCab& GetResults() override { return results_; }
-    HxUtil::CIterator<IRevocationVerSession> RevocationSessionsBegin() override {
-        return NoSessions();
-    }
-    HxUtil::CIterator<IRevocationVerSession> RevocationSessionsEnd() override {
-        return NoSessions();
-    }
-    void AddRevocationSession(IRevocationVerSession* session) override { delete session; }
 
 private:
     HxUtil::STLBasicString kind_;
@@ -58,10 +55,10 @@ private:
     HxUtil::CCab results_;
 };
 
-class Chain : public HxUtil::CBase, public ICertChain {
+class Chain : public WithoutSessions<ICertChain> {
 public:
     Chain() = default;
-    Chain(const Chain& other) : HxUtil::CBase(), ICertChain(), results_(other.results_) {
+    Chain(const Chain& other) : WithoutSessions(), results_(other.results_) {
         for (const auto& link : other.links_)
             links_.push_back(std::make_unique<Link>(*link));
     }
@@ -87,13 +84,6 @@ public:
         return LinksReverseBegin();
     }
     HxUtil::CCab& GetResults() override { return results_; }
-    HxUtil::CIterator<IRevocationVerSession> RevocationSessionsBegin() override {
-        return NoSessions();
-    }
-    HxUtil::CIterator<IRevocationVerSession> RevocationSessionsEnd() override {
-        return NoSessions();
-    }
-    void AddRevocationSession(IRevocationVerSession* session) override { delete session; }
     size_t Length() const { return links_.size(); }
 
 private:

@@ -251,7 +251,6 @@ void ScriptedRevChecker::CheckChain(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI
                                     HxPKI::LinkIterator, HxPKI::LinkIterator start,
                                     HxPKI::LinkIterator end, HxUtil::CCab&) {
     ++checks;
-    if (throwCancel) throw HxUtil::SimpleException(HxPKI::kErrCancel, "ScriptedRevChecker", 1);
     for (++start; !(start == end); ++start) {
         HxUtil::CCab& results = start->GetResults();
         if (!results.KnownKey("RevStatus")) results.PutCab("RevStatus", HxUtil::CCab());
@@ -260,67 +259,30 @@ void ScriptedRevChecker::CheckChain(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI
     }
 }
 
-namespace {
-
-// The provider's session: the key of the decryption under way.
-class SoftSession : public HxUtil::CBase, public HxUtil::ISession {
-public:
-    std::string decrypting;
-};
-
-using SoftIt = std::vector<std::unique_ptr<FakeCredential>>::const_iterator;
-using SoftIter = HxUtil::CSTLIterator<HxPKI::ICredential, SoftIt, HxUtil::double_dereference>;
-
-} // namespace
-
-void SoftCredProvider::OpenSession(HxUtil::MultiSession& store) {
-    store.AddSession(GetID(), new SoftSession());
-}
-
-void SoftCredProvider::CloseSession(HxUtil::MultiSession& store) {
-    store.RemoveSession(GetID());
-}
-
-bool SoftCredProvider::HasSession(HxUtil::MultiSession& store) {
-    return store.GetSession(GetID()) != nullptr;
-}
-
-HxPKI::CredPosition SoftCredProvider::CredentialsBegin(HxUtil::MultiSession&) {
-    return HxPKI::CredPosition(new SoftIter(credentials.cbegin()));
-}
-
-HxPKI::CredPosition SoftCredProvider::CredentialsEnd(HxUtil::MultiSession&) {
-    return HxPKI::CredPosition(new SoftIter(credentials.cend()));
-}
-
-namespace {
-std::string NameAt(const SoftCredProvider& provider, const HxPKI::CredPosition& cred) {
-    for (size_t i = 0; i < provider.credentials.size(); ++i)
-        if (provider.credentials[i].get() == &*cred) return provider.names[i];
+std::string SoftCredProvider::NameAt(const HxPKI::CredPosition& cred) const {
+    for (size_t i = 0; i < credentials.size(); ++i)
+        if (credentials[i].get() == &*cred) return names[i];
     throw HxUtil::SimpleException(HxPKI::kErrInternal, "SoftCredProvider", __LINE__);
 }
-} // namespace
 
 HxPKI::ISigCreator* SoftCredProvider::CreateSigCreator(HxUtil::MultiSession&,
                                                        const HxPKI::CredPosition& cred,
                                                        int32_t sigKind,
                                                        const HxCrypt::CAlgorithmID& digest) {
-    const std::string name = NameAt(*this, cred);
+    const std::string name = NameAt(cred);
     events.push_back("creator:" + std::to_string(sigKind) + ":" + name);
     ++created;
     return HxPKI::SigFactory::Create(sigKind, Cert(name), NewKey(name), digest);
 }
 
-void SoftCredProvider::DecryptInit(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred) {
-    const std::string name = NameAt(*this, cred);
-    events.push_back("decrypt:" + name);
-    store.Find<SoftSession>(GetID())->decrypting = name;
+void SoftCredProvider::DecryptInit(HxUtil::MultiSession&, const HxPKI::CredPosition& cred) {
+    decrypting_ = NameAt(cred);
+    events.push_back("decrypt:" + decrypting_);
 }
 
-HxUtil::CMemBlob SoftCredProvider::DecryptUpdate(HxUtil::MultiSession& store,
+HxUtil::CMemBlob SoftCredProvider::DecryptUpdate(HxUtil::MultiSession&,
                                                  const HxUtil::IConstMem& ciphertext) {
-    const std::unique_ptr<HxCrypt::CPrivateKey> key(
-        NewKey(store.Find<SoftSession>(GetID())->decrypting));
+    const std::unique_ptr<HxCrypt::CPrivateKey> key(NewKey(decrypting_));
     return key->decrypt(ciphertext);
 }
 
@@ -330,13 +292,38 @@ HxUtil::CMemBlob SoftCredProvider::DecryptFinal(HxUtil::MultiSession&) {
 
 void SoftCredProvider::Add(const std::string& name) {
     names.push_back(name);
-    credentials.push_back(std::make_unique<FakeCredential>(SigLoad(name + ".der"), name));
+    AddCredential(SigLoad(name + ".der"));
 }
 
 HxPKI::Credential SoftCredProvider::Find(HxPKI::Context& context, const std::string& name) {
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) return HxPKI::FindCredential(context, credentials[i].get());
     throw HxUtil::SimpleException(HxPKI::kErrInternal, "SoftCredProvider", __LINE__);
+}
+
+// --- operation tests ---
+
+void OperationTest::SetUp() {
+    PkiTest::SetUp();
+    RegisterSignatureFormats();
+    requests = std::make_unique<HxUtil::CCab>();
+    data = std::make_unique<HxUtil::CMemBlob>();
+}
+
+void OperationTest::TearDown() {
+    data.reset();
+    prefs_.reset();
+    context.reset();
+    requests.reset();
+    PkiTest::TearDown();
+}
+
+HxPKI::PrefContextComposition& OperationTest::Prefs() {
+    if (!prefs_) {
+        prefs_.reset(HxPKI::PrefContext::Create());
+        HxPKI::AddCertPrefs(*prefs_, HxPKI::CabPrefContext(*requests));
+    }
+    return *prefs_;
 }
 
 } // namespace sigtest

@@ -138,36 +138,24 @@ public:
 
 // A revocation checker that finds the certificates of the fixtures in revoked revoked and
 // every other certificate it judges good.
-class ScriptedRevChecker : public pkitest::Named<HxPKI::IRevocationChecker> {
+class ScriptedRevChecker : public pkitest::FakeRevChecker {
 public:
-    using Named::Named;
-    void Register() override { HxPKI::SPIRegistry::RegisterRevocationChecker(this); }
+    using FakeRevChecker::FakeRevChecker;
     uint8_t GetCapabilities() const override { return 63; }
     const char* GetProtocolID() const override { return "OCSP"; }
-    HxUtil::ISession* BeginSession(HxUtil::MultiSession&, const HxUtil::CTime&) override {
-        return nullptr;
-    }
-    void EndSession(HxUtil::MultiSession&) override {}
     void CheckChain(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI::ICertSource&,
                     HxPKI::LinkIterator first, HxPKI::LinkIterator start, HxPKI::LinkIterator end,
                     HxUtil::CCab& evidence) override;
 
     std::vector<std::string> revoked;
     int checks = 0;
-    bool throwCancel = false; // a plain SimpleException with the user's cancel code
 };
 
 // A credential provider whose digital IDs are fixtures with their keys: creators come from
 // the signature factory, decryption from the key.
-class SoftCredProvider : public pkitest::Named<HxPKI::ICredProvider> {
+class SoftCredProvider : public pkitest::FakeCredProvider {
 public:
-    using Named::Named;
-    void Register() override { HxPKI::SPIRegistry::RegisterCredProvider(this); }
-    void OpenSession(HxUtil::MultiSession& store) override;
-    void CloseSession(HxUtil::MultiSession& store) override;
-    bool HasSession(HxUtil::MultiSession& store) override;
-    HxPKI::CredPosition CredentialsBegin(HxUtil::MultiSession& store) override;
-    HxPKI::CredPosition CredentialsEnd(HxUtil::MultiSession& store) override;
+    using FakeCredProvider::FakeCredProvider;
     HxPKI::ISigCreator* CreateSigCreator(HxUtil::MultiSession& store,
                                          const HxPKI::CredPosition& cred, int32_t sigKind,
                                          const HxCrypt::CAlgorithmID& digest) override;
@@ -181,10 +169,32 @@ public:
     // The credential of that fixture in the context.
     HxPKI::Credential Find(HxPKI::Context& context, const std::string& name);
 
-    std::vector<std::string> names;
-    std::vector<std::unique_ptr<pkitest::FakeCredential>> credentials;
+    std::vector<std::string> names; // beside credentials
     std::vector<std::string> events; // "creator:KIND:NAME", "decrypt:NAME"
     int created = 0;
+
+private:
+    std::string NameAt(const HxPKI::CredPosition& cred) const;
+    std::string decrypting_;
+};
+
+// The request preferences of a test ("HxPKI" flags written into requests) over the
+// defaults, a context, and the bytes to sign; made once the host is up.
+class OperationTest : public pkitest::PkiTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Made at first use after requests changed (Reset forgets the one made).
+    HxPKI::PrefContextComposition& Prefs();
+    void ResetPrefs() { prefs_.reset(); }
+
+public: // the cases of a table arrange them
+    std::unique_ptr<HxUtil::CCab> requests;
+    std::unique_ptr<HxPKI::Context> context;
+    std::unique_ptr<HxUtil::CMemBlob> data;
+
+private:
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs_;
 };
 
 } // namespace sigtest

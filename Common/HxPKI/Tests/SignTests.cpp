@@ -71,11 +71,10 @@ std::vector<Result> Results(HxPKI::PropIterator it, const HxPKI::PropIterator& e
     return out;
 }
 
-class SignTest : public PkiTest {
+class SignTest : public OperationTest {
 protected:
     void SetUp() override {
-        PkiTest::SetUp();
-        RegisterSignatureFormats();
+        OperationTest::SetUp();
         ids.Add("signer");
         ids.Add("rsa2048");
         builder.chains = {{"root", "inter"}};
@@ -84,27 +83,14 @@ protected:
         tsp.size = Load("token.der").Size() + 32;
         for (HxPKI::SPI* p : std::initializer_list<HxPKI::SPI*>{&builder, &checker, &ids, &auth, &tsp})
             p->Register();
-        requests = std::make_unique<HxUtil::CCab>();
         context = std::make_unique<Context>();
-        data = std::make_unique<HxUtil::CMemBlob>(Blob(kText));
+        *data = Blob(kText);
         source = std::make_unique<HxUtil::CDataSource>(*data);
     }
     void TearDown() override {
         source.reset();
-        data.reset();
         graph.reset();
-        prefs.reset();
-        context.reset();
-        requests.reset();
-        PkiTest::TearDown();
-    }
-
-    HxPKI::PrefContextComposition& Prefs() {
-        if (!prefs) {
-            prefs.reset(HxPKI::PrefContext::Create());
-            HxPKI::AddCertPrefs(*prefs, HxPKI::CabPrefContext(*requests));
-        }
-        return *prefs;
+        OperationTest::TearDown();
     }
 
     void Sign(int32_t kind, const std::string& who = "signer",
@@ -120,10 +106,6 @@ protected:
     SoftCredProvider ids{"Test_SoftIDs"};
     pkitest::FakeAuthProp auth{"Test_AuthProp", kAuthType};
     ScriptedTSP tsp;
-    std::unique_ptr<HxUtil::CCab> requests; // the request preferences
-    std::unique_ptr<HxPKI::PrefContextComposition> prefs;
-    std::unique_ptr<Context> context;
-    std::unique_ptr<HxUtil::CMemBlob> data;
     std::unique_ptr<HxUtil::CDataSource> source;
     std::unique_ptr<HxPKI::ICertGraph> graph;
 };
@@ -178,7 +160,7 @@ TEST_F(SignTest, PropertyResultsAndTimeStampFailures) {
         SCOPED_TRACE(std::to_string(c.required) + " " + std::to_string(c.cancel));
         *requests = HxUtil::CCab();
         HxPKI::SetReqSigProp(*requests, HxPKI::kSign, c.required);
-        prefs.reset();
+        ResetPrefs();
         tsp.failure = c.failure;
         tsp.cancel = c.cancel;
         auth.enabled = false;
@@ -265,7 +247,7 @@ TEST_F(SignTest, GraphsPassedInAndRevocationLevels) {
         SCOPED_TRACE(level);
         *requests = HxUtil::CCab();
         HxPKI::SetReqRevCheck(*requests, HxPKI::kSign, level);
-        prefs.reset();
+        ResetPrefs();
         checker.revoked.clear();
         const int before = checker.checks;
         std::unique_ptr<HxPKI::ICertGraph> built;

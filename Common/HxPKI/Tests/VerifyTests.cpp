@@ -58,36 +58,22 @@ std::string Text(const HxUtil::CTime& time) {
 
 std::vector<std::string> gHooks;
 
-class VerifyTest : public PkiTest {
+class VerifyTest : public OperationTest {
 protected:
     void SetUp() override {
-        PkiTest::SetUp();
-        RegisterSignatureFormats();
+        OperationTest::SetUp();
         gHooks.clear();
         builder.chains = {{"root", "inter"}};
         builder.trusted = {"root"};
         for (HxPKI::SPI* p : std::initializer_list<HxPKI::SPI*>{&builder, &checker, &prop})
             p->Register();
-        requests = std::make_unique<HxUtil::CCab>();
         context = std::make_unique<Context>();
-        data = std::make_unique<HxUtil::CMemBlob>(Blob(kText));
+        *data = Blob(kText);
         nothing = std::make_unique<HxPKI::ICertSource>();
     }
     void TearDown() override {
         nothing.reset();
-        data.reset();
-        prefs.reset();
-        context.reset();
-        requests.reset();
-        PkiTest::TearDown();
-    }
-
-    HxPKI::IPrefContext& Prefs() {
-        if (!prefs) {
-            prefs.reset(HxPKI::PrefContext::Create());
-            HxPKI::AddCertPrefs(*prefs, HxPKI::CabPrefContext(*requests));
-        }
-        return *prefs;
+        OperationTest::TearDown();
     }
 
     // A detached value of the fixture's key carrying the chain, with a signed attribute for
@@ -124,10 +110,6 @@ public: // the cases of a table arrange them
     ScriptedChainBuilder builder{"Test_ChainBuilder"};
     ScriptedRevChecker checker{"Test_OCSP"};
     CheckingProp prop;
-    std::unique_ptr<HxUtil::CCab> requests;
-    std::unique_ptr<HxPKI::PrefContextComposition> prefs;
-    std::unique_ptr<Context> context;
-    std::unique_ptr<HxUtil::CMemBlob> data;
     std::unique_ptr<HxPKI::ICertSource> nothing;
 };
 
@@ -189,7 +171,7 @@ TEST_F(VerifyTest, StatusTable) {
         prop.cancel = false;
         *requests = HxUtil::CCab();
         c.arrange(*this);
-        prefs.reset();
+        ResetPrefs();
         context = std::make_unique<Context>();
         const HxUtil::CMemBlob value = Value("signer", c.unknownAttribute);
         const HxUtil::CMemBlob bytes = c.changedData ? Changed(*data, 4) : *data;

@@ -1,0 +1,116 @@
+// What the whole-program benchmarks share: timing and medians, shell commands, files of
+// random bytes, whole files read and mapped.
+#pragma once
+#include <HxUtil/ConstMem.h>
+#include <HxUtil/MemBlob.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace benchfiles {
+
+namespace fs = std::filesystem;
+
+inline double Seconds(const std::function<void()>& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+inline std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+inline void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+inline std::vector<uint8_t> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline HxUtil::CMemBlob Blob(const std::vector<uint8_t>& bytes) {
+    return HxUtil::CMemBlob(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// Runs ours and openssl's side repetitions times in turn, printing each run, the medians (and
+// the rate over bytes) and their ratio, ours / openssl's.
+inline void CompareWithOpenssl(int repetitions, size_t bytes, const std::function<void()>& ours,
+                               const std::function<void()>& openssl) {
+    std::vector<double> here, theirs;
+    for (int i = 0; i < repetitions; ++i) {
+        here.push_back(Seconds(ours));
+        theirs.push_back(Seconds(openssl));
+        std::printf("run %d: ours %.3f s, openssl %.3f s\n", i + 1, here.back(), theirs.back());
+    }
+    const double a = Median(here), b = Median(theirs);
+    std::printf("median over %d runs: ours %.3f s (%.0f MiB/s), openssl %.3f s (%.0f MiB/s)\n",
+                repetitions, a, (bytes >> 20) / a, b, (bytes >> 20) / b);
+    std::printf("ratio (ours / openssl): %.3f\n", a / b);
+}
+
+// size bytes of a fixed pseudo-random sequence, in whole MiB.
+inline void WriteRandom(const fs::path& path, size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937_64 random(20261227);
+    std::vector<uint64_t> block(1 << 17); // 1 MiB
+    for (size_t done = 0; done < size; done += block.size() * 8) {
+        for (auto& word : block)
+            word = random();
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(block.size() * 8));
+    }
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A read-only mapping of a whole file.
+class Mapping {
+public:
+    explicit Mapping(const fs::path& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+        struct stat st {};
+        ::fstat(fd, &st);
+        size_ = static_cast<size_t>(st.st_size);
+        data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (data_ == MAP_FAILED) throw std::runtime_error("cannot map " + path.string());
+        ::madvise(data_, size_, MADV_SEQUENTIAL);
+    }
+    ~Mapping() { ::munmap(data_, size_); }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    HxUtil::CConstMem Memory() const {
+        return HxUtil::CConstMem(data_, static_cast<uint32_t>(size_));
+    }
+
+private:
+    void* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+} // namespace benchfiles
