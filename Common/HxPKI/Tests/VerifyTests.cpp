@@ -330,6 +330,7 @@ TEST_F(VerifyTest, StoredTimesOfTheDocumentsRecords) {
         {"20291231235959Z", true, "20300101000000Z"}, // one second earlier: the caller's
         {"20500101000000Z", true, "20300101000000Z"}, // after the signer's validity
         {nullptr, true, "20300101000000Z"},
+        {"20300615120000Z", false, ""}, // no caller time: no stored time either, now
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");
@@ -342,8 +343,16 @@ TEST_F(VerifyTest, StoredTimesOfTheDocumentsRecords) {
         context = std::make_unique<Context>();
         auto* session = new HxPKI::CDocVerSession("Doc", &store);
         HxPKI::CActiveVerSessionHolder<HxPKI::IDocVerSession> holder(*context, session);
-        EXPECT_EQ(Run(value, *data, HxUtil::CMemBlob(), &callerTime), HxPKI::kStatusValid);
-        EXPECT_EQ(Text(session->GetVerificationTime().first), c.used);
+        const HxUtil::CTime before;
+        EXPECT_EQ(Run(value, *data, HxUtil::CMemBlob(), c.withCallerTime ? &callerTime : nullptr),
+                  HxPKI::kStatusValid);
+        const HxUtil::CTime used = session->GetVerificationTime().first;
+        if (c.used.empty()) {
+            EXPECT_FALSE(used < before) << "the current time";
+            EXPECT_TRUE(used < TimeAt("20300101000000Z"));
+            continue;
+        }
+        EXPECT_EQ(Text(used), c.used);
         EXPECT_EQ(session->GetVerificationTime().second, 0);
         EXPECT_EQ(builder.validatedAt.back(), c.used);
         HxPKI::CSigVerInfo* written = store.findInformation(value);
