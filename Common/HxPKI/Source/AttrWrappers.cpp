@@ -5,7 +5,7 @@
 #include <HxCrypt/BER/Encoder.h>
 #include <HxCrypt/BER/Tag.h>
 
-BER::CEncoderRef PKCS7AttrWrapper::encode() const {
+BER::CEncoderRef HxPKI::PKCS7AttrWrapper::encode() const {
     BER::CSetEncoder set;
     BER::newSetEncoder(set);
     BER::addToSet(set, BER::newEncodedEncoder(value_));
@@ -14,7 +14,7 @@ BER::CEncoderRef PKCS7AttrWrapper::encode() const {
     return out;
 }
 
-void PKCS7AttrWrapper::decode(const HxUtil::IConstMem& der) {
+void HxPKI::PKCS7AttrWrapper::decode(const HxUtil::IConstMem& der) {
     BER::CDecoder d(der);
     d.beginConstructed(BER::kUniversal, BER::kTagSet);
     HxUtil::CMemBlob value = d.readEncoded();

@@ -2,6 +2,8 @@
 // unlocked by the password, signing checked by openssl and an openssl envelope decrypted; the
 // login states of two IDs in one file under an injected clock; files that change or vanish
 // on disk; deleting IDs and forgetting files; the pending decryption.
+#include <HxPKI/CMSSig.h>
+#include <HxPKI/PKCS1Sig.h>
 #include "P12TestSupport.h"
 
 #include <HxPKI/Context.h>
@@ -35,6 +37,8 @@ class FileProvider : public PkiTest {
 protected:
     void SetUp() override {
         PkiTest::SetUp();
+        HxPKI::RegisterPKCS1SigFactories();
+        HxPKI::RegisterCMSSigFactories();
         FakeImports::reads = 0;
         provider = std::make_unique<FileCredentialProvider>(&imports);
         provider->SetClock([this] { return now; });
@@ -375,7 +379,16 @@ TEST_F(FileProvider, DecryptionAndKeysNeedALoggedInCredential) {
     std::unique_ptr<HxPKI::ISigCreator> creator(
         provider->CreateSigCreator(context, cred, HxPKI::kSigKindPKCS1, Sha256()));
     HxUtil::CDataSource data(Blob(std::string("data")));
-    EXPECT_EQ(CodeOf([&] { creator->Sign(data); }), kErrLocked);
+    // The signature creator reports its own failure with the lock as the innermost cause.
+    uint32_t innermost = 0;
+    try {
+        creator->Sign(data);
+    } catch (const HxUtil::SimpleException& e) {
+        const HxUtil::ChainedException* c = &e;
+        while (c->Cause()) c = c->Cause();
+        if (auto* simple = dynamic_cast<const HxUtil::SimpleException*>(c)) innermost = simple->Code();
+    }
+    EXPECT_EQ(innermost, kErrLocked);
 
     ASSERT_EQ(Login(ids[0], kPass), HxPKI::kLoggedIn);
     const std::string plain = "thirty-two bytes of a content key";

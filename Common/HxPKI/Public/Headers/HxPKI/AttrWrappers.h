@@ -5,6 +5,8 @@
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>
 
+namespace HxPKI {
+
 class PKCS7AttrWrapper : public HxUtil::CBase, public HxCrypt::ICodec {
 public:
     explicit PKCS7AttrWrapper(const HxUtil::IConstMem& valueDer) : value_(valueDer, 64) {}
@@ -27,6 +29,8 @@ public:
     }
     ICodec* clone() const override { return new PKCS7AttrUnWrapper(*this); }
 };
+
+} // namespace HxPKI
 
 namespace HxPKI::SPIUtils {
 HxUtil::CMemBlob WrapAttribute(const HxUtil::IConstMem& valueDer);
