@@ -94,8 +94,8 @@ bool Ours(const fs::path& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path dir = fs::path(argc > 1 ? argv[1] : fs::temp_directory_path().string()) /
-                         "chain_bench";
+    const fs::path dir =
+        fs::path(argc > 1 ? argv[1] : fs::temp_directory_path().string()) / "chain_bench";
     fs::create_directories(dir);
     if (!fs::exists(dir / "pool.pem")) {
         const std::string here = fs::path(__FILE__).parent_path().string();

@@ -83,7 +83,8 @@ public:
         return HxPKI::CredPosition(new Iter(&id_ + 1));
     }
     HxPKI::ISigCreator* CreateSigCreator(HxUtil::MultiSession&, const HxPKI::CredPosition&,
-                                         int32_t kind, const HxCrypt::CAlgorithmID& digest) override {
+                                         int32_t kind,
+                                         const HxCrypt::CAlgorithmID& digest) override {
         return HxPKI::SigFactory::Create(kind, HxCrypt::CCert(id_.GetCertificate()),
                                          new HxCrypt::CPrivateKey(key_), digest);
     }

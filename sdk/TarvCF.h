@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct TarvCFObject {
-    uint32_t magic;          // kTarvCFMagic
+    uint32_t magic; // kTarvCFMagic
     int32_t retainCount;
-    const char* path;        // the bundle folder
+    const char* path;                     // the bundle folder
     void (*onRetain)(TarvCFObject* self); // host hook, may be null
 };
 typedef const void* CFTypeRef;

@@ -60,13 +60,13 @@ typedef struct {
     uint8_t Data4[8];
 } CSSM_GUID;
 
-typedef struct TarvCSSMKey CSSM_KEY;                                // owned by its SecKeyRef
-typedef struct TarvCSSMAccessCredentials CSSM_ACCESS_CREDENTIALS;   // owned by its SecKeyRef
+typedef struct TarvCSSMKey CSSM_KEY;                              // owned by its SecKeyRef
+typedef struct TarvCSSMAccessCredentials CSSM_ACCESS_CREDENTIALS; // owned by its SecKeyRef
 typedef uint64_t CSSM_CSP_HANDLE;
 typedef uint64_t CSSM_CC_HANDLE;
 
 typedef struct {
-    uint32_t version; // 0
+    uint32_t version;        // 0
     SecKeychainItemRef item; // the identity's certificate, or null
     SecKeychainRef keychain; // null when the list changed
     int32_t pid;
@@ -123,14 +123,14 @@ constexpr uint32_t kTarvCSSMPaddingPKCS1 = 10;
 constexpr CSSM_RETURN kTarvCSSMAlreadyInitialized = 0x80010112; // CSSM_Init again: counted
 constexpr CSSM_RETURN kTarvCSSMErrBadInit = 0x80010113;         // wrong version, scope or GUID
 constexpr CSSM_RETURN kTarvCSSMErrNotInitialized = 0x80010119;
-constexpr CSSM_RETURN kTarvCSSMErrInternal = 0x80010801;   // the private-key operation failed
-constexpr CSSM_RETURN kTarvCSSMErrBadHandle = 0x80010802;  // an unknown handle, key or credential
+constexpr CSSM_RETURN kTarvCSSMErrInternal = 0x80010801;  // the private-key operation failed
+constexpr CSSM_RETURN kTarvCSSMErrBadHandle = 0x80010802; // an unknown handle, key or credential
 constexpr CSSM_RETURN kTarvCSSMErrBadPointer = 0x80010804;
 constexpr CSSM_RETURN kTarvCSSMErrUserCanceled = 0x80010805;
-constexpr CSSM_RETURN kTarvCSSMErrAuthFailed = 0x80010806; // locked, and no unlock
-constexpr CSSM_RETURN kTarvCSSMErrInputLength = 0x80010807; // ciphertext not whole RSA blocks
-constexpr CSSM_RETURN kTarvCSSMErrKeyUsage = 0x80010808;    // the key may not do that
-constexpr CSSM_RETURN kTarvCSSMErrBadState = 0x80010809;    // a step out of order
+constexpr CSSM_RETURN kTarvCSSMErrAuthFailed = 0x80010806;       // locked, and no unlock
+constexpr CSSM_RETURN kTarvCSSMErrInputLength = 0x80010807;      // ciphertext not whole RSA blocks
+constexpr CSSM_RETURN kTarvCSSMErrKeyUsage = 0x80010808;         // the key may not do that
+constexpr CSSM_RETURN kTarvCSSMErrBadState = 0x80010809;         // a step out of order
 constexpr CSSM_RETURN kTarvCSSMErrUnknownAlgorithm = 0x8001080A; // or padding
 constexpr CSSM_RETURN kTarvCSSMErrAlgorithmRefused = 0x80010931; // the keychain's CSP refuses
 
@@ -148,9 +148,9 @@ enum Entry : unsigned {
     kSecCertificateGetData = 6,
     // (keychain or array, item class, attribute list (null), out search)
     kSecKeychainSearchCreateFromAttributes = 7,
-    kSecKeychainSearchCopyNext = 8,  // (search, out item)
+    kSecKeychainSearchCopyNext = 8,   // (search, out item)
     kSecKeychainItemCopyKeychain = 9, // (key or certificate, out keychain)
-    kSecKeychainGetStatus = 10,      // (keychain, out status bits)
+    kSecKeychainGetStatus = 10,       // (keychain, out status bits)
     // (keychain, password length, password, use password): with usePassword 0 the user is asked
     // (a host dialog with a password field); a keychain already unlocked answers noErr at once
     kSecKeychainUnlock = 11,
@@ -238,10 +238,9 @@ using CSSM_CSP_CreateAsymmetricContextProc = CSSM_RETURN (*)(
     CSSM_CSP_HANDLE csp, uint32_t algorithm, const CSSM_ACCESS_CREDENTIALS* credentials,
     const CSSM_KEY* key, uint32_t padding, CSSM_CC_HANDLE* context);
 using CSSM_DecryptDataInitProc = CSSM_RETURN (*)(CSSM_CC_HANDLE context);
-using CSSM_DecryptDataUpdateProc = CSSM_RETURN (*)(CSSM_CC_HANDLE context,
-                                                   const CSSM_DATA* cipher, uint32_t cipherCount,
-                                                   CSSM_DATA* clear, uint32_t clearCount,
-                                                   uint32_t* bytesDecrypted);
+using CSSM_DecryptDataUpdateProc = CSSM_RETURN (*)(CSSM_CC_HANDLE context, const CSSM_DATA* cipher,
+                                                   uint32_t cipherCount, CSSM_DATA* clear,
+                                                   uint32_t clearCount, uint32_t* bytesDecrypted);
 using CSSM_DecryptDataFinalProc = CSSM_RETURN (*)(CSSM_CC_HANDLE context, CSSM_DATA* remaining);
 using CSSM_DeleteContextProc = CSSM_RETURN (*)(CSSM_CC_HANDLE context);
 using CFReleaseProc = void (*)(CFTypeRef reference);

@@ -14,20 +14,20 @@ struct TarvEntryRecord {
 
 // Second argument of the set-up procedure, owned by the host.
 struct TarvSetupRecord {
-    uint32_t handshakeVersion;    // in: must equal the first argument
-    TarvExtensionID extensionID;  // in
-    TarvHFT coreHFT;              // in: the host's Core table
+    uint32_t handshakeVersion;      // in: must equal the first argument
+    TarvExtensionID extensionID;    // in
+    TarvHFT coreHFT;                // in: the host's Core table
     TarvCallback handshakeCallback; // out: the handshake procedure
 };
 
 // Second argument of the handshake procedure, owned by the host.
 struct TarvHandshakeRecord {
-    uint8_t hostFields[6];     // the host's own; neither read nor written by the plug-in
-    TarvAtom extensionName;    // out
-    TarvCallback exportHFTs;   // out
+    uint8_t hostFields[6];   // the host's own; neither read nor written by the plug-in
+    TarvAtom extensionName;  // out
+    TarvCallback exportHFTs; // out
     TarvCallback importReplaceAndRegister; // out
-    TarvCallback init;         // out
-    TarvCallback unload;       // out
+    TarvCallback init;                     // out
+    TarvCallback unload;                   // out
 };
 
 extern "C" {

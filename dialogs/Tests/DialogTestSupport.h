@@ -1,13 +1,13 @@
 // A fresh host with a scripted user and the toolkit suites forgotten, for each dialog test.
 #pragma once
 #include "CResContext.h"
+#include "HostTestUser.h"
+#include "HostTestViewer.h"
 #include "PluginMain.h"
 #include "RtkUtils.h"
 #include "TempResource.h"
 #include "TestHost.h"
 #include "ToolkitSuites.h"
-#include "HostTestViewer.h"
-#include "HostTestUser.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "DialogTestSupport.h"
 #include "TempResource.h"
 
-#include "HxUtil/Exception.h"
 #include "HostTestUser.h"
+#include "HxUtil/Exception.h"
 
 #include <TarvDialogResources.h>
 

@@ -29,13 +29,16 @@ template <class F> bool Guarded(F&& f, std::string& detail) {
     h.PushFrame(nullptr, nullptr);
     try {
         bool ok = f();
-        while (h.FrameDepth() > depth) h.PopFrame();
+        while (h.FrameDepth() > depth)
+            h.PopFrame();
         return ok;
     } catch (const HostRaise& r) {
-        while (h.FrameDepth() > depth) h.PopFrame();
+        while (h.FrameDepth() > depth)
+            h.PopFrame();
         detail = "host error " + Hex(r.code) + " escaped the plug-in";
     } catch (...) {
-        while (h.FrameDepth() > depth) h.PopFrame();
+        while (h.FrameDepth() > depth)
+            h.PopFrame();
         detail = "an exception escaped the plug-in";
     }
     return false;
@@ -57,7 +60,9 @@ BundleSession::~BundleSession() {
     // The plug-in's globals live for the life of the process: the library stays loaded.
 }
 
-std::string BundleSession::LibraryPath(const std::string& bundleDir) { return bundleDir + "/qvkline.so"; }
+std::string BundleSession::LibraryPath(const std::string& bundleDir) {
+    return bundleDir + "/qvkline.so";
+}
 
 bool BundleSession::CallStep(const char* name, TarvCallback cb, std::vector<StepResult>& out) {
     StepResult r{name, false, ""};
@@ -98,17 +103,19 @@ std::vector<StepResult> BundleSession::Start() {
     TarvSetupProc setup = nullptr;
     TarvEntryRecord rec{sizeof(TarvEntryRecord), &pluginRef_, &hostRef_};
     uint32_t result = 0;
-    entry.ok = Guarded([&] { return (result = main(kTarvHandshakeVersion, &answered, &setup, &rec)) == 1; },
-                       entry.detail);
+    entry.ok = Guarded(
+        [&] { return (result = main(kTarvHandshakeVersion, &answered, &setup, &rec)) == 1; },
+        entry.detail);
     entry.ok = entry.ok && setup && answered == kTarvHandshakeVersion;
-    entry.detail = entry.ok ? "answered version " + Hex(answered)
-                            : (entry.detail.empty() ? "answered version " + Hex(answered) : entry.detail);
+    entry.detail =
+        entry.ok ? "answered version " + Hex(answered)
+                 : (entry.detail.empty() ? "answered version " + Hex(answered) : entry.detail);
     out.push_back(entry);
     if (!entry.ok) return out;
 
     StepResult su{"set-up", false, ""};
-    setup_ = TarvSetupRecord{kTarvHandshakeVersion, kExtensionID, h.Find("Core") ? h.Find("Core")->Hft() : nullptr,
-                             nullptr};
+    setup_ = TarvSetupRecord{kTarvHandshakeVersion, kExtensionID,
+                             h.Find("Core") ? h.Find("Core")->Hft() : nullptr, nullptr};
     su.ok = Guarded([&] { return setup(kTarvHandshakeVersion, &setup_) != 0; }, su.detail);
     if (su.ok && !setup_.handshakeCallback) {
         su.ok = false;
@@ -122,8 +129,8 @@ std::vector<StepResult> BundleSession::Start() {
     std::memcpy(handshake_.hostFields, "TARVHS", 6);
     hs.ok = Guarded(
         [&] {
-            return TarvCallbackProc<TarvHandshakeProc>(setup_.handshakeCallback)(kTarvHandshakeVersion,
-                                                                                &handshake_) != 0;
+            return TarvCallbackProc<TarvHandshakeProc>(setup_.handshakeCallback)(
+                       kTarvHandshakeVersion, &handshake_) != 0;
         },
         hs.detail);
     if (hs.ok) {

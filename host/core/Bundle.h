@@ -10,7 +10,7 @@
 namespace tarv::host {
 
 struct StepResult {
-    std::string step;   // "entry", "set-up", "handshake", "export", "import", "init", "unload"
+    std::string step; // "entry", "set-up", "handshake", "export", "import", "init", "unload"
     bool ok = false;
     std::string detail; // what the step answered, or why it failed
 };

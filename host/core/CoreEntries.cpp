@@ -6,21 +6,37 @@
 namespace tarv::host {
 namespace {
 
-void Raise(uint32_t code) { Host::Get().Raise(code); }
-void PushExceptionFrame(void* frame, TarvRaiseProc raise) { Host::Get().PushFrame(frame, raise); }
-void PopExceptionFrame() { Host::Get().PopFrame(); }
-uint32_t GetExceptionErrorCode() { return Host::Get().PendingCode(); }
+void Raise(uint32_t code) {
+    Host::Get().Raise(code);
+}
+void PushExceptionFrame(void* frame, TarvRaiseProc raise) {
+    Host::Get().PushFrame(frame, raise);
+}
+void PopExceptionFrame() {
+    Host::Get().PopFrame();
+}
+uint32_t GetExceptionErrorCode() {
+    return Host::Get().PendingCode();
+}
 TarvAtom AtomFromString(const char* name) {
     if (!name) Host::Get().Raise(0x40000001);
     return Host::Get().Atom(name);
 }
-const char* AtomGetString(TarvAtom atom) { return Host::Get().AtomName(atom); }
+const char* AtomGetString(TarvAtom atom) {
+    return Host::Get().AtomName(atom);
+}
 TarvCallback AllocateCallback(TarvExtensionID ext, TarvProc proc) {
     return Host::Get().MakeCallback(ext, proc);
 }
-void DestroyCallback(TarvCallback cb) { Host::Get().DestroyCallback(cb); }
-TarvHFT GetHFT(TarvAtom atom, uint32_t version) { return Host::Get().Lookup(atom, version, "Core"); }
-const void* GetConfiguration(TarvAtom key) { return Host::Get().Configuration(key); }
+void DestroyCallback(TarvCallback cb) {
+    Host::Get().DestroyCallback(cb);
+}
+TarvHFT GetHFT(TarvAtom atom, uint32_t version) {
+    return Host::Get().Lookup(atom, version, "Core");
+}
+const void* GetConfiguration(TarvAtom key) {
+    return Host::Get().Configuration(key);
+}
 
 void Install(Host& h) {
     using namespace TarvCore;

@@ -6,9 +6,13 @@
 namespace tarv::host {
 namespace {
 
-TarvHFT GetHFT(TarvAtom atom, uint32_t version) { return Host::Get().Lookup(atom, version, "CoreTool"); }
+TarvHFT GetHFT(TarvAtom atom, uint32_t version) {
+    return Host::Get().Lookup(atom, version, "CoreTool");
+}
 
-void Install(Host& h) { h.Define<&GetHFT>("CoreTool", TarvCoreTool::kGetHFT); }
+void Install(Host& h) {
+    h.Define<&GetHFT>("CoreTool", TarvCoreTool::kGetHFT);
+}
 
 const HostModule module("CoreTool", &Install);
 

@@ -33,24 +33,46 @@ void NoteCall(EntryState& state, std::string args) {
     Host::Get().Note(state, std::move(args));
 }
 
-void RaiseHostError(uint32_t code) { Host::Get().Raise(code); }
+void RaiseHostError(uint32_t code) {
+    Host::Get().Raise(code);
+}
 
 HostConfig HostConfig::Default() {
     HostConfig c;
     // Every table the plug-in asks for, published at the version it asks.
     const std::pair<const char*, uint32_t> tables[] = {
-        {"TarvSupport", 0x60000}, {"Core", 0x50000},          {"Qel", 0x50000},
-        {"PDModel", 0x60000},     {"PDFEditWrite", 0x60000},  {"PDFEditRead", 0x50000},
-        {"PDSysFont", 0x40000},   {"PagePDEContent", 0x40000}, {"TarvView", 0x90000},
-        {"PDSWrite", 0x60000},    {"PDSRead", 0x60000},       {"Macintosh", 0x20002},
-        {"HxExtra", 0x60000},     {"TarvViewQuenbry", 0x50000}, {"CoreTool", 0x80090001},
-        {"TarvViewUserInterface", 0x60000}, {"WebLink", 2},   {"FeatHFT", 1},
-        {"SendMail", 0x10000},    {"InetAxes", 0x90000},      {"XFA", 2},
-        {"TelvorHFT", 1},         {"TelvorPrivHFT", 1},       {"Forms", 0x10002},
-        {"TarvTextServices", 0x10000}, {"Updater", 0x70000},  {"KsHFT", 0x100},
-        {"PDFPrintHFT", 0x20000}, {"TarvKeychain", 1},
+        {"TarvSupport", 0x60000},
+        {"Core", 0x50000},
+        {"Qel", 0x50000},
+        {"PDModel", 0x60000},
+        {"PDFEditWrite", 0x60000},
+        {"PDFEditRead", 0x50000},
+        {"PDSysFont", 0x40000},
+        {"PagePDEContent", 0x40000},
+        {"TarvView", 0x90000},
+        {"PDSWrite", 0x60000},
+        {"PDSRead", 0x60000},
+        {"Macintosh", 0x20002},
+        {"HxExtra", 0x60000},
+        {"TarvViewQuenbry", 0x50000},
+        {"CoreTool", 0x80090001},
+        {"TarvViewUserInterface", 0x60000},
+        {"WebLink", 2},
+        {"FeatHFT", 1},
+        {"SendMail", 0x10000},
+        {"InetAxes", 0x90000},
+        {"XFA", 2},
+        {"TelvorHFT", 1},
+        {"TelvorPrivHFT", 1},
+        {"Forms", 0x10002},
+        {"TarvTextServices", 0x10000},
+        {"Updater", 0x70000},
+        {"KsHFT", 0x100},
+        {"PDFPrintHFT", 0x20000},
+        {"TarvKeychain", 1},
     };
-    for (auto& [name, version] : tables) c.tables[name].version = version;
+    for (auto& [name, version] : tables)
+        c.tables[name].version = version;
     c.configuration["Product"] = "Tarvix";
     return c;
 }
@@ -82,13 +104,16 @@ Host& Host::Reset(HostConfig config) {
 Host::Host(HostConfig config) : config_(std::move(config)) {}
 
 Host::~Host() {
-    for (auto& [block, size] : blocks_) std::free(block);
+    for (auto& [block, size] : blocks_)
+        std::free(block);
 }
 
 void Host::Build() {
-    for (auto& [name, tc] : config_.tables) Publish(name, tc.version, tc.report);
+    for (auto& [name, tc] : config_.tables)
+        Publish(name, tc.version, tc.report);
     if (config_.foreignRizOreHFT) Publish("RizOreHFT", 0x10000);
-    for (auto& [name, install] : Modules()) install(*this);
+    for (auto& [name, install] : Modules())
+        install(*this);
 }
 
 Table* Host::Find(std::string_view name) {
@@ -151,13 +176,15 @@ TarvHFTServer Host::NewServer(const char* name, TarvCallback provider) {
 
 std::vector<std::string> Host::ServerNames() const {
     std::vector<std::string> names;
-    for (auto& s : servers_) names.push_back(s->name);
+    for (auto& s : servers_)
+        names.push_back(s->name);
     return names;
 }
 
 TarvHFT Host::NewServerTable(TarvHFTServer server, uint32_t count) {
     auto* s = reinterpret_cast<Server*>(server);
-    serverTables_.push_back(std::make_unique<Table>(s->name, kTarvUnknownVersion, kTarvUnknownVersion, count + 1));
+    serverTables_.push_back(
+        std::make_unique<Table>(s->name, kTarvUnknownVersion, kTarvUnknownVersion, count + 1));
     Table& t = *serverTables_.back();
     byHft_[t.Hft()] = &t;
     return t.Hft();
@@ -166,7 +193,8 @@ TarvHFT Host::NewServerTable(TarvHFTServer server, uint32_t count) {
 TarvHFT Host::NewServerTableEx(TarvHFTServer server, const TarvHFTData* data) {
     if (!data || data->size != sizeof(TarvHFTData) || !data->entries) Raise(0x40000001);
     TarvHFT hft = NewServerTable(server, data->count);
-    for (uint32_t i = 0; i < data->count; ++i) hft[i + 1] = data->entries[i];
+    for (uint32_t i = 0; i < data->count; ++i)
+        hft[i + 1] = data->entries[i];
     return hft;
 }
 
@@ -189,7 +217,9 @@ const char* Host::AtomName(TarvAtom atom) const {
     return atom < atoms_.size() ? atoms_[atom].c_str() : nullptr;
 }
 
-void Host::PushFrame(void* frame, TarvRaiseProc raise) { frames_.push_back({frame, raise}); }
+void Host::PushFrame(void* frame, TarvRaiseProc raise) {
+    frames_.push_back({frame, raise});
+}
 
 void Host::PopFrame() {
     if (frames_.empty()) Fatal("exception frame popped with no frame pushed");
@@ -221,7 +251,8 @@ void Host::DestroyCallback(TarvCallback cb) {
 
 size_t Host::LiveCallbacks() const {
     size_t n = 0;
-    for (auto& [cb, count] : callbacks_) n += count;
+    for (auto& [cb, count] : callbacks_)
+        n += count;
     return n;
 }
 

@@ -9,8 +9,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,7 +32,7 @@ struct TableConfig {
 
 struct HostConfig {
     std::map<std::string, TableConfig> tables; // a table not listed is missing
-    bool foreignRizOreHFT = false;              // another plug-in already publishes "RizOreHFT"
+    bool foreignRizOreHFT = false;             // another plug-in already publishes "RizOreHFT"
     std::map<std::string, std::string> configuration;
 
     static HostConfig Default();
@@ -56,7 +56,7 @@ struct Acquisition {
     std::string table;
     uint32_t version; // asked
     bool granted;
-    std::string via;  // "Core" or "CoreTool"
+    std::string via; // "Core" or "CoreTool"
 };
 
 // Areas of the host (texts, cabinets, files, ...) add their entries when a host is built.

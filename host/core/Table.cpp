@@ -13,19 +13,23 @@ namespace {
     std::abort();
 }
 
-template <unsigned N> void UnimplementedAt() { Unimplemented(N); }
+template <unsigned N> void UnimplementedAt() {
+    Unimplemented(N);
+}
 
 template <unsigned... N> constexpr auto MakeUnimplemented(std::integer_sequence<unsigned, N...>) {
     return std::array<TarvProc, sizeof...(N)>{&UnimplementedAt<N>...};
 }
 
-const auto kUnimplemented = MakeUnimplemented(std::make_integer_sequence<unsigned, Table::kSlots>{});
+const auto kUnimplemented =
+    MakeUnimplemented(std::make_integer_sequence<unsigned, Table::kSlots>{});
 
 } // namespace
 
 Table::Table(std::string name, uint32_t version, uint32_t report, unsigned slots)
     : name_(std::move(name)), version_(version), report_(report), procs_(slots), states_(slots) {
-    for (unsigned i = 0; i < slots; ++i) procs_[i] = i < kUnimplemented.size() ? kUnimplemented[i] : nullptr;
+    for (unsigned i = 0; i < slots; ++i)
+        procs_[i] = i < kUnimplemented.size() ? kUnimplemented[i] : nullptr;
     procs_[0] = nullptr;
 }
 

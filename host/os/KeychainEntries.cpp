@@ -59,7 +59,8 @@ struct CertRef : Ref {
 };
 
 struct ItemSearchRef : Ref {
-    explicit ItemSearchRef(std::vector<CertRef> f) : Ref(RefKind::ItemSearch), found(std::move(f)) {}
+    explicit ItemSearchRef(std::vector<CertRef> f)
+        : Ref(RefKind::ItemSearch), found(std::move(f)) {}
     std::vector<CertRef> found;
     size_t next = 0;
 };
@@ -189,8 +190,8 @@ OSStatus ItemCopyKeychain(SecKeychainItemRef item, SecKeychainRef* out) {
 OSStatus GetStatus(SecKeychainRef keychain, uint32_t* status) {
     Keychain* kc = KeychainOf(keychain);
     if (!kc || !status) return kTarvKcErrParam;
-    *status = kTarvKcStatusReadable | kTarvKcStatusWritable |
-              (kc->unlocked ? kTarvKcStatusUnlocked : 0);
+    *status =
+        kTarvKcStatusReadable | kTarvKcStatusWritable | (kc->unlocked ? kTarvKcStatusUnlocked : 0);
     return 0;
 }
 
@@ -336,8 +337,8 @@ CSSM_RETURN CreateSignatureContext(CSSM_CSP_HANDLE csp, uint32_t algorithm,
 }
 
 CSSM_RETURN CreateAsymmetricContext(CSSM_CSP_HANDLE csp, uint32_t algorithm,
-                                    const CSSM_ACCESS_CREDENTIALS* credentials,
-                                    const CSSM_KEY* key, uint32_t padding, CSSM_CC_HANDLE* out) {
+                                    const CSSM_ACCESS_CREDENTIALS* credentials, const CSSM_KEY* key,
+                                    uint32_t padding, CSSM_CC_HANDLE* out) {
     if (algorithm != kTarvCSSMAlgRSA || padding != kTarvCSSMPaddingPKCS1)
         return kTarvCSSMErrUnknownAlgorithm;
     return MakeContext(false, csp, algorithm, credentials, key, out);

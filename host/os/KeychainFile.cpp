@@ -137,8 +137,8 @@ OSStatus ReadBags(const STACK_OF(PKCS12_SAFEBAG) * bags, bool encrypted,
             break;
         }
         case NID_safeContentsBag:
-            if (OSStatus st = ReadBags(PKCS12_SAFEBAG_get0_safes(bag), encrypted, password, out,
-                                       depth + 1))
+            if (OSStatus st =
+                    ReadBags(PKCS12_SAFEBAG_get0_safes(bag), encrypted, password, out, depth + 1))
                 return st;
             break;
         default:
@@ -153,9 +153,9 @@ STACK_OF(PKCS12_SAFEBAG) * OpenSafe(PKCS7* p7, const osutil::SecretBytes& passwo
     PKCS7_ENC_CONTENT* content = p7->d.encrypted->enc_data;
     if (!content->algorithm || !content->enc_data) return nullptr;
     Pass pass(password);
-    return static_cast<STACK_OF(PKCS12_SAFEBAG)*>(PKCS12_item_decrypt_d2i_ex(
-        content->algorithm, ASN1_ITEM_rptr(PKCS12_SAFEBAGS), pass.text, pass.length,
-        content->enc_data, 1, OpeningContext(), nullptr));
+    return static_cast<STACK_OF(PKCS12_SAFEBAG)*>(
+        PKCS12_item_decrypt_d2i_ex(content->algorithm, ASN1_ITEM_rptr(PKCS12_SAFEBAGS), pass.text,
+                                   pass.length, content->enc_data, 1, OpeningContext(), nullptr));
 }
 
 } // namespace
@@ -213,12 +213,12 @@ OSStatus WriteKeychainFile(const KeychainFile& content, const osutil::SecretByte
     Pass pass(password);
     Bags certs(sk_PKCS12_SAFEBAG_new_null()), keys(sk_PKCS12_SAFEBAG_new_null());
     if (!certs || !keys) return kTarvKcErrIO;
-    auto push = [](STACK_OF(PKCS12_SAFEBAG) * to, PKCS12_SAFEBAG* bag, const std::string& id) {
+    auto push = [](STACK_OF(PKCS12_SAFEBAG) * to, PKCS12_SAFEBAG * bag, const std::string& id) {
         Ptr<PKCS12_SAFEBAG> held(bag);
         if (!bag) return false;
-        if (!id.empty() &&
-            !PKCS12_add_localkeyid(bag, reinterpret_cast<unsigned char*>(const_cast<char*>(id.data())),
-                                   static_cast<int>(id.size())))
+        if (!id.empty() && !PKCS12_add_localkeyid(
+                               bag, reinterpret_cast<unsigned char*>(const_cast<char*>(id.data())),
+                               static_cast<int>(id.size())))
             return false;
         if (!sk_PKCS12_SAFEBAG_push(to, bag)) return false;
         held.release();
@@ -233,9 +233,9 @@ OSStatus WriteKeychainFile(const KeychainFile& content, const osutil::SecretByte
         if (!key->key) return kTarvKcErrLocked;
         Ptr<PKCS8_PRIV_KEY_INFO> p8(EVP_PKEY2PKCS8(key->key.get()));
         if (!p8) return kTarvKcErrDecode;
-        PKCS12_SAFEBAG* bag = PKCS12_SAFEBAG_create_pkcs8_encrypt_ex(
-            NID_aes_256_cbc, pass.text, pass.length, nullptr, 0, kIterations, p8.get(), nullptr,
-            nullptr);
+        PKCS12_SAFEBAG* bag =
+            PKCS12_SAFEBAG_create_pkcs8_encrypt_ex(NID_aes_256_cbc, pass.text, pass.length, nullptr,
+                                                   0, kIterations, p8.get(), nullptr, nullptr);
         if (!push(keys.get(), bag, key->keyId)) return kTarvKcErrIO;
     }
     STACK_OF(PKCS7)* raw = nullptr;
@@ -244,8 +244,8 @@ OSStatus WriteKeychainFile(const KeychainFile& content, const osutil::SecretByte
     Ptr<STACK_OF(PKCS7)> safes(raw);
     if (!packed) return kTarvKcErrIO;
     Ptr<PKCS12> p12(PKCS12_add_safes(safes.get(), 0));
-    if (!p12 || !PKCS12_set_mac(p12.get(), pass.text, pass.length, nullptr, 0, kIterations,
-                                EVP_sha256()))
+    if (!p12 ||
+        !PKCS12_set_mac(p12.get(), pass.text, pass.length, nullptr, 0, kIterations, EVP_sha256()))
         return kTarvKcErrIO;
     out = DerOf(p12.get(), i2d_PKCS12);
     return out.empty() ? kTarvKcErrIO : 0;

@@ -44,7 +44,8 @@ int32_t Prepare(TarvRtkDialog handle) {
 
 // Names are checked when a keychain is added: no quotes that would end the text early.
 std::string Layout(const std::string& keychain) {
-    return "gNote='Enter the password of the keychain \"" + keychain + "\".';\n"
+    return "gNote='Enter the password of the keychain \"" + keychain +
+           "\".';\n"
            "dialog(name: 'Unlock Keychain', target_id: 'kcpw')\n"
            "{\n"
            "    static_text(name: gNote, alignment: align_fill);\n"

@@ -84,7 +84,7 @@ struct State {
     std::map<CSSM_CSP_HANDLE, std::weak_ptr<Keychain>> csps;
     CSSM_CSP_HANDLE nextCsp = 0x100;
     std::map<const void*, std::unique_ptr<Ref>> refs;
-    std::map<const void*, Ref*> cssmKeys;    // CSSM keys and access credentials -> their key
+    std::map<const void*, Ref*> cssmKeys; // CSSM keys and access credentials -> their key
     std::vector<CallbackEntry> callbacks;
     uint32_t cssmInits = 0;
     std::map<CSSM_CC_HANDLE, std::unique_ptr<CssmContext>> contexts;

@@ -30,7 +30,8 @@ bool GoodName(const std::string& name) {
     if (name.empty() || name.size() > 255 || name == "." || name == ".." || name == kSearchList)
         return false;
     return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\'' || c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+        return c == '/' || c == '\'' || c == '"' || c == '\\' ||
+               static_cast<unsigned char>(c) < 0x20;
     });
 }
 
@@ -266,7 +267,8 @@ OSStatus RemoveKeychain(const std::string& name) {
     if (it == names.end()) return kTarvKcErrNoSuchKeychain;
     names.erase(it);
     if (OSStatus st = WriteSearchList(names)) return st;
-    if (unlink(PathOf(name).c_str()) != 0 && errno != ENOENT) Failed("cannot remove " + PathOf(name), errno);
+    if (unlink(PathOf(name).c_str()) != 0 && errno != ENOENT)
+        Failed("cannot remove " + PathOf(name), errno);
     St().loaded.erase(name);
     Notify(kTarvKcListChangedEvent, nullptr, nullptr);
     return 0;

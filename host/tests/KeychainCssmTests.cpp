@@ -68,11 +68,16 @@ protected:
         Release(search);
         Release(list);
         ASSERT_NE(p.identity, nullptr);
-        ASSERT_EQ(Kc<SecIdentityCopyPrivateKeyProc>(kSecIdentityCopyPrivateKey)(p.identity, &p.key), 0);
+        ASSERT_EQ(Kc<SecIdentityCopyPrivateKeyProc>(kSecIdentityCopyPrivateKey)(p.identity, &p.key),
+                  0);
         ASSERT_EQ(Kc<SecKeyGetCSSMKeyProc>(kSecKeyGetCSSMKey)(p.key, &p.cssmKey), 0);
-        ASSERT_EQ(Kc<SecKeychainItemCopyKeychainProc>(kSecKeychainItemCopyKeychain)(p.key, &p.keychain), 0);
+        ASSERT_EQ(
+            Kc<SecKeychainItemCopyKeychainProc>(kSecKeychainItemCopyKeychain)(p.key, &p.keychain),
+            0);
         ASSERT_EQ(Kc<SecKeychainGetCSPHandleProc>(kSecKeychainGetCSPHandle)(p.keychain, &p.csp), 0);
-        ASSERT_EQ(Kc<SecKeyGetCredentialsProc>(kSecKeyGetCredentials)(p.key, operation, type, &p.credentials), 0);
+        ASSERT_EQ(Kc<SecKeyGetCredentialsProc>(kSecKeyGetCredentials)(p.key, operation, type,
+                                                                      &p.credentials),
+                  0);
     }
 
     CSSM_CC_HANDLE SignContext(const KeyParts& p, uint32_t algorithm) {
@@ -165,13 +170,15 @@ TEST_F(KeychainCssm, SignaturesVerifyWithOpensslUnderEachDigest) {
         std::string sig = Sign(p, algorithm, data);
         ASSERT_EQ(sig.size(), 256u) << digest;
         tarv::testing::pdf::WriteFile(tmp / "sig", sig);
-        auto r = Shell(std::string("openssl dgst -") + digest + " -verify " + pub +
-                       " -signature " + tmp / "sig" + " " + tmp / "data");
+        auto r = Shell(std::string("openssl dgst -") + digest + " -verify " + pub + " -signature " +
+                       tmp / "sig" + " " + tmp / "data");
         EXPECT_EQ(r.status, 0) << digest << ": " << r.out;
         sig[sig.size() / 2] ^= 1;
         tarv::testing::pdf::WriteFile(tmp / "sig", sig);
         EXPECT_NE(Shell(std::string("openssl dgst -") + digest + " -verify " + pub +
-                        " -signature " + tmp / "sig" + " " + tmp / "data").status, 0);
+                        " -signature " + tmp / "sig" + " " + tmp / "data")
+                      .status,
+                  0);
     }
     CSSM_CC_HANDLE cc = 0;
     EXPECT_EQ(Kc<CSSM_CSP_CreateSignatureContextProc>(kCSSM_CSP_CreateSignatureContext)(
@@ -284,7 +291,10 @@ TEST_F(KeychainCssm, LockedKeysAskTheUserWhenAllowed) {
     cc = SignContext(asking, kTarvCSSMAlgSHA1WithRSA);
     EXPECT_EQ(Kc<CSSM_SignDataInitProc>(kCSSM_SignDataInit)(cc), kTarvCSSMErrUserCanceled);
     Kc<CSSM_DeleteContextProc>(kCSSM_DeleteContext)(cc);
-    ui::SetScript(ui::Script().Dialog("Unlock Keychain").Type(ui::ItemRef::Code("kcpw"), kPassword).Press(ui::ItemRef::Default()));
+    ui::SetScript(ui::Script()
+                      .Dialog("Unlock Keychain")
+                      .Type(ui::ItemRef::Code("kcpw"), kPassword)
+                      .Press(ui::ItemRef::Default()));
     EXPECT_EQ(Sign(asking, kTarvCSSMAlgSHA1WithRSA, "x").size(), 256u);
     EXPECT_TRUE(ui::UnusedAnswers().empty());
     EXPECT_EQ(Sign(quiet, kTarvCSSMAlgSHA1WithRSA, "x").size(), 256u); // unlocked now

@@ -106,7 +106,8 @@ TEST_F(KeychainStore, CertificateSearchListsEveryCertificateOnce) {
     AddFixture("open.keychain");
     CFArrayRef list = nullptr;
     ASSERT_EQ(Kc<SecKeychainCopySearchListProc>(kSecKeychainCopySearchList)(&list), 0);
-    auto create = Kc<SecKeychainSearchCreateFromAttributesProc>(kSecKeychainSearchCreateFromAttributes);
+    auto create =
+        Kc<SecKeychainSearchCreateFromAttributesProc>(kSecKeychainSearchCreateFromAttributes);
     SecKeychainSearchRef search = nullptr;
     EXPECT_EQ(create(list, 0x80001001, nullptr, &search), kTarvKcErrParam); // not certificates
     int attributes = 0;
@@ -138,15 +139,31 @@ TEST_F(KeychainStore, UnlockByPasswordAndByThePrompt) {
         OSStatus status;
     };
     Case cases[] = {
-        {"the right password", ui::Script().Dialog("Unlock Keychain").Type(ui::ItemRef::Code("kcpw"), kPassword).Press(ui::ItemRef::Label("Unlock")), 0},
-        {"a wrong password", ui::Script().Dialog("Unlock Keychain").Type(ui::ItemRef::Code("kcpw"), "nope").Press(ui::ItemRef::Default()), kTarvKcErrAuthFailed},
-        {"cancel", ui::Script().Dialog("Unlock Keychain").Type(ui::ItemRef::Code("kcpw"), kPassword).Press(ui::ItemRef::Cancel()), kTarvKcErrUserCanceled},
+        {"the right password",
+         ui::Script()
+             .Dialog("Unlock Keychain")
+             .Type(ui::ItemRef::Code("kcpw"), kPassword)
+             .Press(ui::ItemRef::Label("Unlock")),
+         0},
+        {"a wrong password",
+         ui::Script()
+             .Dialog("Unlock Keychain")
+             .Type(ui::ItemRef::Code("kcpw"), "nope")
+             .Press(ui::ItemRef::Default()),
+         kTarvKcErrAuthFailed},
+        {"cancel",
+         ui::Script()
+             .Dialog("Unlock Keychain")
+             .Type(ui::ItemRef::Code("kcpw"), kPassword)
+             .Press(ui::ItemRef::Cancel()),
+         kTarvKcErrUserCanceled},
         {"no answer", ui::Script(), kTarvKcErrUserCanceled},
     };
     for (Case& c : cases) {
         kc::Lock("open.keychain");
         ui::SetScript(std::move(c.script));
-        EXPECT_EQ(Kc<SecKeychainUnlockProc>(kSecKeychainUnlock)(kc, 0, nullptr, 0), c.status) << c.what;
+        EXPECT_EQ(Kc<SecKeychainUnlockProc>(kSecKeychainUnlock)(kc, 0, nullptr, 0), c.status)
+            << c.what;
         EXPECT_EQ((Status(kc) & kTarvKcStatusUnlocked) != 0, c.status == 0) << c.what;
         EXPECT_TRUE(ui::UnusedAnswers().empty()) << c.what;
         // The password shows nowhere: not in what the user saw, not in the call log.
@@ -171,13 +188,20 @@ TEST_F(KeychainStore, ReferencesAreCheckedAndCounted) {
     uint32_t status = 0;
     SecIdentityRef id = nullptr;
     SecKeyRef key = nullptr;
-    EXPECT_EQ(Kc<SecKeychainGetStatusProc>(kSecKeychainGetStatus)(reinterpret_cast<SecKeychainRef>(&bogus), &status), kTarvKcErrParam);
-    EXPECT_EQ(Kc<SecIdentitySearchCopyNextProc>(kSecIdentitySearchCopyNext)(nullptr, &id), kTarvKcErrParam);
-    EXPECT_EQ(Kc<SecIdentityCopyPrivateKeyProc>(kSecIdentityCopyPrivateKey)(reinterpret_cast<SecIdentityRef>(&bogus), &key), kTarvKcErrParam);
+    EXPECT_EQ(Kc<SecKeychainGetStatusProc>(kSecKeychainGetStatus)(
+                  reinterpret_cast<SecKeychainRef>(&bogus), &status),
+              kTarvKcErrParam);
+    EXPECT_EQ(Kc<SecIdentitySearchCopyNextProc>(kSecIdentitySearchCopyNext)(nullptr, &id),
+              kTarvKcErrParam);
+    EXPECT_EQ(Kc<SecIdentityCopyPrivateKeyProc>(kSecIdentityCopyPrivateKey)(
+                  reinterpret_cast<SecIdentityRef>(&bogus), &key),
+              kTarvKcErrParam);
     // A reference of another kind is refused too.
     CFArrayRef list = nullptr;
     Kc<SecKeychainCopySearchListProc>(kSecKeychainCopySearchList)(&list);
-    EXPECT_EQ(Kc<SecKeychainGetStatusProc>(kSecKeychainGetStatus)(reinterpret_cast<SecKeychainRef>(const_cast<TarvCFArray*>(list)), &status), kTarvKcErrParam);
+    EXPECT_EQ(Kc<SecKeychainGetStatusProc>(kSecKeychainGetStatus)(
+                  reinterpret_cast<SecKeychainRef>(const_cast<TarvCFArray*>(list)), &status),
+              kTarvKcErrParam);
     Release(&bogus); // unknown: nothing happens
     Release(list);
     EXPECT_EQ(kc::LiveReferences(), 0u);
@@ -211,12 +235,16 @@ TEST_F(KeychainStore, AdministrationRewritesTheFileAndTellsTheCallbacks) {
 
     const std::string extra = FixtureBytes("extra.p12");
     auto addId = Kc<AddIdentityProc>(kAddIdentity);
-    EXPECT_EQ(addId("ids.keychain", extra.data(), uint32_t(extra.size()), "extra-pass", 10), kTarvKcErrLocked);
+    EXPECT_EQ(addId("ids.keychain", extra.data(), uint32_t(extra.size()), "extra-pass", 10),
+              kTarvKcErrLocked);
     ASSERT_EQ(kc::Unlock("ids.keychain", Secret(kPassword)), 0);
-    EXPECT_EQ(addId("ids.keychain", extra.data(), uint32_t(extra.size()), "wrong", 5), kTarvKcErrAuthFailed);
-    EXPECT_EQ(addId("none", extra.data(), uint32_t(extra.size()), "extra-pass", 10), kTarvKcErrNoSuchKeychain);
+    EXPECT_EQ(addId("ids.keychain", extra.data(), uint32_t(extra.size()), "wrong", 5),
+              kTarvKcErrAuthFailed);
+    EXPECT_EQ(addId("none", extra.data(), uint32_t(extra.size()), "extra-pass", 10),
+              kTarvKcErrNoSuchKeychain);
     ASSERT_EQ(addId("ids.keychain", extra.data(), uint32_t(extra.size()), "extra-pass", 10), 0);
-    EXPECT_EQ(addId("ids.keychain", extra.data(), uint32_t(extra.size()), "extra-pass", 10), kTarvKcErrDuplicate);
+    EXPECT_EQ(addId("ids.keychain", extra.data(), uint32_t(extra.size()), "extra-pass", 10),
+              kTarvKcErrDuplicate);
     EXPECT_EQ(Identities(kTarvKcKeyUseSign), (Certs{kDual, kSigner, kExtra}));
 
     const std::string file = kc::Folder() + "/ids.keychain";
@@ -224,7 +252,8 @@ TEST_F(KeychainStore, AdministrationRewritesTheFileAndTellsTheCallbacks) {
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // openssl opens what the host wrote: the MAC, four keys, the certificates without a password.
-    auto keys = Shell("openssl pkcs12 -in " + file + " -passin pass:kc-pass -nocerts -nodes | grep -c 'BEGIN PRIVATE KEY'");
+    auto keys = Shell("openssl pkcs12 -in " + file +
+                      " -passin pass:kc-pass -nocerts -nodes | grep -c 'BEGIN PRIVATE KEY'");
     EXPECT_EQ(keys.status, 0) << keys.out;
     EXPECT_EQ(keys.out, "4\n");
     auto info = Shell("openssl pkcs12 -in " + file + " -passin pass:kc-pass -info -nokeys -noout");
@@ -236,20 +265,27 @@ TEST_F(KeychainStore, AdministrationRewritesTheFileAndTellsTheCallbacks) {
     Host::Reset();
     ASSERT_EQ(Kc<SecKeychainAddCallbackProc>(kSecKeychainAddCallback)(proc, 2072, &heard), 0);
     EXPECT_EQ(Identities(kTarvKcKeyUseSign), (Certs{kDual, kSigner, kExtra})); // now plain
-    EXPECT_EQ(Kc<RemoveIdentityProc>(kRemoveIdentity)("ids.keychain", kExtra.data(), uint32_t(kExtra.size())), kTarvKcErrLocked);
+    EXPECT_EQ(Kc<RemoveIdentityProc>(kRemoveIdentity)("ids.keychain", kExtra.data(),
+                                                      uint32_t(kExtra.size())),
+              kTarvKcErrLocked);
     ASSERT_EQ(kc::Unlock("ids.keychain", Secret(kPassword)), 0);
-    ASSERT_EQ(Kc<RemoveIdentityProc>(kRemoveIdentity)("ids.keychain", kExtra.data(), uint32_t(kExtra.size())), 0);
-    EXPECT_EQ(Kc<RemoveIdentityProc>(kRemoveIdentity)("ids.keychain", kOrphan.data(), uint32_t(kOrphan.size())), kTarvKcErrItemNotFound);
+    ASSERT_EQ(Kc<RemoveIdentityProc>(kRemoveIdentity)("ids.keychain", kExtra.data(),
+                                                      uint32_t(kExtra.size())),
+              0);
+    EXPECT_EQ(Kc<RemoveIdentityProc>(kRemoveIdentity)("ids.keychain", kOrphan.data(),
+                                                      uint32_t(kOrphan.size())),
+              kTarvKcErrItemNotFound);
     EXPECT_EQ(Identities(0), (Certs{kDecrypter, kDual, kSigner}));
     AddFixture("open.keychain");
     EXPECT_EQ(Kc<RemoveKeychainProc>(kRemoveKeychain)("open.keychain"), 0);
     EXPECT_EQ(Kc<SecKeychainRemoveCallbackProc>(kSecKeychainRemoveCallback)(proc), 0);
-    EXPECT_EQ(Kc<SecKeychainRemoveCallbackProc>(kSecKeychainRemoveCallback)(proc), kTarvKcErrItemNotFound);
+    EXPECT_EQ(Kc<SecKeychainRemoveCallbackProc>(kSecKeychainRemoveCallback)(proc),
+              kTarvKcErrItemNotFound);
     AddFixture("open.keychain"); // nobody listens any more
 
-    EXPECT_EQ(heard.events, (std::vector<uint32_t>{kTarvKcAddEvent, kTarvKcDeleteEvent,
-                                                    kTarvKcListChangedEvent,
-                                                    kTarvKcListChangedEvent}));
+    EXPECT_EQ(heard.events,
+              (std::vector<uint32_t>{kTarvKcAddEvent, kTarvKcDeleteEvent, kTarvKcListChangedEvent,
+                                     kTarvKcListChangedEvent}));
     EXPECT_EQ(heard.items, (Certs{kExtra, kExtra, "", ""}));
     EXPECT_EQ(other.events, (std::vector<uint32_t>{kTarvKcAddEvent}));
     EXPECT_EQ(kc::LiveReferences(), 0u);
@@ -275,7 +311,9 @@ TEST_F(KeychainStore, FailSwitchAnswersItsCodeAndCallsAreLogged) {
     Host::Get().ClearLogs();
     Host::Get().FailEntry("TarvKeychain", kSecIdentitySearchCreate, uint32_t(kTarvKcErrIO));
     SecIdentitySearchRef search = nullptr;
-    EXPECT_EQ(Kc<SecIdentitySearchCreateProc>(kSecIdentitySearchCreate)(nullptr, kTarvKcKeyUseSign, &search), kTarvKcErrIO);
+    EXPECT_EQ(Kc<SecIdentitySearchCreateProc>(kSecIdentitySearchCreate)(nullptr, kTarvKcKeyUseSign,
+                                                                        &search),
+              kTarvKcErrIO);
     EXPECT_EQ(search, nullptr);
     EXPECT_EQ(Host::Get().CallsTo("TarvKeychain", kSecIdentitySearchCreate),
               (std::vector<std::string>{"(null, 0x4, ptr)"}));

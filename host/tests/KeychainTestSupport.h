@@ -45,9 +45,9 @@ inline void Release(const void* ref) {
 
 inline std::string DataOf(SecCertificateRef cert) {
     CSSM_DATA d{};
-    EXPECT_EQ(Kc<TarvKeychain::SecCertificateGetDataProc>(TarvKeychain::kSecCertificateGetData)(
-                  cert, &d),
-              0);
+    EXPECT_EQ(
+        Kc<TarvKeychain::SecCertificateGetDataProc>(TarvKeychain::kSecCertificateGetData)(cert, &d),
+        0);
     return std::string(reinterpret_cast<const char*>(d.Data), d.Length);
 }
 
@@ -66,9 +66,9 @@ protected:
 
     // Adds a fixture keychain to the profile through the administration entry.
     void AddFixture(const std::string& name) {
-        ASSERT_EQ(Kc<TarvKeychain::AddKeychainProc>(TarvKeychain::kAddKeychain)(
-                      Fixture(name).c_str()),
-                  0);
+        ASSERT_EQ(
+            Kc<TarvKeychain::AddKeychainProc>(TarvKeychain::kAddKeychain)(Fixture(name).c_str()),
+            0);
     }
 
     // The certificates of the identities a search of that usage yields, every reference

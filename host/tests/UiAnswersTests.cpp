@@ -21,10 +21,12 @@ TEST(UiAnswers, StoredAnswersHoldAcrossHosts) {
     ScopedProfile scoped(dir);
 
     auto store = [](Host& h) {
-        return TarvEntry<TarvUiAlert::StoreAnswerProc>(h.Find("TarvView")->Hft(), TarvUiAlert::kStoreAnswer);
+        return TarvEntry<TarvUiAlert::StoreAnswerProc>(h.Find("TarvView")->Hft(),
+                                                       TarvUiAlert::kStoreAnswer);
     };
     auto read = [](Host& h) {
-        return TarvEntry<TarvUiAlert::ReadAnswerProc>(h.Find("TarvView")->Hft(), TarvUiAlert::kReadAnswer);
+        return TarvEntry<TarvUiAlert::ReadAnswerProc>(h.Find("TarvView")->Hft(),
+                                                      TarvUiAlert::kReadAnswer);
     };
     {
         Host& h = Host::Reset();

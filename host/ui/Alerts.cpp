@@ -1,9 +1,9 @@
 // The viewer's alert (TarvView entry 370) and the do-not-show-again answers (371, 372).
-#include "cab/Cabinets.h"
-#include "prefs/PrefsStore.h"
 #include "Install.h"
 #include "ScriptedUser.h"
 #include "TextMetrics.h"
+#include "cab/Cabinets.h"
+#include "prefs/PrefsStore.h"
 #include "text/HostTexts.h"
 
 #include <TarvUiAlert.h>

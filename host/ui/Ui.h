@@ -3,8 +3,8 @@
 // do-not-show answers, and the log of what the scripted user saw and did.  A new host starts
 // with a new state.
 #pragma once
-#include "Model.h"
 #include "../core/Table.h" // relative: the test interface (host/testing) reaches this header
+#include "Model.h"
 
 #include <TarvUiViewer.h>
 

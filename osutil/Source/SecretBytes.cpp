@@ -23,8 +23,10 @@ void SecretBytes::reserve(size_t n) {
 
 void SecretBytes::resize(size_t n) {
     if (n > cap_) reserve(n < 2 * cap_ ? 2 * cap_ : n);
-    if (n > size_) std::memset(p_ + size_, 0, n - size_);
-    else Cleanse(p_ + n, size_ - n);
+    if (n > size_)
+        std::memset(p_ + size_, 0, n - size_);
+    else
+        Cleanse(p_ + n, size_ - n);
     size_ = n;
 }
 

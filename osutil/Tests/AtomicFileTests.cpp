@@ -182,14 +182,18 @@ namespace {
 
 TEST(SecretBytes, GrowsShrinksAndAppendsFromItself) {
     osutil::SecretBytes s;
-    for (int i = 0; i < 1000; ++i) s.push_back(static_cast<uint8_t>(i));
+    for (int i = 0; i < 1000; ++i)
+        s.push_back(static_cast<uint8_t>(i));
     ASSERT_EQ(s.size(), 1000u);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(s[i], static_cast<uint8_t>(i));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(s[i], static_cast<uint8_t>(i));
     s.resize(10);
     s.resize(20);
-    for (size_t i = 10; i < 20; ++i) EXPECT_EQ(s[i], 0) << i;
+    for (size_t i = 10; i < 20; ++i)
+        EXPECT_EQ(s[i], 0) << i;
     osutil::SecretBytes t(std::string_view("abc"));
-    for (int i = 0; i < 6; ++i) t.Append(t.data(), t.size());
+    for (int i = 0; i < 6; ++i)
+        t.Append(t.data(), t.size());
     EXPECT_EQ(t.size(), 3u << 6);
     EXPECT_EQ(t.View().substr(t.size() - 3), "abc");
     osutil::SecretBytes moved = std::move(t);

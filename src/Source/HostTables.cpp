@@ -29,11 +29,13 @@ const ImportRow kImportTable[] = {
 };
 
 uint32_t ReportedVersion(TarvHFT table) {
-    return HostEntry<TarvSupport::HFTGetVersionProc>(gTarvSupportHFT, TarvSupport::kHFTGetVersion)(table);
+    return HostEntry<TarvSupport::HFTGetVersionProc>(gTarvSupportHFT,
+                                                     TarvSupport::kHFTGetVersion)(table);
 }
 
 TarvHFT ViaCoreTool(const char* name, uint32_t version) {
-    return HostEntry<TarvCoreTool::GetHFTProc>(gCoreToolHFT, TarvCoreTool::kGetHFT)(HostAtom(name), version);
+    return HostEntry<TarvCoreTool::GetHFTProc>(gCoreToolHFT, TarvCoreTool::kGetHFT)(HostAtom(name),
+                                                                                    version);
 }
 
 // Replaces a table held from the set-up step with one acquired through CoreTool.
@@ -89,7 +91,8 @@ bool AcquireHostTable(const char* name, uint32_t asked, uint32_t* version, TarvH
 
 bool AcquireImportTable() {
     for (const ImportRow& row : kImportTable) {
-        if (!AcquireHostTable(row.name, row.asked, row.versionOut, row.tableOut) && row.optional == 0)
+        if (!AcquireHostTable(row.name, row.asked, row.versionOut, row.tableOut) &&
+            row.optional == 0)
             return false;
     }
     return true;
@@ -116,7 +119,8 @@ bool ImportHostTables() {
     gWebLinkHFT.hft = HostGetTable(HostAtom("WebLink"), 2);
     gWebLinkHFT.version = 2;
     gFeatHFT.hft = HostGetTable(HostAtom("FeatHFT"), 1);
-    if (HostEntry<TarvSupport::HFTIsValidProc>(gTarvSupportHFT, TarvSupport::kHFTIsValid)(gFeatHFT.hft) == 0)
+    if (HostEntry<TarvSupport::HFTIsValidProc>(gTarvSupportHFT,
+                                               TarvSupport::kHFTIsValid)(gFeatHFT.hft) == 0)
         gFeatHFT.hft = nullptr;
     gSendMailHFT.hft = HostGetTable(HostAtom("SendMail"), 0x10000);
     gInetAxesHFT.hft = HostGetTable(HostAtom("InetAxes"), 0x90000);

@@ -18,4 +18,5 @@ bool AcquireRmxImportTables();
 bool AcquireQvkHandlerImportTables();
 
 // The version list walked when the host does not report versions.
-inline constexpr uint32_t kHostVersionList[] = {0x50001, 0x50000, 0x40005, 0x40000, 0x20003, 0x20002, 0x20001};
+inline constexpr uint32_t kHostVersionList[] = {0x50001, 0x50000, 0x40005, 0x40000,
+                                                0x20003, 0x20002, 0x20001};

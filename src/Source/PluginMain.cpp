@@ -8,7 +8,8 @@
 CFTypeRef gPluginBundle = nullptr;
 CFTypeRef gHostBundle = nullptr;
 
-extern "C" uint32_t TarvPluginMain(uint32_t hostVersion, uint32_t* answeredVersion, TarvSetupProc* setup, TarvEntryRecord* entry) {
+extern "C" uint32_t TarvPluginMain(uint32_t hostVersion, uint32_t* answeredVersion,
+                                   TarvSetupProc* setup, TarvEntryRecord* entry) {
     gPluginBundle = CFRetain(entry->pluginBundle);
     gHostBundle = CFRetain(entry->hostBundle);
     *answeredVersion = hostVersion < kTarvHandshakeVersion ? hostVersion : kTarvHandshakeVersion;
@@ -26,10 +27,11 @@ extern "C" TarvBool32 PluginSetup(uint32_t version, TarvSetupRecord* record) {
     // version it granted.  Keep the table at once: the acquisition below calls through it.
     if (TarvHFT support = HostGetTable(HostAtom("TarvSupport"), 0x60000)) {
         gTarvSupportHFT = HostTable{support, 0x60000};
-        gTarvSupportHFT.version =
-            HostEntry<TarvSupport::HFTGetVersionProc>(gTarvSupportHFT, TarvSupport::kHFTGetVersion)(support);
+        gTarvSupportHFT.version = HostEntry<TarvSupport::HFTGetVersionProc>(
+            gTarvSupportHFT, TarvSupport::kHFTGetVersion)(support);
     }
-    if (!AcquireHostTable("TarvSupport", 0x50000, &gTarvSupportHFT.version, &gTarvSupportHFT.hft)) return 0;
+    if (!AcquireHostTable("TarvSupport", 0x50000, &gTarvSupportHFT.version, &gTarvSupportHFT.hft))
+        return 0;
     if (!AcquireImportTable()) return 0;
 
     record->handshakeCallback = HostCallback(reinterpret_cast<TarvProc>(&PluginHandshake));

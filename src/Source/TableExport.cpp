@@ -10,19 +10,24 @@ namespace {
 // The services behind the exported entries belong to the subsystems that own them (signature
 // layer, appearances, directories, certificate viewer, settings, crypto services).  Until a
 // subsystem supplies its procedure, its slot holds this one, which answers 0.
-extern "C" uint32_t ExportedServiceNotAvailable() { return 0; }
+extern "C" uint32_t ExportedServiceNotAvailable() {
+    return 0;
+}
 
 template <size_t N> struct EntryArray {
     TarvProc procs[N];
     constexpr EntryArray() : procs{} {
-        for (auto& p : procs) p = reinterpret_cast<TarvProc>(&ExportedServiceNotAvailable);
+        for (auto& p : procs)
+            p = reinterpret_cast<TarvProc>(&ExportedServiceNotAvailable);
     }
 };
 
 const EntryArray<13> kPrivRizOreEntries;
 const EntryArray<22> kTessaryCryptoEntries;
 
-extern "C" uint32_t RmxPrivateService() { return 0; }
+extern "C" uint32_t RmxPrivateService() {
+    return 0;
+}
 
 void ClearExport(ExportedTable& t) {
     t.server = nullptr;
@@ -62,7 +67,8 @@ TarvHFT Provide(ExportedTable& t, TarvHFTServer server, uint32_t version) {
     WithHostFrame(
         [&] {
             TarvHFTData data{sizeof(TarvHFTData), t.entryCount, 0xFFFFFFFFu, t.entries};
-            t.table = HostEntry<TarvSupport::HFTNewExProc>(gTarvSupportHFT, TarvSupport::kHFTNewEx)(server, &data);
+            t.table = HostEntry<TarvSupport::HFTNewExProc>(gTarvSupportHFT,
+                                                           TarvSupport::kHFTNewEx)(server, &data);
         },
         [&](uint32_t) { t.table = nullptr; });
     return t.table;
@@ -90,9 +96,15 @@ RmxPrivateExport& RmxPrivateState() {
     return s;
 }
 
-bool ExportRizOreHFT() { return Export(RizOreHFTExport(), &ProvideRizOreHFT); }
-bool ExportPrivRizOreHFT() { return Export(PrivRizOreHFTExport(), &ProvidePrivRizOreHFT); }
-bool ExportTessaryCrypto() { return Export(TessaryCryptoExport(), &ProvideTessaryCrypto); }
+bool ExportRizOreHFT() {
+    return Export(RizOreHFTExport(), &ProvideRizOreHFT);
+}
+bool ExportPrivRizOreHFT() {
+    return Export(PrivRizOreHFTExport(), &ProvidePrivRizOreHFT);
+}
+bool ExportTessaryCrypto() {
+    return Export(TessaryCryptoExport(), &ProvideTessaryCrypto);
+}
 
 bool ExportRmxPrivate() {
     RmxPrivateExport& s = RmxPrivateState();
@@ -127,8 +139,10 @@ extern "C" TarvHFT ProvideRmxPrivate(TarvHFTServer server, uint32_t version) {
     if (s.table) return s.table;
     WithHostFrame(
         [&] {
-            TarvHFT t = HostEntry<TarvSupport::HFTNewProc>(gTarvSupportHFT, TarvSupport::kHFTNew)(server, 1);
-            HostEntry<TarvSupport::HFTReplaceEntryProc>(gTarvSupportHFT, TarvSupport::kHFTReplaceEntry)(
+            TarvHFT t = HostEntry<TarvSupport::HFTNewProc>(gTarvSupportHFT,
+                                                           TarvSupport::kHFTNew)(server, 1);
+            HostEntry<TarvSupport::HFTReplaceEntryProc>(gTarvSupportHFT,
+                                                        TarvSupport::kHFTReplaceEntry)(
                 t, 1, HostCallback(reinterpret_cast<TarvProc>(&RmxPrivateService)), 0);
             s.table = t;
         },
@@ -142,8 +156,8 @@ extern "C" TarvHFT ProvideRmxPrivate(TarvHFTServer server, uint32_t version) {
 
 extern "C" TarvBool32 PluginExportTables() {
     // The fourth and sixth steps have nothing to export and succeed.
-    bool (*const steps[])() = {&ExportRizOreHFT, &ExportPrivRizOreHFT, &ExportTessaryCrypto, [] { return true; },
-                               &ExportRmxPrivate, [] { return true; }};
+    bool (*const steps[])() = {&ExportRizOreHFT,    &ExportPrivRizOreHFT, &ExportTessaryCrypto,
+                               [] { return true; }, &ExportRmxPrivate,    [] { return true; }};
     for (auto step : steps)
         if (!step()) return 0;
     return 1;

@@ -79,8 +79,9 @@ TEST_F(CertPredicates, Encryption) {
                                     "keyUsage=keyEncipherment")),
               "accept");
     EXPECT_EQ(Verdict(p, Make(kRsa, "keyUsage=digitalSignature")), Text(1374));
-    EXPECT_EQ(Verdict(p, Make(kRsa, "keyUsage=digitalSignature\nextendedKeyUsage=anyExtendedKeyUsage")),
-              Text(1374));
+    EXPECT_EQ(
+        Verdict(p, Make(kRsa, "keyUsage=digitalSignature\nextendedKeyUsage=anyExtendedKeyUsage")),
+        Text(1374));
     EXPECT_EQ(Verdict(p, Make(kRsa, "keyUsage=dataEncipherment")), "accept");
     EXPECT_EQ(Verdict(p, Make(kRsa, "basicConstraints=CA:TRUE\nkeyUsage=keyEncipherment")),
               Text(1373));
@@ -108,12 +109,12 @@ TEST_F(CertPredicates, IdentrusSigning) {
 TEST_F(CertPredicates, ValidityDates) {
     ValidityDatePredicate p;
     EXPECT_EQ(Verdict(p, Make(kRsa, "basicConstraints=CA:FALSE")), "accept");
-    EXPECT_EQ(Verdict(p, Make(kRsa, "basicConstraints=CA:FALSE",
-                              "20400101000000Z", "20410101000000Z")),
-              Text(1368));
-    EXPECT_EQ(Verdict(p, Make(kRsa, "basicConstraints=CA:FALSE",
-                              "20000101000000Z", "20010101000000Z")),
-              Text(1369));
+    EXPECT_EQ(
+        Verdict(p, Make(kRsa, "basicConstraints=CA:FALSE", "20400101000000Z", "20410101000000Z")),
+        Text(1368));
+    EXPECT_EQ(
+        Verdict(p, Make(kRsa, "basicConstraints=CA:FALSE", "20000101000000Z", "20010101000000Z")),
+        Text(1369));
     // privateKeyUsagePeriod (DER written out): a period that has not begun, one that has ended.
     const std::string future = "2.5.29.16=DER:3011800F32303430303130313030303030305A";
     const std::string past = "2.5.29.16=DER:3011810F32303030303130313030303030305A";

@@ -1,9 +1,9 @@
 // PDF dates: the "D:" parser, the pattern formatter, the fixed styles and records from
 // seconds.
+#include "HostTestRecords.h"
 #include "Jq_MemImpl.h"
 #include "PDFDate.h"
 #include "TestHost.h"
-#include "HostTestRecords.h"
 
 #include <gtest/gtest.h>
 

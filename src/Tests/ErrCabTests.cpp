@@ -87,7 +87,8 @@ TEST_F(ErrCab, EveryKindAsAThreeLinkChain) {
          {"The viewer reported an error.", "Viewer error code: 305419896"}},
         {"file_error",
          [] {
-             return std::make_unique<file_error>(CHxPathName("/tmp/x.pdf", true), 2036u, nullptr, 0);
+             return std::make_unique<file_error>(CHxPathName("/tmp/x.pdf", true), 2036u, nullptr,
+                                                 0);
          },
          {"The file could not be saved.", "File: /tmp/x.pdf"}},
         {"asfileraise_error",

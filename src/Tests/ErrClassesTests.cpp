@@ -2,8 +2,8 @@
 // they own.
 #include "Errors.h"
 #include "ErrorsRmx.h"
-#include "ResTestSupport.h"
 #include "HostTestCore.h"
+#include "ResTestSupport.h"
 
 #include <optional>
 #include <typeinfo>

@@ -4,12 +4,12 @@
 #pragma once
 #include "CHxText.h"
 #include "CResContext.h"
+#include "HostTestUser.h"
+#include "HostTestViewer.h"
 #include "PluginMain.h"
 #include "SubPlugins.h"
 #include "TableExport.h"
 #include "TestHost.h"
-#include "HostTestViewer.h"
-#include "HostTestUser.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ inline std::string Utf8Of(const CHxText& t) {
 class PluginHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tarv-plugin-profile-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "tarv-plugin-profile-XXXXXX").string();
         profile_ = mkdtemp(tmpl.data());
         setenv("TARVIX_HOME", profile_.c_str(), 1);
         Boot();

@@ -25,14 +25,17 @@ std::vector<uint32_t> VersionsAsked(const Host& h, const std::string& table) {
 }
 
 std::vector<const TarvCFObject*> gRetained;
-void NoteRetain(TarvCFObject* o) { gRetained.push_back(o); }
+void NoteRetain(TarvCFObject* o) {
+    gRetained.push_back(o);
+}
 
 TEST(PluginEntry, AnswersTheSmallerVersionAndRetainsBothBundles) {
     struct Case {
         uint32_t host, answered;
     } cases[] = {{0x30000, 0x20000}, {0x20000, 0x20000}, {0x10000, 0x10000}};
     for (auto c : cases) {
-        TarvCFObject plugin{kTarvCFMagic, 1, "p", &NoteRetain}, hostBundle{kTarvCFMagic, 1, "h", &NoteRetain};
+        TarvCFObject plugin{kTarvCFMagic, 1, "p", &NoteRetain},
+            hostBundle{kTarvCFMagic, 1, "h", &NoteRetain};
         TarvEntryRecord rec{sizeof rec, &plugin, &hostBundle};
         gRetained.clear();
         uint32_t answered = 0;
@@ -107,16 +110,54 @@ TEST(AcquireHostTable, VersionWalks) {
     const AcquireCase cases[] = {
         {"reported version taken", 0x60000, 0x60000, 0x50000, 0x60000, true, 0x50000, {0x60000}},
         {"report of 0 refuses", 0x60000, 0x60000, 0, 0x60000, false, 0, {0x60000}},
-        {"no report: walk down to the asked version", 0, 0x20002, same, 0x20002, true, 0x20002,
+        {"no report: walk down to the asked version",
+         0,
+         0x20002,
+         same,
+         0x20002,
+         true,
+         0x20002,
          {0x50001, 0x50000, 0x40005, 0x40000, 0x20003, 0x20002}},
         {"no report: asked above the list", 0, 0x90000, same, 0x90000, false, 0, {}},
-        {"unknown report, asked above the list", 0x60000, 0x90000, unknown, 0x90000, true, 0x50001, {0x90000}},
-        {"unknown report, walk from the top", 0x60000, 0x60000, unknown, 0x50000, true, 0x50001,
+        {"unknown report, asked above the list",
+         0x60000,
+         0x90000,
+         unknown,
+         0x90000,
+         true,
+         0x50001,
+         {0x90000}},
+        {"unknown report, walk from the top",
+         0x60000,
+         0x60000,
+         unknown,
+         0x50000,
+         true,
+         0x50001,
          {0x50000, 0x50001}},
-        {"unknown report, walk to the asked", 0x60000, 0x50000, unknown, 0x50000, true, 0x50000,
+        {"unknown report, walk to the asked",
+         0x60000,
+         0x50000,
+         unknown,
+         0x50000,
+         true,
+         0x50000,
          {0x50000, 0x50001, 0x50000}},
-        {"missing table", 0x60000, 0, same, 0x40000, false, 0, {0x40000, 0x50001, 0x50000, 0x40005, 0x40000}},
-        {"list stops at the first version below the asked", 0, 0x20001, same, 0x20002, false, 0,
+        {"missing table",
+         0x60000,
+         0,
+         same,
+         0x40000,
+         false,
+         0,
+         {0x40000, 0x50001, 0x50000, 0x40005, 0x40000}},
+        {"list stops at the first version below the asked",
+         0,
+         0x20001,
+         same,
+         0x20002,
+         false,
+         0,
          {0x50001, 0x50000, 0x40005, 0x40000, 0x20003, 0x20002}},
     };
     for (const AcquireCase& c : cases) {
@@ -166,8 +207,8 @@ TEST(TableExport, PublishesUnderTheNameOrWithADollarWhenTaken) {
     {
         Host& h = BootHost();
         ASSERT_EQ(PluginExportTables(), 1u);
-        EXPECT_EQ(h.ServerNames(),
-                  (std::vector<std::string>{"RizOreHFT", "PrivRizOreHFT", "TessaryCrypto", "RmxPrivate"}));
+        EXPECT_EQ(h.ServerNames(), (std::vector<std::string>{"RizOreHFT", "PrivRizOreHFT",
+                                                             "TessaryCrypto", "RmxPrivate"}));
         ASSERT_TRUE(AcquireQvkHandlerImportTables());
         EXPECT_EQ(gRizOreHFT.hft, RizOreHFTExport().table); // built by the plug-in's own provider
     }
@@ -176,8 +217,8 @@ TEST(TableExport, PublishesUnderTheNameOrWithADollarWhenTaken) {
         cfg.foreignRizOreHFT = true;
         Host& h = BootHost(cfg);
         ASSERT_EQ(PluginExportTables(), 1u);
-        EXPECT_EQ(h.ServerNames(),
-                  (std::vector<std::string>{"$RizOreHFT", "PrivRizOreHFT", "TessaryCrypto", "RmxPrivate"}));
+        EXPECT_EQ(h.ServerNames(), (std::vector<std::string>{"$RizOreHFT", "PrivRizOreHFT",
+                                                             "TessaryCrypto", "RmxPrivate"}));
         ASSERT_TRUE(AcquireQvkHandlerImportTables());
         EXPECT_EQ(gRizOreHFT.hft, h.Find("RizOreHFT")->Hft()); // the other publisher's table
     }
@@ -190,9 +231,10 @@ TEST(TableExport, ProvidersKeepToTheirVersionLimits) {
         const char* name;
         uint32_t version;
         bool granted;
-    } cases[] = {{"RizOreHFT", 0x10001, false}, {"RizOreHFT", 0x10000, true}, {"PrivRizOreHFT", 0x10001, false},
-                 {"PrivRizOreHFT", 1, true},    {"TessaryCrypto", 2, false},   {"TessaryCrypto", 1, true},
-                 {"RmxPrivate", 1, false},      {"RmxPrivate", 0, true}};
+    } cases[] = {{"RizOreHFT", 0x10001, false},     {"RizOreHFT", 0x10000, true},
+                 {"PrivRizOreHFT", 0x10001, false}, {"PrivRizOreHFT", 1, true},
+                 {"TessaryCrypto", 2, false},       {"TessaryCrypto", 1, true},
+                 {"RmxPrivate", 1, false},          {"RmxPrivate", 0, true}};
     for (auto c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.version));
         EXPECT_EQ(HostGetTable(HostAtom(c.name), c.version) != nullptr, c.granted);
@@ -242,10 +284,12 @@ TEST(ImportHostTables, OptionalTablesAndTheUsabilityCheck) {
         EXPECT_EQ(gWebLinkHFT.version, 2u);
     }
     {
-        Host& h = BootHost(HostConfig::Default().Without("XFA").Without("SendMail").Without("FeatHFT"));
+        Host& h =
+            BootHost(HostConfig::Default().Without("XFA").Without("SendMail").Without("FeatHFT"));
         EXPECT_TRUE(ImportHostTables());
         EXPECT_EQ(gXFAHFT.hft, nullptr);
-        EXPECT_EQ(h.CallCount("TarvSupport", TarvSupport::kHFTIsValid), 1u); // asked even for a null table
+        EXPECT_EQ(h.CallCount("TarvSupport", TarvSupport::kHFTIsValid),
+                  1u); // asked even for a null table
     }
     {
         Host& h = BootHost(HostConfig::Default().Without("TarvViewUserInterface"));

@@ -4,8 +4,8 @@
 #include "CSubPluginPrefs.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
-#include "PrefsTestSupport.h"
 #include "HostTestRecords.h"
+#include "PrefsTestSupport.h"
 
 #include <TarvPrefsHFT.h>
 

@@ -7,8 +7,8 @@
 #include "ErrorsFile.h"
 #include "FileTestSupport.h"
 #include "HostFrame.h"
-#include "WriterFaults.h"
 #include "HostTestRecords.h"
+#include "WriterFaults.h"
 
 #include <TarvFileHFT.h>
 

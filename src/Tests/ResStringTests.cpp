@@ -1,9 +1,9 @@
 // String resources by number and by name, the string table, the access suite and the host's
 // string filter.
 #include "HostFrame.h"
+#include "HostTestViewer.h"
 #include "ResTestSupport.h"
 #include "StringTable.h"
-#include "HostTestViewer.h"
 
 #include <climits>
 

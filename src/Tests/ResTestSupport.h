@@ -2,10 +2,10 @@
 // bundle's string table read independently of the host's reader.
 #pragma once
 #include "CResContext.h"
+#include "HostTestRecords.h"
+#include "HostTestViewer.h"
 #include "PluginMain.h"
 #include "TestHost.h"
-#include "HostTestViewer.h"
-#include "HostTestRecords.h"
 
 #include <HostAccess.h>
 

@@ -1,8 +1,8 @@
 // Structures written with the cabinet builder and read back with the cabinet parser.
-#include "ResTestSupport.h"
 #include "Errors.h"
-#include "StructBuilderCab.h"
 #include "HostTestRecords.h"
+#include "ResTestSupport.h"
+#include "StructBuilderCab.h"
 
 #include <TarvCabHFT.h>
 
@@ -173,7 +173,7 @@ TEST_F(Struct, EmptyHandlesFailAsParsingErrors) {
     int32_t i = 0;
     std::string key;
     const std::function<void()> calls[] = {
-        [&] { map.hasKey("a"); },  [&] { map.get("a", i); }, [&] { map.nextKey(key); },
+        [&] { map.hasKey("a"); }, [&] { map.get("a", i); },    [&] { map.nextKey(key); },
         [&] { sequence.get(i); }, [&] { sequence.hasMore(); },
     };
     for (auto& call : calls) {

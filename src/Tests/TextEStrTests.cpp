@@ -1,10 +1,10 @@
 // miEStr, the plug-in's text values, over the stand-in host's text services.
 #include "HostFrame.h"
+#include "HostTestRecords.h"
 #include "Jq_MemImpl.h"
 #include "TestHost.h"
 #include "TextQelSupport.h"
 #include "miEStr.h"
-#include "HostTestRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // CHxText over the stand-in host's texts.
 #include "CHxText.h"
 #include "HostFrame.h"
+#include "HostTestRecords.h"
 #include "TestHost.h"
 #include "TextQelSupport.h"
-#include "HostTestRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "URLTexts.h"
 
 #include "HostFrame.h"
-#include "TestHost.h"
 #include "HostTestRecords.h"
+#include "TestHost.h"
 
 #include "HxUtil/Encoding.h"
 

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         // Named before it runs, so that a crash report follows the input that caused it.
         std::printf("%s (%zu bytes)\n", p.c_str(), bytes.size());
         std::fflush(stdout);
-        static const uint8_t kNone = 0; // libFuzzer never passes a null pointer, not even for 0 bytes
+        static const uint8_t kNone =
+            0; // libFuzzer never passes a null pointer, not even for 0 bytes
         LLVMFuzzerTestOneInput(
             bytes.empty() ? &kNone : reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }

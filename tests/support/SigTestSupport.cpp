@@ -7,10 +7,10 @@
 #include "Errors.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "HostTestRecords.h"
+#include "HostTestViewer.h"
 #include "PluginMain.h"
 #include "TestHost.h"
-#include "HostTestViewer.h"
-#include "HostTestRecords.h"
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>

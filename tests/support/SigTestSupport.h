@@ -1,6 +1,6 @@
-// Shared by the signature core's tests and its benchmark: a host booted with the plug-in's bundle, the form
-// fixture opened as a document, a test security handler over the crypto layer's CMS code with
-// the openssl-made signer, the scripted signature-field double that drives CSigDict through
+// Shared by the signature core's tests and its benchmark: a host booted with the plug-in's bundle,
+// the form fixture opened as a document, a test security handler over the crypto layer's CMS code
+// with the openssl-made signer, the scripted signature-field double that drives CSigDict through
 // the signature plug-in's save, and the independent checkers (openssl, qpdf, pikepdf, pdfsig).
 #pragma once
 #include "RizOre/ByteRange.h"

@@ -28,7 +28,8 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) 
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tarv-test-folder-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "tarv-test-folder-XXXXXX").string();
         path_ = mkdtemp(tmpl.data());
     }
     ~TempDir() {

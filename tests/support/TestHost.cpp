@@ -41,7 +41,8 @@ std::pair<const char*, HostTable*> kGlobals[] = {
 } // namespace
 
 void ClearHostGlobals() {
-    for (auto& [name, global] : kGlobals) *global = HostTable{};
+    for (auto& [name, global] : kGlobals)
+        *global = HostTable{};
     gRizOreHFT = HostTable{};
     gPrivRizOreHFT = HostTable{};
     gExtensionID = 0;

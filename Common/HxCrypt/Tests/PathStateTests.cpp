@@ -20,8 +20,8 @@ using HxCrypt::CGeneralName;
 namespace {
 
 CGeneralName Text(int32_t form, const std::string& text) {
-    return CGeneralName(form, BER::encodeToBlob(BER::newTextEncoder(
-                                  HxUtil::CText(text.c_str()), BER::kTagIA5String)));
+    return CGeneralName(form, BER::encodeToBlob(BER::newTextEncoder(HxUtil::CText(text.c_str()),
+                                                                    BER::kTagIA5String)));
 }
 CGeneralName Dns(const std::string& t) {
     return Text(CGeneralName::kDNSName, t);
@@ -241,8 +241,8 @@ TEST_F(PathStateTest, PolicyMappingsAndAnyPolicy) {
 
 TEST_F(PathStateTest, DescriptionAndArcs) {
     TempDir dir;
-    const HxCrypt::CCert cert = MakeCert(dir, "/CN=Describe Me/O=Org", "basicConstraints=CA:FALSE",
-                                         "0x010A");
+    const HxCrypt::CCert cert =
+        MakeCert(dir, "/CN=Describe Me/O=Org", "basicConstraints=CA:FALSE", "0x010A");
     const std::string text = HxUtil::ToString(HxCrypt::describeCertificate(cert)).c_str();
     EXPECT_EQ(text.rfind("DN: ", 0), 0u) << text;
     EXPECT_NE(text.find("Describe Me"), std::string::npos) << text;

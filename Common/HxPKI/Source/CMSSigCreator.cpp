@@ -19,8 +19,8 @@ constexpr const char* kFile = "CMSSigFactory";
 constexpr uint32_t kErrDigestRefused = 0x30000180u; // a key store that cannot use the digest
 constexpr uint32_t kErrPassesSign = 0x30000004u;
 
-using PairIter = HxUtil::CSTLIterator<const HxCrypt::ITVPair,
-                                      HxUtil::STLList<HxCrypt::CTVPair>::const_iterator>;
+using PairIter =
+    HxUtil::CSTLIterator<const HxCrypt::ITVPair, HxUtil::STLList<HxCrypt::CTVPair>::const_iterator>;
 
 HxCrypt::CMSAttributeIterator Begin(const HxUtil::STLList<HxCrypt::CTVPair>& list) {
     return HxCrypt::CMSAttributeIterator(new PairIter(list.begin()));
@@ -72,8 +72,7 @@ void CMSSigCreator::AddSignedAttribute(const HxCrypt::COID& type, const HxUtil::
     signed_.emplace_back(type, value);
 }
 
-void CMSSigCreator::AddUnsignedAttribute(const HxCrypt::COID& type,
-                                         const HxUtil::CMemBlob& value) {
+void CMSSigCreator::AddUnsignedAttribute(const HxCrypt::COID& type, const HxUtil::CMemBlob& value) {
     unsigned_.emplace_back(type, value);
 }
 
@@ -109,8 +108,7 @@ void CMSSigCreator::Sign(HxUtil::IDataSource& data) {
         if (kind_ == kSigKindCMSDigest) {
             // The content is always the SHA-1 digest, which is what the parser compares; the
             // signer info keeps the requested digest.
-            const HxUtil::CMemBlob digest =
-                HxCrypt::digestRanges(HxCrypt::SHA1AlgorithmID(), data);
+            const HxUtil::CMemBlob digest = HxCrypt::digestRanges(HxCrypt::SHA1AlgorithmID(), data);
             signedData_ = std::make_unique<HxCrypt::CMSSignedData>(
                 HxCrypt::CMSContentInfo(HxCrypt::CMSData(digest, false)));
             signedData_->addSigner(cert_, *key_, digest_, Begin(signed_), End(signed_));

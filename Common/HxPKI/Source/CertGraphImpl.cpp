@@ -6,8 +6,7 @@
 namespace HxPKI {
 
 namespace {
-template <class T, class It>
-using Iter = HxUtil::CSTLIterator<T, It, HxUtil::double_dereference>;
+template <class T, class It> using Iter = HxUtil::CSTLIterator<T, It, HxUtil::double_dereference>;
 
 HxUtil::CIterator<IRevocationVerSession> SessionAt(RevSessionList::iterator it) {
     return HxUtil::CIterator<IRevocationVerSession>(

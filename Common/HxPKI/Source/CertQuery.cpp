@@ -77,8 +77,7 @@ CertQueryMatcher::CertQueryMatcher(const CertQuery& query) {
         if (aki && aki->keyIdentifier()) keyIdentifier_.emplace(*aki->keyIdentifier());
     }
     if (query.keyHash) keyHash_.emplace(*query.keyHash);
-    requireSignature_ =
-        Jq_PrefsGetBool("Orvane_ChainBuilder", "RequireValidSigForChaining", false);
+    requireSignature_ = Jq_PrefsGetBool("Orvane_ChainBuilder", "RequireValidSigForChaining", false);
 }
 
 bool CertQueryMatcher::Matches(const HxCrypt::IBaseCert& candidate) const {

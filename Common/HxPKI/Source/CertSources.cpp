@@ -87,8 +87,7 @@ CertSourceFromJqCab::CertSourceFromJqCab(const HxUtil::CCab& cab, uint32_t trust
     if (sourceId) id_ = sourceId;
 }
 
-void CertSourceFromJqCab::FindCerts(HxUtil::MultiSession&, const CertQuery& query,
-                                    CertSink& out) {
+void CertSourceFromJqCab::FindCerts(HxUtil::MultiSession&, const CertQuery& query, CertSink& out) {
     const CertQueryMatcher matcher(query);
     for (uint32_t i = 0; i < cab_.NumKeys(); ++i) {
         const HxCrypt::CCert cert(cab_.GetBinary(Decimal(i).c_str()));
@@ -118,8 +117,8 @@ bool CertSourceFromDirectories::GetCertInfo(HxUtil::MultiSession& store,
                         store, der, info);
 }
 
-void CertSourceFromDirectories::FindAttrCerts(HxUtil::MultiSession& store,
-                                              const CertQuery& query, CertSink& out) {
+void CertSourceFromDirectories::FindAttrCerts(HxUtil::MultiSession& store, const CertQuery& query,
+                                              CertSink& out) {
     for (Iter it = begin_; !(it == end_); ++it)
         static_cast<ICertSource&>(*it).FindAttrCerts(store, query, out);
 }
@@ -169,8 +168,8 @@ template <class Ask> void CertSourceComposition::EachMember(Ask&& ask) {
     if (tail_) ask(*tail_);
 }
 
-bool CertSourceComposition::GetCertInfo(HxUtil::MultiSession& store,
-                                        const HxUtil::IConstMem& der, CertInfo& info) {
+bool CertSourceComposition::GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
+                                        CertInfo& info) {
     return MergeAnswers([&](auto&& ask) { EachMember(ask); }, &ICertSource::GetCertInfo, true,
                         store, der, info);
 }
@@ -252,8 +251,7 @@ CertSourceFromSequence::CertSourceFromSequence(std::vector<HxUtil::CMemBlob> der
                                                uint32_t trustFlags)
     : ders_(std::move(ders)), certs_(ders_.size()), trust_(trustFlags) {}
 
-CertSourceFromSequence::CertSourceFromSequence(const std::vector<CCert>& certs,
-                                               uint32_t trustFlags)
+CertSourceFromSequence::CertSourceFromSequence(const std::vector<CCert>& certs, uint32_t trustFlags)
     : trust_(trustFlags) {
     for (const CCert& cert : certs) {
         ders_.push_back(cert.getEncoded());
@@ -294,7 +292,8 @@ void CertSourceFromSequence::FindCerts(HxUtil::MultiSession&, const HxPKI::CertQ
     Index();
     std::vector<size_t> positions = withoutSKI_;
     auto hit = bySKI_.find(Bytes(id->octets()));
-    if (hit != bySKI_.end()) positions.insert(positions.end(), hit->second.begin(), hit->second.end());
+    if (hit != bySKI_.end())
+        positions.insert(positions.end(), hit->second.begin(), hit->second.end());
     std::sort(positions.begin(), positions.end());
     for (size_t i : positions)
         put(i);

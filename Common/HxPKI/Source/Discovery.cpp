@@ -146,8 +146,7 @@ template <class Offer> void ChooseOfferStep<Offer>::prepare(HxUtil::Workflow& wo
     selection_ = offers_.RawBegin();
 }
 
-template <class Offer>
-HxUtil::StepValidation ChooseOfferStep<Offer>::validate(HxUtil::Workflow&) {
+template <class Offer> HxUtil::StepValidation ChooseOfferStep<Offer>::validate(HxUtil::Workflow&) {
     HxUtil::StepValidation result;
     result.flag = selection_ != offers_.RawEnd() ? 1 : 0;
     return result;
@@ -165,7 +164,7 @@ template <class Offer> void ChooseOfferStep<Offer>::Select(size_t index) {
 
 template <class Offer> Offer* ChooseOfferStep<Offer>::GetSelection() const {
     return selection_ == const_cast<Offers&>(offers_).RawEnd() ? nullptr
-                                                              : static_cast<Offer*>(*selection_);
+                                                               : static_cast<Offer*>(*selection_);
 }
 
 template class ChooseOfferStep<IFindLocation>;
@@ -188,8 +187,9 @@ void ChooseSelfSignedDestinationStep::Accept(HxUtil::BaseVisitor& visitor) {
 void ChooseSelfSignedDestinationStep::Accept(HxUtil::BaseVisitor& visitor) const {
     HxUtil::AcceptAs<const ChooseSelfSignedDestinationStep>(*this, visitor);
 }
-void ChooseSelfSignedDestinationStep::Gather(ICredProvider& provider, Context& context,
-                                             HxUtil::IOutputIterator<ISelfSignedDestination*>& sink) {
+void ChooseSelfSignedDestinationStep::Gather(
+    ICredProvider& provider, Context& context,
+    HxUtil::IOutputIterator<ISelfSignedDestination*>& sink) {
     provider.GetSelfSignedDestinations(context, sink);
 }
 
@@ -246,7 +246,8 @@ void RefreshResultsStep::AddResult(const Credential& credential) {
 }
 
 namespace {
-using ResultIter = HxUtil::CSTLIterator<const HxCrypt::CCert, std::vector<HxCrypt::CCert>::const_iterator>;
+using ResultIter =
+    HxUtil::CSTLIterator<const HxCrypt::CCert, std::vector<HxCrypt::CCert>::const_iterator>;
 }
 
 RefreshResultsStep::CertIterator RefreshResultsStep::CertificatesBegin() const {

@@ -135,9 +135,9 @@ int32_t Services::CheckGraphRevocation(Context& context, IPrefContext& prefs, IC
     return result;
 }
 
-int32_t Services::CheckChainsRevocation(Context& context, IPrefContext& prefs,
-                                        ICertSource& source, ICertGraph& graph,
-                                        const HxUtil::CTime& time, HxUtil::CCab& evidence) {
+int32_t Services::CheckChainsRevocation(Context& context, IPrefContext& prefs, ICertSource& source,
+                                        ICertGraph& graph, const HxUtil::CTime& time,
+                                        HxUtil::CCab& evidence) {
     std::map<uint8_t, IRevocationChecker*> order;
     for (auto it = context.RevocationCheckersBegin(); !(it == context.RevocationCheckersEnd());
          ++it)
@@ -150,8 +150,8 @@ int32_t Services::CheckChainsRevocation(Context& context, IPrefContext& prefs,
          !(chain == GetPathValidAndTrustedChainsEnd(graph)); ++chain) {
         log.Printf(HxUtil::Logger::kInfo, "Checking revocation on chain: %s Length = %u",
                    IDText(*chain).c_str(), Length(*chain));
-        const LinkIterator start = checkAnchor ? FindLinkBeforeTrustedLink(*chain)
-                                               : FindTrustedLink(*chain);
+        const LinkIterator start =
+            checkAnchor ? FindLinkBeforeTrustedLink(*chain) : FindTrustedLink(*chain);
         HxUtil::CCab offline;
         HxCrypt::ProviderPrefs::SetOCSPGoOnline(offline, false);
         HxCrypt::ProviderPrefs::SetCRLGoOnline(offline, false);

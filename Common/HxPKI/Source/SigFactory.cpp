@@ -55,8 +55,7 @@ void SigFactory::RegisterParser(int32_t kind, SigParserFunction function) {
     gParsers->emplace(kind, function);
 }
 
-ISigCreator* SigFactory::Create(int32_t kind, const HxCrypt::CCert& cert,
-                                HxCrypt::IPrivateKey* key,
+ISigCreator* SigFactory::Create(int32_t kind, const HxCrypt::CCert& cert, HxCrypt::IPrivateKey* key,
                                 const HxCrypt::CAlgorithmID& digestAlgorithm) {
     SigCreatorFunction function = Find(gCreators, kind);
     if (!function) {

@@ -48,7 +48,9 @@ bool HasPathValidTrustedChain(ICertGraph& graph) {
     return GetPathValidAndTrustedChains(graph) != GetPathValidAndTrustedChainsEnd(graph);
 }
 
-int32_t GetGraphRevStatus(ICertGraph& graph) { return GetGraphRevocationStatus(graph); }
+int32_t GetGraphRevStatus(ICertGraph& graph) {
+    return GetGraphRevocationStatus(graph);
+}
 
 int32_t SelectChain(ICertGraph& graph, int32_t level) {
     ChainIterator selected = graph.ChainsEnd();
@@ -63,7 +65,9 @@ bool CertHasPolicy(const HxCrypt::IBaseCert& cert, const HxCrypt::COID& policy) 
     return SPIUtils::HasPolicyContaining(cert, policy);
 }
 
-HxUtil::CCab GraphCerts(ICertGraph& graph) { return SPIUtils::GetCerts(graph); }
+HxUtil::CCab GraphCerts(ICertGraph& graph) {
+    return SPIUtils::GetCerts(graph);
+}
 
 void AddCertToCab(HxUtil::CCab& cabinet, const HxUtil::IConstMem& der) {
     SPIUtils::AppendCert(cabinet, der);

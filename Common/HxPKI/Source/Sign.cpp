@@ -149,8 +149,8 @@ uint32_t GetMaxSignatureSize(Context& context) {
     auto unauthBegin = context.UnauthPropProvidersBegin();
     auto unauthEnd = context.UnauthPropProvidersEnd();
     return stored->Get()->GetMaxSignatureSize(context, *session.GetPrefContext(),
-                                              session.GetGraph(), authBegin, authEnd,
-                                              unauthBegin, unauthEnd);
+                                              session.GetGraph(), authBegin, authEnd, unauthBegin,
+                                              unauthEnd);
 }
 
 HxUtil::CMemBlob FinishSign(Context& context) {

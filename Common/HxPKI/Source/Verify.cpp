@@ -150,8 +150,7 @@ ValidityStatus VerifySignature(Context& context, IPrefContext& prefs, int32_t si
     for (auto it = parser->GetCertificates(); !(it == parser->GetCertificatesEnd()); ++it)
         carried.emplace_back(*it);
     const SigGraph::SourcePtr inSignature = SigGraph::SequenceSource(carried);
-    const SigGraph::SourcePtr sources =
-        SigGraph::Composition(*recorded, *inSignature, &extraCerts);
+    const SigGraph::SourcePtr sources = SigGraph::Composition(*recorded, *inSignature, &extraCerts);
 
     {
         std::unique_ptr<ICertGraph> built(SigGraph::BuildGraph(context, signer, *sources));
@@ -234,7 +233,8 @@ ValidityStatus VerifySignature(Context& context, IPrefContext& prefs, int32_t si
 
 bool MeetsPolicyAlgorithmRule(const HxCrypt::CCert& cert) {
     if (!SigGraph::CertHasPolicy(cert, RulePolicy())) return true;
-    const HxCrypt::CAlgorithmID digest = HxCrypt::makeDigestAlgorithmID(cert.getSignatureAlgorithm());
+    const HxCrypt::CAlgorithmID digest =
+        HxCrypt::makeDigestAlgorithmID(cert.getSignatureAlgorithm());
     bool accepted = false;
     for (uint32_t row : {HxCrypt::OIDRow::kSha1, HxCrypt::OIDRow::kSha256, HxCrypt::OIDRow::kSha384,
                          HxCrypt::OIDRow::kSha512})
@@ -292,8 +292,7 @@ void MergeArchivedRevInfo(const HxUtil::IConstMem& signatureValue, IDocVerSessio
 ValidityStatus Verify(Context& context, IPrefContext& prefs, int32_t sigKind,
                       const HxUtil::IConstMem& signatureValue, HxUtil::IDataSource& signedData,
                       const HxUtil::IConstMem& signerCert, ICertSource& extraCerts,
-                      const HxUtil::CTime* time, HxUtil::CCab* evidence,
-                      const VerifyHooks& hooks) {
+                      const HxUtil::CTime* time, HxUtil::CCab* evidence, const VerifyHooks& hooks) {
     try {
         return VerifySignature(context, prefs, sigKind, signatureValue, signedData, signerCert,
                                extraCerts, time, evidence, hooks);

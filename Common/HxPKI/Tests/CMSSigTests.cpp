@@ -31,7 +31,6 @@ CreatorPtr Make(int32_t kind, const std::string& who, const HxCrypt::CAlgorithmI
     return CreatorPtr(SigFactory::Create(kind, Cert(who), NewKey(who), digest));
 }
 
-
 // Whether the parser of kind finds the value valid over data with the certificate's key.
 int32_t Check(int32_t kind, const HxUtil::CMemBlob& value, const HxUtil::CMemBlob& data,
               const HxCrypt::CCert& signer) {
@@ -109,16 +108,17 @@ TEST_F(CmsSigTest, KindsTwoAndThreeVerifyWithOpensslAndFailWhenADataByteChanges)
                 } else {
                     EXPECT_TRUE(OpensslVerifies(dir, value, nullptr, &out));
                     const std::string file = Put(dir, "data", data);
-                    EXPECT_EQ(Hex(out), Hex(Blob(Shell("openssl dgst -sha1 -binary " +
-                                                       Quote(file)))));
+                    EXPECT_EQ(Hex(out),
+                              Hex(Blob(Shell("openssl dgst -sha1 -binary " + Quote(file)))));
                 }
                 const CmsView view = Inspect(value);
                 EXPECT_EQ(Sorted(view.certs), Sorted(chain)) << "each certificate once";
                 EXPECT_EQ(view.digest, digest.getType().toDotted());
                 EXPECT_EQ(view.hasSignedAttrs, withAttribute);
                 if (withAttribute) {
-                    EXPECT_EQ(Sorted(view.signedAttrs),
-                              Sorted({kPrivateType, "1.2.840.113549.1.9.3", "1.2.840.113549.1.9.4"}));
+                    EXPECT_EQ(
+                        Sorted(view.signedAttrs),
+                        Sorted({kPrivateType, "1.2.840.113549.1.9.3", "1.2.840.113549.1.9.4"}));
                 }
                 EXPECT_EQ(view.content == "-", kind == HxPKI::kSigKindCMSDetached);
 
@@ -163,7 +163,8 @@ TEST_F(CmsSigTest, CreatorStates) {
     HxUtil::CMemBlob laterValue = later;
     ParserPtr parser(SigFactory::CreateParser(HxPKI::kSigKindCMSDetached, laterValue, again));
     std::vector<std::string> unsignedValues;
-    for (auto it = parser->GetUnsignedAttributes(); !(it == parser->GetUnsignedAttributesEnd()); ++it)
+    for (auto it = parser->GetUnsignedAttributes(); !(it == parser->GetUnsignedAttributesEnd());
+         ++it)
         unsignedValues.push_back(Hex(HxCrypt::EncodeToBlob(*it->getValue())));
     EXPECT_EQ(unsignedValues, std::vector<std::string>{Hex(TextValueSet("second"))});
     TempDir dir;
@@ -183,7 +184,12 @@ TEST_F(CmsSigTest, KeyStoresThatRefuseTheDigestGetSha1OnceForDetachedValues) {
     };
     const Case cases[] = {
         {HxPKI::kSigKindCMSDetached, false, 0x30000180u, false, {sha256, sha1}, 0, 0},
-        {HxPKI::kSigKindCMSDetached, true, 0x30000180u, false, {sha256, sha1}, 0x30000400u,
+        {HxPKI::kSigKindCMSDetached,
+         true,
+         0x30000180u,
+         false,
+         {sha256, sha1},
+         0x30000400u,
          0x30000180u},
         {HxPKI::kSigKindCMSDetached, true, 0x30000180u, true, {sha1}, 0x30000400u, 0x30000180u},
         {HxPKI::kSigKindCMSDetached, true, 0x30000004u, false, {sha256}, 0x30000400u, 0x30000004u},
@@ -192,8 +198,8 @@ TEST_F(CmsSigTest, KeyStoresThatRefuseTheDigestGetSha1OnceForDetachedValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(&c - cases));
         auto* key = new PickyKey(NewKey("signer"), c.refuseAll, c.code);
-        CreatorPtr creator(SigFactory::Create(c.kind, Cert("signer"), key,
-                                              c.sha1First ? Sha1() : Sha256()));
+        CreatorPtr creator(
+            SigFactory::Create(c.kind, Cert("signer"), key, c.sha1First ? Sha1() : Sha256()));
         creator->AddCertificate(Cert("inter"));
         HxUtil::CDataSource source(data);
         const Failure failure = FailureOf([&] { creator->Sign(source); });
@@ -217,8 +223,8 @@ HxUtil::CMemBlob ValueSet(const HxUtil::CMemBlob& value) {
 TEST_F(CmsSigTest, EveryValueFitsTheRoomReservedForIt) {
     const HxUtil::CMemBlob token = Load("token.der");
     const HxUtil::CMemBlob data = Blob(kText);
-    for (const char* who : {"rsa1024", "rsa2047", "rsa2048", "rsa3072", "dsa160", "dsa224",
-                            "dsa256"}) {
+    for (const char* who :
+         {"rsa1024", "rsa2047", "rsa2048", "rsa3072", "dsa160", "dsa224", "dsa256"}) {
         for (const int32_t kind : {HxPKI::kSigKindCMSDetached, HxPKI::kSigKindCMSDigest}) {
             for (const bool stamped : {false, true}) {
                 SCOPED_TRACE(std::string(who) + " kind " + std::to_string(kind) +
@@ -239,8 +245,7 @@ TEST_F(CmsSigTest, EveryValueFitsTheRoomReservedForIt) {
                     context, prefs, nullptr, authBegin, authEnd, unauthBegin, unauthEnd);
                 HxUtil::CDataSource source(data);
                 creator->Sign(source);
-                if (stamped)
-                    creator->AddUnsignedAttribute(stamp.GetAttrType(), ValueSet(token));
+                if (stamped) creator->AddUnsignedAttribute(stamp.GetAttrType(), ValueSet(token));
                 const HxUtil::CMemBlob value = creator->GetSignatureValue();
                 EXPECT_LE(value.Size(), room);
                 EXPECT_EQ(Check(kind, value, data, Cert(who)), HxPKI::kStatusValid);
@@ -259,9 +264,9 @@ uint32_t IssuerAndSerialSize(const std::string& who) {
         "c = x509.Certificate.load(open(sys.argv[1], 'rb').read())['tbs_certificate']\n"
         "print(len(c['issuer'].dump()) + len(c['serial_number'].contents))\n";
     TempDir dir;
-    return static_cast<uint32_t>(std::stoul(Shell(std::string(kPython) + " " +
-                                                  Quote(Put(dir, "s.py", Blob(script))) + " " +
-                                                  Quote(SigFile(who + ".der").string()))));
+    return static_cast<uint32_t>(
+        std::stoul(Shell(std::string(kPython) + " " + Quote(Put(dir, "s.py", Blob(script))) + " " +
+                         Quote(SigFile(who + ".der").string()))));
 }
 
 TEST_F(CmsSigTest, TheEstimateAddsTheSignatureTheCollectionsAndEnabledProviders) {
@@ -306,8 +311,8 @@ TEST_F(CmsSigTest, TheEstimateAddsTheSignatureTheCollectionsAndEnabledProviders)
                   SigLoad("inter.der").Size())
         << "each certificate counts once";
 
-    CreatorPtr ec(SigFactory::Create(HxPKI::kSigKindCMSDetached, Cert("ec"), NewKey("rsa2048"),
-                                     Sha256()));
+    CreatorPtr ec(
+        SigFactory::Create(HxPKI::kSigKindCMSDetached, Cert("ec"), NewKey("rsa2048"), Sha256()));
     const Failure failure = FailureOf([&] {
         auto b = context.AuthPropProvidersEnd(), e = context.AuthPropProvidersEnd();
         auto ub2 = context.UnauthPropProvidersEnd(), ue2 = context.UnauthPropProvidersEnd();
@@ -360,9 +365,9 @@ TEST_F(OpensslCmsTest, DetachedValuesOfOpensslVerify) {
         bool attributes;
         uint32_t certs;
     };
-    for (const Case& c : {Case{"-md sha256 " + certfile, true, 2},
-                          Case{"-md sha256 -noattr " + certfile, false, 2},
-                          Case{"-md sha1", true, 1}}) {
+    for (const Case& c :
+         {Case{"-md sha256 " + certfile, true, 2}, Case{"-md sha256 -noattr " + certfile, false, 2},
+          Case{"-md sha1", true, 1}}) {
         SCOPED_TRACE(c.options);
         HxUtil::CMemBlob value = Sign(c.options);
         HxUtil::CDataSource source(*data);
@@ -401,11 +406,9 @@ TEST_F(OpensslCmsTest, TheFirstOfTwoSignersCounts) {
     HxUtil::CDataSource source(*data);
     ParserPtr parser(SigFactory::CreateParser(HxPKI::kSigKindCMSDetached, value, source));
     EXPECT_EQ(Hex(parser->GetSignerCertificate()), Hex(SigLoad(first + ".der")));
-    EXPECT_EQ(Hex(parser->GetSignerID().getSerialNumber()),
-              Hex(Cert(first).getSerialNumber()));
+    EXPECT_EQ(Hex(parser->GetSignerID().getSerialNumber()), Hex(Cert(first).getSerialNumber()));
     EXPECT_EQ(Check(HxPKI::kSigKindCMSDetached, value, *data, Cert(first)), HxPKI::kStatusValid);
-    EXPECT_EQ(Check(HxPKI::kSigKindCMSDetached, value, *data, Cert(second)),
-              HxPKI::kStatusInvalid);
+    EXPECT_EQ(Check(HxPKI::kSigKindCMSDetached, value, *data, Cert(second)), HxPKI::kStatusInvalid);
 }
 
 TEST_F(OpensslCmsTest, SignerNamesAndCarriedCertificates) {

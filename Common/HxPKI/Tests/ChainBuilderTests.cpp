@@ -163,10 +163,10 @@ public:
 TEST_F(Builder, IssuerDownloadsFollowOnlyWhatThePreferencesAllow) {
     Mint mint;
     const HxUtil::CMemBlob ca = mint.Make("ca", "/CN=AIA CA", "", kCAExt);
-    const HxUtil::CMemBlob leaf = mint.Make(
-        "leaf", "/CN=AIA Leaf", "ca",
-        std::string(kEEExt) + "authorityInfoAccess=OCSP;URI:http://127.0.0.1/ocsp,"
-                              "caIssuers;URI:http://127.0.0.1/ca.crt\n");
+    const HxUtil::CMemBlob leaf =
+        mint.Make("leaf", "/CN=AIA Leaf", "ca",
+                  std::string(kEEExt) + "authorityInfoAccess=OCSP;URI:http://127.0.0.1/ocsp,"
+                                        "caIssuers;URI:http://127.0.0.1/ca.crt\n");
     const HxCrypt::CCert subject(leaf);
     ScriptedCache cache;
     cache.deliver.emplace_back(ca);
@@ -180,7 +180,9 @@ TEST_F(Builder, IssuerDownloadsFollowOnlyWhatThePreferencesAllow) {
     } cases[] = {
         {false, "", {}},
         {true, "", {"uri:http://127.0.0.1/ca.crt"}},
-        {false, "ldap://127.0.0.1", {"dir:" + std::string(HxUtil::ToString(subject.getIssuer().toString()).c_str())}},
+        {false,
+         "ldap://127.0.0.1",
+         {"dir:" + std::string(HxUtil::ToString(subject.getIssuer().toString()).c_str())}},
     };
     for (const Case& c : cases) {
         HxUtil::CCab cb = Section("Orvane_ChainBuilder");
@@ -201,18 +203,18 @@ TEST_F(Builder, IssuerDownloadsFollowOnlyWhatThePreferencesAllow) {
     cb.PutBool("FollowURIsFromAIA", true);
     cb.PutString("LDAP", "");
     HxCrypt::ChainBuilder builder(&cache);
-    HxPKI::CertSourceFromSingleCert nothing(mint.Make("unrelated", "/CN=Unrelated", "", kCAExt),
-                                            0, nullptr);
+    HxPKI::CertSourceFromSingleCert nothing(mint.Make("unrelated", "/CN=Unrelated", "", kCAExt), 0,
+                                            nullptr);
     std::unique_ptr<HxPKI::ICertGraph> graph = Build(builder, leaf, nothing);
     ASSERT_EQ(HxUtil::Distance(graph->ChainsBegin(), graph->ChainsEnd()), 1u);
     HxPKI::ICertChain& chain = *graph->ChainsBegin();
     ASSERT_EQ(HxUtil::Distance(chain.LinksBegin(), chain.LinksEnd()), 2u);
     EXPECT_EQ(GetTrustFlags(*chain.LinksBegin()), 0u);
     EXPECT_EQ(GetTrustSources(*chain.LinksBegin()).NumKeys(), 0u);
-    EXPECT_TRUE(HxCrypt::isFollowableLocation(HxCrypt::CGeneralName(subject.getSubject()), true,
-                                              false));
-    EXPECT_FALSE(HxCrypt::isFollowableLocation(HxCrypt::CGeneralName(subject.getSubject()), false,
-                                               true));
+    EXPECT_TRUE(
+        HxCrypt::isFollowableLocation(HxCrypt::CGeneralName(subject.getSubject()), true, false));
+    EXPECT_FALSE(
+        HxCrypt::isFollowableLocation(HxCrypt::CGeneralName(subject.getSubject()), false, true));
 }
 
 TEST_F(Builder, OneOperationDownloadsFromSixteenLocationsAtMost) {

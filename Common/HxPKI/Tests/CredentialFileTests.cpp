@@ -36,8 +36,8 @@ protected:
         std::vector<std::string> cas = {LowerHex(Load("p12/inter.der")),
                                         LowerHex(Load("p12/root.der"))};
         std::sort(cas.begin(), cas.end());
-        return LowerHex(Load("p12/user.p8.der")) + "\n" + LowerHex(Load("p12/user.der")) +
-               "\n" + cas[0] + " " + cas[1] + "\n";
+        return LowerHex(Load("p12/user.p8.der")) + "\n" + LowerHex(Load("p12/user.der")) + "\n" +
+               cas[0] + " " + cas[1] + "\n";
     }
 
     TempDir dir;
@@ -84,9 +84,9 @@ TEST_F(CredentialFile, RefusalsLeaveTheFileLockedWithTheirReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
-        const std::string path =
-            std::string(c.fixture) == "absent.p12" ? dir.File("absent.p12").string()
-                                                   : Place(dir, c.fixture);
+        const std::string path = std::string(c.fixture) == "absent.p12"
+                                     ? dir.File("absent.p12").string()
+                                     : Place(dir, c.fixture);
         auto file = Open(path);
         EXPECT_FALSE(file->unlock(Pw(c.password)));
         EXPECT_FALSE(file->isUnlocked());
@@ -112,7 +112,8 @@ TEST_F(CredentialFile, DamagedFilesFailWithACode) {
         EXPECT_NE(file->getUnlockFailure(), 0u) << what;
     };
     for (size_t n = 0; n < good.size(); n += 1 + n / 8)
-        expectRefused(Bytes(good.begin(), good.begin() + long(n)), "truncated at " + std::to_string(n));
+        expectRefused(Bytes(good.begin(), good.begin() + long(n)),
+                      "truncated at " + std::to_string(n));
     for (int i = 0; i < 64; ++i) {
         Bytes bad = good;
         const size_t at = std::uniform_int_distribution<size_t>(0, bad.size() - 1)(rng);
@@ -130,8 +131,8 @@ TEST_F(CredentialFile, NewFileIsWrittenOwnerOnlyAndReadByThePeers) {
         EXPECT_EQ(Ders(file.credentialsBegin(), file.credentialsEnd()).size(), 1u);
     }
     EXPECT_EQ(ModeOf(path), 0600u);
-    EXPECT_EQ(PeersRead(path, "n3w-id"), LowerHex(Load("p12/user.p8.der")) + "\n" +
-                                             LowerHex(Load("p12/user.der")) + "\n\n");
+    EXPECT_EQ(PeersRead(path, "n3w-id"),
+              LowerHex(Load("p12/user.p8.der")) + "\n" + LowerHex(Load("p12/user.der")) + "\n\n");
     auto again = Unlocked(path, "n3w-id");
     EXPECT_EQ(Hex(again->getPrivateKey(again->credentialsBegin()).getEncoded()),
               Hex(Load("p12/user.p8.der")));
@@ -152,15 +153,18 @@ TEST_F(CredentialFile, EveryRewriteIsReadByThePeersAndKeepsTheAttributeEntry) {
         std::function<void()> change;
         std::function<std::string()> expected;
     };
-    const std::string other = LowerHex(Load("p12/other.p8.der")) + "\n" +
-                              LowerHex(Load("p12/other.der")) + "\n";
+    const std::string other =
+        LowerHex(Load("p12/other.p8.der")) + "\n" + LowerHex(Load("p12/other.der")) + "\n";
     const std::vector<Step> steps = {
         {"time-out", [&] { file->setPasswordTimeout(30); }, [&] { return UserWithChain(); }},
         {"wide time-out", [&] { file->setPasswordTimeout(0xFFFFFFFFu); },
          [&] { return UserWithChain(); }},
-        {"time-out removed", [&] { file->setPasswordTimeout(0); },
-         [&] { return UserWithChain(); }},
-        {"password", [&] { file->changePassword(Pw("s3cond")); password = "s3cond"; },
+        {"time-out removed", [&] { file->setPasswordTimeout(0); }, [&] { return UserWithChain(); }},
+        {"password",
+         [&] {
+             file->changePassword(Pw("s3cond"));
+             password = "s3cond";
+         },
          [&] { return UserWithChain(); }},
         // python names the first key pair of the file, which is now the added one.
         {"added ID", [&] { file->addCredential(Cert("other.der"), Key("other.p8.der")); },
@@ -299,7 +303,8 @@ TEST_F(CredentialFile, FailedWriteLeavesTheOldFileAndMemoryInStep) {
     }
     EXPECT_EQ(ReadFile(path), two);
     EXPECT_EQ(Ders(file->credentialsBegin(), file->credentialsEnd()).size(), 2u);
-    EXPECT_EQ(PeersRead(path, kPass).substr(0, 10), LowerHex(Load("p12/other.p8.der")).substr(0, 10));
+    EXPECT_EQ(PeersRead(path, kPass).substr(0, 10),
+              LowerHex(Load("p12/other.p8.der")).substr(0, 10));
 }
 
 // A writer killed at random moments of its password changes: the file always opens, with

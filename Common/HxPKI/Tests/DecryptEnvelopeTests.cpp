@@ -66,8 +66,7 @@ TEST_F(DecryptEnvelopeTest, AnEnvelopeForOthersStaysClosed) {
     EXPECT_EQ(CodeOf([&] { HxPKI::DecryptEnvelope(envelope, ids.Find(*context, "signer")); }),
               0x2200000du);
     EXPECT_TRUE(ids.events.empty()) << "no key was asked";
-    EXPECT_EQ(Str(HxPKI::DecryptEnvelope(envelope, ids.Find(*context, "rsa3072"))),
-              Str(*content));
+    EXPECT_EQ(Str(HxPKI::DecryptEnvelope(envelope, ids.Find(*context, "rsa3072"))), Str(*content));
 }
 
 TEST_F(DecryptEnvelopeTest, BytesThatAreNotAnEnvelopeFailAsTheDecoderSays) {
@@ -81,8 +80,7 @@ TEST_F(DecryptEnvelopeTest, BytesThatAreNotAnEnvelopeFailAsTheDecoderSays) {
         EXPECT_EQ(CodeOf([&] { HxPKI::DecryptEnvelope(*bytes, ids.Find(*context, "signer")); }),
                   decoder);
     }
-    EXPECT_EQ(CodeOf([&] { HxCrypt::CMSEnvelopedData::fromContentInfo(signedData); }),
-              0x22000014u)
+    EXPECT_EQ(CodeOf([&] { HxCrypt::CMSEnvelopedData::fromContentInfo(signedData); }), 0x22000014u)
         << "a ContentInfo of another type";
     EXPECT_TRUE(ids.events.empty());
 }

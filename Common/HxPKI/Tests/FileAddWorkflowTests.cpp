@@ -50,7 +50,8 @@ protected:
                 save->SetPassword(Pw(savePassword.c_str()));
             } else if (auto* choose = dynamic_cast<ChooseFileAddWorkflowStep*>(&step)) {
                 EXPECT_EQ(choose->validate(*driverSeen).flag, 0) << "nothing chosen yet";
-                for (auto it = choose->ChoicesBegin(), end = choose->ChoicesEnd(); !(it == end); ++it)
+                for (auto it = choose->ChoicesBegin(), end = choose->ChoicesEnd(); !(it == end);
+                     ++it)
                     if (std::string(it->GetID()) == fileChoice) choose->SetChoice(it);
             }
             steps.push_back(StepName(step));
@@ -69,7 +70,8 @@ protected:
     }
     std::vector<std::string> ResultNames(TestDriver& driver) {
         std::vector<std::string> names;
-        if (auto results = driver.take<HxPKI::CredDiscoveryResults>(HxPKI::kCredDiscoveryResultsKey))
+        if (auto results =
+                driver.take<HxPKI::CredDiscoveryResults>(HxPKI::kCredDiscoveryResultsKey))
             for (Credential* c : *results)
                 names.push_back(NameOf(*c));
         return names;
@@ -218,8 +220,8 @@ TEST_F(FileAdd, ANewFileOverAKnownOneWaitsForItsObservers) {
     HxUtil::AppendStep(driver, std::make_unique<HxPKI::CollectSelfSignedAttributesStep>());
     HxUtil::AppendStep(driver, std::make_unique<SaveNewCredFileStepImpl>());
     EXPECT_EQ(driver.run(), 0);
-    EXPECT_EQ(recorder.heard, (std::vector<std::string>{"removed File Test User",
-                                                        "added New Self-Signed ID"}));
+    EXPECT_EQ(recorder.heard,
+              (std::vector<std::string>{"removed File Test User", "added New Self-Signed ID"}));
     EXPECT_EQ(FileNames(context), std::vector<std::string>{"user.p12"});
     ASSERT_NE(imports.Find(savePath), nullptr);
     ASSERT_EQ(imports.Find(savePath)->credentials.size(), 1u);
@@ -262,12 +264,24 @@ TEST_F(FileAdd, PerFileWorkflowImportsIDsAndMakesNewOnes) {
         std::vector<std::string> heard;
         size_t ids;
     } cases[] = {
-        {"importing IDs already there adds nothing", "Orvane_FAW_Import", "user.p12",
-         {"choose", "open", "finish"}, {}, 1},
-        {"importing another file's ID", "Orvane_FAW_Import", "other.p12",
-         {"choose", "open", "finish"}, {"added File Test Other"}, 2},
-        {"a new self-signed ID", "Orvane_FAW_Generate", "", {"choose", "file spec"},
-         {"added New Self-Signed ID"}, 3},
+        {"importing IDs already there adds nothing",
+         "Orvane_FAW_Import",
+         "user.p12",
+         {"choose", "open", "finish"},
+         {},
+         1},
+        {"importing another file's ID",
+         "Orvane_FAW_Import",
+         "other.p12",
+         {"choose", "open", "finish"},
+         {"added File Test Other"},
+         2},
+        {"a new self-signed ID",
+         "Orvane_FAW_Generate",
+         "",
+         {"choose", "file spec"},
+         {"added New Self-Signed ID"},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,8 +21,9 @@ public:
     HxPKI::CertSink* Clone() const override { return new Found(names_); }
     void Put(const std::pair<HxUtil::CMemBlob, HxPKI::CertInfo>& found) override {
         names_->push_back(std::string(found.second.sources.GetString("0")) + " " +
-                          (IsAttr(found.first) ? "AC " + Hex(CAttrCert(found.first).getSerialNumber())
-                                               : NameOf(CCert(found.first))));
+                          (IsAttr(found.first)
+                               ? "AC " + Hex(CAttrCert(found.first).getSerialNumber())
+                               : NameOf(CCert(found.first))));
     }
 
 private:
@@ -93,9 +94,9 @@ TEST_F(FileDirectory, RootBeforeIntermediateAndEachFileAnswersForItsOwn) {
     // The issuer search of the user's certificate finds its intermediate in both files; the
     // root is asked for by the intermediate.
     EXPECT_EQ(Certs(context, For("inter.der")), (std::vector<std::string>{id + " File Test Root"}));
-    EXPECT_EQ(Certs(context, For("user.der")),
-              (std::vector<std::string>{id + " File Test Intermediate",
-                                        id + " File Test Intermediate"}));
+    EXPECT_EQ(
+        Certs(context, For("user.der")),
+        (std::vector<std::string>{id + " File Test Intermediate", id + " File Test Intermediate"}));
     HxPKI::CertInfo info;
     EXPECT_TRUE(directory.GetCertInfo(context, Load("p12/root.der"), info));
     EXPECT_EQ(std::string(info.sources.GetString("0")), id);

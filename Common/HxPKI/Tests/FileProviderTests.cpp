@@ -2,9 +2,9 @@
 // unlocked by the password, signing checked by openssl and an openssl envelope decrypted; the
 // login states of two IDs in one file under an injected clock; files that change or vanish
 // on disk; deleting IDs and forgetting files; the pending decryption.
+#include "P12TestSupport.h"
 #include <HxPKI/CMSSig.h>
 #include <HxPKI/PKCS1Sig.h>
-#include "P12TestSupport.h"
 
 #include <HxPKI/Context.h>
 #include <HxPKI/Providers/FileCredentialProvider.h>
@@ -104,8 +104,8 @@ TEST_F(FileProvider, OpensslFileShowsItsIDLockedThenSignsAndDecryptsForOpenssl) 
 
     // A DigestInfo signature that openssl verifies with the certificate's key.
     WriteFile(dir.File("data"), Blob(std::string("Signed by a digital-ID file.\n")));
-    Shell("openssl x509 -inform DER -in " + Quote(P12("user.der").string()) +
-          " -pubkey -noout > " + Quote(dir.File("pub.pem").string()));
+    Shell("openssl x509 -inform DER -in " + Quote(P12("user.der").string()) + " -pubkey -noout > " +
+          Quote(dir.File("pub.pem").string()));
     std::unique_ptr<IPrivateKey> key = ids[0].GetPrivateKey();
     HxUtil::CDataSource data(Blob(std::string("Signed by a digital-ID file.\n")));
     WriteFile(dir.File("sig"), key->sign(data, Sha256()));
@@ -121,8 +121,8 @@ TEST_F(FileProvider, OpensslFileShowsItsIDLockedThenSignsAndDecryptsForOpenssl) 
     Shell("openssl cms -encrypt -binary -aes-256-cbc -in " + Quote(dir.File("plain").string()) +
           " -outform DER -out " + Quote(dir.File("env.der").string()) + " " +
           Quote(P12("user.pem").string()));
-    CMSEnvelopedData envelope = CMSEnvelopedData::fromContentInfo(
-        Blob(ReadFile(dir.File("env.der"))));
+    CMSEnvelopedData envelope =
+        CMSEnvelopedData::fromContentInfo(Blob(ReadFile(dir.File("env.der"))));
     ASSERT_TRUE(envelope.open(ids[0].GetCertificate(), *key));
     CMSContentInfo content = envelope.getEncryptedContent().getContent();
     EXPECT_EQ(Str(content.getData()->getData()), secret);
@@ -242,10 +242,9 @@ TEST_F(FileProvider, ReplacedFileGivesRemovalAndAdditionNoticesAtRefresh) {
     provider->Refresh(context, false);
     EXPECT_EQ(recorder.heard,
               (std::vector<std::string>{"removed File Test User", "added File Test Other"}));
-    EXPECT_EQ(imports.calls, (std::vector<std::string>{"eraseCred File Test User",
-                                                       "addCred File Test Other",
-                                                       "eraseCert File Test Intermediate",
-                                                       "eraseCert File Test Root"}));
+    EXPECT_EQ(imports.calls, (std::vector<std::string>{
+                                 "eraseCred File Test User", "addCred File Test Other",
+                                 "eraseCert File Test Intermediate", "eraseCert File Test Root"}));
     ids = Credentials(context);
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(NameOf(ids[0]), "File Test Other");
@@ -350,7 +349,8 @@ TEST_F(FileProvider, DeletingIDs) {
     EXPECT_EQ(recorder.heard, std::vector<std::string>{"removed File Test Other"});
     ids = Credentials(context);
     ASSERT_EQ(ids.size(), 1u);
-    EXPECT_EQ(PeersRead(path, kPass).substr(0, 16), LowerHex(Load("p12/user.p8.der")).substr(0, 16));
+    EXPECT_EQ(PeersRead(path, kPass).substr(0, 16),
+              LowerHex(Load("p12/user.p8.der")).substr(0, 16));
 
     // The last ID: the file goes from the disk, the imports and the session.
     recorder.heard.clear();
@@ -385,23 +385,28 @@ TEST_F(FileProvider, DecryptionAndKeysNeedALoggedInCredential) {
         creator->Sign(data);
     } catch (const HxUtil::SimpleException& e) {
         const HxUtil::ChainedException* c = &e;
-        while (c->Cause()) c = c->Cause();
-        if (auto* simple = dynamic_cast<const HxUtil::SimpleException*>(c)) innermost = simple->Code();
+        while (c->Cause())
+            c = c->Cause();
+        if (auto* simple = dynamic_cast<const HxUtil::SimpleException*>(c))
+            innermost = simple->Code();
     }
     EXPECT_EQ(innermost, kErrLocked);
 
     ASSERT_EQ(Login(ids[0], kPass), HxPKI::kLoggedIn);
     const std::string plain = "thirty-two bytes of a content key";
     WriteFile(dir.File("plain"), Blob(plain));
-    Shell("openssl pkeyutl -encrypt -certin -inkey " + Quote(P12("user.pem").string()) +
-          " -in " + Quote(dir.File("plain").string()) + " -out " +
-          Quote(dir.File("cipher").string()));
+    Shell("openssl pkeyutl -encrypt -certin -inkey " + Quote(P12("user.pem").string()) + " -in " +
+          Quote(dir.File("plain").string()) + " -out " + Quote(dir.File("cipher").string()));
     const Bytes cipher = ReadFile(dir.File("cipher"));
     provider->DecryptInit(context, cred);
     provider->DecryptUpdate(context, Blob(std::string("left over from an earlier start")));
     provider->DecryptInit(context, cred); // the first is dropped
-    EXPECT_EQ(provider->DecryptUpdate(context, Blob(Bytes(cipher.begin(), cipher.begin() + 100))).Size(), 0u);
-    EXPECT_EQ(provider->DecryptUpdate(context, Blob(Bytes(cipher.begin() + 100, cipher.end()))).Size(), 0u);
+    EXPECT_EQ(
+        provider->DecryptUpdate(context, Blob(Bytes(cipher.begin(), cipher.begin() + 100))).Size(),
+        0u);
+    EXPECT_EQ(
+        provider->DecryptUpdate(context, Blob(Bytes(cipher.begin() + 100, cipher.end()))).Size(),
+        0u);
     EXPECT_EQ(Str(provider->DecryptFinal(context)), plain);
     EXPECT_EQ(CodeOf([&] { provider->DecryptFinal(context); }), 0x10000001u);
 

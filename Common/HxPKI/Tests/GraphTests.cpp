@@ -58,9 +58,8 @@ TEST_F(Graph, PolicyAlgorithmMarksEveryFailingLink) {
     HxPKI::CertChainImpl& clean = AddChainOf(graph, {root});
     SetTroubleFlags(*chain.LinksReverseBegin(), 0x8);
     // The test refuses everything but the root.
-    HxPKI::MarkPolicyAlgorithmRule(graph, [&](const HxCrypt::CCert& c) {
-        return HxUtil::EqualMem(c.getEncoded(), root);
-    });
+    HxPKI::MarkPolicyAlgorithmRule(
+        graph, [&](const HxCrypt::CCert& c) { return HxUtil::EqualMem(c.getEncoded(), root); });
     std::vector<uint32_t> flags;
     for (auto it = chain.LinksBegin(); !(it == chain.LinksEnd()); ++it)
         flags.push_back(GetTroubleFlags(*it));
@@ -128,7 +127,8 @@ struct ChainShape {
 };
 void Fill(HxPKI::CertGraphImpl& graph, const std::vector<ChainShape>& shapes) {
     for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
-        HxPKI::CertChainImpl& c = AddChainOf(graph, {Blob("r"), Blob("l")}, {it->trusted ? 1u : 0u});
+        HxPKI::CertChainImpl& c =
+            AddChainOf(graph, {Blob("r"), Blob("l")}, {it->trusted ? 1u : 0u});
         if (it->trouble) SetTroubleFlags(c, it->trouble);
         if (it->status >= 0) SetChainRevStatus(c, it->status);
     }
@@ -288,7 +288,8 @@ TEST_F(Graph, SourcesCompositionsAndTheUsersCancel) {
     dup.FindCerts(context, query, out);
     EXPECT_EQ(found, (std::vector<uint32_t>{4, 4}));
     HxPKI::CertInfo none;
-    EXPECT_FALSE(HxPKI::CertSourceFromJqCab(HxUtil::CCab(), 0, nullptr).GetCertInfo(context, ca, none));
+    EXPECT_FALSE(
+        HxPKI::CertSourceFromJqCab(HxUtil::CCab(), 0, nullptr).GetCertInfo(context, ca, none));
     EXPECT_FALSE(a.GetAttrCertInfo(context, ca, none));
 }
 
@@ -296,7 +297,8 @@ TEST_F(Graph, SourcesCompositionsAndTheUsersCancel) {
 class Directory : public FakeDirProvider {
 public:
     Directory(std::string id, HxUtil::CMemBlob cert, uint32_t trust, uint32_t failure = 0)
-        : FakeDirProvider(std::move(id)), cert_(std::move(cert)), trust_(trust), failure_(failure) {}
+        : FakeDirProvider(std::move(id)), cert_(std::move(cert)), trust_(trust), failure_(failure) {
+    }
     void FindCerts(HxUtil::MultiSession&, const HxPKI::CertQuery&, HxPKI::CertSink& out) override {
         if (failure_) throw HxUtil::SimpleException(failure_, "Directory", 1);
         out.Put({cert_, HxPKI::CertInfo(trust_, GetID())});
@@ -351,17 +353,17 @@ TEST_F(Graph, DirectorySources) {
 TEST_F(Graph, ChainPublicKeyInheritsDSAParameters) {
     // PKITS: the second DSA CA's key omits its domain parameters.
     HxPKI::CertGraphImpl graph;
-    HxPKI::CertChainImpl& chain =
-        AddChainOf(graph, {PkitsCert("DSACACert.crt"), PkitsCert("DSAParametersInheritedCACert.crt"),
-                           PkitsCert("ValidDSAParameterInheritanceTest5EE.crt")});
+    HxPKI::CertChainImpl& chain = AddChainOf(
+        graph, {PkitsCert("DSACACert.crt"), PkitsCert("DSAParametersInheritedCACert.crt"),
+                PkitsCert("ValidDSAParameterInheritanceTest5EE.crt")});
     const HxCrypt::CPublicKey ca = HxCrypt::CCert(PkitsCert("DSACACert.crt")).getPublicKey();
     HxCrypt::CPublicKey key(HxPKI::GetChainPublicKey(chain.LinksBegin(), chain.LinksEnd()));
     EXPECT_TRUE(key.getAlgorithmID() == ca.getAlgorithmID());
     const HxCrypt::CPublicKey own =
         HxCrypt::CCert(PkitsCert("ValidDSAParameterInheritanceTest5EE.crt")).getPublicKey();
     EXPECT_FALSE(own.getAlgorithmID() == ca.getAlgorithmID());
-    HxPKI::CertChainImpl& rsa = AddChainOf(graph, {PkitsCert("TrustAnchorRootCertificate.crt"),
-                                                   PkitsCert("GoodCACert.crt")});
+    HxPKI::CertChainImpl& rsa = AddChainOf(
+        graph, {PkitsCert("TrustAnchorRootCertificate.crt"), PkitsCert("GoodCACert.crt")});
     EXPECT_EQ(Str(HxPKI::GetChainPublicKey(rsa.LinksBegin(), rsa.LinksEnd())),
               Str(HxCrypt::CCert(PkitsCert("GoodCACert.crt")).getPublicKey().getEncoded()));
     HxPKI::CertChainImpl& empty = AddChainOf(graph, {});

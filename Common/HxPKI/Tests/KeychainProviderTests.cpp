@@ -95,7 +95,8 @@ TEST_F(KeychainProvider, EachIdentityOnceAsAKeychainCredential) {
     // The key's own algorithm, not the one the issuer signed the certificate with.
     EXPECT_TRUE(dual.GetKeyAlgorithm().is(Row::kRsaEncryption));
     EXPECT_TRUE(dual.getAlgorithmID().is(Row::kRsaEncryption));
-    EXPECT_TRUE(dual.getCertificateValue().getSignatureAlgorithm().is(Row::kSha256WithRSAEncryption));
+    EXPECT_TRUE(
+        dual.getCertificateValue().getSignatureAlgorithm().is(Row::kSha256WithRSAEncryption));
 
     // Through the context's enumeration, with the store names of the handles.
     Names all;
@@ -149,9 +150,11 @@ TEST_F(KeychainProvider, SignaturesVerifyWithOpensslUnderEachDigest) {
     Unlock("open.keychain");
     Context context;
     const Keychain::KeychainCredential& signer = Cred(context, "Keychain Signer");
-    const std::pair<uint32_t, const char*> digests[] = {
-        {Row::kMd5, "md5"}, {Row::kSha1, "sha1"}, {Row::kSha256, "sha256"},
-        {Row::kSha384, "sha384"}, {Row::kSha512, "sha512"}};
+    const std::pair<uint32_t, const char*> digests[] = {{Row::kMd5, "md5"},
+                                                        {Row::kSha1, "sha1"},
+                                                        {Row::kSha256, "sha256"},
+                                                        {Row::kSha384, "sha384"},
+                                                        {Row::kSha512, "sha512"}};
     for (auto [row, name] : digests) {
         HxUtil::CDataSource data(pkitest::Blob(kData));
         const HxUtil::CMemBlob signature = signer.sign(data, Digest(row));
@@ -168,7 +171,8 @@ TEST_F(KeychainProvider, SignaturesVerifyWithOpensslUnderEachDigest) {
     ASSERT_EQ(hostkc::RefuseAlgorithm("open.keychain", kTarvCSSMAlgSHA256WithRSA), 0);
     EXPECT_EQ(pkitest::CodeOf([&] { signer.sign(data, Digest(Row::kSha256)); }), 0x30000180u);
     // A decryption-only identity cannot sign: 0x30000200.
-    EXPECT_EQ(pkitest::CodeOf([&] { Cred(context, "Keychain Decrypter").sign(data, Digest(Row::kSha1)); }),
+    EXPECT_EQ(pkitest::CodeOf(
+                  [&] { Cred(context, "Keychain Decrypter").sign(data, Digest(Row::kSha1)); }),
               0x30000200u);
 }
 
@@ -190,21 +194,25 @@ TEST_F(KeychainProvider, SignatureCreatorsAndTheFacade) {
     const Credential handle(&context, provider.get(), signer);
     std::unique_ptr<HxCrypt::IPrivateKey> key = handle.GetPrivateKey();
     HxUtil::CDataSource again(pkitest::Blob(kData));
-    EXPECT_TRUE(OpensslVerifies("signer.der", "sha512", kData, key->sign(again, Digest(Row::kSha512))));
+    EXPECT_TRUE(
+        OpensslVerifies("signer.der", "sha512", kData, key->sign(again, Digest(Row::kSha512))));
     EXPECT_TRUE(key->getAlgorithmID().is(Row::kRsaEncryption));
 
     // Not a keychain session, not a keychain credential: 0x30000002.
     HxUtil::MultiSession bare;
-    EXPECT_EQ(pkitest::CodeOf([&] { provider->CreateSigCreator(bare, signer, 0, Digest(Row::kSha1)); }),
-              0x30000002u);
+    EXPECT_EQ(
+        pkitest::CodeOf([&] { provider->CreateSigCreator(bare, signer, 0, Digest(Row::kSha1)); }),
+        0x30000002u);
     pkitest::FakeCredential foreign(KeychainFixtureBytes("signer.der"));
     HxUtil::CSTLIterator<HxPKI::ICredential, HxPKI::ICredential*> at(&foreign);
     const HxPKI::CredPosition other(at.Clone());
-    EXPECT_EQ(pkitest::CodeOf([&] { provider->CreateSigCreator(context, other, 0, Digest(Row::kSha1)); }),
-              0x30000002u);
+    EXPECT_EQ(
+        pkitest::CodeOf([&] { provider->CreateSigCreator(context, other, 0, Digest(Row::kSha1)); }),
+        0x30000002u);
     EXPECT_EQ(pkitest::CodeOf([&] { provider->DecryptInit(context, other); }), 0x30000002u);
     EXPECT_EQ(pkitest::CodeOf([&] { provider->DecryptInit(bare, signer); }), 0x30000002u);
-    EXPECT_EQ(pkitest::CodeOf([&] { provider->DecryptUpdate(bare, pkitest::Blob("x")); }), 0x30000002u);
+    EXPECT_EQ(pkitest::CodeOf([&] { provider->DecryptUpdate(bare, pkitest::Blob("x")); }),
+              0x30000002u);
     EXPECT_EQ(pkitest::CodeOf([&] { provider->DecryptFinal(bare); }), 0x30000002u);
 }
 
@@ -228,11 +236,11 @@ TEST_F(KeychainProvider, CMSValuesOfTheCMSCreator) {
         creator->Sign(data);
         EXPECT_TRUE(creator->GetDigestAlgorithm().is(refused ? Row::kSha1 : Row::kSha256));
         pkitest::WriteFile(dir.File("value.der"), creator->GetSignatureValue());
-        const std::string command =
-            "openssl cms -verify -binary -inform DER -purpose any -in " +
-            pkitest::Quote(dir.File("value.der").string()) + " -content " +
-            pkitest::Quote(dir.File("content").string()) + " -CAfile " +
-            pkitest::Quote(dir.File("ca.pem").string()) + " -out /dev/null 2>/dev/null";
+        const std::string command = "openssl cms -verify -binary -inform DER -purpose any -in " +
+                                    pkitest::Quote(dir.File("value.der").string()) + " -content " +
+                                    pkitest::Quote(dir.File("content").string()) + " -CAfile " +
+                                    pkitest::Quote(dir.File("ca.pem").string()) +
+                                    " -out /dev/null 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
 }
@@ -263,8 +271,9 @@ TEST_F(KeychainProvider, DecryptionOfAShortSecretAndOfAnEnvelope) {
 
     // An envelope openssl made for the decryption identity opens through the facade.
     pkitest::WriteFile(dir.File("content"), pkitest::Blob(kData));
-    pkitest::Shell("openssl x509 -inform DER -in " + pkitest::Quote(KeychainFixture("decrypter.der")) +
-                   " -out " + pkitest::Quote(dir.File("recip.pem").string()));
+    pkitest::Shell("openssl x509 -inform DER -in " +
+                   pkitest::Quote(KeychainFixture("decrypter.der")) + " -out " +
+                   pkitest::Quote(dir.File("recip.pem").string()));
     pkitest::Shell("openssl cms -encrypt -binary -aes-256-cbc -outform DER -in " +
                    pkitest::Quote(dir.File("content").string()) + " -out " +
                    pkitest::Quote(dir.File("env.der").string()) + " " +
@@ -295,25 +304,27 @@ TEST_F(KeychainProvider, ChangesReloadTheStoreAtTheNextUse) {
     HxPKI::CredPosition stale = Find(context, "Keychain Dual");
 
     const Bytes extra = pkitest::ReadFile(KeychainFixture("extra.p12"));
-    ASSERT_EQ(hostkc::AddIdentity("open.keychain",
-                                  std::string_view(reinterpret_cast<const char*>(extra.data()), extra.size()),
-                                  Secret("extra-pass")),
+    ASSERT_EQ(hostkc::AddIdentity(
+                  "open.keychain",
+                  std::string_view(reinterpret_cast<const char*>(extra.data()), extra.size()),
+                  Secret("extra-pass")),
               0);
     EXPECT_TRUE(recorder.heard.empty()); // nothing until the session is used
     EXPECT_EQ(NamesIn(context),
               (Names{"Keychain Dual", "Keychain Signer", "Keychain Extra", "Keychain Decrypter"}));
     EXPECT_EQ(recorder.heard,
-              (Names{"removed:Keychain Dual", "removed:Keychain Signer", "removed:Keychain Decrypter",
-                     "added:Keychain Dual", "added:Keychain Signer", "added:Keychain Extra",
-                     "added:Keychain Decrypter"}));
+              (Names{"removed:Keychain Dual", "removed:Keychain Signer",
+                     "removed:Keychain Decrypter", "added:Keychain Dual", "added:Keychain Signer",
+                     "added:Keychain Extra", "added:Keychain Decrypter"}));
 
     // Made before the reload, still signing and decrypting.
     HxUtil::CDataSource data(pkitest::Blob(kData));
     creator->Sign(data);
     BER::CDecoder value(creator->GetSignatureValue());
     EXPECT_TRUE(OpensslVerifies("signer.der", "sha1", kData, value.readOctetString()));
-    EXPECT_EQ(pkitest::Str(provider->DecryptUpdate(context, OpensslEncrypts("decrypter.der", secret))),
-              secret);
+    EXPECT_EQ(
+        pkitest::Str(provider->DecryptUpdate(context, OpensslEncrypts("decrypter.der", secret))),
+        secret);
     provider->DecryptFinal(context);
     EXPECT_EQ(Text(stale->GetName()), "Keychain Dual"); // an old position still reads
 
@@ -330,7 +341,8 @@ TEST_F(KeychainProvider, ChangesReloadTheStoreAtTheNextUse) {
         }
         ASSERT_LE(walked.size(), 4u);
     }
-    EXPECT_EQ(walked, (Names{"Keychain Dual", "Keychain Signer", "Keychain Extra", "Keychain Decrypter"}));
+    EXPECT_EQ(walked,
+              (Names{"Keychain Dual", "Keychain Signer", "Keychain Extra", "Keychain Decrypter"}));
 
     // Refresh: with force an unmarked session reloads, without it nothing happens.
     recorder.heard.clear();

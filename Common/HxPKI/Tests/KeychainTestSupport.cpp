@@ -10,7 +10,8 @@
 namespace kctest {
 
 std::string KeychainFixture(const std::string& name) {
-    return (std::filesystem::path(HXPKI_TESTDATA) / "../../../../host/tests/testdata/keychain" / name)
+    return (std::filesystem::path(HXPKI_TESTDATA) / "../../../../host/tests/testdata/keychain" /
+            name)
         .lexically_normal()
         .string();
 }
@@ -83,15 +84,15 @@ bool KeychainPkiTest::OpensslVerifies(const std::string& cert, const char* diges
     return std::system(command.c_str()) == 0;
 }
 
-HxUtil::CMemBlob KeychainPkiTest::OpensslEncrypts(const std::string& cert, const std::string& data) {
+HxUtil::CMemBlob KeychainPkiTest::OpensslEncrypts(const std::string& cert,
+                                                  const std::string& data) {
     pkitest::WriteFile(dir.File("plain"), pkitest::Blob(data));
     pkitest::Shell("openssl x509 -inform DER -in " + pkitest::Quote(KeychainFixture(cert)) +
                    " -pubkey -noout > " + pkitest::Quote(dir.File("pub.pem").string()));
-    pkitest::Shell("openssl pkeyutl -encrypt -pubin -inkey " +
-                   pkitest::Quote(dir.File("pub.pem").string()) +
-                   " -pkeyopt rsa_padding_mode:pkcs1 -in " +
-                   pkitest::Quote(dir.File("plain").string()) + " -out " +
-                   pkitest::Quote(dir.File("cipher").string()));
+    pkitest::Shell(
+        "openssl pkeyutl -encrypt -pubin -inkey " + pkitest::Quote(dir.File("pub.pem").string()) +
+        " -pkeyopt rsa_padding_mode:pkcs1 -in " + pkitest::Quote(dir.File("plain").string()) +
+        " -out " + pkitest::Quote(dir.File("cipher").string()));
     const Bytes b = pkitest::ReadFile(dir.File("cipher"));
     return HxUtil::CMemBlob(b.data(), static_cast<uint32_t>(b.size()));
 }

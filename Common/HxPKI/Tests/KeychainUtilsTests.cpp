@@ -100,12 +100,10 @@ TEST_F(KeychainAccess, EachListHoldsOneCountedInitialisation) {
 // and whatever was obtained of it is released.
 TEST_F(KeychainAccess, WhatCannotBeObtainedIsLeftOut) {
     AddKeychain("open.keychain");
-    const unsigned entries[] = {TarvKeychain::kSecKeychainCopySearchList,
-                                TarvKeychain::kSecIdentitySearchCreate,
-                                TarvKeychain::kSecIdentitySearchCopyNext,
-                                TarvKeychain::kSecIdentityCopyPrivateKey,
-                                TarvKeychain::kSecIdentityCopyCertificate,
-                                TarvKeychain::kSecCertificateGetData};
+    const unsigned entries[] = {
+        TarvKeychain::kSecKeychainCopySearchList,  TarvKeychain::kSecIdentitySearchCreate,
+        TarvKeychain::kSecIdentitySearchCopyNext,  TarvKeychain::kSecIdentityCopyPrivateKey,
+        TarvKeychain::kSecIdentityCopyCertificate, TarvKeychain::kSecCertificateGetData};
     for (unsigned entry : entries) {
         Fail(entry, uint32_t(kTarvKcErrIO));
         {
@@ -157,8 +155,11 @@ TEST_F(KeychainAccess, LockStateAndThePrompt) {
 
 TEST_F(KeychainAccess, DigestMapRefusesOthersBeforeAnyKeychainCall) {
     const std::pair<uint32_t, uint32_t> map[] = {
-        {Row::kMd5, 44}, {Row::kSha1, 51}, {Row::kSha256, 0x80000014},
-        {Row::kSha384, 0x80000015}, {Row::kSha512, 0x80000016},
+        {Row::kMd5, 44},
+        {Row::kSha1, 51},
+        {Row::kSha256, 0x80000014},
+        {Row::kSha384, 0x80000015},
+        {Row::kSha512, 0x80000016},
     };
     for (auto [row, algorithm] : map)
         EXPECT_EQ(KU::signatureAlgorithmFor(Digest(row)), algorithm) << row;

@@ -20,23 +20,25 @@ protected:
         mint.Make("twin", "/CN=Twin CA/O=Test", "", kCAExt, "ca");
         mint.Make("other", "/CN=Match CA/O=Test", "", kCAExt);
         mint.Make("ee", "/CN=Leaf", "ca", kEEExt);
-        mint.Make("bare", "/CN=Bare CA", "", "basicConstraints=CA:TRUE\n"
-                                               "subjectKeyIdentifier=none\n"
-                                               "authorityKeyIdentifier=none\n");
-        mint.Make("noaki", "/CN=No AKI", "ca", "basicConstraints=CA:FALSE\n"
-                                               "subjectKeyIdentifier=none\n"
-                                               "authorityKeyIdentifier=none\n");
+        mint.Make("bare", "/CN=Bare CA", "",
+                  "basicConstraints=CA:TRUE\n"
+                  "subjectKeyIdentifier=none\n"
+                  "authorityKeyIdentifier=none\n");
+        mint.Make("noaki", "/CN=No AKI", "ca",
+                  "basicConstraints=CA:FALSE\n"
+                  "subjectKeyIdentifier=none\n"
+                  "authorityKeyIdentifier=none\n");
     }
     // SHA-1 of the key bits, and the 8-octet form (0100 and the low 60 bits), by asn1crypto.
     HxUtil::CMemBlob KeyHash(const std::string& name, bool shortForm = false) {
-        const std::string hex = Shell(
-            std::string(kPython) + " -c " +
-            Quote("import sys;from asn1crypto import x509\n"
-                  "c=x509.Certificate.load(open(sys.argv[1],'rb').read())\n"
-                  "h=bytearray(c.public_key.sha1)\n"
-                  "if sys.argv[2]=='1':\n h=h[-8:];h[0]=(h[0]&0x0f)|0x40\n"
-                  "print(bytes(h).hex())") +
-            " " + Quote(mint.Dir().File(name + ".der").string()) + (shortForm ? " 1" : " 0"));
+        const std::string hex =
+            Shell(std::string(kPython) + " -c " +
+                  Quote("import sys;from asn1crypto import x509\n"
+                        "c=x509.Certificate.load(open(sys.argv[1],'rb').read())\n"
+                        "h=bytearray(c.public_key.sha1)\n"
+                        "if sys.argv[2]=='1':\n h=h[-8:];h[0]=(h[0]&0x0f)|0x40\n"
+                        "print(bytes(h).hex())") +
+                  " " + Quote(mint.Dir().File(name + ".der").string()) + (shortForm ? " 1" : " 0"));
         HxUtil::CMemBlob out;
         for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2)
             out.Append(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
@@ -128,8 +130,10 @@ TEST_F(Matcher, PolicyArcsAreComparedWhole) {
                                                    HxCrypt::COID::fromDotted(c.b)),
                   c.contains)
             << c.a << " / " << c.b;
-    mint.Make("identrus", "/CN=I", "ca", std::string(kEEExt) + "certificatePolicies=1.2.840.114021.1.1.2\n");
-    mint.Make("near", "/CN=N", "ca", std::string(kEEExt) + "certificatePolicies=1.2.840.114021.12\n");
+    mint.Make("identrus", "/CN=I", "ca",
+              std::string(kEEExt) + "certificatePolicies=1.2.840.114021.1.1.2\n");
+    mint.Make("near", "/CN=N", "ca",
+              std::string(kEEExt) + "certificatePolicies=1.2.840.114021.12\n");
     const HxCrypt::COID arc = HxCrypt::COID::fromDotted("1.2.840.114021.1");
     EXPECT_TRUE(HxPKI::SPIUtils::HasPolicyContaining(HxCrypt::CCert(mint.Der("identrus")), arc));
     EXPECT_FALSE(HxPKI::SPIUtils::HasPolicyContaining(HxCrypt::CCert(mint.Der("near")), arc));
@@ -137,15 +141,15 @@ TEST_F(Matcher, PolicyArcsAreComparedWhole) {
 }
 
 TEST_F(Matcher, DigestAlgorithms) {
-    EXPECT_TRUE(HxPKI::SPIUtils::GetDigestAlgorithmID(
-                    HxCrypt::COID::fromDotted("1.2.840.113549.1.1.11"))
-                    .getType() == HxCrypt::COID::fromDotted("2.16.840.1.101.3.4.2.1"));
+    EXPECT_TRUE(
+        HxPKI::SPIUtils::GetDigestAlgorithmID(HxCrypt::COID::fromDotted("1.2.840.113549.1.1.11"))
+            .getType() == HxCrypt::COID::fromDotted("2.16.840.1.101.3.4.2.1"));
     EXPECT_EQ(CodeOf([] {
                   HxPKI::SPIUtils::GetDigestAlgorithmID(HxCrypt::COID::fromDotted("1.3.36.3.2.1"));
               }),
               0x30000180u);
-    EXPECT_FALSE(HxPKI::SPIUtils::IsAcceptedDigestAlgorithm(
-        HxCrypt::COID::fromDotted("1.3.36.3.2.1")));
+    EXPECT_FALSE(
+        HxPKI::SPIUtils::IsAcceptedDigestAlgorithm(HxCrypt::COID::fromDotted("1.3.36.3.2.1")));
 }
 
 } // namespace
@@ -160,8 +164,8 @@ TEST_F(Matcher, AttributeValuesWrapAndUnwrap) {
     EXPECT_EQ(Hex(HxPKI::SPIUtils::UnwrapAttribute(set)), Hex(value));
     TempDir dir;
     WriteFile(dir.File("set.der"), set);
-    const std::string parsed = Shell("openssl asn1parse -inform DER -in " +
-                                     Quote(dir.File("set.der").string()));
+    const std::string parsed =
+        Shell("openssl asn1parse -inform DER -in " + Quote(dir.File("set.der").string()));
     EXPECT_NE(parsed.find("SET"), std::string::npos) << parsed;
     EXPECT_NE(parsed.find(":hello"), std::string::npos) << parsed;
     EXPECT_NE(CodeOf([&] { HxPKI::SPIUtils::UnwrapAttribute(value); }), 0u)

@@ -45,7 +45,8 @@ std::string PeersRead(const std::string& path, const std::string& password) {
         "PrivateFormat, NoEncryption\n"
         "k, c, extra = pkcs12.load_key_and_certificates(open(sys.argv[1], 'rb').read(), "
         "sys.argv[2].encode())\n"
-        "print(k.private_bytes(Encoding.DER, PrivateFormat.PKCS8, NoEncryption()).hex() if k else '')\n"
+        "print(k.private_bytes(Encoding.DER, PrivateFormat.PKCS8, NoEncryption()).hex() if k else "
+        "'')\n"
         "print(c.public_bytes(Encoding.DER).hex() if c else '')\n"
         "print(' '.join(sorted(x.public_bytes(Encoding.DER).hex() for x in extra)))\" " +
         pkitest::Quote(path) + " " + password);

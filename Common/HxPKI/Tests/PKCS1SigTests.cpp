@@ -36,8 +36,7 @@ HxUtil::CMemBlob SignHere(const std::string& who, const HxCrypt::CAlgorithmID& d
     return creator->GetSignatureValue();
 }
 
-int32_t Check(const HxUtil::CMemBlob& value, const HxUtil::CMemBlob& data,
-              const std::string& who) {
+int32_t Check(const HxUtil::CMemBlob& value, const HxUtil::CMemBlob& data, const std::string& who) {
     HxUtil::CDataSource source(data);
     ParserPtr parser(SigFactory::CreateParser(HxPKI::kSigKindPKCS1, value, source));
     HxCrypt::CPublicKey key = Cert(who).getPublicKey();
@@ -100,8 +99,8 @@ TEST_F(Pkcs1SigTest, SignaturesOfOpensslAreCheckedWithTheDigestTheyName) {
     TempDir dir;
     const std::string dataFile = Put(dir, "data", data);
     const std::string key = Quote(dir.File("key.pem").string());
-    Shell("openssl pkey -inform DER -in " + Quote(SigFile("rsa2048.p8.der").string()) +
-          " -out " + key);
+    Shell("openssl pkey -inform DER -in " + Quote(SigFile("rsa2048.p8.der").string()) + " -out " +
+          key);
     for (const char* digest : {"sha256", "sha384", "sha1"}) {
         SCOPED_TRACE(digest);
         Shell(std::string("openssl dgst -") + digest + " -sign " + key + " -out " +
@@ -149,8 +148,7 @@ TEST_F(Pkcs1SigTest, ChecksThatCannotRun) {
         HxUtil::CMemBlob value = c.value;
         ParserPtr parser(SigFactory::CreateParser(HxPKI::kSigKindPKCS1, value, source));
         EXPECT_EQ(CodeOf([&] { parser->Verify(*c.key); }), HxPKI::kErrSigCheck);
-        EXPECT_EQ(CodeOf([&] { parser->GetDigestAlgorithm(*c.key); }),
-                  HxPKI::kErrDigestAlgorithm);
+        EXPECT_EQ(CodeOf([&] { parser->GetDigestAlgorithm(*c.key); }), HxPKI::kErrDigestAlgorithm);
     }
 }
 
@@ -168,8 +166,7 @@ TEST_F(Pkcs1SigTest, ABareValueCarriesNothingElse) {
     const HxUtil::CMemBlob before = creator->GetSignatureValue();
     creator->AddCertificate(Cert("root"));
     EXPECT_EQ(Hex(creator->GetSignatureValue()), Hex(before));
-    EXPECT_TRUE(creator->GetCertificate().getEncoded().Size() ==
-                SigLoad("rsa2048.der").Size());
+    EXPECT_TRUE(creator->GetCertificate().getEncoded().Size() == SigLoad("rsa2048.der").Size());
     EXPECT_TRUE(creator->GetDigestAlgorithm() == Sha256());
 
     std::vector<HxCrypt::COID> excludedSigned, excludedUnsigned;
@@ -232,9 +229,9 @@ TEST_F(Pkcs1SigTest, TheEstimateHoldsTheLargestSignatureOfTheKey) {
     };
     // RSA: the modulus' bytes in an OCTET STRING; DSA: SEQUENCE { r, s } of q's length and a
     // sign octet each.
-    for (const Case& c : {Case{"rsa1024", 131}, Case{"rsa2047", 260}, Case{"rsa2048", 260},
-                          Case{"rsa3072", 388}, Case{"dsa160", 50}, Case{"dsa224", 66},
-                          Case{"dsa256", 74}}) {
+    for (const Case& c :
+         {Case{"rsa1024", 131}, Case{"rsa2047", 260}, Case{"rsa2048", 260}, Case{"rsa3072", 388},
+          Case{"dsa160", 50}, Case{"dsa224", 66}, Case{"dsa256", 74}}) {
         SCOPED_TRACE(c.who);
         const bool dsa = c.who[0] == 'd';
         CreatorPtr creator = Make(c.who, dsa ? Sha1() : Sha256());
@@ -251,7 +248,8 @@ TEST_F(Pkcs1SigTest, TheEstimateHoldsTheLargestSignatureOfTheKey) {
         }
         EXPECT_LE(largest, room);
     }
-    CreatorPtr ec(SigFactory::Create(HxPKI::kSigKindPKCS1, Cert("ec"), NewKey("rsa2048"), Sha256()));
+    CreatorPtr ec(
+        SigFactory::Create(HxPKI::kSigKindPKCS1, Cert("ec"), NewKey("rsa2048"), Sha256()));
     const Failure failure = FailureOf([&] {
         auto ab = context.AuthPropProvidersBegin(), ae = context.AuthPropProvidersEnd();
         auto ub = context.UnauthPropProvidersBegin(), ue = context.UnauthPropProvidersEnd();

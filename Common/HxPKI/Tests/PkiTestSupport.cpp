@@ -227,8 +227,8 @@ HxPKI::ISigCreator* FakeCredProvider::CreateSigCreator(HxUtil::MultiSession&,
                                                        const HxCrypt::CAlgorithmID& digest) {
     Events().push_back("creator:" + std::to_string(sigKind));
     // The provider keeps its key: the creator only borrows it.
-    return new RawSigCreator(std::shared_ptr<const HxCrypt::IPrivateKey>(std::shared_ptr<void>(), key_.get()),
-                             digest);
+    return new RawSigCreator(
+        std::shared_ptr<const HxCrypt::IPrivateKey>(std::shared_ptr<void>(), key_.get()), digest);
 }
 
 void FakeCredProvider::DecryptInit(HxUtil::MultiSession& store, const HxPKI::CredPosition&) {

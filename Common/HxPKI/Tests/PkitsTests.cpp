@@ -165,8 +165,8 @@ TEST_F(Pkits, EveryRowGivesItsExpectedResultOrAMarkedDeviation) {
         auto mark = Deviations().find(r.id);
         if (mark != Deviations().end()) {
             ++marked;
-            EXPECT_NE(got, expected) << r.id << " is marked (" << mark->second
-                                     << ") but now agrees";
+            EXPECT_NE(got, expected)
+                << r.id << " is marked (" << mark->second << ") but now agrees";
             continue;
         }
         EXPECT_EQ(got, expected) << r.id << " " << r.name << " chains:" << lastFlags;

@@ -278,7 +278,10 @@ TEST_F(Revocation, RevCheckTrustPicksTheStartLink) {
         const char* pref; // "" absent
         const char* range;
     } cases[] = {
-        {0, "0", "aIaL"}, {1, "", "aIaL"}, {0, "", "aIaL"}, {1, "0", "aL"},
+        {0, "0", "aIaL"},
+        {1, "", "aIaL"},
+        {0, "", "aIaL"},
+        {1, "0", "aL"},
     };
     for (const auto& c : cases) {
         Events().clear();

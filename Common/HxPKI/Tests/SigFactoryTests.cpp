@@ -89,7 +89,8 @@ TEST_F(SigFactoryTest, TheFirstRegistrationOfAKindStays) {
     made.reset();
     EXPECT_TRUE(deleted);
 
-    std::unique_ptr<HxPKI::ISigParser> parser(SigFactory::CreateParser(2, inputs->value, inputs->data));
+    std::unique_ptr<HxPKI::ISigParser> parser(
+        SigFactory::CreateParser(2, inputs->value, inputs->data));
     EXPECT_EQ(dynamic_cast<Made&>(*parser).which, 1);
     EXPECT_EQ(dynamic_cast<Made&>(*parser).Kind(), 2) << "the function is told the kind";
     parser.reset(SigFactory::CreateParser(-4, inputs->value, inputs->data));
@@ -116,18 +117,19 @@ TEST_F(SigFactoryTest, RegistriesLiveFromStartUpToShutDown) {
     SigFactory::RegisterParser(2, &Parser<1>);
     HxPKI::Terminate();
     EXPECT_FALSE(SigFactory::IsInitialized());
-    EXPECT_EQ(CodeOf([&] { SigFactory::CreateParser(2, inputs->value, inputs->data); }), HxPKI::kErrNoSigFormat);
+    EXPECT_EQ(CodeOf([&] { SigFactory::CreateParser(2, inputs->value, inputs->data); }),
+              HxPKI::kErrNoSigFormat);
     EXPECT_EQ(CodeOf([&] { SigFactory::RegisterParser(2, &Parser<1>); }), HxPKI::kErrInternal);
     bool deleted = false;
-    EXPECT_EQ(CodeOf([&] {
-                  SigFactory::Create(2, HxCrypt::CCert(), new TellingKey(deleted), Sha256());
-              }),
-              HxPKI::kErrNoSigFormat);
+    EXPECT_EQ(
+        CodeOf([&] { SigFactory::Create(2, HxCrypt::CCert(), new TellingKey(deleted), Sha256()); }),
+        HxPKI::kErrNoSigFormat);
     EXPECT_TRUE(deleted);
 
     HxPKI::Initialize();
     EXPECT_TRUE(SigFactory::IsInitialized());
-    EXPECT_EQ(CodeOf([&] { SigFactory::CreateParser(2, inputs->value, inputs->data); }), HxPKI::kErrNoSigFormat)
+    EXPECT_EQ(CodeOf([&] { SigFactory::CreateParser(2, inputs->value, inputs->data); }),
+              HxPKI::kErrNoSigFormat)
         << "a new start begins empty";
 }
 

@@ -37,8 +37,8 @@ HxCrypt::CPrivateKey* NewKey(const std::string& name) {
 std::string PemFile(const TempDir& dir, const std::string& name) {
     const std::string path = dir.File(name + ".pem").string();
     if (!std::filesystem::exists(path))
-        Shell("openssl x509 -inform DER -in " + Quote(SigFile(name + ".der").string()) +
-              " -out " + Quote(path));
+        Shell("openssl x509 -inform DER -in " + Quote(SigFile(name + ".der").string()) + " -out " +
+              Quote(path));
     return path;
 }
 
@@ -194,10 +194,10 @@ HxUtil::CMemBlob PickyKey::sign(HxUtil::IDataSource& data,
 namespace {
 
 std::string NameOf(const HxUtil::IConstMem& der) {
-    for (const char* name : {"root", "inter", "inter-expired", "signer", "rsa1024", "rsa2047",
-                             "rsa2048", "rsa3072", "dsa160", "dsa224", "dsa256", "ec",
-                             "policy-root", "policy-inter", "policy-inter-md5", "policy-weak",
-                             "policy-signer"})
+    for (const char* name :
+         {"root", "inter", "inter-expired", "signer", "rsa1024", "rsa2047", "rsa2048", "rsa3072",
+          "dsa160", "dsa224", "dsa256", "ec", "policy-root", "policy-inter", "policy-inter-md5",
+          "policy-weak", "policy-signer"})
         if (HxUtil::EqualMem(der, SigLoad(std::string(name) + ".der"))) return name;
     return "";
 }
@@ -254,8 +254,8 @@ void ScriptedRevChecker::CheckChain(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI
     for (++start; !(start == end); ++start) {
         HxUtil::CCab& results = start->GetResults();
         if (!results.KnownKey("RevStatus")) results.PutCab("RevStatus", HxUtil::CCab());
-        results.GetCab("RevStatus").PutInt(
-            "Status", Listed(revoked, NameOf(start->GetCertificate())) ? 1 : 0);
+        results.GetCab("RevStatus")
+            .PutInt("Status", Listed(revoked, NameOf(start->GetCertificate())) ? 1 : 0);
     }
 }
 

@@ -56,9 +56,9 @@ void RegisterSignatureFormats();
 
 // A CMS signature value as python3-asn1crypto reads it.
 struct CmsView {
-    std::vector<std::string> certs; // SHA-1 of each carried certificate, in order
+    std::vector<std::string> certs;     // SHA-1 of each carried certificate, in order
     std::vector<std::string> attrCerts; // and of each attribute certificate
-    std::string digest;             // the first signer's digest algorithm, dotted
+    std::string digest;                 // the first signer's digest algorithm, dotted
     std::vector<std::string> signedAttrs, unsignedAttrs; // types, dotted
     bool hasSignedAttrs = false;
     std::string content; // the encapsulated content in hex, "-" when detached
@@ -68,7 +68,8 @@ struct CmsView {
 CmsView Inspect(const HxUtil::IConstMem& contentInfo);
 
 // Whether `openssl cms -verify` accepts the value, trusting the root of the fixtures (the
-// value carries the rest of the chain); a detached value is checked over content.  out receives the content it writes.
+// value carries the rest of the chain); a detached value is checked over content.  out receives the
+// content it writes.
 bool OpensslVerifies(const TempDir& dir, const HxUtil::IConstMem& value,
                      const HxUtil::IConstMem* content, HxUtil::CMemBlob* out = nullptr);
 
@@ -169,7 +170,7 @@ public:
     // The credential of that fixture in the context.
     HxPKI::Credential Find(HxPKI::Context& context, const std::string& name);
 
-    std::vector<std::string> names; // beside credentials
+    std::vector<std::string> names;  // beside credentials
     std::vector<std::string> events; // "creator:KIND:NAME", "decrypt:NAME"
     int created = 0;
 

@@ -46,8 +46,10 @@ std::vector<uint32_t> ErrorCodes(const HxUtil::CCab& cab) {
     if (!cab.KnownKey("Errors")) return codes;
     const HxUtil::CCab errors = cab.GetCab("Errors");
     for (uint32_t i = 0; i < errors.NumKeys(); ++i) {
-        auto* entry = dynamic_cast<HxPKI::CErrCabEntry*>(errors.GetCustom(HxUtil::CCabKey(static_cast<unsigned long>(i))));
-        auto* error = entry ? dynamic_cast<const HxUtil::SimpleException*>(entry->Error()) : nullptr;
+        auto* entry = dynamic_cast<HxPKI::CErrCabEntry*>(
+            errors.GetCustom(HxUtil::CCabKey(static_cast<unsigned long>(i))));
+        auto* error =
+            entry ? dynamic_cast<const HxUtil::SimpleException*>(entry->Error()) : nullptr;
         codes.push_back(error ? error->Code() : 0);
     }
     return codes;
@@ -81,7 +83,8 @@ protected:
         builder.trusted = {"root"};
         auth.value = Str(TextValueSet("a signed property"));
         tsp.size = Load("token.der").Size() + 32;
-        for (HxPKI::SPI* p : std::initializer_list<HxPKI::SPI*>{&builder, &checker, &ids, &auth, &tsp})
+        for (HxPKI::SPI* p :
+             std::initializer_list<HxPKI::SPI*>{&builder, &checker, &ids, &auth, &tsp})
             p->Register();
         context = std::make_unique<Context>();
         *data = Blob(kText);
@@ -129,9 +132,8 @@ TEST_F(SignTest, ASigningSessionMakesValuesThatOpensslVerifies) {
 
         TempDir dir;
         HxUtil::CMemBlob out;
-        EXPECT_TRUE(OpensslVerifies(dir, value, kind == HxPKI::kSigKindCMSDetached ? data.get()
-                                                                                 : nullptr,
-                                    &out));
+        EXPECT_TRUE(OpensslVerifies(
+            dir, value, kind == HxPKI::kSigKindCMSDetached ? data.get() : nullptr, &out));
         if (kind == HxPKI::kSigKindCMSDigest) {
             EXPECT_EQ(LowerHex(out), Sha1Hex(*data));
         }
@@ -154,9 +156,9 @@ TEST_F(SignTest, PropertyResultsAndTimeStampFailures) {
         bool cancel;
         uint32_t raised;
     };
-    for (const Case& c : {Case{false, 0x30000150u, false, 0}, Case{true, 0x30000150u, false,
-                                                                    HxPKI::kErrSignFailed},
-                          Case{false, 0, true, HxPKI::kErrSignFailed}}) {
+    for (const Case& c :
+         {Case{false, 0x30000150u, false, 0}, Case{true, 0x30000150u, false, HxPKI::kErrSignFailed},
+          Case{false, 0, true, HxPKI::kErrSignFailed}}) {
         SCOPED_TRACE(std::to_string(c.required) + " " + std::to_string(c.cancel));
         *requests = HxUtil::CCab();
         HxPKI::SetReqSigProp(*requests, HxPKI::kSign, c.required);
@@ -269,8 +271,8 @@ TEST_F(SignTest, GraphsPassedInAndRevocationLevels) {
 
 TEST_F(SignTest, AttributeCertificatesHeldByTheSignerGoAlong) {
     const std::vector<HxUtil::CMemBlob> held = {SigLoad("ac-other.der"), SigLoad("ac-signer.der")};
-    using It = HxUtil::CSTLIterator<const HxUtil::CMemBlob,
-                                    std::vector<HxUtil::CMemBlob>::const_iterator>;
+    using It =
+        HxUtil::CSTLIterator<const HxUtil::CMemBlob, std::vector<HxUtil::CMemBlob>::const_iterator>;
     HxPKI::Sign(*context, Prefs(), Sha256(), HxPKI::kSigKindCMSDetached, *source,
                 ids.Find(*context, "signer"), HxPKI::AttrCertIterator(new It(held.cbegin())),
                 HxPKI::AttrCertIterator(new It(held.cend())), graph);
@@ -293,7 +295,8 @@ TEST_F(SignTest, CallsOutOfTurn) {
     EXPECT_EQ(CodeOf([&] { HxPKI::GetMaxSignatureSize(*context); }), HxPKI::kErrInternal);
 
     // A second Sign reuses the active session: fields overwritten, results kept.
-    const auto results = Results(Session().SignedPropResultsBegin(), Session().SignedPropResultsEnd());
+    const auto results =
+        Results(Session().SignedPropResultsBegin(), Session().SignedPropResultsEnd());
     HxPKI::IDocSigSession* first = &Session();
     Sign(HxPKI::kSigKindCMSDigest, "rsa2048", Sha1());
     EXPECT_EQ(&Session(), first);

@@ -84,8 +84,7 @@ protected:
             HxPKI::kSigKindCMSDetached, Cert(who), NewKey(who), Sha256()));
         for (const std::string& name : chain)
             creator->AddCertificate(Cert(name));
-        creator->AddSignedAttribute(HxCrypt::COID::fromDotted(kAuthType),
-                                    TextValueSet("checked"));
+        creator->AddSignedAttribute(HxCrypt::COID::fromDotted(kAuthType), TextValueSet("checked"));
         HxUtil::CDataSource source(*data);
         creator->Sign(source);
         if (unknownAttribute)
@@ -96,9 +95,8 @@ protected:
 
     HxPKI::ValidityStatus Run(const HxUtil::IConstMem& value, const HxUtil::IConstMem& bytes,
                               const HxUtil::IConstMem& signer = HxUtil::CMemBlob(),
-                              const HxUtil::CTime* time = nullptr,
-                              HxUtil::CCab* evidence = nullptr, int32_t kind = 2,
-                              const HxPKI::VerifyHooks& hooks = {}) {
+                              const HxUtil::CTime* time = nullptr, HxUtil::CCab* evidence = nullptr,
+                              int32_t kind = 2, const HxPKI::VerifyHooks& hooks = {}) {
         HxUtil::CDataSource source(bytes);
         return HxPKI::Verify(*context, Prefs(), kind, value, source, signer, *nothing, time,
                              evidence, hooks);
@@ -134,30 +132,65 @@ TEST_F(VerifyTest, StatusTable) {
     const Case cases[] = {
         {"valid", none, false, false, {0, 0, 0, 0, false, 0, 0}, 1},
         {"changed data", none, true, false, {1, 0, 0, 0, false, 1, 0}, 1},
-        {"untrusted root", [](VerifyTest& t) { t.builder.trusted.clear(); }, false, false,
-         {2, 0, 0, 0, false, 0, 2}, 0},
+        {"untrusted root",
+         [](VerifyTest& t) { t.builder.trusted.clear(); },
+         false,
+         false,
+         {2, 0, 0, 0, false, 0, 2},
+         0},
         {"expired intermediate",
-         [](VerifyTest& t) { t.builder.chains = {{"root", "inter-expired"}}; }, false, false,
-         {2, 0, 0, 0, false, 0, 2}, 0},
-        {"revoked", [](VerifyTest& t) { t.checker.revoked = {"signer"}; }, false, false,
-         {1, 0, 0, 0, false, 0, 1}, 1},
-        {"failing property provider", [](VerifyTest& t) { t.prop.failure = 0x30000150u; },
-         false, false, {1, 0, 0, 0, false, 0, 3}, 0},
+         [](VerifyTest& t) {
+             t.builder.chains = {{"root", "inter-expired"}};
+         },
+         false,
+         false,
+         {2, 0, 0, 0, false, 0, 2},
+         0},
+        {"revoked",
+         [](VerifyTest& t) { t.checker.revoked = {"signer"}; },
+         false,
+         false,
+         {1, 0, 0, 0, false, 0, 1},
+         1},
+        {"failing property provider",
+         [](VerifyTest& t) { t.prop.failure = 0x30000150u; },
+         false,
+         false,
+         {1, 0, 0, 0, false, 0, 3},
+         0},
         {"unknown attribute, properties required",
-         [](VerifyTest& t) { HxPKI::SetReqSigProp(*t.requests, HxPKI::kVerify, true); }, false,
-         true, {2, 0, 0, 0, false, 0, 2}, 1},
-        {"unknown attribute, properties not required", none, false, true,
-         {0, 0, 0, 0, false, 0, 0}, 1},
+         [](VerifyTest& t) { HxPKI::SetReqSigProp(*t.requests, HxPKI::kVerify, true); },
+         false,
+         true,
+         {2, 0, 0, 0, false, 0, 2},
+         1},
+        {"unknown attribute, properties not required",
+         none,
+         false,
+         true,
+         {0, 0, 0, 0, false, 0, 0},
+         1},
         {"cancel in path validation",
-         [](VerifyTest& t) { t.builder.failValidation = HxPKI::kErrCancel; }, false, false,
-         {-1, 1, 0, 0, false, 0, -1}, 0},
-        {"cancel in a property check", [](VerifyTest& t) { t.prop.cancel = true; }, false, false,
-         {-1, 0, HxPKI::kErrVerifyFailed, HxPKI::kErrCancel, true, 0, -1}, 0},
-        {"no revocation check", [](VerifyTest& t) {
+         [](VerifyTest& t) { t.builder.failValidation = HxPKI::kErrCancel; },
+         false,
+         false,
+         {-1, 1, 0, 0, false, 0, -1},
+         0},
+        {"cancel in a property check",
+         [](VerifyTest& t) { t.prop.cancel = true; },
+         false,
+         false,
+         {-1, 0, HxPKI::kErrVerifyFailed, HxPKI::kErrCancel, true, 0, -1},
+         0},
+        {"no revocation check",
+         [](VerifyTest& t) {
              HxPKI::SetReqRevCheck(*t.requests, HxPKI::kVerify, 0);
              t.checker.revoked = {"signer"};
          },
-         false, false, {0, 0, 0, 0, false, 0, 0}, 0},
+         false,
+         false,
+         {0, 0, 0, 0, false, 0, 0},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,8 +264,8 @@ TEST_F(VerifyTest, TheSessionAndTheSignerCertificate) {
         << "the caller's certificate wins over the one carried";
     EXPECT_EQ(Hex(Session().GetSignerCert()), Hex(SigLoad("rsa2048.der")));
     EXPECT_EQ(Session().GetSignatureStatus(), HxPKI::kStatusInvalid);
-    EXPECT_EQ(HxUtil::Distance(Session().SignedPropResultsBegin(), Session().SignedPropResultsEnd()),
-              2u);
+    EXPECT_EQ(
+        HxUtil::Distance(Session().SignedPropResultsBegin(), Session().SignedPropResultsEnd()), 2u);
     EXPECT_EQ(context->ActiveVerSessionCount(), 1u);
 }
 
@@ -283,7 +316,8 @@ TEST_F(VerifyTest, CarriedAttributeCertificatesOfTheSignerJoinTheGraph) {
     HxPKI::ICertGraph& graph = *Session().GetGraph();
     ASSERT_EQ(HxUtil::Distance(graph.SubGraphsBegin(), graph.SubGraphsEnd()), 1u);
     HxPKI::ICertGraph& sub = *graph.SubGraphsBegin();
-    EXPECT_EQ(Hex(sub.ChainsBegin()->LinksBegin()->GetCertificate()), Hex(SigLoad("ac-signer.der")));
+    EXPECT_EQ(Hex(sub.ChainsBegin()->LinksBegin()->GetCertificate()),
+              Hex(SigLoad("ac-signer.der")));
     EXPECT_EQ(sub.ChainsBegin()->LinksBegin()->GetKind(), "AC");
 }
 
@@ -301,8 +335,7 @@ TEST_F(VerifyTest, HooksRunAtTheirPoints) {
         gHooks.push_back("revocation " + std::to_string(results.KnownKey("RevStatus")));
     };
     EXPECT_EQ(Run(Value(), *data, HxUtil::CMemBlob(), nullptr, nullptr, 2, hooks), 0);
-    EXPECT_EQ(gHooks, (std::vector<std::string>{"signature 0", "time 0", "paths",
-                                                 "revocation 1"}));
+    EXPECT_EQ(gHooks, (std::vector<std::string>{"signature 0", "time 0", "paths", "revocation 1"}));
     gHooks.clear();
     hooks.afterValidation = [](Context&, HxPKI::IDocVerSession*) {
         throw HxUtil::SimpleException(HxPKI::kErrCancel, "hook", 1);
@@ -364,9 +397,9 @@ TEST_F(VerifyTest, StoredTimesOfTheDocumentsRecords) {
 
 TEST_F(VerifyTest, AStoredTimeStampFixesTheTime) {
     // A value of the key whose certificate was valid when the fixtures' token was made.
-    std::unique_ptr<HxPKI::ISigCreator> creator(HxPKI::SigFactory::Create(
-        HxPKI::kSigKindCMSDetached, HxCrypt::CCert(Load("signer.der")),
-        new HxCrypt::CPrivateKey(Load("signer.p8.der")), Sha256()));
+    std::unique_ptr<HxPKI::ISigCreator> creator(
+        HxPKI::SigFactory::Create(HxPKI::kSigKindCMSDetached, HxCrypt::CCert(Load("signer.der")),
+                                  new HxCrypt::CPrivateKey(Load("signer.p8.der")), Sha256()));
     HxUtil::CDataSource source(*data);
     creator->Sign(source);
     const HxUtil::CMemBlob value = creator->GetSignatureValue();
@@ -451,9 +484,9 @@ TEST_F(VerifyTest, ThePolicyAlgorithmRule) {
         const char* name;
         bool meets;
     };
-    for (const Rule& r : {Rule{"policy-root", true}, Rule{"policy-inter", true},
-                          Rule{"policy-inter-md5", false}, Rule{"policy-weak", false},
-                          Rule{"policy-signer", true}, Rule{"signer", true}}) {
+    for (const Rule& r :
+         {Rule{"policy-root", true}, Rule{"policy-inter", true}, Rule{"policy-inter-md5", false},
+          Rule{"policy-weak", false}, Rule{"policy-signer", true}, Rule{"signer", true}}) {
         EXPECT_EQ(HxPKI::MeetsPolicyAlgorithmRule(Cert(r.name)), r.meets) << r.name;
     }
     builder.trusted = {"policy-root"};

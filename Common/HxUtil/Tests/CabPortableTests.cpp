@@ -1,12 +1,12 @@
 // The portable cabinet layer (Jq_CabImpl) through HxUtil::CCab, over the stand-in host.
 #include "CabTestSupport.h"
 #include "HostAccess.h"
+#include "HostTestRecords.h"
 #include "HxUtil/Cab.h"
 #include "HxUtil/MemBlob.h"
 #include "HxUtil/Text.h"
 #include "Jq_CabImpl.h"
 #include "TestHost.h"
-#include "HostTestRecords.h"
 
 #include "HostFrame.h"
 

@@ -1,10 +1,10 @@
 // The portable text layer (Jq_Text*) and the text values of HxUtil (CText) over the stand-in
 // host's texts.
+#include "HostTestRecords.h"
 #include "HxUtil/Exception.h"
 #include "HxUtil/Text.h"
 #include "Jq_TextImpl.h"
 #include "TestHost.h"
-#include "HostTestRecords.h"
 
 #include <TarvTextHFT.h>
 

@@ -29,7 +29,8 @@ struct Other : CBase, VirtualDestructor {};
 class Step : public CBase, public IWorkflowStep {
 public:
     static inline int live = 0;
-    explicit Step(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {
+    explicit Step(std::string name, std::vector<std::string>* log)
+        : name_(std::move(name)), log_(log) {
         ++live;
     }
     ~Step() override { --live; }

@@ -1,12 +1,12 @@
 // The portable time layer (Jq_Time*) and the host date wrapper (CHxDate, CHxTimeSpan,
 // CHxCalendarSpan) over the stand-in host's dates.
-#include "Jq_TimeDate.h"
+#include "HostTestRecords.h"
 #include "HxUtil/Exception.h"
 #include "HxUtil/MemBlob.h"
 #include "Jq_MemImpl.h"
+#include "Jq_TimeDate.h"
 #include "Jq_TimeImpl.h"
 #include "TestHost.h"
-#include "HostTestRecords.h"
 
 #include "HostFrame.h"
 

@@ -1,8 +1,8 @@
 // The portable preference layer (Jq_PrefsImpl) over the stand-in host's preference store.
 #include "HostAccess.h"
+#include "HostTestViewer.h"
 #include "Jq_PrefsImpl.h"
 #include "PrefsTestSupport.h"
-#include "HostTestViewer.h"
 
 #include "HxUtil/Cab.h"
 

@@ -1,3 +1,5 @@
 #include "HostFrameCore.h"
 
-extern "C" void HostFrameRaiseProc(uint32_t) { throw _miExceptionInfo{0}; }
+extern "C" void HostFrameRaiseProc(uint32_t) {
+    throw _miExceptionInfo{0};
+}

@@ -1,8 +1,8 @@
 #include "Jq_CabImpl.h"
 
 #include "HostAccess.h"
-#include "Jq_MemImpl.h"
 #include "HostFrame.h"
+#include "Jq_MemImpl.h"
 #include "Jq_TextImpl.h"
 
 #include "HxUtil/Encoding.h"
@@ -79,21 +79,20 @@ void Jq_CabImpl::Destroy(Jq_CabImpl*& holder) noexcept {
 
 TarvCab Jq_CabImpl::CreateHostCab() {
     return WithHostFrame([] { return Hx<TarvCabEntry::NewProc>(TarvCabEntry::kNew)(); },
-                            [](uint32_t code) -> TarvCab {
-                                HxUtil::Logger::Instance().Log(2, kSource, __LINE__,
-                                                               "RAISE while creating HxCab");
-                                ThrowHostRaise(code, kSource, __LINE__);
-                            });
+                         [](uint32_t code) -> TarvCab {
+                             HxUtil::Logger::Instance().Log(2, kSource, __LINE__,
+                                                            "RAISE while creating HxCab");
+                             ThrowHostRaise(code, kSource, __LINE__);
+                         });
 }
 
 void Jq_CabImpl::DestroyHostCab(TarvCab hostCab) noexcept {
     try {
-        WithHostFrame(
-            [hostCab] { Hx<TarvCabEntry::DestroyProc>(TarvCabEntry::kDestroy)(hostCab); },
-            [](uint32_t) {
-                HxUtil::Logger::Instance().Log(2, kSource, __LINE__,
-                                               "RAISE while destroying HxCab");
-            });
+        WithHostFrame([hostCab] { Hx<TarvCabEntry::DestroyProc>(TarvCabEntry::kDestroy)(hostCab); },
+                      [](uint32_t) {
+                          HxUtil::Logger::Instance().Log(2, kSource, __LINE__,
+                                                         "RAISE while destroying HxCab");
+                      });
     } catch (...) {
     }
 }

@@ -1,9 +1,9 @@
 #include "Jq_PrefsImpl.h"
 
 #include "HostAccess.h"
-#include "Jq_CabImpl.h"
 #include "HostFrame.h"
 #include "HxUtil/CabPath.h"
+#include "Jq_CabImpl.h"
 
 #include <TarvPrefsHFT.h>
 

@@ -1,8 +1,8 @@
 #include "Jq_TextImpl.h"
 
 #include "HostAccess.h"
-#include "Jq_MemImpl.h"
 #include "HostFrame.h"
+#include "Jq_MemImpl.h"
 
 #include "HxUtil/Exception.h"
 #include "HxUtil/MemBlob.h"
@@ -69,27 +69,24 @@ template <class Body> auto EncodingCall(int line, Body&& body) {
 } // namespace
 
 TarvText Jq_TextNew() {
-    return HostCall(kSource, __LINE__,
-                       [] { return Hx<TarvHxText::NewProc>(TarvHxText::kNew)(); });
+    return HostCall(kSource, __LINE__, [] { return Hx<TarvHxText::NewProc>(TarvHxText::kNew)(); });
 }
 
 void Jq_TextDestroy(TarvText text) {
     if (!text) return;
-    HostCall(kSource, __LINE__,
-                [&] { Hx<TarvHxText::DestroyProc>(TarvHxText::kDestroy)(text); });
+    HostCall(kSource, __LINE__, [&] { Hx<TarvHxText::DestroyProc>(TarvHxText::kDestroy)(text); });
 }
 
 TarvText Jq_TextDup(TarvText text) {
     if (!text) return nullptr;
     return HostCall(kSource, __LINE__,
-                       [&] { return Hx<TarvHxText::DupProc>(TarvHxText::kDup)(text); });
+                    [&] { return Hx<TarvHxText::DupProc>(TarvHxText::kDup)(text); });
 }
 
 bool Jq_TextIsEmpty(TarvText text) {
     if (!text) return true;
-    return HostCall(kSource, __LINE__, [&] {
-        return Hx<TarvHxText::IsEmptyProc>(TarvHxText::kIsEmpty)(text) != 0;
-    });
+    return HostCall(kSource, __LINE__,
+                    [&] { return Hx<TarvHxText::IsEmptyProc>(TarvHxText::kIsEmpty)(text) != 0; });
 }
 
 bool Jq_TextIsFormat(uint32_t format) {
@@ -161,15 +158,15 @@ HxUtil::CMemBlob& Jq_TextToBytes(TarvText text, HxUtil::CMemBlob& buffer, uint32
 int Jq_TextCompare(TarvText a, TarvText b) {
     bool emptyA = Jq_TextIsEmpty(a), emptyB = Jq_TextIsEmpty(b);
     if (emptyA || emptyB) return emptyA == emptyB ? 0 : emptyA ? -1 : 1;
-    int32_t c = HostCall(
-        kSource, __LINE__, [&] { return Hx<TarvHxText::CompareProc>(TarvHxText::kCompare)(a, b); });
+    int32_t c = HostCall(kSource, __LINE__,
+                         [&] { return Hx<TarvHxText::CompareProc>(TarvHxText::kCompare)(a, b); });
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 void Jq_TextAppend(TarvText target, TarvText source) {
     if (!target || Jq_TextIsEmpty(source)) return;
     HostCall(kSource, __LINE__,
-                [&] { Hx<TarvHxText::AppendProc>(TarvHxText::kAppend)(target, source); });
+             [&] { Hx<TarvHxText::AppendProc>(TarvHxText::kAppend)(target, source); });
 }
 
 char* IntToText(int32_t value, char* buffer, int radix) {

@@ -1,7 +1,7 @@
 #include "Jq_TimeDate.h"
 
-#include "Jq_MemImpl.h"
 #include "HostFrame.h"
+#include "Jq_MemImpl.h"
 
 #include "HxUtil/Exception.h"
 

@@ -2,8 +2,8 @@
 
 #include "HostFrame.h"
 #include "Jq_MemImpl.h"
-#include "Jq_TimeDate.h"
 #include "Jq_TextImpl.h"
+#include "Jq_TimeDate.h"
 
 #include "HxUtil/Base.h"
 #include "HxUtil/Exception.h"

@@ -7,7 +7,9 @@
 extern CFTypeRef gPluginBundle;
 extern CFTypeRef gHostBundle;
 
-extern "C" __attribute__((visibility("default"))) uint32_t
-TarvPluginMain(uint32_t hostVersion, uint32_t* answeredVersion, TarvSetupProc* setup, TarvEntryRecord* entry);
+extern "C" __attribute__((visibility("default"))) uint32_t TarvPluginMain(uint32_t hostVersion,
+                                                                          uint32_t* answeredVersion,
+                                                                          TarvSetupProc* setup,
+                                                                          TarvEntryRecord* entry);
 extern "C" TarvBool32 PluginSetup(uint32_t version, TarvSetupRecord* record);
 extern "C" TarvBool32 PluginHandshake(uint32_t version, TarvHandshakeRecord* record);

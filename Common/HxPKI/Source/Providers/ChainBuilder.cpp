@@ -81,8 +81,7 @@ void WriteTrust(HxPKI::IChainLink& link, const HxPKI::CertInfo& info) {
 }
 
 // Appends copies of links (kind and DER only) to a chain.
-class EndEntityAppender : public HxUtil::CBase,
-                          public HxUtil::IOutputIterator<HxPKI::IChainLink> {
+class EndEntityAppender : public HxUtil::CBase, public HxUtil::IOutputIterator<HxPKI::IChainLink> {
 public:
     explicit EndEntityAppender(HxPKI::ICertChain& chain) : chain_(&chain) {}
     IOutputIterator* Clone() const override { return new EndEntityAppender(*this); }
@@ -105,14 +104,24 @@ const IExtension* FindExtension(const IBaseCert& cert, uint32_t row) {
 
 bool isUnrecognizedCriticalExtension(const IExtension& extension) {
     if (!extension.isCritical()) return false;
-    static constexpr uint32_t kRows[] = {
-        OIDRow::kBasicConstraints,     OIDRow::kCRLDistributionPoints, OIDRow::kKeyUsage,
-        OIDRow::kNameConstraints,      OIDRow::kSubjectAltName,        OIDRow::kIssuerAltName,
-        OIDRow::kPrivateKeyUsagePeriod, OIDRow::kCertificatePolicies,  OIDRow::kPolicyMappings,
-        OIDRow::kPolicyConstraints,    OIDRow::kInhibitAnyPolicy,      OIDRow::kExtKeyUsage,
-        OIDRow::kSubjectKeyIdentifier, OIDRow::kAuthorityKeyIdentifier,
-        OIDRow::kIdPeAuthorityInfoAccess, OIDRow::kIdPkixOcspNocheck, OIDRow::kTimeStampExtension,
-        OIDRow::kArchiveRevInfoExtension};
+    static constexpr uint32_t kRows[] = {OIDRow::kBasicConstraints,
+                                         OIDRow::kCRLDistributionPoints,
+                                         OIDRow::kKeyUsage,
+                                         OIDRow::kNameConstraints,
+                                         OIDRow::kSubjectAltName,
+                                         OIDRow::kIssuerAltName,
+                                         OIDRow::kPrivateKeyUsagePeriod,
+                                         OIDRow::kCertificatePolicies,
+                                         OIDRow::kPolicyMappings,
+                                         OIDRow::kPolicyConstraints,
+                                         OIDRow::kInhibitAnyPolicy,
+                                         OIDRow::kExtKeyUsage,
+                                         OIDRow::kSubjectKeyIdentifier,
+                                         OIDRow::kAuthorityKeyIdentifier,
+                                         OIDRow::kIdPeAuthorityInfoAccess,
+                                         OIDRow::kIdPkixOcspNocheck,
+                                         OIDRow::kTimeStampExtension,
+                                         OIDRow::kArchiveRevInfoExtension};
     const COID type = extension.getType();
     for (uint32_t row : kRows)
         if (type.is(row)) return false;
@@ -191,8 +200,8 @@ HxUtil::CIterator<HxPKI::ICertChain> StartChain(HxPKI::Context& context, const I
     const bool ac = cert.isAttributeCert();
     LinkIterator link = chain->AppendLink(ac ? "AC" : "PKC", der);
     HxPKI::CertInfo info;
-    const bool known = ac ? source.GetAttrCertInfo(context, der, info)
-                          : source.GetCertInfo(context, der, info);
+    const bool known =
+        ac ? source.GetAttrCertInfo(context, der, info) : source.GetCertInfo(context, der, info);
     if (known) WriteTrust(*link, info);
     return chain;
 }
@@ -230,13 +239,13 @@ void ChainBuilder::Search(HxPKI::Context& context, const IBaseCert& subject,
 
 void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject,
                                const HxPKI::CertQuery& query, HxPKI::ICertSource& source,
-                               HxUtil::CIterator<HxPKI::ICertChain> chain,
-                               HxPKI::ICertGraph& graph, SearchState& state, PathKeys& path) {
+                               HxUtil::CIterator<HxPKI::ICertChain> chain, HxPKI::ICertGraph& graph,
+                               SearchState& state, PathKeys& path) {
     const uint32_t links = HxUtil::Distance(chain->LinksBegin(), chain->LinksEnd());
     if (links >= kMaxDepth) {
-        Log(*state.prefs).Printf(HxUtil::Logger::kWarning,
-                                 "Issuer search stopped at %u certificates: %s", links,
-                                 Describe(subject).c_str());
+        Log(*state.prefs)
+            .Printf(HxUtil::Logger::kWarning, "Issuer search stopped at %u certificates: %s", links,
+                    Describe(subject).c_str());
         return;
     }
     CandidateSet candidates;
@@ -254,9 +263,9 @@ void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject
     auto first = candidates.begin();
     for (auto it = std::next(first); it != candidates.end(); ++it) {
         if (state.chains >= kMaxChains) {
-            Log(*state.prefs).Printf(HxUtil::Logger::kWarning,
-                                     "Issuer search stopped at %u chains: %s", state.chains,
-                                     Describe(it->second.first).c_str());
+            Log(*state.prefs)
+                .Printf(HxUtil::Logger::kWarning, "Issuer search stopped at %u chains: %s",
+                        state.chains, Describe(it->second.first).c_str());
             break;
         }
         HxUtil::CIterator<HxPKI::ICertChain> fork = graph.AddChain();
@@ -534,7 +543,8 @@ private:
             if (inhibit->skipCerts() < inhibitAny_) inhibitAny_ = inhibit->skipCerts();
         auto* bc = getCertExtension<CBasicConstraints>(cert);
         if (next.GetKind() == "PKC") {
-            if (ProviderPrefs::GetChainBuilderCheckCABasicConstraints(*prefs_) && !(bc && bc->isCA()))
+            if (ProviderPrefs::GetChainBuilderCheckCABasicConstraints(*prefs_) &&
+                !(bc && bc->isCA()))
                 return Trouble::kCertNotCA;
         } else if (bc && bc->isCA() && !ProviderPrefs::GetChainBuilderAllowCAToIssueAC(*prefs_)) {
             return Trouble::kCertNotCA;

@@ -51,7 +51,8 @@ std::optional<int64_t> CFilePathAccessor::getModificationDate() const {
 
 bool CFilePathAccessor::equals(const IBinaryFileAccessor& other) const {
     if (auto* same = dynamic_cast<const CFilePathAccessor*>(&other)) {
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         if (stat(path_.c_str(), &a) == 0 && stat(same->path_.c_str(), &b) == 0)
             return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
         return path_ == same->path_;
@@ -63,7 +64,8 @@ HxUtil::CMemBlob CFilePathAccessor::read() const {
     const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Fail(kErrFileRead, __LINE__);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > kMaxCredentialFileSize) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        uint64_t(st.st_size) > kMaxCredentialFileSize) {
         close(fd);
         Fail(kErrFileRead, __LINE__);
     }

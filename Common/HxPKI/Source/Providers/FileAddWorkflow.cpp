@@ -108,8 +108,8 @@ void FAW_AddSelfSigned::StartWorkflow(ICredentialFile& target, HxUtil::Workflow&
                        std::make_unique<FileSpecificCollectSelfSignedAttributesStep>(&target));
 }
 
-void FileCredentialProvider::GetFindLocations(HxUtil::MultiSession&,
-                                              HxUtil::IOutputIterator<HxPKI::IFindLocation*>& sink) {
+void FileCredentialProvider::GetFindLocations(
+    HxUtil::MultiSession&, HxUtil::IOutputIterator<HxPKI::IFindLocation*>& sink) {
     sink.Put(new FileFindLocation());
 }
 
@@ -221,10 +221,12 @@ void SelectAndAddCredentialsStepImpl::complete(HxUtil::Workflow& workflow) {
     if (file) AddResults(workflow, *file);
 }
 
-SelectAndAddCredentialsStepImpl::CertIterator SelectAndAddCredentialsStepImpl::CertificatesBegin() const {
+SelectAndAddCredentialsStepImpl::CertIterator
+SelectAndAddCredentialsStepImpl::CertificatesBegin() const {
     return CertIterator(new CertsIter(certs_.cbegin()));
 }
-SelectAndAddCredentialsStepImpl::CertIterator SelectAndAddCredentialsStepImpl::CertificatesEnd() const {
+SelectAndAddCredentialsStepImpl::CertIterator
+SelectAndAddCredentialsStepImpl::CertificatesEnd() const {
     return CertIterator(new CertsIter(certs_.cend()));
 }
 
@@ -290,10 +292,10 @@ void SaveNewCredFileStepImpl::complete(HxUtil::Workflow& workflow) {
     password_ = CSecData();
     file_.reset();
     if (!raw->CredentialList().empty())
-        HxPKI::AddDiscoveryResult(
-            workflow, HxPKI::Credential(&session.Context(), session.Provider(),
-                                        HxPKI::CredPosition(MakeOneFileIterator(
-                                            raw, raw->CredentialList().RawBegin()))));
+        HxPKI::AddDiscoveryResult(workflow,
+                                  HxPKI::Credential(&session.Context(), session.Provider(),
+                                                    HxPKI::CredPosition(MakeOneFileIterator(
+                                                        raw, raw->CredentialList().RawBegin()))));
 }
 
 // --- the per-file add workflow ---
@@ -365,7 +367,8 @@ void FinishFileAddWorkflowStepImpl::complete(HxUtil::Workflow&) {
     keys_.clear();
 }
 
-FinishFileAddWorkflowStepImpl::CertIterator FinishFileAddWorkflowStepImpl::CertificatesBegin() const {
+FinishFileAddWorkflowStepImpl::CertIterator
+FinishFileAddWorkflowStepImpl::CertificatesBegin() const {
     return CertIterator(new CertsIter(certs_.cbegin()));
 }
 FinishFileAddWorkflowStepImpl::CertIterator FinishFileAddWorkflowStepImpl::CertificatesEnd() const {

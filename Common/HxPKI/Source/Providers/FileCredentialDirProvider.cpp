@@ -21,7 +21,8 @@ Split SplitCertificates(HxUtil::MultiSession& store) {
     if (!session) return split;
     for (FCPFile* file : *session) {
         for (const CCert& cert : file->Certificates()) {
-            HxUtil::CCab& cab = cert.getSubject() == cert.getIssuer() ? split.selfIssued : split.others;
+            HxUtil::CCab& cab =
+                cert.getSubject() == cert.getIssuer() ? split.selfIssued : split.others;
             cab.PutBinary(std::to_string(cab.NumKeys()).c_str(), cert.getEncoded());
         }
     }
@@ -68,8 +69,10 @@ bool FileCredentialDirProvider::GetCertInfo(HxUtil::MultiSession& store,
                                             const HxUtil::IConstMem& der, HxPKI::CertInfo& info) {
     const Split split = SplitCertificates(store);
     HxPKI::CertInfo first, second;
-    const bool inFirst = HxPKI::CertSourceFromJqCab(split.selfIssued, 0, kID).GetCertInfo(store, der, first);
-    const bool inSecond = HxPKI::CertSourceFromJqCab(split.others, 0, kID).GetCertInfo(store, der, second);
+    const bool inFirst =
+        HxPKI::CertSourceFromJqCab(split.selfIssued, 0, kID).GetCertInfo(store, der, first);
+    const bool inSecond =
+        HxPKI::CertSourceFromJqCab(split.others, 0, kID).GetCertInfo(store, der, second);
     // Found in both: the second answer is the one kept.
     if (inSecond)
         info.Assign(second);

@@ -57,9 +57,7 @@ class BadCertFilter : public HxUtil::CBase, public HxUtil::IOutputIterator<const
 public:
     BadCertFilter(HxUtil::MultiSession* context, HxUtil::IOutputIterator<const CCert>* inner)
         : context_(context), inner_(inner) {}
-    IOutputIterator* Clone() const override {
-        return new BadCertFilter(context_, inner_->Clone());
-    }
+    IOutputIterator* Clone() const override { return new BadCertFilter(context_, inner_->Clone()); }
     void Put(const CCert& cert) override {
         try {
             (void)getPartyCommonName(cert, false);
@@ -213,8 +211,9 @@ FCPFile::~FCPFile() {
 }
 
 HxPKI::Credential FCPFile::Handle(FCPCredential* credential) {
-    return HxPKI::Credential(&session_->Context(), session_->Provider(),
-                             HxPKI::CredPosition(MakeOneFileIterator(this, PositionOf(credential))));
+    return HxPKI::Credential(
+        &session_->Context(), session_->Provider(),
+        HxPKI::CredPosition(MakeOneFileIterator(this, PositionOf(credential))));
 }
 
 FCPFile::Credentials::iterator FCPFile::PositionOf(const FCPCredential* credential) {

@@ -115,8 +115,9 @@ bool SpotOf(const HxUtil::IIterator<HxPKI::ICredential>* it, Spot& spot) {
     return false;
 }
 
-using FilesIter = HxUtil::CSTLIterator<ICredentialFile, HxUtil::CPtrList<FCPFile>::List::const_iterator,
-                                       HxUtil::CPtrListDereferencer>;
+using FilesIter =
+    HxUtil::CSTLIterator<ICredentialFile, HxUtil::CPtrList<FCPFile>::List::const_iterator,
+                         HxUtil::CPtrListDereferencer>;
 
 } // namespace
 
@@ -266,7 +267,8 @@ void FileCredentialProvider::Refresh(HxUtil::MultiSession& store, bool) {
 
 std::pair<FCPFile*, FCPFile::Credentials::iterator>
 FileCredentialProvider::Locate(const HxPKI::CredPosition& cred) {
-    if (auto* one = dynamic_cast<const FCPOneFileCredsIter*>(cred.Get())) return {one->file, one->at};
+    if (auto* one = dynamic_cast<const FCPOneFileCredsIter*>(cred.Get()))
+        return {one->file, one->at};
     if (auto* all = dynamic_cast<const FCPAllCredsIter*>(cred.Get()); all && all->at)
         return {static_cast<FCPFile*>(*all->filePos), *all->at};
     Fail(HxPKI::kErrInternal, __LINE__);

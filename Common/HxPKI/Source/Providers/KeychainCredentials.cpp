@@ -262,7 +262,8 @@ HxUtil::CText CredentialProvider::GetName() const {
 }
 
 HxUtil::CText CredentialProvider::GetDescription() const {
-    return HxUtil::CText("All user Keychain credentials available to the currently logged on user.");
+    return HxUtil::CText(
+        "All user Keychain credentials available to the currently logged on user.");
 }
 
 void CredentialProvider::Register() {

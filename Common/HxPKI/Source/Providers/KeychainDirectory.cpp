@@ -9,7 +9,8 @@ HxUtil::CText DirectoryProvider::GetName() const {
 }
 
 HxUtil::CText DirectoryProvider::GetDescription() const {
-    return HxUtil::CText("All user Keychain certificates available to the currently logged on user.");
+    return HxUtil::CText(
+        "All user Keychain certificates available to the currently logged on user.");
 }
 
 void DirectoryProvider::Register() {

@@ -22,15 +22,16 @@ inline OSStatus SecKeychainCopySearchList(CFArrayRef* list) {
     return Call<K::SecKeychainCopySearchListProc>(K::kSecKeychainCopySearchList, kNoStore, list);
 }
 inline OSStatus SecIdentitySearchCreate(CFTypeRef list, uint32_t usage, SecIdentitySearchRef* s) {
-    return Call<K::SecIdentitySearchCreateProc>(K::kSecIdentitySearchCreate, kNoStore, list, usage, s);
+    return Call<K::SecIdentitySearchCreateProc>(K::kSecIdentitySearchCreate, kNoStore, list, usage,
+                                                s);
 }
 inline OSStatus SecIdentitySearchCopyNext(SecIdentitySearchRef s, SecIdentityRef* identity) {
     return Call<K::SecIdentitySearchCopyNextProc>(K::kSecIdentitySearchCopyNext, kNoStore, s,
                                                   identity);
 }
 inline OSStatus SecIdentityCopyPrivateKey(SecIdentityRef identity, SecKeyRef* key) {
-    return Call<K::SecIdentityCopyPrivateKeyProc>(K::kSecIdentityCopyPrivateKey, kNoStore,
-                                                  identity, key);
+    return Call<K::SecIdentityCopyPrivateKeyProc>(K::kSecIdentityCopyPrivateKey, kNoStore, identity,
+                                                  key);
 }
 inline OSStatus SecIdentityCopyCertificate(SecIdentityRef identity, SecCertificateRef* cert) {
     return Call<K::SecIdentityCopyCertificateProc>(K::kSecIdentityCopyCertificate, kNoStore,
@@ -49,8 +50,8 @@ inline OSStatus SecKeychainSearchCopyNext(SecKeychainSearchRef s, SecKeychainIte
     return Call<K::SecKeychainSearchCopyNextProc>(K::kSecKeychainSearchCopyNext, kNoStore, s, item);
 }
 inline OSStatus SecKeychainItemCopyKeychain(SecKeychainItemRef item, SecKeychainRef* keychain) {
-    return Call<K::SecKeychainItemCopyKeychainProc>(K::kSecKeychainItemCopyKeychain, kNoStore,
-                                                    item, keychain);
+    return Call<K::SecKeychainItemCopyKeychainProc>(K::kSecKeychainItemCopyKeychain, kNoStore, item,
+                                                    keychain);
 }
 inline OSStatus SecKeychainGetStatus(SecKeychainRef keychain, uint32_t* status) {
     return Call<K::SecKeychainGetStatusProc>(K::kSecKeychainGetStatus, kNoStore, keychain, status);
@@ -65,7 +66,8 @@ inline OSStatus SecKeychainAddCallback(SecKeychainCallback callback, uint32_t ma
                                                context);
 }
 inline OSStatus SecKeychainRemoveCallback(SecKeychainCallback callback) {
-    return Call<K::SecKeychainRemoveCallbackProc>(K::kSecKeychainRemoveCallback, kNoStore, callback);
+    return Call<K::SecKeychainRemoveCallbackProc>(K::kSecKeychainRemoveCallback, kNoStore,
+                                                  callback);
 }
 inline OSStatus SecKeyGetCSSMKey(SecKeyRef key, const CSSM_KEY** cssmKey) {
     return Call<K::SecKeyGetCSSMKeyProc>(K::kSecKeyGetCSSMKey, kNoStore, key, cssmKey);
@@ -76,7 +78,8 @@ inline OSStatus SecKeyGetCredentials(SecKeyRef key, uint32_t operation, uint32_t
                                              type, credentials);
 }
 inline OSStatus SecKeychainGetCSPHandle(SecKeychainRef keychain, CSSM_CSP_HANDLE* csp) {
-    return Call<K::SecKeychainGetCSPHandleProc>(K::kSecKeychainGetCSPHandle, kNoStore, keychain, csp);
+    return Call<K::SecKeychainGetCSPHandleProc>(K::kSecKeychainGetCSPHandle, kNoStore, keychain,
+                                                csp);
 }
 inline CSSM_RETURN CSSM_Init(const CSSM_VERSION* version, uint32_t scope, const CSSM_GUID* guid,
                              uint32_t hierarchy, uint32_t* pvc, const void* reserved) {
@@ -89,8 +92,8 @@ inline CSSM_RETURN CSSM_Terminate() {
 inline CSSM_RETURN CSSM_CSP_CreateSignatureContext(CSSM_CSP_HANDLE csp, uint32_t algorithm,
                                                    const CSSM_ACCESS_CREDENTIALS* credentials,
                                                    const CSSM_KEY* key, CSSM_CC_HANDLE* context) {
-    return Call<K::CSSM_CSP_CreateSignatureContextProc>(K::kCSSM_CSP_CreateSignatureContext, kNoCSSM,
-                                                        csp, algorithm, credentials, key, context);
+    return Call<K::CSSM_CSP_CreateSignatureContextProc>(
+        K::kCSSM_CSP_CreateSignatureContext, kNoCSSM, csp, algorithm, credentials, key, context);
 }
 inline CSSM_RETURN CSSM_SignDataInit(CSSM_CC_HANDLE context) {
     return Call<K::CSSM_SignDataInitProc>(K::kCSSM_SignDataInit, kNoCSSM, context);

@@ -30,7 +30,8 @@ namespace {
 constexpr const char* kFile = "KeychainUtils";
 
 // The system's own caller GUID and PVC policy word.
-constexpr CSSM_GUID kCallerGuid{0x51564B4C, 0x4B43, 0x0001, {'Q', 'v', 'k', 'l', 'i', 'n', 'e', '1'}};
+constexpr CSSM_GUID kCallerGuid{
+    0x51564B4C, 0x4B43, 0x0001, {'Q', 'v', 'k', 'l', 'i', 'n', 'e', '1'}};
 constexpr CSSM_VERSION kVersion{2, 0};
 uint32_t gPVCPolicy = 0;
 uint32_t gInitCount = 0;
@@ -63,8 +64,8 @@ HxUtil::CMemBlob CCSSMData::blob(uint32_t count) const {
 // --- CSSM initialisations ---
 
 bool initCSSM() {
-    const CSSM_RETURN rc = CSSM_Init(&kVersion, kTarvCSSMPrivilegeScope, &kCallerGuid, 0,
-                                     &gPVCPolicy, nullptr);
+    const CSSM_RETURN rc =
+        CSSM_Init(&kVersion, kTarvCSSMPrivilegeScope, &kCallerGuid, 0, &gPVCPolicy, nullptr);
     if (rc != 0 && rc != kTarvCSSMAlreadyInitialized) return false;
     ++gInitCount;
     return true;
@@ -185,7 +186,8 @@ void findCertificates(const HxPKI::CertQuery& query, HxPKI::CertSink& sink,
     CFArrayRef list = nullptr;
     if (SecKeychainCopySearchList(&list) != 0 || !list) return;
     SecKeychainSearchRef search = nullptr;
-    if (SecKeychainSearchCreateFromAttributes(list, kTarvKcCertificateClass, nullptr, &search) != 0 ||
+    if (SecKeychainSearchCreateFromAttributes(list, kTarvKcCertificateClass, nullptr, &search) !=
+            0 ||
         !search) {
         CFRelease(list);
         return;

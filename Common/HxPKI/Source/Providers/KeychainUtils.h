@@ -23,8 +23,8 @@ namespace KeychainUtils {
 constexpr uint32_t kErrDigestNotSupported = 0x30000180u; // also a CSP's refusal of a digest
 constexpr uint32_t kErrSigningFailed = 0x30000200u;
 
-constexpr uint32_t kEventMask = (1u << kTarvKcAddEvent) | (1u << kTarvKcDeleteEvent) |
-                                (1u << kTarvKcListChangedEvent); // 2072
+constexpr uint32_t kEventMask =
+    (1u << kTarvKcAddEvent) | (1u << kTarvKcDeleteEvent) | (1u << kTarvKcListChangedEvent); // 2072
 
 // A CSSM data buffer: empty at first, or a malloc copy of bytes; output buffers that CSSM
 // fills are the object's too.  Whatever it holds is wiped before it is freed.

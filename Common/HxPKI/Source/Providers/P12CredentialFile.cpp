@@ -88,7 +88,8 @@ private:
 };
 
 // The first secret bag of the type, in file order; end when there is none.
-LinearizedPFX::iterator FindSecret(PFXKeyPairCollection& file, uint32_t row, PFXSecretBag** secret) {
+LinearizedPFX::iterator FindSecret(PFXKeyPairCollection& file, uint32_t row,
+                                   PFXSecretBag** secret) {
     const COID type(row);
     LinearizedPFX::iterator it = file.begin(), last = file.end();
     for (; !(it == last); ++it) {
@@ -168,8 +169,8 @@ public:
         } else if (secret) {
             collection->erase(at);
         } else if (seconds != 0) {
-            collection->addToPlainSafeContents(
-                PFXSafeBag(PFXSecretBag(COID(kPasswordTimeoutRow), CQvklinePasswordTimeout(seconds))));
+            collection->addToPlainSafeContents(PFXSafeBag(
+                PFXSecretBag(COID(kPasswordTimeoutRow), CQvklinePasswordTimeout(seconds))));
         }
     }
 

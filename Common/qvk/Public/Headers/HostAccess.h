@@ -24,14 +24,17 @@ extern HostTable gTelvorHFT, gTelvorPrivHFT, gFormsHFT, gTarvTextServicesHFT, gU
     gPDFPrintHFT, gRizOreHFT, gPrivRizOreHFT;
 
 // Entry n of a held table as a procedure of type F.
-template <class F> inline F HostEntry(const HostTable& t, unsigned n) { return TarvEntry<F>(t.hft, n); }
+template <class F> inline F HostEntry(const HostTable& t, unsigned n) {
+    return TarvEntry<F>(t.hft, n);
+}
 
 // Short forms of the Core and support entries every layer uses.
 inline TarvAtom HostAtom(const char* name) {
     return HostEntry<TarvCore::AtomFromStringProc>(gCoreHFT, TarvCore::kAtomFromString)(name);
 }
 inline TarvCallback HostCallback(TarvProc proc) {
-    return HostEntry<TarvCore::AllocateCallbackProc>(gCoreHFT, TarvCore::kAllocateCallback)(gExtensionID, proc);
+    return HostEntry<TarvCore::AllocateCallbackProc>(gCoreHFT, TarvCore::kAllocateCallback)(
+        gExtensionID, proc);
 }
 inline void HostDestroyCallback(TarvCallback cb) {
     HostEntry<TarvCore::DestroyCallbackProc>(gCoreHFT, TarvCore::kDestroyCallback)(cb);

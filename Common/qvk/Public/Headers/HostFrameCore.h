@@ -14,12 +14,15 @@ struct _miExceptionInfo {
 extern "C" void HostFrameRaiseProc(uint32_t code);
 
 inline void HostPushFrame() {
-    HostEntry<TarvCore::PushExceptionFrameProc>(gCoreHFT, TarvCore::kPushExceptionFrame)(nullptr,
-                                                                                        &HostFrameRaiseProc);
+    HostEntry<TarvCore::PushExceptionFrameProc>(gCoreHFT, TarvCore::kPushExceptionFrame)(
+        nullptr, &HostFrameRaiseProc);
 }
-inline void HostPopFrame() { HostEntry<TarvCore::PopExceptionFrameProc>(gCoreHFT, TarvCore::kPopExceptionFrame)(); }
+inline void HostPopFrame() {
+    HostEntry<TarvCore::PopExceptionFrameProc>(gCoreHFT, TarvCore::kPopExceptionFrame)();
+}
 inline uint32_t HostPendingCode() {
-    return HostEntry<TarvCore::GetExceptionErrorCodeProc>(gCoreHFT, TarvCore::kGetExceptionErrorCode)();
+    return HostEntry<TarvCore::GetExceptionErrorCodeProc>(gCoreHFT,
+                                                          TarvCore::kGetExceptionErrorCode)();
 }
 
 // Runs body inside a host frame.  When the host raises, the frame is popped and onRaise is

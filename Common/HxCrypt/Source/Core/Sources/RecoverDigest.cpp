@@ -11,8 +11,7 @@ namespace HxCrypt {
 namespace {
 
 CDigestInfo RecoverDigestInfo(const HxUtil::IConstMem& signature, const CPublicKey& key) {
-    BSafe::RequireLayer(key.getKeyAlgorithmOID().is(OIDRow::kRsaEncryption), 0x22000008,
-                        __LINE__);
+    BSafe::RequireLayer(key.getKeyAlgorithmOID().is(OIDRow::kRsaEncryption), 0x22000008, __LINE__);
     HxUtil::CMemBlob block = publicKeyDecrypt(key, signature);
     CDigestInfo info;
     BER::CDecoder reader(block);

@@ -142,8 +142,8 @@ SelfSignedID buildSelfSignedCert(const CCab& spec) {
     for (const NameKey& k : kNameKeys)
         if (IsText(rdn, k.key)) name.addAttribute(COID(k.row), TextOf(rdn, k.key));
 
-    std::unique_ptr<CCertFactoryImpl> factory(createCertFactory(
-        name, pair.privateKey, CAlgorithmID(SHA1WithRSAParams())));
+    std::unique_ptr<CCertFactoryImpl> factory(
+        createCertFactory(name, pair.privateKey, CAlgorithmID(SHA1WithRSAParams())));
     IExtensions& extensions = factory->getExtensions();
 
     CUsageBits usage;

@@ -187,8 +187,8 @@ void ValidPolicyTree::ProcessCertPolicies(const CCertificatePolicies& policies, 
     t.Prune();
 }
 
-void ValidPolicyTree::ProcessPolicyMappings(const CPolicyMappings& mappings,
-                                            int32_t policyMapping, bool critical) {
+void ValidPolicyTree::ProcessPolicyMappings(const CPolicyMappings& mappings, int32_t policyMapping,
+                                            bool critical) {
     ValidPolicyTreeImpl& t = *impl_;
     ValidPolicyTreeImpl::MapOfMappingsSink::Map map;
     ValidPolicyTreeImpl::MapOfMappingsSink sink(map);
@@ -236,7 +236,8 @@ void ValidPolicyTree::IntersectUserPolicySet(const std::vector<COID>& userSet) {
     for (const COID& p : userSet) {
         bool present = false;
         for (const auto& n : t.nodes)
-            present = present || (n->validPolicy == p && n->parent && n->parent->validPolicy == any);
+            present =
+                present || (n->validPolicy == p && n->parent && n->parent->validPolicy == any);
         if (!present && anyParent)
             t.AddChild(anyParent, p, anyNode->qualifiers, anyNode->criticality, {p});
     }
@@ -244,7 +245,8 @@ void ValidPolicyTree::IntersectUserPolicySet(const std::vector<COID>& userSet) {
     t.Prune();
 }
 
-void ValidPolicyTree::GetValidPolicies(int32_t depth, HxUtil::IOutputIterator<CTVPair>& sink) const {
+void ValidPolicyTree::GetValidPolicies(int32_t depth,
+                                       HxUtil::IOutputIterator<CTVPair>& sink) const {
     for (ValidPolicyTreeImpl::Node* n : impl_->AtDepth(depth)) {
         if (n->qualifiers.Size() == 0) {
             CTVPair pair;

@@ -60,8 +60,7 @@ public:
     void FindCerts(HxUtil::MultiSession& store, const CertQuery& query, CertSink& out) override;
     bool GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
                      CertInfo& info) override;
-    void FindAttrCerts(HxUtil::MultiSession& store, const CertQuery& query,
-                       CertSink& out) override;
+    void FindAttrCerts(HxUtil::MultiSession& store, const CertQuery& query, CertSink& out) override;
     bool GetAttrCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
                          CertInfo& info) override;
 
@@ -83,8 +82,7 @@ public:
     void FindCerts(HxUtil::MultiSession& store, const CertQuery& query, CertSink& out) override;
     bool GetCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
                      CertInfo& info) override;
-    void FindAttrCerts(HxUtil::MultiSession& store, const CertQuery& query,
-                       CertSink& out) override;
+    void FindAttrCerts(HxUtil::MultiSession& store, const CertQuery& query, CertSink& out) override;
     bool GetAttrCertInfo(HxUtil::MultiSession& store, const HxUtil::IConstMem& der,
                          CertInfo& info) override;
 

@@ -30,12 +30,12 @@ public:
     static void ValidateCertGraph(Context& context, IPrefContext& prefs, ICertGraph& graph,
                                   ICertSource& source, const HxUtil::CTime& time);
 
-    static int32_t CheckGraphRevocation(Context& context, IPrefContext& prefs,
-                                        ICertSource& source, ICertGraph& graph,
-                                        const HxUtil::CTime& time, HxUtil::CCab& evidence);
-    static int32_t CheckChainsRevocation(Context& context, IPrefContext& prefs,
-                                         ICertSource& source, ICertGraph& graph,
-                                         const HxUtil::CTime& time, HxUtil::CCab& evidence);
+    static int32_t CheckGraphRevocation(Context& context, IPrefContext& prefs, ICertSource& source,
+                                        ICertGraph& graph, const HxUtil::CTime& time,
+                                        HxUtil::CCab& evidence);
+    static int32_t CheckChainsRevocation(Context& context, IPrefContext& prefs, ICertSource& source,
+                                         ICertGraph& graph, const HxUtil::CTime& time,
+                                         HxUtil::CCab& evidence);
     static int32_t ChainRevStatus(LinkIterator first, const LinkIterator& end);
 
     static HxUtil::CMemBlob FetchTimeStamp(Context& context, IPrefContext& prefs,

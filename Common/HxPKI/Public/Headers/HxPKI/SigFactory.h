@@ -17,17 +17,17 @@
 namespace HxPKI {
 
 // Failure codes of signature values.
-constexpr uint32_t kErrNothingDecoded = 0x30000002u; // a parser without a decoded value
-constexpr uint32_t kErrNoSigFormat = 0x30000181u;    // no creator or parser for the kind
-constexpr uint32_t kErrKeyAlgorithm = 0x30000183u;   // a key neither RSA nor DSA
-constexpr uint32_t kErrSigSize = 0x30000201u;        // the size estimate failed
+constexpr uint32_t kErrNothingDecoded = 0x30000002u;  // a parser without a decoded value
+constexpr uint32_t kErrNoSigFormat = 0x30000181u;     // no creator or parser for the kind
+constexpr uint32_t kErrKeyAlgorithm = 0x30000183u;    // a key neither RSA nor DSA
+constexpr uint32_t kErrSigSize = 0x30000201u;         // the size estimate failed
 constexpr uint32_t kErrDigestAlgorithm = 0x30000240u; // the digest of a value cannot be read
-constexpr uint32_t kErrSignerID = 0x30000241u;       // the signer's identifier cannot be read
-constexpr uint32_t kErrSigCheck = 0x30000242u;       // a value that cannot be read or checked
-constexpr uint32_t kErrNoSignature = 0x30000300u;    // no signer info, or no value yet
-constexpr uint32_t kErrSigState = 0x30000302u;       // a value asked before signing, a 2nd Sign
-constexpr uint32_t kErrNoAttributes = 0x30000303u;   // attributes offered to a bare value
-constexpr uint32_t kErrSignFailed = 0x30000400u;     // signing failed
+constexpr uint32_t kErrSignerID = 0x30000241u;        // the signer's identifier cannot be read
+constexpr uint32_t kErrSigCheck = 0x30000242u;        // a value that cannot be read or checked
+constexpr uint32_t kErrNoSignature = 0x30000300u;     // no signer info, or no value yet
+constexpr uint32_t kErrSigState = 0x30000302u;        // a value asked before signing, a 2nd Sign
+constexpr uint32_t kErrNoAttributes = 0x30000303u;    // attributes offered to a bare value
+constexpr uint32_t kErrSignFailed = 0x30000400u;      // signing failed
 
 // Takes ownership of key, also when it fails; the caller owns the creator.
 using SigCreatorFunction = ISigCreator* (*)(const HxCrypt::CCert& cert, HxCrypt::IPrivateKey* key,

@@ -70,7 +70,9 @@ public:
     // Takes the accessor.
     virtual void SetFile(IBinaryFileAccessor* accessor) = 0;
     virtual void SetPassword(const CSecData& password) = 0;
-    void SetPassword(const HxUtil::IConstText& password) { SetPassword(PKCS12PasswordForm(password)); }
+    void SetPassword(const HxUtil::IConstText& password) {
+        SetPassword(PKCS12PasswordForm(password));
+    }
     virtual const CSecData& GetPassword() const = 0;
 };
 
@@ -119,7 +121,9 @@ public:
     void Accept(HxUtil::BaseVisitor& visitor) const override;
     virtual void SetFile(IBinaryFileAccessor* accessor) = 0;
     virtual void SetPassword(const CSecData& password) = 0;
-    void SetPassword(const HxUtil::IConstText& password) { SetPassword(PKCS12PasswordForm(password)); }
+    void SetPassword(const HxUtil::IConstText& password) {
+        SetPassword(PKCS12PasswordForm(password));
+    }
 };
 
 class SaveNewCredFileStepImpl : public SaveNewCredFileStep {
@@ -204,7 +208,8 @@ private:
 // Collects a new ID's specification and adds the ID to the target file.
 class FileSpecificCollectSelfSignedAttributesStep : public HxPKI::CollectSelfSignedAttributesStep {
 public:
-    explicit FileSpecificCollectSelfSignedAttributesStep(ICredentialFile* target) : target_(target) {}
+    explicit FileSpecificCollectSelfSignedAttributesStep(ICredentialFile* target)
+        : target_(target) {}
     void complete(HxUtil::Workflow& workflow) override;
 
 private:

@@ -67,7 +67,8 @@ public:
     virtual void addCert(const IBinaryFileAccessor& file, const CCert& cert, bool credentials) = 0;
     // Forgets the file and its saved password.
     virtual void remove(const IBinaryFileAccessor& file) = 0;
-    virtual void eraseCert(const IBinaryFileAccessor& file, const CCert& cert, bool credentials) = 0;
+    virtual void eraseCert(const IBinaryFileAccessor& file, const CCert& cert,
+                           bool credentials) = 0;
     // Empty (fewer than three bytes) when none is saved.
     virtual CSecData getSavedPassword(const IBinaryFileAccessor& file) = 0;
     // An empty password forgets the saved one.
@@ -291,8 +292,9 @@ public:
     void CloseSession(HxUtil::MultiSession& store) override;
     bool HasSession(HxUtil::MultiSession& store) override;
     bool CanCreateSelfSigned(HxUtil::MultiSession&) override { return true; }
-    void GetSelfSignedDestinations(HxUtil::MultiSession& store,
-                                   HxUtil::IOutputIterator<HxPKI::ISelfSignedDestination*>& sink) override;
+    void GetSelfSignedDestinations(
+        HxUtil::MultiSession& store,
+        HxUtil::IOutputIterator<HxPKI::ISelfSignedDestination*>& sink) override;
     bool CanFindLocations(HxUtil::MultiSession&) override { return true; }
     void GetFindLocations(HxUtil::MultiSession& store,
                           HxUtil::IOutputIterator<HxPKI::IFindLocation*>& sink) override;
@@ -301,11 +303,13 @@ public:
     // Every file is compared with the disk; files gone from it are dropped.
     void Refresh(HxUtil::MultiSession& store, bool force) override;
     // 4 for a logged-in credential, else 1.
-    uint32_t CanDeleteCredential(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred) override;
+    uint32_t CanDeleteCredential(HxUtil::MultiSession& store,
+                                 const HxPKI::CredPosition& cred) override;
     // Only a logged-in credential that no observer keeps, of a writable file.
     void DeleteCredential(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred) override;
-    HxPKI::ISigCreator* CreateSigCreator(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred,
-                                         int32_t sigKind, const CAlgorithmID& digestAlgorithm) override;
+    HxPKI::ISigCreator* CreateSigCreator(HxUtil::MultiSession& store,
+                                         const HxPKI::CredPosition& cred, int32_t sigKind,
+                                         const CAlgorithmID& digestAlgorithm) override;
     // kErrLocked for a credential without a key.
     void DecryptInit(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred) override;
     // 0x10000001 without DecryptInit.
@@ -321,7 +325,8 @@ public:
     void RemoveFileObserver(HxUtil::MultiSession& store, ICredentialFileObserver* observer);
     FileIterator FilesBegin(HxUtil::MultiSession& store);
     FileIterator FilesEnd(HxUtil::MultiSession& store);
-    ICredentialFile& GetCredentialFile(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred);
+    ICredentialFile& GetCredentialFile(HxUtil::MultiSession& store,
+                                       const HxPKI::CredPosition& cred);
     // Forgets the file (the file on disk stays); false, and nothing changed, when an observer
     // keeps one of its credentials.
     bool RemoveFile(HxUtil::MultiSession& store, const FileIterator& file);
@@ -338,7 +343,8 @@ public:
 
     // The file and the credential a position names (either iterator kind); 0x10000001 for
     // a position of another provider.
-    static std::pair<FCPFile*, FCPFile::Credentials::iterator> Locate(const HxPKI::CredPosition& cred);
+    static std::pair<FCPFile*, FCPFile::Credentials::iterator>
+    Locate(const HxPKI::CredPosition& cred);
 
 private:
     FCPSession& Session(HxUtil::MultiSession& store);
