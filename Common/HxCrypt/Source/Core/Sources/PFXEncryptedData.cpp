@@ -3,6 +3,7 @@
 #include "ASN1/CodecGuard.h"
 #include "BlobWipe.h"
 
+#include <HxCrypt/PKCS12/PFXBags.h>
 #include <HxCrypt/PKCS12/PKCS12Structures.h>
 #include <HxCrypt/SymmetricCipher.h>
 #include <HxUtil/Exception.h>
@@ -58,6 +59,14 @@ void PFXEncryptedData::decode(const HxUtil::IConstMem& der) {
 
 void PFXEncryptedData::decrypt(const CSymmetricKey& password) {
     HxUtil::CMemBlob plain = decryptData(algorithm_, password, ciphertext_);
+    // A wrong password can still give valid padding (about once in 256 tries); only content
+    // that reads as safe contents counts as decrypted.
+    try {
+        PFXSafeContents check(plain);
+    } catch (...) {
+        WipeBlob(plain);
+        throw;
+    }
     plaintext_.emplace(CMSData(plain, false));
     WipeBlob(plain);
     password_ = password;
