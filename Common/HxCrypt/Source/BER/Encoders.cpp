@@ -212,6 +212,25 @@ CEncoderRef newEncodedEncoder(const HxUtil::IConstMem& octets) {
     return CEncoderRef(Universal(tag.tagClass, tag.form, tag.number, contents));
 }
 
+namespace {
+class CVerbatim : public CTLV {
+public:
+    explicit CVerbatim(const HxUtil::IConstMem& bytes)
+        : CTLV(CType(kUniversal, kPrimitive, 0), bytes.Size()), bytes_(bytes, 64) {}
+    uint32_t encodedSize() const override { return bytes_.Size(); }
+    void write(HxUtil::CMemBlob& out) const override { out.Append(bytes_); }
+    void writeContents(HxUtil::CMemBlob& out) const override { out.Append(bytes_); }
+
+private:
+    HxUtil::CMemBlob bytes_;
+};
+} // namespace
+
+CEncoderRef newVerbatimEncoder(const HxUtil::IConstMem& bytes) {
+    if (bytes.Size() == 0) return CEncoderRef();
+    return CEncoderRef(std::make_shared<CVerbatim>(bytes));
+}
+
 CEncoderRef newExplicitTagger(const CEncoderRef& child, uint32_t number, uint32_t tagClass) {
     return CEncoderRef(std::make_shared<CTagger>(child, number, tagClass, true));
 }

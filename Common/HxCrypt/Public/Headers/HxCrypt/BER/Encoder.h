@@ -32,9 +32,9 @@ public:
 
     const CType& tag() const { return tag_; }
     uint32_t contentLength() const { return contentLength_; }
-    uint32_t encodedSize() const;
+    virtual uint32_t encodedSize() const;
     // Identifier octets, length octets, contents.
-    void write(HxUtil::CMemBlob& out) const;
+    virtual void write(HxUtil::CMemBlob& out) const;
 
 protected:
     CType tag_;
@@ -108,6 +108,9 @@ CEncoderRef newFlatSequence(std::initializer_list<CEncoderRef> children);
 // Leaves and wrappers.
 CEncoderRef newEncoderRef();
 CEncoderRef newEncodedEncoder(const HxUtil::IConstMem& octets);
+// Bytes written exactly as given, header and all (values kept as received: BER forms, text);
+// not for use under an implicit tag.
+CEncoderRef newVerbatimEncoder(const HxUtil::IConstMem& bytes);
 CEncoderRef newExplicitTagger(const CEncoderRef& child, uint32_t number,
                               uint32_t tagClass = kContext);
 CEncoderRef newImplicitTagger(const CEncoderRef& child, uint32_t number,
