@@ -26,10 +26,12 @@ int32_t Open(TarvFileSys fs, TarvPath path, int32_t mode, TarvFile* file) {
     *file = nullptr;
     if (!path) BadHandle();
     const TarvPathRec& rec = PathRec(path);
+    if (const ForeignFileSys* f = ForeignOf(fs ? fs : rec.fs)) return f->open(path, mode, file);
     return OpenFile(fs ? fs : rec.fs, rec.path, mode, file);
 }
 
 int32_t Close(TarvFile file) {
+    if (const ForeignFileSys* f = ForeignOwnerOf(file)) return f->close(file);
     return CloseFile(file);
 }
 
@@ -59,6 +61,7 @@ int32_t GetLength(TarvFile file) {
 }
 
 int32_t Read(TarvFile file, void* buffer, int32_t count) {
+    if (const ForeignFileSys* foreign = ForeignOwnerOf(file)) return foreign->read(file, buffer, count);
     TarvFileRec& f = FileRec(file);
     if (count < 0 || (count > 0 && !buffer)) BadHandle();
     if (!(f.mode & kTarvFileRead)) Fail(kTarvFileErrBadFile);
@@ -75,6 +78,8 @@ int32_t Read(TarvFile file, void* buffer, int32_t count) {
 }
 
 int32_t Write(TarvFile file, const void* buffer, int32_t count) {
+    if (const ForeignFileSys* foreign = ForeignOwnerOf(file))
+        return foreign->write(file, buffer, count);
     TarvFileRec& f = FileRec(file);
     if (count < 0 || (count > 0 && !buffer)) BadHandle();
     if (!(f.mode & kTarvFileWrite)) Fail(kTarvFileErrBadFile);

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct TarvFolderIterRec {};
 struct TarvPathFormRec {
@@ -80,8 +82,36 @@ TarvFileSys AltFileSys() {
 TarvFileSys EmbeddedFileSys() {
     return &kEmbedded;
 }
+namespace {
+std::vector<std::pair<TarvFileSys, const ForeignFileSys*>>& Foreigners() {
+    static std::vector<std::pair<TarvFileSys, const ForeignFileSys*>> list;
+    return list;
+}
+} // namespace
+
+void AddForeignFileSys(TarvFileSys fs, const ForeignFileSys* procs) {
+    for (auto& f : Foreigners())
+        if (f.first == fs) {
+            f.second = procs;
+            return;
+        }
+    Foreigners().emplace_back(fs, procs);
+}
+
+const ForeignFileSys* ForeignOf(TarvFileSys fs) {
+    for (auto& f : Foreigners())
+        if (f.first == fs) return f.second;
+    return nullptr;
+}
+
+const ForeignFileSys* ForeignOwnerOf(TarvFile file) {
+    for (auto& f : Foreigners())
+        if (f.second->ownsFile(file)) return f.second;
+    return nullptr;
+}
+
 bool IsFileSys(TarvFileSys fs) {
-    return fs == &kDisk || fs == &kAlt || fs == &kEmbedded;
+    return fs == &kDisk || fs == &kAlt || fs == &kEmbedded || ForeignOf(fs) != nullptr;
 }
 
 void BadHandle() {

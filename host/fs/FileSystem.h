@@ -45,6 +45,23 @@ TarvFileSys AltFileSys();
 TarvFileSys EmbeddedFileSys();
 bool IsFileSys(TarvFileSys fs);
 
+// A file system that another area of the host serves (the network service): the path and
+// file entries hand its paths and files to these procedures.  Its paths are ordinary path
+// records of this registry; its files are the area's own handles.
+struct ForeignFileSys {
+    TarvPath (*makePath)(TarvAtom kind, const void* data, const void* extra);
+    void (*releasePath)(TarvPath path); // before the path record goes
+    int32_t (*open)(TarvPath path, int32_t mode, TarvFile* file);
+    bool (*ownsFile)(TarvFile file);
+    int32_t (*close)(TarvFile file);
+    int32_t (*read)(TarvFile file, void* buffer, int32_t count);
+    int32_t (*write)(TarvFile file, const void* buffer, int32_t count);
+};
+// fs and procs stay valid for the process; adding the same fs again replaces its procedures.
+void AddForeignFileSys(TarvFileSys fs, const ForeignFileSys* procs);
+const ForeignFileSys* ForeignOf(TarvFileSys fs);
+const ForeignFileSys* ForeignOwnerOf(TarvFile file);
+
 // Raises kTarvErrFileParameter (a host raise).
 [[noreturn]] void BadHandle();
 // The host file error code for an errno value.

@@ -54,6 +54,8 @@ TarvPath CopyPath(TarvFileSys fs, TarvPath path) {
 }
 
 void Release(TarvFileSys, TarvPath path) {
+    if (path)
+        if (const ForeignFileSys* f = ForeignOf(PathRec(path).fs)) f->releasePath(path);
     ReleasePath(path);
 }
 
@@ -64,6 +66,7 @@ TarvPath InFolder(TarvFileSys fs, const void* folder, const std::string& name) {
 }
 
 TarvPath MakePath(TarvFileSys fs, TarvAtom kind, const void* data, const void* extra) {
+    if (const ForeignFileSys* f = fs ? ForeignOf(fs) : nullptr) return f->makePath(kind, data, extra);
     fs = FsOr(fs);
     const char* name = H().AtomName(kind);
     if (!name || !data) return nullptr;

@@ -1,6 +1,7 @@
 // The host's side of its test interface.  Seeing the host's own declarations beside the ones
 // the interface repeats, this file fails to build when the two part.
 #include "HostTestCore.h"
+#include "HostTestNet.h"
 #include "HostTestRecords.h"
 #include "HostTestUser.h"
 #include "HostTestViewer.h"

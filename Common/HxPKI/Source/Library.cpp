@@ -20,7 +20,12 @@ namespace HxPKI {
 namespace {
 
 using TransportKey = std::pair<HxUtil::STLBasicString, HxUtil::STLBasicString>;
-using TransportTable = HxUtil::STLMap<TransportKey, TransportFactory>;
+// The scheme and kind as registered, and the factory.
+struct TransportEntry {
+    HxUtil::STLBasicString scheme, kind;
+    TransportFactory factory;
+};
+using TransportTable = HxUtil::STLMap<TransportKey, TransportEntry>;
 
 TransportTable* gTransports = nullptr;
 bool gInitialized = false;
@@ -69,15 +74,17 @@ bool IsInitialized() {
 
 void ContextNotify(Context&) {}
 
-void RegisterTransport(const char* scheme, const char* purpose, TransportFactory factory) {
+void RegisterTransport(const char* scheme, const char* kind, TransportFactory factory) {
     if (!gTransports) Throw(kErrInternal, "CTransport", __LINE__);
-    gTransports->emplace(TransportKey(Lowered(scheme), Lowered(purpose)), factory);
+    gTransports->emplace(TransportKey(Lowered(scheme), Lowered(kind)),
+                         TransportEntry{scheme ? scheme : "", kind ? kind : "", factory});
 }
 
-ITransport* CreateTransport(const char* scheme, const char* purpose) {
+ITransport* CreateTransport(const char* scheme, const char* kind) {
     if (gTransports) {
-        auto it = gTransports->find(TransportKey(Lowered(scheme), Lowered(purpose)));
-        if (it != gTransports->end() && it->second) return it->second();
+        auto it = gTransports->find(TransportKey(Lowered(scheme), Lowered(kind)));
+        if (it != gTransports->end() && it->second.factory)
+            return it->second.factory(it->second.scheme.c_str(), it->second.kind.c_str());
     }
     Throw(kErrNoTransport, "CTransport", __LINE__);
 }

@@ -399,7 +399,12 @@ TEST_F(PrefTest, UniqueIdentifiers) {
 // --- library ---
 
 struct CountingTransport : HxPKI::ITransport {
-    static HxPKI::ITransport* Make() { return new CountingTransport(); }
+    static HxPKI::ITransport* Make(const char*, const char*) { return new CountingTransport(); }
+    ITransport* Clone() const override { return new CountingTransport(); }
+    HxUtil::STLBasicString GetScheme() const override { return {}; }
+    HxUtil::STLBasicString GetKind() const override { return {}; }
+    void Send(HxPKI::Context&, const HxPKI::URL&, const HxUtil::IConstMem&, Output&,
+              uint32_t) override {}
 };
 
 TEST_F(PrefTest, TransportTableLivesWithTheLibrary) {

@@ -8,6 +8,8 @@
 // "HxPKI" -> operation -> flag in a preference cabinet.
 #pragma once
 #include <HxUtil/Cab.h>
+#include <HxUtil/MemBlob.h>
+#include <HxUtil/OutputIterator.h>
 #include <HxUtil/Text.h>
 #include <HxUtil/VirtualDestructor.h>
 
@@ -26,14 +28,31 @@ bool IsInitialized();
 // Has no effect.
 void ContextNotify(Context& context);
 
-// A transport of the network layer for one URL scheme and purpose ("CERT", "CRL"...).
-class ITransport : public HxUtil::VirtualDestructor {};
-using TransportFactory = ITransport* (*)();
-// The first registration of a (scheme, purpose) pair stays; letter case is ignored.
-void RegisterTransport(const char* scheme, const char* purpose, TransportFactory factory);
-// A new transport, owned by the caller; 0x30000182 when none is registered (or the library
-// is not started).
-ITransport* CreateTransport(const char* scheme, const char* purpose);
+class URL;
+
+// One network exchange of the PKI layer, chosen by URL scheme and request kind ("CRL",
+// "OCSP", "TSP", "CERT", "SOAP").
+class ITransport : public HxUtil::VirtualDestructor {
+public:
+    using Output = HxUtil::IOutputIterator<HxUtil::CMemBlob>;
+    // A new transport of the same class, scheme and kind, owned by the caller.
+    virtual ITransport* Clone() const = 0;
+    // The texts the transport was made with (as registered).
+    virtual HxUtil::STLBasicString GetScheme() const = 0;
+    virtual HxUtil::STLBasicString GetKind() const = 0;
+    // One exchange: request is ignored by kinds that only fetch; each object received goes
+    // to output as one blob; timeout in milliseconds, 0 for the transport's default.  The
+    // user's cancel arrives as a CancelException.
+    virtual void Send(Context& context, const URL& url, const HxUtil::IConstMem& request,
+                      Output& output, uint32_t timeout) = 0;
+};
+// Makes a transport for the registered scheme and kind texts.
+using TransportFactory = ITransport* (*)(const char* scheme, const char* kind);
+// The first registration of a (scheme, kind) pair stays; letter case is ignored.
+void RegisterTransport(const char* scheme, const char* kind, TransportFactory factory);
+// A new transport made with the registered texts, owned by the caller; 0x30000182 when none is
+// registered (or the library is not started).
+ITransport* CreateTransport(const char* scheme, const char* kind);
 
 enum Operation : int32_t { kSign = 0, kVerify = 1, kEncrypt = 2, kDecrypt = 3 };
 const char* OperationText(Operation operation);

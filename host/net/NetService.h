@@ -1,0 +1,57 @@
+// The stand-in host's network service: what tests set and read beside the "InetAxes" table.
+// Everything is reset when a host is built.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarv::host::net {
+
+// The CA certificates (a PEM file) that https servers are checked against; empty: the
+// system's.
+void SetCABundle(std::string path);
+// Entry 2 answers 0 when ready; entry 33 answers 1 when online.
+void SetReady(bool ready);
+void SetOnline(bool online);
+// Entry 3 refuses to start the service's use.
+void SetRefuseUse(bool refuse);
+
+// One exchange as the server saw it asked: method, address without user information, and
+// the request headers the caller added.
+struct Exchange {
+    std::string method, url;
+    std::vector<std::string> headers;
+    size_t bodySize = 0;
+    int32_t connectionTimeout = 0, timeout = 0; // as set through entry 29
+};
+const std::vector<Exchange>& Exchanges();
+
+// What entry 27 was handed, in order.
+struct StoredCredentials {
+    std::string host, realm, user, password;
+};
+const std::vector<StoredCredentials>& CredentialStore();
+
+// Transfers and connections still open (for leak checks).
+size_t OpenTransfers();
+size_t OpenConnections();
+int32_t ServiceUsers();
+
+// The progress window: what it showed, and whether the user presses its cancel button.
+void SetProgressCancel(bool cancel);
+struct ProgressShown {
+    std::vector<std::string> texts;
+    bool ended = false;
+};
+const std::vector<ProgressShown>& ProgressWindows();
+
+// The trust manager: its answer (1 allowed) and whether it says it asked the user; the URLs
+// and prompts it was asked with.
+void SetTrustAnswer(int32_t answer, bool askedUser);
+struct TrustQuestion {
+    std::string url, prompt;
+    bool askUser = false;
+};
+const std::vector<TrustQuestion>& TrustQuestions();
+
+} // namespace tarv::host::net

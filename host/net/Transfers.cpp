@@ -1,0 +1,543 @@
+// "InetAxes": HTTP and HTTPS transfers on libcurl, driven from the caller's callback queue.
+// Each transfer has its own multi handle; its pump entry in the caller's queue moves the
+// transfer on (waiting a little in curl_multi_poll) and completes the pending read once it
+// can be filled or the answer has ended.
+#include "NetService.h"
+
+#include "core/Host.h"
+#include "fs/FileSystem.h"
+
+#include <TarvFileHFT.h>
+#include <TarvInetAxesHFT.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <openssl/crypto.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct TarvInetConnectionRec {
+    std::string agent;
+    std::vector<std::string> accept;
+    int32_t timeout = 30000, connectTimeout = 30000;
+    int32_t followRedirects = 0;
+};
+
+namespace tarv::host::net {
+namespace {
+
+constexpr int kMaxAttempts = 3;
+constexpr int kPollMs = 20;
+
+struct PendingRead {
+    bool active = false;
+    uint8_t* buffer = nullptr;
+    size_t count = 0;
+    TarvInetReadDoneProc done = nullptr;
+    void* data = nullptr;
+};
+
+void Wipe(std::string& s) {
+    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+    s.clear();
+}
+
+// One transfer; its TarvFile handle is its own address.
+struct Transfer {
+    std::string url; // as given, user information included
+    TarvEFSCallbackQueue* queue = nullptr;
+    uint32_t pump = 0;
+    int32_t mode = 0;
+    TarvInetConnection connection = nullptr; // read when the exchange starts
+    TarvInetConnectionRec settings;
+    std::vector<std::string> headers;
+    std::string body;
+
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    bool started = false, done = false;
+    CURLcode result = CURLE_OK;
+    long http = 0;
+    std::string received;
+    size_t taken = 0;
+    std::string realm;
+    bool authRequested = false;
+    PendingRead read;
+
+    TarvInetCredentialsProc credentials = nullptr;
+    void* credentialsData = nullptr;
+    int attempt = 0;
+    std::string user, password;
+
+    ~Transfer() {
+        Stop();
+        Wipe(user);
+        Wipe(password);
+    }
+    void Stop() {
+        if (easy) {
+            if (multi) curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            easy = nullptr;
+        }
+        if (multi) curl_multi_cleanup(multi);
+        multi = nullptr;
+        curl_slist_free_all(headerList);
+        headerList = nullptr;
+    }
+};
+
+struct State {
+    bool ready = true, online = true, refuseUse = false;
+    std::string caBundle;
+    int32_t users = 0;
+    std::vector<Exchange> exchanges;
+    std::vector<StoredCredentials> store;
+    std::unordered_map<TarvInetConnection, std::unique_ptr<TarvInetConnectionRec>> connections;
+    std::unordered_map<TarvFile, std::unique_ptr<Transfer>> transfers;
+    std::unordered_map<TarvPath, TarvEFSCallbackQueue*> queues;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+TarvAtom FileSysName() {
+    return Host::Get().Atom("EFSFileSys");
+}
+
+int32_t CompareURLs(uint32_t, TarvPath a, TarvPath b) {
+    return fs::PathRec(a).path == fs::PathRec(b).path ? 1 : 0;
+}
+
+TarvFileSysRec MakeFileSys() {
+    TarvFileSysRec r{};
+    r.size = sizeof(TarvFileSysRec);
+    r.comparePaths = &CompareURLs;
+    r.fileSysName = &FileSysName;
+    return r;
+}
+const TarvFileSysRec kNetFileSys = MakeFileSys();
+
+[[noreturn]] void Bad() {
+    Host::Get().Raise(kTarvErrFileParameter);
+}
+
+Transfer& TransferOf(TarvFile file) {
+    auto it = S().transfers.find(file);
+    if (it == S().transfers.end()) Bad();
+    return *it->second;
+}
+
+TarvInetConnectionRec& ConnectionOf(TarvInetConnection c) {
+    auto it = S().connections.find(c);
+    if (it == S().connections.end()) Bad();
+    return *it->second;
+}
+
+int32_t ServiceCode(CURLcode code) {
+    switch (code) {
+    case CURLE_OK:
+        return 0;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return kTarvInetAborted;
+    case CURLE_LOGIN_DENIED:
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return kTarvInetAuthorization;
+    case CURLE_OUT_OF_MEMORY:
+        return kTarvInetNoMemory;
+    case CURLE_OPERATION_TIMEDOUT:
+        return kTarvInetTimeout;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return kTarvInetServerNotFound;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return kTarvInetProxy;
+    case CURLE_COULDNT_CONNECT:
+        return kTarvInetNoConnection;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return kTarvInetInvalidResponse;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return kTarvInetConnectionLost;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return kTarvInetSSLCertificate;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return kTarvInetTooManyRedirects;
+    default:
+        return kTarvInetUnspecified;
+    }
+}
+
+// The address without user information, and its host.
+struct Parts {
+    std::string bare, host;
+};
+Parts Split(const std::string& url) {
+    Parts p{url, ""};
+    CURLU* u = curl_url();
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        curl_url_set(u, CURLUPART_USER, nullptr, 0);
+        curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
+        char* text = nullptr;
+        if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) p.bare = text;
+        curl_free(text);
+        if (curl_url_get(u, CURLUPART_HOST, &text, 0) == CURLUE_OK) p.host = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(u);
+    return p;
+}
+
+size_t Received(char* data, size_t size, size_t n, void* t) {
+    static_cast<Transfer*>(t)->received.append(data, size * n);
+    return size * n;
+}
+
+// Keeps the realm of a WWW-Authenticate header.
+size_t Header(char* data, size_t size, size_t n, void* t) {
+    std::string line(data, size * n);
+    auto& transfer = *static_cast<Transfer*>(t);
+    std::string lower = line;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.rfind("www-authenticate:", 0) == 0) {
+        transfer.authRequested = true;
+        size_t at = lower.find("realm=\"");
+        if (at != std::string::npos) {
+            size_t end = line.find('"', at + 7);
+            transfer.realm = line.substr(at + 7, end == std::string::npos ? end : end - at - 7);
+        }
+    }
+    return size * n;
+}
+
+void Start(Transfer& t) {
+    auto c = S().connections.find(t.connection);
+    if (c != S().connections.end()) t.settings = *c->second;
+    t.Stop();
+    t.received.clear();
+    t.taken = 0;
+    t.done = false;
+    t.http = 0;
+    t.authRequested = false;
+    t.result = CURLE_OK;
+    t.multi = curl_multi_init();
+    t.easy = curl_easy_init();
+    const Parts parts = Split(t.url);
+    CURL* e = t.easy;
+    curl_easy_setopt(e, CURLOPT_URL, parts.bare.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.settings.followRedirects ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, t.settings.agent.c_str());
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t.settings.timeout));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.settings.connectTimeout));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!S().caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, S().caBundle.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Received);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    std::string accept = "Accept: ";
+    for (size_t i = 0; i < t.settings.accept.size(); ++i)
+        accept += (i ? ", " : "") + t.settings.accept[i];
+    if (!t.settings.accept.empty()) t.headerList = curl_slist_append(t.headerList, accept.c_str());
+    for (const std::string& h : t.headers)
+        t.headerList = curl_slist_append(t.headerList, h.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+    if (t.mode & kTarvFileWrite) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    if (!t.user.empty() || !t.password.empty()) {
+        curl_easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+        curl_easy_setopt(e, CURLOPT_USERNAME, t.user.c_str());
+        curl_easy_setopt(e, CURLOPT_PASSWORD, t.password.c_str());
+    }
+    curl_multi_add_handle(t.multi, e);
+    t.started = true;
+    S().exchanges.push_back(Exchange{(t.mode & kTarvFileWrite) ? "POST" : "GET", parts.bare,
+                                     t.headers, t.body.size(), t.settings.connectTimeout,
+                                     t.settings.timeout});
+}
+
+// Takes host-memory credentials, wiping and freeing them.
+std::string TakeSecret(char* block) {
+    if (!block) return {};
+    std::string s(block);
+    OPENSSL_cleanse(block, s.size());
+    Host::Get().Free(block);
+    return s;
+}
+
+// An answer asking for credentials: the caller may give some, and the exchange runs again.
+bool Retry(Transfer& t) {
+    if (t.http != 401 || !t.credentials || t.attempt >= kMaxAttempts) return false;
+    char* user = nullptr;
+    char* password = nullptr;
+    const Parts parts = Split(t.url);
+    const TarvBool32 given = t.credentials(parts.host.c_str(), t.realm.c_str(), &user, &password,
+                                           0, 0, t.credentialsData, t.attempt++);
+    std::string u = TakeSecret(user), p = TakeSecret(password);
+    if (!given) {
+        Wipe(u);
+        Wipe(p);
+        return false;
+    }
+    Wipe(t.user);
+    Wipe(t.password);
+    t.user = std::move(u);
+    t.password = std::move(p);
+    Start(t);
+    return true;
+}
+
+void Pump(void* data) {
+    Transfer& t = *static_cast<Transfer*>(data);
+    if (!t.read.active) return;
+    if (!t.started) Start(t);
+    if (!t.done) {
+        int running = 0;
+        curl_multi_perform(t.multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(t.multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            t.done = true;
+            t.result = msg->data.result;
+            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.http);
+        }
+        if (t.done && Retry(t)) return;
+    }
+    const size_t available = t.received.size() - t.taken;
+    if (available < t.read.count && !t.done) {
+        curl_multi_poll(t.multi, nullptr, 0, kPollMs, nullptr);
+        return;
+    }
+    const size_t n = std::min(available, t.read.count);
+    if (n) std::memcpy(t.read.buffer, t.received.data() + t.taken, n);
+    t.taken += n;
+    PendingRead r = t.read;
+    t.read = PendingRead();
+    const int32_t code = t.done ? ServiceCode(t.result) : 0;
+    r.done(static_cast<int32_t>(n), code, r.data);
+}
+
+// --- the network file system ---
+
+TarvPath MakePath(TarvAtom kind, const void* data, const void*) {
+    const char* name = Host::Get().AtomName(kind);
+    if (!name || std::strcmp(name, "EFSOpenData") != 0 || !data) return nullptr;
+    auto* open = static_cast<const TarvEFSOpenData*>(data);
+    if (open->size < sizeof(TarvEFSOpenData) || !open->url || !open->queue) return nullptr;
+    TarvPath path = fs::NewPath(&kNetFileSys, open->url);
+    S().queues[path] = open->queue;
+    return path;
+}
+
+void ReleasePath(TarvPath path) {
+    S().queues.erase(path);
+}
+
+int32_t Open(TarvPath path, int32_t mode, TarvFile* file) {
+    auto q = S().queues.find(path);
+    if (q == S().queues.end()) return kTarvFileErrUnknownKind;
+    const std::string& url = fs::PathRec(path).path;
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return kTarvFileErrBadName;
+    auto t = std::make_unique<Transfer>();
+    t->url = url;
+    t->queue = q->second;
+    t->mode = mode;
+    TarvFile handle = reinterpret_cast<TarvFile>(t.get());
+    t->pump = t->queue->add(t->queue->self, &Pump, t.get());
+    S().transfers.emplace(handle, std::move(t));
+    *file = handle;
+    return kTarvFileOK;
+}
+
+bool OwnsFile(TarvFile file) {
+    return S().transfers.count(file) != 0;
+}
+
+int32_t Close(TarvFile file) {
+    auto it = S().transfers.find(file);
+    if (it == S().transfers.end()) Bad();
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    S().transfers.erase(it);
+    if (t->pump) t->queue->remove(t->queue->self, t->pump);
+    return kTarvFileOK;
+}
+
+int32_t ReadSync(TarvFile, void*, int32_t) {
+    return 0; // answers come through entry 7 only
+}
+
+int32_t Write(TarvFile file, const void* buffer, int32_t count) {
+    Transfer& t = TransferOf(file);
+    if (count < 0 || (count > 0 && !buffer)) Bad();
+    if (!(t.mode & kTarvFileWrite) || t.started) Host::Get().Raise(kTarvFileErrBadFile);
+    t.body.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+    return count;
+}
+
+const fs::ForeignFileSys kProcs = {&MakePath, &ReleasePath, &Open, &OwnsFile,
+                                   &Close,    &ReadSync,    &Write};
+
+// --- entries ---
+
+TarvFileSys FileSys() {
+    return &kNetFileSys;
+}
+int32_t Status() {
+    return S().ready ? 0 : 1;
+}
+int32_t BeginUse() {
+    if (S().refuseUse) return 1;
+    ++S().users;
+    return 0;
+}
+void EndUse() {
+    if (S().users > 0) --S().users;
+}
+int32_t HTTPStatus(TarvFile file) {
+    return static_cast<int32_t>(TransferOf(file).http);
+}
+int32_t ReadAsync(TarvFile file, void* buffer, int32_t count, TarvInetReadDoneProc done,
+                  void* data) {
+    Transfer& t = TransferOf(file);
+    if (count < 0 || !done || (count > 0 && !buffer)) Bad();
+    if (t.read.active) return 1;
+    t.read = PendingRead{true, static_cast<uint8_t*>(buffer), static_cast<size_t>(count), done, data};
+    return 0;
+}
+void AbortRead(TarvFile file) {
+    Transfer& t = TransferOf(file);
+    t.read = PendingRead();
+    t.Stop();
+    t.done = true;
+    t.result = CURLE_ABORTED_BY_CALLBACK;
+}
+TarvInetConnection OpenConnection(const char* agent, const char* const* accept, int32_t) {
+    if (!S().ready) return nullptr;
+    auto c = std::make_unique<TarvInetConnectionRec>();
+    c->agent = agent ? agent : "";
+    for (; accept && *accept; ++accept)
+        c->accept.emplace_back(*accept);
+    TarvInetConnection handle = c.get();
+    S().connections.emplace(handle, std::move(c));
+    return handle;
+}
+void CloseConnection(TarvInetConnection c) {
+    if (!S().connections.erase(c)) Bad();
+}
+void BindConnection(TarvFile file, TarvInetConnection c) {
+    ConnectionOf(c);
+    TransferOf(file).connection = c;
+}
+void AddHeader(TarvFile file, const char* name, const char* value) {
+    if (!name || !value) Bad();
+    TransferOf(file).headers.push_back(std::string(name) + ": " + value);
+}
+void SetCredentialsProc(TarvFile file, TarvInetCredentialsProc proc, void* data) {
+    Transfer& t = TransferOf(file);
+    t.credentials = proc;
+    t.credentialsData = data;
+}
+void StoreCredentials(const char* host, const char* realm, const char* user,
+                      const char* password) {
+    S().store.push_back(StoredCredentials{host ? host : "", realm ? realm : "", user ? user : "",
+                                          password ? password : ""});
+}
+void SetOptions(TarvInetConnection c, const TarvInetOptions* options) {
+    if (!options || options->size < sizeof(TarvInetOptions)) Bad();
+    TarvInetConnectionRec& rec = ConnectionOf(c);
+    rec.timeout = options->timeouts ? options->timeouts[0] : 0;
+    rec.connectTimeout = options->connectTimeout;
+}
+void SetSwitch(TarvInetConnection c, int32_t value) {
+    ConnectionOf(c).followRedirects = value;
+}
+int32_t Online() {
+    return S().online ? 1 : 0;
+}
+
+void Install(Host& h) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    S().transfers.clear();
+    State fresh;
+    std::swap(S(), fresh);
+    fs::AddForeignFileSys(&kNetFileSys, &kProcs);
+    using namespace TarvInetAxes;
+    const char* t = "InetAxes";
+    h.Define<&FileSys>(t, kFileSys);
+    h.Define<&Status>(t, kStatus);
+    h.Define<&BeginUse>(t, kBeginUse);
+    h.Define<&EndUse>(t, kEndUse);
+    h.Define<&HTTPStatus>(t, kHTTPStatus);
+    h.Define<&ReadAsync>(t, kReadAsync);
+    h.Define<&AbortRead>(t, kAbortRead);
+    h.Define<&OpenConnection>(t, kOpenConnection);
+    h.Define<&CloseConnection>(t, kCloseConnection);
+    h.Define<&BindConnection>(t, kBindConnection);
+    h.Define<&AddHeader>(t, kAddHeader);
+    h.Define<&SetCredentialsProc>(t, kSetCredentialsProc);
+    h.Define<&StoreCredentials>(t, kStoreCredentials);
+    h.Define<&SetOptions>(t, kSetOptions);
+    h.Define<&SetSwitch>(t, kSetSwitch);
+    h.Define<&Online>(t, kOnline);
+}
+
+const HostModule module("InetAxes", &Install);
+
+} // namespace
+
+void SetCABundle(std::string path) {
+    S().caBundle = std::move(path);
+}
+void SetReady(bool ready) {
+    S().ready = ready;
+}
+void SetOnline(bool online) {
+    S().online = online;
+}
+void SetRefuseUse(bool refuse) {
+    S().refuseUse = refuse;
+}
+const std::vector<Exchange>& Exchanges() {
+    return S().exchanges;
+}
+const std::vector<StoredCredentials>& CredentialStore() {
+    return S().store;
+}
+size_t OpenTransfers() {
+    return S().transfers.size();
+}
+size_t OpenConnections() {
+    return S().connections.size();
+}
+int32_t ServiceUsers() {
+    return S().users;
+}
+
+} // namespace tarv::host::net

@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+# The HTTP peer of the revocation and transport tests: serves the files of its folder and a
+# few answers of its own, on 127.0.0.1 at the port given; every request is appended to
+# requests.log (method, path, headers, body size) and the last body is kept in last-body.
+#
+#   GET  /<file>             the file
+#   GET  /bytes/<n>          n bytes of a fixed pattern
+#   GET  /status/<code>      that status, with the body "status <code>"
+#   GET  /slow/<s>/<file>    the file after s seconds
+#   GET  /auth/<file>        the file when the request carries Basic alice:secret; else 401
+#   GET  /redirect/<where>   302 to <where> (a whole address, or a path of this server)
+#   GET  /huge               64 MiB and one byte
+#   POST /echo               the body back
+#   POST /answer/<file>      the file, whatever the body
+#   POST /status/<code>      that status with an empty body
+#
+# Usage: http_peer.py port
+import base64
+import os
+import sys
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+PATTERN = bytes(range(256))
+
+
+def pattern(n):
+    return (PATTERN * (n // 256 + 1))[:n]
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def note(self, body=b""):
+        with open("requests.log", "a") as f:
+            headers = "; ".join(f"{k}: {v}" for k, v in self.headers.items())
+            f.write(f"{self.command} {self.path} [{headers}] {len(body)}\n")
+        with open("last-body", "wb") as f:
+            f.write(body)
+
+    def send(self, code, body=b"", headers=()):
+        self.send_response(code)
+        for k, v in headers:
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if body:
+            self.wfile.write(body)
+
+    def file(self, name):
+        path = os.path.join(os.getcwd(), name.lstrip("/"))
+        if not os.path.isfile(path):
+            return self.send(404, b"not found")
+        with open(path, "rb") as f:
+            self.send(200, f.read(), [("Content-Type", "application/octet-stream")])
+
+    def do_GET(self):
+        self.note()
+        p = self.path
+        if p.startswith("/bytes/"):
+            return self.send(200, pattern(int(p[7:])))
+        if p.startswith("/status/"):
+            code = int(p[8:])
+            extra = [("WWW-Authenticate", 'Basic realm="Tests"')] if code == 401 else []
+            return self.send(code, f"status {code}".encode(), extra)
+        if p.startswith("/slow/"):
+            _, _, seconds, name = p.split("/", 3)
+            time.sleep(float(seconds))
+            return self.file(name)
+        if p.startswith("/auth/"):
+            wanted = "Basic " + base64.b64encode(b"alice:secret").decode()
+            if self.headers.get("Authorization") != wanted:
+                return self.send(401, b"who are you?", [("WWW-Authenticate", 'Basic realm="Tests"')])
+            return self.file(p[6:])
+        if p.startswith("/redirect/"):
+            where = p[10:]
+            if not where.startswith(("http:", "https:", "ftp:")):
+                where = "/" + where
+            return self.send(302, b"", [("Location", where)])
+        if p == "/huge":
+            n = (64 << 20) + 1
+            self.send_response(200)
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            chunk = pattern(1 << 20)
+            left = n
+            while left:
+                part = chunk[:min(left, len(chunk))]
+                self.wfile.write(part)
+                left -= len(part)
+            return
+        return self.file(p)
+
+    def do_POST(self):
+        n = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(n) if n else b""
+        self.note(body)
+        p = self.path
+        if p == "/echo":
+            return self.send(200, body)
+        if p.startswith("/answer/"):
+            return self.file(p[8:])
+        if p.startswith("/status/"):
+            return self.send(int(p[8:]))
+        return self.send(404)
+
+
+if __name__ == "__main__":
+    ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Handler).serve_forever()
