@@ -1,0 +1,157 @@
+// The LDAP transport: an anonymous search of the directory an "ldap" URL names, each value
+// of the first entry found put out as one blob.  Directory failures put out nothing; the
+// connection and the search are bounded in time and size.
+#include <QvkHandler/Transports.h>
+
+#include <HostAccess.h>
+#include <HostFrame.h>
+
+#include <HxCrypt/BER/Decoder.h>
+#include <HxPKI/URL.h>
+#include <HxUtil/MemBlob.h>
+
+#include <TarvInetAxesHFT.h>
+
+#include <cstring>
+#include <ldap.h>
+#include <strings.h>
+#include <sys/time.h>
+#include <vector>
+
+namespace Qvkline {
+
+namespace {
+
+constexpr const char* kFile = "CLDAPTransport";
+
+std::string Str(const HxUtil::STLBasicString& s) {
+    return std::string(s.data(), s.size());
+}
+
+bool Offline() {
+    if (!gInetAxesHFT.hft) return false;
+    return WithHostFrame(
+        [] {
+            return HostEntry<TarvInetAxes::StatusProc>(gInetAxesHFT, TarvInetAxes::kStatus)() == 0 &&
+                   HostEntry<TarvInetAxes::OnlineProc>(gInetAxesHFT, TarvInetAxes::kOnline)() == 0;
+        },
+        [](uint32_t) { return false; });
+}
+
+// The certificates of a crossCertificatePair: forward ([0]) first, then reverse ([1]).
+void SplitCrossPair(const HxUtil::IConstMem& value, HxPKI::ITransport::Output& output) {
+    BER::CDecoder d(value);
+    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
+    for (uint32_t tag : {0u, 1u}) {
+        if (!d.hasMore() || d.currentRecord().tagClass != BER::kContext ||
+            d.currentRecord().number != tag)
+            continue;
+        d.beginConstructed(BER::kContext, tag);
+        while (d.hasMore())
+            output.Put(d.readEncoded());
+        d.endConstructed(BER::kContext, tag);
+    }
+}
+
+struct Connection {
+    LDAP* ld = nullptr;
+    LDAPMessage* result = nullptr;
+    BerElement* ber = nullptr;
+    ~Connection() {
+        if (ber) ber_free(ber, 0);
+        if (result) ldap_msgfree(result);
+        if (ld) ldap_unbind_ext_s(ld, nullptr, nullptr);
+    }
+};
+
+void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
+    const HxPKI::LDAPUrl ldapUrl(url.GetText().c_str(),
+                                 crl ? "certificateRevocationList;binary" : nullptr, "base",
+                                 "(objectClass=*)");
+    std::vector<std::string> attributes;
+    for (auto it = ldapUrl.GetAttributes(); !(it == ldapUrl.GetAttributesEnd()); ++it)
+        attributes.push_back(Str(*it));
+    if (!crl && attributes.empty()) attributes = {"cACertificate;binary", "crossCertificatePair;binary"};
+    for (std::string& a : attributes)
+        if (a.find(";binary") == std::string::npos) a += ";binary";
+    std::vector<char*> names;
+    for (std::string& a : attributes)
+        names.push_back(a.data());
+    names.push_back(nullptr);
+
+    const std::string path = Str(url.GetPath()); // already percent-decoded
+    const std::string base = path.empty() ? std::string() : path.substr(1);
+    const std::string scopeText = Str(ldapUrl.GetScope());
+    const int scope = scopeText == "one" ? LDAP_SCOPE_ONELEVEL
+                      : scopeText == "sub" ? LDAP_SCOPE_SUBTREE
+                                           : LDAP_SCOPE_BASE;
+    const std::string filter = Str(ldapUrl.GetFilter());
+    const int port = url.GetPort() > 0 ? url.GetPort() : 389;
+    const std::string uri = "ldap://" + Str(url.GetHost()) + ":" + std::to_string(port);
+
+    Connection c;
+    if (ldap_initialize(&c.ld, uri.c_str()) != LDAP_SUCCESS || !c.ld) return;
+    int version = LDAP_VERSION3;
+    timeval bound{kLDAPTimeLimitSeconds, 0};
+    if (ldap_set_option(c.ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_OPT_SUCCESS) return;
+    ldap_set_option(c.ld, LDAP_OPT_NETWORK_TIMEOUT, &bound);
+    ldap_set_option(c.ld, LDAP_OPT_TIMEOUT, &bound);
+    berval anonymous{0, nullptr};
+    if (ldap_sasl_bind_s(c.ld, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr) !=
+        LDAP_SUCCESS)
+        return;
+    const int rc = ldap_search_ext_s(c.ld, base.c_str(), scope, filter.c_str(), names.data(), 0,
+                                     nullptr, nullptr, &bound, kLDAPSizeLimit, &c.result);
+    if (rc != LDAP_SUCCESS || !c.result) return;
+    LDAPMessage* entry = ldap_first_entry(c.ld, c.result);
+    if (!entry) return;
+    for (char* a = ldap_first_attribute(c.ld, entry, &c.ber); a;
+         a = ldap_next_attribute(c.ld, entry, c.ber)) {
+        const bool pair = std::strncmp(a, "crossCertificatePair", 20) == 0;
+        berval** values = ldap_get_values_len(c.ld, entry, a);
+        ldap_memfree(a);
+        if (!values) continue;
+        struct Values {
+            berval** v;
+            ~Values() { ldap_value_free_len(v); }
+        } held{values};
+        for (berval** v = values; *v; ++v) {
+            const HxUtil::CMemBlob bytes((*v)->bv_val, static_cast<uint32_t>((*v)->bv_len));
+            if (pair)
+                SplitCrossPair(bytes, output);
+            else
+                output.Put(bytes);
+        }
+    }
+}
+
+} // namespace
+
+CLDAPTransport::CLDAPTransport(const char* scheme, const char* kind)
+    : HxUtil::PImpl<CLDAPTransportImpl>(HxUtil::HostNew<CLDAPTransportImpl>(scheme, kind)) {}
+
+HxPKI::ITransport* CLDAPTransport::Clone() const {
+    return new CLDAPTransport(get()->scheme.c_str(), get()->kind.c_str());
+}
+
+void CLDAPTransport::Send(HxPKI::Context&, const HxPKI::URL& url, const HxUtil::IConstMem&,
+                          Output& output, uint32_t) {
+    if (Offline()) throw HxUtil::SimpleException(TransportError::kNotConnected, kFile, __LINE__);
+    if (strcasecmp(get()->kind.c_str(), "CRL") == 0)
+        Fetch(url, true, output);
+    else if (strcasecmp(get()->kind.c_str(), "CERT") == 0)
+        Fetch(url, false, output);
+}
+
+namespace {
+HxPKI::ITransport* MakeLDAP(const char* scheme, const char* kind) {
+    return new CLDAPTransport(scheme, kind);
+}
+} // namespace
+
+void RegisterLDAPTransports() {
+    for (const char* kind : {"CRL", "CERT"})
+        HxPKI::RegisterTransport("ldap", kind, &MakeLDAP);
+}
+
+} // namespace Qvkline
