@@ -387,11 +387,10 @@ TEST_F(OcspValue, TimeWindowAndRequestMatchAsOneTable) {
     EXPECT_EQ(Catch([&] { r.getBasicResponse()->verify(Blob(Bytes{0x30, 0x00}), t0, Long, S); }).code,
               0x21000030u);
     EXPECT_FALSE(r.getBasicResponse()->verify(HxUtil::CMemBlob(), t0, Long, S));
-    // So can a signature under another certificate's key.
-    EXPECT_EQ(Catch([&] { r.getBasicResponse()->verify(Blob(ca), t0, Long, S); }).code, 0x21000030u);
+    // A signature under another certificate's key, or a changed one, is an answer: not valid.
+    EXPECT_FALSE(r.getBasicResponse()->verify(Blob(ca), t0, Long, S));
     const OCSPResponse forged(Blob(changedSignature));
-    EXPECT_EQ(Catch([&] { forged.getBasicResponse()->verify(Blob(responder), t0, Long, S); }).code,
-              0x21000030u);
+    EXPECT_FALSE(forged.getBasicResponse()->verify(Blob(responder), t0, Long, S));
 }
 
 TEST_F(OcspValue, ResponderByKeyMatchesOnlyItsKey) {
