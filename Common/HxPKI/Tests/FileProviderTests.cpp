@@ -115,6 +115,28 @@ TEST_F(FileProvider, OpensslFileShowsItsIDLockedThenSignsAndDecryptsForOpenssl) 
                   .find("Verified OK"),
               std::string::npos);
 
+    // A detached CMS signature through the file's credential and the signature factory, which
+    // openssl verifies over the same data.
+    const HxPKI::CredPosition cred = ids[0].GetCredentialObject();
+    std::unique_ptr<HxPKI::ISigCreator> cms(
+        provider->CreateSigCreator(context, cred, HxPKI::kSigKindCMSDetached, Sha256()));
+    HxUtil::CDataSource cmsData(Blob(std::string("Signed by a digital-ID file.\n")));
+    cms->Sign(cmsData);
+    WriteFile(dir.File("cms.der"), cms->GetSignatureValue());
+    EXPECT_EQ(std::system(("openssl cms -verify -binary -inform DER -noverify -in " +
+                           Quote(dir.File("cms.der").string()) + " -content " +
+                           Quote(dir.File("data").string()) + " -certfile " +
+                           Quote(P12("user.pem").string()) + " -out /dev/null 2>/dev/null")
+                              .c_str()),
+              0);
+    WriteFile(dir.File("other"), Blob(std::string("Signed by a digital-ID file!\n")));
+    EXPECT_NE(std::system(("openssl cms -verify -binary -inform DER -noverify -in " +
+                           Quote(dir.File("cms.der").string()) + " -content " +
+                           Quote(dir.File("other").string()) + " -certfile " +
+                           Quote(P12("user.pem").string()) + " -out /dev/null 2>/dev/null")
+                              .c_str()),
+              0);
+
     // An envelope openssl made for the certificate.
     const std::string secret = "The content of an envelope for the file's ID.";
     WriteFile(dir.File("plain"), Blob(secret));
