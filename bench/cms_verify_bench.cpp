@@ -14,6 +14,7 @@
 #include <TestHost.h>
 
 #include "BenchSupport.h"
+#include "bench_files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,53 +45,9 @@ using bench::Quote;
 using bench::Run;
 using bench::Seconds;
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-HxUtil::CMemBlob Blob(const std::vector<uint8_t>& bytes) {
-    return HxUtil::CMemBlob(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-void WriteRandom(const fs::path& path) {
-    std::ofstream out(path, std::ios::binary);
-    std::mt19937_64 random(20261227);
-    std::vector<uint64_t> block(1 << 17); // 1 MiB
-    for (size_t done = 0; done < kFileSize; done += block.size() * 8) {
-        for (auto& word : block)
-            word = random();
-        out.write(reinterpret_cast<const char*>(block.data()),
-                  static_cast<std::streamsize>(block.size() * 8));
-    }
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-// A read-only mapping of a whole file.
-class Mapping {
-public:
-    explicit Mapping(const fs::path& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-        struct stat st {};
-        ::fstat(fd, &st);
-        size_ = static_cast<size_t>(st.st_size);
-        data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-        ::close(fd);
-        if (data_ == MAP_FAILED) throw std::runtime_error("cannot map " + path.string());
-        ::madvise(data_, size_, MADV_SEQUENTIAL);
-    }
-    ~Mapping() { ::munmap(data_, size_); }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    HxUtil::CConstMem Memory() const {
-        return HxUtil::CConstMem(data_, static_cast<uint32_t>(size_));
-    }
-
-private:
-    void* data_ = nullptr;
-    size_t size_ = 0;
-};
+using benchfiles::Blob;
+using benchfiles::Mapping;
+using benchfiles::ReadAll;
 
 // Reads the signature file, decodes it and verifies its one signer over the mapped content.
 bool VerifyHere(const fs::path& signature, const fs::path& content) {
@@ -127,7 +84,7 @@ int main(int argc, char** argv) {
         Run("openssl x509 -in " + Quote((dir / "cert.pem").string()) + " -outform DER -out " +
             Quote(certFile.string()));
         std::printf("writing %zu MiB of random bytes to %s\n", kFileSize >> 20, data.c_str());
-        WriteRandom(data);
+        benchfiles::WriteRandom(data, kFileSize);
 
         // Signed here: SHA-256 (NULL parameters), a signingTime beside the computed attributes.
         const HxCrypt::CCert cert(Blob(ReadAll(certFile)));
