@@ -1,12 +1,16 @@
 // The NIST path-validation suite (PKITS, python3-cryptography-vectors' x509/PKITS_data) over
 // the manifest testdata/pkits/pkits-tests.tsv: the trust anchor trusted, the path and the CRL
 // signers untrusted, the time 2012-01-01, the row's policy inputs in "PolicyParams".  A row is
-// valid when some chain of the graph is path-valid and trusted.  Rows whose verdict rests on
-// revocation run for path validity until the CRL checker is there.  Each path verdict is also
-// compared with openssl verify -x509_strict -policy_check (no CRL checks).
+// valid when some chain of the graph is path-valid and trusted; a row whose verdict rests on
+// revocation also needs that chain found not revoked by the CRL checker, offline, with the
+// row's CRLs as evidence (CRL issuers validated through tests/support/RevocationVerifyDouble.cpp).
+// Each path verdict is also compared with openssl verify -x509_strict -policy_check (no CRL
+// checks).
 #include "GraphTestSupport.h"
 
 #include "Providers/ChainBuilder.h"
+
+#include <HxPKI/Providers/CRLRevChecker.h>
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>
@@ -71,7 +75,7 @@ std::string BaseId(const std::string& id) {
     return dash == std::string::npos ? id : id.substr(0, dash);
 }
 
-// Rows whose verdict rests on revocation: they run for path validity now.
+// Rows whose verdict rests on revocation.
 bool RestsOnRevocation(const std::string& id) {
     const std::string base = BaseId(id);
     static const std::set<std::string> single = {"4.5.2", "4.5.5", "4.5.7", "4.7.4", "4.7.5"};
@@ -84,6 +88,17 @@ const std::map<std::string, std::string>& Deviations() {
     static const std::map<std::string, std::string> marks = {
         {"4.13.34", "uniformResourceIdentifier is no supported name-constraint form (0x1000)"},
         {"4.13.36", "uniformResourceIdentifier is no supported name-constraint form (0x1000)"},
+    };
+    return marks;
+}
+
+// Rows where the CRL checker departs from the suite on purpose: it uses no delta CRLs (RFC
+// 3280 6.3 without them), so a certificate only the delta CRL lists reads as not revoked, and
+// one the delta CRL takes off hold as revoked.
+const std::map<std::string, std::string>& RevocationDeviations() {
+    static const std::map<std::string, std::string> marks = {
+        {"4.15.4", "delta CRLs are not used: only the delta CRL lists it"},
+        {"4.15.5", "delta CRLs are not used: the delta CRL takes it off hold"},
     };
     return marks;
 }
@@ -103,14 +118,19 @@ protected:
         PkiTest::SetUp();
         builder_ = std::make_unique<HxCrypt::ChainBuilder>();
         builder_->Register();
+        checker_ = std::make_unique<HxCrypt::CRLRevChecker>();
+        checker_->Register();
+        Section("Orvane_CRLRevChecker").PutBool("GoOnline", false);
     }
     void TearDown() override {
         PkiTest::TearDown();
         builder_.reset();
+        checker_.reset();
     }
 
-    // Whether the row's end certificate gets a path-valid trusted chain.
-    bool PathValid(const Row& r) {
+    // Whether the row's end certificate gets a path-valid trusted chain, which, with
+    // revocation, the CRL checker also finds not revoked.
+    bool PathValid(const Row& r, bool revocation = false) {
         HxUtil::CCab params;
         HxUtil::CCab set;
         for (size_t i = 0; i < r.policies.size(); ++i)
@@ -145,14 +165,27 @@ protected:
             flags += buf;
         }
         lastFlags = flags;
-        return !(HxPKI::GetPathValidAndTrustedChains(*graph) ==
-                 HxPKI::GetPathValidAndTrustedChainsEnd(*graph));
+        const bool pathValid = !(HxPKI::GetPathValidAndTrustedChains(*graph) ==
+                                 HxPKI::GetPathValidAndTrustedChainsEnd(*graph));
+        if (!revocation || !pathValid) return pathValid;
+        HxUtil::CCab evidence, crls;
+        for (size_t i = 0; i < r.crls.size(); ++i) {
+            const Bytes b = ReadFile(std::string(kPkitsDir) + "/crls/" + r.crls[i]);
+            crls.PutBinary(static_cast<int>(i),
+                           HxUtil::CMemBlob(b.data(), static_cast<uint32_t>(b.size())));
+        }
+        evidence.PutCab("CRL", crls);
+        const int32_t status = HxPKI::Services::CheckGraphRevocation(
+            context, *prefs, sources, *graph, At("20120101000000Z"), evidence);
+        lastFlags += " revocation " + std::to_string(status);
+        return status == HxPKI::kRevValid;
     }
 
     std::string lastFlags;
 
 private:
     std::unique_ptr<HxCrypt::ChainBuilder> builder_;
+    std::unique_ptr<HxCrypt::CRLRevChecker> checker_;
 };
 
 TEST_F(Pkits, EveryRowGivesItsExpectedResultOrAMarkedDeviation) {
@@ -160,13 +193,14 @@ TEST_F(Pkits, EveryRowGivesItsExpectedResultOrAMarkedDeviation) {
     ASSERT_EQ(rows.size(), 248u);
     int marked = 0;
     for (const Row& r : rows) {
-        const bool expected = RestsOnRevocation(r.id) ? true : r.valid;
-        const bool got = PathValid(r);
-        auto mark = Deviations().find(r.id);
-        if (mark != Deviations().end()) {
+        const bool got = PathValid(r, RestsOnRevocation(r.id));
+        const bool expected = r.valid;
+        const std::string* mark = nullptr;
+        for (const auto* marks : {&Deviations(), &RevocationDeviations()})
+            if (auto it = marks->find(r.id); it != marks->end()) mark = &it->second;
+        if (mark) {
             ++marked;
-            EXPECT_NE(got, expected)
-                << r.id << " is marked (" << mark->second << ") but now agrees";
+            EXPECT_NE(got, expected) << r.id << " is marked (" << *mark << ") but now agrees";
             continue;
         }
         EXPECT_EQ(got, expected) << r.id << " " << r.name << " chains:" << lastFlags;
