@@ -220,8 +220,9 @@ def make_ocsp(spec):
         exts.append({"extn_id": "nonce", "critical": bool(spec.get("nonce_critical")),
                      "extn_value": bytes.fromhex(spec["nonce_hex"])})
     if "archive_cutoff" in spec:
-        exts.append({"extn_id": "archive_cutoff", "critical": False,
-                     "extn_value": when(spec["archive_cutoff"])})
+        cutoff = core.GeneralizedTime(when(spec["archive_cutoff"])).dump()
+        exts.append(extension(ocsp.ResponseDataExtension,
+                              {"oid": "1.3.6.1.5.5.7.48.1.6", "value_hex": cutoff.hex()}))
     for raw in spec.get("extensions", []):
         exts.append(extension(ocsp.ResponseDataExtension, raw))
     if exts:

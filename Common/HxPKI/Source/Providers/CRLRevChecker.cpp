@@ -2,6 +2,7 @@
 // examination of each CRL offered (its signer, issuer and scope, extensions, reasons, a
 // valid CRL issuer), until the certificate is found revoked or all reasons are covered.
 #include "CRLCheck.h"
+#include "RevocationCommon.h"
 #include "RevocationDeps.h"
 
 #include <HxPKI/CertSources.h>
@@ -27,32 +28,7 @@ namespace {
 constexpr const char* kFile = "CRLRevChecker";
 using namespace HxPKI::SPIUtils;
 
-HxUtil::Logger& Log() {
-    return HxPKI::GetRevocationLog();
-}
-
-// Adds to the logger's indentation for its scope.
-class Indent {
-public:
-    Indent(HxUtil::Logger& log, uint32_t n) : log_(log), n_(n) { log.SetIndent(log.GetIndent() + n); }
-    ~Indent() { log_.SetIndent(log_.GetIndent() >= n_ ? log_.GetIndent() - n_ : 0); }
-    Indent(const Indent&) = delete;
-    Indent& operator=(const Indent&) = delete;
-
-private:
-    HxUtil::Logger& log_;
-    uint32_t n_;
-};
-
-std::string SHA1Key(const HxUtil::IConstMem& bytes) {
-    HxUtil::CDataSource source(bytes);
-    const HxUtil::CMemBlob d = digest(CAlgorithmID(SHA1Params()), source);
-    return std::string(reinterpret_cast<const char*>(d.Data()), d.Size());
-}
-
-std::string Described(const IBaseCert& cert) {
-    return HxUtil::ToString(describeCertificate(cert)).c_str();
-}
+using namespace revocation;
 
 // Whether the CRL's signature checks with the key; a key that does not fit answers false.
 bool SignedWith(const CRL& crl, CPublicKey key) {
@@ -331,7 +307,7 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
     SetProtocolID(link, "CRL");
     CRLCheckState state;
     state.referenceTime = c.session.sessionTime;
-    Indent indent(Log(), 3);
+    LogIndent indent(3);
 
     std::unique_ptr<IBaseCert> subject(GetLinkCertificate(link));
     const CCert issuer(issuerPos->GetCertificate());
@@ -373,7 +349,7 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
             while (!state.done && search.NextCRL()) {
                 state.crlSeen = true;
                 const CRLEx crl = search.CurrentCRL();
-                Indent crlIndent(Log(), 3);
+                LogIndent crlIndent(3);
                 Log().Printf(HxUtil::Logger::kInfo, "Processing CRL issued by: %s",
                              HxUtil::ToString(crl.getIssuer().toString()).c_str());
                 CRLOutcome outcome = CRLOutcome::kPassedOver;
@@ -426,7 +402,7 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
 void CRLRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                                HxPKI::ICertSource& source, HxPKI::LinkIterator, HxPKI::LinkIterator start,
                                HxPKI::LinkIterator end, HxUtil::CCab& evidence) {
-    Indent indent(Log(), 3);
+    LogIndent indent(3);
     Log().Printf(HxUtil::Logger::kInfo, "%s", "----CRLRevChecker----");
     if (HxUtil::Distance(start, end) < 2) {
         Log().Printf(HxUtil::Logger::kInfo, "%s", "Finished CRL revocation checking on a chain of 1");

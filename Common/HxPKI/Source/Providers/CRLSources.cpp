@@ -2,6 +2,7 @@
 // carried with the signature, then the cache, then (with "GoOnline") the network.  Failures
 // go to the error list and the search goes on; only the user's cancel passes.
 #include "CRLCheck.h"
+#include "RevocationCommon.h"
 
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Library.h>
@@ -21,23 +22,11 @@
 
 namespace HxCrypt {
 
+using namespace revocation;
+
 namespace {
 
 constexpr const char* kFile = "CRLEnumerator";
-
-HxUtil::Logger& Log() {
-    return HxPKI::GetRevocationLog();
-}
-
-std::string SHA1Key(const HxUtil::IConstMem& bytes) {
-    HxUtil::CDataSource source(bytes);
-    const HxUtil::CMemBlob d = digest(CAlgorithmID(SHA1Params()), source);
-    return std::string(reinterpret_cast<const char*>(d.Data()), d.Size());
-}
-
-std::string Str(const HxUtil::STLBasicString& s) {
-    return std::string(s.data(), s.size());
-}
 
 // A DistributionPoint whose distributionPoint is the full name given.
 std::unique_ptr<CrlDP> PointOf(const std::vector<CGeneralName>& names) {

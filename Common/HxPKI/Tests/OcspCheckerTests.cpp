@@ -1,0 +1,299 @@
+// The OCSP checker over responses carried as evidence: responses of `openssl ocsp -index`
+// (good, revoked with a reason, unknown) decide their certificates; forged responses for the
+// judgement's rules (status, archive cutoff, certHash); the time window as one table; who may
+// answer for an issuer; policies matched by whole arcs; and the session's times kept as a
+// stack.  Responders are validated through the stand-in of HxPKI::Verify
+// (tests/support/RevocationVerifyDouble.cpp), their own revocation by the CRL checker.
+#include "GraphTestSupport.h"
+
+#include "Providers/ChainBuilder.h"
+
+#include <HxPKI/CertSources.h>
+#include <HxPKI/Providers/CRLRevChecker.h>
+#include <HxPKI/Providers/OCSPRevChecker.h>
+
+#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/TimeOffset.h>
+#include <RevocationPKI.h>
+
+#include <memory>
+
+using namespace pkitest;
+using HxCrypt::OCSPRevChecker;
+
+namespace {
+
+tarv::testing::RevocationPKI& PKI() {
+    static tarv::testing::RevocationPKI pki;
+    return pki;
+}
+
+HxUtil::CMemBlob Der(const std::string& name) {
+    const auto b = PKI().Read(name);
+    return HxUtil::CMemBlob(b.data(), static_cast<uint32_t>(b.size()));
+}
+
+HxCrypt::CCert Cert(const std::string& name) {
+    return HxCrypt::CCert(Der(name + ".der"));
+}
+
+std::string Day(int offset) {
+    const HxUtil::CMemBlob g = HxCrypt::AddSeconds(HxUtil::CTime(), int64_t(offset) * 86400).ToBytes(24);
+    return std::string(reinterpret_cast<const char*>(g.Data()), 14) + "Z";
+}
+
+std::string Text(const HxUtil::CTime& t) {
+    const HxUtil::CMemBlob g = t.ToBytes(24);
+    return std::string(reinterpret_cast<const char*>(g.Data()), 14) + "Z";
+}
+
+// The responses of `openssl ocsp -index` for the good, the revoked and the unknown leaf, one
+// response each.
+HxUtil::CMemBlob OpensslResponse(const std::string& leaf) {
+    const std::string dir = PKI().File("ca.pem").parent_path().string();
+    const std::string out = "openssl-" + leaf + ".resp";
+    tarv::testing::RunShell("cd " + tarv::testing::ShellQuote(dir) + " && openssl ocsp -issuer ca.pem -cert " +
+                            leaf + ".pem -no_nonce -reqout " + leaf + ".req && openssl ocsp -index ocsp-index.txt"
+                            " -rsigner responder.pem -rkey responder.key -CA ca.pem -reqin " + leaf +
+                            ".req -respout " + out + " -ndays 5 >/dev/null 2>&1");
+    return Der(out);
+}
+
+class OcspChecker : public PkiTest {
+protected:
+    void SetUp() override {
+        PkiTest::SetUp();
+        builder_ = std::make_unique<HxCrypt::ChainBuilder>();
+        builder_->Register();
+        ocsp_ = std::make_unique<OCSPRevChecker>();
+        ocsp_->Register();
+        crl_ = std::make_unique<HxCrypt::CRLRevChecker>();
+        crl_->Register();
+        Section("Orvane_OCSPRevChecker").PutBool("GoOnline", false);
+        Section("Orvane_CRLRevChecker").PutBool("GoOnline", false);
+        PKI(); // made before the time of the checks
+        host_ = std::make_unique<HostObjects>();
+        log_ = std::make_unique<HxUtil::Logger>(1024);
+        HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new HxUtil::ConsoleLoggerSink(false));
+        if (getenv("OCSP_TEST_LOG")) log_->AddSink(sink);
+        HxPKI::SetRevocationLog(log_.get());
+    }
+    void TearDown() override {
+        HxPKI::SetRevocationLog(nullptr);
+        graph_.reset();
+        host_.reset();
+        PkiTest::TearDown();
+        ocsp_.reset();
+        crl_.reset();
+        builder_.reset();
+    }
+
+    // Checks the chain [CA, leaf] with the responses (and the CA's CRL, for the responder) as
+    // evidence; answers the leaf's link.
+    HxPKI::IChainLink& Check(const std::string& leaf, const std::vector<HxUtil::CMemBlob>& responses) {
+        graph_ = std::make_unique<HxPKI::CertGraphImpl>();
+        HxPKI::CertChainImpl& chain = AddChainOf(*graph_, {Der("ca.der"), Der(leaf + ".der")}, {1});
+        HxUtil::CCab list, crls;
+        for (size_t n = 0; n < responses.size(); ++n)
+            list.PutBinary(static_cast<int>(n), responses[n]);
+        crls.PutBinary(0, Der("ca.crl.der"));
+        evidence() = HxUtil::CCab();
+        evidence().PutCab("OCSP", list);
+        evidence().PutCab("CRL", crls);
+        HxPKI::CertSourceFromSingleCert anchor(Der("ca.der"), 1, "Tests");
+        std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+        ocsp_->BeginSession(context(), time());
+        ocsp_->CheckChain(context(), *prefs, anchor, chain.LinksBegin(), chain.LinksBegin(), chain.LinksEnd(),
+                          evidence());
+        ocsp_->EndSession(context());
+        return *chain.LinksReverseBegin();
+    }
+    static std::vector<uint32_t> ErrorCodes(HxPKI::IChainLink& link) {
+        std::vector<uint32_t> codes;
+        HxUtil::CCab errors = HxPKI::SPIUtils::GetErrors(link);
+        for (int i = 0; errors.KnownKey(i); ++i) {
+            auto* e = static_cast<HxUtil::ChainedException*>(errors.GetCustom(i)->Get());
+            auto* simple = dynamic_cast<const HxUtil::SimpleException*>(e);
+            codes.push_back(simple ? simple->Code() : 0);
+            if (!simple) {
+                auto* err = dynamic_cast<const HxUtil::CErr*>(e);
+                ADD_FAILURE() << "error from " << (err && err->File() ? err->File() : "?") << ":"
+                              << (err ? err->Line() : 0) << " " << typeid(*e).name();
+            }
+        }
+        return codes;
+    }
+    std::string Forge(const std::string& name, const std::string& leaf, const std::string& single,
+                      const std::string& extra) {
+        PKI().Forge("ocsp",
+                    R"({"signer": ")" + PKI().Path("responder.pem") + R"(", "key": ")" + PKI().Path("responder.key") +
+                        R"(", "produced_at": ")" + Day(-1) + R"(", "certs": [")" + PKI().Path("responder.pem") +
+                        R"("], "responses": [{"cert": ")" + PKI().Path(leaf + ".pem") + R"(", "issuer": ")" +
+                        PKI().Path("ca.pem") + R"(", "this_update": ")" + Day(-1) + R"(", "next_update": ")" +
+                        Day(6) + "\"" + single + "}]" + extra + "}",
+                    name);
+        return name;
+    }
+
+    struct HostObjects {
+        HxPKI::Context context;
+        HxUtil::CCab evidence;
+        HxUtil::CTime time = HxCrypt::AddSeconds(HxUtil::CTime(), 60);
+    };
+    std::unique_ptr<HostObjects> host_;
+    HxPKI::Context& context() { return host_->context; }
+    HxUtil::CCab& evidence() { return host_->evidence; }
+    const HxUtil::CTime& time() const { return host_->time; }
+    std::unique_ptr<HxPKI::CertGraphImpl> graph_;
+    std::unique_ptr<HxUtil::Logger> log_;
+    std::unique_ptr<HxCrypt::ChainBuilder> builder_;
+    std::unique_ptr<OCSPRevChecker> ocsp_;
+    std::unique_ptr<HxCrypt::CRLRevChecker> crl_;
+};
+
+TEST_F(OcspChecker, OpensslResponsesCarriedWithTheSignatureDecide) {
+    struct Case {
+        const char* leaf;
+        int32_t status;
+        int32_t reason; // -2: none written
+    } cases[] = {{"good", 0, -2}, {"revoked", 1, 1}, {"other", 3, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        HxPKI::IChainLink& link = Check(c.leaf, {OpensslResponse(c.leaf)});
+        EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(link), c.status) << ErrorCodes(link).size();
+        EXPECT_EQ(HxPKI::SPIUtils::GetResultSource(link), 1);
+        EXPECT_EQ(HxPKI::SPIUtils::GetIFaceID(link), "Orvane_OCSPRevChecker");
+        HxUtil::CCab record = HxPKI::SPIUtils::GetResultCab(link.GetResults());
+        EXPECT_EQ(record.KnownKey("RevocationReason") ? record.GetInt("RevocationReason") : -2, c.reason);
+        const HxUtil::CMemBlob signer = record.GetBinary("Signer"); // UTF-8
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(signer.Data()), signer.Size()),
+                  "cn=Test OCSP Responder, o=Revocation Tests");
+        EXPECT_TRUE(HxPKI::SPIUtils::GetValidTo(link).has_value());
+        EXPECT_NE(link.RevocationSessionsBegin(), link.RevocationSessionsEnd()) << "the responder's validation";
+    }
+}
+
+TEST_F(OcspChecker, JudgementRulesAsOneTable) {
+    Section("Orvane_OCSPRevChecker").PutBool("RequireOCSPCertHash", true);
+    const std::string hash = "\"extensions\": [{\"oid\": \"1.3.36.8.3.13\", \"value_hex\": \"";
+    // certHash of the good leaf, SHA-1 (from openssl).
+    const std::string digest =
+        tarv::testing::RunShell("openssl dgst -sha1 -r " + tarv::testing::ShellQuote(PKI().Path("good.der"))).substr(0, 40);
+    const std::string goodHash = "3021300906052b0e03021a05000414" + digest;
+    const std::string otherHash = "3021300906052b0e03021a0500041400112233445566778899aabbccddeeff00112233";
+    struct Case {
+        const char* name;
+        std::string file;
+        int32_t status;
+        std::vector<uint32_t> errors;
+    } cases[] = {
+        {"with its certHash", Forge("j-hash.der", "good", "", ", " + hash + goodHash + "\"}]"), 0, {}},
+        {"without certHash", Forge("j-nohash.der", "good", "", ""), 3, {0x22000051}},
+        {"another certHash", Forge("j-otherhash.der", "good", "", ", " + hash + otherHash + "\"}]"), 3, {0x22000052}},
+        {"an archive cutoff after the certificate's end",
+         Forge("j-cutoff.der", "good", "", ", " + hash + goodHash + R"("}], "archive_cutoff": "20491231000000Z")"), 2, {}},
+        {"expired",
+         Forge("j-old.der", "good", R"(, "this_update": "20200101000000Z", "next_update": "20200102000000Z")",
+               ", " + hash + goodHash + "\"}]"),
+         3, {0x22000032}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HxPKI::IChainLink& link = Check("good", {Der(c.file)});
+        EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(link), c.status);
+        EXPECT_EQ(ErrorCodes(link), c.errors);
+    }
+}
+
+TEST_F(OcspChecker, TimeWindowAsOneTable) {
+    const HxCrypt::CCert leaf = Cert("good");
+    const HxUtil::CTime notAfter = leaf.getNotAfter(), notBefore = leaf.getNotBefore();
+    const int64_t S = 300, F = 10 * 86400;
+    Section("Orvane_OCSPRevChecker").PutInt("MaxClockSkew", 5);
+    Section("Orvane_OCSPRevChecker").PutInt("ResponseFreshness", 14400);
+    const auto single = [&](const std::string& name, const HxUtil::CTime& thisUpdate,
+                            const HxUtil::CTime* nextUpdate) {
+        std::string fields = R"(, "this_update": ")" + Text(thisUpdate) + "\"";
+        fields += nextUpdate ? R"(, "next_update": ")" + Text(*nextUpdate) + "\"" : std::string(R"(, "next_update": "")");
+        return HxCrypt::OCSPResponse(Der(Forge(name, "good", fields, "")));
+    };
+    const HxUtil::CTime day = At(Day(0));
+    const HxUtil::CTime next = HxCrypt::AddSeconds(day, 86400);
+    const HxUtil::CTime early = HxCrypt::AddSeconds(notBefore, -2 * S);
+    struct Case {
+        const char* name;
+        HxCrypt::OCSPResponse response;
+        HxUtil::CTime session;
+        bool ignoreDates;
+        bool expected;
+    } cases[] = {
+        {"thisUpdate at notAfter + S", single("w1.der", HxCrypt::AddSeconds(notAfter, S), nullptr),
+         HxCrypt::AddSeconds(notAfter, -10), false, true},
+        {"thisUpdate a second later", single("w2.der", HxCrypt::AddSeconds(notAfter, S + 1), nullptr),
+         HxCrypt::AddSeconds(notAfter, -10), false, false},
+        {"T at nextUpdate + 2S", single("w3.der", day, &next), HxCrypt::AddSeconds(next, S), false, true},
+        {"T a second after it", single("w4.der", day, &next), HxCrypt::AddSeconds(next, S + 1), false, false},
+        {"notBefore at nextUpdate + 2S", single("w5.der", HxCrypt::AddSeconds(early, -86400), &early),
+         HxCrypt::AddSeconds(early, -100), false, false},
+        {"session time at thisUpdate + F: stale", single("w6.der", day, nullptr), HxCrypt::AddSeconds(day, F), false, false},
+        {"a second before it", single("w7.der", day, nullptr), HxCrypt::AddSeconds(day, F - 1), false, true},
+        {"session time before thisUpdate", single("w8.der", day, nullptr), HxCrypt::AddSeconds(day, -100), false, true},
+        {"dates ignored", single("w9.der", day, nullptr), HxCrypt::AddSeconds(day, 10 * F), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section("Orvane_OCSPRevChecker").PutBool("IgnoreValidityDates", c.ignoreDates);
+        std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+        const HxCrypt::OCSPSession session(c.session);
+        EXPECT_EQ(ocsp_->CheckResponseTime(*c.response.getBasicResponse()->responsesBegin(), session, leaf, *prefs),
+                  c.expected);
+    }
+}
+
+TEST_F(OcspChecker, WhoMayAnswerForAnIssuer) {
+    const HxCrypt::OCSPCertID id =
+        HxCrypt::OCSPCertID::create(Cert("good"), Cert("ca"), HxCrypt::CAlgorithmID(HxCrypt::SHA1Params()));
+    const HxCrypt::OCSPResponderRecord nothing, configured{1, ""};
+    struct Case {
+        const char* name;
+        const char* responder;
+        const HxCrypt::OCSPResponderRecord* record;
+        bool expected;
+    } cases[] = {
+        {"the CA itself", "ca", &nothing, true},
+        {"a delegate of the CA", "responder", &nothing, true},
+        {"another certificate", "server", &nothing, false},
+        {"the configured address: the CA", "ca", &configured, true},
+        {"the configured address: a delegate", "responder", &configured, true},
+        {"the configured address: anybody else", "server", &configured, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ocsp_->IsAuthorizedResponder(context(), Cert(c.responder), id, *c.record), c.expected);
+    }
+}
+
+TEST_F(OcspChecker, PoliciesMatchByWholeArcs) {
+    Mint mint;
+    const HxCrypt::CCert deeper(mint.Make("deep", "/CN=Deep", "", "certificatePolicies=1.2.3.4"));
+    const HxCrypt::CCert other(mint.Make("other", "/CN=Other", "", "certificatePolicies=1.2.33"));
+    const HxCrypt::COID wanted = HxCrypt::COID::fromDotted("1.2.3");
+    EXPECT_TRUE(HxCrypt::CertificateHasPolicy(deeper, wanted));
+    EXPECT_FALSE(HxCrypt::CertificateHasPolicy(other, wanted));
+    EXPECT_TRUE(HxCrypt::CertificateHasPolicy(other, HxCrypt::COID::fromDotted("1.2.33")));
+}
+
+TEST_F(OcspChecker, NestedSessionsKeepTheirOwnTimes) {
+    const HxUtil::CTime outer = At("20260101000000Z"), inner = At("20200101000000Z");
+    ocsp_->BeginSession(context(), outer);
+    ocsp_->BeginSession(context(), inner);
+    auto* session = context().Find<HxCrypt::OCSPSession>(OCSPRevChecker::kID);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(Text(session->SessionTime()), "20200101000000Z");
+    ocsp_->EndSession(context());
+    EXPECT_EQ(Text(session->SessionTime()), "20260101000000Z") << "the outer chain keeps its time";
+    ocsp_->EndSession(context());
+    EXPECT_EQ(context().GetSession(OCSPRevChecker::kID), nullptr);
+}
+
+} // namespace
