@@ -156,6 +156,7 @@ public:
     }
     int Port() const { return peer_.Port(); }
     std::string Base() const { return "ldap://127.0.0.1:" + std::to_string(Port()); }
+    void Stop() { peer_.Stop(); }
 
 private:
     tarv::testing::Peer peer_;

@@ -13,10 +13,15 @@
 #   POST /echo               the body back
 #   POST /answer/<file>      the file, whatever the body
 #   POST /status/<code>      that status with an empty body
+#   POST /                   an OCSP responder: `openssl ocsp -index ocsp-index.txt -CA ca.pem`
+#                            answers the body, signed by the certificate and key named in the
+#                            file ocsp-signer (default "responder": responder.pem, .key), with
+#                            the further arguments of the file ocsp-args (one a line)
 #
 # Usage: http_peer.py port
 import base64
 import os
+import subprocess
 import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -105,7 +110,29 @@ class Handler(BaseHTTPRequestHandler):
             return self.file(p[8:])
         if p.startswith("/status/"):
             return self.send(int(p[8:]))
+        if p == "/":
+            return self.ocsp(body)
         return self.send(404)
+
+    def ocsp(self, body):
+        signer = self.setting("ocsp-signer") or ["responder"]
+        with open("ocsp.req", "wb") as f:
+            f.write(body)
+        done = subprocess.run(["openssl", "ocsp", "-index", "ocsp-index.txt", "-CA", "ca.pem",
+                               "-rsigner", signer[0] + ".pem", "-rkey", signer[0] + ".key",
+                               "-ndays", "5", "-reqin", "ocsp.req", "-respout", "ocsp.resp"]
+                              + self.setting("ocsp-args"), capture_output=True)
+        if done.returncode != 0:
+            return self.send(500, done.stderr)
+        with open("ocsp.resp", "rb") as f:
+            self.send(200, f.read(), [("Content-Type", "application/ocsp-response")])
+
+    @staticmethod
+    def setting(name):
+        if not os.path.isfile(name):
+            return []
+        with open(name) as f:
+            return [line.strip() for line in f if line.strip()]
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 #   ca            root CA (keyCertSign, cRLSign), its openssl ca database in ca.db/
 #   good, revoked leaf certificates the CA issued; revoked is revoked for keyCompromise
 #   other         a leaf the OCSP responder does not know (missing from ocsp-index.txt)
-#   responder     the CA's delegated OCSP responder (id-kp-OCSPSigning)
+#   responder     the CA's delegated OCSP responder (id-kp-OCSPSigning, id-pkix-ocsp-nocheck)
 #   server, wrong TLS server certificates for 127.0.0.1 and for another host name
 #   ca.crl.pem, ca.crl.der, ca.crl.b64   the CA's CRL as `openssl ca -gencrl` writes it
 # Leaves carry the CRL distribution point http://127.0.0.1:$HTTP/ca.crl and the OCSP address
@@ -60,6 +60,7 @@ authorityInfoAccess = OCSP;URI:http://127.0.0.1:$ocsp/
 basicConstraints = CA:false
 keyUsage = critical, digitalSignature
 extendedKeyUsage = OCSPSigning
+noCheck = ignored
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
 [ server_ext ]
