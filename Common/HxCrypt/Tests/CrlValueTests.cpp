@@ -1,6 +1,7 @@
 // CRL values: `openssl ca -gencrl` lists as PEM, DER and bare Base64 read the same as openssl
 // prints them; the version, presence and text-form rules as one table of lists made by
-// forge.py; the two decoding stages, shared by copies, and a stage that failed failing again.
+// forge.py; the two decoding stages, shared by copies, and a stage that failed failing again;
+// DER entries found in place and made on demand, BER ones read at once.
 #include "RevocationFixtures.h"
 
 #include <HxCrypt/AlgorithmIDParams.h>
@@ -193,6 +194,46 @@ TEST_F(CrlValue, AListWhoseEntriesBreakOffFailsOnEveryCall) {
         EXPECT_EQ(Catch([&] { crl.getIssuer(); }).code, 0x21000010u);
     }
     EXPECT_FALSE(crl.get()->hasFields());
+}
+
+TEST_F(CrlValue, EntriesAreFoundInPlaceAndMadeOnDemand) {
+    const RevocationPKI& pki = SharedPKI();
+    pki.Forge("crl",
+              Spec(pki, R"(, "next_update": "20270101000000Z", "entries": [)"
+                        R"({"serial": 7, "date": "20261101000000Z", "reason": "key_compromise"},)"
+                        R"({"serial_hex": "00ff", "date": "20261102000000Z", "certificate_issuer": [)"
+                        R"([["organization_name", "Elsewhere"], ["common_name", "Other CA"]]]},)"
+                        R"({"serial": 9, "date": "20500101000000Z"}])"),
+              "inplace.der");
+    Shell("/usr/bin/python3 " + Quote((tarv::testing::RevocationScripts() / "indefinite.py").string()) +
+          " " + Quote(pki.Path("inplace.der")) + " " + Quote(pki.Path("indefinite.der")));
+    const struct {
+        const char* serial;
+        bool issuer;
+        const char* date;
+    } want[] = {{"07", false, "20261101000000"}, {"00ff", true, "20261102000000"}, {"09", false, "20500101000000"}};
+    for (const char* name : {"inplace.der", "indefinite.der"}) {
+        SCOPED_TRACE(name);
+        const bool der = std::string(name) == "inplace.der";
+        HxCrypt::CRL crl(Blob(pki.Read(name)));
+        ASSERT_EQ(crl.entryCount(), 3u);
+        EXPECT_EQ(crl.get()->hasEntries(), !der) << "DER entries wait until they are asked for";
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(crl.entrySerialIs(i, Blob(FromHex(want[i].serial))));
+            EXPECT_FALSE(crl.entrySerialIs(i, Blob(FromHex("ff")))) << "contents octets as received";
+            EXPECT_EQ(crl.entryHasCertificateIssuer(i), want[i].issuer);
+            const HxCrypt::CRLEntry entry = crl.entryAt(i);
+            EXPECT_EQ(Hex(entry.getSerialNumber()), want[i].serial);
+            EXPECT_EQ(GT(entry.getRevocationDate()), want[i].date);
+        }
+        EXPECT_EQ(crl.get()->hasEntries(), !der);
+        EXPECT_EQ(Serials(crl), (std::vector<std::string>{"07", "00ff", "09"}));
+        EXPECT_TRUE(crl.get()->hasEntries());
+        size_t i = 0;
+        for (auto it = crl.entriesBegin(); !(it == crl.entriesEnd()); ++it, ++i)
+            EXPECT_EQ(Hex(HxCrypt::EncodeToBlob(*it)), Hex(HxCrypt::EncodeToBlob(crl.entryAt(i))));
+    }
 }
 
 } // namespace

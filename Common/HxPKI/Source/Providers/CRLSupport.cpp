@@ -213,18 +213,22 @@ uint32_t LookupCertInCRL(const CRL& crl, const IBaseCert& cert, const HxUtil::CT
     CCertName current = crl.getIssuer();
     const CCertName certIssuer = cert.getIssuer();
     const HxUtil::CMemBlob serial = cert.getSerialNumber();
-    const CRLEntry* match = nullptr;
-    for (auto it = crl.entriesBegin(); !(it == crl.entriesEnd()); ++it) {
-        IExtensions& exts = it->getExtensions();
-        if (auto* issuer = getExtensionValue<CertificateIssuer>(exts)) {
-            for (const CGeneralName* g : *issuer)
-                if (g->type() == CGeneralName::kDirectoryName) {
-                    current = g->getDirectoryName();
-                    break;
-                }
+    // Serial numbers are compared in place; only entries naming a certificate issuer and the
+    // match are read.
+    std::optional<CRLEntry> match;
+    for (size_t i = 0, n = crl.entryCount(); i < n; ++i) {
+        if (crl.entryHasCertificateIssuer(i)) {
+            const CRLEntry entry = crl.entryAt(i);
+            if (auto* issuer = getExtensionValue<CertificateIssuer>(entry.getExtensions())) {
+                for (const CGeneralName* g : *issuer)
+                    if (g->type() == CGeneralName::kDirectoryName) {
+                        current = g->getDirectoryName();
+                        break;
+                    }
+            }
         }
-        if (HxUtil::EqualMem(it->getSerialNumber(), serial) && current == certIssuer) {
-            match = &*it;
+        if (crl.entrySerialIs(i, serial) && current == certIssuer) {
+            match = crl.entryAt(i);
             break;
         }
     }

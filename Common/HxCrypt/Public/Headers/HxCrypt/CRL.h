@@ -3,6 +3,9 @@
 // to-be-signed bytes as received, the signature algorithm and value), then the
 // to-be-signed fields (issuer, times, entries, extensions).  Copies share the decoded state.
 // A stage that fails is not kept: every later call decodes again and fails the same way.
+// DER entries are checked at the second stage but made into entry objects only when they are
+// asked for, all at once or one by one: a lookup in a long list reads the serial numbers in
+// place.
 #pragma once
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/BER/BitString.h>
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace HxCrypt {
 
@@ -85,10 +89,20 @@ public:
         CAlgorithmID algorithm;
         BER::CBitString signature;
     };
+    // Where an entry lies in the revokedCertificates element (offsets from its start).
+    struct EntryKey {
+        uint32_t start, length;             // the entry's SEQUENCE
+        uint32_t serialStart, serialLength; // the serial number's contents octets
+        bool certificateIssuer;             // it carries a certificateIssuer extension
+    };
     struct Fields {
         CCertName issuer;
         std::optional<HxUtil::CTime> thisUpdate, nextUpdate;
+        HxUtil::CMemBlob revoked; // revokedCertificates as received; empty when absent
+        std::vector<EntryKey> keys; // the DER entries of revoked, found in place
+        // Read at this stage when revoked is not plain DER (keys is then empty).
         HxUtil::CPtrList<CRLEntry> entries;
+        bool entriesRead = false;
         ExtensionsImpl extensions;
     };
 
@@ -105,6 +119,17 @@ public:
     // Whether a stage has been read (for tests).
     bool hasOuter() const { return outer_ != nullptr; }
     bool hasFields() const { return fields_ != nullptr; }
+    bool hasEntries() const { return fields_ && (fields_->entriesRead || entries_); }
+
+    // The entries as objects, made on first need; an entry that cannot be read raises
+    // 0x21000010, and every later call tries again.
+    const HxUtil::CPtrList<CRLEntry>& entries() const;
+    size_t entryCount() const;
+    // Entry i's serial number is serial (contents octets), read in place.
+    bool entrySerialIs(size_t i, const HxUtil::IConstMem& serial) const;
+    bool entryHasCertificateIssuer(size_t i) const;
+    // Entry i by itself (0x21000005 when it cannot be read).
+    CRLEntry entryAt(size_t i) const;
 
     // X509::ICertList, as the reader fills the outer record.
     X509::ITBSCertList* getTBSCertList() const override { return const_cast<CRLImpl*>(this); }
@@ -124,9 +149,13 @@ public:
     std::optional<HxUtil::CTime> getNextUpdate() const override;
     void setNextUpdate(const HxUtil::CTime& time) override;
     X509::IExtensionCollection* getExtensions() const override;
+    // Keeps the revokedCertificates element and finds its DER entries in place.
+    void decodeSequence(BER::CDecoder& d) override;
 
 private:
     class NameSink;
+    // The entries of a fields stage read as entry objects, in order.
+    const std::vector<const CRLEntry*>& entryList() const;
     HxUtil::CMemBlob bytes_;
     mutable std::unique_ptr<Outer> outer_;
     mutable std::unique_ptr<Fields> fields_;
@@ -134,6 +163,8 @@ private:
     mutable Outer* readingOuter_ = nullptr;
     mutable Fields* readingFields_ = nullptr;
     mutable std::unique_ptr<NameSink> issuerSink_;
+    mutable std::unique_ptr<HxUtil::CPtrList<CRLEntry>> entries_; // made from Fields::keys
+    mutable std::vector<const CRLEntry*> entryList_;
 };
 
 class CRL : public HxUtil::CBase, public HxUtil::COWPImpl<CRLImpl>, public ICodec {
@@ -169,7 +200,10 @@ public:
     IExtensions& getExtensions() const;
     EntryIterator entriesBegin() const;
     EntryIterator entriesEnd() const;
-    size_t entryCount() const { return get()->fields().entries.size(); }
+    size_t entryCount() const { return get()->entryCount(); }
+    bool entrySerialIs(size_t i, const HxUtil::IConstMem& serial) const { return get()->entrySerialIs(i, serial); }
+    bool entryHasCertificateIssuer(size_t i) const { return get()->entryHasCertificateIssuer(i); }
+    CRLEntry entryAt(size_t i) const { return get()->entryAt(i); }
 };
 
 // A CRL and where it came from: 1 carried with the signature, 2 the cache, 3 downloaded.
