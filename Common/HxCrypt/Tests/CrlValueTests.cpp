@@ -205,8 +205,8 @@ TEST_F(CrlValue, EntriesAreFoundInPlaceAndMadeOnDemand) {
                         R"([["organization_name", "Elsewhere"], ["common_name", "Other CA"]]]},)"
                         R"({"serial": 9, "date": "20500101000000Z"}])"),
               "inplace.der");
-    Shell("/usr/bin/python3 " + Quote((tarv::testing::RevocationScripts() / "indefinite.py").string()) +
-          " " + Quote(pki.Path("inplace.der")) + " " + Quote(pki.Path("indefinite.der")));
+    Shell("/usr/bin/python3 " + Quote((tarv::testing::RevocationScripts() / "forge.py").string()) +
+          " indefinite " + Quote(pki.Path("inplace.der")) + " " + Quote(pki.Path("indefinite.der")));
     const struct {
         const char* serial;
         bool issuer;

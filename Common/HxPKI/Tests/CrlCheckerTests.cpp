@@ -3,45 +3,20 @@
 // as one table (forge.py), the results written for a link, the session's status cache, the
 // result guard and the exceptions of CRL checking.  The CRL issuer is validated through the
 // stand-in of HxPKI::Verify (tests/support/RevocationVerifyDouble.cpp).
-#include "GraphTestSupport.h"
-
-#include "Providers/ChainBuilder.h"
+#include "RevocationTestSupport.h"
 
 #include <HxPKI/CertSources.h>
-#include <HxPKI/Providers/CRLRevChecker.h>
 #include <HxPKI/Sessions.h>
 
 #include <HxCrypt/CRLExtensions.h>
-#include <HxCrypt/TimeOffset.h>
-#include <RevocationPKI.h>
 
 #include <memory>
 
 using namespace pkitest;
+using namespace revtest;
 using HxCrypt::CRLExceptionImpl;
 
 namespace {
-
-tarv::testing::RevocationPKI& PKI() {
-    static tarv::testing::RevocationPKI pki;
-    return pki;
-}
-
-HxUtil::CMemBlob Der(const std::string& name) {
-    const auto b = PKI().Read(name);
-    return HxUtil::CMemBlob(b.data(), static_cast<uint32_t>(b.size()));
-}
-
-HxCrypt::CCert Cert(const std::string& name) {
-    return HxCrypt::CCert(Der(name + ".der"));
-}
-
-// The current time moved by whole days, as GeneralizedTime text: the tests' times follow the
-// clock, as the PKI they check does.
-std::string Day(int offset) {
-    const HxUtil::CMemBlob g = HxCrypt::AddSeconds(HxUtil::CTime(), int64_t(offset) * 86400).ToBytes(24);
-    return std::string(reinterpret_cast<const char*>(g.Data()), 14) + "Z";
-}
 
 // Names in forge.py's form.
 const char* kCAName = R"([["organization_name", "Revocation Tests"], ["common_name", "Test Root CA"]])";
@@ -80,28 +55,19 @@ std::vector<int32_t> ErrorCodes(HxPKI::IChainLink& link) {
     return codes;
 }
 
-class CrlChecker : public PkiTest {
+class CrlChecker : public RevocationCheckTest {
 protected:
     void SetUp() override {
-        PkiTest::SetUp();
-        builder_ = std::make_unique<HxCrypt::ChainBuilder>();
-        builder_->Register();
-        checker_ = std::make_unique<HxCrypt::CRLRevChecker>();
-        checker_->Register();
+        RevocationCheckTest::SetUp();
+        host_->time = At(Day(1));
         logger_ = std::make_unique<HxUtil::Logger>(1024);
         HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new Lines(lines));
         logger_->AddSink(sink);
         HxPKI::SetRevocationLog(logger_.get());
-        Section("Orvane_CRLRevChecker").PutBool("GoOnline", false);
-        host_ = std::make_unique<HostObjects>();
     }
     void TearDown() override {
         HxPKI::SetRevocationLog(nullptr);
-        graph_.reset();
-        host_.reset();
-        checker_.reset();
-        PkiTest::TearDown();
-        builder_.reset();
+        RevocationCheckTest::TearDown();
     }
 
     // Checks the chain [CA, names...] with the CRLs as evidence; answers the chain.
@@ -125,10 +91,10 @@ protected:
     void Run(HxPKI::ICertChain& chain) {
         HxPKI::CertSourceFromSingleCert anchor(Der("ca.der"), 1, "Tests");
         std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
-        checker_->BeginSession(context(), time());
-        checker_->CheckChain(context(), *prefs, anchor, chain.LinksBegin(), chain.LinksBegin(),
+        crl_->BeginSession(context(), time());
+        crl_->CheckChain(context(), *prefs, anchor, chain.LinksBegin(), chain.LinksBegin(),
                              chain.LinksEnd(), evidence());
-        checker_->EndSession(context());
+        crl_->EndSession(context());
     }
     static HxPKI::IChainLink& Last(HxPKI::ICertChain& chain) { return *chain.LinksReverseBegin(); }
     static int32_t Reason(HxPKI::IChainLink& link) {
@@ -136,21 +102,8 @@ protected:
         return record.KnownKey("RevocationReason") ? record.GetInt("RevocationReason") : -2;
     }
 
-    // What lives in host memory, made once the host is up.
-    struct HostObjects {
-        HxPKI::Context context;
-        HxUtil::CCab evidence;
-        HxUtil::CTime time = At(Day(1));
-    };
-    std::unique_ptr<HostObjects> host_;
-    HxPKI::Context& context() { return host_->context; }
-    HxUtil::CCab& evidence() { return host_->evidence; }
-    const HxUtil::CTime& time() const { return host_->time; }
     std::vector<std::string> lines;
-    std::unique_ptr<HxCrypt::ChainBuilder> builder_;
-    std::unique_ptr<HxCrypt::CRLRevChecker> checker_;
     std::unique_ptr<HxUtil::Logger> logger_;
-    std::unique_ptr<HxPKI::CertGraphImpl> graph_;
 };
 
 TEST_F(CrlChecker, StatusWordsAndTheResultGuard) {
@@ -286,7 +239,7 @@ TEST_F(CrlChecker, ChainsOfOneLinksDecidedAndTheSessionsCache) {
     EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(Last(Check({"revoked"}, {Der("ca.crl.der")}, {3}))), 1);
 
     // Within one session a certificate is searched once: the second time only its status.
-    checker_->BeginSession(context(), time());
+    crl_->BeginSession(context(), time());
     HxPKI::CertChainImpl& first = Check({"revoked"}, {Der("ca.crl.der")});
     EXPECT_EQ(Reason(Last(first)), 1);
     auto second = std::make_unique<HxPKI::CertGraphImpl>();
@@ -294,7 +247,7 @@ TEST_F(CrlChecker, ChainsOfOneLinksDecidedAndTheSessionsCache) {
     Run(again);
     EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(Last(again)), 1);
     EXPECT_EQ(Reason(Last(again)), -2) << "nothing but the status";
-    checker_->EndSession(context());
+    crl_->EndSession(context());
     EXPECT_EQ(context().GetSession("Orvane_CRLRevChecker"), nullptr);
 }
 

@@ -4,43 +4,20 @@
 // answer for an issuer; policies matched by whole arcs; and the session's times kept as a
 // stack.  Responders are validated through the stand-in of HxPKI::Verify
 // (tests/support/RevocationVerifyDouble.cpp), their own revocation by the CRL checker.
-#include "GraphTestSupport.h"
-
-#include "Providers/ChainBuilder.h"
+#include "RevocationTestSupport.h"
 
 #include <HxPKI/CertSources.h>
-#include <HxPKI/Providers/CRLRevChecker.h>
 #include <HxPKI/Providers/OCSPRevChecker.h>
 
 #include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/TimeOffset.h>
-#include <RevocationPKI.h>
 
 #include <memory>
 
 using namespace pkitest;
+using namespace revtest;
 using HxCrypt::OCSPRevChecker;
 
 namespace {
-
-tarv::testing::RevocationPKI& PKI() {
-    static tarv::testing::RevocationPKI pki;
-    return pki;
-}
-
-HxUtil::CMemBlob Der(const std::string& name) {
-    const auto b = PKI().Read(name);
-    return HxUtil::CMemBlob(b.data(), static_cast<uint32_t>(b.size()));
-}
-
-HxCrypt::CCert Cert(const std::string& name) {
-    return HxCrypt::CCert(Der(name + ".der"));
-}
-
-std::string Day(int offset) {
-    const HxUtil::CMemBlob g = HxCrypt::AddSeconds(HxUtil::CTime(), int64_t(offset) * 86400).ToBytes(24);
-    return std::string(reinterpret_cast<const char*>(g.Data()), 14) + "Z";
-}
 
 std::string Text(const HxUtil::CTime& t) {
     const HxUtil::CMemBlob g = t.ToBytes(24);
@@ -59,20 +36,13 @@ HxUtil::CMemBlob OpensslResponse(const std::string& leaf) {
     return Der(out);
 }
 
-class OcspChecker : public PkiTest {
+class OcspChecker : public RevocationCheckTest {
 protected:
     void SetUp() override {
-        PkiTest::SetUp();
-        builder_ = std::make_unique<HxCrypt::ChainBuilder>();
-        builder_->Register();
+        RevocationCheckTest::SetUp();
         ocsp_ = std::make_unique<OCSPRevChecker>();
         ocsp_->Register();
-        crl_ = std::make_unique<HxCrypt::CRLRevChecker>();
-        crl_->Register();
-        Section("Orvane_OCSPRevChecker").PutBool("GoOnline", false);
-        Section("Orvane_CRLRevChecker").PutBool("GoOnline", false);
-        PKI(); // made before the time of the checks
-        host_ = std::make_unique<HostObjects>();
+        Section(OCSPRevChecker::kID).PutBool("GoOnline", false);
         log_ = std::make_unique<HxUtil::Logger>(1024);
         HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new HxUtil::ConsoleLoggerSink(false));
         if (getenv("OCSP_TEST_LOG")) log_->AddSink(sink);
@@ -80,12 +50,8 @@ protected:
     }
     void TearDown() override {
         HxPKI::SetRevocationLog(nullptr);
-        graph_.reset();
-        host_.reset();
-        PkiTest::TearDown();
+        RevocationCheckTest::TearDown();
         ocsp_.reset();
-        crl_.reset();
-        builder_.reset();
     }
 
     // Checks the chain [CA, leaf] with the responses (and the CA's CRL, for the responder) as
@@ -135,20 +101,8 @@ protected:
         return name;
     }
 
-    struct HostObjects {
-        HxPKI::Context context;
-        HxUtil::CCab evidence;
-        HxUtil::CTime time = HxCrypt::AddSeconds(HxUtil::CTime(), 60);
-    };
-    std::unique_ptr<HostObjects> host_;
-    HxPKI::Context& context() { return host_->context; }
-    HxUtil::CCab& evidence() { return host_->evidence; }
-    const HxUtil::CTime& time() const { return host_->time; }
-    std::unique_ptr<HxPKI::CertGraphImpl> graph_;
     std::unique_ptr<HxUtil::Logger> log_;
-    std::unique_ptr<HxCrypt::ChainBuilder> builder_;
     std::unique_ptr<OCSPRevChecker> ocsp_;
-    std::unique_ptr<HxCrypt::CRLRevChecker> crl_;
 };
 
 TEST_F(OcspChecker, OpensslResponsesCarriedWithTheSignatureDecide) {

@@ -6,11 +6,7 @@
 // row's CRLs as evidence (CRL issuers validated through tests/support/RevocationVerifyDouble.cpp).
 // Each path verdict is also compared with openssl verify -x509_strict -policy_check (no CRL
 // checks).
-#include "GraphTestSupport.h"
-
-#include "Providers/ChainBuilder.h"
-
-#include <HxPKI/Providers/CRLRevChecker.h>
+#include "RevocationTestSupport.h"
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>
@@ -112,21 +108,8 @@ const std::map<std::string, std::string>& OpensslDiffers() {
     return rows;
 }
 
-class Pkits : public PkiTest {
+class Pkits : public revtest::RevocationTest {
 protected:
-    void SetUp() override {
-        PkiTest::SetUp();
-        builder_ = std::make_unique<HxCrypt::ChainBuilder>();
-        builder_->Register();
-        checker_ = std::make_unique<HxCrypt::CRLRevChecker>();
-        checker_->Register();
-        Section("Orvane_CRLRevChecker").PutBool("GoOnline", false);
-    }
-    void TearDown() override {
-        PkiTest::TearDown();
-        builder_.reset();
-        checker_.reset();
-    }
 
     // Whether the row's end certificate gets a path-valid trusted chain, which, with
     // revocation, the CRL checker also finds not revoked.
@@ -182,10 +165,6 @@ protected:
     }
 
     std::string lastFlags;
-
-private:
-    std::unique_ptr<HxCrypt::ChainBuilder> builder_;
-    std::unique_ptr<HxCrypt::CRLRevChecker> checker_;
 };
 
 TEST_F(Pkits, EveryRowGivesItsExpectedResultOrAMarkedDeviation) {

@@ -5,6 +5,9 @@
 #
 #   forge.py crl  spec.json out.der
 #   forge.py ocsp spec.json out.der
+#   forge.py indefinite in.der out.der   the CRL in.der with its revokedCertificates in
+#                                        indefinite-length form (BER; the signature no longer
+#                                        matches)
 #
 # Times are GeneralizedTime texts ("20270101000000Z"); DER values given as hex.
 import json
@@ -169,6 +172,19 @@ def split_elements(der):
     return out
 
 
+def indefinite_list(crl_der):
+    outer = split_elements(crl_der)
+    fields = split_elements(outer[0])
+    for k, field in enumerate(fields):
+        # The list: a SEQUENCE of SEQUENCEs that open with an INTEGER.
+        inner = split_elements(field) if field[0] == 0x30 else []
+        if inner and inner[0][0] == 0x30 and split_elements(inner[0])[0][0] == 0x02:
+            fields[k] = b"\x30\x80" + b"".join(inner) + b"\x00\x00"
+    tbs = b"".join(fields)
+    body = b"\x30" + encode_length(len(tbs)) + tbs + b"".join(outer[1:])
+    return b"\x30" + encode_length(len(body)) + body
+
+
 def encode_length(n):
     if n < 0x80:
         return bytes([n])
@@ -246,9 +262,13 @@ def make_ocsp(spec):
 
 def main():
     kind, spec_path, out_path = sys.argv[1:4]
-    with open(spec_path) as f:
-        spec = json.load(f)
-    der = make_crl(spec) if kind == "crl" else make_ocsp(spec)
+    if kind == "indefinite":
+        with open(spec_path, "rb") as f:
+            der = indefinite_list(f.read())
+    else:
+        with open(spec_path) as f:
+            spec = json.load(f)
+        der = make_crl(spec) if kind == "crl" else make_ocsp(spec)
     with open(out_path, "wb") as f:
         f.write(der)
 
