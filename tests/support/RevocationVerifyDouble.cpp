@@ -4,7 +4,7 @@
 // verification session, and, when the request's "Verify:ReqRevCheck" asks, checked for
 // revocation with the context's checkers (1: if it can be, 2: it must be Valid).  Valid needs a
 // path-valid trusted chain.  Leave this file out where the real Verify is linked.
-#include "../../Common/HxPKI/Source/Providers/RevocationDeps.h"
+#include "Providers/RevocationDeps.h"
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/Library.h>
