@@ -11,6 +11,7 @@
 
 #include <HxCrypt/AlgorithmIDParams.h>
 
+#include <filesystem>
 #include <memory>
 
 using namespace pkitest;
@@ -36,6 +37,23 @@ HxUtil::CMemBlob OpensslResponse(const std::string& leaf) {
     return Der(out);
 }
 
+// The OCSP transport of http addresses as a responder on the spot: keeps the request in the
+// PKI's folder as signed.req and answers with `openssl ocsp -index`.
+struct OpensslResponder : HxUtil::CBase, HxPKI::ITransport {
+    static HxPKI::ITransport* Make(const char*, const char*) { return new OpensslResponder(); }
+    ITransport* Clone() const override { return new OpensslResponder(); }
+    HxUtil::STLBasicString GetScheme() const override { return "http"; }
+    HxUtil::STLBasicString GetKind() const override { return "OCSP"; }
+    void Send(HxPKI::Context&, const HxPKI::URL&, const HxUtil::IConstMem& request, Output& output,
+              uint32_t) override {
+        PKI().Write("signed.req", Bytes(request.Data(), request.Data() + request.Size()));
+        tarv::testing::RunShell("cd " + Quote(PKI().File("ca.pem").parent_path().string()) +
+                                " && openssl ocsp -index ocsp-index.txt -rsigner responder.pem -rkey responder.key"
+                                " -CA ca.pem -reqin signed.req -respout signed.resp -ndays 5 2>&1");
+        output.Put(Der("signed.resp"));
+    }
+};
+
 class OcspChecker : public RevocationCheckTest {
 protected:
     void SetUp() override {
@@ -52,6 +70,7 @@ protected:
         HxPKI::SetRevocationLog(nullptr);
         RevocationCheckTest::TearDown();
         ocsp_.reset();
+        credentials_.reset(); // after the context, which closes its session with the provider
     }
 
     // Checks the chain [CA, leaf] with the responses (and the CA's CRL, for the responder) as
@@ -103,6 +122,7 @@ protected:
 
     std::unique_ptr<HxUtil::Logger> log_;
     std::unique_ptr<OCSPRevChecker> ocsp_;
+    std::unique_ptr<FakeCredProvider> credentials_;
 };
 
 TEST_F(OcspChecker, OpensslResponsesCarriedWithTheSignatureDecide) {
@@ -248,6 +268,56 @@ TEST_F(OcspChecker, NestedSessionsKeepTheirOwnTimes) {
     EXPECT_EQ(Text(session->SessionTime()), "20260101000000Z") << "the outer chain keeps its time";
     ocsp_->EndSession(context());
     EXPECT_EQ(context().GetSession(OCSPRevChecker::kID), nullptr);
+}
+
+TEST_F(OcspChecker, SignedRequestsCarryTheCredentialsNameAndChain) {
+    Section(OCSPRevChecker::kID).PutBool("GoOnline", true);
+    Section(OCSPRevChecker::kID).PutBool("SignRequest", true);
+    HxPKI::RegisterTransport("http", "OCSP", &OpensslResponder::Make);
+    // No credential to sign with: nothing is sent.
+    std::filesystem::remove(PKI().File("signed.req"));
+    HxPKI::IChainLink& unsigned_ = Check("good", {});
+    EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(unsigned_), HxPKI::kRevTrouble);
+    EXPECT_EQ(ErrorCodes(unsigned_), std::vector<uint32_t>{0x22000058});
+    EXPECT_FALSE(std::filesystem::exists(PKI().File("signed.req")));
+
+    // The good leaf's key as a credential: the request names it, carries its certificate and
+    // is signed with its key, SHA-1 with RSA (checked with python3-cryptography).
+    credentials_ = std::make_unique<FakeCredProvider>("Orvane_FileCredentialProvider");
+    const Bytes key = PKI().KeyDER("good");
+    credentials_->SetKey(HxUtil::CMemBlob(key.data(), static_cast<uint32_t>(key.size())));
+    pkitest::FakeCredential& credential = credentials_->AddCredential(Der("good.der"));
+    credentials_->Register();
+    host_ = std::make_unique<HostObjects>(); // a context that sees the provider
+    // Logged out, and nobody to log it in: the check ends there.
+    HxPKI::IChainLink& loggedOut = Check("good", {});
+    EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(loggedOut), HxPKI::kRevTrouble);
+    EXPECT_FALSE(std::filesystem::exists(PKI().File("signed.req")));
+    credential.state = HxPKI::kLoggedIn;
+    HxPKI::IChainLink& link = Check("good", {});
+    EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(link), HxPKI::kRevValid) << ErrorCodes(link).size();
+    EXPECT_EQ(HxPKI::SPIUtils::GetResultSource(link), 3);
+    const std::string text =
+        tarv::testing::RunShell("openssl ocsp -reqin " + Quote(PKI().Path("signed.req")) + " -req_text");
+    EXPECT_NE(text.find("Requestor Name: DirName:CN = Good Leaf, O = Revocation Tests"), std::string::npos) << text;
+    EXPECT_NE(text.find("OCSP Nonce"), std::string::npos) << text;
+    EXPECT_NE(text.find("Subject: CN=Good Leaf, O=Revocation Tests"), std::string::npos) << text;
+    const std::string verified = tarv::testing::RunShell(
+        std::string(kPython) + " -c " +
+        Quote("import sys\n"
+              "from asn1crypto import ocsp\n"
+              "from cryptography import x509\n"
+              "from cryptography.hazmat.primitives import hashes\n"
+              "from cryptography.hazmat.primitives.asymmetric import padding\n"
+              "r = ocsp.OCSPRequest.load(open(sys.argv[1], 'rb').read())\n"
+              "s = r['optional_signature']\n"
+              "c = x509.load_der_x509_certificate(s['certs'][0].dump())\n"
+              "a = s['signature_algorithm']['algorithm'].native\n"
+              "h = {'sha1_rsa': hashes.SHA1(), 'sha256_rsa': hashes.SHA256()}[a]\n"
+              "c.public_key().verify(s['signature'].native, r['tbs_request'].dump(), padding.PKCS1v15(), h)\n"
+              "print(a)\n") +
+        " " + Quote(PKI().Path("signed.req")) + " 2>&1");
+    EXPECT_EQ(verified, "sha1_rsa\n");
 }
 
 } // namespace
