@@ -9,6 +9,7 @@
 
 #include <HxPKI/CertGraphImpl.h>
 #include <HxPKI/Context.h>
+#include <HxPKI/PKCS1Sig.h>
 #include <HxPKI/Providers/CRLRevChecker.h>
 
 #include <HxCrypt/Cert.h>
@@ -46,6 +47,8 @@ class RevocationTest : public pkitest::PkiTest {
 protected:
     void SetUp() override {
         PkiTest::SetUp();
+        // Signers of CRLs and responses are verified as kind-0 values.
+        HxPKI::RegisterPKCS1SigFactories();
         builder_ = std::make_unique<HxCrypt::ChainBuilder>();
         builder_->Register();
         crl_ = std::make_unique<HxCrypt::CRLRevChecker>();

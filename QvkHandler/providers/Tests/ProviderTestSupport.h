@@ -1,6 +1,7 @@
 // Helpers of the transport tests: a fresh host and PKI library per test, the peers (python3
 // HTTP peer, openssl s_server, slapd) and a sink that keeps what a transport put out.
 #pragma once
+#include <HxPKI/PKCS1Sig.h>
 #include <QvkHandler/Transports.h>
 
 #include <HxPKI/Library.h>
@@ -83,6 +84,7 @@ protected:
         HxPKI::Terminate();
         tarv::testing::BootHost();
         HxPKI::Initialize();
+        HxPKI::RegisterPKCS1SigFactories();
     }
     void TearDown() override {
         HxPKI::Terminate();

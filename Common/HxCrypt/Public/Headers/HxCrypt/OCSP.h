@@ -42,13 +42,13 @@ template <class Impl> struct ImplDereference {
 
 // The owning SEQUENCE OF behind the OCSP structures: add puts a new element in front.
 template <class Impl, class Iface>
-class CCollectionOf : public HxUtil::CPtrList<Impl>, public ASN1::ICollectionOf<Iface> {
+class CFrontCollectionOf : public HxUtil::CPtrList<Impl>, public ASN1::ICollectionOf<Iface> {
 public:
     using Raw = typename HxUtil::CPtrList<Impl>::List::const_iterator;
-    CCollectionOf() : HxUtil::CPtrList<Impl>(true) {}
+    CFrontCollectionOf() : HxUtil::CPtrList<Impl>(true) {}
     // Clones every element, in order.
-    CCollectionOf(const CCollectionOf& other) : HxUtil::CPtrList<Impl>(other) {}
-    CCollectionOf& operator=(const CCollectionOf&) = delete;
+    CFrontCollectionOf(const CFrontCollectionOf& other) : HxUtil::CPtrList<Impl>(other) {}
+    CFrontCollectionOf& operator=(const CFrontCollectionOf&) = delete;
 
     HxUtil::IIterator<const Iface>* begin() const override { return at<const Iface>(first()); }
     HxUtil::IIterator<const Iface>* end() const override { return at<const Iface>(last()); }
@@ -245,7 +245,7 @@ private:
 
 class OCSPSignatureInfo : public HxUtil::CBase, public OCSP::ISignature {
 public:
-    using Certs = CCollectionOf<CCertAsAnything, ASN1::IAnything>;
+    using Certs = CFrontCollectionOf<CCertAsAnything, ASN1::IAnything>;
     OCSPSignatureInfo() = default;
     OCSPSignatureInfo(const OCSPSignatureInfo& other);
     OCSPSignatureInfo& operator=(const OCSPSignatureInfo&) = delete;
@@ -262,7 +262,7 @@ public:
 
 class OCSPRequestImpl : public HxUtil::CBase, public OCSP::IOCSPRequest, public OCSP::ITBSRequest {
 public:
-    using Requests = CCollectionOf<OCSPSingleRequestImpl, OCSP::IRequest>;
+    using Requests = CFrontCollectionOf<OCSPSingleRequestImpl, OCSP::IRequest>;
     OCSPRequestImpl();
     OCSPRequestImpl(const OCSPRequestImpl& other);
     OCSPRequestImpl& operator=(const OCSPRequestImpl&) = delete;
@@ -419,8 +419,8 @@ class OCSPBasicResponseImpl : public HxUtil::CBase,
                               public OCSPBasicResponse,
                               public OCSP::IBasicOCSPResponse {
 public:
-    using Certs = CCollectionOf<CCertAsAnything, ASN1::IAnything>;
-    using Responses = CCollectionOf<OCSPSingleResponseImpl, OCSP::ISingleResponse>;
+    using Certs = CFrontCollectionOf<CCertAsAnything, ASN1::IAnything>;
+    using Responses = CFrontCollectionOf<OCSPSingleResponseImpl, OCSP::ISingleResponse>;
 
     OCSPBasicResponseImpl();
     OCSPBasicResponseImpl(const OCSPBasicResponseImpl& other);
