@@ -21,11 +21,10 @@ template <class Pred> ChainIterator Filter(ICertGraph& graph, bool atEnd) {
     return ChainIterator(
         new HxUtil::CIterator_if<ICertChain, Pred>(begin, graph.ChainsEnd(), Pred()));
 }
-// The plain graph position of the chain a filtered position is at.
-ChainIterator Plain(ICertGraph& graph, const ChainIterator& filtered) {
-    for (ChainIterator it = graph.ChainsBegin(); !(it == graph.ChainsEnd()); ++it)
-        if (&*it == &*filtered) return it;
-    return graph.ChainsEnd();
+template <class Pred> ChainIterator Unwrap(const ChainIterator& filtered) {
+    auto* filter = dynamic_cast<HxUtil::CIterator_if<ICertChain, Pred>*>(filtered.Get());
+    if (!filter) throw HxUtil::SimpleException(0x10000001, "CertGraphUtils", 1);
+    return filter->Current();
 }
 } // namespace
 
@@ -85,6 +84,19 @@ HXPKI_FILTER(TrustedAndUnRevokedChains, iTrustedAndUnRevokedChains)
 HXPKI_FILTER(PathValidTrustedAndRevokedChains, iPathValidTrustedAndRevokedChains)
 #undef HXPKI_FILTER
 
+ChainIterator UnwrapPathValidChains(const ChainIterator& filtered) {
+    return Unwrap<iPathValidChains>(filtered);
+}
+ChainIterator UnwrapPathValidAndTrustedChains(const ChainIterator& filtered) {
+    return Unwrap<iPathValidAndTrustedChains>(filtered);
+}
+ChainIterator UnwrapPathValidTrustedAndUnRevokedChains(const ChainIterator& filtered) {
+    return Unwrap<iPathValidTrustedAndUnRevokedChains>(filtered);
+}
+ChainIterator UnwrapPathValidTrustedAndRevokedChains(const ChainIterator& filtered) {
+    return Unwrap<iPathValidTrustedAndRevokedChains>(filtered);
+}
+
 int32_t GetGraphRevocationStatus(ICertGraph& graph) {
     for (bool trusted : {true, false}) {
         bool seen = false, trouble = false, unknown = false;
@@ -115,20 +127,21 @@ int32_t SelectChain(ICertGraph& graph, uint32_t level, ChainIterator& selected) 
     }
     ChainIterator trusted = GetPathValidAndTrustedChains(graph);
     if (trusted == GetPathValidAndTrustedChainsEnd(graph)) {
-        selected = Plain(graph, valid);
+        selected = UnwrapPathValidChains(valid);
         return kRevUnknown;
     }
     ChainIterator good = GetPathValidTrustedAndUnRevokedChains(graph);
     if (!(good == GetPathValidTrustedAndUnRevokedChainsEnd(graph))) {
-        selected = Plain(graph, good);
+        selected = UnwrapPathValidTrustedAndUnRevokedChains(good);
         return kRevValid;
     }
     if (GetGraphRevocationStatus(graph) == kRevInvalid) {
-        selected = Plain(graph, GetPathValidTrustedAndRevokedChains(graph));
+        selected =
+            UnwrapPathValidTrustedAndRevokedChains(GetPathValidTrustedAndRevokedChains(graph));
         return kRevInvalid;
     }
     if (level == 3) {
-        selected = Plain(graph, trusted);
+        selected = UnwrapPathValidAndTrustedChains(trusted);
         return kRevUnknown;
     }
     if (level == 2) {

@@ -203,6 +203,29 @@ TEST_F(Graph, TrustedLinkSearchesAndFilters) {
     EXPECT_EQ(count(HxPKI::GetTrustedAndUnRevokedChains(graph),
                     HxPKI::GetTrustedAndUnRevokedChainsEnd(graph)),
               1u);
+
+    // Taken apart, a filter is a plain position that walks every chain after it.
+    HxPKI::ChainIterator plain =
+        HxPKI::UnwrapPathValidAndTrustedChains(HxPKI::GetPathValidAndTrustedChains(graph));
+    EXPECT_EQ(&*plain, &two);
+    EXPECT_EQ(count(plain, graph.ChainsEnd()), 1u);
+    HxPKI::ChainIterator valid = HxPKI::GetPathValidChains(graph);
+    EXPECT_EQ(&*HxPKI::UnwrapPathValidChains(valid), &none);
+    ++valid;
+    EXPECT_TRUE(HxPKI::UnwrapPathValidChains(valid) == ++(++graph.ChainsBegin()));
+    EXPECT_TRUE(HxPKI::UnwrapPathValidTrustedAndUnRevokedChains(
+                    HxPKI::GetPathValidTrustedAndUnRevokedChainsEnd(graph)) == graph.ChainsEnd());
+    SetChainRevStatus(two, 1);
+    EXPECT_EQ(&*HxPKI::UnwrapPathValidTrustedAndRevokedChains(
+                  HxPKI::GetPathValidTrustedAndRevokedChains(graph)),
+              &two);
+    try {
+        HxPKI::UnwrapPathValidChains(HxPKI::GetTrustedChains(graph));
+        ADD_FAILURE() << "a filter of another kind was taken apart";
+    } catch (const HxUtil::SimpleException& e) {
+        EXPECT_EQ(e.Code(), 0x10000001u);
+    }
+    EXPECT_THROW(HxPKI::UnwrapPathValidChains(graph.ChainsBegin()), HxUtil::SimpleException);
 }
 
 // A source that fails in a chosen way.

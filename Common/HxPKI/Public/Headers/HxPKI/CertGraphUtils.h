@@ -60,6 +60,13 @@ ChainIterator GetTrustedAndUnRevokedChainsEnd(ICertGraph& graph);
 ChainIterator GetPathValidTrustedAndRevokedChains(ICertGraph& graph);
 ChainIterator GetPathValidTrustedAndRevokedChainsEnd(ICertGraph& graph);
 
+// A filtered position taken apart: a new iterator on a clone of the chain position the filter
+// is at.  The argument must hold a filter of the named kind (0x10000001 otherwise).
+ChainIterator UnwrapPathValidChains(const ChainIterator& filtered);
+ChainIterator UnwrapPathValidAndTrustedChains(const ChainIterator& filtered);
+ChainIterator UnwrapPathValidTrustedAndUnRevokedChains(const ChainIterator& filtered);
+ChainIterator UnwrapPathValidTrustedAndRevokedChains(const ChainIterator& filtered);
+
 int32_t GetGraphRevocationStatus(ICertGraph& graph);
 // The chain that stands for the graph at the revocation requirement level, and its code.
 int32_t SelectChain(ICertGraph& graph, uint32_t level, ChainIterator& selected);

@@ -127,6 +127,8 @@ public:
         ++current_;
         Skip();
     }
+    // The underlying position the filter is at.
+    const CIterator<T>& Current() const { return current_; }
 
 private:
     void Skip() {
