@@ -148,7 +148,10 @@ void ITimeStampToken::decodeToken(BER::CDecoder& d) {
 void IPKIStatusInfo::decodeStatusInfo(BER::CDecoder& d) {
     Op(kDecodeStatusError, 241, [&] {
         Enter(d);
-        setStatus(d.readInteger());
+        // A status too wide for 32 bits must not wrap into a granted one.
+        bool overflow = false;
+        const uint32_t status = d.readInteger(&overflow);
+        setStatus(overflow ? 0xffffffffu : status);
         const auto& r = d.currentRecord();
         if (!r.endMarker && r.tagClass == BER::kUniversal && r.form == BER::kConstructed &&
             r.number == BER::kTagSequence)
