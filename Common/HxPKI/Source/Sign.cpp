@@ -45,8 +45,10 @@ void AddAttributes(Context& context, IDocSigSession& session, IPrefContext& pref
         CPropAttributes result;
         HxUtil::CMemBlob value;
         try {
+            // A provider that has nothing (a refused time-stamp server) adds no attribute.
             if (CreateSigProperty(context, prefs, session.GetGraph(), isSigned, type, value,
-                                  result)) {
+                                  result) &&
+                value.Size() != 0) {
                 if (isSigned)
                     creator.AddSignedAttribute(type, value);
                 else

@@ -33,8 +33,10 @@ public:
         seen = session ? Hex(session->GetSignatureValue()) : "";
         if (cancel) throw HxPKI::CancelException("ScriptedTSP", __LINE__);
         if (failure) throw HxUtil::SimpleException(failure, "ScriptedTSP", __LINE__);
+        if (refused) return HxUtil::CMemBlob();
         return HxCrypt::EncodeToBlob(PKCS7AttrWrapper(Load("token.der")));
     }
+    bool refused = false; // the user refused the server: no value
     int stamped = 0;
     std::string seen;
     uint32_t failure = 0;
@@ -194,6 +196,18 @@ TEST_F(SignTest, PropertyResultsAndTimeStampFailures) {
         TempDir dir;
         EXPECT_TRUE(OpensslVerifies(dir, value, data.get()));
     }
+}
+
+TEST_F(SignTest, AnEmptyValueAddsNoAttribute) {
+    tsp.refused = true;
+    auth.enabled = false;
+    Sign(HxPKI::kSigKindCMSDetached);
+    const HxUtil::CMemBlob value = HxPKI::FinishSign(*context);
+    EXPECT_EQ(tsp.stamped, 1);
+    const CmsView view = Inspect(value);
+    EXPECT_TRUE(view.unsignedAttrs.empty()) << "no time-stamp attribute around nothing";
+    TempDir dir;
+    EXPECT_TRUE(OpensslVerifies(dir, value, data.get()));
 }
 
 TEST_F(SignTest, BareValuesAskNoTimeStamp) {
