@@ -60,15 +60,10 @@ private:
     std::filesystem::path path_;
 };
 
-class RevocationPKI {
+// Files in a scratch folder of their own.
+class ScratchFiles {
 public:
     using Bytes = std::vector<uint8_t>;
-    // The ports go into the addresses the certificates carry.
-    explicit RevocationPKI(int httpPort = 8080, int ocspPort = 8081, int ldapPort = 3890) {
-        RunShell("sh " + ShellQuote((RevocationScripts() / "make_pki.sh").string()) + " " +
-                 ShellQuote(dir_.Path().string()) + " " + std::to_string(httpPort) + " " +
-                 std::to_string(ocspPort) + " " + std::to_string(ldapPort));
-    }
     std::filesystem::path File(const std::string& name) const { return dir_.Path() / name; }
     std::string Path(const std::string& name) const { return File(name).string(); }
     Bytes Read(const std::string& name) const {
@@ -79,6 +74,20 @@ public:
     void Write(const std::string& name, const Bytes& bytes) const {
         std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::filesystem::path& Folder() const { return dir_.Path(); }
+
+private:
+    ScratchDir dir_;
+};
+
+class RevocationPKI : public ScratchFiles {
+public:
+    // The ports go into the addresses the certificates carry.
+    explicit RevocationPKI(int httpPort = 8080, int ocspPort = 8081, int ldapPort = 3890) {
+        RunShell("sh " + ShellQuote((RevocationScripts() / "make_pki.sh").string()) + " " +
+                 ShellQuote(Folder().string()) + " " + std::to_string(httpPort) + " " +
+                 std::to_string(ocspPort) + " " + std::to_string(ldapPort));
     }
     // The key as unencrypted PKCS#8 DER.
     Bytes KeyDER(const std::string& name) const {
@@ -93,9 +102,6 @@ public:
                  " " + kind + " " + ShellQuote(Path(out + ".json")) + " " + ShellQuote(Path(out)));
         return Read(out);
     }
-
-private:
-    ScratchDir dir_;
 };
 
 } // namespace tarv::testing

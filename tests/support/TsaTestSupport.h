@@ -16,24 +16,11 @@ inline std::filesystem::path TsaScripts() {
     return std::filesystem::path(__FILE__).parent_path() / "tsp";
 }
 
-class TsaPKI {
+class TsaPKI : public ScratchFiles {
 public:
-    using Bytes = std::vector<uint8_t>;
     TsaPKI() {
         RunShell("sh " + ShellQuote((TsaScripts() / "make_tsa.sh").string()) + " " +
-                 ShellQuote(dir_.Path().string()));
-    }
-    std::filesystem::path File(const std::string& name) const { return dir_.Path() / name; }
-    std::string Path(const std::string& name) const { return File(name).string(); }
-    Bytes Read(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read " + Path(name));
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void Write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+                 ShellQuote(Folder().string()));
     }
     void WriteText(const std::string& name, const std::string& text) const {
         Write(name, Bytes(text.begin(), text.end()));
@@ -45,7 +32,7 @@ public:
     Bytes Token(const std::string& json, const std::string& name) const {
         WriteText(name + ".json", json);
         RunShell("/usr/bin/python3 " + ShellQuote((TsaScripts() / "tst_token.py").string()) + " " +
-                 ShellQuote(dir_.Path().string()) + " " + ShellQuote(Path(name + ".json")) + " " +
+                 ShellQuote(Folder().string()) + " " + ShellQuote(Path(name + ".json")) + " " +
                  ShellQuote(Path(name)));
         return Read(name);
     }
@@ -53,8 +40,8 @@ public:
     Bytes Reply(const Bytes& query) const {
         Write("once.tsq", query);
         RunShell("/usr/bin/python3 " + ShellQuote((TsaScripts() / "tsa_peer.py").string()) + " " +
-                 ShellQuote(dir_.Path().string()) + " --once " + ShellQuote(Path("once.tsq")) +
-                 " " + ShellQuote(Path("once.tsr")));
+                 ShellQuote(Folder().string()) + " --once " + ShellQuote(Path("once.tsq")) + " " +
+                 ShellQuote(Path("once.tsr")));
         return Read("once.tsr");
     }
     // The number of queries answered so far.
@@ -62,7 +49,8 @@ public:
         if (!std::filesystem::exists(File("queries.log"))) return 0;
         const Bytes log = Read("queries.log");
         size_t n = 0;
-        for (uint8_t c : log) n += c == '\n';
+        for (uint8_t c : log)
+            n += c == '\n';
         return n;
     }
     // The responder as an HTTP peer on a free port of 127.0.0.1, over this folder.
@@ -70,8 +58,8 @@ public:
         const int port = FreePort();
         return std::make_unique<Peer>(
             std::vector<std::string>{"/usr/bin/python3", (TsaScripts() / "tsa_peer.py").string(),
-                                     dir_.Path().string(), std::to_string(port)},
-            dir_.Path(), port);
+                                     Folder().string(), std::to_string(port)},
+            Folder(), port);
     }
     // `openssl ts -verify` of a token against a query, trusting tsa-ca; its output, with
     // "Verification: OK" on success.
@@ -91,7 +79,6 @@ private:
         else
             WriteText(name, value);
     }
-    ScratchDir dir_;
 };
 
 } // namespace tarv::testing

@@ -62,12 +62,23 @@ TEST_F(TspValues, RequestsBuiltHereReadInOpenssl) {
     EXPECT_NE(text.find("Policy OID: unspecified"), std::string::npos) << text;
     EXPECT_NE(text.find("Extensions:\n"), std::string::npos) << text;
     EXPECT_NE(text.find("2c f2 4d ba"), std::string::npos) << text;
-    // openssl prints the nonce as an unsigned hex number of its INTEGER.
-    std::string nonce = Hex(HxCrypt::shortestInteger(request.getNonce()));
-    for (char& c : nonce) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (nonce.rfind("00", 0) == 0) nonce.erase(0, 2);
-    while (nonce.size() > 1 && nonce[0] == '0') nonce.erase(0, 1);
-    EXPECT_NE(text.find("Nonce: 0x" + nonce), std::string::npos) << text << nonce;
+    // openssl prints the nonce's INTEGER value in hexadecimal, a negative one (eight random
+    // octets from 0x80 up) as "-" and its magnitude.
+    Bytes value = ToBytes(HxCrypt::shortestInteger(request.getNonce()));
+    std::string sign;
+    if (value[0] & 0x80) {
+        sign = "-";
+        for (uint8_t& b : value)
+            b = static_cast<uint8_t>(~b);
+        for (size_t i = value.size(); i-- > 0;)
+            if (++value[i] != 0) break;
+    }
+    std::string nonce = Hex(value);
+    for (char& c : nonce)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    while (nonce.size() > 1 && nonce[0] == '0')
+        nonce.erase(0, 1);
+    EXPECT_NE(text.find("Nonce: 0x" + sign + nonce + "\n"), std::string::npos) << text << nonce;
 
     // Read back, and copied, the same request.
     const HxCrypt::CTSPRequest back(Blob(Der(request)));
@@ -119,8 +130,8 @@ TEST_F(TspValues, StructureEdgesAsOneTable) {
         {"status 2^32+1", "response", "3009 3007 02050100000001", TSP::kDecodeResponseError,
          0x2200001du},
         {"status -1", "response", "3005 3003 0201ff", TSP::kDecodeResponseError, 0x2200001du},
-        {"accuracy seconds and micros", "token",
-         R"({"accuracy": {"seconds": 1, "micros": 500}})", 0, 0},
+        {"accuracy seconds and micros", "token", R"({"accuracy": {"seconds": 1, "micros": 500}})",
+         0, 0},
         {"no accuracy", "token", R"({"accuracy": null})", 0, 0},
         {"TSTInfo version 2", "token", R"({"version": 2})", TSP::kDecodeTokenError, 0x22000013u},
         {"foreign content type", "token", R"({"econtent": "1.2.3.4"})", TSP::kDecodeTokenError,
@@ -137,7 +148,8 @@ TEST_F(TspValues, StructureEdgesAsOneTable) {
                 EXPECT_TRUE(r.getNonce().Size() == 0);
                 EXPECT_FALSE(r.getCertReq());
             } else if (kind == "response") {
-                response = std::make_unique<HxCrypt::CTSPResponse>(Blob(FromHex(Strip(c.hexOrSpec))));
+                response =
+                    std::make_unique<HxCrypt::CTSPResponse>(Blob(FromHex(Strip(c.hexOrSpec))));
             } else {
                 token = std::make_unique<HxCrypt::CTimeStampToken>(
                     Blob(Tsa().Token(c.hexOrSpec, "edge.der")));
@@ -223,13 +235,11 @@ TEST_F(TspValues, TokenChecksAsOneTable) {
         {"tsa as another URI", R"({"tsa": {"uri": "http://other.example/"}})", "", -1,
          TSP::kNameMismatch},
         {"two signers", R"({"signers": ["tsa", "tsa-expired"]})", "", -1, TSP::kBadSignerCount},
-        {"usage not critical", R"({"signers": ["tsa-noncrit"]})", "", -1,
-         TSP::kNotForTimeStamping},
+        {"usage not critical", R"({"signers": ["tsa-noncrit"]})", "", -1, TSP::kNotForTimeStamping},
         {"two purposes", R"({"signers": ["tsa-two"]})", "", -1, TSP::kNotForTimeStamping},
         {"no usage", R"({"signers": ["tsa-ca"]})", "", -1, TSP::kNotForTimeStamping},
-        {"unknown critical extension",
-         R"({"extensions": [{"oid": "1.2.3.99", "critical": true}]})", "", -1,
-         TSP::kCriticalExtension},
+        {"unknown critical extension", R"({"extensions": [{"oid": "1.2.3.99", "critical": true}]})",
+         "", -1, TSP::kCriticalExtension},
         {"unknown extension, not critical", R"({"extensions": [{"oid": "1.2.3.99"}]})", "", 1, 0},
         {"critical nonce extension",
          R"({"extensions": [{"oid": "1.3.6.1.5.5.7.48.1.2", "critical": true, "value_hex": "0401aa"}]})",
@@ -260,16 +270,20 @@ TEST_F(TspValues, MatchAgainstTheRequestAsOneTable) {
     struct Case {
         const char* name;
         std::string spec;
-        Bytes requestNonce;    // empty: none
-        std::string policy;    // the request's, empty: none
+        Bytes requestNonce; // empty: none
+        std::string policy; // the request's, empty: none
         bool certReq;
-        int matched;           // 1 true, 0 false, -1 fails
+        int matched; // 1 true, 0 false, -1 fails
         uint32_t innermost;
     } cases[] = {
         {"nonce echoed", R"({"nonce": 4660})", {0x12, 0x34}, "", true, 1, 0},
         {"nonce 00 12 sent as seven octets",
          R"({"nonce": )" + std::to_string(0x12010203040506ll) + "}",
-         {0x00, 0x12, 1, 2, 3, 4, 5, 6}, "", true, 1, 0},
+         {0x00, 0x12, 1, 2, 3, 4, 5, 6},
+         "",
+         true,
+         1,
+         0},
         {"another nonce", R"({"nonce": 4661})", {0x12, 0x34}, "", true, -1, TSP::kNonceMismatch},
         {"no nonce in the token", R"({})", {0x12, 0x34}, "", true, -1, TSP::kNonceMismatch},
         {"no nonce asked", R"({"nonce": 7})", {}, "", true, 1, 0},

@@ -36,7 +36,8 @@ HxUtil::CMemBlob Value(uint32_t n, uint8_t seed) {
         der.Append(static_cast<uint8_t>((n - 4) >> 8));
         der.Append(static_cast<uint8_t>((n - 4) & 0xff));
     }
-    while (der.Size() < n) der.Append(static_cast<uint8_t>(seed + der.Size()));
+    while (der.Size() < n)
+        der.Append(static_cast<uint8_t>(seed + der.Size()));
     return der;
 }
 
@@ -45,13 +46,16 @@ struct Evidence {
 };
 
 void Fill(HxPKI::ICertGraph& graph, const Evidence& e) {
-    for (const auto& v : e.crls) HxPKI::SPIUtils::AppendCRL(graph.GetResults(), v);
-    for (const auto& v : e.ocsp) HxPKI::SPIUtils::AppendOCSP(graph.GetResults(), v);
+    for (const auto& v : e.crls)
+        HxPKI::SPIUtils::AppendCRL(graph.GetResults(), v);
+    for (const auto& v : e.ocsp)
+        HxPKI::SPIUtils::AppendOCSP(graph.GetResults(), v);
 }
 
 std::vector<uint32_t> Sizes(const HxCrypt::LTV::RawList& list) {
     std::vector<uint32_t> out;
-    for (const HxCrypt::CDumbCodec* v : list) out.push_back(v->bytes().Size());
+    for (const HxCrypt::CDumbCodec* v : list)
+        out.push_back(v->bytes().Size());
     return out;
 }
 
@@ -97,15 +101,35 @@ TEST_F(LtvProp, SizesAndBudgetsAsOneTable) {
     const HxUtil::CMemBlob shared = Value(400, 7);
     const Case cases[] = {
         {"nothing", 0, {}, {}, 64, {}, {}},
-        {"100 bytes under the default budget", 0, {{Value(60, 1)}, {Value(40, 2)}}, {}, 164, {60},
+        {"100 bytes under the default budget",
+         0,
+         {{Value(60, 1)}, {Value(40, 2)}},
+         {},
+         164,
+         {60},
          {40}},
-        {"one CRL in two results counts twice, archived once", 0, {{shared}, {}}, {{shared}, {}},
-         864, {400}, {}},
-        {"evidence beyond the budget: the budget and the headers", 1,
-         {{Value(1000, 1), Value(1000, 2)}, {}}, {}, 1024 + 64, {1000}, {}},
+        {"one CRL in two results counts twice, archived once",
+         0,
+         {{shared}, {}},
+         {{shared}, {}},
+         864,
+         {400},
+         {}},
+        {"evidence beyond the budget: the budget and the headers",
+         1,
+         {{Value(1000, 1), Value(1000, 2)}, {}},
+         {},
+         1024 + 64,
+         {1000},
+         {}},
         {"evidence filling the budget", 1, {{Value(1024, 3)}, {}}, {}, 1024 + 64, {1024}, {}},
-        {"the walk shares one budget, early values win", 1, {{Value(700, 1)}, {}},
-         {{Value(500, 2), Value(300, 3)}, {}}, 1024 + 64, {300, 700}, {}},
+        {"the walk shares one budget, early values win",
+         1,
+         {{Value(700, 1)}, {}},
+         {{Value(500, 2), Value(300, 3)}, {}},
+         1024 + 64,
+         {300, 700},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,17 +170,20 @@ TEST_F(LtvProp, ArchivesReadInAsn1cryptoSortedWithoutDuplicates) {
     // responses of its responder; the signer's result and a nested one share some.
     const std::string spec = R"({"issuer": ")" + revtest::PKI().Path("ca.pem") + R"(", "key": ")" +
                              revtest::PKI().Path("ca.key") + R"(", "this_update": ")";
-    const auto crl2 = revtest::PKI().Forge("crl", spec + revtest::Day(-2) + R"(", "next_update": ")" +
-                                                      revtest::Day(5) + "\"}", "two.crl");
-    const auto crl3 = revtest::PKI().Forge("crl", spec + revtest::Day(-3) + R"(", "next_update": ")" +
-                                                      revtest::Day(50) + "\"}", "three.crl");
+    const auto crl2 = revtest::PKI().Forge(
+        "crl", spec + revtest::Day(-2) + R"(", "next_update": ")" + revtest::Day(5) + "\"}",
+        "two.crl");
+    const auto crl3 = revtest::PKI().Forge(
+        "crl", spec + revtest::Day(-3) + R"(", "next_update": ")" + revtest::Day(50) + "\"}",
+        "three.crl");
     const std::string dir = revtest::PKI().File("ca.pem").parent_path().string();
     for (const char* leaf : {"good", "revoked"})
-        tarv::testing::RunShell(
-            "cd " + tarv::testing::ShellQuote(dir) + " && openssl ocsp -issuer ca.pem -cert " + leaf +
-            ".pem -no_nonce -reqout " + leaf + ".req && openssl ocsp -index ocsp-index.txt -rsigner "
-            "responder.pem -rkey responder.key -CA ca.pem -reqin " + leaf + ".req -respout " + leaf +
-            ".resp -ndays 5 >/dev/null 2>&1");
+        tarv::testing::RunShell("cd " + tarv::testing::ShellQuote(dir) +
+                                " && openssl ocsp -issuer ca.pem -cert " + leaf +
+                                ".pem -no_nonce -reqout " + leaf +
+                                ".req && openssl ocsp -index ocsp-index.txt -rsigner "
+                                "responder.pem -rkey responder.key -CA ca.pem -reqin " +
+                                leaf + ".req -respout " + leaf + ".resp -ndays 5 >/dev/null 2>&1");
     const HxUtil::CMemBlob crl1 = revtest::Der("ca.crl.der");
     const HxUtil::CMemBlob two(crl2.data(), static_cast<uint32_t>(crl2.size()));
     const HxUtil::CMemBlob three(crl3.data(), static_cast<uint32_t>(crl3.size()));
@@ -170,8 +197,8 @@ TEST_F(LtvProp, ArchivesReadInAsn1cryptoSortedWithoutDuplicates) {
     const HxUtil::CMemBlob attribute = provider_->CreateAttribute(*context_, *prefs_, &graph);
     const HxUtil::CMemBlob der = HxPKI::SPIUtils::UnwrapAttribute(attribute);
     revtest::PKI().Write("archive.der", std::vector<uint8_t>(der.Data(), der.Data() + der.Size()));
-    const std::string out = tarv::testing::RunShell(
-        "/usr/bin/python3 -c " + tarv::testing::ShellQuote(R"(
+    const std::string out =
+        tarv::testing::RunShell("/usr/bin/python3 -c " + tarv::testing::ShellQuote(R"(
 import hashlib, sys
 from asn1crypto import pdf
 a = pdf.RevocationInfoArchival.load(open(sys.argv[1], "rb").read())
@@ -187,23 +214,29 @@ print("other", len(a["other_rev_info"]) if a["other_rev_info"].native else 0)
     auto line = [](const char* kind, const HxUtil::CMemBlob& v) {
         HxUtil::CDataSource s(v);
         std::string sha = Hex(HxCrypt::digest(HxCrypt::SHA1AlgorithmID(), s));
-        for (char& ch : sha) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : sha)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return std::string(kind) + " " + std::to_string(v.Size()) + " " + sha;
     };
     auto sorted = [&](const char* kind, std::vector<HxUtil::CMemBlob> values) {
-        std::sort(values.begin(), values.end(), [](const HxUtil::CMemBlob& a, const HxUtil::CMemBlob& b) {
-            if (a.Size() != b.Size()) return a.Size() < b.Size();
-            return std::lexicographical_compare(a.Data(), a.Data() + a.Size(), b.Data(), b.Data() + b.Size());
-        });
+        std::sort(values.begin(), values.end(),
+                  [](const HxUtil::CMemBlob& a, const HxUtil::CMemBlob& b) {
+                      if (a.Size() != b.Size()) return a.Size() < b.Size();
+                      return std::lexicographical_compare(a.Data(), a.Data() + a.Size(), b.Data(),
+                                                          b.Data() + b.Size());
+                  });
         std::string text;
-        for (const auto& v : values) text += line(kind, v) + "\n";
+        for (const auto& v : values)
+            text += line(kind, v) + "\n";
         return text;
     };
-    EXPECT_EQ(out, sorted("crl", {crl1, two, three}) + sorted("ocsp", {good, revoked}) + "other 0\n");
+    EXPECT_EQ(out,
+              sorted("crl", {crl1, two, three}) + sorted("ocsp", {good, revoked}) + "other 0\n");
 }
 
 TEST_F(LtvProp, ReadArchiveAppendsAfterTheEvidence) {
-    const HxUtil::CMemBlob a = Value(30, 1), b = Value(20, 2), c = Value(25, 3), held = Value(50, 9);
+    const HxUtil::CMemBlob a = Value(30, 1), b = Value(20, 2), c = Value(25, 3),
+                           held = Value(50, 9);
     HxPKI::CertGraphImpl signing;
     Fill(signing, {{a, b}, {c}});
     const HxUtil::CMemBlob attribute = provider_->CreateAttribute(*context_, *prefs_, &signing);

@@ -3,16 +3,16 @@
 // fetched and accepted by `openssl ts -verify`, the imprint's digest and what it covers, the
 // failures of a fetch as one table, and the checks of tokens in a verification session as one
 // table (tokens with chosen faults from tst_token.py).
-#include "PkiTestSupport.h"
+#include "SigTestSupport.h"
 
 #include "Providers/ChainBuilder.h"
 
 #include <HxPKI/AttrWrappers.h>
+#include <HxPKI/CMSSig.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Library.h>
 #include <HxPKI/MultiSession.h>
-#include <HxPKI/CMSSig.h>
 #include <HxPKI/PKCS1Sig.h>
 #include <HxPKI/Providers/TSPSigProp.h>
 #include <HxPKI/SigOperations.h>
@@ -47,7 +47,8 @@ Bytes V(const HxUtil::IConstMem& m) {
 }
 std::string LowerHex(const HxUtil::IConstMem& m) {
     std::string h = Hex(m);
-    for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : h)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return h;
 }
 
@@ -56,16 +57,22 @@ std::string LowerHex(const HxUtil::IConstMem& m) {
 enum class Answer { kOnce, kTwice, kRefused };
 Answer gAnswer = Answer::kOnce;
 int gSent = 0;
+// The credentials of the last address sent to: user, password, lockbox id.
+std::string gUser, gPassword, gLockbox;
 
 class ResponderTransport : public HxUtil::CBase, public HxPKI::ITransport {
 public:
     ITransport* Clone() const override { return new ResponderTransport(); }
     HxUtil::STLBasicString GetScheme() const override { return "http"; }
     HxUtil::STLBasicString GetKind() const override { return "TSP"; }
-    void Send(HxPKI::Context&, const HxPKI::URL&, const HxUtil::IConstMem& request, Output& output,
-              uint32_t) override {
+    void Send(HxPKI::Context&, const HxPKI::URL& url, const HxUtil::IConstMem& request,
+              Output& output, uint32_t) override {
         ++gSent;
-        if (gAnswer == Answer::kRefused) throw HxUtil::SimpleException(0x10000014u, "test", __LINE__);
+        gUser = url.GetUser();
+        gPassword = url.GetPassword();
+        gLockbox = url.GetLockboxID();
+        if (gAnswer == Answer::kRefused)
+            throw HxUtil::SimpleException(0x10000014u, "test", __LINE__);
         const Bytes reply = Tsa().Reply(V(request));
         output.Put(B(reply));
         if (gAnswer == Answer::kTwice) output.Put(B(reply));
@@ -73,23 +80,6 @@ public:
 };
 HxPKI::ITransport* MakeResponder(const char*, const char*) {
     return new ResponderTransport();
-}
-
-struct Caught {
-    uint32_t code = 0, innermost = 0;
-};
-template <class F> Caught CatchCodes(F&& f) {
-    try {
-        f();
-    } catch (const HxUtil::SimpleException& e) {
-        Caught c{e.Code(), 0};
-        if (auto* inner = dynamic_cast<const HxUtil::SimpleException*>(&e.Innermost()))
-            c.innermost = inner->Code();
-        return c;
-    } catch (...) {
-        return Caught{0xffffffffu, 0};
-    }
-    return {};
 }
 
 // The bytes a PKCS#1 signature value holds, and the value itself (an OCTET STRING).
@@ -117,7 +107,7 @@ protected:
         context_ = std::make_unique<HxPKI::Context>();
         prefs_.reset(HxPKI::PrefContext::Create());
         anchor_ = std::make_unique<HxPKI::CertSourceFromSingleCert>(B(Tsa().Read("tsa-ca.der")), 1,
-                                                                   "Tests");
+                                                                    "Tests");
     }
     void TearDown() override {
         anchor_.reset();
@@ -146,8 +136,8 @@ protected:
         return *session;
     }
     // The check of an attribute value; the failure codes.
-    Caught Check(const HxUtil::IConstMem& value, HxPKI::CPropAttributes& result) {
-        return CatchCodes([&] {
+    sigtest::Failure Check(const HxUtil::IConstMem& value, HxPKI::CPropAttributes& result) {
+        return sigtest::FailureOf([&] {
             provider_->CheckAttribute(*context_, *prefs_, nullptr, anchor_.get(), value, result);
         });
     }
@@ -202,7 +192,7 @@ TEST_F(TspProp, TheImprintCoversTheSignatureValueProper) {
     const HxUtil::CMemBlob signature = signedData.getSignerInfosBegin()->getSignature();
     for (int32_t format : {1, 2, 3})
         EXPECT_EQ(Hex(HxCrypt::TSPSigProp::GetSignatureValue(format, cms)), Hex(signature));
-    EXPECT_EQ(CatchCodes([&] { HxCrypt::TSPSigProp::GetSignatureValue(4, cms); }).code,
+    EXPECT_EQ(sigtest::FailureOf([&] { HxCrypt::TSPSigProp::GetSignatureValue(4, cms); }).code,
               HxCrypt::kTSPFormatNotSupported);
 
     // The attribute made in a signing session: a SET around a token over those bytes.
@@ -221,8 +211,8 @@ TEST_F(TspProp, TheImprintCoversTheSignatureValueProper) {
                   Hex(HxCrypt::digest(HxCrypt::SHA1AlgorithmID(), covered)));
         session->SetSigKind(4);
         context_->PushActiveSigSession(session);
-        const Caught refused =
-            CatchCodes([&] { provider_->CreateAttribute(*context_, *prefs_, nullptr); });
+        const sigtest::Failure refused =
+            sigtest::FailureOf([&] { provider_->CreateAttribute(*context_, *prefs_, nullptr); });
         context_->PopActiveSigSession();
         EXPECT_EQ(refused.code, HxCrypt::kTSPFormatNotSupported);
     }
@@ -232,7 +222,7 @@ TEST_F(TspProp, FetchFailuresAsOneTable) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        uint32_t innermost; // under 0x2100002a; 0: none, an empty token
+        uint32_t cause; // under 0x2100002a; 0: none, an empty token
     } cases[] = {
         {"rejection", [] { Tsa().SetMode("reject"); }, HxCrypt::kTSPNotGranted},
         {"status 256", [] { Tsa().SetMode("status 256"); }, TSP::kBadPKIStatus},
@@ -256,10 +246,10 @@ TEST_F(TspProp, FetchFailuresAsOneTable) {
         if (&c != cases) Restart();
         c.arrange();
         HxUtil::CMemBlob token(Blob("not set"));
-        const Caught f = CatchCodes([&] { token = Fetch(Blob("data")); });
-        if (c.innermost) {
+        const sigtest::Failure f = sigtest::FailureOf([&] { token = Fetch(Blob("data")); });
+        if (c.cause) {
             EXPECT_EQ(f.code, HxCrypt::kTSPFetchFailed);
-            EXPECT_EQ(f.innermost, c.innermost) << std::hex << f.innermost;
+            EXPECT_EQ(f.cause, c.cause) << std::hex << f.cause;
         } else {
             EXPECT_EQ(f.code, 0u);
             EXPECT_EQ(token.Size(), 0u);
@@ -282,14 +272,40 @@ TEST_F(TspProp, FetchFailuresAsOneTable) {
     EXPECT_EQ(provider_->GetMaxSize(*context_, *prefs_, nullptr), 4096u);
 }
 
+TEST_F(TspProp, CredentialsGoOnlyInPairsTheLockboxAlways) {
+    struct Case {
+        const char *user, *password, *lockbox;
+        std::string sentUser, sentPassword, sentLockbox;
+    } cases[] = {
+        {"alice", "secret", "", "alice", "secret", ""},
+        {"alice", "", "", "", "", ""},
+        {"", "secret", "tsa-login", "", "", "tsa-login"},
+        {"alice", "secret", "tsa-login", "alice", "secret", "tsa-login"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password + "/" + c.lockbox);
+        HxUtil::CCab section = Section(HxCrypt::TSPSigProp::kID);
+        section.PutString("User", c.user);
+        section.PutString("Password", c.password);
+        section.PutString("LockboxId", c.lockbox);
+        ASSERT_NE(Fetch(Blob("data")).Size(), 0u);
+        EXPECT_EQ(gUser, c.sentUser);
+        EXPECT_EQ(gPassword, c.sentPassword);
+        EXPECT_EQ(gLockbox, c.sentLockbox);
+    }
+    // The section holds what the test wrote (URL, ReqRevCheck, User, Password, LockboxId):
+    // nothing is written back or beside it.
+    EXPECT_EQ(Section(HxCrypt::TSPSigProp::kID).NumKeys(), 5u);
+}
+
 TEST_F(TspProp, ChecksAsOneTable) {
     const std::string signed_ = R"("data_hex": ")" + LowerHex(B(kSignature)) + "\"";
     struct Case {
         const char* name;
         std::string token; // a spec for tst_token.py, or "reply:<signer>"
         bool useExpired;
-        int32_t status;     // -1: fails under 0x2100002b
-        uint32_t innermost;
+        int32_t status; // -1: fails under 0x2100002b
+        uint32_t cause;
     } cases[] = {
         {"good", "reply:tsa", true, 0, 0},
         {"over another value", R"({"data_hex": "00"})", true, 1, 0},
@@ -321,13 +337,13 @@ TEST_F(TspProp, ChecksAsOneTable) {
         }
         HxPKI::IDocVerSession& session = Verifying();
         HxPKI::CPropAttributes result;
-        const Caught f = Check(HxPKI::SPIUtils::WrapAttribute(token), result);
+        const sigtest::Failure f = Check(HxPKI::SPIUtils::WrapAttribute(token), result);
         const HxUtil::CCab& cab = result.GetCab();
         if (c.status < 0) {
             EXPECT_EQ(f.code, HxCrypt::kTSPCheckFailed);
-            EXPECT_EQ(f.innermost, c.innermost) << std::hex << f.innermost;
+            EXPECT_EQ(f.cause, c.cause) << std::hex << f.cause;
         } else {
-            EXPECT_EQ(f.code, 0u) << std::hex << f.innermost;
+            EXPECT_EQ(f.code, 0u) << std::hex << f.cause;
             EXPECT_EQ(HxPKI::CPropAttributes::GetStatus(cab), c.status);
             EXPECT_EQ(cab.KnownKey("Time"), c.status == 0);
             EXPECT_EQ(cab.KnownKey("PolicyID"), c.status == 0);

@@ -81,8 +81,8 @@ protected:
         PKI();
         responder_ = Tsa().Serve();
         Section(HxCrypt::TSPSigProp::kID)
-            .PutString("URL", ("http://127.0.0.1:" + std::to_string(responder_->Port()) + "/tsa")
-                                  .c_str());
+            .PutString("URL",
+                       ("http://127.0.0.1:" + std::to_string(responder_->Port()) + "/tsa").c_str());
         Section(HxCrypt::TSPSigProp::kID).PutInt("HashAlgo", 2);
         prefs_.reset(HxPKI::PrefContext::Create());
     }
@@ -112,8 +112,8 @@ TEST_F(TimeStampOnline, TokensFromTheLoopbackResponder) {
     HxUtil::CDataSource data(B(Bytes{'v', 'a', 'l', 'u', 'e'}));
     const HxUtil::CMemBlob token = HxCrypt::TSPSigProp::FetchTimeStamp(context, *prefs_, data);
     ASSERT_NE(token.Size(), 0u);
-    const std::string verified =
-        Tsa().OpensslVerify(Bytes(token.Data(), token.Data() + token.Size()), Tsa().Read("last.tsq"));
+    const std::string verified = Tsa().OpensslVerify(
+        Bytes(token.Data(), token.Data() + token.Size()), Tsa().Read("last.tsq"));
     EXPECT_NE(verified.find("Verification: OK"), std::string::npos) << verified;
     EXPECT_TRUE(HxCrypt::CTimeStampToken(token).getMessageImprint().hashAlgorithm.is(
         HxCrypt::OIDRow::kSha256));

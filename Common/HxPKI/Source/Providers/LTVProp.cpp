@@ -2,6 +2,7 @@
 // archived in the signature and handed back to the revocation checkers later.
 #include <HxPKI/Providers/LTVProp.h>
 
+#include "Providers/PropProviderParts.h"
 #include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/AttrWrappers.h>
@@ -17,10 +18,6 @@
 
 namespace HxCrypt {
 namespace {
-
-HxPKI::IPrefContext& SignerPrefs(HxPKI::IPrefContext& prefs, HxPKI::ICertGraph* graph) {
-    return graph ? ProviderPrefs::GetChainPref(prefs, *graph) : prefs;
-}
 
 // The budget in bytes; a negative setting archives nothing.
 uint32_t Budget(HxPKI::IPrefContext& prefs) {
@@ -65,20 +62,16 @@ void LTVProp::Register() {
     HxPKI::SPIRegistry::RegisterAuthPropProvider(this);
 }
 
-namespace {
-using OIDIter = HxUtil::CSTLIterator<const COID, std::vector<COID>::const_iterator>;
-}
-
 HxUtil::CIterator<const COID> LTVProp::AttrOIDsBegin() const {
-    return HxUtil::CIterator<const COID>(new OIDIter(impl_->attrOIDs.begin()));
+    return PropProviderParts::Begin(impl_->attrOIDs);
 }
 
 HxUtil::CIterator<const COID> LTVProp::AttrOIDsEnd() const {
-    return HxUtil::CIterator<const COID>(new OIDIter(impl_->attrOIDs.end()));
+    return PropProviderParts::End(impl_->attrOIDs);
 }
 
 bool LTVProp::IsEnabled(HxPKI::Context&, HxPKI::IPrefContext& prefs, HxPKI::ICertGraph* graph) {
-    return ProviderPrefs::GetLTVIsEnabled(SignerPrefs(prefs, graph));
+    return ProviderPrefs::GetLTVIsEnabled(ProviderPrefs::GetSignerPref(prefs, graph));
 }
 
 uint32_t LTVProp::RevInfoSize(HxPKI::ICertGraph& graph) {
@@ -91,7 +84,7 @@ uint32_t LTVProp::RevInfoSize(HxPKI::ICertGraph& graph) {
 
 uint32_t LTVProp::GetMaxSize(HxPKI::Context&, HxPKI::IPrefContext& prefs,
                              HxPKI::ICertGraph* graph) {
-    const uint64_t budget = Budget(SignerPrefs(prefs, graph));
+    const uint64_t budget = Budget(ProviderPrefs::GetSignerPref(prefs, graph));
     uint64_t size = kOverhead;
     if (graph) {
         size += RevInfoSize(*graph);
@@ -99,7 +92,8 @@ uint32_t LTVProp::GetMaxSize(HxPKI::Context&, HxPKI::IPrefContext& prefs,
             size += RevInfoSize(*sub);
     }
     // The archive's own headers come on top of what the budget admits.
-    return static_cast<uint32_t>(std::min<uint64_t>(std::min(size, budget + kOverhead), UINT32_MAX));
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(std::min(size, budget + kOverhead), UINT32_MAX));
 }
 
 void LTVProp::AddRevInfo(HxPKI::ICertGraph& graph, uint32_t& remaining, LTV& archive) {
@@ -110,7 +104,7 @@ void LTVProp::AddRevInfo(HxPKI::ICertGraph& graph, uint32_t& remaining, LTV& arc
 HxUtil::CMemBlob LTVProp::CreateArchive(HxPKI::Context&, HxPKI::IPrefContext& prefs,
                                         HxPKI::ICertGraph* graph) {
     LTV archive;
-    uint32_t remaining = Budget(SignerPrefs(prefs, graph));
+    uint32_t remaining = Budget(ProviderPrefs::GetSignerPref(prefs, graph));
     if (graph) {
         AddRevInfo(*graph, remaining, archive);
         for (auto sub = graph->SubGraphsBegin(); !(sub == graph->SubGraphsEnd()); ++sub)
@@ -126,7 +120,8 @@ HxUtil::CMemBlob LTVProp::CreateAttribute(HxPKI::Context& context, HxPKI::IPrefC
 
 void LTVProp::ReadArchive(HxPKI::Context&, HxPKI::IPrefContext& prefs, HxPKI::ICertGraph* graph,
                           const HxUtil::IConstMem& value, HxPKI::IPropAttributes& result) {
-    const int32_t use = ProviderPrefs::GetLTVUseArchivedRevInfo(SignerPrefs(prefs, graph));
+    const int32_t use =
+        ProviderPrefs::GetLTVUseArchivedRevInfo(ProviderPrefs::GetSignerPref(prefs, graph));
     if ((use == 1 || use == 2) && graph && value.Size() != 0) {
         const LTV archive(HxPKI::SPIUtils::UnwrapAttribute(value));
         HxUtil::CCab& evidence = graph->GetResults();

@@ -160,6 +160,10 @@ IPrefContext& GetChainPref(IPrefContext& p, HxPKI::ICertGraph& graph) {
     return p;
 }
 
+IPrefContext& GetSignerPref(IPrefContext& p, HxPKI::ICertGraph* graph) {
+    return graph ? GetChainPref(p, *graph) : p;
+}
+
 Text GetChainTSPURL(IPrefContext& p, HxPKI::ICertGraph& g) {
     return GetTSPURL(GetChainPref(p, g));
 }

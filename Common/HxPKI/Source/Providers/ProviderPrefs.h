@@ -64,6 +64,8 @@ int32_t GetValidityModel(const IPrefContext& p);
 
 // Pushes the certificates of the graph's first trusted chain (else its first chain) into p.
 IPrefContext& GetChainPref(IPrefContext& p, HxPKI::ICertGraph& graph);
+// The same for a signer that may have no graph (then p itself).
+IPrefContext& GetSignerPref(IPrefContext& p, HxPKI::ICertGraph* graph);
 Text GetChainTSPURL(IPrefContext& p, HxPKI::ICertGraph& graph);
 int32_t GetChainTSPSize(IPrefContext& p, HxPKI::ICertGraph& graph);
 bool GetChainLTVIsEnabled(IPrefContext& p, HxPKI::ICertGraph& graph);

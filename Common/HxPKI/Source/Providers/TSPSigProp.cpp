@@ -3,6 +3,7 @@
 #include <HxPKI/Providers/TSPSigProp.h>
 
 #include "Internal.h"
+#include "Providers/PropProviderParts.h"
 #include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/AttrWrappers.h>
@@ -46,9 +47,6 @@ struct Answers : HxUtil::CBase, HxUtil::IOutputIterator<HxUtil::CMemBlob> {
 };
 
 // The signer's provider preferences: those of its chains when there is a graph.
-HxPKI::IPrefContext& SignerPrefs(HxPKI::IPrefContext& prefs, HxPKI::ICertGraph* graph) {
-    return graph ? ProviderPrefs::GetChainPref(prefs, *graph) : prefs;
-}
 
 // The GeneralizedTime text of a moment, as property results keep it.
 HxUtil::CMemBlob GeneralizedText(const HxUtil::CTime& time) {
@@ -133,9 +131,9 @@ int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
             nested.PushBack(prefs);
             HxCrypt::CertSourceFromSequence none(std::vector<HxUtil::CMemBlob>(), 0);
             HxUtil::CDataSource nothing{HxUtil::CMemBlob()};
-            int32_t r = HxPKI::Verify(context, nested, HxPKI::kSigKindCMSContent,
-                                      token.getEncoded(), nothing, cert, source ? *source : none,
-                                      nullptr, nullptr);
+            int32_t r =
+                HxPKI::Verify(context, nested, HxPKI::kSigKindCMSContent, token.getEncoded(),
+                              nothing, cert, source ? *source : none, nullptr, nullptr);
             HxPKI::IDocVerSession* session = context.GetActiveVerSession();
             if (r == HxPKI::kStatusUnknown && ProviderPrefs::GetTSPUseExpiredTimestampsDefault() &&
                 AcceptExpired(session)) {
@@ -180,25 +178,22 @@ void TSPSigProp::Register() {
     HxPKI::SPIRegistry::RegisterUnauthPropProvider(this);
 }
 
-namespace {
-using OIDIter = HxUtil::CSTLIterator<const COID, std::vector<COID>::const_iterator>;
-}
-
 HxUtil::CIterator<const COID> TSPSigProp::AttrOIDsBegin() const {
-    return HxUtil::CIterator<const COID>(new OIDIter(impl_->attrOIDs.begin()));
+    return PropProviderParts::Begin(impl_->attrOIDs);
 }
 
 HxUtil::CIterator<const COID> TSPSigProp::AttrOIDsEnd() const {
-    return HxUtil::CIterator<const COID>(new OIDIter(impl_->attrOIDs.end()));
+    return PropProviderParts::End(impl_->attrOIDs);
 }
 
 bool TSPSigProp::IsEnabled(HxPKI::Context&, HxPKI::IPrefContext& prefs, HxPKI::ICertGraph* graph) {
-    return !ProviderPrefs::GetTSPURL(SignerPrefs(prefs, graph)).empty();
+    return !ProviderPrefs::GetTSPURL(ProviderPrefs::GetSignerPref(prefs, graph)).empty();
 }
 
 uint32_t TSPSigProp::GetMaxSize(HxPKI::Context&, HxPKI::IPrefContext& prefs,
                                 HxPKI::ICertGraph* graph) {
-    return static_cast<uint32_t>(ProviderPrefs::GetTSPSize(SignerPrefs(prefs, graph)));
+    return static_cast<uint32_t>(
+        ProviderPrefs::GetTSPSize(ProviderPrefs::GetSignerPref(prefs, graph)));
 }
 
 HxUtil::CMemBlob TSPSigProp::GetSignatureValue(int32_t format, const HxUtil::IConstMem& value) {
@@ -233,7 +228,7 @@ HxUtil::CMemBlob TSPSigProp::FetchTimeStamp(HxPKI::Context& context, HxPKI::IPre
     HxPKI::IDocSigSession* session = context.GetActiveSigSession();
     if (!session) Fail(HxPKI::kErrInternal, 241);
     HxUtil::CDataSource data(SignerValue(*session));
-    return FetchTimeStamp(context, SignerPrefs(prefs, graph), data);
+    return FetchTimeStamp(context, ProviderPrefs::GetSignerPref(prefs, graph), data);
 }
 
 HxUtil::CMemBlob TSPSigProp::CreateAttribute(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
@@ -242,7 +237,8 @@ HxUtil::CMemBlob TSPSigProp::CreateAttribute(HxPKI::Context& context, HxPKI::IPr
     if (!session) Fail(HxPKI::kErrInternal, 249);
     if (session->GetSigKind() == 4) Fail(kTSPFormatNotSupported, 250);
     HxUtil::CDataSource data(SignerValue(*session));
-    const HxUtil::CMemBlob token = FetchTimeStamp(context, SignerPrefs(prefs, graph), data);
+    const HxUtil::CMemBlob token =
+        FetchTimeStamp(context, ProviderPrefs::GetSignerPref(prefs, graph), data);
     // A refused network access leaves no token: no attribute rather than an empty one.
     if (token.Size() == 0) return token;
     return HxPKI::SPIUtils::WrapAttribute(token);
@@ -267,7 +263,8 @@ int32_t TSPSigProp::VerifyTimeStamp(HxPKI::Context& context, const HxUtil::ICons
 }
 
 int32_t TSPSigProp::VerifyTimeStamp(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
-                                    const HxUtil::IConstMem& token, HxPKI::IPropAttributes& result) {
+                                    const HxUtil::IConstMem& token,
+                                    HxPKI::IPropAttributes& result) {
     HxPKI::IDocVerSession* session = context.GetActiveVerSession();
     if (!session) Fail(HxPKI::kErrInternal, 321);
     HxUtil::CDataSource data(SignerValue(*session));
@@ -301,8 +298,8 @@ void TSPSigProp::CheckAttribute(HxPKI::Context& context, HxPKI::IPrefContext& pr
             result.GetCab().PutBool("NoTime", true);
         } else {
             const HxUtil::CMemBlob token = HxPKI::SPIUtils::UnwrapAttribute(value);
-            VerifyTimeStamp(context, token, SignerPrefs(prefs, graph), data, HxUtil::CMemBlob(),
-                            source, result);
+            VerifyTimeStamp(context, token, ProviderPrefs::GetSignerPref(prefs, graph), data,
+                            HxUtil::CMemBlob(), source, result);
         }
         result.AddVerSession(holder.Release());
     } catch (const HxUtil::ChainedException& e) {

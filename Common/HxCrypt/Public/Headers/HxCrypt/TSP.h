@@ -19,9 +19,9 @@
 
 namespace TSP {
 
-constexpr uint32_t kNoSignerCert = 0x22000015u;      // no certificate matches the signer
+constexpr uint32_t kNoSignerCert = 0x22000015u;       // no certificate matches the signer
 constexpr uint32_t kNotForTimeStamping = 0x22000016u; // extended key usage refused
-constexpr uint32_t kImprintMismatch = 0x22000017u;   // imprint or policy differs
+constexpr uint32_t kImprintMismatch = 0x22000017u;    // imprint or policy differs
 constexpr uint32_t kNonceMismatch = 0x22000018u;
 constexpr uint32_t kBadPKIStatus = 0x2200001du;
 constexpr uint32_t kBadSignerCount = 0x22000020u; // no signer, or more than one
@@ -38,20 +38,36 @@ struct MessageImprint {
     COID hashAlgorithm;
 };
 
-class CTSPRequestImpl : public HxUtil::CBase, public TSP::ITSPRequest {
+// The parts a request and a TSTInfo share: the version (always 1), the imprint and the
+// extension list.
+class CTSPCommonImpl : public virtual ASN1::IVersionRange<1l, 1l>,
+                       public virtual TSP::IMessageImprint,
+                       public virtual TSP::ITSPExtension {
 public:
-    CTSPRequestImpl() = default;
-    CTSPRequestImpl(const CTSPRequestImpl& other);
-    CTSPRequestImpl& operator=(const CTSPRequestImpl&) = delete;
+    CTSPCommonImpl() = default;
+    CTSPCommonImpl(const CTSPCommonImpl& other);
+    CTSPCommonImpl& operator=(const CTSPCommonImpl&) = delete;
 
     long getVersion() const override { return version; }
-    // Only the version held (1) is accepted.
+    // Only version 1 is accepted.
     void setVersion(long v) override;
     COID getHashAlgorithm() const override { return hashAlgorithm; }
     HxUtil::CMemBlob getHashedMessage() const override { return hashedMessage; }
     void setHashAlgorithm(const COID& a) override { hashAlgorithm = a; }
     void setHashedMessage(const HxUtil::IConstMem& h) override { hashedMessage = h; }
     X509::IExtensionCollection* extensions() const override { return &ext.asCollection(); }
+
+    uint8_t version = 1;
+    COID hashAlgorithm;
+    HxUtil::CMemBlob hashedMessage;
+    mutable ExtensionsImpl ext;
+};
+
+class CTSPRequestImpl : public HxUtil::CBase, public CTSPCommonImpl, public TSP::ITSPRequest {
+public:
+    CTSPRequestImpl() = default;
+    CTSPRequestImpl(const CTSPRequestImpl& other) = default;
+
     COID getReqPolicy() const override { return reqPolicy; }
     void setReqPolicy(const COID& p) override { reqPolicy = p; }
     HxUtil::CMemBlob getNonce() const override { return nonce; }
@@ -59,14 +75,10 @@ public:
     bool getCertReq() const override { return certReq; }
     void setCertReq(bool c) override { certReq = c; }
 
-    uint8_t version = 1;
     uint8_t nonceLength = 8;
-    COID hashAlgorithm;
-    HxUtil::CMemBlob hashedMessage;
     COID reqPolicy;
     HxUtil::CMemBlob nonce;
     bool certReq = false;
-    mutable ExtensionsImpl ext;
 };
 
 class CPKIStatusInfoImpl : public virtual TSP::IPKIStatusInfo {
@@ -84,19 +96,11 @@ public:
     std::optional<uint32_t> failureCode;
 };
 
-class CTSTInfoImpl : public HxUtil::CBase, public virtual TSP::ITSTInfo {
+class CTSTInfoImpl : public HxUtil::CBase, public CTSPCommonImpl, public virtual TSP::ITSTInfo {
 public:
     CTSTInfoImpl() = default;
-    CTSTInfoImpl(const CTSTInfoImpl& other);
-    CTSTInfoImpl& operator=(const CTSTInfoImpl&) = delete;
+    CTSTInfoImpl(const CTSTInfoImpl& other) = default;
 
-    long getVersion() const override { return version; }
-    void setVersion(long v) override;
-    COID getHashAlgorithm() const override { return hashAlgorithm; }
-    HxUtil::CMemBlob getHashedMessage() const override { return hashedMessage; }
-    void setHashAlgorithm(const COID& a) override { hashAlgorithm = a; }
-    void setHashedMessage(const HxUtil::IConstMem& h) override { hashedMessage = h; }
-    X509::IExtensionCollection* extensions() const override { return &ext.asCollection(); }
     void setPolicy(const COID& p) override { policy = p; }
     void setSerialNumber(const HxUtil::IConstMem& s) override { serialNumber = s; }
     void setGenTime(const HxUtil::CTime& t) override { genTime = t; }
@@ -105,10 +109,6 @@ public:
     void setNonce(const HxUtil::IConstMem& n) override { nonce = n; }
     void setTSA(const CGeneralName& t) override { tsa = t; }
 
-    uint8_t version = 1;
-    COID hashAlgorithm;
-    HxUtil::CMemBlob hashedMessage;
-    mutable ExtensionsImpl ext;
     COID policy;
     HxUtil::CMemBlob serialNumber;
     HxUtil::CTime genTime;

@@ -66,8 +66,8 @@ void CheckAuthorityName(const std::optional<CGeneralName>& tsa, const CCert& cer
     if (tsa->type() == CGeneralName::kDirectoryName && tsa->getDirectoryName() == cert.getSubject())
         return;
     const HxUtil::CMemBlob wanted = EncodeToBlob(*tsa);
-    if (auto* names = getExtensionValue<CSubjectAltName>(cert.getExtensions(),
-                                                         OIDRow::kSubjectAltName)) {
+    if (auto* names =
+            getExtensionValue<CSubjectAltName>(cert.getExtensions(), OIDRow::kSubjectAltName)) {
         for (const CGeneralName* name : *names)
             if (name->type() == tsa->type() && HxUtil::EqualMem(EncodeToBlob(*name), wanted))
                 return;
@@ -90,22 +90,22 @@ void CheckTimeStampingUsage(const CCert& cert) {
 HxUtil::CMemBlob shortestInteger(const HxUtil::IConstMem& octets) {
     const uint8_t* b = octets.Data();
     uint32_t start = 0;
-    while (start + 1 < octets.Size() &&
-           ((b[start] == 0x00 && b[start + 1] < 0x80) || (b[start] == 0xff && b[start + 1] >= 0x80)))
+    while (start + 1 < octets.Size() && ((b[start] == 0x00 && b[start + 1] < 0x80) ||
+                                         (b[start] == 0xff && b[start + 1] >= 0x80)))
         ++start;
     return HxUtil::CMemBlob(b + start, octets.Size() - start);
 }
 
 // --- implementations ---
 
-CTSPRequestImpl::CTSPRequestImpl(const CTSPRequestImpl& other)
-    : HxUtil::CBase(), TSP::ITSPRequest(), version(other.version),
-      nonceLength(other.nonceLength), hashAlgorithm(other.hashAlgorithm),
-      hashedMessage(other.hashedMessage), reqPolicy(other.reqPolicy), nonce(other.nonce),
-      certReq(other.certReq), ext(other.ext) {}
+CTSPCommonImpl::CTSPCommonImpl(const CTSPCommonImpl& other)
+    : ASN1::IVersionRange<1l, 1l>(), TSP::IMessageImprint(), TSP::ITSPExtension(),
+      version(other.version), hashAlgorithm(other.hashAlgorithm),
+      hashedMessage(other.hashedMessage), ext(other.ext) {}
 
-void CTSPRequestImpl::setVersion(long v) {
-    if (v != version) Fail(ASN1::kVersionError, 118);
+void CTSPCommonImpl::setVersion(long v) {
+    if (v != 1) Fail(ASN1::kVersionError, 118);
+    version = 1;
 }
 
 void CPKIStatusInfoImpl::setStatus(uint32_t s) {
@@ -121,19 +121,6 @@ void CPKIStatusInfoImpl::setFailInfo(const BER::CBitString& failInfo) {
             return;
         }
     }
-}
-
-CTSTInfoImpl::CTSTInfoImpl(const CTSTInfoImpl& other)
-    : TSP::ITSTInfo(), HxUtil::CBase(), version(other.version),
-      hashAlgorithm(other.hashAlgorithm), hashedMessage(other.hashedMessage), ext(other.ext),
-      policy(other.policy), serialNumber(other.serialNumber), genTime(other.genTime),
-      hasAccuracy(other.hasAccuracy), accuracySeconds(other.accuracySeconds),
-      accuracyMillis(other.accuracyMillis), accuracyMicros(other.accuracyMicros),
-      ordering(other.ordering), nonce(other.nonce), tsa(other.tsa) {}
-
-void CTSTInfoImpl::setVersion(long v) {
-    if (v != 1) Fail(ASN1::kVersionError, 131);
-    version = 1;
 }
 
 void CTSTInfoImpl::setAccuracy(uint32_t s, uint32_t ms, uint32_t us) {
