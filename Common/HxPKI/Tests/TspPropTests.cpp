@@ -81,6 +81,9 @@ public:
 HxPKI::ITransport* MakeResponder(const char*, const char*) {
     return new ResponderTransport();
 }
+HxPKI::ITransport* MakeNothing(const char*, const char*) {
+    return nullptr;
+}
 
 // The bytes a PKCS#1 signature value holds, and the value itself (an OCTET STRING).
 const Bytes kSignature = {'s', 'i', 'g', 'n', 'a', 't', 'u', 'r', 'e', 0x00, 0xff};
@@ -95,6 +98,7 @@ protected:
         HxPKI::RegisterPKCS1SigFactories();
         HxPKI::RegisterCMSSigFactories();
         HxPKI::RegisterTransport("http", "TSP", &MakeResponder);
+        HxPKI::RegisterTransport("https", "TSP", &MakeNothing);
         builder_ = std::make_unique<HxCrypt::ChainBuilder>();
         builder_->Register();
         provider_ = std::make_unique<HxCrypt::TSPSigProp>();
@@ -232,6 +236,9 @@ TEST_F(TspProp, FetchFailuresAsOneTable) {
         {"an ldap URL",
          [] { Section(HxCrypt::TSPSigProp::kID).PutString("URL", "ldap://127.0.0.1/o=tsa"); },
          0x30000182u},
+        {"a factory that yields no transport",
+         [] { Section(HxCrypt::TSPSigProp::kID).PutString("URL", "https://127.0.0.1/tsa"); },
+         HxCrypt::kTSPNoTransport},
         {"two answers", [] { gAnswer = Answer::kTwice; }, HxCrypt::kTSPNoServerResponse},
         {"a changed nonce", [] { Tsa().SetMode("nonce"); }, TSP::kNonceMismatch},
         {"RIPEMD-160",
@@ -255,6 +262,12 @@ TEST_F(TspProp, FetchFailuresAsOneTable) {
             EXPECT_EQ(token.Size(), 0u);
         }
     }
+    // Granted with modifications: the token counts.
+    Restart();
+    Tsa().SetMode("mods");
+    EXPECT_NE(Fetch(Blob("data")).Size(), 0u);
+    Tsa().SetMode("");
+
     // A refused server in a signing session: no attribute value at all.
     Restart();
     gAnswer = Answer::kRefused;

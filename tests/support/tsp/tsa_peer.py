@@ -5,6 +5,7 @@
 #   signer       the authority that signs (default "tsa": tsa.pem, tsa.key)
 #   mode         "reject": a rejection (status 2, failInfo badRequest) and no token
 #                "nonce": the query's nonce is changed (plus one) before it is answered
+#                "mods": the reply's status is grantedWithMods
 #                "status <n>": a response of status n (any INTEGER) and no token
 #                "token <file>": a granted response around the prepared token <file>
 # Every query is kept as last.tsq and counted in queries.log.
@@ -73,7 +74,11 @@ def answer(query):
     if done.returncode != 0:
         raise RuntimeError(done.stderr.decode(errors="replace"))
     with open(os.path.join(FOLDER, "answer.tsr"), "rb") as f:
-        return f.read()
+        reply = f.read()
+    if mode == "mods":
+        token = tsp.TimeStampResp.load(reply)["time_stamp_token"].dump()
+        reply = response(status_info(1), token)
+    return reply
 
 
 class Handler(BaseHTTPRequestHandler):
