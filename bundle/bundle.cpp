@@ -1,13 +1,18 @@
 // The bundle's code is the PlugInBridge library and the libraries under it, and the dialog
 // toolkit above it.  This file joins the two: when the module is loaded, before the host calls
-// its entry point, the errors the bridge reports are given to the toolkit's error dialog.
+// its entry point, the errors the bridge reports are given to the toolkit's error dialog, and
+// the signature layer's callbacks to the records the bridge builds for the signature plug-in.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
+#include "RizOre/CSignCallbacks.h"
 
 namespace {
 
 const struct InstallErrorDialog {
-    InstallErrorDialog() { SetErrorDialogPresenter(&PresentErrorDialog); }
+    InstallErrorDialog() {
+        SetErrorDialogPresenter(&PresentErrorDialog);
+        InstallCSignCallbacks();
+    }
 } gInstallErrorDialog;
 
 } // namespace

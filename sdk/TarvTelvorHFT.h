@@ -89,17 +89,20 @@ enum Entry : unsigned {
     // the placeholder change.  0 when the file is not being saved for signing, the record's
     // positions are not the recorded ones, or the value written does not fill the placeholder
     // exactly (an array is padded with spaces before "]").
-    kRewriteByteRange = 5,    // (file, record, array) -> 1 or 0
-    kRewriteContents = 6,     // (file, record, hex string) -> 1 or 0: the value is in
-    kEnumFieldItems = 27,     // (field, proc, data): every signature field of the field's document
-    kCreateTransform = 36,    // (ReferenceRequest*, ReferenceAnswer*) -> 1 or an error answer
-    kCreateReference = 37,    // (method, signature dictionary, out reference) -> 1
-    kDigestReference = 38,    // (method, signature dictionary, reference, ReferenceAnswer*) -> 1
-    kVerifyReference = 39,    // (method, signature dictionary, reference, ReferenceAnswer*):
-                              // 1 no change the reference forbids, 0 a forbidden change, -2 an
-                              // unverifiable reference (answer kind 2 newer, 3 older, 1 missing)
-    kFinishReference = 40,    // (method, signature dictionary, reference) -> 1
-    kWithdrawHandler = 41,    // (record)
+    kRewriteByteRange = 5, // (file, record, array) -> 1 or 0
+    kRewriteContents = 6,  // (file, record, hex string) -> 1 or 0: the value is in
+    kEnumFieldItems = 27,  // (field, proc, data): every signature field of the field's document
+    kCreateTransform = 36, // (ReferenceRequest*, ReferenceAnswer*) -> 1 or an error answer
+    kCreateReference = 37, // (method, signature dictionary, out reference) -> 1
+    kDigestReference = 38, // (method, signature dictionary, reference, ReferenceAnswer*) -> 1
+    kVerifyReference = 39, // (method, signature dictionary, reference, ReferenceAnswer*):
+                           // 1 no change the reference forbids, 0 a forbidden change, -2 an
+                           // unverifiable reference (answer kind 2 newer, 3 older, 1 missing)
+    kFinishReference = 40, // (method, signature dictionary, reference) -> 1
+    kWithdrawHandler = 41, // (record)
+    // (doc, field, widget) -> 1 when a later revision of the document differs in content from
+    // the one the field's signature ends, 0 when not
+    kChangedAfterSignature = 10,
     kFieldIsSigned = 43,      // (field) -> non-zero when the field's /V is a signature dictionary
     kCertificationField = 46, // (doc) -> the field whose /V is the catalogue's /Perms /DocMDP,
                               // or null
@@ -122,6 +125,7 @@ using DigestReferenceProc = int32_t (*)(TarvAtom method, TarvQelObj sigDict, Tar
                                         ReferenceAnswer* answer);
 using VerifyReferenceProc = DigestReferenceProc;
 using FinishReferenceProc = int32_t (*)(TarvAtom method, TarvQelObj sigDict, TarvQelObj reference);
+using ChangedAfterSignatureProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 using FieldIsSignedProc = TarvBool32 (*)(TarvQelObj field);
 using CertificationFieldProc = TarvQelObj (*)(TarvPDDoc doc);
 using DocMDPLevelProc = int32_t (*)(TarvPDDoc doc);
@@ -136,7 +140,11 @@ enum Entry : unsigned {
     kFieldWidget = 12,    // (field) -> its widget annotation (the field itself when merged), or
                           // null when it has none
     kEnumSigFields = 13,  // (doc, proc, data): the document's signature fields in form order
+    // (doc, field, widget) -> what the later change is: 1 only /DSS changed, 2 the change breaks
+    // the field's lock or the certification's DocMDP level, 0 otherwise
+    kChangeKind = 9,
 };
+using ChangeKindProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 using FieldMayCertifyProc = TarvBool32 (*)(TarvQelObj field);
 using SerializeProc = TarvQelObj (*)(TarvQelObj value, TarvCallback filter, void* data);
 using FieldWidgetProc = TarvQelObj (*)(TarvQelObj field);

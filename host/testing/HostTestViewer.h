@@ -12,6 +12,7 @@
 #include "../sig/HostServices.h"
 #include "../sig/Sig.h"
 #include "../sig/SigningSave.h"
+#include "../sig/TelvorSigning.h"
 #include "../view/Frameworks.h"
 #include "../view/View.h"
 #include "../view/ViewerDocs.h"

@@ -2,6 +2,8 @@
 // slot.  The callbacks themselves belong to the signature layer; until it supplies them each
 // answers its neutral value.
 #pragma once
+#include "TelvorSlotProcs.h"
+
 #include <TarvTelvorHFT.h>
 
 #include <cstddef>

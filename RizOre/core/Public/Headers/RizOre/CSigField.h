@@ -1,0 +1,75 @@
+// CSigField: one signature form field of an open document: the field dictionary, its widget and
+// through its CSigDict part the field's signature dictionary (/V).  It enforces the field's seed
+// values before signing, writes the new /V with the field's lock and modification-detection
+// references, checks the byte range against the saved revisions before validation, and
+// translates the seed value for the digital-ID choice and for scripts.
+#pragma once
+#include "CSigDict.h"
+
+#include "CHxCab.h"
+#include "CQelObj.h"
+#include "ErrorDocument.h"
+
+#include <TarvSecurityHandler.h>
+#include <TarvSigRecords.h>
+
+#include <cstdint>
+
+// What the signing request says of the signature being made.
+struct SigFieldSignParams {
+    bool certify = false;
+    int32_t permission = -1; // -1: none asked
+};
+
+class CSigField : public CSigDict {
+public:
+    CSigField();
+    ~CSigField();
+
+    void Reset(bool releaseObjects);
+    void ClearRevisionInfo();
+    // Binds field and widget; the field's /V becomes the signature dictionary when it is one.
+    void Attach(const CQelObj& field, const CQelObj& widget);
+    // Reads /V (IDS_ErrSigInvalidData when it is no dictionary) and loads it; with checkRange
+    // the revision check runs without raising.
+    void LoadSigDict(bool checkRange);
+    // Loads /V without the range check, signs the digest and fills the placeholders; 1.
+    int32_t SignDigest(const TarvSecurityHandlerRec* handler, void* engine,
+                       PlaceholderRecord* record);
+    bool IsCertificationSignature() const;
+
+    // Signing.
+    void ApplySeedValueOptions(const TarvSecurityHandlerRec* handler);
+    bool PrepareSign(const TarvSecurityHandlerRec* handler, void* engine, int32_t documentKind,
+                     const CHxCab& scriptCab, TarvQelObj callerObject,
+                     const SigFieldSignParams& params);
+    void CheckSeedValueChoices();
+    void CreateSigDict(const TarvSecurityHandlerRec* handler, void* engine,
+                       PlaceholderRecord* record);
+    void ApplyLocks();
+    void WriteLockPermission();
+
+    // Validation.
+    void LoadForValidation();
+    // 1 when the second range ends within one byte of a saved revision's end; else 0, or with
+    // raise a validation_error (IDS_ErrSigInvalidRange).
+    int32_t CheckRevisionRange(bool raise);
+    void UpdateModificationState();
+
+    // Seed values.
+    void GetSeedValueCab(CHxCab& out) const;
+
+    CQelObj field;
+    CQelObj widget;
+    int32_t revisionInfo[4] = {};
+    TarvQelObj callerObject{};
+    CHxCab signOptions;
+    uint32_t preparationResult = 0;
+    bool certify = false;
+    int32_t P = -1;
+    uint32_t modeWord = 0; // set outside the field; zero lets the appearance be resolved by name
+
+private:
+    ErrorDocument Doc() const;
+    void SetSignOptions(const CHxCab& scriptCab);
+};

@@ -1,0 +1,40 @@
+// The signature layer's callbacks in every TarvTelvorHandlerRec, by which the host's signature
+// plug-in signs and validates signature fields, shows their status, and reads and sets their
+// seed values.  No exception leaves a callback: failures become answers, stored texts or alerts.
+#pragma once
+#include "SigFieldState.h"
+
+#include <TarvTelvorCallbacks.h>
+
+// Installs the callbacks into the records the signature layer builds from now on, and the thin
+// field-state table when none is installed.
+void InstallCSignCallbacks();
+
+// The field state of (document, field, widget) for the handler the reference or the atom
+// names; with required, a missing handler or state raises.  Null without a state table.
+SigFieldState* CSign_GetFieldState(TarvPDDoc document, TarvQelObj field, TarvQelObj widget,
+                                   TarvAtom handler, void* scriptHandler, bool required);
+
+extern "C" {
+int32_t CSign_BeginSign(TarvTelvorSignParams* params, void** sigData);
+int32_t CSign_PrepareSigDict(TarvPDDoc doc, void* sigData, TarvQelObj field, TarvQelObj widget,
+                             void** object, int32_t* kind);
+int32_t CSign_EndSign(TarvPDDoc doc, void* sigData, TarvQelObj field, TarvQelObj widget,
+                      void* object, int32_t kind);
+void CSign_FreeSigData(void* sigData);
+TarvText CSign_GetErrorText(void* sigData);
+int32_t CSign_GetValidity(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+void CSign_HideStatus(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+void CSign_RefreshStatus(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+void CSign_RefreshAppearance(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, int32_t quiet);
+TarvText CSign_GetStatusText(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, int32_t quiet);
+int32_t CSign_ValidateField(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, TarvAtom handler,
+                            void* scriptHandler, int32_t interactive);
+void CSign_RunFollowUp(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, TarvAtom handler,
+                       void* scriptHandler, int32_t action);
+int32_t CSign_IsSigned(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, TarvAtom handler);
+void CSign_ShowStatus(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, int32_t mode,
+                      int32_t interactive);
+TarvBool32 CSign_CanSign(TarvAtom handler, int32_t kind);
+TarvCab CSign_GetStateCab(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+}

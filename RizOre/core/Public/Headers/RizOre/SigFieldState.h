@@ -1,0 +1,80 @@
+// The per-field signature state the handler callbacks read and drive: the validity of the
+// field's signature, its sign-info and result cabinets, whether its status is shown, and the
+// validation that fills them.  The states live in a per-document table; this thin table keeps
+// no appearance of its own (invisible fields), so that a drawing table can take its place.
+#pragma once
+#include "SigInfo.h"
+
+#include "CHxCab.h"
+#include "CHxText.h"
+#include "CQelObj.h"
+
+#include <TarvPDModelHFT.h>
+#include <TarvSecurityHandler.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CSigField;
+
+class SigFieldState {
+public:
+    virtual ~SigFieldState() = default;
+
+    // The validity code ("ds" of the sign-info), 1 while nothing is known.
+    virtual int32_t Validity();
+    // Validates the field's signature with the handler (its field-validation callback is not
+    // asked: the layer's own validation runs); followUp is left at 0.  Failures propagate.
+    virtual void Validate(bool interactive, int32_t& followUp);
+    // The signature just made: signer name from the properties, status texts rebuilt.
+    virtual void TakeNewSignature(CSigField& field);
+    virtual void HideStatus();
+    virtual void RefreshStatus();
+    virtual void ShowStatus(int32_t mode);
+
+    TarvPDDoc document = nullptr;
+    CQelObj field, widget;
+    const TarvSecurityHandlerRec* handler = nullptr;
+    void* engine = nullptr;
+    bool statusShown = true;
+    bool validated = false;
+    SigInfo sigInfo;
+    CHxCab signInfoCab; // the signature information for the handler's texts
+    CHxCab results;
+    CHxText errorText;
+};
+
+// The per-document table of states.
+class ISigFieldStates {
+public:
+    virtual ~ISigFieldStates() = default;
+    // The state of (document, field); created with create and a handler, else null when none.
+    virtual SigFieldState* Get(TarvPDDoc document, const CQelObj& field, const CQelObj& widget,
+                               const TarvSecurityHandlerRec* handler, void* engine,
+                               bool create) = 0;
+    // The refresh after signing (mode 0: put back what was there; 1: redraw).
+    virtual void RefreshAfterSign(TarvPDDoc document, const CQelObj& field, const CQelObj& widget,
+                                  int32_t mode) = 0;
+    // The step after a signature was written into the document.
+    virtual void AfterSigning(TarvPDDoc document) = 0;
+};
+
+// The installed table, or null while there is none.
+ISigFieldStates* SigFieldStates();
+ISigFieldStates* SetSigFieldStates(ISigFieldStates* table); // answers the earlier one
+
+// The thin table: states by document and field, nothing drawn.
+class ThinSigFieldStates : public ISigFieldStates {
+public:
+    SigFieldState* Get(TarvPDDoc document, const CQelObj& field, const CQelObj& widget,
+                       const TarvSecurityHandlerRec* handler, void* engine, bool create) override;
+    void RefreshAfterSign(TarvPDDoc, const CQelObj&, const CQelObj&, int32_t) override {}
+    void AfterSigning(TarvPDDoc) override {}
+    // Forgets the states of a document (all documents for null).
+    void Forget(TarvPDDoc document);
+
+private:
+    std::vector<std::unique_ptr<SigFieldState>> states_;
+};
+ThinSigFieldStates& DefaultSigFieldStates();

@@ -1,0 +1,225 @@
+// Signing signature fields the way the signature plug-in does, through the callbacks of the
+// record the signature layer built for the test handler: begin, prepare the dictionary, the
+// save with placeholders, end, free.  The files are judged by qpdf, openssl cms -verify over
+// the signed ranges and pikepdf (/V, the field's /Lock and its FieldMDP reference, /Perms
+// /DocMDP); refusals leave the file byte-identical with the reason the layer stored.
+#include "RizOre/CSigData.h"
+#include "RizOre/CSignCallbacks.h"
+
+#include "SigTestSupport.h"
+
+#include "SecurityHandler.h"
+
+#include "HostTestViewer.h"
+
+#include <optional>
+
+namespace {
+
+using namespace sigtest;
+namespace hs = tarv::host::sig;
+
+// Script values stand for cabinets in these tests.
+void CabAsScriptValue(void* value, CHxCab& out) {
+    out = static_cast<TarvCab>(value);
+}
+
+class TelvorSign : public SigTest {
+protected:
+    void SetUp() override {
+        SigTest::SetUp();
+        ResetSecurityHandlerState();
+        InstallCSignCallbacks();
+        SetScriptValueToCab(&CabAsScriptValue);
+        ASSERT_TRUE(RegisterSecurityHandler(1, &handler->rec));
+        ASSERT_NE(handler->rec.telvor, nullptr);
+        options_.emplace();
+        options_->PutText("reason", CHxText("Testing", 4).Text());
+        options_->PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
+    }
+    void TearDown() override {
+        SetScriptValueToCab(nullptr);
+        options_.reset();
+        DefaultSigFieldStates().Forget(nullptr);
+        UnregisterSecurityHandler(&handler->rec);
+        ResetSecurityHandlerState();
+        SigTest::TearDown();
+    }
+    hs::FieldSignOutcome Sign(const std::string& path, hs::FieldSignRequest r = {},
+                              const std::function<void(CPDDoc)>& before = {}) {
+        if (r.field.empty()) r.field = "Sig1";
+        r.scriptOptions = options_->Cab();
+        CPDDoc doc = Open(path);
+        if (before) before(doc);
+        hs::FieldSignOutcome out = hs::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+        Close(doc);
+        EXPECT_EQ(hs::OpenSigningSaves(), 0u);
+        return out;
+    }
+    // pikepdf over the file with the checks (p the file, v the field's /V, f the field).
+    void Pike(const std::string& path, const std::string& checks) {
+        WriteFile(Path("pike.py"),
+                  "import sys, pikepdf\np = pikepdf.open(sys.argv[1])\n"
+                  "f = [x for x in p.Root.AcroForm.Fields if str(x.T) == 'Sig1'][0]\n"
+                  "v = f.V\n" +
+                      checks);
+        RunResult r = Shell("/usr/bin/python3 " + Quote(Path("pike.py")) + " " + Quote(path));
+        EXPECT_EQ(r.status, 0) << r.out;
+    }
+    // openssl cms -verify of the value over the signed ranges.
+    void ExpectCmsVerifies(const std::string& path) {
+        Ranges ranges = ReadRanges(path);
+        ASSERT_EQ(ranges.range.size(), 4u);
+        EXPECT_EQ(ranges.range[0], 0);
+        EXPECT_EQ(ranges.range[2] + ranges.range[3], static_cast<int64_t>(ReadFile(path).size()));
+        WriteFile(Path("ranges.bin"), ranges.bytes);
+        WriteFile(Path("der.py"), "import sys\n"
+                                  "b = bytes.fromhex(sys.argv[1])\n"
+                                  "n = b[1]; h = 2\n"
+                                  "if n & 0x80:\n"
+                                  "    k = n & 0x7f; n = int.from_bytes(b[2:2 + k], 'big'); "
+                                  "h = 2 + k\n"
+                                  "open(sys.argv[2], 'wb').write(b[:h + n])\n");
+        RunResult der = Shell("/usr/bin/python3 " + Quote(Path("der.py")) + " " +
+                              ranges.contentsHex + " " + Quote(Path("value.der")));
+        ASSERT_EQ(der.status, 0) << der.out;
+        RunResult v =
+            Shell("openssl cms -verify -binary -inform DER -in " + Quote(Path("value.der")) +
+                  " -content " + Quote(Path("ranges.bin")) + " -CAfile " +
+                  Quote((DataDir() / "root.pem").string()) + " -purpose any -out /dev/null");
+        EXPECT_EQ(v.status, 0) << v.out;
+    }
+    std::optional<CHxCab> options_;
+};
+
+TEST_F(TelvorSign, AnInvisibleApprovalThroughTheWholeSequence) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    const std::string original = ReadFile(path);
+    hs::FieldSignOutcome out = Sign(path);
+    EXPECT_EQ(out.begin, 1);
+    EXPECT_EQ(out.prepare, 1);
+    EXPECT_EQ(out.kind, kTarvTelvorPlaceholderKind);
+    EXPECT_EQ(out.end, 1);
+    EXPECT_TRUE(out.replaced) << out.errorText;
+    std::string signedFile = ReadFile(path);
+    EXPECT_EQ(signedFile.compare(0, original.size(), original), 0);
+    ExpectQpdfCheck(path);
+    ExpectCmsVerifies(path);
+    Pike(path, "assert v.Type == '/Sig' and v.SubFilter == '/orvq.pkcs7.detached'\n"
+               "assert str(v.Reason) == 'Testing'\n"
+               "assert '/Lock' not in f and '/Reference' not in v\n"
+               "assert '/Perms' not in p.Root\n");
+    // The operation was taken up for a field signing and given back when the object was freed.
+    EXPECT_EQ(handler->operations.front(), CBaseSigData::kOperationSignField);
+    EXPECT_EQ(handler->operations.back(), -CBaseSigData::kOperationSignField);
+}
+
+TEST_F(TelvorSign, AnApprovalWithPermissionOneLocksTheField) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    hs::FieldSignRequest r;
+    r.permission = 1;
+    hs::FieldSignOutcome out = Sign(path, r);
+    ASSERT_TRUE(out.replaced) << out.errorText;
+    ExpectQpdfCheck(path);
+    ExpectCmsVerifies(path);
+    Pike(path, "l = f.Lock\n"
+               "assert l.is_indirect\n"
+               "assert l.Type == '/SigFieldLock' and l.P == 1 and l.Action == '/All', repr(l)\n"
+               "refs = [r for r in v.Reference if r.TransformMethod == '/FieldMDP']\n"
+               "assert len(refs) == 1, repr(v.Reference)\n"
+               "assert refs[0].TransformParams.Action == '/All'\n");
+}
+
+TEST_F(TelvorSign, PermissionTwoOnAnApprovalWritesNoLock) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    hs::FieldSignRequest r;
+    r.permission = 2;
+    ASSERT_TRUE(Sign(path, r).replaced);
+    Pike(path, "assert '/Lock' not in f\n");
+}
+
+TEST_F(TelvorSign, CertificationsAtEachLevel) {
+    for (int32_t level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        std::string path = Copy("form.pdf", "cert" + std::to_string(level) + ".pdf");
+        hs::FieldSignRequest r;
+        r.certify = true;
+        r.permission = level;
+        hs::FieldSignOutcome out = Sign(path, r);
+        ASSERT_TRUE(out.replaced) << out.errorText;
+        ExpectQpdfCheck(path);
+        ExpectCmsVerifies(path);
+        Pike(path, "assert p.Root.Perms.DocMDP.objgen == v.objgen\n"
+                   "refs = [r for r in v.Reference if r.TransformMethod == '/DocMDP']\n"
+                   "assert len(refs) == 1 and refs[0].TransformParams.P == " +
+                       std::to_string(level) +
+                       ", repr(v.Reference)\n"
+                       "assert '/Lock' not in f\n");
+    }
+}
+
+TEST_F(TelvorSign, ANonInteractiveRefusalLeavesTheFileWithItsReason) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    const std::string before = ReadFile(path);
+    handler->opt.signResult = -3; // the handler fails to make the value
+    hs::FieldSignOutcome out = Sign(path);
+    EXPECT_EQ(out.begin, 1);
+    EXPECT_EQ(out.end, 0);
+    EXPECT_FALSE(out.replaced);
+    EXPECT_TRUE(ReadFile(path) == before);
+    EXPECT_EQ(out.errorText, "The signature could not be created.: test handler failure -3")
+        << out.errorText;
+    size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(tmp_))
+        files += e.path().extension() == ".pdf";
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(TelvorSign, AHandlerThatDeclinesEndsTheSigningAtTheBeginning) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    const std::string before = ReadFile(path);
+    handler->opt.beginResult = 0;
+    hs::FieldSignOutcome out = Sign(path);
+    EXPECT_EQ(out.begin, 0);
+    EXPECT_EQ(out.prepare, 0);
+    EXPECT_FALSE(out.saved);
+    EXPECT_TRUE(ReadFile(path) == before);
+}
+
+TEST_F(TelvorSign, BeginSignWithoutBlockOrDocumentLeavesTheOutParameter) {
+    void* data = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(CSign_BeginSign(nullptr, &data), 0);
+    TarvTelvorSignParams p{};
+    p.size = sizeof p;
+    EXPECT_EQ(CSign_BeginSign(&p, &data), 0);
+    EXPECT_EQ(data, reinterpret_cast<void*>(0x1234));
+}
+
+TEST_F(TelvorSign, EndSignWithAnotherObjectOrKindSignsNothing) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    TarvQelObj widget{};
+    TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
+    TarvTelvorSignParams p{};
+    p.size = sizeof p;
+    p.document = doc.Doc();
+    p.field = field;
+    p.widget = widget;
+    p.handlerAtom = handler->rec.telvor->nameAtom;
+    p.scriptOptions = options_->Cab();
+    p.permission = -1;
+    void* data = nullptr;
+    ASSERT_EQ(CSign_BeginSign(&p, &data), 1);
+    void* object = nullptr;
+    int32_t kind = 0;
+    ASSERT_EQ(CSign_PrepareSigDict(doc.Doc(), data, field, widget, &object, &kind), 1);
+    EXPECT_EQ(CSign_EndSign(doc.Doc(), data, field, widget, object, 3), 0);
+    int other = 0;
+    EXPECT_EQ(CSign_EndSign(doc.Doc(), data, field, widget, &other, kind), 0);
+    // Neither failure is the user's: both leave their reason.
+    EXPECT_NE(CSign_GetErrorText(data), nullptr);
+    CSign_FreeSigData(data);
+    CSign_FreeSigData(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include "RizOre/CSigData.h"
+
+#include "RizOre/SigErrors.h"
+#include "SigUtil.h"
+
+#include "CPDDoc.h"
+
+#include <TarvCoreToolHFT.h>
+#include <TarvViewDocHFT.h>
+
+#include <cstddef>
+
+using namespace sig;
+
+namespace {
+
+const char* const kSource = "CSigData";
+
+ScriptValueToCabProc gToCab = nullptr;
+
+struct EndSignRecord {
+    uint32_t size; // 8 in the handler's layout
+    TarvCab sigInfo;
+};
+extern "C" typedef int32_t (*EndSignSessionProc)(void* engine, EndSignRecord* record);
+
+} // namespace
+
+ScriptValueToCabProc SetScriptValueToCab(ScriptValueToCabProc proc) {
+    ScriptValueToCabProc old = gToCab;
+    gToCab = proc;
+    return old;
+}
+
+void ScriptValueToCab(void* scriptValue, CHxCab& out) {
+    out.EnsureCab();
+    if (scriptValue && gToCab) gToCab(scriptValue, out);
+}
+
+CBaseSigData::CBaseSigData() = default;
+
+CBaseSigData::~CBaseSigData() {
+    try {
+        CBaseSigData::Reset(true);
+    } catch (...) {
+    }
+    EndHandlerOperation(operation);
+}
+
+bool CBaseSigData::HasEndSignCallback() const {
+    constexpr size_t kNeeded =
+        offsetof(TarvSecurityHandlerRec, endSignSession) + sizeof(TarvCallback);
+    return handler && handler->size >= kNeeded && handler->endSignSession;
+}
+
+void CBaseSigData::Reset(bool) {
+    EndHandlerOperation(operation);
+    handler = nullptr;
+    engine = nullptr;
+    placeholders = PlaceholderRecord{};
+    errorText.MakeEmpty();
+}
+
+CSigData::CSigData(TarvPDDoc doc, const CQelObj& field, const CQelObj& w)
+    : document(doc), widget(w) {
+    fieldWrapper.document = doc;
+    fieldWrapper.qelDoc = CQelDoc(CPDDoc(doc).GetQelDoc());
+    if (field.GetType() == kDict)
+        fieldWrapper.Attach(field, w);
+    else
+        noField = 1;
+}
+
+CSigData::~CSigData() {
+    try {
+        CSigData::Reset(true);
+    } catch (...) {
+    }
+}
+
+void CSigData::Bind(TarvPDDoc doc, const CQelObj& field, const CQelObj& w) {
+    if (doc != document) throw HxUtil::CErr(kSource, __LINE__);
+    fieldWrapper.qelDoc = CQelDoc(CPDDoc(doc).GetQelDoc());
+    fieldWrapper.field = field;
+    fieldWrapper.widget = w;
+    widget = w;
+}
+
+void CSigData::SetInteractive(int32_t count) {
+    fieldWrapper.uiAllowed = count > 0 ? 2 : 0;
+    fieldWrapper.callerTexts[0].MakeEmpty();
+}
+
+bool CSigData::IsInteractive() const {
+    return fieldWrapper.uiAllowed > 0;
+}
+
+void CSigData::Reset(bool full) {
+    if (full) {
+        TarvPDDoc doc = fieldWrapper.document;
+        fieldWrapper.Reset(true);
+        fieldWrapper.document = doc;
+        noField = 0;
+    } else {
+        fieldWrapper.sigInfo.cab.MakeEmpty(true);
+    }
+    CBaseSigData::Reset(full);
+}
+
+int32_t CSigData::DocumentKind() const {
+    TarvWyDoc view = HX_HOST_CALL(kSource, HostEntry<TarvViewDoc::ViewerDocProc>(
+                                               gTarvViewHFT, TarvViewDoc::kViewerDoc)(document));
+    if (view && HX_HOST_CALL(kSource, HostEntry<TarvViewDoc::ViewerStateProc>(
+                                          gTarvViewHFT, TarvViewDoc::kViewerState)(view)))
+        return 2;
+    uint32_t flags = CPDDoc(document).GetFlags();
+    if ((flags & 0x2) && (flags & 0x8)) return 4;
+    uint32_t tool =
+        HX_HOST_CALL(kSource, HostEntry<TarvCoreTool::DocumentFlagsProc>(
+                                  gCoreToolHFT, TarvCoreTool::kDocumentFlags)(document));
+    return (tool & 0x100000) ? 4 : 1;
+}
+
+bool CSigData::BeginSign(TarvSecurityHandlerRec* h, void* e, void* scriptValue,
+                         TarvQelObj callerObject, const TarvTelvorSignParams* params) {
+    handler = h;
+    engine = e;
+    if (!h) throw HxUtil::CErr(kSource, __LINE__);
+    int32_t kind = DocumentKind();
+    CHxCab seed;
+    seed.EnsureCab();
+    fieldWrapper.GetSeedValueCab(seed);
+    int32_t answer =
+        CallHandlerOperation(operation, document, h, e, kOperationSignField, 0,
+                             fieldWrapper.uiAllowed > 0, reinterpret_cast<uintptr_t>(seed.Cab()));
+    if (answer != 1) return false;
+    CHxCab options;
+    ScriptValueToCab(scriptValue, options);
+    SigFieldSignParams p;
+    if (params) {
+        p.certify = params->certify != 0;
+        p.permission = params->permission;
+    }
+    return fieldWrapper.PrepareSign(h, e, kind, options, callerObject, p);
+}
+
+int32_t CSigData::BuildSigDict() {
+    if (!handler || !operation.active) throw HxUtil::CErr(kSource, __LINE__);
+    fieldWrapper.CreateSigDict(handler, engine, &placeholders);
+    // Appearances are drawn by the appearance code; a field without a caller object is
+    // invisible and gets none.
+    return 1;
+}
+
+int32_t CSigData::SignDigest() {
+    if (!handler) throw HxUtil::CErr(kSource, __LINE__);
+    return fieldWrapper.SignDigest(handler, engine, &placeholders);
+}
+
+void CSigData::EndSignSession() {
+    if (!HasEndSignCallback() || !IsInteractive()) return;
+    EndSignRecord record{8, fieldWrapper.sigInfo.Cab()};
+    auto end = TarvCallbackProc<EndSignSessionProc>(handler->endSignSession);
+    HX_HOST_CALL(kSource, end(engine, &record));
+}

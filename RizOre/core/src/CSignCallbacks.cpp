@@ -1,0 +1,393 @@
+// The field callbacks of the signature plug-in's handler records.
+#include "RizOre/CSignCallbacks.h"
+
+#include "RizOre/CSigData.h"
+#include "RizOre/CSigField.h"
+#include "RizOre/Handler.h"
+#include "RizOre/SigErrors.h"
+#include "SigText.h"
+#include "SigUtil.h"
+
+#include "ErrorReport.h"
+#include "SecurityHandlerLookup.h"
+#include "TelvorSlotProcs.h"
+
+using namespace sig;
+
+namespace {
+
+const char* const kTag = "RizOre:WplHandler";
+const char* const kSource = "CSign";
+
+// PKI cancel codes: a failure the user chose, never reported.
+constexpr uint32_t kCancelCodes[] = {0x30000004, 0x10000014};
+
+TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void* scriptHandler) {
+    // Script handler references resolve through the scripting bindings; until they exist a
+    // reference names no handler and the atom decides.
+    (void)scriptHandler;
+    if (atom == kTarvNullAtom) return nullptr;
+    return FindSecurityHandler(atom, "TelvorHandlerName");
+}
+
+// The text of a chain: each general_error's text, joined by ": ".
+CHxText ChainText(const HxUtil::ChainedException& e) {
+    std::string text;
+    for (const HxUtil::ChainedException* link = &e; link; link = link->Cause()) {
+        auto* g = dynamic_cast<const general_error*>(link);
+        if (!g) continue;
+        std::string part = Utf8Of(SigErrorText(*g));
+        // SigErrorText already joins a general_error cause: skip what it included.
+        if (auto* c = dynamic_cast<const general_error*>(g->Cause())) link = c;
+        if (part.empty()) continue;
+        if (!text.empty()) text += ": ";
+        text += part;
+    }
+    return TextOfUtf8(text);
+}
+
+// Call inside a catch clause: the exception being handled as the cause of general_error id.
+general_error Wrap(const char* id, TarvPDDoc doc, int32_t line) {
+    general_error outer(ErrorDocument::FromPDDoc(doc), SigIds(id), kTag, line);
+    try {
+        RethrowAsPlugInError(line, kTag);
+    } catch (const HxUtil::ChainedException& inner) {
+        outer.SetCause(inner);
+    } catch (...) {
+    }
+    return outer;
+}
+
+// Stores the wrapped error's text in the object when it is not interactive, else alerts.
+void StoreOrAlert(const general_error& e, CBaseSigData* data, TarvPDDoc doc) {
+    if (data && !data->IsInteractive()) {
+        data->errorText = ChainText(e);
+        return;
+    }
+    try {
+        ShowExceptionForPDDoc(e, doc);
+    } catch (...) {
+    }
+}
+
+// True when the exception being handled is a user's cancel.
+bool IsCancel() {
+    try {
+        throw;
+    } catch (const HxUtil::ChainedException& e) {
+        auto* s = dynamic_cast<const HxUtil::SimpleException*>(&e.Innermost());
+        if (!s) return false;
+        for (uint32_t c : kCancelCodes)
+            if (s->Code() == c) return true;
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+void RefreshAfterSign(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, int32_t mode) {
+    try {
+        if (ISigFieldStates* t = SigFieldStates())
+            t->RefreshAfterSign(doc, CQelObj(field), CQelObj(widget), mode);
+    } catch (...) {
+    }
+}
+
+// Reports the exception being handled with the document; never throws.
+void Report(TarvPDDoc doc, int32_t line) {
+    try {
+        CQvkError::Report(line, kTag, doc);
+    } catch (...) {
+    }
+}
+
+TarvProc P(auto f) {
+    return reinterpret_cast<TarvProc>(f);
+}
+
+} // namespace
+
+SigFieldState* CSign_GetFieldState(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                   TarvAtom atom, void* scriptHandler, bool required) {
+    TarvSecurityHandlerRec* handler = ResolveHandler(atom, scriptHandler);
+    if (required && !handler) throw HxUtil::CErr(kSource, __LINE__);
+    void* engine = handler ? handler->engine : nullptr;
+    ISigFieldStates* table = SigFieldStates();
+    if (!table) return nullptr;
+    SigFieldState* state =
+        table->Get(doc, CQelObj(field), CQelObj(widget), handler, engine, required && handler);
+    if (required && !state)
+        ThrowSigGeneral(ErrorDocument::FromPDDoc(doc), "IDS_ErrSigCache", nullptr, kTag, __LINE__);
+    return state;
+}
+
+extern "C" int32_t CSign_BeginSign(TarvTelvorSignParams* p, void** out) {
+    if (!p || !p->document || !out) return 0;
+    *out = nullptr;
+    CSigData* data = nullptr;
+    try {
+        RefreshAfterSign(p->document, p->field, p->widget, 0);
+        TarvSecurityHandlerRec* handler = ResolveHandler(p->handlerAtom, p->scriptHandler);
+        if (!handler) throw HxUtil::CErr(kSource, __LINE__);
+        data = new CSigData(p->document, CQelObj(p->field), CQelObj(p->widget));
+        *out = static_cast<CBaseSigData*>(data);
+        data->SetInteractive(p->interactive ? 1 : 0);
+        if (!data->BeginSign(handler, handler->engine, p->scriptOptions, p->callerObject, p))
+            return 0;
+        return data->GetPreparationResult() ? 2 : 1;
+    } catch (...) {
+        general_error e = Wrap("IDS_ERR_SIG_CREATION", p->document, __LINE__);
+        if (data && !p->interactive)
+            data->errorText = ChainText(e);
+        else
+            StoreOrAlert(e, nullptr, p->document);
+        return 0;
+    }
+}
+
+extern "C" int32_t CSign_PrepareSigDict(TarvPDDoc doc, void* sigData, TarvQelObj field,
+                                        TarvQelObj widget, void** object, int32_t* kind) {
+    if (!doc) return 0;
+    auto* data = static_cast<CBaseSigData*>(sigData);
+    try {
+        if (!data) throw HxUtil::CErr(kSource, __LINE__);
+        data->Bind(doc, CQelObj(field), CQelObj(widget));
+        if (object) *object = &data->placeholders;
+        if (kind) *kind = kTarvTelvorPlaceholderKind;
+        int32_t r = data->BuildSigDict();
+        if (r) return r;
+    } catch (...) {
+        StoreOrAlert(Wrap("IDS_ERR_SIG_CREATION", doc, __LINE__), data, doc);
+    }
+    RefreshAfterSign(doc, field, widget, 0);
+    return 0;
+}
+
+extern "C" int32_t CSign_EndSign(TarvPDDoc doc, void* sigData, TarvQelObj field, TarvQelObj widget,
+                                 void* object, int32_t kind) {
+    if (!doc) return 0;
+    auto* data = static_cast<CBaseSigData*>(sigData);
+    try {
+        if (!data) throw HxUtil::CErr(kSource, __LINE__);
+        data->Bind(doc, CQelObj(field), CQelObj(widget));
+        if (object != &data->placeholders || kind != kTarvTelvorPlaceholderKind)
+            throw HxUtil::CErr(kSource, __LINE__);
+        int32_t r = data->SignDigest();
+        ISigFieldStates* table = SigFieldStates();
+        if (!table) throw HxUtil::CErr(kSource, __LINE__);
+        table->AfterSigning(doc);
+        if (!data->HasNoWidget()) {
+            SigFieldState* state =
+                table->Get(doc, CQelObj(field), CQelObj(widget), data->handler, data->engine, true);
+            if (!state) throw HxUtil::CErr(kSource, __LINE__);
+            if (auto* sd = dynamic_cast<CSigData*>(data)) state->TakeNewSignature(sd->fieldWrapper);
+        }
+        if (data->IsInteractive() && data->HasEndSignCallback()) data->EndSignSession();
+        if (r) return r;
+    } catch (...) {
+        // Every failure but the user's cancel is told: only the cancel ends quietly.
+        if (!IsCancel()) StoreOrAlert(Wrap("IDS_ERR_SIG_CREATION", doc, __LINE__), data, doc);
+    }
+    RefreshAfterSign(doc, field, widget, 0);
+    return 0;
+}
+
+extern "C" void CSign_FreeSigData(void* sigData) {
+    try {
+        delete static_cast<CBaseSigData*>(sigData);
+    } catch (...) {
+    }
+}
+
+extern "C" TarvText CSign_GetErrorText(void* sigData) {
+    auto* data = static_cast<CBaseSigData*>(sigData);
+    return data && !data->errorText.IsEmpty() ? data->errorText.Text() : nullptr;
+}
+
+extern "C" int32_t CSign_GetValidity(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget) {
+    if (!doc) return 1;
+    try {
+        SigFieldState* s = CSign_GetFieldState(doc, field, widget, kTarvNullAtom, nullptr, false);
+        if (!s || !s->statusShown) return 1;
+        return s->Validity();
+    } catch (...) {
+        return 1;
+    }
+}
+
+extern "C" void CSign_HideStatus(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget) {
+    if (!doc) return;
+    try {
+        if (SigFieldState* s =
+                CSign_GetFieldState(doc, field, widget, kTarvNullAtom, nullptr, false))
+            s->HideStatus();
+    } catch (...) {
+        Report(doc, __LINE__);
+    }
+}
+
+extern "C" void CSign_RefreshStatus(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget) {
+    if (!doc) return;
+    try {
+        if (SigFieldState* s =
+                CSign_GetFieldState(doc, field, widget, kTarvNullAtom, nullptr, false))
+            s->RefreshStatus();
+    } catch (...) {
+        Report(doc, __LINE__);
+    }
+}
+
+extern "C" void CSign_RefreshAppearance(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                        int32_t quiet) {
+    if (!doc) return;
+    try {
+        if (CQelObj(field).GetType() == kDict && CQelObj(widget).GetType() == kDict &&
+            SigFieldStates())
+            SigFieldStates()->RefreshAfterSign(doc, CQelObj(field), CQelObj(widget), 1);
+    } catch (...) {
+        if (!quiet) Report(doc, __LINE__);
+    }
+}
+
+extern "C" TarvText CSign_GetStatusText(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                        int32_t quiet) {
+    if (!doc) return nullptr;
+    try {
+        SigFieldState* s = CSign_GetFieldState(doc, field, widget, kTarvNullAtom, nullptr, false);
+        if (s && s->handler && s->handler->getIDTexts) {
+            auto text = TarvCallbackProc<TarvHandlerStatusTextProc>(s->handler->getIDTexts);
+            return HX_HOST_CALL(kTag, text(s->signInfoCab.Cab(), 2, 0));
+        }
+        if (s && s->validated) {
+            CHxText t = SigInfo_GetStatusText(s->sigInfo, s->handler, 2, 0);
+            if (!t.IsEmpty()) {
+                TarvText out = t.Text();
+                t.Detach();
+                return out;
+            }
+        }
+        SigInfo none;
+        CHxText unknown =
+            SigInfo_ReasonText(s ? s->sigInfo : none, SigIds("IDS_SigValModDSAVUnknown"), false);
+        TarvText out = unknown.Text();
+        unknown.Detach();
+        return out;
+    } catch (...) {
+        if (!quiet) Report(doc, __LINE__);
+        return nullptr;
+    }
+}
+
+extern "C" int32_t CSign_ValidateField(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                       TarvAtom atom, void* scriptHandler, int32_t interactive) {
+    if (!doc) return 1;
+    int32_t followUp = 0;
+    int32_t answer = 1;
+    SigFieldState* state = nullptr;
+    try {
+        state = CSign_GetFieldState(doc, field, widget, atom, scriptHandler, true);
+        state->results.RemoveKey("ErrorText");
+        state->errorText.MakeEmpty();
+        state->Validate(interactive != 0, followUp);
+        answer = state->Validity();
+    } catch (...) {
+        general_error e = Wrap("IDS_ErrContextSigValidate", doc, __LINE__);
+        if (state) {
+            state->errorText = ChainText(e);
+            state->results.EnsureCab();
+            state->results.PutText("ErrorText", state->errorText.Text());
+        }
+        if (interactive) StoreOrAlert(e, nullptr, doc);
+        answer = 1;
+    }
+    if (followUp == 1 || followUp == 2)
+        CSign_RunFollowUp(doc, field, widget, atom, scriptHandler, followUp);
+    return answer;
+}
+
+extern "C" void CSign_RunFollowUp(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, TarvAtom atom,
+                                  void* scriptHandler, int32_t action) {
+    if (!doc) return;
+    try {
+        CSign_GetFieldState(doc, field, widget, atom, scriptHandler, true);
+        // The properties steps belong to the properties dialogs: the loop ends here.
+        (void)action;
+    } catch (...) {
+        Report(doc, __LINE__);
+    }
+}
+
+extern "C" int32_t CSign_IsSigned(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, TarvAtom) {
+    if (!doc) return 0;
+    try {
+        CSigField f;
+        f.document = doc;
+        f.Attach(CQelObj(field), CQelObj(widget));
+        f.LoadSigDict(false);
+        return f.sigDict.GetType() == kDict ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" void CSign_ShowStatus(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, int32_t mode,
+                                 int32_t interactive) {
+    if (!doc) return;
+    try {
+        if (SigFieldState* s =
+                CSign_GetFieldState(doc, field, widget, kTarvNullAtom, nullptr, false))
+            s->ShowStatus(mode);
+    } catch (...) {
+        if (interactive) Report(doc, __LINE__);
+    }
+}
+
+extern "C" TarvBool32 CSign_CanSign(TarvAtom atom, int32_t kind) {
+    if (kind == 2) return 1;
+    if (kind != 0 && kind != 1) return 0;
+    try {
+        TarvSecurityHandlerRec* h = ResolveHandler(atom, nullptr);
+        if (!h || !h->getBoolProperty) return 0;
+        auto prop = TarvCallbackProc<TarvHandlerBoolPropertyProc>(h->getBoolProperty);
+        return prop(nullptr, kind == 1 ? "signVisible" : "signAuthor", 0) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" TarvCab CSign_GetStateCab(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget) {
+    if (!doc) return nullptr;
+    try {
+        SigFieldState* s = CSign_GetFieldState(doc, field, widget, kTarvNullAtom, nullptr, false);
+        if (!s) return nullptr;
+        s->results.EnsureCab();
+        return s->results.Cab();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void InstallCSignCallbacks() {
+    using R = TarvTelvorHandlerRec;
+    const std::pair<TarvCallback R::*, TarvProc> procs[] = {
+        {&R::beginSign, P(&CSign_BeginSign)},
+        {&R::prepareSigDict, P(&CSign_PrepareSigDict)},
+        {&R::endSign, P(&CSign_EndSign)},
+        {&R::freeSigData, P(&CSign_FreeSigData)},
+        {&R::getErrorText, P(&CSign_GetErrorText)},
+        {&R::getValidity, P(&CSign_GetValidity)},
+        {&R::hideStatus, P(&CSign_HideStatus)},
+        {&R::refreshStatus, P(&CSign_RefreshStatus)},
+        {&R::refreshAppearance, P(&CSign_RefreshAppearance)},
+        {&R::getStatusText, P(&CSign_GetStatusText)},
+        {&R::validateField, P(&CSign_ValidateField)},
+        {&R::runFollowUp, P(&CSign_RunFollowUp)},
+        {&R::isSigned, P(&CSign_IsSigned)},
+        {&R::showStatus, P(&CSign_ShowStatus)},
+        {&R::canSign, P(&CSign_CanSign)},
+        {&R::getStateCab, P(&CSign_GetStateCab)},
+    };
+    for (auto& [slot, proc] : procs)
+        SetTelvorSlotProc(slot, proc);
+    if (!SigFieldStates()) SetSigFieldStates(&DefaultSigFieldStates());
+}

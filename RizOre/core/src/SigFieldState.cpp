@@ -1,0 +1,103 @@
+#include "RizOre/SigFieldState.h"
+
+#include "RizOre/CSigField.h"
+
+#include <algorithm>
+
+namespace {
+ISigFieldStates* gTable = nullptr;
+}
+
+ISigFieldStates* SigFieldStates() {
+    return gTable;
+}
+
+ISigFieldStates* SetSigFieldStates(ISigFieldStates* table) {
+    ISigFieldStates* old = gTable;
+    gTable = table;
+    return old;
+}
+
+ThinSigFieldStates& DefaultSigFieldStates() {
+    static ThinSigFieldStates table;
+    return table;
+}
+
+int32_t SigFieldState::Validity() {
+    return validated ? sigInfo.Ds() : 1;
+}
+
+void SigFieldState::Validate(bool interactive, int32_t& followUp) {
+    followUp = 0;
+    validated = false;
+    CSigField f;
+    f.document = document;
+    f.Attach(field, widget);
+    f.uiAllowed = interactive ? 2 : 0;
+    f.sigType = 1;
+    try {
+        f.LoadForValidation();
+        f.sigType = f.sigInfo.Auth() ? 2 : 1;
+        f.Validate(handler, engine);
+    } catch (...) {
+        sigInfo.cab = f.sigInfo.cab;
+        throw;
+    }
+    SigInfo_BuildStatusText(f.sigInfo);
+    sigInfo.cab = f.sigInfo.cab;
+    results = f.results;
+    signInfoCab.EnsureCab();
+    f.BuildSigInfo(signInfoCab, handler);
+    validated = true;
+    statusShown = true;
+}
+
+void SigFieldState::TakeNewSignature(CSigField& f) {
+    sigInfo.cab.MakeEmpty(true);
+    SigInfo_SetJustSigned(sigInfo);
+    if (f.properties.HasKey("Name")) sigInfo.SetSignerName(f.properties.GetTextRef("Name"));
+    SigInfo_BuildStatusText(sigInfo);
+    validated = true;
+    statusShown = true;
+}
+
+void SigFieldState::HideStatus() {
+    statusShown = false;
+}
+
+void SigFieldState::RefreshStatus() {
+    statusShown = true;
+    SigInfo_BuildStatusText(sigInfo);
+}
+
+void SigFieldState::ShowStatus(int32_t mode) {
+    if (mode == 1 || mode == 2) SigInfo_BuildStatusText(sigInfo);
+}
+
+SigFieldState* ThinSigFieldStates::Get(TarvPDDoc document, const CQelObj& field,
+                                       const CQelObj& widget, const TarvSecurityHandlerRec* handler,
+                                       void* engine, bool create) {
+    for (auto& s : states_)
+        if (s->document == document && s->field.IsEqual(field)) {
+            if (handler && !s->handler) {
+                s->handler = handler;
+                s->engine = engine;
+            }
+            return s.get();
+        }
+    if (!create || !handler) return nullptr;
+    auto s = std::make_unique<SigFieldState>();
+    s->document = document;
+    s->field = field;
+    s->widget = widget;
+    s->handler = handler;
+    s->engine = engine;
+    states_.push_back(std::move(s));
+    return states_.back().get();
+}
+
+void ThinSigFieldStates::Forget(TarvPDDoc document) {
+    std::erase_if(states_, [&](const std::unique_ptr<SigFieldState>& s) {
+        return !document || s->document == document;
+    });
+}

@@ -1,0 +1,48 @@
+// What a user of the signature plug-in does with a signature field, through the callbacks of a
+// handler's record: signing it (begin, prepare the dictionary, the save with placeholders, end,
+// free; the file replaced only when the end answered non-zero) and validating it (validate, then
+// validity, status text and the state's result cabinet).
+#pragma once
+#include <TarvTelvorCallbacks.h>
+#include <TarvTelvorHFT.h>
+
+#include <cstdint>
+#include <string>
+
+namespace tarv::host::sig {
+
+struct FieldSignRequest {
+    std::string field;         // the full name of a signature field
+    TarvQelObj callerObject{}; // null: an invisible signature
+    void* scriptOptions = nullptr;
+    bool interactive = false;
+    bool certify = false;
+    int32_t permission = -1;
+};
+
+struct FieldSignOutcome {
+    int32_t begin = 0, prepare = 0, end = 0;
+    int32_t kind = 0;
+    bool saved = false;    // the save with placeholders was written
+    bool replaced = false; // the target file holds the signed document
+    std::string errorText; // a non-interactive failure's reason, UTF-8
+};
+
+// Signs the named field of doc, read from path, with the record's callbacks.  Throws
+// std::runtime_error for a field that is not there.
+FieldSignOutcome SignFieldWith(TarvTelvorHandlerRec& record, TarvPDDoc doc, const std::string& path,
+                               const FieldSignRequest& request);
+
+struct FieldValidation {
+    int32_t validity = 0;   // the validate callback's answer
+    int32_t shown = 0;      // the validity callback's answer afterwards
+    std::string statusText; // UTF-8, "" for none
+    TarvCab stateCab = nullptr;
+};
+FieldValidation ValidateFieldWith(TarvTelvorHandlerRec& record, TarvPDDoc doc,
+                                  const std::string& field, bool interactive);
+
+// The field's dictionary and widget by full name; null objects when there is none.
+TarvQelObj FieldByName(TarvPDDoc doc, const std::string& name, TarvQelObj* widget);
+
+} // namespace tarv::host::sig
