@@ -30,10 +30,20 @@ TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void* scriptHandler) {
     return FindSecurityHandler(atom, "TelvorHandlerName");
 }
 
-// The text of a chain: each general_error's text, joined by ": ".
+// The text of a chain: each general_error's text and each validation_error's message and
+// detail, joined by ": ".
 CHxText ChainText(const HxUtil::ChainedException& e) {
     std::string text;
     for (const HxUtil::ChainedException* link = &e; link; link = link->Cause()) {
+        if (auto* v = dynamic_cast<const validation_error*>(link)) {
+            for (uint32_t id : {v->MessageId(), v->DetailsId()}) {
+                std::string part = id ? Utf8Of(CHxText(static_cast<uint16_t>(id))) : "";
+                if (part.empty()) continue;
+                if (!text.empty()) text += ": ";
+                text += part;
+            }
+            continue;
+        }
         auto* g = dynamic_cast<const general_error*>(link);
         if (!g) continue;
         std::string part = Utf8Of(SigErrorText(*g));

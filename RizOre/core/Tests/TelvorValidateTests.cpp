@@ -1,0 +1,205 @@
+// Validating signature fields the way the signature plug-in does: the validate callback, then
+// the validity, the status text and the state's result cabinet.  A table of script-made
+// variants of a signed form: valid, a byte changed, a later approval, changes after a
+// certification at each level as the comparator judges them, a byte range ending off every
+// revision's end, and a lock without its reference.
+#include "RizOre/CSigField.h"
+#include "RizOre/CSignCallbacks.h"
+#include "RizOre/SigErrors.h"
+
+#include "SigTestSupport.h"
+
+#include "SecurityHandler.h"
+
+#include "HostTestViewer.h"
+
+#include <functional>
+#include <optional>
+#include <regex>
+
+namespace {
+
+using namespace sigtest;
+namespace hs = tarv::host::sig;
+
+class TelvorValidate : public SigTest {
+protected:
+    void SetUp() override {
+        SigTest::SetUp();
+        ResetSecurityHandlerState();
+        InstallCSignCallbacks();
+        ASSERT_TRUE(RegisterSecurityHandler(1, &handler->rec));
+    }
+    void TearDown() override {
+        DefaultSigFieldStates().Forget(nullptr);
+        UnregisterSecurityHandler(&handler->rec);
+        ResetSecurityHandlerState();
+        SigTest::TearDown();
+    }
+    struct Seen {
+        hs::FieldValidation v;
+        int32_t digest = -1, obj = -1, docModsInvalSig = -1;
+        bool mod = false, auth = false;
+        std::string error;
+    };
+    Seen Validate(const std::string& path, const std::function<void(CPDDoc)>& before = {}) {
+        Seen s;
+        CPDDoc doc = Open(path);
+        if (before) before(doc);
+        s.v = hs::ValidateFieldWith(*handler->rec.telvor, doc.Doc(), "Sig1", false);
+        TarvQelObj widget{};
+        TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
+        SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field),
+                                                           CQelObj(widget), nullptr, nullptr, false);
+        EXPECT_NE(state, nullptr);
+        if (state) {
+            s.digest = state->sigInfo.Digest();
+            s.obj = state->sigInfo.Obj();
+            s.mod = state->sigInfo.Mod();
+            s.docModsInvalSig = state->sigInfo.DocModsInvalSig();
+            s.auth = state->sigInfo.Auth();
+            s.error = Utf8(state->errorText);
+        }
+        Close(doc);
+        return s;
+    }
+};
+
+TEST_F(TelvorValidate, TheTableOfVariants) {
+    struct Case {
+        const char* file;
+        int32_t digest;
+        int32_t obj;
+        bool mod;
+        int32_t second; // the second modification answer, recorded as docModsInvalSig
+    } const table[] = {
+        {"openssl-kind2.pdf", kSigValTrue, kSigValUnused, false, 0},
+        {"var-byte.pdf", kSigValFalse, kSigValUnused, false, 0},
+        // Certifications: only /DSS after P 1 is no change; what a level forbids is 2.
+        {"cert-p1.pdf", kSigValTrue, kSigValTrue, false, 0},
+        {"cert-p1-dss.pdf", kSigValTrue, kSigValTrue, false, 1},
+        {"cert-p1-form.pdf", kSigValTrue, kSigValFalse, true, 2},
+        {"cert-p1-annot.pdf", kSigValTrue, kSigValFalse, true, 2},
+        {"cert-p1-page.pdf", kSigValTrue, kSigValFalse, true, 2},
+        {"cert-p2-dss.pdf", kSigValTrue, kSigValTrue, false, 1},
+        {"cert-p2-form.pdf", kSigValTrue, kSigValTrue, true, 0},
+        {"cert-p2-annot.pdf", kSigValTrue, kSigValFalse, true, 2},
+        {"cert-p2-page.pdf", kSigValTrue, kSigValFalse, true, 2},
+        {"cert-p3-dss.pdf", kSigValTrue, kSigValTrue, false, 1},
+        {"cert-p3-form.pdf", kSigValTrue, kSigValTrue, true, 0},
+        {"cert-p3-annot.pdf", kSigValTrue, kSigValTrue, true, 0},
+        {"cert-p3-page.pdf", kSigValTrue, kSigValFalse, true, 2},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.file);
+        Seen s = Validate(Copy(c.file, "doc.pdf"));
+        EXPECT_EQ(s.error, "");
+        EXPECT_EQ(s.digest, c.digest);
+        EXPECT_EQ(s.obj, c.obj);
+        EXPECT_EQ(s.mod, c.mod);
+        EXPECT_EQ(s.docModsInvalSig, c.second);
+        EXPECT_EQ(s.auth, std::string(c.file).rfind("cert", 0) == 0);
+        // The validity the plug-in reads back is the one validation answered, and the state's
+        // result cabinet is handed out.
+        EXPECT_EQ(s.v.shown, s.v.validity);
+        EXPECT_NE(s.v.stateCab, nullptr);
+        EXPECT_FALSE(s.v.statusText.empty());
+    }
+}
+
+TEST_F(TelvorValidate, AValidSignatureAndAChangedOneAnswerDifferentValidities) {
+    Seen good = Validate(Copy("openssl-kind2.pdf", "good.pdf"));
+    Seen bad = Validate(Copy("var-byte.pdf", "bad.pdf"));
+    EXPECT_NE(good.v.validity, bad.v.validity);
+    EXPECT_NE(good.v.statusText, bad.v.statusText);
+}
+
+TEST_F(TelvorValidate, ALaterApprovalIsAChangeThatBreaksNothing) {
+    std::string path = Copy("openssl-kind2.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    CHxCab options;
+    options.PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
+    hs::FieldSignRequest r;
+    r.field = "Sig2";
+    hs::FieldSignOutcome out = hs::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+    Close(doc);
+    ASSERT_TRUE(out.replaced) << out.errorText;
+    Seen s = Validate(path);
+    EXPECT_EQ(s.digest, kSigValTrue);
+    EXPECT_TRUE(s.mod);
+    EXPECT_EQ(s.docModsInvalSig, 0);
+}
+
+std::string ResourceUtf8Of(const char* id) {
+    return Utf8(CHxText(static_cast<uint16_t>(SigIds(id))));
+}
+
+// The file with the signature's /ByteRange length moved by delta, written in place.
+std::string ShiftedRange(const std::string& file, int delta) {
+    std::smatch m;
+    std::regex re(R"(/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\])");
+    EXPECT_TRUE(std::regex_search(file, m, re));
+    std::string len = m[4].str();
+    std::string moved = std::to_string(std::stoll(len) + delta);
+    EXPECT_LE(moved.size(), len.size());
+    moved.insert(0, len.size() - moved.size(), ' ');
+    std::string out = file;
+    out.replace(static_cast<size_t>(m.position(4)), len.size(), moved);
+    return out;
+}
+
+TEST_F(TelvorValidate, TheRangeMustEndWithinOneByteOfARevisionsEnd) {
+    const std::string file = ReadFile(DataDir() / "openssl-kind2.pdf");
+    for (int delta : {-2, 2, -1, 1}) {
+        SCOPED_TRACE(delta);
+        std::string path = Path("shifted.pdf");
+        WriteFile(path, ShiftedRange(file, delta));
+        Seen s = Validate(path);
+        const bool off = delta == 2 || delta == -2;
+        if (off) {
+            EXPECT_EQ(s.v.validity, 1);
+            EXPECT_NE(s.error.find(ResourceUtf8Of("IDS_ErrSigInvalidRange")), std::string::npos)
+                << s.error;
+        } else {
+            EXPECT_EQ(s.error.find(ResourceUtf8Of("IDS_ErrSigInvalidRange")), std::string::npos)
+                << s.error;
+        }
+    }
+}
+
+TEST_F(TelvorValidate, ALockWithoutItsReferenceIsAnInvalidObject) {
+    Seen s = Validate(Copy("openssl-kind2.pdf", "doc.pdf"), [](CPDDoc doc) {
+        CQelDoc qel(doc.GetQelDoc());
+        CQelObj field = FindField(doc, "Sig1");
+        CQelObj lock = qel.NewDict(2, false);
+        lock.DictPut(QelAtom("Type"), qel.NewName(QelAtom("SigFieldLock"), false));
+        lock.DictPut(QelAtom("Action"), qel.NewName(QelAtom("All"), false));
+        field.DictPut(QelAtom("Lock"), lock);
+    });
+    EXPECT_EQ(s.obj, kSigValFalse);
+    EXPECT_EQ(s.digest, kSigValTrue);
+}
+
+TEST_F(TelvorValidate, AFieldNeverValidatedOrWithItsStatusHiddenAnswersUnknown) {
+    std::string path = Copy("openssl-kind2.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    TarvQelObj widget{};
+    TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
+    EXPECT_EQ(CSign_GetValidity(doc.Doc(), field, widget), 1);
+    EXPECT_EQ(CSign_GetStateCab(doc.Doc(), field, widget), nullptr);
+    EXPECT_EQ(CSign_IsSigned(doc.Doc(), field, widget, kTarvNullAtom), 1);
+    TarvQelObj w2{};
+    EXPECT_EQ(CSign_IsSigned(doc.Doc(), hs::FieldByName(doc.Doc(), "Sig2", &w2), w2, 0), 0);
+    int32_t validity = CSign_ValidateField(doc.Doc(), field, widget,
+                                           handler->rec.telvor->nameAtom, nullptr, 0);
+    EXPECT_EQ(CSign_GetValidity(doc.Doc(), field, widget), validity);
+    CSign_HideStatus(doc.Doc(), field, widget);
+    EXPECT_EQ(CSign_GetValidity(doc.Doc(), field, widget), 1);
+    CSign_RefreshStatus(doc.Doc(), field, widget);
+    EXPECT_EQ(CSign_GetValidity(doc.Doc(), field, widget), validity);
+    // Without a handler a validation has no state to give its result.
+    EXPECT_EQ(CSign_ValidateField(doc.Doc(), field, widget, kTarvNullAtom, nullptr, 0), 1);
+    Close(doc);
+}
+
+} // namespace
