@@ -49,8 +49,8 @@ protected:
         s.v = hs::ValidateFieldWith(*handler->rec.telvor, doc.Doc(), "Sig1", false);
         TarvQelObj widget{};
         TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
-        SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field),
-                                                           CQelObj(widget), nullptr, nullptr, false);
+        SigFieldState* state = DefaultSigFieldStates().Get(
+            doc.Doc(), CQelObj(field), CQelObj(widget), nullptr, nullptr, false);
         EXPECT_NE(state, nullptr);
         if (state) {
             s.digest = state->sigInfo.Digest();
@@ -190,8 +190,8 @@ TEST_F(TelvorValidate, AFieldNeverValidatedOrWithItsStatusHiddenAnswersUnknown) 
     EXPECT_EQ(CSign_IsSigned(doc.Doc(), field, widget, kTarvNullAtom), 1);
     TarvQelObj w2{};
     EXPECT_EQ(CSign_IsSigned(doc.Doc(), hs::FieldByName(doc.Doc(), "Sig2", &w2), w2, 0), 0);
-    int32_t validity = CSign_ValidateField(doc.Doc(), field, widget,
-                                           handler->rec.telvor->nameAtom, nullptr, 0);
+    int32_t validity =
+        CSign_ValidateField(doc.Doc(), field, widget, handler->rec.telvor->nameAtom, nullptr, 0);
     EXPECT_EQ(CSign_GetValidity(doc.Doc(), field, widget), validity);
     CSign_HideStatus(doc.Doc(), field, widget);
     EXPECT_EQ(CSign_GetValidity(doc.Doc(), field, widget), 1);
