@@ -223,3 +223,137 @@ TEST_F(TelvorSign, EndSignWithAnotherObjectOrKindSignsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace sigtest;
+namespace hs = tarv::host::sig;
+
+// A seed value put on Sig1 before signing: entries in PDF syntax by key.
+struct Seed {
+    int32_t ff = 0;
+    const char* v = nullptr; // "3.5" (real) or "4" (integer)
+    std::vector<const char*> subFilters, digests;
+    const char* reasons = nullptr; // "", or texts separated by '|'
+    int32_t mdp = 0;
+};
+
+void PutSeed(CPDDoc doc, const Seed& s) {
+    CQelDoc qel(doc.GetQelDoc());
+    CQelObj sv = qel.NewDict(8, false);
+    if (s.ff) sv.DictPut(QelAtom("Ff"), qel.NewInteger(s.ff, false));
+    if (s.v) {
+        std::string v = s.v;
+        sv.DictPut(QelAtom("V"), v.find('.') != std::string::npos
+                                     ? qel.NewFixed(static_cast<int32_t>(std::stod(v) * 65536), false)
+                                     : qel.NewInteger(std::stoi(v), false));
+    }
+    auto names = [&](const std::vector<const char*>& list) {
+        CQelObj a = qel.NewArray(4, false);
+        for (size_t i = 0; i < list.size(); ++i)
+            a.ArrayPut(static_cast<int32_t>(i), qel.NewName(QelAtom(list[i]), false));
+        return a;
+    };
+    if (!s.subFilters.empty()) sv.DictPut(QelAtom("SubFilter"), names(s.subFilters));
+    if (!s.digests.empty()) sv.DictPut(QelAtom("DigestMethod"), names(s.digests));
+    if (s.reasons) {
+        CQelObj a = qel.NewArray(4, false);
+        std::string all = s.reasons;
+        int32_t i = 0;
+        for (size_t at = 0; !all.empty() && at <= all.size();) {
+            size_t bar = all.find('|', at);
+            std::string one = all.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+            a.ArrayPut(i++, qel.NewString(one.data(), static_cast<int32_t>(one.size()), false, false));
+            if (bar == std::string::npos) break;
+            at = bar + 1;
+        }
+        sv.DictPut(QelAtom("Reasons"), a);
+    }
+    if (s.mdp) {
+        CQelObj m = qel.NewDict(1, false);
+        m.DictPut(QelAtom("P"), qel.NewInteger(s.mdp, false));
+        sv.DictPut(QelAtom("MDP"), m);
+    }
+    FindField(doc, "Sig1").DictPut(QelAtom("SV"), sv);
+}
+
+TEST_F(TelvorSign, SeedValuesRefuseOrShapeTheSigning) {
+    const std::string created = "The signature could not be created.: ";
+    const std::string unsupported = "This feature is not supported.(Test.Tarv : ";
+    const std::string mismatch = "The signature field requires a different value ";
+    struct Case {
+        const char* name;
+        Seed seed;
+        const char* error; // null: signed
+        const char* subFilter = "orvq.pkcs7.detached";
+        bool certify = false;
+        int32_t permission = -1;
+        const char* reason = "Testing";
+        bool sha256 = true;
+    } const cases[] = {
+        {"real V above 3 required", {4, "3.5"}, "The signature field requires a newer version of "
+                                               "the signature handler.(3.500000)"},
+        {"integer V above 3 required", {4, "4"}, "The signature field requires a newer version of "
+                                                "the signature handler.(4.000000)"},
+        {"integer V 2 required", {4, "2"}, nullptr},
+        {"real V not required", {0, "3.5"}, nullptr},
+        {"PKCS#7 SHA-1 format", {0, nullptr, {"orvq.pkcs7.sha1"}}, nullptr, "orvq.pkcs7.sha1"},
+        {"a format nobody signs, required", {2, nullptr, {"Unknown.Format"}}, "x"},
+        {"a format nobody signs, not required", {0, nullptr, {"Unknown.Format"}}, nullptr},
+        {"SHA256 refused by the handler, required", {0x40, nullptr, {}, {"SHA256"}}, "x",
+         "orvq.pkcs7.detached", false, -1, "Testing", false},
+        {"MD5 without asking", {0x40, nullptr, {}, {"MD5"}}, nullptr},
+        {"a reason of the list", {8, nullptr, {}, {}, "Approved|Testing"}, nullptr},
+        {"a reason not listed", {8, nullptr, {}, {}, "Approved|Reviewed"}, "reason"},
+        {"an empty list and a reason", {8, nullptr, {}, {}, ""}, "reason"},
+        {"an empty list and no reason", {8, nullptr, {}, {}, ""}, nullptr, "orvq.pkcs7.detached",
+         false, -1, ""},
+        {"reasons not bound", {0, nullptr, {}, {}, "Approved"}, nullptr},
+        {"MDP other than asked", {0, nullptr, {}, {}, nullptr, 2}, "mdp"},
+        {"MDP as asked", {0, nullptr, {}, {}, nullptr, 2}, nullptr, "orvq.pkcs7.detached", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler->opt.sha256 = c.sha256;
+        options_->PutText("reason", CHxText(c.reason, 4).Text());
+        std::string path = Copy("form.pdf", "doc.pdf");
+        const std::string before = ReadFile(path);
+        hs::FieldSignRequest r;
+        r.certify = c.certify;
+        r.permission = c.permission;
+        hs::FieldSignOutcome out = Sign(path, r, [&](CPDDoc doc) { PutSeed(doc, c.seed); });
+        if (!c.error) {
+            EXPECT_TRUE(out.replaced) << out.errorText;
+            Pike(path, std::string("assert v.SubFilter == '/") + c.subFilter + "', v.SubFilter\n");
+            continue;
+        }
+        EXPECT_EQ(out.begin, 0);
+        EXPECT_FALSE(out.replaced);
+        EXPECT_TRUE(ReadFile(path) == before);
+        std::string e = c.error;
+        std::string expected =
+            e == "x"        ? ""
+            : e == "reason" ? created + mismatch + "(reason)."
+            : e == "mdp"    ? created + mismatch + "(document permissions)."
+                            : created + e;
+        if (e == "x")
+            EXPECT_EQ(out.errorText.rfind(created + unsupported, 0), 0u) << out.errorText;
+        else
+            EXPECT_EQ(out.errorText, expected);
+    }
+}
+
+TEST_F(TelvorSign, RefusedFormatsAndDigestsAreListedEachFollowedByABlank) {
+    handler->opt.sha256 = false;
+    Seed s{0x42, nullptr, {"Unknown.Format"}, {}};
+    hs::FieldSignOutcome out =
+        Sign(Copy("form.pdf", "doc.pdf"), {}, [&](CPDDoc doc) { PutSeed(doc, s); });
+    EXPECT_EQ(out.errorText, "The signature could not be created.: This feature is not "
+                             "supported.(Test.Tarv : Unknown.Format )");
+    Seed d{0x40, nullptr, {}, {"SHA256", "SHA512x"}};
+    out = Sign(Copy("form.pdf", "doc.pdf"), {}, [&](CPDDoc doc) { PutSeed(doc, d); });
+    EXPECT_EQ(out.errorText, "The signature could not be created.: This feature is not "
+                             "supported.(Test.Tarv : SHA256 SHA512x )");
+}
+
+} // namespace

@@ -238,7 +238,10 @@ void CSigField::CheckSeedValueChoices() {
         int32_t n = seed.reasons.ArrayLength();
         for (int32_t i = 0; i < n && !found; ++i) {
             CQelObj e = seed.reasons.ArrayGet(i);
-            if (IsType(e, kString)) found = Utf8Of(CHxText(e.Value(), true, 5)) == chosen;
+            if (!IsType(e, kString)) continue;
+            int32_t len = 0;
+            const char* bytes = e.GetStringRef(&len);
+            found = Utf8Of(CHxText(bytes ? bytes : "", bytes ? len : 0, 0)) == chosen;
         }
         if (n == 0) found = chosen.empty();
         if (!found) SeedMismatch(Doc(), "IDS_ErrReasonInParens");
