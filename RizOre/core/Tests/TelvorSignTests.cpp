@@ -244,9 +244,10 @@ void PutSeed(CPDDoc doc, const Seed& s) {
     if (s.ff) sv.DictPut(QelAtom("Ff"), qel.NewInteger(s.ff, false));
     if (s.v) {
         std::string v = s.v;
-        sv.DictPut(QelAtom("V"), v.find('.') != std::string::npos
-                                     ? qel.NewFixed(static_cast<int32_t>(std::stod(v) * 65536), false)
-                                     : qel.NewInteger(std::stoi(v), false));
+        sv.DictPut(QelAtom("V"),
+                   v.find('.') != std::string::npos
+                       ? qel.NewFixed(static_cast<int32_t>(std::stod(v) * 65536), false)
+                       : qel.NewInteger(std::stoi(v), false));
     }
     auto names = [&](const std::vector<const char*>& list) {
         CQelObj a = qel.NewArray(4, false);
@@ -262,8 +263,10 @@ void PutSeed(CPDDoc doc, const Seed& s) {
         int32_t i = 0;
         for (size_t at = 0; !all.empty() && at <= all.size();) {
             size_t bar = all.find('|', at);
-            std::string one = all.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
-            a.ArrayPut(i++, qel.NewString(one.data(), static_cast<int32_t>(one.size()), false, false));
+            std::string one =
+                all.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+            a.ArrayPut(i++,
+                       qel.NewString(one.data(), static_cast<int32_t>(one.size()), false, false));
             if (bar == std::string::npos) break;
             at = bar + 1;
         }
@@ -291,23 +294,38 @@ TEST_F(TelvorSign, SeedValuesRefuseOrShapeTheSigning) {
         const char* reason = "Testing";
         bool sha256 = true;
     } const cases[] = {
-        {"real V above 3 required", {4, "3.5"}, "The signature field requires a newer version of "
-                                               "the signature handler.(3.500000)"},
-        {"integer V above 3 required", {4, "4"}, "The signature field requires a newer version of "
-                                                "the signature handler.(4.000000)"},
+        {"real V above 3 required",
+         {4, "3.5"},
+         "The signature field requires a newer version of "
+         "the signature handler.(3.500000)"},
+        {"integer V above 3 required",
+         {4, "4"},
+         "The signature field requires a newer version of "
+         "the signature handler.(4.000000)"},
         {"integer V 2 required", {4, "2"}, nullptr},
         {"real V not required", {0, "3.5"}, nullptr},
         {"PKCS#7 SHA-1 format", {0, nullptr, {"orvq.pkcs7.sha1"}}, nullptr, "orvq.pkcs7.sha1"},
         {"a format nobody signs, required", {2, nullptr, {"Unknown.Format"}}, "x"},
         {"a format nobody signs, not required", {0, nullptr, {"Unknown.Format"}}, nullptr},
-        {"SHA256 refused by the handler, required", {0x40, nullptr, {}, {"SHA256"}}, "x",
-         "orvq.pkcs7.detached", false, -1, "Testing", false},
+        {"SHA256 refused by the handler, required",
+         {0x40, nullptr, {}, {"SHA256"}},
+         "x",
+         "orvq.pkcs7.detached",
+         false,
+         -1,
+         "Testing",
+         false},
         {"MD5 without asking", {0x40, nullptr, {}, {"MD5"}}, nullptr},
         {"a reason of the list", {8, nullptr, {}, {}, "Approved|Testing"}, nullptr},
         {"a reason not listed", {8, nullptr, {}, {}, "Approved|Reviewed"}, "reason"},
         {"an empty list and a reason", {8, nullptr, {}, {}, ""}, "reason"},
-        {"an empty list and no reason", {8, nullptr, {}, {}, ""}, nullptr, "orvq.pkcs7.detached",
-         false, -1, ""},
+        {"an empty list and no reason",
+         {8, nullptr, {}, {}, ""},
+         nullptr,
+         "orvq.pkcs7.detached",
+         false,
+         -1,
+         ""},
         {"reasons not bound", {0, nullptr, {}, {}, "Approved"}, nullptr},
         {"MDP other than asked", {0, nullptr, {}, {}, nullptr, 2}, "mdp"},
         {"MDP as asked", {0, nullptr, {}, {}, nullptr, 2}, nullptr, "orvq.pkcs7.detached", true, 2},
@@ -331,11 +349,10 @@ TEST_F(TelvorSign, SeedValuesRefuseOrShapeTheSigning) {
         EXPECT_FALSE(out.replaced);
         EXPECT_TRUE(ReadFile(path) == before);
         std::string e = c.error;
-        std::string expected =
-            e == "x"        ? ""
-            : e == "reason" ? created + mismatch + "(reason)."
-            : e == "mdp"    ? created + mismatch + "(document permissions)."
-                            : created + e;
+        std::string expected = e == "x"        ? ""
+                               : e == "reason" ? created + mismatch + "(reason)."
+                               : e == "mdp"    ? created + mismatch + "(document permissions)."
+                                               : created + e;
         if (e == "x")
             EXPECT_EQ(out.errorText.rfind(created + unsupported, 0), 0u) << out.errorText;
         else

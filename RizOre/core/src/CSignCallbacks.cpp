@@ -352,6 +352,40 @@ extern "C" void CSign_ShowStatus(TarvPDDoc doc, TarvQelObj field, TarvQelObj wid
     }
 }
 
+namespace {
+
+int32_t SeedValueCall(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, void* object,
+                      void* arguments, bool import) {
+    if (!doc || !object) return 0;
+    try {
+        CSigField f;
+        f.document = doc;
+        f.Attach(CQelObj(field), CQelObj(widget));
+        std::unique_ptr<IScriptValue> value = AccessScriptValue(import ? arguments : object);
+        if (!value) throw HxUtil::CErr(kSource, __LINE__);
+        if (import)
+            f.ImportSeedValue(*value);
+        else
+            f.ExportSeedValue(*value);
+        return 1;
+    } catch (...) {
+        Report(doc, __LINE__);
+        return 0;
+    }
+}
+
+} // namespace
+
+extern "C" int32_t CSign_ExportSeedValue(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                         void* object, void* arguments) {
+    return SeedValueCall(doc, field, widget, object, arguments, false);
+}
+
+extern "C" int32_t CSign_ImportSeedValue(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                         void* object, void* arguments) {
+    return SeedValueCall(doc, field, widget, object, arguments, true);
+}
+
 extern "C" TarvBool32 CSign_CanSign(TarvAtom atom, int32_t kind) {
     if (kind == 2) return 1;
     if (kind != 0 && kind != 1) return 0;
@@ -396,6 +430,8 @@ void InstallCSignCallbacks() {
         {&R::showStatus, P(&CSign_ShowStatus)},
         {&R::canSign, P(&CSign_CanSign)},
         {&R::getStateCab, P(&CSign_GetStateCab)},
+        {&R::exportSeedValue, P(&CSign_ExportSeedValue)},
+        {&R::importSeedValue, P(&CSign_ImportSeedValue)},
     };
     for (auto& [slot, proc] : procs)
         SetTelvorSlotProc(slot, proc);

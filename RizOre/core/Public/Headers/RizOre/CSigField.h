@@ -9,6 +9,7 @@
 #include "CHxCab.h"
 #include "CQelObj.h"
 #include "ErrorDocument.h"
+#include "ScriptValue.h"
 
 #include <TarvSecurityHandler.h>
 #include <TarvSigRecords.h>
@@ -58,6 +59,15 @@ public:
 
     // Seed values.
     void GetSeedValueCab(CHxCab& out) const;
+    // The raw "Cert", "TimeStamp" and "AddRevInfo" of the object replaced by "certspec",
+    // "timeStampspec" and "shouldAddRevInfo".
+    void ExportSeedValue(IScriptValue& object) const;
+    // Writes the certificate, time-stamp and revocation entries of the arguments' seed-value
+    // object (property "0") into /SV.  Everything is converted before /SV changes: a bad
+    // certificate (IDS_ErrCtx_CertParsing) leaves /SV as it was.
+    void ImportSeedValue(const IScriptValue& arguments);
+    // The DER of a script certificate object ("binary": upper-case hex of one DER certificate).
+    HxUtil::CMemBlob CertificateToDER(const IScriptValue& certificate) const;
 
     CQelObj field;
     CQelObj widget;

@@ -36,5 +36,10 @@ int32_t CSign_IsSigned(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, TarvA
 void CSign_ShowStatus(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, int32_t mode,
                       int32_t interactive);
 TarvBool32 CSign_CanSign(TarvAtom handler, int32_t kind);
+// 1 done; 0 without a document or script object, and after a failure (reported).
+int32_t CSign_ExportSeedValue(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, void* object,
+                              void* arguments);
+int32_t CSign_ImportSeedValue(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, void* object,
+                              void* arguments);
 TarvCab CSign_GetStateCab(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 }
