@@ -432,6 +432,9 @@ void InstallCSignCallbacks() {
         {&R::getStateCab, P(&CSign_GetStateCab)},
         {&R::exportSeedValue, P(&CSign_ExportSeedValue)},
         {&R::importSeedValue, P(&CSign_ImportSeedValue)},
+        {&R::beginDataSig, P(&CSign_BeginDataSig)},
+        {&R::endDataSig, P(&CSign_EndDataSig)},
+        {&R::validateDataSig, P(&CSign_ValidateDataSig)},
     };
     for (auto& [slot, proc] : procs)
         SetTelvorSlotProc(slot, proc);

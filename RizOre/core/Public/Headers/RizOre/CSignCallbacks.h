@@ -42,4 +42,10 @@ int32_t CSign_ExportSeedValue(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget
 int32_t CSign_ImportSeedValue(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, void* object,
                               void* arguments);
 TarvCab CSign_GetStateCab(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+// Data signatures: begin 1 (the object handed out), another non-negative answer of the handler,
+// -1 missing arguments, -2 failure; end 1 signed, 0 not signed, -1, -2, the object freed in
+// every case; validate 1 or -2.
+int32_t CSign_BeginDataSig(TarvTelvorDataSigParams* params, void** dataSig);
+int32_t CSign_EndDataSig(void* dataSig, TarvTelvorDataSigOutput* output);
+int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* params, TarvCab results);
 }

@@ -1,0 +1,205 @@
+// The data-signature callbacks of the signature plug-in's handler records: a signature over a
+// byte string the plug-in supplies, begun, made and validated.
+#include "RizOre/CDataSigData.h"
+#include "RizOre/CSignCallbacks.h"
+#include "RizOre/Handler.h"
+#include "RizOre/SigErrors.h"
+#include "SigText.h"
+#include "SigUtil.h"
+
+#include "ErrorReport.h"
+#include "HostMemory.h"
+#include "SecurityHandlerLookup.h"
+#include "TelvorSlotProcs.h"
+
+#include <cstring>
+
+using namespace sig;
+
+namespace {
+
+const char* const kTag = "RizOre:WplHandler";
+
+TarvSecurityHandlerRec* Resolve(TarvAtom atom) {
+    if (atom == kTarvNullAtom) return nullptr;
+    return FindSecurityHandler(atom, "TelvorHandlerName");
+}
+
+TarvSecurityHandlerRec* Required(TarvAtom atom, TarvPDDoc doc) {
+    TarvSecurityHandlerRec* h = Resolve(atom);
+    if (!h)
+        ThrowSigGeneral(ErrorDocument::FromPDDoc(doc), "IDS_ErrParameter", nullptr, kTag, __LINE__);
+    return h;
+}
+
+// Copies every entry of from into the caller's cabinet.
+void CopyInto(const CHxCab& from, TarvCab into) {
+    if (!into || from.IsEmpty()) return;
+    CHxCab to = CHxCab::Attach(into);
+    int32_t n = from.NumKeys();
+    for (int32_t i = 0; i < n; ++i) {
+        int16_t type = 0;
+        const char* k = from.GetKeyAt(i, &type);
+        if (!k) continue;
+        std::string key = k;
+        switch (type) {
+        case kTarvCabBool:
+            to.PutBool(key.c_str(), from.GetBool(key.c_str(), false));
+            break;
+        case kTarvCabInt:
+            to.PutInt(key.c_str(), from.GetInt(key.c_str(), 0));
+            break;
+        case kTarvCabText:
+            to.PutText(key.c_str(), from.GetTextRef(key.c_str()));
+            break;
+        case kTarvCabBinary:
+            to.PutBinary(key.c_str(), from.GetBinary(key.c_str()));
+            break;
+        case kTarvCabCab: {
+            CHxCab sub = from.GetCab(key.c_str());
+            CHxCab copy(sub.Cab());
+            sub.Detach();
+            to.PutCab(key.c_str(), copy.Cab());
+            copy.Detach();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    to.Detach();
+}
+
+// Call inside a catch clause: the failure as the cause of general_error id, and its text.
+general_error Wrapped(const char* id, TarvPDDoc doc, int32_t line) {
+    general_error outer(ErrorDocument::FromPDDoc(doc), SigIds(id), kTag, line);
+    try {
+        RethrowAsPlugInError(line, kTag);
+    } catch (const HxUtil::ChainedException& inner) {
+        outer.SetCause(inner);
+    } catch (...) {
+    }
+    return outer;
+}
+
+TarvText NewText(const general_error& e) {
+    CHxText t = SigErrorText(e);
+    TarvText out = t.Text();
+    t.Detach();
+    return out;
+}
+
+void Alert(const general_error& e, TarvPDDoc doc) {
+    try {
+        ShowExceptionForPDDoc(e, doc);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+extern "C" int32_t CSign_BeginDataSig(TarvTelvorDataSigParams* p, void** out) {
+    if (!p || !p->outCertificates || !p->errorText || !out) return -1;
+    *out = nullptr;
+    CDataSigData* data = nullptr;
+    const bool interactive = p->beginInteractive > 0;
+    try {
+        TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->document);
+        data = new CDataSigData;
+        data->document = p->document;
+        data->uiAllowed = interactive ? 2 : 0;
+        if (p->uiTexts[0]) data->callerText = CHxText(p->uiTexts[0]);
+        if (p->uiTexts[1]) data->handlerText = CHxText(p->uiTexts[1]);
+        data->SetKind(p->kind, p->digestAlgorithm);
+        CHxCab options;
+        CHxCab acquire(p->acquireCab);
+        acquire.EnsureCab();
+        int32_t answer = data->BeginSign(h, h->engine, acquire);
+        CopyInto(data->certificates, p->outCertificates);
+        CopyInto(data->properties, p->outProperties);
+        CopyInto(data->buildData, p->outThird);
+        if (answer == 1) {
+            *out = data;
+            return 1;
+        }
+        delete data;
+        return answer;
+    } catch (...) {
+        general_error e = Wrapped("IDS_ERR_SIG_SIGN", p->document, __LINE__);
+        if (interactive)
+            Alert(e, p->document);
+        else
+            *p->errorText = NewText(e);
+        delete data;
+        return -2;
+    }
+}
+
+extern "C" int32_t CSign_EndDataSig(void* object, TarvTelvorDataSigOutput* o) {
+    auto* data = static_cast<CDataSigData*>(object);
+    if (!data) return -1;
+    try {
+        int32_t answer = 0;
+        if (o && o->data && o->length) {
+            answer = data->SignData(o->data, o->length) ? 1 : 0;
+            HxUtil::CMemBlob value = data->OutputValue();
+            auto* copy = static_cast<uint8_t*>(MemAllocOrThrow(value.Size() ? value.Size() : 1));
+            std::memcpy(copy, value.Data(), value.Size());
+            o->value = copy;
+            o->valueLength = value.Size();
+        }
+        delete data;
+        return answer;
+    } catch (...) {
+        general_error e = Wrapped("IDS_ERR_SIG_SIGN", nullptr, __LINE__);
+        if (data->uiAllowed < 1 && o)
+            o->errorText = NewText(e);
+        else
+            Alert(e, nullptr);
+        delete data;
+        return -2;
+    }
+}
+
+extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab results) {
+    if (!p || !results) return -2;
+    CHxCab r = CHxCab::Attach(results);
+    const bool interactive = p->validateInteractive > 0;
+    try {
+        r.MakeEmpty(false);
+        r.PutInt("status", 1);
+        CDataSigData data;
+        data.document = p->document;
+        data.uiAllowed = interactive ? 2 : 0;
+        TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->document);
+        SigHandler sh(h);
+        r.PutText("verifyHandlerName",
+                  CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(), 4).Text());
+        r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
+        if (p->handlerAtom != kTarvNullAtom) {
+            r.PutText("handlerName", CHxText(AtomString(p->handlerAtom).c_str(), 4).Text());
+            r.PutText("handlerUIName", sh.Text("uiName").Text());
+        }
+        HxUtil::CMemBlob value(HxUtil::CConstMem(p->value, p->valueLength));
+        data.SetKind(p->kind, p->digestAlgorithm);
+        data.signatureValue = p->kind == 1 ? WrapOctetString(value) : value;
+        data.certificates = CHxCab(p->certificates);
+        data.SetHandler(h, h->engine, r);
+        data.Validate(p->data, p->dataLength, r);
+        if (p->check && p->check(p->checkData) == 0) {
+            r.PutInt("status", 2);
+            data.sigInfo.SetDigest(kSigValFalse);
+            SigInfo_BuildStatusText(data.sigInfo);
+        }
+        r.Detach();
+        return 1;
+    } catch (...) {
+        general_error e = Wrapped("IDS_ErrContextSigValidate", p->document, __LINE__);
+        if (interactive)
+            Alert(e, p->document);
+        else
+            r.PutText("statusText", SigErrorText(e).Text());
+        r.Detach();
+        return -2;
+    }
+}
