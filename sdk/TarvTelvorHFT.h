@@ -150,3 +150,38 @@ using SerializeProc = TarvQelObj (*)(TarvQelObj value, TarvCallback filter, void
 using FieldWidgetProc = TarvQelObj (*)(TarvQelObj field);
 using EnumSigFieldsProc = void (*)(TarvPDDoc doc, TarvSigFieldProc proc, void* data);
 } // namespace TarvTelvorPriv
+
+// The signature plug-in's appearance builders (records in TarvSigAppearance.h).
+#include "TarvSigAppearance.h"
+namespace TarvTelvorAP {
+enum Entry : unsigned {
+    // (doc): the appearances of the document's signatures were redrawn; the plug-in shows
+    // their new state.  The document's flags stay as they are.
+    kDocumentNotice = 9,
+    // (object-layer doc, four layer objects, their matrices, count, rotation, border or null,
+    // appearance characteristics (/MK) or null, width, height (16.16), four layer flags) ->
+    // the widget's appearance: a form XObject whose resources hold "n0" (background and
+    // border from /MK) and "n1" to "n4" (the layers given, in order); a null layer whose flag
+    // is set keeps its place as an empty sub-form, one whose flag is 0 is left out.  The
+    // rotation (0, 90, 180, 270) turns the form clockwise; width and height are the form's.
+    kBuildWidgetAppearance = 70,
+    // (object-layer doc, rectangle, chain of layer records, text parameters or null, border or
+    // null, option) -> a form XObject of the rectangle's size with every layer of the chain in
+    // order: objects scaled into their rectangles, texts in the parameters' font (Helvetica,
+    // "/Helv", when none is set) sized to fit; right-to-left lines are right-aligned.
+    kBuildLayeredForm = 71,
+    // (object-layer doc, content stream text, its box) -> a form XObject drawing the stream.
+    kBuildLogo = 72,
+};
+using DocumentNoticeProc = void (*)(TarvPDDoc doc);
+using BuildWidgetAppearanceProc = TarvQelObj (*)(TarvQelDoc doc, const TarvQelObj* layers,
+                                                 const TarvFixedMatrix* matrices, int32_t count,
+                                                 int32_t rotation, const TarvAPBorder* border,
+                                                 TarvQelObj mk, int32_t width, int32_t height,
+                                                 const uint16_t* flags);
+using BuildLayeredFormProc = TarvQelObj (*)(TarvQelDoc doc, const TarvFixedRect* rect,
+                                            const TarvAPLayerRec* chain,
+                                            const TarvSigTextParams* params,
+                                            const TarvAPBorder* border, int32_t option);
+using BuildLogoProc = TarvQelObj (*)(TarvQelDoc doc, const char* stream, const TarvFixedRect* box);
+} // namespace TarvTelvorAP
