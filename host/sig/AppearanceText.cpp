@@ -2,10 +2,16 @@
 // the standard fonts, and the visual order of right-to-left lines.
 #include "Appearance.h"
 
+#include "text/Bidi.h"
+
 #include <algorithm>
 
 namespace tarv::host::sig {
 namespace {
+
+using text::IsDirectionalMark;
+using text::IsLeftToRight;
+using text::IsRightToLeft;
 
 // Helvetica's widths of the codes 32 to 126.
 constexpr short kHelvetica[95] = {
@@ -33,23 +39,6 @@ constexpr Special kWinAnsi[] = {
     {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
     {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
     {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
-
-bool IsMark(char16_t c) {
-    return (c >= 0x202A && c <= 0x202E) || c == 0x200E || c == 0x200F || c == 0x061C ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-// Strong right-to-left letters: Hebrew, Arabic, Syriac, Thaana, N'Ko and their presentation
-// forms.
-bool IsRightToLeft(char16_t c) {
-    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
-           (c >= 0xFE70 && c <= 0xFEFF);
-}
-bool IsLeftToRight(char16_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) return true;
-    return c >= 0x0370 && c < 0x0590;
-}
 
 int WinAnsi(char16_t c) {
     if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) return c;
@@ -126,7 +115,7 @@ std::vector<TextLine> SetText(const std::u16string& text, const std::string& bas
                                (!raw.empty() && (raw.front() == 0x202B || raw.front() == 0x202E));
         std::u16string shown;
         for (char16_t c : raw)
-            if (!IsMark(c)) shown += c;
+            if (!IsDirectionalMark(c)) shown += c;
         for (char16_t c : Visual(shown, line.rightToLeft)) {
             int code = WinAnsi(c);
             if (code < 0) {

@@ -11,6 +11,7 @@
 
 #include <TarvPDModelHFT.h>
 #include <TarvTelvorHFT.h>
+#include <TarvTextServicesHFT.h>
 #include <gtest/gtest.h>
 
 using namespace tarv::testing::pdf;
@@ -342,6 +343,23 @@ TEST_F(SigAppearance, DocumentNoticeIsCounted) {
     EXPECT_EQ(flags & kTarvPDDocNeedsSave, 0u);
     Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(pd);
     EXPECT_NE(RaisedBy([&] { Ap<A::DocumentNoticeProc>(A::kDocumentNotice)(pd); }), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The text services' writing direction: the first strong character decides, marks count.
+TEST_F(SigAppearance, TextDirectionFollowsTheFirstStrongCharacter) {
+    struct Case {
+        std::u16string text;
+        int32_t direction;
+    } cases[] = {{u"", 0},        {u"123 -", 0},        {u"Alice", 1},   {u"12 \u05D0b", 2},
+                 {u"\u202Bx", 2}, {u"\u202A\u05D0", 1}, {u"\u0645a", 2}, {u"\u00C9mile", 1}};
+    auto direction = Entry<TarvTextServices::TextDirectionProc>("TarvTextServices",
+                                                                TarvTextServices::kTextDirection);
+    for (const Case& c : cases)
+        EXPECT_EQ(direction(Text(c.text)), c.direction) << c.direction;
 }
 
 } // namespace
