@@ -1,0 +1,21 @@
+// The graphic a page of the appearance file or of the logo file shows, as a form XObject.
+#pragma once
+#include "CPDDoc.h"
+#include "CQelObj.h"
+
+#include <cstdint>
+
+// The dictionary of page index (the page handle given back at once).
+CQelObj APPageDict(CPDDoc doc, int32_t index);
+
+// The graphic of a page as a form XObject of the document: a copy of the page's own XObject
+// (without /Type, /Subtype and /FormType) when its content, under 254 bytes, only draws that
+// one ("q a b c d e f cm /Name Do Q"), else the page made into a form; null for a null or
+// closed document.
+CQelObj GetPageGraphic(CPDDoc doc, int32_t page);
+
+// A form's bounds: its /BBox through its /Matrix.
+struct APBounds {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+APBounds APFormBounds(const CQelObj& form);

@@ -1,0 +1,250 @@
+// Saved appearances in memory and drawn: defaults, text items with labels and direction marks,
+// field constraints, the layout table, the font the field keeps, and widgets drawn into real
+// files (qpdf --check, pdftoppm, pdftotext of the flattened page).
+#include "AppearanceSupport.h"
+
+#include "RizOre/APIconFile.h"
+
+#include "HostAccess.h"
+
+#include <TarvSigAppearance.h>
+
+namespace {
+
+using namespace aptest;
+
+constexpr int32_t kOne = kAPFixedOne;
+
+class APData : public APTest {};
+
+TEST_F(APData, NewAppearanceHasItsDefaults) {
+    CAPIconData d;
+    EXPECT_EQ(d.kind, HostAtom("None"));
+    EXPECT_EQ(d.GetKind(), HostAtom("APIcon"));
+    EXPECT_EQ(d.logo, 1);
+    EXPECT_EQ(d.direction, 0);
+    EXPECT_TRUE(d.graphic.IsNull());
+    EXPECT_FALSE(d.IsAttached());
+    EXPECT_EQ(Utf8(d.GetDisplayName()), "");
+    for (int i = 0; i < kAPItems; ++i) {
+        EXPECT_TRUE(d.GetShow(i));
+        EXPECT_TRUE(d.GetLabel(i));
+    }
+    uint16_t flags[4];
+    d.GetLayerFlags(flags);
+    EXPECT_EQ((std::vector<uint16_t>{flags[0], flags[1], flags[2], flags[3]}),
+              (std::vector<uint16_t>{1, 0, 1, 1}));
+    d.name = U8("Mine");
+    d.displayTitle = U8(" ");
+    EXPECT_EQ(Utf8(d.GetDisplayName()), " "); // one blank is a title
+    CAPIconData copy = d;
+    EXPECT_EQ(Utf8(copy.name), "Mine");
+}
+
+TEST_F(APData, AddTextsKeepsAtMost31) {
+    std::vector<std::string> texts;
+    std::vector<const char*> list;
+    for (int i = 0; i < 40; ++i)
+        texts.push_back("t" + std::to_string(i));
+    for (auto& t : texts)
+        list.push_back(t.c_str());
+    list.push_back(nullptr);
+    CAPIconData d;
+    d.AddTexts(list.data());
+    ASSERT_EQ(d.extraTexts.size(), 31u);
+    EXPECT_EQ(d.extraTexts.back(), "t30");
+    const char* two[] = {"a", "b", nullptr};
+    d.AddTexts(two);
+    EXPECT_EQ(d.extraTexts.size(), 33u);
+}
+
+// The composite text: shown items with a value, each with its label and marks; the date in a
+// left-to-right override; nothing shown gives the name line when forced, or "[None]".
+TEST_F(APData, BuildTextComposesItemsWithLabelsAndMarks) {
+    const std::string lre = "\u202A", rle = "\u202B", pdf = "\u202C", lro = "\u202D";
+    struct Case {
+        const char* what;
+        std::vector<int> shown;
+        bool labels, author, force;
+        const char* name;
+        int32_t lines;
+        std::string text;
+    } cases[] = {
+        {"name, DN and date",
+         {kAPName, kAPDN, kAPDate},
+         true,
+         false,
+         false,
+         "Alice",
+         3,
+         lre + "Name: " + lre + "Alice" + pdf + pdf + "\r" + lre + "DN: " + lre + "cn=Alice" + pdf +
+             pdf + "\r" + lre + "Date: " + lro + "2024.01.02" + pdf + pdf},
+        {"without labels",
+         {kAPReason, kAPLocation},
+         false,
+         false,
+         false,
+         "Alice",
+         2,
+         lre + "Because" + pdf + "\r" + lre + "Here" + pdf},
+        {"author label",
+         {kAPName},
+         true,
+         true,
+         false,
+         "Alice",
+         1,
+         lre + "Digitally signed by " + lre + "Alice" + pdf + pdf},
+        {"right-to-left name",
+         {kAPName, kAPDate},
+         false,
+         false,
+         false,
+         "\u05D3\u05E0\u05D4",
+         2,
+         rle + "\u05D3\u05E0\u05D4" + pdf + "\r" + lro + "2024.01.02" + pdf},
+        {"nothing shown, forced",
+         {},
+         false,
+         false,
+         true,
+         "Alice",
+         1,
+         lre + "Name: " + lre + "Alice" + pdf + pdf},
+        {"nothing shown, not forced", {}, false, false, false, "Alice", 0, ""},
+        {"nothing shown, no name", {}, false, false, true, "", 1, "[None]"},
+    };
+    for (const Case& c : cases) {
+        CAPIconData d;
+        d.items.value[kAPName] = U8(c.name);
+        d.items.value[kAPDN] = U8("cn=Alice");
+        d.items.value[kAPReason] = U8("Because");
+        d.items.value[kAPLocation] = U8("Here");
+        d.items.value[kAPDate] = U8("2024.01.02");
+        for (int i = 0; i < kAPItems; ++i) {
+            d.SetShow(i, std::find(c.shown.begin(), c.shown.end(), i) != c.shown.end());
+            d.SetLabel(i, c.labels);
+        }
+        d.items.authorLabel = c.author;
+        EXPECT_EQ(d.BuildText(c.force), c.lines) << c.what;
+        EXPECT_EQ(Utf8(d.items.composite), c.text) << c.what;
+    }
+}
+
+// Constraints apply only without a lock: 0 shows, 1 hides, anything else leaves the item.
+TEST_F(APData, FieldConstraintsRespectTheirLocks) {
+    CAPIconData d;
+    APConstraints c;
+    c.items[kAPName] = {1, 0};     // hide
+    c.items[kAPDN] = {1, 1};       // locked: no change
+    c.items[kAPReason] = {7, 0};   // no request
+    c.items[kAPLocation] = {1, 0}; // hide
+    c.labels = {1, 0};
+    d.ApplyFieldConstraints(c);
+    EXPECT_FALSE(d.GetShow(kAPName));
+    EXPECT_TRUE(d.GetShow(kAPDN));
+    EXPECT_TRUE(d.GetShow(kAPReason));
+    EXPECT_FALSE(d.GetShow(kAPLocation));
+    EXPECT_TRUE(d.GetShow(kAPDate));
+    for (int i = 0; i < kAPItems; ++i)
+        EXPECT_FALSE(d.GetLabel(i));
+    c = APConstraints{};
+    c.items[kAPName] = {0, 0};
+    c.labels = {0, 1}; // locked labels stay off
+    d.ApplyFieldConstraints(c);
+    EXPECT_TRUE(d.GetShow(kAPName));
+    EXPECT_FALSE(d.GetLabel(kAPDate));
+}
+
+// The layout table: wide (aspect up to exactly 1.0) and tall, split or single, right to left.
+TEST_F(APData, LayoutFollowsAspectSplitAndDirection) {
+    auto r = [](double l, double b, double rr, double t) {
+        return TarvFixedRect{int32_t(l * kOne), int32_t(t * kOne), int32_t(rr * kOne),
+                             int32_t(b * kOne)};
+    };
+    auto near = [](const TarvFixedRect& a, const TarvFixedRect& b) {
+        const int32_t e = 700; // 0.01
+        return std::abs(a.left - b.left) < e && std::abs(a.right - b.right) < e &&
+               std::abs(a.top - b.top) < e && std::abs(a.bottom - b.bottom) < e;
+    };
+    struct Case {
+        double w, h;
+        bool split, rtl;
+        int index;
+        TarvFixedRect graphic, text;
+    } cases[] = {
+        {100, 100, true, false, 0, r(0, 0, 50, 100), r(51, 0, 100, 100)}, // square is wide
+        {200, 50, true, true, 2, r(102, 0, 200, 50), r(0, 0, 100, 50)},
+        {200, 50, false, false, 1, r(0, 0, 200, 50), r(0, 0, 200, 50)},
+        {200, 50, false, true, 3, r(0, 0, 200, 50), r(0, 0, 200, 50)},
+        {50, 200, true, false, 4, r(0, 102, 50, 200), r(0, 0, 50, 100)},
+        {50, 200, true, true, 4, r(0, 102, 50, 200), r(0, 0, 50, 100)}, // graphic stays on top
+        {50, 200, false, false, 5, r(0, 0, 50, 200), r(0, 0, 50, 200)},
+        {100, 100.5, true, false, 4, r(0, 51.255, 100, 100.5), r(0, 0, 100, 50.25)},
+    };
+    for (const Case& c : cases) {
+        APLayout l = ComputeAPLayout(r(0, 0, c.w, c.h), c.split, c.rtl);
+        EXPECT_EQ(l.index, c.index) << c.w << "x" << c.h;
+        EXPECT_TRUE(near(l.graphic, c.graphic))
+            << c.index << ": " << l.graphic.left / 65536.0 << " " << l.graphic.bottom / 65536.0
+            << " " << l.graphic.right / 65536.0 << " " << l.graphic.top / 65536.0;
+        EXPECT_TRUE(near(l.text, c.text)) << c.index;
+        EXPECT_TRUE(near(l.logo, r(0, 0, c.w, c.h)));
+    }
+}
+
+TEST_F(APData, FormFontTableHasTheStandardRows) {
+    const auto& fonts = APFormFonts();
+    ASSERT_EQ(fonts.size(), 14u); // no CJK font files here
+    EXPECT_EQ(GetFontFullName(HostAtom("Helv")), HostAtom("Helvetica"));
+    EXPECT_EQ(GetFontFullName(HostAtom("ZaDb")), HostAtom("ZapfDingbats"));
+    EXPECT_EQ(GetFontFullName(HostAtom("NoSuch")), HostAtom("NoSuch"));
+    EXPECT_EQ(fonts[12].script, 12);
+    EXPECT_STREQ(fonts[0].language, "ENU");
+}
+
+// A font of a "+WinCP" subset becomes Helvetica and is written back to the field, except in
+// mode 0; the zero digit goes into the block.
+TEST_F(APData, WinCodePageFontBecomesHelv) {
+    for (int32_t mode : {0, 1}) {
+        MakeWidgetDoc(300, 200, 50, 50, 250, 100);
+        CAPWidgetAccess access(widget);
+        access.params.resFont = HostAtom("Arial+WinCP1252");
+        access.params.fullFont = HostAtom("Arial");
+        CAPIconData d;
+        d.access = &access;
+        d.items.value[kAPName] = U8("Alice");
+        d.zeroDigit = 0x660;
+        DrawAndSave(d, "font" + std::to_string(mode) + ".pdf", mode);
+        EXPECT_EQ(d.lastParams.resFont, HostAtom("Helv"));
+        EXPECT_EQ(d.lastParams.fullFont, HostAtom("Helvetica"));
+        EXPECT_EQ(d.lastParams.zeroDigit, 0x660u);
+        EXPECT_EQ(access.paramWrites, mode == 0 ? 0 : 1) << mode;
+        if (mode == 1) {
+            EXPECT_EQ(access.params.resFont, HostAtom("Helv"));
+        }
+        pd.Close();
+        pd = CPDDoc();
+    }
+}
+
+// A widget rotated by 90 degrees is prepared for the exchanged sizes and turned by 270.
+TEST_F(APData, RotatedWidgetExchangesWidthAndHeight) {
+    MakeWidgetDoc(300, 300, 100, 20, 140, 220, 90); // 40 wide, 200 tall on the page
+    CAPIconData d;
+    d.logo = 0;
+    d.items.value[kAPName] = U8("Alice Example");
+    std::string path = DrawAndSave(d, "rot.pdf");
+    EXPECT_EQ(d.lastLayout.index, 1); // 200 by 40 (less the border): wide
+    EXPECT_NEAR((d.lastLayout.text.right - d.lastLayout.text.left) / 65536.0, 198, 0.01);
+    CQelObj ap = widget.DictGet(QelAtom("AP")).DictGet(QelAtom("N"));
+    CQelObj m = ap.StreamDict().DictGet(QelAtom("Matrix"));
+    ASSERT_EQ(m.ArrayLength(), 6);
+    EXPECT_EQ(m.ArrayGet(0).GetInt(), 0);
+    EXPECT_EQ(m.ArrayGet(1).GetInt(), 1);
+    EXPECT_EQ(m.ArrayGet(2).GetInt(), -1);
+    // The name reads from the bottom up on the page: pdftotext still finds it.
+    EXPECT_NE(FlatText(path).find("Alice"), std::string::npos);
+}
+
+} // namespace

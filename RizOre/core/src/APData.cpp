@@ -1,0 +1,395 @@
+// Appearance data: defaults, text items and their composition with labels and direction
+// marks, field constraints, the widget access over the widget itself, the widget's appearance
+// from the layers, and copies of objects between documents.
+#include "RizOre/APData.h"
+
+#include "RizOre/SigErrors.h"
+
+#include "Errors.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "HxUtil/Base.h"
+
+#include <TarvDateHFT.h>
+#include <TarvTelvorHFT.h>
+#include <TarvTextServicesHFT.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace {
+
+const char* const kSource = "CAPData";
+
+constexpr char16_t kLRE = 0x202A, kRLE = 0x202B, kPDF = 0x202C, kLRO = 0x202D;
+
+std::u16string Units(const CHxText& t) {
+    if (!t.Text() || t.IsEmpty()) return {};
+    int32_t n = 0;
+    const char* b = t.GetBytesRef(&n, 5, 1);
+    if (!b || n <= 0) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(b), static_cast<size_t>(n) / 2);
+}
+
+CHxText FromUnits(const std::u16string& u) {
+    CHxText t;
+    t.SetUnicode(reinterpret_cast<const uint16_t*>(u.data()), static_cast<int32_t>(u.size() * 2),
+                 1);
+    return t;
+}
+
+CHxText Label(const char* id) {
+    return CHxText(static_cast<uint16_t>(SigIds(id)));
+}
+
+} // namespace
+
+int32_t APFixedDiv(int32_t a, int32_t b) {
+    if (b == 0)
+        return a >= 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+    int64_t q = (static_cast<int64_t>(a) << 16) / b;
+    return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
+int32_t APFixedMul(int32_t a, int32_t b) {
+    int64_t p = (static_cast<int64_t>(a) * b) >> 16;
+    return static_cast<int32_t>(std::clamp<int64_t>(p, INT32_MIN, INT32_MAX));
+}
+
+int32_t APClampToFixed(double v) {
+    if (v <= -32768) return std::numeric_limits<int32_t>::min();
+    if (v >= 32767) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::lround(v * kAPFixedOne));
+}
+
+bool APTextIsRightToLeft(const CHxText& text) {
+    if (!text.Text() || text.IsEmpty()) return false;
+    int32_t d = HX_HOST_CALL(
+        kSource, HostEntry<TarvTextServices::TextDirectionProc>(
+                     gTarvTextServicesHFT, TarvTextServices::kTextDirection)(text.Text()));
+    return d == TarvTextServices::kRightToLeft;
+}
+
+// The widget as the field access.
+
+TarvFixedRect CAPWidgetAccess::GetRect() {
+    CQelObj r = widget_.DictGet(QelAtom("Rect"));
+    TarvFixedRect out{0, 0, 0, 0};
+    if (r.GetType() != 7 || r.ArrayLength() != 4) return out;
+    int32_t v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = r.ArrayGet(i).GetFixed();
+    out.left = std::min(v[0], v[2]);
+    out.right = std::max(v[0], v[2]);
+    out.bottom = std::min(v[1], v[3]);
+    out.top = std::max(v[1], v[3]);
+    return out;
+}
+
+int32_t CAPWidgetAccess::GetRotation() {
+    CQelObj mk = GetMK();
+    if (mk.IsNull()) return 0;
+    CQelObj r = mk.DictGet(QelAtom("R"));
+    if (r.GetType() != 1 && r.GetType() != 2) return 0;
+    int32_t v = ((r.GetInt() % 360) + 360) % 360;
+    return v - v % 90;
+}
+
+TarvAPBorder CAPWidgetAccess::GetBorder() {
+    TarvAPBorder b{kAPFixedOne, kTarvNullAtom, 0};
+    CQelObj bs = widget_.DictGet(QelAtom("BS"));
+    if (bs.GetType() == 6) {
+        CQelObj w = bs.DictGet(QelAtom("W"));
+        if (w.GetType() == 1 || w.GetType() == 2) b.width = w.GetFixed();
+        CQelObj s = bs.DictGet(QelAtom("S"));
+        if (s.GetType() == 4) b.style = s.GetName();
+        return b;
+    }
+    CQelObj border = widget_.DictGet(QelAtom("Border"));
+    if (border.GetType() == 7 && border.ArrayLength() >= 3) b.width = border.ArrayGet(2).GetFixed();
+    return b;
+}
+
+CQelObj CAPWidgetAccess::GetMK() {
+    CQelObj mk = widget_.DictGet(QelAtom("MK"));
+    return mk.GetType() == 6 ? mk : CQelObj();
+}
+
+void CAPWidgetAccess::GetTextParams(TarvSigTextParams& p) {
+    p = params;
+}
+
+void CAPWidgetAccess::SetTextParams(const TarvSigTextParams& p) {
+    params = p;
+    ++paramWrites;
+}
+
+// CAPData.
+
+IAPFieldAccess& CAPData::Access() {
+    if (access) return *access;
+    if (!ownAccess_) ownAccess_ = std::make_shared<CAPWidgetAccess>(widget);
+    return *ownAccess_;
+}
+
+void CAPData::AddTexts(const char* const* list) {
+    if (!list) return;
+    for (int i = 0; i < 31 && list[i]; ++i)
+        extraTexts.emplace_back(list[i]);
+}
+
+void CAPData::SetDate(TarvDate date) {
+    char* text = HX_HOST_CALL(
+        kSource, HostEntry<TarvHxDate::FormatProc>(gHxExtraHFT, TarvHxDate::kFormat)(date, 2));
+    items.value[kAPDate] = CHxText(text ? text : "", 5);
+    HxUtil::HostFree(text);
+}
+
+void CAPData::ApplyFieldConstraints(const APConstraints& c) {
+    static const int kOrder[] = {kAPName, kAPLocation, kAPDN, kAPDate, kAPReason};
+    for (int item : kOrder) {
+        const APConstraintPair& p = c.items[item];
+        if (p.lock != 0) continue;
+        if (p.request == 0)
+            items.show[item] = 1;
+        else if (p.request == 1)
+            items.show[item] = 0;
+    }
+    if (c.labels.lock == 0 && (c.labels.request == 0 || c.labels.request == 1))
+        items.label.fill(c.labels.request == 0 ? 1 : 0);
+}
+
+int32_t CAPData::BuildText(bool force) {
+    static const char* const kLabels[] = {"IDS_SIG_AP_NAME", "IDS_SIG_AP_DN", "IDS_SIG_AP_REASON",
+                                          "IDS_SIG_AP_LOCATION", "IDS_SIG_AP_DATE"};
+    std::u16string out;
+    int32_t lines = 0;
+    auto addLine = [&](int item, bool withLabel, const char* labelId) {
+        if (!out.empty()) out += u'\r';
+        if (withLabel) {
+            CHxText label = Label(labelId);
+            out += APTextIsRightToLeft(label) ? kRLE : kLRE;
+            out += Units(label);
+        }
+        const CHxText& value = items.value[item];
+        out += item == kAPDate ? kLRO : (APTextIsRightToLeft(value) ? kRLE : kLRE);
+        out += Units(value);
+        out += kPDF;
+        if (withLabel) out += kPDF;
+        ++lines;
+    };
+    for (int item = 0; item < kAPItems; ++item) {
+        if (!items.show[item] || Units(items.value[item]).empty()) continue;
+        const char* id =
+            item == kAPName && items.authorLabel ? "IDS_SIG_AP_AUTHNAME" : kLabels[item];
+        addLine(item, items.label[item] != 0, id);
+    }
+    if (lines == 0 && force) {
+        if (Units(items.value[kAPName]).empty()) {
+            items.composite = CHxText(static_cast<uint16_t>(SigIds("IDS_BRACKET_NONE")));
+            return 1;
+        }
+        addLine(kAPName, true, "IDS_SIG_AP_NAME");
+        lines = 1;
+    }
+    items.composite = FromUnits(out);
+    return lines;
+}
+
+CQelObj CAPData::BuildAppearance(int32_t mode) {
+    if (field.GetType() != 6 || widget.GetType() != 6) return CQelObj();
+    IAPFieldAccess& a = Access();
+    TarvFixedRect r = a.GetRect();
+    TarvAPBorder border = a.GetBorder();
+    CQelObj mk = a.GetMK();
+    int32_t rotation = a.GetRotation();
+    int32_t w = std::abs(r.right - r.left), h = std::abs(r.top - r.bottom);
+    if (rotation == 90 || rotation == 270) std::swap(w, h);
+    PrepareLayers(TarvFixedRect{0, h, w, 0}, mode);
+    TarvQelObj layers[4];
+    TarvFixedMatrix matrices[4];
+    for (int i = 0; i < 4; ++i) {
+        layers[i] = GetLayer(i + 1, &matrices[i]).Value();
+    }
+    uint16_t flags[4];
+    GetLayerFlags(flags);
+    CQelDoc qel(widget);
+    int32_t turn = (360 - rotation) % 360;
+    CQelObj result(HX_HOST_CALL(
+        kSource, HostEntry<TarvTelvorAP::BuildWidgetAppearanceProc>(
+                     gTelvorHFT, TarvTelvorAP::kBuildWidgetAppearance)(
+                     qel.Doc(), layers, matrices, 4, turn, &border, mk.Value(), w, h, flags)));
+    if (result.GetType() != 8)
+        throw general_error(SigIds("IDS_ERR_BAD_APPEARANCE_STREAM"), kSource, __LINE__);
+    return result;
+}
+
+// The form font table.
+
+const std::vector<APFormFont>& APFormFonts() {
+    // Atoms belong to the running host: the rows are made again on every call.
+    static std::vector<APFormFont> table;
+    table.clear();
+    struct Row {
+        const char *full, *res;
+        uint16_t script;
+        const char* id;
+    };
+    static const Row kRows[] = {
+        {"Courier", "Cour", 1, "IDS_FONT_COURIER"},
+        {"Courier-Oblique", "CoOb", 1, "IDS_FONT_COURIER_OBLIQUE"},
+        {"Courier-Bold", "CoBl", 1, "IDS_FONT_COURIER_BOLD"},
+        {"Courier-BoldOblique", "CoBO", 1, "IDS_FONT_COURIER_BOLD_OBLIQUE"},
+        {"Helvetica", "Helv", 1, "IDS_FONT_HELV"},
+        {"Helvetica-Oblique", "HeOb", 1, "IDS_FONT_HELV_OBLIQUE"},
+        {"Helvetica-Bold", "HeBl", 1, "IDS_FONT_HELV_BOLD"},
+        {"Helvetica-BoldOblique", "HeBO", 1, "IDS_FONT_HELV_BOLD_OBLIQUE"},
+        {"Times-Roman", "TiRo", 1, "IDS_FONT_TIMES_ROMAN"},
+        {"Times-Italic", "TiIt", 1, "IDS_FONT_TIMES_ITALIC"},
+        {"Times-Bold", "TiBo", 1, "IDS_FONT_TIMES_BOLD"},
+        {"Times-BoldItalic", "TiBI", 1, "IDS_FONT_TIMES_BOLD_ITALIC"},
+        {"Symbol", "Symb", 12, "IDS_FONT_SYMBOL"},
+        {"ZapfDingbats", "ZaDb", 12, "IDS_FONT_ZAPF_DINGBATS"},
+    };
+    // No CJK font files are installed with this host: the table holds the standard rows.
+    for (const Row& r : kRows)
+        table.push_back(APFormFont{HostAtom(r.full),
+                                   HostAtom(r.res),
+                                   r.script,
+                                   static_cast<uint16_t>(SigIds(r.id)),
+                                   {'E', 'N', 'U', 0}});
+    return table;
+}
+
+TarvAtom GetFontFullName(TarvAtom resourceName) {
+    for (const APFormFont& f : APFormFonts())
+        if (f.resourceName == resourceName) return f.fullName;
+    return resourceName;
+}
+
+// Copies between documents.
+
+namespace {
+
+struct CopyState {
+    CQelDoc target;
+    std::map<std::pair<uint32_t, uint32_t>, CQelObj> done; // indirect source -> copy
+    int depth = 0;
+};
+
+CQelObj CopyValue(const CQelObj& o, CopyState& s);
+
+struct EnumCopy {
+    CopyState* state;
+    CQelObj out;
+    bool array;
+    std::exception_ptr failure;
+};
+
+TarvBool32 CopyEntry(TarvQelObj key, TarvQelObj value, void* data) {
+    auto* e = static_cast<EnumCopy*>(data);
+    try {
+        if (e->array) {
+            e->out.ArrayPut(e->out.ArrayLength(), CopyValue(CQelObj(key), *e->state));
+        } else {
+            TarvAtom k = CQelObj(key).GetName();
+            if (k != QelAtom("Length")) e->out.DictPut(k, CopyValue(CQelObj(value), *e->state));
+        }
+    } catch (...) {
+        e->failure = std::current_exception();
+        return 0;
+    }
+    return 1;
+}
+
+void CopyInto(const CQelObj& src, CQelObj out, bool array, CopyState& s) {
+    EnumCopy e{&s, out, array, nullptr};
+    TarvCallback cb = HostCallback(reinterpret_cast<TarvProc>(&CopyEntry));
+    try {
+        HX_HOST_CALL(kSource,
+                     HostEntry<TarvQel::EnumProc>(gQelHFT, TarvQel::kEnum)(src.Value(), cb, &e));
+    } catch (...) {
+        HostDestroyCallback(cb);
+        throw;
+    }
+    HostDestroyCallback(cb);
+    if (e.failure) std::rethrow_exception(e.failure);
+}
+
+std::string RawBytes(const CQelObj& stream) {
+    CHxStm in = stream.OpenStream(kTarvQelStreamRaw);
+    std::string out;
+    char buf[16384];
+    for (;;) {
+        int32_t n = in.Read(buf, 1, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    in.Close();
+    return out;
+}
+
+CQelObj CopyValue(const CQelObj& o, CopyState& s) {
+    if (++s.depth > 200) throw general_error(SigIds("IDS_ErrParameter"), kSource, __LINE__);
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } guard{s.depth};
+    int32_t type = o.GetType();
+    std::pair<uint32_t, uint32_t> key{o.Value().a, o.Value().b};
+    bool indirect = o.IsIndirect();
+    if (indirect) {
+        auto it = s.done.find(key);
+        if (it != s.done.end()) return it->second;
+    }
+    switch (type) {
+    case 0:
+        return s.target.NewNull();
+    case 1:
+        return s.target.NewInteger(o.GetInt(), false);
+    case 2:
+        return s.target.NewFixed(o.GetFixed(), false);
+    case 3:
+        return s.target.NewBoolean(o.GetBool(), false);
+    case 4:
+        return s.target.NewName(o.GetName(), false);
+    case 5: {
+        int32_t n = 0;
+        const char* b = o.GetStringRef(&n);
+        CQelObj c = s.target.NewString(b, n, indirect, false);
+        if (indirect) s.done[key] = c;
+        return c;
+    }
+    case 6:
+    case 7: {
+        CQelObj c = type == 6 ? s.target.NewDict(8, indirect) : s.target.NewArray(8, indirect);
+        if (indirect) s.done[key] = c;
+        CopyInto(o, c, type == 7, s);
+        return c;
+    }
+    case 8: {
+        std::string raw = RawBytes(o);
+        CQelObj attrs = s.target.NewDict(8, false);
+        CHxStm data(raw.data(), static_cast<int32_t>(raw.size()));
+        CQelObj c;
+        // The dictionary is copied after the stream exists, so that references back to the
+        // stream find its copy.
+        c = s.target.NewStream(data, attrs, CQelObj(), 0, static_cast<int32_t>(raw.size()), 0);
+        data.Close();
+        if (indirect) s.done[key] = c;
+        CopyInto(o.StreamDict(), c.StreamDict(), false, s);
+        return c;
+    }
+    default:
+        return s.target.NewNull();
+    }
+}
+
+} // namespace
+
+CQelObj APCopyObject(const CQelObj& source, const CQelDoc& target) {
+    CopyState s{target, {}, 0};
+    return CopyValue(source, s);
+}
