@@ -1,0 +1,294 @@
+// The saved-appearance file: store, load and delete across hosts, the key strings, the settings
+// read back with their defaults, page graphics, two holders of one file, the damaged-file
+// offer, a failed save that keeps the file and the changes, and the permission bracket.
+#include "AppearanceSupport.h"
+
+#include "RizOre/APIconFile.h"
+
+#include "ErrorsFile.h"
+#include "HostAccess.h"
+#include "HostTestCore.h"
+#include "HostTestUser.h"
+
+#include <TarvPDModelHFT.h>
+
+namespace {
+
+using namespace aptest;
+namespace ui = tarv::host::ui;
+
+class APFile : public APTest {
+protected:
+    std::string FilePath() { return Path("User/Security/appearances.tarvdata"); }
+
+    // An appearance with a red 120 by 40 graphic placed away from the origin.
+    CAPIconData Graphic(CAPIconFile& file, const char* name) {
+        CAPIconData d;
+        CQelDoc qel(file.Document().GetQelDoc());
+        d.graphic = RedGraphic(qel, 120, 40);
+        CQelObj m = qel.NewArray(6, false);
+        for (int v : {1, 0, 0, 1, 30, 20})
+            m.ArrayPut(m.ArrayLength(), qel.NewInteger(v, false));
+        d.graphic.StreamDict().DictPut(QelAtom("Matrix"), m);
+        d.kind = HostAtom("Icon");
+        d.name = U8(name);
+        return d;
+    }
+};
+
+TEST_F(APFile, StoreLoadAndDeleteAcrossHosts) {
+    {
+        CAPIconFile file(APIconFilePath());
+        ASSERT_TRUE(file.Acquire(true, true));
+        EXPECT_EQ(file.Count(), 0);
+        CAPIconData a = Graphic(file, "Logo=Mine");
+        a.SetShow(kAPDN, false);
+        a.SetLabel(kAPName, false);
+        a.direction = 1;
+        a.zeroDigit = 0x660;
+        a.displayTitle = U8("My logo");
+        file.Store(0, &a); // index 0 of an empty file appends
+        CAPIconData b;
+        b.kind = HostAtom("Name");
+        b.name = U8("Plain");
+        b.logo = 0;
+        file.Store(5, &b); // beyond the count: a new last page
+        EXPECT_EQ(file.Count(), 2);
+        EXPECT_TRUE(file.IsDirty());
+        file.Save();
+        EXPECT_FALSE(file.IsDirty());
+        file.Release();
+        EXPECT_FALSE(file.IsOpen());
+    }
+    ExpectQpdfCheck(FilePath());
+    BootWithBundle(); // as in the next run of the viewer
+    {
+        CAPIconFile file(APIconFilePath());
+        ASSERT_TRUE(file.Acquire(true, false));
+        ASSERT_EQ(file.Count(), 2);
+        EXPECT_EQ(Utf8(file.GetName(0)), "Logo Mine"); // "=" reads back as a blank
+        EXPECT_EQ(Utf8(file.GetDisplayTitle(0)), "My logo");
+        EXPECT_EQ(Utf8(file.GetDisplayTitle(1)), "Plain");
+        CAPIconData a;
+        ASSERT_TRUE(file.Load(a, 0));
+        EXPECT_TRUE(a.IsAttached());
+        EXPECT_EQ(a.kind, HostAtom("Icon"));
+        EXPECT_FALSE(a.GetShow(kAPDN));
+        EXPECT_TRUE(a.GetShow(kAPName));
+        for (int i = 0; i < kAPItems; ++i)
+            EXPECT_FALSE(a.GetLabel(i)); // "Label" is the name item's flag for all
+        EXPECT_EQ(a.direction, 1);
+        EXPECT_EQ(a.zeroDigit, 0x660);
+        EXPECT_EQ(a.logo, 1);
+        // The stored graphic, moved to the origin: the page is its size.
+        ASSERT_EQ(a.graphic.GetType(), 8);
+        APBounds bounds = APFormBounds(a.graphic);
+        EXPECT_EQ(bounds.x1 - bounds.x0, 120);
+        EXPECT_EQ(bounds.y1 - bounds.y0, 40);
+        CAPIconData b;
+        ASSERT_TRUE(file.Load(b, 1));
+        EXPECT_EQ(b.kind, HostAtom("Name"));
+        EXPECT_EQ(b.logo, 0);
+        EXPECT_FALSE(file.Load(b, 2));
+        EXPECT_THROW(file.GetName(2), file_error);
+        EXPECT_TRUE(file.Delete(0));
+        EXPECT_FALSE(file.Delete(1));
+        EXPECT_EQ(file.Count(), 1);
+        EXPECT_EQ(Utf8(file.GetName(0)), "Plain");
+        file.Save();
+        EXPECT_TRUE(file.Delete(0));
+        file.Release(); // the last appearance is gone: so is the file
+    }
+    EXPECT_FALSE(std::filesystem::exists(FilePath()));
+}
+
+// Settings missing or of another type read as their defaults.
+TEST_F(APFile, MissingSettingsReadAsDefaults) {
+    CAPIconFile file(APIconFilePath());
+    ASSERT_TRUE(file.Acquire(true, true));
+    CAPIconData a = Graphic(file, "x");
+    file.Store(0, &a);
+    CQelObj page = APPageDict(file.Document(), 0);
+    CQelObj s = page.DictGet(QelAtom("ORVQ_Qvkline_IconAP"));
+    CQelDoc qel(file.Document().GetQelDoc());
+    s.DictRemove(QelAtom("NZD"));
+    s.DictRemove(QelAtom("Logo"));
+    s.DictPut(QelAtom("Icon"), qel.NewString("Name", 4, false, false));
+    s.DictPut(QelAtom("DIR"), qel.NewString("1", 1, false, false));
+    CAPIconData b;
+    ASSERT_TRUE(file.Load(b, 0));
+    EXPECT_EQ(b.zeroDigit, 0x30);
+    EXPECT_EQ(b.logo, 0);
+    EXPECT_EQ(b.kind, HostAtom("Icon")); // a string is not a kind
+    EXPECT_EQ(b.direction, 0);
+    EXPECT_EQ(Utf8(b.displayTitle), "");
+    EXPECT_EQ(Utf8(file.GetDisplayTitle(0)), "x");
+    file.Release();
+}
+
+// Page graphics: the page's own XObject for a content that only draws it, else the page.
+TEST_F(APFile, PageGraphicTakesTheDrawnXObjectOnly) {
+    MakeWidgetDoc(100, 50, 0, 0, 10, 10);
+    TarvPDPage p = pd.AcquirePage(0);
+    CQelObj page(HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(p));
+    HostEntry<TarvPDModel::ReleasePageProc>(gPDModelHFT, TarvPDModel::kReleasePage)(p);
+    CQelObj frm = RedGraphic(qel, 70, 30);
+    CQelObj res = qel.NewDict(1, false), xo = qel.NewDict(1, false);
+    xo.DictPut(QelAtom("FRM"), frm);
+    res.DictPut(QelAtom("XObject"), xo);
+    page.DictPut(QelAtom("Resources"), res);
+    struct Case {
+        std::string content;
+        bool own;
+    } cases[] = {
+        {"q 1 0 0 1 0 0 cm /FRM Do Q\n", true},
+        {"  q\t1 0 0 1 5 5 cm\r/FRM Do Q \f", true},
+        {"q 1 0 0 1 0 0 cm /FRM Do Q 0 g", false},
+        {"q 1 0 0 1 0 0 cm /Other Do Q", false},
+        {"q 1 0 0 1 0 0 cm /FRM Do Q" + std::string(240, ' '), false}, // 254 bytes or more
+    };
+    for (const Case& c : cases) {
+        CHxStm in(c.content.data(), static_cast<int32_t>(c.content.size()));
+        CQelObj stream =
+            qel.NewStream(in, CQelObj(), CQelObj(), 0, static_cast<int32_t>(c.content.size()), 0);
+        in.Close();
+        page.DictPut(QelAtom("Contents"), stream);
+        CQelObj g = GetPageGraphic(pd, 0);
+        ASSERT_EQ(g.GetType(), 8);
+        APBounds b = APFormBounds(g);
+        CQelObj dict = g.StreamDict();
+        if (c.own) {
+            EXPECT_EQ(b.x1, 70) << c.content;
+            EXPECT_FALSE(dict.DictKnown(QelAtom("Subtype")));
+            EXPECT_FALSE(dict.DictKnown(QelAtom("Type")));
+        } else {
+            EXPECT_EQ(b.x1, 100) << c.content; // the page's media box
+            EXPECT_TRUE(dict.DictKnown(QelAtom("Resources")));
+        }
+    }
+    EXPECT_TRUE(GetPageGraphic(CPDDoc(), 0).IsNull());
+}
+
+// Two holders in one host: a change saved by one is seen by the other at its next first open,
+// not while it holds the file; the data channel's use count follows the holders.
+TEST_F(APFile, SecondHolderSeesSavedChangesAtItsNextFirstOpen) {
+    CAPIconFile a(APIconFilePath()), b(APIconFilePath());
+    ASSERT_TRUE(a.Acquire(true, true));
+    CAPIconData one = Graphic(a, "one");
+    a.Store(0, &one);
+    a.Save();
+    ASSERT_TRUE(b.Acquire(true, false));
+    EXPECT_EQ(b.Count(), 1);
+    ASSERT_TRUE(b.Acquire(true, false)); // nested: only counts
+    EXPECT_EQ(b.Users(), 2);
+    CAPIconData two = Graphic(a, "two");
+    a.Store(1, &two);
+    a.Save();
+    EXPECT_TRUE(b.IsStale());
+    EXPECT_EQ(b.Count(), 1); // held: not reread
+    b.Release();
+    EXPECT_TRUE(b.IsOpen());
+    ASSERT_TRUE(b.Acquire(true, false));
+    EXPECT_EQ(b.Count(), 1); // still held: the nested open only counts
+    b.Release();
+    b.Release();
+    EXPECT_FALSE(b.IsOpen());
+    ASSERT_TRUE(b.Acquire(true, false));
+    EXPECT_EQ(b.Count(), 2);
+    EXPECT_EQ(Utf8(b.GetName(1)), "two");
+    EXPECT_FALSE(a.IsStale()); // its own save leaves the holder current
+    // A save with nothing changed announces nothing.
+    b.Save();
+    EXPECT_FALSE(a.IsStale());
+    b.Release();
+    a.Release();
+}
+
+// A file that cannot be read whole offers to delete it: declined, the open fails and the file
+// stays; accepted and confirmed, a fresh file is made.
+TEST_F(APFile, DamagedFileOffersItsDeletion) {
+    {
+        CAPIconFile file(APIconFilePath());
+        ASSERT_TRUE(file.Acquire(true, true));
+        CAPIconData a = Graphic(file, "a");
+        file.Store(0, &a);
+        file.Save();
+        file.Release();
+    }
+    std::string bytes = ReadFile(FilePath());
+    WriteFile(FilePath(), bytes.substr(0, bytes.size() / 2));
+    {
+        ui::SetScript(ui::Script().Alert("damaged").Button(1));
+        CAPIconFile file(APIconFilePath());
+        EXPECT_FALSE(file.Acquire(true, true));
+        ASSERT_EQ(ui::Alerts().size(), 1u);
+        EXPECT_NE(ui::Alerts()[0].message.find("The signature appearance file is damaged."),
+                  std::string::npos);
+        EXPECT_EQ(ui::Alerts()[0].buttons, (std::vector<std::string>{"OK", "Delete File", ""}));
+        EXPECT_TRUE(std::filesystem::exists(FilePath()));
+        EXPECT_THROW(file.Acquire(false, true), HxUtil::CErr); // without recovery it throws
+    }
+    {
+        ui::SetScript(ui::Script()
+                          .Alert("damaged")
+                          .Button("Delete File")
+                          .Alert("Delete the signature appearance file \"appearances.tarvdata\"?")
+                          .Button("Yes"));
+        CAPIconFile file(APIconFilePath());
+        ASSERT_TRUE(file.Acquire(true, true));
+        EXPECT_EQ(file.Count(), 0);
+        EXPECT_TRUE(ui::Failures().empty());
+        file.Release();
+    }
+}
+
+// A save that fails reports "The file could not be saved." and keeps the file on disk and the
+// changes in memory; there is no offer to delete the file.
+TEST_F(APFile, FailedSaveKeepsFileAndChanges) {
+    CAPIconFile file(APIconFilePath());
+    ASSERT_TRUE(file.Acquire(true, true));
+    CAPIconData a = Graphic(file, "a");
+    file.Store(0, &a);
+    file.Save();
+    std::string before = ReadFile(FilePath());
+    CAPIconData b = Graphic(file, "b");
+    file.Store(1, &b);
+    ui::SetScript(ui::Script().Alert("could not be saved", true).Button(1));
+    tarv::host::Host::Get().FailEntry("CoreTool", TarvPDSave::kSave, 0x40040009);
+    file.Save();
+    ASSERT_EQ(ui::Alerts().size(), 1u);
+    EXPECT_NE(ui::Alerts()[0].message.find("could not be saved"), std::string::npos);
+    EXPECT_EQ(ReadFile(FilePath()), before);
+    EXPECT_TRUE(file.IsDirty());
+    EXPECT_EQ(file.Count(), 2);
+    tarv::host::Host::Get().Find("CoreTool")->State(TarvPDSave::kSave).failCode.reset();
+    file.Save();
+    EXPECT_FALSE(file.IsDirty());
+    EXPECT_EQ(ui::Alerts().size(), 1u);
+    file.Release();
+    CAPIconFile again(APIconFilePath());
+    ASSERT_TRUE(again.Acquire(false, false));
+    EXPECT_EQ(again.Count(), 2);
+    again.Release();
+}
+
+// The bracket takes no grant when the host permits the change.
+TEST_F(APFile, PermissionBracketTakesNoGrantWhenPermitted) {
+    MakeWidgetDoc(100, 100, 0, 0, 10, 10);
+    CDocPermBracket bracket(pd.Doc(), 2, 1);
+    EXPECT_FALSE(bracket.TookFirst());
+    EXPECT_FALSE(bracket.TookSecond());
+}
+
+TEST_F(APFile, ClosedFileAnswersQuietlyOrThrows) {
+    CAPIconFile file(APIconFilePath());
+    EXPECT_EQ(file.Count(), 0);
+    EXPECT_FALSE(file.Delete(0));
+    EXPECT_THROW(file.GetName(0), file_error);
+    CAPIconData d;
+    EXPECT_FALSE(file.Load(d, 0));
+    EXPECT_EQ(d.file, &file);
+    EXPECT_THROW(file.Acquire(false, false), file_error); // no file, none made
+}
+
+} // namespace
