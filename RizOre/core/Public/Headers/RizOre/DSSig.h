@@ -1,0 +1,130 @@
+// Appearance refresh: per open document a record of its signature widgets' controllers
+// (CDSSig), the XObjects its widgets share and who had the document opened; each controller
+// decides when and in which form its widget is redrawn (after signing, after every
+// validation, when cleared or restored, when a handler reports a new status), and every redraw
+// leaves the document's modification state as it was.
+#pragma once
+#include "CHxText.h"
+#include "CQelDoc.h"
+#include "CQelObj.h"
+
+#include <TarvPDModelHFT.h>
+#include <TarvSecurityHandler.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What the controller asks of the signature field and widget wrappers of the signature layer.
+class IDSSigWidget {
+public:
+    virtual ~IDSSigWidget() = default;
+    // Re-reads the field (with its value when asked) and the widget (rectangle, visibility,
+    // appearance resources).
+    virtual void Reload(bool withValue) = 0;
+    // The widget's normal appearance (a stream), or null.
+    virtual CQelObj NormalAppearance() = 0;
+    // Whether the signature information is empty, and its "digest" value (false when it
+    // cannot be read).
+    virtual bool SigInfoEmpty() = 0;
+    virtual bool DigestStatus(int32_t& digest) = 0;
+    virtual int32_t Validity() = 0; // "ds"
+    virtual void DrawUnsigned() = 0;
+    virtual void DrawStatus(const TarvSecurityHandlerRec* handler) = 0;
+    // Signature information to the signed state, with the signer's name.
+    virtual void SetSigned() = 0;
+    virtual void ResetSigInfo() = 0;
+    virtual void RebuildStatusTexts() = 0;
+    virtual void WriteWidgetState(const TarvSecurityHandlerRec* handler) = 0;
+    virtual void SetUserAsked(bool userAsked) = 0;
+    virtual void Validate(const TarvSecurityHandlerRec* handler, void* handlerData) = 0;
+    // Asks the signature plug-in again whether the document changed after the signature.
+    virtual void RecheckModified() = 0;
+    virtual void ForgetCachedState() = 0; // signing times and cached layer objects
+    virtual void ReleaseReferences() = 0;
+    virtual void SetErrorText(const CHxText& text) = 0; // "ErrorText" of the widget state
+    virtual void ClearErrorText() = 0;
+};
+
+// Makes the wrappers for a field and widget of a document; installed by the signature layer
+// (tests install doubles).
+using DSSigWidgetFactory =
+    std::function<std::unique_ptr<IDSSigWidget>(TarvPDDoc doc, CQelObj field, CQelObj widget)>;
+DSSigWidgetFactory SetDSSigWidgetFactory(DSSigWidgetFactory factory);
+
+class CDSSig {
+public:
+    CDSSig(TarvPDDoc doc, CQelObj field, CQelObj widget, const TarvSecurityHandlerRec* handler,
+           void* handlerData);
+
+    const TarvSecurityHandlerRec* GetHandler(bool required) const;
+    void SetHandler(const TarvSecurityHandlerRec* handler, void* data);
+    void Reload(bool reloadField);
+    bool UpdateAppearance();
+    void AfterSign();
+    // The validation; the result of a validation-result callback when the user asked.
+    void Validate(bool userAsked, int32_t* result);
+    void Clear();
+    void Restore();
+    void SetStatus(int32_t kind, int32_t argument);
+    void SetErrorText(const CHxText& text);
+    void ClearErrorText();
+    bool Matches(const CQelObj& field, const CQelObj& widget) const;
+    int32_t GetValidity() { return widget_->Validity(); }
+    void ReleaseReferences() { widget_->ReleaseReferences(); }
+    bool IsCleared() const { return cleared_; }
+    const CHxText& ErrorText() const { return errorText_; }
+    IDSSigWidget& Widget() { return *widget_; }
+
+private:
+    TarvPDDoc doc_;
+    CQelDoc cosDoc_;
+    CQelObj field_, widget_obj_;
+    std::unique_ptr<IDSSigWidget> widget_;
+    const TarvSecurityHandlerRec* handler_;
+    void* handlerData_;
+    bool cleared_ = false;
+    CHxText errorText_;
+};
+
+struct CDSSharedXObj {
+    TarvAtom key;
+    CQelObj object;
+    int32_t uses;
+};
+
+struct CDSSigDoc {
+    TarvPDDoc doc = nullptr;
+    void* opener = nullptr;
+    uint32_t openerKey = 0;
+    std::vector<std::unique_ptr<CDSSig>> sigs;
+    std::vector<std::shared_ptr<CDSSharedXObj>> sharedXObjects;
+};
+
+// The shared XObject of the key: the cached one (a use more), else the given one kept under
+// the key; null for the null atom or without an object.
+CQelObj AcquireSharedXObject(CDSSigDoc& doc, TarvAtom key, const CQelObj* object);
+// A use less; at none the object is destroyed and the key's entries go.  Whether it is still
+// in use.
+bool ReleaseSharedXObject(CDSSigDoc& doc, const CQelObj& object);
+
+// The process-wide registry.
+class CDSSigRegistry {
+public:
+    std::vector<std::unique_ptr<CDSSigDoc>> docs;
+};
+CDSSigRegistry& DSSigRegistry();
+
+CDSSigDoc* RefreshSigAppearance(TarvPDDoc doc, bool create);
+CDSSig* RefreshSigAppearanceForStatus(TarvPDDoc doc, CQelObj field, CQelObj widget,
+                                      const TarvSecurityHandlerRec* handler, void* handlerData,
+                                      bool create);
+bool RefreshSigAppearanceAfterSign(TarvPDDoc doc, CQelObj field, CQelObj widget, uint16_t force);
+bool DSDropClearedSigs(TarvPDDoc doc);
+bool DSRemoveDoc(TarvPDDoc doc);
+void DSCountOpenedDocs(uint32_t openerKey, int32_t* modified, int32_t* unchanged);
+
+// The built-in logo drawn behind standard appearances: its content stream and box.
+const char* GetBuiltInLogoStream();
+TarvFixedRect GetBuiltInLogoBBox();
