@@ -1,0 +1,57 @@
+// ID cards: the card the signing dialog shows beside a digital ID (the first page of a PDF
+// file associated with the certificate or its issuer, the templates folder's "DefaultID.pdf",
+// else a card drawn as text), the list of card templates, and small accessors of the signing
+// dialog's data.
+#pragma once
+#include "RizOre/SigLayerState.h"
+
+#include "CHxPathName.h"
+
+#include <TarvPDModelHFT.h>
+
+#include <string>
+#include <vector>
+
+// A certificate as the card lookup sees it: the keys of its own preference cabinet and of
+// its issuer's (kept by the signature layer's global state).
+struct IdCardCert {
+    std::string key;
+    std::string issuerKey;
+};
+
+// What the lookup reads through the signature layer.
+class IIdCardSource {
+public:
+    virtual ~IIdCardSource() = default;
+    // The "IdCard" entry of the preference cabinet of that name; empty when none.
+    virtual std::string CardPath(const std::string& cabinet) = 0;
+    // The certificate's chain built with an empty certificate source, the certificate first.
+    virtual std::vector<IdCardCert> Chain(const IdCardCert& cert) = 0;
+};
+
+// "RizOre:ExtendedCertInfo:" + key and "RizOre:CertIssuerInfo:" + issuer key.
+std::string IdCardCertCabinet(const IdCardCert& cert);
+std::string IdCardIssuerCabinet(const IdCardCert& cert);
+
+// True when the cabinet's path names an existing file (out), else out is cleared.
+bool FindIdCardByCert(IIdCardSource& source, const IdCardCert& cert, CHxPathName& out);
+bool FindIdCardByIssuer(IIdCardSource& source, const IdCardCert& cert, CHxPathName& out);
+// The card for the certificate: its own, its issuer's (unless skipCert), then those of the
+// certificates above it in its chain, each its own and its issuer's, then "DefaultID.pdf" of
+// the templates folder; empty when there is none.
+void FindIdCardFile(IIdCardSource& source, CHxPathName& out, const IdCardCert& cert, bool skipCert);
+// The templates folder "IDTemplates" beside "Resources/Security" of the application's
+// folders; empty when it does not resolve.
+CHxPathName IdCardTemplatesFolder();
+// The ".pdf" files of the templates folder, in the host's order.
+std::vector<CHxPathName> ListIdCardTemplates();
+
+// The drawer for a card: the page of an existing file, else the text card.
+enum class IdCardDrawerKind { kPage, kText };
+IdCardDrawerKind MakeIdCardDrawer(const CHxPathName& path);
+
+// "RizOre:APIndex": the saved appearance chosen last, -1 when none.
+int32_t GetLastAppearanceIndex(ISigLayerPrefs* prefs);
+// True when the host's tool table (entry 415) and then, when it exists, the XFA table
+// (entry 1) both answer non-zero for the document.
+bool IsFormsDocument(TarvPDDoc doc);

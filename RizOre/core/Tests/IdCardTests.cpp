@@ -1,0 +1,115 @@
+// ID cards: the lookup order (the certificate's card, its issuer's, along the chain, then
+// "DefaultID.pdf"), card paths of deleted files passed over, the templates listed, the drawer
+// chosen, and the signing dialog's small accessors.  The signature layer's cabinets and chain
+// are a double.
+#include "AppearanceSupport.h"
+
+#include "RizOre/IdCards.h"
+
+#include <map>
+
+namespace {
+
+using namespace aptest;
+
+struct Source : IIdCardSource {
+    std::map<std::string, std::string> cards;
+    std::vector<IdCardCert> chain;
+    std::vector<std::string> asked;
+    std::string CardPath(const std::string& cabinet) override {
+        asked.push_back(cabinet);
+        auto it = cards.find(cabinet);
+        return it == cards.end() ? "" : it->second;
+    }
+    std::vector<IdCardCert> Chain(const IdCardCert&) override { return chain; }
+};
+
+struct Prefs : ISigLayerPrefs {
+    std::map<std::string, int32_t> ints;
+    bool GetInt(const char* key, int32_t* v) override {
+        auto it = ints.find(key);
+        if (it == ints.end()) return false;
+        *v = it->second;
+        return true;
+    }
+    bool GetBool(const char*, bool*) override { return false; }
+    bool GetAtom(const char*, TarvAtom*) override { return false; }
+};
+
+class IdCards : public APTest {
+protected:
+    std::string Card(const std::string& name) {
+        std::string p = Path(name);
+        WriteFile(p, "%PDF-1.4\n");
+        return p;
+    }
+    std::string Templates() {
+        std::string folder = Path("Application/Resources/IDTemplates");
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(Path("Application/Resources/Security"));
+        return folder;
+    }
+    std::string Found(Source& s, const IdCardCert& c, bool skip) {
+        CHxPathName out;
+        FindIdCardFile(s, out, c, skip);
+        return out.IsEmpty() ? "" : std::filesystem::path(out.GetName()).string();
+    }
+};
+
+TEST_F(IdCards, LookupOrderAndDeletedCards) {
+    Source s;
+    IdCardCert leaf{"leaf", "ca"}, ca{"ca", "root"}, root{"root", "root"};
+    s.chain = {leaf, ca, root};
+    s.cards["RizOre:ExtendedCertInfo:leaf"] = Card("leaf.pdf");
+    s.cards["RizOre:CertIssuerInfo:ca"] = Card("issuer.pdf");
+    s.cards["RizOre:ExtendedCertInfo:root"] = Card("root.pdf");
+    EXPECT_EQ(Found(s, leaf, false), "leaf.pdf");
+    EXPECT_EQ(Found(s, leaf, true), "root.pdf"); // skip-certificate: above it in the chain
+    s.cards["RizOre:ExtendedCertInfo:ca"] = Card("ca.pdf");
+    EXPECT_EQ(Found(s, leaf, true), "ca.pdf"); // the issuer's card
+    std::filesystem::remove(Path("ca.pdf"));
+    std::filesystem::remove(Path("leaf.pdf")); // a deleted card is passed over
+    EXPECT_EQ(Found(s, leaf, false), "issuer.pdf");
+    std::filesystem::remove(Path("issuer.pdf"));
+    s.asked.clear();
+    EXPECT_EQ(Found(s, leaf, false), "root.pdf");
+    EXPECT_EQ(s.asked,
+              (std::vector<std::string>{"RizOre:ExtendedCertInfo:leaf", "RizOre:CertIssuerInfo:ca",
+                                        "RizOre:ExtendedCertInfo:ca", "RizOre:CertIssuerInfo:root",
+                                        "RizOre:ExtendedCertInfo:root"}));
+    std::filesystem::remove(Path("root.pdf"));
+    EXPECT_EQ(Found(s, leaf, false), ""); // no templates folder either
+    EXPECT_EQ(MakeIdCardDrawer(CHxPathName()), IdCardDrawerKind::kText);
+    std::string folder = Templates();
+    EXPECT_EQ(Found(s, leaf, false), ""); // no "DefaultID.pdf"
+    WriteFile(folder + "/DefaultID.pdf", "%PDF-1.4\n");
+    CHxPathName out;
+    FindIdCardFile(s, out, leaf, false);
+    EXPECT_EQ(out.GetName(), "DefaultID.pdf");
+    EXPECT_EQ(MakeIdCardDrawer(out), IdCardDrawerKind::kPage);
+}
+
+TEST_F(IdCards, TemplatesAreThePdfFilesOfTheFolder) {
+    EXPECT_TRUE(ListIdCardTemplates().empty());
+    std::string folder = Templates();
+    for (const char* n : {"a.pdf", "b.PDF", "c.txt", "d.pdf.bak"})
+        WriteFile(folder + "/" + n, "x");
+    std::filesystem::create_directories(folder + "/sub.pdf");
+    std::vector<std::string> names;
+    for (const CHxPathName& p : ListIdCardTemplates())
+        names.push_back(p.GetName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.pdf", "b.PDF"}));
+}
+
+TEST_F(IdCards, SigningDialogAccessors) {
+    Prefs p;
+    EXPECT_EQ(GetLastAppearanceIndex(nullptr), -1);
+    EXPECT_EQ(GetLastAppearanceIndex(&p), -1);
+    p.ints["RizOre:APIndex"] = 3;
+    EXPECT_EQ(GetLastAppearanceIndex(&p), 3);
+    MakeWidgetDoc(100, 100, 0, 0, 10, 10);
+    EXPECT_FALSE(IsFormsDocument(pd.Doc())); // no /XFA in its form
+}
+
+} // namespace
