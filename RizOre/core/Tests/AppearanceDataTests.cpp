@@ -7,6 +7,7 @@
 
 #include "HostAccess.h"
 
+#include <TarvDateHFT.h>
 #include <TarvSigAppearance.h>
 
 namespace {
@@ -245,6 +246,45 @@ TEST_F(APData, RotatedWidgetExchangesWidthAndHeight) {
     EXPECT_EQ(m.ArrayGet(2).GetInt(), -1);
     // The name reads from the bottom up on the page: pdftotext still finds it.
     EXPECT_NE(FlatText(path).find("Alice"), std::string::npos);
+}
+
+// Kind "Icon" without a graphic keeps the split layout with an empty graphic area; kind
+// "None" with nothing shown draws the name line; the date goes through the host's format.
+TEST_F(APData, IconWithoutGraphicAndNothingShown) {
+    MakeWidgetDoc(300, 150, 40, 40, 260, 110);
+    CAPIconData d;
+    d.kind = HostAtom("Icon");
+    d.logo = 0;
+    d.items.value[kAPName] = U8("Alice Example");
+    d.items.value[kAPReason] = U8("Testing");
+    std::string path = DrawAndSave(d, "icon-none.pdf");
+    EXPECT_EQ(d.lastLayout.index, 0);
+    std::vector<Word> words = Words(path);
+    ASSERT_FALSE(words.empty());
+    for (const Word& w : words)
+        EXPECT_GT(w.x0, 40 + 1 + 0.51 * 218 - 0.5) << w.text; // all in the text area
+
+    pd.Close();
+    pd = CPDDoc();
+    MakeWidgetDoc(300, 150, 40, 40, 260, 110);
+    CAPIconData none;
+    for (int i = 0; i < kAPItems; ++i)
+        none.SetShow(i, false);
+    none.items.value[kAPName] = U8("Alice Example");
+    path = DrawAndSave(none, "none.pdf");
+    EXPECT_EQ(none.lastLayout.index, 1);
+    EXPECT_NE(FlatText(path).find("Name: Alice Example"), std::string::npos);
+}
+
+TEST_F(APData, SetDateUsesTheHostsDateFormat) {
+    TarvDate date = HostEntry<TarvHxDate::NewProc>(gHxExtraHFT, TarvHxDate::kNew)();
+    HostEntry<TarvHxDate::ParseProc>(gHxExtraHFT, TarvHxDate::kParse)(date, "D:20240102030405Z",
+                                                                      TarvHxDate::kFormPDF);
+    CAPIconData d;
+    d.SetDate(date);
+    HostEntry<TarvHxDate::DestroyProc>(gHxExtraHFT, TarvHxDate::kDestroy)(date);
+    std::string text = Utf8(d.items.value[kAPDate]);
+    EXPECT_NE(text.find("2024"), std::string::npos) << text;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "HostAccess.h"
 #include "HostTestCore.h"
 #include "HostTestUser.h"
+#include "HostTestViewer.h"
 
 #include <TarvPDModelHFT.h>
 
@@ -173,14 +174,18 @@ TEST_F(APFile, PageGraphicTakesTheDrawnXObjectOnly) {
 // not while it holds the file; the data channel's use count follows the holders.
 TEST_F(APFile, SecondHolderSeesSavedChangesAtItsNextFirstOpen) {
     CAPIconFile a(APIconFilePath()), b(APIconFilePath());
+    auto uses = [] { return tarv::host::sig::CounterUses("CDataSync_APIconFile"); };
     ASSERT_TRUE(a.Acquire(true, true));
+    EXPECT_EQ(uses(), 1);
     CAPIconData one = Graphic(a, "one");
     a.Store(0, &one);
     a.Save();
     ASSERT_TRUE(b.Acquire(true, false));
     EXPECT_EQ(b.Count(), 1);
+    EXPECT_EQ(uses(), 2);
     ASSERT_TRUE(b.Acquire(true, false)); // nested: only counts
     EXPECT_EQ(b.Users(), 2);
+    EXPECT_EQ(uses(), 2);
     CAPIconData two = Graphic(a, "two");
     a.Store(1, &two);
     a.Save();
@@ -202,6 +207,7 @@ TEST_F(APFile, SecondHolderSeesSavedChangesAtItsNextFirstOpen) {
     EXPECT_FALSE(a.IsStale());
     b.Release();
     a.Release();
+    EXPECT_EQ(uses(), 0); // the last close gives the lock back
 }
 
 // A file that cannot be read whole offers to delete it: declined, the open fails and the file

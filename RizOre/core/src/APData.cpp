@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -143,8 +144,9 @@ void CAPData::AddTexts(const char* const* list) {
 void CAPData::SetDate(TarvDate date) {
     char* text = HX_HOST_CALL(
         kSource, HostEntry<TarvHxDate::FormatProc>(gHxExtraHFT, TarvHxDate::kFormat)(date, 2));
-    items.value[kAPDate] = CHxText(text ? text : "", 5);
+    std::string bytes = text ? text : "";
     HxUtil::HostFree(text);
+    items.value[kAPDate] = CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), 5, 2);
 }
 
 void CAPData::ApplyFieldConstraints(const APConstraints& c) {
