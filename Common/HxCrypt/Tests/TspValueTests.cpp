@@ -62,7 +62,7 @@ TEST_F(TspValues, RequestsBuiltHereReadInOpenssl) {
     EXPECT_NE(text.find("Policy OID: unspecified"), std::string::npos) << text;
     EXPECT_NE(text.find("Extensions:\n"), std::string::npos) << text;
     EXPECT_NE(text.find("2c f2 4d ba"), std::string::npos) << text;
-    // openssl prints the nonce's INTEGER value in hexadecimal, a negative one (eight random
+    // openssl prints the nonce's INTEGER value in hexadecimal octets, a negative one (eight random
     // octets from 0x80 up) as "-" and its magnitude.
     Bytes value = ToBytes(HxCrypt::shortestInteger(request.getNonce()));
     std::string sign;
@@ -76,8 +76,9 @@ TEST_F(TspValues, RequestsBuiltHereReadInOpenssl) {
     std::string nonce = Hex(value);
     for (char& c : nonce)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    while (nonce.size() > 1 && nonce[0] == '0')
-        nonce.erase(0, 1);
+    // whole octets, leading zero octets dropped
+    while (nonce.size() > 2 && nonce.compare(0, 2, "00") == 0)
+        nonce.erase(0, 2);
     EXPECT_NE(text.find("Nonce: 0x" + sign + nonce + "\n"), std::string::npos) << text << nonce;
 
     // Read back, and copied, the same request.
