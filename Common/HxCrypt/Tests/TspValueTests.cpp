@@ -10,6 +10,7 @@
 
 #include <TsaTestSupport.h>
 
+#include <functional>
 #include <memory>
 
 using namespace cryptotest;
@@ -43,6 +44,20 @@ std::string Strip(const std::string& hex) {
     for (char c : hex)
         if (c != ' ') out += c;
     return out;
+}
+
+// A token check's outcome: 1 true, 0 false, -1 a failure under 0x21000029 whose innermost
+// cause is innermost.
+void ExpectCheck(const std::function<bool()>& check, int expected, uint32_t innermost) {
+    bool result = false;
+    const Failure f = Catch([&] { result = check(); });
+    if (expected < 0) {
+        EXPECT_EQ(f.code, TSP::kTokenCheckError);
+        EXPECT_EQ(f.innermost, innermost);
+    } else {
+        EXPECT_EQ(f.code, 0u) << std::hex << f.innermost;
+        EXPECT_EQ(result, expected == 1);
+    }
 }
 
 class TspValues : public CryptoTest {};
@@ -254,15 +269,7 @@ TEST_F(TspValues, TokenChecksAsOneTable) {
         HxCrypt::CTimeStampToken token(Blob(Tsa().Token(c.spec, "check.der")));
         const HxUtil::CMemBlob given =
             *c.givenCert ? Blob(Tsa().Read(std::string(c.givenCert) + ".der")) : HxUtil::CMemBlob();
-        bool result = false;
-        const Failure f = Catch([&] { result = token.verify(given); });
-        if (c.verified < 0) {
-            EXPECT_EQ(f.code, TSP::kTokenCheckError);
-            EXPECT_EQ(f.innermost, c.innermost);
-        } else {
-            EXPECT_EQ(f.code, 0u) << std::hex << f.innermost;
-            EXPECT_EQ(result, c.verified == 1);
-        }
+        ExpectCheck([&] { return token.verify(given); }, c.verified, c.innermost);
     }
 }
 
@@ -302,14 +309,6 @@ TEST_F(TspValues, MatchAgainstTheRequestAsOneTable) {
         request.impl().nonce = Blob(c.requestNonce);
         if (!c.policy.empty()) request.impl().reqPolicy = COID::fromDotted(c.policy);
         const HxUtil::CMemBlob signer = Blob(Tsa().Read("tsa.der"));
-        bool result = false;
-        const Failure f = Catch([&] { result = token.matchesRequest(signer, request); });
-        if (c.matched < 0) {
-            EXPECT_EQ(f.code, TSP::kTokenCheckError);
-            EXPECT_EQ(f.innermost, c.innermost);
-        } else {
-            EXPECT_EQ(f.code, 0u) << std::hex << f.innermost;
-            EXPECT_EQ(result, c.matched == 1);
-        }
+        ExpectCheck([&] { return token.matchesRequest(signer, request); }, c.matched, c.innermost);
     }
 }
