@@ -1,0 +1,249 @@
+// The signature widget's layered appearance: the layer forms of the frame found through the
+// normal appearance, a state shown by installing forms drawn for it, and the saved layers put
+// back; judged by pikepdf on copies saved after each step.  The forms come from a stand-in of
+// the signature plug-in's form builders that names each form it makes.
+#include "RizOre/CSigAnnot.h"
+#include "RizOre/SigErrors.h"
+
+#include "SigTestSupport.h"
+
+#include "CHxPathName.h"
+
+#include <map>
+
+namespace {
+
+using namespace sigtest;
+
+CQelObj Form(CQelDoc qel, const std::string& name, const char* matrix = nullptr) {
+    CQelObj attrs = qel.NewDict(6, false);
+    attrs.DictPut(QelAtom("Type"), qel.NewName(QelAtom("XObject"), false));
+    attrs.DictPut(QelAtom("Subtype"), qel.NewName(QelAtom("Form"), false));
+    CQelObj box = qel.NewArray(4, false);
+    for (int32_t i = 0; i < 4; ++i)
+        box.ArrayPut(i, qel.NewInteger(i < 2 ? 0 : 100, false));
+    attrs.DictPut(QelAtom("BBox"), box);
+    if (matrix) {
+        CQelObj m = qel.NewArray(6, false);
+        double v[6];
+        std::sscanf(matrix, "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+        for (int32_t i = 0; i < 6; ++i)
+            m.ArrayPut(i, qel.NewFixed(static_cast<int32_t>(v[i] * 65536), false));
+        attrs.DictPut(QelAtom("Matrix"), m);
+    }
+    attrs.DictPut(QelAtom("Name"), qel.NewName(QelAtom(name.c_str()), false));
+    static const char content[] = "q Q";
+    CHxStm data(content, 3);
+    CQelObj s = qel.NewStream(data, attrs, CQelObj(), 0, -1, 0);
+    data.Close();
+    return s;
+}
+
+struct Forms : ISigStatusForms {
+    TarvPDDoc doc = nullptr;
+    std::map<TarvAtom, CQelObj> cache;
+    std::vector<std::string> made;
+    int changed = 0, released = 0;
+    bool hasCache = true;
+    CQelObj Make(TarvPDDoc d, const std::string& name) {
+        made.push_back(name);
+        return Form(CQelDoc(CPDDoc(d).GetQelDoc()), name);
+    }
+    CQelObj BuiltInForm(TarvPDDoc d, int32_t kind) override {
+        return Make(d, "BuiltIn" + std::to_string(kind));
+    }
+    CQelObj TextForm(TarvPDDoc d, const CHxText (&)[3], int32_t count, const double (&)[3],
+                     void*) override {
+        return Make(d, "Text" + std::to_string(count));
+    }
+    CQelObj IconForm(TarvPDDoc d, const HxUtil::IConstMem&, const double (&)[4]) override {
+        return Make(d, "Icon");
+    }
+    bool HasFormCache(TarvPDDoc) override { return hasCache; }
+    CQelObj CachedForm(TarvPDDoc, TarvAtom name) override {
+        auto it = cache.find(name);
+        return it == cache.end() ? CQelObj() : it->second;
+    }
+    void CacheForm(TarvPDDoc, TarvAtom name, const CQelObj& form) override { cache[name] = form; }
+    void ReleaseForm(TarvPDDoc, const CQelObj&) override { ++released; }
+    std::string FrameLayerName(const CQelObj& normal) override {
+        return normal.StreamDict()
+                       .DictGet(QelAtom("Resources"))
+                       .DictGet(QelAtom("XObject"))
+                       .DictKnown(QelAtom("FRM"))
+                   ? "FRM"
+                   : "";
+    }
+    bool AppearanceChanged(const CQelObj&) override {
+        ++changed;
+        return true;
+    }
+};
+
+class SigAnnot : public SigTest {
+protected:
+    void SetUp() override {
+        SigTest::SetUp();
+        SetSigStatusForms(&forms_);
+        doc_ = Open(Copy("form.pdf", "doc.pdf"));
+        w_ = FindField(doc_, "Sig1").Value();
+    }
+    void TearDown() override {
+        SetSigStatusForms(nullptr);
+        SigTest::TearDown();
+    }
+    // /AP /N naming a frame FRM that holds the layers (n4 optional).
+    void Layered(bool withN4, bool named = true) {
+        CQelDoc qel(doc_.GetQelDoc());
+        CQelObj xo = qel.NewDict(3, false);
+        xo.DictPut(QelAtom("n1"), Form(qel, "OrigN1"));
+        xo.DictPut(QelAtom("n3"), Form(qel, "OrigN3", "0.5 0 0 0.5 10 10"));
+        if (withN4) xo.DictPut(QelAtom("n4"), Form(qel, "OrigN4"));
+        CQelObj frame = Form(qel, "Frame");
+        CQelObj res = qel.NewDict(1, false);
+        res.DictPut(QelAtom("XObject"), xo);
+        frame.StreamDict().DictPut(QelAtom("Resources"), res);
+        CQelObj normal = frame;
+        if (named) {
+            normal = Form(qel, "Normal");
+            CQelObj nx = qel.NewDict(1, false);
+            nx.DictPut(QelAtom("FRM"), frame);
+            CQelObj nres = qel.NewDict(1, false);
+            nres.DictPut(QelAtom("XObject"), nx);
+            normal.StreamDict().DictPut(QelAtom("Resources"), nres);
+        }
+        CQelObj ap = qel.NewDict(1, false);
+        ap.DictPut(QelAtom("N"), normal);
+        W().DictPut(QelAtom("AP"), ap);
+    }
+    // The /Name of each layer form, as pikepdf reads a saved copy: "n1 n3 n4".
+    std::string LayerNames(bool named = true) {
+        std::string out = Path("copy.pdf");
+        doc_.Save(CHxPathName(out.c_str(), true), kTarvPDSaveFull | kTarvPDSaveCopy);
+        WriteFile(Path("layers.py"),
+                  std::string("import sys, pikepdf\np = pikepdf.open(sys.argv[1])\n"
+                              "f = [x for x in p.Root.AcroForm.Fields if str(x.T) == 'Sig1'][0]\n"
+                              "n = f.AP.N\n") +
+                      (named ? "n = n.Resources.XObject.FRM\n" : "") +
+                      "x = n.Resources.XObject\n"
+                      "print(' '.join(str(x[k].Name)[1:] for k in ('/n1', '/n3', '/n4') if k "
+                      "in x))\n");
+        RunResult r = Shell("/usr/bin/python3 " + Quote(Path("layers.py")) + " " + Quote(out));
+        EXPECT_EQ(r.status, 0) << r.out;
+        return r.out.substr(0, r.out.find('\n'));
+    }
+    static SigInfo Valid() {
+        SigInfo info;
+        SigInfo_SetJustSigned(info);
+        SigInfo_BuildStatusText(info);
+        info.PutInt("ds", 3);
+        return info;
+    }
+    Forms forms_;
+    CPDDoc doc_;
+    TarvQelObj w_{};
+    CQelObj W() const { return CQelObj(w_); }
+};
+
+TEST_F(SigAnnot, AShownStateSwapsTheLayersAndRestoringPutsThemBack) {
+    Layered(true);
+    EXPECT_EQ(LayerNames(), "OrigN1 OrigN3 OrigN4");
+    CSigAnnot annot;
+    annot.Attach(doc_.Doc(), W());
+    EXPECT_TRUE(annot.visible);
+    EXPECT_EQ(annot.Width(), 100);
+    EXPECT_EQ(annot.Height(), 30);
+    ASSERT_TRUE(annot.LocateLayers());
+    EXPECT_FALSE(annot.LacksLayers());
+    SigInfo info = Valid();
+    annot.ShowStatus(nullptr, nullptr, info);
+    // n1: the valid icon (built once, then from the cache); n3: the unknown form; n4: text.
+    const std::string shown = LayerNames();
+    EXPECT_EQ(shown.substr(0, 17), "BuiltIn3 BuiltIn0") << shown;
+    EXPECT_EQ(shown.substr(18, 4), "Text") << shown;
+    EXPECT_EQ(forms_.changed, 1);
+    annot.ShowStatus(nullptr, nullptr, info);
+    EXPECT_EQ(std::count(forms_.made.begin(), forms_.made.end(), "BuiltIn3"), 1);
+
+    EXPECT_TRUE(annot.RestoreLayers());
+    EXPECT_EQ(LayerNames(), "OrigN1 OrigN3 OrigN4");
+    EXPECT_EQ(forms_.released, 2);
+    EXPECT_EQ(forms_.changed, 3);
+    EXPECT_FALSE(annot.RestoreLayers()); // nothing more to restore
+}
+
+TEST_F(SigAnnot, WithoutN4NoTextFormAndAnUnnamedFrameIsTheNormalAppearance) {
+    Layered(false, false);
+    CSigAnnot annot(doc_.Doc(), W());
+    annot.UpdateVisibility();
+    ASSERT_TRUE(annot.LocateLayers());
+    SigInfo info = Valid();
+    info.PutInt("ds", 2); // invalid: n3 shows the invalid form
+    annot.ShowStatus(nullptr, nullptr, info);
+    EXPECT_EQ(LayerNames(false), "BuiltIn0 BuiltIn2");
+    for (const std::string& m : forms_.made)
+        EXPECT_NE(m.rfind("Text", 0), 0u);
+    annot.RestoreLayers();
+    EXPECT_EQ(LayerNames(false), "OrigN1 OrigN3");
+}
+
+TEST_F(SigAnnot, ZeroWidthWidgetsBadWidgetsAndMissingStores) {
+    Layered(true);
+    CQelDoc qel(doc_.GetQelDoc());
+    CQelObj flat = qel.NewArray(4, false);
+    for (int32_t v : {20, 20, 20, 50})
+        flat.ArrayPut(flat.ArrayLength(), qel.NewInteger(v, false));
+    W().DictPut(QelAtom("Rect"), flat);
+    CSigAnnot annot;
+    annot.Attach(doc_.Doc(), W());
+    EXPECT_FALSE(annot.visible);
+    EXPECT_FALSE(annot.LocateLayers());
+    CQelObj before = W().DictGet(QelAtom("AP")).DictGet(QelAtom("N"));
+    EXPECT_FALSE(annot.SetNormalAppearance(Form(qel, "New")));
+    EXPECT_TRUE(W().DictGet(QelAtom("AP")).DictGet(QelAtom("N")).IsEqual(before));
+
+    try {
+        CSigAnnot bad(doc_.Doc(), qel.NewInteger(3, false));
+        ADD_FAILURE() << "accepted";
+    } catch (const general_error& e) {
+        EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrParameter"));
+    }
+    CSigAnnot none(doc_.Doc(), CQelObj()); // the null object is no error
+
+    // Layers that are not a dictionary cannot show a state; without a form cache neither.
+    CSigAnnot noLayers(doc_.Doc(), W());
+    SigInfo info = Valid();
+    try {
+        noLayers.ShowStatus(nullptr, nullptr, info);
+        ADD_FAILURE() << "shown";
+    } catch (const general_error& e) {
+        EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrSigParsing"));
+    }
+    W().DictPut(QelAtom("Rect"), qel.NewArray(0, false));
+    Layered(true);
+    CQelObj rect = qel.NewArray(4, false);
+    for (int32_t v : {20, 20, 120, 50})
+        rect.ArrayPut(rect.ArrayLength(), qel.NewInteger(v, false));
+    W().DictPut(QelAtom("Rect"), rect);
+    CSigAnnot shown(doc_.Doc(), W());
+    shown.UpdateVisibility();
+    ASSERT_TRUE(shown.LocateLayers());
+    forms_.hasCache = false;
+    EXPECT_THROW(shown.ShowStatus(nullptr, nullptr, info), HxUtil::CErr);
+}
+
+TEST_F(SigAnnot, TheRectangleOfALayerIsItsBoxThroughItsMatrix) {
+    CQelDoc qel(doc_.GetQelDoc());
+    double r[4];
+    FormRect(Form(qel, "A", "0.5 0 0 0.5 10 10"), r);
+    EXPECT_DOUBLE_EQ(r[0], 10);
+    EXPECT_DOUBLE_EQ(r[1], 10);
+    EXPECT_DOUBLE_EQ(r[2], 60);
+    EXPECT_DOUBLE_EQ(r[3], 60);
+    FormRect(Form(qel, "B", "0 1 -1 0 0 0"), r); // turned a quarter
+    EXPECT_DOUBLE_EQ(r[0], -100);
+    EXPECT_DOUBLE_EQ(r[2], 0);
+    EXPECT_DOUBLE_EQ(r[3], 100);
+}
+
+} // namespace
