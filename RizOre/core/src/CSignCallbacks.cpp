@@ -432,6 +432,8 @@ void InstallCSignCallbacks() {
         {&R::getStateCab, P(&CSign_GetStateCab)},
         {&R::exportSeedValue, P(&CSign_ExportSeedValue)},
         {&R::importSeedValue, P(&CSign_ImportSeedValue)},
+        {&R::signSigDict, P(&CSign_SignSigDict)},
+        {&R::validate, P(&CSign_Validate)},
         {&R::beginDataSig, P(&CSign_BeginDataSig)},
         {&R::endDataSig, P(&CSign_EndDataSig)},
         {&R::validateDataSig, P(&CSign_ValidateDataSig)},

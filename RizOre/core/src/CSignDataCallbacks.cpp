@@ -1,6 +1,7 @@
 // The data-signature callbacks of the signature plug-in's handler records: a signature over a
 // byte string the plug-in supplies, begun, made and validated.
 #include "RizOre/CDataSigData.h"
+#include "RizOre/CQelSigData.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
@@ -196,6 +197,70 @@ extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab res
     } catch (...) {
         general_error e = Wrapped("IDS_ErrContextSigValidate", p->document, __LINE__);
         if (interactive)
+            Alert(e, p->document);
+        else
+            r.PutText("statusText", SigErrorText(e).Text());
+        r.Detach();
+        return -2;
+    }
+}
+
+// Signature dictionaries of object-layer documents (the catalogue's "Sig"), signed and
+// validated by name of the document rather than of a field.
+extern "C" int32_t CSign_SignSigDict(TarvTelvorSigDictParams* p) {
+    if (!p) return -2;
+    try {
+        TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->document);
+        CQelSigData sig;
+        sig.document = p->document;
+        sig.qelDoc = CQelDoc(p->qelDoc);
+        sig.uiAllowed = p->setup[0] ? 2 : 0;
+        CHxCab params(reinterpret_cast<TarvCab>(p->signValue));
+        params.EnsureCab();
+        if (!sig.BeginSign(h, h->engine, params, static_cast<int32_t>(p->values[0]), 0,
+                           TarvQelObj{}))
+            return 0;
+        sig.Sign();
+        return 1;
+    } catch (...) {
+        general_error e = Wrapped("IDS_ERR_SIG_SIGN", nullptr, __LINE__);
+        if (p->setup[0] == 0)
+            p->errorText = NewText(e);
+        else
+            Alert(e, nullptr);
+        return -2;
+    }
+}
+
+extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
+    if (!p || !results) return -1;
+    CHxCab r = CHxCab::Attach(results);
+    const bool interactive = p->setup[0] > 0;
+    try {
+        r.PutInt("status", 1);
+        CQelSigData sig;
+        sig.document = p->document;
+        sig.qelDoc = CQelDoc(p->qelDoc);
+        sig.uiAllowed = interactive ? 2 : 0;
+        TarvSecurityHandlerRec* h = Resolve(p->handlerAtom);
+        if (!h) h = Resolve(sig.GetFilterAtom());
+        if (!h)
+            ThrowSigGeneral(ErrorDocument::FromPDDoc(p->document), "IDS_ErrParameter", nullptr,
+                            kTag, __LINE__);
+        SigHandler sh(h);
+        r.PutText("verifyHandlerName",
+                  CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(), 4).Text());
+        r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
+        sig.Load();
+        sig.BindHandler(h, h->engine, r);
+        int32_t mode = static_cast<int32_t>(p->values[0]);
+        sig.Validate(mode, r);
+        if (interactive) sig.ShowProperties(mode);
+        r.Detach();
+        return 1;
+    } catch (...) {
+        general_error e = Wrapped("IDS_ErrContextSigValidate", p->document, __LINE__);
+        if (p->setup[0] != 0)
             Alert(e, p->document);
         else
             r.PutText("statusText", SigErrorText(e).Text());

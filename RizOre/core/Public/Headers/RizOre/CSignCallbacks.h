@@ -48,4 +48,9 @@ TarvCab CSign_GetStateCab(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 int32_t CSign_BeginDataSig(TarvTelvorDataSigParams* params, void** dataSig);
 int32_t CSign_EndDataSig(void* dataSig, TarvTelvorDataSigOutput* output);
 int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* params, TarvCab results);
+// An object-layer document's signature dictionary: signing 1, 0 not signed, -2 failure (its
+// reason in the block when setup[0] is 0); validation 1, -1 bad arguments, -2 failure (its
+// reason under "statusText").  Without a handler named, validation takes the dictionary's.
+int32_t CSign_SignSigDict(TarvTelvorSigDictParams* params);
+int32_t CSign_Validate(TarvTelvorSigDictParams* params, TarvCab results);
 }
