@@ -13,6 +13,9 @@
 
 #include <TarvPDModelHFT.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace aptest;
@@ -276,6 +279,51 @@ TEST_F(APFile, FailedSaveKeepsFileAndChanges) {
     ASSERT_TRUE(again.Acquire(false, false));
     EXPECT_EQ(again.Count(), 2);
     again.Release();
+}
+
+// The folder made read-only (immutable for root, which permissions do not stop); given back
+// writable when it goes.
+struct ReadOnlyFolder {
+    explicit ReadOnlyFolder(std::string f) : folder(std::move(f)) {
+        if (geteuid() == 0)
+            made = Shell("chattr +i " + Quote(folder) + " 2>&1").status == 0;
+        else
+            made = chmod(folder.c_str(), 0555) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (!made) return;
+        if (geteuid() == 0)
+            Shell("chattr -i " + Quote(folder));
+        else
+            chmod(folder.c_str(), 0700);
+    }
+    std::string folder;
+    bool made = false;
+};
+
+// A save into a folder that refuses new files keeps the old file and reports.
+TEST_F(APFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
+    CAPIconFile file(APIconFilePath());
+    ASSERT_TRUE(file.Acquire(true, true));
+    CAPIconData a = Graphic(file, "a");
+    file.Store(0, &a);
+    file.Save();
+    std::string before = ReadFile(FilePath());
+    CAPIconData b = Graphic(file, "b");
+    file.Store(1, &b);
+    ui::SetScript(ui::Script().Alert("could not be saved").Button(1));
+    {
+        ReadOnlyFolder ro(Path("User/Security"));
+        ASSERT_TRUE(ro.made) << "the folder cannot be made read-only";
+        file.Save();
+    }
+    ASSERT_EQ(ui::Alerts().size(), 1u);
+    EXPECT_EQ(ReadFile(FilePath()), before);
+    EXPECT_TRUE(file.IsDirty());
+    EXPECT_EQ(file.Count(), 2);
+    file.Save();
+    EXPECT_FALSE(file.IsDirty());
+    file.Release();
 }
 
 // The bracket takes no grant when the host permits the change.

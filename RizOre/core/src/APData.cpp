@@ -3,6 +3,7 @@
 // from the layers, and copies of objects between documents.
 #include "RizOre/APData.h"
 
+#include "RizOre/APPageGraphic.h"
 #include "RizOre/SigErrors.h"
 
 #include "Errors.h"
@@ -320,19 +321,6 @@ void CopyInto(const CQelObj& src, CQelObj out, bool array, CopyState& s) {
     if (e.failure) std::rethrow_exception(e.failure);
 }
 
-std::string RawBytes(const CQelObj& stream) {
-    CHxStm in = stream.OpenStream(kTarvQelStreamRaw);
-    std::string out;
-    char buf[16384];
-    for (;;) {
-        int32_t n = in.Read(buf, 1, sizeof buf);
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    in.Close();
-    return out;
-}
-
 CQelObj CopyValue(const CQelObj& o, CopyState& s) {
     if (++s.depth > 200) throw general_error(SigIds("IDS_ErrParameter"), kSource, __LINE__);
     struct Depth {
@@ -372,7 +360,7 @@ CQelObj CopyValue(const CQelObj& o, CopyState& s) {
         return c;
     }
     case 8: {
-        std::string raw = RawBytes(o);
+        std::string raw = APStreamBytes(o, kTarvQelStreamRaw, SIZE_MAX);
         CQelObj attrs = s.target.NewDict(8, false);
         CHxStm data(raw.data(), static_cast<int32_t>(raw.size()));
         CQelObj c;

@@ -21,20 +21,6 @@ CQelObj Get(const CQelObj& d, const char* key) {
     return d.DictGet(QelAtom(key));
 }
 
-std::string StreamText(const CQelObj& stream, size_t limit) {
-    CHxStm in = stream.OpenStream(kTarvQelStreamDecoded);
-    std::string out;
-    char buf[512];
-    for (;;) {
-        int32_t n = in.Read(buf, 1, sizeof buf);
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
-        if (out.size() >= limit) break;
-    }
-    in.Close();
-    return out;
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -61,6 +47,19 @@ double Number(const CQelObj& o) {
     return o.GetType() == 1 ? o.GetInt() : o.GetFixed() / 65536.0;
 }
 } // namespace
+
+std::string APStreamBytes(const CQelObj& stream, int32_t mode, size_t limit) {
+    CHxStm in = stream.OpenStream(mode);
+    std::string out;
+    char buf[16384];
+    while (out.size() < limit) {
+        int32_t n = in.Read(buf, 1, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    in.Close();
+    return out;
+}
 
 APBounds APFormBounds(const CQelObj& form) {
     CQelObj dict = form.StreamDict();
@@ -92,11 +91,12 @@ CQelObj PageAsForm(const CQelDoc& qel, const CQelObj& page) {
     std::string content;
     CQelObj contents = Get(page, "Contents");
     if (contents.GetType() == 8) {
-        content = StreamText(contents, SIZE_MAX);
+        content = APStreamBytes(contents, kTarvQelStreamDecoded, SIZE_MAX);
     } else if (contents.GetType() == 7) {
         for (int32_t i = 0; i < contents.ArrayLength(); ++i) {
             CQelObj part = contents.ArrayGet(i);
-            if (part.GetType() == 8) content += StreamText(part, SIZE_MAX) + "\n";
+            if (part.GetType() == 8)
+                content += APStreamBytes(part, kTarvQelStreamDecoded, SIZE_MAX) + "\n";
         }
     }
     CQelObj attrs = qel.NewDict(6, false);
@@ -130,7 +130,7 @@ CQelObj GetPageGraphic(CPDDoc doc, int32_t index) {
     CQelDoc qel(doc.GetQelDoc());
     CQelObj contents = Get(page, "Contents");
     if (contents.GetType() == 8 && contents.StreamLength() < 254) {
-        std::string name = DrawnXObject(StreamText(contents, 254));
+        std::string name = DrawnXObject(APStreamBytes(contents, kTarvQelStreamDecoded, 254));
         CQelObj xobjects = Get(Get(page, "Resources"), "XObject");
         if (!name.empty() && xobjects.GetType() == 6) {
             CQelObj form = xobjects.DictGet(QelAtom(name.c_str()));

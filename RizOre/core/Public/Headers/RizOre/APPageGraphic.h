@@ -3,7 +3,9 @@
 #include "CPDDoc.h"
 #include "CQelObj.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The dictionary of page index (the page handle given back at once).
 CQelObj APPageDict(CPDDoc doc, int32_t index);
@@ -13,6 +15,10 @@ CQelObj APPageDict(CPDDoc doc, int32_t index);
 // one ("q a b c d e f cm /Name Do Q"), else the page made into a form; null for a null or
 // closed document.
 CQelObj GetPageGraphic(CPDDoc doc, int32_t page);
+
+// The bytes of a stream (kTarvQelStreamDecoded or kTarvQelStreamRaw), read until at least
+// limit bytes are in or the stream ends.
+std::string APStreamBytes(const CQelObj& stream, int32_t mode, size_t limit);
 
 // A form's bounds: its /BBox through its /Matrix.
 struct APBounds {
