@@ -4,6 +4,9 @@
 #include "AppearanceSupport.h"
 
 #include "RizOre/APIconFile.h"
+#include "RizOre/APPageGraphic.h"
+
+#include "HostTestForms.h"
 
 #include "HostAccess.h"
 
@@ -274,6 +277,34 @@ TEST_F(APData, IconWithoutGraphicAndNothingShown) {
     path = DrawAndSave(none, "none.pdf");
     EXPECT_EQ(none.lastLayout.index, 1);
     EXPECT_NE(FlatText(path).find("Name: Alice Example"), std::string::npos);
+}
+
+// A form fitted into a dialog item: scaled in proportion, centred, upright; with the flag its
+// /Matrix moves the box first.  The forms layer records the drawing.
+TEST_F(APData, XObjectIsFittedIntoTheItem) {
+    MakeWidgetDoc(100, 100, 0, 0, 10, 10);
+    CQelObj form = RedGraphic(qel, 200, 100);
+    int32_t item[4] = {10, 20, 110, 120};
+    auto apply = [](const TarvFixedMatrix& m, double x, double y) {
+        return std::pair<double, double>{(m.a * x + m.c * y + m.h) / 65536.0,
+                                         (m.b * x + m.d * y + m.v) / 65536.0};
+    };
+    TarvFixedMatrix m = APFitMatrix(form, item, false);
+    EXPECT_EQ(apply(m, 0, 0), (std::pair<double, double>{10, 95}));
+    EXPECT_EQ(apply(m, 200, 100), (std::pair<double, double>{110, 45}));
+    CQelObj mx = qel.NewArray(6, false);
+    for (int v : {1, 0, 0, 1, 50, 0})
+        mx.ArrayPut(mx.ArrayLength(), qel.NewInteger(v, false));
+    form.StreamDict().DictPut(QelAtom("Matrix"), mx);
+    m = APFitMatrix(form, item, true);
+    EXPECT_EQ(apply(m, 0, 0), (std::pair<double, double>{10, 95}));
+    int context = 0;
+    DrawXObjectInRect(form, &context, item, true);
+    const auto& drawn = tarv::host::sig::FormDrawings();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].context, &context);
+    EXPECT_EQ(drawn[0].matrix.a, m.a);
+    EXPECT_EQ(drawn[0].matrix.v, m.v);
 }
 
 TEST_F(APData, SetDateUsesTheHostsDateFormat) {

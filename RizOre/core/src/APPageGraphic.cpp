@@ -7,6 +7,7 @@
 #include "HostAccess.h"
 #include "HostFrame.h"
 
+#include <TarvFormsHFT.h>
 #include <TarvPDModelHFT.h>
 
 #include <algorithm>
@@ -84,37 +85,6 @@ APBounds APFormBounds(const CQelObj& form) {
     return b;
 }
 
-namespace {
-
-// The page made into a form XObject of its document: its contents, resources and media box.
-CQelObj PageAsForm(const CQelDoc& qel, const CQelObj& page) {
-    std::string content;
-    CQelObj contents = Get(page, "Contents");
-    if (contents.GetType() == 8) {
-        content = APStreamBytes(contents, kTarvQelStreamDecoded, SIZE_MAX);
-    } else if (contents.GetType() == 7) {
-        for (int32_t i = 0; i < contents.ArrayLength(); ++i) {
-            CQelObj part = contents.ArrayGet(i);
-            if (part.GetType() == 8)
-                content += APStreamBytes(part, kTarvQelStreamDecoded, SIZE_MAX) + "\n";
-        }
-    }
-    CQelObj attrs = qel.NewDict(6, false);
-    attrs.DictPut(QelAtom("Type"), qel.NewName(QelAtom("XObject"), false));
-    attrs.DictPut(QelAtom("Subtype"), qel.NewName(QelAtom("Form"), false));
-    CQelObj box = Get(page, "MediaBox");
-    if (box.GetType() == 7) attrs.DictPut(QelAtom("BBox"), box);
-    CQelObj res = Get(page, "Resources");
-    if (res.GetType() == 6) attrs.DictPut(QelAtom("Resources"), res);
-    CHxStm data(content.data(), static_cast<int32_t>(content.size()));
-    CQelObj form =
-        qel.NewStream(data, attrs, CQelObj(), 0, static_cast<int32_t>(content.size()), 0);
-    data.Close();
-    return form;
-}
-
-} // namespace
-
 CQelObj APPageDict(CPDDoc doc, int32_t index) {
     TarvPDPage page = doc.AcquirePage(index);
     CQelObj dict(HX_HOST_CALL(
@@ -143,5 +113,46 @@ CQelObj GetPageGraphic(CPDDoc doc, int32_t index) {
             }
         }
     }
-    return PageAsForm(qel, page);
+    return CQelObj(HX_HOST_CALL(kSource, HostEntry<TarvForms::PageToFormProc>(
+                                             gFormsHFT, TarvForms::kPageToForm)(doc.Doc(), index)));
+}
+
+TarvFixedMatrix APFitMatrix(const CQelObj& form, const int32_t rect[4], bool useMatrix) {
+    CQelObj dict = form.StreamDict();
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    CQelObj mx = Get(dict, "Matrix");
+    if (mx.GetType() == 7 && mx.ArrayLength() == 6)
+        for (int i = 0; i < 6; ++i) {
+            CQelObj v = mx.ArrayGet(i);
+            m[i] = v.GetType() == 1 ? v.GetInt() : v.GetFixed() / 65536.0;
+        }
+    APBounds box;
+    if (useMatrix) {
+        box = APFormBounds(form);
+    } else {
+        CQelObj b = Get(dict, "BBox");
+        if (b.GetType() == 7 && b.ArrayLength() == 4) {
+            double v[4];
+            for (int i = 0; i < 4; ++i) {
+                CQelObj e = b.ArrayGet(i);
+                v[i] = e.GetType() == 1 ? e.GetInt() : e.GetFixed() / 65536.0;
+            }
+            box = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                   std::max(v[1], v[3])};
+        }
+    }
+    double bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+    double iw = rect[2] - rect[0], ih = rect[3] - rect[1];
+    double s = bw > 0 && bh > 0 ? std::min(iw / bw, ih / bh) : 0;
+    double tx = (rect[0] + rect[2]) / 2.0 - s * (box.x0 + box.x1) / 2;
+    double ty = (rect[1] + rect[3]) / 2.0 + s * (box.y0 + box.y1) / 2;
+    auto fx = [](double v) { return APClampToFixed(v); };
+    return TarvFixedMatrix{fx(m[0] * s),  fx(-m[1] * s),     fx(m[2] * s),
+                           fx(-m[3] * s), fx(m[4] * s + tx), fx(-m[5] * s + ty)};
+}
+
+void DrawXObjectInRect(const CQelObj& form, void* context, const int32_t rect[4], bool useMatrix) {
+    TarvFixedMatrix m = APFitMatrix(form, rect, useMatrix);
+    HX_HOST_CALL(kSource, HostEntry<TarvForms::DrawFormProc>(gFormsHFT, TarvForms::kDrawForm)(
+                              form.Value(), context, &m));
 }

@@ -3,6 +3,8 @@
 #include "CPDDoc.h"
 #include "CQelObj.h"
 
+#include <TarvSigAppearance.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,3 +27,10 @@ struct APBounds {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 APBounds APFormBounds(const CQelObj& form);
+
+// The matrix that draws a form XObject fitted into a dialog item (left, top, right, bottom;
+// y grows downwards): its /BBox (through its /Matrix with useMatrix) scaled in proportion,
+// centred, upright.
+TarvFixedMatrix APFitMatrix(const CQelObj& form, const int32_t rect[4], bool useMatrix);
+// Draws the form fitted into the item through the forms layer.
+void DrawXObjectInRect(const CQelObj& form, void* context, const int32_t rect[4], bool useMatrix);
