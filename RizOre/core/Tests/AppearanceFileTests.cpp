@@ -173,6 +173,62 @@ TEST_F(APFile, PageGraphicTakesTheDrawnXObjectOnly) {
     EXPECT_TRUE(GetPageGraphic(CPDDoc(), 0).IsNull());
 }
 
+// A graphic copied into another document brings the objects it refers to, each once, a cycle
+// of references included; the copy draws in a file qpdf and pikepdf read.
+TEST_F(APFile, GraphicCopiesIntoAnotherDocumentWithWhatItRefersTo) {
+    MakeWidgetDoc(100, 100, 0, 0, 10, 10);
+    CQelDoc source = qel;
+    CQelObj outer = RedGraphic(source, 50, 50), inner = RedGraphic(source, 10, 10);
+    auto resources = [&](CQelObj form, const char* key, CQelObj target) {
+        CQelObj res = source.NewDict(1, false), xo = source.NewDict(1, false);
+        xo.DictPut(QelAtom(key), target);
+        res.DictPut(QelAtom("XObject"), xo);
+        form.StreamDict().DictPut(QelAtom("Resources"), res);
+    };
+    resources(outer, "In", inner);
+    resources(inner, "Back", outer); // a cycle
+    CPDDoc other;
+    other.Create();
+    CQelDoc target(other.GetQelDoc());
+    CQelObj copy = APCopyObject(outer, target);
+    EXPECT_EQ(CQelDoc(copy).Doc(), target.Doc());
+    CQelObj in = copy.StreamDict()
+                     .DictGet(QelAtom("Resources"))
+                     .DictGet(QelAtom("XObject"))
+                     .DictGet(QelAtom("In"));
+    ASSERT_EQ(in.GetType(), 8);
+    CQelObj back = in.StreamDict()
+                       .DictGet(QelAtom("Resources"))
+                       .DictGet(QelAtom("XObject"))
+                       .DictGet(QelAtom("Back"));
+    EXPECT_TRUE(back.IsEqual(copy)); // the cycle closes on the copy
+    EXPECT_EQ(APStreamBytes(copy, kTarvQelStreamDecoded, SIZE_MAX), "1 0 0 rg 0 0 50 50 re f");
+    TarvPDPage p = other.CreatePage(-1, 0, 100 * kAPFixedOne, 100 * kAPFixedOne, 0);
+    CQelObj page(HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(p));
+    HostEntry<TarvPDModel::ReleasePageProc>(gPDModelHFT, TarvPDModel::kReleasePage)(p);
+    CQelObj res = target.NewDict(1, false), xo = target.NewDict(1, false);
+    xo.DictPut(QelAtom("G"), copy);
+    res.DictPut(QelAtom("XObject"), xo);
+    page.DictPut(QelAtom("Resources"), res);
+    std::string content = "/G Do";
+    CHxStm data(content.data(), static_cast<int32_t>(content.size()));
+    page.DictPut(QelAtom("Contents"), target.NewStream(data, CQelObj(), CQelObj(), 0,
+                                                       static_cast<int32_t>(content.size()), 0));
+    data.Close();
+    std::string path = Path("copied.pdf");
+    other.Save(CHxPathName(path.c_str(), false), kTarvPDSaveFull);
+    other.Close();
+    ExpectQpdfCheck(path);
+    RunResult r = Shell("/usr/bin/python3 -c " +
+                        Quote("import pikepdf,sys; p=pikepdf.open(sys.argv[1]); "
+                              "g=p.pages[0].Resources.XObject.G; "
+                              "print(g.Resources.XObject.In.Resources.XObject.Back.objgen == "
+                              "g.objgen, len([o for o in p.objects if isinstance(o, "
+                              "pikepdf.Stream)]))") +
+                        " " + Quote(path));
+    EXPECT_EQ(r.out, "True 3\n") << r.out;
+}
+
 // Two holders in one host: a change saved by one is seen by the other at its next first open,
 // not while it holds the file; the data channel's use count follows the holders.
 TEST_F(APFile, SecondHolderSeesSavedChangesAtItsNextFirstOpen) {
