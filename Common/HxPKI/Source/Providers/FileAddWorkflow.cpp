@@ -35,6 +35,17 @@ FCPFile* OpenedKnownFile(HxUtil::Workflow& workflow, FCPSession& session) {
     return it == session.RawEnd() ? nullptr : static_cast<FCPFile*>(*it);
 }
 
+using CertsIter = HxUtil::CSTLIterator<const CCert, std::vector<CCert>::const_iterator>;
+
+void AddResults(HxUtil::Workflow& workflow, FCPFile& file) {
+    for (auto it = file.CredentialList().RawBegin(); it != file.CredentialList().RawEnd(); ++it)
+        HxPKI::AddDiscoveryResult(
+            workflow, HxPKI::Credential(&file.Session().Context(), file.Session().Provider(),
+                                        HxPKI::CredPosition(MakeOneFileIterator(&file, it))));
+}
+
+} // namespace
+
 // A new self-signed ID from the specification stored under "Orvane_CertSpec" (taken out).
 std::pair<CCert, CPrivateKey> NewSelfSignedID(HxUtil::Workflow& workflow) {
     std::unique_ptr<HxPKI::CertSpecHolder> holder =
@@ -46,17 +57,6 @@ std::pair<CCert, CPrivateKey> NewSelfSignedID(HxUtil::Workflow& workflow) {
     HxUtil::WipeBlob(pkcs8);
     return {CCert(id.certificate), key};
 }
-
-using CertsIter = HxUtil::CSTLIterator<const CCert, std::vector<CCert>::const_iterator>;
-
-void AddResults(HxUtil::Workflow& workflow, FCPFile& file) {
-    for (auto it = file.CredentialList().RawBegin(); it != file.CredentialList().RawEnd(); ++it)
-        HxPKI::AddDiscoveryResult(
-            workflow, HxPKI::Credential(&file.Session().Context(), file.Session().Provider(),
-                                        HxPKI::CredPosition(MakeOneFileIterator(&file, it))));
-}
-
-} // namespace
 
 // --- locations and choices ---
 

@@ -1,5 +1,5 @@
-// Shared by the file provider's sources: the iterator over one file's credentials, and the
-// context's hook for cached certificates that cannot be read.
+// Shared by the file provider's sources: the iterator over one file's credentials, the
+// context's hook for cached certificates that cannot be read, and new self-signed IDs.
 #pragma once
 #include <HxPKI/Providers/FileCredentialProvider.h>
 
@@ -12,4 +12,6 @@ namespace HxCrypt {
 // A new iterator over the file's credentials at the position; the caller owns it.
 HxUtil::IIterator<HxPKI::ICredential>* MakeOneFileIterator(FCPFile* file,
                                                            FCPFile::Credentials::iterator at);
+// A new self-signed ID from the specification stored under "Orvane_CertSpec" (taken out).
+std::pair<CCert, CPrivateKey> NewSelfSignedID(HxUtil::Workflow& workflow);
 } // namespace HxCrypt

@@ -184,7 +184,8 @@ CK_RV GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info) {
     info->flags |= g_config.flags;
     if (g_config.swap) {
         std::memcpy(info->serialNumber, "SWAPPED-TOKEN-01", 16);
-        std::memcpy(info->label, "swapped", 7);
+        std::memset(info->label, ' ', sizeof info->label);
+        std::memcpy(info->label, "Swapped Token", 13);
     }
     return rv;
 }
