@@ -54,6 +54,12 @@ void P11ProviderTest::TearDown() {
     P11Test::TearDown();
 }
 
+PKCS11::CPSession& P11ProviderTest::Session(HxUtil::MultiSession& store) {
+    PKCS11::CPSession* s = PKCS11::CredentialProvider::FindSession(store);
+    EXPECT_NE(s, nullptr);
+    return *s;
+}
+
 void P11ProviderTest::ListModules(const std::vector<std::string>& paths) {
     HxUtil::CCab list;
     for (size_t i = 0; i < paths.size(); ++i)

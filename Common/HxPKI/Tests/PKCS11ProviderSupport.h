@@ -51,6 +51,8 @@ class P11ProviderTest : public P11Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The provider's session in the store (the test fails without one).
+    PKCS11::CPSession& Session(HxUtil::MultiSession& store);
     // Lists the module paths in the preferences, as earlier AddModule calls would have.
     void ListModules(const std::vector<std::string>& paths);
     // "INDEX=PATH" for each key of the list.

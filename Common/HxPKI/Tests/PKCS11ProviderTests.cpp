@@ -28,11 +28,6 @@ protected:
         id = MakeID("signer", "Token Signer");
     }
 
-    PKCS11::CPSession& Session(HxUtil::MultiSession& store) {
-        PKCS11::CPSession* s = PKCS11::CredentialProvider::FindSession(store);
-        EXPECT_NE(s, nullptr);
-        return *s;
-    }
     PKCS11::CPToken& Token(HxUtil::MultiSession& store) {
         EXPECT_EQ(Session(store).TokenList().size(), 1u);
         return *Session(store).TokenList().front();
