@@ -660,6 +660,18 @@ CredInfo importCredential(Module& module, CK_SESSION_HANDLE session, const HxCry
                     .Bool(CKA_DECRYPT, true);
                 CK_MECHANISM gen{CKM_DES3_KEY_GEN, nullptr, 0};
                 const CK_OBJECT_HANDLE des = module.generateKey(session, gen, secret);
+                // The session key goes as soon as the key is on the token, or has failed to.
+                struct Drop {
+                    Module& module;
+                    CK_SESSION_HANDLE session;
+                    CK_OBJECT_HANDLE key;
+                    ~Drop() {
+                        try {
+                            module.destroyObject(session, key);
+                        } catch (...) {
+                        }
+                    }
+                } drop{module, session, des};
                 uint8_t iv[8];
                 HxCrypt::generateRandom(iv, sizeof iv);
                 CK_MECHANISM cbc{CKM_DES3_CBC, iv, sizeof iv};

@@ -109,7 +109,7 @@ HxUtil::StepValidation SelectAndOpenTokenStepImpl::validate(HxUtil::Workflow&) {
 void SelectAndOpenTokenStepImpl::complete(HxUtil::Workflow& workflow) {
     if (!Chosen()) Fail(HxPKI::kErrInternal, __LINE__);
     pin_ = HxCrypt::CSecData();
-    workflow.put(kOpenedTokenIter, new OpenedToken(new TokenIterator(choice_)));
+    workflow.put(kOpenedTokenIter, new OpenedToken(HxUtil::HostNew<TokenIterator>(choice_)));
 }
 
 namespace {
