@@ -305,4 +305,26 @@ TEST_F(P11Provider, TheModuleListInThePreferences) {
     EXPECT_EQ(ListedModules().size(), 3u);
 }
 
+// A token that cannot be opened does not end the context's session: it is logged, passed over
+// and found at a later refresh.  A logged-in token destroyed while C_Logout fails: no throw,
+// and its session is closed.
+TEST_F(P11Provider, UnopenableTokensArePassedOverAndDestructionNeverThrows) {
+    WriteID(id, "Token Signer", "01");
+    Listed(ShimCopy("shim"));
+    ShimConfig("rv C_OpenSession 0x30 1\n");
+    {
+        Context context;
+        EXPECT_TRUE(Session(context).TokenList().empty());
+        provider->Refresh(context, false);
+        ASSERT_EQ(Session(context).TokenList().size(), 1u);
+        ASSERT_EQ(Login(Token(context), kPin), HxPKI::kLoggedIn);
+        ShimConfig("rv C_Logout 0x30\nrv C_CloseSession 0x30\n");
+        ClearShimLog();
+    }
+    EXPECT_EQ(ShimCalls("C_Logout"), 1u);
+    EXPECT_EQ(ShimCalls("C_CloseSession"), 1u);
+    EXPECT_EQ(ShimCalls("C_GetSessionInfo"), 0u) << "no synchronisation while destroyed";
+    EXPECT_TRUE(PKCS11::tokenRecords().empty());
+}
+
 } // namespace

@@ -103,8 +103,12 @@ TEST_F(P11Workflow, APKCS12FilesIDIsImportedOntoTheTokenOnce) {
     Context context;
     CredRecorder heard(context);
     PKCS11::CPToken& token = LoggedInToken(context);
+    ClearShimLog();
     ASSERT_EQ(AddToToken(context), 0);
     EXPECT_EQ(heard.heard, Names{"added P12 User"});
+    // SoftHSM2 does not unwrap with DES3-CBC: the key is created from its components.
+    EXPECT_EQ(ShimCalls("C_UnwrapKey 0x133"), 1u);
+    EXPECT_EQ(ShimCalls("C_CreateObject class=3"), 1u);
     EXPECT_EQ(cache.certs[MemoryCache::Key(token)].size(), 1u);
 
     const std::string objects = ListObjects();
