@@ -30,18 +30,6 @@ void MemoryCache::RemoveCert(PKCS11::IToken& token, const HxCrypt::CCert& cert) 
     list.erase(std::remove(list.begin(), list.end(), b), list.end());
 }
 
-CredRecorder::CredRecorder(HxUtil::MultiSession& store) : store_(&store) {
-    HxPKI::AddCredObserver(store, this);
-}
-
-CredRecorder::~CredRecorder() {
-    HxPKI::RemoveCredObserver(*store_, this);
-}
-
-void CredRecorder::Note(const char* what, const HxPKI::Credential& c) {
-    heard.push_back(std::string(what) + " " + Text(c.Object().GetName()));
-}
-
 void P11ProviderTest::SetUp() {
     P11Test::SetUp();
     provider = std::make_unique<PKCS11::CredentialProvider>(&cache);

@@ -1,11 +1,15 @@
 // Helpers of the PKCS#11 provider tests: the provider over an in-memory certificate cache for
 // tokens, and recorders of what the token and credential observers hear.
 #pragma once
+#include "P12TestSupport.h"
 #include "PKCS11TestSupport.h"
 
 #include <HxPKI/Providers/PKCS11Provider.h>
 
 namespace p11test {
+
+// What the credential observers hear: "added CN", "removed CN".
+using CredRecorder = p12test::Recorder;
 
 // The engine's token certificate cache, in memory: per token label and serial the DER of its
 // cached certificates.
@@ -28,23 +32,6 @@ public:
         heard.push_back("removed " + Text(t.GetLabel()));
     }
     std::vector<std::string> heard;
-};
-
-// What the credential observers heard: "added CN", "removed CN".
-class CredRecorder : public HxPKI::ICredObserver {
-public:
-    explicit CredRecorder(HxUtil::MultiSession& store);
-    ~CredRecorder() override;
-    void CredentialAdded(const HxPKI::Credential& c) override { Note("added", c); }
-    void CredentialRemoved(const HxPKI::Credential& c) override { Note("removed", c); }
-    bool MayRemoveCredential(const HxPKI::Credential&) override { return keep; }
-
-    std::vector<std::string> heard;
-    bool keep = false;
-
-private:
-    void Note(const char* what, const HxPKI::Credential& c);
-    HxUtil::MultiSession* store_;
 };
 
 class P11ProviderTest : public P11Test {

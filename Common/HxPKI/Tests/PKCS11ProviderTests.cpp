@@ -236,11 +236,11 @@ TEST_F(P11Provider, DeletingAnIDAsksLoginProtectionAndObserversFirst) {
     EXPECT_EQ(provider->CanDeleteCredential(context, cred), 1u) << "not logged in comes first";
     ShimConfig("");
     ASSERT_EQ(Login(token, kPin), HxPKI::kLoggedIn);
-    creds.keep = true;
+    creds.keep = "Token Signer";
     EXPECT_EQ(provider->CanDeleteCredential(context, cred), 2u);
     provider->DeleteCredential(context, cred);
     EXPECT_EQ(NamesIn(context), Names{"Token Signer"}) << "an observer keeps it";
-    creds.keep = false;
+    creds.keep.clear();
     EXPECT_EQ(provider->CanDeleteCredential(context, cred), 4u);
     creds.heard.clear();
     provider->DeleteCredential(context, cred);

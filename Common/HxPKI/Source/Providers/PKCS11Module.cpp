@@ -18,6 +18,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -291,28 +292,12 @@ HxUtil::CMemBlob Module::getAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_
     return value;
 }
 
-CK_OBJECT_HANDLE Module::findFirstObject(CK_SESSION_HANDLE session, Template& tmpl) {
-    findObjectsInit(session, tmpl);
-    CK_OBJECT_HANDLE found = 0;
-    CK_ULONG count = 0;
-    try {
-        count = findObjects(session, &found, 1);
-    } catch (...) {
-        try {
-            findObjectsFinal(session);
-        } catch (...) {
-        }
-        throw;
-    }
-    findObjectsFinal(session);
-    return count ? found : 0;
-}
-
-std::vector<CK_OBJECT_HANDLE> Module::findAllObjects(CK_SESSION_HANDLE session, Template& tmpl) {
+std::vector<CK_OBJECT_HANDLE> Module::search(CK_SESSION_HANDLE session, Template& tmpl,
+                                             size_t most) {
     std::vector<CK_OBJECT_HANDLE> out;
     findObjectsInit(session, tmpl);
     try {
-        for (;;) {
+        while (out.size() < most) {
             CK_OBJECT_HANDLE found = 0;
             if (findObjects(session, &found, 1) == 0) break;
             out.push_back(found);
@@ -326,6 +311,15 @@ std::vector<CK_OBJECT_HANDLE> Module::findAllObjects(CK_SESSION_HANDLE session, 
     }
     findObjectsFinal(session);
     return out;
+}
+
+CK_OBJECT_HANDLE Module::findFirstObject(CK_SESSION_HANDLE session, Template& tmpl) {
+    const std::vector<CK_OBJECT_HANDLE> found = search(session, tmpl, 1);
+    return found.empty() ? 0 : found.front();
+}
+
+std::vector<CK_OBJECT_HANDLE> Module::findAllObjects(CK_SESSION_HANDLE session, Template& tmpl) {
+    return search(session, tmpl, SIZE_MAX);
 }
 
 namespace {

@@ -130,6 +130,8 @@ public:
 
 private:
     void load();
+    // C_FindObjectsInit, one object at a time up to most, C_FindObjectsFinal.
+    std::vector<CK_OBJECT_HANDLE> search(CK_SESSION_HANDLE session, Template& tmpl, size_t most);
     void* library_ = nullptr;
     HxUtil::CText path_;
     CK_FUNCTION_LIST* functions_ = nullptr;
