@@ -327,4 +327,38 @@ TEST_F(P11Provider, UnopenableTokensArePassedOverAndDestructionNeverThrows) {
     EXPECT_TRUE(PKCS11::tokenRecords().empty());
 }
 
+// A token with a protected authentication path logs in without a PIN (the device asks for
+// it); a changed PIN is the one the token and pkcs11-tool then take.
+TEST_F(P11Provider, ProtectedPathLoginsAndChangingThePin) {
+    WriteID(id, "Token Signer", "01");
+    Listed(ShimCopy("shim"));
+    Context context;
+    PKCS11::CPToken& token = Token(context);
+    ShimConfig("flags 0x100\nrv C_Login 0x0 1\n");
+    EXPECT_TRUE(token.HasProtectedAuthPath());
+    EXPECT_EQ(token.LoginWithoutPassword(), HxPKI::kLoggedOut) << "not prepared";
+    EXPECT_EQ(token.PrepareLogin(false), HxPKI::kNeedsNoPassword);
+    EXPECT_EQ(token.LoginWithPassword(HxUtil::CText(kPin)), HxPKI::kNeedsNoPassword);
+    ClearShimLog();
+    EXPECT_EQ(token.LoginWithoutPassword(), HxPKI::kLoggedIn);
+    EXPECT_EQ(ShimCalls("C_Login nopin"), 1u);
+    EXPECT_EQ(token.Logout(), HxPKI::kLoggedOut);
+
+    ShimConfig("");
+    EXPECT_EQ(Login(token, kPin), HxPKI::kLoggedIn);
+    token.ChangePassword(HxUtil::CText("5678"));
+    EXPECT_TRUE(token.CheckPassword(HxUtil::CText("5678")));
+    EXPECT_FALSE(token.CheckPassword(HxUtil::CText(kPin)));
+    EXPECT_NE(Shell("pkcs11-tool --module " + std::string(kSoftHsm) +
+                    " --token-label 'Test Token' --login --pin 5678 --list-objects 2>&1")
+                  .find("Token Signer"),
+              std::string::npos);
+    token.Logout();
+    // Logged out, CheckPassword logs in with the PIN it is given; a wrong one leaves state 2.
+    EXPECT_FALSE(token.CheckPassword(HxUtil::CText(kPin)));
+    EXPECT_EQ(token.GetLoginState(), HxPKI::kLoggedOut);
+    EXPECT_TRUE(token.CheckPassword(HxUtil::CText("5678")));
+    EXPECT_EQ(token.GetLoginState(), HxPKI::kLoggedIn);
+}
+
 } // namespace

@@ -240,4 +240,18 @@ TEST_F(P11Workflow, DiscoveryOpensTheTokenWithItsPinAndAddsItsIDs) {
     EXPECT_EQ(step.validate(driver).flag, 1);
 }
 
+// The key-usage extension decides the key objects' usage attributes: nonRepudiation alone
+// allows none of signing, encryption or wrapping.
+TEST_F(P11Workflow, KeyUsageDecidesTheUsageOfTheKeyObjects) {
+    Context context;
+    PKCS11::CPToken& token = LoggedInToken(context);
+    const MadeID nr = MakeID("nr", "Non Repudiation", nullptr, "critical,nonRepudiation");
+    const Bytes cert = pkitest::ReadFile(nr.certDer);
+    const Bytes key = pkitest::ReadFile(nr.keyDer);
+    token.AddCredential(HxCrypt::CCert(p12test::Blob(cert)),
+                        HxCrypt::CPrivateKey(p12test::Blob(key)));
+    const std::string objects = ListObjects();
+    EXPECT_EQ(Count(objects, "Usage:      none"), 2u) << objects;
+}
+
 } // namespace
