@@ -104,4 +104,32 @@ TEST_F(P11Directory, AnIssuerOnTheTokenIsFoundReadingItsValueOnlyOnce) {
     EXPECT_FALSE(directory.GetCertInfo(context, pkitest::Blob(Der(ca)), info));
 }
 
+// The same certificate on two tokens (one token seen through two modules) is put once per
+// token, in token order; a token whose session is closed offers only what was read.
+TEST_F(P11Directory, EachTokenOffersItsOwnCopy) {
+    InitToken("Test Token");
+    const MadeID ca = MakeID("ca", "Token CA");
+    WriteCert(ca.certDer, "Token CA", "03");
+    ListModules({ShimCopy("one"), ShimCopy("two")});
+    Context context;
+    ASSERT_EQ(Session(context).TokenList().size(), 2u);
+    PKCS11::DirectoryProvider directory;
+    std::vector<std::pair<std::string, std::string>> found;
+    Collected sink(&found);
+    HxPKI::CertQuery byIssuer;
+    byIssuer.issuerName = SubjectOf(ca);
+    directory.FindCerts(context, byIssuer, sink);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].first, Der(ca));
+    EXPECT_EQ(found[1].first, Der(ca));
+
+    // Reads failing now: what was read is still offered, nothing else is.
+    ShimConfig("rv C_GetAttributeValue 0xb3\n");
+    HxPKI::CertQuery bySubject;
+    bySubject.subject = pkitest::Blob(Der(MakeID("leaf", "Token Leaf", &ca)));
+    found.clear();
+    directory.FindCerts(context, bySubject, sink);
+    EXPECT_EQ(found.size(), 2u);
+}
+
 } // namespace
