@@ -361,4 +361,40 @@ TEST_F(P11Provider, ProtectedPathLoginsAndChangingThePin) {
     EXPECT_EQ(token.GetLoginState(), HxPKI::kLoggedIn);
 }
 
+// The cache before login: a certificate that does not decode is passed over, the others are
+// reported added once.  An ID whose certificate object goes stays while logged out; the next
+// full synchronisation (here the login) reports it removed and the cache forgets it.
+TEST_F(P11Provider, CachedIDsBeforeLoginAndIDsGoneFromTheToken) {
+    WriteID(id, "Token Signer", "01");
+    const MadeID other = MakeID("other", "Other Signer");
+    WriteID(other, "Other Signer", "02");
+    Listed(ShimCopy("shim"));
+    {
+        Context first;
+        ASSERT_EQ(Login(Token(first), kPin), HxPKI::kLoggedIn);
+        EXPECT_EQ(NamesIn(first).size(), 2u);
+    }
+    for (auto& [token, certs] : cache.certs)
+        certs.insert(certs.begin(), Bytes{0x30, 0x03, 0x02, 0x01, 0x05});
+    Context context;
+    CredRecorder heard(context);
+    provider->Refresh(context, false);
+    EXPECT_EQ(NamesIn(context).size(), 2u) << "the undecodable one passed over";
+    EXPECT_TRUE(heard.heard.empty()) << "reported when the list was filled, not again";
+
+    Shell("pkcs11-tool --module " + std::string(kSoftHsm) +
+          " --token-label 'Test Token' --login --pin " + kPin +
+          " --delete-object --type cert --id 02 >/dev/null 2>&1");
+    provider->Refresh(context, false);
+    EXPECT_EQ(NamesIn(context).size(), 2u) << "logged out, it stays";
+    PKCS11::CPToken& token = Token(context);
+    ASSERT_EQ(Login(token, kPin), HxPKI::kLoggedIn);
+    EXPECT_EQ(heard.heard, Names{"removed Other Signer"});
+    EXPECT_EQ(NamesIn(context), Names{"Token Signer"});
+    size_t cached = 0;
+    for (const auto& [key, certs] : cache.certs)
+        cached += certs.size();
+    EXPECT_EQ(cached, 2u) << "the undecodable entry and Token Signer";
+}
+
 } // namespace
