@@ -4,6 +4,7 @@
 #include "PKCS11ProviderSupport.h"
 
 #include <HxPKI/CertQuery.h>
+#include <HxPKI/CertSources.h>
 #include <HxPKI/Context.h>
 
 #include <HxCrypt/BER/Encoder.h>
@@ -130,6 +131,30 @@ TEST_F(P11Directory, EachTokenOffersItsOwnCopy) {
     found.clear();
     directory.FindCerts(context, bySubject, sink);
     EXPECT_EQ(found.size(), 2u);
+}
+
+// Registered, the provider is one of a context's directories: the issuer search of chain
+// building (a query by the leaf) reaches the token through them.
+TEST_F(P11Directory, ChainBuildingsIssuerSearchReachesTheToken) {
+    InitToken("Test Token");
+    const MadeID ca = MakeID("ca", "Token CA");
+    const MadeID leaf = MakeID("leaf", "Token Leaf", &ca);
+    WriteCert(ca.certDer, "Token CA", "03");
+    ListModules({kSoftHsm});
+    PKCS11::DirectoryProvider directory;
+    directory.Register();
+    Context context;
+    HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
+                                                 context.DirProvidersEnd());
+    std::vector<std::pair<std::string, std::string>> found;
+    Collected sink(&found);
+    HxPKI::CertQuery issuerOfLeaf;
+    issuerOfLeaf.subject = pkitest::Blob(Der(leaf));
+    directories.FindCerts(context, issuerOfLeaf, sink);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].first, Der(ca));
+    EXPECT_EQ(found[0].second, "Orvane_P11DirProvider");
+    HxPKI::SPIRegistry::UnregisterDirProvider(&directory);
 }
 
 } // namespace
