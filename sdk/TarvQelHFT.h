@@ -178,6 +178,8 @@ namespace TarvQelTool {
 enum Entry : unsigned {
     kTouch = 2,           // (const object*): its indirect object counts as changed
     kSaveToFile = 220,    // (doc, open file, save flags, save parameters or null)
+    kDeclareVersion = 441, // (doc, base version name, extension level): the document needs at
+                           // least that version; a lower /Version is raised
     kNeedsTempSave = 359, // (doc) -> non-zero when it reads from a file, so that writing over
                           // that file directly would lose data: save through a temporary file
 };
@@ -187,4 +189,5 @@ using TouchProc = void (*)(const TarvQelObj* obj);
 using SaveToFileProc = void (*)(TarvQelDoc doc, TarvFile file, uint32_t flags,
                                 const TarvQelSaveParams* params);
 using NeedsTempSaveProc = TarvBool32 (*)(TarvQelDoc doc);
+using DeclareVersionProc = void (*)(TarvQelDoc doc, TarvQelObj baseVersion, int32_t extensionLevel);
 } // namespace TarvQelTool

@@ -4,11 +4,17 @@
 #include "Pages.h"
 #include "SaveFile.h"
 #include "fs/FileSystem.h"
+#include "view/View.h"
 
 #include <sys/stat.h>
 
 namespace tarv::host::pdf {
 namespace {
+
+// Numbered notifications of a document's saves and close, with the document as argument.
+constexpr uint32_t kWillSave = 56;  // before a save writes anything
+constexpr uint32_t kDidSave = 33;   // after the saved file is in place
+constexpr uint32_t kWillClose = 77; // before the last use of a document ends
 
 int64_t ChangeTime(const struct stat& st) {
     return st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
@@ -72,8 +78,14 @@ TarvPDDoc NewDoc() {
 
 void DropUse(TarvPDDoc d) {
     TarvPDDocRec& rec = PDRec(d);
-    if (--rec.uses > 0) return;
-    if (rec.file) fs::CloseFile(rec.file);
+    if (rec.uses > 1) {
+        --rec.uses;
+        return;
+    }
+    view::SendNumbered(kWillClose, d);
+    TarvPDDocRec& last = PDRec(d);
+    if (--last.uses > 0) return; // a handler took a use of its own
+    if (last.file) fs::CloseFile(last.file);
     ClosePDDoc(d);
 }
 
@@ -229,6 +241,7 @@ void Save(TarvPDDoc d, uint32_t flags, TarvPath path, TarvFileSys, TarvCallback,
     opt.full = (flags & kTarvPDSaveFull) || !qel.doc->Source() || (rec.flags & kTarvPDDocFullSave);
     opt.collect = flags & kTarvPDSaveCollect;
     tarv::pdf::SavedFile saved;
+    view::SendNumbered(kWillSave, d);
     int err =
         Guard([&] { return tarv::pdf::SaveToPath(*qel.doc, opt, dest, saved, SourceFd(rec)); });
     if (err) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(err)));
@@ -240,6 +253,7 @@ void Save(TarvPDDoc d, uint32_t flags, TarvPath path, TarvFileSys, TarvCallback,
     if (rec.file) fs::CloseFile(rec.file);
     rec.file = fs::OpenFile(fs::PathRec(path).fs, dest, kTarvFileRead, &file) == 0 ? file : nullptr;
     NoteFile(rec);
+    view::SendNumbered(kDidSave, d);
 }
 
 void Install(Host& h) {

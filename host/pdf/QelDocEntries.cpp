@@ -134,6 +134,48 @@ TarvBool32 NeedsTempSave(TarvQelDoc d) {
     return DocRec(d).doc->Source() ? 1 : 0;
 }
 
+// "1.7" as (1, 7); (0, 0) for a text that is not a version.
+std::pair<int, int> VersionOf(std::string_view v) {
+    size_t dot = v.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot + 1 >= v.size()) return {0, 0};
+    int major = 0, minor = 0;
+    for (char c : v.substr(0, dot)) {
+        if (c < '0' || c > '9') return {0, 0};
+        major = major * 10 + (c - '0');
+    }
+    for (char c : v.substr(dot + 1)) {
+        if (c < '0' || c > '9') return {0, 0};
+        minor = minor * 10 + (c - '0');
+    }
+    return {major, minor};
+}
+
+// The version the document declares: the header's, or the catalogue's /Version when higher.
+// The extension level is the document's own business: nothing is written for it.
+void DeclareVersion(TarvQelDoc d, TarvQelObj base, int32_t) {
+    TarvQelDocRec& doc = DocRec(d);
+    Value v = Decode(base);
+    if (v.obj.kind != Kind::Name) RaiseCode(kTarvQelErrType);
+    std::pair<int, int> wanted = VersionOf(v.obj.name);
+    if (wanted.first == 0) RaiseCode(kTarvQelErrParameter);
+    Guard([&] {
+        const Object* r = doc.doc->Trailer().node->Find("Root");
+        if (!r || r->kind != Kind::Ref) tarv::pdf::Fail(tarv::pdf::kErrNoRoot, "no catalog");
+        Object root = doc.doc->Resolve(*r);
+        if (root.kind != Kind::Dict) tarv::pdf::Fail(tarv::pdf::kErrNoRoot, "no catalog");
+        const std::string& header = doc.doc->HeaderLine();
+        std::string_view hv = header.size() > 5 ? std::string_view(header).substr(5) : "";
+        hv = hv.substr(0, std::min(hv.size(), hv.find_first_of(" \t\r\n%")));
+        std::pair<int, int> have = VersionOf(hv);
+        if (const Object* cv = root.node->Find("Version"); cv && cv->kind == Kind::Name)
+            have = std::max(have, VersionOf(cv->name));
+        if (have >= wanted) return;
+        root.node->Put("Version", Object::Name(v.obj.name));
+        doc.doc->Touch(r->num);
+        doc.doc->SetDirty(true);
+    });
+}
+
 void TouchObject(const TarvQelObj* o) {
     if (!o) RaiseCode(kTarvQelErrParameter);
     Touch(Decode(*o));
@@ -154,6 +196,7 @@ void Install(Host& h) {
     h.Define<&SaveToFile>("CoreTool", TarvQelTool::kSaveToFile);
     h.Define<&NeedsTempSave>("CoreTool", TarvQelTool::kNeedsTempSave);
     h.Define<&TouchObject>("CoreTool", TarvQelTool::kTouch);
+    h.Define<&DeclareVersion>("CoreTool", TarvQelTool::kDeclareVersion);
 }
 
 const HostModule module("Qel documents", &Install);

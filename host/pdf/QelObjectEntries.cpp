@@ -206,7 +206,11 @@ TarvQelObj NewStream(TarvQelDoc d, int16_t, TarvStream stm, int32_t start, int16
     if (decoded) {
         const Object* f = dict->Find("Filter");
         if (f && f->kind != Kind::Null) {
-            bool flate = f->kind == Kind::Name && (f->name == "FlateDecode" || f->name == "Fl");
+            // One Flate filter, named alone or as an array of one name.
+            const Object* one = f;
+            if (f->kind == Kind::Array && f->node->items.size() == 1) one = &f->node->items[0];
+            bool flate =
+                one->kind == Kind::Name && (one->name == "FlateDecode" || one->name == "Fl");
             if (!flate || dict->Find("DecodeParms")) RaiseCode(kTarvQelErrFilter);
             data = Guard([&] { return tarv::pdf::FlateEncode(data); });
         }

@@ -207,6 +207,8 @@ public:
 
     void Table(bool withZero, uint32_t size, bool withPrev) {
         std::vector<Row> rows = Rows(withZero);
+        // An update that changes nothing still needs one subsection: object 0's entry.
+        if (rows.empty()) rows = Rows(true);
         result.xrefOffset = static_cast<int64_t>(sink_.Written());
         std::string out = "xref\n";
         char line[32];

@@ -27,6 +27,7 @@ using tarv::pdf::NodePtr;
 using tarv::pdf::Object;
 
 constexpr uint32_t kWillSaveNotification = 56;
+constexpr uint32_t kSavedNotification = 33; // the signed file is in place
 
 struct SigningSave::State {
     TarvPDDoc pd = nullptr;
@@ -352,6 +353,7 @@ void SigningSave::Commit() {
         rec->fileSize = st.st_size;
         rec->fileChanged = ChangeTime(st);
     }
+    view::SendNumbered(kSavedNotification, s.pd);
 }
 
 void SignToPath(TarvPDDoc doc, const std::string& target, PlaceholderRecord& record,
