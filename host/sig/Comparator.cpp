@@ -206,7 +206,8 @@ Model Build(Document& doc) {
     }
 
     for (auto& [k, v] : root.node->entries) {
-        if (k == "DSS" || k == "Pages" || k == "AcroForm") continue;
+        // The security store, and the version raised for it, are no change of the content.
+        if (k == "DSS" || k == "Version" || k == "Pages" || k == "AcroForm") continue;
         m.catalogue[k] = canon.Of(v);
     }
     if (const Object* form = Find(root, "AcroForm"))

@@ -137,14 +137,11 @@ TEST_F(DocNotifications, AVersionDeclarationRaisesOnlyALowerVersion) {
         const char* header;
         const char* catalogVersion; // null: none
         const char* wanted;
-        const char* after;          // the catalogue's /Version afterwards, "" for none
+        const char* after; // the catalogue's /Version afterwards, "" for none
     } cases[] = {
-        {"%PDF-1.4", nullptr, "1.7", "/1.7"},
-        {"%PDF-1.4", "1.6", "1.7", "/1.7"},
-        {"%PDF-1.4", "2.0", "1.7", "/2.0"},
-        {"%PDF-1.7", nullptr, "1.7", ""},
-        {"%PDF-2.0", nullptr, "1.7", ""},
-        {"%PDF-1.3", nullptr, "1.10", "/1.10"},
+        {"%PDF-1.4", nullptr, "1.7", "/1.7"}, {"%PDF-1.4", "1.6", "1.7", "/1.7"},
+        {"%PDF-1.4", "2.0", "1.7", "/2.0"},   {"%PDF-1.7", nullptr, "1.7", ""},
+        {"%PDF-2.0", nullptr, "1.7", ""},     {"%PDF-1.3", nullptr, "1.10", "/1.10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.header) + " " + (c.catalogVersion ? c.catalogVersion : "-"));
@@ -152,9 +149,9 @@ TEST_F(DocNotifications, AVersionDeclarationRaisesOnlyALowerVersion) {
         std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
         if (c.catalogVersion) catalog += std::string(" /Version /") + c.catalogVersion;
         catalog += " >>";
-        std::string file = tarv::testing::ClassicPdf(
-            {"1 0 obj " + catalog + " endobj\n",
-             "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"});
+        std::string file =
+            tarv::testing::ClassicPdf({"1 0 obj " + catalog + " endobj\n",
+                                       "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"});
         file.replace(0, 8, c.header); // same length: the offsets hold
         WriteFile(path, file);
         TarvPDDoc pd = Open(path);
@@ -164,10 +161,11 @@ TEST_F(DocNotifications, AVersionDeclarationRaisesOnlyALowerVersion) {
                                                                                          5);
         Save(pd, path, 0);
         Entry<P::CloseProc>("PDModel", P::kClose)(pd);
-        std::string v = Shell("/usr/bin/python3 -c \"import pikepdf,sys; p=pikepdf.open(sys.argv[1]);"
-                              " print(p.Root.get('/Version', '')); print('/Extensions' in p.Root)\" " +
-                              path)
-                            .out;
+        std::string v =
+            Shell("/usr/bin/python3 -c \"import pikepdf,sys; p=pikepdf.open(sys.argv[1]);"
+                  " print(p.Root.get('/Version', '')); print('/Extensions' in p.Root)\" " +
+                  path)
+                .out;
         EXPECT_EQ(v, std::string(c.after) + "\nFalse\n");
         auto check = Shell("qpdf --check " + path);
         EXPECT_EQ(check.status, 0) << check.out; // an update that changes nothing too
@@ -176,9 +174,13 @@ TEST_F(DocNotifications, AVersionDeclarationRaisesOnlyALowerVersion) {
     TarvPDDoc pd = Entry<P::NewDocProc>("PDModel", P::kNewDoc)();
     TarvQelDoc qel = Entry<P::GetQelDocProc>("PDModel", P::kGetQelDoc)(pd);
     auto declare = Entry<TarvQelTool::DeclareVersionProc>("CoreTool", TarvQelTool::kDeclareVersion);
-    EXPECT_EQ(RaisedBy([&] { declare(qel, Entry<Q::NewIntegerProc>("Qel", Q::kNewInteger)(qel, 0, 2), 5); }),
+    EXPECT_EQ(RaisedBy([&] {
+                  declare(qel, Entry<Q::NewIntegerProc>("Qel", Q::kNewInteger)(qel, 0, 2), 5);
+              }),
               kTarvQelErrType);
-    EXPECT_EQ(RaisedBy([&] { declare(qel, Entry<Q::NewNameProc>("Qel", Q::kNewName)(qel, 0, Atom("x")), 5); }),
+    EXPECT_EQ(RaisedBy([&] {
+                  declare(qel, Entry<Q::NewNameProc>("Qel", Q::kNewName)(qel, 0, Atom("x")), 5);
+              }),
               kTarvQelErrParameter);
     Entry<P::CloseProc>("PDModel", P::kClose)(pd);
 }

@@ -11,5 +11,5 @@ CPasswordLockbox& GetPasswordLockbox() {
 }
 
 bool IsPasswordSavingAllowed() {
-    return GetSecurityPref(GetRizOreGlobal(), "Qvkline:AllowPasswordSaving", 1) != 0;
+    return GetStartupSecurityPref(GetRizOreStartup(), "Qvkline:AllowPasswordSaving", 1) != 0;
 }

@@ -26,7 +26,7 @@ namespace {
 constexpr uint32_t kErrContextInit = 1990;
 const char* const kExtensions[] = {"fdf", "p7c", "akf", "p12", "pfx", "cer", "p7b", "tmp", "dll"};
 
-CRizOreGlobal* gGlobal = nullptr;
+CRizOreStartup* gGlobal = nullptr;
 bool gScriptingRegistered[4] = {};
 
 // Registers one "Quillet:JS" procedure once per process.
@@ -63,26 +63,26 @@ extern "C" void AddressBookMenuProc(void*) {
 
 } // namespace
 
-CRizOreGlobal::CRizOreGlobal() {
+CRizOreStartup::CRizOreStartup() {
     Registrar(0, &RegisterScriptingProcedure1, true);
     Registrar(1, &RegisterScriptingProcedure2, true);
     Registrar(2, &RegisterScriptingProcedure3, false);
     Registrar(3, &RegisterScriptingProcedure4, false);
 }
 
-CRizOreGlobal::~CRizOreGlobal() {
+CRizOreStartup::~CRizOreStartup() {
     if (frameworksStarted_) StopFrameworks();
 }
 
-bool CRizOreGlobal::Create() {
+bool CRizOreStartup::Create() {
     if (gGlobal) return true;
-    auto* g = new (std::nothrow) CRizOreGlobal;
+    auto* g = new (std::nothrow) CRizOreStartup;
     if (!g) return false;
     gGlobal = g;
     return Init(g);
 }
 
-bool CRizOreGlobal::Init(CRizOreGlobal* g) {
+bool CRizOreStartup::Init(CRizOreStartup* g) {
     if (g->initialised_) return true;
     gPrivRizOreHFT.hft = HostGetTable(HostAtom("PrivRizOreHFT"), 0x10000);
     gPrivRizOreHFT.version = 0x10000;
@@ -98,26 +98,26 @@ bool CRizOreGlobal::Init(CRizOreGlobal* g) {
     return true;
 }
 
-void CRizOreGlobal::Destroy() {
+void CRizOreStartup::Destroy() {
     delete gGlobal;
     gGlobal = nullptr;
 }
 
-CRizOreGlobal* GetRizOreGlobal() {
-    if (!gGlobal) CRizOreGlobal::Create();
+CRizOreStartup* GetRizOreStartup() {
+    if (!gGlobal) CRizOreStartup::Create();
     return gGlobal;
 }
 
-bool IsRizOreGlobalCreated() {
+bool IsRizOreStartupCreated() {
     return gGlobal != nullptr;
 }
 
 FDFImportClients* GetRizOreImportClients() {
-    CRizOreGlobal* g = GetRizOreGlobal();
+    CRizOreStartup* g = GetRizOreStartup();
     return g ? &g->ImportClients() : nullptr;
 }
 
-int32_t GetSecurityPref(CRizOreGlobal* global, const char* key, int32_t def) {
+int32_t GetStartupSecurityPref(CRizOreStartup* global, const char* key, int32_t def) {
     return global ? global->Prefs().GetInt(key, def) : def;
 }
 
@@ -134,7 +134,7 @@ bool ScriptingProcedureRegistered(int n) {
 }
 
 void ResetRizOreState() {
-    CRizOreGlobal::Destroy();
+    CRizOreStartup::Destroy();
     for (bool& f : gScriptingRegistered)
         f = false;
 }
@@ -145,8 +145,8 @@ bool RizOreImport() {
     RegisterNumberedNotification(33, &RizOre_AppearanceNotify, "miPi", __LINE__);
     RegisterNumberedNotification(77, &RizOre_AppearanceNotify, "miPi", __LINE__);
     try {
-        CRizOreGlobal::Create();
-        if (!IsRizOreGlobalCreated()) throw HxUtil::CErr("RizOre_miPI", 333);
+        CRizOreStartup::Create();
+        if (!IsRizOreStartupCreated()) throw HxUtil::CErr("RizOre_miPI", 333);
     } catch (...) {
         ReportException(kErrContextInit, 335, "miPi");
     }
@@ -183,7 +183,7 @@ bool RizOreInit() {
 bool RizOreUnload() {
     try {
         TearDownAddressBookHandler();
-        CRizOreGlobal::Destroy();
+        CRizOreStartup::Destroy();
     } catch (...) {
     }
     ReleaseAccessSuite();

@@ -1,4 +1,5 @@
-// The signature layer's sub-plug-in: its process-wide object and its import, init and unload
+// The signature layer's sub-plug-in: the host bridge's start-up object (the layer's own global
+// state is CRizOreGlobal, RizOre/core) and its import, init and unload
 // steps.
 #pragma once
 #include "CSubPluginPrefs.h"
@@ -10,11 +11,11 @@
 
 using FDFImportClients = std::vector<std::unique_ptr<IFDFImportClient>>;
 
-class CRizOreGlobal {
+class CRizOreStartup {
 public:
     // Makes and initialises the singleton unless it exists.
     static bool Create();
-    static bool Init(CRizOreGlobal* global);
+    static bool Init(CRizOreStartup* global);
     static void Destroy();
 
     CRizOrePrefs& Prefs() { return prefs_; }
@@ -22,10 +23,10 @@ public:
     bool Initialised() const { return initialised_; }
 
 private:
-    CRizOreGlobal();
-    ~CRizOreGlobal();
-    CRizOreGlobal(const CRizOreGlobal&) = delete;
-    CRizOreGlobal& operator=(const CRizOreGlobal&) = delete;
+    CRizOreStartup();
+    ~CRizOreStartup();
+    CRizOreStartup(const CRizOreStartup&) = delete;
+    CRizOreStartup& operator=(const CRizOreStartup&) = delete;
 
     CRizOrePrefs prefs_;
     FDFImportClients importClients_;
@@ -35,12 +36,12 @@ private:
 };
 
 // The singleton, made on first use (null when it cannot be made).
-CRizOreGlobal* GetRizOreGlobal();
-bool IsRizOreGlobalCreated();
+CRizOreStartup* GetRizOreStartup();
+bool IsRizOreStartupCreated();
 // The signature layer's FDF import clients (making the singleton when needed), or null.
 FDFImportClients* GetRizOreImportClients();
 // An integer of the security preferences, or def when it is not stored.
-int32_t GetSecurityPref(CRizOreGlobal* global, const char* key, int32_t def);
+int32_t GetStartupSecurityPref(CRizOreStartup* global, const char* key, int32_t def);
 
 // Acquires "KsHFT" unless held and registers the scripting objects' start-up procedure.
 bool ImportScriptingLayer();

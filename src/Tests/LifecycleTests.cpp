@@ -61,7 +61,7 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
     // The scripting layer's start-up procedure and the four registrars of the signature layer.
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 5u);
     EXPECT_TRUE(QvkHandlerGlobal::IsInitialised());
-    EXPECT_TRUE(IsRizOreGlobalCreated());
+    EXPECT_TRUE(IsRizOreStartupCreated());
     EXPECT_NE(GetRmxPrefs(), nullptr);
     EXPECT_TRUE(tarv::host::frameworks::InterfaceRegistered("ZDwx8ExpatInterface"));
 
@@ -103,7 +103,7 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
     EXPECT_EQ(sig::HandlerLog().back(), "withdraw Orvane.Qvkline");
     EXPECT_TRUE(sig::Handlers().empty());
     EXPECT_EQ(RegisteredSecurityHandlers(), nullptr);
-    EXPECT_FALSE(IsRizOreGlobalCreated());
+    EXPECT_FALSE(IsRizOreStartupCreated());
     EXPECT_EQ(CRmxGlobal::Get(), nullptr);
     EXPECT_EQ(QvkHandlerGlobal::Get(), nullptr);
     EXPECT_LT(h.LiveCallbacks(), callbacksBefore);
@@ -128,7 +128,7 @@ TEST_F(Lifecycle, AFailingSignatureLayerInitAbortsTheStartWithOneReport) {
     h.FailEntry("Core", TarvCore::kDestroyCallback, 0x40000004);
     EXPECT_EQ(PluginUnload(), 1u);
     EXPECT_EQ(CRmxGlobal::Get(), nullptr);
-    EXPECT_FALSE(IsRizOreGlobalCreated());
+    EXPECT_FALSE(IsRizOreStartupCreated());
     EXPECT_EQ(h.FrameDepth(), 0u);
 }
 
@@ -191,14 +191,14 @@ TEST_F(Lifecycle, TheScriptingRegistrarsRegisterOncePerProcess) {
     ASSERT_TRUE(ImportHostTables());
     HostTable ks = gKsHFT;
     gKsHFT = HostTable{};
-    ASSERT_TRUE(CRizOreGlobal::Create());
+    ASSERT_TRUE(CRizOreStartup::Create());
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 2u); // the FDF procedures only
-    CRizOreGlobal::Destroy();
+    CRizOreStartup::Destroy();
     gKsHFT = ks;
-    ASSERT_TRUE(CRizOreGlobal::Create());
+    ASSERT_TRUE(CRizOreStartup::Create());
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 4u); // now the scripting ones
-    CRizOreGlobal::Destroy();
-    ASSERT_TRUE(CRizOreGlobal::Create());
+    CRizOreStartup::Destroy();
+    ASSERT_TRUE(CRizOreStartup::Create());
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 4u);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(ScriptingProcedureRegistered(i));

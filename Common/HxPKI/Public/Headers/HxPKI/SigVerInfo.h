@@ -136,6 +136,8 @@ public:
     void clearIndex() { index_.clear(); }
     // The indexed information of the signature, or null.
     CSigVerInfo* indexed(const HxUtil::IConstMem& signature) const;
+    // The index: the information recorded for each signature key, by key.
+    const HxUtil::STLMap<HxUtil::STLBasicString, CSigVerInfo*>& Index() const { return index_; }
 
     // The store's holder with the same bytes, made (over a pooled buffer) when needed.
     CDocVerInfoRawCert* internCertificate(const CVerInfoEvidence& holder);

@@ -63,6 +63,12 @@ public:
     // Validation.
     void Validate(const TarvSecurityHandlerRec* handler, void* context);
 
+    // The signature's validation data in the document security store: recorded for the next
+    // save (1 when anything was recorded), or removed (with alsoVRI its "VRI" entry, with
+    // alsoDSS the whole store).
+    uint32_t RecordValidationData();
+    void RemoveValidationData(bool alsoVRI, bool alsoDSS);
+
     // Build properties.
     void WriteBuildProperties(const TarvSecurityHandlerRec* handler, void* context,
                               TarvAtom handlerName);

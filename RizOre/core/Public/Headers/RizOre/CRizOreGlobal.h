@@ -1,0 +1,126 @@
+// CRizOreGlobal: the signature layer's one process-wide object.  It holds what the whole layer
+// shares: the layer's preferences (the "Security" section with its "FeatureLockdown" switches),
+// the records of open documents with their security stores, the pool of DER blobs those stores
+// share, the temporary files removed at shutdown, and the trusted-identity address book with its
+// loading, migration and use counting.
+#pragma once
+#include "RizOre/CDataSync.h"
+#include "RizOre/SigDocRecords.h"
+
+#include "CHxCab.h"
+#include "CHxPathName.h"
+#include "CQelObj.h"
+#include "CSubPluginPrefs.h"
+
+#include <HxPKI/SigVerInfo.h>
+#include <HxUtil/MemBlob.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// What the layer holds of a loaded address book.
+class IQvkAddressBook {
+public:
+    virtual ~IQvkAddressBook() = default;
+    virtual bool IsModified() = 0;
+};
+
+// The address book's file operations that loading and migration run over.
+class IAddressBookFiles {
+public:
+    virtual ~IAddressBookFiles() = default;
+    // Opens the book once to raise an old data version (0x10000 becomes 0x10001).
+    virtual void UpgradeDataVersion(const CHxPathName& path) = 0;
+    // Opens both books and copies every entry of from into into.
+    virtual void CopyEntries(const CHxPathName& from, const CHxPathName& into) = 0;
+    // The book at path, opened for use (an empty book is made when there is no file).
+    virtual std::unique_ptr<IQvkAddressBook> Open(const CHxPathName& path) = 0;
+};
+// The operations in use (null: no address book can be had); answers the earlier ones.
+IAddressBookFiles* SetAddressBookFiles(IAddressBookFiles* files);
+
+class CRizOreGlobal : public CRizOrePrefs {
+public:
+    // Makes the object once and starts it; false when it cannot be made.
+    static bool Create();
+    // Destroys the object; a failure on the way leaves it in place, unreported.
+    static void Destroy();
+
+    // The records of open documents (never null while the object lives).
+    ISigDocTracker* GetAppearances() { return tracker_.get(); }
+    // Hands in a tracker of another kind (null restores the layer's own records).
+    void SetAppearances(std::unique_ptr<ISigDocTracker> tracker);
+    // The pool of DER blobs the documents' stores share, made on first use.
+    HxPKI::BlobPool* GetSharedStore();
+    void AddTempFile(const CHxPathName& path);
+
+    // One use of the address book (loaded when not cached), or null; each non-null answer is
+    // ended by ReleaseAddressBook.
+    IQvkAddressBook* GetAddressBook();
+    void ReleaseAddressBook();
+    bool AddressBookCached() const { return book_ != nullptr; }
+
+    bool Started() const { return started_; }
+    void Shutdown();
+
+private:
+    CRizOreGlobal();
+    ~CRizOreGlobal();
+    CRizOreGlobal(const CRizOreGlobal&) = delete;
+    CRizOreGlobal& operator=(const CRizOreGlobal&) = delete;
+    void LoadAddressBook();
+    void DropAddressBook() { book_.reset(); }
+
+    class Prefs;
+    std::unique_ptr<Prefs> layerPrefs_;
+    bool idCardDefaultMade_ = false;
+    std::unique_ptr<ISigDocTracker> tracker_;
+    std::vector<CHxPathName> tempFiles_;
+    std::unique_ptr<IQvkAddressBook> book_;
+    std::unique_ptr<CABDataSync> bookSync_;
+    HxPKI::BlobPool* sharedStore_ = nullptr;
+    bool preferencesTouched_ = false;
+    bool started_ = false;
+
+    friend CRizOreGlobal* GetRizOreGlobal();
+    friend TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName);
+};
+
+// The object, made when absent; null only when it cannot be made.
+CRizOreGlobal* GetRizOreGlobal();
+// The object when it exists (nothing is made).
+CRizOreGlobal* RizOreGlobalIfMade();
+
+// Seed material: random bytes of the system followed by the stored 32-bit seed
+// "RizOre:RandomSeed" (big-endian); a missing seed is stored from the first four bytes.
+HxUtil::CMemBlob GetRandomSeed();
+// A remembered folder; export, import and attached-file folders default to the documents
+// folder, every other key to the user's data folder, and an empty answer is the data folder.
+void GetPathPref(const CPrefsCab& prefs, const char* key, CHxPathName& out);
+bool GetIDTemplatesFolder(CHxPathName& out);
+// A lockdown switch of "FeatureLockdown" ("Security:" + key); a null key answers def.
+bool GetSecurityPref(const char* key, bool def);
+// The reasons list "RizOre:Reasons", made from the default reasons when absent; the caller owns
+// the cabinet.
+TarvCab GetReasonsPref(CPrefsCab& prefs);
+// The reasons offered for a signature: the field's seed values when they carry reasons, else the
+// preferences; null when the list is only "." and may not be changed.  The caller owns it.
+TarvCab GetReasons(CPrefsCab& prefs, bool fieldGiven, const CQelObj& field, uint16_t* editable,
+                   bool* fromSeedValue);
+void SetCertIssuerInfo(const HxUtil::IConstMem& issuerName, TarvCab cab);
+TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName);
+void SetExtendedCertInfo(const HxUtil::IConstMem& certificate, TarvCab cab);
+TarvCab GetExtendedCertInfo(const HxUtil::IConstMem& certificate);
+
+// The built-in root certificates.
+bool IsBuiltInRoot(const HxUtil::IConstMem& certificate);
+int32_t FindBuiltInRoot(const HxUtil::IConstMem& certificate); // 2 when none
+bool CabHasBuiltInRoot(const CHxCab& certificates, uint32_t mask);
+uint16_t GetBuiltInRootUsage(const CHxCab& certificates);
+HxUtil::CMemBlob BuiltInRoot(int32_t index);
+
+// Copies the whole of source over target through a temporary file beside it; on any failure the
+// target is left as it was and false answered.
+bool CopyUserFile(const CHxPathName& source, const CHxPathName& target);
+void ShowAddressBookAlert();

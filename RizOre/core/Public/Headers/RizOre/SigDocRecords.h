@@ -1,0 +1,50 @@
+// The signature layer's records of open documents: one per document, made on the first request
+// and deleted when the document closes.  A record owns the document's security store (made on
+// first request too).  The tracker behind the global state answers through ISigDocTracker, so
+// that the appearance code can hand in a tracker of its own records.
+#pragma once
+#include "RizOre/CDSS.h"
+
+#include <TarvPDModelHFT.h>
+
+#include <memory>
+#include <vector>
+
+class ISigDocRecord {
+public:
+    virtual ~ISigDocRecord() = default;
+    virtual TarvPDDoc Document() const = 0;
+    // The document's security store, made (and read) on first request.
+    virtual CDSS* GetDSS() = 0;
+    // The store when it was made, else null.
+    virtual CDSS* DSSIfMade() const = 0;
+    // Drops what the record keeps of the document's signatures (they are read again).
+    virtual void ClearSignatureEntries() = 0;
+};
+
+class ISigDocTracker {
+public:
+    virtual ~ISigDocTracker() = default;
+    // The record of doc; null when there is none and create is false.  Making a record for a
+    // document the host does not know raises general_error IDS_ErrParameter.
+    virtual ISigDocRecord* FindDocRecord(TarvPDDoc doc, bool create) = 0;
+    virtual void DeleteDocRecord(TarvPDDoc doc) = 0;
+    virtual void DeleteAll() = 0;
+};
+
+// The records alone: a store per document and nothing cached of its signatures.
+class SigDocRecords : public ISigDocTracker {
+public:
+    // pool: the blob pool the stores share (not owned).
+    explicit SigDocRecords(HxPKI::BlobPool* pool);
+    ~SigDocRecords() override;
+    ISigDocRecord* FindDocRecord(TarvPDDoc doc, bool create) override;
+    void DeleteDocRecord(TarvPDDoc doc) override;
+    void DeleteAll() override;
+    size_t Count() const { return records_.size(); }
+
+private:
+    class Record;
+    HxPKI::BlobPool* pool_;
+    std::vector<std::unique_ptr<Record>> records_;
+};

@@ -1,0 +1,380 @@
+#include "RizOre/CDSS.h"
+
+#include "RizOre/SigErrors.h"
+#include "RizOre/SigLayerState.h"
+
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "Jq_MemImpl.h"
+#include "Jq_TimeDate.h"
+
+#include <HxCrypt/CRL.h>
+#include <HxCrypt/OCSP.h>
+
+#include <TarvDateHFT.h>
+#include <TarvQelHFT.h>
+
+#include <vector>
+
+namespace {
+
+const char* const kSource = "CDSS";
+
+using HxPKI::CDocVerInfo;
+using HxPKI::CSigVerInfo;
+using HxUtil::CMemBlob;
+
+TarvAtom A(const char* name) {
+    return QelAtom(name);
+}
+
+std::string AtomText(TarvAtom atom) {
+    const char* s = HX_HOST_CALL(
+        kSource, HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(atom));
+    return s ? s : "";
+}
+
+// The decoded data of a stream, empty when it cannot be read.
+CMemBlob StreamBytes(const CQelObj& stream) {
+    int32_t length = stream.StreamLength();
+    if (length <= 0) return CMemBlob();
+    CMemBlob out(static_cast<uint32_t>(length), 64);
+    out.SetLength(static_cast<uint32_t>(length));
+    CHxStm in = stream.OpenStream(kTarvQelStreamDecoded);
+    int32_t got = 0;
+    try {
+        got = in.Read(out.MakeUnique(), 1, length);
+    } catch (...) {
+        in.Close();
+        throw;
+    }
+    in.Close();
+    out.SetLength(got > 0 ? static_cast<uint32_t>(got) : 0);
+    return out;
+}
+
+// The DER of an OCTET STRING holding bytes.
+CMemBlob OctetString(const HxUtil::IConstMem& bytes) {
+    std::vector<uint8_t> der{0x04};
+    uint32_t n = bytes.Size();
+    if (n < 0x80) {
+        der.push_back(static_cast<uint8_t>(n));
+    } else {
+        std::vector<uint8_t> len;
+        for (uint32_t v = n; v; v >>= 8)
+            len.insert(len.begin(), static_cast<uint8_t>(v & 0xFF));
+        der.push_back(static_cast<uint8_t>(0x80 | len.size()));
+        der.insert(der.end(), len.begin(), len.end());
+    }
+    der.insert(der.end(), bytes.Data(), bytes.Data() + n);
+    return CMemBlob(der.data(), static_cast<uint32_t>(der.size()));
+}
+
+// The bytes of a date text in one host form written in another, empty when it does not read.
+std::string Reformat(const std::string& text, int32_t from, int32_t to) {
+    if (text.empty()) return {};
+    try {
+        CHxDate date;
+        date.Parse(text.c_str(), from);
+        char* out = date.Format(to);
+        std::string s = out ? out : "";
+        if (out) Jq_MemFree(out);
+        return s;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string Text(const HxUtil::IConstMem& bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+}
+
+struct EnumState {
+    CDSS* dss;
+    std::vector<std::pair<std::string, CQelObj>> entries;
+    bool stopped = false;
+};
+
+extern "C" TarvBool32 CollectVRIEntry(TarvQelObj key, TarvQelObj value, void* data) {
+    auto* s = static_cast<EnumState*>(data);
+    try {
+        CQelObj v(value);
+        if (v.GetType() != 6) { // entries after one that is not a dictionary are not read
+            s->stopped = true;
+            return 0;
+        }
+        s->entries.emplace_back(AtomText(CQelObj(key).GetName()), v);
+        return 1;
+    } catch (...) {
+        s->stopped = true;
+        return 0;
+    }
+}
+
+} // namespace
+
+std::string CDSS::VRIKey(const HxUtil::IConstMem& bytes) {
+    HxUtil::STLBasicString key = CDocVerInfo::signatureKey(bytes);
+    return std::string(key.data(), key.size());
+}
+
+CMemBlob CDSS::CRLKeyBytes(const HxUtil::IConstMem& crlDer) {
+    return OctetString(HxCrypt::CRL(crlDer).getSignature());
+}
+
+CMemBlob CDSS::OCSPKeyBytes(const HxUtil::IConstMem& responseDer) {
+    HxCrypt::OCSPResponse response(responseDer);
+    const HxCrypt::OCSPBasicResponse* basic = response.getBasicResponse();
+    if (!basic) throw general_error(SigIds("IDS_ErrParameter"), kSource, __LINE__);
+    return OctetString(basic->getSignature());
+}
+
+CDSS::CDSS(const CQelDoc& doc, HxPKI::BlobPool* pool)
+    : store_(std::make_unique<CDocVerInfo>(pool)), doc_(doc) {
+    Load();
+}
+
+CDSS::~CDSS() = default;
+
+CQelObj CDSS::FindDSS() const {
+    CQelObj root = doc_.GetRoot();
+    if (root.IsNull()) throw general_error(SigIds("IDS_ErrFile"), kSource, __LINE__);
+    return root.DictGet(A("DSS"));
+}
+
+const HxPKI::CVerInfoEvidence* CDSS::PutItem(Kind kind, const HxUtil::IConstMem& der) {
+    switch (kind) {
+    case kCert:
+        return store_->internCertificate(HxPKI::CDocVerInfoRawCert(der));
+    case kCRL:
+        return store_->internCRL(HxPKI::CSigVerInfoCRList(der));
+    default:
+        return store_->internOCSPResponse(HxPKI::CSigVerInfoOCSPResponse(der));
+    }
+}
+
+void CDSS::LoadItems(const CQelObj& dss, const char* key, Kind kind) {
+    CQelObj list = dss.DictGet(A(key));
+    if (list.GetType() != 7) return;
+    int32_t n = list.ArrayLength();
+    for (int32_t i = 0; i < n; ++i) {
+        try {
+            CQelObj stream = list.ArrayGet(i);
+            if (stream.GetType() != 8) continue;
+            CMemBlob der = StreamBytes(stream);
+            if (der.Size() == 0) continue;
+            // Read from the document: never written again.
+            streams_[PutItem(kind, der)] = stream;
+        } catch (...) {
+        }
+    }
+}
+
+void CDSS::LoadRecord(const std::string& key, const CQelObj& entry) {
+    CSigVerInfo info(store_.get());
+    auto each = [&](const char* name, auto add) {
+        CQelObj list = entry.DictGet(A(name));
+        if (list.GetType() != 7) return;
+        for (int32_t i = 0, n = list.ArrayLength(); i < n; ++i) {
+            try {
+                CQelObj stream = list.ArrayGet(i);
+                if (stream.GetType() != 8) continue;
+                CMemBlob der = StreamBytes(stream);
+                if (der.Size()) add(der, stream);
+            } catch (...) {
+            }
+        }
+    };
+    each("CRL", [&](const CMemBlob& der, const CQelObj& s) {
+        info.addCRL(der);
+        streams_.emplace(PutItem(kCRL, der), s);
+    });
+    each("OCSP", [&](const CMemBlob& der, const CQelObj& s) {
+        info.addOCSPResponse(der);
+        streams_.emplace(PutItem(kOCSP, der), s);
+    });
+    CQelObj ts = entry.DictGet(A("TS"));
+    if (ts.GetType() == 8) {
+        CMemBlob token = StreamBytes(ts);
+        if (token.Size())
+            info.setVerificationTimeStamp(HxPKI::CSigVerInfoVerificationTimeStamp(token));
+    }
+    CQelObj tu = entry.DictGet(A("TU"));
+    if (tu.GetType() == 5) {
+        int32_t n = 0;
+        const char* s = tu.GetStringRef(&n);
+        std::string time = Reformat(std::string(s ? s : "", s ? static_cast<size_t>(n) : 0),
+                                    TarvHxDate::kFormPDF, TarvHxDate::kFormGeneralizedTime);
+        if (!time.empty())
+            info.setVerificationTime(HxPKI::CSigVerInfoVerificationTime(
+                CMemBlob(time.data(), static_cast<uint32_t>(time.size()))));
+    }
+    store_->putInformation(HxUtil::STLBasicString(key.c_str()), &info);
+}
+
+void CDSS::Load() {
+    dss_ = FindDSS();
+    if (dss_.GetType() != 6) return;
+    bool ignoreVRI = SigPrefBool("QvkHandler:IgnoreDocValidationInfo", false);
+    for (auto [key, kind] :
+         {std::pair{"CRLs", kCRL}, std::pair{"Certs", kCert}, std::pair{"OCSPs", kOCSP}})
+        LoadItems(dss_, key, kind);
+    CQelObj vri = dss_.DictGet(A("VRI"));
+    if (vri.IsNull() || ignoreVRI || vri.GetType() != 6) return;
+    EnumState state{this, {}};
+    WithHostFrame(
+        [&] {
+            TarvCallback cb = HostCallback(reinterpret_cast<TarvProc>(&CollectVRIEntry));
+            HostEntry<TarvQel::EnumProc>(gQelHFT, TarvQel::kEnum)(vri.Value(), cb, &state);
+            HostDestroyCallback(cb);
+        },
+        [](uint32_t) {});
+    for (auto& [key, entry] : state.entries) {
+        try {
+            LoadRecord(key, entry);
+        } catch (...) {
+        }
+    }
+}
+
+bool CDSS::RecordSignature(const HxUtil::IConstMem& value, bool topLevel) {
+    CSigVerInfo* info = store_->findInformation(value);
+    if (!info) return false;
+    modified_ = 1;
+    doc_.SetDirty(true);
+    bool recorded = true;
+    for (int32_t i = 0, n = static_cast<int32_t>(info->crlCount()); i < n; ++i) {
+        try {
+            recorded = RecordSignature(CRLKeyBytes(info->getCRL(i)->Bytes()), false) || recorded;
+        } catch (...) {
+        }
+    }
+    for (int32_t i = 0, n = static_cast<int32_t>(info->ocspCount()); i < n; ++i) {
+        try {
+            recorded =
+                RecordSignature(OCSPKeyBytes(info->getOCSPResponse(i)->Bytes()), false) || recorded;
+        } catch (...) {
+        }
+    }
+    (void)topLevel; // a time stamp of the record is taken only from a configured provider
+    if (info->hasTimeStamp()) {
+        CMemBlob token = info->getVerificationTimeStamp();
+        if (token.Size()) recorded = RecordSignature(token, false) || recorded;
+    }
+    return recorded;
+}
+
+CQelObj CDSS::MakeStream(const HxUtil::IConstMem& der) const {
+    CQelObj attributes = doc_.NewDict(1, false);
+    CQelObj filter = doc_.NewArray(1, false);
+    filter.ArrayInsert(0, doc_.NewName(A("FlateDecode"), false));
+    attributes.DictPut(A("Filter"), filter);
+    CHxStm data(der.Data(), static_cast<int32_t>(der.Size()));
+    CQelObj stream =
+        doc_.NewStream(data, attributes, CQelObj(), 0, static_cast<int32_t>(der.Size()), 1);
+    data.Close();
+    return stream;
+}
+
+void CDSS::SaveItems(CQelObj& dss, const char* key, Kind kind) {
+    std::vector<const HxPKI::CVerInfoEvidence*> items;
+    auto take = [&](const auto& list) {
+        for (const auto* h : list)
+            items.push_back(h);
+    };
+    if (kind == kCert) take(store_->Certificates());
+    if (kind == kCRL) take(store_->CRLs());
+    if (kind == kOCSP) take(store_->OCSPResponses());
+    if (items.empty()) return;
+    CQelObj list = dss.DictGet(A(key));
+    if (list.GetType() != 7) {
+        list = doc_.NewArray(3, true);
+        dss.DictPut(A(key), list);
+    }
+    for (const HxPKI::CVerInfoEvidence* item : items) {
+        if (streams_.count(item)) continue; // read from the document or written already
+        CQelObj stream = MakeStream(item->Bytes());
+        list.ArrayInsert(list.ArrayLength(), stream);
+        streams_[item] = stream;
+    }
+}
+
+void CDSS::SaveRecord(CQelObj& vri, const std::string& key, CSigVerInfo& info) {
+    CQelObj entry = doc_.NewDict(3, true);
+    vri.DictPut(A(key.c_str()), entry);
+    auto refs = [&](const char* name, uint32_t count, auto get) {
+        if (count == 0) return;
+        CQelObj list = doc_.NewArray(static_cast<int32_t>(count), true);
+        for (uint32_t i = 0; i < count; ++i) {
+            auto it = streams_.find(get(static_cast<int32_t>(i)));
+            if (it != streams_.end()) list.ArrayInsert(list.ArrayLength(), it->second);
+        }
+        entry.DictPut(A(name), list);
+    };
+    refs("CRL", info.crlCount(),
+         [&](int32_t i) -> const HxPKI::CVerInfoEvidence* { return info.getCRL(i); });
+    refs("OCSP", info.ocspCount(),
+         [&](int32_t i) -> const HxPKI::CVerInfoEvidence* { return info.getOCSPResponse(i); });
+    CMemBlob token = info.hasTimeStamp() ? info.getVerificationTimeStamp() : CMemBlob();
+    if (token.Size()) {
+        entry.DictPut(A("TS"), MakeStream(token));
+    } else if (info.Cab().KnownKey("Time")) {
+        std::string pdf = Reformat(Text(info.Cab().GetBinary("Time")),
+                                   TarvHxDate::kFormGeneralizedTime, TarvHxDate::kFormPDF);
+        if (!pdf.empty())
+            entry.DictPut(A("TU"), doc_.NewString(pdf.data(), static_cast<int32_t>(pdf.size()),
+                                                  false, false));
+    }
+}
+
+void CDSS::Save() {
+    if (!modified_) return;
+    CQelObj root = doc_.GetRoot();
+    if (root.IsNull()) throw general_error(SigIds("IDS_ErrFile"), kSource, __LINE__);
+    dss_ = root.DictGet(A("DSS"));
+    if (dss_.IsNull()) {
+        dss_ = doc_.NewDict(4, true);
+        root.DictPut(A("DSS"), dss_);
+    }
+    if (dss_.GetType() != 6) return;
+    SaveItems(dss_, "Certs", kCert);
+    SaveItems(dss_, "CRLs", kCRL);
+    SaveItems(dss_, "OCSPs", kOCSP);
+
+    const auto& pending = store_->Index(); // ascending key order
+    if (pending.empty()) return;
+    CQelObj vri = dss_.DictGet(A("VRI"));
+    if (vri.GetType() != 6) {
+        vri = doc_.NewDict(static_cast<int32_t>(pending.size()), true);
+        dss_.DictPut(A("VRI"), vri);
+        CQelObj base = doc_.NewName(A("1.7"), false);
+        HX_HOST_CALL(kSource,
+                     HostEntry<TarvQelTool::DeclareVersionProc>(
+                         gCoreToolHFT, TarvQelTool::kDeclareVersion)(doc_.Doc(), base.Value(), 5));
+    }
+    for (const auto& [key, indexed] : pending) {
+        CSigVerInfo* info = store_->putInformation(key, nullptr);
+        if (!info) continue;
+        SaveRecord(vri, std::string(key.data(), key.size()), *info);
+    }
+    store_->clearIndex();
+}
+
+void CDSS::RemoveSignature(const HxUtil::IConstMem& value, bool wholeStore) {
+    CQelObj root = doc_.GetRoot();
+    if (root.IsNull()) throw general_error(SigIds("IDS_ErrFile"), kSource, __LINE__);
+    CQelObj dss = root.DictGet(A("DSS"));
+    if (dss.GetType() != 6) return;
+    CQelObj vri = dss.DictGet(A("VRI"));
+    if (vri.GetType() != 6) return;
+    vri.DictRemove(A(VRIKey(value).c_str()));
+    if (wholeStore) {
+        root.DictRemove(A("DSS"));
+        dss_ = CQelObj();
+        // The streams went with the store: nothing of it is pending, and what is recorded later
+        // is written into a new store whole.
+        streams_.clear();
+        modified_ = 0;
+    }
+    doc_.SetDirty(true);
+}

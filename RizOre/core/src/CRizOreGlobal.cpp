@@ -1,0 +1,589 @@
+#include "RizOre/CRizOreGlobal.h"
+
+#include "RizOre/SigErrors.h"
+#include "RizOre/SigLayerState.h"
+#include "RizOre/SigSeedValues.h"
+
+#include "CHxFile.h"
+#include "CResContext.h"
+#include "ErrorsFile.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+
+#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/OIDRows.h>
+
+#include <TarvFileHFT.h>
+#include <TarvUiAlert.h>
+
+#include <sys/random.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kSource = "CRizOreGlobal";
+
+CRizOreGlobal* gGlobal = nullptr;
+IAddressBookFiles* gBookFiles = nullptr;
+
+constexpr uint16_t kTitle = 468, kMerge = 992, kImport = 993, kYes = 587, kNo = 588, kOther = 1210,
+                   kOk = 607;
+constexpr uint32_t kErrFileSave = 2036, kErrNoFile = 2039;
+
+std::string Hex(const HxUtil::IConstMem& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (uint32_t i = 0; i < bytes.Size(); ++i) {
+        out += digits[bytes.Data()[i] >> 4];
+        out += digits[bytes.Data()[i] & 15];
+    }
+    return out;
+}
+
+std::string Sha1Hex(const HxUtil::IConstMem& bytes) {
+    HxCrypt::CDigestContext sha1{HxCrypt::CAlgorithmID(HxCrypt::COID(HxCrypt::OIDRow::kSha1))};
+    sha1.update(bytes);
+    HxUtil::CMemBlob out(0, 64);
+    sha1.finalInto(out);
+    return Hex(out);
+}
+
+// The alert with title 468 and the given message, icon and buttons (labels by string number,
+// 0 for none); the button pressed.
+int32_t Ask(uint16_t message, int32_t icon, uint16_t button1, uint16_t button2) {
+    CHxText title(kTitle), text(message), b1(button1), b2(button2);
+    TarvAlertRecord alert{};
+    alert.size = sizeof alert;
+    alert.title = title.Text();
+    alert.icon = icon;
+    alert.message = text.Text();
+    alert.buttons[0] = {1, 0, b1.Text()};
+    if (button2) alert.buttons[1] = {1, 0, b2.Text()};
+    alert.buttonSet = 0;
+    return HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::ShowAlertProc>(
+                                     gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
+}
+
+// The user's data folder (kind 17), made when missing; empty when there is none.
+CHxPathName DataFolder(bool create) {
+    CHxPathName folder;
+    if (folder.SetToStandardFolder(0, TarvStandardFolder::kSecurity, create) != 0)
+        return CHxPathName();
+    return folder;
+}
+
+CHxPathName Child(const CHxPathName& folder, const char* name) {
+    CHxPathName p(folder);
+    p.AppendName(name);
+    return p;
+}
+
+bool Exists(const CHxPathName& path) {
+    try {
+        return !path.IsEmpty() && path.IsFile();
+    } catch (...) {
+        return false;
+    }
+}
+
+void RemoveQuietly(CHxPathName path) {
+    try {
+        if (Exists(path)) path.Remove();
+    } catch (...) {
+    }
+}
+
+// Earlier releases' untouched books, by folder: {size, SHA-1}.  None are known: every earlier
+// book is the user's own.
+struct UntouchedBook {
+    const char* folder;
+    uint32_t size;
+    const char* sha1;
+};
+const UntouchedBook kUntouched[] = {{nullptr, 0, nullptr}};
+
+bool IsUntouchedBook(const char* folder, const CHxPathName& path) {
+    for (const UntouchedBook& u : kUntouched) {
+        if (!u.folder || std::strcmp(u.folder, folder) != 0) continue;
+        CHxFile file;
+        HxUtil::CMemBlob bytes = file.ReadAll(path, 64 << 20);
+        if (bytes.Size() == u.size && Sha1Hex(bytes) == u.sha1) return true;
+    }
+    return false;
+}
+
+// An earlier release's book: "8.0/Security", "7.0/Security", then "Security", each two levels
+// above the data folder; empty when none is found.
+CHxPathName FindPreviousAddressBook(const CHxPathName& dataFolder) {
+    CHxPathName top = dataFolder.GetParent().GetParent();
+    const char* const folders[] = {"8.0", "7.0", nullptr};
+    for (const char* release : folders) {
+        try {
+            CHxPathName folder(top);
+            if (release) folder.AppendName(release);
+            folder.AppendName("Security");
+            CHxPathName book = Child(folder, "addressbook.tarvdata");
+            if (!Exists(book)) continue;
+            if (IsUntouchedBook(release ? release : "Security", book)) continue;
+            return book;
+        } catch (...) {
+        }
+    }
+    return CHxPathName();
+}
+
+void MergePreviousAddressBook(const CHxPathName& dataFolder, const CHxPathName& book) {
+    try {
+        CHxPathName previous = FindPreviousAddressBook(dataFolder);
+        if (previous.IsEmpty() || !Exists(book)) return;
+        if (Ask(kMerge, 4, kYes, kNo) != 1) return;
+        CHxPathName copy = Child(previous.GetParent(), "tmpaddressbook.tarvdata");
+        if (!CopyUserFile(previous, copy)) throw file_error(copy, kErrFileSave, nullptr, 0);
+        try {
+            gBookFiles->UpgradeDataVersion(copy);
+            gBookFiles->CopyEntries(copy, book);
+        } catch (...) {
+            RemoveQuietly(copy);
+            throw;
+        }
+        RemoveQuietly(copy);
+    } catch (...) {
+        // The merge is an offer: what fails leaves the book as it is.
+    }
+}
+
+} // namespace
+
+// The layer's preferences as the signature code reads them.
+class CRizOreGlobal::Prefs : public ISigLayerPrefs {
+public:
+    explicit Prefs(CRizOreGlobal& g) : g_(g) {}
+    template <class Read> bool Stored(const char* name, Read read) {
+        std::string key, cabinet;
+        CHxCab cab = CHxCab::Attach(g_.ReadPrefCab(name, key, cabinet));
+        if (!cab.HasKey(key.c_str())) return false;
+        read(cab, key.c_str());
+        return true;
+    }
+    bool GetInt(const char* key, int32_t* value) override {
+        return Stored(key, [&](const CHxCab& c, const char* k) { *value = c.GetInt(k, 0); });
+    }
+    bool GetBool(const char* key, bool* value) override {
+        return Stored(key, [&](const CHxCab& c, const char* k) { *value = c.GetBool(k, false); });
+    }
+    bool GetAtom(const char* key, TarvAtom* value) override {
+        return Stored(
+            key, [&](const CHxCab& c, const char* k) { *value = c.GetAtom(k, kTarvNullAtom); });
+    }
+
+private:
+    CRizOreGlobal& g_;
+};
+
+IAddressBookFiles* SetAddressBookFiles(IAddressBookFiles* files) {
+    IAddressBookFiles* old = gBookFiles;
+    gBookFiles = files;
+    return old;
+}
+
+CRizOreGlobal::CRizOreGlobal() : layerPrefs_(std::make_unique<Prefs>(*this)) {
+    // After every member is in place: the records share the pool.
+    tracker_ = std::make_unique<SigDocRecords>(GetSharedStore());
+}
+
+CRizOreGlobal::~CRizOreGlobal() {
+    try {
+        Shutdown();
+    } catch (...) {
+    }
+}
+
+bool CRizOreGlobal::Create() {
+    if (gGlobal) return true;
+    try {
+        gGlobal = new CRizOreGlobal;
+    } catch (...) {
+        return false;
+    }
+    SetSigLayerPrefs(gGlobal->layerPrefs_.get());
+    try {
+        gPrivRizOreHFT.hft = HostGetTable(HostAtom("PrivRizOreHFT"), 0x10000);
+        gPrivRizOreHFT.version = 0x10000;
+    } catch (...) {
+    }
+    gGlobal->started_ = true;
+    return true;
+}
+
+void CRizOreGlobal::Destroy() {
+    if (!gGlobal) return;
+    try {
+        gGlobal->Shutdown();
+        if (SigLayerPrefs() == gGlobal->layerPrefs_.get()) SetSigLayerPrefs(nullptr);
+        delete gGlobal;
+        gGlobal = nullptr;
+    } catch (...) {
+        // The object stays; nothing is reported.
+    }
+}
+
+void CRizOreGlobal::SetAppearances(std::unique_ptr<ISigDocTracker> tracker) {
+    if (tracker_) tracker_->DeleteAll();
+    tracker_ = tracker ? std::move(tracker) : std::make_unique<SigDocRecords>(GetSharedStore());
+}
+
+HxPKI::BlobPool* CRizOreGlobal::GetSharedStore() {
+    if (!sharedStore_) sharedStore_ = new HxPKI::BlobPool(true);
+    return sharedStore_;
+}
+
+void CRizOreGlobal::AddTempFile(const CHxPathName& path) {
+    tempFiles_.push_back(path);
+}
+
+void CRizOreGlobal::Shutdown() {
+    if (!started_) return;
+    started_ = false;
+    // Each step runs whatever an earlier one did.
+    try {
+        if (tracker_) tracker_->DeleteAll(); // unsaved validation data is dropped
+    } catch (...) {
+    }
+    try {
+        if (preferencesTouched_) Commit(true);
+        preferencesTouched_ = false;
+    } catch (...) {
+    }
+    for (CHxPathName& p : tempFiles_)
+        RemoveQuietly(p);
+    tempFiles_.clear();
+    HxPKI::CDocVerInfo::deleteBlobPool(sharedStore_);
+    sharedStore_ = nullptr;
+}
+
+CRizOreGlobal* GetRizOreGlobal() {
+    if (!gGlobal) CRizOreGlobal::Create();
+    if (gGlobal) gGlobal->preferencesTouched_ = true;
+    return gGlobal;
+}
+
+CRizOreGlobal* RizOreGlobalIfMade() {
+    return gGlobal;
+}
+
+// --- the address book ---
+
+IQvkAddressBook* CRizOreGlobal::GetAddressBook() {
+    if (!gBookFiles) return nullptr;
+    if (!bookSync_) {
+        bookSync_ = std::make_unique<CABDataSync>([this] { DropAddressBook(); });
+        bookSync_->Attach(0);
+    }
+    if (!bookSync_->Acquire()) return nullptr;
+    try {
+        if (!book_) LoadAddressBook();
+    } catch (...) {
+        bookSync_->Release();
+        throw;
+    }
+    if (!book_) {
+        bookSync_->Release();
+        return nullptr;
+    }
+    return book_.get();
+}
+
+void CRizOreGlobal::ReleaseAddressBook() {
+    if (!book_ || !bookSync_) return;
+    bool modified = false;
+    if (bookSync_->UseCount() == 1) {
+        try {
+            modified = book_->IsModified();
+        } catch (...) {
+            modified = false;
+        }
+    }
+    if (bookSync_->Release() > 0) return;
+    book_.reset();
+    if (modified) bookSync_->Announce(CHxText("", 4), true);
+}
+
+void CRizOreGlobal::LoadAddressBook() {
+    const char* const name = "addressbook.tarvdata";
+    CHxPathName folder = DataFolder(false);
+    bool missingAtDefault = folder.IsEmpty() || !Exists(Child(folder, name));
+    CHxPathName book;
+    TarvFileSys fs = nullptr;
+    TarvPath found = nullptr;
+    int32_t rc = HX_HOST_CALL(
+        kSource, HostEntry<TarvUserFile::FileInUserFolderProc>(gTarvViewUserInterfaceHFT,
+                                                               TarvUserFile::kFileInUserFolder)(
+                     TarvStandardFolder::kSecurity, CHxText(name, 4).Text(), &fs, &found));
+    if (rc == 0 && found) {
+        book.Attach(found, fs);
+    } else {
+        if (folder.IsEmpty())
+            throw file_error(Child(DataFolder(true), name), kErrNoFile, nullptr, 0);
+        CHxText named;
+        std::string stored;
+        if (TarvText t = GetText("RizOre:AddressBook")) {
+            CHxText owned = CHxText::Attach(t);
+            int32_t n = 0;
+            const char* s = owned.GetBytesRef(&n, 4);
+            stored.assign(s ? s : "", static_cast<size_t>(n));
+        }
+        book = Child(folder, stored.empty() ? name : stored.c_str());
+        if (!(book.GetParent() == folder)) throw HxUtil::CErr(kSource, __LINE__);
+        if (!stored.empty()) {
+            if (!Exists(book)) throw file_error(book, kErrNoFile, nullptr, 0);
+            missingAtDefault = false;
+        }
+        if (folder.IsEmpty()) folder = book.GetParent();
+    }
+    if (folder.IsEmpty()) folder = book.GetParent();
+
+    if (Exists(book)) gBookFiles->UpgradeDataVersion(book);
+    CHxPathName fresh = Child(folder, "newaddressbook.tarvdata");
+    if (Exists(fresh)) {
+        if (Exists(book)) {
+            if (Ask(kMerge, 4, kYes, kNo) == 1) gBookFiles->CopyEntries(fresh, book);
+        } else {
+            if (!CopyUserFile(fresh, book)) throw file_error(fresh, kErrFileSave, nullptr, 0);
+            MergePreviousAddressBook(folder, book);
+        }
+        RemoveQuietly(fresh);
+    } else if (Exists(book)) {
+        if (missingAtDefault) MergePreviousAddressBook(folder, book);
+    } else {
+        CHxPathName previous = FindPreviousAddressBook(folder);
+        if (!previous.IsEmpty() && !Exists(book) && Ask(kImport, 4, kYes, kNo) == 1) {
+            if (!CopyUserFile(previous, book)) throw file_error(book, kErrFileSave, nullptr, 0);
+            gBookFiles->UpgradeDataVersion(book);
+        }
+    }
+    book_ = gBookFiles->Open(book);
+}
+
+void ShowAddressBookAlert() {
+    CHxText title(kTitle), text(kOther), ok(kOk);
+    TarvAlertRecord alert{};
+    alert.size = sizeof alert;
+    alert.title = title.Text();
+    alert.icon = 2;
+    alert.message = text.Text();
+    alert.buttons[0] = {1, 0, ok.Text()};
+    HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::ShowAlertProc>(gTarvViewHFT,
+                                                                TarvUiAlert::kShowAlert)(&alert));
+}
+
+bool CopyUserFile(const CHxPathName& source, const CHxPathName& target) {
+    try {
+        CHxFile in;
+        if (!in.Open(source, kTarvFileRead)) return false;
+        HxUtil::CMemBlob bytes(0, 4096);
+        try {
+            uint8_t block[512];
+            // To the end: a short read is no end.
+            for (int32_t n; (n = in.Read(block, sizeof block)) > 0;)
+                bytes.Append(block, static_cast<uint32_t>(n));
+            if (static_cast<int32_t>(bytes.Size()) != in.GetEOF()) {
+                in.Close();
+                return false;
+            }
+        } catch (...) {
+            in.Close();
+            throw;
+        }
+        in.Close();
+        // A replacing write: a temporary file beside the target, renamed over it when whole.
+        CHxFile out;
+        return out.WriteAll(target, bytes) == static_cast<int32_t>(bytes.Size());
+    } catch (...) {
+        return false;
+    }
+}
+
+// --- preferences ---
+
+HxUtil::CMemBlob GetRandomSeed() {
+    uint8_t bytes[50];
+    ssize_t n = 0;
+    while (n < static_cast<ssize_t>(sizeof bytes)) {
+        ssize_t got = getrandom(bytes + n, sizeof bytes - static_cast<size_t>(n), 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        n += got;
+    }
+    HxUtil::CMemBlob out(bytes, static_cast<uint32_t>(n > 0 ? n : 0));
+    CRizOreGlobal* g = GetRizOreGlobal();
+    uint32_t seed = g ? static_cast<uint32_t>(g->GetInt("RizOre:RandomSeed", 0)) : 0;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.Append(static_cast<unsigned char>(seed >> shift));
+    if (seed == 0 && g) {
+        uint32_t fresh = 0;
+        for (uint32_t i = 0; i < 4; ++i)
+            fresh = (fresh << 8) | (i < out.Size() ? out.Data()[i] : 0);
+        if (fresh != 0 && n >= 4) {
+            g->PutInt("RizOre:RandomSeed", static_cast<int32_t>(fresh));
+            g->Commit(true);
+        }
+    }
+    std::memset(bytes, 0, sizeof bytes);
+    return out;
+}
+
+void GetPathPref(const CPrefsCab& prefs, const char* key, CHxPathName& out) {
+    bool documents =
+        key && (!std::strcmp(key, "RizOre:ExportPath") || !std::strcmp(key, "RizOre:ImportPath") ||
+                !std::strcmp(key, "RizOre:EmbeddedFilePath"));
+    prefs.GetPathName(key, out, 0,
+                      documents ? TarvStandardFolder::kDocuments : TarvStandardFolder::kSecurity);
+    if (out.IsEmpty()) out = DataFolder(true);
+}
+
+bool GetIDTemplatesFolder(CHxPathName& out) {
+    CHxPathName resources;
+    if (resources.SetToStandardFolder(0, TarvStandardFolder::kSecurityResources, false) != 0)
+        return false;
+    out = resources.GetParent();
+    out.AppendName("IDTemplates");
+    try {
+        return out.IsFolder();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool GetSecurityPref(const char* key, bool def) {
+    if (!key) return def;
+    CRizOreGlobal* g = GetRizOreGlobal();
+    if (!g) return def;
+    std::string name = std::string("Security:") + key;
+    return g->LockDown().GetBool(name.c_str(), def);
+}
+
+TarvCab GetReasonsPref(CPrefsCab& prefs) {
+    if (TarvCab stored = prefs.GetCab("RizOre:Reasons")) return stored;
+    static const uint16_t kReasons[] = {1213, 1214, 1215, 1216, 1217, 1218,
+                                        1219, 1220, 1221, 1222, 0};
+    CHxCab list;
+    int32_t next = 0;
+    for (const uint16_t* id = kReasons; *id && next < 100; ++id) {
+        CHxText text(*id);
+        int32_t n = 0;
+        if (!text.Text() || !text.GetBytesRef(&n, 4) || n == 0) continue;
+        list.PutText(next++, text.Text());
+    }
+    CHxCab copy(list);
+    prefs.PutCab("RizOre:Reasons", list.Cab());
+    list.Detach();
+    prefs.Commit(true);
+    TarvCab out = copy.Cab();
+    copy.Detach();
+    return out;
+}
+
+namespace {
+bool OnlyDot(const CHxCab& list) {
+    if (list.NumKeys() != 1) return false;
+    CHxText t = list.GetText(0);
+    int32_t n = 0;
+    const char* s = t.Text() ? t.GetBytesRef(&n, 4) : nullptr;
+    bool dot = s && n == 1 && s[0] == '.';
+    t.Detach();
+    return dot;
+}
+} // namespace
+
+TarvCab GetReasons(CPrefsCab& prefs, bool fieldGiven, const CQelObj& field, uint16_t* editable,
+                   bool* fromSeedValue) {
+    if (fieldGiven && field.GetType() == 6) {
+        SigSeedValues sv;
+        ReadSigSeedValues(sv, field);
+        if (sv.reasons.GetType() == 7) {
+            CHxCab list;
+            for (int32_t i = 0, n = sv.reasons.ArrayLength(); i < n; ++i) {
+                TarvText t = sv.reasons.ArrayGet(i).GetText();
+                if (t) list.PutTextAdopt(i, t);
+            }
+            if (fromSeedValue) *fromSeedValue = true;
+            if (editable) *editable = sv.reasonsEditable;
+            if (!sv.reasonsEditable && OnlyDot(list)) return nullptr;
+            TarvCab out = list.Cab();
+            list.Detach();
+            return out;
+        }
+    }
+    if (fromSeedValue) *fromSeedValue = false;
+    CHxCab list = CHxCab::Attach(GetReasonsPref(prefs));
+    bool mayEdit = GetSecurityPref("RizOre:Reasons", true);
+    if (editable) *editable = mayEdit ? 1 : 0;
+    if (!mayEdit && OnlyDot(list)) return nullptr;
+    TarvCab out = list.Cab();
+    list.Detach();
+    return out;
+}
+
+namespace {
+std::string IssuerKey(const HxUtil::IConstMem& issuerName) {
+    return "RizOre:CertIssuerInfo:" + Sha1Hex(issuerName);
+}
+std::string CertKey(const HxUtil::IConstMem& certificate) {
+    return "RizOre:ExtendedCertInfo:" + Sha1Hex(certificate);
+}
+} // namespace
+
+void SetCertIssuerInfo(const HxUtil::IConstMem& issuerName, TarvCab cab) {
+    CRizOreGlobal* g = GetRizOreGlobal();
+    if (!g) {
+        CHxCab::Attach(cab);
+        return;
+    }
+    g->PutCab(IssuerKey(issuerName).c_str(), cab);
+    g->Commit(true);
+}
+
+TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName) {
+    CRizOreGlobal* g = GetRizOreGlobal();
+    if (!g) return nullptr;
+    if (!g->idCardDefaultMade_) {
+        g->idCardDefaultMade_ = true;
+        try {
+            HxCrypt::CCert root(BuiltInRoot(0));
+            HxUtil::CMemBlob issuer = HxCrypt::EncodeToBlob(root.getIssuer());
+            std::string key = IssuerKey(issuer);
+            CHxCab stored = CHxCab::Attach(g->GetCab(key.c_str()));
+            CHxPathName folder;
+            if ((stored.IsEmpty() || stored.NumKeys() == 0) && GetIDTemplatesFolder(folder)) {
+                CHxPathName card = Child(folder, "OrvaneID.pdf");
+                if (Exists(card)) {
+                    CHxCab info;
+                    info.PutPathName("IdCard", card);
+                    g->PutCab(key.c_str(), info.Cab());
+                    info.Detach();
+                }
+            }
+        } catch (...) {
+        }
+    }
+    return g->GetCab(IssuerKey(issuerName).c_str());
+}
+
+void SetExtendedCertInfo(const HxUtil::IConstMem& certificate, TarvCab cab) {
+    CRizOreGlobal* g = GetRizOreGlobal();
+    if (!g) {
+        CHxCab::Attach(cab);
+        return;
+    }
+    g->PutCab(CertKey(certificate).c_str(), cab);
+}
+
+TarvCab GetExtendedCertInfo(const HxUtil::IConstMem& certificate) {
+    CRizOreGlobal* g = GetRizOreGlobal();
+    return g ? g->GetCab(CertKey(certificate).c_str()) : nullptr;
+}

@@ -1,0 +1,45 @@
+#include "RizOre/SigDocRecords.h"
+
+#include "RizOre/SigErrors.h"
+
+#include "CPDDoc.h"
+
+#include <algorithm>
+
+class SigDocRecords::Record : public ISigDocRecord {
+public:
+    Record(TarvPDDoc doc, HxPKI::BlobPool* pool) : doc_(doc), pool_(pool) {}
+    TarvPDDoc Document() const override { return doc_; }
+    CDSS* GetDSS() override {
+        if (!dss_) dss_ = std::make_unique<CDSS>(CQelDoc(CPDDoc(doc_).GetQelDoc()), pool_);
+        return dss_.get();
+    }
+    CDSS* DSSIfMade() const override { return dss_.get(); }
+    void ClearSignatureEntries() override {}
+
+private:
+    TarvPDDoc doc_;
+    HxPKI::BlobPool* pool_;
+    std::unique_ptr<CDSS> dss_;
+};
+
+ISigDocRecord* SigDocRecords::FindDocRecord(TarvPDDoc doc, bool create) {
+    for (auto& r : records_)
+        if (r->Document() == doc) return r.get();
+    if (!create) return nullptr;
+    if (!doc || !CPDDoc(doc).IsValid())
+        throw general_error(SigIds("IDS_ErrParameter"), "SigAppearanceTracker", __LINE__);
+    records_.push_back(std::make_unique<Record>(doc, pool_));
+    return records_.back().get();
+}
+
+void SigDocRecords::DeleteDocRecord(TarvPDDoc doc) {
+    std::erase_if(records_, [&](const std::unique_ptr<Record>& r) { return r->Document() == doc; });
+}
+
+SigDocRecords::SigDocRecords(HxPKI::BlobPool* pool) : pool_(pool) {}
+SigDocRecords::~SigDocRecords() = default;
+
+void SigDocRecords::DeleteAll() {
+    records_.clear();
+}

@@ -1,0 +1,99 @@
+#include "RizOre/SigLayerCallbacks.h"
+
+#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/Handler.h"
+
+#include "CPDDoc.h"
+#include "CQelDoc.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "SecurityHandler.h"
+
+#include <TarvPrefsHFT.h>
+
+namespace {
+
+const char* const kSource = "RizOre_miPI";
+
+ISigDocRecord* RecordOf(void* document) {
+    CRizOreGlobal* g = RizOreGlobalIfMade();
+    ISigDocTracker* tracker = g ? g->GetAppearances() : nullptr;
+    return tracker && document ? tracker->FindDocRecord(static_cast<TarvPDDoc>(document), false)
+                               : nullptr;
+}
+
+// The security handler a document names (its encryption dictionary's /Filter), or none.
+TarvAtom DocumentHandler(TarvPDDoc document) {
+    CQelDoc qel(CPDDoc(document).GetQelDoc());
+    CQelObj trailer(HX_HOST_CALL(
+        kSource, HostEntry<TarvQel::GetTrailerProc>(gQelHFT, TarvQel::kGetTrailer)(qel.Doc())));
+    CQelObj filter = trailer.DictGet(QelAtom("Encrypt")).DictGet(QelAtom("Filter"));
+    return filter.GetType() == 4 ? filter.GetName() : kTarvNullAtom;
+}
+
+bool LayerHasHandler(TarvAtom name) {
+    if (name == kTarvNullAtom) return false;
+    for (TarvSecurityHandlerRec* r = RegisteredSecurityHandlers(); r; r = r->next)
+        if (SigHandler(r).Atom("TelvorHandlerName") == name) return true;
+    return false;
+}
+
+} // namespace
+
+extern "C" void SigLayer_WillSave(void* document, void*) {
+    try {
+        ISigDocRecord* record = RecordOf(document);
+        if (!record) return;
+        CDSS* dss = record->GetDSS();
+        if (dss && dss->IsModified()) dss->Save();
+    } catch (...) {
+    }
+}
+
+extern "C" void SigLayer_DidSave(void* document, void*) {
+    try {
+        ISigDocRecord* record = RecordOf(document);
+        if (!record) return;
+        auto* pd = static_cast<TarvPDDoc>(document);
+        int32_t revisions = 0;
+        CQelDoc(CPDDoc(pd).GetQelDoc()).FindRevision(0, &revisions, nullptr);
+        if (revisions == 1) {
+            if (!LayerHasHandler(DocumentHandler(pd)))
+                RizOreGlobalIfMade()->GetAppearances()->DeleteDocRecord(pd);
+        } else {
+            record->ClearSignatureEntries();
+        }
+    } catch (...) {
+    }
+}
+
+extern "C" void SigLayer_WillClose(void* document, void*) {
+    try {
+        if (CRizOreGlobal* g = RizOreGlobalIfMade())
+            g->GetAppearances()->DeleteDocRecord(static_cast<TarvPDDoc>(document));
+    } catch (...) {
+    }
+}
+
+bool SigLayerRegisterNotifications() {
+    return WithHostFrame(
+        [&] {
+            auto reg = HostEntry<TarvNotify::RegisterProc>(gTarvViewHFT, TarvNotify::kRegister);
+            reg(56, gExtensionID, HostCallback(reinterpret_cast<TarvProc>(&SigLayer_WillSave)),
+                nullptr);
+            reg(33, gExtensionID, HostCallback(reinterpret_cast<TarvProc>(&SigLayer_DidSave)),
+                nullptr);
+            reg(77, gExtensionID, HostCallback(reinterpret_cast<TarvProc>(&SigLayer_WillClose)),
+                nullptr);
+            return true;
+        },
+        [](uint32_t) { return false; });
+}
+
+bool SigLayerUnload() {
+    try {
+        CRizOreGlobal::Destroy();
+    } catch (...) {
+    }
+    return true;
+}
