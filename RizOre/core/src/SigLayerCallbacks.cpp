@@ -27,7 +27,9 @@ TarvAtom DocumentHandler(TarvPDDoc document) {
     CQelDoc qel(CPDDoc(document).GetQelDoc());
     CQelObj trailer(HX_HOST_CALL(
         kSource, HostEntry<TarvQel::GetTrailerProc>(gQelHFT, TarvQel::kGetTrailer)(qel.Doc())));
-    CQelObj filter = trailer.DictGet(QelAtom("Encrypt")).DictGet(QelAtom("Filter"));
+    CQelObj encrypt = trailer.DictGet(QelAtom("Encrypt"));
+    if (encrypt.GetType() != 6) return kTarvNullAtom;
+    CQelObj filter = encrypt.DictGet(QelAtom("Filter"));
     return filter.GetType() == 4 ? filter.GetName() : kTarvNullAtom;
 }
 
