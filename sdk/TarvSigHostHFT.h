@@ -51,3 +51,16 @@ using RemoveObserverProc = AddObserverProc;
 using FeatureQueryProc = int32_t (*)(void);
 using XFAPresentProc = int32_t (*)(void);
 } // namespace TarvSigHost
+
+// Permission overrides of "CoreTool": a document's refusal of one permission (object,
+// operation), lifted for a while and restored.  kLift lifts a first level of refusal, kLiftAll
+// what kLift leaves; each restore undoes its lift.
+namespace TarvPermOverride {
+enum Entry : unsigned {
+    kLiftAll = 131,    // (doc, object, operation)
+    kRestoreAll = 132, // (doc, object, operation)
+    kLift = 253,       // (doc, object, operation)
+    kRestore = 254,    // (doc, object, operation)
+};
+using OverrideProc = void (*)(TarvPDDoc doc, int32_t object, int32_t operation);
+} // namespace TarvPermOverride

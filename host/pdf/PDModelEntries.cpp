@@ -2,6 +2,7 @@
 #include "QelHandles.h"
 
 #include "Pages.h"
+#include "Permissions.h"
 #include "SaveFile.h"
 #include "fs/FileSystem.h"
 #include "view/View.h"
@@ -225,10 +226,10 @@ TarvPDDoc FromQelDoc(TarvQelDoc d) {
     return pd;
 }
 
-// Without a security handler every request is granted.
-int32_t PermRequest(TarvPDDoc d, int32_t, int32_t, void*) {
+// Granted unless the document refuses it (Permissions.h).
+int32_t PermRequest(TarvPDDoc d, int32_t object, int32_t operation, void*) {
     PDRec(d);
-    return 0;
+    return PermissionRefusal(d, object, operation);
 }
 
 // Writes through a temporary file in the destination's folder and renames it over the path.

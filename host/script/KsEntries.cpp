@@ -21,6 +21,7 @@ struct State {
     bool started = false;
     std::vector<Object> objects;
     std::vector<std::string> names;
+    std::vector<MethodCall> calls;
 };
 
 State& S() {
@@ -38,9 +39,22 @@ TarvBool32 AddObject(const char* name, TarvKsObjectInitProc init, void* client) 
     return 1;
 }
 
+TarvBool32 CallDocMethod(void* document, const char* method, int32_t count,
+                         const char* const* arguments) {
+    if (!S().started) Host::Get().Raise(kTarvKsErrNotStarted);
+    if (!document || !method || !*method || count < 0 || (count > 0 && !arguments))
+        Host::Get().Raise(kTarvKsErrParameter);
+    MethodCall call{document, method, {}};
+    for (int32_t i = 0; i < count; ++i)
+        call.arguments.push_back(arguments[i] ? arguments[i] : "");
+    S().calls.push_back(std::move(call));
+    return 1;
+}
+
 void Install(Host& h) {
     S() = State{};
     h.Define<&AddObject>("KsHFT", TarvKs::kAddObject);
+    h.Define<&CallDocMethod>("KsHFT", TarvKs::kCallDocMethod);
 }
 
 const HostModule module("KsHFT objects", &Install);
@@ -58,6 +72,9 @@ bool Started() {
 }
 const std::vector<std::string>& Objects() {
     return S().names;
+}
+const std::vector<MethodCall>& MethodCalls() {
+    return S().calls;
 }
 
 } // namespace tarv::host::script

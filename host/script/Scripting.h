@@ -1,6 +1,6 @@
 // The scripting layer as tests and tarvix drive it: its start, announced to plug-ins with
 // the named notification kTarvScriptingStarted ("Quillet:JS"), and the objects plug-ins add
-// to its global scope ("KsHFT" entry 86).
+// to its global scope ("KsHFT" entry 86), and the document methods plug-ins call (entry 90).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -14,5 +14,13 @@ size_t StartScripting();
 bool Started();
 // Names of the objects added so far, in order.
 const std::vector<std::string>& Objects();
+
+// A document method called through entry 90, with its arguments as the values received.
+struct MethodCall {
+    void* document;
+    std::string method;
+    std::vector<std::string> arguments;
+};
+const std::vector<MethodCall>& MethodCalls();
 
 } // namespace tarv::host::script

@@ -2,11 +2,13 @@
 // items and documents (view/), the signature plug-in (sig/: its handler registries, its save
 // for signing, the modification comparator and the host services it answers), the scripting
 // layer (script/Scripting.h), the frameworks (view/Frameworks.h), the resource manager, the
-// access suite and the viewer's preferences (os/), and the preference store.
+// access suite and the viewer's preferences (os/), the documents' permission refusals
+// (pdf/Permissions.h), and the preference store.
 #pragma once
 #include "../os/AccessSuite.h"
 #include "../os/ResourceManager.h"
 #include "../os/ViewerPrefs.h"
+#include "../pdf/Permissions.h"
 #include "../script/Scripting.h"
 #include "../sig/Comparator.h"
 #include "../sig/HostServices.h"

@@ -225,8 +225,9 @@ bool TelvorRecordHandedOver(const TarvTelvorHandlerRec* record) {
     return S().handedOver.count(record) != 0;
 }
 
-const TarvProc* RizOreHFTEntries() {
-    static const auto entries = [] {
+namespace {
+std::array<TarvProc, 27>& RizOreHFTEntryArray() {
+    static auto entries = [] {
         std::array<TarvProc, 27> e{};
         e.fill(reinterpret_cast<TarvProc>(&RizOreServiceNotAvailable));
         e[TarvRizOre::kRegisterSecurityHandler - 1] =
@@ -235,7 +236,17 @@ const TarvProc* RizOreHFTEntries() {
             reinterpret_cast<TarvProc>(&UnregisterSecurityHandler);
         return e;
     }();
-    return entries.data();
+    return entries;
+}
+} // namespace
+
+const TarvProc* RizOreHFTEntries() {
+    return RizOreHFTEntryArray().data();
+}
+
+void SetRizOreHFTEntry(unsigned n, TarvProc proc) {
+    if (n > TarvRizOre::kUnregisterSecurityHandler && n <= 27 && proc)
+        RizOreHFTEntryArray()[n - 1] = proc;
 }
 
 void ResetSecurityHandlerState() {

@@ -22,7 +22,7 @@ template <size_t N> struct EntryArray {
     }
 };
 
-const EntryArray<13> kPrivRizOreEntries;
+EntryArray<13> kPrivRizOreEntries;
 const EntryArray<22> kTessaryCryptoEntries;
 
 extern "C" uint32_t RmxPrivateService() {
@@ -75,6 +75,10 @@ TarvHFT Provide(ExportedTable& t, TarvHFTServer server, uint32_t version) {
 }
 
 } // namespace
+
+void SetPrivRizOreHFTEntry(unsigned n, TarvProc proc) {
+    if (n >= 1 && n <= 13 && proc) kPrivRizOreEntries.procs[n - 1] = proc;
+}
 
 ExportedTable& RizOreHFTExport() {
     static ExportedTable t{"RizOreHFT", 0x10000, 0x10000, 27, RizOreHFTEntries()};

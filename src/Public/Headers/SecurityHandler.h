@@ -44,6 +44,10 @@ bool RegisterDocAuthorTrustHandler();
 // The entries of the plug-in's "RizOreHFT" (27; element 0 is entry 1), and their installation
 // in the table's export before the table is first built.
 const TarvProc* RizOreHFTEntries();
+// The signature layer's procedure for entry n (3 to 27) of "RizOreHFT", and for entry n (1 to
+// 13) of "PrivRizOreHFT"; set before the host first asks for the table.
+void SetRizOreHFTEntry(unsigned n, TarvProc proc);
+void SetPrivRizOreHFTEntry(unsigned n, TarvProc proc);
 
 // Forgets the list and the flags, as for a plug-in that starts in a new host (records made for
 // the old host are not destroyed).

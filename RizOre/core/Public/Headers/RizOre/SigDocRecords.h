@@ -30,6 +30,13 @@ public:
     virtual ISigDocRecord* FindDocRecord(TarvPDDoc doc, bool create) = 0;
     virtual void DeleteDocRecord(TarvPDDoc doc) = 0;
     virtual void DeleteAll() = 0;
+    // The signatures tracked for doc, counted in two by the tracker's own test, and their
+    // release; the records alone track none.
+    virtual void CountSignatures(TarvPDDoc, uint32_t*, uint32_t*) {}
+    virtual bool ReleaseSignatures(TarvPDDoc) { return true; }
+    // Rebuilds the appearance of the tracked signature of (owner, field, widget) for its
+    // current status; false when none is tracked (none is made).
+    virtual bool RefreshSignature(TarvPDDoc, const CQelObj&, const CQelObj&) { return false; }
 };
 
 // The records alone: a store per document and nothing cached of its signatures.

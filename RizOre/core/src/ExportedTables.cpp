@@ -1,0 +1,371 @@
+#include "RizOre/ExportedTables.h"
+
+#include "RizOre/ByteRange.h"
+#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/CSigDict.h"
+#include "RizOre/PermissionOverride.h"
+
+#include "CHxCab.h"
+#include "CHxPathName.h"
+#include "CPDDoc.h"
+#include "ErrorReport.h"
+#include "ErrorsFile.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "SecurityHandler.h"
+
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/DERValue.h>
+#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/PolicyExtensions.h>
+
+#include <TarvKsHFT.h>
+#include <TarvRizOreHFT.h>
+#include <TarvTelvorHFT.h>
+
+#include <string>
+
+namespace {
+
+const char* const kSource = "RizOreHFT";
+constexpr uint32_t kErrParameter = 2008, kErrNoFile = 2039;
+constexpr uint16_t kTextAppearanceName = 1228;
+
+EmbeddedFileFilterMaker gFilterMaker = nullptr;
+
+CRizOreGlobal* Global() {
+    return GetRizOreGlobal();
+}
+
+ISigDocTracker* Tracker() {
+    CRizOreGlobal* g = Global();
+    return g ? g->GetAppearances() : nullptr;
+}
+
+TarvQelObj Words(const uintptr_t* request, int first) {
+    return TarvQelObj{static_cast<uint32_t>(request[first]),
+                      static_cast<uint32_t>(request[first + 1])};
+}
+
+// The signature dictionary of a field of owner, loaded.
+void LoadField(CSigDict& sd, TarvPDDoc owner, const CQelObj& field) {
+    sd.document = owner;
+    sd.qelDoc = CQelDoc(CPDDoc(owner).GetQelDoc());
+    sd.sigDict = field.DictGet(QelAtom("V"));
+    sd.signedObject = 1;
+    sd.Load();
+}
+
+// --- "RizOreHFT" ---
+
+extern "C" void CountTrackedSignatures(TarvPDDoc doc, uint32_t* first, uint32_t* second) {
+    if (first) *first = 0;
+    if (second) *second = 0;
+    try {
+        if (ISigDocTracker* t = Tracker()) t->CountSignatures(doc, first, second);
+    } catch (...) {
+    }
+}
+
+extern "C" TarvBool32 ReleaseTrackedSignatures(TarvPDDoc doc) {
+    try {
+        ISigDocTracker* t = Tracker();
+        return !t || t->ReleaseSignatures(doc) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" TarvBool32 RefreshSigAppearance(uintptr_t* request) {
+    try {
+        if (!request) return 0;
+        auto owner = reinterpret_cast<TarvPDDoc>(request[2]);
+        CQelObj field(Words(request, 3)), widget(Words(request, 5));
+        if (field.GetType() != 6) return 0;
+        ISigDocTracker* t = Tracker();
+        if (!t || !t->RefreshSignature(owner, field, widget)) return 0;
+        HX_HOST_CALL(kSource, HostEntry<TarvTelvorDisplay::UpdateDisplayProc>(
+                                  gTelvorHFT, TarvTelvorDisplay::kUpdateDisplay)(owner, 1));
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The saved-appearance file belongs to the appearance code; until it hands one in, the entries
+// working on it answer their failure values.
+extern "C" TarvBool32 OpenAppearanceFile(TarvBool32, uint32_t) {
+    return 0;
+}
+extern "C" void CloseAppearanceFile() {}
+extern "C" void SaveAppearanceFile() {}
+extern "C" int32_t CountAppearances() {
+    return 0;
+}
+extern "C" TarvBool32 IsAppearanceIndex(int32_t) {
+    return 0;
+}
+extern "C" TarvText AppearanceNameAt(int32_t index) {
+    try {
+        if (index < 0) {
+            CHxText name(kTextAppearanceName);
+            TarvText out = name.Text();
+            name.Detach();
+            return out;
+        }
+        return nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+extern "C" TarvBool32 DeleteAppearance(int32_t index) {
+    return IsAppearanceIndex(index) ? 0 : 0;
+}
+extern "C" TarvBool32 StoreGraphicAppearance(uintptr_t*, int32_t) {
+    return 0;
+}
+extern "C" TarvBool32 DuplicateAppearance(int32_t) {
+    return 0;
+}
+
+// The trusted identities come with the address book's own code: no book, the failure values.
+extern "C" uint16_t GetCertificateTrustBit(const uint8_t*, int32_t) {
+    return 0;
+}
+extern "C" uint32_t GetCertificateTrustFlags(const uint8_t*, int32_t, TarvCab, TarvCab) {
+    return 0;
+}
+extern "C" void FindTrustedCertsBySubject(const uint8_t*, int32_t, TarvCab) {}
+extern "C" void ListTrustedCertificates(uint32_t, TarvCab) {}
+extern "C" int32_t ValidateWithTrustedIdentities(const uint8_t*, int32_t, TarvCab, TarvCab,
+                                                 TarvCab) {
+    return 0;
+}
+
+bool KnownKind(uintptr_t kind) {
+    return kind >= 1 && kind <= 3;
+}
+
+extern "C" TarvBool32 ExportCertificate(uintptr_t* request) {
+    try {
+        if (!request || !request[4] || !(KnownKind(request[3]) || KnownKind(request[5])))
+            throw general_error(kErrParameter, kSource, __LINE__);
+        return 0; // the export itself belongs to the trusted identities' code
+    } catch (...) {
+        try {
+            CQvkError::Report(__LINE__, kSource);
+        } catch (...) {
+        }
+        return 0;
+    }
+}
+
+extern "C" TarvBool32 OpenFDF(uintptr_t* request) {
+    try {
+        if (!request) throw general_error(kErrParameter, kSource, __LINE__);
+        CHxPathName path;
+        path.Set(reinterpret_cast<TarvPath>(request[4]), reinterpret_cast<TarvFileSys>(request[5]));
+        if (path.IsEmpty() || !path.IsFile()) throw file_error(path, kErrNoFile, nullptr, 0);
+        return 0; // the FDF observer belongs to the trusted identities' code
+    } catch (...) {
+        try {
+            CQvkError::Report(__LINE__, kSource);
+        } catch (...) {
+        }
+        return 0;
+    }
+}
+
+// Exceptions pass to the caller.
+extern "C" TarvBool32 CabHasPolicyCertificate(TarvCab cab) {
+    CHxCab certs(cab);
+    const HxCrypt::COID wanted(HxCrypt::OIDRow::kPrivateArc_1_2_2);
+    for (int32_t i = 0, n = certs.NumKeys(); i < n; ++i) {
+        std::string key = std::to_string(i);
+        if (!certs.HasKey(key.c_str())) break;
+        HxCrypt::CCert cert(certs.GetBinary(key.c_str()));
+        auto* policies = HxCrypt::getCertExtension<HxCrypt::CCertificatePolicies>(
+            cert, HxCrypt::OIDRow::kCertificatePolicies);
+        if (!policies) continue;
+        for (const HxCrypt::CTVPair* p : *policies)
+            if (p->getType() == wanted) return 1;
+    }
+    return 0;
+}
+
+extern "C" TarvBool32 CabHasRootCertificate(TarvCab cab) {
+    try {
+        CHxCab certs(cab);
+        HxUtil::CMemBlob root = BuiltInRoot(0);
+        for (int32_t i = 0, n = certs.NumKeys(); i < n; ++i) {
+            HxUtil::CMemBlob c = certs.GetBinary(std::to_string(i).c_str());
+            if (HxUtil::EqualMem(c, root)) return 1;
+        }
+        return 0;
+    } catch (...) {
+        try {
+            CQvkError::Report(__LINE__, kSource);
+        } catch (...) {
+        }
+        return 0;
+    }
+}
+
+extern "C" TarvBool32 ImportDataObject(const char* textA, const char* textB, const uint8_t* der,
+                                       int32_t length, TarvPDDoc doc) {
+    try {
+        if (!textA || !textB || !der || length <= 0 || !doc) return 0;
+        HxUtil::CConstMem bytes(der, static_cast<uint32_t>(length));
+        HxCrypt::CCert cert{HxUtil::CMemBlob(bytes)};
+        (void)cert.getSubject(); // a certificate, or the call fails
+        PermissionOverrideScope keys(doc, 1, 9);
+        PermissionOverrideScope embed(doc, 9, 20);
+        if (!gFilterMaker || !gFilterMaker(doc, bytes)) return 0;
+        // The texts go to the script method as string values, never into script text.
+        const char* arguments[] = {textB, textA};
+        return HX_HOST_CALL(kSource,
+                            HostEntry<TarvKs::CallDocMethodProc>(gKsHFT, TarvKs::kCallDocMethod)(
+                                doc, "importDataObject", 2, arguments)) != 0
+                   ? 1
+                   : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// --- "PrivRizOreHFT" ---
+
+extern "C" void ViewCertificate(TarvCab, int32_t) {} // the certificate viewer's own code
+extern "C" void DescribeCertificate(TarvCab, int32_t, TarvText, TarvText, TarvText, TarvText,
+                                    TarvText) {}
+extern "C" int32_t ImportSettings(TarvPDDoc, uint16_t, TarvBool32) {
+    return 0; // nothing is imported without the settings store
+}
+extern "C" int32_t VerificationSessionService() {
+    return 0;
+}
+
+extern "C" uint32_t PrivRecordValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj) {
+    try {
+        if (!Tracker() || !owner) return 0;
+        CQelObj f(field);
+        if (f.GetType() != 6) return 0;
+        CSigDict sd;
+        LoadField(sd, owner, f);
+        return sd.RecordValidationData();
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" TarvCab PrivGetSigInfoCab(TarvPDDoc owner, TarvQelObj field) {
+    try {
+        CQelObj f(field);
+        if (!owner || f.GetType() != 6) return nullptr;
+        CSigDict sd;
+        LoadField(sd, owner, f);
+        CHxCab copy(sd.sigInfo.cab);
+        copy.EnsureCab();
+        TarvCab out = copy.Cab();
+        copy.Detach();
+        return out;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+extern "C" void PrivRemoveValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj,
+                                         TarvBool32 alsoVRI, TarvBool32 alsoDSS) {
+    try {
+        if (!Tracker() || !owner) return;
+        CQelObj f(field);
+        if (f.GetType() != 6) return;
+        CSigDict sd;
+        LoadField(sd, owner, f);
+        sd.RemoveValidationData(alsoVRI != 0, alsoDSS != 0);
+    } catch (...) {
+    }
+}
+
+extern "C" TarvBool32 CabHasCertExtension(TarvCab cab) {
+    CHxCab certs(cab);
+    const HxCrypt::COID wanted(HxCrypt::OIDRow::kPrivateArc_1_1_7_1);
+    for (int32_t i = 0, n = certs.NumKeys(); i < n; ++i) {
+        std::string key = std::to_string(i);
+        if (!certs.HasKey(key.c_str())) break;
+        HxCrypt::CCert cert(certs.GetBinary(key.c_str()));
+        HxCrypt::IExtensions& ext = cert.getExtensions();
+        HxCrypt::IExtensions::Iterator it = ext.find(wanted);
+        if (it == ext.mutableEnd() || !(*it).getValue()) continue;
+        // A value of 0: the INTEGER 0 or the BOOLEAN false.
+        HxUtil::CMemBlob v = HxCrypt::EncodeToBlob(*(*it).getValue());
+        if (v.Size() == 3 && (v.Data()[0] == 0x02 || v.Data()[0] == 0x01) && v.Data()[1] == 1 &&
+            v.Data()[2] == 0)
+            return 1;
+    }
+    return 0;
+}
+
+template <class F> TarvProc P(F f) {
+    return reinterpret_cast<TarvProc>(f);
+}
+
+} // namespace
+
+EmbeddedFileFilterMaker SetEmbeddedFileFilterMaker(EmbeddedFileFilterMaker maker) {
+    EmbeddedFileFilterMaker old = gFilterMaker;
+    gFilterMaker = maker;
+    return old;
+}
+
+void InstallSigLayerTables() {
+    using namespace TarvRizOreEx;
+    const std::pair<unsigned, TarvProc> rizore[] = {
+        {kCountTrackedSignatures, P(&CountTrackedSignatures)},
+        {kReleaseTrackedSignatures, P(&ReleaseTrackedSignatures)},
+        {kRefreshSigAppearance, P(&RefreshSigAppearance)},
+        {kReadByteRangeChunk, P(&ReadByteRangeChunk)},
+        {kDigestByteRange, P(&RizOreHFT_DigestByteRange)},
+        {kOpenAppearanceFile, P(&OpenAppearanceFile)},
+        {kCloseAppearanceFile, P(&CloseAppearanceFile)},
+        {kSaveAppearanceFile, P(&SaveAppearanceFile)},
+        {kCountAppearances, P(&CountAppearances)},
+        {kIsAppearanceIndex, P(&IsAppearanceIndex)},
+        {kAppearanceNameAt, P(&AppearanceNameAt)},
+        {kDeleteAppearance, P(&DeleteAppearance)},
+        {kStoreGraphicAppearance, P(&StoreGraphicAppearance)},
+        {kDuplicateAppearance, P(&DuplicateAppearance)},
+        {kGetCertificateTrustBit, P(&GetCertificateTrustBit)},
+        {kGetCertificateTrustFlags, P(&GetCertificateTrustFlags)},
+        {kFindTrustedCertsBySubject, P(&FindTrustedCertsBySubject)},
+        {kListTrustedCertificates, P(&ListTrustedCertificates)},
+        {kValidateWithTrustedIdentities, P(&ValidateWithTrustedIdentities)},
+        {kExportCertificate, P(&ExportCertificate)},
+        {kOpenFDF, P(&OpenFDF)},
+        {kCabHasPolicyCertificate, P(&CabHasPolicyCertificate)},
+        {kRewindByteRange, P(&RewindByteRange)},
+        {kCabHasRootCertificate, P(&CabHasRootCertificate)},
+        {kImportDataObject, P(&ImportDataObject)},
+    };
+    for (auto [n, proc] : rizore)
+        SetRizOreHFTEntry(n, proc);
+    using namespace TarvPrivRizOre;
+    const std::pair<unsigned, TarvProc> priv[] = {
+        {kViewCertificate1, P(&ViewCertificate)},
+        {kViewCertificate32, P(&ViewCertificate)},
+        {kViewCertificate4, P(&ViewCertificate)},
+        {kDescribeCertificate, P(&DescribeCertificate)},
+        {kImportSettings, P(&ImportSettings)},
+        {kOpenVerSession, P(&VerificationSessionService)},
+        {kVerSessionQuery, P(&VerificationSessionService)},
+        {kRecordValidationData, P(&PrivRecordValidationData)},
+        {kGetSigInfoCab, P(&PrivGetSigInfoCab)},
+        {kRemoveValidationData, P(&PrivRemoveValidationData)},
+        {kGetVerificationTime, P(&VerificationSessionService)},
+        {kCabHasCertExtension, P(&CabHasCertExtension)},
+        {kVerSessionOp, P(&VerificationSessionService)},
+    };
+    for (auto [n, proc] : priv)
+        SetPrivRizOreHFTEntry(n, proc);
+}
