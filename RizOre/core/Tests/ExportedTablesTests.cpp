@@ -10,6 +10,7 @@
 #include "RizOre/ExportedTables.h"
 #include "RizOre/PermissionOverride.h"
 #include "RizOre/SigLayerCallbacks.h"
+#include "ValidationChecks.h"
 
 #include "CHxPathName.h"
 #include "HostAccess.h"
@@ -334,6 +335,44 @@ TEST_F(ExportedTables, TheQuestionAlertAnswersYesNoAndCancel) {
             present += !b.empty();
         EXPECT_EQ(present, c.buttons);
     }
+}
+
+extern "C" uint32_t GrantAll(const uint8_t*, int32_t, TarvCab, TarvCab) {
+    return 0xFFFF;
+}
+
+TEST_F(ExportedTables, ValidationAsksTheTrustedIdentitiesThroughTheTableAndWarnsOfTestPolicies) {
+    std::string signer = ReadFile(DataDir() / "signer.der");
+    CHxCab certs;
+    certs.PutBinary("0", HxUtil::CMemBlob(signer.data(), uint32_t(signer.size())));
+    // Not held: asked straight, and the identities grant nothing yet.
+    gRizOreHFT.hft = nullptr;
+    EXPECT_EQ(ConfirmTrustWithIdentities(8 | 2, certs), 2);
+    EXPECT_EQ(ConfirmTrustWithIdentities(2, certs), 2);
+    // Held: asked through entry 18 as a sibling plug-in would have it answered.
+    gRizOreHFT.hft = rizore;
+    HostEntry<TarvSupport::HFTReplaceEntryProc>(gTarvSupportHFT, TarvSupport::kHFTReplaceEntry)(
+        rizore, R::kGetCertificateTrustFlags, HostCallback(reinterpret_cast<TarvProc>(&GrantAll)),
+        0);
+    EXPECT_EQ(ConfirmTrustWithIdentities(8 | 2, certs), 8 | 2);
+    EXPECT_EQ(ConfirmTrustWithIdentities(8, CHxCab()), 8) << "no certificate: nothing asked";
+    gRizOreHFT.hft = nullptr;
+
+    // The test policy is pointed out once per validation, with an OK button.
+    EXPECT_FALSE(WarnOfTestPolicy(certs));
+    RunResult made = Shell(
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + Quote(Path("k.pem")) +
+        " -subj /CN=Policy -days 30 -addext certificatePolicies=1.2.840.113583.1.2.2 -outform "
+        "DER -out " +
+        Quote(Path("policy.der")) + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+    std::string policy = ReadFile(Path("policy.der"));
+    certs.PutBinary("1", HxUtil::CMemBlob(policy.data(), uint32_t(policy.size())));
+    ui::SetScript(ui::Script().Alert("This certificate was issued under a test policy."));
+    EXPECT_TRUE(WarnOfTestPolicy(certs));
+    ASSERT_FALSE(ui::Alerts().empty());
+    EXPECT_EQ(ui::Alerts().back().message, "This certificate was issued under a test policy.");
+    EXPECT_TRUE(ui::Failures().empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigLayerState.h"
 #include "SigUtil.h"
+#include "ValidationChecks.h"
 
 #include "CCabQel.h"
 #include "CUtil.h"
@@ -26,12 +27,6 @@ const char* const kLayerDate = "May  8 2013 00:00:00";
 bool PreRelease(const CQelObj& dict) {
     CQelObj p = Get(dict, "PreRelease");
     return IsType(p, kBool) && p.GetBool();
-}
-
-bool FeatureQuery() {
-    if (!gFeatHFT.hft) return false;
-    return HX_HOST_CALL(kSource, HostEntry<TarvSigHost::FeatureQueryProc>(
-                                     gFeatHFT, TarvSigHost::kFeatureQuery)()) != 0;
 }
 
 } // namespace
@@ -150,7 +145,7 @@ void CSigDict::RequireSupportedBuild(const TarvSecurityHandlerRec* handler, void
     int32_t verdict = CheckBuildProperties(handler, context);
     ErrorDocument doc = ErrorDocument::FromPDDoc(document);
     if (verdict == 3) {
-        if (FeatureQuery()) return;
+        if (HostFeatureQuery()) return;
         if (SigLayerStateExists() && SigPrefBool("RizOre:IgnorePreRelease", false)) return;
         ThrowSigGeneral(doc, "IDS_ErrSignVersionOldVersion", nullptr, kSource, __LINE__);
     }

@@ -5,6 +5,7 @@
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigLayerState.h"
 #include "SigUtil.h"
+#include "ValidationChecks.h"
 
 #include "CPDDoc.h"
 #include "PDFDate.h"
@@ -181,6 +182,9 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
     int32_t result = HX_HOST_CALL(kSource, validate(context, &request));
     if (result < 0) ThrowSigText(doc, h.ExceptionText(result), kSource, __LINE__);
 
+    // A certificate issued under the test policy is pointed out.
+    WarnOfTestPolicy(certificates);
+
     // A signing time in the future beyond the allowed clock skew.
     int64_t skew =
         SigLayerStateExists() ? int64_t(SigPrefInt("RizOre:MaxClockSkew", 65)) * 60 : 3900;
@@ -223,10 +227,9 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
         sigInfo.SetSignerName(name.Text());
     }
 
-    // Trust in the signer's identity is kept only when the trusted identities confirm it; until
-    // they can be asked, nothing confirms it.
+    // Trust in the signer's identity is kept only when the trusted identities confirm it.
     int32_t trust = sigInfo.TrustFlags();
-    if (sigInfo.Id() == 4 && certificates.HasKey("0") && (trust & 8)) trust &= ~8;
+    if (sigInfo.Id() == 4) trust = ConfirmTrustWithIdentities(trust, certificates);
     sigInfo.SetTrustFlags(trust);
     SigInfo_SetVerifyHandler(sigInfo, handler);
 }

@@ -133,9 +133,6 @@ extern "C" TarvBool32 DuplicateAppearance(int32_t) {
 extern "C" uint16_t GetCertificateTrustBit(const uint8_t*, int32_t) {
     return 0;
 }
-extern "C" uint32_t GetCertificateTrustFlags(const uint8_t*, int32_t, TarvCab, TarvCab) {
-    return 0;
-}
 extern "C" void FindTrustedCertsBySubject(const uint8_t*, int32_t, TarvCab) {}
 extern "C" void ListTrustedCertificates(uint32_t, TarvCab) {}
 extern "C" int32_t ValidateWithTrustedIdentities(const uint8_t*, int32_t, TarvCab, TarvCab,
@@ -175,23 +172,6 @@ extern "C" TarvBool32 OpenFDF(uintptr_t* request) {
         }
         return 0;
     }
-}
-
-// Exceptions pass to the caller.
-extern "C" TarvBool32 CabHasPolicyCertificate(TarvCab cab) {
-    CHxCab certs(cab);
-    const HxCrypt::COID wanted(HxCrypt::OIDRow::kPrivateArc_1_2_2);
-    for (int32_t i = 0, n = certs.NumKeys(); i < n; ++i) {
-        std::string key = std::to_string(i);
-        if (!certs.HasKey(key.c_str())) break;
-        HxCrypt::CCert cert(certs.GetBinary(key.c_str()));
-        auto* policies = HxCrypt::getCertExtension<HxCrypt::CCertificatePolicies>(
-            cert, HxCrypt::OIDRow::kCertificatePolicies);
-        if (!policies) continue;
-        for (const HxCrypt::CTVPair* p : *policies)
-            if (p->getType() == wanted) return 1;
-    }
-    return 0;
 }
 
 extern "C" TarvBool32 CabHasRootCertificate(TarvCab cab) {
@@ -313,6 +293,28 @@ template <class F> TarvProc P(F f) {
 
 } // namespace
 
+// Exceptions pass to the caller.
+extern "C" TarvBool32 RizOreHFT_CabHasPolicyCertificate(TarvCab cab) {
+    CHxCab certs(cab);
+    const HxCrypt::COID wanted(HxCrypt::OIDRow::kPrivateArc_1_2_2);
+    for (int32_t i = 0, n = certs.NumKeys(); i < n; ++i) {
+        std::string key = std::to_string(i);
+        if (!certs.HasKey(key.c_str())) break;
+        HxCrypt::CCert cert(certs.GetBinary(key.c_str()));
+        auto* policies = HxCrypt::getCertExtension<HxCrypt::CCertificatePolicies>(
+            cert, HxCrypt::OIDRow::kCertificatePolicies);
+        if (!policies) continue;
+        for (const HxCrypt::CTVPair* p : *policies)
+            if (p->getType() == wanted) return 1;
+    }
+    return 0;
+}
+
+// The trusted identities are not there yet: they grant nothing.
+extern "C" uint32_t RizOreHFT_GetCertificateTrustFlags(const uint8_t*, int32_t, TarvCab, TarvCab) {
+    return 0;
+}
+
 EmbeddedFileFilterMaker SetEmbeddedFileFilterMaker(EmbeddedFileFilterMaker maker) {
     EmbeddedFileFilterMaker old = gFilterMaker;
     gFilterMaker = maker;
@@ -337,13 +339,13 @@ void InstallSigLayerTables() {
         {kStoreGraphicAppearance, P(&StoreGraphicAppearance)},
         {kDuplicateAppearance, P(&DuplicateAppearance)},
         {kGetCertificateTrustBit, P(&GetCertificateTrustBit)},
-        {kGetCertificateTrustFlags, P(&GetCertificateTrustFlags)},
+        {kGetCertificateTrustFlags, P(&RizOreHFT_GetCertificateTrustFlags)},
         {kFindTrustedCertsBySubject, P(&FindTrustedCertsBySubject)},
         {kListTrustedCertificates, P(&ListTrustedCertificates)},
         {kValidateWithTrustedIdentities, P(&ValidateWithTrustedIdentities)},
         {kExportCertificate, P(&ExportCertificate)},
         {kOpenFDF, P(&OpenFDF)},
-        {kCabHasPolicyCertificate, P(&CabHasPolicyCertificate)},
+        {kCabHasPolicyCertificate, P(&RizOreHFT_CabHasPolicyCertificate)},
         {kRewindByteRange, P(&RewindByteRange)},
         {kCabHasRootCertificate, P(&CabHasRootCertificate)},
         {kImportDataObject, P(&ImportDataObject)},
