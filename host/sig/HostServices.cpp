@@ -32,6 +32,7 @@ struct Observer {
 
 struct State {
     int32_t trusted = 0, feature = 0, xfa = 0;
+    int refusedOpens = 0;
     std::map<std::string, int32_t> uses;
     std::map<TarvUseCounter, std::unique_ptr<TarvUseCounterRec>> counters;
     std::vector<Observer> observers;
@@ -54,6 +55,10 @@ int32_t TrustedMode() {
 
 TarvUseCounter OpenCounter(const char* name) {
     if (!name || !*name) Host::Get().Raise(kTarvSigErrParameter);
+    if (S().refusedOpens > 0) {
+        --S().refusedOpens;
+        return nullptr;
+    }
     auto rec = std::make_unique<TarvUseCounterRec>();
     rec->name = name;
     TarvUseCounter handle = rec.get();
@@ -155,6 +160,10 @@ void SetFeatureQuery(int32_t answer) {
 void SetXFAPresent(int32_t answer) {
     S().xfa = answer;
 }
+void RefuseCounters(int n) {
+    S().refusedOpens = n;
+}
+
 int32_t CounterUses(const std::string& name) {
     return S().uses[name];
 }

@@ -10,6 +10,8 @@ void SetTrustedMode(int32_t answer);
 void SetFeatureQuery(int32_t answer);
 void SetXFAPresent(int32_t answer);
 
+// The next n opens of a named counter ("CoreTool" 411) answer null.
+void RefuseCounters(int n);
 // The uses of a named counter and the observers registered now.
 int32_t CounterUses(const std::string& name);
 size_t Observers();

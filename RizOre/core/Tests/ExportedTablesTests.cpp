@@ -373,6 +373,12 @@ TEST_F(ExportedTables, ValidationAsksTheTrustedIdentitiesThroughTheTableAndWarns
     ASSERT_FALSE(ui::Alerts().empty());
     EXPECT_EQ(ui::Alerts().back().message, "This certificate was issued under a test policy.");
     EXPECT_TRUE(ui::Failures().empty());
+    // With the host's pre-release switch on, nothing is pointed out.
+    ASSERT_NE(gFeatHFT.hft, nullptr);
+    tarv::host::sig::SetFeatureQuery(1);
+    size_t shown = ui::Alerts().size();
+    EXPECT_FALSE(WarnOfTestPolicy(certs));
+    EXPECT_EQ(ui::Alerts().size(), shown);
 }
 
 } // namespace

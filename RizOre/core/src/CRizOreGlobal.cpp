@@ -280,10 +280,7 @@ CRizOreGlobal* RizOreGlobalIfMade() {
 
 IQvkAddressBook* CRizOreGlobal::GetAddressBook() {
     if (!gBookFiles) return nullptr;
-    if (!bookSync_) {
-        bookSync_ = std::make_unique<CABDataSync>([this] { DropAddressBook(); });
-        bookSync_->Attach(0);
-    }
+    if (!bookSync_) bookSync_ = CABDataSync::Create([this] { DropAddressBook(); });
     if (!bookSync_->Acquire()) return nullptr;
     try {
         if (!book_) LoadAddressBook();

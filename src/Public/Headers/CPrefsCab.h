@@ -54,6 +54,12 @@ public:
     void PutBinary(const char* name, const HxUtil::IConstMem& value);
     // cab is given away (also when the name is null).
     void PutCab(const char* name, TarvCab cab);
+    // The holder's cabinet is given away; the holder is empty afterwards.
+    void PutCab(const char* name, CHxCab& holder) {
+        TarvCab cab = holder.Cab();
+        holder.Detach();
+        PutCab(name, cab);
+    }
     // A path name without a path removes the key.
     void PutPathName(const char* name, const CHxPathName& path);
 

@@ -38,6 +38,8 @@ class CDataSync {
 public:
     virtual ~CDataSync();
     virtual void Attach(uint16_t key);
+    // Registers the channel with the low 16 bits of the owner's flag word.
+    void Register(uint32_t flagWord) { Attach(static_cast<uint16_t>(flagWord & 0xFFFF)); }
     virtual void OnChanged(const CHxText& text, bool flag) = 0;
     virtual CHxText MakeName() = 0;
 
@@ -56,6 +58,12 @@ class CABDataSync : public CDataSync {
 public:
     explicit CABDataSync(std::function<void()> dropAddressBook)
         : drop_(std::move(dropAddressBook)) {}
+    // A new sync, registered with flag word 0.
+    static std::unique_ptr<CABDataSync> Create(std::function<void()> dropAddressBook) {
+        auto sync = std::make_unique<CABDataSync>(std::move(dropAddressBook));
+        sync->Register(0);
+        return sync;
+    }
     void OnChanged(const CHxText&, bool) override {
         if (drop_) drop_();
     }
