@@ -98,3 +98,23 @@ enum Entry : unsigned {
 };
 using UpdateDisplayProc = void (*)(TarvPDDoc owner, int32_t what);
 } // namespace TarvTelvorDisplay
+
+// "TelvorPrivHFT" entry 29: the signature plug-in's check of a document's certification.
+namespace TarvTelvorCertification {
+enum Entry : unsigned {
+    kCheck = 29, // (doc, status out or null) -> true for a certification that validates, with
+                 // no change it forbids, by a signer trusted for certification; else false with
+                 // the status 2
+};
+using CheckProc = TarvBool32 (*)(TarvPDDoc doc, int32_t* status);
+} // namespace TarvTelvorCertification
+
+// "CoreTool" entries 433 and 239: a document's attached files as a file system.
+namespace TarvAttachedFiles {
+enum Entry : unsigned {
+    kClose = 239, // (doc, file system): what was written there is the document's now
+    kOpen = 433,  // (doc, out file system, out base path) -> 0, or an error code
+};
+using OpenProc = int32_t (*)(TarvPDDoc doc, TarvFileSys* fs, TarvPath* base);
+using CloseProc = void (*)(TarvPDDoc doc, TarvFileSys fs);
+} // namespace TarvAttachedFiles

@@ -5,6 +5,7 @@
 #include "core/Host.h"
 #include "pdf/QelHandles.h"
 
+#include <TarvRizOreHFT.h>
 #include <TarvSigHostHFT.h>
 #include <TarvTelvorHFT.h>
 
@@ -33,6 +34,7 @@ struct Observer {
 struct State {
     int32_t trusted = 0, feature = 0, xfa = 0;
     int refusedOpens = 0;
+    std::map<void*, bool> certifications;
     std::map<std::string, int32_t> uses;
     std::map<TarvUseCounter, std::unique_ptr<TarvUseCounterRec>> counters;
     std::vector<Observer> observers;
@@ -160,6 +162,25 @@ void SetFeatureQuery(int32_t answer) {
 void SetXFAPresent(int32_t answer) {
     S().xfa = answer;
 }
+void SetCertificationValid(void* doc, bool valid) {
+    S().certifications[doc] = valid;
+}
+
+namespace {
+// "TelvorPrivHFT" 29: the stand-in keeps the verdict a test set for the document.
+TarvBool32 CertificationCheck(TarvPDDoc doc, int32_t* status) {
+    pdf::PDRec(doc);
+    auto it = S().certifications.find(doc);
+    if (it != S().certifications.end() && it->second) return 1;
+    if (status) *status = 2;
+    return 0;
+}
+void InstallCertification(Host& h) {
+    h.Define<&CertificationCheck>("TelvorPrivHFT", TarvTelvorCertification::kCheck);
+}
+const HostModule certificationModule("TelvorPrivHFT certification check", &InstallCertification);
+} // namespace
+
 void RefuseCounters(int n) {
     S().refusedOpens = n;
 }

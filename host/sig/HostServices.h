@@ -10,6 +10,9 @@ void SetTrustedMode(int32_t answer);
 void SetFeatureQuery(int32_t answer);
 void SetXFAPresent(int32_t answer);
 
+// The answer of the certification check ("TelvorPrivHFT" 29) for doc: a certification that
+// validates, changes nothing it forbids and is trusted for certification (false until set).
+void SetCertificationValid(void* doc, bool valid);
 // The next n opens of a named counter ("CoreTool" 411) answer null.
 void RefuseCounters(int n);
 // The uses of a named counter and the observers registered now.

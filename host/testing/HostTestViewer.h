@@ -8,6 +8,7 @@
 #include "../os/AccessSuite.h"
 #include "../os/ResourceManager.h"
 #include "../os/ViewerPrefs.h"
+#include "../pdf/AttachedFiles.h"
 #include "../pdf/Permissions.h"
 #include "../script/Scripting.h"
 #include "../sig/Comparator.h"

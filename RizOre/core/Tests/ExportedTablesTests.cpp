@@ -9,6 +9,7 @@
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/ExportedTables.h"
 #include "RizOre/PermissionOverride.h"
+#include "RizOre/SettingsImport.h"
 #include "RizOre/SigLayerCallbacks.h"
 #include "ValidationChecks.h"
 
@@ -335,6 +336,76 @@ TEST_F(ExportedTables, TheQuestionAlertAnswersYesNoAndCancel) {
             present += !b.empty();
         EXPECT_EQ(present, c.buttons);
     }
+}
+
+struct SettingsStore : ISettingsImport {
+    bool Merge(const std::string& xml, uint32_t mask) override {
+        merged.push_back(xml + " " + std::to_string(mask));
+        return xml.find("<SecuritySettings>") != std::string::npos;
+    }
+    void Apply() override { ++applied; }
+    std::vector<std::string> merged;
+    int applied = 0;
+};
+
+TEST_F(ExportedTables, SettingsAttachedToADocumentAreImportedAsTheCertifierOrTheUserAllows) {
+    SettingsStore store;
+    SetSettingsImport(&store);
+    auto import = P_<PR::ImportSettingsProc>(PR::kImportSettings);
+    const std::string xml = "<SecuritySettings><x/></SecuritySettings>";
+    struct Case {
+        const char* name;
+        bool attached, trusted;
+        uint16_t mayAsk;
+        std::vector<int> answers; // buttons for the questions asked, in order
+        int32_t result;
+        int applied;
+    } cases[] = {
+        {"no attachment", false, false, 1, {}, 0, 0},
+        {"may not ask, not trusted", true, false, 0, {}, 0, 0},
+        {"certified by a trusted certifier", true, true, 0, {}, 2, 1},
+        {"first question declined", true, false, 1, {2}, 1, 0},
+        {"second question declined", true, false, 1, {1, 2}, 1, 0},
+        {"both questions agreed", true, false, 1, {1, 1}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Copy("form.pdf", std::string(c.name) + ".pdf");
+        CPDDoc doc = Open(path);
+        if (c.attached)
+            WriteFile(tarv::host::pdf::AttachedFilesFolder(doc.Doc()) + "/SecuritySettings.xml",
+                      xml);
+        tarv::host::sig::SetCertificationValid(doc.Doc(), c.trusted);
+        ui::Script script;
+        const char* questions[] = {"The certifier of these settings is not trusted.",
+                                   "Do you want to install the settings anyway?"};
+        for (size_t i = 0; i < c.answers.size(); ++i)
+            script.Alert(questions[i]).Button(c.answers[i]);
+        ui::SetScript(script);
+        size_t alerts = ui::Alerts().size();
+        store.merged.clear();
+        store.applied = 0;
+        EXPECT_EQ(import(doc.Doc(), c.mayAsk, 0), c.result);
+        EXPECT_EQ(ui::Alerts().size() - alerts, c.answers.size()) << "questions asked";
+        EXPECT_TRUE(ui::UnusedAnswers().empty());
+        EXPECT_TRUE(ui::Failures().empty());
+        EXPECT_EQ(store.applied, c.applied);
+        EXPECT_EQ(store.merged.size(), c.attached ? 1u : 0u);
+        if (c.attached) {
+            EXPECT_EQ(store.merged[0], xml + " 255");
+        }
+    }
+    // One category, and no store at all.
+    std::string path = Copy("form.pdf", "one.pdf");
+    CPDDoc doc = Open(path);
+    WriteFile(tarv::host::pdf::AttachedFilesFolder(doc.Doc()) + "/SecuritySettings.xml", xml);
+    tarv::host::sig::SetCertificationValid(doc.Doc(), true);
+    store.merged.clear();
+    EXPECT_EQ(import(doc.Doc(), 0, 1), 2);
+    EXPECT_EQ(store.merged, (std::vector<std::string>{xml + " 2"}));
+    SetSettingsImport(nullptr);
+    EXPECT_EQ(import(doc.Doc(), 0, 0), 0);
+    EXPECT_EQ(import(nullptr, 1, 0), 0);
 }
 
 extern "C" uint32_t GrantAll(const uint8_t*, int32_t, TarvCab, TarvCab) {

@@ -4,6 +4,7 @@
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/CSigDict.h"
 #include "RizOre/PermissionOverride.h"
+#include "RizOre/SettingsImport.h"
 
 #include "CHxCab.h"
 #include "CHxPathName.h"
@@ -219,9 +220,6 @@ extern "C" TarvBool32 ImportDataObject(const char* textA, const char* textB, con
 extern "C" void ViewCertificate(TarvCab, int32_t) {} // the certificate viewer's own code
 extern "C" void DescribeCertificate(TarvCab, int32_t, TarvText, TarvText, TarvText, TarvText,
                                     TarvText) {}
-extern "C" int32_t ImportSettings(TarvPDDoc, uint16_t, TarvBool32) {
-    return 0; // nothing is imported without the settings store
-}
 extern "C" int32_t VerificationSessionService() {
     return 0;
 }
@@ -358,7 +356,7 @@ void InstallSigLayerTables() {
         {kViewCertificate32, P(&ViewCertificate)},
         {kViewCertificate4, P(&ViewCertificate)},
         {kDescribeCertificate, P(&DescribeCertificate)},
-        {kImportSettings, P(&ImportSettings)},
+        {kImportSettings, P(&PrivRizOreHFT_ImportSettings)},
         {kOpenVerSession, P(&VerificationSessionService)},
         {kVerSessionQuery, P(&VerificationSessionService)},
         {kRecordValidationData, P(&PrivRecordValidationData)},

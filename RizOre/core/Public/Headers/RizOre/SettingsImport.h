@@ -1,0 +1,39 @@
+// Security settings carried by a PDF document: an attached "SecuritySettings.xml" whose root
+// element is "SecuritySettings", imported into the preferences when the document's certifier is
+// trusted or the user agrees.
+#pragma once
+#include "CHxPathName.h"
+
+#include <TarvPDModelHFT.h>
+
+#include <cstdint>
+#include <string>
+
+// The settings store the import merges into: reading the XML text of the categories in mask
+// (true when anything was read), and writing what was merged into the preferences.
+class ISettingsImport {
+public:
+    virtual ~ISettingsImport() = default;
+    virtual bool Merge(const std::string& xml, uint32_t categoryMask) = 0;
+    virtual void Apply() = 0;
+};
+// The store in use (null: nothing can be imported); answers the earlier one.
+ISettingsImport* SetSettingsImport(ISettingsImport* store);
+
+// The attachment's path in the document's attached files; the host's error code, 0 on success.
+int32_t OpenSettingsAttachment(TarvPDDoc doc, CHxPathName& path);
+// The attachment's XML text; false when there is none.
+bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml);
+// Two questions in turn (string resources 42 and 43, Yes and No); true only when both are
+// answered Yes, and the second is asked only after a first Yes.
+bool ConfirmSettingsImport();
+// 0 no document; 2 when the document's certification check answers true; else 0 when asking is
+// not allowed, 2 when the user agrees and 1 when not.
+int32_t ApproveSettingsImport(TarvPDDoc doc, uint16_t mayAsk);
+// Merges the text into the settings and, when anything was set and it is approved, applies it;
+// 0 when nothing was set, else the approval.
+int32_t ApplyImportedSettings(TarvPDDoc doc, const std::string& xml, uint32_t mask,
+                              uint16_t mayAsk);
+// "PrivRizOreHFT" entry 5: 0 nothing imported, 1 declined, 2 imported; never throws.
+extern "C" int32_t PrivRizOreHFT_ImportSettings(TarvPDDoc doc, uint16_t mayAsk,
+                                                TarvBool32 oneCategory);
