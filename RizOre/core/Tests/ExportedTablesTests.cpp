@@ -23,6 +23,7 @@
 #include <TarvRizOreHFT.h>
 #include <TarvSigHostHFT.h>
 #include <TarvSupportHFT.h>
+#include <TarvViewDocHFT.h>
 
 extern "C" TarvBool32 PluginExportTables();
 
@@ -450,6 +451,67 @@ TEST_F(ExportedTables, ValidationAsksTheTrustedIdentitiesThroughTheTableAndWarns
     size_t shown = ui::Alerts().size();
     EXPECT_FALSE(WarnOfTestPolicy(certs));
     EXPECT_EQ(ui::Alerts().size(), shown);
+}
+
+} // namespace
+
+#include "RizOre/CGetMDPSettingDlg.h"
+#include "RizOre/CertExportRequest.h"
+
+namespace {
+
+using namespace sigtest;
+
+TEST_F(ExportedTables, TheCertificationPermissionDialogAnswersOkOnly) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    MDPSettings settings;
+    settings.level = 1;
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        ui::SetScript(ui::Script()
+                          .Dialog("rtkGetMDPSetting")
+                          .Press(ok ? ui::ItemRef::Default() : ui::ItemRef::Cancel()));
+        CGetMDPSettingDlg dialog(settings);
+        EXPECT_EQ(CGetMDPSettingDlg::DoModal(dialog, doc.Doc()), ok);
+        EXPECT_EQ(dialog.Settings().level, 1);
+        EXPECT_TRUE(ui::Failures().empty());
+        EXPECT_TRUE(ui::UnusedAnswers().empty());
+    }
+    // A failure while opening it is reported and answers false.
+    ui::SetScript(ui::Script().Alert("The viewer reported an error.", true));
+    tarv::host::Host::Get().FailEntry("TarvView", TarvViewDoc::kViewerDoc, 0x40000001);
+    size_t alerts = ui::Alerts().size();
+    CGetMDPSettingDlg failing(settings);
+    EXPECT_FALSE(CGetMDPSettingDlg::DoModal(failing, doc.Doc()));
+    EXPECT_EQ(ui::Alerts().size(), alerts + 1);
+    EXPECT_TRUE(ui::Failures().empty());
+}
+
+TEST_F(ExportedTables, AFreshExportRequest) {
+    CertExportRequest r;
+    uint32_t words[] = {r.dataKind,    r.further1,    r.format,
+                        r.further2,    r.requestKind, r.requestFlag,
+                        r.callerWord1, r.callerWord2, r.preferencesChanged};
+    for (uint32_t w : words)
+        EXPECT_EQ(w, 0u);
+    EXPECT_EQ(r.interactive, 1u);
+    EXPECT_TRUE(r.identifier.empty());
+    EXPECT_EQ(r.contacts, nullptr);
+    EXPECT_EQ(r.global, nullptr);
+    EXPECT_STREQ(r.DefaultFileNameString(), "IDS_ExportDataFileName");
+    r.dataKind = 1;
+    EXPECT_STREQ(r.DefaultFileNameString(), "IDS_ExportCertFileName");
+    r.requestKind = 1;
+    EXPECT_STREQ(r.DefaultFileNameString(), "IDS_ExportCertRequestFileName");
+    // The caller's contact cabinet outlives the request.
+    CHxCab contacts;
+    contacts.PutString("cn", "Alice");
+    {
+        CertExportRequest held;
+        held.contacts = contacts.Cab();
+    }
+    EXPECT_STREQ(contacts.GetString("cn"), "Alice");
 }
 
 } // namespace
