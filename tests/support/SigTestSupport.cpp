@@ -366,6 +366,15 @@ std::string Quote(const std::string& s) {
     return out + "'";
 }
 
+std::string PdfDateIn(int minutes) {
+    time_t t = time(nullptr) + minutes * 60;
+    struct tm u;
+    gmtime_r(&t, &u);
+    char buf[32];
+    strftime(buf, sizeof buf, "D:%Y%m%d%H%M%SZ", &u);
+    return std::string(buf);
+}
+
 std::string Hex(const void* data, size_t size) {
     static const char* hex = "0123456789abcdef";
     auto* b = static_cast<const unsigned char*>(data);

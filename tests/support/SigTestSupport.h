@@ -87,6 +87,9 @@ std::string RsaSignDigest(const std::string& keyDer, const std::string& digest);
 std::string Utf8(const CHxText& text);
 std::string ErrorText(const general_error& e);
 
+// The PDF date ("D:yyyymmddHHMMSSZ") of now plus minutes.
+std::string PdfDateIn(int minutes);
+
 // Hex of bytes, lower case.
 std::string Hex(const void* data, size_t size);
 std::string Hex(const std::string& bytes);

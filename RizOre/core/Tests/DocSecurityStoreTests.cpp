@@ -124,6 +124,20 @@ protected:
         return r.out;
     }
 
+    // Signs Sig1 of the form copied to path, validates it, records a CRL and a response for it,
+    // has them recorded for the next save and saves; the document stays open.
+    CPDDoc SignRecordAndSave(const std::string& path, CSigDict& sd, int32_t certify = 0) {
+        CPDDoc doc = Open(path);
+        SignOptions o;
+        o.certify = certify;
+        SignDocumentField(doc, path, *handler, o);
+        Validate(doc, sd, "Sig1", certify ? 2 : 1);
+        Record(StoreOf(doc), sd.value, {crl}, {ocsp});
+        EXPECT_EQ(sd.RecordValidationData(), 1u);
+        Save(doc, path);
+        return doc;
+    }
+
     std::string cert, crl, crl2, ocsp;
 };
 
@@ -210,14 +224,9 @@ TEST_F(DocSecurityStore, AStoredCRLIsReferencedAndRecordsOfEvidenceAreKeptToo) {
 
 TEST_F(DocSecurityStore, ReopenedTheStoreReadsBackUnlessRecordsAreIgnored) {
     std::string path = Copy("form.pdf", "doc.pdf");
-    CPDDoc doc = Open(path);
-    SignDocumentField(doc, path, *handler, SignOptions{});
     CSigDict sd;
-    Validate(doc, sd, "Sig1");
-    Record(StoreOf(doc), sd.value, {crl}, {ocsp});
-    sd.RecordValidationData();
+    CPDDoc doc = SignRecordAndSave(path, sd);
     HxUtil::CMemBlob value = sd.value;
-    Save(doc, path);
     Close(doc);
 
     for (bool ignore : {false, true}) {
@@ -248,13 +257,8 @@ TEST_F(DocSecurityStore, ReopenedTheStoreReadsBackUnlessRecordsAreIgnored) {
 
 TEST_F(DocSecurityStore, RemovalTakesTheRecordAndWithTheWholeStoreFlagTheStore) {
     std::string path = Copy("form.pdf", "doc.pdf");
-    CPDDoc doc = Open(path);
-    SignDocumentField(doc, path, *handler, SignOptions{});
     CSigDict sd;
-    Validate(doc, sd, "Sig1");
-    Record(StoreOf(doc), sd.value, {crl}, {ocsp});
-    sd.RecordValidationData();
-    Save(doc, path);
+    CPDDoc doc = SignRecordAndSave(path, sd);
 
     sd.RemoveValidationData(false, false); // the store's record only: the document keeps its own
     EXPECT_EQ(StoreOf(doc).Store().findInformation(sd.value), nullptr);
@@ -286,15 +290,8 @@ TEST_F(DocSecurityStore, RemovalTakesTheRecordAndWithTheWholeStoreFlagTheStore) 
 
 TEST_F(DocSecurityStore, AStoreAddedAfterACertificationAtLevelOneLeavesItValid) {
     std::string path = Copy("form.pdf", "doc.pdf");
-    CPDDoc doc = Open(path);
-    SignOptions certify;
-    certify.certify = 1;
-    SignDocumentField(doc, path, *handler, certify);
     CSigDict sd;
-    Validate(doc, sd, "Sig1", 2);
-    Record(StoreOf(doc), sd.value, {crl}, {ocsp});
-    ASSERT_EQ(sd.RecordValidationData(), 1u);
-    Save(doc, path);
+    CPDDoc doc = SignRecordAndSave(path, sd, 1);
     Close(doc);
     ExpectQpdfCheck(path);
     EXPECT_NE(ReadStore(path).find("Sig1 CRL=0 OCSP=0"), std::string::npos);

@@ -424,24 +424,16 @@ TEST_F(SigLayerGlobal, BuiltInRootsAndCabinetsHoldingThem) {
 TEST_F(SigLayerGlobal, TheSignatureCodeReadsTheLayersPreferenceKeys) {
     std::string path = Copy("form.pdf", "doc.pdf");
     SignField(path, SignOptions{});
-    auto at = [](int minutes) {
-        time_t t = time(nullptr) + minutes * 60;
-        struct tm u;
-        gmtime_r(&t, &u);
-        char buf[32];
-        strftime(buf, sizeof buf, "D:%Y%m%d%H%M%SZ", &u);
-        return std::string(buf);
-    };
     CRizOreGlobal* g = GetRizOreGlobal();
     // The default skew of 65 minutes, then a stored one of 10.
-    handler->opt.reportTime = at(60);
+    handler->opt.reportTime = PdfDateIn(60);
     EXPECT_TRUE(ValidateField(path, "Sig1").ok);
-    handler->opt.reportTime = at(66);
+    handler->opt.reportTime = PdfDateIn(66);
     EXPECT_FALSE(ValidateField(path, "Sig1").ok);
     g->PutInt("RizOre:MaxClockSkew", 70);
     EXPECT_TRUE(ValidateField(path, "Sig1").ok);
     g->PutInt("RizOre:MaxClockSkew", 10);
-    handler->opt.reportTime = at(20);
+    handler->opt.reportTime = PdfDateIn(20);
     EXPECT_FALSE(ValidateField(path, "Sig1").ok);
 
     // The signing format and digest of the preferences.

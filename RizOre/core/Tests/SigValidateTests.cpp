@@ -86,17 +86,9 @@ TEST_F(SigValidate, TheLayerDigestsWhatTheHandlerDoesNotReadAndOnlyOnce) {
 TEST_F(SigValidate, ASigningTimeBeyondTheClockSkewIsRefused) {
     std::string path = Copy("form.pdf", "doc.pdf");
     SignField(path, SignOptions{});
-    auto at = [](int minutes) {
-        time_t t = time(nullptr) + minutes * 60;
-        struct tm u;
-        gmtime_r(&t, &u);
-        char buf[32];
-        strftime(buf, sizeof buf, "D:%Y%m%d%H%M%SZ", &u);
-        return std::string(buf);
-    };
-    handler->opt.reportTime = at(60);
+    handler->opt.reportTime = PdfDateIn(60);
     EXPECT_TRUE(ValidateField(path, "Sig1").ok);
-    handler->opt.reportTime = at(66);
+    handler->opt.reportTime = PdfDateIn(66);
     Validation v = ValidateField(path, "Sig1");
     EXPECT_FALSE(v.ok);
     EXPECT_EQ(v.messageId, SigIds("IDS_ErrSigInvalidSignDate"));

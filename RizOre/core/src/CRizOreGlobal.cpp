@@ -535,14 +535,21 @@ std::string CertKey(const HxUtil::IConstMem& certificate) {
 }
 } // namespace
 
-void SetCertIssuerInfo(const HxUtil::IConstMem& issuerName, TarvCab cab) {
+namespace {
+// Stores cab (given away) under key, writing the preferences back when asked.
+void StoreInfo(const std::string& key, TarvCab cab, bool commit) {
     CRizOreGlobal* g = GetRizOreGlobal();
     if (!g) {
         CHxCab::Attach(cab);
         return;
     }
-    g->PutCab(IssuerKey(issuerName).c_str(), cab);
-    g->Commit(true);
+    g->PutCab(key.c_str(), cab);
+    if (commit) g->Commit(true);
+}
+} // namespace
+
+void SetCertIssuerInfo(const HxUtil::IConstMem& issuerName, TarvCab cab) {
+    StoreInfo(IssuerKey(issuerName), cab, true);
 }
 
 TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName) {
@@ -572,12 +579,7 @@ TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName) {
 }
 
 void SetExtendedCertInfo(const HxUtil::IConstMem& certificate, TarvCab cab) {
-    CRizOreGlobal* g = GetRizOreGlobal();
-    if (!g) {
-        CHxCab::Attach(cab);
-        return;
-    }
-    g->PutCab(CertKey(certificate).c_str(), cab);
+    StoreInfo(CertKey(certificate), cab, false);
 }
 
 TarvCab GetExtendedCertInfo(const HxUtil::IConstMem& certificate) {
