@@ -80,6 +80,7 @@ protected:
         SigTest::SetUp();
         ASSERT_TRUE(CRizOreGlobal::Create());
         ASSERT_TRUE(SigLayerRegisterNotifications());
+        GetRizOreGlobal()->PutBool("QvkHandler:IgnoreDocValidationInfo", false);
         cert = ReadFile(DataDir() / "evidence-leaf.der");
         crl = ReadFile(DataDir() / "evidence-crl.der");
         crl2 = ReadFile(DataDir() / "evidence-crl2.der");
@@ -253,6 +254,7 @@ TEST_F(DocSecurityStore, ReopenedTheStoreReadsBackUnlessRecordsAreIgnored) {
         EXPECT_EQ(GetRizOreGlobal()->GetAppearances()->FindDocRecord(doc.Doc(), false), nullptr)
             << "the record goes with the document";
     }
+    GetRizOreGlobal()->PutBool("QvkHandler:IgnoreDocValidationInfo", false);
 }
 
 TEST_F(DocSecurityStore, RemovalTakesTheRecordAndWithTheWholeStoreFlagTheStore) {
@@ -359,6 +361,39 @@ TEST_F(DocSecurityStore, MalformedStoresAreSkippedAndAMissingCatalogueIsAnError)
         EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrFile"));
     }
     bare.Close();
+}
+
+TEST_F(DocSecurityStore, ARecordWithATimeStampGetsTSAndNoTUAndTheTokenItsOwnRecord) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    SignDocumentField(doc, path, *handler, SignOptions{});
+    CSigDict sd;
+    Validate(doc, sd, "Sig1");
+    CDSS& dss = StoreOf(doc);
+    // Any DER stands for the token here: the store only carries it.
+    std::string token = ReadFile(DataDir() / "evidence-leaf.der");
+    CSigVerInfo info(&dss.Store());
+    info.setVerificationTime(HxPKI::CSigVerInfoVerificationTime(Blob("20261227120000Z")));
+    info.setVerificationTimeStamp(HxPKI::CSigVerInfoVerificationTimeStamp(Blob(token)));
+    dss.Store().recordInformation(sd.value, info);
+    Record(dss, Blob(token), {crl}, {}, "20261227140000Z"); // the token's signer's evidence
+    ASSERT_EQ(sd.RecordValidationData(), 1u);
+    Save(doc, path);
+    ExpectQpdfCheck(path);
+    std::string store = ReadStore(path);
+    EXPECT_NE(store.find("Sig1 TS\n"), std::string::npos) << store;
+    std::string tokenKey = CDSS::VRIKey(Blob(token));
+    EXPECT_NE(store.find("unknown key /" + tokenKey + " CRL=0 TU=D:20261227140000Z\n"),
+              std::string::npos)
+        << store;
+    Close(doc);
+    // Read back: the time stamp, not the time.
+    doc = Open(path);
+    CSigVerInfo* read = StoreOf(doc).Store().findInformation(sd.value);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->hasTimeStamp());
+    EXPECT_EQ(Str(read->getVerificationTimeStamp()), token);
+    EXPECT_FALSE(read->Cab().KnownKey("Time"));
 }
 
 TEST_F(DocSecurityStore, VRIKeysAreFortyUpperCaseHexDigits) {

@@ -17,6 +17,9 @@
 #include "HostTestCore.h"
 #include "HostTestUser.h"
 
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/DERValue.h>
+
 #include <TarvFileHFT.h>
 
 #include <sys/stat.h>
@@ -492,6 +495,52 @@ TEST_F(SigLayerGlobal, RecordsFollowTheDocumentsSavesAndClose) {
     } catch (const general_error& e) {
         EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrParameter"));
     }
+}
+
+TEST_F(SigLayerGlobal, TheFirstRootsIssuerGetsTheIDCardOfTheTemplatesFolder) {
+    HxCrypt::CCert root(BuiltInRoot(0));
+    HxUtil::CMemBlob issuer = HxCrypt::EncodeToBlob(root.getIssuer());
+    // No templates folder: nothing is made, and the default is not tried again.
+    EXPECT_EQ(GetCertIssuerInfo(issuer), nullptr);
+    fs::path templates = profile / "User" / "Resources" / "IDTemplates";
+    fs::create_directories(profile / "User" / "Resources" / "Security");
+    Put(templates / "OrvaneID.pdf", "%PDF-1.4\n");
+    CHxPathName folder;
+    EXPECT_TRUE(GetIDTemplatesFolder(folder));
+    EXPECT_EQ(GetCertIssuerInfo(issuer), nullptr) << "made once per object";
+    CRizOreGlobal::Destroy();
+    ASSERT_TRUE(CRizOreGlobal::Create());
+    CHxCab info = CHxCab::Attach(GetCertIssuerInfo(issuer));
+    ASSERT_FALSE(info.IsEmpty());
+    CHxPathName card;
+    info.GetPathName("IdCard", card, 0);
+    EXPECT_EQ(card.GetName(), "OrvaneID.pdf");
+    // Information of other issuers and of certificates is kept as stored.
+    CHxCab mine;
+    mine.PutInt("n", 7);
+    SetCertIssuerInfo(HxUtil::CMemBlob("other", 5), mine.Cab());
+    mine.Detach();
+    CHxCab back = CHxCab::Attach(GetCertIssuerInfo(HxUtil::CMemBlob("other", 5)));
+    EXPECT_EQ(back.GetInt("n", 0), 7);
+    CHxCab ext;
+    ext.PutInt("m", 8);
+    SetExtendedCertInfo(HxUtil::CMemBlob("cert", 4), ext.Cab());
+    ext.Detach();
+    CHxCab extBack = CHxCab::Attach(GetExtendedCertInfo(HxUtil::CMemBlob("cert", 4)));
+    EXPECT_EQ(extBack.GetInt("m", 0), 8);
+    EXPECT_EQ(GetExtendedCertInfo(HxUtil::CMemBlob("none", 4)), nullptr);
+}
+
+TEST_F(SigLayerGlobal, TheAddressBookAlertHasOneOkButton) {
+    ui::SetScript(ui::Script().Alert("Another window is already changing these settings."));
+    ShowAddressBookAlert();
+    ASSERT_FALSE(ui::Alerts().empty());
+    const auto& a = ui::Alerts().back();
+    EXPECT_EQ(a.title, "Security");
+    EXPECT_EQ(a.icon, 2);
+    ASSERT_FALSE(a.buttons.empty());
+    EXPECT_EQ(a.buttons[0], "OK");
+    EXPECT_TRUE(ui::Failures().empty());
 }
 
 TEST_F(SigLayerGlobal, UnloadDropsWhatWasNotSavedAndRemovesTemporaryFiles) {
