@@ -1,0 +1,18 @@
+// Where the handler speaks to the user: the window that parents its alerts and dialogs, the
+// alert title and the extension's name.
+#pragma once
+#include "CHxText.h"
+
+#include <TarvUiViewer.h>
+
+#include <string>
+
+struct CUIContext {
+    TarvUiWindow parent = nullptr;
+    CHxText title;
+    std::string name = "qvkline";
+};
+
+// Shows a note alert with the message of the string over the context's window, with the
+// context's title when it has one.
+void ShowNoteAlert(const CUIContext& context, const char* messageKey);

@@ -1,0 +1,50 @@
+// The new-password rule, the file's current-password check and the note alert they show.
+#include <QvkHandler/PasswordChecks.h>
+
+#include "AlertRecord.h"
+#include "StringTable.h"
+
+#include <HxPKI/Providers/CredentialFile.h>
+#include <HxUtil/MemBlob.h>
+#include <HxUtil/Text.h>
+
+namespace {
+
+constexpr int32_t kNoteIcon = 2;
+
+} // namespace
+
+void ShowNoteAlert(const CUIContext& context, const char* messageKey) {
+    CAlertRecord alert;
+    AlertInit(alert);
+    AlertSetIcon(alert, kNoteIcon);
+    if (!context.title.IsEmpty()) {
+        CHxText title(context.title);
+        AlertSetTitle(alert, title.Text(), true);
+        title.Detach();
+    }
+    AlertSetMessageFromID(alert, StringTableNumber(messageKey));
+    AlertUseButton(alert, 1);
+    try {
+        AlertShow(alert, context.parent);
+    } catch (...) {
+        AlertRelease(alert);
+        throw;
+    }
+    AlertRelease(alert);
+}
+
+namespace QvkHandler {
+
+bool PasswordQualifier::operator()(const CUIContext& context, const CHxText& password) const {
+    if (!password.IsEmpty() && password.GetUnitCount() >= kMinimumLength) return true;
+    ShowNoteAlert(context, "IDS_ErrPasswordInAdequate6");
+    return false;
+}
+
+bool VerifyCurrentPassword(HxCrypt::ICredentialFile& file, const CHxText& password) {
+    const HxUtil::CConstText view(password.Text());
+    return file.login(HxCrypt::PKCS12PasswordForm(view));
+}
+
+} // namespace QvkHandler
