@@ -27,7 +27,7 @@
 #include <memory>
 #include <sstream>
 
-using namespace prefstest;
+using namespace handlertest;
 using QvkHandler::CertCache;
 using QvkHandler::CRLCache;
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-using namespace prefstest;
+using namespace handlertest;
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <cerrno>
 #include <memory>
 
-using namespace prefstest;
+using namespace handlertest;
 using QvkHandler::CBinaryFileAccessor;
 
 namespace {

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace prefstest {
+namespace handlertest {
 
 namespace ui = tarv::host::ui;
 using tarv::testing::RunShell;
@@ -124,4 +124,4 @@ private:
     int serial_ = 1;
 };
 
-} // namespace prefstest
+} // namespace handlertest

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-using namespace prefstest;
+using namespace handlertest;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-using namespace prefstest;
+using namespace handlertest;
 
 namespace {
 
