@@ -1,0 +1,95 @@
+// The time-stamp servers of the security settings: the list of "QvkHandler:TimeStampServers"
+// (server entries {"Name", "Server", "AuthRequired", "LockboxId", ...} under "0", "1", ...),
+// the default server written into the time-stamp provider's cabinet
+// "HxPKI:Orvane_TSPProvider" ({"URL", "AuthReqd", "LockboxId"}), the category's actions
+// (New, Edit, Delete, Favorite) with their questions, and the answers of the FDF export of
+// chosen servers.  The list's views are the dialog toolkit's; this is what they show and do.
+#pragma once
+#include "CHxCab.h"
+#include "CHxText.h"
+#include "CPrefsCab.h"
+
+#include <TarvUiViewer.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace QvkHandler {
+
+class SCTSSListHandler {
+public:
+    // The server editor: changes the entry and answers true on OK.
+    using Editor = std::function<bool(CHxCab& server)>;
+    enum Column { kName = 0, kServer = 1 };
+
+    SCTSSListHandler(CPrefsCab& prefs, Editor editor, TarvUiWindow parent = nullptr);
+
+    void LoadServers();
+    void SaveServers();
+    size_t Count() const { return servers_.size(); }
+    const CHxCab& Server(size_t i) const { return servers_.at(i); }
+
+    bool IsDefaultServer(const CHxCab& server) const;
+    void SetDefaultServer(const CHxCab& server);
+    void ClearDefaultServer();
+
+    // "IDS_UNKNOWN" for an empty name or URL.
+    CHxText CellText(size_t row, Column column) const;
+    // "C_Favorite_Sm_N.png" for the default server in the Name column, else "".
+    std::string CellIcon(size_t row, Column column) const;
+    // The Favorite button's label for the selected row.
+    CHxText FavoriteLabel(size_t row) const;
+
+    // The toolbar's actions; each reports its own failure ("TimeStampServerViews") and
+    // leaves the list as it was.  Rows are positions in the list.
+    void New();
+    void Edit(size_t row);
+    void Delete(const std::vector<size_t>& rows);
+    void Favorite(size_t row);
+
+    // The text of "IDS_SC_Category_TimeStampServers", the category's key "TimeStampServers".
+    static CHxText Title();
+    static const char* Key() { return "TimeStampServers"; }
+
+    static constexpr const char* kListName = "QvkHandler:TimeStampServers";
+    static constexpr const char* kProviderName = "HxPKI:Orvane_TSPProvider";
+
+private:
+    CPrefsCab& prefs_;
+    Editor editor_;
+    TarvUiWindow parent_;
+    std::vector<CHxCab> servers_;
+};
+
+// What the FDF export wizard asks of the export of chosen servers.
+class TSSExportClient {
+public:
+    explicit TSSExportClient(std::vector<CHxCab> servers) : servers_(std::move(servers)) {}
+
+    CHxText getWizardTitle() const;
+    int32_t canSignFDF() const { return 1; }
+    int32_t canIncludeSenderCertificates() const { return 0; }
+    // The wizard's fourth and fifth operations, CMS content and certificate-file content:
+    // not supported (HxUtil::CErr naming "TimeStampServerViews").
+    [[noreturn]] void unsupported() const;
+    CHxText getDataTypeText() const;
+    // "Name (Server)\r" per server.
+    CHxText getContentText() const;
+    CHxText getDefaultFileName() const;
+    CHxText getSignReason() const;
+    CHxText getMailBody() const;
+    int32_t getRequiredViewerVersion() const { return 7; }
+    // "qvkline:tsaConfig:<date, host form 5>:<8 hex digits of 4 random bytes>".
+    std::string getFDFIdentifier() const;
+    bool supportsExportFormat(int32_t kind) const { return kind == 4 || kind == 5; }
+    // {"Name", "Attr": {"URL"}, "Type": /DirSettings, "SubType": /Orvane.Timestamp.v0} per
+    // server under "0", "1", ...; the FDF keeps it under "TimeStamp".
+    CHxCab writeFDFData() const;
+
+private:
+    std::vector<CHxCab> servers_;
+};
+
+} // namespace QvkHandler
