@@ -108,24 +108,6 @@ void PutAll(const std::vector<HxUtil::CMemBlob>& certs, HxCrypt::CertOutput& out
         out.Put(HxCrypt::CCert(der));
 }
 
-// RFC 4516: the bytes of the distinguished name that an LDAP URL cannot carry as they are.
-std::string PercentEncodeURLPart(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || std::strchr("-._~=,+;!$&'*:@", c);
-        if (plain && c != 0) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 CHxText WithURL(const char* key, const std::string& url) {
     CHxText text(static_cast<uint16_t>(StringTableNumber(key)));
     text.ReplaceToken("%URL%", CHxText(url.c_str(), static_cast<int32_t>(url.size()), 5, 2));
@@ -138,7 +120,8 @@ CertCache::CertCache(Clock clock, URLAccessCheck access)
     : clock_(std::move(clock)), access_(std::move(access)) {}
 
 std::string CertCache::DirectoryURL(const std::string& server, const HxCrypt::CCertName& name) {
-    return "ldap://" + server + "/" + PercentEncodeURLPart(HxCrypt::LDAPDistinguishedName(name));
+    return "ldap://" + server + "/" +
+           HxCrypt::PercentEncodeDN(HxCrypt::LDAPDistinguishedName(name));
 }
 
 void CertCache::FetchFromDirectory(HxPKI::IPrefContext& prefs, HxUtil::MultiSession& store,

@@ -299,12 +299,12 @@ TEST_F(Caches, DirectoryNamesTravelEscapedThroughTheLDAPTransport) {
 
 class CRLCaches : public HandlerTest {
 protected:
-    // A CRL of about 200 KiB from openssl ca -gencrl, with 6,000 revoked serials.
-    HxCrypt::CRL BigCRL() {
-        MakeCert("crlca", "/CN=CRL Cache CA",
+    // A CRL from openssl ca -gencrl of a new CA, revoking the serials 1 to revoked.
+    HxCrypt::CRL MakeCRL(const std::string& name, int revoked) {
+        MakeCert(name, "/CN=CRL Cache CA " + name,
                  {"basicConstraints=critical,CA:TRUE", "keyUsage=cRLSign,keyCertSign"});
         std::string index;
-        for (int i = 1; i <= 6000; ++i) {
+        for (int i = 1; i <= revoked; ++i) {
             char line[128];
             std::snprintf(
                 line, sizeof line,
@@ -319,11 +319,11 @@ protected:
                                      "\ncrlnumber=" + Path("crlnumber") +
                                      "\ndefault_md=sha256\ndefault_crl_days=30\n");
         RunShell("openssl ca -batch -gencrl -config " + ShellQuote(Path("ca.cnf")) + " -keyfile " +
-                 ShellQuote(Path("crlca.key")) + " -cert " + ShellQuote(Path("crlca.pem")) +
-                 " -out " + ShellQuote(Path("big.crl.pem")) + " 2>&1");
-        RunShell("openssl crl -in " + ShellQuote(Path("big.crl.pem")) + " -outform DER -out " +
-                 ShellQuote(Path("big.crl")));
-        return HxCrypt::CRL(Blob(tarv::testing::ReadFile(Path("big.crl"))));
+                 ShellQuote(Path(name + ".key")) + " -cert " + ShellQuote(Path(name + ".pem")) +
+                 " -out " + ShellQuote(Path(name + ".crl.pem")) + " 2>&1");
+        RunShell("openssl crl -in " + ShellQuote(Path(name + ".crl.pem")) + " -outform DER -out " +
+                 ShellQuote(Path(name + ".crl")));
+        return HxCrypt::CRL(Blob(tarv::testing::ReadFile(Path(name + ".crl"))));
     }
     static HxPKI::CabPrefContext Lifetime(std::optional<int32_t> seconds) {
         HxUtil::CCab section;
@@ -337,7 +337,8 @@ protected:
 };
 
 TEST_F(CRLCaches, LargeCRLsRoundTripByIssuerAndByURL) {
-    const HxCrypt::CRL crl = BigCRL();
+    // About 200 KiB.
+    const HxCrypt::CRL crl = MakeCRL("big", 6000);
     ASSERT_GT(crl.getDER().Size(), 200u * 1024);
     CRLCache cache(clock);
     HxPKI::CabPrefContext prefs = Lifetime(std::nullopt);
@@ -369,18 +370,7 @@ TEST_F(CRLCaches, LargeCRLsRoundTripByIssuerAndByURL) {
 }
 
 TEST_F(CRLCaches, FreshnessTable) {
-    MakeCert("small", "/CN=Small CRL CA",
-             {"basicConstraints=critical,CA:TRUE", "keyUsage=cRLSign,keyCertSign"});
-    tarv::testing::WriteFile(Path("index.txt"), "");
-    tarv::testing::WriteFile(Path("crlnumber"), "01\n");
-    tarv::testing::WriteFile(Path("ca.cnf"),
-                             "[ca]\ndefault_ca=c\n[c]\ndatabase=" + Path("index.txt") +
-                                 "\ncrlnumber=" + Path("crlnumber") +
-                                 "\ndefault_md=sha256\ndefault_crl_days=30\n");
-    RunShell("openssl ca -batch -gencrl -config " + ShellQuote(Path("ca.cnf")) + " -keyfile " +
-             ShellQuote(Path("small.key")) + " -cert " + ShellQuote(Path("small.pem")) + " -out " +
-             ShellQuote(Path("small.crl.pem")) + " 2>&1");
-    const HxCrypt::CRL crl(Blob(tarv::testing::ReadFile(Path("small.crl.pem"))));
+    const HxCrypt::CRL crl = MakeCRL("small", 0);
     CRLCache cache(clock);
     HxPKI::CabPrefContext absent = Lifetime(std::nullopt);
     cache.Store(absent, crl);

@@ -43,6 +43,9 @@ void AddHandledError(ErrorList& errors, const char* file, int32_t line);
 
 // An RFC 4514 string of the name (the last RDN first), as LDAP servers name entries.
 std::string LDAPDistinguishedName(const CCertName& name);
+// The DN as an LDAP URL carries it (RFC 4516): characters other than letters, digits and
+// "-._~=,+;:@!$&'()*" percent-encoded.
+std::string PercentEncodeDN(const std::string& dn);
 
 class CRLEnumerator {
 public:

@@ -42,8 +42,9 @@ std::unique_ptr<CrlDP> PointOf(const std::vector<CGeneralName>& names) {
 }
 
 // The directoryNames of an alternative-name extension.
-template <class Names> void DirectoryNamesOf(IExtensions& exts, uint32_t row,
-                                             std::vector<CGeneralName>& out, bool& found) {
+template <class Names>
+void DirectoryNamesOf(IExtensions& exts, uint32_t row, std::vector<CGeneralName>& out,
+                      bool& found) {
     Names* names = getExtensionValue<Names>(exts, row);
     found = names != nullptr;
     if (!names) return;
@@ -99,7 +100,8 @@ struct Bodies : HxUtil::CBase, HxPKI::ITransport::Output {
     std::vector<HxUtil::CMemBlob> list;
 };
 
-// Characters an LDAP URL's DN may carry as they are (RFC 4516); the rest are escaped.
+} // namespace
+
 std::string PercentEncodeDN(const std::string& dn) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -114,8 +116,6 @@ std::string PercentEncodeDN(const std::string& dn) {
     }
     return out;
 }
-
-} // namespace
 
 // --- shared helpers ---
 
@@ -158,7 +158,8 @@ std::string LDAPDistinguishedName(const CCertName& name) {
         std::string escaped;
         for (size_t i = 0; i < value.size(); ++i) {
             const char c = value[i];
-            const bool edge = (i == 0 && (c == ' ' || c == '#')) || (i + 1 == value.size() && c == ' ');
+            const bool edge =
+                (i == 0 && (c == ' ' || c == '#')) || (i + 1 == value.size() && c == ' ');
             if (edge || std::strchr(",+\"\\<>;=", c)) escaped += '\\';
             escaped += c;
         }
@@ -291,7 +292,8 @@ public:
 
 protected:
     void FindByDN(const CCertName& dn, Found& out) override {
-        Log().Printf(HxUtil::Logger::kDetail, "%s", "CRLEnumerator: Looking for matching DN in evidence");
+        Log().Printf(HxUtil::Logger::kDetail, "%s",
+                     "CRLEnumerator: Looking for matching DN in evidence");
         const CGeneralName wanted(dn);
         for (const CRL& crl : crls_) {
             try {
@@ -302,8 +304,8 @@ protected:
         }
     }
     void FindByURI(const std::string& uri, Found& out) override {
-        Log().Printf(HxUtil::Logger::kDetail, "CRLEnumerator: looking for matching URI in evidence: %s",
-                     uri.c_str());
+        Log().Printf(HxUtil::Logger::kDetail,
+                     "CRLEnumerator: looking for matching URI in evidence: %s", uri.c_str());
         CGeneralName wanted;
         wanted.setURI(HxUtil::CText(uri.c_str()));
         for (const CRL& crl : crls_) {
@@ -347,13 +349,14 @@ protected:
         Found* out;
     };
     void FindByDN(const CCertName& dn, Found& out) override {
-        Log().Printf(HxUtil::Logger::kDetail, "%s", "CRLEnumerator: looking for matching DN in cache.");
+        Log().Printf(HxUtil::Logger::kDetail, "%s",
+                     "CRLEnumerator: looking for matching DN in cache.");
         CRLExSinkAdapter adapter(Sink(out), 2);
         owner_.cache_.FindByDN(owner_.prefs_, dn, adapter);
     }
     void FindByURI(const std::string& uri, Found& out) override {
-        Log().Printf(HxUtil::Logger::kDetail, "CRLEnumerator: looking for matching URI in cache: %s",
-                     uri.c_str());
+        Log().Printf(HxUtil::Logger::kDetail,
+                     "CRLEnumerator: looking for matching URI in cache: %s", uri.c_str());
         CRLExSinkAdapter adapter(Sink(out), 2);
         owner_.cache_.FindByURI(owner_.prefs_, HxUtil::CText(uri.c_str()), adapter);
     }
@@ -392,7 +395,8 @@ protected:
     }
     void FindByDN(const CCertName& dn, Found& out) override {
         try {
-            Log().Printf(HxUtil::Logger::kDetail, "%s", "CRLEnumerator: trying to go online by DN.");
+            Log().Printf(HxUtil::Logger::kDetail, "%s",
+                         "CRLEnumerator: trying to go online by DN.");
             std::unique_ptr<HxPKI::ITransport> transport(HxPKI::CreateTransport("ldap", "CRL"));
             const std::string server = Str(ProviderPrefs::GetCRLLDAP(owner_.prefs_));
             if (server.empty()) {
@@ -407,7 +411,8 @@ protected:
             Bodies bodies;
             transport->Send(owner_.context_, url, HxUtil::CMemBlob(), bodies, 0);
             if (bodies.list.empty())
-                throw CRLDownloadExceptionImpl(dn, CRLDownloadExceptionImpl::kFailed, kFile, __LINE__);
+                throw CRLDownloadExceptionImpl(dn, CRLDownloadExceptionImpl::kFailed, kFile,
+                                               __LINE__);
             for (const HxUtil::CMemBlob& body : bodies.list) {
                 CRL crl(body);
                 out.emplace_back(crl, 3);
@@ -426,8 +431,10 @@ private:
     // Called while a failure is handled: a cancel passes, anything else becomes code 2.
     void Failed(const HxUtil::CText& uri, const CCertName* dn) {
         auto error = [&] {
-            return dn ? CRLDownloadExceptionImpl(*dn, CRLDownloadExceptionImpl::kFailed, kFile, __LINE__)
-                      : CRLDownloadExceptionImpl(uri, CRLDownloadExceptionImpl::kFailed, kFile, __LINE__);
+            return dn ? CRLDownloadExceptionImpl(*dn, CRLDownloadExceptionImpl::kFailed, kFile,
+                                                 __LINE__)
+                      : CRLDownloadExceptionImpl(uri, CRLDownloadExceptionImpl::kFailed, kFile,
+                                                 __LINE__);
         };
         try {
             throw;
@@ -457,7 +464,8 @@ std::unique_ptr<CrlDP> CRLEnumerator::MakeIssuerDP(const IBaseCert& cert, const 
     bool found = false;
     DirectoryNamesOf<CIssuerAltName>(cert.getExtensions(), OIDRow::kIssuerAltName, names, found);
     if (!found)
-        DirectoryNamesOf<CSubjectAltName>(issuer.getExtensions(), OIDRow::kSubjectAltName, names, found);
+        DirectoryNamesOf<CSubjectAltName>(issuer.getExtensions(), OIDRow::kSubjectAltName, names,
+                                          found);
     return PointOf(names);
 }
 
@@ -470,7 +478,8 @@ CRLEnumerator::CRLEnumerator(const IBaseCert& cert, const CCert& issuer, ICRLCac
     const std::string url = Str(ProviderPrefs::GetCRLURLDPURL(prefs));
     if (ProviderPrefs::GetCRLURLDPAlwaysConsult(prefs) && !url.empty())
         evidencePoints_.push_back(MakeURLDP(url));
-    auto* points = getExtensionValue<CrlDPExtension>(cert.getExtensions(), OIDRow::kCRLDistributionPoints);
+    auto* points =
+        getExtensionValue<CrlDPExtension>(cert.getExtensions(), OIDRow::kCRLDistributionPoints);
     if (points)
         for (const CrlDP* p : *points)
             evidencePoints_.push_back(std::make_unique<CrlDP>(*p));
