@@ -53,24 +53,30 @@ void FormRect(const CQelObj& form, double (&r)[4]) {
     r[3] = *std::max_element(ys, ys + 4);
 }
 
-CSigAnnot::CSigAnnot(TarvPDDoc doc, const CQelObj& w) {
+namespace {
+
+// A widget must be a dictionary or the null object.
+void RequireWidget(TarvPDDoc doc, const CQelObj& w) {
     int32_t t = w.GetType();
     if (t != kDict && t != kNull)
         ThrowSigGeneral(ErrorDocument::FromPDDoc(doc), "IDS_ErrParameter", nullptr, kSource,
                         __LINE__);
+}
+
+} // namespace
+
+CSigAnnot::CSigAnnot(TarvPDDoc doc, const CQelObj& w) {
+    RequireWidget(doc, w);
     document = doc;
     widget = w;
 }
 
 void CSigAnnot::Attach(TarvPDDoc doc, const CQelObj& w) {
     Reset();
-    int32_t t = w.GetType();
-    if (t != kDict && t != kNull)
-        ThrowSigGeneral(ErrorDocument::FromPDDoc(doc), "IDS_ErrParameter", nullptr, kSource,
-                        __LINE__);
+    RequireWidget(doc, w);
     document = doc;
     widget = w;
-    if (t == kDict) UpdateVisibility();
+    if (w.GetType() == kDict) UpdateVisibility();
 }
 
 void CSigAnnot::Reset() {

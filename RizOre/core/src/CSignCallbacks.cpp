@@ -1,6 +1,7 @@
 // The field callbacks of the signature plug-in's handler records.
 #include "RizOre/CSignCallbacks.h"
 
+#include "CSignShared.h"
 #include "RizOre/CSigData.h"
 #include "RizOre/CSigField.h"
 #include "RizOre/Handler.h"
@@ -13,60 +14,14 @@
 #include "TelvorSlotProcs.h"
 
 using namespace sig;
+using namespace csign;
 
 namespace {
 
-const char* const kTag = "RizOre:WplHandler";
 const char* const kSource = "CSign";
 
 // PKI cancel codes: a failure the user chose, never reported.
 constexpr uint32_t kCancelCodes[] = {0x30000004, 0x10000014};
-
-TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void* scriptHandler) {
-    // Script handler references resolve through the scripting bindings; until they exist a
-    // reference names no handler and the atom decides.
-    (void)scriptHandler;
-    if (atom == kTarvNullAtom) return nullptr;
-    return FindSecurityHandler(atom, "TelvorHandlerName");
-}
-
-// The text of a chain: each general_error's text and each validation_error's message and
-// detail, joined by ": ".
-CHxText ChainText(const HxUtil::ChainedException& e) {
-    std::string text;
-    for (const HxUtil::ChainedException* link = &e; link; link = link->Cause()) {
-        if (auto* v = dynamic_cast<const validation_error*>(link)) {
-            for (uint32_t id : {v->MessageId(), v->DetailsId()}) {
-                std::string part = id ? Utf8Of(CHxText(static_cast<uint16_t>(id))) : "";
-                if (part.empty()) continue;
-                if (!text.empty()) text += ": ";
-                text += part;
-            }
-            continue;
-        }
-        auto* g = dynamic_cast<const general_error*>(link);
-        if (!g) continue;
-        std::string part = Utf8Of(SigErrorText(*g));
-        // SigErrorText already joins a general_error cause: skip what it included.
-        if (auto* c = dynamic_cast<const general_error*>(g->Cause())) link = c;
-        if (part.empty()) continue;
-        if (!text.empty()) text += ": ";
-        text += part;
-    }
-    return TextOfUtf8(text);
-}
-
-// Call inside a catch clause: the exception being handled as the cause of general_error id.
-general_error Wrap(const char* id, TarvPDDoc doc, int32_t line) {
-    general_error outer(ErrorDocument::FromPDDoc(doc), SigIds(id), kTag, line);
-    try {
-        RethrowAsPlugInError(line, kTag);
-    } catch (const HxUtil::ChainedException& inner) {
-        outer.SetCause(inner);
-    } catch (...) {
-    }
-    return outer;
-}
 
 // Stores the wrapped error's text in the object when it is not interactive, else alerts.
 void StoreOrAlert(const general_error& e, CBaseSigData* data, TarvPDDoc doc) {
@@ -74,10 +29,7 @@ void StoreOrAlert(const general_error& e, CBaseSigData* data, TarvPDDoc doc) {
         data->errorText = ChainText(e);
         return;
     }
-    try {
-        ShowExceptionForPDDoc(e, doc);
-    } catch (...) {
-    }
+    Alert(e, doc);
 }
 
 // True when the exception being handled is a user's cancel.

@@ -1,5 +1,6 @@
 // The data-signature callbacks of the signature plug-in's handler records: a signature over a
 // byte string the plug-in supplies, begun, made and validated.
+#include "CSignShared.h"
 #include "RizOre/CDataSigData.h"
 #include "RizOre/CQelSigData.h"
 #include "RizOre/CSignCallbacks.h"
@@ -16,18 +17,12 @@
 #include <cstring>
 
 using namespace sig;
+using namespace csign;
 
 namespace {
 
-const char* const kTag = "RizOre:WplHandler";
-
-TarvSecurityHandlerRec* Resolve(TarvAtom atom) {
-    if (atom == kTarvNullAtom) return nullptr;
-    return FindSecurityHandler(atom, "TelvorHandlerName");
-}
-
 TarvSecurityHandlerRec* Required(TarvAtom atom, TarvPDDoc doc) {
-    TarvSecurityHandlerRec* h = Resolve(atom);
+    TarvSecurityHandlerRec* h = ResolveHandler(atom);
     if (!h)
         ThrowSigGeneral(ErrorDocument::FromPDDoc(doc), "IDS_ErrParameter", nullptr, kTag, __LINE__);
     return h;
@@ -71,30 +66,11 @@ void CopyInto(const CHxCab& from, TarvCab into) {
     to.Detach();
 }
 
-// Call inside a catch clause: the failure as the cause of general_error id, and its text.
-general_error Wrapped(const char* id, TarvPDDoc doc, int32_t line) {
-    general_error outer(ErrorDocument::FromPDDoc(doc), SigIds(id), kTag, line);
-    try {
-        RethrowAsPlugInError(line, kTag);
-    } catch (const HxUtil::ChainedException& inner) {
-        outer.SetCause(inner);
-    } catch (...) {
-    }
-    return outer;
-}
-
 TarvText NewText(const general_error& e) {
     CHxText t = SigErrorText(e);
     TarvText out = t.Text();
     t.Detach();
     return out;
-}
-
-void Alert(const general_error& e, TarvPDDoc doc) {
-    try {
-        ShowExceptionForPDDoc(e, doc);
-    } catch (...) {
-    }
 }
 
 } // namespace
@@ -126,7 +102,7 @@ extern "C" int32_t CSign_BeginDataSig(TarvTelvorDataSigParams* p, void** out) {
         delete data;
         return answer;
     } catch (...) {
-        general_error e = Wrapped("IDS_ERR_SIG_SIGN", p->document, __LINE__);
+        general_error e = Wrap("IDS_ERR_SIG_SIGN", p->document, __LINE__);
         if (interactive)
             Alert(e, p->document);
         else
@@ -152,7 +128,7 @@ extern "C" int32_t CSign_EndDataSig(void* object, TarvTelvorDataSigOutput* o) {
         delete data;
         return answer;
     } catch (...) {
-        general_error e = Wrapped("IDS_ERR_SIG_SIGN", nullptr, __LINE__);
+        general_error e = Wrap("IDS_ERR_SIG_SIGN", nullptr, __LINE__);
         if (data->uiAllowed < 1 && o)
             o->errorText = NewText(e);
         else
@@ -195,7 +171,7 @@ extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab res
         r.Detach();
         return 1;
     } catch (...) {
-        general_error e = Wrapped("IDS_ErrContextSigValidate", p->document, __LINE__);
+        general_error e = Wrap("IDS_ErrContextSigValidate", p->document, __LINE__);
         if (interactive)
             Alert(e, p->document);
         else
@@ -223,7 +199,7 @@ extern "C" int32_t CSign_SignSigDict(TarvTelvorSigDictParams* p) {
         sig.Sign();
         return 1;
     } catch (...) {
-        general_error e = Wrapped("IDS_ERR_SIG_SIGN", nullptr, __LINE__);
+        general_error e = Wrap("IDS_ERR_SIG_SIGN", nullptr, __LINE__);
         if (p->setup[0] == 0)
             p->errorText = NewText(e);
         else
@@ -242,8 +218,8 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
         sig.document = p->document;
         sig.qelDoc = CQelDoc(p->qelDoc);
         sig.uiAllowed = interactive ? 2 : 0;
-        TarvSecurityHandlerRec* h = Resolve(p->handlerAtom);
-        if (!h) h = Resolve(sig.GetFilterAtom());
+        TarvSecurityHandlerRec* h = ResolveHandler(p->handlerAtom);
+        if (!h) h = ResolveHandler(sig.GetFilterAtom());
         if (!h)
             ThrowSigGeneral(ErrorDocument::FromPDDoc(p->document), "IDS_ErrParameter", nullptr,
                             kTag, __LINE__);
@@ -259,7 +235,7 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
         r.Detach();
         return 1;
     } catch (...) {
-        general_error e = Wrapped("IDS_ErrContextSigValidate", p->document, __LINE__);
+        general_error e = Wrap("IDS_ErrContextSigValidate", p->document, __LINE__);
         if (p->setup[0] != 0)
             Alert(e, p->document);
         else

@@ -1,0 +1,58 @@
+#include "CSignShared.h"
+
+#include "RizOre/SigErrors.h"
+#include "SigText.h"
+
+#include "ErrorReport.h"
+#include "SecurityHandlerLookup.h"
+
+#include <string>
+
+namespace csign {
+
+TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void*) {
+    if (atom == kTarvNullAtom) return nullptr;
+    return FindSecurityHandler(atom, "TelvorHandlerName");
+}
+
+CHxText ChainText(const HxUtil::ChainedException& e) {
+    std::string text;
+    auto add = [&](const std::string& part) {
+        if (part.empty()) return;
+        if (!text.empty()) text += ": ";
+        text += part;
+    };
+    for (const HxUtil::ChainedException* link = &e; link; link = link->Cause()) {
+        if (auto* v = dynamic_cast<const validation_error*>(link)) {
+            for (uint32_t id : {v->MessageId(), v->DetailsId()})
+                if (id) add(sig::Utf8Of(CHxText(static_cast<uint16_t>(id))));
+            continue;
+        }
+        auto* g = dynamic_cast<const general_error*>(link);
+        if (!g) continue;
+        add(sig::Utf8Of(SigErrorText(*g)));
+        // SigErrorText already joins a general_error cause: skip what it included.
+        if (auto* c = dynamic_cast<const general_error*>(g->Cause())) link = c;
+    }
+    return sig::TextOfUtf8(text);
+}
+
+general_error Wrap(const char* id, TarvPDDoc doc, int32_t line) {
+    general_error outer(ErrorDocument::FromPDDoc(doc), SigIds(id), kTag, line);
+    try {
+        RethrowAsPlugInError(line, kTag);
+    } catch (const HxUtil::ChainedException& inner) {
+        outer.SetCause(inner);
+    } catch (...) {
+    }
+    return outer;
+}
+
+void Alert(const general_error& e, TarvPDDoc doc) {
+    try {
+        ShowExceptionForPDDoc(e, doc);
+    } catch (...) {
+    }
+}
+
+} // namespace csign

@@ -1,0 +1,30 @@
+// What the signature plug-in's callbacks share: the handler a call names, the wrapping of a
+// failure under the callbacks' source tag, its text and the alert.
+#pragma once
+#include "CHxText.h"
+#include "Errors.h"
+
+#include "HxUtil/Exception.h"
+
+#include <TarvPDModelHFT.h>
+#include <TarvSecurityHandler.h>
+
+#include <cstdint>
+
+namespace csign {
+
+constexpr const char* kTag = "RizOre:WplHandler";
+
+// The handler of the atom under "TelvorHandlerName" (or its alias); null for the null atom.
+// Script handler references resolve through the scripting bindings; until they exist a
+// reference names no handler and the atom decides.
+TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void* scriptHandler = nullptr);
+// The text of a chain: each general_error's text and each validation_error's message and
+// detail, joined by ": ".
+CHxText ChainText(const HxUtil::ChainedException& e);
+// Call inside a catch clause: the exception being handled as the cause of general_error id.
+general_error Wrap(const char* id, TarvPDDoc doc, int32_t line);
+// Shows the error over the document's view; never throws.
+void Alert(const general_error& e, TarvPDDoc doc);
+
+} // namespace csign
