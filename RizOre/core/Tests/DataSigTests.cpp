@@ -2,13 +2,10 @@
 // 1, 2 and 4 and checked by openssl (kind 4 cms -verify -binary -content, kind 2 the CMS
 // content against the data's SHA-1, kind 1 the bare RSA value that was inside the OCTET
 // STRING), then validated back; a check procedure answering 0 gives "status" 2.
-#include "RizOre/CSignCallbacks.h"
-
-#include "SigTestSupport.h"
+#include "TelvorTestSupport.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
-#include "SecurityHandler.h"
 
 #include <TarvSupportHFT.h>
 
@@ -18,22 +15,14 @@ namespace {
 
 using namespace sigtest;
 
-class DataSig : public SigTest {
+class DataSig : public RegisteredHandlerTest {
 protected:
     void SetUp() override {
-        SigTest::SetUp();
-        ResetSecurityHandlerState();
-        ASSERT_TRUE(RegisterSecurityHandler(1, &handler->rec));
-        atom_ = handler->rec.telvor->nameAtom;
+        RegisteredHandlerTest::SetUp();
         doc_ = Open(Copy("form.pdf", "doc.pdf"));
         data_ = "The data a caller signs, not a document range.\n";
         for (int i = 0; i < 6; ++i)
             data_ += data_;
-    }
-    void TearDown() override {
-        UnregisterSecurityHandler(&handler->rec);
-        ResetSecurityHandlerState();
-        SigTest::TearDown();
     }
     struct Made {
         int32_t begin = 0, end = 0;
@@ -46,12 +35,7 @@ protected:
         props.EnsureCab();
         third.EnsureCab();
         TarvText error = nullptr;
-        TarvTelvorDataSigParams p{};
-        p.size = sizeof p;
-        p.document = doc_.Doc();
-        p.handlerAtom = atom_;
-        p.digestAlgorithm = kTarvDigestSHA256;
-        p.kind = kind;
+        TarvTelvorDataSigParams p = Block(kind);
         p.outCertificates = certs.Cab();
         p.outProperties = props.Cab();
         p.outThird = third.Cab();
@@ -80,12 +64,7 @@ protected:
         certs.PutBinary("0", handler->signerDer.data(),
                         static_cast<int32_t>(handler->signerDer.size()));
         results.EnsureCab();
-        TarvTelvorDataSigParams p{};
-        p.size = sizeof p;
-        p.document = doc_.Doc();
-        p.handlerAtom = atom_;
-        p.digestAlgorithm = kTarvDigestSHA256;
-        p.kind = kind;
+        TarvTelvorDataSigParams p = Block(kind);
         p.certificates = certs.Cab();
         p.data = reinterpret_cast<const uint8_t*>(data.data());
         p.dataLength = static_cast<uint32_t>(data.size());
@@ -97,7 +76,16 @@ protected:
         c.digest = results.GetInt("digest", -1);
         return c;
     }
-    TarvAtom atom_ = kTarvNullAtom;
+    // The block's fields both callbacks read.
+    TarvTelvorDataSigParams Block(int32_t kind) {
+        TarvTelvorDataSigParams p{};
+        p.size = sizeof p;
+        p.document = doc_.Doc();
+        p.handlerAtom = atom_;
+        p.digestAlgorithm = kTarvDigestSHA256;
+        p.kind = kind;
+        return p;
+    }
     CPDDoc doc_;
     std::string data_;
 };

@@ -1,32 +1,22 @@
 // Signature dictionaries that no field holds, through the signature plug-in's callbacks: an FDF
 // signed under its catalogue's "Sig", saved, read again and validated, by the handler named
 // or, without one, by the one the dictionary names; refusals end with their reasons.
-#include "RizOre/CSignCallbacks.h"
 #include "RizOre/SigInfo.h"
 
-#include "SigTestSupport.h"
+#include "TelvorTestSupport.h"
 
 #include "CHxPathName.h"
-#include "SecurityHandler.h"
 
 namespace {
 
 using namespace sigtest;
 
-class SigDictCallbacks : public SigTest {
+class SigDictCallbacks : public RegisteredHandlerTest {
 protected:
-    void SetUp() override {
-        SigTest::SetUp();
-        ResetSecurityHandlerState();
-        ASSERT_TRUE(RegisterSecurityHandler(1, &handler->rec));
-        atom_ = handler->rec.telvor->nameAtom;
-    }
     void TearDown() override {
         for (auto& d : docs_)
             if (!d.IsEmpty()) d.Close();
-        UnregisterSecurityHandler(&handler->rec);
-        ResetSecurityHandlerState();
-        SigTest::TearDown();
+        RegisteredHandlerTest::TearDown();
     }
     CQelDoc OpenFdf(const std::string& path) {
         CQelDoc doc;
@@ -41,7 +31,6 @@ protected:
         p.handlerAtom = atom;
         return p;
     }
-    TarvAtom atom_ = kTarvNullAtom;
     std::vector<CQelDoc> docs_;
 };
 

@@ -6,9 +6,7 @@
 #include "RizOre/CSigData.h"
 #include "RizOre/CSignCallbacks.h"
 
-#include "SigTestSupport.h"
-
-#include "SecurityHandler.h"
+#include "TelvorTestSupport.h"
 
 #include "HostTestViewer.h"
 
@@ -24,15 +22,11 @@ void CabAsScriptValue(void* value, CHxCab& out) {
     out = static_cast<TarvCab>(value);
 }
 
-class TelvorSign : public SigTest {
+class TelvorSign : public RegisteredHandlerTest {
 protected:
     void SetUp() override {
-        SigTest::SetUp();
-        ResetSecurityHandlerState();
-        InstallCSignCallbacks();
+        RegisteredHandlerTest::SetUp();
         SetScriptValueToCab(&CabAsScriptValue);
-        ASSERT_TRUE(RegisterSecurityHandler(1, &handler->rec));
-        ASSERT_NE(handler->rec.telvor, nullptr);
         options_.emplace();
         options_->PutText("reason", CHxText("Testing", 4).Text());
         options_->PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
@@ -40,10 +34,7 @@ protected:
     void TearDown() override {
         SetScriptValueToCab(nullptr);
         options_.reset();
-        DefaultSigFieldStates().Forget(nullptr);
-        UnregisterSecurityHandler(&handler->rec);
-        ResetSecurityHandlerState();
-        SigTest::TearDown();
+        RegisteredHandlerTest::TearDown();
     }
     hs::FieldSignOutcome Sign(const std::string& path, hs::FieldSignRequest r = {},
                               const std::function<void(CPDDoc)>& before = {}) {

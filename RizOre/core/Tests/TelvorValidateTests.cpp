@@ -7,9 +7,7 @@
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/SigErrors.h"
 
-#include "SigTestSupport.h"
-
-#include "SecurityHandler.h"
+#include "TelvorTestSupport.h"
 
 #include "HostTestViewer.h"
 
@@ -22,20 +20,8 @@ namespace {
 using namespace sigtest;
 namespace hs = tarv::host::sig;
 
-class TelvorValidate : public SigTest {
+class TelvorValidate : public RegisteredHandlerTest {
 protected:
-    void SetUp() override {
-        SigTest::SetUp();
-        ResetSecurityHandlerState();
-        InstallCSignCallbacks();
-        ASSERT_TRUE(RegisterSecurityHandler(1, &handler->rec));
-    }
-    void TearDown() override {
-        DefaultSigFieldStates().Forget(nullptr);
-        UnregisterSecurityHandler(&handler->rec);
-        ResetSecurityHandlerState();
-        SigTest::TearDown();
-    }
     struct Seen {
         hs::FieldValidation v;
         int32_t digest = -1, obj = -1, docModsInvalSig = -1;
