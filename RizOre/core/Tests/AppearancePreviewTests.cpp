@@ -1,0 +1,114 @@
+// The preview document: a scratch page with one signature field made through the scripting
+// layer (a double that adds the field as "addField" does), the field's font copied from the
+// source document or Helvetica, and an appearance drawn into it, checked by qpdf and pdftotext.
+#include "AppearanceSupport.h"
+
+#include "RizOre/APPreview.h"
+
+#include "HostAccess.h"
+
+#include <TarvPDModelHFT.h>
+
+namespace {
+
+using namespace aptest;
+
+struct Script : IAPPreviewScript {
+    int fields = 1;
+    std::vector<std::string> calls;
+    void AddField(CPDDoc doc, const char* name, const char* type, int32_t page,
+                  const int32_t rect[4]) override {
+        calls.push_back(std::string(name) + " " + type + " " + std::to_string(page) + " " +
+                        std::to_string(rect[0]) + " " + std::to_string(rect[1]) + " " +
+                        std::to_string(rect[2]) + " " + std::to_string(rect[3]));
+        CQelDoc qel(doc.GetQelDoc());
+        TarvPDPage p = doc.AcquirePage(page);
+        CQelObj pageDict(
+            HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(p));
+        HostEntry<TarvPDModel::ReleasePageProc>(gPDModelHFT, TarvPDModel::kReleasePage)(p);
+        CQelObj annots = qel.NewArray(1, false), list = qel.NewArray(1, false);
+        for (int i = 0; i < fields; ++i) {
+            CQelObj w = qel.NewDict(8, true);
+            w.DictPut(QelAtom("Type"), qel.NewName(QelAtom("Annot"), false));
+            w.DictPut(QelAtom("Subtype"), qel.NewName(QelAtom("Widget"), false));
+            w.DictPut(QelAtom("FT"), qel.NewName(QelAtom("Sig"), false));
+            w.DictPut(QelAtom("T"),
+                      qel.NewString(name, static_cast<int32_t>(strlen(name)), false, false));
+            CQelObj r = qel.NewArray(4, false);
+            for (int k : {rect[0], rect[3], rect[2], rect[1]})
+                r.ArrayPut(r.ArrayLength(), qel.NewInteger(k, false));
+            w.DictPut(QelAtom("Rect"), r);
+            w.DictPut(QelAtom("P"), pageDict);
+            annots.ArrayPut(annots.ArrayLength(), w);
+            list.ArrayPut(list.ArrayLength(), w);
+        }
+        pageDict.DictPut(QelAtom("Annots"), annots);
+        CQelObj form = qel.NewDict(1, false);
+        form.DictPut(QelAtom("Fields"), list);
+        qel.GetRoot().DictPut(QelAtom("AcroForm"), form);
+    }
+};
+
+class APPreview : public APTest {};
+
+TEST_F(APPreview, ScratchDocumentShowsTheAppearance) {
+    Script script;
+    CAPPreviewSig preview;
+    APPreviewTriple out;
+    CAPIconDraw::CreatePreviewDocument(script, preview, &out, 240, 80, nullptr, CPDDoc());
+    EXPECT_EQ(script.calls, std::vector<std::string>{"sig field button 0 0 80 240 0"});
+    EXPECT_EQ(out.doc.Doc(), preview.doc.Doc());
+    EXPECT_TRUE(out.widget.IsEqual(preview.widget));
+    EXPECT_EQ(preview.field.DictGet(QelAtom("DA")).GetStdString(), "/Helv 0 Tf 0 g");
+    EXPECT_TRUE(preview.SetAppearance(nullptr).IsNull());
+    CAPIconData d;
+    d.logo = 0;
+    d.items.value[kAPName] = U8("Alice Example");
+    CQelObj ap = preview.SetAppearance(&d);
+    EXPECT_TRUE(ap.IsEqual(preview.last));
+    std::string path = Path("preview.pdf");
+    preview.doc.Save(CHxPathName(path.c_str(), false), kTarvPDSaveFull);
+    ExpectQpdfCheck(path);
+    EXPECT_NE(FlatText(path).find("Name: Alice Example"), std::string::npos);
+    // A second preview replaces the first document.
+    CAPIconDraw::CreatePreviewDocument(script, preview, nullptr, 100, 100, nullptr, CPDDoc());
+    EXPECT_NE(preview.doc.Doc(), out.doc.Doc());
+    EXPECT_FALSE(out.doc.IsValid());
+}
+
+TEST_F(APPreview, FieldFontComesFromTheSourceDocument) {
+    MakeWidgetDoc(100, 100, 0, 0, 10, 10); // the source document
+    CQelObj form = qel.GetRoot().DictGet(QelAtom("AcroForm"));
+    CQelObj dr = qel.NewDict(1, false), fonts = qel.NewDict(1, false), tiro = qel.NewDict(3, true);
+    tiro.DictPut(QelAtom("Type"), qel.NewName(QelAtom("Font"), false));
+    tiro.DictPut(QelAtom("Subtype"), qel.NewName(QelAtom("Type1"), false));
+    tiro.DictPut(QelAtom("BaseFont"), qel.NewName(QelAtom("Times-Roman"), false));
+    fonts.DictPut(QelAtom("TiRo"), tiro);
+    dr.DictPut(QelAtom("Font"), fonts);
+    form.DictPut(QelAtom("DR"), dr);
+    TarvSigTextParams params{};
+    params.fontSize = 12 * kAPFixedOne;
+    params.fullFont = HostAtom("Times-Roman");
+    params.resFont = HostAtom("TiRo");
+    Script script;
+    CAPPreviewSig preview;
+    CAPIconDraw::CreatePreviewDocument(script, preview, nullptr, 200, 60, &params, pd);
+    EXPECT_EQ(preview.field.DictGet(QelAtom("DA")).GetStdString(), "/TiRo 12 Tf 0 g");
+    CQelObj copied = CQelDoc(preview.doc.GetQelDoc())
+                         .GetRoot()
+                         .DictGet(QelAtom("AcroForm"))
+                         .DictGet(QelAtom("DR"))
+                         .DictGet(QelAtom("Font"))
+                         .DictGet(QelAtom("TiRo"));
+    EXPECT_EQ(copied.DictGet(QelAtom("BaseFont")).GetName(), HostAtom("Times-Roman"));
+    // A font the source does not have: Helvetica.
+    params.resFont = HostAtom("NoSuch");
+    CAPIconDraw::CreatePreviewDocument(script, preview, nullptr, 200, 60, &params, pd);
+    EXPECT_EQ(preview.field.DictGet(QelAtom("DA")).GetStdString(), "/Helv 12 Tf 0 g");
+    // Two fields where one is expected.
+    script.fields = 2;
+    EXPECT_THROW(CAPIconDraw::CreatePreviewDocument(script, preview, nullptr, 200, 60, nullptr, pd),
+                 HxUtil::CErr);
+}
+
+} // namespace
