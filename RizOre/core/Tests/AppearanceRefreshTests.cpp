@@ -9,6 +9,7 @@
 
 #include "HostAccess.h"
 #include "HostTestCore.h"
+#include "HostTestViewer.h"
 
 #include <TarvTelvorHFT.h>
 
@@ -150,8 +151,11 @@ TEST_F(APRefresh, ValidationLeavesTheDocumentsFlagsAsTheyWere) {
     uint32_t before = pd.GetFlags();
     ASSERT_EQ(before & kTarvPDDocNeedsSave, 0u);
     uint64_t notices = Notices();
+    unsigned busy = tarv::host::view::BusyCursorStarts();
     int32_t result = -1;
     Sig()->Validate(true, &result);
+    EXPECT_EQ(tarv::host::view::BusyCursorStarts(), busy + 1);
+    EXPECT_FALSE(tarv::host::view::BusyCursorOn());
     EXPECT_EQ(log.calls, (std::vector<std::string>{"reset", "no error", "asked", "reload",
                                                    "validate", "texts", "state", "status"}));
     EXPECT_EQ(ops.calls, (std::vector<int32_t>{2, -2}));
@@ -283,6 +287,13 @@ TEST_F(APRefresh, RegistryFindsCreatesAndDropsSignatures) {
     DSCountOpenedDocs(7, nullptr, nullptr);
     DSCountOpenedDocs(8, &modified, &unchanged);
     EXPECT_EQ(modified + unchanged, 0);
+    // Closing the documents opened for a key closes their windows.
+    tarv::host::view::ShowDocument(pd.Doc());
+    ASSERT_EQ(tarv::host::view::OpenViewerDocuments(), 1u);
+    DSCloseOpenedDocs(8);
+    EXPECT_EQ(tarv::host::view::OpenViewerDocuments(), 1u);
+    DSCloseOpenedDocs(7);
+    EXPECT_EQ(tarv::host::view::OpenViewerDocuments(), 0u);
     EXPECT_TRUE(DSRemoveDoc(pd.Doc()));
     EXPECT_FALSE(DSRemoveDoc(pd.Doc()));
 }

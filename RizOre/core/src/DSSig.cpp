@@ -5,11 +5,13 @@
 #include "RizOre/SigErrors.h"
 
 #include "CPDDoc.h"
+#include "CWyDoc.h"
 #include "Errors.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 
 #include <TarvTelvorHFT.h>
+#include <TarvViewDocHFT.h>
 
 namespace {
 
@@ -68,6 +70,26 @@ private:
     void* data_;
     int32_t op_;
     bool ended_ = true;
+};
+
+// The busy cursor while it lives.
+class BusyCursor {
+public:
+    BusyCursor() { Switch(1); }
+    ~BusyCursor() {
+        try {
+            Switch(0);
+        } catch (...) {
+        }
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    static void Switch(int16_t on) {
+        HX_HOST_CALL(kSource, HostEntry<TarvViewDoc::BusyCursorProc>(
+                                  gTarvViewHFT, TarvViewDoc::kBusyCursor)(on, 0));
+    }
 };
 
 } // namespace
@@ -151,16 +173,19 @@ void CDSSig::Validate(bool userAsked, int32_t* result) {
     cleared_ = false;
     errorText_.MakeEmpty();
     widget_->ClearErrorText();
-    widget_->SetUserAsked(userAsked);
-    Reload(false);
-    widget_->Validate(handler, handlerData_);
-    widget_->RebuildStatusTexts();
-    widget_->WriteWidgetState(handler);
-    UpdateAppearance();
-    // Every flag the document did not have before is cleared again.
-    uint32_t now = Flags(doc_);
-    if (now & ~flags) RestoreFlags(doc_, now & flags);
-    NotifyDocument(doc_);
+    {
+        BusyCursor busy;
+        widget_->SetUserAsked(userAsked);
+        Reload(false);
+        widget_->Validate(handler, handlerData_);
+        widget_->RebuildStatusTexts();
+        widget_->WriteWidgetState(handler);
+        UpdateAppearance();
+        // Every flag the document did not have before is cleared again.
+        uint32_t now = Flags(doc_);
+        if (now & ~flags) RestoreFlags(doc_, now & flags);
+        NotifyDocument(doc_);
+    }
     if (userAsked && result) *result = widget_->Validity();
 }
 
@@ -315,6 +340,17 @@ bool DSRemoveDoc(TarvPDDoc doc) {
             return true;
         }
     return false;
+}
+
+void DSCloseOpenedDocs(uint32_t key) {
+    auto& docs = DSSigRegistry().docs;
+    for (size_t i = docs.size(); i-- > 0;) {
+        if (i >= docs.size()) continue; // a close may have removed records
+        CDSSigDoc& d = *docs[i];
+        if (!d.opener || d.openerKey != key) continue;
+        CWyDoc view = CPDDoc(d.doc).GetWyDoc();
+        if (!view.IsEmpty()) view.Close(0);
+    }
 }
 
 void DSCountOpenedDocs(uint32_t key, int32_t* modified, int32_t* unchanged) {

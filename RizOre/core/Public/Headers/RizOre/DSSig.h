@@ -124,6 +124,9 @@ bool RefreshSigAppearanceAfterSign(TarvPDDoc doc, CQelObj field, CQelObj widget,
 bool DSDropClearedSigs(TarvPDDoc doc);
 bool DSRemoveDoc(TarvPDDoc doc);
 void DSCountOpenedDocs(uint32_t openerKey, int32_t* modified, int32_t* unchanged);
+// Closes the windows of the documents opened for the key, the last first (the host may ask
+// about unsaved changes).
+void DSCloseOpenedDocs(uint32_t openerKey);
 
 // The built-in logo drawn behind standard appearances: its content stream and box.
 const char* GetBuiltInLogoStream();
