@@ -112,3 +112,51 @@ TEST_F(APPreview, FieldFontComesFromTheSourceDocument) {
 }
 
 } // namespace
+
+namespace {
+
+struct Editor : IAPEditorDialog {
+    std::vector<std::string> calls;
+    void SetAttached(bool a) override { calls.push_back(a ? "attached" : "detached"); }
+    void SetPreviewSize(int32_t w, int32_t h) override {
+        calls.push_back("size " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    void SetTextParams(const TarvSigTextParams& p, TarvPDDoc) override {
+        calls.push_back("params " + std::to_string(p.fontSize >> 16));
+    }
+    int32_t Run(TarvPDDoc) override {
+        calls.push_back("run");
+        return 1;
+    }
+};
+
+TEST_F(APPreview, EditorIsToldWhatTheCallerGives) {
+    struct Case {
+        bool attached;
+        int32_t w, h;
+        bool params;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, 0, 0, false, {"detached", "run"}},
+        {true, 200, 0, false, {"attached", "run"}}, // one size only: no preview size
+        {false, 200, 50, true, {"detached", "size 200x50", "params 9", "run"}},
+    };
+    for (const Case& c : cases) {
+        Editor e;
+        struct Data : CAPData {
+            bool attached = false;
+            TarvAtom GetKind() override { return 0; }
+            bool IsAttached() override { return attached; }
+            void PrepareLayers(const TarvFixedRect&, int32_t) override {}
+            CQelObj GetLayer(int32_t, TarvFixedMatrix*) override { return CQelObj(TarvQelObj{}); }
+            void GetLayerFlags(uint16_t*) override {}
+        } d;
+        d.attached = c.attached;
+        TarvSigTextParams p{};
+        p.fontSize = 9 << 16;
+        EXPECT_EQ(EditAppearance(e, d, c.w, c.h, nullptr, c.params ? &p : nullptr), 1);
+        EXPECT_EQ(e.calls, c.calls);
+    }
+}
+
+} // namespace

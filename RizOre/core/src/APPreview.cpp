@@ -140,3 +140,14 @@ void CAPIconDraw::CopyFieldFont(CPDDoc scratch, CQelObj field, TarvSigTextParams
     field.DictPut(QelAtom("DA"),
                   qel.NewString(da.data(), static_cast<int32_t>(da.size()), false, false));
 }
+
+int32_t EditAppearance(IAPEditorDialog& dialog, CAPData& data, int32_t width, int32_t height,
+                       TarvPDDoc doc, const TarvSigTextParams* params) {
+    dialog.SetAttached(data.IsAttached());
+    if (width > 0 && height > 0) dialog.SetPreviewSize(width, height);
+    if (params) {
+        TarvSigTextParams copy = *params;
+        dialog.SetTextParams(copy, doc);
+    }
+    return dialog.Run(doc);
+}

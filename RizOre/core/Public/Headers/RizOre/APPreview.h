@@ -50,3 +50,19 @@ public:
     static void CopyFieldFont(CPDDoc scratch, CQelObj field, TarvSigTextParams* params,
                               CPDDoc source);
 };
+
+// The appearance editor dialog (the dialogs stand behind it).
+class IAPEditorDialog {
+public:
+    virtual ~IAPEditorDialog() = default;
+    virtual void SetAttached(bool attached) = 0;
+    virtual void SetPreviewSize(int32_t width, int32_t height) = 0;
+    virtual void SetTextParams(const TarvSigTextParams& params, TarvPDDoc doc) = 0;
+    virtual int32_t Run(TarvPDDoc doc) = 0;
+};
+
+// Runs the editor on the data: told whether the data belongs to the appearance file, the
+// preview size when both sizes are positive, a copy of the text parameters with the document
+// when they are given; answers the dialog's result.
+int32_t EditAppearance(IAPEditorDialog& dialog, CAPData& data, int32_t width, int32_t height,
+                       TarvPDDoc doc, const TarvSigTextParams* params);
