@@ -6,6 +6,11 @@
 
 #include "RizOre/IdCards.h"
 
+#include "HostAccess.h"
+#include "HostTestForms.h"
+
+#include <TarvPDModelHFT.h>
+
 #include <map>
 
 namespace {
@@ -110,6 +115,32 @@ TEST_F(IdCards, SigningDialogAccessors) {
     EXPECT_EQ(GetLastAppearanceIndex(&p), 3);
     MakeWidgetDoc(100, 100, 0, 0, 10, 10);
     EXPECT_FALSE(IsFormsDocument(pd.Doc())); // no /XFA in its form
+}
+
+// A card page drawn into an item: its media box cut by its crop box, fitted into the item less
+// 10 units, centred 2 units up and left, upright; the forms layer records it.
+TEST_F(IdCards, CardPageIsFittedIntoTheItem) {
+    MakeWidgetDoc(400, 300, 0, 0, 10, 10);
+    TarvPDPage p = pd.AcquirePage(0);
+    CQelObj page(HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(p));
+    HostEntry<TarvPDModel::ReleasePageProc>(gPDModelHFT, TarvPDModel::kReleasePage)(p);
+    CQelObj crop = qel.NewArray(4, false);
+    for (int v : {0, 0, 200, 300})
+        crop.ArrayPut(crop.ArrayLength(), qel.NewInteger(v, false));
+    page.DictPut(QelAtom("CropBox"), crop);
+    int32_t item[4] = {0, 0, 120, 170}; // target 100 by 150: scale 0.5
+    TarvFixedMatrix m = IdCardPageMatrix(pd, 0, item);
+    auto at = [&](double x, double y) {
+        return std::pair<double, double>{(m.a * x + m.c * y + m.h) / 65536.0,
+                                         (m.b * x + m.d * y + m.v) / 65536.0};
+    };
+    EXPECT_EQ(at(100, 150), (std::pair<double, double>{58, 83})); // the centre
+    EXPECT_EQ(at(0, 300), (std::pair<double, double>{8, 8}));     // top left
+    EXPECT_EQ(at(200, 0), (std::pair<double, double>{108, 158})); // bottom right
+    int context = 0;
+    DrawIdCardPage(pd, 0, &context, item);
+    ASSERT_EQ(tarv::host::sig::FormDrawings().size(), 1u);
+    EXPECT_EQ(tarv::host::sig::FormDrawings()[0].context, &context);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "RizOre/IdCards.h"
 
+#include "RizOre/APData.h"
+#include "RizOre/APPageGraphic.h"
+
 #include "HostAccess.h"
 #include "HostFrame.h"
 
 #include <TarvFileHFT.h>
+#include <TarvFormsHFT.h>
 #include <TarvSigHostHFT.h>
 
 #include <algorithm>
@@ -107,4 +111,47 @@ bool IsFormsDocument(TarvPDDoc doc) {
     if (!gXFAHFT.hft) return true;
     return HX_HOST_CALL(kSource, HostEntry<TarvSigHost::XFAPresentProc>(
                                      gXFAHFT, TarvSigHost::kXFAPresent)()) != 0;
+}
+
+namespace {
+
+// A page box as left, bottom, right, top; false when the page has none.
+bool Box(const CQelObj& page, const char* key, double out[4]) {
+    CQelObj b = page.DictGet(QelAtom(key));
+    if (b.GetType() != 7 || b.ArrayLength() != 4) return false;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        CQelObj e = b.ArrayGet(i);
+        v[i] = e.GetType() == 1 ? e.GetInt() : e.GetFixed() / 65536.0;
+    }
+    out[0] = std::min(v[0], v[2]), out[1] = std::min(v[1], v[3]);
+    out[2] = std::max(v[0], v[2]), out[3] = std::max(v[1], v[3]);
+    return true;
+}
+
+} // namespace
+
+TarvFixedMatrix IdCardPageMatrix(CPDDoc doc, int32_t page, const int32_t item[4]) {
+    CQelObj dict = APPageDict(doc, page);
+    double media[4] = {0, 0, 612, 792}, crop[4];
+    Box(dict, "MediaBox", media);
+    if (Box(dict, "CropBox", crop)) {
+        media[0] = std::max(media[0], crop[0]), media[1] = std::max(media[1], crop[1]);
+        media[2] = std::min(media[2], crop[2]), media[3] = std::min(media[3], crop[3]);
+    }
+    double bw = media[2] - media[0], bh = media[3] - media[1];
+    double tw = (item[2] - 10) - (item[0] + 10), th = (item[3] - 10) - (item[1] + 10);
+    double s = bw > 0 && bh > 0 ? std::max(0.0, std::min(tw / bw, th / bh)) : 0;
+    double cx = (media[0] + media[2]) / 2, cy = (media[1] + media[3]) / 2;
+    double tx = (item[0] + item[2]) / 2.0 - 2, ty = (item[1] + item[3]) / 2.0 - 2;
+    auto fx = [](double v) { return APClampToFixed(v); };
+    return TarvFixedMatrix{fx(s), 0, 0, fx(-s), fx(tx - s * cx), fx(ty + s * cy)};
+}
+
+void DrawIdCardPage(CPDDoc doc, int32_t page, void* context, const int32_t item[4]) {
+    TarvFixedMatrix m = IdCardPageMatrix(doc, page, item);
+    CQelObj form(HX_HOST_CALL(kSource, HostEntry<TarvForms::PageToFormProc>(
+                                           gFormsHFT, TarvForms::kPageToForm)(doc.Doc(), page)));
+    HX_HOST_CALL(kSource, HostEntry<TarvForms::DrawFormProc>(gFormsHFT, TarvForms::kDrawForm)(
+                              form.Value(), context, &m));
 }

@@ -6,8 +6,10 @@
 #include "RizOre/SigLayerState.h"
 
 #include "CHxPathName.h"
+#include "CPDDoc.h"
 
 #include <TarvPDModelHFT.h>
+#include <TarvSigAppearance.h>
 
 #include <string>
 #include <vector>
@@ -55,3 +57,10 @@ int32_t GetLastAppearanceIndex(ISigLayerPrefs* prefs);
 // True when the host's tool table (entry 415) and then, when it exists, the XFA table
 // (entry 1) both answer non-zero for the document.
 bool IsFormsDocument(TarvPDDoc doc);
+
+// The matrix that draws a card page (the intersection of its media and crop boxes) into a
+// dialog item (left, top, right, bottom; y grows downwards): the item less 10 units on every
+// side, the page in proportion, upright, centred 2 units up and left of the item's centre.
+TarvFixedMatrix IdCardPageMatrix(CPDDoc doc, int32_t page, const int32_t item[4]);
+// Draws the card page into the item's drawing context through the forms layer.
+void DrawIdCardPage(CPDDoc doc, int32_t page, void* context, const int32_t item[4]);
