@@ -13,6 +13,7 @@
 
 #include <TarvPDModelHFT.h>
 
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -307,36 +308,6 @@ TEST_F(APFile, DamagedFileOffersItsDeletion) {
     }
 }
 
-// A save that fails reports "The file could not be saved." and keeps the file on disk and the
-// changes in memory; there is no offer to delete the file.
-TEST_F(APFile, FailedSaveKeepsFileAndChanges) {
-    CAPIconFile file(APIconFilePath());
-    ASSERT_TRUE(file.Acquire(true, true));
-    CAPIconData a = Graphic(file, "a");
-    file.Store(0, &a);
-    file.Save();
-    std::string before = ReadFile(FilePath());
-    CAPIconData b = Graphic(file, "b");
-    file.Store(1, &b);
-    ui::SetScript(ui::Script().Alert("could not be saved", true).Button(1));
-    tarv::host::Host::Get().FailEntry("CoreTool", TarvPDSave::kSave, 0x40040009);
-    file.Save();
-    ASSERT_EQ(ui::Alerts().size(), 1u);
-    EXPECT_NE(ui::Alerts()[0].message.find("could not be saved"), std::string::npos);
-    EXPECT_EQ(ReadFile(FilePath()), before);
-    EXPECT_TRUE(file.IsDirty());
-    EXPECT_EQ(file.Count(), 2);
-    tarv::host::Host::Get().Find("CoreTool")->State(TarvPDSave::kSave).failCode.reset();
-    file.Save();
-    EXPECT_FALSE(file.IsDirty());
-    EXPECT_EQ(ui::Alerts().size(), 1u);
-    file.Release();
-    CAPIconFile again(APIconFilePath());
-    ASSERT_TRUE(again.Acquire(false, false));
-    EXPECT_EQ(again.Count(), 2);
-    again.Release();
-}
-
 // The folder made read-only (immutable for root, which permissions do not stop); given back
 // writable when it goes.
 struct ReadOnlyFolder {
@@ -357,32 +328,53 @@ struct ReadOnlyFolder {
     bool made = false;
 };
 
-// A save into a folder that refuses new files keeps the old file and reports.
-TEST_F(APFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
-    CAPIconFile file(APIconFilePath());
-    ASSERT_TRUE(file.Acquire(true, true));
-    CAPIconData a = Graphic(file, "a");
-    file.Store(0, &a);
-    file.Save();
-    std::string before = ReadFile(FilePath());
-    CAPIconData b = Graphic(file, "b");
-    file.Store(1, &b);
-    ui::SetScript(ui::Script().Alert("could not be saved").Button(1));
-    {
-        ReadOnlyFolder ro(Path("User/Security"));
-        // A file system that cannot make the folder immutable for root gets the host's
-        // failing save in its place.
-        if (!ro.made) tarv::host::Host::Get().FailEntry("CoreTool", TarvPDSave::kSave, 0x40040009);
-        file.Save();
+void FailSaves(bool on) {
+    if (on)
+        tarv::host::Host::Get().FailEntry("CoreTool", TarvPDSave::kSave, 0x40040009);
+    else
         tarv::host::Host::Get().Find("CoreTool")->State(TarvPDSave::kSave).failCode.reset();
+}
+
+// A save that fails, because the host's save fails or the folder refuses new files, reports
+// "The file could not be saved." and keeps the file on disk and the changes in memory; there
+// is no offer to delete the file.  The next save that works writes them.
+TEST_F(APFile, FailedSaveKeepsFileAndChanges) {
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only folder" : "failing save");
+        std::filesystem::remove(FilePath());
+        size_t alerts = ui::Alerts().size();
+        CAPIconFile file(APIconFilePath());
+        ASSERT_TRUE(file.Acquire(true, true));
+        CAPIconData a = Graphic(file, "a");
+        file.Store(0, &a);
+        file.Save();
+        std::string before = ReadFile(FilePath());
+        CAPIconData b = Graphic(file, "b");
+        file.Store(1, &b);
+        ui::SetScript(ui::Script().Alert("could not be saved").Button(1));
+        {
+            std::optional<ReadOnlyFolder> ro;
+            if (readOnly) ro.emplace(Path("User/Security"));
+            // A file system that cannot make the folder immutable for root gets the host's
+            // failing save in its place.
+            FailSaves(!readOnly || !ro->made);
+            file.Save();
+            FailSaves(false);
+        }
+        ASSERT_EQ(ui::Alerts().size(), alerts + 1);
+        EXPECT_NE(ui::Alerts().back().message.find("could not be saved"), std::string::npos);
+        EXPECT_EQ(ReadFile(FilePath()), before);
+        EXPECT_TRUE(file.IsDirty());
+        EXPECT_EQ(file.Count(), 2);
+        file.Save();
+        EXPECT_FALSE(file.IsDirty());
+        EXPECT_EQ(ui::Alerts().size(), alerts + 1);
+        file.Release();
+        CAPIconFile again(APIconFilePath());
+        ASSERT_TRUE(again.Acquire(false, false));
+        EXPECT_EQ(again.Count(), 2);
+        again.Release();
     }
-    ASSERT_EQ(ui::Alerts().size(), 1u);
-    EXPECT_EQ(ReadFile(FilePath()), before);
-    EXPECT_TRUE(file.IsDirty());
-    EXPECT_EQ(file.Count(), 2);
-    file.Save();
-    EXPECT_FALSE(file.IsDirty());
-    file.Release();
 }
 
 // The bracket takes no grant when the host permits the change.
