@@ -113,6 +113,13 @@ uint32_t FormOf(TarvQelDocRec& doc, TarvQelObj value, Object& form) {
     if (v.obj.kind == Kind::Null) return 0;
     if (v.doc != &doc || v.obj.kind != Kind::Stream || !v.indirect)
         Host::Get().Raise(kTarvSigErrParameter);
+    // A graphic taken from a page comes without its XObject type: it is drawn as a form.
+    tarv::pdf::Node& dict = v.obj.DictNode();
+    if (!dict.Find("Subtype")) {
+        dict.Put("Type", Object::Name("XObject"));
+        dict.Put("Subtype", Object::Name("Form"));
+        doc.doc->Touch(v.num);
+    }
     form = v.obj;
     return v.num;
 }

@@ -191,6 +191,22 @@ TEST_F(SigAppearance, LayeredFormPlacesGraphicAndTextInTheirRectangles) {
     EXPECT_LT(name, date);
 }
 
+// A graphic taken from a page has no XObject type: the layered form draws it as a form.
+TEST_F(SigAppearance, GraphicWithoutItsTypeIsDrawnAsAForm) {
+    TarvAPLayerRec graphic{};
+    graphic.object = RedSquare(10, 10);
+    tarv::host::pdf::Value v = tarv::host::pdf::Decode(graphic.object);
+    v.obj.DictNode().Remove("Type");
+    v.obj.DictNode().Remove("Subtype");
+    graphic.rect = Rect(0, 0, 100, 100);
+    graphic.scale = graphic.keepAspect = graphic.ownObject = 1;
+    TarvFixedRect box = Rect(0, 0, 100, 100);
+    TarvQelObj form =
+        Ap<A::BuildLayeredFormProc>(A::kBuildLayeredForm)(qel, &box, &graphic, nullptr, nullptr, 1);
+    auto path = Save(form, 100, 100, 0, 0, 100, 100);
+    EXPECT_GT(Render(path).Red(0, 0, 100, 100), 95 * 95);
+}
+
 // Right-to-left lines are right-aligned, their marks dropped, their characters shown in
 // visual order through the font's /Differences; a left-to-right line beside them stays left.
 TEST_F(SigAppearance, RightToLeftLinesAreRightAligned) {
