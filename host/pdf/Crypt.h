@@ -5,7 +5,9 @@
 // passes here when it is read (ReadStream); data made in memory passes here when it is written
 // (WriteStream); unchanged data from the file is written back as it was.  Strings are decrypted
 // when their indirect object is read and encrypted when it is written; objects inside object
-// streams pass with their stream.
+// streams pass with their stream.  A save that gives the document new security writes with a
+// handler of its own: stream data from the file is then decrypted with the reading handler and
+// encrypted with the writing one.
 #pragma once
 #include "Object.h"
 
@@ -27,12 +29,36 @@ public:
                                       const Node& dict) = 0;
 };
 
+// A signature's /Contents stays as written: its value is over the file's bytes.
+bool KeepsClearString(const Node& dict, std::string_view key);
+
 class CryptSeam {
 public:
-    void SetHandler(std::shared_ptr<SecurityHandler> handler) { handler_ = std::move(handler); }
+    // The handler of reading and of writing.
+    void SetHandler(std::shared_ptr<SecurityHandler> handler) {
+        handler_ = handler;
+        writer_ = std::move(handler);
+        recode_ = false;
+        writeExempt_ = exempt_;
+    }
     bool HasHandler() const { return handler_ != nullptr; }
+    // The handler of the next saves (null: written in the clear), with the object number of the
+    // security dictionary they write; stream data from the file is recoded.
+    void SetWriter(std::shared_ptr<SecurityHandler> handler, uint32_t exempt) {
+        writer_ = std::move(handler);
+        writeExempt_ = exempt;
+        recode_ = true;
+    }
+    bool Recodes() const { return recode_; }
+    bool HasWriter() const { return writer_ != nullptr; }
+    // After a full save with the writing handler: the document reads what it wrote.
+    void WriterBecomesReader() {
+        handler_ = writer_;
+        exempt_ = writeExempt_;
+        recode_ = false;
+    }
     // Objects that are never encrypted: the security dictionary and cross-reference streams.
-    void Exempt(uint32_t num) { exempt_ = num; }
+    void Exempt(uint32_t num) { exempt_ = writeExempt_ = num; }
 
     // Strings of an indirect object just read from the file (not from an object stream).
     void ReadObject(Object& obj, uint32_t num, uint16_t gen);
@@ -42,12 +68,18 @@ public:
     std::string WriteString(std::string_view bytes, uint32_t num, uint16_t gen);
     std::string WriteStream(std::string_view bytes, uint32_t num, uint16_t gen, const Node& dict);
 
+    // Stream data as the file holds it, as the writing handler writes it.
+    std::string RecodeStream(std::string_view raw, uint32_t num, uint16_t gen, const Node& dict);
+
 private:
-    bool Applies(uint32_t num, const Node* dict) const;
+    static bool Applies(const SecurityHandler* h, uint32_t exempt, uint32_t num, const Node* dict);
     void ReadStrings(Object& obj, uint32_t num, uint16_t gen, int depth);
 
     std::shared_ptr<SecurityHandler> handler_;
+    std::shared_ptr<SecurityHandler> writer_;
     uint32_t exempt_ = 0;
+    uint32_t writeExempt_ = 0;
+    bool recode_ = false;
 };
 
 } // namespace tarv::pdf

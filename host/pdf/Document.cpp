@@ -344,6 +344,24 @@ void Document::Rebase(std::string_view added,
     lastIsStream_ = xrefStream;
     revisions_.insert(revisions_.begin(), end);
     maxEntries_ = std::max(maxEntries_, source_->size());
+    if (full && crypt_.Recodes()) {
+        // Streams read before keep their bytes, which the new file holds under other keys.
+        for (auto& [num, slot] : slots_) {
+            if (!slot.loaded || slot.obj.kind != Kind::Stream) continue;
+            StreamBody& b = slot.obj.node->body;
+            if (b.isOwned) continue;
+            b.owned = crypt_.ReadStream(b.Raw(), num, Generation(num), *slot.obj.node->dict);
+            b.isOwned = true;
+            b.source.reset();
+        }
+        crypt_.WriterBecomesReader();
+    }
+}
+
+void Document::DropLoaded() {
+    for (auto it = slots_.begin(); it != slots_.end();)
+        it = changed_.count(it->first) || it->second.loading ? std::next(it) : slots_.erase(it);
+    objStmsRead_.clear();
 }
 
 } // namespace tarv::pdf

@@ -70,6 +70,9 @@ public:
     bool LastXrefIsStream() const { return lastIsStream_; }
     int64_t LastXrefOffset() const { return lastXref_; }
     CryptSeam& Crypt() { return crypt_; }
+    // Forgets the objects read so far that did not change, so that they are read again (through
+    // a security handler installed after opening).
+    void DropLoaded();
 
     // After a save was written out: the document now reads the new file, whose bytes are the
     // source followed by `added` (an incremental update) or `added` alone (a full save), and in

@@ -232,7 +232,7 @@ void FilterList(const Node& dict, std::vector<std::string>& names,
 bool Decodable(const std::string& n) {
     return n == "FlateDecode" || n == "Fl" || n == "LZWDecode" || n == "LZW" ||
            n == "ASCIIHexDecode" || n == "AHx" || n == "ASCII85Decode" || n == "A85" ||
-           n == "RunLengthDecode" || n == "RL";
+           n == "RunLengthDecode" || n == "RL" || n == "Crypt";
 }
 
 } // namespace
@@ -316,6 +316,8 @@ std::string DecodeStream(std::string_view raw, const Node& dict, size_t limit) {
             data = Ascii85(data, limit);
         } else if (n == "RunLengthDecode" || n == "RL") {
             data = RunLength(data, limit);
+        } else if (n == "Crypt") {
+            // Undone by the document's security handler when the data was read.
         } else {
             Bad("filter " + n.substr(0, 32) + " is not decoded");
         }

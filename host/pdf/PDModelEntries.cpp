@@ -1,6 +1,7 @@
 // The "PDModel" table (documents and pages) and the document save entry of "CoreTool".
 #include "QelHandles.h"
 
+#include "CryptDocs.h"
 #include "Pages.h"
 #include "Permissions.h"
 #include "SaveFile.h"
@@ -67,7 +68,16 @@ TarvPDDoc OpenDoc(TarvPath path, TarvFileSys fs, TarvCallback, int16_t) {
     NoteFile(*rec);
     if (doc->WasRepaired()) rec->flags |= kTarvPDDocWasRepaired | kTarvPDDocFullSave;
     rec->qel = AddDoc(std::move(doc));
-    return AddPDDoc(std::move(rec));
+    TarvPDDoc pd = AddPDDoc(std::move(rec));
+    try {
+        OpenSecurity(pd);
+    } catch (...) {
+        ReleaseSecurity(pd);
+        fs::CloseFile(file);
+        ClosePDDoc(pd);
+        throw;
+    }
+    return pd;
 }
 
 TarvPDDoc NewDoc() {
@@ -86,6 +96,7 @@ void DropUse(TarvPDDoc d) {
     view::SendNumbered(kWillClose, d);
     TarvPDDocRec& last = PDRec(d);
     if (--last.uses > 0) return; // a handler took a use of its own
+    ReleaseSecurity(d);
     if (last.file) fs::CloseFile(last.file);
     ClosePDDoc(d);
 }
@@ -226,10 +237,12 @@ TarvPDDoc FromQelDoc(TarvQelDoc d) {
     return pd;
 }
 
-// Granted unless the document refuses it (Permissions.h).
+// Granted unless the document refuses it (Permissions.h); under a crypt handler the handler
+// answers what the document grants.
 int32_t PermRequest(TarvPDDoc d, int32_t object, int32_t operation, void*) {
     PDRec(d);
-    return PermissionRefusal(d, object, operation);
+    if (int32_t refused = PermissionRefusal(d, object, operation)) return refused;
+    return PermissionStatus(d, object, operation);
 }
 
 // Writes through a temporary file in the destination's folder and renames it over the path.
@@ -241,6 +254,7 @@ void Save(TarvPDDoc d, uint32_t flags, TarvPath path, TarvFileSys, TarvCallback,
     tarv::pdf::SaveOptions opt;
     opt.full = (flags & kTarvPDSaveFull) || !qel.doc->Source() || (rec.flags & kTarvPDDocFullSave);
     opt.collect = flags & kTarvPDSaveCollect;
+    if (PrepareSecuritySave(d)) opt.full = true; // new security writes a whole file
     tarv::pdf::SavedFile saved;
     view::SendNumbered(kWillSave, d);
     int err =
@@ -249,6 +263,7 @@ void Save(TarvPDDoc d, uint32_t flags, TarvPath path, TarvFileSys, TarvCallback,
     if (flags & kTarvPDSaveCopy) return;
     const tarv::pdf::SaveResult& r = saved.result;
     qel.doc->Rebase(saved.added, r.written, r.xrefOffset, r.xrefStream, r.end, opt.full);
+    SecuritySaved(d);
     rec.flags &= ~(kTarvPDDocNew | kTarvPDDocFullSave | kTarvPDDocWasRepaired);
     TarvFile file = nullptr;
     if (rec.file) fs::CloseFile(rec.file);

@@ -10,6 +10,9 @@
 #include <TarvPDModelHFT.h>
 #include <TarvQelHFT.h>
 
+#include <osutil/SecretBytes.h>
+
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +24,18 @@ struct TarvQelDocRec {
     TarvPDDoc pd = nullptr;                           // the PD document holding it, if any
 };
 
+// A document's security under a registered crypt handler (CryptDocs.h).
+struct TarvPDSecurityRec {
+    std::string handler;          // the crypt handler's name; empty when none
+    void* securityData = nullptr; // the handler's block
+    // Named crypt filters' methods and keys that the handler set ("Qel" 240 and 241).
+    std::map<std::string, std::pair<std::string, osutil::SecretBytes>> filters;
+};
+
 struct TarvPDDocRec {
+    TarvPDSecurityRec current; // what it was opened with
+    TarvPDSecurityRec next;    // what the next save writes, when nextSet
+    bool nextSet = false;
     TarvQelDoc qel = nullptr;
     TarvFile file = nullptr; // the file it was read from, open for reading
     int64_t fileSize = -1;   // its length and change time when read: while they hold, the file

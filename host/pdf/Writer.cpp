@@ -139,16 +139,18 @@ public:
         if (o.kind == Kind::Stream) {
             std::string data;
             const StreamBody& b = o.node->body;
+            bool recode = !b.isOwned && doc_.Crypt().Recodes();
             if (b.isOwned) data = doc_.Crypt().WriteStream(b.owned, num, gen, *o.node->dict);
+            if (recode) data = doc_.Crypt().RecodeStream(b.Raw(), num, gen, *o.node->dict);
             Object dict;
             dict.kind = Kind::Dict;
             dict.node = std::make_shared<Node>(*o.node->dict);
-            size_t length = b.isOwned ? data.size() : b.length;
+            size_t length = b.isOwned || recode ? data.size() : b.length;
             dict.node->Put("Length", Object::Int(static_cast<int64_t>(length)));
             Serialize(doc_, dict, num, gen, out);
             out += "\nstream\n";
             Put(out);
-            Put(b.isOwned ? std::string_view(data) : b.Raw());
+            Put(b.isOwned || recode ? std::string_view(data) : b.Raw());
             Put("\nendstream\nendobj\n");
             return;
         }
@@ -331,7 +333,7 @@ void Serialize(Document& doc, const Object& o, uint32_t num, uint16_t gen, std::
         for (auto& [k, v] : o.node->entries) {
             WriteName(k, out);
             out.push_back(' ');
-            Serialize(doc, v, num, gen, out, depth + 1);
+            Serialize(doc, v, KeepsClearString(*o.node, k) ? 0 : num, gen, out, depth + 1);
         }
         out += ">>";
         return;

@@ -1,0 +1,384 @@
+// Documents under a registered crypt handler: the host opens files that qpdf encrypted (RC4,
+// AES-128, AES-256) with the keys the handler gives, writes new security with the keys of its
+// crypt filters (judged by qpdf given the file key, after the encryption dictionary is swapped
+// for a Standard one), reopens what it wrote, and refuses what it cannot open.  The handler is
+// a double with a fixed key.
+#include "PdfTestSupport.h"
+
+#include "fs/FileSystem.h"
+#include "pdf/CryptDocs.h"
+#include "pdf/ObjectCrypt.h"
+#include "pdf/QelHandles.h"
+#include "pdf/Pages.h"
+
+#include <TarvCryptDocHFT.h>
+#include <TarvCryptHandler.h>
+#include <TarvFileHFT.h>
+#include <TarvPDModelHFT.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+using namespace tarv::testing::pdf;
+using tarv::pdf::CryptMethod;
+using tarv::pdf::Kind;
+using tarv::pdf::Object;
+namespace P = TarvPDModel;
+namespace F = TarvFiles;
+namespace hp = tarv::host::pdf;
+
+namespace {
+
+// The shared test scripts, beside the tests' own folder.
+const std::string kSupport =
+    (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "tests/support/")
+        .string();
+const char* kText = "Sealed for two groups of recipients";
+const char* kNote = "attached note: seed stays inside\n";
+
+// The double's security: its form and key.
+struct Scheme {
+    const char* label;
+    CryptMethod method;
+    bool legacy = false;      // one RC4 key for the document (/V 2), no crypt filters
+    bool embeddedOnly = false; // only attachments are encrypted
+    bool clearMetadata = false;
+    size_t keyLength = 16;
+};
+
+struct Double {
+    Scheme scheme;
+    std::string key;
+    bool grantOpen = true;
+    int released = 0;
+    TarvCryptHandlerRec rec{};
+    TarvCryptHandlerExt2 filters{};
+    TarvCryptHandlerExt1 batch{};
+};
+Double* D = nullptr;
+
+void* Block(const std::string& bytes) {
+    void* p = tarv::host::Host::Get().Alloc(static_cast<uint32_t>(bytes.size() + 1));
+    std::memcpy(p, bytes.data(), bytes.size());
+    return p;
+}
+
+extern "C" TarvBool32 Accepts(TarvPDDoc, TarvQelObj) {
+    return 1;
+}
+extern "C" void* FromDict(TarvPDDoc, TarvQelObj) {
+    return Block("sd");
+}
+extern "C" void Release(TarvPDDoc, void* block) {
+    ++D->released;
+    tarv::host::Host::Get().Free(block);
+}
+extern "C" void ReleaseBlock(TarvPDDoc, void* block) {
+    tarv::host::Host::Get().Free(block);
+}
+extern "C" int32_t Request(TarvPDDoc, int32_t, int32_t, void** auth) {
+    if (!D->grantOpen) return 0;
+    *auth = Block("a");
+    return 1;
+}
+extern "C" int32_t Check(TarvPDDoc, int32_t, int32_t operation, void*) {
+    return operation == TarvPerm::kPrint ? -1 : 0;
+}
+extern "C" void DocumentKey(TarvPDDoc, char** key, int32_t* length, int32_t* v) {
+    *key = nullptr;
+    *length = 0;
+    *v = 4;
+    if (!D->scheme.legacy) return;
+    *key = static_cast<char*>(Block(D->key));
+    *length = static_cast<int32_t>(D->key.size());
+    *v = 2;
+}
+extern "C" TarvBool32 FilterAccess(TarvQelDoc, TarvAtom, void*, void*, void*, TarvBool32) {
+    return 1;
+}
+extern "C" int32_t FilterKey(TarvQelDoc, TarvAtom, char** key, void*, TarvBool32) {
+    *key = static_cast<char*>(Block(D->key));
+    return static_cast<int32_t>(D->key.size());
+}
+extern "C" void WriteDict(TarvPDDoc, TarvQelObj dict) {
+    tarv::pdf::Node& n = *hp::Decode(dict).obj.node;
+    n.Put("SubFilter", Object::Name("test.s1"));
+    if (D->scheme.legacy) return;
+    Object filter = Object::Dict();
+    filter.node->Put("CFM", Object::Name(tarv::pdf::MethodName(D->scheme.method)));
+    filter.node->Put("Length", Object::Int(static_cast<int64_t>(D->key.size() * 8)));
+    Object cf = Object::Dict();
+    const char* name = D->scheme.embeddedOnly ? "DefEmbeddedFile" : "DefaultCryptFilter";
+    cf.node->Put(name, filter);
+    n.Put("CF", cf);
+    n.Put("StmF", Object::Name(D->scheme.embeddedOnly ? "Identity" : name));
+    n.Put("StrF", Object::Name(D->scheme.embeddedOnly ? "Identity" : name));
+    if (D->scheme.embeddedOnly) n.Put("EFF", Object::Name(name));
+    if (D->scheme.clearMetadata) n.Put("EncryptMetadata", Object::Bool(false));
+}
+
+class PdfCrypt : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        dbl.rec.size = sizeof dbl.rec;
+        dbl.rec.proc16 = reinterpret_cast<TarvProc>(&FromDict);
+        dbl.rec.proc32 = reinterpret_cast<TarvProc>(&WriteDict);
+        dbl.rec.proc40 = reinterpret_cast<TarvProc>(&Release);
+        dbl.rec.proc44 = reinterpret_cast<TarvProc>(&ReleaseBlock);
+        dbl.rec.proc48 = reinterpret_cast<TarvProc>(&ReleaseBlock);
+        dbl.rec.proc52 = reinterpret_cast<TarvProc>(&DocumentKey);
+        dbl.rec.proc56 = reinterpret_cast<TarvProc>(&Check);
+        dbl.rec.proc60 = reinterpret_cast<TarvProc>(&Request);
+        dbl.rec.proc76 = reinterpret_cast<TarvProc>(&Accepts);
+        dbl.filters.size = sizeof dbl.filters;
+        dbl.filters.callbacks[0] = reinterpret_cast<TarvCallback>(&FilterAccess);
+        dbl.filters.callbacks[1] = reinterpret_cast<TarvCallback>(&FilterKey);
+        dbl.batch.size = sizeof dbl.batch;
+        dbl.rec.ext1 = &dbl.batch;
+        dbl.rec.ext2 = &dbl.filters;
+        D = &dbl;
+        Entry<TarvCryptHandlers::RegisterProc>("PDModel", TarvCryptHandlers::kRegister)(
+            &dbl.rec, "Test.Key", "Test key");
+    }
+    void TearDown() override {
+        for (TarvPDDoc d : open)
+            Entry<P::CloseProc>("PDModel", P::kClose)(d);
+        D = nullptr;
+    }
+
+    TarvPDDoc Open(const std::string& path) {
+        TarvPath p = Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
+                                                                         path.c_str(), nullptr);
+        TarvPDDoc pd = nullptr;
+        uint32_t code = RaisedBy([&] {
+            pd = Entry<P::OpenDocProc>("PDModel", P::kOpenDoc)(p, nullptr, nullptr, 0);
+        });
+        Entry<F::ReleasePathProc>("TarvSupport", F::kReleasePath)(nullptr, p);
+        lastCode = code;
+        if (pd) open.push_back(pd);
+        return pd;
+    }
+    void Save(TarvPDDoc pd, const std::string& path) {
+        TarvPath p = Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
+                                                                         path.c_str(), nullptr);
+        Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(pd, kTarvPDSaveFull, p,
+                                                                  nullptr, nullptr, nullptr);
+        Entry<F::ReleasePathProc>("TarvSupport", F::kReleasePath)(nullptr, p);
+    }
+    // The first page's content, decoded.
+    std::string PageContent(TarvPDDoc pd) {
+        tarv::pdf::Document& doc = *hp::DocRec(hp::PDRec(pd).qel).doc;
+        auto pages = tarv::pdf::ListPages(doc);
+        Object page = doc.Get(pages.at(0).num);
+        const Object* c = page.node->Find("Contents");
+        return doc.StreamData(doc.Get(c->num), c->num);
+    }
+    std::string Hex(const std::string& bytes) {
+        static const char* h = "0123456789abcdef";
+        std::string out;
+        for (unsigned char c : bytes) {
+            out.push_back(h[c >> 4]);
+            out.push_back(h[c & 15]);
+        }
+        return out;
+    }
+    // qpdf, given the file key, checks and decrypts the file; answers the page text and the
+    // attachment of the decrypted copy.
+    void JudgeByQpdf(const std::string& file, std::string& text, std::string& note) {
+        std::string std = tmp / "standard.pdf", plain = tmp / "plain.pdf";
+        ASSERT_EQ(Shell("/usr/bin/python3 " + kSupport + "swap-standard.py " + file + " " + std)
+                      .status,
+                  0);
+        std::string pw = "--password=" + Hex(dbl.key) + " --password-is-hex-key ";
+        RunResult check = Shell("qpdf " + pw + "--check " + std);
+        EXPECT_EQ(check.status, 0) << check.out;
+        EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos)
+            << check.out;
+        ASSERT_EQ(Shell("qpdf " + pw + "--decrypt " + std + " " + plain).status, 0);
+        text = Shell("pdftotext " + plain + " -").out;
+        note = Shell("qpdf --show-attachment=note.txt " + plain).out;
+    }
+
+    Double dbl;
+    TempDir tmp;
+    std::vector<TarvPDDoc> open;
+    uint32_t lastCode = 0;
+};
+
+const Scheme kSchemes[] = {
+    {"AES-128", CryptMethod::AESV2},
+    {"AES-256", CryptMethod::AESV3, false, false, false, 32},
+    {"RC4 filter", CryptMethod::RC4},
+    {"RC4 40-bit document key", CryptMethod::RC4, true, false, false, 5},
+    {"RC4 document key", CryptMethod::RC4, true},
+    {"AES-128, metadata clear", CryptMethod::AESV2, false, false, true},
+};
+
+TEST_F(PdfCrypt, NewSecurityIsWrittenWholeAndReadByQpdfAndTheHost) {
+    std::string plainContent;
+    for (const Scheme& s : kSchemes) {
+        SCOPED_TRACE(s.label);
+        dbl.scheme = s;
+        dbl.key.clear();
+        for (size_t k = 0; k < s.keyLength; ++k)
+            dbl.key.push_back(static_cast<char>(0x31 + 7 * k));
+        TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
+        ASSERT_TRUE(pd);
+        plainContent = PageContent(pd);
+        hp::SetNewSecurity(pd, "Test.Key", Block("new"));
+        std::string out = tmp / "sealed.pdf";
+        Save(pd, out);
+        std::string raw = ReadFile(out);
+        EXPECT_EQ(raw.find(kText), std::string::npos);
+        EXPECT_EQ(raw.find("attached note"), std::string::npos);
+        EXPECT_EQ(raw.find("Sealed fixture") != std::string::npos, s.clearMetadata);
+        EXPECT_NE(raw.find("/Filter /Test.Key"), std::string::npos);
+        // The document now reads the file it wrote.
+        EXPECT_EQ(PageContent(pd), plainContent);
+
+        std::string text, note;
+        JudgeByQpdf(out, text, note);
+        EXPECT_NE(text.find(kText), std::string::npos) << text;
+        EXPECT_EQ(note, kNote);
+
+        TarvPDDoc again = Open(out);
+        ASSERT_TRUE(again) << std::hex << lastCode;
+        EXPECT_EQ(PageContent(again), plainContent);
+        // Requests go to the handler: it denies printing.
+        auto perm = Entry<P::PermRequestProc>("PDModel", P::kPermRequest);
+        EXPECT_EQ(perm(again, TarvPerm::kDocument, TarvPerm::kPrint, nullptr), -1);
+        EXPECT_EQ(perm(again, TarvPerm::kDocument, TarvPerm::kCopy, nullptr), 0);
+    }
+}
+
+TEST_F(PdfCrypt, EmbeddedFilesOnlyLeavesPagesClearAndAttachmentsEncrypted) {
+    dbl.scheme = {"attachments", CryptMethod::AESV2, false, true};
+    dbl.key = std::string(16, '\x5a');
+    TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
+    ASSERT_TRUE(pd);
+    hp::SetNewSecurity(pd, "Test.Key", Block("new"));
+    std::string out = tmp / "sealed.pdf";
+    Save(pd, out);
+    std::string raw = ReadFile(out);
+    EXPECT_NE(raw.find(kText), std::string::npos);
+    EXPECT_EQ(raw.find("attached note"), std::string::npos);
+    EXPECT_NE(raw.find("/StmF /Identity"), std::string::npos);
+    EXPECT_NE(raw.find("/EFF /DefEmbeddedFile"), std::string::npos);
+    std::string text, note;
+    JudgeByQpdf(out, text, note);
+    EXPECT_NE(text.find(kText), std::string::npos);
+    // qpdf's decrypted copy keeps attachments under /EFF as they were: python3-cryptography
+    // decrypts the attachment.
+    EXPECT_EQ(Shell("/usr/bin/python3 " + kSupport + "aes-object.py " + out + " EmbeddedFile " +
+                    Hex(dbl.key))
+                  .out,
+              kNote);
+}
+
+// qpdf encrypts the plain fixture; its encryption dictionary is then given to the double
+// ("/Standard" and "/Test.Key" have the same length, so every offset stays), which hands out
+// the key qpdf reports.
+TEST_F(PdfCrypt, FilesEncryptedByQpdfOpenWithTheHandlersKey) {
+    struct Case {
+        const char* label;
+        const char* args;
+        Scheme scheme;
+    } cases[] = {
+        {"AES-128", "128 --use-aes=y", {"", CryptMethod::AESV2}},
+        {"AES-256", "256", {"", CryptMethod::AESV3}},
+        {"RC4-128", "128 --use-aes=n", {"", CryptMethod::RC4, true}},
+        {"RC4-40", "40", {"", CryptMethod::RC4, true}},
+    };
+    std::string plainContent;
+    {
+        TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
+        plainContent = PageContent(pd);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string enc = tmp / "qpdf.pdf";
+        ASSERT_EQ(Shell("qpdf --allow-weak-crypto --object-streams=disable --encrypt u o " +
+                        std::string(c.args) +
+                        " -- " + (DataDir() / "secure-plain.pdf").string() + " " + enc)
+                      .status,
+                  0);
+        std::string shown =
+            Shell("qpdf --show-encryption-key --password=u --show-encryption " + enc).out;
+        size_t at = shown.find("Encryption key = ");
+        ASSERT_NE(at, std::string::npos) << shown;
+        std::string hex = shown.substr(at + 17, shown.find('\n', at) - at - 17);
+        dbl.key.clear();
+        for (size_t k = 0; k + 1 < hex.size(); k += 2)
+            dbl.key.push_back(static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16)));
+        dbl.scheme = c.scheme;
+        std::string raw = ReadFile(enc);
+        size_t f = raw.find("/Filter /Standard");
+        ASSERT_NE(f, std::string::npos);
+        raw.replace(f + 8, 9, "/Test.Key");
+        std::string mine = tmp / "mine.pdf";
+        WriteFile(mine, raw);
+        TarvPDDoc pd = Open(mine);
+        ASSERT_TRUE(pd) << std::hex << lastCode;
+        EXPECT_EQ(PageContent(pd), plainContent);
+    }
+}
+
+TEST_F(PdfCrypt, OpeningIsRefusedClearly) {
+    dbl.scheme = {"", CryptMethod::AESV2};
+    dbl.key = std::string(16, '\x11');
+    TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
+    hp::SetNewSecurity(pd, "Test.Key", Block("new"));
+    std::string out = tmp / "sealed.pdf";
+    Save(pd, out);
+
+    dbl.grantOpen = false; // not a recipient
+    int before = dbl.released;
+    EXPECT_EQ(Open(out), nullptr);
+    EXPECT_EQ(lastCode, hp::kErrOpenDenied);
+    EXPECT_EQ(dbl.released, before + 1); // its security data is given back
+
+    std::string raw = ReadFile(out);
+    raw.replace(raw.find("/Filter /Test.Key"), 17, "/Filter /Else.Key");
+    WriteFile(out, raw);
+    EXPECT_EQ(Open(out), nullptr);
+    EXPECT_EQ(lastCode, hp::kErrNoCryptHandler);
+}
+
+TEST(PdfObjectCrypt, AesDrawsAFreshIvEveryTimeAndChecksPadding) {
+    std::string key(16, '\x42');
+    std::string a = tarv::pdf::AesEncrypt(key, "same bytes");
+    std::string b = tarv::pdf::AesEncrypt(key, "same bytes");
+    EXPECT_NE(a.substr(0, 16), b.substr(0, 16));
+    EXPECT_EQ(tarv::pdf::AesDecrypt(key, a), "same bytes");
+    std::string bad = a;
+    bad.back() ^= 1;
+    EXPECT_THROW(tarv::pdf::AesDecrypt(key, bad), tarv::pdf::Error);
+    EXPECT_THROW(tarv::pdf::AesDecrypt(key, a.substr(0, 24)), tarv::pdf::Error);
+}
+
+TEST(PdfObjectCrypt, KeyLengthsTheMethodsTake) {
+    tarv::pdf::CryptLayout l;
+    l.v = 4;
+    l.methods = {{"A", CryptMethod::AESV2}, {"B", CryptMethod::AESV3}, {"C", CryptMethod::RC4}};
+    tarv::pdf::ObjectCrypt c(l);
+    struct Row {
+        const char* filter;
+        size_t length;
+        bool ok;
+    } rows[] = {{"A", 16, true},  {"A", 32, false}, {"A", 5, false}, {"B", 32, true},
+                {"B", 16, false}, {"C", 5, true},   {"C", 16, true}, {"C", 4, false},
+                {"C", 17, false}, {"D", 16, false}};
+    for (const Row& r : rows) {
+        bool ok = true;
+        try {
+            c.SetKey(r.filter, std::string(r.length, 'k'));
+        } catch (const tarv::pdf::Error&) {
+            ok = false;
+        }
+        EXPECT_EQ(ok, r.ok) << r.filter << " " << r.length;
+    }
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// A document's security as crypt handlers see it: the procedures of a crypt handler's blocks
+// (TarvCryptHandler.h), the document entries that name the handler and security data a
+// document has and will have, and the object layer's crypt-filter calls.
+//
+// Security data is the crypt handler's own block: the host keeps it with the document and
+// gives it back through the handler's release procedure.  The "current" security is the one
+// the document was opened with; the "new" security is what the next save writes (a save that
+// changes it writes a whole new file).
+#pragma once
+#include "TarvBase.h"
+#include "TarvCabHFT.h"
+#include "TarvPDModelHFT.h"
+#include "TarvQelHFT.h"
+#include "TarvTextHFT.h"
+
+// Procedures of the main block, by slot (slot n is the n-th pointer-sized word).
+namespace TarvCryptProcs {
+using SecurityDataFromDictProc = void* (*)(TarvPDDoc doc, TarvQelObj encryptDict);   // slot 4
+using ChangeSecurityProc = int32_t (*)(TarvPDDoc doc, void* data, void** securityData); // 6
+using WriteEncryptDictProc = void (*)(TarvPDDoc doc, TarvQelObj encryptDict);       // slot 8
+using ReleaseSecurityDataProc = void (*)(TarvPDDoc doc, void* securityData);        // slot 10
+using ReleaseBlockProc = void (*)(TarvPDDoc doc, void* block);                      // 11, 12
+// Slot 13: the document key (a host block, given back through slot 12), its length in bytes
+// and the encryption version; no key means the crypt filters' keys are asked for.
+using GetDocumentKeyProc = void (*)(TarvPDDoc doc, char** key, int32_t* length, int32_t* v);
+using CheckPermissionProc = int32_t (*)(TarvPDDoc doc, int32_t object, int32_t operation,
+                                        void* authData); // slot 14
+using RequestPermissionProc = int32_t (*)(TarvPDDoc doc, int32_t object, int32_t operation,
+                                          void** authData); // slot 15
+using ShowSecurityDataProc = int32_t (*)(TarvPDDoc doc);    // slot 16
+using AcceptsEncryptDictProc = TarvBool32 (*)(TarvPDDoc doc, TarvQelObj encryptDict); // 19
+// Slot 21: 10 rows (objects) of 29 cells (operations), 1 allowed.
+using FillPermissionTableProc = void (*)(TarvPDDoc doc, int16_t* table, int32_t* version);
+using IsMetadataEncryptedProc = TarvBool32 (*)(TarvPDDoc doc); // slot 22
+using CopySecurityDataProc = int32_t (*)(TarvPDDoc newDoc, TarvQelObj newDict, TarvPDDoc source,
+                                         TarvQelObj sourceDict, void** securityData); // 23
+using GetStatusTextProc = TarvText (*)(TarvPDDoc doc, int32_t kind);                 // 24
+using SecurityDataFromPermsProc = void* (*)(TarvPDDoc doc, TarvCab cab);             // 25
+
+// The crypt-filter block (main slot 20): callbacks 1 and 2.
+using CheckFilterAccessProc = TarvBool32 (*)(TarvQelDoc doc, TarvAtom filter, void*, void*,
+                                             void*, TarvBool32 userInterface);
+// The key of a filter in a new host block (given back through slot 12); answers its length.
+using GetFilterKeyProc = int32_t (*)(TarvQelDoc doc, TarvAtom filter, char** key, void*,
+                                     TarvBool32 reportErrors);
+
+// The batch block (main slot 18): procedures 1 to 8.
+using BatchChooseProc = int32_t (*)(TarvCab params);
+using BatchDescribeProc = void (*)(TarvCab params, TarvCab summary);
+using BatchLoginProc = void* (*)(void);
+using BatchCheckPermissionProc = int32_t (*)(TarvPDDoc doc, int32_t object, int32_t operation,
+                                             void* authData);
+using BatchLogoutProc = void (*)(void* authData);
+using BatchApplyProc = int32_t (*)(TarvCab params, TarvPDDoc doc, void*, void** securityData);
+using BatchPrepareProc = int32_t (*)(TarvCab params);
+using BatchFinishProc = void (*)(TarvCab params);
+} // namespace TarvCryptProcs
+
+// Permission objects and operations of the host's requests (PDModel entry 361).
+namespace TarvPerm {
+constexpr int32_t kDocument = 1;
+constexpr int32_t kCopy = 5;
+constexpr int32_t kOpen = 8;
+constexpr int32_t kChangeSecurity = 9;
+constexpr int32_t kPrintHigh = 10;
+constexpr int32_t kPrint = 11;
+} // namespace TarvPerm
+
+// "PDModel" entries of a document's security.
+namespace TarvPDSecurity {
+enum Entry : unsigned {
+    kGetSecurityData = 106,    // (doc) -> the current security data, or null
+    kGetNewSecurityData = 107, // (doc) -> the new security data, or null
+    kGetNewCryptHandler = 112, // (doc) -> atom of the new security's crypt handler, or null atom
+    kGetCryptHandler = 532,    // (doc) -> atom of the current crypt handler, or null atom
+};
+using GetSecurityDataProc = void* (*)(TarvPDDoc doc);
+using GetCryptHandlerProc = TarvAtom (*)(TarvPDDoc doc);
+} // namespace TarvPDSecurity
+
+// "Qel" entries: crypt filters of the security a document will be saved with.
+namespace TarvQelCrypt {
+enum Entry : unsigned {
+    kSetCryptFilterMethod = 240, // (doc, filter atom, method atom /V2, /AESV2 or /AESV3)
+    kSetCryptFilterKey = 241,    // (doc, filter atom, key bytes, length)
+    kGetCryptKeyLength = 242,    // (which: 2 RC4) -> key length in bytes (a host setting)
+};
+using SetCryptFilterMethodProc = void (*)(TarvQelDoc doc, TarvAtom filter, TarvAtom method);
+using SetCryptFilterKeyProc = void (*)(TarvQelDoc doc, TarvAtom filter, const char* key,
+                                       int32_t length);
+using GetCryptKeyLengthProc = int32_t (*)(int32_t which);
+} // namespace TarvQelCrypt
