@@ -1,0 +1,54 @@
+// Shared by the certificate-encryption tests: a host booted with the bundle, the recipients'
+// certificates (testdata/make-recipients.sh), and openssl's view of an envelope.
+#pragma once
+#include "SigTestSupport.h"
+
+#include "HxUtil/MemBlob.h"
+
+#include <filesystem>
+#include <string>
+
+namespace crypttest {
+
+using sigtest::ReadFile;
+using sigtest::Shell;
+using sigtest::WriteFile;
+
+inline std::filesystem::path Data(const std::string& name) {
+    return std::filesystem::path(__FILE__).parent_path() / "testdata" / name;
+}
+
+inline std::string Str(const HxUtil::IConstMem& m) {
+    return std::string(reinterpret_cast<const char*>(m.Data()), m.Size());
+}
+inline HxUtil::CMemBlob Blob(const std::string& s) {
+    return HxUtil::CMemBlob(reinterpret_cast<const uint8_t*>(s.data()),
+                            static_cast<uint32_t>(s.size()));
+}
+
+class CryptTest : public sigtest::SigTest {
+protected:
+    // The DER of a recipient's certificate ("alice", "bob", "carol").
+    std::string CertDer(const std::string& who) {
+        return Shell("openssl x509 -outform DER -in " + Data(who + ".pem").string()).out;
+    }
+    // What openssl cms -decrypt makes of an envelope (ContentInfo DER) for a recipient; empty
+    // when it cannot open it.
+    std::string OpensslOpens(const std::string& envelope, const std::string& who) {
+        std::string in = Path("env.der"), out = Path("env.out");
+        WriteFile(in, envelope);
+        std::filesystem::remove(out);
+        auto r = Shell("openssl cms -decrypt -binary -inform DER -in " + in + " -recip " +
+                       Data(who + ".pem").string() + " -inkey " + Data(who + ".key.pem").string() +
+                       " -out " + out + " 2>/dev/null");
+        return r.status == 0 ? ReadFile(out) : std::string();
+    }
+    // openssl's print of the envelope's structure.
+    std::string OpensslPrint(const std::string& envelope) {
+        std::string in = Path("print.der");
+        WriteFile(in, envelope);
+        return Shell("openssl cms -cmsout -print -inform DER -in " + in).out;
+    }
+};
+
+} // namespace crypttest

@@ -1,0 +1,3 @@
+// The structure builder and parser, for the libraries above the bridge.
+#pragma once
+#include "../../Source/StructBuilderCab.h"
