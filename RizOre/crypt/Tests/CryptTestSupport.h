@@ -27,14 +27,14 @@ inline HxUtil::CMemBlob Blob(const std::string& s) {
 }
 
 class CryptTest : public sigtest::SigTest {
-protected:
+public:
     // The DER of a recipient's certificate ("alice", "bob", "carol").
     std::string CertDer(const std::string& who) {
         return Shell("openssl x509 -outform DER -in " + Data(who + ".pem").string()).out;
     }
     // What openssl cms -decrypt makes of an envelope (ContentInfo DER) for a recipient; empty
     // when it cannot open it.
-    std::string OpensslOpens(const std::string& envelope, const std::string& who) {
+    std::string OpenedBy(const std::string& envelope, const std::string& who) {
         std::string in = Path("env.der"), out = Path("env.out");
         WriteFile(in, envelope);
         std::filesystem::remove(out);

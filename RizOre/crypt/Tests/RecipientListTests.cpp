@@ -1,0 +1,200 @@
+// Recipient lists: groups by permission code, the envelopes (checked by openssl: each opens for
+// its group's recipients only, to the seed and the group's mask, Triple-DES with an IV of its
+// own), lists read back from envelopes, opened through an opener, copied and written as a
+// structure.
+#include "RizOre/RecipientList.h"
+
+#include "CryptTestSupport.h"
+#include "StructBuilderCab.h"
+
+#include <HxCrypt/Cert.h>
+
+#include <regex>
+#include <set>
+
+namespace {
+
+using crypttest::Blob;
+using crypttest::CryptTest;
+using crypttest::Str;
+
+// Opens envelopes with one recipient's key through openssl.
+class OpensslOpener : public RecipientList::CMSOpener {
+public:
+    OpensslOpener(CryptTest& t, std::string who) : t_(t), who_(std::move(who)) {}
+    bool operator()(const HxUtil::IConstMem& der,
+                    RecipientList::CMSOpenerResults& results) const override {
+        ++offered;
+        std::string content = const_cast<CryptTest&>(t_).OpenedBy(Str(der), who_);
+        if (content.empty()) return false;
+        results.content = Blob(content);
+        return true;
+    }
+    mutable int offered = 0;
+
+private:
+    CryptTest& t_;
+    std::string who_;
+};
+
+class RecipientListTest : public CryptTest {
+protected:
+    UserEntity Entity(const std::string& who) {
+        return UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer(who))));
+    }
+    Permissions Code(uint8_t code) {
+        Permissions p;
+        p.PermissionsFromCode(code);
+        return p;
+    }
+    // The IV of an envelope's Triple-DES content encryption, as openssl prints it.
+    std::string Iv(const std::string& envelope) {
+        std::smatch m;
+        std::string print = OpensslPrint(envelope);
+        std::regex iv("algorithm: des-ede3-cbc[^\\n]*\\n\\s*parameter: OCTET STRING:\\s*0000 - ((?:[0-9a-f]{2}[ -]){8})");
+        EXPECT_TRUE(std::regex_search(print, m, iv)) << print;
+        return m.size() > 1 ? m[1].str() : std::string();
+    }
+};
+
+TEST_F(RecipientListTest, RecipientsWithoutPermissionsShareOneEnvelopeWithEveryPermission) {
+    RecipientList list;
+    for (const char* who : {"alice", "bob", "carol"})
+        EXPECT_TRUE(list.Insert(Entity(who)).second);
+    EXPECT_FALSE(list.Insert(Entity("bob")).second); // the same certificate: no new recipient
+    EXPECT_EQ(list.size(), 3u);
+    std::vector<HxUtil::CMemBlob> envelopes = list.GetEnvelopes();
+    ASSERT_EQ(envelopes.size(), 1u);
+    std::string seed = Str(list.GetSeed().getData());
+    ASSERT_EQ(seed.size(), 20u);
+    for (const char* who : {"alice", "bob", "carol"})
+        EXPECT_EQ(OpenedBy(Str(envelopes[0]), who), seed + std::string(4, '\xff')) << who;
+}
+
+TEST_F(RecipientListTest, GroupsByPermissionCodeEachWithItsOwnEnvelopeAndIv) {
+    RecipientList list;
+    size_t a = list.Insert(Entity("alice")).first, b = list.Insert(Entity("bob")).first;
+    size_t c = list.Insert(Entity("carol")).first;
+    EXPECT_TRUE(list.SetPermissions(a, Permissions(0x201)));
+    EXPECT_TRUE(list.SetPermissions(b, Permissions(0x205)));
+    EXPECT_TRUE(list.SetPermissions(c, Permissions(0x209))); // same code as 0x201
+    EXPECT_EQ(list.GroupCount(), 2u);
+    EXPECT_TRUE(list.SetPermissions(b, Permissions(0x201))); // joins the first group: no envelope yet
+    EXPECT_EQ(list.at(b).GetPermissions().Mask(), 0x201u);
+    EXPECT_TRUE(list.SetPermissions(b, Permissions(0x211)));
+    std::vector<HxUtil::CMemBlob> env = list.GetEnvelopes();
+    ASSERT_EQ(env.size(), 2u); // the emptied group 2 holds nobody and has no envelope
+    std::string seed = Str(list.GetSeed().getData());
+    EXPECT_EQ(OpenedBy(Str(env[0]), "alice"), seed + std::string("\x00\x00\x02\x01", 4));
+    EXPECT_EQ(OpenedBy(Str(env[0]), "carol"), seed + std::string("\x00\x00\x02\x01", 4));
+    EXPECT_EQ(OpenedBy(Str(env[0]), "bob"), "");
+    EXPECT_EQ(OpenedBy(Str(env[1]), "bob"), seed + std::string("\x00\x00\x02\x11", 4));
+    EXPECT_EQ(OpenedBy(Str(env[1]), "alice"), "");
+    // One content key for the list, a fresh IV for each envelope.
+    std::string iv0 = Iv(Str(env[0])), iv1 = Iv(Str(env[1]));
+    EXPECT_EQ(iv0.size(), iv1.size());
+    EXPECT_FALSE(iv0.empty());
+    EXPECT_NE(iv0, iv1);
+    // Once a group has its envelope it is never joined: a third group is made.
+    EXPECT_TRUE(list.SetPermissions(c, Permissions(0x211)));
+    EXPECT_EQ(list.GroupCount(), 4u);
+}
+
+TEST_F(RecipientListTest, StoredEnvelopesDeriveRecipientsAndOpenThroughAnyGroup) {
+    RecipientList made;
+    size_t a = made.Insert(Entity("alice")).first, b = made.Insert(Entity("bob")).first;
+    made.SetPermissions(a, Code(211));
+    made.SetPermissions(b, Code(0x03));
+    std::vector<HxUtil::CMemBlob> env = made.GetEnvelopes();
+    std::string seed = Str(made.GetSeed().getData());
+
+    RecipientList stored = RecipientList::FromEnvelopes(env);
+    EXPECT_FALSE(stored.IsOpen());
+    ASSERT_EQ(stored.size(), 2u); // one per recipient info, none with a name
+    EXPECT_FALSE(stored.at(0).HasName());
+    EXPECT_TRUE(stored.at(0).IsIdentified());
+    EXPECT_FALSE(stored.Insert(Entity("bob")).second); // matches the derived recipient
+    // The stored bytes come back exactly.
+    std::vector<HxUtil::CMemBlob> again = stored.GetEnvelopes();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(Str(again[0]), Str(env[0]));
+    EXPECT_EQ(Str(again[1]), Str(env[1]));
+
+    OpensslOpener carol(*this, "carol");
+    EXPECT_FALSE(stored.Open(carol));
+    EXPECT_EQ(carol.offered, 2); // every envelope offered once
+    OpensslOpener bob(*this, "bob");
+    ASSERT_TRUE(stored.Open(bob));
+    EXPECT_EQ(Str(stored.GetSeed().getData()), seed);
+    EXPECT_EQ(stored.GetPermissions().Mask(), 0x211u);
+}
+
+TEST_F(RecipientListTest, ContentOfTwentyBytesOpensWithEveryPermissionOtherLengthsFail) {
+    RecipientList made;
+    made.Insert(Entity("alice"));
+    HxUtil::CMemBlob single = made.GetEnvelope(); // the seed alone
+    EXPECT_EQ(OpenedBy(Str(single), "alice").size(), 20u);
+    RecipientList stored = RecipientList::FromEnvelope(single);
+    OpensslOpener alice(*this, "alice");
+    ASSERT_TRUE(stored.Open(alice));
+    EXPECT_EQ(stored.GetPermissions().Mask(), PermissionsAll);
+
+    struct Fixed : RecipientList::CMSOpener {
+        std::string content;
+        bool operator()(const HxUtil::IConstMem&, RecipientList::CMSOpenerResults& r) const override {
+            r.content = Blob(content);
+            return true;
+        }
+    } wrong;
+    for (size_t n : {0u, 19u, 21u, 25u}) {
+        wrong.content = std::string(n, 'x');
+        RecipientList l = RecipientList::FromEnvelope(single);
+        EXPECT_THROW(l.Open(wrong), HxUtil::CErr) << n;
+        EXPECT_FALSE(l.IsOpen());
+    }
+    RecipientList closed = RecipientList::FromEnvelope(single);
+    EXPECT_THROW(closed.GetSeed(), HxUtil::CErr);
+}
+
+TEST_F(RecipientListTest, CopiesListGroupedRecipientsFirstAndStructuresRoundTrip) {
+    RecipientList list;
+    list.Insert(Entity("carol")); // no group
+    size_t b = list.Insert(Entity("bob")).first, a = list.Insert(Entity("alice")).first;
+    list.SetPermissions(a, Code(211)); // first group
+    list.SetPermissions(b, Code(0x03)); // second group
+    list.SetPermissions(a, Code(211));
+    RecipientList copy(list);
+    ASSERT_EQ(copy.size(), 3u);
+    // alice (group 1), bob (group 2), carol (none)
+    EXPECT_TRUE(copy.at(0).GetCertID() == list.at(a).GetCertID());
+    EXPECT_TRUE(copy.at(1).GetCertID() == list.at(b).GetCertID());
+    EXPECT_FALSE(copy.at(2).HasPermissions());
+
+    HxCabStructure::Builder builder;
+    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(copy.ToStructure(builder)));
+    EXPECT_EQ(cab.NumKeys(), 3); // the ungrouped recipients' map first, then one per group
+    EXPECT_FALSE(cab.GetCab("0").HasKey("permissions"));
+    EXPECT_TRUE(cab.GetCab("1").GetCab("permissions").GetBool("allowAll", false));
+    HxCabStructure::Parser parser(&cab);
+    StructureParser::CSequence seq;
+    StructureParser::CMap map;
+    parser.parse(seq);
+    parser.parse(map);
+    RecipientList back = RecipientList::FromStructure(seq, map);
+    ASSERT_EQ(back.size(), 3u);
+    size_t grouped = 0;
+    for (size_t k = 0; k < back.size(); ++k)
+        if (back.at(k).HasPermissions()) ++grouped;
+    EXPECT_EQ(grouped, 3u); // a group without "permissions" gives every permission
+    cab.Release();
+
+    CHxCab empty;
+    HxCabStructure::Parser none(&empty);
+    StructureParser::CSequence s2;
+    StructureParser::CMap m2;
+    none.parse(s2);
+    none.parse(m2);
+    EXPECT_THROW(RecipientList::FromStructure(s2, m2), general_error);
+}
+
+} // namespace
