@@ -5,6 +5,7 @@
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "RizOre/CSignCallbacks.h"
+#include "RizOre/CRizOreCrypt.h"
 
 namespace {
 
@@ -14,5 +15,10 @@ const struct InstallErrorDialog {
         InstallCSignCallbacks();
     }
 } gInstallErrorDialog;
+
+// The certificate-security crypt handler's procedures, before the blocks are built.
+const struct InstallCryptHandler {
+    InstallCryptHandler() { InstallRizOreCrypt(); }
+} gInstallCryptHandler;
 
 } // namespace

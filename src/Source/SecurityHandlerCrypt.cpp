@@ -1,11 +1,14 @@
 // The certificate-security crypt handler's blocks and the document-author trust handler.  Their
-// procedures belong to the signature layer; until it supplies them each answers 0.
+// procedures belong to the signature layer (SetRizOreCryptProcs); until it supplies them each
+// answers 0.
 #include "SecurityHandler.h"
 
 #include "HostFrame.h"
 #include "HostMemory.h"
 
 #include <TarvCoreToolHFT.h>
+
+#include <utility>
 
 namespace {
 
@@ -20,11 +23,24 @@ TarvProc Stub() {
     return reinterpret_cast<TarvProc>(&CRizOreCrypt_NotAvailable);
 }
 
+const RizOreCryptProcs* gProcs = nullptr;
+
+TarvProc Or(TarvProc p) {
+    return p ? p : Stub();
+}
+TarvProc Main(int slot) {
+    return gProcs ? Or(gProcs->main[slot]) : Stub();
+}
+
 template <class T> T* Block() {
     return static_cast<T*>(MemCallocOrThrow(1, sizeof(T)));
 }
 
 } // namespace
+
+void SetRizOreCryptProcs(const RizOreCryptProcs* procs) {
+    gProcs = procs;
+}
 
 TarvCryptHandlerRec* BuildRizOreCryptHandler() {
     TarvCryptHandlerExt1* ext1 = nullptr;
@@ -45,24 +61,25 @@ TarvCryptHandlerRec* BuildRizOreCryptHandler() {
             [&] {
                 ext1 = Block<TarvCryptHandlerExt1>();
                 ext1->size = sizeof(TarvCryptHandlerExt1);
-                for (TarvProc& p : ext1->procs)
-                    p = Stub();
+                for (int k = 0; k < 8; ++k)
+                    ext1->procs[k] = gProcs ? Or(gProcs->batch[k]) : Stub();
                 ext2 = Block<TarvCryptHandlerExt2>();
                 ext2->size = sizeof(TarvCryptHandlerExt2);
-                for (TarvCallback& cb : ext2->callbacks)
-                    cb = HostCallback(Stub());
+                for (int k = 0; k < 2; ++k)
+                    ext2->callbacks[k] = HostCallback(gProcs ? Or(gProcs->filter[k]) : Stub());
                 main = Block<TarvCryptHandlerRec>();
                 main->size = sizeof(TarvCryptHandlerRec);
-                for (TarvProc TarvCryptHandlerRec::*p :
-                     {&TarvCryptHandlerRec::proc16, &TarvCryptHandlerRec::proc24,
-                      &TarvCryptHandlerRec::proc32, &TarvCryptHandlerRec::proc40,
-                      &TarvCryptHandlerRec::proc44, &TarvCryptHandlerRec::proc48,
-                      &TarvCryptHandlerRec::proc52, &TarvCryptHandlerRec::proc56,
-                      &TarvCryptHandlerRec::proc60, &TarvCryptHandlerRec::proc64,
-                      &TarvCryptHandlerRec::proc76, &TarvCryptHandlerRec::proc84,
-                      &TarvCryptHandlerRec::proc88, &TarvCryptHandlerRec::proc92,
-                      &TarvCryptHandlerRec::proc96, &TarvCryptHandlerRec::proc100})
-                    main->*p = Stub();
+                const std::pair<int, TarvProc TarvCryptHandlerRec::*> slots[] = {
+                    {4, &TarvCryptHandlerRec::proc16},   {6, &TarvCryptHandlerRec::proc24},
+                    {8, &TarvCryptHandlerRec::proc32},   {10, &TarvCryptHandlerRec::proc40},
+                    {11, &TarvCryptHandlerRec::proc44},  {12, &TarvCryptHandlerRec::proc48},
+                    {13, &TarvCryptHandlerRec::proc52},  {14, &TarvCryptHandlerRec::proc56},
+                    {15, &TarvCryptHandlerRec::proc60},  {16, &TarvCryptHandlerRec::proc64},
+                    {19, &TarvCryptHandlerRec::proc76},  {21, &TarvCryptHandlerRec::proc84},
+                    {22, &TarvCryptHandlerRec::proc88},  {23, &TarvCryptHandlerRec::proc92},
+                    {24, &TarvCryptHandlerRec::proc96},  {25, &TarvCryptHandlerRec::proc100}};
+                for (auto [slot, p] : slots)
+                    main->*p = Main(slot);
                 main->ext1 = ext1;
                 main->ext2 = ext2;
             },

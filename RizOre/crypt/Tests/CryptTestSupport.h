@@ -26,6 +26,11 @@ inline HxUtil::CMemBlob Blob(const std::string& s) {
                             static_cast<uint32_t>(s.size()));
 }
 
+// The plain document of the encryption tests (host/tests/testdata/make-secure-fixture.py).
+inline std::filesystem::path PlainFixture() {
+    return std::filesystem::path(__FILE__).parent_path() / "../../../host/tests/testdata/secure-plain.pdf";
+}
+
 class CryptTest : public sigtest::SigTest {
 public:
     // The DER of a recipient's certificate ("alice", "bob", "carol").

@@ -1,0 +1,230 @@
+// The crypt handler's callbacks: the batch sequence (a cancelled choice marks the results
+// cabinet, a customised security data is taken out of the parameters once, Cancel on the
+// warning that the user is no recipient ends the preparation), what the main block answers
+// for documents with only named crypt filters, and the envelope opener's choice between a
+// handler's two envelope callbacks by the size of its record.
+#include "RizOre/CRizOreCrypt.h"
+
+#include "CryptTestSupport.h"
+#include "HostAccess.h"
+#include "HostMemory.h"
+#include "HostTestUser.h"
+#include "SecurityHandler.h"
+
+#include <HxCrypt/Cert.h>
+#include <TarvCryptDocHFT.h>
+#include <TarvEnvelopeOpen.h>
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+using crypttest::Blob;
+using crypttest::CryptTest;
+using crypttest::ReadFile;
+using crypttest::Str;
+using crypttest::WriteFile;
+using namespace TarvCryptProcs;
+namespace ui = tarv::host::ui;
+
+class CryptHandlerTest : public CryptTest {
+protected:
+    void SetUp() override {
+        CryptTest::SetUp();
+        InstallRizOreCrypt();
+        rec = BuildRizOreCryptHandler();
+    }
+    void TearDown() override {
+        SetCertificatePolicyWizard(nullptr);
+        CryptTest::TearDown();
+    }
+    template <class F> F Batch(int n) { return reinterpret_cast<F>(rec->ext1->procs[n - 1]); }
+    // Batch parameters naming alice (every permission) and bob (copy only) as recipients.
+    void RecipientParams(CHxCab& params) {
+        params.PutInt("BatchParamsVersion", 1);
+        params.PutInt("V", 2);
+        params.PutInt("Length", 128);
+        params.PutInt("EncryptionAlgorithm", 1);
+        CHxCab list;
+        int g = 0;
+        for (auto [who, all] : {std::pair{"alice", true}, std::pair{"bob", false}}) {
+            CHxCab group, entities, entity, certs, perms;
+            certs.PutBinary("0", Blob(CertDer(who)));
+            entity.PutCab("certificates", certs.Cab());
+            certs.Detach();
+            entities.PutCab("0", entity.Cab());
+            entity.Detach();
+            group.PutCab("userEntities", entities.Cab());
+            entities.Detach();
+            perms.PutBool(all ? "allowAll" : "allowContentExtraction", true);
+            group.PutCab("permissions", perms.Cab());
+            perms.Detach();
+            list.PutCab(std::to_string(g++).c_str(), group.Cab());
+            group.Detach();
+        }
+        params.PutCab("RecipientList", list.Cab());
+        list.Detach();
+    }
+    void* Pointer(CHxCab& cab, const char* key, const char* type) {
+        return HostEntry<TarvCabEntry::GetPointerProc>(gHxExtraHFT, TarvCabEntry::kGetPointer)(
+            cab.Cab(), key, type);
+    }
+    void PutPointer(CHxCab& cab, const char* key, const char* type, void* p) {
+        HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
+            cab.Cab(), key, type, p, nullptr);
+    }
+
+    TarvCryptHandlerRec* rec = nullptr;
+};
+
+TEST_F(CryptHandlerTest, ACancelledChoiceMarksTheResultsAndStoresNothing) {
+    CHxCab params, results;
+    PutPointer(params, "SP_HandlerResults", "HxCab", results.Cab());
+    EXPECT_EQ(Batch<BatchChooseProc>(1)(params.Cab()), 0); // no wizard: cancelled
+    EXPECT_TRUE(results.GetBool("SP_UserAborted", false));
+    EXPECT_FALSE(params.HasKey("SecurityData"));
+
+    // A confirming wizard: its handler data become the parameters and "SecurityData".
+    SetCertificatePolicyWizard([&](CHxCab& policy) {
+        EXPECT_EQ(policy.GetAtom("SP_Handler", kTarvNullAtom), QelAtom("Orvane.RizOre"));
+        EXPECT_TRUE(policy.GetBool("SP_IsTemporary", false));
+        CHxCab data;
+        RecipientParams(data);
+        policy.PutCab("SP_HandlerData", data.Cab());
+        data.Detach();
+        return true;
+    });
+    CHxCab chosen;
+    EXPECT_EQ(Batch<BatchChooseProc>(1)(chosen.Cab()), 1);
+    EXPECT_NE(Pointer(chosen, "SecurityData", "SecurityData*"), nullptr);
+    EXPECT_TRUE(chosen.HasKey("RecipientList"));
+    CHxCab summary;
+    Batch<BatchDescribeProc>(2)(chosen.Cab(), summary.Cab());
+    EXPECT_EQ(summary.NumKeys(), 2); // the recipients, named by their certificates
+    Batch<BatchFinishProc>(8)(chosen.Cab());
+    EXPECT_FALSE(chosen.HasKey("SecurityData"));
+}
+
+TEST_F(CryptHandlerTest, TheCustomisedSecurityDataIsTakenOutOnce) {
+    WriteFile(Path("plain.pdf"), ReadFile(crypttest::PlainFixture()));
+    CPDDoc doc = Open(Path("plain.pdf"));
+    CHxCab params;
+    RecipientParams(params);
+    ASSERT_EQ(Batch<BatchPrepareProc>(7)(params.Cab()), 1);
+    auto* stored = static_cast<CSecurityData*>(Pointer(params, "SecurityData", "SecurityData*"));
+    ASSERT_NE(stored, nullptr);
+    SetCertificatePolicyWizard([](CHxCab&) { return true; });
+    ASSERT_EQ(Batch<BatchChooseProc>(1)(params.Cab()), 1);
+    void* customised = Pointer(params, "CustomizedSecurityData", "SecurityData*");
+    ASSERT_NE(customised, nullptr);
+
+    void* first = nullptr;
+    ASSERT_EQ(Batch<BatchApplyProc>(6)(params.Cab(), doc.Doc(), nullptr, &first), 1);
+    EXPECT_EQ(first, customised);
+    EXPECT_FALSE(params.HasKey("CustomizedSecurityData"));
+    void* second = nullptr;
+    ASSERT_EQ(Batch<BatchApplyProc>(6)(params.Cab(), doc.Doc(), nullptr, &second), 1);
+    EXPECT_NE(second, stored); // a copy of "SecurityData"
+    auto* copy = static_cast<CSecurityData*>(second);
+    EXPECT_EQ(Str(copy->defaultFilter->recipients.GetSeed().getData()),
+              Str(stored->defaultFilter->recipients.GetSeed().getData()));
+    auto release = reinterpret_cast<ReleaseSecurityDataProc>(rec->proc40);
+    release(doc.Doc(), first);
+    release(doc.Doc(), second);
+    Batch<BatchFinishProc>(8)(params.Cab());
+}
+
+TEST_F(CryptHandlerTest, CancelOnTheNoOwnCredentialWarningEndsThePreparation) {
+    ui::Script script = ui::ParseScript("alert \"not among the recipients\"\n    press 1\n");
+    ui::SetScript(script);
+    CHxCab params, results;
+    params.PutInt("BatchParamsVersion", 1);
+    params.PutInt("V", 2);
+    params.PutInt("Length", 128);
+    PutPointer(params, "SP_HandlerResults", "HxCab", results.Cab());
+    bool dialogShown = false;
+    SetRecipientsDialog([&](RecipientList&) { return dialogShown = true; });
+    EXPECT_EQ(Batch<BatchPrepareProc>(7)(params.Cab()), 0);
+    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(results.GetBool("SP_UserAborted", false));
+    EXPECT_FALSE(params.HasKey("SecurityData"));
+    EXPECT_TRUE(ui::Failures().empty());
+    ASSERT_EQ(ui::Alerts().size(), 1u);
+    SetRecipientsDialog(nullptr);
+}
+
+TEST_F(CryptHandlerTest, OnlyNamedFiltersGiveNoDocumentKey) {
+    CryptFilterData eff(kAlgorithmAES256);
+    eff.recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice")))));
+    CSecurityData only(QelAtom("DefEmbeddedFile"), eff);
+    EXPECT_FALSE(CRizOreCrypt_HasEmptyRecipientList(only));
+    // Permission status without a default filter: granted, except what the host decides.
+    EXPECT_EQ(CRizOreCrypt_PermissionStatus(&only, nullptr, TarvPerm::kDocument, TarvPerm::kPrint,
+                                            false),
+              0);
+    EXPECT_EQ(CRizOreCrypt_PermissionStatus(&only, nullptr, 0, TarvPerm::kPrint, false), 3);
+    CSecurityData perms(DocumentPermissionBits{0x03});
+    EXPECT_EQ(CRizOreCrypt_PermissionStatus(&perms, nullptr, TarvPerm::kDocument, TarvPerm::kPrint,
+                                            false),
+              -1);
+    EXPECT_EQ(CRizOreCrypt_PermissionStatus(&perms, nullptr, TarvPerm::kDocument, TarvPerm::kCopy,
+                                            false),
+              0);
+    CryptFilterData none(kAlgorithmAES128);
+    CSecurityData empty(QelAtom("DefEmbeddedFile"), none);
+    EXPECT_TRUE(CRizOreCrypt_HasEmptyRecipientList(empty));
+}
+
+// A handler record whose envelope callbacks count their calls.
+struct CountingHandler {
+    static inline int modern = 0, older = 0;
+    static int32_t Modern(void*, TarvEnvelopeOpenRequest* r, uint16_t) {
+        ++modern;
+        EXPECT_EQ(r->size, sizeof(TarvEnvelopeOpenRequest));
+        EXPECT_EQ(r->mode, 2u);
+        r->content = static_cast<uint8_t*>(MemCallocOrThrow(1, 20));
+        r->contentLength = 20;
+        return 1;
+    }
+    static int32_t Older(void*, const uint8_t*, uint32_t, uint8_t** content, uint32_t* length,
+                         uint16_t) {
+        ++older;
+        *content = static_cast<uint8_t*>(MemCallocOrThrow(1, 24));
+        *length = 24;
+        return 1;
+    }
+};
+
+TEST_F(CryptHandlerTest, TheOpenerChoosesTheEnvelopeCallbackByRecordSize) {
+    TarvSecurityHandlerRec h{};
+    int engine = 0;
+    h.engine = &engine;
+    h.openCMSEnvelope = reinterpret_cast<TarvCallback>(&CountingHandler::Modern);
+    h.reserved112 = reinterpret_cast<TarvCallback>(&CountingHandler::Older);
+    HxUtil::CMemBlob envelope = Blob("envelope");
+    constexpr size_t gate = offsetof(TarvSecurityHandlerRec, openCMSEnvelope) + sizeof(TarvCallback);
+    struct Row {
+        uint32_t size;
+        bool modern;
+        size_t content;
+    } rows[] = {{static_cast<uint32_t>(gate - 1), false, 24},
+                {static_cast<uint32_t>(gate), true, 20},
+                {static_cast<uint32_t>(sizeof h), true, 20}};
+    for (const Row& r : rows) {
+        CountingHandler::modern = CountingHandler::older = 0;
+        h.size = r.size;
+        RecipientList::CMSOpenerResults results;
+        EXPECT_TRUE(PSHandlerCMSOpener(nullptr, &h, 0, 2)(envelope, results));
+        EXPECT_EQ(CountingHandler::modern, r.modern ? 1 : 0) << r.size;
+        EXPECT_EQ(CountingHandler::older, r.modern ? 0 : 1) << r.size;
+        EXPECT_EQ(results.content.Size(), r.content);
+    }
+    h.size = sizeof h;
+    h.openCMSEnvelope = nullptr;
+    h.reserved112 = nullptr;
+    RecipientList::CMSOpenerResults results;
+    EXPECT_FALSE(PSHandlerCMSOpener(nullptr, &h, 0, 1)(envelope, results));
+}
+
+} // namespace

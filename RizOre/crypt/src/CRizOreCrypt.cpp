@@ -1,0 +1,922 @@
+#include "RizOre/CRizOreCrypt.h"
+
+#include "CHxText.h"
+#include "Errors.h"
+#include "ErrorReport.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "HostMemory.h"
+#include "SecurityHandler.h"
+
+#include <TarvCryptDocHFT.h>
+#include <TarvEnvelopeOpen.h>
+#include <TarvUiAlert.h>
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr const char* kSource = "CRizOreCrypt";
+constexpr uint16_t kErrFileOpen = 2032;
+constexpr uint16_t kSecuredDocumentDenied = 1379;
+constexpr uint16_t kSecuredDocumentDeniedOpen = 1380;
+constexpr uint16_t kCannotChangeSecurity = 1381;
+constexpr uint16_t kCertSecurityWarning = 1418;
+constexpr uint16_t kNoOwnCredentialWarning = 1419;
+constexpr uint16_t kNoOwnCredentialContinue = 1420;
+constexpr uint16_t kNoOwnCredentialCancel = 1421;
+constexpr uint16_t kRizOreSecurityTip = 510;
+constexpr int kMaxCertificates = 199;
+constexpr const char* kSecurityDataType = "SecurityData*";
+
+CertificatePolicyWizard& Wizard() {
+    static CertificatePolicyWizard w;
+    return w;
+}
+RecipientsDialogProc& RecipientsDialog() {
+    static RecipientsDialogProc d;
+    return d;
+}
+
+TarvAtom HandlerAtom() {
+    return HX_HOST_CALL(kSource, HostAtom("Orvane.RizOre"));
+}
+
+template <class F> F Cb(TarvCallback cb) {
+    return TarvCallbackProc<F>(cb);
+}
+
+void Alert(uint16_t message) {
+    try {
+        CHxText text(message);
+        int32_t n = 0;
+        const char* bytes = text.GetBytesRef(&n, 4);
+        std::string s(bytes ? bytes : "", static_cast<size_t>(n));
+        WithHostFrame(
+            [&] {
+                HostEntry<TarvUiAlert::SimpleAlertProc>(gTarvViewHFT, TarvUiAlert::kSimpleAlert)(
+                    s.c_str());
+            },
+            [](uint32_t) {});
+    } catch (...) {
+    }
+}
+
+// Security data objects handed to the host live in host memory.
+std::set<CSecurityData*>& Detached() {
+    static std::set<CSecurityData*> s;
+    return s;
+}
+
+extern "C" void CRizOreCrypt_DestroySecurityDataPtr(void* p) {
+    auto* sd = static_cast<CSecurityData*>(p);
+    if (Detached().erase(sd)) return;
+    DeleteHostSecurityData(sd);
+}
+
+CSecurityData* GetPointer(const CHxCab& params, const char* key) {
+    if (params.IsEmpty()) return nullptr;
+    return static_cast<CSecurityData*>(HX_HOST_CALL(
+        kSource, HostEntry<TarvCabEntry::GetPointerProc>(gHxExtraHFT, TarvCabEntry::kGetPointer)(
+                     params.Cab(), key, kSecurityDataType)));
+}
+
+void PutPointer(CHxCab& params, const char* key, CSecurityData* sd) {
+    HX_HOST_CALL(kSource,
+                 (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
+                      params.Cab(), key, kSecurityDataType, sd, &CRizOreCrypt_DestroySecurityDataPtr),
+                  0));
+}
+
+// Takes the pointer out of the cabinet without destroying what it points to.
+CSecurityData* DetachPointer(CHxCab& params, const char* key) {
+    CSecurityData* sd = GetPointer(params, key);
+    if (!sd) return nullptr;
+    Detached().insert(sd);
+    params.RemoveKey(key);
+    Detached().erase(sd);
+    return sd;
+}
+
+// Signature-layer operations on a security handler: acquire and release the decryption
+// operation, its availability, the user's certificates.
+bool AcquireDecrypt(TarvSecurityHandlerRec* h, TarvPDDoc doc, bool ui) {
+    if (!h->selectCredential) return false;
+    int32_t r = Cb<TarvHandlerBeginOperationProc>(h->selectCredential)(
+        h->engine, doc, kTarvHandlerOpDecrypt, 0, 0, ui ? 1 : 0);
+    if (r < 0) {
+        CHxText message;
+        if (h->getTextProperty)
+            if (const char* t = Cb<TarvHandlerTextPropertyProc>(h->getTextProperty)(
+                    h->engine, "exception", r))
+                message = CHxText(t, 4);
+        throw general_error(message, kSource, __LINE__);
+    }
+    return r == 1;
+}
+
+void ReleaseDecrypt(TarvSecurityHandlerRec* h) {
+    if (h->performOperation)
+        Cb<TarvHandlerEndOperationProc>(h->performOperation)(h->engine, kTarvHandlerOpDecrypt);
+}
+
+// The user's certificates through the handler's credential listing, fed to out.
+int32_t ListCredentials(TarvSecurityHandlerRec* h, bool ui,
+                        HxUtil::IOutputIterator<HxUtil::CMemBlob>& out) {
+    if (!h->forEachCredential) return 0;
+    CHxCab certs;
+    int32_t r = Cb<TarvHandlerForEachCredentialProc>(h->forEachCredential)(h->engine, certs.Cab(),
+                                                                          ui ? 1 : 0);
+    if (r == 1)
+        for (int k = 0; k < kMaxCertificates && certs.HasKey(std::to_string(k).c_str()); ++k)
+            try {
+                out.Put(certs.GetBinary(std::to_string(k).c_str()));
+            } catch (const HxUtil::CErr&) {
+            }
+    return r;
+}
+
+// Chooses a security handler for an operation: none is preferred until the policy store says
+// which, so the silent choice is none and the interactive one the first that can decrypt.
+TarvSecurityHandlerRec* ChooseSecurityHandler(bool ui) {
+    if (!ui) return nullptr;
+    for (TarvSecurityHandlerRec* h = RegisteredSecurityHandlers(); h; h = h->next)
+        if (h->getBoolProperty &&
+            Cb<TarvHandlerBoolPropertyProc>(h->getBoolProperty)(h->engine, "docEncrypt", 0))
+            return h;
+    return nullptr;
+}
+
+std::vector<TarvSecurityHandlerRec*> HandlersInRegistrationOrder() {
+    std::vector<TarvSecurityHandlerRec*> out;
+    for (TarvSecurityHandlerRec* h = RegisteredSecurityHandlers(); h; h = h->next)
+        out.insert(out.begin(), h);
+    return out;
+}
+
+TarvAtom NewCryptHandler(TarvPDDoc doc) {
+    return HX_HOST_CALL(kSource, HostEntry<TarvPDSecurity::GetCryptHandlerProc>(
+                                     gPDModelHFT, TarvPDSecurity::kGetNewCryptHandler)(doc));
+}
+
+std::map<void*, size_t>& KeyBlocks() {
+    static std::map<void*, size_t> blocks;
+    return blocks;
+}
+
+void* CopyToHostBlock(const HxCrypt::CSecData& key) {
+    HxUtil::CMemBlob bytes = key.getData();
+    void* block = MemAllocOrThrow(bytes.Size() ? bytes.Size() : 1);
+    if (bytes.Size()) std::memcpy(block, bytes.Data(), bytes.Size());
+    KeyBlocks()[block] = bytes.Size();
+    bytes.Fill(0);
+    return block;
+}
+
+// The results cabinet of a batch sequence learns that the user cancelled.
+void MarkUserAborted(CHxCab& params) {
+    void* r = HX_HOST_CALL(kSource, HostEntry<TarvCabEntry::GetPointerProc>(
+                                        gHxExtraHFT, TarvCabEntry::kGetPointer)(
+                                        params.Cab(), "SP_HandlerResults", "HxCab"));
+    if (!r) return;
+    CHxCab results = CHxCab::Attach(static_cast<TarvCab>(r));
+    results.PutBool("SP_UserAborted", true);
+    results.Detach();
+}
+
+TarvPDDoc DocOfQel(TarvQelDoc qel) {
+    TarvPDDoc doc = nullptr;
+    try {
+        doc = HX_HOST_CALL(kSource, HostEntry<TarvPDModel::FromQelDocProc>(
+                                        gPDModelHFT, TarvPDModel::kFromQelDoc)(qel));
+    } catch (const asraise_error&) {
+        return nullptr;
+    }
+    return doc;
+}
+
+CHxCab PolicyCabinet() {
+    CHxCab policy;
+    policy.PutBool("SP_IsTemporary", true);
+    policy.PutBool("SP_IsImmediate", true);
+    policy.PutAtom("SP_Handler", HandlerAtom());
+    return policy;
+}
+
+bool RunWizard(CHxCab& policy) {
+    return Wizard() && Wizard()(policy);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Main block.
+
+extern "C" void* CRizOreCrypt_SecurityDataFromDict(TarvPDDoc, TarvQelObj dict) {
+    try {
+        CQelObj d(dict);
+        if (d.GetType() != 6) return nullptr;
+        CSecurityData sd(d);
+        return NewHostSecurityData(sd);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+extern "C" TarvBool32 CRizOreCrypt_AcceptsEncryptDict(TarvPDDoc, TarvQelObj dict) {
+    try {
+        CQelObj sub = CQelObj(dict).DictGet(QelAtom("SubFilter"));
+        if (sub.GetType() != 4) return 0;
+        return sub.GetName() == QelAtom("orvq.pkcs7.s4") || sub.GetName() == QelAtom("orvq.pkcs7.s5");
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" int32_t CRizOreCrypt_CheckPermission(TarvPDDoc doc, int32_t object, int32_t operation,
+                                                void*) {
+    try {
+        return CRizOreCrypt_PermissionStatus(CRizOreCrypt_DocSecurityData(doc), doc, object,
+                                             operation, false);
+    } catch (...) {
+        return -1;
+    }
+}
+
+extern "C" int32_t CRizOreCrypt_RequestPermission(TarvPDDoc doc, int32_t object,
+                                                  int32_t operation, void** authData) {
+    return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
+        int32_t status = CRizOreCrypt_PermissionStatus(CRizOreCrypt_DocSecurityData(doc), doc,
+                                                       object, operation, true);
+        if (status == -1) {
+            if (operation == TarvPerm::kOpen) Alert(kSecuredDocumentDeniedOpen);
+            if (operation == TarvPerm::kChangeSecurity) Alert(kCannotChangeSecurity);
+            return int32_t(0);
+        }
+        if (authData) *authData = MemCallocOrThrow(1, 1);
+        return int32_t(1);
+    });
+}
+
+extern "C" void CRizOreCrypt_GetDocumentKey(TarvPDDoc doc, char** key, int32_t* length,
+                                            int32_t* version) {
+    *key = nullptr;
+    *length = 0;
+    *version = 0;
+    GuardCallback(kSource, __LINE__, [&] {
+        CSecurityData* sd = CRizOreCrypt_DocSecurityData(doc);
+        DefaultCryptFilterData* f = sd->defaultFilter.get();
+        if (f && f->encryptMetadata && f->algorithm == kAlgorithmRC4 && sd->filters.empty()) {
+            HxCrypt::CSecData k = sd->DefaultFilterKey();
+            *key = static_cast<char*>(CopyToHostBlock(k));
+            *length = static_cast<int32_t>(k.size());
+            *version = f->v;
+            return;
+        }
+        int32_t algorithm =
+            f ? f->algorithm : sd->filters.empty() ? -1 : sd->filters.begin()->second.algorithm;
+        *version = algorithm == kAlgorithmAES256 ? 5 : 4;
+    });
+}
+
+extern "C" TarvBool32 CRizOreCrypt_CheckFilterAccess(TarvQelDoc qel, TarvAtom filter, void*, void*,
+                                                     void*, TarvBool32 ui) {
+    try {
+        TarvPDDoc doc = DocOfQel(qel);
+        if (!doc) return 0;
+        CSecurityData* sd = CRizOreCrypt_DocSecurityData(doc);
+        if (filter == QelAtom("DefaultCryptFilter")) {
+            if (CRizOreCrypt_PermissionStatus(sd, doc, TarvPerm::kDocument, TarvPerm::kOpen,
+                                              ui != 0) == 0)
+                return 1;
+            if (ui) Alert(kSecuredDocumentDenied);
+            return 0;
+        }
+        auto it = sd->filters.find(filter);
+        if (it == sd->filters.end()) return 0;
+        if (!it->second.recipients.IsOpen())
+            sd->openingHandler = CRizOreCrypt_OpenRecipientList(
+                doc, it->second.recipients, static_cast<TarvSecurityHandlerRec*>(sd->openingHandler),
+                ui != 0, 2);
+        if (it->second.recipients.IsOpen()) return 1;
+        if (ui) Alert(kSecuredDocumentDeniedOpen);
+        return 0;
+    } catch (const HxUtil::CErr& e) {
+        if (ui) ShowException(e);
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" int32_t CRizOreCrypt_GetFilterKey(TarvQelDoc qel, TarvAtom filter, char** key, void*,
+                                             TarvBool32 report) {
+    try {
+        TarvPDDoc doc = DocOfQel(qel);
+        if (!doc) return 0;
+        CSecurityData* sd = CRizOreCrypt_DocSecurityData(doc);
+        HxCrypt::CSecData k;
+        if (filter == QelAtom("DefaultCryptFilter") && sd->defaultFilter) {
+            k = sd->DefaultFilterKey();
+        } else if (auto it = sd->filters.find(filter); it != sd->filters.end()) {
+            k = sd->CryptFilterKey(it->second);
+        }
+        *key = static_cast<char*>(CopyToHostBlock(k));
+        return static_cast<int32_t>(k.size());
+    } catch (const HxUtil::CErr& e) {
+        if (report) ShowException(e);
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" void CRizOreCrypt_FillPermissionTable(TarvPDDoc doc, int16_t* table, int32_t* version) {
+    try {
+        *version = 3;
+        CSecurityData* sd = CRizOreCrypt_PendingSecurityData(doc);
+        if (!sd) return;
+        DefaultCryptFilterData* f = sd->defaultFilter.get();
+        if (!f || f->createdForEncryption) {
+            for (int k = 0; k < 290; ++k)
+                table[k] = 1;
+            return;
+        }
+        if (!f->recipients.IsOpen())
+            sd->openingHandler = CRizOreCrypt_OpenRecipientList(
+                doc, f->recipients, static_cast<TarvSecurityHandlerRec*>(sd->openingHandler), false,
+                1);
+        uint32_t mask = f->recipients.GetPermissions().Mask();
+        for (int32_t object = 0; object < 10; ++object)
+            for (int32_t op = 0; op < 29; ++op)
+                table[object * 29 + op] = static_cast<int16_t>(PermissionAllowed(object, op, mask, 3));
+    } catch (...) {
+    }
+}
+
+extern "C" TarvBool32 CRizOreCrypt_IsMetadataEncrypted(TarvPDDoc doc) {
+    try {
+        CSecurityData* sd = CRizOreCrypt_DocSecurityData(doc);
+        return sd->defaultFilter ? sd->defaultFilter->encryptMetadata : 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+extern "C" int32_t CRizOreCrypt_ShowSecurityData(TarvPDDoc doc) {
+    return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
+        CRizOreCrypt_DocSecurityData(doc);
+        return int32_t(1);
+    });
+}
+
+extern "C" int32_t CRizOreCrypt_CopySecurityData(TarvPDDoc, TarvQelObj, TarvPDDoc source,
+                                                 TarvQelObj, void** out) {
+    try {
+        *out = NewHostSecurityData(*CRizOreCrypt_DocSecurityData(source));
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" TarvText CRizOreCrypt_GetStatusText(TarvPDDoc doc, int32_t kind) {
+    CHxText text;
+    try {
+        text.EnsureText();
+        if (kind == 2 || kind == 3) {
+            text.LoadString(kRizOreSecurityTip);
+            auto perm = HostEntry<TarvPDModel::PermRequestProc>(gPDModelHFT,
+                                                               TarvPDModel::kPermRequest);
+            auto granted = [&](int32_t op) {
+                return HX_HOST_CALL(kSource, perm(doc, TarvPerm::kDocument, op, nullptr)) == 0;
+            };
+            bool printing = granted(TarvPerm::kPrintHigh) || granted(TarvPerm::kPrint);
+            bool copying = granted(TarvPerm::kCopy);
+            bool editing = granted(4) || granted(19);
+            static const char* const names[8] = {
+                "wyDocStatusSecurityNoEditOrPrintOrCopy", "wyDocStatusSecurityNoEditOrPrint",
+                "wyDocStatusSecurityNoEditOrCopy",        "wyDocStatusSecurityNoEdit",
+                "wyDocStatusSecurityNoPrintOrCopy",       "wyDocStatusSecurityNoPrint",
+                "wyDocStatusSecurityNoCopy",              nullptr};
+            const char* name = names[(editing ? 4 : 0) | (printing ? 2 : 0) | (copying ? 1 : 0)];
+            if (name) {
+                text.Append("\r\r");
+                text.Append(name);
+            }
+        }
+    } catch (...) {
+    }
+    TarvText out = text.Text();
+    text.Detach();
+    return out;
+}
+
+extern "C" void* CRizOreCrypt_SecurityDataFromPerms(TarvPDDoc, TarvCab cab) {
+    try {
+        CHxCab c = CHxCab::Attach(cab);
+        bool has = c.HasKey("perms");
+        int32_t perms = has ? c.GetInt("perms", 0) : 0;
+        c.Detach();
+        if (!has) return nullptr;
+        return NewHostSecurityData(CSecurityData(DocumentPermissionBits{uint32_t(perms) & 0xFF}));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+extern "C" void CRizOreCrypt_ReleaseSecurityData(TarvPDDoc, void* sd) {
+    GuardCallback(kSource, __LINE__, [&] { DeleteHostSecurityData(static_cast<CSecurityData*>(sd)); });
+}
+
+extern "C" void CRizOreCrypt_ReleaseBlock(TarvPDDoc, void* block) {
+    GuardCallback(kSource, __LINE__, [&] { HostFree(block); });
+}
+
+// Key blocks are wiped before they go back to the host.
+extern "C" void CRizOreCrypt_ReleaseCryptData(TarvPDDoc, void* block) {
+    GuardCallback(kSource, __LINE__, [&] {
+        if (!block) return;
+        auto it = KeyBlocks().find(block);
+        if (it != KeyBlocks().end()) {
+            std::memset(block, 0, it->second);
+            KeyBlocks().erase(it);
+        }
+        HostFree(block);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encryption side.
+
+bool EditSecurityData(CSecurityData& sd) {
+    CSecurityData copy(sd);
+    CHxCab data;
+    HX_HOST_CALL(kSource, (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT,
+                                                                  TarvCabEntry::kPutPointer)(
+                               data.Cab(), "LiveSecurityData", kSecurityDataType, &copy, nullptr),
+                           0));
+    CHxCab policy = PolicyCabinet();
+    policy.PutCab("SP_HandlerData", data.Cab());
+    data.Detach();
+    if (!RunWizard(policy)) return false;
+    sd = copy;
+    sd.legacy = false;
+    return true;
+}
+
+extern "C" int32_t CRizOreCrypt_ChangeSecurity(TarvPDDoc doc, void*, void** out) {
+    return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
+        if (CSecurityData* pending = CRizOreCrypt_PendingSecurityData(doc)) {
+            *out = pending;
+            if (!EditSecurityData(*pending)) return int32_t(0);
+            pending->InstallCryptFilterKeys(doc);
+            return int32_t(1);
+        }
+        TarvSecurityHandlerRec* handler = ChooseSecurityHandler(true);
+        CHxCab policy = PolicyCabinet();
+        if (!RunWizard(policy)) return int32_t(0);
+        CSecurityData built(policy.GetCab("SP_HandlerData"));
+        built.openingHandler = handler;
+        CSecurityData* sd = NewHostSecurityData(built);
+        sd->InstallCryptFilterKeys(doc);
+        *out = sd;
+        return int32_t(1);
+    });
+}
+
+extern "C" void CRizOreCrypt_WriteEncryptDict(TarvPDDoc doc, TarvQelObj dict) {
+    GuardCallback(kSource, __LINE__, [&] {
+        CSecurityData* sd = CRizOreCrypt_DocSecurityData(doc);
+        sd->FillEncryptDict(doc, CQelObj(dict));
+        if (!sd->defaultFilter) sd->InstallCryptFilterKeys(doc);
+    });
+}
+
+// The warning that the user is no recipient: button 1 cancels, button 2 goes on.
+bool NoOwnCredentialContinues() {
+    CHxText title(kCertSecurityWarning), message(kNoOwnCredentialWarning);
+    CHxText cancel(kNoOwnCredentialCancel), goOn(kNoOwnCredentialContinue);
+    TarvAlertRecord r{};
+    r.size = sizeof r;
+    r.title = title.Text();
+    r.icon = 2;
+    r.message = message.Text();
+    r.buttons[0] = {1, 0, cancel.Text()};
+    r.buttons[1] = {1, 0, goOn.Text()};
+    int32_t pressed = HX_HOST_CALL(
+        kSource, HostEntry<TarvUiAlert::ShowAlertProc>(gTarvViewHFT, TarvUiAlert::kShowAlert)(&r));
+    return pressed != 1;
+}
+
+// The user's own certificates as a list with every permission; null when the user drops it.
+std::unique_ptr<RecipientList> CollectOwnCertificates(TarvSecurityHandlerRec* handler, bool warn) {
+    auto list = std::make_unique<RecipientList>();
+    if (handler && handler->forEachCredential) {
+        Permissions all;
+        all.PermissionsFromCode(kPermissionCodeAll);
+        RecipientListCertInserter inserter(*list, all);
+        int32_t r = ListCredentials(handler, warn, inserter);
+        if (r != 1) throw general_error(kErrFileOpen, kSource, __LINE__);
+    }
+    if (warn && !list->HasRecipients() && !NoOwnCredentialContinues()) return nullptr;
+    return list;
+}
+
+extern "C" int32_t CRizOreCrypt_BatchChooseSecurity(TarvCab paramsCab) {
+    return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
+        CHxCab params = CHxCab::Attach(paramsCab);
+        struct Release {
+            CHxCab& c;
+            ~Release() { c.Detach(); }
+        } release{params};
+        CSecurityData* existing = GetPointer(params, "CustomizedSecurityData");
+        if (!existing) existing = GetPointer(params, "SecurityData");
+        if (existing) {
+            CSecurityData copy(*existing);
+            if (!EditSecurityData(copy)) return int32_t(0);
+            PutPointer(params, "CustomizedSecurityData", NewHostSecurityData(copy));
+            return int32_t(1);
+        }
+        std::unique_ptr<CSecurityData> fromParams;
+        try {
+            fromParams = std::make_unique<CSecurityData>(params);
+        } catch (const HxUtil::CErr&) {
+        }
+        if (fromParams) {
+            if (!EditSecurityData(*fromParams)) return int32_t(0);
+            fromParams->WriteBatchParams(params);
+            return int32_t(1);
+        }
+        CHxCab policy = PolicyCabinet();
+        if (!RunWizard(policy)) {
+            MarkUserAborted(params);
+            return int32_t(0);
+        }
+        CSecurityData built(policy.GetCab("SP_HandlerData"));
+        built.WriteBatchParams(params);
+        PutPointer(params, "SecurityData", NewHostSecurityData(built));
+        return int32_t(1);
+    });
+}
+
+extern "C" void CRizOreCrypt_BatchDescribeParams(TarvCab paramsCab, TarvCab summaryCab) {
+    try {
+        CHxCab params = CHxCab::Attach(paramsCab);
+        CHxCab summary = CHxCab::Attach(summaryCab);
+        struct Release {
+            CHxCab& a;
+            CHxCab& b;
+            ~Release() {
+                a.Detach();
+                b.Detach();
+            }
+        } release{params, summary};
+        CSecurityData sd(params);
+        if (!sd.defaultFilter) return;
+        RecipientList& list = sd.defaultFilter->recipients;
+        for (size_t k = 0; k < list.size(); ++k) {
+            RecipientList::IRecipient& r = list.at(k);
+            CHxText name = r.HasName() ? CHxText(r.GetName().GetText()) : CHxText(uint16_t(582));
+            summary.PutText(std::to_string(k + 1).c_str(), name.Text());
+        }
+    } catch (...) {
+    }
+}
+
+extern "C" void* CRizOreCrypt_BatchLogin() {
+    return GuardCallback(kSource, __LINE__, static_cast<void*>(nullptr), [&]() -> void* {
+        TarvSecurityHandlerRec* h = ChooseSecurityHandler(true);
+        if (!h) return nullptr;
+        if (h->selectCredential)
+            Cb<TarvHandlerBeginOperationProc>(h->selectCredential)(h->engine, nullptr,
+                                                                   kTarvHandlerOpDecrypt, 0, 0, 1);
+        if (h->isOperationAvailable &&
+            Cb<TarvHandlerOperationAvailableProc>(h->isOperationAvailable)(
+                h->engine, kTarvHandlerOpDecrypt) == 1)
+            return h;
+        return nullptr;
+    });
+}
+
+extern "C" int32_t CRizOreCrypt_BatchCheckPermission(TarvPDDoc doc, int32_t object,
+                                                     int32_t operation, void*) {
+    try {
+        if (NewCryptHandler(doc) != HandlerAtom()) return 0;
+        return CRizOreCrypt_PermissionStatus(CRizOreCrypt_DocSecurityData(doc), doc, object,
+                                             operation, false);
+    } catch (...) {
+        return -1;
+    }
+}
+
+extern "C" void CRizOreCrypt_BatchLogout(void* handler) {
+    try {
+        if (handler) ReleaseDecrypt(static_cast<TarvSecurityHandlerRec*>(handler));
+    } catch (...) {
+    }
+}
+
+extern "C" int32_t CRizOreCrypt_BatchApplySecurity(TarvCab paramsCab, TarvPDDoc doc, void*,
+                                                   void** out) {
+    try {
+        CHxCab params = CHxCab::Attach(paramsCab);
+        struct Release {
+            CHxCab& c;
+            ~Release() { c.Detach(); }
+        } release{params};
+        CSecurityData* sd = DetachPointer(params, "CustomizedSecurityData");
+        if (!sd) {
+            if (CSecurityData* stored = GetPointer(params, "SecurityData"))
+                sd = NewHostSecurityData(*stored);
+            else
+                sd = NewHostSecurityData(CSecurityData(params));
+        }
+        if (!CRizOreCrypt_HasEmptyRecipientList(*sd) && CRizOreCrypt_OpenAllFilters(*sd, false)) {
+            sd->InstallCryptFilterKeys(doc);
+            *out = sd;
+            return 1;
+        }
+        DeleteHostSecurityData(sd);
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
+    return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
+        CHxCab params = CHxCab::Attach(paramsCab);
+        struct Release {
+            CHxCab& c;
+            ~Release() { c.Detach(); }
+        } release{params};
+        std::unique_ptr<CSecurityData> sd;
+        try {
+            sd = std::make_unique<CSecurityData>(params);
+        } catch (const HxUtil::CErr&) {
+        }
+        if (!sd) {
+            sd = std::make_unique<CSecurityData>(
+                std::make_unique<DefaultCryptFilterData>(true, kAlgorithmAES128));
+            CHxCab data;
+            HX_HOST_CALL(kSource,
+                         (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT,
+                                                                  TarvCabEntry::kPutPointer)(
+                              data.Cab(), "LiveSecurityData", kSecurityDataType, sd.get(), nullptr),
+                          0));
+            CHxCab policy = PolicyCabinet();
+            policy.PutCab("SP_HandlerData", data.Cab());
+            data.Detach();
+            if (!RunWizard(policy)) return int32_t(0);
+        } else if (CRizOreCrypt_HasEmptyRecipientList(*sd)) {
+            std::unique_ptr<RecipientList> own =
+                CollectOwnCertificates(ChooseSecurityHandler(true), true);
+            // Cancel on the no-own-credential warning ends the preparation as cancelled.
+            if (!own) {
+                MarkUserAborted(params);
+                return int32_t(0);
+            }
+            if (!RecipientsDialog() || !RecipientsDialog()(*own)) return int32_t(0);
+            if (sd->defaultFilter && !sd->defaultFilter->recipients.HasRecipients())
+                sd->defaultFilter->recipients = *own;
+            else
+                for (auto& [name, f] : sd->filters)
+                    if (!f.recipients.HasRecipients()) {
+                        f.recipients = *own;
+                        break;
+                    }
+        }
+        if (!CRizOreCrypt_OpenAllFilters(*sd, true)) return int32_t(0);
+        PutPointer(params, "SecurityData", NewHostSecurityData(*sd));
+        return int32_t(1);
+    });
+}
+
+extern "C" void CRizOreCrypt_BatchFinish(TarvCab paramsCab) {
+    try {
+        CHxCab params = CHxCab::Attach(paramsCab);
+        for (const char* key : {"SecurityData", "CustomizedSecurityData"})
+            if (CSecurityData* sd = DetachPointer(params, key)) DeleteHostSecurityData(sd);
+        params.Detach();
+    } catch (...) {
+    }
+}
+
+RizOreCryptProcs MakeProcs() {
+    RizOreCryptProcs p{};
+    auto P = [](auto f) { return reinterpret_cast<TarvProc>(f); };
+    p.main[4] = P(&CRizOreCrypt_SecurityDataFromDict);
+    p.main[6] = P(&CRizOreCrypt_ChangeSecurity);
+    p.main[8] = P(&CRizOreCrypt_WriteEncryptDict);
+    p.main[10] = P(&CRizOreCrypt_ReleaseSecurityData);
+    p.main[11] = P(&CRizOreCrypt_ReleaseBlock);
+    p.main[12] = P(&CRizOreCrypt_ReleaseCryptData);
+    p.main[13] = P(&CRizOreCrypt_GetDocumentKey);
+    p.main[14] = P(&CRizOreCrypt_CheckPermission);
+    p.main[15] = P(&CRizOreCrypt_RequestPermission);
+    p.main[16] = P(&CRizOreCrypt_ShowSecurityData);
+    p.main[19] = P(&CRizOreCrypt_AcceptsEncryptDict);
+    p.main[21] = P(&CRizOreCrypt_FillPermissionTable);
+    p.main[22] = P(&CRizOreCrypt_IsMetadataEncrypted);
+    p.main[23] = P(&CRizOreCrypt_CopySecurityData);
+    p.main[24] = P(&CRizOreCrypt_GetStatusText);
+    p.main[25] = P(&CRizOreCrypt_SecurityDataFromPerms);
+    p.batch[0] = P(&CRizOreCrypt_BatchChooseSecurity);
+    p.batch[1] = P(&CRizOreCrypt_BatchDescribeParams);
+    p.batch[2] = P(&CRizOreCrypt_BatchLogin);
+    p.batch[3] = P(&CRizOreCrypt_BatchCheckPermission);
+    p.batch[4] = P(&CRizOreCrypt_BatchLogout);
+    p.batch[5] = P(&CRizOreCrypt_BatchApplySecurity);
+    p.batch[6] = P(&CRizOreCrypt_BatchPrepare);
+    p.batch[7] = P(&CRizOreCrypt_BatchFinish);
+    p.filter[0] = P(&CRizOreCrypt_CheckFilterAccess);
+    p.filter[1] = P(&CRizOreCrypt_GetFilterKey);
+    return p;
+}
+
+} // namespace
+
+void InstallRizOreCrypt() {
+    static const RizOreCryptProcs procs = MakeProcs();
+    SetRizOreCryptProcs(&procs);
+}
+
+void SetCertificatePolicyWizard(CertificatePolicyWizard wizard) {
+    Wizard() = std::move(wizard);
+}
+void SetRecipientsDialog(RecipientsDialogProc dialog) {
+    RecipientsDialog() = std::move(dialog);
+}
+
+CSecurityData* NewHostSecurityData(const CSecurityData& source) {
+    void* block = MemCallocOrThrow(1, sizeof(CSecurityData));
+    try {
+        return new (block) CSecurityData(source);
+    } catch (...) {
+        HostFree(block);
+        throw;
+    }
+}
+
+void DeleteHostSecurityData(CSecurityData* sd) {
+    if (!sd) return;
+    sd->~CSecurityData();
+    HostFree(sd);
+}
+
+CSecurityData* CRizOreCrypt_PendingSecurityData(TarvPDDoc doc) {
+    if (NewCryptHandler(doc) != HandlerAtom()) return nullptr;
+    return static_cast<CSecurityData*>(
+        HX_HOST_CALL(kSource, HostEntry<TarvPDSecurity::GetSecurityDataProc>(
+                                  gPDModelHFT, TarvPDSecurity::kGetNewSecurityData)(doc)));
+}
+
+CSecurityData* CRizOreCrypt_DocSecurityData(TarvPDDoc doc) {
+    if (CSecurityData* p = CRizOreCrypt_PendingSecurityData(doc)) return p;
+    TarvAtom current = HX_HOST_CALL(kSource, HostEntry<TarvPDSecurity::GetCryptHandlerProc>(
+                                                 gPDModelHFT, TarvPDSecurity::kGetCryptHandler)(doc));
+    if (current == HandlerAtom())
+        if (auto* sd = static_cast<CSecurityData*>(
+                HX_HOST_CALL(kSource, HostEntry<TarvPDSecurity::GetSecurityDataProc>(
+                                          gPDModelHFT, TarvPDSecurity::kGetSecurityData)(doc))))
+            return sd;
+    throw general_error(kErrFileOpen, kSource, __LINE__);
+}
+
+int32_t CRizOreCrypt_PermissionStatus(CSecurityData* sd, TarvPDDoc doc, int32_t object,
+                                      int32_t operation, bool ui) {
+    if (!PermissionTableAllows(object, operation)) return 3;
+    if (sd->permissionsOverride)
+        return PermissionAllowed(object, operation, sd->overridePermissions.Mask(), 3) ? 0 : -1;
+    DefaultCryptFilterData* f = sd->defaultFilter.get();
+    if (!f) {
+        if (object == TarvPerm::kDocument && (operation == 9 || operation == 1)) {
+            int32_t answer = 1;
+            WithHostFrame(
+                [&] {
+                    answer = HostEntry<int32_t (*)(TarvPDDoc)>(gCoreToolHFT, 321)(doc);
+                },
+                [](uint32_t) {});
+            return answer == 0 ? 4 : 0;
+        }
+        return 0;
+    }
+    if (f->createdForEncryption) return 0;
+    if (!f->recipients.IsOpen())
+        sd->openingHandler = CRizOreCrypt_OpenRecipientList(
+            doc, f->recipients, static_cast<TarvSecurityHandlerRec*>(sd->openingHandler), ui, 1);
+    if (!f->recipients.IsOpen()) return -1;
+    return PermissionAllowed(object, operation, f->recipients.GetPermissions().Mask(), 3) ? 0 : -1;
+}
+
+TarvSecurityHandlerRec* CRizOreCrypt_OpenRecipientList(TarvPDDoc doc, RecipientList& list,
+                                                       TarvSecurityHandlerRec* handler, bool ui,
+                                                       int32_t mode) {
+    if (!handler) {
+        handler = ChooseSecurityHandler(false);
+        if (!handler) {
+            for (TarvSecurityHandlerRec* h : HandlersInRegistrationOrder())
+                if (list.Open(PSHandlerCMSOpener(doc, h, 0, static_cast<uint32_t>(mode)))) {
+                    handler = h;
+                    break;
+                }
+            if (!handler) handler = ChooseSecurityHandler(ui);
+            if (!handler) return nullptr;
+        }
+    }
+    if (!list.IsOpen()) {
+        bool acquired = AcquireDecrypt(handler, doc, ui);
+        if (acquired) {
+            try {
+                list.Open(PSHandlerCMSOpener(doc, handler, ui ? 1 : 0, static_cast<uint32_t>(mode)));
+            } catch (...) {
+                ReleaseDecrypt(handler);
+                throw;
+            }
+            ReleaseDecrypt(handler);
+        }
+    }
+    if (list.IsOpen() && handler->forEachCredential) {
+        RecipientListCertHinter hinter(list);
+        ListCredentials(handler, false, hinter);
+    }
+    return handler;
+}
+
+bool CRizOreCrypt_OpenAllFilters(CSecurityData& sd, bool ui) {
+    if (sd.defaultFilter && !sd.defaultFilter->recipients.IsOpen()) {
+        CRizOreCrypt_OpenRecipientList(nullptr, sd.defaultFilter->recipients, nullptr, ui, 3);
+        if (!sd.defaultFilter->recipients.IsOpen()) return false;
+    }
+    for (auto& [name, f] : sd.filters) {
+        if (f.recipients.IsOpen()) continue;
+        CRizOreCrypt_OpenRecipientList(nullptr, f.recipients, nullptr, ui, 3);
+        if (!f.recipients.IsOpen()) return false;
+    }
+    return true;
+}
+
+bool CRizOreCrypt_HasEmptyRecipientList(CSecurityData& sd) {
+    if (sd.defaultFilter && !sd.defaultFilter->recipients.HasRecipients()) return true;
+    for (auto& [name, f] : sd.filters)
+        if (!f.recipients.HasRecipients()) return true;
+    return false;
+}
+
+bool PSHandlerCMSOpener::operator()(const HxUtil::IConstMem& envelope,
+                                    RecipientList::CMSOpenerResults& results) const {
+    TarvSecurityHandlerRec* h = handler_;
+    if (!h) return false;
+    uint16_t ui = static_cast<uint16_t>(ui_ & 0xFFFF);
+    bool opened = false;
+    constexpr size_t kGate = offsetof(TarvSecurityHandlerRec, openCMSEnvelope) + sizeof(TarvCallback);
+    if (h->size < kGate || !h->openCMSEnvelope) {
+        if (!h->reserved112) return false;
+        uint8_t* content = nullptr;
+        uint32_t length = 0;
+        int32_t r = Cb<TarvHandlerDecryptEnvelopeProc>(h->reserved112)(
+            h->engine, envelope.Data(), envelope.Size(), &content, &length, ui);
+        struct Free {
+            uint8_t* p;
+            ~Free() { HostFree(p); }
+        } freeContent{content};
+        if (r == 1) {
+            results.content = HxUtil::CMemBlob(content, length);
+            opened = true;
+        }
+    } else {
+        auto* request = static_cast<TarvEnvelopeOpenRequest*>(
+            MemCallocOrThrow(1, sizeof(TarvEnvelopeOpenRequest)));
+        request->size = sizeof(TarvEnvelopeOpenRequest);
+        request->envelope = envelope.Data();
+        request->envelopeLength = envelope.Size();
+        request->mode = mode_;
+        struct Free {
+            TarvEnvelopeOpenRequest* r;
+            ~Free() {
+                if (r->key && r->keyLength) std::memset(r->key, 0, r->keyLength);
+                HostFree(r->content);
+                HostFree(r->key);
+                HostFree(r);
+            }
+        } freeRequest{request};
+        int32_t r = Cb<TarvHandlerOpenCMSEnvelopeProc>(h->openCMSEnvelope)(h->engine, request, ui);
+        if (r == 1) {
+            opened = true;
+            if (request->content && request->contentLength)
+                results.content = HxUtil::CMemBlob(request->content, request->contentLength);
+            if (request->key && request->keyLength)
+                results.key.assign(request->key, request->keyLength);
+            if (request->certificates) {
+                results.certificates = CHxCab::Attach(request->certificates);
+                request->certificates = nullptr;
+            }
+        }
+    }
+    // The signature layer's per-document state (which handler opened the document) belongs to
+    // the appearance utilities; nothing is recorded until they land.
+    return opened;
+}
