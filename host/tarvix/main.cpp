@@ -1,4 +1,5 @@
 // tarvix: the stand-in host program.  Loads the plug-in bundle and does what the host would.
+#include "Encrypt.h"
 #include "Keychain.h"
 #include "Prefs.h"
 #include "Report.h"
@@ -46,6 +47,8 @@ const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help 
                       "       tarvix prefs get SECTION CABINET KEY\n"
                       "       tarvix prefs set SECTION CABINET KEY VALUE\n"
                       "       tarvix keychain add FILE | remove NAME | list\n"
+                      "       tarvix encrypt IN.pdf -o OUT.pdf --recipient CERT.pem[:CODE]...\n"
+                      "       tarvix decrypt IN.pdf -o OUT.pdf --cert CERT.pem --key KEY.pem\n"
                       "       tarvix --help | --version\n"
                       "\n"
                       "Exit status: 0 success, 1 a step or the scripted user failed, 2 a wrong\n"
@@ -257,6 +260,8 @@ int main(int argc, char** argv) {
     if (cmd == "start") return Start(argc, argv);
     if (cmd == "prefs") return PrefsCommand(argc, argv);
     if (cmd == "keychain") return KeychainCommand(argc, argv);
+    if (cmd == "encrypt") return tarvix::EncryptCommand(argc, argv);
+    if (cmd == "decrypt") return tarvix::DecryptCommand(argc, argv);
     Complain("unknown command \"" + cmd + "\"");
     std::fputs(kUsage, stderr);
     return tarvix::kExitUsage;

@@ -1,0 +1,412 @@
+// tarvix encrypt and tarvix decrypt: certificate security applied to a document through the
+// crypt handler's batch callbacks, and a certificate-encrypted document opened with a digital
+// ID from files and written out in the clear.
+#include "Encrypt.h"
+
+#include "KeyFileHandler.h"
+#include "Report.h"
+#include "core/Bundle.h"
+#include "core/Host.h"
+#include "pdf/CryptDocs.h"
+#include "script/Scripting.h"
+#include "sig/Sig.h"
+#include "ui/Script.h"
+#include "ui/ScriptedUser.h"
+
+#include <TarvCabHFT.h>
+#include <TarvCryptDocHFT.h>
+#include <TarvFileHFT.h>
+#include <TarvPDModelHFT.h>
+#include <TarvTextHFT.h>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarvix {
+namespace {
+
+const char kEncryptUsage[] =
+    "usage: tarvix encrypt IN.pdf -o OUT.pdf --recipient CERT.pem[:CODE]...\n"
+    "                      [--cipher aes128|aes256|rc4] [--bundle DIR] [--script FILE]\n"
+    "\n"
+    "Encrypts IN.pdf for the recipients' certificates through the certificate-security crypt\n"
+    "handler and writes OUT.pdf.  CODE is the group's permission code (decimal or 0x hex;\n"
+    "default 211, every permission); recipients with the same code form one group.\n";
+
+const char kDecryptUsage[] =
+    "usage: tarvix decrypt IN.pdf -o OUT.pdf --cert CERT.pem --key KEY.pem [--bundle DIR]\n"
+    "                      [--script FILE]\n"
+    "\n"
+    "Opens a certificate-encrypted IN.pdf with the digital ID of CERT.pem and KEY.pem, prints\n"
+    "what the document permits (print, copy), and writes its content to OUT.pdf unencrypted.\n";
+
+constexpr const char* kHandlerName = "Orvane.RizOre";
+
+template <class F> F Entry(const char* table, unsigned n) {
+    return TarvEntry<F>(tarv::host::Host::Get().Find(table)->Hft(), n);
+}
+
+TarvCab NewCab() {
+    return Entry<TarvCabEntry::NewProc>("HxExtra", TarvCabEntry::kNew)();
+}
+void PutCab(TarvCab cab, const std::string& key, TarvCab sub) {
+    Entry<TarvCabEntry::PutCabProc>("HxExtra", TarvCabEntry::kPutCab)(cab, key.c_str(), sub);
+}
+void PutInt(TarvCab cab, const char* key, int32_t v) {
+    Entry<TarvCabEntry::PutIntProc>("HxExtra", TarvCabEntry::kPutInt)(cab, key, v);
+}
+void PutBool(TarvCab cab, const char* key, bool v) {
+    Entry<TarvCabEntry::PutBoolProc>("HxExtra", TarvCabEntry::kPutBool)(cab, key, v);
+}
+void PutText(TarvCab cab, const char* key, const char* text) {
+    TarvText t = Entry<TarvHxText::NewFromPDFTextProc>("HxExtra", TarvHxText::kNewFromPDFText)(text);
+    Entry<TarvCabEntry::PutTextProc>("HxExtra", TarvCabEntry::kPutText)(cab, key, t);
+}
+void PutBinary(TarvCab cab, const std::string& key, const std::string& bytes) {
+    auto& h = tarv::host::Host::Get();
+    char* block = static_cast<char*>(h.Alloc(static_cast<uint32_t>(bytes.size() + 1)));
+    std::memcpy(block, bytes.data(), bytes.size());
+    Entry<TarvCabEntry::PutBinaryProc>("HxExtra", TarvCabEntry::kPutBinary)(
+        cab, key.c_str(), block, static_cast<int32_t>(bytes.size()));
+}
+
+// The settings map of a permission code.
+TarvCab PermissionSettings(uint32_t code) {
+    TarvCab p = NewCab();
+    if (code == 211) {
+        PutBool(p, "allowAll", true);
+        return p;
+    }
+    static const std::map<uint32_t, const char*> changes = {{0, "none"},
+                                                            {4, "documentAssembly"},
+                                                            {8, "fillAndSign"},
+                                                            {12, "editNotesFillAndSign"},
+                                                            {16, "all"}};
+    static const std::map<uint32_t, const char*> printing = {
+        {0, "none"}, {32, "lowQuality"}, {64, "highQuality"}};
+    PutBool(p, "allowSecuritySettings", code & 0x80);
+    PutBool(p, "allowAccessibility", code & 0x01);
+    PutBool(p, "allowContentExtraction", code & 0x02);
+    if (auto it = changes.find(code & 0x1C); it != changes.end())
+        PutText(p, "allowChanges", it->second);
+    if (auto it = printing.find(code & 0x60); it != printing.end())
+        PutText(p, "allowPrinting", it->second);
+    return p;
+}
+
+bool ReadCertificateDer(const std::string& path, std::string& der) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    X509* x = PEM_read_X509(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    if (!x) return false;
+    unsigned char* p = nullptr;
+    int n = i2d_X509(x, &p);
+    der.assign(reinterpret_cast<char*>(p), static_cast<size_t>(n));
+    OPENSSL_free(p);
+    X509_free(x);
+    return true;
+}
+
+struct Recipient {
+    std::string der;
+    uint32_t code = 211;
+};
+
+TarvPath MakePath(const std::string& path) {
+    auto& h = tarv::host::Host::Get();
+    return Entry<TarvFiles::MakePathProc>("TarvSupport", TarvFiles::kMakePath)(
+        nullptr, h.Atom("Cstring"), path.c_str(), nullptr);
+}
+void ReleasePath(TarvPath p) {
+    Entry<TarvFiles::ReleasePathProc>("TarvSupport", TarvFiles::kReleasePath)(nullptr, p);
+}
+
+// A document open for the command, closed however the command ends.
+struct OpenDoc {
+    TarvPDDoc doc = nullptr;
+    ~OpenDoc() {
+        if (doc) Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(doc);
+    }
+};
+
+TarvPDDoc OpenDocument(const std::string& path) {
+    TarvPath p = MakePath(path);
+    TarvPDDoc d = Entry<TarvPDModel::OpenDocProc>("PDModel", TarvPDModel::kOpenDoc)(p, nullptr,
+                                                                                   nullptr, 0);
+    ReleasePath(p);
+    return d;
+}
+
+void SaveDocument(TarvPDDoc d, const std::string& path) {
+    TarvPath p = MakePath(path);
+    Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(d, kTarvPDSaveFull, p, nullptr,
+                                                              nullptr, nullptr);
+    ReleasePath(p);
+}
+
+std::string Describe(uint32_t code) {
+    namespace hp = tarv::host::pdf;
+    switch (code) {
+    case hp::kErrOpenDenied:
+        return "the document cannot be opened: none of the digital IDs given is a recipient";
+    case hp::kErrNoCryptHandler:
+        return "no crypt handler is registered for the document's security";
+    case hp::kErrSecurityData:
+        return "the document's encryption dictionary cannot be read";
+    case hp::kErrNoKey:
+        return "a crypt filter of the document has no key";
+    default:
+        break;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "a host call failed with 0x%08X", code);
+    return buf;
+}
+
+struct Common {
+    std::string in, out, bundle = TARVIX_DEFAULT_BUNDLE, script;
+};
+
+// Parses the options both commands share; answers false after complaining.
+bool TakeCommon(const std::string& a, const char* value, Common& c) {
+    if (a == "-o")
+        c.out = value;
+    else if (a == "--bundle")
+        c.bundle = value;
+    else if (a == "--script")
+        c.script = value;
+    else
+        return false;
+    return true;
+}
+
+// Starts the bundle and runs body while the plug-in runs.
+int RunWithBundle(const Common& c, const std::function<int()>& body) {
+    if (!ProfileNamed()) return kExitUsage;
+    tarv::host::Host::Reset();
+    if (!c.script.empty()) {
+        std::string why = tarv::host::ui::UseScriptFile(c.script);
+        if (!why.empty()) {
+            Complain(why);
+            return kExitUsage;
+        }
+    }
+    tarv::host::ui::FailureHandler() = [](const std::string& what) {
+        Complain("scripted user: " + what);
+    };
+    int rc = kExitFailed;
+    int frame = WithHostFrame(
+        [&] {
+            tarv::host::BundleSession session(c.bundle);
+            session.WhileRunning([&] {
+                tarv::host::script::StartScripting();
+                tarv::host::sig::LookForHandlers();
+                rc = WithHostFrame(body, &Describe);
+            });
+            auto steps = session.Start();
+            for (auto& s : steps)
+                if (!s.ok) {
+                    Complain("step " + s.step + " failed: " + s.detail);
+                    return kExitFailed;
+                }
+            return 0;
+        },
+        &Describe);
+    if (frame != 0) return frame;
+    if (!tarv::host::ui::Failures().empty()) return kExitFailed;
+    return rc;
+}
+
+TarvCryptHandlerRec* CertificateCryptHandler() {
+    TarvCryptHandlerRec* h = tarv::host::pdf::FindCryptHandler(kHandlerName);
+    if (!h) Complain("the certificate-security crypt handler is not registered");
+    return h;
+}
+
+} // namespace
+
+int EncryptCommand(int argc, char** argv) {
+    Common c;
+    std::vector<Recipient> recipients;
+    std::string cipher = "aes128";
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kEncryptUsage, stdout);
+            return 0;
+        }
+        if (a[0] != '-' && c.in.empty()) {
+            c.in = a;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            Complain("the value of " + a + " is missing");
+            return kExitUsage;
+        }
+        const char* value = argv[++i];
+        if (TakeCommon(a, value, c)) continue;
+        if (a == "--cipher") {
+            cipher = value;
+        } else if (a == "--recipient") {
+            std::string v = value;
+            Recipient r;
+            size_t colon = v.rfind(':');
+            if (colon != std::string::npos && colon + 1 < v.size()) {
+                char* end = nullptr;
+                unsigned long code = std::strtoul(v.c_str() + colon + 1, &end, 0);
+                if (*end || code > 255) {
+                    Complain("bad permission code in \"" + v + "\"");
+                    return kExitUsage;
+                }
+                r.code = static_cast<uint32_t>(code);
+                v.resize(colon);
+            }
+            if (!ReadCertificateDer(v, r.der)) {
+                Complain("cannot read the certificate " + v);
+                return kExitUsage;
+            }
+            recipients.push_back(r);
+        } else {
+            Complain("unknown option \"" + a + "\" of encrypt");
+            std::fputs(kEncryptUsage, stderr);
+            return kExitUsage;
+        }
+    }
+    int32_t algorithm = cipher == "rc4" ? 0 : cipher == "aes256" ? 2 : cipher == "aes128" ? 1 : -1;
+    if (c.in.empty() || c.out.empty() || recipients.empty() || algorithm < 0) {
+        std::fputs(kEncryptUsage, stderr);
+        return kExitUsage;
+    }
+    return RunWithBundle(c, [&] {
+        TarvCryptHandlerRec* h = CertificateCryptHandler();
+        if (!h || !h->ext1) return kExitFailed;
+        using namespace TarvCryptProcs;
+        TarvProc* batch = h->ext1->procs;
+        // The batch parameters: the default filter and its recipients as a structure.
+        TarvCab params = NewCab();
+        PutInt(params, "BatchParamsVersion", 1);
+        PutInt(params, "V", 2);
+        PutInt(params, "Length", algorithm == 2 ? 256 : 128);
+        PutBool(params, "EncryptMetaData", true);
+        PutInt(params, "EncryptionAlgorithm", algorithm);
+        std::map<uint32_t, std::vector<const Recipient*>> groups;
+        std::vector<uint32_t> order;
+        for (const Recipient& r : recipients) {
+            if (!groups.count(r.code)) order.push_back(r.code);
+            groups[r.code].push_back(&r);
+        }
+        TarvCab list = NewCab();
+        int g = 0;
+        for (uint32_t code : order) {
+            TarvCab group = NewCab();
+            TarvCab entities = NewCab();
+            int e = 0;
+            for (const Recipient* r : groups[code]) {
+                TarvCab entity = NewCab();
+                TarvCab certs = NewCab();
+                PutBinary(certs, "0", r->der);
+                PutCab(entity, "certificates", certs);
+                PutCab(entities, std::to_string(e++), entity);
+            }
+            PutCab(group, "userEntities", entities);
+            PutCab(group, "permissions", PermissionSettings(code));
+            PutCab(list, std::to_string(g++), group);
+        }
+        PutCab(params, "RecipientList", list);
+        auto destroy = Entry<TarvCabEntry::DestroyProc>("HxExtra", TarvCabEntry::kDestroy);
+        if (!reinterpret_cast<BatchPrepareProc>(batch[6])(params)) {
+            Complain("the crypt handler could not prepare the security");
+            destroy(params);
+            return kExitFailed;
+        }
+        OpenDoc open;
+        TarvPDDoc doc = open.doc = OpenDocument(c.in);
+        void* sd = nullptr;
+        int rc = 0;
+        if (reinterpret_cast<BatchApplyProc>(batch[5])(params, doc, nullptr, &sd) && sd) {
+            tarv::host::pdf::SetNewSecurity(doc, kHandlerName, sd);
+            SaveDocument(doc, c.out);
+            std::printf("encrypted %s for %zu recipient(s) in %zu group(s): %s\n", c.out.c_str(),
+                        recipients.size(), order.size(), cipher.c_str());
+        } else {
+            Complain("the crypt handler did not apply its security to " + c.in);
+            rc = kExitFailed;
+        }
+        reinterpret_cast<BatchFinishProc>(batch[7])(params);
+        destroy(params);
+        return rc;
+    });
+}
+
+int DecryptCommand(int argc, char** argv) {
+    Common c;
+    std::string cert, key;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kDecryptUsage, stdout);
+            return 0;
+        }
+        if (a[0] != '-' && c.in.empty()) {
+            c.in = a;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            Complain("the value of " + a + " is missing");
+            return kExitUsage;
+        }
+        const char* value = argv[++i];
+        if (TakeCommon(a, value, c)) continue;
+        if (a == "--cert") {
+            cert = value;
+        } else if (a == "--key") {
+            key = value;
+        } else {
+            Complain("unknown option \"" + a + "\" of decrypt");
+            std::fputs(kDecryptUsage, stderr);
+            return kExitUsage;
+        }
+    }
+    if (c.in.empty() || c.out.empty() || cert.empty() || key.empty()) {
+        std::fputs(kDecryptUsage, stderr);
+        return kExitUsage;
+    }
+    KeyFileHandler handler;
+    std::string why;
+    if (!handler.Load(cert, key, why)) {
+        Complain(why);
+        return kExitUsage;
+    }
+    return RunWithBundle(c, [&] {
+        if (!CertificateCryptHandler()) return kExitFailed;
+        if (!handler.Register()) {
+            Complain("the plug-in refused the key-file security handler");
+            return kExitFailed;
+        }
+        struct Unregister {
+            KeyFileHandler& h;
+            ~Unregister() { h.Unregister(); }
+        } unregister{handler};
+        OpenDoc open;
+        TarvPDDoc doc = open.doc = OpenDocument(c.in);
+        auto perm = Entry<TarvPDModel::PermRequestProc>("PDModel", TarvPDModel::kPermRequest);
+        auto word = [&](int32_t op) {
+            return perm(doc, TarvPerm::kDocument, op, nullptr) == 0 ? "granted" : "denied";
+        };
+        std::printf("print: %s\ncopy: %s\n", word(TarvPerm::kPrint), word(TarvPerm::kCopy));
+        tarv::host::pdf::SetNewSecurity(doc, "", nullptr);
+        SaveDocument(doc, c.out);
+        std::printf("decrypted %s\n", c.out.c_str());
+        return 0;
+    });
+}
+
+} // namespace tarvix

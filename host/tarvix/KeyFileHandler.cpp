@@ -1,0 +1,156 @@
+#include "KeyFileHandler.h"
+
+#include "core/Host.h"
+
+#include <TarvCabHFT.h>
+#include <TarvEnvelopeOpen.h>
+
+#include <openssl/cms.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace tarvix {
+
+struct KeyFileHandler::Engine {
+    X509* cert = nullptr;
+    EVP_PKEY* key = nullptr;
+    std::string der;
+    ~Engine() {
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    }
+};
+
+namespace {
+
+using Engine = KeyFileHandler::Engine;
+
+TarvHFT Cabs() {
+    return tarv::host::Host::Get().Find("HxExtra")->Hft();
+}
+
+void* HostCopy(const void* p, size_t n) {
+    void* b = tarv::host::Host::Get().Alloc(static_cast<uint32_t>(n ? n : 1));
+    if (n) std::memcpy(b, p, n);
+    return b;
+}
+
+void PutCertificate(TarvCab cab, const Engine& e) {
+    TarvEntry<TarvCabEntry::PutBinaryProc>(Cabs(), TarvCabEntry::kPutBinary)(
+        cab, "0", static_cast<char*>(HostCopy(e.der.data(), e.der.size())),
+        static_cast<int32_t>(e.der.size()));
+}
+
+extern "C" TarvBool32 KeyFile_BoolProperty(void*, const char* name, TarvBool32 def) {
+    if (!std::strcmp(name, "docEncrypt")) return 1;
+    if (!std::strcmp(name, "signVisible") || !std::strcmp(name, "signInvisible")) return 0;
+    return def;
+}
+extern "C" TarvAtom KeyFile_AtomProperty(void*, const char*) {
+    return tarv::host::Host::Get().Atom("Tarvix.KeyFile");
+}
+extern "C" int32_t KeyFile_Int32Property(void*, const char*, int32_t def) {
+    return def;
+}
+extern "C" const char* KeyFile_TextProperty(void*, const char* name, int32_t) {
+    return !std::strcmp(name, "uiName") ? "Key file" : nullptr;
+}
+extern "C" int32_t KeyFile_Begin(void*, void*, int32_t, uintptr_t, uintptr_t, uint16_t) {
+    return 1;
+}
+extern "C" void KeyFile_End(void*, int32_t) {}
+extern "C" int32_t KeyFile_Available(void*, int32_t) {
+    return 1;
+}
+extern "C" int32_t KeyFile_ForEachCredential(void* engine, TarvCab out, uint16_t) {
+    PutCertificate(out, *static_cast<Engine*>(engine));
+    return 1;
+}
+
+extern "C" int32_t KeyFile_OpenCMSEnvelope(void* engine, TarvEnvelopeOpenRequest* r, uint16_t) {
+    auto& e = *static_cast<Engine*>(engine);
+    const unsigned char* p = r->envelope;
+    CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, r->envelopeLength);
+    if (!cms) return 0;
+    BIO* out = BIO_new(BIO_s_mem());
+    int ok = CMS_decrypt(cms, e.key, e.cert, nullptr, out, CMS_BINARY);
+    int32_t answer = 0;
+    if (ok == 1) {
+        char* data = nullptr;
+        long n = BIO_get_mem_data(out, &data);
+        r->content = static_cast<uint8_t*>(HostCopy(data, static_cast<size_t>(n)));
+        r->contentLength = static_cast<uint32_t>(n);
+        r->certificates = TarvEntry<TarvCabEntry::NewProc>(Cabs(), TarvCabEntry::kNew)();
+        PutCertificate(r->certificates, e);
+        answer = 1;
+    }
+    BIO_free(out);
+    CMS_ContentInfo_free(cms);
+    return answer;
+}
+
+template <class F> TarvCallback Cb(F f) {
+    return reinterpret_cast<TarvCallback>(f);
+}
+
+} // namespace
+
+bool KeyFileHandler::Load(const std::string& certPem, const std::string& keyPem, std::string& why) {
+    engine_ = std::make_unique<Engine>();
+    FILE* f = std::fopen(certPem.c_str(), "r");
+    if (f) {
+        engine_->cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
+        std::fclose(f);
+    }
+    f = std::fopen(keyPem.c_str(), "r");
+    if (f) {
+        engine_->key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+        std::fclose(f);
+    }
+    if (!engine_->cert || !engine_->key) {
+        why = "cannot read the certificate " + certPem + " and the key " + keyPem;
+        return false;
+    }
+    unsigned char* der = nullptr;
+    int n = i2d_X509(engine_->cert, &der);
+    engine_->der.assign(reinterpret_cast<char*>(der), static_cast<size_t>(n));
+    OPENSSL_free(der);
+    rec_.size = sizeof rec_;
+    rec_.engine = engine_.get();
+    rec_.getBoolProperty = Cb(&KeyFile_BoolProperty);
+    rec_.getAtomProperty = Cb(&KeyFile_AtomProperty);
+    rec_.getInt32Property = Cb(&KeyFile_Int32Property);
+    rec_.getTextProperty = Cb(&KeyFile_TextProperty);
+    rec_.selectCredential = Cb(&KeyFile_Begin);
+    rec_.performOperation = Cb(&KeyFile_End);
+    rec_.isOperationAvailable = Cb(&KeyFile_Available);
+    rec_.forEachCredential = Cb(&KeyFile_ForEachCredential);
+    rec_.openCMSEnvelope = Cb(&KeyFile_OpenCMSEnvelope);
+    return true;
+}
+
+bool KeyFileHandler::Register() {
+    auto& h = tarv::host::Host::Get();
+    TarvHFT t = h.Lookup(h.Atom("RizOreHFT"), 0x10000, "Core");
+    if (!t) return false;
+    registered_ = TarvEntry<TarvRizOre::RegisterSecurityHandlerProc>(
+                      t, TarvRizOre::kRegisterSecurityHandler)(0x54584B46, &rec_) != 0;
+    return registered_;
+}
+
+void KeyFileHandler::Unregister() {
+    if (!registered_) return;
+    auto& h = tarv::host::Host::Get();
+    if (TarvHFT t = h.Lookup(h.Atom("RizOreHFT"), 0x10000, "Core"))
+        TarvEntry<TarvRizOre::UnregisterSecurityHandlerProc>(
+            t, TarvRizOre::kUnregisterSecurityHandler)(&rec_);
+    registered_ = false;
+}
+
+KeyFileHandler::KeyFileHandler() = default;
+KeyFileHandler::~KeyFileHandler() = default;
+
+} // namespace tarvix

@@ -1,0 +1,31 @@
+// A security handler of a sibling plug-in, as tarvix stands one in: it holds one digital ID
+// read from a PEM certificate and a PEM private key, lists that certificate and opens CMS
+// envelopes addressed to it (openssl's CMS decryption).  It registers with the plug-in through
+// "RizOreHFT" entries 1 and 2.
+#pragma once
+#include <TarvSecurityHandler.h>
+
+#include <memory>
+#include <string>
+
+namespace tarvix {
+
+class KeyFileHandler {
+public:
+    // Reads the files; false with why filled when they cannot be used.
+    bool Load(const std::string& certPem, const std::string& keyPem, std::string& why);
+    // Registers the record with the running plug-in; false when refused.
+    bool Register();
+    void Unregister();
+    KeyFileHandler();
+    ~KeyFileHandler();
+
+    struct Engine;
+
+private:
+    std::unique_ptr<Engine> engine_;
+    TarvSecurityHandlerRec rec_{};
+    bool registered_ = false;
+};
+
+} // namespace tarvix

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# tarvix encrypt seals a document (text page, attachment, metadata) for alice (every
+# permission) and bob (copy only, no printing) with AES-128, AES-256 and RC4.  Judged without
+# the host: each /Recipients string opens with openssl cms for its group only, to the seed and
+# the group's mask, under des-ede3-cbc with an IV of its own; the key derived from seed and
+# stored envelopes opens the file in qpdf (the dictionary swapped for a Standard one) and
+# decrypts to the page text and the attachment, which pikepdf reads.  Judged by the host:
+# tarvix decrypt opens it for either recipient and refuses carol; bob may copy, not print.
+# A file sealed by a Python script alone (openssl envelopes, AES-128 per object by
+# python3-cryptography) opens in the host too.
+set -u
+tarvix=$1 src=$2
+PY=/usr/bin/python3
+data=$src/RizOre/crypt/Tests/testdata plain=$src/host/tests/testdata/secure-plain.pdf
+support=$src/tests/support here=$src/tests/e2e
+export TARVIX_HOME=$(mktemp -d)
+work=$(mktemp -d)
+trap 'rm -rf "$TARVIX_HOME" "$work"' EXIT
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+text=$(pdftotext "$plain" -)
+note=$(qpdf --show-attachment=note.txt "$plain")
+for cipher in aes128 aes256 rc4; do
+  out=$work/$cipher.pdf
+  "$tarvix" encrypt "$plain" -o "$out" --cipher $cipher --recipient "$data/alice.pem" \
+    --recipient "$data/bob.pem:3" >/dev/null || { bad "$cipher: encrypt failed"; continue; }
+  grep -aq "Sealed for two" "$out" && bad "$cipher: the page text is in the clear"
+  mkdir -p "$work/$cipher"
+  a=$($PY "$here/recipients-key.py" "$out" "$data/alice.pem" "$data/alice.key.pem" "$work/$cipher")
+  b=$($PY "$here/recipients-key.py" "$out" "$data/bob.pem" "$data/bob.key.pem")
+  [ "$(sed -n 2,3p <<<"$a")" = $'ffffffff\n10' ] || bad "$cipher: alice's envelope: $a"
+  [ "$(sed -n 2,3p <<<"$b")" = $'00000211\n01' ] || bad "$cipher: bob's envelope: $b"
+  key=$(head -1 <<<"$a")
+  [ "$key" = "$(head -1 <<<"$b")" ] || bad "$cipher: the recipients derive different keys"
+  $PY "$here/recipients-key.py" "$out" "$data/carol.pem" "$data/carol.key.pem" >/dev/null 2>&1 &&
+    bad "$cipher: carol opens an envelope"
+  iv() { openssl cms -cmsout -print -inform DER -in "$1" | grep -A2 "des-ede3-cbc" | tail -1; }
+  [ -n "$(iv "$work/$cipher/env-0.der")" ] || bad "$cipher: envelope is not des-ede3-cbc"
+  [ "$(iv "$work/$cipher/env-0.der")" != "$(iv "$work/$cipher/env-1.der")" ] ||
+    bad "$cipher: the envelopes share an IV"
+  $PY "$support/swap-standard.py" "$out" "$work/std.pdf"
+  pw="--password=$key --password-is-hex-key"
+  qpdf $pw --check "$work/std.pdf" >/dev/null || bad "$cipher: qpdf --check"
+  qpdf $pw --decrypt "$work/std.pdf" "$work/clear.pdf" || bad "$cipher: qpdf --decrypt"
+  [ "$(pdftotext "$work/clear.pdf" -)" = "$text" ] || bad "$cipher: page text after qpdf"
+  [ "$(qpdf --show-attachment=note.txt "$work/clear.pdf")" = "$note" ] || bad "$cipher: attachment"
+  $PY -c 'import pikepdf, sys; p = pikepdf.open(sys.argv[1]); assert not p.is_encrypted
+assert p.attachments["note.txt"].get_file().read_bytes() == open(sys.argv[2], "rb").read()' \
+    "$work/clear.pdf" <(printf '%s\n' "$note") || bad "$cipher: pikepdf"
+  r=$("$tarvix" decrypt "$out" -o "$work/bob.pdf" --cert "$data/bob.pem" --key "$data/bob.key.pem")
+  [ "$(head -2 <<<"$r")" = $'print: denied\ncopy: granted' ] || bad "$cipher: bob's permissions: $r"
+  [ "$(pdftotext "$work/bob.pdf" -)" = "$text" ] || bad "$cipher: page text after the host"
+  r=$("$tarvix" decrypt "$out" -o "$work/alice.pdf" --cert "$data/alice.pem" --key "$data/alice.key.pem")
+  [ "$(head -2 <<<"$r")" = $'print: granted\ncopy: granted' ] || bad "$cipher: alice's permissions: $r"
+  r=$("$tarvix" decrypt "$out" -o "$work/carol.pdf" --cert "$data/carol.pem" --key "$data/carol.key.pem" 2>&1)
+  s=$?
+  [ $s -ne 0 ] && [ "${r#*none of the digital IDs given is a recipient}" != "$r" ] ||
+    bad "$cipher: carol is not refused clearly (status $s): $r"
+  [ -e "$work/carol.pdf" ] && bad "$cipher: a file was written for carol"
+  echo "ok: $cipher"
+done
+# Damaged dictionaries (lengths kept, so every offset stays): refused, nothing written.
+for edit in 's|/Length 128/Recipients|/Length  44/Recipients|' 's|/CFM /AESV2|/CFX /AESV2|' \
+            's|/CFM /AESV2|/CFM /ABCV2|'; do
+  sed "$edit" "$work/aes128.pdf" >"$work/hostile.pdf"
+  cmp -s "$work/hostile.pdf" "$work/aes128.pdf" && { bad "hostile edit $edit did not apply"; continue; }
+  r=$("$tarvix" decrypt "$work/hostile.pdf" -o "$work/hostile-out.pdf" --cert "$data/alice.pem" \
+      --key "$data/alice.key.pem" 2>&1)
+  s=$?
+  [ $s -ne 0 ] && [ "${r#*encryption dictionary cannot be read}" != "$r" ] ||
+    bad "hostile $edit: status $s: $r"
+  [ -e "$work/hostile-out.pdf" ] && bad "hostile $edit: a file was written"
+done
+[ $fail -eq 0 ] && echo "ok: damaged dictionaries"
+$PY "$here/python-seal.py" "$plain" "$work/py.pdf" "$data/alice.pem" "$data/bob.pem"
+"$tarvix" decrypt "$work/py.pdf" -o "$work/py-clear.pdf" --cert "$data/bob.pem" \
+  --key "$data/bob.key.pem" >/dev/null || bad "the Python-sealed file does not open"
+[ "$(pdftotext "$work/py-clear.pdf" -)" = "$text" ] || bad "Python-sealed: page text"
+[ "$(qpdf --show-attachment=note.txt "$work/py-clear.pdf")" = "$note" ] || bad "Python-sealed: attachment"
+[ $fail -eq 0 ] && echo "ok: Python-sealed"
+exit $fail
