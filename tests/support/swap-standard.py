@@ -26,8 +26,8 @@ if v in (1, 2, 3):
         v, 2 if v == 1 else 3, length, zeros(32), zeros(32))
 else:
     filters = []
-    for name, body in re.findall(rb"/(\w+)\s*<<\s*(/CFM[^>]*)>>", enc):
-        cfm = re.search(rb"/CFM\s*/(\w+)", body).group(1)
+    # Each crypt filter's dictionary begins with its /CFM.
+    for name, cfm in re.findall(rb"/(\w+)\s*<<\s*/CFM\s*/(\w+)", enc):
         if cfm == b"AESV1":
             cfm = b"AESV2"
         flen = 32 if cfm == b"AESV3" else 16
