@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/CRizOreCrypt.h"
+#include "RizOre/DocAuthorTrust.h"
 
 namespace {
 
@@ -16,9 +17,13 @@ const struct InstallErrorDialog {
     }
 } gInstallErrorDialog;
 
-// The certificate-security crypt handler's procedures, before the blocks are built.
+// The certificate-security crypt handler's and the document-author trust handler's procedures,
+// before their records are built.
 const struct InstallCryptHandler {
-    InstallCryptHandler() { InstallRizOreCrypt(); }
+    InstallCryptHandler() {
+        InstallRizOreCrypt();
+        InstallDocAuthorTrust();
+    }
 } gInstallCryptHandler;
 
 } // namespace

@@ -90,3 +90,15 @@ using SetCryptFilterKeyProc = void (*)(TarvQelDoc doc, TarvAtom filter, const ch
                                        int32_t length);
 using GetCryptKeyLengthProc = int32_t (*)(int32_t which);
 } // namespace TarvQelCrypt
+
+// The trust handler's request (its callback 1 reads and fills it; callback 11 fills
+// basicAnswer).
+struct TarvTrustRequest {
+    TarvPDDoc doc;
+    uint32_t reserved;
+    int32_t kind;        // the question, 0 to 9 and beyond
+    int32_t answer;      // out: 0 or 1
+    TarvText authorName; // out, for kind 0: the author's name (a host text), or null
+    int16_t basicAnswer; // out: callback 11's answer
+    uint16_t reserved2;
+};

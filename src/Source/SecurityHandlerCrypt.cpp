@@ -24,6 +24,7 @@ TarvProc Stub() {
 }
 
 const RizOreCryptProcs* gProcs = nullptr;
+const TarvProc* gTrustProcs = nullptr;
 
 TarvProc Or(TarvProc p) {
     return p ? p : Stub();
@@ -40,6 +41,10 @@ template <class T> T* Block() {
 
 void SetRizOreCryptProcs(const RizOreCryptProcs* procs) {
     gProcs = procs;
+}
+
+void SetDocAuthorTrustProcs(const TarvProc* procs) {
+    gTrustProcs = procs;
 }
 
 TarvCryptHandlerRec* BuildRizOreCryptHandler() {
@@ -100,8 +105,11 @@ bool RegisterDocAuthorTrustHandler() {
     if (HandlerFlags().trustHandlerRegistered) return true;
     static TarvTrustHandlerRec record{};
     record.size = sizeof record;
-    for (TarvCallback& cb : record.callbacks)
-        cb = HostCallback(reinterpret_cast<TarvProc>(&DocAuthorTrust_NotAvailable));
+    for (int k = 0; k < 11; ++k) {
+        TarvProc p = gTrustProcs ? gTrustProcs[k]
+                                 : reinterpret_cast<TarvProc>(&DocAuthorTrust_NotAvailable);
+        record.callbacks[k] = p ? HostCallback(p) : nullptr;
+    }
     HostEntry<TarvTrustHandlers::RegisterProc>(gCoreToolHFT, TarvTrustHandlers::kRegister)(
         "ORVQ_DocAuthorBasedTrustHandler", &record);
     HandlerFlags().trustHandlerRegistered = 1;

@@ -47,6 +47,9 @@ void SetRizOreCryptProcs(const RizOreCryptProcs* procs);
 
 // Builds the certificate-security crypt handler's three blocks in host memory.
 TarvCryptHandlerRec* BuildRizOreCryptHandler();
+// The trust handler's eleven callbacks, supplied by the layer that implements them (null slots
+// stay null); without them each answers 0.
+void SetDocAuthorTrustProcs(const TarvProc* procs);
 // Registers the document-author trust handler once per process; true.
 bool RegisterDocAuthorTrustHandler();
 

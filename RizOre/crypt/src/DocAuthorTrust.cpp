@@ -1,0 +1,138 @@
+#include "RizOre/DocAuthorTrust.h"
+
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "SecurityHandler.h"
+
+#include <TarvTelvorHFT.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+AuthorSignatureReader& Reader() {
+    static AuthorSignatureReader r;
+    return r;
+}
+
+// The author signature field of the document, or the null object.
+CQelObj AuthorField(TarvPDDoc doc) {
+    TarvQelObj f = HX_HOST_CALL("DocAuthorTrust", HostEntry<TarvTelvor::CertificationFieldProc>(
+                                                      gTelvorHFT, TarvTelvor::kCertificationField)(doc));
+    return CQelObj(f);
+}
+
+// The flag each kind of question is answered 0 for (kind 9 also for 0x10).
+uint32_t FlagOfKind(int32_t kind) {
+    static const uint32_t flags[] = {4, 0x10, 0, 0x400, 0x80, 0x100, 0x200, 0x800, 0x1000, 0x2000};
+    return kind >= 0 && kind < 10 ? flags[kind] : 0;
+}
+
+extern "C" void DocAuthorTrust_Nothing() {}
+extern "C" int32_t DocAuthorTrust_Zero() {
+    return 0;
+}
+
+} // namespace
+
+int32_t DocAuthorTrust_AnswerFor(int32_t kind, uint32_t flags) {
+    uint32_t flag = FlagOfKind(kind);
+    return (flag && (flags & flag)) || (kind == 9 && (flags & 0x10)) ? 0 : 1;
+}
+
+void SetAuthorSignatureReader(AuthorSignatureReader reader) {
+    Reader() = std::move(reader);
+}
+
+void DocAuthorTrust_GetSignatureInfo(TarvPDDoc doc, const CQelObj& field, CHxCab& certificates,
+                                     uint32_t& trustFlags, bool validate) {
+    trustFlags = 0;
+    if (!Reader()) throw HxUtil::CErr("DocAuthorTrust", __LINE__);
+    AuthorSignatureInfo info;
+    Reader()(doc, field, false, info);
+    if (info.status == 1 && validate) {
+        info = AuthorSignatureInfo{};
+        Reader()(doc, field, true, info);
+    }
+    if (info.status != 4) return;
+    for (size_t k = 0; k < info.certificates.size(); ++k)
+        certificates.PutBinary(std::to_string(k).c_str(), info.certificates[k]);
+    trustFlags = info.trustFlags;
+}
+
+extern "C" void DocAuthorTrust_Query(TarvTrustRequest* request) {
+    try {
+        TarvPDDoc doc = request->doc;
+        int32_t kind = request->kind;
+        std::memset(request, 0, sizeof *request);
+        request->doc = doc;
+        request->kind = kind;
+        request->answer = 1;
+        if (!doc) return;
+        CQelObj field = AuthorField(doc);
+        if (field.GetType() != 6) return;
+        CHxCab certificates;
+        uint32_t flags = 0;
+        try {
+            DocAuthorTrust_GetSignatureInfo(doc, field, certificates, flags, false);
+        } catch (const HxUtil::CErr&) {
+            return; // as without an author signature
+        }
+        request->answer = DocAuthorTrust_AnswerFor(kind, flags);
+        // Kind 0 names the author once one of the certificates is a trusted identity; the
+        // trusted identities are not available yet, so no name is given.
+    } catch (...) {
+        request->answer = 1;
+    }
+}
+
+extern "C" int16_t DocAuthorTrust_QueryBasic(TarvTrustRequest* request) {
+    int16_t answer = 0;
+    try {
+        if (request->doc) {
+            CQelObj field = AuthorField(request->doc);
+            if (field.GetType() == 6) {
+                CHxCab certificates;
+                uint32_t flags = 0;
+                try {
+                    DocAuthorTrust_GetSignatureInfo(request->doc, field, certificates, flags, false);
+                } catch (const HxUtil::CErr&) {
+                }
+                answer = (flags & 0x10) ? 1 : 0;
+            }
+        }
+    } catch (...) {
+        answer = 0;
+    }
+    request->basicAnswer = answer;
+    return answer;
+}
+
+extern "C" void DocAuthorTrust_TrustAuthor(void*, TarvPDDoc doc) {
+    try {
+        CHxCab certificates;
+        CQelObj field = AuthorField(doc);
+        uint32_t flags = 0;
+        if (field.GetType() == 6) {
+            try {
+                DocAuthorTrust_GetSignatureInfo(doc, field, certificates, flags, true);
+            } catch (const HxUtil::CErr&) {
+            }
+        }
+        // Adding the author to the trusted identities needs the address book, which is not
+        // available yet: nothing is trusted.
+    } catch (...) {
+    }
+}
+
+void InstallDocAuthorTrust() {
+    auto P = [](auto f) { return reinterpret_cast<TarvProc>(f); };
+    static const TarvProc procs[11] = {P(&DocAuthorTrust_Query),   P(&DocAuthorTrust_Nothing),
+                                       P(&DocAuthorTrust_Nothing), P(&DocAuthorTrust_TrustAuthor),
+                                       P(&DocAuthorTrust_Zero),    P(&DocAuthorTrust_Zero),
+                                       nullptr,                    P(&DocAuthorTrust_Nothing),
+                                       P(&DocAuthorTrust_Nothing), nullptr,
+                                       P(&DocAuthorTrust_QueryBasic)};
+    SetDocAuthorTrustProcs(procs);
+}
