@@ -102,3 +102,10 @@ struct TarvTrustRequest {
     int16_t basicAnswer; // out: callback 11's answer
     uint16_t reserved2;
 };
+
+// "CoreTool" 321: whether the document's security may be changed by its user (non-zero), as
+// the crypt handler asks for documents whose security has only named crypt filters.
+namespace TarvDocTool {
+enum Entry : unsigned { kSecurityChangeable = 321 };
+using SecurityChangeableProc = int32_t (*)(TarvPDDoc doc);
+} // namespace TarvDocTool

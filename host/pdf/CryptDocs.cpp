@@ -148,8 +148,15 @@ int32_t GetCryptKeyLength(int32_t which) {
     return which == 2 ? gRc4KeyLength : 0;
 }
 
+// "CoreTool" 321: the stand-in's documents never lock their security.
+int32_t SecurityChangeable(TarvPDDoc d) {
+    PDRec(d);
+    return 1;
+}
+
 void Install(Host& h) {
     using namespace TarvPDSecurity;
+    h.Define<&SecurityChangeable>("CoreTool", TarvDocTool::kSecurityChangeable);
     h.Define<&GetSecurityData>("PDModel", kGetSecurityData);
     h.Define<&GetNewSecurityData>("PDModel", kGetNewSecurityData);
     h.Define<&GetNewCryptHandler>("PDModel", kGetNewCryptHandler);

@@ -325,6 +325,38 @@ TEST_F(PdfCrypt, FilesEncryptedByQpdfOpenWithTheHandlersKey) {
     }
 }
 
+TEST_F(PdfCrypt, IncrementalSavesKeepTheSecurity) {
+    dbl.scheme = {"", CryptMethod::AESV2};
+    dbl.key = std::string(16, '\x21');
+    TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
+    hp::SetNewSecurity(pd, "Test.Key", Block("new"));
+    std::string out = tmp / "sealed.pdf";
+    Save(pd, out);
+    size_t sealed = ReadFile(out).size();
+    TarvPDDoc again = Open(out);
+    ASSERT_TRUE(again);
+    const char* value = "an appended title";
+    Entry<P::SetInfoProc>("PDModel", P::kSetInfo)(again, "Subject", value,
+                                                  static_cast<int32_t>(std::strlen(value)));
+    TarvPath p = Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
+                                                                     out.c_str(), nullptr);
+    Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(again, 0, p, nullptr, nullptr,
+                                                              nullptr);
+    Entry<F::ReleasePathProc>("TarvSupport", F::kReleasePath)(nullptr, p);
+    std::string raw = ReadFile(out);
+    ASSERT_GT(raw.size(), sealed); // appended, not rewritten
+    EXPECT_EQ(raw.find(value), std::string::npos);
+    EXPECT_NE(raw.rfind("/Encrypt"), raw.find("/Encrypt")); // the update's trailer names it too
+    std::string text, note;
+    JudgeByQpdf(out, text, note);
+    EXPECT_NE(text.find(kText), std::string::npos);
+    TarvPDDoc third = Open(out);
+    ASSERT_TRUE(third);
+    tarv::pdf::Document& doc = *hp::DocRec(hp::PDRec(third).qel).doc;
+    Object info = doc.Resolve(*doc.Trailer().node->Find("Info"));
+    EXPECT_EQ(info.node->Find("Subject")->Str(), value);
+}
+
 TEST_F(PdfCrypt, OpeningIsRefusedClearly) {
     dbl.scheme = {"", CryptMethod::AESV2};
     dbl.key = std::string(16, '\x11');

@@ -174,6 +174,20 @@ TEST_F(CryptHandlerTest, OnlyNamedFiltersGiveNoDocumentKey) {
     CryptFilterData none(kAlgorithmAES128);
     CSecurityData empty(QelAtom("DefEmbeddedFile"), none);
     EXPECT_TRUE(CRizOreCrypt_HasEmptyRecipientList(empty));
+    // Changing the security of such a document is the host's call: its documents allow it.
+    WriteFile(Path("plain.pdf"), ReadFile(crypttest::PlainFixture()));
+    CPDDoc doc = Open(Path("plain.pdf"));
+    EXPECT_EQ(CRizOreCrypt_PermissionStatus(&only, doc.Doc(), TarvPerm::kDocument,
+                                            TarvPerm::kChangeSecurity, false),
+              0);
+    auto text = reinterpret_cast<GetStatusTextProc>(rec->proc96);
+    // The status tip: the handler's own text; the stand-in has no viewer strings to add.
+    CHxText tip = CHxText::Attach(text(doc.Doc(), 2));
+    EXPECT_EQ(sigtest::Utf8(tip), "This document is encrypted with certificates.");
+    tip.Release(false);
+    CHxText other = CHxText::Attach(text(doc.Doc(), 7));
+    EXPECT_EQ(sigtest::Utf8(other), "");
+    other.Release(false);
 }
 
 // A handler record whose envelope callbacks count their calls.

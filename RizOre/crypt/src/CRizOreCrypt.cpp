@@ -10,6 +10,7 @@
 
 #include <TarvCryptDocHFT.h>
 #include <TarvEnvelopeOpen.h>
+#include <TarvResourceHFT.h>
 #include <TarvUiAlert.h>
 
 #include <cstddef>
@@ -382,10 +383,23 @@ extern "C" int32_t CRizOreCrypt_CopySecurityData(TarvPDDoc, TarvQelObj, TarvPDDo
     }
 }
 
+// The host's own string of a key (the viewer's string resources), in a text; empty when the
+// host has none.
+CHxText HostString(const char* key) {
+    CHxText t;
+    t.EnsureText();
+    HX_HOST_CALL(kSource, (HostEntry<TarvViewUIRes::LoadStringByNameProc>(
+                               gTarvViewUserInterfaceHFT, TarvViewUIRes::kLoadStringByName)(
+                               nullptr, key, t.Text()),
+                           0));
+    return t;
+}
+
 extern "C" TarvText CRizOreCrypt_GetStatusText(TarvPDDoc doc, int32_t kind) {
     CHxText text;
     try {
         text.EnsureText();
+        if (kind == 1) text = HostString("wyDocStatusSecurityTip");
         if (kind == 2 || kind == 3) {
             text.LoadString(kRizOreSecurityTip);
             auto perm = HostEntry<TarvPDModel::PermRequestProc>(gPDModelHFT,
@@ -402,9 +416,10 @@ extern "C" TarvText CRizOreCrypt_GetStatusText(TarvPDDoc doc, int32_t kind) {
                 "wyDocStatusSecurityNoPrintOrCopy",       "wyDocStatusSecurityNoPrint",
                 "wyDocStatusSecurityNoCopy",              nullptr};
             const char* name = names[(editing ? 4 : 0) | (printing ? 2 : 0) | (copying ? 1 : 0)];
-            if (name) {
+            CHxText why = name ? HostString(name) : CHxText();
+            if (name && !why.IsEmpty()) {
                 text.Append("\r\r");
-                text.Append(name);
+                text.Append(why.Text());
             }
         }
     } catch (...) {
@@ -794,12 +809,9 @@ int32_t CRizOreCrypt_PermissionStatus(CSecurityData* sd, TarvPDDoc doc, int32_t 
     DefaultCryptFilterData* f = sd->defaultFilter.get();
     if (!f) {
         if (object == TarvPerm::kDocument && (operation == 9 || operation == 1)) {
-            int32_t answer = 1;
-            WithHostFrame(
-                [&] {
-                    answer = HostEntry<int32_t (*)(TarvPDDoc)>(gCoreToolHFT, 321)(doc);
-                },
-                [](uint32_t) {});
+            int32_t answer = HX_HOST_CALL(
+                kSource, HostEntry<TarvDocTool::SecurityChangeableProc>(
+                             gCoreToolHFT, TarvDocTool::kSecurityChangeable)(doc));
             return answer == 0 ? 4 : 0;
         }
         return 0;
