@@ -34,6 +34,17 @@ extern "C" typedef int32_t (*TarvHandlerLoginWithPasswordProc)(void* engine, voi
                                                                uint32_t reserved,
                                                                uint16_t uiAllowed);
 extern "C" typedef int32_t (*TarvHandlerSignProc)(void* engine, SignatureSizeRequest* request);
+extern "C" typedef TarvBool32 (*TarvHandlerOperationAvailableProc)(void* engine,
+                                                                   int32_t operation);
+// Log in (1), log out (2), create an ID (3), password time-out (5), IDs (7), stores (8):
+// 1 success, 0 failure, -1 an unknown operation or missing parameters, -2 an error (the text
+// property "exception" tells it).
+extern "C" typedef int32_t (*TarvHandlerLoginProc)(void* engine, int32_t operation,
+                                                   TarvCab parameters, int32_t uiAllowed);
+extern "C" typedef void (*TarvHandlerEndSignSessionProc)(void* engine, SignSessionReport* report);
+extern "C" typedef int32_t (*TarvHandlerOpenEnvelopeProc)(void* engine,
+                                                          OpenCMSEnvelopeRequest* request,
+                                                          uint16_t uiAllowed);
 extern "C" typedef int32_t (*TarvHandlerCheckBuildProc)(void* engine, BuildCheckRequest* request);
 extern "C" typedef int32_t (*TarvHandlerValidateProc)(void* engine, VerifyRequest* request);
 extern "C" typedef int32_t (*TarvHandlerPropertiesProc)(void* engine, PropertiesRequest* request);

@@ -141,6 +141,29 @@ struct VerifyRequest {
     TarvQelDoc qelDoc;
 };
 
+// The report of a signing session (the handler's end of signing): the cabinet the signing
+// handed the session in, or null.
+struct SignSessionReport {
+    uint32_t size; // sizeof(SignSessionReport)
+    TarvCab session;
+};
+
+// Opening a CMS envelope with one of the user's digital IDs.  The content is in host memory
+// (TarvSupport entry 1), which the caller frees; recipient is a new cabinet the caller owns,
+// holding the certificate that opened the envelope (DER) under "0".  reason is read only when
+// size covers it: 1 a document, 2 an attachment, 3 a batch command.
+struct OpenCMSEnvelopeRequest {
+    uint32_t size;
+    const uint8_t* envelope; // DER ContentInfo of EnvelopedData
+    uint32_t envelopeLength;
+    uint8_t* content;        // out
+    uint32_t contentLength;  // out
+    uint32_t reserved5;
+    uint32_t reserved6;
+    TarvCab recipient;       // out
+    int32_t reason;
+};
+
 // A handler's acceptance of the build data of a signature (registration word 18).
 struct BuildCheckRequest {
     uint32_t size; // sizeof(BuildCheckRequest)

@@ -1,6 +1,10 @@
 #include "HandlerRecords.h"
 
 #include "CHxText.h"
+#include "ErrorCab.h"
+#include "Errors.h"
+#include "PluginUtilsIdStatus.h"
+#include "StringTable.h"
 #include "HostFrame.h"
 #include "SecurityHandler.h"
 #include "SubPluginsQvkHandler.h"
@@ -15,49 +19,229 @@ TarvSecurityHandlerRec gRecord{};
 TarvAtom gNameAtom = kTarvNullAtom;
 TarvAtom gAddressBookAtom = kTarvNullAtom;
 
-CQvkHandlerEngineImpl* EngineOf(void* engine) {
-    return engine ? static_cast<CQvkHandlerEngineImpl*>(engine) : QvkHandlerEngine();
+constexpr uint32_t kPassThroughCode = 0x30000004u;
+constexpr TarvAtom kNoAtom = kTarvNullAtom;
+constexpr const char* kImplSource = "QvkHandlerImpl";
+
+CQvkHandlerEngine* EngineOf(void* engine) {
+    return engine ? static_cast<CQvkHandlerEngine*>(engine) : QvkHandlerEngine();
 }
 
-// The default handler's callbacks: each asks the engine of the record (or the process's) in a
-// catch-all.  The engine's operations arrive with the engine; until then they answer 0.
-template <class F, class R> R Guard(F&& f, R fallback) {
+TarvAtom gAliasAtom = kTarvNullAtom;
+TarvAtom AliasAtom() {
+    if (gAliasAtom == kTarvNullAtom)
+        gAliasAtom = HX_HOST_CALL("QvkHandler", HostAtom("Orvane.QvkMS"));
+    return gAliasAtom;
+}
+
+bool Named(const char* name, const char* a, const char* b) {
+    return std::strcmp(name, a) == 0 || std::strcmp(name, b) == 0;
+}
+
+// Runs one engine operation: a failure becomes the engine's last error and the error value,
+// except an error whose innermost cause carries 0x30000004, which reaches the caller.  login
+// set: no failure passes (the login callback answers every failure with its error value).
+template <class R, class F>
+R Forward(CQvkHandlerEngine* engine, R error, int32_t line, F&& body, bool login = false) {
     try {
-        return f();
+        return body();
+    } catch (const HxUtil::CErr& e) {
+        auto* simple = dynamic_cast<const HxUtil::SimpleException*>(&e.Innermost());
+        if (!login && simple && simple->Code() == kPassThroughCode) throw;
+        engine->SetLastError(CHxText::Attach(FormatExceptionText(e, true)));
+        return error;
     } catch (...) {
-        return fallback;
+        HxUtil::CErr unknown(kImplSource, line);
+        engine->SetLastError(CHxText::Attach(FormatExceptionText(unknown, true)));
+        return error;
     }
 }
 
 extern "C" void* QvkHandler_NewEngine() {
-    return Guard([] { return static_cast<void*>(NewQvkHandlerEngine()); },
-                 static_cast<void*>(nullptr));
+    try {
+        return NewQvkHandlerEngine();
+    } catch (...) {
+        return nullptr;
+    }
 }
 extern "C" void QvkHandler_DestroyEngine(void* engine) {
-    if (engine != QvkHandlerEngine()) delete static_cast<CQvkHandlerEngineImpl*>(engine);
+    if (engine && engine != QvkHandlerEngine()) delete static_cast<CQvkHandlerEngine*>(engine);
 }
 extern "C" TarvBool32 QvkHandler_GetBoolProperty(void* engine, const char* name, TarvBool32 def) {
-    return Guard(
-        [&] { return EngineOf(engine) && EngineOf(engine)->GetBoolProperty(name, def) ? 1u : 0u; },
-        0u);
+    const TarvBool32 reduced = def ? 1u : 0u;
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e) return reduced;
+    try {
+        return e->GetBoolProperty(name, reduced != 0) ? 1u : reduced;
+    } catch (...) {
+        return reduced;
+    }
 }
 extern "C" TarvAtom QvkHandler_GetAtomProperty(void* engine, const char* name) {
-    return Guard(
-        [&] { return EngineOf(engine) ? EngineOf(engine)->GetAtomProperty(name) : kTarvNullAtom; },
-        kTarvNullAtom);
+    if (!name) return kNoAtom;
+    try {
+        if (Named(name, "TelvorHandlerName", "RizOreHandlerName")) return QvkHandlerNameAtom();
+        if (Named(name, "TelvorHandlerAlias", "RizOreHandlerAlias")) return AliasAtom();
+    } catch (...) {
+        return kNoAtom;
+    }
+    (void)engine; // the engine knows no other atom
+    return kNoAtom;
 }
 extern "C" int32_t QvkHandler_GetInt32Property(void* engine, const char* name, int32_t def) {
-    return Guard(
-        [&] { return EngineOf(engine) ? EngineOf(engine)->GetInt32Property(name, def) : def; },
-        def);
+    if (!name) return def;
+    if (std::strcmp(name, "version") == 0) return 0x2001F;
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e) return def;
+    try {
+        return e->GetIntProperty(name, def);
+    } catch (...) {
+        return def;
+    }
 }
-extern "C" const char* QvkHandler_GetTextProperty(void* engine, const char* name, int32_t) {
-    return Guard(
-        [&] { return EngineOf(engine) ? EngineOf(engine)->GetTextProperty(name) : nullptr; },
-        static_cast<const char*>(nullptr));
+extern "C" const char* QvkHandler_GetTextProperty(void* engine, const char* name, int32_t index) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e) return nullptr;
+    try {
+        return e->GetTextProperty(name, index);
+    } catch (...) {
+        return nullptr;
+    }
 }
-extern "C" int32_t QvkHandler_EngineOperation() {
-    return 0;
+extern "C" int32_t QvkHandler_SelectCredential(void* engine, void* document, int32_t operation,
+                                               uintptr_t text, uintptr_t parameters,
+                                               uint16_t uiAllowed) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e) return -1;
+    return Forward(e, -1, __LINE__, [&] {
+        void* holder[1] = {document};
+        return e->SelectCredential(holder, operation, reinterpret_cast<TarvText>(text),
+                                   reinterpret_cast<TarvCab>(parameters), uiAllowed ? 1 : 0)
+                   ? 1
+                   : 0;
+    });
+}
+extern "C" void QvkHandler_PerformOperation(void* engine, int32_t operation) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (e) Forward(e, -1, __LINE__, [&] { return e->PerformOperation(operation) ? 1 : 0; });
+}
+extern "C" TarvBool32 QvkHandler_IsOperationAvailable(void* engine, int32_t operation) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e) return static_cast<TarvBool32>(-1);
+    return static_cast<TarvBool32>(
+        Forward(e, -1, __LINE__, [&] { return e->IsOperationAvailable(operation) ? 1 : 0; }));
+}
+extern "C" int32_t QvkHandler_Login(void* engine, int32_t operation, TarvCab parameters,
+                                    int32_t uiAllowed) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e) return -2;
+    return Forward(
+        e, -2, __LINE__, [&] { return e->Login(operation, parameters, uiAllowed); }, true);
+}
+extern "C" int32_t QvkHandler_AuthenticateSigner(void* engine, SigningRequest* request) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e || !request) return -1;
+    return Forward(e, -1, __LINE__, [&] {
+        e->AuthenticateSigner(request);
+        return 1;
+    });
+}
+extern "C" int32_t QvkHandler_LoginWithPassword(void* engine, void* document, uint32_t parameters,
+                                                uint16_t uiAllowed) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e) return -1;
+    return Forward(e, -1, __LINE__, [&] {
+        return e->LoginWithPassword(document,
+                                    reinterpret_cast<TarvCab>(static_cast<uintptr_t>(parameters)),
+                                    uiAllowed != 0)
+                   ? 1
+                   : 0;
+    });
+}
+extern "C" int32_t QvkHandler_BeginSignSession(void* engine, SignatureSizeRequest* request) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e || !request) return -1;
+    return Forward(e, -1, __LINE__, [&] {
+        e->BeginSignSession(request);
+        return 1;
+    });
+}
+// A null request is refused (it was once answered as a success without a verdict).
+extern "C" int32_t QvkHandler_ValidateSignature(void* engine, VerifyRequest* request) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e || !request) return -1;
+    return Forward(e, -1, __LINE__, [&] {
+        e->ValidateSignature(request);
+        return 1;
+    });
+}
+extern "C" void QvkHandler_EndSignSession(void* engine, SignSessionReport* report) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (e) Forward(e, 0, __LINE__, [&] {
+        e->EndSignSession(report);
+        return 0;
+    });
+}
+extern "C" int32_t QvkHandler_GetContactExportData(void* engine, int32_t kind, TarvCab out,
+                                                   int32_t uiAllowed) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e || !out) return -1;
+    return Forward(e, -1, __LINE__,
+                   [&] { return e->GetContactExportData(kind, out, uiAllowed) ? 1 : 0; });
+}
+extern "C" int32_t QvkHandler_GetReservedData(void* engine, const uint32_t* parameters, int32_t) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e || !parameters) return -1;
+    if (parameters[1] == 3) return 0;
+    return Forward(e, -1, __LINE__, [&] { return e->GetReservedData() ? 1 : 0; });
+}
+extern "C" int32_t QvkHandler_OpenCMSEnvelope(void* engine, OpenCMSEnvelopeRequest* request,
+                                              uint16_t uiAllowed) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e) return -1;
+    return Forward(e, -1, __LINE__,
+                   [&] { return e->OpenCMSEnvelope(request, uiAllowed) ? 1 : 0; });
+}
+extern "C" int32_t QvkHandler_ForEachCredential(void* engine, void* document) {
+    if (!EngineOf(engine) || !document) return -1;
+    return 1;
+}
+extern "C" int32_t QvkHandler_ShowSignatureProperties(void*, PropertiesRequest*) {
+    return 1;
+}
+extern "C" TarvText QvkHandler_IdentityText(TarvCab sigInfo, int32_t kind, int32_t index) {
+    if (kind > 10 || (kind == 7 && index != 0)) return nullptr;
+    try {
+        CHxCab cab = CHxCab::Attach(sigInfo);
+        TarvText t = kind >= 8 ? GetIdPrivMessage(cab, kind) : CHxText().Text();
+        cab.Detach();
+        if (kind < 8) {
+            CHxText empty;
+            empty.EnsureText();
+            TarvText out = empty.Text();
+            empty.Detach();
+            return out;
+        }
+        return t;
+    } catch (...) {
+        return nullptr;
+    }
+}
+// The built-in logo: closed paths filled in 1 0.85 0.85, in a box of 0 99 99 0.
+extern "C" void QvkHandler_GetLogo(TarvAtom atom, const char** stream, int32_t* box) {
+    if (stream) *stream = nullptr;
+    if (box) std::memset(box, 0, 4 * sizeof(int32_t));
+    if (atom != kTarvNullAtom) return;
+    static const char kLogo[] = "1 0.85 0.85 rg\n"
+                                "10 10 m 89 10 l 89 89 l 10 89 l h\n"
+                                "30 30 m 69 30 l 69 69 l 30 69 l h f*\n";
+    if (stream) *stream = kLogo;
+    if (box) {
+        box[0] = 0;
+        box[1] = 99 << 16;
+        box[2] = 99 << 16;
+        box[3] = 0;
+    }
 }
 
 // The address book's callbacks (directory services of the built-in address book).
@@ -115,38 +299,50 @@ std::unique_ptr<AddressBook> gAddressBook;
 
 } // namespace
 
-CQvkHandlerEngineImpl::CQvkHandlerEngineImpl(int32_t mode) : mode_(mode) {
-    CHxText ui(static_cast<uint16_t>(2225)); // "IDS_QvkHANDLERUINAME"
-    int32_t n = 0;
-    const char* bytes = ui.IsEmpty() ? nullptr : ui.GetBytesRef(&n, 0);
-    uiName_ =
-        bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : "Qvkline Default Security";
+QvkHandlerEngineFactory gEngineFactory = nullptr;
+
+void SetQvkHandlerEngineFactory(QvkHandlerEngineFactory factory) {
+    gEngineFactory = factory;
+}
+QvkHandlerEngineFactory GetQvkHandlerEngineFactory() {
+    return gEngineFactory;
 }
 
-bool CQvkHandlerEngineImpl::GetBoolProperty(const char* name, bool def) const {
+CQvkHandlerBasicEngine::CQvkHandlerBasicEngine(int32_t userInterface)
+    : userInterface_(userInterface) {}
+
+void CQvkHandlerBasicEngine::Refuse() {
+    throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_EngineNotAvailable")),
+                        "QvkHandler", __LINE__);
+}
+
+TarvAtom CQvkHandlerBasicEngine::GetHandlerNameAtom() {
+    return QvkHandlerNameAtom();
+}
+
+const char* CQvkHandlerBasicEngine::GetTextProperty(const char* name, int32_t) {
+    text_.clear();
+    if (name && std::strcmp(name, "uiName") == 0) {
+        CHxText ui(static_cast<uint16_t>(StringTableNumber("IDS_QVKHANDLERUINAME")));
+        int32_t n = 0;
+        const char* bytes = ui.IsEmpty() ? nullptr : ui.GetBytesRef(&n, 0);
+        text_ = bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n))
+                               : "Qvkline Default Security";
+    } else if (name && std::strcmp(name, "exception") == 0 && !lastError_.IsEmpty()) {
+        int32_t n = 0;
+        const char* bytes = lastError_.GetBytesRef(&n, 4);
+        text_ = bytes ? std::string(bytes, static_cast<size_t>(n)) : "";
+        lastError_ = CHxText();
+    }
+    return text_.c_str();
+}
+
+bool CQvkHandlerBasicEngine::GetBoolProperty(const char* name, bool def) {
     if (!name) return def;
+    if (std::strcmp(name, "userInterface") == 0) return userInterface_ != 0;
     for (const char* yes : {"signVisible", "signInvisible", "docEncrypt", "signAuthor"})
         if (std::strcmp(name, yes) == 0) return true;
     return def;
-}
-
-TarvAtom CQvkHandlerEngineImpl::GetAtomProperty(const char* name) const {
-    if (name && (std::strcmp(name, "TelvorHandlerName") == 0 ||
-                 std::strcmp(name, "RizOreHandlerName") == 0))
-        return QvkHandlerNameAtom();
-    return kTarvNullAtom;
-}
-
-int32_t CQvkHandlerEngineImpl::GetInt32Property(const char*, int32_t def) const {
-    return def;
-}
-
-const char* CQvkHandlerEngineImpl::GetTextProperty(const char* name) const {
-    return name && std::strcmp(name, "uiName") == 0 ? uiName_.c_str() : nullptr;
-}
-
-CQvkHandlerEngineImpl* NewQvkHandlerEngine() {
-    return new CQvkHandlerEngineImpl(1);
 }
 
 CDirSvcsProvider::CDirSvcsProvider() : record_{sizeof(TarvDirectoryRec), 0, 0} {}
@@ -161,6 +357,28 @@ void CDirSvcsProvider::FillHandlerRecord(TarvSecurityHandlerRec& record) {
     record_ = TarvDirectoryRec{sizeof(TarvDirectoryRec), 0, 0};
 }
 
+void FillQvkHandlerCallbacks(TarvSecurityHandlerRec& r) {
+    SetCoreCallbacks(r, &QvkHandler_NewEngine, &QvkHandler_DestroyEngine,
+             &QvkHandler_GetBoolProperty, &QvkHandler_GetAtomProperty,
+             &QvkHandler_GetInt32Property, &QvkHandler_GetTextProperty);
+    r.selectCredential = CB(&QvkHandler_SelectCredential);
+    r.performOperation = CB(&QvkHandler_PerformOperation);
+    r.isOperationAvailable = CB(&QvkHandler_IsOperationAvailable);
+    r.login = CB(&QvkHandler_Login);
+    r.authenticateSigner = CB(&QvkHandler_AuthenticateSigner);
+    r.loginWithPassword = CB(&QvkHandler_LoginWithPassword);
+    r.beginSignSession = CB(&QvkHandler_BeginSignSession);
+    r.validateSignature = CB(&QvkHandler_ValidateSignature);
+    r.showSignatureProperties = CB(&QvkHandler_ShowSignatureProperties);
+    r.getIDTexts = CB(&QvkHandler_IdentityText);
+    r.getLogo = CB(&QvkHandler_GetLogo);
+    r.getReservedData = CB(&QvkHandler_GetReservedData);
+    r.getContactExportData = CB(&QvkHandler_GetContactExportData);
+    r.forEachCredential = CB(&QvkHandler_ForEachCredential);
+    r.openCMSEnvelope = CB(&QvkHandler_OpenCMSEnvelope);
+    r.endSignSession = CB(&QvkHandler_EndSignSession);
+}
+
 TarvAtom QvkHandlerNameAtom() {
     if (gNameAtom == kTarvNullAtom)
         gNameAtom = HX_HOST_CALL("QvkHandler", HostAtom("Orvane.Qvkline"));
@@ -171,8 +389,13 @@ TarvSecurityHandlerRec& QvkHandlerRecord() {
     return gRecord;
 }
 
-CQvkHandlerEngineImpl* QvkHandlerEngine() {
-    return static_cast<CQvkHandlerEngineImpl*>(gRecord.engine);
+CQvkHandlerEngine* QvkHandlerEngine() {
+    return static_cast<CQvkHandlerEngine*>(gRecord.engine);
+}
+
+CQvkHandlerEngine* NewQvkHandlerEngine() {
+    if (gEngineFactory) return gEngineFactory(1);
+    return new CQvkHandlerBasicEngine(1);
 }
 
 bool RegisterQvkHandler() {
@@ -181,23 +404,11 @@ bool RegisterQvkHandler() {
     if (!gRizOreHFT.hft || flags.defaultRegistered) return false;
     if (!flags.defaultRecordBuilt) {
         gRecord = TarvSecurityHandlerRec{};
-        CQvkHandlerEngineImpl* engine = NewQvkHandlerEngine();
+        CQvkHandlerEngine* engine = NewQvkHandlerEngine();
         if (!engine) return false;
         gRecord.engine = engine;
         gRecord.size = sizeof(TarvSecurityHandlerRec);
-        HostCall("QvkHandler", __LINE__, [] {
-            TarvSecurityHandlerRec& r = gRecord;
-            SetCoreCallbacks(r, &QvkHandler_NewEngine, &QvkHandler_DestroyEngine,
-                             &QvkHandler_GetBoolProperty, &QvkHandler_GetAtomProperty,
-                             &QvkHandler_GetInt32Property, &QvkHandler_GetTextProperty);
-            for (TarvCallback* cb :
-                 {&r.selectCredential, &r.performOperation, &r.isOperationAvailable, &r.login,
-                  &r.authenticateSigner, &r.loginWithPassword, &r.beginSignSession,
-                  &r.validateSignature, &r.showSignatureProperties, &r.getIDTexts, &r.getLogo,
-                  &r.getReservedData, &r.getContactExportData, &r.forEachCredential,
-                  &r.openCMSEnvelope, &r.endSignSession})
-                *cb = CB(&QvkHandler_EngineOperation);
-        });
+        HostCall("QvkHandler", __LINE__, [] { FillQvkHandlerCallbacks(gRecord); });
         if (CDirSvcsProvider* dir = QvkHandlerDirSvcs()) dir->FillHandlerRecord(gRecord);
         flags.defaultRecordBuilt = 1;
     }
@@ -217,7 +428,7 @@ void QvkHandler_Unregister() {
     if (gRizOreHFT.hft)
         HostEntry<TarvRizOre::UnregisterSecurityHandlerProc>(
             gRizOreHFT, TarvRizOre::kUnregisterSecurityHandler)(&gRecord);
-    delete static_cast<CQvkHandlerEngineImpl*>(gRecord.engine);
+    delete static_cast<CQvkHandlerEngine*>(gRecord.engine);
     DestroyCallbacks(gRecord);
     gRecord = TarvSecurityHandlerRec{};
     flags.defaultRecordBuilt = 0;
@@ -271,7 +482,7 @@ void ResetHandlerRecords() {
     if (gAddressBook)
         gAddressBook->record = TarvSecurityHandlerRec{}; // its callbacks were the old host's
     gAddressBook.reset();
-    delete static_cast<CQvkHandlerEngineImpl*>(gRecord.engine);
+    delete static_cast<CQvkHandlerEngine*>(gRecord.engine);
     gRecord = TarvSecurityHandlerRec{};
-    gNameAtom = gAddressBookAtom = kTarvNullAtom;
+    gNameAtom = gAddressBookAtom = gAliasAtom = kTarvNullAtom;
 }

@@ -5,23 +5,43 @@
 
 #include <string>
 
-// The default handler's engine (its working parts arrive with the engine itself).
-class CQvkHandlerEngineImpl {
+#include "QvkHandlerEngine.h"
+
+// The default handler's engine while no engine factory is installed: it answers the handler's
+// properties and refuses every operation with "IDS_EngineNotAvailable".
+class CQvkHandlerBasicEngine : public CQvkHandlerEngine {
 public:
-    explicit CQvkHandlerEngineImpl(int32_t mode);
-    virtual ~CQvkHandlerEngineImpl() = default;
-    bool GetBoolProperty(const char* name, bool def) const;
-    TarvAtom GetAtomProperty(const char* name) const;
-    int32_t GetInt32Property(const char* name, int32_t def) const;
-    // A host string that stays the engine's; null for a property it does not know.
-    const char* GetTextProperty(const char* name) const;
+    explicit CQvkHandlerBasicEngine(int32_t userInterface);
+    void* GetContext() override { return nullptr; }
+    TarvAtom GetHandlerNameAtom() override;
+    const char* GetTextProperty(const char* name, int32_t index) override;
+    bool GetBoolProperty(const char* name, bool def) override;
+    int32_t GetMaxInt() override { return 65535; }
+    int32_t GetIntProperty(const char*, int32_t def) override { return def; }
+    int32_t Login(int32_t, TarvCab, int32_t) override { Refuse(); }
+    void SetLastError(const CHxText& text) override { lastError_ = text; }
+    const CHxText& GetLastError() override { return lastError_; }
+    int32_t SelectCredential(void*, int32_t, TarvText, TarvCab, int32_t) override { Refuse(); }
+    int32_t PerformOperation(int32_t) override { return 1; }
+    bool IsOperationAvailable(int32_t) override { return false; }
+    void AuthenticateSigner(SigningRequest*) override { Refuse(); }
+    bool LoginWithPassword(void*, TarvCab, bool) override { Refuse(); }
+    void BeginSignSession(SignatureSizeRequest*) override { Refuse(); }
+    void EndSignSession(SignSessionReport*) override {}
+    void ValidateSignature(VerifyRequest*) override { Refuse(); }
+    int32_t GetContactExportData(int32_t, TarvCab, int32_t) override { Refuse(); }
+    int32_t GetReservedData() override { return 0; }
+    int32_t OpenCMSEnvelope(OpenCMSEnvelopeRequest*, uint16_t) override { Refuse(); }
 
 private:
-    int32_t mode_;
-    std::string uiName_;
+    [[noreturn]] static void Refuse();
+    int32_t userInterface_;
+    CHxText lastError_;
+    std::string text_;
 };
 
-CQvkHandlerEngineImpl* NewQvkHandlerEngine();
+// A new engine from the installed factory, else a CQvkHandlerBasicEngine (argument 1).
+CQvkHandlerEngine* NewQvkHandlerEngine();
 
 // The directory-services provider of the default handler: fills the record's five directory
 // callbacks and keeps a directory record of its own.
@@ -42,8 +62,11 @@ bool RegisterQvkHandler();
 // Withdraws the default handler's record, destroys its engine and callbacks and clears it.
 void QvkHandler_Unregister();
 TarvSecurityHandlerRec& QvkHandlerRecord();
+// Puts the default handler's callbacks into the record (host callbacks, which the record's
+// teardown destroys); the engine field is the caller's.
+void FillQvkHandlerCallbacks(TarvSecurityHandlerRec& record);
 // The default handler's engine, or null.
-CQvkHandlerEngineImpl* QvkHandlerEngine();
+CQvkHandlerEngine* QvkHandlerEngine();
 // The atom of "Orvane.Qvkline" (kTarvNullAtom until made).
 TarvAtom QvkHandlerNameAtom();
 

@@ -104,6 +104,7 @@ struct SignOptions {
     int32_t digest = 0;  // digest method asked through the script options, 0 none
     int32_t certify = 0; // DocMDP level of a certification, 0 an approval
     std::string reason = "Testing";
+    std::string password; // handed to the handler as the options' "password" when not empty
     std::function<void(CSigDict&)> beforeSave; // after the dictionary is written
 };
 // The terminal field of the name (the null object when there is none).

@@ -1,0 +1,7 @@
+#include "HxPKI/Providers/ChainBuilderProvider.h"
+
+#include "Providers/ChainBuilder.h"
+
+std::unique_ptr<HxPKI::SPI> HxPKI::NewChainBuilder() {
+    return std::make_unique<HxCrypt::ChainBuilder>();
+}

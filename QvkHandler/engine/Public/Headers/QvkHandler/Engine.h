@@ -1,0 +1,115 @@
+// The default security handler's engine: the object behind every callback of the handler
+// record.  It holds the PKI context its digital IDs come from, the digital ID of the current
+// signing operation, the user's encryption IDs of an operation, the last-used IDs and the last
+// error text.  What all engines share (the providers handed to the PKI services) is the
+// handler global's (EngineGlobal.h).
+#pragma once
+#include "QvkHandlerEngine.h"
+
+#include <HxPKI/Context.h>
+#include <HxPKI/Credential.h>
+#include <HxPKI/PrefContext.h>
+
+#include <HxUtil/MemBlob.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace QvkHandler {
+
+// Uses of a digital ID.
+enum Use : int32_t { kUseSign = 0, kUseEncrypt = 1, kUseCertify = 2 };
+
+// Signature formats and digest methods as the signature layer passes them.
+bool IsAcceptableFormat(int32_t format);
+bool IsAcceptableDigest(int32_t method);
+// The creator kind of a format: 1 gives 0, 2 gives 2, 3 gives 3.
+int32_t CreatorKind(int32_t format);
+
+// The status codes a verification session maps to ("digest" and "idPriv").
+int32_t DigestStatus(int32_t digestState, int32_t overallState);
+// ownID: the signer is one of the user's digital IDs.  revCheckLevel: "Verify:ReqRevCheck".
+int32_t IdentityStatus(HxPKI::IDocVerSession& session, bool ownID, uint32_t revCheckLevel);
+
+} // namespace QvkHandler
+
+class CQvkHandlerEngineImpl : public CQvkHandlerEngine, public HxPKI::ICredObserver {
+public:
+    explicit CQvkHandlerEngineImpl(int32_t userInterface);
+    ~CQvkHandlerEngineImpl() override;
+    CQvkHandlerEngineImpl(const CQvkHandlerEngineImpl&) = delete;
+    CQvkHandlerEngineImpl& operator=(const CQvkHandlerEngineImpl&) = delete;
+
+    void* GetContext() override { return &Context(); }
+    TarvAtom GetHandlerNameAtom() override;
+    const char* GetTextProperty(const char* name, int32_t index) override;
+    bool GetBoolProperty(const char* name, bool def) override;
+    int32_t GetMaxInt() override { return 65535; }
+    int32_t GetIntProperty(const char* name, int32_t def) override;
+    int32_t Login(int32_t operation, TarvCab parameters, int32_t uiAllowed) override;
+    void SetLastError(const CHxText& text) override { lastError_ = text; }
+    const CHxText& GetLastError() override { return lastError_; }
+    int32_t SelectCredential(void* documentHolder, int32_t operation, TarvText text,
+                             TarvCab parameters, int32_t uiAllowed) override;
+    int32_t PerformOperation(int32_t operation) override;
+    bool IsOperationAvailable(int32_t operation) override;
+    void AuthenticateSigner(SigningRequest* request) override;
+    bool LoginWithPassword(void* credential, TarvCab parameters, bool interactive) override;
+    void BeginSignSession(SignatureSizeRequest* request) override;
+    void EndSignSession(SignSessionReport* report) override;
+    void ValidateSignature(VerifyRequest* request) override;
+    int32_t GetContactExportData(int32_t kind, TarvCab out, int32_t uiAllowed) override;
+    int32_t GetReservedData() override { return 0; }
+    int32_t OpenCMSEnvelope(OpenCMSEnvelopeRequest* request, uint16_t uiAllowed) override;
+
+    // The PKI context over the registered providers, made on first use.
+    HxPKI::Context& Context();
+    // Every digital ID of the context, in provider order.
+    std::vector<HxPKI::Credential> DigitalIDs();
+
+    // Default and last-used digital IDs per use (0 signing, 1 encryption, 2 certifying).
+    bool IsDefaultCredential(const HxPKI::Credential& id, int32_t use);
+    void SetDefaultCredential(const HxPKI::Credential& id, int32_t use);
+    void ClearDefaultCredential(int32_t use);
+    bool IsLastUsedCredential(const HxPKI::Credential& id, int32_t use);
+    void SetLastUsedCredential(const HxPKI::Credential& id, int32_t use);
+    void NotifyLastUsedCredentialChanged(int32_t use);
+    bool IsStoredLastUsedCredential(const HxPKI::Credential& id, int32_t use);
+    // The first digital ID whose certificate's SHA-1 digest is digest.
+    std::optional<HxPKI::Credential> FindCredentialByDigest(const HxUtil::IConstMem& digest);
+    void ForgetCredential(const HxPKI::Credential& id);
+
+    // The ID that qualifies for the use without asking anybody: the default, else the stored
+    // last used, else the first ID whose certificate is valid now and allows the use.
+    std::optional<HxPKI::Credential> ChooseDigitalIDSilently(int32_t use);
+    // The final login state: a password, a prompt (three attempts at most), or nothing.
+    uint32_t LoginDigitalID(HxPKI::Credential& id, const char* password, const std::string& note,
+                            bool interactive);
+    uint32_t PromptForPassword(HxPKI::Credential& id, const std::string& note);
+
+    // The current signing ID, or null.
+    const HxPKI::Credential* CurrentID() const { return currentID_.get(); }
+
+    // ICredObserver.
+    void CredentialRemoved(const HxPKI::Credential& id) override { ForgetCredential(id); }
+
+private:
+    void PrepareSigning(SigningRequest* request);
+    void DropCurrentID();
+    std::unique_ptr<HxPKI::Credential>& LastUsed(int32_t use);
+
+    int32_t userInterface_;
+    CHxText lastError_;
+    TarvCab operationParams_ = nullptr;
+    std::unique_ptr<HxPKI::Context> context_;
+    std::unique_ptr<HxPKI::Credential> currentID_;
+    std::vector<HxPKI::Credential> encryptionIDs_;
+    std::unique_ptr<HxPKI::Credential> lastUsedSign_, lastUsedCrypt_;
+    std::unique_ptr<HxPKI::PrefContextComposition> signPrefs_;
+    std::unique_ptr<HxUtil::IDataSource> placeholder_;
+    std::unique_ptr<HxUtil::IDataSource> signData_;
+    std::string text_;
+};

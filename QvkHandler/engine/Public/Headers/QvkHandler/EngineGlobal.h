@@ -1,0 +1,50 @@
+// What every engine of the default handler shares: the providers handed to the PKI services
+// (registered once, in order, when the handler global is first initialised), the user's
+// digital-ID files, the certificates trusted for this run, and the one prompt through which
+// interactive branches ask the user.
+#pragma once
+#include <HxUtil/MemBlob.h>
+
+#include <osutil/SecretBytes.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace QvkHandler {
+
+// The questions an engine asks a person.  Until the engine's dialogs exist a test double (or
+// the host's scripted user) answers them.
+class IPrompt {
+public:
+    virtual ~IPrompt() = default;
+    // The password for the digital ID named name, with note as the dialog's note; nothing
+    // when the user cancels.
+    virtual std::optional<osutil::SecretBytes> AskPassword(const std::string& name,
+                                                           const std::string& note) = 0;
+};
+// The prompt in force (not owned), or null: then nothing interactive happens.
+void SetPrompt(IPrompt* prompt);
+IPrompt* Prompt();
+
+// Makes the engine the handler record's new-engine callback makes.
+void InstallQvkHandlerEngine();
+
+// Brings the providers up once: the signature factories and transports, then the chain
+// builder, the OCSP checker, the CRL checker, the file credential provider and its directory
+// provider.  A failure leaves them down, so that the next call tries again.
+void InitProviders();
+bool ProvidersInitialised();
+// Deletes the providers and shuts the PKI services down.
+void ShutdownProviders();
+
+// The user's digital-ID files: a file is known with the certificates of its IDs, read with
+// its password; false (nothing changes) when the password does not open it.
+bool AddDigitalIDFile(const std::string& path, const osutil::SecretBytes& password);
+void ForgetDigitalIDFiles();
+
+// Certificates trusted as anchors for this run (DER), beside the user's trusted identities.
+void SetTrustedCertificates(std::vector<HxUtil::CMemBlob> certificates);
+const std::vector<HxUtil::CMemBlob>& TrustedCertificates();
+
+} // namespace QvkHandler

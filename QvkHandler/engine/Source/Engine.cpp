@@ -1,0 +1,178 @@
+// The engine's members, construction and destruction, names and properties, the last error,
+// operation availability and ending, and the reaction to a digital ID that went away.
+#include "EngineInternal.h"
+
+#include "QvkHandler/EngineGlobal.h"
+
+
+#include <HxCrypt/CertParty.h>
+
+#include <cstring>
+
+using namespace QvkHandler;
+
+CQvkHandlerEngineImpl::CQvkHandlerEngineImpl(int32_t userInterface)
+    : userInterface_(userInterface) {}
+
+CQvkHandlerEngineImpl::~CQvkHandlerEngineImpl() {
+    lastUsedCrypt_.reset();
+    lastUsedSign_.reset();
+    encryptionIDs_.clear();
+    currentID_.reset();
+    if (context_) HxPKI::RemoveCredObserver(*context_, this);
+    signData_.reset();
+    context_.reset();
+    signPrefs_.reset();
+    placeholder_.reset();
+    if (operationParams_) CHxCab::Attach(operationParams_).Release();
+}
+
+HxPKI::Context& CQvkHandlerEngineImpl::Context() {
+    if (!context_) {
+        InitProviders();
+        auto context = std::make_unique<HxPKI::Context>(SPIConfiguration());
+        HxPKI::AddCredObserver(*context, this);
+        context_ = std::move(context);
+    }
+    return *context_;
+}
+
+std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::DigitalIDs() {
+    std::vector<HxPKI::Credential> out;
+    HxPKI::Context& c = Context();
+    for (auto it = HxPKI::EnumCredentials(c), end = HxPKI::CredentialsEnd(c); !(it == end); ++it)
+        out.push_back(*it);
+    return out;
+}
+
+TarvAtom CQvkHandlerEngineImpl::GetHandlerNameAtom() {
+    static TarvAtom atom = kTarvNullAtom;
+    if (atom == kTarvNullAtom) atom = HX_HOST_CALL("QvkHandler", HostAtom("Orvane.QvkHandler"));
+    return atom;
+}
+
+const char* CQvkHandlerEngineImpl::GetTextProperty(const char* name, int32_t index) {
+    text_.clear();
+    if (!name) return text_.c_str();
+    if (std::strcmp(name, "loginName") == 0) {
+        if (auto id = ChooseDigitalIDSilently(kUseSign))
+            text_ = Utf8(HxCrypt::getPartyCN(id->GetCertificate(), true));
+    } else if (std::strcmp(name, "loginPath") == 0) {
+        if (auto id = ChooseDigitalIDSilently(kUseSign))
+            if (std::strcmp(id->GetProvider()->GetID(), "Orvane_FileCredentialProvider") == 0)
+                text_ = Utf8(id->GetStoreName());
+    } else if (std::strcmp(name, "uiName") == 0) {
+        text_ = ResourceText("IDS_QVKHANDLERUINAME");
+        if (text_.empty()) text_ = "Qvkline Default Security";
+    } else if (std::strcmp(name, "buildDate") == 0) {
+        text_ = std::string(__DATE__) + " 00:00:00";
+    } else if (std::strcmp(name, "exception") == 0) {
+        text_ = Utf8(lastError_);
+        lastError_ = CHxText();
+        if (text_.empty() && index == -1) text_ = ResourceText("IDS_ErrParameter");
+    }
+    return text_.c_str();
+}
+
+bool CQvkHandlerEngineImpl::GetBoolProperty(const char* name, bool def) {
+    if (!name) return def;
+    try {
+        if (std::strcmp(name, "isLoggedIn") == 0) {
+            for (HxPKI::Credential& id : DigitalIDs())
+                if (id.GetLoginState() <= HxPKI::kLoggedInAuthorized) return true;
+            return false;
+        }
+        if (std::strcmp(name, "userInterface") == 0) return userInterface_ != 0;
+        static const char* const kYes[] = {"signVisible",
+                                           "signInvisible",
+                                           "signAuthor",
+                                           "signValidate",
+                                           "signFDF",
+                                           "validateFDF",
+                                           "docEncrypt",
+                                           "docDecrypt",
+                                           "exportContact",
+                                           "signPKCS1",
+                                           "signPKCS7",
+                                           "signPKCS1Digest",
+                                           "signPKCS7DetachedDigest",
+                                           "hashSHA256",
+                                           "hashSHA384",
+                                           "hashSHA512",
+                                           "hashRIPEMD160"};
+        for (const char* yes : kYes)
+            if (std::strcmp(name, yes) == 0) return true;
+    } catch (...) {
+    }
+    return def;
+}
+
+int32_t CQvkHandlerEngineImpl::GetIntProperty(const char*, int32_t def) {
+    // "appearances" counts the saved appearances, which are not kept yet.
+    return def;
+}
+
+bool CQvkHandlerEngineImpl::IsOperationAvailable(int32_t operation) {
+    switch (operation) {
+    case 1:
+    case 3:
+    case 5:
+        return currentID_ != nullptr;
+    case 8:
+        return false;
+    case 11:
+        return !encryptionIDs_.empty();
+    default:
+        return operation >= 0 && operation <= 15;
+    }
+}
+
+int32_t CQvkHandlerEngineImpl::PerformOperation(int32_t operation) {
+    switch (operation) {
+    case 1:
+    case 3:
+    case 5:
+        if (currentID_) currentID_->ReleaseAuthorization();
+        DropCurrentID();
+        if (operationParams_) CHxCab::Attach(operationParams_).Release();
+        operationParams_ = nullptr;
+        break;
+    case 11:
+        encryptionIDs_.clear();
+        break;
+    case 14:
+        for (HxPKI::Credential& id : DigitalIDs())
+            id.Logout();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void CQvkHandlerEngineImpl::DropCurrentID() {
+    currentID_.reset();
+}
+
+void CQvkHandlerEngineImpl::ForgetCredential(const HxPKI::Credential& id) {
+    if (currentID_ && HxPKI::IsSameCredential(*currentID_, id)) DropCurrentID();
+    for (auto* held : {&lastUsedSign_, &lastUsedCrypt_})
+        if (*held && HxPKI::IsSameCredential(**held, id)) held->reset();
+}
+
+int32_t CQvkHandlerEngineImpl::GetContactExportData(int32_t kind, TarvCab, int32_t) {
+    if (kind != 1) ThrowGeneral("IDS_ErrFeatureNotSupported", __LINE__);
+    // The contact data itself is assembled by the trusted-identity exchange, which is not
+    // there yet: no digital ID takes part.
+    return 0;
+}
+
+namespace {
+CQvkHandlerEngine* NewEngine(int32_t userInterface) {
+    return new CQvkHandlerEngineImpl(userInterface);
+}
+} // namespace
+
+void QvkHandler::InstallQvkHandlerEngine() {
+    SetQvkHandlerEngineFactory(&NewEngine);
+}

@@ -1,0 +1,110 @@
+// Opening a CMS envelope with the user's digital ID whose certificate is among its recipients:
+// first one already usable, else (with user interface) each matching ID is logged in.
+#include "EngineInternal.h"
+
+#include "QvkHandler/EngineGlobal.h"
+
+#include <HxPKI/SigOperations.h>
+
+#include <HxCrypt/CMSEnvelopedData.h>
+
+#include <TarvSupportHFT.h>
+
+#include <cstddef>
+#include <cstring>
+
+using namespace QvkHandler;
+
+namespace {
+
+// Marks the context while a decryption is under way.
+class DecryptSessionHandler {
+public:
+    explicit DecryptSessionHandler(HxPKI::Context& context) : context_(context) {
+        context_.AddSession("DecryptSession", new HxUtil::ISession());
+    }
+    ~DecryptSessionHandler() { context_.RemoveSession("DecryptSession"); }
+    DecryptSessionHandler(const DecryptSessionHandler&) = delete;
+    DecryptSessionHandler& operator=(const DecryptSessionHandler&) = delete;
+
+private:
+    HxPKI::Context& context_;
+};
+
+bool Matches(const HxCrypt::CMSEnvelopedData& envelope, const HxPKI::Credential& id) {
+    const HxUtil::CMemBlob der = id.GetCertificate().getEncoded();
+    for (auto r = envelope.getRecipientIDsBegin(), end = envelope.getRecipientIDsEnd();
+         !(r == end); ++r)
+        if (HxCrypt::sameCertID(der, *r)) return true;
+    return false;
+}
+
+std::string ReasonText(const OpenCMSEnvelopeRequest& r) {
+    if (r.size < offsetof(OpenCMSEnvelopeRequest, reason) + sizeof r.reason) return "";
+    switch (r.reason) {
+    case 1:
+        return ResourceText("IDS_DecryptingDocument");
+    case 2:
+        return ResourceText("IDS_DecryptingAttachment");
+    case 3:
+        return ResourceText("IDS_DecryptingBatchCommand");
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+int32_t CQvkHandlerEngineImpl::OpenCMSEnvelope(OpenCMSEnvelopeRequest* request,
+                                               uint16_t uiAllowed) {
+    // A record that cannot carry the recipient's cabinet is refused before anything is written.
+    if (!request || request->size < offsetof(OpenCMSEnvelopeRequest, recipient) +
+                                        sizeof request->recipient)
+        ThrowGeneral("IDS_ErrParameter", __LINE__);
+    const HxUtil::CMemBlob bytes(request->envelope, request->envelopeLength);
+    const HxCrypt::CMSEnvelopedData envelope(bytes);
+    HxPKI::Context& context = Context();
+    DecryptSessionHandler marker(context);
+
+    std::optional<HxPKI::Credential> chosen;
+    bool anyMatched = false;
+    for (HxPKI::Credential& id : DigitalIDs()) {
+        if (!Matches(envelope, id)) continue;
+        anyMatched = true;
+        if (id.Object().PrepareLogin(true) <= HxPKI::kLoggedInAuthorized) {
+            chosen = id;
+            break;
+        }
+    }
+    if (!chosen) {
+        if (!uiAllowed) return 0;
+        if (!anyMatched) HxPKI::RefreshCredentials(context, true);
+        const std::string reason = ReasonText(*request);
+        for (HxPKI::Credential& id : DigitalIDs()) {
+            if (!Matches(envelope, id)) continue;
+            const uint32_t state = id.Object().PrepareLogin(true);
+            if (state == HxPKI::kNeedsNoPassword) id.LoginWithoutPassword();
+            if (state == HxPKI::kNeedsPassword) PromptForPassword(id, reason);
+            if (id.GetLoginState() <= HxPKI::kLoggedInAuthorized) {
+                chosen = id;
+                break;
+            }
+        }
+        if (!chosen) return 0;
+    }
+    const HxUtil::CMemBlob content = HxPKI::DecryptEnvelope(bytes, *chosen);
+    chosen->ReleaseAuthorization();
+
+    CHxCab recipient;
+    recipient.PutBinary(0, chosen->GetCertificate().getEncoded());
+    auto* out = static_cast<uint8_t*>(HX_HOST_CALL(
+        "QvkHandlerEngine",
+        HostEntry<TarvSupport::MallocProc>(gTarvSupportHFT, TarvSupport::kMalloc)(content.Size() ? content.Size() : 1)));
+    if (!out) throw HxUtil::SimpleException(0x10000002u, "QvkHandlerEngine", __LINE__);
+    if (content.Size()) std::memcpy(out, content.Data(), content.Size());
+    request->recipient = recipient.Cab();
+    recipient.Detach();
+    request->content = out;
+    request->contentLength = content.Size();
+    return 1;
+}

@@ -1,0 +1,61 @@
+// What the engine's sources share: texts, errors, the PKI context's configuration, the
+// stored-ID cabinets of the handler preferences and the signed bytes as a data source.
+#pragma once
+#include "QvkHandler/Engine.h"
+
+#include "CHxCab.h"
+#include "CHxText.h"
+#include "Errors.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+
+#include <HxUtil/Cab.h>
+#include <HxUtil/DataSource.h>
+#include <HxUtil/Text.h>
+
+#include <TarvSigRecords.h>
+
+#include <string>
+
+namespace QvkHandler {
+
+std::string Utf8(const CHxText& text);
+std::string Utf8(const HxUtil::IConstText& text);
+// The text of the plug-in's string of that name ("" when it has none).
+std::string ResourceText(const char* name);
+// general_error with the plug-in's string of that name.
+[[noreturn]] void ThrowGeneral(const char* name, int32_t line);
+// The configuration of the engine's PKI context: OCSP before CRL.
+HxUtil::CCab SPIConfiguration();
+
+// The handler preferences' keys of the stored default and last-used IDs of a use ("" for a
+// use other than 0, 1 and 2).
+const char* DefaultKey(int32_t use);
+const char* LastUsedKey(int32_t use);
+// Whether the cabinet stored under key names the digital ID ("CertSHA1" and "CredProvider").
+bool StoredIDMatches(const char* key, const HxPKI::Credential& id);
+void StoreID(const char* key, const HxPKI::Credential& id);
+void RemoveStoredID(const char* key);
+// The stored "CertSHA1" under key (empty when none).
+HxUtil::CMemBlob StoredDigest(const char* key);
+HxUtil::CMemBlob CertSHA1(const HxPKI::Credential& id);
+
+// The signed bytes of a byte-range record, in chunks of at most 8096 bytes.
+class CRizOreDataSource : public HxUtil::CBase, public HxUtil::IDataSource {
+public:
+    explicit CRizOreDataSource(ByteRangeRecord* record);
+    void Rewind() override;
+    bool HasMore() const override;
+    HxUtil::CConstMem Next(uint32_t maximum) override;
+    // A chunk the host could not read.
+    bool Failed() const { return failed_; }
+
+private:
+    void Fetch() const;
+    ByteRangeRecord* record_;
+    mutable const uint8_t* data_ = nullptr;
+    mutable uint32_t length_ = 0, used_ = 0;
+    mutable bool pending_ = false, done_ = false, failed_ = false;
+};
+
+} // namespace QvkHandler

@@ -1,0 +1,160 @@
+// Signing a document: the signer's authentication and the preparation of the signing session,
+// the size of the value and the value over the signed byte ranges.
+#include "EngineInternal.h"
+
+#include "CSubPluginPrefs.h"
+
+#include <QvkHandler/Transports.h>
+
+#include <HxPKI/CertGraphUtils.h>
+#include <HxPKI/SigOperations.h>
+
+#include <HxCrypt/OIDRows.h>
+#include <HxUtil/Exception.h>
+
+#include <TarvSupportHFT.h>
+
+#include <cstring>
+
+using namespace QvkHandler;
+
+namespace {
+
+constexpr uint32_t kErrDigest = 0x30000180u;
+constexpr uint32_t kErrFormat = 0x30000181u;
+constexpr const char* kTMAccessID = "HxPKI.TMAccessID";
+
+uint32_t DigestRow(int32_t method) {
+    namespace R = HxCrypt::OIDRow;
+    switch (method) {
+    case 1:
+        return R::kMd5;
+    case 2:
+        return R::kSha1;
+    case 3:
+        return R::kSha256;
+    case 4:
+        return R::kSha384;
+    case 5:
+        return R::kSha512;
+    default:
+        return R::kRipemd160;
+    }
+}
+
+void CheckRequest(int32_t format, int32_t digest, int32_t line) {
+    if (!IsAcceptableDigest(digest))
+        throw HxUtil::SimpleException(kErrDigest, "QvkHandlerEngine", line);
+    if (!IsAcceptableFormat(format))
+        throw HxUtil::SimpleException(kErrFormat, "QvkHandlerEngine", line);
+}
+
+} // namespace
+
+bool QvkHandler::IsAcceptableFormat(int32_t format) {
+    return format >= 1 && format <= 3;
+}
+bool QvkHandler::IsAcceptableDigest(int32_t method) {
+    return method >= 1 && method <= 6;
+}
+int32_t QvkHandler::CreatorKind(int32_t format) {
+    return format == 1 ? 0 : format;
+}
+
+void CQvkHandlerEngineImpl::AuthenticateSigner(SigningRequest* request) {
+    CheckRequest(request->subFilterKind, request->digestMethod, __LINE__);
+    if (!currentID_) {
+        request->status = 2;
+        request->loginState = 1;
+        return;
+    }
+    request->status = 1;
+    LoginWithPassword(nullptr, request->options, false);
+    const uint32_t state = currentID_->GetLoginState();
+    request->loginState = state <= HxPKI::kLoggedInAuthorized ? 1
+                          : state == HxPKI::kNeedsPassword    ? 2
+                                                              : 3;
+    SetLastUsedCredential(*currentID_, request->sigType == 2 ? kUseCertify : kUseSign);
+    PrepareSigning(request);
+}
+
+void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
+    HxPKI::Context& context = Context();
+    signPrefs_.reset(HxPKI::PrefContext::Create());
+    CHxCab options(request->options);
+    if (!options.IsEmpty() && options.HasKey("timeStamp")) {
+        HxUtil::CCab layer, tsp;
+        tsp.PutString("URL", Utf8(options.GetText("timeStamp")).c_str());
+        layer.PutCab("Orvane_TSPProvider", tsp);
+        signPrefs_->PushBack(HxPKI::CabPrefContext(layer));
+    }
+    // Formats 1 and 3 sign with SHA-1 whatever the request names.
+    const int32_t format = request->subFilterKind;
+    const int32_t method = format == 2 ? request->digestMethod : 2;
+    CheckRequest(format, method, __LINE__);
+    const HxCrypt::CAlgorithmID digest{HxCrypt::COID(DigestRow(method))};
+
+    if (context.GetActiveSigSession()) {
+        context.PopActiveSigSession();
+        context.RemoveSession(HxPKI::kSigSessionID);
+    }
+    context.RemoveSession(kTMAccessID);
+    void* document = request->target ? static_cast<void*>(request->target->document) : nullptr;
+    context.AddSession(kTMAccessID, new Qvkline::TMAccess(document));
+
+    static const uint8_t kPlaceholder[20] = {0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB,
+                                             0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB,
+                                             0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB};
+    placeholder_ = std::make_unique<HxUtil::CDataSource>(
+        HxUtil::CMemBlob(kPlaceholder, sizeof kPlaceholder));
+    std::unique_ptr<HxPKI::ICertGraph> graph;
+    HxPKI::Sign(context, *signPrefs_, digest, CreatorKind(format), *placeholder_, *currentID_, {},
+                {}, graph);
+
+    // The signer's certificates, chain by chain; the cabinet is emptied before each chain so
+    // that it never keeps the tail of a longer one.
+    CHxCab certificates = CHxCab::Attach(request->certificates);
+    HxPKI::ICertGraph* signer = context.GetActiveSigSession()->GetGraph();
+    if (signer) {
+        for (auto chain = signer->ChainsBegin(), end = signer->ChainsEnd(); !(chain == end);
+             ++chain) {
+            certificates.MakeEmpty(true);
+            int32_t n = 0;
+            for (auto link = chain->LinksBegin(), stop = chain->LinksEnd(); !(link == stop);
+                 ++link)
+                certificates.PutBinary(n++, link->GetCertificate());
+        }
+    }
+    if (!certificates.HasKey("0")) {
+        certificates.MakeEmpty(true);
+        certificates.PutBinary(0, currentID_->GetCertificate().getEncoded());
+    }
+    certificates.Detach();
+}
+
+void CQvkHandlerEngineImpl::BeginSignSession(SignatureSizeRequest* request) {
+    CheckRequest(request->subFilterKind, request->digestMethod, __LINE__);
+    HxPKI::Context& context = Context();
+    if (!context.GetActiveSigSession())
+        throw HxUtil::SimpleException(0x10000001u, "QvkHandlerEngine", __LINE__);
+    if (!request->sign) {
+        request->length = HxPKI::GetMaxSignatureSize(context);
+        return;
+    }
+    signData_ = std::make_unique<CRizOreDataSource>(request->source);
+    context.GetActiveSigSession()->SetDataSource(signData_.get());
+    const HxUtil::CMemBlob value = HxPKI::FinishSign(context);
+    if (static_cast<CRizOreDataSource*>(signData_.get())->Failed())
+        ThrowGeneral("IDS_ErrSigDataBuffer", __LINE__);
+    auto* out = static_cast<uint8_t*>(HX_HOST_CALL(
+        "QvkHandlerEngine", HostEntry<TarvSupport::MallocProc>(gTarvSupportHFT, TarvSupport::kMalloc)(
+                                value.Size())));
+    if (!out) throw HxUtil::SimpleException(0x10000002u, "QvkHandlerEngine", __LINE__);
+    std::memcpy(out, value.Data(), value.Size());
+    request->value = out;
+    request->length = value.Size();
+}
+
+void CQvkHandlerEngineImpl::EndSignSession(SignSessionReport*) {
+    // The signing report is a dialog of the certificate viewer, which is not there yet.
+}

@@ -1,0 +1,179 @@
+// Validating a signature: a document verification session over the signed byte ranges, the
+// signer's graph against the directories, the certificates trusted for the run and those the
+// signature carries; then the session's states as the signature's status and chain.
+#include "EngineInternal.h"
+
+#include "QvkHandler/EngineGlobal.h"
+
+#include "CSubPluginPrefs.h"
+#include "PluginUtilsIdStatus.h"
+
+#include <HxPKI/CertGraphUtils.h>
+#include <HxPKI/CertSources.h>
+#include <HxPKI/SPIUtils.h>
+#include <HxPKI/SigOperations.h>
+
+#include <HxCrypt/OIDRows.h>
+#include <HxUtil/Exception.h>
+
+#include <cstring>
+
+using namespace QvkHandler;
+
+namespace {
+
+constexpr uint32_t kErrFormat = 0x30000181u;
+
+bool AnyChain(HxPKI::ChainIterator first, const HxPKI::ChainIterator& last) {
+    return !(first == last);
+}
+
+// The first chain (in graph order) whose trouble flags carry the bit.
+bool ChainWithTrouble(HxPKI::ICertGraph& graph, uint32_t bit) {
+    for (auto c = graph.ChainsBegin(), end = graph.ChainsEnd(); !(c == end); ++c)
+        if (HxPKI::SPIUtils::GetTroubleFlags(*c) & bit) return true;
+    return false;
+}
+
+int32_t FirstTroubleStatus(HxPKI::ICertGraph& graph) {
+    for (auto c = graph.ChainsBegin(), end = graph.ChainsEnd(); !(c == end); ++c) {
+        const uint32_t flags = HxPKI::SPIUtils::GetTroubleFlags(*c);
+        if (flags & HxPKI::Trouble::kUnrecognizedCriticalExtension) return 8;
+        if (flags & HxPKI::Trouble::kNotTimeValid) return 3;
+    }
+    return 1;
+}
+
+// Removes the active verification session left in the context.
+void DiscardActiveSession(HxPKI::Context& context) {
+    if (context.GetActiveVerSession()) {
+        context.PopActiveVerSession();
+        context.RemoveSession(HxPKI::kVerSessionID);
+    }
+}
+
+} // namespace
+
+int32_t QvkHandler::DigestStatus(int32_t digestState, int32_t overallState) {
+    switch (digestState) {
+    case 0:
+        return 7;
+    case 1:
+        return 6;
+    case 3:
+        return overallState == 1 ? 3 : 1;
+    default:
+        return 0;
+    }
+}
+
+int32_t QvkHandler::IdentityStatus(HxPKI::IDocVerSession& session, bool ownID,
+                                   uint32_t revCheckLevel) {
+    HxPKI::ICertGraph* graph = session.GetGraph();
+    if (!graph) return 6;
+    const bool pathValid =
+        AnyChain(HxPKI::GetPathValidChains(*graph), HxPKI::GetPathValidChainsEnd(*graph));
+    switch (session.GetGraphStatus()) {
+    case 0:
+        if (ownID) return 10;
+        return AnyChain(HxPKI::GetPathValidTrustedAndUnRevokedChains(*graph),
+                        HxPKI::GetPathValidTrustedAndUnRevokedChainsEnd(*graph))
+                   ? 12
+                   : 11;
+    case 1:
+        if (pathValid)
+            return HxPKI::GetGraphRevocationStatus(*graph) == HxPKI::kRevInvalid ? 4 : 13;
+        return ChainWithTrouble(*graph, HxPKI::Trouble::kExceededMaxPathLen) ? 7 : 2;
+    case 2:
+    case 3: {
+        if (!pathValid) return FirstTroubleStatus(*graph);
+        if (!AnyChain(HxPKI::GetTrustedChains(*graph), HxPKI::GetTrustedChainsEnd(*graph)))
+            return 5;
+        const int32_t rev = HxPKI::GetRequiredRevocationStatus(*graph, revCheckLevel);
+        return rev == 2 || rev == 3 ? 13 : 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
+    HxPKI::Context& context = Context();
+    DiscardActiveSession(context);
+    if (!IsAcceptableFormat(request->subFilterKind))
+        throw HxUtil::SimpleException(kErrFormat, "QvkHandlerEngine", __LINE__);
+    const int32_t kind = CreatorKind(request->subFilterKind);
+
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+    CRizOreDataSource data(request->source);
+
+    // The certificates the signature carries, the signer's under "0".
+    CHxCab chain = CHxCab::Attach(request->certificates);
+    std::vector<HxUtil::CMemBlob> carried;
+    for (int32_t i = 0; !chain.IsEmpty() && chain.HasKey(i); ++i)
+        carried.push_back(chain.GetBinary(i));
+    const HxUtil::CMemBlob signerCert = carried.empty() ? HxUtil::CMemBlob() : carried.front();
+
+    HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
+                                                 context.DirProvidersEnd());
+    HxCrypt::CertSourceFromSequence trusted(TrustedCertificates(), 1);
+    HxCrypt::CertSourceFromSequence candidates(carried, 0);
+    HxPKI::CertSourceComposition tail(trusted, candidates);
+    HxPKI::CertSourceComposition sources(directories, tail);
+
+    // The time of validation: "QvkHandler:SigVerificationTime" 0 now, otherwise the services
+    // choose (a time stamp, the stored time, or now).
+    CQvkHandlerPrefs handlerPrefs;
+    std::unique_ptr<HxUtil::CTime> time;
+    if (handlerPrefs.GetInt("QvkHandler:SigVerificationTime", 2) == 0)
+        time = std::make_unique<HxUtil::CTime>();
+
+    const HxUtil::CMemBlob value(request->value, request->valueLength);
+    HxPKI::CActiveVerSessionHolder<HxPKI::IDocVerSession> holder(
+        context, new HxPKI::CDocVerSession("Doc", nullptr));
+    const HxPKI::ValidityStatus overall = HxPKI::Verify(context, *prefs, kind, value, data,
+                                                         signerCert, sources, time.get(), nullptr);
+    std::unique_ptr<HxPKI::IDocVerSession> session(holder.Release());
+
+    // The signer among the user's own digital IDs.
+    bool ownID = false;
+    const HxUtil::CMemBlob signer = session->GetSignerCert();
+    for (HxPKI::Credential& id : DigitalIDs()) {
+        const HxUtil::CMemBlob der = id.GetCertificate().getEncoded();
+        if (der.Size() == signer.Size() && std::memcmp(der.Data(), signer.Data(), der.Size()) == 0)
+            ownID = true;
+    }
+
+    CHxCab status = CHxCab::Attach(request->sigInfo);
+    SetDigestProperty(status, DigestStatus(session->GetSignatureStatus(), overall));
+    const uint32_t level =
+        static_cast<uint32_t>(prefs->GetInt("HxPKI", "Verify:ReqRevCheck", 2));
+    SetIdPrivProperty(status, IdentityStatus(*session, ownID, level));
+    HxPKI::ICertGraph* graph = session->GetGraph();
+    SetTrustFlagsProperty(status, graph && ownID ? 0xFFFF : 0);
+    status.Detach();
+
+    // The chain chosen for the signer.
+    if (graph && !chain.IsEmpty()) {
+        std::pair<HxPKI::ChainIterator, HxPKI::ChainIterator> lists[] = {
+            {HxPKI::GetPathValidTrustedAndUnRevokedChains(*graph),
+             HxPKI::GetPathValidTrustedAndUnRevokedChainsEnd(*graph)},
+            {HxPKI::GetPathValidAndTrustedChains(*graph),
+             HxPKI::GetPathValidAndTrustedChainsEnd(*graph)},
+            {HxPKI::GetTrustedChains(*graph), HxPKI::GetTrustedChainsEnd(*graph)},
+            {graph->ChainsBegin(), graph->ChainsEnd()}};
+        for (auto& [first, last] : lists) {
+            if (!AnyChain(first, last)) continue;
+            chain.MakeEmpty(true);
+            int32_t n = 0;
+            for (auto link = first->LinksBegin(), end = first->LinksEnd(); !(link == end); ++link)
+                chain.PutBinary(n++, link->GetCertificate());
+            break;
+        }
+    }
+    chain.Detach();
+
+    CHxCab properties = CHxCab::Attach(request->results);
+    if (!properties.IsEmpty()) properties.PutBinary("sigValue", session->GetSignatureValue());
+    properties.Detach();
+}

@@ -1,0 +1,73 @@
+// The engine signs and validates through the signature core: the user's digital ID from a
+// PKCS#12 file (openssl pkcs12 -export -legacy) signs a form field in each format through the
+// handler record's callbacks; qpdf, pikepdf, pdfsig and openssl judge the file.
+#include "EngineTestSupport.h"
+
+#include "RizOre/SigInfo.h"
+
+#include <HostTestViewer.h>
+
+using namespace enginetest;
+using namespace sigtest;
+
+namespace {
+
+TEST_F(EngineTest, EachFormatSignsAFileTheIndependentToolsAccept) {
+    LogInUser();
+    const std::string original = ReadFile(DataDir() / "form.pdf");
+    for (int32_t kind : {2, 3, 1}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        const std::string path = Copy("form.pdf", "kind" + std::to_string(kind) + ".pdf");
+        SignOptions o;
+        o.kind = kind;
+        o.password = "user-pass";
+        ASSERT_TRUE(SignWithEngine(path, o).begun) << Exception();
+        const std::string signedFile = ReadFile(path);
+        ASSERT_GT(signedFile.size(), original.size());
+        EXPECT_EQ(signedFile.compare(0, original.size(), original), 0);
+        ExpectQpdfCheck(path);
+
+        Ranges ranges = ReadRanges(path);
+        ASSERT_EQ(ranges.range.size(), 4u);
+        EXPECT_EQ(ranges.range[0], 0);
+        EXPECT_EQ(ranges.range[2] + ranges.range[3], static_cast<int64_t>(signedFile.size()));
+        std::string gap = signedFile.substr(ranges.range[1], ranges.range[2] - ranges.range[1]);
+        for (char& c : gap)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(gap, "<" + ranges.contentsHex + ">") << "the ranges cover all but /Contents";
+        WriteFile(Path("ranges.bin"), ranges.bytes);
+        WriteFile(Path("value.der"), Element(ranges.contentsHex));
+        const std::string root = ids.Path("root.pem");
+        if (kind == 2) {
+            RunResult v = Shell("openssl cms -verify -binary -inform DER -in " +
+                                Quote(Path("value.der")) + " -content " +
+                                Quote(Path("ranges.bin")) + " -CAfile " + Quote(root) +
+                                " -purpose any -out /dev/null 2>&1");
+            EXPECT_EQ(v.status, 0) << v.out;
+        } else if (kind == 3) {
+            RunResult content = Shell("openssl cms -verify -binary -inform DER -in " +
+                                      Quote(Path("value.der")) + " -CAfile " + Quote(root) +
+                                      " -purpose any -out " + Quote(Path("content.bin")) + " 2>&1");
+            EXPECT_EQ(content.status, 0) << content.out;
+            EXPECT_EQ(Hex(ReadFile(Path("content.bin"))), Hex(Digest(ranges.bytes, "SHA1")));
+        } else {
+            // The PKCS#1 value in its OCTET STRING, over the SHA-1 of the ranges.
+            const std::string octets = Element(ranges.contentsHex);
+            WriteFile(Path("sig.bin"), octets.substr(octets[1] & 0x80 ? 2 + (octets[1] & 0x7F) : 2));
+            Shell("openssl x509 -in " + Quote(ids.Path("user.pem")) + " -pubkey -noout > " +
+                  Quote(Path("pub.pem")));
+            RunResult v = Shell("openssl dgst -sha1 -verify " + Quote(Path("pub.pem")) +
+                                " -signature " + Quote(Path("sig.bin")) + " " +
+                                Quote(Path("ranges.bin")));
+            EXPECT_NE(v.out.find("Verified OK"), std::string::npos) << v.out;
+        }
+        RunResult pdfsig = Shell("pdfsig " + Quote(path) + " 2>&1");
+        EXPECT_NE(pdfsig.out.find("Signature #1"), std::string::npos) << pdfsig.out;
+        if (kind != 1) { // pdfsig reads the signer of CMS values only
+            EXPECT_NE(pdfsig.out.find("Engine Test User"), std::string::npos) << pdfsig.out;
+        }
+        EXPECT_EQ(tarv::host::sig::OpenSigningSaves(), 0u);
+    }
+}
+
+} // namespace

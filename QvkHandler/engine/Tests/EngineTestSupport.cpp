@@ -1,0 +1,141 @@
+#include "EngineTestSupport.h"
+
+#include "RizOre/SigInfo.h"
+
+#include "CHxCab.h"
+#include "CHxText.h"
+
+#include <fstream>
+
+namespace enginetest {
+
+TestIDs::TestIDs() {
+    tarv::testing::RunShell("sh " +
+                            tarv::testing::ShellQuote(std::string(ENGINE_TESTDATA) + "/make_ids.sh") +
+                            " " + tarv::testing::ShellQuote(dir_.Path().string()));
+}
+
+HxUtil::CMemBlob TestIDs::Der(const std::string& name) const {
+    const std::string bytes = sigtest::ReadFile(Path(name));
+    return HxUtil::CMemBlob(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+osutil::SecretBytes Password(const std::string& id) {
+    return osutil::SecretBytes(id + "-pass");
+}
+
+std::string Element(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    size_t len = static_cast<unsigned char>(bytes[1]), header = 2;
+    if (len & 0x80) {
+        const size_t n = len & 0x7F;
+        len = 0;
+        for (size_t i = 0; i < n; ++i)
+            len = len << 8 | static_cast<unsigned char>(bytes[2 + i]);
+        header = 2 + n;
+    }
+    return bytes.substr(0, header + len);
+}
+
+void EngineTest::SetUp() {
+    SigTest::SetUp();
+    NewEngine();
+}
+
+void EngineTest::TearDown() {
+    engine.reset();
+    QvkHandler::ShutdownProviders();
+    QvkHandler::ForgetDigitalIDFiles();
+    QvkHandler::SetTrustedCertificates({});
+    QvkHandler::SetPrompt(nullptr);
+    SigTest::TearDown();
+}
+
+void EngineTest::NewEngine() {
+    engine.reset();
+    QvkHandler::ForgetDigitalIDFiles();
+    QvkHandler::SetTrustedCertificates({});
+    engine = std::make_unique<CQvkHandlerEngineImpl>(1);
+    rec = TarvSecurityHandlerRec{};
+    rec.size = sizeof rec;
+    rec.engine = engine.get();
+    FillQvkHandlerCallbacks(rec);
+    handler->rec = rec;
+}
+
+bool EngineTest::AddFile(const std::string& id) {
+    return QvkHandler::AddDigitalIDFile(ids.Path(id + ".p12"), Password(id));
+}
+
+int32_t EngineTest::LogIn(const std::string& id, const std::string& password) {
+    CHxCab params;
+    params.PutText("cDIPath", CHxText(ids.Path(id + ".p12").c_str(), 0).Text());
+    params.PutText("cPassword",
+                   CHxText((password.empty() ? id + "-pass" : password).c_str(), 0).Text());
+    auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
+    return login(engine.get(), 1, params.Cab(), 0);
+}
+
+void EngineTest::LogInUser() {
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_EQ(LogIn("user"), 1) << Exception();
+}
+
+sigtest::SignResult EngineTest::SignWithEngine(const std::string& path,
+                                               const sigtest::SignOptions& o) {
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    auto end = TarvCallbackProc<TarvHandlerEndOperationProc>(rec.performOperation);
+    const int32_t operation = o.certify ? 5 : 3;
+    if (begin(engine.get(), nullptr, operation, 0, 0, 0) != 1) return {};
+    sigtest::SignResult r;
+    try {
+        r = SignField(path, o);
+    } catch (...) {
+        end(engine.get(), operation);
+        throw;
+    }
+    end(engine.get(), operation);
+    return r;
+}
+
+EngineTest::Status EngineTest::ValidateWithEngine(const std::string& path, const char* field) {
+    Status s;
+    CPDDoc doc = Open(path);
+    CQelObj f = Field(doc, field);
+    CSigDict sd;
+    sigtest::Bind(sd, doc, f.DictGet(QelAtom("V")));
+    sd.sigType = 1;
+    try {
+        sd.Load();
+        sd.Validate(&handler->rec, handler->rec.engine);
+        s.ok = true;
+    } catch (const general_error& e) {
+        s.error = sigtest::ErrorText(e);
+    } catch (const HxUtil::ChainedException& e) {
+        s.error = "exception";
+    }
+    s.digest = sd.sigInfo.Int("digest", -1);
+    s.idPriv = sd.sigInfo.Int("idPriv", -1);
+    s.id = sd.sigInfo.Int("id", -1);
+    Close(doc);
+    return s;
+}
+
+void EngineTest::ChangeSignedByte(const std::string& path) {
+    std::string bytes = sigtest::ReadFile(path);
+    // A byte of the original form's page content ("BT" of a content stream or a comment);
+    // the header's comment line is a safe, signed place.
+    const size_t at = bytes.find('\n') + 2;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    sigtest::WriteFile(path, bytes);
+}
+
+std::string EngineTest::Exception() {
+    auto text = TarvCallbackProc<TarvHandlerTextPropertyProc>(rec.getTextProperty);
+    const char* t = text(engine.get(), "exception", 0);
+    return t ? t : "";
+}
+
+} // namespace enginetest

@@ -1,0 +1,63 @@
+// The engine's tests: a host with the plug-in's bundle and the form fixture of the signature
+// core's tests, digital IDs made per run by testdata/make_ids.sh, and an engine behind a
+// handler record carrying the default handler's callbacks.
+#pragma once
+#include "QvkHandler/Engine.h"
+#include "QvkHandler/EngineGlobal.h"
+
+#include "HandlerRecords.h"
+
+#include "RevocationPKI.h"
+#include "SigTestSupport.h"
+
+#include <memory>
+#include <string>
+
+namespace enginetest {
+
+// The IDs of testdata/make_ids.sh in a folder of their own; passwords "<name>-pass".
+class TestIDs {
+public:
+    TestIDs();
+    std::string Path(const std::string& name) const { return dir_.Path() / name; }
+    HxUtil::CMemBlob Der(const std::string& name) const;
+
+private:
+    tarv::testing::ScratchDir dir_;
+};
+
+osutil::SecretBytes Password(const std::string& id);
+// A DER element from the hex of a /Contents string (its zero padding cut).
+std::string Element(const std::string& hex);
+
+class EngineTest : public sigtest::SigTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new engine behind the record; the digital-ID files and trusted certificates are
+    // forgotten.
+    void NewEngine();
+    bool AddFile(const std::string& id);
+    // Login operation 1 with "cDIPath" and "cPassword": 1 when every ID of the file logged in.
+    int32_t LogIn(const std::string& id, const std::string& password = "");
+    void LogInUser();
+    // The signing bracket around the signature core's signing of the field.
+    sigtest::SignResult SignWithEngine(const std::string& path, const sigtest::SignOptions& o);
+    struct Status {
+        bool ok = false;
+        std::string error;
+        int32_t digest = -1, idPriv = -1, id = -1;
+    };
+    Status ValidateWithEngine(const std::string& path, const char* field = "Sig1");
+    // Flips one byte of the signed range's first part (inside the original document).
+    void ChangeSignedByte(const std::string& path);
+    // The engine's "exception" text.
+    std::string Exception();
+
+    TestIDs ids;
+    std::unique_ptr<CQvkHandlerEngineImpl> engine;
+    TarvSecurityHandlerRec rec{};
+};
+
+} // namespace enginetest
