@@ -115,6 +115,8 @@ EngineTest::Status EngineTest::ValidateWithEngine(const std::string& path, const
         s.error = sigtest::ErrorText(e);
     } catch (const HxUtil::ChainedException& e) {
         s.error = "exception";
+    } catch (int thrown) {
+        s.error = "thrown " + std::to_string(thrown);
     }
     s.digest = sd.sigInfo.Int("digest", -1);
     s.idPriv = sd.sigInfo.Int("idPriv", -1);
