@@ -62,7 +62,7 @@ int32_t CQvkHandlerEngineImpl::OpenCMSEnvelope(OpenCMSEnvelopeRequest* request,
                                         sizeof request->recipient)
         ThrowGeneral("IDS_ErrParameter", __LINE__);
     const HxUtil::CMemBlob bytes(request->envelope, request->envelopeLength);
-    const HxCrypt::CMSEnvelopedData envelope(bytes);
+    const HxCrypt::CMSEnvelopedData envelope = HxCrypt::CMSEnvelopedData::fromContentInfo(bytes);
     HxPKI::Context& context = Context();
     DecryptSessionHandler marker(context);
 

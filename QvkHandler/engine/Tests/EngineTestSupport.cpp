@@ -53,10 +53,12 @@ void EngineTest::TearDown() {
     SigTest::TearDown();
 }
 
-void EngineTest::NewEngine() {
+void EngineTest::NewEngine(bool keepFiles) {
     engine.reset();
-    QvkHandler::ForgetDigitalIDFiles();
-    QvkHandler::SetTrustedCertificates({});
+    if (!keepFiles) {
+        QvkHandler::ForgetDigitalIDFiles();
+        QvkHandler::SetTrustedCertificates({});
+    }
     engine = std::make_unique<CQvkHandlerEngineImpl>(1);
     rec = TarvSecurityHandlerRec{};
     rec.size = sizeof rec;

@@ -35,9 +35,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A new engine behind the record; the digital-ID files and trusted certificates are
-    // forgotten.
-    void NewEngine();
+    // A new engine behind the record; unless kept, the digital-ID files and trusted
+    // certificates are forgotten.
+    void NewEngine(bool keepFiles = false);
     bool AddFile(const std::string& id);
     // Login operation 1 with "cDIPath" and "cPassword": 1 when every ID of the file logged in.
     int32_t LogIn(const std::string& id, const std::string& password = "");

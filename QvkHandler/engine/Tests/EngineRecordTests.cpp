@@ -1,0 +1,259 @@
+// The handler record's callbacks and the engine's small operations: numeric and boolean
+// properties, null parameters, the passing 0x30000004, operation codes, the last error; the
+// default and last-used IDs kept in the preferences for a new engine; logins with wrong
+// passwords and the three-attempt prompt; opening an openssl envelope.
+#include "EngineTestSupport.h"
+
+#include "CHxCab.h"
+#include "EngineInternal.h"
+
+#include <HxUtil/Exception.h>
+
+#include <TarvSupportHFT.h>
+
+using namespace enginetest;
+using namespace sigtest;
+
+namespace {
+
+// An engine whose operations fail as a test says.
+class FailingEngine : public CQvkHandlerEngineImpl {
+public:
+    FailingEngine() : CQvkHandlerEngineImpl(1) {}
+    void AuthenticateSigner(SigningRequest*) override {
+        HxUtil::SimpleException inner(code, "test", 1);
+        HxUtil::ThrowChained(0x30000200u, "test", 2, inner);
+    }
+    uint32_t code = 0x30000004u;
+};
+
+// Answers passwords from a list; counts the questions.
+class ScriptedPrompt : public QvkHandler::IPrompt {
+public:
+    std::optional<osutil::SecretBytes> AskPassword(const std::string&,
+                                                   const std::string& note) override {
+        notes.push_back(note);
+        if (answers.empty()) return std::nullopt;
+        osutil::SecretBytes next(answers.front());
+        answers.erase(answers.begin());
+        return next;
+    }
+    std::vector<std::string> answers, notes;
+};
+
+TEST_F(EngineTest, PropertiesAndNullParametersOfTheRecord) {
+    auto intProp = TarvCallbackProc<TarvHandlerInt32PropertyProc>(rec.getInt32Property);
+    auto boolProp = TarvCallbackProc<TarvHandlerBoolPropertyProc>(rec.getBoolProperty);
+    auto atomProp = TarvCallbackProc<TarvHandlerAtomPropertyProc>(rec.getAtomProperty);
+    EXPECT_EQ(intProp(engine.get(), "version", 7), 0x2001F);
+    EXPECT_EQ(intProp(nullptr, "version", 7), 0x2001F) << "without any engine";
+    EXPECT_EQ(intProp(engine.get(), nullptr, 7), 7);
+    EXPECT_EQ(intProp(engine.get(), "appearances", 3), 3);
+    // Booleans: true, or the caller's default reduced to 0/1; never false for a true default.
+    EXPECT_EQ(boolProp(engine.get(), "signFDF", 0), 1u);
+    EXPECT_EQ(boolProp(engine.get(), "userInterface", 0), 1u);
+    EXPECT_EQ(boolProp(engine.get(), "nothing", 5), 1u);
+    EXPECT_EQ(boolProp(engine.get(), "isLoggedIn", 0), 0u) << "no digital ID";
+    EXPECT_EQ(boolProp(engine.get(), "isLoggedIn", 1), 1u);
+    EXPECT_EQ(atomProp(engine.get(), "TelvorHandlerName"), atomProp(nullptr, "RizOreHandlerName"));
+    EXPECT_EQ(atomProp(engine.get(), "TelvorHandlerAlias"), HostAtom("Orvane.QvkMS"));
+    EXPECT_EQ(atomProp(engine.get(), "RizOreHandlerAlias"), HostAtom("Orvane.QvkMS"));
+    EXPECT_EQ(atomProp(engine.get(), nullptr), kTarvNullAtom);
+    EXPECT_EQ(engine->GetHandlerNameAtom(), HostAtom("Orvane.QvkHandler"));
+
+    EXPECT_EQ(TarvCallbackProc<TarvHandlerValidateProc>(rec.validateSignature)(engine.get(), nullptr), -1);
+    EXPECT_EQ(TarvCallbackProc<TarvHandlerSignProc>(rec.beginSignSession)(engine.get(), nullptr), -1);
+    EXPECT_EQ(TarvCallbackProc<TarvHandlerAuthenticateProc>(rec.authenticateSigner)(engine.get(), nullptr), -1);
+    auto reserved = reinterpret_cast<int32_t (*)(void*, const uint32_t*, int32_t)>(
+        TarvCallbackProc<TarvProc>(rec.getReservedData));
+    const uint32_t kind3[4] = {16, 3, 0, 0}, kind1[4] = {16, 1, 0, 0};
+    EXPECT_EQ(reserved(engine.get(), nullptr, 0), -1);
+    EXPECT_EQ(reserved(engine.get(), kind3, 0), 0);
+    EXPECT_EQ(reserved(engine.get(), kind1, 0), 0);
+}
+
+TEST_F(EngineTest, FailuresBecomeTheLastErrorExcept0x30000004) {
+    FailingEngine failing;
+    auto auth = TarvCallbackProc<TarvHandlerAuthenticateProc>(rec.authenticateSigner);
+    auto text = TarvCallbackProc<TarvHandlerTextPropertyProc>(rec.getTextProperty);
+    SigningRequest request{};
+    request.size = sizeof request;
+    EXPECT_THROW(auth(&failing, &request), HxUtil::ChainedException) << "passed to the caller";
+    EXPECT_STREQ(text(&failing, "exception", 0), "") << "no error kept";
+    failing.code = 0x30000005u;
+    EXPECT_EQ(auth(&failing, &request), -1);
+    EXPECT_STRNE(text(&failing, "exception", 0), "");
+    EXPECT_STREQ(text(&failing, "exception", 0), "") << "read once";
+    EXPECT_STRNE(text(&failing, "exception", -1), "") << "the parameter text for index -1";
+    // A bad digest or format is refused before anything else.
+    request.subFilterKind = 2;
+    request.digestMethod = 9;
+    EXPECT_EQ(auth(engine.get(), &request), -1);
+    SignatureSizeRequest size{};
+    size.size = sizeof size;
+    size.subFilterKind = 4;
+    size.digestMethod = 3;
+    EXPECT_EQ(TarvCallbackProc<TarvHandlerSignProc>(rec.beginSignSession)(engine.get(), &size), -1);
+    size.subFilterKind = 2;
+    EXPECT_EQ(TarvCallbackProc<TarvHandlerSignProc>(rec.beginSignSession)(engine.get(), &size), -1)
+        << "no active signing session";
+}
+
+TEST_F(EngineTest, OperationCodes) {
+    struct Case {
+        int32_t code;
+        bool available;
+        int32_t begun;
+    } cases[] = {{0, true, 1},  {2, true, 1},   {7, true, 1},  {8, false, 0},
+                 {14, true, 1}, {15, true, 1},  {16, false, 0}, {1, false, -1},
+                 {11, false, 0}};
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(engine->IsOperationAvailable(c.code), c.available);
+        EXPECT_EQ(engine->PerformOperation(c.code), 1);
+        // Signing without any digital ID: no selection (-1 with the error kept).
+        EXPECT_EQ(begin(engine.get(), nullptr, c.code, 0, 0, 0), c.begun);
+    }
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true); // an engine whose context sees the file
+    begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    EXPECT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1);
+    EXPECT_TRUE(engine->IsOperationAvailable(3));
+    engine->PerformOperation(3);
+    EXPECT_FALSE(engine->IsOperationAvailable(1)) << "the current ID is dropped at the end";
+}
+
+TEST_F(EngineTest, DefaultAndLastUsedIDsOutliveTheEngine) {
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_TRUE(AddFile("stranger"));
+    std::vector<HxPKI::Credential> ids = engine->DigitalIDs();
+    ASSERT_EQ(ids.size(), 2u);
+    engine->SetLastUsedCredential(ids[1], QvkHandler::kUseCertify);
+    EXPECT_TRUE(engine->IsLastUsedCredential(ids[1], QvkHandler::kUseSign));
+    EXPECT_TRUE(engine->IsLastUsedCredential(ids[1], QvkHandler::kUseCertify));
+    EXPECT_FALSE(engine->IsLastUsedCredential(ids[1], QvkHandler::kUseEncrypt));
+    EXPECT_TRUE(engine->IsStoredLastUsedCredential(ids[1], QvkHandler::kUseCertify));
+    EXPECT_FALSE(engine->IsStoredLastUsedCredential(ids[1], QvkHandler::kUseSign));
+    engine->SetDefaultCredential(ids[0], QvkHandler::kUseSign);
+    engine->SetLastUsedCredential(ids[0], 3); // no such use: nothing kept
+    EXPECT_FALSE(engine->IsLastUsedCredential(ids[0], 3));
+
+    // A second engine (as in a second run) over the same preferences and files.
+    auto second = std::make_unique<CQvkHandlerEngineImpl>(1);
+    std::vector<HxPKI::Credential> again = second->DigitalIDs();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_TRUE(second->IsDefaultCredential(again[0], QvkHandler::kUseSign));
+    EXPECT_FALSE(second->IsDefaultCredential(again[1], QvkHandler::kUseSign));
+    EXPECT_TRUE(second->IsStoredLastUsedCredential(again[1], QvkHandler::kUseCertify));
+    EXPECT_FALSE(second->IsLastUsedCredential(again[1], QvkHandler::kUseCertify))
+        << "nothing in memory yet";
+    EXPECT_FALSE(second->IsDefaultCredential(ids[0], QvkHandler::kUseSign))
+        << "an ID of another engine's context";
+    ASSERT_TRUE(second->ChooseDigitalIDSilently(QvkHandler::kUseSign));
+    EXPECT_TRUE(HxPKI::IsSameCredential(*second->ChooseDigitalIDSilently(QvkHandler::kUseSign),
+                                        again[0]));
+    second->ClearDefaultCredential(QvkHandler::kUseSign);
+    EXPECT_FALSE(second->IsDefaultCredential(again[0], QvkHandler::kUseSign));
+    second.reset();
+}
+
+TEST_F(EngineTest, WrongPasswordsAndThePromptsThreeAttempts) {
+    ASSERT_TRUE(AddFile("user"));
+    EXPECT_FALSE(QvkHandler::AddDigitalIDFile(ids.Path("stranger.p12"), osutil::SecretBytes("no")));
+    EXPECT_EQ(engine->DigitalIDs().size(), 1u) << "a file whose password is wrong stays unknown";
+    EXPECT_EQ(LogIn("user", "wrong"), 0);
+
+    // Signing with a wrong password: nothing begins and the file is unchanged.
+    const std::string path = Copy("form.pdf", "doc.pdf");
+    const std::string before = ReadFile(path);
+    SignOptions o;
+    o.password = "wrong";
+    EXPECT_FALSE(SignWithEngine(path, o).begun);
+    EXPECT_EQ(ReadFile(path), before);
+
+    // Three wrong answers end the prompting; no fourth question.
+    ScriptedPrompt prompt;
+    prompt.answers = {"a", "b", "c", "user-pass"};
+    QvkHandler::SetPrompt(&prompt);
+    HxPKI::Credential id = engine->DigitalIDs().at(0);
+    id.Object().PrepareLogin(true);
+    EXPECT_EQ(engine->PromptForPassword(id, "note"), HxPKI::kNeedsPassword);
+    ASSERT_EQ(prompt.notes.size(), 3u);
+    EXPECT_EQ(prompt.notes[0], "note");
+    EXPECT_NE(prompt.notes[1], "note") << "the trouble text after a failed attempt";
+    // Cancelling ends at once; the right password on the second attempt logs in.
+    prompt.answers = {};
+    EXPECT_EQ(engine->PromptForPassword(id, ""), HxPKI::kNeedsPassword);
+    EXPECT_EQ(prompt.notes.size(), 4u);
+    prompt.answers = {"x", "user-pass"};
+    EXPECT_LE(engine->PromptForPassword(id, ""), HxPKI::kLoggedInAuthorized);
+}
+
+TEST_F(EngineTest, LoginCodes) {
+    auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
+    EXPECT_EQ(login(engine.get(), 1, nullptr, 0), -2) << "no parameters";
+    EXPECT_EQ(login(engine.get(), 4, nullptr, 0), -1);
+    EXPECT_EQ(login(engine.get(), 6, nullptr, 0), -1);
+    EXPECT_EQ(login(engine.get(), 7, nullptr, 0), -1);
+    EXPECT_EQ(login(engine.get(), 8, nullptr, 0), -1);
+    CHxCab numeric;
+    numeric.PutInt("cPassword", 5);
+    numeric.PutInt("iTimeout", 5);
+    EXPECT_EQ(login(engine.get(), 5, numeric.Cab(), 0), -1) << "a numeric password";
+    ASSERT_TRUE(AddFile("user"));
+    EXPECT_EQ(LogIn("user"), 1);
+    CHxCab stores;
+    EXPECT_EQ(login(engine.get(), 8, stores.Cab(), 0), 1);
+    EXPECT_EQ(QvkHandler::Utf8(stores.GetText(0)), "PKCS12");
+    CHxCab report;
+    EXPECT_EQ(login(engine.get(), 7, report.Cab(), 0), 1);
+    EXPECT_TRUE(report.HasKey("oEndUserSignCert"));
+    EXPECT_TRUE(report.HasKey("certs"));
+    EXPECT_EQ(QvkHandler::Utf8(report.GetCab("stores").GetText(0)), "PKCS12");
+    EXPECT_EQ(login(engine.get(), 2, nullptr, 0), 1);
+    EXPECT_EQ(login(engine.get(), 3, nullptr, 0), 1);
+}
+
+TEST_F(EngineTest, OpensslEnvelopeOpensWithTheUsersID) {
+    WriteFile(Path("secret.txt"), "The content of an envelope.\n");
+    RunResult made = Shell("openssl cms -encrypt -binary -aes-128-cbc -outform DER -in " +
+                           Quote(Path("secret.txt")) + " -out " + Quote(Path("env.der")) + " " +
+                           Quote(ids.Path("user.pem")) + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+    const std::string envelope = ReadFile(Path("env.der"));
+    auto open = TarvCallbackProc<TarvHandlerOpenEnvelopeProc>(rec.openCMSEnvelope);
+    OpenCMSEnvelopeRequest r{};
+    r.size = sizeof r;
+    r.envelope = reinterpret_cast<const uint8_t*>(envelope.data());
+    r.envelopeLength = static_cast<uint32_t>(envelope.size());
+
+    // Without a matching ID: nothing, with or without user interface.
+    EXPECT_EQ(open(engine.get(), &r, 0), 0);
+    EXPECT_EQ(open(engine.get(), &r, 1), 0);
+    // The user's ID, locked: silently nothing; through the prompt, the content.
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    open = TarvCallbackProc<TarvHandlerOpenEnvelopeProc>(rec.openCMSEnvelope);
+    EXPECT_EQ(open(engine.get(), &r, 0), 0);
+    ScriptedPrompt prompt;
+    prompt.answers = {"user-pass"};
+    QvkHandler::SetPrompt(&prompt);
+    ASSERT_EQ(open(engine.get(), &r, 1), 1) << Exception();
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(r.content), r.contentLength),
+              "The content of an envelope.\n");
+    CHxCab recipient = CHxCab::Attach(r.recipient);
+    EXPECT_TRUE(recipient.HasKey("0"));
+    EXPECT_FALSE(recipient.HasKey("1"));
+    recipient.Release();
+    HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(r.content);
+
+    // A record too small to carry the recipient is refused before anything is written.
+    OpenCMSEnvelopeRequest small = r;
+    small.size = 16;
+    small.content = nullptr;
+    EXPECT_EQ(open(engine.get(), &small, 1), -1);
+    EXPECT_EQ(small.content, nullptr);
+}
+
+} // namespace
