@@ -1,12 +1,15 @@
 // The bundle's code is the PlugInBridge library and the libraries under it, and the dialog
-// toolkit above it.  This file joins the two: when the module is loaded, before the host calls
-// its entry point, the errors the bridge reports are given to the toolkit's error dialog, and
-// the signature layer's callbacks to the records the bridge builds for the signature plug-in.
+// toolkit, the signature layer and the default handler's engine above it.  This file joins
+// them: when the module is loaded, before the host calls its entry point, the errors the bridge
+// reports are given to the toolkit's error dialog, the signature layer's callbacks to the
+// records the bridge builds for the signature plug-in, and the default handler gets its engine.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOre/DocAuthorTrust.h"
+
+#include "QvkHandler/EngineGlobal.h"
 
 namespace {
 
@@ -25,5 +28,9 @@ const struct InstallCryptHandler {
         InstallDocAuthorTrust();
     }
 } gInstallCryptHandler;
+
+const struct InstallEngine {
+    InstallEngine() { QvkHandler::InstallQvkHandlerEngine(); }
+} gInstallEngine;
 
 } // namespace

@@ -308,6 +308,15 @@ QvkHandlerEngineFactory GetQvkHandlerEngineFactory() {
     return gEngineFactory;
 }
 
+QvkHandlerShutdownHook gShutdownHook = nullptr;
+
+void SetQvkHandlerShutdownHook(QvkHandlerShutdownHook hook) {
+    gShutdownHook = hook;
+}
+QvkHandlerShutdownHook GetQvkHandlerShutdownHook() {
+    return gShutdownHook;
+}
+
 CQvkHandlerBasicEngine::CQvkHandlerBasicEngine(int32_t userInterface)
     : userInterface_(userInterface) {}
 

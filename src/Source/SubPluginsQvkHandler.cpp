@@ -137,6 +137,7 @@ bool QvkHandlerInit() {
 bool QvkHandler_Shutdown() {
     try {
         if (HandlerFlags().defaultRecordBuilt) QvkHandler_Unregister();
+        if (QvkHandlerShutdownHook hook = GetQvkHandlerShutdownHook()) hook();
         QvkHandlerGlobal::Destroy();
     } catch (...) {
     }

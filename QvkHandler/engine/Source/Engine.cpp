@@ -175,4 +175,5 @@ CQvkHandlerEngine* NewEngine(int32_t userInterface) {
 
 void QvkHandler::InstallQvkHandlerEngine() {
     SetQvkHandlerEngineFactory(&NewEngine);
+    SetQvkHandlerShutdownHook(&ShutdownProviders);
 }

@@ -47,3 +47,8 @@ using QvkHandlerEngineFactory = CQvkHandlerEngine* (*)(int32_t userInterface);
 // answers its properties and refuses every operation ("IDS_EngineNotAvailable").
 void SetQvkHandlerEngineFactory(QvkHandlerEngineFactory factory);
 QvkHandlerEngineFactory GetQvkHandlerEngineFactory();
+
+// Run by the handler's shut-down once its record is withdrawn: the engine's shared state goes.
+using QvkHandlerShutdownHook = void (*)();
+void SetQvkHandlerShutdownHook(QvkHandlerShutdownHook hook);
+QvkHandlerShutdownHook GetQvkHandlerShutdownHook();
