@@ -1,6 +1,11 @@
 // The engine validates signatures it made: the status table of digest and identity (valid,
-// one byte changed, untrusted root, expired signer, the user's own ID).
+// one byte changed, untrusted root, expired signer, the user's own ID), and revoked and valid
+// signers told apart by `openssl ocsp` answering on 127.0.0.1.
 #include "EngineTestSupport.h"
+
+#include "Peers.h"
+
+#include <QvkHandler/Transports.h>
 
 using namespace enginetest;
 using namespace sigtest;
@@ -47,6 +52,89 @@ TEST_F(EngineTest, ValidationTable) {
         EXPECT_EQ(s.digest, c.digest);
         EXPECT_EQ(s.idPriv, c.idPriv);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The revocation tests' PKI, whose leaves name an OCSP responder on a port of this run; each
+// leaf becomes a digital-ID file with the password "<leaf>-pass".
+class EngineRevocation : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Qvkline::SetHTTPCredentialServices({});
+        for (const char* leaf : {"good", "revoked"})
+            tarv::testing::RunShell("openssl pkcs12 -export -legacy -inkey " +
+                                    Quote(pki().Path(std::string(leaf) + ".key")) + " -in " +
+                                    Quote(pki().Path(std::string(leaf) + ".pem")) + " -certfile " +
+                                    Quote(pki().Path("ca.pem")) + " -name " + leaf +
+                                    " -passout pass:" + leaf + "-pass -out " +
+                                    Quote(pki().Path(std::string(leaf) + ".p12")));
+    }
+    static int OcspPort() {
+        static const int port = tarv::testing::FreePort();
+        return port;
+    }
+    static tarv::testing::RevocationPKI& pki() {
+        static tarv::testing::RevocationPKI p(tarv::testing::FreePort(), OcspPort(),
+                                              tarv::testing::FreePort());
+        return p;
+    }
+    static HxUtil::CMemBlob CaDer() {
+        const std::vector<uint8_t> b = pki().Read("ca.der");
+        return HxUtil::CMemBlob(b.data(), static_cast<uint32_t>(b.size()));
+    }
+    // `openssl ocsp -index` behind the HTTP peer, answering at the leaves' address.
+    std::unique_ptr<tarv::testing::Peer> StartResponder() {
+        for (const char* f : {"ca.pem", "ocsp-index.txt", "responder.pem", "responder.key"})
+            WriteFile(responder_.Path() / f, ReadFile(pki().Path(f)));
+        WriteFile(responder_.Path() / "ocsp-signer", "responder");
+        WriteFile(responder_.Path() / "ocsp-args", "");
+        return std::make_unique<tarv::testing::Peer>(
+            std::vector<std::string>{"/usr/bin/python3",
+                                     (tarv::testing::RevocationScripts() / "http_peer.py").string(),
+                                     std::to_string(OcspPort())},
+            responder_.Path(), OcspPort());
+    }
+    void SignAs(const std::string& leaf, const std::string& path) {
+        NewEngine();
+        ASSERT_TRUE(QvkHandler::AddDigitalIDFile(pki().Path(leaf + ".p12"),
+                                                 osutil::SecretBytes(leaf + "-pass")));
+        QvkHandler::SetTrustedCertificates({CaDer()});
+        SignOptions o;
+        o.kind = 2;
+        o.password = leaf + "-pass";
+        ASSERT_TRUE(SignWithEngine(path, o).begun) << Exception();
+    }
+
+    tarv::testing::ScratchDir responder_;
+};
+
+TEST_F(EngineRevocation, TheResponderDecidesRevokedAndValid) {
+    // Signed while the responder is away (the signer's revocation cannot be told).
+    const std::string revoked = Copy("form.pdf", "revoked.pdf");
+    const std::string good = Copy("form.pdf", "good.pdf");
+    SignAs("revoked", revoked);
+    SignAs("good", good);
+    std::unique_ptr<tarv::testing::Peer> responder = StartResponder();
+    ASSERT_TRUE(responder->Running()) << responder->Log();
+    struct Case {
+        const std::string* path;
+        int32_t idPriv;
+    } cases[] = {{&revoked, 4}, {&good, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.path);
+        NewEngine();
+        QvkHandler::SetTrustedCertificates({CaDer()});
+        const Status s = ValidateWithEngine(*c.path);
+        EXPECT_TRUE(s.ok) << s.error;
+        EXPECT_EQ(s.digest, 7);
+        EXPECT_EQ(s.idPriv, c.idPriv);
+    }
+    const std::string requests = ReadFile(responder_.Path() / "requests.log");
+    EXPECT_NE(requests.find("application/ocsp-request"), std::string::npos) << requests;
 }
 
 } // namespace
