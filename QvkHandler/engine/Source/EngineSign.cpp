@@ -75,7 +75,9 @@ void CQvkHandlerEngineImpl::AuthenticateSigner(SigningRequest* request) {
                           : state == HxPKI::kNeedsPassword    ? 2
                                                               : 3;
     SetLastUsedCredential(*currentID_, request->sigType == 2 ? kUseCertify : kUseSign);
-    PrepareSigning(request);
+    // The signing session needs the ID's key: an ID still locked is reported (word 7) and
+    // prepared only once it is logged in.
+    if (request->loginState == 1) PrepareSigning(request);
 }
 
 void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {

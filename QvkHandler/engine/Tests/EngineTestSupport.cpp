@@ -4,6 +4,7 @@
 
 #include "CHxCab.h"
 #include "CHxText.h"
+#include "Jq_PrefsImpl.h"
 
 #include <fstream>
 
@@ -50,6 +51,7 @@ void EngineTest::TearDown() {
     QvkHandler::ForgetDigitalIDFiles();
     QvkHandler::SetTrustedCertificates({});
     QvkHandler::SetPrompt(nullptr);
+    Jq_PrefsRelease(); // the preference cabinet was this host's
     SigTest::TearDown();
 }
 
