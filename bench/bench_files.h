@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,36 @@ inline void WriteRandom(const fs::path& path, size_t size) {
                   static_cast<std::streamsize>(block.size() * 8));
     }
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The PDF base with an update that adds one stream of mib MiB (pseudo-random bytes).
+inline void WriteFormWithLargeStream(const std::string& path, const std::string& base, long mib) {
+    size_t prev = std::stoul(base.substr(base.rfind("startxref") + 10));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << base;
+    size_t at = base.size();
+    uint64_t length = static_cast<uint64_t>(mib) << 20;
+    std::string head = "10 0 obj\n<< /Length " + std::to_string(length) + " >>\nstream\n";
+    out << head;
+    std::string chunk(1 << 20, '\0');
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (long m = 0; m < mib; ++m) {
+        for (size_t i = 0; i < chunk.size(); i += 8) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            std::memcpy(&chunk[i], &x, 8);
+        }
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+    std::string tail = "\nendstream\nendobj\n";
+    out << tail;
+    size_t xref = at + head.size() + length + tail.size();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
+    out << "xref\n10 1\n"
+        << entry << "trailer\n<< /Size 11 /Root 1 0 R /Prev " << prev << " >>\nstartxref\n"
+        << xref << "\n%%EOF\n";
 }
 
 // A read-only mapping of a whole file.

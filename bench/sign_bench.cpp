@@ -8,6 +8,7 @@
 // copy.
 // Usage: sign_bench [folder] [MiB]   (default: the system's temporary folder, 1024 MiB)
 #include "SigTestSupport.h"
+#include "bench_files.h"
 
 #include "RizOre/CSigDict.h"
 #include "RizOre/SigInfo.h"
@@ -38,35 +39,10 @@ long PeakMiB() {
     return -1;
 }
 
-// The form fixture with an update that adds one stream of `mib` MiB (pseudo-random bytes).
+// The form fixture with an update that adds one stream of `mib` MiB.
 void Generate(const std::string& path, long mib) {
-    std::string base = sigtest::ReadFile(sigtest::DataDir() / "form.pdf");
-    size_t prev = std::stoul(base.substr(base.rfind("startxref") + 10));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << base;
-    size_t at = base.size();
-    uint64_t length = static_cast<uint64_t>(mib) << 20;
-    std::string head = "10 0 obj\n<< /Length " + std::to_string(length) + " >>\nstream\n";
-    out << head;
-    std::string chunk(1 << 20, '\0');
-    uint64_t x = 0x9E3779B97F4A7C15ull;
-    for (long m = 0; m < mib; ++m) {
-        for (size_t i = 0; i < chunk.size(); i += 8) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            std::memcpy(&chunk[i], &x, 8);
-        }
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    }
-    std::string tail = "\nendstream\nendobj\n";
-    out << tail;
-    size_t xref = at + head.size() + length + tail.size();
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
-    out << "xref\n10 1\n"
-        << entry << "trailer\n<< /Size 11 /Root 1 0 R /Prev " << prev << " >>\nstartxref\n"
-        << xref << "\n%%EOF\n";
+    benchfiles::WriteFormWithLargeStream(path, sigtest::ReadFile(sigtest::DataDir() / "form.pdf"),
+                                         mib);
 }
 
 int Run(const std::string& command) {

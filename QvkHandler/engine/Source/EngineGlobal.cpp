@@ -139,6 +139,7 @@ bool ProvidersInitialised() {
 }
 
 void ShutdownProviders() {
+    gTrusted.clear(); // held in host memory
     if (!gProviders) return;
     if (HxPKI::IsInitialized()) HxPKI::Terminate();
     gProviders.reset();

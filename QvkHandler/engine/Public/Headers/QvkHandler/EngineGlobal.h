@@ -35,7 +35,8 @@ void InstallQvkHandlerEngine();
 // provider.  A failure leaves them down, so that the next call tries again.
 void InitProviders();
 bool ProvidersInitialised();
-// Deletes the providers and shuts the PKI services down.
+// Deletes the providers and shuts the PKI services down; the certificates trusted for the run
+// are forgotten.
 void ShutdownProviders();
 
 // The user's digital-ID files: a file is known with the certificates of its IDs, read with
