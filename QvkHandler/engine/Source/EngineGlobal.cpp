@@ -4,6 +4,9 @@
 
 #include "QvkHandler/EngineGlobal.h"
 
+#include "CSubPluginPrefs.h"
+#include "QvkHandlerGlobalPrefs.h"
+
 #include <QvkHandler/Transports.h>
 
 #include <HxPKI/CMSSig.h>
@@ -115,6 +118,10 @@ IPrompt* Prompt() {
 
 void InitProviders() {
     if (gProviders) return;
+    {
+        CQvkHandlerPrefs prefs;
+        QvkHandler_WriteDefaultValidationPrefs(prefs);
+    }
     if (!HxPKI::IsInitialized()) HxPKI::Initialize();
     HxPKI::RegisterPKCS1SigFactories();
     HxPKI::RegisterCMSSigFactories();

@@ -192,7 +192,7 @@ bool CQvkHandlerEngineImpl::LoginWithPassword(void*, TarvCab parameters, bool in
     if (state == HxPKI::kNeedsPassword) {
         CHxCab cab(parameters);
         if (!cab.IsEmpty() && cab.HasKey("password")) {
-            const std::string password = Utf8(cab.GetText("password"));
+            const std::string password = TextEntry(cab, "password");
             state = id.LoginWithPassword(HxUtil::CText(password.c_str()));
         }
         if (state == HxPKI::kNeedsPassword && interactive) state = PromptForPassword(id, "");
@@ -223,12 +223,12 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
     case 1: {
         if (!parameters) ThrowGeneral("IDS_ErrParameter", __LINE__);
         const std::string password =
-            cab.HasKey("cPassword") ? Utf8(cab.GetText("cPassword")) : std::string();
-        const std::string note = cab.HasKey("cMsg") ? Utf8(cab.GetText("cMsg"))
+            cab.HasKey("cPassword") ? TextEntry(cab, "cPassword") : std::string();
+        const std::string note = cab.HasKey("cMsg") ? TextEntry(cab, "cMsg")
                                                     : ResourceText("IDS_LOGIN_ASK_GENERAL");
         std::vector<HxPKI::Credential> ids = DigitalIDs();
         if (cab.HasKey("cDIPath")) {
-            const std::string path = Utf8(cab.GetText("cDIPath"));
+            const std::string path = TextEntry(cab, "cDIPath");
             std::vector<HxPKI::Credential> found;
             for (HxPKI::Credential& id : ids)
                 if (Utf8(id.GetStoreName()) == path) found.push_back(id);
@@ -269,11 +269,11 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
         }
     case 7: {
         if (!parameters) return -1;
-        CHxCab out = CHxCab::Attach(parameters);
+        BorrowedCab out(parameters);
         if (auto sign = ChooseDigitalIDSilently(kUseSign))
-            out.PutBinary("oEndUserSignCert", sign->GetCertificate().getEncoded());
+            out->PutBinary("oEndUserSignCert", sign->GetCertificate().getEncoded());
         if (auto crypt = ChooseDigitalIDSilently(kUseEncrypt))
-            out.PutBinary("oEndUserCryptCert", crypt->GetCertificate().getEncoded());
+            out->PutBinary("oEndUserCryptCert", crypt->GetCertificate().getEncoded());
         CHxCab certs, stores;
         int32_t n = 0;
         for (HxPKI::Credential& id : DigitalIDs()) {
@@ -282,22 +282,20 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
             ++n;
         }
         if (n > 0) {
-            out.PutCab("certs", certs.Cab());
+            out->PutCab("certs", certs.Cab());
             certs.Detach();
-            out.PutCab("stores", stores.Cab());
+            out->PutCab("stores", stores.Cab());
             stores.Detach();
         }
-        out.Detach();
         return 1;
     }
     case 8: {
         if (!parameters) return -1;
-        CHxCab out = CHxCab::Attach(parameters);
+        BorrowedCab out(parameters);
         int32_t n = 0;
         HxPKI::Context& c = Context();
         for (auto it = c.CredProvidersBegin(), end = c.CredProvidersEnd(); !(it == end); ++it)
-            out.PutText(n++, CHxText(StoreName(it->GetID()), 0).Text());
-        out.Detach();
+            out->PutText(n++, CHxText(StoreName(it->GetID()), 0).Text());
         return 1;
     }
     default:

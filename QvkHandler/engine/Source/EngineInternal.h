@@ -21,11 +21,29 @@ namespace QvkHandler {
 
 std::string Utf8(const CHxText& text);
 std::string Utf8(const HxUtil::IConstText& text);
+// A cabinet of the caller's, worked on in place and never destroyed here.
+class BorrowedCab {
+public:
+    explicit BorrowedCab(TarvCab cab) : cab_(CHxCab::Attach(cab)) {}
+    ~BorrowedCab() { cab_.Detach(); }
+    BorrowedCab(const BorrowedCab&) = delete;
+    BorrowedCab& operator=(const BorrowedCab&) = delete;
+    CHxCab& operator*() { return cab_; }
+    CHxCab* operator->() { return &cab_; }
+
+private:
+    CHxCab cab_;
+};
+
+// The text entry of a cabinet as UTF-8 ("" when absent); the cabinet keeps its text.
+std::string TextEntry(const CHxCab& cab, const char* key);
+std::string TextEntry(const CHxCab& cab, int32_t index);
 // The text of the plug-in's string of that name ("" when it has none).
 std::string ResourceText(const char* name);
 // general_error with the plug-in's string of that name.
 [[noreturn]] void ThrowGeneral(const char* name, int32_t line);
-// The configuration of the engine's PKI context: OCSP before CRL.
+// The configuration of the engine's PKI context: the handler's provider order (OCSP before
+// CRL unless the preferences say otherwise).
 HxUtil::CCab SPIConfiguration();
 
 // The handler preferences' keys of the stored default and last-used IDs of a use ("" for a

@@ -86,7 +86,7 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     CHxCab options(request->options);
     if (!options.IsEmpty() && options.HasKey("timeStamp")) {
         HxUtil::CCab layer, tsp;
-        tsp.PutString("URL", Utf8(options.GetText("timeStamp")).c_str());
+        tsp.PutString("URL", TextEntry(options, "timeStamp").c_str());
         layer.PutCab("Orvane_TSPProvider", tsp);
         signPrefs_->PushBack(HxPKI::CabPrefContext(layer));
     }
@@ -115,23 +115,22 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
 
     // The signer's certificates, chain by chain; the cabinet is emptied before each chain so
     // that it never keeps the tail of a longer one.
-    CHxCab certificates = CHxCab::Attach(request->certificates);
+    BorrowedCab certificates(request->certificates);
     HxPKI::ICertGraph* signer = context.GetActiveSigSession()->GetGraph();
     if (signer) {
         for (auto chain = signer->ChainsBegin(), end = signer->ChainsEnd(); !(chain == end);
              ++chain) {
-            certificates.MakeEmpty(true);
+            certificates->MakeEmpty(true);
             int32_t n = 0;
             for (auto link = chain->LinksBegin(), stop = chain->LinksEnd(); !(link == stop);
                  ++link)
-                certificates.PutBinary(n++, link->GetCertificate());
+                certificates->PutBinary(n++, link->GetCertificate());
         }
     }
-    if (!certificates.HasKey("0")) {
-        certificates.MakeEmpty(true);
-        certificates.PutBinary(0, currentID_->GetCertificate().getEncoded());
+    if (!certificates->HasKey("0")) {
+        certificates->MakeEmpty(true);
+        certificates->PutBinary(0, currentID_->GetCertificate().getEncoded());
     }
-    certificates.Detach();
 }
 
 void CQvkHandlerEngineImpl::BeginSignSession(SignatureSizeRequest* request) {

@@ -1,6 +1,7 @@
 #include "EngineInternal.h"
 
 #include "CSubPluginPrefs.h"
+#include "QvkHandlerGlobalPrefs.h"
 #include "StringTable.h"
 
 #include <RizOre/ByteRange.h>
@@ -24,6 +25,16 @@ std::string Utf8(const HxUtil::IConstText& text) {
     return Utf8(CHxText(text.GetText()));
 }
 
+std::string TextEntry(const CHxCab& cab, const char* key) {
+    if (cab.IsEmpty() || !cab.HasKey(key)) return "";
+    return Utf8(CHxText(cab.GetTextRef(key)));
+}
+
+std::string TextEntry(const CHxCab& cab, int32_t index) {
+    if (cab.IsEmpty() || !cab.HasKey(index)) return "";
+    return Utf8(CHxText(cab.GetTextRef(index)));
+}
+
 std::string ResourceText(const char* name) {
     const int32_t number = StringTableNumber(name);
     if (number < 0) return "";
@@ -35,12 +46,10 @@ void ThrowGeneral(const char* name, int32_t line) {
 }
 
 HxUtil::CCab SPIConfiguration() {
-    HxUtil::CCab config;
-    HxUtil::CCab order;
-    order.PutString("0", "Orvane_OCSPRevChecker");
-    order.PutString("1", "Orvane_CRLRevChecker");
-    config.PutCab(HxPKI::Kind::kRevocationChecker, order);
-    return config;
+    CQvkHandlerPrefs prefs;
+    CHxCab host = CHxCab::Attach(QvkHandler_GetSPIPrefs(prefs));
+    const HxUtil::CCab borrowed(host.Cab());
+    return HxUtil::CCab(borrowed); // a deep copy
 }
 
 const char* DefaultKey(int32_t use) {
@@ -78,7 +87,7 @@ HxUtil::CMemBlob CertSHA1(const HxPKI::Credential& id) {
 HxUtil::CMemBlob StoredDigest(const char* key) {
     if (!*key) return {};
     CQvkHandlerPrefs prefs;
-    CHxCab stored(prefs.GetCab(key));
+    CHxCab stored = CHxCab::Attach(prefs.GetCab(key));
     if (stored.IsEmpty() || !stored.HasKey("CertSHA1")) return {};
     return stored.GetBinary("CertSHA1");
 }

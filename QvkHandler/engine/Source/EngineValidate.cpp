@@ -108,10 +108,10 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     CRizOreDataSource data(request->source);
 
     // The certificates the signature carries, the signer's under "0".
-    CHxCab chain = CHxCab::Attach(request->certificates);
+    BorrowedCab chain(request->certificates);
     std::vector<HxUtil::CMemBlob> carried;
-    for (int32_t i = 0; !chain.IsEmpty() && chain.HasKey(i); ++i)
-        carried.push_back(chain.GetBinary(i));
+    for (int32_t i = 0; !chain->IsEmpty() && chain->HasKey(i); ++i)
+        carried.push_back(chain->GetBinary(i));
     const HxUtil::CMemBlob signerCert = carried.empty() ? HxUtil::CMemBlob() : carried.front();
 
     HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
@@ -144,17 +144,16 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
             ownID = true;
     }
 
-    CHxCab status = CHxCab::Attach(request->sigInfo);
-    SetDigestProperty(status, DigestStatus(session->GetSignatureStatus(), overall));
+    BorrowedCab status(request->sigInfo);
+    SetDigestProperty(*status, DigestStatus(session->GetSignatureStatus(), overall));
     const uint32_t level =
         static_cast<uint32_t>(prefs->GetInt("HxPKI", "Verify:ReqRevCheck", 2));
-    SetIdPrivProperty(status, IdentityStatus(*session, ownID, level));
+    SetIdPrivProperty(*status, IdentityStatus(*session, ownID, level));
     HxPKI::ICertGraph* graph = session->GetGraph();
-    SetTrustFlagsProperty(status, graph && ownID ? 0xFFFF : 0);
-    status.Detach();
+    SetTrustFlagsProperty(*status, graph && ownID ? 0xFFFF : 0);
 
     // The chain chosen for the signer.
-    if (graph && !chain.IsEmpty()) {
+    if (graph && !chain->IsEmpty()) {
         std::pair<HxPKI::ChainIterator, HxPKI::ChainIterator> lists[] = {
             {HxPKI::GetPathValidTrustedAndUnRevokedChains(*graph),
              HxPKI::GetPathValidTrustedAndUnRevokedChainsEnd(*graph)},
@@ -164,16 +163,14 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
             {graph->ChainsBegin(), graph->ChainsEnd()}};
         for (auto& [first, last] : lists) {
             if (!AnyChain(first, last)) continue;
-            chain.MakeEmpty(true);
+            chain->MakeEmpty(true);
             int32_t n = 0;
             for (auto link = first->LinksBegin(), end = first->LinksEnd(); !(link == end); ++link)
-                chain.PutBinary(n++, link->GetCertificate());
+                chain->PutBinary(n++, link->GetCertificate());
             break;
         }
     }
-    chain.Detach();
 
-    CHxCab properties = CHxCab::Attach(request->results);
-    if (!properties.IsEmpty()) properties.PutBinary("sigValue", session->GetSignatureValue());
-    properties.Detach();
+    BorrowedCab properties(request->results);
+    if (!properties->IsEmpty()) properties->PutBinary("sigValue", session->GetSignatureValue());
 }

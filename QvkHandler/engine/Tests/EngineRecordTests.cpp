@@ -205,12 +205,14 @@ TEST_F(EngineTest, LoginCodes) {
     EXPECT_EQ(LogIn("user"), 1);
     CHxCab stores;
     EXPECT_EQ(login(engine.get(), 8, stores.Cab(), 0), 1);
-    EXPECT_EQ(QvkHandler::Utf8(stores.GetText(0)), "PKCS12");
+    EXPECT_EQ(QvkHandler::TextEntry(stores, 0), "PKCS12");
     CHxCab report;
     EXPECT_EQ(login(engine.get(), 7, report.Cab(), 0), 1);
     EXPECT_TRUE(report.HasKey("oEndUserSignCert"));
     EXPECT_TRUE(report.HasKey("certs"));
-    EXPECT_EQ(QvkHandler::Utf8(report.GetCab("stores").GetText(0)), "PKCS12");
+    CHxCab reportStores = report.GetCab("stores");
+    EXPECT_EQ(QvkHandler::TextEntry(reportStores, 0), "PKCS12");
+    reportStores.Detach();
     EXPECT_EQ(login(engine.get(), 2, nullptr, 0), 1);
     EXPECT_EQ(login(engine.get(), 3, nullptr, 0), 1);
 }
