@@ -46,9 +46,7 @@ std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::DigitalIDs() {
 }
 
 TarvAtom CQvkHandlerEngineImpl::GetHandlerNameAtom() {
-    static TarvAtom atom = kTarvNullAtom;
-    if (atom == kTarvNullAtom) atom = HX_HOST_CALL("QvkHandler", HostAtom("Orvane.QvkHandler"));
-    return atom;
+    return HX_HOST_CALL("QvkHandler", HostAtom("Orvane.QvkHandler"));
 }
 
 const char* CQvkHandlerEngineImpl::GetTextProperty(const char* name, int32_t index) {

@@ -16,7 +16,10 @@
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/Exception.h>
 
+#include <HxCrypt/BER/Decoder.h>
+
 #include <cstring>
+#include <ctime>
 
 using namespace QvkHandler;
 
@@ -42,6 +45,29 @@ int32_t FirstTroubleStatus(HxPKI::ICertGraph& graph) {
         if (flags & HxPKI::Trouble::kNotTimeValid) return 3;
     }
     return 1;
+}
+
+// The moment of a host date record, through its GeneralizedTime.
+std::unique_ptr<HxUtil::CTime> TimeOfRecord(const TarvDateRec& r) {
+    if (r.year < 1950 || r.month < 1 || r.month > 12 || r.day < 1 || r.day > 31) return nullptr;
+    std::tm t{};
+    t.tm_year = r.year - 1900;
+    t.tm_mon = r.month - 1;
+    t.tm_mday = r.day;
+    t.tm_hour = r.hour;
+    t.tm_min = r.minute;
+    t.tm_sec = r.second;
+    const std::time_t utc = timegm(&t) - static_cast<std::time_t>(r.gmtOffset) * 1800;
+    std::tm u{};
+    gmtime_r(&utc, &u);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%SZ", &u);
+    HxUtil::CMemBlob der;
+    der.Append(static_cast<uint8_t>(0x18));
+    der.Append(static_cast<uint8_t>(std::strlen(text)));
+    der.Append(text, static_cast<uint32_t>(std::strlen(text)));
+    BER::CDecoder reader(der);
+    return std::make_unique<HxUtil::CTime>(reader.readTime());
 }
 
 // Removes the active verification session left in the context.
@@ -121,12 +147,20 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     HxPKI::CertSourceComposition tail(trusted, candidates);
     HxPKI::CertSourceComposition sources(directories, tail);
 
-    // The time of validation: "QvkHandler:SigVerificationTime" 0 now, otherwise the services
-    // choose (a time stamp, the stored time, or now).
+    // The time of validation ("QvkHandler:SigVerificationTime"): 0 now, 2 the time the
+    // signature states, otherwise the services choose (a time stamp, the stored time, or now).
     CQvkHandlerPrefs handlerPrefs;
     std::unique_ptr<HxUtil::CTime> time;
-    if (handlerPrefs.GetInt("QvkHandler:SigVerificationTime", 2) == 0)
+    switch (handlerPrefs.GetInt("QvkHandler:SigVerificationTime", 2)) {
+    case 0:
         time = std::make_unique<HxUtil::CTime>();
+        break;
+    case 2:
+        if (request->signingTime) time = TimeOfRecord(*request->signingTime);
+        break;
+    default:
+        break;
+    }
 
     const HxUtil::CMemBlob value(request->value, request->valueLength);
     HxPKI::CActiveVerSessionHolder<HxPKI::IDocVerSession> holder(

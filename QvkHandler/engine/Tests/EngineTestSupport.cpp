@@ -42,6 +42,7 @@ std::string Element(const std::string& hex) {
 
 void EngineTest::SetUp() {
     SigTest::SetUp();
+    ResetHandlerRecords(); // the handler's atoms were made in another host
     NewEngine();
 }
 
