@@ -1,6 +1,7 @@
 // Signing a document: the signer's authentication and the preparation of the signing session,
 // the size of the value and the value over the signed byte ranges.
 #include "EngineInternal.h"
+#include "EngineUtils.h"
 
 #include "CSubPluginPrefs.h"
 
@@ -58,7 +59,9 @@ bool QvkHandler::IsAcceptableDigest(int32_t method) {
     return method >= 1 && method <= 6;
 }
 int32_t QvkHandler::CreatorKind(int32_t format) {
-    return format == 1 ? 0 : format;
+    int32_t kind = -1;
+    MapRequestKind(format, kind);
+    return kind;
 }
 
 void CQvkHandlerEngineImpl::AuthenticateSigner(SigningRequest* request) {
@@ -83,13 +86,11 @@ void CQvkHandlerEngineImpl::AuthenticateSigner(SigningRequest* request) {
 void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     HxPKI::Context& context = Context();
     signPrefs_.reset(HxPKI::PrefContext::Create());
-    CHxCab options(request->options);
-    if (!options.IsEmpty() && options.HasKey("timeStamp")) {
-        HxUtil::CCab layer, tsp;
-        tsp.PutString("URL", TextEntry(options, "timeStamp").c_str());
-        layer.PutCab("Orvane_TSPProvider", tsp);
-        signPrefs_->PushBack(HxPKI::CabPrefContext(layer));
-    }
+    // The request's time-stamp server, then the seed values of the field.
+    BorrowedCab options(request->options);
+    signPrefs_->PushBack(HxPKI::CabPrefContext(TimeStampContextFromText(*options)));
+    BorrowedCab seeds(operationParams_);
+    signPrefs_->PushBack(HxPKI::CabPrefContext(TimeStampContextFromSpec(*seeds)));
     // Formats 1 and 3 sign with SHA-1 whatever the request names.
     const int32_t format = request->subFilterKind;
     const int32_t method = format == 2 ? request->digestMethod : 2;

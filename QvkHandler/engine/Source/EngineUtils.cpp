@@ -1,0 +1,153 @@
+#include "EngineUtils.h"
+
+#include "EngineInternal.h"
+
+#include "CSubPluginPrefs.h"
+
+namespace QvkHandler {
+
+namespace {
+
+
+void Put(HxUtil::CCab& layer, const char* section, const char* key,
+         const std::function<void(HxUtil::CCab&)>& put) {
+    HxUtil::CCab s = layer.KnownKey(section) ? layer.GetCab(section) : HxUtil::CCab();
+    put(s);
+    (void)key;
+    layer.PutCab(section, s);
+}
+
+void PutTimeStampServer(HxUtil::CCab& layer, const std::string& url) {
+    Put(layer, "Orvane_TSPProvider", "URL", [&](HxUtil::CCab& s) {
+        s.PutString("URL", url.c_str());
+        const std::string lockbox = GetTimeStampLockboxId(url);
+        if (!lockbox.empty()) s.PutString("LockboxId", lockbox.c_str());
+    });
+}
+
+void PutRequest(HxUtil::CCab& layer, const char* operation, const char* key,
+                const std::function<void(HxUtil::CCab&, const char*)>& put) {
+    Put(layer, "HxPKI", operation, [&](HxUtil::CCab& hxpki) {
+        HxUtil::CCab op = hxpki.KnownKey(operation) ? hxpki.GetCab(operation) : HxUtil::CCab();
+        put(op, key);
+        hxpki.PutCab(operation, op);
+    });
+}
+
+} // namespace
+
+bool IsDigestCodeAccepted(int32_t code) {
+    return code >= 1 && code <= 6;
+}
+
+bool IsVerifyRequestKind(int32_t kind) {
+    return kind >= 1 && kind <= 3;
+}
+
+bool MapRequestKind(int32_t kind, int32_t& out) {
+    if (!IsVerifyRequestKind(kind)) return false;
+    out = kind == 1 ? 0 : kind;
+    return true;
+}
+
+HxUtil::CCab OfflineRevocationContext() {
+    HxUtil::CCab layer;
+    PutRequest(layer, "Verify", "ReqRevCheck",
+               [](HxUtil::CCab& op, const char* key) { op.PutInt(key, 1); });
+    for (const char* checker : {"Orvane_OCSPRevChecker", "Orvane_CRLRevChecker"})
+        Put(layer, checker, "", [](HxUtil::CCab& s) {
+            s.PutBool("GoOnline", false);
+            s.PutBool("IgnoreValidityDates", true);
+        });
+    return layer;
+}
+
+HxUtil::CCab NoTimeStampContext() {
+    HxUtil::CCab layer;
+    Put(layer, "Orvane_TSPProvider", "URL", [](HxUtil::CCab& s) { s.PutString("URL", ""); });
+    return layer;
+}
+
+HxUtil::CCab TimeStampContextFromText(const CHxCab& cab) {
+    HxUtil::CCab layer;
+    if (!cab.IsEmpty() && cab.HasKey("timeStamp"))
+        PutTimeStampServer(layer, TextEntry(cab, "timeStamp"));
+    return layer;
+}
+
+bool HasTimeStampSpec(const CHxCab& cab) {
+    if (cab.IsEmpty() || cab.GetType("timeStampspec") != kTarvCabCab) return false;
+    CHxCab spec = cab.GetCab("timeStampspec");
+    const bool has = spec.HasKey("url");
+    spec.Detach();
+    return has;
+}
+
+HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab) {
+    HxUtil::CCab layer;
+    bool applied = false, required = false;
+    if (HasTimeStampSpec(cab)) {
+        CHxCab spec = cab.GetCab("timeStampspec");
+        const std::string url = TextEntry(spec, "url");
+        required = spec.GetInt("flags", 0) > 0;
+        spec.Detach();
+        PutTimeStampServer(layer, url);
+        applied = true;
+    }
+    if (!cab.IsEmpty() && cab.HasKey("shouldAddRevInfo")) {
+        const bool add = cab.GetBool("shouldAddRevInfo", false);
+        PutRequest(layer, "Sign", "ReqRevCheck",
+                   [&](HxUtil::CCab& op, const char* key) { op.PutInt(key, add ? 2 : 0); });
+        Put(layer, "Orvane_LTVProvider", "IsEnabled",
+            [&](HxUtil::CCab& s) { s.PutBool("IsEnabled", add); });
+        required = required || (cab.GetInt("flags", 0) & 0x20) != 0;
+        applied = true;
+    }
+    if (applied)
+        PutRequest(layer, "Sign", "ReqSigPropRetrieval",
+                   [&](HxUtil::CCab& op, const char* key) { op.PutInt(key, required ? 1 : 0); });
+    return layer;
+}
+
+std::string GetTimeStampLockboxId(const std::string& url) {
+    CQvkHandlerPrefs prefs;
+    CHxCab servers = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    for (int32_t i = 0; !servers.IsEmpty() && i < servers.NumKeys(); ++i) {
+        if (servers.GetType(i) != kTarvCabCab) continue;
+        CHxCab entry = servers.GetCab(i);
+        const bool match = TextEntry(entry, "Server") == url && entry.HasKey("LockboxId");
+        const std::string id = match ? TextEntry(entry, "LockboxId") : std::string();
+        entry.Detach();
+        if (match) return id;
+    }
+    return "";
+}
+
+int32_t FindNextMatch(const CHxCab& list, const EntryPredicate& accept, int32_t start) {
+    for (int32_t i = start;; ++i) {
+        if (!list.HasKey(i)) return i;
+        CHxCab entry = list.GetCab(i);
+        const bool ok = !entry.IsEmpty() && accept(entry);
+        entry.Detach();
+        if (ok) return i;
+    }
+}
+
+int32_t RemoveMatching(CHxCab& list, const EntryPredicate& accept, int32_t start) {
+    int32_t removed = 0;
+    for (int32_t i = start; list.HasKey(i); ++i) {
+        const std::string key = std::to_string(i);
+        CHxCab entry;
+        list.DetachCab(key.c_str(), entry);
+        if (!entry.IsEmpty() && accept(entry)) {
+            ++removed;
+            continue; // entry goes with its wrapper
+        }
+        const std::string to = std::to_string(i - removed);
+        list.PutCab(to.c_str(), entry.Cab());
+        entry.Detach();
+    }
+    return removed;
+}
+
+} // namespace QvkHandler

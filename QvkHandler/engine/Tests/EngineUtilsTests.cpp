@@ -1,0 +1,114 @@
+// The engine's small routines: request kinds, the settings layers of time-stamp requests and
+// offline verification, the stored time-stamp servers and index-keyed cabinets.
+#include "EngineTestSupport.h"
+#include "EngineInternal.h"
+#include "EngineUtils.h"
+
+#include "CSubPluginPrefs.h"
+
+#include <HxPKI/PrefContext.h>
+
+using namespace QvkHandler;
+
+namespace {
+
+class EngineUtils : public enginetest::EngineTest {};
+
+CHxCab Entry(const char* name) {
+    CHxCab e;
+    e.PutText("Name", CHxText(name, 0).Text());
+    return e;
+}
+
+std::string Names(const CHxCab& list) {
+    std::string out;
+    for (int32_t i = 0; list.HasKey(i); ++i) {
+        CHxCab e = list.GetCab(i);
+        out += TextEntry(e, "Name") + " ";
+        e.Detach();
+    }
+    return out;
+}
+
+TEST_F(EngineUtils, RequestKindsAndDigestCodes) {
+    struct Case {
+        int32_t kind;
+        bool accepted;
+        int32_t mapped;
+    } cases[] = {{0, false, 99}, {1, true, 0}, {2, true, 2}, {3, true, 3}, {4, false, 99}};
+    for (const Case& c : cases) {
+        int32_t out = 99;
+        EXPECT_EQ(MapRequestKind(c.kind, out), c.accepted) << c.kind;
+        EXPECT_EQ(out, c.mapped) << c.kind;
+    }
+    EXPECT_FALSE(IsDigestCodeAccepted(0));
+    EXPECT_TRUE(IsDigestCodeAccepted(6));
+    EXPECT_FALSE(IsDigestCodeAccepted(7));
+}
+
+TEST_F(EngineUtils, TimeStampLayers) {
+    // A stored server with a lockbox id gives it to the layer.
+    CQvkHandlerPrefs prefs;
+    {
+        CHxCab servers, server;
+        server.PutText("Server", CHxText("http://tsa.example/", 0).Text());
+        server.PutText("LockboxId", CHxText("box-1", 0).Text());
+        servers.PutCab("0", server.Cab());
+        server.Detach();
+        TarvCab given = servers.Cab();
+        servers.Detach();
+        prefs.PutCab("QvkHandler:TimeStampServers", given);
+    }
+    EXPECT_EQ(GetTimeStampLockboxId("http://tsa.example/"), "box-1");
+    EXPECT_EQ(GetTimeStampLockboxId("http://other.example/"), "");
+
+    CHxCab text;
+    text.PutText("timeStamp", CHxText("http://tsa.example/", 0).Text());
+    HxPKI::CabPrefContext fromText(TimeStampContextFromText(text));
+    EXPECT_EQ(std::string(fromText.GetText("Orvane_TSPProvider", "URL").c_str()),
+              "http://tsa.example/");
+    EXPECT_EQ(std::string(fromText.GetText("Orvane_TSPProvider", "LockboxId").c_str()), "box-1");
+
+    // A specification with flags 0 and no revocation request: retrieval not required.
+    CHxCab seeds, spec;
+    spec.PutText("url", CHxText("http://other.example/", 0).Text());
+    spec.PutInt("flags", 0);
+    seeds.PutCab("timeStampspec", spec.Cab());
+    spec.Detach();
+    HxPKI::CabPrefContext fromSpec(TimeStampContextFromSpec(seeds));
+    EXPECT_EQ(fromSpec.GetInt("HxPKI", "Sign:ReqSigPropRetrieval", -1), 0);
+    EXPECT_FALSE(fromSpec.Has("Orvane_TSPProvider", "LockboxId"));
+    // Revocation information asked with the required bit.
+    seeds.PutBool("shouldAddRevInfo", true);
+    seeds.PutInt("flags", 0x20);
+    HxPKI::CabPrefContext withRev(TimeStampContextFromSpec(seeds));
+    EXPECT_EQ(withRev.GetInt("HxPKI", "Sign:ReqRevCheck", -1), 2);
+    EXPECT_TRUE(withRev.GetBool("Orvane_LTVProvider", "IsEnabled", false));
+    EXPECT_EQ(withRev.GetInt("HxPKI", "Sign:ReqSigPropRetrieval", -1), 1);
+    // Nothing named: an empty layer.
+    EXPECT_FALSE(HxPKI::CabPrefContext(TimeStampContextFromSpec(CHxCab()))
+                     .Has("HxPKI", "Sign:ReqSigPropRetrieval"));
+
+    HxPKI::CabPrefContext offline(OfflineRevocationContext());
+    EXPECT_EQ(offline.GetInt("HxPKI", "Verify:ReqRevCheck", -1), 1);
+    EXPECT_FALSE(offline.GetBool("Orvane_OCSPRevChecker", "GoOnline", true));
+    EXPECT_TRUE(offline.GetBool("Orvane_CRLRevChecker", "IgnoreValidityDates", false));
+    EXPECT_TRUE(HxPKI::CabPrefContext(NoTimeStampContext()).Has("Orvane_TSPProvider", "URL"));
+}
+
+TEST_F(EngineUtils, IndexKeyedLists) {
+    CHxCab list;
+    for (int32_t i = 0; i < 5; ++i) {
+        CHxCab e = Entry(std::to_string(i).c_str());
+        list.PutCab(i, e.Cab());
+        e.Detach();
+    }
+    auto odd = [](const CHxCab& e) { return std::stoi(TextEntry(e, "Name")) % 2 == 1; };
+    EXPECT_EQ(FindNextMatch(list, odd, 0), 1);
+    EXPECT_EQ(FindNextMatch(list, odd, 4), 5) << "no match: the first missing index";
+    EXPECT_EQ(RemoveMatching(list, odd, 0), 2);
+    EXPECT_EQ(Names(list), "0 2 4 ");
+    EXPECT_FALSE(list.HasKey(3));
+}
+
+} // namespace
