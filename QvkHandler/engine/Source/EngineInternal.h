@@ -35,6 +35,16 @@ private:
     CHxCab cab_;
 };
 
+// Pointer entries of host cabinets: the cabinet owns the object and deletes it through the
+// procedure when the entry or the cabinet goes.
+void PutPointerEntry(TarvCab cab, const char* key, const char* typeName, void* pointer,
+                     TarvCabDestroyProc destroy);
+void* GetPointerEntry(TarvCab cab, const char* key, const char* typeName);
+constexpr const char* kSigSessionKey = "QvkHandler:HxPKISigSession";
+constexpr const char* kSigSessionType = "HxPKI::IDocSigSession*";
+constexpr const char* kVerSessionKey = "QvkHandler:HxPKIVerSession";
+constexpr const char* kVerSessionType = "HxPKI::IDocVerSession*";
+
 // The text entry of a cabinet as UTF-8 ("" when absent); the cabinet keeps its text.
 std::string TextEntry(const CHxCab& cab, const char* key);
 std::string TextEntry(const CHxCab& cab, int32_t index);

@@ -25,6 +25,10 @@ constexpr uint32_t kErrDigest = 0x30000180u;
 constexpr uint32_t kErrFormat = 0x30000181u;
 constexpr const char* kTMAccessID = "HxPKI.TMAccessID";
 
+extern "C" void DeleteSigSession(void* session) {
+    delete static_cast<HxPKI::IDocSigSession*>(session);
+}
+
 uint32_t DigestRow(int32_t method) {
     namespace R = HxCrypt::OIDRow;
     switch (method) {
@@ -114,8 +118,8 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     HxPKI::Sign(context, *signPrefs_, digest, CreatorKind(format), *placeholder_, *currentID_, {},
                 {}, graph);
 
-    // The signer's certificates, chain by chain; the cabinet is emptied before each chain so
-    // that it never keeps the tail of a longer one.
+    // The signer's certificates, chain by chain, the signer's first; the cabinet is emptied
+    // before each chain so that it never keeps the tail of a longer one.
     BorrowedCab certificates(request->certificates);
     HxPKI::ICertGraph* signer = context.GetActiveSigSession()->GetGraph();
     if (signer) {
@@ -123,8 +127,9 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
              ++chain) {
             certificates->MakeEmpty(true);
             int32_t n = 0;
-            for (auto link = chain->LinksBegin(), stop = chain->LinksEnd(); !(link == stop);
-                 ++link)
+            // Links run from the anchor to the signer; the signer goes first.
+            for (auto link = chain->LinksReverseBegin(), stop = chain->LinksReverseEnd();
+                 !(link == stop); ++link)
                 certificates->PutBinary(n++, link->GetCertificate());
         }
     }
@@ -155,8 +160,20 @@ void CQvkHandlerEngineImpl::BeginSignSession(SignatureSizeRequest* request) {
     std::memcpy(out, value.Data(), value.Size());
     request->value = out;
     request->length = value.Size();
+    // The session goes to the caller's cabinet, which deletes it with the entry.
+    if (request->results) {
+        auto* stored = context.Find<HxPKI::CStoredSigSession>(HxPKI::kSigSessionID);
+        HxPKI::IDocSigSession* session = context.PopActiveSigSession();
+        if (stored && stored->Get() == session) stored->Release();
+        context.RemoveSession(HxPKI::kSigSessionID);
+        session->SetDataSource(nullptr);
+        PutPointerEntry(request->results, kSigSessionKey, kSigSessionType, session, &DeleteSigSession);
+    }
 }
 
-void CQvkHandlerEngineImpl::EndSignSession(SignSessionReport*) {
-    // The signing report is a dialog of the certificate viewer, which is not there yet.
+void CQvkHandlerEngineImpl::EndSignSession(SignSessionReport* report) {
+    // The signing report is a dialog of the certificate viewer, which is not there yet; the
+    // session stays the cabinet's.
+    if (!report || !report->session) return;
+    GetPointerEntry(report->session, kSigSessionKey, kSigSessionType);
 }

@@ -35,6 +35,20 @@ std::string TextEntry(const CHxCab& cab, int32_t index) {
     return Utf8(CHxText(cab.GetTextRef(index)));
 }
 
+void PutPointerEntry(TarvCab cab, const char* key, const char* typeName, void* pointer,
+                     TarvCabDestroyProc destroy) {
+    HX_HOST_CALL("QvkHandlerEngine",
+                 HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
+                     cab, key, typeName, pointer, destroy));
+}
+
+void* GetPointerEntry(TarvCab cab, const char* key, const char* typeName) {
+    return HX_HOST_CALL("QvkHandlerEngine",
+                        HostEntry<TarvCabEntry::GetPointerProc>(gHxExtraHFT,
+                                                                TarvCabEntry::kGetPointer)(
+                            cab, key, typeName));
+}
+
 std::string ResourceText(const char* name) {
     const int32_t number = StringTableNumber(name);
     if (number < 0) return "";

@@ -27,6 +27,10 @@ namespace {
 
 constexpr uint32_t kErrFormat = 0x30000181u;
 
+extern "C" void DeleteVerSession(void* session) {
+    delete static_cast<HxPKI::IDocVerSession*>(session);
+}
+
 bool AnyChain(HxPKI::ChainIterator first, const HxPKI::ChainIterator& last) {
     return !(first == last);
 }
@@ -186,7 +190,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     HxPKI::ICertGraph* graph = session->GetGraph();
     SetTrustFlagsProperty(*status, graph && ownID ? 0xFFFF : 0);
 
-    // The chain chosen for the signer.
+    // The chain chosen for the signer, the signer's certificate first.
     if (graph && !chain->IsEmpty()) {
         std::pair<HxPKI::ChainIterator, HxPKI::ChainIterator> lists[] = {
             {HxPKI::GetPathValidTrustedAndUnRevokedChains(*graph),
@@ -199,12 +203,19 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
             if (!AnyChain(first, last)) continue;
             chain->MakeEmpty(true);
             int32_t n = 0;
-            for (auto link = first->LinksBegin(), end = first->LinksEnd(); !(link == end); ++link)
+            for (auto link = first->LinksReverseBegin(), end = first->LinksReverseEnd();
+                 !(link == end); ++link)
                 chain->PutBinary(n++, link->GetCertificate());
             break;
         }
     }
 
     BorrowedCab properties(request->results);
-    if (!properties->IsEmpty()) properties->PutBinary("sigValue", session->GetSignatureValue());
+    if (!properties->IsEmpty()) {
+        properties->PutBinary("sigValue", session->GetSignatureValue());
+        // The session is the cabinet's from here on (the signature's properties read it).
+        session->SetDataSource(nullptr);
+        PutPointerEntry(request->results, kVerSessionKey, kVerSessionType, session.release(),
+                        &DeleteVerSession);
+    }
 }

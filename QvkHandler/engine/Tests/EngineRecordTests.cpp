@@ -259,3 +259,76 @@ TEST_F(EngineTest, OpensslEnvelopeOpensWithTheUsersID) {
 }
 
 } // namespace
+
+namespace {
+
+// The three signing calls on memory-mode signed bytes: the signer's certificates, the room,
+// and the value with its session handed to the results cabinet.
+TEST_F(EngineTest, SigningCallsHandTheSessionToTheResults) {
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    auto auth = TarvCallbackProc<TarvHandlerAuthenticateProc>(rec.authenticateSigner);
+    auto sign = TarvCallbackProc<TarvHandlerSignProc>(rec.beginSignSession);
+    auto end = TarvCallbackProc<TarvHandlerEndSignSessionProc>(rec.endSignSession);
+    ASSERT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1);
+
+    CHxCab options, certificates, properties, build;
+    options.PutText("password", CHxText("user-pass", 0).Text());
+    SigningRequest request{};
+    request.size = sizeof request;
+    request.options = options.Cab();
+    request.certificates = certificates.Cab();
+    request.properties = properties.Cab();
+    request.buildData = build.Cab();
+    request.subFilterKind = 2;
+    request.digestMethod = 3;
+    ASSERT_EQ(auth(engine.get(), &request), 1) << Exception();
+    EXPECT_EQ(request.status, 1u);
+    EXPECT_EQ(request.loginState, 1u);
+    const HxUtil::CMemBlob first = certificates.GetBinary(0);
+    EXPECT_EQ(Hex(first.Data(), first.Size()), Hex(ReadFile(ids.Path("user.der"))));
+    EXPECT_FALSE(certificates.HasKey(2)) << "one chain: the user and the root";
+
+    std::string data = "The signed bytes.";
+    ByteRangeRecord bytes{};
+    bytes.size = sizeof bytes;
+    bytes.rangeCount = 1;
+    bytes.buffer = reinterpret_cast<uint8_t*>(data.data());
+    bytes.bufferSize = static_cast<int32_t>(data.size());
+    bytes.ranges[0] = {0, bytes.bufferSize, static_cast<uint32_t>(data.size())};
+    CHxCab results;
+    SignatureSizeRequest size{};
+    size.size = sizeof size;
+    size.subFilterKind = 2;
+    size.digestMethod = 3;
+    size.source = &bytes;
+    size.results = results.Cab();
+    ASSERT_EQ(sign(engine.get(), &size), 1) << Exception();
+    const uint32_t room = size.length;
+    EXPECT_GT(room, 1000u);
+    size.sign = 1;
+    ASSERT_EQ(sign(engine.get(), &size), 1) << Exception();
+    ASSERT_NE(size.value, nullptr);
+    EXPECT_LE(size.length, room);
+    WriteFile(Path("value.der"), std::string(reinterpret_cast<char*>(size.value), size.length));
+    WriteFile(Path("data.bin"), data);
+    RunResult v = Shell("openssl cms -verify -binary -inform DER -in " + Quote(Path("value.der")) +
+                        " -content " + Quote(Path("data.bin")) + " -CAfile " +
+                        Quote(ids.Path("root.pem")) + " -purpose any -out /dev/null 2>&1");
+    EXPECT_EQ(v.status, 0) << v.out;
+    HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(size.value);
+    EXPECT_NE(QvkHandler::GetPointerEntry(results.Cab(), QvkHandler::kSigSessionKey,
+                                          QvkHandler::kSigSessionType),
+              nullptr);
+    // The session left the context: another value needs another preparation.
+    size.sign = 0;
+    EXPECT_EQ(sign(engine.get(), &size), -1);
+    SignSessionReport report{sizeof report, results.Cab()};
+    end(engine.get(), &report);
+    SignSessionReport none{sizeof none, CHxCab().Cab()};
+    end(engine.get(), &none); // a cabinet without a session: nothing
+    engine->PerformOperation(3);
+}
+
+} // namespace

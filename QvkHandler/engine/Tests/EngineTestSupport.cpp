@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include "EngineInternal.h"
 #include "RizOre/SigInfo.h"
 
 #include "CHxCab.h"
@@ -126,6 +127,13 @@ EngineTest::Status EngineTest::ValidateWithEngine(const std::string& path, const
     s.digest = sd.sigInfo.Int("digest", -1);
     s.idPriv = sd.sigInfo.Int("idPriv", -1);
     s.id = sd.sigInfo.Int("id", -1);
+    if (!sd.certificates.IsEmpty() && sd.certificates.HasKey(0)) {
+        const HxUtil::CMemBlob first = sd.certificates.GetBinary(0);
+        s.chain0.assign(reinterpret_cast<const char*>(first.Data()), first.Size());
+    }
+    s.session = !sd.results.IsEmpty() &&
+                QvkHandler::GetPointerEntry(sd.results.Cab(), QvkHandler::kVerSessionKey,
+                                            QvkHandler::kVerSessionType) != nullptr;
     Close(doc);
     return s;
 }

@@ -48,6 +48,8 @@ protected:
         bool ok = false;
         std::string error;
         int32_t digest = -1, idPriv = -1, id = -1;
+        bool session = false; // the verification session handed to the properties
+        std::string chain0;   // DER of the chain cabinet's "0" afterwards
     };
     Status ValidateWithEngine(const std::string& path, const char* field = "Sig1");
     // Flips one byte of the signed range's first part (inside the original document).

@@ -51,6 +51,8 @@ TEST_F(EngineTest, ValidationTable) {
         EXPECT_TRUE(s.ok) << s.error;
         EXPECT_EQ(s.digest, c.digest);
         EXPECT_EQ(s.idPriv, c.idPriv);
+        EXPECT_TRUE(s.session);
+        EXPECT_EQ(s.chain0, ReadFile(ids.Path(std::string(c.id) + ".der"))) << "the signer first";
     }
 }
 
