@@ -3,6 +3,7 @@
 #pragma once
 #include "TarvBase.h"
 #include "TarvCabHFT.h"
+#include "TarvSecurityHandler.h"
 
 #include <cstddef>
 
@@ -34,8 +35,7 @@ extern "C" typedef int32_t (*TarvHandlerDecryptEnvelopeProc)(void* engine, const
 // listed.
 extern "C" typedef int32_t (*TarvHandlerForEachCredentialProc)(void* engine, TarvCab out,
                                                                uint16_t uiAllowed);
-// isOperationAvailable: 1 when the operation can run now.
-extern "C" typedef int32_t (*TarvHandlerOperationAvailableProc)(void* engine, int32_t operation);
+// isOperationAvailable (TarvSecurityHandler.h): 1 when the operation can run now.
 
 // The operation code of decryption (selectCredential and performOperation).
 constexpr int32_t kTarvHandlerOpDecrypt = 12;
