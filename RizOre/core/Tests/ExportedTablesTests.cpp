@@ -409,6 +409,61 @@ TEST_F(ExportedTables, SettingsAttachedToADocumentAreImportedAsTheCertifierOrThe
     EXPECT_EQ(import(nullptr, 1, 0), 0);
 }
 
+// A tracker of the appearance code's kind: it tracks one signature per document.
+struct OneSignatureTracker : SigDocRecords {
+    OneSignatureTracker() : SigDocRecords(nullptr) {}
+    void CountSignatures(TarvPDDoc doc, uint32_t* first, uint32_t* second) override {
+        if (doc != tracked) return;
+        if (first) *first = 1;
+        if (second) *second = 2;
+    }
+    bool ReleaseSignatures(TarvPDDoc doc) override {
+        released.push_back(doc);
+        return doc == tracked;
+    }
+    bool RefreshSignature(TarvPDDoc owner, const CQelObj&, const CQelObj&) override {
+        return owner == tracked;
+    }
+    TarvPDDoc tracked = nullptr;
+    std::vector<TarvPDDoc> released;
+};
+
+TEST_F(ExportedTables, TrackedSignaturesThroughTheTrackerHandedIn) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    auto tracker = std::make_unique<OneSignatureTracker>();
+    OneSignatureTracker* t = tracker.get();
+    t->tracked = doc.Doc();
+    GetRizOreGlobal()->SetAppearances(std::move(tracker));
+    uint32_t first = 0, second = 0;
+    R_<R::CountTrackedSignaturesProc>(R::kCountTrackedSignatures)(doc.Doc(), &first, &second);
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second, 2u);
+    R_<R::CountTrackedSignaturesProc>(R::kCountTrackedSignatures)(nullptr, &first, &second);
+    EXPECT_EQ(first + second, 0u) << "zeroed first";
+    EXPECT_EQ(R_<R::ReleaseTrackedSignaturesProc>(R::kReleaseTrackedSignatures)(doc.Doc()), 1u);
+    EXPECT_EQ(R_<R::ReleaseTrackedSignaturesProc>(R::kReleaseTrackedSignatures)(nullptr), 0u);
+    EXPECT_EQ(t->released.size(), 2u);
+
+    CQelObj field = Field(doc, "Sig1");
+    uintptr_t request[7] = {
+        0, 0, reinterpret_cast<uintptr_t>(doc.Doc()), field.Value().a, field.Value().b, 0, 0};
+    uint64_t shown =
+        tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorDisplay::kUpdateDisplay);
+    EXPECT_EQ(R_<R::RequestProc>(R::kRefreshSigAppearance)(request), 1u);
+    EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorDisplay::kUpdateDisplay),
+              shown + 1);
+    // A field that is not a dictionary is refused before the tracker is asked.
+    CQelObj number = CQelDoc(doc.GetQelDoc()).NewInteger(1, false);
+    request[3] = number.Value().a;
+    request[4] = number.Value().b;
+    EXPECT_EQ(R_<R::RequestProc>(R::kRefreshSigAppearance)(request), 0u);
+    EXPECT_EQ(R_<R::RequestProc>(R::kRefreshSigAppearance)(nullptr), 0u);
+    EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorDisplay::kUpdateDisplay),
+              shown + 1);
+    GetRizOreGlobal()->SetAppearances(nullptr);
+}
+
 extern "C" uint32_t GrantAll(const uint8_t*, int32_t, TarvCab, TarvCab) {
     return 0xFFFF;
 }
