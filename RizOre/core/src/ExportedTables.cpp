@@ -60,7 +60,7 @@ void LoadField(CSigDict& sd, TarvPDDoc owner, const CQelObj& field) {
 
 // --- "RizOreHFT" ---
 
-extern "C" void CountTrackedSignatures(TarvPDDoc doc, uint32_t* first, uint32_t* second) {
+void CountTrackedSignatures(TarvPDDoc doc, uint32_t* first, uint32_t* second) {
     if (first) *first = 0;
     if (second) *second = 0;
     try {
@@ -69,7 +69,7 @@ extern "C" void CountTrackedSignatures(TarvPDDoc doc, uint32_t* first, uint32_t*
     }
 }
 
-extern "C" TarvBool32 ReleaseTrackedSignatures(TarvPDDoc doc) {
+TarvBool32 ReleaseTrackedSignatures(TarvPDDoc doc) {
     try {
         ISigDocTracker* t = Tracker();
         return !t || t->ReleaseSignatures(doc) ? 1 : 0;
@@ -78,7 +78,7 @@ extern "C" TarvBool32 ReleaseTrackedSignatures(TarvPDDoc doc) {
     }
 }
 
-extern "C" TarvBool32 RefreshSigAppearance(uintptr_t* request) {
+TarvBool32 RefreshSigAppearance(uintptr_t* request) {
     try {
         if (!request) return 0;
         auto owner = reinterpret_cast<TarvPDDoc>(request[2]);
@@ -96,18 +96,18 @@ extern "C" TarvBool32 RefreshSigAppearance(uintptr_t* request) {
 
 // The saved-appearance file belongs to the appearance code; until it hands one in, the entries
 // working on it answer their failure values.
-extern "C" TarvBool32 OpenAppearanceFile(TarvBool32, uint32_t) {
+TarvBool32 OpenAppearanceFile(TarvBool32, uint32_t) {
     return 0;
 }
-extern "C" void CloseAppearanceFile() {}
-extern "C" void SaveAppearanceFile() {}
-extern "C" int32_t CountAppearances() {
+void CloseAppearanceFile() {}
+void SaveAppearanceFile() {}
+int32_t CountAppearances() {
     return 0;
 }
-extern "C" TarvBool32 IsAppearanceIndex(int32_t) {
+TarvBool32 IsAppearanceIndex(int32_t) {
     return 0;
 }
-extern "C" TarvText AppearanceNameAt(int32_t index) {
+TarvText AppearanceNameAt(int32_t index) {
     try {
         if (index < 0) {
             CHxText name(kTextAppearanceName);
@@ -120,24 +120,24 @@ extern "C" TarvText AppearanceNameAt(int32_t index) {
         return nullptr;
     }
 }
-extern "C" TarvBool32 DeleteAppearance(int32_t index) {
-    return IsAppearanceIndex(index) ? 0 : 0;
-}
-extern "C" TarvBool32 StoreGraphicAppearance(uintptr_t*, int32_t) {
+// Only an index entry 12 accepts is deleted, and it accepts none without a file.
+TarvBool32 DeleteAppearance(int32_t) {
     return 0;
 }
-extern "C" TarvBool32 DuplicateAppearance(int32_t) {
+TarvBool32 StoreGraphicAppearance(uintptr_t*, int32_t) {
+    return 0;
+}
+TarvBool32 DuplicateAppearance(int32_t) {
     return 0;
 }
 
 // The trusted identities come with the address book's own code: no book, the failure values.
-extern "C" uint16_t GetCertificateTrustBit(const uint8_t*, int32_t) {
+uint16_t GetCertificateTrustBit(const uint8_t*, int32_t) {
     return 0;
 }
-extern "C" void FindTrustedCertsBySubject(const uint8_t*, int32_t, TarvCab) {}
-extern "C" void ListTrustedCertificates(uint32_t, TarvCab) {}
-extern "C" int32_t ValidateWithTrustedIdentities(const uint8_t*, int32_t, TarvCab, TarvCab,
-                                                 TarvCab) {
+void FindTrustedCertsBySubject(const uint8_t*, int32_t, TarvCab) {}
+void ListTrustedCertificates(uint32_t, TarvCab) {}
+int32_t ValidateWithTrustedIdentities(const uint8_t*, int32_t, TarvCab, TarvCab, TarvCab) {
     return 0;
 }
 
@@ -145,7 +145,7 @@ bool KnownKind(uintptr_t kind) {
     return kind >= 1 && kind <= 3;
 }
 
-extern "C" TarvBool32 ExportCertificate(uintptr_t* request) {
+TarvBool32 ExportCertificate(uintptr_t* request) {
     try {
         if (!request || !request[4] || !(KnownKind(request[3]) || KnownKind(request[5])))
             throw general_error(kErrParameter, kSource, __LINE__);
@@ -159,7 +159,7 @@ extern "C" TarvBool32 ExportCertificate(uintptr_t* request) {
     }
 }
 
-extern "C" TarvBool32 OpenFDF(uintptr_t* request) {
+TarvBool32 OpenFDF(uintptr_t* request) {
     try {
         if (!request) throw general_error(kErrParameter, kSource, __LINE__);
         CHxPathName path;
@@ -175,7 +175,7 @@ extern "C" TarvBool32 OpenFDF(uintptr_t* request) {
     }
 }
 
-extern "C" TarvBool32 CabHasRootCertificate(TarvCab cab) {
+TarvBool32 CabHasRootCertificate(TarvCab cab) {
     try {
         CHxCab certs(cab);
         HxUtil::CMemBlob root = BuiltInRoot(0);
@@ -193,8 +193,8 @@ extern "C" TarvBool32 CabHasRootCertificate(TarvCab cab) {
     }
 }
 
-extern "C" TarvBool32 ImportDataObject(const char* textA, const char* textB, const uint8_t* der,
-                                       int32_t length, TarvPDDoc doc) {
+TarvBool32 ImportDataObject(const char* textA, const char* textB, const uint8_t* der,
+                            int32_t length, TarvPDDoc doc) {
     try {
         if (!textA || !textB || !der || length <= 0 || !doc) return 0;
         HxUtil::CConstMem bytes(der, static_cast<uint32_t>(length));
@@ -217,14 +217,13 @@ extern "C" TarvBool32 ImportDataObject(const char* textA, const char* textB, con
 
 // --- "PrivRizOreHFT" ---
 
-extern "C" void ViewCertificate(TarvCab, int32_t) {} // the certificate viewer's own code
-extern "C" void DescribeCertificate(TarvCab, int32_t, TarvText, TarvText, TarvText, TarvText,
-                                    TarvText) {}
-extern "C" int32_t VerificationSessionService() {
+void ViewCertificate(TarvCab, int32_t) {} // the certificate viewer's own code
+void DescribeCertificate(TarvCab, int32_t, TarvText, TarvText, TarvText, TarvText, TarvText) {}
+int32_t VerificationSessionService() {
     return 0;
 }
 
-extern "C" uint32_t PrivRecordValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj) {
+uint32_t PrivRecordValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj) {
     try {
         if (!Tracker() || !owner) return 0;
         CQelObj f(field);
@@ -237,7 +236,7 @@ extern "C" uint32_t PrivRecordValidationData(TarvPDDoc owner, TarvQelObj field, 
     }
 }
 
-extern "C" TarvCab PrivGetSigInfoCab(TarvPDDoc owner, TarvQelObj field) {
+TarvCab PrivGetSigInfoCab(TarvPDDoc owner, TarvQelObj field) {
     try {
         CQelObj f(field);
         if (!owner || f.GetType() != 6) return nullptr;
@@ -253,8 +252,8 @@ extern "C" TarvCab PrivGetSigInfoCab(TarvPDDoc owner, TarvQelObj field) {
     }
 }
 
-extern "C" void PrivRemoveValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj,
-                                         TarvBool32 alsoVRI, TarvBool32 alsoDSS) {
+void PrivRemoveValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj, TarvBool32 alsoVRI,
+                              TarvBool32 alsoDSS) {
     try {
         if (!Tracker() || !owner) return;
         CQelObj f(field);
@@ -266,7 +265,7 @@ extern "C" void PrivRemoveValidationData(TarvPDDoc owner, TarvQelObj field, Tarv
     }
 }
 
-extern "C" TarvBool32 CabHasCertExtension(TarvCab cab) {
+TarvBool32 CabHasCertExtension(TarvCab cab) {
     CHxCab certs(cab);
     const HxCrypt::COID wanted(HxCrypt::OIDRow::kPrivateArc_1_1_7_1);
     for (int32_t i = 0, n = certs.NumKeys(); i < n; ++i) {
