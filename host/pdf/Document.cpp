@@ -99,6 +99,15 @@ uint16_t Document::Generation(uint32_t num) const {
     return it == entries_.end() || it->second.type != 1 ? 0 : it->second.gen;
 }
 
+int64_t Document::DefinedAt(uint32_t num) {
+    if (freed_.count(num) || changed_.count(num)) return -1;
+    auto it = entries_.find(num);
+    if (it == entries_.end()) return -1;
+    if (it->second.type == 1) return static_cast<int64_t>(it->second.offset);
+    if (it->second.type == 2) return DefinedAt(static_cast<uint32_t>(it->second.offset));
+    return -1;
+}
+
 bool Document::Exists(uint32_t num) {
     if (freed_.count(num)) return false;
     return slots_.count(num) || entries_.count(num);

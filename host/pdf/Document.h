@@ -38,6 +38,9 @@ public:
     // The indirect object num (read on first use); null when there is none.
     const Object& Get(uint32_t num);
     uint16_t Generation(uint32_t num) const;
+    // Where the file defines object num: its offset, or for an object in an object stream the
+    // stream's offset; -1 for an object the file does not define (new, changed or freed).
+    int64_t DefinedAt(uint32_t num);
     bool Exists(uint32_t num);
     // Numbers of every object that is in use, ascending.
     std::vector<uint32_t> ObjectNumbers() const;

@@ -1,5 +1,6 @@
 // The signature plug-in's questions about one signed field, answered by the modification
-// comparator ("TelvorHFT" 10, "TelvorPrivHFT" 9), and the document-tool entries the signing of a
+// comparator ("TelvorHFT" 10, "TelvorPrivHFT" 9) and the file's cross-reference ("TelvorPrivHFT"
+// 16), and the document-tool entries the signing of a
 // field uses ("CoreTool" 17, 326).
 #include "Comparator.h"
 #include "FormFields.h"
@@ -124,6 +125,18 @@ void SetMinorVersion(void* qel, int16_t minor) {
     });
 }
 
+TarvBool32 ObjectInRange(TarvQelObj object, int32_t start, int32_t end) {
+    pdf::Value v = pdf::Decode(object);
+    if (!v.doc) Host::Get().Raise(kTarvSigErrParameter);
+    return pdf::Guard([&] {
+        uint32_t num = v.indirect ? v.num : 0;
+        if (!num && v.obj.node && !v.obj.node->owners.empty()) num = v.obj.node->owners.front();
+        if (!num || num == tarv::pdf::kTrailerOwner) return 0;
+        int64_t at = v.doc->doc->DefinedAt(num);
+        return at >= start && at < end ? 1 : 0;
+    });
+}
+
 uint32_t DocumentFlags(void*) {
     return 0;
 }
@@ -131,6 +144,7 @@ uint32_t DocumentFlags(void*) {
 void Install(Host& h) {
     h.Define<&ChangedAfterSignature>("TelvorHFT", TarvTelvor::kChangedAfterSignature);
     h.Define<&ChangeKind>("TelvorPrivHFT", TarvTelvorPriv::kChangeKind);
+    h.Define<&ObjectInRange>("TelvorPrivHFT", TarvTelvorPriv::kObjectInRange);
     h.Define<&SetMinorVersion>("CoreTool", TarvCoreTool::kSetMinorVersion);
     h.Define<&DocumentFlags>("CoreTool", TarvCoreTool::kDocumentFlags);
 }

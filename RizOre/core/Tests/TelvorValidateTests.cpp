@@ -153,6 +153,44 @@ TEST_F(TelvorValidate, TheRangeMustEndWithinOneByteOfARevisionsEnd) {
     }
 }
 
+TEST_F(TelvorValidate, ASignatureDictionaryRedefinedByALaterUpdateIsRefused) {
+    // The same dictionary written again after the signed revision, with another reason: the
+    // signed bytes are untouched, the dictionary read is not the one signed.
+    WriteFile(Path("redefine.py"),
+              "import re, sys, pikepdf\n"
+              "src, dst = sys.argv[1], sys.argv[2]\n"
+              "data = open(src, 'rb').read()\n"
+              "p = pikepdf.open(src)\n"
+              "num = [f for f in p.Root.AcroForm.Fields if str(f.T) == 'Sig1'][0].V.objgen[0]\n"
+              "body = list(re.finditer(rb'(?:^|\\n)%d 0 obj\\n(.*?)\\nendobj' % num, data, "
+              "re.S))[-1].group(1)\n"
+              "assert b'/Reason' in body\n"
+              "body = re.sub(rb'/Reason \\((.*?)\\)', rb'/Reason (Forged)', body, count=1)\n"
+              "size = int(re.findall(rb'/Size (\\d+)', data)[-1])\n"
+              "root = re.findall(rb'/Root (\\d+ \\d+ R)', data)[-1]\n"
+              "prev = int(re.findall(rb'startxref\\s+(\\d+)', data)[-1])\n"
+              "out = data + b'\\n'\n"
+              "at = len(out)\n"
+              "out += b'%d 0 obj\\n' % num + body + b'\\nendobj\\n'\n"
+              "xref = len(out)\n"
+              "out += b'xref\\n%d 1\\n%010d 00000 n \\n' % (num, at)\n"
+              "out += b'trailer\\n<< /Size %d /Root ' % size + root + b' /Prev %d >>\\n' % prev\n"
+              "out += b'startxref\\n%d\\n%%%%EOF\\n' % xref\n"
+              "open(dst, 'wb').write(out)\n");
+    RunResult made =
+        Shell("/usr/bin/python3 " + Quote(Path("redefine.py")) + " " +
+              Quote((DataDir() / "openssl-kind2.pdf").string()) + " " + Quote(Path("forged.pdf")));
+    ASSERT_EQ(made.status, 0) << made.out;
+    ExpectQpdfCheck(Path("forged.pdf"));
+    Seen s = Validate(Path("forged.pdf"));
+    EXPECT_EQ(s.v.validity, 1);
+    EXPECT_EQ(s.error,
+              "The signature could not be validated.: " + ResourceUtf8Of("IDS_ErrSigInvalidData") +
+                  ": " + ResourceUtf8Of("IDS_ErrSigInvalidRange"));
+    // The signed file itself still validates.
+    EXPECT_EQ(Validate(Copy("openssl-kind2.pdf", "doc.pdf")).error, "");
+}
+
 TEST_F(TelvorValidate, ALockWithoutItsReferenceIsAnInvalidObject) {
     Seen s = Validate(Copy("openssl-kind2.pdf", "doc.pdf"), [](CPDDoc doc) {
         CQelDoc qel(doc.GetQelDoc());

@@ -308,6 +308,16 @@ int32_t CSigField::CheckRevisionRange(bool raise) {
                            SigIds("IDS_SigValInvalidTroubleByteRange"), nullptr);
 }
 
+void CSigField::CheckSigDictInRange() {
+    // The XFA interface is absent in this host: the document is never an XFA form.
+    TarvBool32 inside = HX_HOST_CALL(
+        kSource, TelvorPriv<TarvTelvorPriv::ObjectInRangeProc>(TarvTelvorPriv::kObjectInRange)(
+                     sigDict.Value(), ranges[0].start, ranges[1].end));
+    if (!inside)
+        throw validation_error(Doc(), SigIds("IDS_ErrSigInvalidData"), 3,
+                               SigIds("IDS_ErrSigInvalidRange"), nullptr);
+}
+
 void CSigField::UpdateModificationState() {
     int32_t changed = HX_HOST_CALL(
         kSource, Telvor<TarvTelvor::ChangedAfterSignatureProc>(TarvTelvor::kChangedAfterSignature)(
@@ -328,6 +338,7 @@ void CSigField::LoadForValidation() {
     sigDict = Get(field, "V");
     Load();
     CheckRevisionRange(true);
+    CheckSigDictInRange();
     bool certification = IsCertificationSignature();
     sigInfo.SetAuth(certification);
     sigInfo.SetAuthSig(4);

@@ -55,6 +55,10 @@ public:
     // 1 when the second range ends within one byte of a saved revision's end; else 0, or with
     // raise a validation_error (IDS_ErrSigInvalidRange).
     int32_t CheckRevisionRange(bool raise);
+    // The signature dictionary must be defined within the signed span (IDS_ErrSigInvalidData,
+    // detail IDS_ErrSigInvalidRange): a dictionary redefined by a later update is not the one
+    // that was signed.
+    void CheckSigDictInRange();
     void UpdateModificationState();
 
     // Seed values.
