@@ -5,7 +5,7 @@
 #include "RizOre/CSigAnnot.h"
 #include "RizOre/SigErrors.h"
 
-#include "SigTestSupport.h"
+#include "TelvorTestSupport.h"
 
 #include "CHxPathName.h"
 
@@ -80,17 +80,18 @@ struct Forms : ISigStatusForms {
     }
 };
 
-class SigAnnot : public SigTest {
+class SigAnnot : public RegisteredHandlerTest {
 protected:
+    virtual const char* Fixture() const { return "form.pdf"; }
     void SetUp() override {
-        SigTest::SetUp();
+        RegisteredHandlerTest::SetUp();
         SetSigStatusForms(&forms_);
-        doc_ = Open(Copy("form.pdf", "doc.pdf"));
+        doc_ = Open(Copy(Fixture(), "doc.pdf"));
         w_ = FindField(doc_, "Sig1").Value();
     }
     void TearDown() override {
         SetSigStatusForms(nullptr);
-        SigTest::TearDown();
+        RegisteredHandlerTest::TearDown();
     }
     // /AP /N naming a frame FRM that holds the layers (n4 optional).
     void Layered(bool withN4, bool named = true) {
@@ -230,6 +231,35 @@ TEST_F(SigAnnot, ZeroWidthWidgetsBadWidgetsAndMissingStores) {
     ASSERT_TRUE(shown.LocateLayers());
     forms_.hasCache = false;
     EXPECT_THROW(shown.ShowStatus(nullptr, nullptr, info), HxUtil::CErr);
+}
+
+// The status of a validated field through the signature plug-in's callbacks: shown, hidden
+// (the saved layers back), shown again.
+class SigAnnotStatus : public SigAnnot {
+protected:
+    const char* Fixture() const override { return "openssl-kind2.pdf"; }
+};
+
+TEST_F(SigAnnotStatus, TheCallbacksShowAndHideTheStatusLayers) {
+    Layered(true);
+    TarvQelObj field = w_, widget = w_; // a field merged with its widget
+    int32_t validity = CSign_ValidateField(doc_.Doc(), field, widget, atom_, nullptr, 0);
+    EXPECT_NE(validity, 1);
+    EXPECT_EQ(LayerNames(), "OrigN1 OrigN3 OrigN4"); // validation alone draws nothing
+    CSign_ShowStatus(doc_.Doc(), field, widget, 1, 0);
+    std::string shown = LayerNames();
+    EXPECT_EQ(shown.find("Orig"), std::string::npos) << shown;
+    CSign_HideStatus(doc_.Doc(), field, widget);
+    EXPECT_EQ(LayerNames(), "OrigN1 OrigN3 OrigN4");
+    EXPECT_EQ(CSign_GetValidity(doc_.Doc(), field, widget), 1);
+    CSign_RefreshStatus(doc_.Doc(), field, widget);
+    EXPECT_EQ(LayerNames(), shown);
+    EXPECT_EQ(CSign_GetValidity(doc_.Doc(), field, widget), validity);
+    // Modes other than 1 and 2 do nothing.
+    CSign_HideStatus(doc_.Doc(), field, widget);
+    CSign_RefreshStatus(doc_.Doc(), field, widget);
+    CSign_ShowStatus(doc_.Doc(), field, widget, 3, 0);
+    EXPECT_EQ(LayerNames(), shown);
 }
 
 TEST_F(SigAnnot, TheRectangleOfALayerIsItsBoxThroughItsMatrix) {

@@ -61,17 +61,27 @@ void SigFieldState::TakeNewSignature(CSigField& f) {
     statusShown = true;
 }
 
+void SigFieldState::DrawStatus() {
+    if (!SigStatusForms() || !statusShown) return;
+    if (annot.widget.IsNull()) annot.Attach(document, widget);
+    if (annot.LocateLayers() && !annot.LacksLayers()) annot.ShowStatus(handler, nullptr, sigInfo);
+}
+
 void SigFieldState::HideStatus() {
     statusShown = false;
+    if (SigStatusForms()) annot.RestoreLayers();
 }
 
 void SigFieldState::RefreshStatus() {
     statusShown = true;
     SigInfo_BuildStatusText(sigInfo);
+    DrawStatus();
 }
 
 void SigFieldState::ShowStatus(int32_t mode) {
-    if (mode == 1 || mode == 2) SigInfo_BuildStatusText(sigInfo);
+    if (mode != 1 && mode != 2) return;
+    SigInfo_BuildStatusText(sigInfo);
+    DrawStatus();
 }
 
 SigFieldState* ThinSigFieldStates::Get(TarvPDDoc document, const CQelObj& field,

@@ -3,6 +3,7 @@
 // validation that fills them.  The states live in a per-document table; this thin table keeps
 // no appearance of its own (invisible fields), so that a drawing table can take its place.
 #pragma once
+#include "CSigAnnot.h"
 #include "SigInfo.h"
 
 #include "CHxCab.h"
@@ -29,6 +30,8 @@ public:
     virtual void Validate(bool interactive, int32_t& followUp);
     // The signature just made: signer name from the properties, status texts rebuilt.
     virtual void TakeNewSignature(CSigField& field);
+    // The status layers of the widget: switched off (the saved layers back), back on, or
+    // drawn for the current state (modes 1 and 2), when the form builders are installed.
     virtual void HideStatus();
     virtual void RefreshStatus();
     virtual void ShowStatus(int32_t mode);
@@ -43,6 +46,10 @@ public:
     CHxCab signInfoCab; // the signature information for the handler's texts
     CHxCab results;
     CHxText errorText;
+    CSigAnnot annot; // keeps the saved layers between calls
+
+private:
+    void DrawStatus();
 };
 
 // The per-document table of states.
