@@ -188,6 +188,35 @@ bool TakeCommon(const std::string& a, const char* value, Common& c) {
     return true;
 }
 
+// Reads the command line: IN, -o, --bundle, --script and the command's own options (own answers
+// false for an option it does not know).  Answers -1 to go on, or the exit status.
+int ParseArguments(int argc, char** argv, const char* usage, Common& c,
+                   const std::function<bool(const std::string&, const char*)>& own) {
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (a[0] != '-' && c.in.empty()) {
+            c.in = a;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            Complain("the value of " + a + " is missing");
+            return kExitUsage;
+        }
+        const char* value = argv[++i];
+        if (TakeCommon(a, value, c)) continue;
+        if (!own(a, value)) {
+            Complain("unknown option \"" + a + "\" of " + argv[1]);
+            std::fputs(usage, stderr);
+            return kExitUsage;
+        }
+    }
+    return -1;
+}
+
 // Starts the bundle and runs body while the plug-in runs.
 int RunWithBundle(const Common& c, const std::function<int()>& body) {
     if (!ProfileNamed()) return kExitUsage;
@@ -237,49 +266,38 @@ int EncryptCommand(int argc, char** argv) {
     Common c;
     std::vector<Recipient> recipients;
     std::string cipher = "aes128";
-    for (int i = 2; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kEncryptUsage, stdout);
-            return 0;
-        }
-        if (a[0] != '-' && c.in.empty()) {
-            c.in = a;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            Complain("the value of " + a + " is missing");
-            return kExitUsage;
-        }
-        const char* value = argv[++i];
-        if (TakeCommon(a, value, c)) continue;
+    bool badRecipient = false;
+    int parsed = ParseArguments(argc, argv, kEncryptUsage, c, [&](const std::string& a,
+                                                                  const char* value) {
         if (a == "--cipher") {
             cipher = value;
-        } else if (a == "--recipient") {
-            std::string v = value;
-            Recipient r;
-            size_t colon = v.rfind(':');
-            if (colon != std::string::npos && colon + 1 < v.size()) {
-                char* end = nullptr;
-                unsigned long code = std::strtoul(v.c_str() + colon + 1, &end, 0);
-                if (*end || code > 255) {
-                    Complain("bad permission code in \"" + v + "\"");
-                    return kExitUsage;
-                }
-                r.code = static_cast<uint32_t>(code);
-                v.resize(colon);
-            }
-            if (!ReadCertificateDer(v, r.der)) {
-                Complain("cannot read the certificate " + v);
-                return kExitUsage;
-            }
-            recipients.push_back(r);
-        } else {
-            Complain("unknown option \"" + a + "\" of encrypt");
-            std::fputs(kEncryptUsage, stderr);
-            return kExitUsage;
+            return true;
         }
-    }
+        if (a != "--recipient") return false;
+        std::string v = value;
+        Recipient r;
+        size_t colon = v.rfind(':');
+        if (colon != std::string::npos && colon + 1 < v.size()) {
+            char* end = nullptr;
+            unsigned long code = std::strtoul(v.c_str() + colon + 1, &end, 0);
+            if (*end || code > 255) {
+                Complain("bad permission code in \"" + v + "\"");
+                badRecipient = true;
+                return true;
+            }
+            r.code = static_cast<uint32_t>(code);
+            v.resize(colon);
+        }
+        if (!ReadCertificateDer(v, r.der)) {
+            Complain("cannot read the certificate " + v);
+            badRecipient = true;
+            return true;
+        }
+        recipients.push_back(r);
+        return true;
+    });
+    if (parsed >= 0) return parsed;
+    if (badRecipient) return kExitUsage;
     int32_t algorithm = cipher == "rc4" ? 0 : cipher == "aes256" ? 2 : cipher == "aes128" ? 1 : -1;
     if (c.in.empty() || c.out.empty() || recipients.empty() || algorithm < 0) {
         std::fputs(kEncryptUsage, stderr);
@@ -349,32 +367,17 @@ int EncryptCommand(int argc, char** argv) {
 int DecryptCommand(int argc, char** argv) {
     Common c;
     std::string cert, key;
-    for (int i = 2; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kDecryptUsage, stdout);
-            return 0;
-        }
-        if (a[0] != '-' && c.in.empty()) {
-            c.in = a;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            Complain("the value of " + a + " is missing");
-            return kExitUsage;
-        }
-        const char* value = argv[++i];
-        if (TakeCommon(a, value, c)) continue;
-        if (a == "--cert") {
+    int parsed = ParseArguments(argc, argv, kDecryptUsage, c, [&](const std::string& a,
+                                                                  const char* value) {
+        if (a == "--cert")
             cert = value;
-        } else if (a == "--key") {
+        else if (a == "--key")
             key = value;
-        } else {
-            Complain("unknown option \"" + a + "\" of decrypt");
-            std::fputs(kDecryptUsage, stderr);
-            return kExitUsage;
-        }
-    }
+        else
+            return false;
+        return true;
+    });
+    if (parsed >= 0) return parsed;
     if (c.in.empty() || c.out.empty() || cert.empty() || key.empty()) {
         std::fputs(kDecryptUsage, stderr);
         return kExitUsage;

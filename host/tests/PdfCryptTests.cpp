@@ -160,12 +160,22 @@ protected:
         if (pd) open.push_back(pd);
         return pd;
     }
-    void Save(TarvPDDoc pd, const std::string& path) {
+    void Save(TarvPDDoc pd, const std::string& path, uint32_t flags = kTarvPDSaveFull) {
         TarvPath p = Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
                                                                          path.c_str(), nullptr);
-        Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(pd, kTarvPDSaveFull, p,
-                                                                  nullptr, nullptr, nullptr);
+        Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(pd, flags, p, nullptr, nullptr,
+                                                                  nullptr);
         Entry<F::ReleasePathProc>("TarvSupport", F::kReleasePath)(nullptr, p);
+    }
+    // The plain fixture sealed with AES-128 under a key of sixteen such bytes; its path.
+    std::string SealWithAes(char keyByte) {
+        dbl.scheme = {"", CryptMethod::AESV2};
+        dbl.key = std::string(16, keyByte);
+        TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
+        hp::SetNewSecurity(pd, "Test.Key", Block("new"));
+        std::string out = tmp / "sealed.pdf";
+        Save(pd, out);
+        return out;
     }
     // The first page's content, decoded.
     std::string PageContent(TarvPDDoc pd) {
@@ -326,23 +336,14 @@ TEST_F(PdfCrypt, FilesEncryptedByQpdfOpenWithTheHandlersKey) {
 }
 
 TEST_F(PdfCrypt, IncrementalSavesKeepTheSecurity) {
-    dbl.scheme = {"", CryptMethod::AESV2};
-    dbl.key = std::string(16, '\x21');
-    TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
-    hp::SetNewSecurity(pd, "Test.Key", Block("new"));
-    std::string out = tmp / "sealed.pdf";
-    Save(pd, out);
+    std::string out = SealWithAes('\x21');
     size_t sealed = ReadFile(out).size();
     TarvPDDoc again = Open(out);
     ASSERT_TRUE(again);
     const char* value = "an appended title";
     Entry<P::SetInfoProc>("PDModel", P::kSetInfo)(again, "Subject", value,
                                                   static_cast<int32_t>(std::strlen(value)));
-    TarvPath p = Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
-                                                                     out.c_str(), nullptr);
-    Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(again, 0, p, nullptr, nullptr,
-                                                              nullptr);
-    Entry<F::ReleasePathProc>("TarvSupport", F::kReleasePath)(nullptr, p);
+    Save(again, out, 0); // an incremental update
     std::string raw = ReadFile(out);
     ASSERT_GT(raw.size(), sealed); // appended, not rewritten
     EXPECT_EQ(raw.find(value), std::string::npos);
@@ -358,12 +359,7 @@ TEST_F(PdfCrypt, IncrementalSavesKeepTheSecurity) {
 }
 
 TEST_F(PdfCrypt, OpeningIsRefusedClearly) {
-    dbl.scheme = {"", CryptMethod::AESV2};
-    dbl.key = std::string(16, '\x11');
-    TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
-    hp::SetNewSecurity(pd, "Test.Key", Block("new"));
-    std::string out = tmp / "sealed.pdf";
-    Save(pd, out);
+    std::string out = SealWithAes('\x11');
 
     dbl.grantOpen = false; // not a recipient
     int before = dbl.released;

@@ -34,6 +34,15 @@ constexpr uint16_t kRizOreSecurityTip = 510;
 constexpr int kMaxCertificates = 199;
 constexpr const char* kSecurityDataType = "SecurityData*";
 
+// A host cabinet the callback was given: wrapped, never released.
+struct BorrowedCab {
+    CHxCab cab;
+    explicit BorrowedCab(TarvCab c) : cab(CHxCab::Attach(c)) {}
+    ~BorrowedCab() { cab.Detach(); }
+    BorrowedCab(const BorrowedCab&) = delete;
+    BorrowedCab& operator=(const BorrowedCab&) = delete;
+};
+
 CertificatePolicyWizard& Wizard() {
     static CertificatePolicyWizard w;
     return w;
@@ -184,9 +193,8 @@ void MarkUserAborted(CHxCab& params) {
                                         gHxExtraHFT, TarvCabEntry::kGetPointer)(
                                         params.Cab(), "SP_HandlerResults", "HxCab"));
     if (!r) return;
-    CHxCab results = CHxCab::Attach(static_cast<TarvCab>(r));
-    results.PutBool("SP_UserAborted", true);
-    results.Detach();
+    BorrowedCab results(static_cast<TarvCab>(r));
+    results.cab.PutBool("SP_UserAborted", true);
 }
 
 TarvPDDoc DocOfQel(TarvQelDoc qel) {
@@ -431,10 +439,9 @@ extern "C" TarvText CRizOreCrypt_GetStatusText(TarvPDDoc doc, int32_t kind) {
 
 extern "C" void* CRizOreCrypt_SecurityDataFromPerms(TarvPDDoc, TarvCab cab) {
     try {
-        CHxCab c = CHxCab::Attach(cab);
-        bool has = c.HasKey("perms");
-        int32_t perms = has ? c.GetInt("perms", 0) : 0;
-        c.Detach();
+        BorrowedCab c(cab);
+        bool has = c.cab.HasKey("perms");
+        int32_t perms = has ? c.cab.GetInt("perms", 0) : 0;
         if (!has) return nullptr;
         return NewHostSecurityData(CSecurityData(DocumentPermissionBits{uint32_t(perms) & 0xFF}));
     } catch (...) {
@@ -542,11 +549,8 @@ std::unique_ptr<RecipientList> CollectOwnCertificates(TarvSecurityHandlerRec* ha
 
 extern "C" int32_t CRizOreCrypt_BatchChooseSecurity(TarvCab paramsCab) {
     return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
-        CHxCab params = CHxCab::Attach(paramsCab);
-        struct Release {
-            CHxCab& c;
-            ~Release() { c.Detach(); }
-        } release{params};
+        BorrowedCab borrowed(paramsCab);
+        CHxCab& params = borrowed.cab;
         CSecurityData* existing = GetPointer(params, "CustomizedSecurityData");
         if (!existing) existing = GetPointer(params, "SecurityData");
         if (existing) {
@@ -579,16 +583,9 @@ extern "C" int32_t CRizOreCrypt_BatchChooseSecurity(TarvCab paramsCab) {
 
 extern "C" void CRizOreCrypt_BatchDescribeParams(TarvCab paramsCab, TarvCab summaryCab) {
     try {
-        CHxCab params = CHxCab::Attach(paramsCab);
-        CHxCab summary = CHxCab::Attach(summaryCab);
-        struct Release {
-            CHxCab& a;
-            CHxCab& b;
-            ~Release() {
-                a.Detach();
-                b.Detach();
-            }
-        } release{params, summary};
+        BorrowedCab borrowedParams(paramsCab), borrowedSummary(summaryCab);
+        CHxCab& params = borrowedParams.cab;
+        CHxCab& summary = borrowedSummary.cab;
         CSecurityData sd(params);
         if (!sd.defaultFilter) return;
         RecipientList& list = sd.defaultFilter->recipients;
@@ -637,11 +634,8 @@ extern "C" void CRizOreCrypt_BatchLogout(void* handler) {
 extern "C" int32_t CRizOreCrypt_BatchApplySecurity(TarvCab paramsCab, TarvPDDoc doc, void*,
                                                    void** out) {
     try {
-        CHxCab params = CHxCab::Attach(paramsCab);
-        struct Release {
-            CHxCab& c;
-            ~Release() { c.Detach(); }
-        } release{params};
+        BorrowedCab borrowed(paramsCab);
+        CHxCab& params = borrowed.cab;
         CSecurityData* sd = DetachPointer(params, "CustomizedSecurityData");
         if (!sd) {
             if (CSecurityData* stored = GetPointer(params, "SecurityData"))
@@ -663,11 +657,8 @@ extern "C" int32_t CRizOreCrypt_BatchApplySecurity(TarvCab paramsCab, TarvPDDoc 
 
 extern "C" int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
     return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
-        CHxCab params = CHxCab::Attach(paramsCab);
-        struct Release {
-            CHxCab& c;
-            ~Release() { c.Detach(); }
-        } release{params};
+        BorrowedCab borrowed(paramsCab);
+        CHxCab& params = borrowed.cab;
         std::unique_ptr<CSecurityData> sd;
         try {
             sd = std::make_unique<CSecurityData>(params);
@@ -712,10 +703,9 @@ extern "C" int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
 
 extern "C" void CRizOreCrypt_BatchFinish(TarvCab paramsCab) {
     try {
-        CHxCab params = CHxCab::Attach(paramsCab);
+        BorrowedCab params(paramsCab);
         for (const char* key : {"SecurityData", "CustomizedSecurityData"})
-            if (CSecurityData* sd = DetachPointer(params, key)) DeleteHostSecurityData(sd);
-        params.Detach();
+            if (CSecurityData* sd = DetachPointer(params.cab, key)) DeleteHostSecurityData(sd);
     } catch (...) {
     }
 }
