@@ -7,6 +7,8 @@
 
 #include <openssl/rand.h>
 
+#include <cstdlib>
+
 namespace tarv::host::pdf {
 namespace {
 
@@ -144,8 +146,15 @@ void SetCryptFilterKey(TarvQelDoc q, TarvAtom filter, const char* key, int32_t l
     rec.next.filters[AtomText(filter)].second =
         osutil::SecretBytes(key, static_cast<size_t>(length));
 }
+// The RC4 key length: the host configuration's "CryptRC4KeyLength" (5 to 16 bytes) when set.
 int32_t GetCryptKeyLength(int32_t which) {
-    return which == 2 ? gRc4KeyLength : 0;
+    if (which != 2) return 0;
+    auto& config = Host::Get().Config().configuration;
+    if (auto it = config.find("CryptRC4KeyLength"); it != config.end()) {
+        int n = std::atoi(it->second.c_str());
+        if (n >= 5 && n <= 16) return n;
+    }
+    return gRc4KeyLength;
 }
 
 // "CoreTool" 321: the stand-in's documents never lock their security.

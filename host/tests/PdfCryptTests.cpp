@@ -410,3 +410,22 @@ TEST(PdfObjectCrypt, KeyLengthsTheMethodsTake) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PdfCryptKeyLength, RC4KeysAreSixteenBytesUnlessTheConfigurationSaysOtherwise) {
+    struct Row {
+        const char* setting;
+        int32_t bytes;
+    } rows[] = {{nullptr, 16}, {"5", 5}, {"12", 12}, {"4", 16}, {"17", 16}, {"x", 16}};
+    for (const Row& r : rows) {
+        auto config = tarv::host::HostConfig::Default();
+        if (r.setting) config.configuration["CryptRC4KeyLength"] = r.setting;
+        tarv::host::Host::Reset(config);
+        auto length = Entry<TarvQelCrypt::GetCryptKeyLengthProc>("Qel", TarvQelCrypt::kGetCryptKeyLength);
+        EXPECT_EQ(length(2), r.bytes) << (r.setting ? r.setting : "none");
+        EXPECT_EQ(length(1), 0);
+    }
+}
+
+} // namespace

@@ -154,6 +154,37 @@ TEST_F(CryptHandlerTest, CancelOnTheNoOwnCredentialWarningEndsThePreparation) {
     SetRecipientsDialog(nullptr);
 }
 
+TEST_F(CryptHandlerTest, ApplyingSecurityToOneDocumentRunsTheWizard) {
+    WriteFile(Path("plain.pdf"), ReadFile(crypttest::PlainFixture()));
+    CPDDoc doc = Open(Path("plain.pdf"));
+    auto change = reinterpret_cast<ChangeSecurityProc>(rec->proc24);
+    void* sd = nullptr;
+    EXPECT_EQ(change(doc.Doc(), nullptr, &sd), 0); // the wizard cancelled
+    EXPECT_EQ(sd, nullptr);
+    SetCertificatePolicyWizard([&](CHxCab& policy) {
+        CHxCab data;
+        RecipientParams(data);
+        policy.PutCab("SP_HandlerData", data.Cab());
+        data.Detach();
+        return true;
+    });
+    ASSERT_EQ(change(doc.Doc(), nullptr, &sd), 1);
+    auto* made = static_cast<CSecurityData*>(sd);
+    ASSERT_TRUE(made->defaultFilter);
+    EXPECT_TRUE(made->defaultFilter->createdForEncryption);
+    EXPECT_EQ(made->defaultFilter->recipients.size(), 2u);
+    // Security being applied now grants everything.
+    int16_t table[290] = {};
+    int32_t version = 0;
+    EXPECT_EQ(CRizOreCrypt_PermissionStatus(made, doc.Doc(), TarvPerm::kDocument, TarvPerm::kPrint,
+                                            false),
+              0);
+    reinterpret_cast<FillPermissionTableProc>(rec->proc84)(doc.Doc(), table, &version);
+    EXPECT_EQ(version, 3); // the document has no pending security of this handler: unchanged
+    EXPECT_EQ(table[29 + 11], 0);
+    reinterpret_cast<ReleaseSecurityDataProc>(rec->proc40)(doc.Doc(), sd);
+}
+
 TEST_F(CryptHandlerTest, OnlyNamedFiltersGiveNoDocumentKey) {
     CryptFilterData eff(kAlgorithmAES256);
     eff.recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice")))));
