@@ -45,6 +45,9 @@ extern "C" typedef void (*TarvHandlerEndSignSessionProc)(void* engine, SignSessi
 extern "C" typedef int32_t (*TarvHandlerOpenEnvelopeProc)(void* engine,
                                                           OpenCMSEnvelopeRequest* request,
                                                           uint16_t uiAllowed);
+// The user's contact data of kind 1 into out: 1 filled, 0 nothing chosen, -1 an error.
+extern "C" typedef int32_t (*TarvHandlerContactExportProc)(void* engine, int32_t kind, TarvCab out,
+                                                           int32_t uiAllowed);
 extern "C" typedef int32_t (*TarvHandlerCheckBuildProc)(void* engine, BuildCheckRequest* request);
 extern "C" typedef int32_t (*TarvHandlerValidateProc)(void* engine, VerifyRequest* request);
 extern "C" typedef int32_t (*TarvHandlerPropertiesProc)(void* engine, PropertiesRequest* request);

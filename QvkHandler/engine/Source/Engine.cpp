@@ -158,13 +158,6 @@ void CQvkHandlerEngineImpl::ForgetCredential(const HxPKI::Credential& id) {
         if (*held && HxPKI::IsSameCredential(**held, id)) held->reset();
 }
 
-int32_t CQvkHandlerEngineImpl::GetContactExportData(int32_t kind, TarvCab, int32_t) {
-    if (kind != 1) ThrowGeneral("IDS_ErrFeatureNotSupported", __LINE__);
-    // The contact data itself is assembled by the trusted-identity exchange, which is not
-    // there yet: no digital ID takes part.
-    return 0;
-}
-
 namespace {
 CQvkHandlerEngine* NewEngine(int32_t userInterface) {
     return new CQvkHandlerEngineImpl(userInterface);

@@ -4,6 +4,8 @@
 
 #include "QvkHandler/EngineGlobal.h"
 
+#include <HxPKI/Providers/FileCredentialProvider.h>
+
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/CertExtensions.h>
 #include <HxUtil/Time.h>
@@ -265,7 +267,15 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
             if (std::strcmp(id->GetProvider()->GetID(), "Orvane_FileCredentialProvider") != 0)
                 throw general_error(CHxText("Cannot change password timeout for this Digital ID", 0),
                                     "QvkHandlerEngine", __LINE__);
-            return 0; // the file's time-out is set through the digital-ID file access
+            auto* file = dynamic_cast<HxCrypt::FCPCredential*>(&id->Object());
+            if (!file) return 0;
+            const HxCrypt::CSecData password = HxCrypt::PKCS12PasswordForm(
+                HxUtil::CText(TextEntry(cab, "cPassword").c_str()));
+            HxCrypt::FCPFile& f = file->File();
+            if (!(f.isLoggedIn() ? f.checkPassword(password) : f.login(password))) return 0;
+            // Seconds; 0 asks every time, 0x7FFFFFFF once, a negative value never.
+            f.setPasswordTimeout(cab.GetInt("iTimeout", 0));
+            return 1;
         }
     case 7: {
         if (!parameters) return -1;

@@ -332,3 +332,76 @@ TEST_F(EngineTest, SigningCallsHandTheSessionToTheResults) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineTest, PasswordTimeOutOfTheSigningID) {
+    auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
+    CHxCab params;
+    params.PutText("cPassword", CHxText("wrong", 0).Text());
+    params.PutInt("iTimeout", 0x7FFFFFFF);
+    EXPECT_EQ(login(engine.get(), 5, params.Cab(), 0), -2) << "no signing ID";
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
+    EXPECT_EQ(login(engine.get(), 5, params.Cab(), 0), 0) << "a wrong password";
+    params.PutText("cPassword", CHxText("user-pass", 0).Text());
+    EXPECT_EQ(login(engine.get(), 5, params.Cab(), 0), 1);
+    // Asked once: the ID stays logged in after its login.
+    HxPKI::Credential id = engine->DigitalIDs().at(0);
+    EXPECT_LE(id.GetLoginState(), HxPKI::kLoggedInAuthorized);
+    // openssl still opens the rewritten file with its password.
+    RunResult info = Shell("openssl pkcs12 -legacy -noout -passin pass:user-pass -in " +
+                           Quote(ids.Path("user.p12")) + " 2>&1");
+    EXPECT_EQ(info.status, 0) << info.out;
+}
+
+TEST_F(EngineTest, ForgettingAnIDDropsItWhereverTheEngineHoldsIt) {
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_TRUE(AddFile("stranger"));
+    NewEngine(true);
+    std::vector<HxPKI::Credential> ids = engine->DigitalIDs();
+    ASSERT_EQ(ids.size(), 2u);
+    engine->SetDefaultCredential(ids[0], QvkHandler::kUseSign);
+    ASSERT_EQ(engine->SelectCredential(nullptr, 3, nullptr, nullptr, 0), 1);
+    engine->SetLastUsedCredential(ids[0], QvkHandler::kUseEncrypt);
+    engine->SetLastUsedCredential(ids[1], QvkHandler::kUseSign);
+    ASSERT_NE(engine->CurrentID(), nullptr);
+    engine->ForgetCredential(ids[0]);
+    EXPECT_EQ(engine->CurrentID(), nullptr);
+    EXPECT_FALSE(engine->IsLastUsedCredential(ids[0], QvkHandler::kUseEncrypt));
+    EXPECT_TRUE(engine->IsLastUsedCredential(ids[1], QvkHandler::kUseSign));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EngineTest, ContactExportOfTheLastUsedIDs) {
+    auto contact = TarvCallbackProc<TarvHandlerContactExportProc>(rec.getContactExportData);
+    CHxCab out;
+    EXPECT_EQ(contact(engine.get(), 1, out.Cab(), 0), -1) << "no last-used ID";
+    EXPECT_EQ(contact(engine.get(), 2, out.Cab(), 0), -1) << "kinds other than 1";
+    EXPECT_EQ(contact(engine.get(), 1, nullptr, 0), -1);
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    contact = TarvCallbackProc<TarvHandlerContactExportProc>(rec.getContactExportData);
+    HxPKI::Credential id = engine->DigitalIDs().at(0);
+    engine->SetLastUsedCredential(id, QvkHandler::kUseSign);
+    engine->SetLastUsedCredential(id, QvkHandler::kUseEncrypt); // the same certificate: once
+    ASSERT_EQ(contact(engine.get(), 1, out.Cab(), 0), 1) << Exception();
+    CHxCab contacts = out.GetCab("Contacts");
+    CHxCab user = contacts.GetCab("0");
+    CHxCab certs = user.GetCab("Certs"), trust = user.GetCab("Trust");
+    const HxUtil::CMemBlob first = certs.GetBinary(0);
+    EXPECT_EQ(Hex(first.Data(), first.Size()), Hex(ReadFile(ids.Path("user.der"))));
+    EXPECT_EQ(trust.GetInt("0", -1), 0x20);
+    EXPECT_TRUE(certs.HasKey(1)) << "the root of its chain";
+    EXPECT_EQ(trust.GetInt("1", -1), 0);
+    EXPECT_FALSE(certs.HasKey(2));
+    EXPECT_EQ(QvkHandler::TextEntry(user, "cn"), "Engine Test User");
+    for (CHxCab* c : {&contacts, &user, &certs, &trust})
+        c->Detach();
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+// The user's own contact data: the certificates of the chosen digital IDs (trust 0x20), those of
+// their path-valid chains (trust 0), the first one's common name and the host's identity items.
+#include "EngineInternal.h"
+
+#include "CSubPluginPrefs.h"
+#include "CUtil.h"
+
+#include <HxPKI/CertGraphUtils.h>
+#include <HxPKI/CertSources.h>
+#include <HxPKI/Services.h>
+
+#include <HxCrypt/CertParty.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace QvkHandler;
+
+namespace {
+
+struct Exported {
+    std::vector<HxUtil::CMemBlob> certs;
+    std::vector<int32_t> trust;
+    void Add(const HxUtil::CMemBlob& der, int32_t t) {
+        for (const HxUtil::CMemBlob& have : certs)
+            if (have.Size() == der.Size() && std::memcmp(have.Data(), der.Data(), der.Size()) == 0)
+                return;
+        certs.push_back(der);
+        trust.push_back(t);
+    }
+};
+
+void PutTextIfAny(CHxCab& cab, const char* key, const CHxText& text) {
+    if (text.Text() && !text.IsEmpty()) cab.PutText(key, text.Text());
+}
+
+} // namespace
+
+int32_t CQvkHandlerEngineImpl::GetContactExportData(int32_t kind, TarvCab out, int32_t) {
+    if (kind != 1) ThrowGeneral("IDS_ErrFeatureNotSupported", __LINE__);
+    // The IDs last used for signing and for encryption (the export dialog that lets the user
+    // choose others is not there yet).
+    std::vector<HxCrypt::CCert> chosen;
+    for (const auto* held : {&lastUsedSign_, &lastUsedCrypt_})
+        if (*held) chosen.push_back((*held)->GetCertificate());
+    if (chosen.empty()) ThrowGeneral("IDS_ErrNoSelection", __LINE__);
+
+    Exported exported;
+    HxPKI::Context context(SPIConfiguration());
+    HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
+                                                 context.DirProvidersEnd());
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+    for (const HxCrypt::CCert& cert : chosen) {
+        exported.Add(cert.getEncoded(), 0x20);
+        std::unique_ptr<HxPKI::ICertGraph> graph(
+            HxPKI::Services::BuildCertGraph(context, cert, directories));
+        HxPKI::Services::ValidateGraph(context, *prefs, *graph, directories, HxUtil::CTime());
+        for (auto chain = HxPKI::GetPathValidChains(*graph),
+                  end = HxPKI::GetPathValidChainsEnd(*graph);
+             !(chain == end); ++chain)
+            for (auto link = chain->LinksReverseBegin(), stop = chain->LinksReverseEnd();
+                 !(link == stop); ++link)
+                exported.Add(link->GetCertificate(), 0);
+    }
+
+    CHxCab contact, certs, trust;
+    for (size_t i = 0; i < exported.certs.size(); ++i) {
+        certs.PutBinary(static_cast<int32_t>(i), exported.certs[i]);
+        trust.PutInt(std::to_string(i).c_str(), exported.trust[i]);
+    }
+    if (!exported.certs.empty()) {
+        contact.PutCab("Certs", certs.Cab());
+        certs.Detach();
+        contact.PutCab("Trust", trust.Cab());
+        trust.Detach();
+    }
+    PutTextIfAny(contact, "cn",
+                 CHxText(Utf8(HxCrypt::getPartyCN(chosen.front(), true)).c_str(), 0));
+    PutTextIfAny(contact, "Contact", CUtil::GetIdentity(1));
+    PutTextIfAny(contact, "EMail", CUtil::GetIdentity(3));
+    PutTextIfAny(contact, "o", CUtil::GetIdentity(2));
+    CQvkHandlerPrefs handlerPrefs;
+    CHxText info = CHxText::Attach(handlerPrefs.GetText("RizOre:ContactInfo"));
+    PutTextIfAny(contact, "ContactInfo", info);
+    CHxCab contacts;
+    contacts.PutCab("0", contact.Cab());
+    contact.Detach();
+    BorrowedCab target(out);
+    target->PutCab("Contacts", contacts.Cab());
+    contacts.Detach();
+    return 1;
+}
