@@ -89,17 +89,18 @@ enum Entry : unsigned {
     // the placeholder change.  0 when the file is not being saved for signing, the record's
     // positions are not the recorded ones, or the value written does not fill the placeholder
     // exactly (an array is padded with spaces before "]").
-    kRewriteByteRange = 5, // (file, record, array) -> 1 or 0
-    kRewriteContents = 6,  // (file, record, hex string) -> 1 or 0: the value is in
-    kEnumFieldItems = 27,  // (field, proc, data): every signature field of the field's document
-    kCreateTransform = 36, // (ReferenceRequest*, ReferenceAnswer*) -> 1 or an error answer
-    kCreateReference = 37, // (method, signature dictionary, out reference) -> 1
-    kDigestReference = 38, // (method, signature dictionary, reference, ReferenceAnswer*) -> 1
-    kVerifyReference = 39, // (method, signature dictionary, reference, ReferenceAnswer*):
-                           // 1 no change the reference forbids, 0 a forbidden change, -2 an
-                           // unverifiable reference (answer kind 2 newer, 3 older, 1 missing)
-    kFinishReference = 40, // (method, signature dictionary, reference) -> 1
-    kWithdrawHandler = 41, // (record)
+    kRewriteByteRange = 5,     // (file, record, array) -> 1 or 0
+    kRewriteContents = 6,      // (file, record, hex string) -> 1 or 0: the value is in
+    kShowFieldProperties = 26, // (doc, field): the signature plug-in's own view of the field
+    kEnumFieldItems = 27,      // (field, proc, data): every signature field of the field's document
+    kCreateTransform = 36,     // (ReferenceRequest*, ReferenceAnswer*) -> 1 or an error answer
+    kCreateReference = 37,     // (method, signature dictionary, out reference) -> 1
+    kDigestReference = 38,     // (method, signature dictionary, reference, ReferenceAnswer*) -> 1
+    kVerifyReference = 39,     // (method, signature dictionary, reference, ReferenceAnswer*):
+                               // 1 no change the reference forbids, 0 a forbidden change, -2 an
+                               // unverifiable reference (answer kind 2 newer, 3 older, 1 missing)
+    kFinishReference = 40,     // (method, signature dictionary, reference) -> 1
+    kWithdrawHandler = 41,     // (record)
     // (doc, field, widget) -> 1 when a later revision of the document differs in content from
     // the one the field's signature ends, 0 when not
     kChangedAfterSignature = 10,
@@ -118,6 +119,7 @@ using RewriteByteRangeProc = TarvBool32 (*)(TarvFile file, const PlaceholderReco
                                             TarvQelObj array);
 using RewriteContentsProc = TarvBool32 (*)(TarvFile file, const PlaceholderRecord* record,
                                            TarvQelObj string);
+using ShowFieldPropertiesProc = void (*)(TarvPDDoc doc, TarvQelObj field);
 using EnumFieldItemsProc = void (*)(TarvQelObj field, TarvSigFieldProc proc, void* data);
 using CreateTransformProc = int32_t (*)(ReferenceRequest* request, ReferenceAnswer* answer);
 using CreateReferenceProc = int32_t (*)(TarvAtom method, TarvQelObj sigDict, TarvQelObj* reference);

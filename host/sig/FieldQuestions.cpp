@@ -1,7 +1,7 @@
 // The signature plug-in's questions about one signed field, answered by the modification
-// comparator ("TelvorHFT" 10, "TelvorPrivHFT" 9) and the file's cross-reference ("TelvorPrivHFT"
-// 16), and the document-tool entries the signing of a
-// field uses ("CoreTool" 17, 326).
+// comparator ("TelvorHFT" 10, "TelvorPrivHFT" 9) and the file's cross-reference
+// ("TelvorPrivHFT" 16); the field's own view ("TelvorHFT" 26, "TarvView" 37); and the
+// document-tool entries the signing of a field uses ("CoreTool" 17, 326).
 #include "Comparator.h"
 #include "FormFields.h"
 
@@ -11,6 +11,7 @@
 
 #include <TarvCoreToolHFT.h>
 #include <TarvTelvorHFT.h>
+#include <TarvViewDocHFT.h>
 
 #include <cstdio>
 
@@ -137,6 +138,13 @@ TarvBool32 ObjectInRange(TarvQelObj object, int32_t start, int32_t end) {
     });
 }
 
+// The signature plug-in's own view of a field: the stand-in only counts the call.
+void ShowFieldProperties(TarvPDDoc, TarvQelObj) {}
+
+TarvBool32 PropertiesShown() {
+    return 0;
+}
+
 uint32_t DocumentFlags(void*) {
     return 0;
 }
@@ -145,6 +153,8 @@ void Install(Host& h) {
     h.Define<&ChangedAfterSignature>("TelvorHFT", TarvTelvor::kChangedAfterSignature);
     h.Define<&ChangeKind>("TelvorPrivHFT", TarvTelvorPriv::kChangeKind);
     h.Define<&ObjectInRange>("TelvorPrivHFT", TarvTelvorPriv::kObjectInRange);
+    h.Define<&ShowFieldProperties>("TelvorHFT", TarvTelvor::kShowFieldProperties);
+    h.Define<&PropertiesShown>("TarvView", TarvViewDoc::kPropertiesShown);
     h.Define<&SetMinorVersion>("CoreTool", TarvCoreTool::kSetMinorVersion);
     h.Define<&DocumentFlags>("CoreTool", TarvCoreTool::kDocumentFlags);
 }

@@ -9,7 +9,12 @@
 
 #include "TelvorTestSupport.h"
 
+#include "HostAccess.h"
+#include "HostTestCore.h"
 #include "HostTestViewer.h"
+
+#include <TarvTelvorHFT.h>
+#include <TarvViewDocHFT.h>
 
 #include <functional>
 #include <optional>
@@ -223,6 +228,41 @@ TEST_F(TelvorValidate, AFieldNeverValidatedOrWithItsStatusHiddenAnswersUnknown) 
     EXPECT_EQ(CSign_GetValidity(doc.Doc(), field, widget), validity);
     // Without a handler a validation has no state to give its result.
     EXPECT_EQ(CSign_ValidateField(doc.Doc(), field, widget, kTarvNullAtom, nullptr, 0), 1);
+    Close(doc);
+}
+
+std::vector<int32_t> gModes;   // the modes the properties step was asked in
+std::vector<int32_t> gAnswers; // the next actions it answers, in turn
+
+extern "C" int32_t Properties(void*, PropertiesRequest* r) {
+    gModes.push_back(r->mode);
+    r->mode = gAnswers.empty() ? 0 : gAnswers.front();
+    if (!gAnswers.empty()) gAnswers.erase(gAnswers.begin());
+    return 1;
+}
+
+TEST_F(TelvorValidate, TheFollowUpLoopRunsTheHandlersStepsUntilTheFieldsOwnView) {
+    std::string path = Copy("openssl-kind2.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    TarvQelObj widget{};
+    TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
+    auto& host = tarv::host::Host::Get();
+    uint64_t views = host.CallCount("TelvorHFT", TarvTelvor::kShowFieldProperties);
+    // Without the handler's step the loop ends at once; without a handler nothing runs.
+    CSign_RunFollowUp(doc.Doc(), field, widget, atom_, nullptr, 1);
+    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvor::kShowFieldProperties), views);
+    handler->rec.showSignatureProperties = HostCallback(reinterpret_cast<TarvProc>(&Properties));
+    gModes.clear();
+    gAnswers = {2, 3};
+    CSign_RunFollowUp(doc.Doc(), field, widget, atom_, nullptr, 1);
+    EXPECT_EQ(gModes, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvor::kShowFieldProperties), views + 1);
+    // Action 3 goes straight to the field's own view, once.
+    gModes.clear();
+    CSign_RunFollowUp(doc.Doc(), field, widget, atom_, nullptr, 3);
+    EXPECT_TRUE(gModes.empty());
+    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvor::kShowFieldProperties), views + 2);
+    EXPECT_EQ(host.CallCount("TarvView", TarvViewDoc::kPropertiesShown), 3u);
     Close(doc);
 }
 

@@ -10,8 +10,11 @@
 #include "SigUtil.h"
 
 #include "ErrorReport.h"
+#include "HostFrame.h"
 #include "SecurityHandlerLookup.h"
 #include "TelvorSlotProcs.h"
+
+#include <TarvViewDocHFT.h>
 
 using namespace sig;
 using namespace csign;
@@ -271,9 +274,33 @@ extern "C" void CSign_RunFollowUp(TarvPDDoc doc, TarvQelObj field, TarvQelObj wi
                                   void* scriptHandler, int32_t action) {
     if (!doc) return;
     try {
-        CSign_GetFieldState(doc, field, widget, atom, scriptHandler, true);
-        // The properties steps belong to the properties dialogs: the loop ends here.
-        (void)action;
+        SigFieldState* state = CSign_GetFieldState(doc, field, widget, atom, scriptHandler, true);
+        const TarvSecurityHandlerRec* h = state->handler;
+        const bool inViewer =
+            HX_HOST_CALL(kTag, HostEntry<TarvViewDoc::PropertiesShownProc>(
+                                   gTarvViewHFT, TarvViewDoc::kPropertiesShown)()) != 0;
+        while (action == 1 || action == 2 || action == 3) {
+            if (action == 3) {
+                HX_HOST_CALL(kTag, Telvor<TarvTelvor::ShowFieldPropertiesProc>(
+                                       TarvTelvor::kShowFieldProperties)(doc, field));
+                break;
+            }
+            // The handler's properties step names the next action; without one the layer's
+            // own dialogs (the certificate viewer, the properties dialog) would, and they end
+            // the loop here.
+            if (!h || !h->showSignatureProperties) break;
+            SignTargetRecord target{sizeof(SignTargetRecord), 0, doc, nullptr, TarvQelObj{}};
+            PropertiesRequest request{};
+            request.size = sizeof request;
+            request.sigInfo = state->sigInfo.Cab();
+            request.mode = action;
+            request.two = inViewer ? 1 : 0;
+            request.document = &target;
+            request.valueTexts = state->results.Cab();
+            auto show = TarvCallbackProc<TarvHandlerPropertiesProc>(h->showSignatureProperties);
+            HX_HOST_CALL(kTag, show(state->engine, &request));
+            action = request.mode;
+        }
     } catch (...) {
         Report(doc, __LINE__);
     }
