@@ -91,13 +91,6 @@ using RemoveValidationDataProc = void (*)(TarvPDDoc owner, TarvQelObj field, Tar
 using CabHasCertExtensionProc = TarvBool32 (*)(TarvCab cab);
 } // namespace TarvPrivRizOre
 
-// "TelvorHFT" entry 9: the signature plug-in shows a signature's changed status again.
-namespace TarvTelvorDisplay {
-enum Entry : unsigned {
-    kUpdateDisplay = 9, // (owner document, 1)
-};
-using UpdateDisplayProc = void (*)(TarvPDDoc owner, int32_t what);
-} // namespace TarvTelvorDisplay
 
 // "TelvorPrivHFT" entry 29: the signature plug-in's check of a document's certification.
 namespace TarvTelvorCertification {

@@ -161,7 +161,7 @@ using EnumSigFieldsProc = void (*)(TarvPDDoc doc, TarvSigFieldProc proc, void* d
 #include "TarvSigAppearance.h"
 namespace TarvTelvorAP {
 enum Entry : unsigned {
-    // (doc): the appearances of the document's signatures were redrawn; the plug-in shows
+    // (doc, 1): the appearances of the document's signatures were redrawn; the plug-in shows
     // their new state.  The document's flags stay as they are.
     kDocumentNotice = 9,
     // (object-layer doc, four layer objects, their matrices, count, rotation, border or null,
@@ -179,7 +179,7 @@ enum Entry : unsigned {
     // (object-layer doc, content stream text, its box) -> a form XObject drawing the stream.
     kBuildLogo = 72,
 };
-using DocumentNoticeProc = void (*)(TarvPDDoc doc);
+using DocumentNoticeProc = void (*)(TarvPDDoc doc, int32_t what);
 using BuildWidgetAppearanceProc = TarvQelObj (*)(TarvQelDoc doc, const TarvQelObj* layers,
                                                  const TarvFixedMatrix* matrices, int32_t count,
                                                  int32_t rotation, const TarvAPBorder* border,

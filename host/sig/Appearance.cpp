@@ -379,7 +379,7 @@ TarvQelObj BuildLogo(TarvQelDoc d, const char* stream, const TarvFixedRect* box)
     });
 }
 
-void DocumentNotice(TarvPDDoc pd) {
+void DocumentNotice(TarvPDDoc pd, int32_t) {
     pdf::PDRec(pd);
     ++Notices()[pd];
 }

@@ -352,13 +352,13 @@ TEST_F(SigAppearance, LogoFromStreamDrawsBehindText) {
 // Entry 9 counts notices per document and refuses a document the host does not know.
 TEST_F(SigAppearance, DocumentNoticeIsCounted) {
     TarvPDDoc pd = Entry<TarvPDModel::NewDocProc>("PDModel", TarvPDModel::kNewDoc)();
-    Ap<A::DocumentNoticeProc>(A::kDocumentNotice)(pd);
-    Ap<A::DocumentNoticeProc>(A::kDocumentNotice)(pd);
+    Ap<A::DocumentNoticeProc>(A::kDocumentNotice)(pd, 1);
+    Ap<A::DocumentNoticeProc>(A::kDocumentNotice)(pd, 1);
     EXPECT_EQ(tarv::host::sig::DocumentNotices(pd), 2);
     uint32_t flags = Entry<TarvPDModel::GetFlagsProc>("PDModel", TarvPDModel::kGetFlags)(pd);
     EXPECT_EQ(flags & kTarvPDDocNeedsSave, 0u);
     Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(pd);
-    EXPECT_NE(RaisedBy([&] { Ap<A::DocumentNoticeProc>(A::kDocumentNotice)(pd); }), 0u);
+    EXPECT_NE(RaisedBy([&] { Ap<A::DocumentNoticeProc>(A::kDocumentNotice)(pd, 1); }), 0u);
 }
 
 } // namespace

@@ -44,33 +44,36 @@ def pdf_string(s):
     return bytes(out)
 
 
-def strings(array):
-    out, i = [], 0
-    while i < len(array):
-        c = array[i:i + 1]
+def recipients(text):
+    """The strings of the /Recipients array, read past any ']' inside a string."""
+    i = re.search(rb"/Recipients\s*\[", text).end()
+    out = []
+    while i < len(text):
+        c = text[i:i + 1]
+        if c == b"]":
+            return out
         if c == b"<":
-            j = array.index(b">", i)
-            out.append(pdf_string(array[i:j + 1])); i = j + 1
+            j = text.index(b">", i)
+            out.append(pdf_string(text[i:j + 1])); i = j + 1
         elif c == b"(":
             depth, j = 0, i
-            while True:
-                if array[j:j + 1] == b"\\":
+            while j < len(text):
+                if text[j:j + 1] == b"\\":
                     j += 2; continue
-                if array[j:j + 1] == b"(":
+                if text[j:j + 1] == b"(":
                     depth += 1
-                elif array[j:j + 1] == b")":
+                elif text[j:j + 1] == b")":
                     depth -= 1
                     if depth == 0:
                         break
                 j += 1
-            out.append(pdf_string(array[i:j + 1])); i = j + 1
+            out.append(pdf_string(text[i:j + 1])); i = j + 1
         else:
             i += 1
-    return out
+    sys.exit("the /Recipients array does not end")
 
 
-m = re.search(rb"/Recipients\s*\[(.*?)\]\s*(?=/|>>)", enc, re.S)
-envelopes = strings(m.group(1))
+envelopes = recipients(enc)
 if len(sys.argv) > 4:
     for k, e in enumerate(envelopes):
         open("%s/env-%d.der" % (sys.argv[4], k), "wb").write(e)

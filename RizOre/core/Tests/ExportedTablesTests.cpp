@@ -104,7 +104,7 @@ TEST_F(ExportedTables, AppearanceEntriesWithoutAnAppearanceFile) {
     uintptr_t request[7] = {
         0, 0, reinterpret_cast<uintptr_t>(doc.Doc()), field.Value().a, field.Value().b, 0, 0};
     EXPECT_EQ(R_<R::RequestProc>(R::kRefreshSigAppearance)(request), 0u);
-    EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorDisplay::kUpdateDisplay),
+    EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorAP::kDocumentNotice),
               0u);
     // The trusted identities come later: their failure values.
     EXPECT_EQ(R_<R::TrustBitProc>(R::kGetCertificateTrustBit)(nullptr, 0), 0);
@@ -449,9 +449,9 @@ TEST_F(ExportedTables, TrackedSignaturesThroughTheTrackerHandedIn) {
     uintptr_t request[7] = {
         0, 0, reinterpret_cast<uintptr_t>(doc.Doc()), field.Value().a, field.Value().b, 0, 0};
     uint64_t shown =
-        tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorDisplay::kUpdateDisplay);
+        tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorAP::kDocumentNotice);
     EXPECT_EQ(R_<R::RequestProc>(R::kRefreshSigAppearance)(request), 1u);
-    EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorDisplay::kUpdateDisplay),
+    EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorAP::kDocumentNotice),
               shown + 1);
     // A field that is not a dictionary is refused before the tracker is asked.
     CQelObj number = CQelDoc(doc.GetQelDoc()).NewInteger(1, false);
@@ -459,7 +459,7 @@ TEST_F(ExportedTables, TrackedSignaturesThroughTheTrackerHandedIn) {
     request[4] = number.Value().b;
     EXPECT_EQ(R_<R::RequestProc>(R::kRefreshSigAppearance)(request), 0u);
     EXPECT_EQ(R_<R::RequestProc>(R::kRefreshSigAppearance)(nullptr), 0u);
-    EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorDisplay::kUpdateDisplay),
+    EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorAP::kDocumentNotice),
               shown + 1);
     GetRizOreGlobal()->SetAppearances(nullptr);
 }

@@ -36,7 +36,7 @@ void RestoreFlags(TarvPDDoc doc, uint32_t flags) {
 
 void NotifyDocument(TarvPDDoc doc) {
     HX_HOST_CALL(kSource, HostEntry<TarvTelvorAP::DocumentNoticeProc>(
-                              gTelvorHFT, TarvTelvorAP::kDocumentNotice)(doc));
+                              gTelvorHFT, TarvTelvorAP::kDocumentNotice)(doc, 1));
 }
 
 // The operation guard: begins an operation of the handler and ends it when it goes.

@@ -86,8 +86,8 @@ TarvBool32 RefreshSigAppearance(uintptr_t* request) {
         if (field.GetType() != 6) return 0;
         ISigDocTracker* t = Tracker();
         if (!t || !t->RefreshSignature(owner, field, widget)) return 0;
-        HX_HOST_CALL(kSource, HostEntry<TarvTelvorDisplay::UpdateDisplayProc>(
-                                  gTelvorHFT, TarvTelvorDisplay::kUpdateDisplay)(owner, 1));
+        HX_HOST_CALL(kSource, HostEntry<TarvTelvorAP::DocumentNoticeProc>(
+                                  gTelvorHFT, TarvTelvorAP::kDocumentNotice)(owner, 1));
         return 1;
     } catch (...) {
         return 0;
