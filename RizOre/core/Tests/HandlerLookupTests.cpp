@@ -2,6 +2,7 @@
 // keys, the newest registration first, directory handlers in list order, and the choice for
 // an operation by the caller's choice, the stored preference, the only capable handler or the
 // list the user picks from (remembered only when asked).
+#include "RizOre/CSignCallbacks.h"
 #include "RizOre/ChooseSecurityHandler.h"
 #include "RizOre/SigLayerState.h"
 
@@ -241,6 +242,29 @@ TEST_F(HandlerLookup, ChoosingAHandler) {
     EXPECT_EQ(ChooseSecurityHandler("signFDF", "pk", "", true, nullptr, kTarvNullAtom, nullptr),
               nullptr);
     (void)r1;
+}
+
+TEST_F(HandlerLookup, CanSignAsksTheHandlersPropertiesWithoutAnEngine) {
+    gEntries[0].names = {{"TelvorHandlerName", "Signer"}};
+    gEntries[0].supports = {"signVisible"};
+    gEntries[1].names = {{"TelvorHandlerName", "Author"}};
+    gEntries[1].supports = {"signAuthor"};
+    Make<0>();
+    Make<1>();
+    const struct {
+        const char* name;
+        int32_t kind;
+        TarvBool32 answer;
+    } rows[] = {
+        {"Signer", 1, 1}, {"Signer", 0, 0}, {"Author", 0, 1}, {"Author", 1, 0},
+        {"Nobody", 2, 1}, // kind 2 is always possible
+        {"Nobody", 0, 0}, {"Nobody", 1, 0}, {"Signer", 3, 0}, {"Signer", -1, 0},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.kind));
+        EXPECT_EQ(CSign_CanSign(A(r.name), r.kind), r.answer);
+    }
+    EXPECT_EQ(CSign_CanSign(kTarvNullAtom, 2), 1);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include "HostTestViewer.h"
 
+#include <cstddef>
+
 #include <optional>
 
 namespace {
@@ -175,6 +177,21 @@ TEST_F(TelvorSign, AHandlerThatDeclinesEndsTheSigningAtTheBeginning) {
     EXPECT_EQ(out.prepare, 0);
     EXPECT_FALSE(out.saved);
     EXPECT_TRUE(ReadFile(path) == before);
+}
+
+TEST_F(TelvorSign, TheEndOfSigningCallbackCountsOnlyInARecordLongEnoughToCarryIt) {
+    CPDDoc doc = Open(Copy("form.pdf", "doc.pdf"));
+    CSigData data(doc.Doc(), FindField(doc, "Sig1"), FindField(doc, "Sig1"));
+    TarvSecurityHandlerRec rec = handler->rec;
+    data.handler = &rec;
+    EXPECT_FALSE(data.HasEndSignCallback()); // no callback
+    rec.endSignSession = rec.validateSignature;
+    const uint32_t needed = offsetof(TarvSecurityHandlerRec, endSignSession) + sizeof(TarvCallback);
+    for (uint32_t size : {needed - 1, needed, uint32_t(sizeof rec)}) {
+        rec.size = size;
+        EXPECT_EQ(data.HasEndSignCallback(), size >= needed) << size;
+    }
+    data.handler = nullptr;
 }
 
 TEST_F(TelvorSign, BeginSignWithoutBlockOrDocumentLeavesTheOutParameter) {
