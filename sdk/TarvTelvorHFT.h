@@ -144,12 +144,19 @@ enum Entry : unsigned {
     kEnumSigFields = 13,  // (doc, proc, data): the document's signature fields in form order
     // (doc, field, widget) -> what the later change is: 1 only /DSS changed, 2 the change breaks
     // the field's lock or the certification's DocMDP level, 0 otherwise
+    // The document's saved revisions, counted from the oldest: (doc) -> how many there are;
+    // (doc, field, widget) -> the number of the revision the field's signature ends, 0 when
+    // its byte range ends at none
+    kRevisionCount = 7,
+    kSignedRevision = 8,
     kChangeKind = 9,
     // (signature dictionary, start, end) -> 1 when the file defines the dictionary (or, for a
     // direct one, the indirect object holding it) at an offset within [start, end), else 0
     kObjectInRange = 16,
 };
 using ObjectInRangeProc = TarvBool32 (*)(TarvQelObj object, int32_t start, int32_t end);
+using RevisionCountProc = int32_t (*)(TarvPDDoc doc);
+using SignedRevisionProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 using ChangeKindProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 using FieldMayCertifyProc = TarvBool32 (*)(TarvQelObj field);
 using SerializeProc = TarvQelObj (*)(TarvQelObj value, TarvCallback filter, void* data);

@@ -1,6 +1,6 @@
 // The signature plug-in's questions about one signed field, answered by the modification
-// comparator ("TelvorHFT" 10, "TelvorPrivHFT" 9) and the file's cross-reference
-// ("TelvorPrivHFT" 16); the field's own view ("TelvorHFT" 26, "TarvView" 37); and the
+// comparator ("TelvorHFT" 10, "TelvorPrivHFT" 9), the file's revisions and cross-reference
+// ("TelvorPrivHFT" 7, 8, 16); the field's own view ("TelvorHFT" 26, "TarvView" 37); and the
 // document-tool entries the signing of a field uses ("CoreTool" 17, 326).
 #include "Comparator.h"
 #include "FormFields.h"
@@ -104,6 +104,25 @@ int32_t ChangeKind(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
     });
 }
 
+int32_t RevisionCount(TarvPDDoc pd) {
+    return pdf::Guard([&] {
+        return static_cast<int32_t>(pdf::DocRec(pdf::PDRec(pd).qel).doc->RevisionEnds().size());
+    });
+}
+
+// The revision whose end lies within one byte of the signature's end, counted from the oldest.
+int32_t SignedRevision(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
+    return pdf::Guard([&] {
+        Signed s = SignedOf(pd, field);
+        if (s.sigDict.kind != Kind::Dict || s.signedEnd < 0) return 0;
+        const auto& ends = s.doc->RevisionEnds(); // newest first
+        for (size_t i = 0; i < ends.size(); ++i)
+            if (ends[i] >= s.signedEnd - 1 && ends[i] <= s.signedEnd + 1)
+                return static_cast<int32_t>(ends.size() - i);
+        return 0;
+    });
+}
+
 // The catalogue's /Version becomes 1.minor when that is newer than what the file says.
 void SetMinorVersion(void* qel, int16_t minor) {
     TarvQelDocRec& rec = pdf::DocRec(static_cast<TarvQelDoc>(qel));
@@ -152,6 +171,8 @@ uint32_t DocumentFlags(void*) {
 void Install(Host& h) {
     h.Define<&ChangedAfterSignature>("TelvorHFT", TarvTelvor::kChangedAfterSignature);
     h.Define<&ChangeKind>("TelvorPrivHFT", TarvTelvorPriv::kChangeKind);
+    h.Define<&RevisionCount>("TelvorPrivHFT", TarvTelvorPriv::kRevisionCount);
+    h.Define<&SignedRevision>("TelvorPrivHFT", TarvTelvorPriv::kSignedRevision);
     h.Define<&ObjectInRange>("TelvorPrivHFT", TarvTelvorPriv::kObjectInRange);
     h.Define<&ShowFieldProperties>("TelvorHFT", TarvTelvor::kShowFieldProperties);
     h.Define<&PropertiesShown>("TarvView", TarvViewDoc::kPropertiesShown);

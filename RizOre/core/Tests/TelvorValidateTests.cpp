@@ -119,6 +119,22 @@ TEST_F(TelvorValidate, ALaterApprovalIsAChangeThatBreaksNothing) {
     EXPECT_EQ(s.digest, kSigValTrue);
     EXPECT_TRUE(s.mod);
     EXPECT_EQ(s.docModsInvalSig, 0);
+
+    // The revision check records which of the three revisions each signature ends.
+    CPDDoc signedDoc = Open(path);
+    for (auto [name, revision] : {std::pair{"Sig1", 2}, std::pair{"Sig2", 3}}) {
+        SCOPED_TRACE(name);
+        TarvQelObj w{};
+        TarvQelObj f = hs::FieldByName(signedDoc.Doc(), name, &w);
+        CSigField field;
+        field.document = signedDoc.Doc();
+        field.Attach(CQelObj(f), CQelObj(w));
+        field.LoadForValidation();
+        EXPECT_EQ(field.revisionInfo[0], revision);
+        EXPECT_EQ(field.revisionInfo[1], 3);
+        EXPECT_EQ(field.revisionInfo[2], field.ranges[1].end);
+    }
+    Close(signedDoc);
 }
 
 std::string ResourceUtf8Of(const char* id) {

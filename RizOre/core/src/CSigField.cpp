@@ -298,6 +298,11 @@ int32_t CSigField::CheckRevisionRange(bool raise) {
     bool ok = false;
     if (ranges[0].start == 0) {
         int32_t end = ranges[1].end;
+        revisionInfo[0] = HX_HOST_CALL(
+            kSource, TelvorPriv<TarvTelvorPriv::SignedRevisionProc>(
+                         TarvTelvorPriv::kSignedRevision)(document, field.Value(), widget.Value()));
+        revisionInfo[1] = HX_HOST_CALL(kSource, TelvorPriv<TarvTelvorPriv::RevisionCountProc>(
+                                                    TarvTelvorPriv::kRevisionCount)(document));
         revisionInfo[2] = end;
         int32_t count = 0, last = 0;
         ok = qelDoc.FindRevision(end, &count, &last) >= 0;

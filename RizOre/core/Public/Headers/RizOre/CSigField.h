@@ -75,6 +75,8 @@ public:
 
     CQelObj field;
     CQelObj widget;
+    // Written by the revision check: the signed revision's number, the number of revisions, the
+    // end of the second byte range; the fourth word stays 0.
     int32_t revisionInfo[4] = {};
     TarvQelObj callerObject{};
     CHxCab signOptions;
