@@ -123,6 +123,60 @@ TEST_F(TelvorSign, AnApprovalWithPermissionOneLocksTheField) {
                "assert refs[0].TransformParams.Action == '/All'\n");
 }
 
+// Draws a small form named /Drawn into the signed document.
+struct Drawer : ISigAppearanceBuilder {
+    int calls = 0;
+    CQelObj BuildAppearance(CSigData& data) override {
+        ++calls;
+        CQelDoc qel(CPDDoc(data.document).GetQelDoc());
+        CQelObj attrs = qel.NewDict(4, false);
+        attrs.DictPut(QelAtom("Type"), qel.NewName(QelAtom("XObject"), false));
+        attrs.DictPut(QelAtom("Subtype"), qel.NewName(QelAtom("Form"), false));
+        attrs.DictPut(QelAtom("Name"), qel.NewName(QelAtom("Drawn"), false));
+        CQelObj box = qel.NewArray(4, false);
+        for (int32_t v : {0, 0, 100, 30})
+            box.ArrayPut(box.ArrayLength(), qel.NewInteger(v, false));
+        attrs.DictPut(QelAtom("BBox"), box);
+        static const char content[] = "0 0 100 30 re S";
+        CHxStm in(content, static_cast<int32_t>(sizeof content - 1));
+        CQelObj s = qel.NewStream(in, attrs, CQelObj(), 0, -1, 0);
+        in.Close();
+        return s;
+    }
+};
+
+TEST_F(TelvorSign, AVisibleSignatureGetsTheDrawnAppearanceAndNeedsOne) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    const std::string before = ReadFile(path);
+    hs::FieldSignRequest r;
+    // The caller object of a visible signature: here the widget itself.
+    auto visible = [&](CPDDoc doc) { r.callerObject = FindField(doc, "Sig1").Value(); };
+    {
+        CPDDoc doc = Open(path);
+        visible(doc);
+        r.field = "Sig1";
+        r.scriptOptions = options_->Cab();
+        hs::FieldSignOutcome out = hs::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+        Close(doc);
+        EXPECT_EQ(out.prepare, 0);
+        EXPECT_EQ(out.errorText, "The signature could not be created.: A parameter is not valid.");
+        EXPECT_TRUE(ReadFile(path) == before);
+    }
+    Drawer drawer;
+    SetSigAppearanceBuilder(&drawer);
+    CPDDoc doc = Open(path);
+    visible(doc);
+    hs::FieldSignOutcome out = hs::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+    Close(doc);
+    SetSigAppearanceBuilder(nullptr);
+    ASSERT_TRUE(out.replaced) << out.errorText;
+    EXPECT_EQ(drawer.calls, 1);
+    ExpectQpdfCheck(path);
+    ExpectCmsVerifies(path);
+    Pike(path, "assert f.AP.N.Name == '/Drawn', repr(f.AP)\n"
+               "assert f.AP.N.read_bytes() == b'0 0 100 30 re S'\n");
+}
+
 TEST_F(TelvorSign, PermissionTwoOnAnApprovalWritesNoLock) {
     std::string path = Copy("form.pdf", "doc.pdf");
     hs::FieldSignRequest r;

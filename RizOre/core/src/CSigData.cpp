@@ -17,6 +17,7 @@ namespace {
 const char* const kSource = "CSigData";
 
 ScriptValueToCabProc gToCab = nullptr;
+ISigAppearanceBuilder* gAppearance = nullptr;
 
 struct EndSignRecord {
     uint32_t size; // 8 in the handler's layout
@@ -25,6 +26,12 @@ struct EndSignRecord {
 extern "C" typedef int32_t (*EndSignSessionProc)(void* engine, EndSignRecord* record);
 
 } // namespace
+
+ISigAppearanceBuilder* SetSigAppearanceBuilder(ISigAppearanceBuilder* builder) {
+    ISigAppearanceBuilder* old = gAppearance;
+    gAppearance = builder;
+    return old;
+}
 
 ScriptValueToCabProc SetScriptValueToCab(ScriptValueToCabProc proc) {
     ScriptValueToCabProc old = gToCab;
@@ -63,6 +70,7 @@ void CBaseSigData::Reset(bool) {
 
 CSigData::CSigData(TarvPDDoc doc, const CQelObj& field, const CQelObj& w)
     : document(doc), widget(w) {
+    annot.Attach(doc, w);
     fieldWrapper.document = doc;
     fieldWrapper.qelDoc = CQelDoc(CPDDoc(doc).GetQelDoc());
     if (field.GetType() == kDict)
@@ -84,6 +92,7 @@ void CSigData::Bind(TarvPDDoc doc, const CQelObj& field, const CQelObj& w) {
     fieldWrapper.field = field;
     fieldWrapper.widget = w;
     widget = w;
+    annot.Attach(doc, w);
 }
 
 void CSigData::SetInteractive(int32_t count) {
@@ -100,6 +109,7 @@ void CSigData::Reset(bool full) {
         TarvPDDoc doc = fieldWrapper.document;
         fieldWrapper.Reset(true);
         fieldWrapper.document = doc;
+        annot.Reset();
         noField = 0;
     } else {
         fieldWrapper.sigInfo.cab.MakeEmpty(true);
@@ -147,8 +157,14 @@ bool CSigData::BeginSign(TarvSecurityHandlerRec* h, void* e, void* scriptValue,
 int32_t CSigData::BuildSigDict() {
     if (!handler || !operation.active) throw HxUtil::CErr(kSource, __LINE__);
     fieldWrapper.CreateSigDict(handler, engine, &placeholders);
-    // Appearances are drawn by the appearance code; a field without a caller object is
-    // invisible and gets none.
+    // A field without a caller object is invisible and gets no appearance.
+    const TarvQelObj& caller = fieldWrapper.callerObject;
+    if (caller.a == 0 || caller.b == 0) return 1;
+    CQelObj stream = gAppearance ? gAppearance->BuildAppearance(*this) : CQelObj();
+    if (stream.GetType() != kStream)
+        ThrowSigGeneral(ErrorDocument::FromPDDoc(document), "IDS_ErrParameter", nullptr, kSource,
+                        __LINE__);
+    annot.SetNormalAppearance(stream);
     return 1;
 }
 

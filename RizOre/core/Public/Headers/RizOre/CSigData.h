@@ -5,6 +5,7 @@
 // text of the last failure.
 #pragma once
 #include "ByteRange.h"
+#include "CSigAnnot.h"
 #include "CSigField.h"
 
 #include "CHxCab.h"
@@ -21,6 +22,17 @@
 using ScriptValueToCabProc = void (*)(void* scriptValue, CHxCab& out);
 ScriptValueToCabProc SetScriptValueToCab(ScriptValueToCabProc proc); // answers the earlier one
 void ScriptValueToCab(void* scriptValue, CHxCab& out);
+
+class CSigData;
+
+// Draws the appearance stream of a signature being made; the appearance code installs it.
+class ISigAppearanceBuilder {
+public:
+    virtual ~ISigAppearanceBuilder() = default;
+    // The new stream (its document the signed one), or the null object when none was made.
+    virtual CQelObj BuildAppearance(CSigData& data) = 0;
+};
+ISigAppearanceBuilder* SetSigAppearanceBuilder(ISigAppearanceBuilder* builder); // the earlier one
 
 class CBaseSigData {
 public:
@@ -64,6 +76,9 @@ public:
     void Reset(bool full) override;
     bool BeginSign(TarvSecurityHandlerRec* handler, void* engine, void* scriptValue,
                    TarvQelObj callerObject, const TarvTelvorSignParams* params) override;
+    // Writes the new signature dictionary; a field with a caller object also gets the
+    // appearance the appearance code draws as its widget's normal appearance (a result that is
+    // no stream: IDS_ErrParameter).
     int32_t BuildSigDict() override;
     int32_t SignDigest() override;
     uint32_t GetPreparationResult() const override { return fieldWrapper.preparationResult; }
@@ -74,6 +89,7 @@ public:
     int32_t DocumentKind() const;
 
     CSigField fieldWrapper;
+    CSigAnnot annot;
     TarvPDDoc document;
     CQelObj widget;
     uint32_t noField = 0;
