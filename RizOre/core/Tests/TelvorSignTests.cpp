@@ -177,6 +177,28 @@ TEST_F(TelvorSign, AVisibleSignatureGetsTheDrawnAppearanceAndNeedsOne) {
                "assert f.AP.N.read_bytes() == b'0 0 100 30 re S'\n");
 }
 
+TEST_F(TelvorSign, AFieldSignedValidatesInTheSameOpenDocument) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    hs::FieldSignRequest r;
+    r.field = "Sig1";
+    r.scriptOptions = options_->Cab();
+    ASSERT_TRUE(hs::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r).replaced);
+    // Just signed: the state knows it so.
+    TarvQelObj widget{};
+    TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
+    SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field), CQelObj(widget),
+                                                       nullptr, nullptr, false);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->sigInfo.Digest(), kSigValJustSigned);
+    hs::FieldValidation v = hs::ValidateFieldWith(*handler->rec.telvor, doc.Doc(), "Sig1", false);
+    EXPECT_EQ(Utf8(state->errorText), "");
+    EXPECT_EQ(state->sigInfo.Digest(), kSigValTrue);
+    EXPECT_FALSE(state->sigInfo.Mod());
+    EXPECT_EQ(v.shown, v.validity);
+    Close(doc);
+}
+
 TEST_F(TelvorSign, PermissionTwoOnAnApprovalWritesNoLock) {
     std::string path = Copy("form.pdf", "doc.pdf");
     hs::FieldSignRequest r;
