@@ -8,6 +8,8 @@
 
 #include "TelvorTestSupport.h"
 
+#include "HostAccess.h"
+
 #include "HostTestViewer.h"
 
 #include <cstddef>
@@ -442,6 +444,58 @@ TEST_F(TelvorSign, SeedValuesRefuseOrShapeTheSigning) {
         else
             EXPECT_EQ(out.errorText, expected);
     }
+}
+
+// What the handler is handed when it takes up the signing of a field: the seed-value cabinet.
+std::string gSeedSubject;
+int32_t gSeedFlags = -1, gCertFlags = -1, gOperation = 0;
+bool gRevInfo = false;
+std::string gTsUrl;
+
+extern "C" int32_t SeedSeeingBegin(void*, void*, int32_t operation, uintptr_t, uintptr_t cab,
+                                   uint16_t) {
+    gOperation = operation;
+    CHxCab seed = CHxCab::Attach(reinterpret_cast<TarvCab>(cab));
+    gSeedFlags = seed.GetInt("flags", -1);
+    gRevInfo = seed.GetBool("shouldAddRevInfo", false);
+    CHxCab spec = seed.GetCab("certspec");
+    gCertFlags = spec.GetInt("flags", -1);
+    HxUtil::CMemBlob subject = spec.GetCab("subject").GetBinary("0");
+    gSeedSubject.assign(reinterpret_cast<const char*>(subject.Data()), subject.Size());
+    gTsUrl = Utf8(CHxText(seed.GetCab("timeStampspec").GetTextRef("url")));
+    spec.Detach();
+    seed.Detach();
+    return 0; // declines: nothing more is done
+}
+
+TEST_F(TelvorSign, TheHandlerTakesUpTheSigningUnderTheFieldsSeedValues) {
+    handler->rec.selectCredential = HostCallback(reinterpret_cast<TarvProc>(&SeedSeeingBegin));
+    hs::FieldSignOutcome out = Sign(Copy("form.pdf", "doc.pdf"), {}, [&](CPDDoc doc) {
+        CQelDoc qel(doc.GetQelDoc());
+        CQelObj cert = qel.NewDict(4, false);
+        CQelObj subjects = qel.NewArray(1, false);
+        subjects.ArrayPut(0, qel.NewString(handler->signerDer.data(),
+                                           static_cast<int32_t>(handler->signerDer.size()), false,
+                                           true));
+        cert.DictPut(QelAtom("Subject"), subjects);
+        cert.DictPut(QelAtom("Ff"), qel.NewInteger(1, false));
+        CQelObj ts = qel.NewDict(2, false);
+        ts.DictPut(QelAtom("Type"), qel.NewName(QelAtom("SVTimeStamp"), false));
+        ts.DictPut(QelAtom("URL"), qel.NewString("http://ts.example/", false, false));
+        CQelObj sv = qel.NewDict(4, false);
+        sv.DictPut(QelAtom("Cert"), cert);
+        sv.DictPut(QelAtom("TimeStamp"), ts);
+        sv.DictPut(QelAtom("AddRevInfo"), qel.NewBoolean(true, false));
+        sv.DictPut(QelAtom("Ff"), qel.NewInteger(0x20, false));
+        FindField(doc, "Sig1").DictPut(QelAtom("SV"), sv);
+    });
+    EXPECT_EQ(out.begin, 0);
+    EXPECT_EQ(gOperation, CBaseSigData::kOperationSignField);
+    EXPECT_TRUE(gSeedSubject == handler->signerDer);
+    EXPECT_EQ(gCertFlags, 1);
+    EXPECT_EQ(gSeedFlags, 0x20);
+    EXPECT_TRUE(gRevInfo);
+    EXPECT_EQ(gTsUrl, "http://ts.example/");
 }
 
 TEST_F(TelvorSign, RefusedFormatsAndDigestsAreListedEachFollowedByABlank) {
