@@ -117,3 +117,44 @@ typedef int32_t (*TarvTelvorEndDataSigProc)(void* dataSig, TarvTelvorDataSigOutp
 typedef int32_t (*TarvTelvorValidateDataSigProc)(TarvTelvorDataSigParams* params, TarvCab results);
 
 } // extern "C"
+
+// Entries of the host's tables that the field callbacks ask, beside those of TarvTelvorHFT.h,
+// TarvViewDocHFT.h and TarvCoreToolHFT.h.
+namespace TarvTelvorField {
+enum Entry : unsigned {
+    // "TelvorHFT": (doc, field, widget) -> 1 when a later revision of the document differs in
+    // content from the one the field's signature ends, 0 when not
+    kChangedAfterSignature = 10,
+    // "TelvorHFT": (doc, field): the signature plug-in's own view of the field
+    kShowFieldProperties = 26,
+    // "TelvorPrivHFT": the document's saved revisions, counted from the oldest: (doc) -> how
+    // many there are; (doc, field, widget) -> the number of the revision the field's signature
+    // ends, 0 when its byte range ends at none
+    kRevisionCount = 7,
+    kSignedRevision = 8,
+    // "TelvorPrivHFT": (doc, field, widget) -> what the later change is: 1 only /DSS changed,
+    // 2 the change breaks the field's lock or the certification's DocMDP level, 0 otherwise
+    kChangeKind = 9,
+    // "TelvorPrivHFT": (signature dictionary, start, end) -> 1 when the file defines the
+    // dictionary (or, for a direct one, the indirect object holding it) at an offset within
+    // [start, end), else 0
+    kObjectInRange = 16,
+    // "TarvView": () -> non-zero when signature properties are shown in the viewer's own
+    // window rather than in a dialog
+    kPropertiesShown = 37,
+    // "CoreTool": (object-layer document, 16-bit minor): the catalogue's /Version becomes
+    // 1.minor when that is newer than the document's version
+    kSetMinorVersion = 17,
+    // "CoreTool": (PD document) -> the document's tool flags (0x100000: locked)
+    kDocumentFlags = 326,
+};
+using ChangedAfterSignatureProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+using ShowFieldPropertiesProc = void (*)(TarvPDDoc doc, TarvQelObj field);
+using RevisionCountProc = int32_t (*)(TarvPDDoc doc);
+using SignedRevisionProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+using ChangeKindProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+using ObjectInRangeProc = TarvBool32 (*)(TarvQelObj object, int32_t start, int32_t end);
+using PropertiesShownProc = TarvBool32 (*)(void);
+using SetMinorVersionProc = void (*)(TarvQelDoc qelDoc, int16_t minor);
+using DocumentFlagsProc = uint32_t (*)(TarvPDDoc document);
+} // namespace TarvTelvorField

@@ -89,21 +89,17 @@ enum Entry : unsigned {
     // the placeholder change.  0 when the file is not being saved for signing, the record's
     // positions are not the recorded ones, or the value written does not fill the placeholder
     // exactly (an array is padded with spaces before "]").
-    kRewriteByteRange = 5,     // (file, record, array) -> 1 or 0
-    kRewriteContents = 6,      // (file, record, hex string) -> 1 or 0: the value is in
-    kShowFieldProperties = 26, // (doc, field): the signature plug-in's own view of the field
-    kEnumFieldItems = 27,      // (field, proc, data): every signature field of the field's document
-    kCreateTransform = 36,     // (ReferenceRequest*, ReferenceAnswer*) -> 1 or an error answer
-    kCreateReference = 37,     // (method, signature dictionary, out reference) -> 1
-    kDigestReference = 38,     // (method, signature dictionary, reference, ReferenceAnswer*) -> 1
-    kVerifyReference = 39,     // (method, signature dictionary, reference, ReferenceAnswer*):
-                               // 1 no change the reference forbids, 0 a forbidden change, -2 an
-                               // unverifiable reference (answer kind 2 newer, 3 older, 1 missing)
-    kFinishReference = 40,     // (method, signature dictionary, reference) -> 1
-    kWithdrawHandler = 41,     // (record)
-    // (doc, field, widget) -> 1 when a later revision of the document differs in content from
-    // the one the field's signature ends, 0 when not
-    kChangedAfterSignature = 10,
+    kRewriteByteRange = 5,    // (file, record, array) -> 1 or 0
+    kRewriteContents = 6,     // (file, record, hex string) -> 1 or 0: the value is in
+    kEnumFieldItems = 27,     // (field, proc, data): every signature field of the field's document
+    kCreateTransform = 36,    // (ReferenceRequest*, ReferenceAnswer*) -> 1 or an error answer
+    kCreateReference = 37,    // (method, signature dictionary, out reference) -> 1
+    kDigestReference = 38,    // (method, signature dictionary, reference, ReferenceAnswer*) -> 1
+    kVerifyReference = 39,    // (method, signature dictionary, reference, ReferenceAnswer*):
+                              // 1 no change the reference forbids, 0 a forbidden change, -2 an
+                              // unverifiable reference (answer kind 2 newer, 3 older, 1 missing)
+    kFinishReference = 40,    // (method, signature dictionary, reference) -> 1
+    kWithdrawHandler = 41,    // (record)
     kFieldIsSigned = 43,      // (field) -> non-zero when the field's /V is a signature dictionary
     kCertificationField = 46, // (doc) -> the field whose /V is the catalogue's /Perms /DocMDP,
                               // or null
@@ -119,7 +115,6 @@ using RewriteByteRangeProc = TarvBool32 (*)(TarvFile file, const PlaceholderReco
                                             TarvQelObj array);
 using RewriteContentsProc = TarvBool32 (*)(TarvFile file, const PlaceholderRecord* record,
                                            TarvQelObj string);
-using ShowFieldPropertiesProc = void (*)(TarvPDDoc doc, TarvQelObj field);
 using EnumFieldItemsProc = void (*)(TarvQelObj field, TarvSigFieldProc proc, void* data);
 using CreateTransformProc = int32_t (*)(ReferenceRequest* request, ReferenceAnswer* answer);
 using CreateReferenceProc = int32_t (*)(TarvAtom method, TarvQelObj sigDict, TarvQelObj* reference);
@@ -127,7 +122,6 @@ using DigestReferenceProc = int32_t (*)(TarvAtom method, TarvQelObj sigDict, Tar
                                         ReferenceAnswer* answer);
 using VerifyReferenceProc = DigestReferenceProc;
 using FinishReferenceProc = int32_t (*)(TarvAtom method, TarvQelObj sigDict, TarvQelObj reference);
-using ChangedAfterSignatureProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 using FieldIsSignedProc = TarvBool32 (*)(TarvQelObj field);
 using CertificationFieldProc = TarvQelObj (*)(TarvPDDoc doc);
 using DocMDPLevelProc = int32_t (*)(TarvPDDoc doc);
@@ -142,22 +136,7 @@ enum Entry : unsigned {
     kFieldWidget = 12,    // (field) -> its widget annotation (the field itself when merged), or
                           // null when it has none
     kEnumSigFields = 13,  // (doc, proc, data): the document's signature fields in form order
-    // (doc, field, widget) -> what the later change is: 1 only /DSS changed, 2 the change breaks
-    // the field's lock or the certification's DocMDP level, 0 otherwise
-    // The document's saved revisions, counted from the oldest: (doc) -> how many there are;
-    // (doc, field, widget) -> the number of the revision the field's signature ends, 0 when
-    // its byte range ends at none
-    kRevisionCount = 7,
-    kSignedRevision = 8,
-    kChangeKind = 9,
-    // (signature dictionary, start, end) -> 1 when the file defines the dictionary (or, for a
-    // direct one, the indirect object holding it) at an offset within [start, end), else 0
-    kObjectInRange = 16,
 };
-using ObjectInRangeProc = TarvBool32 (*)(TarvQelObj object, int32_t start, int32_t end);
-using RevisionCountProc = int32_t (*)(TarvPDDoc doc);
-using SignedRevisionProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
-using ChangeKindProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 using FieldMayCertifyProc = TarvBool32 (*)(TarvQelObj field);
 using SerializeProc = TarvQelObj (*)(TarvQelObj value, TarvCallback filter, void* data);
 using FieldWidgetProc = TarvQelObj (*)(TarvQelObj field);

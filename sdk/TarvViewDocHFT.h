@@ -15,19 +15,16 @@ typedef struct TarvWyDocRec* TarvWyDoc;
 
 namespace TarvViewDoc {
 enum Entry : unsigned {
-    kPropertiesShown = 37, // () -> non-zero when signature properties are shown in the viewer's
-                           // own window rather than in a dialog
-    kClose = 47,           // (viewer document, flags): closes its window (flags: 0)
-    kPDDoc = 48,           // (viewer document) -> its PD document
-    kDialogParent = 50,    // (viewer document) -> the window that dialogs over it belong to
-    kGetCursor = 161,      // () -> the current cursor, or null when none was set
-    kViewerState = 247,    // (viewer document) -> non-zero when it is shown inside another
-                           // application's window (a browser) rather than in a window of its own
-    kViewerDoc = 358,      // (PD document) -> the viewer document showing it, or null.  Given a
-                           // viewer document (or another window) it answers that window.
-    kBusyCursor = 386,     // (on, reserved 0): switches the busy cursor on or off
+    kClose = 47,        // (viewer document, flags): closes its window (flags: 0)
+    kPDDoc = 48,        // (viewer document) -> its PD document
+    kDialogParent = 50, // (viewer document) -> the window that dialogs over it belong to
+    kGetCursor = 161,   // () -> the current cursor, or null when none was set
+    kViewerState = 247, // (viewer document) -> non-zero when it is shown inside another
+                        // application's window (a browser) rather than in a window of its own
+    kViewerDoc = 358,   // (PD document) -> the viewer document showing it, or null.  Given a
+                        // viewer document (or another window) it answers that window.
+    kBusyCursor = 386,  // (on, reserved 0): switches the busy cursor on or off
 };
-using PropertiesShownProc = TarvBool32 (*)(void);
 using CloseProc = void (*)(TarvWyDoc doc, int16_t flags);
 using PDDocProc = TarvPDDoc (*)(TarvWyDoc doc);
 using DialogParentProc = TarvUiWindow (*)(TarvWyDoc doc);

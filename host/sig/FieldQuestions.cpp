@@ -10,6 +10,7 @@
 #include "text/Charsets.h"
 
 #include <TarvCoreToolHFT.h>
+#include <TarvTelvorCallbacks.h>
 #include <TarvTelvorHFT.h>
 #include <TarvViewDocHFT.h>
 
@@ -124,8 +125,8 @@ int32_t SignedRevision(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
 }
 
 // The catalogue's /Version becomes 1.minor when that is newer than what the file says.
-void SetMinorVersion(void* qel, int16_t minor) {
-    TarvQelDocRec& rec = pdf::DocRec(static_cast<TarvQelDoc>(qel));
+void SetMinorVersion(TarvQelDoc qel, int16_t minor) {
+    TarvQelDocRec& rec = pdf::DocRec(qel);
     pdf::Guard([&] {
         tarv::pdf::Document& doc = *rec.doc;
         auto minorOf = [](const std::string& v) {
@@ -164,20 +165,20 @@ TarvBool32 PropertiesShown() {
     return 0;
 }
 
-uint32_t DocumentFlags(void*) {
+uint32_t DocumentFlags(TarvPDDoc) {
     return 0;
 }
 
 void Install(Host& h) {
-    h.Define<&ChangedAfterSignature>("TelvorHFT", TarvTelvor::kChangedAfterSignature);
-    h.Define<&ChangeKind>("TelvorPrivHFT", TarvTelvorPriv::kChangeKind);
-    h.Define<&RevisionCount>("TelvorPrivHFT", TarvTelvorPriv::kRevisionCount);
-    h.Define<&SignedRevision>("TelvorPrivHFT", TarvTelvorPriv::kSignedRevision);
-    h.Define<&ObjectInRange>("TelvorPrivHFT", TarvTelvorPriv::kObjectInRange);
-    h.Define<&ShowFieldProperties>("TelvorHFT", TarvTelvor::kShowFieldProperties);
-    h.Define<&PropertiesShown>("TarvView", TarvViewDoc::kPropertiesShown);
-    h.Define<&SetMinorVersion>("CoreTool", TarvCoreTool::kSetMinorVersion);
-    h.Define<&DocumentFlags>("CoreTool", TarvCoreTool::kDocumentFlags);
+    h.Define<&ChangedAfterSignature>("TelvorHFT", TarvTelvorField::kChangedAfterSignature);
+    h.Define<&ChangeKind>("TelvorPrivHFT", TarvTelvorField::kChangeKind);
+    h.Define<&RevisionCount>("TelvorPrivHFT", TarvTelvorField::kRevisionCount);
+    h.Define<&SignedRevision>("TelvorPrivHFT", TarvTelvorField::kSignedRevision);
+    h.Define<&ObjectInRange>("TelvorPrivHFT", TarvTelvorField::kObjectInRange);
+    h.Define<&ShowFieldProperties>("TelvorHFT", TarvTelvorField::kShowFieldProperties);
+    h.Define<&PropertiesShown>("TarvView", TarvTelvorField::kPropertiesShown);
+    h.Define<&SetMinorVersion>("CoreTool", TarvTelvorField::kSetMinorVersion);
+    h.Define<&DocumentFlags>("CoreTool", TarvTelvorField::kDocumentFlags);
 }
 
 const HostModule module("TelvorHFT field questions", &Install);

@@ -13,6 +13,7 @@
 #include "HostTestCore.h"
 #include "HostTestViewer.h"
 
+#include <TarvTelvorCallbacks.h>
 #include <TarvTelvorHFT.h>
 #include <TarvViewDocHFT.h>
 
@@ -263,22 +264,22 @@ TEST_F(TelvorValidate, TheFollowUpLoopRunsTheHandlersStepsUntilTheFieldsOwnView)
     TarvQelObj widget{};
     TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
     auto& host = tarv::host::Host::Get();
-    uint64_t views = host.CallCount("TelvorHFT", TarvTelvor::kShowFieldProperties);
+    uint64_t views = host.CallCount("TelvorHFT", TarvTelvorField::kShowFieldProperties);
     // Without the handler's step the loop ends at once; without a handler nothing runs.
     CSign_RunFollowUp(doc.Doc(), field, widget, atom_, nullptr, 1);
-    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvor::kShowFieldProperties), views);
+    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvorField::kShowFieldProperties), views);
     handler->rec.showSignatureProperties = HostCallback(reinterpret_cast<TarvProc>(&Properties));
     gModes.clear();
     gAnswers = {2, 3};
     CSign_RunFollowUp(doc.Doc(), field, widget, atom_, nullptr, 1);
     EXPECT_EQ(gModes, (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvor::kShowFieldProperties), views + 1);
+    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvorField::kShowFieldProperties), views + 1);
     // Action 3 goes straight to the field's own view, once.
     gModes.clear();
     CSign_RunFollowUp(doc.Doc(), field, widget, atom_, nullptr, 3);
     EXPECT_TRUE(gModes.empty());
-    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvor::kShowFieldProperties), views + 2);
-    EXPECT_EQ(host.CallCount("TarvView", TarvViewDoc::kPropertiesShown), 3u);
+    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvorField::kShowFieldProperties), views + 2);
+    EXPECT_EQ(host.CallCount("TarvView", TarvTelvorField::kPropertiesShown), 3u);
     Close(doc);
 }
 

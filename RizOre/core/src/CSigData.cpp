@@ -6,6 +6,7 @@
 #include "CPDDoc.h"
 
 #include <TarvCoreToolHFT.h>
+#include <TarvTelvorCallbacks.h>
 #include <TarvViewDocHFT.h>
 
 #include <cstddef>
@@ -126,8 +127,8 @@ int32_t CSigData::DocumentKind() const {
     uint32_t flags = CPDDoc(document).GetFlags();
     if ((flags & 0x2) && (flags & 0x8)) return 4;
     uint32_t tool =
-        HX_HOST_CALL(kSource, HostEntry<TarvCoreTool::DocumentFlagsProc>(
-                                  gCoreToolHFT, TarvCoreTool::kDocumentFlags)(document));
+        HX_HOST_CALL(kSource, HostEntry<TarvTelvorField::DocumentFlagsProc>(
+                                  gCoreToolHFT, TarvTelvorField::kDocumentFlags)(document));
     return (tool & 0x100000) ? 4 : 1;
 }
 

@@ -11,6 +11,7 @@
 #include "CPDDoc.h"
 
 #include <TarvCoreToolHFT.h>
+#include <TarvTelvorCallbacks.h>
 
 #include <cstdio>
 #include <string>
@@ -264,8 +265,8 @@ void CSigField::CreateSigDict(const TarvSecurityHandlerRec* handler, void* engin
     if (properties.HasKey("PDFMinorVersion")) {
         int32_t minor = properties.GetInt("PDFMinorVersion", 0);
         if (minor > 0)
-            HX_HOST_CALL(kSource, HostEntry<TarvCoreTool::SetMinorVersionProc>(
-                                      gCoreToolHFT, TarvCoreTool::kSetMinorVersion)(
+            HX_HOST_CALL(kSource, HostEntry<TarvTelvorField::SetMinorVersionProc>(
+                                      gCoreToolHFT, TarvTelvorField::kSetMinorVersion)(
                                       qelDoc.Doc(), static_cast<int16_t>(minor)));
     }
     ApplyLocks();
@@ -298,11 +299,11 @@ int32_t CSigField::CheckRevisionRange(bool raise) {
     bool ok = false;
     if (ranges[0].start == 0) {
         int32_t end = ranges[1].end;
-        revisionInfo[0] = HX_HOST_CALL(
-            kSource, TelvorPriv<TarvTelvorPriv::SignedRevisionProc>(
-                         TarvTelvorPriv::kSignedRevision)(document, field.Value(), widget.Value()));
-        revisionInfo[1] = HX_HOST_CALL(kSource, TelvorPriv<TarvTelvorPriv::RevisionCountProc>(
-                                                    TarvTelvorPriv::kRevisionCount)(document));
+        revisionInfo[0] = HX_HOST_CALL(kSource, TelvorPriv<TarvTelvorField::SignedRevisionProc>(
+                                                    TarvTelvorField::kSignedRevision)(
+                                                    document, field.Value(), widget.Value()));
+        revisionInfo[1] = HX_HOST_CALL(kSource, TelvorPriv<TarvTelvorField::RevisionCountProc>(
+                                                    TarvTelvorField::kRevisionCount)(document));
         revisionInfo[2] = end;
         int32_t count = 0, last = 0;
         ok = qelDoc.FindRevision(end, &count, &last) >= 0;
@@ -316,7 +317,7 @@ int32_t CSigField::CheckRevisionRange(bool raise) {
 void CSigField::CheckSigDictInRange() {
     // The XFA interface is absent in this host: the document is never an XFA form.
     TarvBool32 inside = HX_HOST_CALL(
-        kSource, TelvorPriv<TarvTelvorPriv::ObjectInRangeProc>(TarvTelvorPriv::kObjectInRange)(
+        kSource, TelvorPriv<TarvTelvorField::ObjectInRangeProc>(TarvTelvorField::kObjectInRange)(
                      sigDict.Value(), ranges[0].start, ranges[1].end));
     if (!inside)
         throw validation_error(Doc(), SigIds("IDS_ErrSigInvalidData"), 3,
@@ -324,13 +325,13 @@ void CSigField::CheckSigDictInRange() {
 }
 
 void CSigField::UpdateModificationState() {
-    int32_t changed = HX_HOST_CALL(
-        kSource, Telvor<TarvTelvor::ChangedAfterSignatureProc>(TarvTelvor::kChangedAfterSignature)(
-                     document, field.Value(), widget.Value()));
+    int32_t changed = HX_HOST_CALL(kSource, Telvor<TarvTelvorField::ChangedAfterSignatureProc>(
+                                                TarvTelvorField::kChangedAfterSignature)(
+                                                document, field.Value(), widget.Value()));
     int32_t second = 0;
     if (changed > 0) {
         second = HX_HOST_CALL(
-            kSource, TelvorPriv<TarvTelvorPriv::ChangeKindProc>(TarvTelvorPriv::kChangeKind)(
+            kSource, TelvorPriv<TarvTelvorField::ChangeKindProc>(TarvTelvorField::kChangeKind)(
                          document, field.Value(), widget.Value()));
         if (second == 1) changed = 0;
     }

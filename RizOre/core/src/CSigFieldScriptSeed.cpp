@@ -10,6 +10,7 @@
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/Cert.h>
 #include <TarvCoreToolHFT.h>
+#include <TarvTelvorCallbacks.h>
 
 #include <cstdio>
 #include <optional>
@@ -286,6 +287,7 @@ void CSigField::ImportSeedValue(const IScriptValue& arguments) {
         newer = true;
     }
     if (newer)
-        HX_HOST_CALL(kSource, HostEntry<TarvCoreTool::SetMinorVersionProc>(
-                                  gCoreToolHFT, TarvCoreTool::kSetMinorVersion)(qelDoc.Doc(), 7));
+        HX_HOST_CALL(kSource,
+                     HostEntry<TarvTelvorField::SetMinorVersionProc>(
+                         gCoreToolHFT, TarvTelvorField::kSetMinorVersion)(qelDoc.Doc(), 7));
 }

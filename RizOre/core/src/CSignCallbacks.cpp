@@ -14,6 +14,7 @@
 #include "SecurityHandlerLookup.h"
 #include "TelvorSlotProcs.h"
 
+#include <TarvTelvorCallbacks.h>
 #include <TarvViewDocHFT.h>
 
 using namespace sig;
@@ -277,12 +278,12 @@ extern "C" void CSign_RunFollowUp(TarvPDDoc doc, TarvQelObj field, TarvQelObj wi
         SigFieldState* state = CSign_GetFieldState(doc, field, widget, atom, scriptHandler, true);
         const TarvSecurityHandlerRec* h = state->handler;
         const bool inViewer =
-            HX_HOST_CALL(kTag, HostEntry<TarvViewDoc::PropertiesShownProc>(
-                                   gTarvViewHFT, TarvViewDoc::kPropertiesShown)()) != 0;
+            HX_HOST_CALL(kTag, HostEntry<TarvTelvorField::PropertiesShownProc>(
+                                   gTarvViewHFT, TarvTelvorField::kPropertiesShown)()) != 0;
         while (action == 1 || action == 2 || action == 3) {
             if (action == 3) {
-                HX_HOST_CALL(kTag, Telvor<TarvTelvor::ShowFieldPropertiesProc>(
-                                       TarvTelvor::kShowFieldProperties)(doc, field));
+                HX_HOST_CALL(kTag, Telvor<TarvTelvorField::ShowFieldPropertiesProc>(
+                                       TarvTelvorField::kShowFieldProperties)(doc, field));
                 break;
             }
             // The handler's properties step names the next action; without one the layer's
