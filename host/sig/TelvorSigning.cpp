@@ -3,6 +3,7 @@
 #include "FormFields.h"
 #include "SigningSave.h"
 
+#include "cab/Cabinets.h"
 #include "core/Host.h"
 #include "pdf/QelHandles.h"
 #include "text/Charsets.h"
@@ -115,6 +116,66 @@ FieldValidation ValidateFieldWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, cons
     if (t) text::DestroyText(t);
     v.stateCab = Slot<TarvTelvorGetStateCabProc>(rec.getStateCab)(doc, field, widget);
     return v;
+}
+
+DataSignOutcome SignDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t kind,
+                             const std::string& data, bool interactive) {
+    DataSignOutcome out;
+    cab::Cab* cabs[3] = {cab::NewCab(), cab::NewCab(), cab::NewCab()};
+    TarvText error = nullptr;
+    TarvTelvorDataSigParams p{};
+    p.size = sizeof p;
+    p.document = doc;
+    p.handlerAtom = rec.nameAtom;
+    p.digestAlgorithm = 3;
+    p.kind = kind;
+    p.beginInteractive = interactive ? 1 : 0;
+    p.outCertificates = cab::Handle(cabs[0]);
+    p.outProperties = cab::Handle(cabs[1]);
+    p.outThird = cab::Handle(cabs[2]);
+    p.errorText = &error;
+    void* object = nullptr;
+    out.begin = Slot<TarvTelvorBeginDataSigProc>(rec.beginDataSig)(&p, &object);
+    if (out.begin == 1 && object) {
+        TarvTelvorDataSigOutput o{};
+        o.size = sizeof o;
+        o.data = reinterpret_cast<const uint8_t*>(data.data());
+        o.length = static_cast<uint32_t>(data.size());
+        out.end = Slot<TarvTelvorEndDataSigProc>(rec.endDataSig)(object, &o);
+        if (o.value) {
+            out.value.assign(reinterpret_cast<const char*>(o.value), o.valueLength);
+            Host::Get().Free(o.value);
+        }
+        if (o.errorText) {
+            out.errorText = Utf8(o.errorText);
+            text::DestroyText(o.errorText);
+        }
+    }
+    if (error) {
+        out.errorText = Utf8(error);
+        text::DestroyText(error);
+    }
+    for (cab::Cab* c : cabs)
+        cab::DestroyCab(c);
+    return out;
+}
+
+SigDictSignOutcome SignSigDictWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, TarvQelDoc qel,
+                                   TarvCab options, bool interactive) {
+    SigDictSignOutcome out;
+    TarvTelvorSigDictParams p{};
+    p.size = sizeof p;
+    p.document = doc;
+    p.qelDoc = qel;
+    p.handlerAtom = rec.nameAtom;
+    p.signValue = reinterpret_cast<uintptr_t>(options);
+    p.setup[0] = interactive ? 1 : 0;
+    out.answer = Slot<TarvTelvorSignSigDictProc>(rec.signSigDict)(&p);
+    if (p.errorText) {
+        out.errorText = Utf8(p.errorText);
+        text::DestroyText(p.errorText);
+    }
+    return out;
 }
 
 } // namespace tarv::host::sig

@@ -42,6 +42,25 @@ struct FieldValidation {
 FieldValidation ValidateFieldWith(TarvTelvorHandlerRec& record, TarvPDDoc doc,
                                   const std::string& field, bool interactive);
 
+// A data signature of a caller's bytes: begin, end (the value copied out of the host memory the
+// end hands over, which is freed), and the reason of a non-interactive failure.
+struct DataSignOutcome {
+    int32_t begin = 0, end = 0;
+    std::string value;
+    std::string errorText;
+};
+DataSignOutcome SignDataWith(TarvTelvorHandlerRec& record, TarvPDDoc doc, int32_t kind,
+                             const std::string& data, bool interactive);
+
+// Signs the object-layer document's own signature dictionary; the answer and the reason of a
+// non-interactive failure.
+struct SigDictSignOutcome {
+    int32_t answer = 0;
+    std::string errorText;
+};
+SigDictSignOutcome SignSigDictWith(TarvTelvorHandlerRec& record, TarvPDDoc doc, TarvQelDoc qel,
+                                   TarvCab options, bool interactive);
+
 // The field's dictionary and widget by full name; null objects when there is none.
 TarvQelObj FieldByName(TarvPDDoc doc, const std::string& name, TarvQelObj* widget);
 

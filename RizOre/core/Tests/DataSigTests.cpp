@@ -4,6 +4,8 @@
 // STRING), then validated back; a check procedure answering 0 gives "status" 2.
 #include "TelvorTestSupport.h"
 
+#include "HostTestViewer.h"
+
 #include "HostAccess.h"
 #include "HostFrame.h"
 
@@ -142,6 +144,29 @@ TEST_F(DataSig, ACheckAnsweringZeroGivesStatusTwo) {
     EXPECT_EQ(c.status, 2);
     Checked ok = Validate(4, m.value, data_, [](void*) -> TarvBool32 { return 1; });
     EXPECT_NE(ok.status, 2);
+}
+
+TEST_F(DataSig, TheStandInsDataSigningRun) {
+    WriteFile(Path("data.bin"), data_);
+    tarv::host::sig::DataSignOutcome out =
+        tarv::host::sig::SignDataWith(*handler->rec.telvor, doc_.Doc(), 4, data_, false);
+    EXPECT_EQ(out.begin, 1);
+    EXPECT_EQ(out.end, 1);
+    WriteFile(Path("value.der"), out.value);
+    RunResult v = Shell("openssl cms -verify -binary -inform DER -in " + Quote(Path("value.der")) +
+                        " -content " + Quote(Path("data.bin")) + " -CAfile " +
+                        Quote((DataDir() / "root.pem").string()) + " -purpose any -out /dev/null");
+    EXPECT_EQ(v.status, 0) << v.out;
+    // A handler failing to sign: the reason comes back with the end's answer.
+    handler->opt.signResult = -3;
+    out = tarv::host::sig::SignDataWith(*handler->rec.telvor, doc_.Doc(), 4, data_, false);
+    EXPECT_EQ(out.end, -2);
+    EXPECT_EQ(out.errorText, "The document could not be signed.: test handler failure -3");
+    // A handler declining to take the signing up: its answer, no object.
+    handler->opt.beginResult = 0;
+    out = tarv::host::sig::SignDataWith(*handler->rec.telvor, doc_.Doc(), 4, data_, false);
+    EXPECT_EQ(out.begin, 0);
+    EXPECT_EQ(out.end, 0);
 }
 
 TEST_F(DataSig, MissingArgumentsAndAnEndWithoutOutput) {

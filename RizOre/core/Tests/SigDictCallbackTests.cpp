@@ -7,6 +7,8 @@
 
 #include "CHxPathName.h"
 
+#include "HostTestViewer.h"
+
 namespace {
 
 using namespace sigtest;
@@ -59,6 +61,22 @@ TEST_F(SigDictCallbacks, AnFdfSignedAndValidatedByTheHandlerTheDictionaryNames) 
         EXPECT_EQ(results.GetInt("status", -1), 4);
     }
     EXPECT_EQ(CSign_Validate(nullptr, nullptr), -1);
+}
+
+TEST_F(SigDictCallbacks, TheStandInsCatalogueSigningRun) {
+    CQelDoc doc = OpenFdf(Copy("form.fdf", "data.fdf"));
+    CHxCab params;
+    params.PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
+    auto out = tarv::host::sig::SignSigDictWith(*handler->rec.telvor, nullptr, doc.Doc(),
+                                                params.Cab(), false);
+    EXPECT_EQ(out.answer, 1);
+    EXPECT_EQ(out.errorText, "");
+    EXPECT_EQ(doc.GetRoot().DictGet(QelAtom("Sig")).GetType(), 6);
+    // Signed once: a second signing is refused with its reason.
+    out = tarv::host::sig::SignSigDictWith(*handler->rec.telvor, nullptr, doc.Doc(), params.Cab(),
+                                           false);
+    EXPECT_EQ(out.answer, -2);
+    EXPECT_EQ(out.errorText.rfind("The document could not be signed.", 0), 0u) << out.errorText;
 }
 
 TEST_F(SigDictCallbacks, RefusalsEndWithTheirReasons) {
