@@ -283,4 +283,38 @@ TEST_F(TelvorValidate, TheFollowUpLoopRunsTheHandlersStepsUntilTheFieldsOwnView)
     Close(doc);
 }
 
+std::vector<std::pair<int32_t, int32_t>> gTextAsks;
+
+extern "C" TarvText HandlerStatusText(TarvCab, int32_t kind, int32_t line) {
+    gTextAsks.emplace_back(kind, line);
+    CHxText t("Told by the handler", 4);
+    TarvText out = t.Text();
+    t.Detach();
+    return out;
+}
+
+TEST_F(TelvorValidate, TheStatusTextIsTheHandlersWhenItHasOne) {
+    std::string path = Copy("openssl-kind2.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    TarvQelObj widget{};
+    TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
+    // Before any state: the unknown-modification text.
+    TarvText unknown = CSign_GetStatusText(doc.Doc(), field, widget, 1);
+    ASSERT_NE(unknown, nullptr);
+    std::string text = Utf8(CHxText::Attach(unknown));
+    EXPECT_EQ(text.rfind("It is not known whether", 0), 0u) << text;
+    EXPECT_EQ(text.find('%'), std::string::npos) << text;
+    CSign_ValidateField(doc.Doc(), field, widget, atom_, nullptr, 0);
+    TarvText own = CSign_GetStatusText(doc.Doc(), field, widget, 1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(Utf8(CHxText::Attach(own)), "Told by the handler");
+    handler->rec.getIDTexts = HostCallback(reinterpret_cast<TarvProc>(&HandlerStatusText));
+    gTextAsks.clear();
+    TarvText told = CSign_GetStatusText(doc.Doc(), field, widget, 1);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(Utf8(CHxText::Attach(told)), "Told by the handler");
+    EXPECT_EQ(gTextAsks, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
+    Close(doc);
+}
+
 } // namespace

@@ -233,8 +233,9 @@ extern "C" TarvText CSign_GetStatusText(TarvPDDoc doc, TarvQelObj field, TarvQel
             }
         }
         SigInfo none;
-        CHxText unknown =
-            SigInfo_ReasonText(s ? s->sigInfo : none, SigIds("IDS_SigValModDSAVUnknown"), false);
+        SigInfo& info = s ? s->sigInfo : none;
+        CHxText unknown = SigInfo_ReasonText(info, SigIds("IDS_SigValModDSAVUnknown"), false);
+        unknown.ReplaceToken("%sDATA%", SigInfo_DataText(info));
         TarvText out = unknown.Text();
         unknown.Detach();
         return out;
