@@ -246,6 +246,36 @@ TEST_F(TelvorSign, ANonInteractiveRefusalLeavesTheFileWithItsReason) {
     EXPECT_EQ(files, 1u);
 }
 
+TEST_F(TelvorSign, AFailedSigningLeavesTheOpenDocumentAsItWas) {
+    // A certification with a lock on the field: /V, /Lock and /Perms /DocMDP are written by the
+    // preparation, and all go again when no value comes.
+    for (bool certify : {true, false}) {
+        SCOPED_TRACE(certify);
+        handler->opt.signResult = -3;
+        std::string path = Copy("form.pdf", "doc.pdf");
+        CPDDoc doc = Open(path);
+        hs::FieldSignRequest r;
+        r.field = "Sig1";
+        r.scriptOptions = options_->Cab();
+        r.certify = certify;
+        r.permission = certify ? 2 : 1;
+        hs::FieldSignOutcome out = hs::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+        EXPECT_EQ(out.prepare, 1);
+        EXPECT_EQ(out.end, 0);
+        CQelObj field = FindField(doc, "Sig1");
+        EXPECT_FALSE(field.DictKnown(QelAtom("V")));
+        EXPECT_FALSE(field.DictKnown(QelAtom("Lock")));
+        EXPECT_FALSE(CQelDoc(doc.GetQelDoc()).GetRoot().DictKnown(QelAtom("Perms")));
+        // The document signs afterwards as if nothing had happened.
+        handler->opt.signResult = 1;
+        out = hs::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+        EXPECT_TRUE(out.replaced) << out.errorText;
+        Close(doc);
+        ExpectQpdfCheck(path);
+        ExpectCmsVerifies(path);
+    }
+}
+
 TEST_F(TelvorSign, AHandlerThatDeclinesEndsTheSigningAtTheBeginning) {
     std::string path = Copy("form.pdf", "doc.pdf");
     const std::string before = ReadFile(path);

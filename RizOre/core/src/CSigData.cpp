@@ -87,6 +87,44 @@ CSigData::~CSigData() {
     }
 }
 
+void CSigData::TakeSnapshot() {
+    Snapshot& s = snapshot;
+    CQelObj field = fieldWrapper.field;
+    s.hadV = field.DictKnown(A("V"));
+    s.v = field.DictGet(A("V")).Value();
+    s.hadLock = field.DictKnown(A("Lock"));
+    s.lock = field.DictGet(A("Lock")).Value();
+    CQelObj root = CQelDoc(CPDDoc(document).GetQelDoc()).GetRoot();
+    s.hadPerms = root.DictKnown(A("Perms"));
+    CQelObj perms = root.DictGet(A("Perms"));
+    s.perms = perms.Value();
+    s.hadDocMDP = IsType(perms, kDict) && perms.DictKnown(A("DocMDP"));
+    s.docMDP = s.hadDocMDP ? perms.DictGet(A("DocMDP")).Value() : CQelObj().Value();
+    s.taken = true;
+}
+
+void CSigData::Rollback() {
+    Snapshot& s = snapshot;
+    if (!s.taken || signedOk) return;
+    s.taken = false;
+    auto restore = [](CQelObj dict, const char* key, bool had, TarvQelObj value) {
+        if (had)
+            dict.DictPut(A(key), CQelObj(value));
+        else if (dict.DictKnown(A(key)))
+            dict.DictRemove(A(key));
+    };
+    CQelObj field = fieldWrapper.field;
+    restore(field, "V", s.hadV, s.v);
+    restore(field, "Lock", s.hadLock, s.lock);
+    CQelObj root = CQelDoc(CPDDoc(document).GetQelDoc()).GetRoot();
+    if (!s.hadPerms) {
+        restore(root, "Perms", false, s.perms);
+    } else {
+        CQelObj perms(s.perms);
+        if (IsType(perms, kDict)) restore(perms, "DocMDP", s.hadDocMDP, s.docMDP);
+    }
+}
+
 void CSigData::Bind(TarvPDDoc doc, const CQelObj& field, const CQelObj& w) {
     if (doc != document) throw HxUtil::CErr(kSource, __LINE__);
     fieldWrapper.qelDoc = CQelDoc(CPDDoc(doc).GetQelDoc());
@@ -106,6 +144,10 @@ bool CSigData::IsInteractive() const {
 }
 
 void CSigData::Reset(bool full) {
+    try {
+        Rollback();
+    } catch (...) {
+    }
     if (full) {
         TarvPDDoc doc = fieldWrapper.document;
         fieldWrapper.Reset(true);
@@ -157,6 +199,7 @@ bool CSigData::BeginSign(TarvSecurityHandlerRec* h, void* e, void* scriptValue,
 
 int32_t CSigData::BuildSigDict() {
     if (!handler || !operation.active) throw HxUtil::CErr(kSource, __LINE__);
+    TakeSnapshot();
     fieldWrapper.CreateSigDict(handler, engine, &placeholders);
     // A field without a caller object is invisible and gets no appearance.
     const TarvQelObj& caller = fieldWrapper.callerObject;
@@ -171,7 +214,9 @@ int32_t CSigData::BuildSigDict() {
 
 int32_t CSigData::SignDigest() {
     if (!handler) throw HxUtil::CErr(kSource, __LINE__);
-    return fieldWrapper.SignDigest(handler, engine, &placeholders);
+    int32_t r = fieldWrapper.SignDigest(handler, engine, &placeholders);
+    signedOk = r != 0;
+    return r;
 }
 
 void CSigData::EndSignSession() {

@@ -90,6 +90,16 @@ public:
 
     CSigField fieldWrapper;
     CSigAnnot annot;
+    // What the new dictionary replaces, put back when the signing does not end signed (the
+    // document must not keep a dictionary with placeholders for a value never written).
+    struct Snapshot {
+        bool taken = false;
+        TarvQelObj v{}, lock{}, perms{}, docMDP{};
+        bool hadV = false, hadLock = false, hadPerms = false, hadDocMDP = false;
+    } snapshot;
+    bool signedOk = false;
+    void TakeSnapshot();
+    void Rollback();
     TarvPDDoc document;
     CQelObj widget;
     uint32_t noField = 0;
