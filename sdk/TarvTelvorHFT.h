@@ -164,6 +164,14 @@ enum Entry : unsigned {
     kBuildLayeredForm = 71,
     // (object-layer doc, content stream text, its box) -> a form XObject drawing the stream.
     kBuildLogo = 72,
+    // (object-layer doc, kind) -> a status mark, a 100 by 100 form XObject: 0 unknown (no
+    // mark: it also fills the layer above a valid mark), 2 invalid (a red cross), 3 valid (a
+    // green tick), 4 valid and certified (a blue tick in a ring); other kinds raise
+    // kTarvSigErrParameter.
+    kBuildStatusForm = 73,
+    // (object-layer doc, lines, count (1 to 3), their heights as 16.16 shares of the form)
+    // -> a 400 by 100 form XObject with the lines one below the other, each sized to fit.
+    kBuildTextForm = 74,
 };
 using DocumentNoticeProc = void (*)(TarvPDDoc doc, int32_t what);
 using BuildWidgetAppearanceProc = TarvQelObj (*)(TarvQelDoc doc, const TarvQelObj* layers,
@@ -176,4 +184,7 @@ using BuildLayeredFormProc = TarvQelObj (*)(TarvQelDoc doc, const TarvFixedRect*
                                             const TarvSigTextParams* params,
                                             const TarvAPBorder* border, int32_t option);
 using BuildLogoProc = TarvQelObj (*)(TarvQelDoc doc, const char* stream, const TarvFixedRect* box);
+using BuildStatusFormProc = TarvQelObj (*)(TarvQelDoc doc, int32_t kind);
+using BuildTextFormProc = TarvQelObj (*)(TarvQelDoc doc, const TarvText* lines, int32_t count,
+                                         const int32_t* heights);
 } // namespace TarvTelvorAP

@@ -330,7 +330,14 @@ TarvQelObj BuildWidgetAppearance(TarvQelDoc d, const TarvQelObj* layers,
             Object form;
             uint32_t num = FormOf(doc, layers[i], form);
             if (!num) {
-                if (flags && flags[i]) xobjects.node->Put(key, blank("% DSBlank\n"));
+                if (!flags || !flags[i]) continue;
+                // A place kept for a status layer: n1 and n3 are 100 by 100 forms drawn into
+                // the square in the middle of the widget, n4 (text) a 400 by 100 form drawn
+                // into the widest such band; the signature layer puts its status forms there.
+                Box place = i == 3 ? Box{0, 0, 400, 100} : Box{0, 0, 100, 100};
+                xobjects.node->Put(
+                    key, Object::Ref(AddForm(*doc.doc, place, Object::Null(), "% DSBlank\n"), 0));
+                content += "q\n" + Fit(place, box, true) + "/" + key + " Do\nQ\n";
                 continue;
             }
             xobjects.node->Put(key, Object::Ref(num, doc.doc->Generation(num)));
@@ -379,6 +386,52 @@ TarvQelObj BuildLogo(TarvQelDoc d, const char* stream, const TarvFixedRect* box)
     });
 }
 
+TarvQelObj BuildStatusForm(TarvQelDoc d, int32_t kind) {
+    static const char* const kMarks[] = {
+        // unknown: no mark
+        "% DSUnknown\n", nullptr,
+        // invalid: a red cross
+        "0.85 0.1 0.1 RG 14 w 1 J 18 18 m 82 82 l S 18 82 m 82 18 l S\n",
+        // valid: a green tick
+        "0.1 0.6 0.2 RG 14 w 1 J 1 j 12 52 m 40 22 l 88 82 l S\n",
+        // valid and certified: a blue tick in a ring
+        "0.15 0.3 0.8 RG 6 w 50 5 m 75 5 95 25 95 50 c 95 75 75 95 50 95 c 25 95 5 75 5 50 c "
+        "5 25 25 5 50 5 c S 10 w 1 J 1 j 25 52 m 43 32 l 75 70 l S\n"};
+    if (kind < 0 || kind > 4 || !kMarks[kind]) Host::Get().Raise(kTarvSigErrParameter);
+    TarvQelDocRec& doc = pdf::DocRec(d);
+    return pdf::Guard([&] {
+        uint32_t num = AddForm(*doc.doc, Box{0, 0, 100, 100}, Object::Null(), kMarks[kind]);
+        return pdf::EncodeIndirect(doc, num);
+    });
+}
+
+TarvQelObj BuildTextForm(TarvQelDoc d, const TarvText* lines, int32_t count,
+                         const int32_t* heights) {
+    if (!lines || !heights || count < 1 || count > 3) Host::Get().Raise(kTarvSigErrParameter);
+    TarvQelDocRec& doc = pdf::DocRec(d);
+    return pdf::Guard([&] {
+        Box box{0, 0, 400, 100};
+        FontChoice font;
+        std::vector<char16_t> extra;
+        std::string content;
+        double top = box.y1;
+        for (int32_t i = 0; i < count; ++i) {
+            double h = std::clamp(Fx(heights[i]), 0.0, 1.0) * box.H();
+            Box band{box.x0, std::max(box.y0, top - h), box.x1, top};
+            top -= h;
+            if (!lines[i] || !text::IsText(lines[i])) continue;
+            content += TextContent(SetText(text::Units(lines[i]), font.base, false, extra), band,
+                                   font, nullptr);
+        }
+        Object resources = Object::Dict();
+        Object fonts = Object::Dict();
+        fonts.node->Put(font.key, Object::Ref(doc.doc->Add(FontDict(font, extra)), 0));
+        resources.node->Put("Font", fonts);
+        uint32_t num = AddForm(*doc.doc, box, resources, std::move(content));
+        return pdf::EncodeIndirect(doc, num);
+    });
+}
+
 void DocumentNotice(TarvPDDoc pd, int32_t) {
     pdf::PDRec(pd);
     ++Notices()[pd];
@@ -390,6 +443,8 @@ void Install(Host& h) {
     h.Define<&BuildWidgetAppearance>("TelvorHFT", A::kBuildWidgetAppearance);
     h.Define<&BuildLayeredForm>("TelvorHFT", A::kBuildLayeredForm);
     h.Define<&BuildLogo>("TelvorHFT", A::kBuildLogo);
+    h.Define<&BuildStatusForm>("TelvorHFT", A::kBuildStatusForm);
+    h.Define<&BuildTextForm>("TelvorHFT", A::kBuildTextForm);
 }
 
 const HostModule module("TelvorHFT appearances", &Install);
