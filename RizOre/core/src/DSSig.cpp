@@ -109,6 +109,19 @@ CDSSig::CDSSig(TarvPDDoc doc, CQelObj field, CQelObj widget, const TarvSecurityH
     errorText_.MakeEmpty();
 }
 
+CDSSig::CDSSig(TarvPDDoc doc, CQelObj field, CQelObj widget, const TarvSecurityHandlerRec* handler,
+               void* handlerData, std::unique_ptr<IDSSigWidget> wrappers)
+    : doc_(doc), cosDoc_(CPDDoc(doc).GetQelDoc()), field_(field), widget_obj_(widget),
+      widget_(std::move(wrappers)), handler_(handler), handlerData_(handlerData) {
+    errorText_.MakeEmpty();
+}
+
+void CDSSig::FinishValidation(uint32_t flags) {
+    uint32_t now = Flags(doc_);
+    if (now & ~flags) RestoreFlags(doc_, now & flags);
+    NotifyDocument(doc_);
+}
+
 const TarvSecurityHandlerRec* CDSSig::GetHandler(bool required) const {
     if (required && !handler_) throw HxUtil::CErr(kSource, __LINE__);
     return handler_;
@@ -181,10 +194,7 @@ void CDSSig::Validate(bool userAsked, int32_t* result) {
         widget_->RebuildStatusTexts();
         widget_->WriteWidgetState(handler);
         UpdateAppearance();
-        // Every flag the document did not have before is cleared again.
-        uint32_t now = Flags(doc_);
-        if (now & ~flags) RestoreFlags(doc_, now & flags);
-        NotifyDocument(doc_);
+        FinishValidation(flags);
     }
     if (userAsked && result) *result = widget_->Validity();
 }

@@ -57,6 +57,9 @@ class CDSSig {
 public:
     CDSSig(TarvPDDoc doc, CQelObj field, CQelObj widget, const TarvSecurityHandlerRec* handler,
            void* handlerData);
+    // With the wrappers given instead of made by the installed factory.
+    CDSSig(TarvPDDoc doc, CQelObj field, CQelObj widget, const TarvSecurityHandlerRec* handler,
+           void* handlerData, std::unique_ptr<IDSSigWidget> wrappers);
 
     const TarvSecurityHandlerRec* GetHandler(bool required) const;
     void SetHandler(const TarvSecurityHandlerRec* handler, void* data);
@@ -76,6 +79,9 @@ public:
     bool IsCleared() const { return cleared_; }
     const CHxText& ErrorText() const { return errorText_; }
     IDSSigWidget& Widget() { return *widget_; }
+    // After a validation's redraw: every document flag not among flagsBefore is cleared again
+    // and the signature plug-in is told.
+    void FinishValidation(uint32_t flagsBefore);
 
 private:
     TarvPDDoc doc_;

@@ -1,0 +1,39 @@
+// The field-state table that draws: each signature field's state keeps a refresh controller
+// (CDSSig) over its widget wrapper (CSigAnnot), so that validating, hiding and refreshing the
+// status and taking a new signature redraw the widget's status layers, and leave the
+// document's modification state as it was.
+#pragma once
+#include "RizOre/CSigAnnot.h"
+#include "RizOre/DSSig.h"
+#include "RizOre/SigFieldState.h"
+
+#include <memory>
+#include <vector>
+
+class DrawnSigFieldState : public SigFieldState {
+public:
+    void Validate(bool interactive, int32_t& followUp) override;
+    void TakeNewSignature(CSigField& field) override;
+    void HideStatus() override;
+    void RefreshStatus() override;
+
+    CDSSig& Controller();
+    CSigAnnot annot;
+
+private:
+    std::unique_ptr<CDSSig> controller_;
+};
+
+class DrawnSigFieldStates : public ISigFieldStates {
+public:
+    SigFieldState* Get(TarvPDDoc document, const CQelObj& field, const CQelObj& widget,
+                       const TarvSecurityHandlerRec* handler, void* engine, bool create) override;
+    void RefreshAfterSign(TarvPDDoc document, const CQelObj& field, const CQelObj& widget,
+                          int32_t mode) override;
+    void AfterSigning(TarvPDDoc document) override;
+    // Forgets the states of a document (all documents for null).
+    void Forget(TarvPDDoc document);
+
+private:
+    std::vector<std::unique_ptr<DrawnSigFieldState>> states_;
+};

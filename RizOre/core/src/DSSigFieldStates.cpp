@@ -1,0 +1,130 @@
+#include "RizOre/DSSigFieldStates.h"
+
+#include "CPDDoc.h"
+
+namespace {
+
+// The controller's view of a field state and its widget wrapper.
+class StateWrappers : public IDSSigWidget {
+public:
+    explicit StateWrappers(DrawnSigFieldState& s) : s_(s) {}
+    void Reload(bool) override {
+        if (!s_.annot.document)
+            s_.annot.Attach(s_.document, s_.widget);
+        else
+            s_.annot.UpdateVisibility();
+    }
+    CQelObj NormalAppearance() override {
+        CQelObj ap = s_.widget.DictGet(QelAtom("AP"));
+        return ap.GetType() == 6 ? ap.DictGet(QelAtom("N")) : CQelObj();
+    }
+    bool SigInfoEmpty() override { return !s_.validated; }
+    bool DigestStatus(int32_t& digest) override {
+        digest = s_.sigInfo.Digest();
+        return true;
+    }
+    int32_t Validity() override { return s_.Validity(); }
+    void DrawUnsigned() override {
+        Reload(false);
+        if (!s_.annot.savedN3.IsNull()) s_.annot.RestoreLayers();
+    }
+    void DrawStatus(const TarvSecurityHandlerRec* handler) override {
+        Reload(false);
+        if (!s_.annot.savedN3.IsNull()) s_.annot.RestoreLayers();
+        if (!s_.annot.LocateLayers() || s_.annot.LacksLayers()) return;
+        if (!s_.statusShown) return;
+        s_.annot.ShowStatus(handler, s_.engine, s_.sigInfo);
+    }
+    void SetSigned() override {}
+    void ResetSigInfo() override {}
+    void RebuildStatusTexts() override {}
+    void WriteWidgetState(const TarvSecurityHandlerRec*) override {}
+    void SetUserAsked(bool) override {}
+    void Validate(const TarvSecurityHandlerRec*, void*) override {}
+    void RecheckModified() override {}
+    void ForgetCachedState() override {}
+    void ReleaseReferences() override {}
+    void SetErrorText(const CHxText&) override {}
+    void ClearErrorText() override {}
+
+private:
+    DrawnSigFieldState& s_;
+};
+
+} // namespace
+
+CDSSig& DrawnSigFieldState::Controller() {
+    if (!controller_)
+        controller_ = std::make_unique<CDSSig>(document, field, widget, handler, engine,
+                                               std::make_unique<StateWrappers>(*this));
+    controller_->SetHandler(handler, engine);
+    return *controller_;
+}
+
+void DrawnSigFieldState::Validate(bool interactive, int32_t& followUp) {
+    uint32_t flags = CPDDoc(document).GetFlags();
+    CDSSig& sig = Controller();
+    try {
+        SigFieldState::Validate(interactive, followUp);
+    } catch (...) {
+        if (handler) sig.UpdateAppearance();
+        sig.FinishValidation(flags);
+        throw;
+    }
+    if (handler) sig.UpdateAppearance();
+    sig.FinishValidation(flags);
+}
+
+void DrawnSigFieldState::TakeNewSignature(CSigField& f) {
+    SigFieldState::TakeNewSignature(f);
+    if (handler) Controller().AfterSign();
+}
+
+void DrawnSigFieldState::HideStatus() {
+    SigFieldState::HideStatus();
+    if (handler) Controller().UpdateAppearance();
+}
+
+void DrawnSigFieldState::RefreshStatus() {
+    SigFieldState::RefreshStatus();
+    if (handler) Controller().UpdateAppearance();
+}
+
+SigFieldState* DrawnSigFieldStates::Get(TarvPDDoc document, const CQelObj& field,
+                                        const CQelObj& widget,
+                                        const TarvSecurityHandlerRec* handler, void* engine,
+                                        bool create) {
+    for (auto& s : states_)
+        if (s->document == document && s->field.IsEqual(field)) {
+            if (handler && !s->handler) {
+                s->handler = handler;
+                s->engine = engine;
+            }
+            return s.get();
+        }
+    if (!create || !handler) return nullptr;
+    auto s = std::make_unique<DrawnSigFieldState>();
+    s->document = document;
+    s->field = field;
+    s->widget = widget;
+    s->handler = handler;
+    s->engine = engine;
+    states_.push_back(std::move(s));
+    return states_.back().get();
+}
+
+void DrawnSigFieldStates::RefreshAfterSign(TarvPDDoc document, const CQelObj& field,
+                                           const CQelObj& widget, int32_t) {
+    if (SigFieldState* s = Get(document, field, widget, nullptr, nullptr, false))
+        static_cast<DrawnSigFieldState*>(s)->RefreshStatus();
+}
+
+void DrawnSigFieldStates::AfterSigning(TarvPDDoc document) {
+    DSDropClearedSigs(document);
+}
+
+void DrawnSigFieldStates::Forget(TarvPDDoc document) {
+    std::erase_if(states_, [&](const std::unique_ptr<DrawnSigFieldState>& s) {
+        return !document || s->document == document;
+    });
+}
