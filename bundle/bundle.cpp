@@ -2,11 +2,13 @@
 // toolkit, the signature layer and the default handler's engine above it.  This file joins
 // them: when the module is loaded, before the host calls its entry point, the errors the bridge
 // reports are given to the toolkit's error dialog, the signature layer's callbacks to the
-// records the bridge builds for the signature plug-in, and the default handler gets its engine.
+// records the bridge builds for the signature plug-in (with the field states that redraw
+// signature appearances), and the default handler gets its engine.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
-#include "RizOre/CSignCallbacks.h"
 #include "RizOre/CRizOreCrypt.h"
+#include "RizOre/CSignCallbacks.h"
+#include "RizOre/DSSigFieldStates.h"
 #include "RizOre/DocAuthorTrust.h"
 
 #include "QvkHandler/EngineGlobal.h"
@@ -17,6 +19,7 @@ const struct InstallErrorDialog {
     InstallErrorDialog() {
         SetErrorDialogPresenter(&PresentErrorDialog);
         InstallCSignCallbacks();
+        InstallAppearanceRefresh();
     }
 } gInstallErrorDialog;
 

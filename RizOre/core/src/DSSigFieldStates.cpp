@@ -1,5 +1,7 @@
 #include "RizOre/DSSigFieldStates.h"
 
+#include "RizOre/APStatusForms.h"
+
 #include "CPDDoc.h"
 
 namespace {
@@ -127,4 +129,16 @@ void DrawnSigFieldStates::Forget(TarvPDDoc document) {
     std::erase_if(states_, [&](const std::unique_ptr<DrawnSigFieldState>& s) {
         return !document || s->document == document;
     });
+}
+
+DrawnSigFieldStates& DefaultDrawnSigFieldStates() {
+    static DrawnSigFieldStates table;
+    return table;
+}
+
+void InstallAppearanceRefresh() {
+    InstallAppearanceStatusForms();
+    ISigFieldStates* current = SigFieldStates();
+    if (!current || current == &DefaultSigFieldStates())
+        SetSigFieldStates(&DefaultDrawnSigFieldStates());
 }

@@ -37,3 +37,8 @@ public:
 private:
     std::vector<std::unique_ptr<DrawnSigFieldState>> states_;
 };
+
+// The process-wide drawing table; installed in place of the thin table (or of none), with the
+// status forms of the appearance builders.
+DrawnSigFieldStates& DefaultDrawnSigFieldStates();
+void InstallAppearanceRefresh();
