@@ -37,7 +37,8 @@ void Generate(const std::string& path) {
         dict->Put("BitsPerComponent", Object::Int(8));
         uint32_t image = doc->Add(Object::Stream(dict, pixels));
         uint32_t page = InsertPage(*doc, p - 1, 0, 0, 612, 792);
-        std::string content = "q 200 0 0 200 100 " + std::to_string(100 + p % 400) + " cm /Im Do Q\n";
+        std::string content =
+            "q 200 0 0 200 100 " + std::to_string(100 + p % 400) + " cm /Im Do Q\n";
         uint32_t contents = doc->Add(Object::Stream(std::make_shared<Node>(Kind::Dict), content));
         Object pg = doc->Get(page);
         Object xobjects = Object::Dict();
@@ -56,7 +57,8 @@ void Generate(const std::string& path) {
 
 std::shared_ptr<std::string> Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::make_shared<std::string>(std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>());
 }
 
 std::string Output(const std::string& command) {
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
     std::string ours = dir + "/crypt_bench_ours.pdf", theirs = dir + "/crypt_bench_qpdf.pdf";
     std::printf("generating %s ...\n", plain.c_str());
     Generate(plain);
-    bench::Run("qpdf --object-streams=disable --encrypt u o 128 --use-aes=y -- " + plain + " " + enc);
+    bench::Run("qpdf --object-streams=disable --encrypt u o 128 --use-aes=y -- " + plain + " " +
+               enc);
     std::string shown = Output("qpdf --show-encryption-key --password=u --show-encryption " + enc);
     size_t at = shown.find("Encryption key = ");
     if (at == std::string::npos) return 1;
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
     bench::Run("cat " + enc + " > /dev/null"); // both sides read from the page cache
 
     double qpdf = bench::Seconds([&] {
-        bench::Run("qpdf --password=" + hex + " --password-is-hex-key --decrypt " + enc + " " + theirs);
+        bench::Run("qpdf --password=" + hex + " --password-is-hex-key --decrypt " + enc + " " +
+                   theirs);
     });
     double host = bench::Seconds([&] {
         auto doc = Document::Open(Slurp(enc));
@@ -110,8 +114,9 @@ int main(int argc, char** argv) {
     std::printf("open and write decrypted: host %.3f s; qpdf --decrypt %.3f s; ratio %.2f "
                 "(target <= 1.5)\n",
                 host, qpdf, host / qpdf);
-    bool same = Output("qpdf --check " + ours + " 2>&1").find("No syntax or stream encoding errors") !=
-                std::string::npos;
+    bool same =
+        Output("qpdf --check " + ours + " 2>&1").find("No syntax or stream encoding errors") !=
+        std::string::npos;
     std::printf("qpdf --check of the host's copy: %s\n", same ? "passed" : "FAILED");
     for (const std::string& f : {plain, enc, ours, theirs})
         std::filesystem::remove(f);

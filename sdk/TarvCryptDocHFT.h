@@ -15,31 +15,31 @@
 
 // Procedures of the main block, by slot (slot n is the n-th pointer-sized word).
 namespace TarvCryptProcs {
-using SecurityDataFromDictProc = void* (*)(TarvPDDoc doc, TarvQelObj encryptDict);   // slot 4
+using SecurityDataFromDictProc = void* (*)(TarvPDDoc doc, TarvQelObj encryptDict);      // slot 4
 using ChangeSecurityProc = int32_t (*)(TarvPDDoc doc, void* data, void** securityData); // 6
-using WriteEncryptDictProc = void (*)(TarvPDDoc doc, TarvQelObj encryptDict);       // slot 8
-using ReleaseSecurityDataProc = void (*)(TarvPDDoc doc, void* securityData);        // slot 10
-using ReleaseBlockProc = void (*)(TarvPDDoc doc, void* block);                      // 11, 12
+using WriteEncryptDictProc = void (*)(TarvPDDoc doc, TarvQelObj encryptDict);           // slot 8
+using ReleaseSecurityDataProc = void (*)(TarvPDDoc doc, void* securityData);            // slot 10
+using ReleaseBlockProc = void (*)(TarvPDDoc doc, void* block);                          // 11, 12
 // Slot 13: the document key (a host block, given back through slot 12), its length in bytes
 // and the encryption version; no key means the crypt filters' keys are asked for.
 using GetDocumentKeyProc = void (*)(TarvPDDoc doc, char** key, int32_t* length, int32_t* v);
 using CheckPermissionProc = int32_t (*)(TarvPDDoc doc, int32_t object, int32_t operation,
                                         void* authData); // slot 14
 using RequestPermissionProc = int32_t (*)(TarvPDDoc doc, int32_t object, int32_t operation,
-                                          void** authData); // slot 15
-using ShowSecurityDataProc = int32_t (*)(TarvPDDoc doc);    // slot 16
+                                          void** authData);                           // slot 15
+using ShowSecurityDataProc = int32_t (*)(TarvPDDoc doc);                              // slot 16
 using AcceptsEncryptDictProc = TarvBool32 (*)(TarvPDDoc doc, TarvQelObj encryptDict); // 19
 // Slot 21: 10 rows (objects) of 29 cells (operations), 1 allowed.
 using FillPermissionTableProc = void (*)(TarvPDDoc doc, int16_t* table, int32_t* version);
 using IsMetadataEncryptedProc = TarvBool32 (*)(TarvPDDoc doc); // slot 22
 using CopySecurityDataProc = int32_t (*)(TarvPDDoc newDoc, TarvQelObj newDict, TarvPDDoc source,
                                          TarvQelObj sourceDict, void** securityData); // 23
-using GetStatusTextProc = TarvText (*)(TarvPDDoc doc, int32_t kind);                 // 24
-using SecurityDataFromPermsProc = void* (*)(TarvPDDoc doc, TarvCab cab);             // 25
+using GetStatusTextProc = TarvText (*)(TarvPDDoc doc, int32_t kind);                  // 24
+using SecurityDataFromPermsProc = void* (*)(TarvPDDoc doc, TarvCab cab);              // 25
 
 // The crypt-filter block (main slot 20): callbacks 1 and 2.
-using CheckFilterAccessProc = TarvBool32 (*)(TarvQelDoc doc, TarvAtom filter, void*, void*,
-                                             void*, TarvBool32 userInterface);
+using CheckFilterAccessProc = TarvBool32 (*)(TarvQelDoc doc, TarvAtom filter, void*, void*, void*,
+                                             TarvBool32 userInterface);
 // The key of a filter in a new host block (given back through slot 12); answers its length.
 using GetFilterKeyProc = int32_t (*)(TarvQelDoc doc, TarvAtom filter, char** key, void*,
                                      TarvBool32 reportErrors);

@@ -6,8 +6,7 @@ bool KeepsClearString(const Node& dict, std::string_view key) {
     return key == "Contents" && dict.kind == Kind::Dict && dict.Find("ByteRange");
 }
 
-bool CryptSeam::Applies(const SecurityHandler* h, uint32_t exempt, uint32_t num,
-                        const Node* dict) {
+bool CryptSeam::Applies(const SecurityHandler* h, uint32_t exempt, uint32_t num, const Node* dict) {
     if (!h || (exempt && num == exempt)) return false;
     if (dict) {
         const Object* type = dict->Find("Type");

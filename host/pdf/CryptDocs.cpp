@@ -55,8 +55,8 @@ std::string FilterKey(TarvCryptHandlerRec* h, TarvPDDoc doc, TarvQelDoc qel,
     TarvAtom atom = Host::Get().Atom(name);
     if (access) {
         TarvCallback check = FilterCallback(h, 0);
-        if (!check ||
-            !TarvCallbackProc<CheckFilterAccessProc>(check)(qel, atom, nullptr, nullptr, nullptr, 1))
+        if (!check || !TarvCallbackProc<CheckFilterAccessProc>(check)(qel, atom, nullptr, nullptr,
+                                                                      nullptr, 1))
             return {};
     }
     TarvCallback get = FilterCallback(h, 1);
@@ -206,7 +206,7 @@ void OpenSecurity(TarvPDDoc d) {
     rec.current.securityData = sd;
     void* auth = nullptr;
     int32_t granted = h->proc60 ? Proc<RequestPermissionProc>(h->proc60)(d, TarvPerm::kDocument,
-                                                                          TarvPerm::kOpen, &auth)
+                                                                         TarvPerm::kOpen, &auth)
                                 : 1;
     if (auth && h->proc44) Proc<ReleaseBlockProc>(h->proc44)(d, auth);
     if (!granted) RaiseCode(kErrOpenDenied);
@@ -290,7 +290,8 @@ bool PrepareSecuritySave(TarvPDDoc d) {
         if (RAND_bytes(id, sizeof id) != 1) RaiseCode(kErrNoKey);
         Object ids = Object::Array();
         for (int k = 0; k < 2; ++k)
-            ids.Items().push_back(Object::String(std::string(reinterpret_cast<char*>(id), 16), true));
+            ids.Items().push_back(
+                Object::String(std::string(reinterpret_cast<char*>(id), 16), true));
         trailer.node->Put("ID", ids);
     }
     doc.Touch(tarv::pdf::kTrailerOwner);

@@ -179,8 +179,7 @@ void ObjectCrypt::SetKey(const std::string& filter, std::string_view key) {
 bool ObjectCrypt::HasKey(const std::string& filter) const {
     if (IsIdentity(filter)) return true;
     auto it = filters_.find(filter);
-    return it != filters_.end() &&
-           (it->second.keyed || it->second.method == CryptMethod::Identity);
+    return it != filters_.end() && (it->second.keyed || it->second.method == CryptMethod::Identity);
 }
 
 const ObjectCrypt::Filter& ObjectCrypt::For(const std::string& name) const {
@@ -298,8 +297,7 @@ std::string AesDecrypt(std::string_view key, std::string_view data) {
         if (data.size() == 16 || data.empty()) return {};
         Fail(kErrFilter, "AES data is not whole blocks");
     }
-    return AesRun(false, key, reinterpret_cast<const unsigned char*>(data.data()),
-                  data.substr(16));
+    return AesRun(false, key, reinterpret_cast<const unsigned char*>(data.data()), data.substr(16));
 }
 
 } // namespace tarv::pdf

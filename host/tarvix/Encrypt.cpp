@@ -66,7 +66,8 @@ void PutBool(TarvCab cab, const char* key, bool v) {
     Entry<TarvCabEntry::PutBoolProc>("HxExtra", TarvCabEntry::kPutBool)(cab, key, v);
 }
 void PutText(TarvCab cab, const char* key, const char* text) {
-    TarvText t = Entry<TarvHxText::NewFromPDFTextProc>("HxExtra", TarvHxText::kNewFromPDFText)(text);
+    TarvText t =
+        Entry<TarvHxText::NewFromPDFTextProc>("HxExtra", TarvHxText::kNewFromPDFText)(text);
     Entry<TarvCabEntry::PutTextProc>("HxExtra", TarvCabEntry::kPutText)(cab, key, t);
 }
 void PutBinary(TarvCab cab, const std::string& key, const std::string& bytes) {
@@ -139,8 +140,8 @@ struct OpenDoc {
 
 TarvPDDoc OpenDocument(const std::string& path) {
     TarvPath p = MakePath(path);
-    TarvPDDoc d = Entry<TarvPDModel::OpenDocProc>("PDModel", TarvPDModel::kOpenDoc)(p, nullptr,
-                                                                                   nullptr, 0);
+    TarvPDDoc d =
+        Entry<TarvPDModel::OpenDocProc>("PDModel", TarvPDModel::kOpenDoc)(p, nullptr, nullptr, 0);
     ReleasePath(p);
     return d;
 }
@@ -148,7 +149,7 @@ TarvPDDoc OpenDocument(const std::string& path) {
 void SaveDocument(TarvPDDoc d, const std::string& path) {
     TarvPath p = MakePath(path);
     Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(d, kTarvPDSaveFull, p, nullptr,
-                                                              nullptr, nullptr);
+                                                               nullptr, nullptr);
     ReleasePath(p);
 }
 
@@ -267,35 +268,35 @@ int EncryptCommand(int argc, char** argv) {
     std::vector<Recipient> recipients;
     std::string cipher = "aes128";
     bool badRecipient = false;
-    int parsed = ParseArguments(argc, argv, kEncryptUsage, c, [&](const std::string& a,
-                                                                  const char* value) {
-        if (a == "--cipher") {
-            cipher = value;
-            return true;
-        }
-        if (a != "--recipient") return false;
-        std::string v = value;
-        Recipient r;
-        size_t colon = v.rfind(':');
-        if (colon != std::string::npos && colon + 1 < v.size()) {
-            char* end = nullptr;
-            unsigned long code = std::strtoul(v.c_str() + colon + 1, &end, 0);
-            if (*end || code > 255) {
-                Complain("bad permission code in \"" + v + "\"");
+    int parsed =
+        ParseArguments(argc, argv, kEncryptUsage, c, [&](const std::string& a, const char* value) {
+            if (a == "--cipher") {
+                cipher = value;
+                return true;
+            }
+            if (a != "--recipient") return false;
+            std::string v = value;
+            Recipient r;
+            size_t colon = v.rfind(':');
+            if (colon != std::string::npos && colon + 1 < v.size()) {
+                char* end = nullptr;
+                unsigned long code = std::strtoul(v.c_str() + colon + 1, &end, 0);
+                if (*end || code > 255) {
+                    Complain("bad permission code in \"" + v + "\"");
+                    badRecipient = true;
+                    return true;
+                }
+                r.code = static_cast<uint32_t>(code);
+                v.resize(colon);
+            }
+            if (!ReadCertificateDer(v, r.der)) {
+                Complain("cannot read the certificate " + v);
                 badRecipient = true;
                 return true;
             }
-            r.code = static_cast<uint32_t>(code);
-            v.resize(colon);
-        }
-        if (!ReadCertificateDer(v, r.der)) {
-            Complain("cannot read the certificate " + v);
-            badRecipient = true;
+            recipients.push_back(r);
             return true;
-        }
-        recipients.push_back(r);
-        return true;
-    });
+        });
     if (parsed >= 0) return parsed;
     if (badRecipient) return kExitUsage;
     int32_t algorithm = cipher == "rc4" ? 0 : cipher == "aes256" ? 2 : cipher == "aes128" ? 1 : -1;
@@ -367,16 +368,16 @@ int EncryptCommand(int argc, char** argv) {
 int DecryptCommand(int argc, char** argv) {
     Common c;
     std::string cert, key;
-    int parsed = ParseArguments(argc, argv, kDecryptUsage, c, [&](const std::string& a,
-                                                                  const char* value) {
-        if (a == "--cert")
-            cert = value;
-        else if (a == "--key")
-            key = value;
-        else
-            return false;
-        return true;
-    });
+    int parsed =
+        ParseArguments(argc, argv, kDecryptUsage, c, [&](const std::string& a, const char* value) {
+            if (a == "--cert")
+                cert = value;
+            else if (a == "--key")
+                key = value;
+            else
+                return false;
+            return true;
+        });
     if (parsed >= 0) return parsed;
     if (c.in.empty() || c.out.empty() || cert.empty() || key.empty()) {
         std::fputs(kDecryptUsage, stderr);

@@ -8,8 +8,8 @@
 #include "fs/FileSystem.h"
 #include "pdf/CryptDocs.h"
 #include "pdf/ObjectCrypt.h"
-#include "pdf/QelHandles.h"
 #include "pdf/Pages.h"
+#include "pdf/QelHandles.h"
 
 #include <TarvCryptDocHFT.h>
 #include <TarvCryptHandler.h>
@@ -41,7 +41,7 @@ const char* kNote = "attached note: seed stays inside\n";
 struct Scheme {
     const char* label;
     CryptMethod method;
-    bool legacy = false;      // one RC4 key for the document (/V 2), no crypt filters
+    bool legacy = false;       // one RC4 key for the document (/V 2), no crypt filters
     bool embeddedOnly = false; // only attachments are encrypted
     bool clearMetadata = false;
     size_t keyLength = 16;
@@ -152,9 +152,8 @@ protected:
         TarvPath p = Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
                                                                          path.c_str(), nullptr);
         TarvPDDoc pd = nullptr;
-        uint32_t code = RaisedBy([&] {
-            pd = Entry<P::OpenDocProc>("PDModel", P::kOpenDoc)(p, nullptr, nullptr, 0);
-        });
+        uint32_t code = RaisedBy(
+            [&] { pd = Entry<P::OpenDocProc>("PDModel", P::kOpenDoc)(p, nullptr, nullptr, 0); });
         Entry<F::ReleasePathProc>("TarvSupport", F::kReleasePath)(nullptr, p);
         lastCode = code;
         if (pd) open.push_back(pd);
@@ -164,7 +163,7 @@ protected:
         TarvPath p = Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
                                                                          path.c_str(), nullptr);
         Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(pd, flags, p, nullptr, nullptr,
-                                                                  nullptr);
+                                                                   nullptr);
         Entry<F::ReleasePathProc>("TarvSupport", F::kReleasePath)(nullptr, p);
     }
     // The plain fixture sealed with AES-128 under a key of sixteen such bytes; its path.
@@ -198,9 +197,9 @@ protected:
     // attachment of the decrypted copy.
     void JudgeByQpdf(const std::string& file, std::string& text, std::string& note) {
         std::string std = tmp / "standard.pdf", plain = tmp / "plain.pdf";
-        ASSERT_EQ(Shell("/usr/bin/python3 " + kSupport + "swap-standard.py " + file + " " + std)
-                      .status,
-                  0);
+        ASSERT_EQ(
+            Shell("/usr/bin/python3 " + kSupport + "swap-standard.py " + file + " " + std).status,
+            0);
         std::string pw = "--password=" + Hex(dbl.key) + " --password-is-hex-key ";
         RunResult check = Shell("qpdf " + pw + "--check " + std);
         EXPECT_EQ(check.status, 0) << check.out;
@@ -310,8 +309,8 @@ TEST_F(PdfCrypt, FilesEncryptedByQpdfOpenWithTheHandlersKey) {
         SCOPED_TRACE(c.label);
         std::string enc = tmp / "qpdf.pdf";
         ASSERT_EQ(Shell("qpdf --allow-weak-crypto --object-streams=disable --encrypt u o " +
-                        std::string(c.args) +
-                        " -- " + (DataDir() / "secure-plain.pdf").string() + " " + enc)
+                        std::string(c.args) + " -- " + (DataDir() / "secure-plain.pdf").string() +
+                        " " + enc)
                       .status,
                   0);
         std::string shown =
@@ -422,7 +421,8 @@ TEST(PdfCryptKeyLength, RC4KeysAreSixteenBytesUnlessTheConfigurationSaysOtherwis
         auto config = tarv::host::HostConfig::Default();
         if (r.setting) config.configuration["CryptRC4KeyLength"] = r.setting;
         tarv::host::Host::Reset(config);
-        auto length = Entry<TarvQelCrypt::GetCryptKeyLengthProc>("Qel", TarvQelCrypt::kGetCryptKeyLength);
+        auto length =
+            Entry<TarvQelCrypt::GetCryptKeyLengthProc>("Qel", TarvQelCrypt::kGetCryptKeyLength);
         EXPECT_EQ(length(2), r.bytes) << (r.setting ? r.setting : "none");
         EXPECT_EQ(length(1), 0);
     }

@@ -75,14 +75,14 @@ TarvCryptHandlerRec* BuildRizOreCryptHandler() {
                 main = Block<TarvCryptHandlerRec>();
                 main->size = sizeof(TarvCryptHandlerRec);
                 const std::pair<int, TarvProc TarvCryptHandlerRec::*> slots[] = {
-                    {4, &TarvCryptHandlerRec::proc16},   {6, &TarvCryptHandlerRec::proc24},
-                    {8, &TarvCryptHandlerRec::proc32},   {10, &TarvCryptHandlerRec::proc40},
-                    {11, &TarvCryptHandlerRec::proc44},  {12, &TarvCryptHandlerRec::proc48},
-                    {13, &TarvCryptHandlerRec::proc52},  {14, &TarvCryptHandlerRec::proc56},
-                    {15, &TarvCryptHandlerRec::proc60},  {16, &TarvCryptHandlerRec::proc64},
-                    {19, &TarvCryptHandlerRec::proc76},  {21, &TarvCryptHandlerRec::proc84},
-                    {22, &TarvCryptHandlerRec::proc88},  {23, &TarvCryptHandlerRec::proc92},
-                    {24, &TarvCryptHandlerRec::proc96},  {25, &TarvCryptHandlerRec::proc100}};
+                    {4, &TarvCryptHandlerRec::proc16},  {6, &TarvCryptHandlerRec::proc24},
+                    {8, &TarvCryptHandlerRec::proc32},  {10, &TarvCryptHandlerRec::proc40},
+                    {11, &TarvCryptHandlerRec::proc44}, {12, &TarvCryptHandlerRec::proc48},
+                    {13, &TarvCryptHandlerRec::proc52}, {14, &TarvCryptHandlerRec::proc56},
+                    {15, &TarvCryptHandlerRec::proc60}, {16, &TarvCryptHandlerRec::proc64},
+                    {19, &TarvCryptHandlerRec::proc76}, {21, &TarvCryptHandlerRec::proc84},
+                    {22, &TarvCryptHandlerRec::proc88}, {23, &TarvCryptHandlerRec::proc92},
+                    {24, &TarvCryptHandlerRec::proc96}, {25, &TarvCryptHandlerRec::proc100}};
                 for (auto [slot, p] : slots)
                     main->*p = Main(slot);
                 main->ext1 = ext1;
@@ -106,8 +106,8 @@ bool RegisterDocAuthorTrustHandler() {
     static TarvTrustHandlerRec record{};
     record.size = sizeof record;
     for (int k = 0; k < 11; ++k) {
-        TarvProc p = gTrustProcs ? gTrustProcs[k]
-                                 : reinterpret_cast<TarvProc>(&DocAuthorTrust_NotAvailable);
+        TarvProc p =
+            gTrustProcs ? gTrustProcs[k] : reinterpret_cast<TarvProc>(&DocAuthorTrust_NotAvailable);
         record.callbacks[k] = p ? HostCallback(p) : nullptr;
     }
     HostEntry<TarvTrustHandlers::RegisterProc>(gCoreToolHFT, TarvTrustHandlers::kRegister)(

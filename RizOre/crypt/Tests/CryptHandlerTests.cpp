@@ -191,17 +191,17 @@ TEST_F(CryptHandlerTest, OnlyNamedFiltersGiveNoDocumentKey) {
     CSecurityData only(QelAtom("DefEmbeddedFile"), eff);
     EXPECT_FALSE(CRizOreCrypt_HasEmptyRecipientList(only));
     // Permission status without a default filter: granted, except what the host decides.
-    EXPECT_EQ(CRizOreCrypt_PermissionStatus(&only, nullptr, TarvPerm::kDocument, TarvPerm::kPrint,
-                                            false),
-              0);
+    EXPECT_EQ(
+        CRizOreCrypt_PermissionStatus(&only, nullptr, TarvPerm::kDocument, TarvPerm::kPrint, false),
+        0);
     EXPECT_EQ(CRizOreCrypt_PermissionStatus(&only, nullptr, 0, TarvPerm::kPrint, false), 3);
     CSecurityData perms(DocumentPermissionBits{0x03});
     EXPECT_EQ(CRizOreCrypt_PermissionStatus(&perms, nullptr, TarvPerm::kDocument, TarvPerm::kPrint,
                                             false),
               -1);
-    EXPECT_EQ(CRizOreCrypt_PermissionStatus(&perms, nullptr, TarvPerm::kDocument, TarvPerm::kCopy,
-                                            false),
-              0);
+    EXPECT_EQ(
+        CRizOreCrypt_PermissionStatus(&perms, nullptr, TarvPerm::kDocument, TarvPerm::kCopy, false),
+        0);
     CryptFilterData none(kAlgorithmAES128);
     CSecurityData empty(QelAtom("DefEmbeddedFile"), none);
     EXPECT_TRUE(CRizOreCrypt_HasEmptyRecipientList(empty));
@@ -248,7 +248,8 @@ TEST_F(CryptHandlerTest, TheOpenerChoosesTheEnvelopeCallbackByRecordSize) {
     h.openCMSEnvelope = reinterpret_cast<TarvCallback>(&CountingHandler::Modern);
     h.reserved112 = reinterpret_cast<TarvCallback>(&CountingHandler::Older);
     HxUtil::CMemBlob envelope = Blob("envelope");
-    constexpr size_t gate = offsetof(TarvSecurityHandlerRec, openCMSEnvelope) + sizeof(TarvCallback);
+    constexpr size_t gate =
+        offsetof(TarvSecurityHandlerRec, openCMSEnvelope) + sizeof(TarvCallback);
     struct Row {
         uint32_t size;
         bool modern;

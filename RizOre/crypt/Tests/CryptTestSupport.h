@@ -28,7 +28,8 @@ inline HxUtil::CMemBlob Blob(const std::string& s) {
 
 // The plain document of the encryption tests (host/tests/testdata/make-secure-fixture.py).
 inline std::filesystem::path PlainFixture() {
-    return std::filesystem::path(__FILE__).parent_path() / "../../../host/tests/testdata/secure-plain.pdf";
+    return std::filesystem::path(__FILE__).parent_path() /
+           "../../../host/tests/testdata/secure-plain.pdf";
 }
 
 class CryptTest : public sigtest::SigTest {

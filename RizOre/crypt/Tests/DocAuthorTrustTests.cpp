@@ -66,14 +66,15 @@ TEST_F(DocAuthorTrust, KindsOfQuestionAgainstTheTrustFlags) {
         int32_t kind;
         uint32_t flags;
         int32_t answer;
-    } rows[] = {{0, 4, 0},     {0, 0x10, 1},    {1, 0x10, 0},   {2, 0xFFFF, 1}, {3, 0x400, 0},
-                {4, 0x80, 0},  {5, 0x100, 0},   {6, 0x200, 0},  {7, 0x800, 0},  {8, 0x1000, 0},
-                {9, 0x2000, 0}, {9, 0x10, 0},   {9, 0x4, 1},    {10, 0xFFFF, 1}};
+    } rows[] = {{0, 4, 0},      {0, 0x10, 1},  {1, 0x10, 0},  {2, 0xFFFF, 1}, {3, 0x400, 0},
+                {4, 0x80, 0},   {5, 0x100, 0}, {6, 0x200, 0}, {7, 0x800, 0},  {8, 0x1000, 0},
+                {9, 0x2000, 0}, {9, 0x10, 0},  {9, 0x4, 1},   {10, 0xFFFF, 1}};
     for (const Row& r : rows) {
         flags = r.flags;
         DocAuthorTrust_GetSignatureInfo(doc.Doc(), field, certs, got, false);
         EXPECT_EQ(got, r.flags);
-        EXPECT_EQ(DocAuthorTrust_AnswerFor(r.kind, got), r.answer) << r.kind << " " << std::hex << r.flags;
+        EXPECT_EQ(DocAuthorTrust_AnswerFor(r.kind, got), r.answer)
+            << r.kind << " " << std::hex << r.flags;
     }
     EXPECT_TRUE(certs.HasKey("0"));
     // A signature not yet validated (status 1) reports nothing unless validation is asked for.

@@ -19,15 +19,15 @@ TEST_F(PermissionsTest, CodesAndMasks) {
     } toCode[] = {
         {0xFFFFFFFF, 211}, {0x201, 0x01}, {0x209, 0x01}, // 0x8 alone is change level 0
         {0x211, 0x03},     {0x804, 64},   {0x800, 0},    {0x4, 32},
-        {0x528, 16},       {0x128, 24},    {0x120, 12},   {0x2, 0x80},
+        {0x528, 16},       {0x128, 24},   {0x120, 12},   {0x2, 0x80},
     };
     for (const Row& r : toCode)
         EXPECT_EQ(Permissions(r.mask).PermissionsToCode(), r.code) << std::hex << r.mask;
     struct Back {
         uint8_t code;
         uint32_t mask;
-    } fromCode[] = {{211, 0xFFFFFFFF}, {0, 0x1}, {0x03, 0x211}, {20, 0x1}, {28, 0x1},
-                    {96, 0x1},         {64, 0x805}, {24, 0x129}, {0x80, 0x3}};
+    } fromCode[] = {{211, 0xFFFFFFFF}, {0, 0x1},    {0x03, 0x211}, {20, 0x1},  {28, 0x1},
+                    {96, 0x1},         {64, 0x805}, {24, 0x129},   {0x80, 0x3}};
     for (const Back& b : fromCode) {
         Permissions p(0);
         p.PermissionsFromCode(b.code);
@@ -64,12 +64,12 @@ TEST_F(PermissionsTest, RequestsAndTheTableOfWhatApplies) {
         int allowed;
         bool applies;
     } rows[] = {
-        {1, 10, 0x4, 0, true},     {1, 10, 0x804, 1, true},  {1, 11, 0x4, 1, true},
-        {1, 5, 0x10, 1, true},     {1, 6, 0x200, 1, true},   {1, 8, 0x1, 1, true},
-        {1, 8, 0x0, 0, true},      {1, 9, 0x2, 1, true},     {1, 19, 0x100, 1, true},
-        {2, 3, 0x400, 1, true},    {7, 21, 0x28, 1, true},   {7, 21, 0x8, 0, true},
-        {7, 22, 0, 1, true},       {8, 4, 0x8, 0, true},     {0, 7, 0, 1, false},
-        {9, 7, 0, 1, false},       {0, 1, 0xFFFFFFFF, 0, false}, {9, 1, 0xFFFFFFFF, 0, false},
+        {1, 10, 0x4, 0, true},         {1, 10, 0x804, 1, true},      {1, 11, 0x4, 1, true},
+        {1, 5, 0x10, 1, true},         {1, 6, 0x200, 1, true},       {1, 8, 0x1, 1, true},
+        {1, 8, 0x0, 0, true},          {1, 9, 0x2, 1, true},         {1, 19, 0x100, 1, true},
+        {2, 3, 0x400, 1, true},        {7, 21, 0x28, 1, true},       {7, 21, 0x8, 0, true},
+        {7, 22, 0, 1, true},           {8, 4, 0x8, 0, true},         {0, 7, 0, 1, false},
+        {9, 7, 0, 1, false},           {0, 1, 0xFFFFFFFF, 0, false}, {9, 1, 0xFFFFFFFF, 0, false},
         {1, 26, 0xFFFFFFFF, 0, false}, {1, 2, 0xFFFFFFFF, 0, false},
     };
     for (const Row& r : rows) {
@@ -94,8 +94,8 @@ TEST_F(PermissionSettings, WrittenAndReadBack) {
         uint32_t mask;
         uint32_t back;
         bool allowAll;
-    } rows[] = {{0x2, 0xFFFFFFFF, true},   {0xFFFFFFFF, 0xFFFFFFFF, true},
-                {0x128 | 0x1, 0x121, false}, {0x8 | 0x1, 0x1, false},
+    } rows[] = {{0x2, 0xFFFFFFFF, true},       {0xFFFFFFFF, 0xFFFFFFFF, true},
+                {0x128 | 0x1, 0x121, false},   {0x8 | 0x1, 0x1, false},
                 {0x805 | 0x210, 0xA15, false}, {0x5, 0x5, false}};
     for (const Row& r : rows) {
         HxCabStructure::Builder builder;

@@ -51,7 +51,8 @@ protected:
     std::string Iv(const std::string& envelope) {
         std::smatch m;
         std::string print = OpensslPrint(envelope);
-        std::regex iv("algorithm: des-ede3-cbc[^\\n]*\\n\\s*parameter: OCTET STRING:\\s*0000 - ((?:[0-9a-f]{2}[ -]){8})");
+        std::regex iv("algorithm: des-ede3-cbc[^\\n]*\\n\\s*parameter: OCTET STRING:\\s*0000 - "
+                      "((?:[0-9a-f]{2}[ -]){8})");
         EXPECT_TRUE(std::regex_search(print, m, iv)) << print;
         return m.size() > 1 ? m[1].str() : std::string();
     }
@@ -79,7 +80,8 @@ TEST_F(RecipientListTest, GroupsByPermissionCodeEachWithItsOwnEnvelopeAndIv) {
     EXPECT_TRUE(list.SetPermissions(b, Permissions(0x205)));
     EXPECT_TRUE(list.SetPermissions(c, Permissions(0x209))); // same code as 0x201
     EXPECT_EQ(list.GroupCount(), 2u);
-    EXPECT_TRUE(list.SetPermissions(b, Permissions(0x201))); // joins the first group: no envelope yet
+    EXPECT_TRUE(
+        list.SetPermissions(b, Permissions(0x201))); // joins the first group: no envelope yet
     EXPECT_EQ(list.at(b).GetPermissions().Mask(), 0x201u);
     EXPECT_TRUE(list.SetPermissions(b, Permissions(0x211)));
     std::vector<HxUtil::CMemBlob> env = list.GetEnvelopes();
@@ -141,7 +143,8 @@ TEST_F(RecipientListTest, ContentOfTwentyBytesOpensWithEveryPermissionOtherLengt
 
     struct Fixed : RecipientList::CMSOpener {
         std::string content;
-        bool operator()(const HxUtil::IConstMem&, RecipientList::CMSOpenerResults& r) const override {
+        bool operator()(const HxUtil::IConstMem&,
+                        RecipientList::CMSOpenerResults& r) const override {
             r.content = Blob(content);
             return true;
         }
@@ -160,7 +163,7 @@ TEST_F(RecipientListTest, CopiesListGroupedRecipientsFirstAndStructuresRoundTrip
     RecipientList list;
     list.Insert(Entity("carol")); // no group
     size_t b = list.Insert(Entity("bob")).first, a = list.Insert(Entity("alice")).first;
-    list.SetPermissions(a, Code(211)); // first group
+    list.SetPermissions(a, Code(211));  // first group
     list.SetPermissions(b, Code(0x03)); // second group
     list.SetPermissions(a, Code(211));
     RecipientList copy(list);

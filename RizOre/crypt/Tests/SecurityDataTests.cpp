@@ -24,8 +24,8 @@ protected:
         CryptTest::SetUp();
         doc.Create(0);
         RecipientList list;
-        size_t a = list.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice")))))
-                       .first;
+        size_t a =
+            list.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice"))))).first;
         list.SetPermissions(a, Permissions(PermissionsAll));
         envelope = Str(list.GetEnvelopes().at(0));
     }
@@ -78,29 +78,35 @@ TEST_F(SecurityDataTest, HostileDictionariesAreRefusedWithTheirCause) {
         std::function<void(CQelObj&, CQelObj&)> edit;
         uint32_t cause;
     } rows[] = {
-        {"/V 4 with /Recipients", [&](CQelObj& d, CQelObj&) {
+        {"/V 4 with /Recipients",
+         [&](CQelObj& d, CQelObj&) {
              d.DictPut(A("V"), Int(4));
              d.DictPut(A("Recipients"), Recipients(1));
-         }, kCorrupt},
+         },
+         kCorrupt},
         {"/Length 36", [&](CQelObj&, CQelObj& f) { f.DictPut(A("Length"), Int(36)); }, kCorrupt},
         {"/Length 44", [&](CQelObj&, CQelObj& f) { f.DictPut(A("Length"), Int(44)); }, kCorrupt},
         {"no /CFM", [&](CQelObj&, CQelObj& f) { f.DictRemove(A("CFM")); }, kCorrupt},
         {"/CFM /Foo", [&](CQelObj&, CQelObj& f) { f.DictPut(A("CFM"), Name("Foo")); }, kCorrupt},
-        {"empty /Recipients", [&](CQelObj&, CQelObj& f) { f.DictPut(A("Recipients"), Recipients(0)); },
-         kCorrupt},
-        {"a /Recipients string that is no envelope", [&](CQelObj&, CQelObj& f) {
+        {"empty /Recipients",
+         [&](CQelObj&, CQelObj& f) { f.DictPut(A("Recipients"), Recipients(0)); }, kCorrupt},
+        {"a /Recipients string that is no envelope",
+         [&](CQelObj&, CQelObj& f) {
              CQelObj a = doc.NewArray(1, false);
              a.ArrayInsert(0, doc.NewString("not DER", false, false));
              f.DictPut(A("Recipients"), a);
-         }, kCorrupt},
+         },
+         kCorrupt},
         {"/EncryptMetadata not a boolean",
          [&](CQelObj&, CQelObj& f) { f.DictPut(A("EncryptMetadata"), Int(0)); }, kCorrupt},
-        {"RC4 of 20 bytes", [&](CQelObj&, CQelObj& f) {
+        {"RC4 of 20 bytes",
+         [&](CQelObj&, CQelObj& f) {
              f.DictPut(A("CFM"), Name("V2"));
              f.DictPut(A("Length"), Int(160));
-         }, kCorrupt},
-        {"another sub-filter", [&](CQelObj& d, CQelObj&) { d.DictPut(A("SubFilter"), Name("x.y")); },
-         kSubFilter},
+         },
+         kCorrupt},
+        {"another sub-filter",
+         [&](CQelObj& d, CQelObj&) { d.DictPut(A("SubFilter"), Name("x.y")); }, kSubFilter},
     };
     for (const Row& r : rows)
         EXPECT_EQ(Refusal(Dict(r.edit)), std::make_pair(kContext, r.cause)) << r.what;
@@ -149,7 +155,9 @@ TEST_F(SecurityDataTest, WrittenFormsAndAesV1WrittenBackAsAesV2) {
 
     // RC4 with metadata encrypted and no named filters: the top-level form.
     auto rc4 = std::make_unique<DefaultCryptFilterData>(true, kAlgorithmRC4);
-    size_t a = rc4->recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("bob"))))).first;
+    size_t a =
+        rc4->recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("bob")))))
+            .first;
     rc4->recipients.SetPermissions(a, Permissions(PermissionsAll));
     CSecurityData s4(std::move(rc4));
     CQelObj d4 = Dict();
@@ -182,7 +190,9 @@ TEST_F(SecurityDataTest, WrittenFormsAndAesV1WrittenBackAsAesV2) {
 
 TEST_F(SecurityDataTest, TheFileKeyDigestsSeedEnvelopesAndTheMetadataMarker) {
     auto f = std::make_unique<DefaultCryptFilterData>(true, kAlgorithmAES128);
-    size_t a = f->recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice"))))).first;
+    size_t a =
+        f->recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice")))))
+            .first;
     f->recipients.SetPermissions(a, Permissions(PermissionsAll));
     CSecurityData sd(std::move(f));
     std::string seed = Str(sd.defaultFilter->recipients.GetSeed().getData());
@@ -200,7 +210,9 @@ TEST_F(SecurityDataTest, TheFileKeyDigestsSeedEnvelopesAndTheMetadataMarker) {
 TEST_F(SecurityDataTest, BatchParameters) {
     // Written with the recipients as a structure and read back.
     auto f = std::make_unique<DefaultCryptFilterData>(true, kAlgorithmAES256);
-    size_t a = f->recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice"))))).first;
+    size_t a =
+        f->recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice")))))
+            .first;
     f->recipients.SetPermissions(a, Permissions(0x211));
     CSecurityData sd(std::move(f));
     CHxCab params;
@@ -240,8 +252,8 @@ TEST_F(SecurityDataTest, BatchParameters) {
     badLength.PutInt("BatchParamsVersion", 1);
     badLength.PutInt("V", 2);
     badLength.PutInt("Length", 44);
-    for (const Row& r : {Row{"nothing", &nothing}, Row{"version 3", &badVersion},
-                         Row{"length 44", &badLength}}) {
+    for (const Row& r :
+         {Row{"nothing", &nothing}, Row{"version 3", &badVersion}, Row{"length 44", &badLength}}) {
         try {
             CSecurityData x(*r.cab);
             ADD_FAILURE() << r.what;

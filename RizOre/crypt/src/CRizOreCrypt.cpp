@@ -1,8 +1,8 @@
 #include "RizOre/CRizOreCrypt.h"
 
 #include "CHxText.h"
-#include "Errors.h"
 #include "ErrorReport.h"
+#include "Errors.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "HostMemory.h"
@@ -15,8 +15,8 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 #include <map>
+#include <new>
 #include <set>
 
 namespace {
@@ -68,8 +68,8 @@ void Alert(uint16_t message) {
         std::string s(bytes ? bytes : "", static_cast<size_t>(n));
         WithHostFrame(
             [&] {
-                HostEntry<TarvUiAlert::SimpleAlertProc>(gTarvViewHFT, TarvUiAlert::kSimpleAlert)(
-                    s.c_str());
+                HostEntry<TarvUiAlert::SimpleAlertProc>(gTarvViewHFT,
+                                                        TarvUiAlert::kSimpleAlert)(s.c_str());
             },
             [](uint32_t) {});
     } catch (...) {
@@ -96,10 +96,11 @@ CSecurityData* GetPointer(const CHxCab& params, const char* key) {
 }
 
 void PutPointer(CHxCab& params, const char* key, CSecurityData* sd) {
-    HX_HOST_CALL(kSource,
-                 (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
-                      params.Cab(), key, kSecurityDataType, sd, &CRizOreCrypt_DestroySecurityDataPtr),
-                  0));
+    HX_HOST_CALL(
+        kSource,
+        (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
+             params.Cab(), key, kSecurityDataType, sd, &CRizOreCrypt_DestroySecurityDataPtr),
+         0));
 }
 
 // Takes the pointer out of the cabinet without destroying what it points to.
@@ -121,8 +122,8 @@ bool AcquireDecrypt(TarvSecurityHandlerRec* h, TarvPDDoc doc, bool ui) {
     if (r < 0) {
         CHxText message;
         if (h->getTextProperty)
-            if (const char* t = Cb<TarvHandlerTextPropertyProc>(h->getTextProperty)(
-                    h->engine, "exception", r))
+            if (const char* t =
+                    Cb<TarvHandlerTextPropertyProc>(h->getTextProperty)(h->engine, "exception", r))
                 message = CHxText(t, 4);
         throw general_error(message, kSource, __LINE__);
     }
@@ -140,7 +141,7 @@ int32_t ListCredentials(TarvSecurityHandlerRec* h, bool ui,
     if (!h->forEachCredential) return 0;
     CHxCab certs;
     int32_t r = Cb<TarvHandlerForEachCredentialProc>(h->forEachCredential)(h->engine, certs.Cab(),
-                                                                          ui ? 1 : 0);
+                                                                           ui ? 1 : 0);
     if (r == 1)
         for (int k = 0; k < kMaxCertificates && certs.HasKey(std::to_string(k).c_str()); ++k)
             try {
@@ -189,9 +190,9 @@ void* CopyToHostBlock(const HxCrypt::CSecData& key) {
 
 // The results cabinet of a batch sequence learns that the user cancelled.
 void MarkUserAborted(CHxCab& params) {
-    void* r = HX_HOST_CALL(kSource, HostEntry<TarvCabEntry::GetPointerProc>(
-                                        gHxExtraHFT, TarvCabEntry::kGetPointer)(
-                                        params.Cab(), "SP_HandlerResults", "HxCab"));
+    void* r = HX_HOST_CALL(
+        kSource, HostEntry<TarvCabEntry::GetPointerProc>(gHxExtraHFT, TarvCabEntry::kGetPointer)(
+                     params.Cab(), "SP_HandlerResults", "HxCab"));
     if (!r) return;
     BorrowedCab results(static_cast<TarvCab>(r));
     results.cab.PutBool("SP_UserAborted", true);
@@ -238,7 +239,8 @@ extern "C" TarvBool32 CRizOreCrypt_AcceptsEncryptDict(TarvPDDoc, TarvQelObj dict
     try {
         CQelObj sub = CQelObj(dict).DictGet(QelAtom("SubFilter"));
         if (sub.GetType() != 4) return 0;
-        return sub.GetName() == QelAtom("orvq.pkcs7.s4") || sub.GetName() == QelAtom("orvq.pkcs7.s5");
+        return sub.GetName() == QelAtom("orvq.pkcs7.s4") ||
+               sub.GetName() == QelAtom("orvq.pkcs7.s5");
     } catch (...) {
         return 0;
     }
@@ -254,8 +256,8 @@ extern "C" int32_t CRizOreCrypt_CheckPermission(TarvPDDoc doc, int32_t object, i
     }
 }
 
-extern "C" int32_t CRizOreCrypt_RequestPermission(TarvPDDoc doc, int32_t object,
-                                                  int32_t operation, void** authData) {
+extern "C" int32_t CRizOreCrypt_RequestPermission(TarvPDDoc doc, int32_t object, int32_t operation,
+                                                  void** authData) {
     return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
         int32_t status = CRizOreCrypt_PermissionStatus(CRizOreCrypt_DocSecurityData(doc), doc,
                                                        object, operation, true);
@@ -284,8 +286,9 @@ extern "C" void CRizOreCrypt_GetDocumentKey(TarvPDDoc doc, char** key, int32_t* 
             *version = f->v;
             return;
         }
-        int32_t algorithm =
-            f ? f->algorithm : sd->filters.empty() ? -1 : sd->filters.begin()->second.algorithm;
+        int32_t algorithm = f                     ? f->algorithm
+                            : sd->filters.empty() ? -1
+                                                  : sd->filters.begin()->second.algorithm;
         *version = algorithm == kAlgorithmAES256 ? 5 : 4;
     });
 }
@@ -307,8 +310,8 @@ extern "C" TarvBool32 CRizOreCrypt_CheckFilterAccess(TarvQelDoc qel, TarvAtom fi
         if (it == sd->filters.end()) return 0;
         if (!it->second.recipients.IsOpen())
             sd->openingHandler = CRizOreCrypt_OpenRecipientList(
-                doc, it->second.recipients, static_cast<TarvSecurityHandlerRec*>(sd->openingHandler),
-                ui != 0, 2);
+                doc, it->second.recipients,
+                static_cast<TarvSecurityHandlerRec*>(sd->openingHandler), ui != 0, 2);
         if (it->second.recipients.IsOpen()) return 1;
         if (ui) Alert(kSecuredDocumentDeniedOpen);
         return 0;
@@ -360,7 +363,8 @@ extern "C" void CRizOreCrypt_FillPermissionTable(TarvPDDoc doc, int16_t* table, 
         uint32_t mask = f->recipients.GetPermissions().Mask();
         for (int32_t object = 0; object < 10; ++object)
             for (int32_t op = 0; op < 29; ++op)
-                table[object * 29 + op] = static_cast<int16_t>(PermissionAllowed(object, op, mask, 3));
+                table[object * 29 + op] =
+                    static_cast<int16_t>(PermissionAllowed(object, op, mask, 3));
     } catch (...) {
     }
 }
@@ -397,8 +401,8 @@ CHxText HostString(const char* key) {
     CHxText t;
     t.EnsureText();
     HX_HOST_CALL(kSource, (HostEntry<TarvViewUIRes::LoadStringByNameProc>(
-                               gTarvViewUserInterfaceHFT, TarvViewUIRes::kLoadStringByName)(
-                               nullptr, key, t.Text()),
+                               gTarvViewUserInterfaceHFT,
+                               TarvViewUIRes::kLoadStringByName)(nullptr, key, t.Text()),
                            0));
     return t;
 }
@@ -410,19 +414,22 @@ extern "C" TarvText CRizOreCrypt_GetStatusText(TarvPDDoc doc, int32_t kind) {
         if (kind == 1) text = HostString("wyDocStatusSecurityTip");
         if (kind == 2 || kind == 3) {
             text.LoadString(kRizOreSecurityTip);
-            auto perm = HostEntry<TarvPDModel::PermRequestProc>(gPDModelHFT,
-                                                               TarvPDModel::kPermRequest);
+            auto perm =
+                HostEntry<TarvPDModel::PermRequestProc>(gPDModelHFT, TarvPDModel::kPermRequest);
             auto granted = [&](int32_t op) {
                 return HX_HOST_CALL(kSource, perm(doc, TarvPerm::kDocument, op, nullptr)) == 0;
             };
             bool printing = granted(TarvPerm::kPrintHigh) || granted(TarvPerm::kPrint);
             bool copying = granted(TarvPerm::kCopy);
             bool editing = granted(4) || granted(19);
-            static const char* const names[8] = {
-                "wyDocStatusSecurityNoEditOrPrintOrCopy", "wyDocStatusSecurityNoEditOrPrint",
-                "wyDocStatusSecurityNoEditOrCopy",        "wyDocStatusSecurityNoEdit",
-                "wyDocStatusSecurityNoPrintOrCopy",       "wyDocStatusSecurityNoPrint",
-                "wyDocStatusSecurityNoCopy",              nullptr};
+            static const char* const names[8] = {"wyDocStatusSecurityNoEditOrPrintOrCopy",
+                                                 "wyDocStatusSecurityNoEditOrPrint",
+                                                 "wyDocStatusSecurityNoEditOrCopy",
+                                                 "wyDocStatusSecurityNoEdit",
+                                                 "wyDocStatusSecurityNoPrintOrCopy",
+                                                 "wyDocStatusSecurityNoPrint",
+                                                 "wyDocStatusSecurityNoCopy",
+                                                 nullptr};
             const char* name = names[(editing ? 4 : 0) | (printing ? 2 : 0) | (copying ? 1 : 0)];
             CHxText why = name ? HostString(name) : CHxText();
             if (name && !why.IsEmpty()) {
@@ -450,7 +457,8 @@ extern "C" void* CRizOreCrypt_SecurityDataFromPerms(TarvPDDoc, TarvCab cab) {
 }
 
 extern "C" void CRizOreCrypt_ReleaseSecurityData(TarvPDDoc, void* sd) {
-    GuardCallback(kSource, __LINE__, [&] { DeleteHostSecurityData(static_cast<CSecurityData*>(sd)); });
+    GuardCallback(kSource, __LINE__,
+                  [&] { DeleteHostSecurityData(static_cast<CSecurityData*>(sd)); });
 }
 
 extern "C" void CRizOreCrypt_ReleaseBlock(TarvPDDoc, void* block) {
@@ -476,10 +484,10 @@ extern "C" void CRizOreCrypt_ReleaseCryptData(TarvPDDoc, void* block) {
 bool EditSecurityData(CSecurityData& sd) {
     CSecurityData copy(sd);
     CHxCab data;
-    HX_HOST_CALL(kSource, (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT,
-                                                                  TarvCabEntry::kPutPointer)(
-                               data.Cab(), "LiveSecurityData", kSecurityDataType, &copy, nullptr),
-                           0));
+    HX_HOST_CALL(kSource,
+                 (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
+                      data.Cab(), "LiveSecurityData", kSecurityDataType, &copy, nullptr),
+                  0));
     CHxCab policy = PolicyCabinet();
     policy.PutCab("SP_HandlerData", data.Cab());
     data.Detach();
@@ -668,11 +676,11 @@ extern "C" int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
             sd = std::make_unique<CSecurityData>(
                 std::make_unique<DefaultCryptFilterData>(true, kAlgorithmAES128));
             CHxCab data;
-            HX_HOST_CALL(kSource,
-                         (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT,
-                                                                  TarvCabEntry::kPutPointer)(
-                              data.Cab(), "LiveSecurityData", kSecurityDataType, sd.get(), nullptr),
-                          0));
+            HX_HOST_CALL(
+                kSource,
+                (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
+                     data.Cab(), "LiveSecurityData", kSecurityDataType, sd.get(), nullptr),
+                 0));
             CHxCab policy = PolicyCabinet();
             policy.PutCab("SP_HandlerData", data.Cab());
             data.Detach();
@@ -781,8 +789,9 @@ CSecurityData* CRizOreCrypt_PendingSecurityData(TarvPDDoc doc) {
 
 CSecurityData* CRizOreCrypt_DocSecurityData(TarvPDDoc doc) {
     if (CSecurityData* p = CRizOreCrypt_PendingSecurityData(doc)) return p;
-    TarvAtom current = HX_HOST_CALL(kSource, HostEntry<TarvPDSecurity::GetCryptHandlerProc>(
-                                                 gPDModelHFT, TarvPDSecurity::kGetCryptHandler)(doc));
+    TarvAtom current =
+        HX_HOST_CALL(kSource, HostEntry<TarvPDSecurity::GetCryptHandlerProc>(
+                                  gPDModelHFT, TarvPDSecurity::kGetCryptHandler)(doc));
     if (current == HandlerAtom())
         if (auto* sd = static_cast<CSecurityData*>(
                 HX_HOST_CALL(kSource, HostEntry<TarvPDSecurity::GetSecurityDataProc>(
@@ -799,9 +808,9 @@ int32_t CRizOreCrypt_PermissionStatus(CSecurityData* sd, TarvPDDoc doc, int32_t 
     DefaultCryptFilterData* f = sd->defaultFilter.get();
     if (!f) {
         if (object == TarvPerm::kDocument && (operation == 9 || operation == 1)) {
-            int32_t answer = HX_HOST_CALL(
-                kSource, HostEntry<TarvDocTool::SecurityChangeableProc>(
-                             gCoreToolHFT, TarvDocTool::kSecurityChangeable)(doc));
+            int32_t answer =
+                HX_HOST_CALL(kSource, HostEntry<TarvDocTool::SecurityChangeableProc>(
+                                          gCoreToolHFT, TarvDocTool::kSecurityChangeable)(doc));
             return answer == 0 ? 4 : 0;
         }
         return 0;
@@ -833,7 +842,8 @@ TarvSecurityHandlerRec* CRizOreCrypt_OpenRecipientList(TarvPDDoc doc, RecipientL
         bool acquired = AcquireDecrypt(handler, doc, ui);
         if (acquired) {
             try {
-                list.Open(PSHandlerCMSOpener(doc, handler, ui ? 1 : 0, static_cast<uint32_t>(mode)));
+                list.Open(
+                    PSHandlerCMSOpener(doc, handler, ui ? 1 : 0, static_cast<uint32_t>(mode)));
             } catch (...) {
                 ReleaseDecrypt(handler);
                 throw;
@@ -874,7 +884,8 @@ bool PSHandlerCMSOpener::operator()(const HxUtil::IConstMem& envelope,
     if (!h) return false;
     uint16_t ui = static_cast<uint16_t>(ui_ & 0xFFFF);
     bool opened = false;
-    constexpr size_t kGate = offsetof(TarvSecurityHandlerRec, openCMSEnvelope) + sizeof(TarvCallback);
+    constexpr size_t kGate =
+        offsetof(TarvSecurityHandlerRec, openCMSEnvelope) + sizeof(TarvCallback);
     if (h->size < kGate || !h->openCMSEnvelope) {
         if (!h->reserved112) return false;
         uint8_t* content = nullptr;

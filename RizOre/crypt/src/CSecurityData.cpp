@@ -171,8 +171,9 @@ void ReadDefaultFilterFromParams(const CHxCab& params, int32_t version, CSecurit
     if (v < 1 || bits < 40 || bits % 8) Corrupt(__LINE__);
     int32_t algorithm = params.GetInt("EncryptionAlgorithm", 1);
     auto f = std::make_unique<DefaultCryptFilterData>(
-        v, algorithm, algorithm == kAlgorithmRC4 ? MethodKeyLength(algorithm, bits / 8)
-                                                 : MethodKeyLength(algorithm, 16),
+        v, algorithm,
+        algorithm == kAlgorithmRC4 ? MethodKeyLength(algorithm, bits / 8)
+                                   : MethodKeyLength(algorithm, 16),
         params.GetBool("EncryptMetaData", true), true);
     if (version == 0) sd.legacy = true;
     if (params.HasKey("RecipientGoupCount")) {
@@ -215,9 +216,8 @@ int32_t KeyLengthForAlgorithm(int32_t algorithm) {
     if (algorithm == kAlgorithmAES128) return 16;
     if (algorithm == kAlgorithmAES256) return 32;
     if (algorithm != kAlgorithmRC4) return 0;
-    return HX_HOST_CALL("CSecurityData",
-                        HostEntry<TarvQelCrypt::GetCryptKeyLengthProc>(
-                            gQelHFT, TarvQelCrypt::kGetCryptKeyLength)(2));
+    return HX_HOST_CALL("CSecurityData", HostEntry<TarvQelCrypt::GetCryptKeyLengthProc>(
+                                             gQelHFT, TarvQelCrypt::kGetCryptKeyLength)(2));
 }
 
 const char* CryptFilterMethodName(int32_t algorithm) {
@@ -234,7 +234,8 @@ DefaultCryptFilterData::DefaultCryptFilterData(int32_t v_, int32_t alg, int32_t 
                                                bool created)
     : v(v_), algorithm(alg), keyLength(len), encryptMetadata(meta), createdForEncryption(created) {}
 
-CryptFilterData::CryptFilterData(int32_t alg) : algorithm(alg), keyLength(KeyLengthForAlgorithm(alg)) {}
+CryptFilterData::CryptFilterData(int32_t alg)
+    : algorithm(alg), keyLength(KeyLengthForAlgorithm(alg)) {}
 CryptFilterData::CryptFilterData(int32_t alg, int32_t len) : algorithm(alg), keyLength(len) {}
 CryptFilterData::CryptFilterData(const RecipientList& list, int32_t alg, int32_t len)
     : recipients(list), algorithm(alg), keyLength(len) {}
@@ -263,9 +264,8 @@ CSecurityData::CSecurityData(const CQelObj& encryptDict) {
             TarvCallback cb = HX_HOST_CALL(
                 "CSecurityData", HostCallback(reinterpret_cast<TarvProc>(&EnumCryptFilter)));
             try {
-                HX_HOST_CALL("CSecurityData",
-                             HostEntry<TarvQel::EnumProc>(gQelHFT, TarvQel::kEnum)(cf.Value(), cb,
-                                                                                   &client));
+                HX_HOST_CALL("CSecurityData", HostEntry<TarvQel::EnumProc>(gQelHFT, TarvQel::kEnum)(
+                                                  cf.Value(), cb, &client));
             } catch (...) {
                 HX_HOST_CALL("CSecurityData", (HostDestroyCallback(cb), 0));
                 throw;
@@ -420,8 +420,8 @@ void CSecurityData::WriteBatchParams(CHxCab& params) {
                     sub.PutBinary("P7", filter.recipients.GetEnvelope());
             }
             const char* n = HX_HOST_CALL(
-                "CSecurityData", HostEntry<TarvCore::AtomGetStringProc>(
-                                     gCoreHFT, TarvCore::kAtomGetString)(name));
+                "CSecurityData",
+                HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(name));
             cf.PutCab(n, sub.Cab());
             sub.Detach();
         }
@@ -446,9 +446,8 @@ HxCrypt::CSecData CSecurityData::CryptFilterKey(CryptFilterData& filter) {
 }
 
 void CSecurityData::InstallCryptFilterKeys(TarvPDDoc doc) {
-    TarvQelDoc qel = HX_HOST_CALL(
-        "CSecurityData",
-        HostEntry<TarvPDModel::GetQelDocProc>(gPDModelHFT, TarvPDModel::kGetQelDoc)(doc));
+    TarvQelDoc qel = HX_HOST_CALL("CSecurityData", HostEntry<TarvPDModel::GetQelDocProc>(
+                                                       gPDModelHFT, TarvPDModel::kGetQelDoc)(doc));
     for (auto& [name, filter] : filters) {
         if (!filter.recipients.IsOpen()) continue;
         HxCrypt::CSecData key = CryptFilterKey(filter);
@@ -458,12 +457,11 @@ void CSecurityData::InstallCryptFilterKeys(TarvPDDoc doc) {
                      (HostEntry<TarvQelCrypt::SetCryptFilterMethodProc>(
                           gQelHFT, TarvQelCrypt::kSetCryptFilterMethod)(qel, name, method),
                       0));
-        HX_HOST_CALL("CSecurityData",
-                     (HostEntry<TarvQelCrypt::SetCryptFilterKeyProc>(
-                          gQelHFT, TarvQelCrypt::kSetCryptFilterKey)(
-                          qel, name, reinterpret_cast<const char*>(bytes.Data()),
-                          static_cast<int32_t>(bytes.Size())),
-                      0));
+        HX_HOST_CALL("CSecurityData", (HostEntry<TarvQelCrypt::SetCryptFilterKeyProc>(
+                                           gQelHFT, TarvQelCrypt::kSetCryptFilterKey)(
+                                           qel, name, reinterpret_cast<const char*>(bytes.Data()),
+                                           static_cast<int32_t>(bytes.Size())),
+                                       0));
         bytes.Fill(0);
     }
 }

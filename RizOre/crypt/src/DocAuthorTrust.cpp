@@ -18,8 +18,9 @@ AuthorSignatureReader& Reader() {
 
 // The author signature field of the document, or the null object.
 CQelObj AuthorField(TarvPDDoc doc) {
-    TarvQelObj f = HX_HOST_CALL("DocAuthorTrust", HostEntry<TarvTelvor::CertificationFieldProc>(
-                                                      gTelvorHFT, TarvTelvor::kCertificationField)(doc));
+    TarvQelObj f =
+        HX_HOST_CALL("DocAuthorTrust", HostEntry<TarvTelvor::CertificationFieldProc>(
+                                           gTelvorHFT, TarvTelvor::kCertificationField)(doc));
     return CQelObj(f);
 }
 
@@ -96,7 +97,8 @@ extern "C" int16_t DocAuthorTrust_QueryBasic(TarvTrustRequest* request) {
                 CHxCab certificates;
                 uint32_t flags = 0;
                 try {
-                    DocAuthorTrust_GetSignatureInfo(request->doc, field, certificates, flags, false);
+                    DocAuthorTrust_GetSignatureInfo(request->doc, field, certificates, flags,
+                                                    false);
                 } catch (const HxUtil::CErr&) {
                 }
                 answer = (flags & 0x10) ? 1 : 0;
@@ -128,11 +130,16 @@ extern "C" void DocAuthorTrust_TrustAuthor(void*, TarvPDDoc doc) {
 
 void InstallDocAuthorTrust() {
     auto P = [](auto f) { return reinterpret_cast<TarvProc>(f); };
-    static const TarvProc procs[11] = {P(&DocAuthorTrust_Query),   P(&DocAuthorTrust_Nothing),
-                                       P(&DocAuthorTrust_Nothing), P(&DocAuthorTrust_TrustAuthor),
-                                       P(&DocAuthorTrust_Zero),    P(&DocAuthorTrust_Zero),
-                                       nullptr,                    P(&DocAuthorTrust_Nothing),
-                                       P(&DocAuthorTrust_Nothing), nullptr,
+    static const TarvProc procs[11] = {P(&DocAuthorTrust_Query),
+                                       P(&DocAuthorTrust_Nothing),
+                                       P(&DocAuthorTrust_Nothing),
+                                       P(&DocAuthorTrust_TrustAuthor),
+                                       P(&DocAuthorTrust_Zero),
+                                       P(&DocAuthorTrust_Zero),
+                                       nullptr,
+                                       P(&DocAuthorTrust_Nothing),
+                                       P(&DocAuthorTrust_Nothing),
+                                       nullptr,
                                        P(&DocAuthorTrust_QueryBasic)};
     SetDocAuthorTrustProcs(procs);
 }

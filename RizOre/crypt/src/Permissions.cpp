@@ -101,8 +101,8 @@ void Permissions::PermissionsFromBytes(const HxUtil::IConstMem& bytes) {
     mask_ = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-StructureBuilder::Map* Permissions::PermissionsWriteSetting(
-    StructureBuilder::Builder& builder) const {
+StructureBuilder::Map*
+Permissions::PermissionsWriteSetting(StructureBuilder::Builder& builder) const {
     StructureBuilder::Map* map = builder.createMap();
     try {
         if (mask_ == PermissionsAll || (mask_ & 0x2)) {
@@ -196,8 +196,7 @@ int Permissions::PermissionsAllowRequest(int32_t object, int32_t op, uint32_t m)
         break;
     case 7:
         ok = (in({1, 2, 3, 4}) && all(0x28)) || (in({12, 20}) && any(0x128)) ||
-             (op == 21 && (any(0x10) || all(0x28))) || in({22, 24}) ||
-             (op == 25 && any(0x108));
+             (op == 21 && (any(0x10) || all(0x28))) || in({22, 24}) || (op == 25 && any(0x108));
         break;
     case 8:
         ok = (in({1, 2, 3, 4}) && all(0x28)) || (in({12, 22}) && any(0x128));

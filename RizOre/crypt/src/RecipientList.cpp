@@ -329,7 +329,8 @@ RecipientList RecipientList::FromStructure(StructureParser::CSequence& groups,
         appendGroup(group);
     }
     appendGroup(asMap);
-    if (list.impl_->recipients.empty()) throw general_error(kParsingError, "CRecipientList", __LINE__);
+    if (list.impl_->recipients.empty())
+        throw general_error(kParsingError, "CRecipientList", __LINE__);
     return list;
 }
 
@@ -503,7 +504,8 @@ bool RecipientList::Open(const CMSOpener& opener) {
     if (!results.certificates.IsEmpty())
         for (int32_t k = 0; k < 200 && results.certificates.HasKey(std::to_string(k).c_str()); ++k)
             try {
-                HintCertificate(HxCrypt::CCert(results.certificates.GetBinary(std::to_string(k).c_str())));
+                HintCertificate(
+                    HxCrypt::CCert(results.certificates.GetBinary(std::to_string(k).c_str())));
             } catch (const HxUtil::CErr&) {
             }
     // The other groups' permissions, through the shared key.
@@ -519,7 +521,8 @@ bool RecipientList::Open(const CMSOpener& opener) {
                 HxCrypt::CMSEncryptedData content = group.envelope->getEncryptedContent();
                 content.decrypt(key);
                 HxUtil::CMemBlob octets = content.getContent().getData()->getData();
-                if (octets.Size() == 24 && std::memcmp(octets.Data(), mine.Data(), kSeedBytes) == 0) {
+                if (octets.Size() == 24 &&
+                    std::memcmp(octets.Data(), mine.Data(), kSeedBytes) == 0) {
                     Permissions p;
                     p.PermissionsFromBytes(HxUtil::CMemBlob(octets, 20, 4));
                     group.permissions = p;
@@ -547,8 +550,9 @@ StructureBuilder::Sequence* RecipientList::ToStructure(StructureBuilder::Builder
         std::unique_ptr<StructureBuilder::Map> map(builder.createMap());
         map->add("userEntities", entities.release());
         if (g >= 0 && l.groups[static_cast<size_t>(g)]->permissions)
-            map->add("permissions",
-                     l.groups[static_cast<size_t>(g)]->permissions->PermissionsWriteSetting(builder));
+            map->add(
+                "permissions",
+                l.groups[static_cast<size_t>(g)]->permissions->PermissionsWriteSetting(builder));
         seq->add(map.release());
     };
     groupMap(-1);

@@ -39,8 +39,8 @@ extern "C" void AnswerLookingForHandlers(void* args, void* client);
 // The crypt handler's procedures, supplied by the layer that implements them; a null slot (or
 // no table) answers 0.
 struct RizOreCryptProcs {
-    TarvProc main[26]; // by slot of the main block; slots 0 to 3, 18 and 20 unused
-    TarvProc batch[8]; // batch block, procedures 1 to 8
+    TarvProc main[26];  // by slot of the main block; slots 0 to 3, 18 and 20 unused
+    TarvProc batch[8];  // batch block, procedures 1 to 8
     TarvProc filter[2]; // crypt-filter block, callbacks 1 and 2
 };
 void SetRizOreCryptProcs(const RizOreCryptProcs* procs);

@@ -40,7 +40,9 @@ public:
     CHxText* GetContactInfo() override { return &contactInfo_; }
     CHxText* GetEmail() override { return &email_; }
     CHxText* GetGroup() override { return &group_; }
-    int32_t GetCertificateCount() const override { return static_cast<int32_t>(certificates_.size()); }
+    int32_t GetCertificateCount() const override {
+        return static_cast<int32_t>(certificates_.size());
+    }
     HxUtil::CMemBlob GetCertificate(int32_t index) const override;
     int32_t GetTrust(int32_t index) const override;
     void GetPolicies(int32_t index, HxUtil::IOutputIterator<HxUtil::CText>& out) const override;

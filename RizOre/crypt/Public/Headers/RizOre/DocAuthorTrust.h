@@ -18,8 +18,8 @@ struct AuthorSignatureInfo {
     std::vector<HxUtil::CMemBlob> certificates;
     uint32_t trustFlags = 0;
 };
-using AuthorSignatureReader = std::function<void(TarvPDDoc doc, const CQelObj& field,
-                                                 bool validate, AuthorSignatureInfo& info)>;
+using AuthorSignatureReader = std::function<void(TarvPDDoc doc, const CQelObj& field, bool validate,
+                                                 AuthorSignatureInfo& info)>;
 // Until the scripting bindings supply it, reading fails and the handler answers as for a
 // document without an author signature.
 void SetAuthorSignatureReader(AuthorSignatureReader reader);

@@ -11,11 +11,11 @@
 #include "CHxText.h"
 #include "StructBuilder.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/SecData.h>
 #include "HxUtil/Functional.h"
 #include "HxUtil/MemBlob.h"
 #include "HxUtil/Text.h"
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/SecData.h>
 
 #include <memory>
 #include <optional>
