@@ -131,6 +131,25 @@ TEST_F(RecipientListTest, StoredEnvelopesDeriveRecipientsAndOpenThroughAnyGroup)
     EXPECT_EQ(stored.GetPermissions().Mask(), 0x211u);
 }
 
+TEST_F(RecipientListTest, HintsNameDerivedRecipientsAndErasingEmptiesEnvelopes) {
+    RecipientList made;
+    size_t a = made.Insert(Entity("alice")).first, b = made.Insert(Entity("bob")).first;
+    made.SetPermissions(a, Code(211));
+    made.SetPermissions(b, Code(0x03));
+    RecipientList stored = RecipientList::FromEnvelopes(made.GetEnvelopes());
+    HxCrypt::CCert bob(Blob(CertDer("bob")));
+    EXPECT_EQ(stored.HintCertificate(bob), 1u);
+    EXPECT_TRUE(stored.at(1).HasName());
+    EXPECT_TRUE(stored.at(1).HasEmail());
+    EXPECT_EQ(stored.HintCertificate(bob), stored.size()); // already has an entity: unchanged
+    EXPECT_EQ(stored.HintCertificate(HxCrypt::CCert(Blob(CertDer("carol")))), stored.size());
+    EXPECT_FALSE(stored.AllRecipientsIdentified()); // alice is known by identifier only
+    // Erasing bob leaves his group's envelope without recipients: it goes.
+    stored.erase(1);
+    EXPECT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.GetEnvelopes().size(), 1u);
+}
+
 TEST_F(RecipientListTest, ContentOfTwentyBytesOpensWithEveryPermissionOtherLengthsFail) {
     RecipientList made;
     made.Insert(Entity("alice"));
