@@ -74,56 +74,7 @@ HxCrypt::CAlgorithmID DigestAlg(int32_t method) {
     return HxCrypt::CAlgorithmID(HxUtil::CMemBlob(bytes.data(), uint32_t(bytes.size())));
 }
 
-// The signed bytes of a byte-range record as a data source.
-class RangeSource : public HxUtil::CBase, public HxUtil::IDataSource {
-public:
-    explicit RangeSource(ByteRangeRecord* r) : r_(r) { Rewind(); }
-    void Rewind() override {
-        RewindByteRange(r_);
-        pending_ = false;
-        done_ = false;
-    }
-    bool HasMore() const override {
-        Fetch();
-        return pending_;
-    }
-    HxUtil::CConstMem Next(uint32_t maximum) override {
-        Fetch();
-        if (!pending_) return {};
-        uint32_t n = std::min<uint32_t>(maximum, length_ - used_);
-        HxUtil::CConstMem out(data_ + used_, n);
-        used_ += n;
-        if (used_ == length_) pending_ = false;
-        return out;
-    }
-    bool failed = false;
-
-private:
-    void Fetch() const {
-        while (!pending_ && !done_) {
-            uint8_t* d = nullptr;
-            int32_t n = 0;
-            if (!ReadByteRangeChunk(r_, kSignedBytesChunk, &d, &n)) {
-                done_ = true;
-                return;
-            }
-            if (!d) {
-                const_cast<RangeSource*>(this)->failed = true;
-                done_ = true;
-                return;
-            }
-            if (n == 0) continue;
-            data_ = d;
-            length_ = static_cast<uint32_t>(n);
-            used_ = 0;
-            pending_ = true;
-        }
-    }
-    ByteRangeRecord* r_;
-    mutable const uint8_t* data_ = nullptr;
-    mutable uint32_t length_ = 0, used_ = 0;
-    mutable bool pending_ = false, done_ = false;
-};
+using RangeSource = CByteRangeDataSource;
 
 std::string AllBytes(ByteRangeRecord* r) {
     RangeSource source(r);
@@ -295,7 +246,7 @@ bool VerifyCms(VerifyRequest* r) {
     }
     RangeSource source(r->source);
     bool ok = signer->verify(key, source);
-    return ok && !source.failed;
+    return ok && !source.Failed();
 }
 
 bool VerifyPkcs1(VerifyRequest* r) {
@@ -373,6 +324,21 @@ std::string PdfDateIn(int minutes) {
     char buf[32];
     strftime(buf, sizeof buf, "D:%Y%m%d%H%M%SZ", &u);
     return std::string(buf);
+}
+
+std::string DerElement(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    size_t len = static_cast<unsigned char>(bytes[1]), header = 2;
+    if (len & 0x80) {
+        size_t n = len & 0x7F;
+        len = 0;
+        for (size_t i = 0; i < n; ++i)
+            len = len << 8 | static_cast<unsigned char>(bytes[2 + i]);
+        header = 2 + n;
+    }
+    return bytes.substr(0, header + len);
 }
 
 std::string Hex(const void* data, size_t size) {
@@ -613,6 +579,23 @@ SigTest::Ranges SigTest::ReadRanges(const std::string& path, const char* field) 
         r.bytes = file.substr(0, r.range[1]) + file.substr(r.range[2], r.range[3]);
     }
     return r;
+}
+
+SigTest::Ranges SigTest::ExpectSignedFile(const std::string& path, const std::string& original) {
+    const std::string signedFile = ReadFile(path);
+    EXPECT_GT(signedFile.size(), original.size());
+    EXPECT_EQ(signedFile.compare(0, original.size(), original), 0);
+    ExpectQpdfCheck(path);
+    Ranges ranges = ReadRanges(path);
+    EXPECT_EQ(ranges.range.size(), 4u);
+    if (ranges.range.size() != 4) return ranges;
+    EXPECT_EQ(ranges.range[0], 0);
+    EXPECT_EQ(ranges.range[2] + ranges.range[3], static_cast<int64_t>(signedFile.size()));
+    std::string gap = signedFile.substr(ranges.range[1], ranges.range[2] - ranges.range[1]);
+    for (char& c : gap)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(gap, "<" + ranges.contentsHex + ">") << "the ranges cover all but /Contents";
+    return ranges;
 }
 
 void SigTest::ExpectQpdfCheck(const std::string& path) {

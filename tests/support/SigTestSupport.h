@@ -90,6 +90,10 @@ std::string ErrorText(const general_error& e);
 // The PDF date ("D:yyyymmddHHMMSSZ") of now plus minutes.
 std::string PdfDateIn(int minutes);
 
+// The DER element at the start of the bytes a hex text gives (a /Contents string's value without
+// its zero padding).
+std::string DerElement(const std::string& hex);
+
 // Hex of bytes, lower case.
 std::string Hex(const void* data, size_t size);
 std::string Hex(const std::string& bytes);
@@ -162,6 +166,9 @@ protected:
         std::string bytes;
     };
     Ranges ReadRanges(const std::string& path, const char* field = "Sig1");
+    // A signed file judged against its original: the original is its prefix, qpdf accepts it
+    // and the byte range covers all of it but /Contents as written; its ranges.
+    Ranges ExpectSignedFile(const std::string& path, const std::string& original);
     void ExpectQpdfCheck(const std::string& path);
 
     std::filesystem::path tmp_;

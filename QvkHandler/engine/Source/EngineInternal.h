@@ -15,6 +15,8 @@
 
 #include <TarvSigRecords.h>
 
+#include <RizOre/ByteRange.h>
+
 #include <string>
 
 namespace QvkHandler {
@@ -69,21 +71,6 @@ HxUtil::CMemBlob StoredDigest(const char* key);
 HxUtil::CMemBlob CertSHA1(const HxPKI::Credential& id);
 
 // The signed bytes of a byte-range record, in chunks of at most 8096 bytes.
-class CRizOreDataSource : public HxUtil::CBase, public HxUtil::IDataSource {
-public:
-    explicit CRizOreDataSource(ByteRangeRecord* record);
-    void Rewind() override;
-    bool HasMore() const override;
-    HxUtil::CConstMem Next(uint32_t maximum) override;
-    // A chunk the host could not read.
-    bool Failed() const { return failed_; }
-
-private:
-    void Fetch() const;
-    ByteRangeRecord* record_;
-    mutable const uint8_t* data_ = nullptr;
-    mutable uint32_t length_ = 0, used_ = 0;
-    mutable bool pending_ = false, done_ = false, failed_ = false;
-};
+using CRizOreDataSource = CByteRangeDataSource;
 
 } // namespace QvkHandler

@@ -142,48 +142,4 @@ void RemoveStoredID(const char* key) {
     prefs.Commit(true);
 }
 
-CRizOreDataSource::CRizOreDataSource(ByteRangeRecord* record) : record_(record) {
-    Rewind();
-}
-
-void CRizOreDataSource::Rewind() {
-    RewindByteRange(record_);
-    pending_ = done_ = false;
-}
-
-bool CRizOreDataSource::HasMore() const {
-    Fetch();
-    return pending_;
-}
-
-HxUtil::CConstMem CRizOreDataSource::Next(uint32_t maximum) {
-    Fetch();
-    if (!pending_) return {};
-    const uint32_t n = std::min(maximum, length_ - used_);
-    HxUtil::CConstMem out(data_ + used_, n);
-    used_ += n;
-    if (used_ == length_) pending_ = false;
-    return out;
-}
-
-void CRizOreDataSource::Fetch() const {
-    while (!pending_ && !done_) {
-        uint8_t* d = nullptr;
-        int32_t n = 0;
-        if (!ReadByteRangeChunk(record_, kSignedBytesChunk, &d, &n)) {
-            done_ = true;
-            return;
-        }
-        if (!d) {
-            failed_ = done_ = true;
-            return;
-        }
-        if (n == 0) continue;
-        data_ = d;
-        length_ = static_cast<uint32_t>(n);
-        used_ = 0;
-        pending_ = true;
-    }
-}
-
 } // namespace QvkHandler

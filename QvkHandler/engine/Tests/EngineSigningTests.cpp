@@ -22,21 +22,10 @@ TEST_F(EngineTest, EachFormatSignsAFileTheIndependentToolsAccept) {
         o.kind = kind;
         o.password = "user-pass";
         ASSERT_TRUE(SignWithEngine(path, o).begun) << Exception();
-        const std::string signedFile = ReadFile(path);
-        ASSERT_GT(signedFile.size(), original.size());
-        EXPECT_EQ(signedFile.compare(0, original.size(), original), 0);
-        ExpectQpdfCheck(path);
-
-        Ranges ranges = ReadRanges(path);
+        Ranges ranges = ExpectSignedFile(path, original);
         ASSERT_EQ(ranges.range.size(), 4u);
-        EXPECT_EQ(ranges.range[0], 0);
-        EXPECT_EQ(ranges.range[2] + ranges.range[3], static_cast<int64_t>(signedFile.size()));
-        std::string gap = signedFile.substr(ranges.range[1], ranges.range[2] - ranges.range[1]);
-        for (char& c : gap)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_EQ(gap, "<" + ranges.contentsHex + ">") << "the ranges cover all but /Contents";
         WriteFile(Path("ranges.bin"), ranges.bytes);
-        WriteFile(Path("value.der"), Element(ranges.contentsHex));
+        WriteFile(Path("value.der"), DerElement(ranges.contentsHex));
         const std::string root = ids.Path("root.pem");
         if (kind == 2) {
             RunResult v = Shell("openssl cms -verify -binary -inform DER -in " +
@@ -52,7 +41,7 @@ TEST_F(EngineTest, EachFormatSignsAFileTheIndependentToolsAccept) {
             EXPECT_EQ(Hex(ReadFile(Path("content.bin"))), Hex(Digest(ranges.bytes, "SHA1")));
         } else {
             // The PKCS#1 value in its OCTET STRING, over the SHA-1 of the ranges.
-            const std::string octets = Element(ranges.contentsHex);
+            const std::string octets = DerElement(ranges.contentsHex);
             WriteFile(Path("sig.bin"), octets.substr(octets[1] & 0x80 ? 2 + (octets[1] & 0x7F) : 2));
             Shell("openssl x509 -in " + Quote(ids.Path("user.pem")) + " -pubkey -noout > " +
                   Quote(Path("pub.pem")));

@@ -26,20 +26,6 @@ osutil::SecretBytes Password(const std::string& id) {
     return osutil::SecretBytes(id + "-pass");
 }
 
-std::string Element(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    size_t len = static_cast<unsigned char>(bytes[1]), header = 2;
-    if (len & 0x80) {
-        const size_t n = len & 0x7F;
-        len = 0;
-        for (size_t i = 0; i < n; ++i)
-            len = len << 8 | static_cast<unsigned char>(bytes[2 + i]);
-        header = 2 + n;
-    }
-    return bytes.substr(0, header + len);
-}
 
 void EngineTest::SetUp() {
     SigTest::SetUp();

@@ -27,8 +27,6 @@ private:
 };
 
 osutil::SecretBytes Password(const std::string& id);
-// A DER element from the hex of a /Contents string (its zero padding cut).
-std::string Element(const std::string& hex);
 
 class EngineTest : public sigtest::SigTest {
 protected:

@@ -16,20 +16,6 @@ using namespace sigtest;
 class SigSign : public SigTest {};
 
 // The first DER element of the /Contents bytes (the value without its zero padding).
-std::string Element(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    size_t len = static_cast<unsigned char>(bytes[1]), header = 2;
-    if (len & 0x80) {
-        size_t n = len & 0x7F;
-        len = 0;
-        for (size_t i = 0; i < n; ++i)
-            len = len << 8 | static_cast<unsigned char>(bytes[2 + i]);
-        header = 2 + n;
-    }
-    return bytes.substr(0, header + len);
-}
 
 TEST_F(SigSign, EachKindMakesAFileTheIndependentToolsAccept) {
     const std::string original = ReadFile(DataDir() / "form.pdf");
@@ -40,24 +26,13 @@ TEST_F(SigSign, EachKindMakesAFileTheIndependentToolsAccept) {
         o.kind = kind;
         SignResult r = SignField(path, o);
         ASSERT_TRUE(r.begun);
-        std::string signedFile = ReadFile(path);
-        ASSERT_GT(signedFile.size(), original.size());
-        EXPECT_EQ(signedFile.compare(0, original.size(), original), 0);
-        ExpectQpdfCheck(path);
-
-        Ranges ranges = ReadRanges(path);
+        Ranges ranges = ExpectSignedFile(path, original);
         ASSERT_EQ(ranges.range.size(), 4u);
-        EXPECT_EQ(ranges.range[0], 0);
-        EXPECT_EQ(ranges.range[2] + ranges.range[3], static_cast<int64_t>(signedFile.size()));
         // The gap is exactly /Contents as written.
         EXPECT_EQ(ranges.range[1], r.record.contentsOffset);
         EXPECT_EQ(ranges.range[2] - ranges.range[1], r.record.contentsLength);
-        std::string gap = signedFile.substr(ranges.range[1], ranges.range[2] - ranges.range[1]);
-        for (char& c : gap)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(gap == "<" + ranges.contentsHex + ">");
         WriteFile(Path("ranges.bin"), ranges.bytes);
-        std::string value = Element(ranges.contentsHex);
+        std::string value = sigtest::DerElement(ranges.contentsHex);
         WriteFile(Path("value.der"), value);
 
         if (kind == 2) {

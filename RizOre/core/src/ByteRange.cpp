@@ -1,5 +1,7 @@
 #include "RizOre/ByteRange.h"
 
+#include <algorithm>
+
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
 
@@ -152,4 +154,48 @@ void EndHandlerOperation(HandlerCallRecord& call) {
     if (!call.handler->performOperation) return;
     auto end = TarvCallbackProc<TarvHandlerEndOperationProc>(call.handler->performOperation);
     WithHostFrame([&] { end(call.context, call.operation); }, [](uint32_t) {});
+}
+
+CByteRangeDataSource::CByteRangeDataSource(ByteRangeRecord* record) : record_(record) {
+    Rewind();
+}
+
+void CByteRangeDataSource::Rewind() {
+    RewindByteRange(record_);
+    pending_ = done_ = false;
+}
+
+bool CByteRangeDataSource::HasMore() const {
+    Fetch();
+    return pending_;
+}
+
+HxUtil::CConstMem CByteRangeDataSource::Next(uint32_t maximum) {
+    Fetch();
+    if (!pending_) return {};
+    const uint32_t n = std::min(maximum, length_ - used_);
+    HxUtil::CConstMem out(data_ + used_, n);
+    used_ += n;
+    if (used_ == length_) pending_ = false;
+    return out;
+}
+
+void CByteRangeDataSource::Fetch() const {
+    while (!pending_ && !done_) {
+        uint8_t* d = nullptr;
+        int32_t n = 0;
+        if (!ReadByteRangeChunk(record_, kSignedBytesChunk, &d, &n)) {
+            done_ = true;
+            return;
+        }
+        if (!d) {
+            failed_ = done_ = true;
+            return;
+        }
+        if (n == 0) continue;
+        data_ = d;
+        length_ = static_cast<uint32_t>(n);
+        used_ = 0;
+        pending_ = true;
+    }
 }

@@ -15,11 +15,6 @@ cat > ext.cnf <<CNF
 basicConstraints = critical, CA:true
 keyUsage = critical, keyCertSign, cRLSign
 subjectKeyIdentifier = hash
-[ leaf ]
-basicConstraints = CA:false
-keyUsage = critical, digitalSignature, nonRepudiation, keyEncipherment
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid
 CNF
 root() {
     openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -subj "/O=Engine Tests/CN=$2" \

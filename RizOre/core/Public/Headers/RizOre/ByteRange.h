@@ -4,6 +4,9 @@
 #include <TarvSecurityHandler.h>
 #include <TarvSigRecords.h>
 
+#include <HxUtil/Base.h>
+#include <HxUtil/DataSource.h>
+
 #include <cstdint>
 
 // The largest chunk any caller asks for, and the chunk buffer of a document signature.
@@ -21,6 +24,25 @@ extern "C" TarvBool32 RizOreHFT_DigestByteRange(ByteRangeRecord* record, uint8_t
                                                 int32_t kind);
 // Back to the first byte (entry 25); a null record is ignored.
 extern "C" void RewindByteRange(ByteRangeRecord* record);
+
+// The signed bytes of a byte-range record as a data source, in chunks of at most
+// kSignedBytesChunk bytes; the record is rewound when the source is made and rewound.
+class CByteRangeDataSource : public HxUtil::CBase, public HxUtil::IDataSource {
+public:
+    explicit CByteRangeDataSource(ByteRangeRecord* record);
+    void Rewind() override;
+    bool HasMore() const override;
+    HxUtil::CConstMem Next(uint32_t maximum) override;
+    // A chunk the document's file could not give.
+    bool Failed() const { return failed_; }
+
+private:
+    void Fetch() const;
+    ByteRangeRecord* record_;
+    mutable const uint8_t* data_ = nullptr;
+    mutable uint32_t length_ = 0, used_ = 0;
+    mutable bool pending_ = false, done_ = false, failed_ = false;
+};
 
 // The digest's size in bytes of kind 1 to 6; 0 for any other.
 uint32_t DigestKindSize(int32_t kind);
