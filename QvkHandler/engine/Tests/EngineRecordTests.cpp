@@ -405,3 +405,21 @@ TEST_F(EngineTest, ContactExportOfTheLastUsedIDs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineTest, TextPropertiesOfTheSigningID) {
+    auto text = TarvCallbackProc<TarvHandlerTextPropertyProc>(rec.getTextProperty);
+    EXPECT_STREQ(text(engine.get(), "loginName", 0), "") << "no digital ID";
+    EXPECT_STRNE(text(engine.get(), "uiName", 0), "");
+    EXPECT_NE(std::string(text(engine.get(), "buildDate", 0)).find(" 00:00:00"), std::string::npos);
+    EXPECT_STREQ(text(engine.get(), "nothing", 0), "");
+    EXPECT_STREQ(text(engine.get(), nullptr, 0), "");
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    text = TarvCallbackProc<TarvHandlerTextPropertyProc>(rec.getTextProperty);
+    EXPECT_STREQ(text(engine.get(), "loginName", 0), "Engine Test User");
+    EXPECT_EQ(std::string(text(engine.get(), "loginPath", 0)), ids.Path("user.p12"));
+}
+
+} // namespace

@@ -60,3 +60,52 @@ TEST_F(EngineTest, EachFormatSignsAFileTheIndependentToolsAccept) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineTest, CertificationsAndDigestsOfDetachedSignatures) {
+    LogInUser();
+    const std::string original = ReadFile(DataDir() / "form.pdf");
+    struct Case {
+        int32_t certify, digest;
+        const char* digestName; // as openssl cms -cmsout -print names it
+    } cases[] = {{0, 2, "sha1"}, {0, 4, "sha384"}, {0, 5, "sha512"},
+                 {1, 3, "sha256"}, {2, 3, "sha256"}, {3, 3, "sha256"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("certify " + std::to_string(c.certify) + " digest " + c.digestName);
+        const std::string path = Copy("form.pdf", std::string("doc-") + c.digestName + "-" +
+                                                      std::to_string(c.certify) + ".pdf");
+        SignOptions o;
+        o.kind = 2;
+        o.digest = c.digest;
+        o.certify = c.certify;
+        o.password = "user-pass";
+        ASSERT_TRUE(SignWithEngine(path, o).begun) << Exception();
+        Ranges ranges = ExpectSignedFile(path, original);
+        ASSERT_EQ(ranges.range.size(), 4u);
+        WriteFile(Path("ranges.bin"), ranges.bytes);
+        WriteFile(Path("value.der"), DerElement(ranges.contentsHex));
+        RunResult v = Shell("openssl cms -verify -binary -inform DER -in " +
+                            Quote(Path("value.der")) + " -content " + Quote(Path("ranges.bin")) +
+                            " -CAfile " + Quote(ids.Path("root.pem")) +
+                            " -purpose any -out /dev/null 2>&1");
+        EXPECT_EQ(v.status, 0) << v.out;
+        RunResult printed = Shell("openssl cms -cmsout -print -inform DER -in " +
+                                  Quote(Path("value.der")) + " | grep -A1 digestAlgorithm");
+        EXPECT_NE(printed.out.find(c.digestName), std::string::npos) << printed.out;
+        if (c.certify) {
+            RunResult perms = Shell("/usr/bin/python3 -c " +
+                                    Quote("import pikepdf,sys; p=pikepdf.open(sys.argv[1]); "
+                                          "r=p.Root.AcroForm.Fields[0].V.Reference[0]; "
+                                          "print(r.TransformMethod, int(r.TransformParams.P), "
+                                          "'/DocMDP' in p.Root.Perms)") +
+                                    " " + Quote(path));
+            EXPECT_EQ(perms.out, "/DocMDP " + std::to_string(c.certify) + " True\n") << perms.out;
+        }
+        const Status s = ValidateWithEngine(path);
+        EXPECT_TRUE(s.ok) << s.error;
+        EXPECT_EQ(s.digest, 7);
+    }
+}
+
+} // namespace
