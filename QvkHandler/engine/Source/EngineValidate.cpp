@@ -9,12 +9,17 @@
 #include "PluginUtilsIdStatus.h"
 
 #include <HxPKI/CertGraphUtils.h>
+#include <HxPKI/Providers/CRLRevChecker.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/SigOperations.h>
 
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/Exception.h>
+#include <HxUtil/HolderPtr.h>
+#include <HxUtil/Logger.h>
+
+#include <TarvSigHostHFT.h>
 
 #include <HxCrypt/BER/Decoder.h>
 
@@ -74,6 +79,47 @@ std::unique_ptr<HxUtil::CTime> TimeOfRecord(const TarvDateRec& r) {
     return std::make_unique<HxUtil::CTime>(reader.readTime());
 }
 
+// Collects the lines logged while it is installed as the revocation log; the previous log is
+// put back on every way out.
+class TextVectorSink : public HxUtil::ILoggerSink {
+public:
+    explicit TextVectorSink(std::vector<std::string>& lines) : lines_(lines) {}
+    void Write(const HxUtil::IConstText& line) override { lines_.push_back(Utf8(line)); }
+
+private:
+    std::vector<std::string>& lines_;
+};
+
+class RevocationLogCollector {
+public:
+    RevocationLogCollector() : log_(1024) {
+        HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new TextVectorSink(lines));
+        log_.AddSink(sink);
+        HxPKI::SetRevocationLog(&log_);
+    }
+    ~RevocationLogCollector() { HxPKI::SetRevocationLog(nullptr); }
+    RevocationLogCollector(const RevocationLogCollector&) = delete;
+    RevocationLogCollector& operator=(const RevocationLogCollector&) = delete;
+    std::vector<std::string> lines;
+
+private:
+    HxUtil::Logger log_;
+};
+
+// Whether the host lets the revocation log go to the user ("FeatHFT" entry 5).
+bool HostAllowsRevocationLog() {
+    if (!gFeatHFT.hft) return false;
+    return HX_HOST_CALL("QvkHandlerEngine",
+                        HostEntry<TarvSigHost::FeatureQueryProc>(gFeatHFT, TarvSigHost::kFeatureQuery)()) !=
+           0;
+}
+
+// A copy of the graph's evidence list of that kind ("CRL", "OCSP").
+HxUtil::CCab Evidence(HxPKI::ICertGraph* graph, const char* kind) {
+    if (!graph || !graph->GetResults().KnownKey(kind)) return HxUtil::CCab();
+    return HxUtil::CCab(graph->GetResults().GetCab(kind));
+}
+
 // Removes the active verification session left in the context.
 void DiscardActiveSession(HxPKI::Context& context) {
     if (context.GetActiveVerSession()) {
@@ -128,6 +174,11 @@ int32_t QvkHandler::IdentityStatus(HxPKI::IDocVerSession& session, bool ownID,
 }
 
 void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
+    CQvkHandlerPrefs handlerPrefs;
+    const bool returnRevInfo = handlerPrefs.GetBool("QvkHandler:ReturnRevInfoToUser", false);
+    std::unique_ptr<RevocationLogCollector> collector;
+    if (returnRevInfo && HostAllowsRevocationLog())
+        collector = std::make_unique<RevocationLogCollector>();
     HxPKI::Context& context = Context();
     DiscardActiveSession(context);
     if (!IsAcceptableFormat(request->subFilterKind))
@@ -153,7 +204,6 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
 
     // The time of validation ("QvkHandler:SigVerificationTime"): 0 now, 2 the time the
     // signature states, otherwise the services choose (a time stamp, the stored time, or now).
-    CQvkHandlerPrefs handlerPrefs;
     std::unique_ptr<HxUtil::CTime> time;
     switch (handlerPrefs.GetInt("QvkHandler:SigVerificationTime", 2)) {
     case 0:
@@ -213,6 +263,22 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     BorrowedCab properties(request->results);
     if (!properties->IsEmpty()) {
         properties->PutBinary("sigValue", session->GetSignatureValue());
+        if (returnRevInfo) {
+            HxUtil::CCab revInfo;
+            revInfo.PutCab("CRL", Evidence(graph, "CRL"));
+            revInfo.PutCab("OCSP", Evidence(graph, "OCSP"));
+            if (collector) {
+                HxUtil::CCab lines;
+                int32_t n = 0;
+                for (const std::string& line : collector->lines)
+                    if (!line.empty()) lines.PutString(std::to_string(n++).c_str(), line.c_str());
+                revInfo.PutCab("revDebugInfo", lines);
+                collector.reset();
+            }
+            CHxCab copy(revInfo.HostCab());
+            properties->PutCab("revInfo", copy.Cab());
+            copy.Detach();
+        }
         // The session is the cabinet's from here on (the signature's properties read it).
         session->SetDataSource(nullptr);
         PutPointerEntry(request->results, kVerSessionKey, kVerSessionType, session.release(),

@@ -117,6 +117,14 @@ EngineTest::Status EngineTest::ValidateWithEngine(const std::string& path, const
         const HxUtil::CMemBlob first = sd.certificates.GetBinary(0);
         s.chain0.assign(reinterpret_cast<const char*>(first.Data()), first.Size());
     }
+    if (!sd.results.IsEmpty() && sd.results.HasKey("revInfo")) {
+        CHxCab rev = sd.results.GetCab("revInfo");
+        CHxCab ocsp = rev.GetCab("OCSP"), lines = rev.GetCab("revDebugInfo");
+        s.ocspEvidence = ocsp.IsEmpty() ? -1 : ocsp.NumKeys();
+        s.logLines = lines.IsEmpty() ? -1 : lines.NumKeys();
+        for (CHxCab* c : {&rev, &ocsp, &lines})
+            c->Detach();
+    }
     s.session = !sd.results.IsEmpty() &&
                 QvkHandler::GetPointerEntry(sd.results.Cab(), QvkHandler::kVerSessionKey,
                                             QvkHandler::kVerSessionType) != nullptr;

@@ -48,6 +48,8 @@ protected:
         int32_t digest = -1, idPriv = -1, id = -1;
         bool session = false; // the verification session handed to the properties
         std::string chain0;   // DER of the chain cabinet's "0" afterwards
+        // "revInfo": the count of OCSP evidence and of collected log lines (-1: absent)
+        int32_t ocspEvidence = -1, logLines = -1;
     };
     Status ValidateWithEngine(const std::string& path, const char* field = "Sig1");
     // Flips one byte of the signed range's first part (inside the original document).

@@ -5,6 +5,10 @@
 
 #include "Peers.h"
 
+#include "CSubPluginPrefs.h"
+
+#include <HostTestViewer.h>
+
 #include <QvkHandler/Transports.h>
 
 using namespace enginetest;
@@ -126,6 +130,10 @@ TEST_F(EngineRevocation, TheResponderDecidesRevokedAndValid) {
         const std::string* path;
         int32_t idPriv;
     } cases[] = {{&revoked, 4}, {&good, 12}};
+    // The evidence and the revocation log go back to the user, as the host allows.
+    CQvkHandlerPrefs prefs;
+    prefs.PutBool("QvkHandler:ReturnRevInfoToUser", true);
+    tarv::host::sig::SetFeatureQuery(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(*c.path);
         NewEngine();
@@ -134,6 +142,8 @@ TEST_F(EngineRevocation, TheResponderDecidesRevokedAndValid) {
         EXPECT_TRUE(s.ok) << s.error;
         EXPECT_EQ(s.digest, 7);
         EXPECT_EQ(s.idPriv, c.idPriv);
+        EXPECT_EQ(s.ocspEvidence, 1) << "the responder's answer";
+        EXPECT_GT(s.logLines, 0);
     }
     const std::string requests = ReadFile(responder_.Path() / "requests.log");
     EXPECT_NE(requests.find("application/ocsp-request"), std::string::npos) << requests;
