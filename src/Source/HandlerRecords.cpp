@@ -210,19 +210,19 @@ extern "C" int32_t QvkHandler_ShowSignatureProperties(void*, PropertiesRequest*)
     return 1;
 }
 extern "C" TarvText QvkHandler_IdentityText(TarvCab sigInfo, int32_t kind, int32_t index) {
-    if (kind > 10 || (kind == 7 && index != 0)) return nullptr;
+    if (kind < 0 || kind > 10 || (kind == 7 && index != 0)) return nullptr;
     try {
-        CHxCab cab = CHxCab::Attach(sigInfo);
-        TarvText t = kind >= 8 ? GetIdPrivMessage(cab, kind) : CHxText().Text();
-        cab.Detach();
-        if (kind < 8) {
-            CHxText empty;
-            empty.EnsureText();
-            TarvText out = empty.Text();
-            empty.Detach();
-            return out;
+        if (kind >= 8) {
+            CHxCab cab = CHxCab::Attach(sigInfo);
+            TarvText t = GetIdPrivMessage(cab, kind);
+            cab.Detach();
+            return t;
         }
-        return t;
+        CHxText empty;
+        empty.EnsureText();
+        TarvText out = empty.Text();
+        empty.Detach();
+        return out;
     } catch (...) {
         return nullptr;
     }

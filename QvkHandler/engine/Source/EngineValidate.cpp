@@ -79,8 +79,8 @@ std::unique_ptr<HxUtil::CTime> TimeOfRecord(const TarvDateRec& r) {
     return std::make_unique<HxUtil::CTime>(reader.readTime());
 }
 
-// Collects the lines logged while it is installed as the revocation log; the previous log is
-// put back on every way out.
+// Collects the lines logged while it is installed as the revocation log; it is taken off on
+// every way out.
 class TextVectorSink : public HxUtil::ILoggerSink {
 public:
     explicit TextVectorSink(std::vector<std::string>& lines) : lines_(lines) {}

@@ -423,3 +423,40 @@ TEST_F(EngineTest, TextPropertiesOfTheSigningID) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineTest, IdentityTextsAndTheLogo) {
+    auto texts = TarvCallbackProc<TarvHandlerStatusTextProc>(rec.getIDTexts);
+    CHxCab info;
+    info.PutInt("idPriv", 12);
+    struct Case {
+        int32_t kind, index;
+        bool text, empty;
+    } cases[] = {{8, 0, true, false}, {3, 0, true, true},   {7, 0, true, true},
+                 {7, 1, false, false}, {11, 0, false, false}, {-1, 0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.index));
+        CHxText t = CHxText::Attach(texts(info.Cab(), c.kind, c.index));
+        EXPECT_EQ(t.Text() != nullptr, c.text);
+        if (c.text) {
+            EXPECT_EQ(t.IsEmpty(), c.empty);
+        }
+    }
+    using LogoProc = void (*)(TarvAtom, const char**, int32_t*);
+    auto logo = TarvCallbackProc<LogoProc>(rec.getLogo);
+    const char* stream = "x";
+    int32_t box[4] = {1, 1, 1, 1};
+    logo(HostAtom("SomeAppearance"), &stream, box);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(box[2], 0);
+    logo(kTarvNullAtom, &stream, box);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_NE(std::string(stream).find("1 0.85 0.85 rg"), std::string::npos);
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[1], 99 << 16);
+    EXPECT_EQ(box[2], 99 << 16);
+    EXPECT_EQ(box[3], 0);
+}
+
+} // namespace
