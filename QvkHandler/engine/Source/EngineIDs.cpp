@@ -10,6 +10,7 @@
 #include <HxCrypt/CertExtensions.h>
 #include <HxUtil/Time.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace QvkHandler;
@@ -120,6 +121,20 @@ std::optional<HxPKI::Credential> CQvkHandlerEngineImpl::ChooseDigitalIDSilently(
         if (allows) return id;
     }
     return std::nullopt;
+}
+
+std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::FillSigningCandidates(bool certify) {
+    const int32_t use = certify ? kUseCertify : kUseSign;
+    std::vector<HxPKI::Credential> ids = DigitalIDs();
+    auto preferred = std::find_if(ids.begin(), ids.end(), [&](const HxPKI::Credential& id) {
+        return IsDefaultCredential(id, use);
+    });
+    if (preferred == ids.end())
+        preferred = std::find_if(ids.begin(), ids.end(), [&](const HxPKI::Credential& id) {
+            return IsLastUsedCredential(id, use) || IsStoredLastUsedCredential(id, use);
+        });
+    if (preferred != ids.end()) std::rotate(ids.begin(), preferred, preferred + 1);
+    return ids;
 }
 
 int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvText,

@@ -129,12 +129,21 @@ TEST_F(EngineTest, DefaultAndLastUsedIDsOutliveTheEngine) {
     ASSERT_TRUE(AddFile("stranger"));
     std::vector<HxPKI::Credential> ids = engine->DigitalIDs();
     ASSERT_EQ(ids.size(), 2u);
-    engine->SetLastUsedCredential(ids[1], QvkHandler::kUseCertify);
+    engine->SetLastUsedCredential(ids[0], QvkHandler::kUseSign);
+    engine->SetLastUsedCredential(ids[1], QvkHandler::kUseCertify); // replaces it in memory
+    EXPECT_FALSE(engine->IsLastUsedCredential(ids[0], QvkHandler::kUseSign));
     EXPECT_TRUE(engine->IsLastUsedCredential(ids[1], QvkHandler::kUseSign));
     EXPECT_TRUE(engine->IsLastUsedCredential(ids[1], QvkHandler::kUseCertify));
     EXPECT_FALSE(engine->IsLastUsedCredential(ids[1], QvkHandler::kUseEncrypt));
     EXPECT_TRUE(engine->IsStoredLastUsedCredential(ids[1], QvkHandler::kUseCertify));
     EXPECT_FALSE(engine->IsStoredLastUsedCredential(ids[1], QvkHandler::kUseSign));
+    EXPECT_TRUE(engine->IsStoredLastUsedCredential(ids[0], QvkHandler::kUseSign))
+        << "each use keeps its own stored ID";
+    // The certifying list puts the last used first, and the default before it.
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true).at(0), ids[1]));
+    engine->SetDefaultCredential(ids[0], QvkHandler::kUseCertify);
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true).at(0), ids[0]));
+    engine->ClearDefaultCredential(QvkHandler::kUseCertify);
     engine->SetDefaultCredential(ids[0], QvkHandler::kUseSign);
     engine->SetLastUsedCredential(ids[0], 3); // no such use: nothing kept
     EXPECT_FALSE(engine->IsLastUsedCredential(ids[0], 3));

@@ -90,6 +90,10 @@ public:
                             bool interactive);
     uint32_t PromptForPassword(HxPKI::Credential& id, const std::string& note);
 
+    // The signing dialog's list: the IDs that may sign, the preferred one first (the stored
+    // default for the use, else the last used in memory or in the preferences).
+    std::vector<HxPKI::Credential> FillSigningCandidates(bool certify);
+
     // The current signing ID, or null.
     const HxPKI::Credential* CurrentID() const { return currentID_.get(); }
 
