@@ -12,26 +12,40 @@ using namespace sigtest;
 
 namespace {
 
-TEST_F(EngineTest, EachFormatSignsAFileTheIndependentToolsAccept) {
+class EngineSigning : public EngineTest {
+protected:
+    // Signs a copy of the form and judges the file; its ranges, kept in ranges.bin beside the
+    // value in value.der.
+    Ranges SignAndJudge(const std::string& name, const SignOptions& o) {
+        const std::string path = Copy("form.pdf", name);
+        EXPECT_TRUE(SignWithEngine(path, o).begun) << Exception();
+        Ranges ranges = ExpectSignedFile(path, ReadFile(DataDir() / "form.pdf"));
+        if (ranges.range.size() != 4) return ranges;
+        WriteFile(Path("ranges.bin"), ranges.bytes);
+        WriteFile(Path("value.der"), DerElement(ranges.contentsHex));
+        return ranges;
+    }
+    // openssl cms -verify of value.der over ranges.bin against the test root.
+    RunResult OpensslVerifiesDetached() {
+        return Shell("openssl cms -verify -binary -inform DER -in " + Quote(Path("value.der")) +
+                     " -content " + Quote(Path("ranges.bin")) + " -CAfile " +
+                     Quote(ids.Path("root.pem")) + " -purpose any -out /dev/null 2>&1");
+    }
+};
+
+TEST_F(EngineSigning, EachFormatSignsAFileTheIndependentToolsAccept) {
     LogInUser();
-    const std::string original = ReadFile(DataDir() / "form.pdf");
     for (int32_t kind : {2, 3, 1}) {
         SCOPED_TRACE("kind " + std::to_string(kind));
-        const std::string path = Copy("form.pdf", "kind" + std::to_string(kind) + ".pdf");
+        const std::string name = "kind" + std::to_string(kind) + ".pdf", path = Path(name);
         SignOptions o;
         o.kind = kind;
         o.password = "user-pass";
-        ASSERT_TRUE(SignWithEngine(path, o).begun) << Exception();
-        Ranges ranges = ExpectSignedFile(path, original);
+        Ranges ranges = SignAndJudge(name, o);
         ASSERT_EQ(ranges.range.size(), 4u);
-        WriteFile(Path("ranges.bin"), ranges.bytes);
-        WriteFile(Path("value.der"), DerElement(ranges.contentsHex));
         const std::string root = ids.Path("root.pem");
         if (kind == 2) {
-            RunResult v = Shell("openssl cms -verify -binary -inform DER -in " +
-                                Quote(Path("value.der")) + " -content " +
-                                Quote(Path("ranges.bin")) + " -CAfile " + Quote(root) +
-                                " -purpose any -out /dev/null 2>&1");
+            RunResult v = OpensslVerifiesDetached();
             EXPECT_EQ(v.status, 0) << v.out;
         } else if (kind == 3) {
             RunResult content = Shell("openssl cms -verify -binary -inform DER -in " +
@@ -63,9 +77,8 @@ TEST_F(EngineTest, EachFormatSignsAFileTheIndependentToolsAccept) {
 
 namespace {
 
-TEST_F(EngineTest, CertificationsAndDigestsOfDetachedSignatures) {
+TEST_F(EngineSigning, CertificationsAndDigestsOfDetachedSignatures) {
     LogInUser();
-    const std::string original = ReadFile(DataDir() / "form.pdf");
     struct Case {
         int32_t certify, digest;
         const char* digestName; // as openssl cms -cmsout -print names it
@@ -73,22 +86,16 @@ TEST_F(EngineTest, CertificationsAndDigestsOfDetachedSignatures) {
                  {1, 3, "sha256"}, {2, 3, "sha256"}, {3, 3, "sha256"}};
     for (const Case& c : cases) {
         SCOPED_TRACE("certify " + std::to_string(c.certify) + " digest " + c.digestName);
-        const std::string path = Copy("form.pdf", std::string("doc-") + c.digestName + "-" +
-                                                      std::to_string(c.certify) + ".pdf");
+        const std::string name =
+            std::string("doc-") + c.digestName + "-" + std::to_string(c.certify) + ".pdf";
+        const std::string path = Path(name);
         SignOptions o;
         o.kind = 2;
         o.digest = c.digest;
         o.certify = c.certify;
         o.password = "user-pass";
-        ASSERT_TRUE(SignWithEngine(path, o).begun) << Exception();
-        Ranges ranges = ExpectSignedFile(path, original);
-        ASSERT_EQ(ranges.range.size(), 4u);
-        WriteFile(Path("ranges.bin"), ranges.bytes);
-        WriteFile(Path("value.der"), DerElement(ranges.contentsHex));
-        RunResult v = Shell("openssl cms -verify -binary -inform DER -in " +
-                            Quote(Path("value.der")) + " -content " + Quote(Path("ranges.bin")) +
-                            " -CAfile " + Quote(ids.Path("root.pem")) +
-                            " -purpose any -out /dev/null 2>&1");
+        ASSERT_EQ(SignAndJudge(name, o).range.size(), 4u);
+        RunResult v = OpensslVerifiesDetached();
         EXPECT_EQ(v.status, 0) << v.out;
         RunResult printed = Shell("openssl cms -cmsout -print -inform DER -in " +
                                   Quote(Path("value.der")) + " | grep -A1 digestAlgorithm");
