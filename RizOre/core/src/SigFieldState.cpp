@@ -87,23 +87,7 @@ void SigFieldState::ShowStatus(int32_t mode) {
 SigFieldState* ThinSigFieldStates::Get(TarvPDDoc document, const CQelObj& field,
                                        const CQelObj& widget, const TarvSecurityHandlerRec* handler,
                                        void* engine, bool create) {
-    for (auto& s : states_)
-        if (s->document == document && s->field.IsEqual(field)) {
-            if (handler && !s->handler) {
-                s->handler = handler;
-                s->engine = engine;
-            }
-            return s.get();
-        }
-    if (!create || !handler) return nullptr;
-    auto s = std::make_unique<SigFieldState>();
-    s->document = document;
-    s->field = field;
-    s->widget = widget;
-    s->handler = handler;
-    s->engine = engine;
-    states_.push_back(std::move(s));
-    return states_.back().get();
+    return FindOrAddFieldState(states_, document, field, widget, handler, engine, create);
 }
 
 void ThinSigFieldStates::Forget(TarvPDDoc document) {

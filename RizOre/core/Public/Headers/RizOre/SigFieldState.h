@@ -71,6 +71,32 @@ public:
 ISigFieldStates* SigFieldStates();
 ISigFieldStates* SetSigFieldStates(ISigFieldStates* table); // answers the earlier one
 
+// The state of (document, field) in a table's list: the handler and engine filled in when the
+// state has none yet; with create and a handler, a new State is added when none is found.
+template <class State>
+SigFieldState* FindOrAddFieldState(std::vector<std::unique_ptr<State>>& states, TarvPDDoc document,
+                                   const CQelObj& field, const CQelObj& widget,
+                                   const TarvSecurityHandlerRec* handler, void* engine,
+                                   bool create) {
+    for (auto& s : states)
+        if (s->document == document && s->field.IsEqual(field)) {
+            if (handler && !s->handler) {
+                s->handler = handler;
+                s->engine = engine;
+            }
+            return s.get();
+        }
+    if (!create || !handler) return nullptr;
+    auto s = std::make_unique<State>();
+    s->document = document;
+    s->field = field;
+    s->widget = widget;
+    s->handler = handler;
+    s->engine = engine;
+    states.push_back(std::move(s));
+    return states.back().get();
+}
+
 // The thin table: states by document and field, nothing drawn.
 class ThinSigFieldStates : public ISigFieldStates {
 public:
