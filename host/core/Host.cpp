@@ -181,6 +181,17 @@ std::vector<std::string> Host::ServerNames() const {
     return names;
 }
 
+std::vector<Host::ServedTable> Host::ServedTables() {
+    std::vector<ServedTable> out;
+    for (auto& t : serverTables_) {
+        TarvHFT hft = t->Hft();
+        std::set<TarvProc> procs(hft + 1, hft + t->Slots());
+        procs.erase(nullptr);
+        out.push_back({t->Name(), t->Slots() - 1, static_cast<unsigned>(procs.size())});
+    }
+    return out;
+}
+
 TarvHFT Host::NewServerTable(TarvHFTServer server, uint32_t count) {
     auto* s = reinterpret_cast<Server*>(server);
     serverTables_.push_back(

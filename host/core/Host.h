@@ -89,6 +89,13 @@ public:
     TarvHFT NewServerTableEx(TarvHFTServer server, const TarvHFTData* data);
     void ReplaceEntry(TarvHFT hft, uint32_t entry, TarvCallback cb);
     std::vector<std::string> ServerNames() const;
+    // The tables servers built, in the order built: name, entries, distinct procedures.
+    struct ServedTable {
+        std::string name;
+        unsigned entries;
+        unsigned procedures;
+    };
+    std::vector<ServedTable> ServedTables();
 
     // Atoms.
     TarvAtom Atom(std::string_view name);

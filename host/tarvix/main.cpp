@@ -214,6 +214,10 @@ int Start(int argc, char** argv) {
                 if (a.granted)
                     std::printf("  %-22s 0x%05X  (%s)\n", a.table.c_str(), a.version,
                                 a.via.c_str());
+            std::printf("tables exported:\n");
+            for (auto& t : host.ServedTables())
+                std::printf("  %-22s %u entries, %u procedures\n", t.name.c_str(), t.entries,
+                            t.procedures);
             if (!tarv::host::ui::Events().empty()) std::printf("user interface:\n");
             for (auto& e : tarv::host::ui::Events())
                 std::printf("  %s\n", tarv::host::ui::VisibleText(e).c_str());
