@@ -22,7 +22,12 @@ template <size_t N> struct EntryArray {
     }
 };
 
-EntryArray<13> kPrivRizOreEntries;
+// Made on first use: entries are set from other libraries' static initialisers, which may run
+// before this file's (the array's constructor is not a constant expression).
+EntryArray<13>& PrivRizOreEntries() {
+    static EntryArray<13> entries;
+    return entries;
+}
 const EntryArray<22> kTessaryCryptoEntries;
 
 extern "C" uint32_t RmxPrivateService() {
@@ -77,7 +82,7 @@ TarvHFT Provide(ExportedTable& t, TarvHFTServer server, uint32_t version) {
 } // namespace
 
 void SetPrivRizOreHFTEntry(unsigned n, TarvProc proc) {
-    if (n >= 1 && n <= 13 && proc) kPrivRizOreEntries.procs[n - 1] = proc;
+    if (n >= 1 && n <= 13 && proc) PrivRizOreEntries().procs[n - 1] = proc;
 }
 
 ExportedTable& RizOreHFTExport() {
@@ -86,7 +91,7 @@ ExportedTable& RizOreHFTExport() {
 }
 
 ExportedTable& PrivRizOreHFTExport() {
-    static ExportedTable t{"PrivRizOreHFT", 0x10000, 0x10000, 13, kPrivRizOreEntries.procs};
+    static ExportedTable t{"PrivRizOreHFT", 0x10000, 0x10000, 13, PrivRizOreEntries().procs};
     return t;
 }
 
