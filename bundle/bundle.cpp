@@ -3,13 +3,15 @@
 // them: when the module is loaded, before the host calls its entry point, the errors the bridge
 // reports are given to the toolkit's error dialog, the signature layer's callbacks to the
 // records the bridge builds for the signature plug-in (with the field states that redraw
-// signature appearances), and the default handler gets its engine.
+// signature appearances), the signature layer's tables and start-up and unload steps to the
+// bridge, and the default handler gets its engine.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/DSSigFieldStates.h"
 #include "RizOre/DocAuthorTrust.h"
+#include "RizOre/SigLayerCallbacks.h"
 
 #include "QvkHandler/EngineGlobal.h"
 
@@ -31,6 +33,10 @@ const struct InstallCryptHandler {
         InstallDocAuthorTrust();
     }
 } gInstallCryptHandler;
+
+const struct InstallSigLayerSteps {
+    InstallSigLayerSteps() { InstallSigLayer(); }
+} gInstallSigLayerSteps;
 
 const struct InstallEngine {
     InstallEngine() { QvkHandler::InstallQvkHandlerEngine(); }

@@ -1,7 +1,5 @@
 #include "SubPluginsHooks.h"
 
-extern "C" void RizOre_AppearanceNotify(void*, void*) {}
-extern "C" void RizOre_SignaturesNotify(void*, void*) {}
 extern "C" void RegisterKsSecurityObjects(void*, void*) {}
 extern "C" void RegisterScriptingProcedure1(void*, void*) {}
 extern "C" void RegisterScriptingProcedure2(void*, void*) {}

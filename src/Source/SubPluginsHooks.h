@@ -6,8 +6,6 @@
 #include <cstdint>
 
 // Signature layer.
-extern "C" void RizOre_AppearanceNotify(void* args, void* client); // notifications 33 and 77
-extern "C" void RizOre_SignaturesNotify(void* args, void* client); // notification 56
 extern "C" void RegisterKsSecurityObjects(void* args,
                                           void* client); // "Quillet:JS": Doc and Security
 extern "C" void RegisterScriptingProcedure1(void* args, void* client); // security-handler class

@@ -28,6 +28,20 @@ const char* const kExtensions[] = {"fdf", "p7c", "akf", "p12", "pfx", "cer", "p7
 
 CRizOreStartup* gGlobal = nullptr;
 bool gScriptingRegistered[4] = {};
+SigLayerProcs gLayer;
+// The callbacks of the layer's document notifications, destroyed at unload.
+TarvCallback gLayerCallbacks[3] = {};
+
+void RegisterLayerNotification(int slot, uint32_t number, TarvNotifyProc proc, int32_t line) {
+    if (proc) gLayerCallbacks[slot] = RegisterNumberedNotification(number, proc, "miPi", line);
+}
+
+void DestroyLayerCallbacks() {
+    for (TarvCallback& cb : gLayerCallbacks) {
+        if (cb) WithHostFrame([&] { HostDestroyCallback(cb); }, [](uint32_t) {});
+        cb = nullptr;
+    }
+}
 
 // Registers one "Quillet:JS" procedure once per process.
 void Registrar(int n, TarvNamedNotifyProc proc, bool needsScripting) {
@@ -137,16 +151,23 @@ void ResetRizOreState() {
     CRizOreStartup::Destroy();
     for (bool& f : gScriptingRegistered)
         f = false;
+    for (TarvCallback& cb : gLayerCallbacks)
+        cb = nullptr;
+}
+
+void SetSigLayerProcs(const SigLayerProcs& procs) {
+    gLayer = procs;
 }
 
 bool RizOreImport() {
     if (!AcquireRizOreImportTables()) return false;
     ImportScriptingLayer();
-    RegisterNumberedNotification(33, &RizOre_AppearanceNotify, "miPi", __LINE__);
-    RegisterNumberedNotification(77, &RizOre_AppearanceNotify, "miPi", __LINE__);
+    RegisterLayerNotification(1, 33, gLayer.didSave, __LINE__);
+    RegisterLayerNotification(2, 77, gLayer.willClose, __LINE__);
     try {
         CRizOreStartup::Create();
         if (!IsRizOreStartupCreated()) throw HxUtil::CErr("RizOre_miPI", 333);
+        if (gLayer.start && !gLayer.start()) throw HxUtil::CErr("RizOre_miPI", 334);
     } catch (...) {
         ReportException(kErrContextInit, 335, "miPi");
     }
@@ -176,13 +197,15 @@ bool RizOreInit() {
     }
     RegisterNamedNotification(kTarvScriptingStarted, &AddSigInfoObject, nullptr, "miPi", __LINE__);
     RegisterNumberedNotification(1, &RizOre_HostQuitting, "miPi", __LINE__);
-    RegisterNumberedNotification(56, &RizOre_SignaturesNotify, "miPi", __LINE__);
+    RegisterLayerNotification(0, 56, gLayer.willSave, __LINE__);
     return result;
 }
 
 bool RizOreUnload() {
     try {
         TearDownAddressBookHandler();
+        DestroyLayerCallbacks();
+        if (gLayer.unload) gLayer.unload();
         CRizOreStartup::Destroy();
     } catch (...) {
     }

@@ -3,6 +3,7 @@
 // steps.
 #pragma once
 #include "CSubPluginPrefs.h"
+#include "SigLayerProcs.h"
 #include "SubPluginsHooks.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "HandlerRecords.h"
 #include "HostTables.h"
 #include "SecurityHandler.h"
+#include "SigLayerProcs.h"
 #include "SubPluginsQvkHandler.h"
 #include "SubPluginsRizOre.h"
 #include "SubPluginsRmx.h"
@@ -23,8 +24,35 @@ namespace sig = tarv::host::sig;
 
 namespace {
 
+// The signature layer's procedures as the bundle installs them: each step records what the
+// layer would see of the others when it runs.
+std::vector<std::string> gLayerSteps;
+extern "C" void LayerNotified(void*, void*) {}
+
 class Lifecycle : public lifecycle::PluginHost {
 protected:
+    void SetUp() override {
+        lifecycle::PluginHost::SetUp();
+        gLayerSteps.clear();
+        SigLayerProcs procs;
+        procs.start = [] {
+            gLayerSteps.push_back(IsRizOreStartupCreated() ? "start after the start-up object"
+                                                           : "start");
+            return true;
+        };
+        procs.unload = [] {
+            gLayerSteps.push_back(std::string("unload") +
+                                  (QvkHandlerGlobal::Get() ? "" : " after the handler") +
+                                  (IsRizOreStartupCreated() ? " before the start-up object" : ""));
+            return true;
+        };
+        procs.willSave = procs.didSave = procs.willClose = &LayerNotified;
+        SetSigLayerProcs(procs);
+    }
+    void TearDown() override {
+        SetSigLayerProcs({});
+        lifecycle::PluginHost::TearDown();
+    }
     static std::vector<std::string> AcquiredAfterImportTables(const Host& h) {
         std::vector<std::string> names;
         bool seen = false;
@@ -62,6 +90,7 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 5u);
     EXPECT_TRUE(QvkHandlerGlobal::IsInitialised());
     EXPECT_TRUE(IsRizOreStartupCreated());
+    EXPECT_EQ(gLayerSteps, (std::vector<std::string>{"start after the start-up object"}));
     EXPECT_NE(GetRmxPrefs(), nullptr);
     EXPECT_TRUE(tarv::host::frameworks::InterfaceRegistered("ZDwx8ExpatInterface"));
 
@@ -100,6 +129,9 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
 
     size_t callbacksBefore = h.LiveCallbacks();
     ASSERT_EQ(PluginUnload(), 1u);
+    // The signature layer goes after the default handler and before the bridge's start-up
+    // object.
+    EXPECT_EQ(gLayerSteps.back(), "unload after the handler before the start-up object");
     EXPECT_EQ(sig::HandlerLog().back(), "withdraw Orvane.Qvkline");
     EXPECT_TRUE(sig::Handlers().empty());
     EXPECT_EQ(RegisteredSecurityHandlers(), nullptr);

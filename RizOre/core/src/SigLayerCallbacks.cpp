@@ -1,6 +1,7 @@
 #include "RizOre/SigLayerCallbacks.h"
 
 #include "RizOre/CRizOreGlobal.h"
+#include "RizOre/ExportedTables.h"
 #include "RizOre/Handler.h"
 
 #include "CPDDoc.h"
@@ -8,6 +9,7 @@
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "SecurityHandler.h"
+#include "SigLayerProcs.h"
 
 #include <TarvPrefsHFT.h>
 
@@ -98,4 +100,15 @@ bool SigLayerUnload() {
     } catch (...) {
     }
     return true;
+}
+
+void InstallSigLayer() {
+    InstallSigLayerTables();
+    SigLayerProcs procs;
+    procs.start = &CRizOreGlobal::Create;
+    procs.unload = &SigLayerUnload;
+    procs.willSave = &SigLayer_WillSave;
+    procs.didSave = &SigLayer_DidSave;
+    procs.willClose = &SigLayer_WillClose;
+    SetSigLayerProcs(procs);
 }

@@ -19,3 +19,7 @@ void SigLayer_WillClose(void* document, void* client);
 bool SigLayerRegisterNotifications();
 // The unload step: destroys the global state, swallowing every failure; true.
 bool SigLayerUnload();
+// Installs the layer into the host bridge: the exported tables' procedures, and the global
+// state made at the plug-in's import and released at its unload with the three notifications
+// registered and withdrawn around it.
+void InstallSigLayer();
