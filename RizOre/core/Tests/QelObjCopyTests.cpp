@@ -102,6 +102,47 @@ TEST_F(QelObjCopy, AStreamKeepsItsRawDataAndFilter) {
                        "'rb').read()\n");
 }
 
+// Two forms whose resources name each other: each is copied once and the cycle closes on the
+// first copy (the stream is known before its dictionary is copied).
+TEST_F(QelObjCopy, TwoStreamsReferringToEachOtherCopyOnceEach) {
+    auto form = [&](const std::string& content) {
+        CQelObj attrs = src_.NewDict(2, false);
+        attrs.DictPut(QelAtom("Subtype"), src_.NewName(QelAtom("Form"), false));
+        CHxStm data(content.data(), static_cast<int32_t>(content.size()));
+        CQelObj stream = src_.NewStream(data, attrs, CQelObj(), 0, -1, 0);
+        data.Close();
+        return stream;
+    };
+    auto names = [&](CQelObj from, const char* key, CQelObj to) {
+        CQelObj res = src_.NewDict(1, false), xo = src_.NewDict(1, false);
+        xo.DictPut(QelAtom(key), to);
+        res.DictPut(QelAtom("XObject"), xo);
+        from.StreamDict().DictPut(QelAtom("Resources"), res);
+    };
+    CQelObj a = form("/B Do"), b = form("0 0 1 1 re f");
+    names(a, "B", b);
+    names(b, "A", a);
+    CQelObj copy = CopyObjectToDocument(dst_.Doc(), a, false);
+    CQelObj bCopy = copy.StreamDict()
+                        .DictGet(QelAtom("Resources"))
+                        .DictGet(QelAtom("XObject"))
+                        .DictGet(QelAtom("B"));
+    ASSERT_EQ(bCopy.GetType(), 8); // a stream
+    EXPECT_EQ(bCopy.GetDoc(), dst_.Doc());
+    EXPECT_TRUE(bCopy.StreamDict()
+                    .DictGet(QelAtom("Resources"))
+                    .DictGet(QelAtom("XObject"))
+                    .DictGet(QelAtom("A"))
+                    .IsEqual(copy));
+    SaveAndCheck(copy,
+                 "b = c.Resources.XObject.B\n"
+                 "assert b.Resources.XObject.A.objgen == c.objgen\n"
+                 "assert c.read_bytes() == b'/B Do' and b.read_bytes() == b'0 0 1 1 re f'\n"
+                 "assert c.Subtype == b.Subtype == '/Form'\n"
+                 "assert c.Length == 5 and b.Length == 12\n"
+                 "assert len([o for o in p.objects if isinstance(o, pikepdf.Stream)]) == 2\n");
+}
+
 TEST_F(QelObjCopy, KeepSameDocumentReturnsIndirectObjectsOfTheDestinationAsTheyAre) {
     CQelObj own = dst_.NewDict(2, true);
     own.DictPut(QelAtom("K"), dst_.NewInteger(1, false));

@@ -24,6 +24,20 @@ bool Recorded(const CopyContext& c, const CQelObj& source, CQelObj* copy) {
     return false;
 }
 
+// Puts a copy of each entry of the source dictionary but skip into the target.  The entries are
+// gathered first, so that no copy runs inside the host's enumeration.
+template <class Recurse>
+void CopyEntries(const CQelObj& source, CQelObj target, const Recurse& recurse,
+                 TarvAtom skip = kTarvNullAtom) {
+    std::vector<std::pair<TarvAtom, CQelObj>> entries;
+    sig::EnumDict(source, [&](TarvAtom key, const CQelObj& value) {
+        if (key != skip) entries.emplace_back(key, value);
+        return true;
+    });
+    for (const auto& [key, value] : entries)
+        target.DictPut(key, recurse(value));
+}
+
 } // namespace
 
 bool RecordCopy(CopyContext& c, const CQelObj& source, const CQelObj& copy) {
@@ -83,20 +97,11 @@ CQelObj CopyObject(CopyContext& c, const CQelObj& source, TarvQelDoc destination
         copy = dest.NewString(bytes.Data(), static_cast<int32_t>(bytes.Size()), indirect, false);
         break;
     }
-    case sig::kDict: {
+    case sig::kDict:
         copy = dest.NewDict(4, indirect);
         RecordCopy(c, source, copy);
-        // The entries are gathered first: the copy's failures must not end inside the host's
-        // enumeration, which would only stop early.
-        std::vector<std::pair<TarvAtom, CQelObj>> entries;
-        sig::EnumDict(source, [&](TarvAtom key, const CQelObj& value) {
-            entries.emplace_back(key, value);
-            return true;
-        });
-        for (const auto& [key, value] : entries)
-            copy.DictPut(key, recurse(value));
+        CopyEntries(source, copy, recurse);
         return copy;
-    }
     case sig::kArray: {
         const int32_t n = source.ArrayLength();
         copy = dest.NewArray(n, indirect);
@@ -110,19 +115,24 @@ CQelObj CopyObject(CopyContext& c, const CQelObj& source, TarvQelDoc destination
         return copy;
     }
     case sig::kStream: {
-        CQelObj dict = recurse(source.StreamDict());
         CHxStm data = source.OpenStream(kTarvQelStreamRaw);
         try {
             // The raw data read to its end: the decoded length may be shorter than raw data.
-            copy = CQelObj(HX_HOST_CALL(kSource, Qel<TarvQel::NewStreamProc>(TarvQel::kNewStream)(
-                                                     destination, indirect ? 1 : 0, data.Stream(),
-                                                     0, 0, dict.Value(), CQelObj().Value(), -1)));
+            copy = CQelObj(
+                HX_HOST_CALL(kSource, Qel<TarvQel::NewStreamProc>(TarvQel::kNewStream)(
+                                          destination, indirect ? 1 : 0, data.Stream(), 0, 0,
+                                          dest.NewDict(4, false).Value(), CQelObj().Value(), -1)));
         } catch (...) {
             data.Close();
             throw;
         }
         data.Close();
-        break;
+        // Recorded before its dictionary is copied, so that a reference back to the stream
+        // (forms whose resources name each other) finds this copy.  Its /Length is the one the
+        // host gave the data.
+        RecordCopy(c, source, copy);
+        CopyEntries(source.StreamDict(), copy.StreamDict(), recurse, QelAtom("Length"));
+        return copy;
     }
     default:
         return CQelObj();
