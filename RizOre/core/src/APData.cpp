@@ -2,6 +2,7 @@
 // marks, field constraints, the widget access over the widget itself, the widget's appearance
 // from the layers, and copies of objects between documents.
 #include "RizOre/APData.h"
+#include "RizOre/QelObjCopy.h"
 
 #include "RizOre/APPageGraphic.h"
 #include "RizOre/SigErrors.h"
@@ -272,114 +273,7 @@ TarvAtom GetFontFullName(TarvAtom resourceName) {
     return resourceName;
 }
 
-// Copies between documents.
-
-namespace {
-
-struct CopyState {
-    CQelDoc target;
-    std::map<std::pair<uint32_t, uint32_t>, CQelObj> done; // indirect source -> copy
-    int depth = 0;
-};
-
-CQelObj CopyValue(const CQelObj& o, CopyState& s);
-
-struct EnumCopy {
-    CopyState* state;
-    CQelObj out;
-    bool array;
-    std::exception_ptr failure;
-};
-
-TarvBool32 CopyEntry(TarvQelObj key, TarvQelObj value, void* data) {
-    auto* e = static_cast<EnumCopy*>(data);
-    try {
-        if (e->array) {
-            e->out.ArrayPut(e->out.ArrayLength(), CopyValue(CQelObj(key), *e->state));
-        } else {
-            TarvAtom k = CQelObj(key).GetName();
-            if (k != QelAtom("Length")) e->out.DictPut(k, CopyValue(CQelObj(value), *e->state));
-        }
-    } catch (...) {
-        e->failure = std::current_exception();
-        return 0;
-    }
-    return 1;
-}
-
-void CopyInto(const CQelObj& src, CQelObj out, bool array, CopyState& s) {
-    EnumCopy e{&s, out, array, nullptr};
-    TarvCallback cb = HostCallback(reinterpret_cast<TarvProc>(&CopyEntry));
-    try {
-        HX_HOST_CALL(kSource,
-                     HostEntry<TarvQel::EnumProc>(gQelHFT, TarvQel::kEnum)(src.Value(), cb, &e));
-    } catch (...) {
-        HostDestroyCallback(cb);
-        throw;
-    }
-    HostDestroyCallback(cb);
-    if (e.failure) std::rethrow_exception(e.failure);
-}
-
-CQelObj CopyValue(const CQelObj& o, CopyState& s) {
-    if (++s.depth > 200) throw general_error(SigIds("IDS_ErrParameter"), kSource, __LINE__);
-    struct Depth {
-        int& d;
-        ~Depth() { --d; }
-    } guard{s.depth};
-    int32_t type = o.GetType();
-    std::pair<uint32_t, uint32_t> key{o.Value().a, o.Value().b};
-    bool indirect = o.IsIndirect();
-    if (indirect) {
-        auto it = s.done.find(key);
-        if (it != s.done.end()) return it->second;
-    }
-    switch (type) {
-    case 0:
-        return s.target.NewNull();
-    case 1:
-        return s.target.NewInteger(o.GetInt(), false);
-    case 2:
-        return s.target.NewFixed(o.GetFixed(), false);
-    case 3:
-        return s.target.NewBoolean(o.GetBool(), false);
-    case 4:
-        return s.target.NewName(o.GetName(), false);
-    case 5: {
-        int32_t n = 0;
-        const char* b = o.GetStringRef(&n);
-        CQelObj c = s.target.NewString(b, n, indirect, false);
-        if (indirect) s.done[key] = c;
-        return c;
-    }
-    case 6:
-    case 7: {
-        CQelObj c = type == 6 ? s.target.NewDict(8, indirect) : s.target.NewArray(8, indirect);
-        if (indirect) s.done[key] = c;
-        CopyInto(o, c, type == 7, s);
-        return c;
-    }
-    case 8: {
-        std::string raw = APStreamBytes(o, kTarvQelStreamRaw, SIZE_MAX);
-        CQelObj attrs = s.target.NewDict(8, false);
-        CHxStm data(raw.data(), static_cast<int32_t>(raw.size()));
-        CQelObj c;
-        // The dictionary is copied after the stream exists, so that references back to the
-        // stream find its copy.
-        c = s.target.NewStream(data, attrs, CQelObj(), 0, static_cast<int32_t>(raw.size()), 0);
-        data.Close();
-        if (indirect) s.done[key] = c;
-        CopyInto(o.StreamDict(), c.StreamDict(), false, s);
-        return c;
-    }
-    default:
-        return s.target.NewNull();
-    }
-}
-
-} // namespace
-
+// Copies between documents: the object layer's deep copy, every object copied.
 CQelObj APCopyObject(const CQelObj& source, const CQelDoc& target) {
-    CopyState s{target, {}, 0};
-    return CopyValue(source, s);
+    return CopyObjectToDocument(target.Doc(), source, false);
 }

@@ -182,5 +182,5 @@ struct APFormFont {
 const std::vector<APFormFont>& APFormFonts();
 
 // A copy of an object of another document (or the same) in target, with the objects it
-// refers to.
+// refers to, each indirect one once (CopyObjectToDocument).
 CQelObj APCopyObject(const CQelObj& source, const CQelDoc& target);
