@@ -5,6 +5,11 @@
 
 #include "RizOre/SigErrors.h"
 
+#include "HostTestCore.h"
+#include "SigUtil.h"
+
+#include <stdexcept>
+
 namespace {
 
 using namespace sigtest;
@@ -73,6 +78,35 @@ TEST_F(SigDictLoad, EntriesOfTheWrongKindAreRefused) {
     EXPECT_EQ(plain.version, 0);
     EXPECT_EQ(plain.subFilterKind, 0);
     EXPECT_FALSE(plain.HasSubFilter());
+}
+
+// The dictionary walk every reader here goes through: an answer of false stops it, and a
+// failure of the caller's step ends it and reaches the caller, with the host's callback gone.
+TEST_F(SigDictLoad, TheDictionaryWalkStopsOnFalseAndPassesTheStepsFailureOn) {
+    CQelObj d = qel.NewDict(4, false);
+    for (const char* k : {"A", "B", "C", "D"})
+        d.DictPut(QelAtom(k), Int(1));
+    tarv::host::Host& h = tarv::host::Host::Get();
+    const size_t callbacks = h.LiveCallbacks();
+    int seen = 0;
+    sig::EnumDict(d, [&](TarvAtom, const CQelObj&) { return ++seen < 2; });
+    EXPECT_EQ(seen, 2);
+    seen = 0;
+    try {
+        sig::EnumDict(d, [&](TarvAtom, const CQelObj&) -> bool {
+            if (++seen == 3) throw std::runtime_error("step 3");
+            return true;
+        });
+        ADD_FAILURE() << "the failure was lost";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "step 3");
+    }
+    EXPECT_EQ(seen, 3) << "nothing after the failure";
+    EXPECT_EQ(h.LiveCallbacks(), callbacks);
+    EXPECT_EQ(h.FrameDepth(), 0u);
+    seen = 0;
+    sig::EnumDict(Int(5), [&](TarvAtom, const CQelObj&) { return ++seen > 0; });
+    EXPECT_EQ(seen, 0); // not a dictionary
 }
 
 TEST_F(SigDictLoad, ByteRangesMustBeFourDirectIntegersAroundAnEvenGap) {

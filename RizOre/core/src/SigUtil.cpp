@@ -1,11 +1,13 @@
 #include "SigUtil.h"
 
+#include <exception>
+
 namespace sig {
 namespace {
 
 struct EnumData {
     const std::function<bool(TarvAtom, const CQelObj&)>* fn;
-    const char* failure = nullptr;
+    std::exception_ptr failure; // the callback's, thrown again once the host has returned
 };
 
 TarvBool32 EnumEntry(TarvQelObj key, TarvQelObj value, void* data) {
@@ -15,7 +17,7 @@ TarvBool32 EnumEntry(TarvQelObj key, TarvQelObj value, void* data) {
         if (k.GetType() != kName) return 1;
         return (*d->fn)(k.GetName(), CQelObj(value)) ? 1 : 0;
     } catch (...) {
-        d->failure = "enumeration";
+        d->failure = std::current_exception();
         return 0;
     }
 }
@@ -60,6 +62,7 @@ void EnumDict(const CQelObj& dict, const std::function<bool(TarvAtom, const CQel
         throw;
     }
     DestroyCallback(cb);
+    if (data.failure) std::rethrow_exception(data.failure);
 }
 
 } // namespace sig

@@ -40,7 +40,8 @@ bool IsType(const CQelObj& obj, int32_t type);
 bool IsName(const CQelObj& obj, const char* name);
 // Destroys a host callback; failures are swallowed.
 void DestroyCallback(TarvCallback cb);
-// Calls fn(key atom, value) for each entry of a dictionary; fn answers false to stop.
+// Calls fn(key atom, value) for each entry of a dictionary; fn answers false to stop.  An
+// exception of fn ends the enumeration and passes on to the caller.
 void EnumDict(const CQelObj& dict, const std::function<bool(TarvAtom, const CQelObj&)>& fn);
 
 template <class P> P Telvor(unsigned n) {
