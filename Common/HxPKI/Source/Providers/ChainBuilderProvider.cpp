@@ -2,6 +2,6 @@
 
 #include "Providers/ChainBuilder.h"
 
-std::unique_ptr<HxPKI::SPI> HxPKI::NewChainBuilder() {
-    return std::make_unique<HxCrypt::ChainBuilder>();
+std::unique_ptr<HxPKI::SPI> HxPKI::NewChainBuilder(HxCrypt::ICertCache* cache) {
+    return std::make_unique<HxCrypt::ChainBuilder>(cache);
 }

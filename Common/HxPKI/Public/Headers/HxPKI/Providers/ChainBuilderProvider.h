@@ -5,9 +5,14 @@
 
 #include <memory>
 
+namespace HxCrypt {
+class ICertCache;
+}
+
 namespace HxPKI {
 
-// A new chain builder without a certificate cache; registered by its Register.
-std::unique_ptr<SPI> NewChainBuilder();
+// A new chain builder that downloads issuers through the cache (not owned; none: no
+// downloads); registered by its Register.
+std::unique_ptr<SPI> NewChainBuilder(HxCrypt::ICertCache* cache = nullptr);
 
 } // namespace HxPKI
