@@ -1,5 +1,6 @@
-// The providers the handler hands to the PKI services, the user's digital-ID files (kept in
-// memory with their IDs' certificates), the certificates trusted for the run and the prompt.
+// The providers the handler hands to the PKI services with the caches they keep between runs,
+// the user's digital-ID files (kept in memory with their IDs' certificates), the certificates
+// trusted for the run and the prompt.
 #include "EngineInternal.h"
 
 #include "QvkHandler/EngineGlobal.h"
@@ -7,6 +8,8 @@
 #include "CSubPluginPrefs.h"
 #include "QvkHandlerGlobalPrefs.h"
 
+#include <QvkHandler/HandlerCaches.h>
+#include <QvkHandler/ProviderImports.h>
 #include <QvkHandler/Transports.h>
 
 #include <HxPKI/CMSSig.h>
@@ -17,6 +20,7 @@
 #include <HxPKI/Providers/FileCredentialDirProvider.h>
 #include <HxPKI/Providers/FileCredentialProvider.h>
 #include <HxPKI/Providers/OCSPRevChecker.h>
+#include <HxPKI/Providers/PKCS11Provider.h>
 
 #include <algorithm>
 #include <map>
@@ -94,12 +98,49 @@ public:
     std::vector<Entry> entries;
 };
 
+// The certificates found on tokens, kept in the handler preferences
+// ("QvkHandler:P11Credentials") as the PKCS#11 provider asks for them.
+class TokenCertCache : public PKCS11::ICredentialInfoCache {
+public:
+    explicit TokenCertCache(CPrefsCab& prefs) : cache_(prefs) {}
+
+    void GetCerts(PKCS11::IToken& token,
+                  HxUtil::IOutputIterator<const HxUtil::CMemBlob>& sink) override {
+        std::vector<HxCrypt::CCert> certs;
+        HxUtil::CVirtualInserter<const HxCrypt::CCert, std::vector<HxCrypt::CCert>> out(certs);
+        cache_.getCerts(Info(token), out);
+        for (const HxCrypt::CCert& cert : certs)
+            sink.Put(cert.getEncoded());
+    }
+    void AddCert(PKCS11::IToken& token, const HxCrypt::CCert& cert) override {
+        cache_.addCert(Info(token), cert);
+    }
+    void RemoveCert(PKCS11::IToken& token, const HxCrypt::CCert& cert) override {
+        cache_.removeCert(Info(token), cert);
+    }
+
+private:
+    static P11TokenInfo Info(PKCS11::IToken& token) {
+        return {Utf8(token.GetLabel()), Utf8(token.GetManufacturerID()), Utf8(token.GetModel()),
+                Utf8(token.GetSerialNumber())};
+    }
+
+    P11CredentialCache cache_;
+};
+
+// Made and registered in the order of the members; members end in reverse, so a provider
+// goes before the cache it was handed.
 struct Providers {
+    CQvkHandlerPrefs prefs;
+    CertCache certCache;
     std::unique_ptr<HxPKI::SPI> chainBuilder;
     std::unique_ptr<HxCrypt::OCSPRevChecker> ocsp;
-    std::unique_ptr<HxCrypt::CRLRevChecker> crl;
+    std::unique_ptr<HxCrypt::CRLRevChecker> crl; // owns its CRL cache
     std::unique_ptr<HxCrypt::FileCredentialProvider> files;
     std::unique_ptr<HxCrypt::FileCredentialDirProvider> fileDirectory;
+    TokenCertCache tokenCerts{prefs};
+    std::unique_ptr<PKCS11::CredentialProvider> tokens;
+    std::unique_ptr<PKCS11::DirectoryProvider> tokenDirectory;
 };
 
 DigitalIDFiles gFiles;
@@ -128,16 +169,20 @@ void InitProviders() {
     Qvkline::RegisterHTTPTransports();
     Qvkline::RegisterLDAPTransports();
     auto p = std::make_unique<Providers>();
-    p->chainBuilder = HxPKI::NewChainBuilder();
+    p->chainBuilder = HxPKI::NewChainBuilder(&p->certCache);
     p->chainBuilder->Register();
     p->ocsp = std::make_unique<HxCrypt::OCSPRevChecker>();
     p->ocsp->Register();
-    p->crl = std::make_unique<HxCrypt::CRLRevChecker>();
+    p->crl = std::make_unique<HxCrypt::CRLRevChecker>(new CRLCache());
     p->crl->Register();
     p->files = std::make_unique<HxCrypt::FileCredentialProvider>(&gFiles);
     p->files->Register();
     p->fileDirectory = std::make_unique<HxCrypt::FileCredentialDirProvider>();
     p->fileDirectory->Register();
+    p->tokens = std::make_unique<PKCS11::CredentialProvider>(&p->tokenCerts);
+    p->tokens->Register();
+    p->tokenDirectory = std::make_unique<PKCS11::DirectoryProvider>();
+    p->tokenDirectory->Register();
     gProviders = std::move(p);
 }
 

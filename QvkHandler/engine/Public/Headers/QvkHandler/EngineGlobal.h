@@ -31,12 +31,14 @@ IPrompt* Prompt();
 void InstallQvkHandlerEngine();
 
 // Brings the providers up once: the signature factories and transports, then the chain
-// builder, the OCSP checker, the CRL checker, the file credential provider and its directory
-// provider.  A failure leaves them down, so that the next call tries again.
+// builder over the certificate cache, the OCSP checker, the CRL checker over the CRL cache,
+// the file credential provider and its directory provider, the PKCS#11 credential provider
+// over the token certificates of the handler preferences and its directory provider.  A
+// failure leaves them down, so that the next call tries again.
 void InitProviders();
 bool ProvidersInitialised();
-// Deletes the providers and shuts the PKI services down; the certificates trusted for the run
-// are forgotten.
+// Shuts the PKI services down and deletes the providers in the reverse order of their making,
+// each before the cache it was handed; the certificates trusted for the run are forgotten.
 void ShutdownProviders();
 
 // The user's digital-ID files: a file is known with the certificates of its IDs, read with
