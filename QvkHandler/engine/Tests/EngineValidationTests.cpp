@@ -1,6 +1,7 @@
 // The engine validates signatures it made: the status table of digest and identity (valid,
 // one byte changed, untrusted root, expired signer, the user's own ID), and revoked and valid
-// signers told apart by `openssl ocsp` answering on 127.0.0.1.
+// signers told apart by `openssl ocsp` answering on 127.0.0.1, or by the CA's CRL, which the
+// CRL cache folder keeps for the next run.
 #include "EngineTestSupport.h"
 
 #include "Peers.h"
@@ -9,7 +10,10 @@
 
 #include <HostTestViewer.h>
 
+#include <QvkHandler/HandlerCaches.h>
 #include <QvkHandler/Transports.h>
+
+#include <filesystem>
 
 using namespace enginetest;
 using namespace sigtest;
@@ -19,10 +23,10 @@ namespace {
 TEST_F(EngineTest, ValidationTable) {
     struct Case {
         const char* name;
-        const char* id;       // the signer's file
-        bool trustRoot;       // the test root trusted for the run
-        bool changeByte;      // one signed byte changed after signing
-        bool signerIsOwnID;   // the signer's file stays among the user's IDs
+        const char* id;     // the signer's file
+        bool trustRoot;     // the test root trusted for the run
+        bool changeByte;    // one signed byte changed after signing
+        bool signerIsOwnID; // the signer's file stays among the user's IDs
         int32_t digest, idPriv;
     } cases[] = {
         // No revocation information: the identity is assumed valid.
@@ -49,8 +53,9 @@ TEST_F(EngineTest, ValidationTable) {
         if (c.signerIsOwnID) {
             ASSERT_TRUE(AddFile(c.id));
         }
-        QvkHandler::SetTrustedCertificates(c.trustRoot ? std::vector<HxUtil::CMemBlob>{ids.Der("root.der")}
-                                                      : std::vector<HxUtil::CMemBlob>{});
+        QvkHandler::SetTrustedCertificates(c.trustRoot
+                                               ? std::vector<HxUtil::CMemBlob>{ids.Der("root.der")}
+                                               : std::vector<HxUtil::CMemBlob>{});
         const Status s = ValidateWithEngine(path);
         EXPECT_TRUE(s.ok) << s.error;
         EXPECT_EQ(s.digest, c.digest);
@@ -83,9 +88,12 @@ protected:
         static const int port = tarv::testing::FreePort();
         return port;
     }
+    static int HttpPort() {
+        static const int port = tarv::testing::FreePort();
+        return port;
+    }
     static tarv::testing::RevocationPKI& pki() {
-        static tarv::testing::RevocationPKI p(tarv::testing::FreePort(), OcspPort(),
-                                              tarv::testing::FreePort());
+        static tarv::testing::RevocationPKI p(HttpPort(), OcspPort(), tarv::testing::FreePort());
         return p;
     }
     static HxUtil::CMemBlob CaDer() {
@@ -98,11 +106,15 @@ protected:
             WriteFile(responder_.Path() / f, ReadFile(pki().Path(f)));
         WriteFile(responder_.Path() / "ocsp-signer", "responder");
         WriteFile(responder_.Path() / "ocsp-args", "");
+        return HttpPeer(responder_.Path(), OcspPort());
+    }
+    static std::unique_ptr<tarv::testing::Peer> HttpPeer(const std::filesystem::path& folder,
+                                                         int port) {
         return std::make_unique<tarv::testing::Peer>(
             std::vector<std::string>{"/usr/bin/python3",
                                      (tarv::testing::RevocationScripts() / "http_peer.py").string(),
-                                     std::to_string(OcspPort())},
-            responder_.Path(), OcspPort());
+                                     std::to_string(port)},
+            folder, port);
     }
     void SignAs(const std::string& leaf, const std::string& path) {
         NewEngine();
@@ -147,6 +159,41 @@ TEST_F(EngineRevocation, TheResponderDecidesRevokedAndValid) {
     }
     const std::string requests = ReadFile(responder_.Path() / "requests.log");
     EXPECT_NE(requests.find("application/ocsp-request"), std::string::npos) << requests;
+}
+
+// With the responder away the CA's CRL, fetched from the address the leaves name, decides; the
+// CRL cache folder keeps it as fetched, and it decides again in the next run with its server
+// gone too.
+TEST_F(EngineRevocation, TheFetchedCRLDecidesAndIsKeptForTheNextRun) {
+    const std::string revoked = Copy("form.pdf", "revoked.pdf");
+    SignAs("revoked", revoked);
+    tarv::testing::ScratchDir served;
+    WriteFile(served.Path() / "ca.crl", ReadFile(pki().Path("ca.crl.der")));
+    std::unique_ptr<tarv::testing::Peer> server = HttpPeer(served.Path(), HttpPort());
+    ASSERT_TRUE(server->Running()) << server->Log();
+    NewEngine();
+    QvkHandler::SetTrustedCertificates({CaDer()});
+    Status s = ValidateWithEngine(revoked);
+    EXPECT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.idPriv, 4);
+    EXPECT_NE(ReadFile(served.Path() / "requests.log").find("GET /ca.crl "), std::string::npos);
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(HttpPort()) + "/ca.crl";
+    const std::filesystem::path cached =
+        std::filesystem::path(QvkHandler::CacheFolder("CRLCache")) /
+        QvkHandler::CacheFileName(HxUtil::CMemBlob(url.data(), static_cast<uint32_t>(url.size())),
+                                  ".crl");
+    ASSERT_TRUE(std::filesystem::exists(cached)) << cached;
+    EXPECT_EQ(ReadFile(cached), ReadFile(pki().Path("ca.crl.der")));
+
+    server.reset();
+    engine.reset();
+    QvkHandler::ShutdownProviders();
+    NewEngine();
+    QvkHandler::SetTrustedCertificates({CaDer()});
+    s = ValidateWithEngine(revoked);
+    EXPECT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.idPriv, 4) << "decided by the cached CRL";
 }
 
 } // namespace
