@@ -138,15 +138,19 @@ protected:
         PKCS11::clearModules();
         NewEngine();
     }
-    // Builds the signer's graph with the chain builder the engine's context holds.
-    size_t BuildSignerGraph() {
+    // The length of the signer's first chain as the context's chain builder makes it, with
+    // issuers from the context's directories or (without) from a source that lacks them.
+    size_t BuildSignerGraph(bool directories = false) {
         HxPKI::Context& context = engine->Context();
         const HxUtil::CMemBlob der(signerDer.data(), static_cast<uint32_t>(signerDer.size()));
-        HxPKI::CertSourceFromSingleCert source(der, 0, nullptr); // not the issuer
+        HxPKI::CertSourceFromSingleCert self(der, 0, nullptr);
+        HxPKI::CertSourceFromDirectories found(context.DirProvidersBegin(),
+                                               context.DirProvidersEnd());
         HxPKI::CertGraphImpl graph;
         auto builder = context.CertGraphBuildersBegin();
         if (builder == context.CertGraphBuildersEnd()) throw std::runtime_error("no chain builder");
-        (*builder).BuildGraph(context, HxCrypt::CCert(der), source, graph);
+        (*builder).BuildGraph(context, HxCrypt::CCert(der),
+                              directories ? static_cast<HxPKI::ICertSource&>(found) : self, graph);
         if (graph.ChainsBegin() == graph.ChainsEnd()) return 0;
         return HxUtil::Distance(graph.ChainsBegin()->LinksBegin(), graph.ChainsBegin()->LinksEnd());
     }
@@ -224,6 +228,18 @@ TEST_F(EngineTokens, TheChainBuildersDownloadIsKeptInTheCertificateCacheFolder) 
     Restart();
     EXPECT_EQ(BuildSignerGraph(), 2u);
     EXPECT_EQ(CARequests(), 1);
+}
+
+// The token's directory provider offers its certificate objects, which need no login.
+TEST_F(EngineTokens, TheTokensCertificatesServeChainBuilding) {
+    RunShell("cd " + ShellQuote(served.Path().string()) + " && pkcs11-tool --module " + kSoftHsm +
+             " --token-label 'Test Token' --login --pin " + kPin +
+             " --write-object ca.der --type cert --id 02 --label 'Token CA' >/dev/null 2>&1");
+    EXPECT_EQ(BuildSignerGraph(true), 1u) << "no module yet, and no downloads";
+    PKCS11::CredentialProvider::FromContext(engine->Context())
+        .AddModule(engine->Context(), HxUtil::CText(kSoftHsm));
+    EXPECT_EQ(BuildSignerGraph(true), 2u) << "the issuer from the token";
+    EXPECT_EQ(CARequests(), 0);
 }
 
 } // namespace
