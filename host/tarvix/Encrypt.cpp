@@ -3,6 +3,7 @@
 // ID from files and written out in the clear.
 #include "Encrypt.h"
 
+#include "BundleRun.h"
 #include "KeyFileHandler.h"
 #include "Report.h"
 #include "core/Bundle.h"
@@ -48,10 +49,6 @@ const char kDecryptUsage[] =
     "what the document permits (print, copy), and writes its content to OUT.pdf unencrypted.\n";
 
 constexpr const char* kHandlerName = "Orvane.RizOre";
-
-template <class F> F Entry(const char* table, unsigned n) {
-    return TarvEntry<F>(tarv::host::Host::Get().Find(table)->Hft(), n);
-}
 
 TarvCab NewCab() {
     return Entry<TarvCabEntry::NewProc>("HxExtra", TarvCabEntry::kNew)();
@@ -102,6 +99,13 @@ TarvCab PermissionSettings(uint32_t code) {
     return p;
 }
 
+struct Recipient {
+    std::string der;
+    uint32_t code = 211;
+};
+
+} // namespace
+
 bool ReadCertificateDer(const std::string& path, std::string& der) {
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return false;
@@ -116,10 +120,7 @@ bool ReadCertificateDer(const std::string& path, std::string& der) {
     return true;
 }
 
-struct Recipient {
-    std::string der;
-    uint32_t code = 211;
-};
+namespace {
 
 TarvPath MakePath(const std::string& path) {
     auto& h = tarv::host::Host::Get();
@@ -130,13 +131,11 @@ void ReleasePath(TarvPath p) {
     Entry<TarvFiles::ReleasePathProc>("TarvSupport", TarvFiles::kReleasePath)(nullptr, p);
 }
 
-// A document open for the command, closed however the command ends.
-struct OpenDoc {
-    TarvPDDoc doc = nullptr;
-    ~OpenDoc() {
-        if (doc) Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(doc);
-    }
-};
+} // namespace
+
+OpenDoc::~OpenDoc() {
+    if (doc) Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(doc);
+}
 
 TarvPDDoc OpenDocument(const std::string& path) {
     TarvPath p = MakePath(path);
@@ -172,9 +171,7 @@ std::string Describe(uint32_t code) {
     return buf;
 }
 
-struct Common {
-    std::string in, out, bundle = TARVIX_DEFAULT_BUNDLE, script;
-};
+namespace {
 
 // Parses the options both commands share; answers false after complaining.
 bool TakeCommon(const std::string& a, const char* value, Common& c) {
@@ -189,8 +186,8 @@ bool TakeCommon(const std::string& a, const char* value, Common& c) {
     return true;
 }
 
-// Reads the command line: IN, -o, --bundle, --script and the command's own options (own answers
-// false for an option it does not know).  Answers -1 to go on, or the exit status.
+} // namespace
+
 int ParseArguments(int argc, char** argv, const char* usage, Common& c,
                    const std::function<bool(const std::string&, const char*)>& own) {
     for (int i = 2; i < argc; ++i) {
@@ -218,7 +215,6 @@ int ParseArguments(int argc, char** argv, const char* usage, Common& c,
     return -1;
 }
 
-// Starts the bundle and runs body while the plug-in runs.
 int RunWithBundle(const Common& c, const std::function<int()>& body) {
     if (!ProfileNamed()) return kExitUsage;
     tarv::host::Host::Reset();
@@ -254,6 +250,8 @@ int RunWithBundle(const Common& c, const std::function<int()>& body) {
     if (!tarv::host::ui::Failures().empty()) return kExitFailed;
     return rc;
 }
+
+namespace {
 
 TarvCryptHandlerRec* CertificateCryptHandler() {
     TarvCryptHandlerRec* h = tarv::host::pdf::FindCryptHandler(kHandlerName);

@@ -30,6 +30,17 @@ using namespace QvkHandler;
 
 namespace {
 
+// The certificates trusted for this run: those set in memory and those the profile names for
+// the run ("QvkHandler:RunTrustedCertificates", DER certificates under "0", "1", ...).
+std::vector<HxUtil::CMemBlob> RunTrustedCertificates(const CQvkHandlerPrefs& prefs) {
+    std::vector<HxUtil::CMemBlob> out = TrustedCertificates();
+    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:RunTrustedCertificates"));
+    for (int32_t i = 0; !list.IsEmpty() && list.HasKey(i); ++i)
+        if (list.GetType(i) == kTarvCabBinary)
+            out.push_back(list.GetBinary(i));
+    return out;
+}
+
 constexpr uint32_t kErrFormat = 0x30000181u;
 
 extern "C" void DeleteVerSession(void* session) {
@@ -197,7 +208,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
 
     HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
                                                  context.DirProvidersEnd());
-    HxCrypt::CertSourceFromSequence trusted(TrustedCertificates(), 1);
+    HxCrypt::CertSourceFromSequence trusted(RunTrustedCertificates(handlerPrefs), 1);
     HxCrypt::CertSourceFromSequence candidates(carried, 0);
     HxPKI::CertSourceComposition tail(trusted, candidates);
     HxPKI::CertSourceComposition sources(directories, tail);

@@ -1,0 +1,46 @@
+// What the commands that work on a document inside the running bundle share (Encrypt.cpp):
+// host entries by table, the reading of a certificate, documents opened and saved through the
+// document layer, the common options and the bundle's run around the command's body.
+#pragma once
+#include "core/Host.h"
+
+#include <TarvBase.h>
+#include <TarvPDModelHFT.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tarvix {
+
+template <class F> F Entry(const char* table, unsigned n) {
+    return TarvEntry<F>(tarv::host::Host::Get().Find(table)->Hft(), n);
+}
+
+// The DER form of the PEM certificate in path; false when it cannot be read.
+bool ReadCertificateDer(const std::string& path, std::string& der);
+
+// A document open for the command, closed however the command ends.
+struct OpenDoc {
+    TarvPDDoc doc = nullptr;
+    ~OpenDoc();
+};
+TarvPDDoc OpenDocument(const std::string& path);
+void SaveDocument(TarvPDDoc d, const std::string& path);
+
+// The text of a host raise the document commands meet.
+std::string Describe(uint32_t code);
+
+struct Common {
+    std::string in, out, bundle = TARVIX_DEFAULT_BUNDLE, script;
+};
+
+// Reads the command line: IN, -o, --bundle, --script and the command's own options (own answers
+// false for an option it does not know).  Answers -1 to go on, or the exit status.
+int ParseArguments(int argc, char** argv, const char* usage, Common& c,
+                   const std::function<bool(const std::string&, const char*)>& own);
+
+// Starts the bundle and runs body while the plug-in runs.
+int RunWithBundle(const Common& c, const std::function<int()>& body);
+
+} // namespace tarvix

@@ -1,0 +1,8 @@
+// tarvix verify (Verify.cpp).
+#pragma once
+
+namespace tarvix {
+
+int VerifyCommand(int argc, char** argv);
+
+} // namespace tarvix
