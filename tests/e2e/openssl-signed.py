@@ -5,7 +5,8 @@
 # fixtures' own openssl signing (a detached CMS value over the byte range, signed in 2024), the
 # dictionary naming the default handler.  Usage: openssl-signed.py SRC WORK; writes in WORK
 # root.pem, signer.pem, signer.key.pem, expired.pem, expired.key.pem, other-root.pem and
-# valid.pdf, expired.pdf.
+# valid.pdf, expired.pdf.  With PKI, the folder of tests/support/revocation/make_pki.sh, its
+# leaves good and revoked also sign, now: good.pdf and revoked.pdf.
 import datetime
 import os
 import sys
@@ -16,6 +17,7 @@ from cryptography.hazmat.primitives.asymmetric import rsa
 from cryptography.x509.oid import NameOID
 
 src, work = sys.argv[1], sys.argv[2]
+pki = sys.argv[3] if len(sys.argv) > 3 else None
 fixtures = os.path.join(src, "RizOre/core/Tests/testdata")
 
 
@@ -71,3 +73,16 @@ for who, out in (("signer", "valid.pdf"), ("expired", "expired.pdf")):
     os.chdir(folder)
     data, _ = steps["sign_field"](form, 2, b"orvq.pkcs7.detached")
     open(os.path.join(work, out), "wb").write(data)
+
+if pki:
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("D:%Y%m%d%H%M%SZ").encode()
+    code = code.replace("D:20240101120000Z", now.decode())
+    exec(compile(code, "make-signed-fixtures.py", "exec"), steps)
+    for leaf in ("good", "revoked"):
+        folder = os.path.join(work, leaf + ".d")
+        os.makedirs(folder, exist_ok=True)
+        os.symlink(os.path.join(pki, leaf + ".pem"), os.path.join(folder, "signer.pem"))
+        os.symlink(os.path.join(pki, leaf + ".key"), os.path.join(folder, "signer.key.pem"))
+        os.chdir(folder)
+        data, _ = steps["sign_field"](form, 2, b"orvq.pkcs7.detached")
+        open(os.path.join(work, leaf + ".pdf"), "wb").write(data)
