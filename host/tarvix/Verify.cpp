@@ -46,8 +46,8 @@ constexpr const char* kTrustKey = "RunTrustedCertificates";
 // 3 intact with a signer not known to be good, 2 invalid, below that unknown.
 constexpr int32_t kValid = 4;
 
-// The certificates to trust, or the earlier list put back: the key set to a numbered cabinet
-// of DER certificates, or removed for an empty list.
+// The certificates trusted for the run: the key set to a numbered cabinet of DER
+// certificates, or removed (also what an earlier run left) for an empty list.
 void PutRunTrust(const std::vector<std::string>& ders) {
     auto& store = tarv::host::prefs::Store::Get();
     TarvCab handle = store.Read(kSection, kCabinet);
@@ -104,7 +104,7 @@ const char* StatusWord(int32_t validity) {
     }
 }
 
-// The whole file, or false with errno's reason.
+// Whether the file opens for reading; false with errno's reason.
 bool Readable(const std::string& path, std::string& why) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
@@ -156,7 +156,13 @@ int VerifyCommand(int argc, char** argv) {
         struct Untrust {
             bool on;
             ~Untrust() {
-                if (on) PutRunTrust({});
+                if (!on) return;
+                try {
+                    PutRunTrust({});
+                    tarv::host::prefs::Store::Get().Commit(kSection);
+                } catch (...) {
+                    Complain("the certificates trusted for the run stay in the profile");
+                }
             }
         } untrust{!trusted.empty()};
 

@@ -53,7 +53,9 @@ good as the responder says|good.pdf|pki/ca.pem|0|valid (validity 4), signer "Goo
 revoked as the responder says|revoked.pdf|pki/ca.pem|1|invalid (validity 2), signer "Revoked Leaf"
 EOF2
 # The trust was for the run only.
-grep -rq "RunTrustedCertificates" "$TARVIX_HOME" && bad "the run's trusted certificates stayed in the profile"
+grep -q "QvkHandler" "$TARVIX_HOME/Preferences/Security.prefs" || bad "the handler's preferences were not saved"
+grep -q "RunTrustedCertificates" "$TARVIX_HOME/Preferences/Security.prefs" &&
+  bad "the run's trusted certificates stayed in the profile"
 # Unsigned, unreadable, usage.
 out=$("$tarvix" verify "$src/RizOre/core/Tests/testdata/form.pdf" 2>&1); s=$?
 [ $s -eq 1 ] && [ "${out#*has no signature}" != "$out" ] || bad "unsigned: status $s: $out"
