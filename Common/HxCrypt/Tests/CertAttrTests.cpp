@@ -19,11 +19,6 @@ Bytes AttrFixture(const std::string& name) {
                     name);
 }
 
-std::string Digits(const HxUtil::CTime& t) {
-    const HxUtil::CMemBlob g = t.ToBytes(24);
-    return std::string(reinterpret_cast<const char*>(g.Data()), 14);
-}
-
 class CertAttrTest : public CryptoTest {
 protected:
     // A certificate with that issuer common name and serial number.

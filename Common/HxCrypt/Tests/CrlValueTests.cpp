@@ -20,23 +20,6 @@ using namespace cryptotest;
 
 namespace {
 
-std::string GT(const HxUtil::CTime& t) {
-    const HxUtil::CMemBlob g = t.ToBytes(24);
-    return std::string(reinterpret_cast<const char*>(g.Data()), 14);
-}
-
-// "Dec 27 15:07:32 2026 GMT" as GeneralizedTime digits.
-std::string OpensslTime(const std::string& text) {
-    static const std::map<std::string, std::string> months = {
-        {"Jan", "01"}, {"Feb", "02"}, {"Mar", "03"}, {"Apr", "04"}, {"May", "05"}, {"Jun", "06"},
-        {"Jul", "07"}, {"Aug", "08"}, {"Sep", "09"}, {"Oct", "10"}, {"Nov", "11"}, {"Dec", "12"}};
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(R"((\w{3}) +(\d+) (\d\d):(\d\d):(\d\d) (\d{4}))")))
-        return "?";
-    const std::string day = m[2].str().size() == 1 ? "0" + m[2].str() : m[2].str();
-    return m[6].str() + months.at(m[1].str()) + day + m[3].str() + m[4].str() + m[5].str();
-}
-
 std::string After(const std::string& text, const std::string& label) {
     size_t at = text.find(label);
     return at == std::string::npos ? "" : text.substr(at + label.size(), 40);
@@ -53,10 +36,12 @@ class CrlValue : public CryptoTest {};
 
 TEST_F(CrlValue, OpensslListsReadTheSameAsPemDerAndBase64) {
     const RevocationPKI& pki = SharedPKI();
-    const std::string text = Shell("openssl crl -in " + Quote(pki.Path("ca.crl.pem")) + " -noout -text");
+    const std::string text =
+        Shell("openssl crl -in " + Quote(pki.Path("ca.crl.pem")) + " -noout -text");
     const std::string index = Shell("cat " + Quote(pki.Path("ca.db/index.txt")));
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(index, m, std::regex(R"(R\t\d+Z\t(\d{12})Z,keyCompromise\t(\w+))")));
+    ASSERT_TRUE(
+        std::regex_search(index, m, std::regex(R"(R\t\d+Z\t(\d{12})Z,keyCompromise\t(\w+))")));
     const std::string revokedAt = "20" + m[1].str();
     const std::string revokedSerial = m[2].str();
     const HxCrypt::CCert ca = pki.Cert("ca");
@@ -69,11 +54,11 @@ TEST_F(CrlValue, OpensslListsReadTheSameAsPemDerAndBase64) {
         HxUtil::CTime thisUpdate, nextUpdate;
         ASSERT_TRUE(crl.getThisUpdate(thisUpdate));
         ASSERT_TRUE(crl.getNextUpdate(nextUpdate));
-        EXPECT_EQ(GT(thisUpdate), OpensslTime(After(text, "Last Update:")));
-        EXPECT_EQ(GT(nextUpdate), OpensslTime(After(text, "Next Update:")));
+        EXPECT_EQ(Digits(thisUpdate), OpensslTime(After(text, "Last Update:")));
+        EXPECT_EQ(Digits(nextUpdate), OpensslTime(After(text, "Next Update:")));
         ASSERT_EQ(Serials(crl), std::vector<std::string>{revokedSerial});
         const HxCrypt::CRLEntry& entry = *crl.entriesBegin();
-        EXPECT_EQ(GT(entry.getRevocationDate()), revokedAt);
+        EXPECT_EQ(Digits(entry.getRevocationDate()), revokedAt);
         auto* reason = HxCrypt::getExtensionValue<HxCrypt::ReasonCode>(entry.getExtensions());
         ASSERT_NE(reason, nullptr);
         EXPECT_EQ(reason->code(), 1);
@@ -83,7 +68,8 @@ TEST_F(CrlValue, OpensslListsReadTheSameAsPemDerAndBase64) {
         EXPECT_EQ(ToBytes(crl.getDER()), pki.Read("ca.crl.der"));
         HxUtil::CDataSource tbs(crl.getTBSEncoding());
         HxCrypt::CPublicKey key = ca.getPublicKey();
-        EXPECT_TRUE(HxCrypt::verifySignature(crl.getSignature(), tbs, crl.getSignatureAlgorithm(), key));
+        EXPECT_TRUE(
+            HxCrypt::verifySignature(crl.getSignature(), tbs, crl.getSignatureAlgorithm(), key));
     }
 }
 
@@ -113,14 +99,18 @@ TEST_F(CrlValue, VersionsPresenceAndTextFormsAsOneTable) {
     } cases[] = {
         {"version 2", v2, 0, 0, 1, true},
         {"version 1 without the field",
-         pki.Forge("crl", Spec(pki, next + entry + R"(, "aki": false, "version": null)"), "v1.der"), 0, 0, 1, true},
-        {"version 0", pki.Forge("crl", Spec(pki, next + R"(, "version": 0)"), "v0.der"), 0x21000010, 0x22000013, 0, true},
-        {"version 3", pki.Forge("crl", Spec(pki, next + R"(, "version": 2)"), "v3.der"), 0x21000010, 0x22000013, 0, true},
+         pki.Forge("crl", Spec(pki, next + entry + R"(, "aki": false, "version": null)"), "v1.der"),
+         0, 0, 1, true},
+        {"version 0", pki.Forge("crl", Spec(pki, next + R"(, "version": 0)"), "v0.der"), 0x21000010,
+         0x22000013, 0, true},
+        {"version 3", pki.Forge("crl", Spec(pki, next + R"(, "version": 2)"), "v3.der"), 0x21000010,
+         0x22000013, 0, true},
         {"no revoked certificates", pki.Forge("crl", Spec(pki, next), "none.der"), 0, 0, 0, true},
         {"no nextUpdate", pki.Forge("crl", Spec(pki, entry), "nonext.der"), 0, 0, 1, false},
         {"PEM", Bytes(pem.begin(), pem.end()), 0, 0, 1, true},
         {"two PEM blocks", Bytes(twoPem.begin(), twoPem.end()), 0x21000010, 0x10000016, 0, false},
-        {"PEM without a CRL", Bytes(certPem.begin(), certPem.end()), 0x21000010, 0x10000015, 0, false},
+        {"PEM without a CRL", Bytes(certPem.begin(), certPem.end()), 0x21000010, 0x10000015, 0,
+         false},
         {"neither DER nor Base64", Bytes{0x30, 0x03, 0x02, 0x01}, 0x21000010, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -136,19 +126,19 @@ TEST_F(CrlValue, VersionsPresenceAndTextFormsAsOneTable) {
         HxUtil::CTime t(1);
         EXPECT_EQ(crl.getNextUpdate(t), c.hasNext);
         if (!c.hasNext) {
-            EXPECT_EQ(GT(t), GT(HxUtil::CTime(1))) << "left untouched";
+            EXPECT_EQ(Digits(t), Digits(HxUtil::CTime(1))) << "left untouched";
         }
     }
 }
 
 TEST_F(CrlValue, StagesAreReadOnDemandAndSharedByCopies) {
     const RevocationPKI& pki = SharedPKI();
-    const Bytes der = pki.Forge(
-        "crl", Spec(pki, R"(, "next_update": "20270101000000Z", "entries": [)"
-                         R"({"serial": 3, "date": "20261101000000Z"},)"
-                         R"({"serial": 1, "date": "20261102000000Z"},)"
-                         R"({"serial": 2, "date": "20261103000000Z"}])"),
-        "order.der");
+    const Bytes der = pki.Forge("crl",
+                                Spec(pki, R"(, "next_update": "20270101000000Z", "entries": [)"
+                                          R"({"serial": 3, "date": "20261101000000Z"},)"
+                                          R"({"serial": 1, "date": "20261102000000Z"},)"
+                                          R"({"serial": 2, "date": "20261103000000Z"}])"),
+                                "order.der");
     HxCrypt::CRL crl(Blob(der));
     HxCrypt::CRL copy(crl);
     EXPECT_EQ(crl.get(), copy.get());
@@ -168,18 +158,20 @@ TEST_F(CrlValue, StagesAreReadOnDemandAndSharedByCopies) {
     const HxCrypt::CRLEntry& first = *crl.entriesBegin();
     HxCrypt::CRLEntry again(HxCrypt::EncodeToBlob(first));
     EXPECT_EQ(Hex(again.getSerialNumber()), "03");
-    EXPECT_EQ(GT(again.getRevocationDate()), "20261101000000");
-    EXPECT_EQ(Catch([] { HxCrypt::CRLEntry(Blob(Bytes{0x30, 0x03, 0x04, 0x01, 0x00})); }).code,
+    EXPECT_EQ(Digits(again.getRevocationDate()), "20261101000000");
+    EXPECT_EQ(Catch([] {
+                  HxCrypt::CRLEntry(Blob(Bytes{0x30, 0x03, 0x04, 0x01, 0x00}));
+              }).code,
               0x21000005u);
 }
 
 TEST_F(CrlValue, AListWhoseEntriesBreakOffFailsOnEveryCall) {
     const RevocationPKI& pki = SharedPKI();
-    Bytes der = pki.Forge(
-        "crl", Spec(pki, R"(, "next_update": "20270101000000Z", "entries": [)"
-                         R"({"serial": 1, "date": "20261101000000Z"},)"
-                         R"({"serial": 4097, "date": "20261101000000Z"}])"),
-        "broken.der");
+    Bytes der = pki.Forge("crl",
+                          Spec(pki, R"(, "next_update": "20270101000000Z", "entries": [)"
+                                    R"({"serial": 1, "date": "20261101000000Z"},)"
+                                    R"({"serial": 4097, "date": "20261101000000Z"}])"),
+                          "broken.der");
     // The second entry's serial 02 02 10 01 becomes an OCTET STRING: the outer structure still
     // reads, the entries do not.
     const Bytes serial{0x02, 0x02, 0x10, 0x01};
@@ -199,19 +191,23 @@ TEST_F(CrlValue, AListWhoseEntriesBreakOffFailsOnEveryCall) {
 TEST_F(CrlValue, EntriesAreFoundInPlaceAndMadeOnDemand) {
     const RevocationPKI& pki = SharedPKI();
     pki.Forge("crl",
-              Spec(pki, R"(, "next_update": "20270101000000Z", "entries": [)"
-                        R"({"serial": 7, "date": "20261101000000Z", "reason": "key_compromise"},)"
-                        R"({"serial_hex": "00ff", "date": "20261102000000Z", "certificate_issuer": [)"
-                        R"([["organization_name", "Elsewhere"], ["common_name", "Other CA"]]]},)"
-                        R"({"serial": 9, "date": "20500101000000Z"}])"),
+              Spec(pki,
+                   R"(, "next_update": "20270101000000Z", "entries": [)"
+                   R"({"serial": 7, "date": "20261101000000Z", "reason": "key_compromise"},)"
+                   R"({"serial_hex": "00ff", "date": "20261102000000Z", "certificate_issuer": [)"
+                   R"([["organization_name", "Elsewhere"], ["common_name", "Other CA"]]]},)"
+                   R"({"serial": 9, "date": "20500101000000Z"}])"),
               "inplace.der");
     Shell("/usr/bin/python3 " + Quote((tarv::testing::RevocationScripts() / "forge.py").string()) +
-          " indefinite " + Quote(pki.Path("inplace.der")) + " " + Quote(pki.Path("indefinite.der")));
+          " indefinite " + Quote(pki.Path("inplace.der")) + " " +
+          Quote(pki.Path("indefinite.der")));
     const struct {
         const char* serial;
         bool issuer;
         const char* date;
-    } want[] = {{"07", false, "20261101000000"}, {"00ff", true, "20261102000000"}, {"09", false, "20500101000000"}};
+    } want[] = {{"07", false, "20261101000000"},
+                {"00ff", true, "20261102000000"},
+                {"09", false, "20500101000000"}};
     for (const char* name : {"inplace.der", "indefinite.der"}) {
         SCOPED_TRACE(name);
         const bool der = std::string(name) == "inplace.der";
@@ -221,11 +217,12 @@ TEST_F(CrlValue, EntriesAreFoundInPlaceAndMadeOnDemand) {
         for (size_t i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
             EXPECT_TRUE(crl.entrySerialIs(i, Blob(FromHex(want[i].serial))));
-            EXPECT_FALSE(crl.entrySerialIs(i, Blob(FromHex("ff")))) << "contents octets as received";
+            EXPECT_FALSE(crl.entrySerialIs(i, Blob(FromHex("ff"))))
+                << "contents octets as received";
             EXPECT_EQ(crl.entryHasCertificateIssuer(i), want[i].issuer);
             const HxCrypt::CRLEntry entry = crl.entryAt(i);
             EXPECT_EQ(Hex(entry.getSerialNumber()), want[i].serial);
-            EXPECT_EQ(GT(entry.getRevocationDate()), want[i].date);
+            EXPECT_EQ(Digits(entry.getRevocationDate()), want[i].date);
         }
         EXPECT_EQ(crl.get()->hasEntries(), !der);
         EXPECT_EQ(Serials(crl), (std::vector<std::string>{"07", "00ff", "09"}));

@@ -6,10 +6,28 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace cryptotest {
+
+std::string Digits(const HxUtil::CTime& t) {
+    const HxUtil::CMemBlob g = t.ToBytes(24);
+    return std::string(reinterpret_cast<const char*>(g.Data()), 14);
+}
+
+std::string OpensslTime(const std::string& text) {
+    static const std::map<std::string, std::string> months = {
+        {"Jan", "01"}, {"Feb", "02"}, {"Mar", "03"}, {"Apr", "04"}, {"May", "05"}, {"Jun", "06"},
+        {"Jul", "07"}, {"Aug", "08"}, {"Sep", "09"}, {"Oct", "10"}, {"Nov", "11"}, {"Dec", "12"}};
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(R"((\w{3}) +(\d+) (\d\d):(\d\d):(\d\d) (\d{4}))")))
+        return "?";
+    const std::string day = m[2].str().size() == 1 ? "0" + m[2].str() : m[2].str();
+    return m[6].str() + months.at(m[1].str()) + day + m[3].str() + m[4].str() + m[5].str();
+}
 
 std::string Hex(const uint8_t* data, size_t size) {
     static const char digits[] = "0123456789abcdef";

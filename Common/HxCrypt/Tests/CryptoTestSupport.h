@@ -3,6 +3,7 @@
 #pragma once
 #include <HxUtil/Exception.h>
 #include <HxUtil/MemBlob.h>
+#include <HxUtil/Time.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,11 @@ class CryptoTest : public ::testing::Test {
 protected:
     void SetUp() override { tarv::testing::BootHost(); }
 };
+
+// The GeneralizedTime digits of a time, without the Z; and those of an openssl time text such
+// as "Dec 27 15:07:32 2026 GMT" ("?" when the text holds none).
+std::string Digits(const HxUtil::CTime& t);
+std::string OpensslTime(const std::string& text);
 
 // Lower-case hex, no separators; and back (whitespace and ':' ignored).
 std::string Hex(const uint8_t* data, size_t size);

@@ -25,23 +25,6 @@ std::filesystem::path OcspFixture(const std::string& name) {
     return std::filesystem::path(__FILE__).parent_path() / "testdata" / "ocsp" / name;
 }
 
-std::string Digits(const HxUtil::CTime& t) {
-    const HxUtil::CMemBlob g = t.ToBytes(24);
-    return std::string(reinterpret_cast<const char*>(g.Data()), 14);
-}
-
-// "Dec 27 15:07:32 2026 GMT" as GeneralizedTime digits.
-std::string OpensslTime(const std::string& text) {
-    static const std::map<std::string, std::string> months = {
-        {"Jan", "01"}, {"Feb", "02"}, {"Mar", "03"}, {"Apr", "04"}, {"May", "05"}, {"Jun", "06"},
-        {"Jul", "07"}, {"Aug", "08"}, {"Sep", "09"}, {"Oct", "10"}, {"Nov", "11"}, {"Dec", "12"}};
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(R"((\w{3}) +(\d+) (\d\d):(\d\d):(\d\d) (\d{4}))")))
-        return "?";
-    const std::string day = m[2].str().size() == 1 ? "0" + m[2].str() : m[2].str();
-    return m[6].str() + months.at(m[1].str()) + day + m[3].str() + m[4].str() + m[5].str();
-}
-
 std::vector<std::string> AllTimes(const std::string& text, const std::string& label) {
     std::vector<std::string> out;
     for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
