@@ -1,13 +1,15 @@
 // The providers the handler hands to the PKI services with the caches they keep between runs,
-// the user's digital-ID files (kept in memory with their IDs' certificates), the certificates
-// trusted for the run and the prompt.
+// the user's digital-ID files (kept in the profile with their IDs' certificates), the
+// certificates trusted for the run and the prompt.
 #include "EngineInternal.h"
 
 #include "QvkHandler/EngineGlobal.h"
 
 #include "CSubPluginPrefs.h"
+#include "PluginUtilsLockbox.h"
 #include "QvkHandlerGlobalPrefs.h"
 
+#include <QvkHandler/FileAccessors.h>
 #include <QvkHandler/HandlerCaches.h>
 #include <QvkHandler/ProviderImports.h>
 #include <QvkHandler/Transports.h>
@@ -30,73 +32,63 @@ namespace QvkHandler {
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes DerOf(const HxCrypt::CCert& cert) {
-    const HxUtil::CMemBlob der = cert.getEncoded();
-    return Bytes(der.Data(), der.Data() + der.Size());
-}
-
-std::string PathOf(const HxCrypt::IBinaryFileAccessor& file) {
-    return Utf8(file.getPath());
-}
-
-// The user's digital-ID files: each with the certificates of its IDs and its other
-// certificates, as the provider last saw them; no password is kept.
-class DigitalIDFiles : public HxCrypt::IFileCredProviderImports {
+// The user's digital-ID files, kept in the handler preferences ("QvkHandler:DigitalIDFiles")
+// with their IDs' certificates; saved passwords in the lockbox.  PKCS#12 bytes held in
+// memory (a login with "cPFX") are no file of the user's and are never listed.
+class ProfileFiles : public HxCrypt::IFileCredProviderImports {
 public:
-    struct Entry {
-        std::string path;
-        std::vector<Bytes> credentials, certificates;
-    };
+    ProfileFiles()
+        : imports_(prefs_, GetPasswordLockbox(), [] {
+              try {
+                  return IsPasswordSavingAllowed();
+              } catch (...) {
+                  return false;
+              }
+          }) {}
 
     void enumerateFiles(HxUtil::IOutputIterator<HxCrypt::IBinaryFileAccessor*>& out) override {
-        for (const Entry& e : entries)
-            out.Put(new HxCrypt::CFilePathAccessor(e.path));
+        imports_.enumerateFiles(out);
     }
     void enumerateCachedCerts(const HxCrypt::IBinaryFileAccessor& file,
                               HxUtil::IOutputIterator<const HxCrypt::CCert>& out,
                               bool credentials) override {
-        if (Entry* e = Find(PathOf(file)))
-            for (const Bytes& der : credentials ? e->credentials : e->certificates)
-                out.Put(HxCrypt::CCert(HxUtil::CMemBlob(der.data(), uint32_t(der.size()))));
+        if (Listed(file)) imports_.enumerateCachedCerts(file, out, credentials);
     }
     void addCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
                  bool credentials) override {
-        Entry* e = Find(PathOf(file));
-        if (!e) {
-            entries.push_back(Entry{PathOf(file), {}, {}});
-            e = &entries.back();
-        }
-        auto& list = credentials ? e->credentials : e->certificates;
-        const Bytes der = DerOf(cert);
-        if (std::find(list.begin(), list.end(), der) == list.end()) list.push_back(der);
+        if (Listed(file)) imports_.addCert(file, cert, credentials);
     }
     void remove(const HxCrypt::IBinaryFileAccessor& file) override {
-        const std::string path = PathOf(file);
-        std::erase_if(entries, [&](const Entry& e) { return e.path == path; });
+        if (Listed(file)) imports_.remove(file);
     }
     void eraseCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
                    bool credentials) override {
-        if (Entry* e = Find(PathOf(file))) {
-            auto& list = credentials ? e->credentials : e->certificates;
-            std::erase(list, DerOf(cert));
-        }
+        if (Listed(file)) imports_.eraseCert(file, cert, credentials);
     }
-    HxCrypt::CSecData getSavedPassword(const HxCrypt::IBinaryFileAccessor&) override { return {}; }
-    void setSavedPassword(const HxCrypt::IBinaryFileAccessor&, const HxCrypt::CSecData&) override {}
+    HxCrypt::CSecData getSavedPassword(const HxCrypt::IBinaryFileAccessor& file) override {
+        return Listed(file) ? imports_.getSavedPassword(file) : HxCrypt::CSecData();
+    }
+    void setSavedPassword(const HxCrypt::IBinaryFileAccessor& file,
+                          const HxCrypt::CSecData& password) override {
+        if (Listed(file)) imports_.setSavedPassword(file, password);
+    }
     HxCrypt::ICredentialFileImpl* open(HxCrypt::IBinaryFileAccessor* accessor) override {
-        return new HxCrypt::P12CredentialFile(accessor);
+        return imports_.open(accessor);
     }
 
-    Entry* Find(const std::string& path) {
-        for (Entry& e : entries)
-            if (e.path == path) return &e;
-        return nullptr;
+private:
+    static bool Listed(const HxCrypt::IBinaryFileAccessor& file) {
+        return dynamic_cast<const CInMemoryPFXAccessor*>(&file) == nullptr;
     }
 
-    std::vector<Entry> entries;
+    CQvkHandlerPrefs prefs_;
+    FileCredProviderImports imports_;
 };
+
+ProfileFiles& Imports() {
+    static ProfileFiles files;
+    return files;
+}
 
 // The certificates found on tokens, kept in the handler preferences
 // ("QvkHandler:P11Credentials") as the PKCS#11 provider asks for them.
@@ -143,7 +135,6 @@ struct Providers {
     std::unique_ptr<PKCS11::DirectoryProvider> tokenDirectory;
 };
 
-DigitalIDFiles gFiles;
 std::unique_ptr<Providers> gProviders;
 std::vector<HxUtil::CMemBlob> gTrusted;
 IPrompt* gPrompt = nullptr;
@@ -175,7 +166,7 @@ void InitProviders() {
     p->ocsp->Register();
     p->crl = std::make_unique<HxCrypt::CRLRevChecker>(new CRLCache());
     p->crl->Register();
-    p->files = std::make_unique<HxCrypt::FileCredentialProvider>(&gFiles);
+    p->files = std::make_unique<HxCrypt::FileCredentialProvider>(&Imports());
     p->files->Register();
     p->fileDirectory = std::make_unique<HxCrypt::FileCredentialDirProvider>();
     p->fileDirectory->Register();
@@ -198,27 +189,35 @@ void ShutdownProviders() {
 }
 
 bool AddDigitalIDFile(const std::string& path, const osutil::SecretBytes& password) {
-    HxCrypt::P12CredentialFile file(new HxCrypt::CFilePathAccessor(path));
+    ProfileFiles& imports = Imports();
+    std::unique_ptr<HxCrypt::ICredentialFileImpl> file(
+        imports.open(new CBinaryFileAccessor(path.c_str())));
     osutil::SecretBytes terminated(password);
-    const uint8_t nul = 0;
-    terminated.Append(&nul, 1);
+    terminated.push_back(0);
     const HxCrypt::CSecData form = HxCrypt::PKCS12PasswordForm(
         HxUtil::CText(reinterpret_cast<const char*>(terminated.data())));
-    if (!file.unlock(form)) return false;
-    DigitalIDFiles::Entry entry{path, {}, {}};
-    for (auto it = file.credentialsBegin(), end = file.credentialsEnd(); !(it == end); ++it)
-        entry.credentials.push_back(DerOf(*it));
-    for (auto it = file.certificatesBegin(), end = file.certificatesEnd(); !(it == end); ++it)
-        entry.certificates.push_back(DerOf(*it));
-    if (DigitalIDFiles::Entry* known = gFiles.Find(path))
-        *known = std::move(entry);
-    else
-        gFiles.entries.push_back(std::move(entry));
+    if (!file->unlock(form)) return false;
+    const HxCrypt::IBinaryFileAccessor& accessor = *file->getAccessor();
+    for (auto it = file->credentialsBegin(), end = file->credentialsEnd(); !(it == end); ++it)
+        imports.addCert(accessor, *it, true);
+    for (auto it = file->certificatesBegin(), end = file->certificatesEnd(); !(it == end); ++it)
+        imports.addCert(accessor, *it, false);
+    file->lock();
     return true;
 }
 
 void ForgetDigitalIDFiles() {
-    gFiles.entries.clear();
+    struct Files : HxUtil::CBase, HxUtil::IOutputIterator<HxCrypt::IBinaryFileAccessor*> {
+        HxUtil::IOutputIterator<HxCrypt::IBinaryFileAccessor*>* Clone() const override {
+            return new Files();
+        }
+        void Put(HxCrypt::IBinaryFileAccessor* const& file) override { held.emplace_back(file); }
+        std::vector<std::unique_ptr<HxCrypt::IBinaryFileAccessor>> held;
+    } files;
+    ProfileFiles& imports = Imports();
+    imports.enumerateFiles(files);
+    for (const auto& file : files.held)
+        imports.remove(*file);
 }
 
 void SetTrustedCertificates(std::vector<HxUtil::CMemBlob> certificates) {

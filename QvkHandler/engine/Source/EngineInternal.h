@@ -50,6 +50,8 @@ constexpr const char* kVerSessionType = "HxPKI::IDocVerSession*";
 // The text entry of a cabinet as UTF-8 ("" when absent); the cabinet keeps its text.
 std::string TextEntry(const CHxCab& cab, const char* key);
 std::string TextEntry(const CHxCab& cab, int32_t index);
+// The UTF-8 bytes of a text entry, in a wiped buffer (empty when absent or not a text).
+osutil::SecretBytes SecretEntry(const CHxCab& cab, const char* key);
 // The text of the plug-in's string of that name ("" when it has none).
 std::string ResourceText(const char* name);
 // general_error with the plug-in's string of that name.

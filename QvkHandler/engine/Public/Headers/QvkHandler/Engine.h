@@ -6,11 +6,15 @@
 #pragma once
 #include "QvkHandlerEngine.h"
 
+#include "CHxCab.h"
+
 #include <HxPKI/Context.h>
 #include <HxPKI/Credential.h>
 #include <HxPKI/PrefContext.h>
 
 #include <HxUtil/MemBlob.h>
+
+#include <osutil/SecretBytes.h>
 
 #include <cstdint>
 #include <memory>
@@ -85,9 +89,24 @@ public:
     // The ID that qualifies for the use without asking anybody: the default, else the stored
     // last used, else the first ID whose certificate is valid now and allows the use.
     std::optional<HxPKI::Credential> ChooseDigitalIDSilently(int32_t use);
+    // The same among the given IDs only.
+    std::optional<HxPKI::Credential> ChooseDigitalIDSilently(int32_t use,
+                                                             std::vector<HxPKI::Credential> ids);
     // The final login state: a password, a prompt (three attempts at most), or nothing.
+    uint32_t LoginDigitalID(HxPKI::Credential& id, const osutil::SecretBytes& password,
+                            const std::string& note, bool interactive);
     uint32_t LoginDigitalID(HxPKI::Credential& id, const char* password, const std::string& note,
                             bool interactive);
+    // The ID of the collection that matches the criteria (none: the one the chooser picks)
+    // and qualifies for the use, logged in and recorded as last used: 1, else 0.  Criteria
+    // that match no ID raise IDS_ErrUnknownCredential, IDs whose certificates do not
+    // qualify IDS_ErrNoSelection.
+    int32_t LoginMatchingDigitalID(const std::vector<HxPKI::Credential>& ids, int32_t use,
+                                   const osutil::SecretBytes& password, const CHxCab& criteria,
+                                   const std::string& note, bool interactive);
+    // The credential discovery run without user interface over the context, answered from
+    // the parameters: the IDs it found.
+    std::vector<HxPKI::Credential> DiscoverDigitalIDs(const CHxCab& parameters);
     uint32_t PromptForPassword(HxPKI::Credential& id, const std::string& note);
 
     // The signing dialog's list: the IDs that may sign, the preferred one first (the stored
@@ -101,6 +120,7 @@ public:
     void CredentialRemoved(const HxPKI::Credential& id) override { ForgetCredential(id); }
 
 private:
+    int32_t LogIn(const CHxCab& parameters, bool interactive);
     void PrepareSigning(SigningRequest* request);
     void DropCurrentID();
     std::unique_ptr<HxPKI::Credential>& LastUsed(int32_t use);

@@ -41,8 +41,9 @@ bool ProvidersInitialised();
 // each before the cache it was handed; the certificates trusted for the run are forgotten.
 void ShutdownProviders();
 
-// The user's digital-ID files: a file is known with the certificates of its IDs, read with
-// its password; false (nothing changes) when the password does not open it.
+// The user's digital-ID files, kept in the profile's handler preferences: a file is known
+// with the certificates of its IDs, read with its password; false (nothing changes) when the
+// password does not open it.  Forgetting removes every file from the list.
 bool AddDigitalIDFile(const std::string& path, const osutil::SecretBytes& password);
 void ForgetDigitalIDFiles();
 

@@ -1,0 +1,411 @@
+// Logging digital IDs in: the login operation's codes, one ID with a password or a prompt,
+// the ID that matches certificate criteria, and the credential discovery run without user
+// interface that finds the IDs of a named file or token.
+#include "EngineInternal.h"
+
+#include "QvkHandler/EngineGlobal.h"
+
+#include "CHxPathName.h"
+#include "CertPredicates.h"
+#include "ErrorCab.h"
+
+#include <QvkHandler/FileAccessors.h>
+
+#include <HxPKI/Discovery.h>
+#include <HxPKI/HeadlessWorkflow.h>
+#include <HxPKI/Providers/FileCredentialProvider.h>
+#include <HxPKI/Providers/PKCS11Provider.h>
+
+#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/CertParty.h>
+
+#include <cstring>
+
+using namespace QvkHandler;
+
+namespace {
+
+bool LoggedIn(uint32_t state) {
+    return state <= HxPKI::kLoggedInAuthorized;
+}
+
+// A host text over the secret for as long as a login needs it.
+uint32_t LoginWith(HxPKI::Credential& id, const osutil::SecretBytes& password) {
+    osutil::SecretBytes terminated(password);
+    terminated.push_back(0);
+    HxUtil::CText text(reinterpret_cast<const char*>(terminated.data()));
+    return id.LoginWithPassword(text);
+}
+
+// The digital-ID files of a headless run are the handler's accessors; a file the run cannot
+// open is the plug-in's error.
+class EngineHeadlessServices : public HxPKI::HeadlessServices {
+public:
+    HxCrypt::IBinaryFileAccessor* NewFileAccessor(const HxUtil::IConstText& path) override {
+        CHxPathName host;
+        host.SetFromText(CHxText(path.GetText()).Text(), true);
+        return new CBinaryFileAccessor(host);
+    }
+    HxCrypt::IBinaryFileAccessor* NewPFXAccessor(const HxUtil::IConstMem& bytes) override {
+        return new CInMemoryPFXAccessor(bytes);
+    }
+    [[noreturn]] void FileOpenRefused(int32_t line) override {
+        refused = true;
+        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_CDW_CredFileOpenTrouble")),
+                            "HeadlessWorkflows", line);
+    }
+    bool refused = false;
+};
+
+// The host path of a "cDIPath" (device independent); empty when it names nothing.
+CHxPathName HostPath(const std::string& text) {
+    CHxPathName path;
+    if (text.empty()) return path;
+    try {
+        path.SetFromText(CHxText(text.c_str(), static_cast<int32_t>(text.size()), 5, 2).Text(),
+                         true);
+    } catch (...) {
+        return CHxPathName();
+    }
+    return path;
+}
+
+// Whether the certificate of the ID has what the criteria ask: "binary" (the DER),
+// "subjectCN", "issuerCN" and "serialNumber" (hexadecimal digits, any case); a binary value
+// in place of a cabinet is the DER itself.
+bool CriteriaAccept(const CHxCab& criteria, const char* key, const HxPKI::Credential& id) {
+    const HxCrypt::CCert& cert = id.GetCertificate();
+    const HxUtil::CMemBlob der = cert.getEncoded();
+    auto sameBytes = [&](const HxUtil::CMemBlob& want) {
+        return want.Size() == der.Size() && std::memcmp(want.Data(), der.Data(), der.Size()) == 0;
+    };
+    if (criteria.GetType(key) == kTarvCabBinary) return sameBytes(criteria.GetBinary(key));
+    CHxCab c = criteria.GetCab(key);
+    struct Detach {
+        CHxCab& c;
+        ~Detach() { c.Detach(); }
+    } detach{c};
+    if (c.IsEmpty()) return true;
+    if (c.HasKey("binary") && !sameBytes(c.GetBinary("binary"))) return false;
+    if (c.HasKey("subjectCN") &&
+        TextEntry(c, "subjectCN") != Utf8(HxCrypt::getPartyCN(cert, true)))
+        return false;
+    if (c.HasKey("issuerCN") &&
+        TextEntry(c, "issuerCN") != Utf8(HxCrypt::getPartyCN(cert, false)))
+        return false;
+    if (c.HasKey("serialNumber")) {
+        const HxUtil::CMemBlob serial = cert.getSerialNumber();
+        const HxUtil::CMemBlob want = HxPKI::DecodeHeadlessHex(TextEntry(c, "serialNumber"));
+        auto strip = [](const HxUtil::CMemBlob& b) {
+            std::string s(reinterpret_cast<const char*>(b.Data()), b.Size());
+            while (s.size() > 1 && s[0] == 0)
+                s.erase(0, 1);
+            return s;
+        };
+        if (strip(serial) != strip(want)) return false;
+    }
+    return true;
+}
+
+// Signing and certifying need digitalSignature or nonRepudiation, encryption
+// keyEncipherment; no key usage allows every use.
+bool UsageAllows(const HxCrypt::CCert& cert, int32_t use) {
+    const auto* usage = HxCrypt::getCertExtension<HxCrypt::CUsageBits>(cert);
+    return !usage ||
+           (use == kUseEncrypt ? usage->isSet(2) : usage->isSet(0) || usage->isSet(1));
+}
+
+// The constraints of a matched ID's certificate for the use; on refusal the reason.
+bool QualifiesFor(const HxCrypt::CCert& cert, int32_t use, CHxText& reason) {
+    if (!ValidityDatePredicate().test(cert, reason)) return false;
+    if (use == kUseEncrypt) return EncryptionCertPredicate().test(cert, reason);
+    if (!UsageAllows(cert, use)) {
+        reason = CHxText(static_cast<uint16_t>(StringTableNumber("IDS_CertDoesNotMeetConstraints")));
+        return false;
+    }
+    return IdentrusSigningCertPredicate().test(cert, reason);
+}
+
+} // namespace
+
+osutil::SecretBytes QvkHandler::SecretEntry(const CHxCab& cab, const char* key) {
+    osutil::SecretBytes out;
+    if (cab.IsEmpty() || !cab.HasKey(key) || cab.GetType(key) != kTarvCabText) return out;
+    CHxText text(cab.GetTextRef(key));
+    int32_t n = 0;
+    const char* bytes = text.GetBytesRef(&n, 4);
+    if (bytes && n > 0) out.Append(bytes, static_cast<size_t>(n));
+    return out;
+}
+
+uint32_t CQvkHandlerEngineImpl::PromptForPassword(HxPKI::Credential& id, const std::string& note) {
+    IPrompt* prompt = Prompt();
+    uint32_t state = id.GetLoginState();
+    if (!prompt) return state;
+    std::string shown = note;
+    for (int attempt = 0; attempt < 3 && state == HxPKI::kNeedsPassword; ++attempt) {
+        std::optional<osutil::SecretBytes> typed =
+            prompt->AskPassword(Utf8(id.GetDisplayName()), shown);
+        if (!typed) return HxPKI::kNeedsPassword;
+        state = LoginWith(id, *typed);
+        shown = ResourceText("IDS_CredAuthTrouble");
+    }
+    return state;
+}
+
+uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id,
+                                               const osutil::SecretBytes& password,
+                                               const std::string& note, bool interactive) {
+    uint32_t state = id.Object().PrepareLogin(false);
+    if (state == HxPKI::kNeedsNoPassword) return interactive ? id.LoginWithoutPassword() : state;
+    if (state != HxPKI::kNeedsPassword) return state;
+    if (!password.empty()) return LoginWith(id, password);
+    if (!interactive) ThrowGeneral("IDS_ErrMissingArg", __LINE__);
+    return PromptForPassword(id, note);
+}
+
+uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id, const char* password,
+                                               const std::string& note, bool interactive) {
+    const osutil::SecretBytes secret(password ? std::string_view(password) : std::string_view());
+    return LoginDigitalID(id, secret, note, interactive);
+}
+
+bool CQvkHandlerEngineImpl::LoginWithPassword(void*, TarvCab parameters, bool interactive) {
+    if (!currentID_) return false;
+    HxPKI::Credential& id = *currentID_;
+    // For this signing: an ID that asks for its password every time stays usable until the
+    // operation ends.
+    uint32_t state = id.Object().PrepareLogin(true);
+    if (state == HxPKI::kNeedsPassword) {
+        const CHxCab cab(parameters);
+        const osutil::SecretBytes password = SecretEntry(cab, "password");
+        if (!password.empty()) state = LoginWith(id, password);
+        if (state == HxPKI::kNeedsPassword && interactive) state = PromptForPassword(id, "");
+    } else if (state == HxPKI::kNeedsNoPassword && interactive) {
+        state = id.LoginWithoutPassword();
+    }
+    return LoggedIn(state);
+}
+
+std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::DiscoverDigitalIDs(const CHxCab& parameters) {
+    HxPKI::Context& context = Context();
+    const HxUtil::CCab answers(parameters.Cab());
+    EngineHeadlessServices services;
+    HxPKI::HeadlessWorkflowDriver driver(&context, answers, &services);
+    HxPKI::StartDiscoveryWorkflow(driver, true);
+    driver.run(); // what was found counts, whatever the status
+    std::vector<HxPKI::Credential> found;
+    if (auto results = driver.take<HxPKI::CredDiscoveryResults>(HxPKI::kCredDiscoveryResultsKey))
+        for (HxPKI::Credential* id : *results)
+            found.push_back(*id);
+    return found;
+}
+
+int32_t CQvkHandlerEngineImpl::LoginMatchingDigitalID(const std::vector<HxPKI::Credential>& ids,
+                                                      int32_t use,
+                                                      const osutil::SecretBytes& password,
+                                                      const CHxCab& criteria,
+                                                      const std::string& note, bool interactive) {
+    const char* key = use == kUseEncrypt ? "oEndUserCryptCert" : "oEndUserSignCert";
+    std::optional<HxPKI::Credential> chosen;
+    if (!criteria.HasKey(key) ||
+        (criteria.GetType(key) == kTarvCabCab && criteria.GetCab(key).NumKeys() == 0)) {
+        std::vector<HxPKI::Credential> valid;
+        for (const HxPKI::Credential& id : ids) {
+            CHxText reason;
+            if (interactive || use == kUseEncrypt ||
+                ValidityDatePredicate().test(id.GetCertificate(), reason))
+                valid.push_back(id);
+        }
+        chosen = ChooseDigitalIDSilently(use, valid);
+        if (!chosen) return 0;
+    } else {
+        CHxText lastReason;
+        bool rejected = false;
+        for (const HxPKI::Credential& candidate : ids) {
+            if (!CriteriaAccept(criteria, key, candidate)) continue;
+            CHxText reason;
+            if (!QualifiesFor(candidate.GetCertificate(), use, reason)) {
+                rejected = true;
+                lastReason = reason;
+                continue;
+            }
+            chosen = candidate;
+            HxPKI::Credential probe(candidate);
+            const uint32_t state = probe.GetLoginState();
+            if (state == HxPKI::kLoggedIn) break;
+            if (state == HxPKI::kNeedsPassword && !password.empty() &&
+                LoggedIn(LoginWith(probe, password)))
+                break;
+        }
+        if (!chosen) {
+            if (!rejected) ThrowGeneral("IDS_ErrUnknownCredential", __LINE__);
+            ThrowGeneral("IDS_ErrNoSelection", __LINE__);
+        }
+    }
+    if (!LoggedIn(LoginDigitalID(*chosen, password, note, interactive))) return 0;
+    SetLastUsedCredential(*chosen, use);
+    return 1;
+}
+
+int32_t CQvkHandlerEngineImpl::LogIn(const CHxCab& cab, bool interactive) {
+    const osutil::SecretBytes password = SecretEntry(cab, "cPassword");
+    const std::string note = !interactive           ? std::string()
+                             : cab.HasKey("cMsg") ? TextEntry(cab, "cMsg")
+                                                  : ResourceText("IDS_LOGIN_ASK_GENERAL");
+    const bool namesID = cab.HasKey("cDIPath") || cab.HasKey("cPFX") || cab.HasKey("iSlotID") ||
+                         cab.HasKey("cTokenLabel") ||
+                         (cab.HasKey("cURI") && cab.HasKey("cUserId"));
+    std::vector<HxPKI::Credential> found;
+    if (namesID && cab.HasKey("cPassword")) {
+        if (cab.HasKey("cDIPath")) {
+            const std::string text = TextEntry(cab, "cDIPath");
+            const CHxPathName path = HostPath(text);
+            if (path.IsEmpty() || !path.IsFile())
+                ThrowGeneral("IDS_ErrFileDoesNotExist", __LINE__);
+            if (HxPKI::ClassifyHeadlessPath(text) == HxPKI::HeadlessPathKind::kModule) {
+                DigitalIDs();
+                const std::string module = CBinaryFileAccessor(path).platformPath();
+                PKCS11::CredentialProvider::FromContext(Context())
+                    .AddModule(Context(), HxUtil::CText(module.c_str()));
+            }
+        }
+        found = DiscoverDigitalIDs(cab);
+    }
+    const std::vector<HxPKI::Credential> ids = found.empty() ? DigitalIDs() : found;
+
+    const bool sign = cab.HasKey("oEndUserSignCert"), crypt = cab.HasKey("oEndUserCryptCert");
+    if (sign || crypt) {
+        int32_t result = 1;
+        if (sign && !LoginMatchingDigitalID(ids, kUseSign, password, cab, note, interactive))
+            result = 0;
+        if (crypt && !LoginMatchingDigitalID(ids, kUseEncrypt, password, cab, note, interactive))
+            result = 0;
+        return result;
+    }
+    for (HxPKI::Credential id : ids)
+        if (!LoggedIn(LoginDigitalID(id, password, note, interactive))) return 0;
+    std::vector<HxPKI::Credential> valid;
+    for (const HxPKI::Credential& id : ids) {
+        CHxText reason;
+        if (ValidityDatePredicate().test(id.GetCertificate(), reason)) valid.push_back(id);
+    }
+    if (auto signer = ChooseDigitalIDSilently(kUseSign, valid))
+        SetLastUsedCredential(*signer, kUseSign);
+    if (auto recipient = ChooseDigitalIDSilently(kUseEncrypt, valid))
+        SetLastUsedCredential(*recipient, kUseEncrypt);
+    return 1;
+}
+
+// The store name of a provider as scripts see it.
+static const char* StoreName(const char* provider) {
+    static const struct {
+        const char *id, *name;
+    } kNames[] = {{"Orvane_FileCredentialProvider", "PKCS12"},
+                  {"Orvane_MSCredentialProvider", "MSCAPI"},
+                  {"Orvane_KeychainCredentialProvider", "KEYCHAIN"},
+                  {"Orvane_P11CredentialProvider", "PKCS11"},
+                  {"Orvane_InMemoryCredentialProvider", "InMemory"}};
+    for (const auto& n : kNames)
+        if (std::strcmp(provider, n.id) == 0) return n.name;
+    return provider;
+}
+
+int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int32_t uiAllowed) {
+    const bool interactive = uiAllowed > 0;
+    CHxCab cab(parameters);
+    switch (operation) {
+    case 1: {
+        if (!parameters) ThrowGeneral("IDS_ErrParameter", __LINE__);
+        try {
+            return LogIn(cab, interactive);
+        } catch (const general_error& e) {
+            // A file the password does not open: nothing was added; the reason is kept.
+            if (!(cab.HasKey("cDIPath") || cab.HasKey("cPFX")) ||
+                std::strcmp(e.File(), "HeadlessWorkflows") != 0)
+                throw;
+            SetLastError(CHxText::Attach(FormatExceptionText(e, true)));
+            return 0;
+        }
+    }
+    case 2:
+        for (HxPKI::Credential& id : DigitalIDs())
+            id.Logout();
+        DropCurrentID();
+        lastUsedSign_.reset();
+        lastUsedCrypt_.reset();
+        return 1;
+    case 3: {
+        // A new ID from the discovery run becomes the last used for signing when it is the
+        // only one and the engine lists it.
+        std::vector<HxPKI::Credential> made;
+        if (parameters) made = DiscoverDigitalIDs(cab);
+        if (made.size() == 1)
+            for (const HxPKI::Credential& id : DigitalIDs())
+                if (HxPKI::IsSameCredential(id, made[0])) {
+                    SetLastUsedCredential(id, kUseSign);
+                    break;
+                }
+        return 1;
+    }
+    case 5:
+        if (cab.IsEmpty() || cab.GetType("cPassword") != kTarvCabText || !cab.HasKey("iTimeout"))
+            return -1;
+        {
+            std::optional<HxPKI::Credential> id = ChooseDigitalIDSilently(kUseSign);
+            if (!id)
+                throw general_error(
+                    CHxText("Please select a digital ID for signing before setting password "
+                            "timeout",
+                            0),
+                    "QvkHandlerEngine", __LINE__);
+            if (std::strcmp(id->GetProvider()->GetID(), "Orvane_FileCredentialProvider") != 0)
+                throw general_error(CHxText("Cannot change password timeout for this Digital ID", 0),
+                                    "QvkHandlerEngine", __LINE__);
+            auto* file = dynamic_cast<HxCrypt::FCPCredential*>(&id->Object());
+            if (!file) return 0;
+            osutil::SecretBytes typed = SecretEntry(cab, "cPassword");
+            typed.push_back(0);
+            const HxCrypt::CSecData password = HxCrypt::PKCS12PasswordForm(
+                HxUtil::CText(reinterpret_cast<const char*>(typed.data())));
+            HxCrypt::FCPFile& f = file->File();
+            if (!(f.isLoggedIn() ? f.checkPassword(password) : f.login(password))) return 0;
+            // Seconds; 0 asks every time, 0x7FFFFFFF once, a negative value never.
+            f.setPasswordTimeout(cab.GetInt("iTimeout", 0));
+            return 1;
+        }
+    case 7: {
+        if (!parameters) return -1;
+        BorrowedCab out(parameters);
+        if (auto sign = ChooseDigitalIDSilently(kUseSign))
+            out->PutBinary("oEndUserSignCert", sign->GetCertificate().getEncoded());
+        if (auto crypt = ChooseDigitalIDSilently(kUseEncrypt))
+            out->PutBinary("oEndUserCryptCert", crypt->GetCertificate().getEncoded());
+        CHxCab certs, stores;
+        int32_t n = 0;
+        for (HxPKI::Credential& id : DigitalIDs()) {
+            certs.PutBinary(n, id.GetCertificate().getEncoded());
+            stores.PutText(n, CHxText(StoreName(id.GetProvider()->GetID()), 0).Text());
+            ++n;
+        }
+        if (n > 0) {
+            out->PutCab("certs", certs.Cab());
+            certs.Detach();
+            out->PutCab("stores", stores.Cab());
+            stores.Detach();
+        }
+        return 1;
+    }
+    case 8: {
+        if (!parameters) return -1;
+        BorrowedCab out(parameters);
+        int32_t n = 0;
+        HxPKI::Context& c = Context();
+        for (auto it = c.CredProvidersBegin(), end = c.CredProvidersEnd(); !(it == end); ++it)
+            out->PutText(n++, CHxText(StoreName(it->GetID()), 0).Text());
+        return 1;
+    }
+    default:
+        return -1;
+    }
+}

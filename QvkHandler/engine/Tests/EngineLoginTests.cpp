@@ -1,0 +1,371 @@
+// Logging in through the handler record: digital-ID files named by path and found by the
+// discovery run without user interface, the user's IDs matched by certificate criteria, the
+// other login codes; the files, their cached certificates and the default and last-used IDs
+// kept in the profile for the next run of the host; signing after a login.
+#include "EngineTestSupport.h"
+
+#include "CHxCab.h"
+#include "CSubPluginPrefs.h"
+#include "EngineInternal.h"
+#include "Jq_PrefsImpl.h"
+
+#include <HxCrypt/CertParty.h>
+
+#include <QvkHandler/ProviderImports.h>
+
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+using namespace enginetest;
+using namespace sigtest;
+
+namespace {
+
+using Names = std::set<std::string>;
+
+class EngineLogin : public EngineTest {
+protected:
+    int32_t Login(int32_t code, TarvCab params, int32_t ui = 0) {
+        return TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), code, params, ui);
+    }
+    static void PutText(CHxCab& cab, const char* key, const std::string& value) {
+        cab.PutText(key, CHxText(value.c_str(), 0).Text());
+    }
+    // The common names of the engine's digital IDs.
+    Names IDs() {
+        Names out;
+        for (const HxPKI::Credential& id : engine->DigitalIDs())
+            out.insert(QvkHandler::Utf8(HxCrypt::getPartyCN(id.GetCertificate(), true)));
+        return out;
+    }
+    // The common name of the ID the engine takes for signing without asking ("" for none).
+    std::string Signer() {
+        auto id = engine->ChooseDigitalIDSilently(QvkHandler::kUseSign);
+        return id ? QvkHandler::Utf8(HxCrypt::getPartyCN(id->GetCertificate(), true)) : "";
+    }
+    // The ID of that common name.
+    HxPKI::Credential ID(const std::string& cn) {
+        for (const HxPKI::Credential& id : engine->DigitalIDs())
+            if (QvkHandler::Utf8(HxCrypt::getPartyCN(id.GetCertificate(), true)) == cn) return id;
+        throw std::runtime_error("no digital ID " + cn);
+    }
+    // The paths of the profile's digital-ID file list.
+    std::vector<std::string> ListedFiles() {
+        std::vector<std::string> out;
+        CQvkHandlerPrefs prefs;
+        CHxCab list = CHxCab::Attach(prefs.GetCab(QvkHandler::FileCredProviderImports::kListName));
+        for (int32_t i = 0; !list.IsEmpty() && list.HasKey(i); ++i) {
+            CHxCab entry = list.GetCab(i);
+            out.push_back(QvkHandler::TextEntry(entry, "Path"));
+            entry.Detach();
+        }
+        return out;
+    }
+    // As the next run of the program on the same profile: the engine, its providers and the
+    // host end; a new host reads the profile from disk.
+    void NextRun() {
+        engine.reset();
+        QvkHandler::ShutdownProviders();
+        Jq_PrefsRelease();
+        handler.reset();
+        BootWithBundle();
+        ResetHandlerRecords();
+        handler = std::make_unique<TestHandler>();
+        NewEngine(true);
+    }
+    void ForgetLastUsed() {
+        for (int32_t use : {0, 1, 2})
+            QvkHandler::RemoveStoredID(QvkHandler::LastUsedKey(use));
+    }
+    std::string Text(const char* id) { return QvkHandler::ResourceText(id); }
+};
+
+const char* const kUser = "Engine Test User";
+const char* const kStranger = "Engine Stranger";
+const char* const kExpired = "Engine Expired User";
+
+// Login code 1: each case starts without digital-ID files, adds the known ones, logs in with
+// the cabinet the case fills and reads the answer, the exception text, the IDs the engine
+// lists afterwards and the ID it then takes for signing.
+TEST_F(EngineLogin, LogInCases) {
+    const std::string upper = Path("USER.P12");
+    WriteFile(upper, ReadFile(ids.Path("user.p12")));
+    const HxUtil::CMemBlob userDer = ids.Der("user.der"), strangerDer = ids.Der("stranger.der");
+    const std::string pfxHex =
+        Shell("od -An -tx1 -v " + Quote(ids.Path("user.p12")) + " | tr -d ' '").out;
+    struct Case {
+        const char* name;
+        std::vector<std::string> known;
+        std::function<void(CHxCab&)> fill;
+        int32_t result;
+        const char* error; // the identifier of the exception text, or null for none
+        Names after;
+        std::string signer;
+        size_t listed = SIZE_MAX; // files in the profile's list: one per ID unless given
+    } cases[] = {
+        {"a file and its password",
+         {},
+         [&](CHxCab& c) {
+             PutText(c, "cDIPath", ids.Path("user.p12"));
+             PutText(c, "cPassword", "user-pass");
+         },
+         1, nullptr, {kUser}, kUser},
+        {"the extension in capitals",
+         {},
+         [&](CHxCab& c) {
+             PutText(c, "cDIPath", upper);
+             PutText(c, "cPassword", "user-pass");
+         },
+         1, nullptr, {kUser}, kUser},
+        {"a second file beside a known one",
+         {"stranger"},
+         [&](CHxCab& c) {
+             PutText(c, "cDIPath", ids.Path("user.p12"));
+             PutText(c, "cPassword", "user-pass");
+         },
+         1, nullptr, {kUser, kStranger}, kUser},
+        {"the bytes of a file in hexadecimal digits, lines broken",
+         {},
+         [&](CHxCab& c) {
+             PutText(c, "cPFX", pfxHex);
+             PutText(c, "cPassword", "user-pass");
+         },
+         1, nullptr, {kUser}, kUser, 0},
+        {"a wrong password adds nothing",
+         {},
+         [&](CHxCab& c) {
+             PutText(c, "cDIPath", ids.Path("user.p12"));
+             PutText(c, "cPassword", "wrong");
+         },
+         0, "IDS_CDW_CredFileOpenTrouble", {}, ""},
+        {"a wrong password for a known file",
+         {"user"},
+         [&](CHxCab& c) {
+             PutText(c, "cDIPath", ids.Path("user.p12"));
+             PutText(c, "cPassword", "wrong");
+         },
+         0, "IDS_CDW_CredFileOpenTrouble", {kUser}, kUser},
+        {"a file that does not exist",
+         {},
+         [&](CHxCab& c) {
+             PutText(c, "cDIPath", Path("none.p12"));
+             PutText(c, "cPassword", "user-pass");
+         },
+         -2, "IDS_ErrFileDoesNotExist", {}, ""},
+        {"only a password: every known ID logs in",
+         {"user"},
+         [&](CHxCab& c) { PutText(c, "cPassword", "user-pass"); },
+         1, nullptr, {kUser}, kUser},
+        {"only a password that one ID refuses",
+         {"user", "stranger"},
+         [&](CHxCab& c) { PutText(c, "cPassword", "user-pass"); },
+         0, nullptr, {kUser, kStranger}, kUser},
+        {"no password and no user interface",
+         {"user"},
+         [&](CHxCab& c) { PutText(c, "cMsg", "a note"); },
+         -2, "IDS_ErrMissingArg", {kUser}, kUser},
+        {"the signing certificate named by its bytes",
+         {"stranger", "user"},
+         [&](CHxCab& c) {
+             PutText(c, "cPassword", "user-pass");
+             CHxCab want;
+             want.PutBinary("binary", userDer);
+             c.PutCab("oEndUserSignCert", want.Cab());
+             want.Detach();
+         },
+         1, nullptr, {kUser, kStranger}, kUser},
+        {"a signing certificate no ID has",
+         {"user"},
+         [&](CHxCab& c) {
+             PutText(c, "cPassword", "stranger-pass");
+             c.PutBinary("oEndUserSignCert", strangerDer);
+         },
+         -2, "IDS_ErrUnknownCredential", {kUser}, kUser},
+        {"a matching ID whose certificate ran out",
+         {"expired"},
+         [&](CHxCab& c) {
+             PutText(c, "cPassword", "expired-pass");
+             CHxCab want;
+             PutText(want, "subjectCN", kExpired);
+             c.PutCab("oEndUserSignCert", want.Cab());
+             want.Detach();
+         },
+         -2, "IDS_ErrNoSelection", {kExpired}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QvkHandler::ForgetDigitalIDFiles();
+        ForgetLastUsed();
+        NewEngine(true);
+        for (const std::string& id : c.known)
+            ASSERT_TRUE(AddFile(id));
+        CHxCab params;
+        params.EnsureCab();
+        c.fill(params);
+        EXPECT_EQ(Login(1, params.Cab()), c.result);
+        const std::string error = Exception();
+        // The last error as the record keeps every failure.
+        EXPECT_EQ(error, c.error ? "[ " + Text(c.error) + " ]" : "");
+        EXPECT_EQ(IDs(), c.after);
+        EXPECT_EQ(ListedFiles().size(), c.listed == SIZE_MAX ? c.after.size() : c.listed)
+            << "a file found is in the profile's list, a refused one or bytes in memory not";
+        EXPECT_EQ(Signer(), c.signer);
+        if (c.result == 1 && !c.signer.empty()) {
+            EXPECT_TRUE(engine->IsStoredLastUsedCredential(ID(c.signer), QvkHandler::kUseSign))
+                << "recorded as last used";
+            // Without a time-out the file asks again at once; its password opens it without
+            // reading it again.
+            HxPKI::Credential id = ID(c.signer);
+            EXPECT_EQ(id.GetLoginState(), HxPKI::kNeedsPassword);
+        }
+    }
+    engine.reset();
+}
+
+// The other codes: the answers with and without cabinets, and what they change.
+TEST_F(EngineLogin, OtherCodes) {
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_EQ(LogIn("user"), 1) << Exception();
+    CHxCab missingTimeout;
+    PutText(missingTimeout, "cPassword", "user-pass");
+    CHxCab wrongTimeout(missingTimeout.Cab());
+    PutText(wrongTimeout, "cPassword", "wrong");
+    wrongTimeout.PutInt("iTimeout", 60);
+    struct Case {
+        int32_t code;
+        TarvCab params;
+        int32_t result;
+    } cases[] = {{4, nullptr, -1},          {6, nullptr, -1},           {9, nullptr, -1},
+                 {0, nullptr, -1},          {5, missingTimeout.Cab(), -1}, {5, wrongTimeout.Cab(), 0},
+                 {3, nullptr, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Login(c.code, c.params), c.result);
+        EXPECT_EQ(IDs(), Names{kUser}) << "nothing added or removed";
+    }
+    // Code 8 names every credential provider of the context in provider order.
+    CHxCab stores;
+    stores.EnsureCab();
+    ASSERT_EQ(Login(8, stores.Cab()), 1);
+    EXPECT_EQ(QvkHandler::TextEntry(stores, 0), "PKCS12");
+    EXPECT_EQ(QvkHandler::TextEntry(stores, 1), "PKCS11");
+    EXPECT_FALSE(stores.HasKey(2));
+
+    // Code 2 logs every ID out and forgets the last-used IDs in memory.
+    HxPKI::Credential user = ID(kUser);
+    engine->SetLastUsedCredential(user, QvkHandler::kUseSign);
+    user.Object().PrepareLogin(false);
+    ASSERT_LE(user.LoginWithPassword(HxUtil::CText("user-pass")), HxPKI::kLoggedInAuthorized);
+    EXPECT_EQ(Login(2, nullptr), 1);
+    EXPECT_GT(ID(kUser).GetLoginState(), HxPKI::kLoggedInAuthorized);
+    EXPECT_FALSE(engine->IsLastUsedCredential(ID(kUser), QvkHandler::kUseSign));
+    EXPECT_TRUE(engine->IsStoredLastUsedCredential(ID(kUser), QvkHandler::kUseSign))
+        << "the stored one stays";
+}
+
+// Code 3: a new self-signed ID in a new file, made by the discovery run from the cabinet;
+// openssl opens the file with the password and finds the name; the ID becomes the last used.
+TEST_F(EngineLogin, NewDigitalIDFile) {
+    const std::string file = Path("new.p12");
+    CHxCab params, rdn;
+    PutText(rdn, "cn", "New Person");
+    params.PutCab("oRDN", rdn.Cab());
+    rdn.Detach();
+    PutText(params, "cDIPath", file);
+    PutText(params, "cPassword", "new-pass");
+    EXPECT_EQ(Login(3, params.Cab()), 1) << Exception();
+    RunResult info = Shell("openssl pkcs12 -in " + Quote(file) +
+                           " -legacy -passin pass:new-pass -nokeys -clcerts 2>&1 | openssl x509 -noout "
+                           "-subject 2>&1");
+    EXPECT_NE(info.out.find("New Person"), std::string::npos) << info.out;
+    EXPECT_NE(Shell("openssl pkcs12 -in " + Quote(file) + " -legacy -passin pass:wrong -nokeys 2>&1").status,
+              0);
+    EXPECT_EQ(IDs(), Names{"New Person"});
+    EXPECT_TRUE(engine->IsStoredLastUsedCredential(ID("New Person"), QvkHandler::kUseSign));
+    EXPECT_EQ(ListedFiles().size(), 1u);
+}
+
+// What a login leaves in the profile is there for the next run of the host: the file with
+// its certificates, still locked; the default and last-used IDs; no password anywhere.
+TEST_F(EngineLogin, FilesAndChosenIDsOutliveTheRun) {
+    ASSERT_TRUE(AddFile("stranger"));
+    ASSERT_EQ(LogIn("user"), 1) << Exception();
+    engine->SetDefaultCredential(ID(kStranger), QvkHandler::kUseCertify);
+    engine->SetLastUsedCredential(ID(kUser), QvkHandler::kUseEncrypt);
+
+    NextRun();
+    EXPECT_EQ(IDs(), (Names{kUser, kStranger}));
+    for (const HxPKI::Credential& id : engine->DigitalIDs()) {
+        HxPKI::Credential held(id);
+        EXPECT_EQ(held.GetLoginState(), HxPKI::kLoggedOut) << "locked until its password";
+    }
+    EXPECT_TRUE(engine->IsStoredLastUsedCredential(ID(kUser), QvkHandler::kUseSign));
+    EXPECT_TRUE(engine->IsStoredLastUsedCredential(ID(kUser), QvkHandler::kUseEncrypt));
+    EXPECT_TRUE(engine->IsDefaultCredential(ID(kStranger), QvkHandler::kUseCertify));
+    EXPECT_FALSE(engine->IsDefaultCredential(ID(kStranger), QvkHandler::kUseSign));
+    EXPECT_EQ(Signer(), kUser);
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true).at(0), ID(kStranger)));
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(false).at(0), ID(kUser)));
+
+    // The stored IDs are the certificates' SHA-1 digests and the provider, as openssl has it.
+    CQvkHandlerPrefs prefs;
+    CHxCab stored = CHxCab::Attach(prefs.GetCab("QvkHandler:LastUsedCredSign"));
+    const HxUtil::CMemBlob digest = stored.GetBinary("CertSHA1");
+    EXPECT_EQ(Hex(digest.Data(), digest.Size()), Hex(Digest(ReadFile(ids.Path("user.der")), "SHA1")));
+    EXPECT_STREQ(stored.GetString("CredProvider"), "Orvane_FileCredentialProvider");
+    stored.Release();
+
+    // The profile never holds a password, in the clear or in the UTF-16 of PKCS#12.
+    const char* home = std::getenv("TARVIX_HOME");
+    ASSERT_NE(home, nullptr);
+    for (const char* needle : {"user-pass", "u\\x00s\\x00e\\x00r\\x00-\\x00p\\x00a\\x00s\\x00s"})
+        EXPECT_NE(Shell(std::string("grep -raqP '") + needle + "' " + Quote(home)).status, 0)
+            << needle;
+}
+
+// Signing after a login: the chosen ID signs with the options' password; a wrong one ends
+// with the ID still locked and no signature; a file told to ask once signs without a second
+// password in the same run and needs it again in the next one.
+TEST_F(EngineLogin, SigningAfterALogin) {
+    ASSERT_EQ(LogIn("user"), 1) << Exception();
+    const std::string form = ReadFile(DataDir() / "form.pdf");
+
+    const std::string wrong = Copy("form.pdf", "wrong.pdf");
+    SignOptions o;
+    o.password = "wrong";
+    EXPECT_FALSE(SignWithEngine(wrong, o).begun);
+    EXPECT_EQ(ReadFile(wrong), form) << "nothing written";
+    EXPECT_EQ(ID(kUser).GetLoginState(), HxPKI::kNeedsPassword);
+
+    const std::string none = Copy("form.pdf", "none.pdf");
+    o.password.clear();
+    EXPECT_FALSE(SignWithEngine(none, o).begun) << "the file asks every time";
+    EXPECT_EQ(ReadFile(none), form);
+
+    const std::string right = Copy("form.pdf", "right.pdf");
+    o.password = "user-pass";
+    ASSERT_TRUE(SignWithEngine(right, o).begun) << Exception();
+    ExpectSignedFile(right, form);
+
+    // Once for the run: code 5 with the right password.
+    CHxCab once;
+    PutText(once, "cPassword", "user-pass");
+    once.PutInt("iTimeout", 0x7FFFFFFF);
+    ASSERT_EQ(Login(5, once.Cab()), 1) << Exception();
+    const std::string again = Copy("form.pdf", "again.pdf");
+    o.password.clear();
+    ASSERT_TRUE(SignWithEngine(again, o).begun) << Exception();
+    ExpectSignedFile(again, form);
+
+    NextRun();
+    const std::string next = Copy("form.pdf", "next.pdf");
+    EXPECT_FALSE(SignWithEngine(next, o).begun) << "a new run needs the password again";
+    EXPECT_EQ(ReadFile(next), form);
+    o.password = "user-pass";
+    ASSERT_TRUE(SignWithEngine(next, o).begun) << Exception();
+    ExpectSignedFile(next, form);
+}
+
+} // namespace
