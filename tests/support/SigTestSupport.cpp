@@ -485,6 +485,8 @@ SignResult SignDocumentField(CPDDoc doc, const std::string& path, TestHandler& h
     CHxCab options;
     options.PutText("reason", CHxText(o.reason.c_str(), 4).Text());
     if (!o.password.empty()) options.PutText("password", CHxText(o.password.c_str(), 4).Text());
+    if (!o.timeStamp.empty())
+        options.PutText("timeStamp", CHxText(o.timeStamp.c_str(), 4).Text());
     if (o.kind) {
         TarvAtom name = SubFilterAtomFromKind(o.kind);
         options.PutText("subFilter", CHxText(HostEntry<TarvCore::AtomGetStringProc>(

@@ -109,6 +109,7 @@ struct SignOptions {
     int32_t certify = 0; // DocMDP level of a certification, 0 an approval
     std::string reason = "Testing";
     std::string password; // handed to the handler as the options' "password" when not empty
+    std::string timeStamp; // the options' "timeStamp" server address when not empty
     std::function<void(CSigDict&)> beforeSave; // after the dictionary is written
 };
 // The terminal field of the name (the null object when there is none).

@@ -21,8 +21,10 @@
 #include <HxPKI/Providers/CRLRevChecker.h>
 #include <HxPKI/Providers/FileCredentialDirProvider.h>
 #include <HxPKI/Providers/FileCredentialProvider.h>
+#include <HxPKI/Providers/LTVProp.h>
 #include <HxPKI/Providers/OCSPRevChecker.h>
 #include <HxPKI/Providers/PKCS11Provider.h>
+#include <HxPKI/Providers/TSPSigProp.h>
 
 #include <algorithm>
 #include <map>
@@ -127,6 +129,8 @@ struct Providers {
     CertCache certCache;
     std::unique_ptr<HxPKI::SPI> chainBuilder;
     std::unique_ptr<HxCrypt::OCSPRevChecker> ocsp;
+    std::unique_ptr<HxCrypt::TSPSigProp> timeStamps;
+    std::unique_ptr<HxCrypt::LTVProp> longTerm;
     std::unique_ptr<HxCrypt::CRLRevChecker> crl; // owns its CRL cache
     std::unique_ptr<HxCrypt::FileCredentialProvider> files;
     std::unique_ptr<HxCrypt::FileCredentialDirProvider> fileDirectory;
@@ -164,6 +168,8 @@ void InitProviders() {
     p->chainBuilder->Register();
     p->ocsp = std::make_unique<HxCrypt::OCSPRevChecker>();
     p->ocsp->Register();
+    p->timeStamps = std::make_unique<HxCrypt::TSPSigProp>(); // registers itself
+    p->longTerm = std::make_unique<HxCrypt::LTVProp>();
     p->crl = std::make_unique<HxCrypt::CRLRevChecker>(new CRLCache());
     p->crl->Register();
     p->files = std::make_unique<HxCrypt::FileCredentialProvider>(&Imports());

@@ -1,7 +1,8 @@
 // Logging in through the handler record: digital-ID files named by path and found by the
 // discovery run without user interface, the user's IDs matched by certificate criteria, the
 // other login codes; the files, their cached certificates and the default and last-used IDs
-// kept in the profile for the next run of the host; signing after a login.
+// kept in the profile for the next run of the host; signing after a login; time-stamps from
+// a loopback responder.
 #include "EngineTestSupport.h"
 
 #include "CHxCab.h"
@@ -13,6 +14,8 @@
 
 #include <QvkHandler/ProviderImports.h>
 
+#include <HostTestNet.h>
+#include <TsaTestSupport.h>
 
 #include <algorithm>
 #include <functional>
@@ -366,6 +369,62 @@ TEST_F(EngineLogin, SigningAfterALogin) {
     o.password = "user-pass";
     ASSERT_TRUE(SignWithEngine(next, o).begun) << Exception();
     ExpectSignedFile(next, form);
+}
+
+// The providers of an engine's context, kind by kind, in the order the handler made them.
+TEST_F(EngineLogin, ProvidersOfTheContextInOrder) {
+    HxPKI::Context& c = engine->Context();
+    auto ids = [](auto it, auto end) {
+        std::vector<std::string> out;
+        for (; !(it == end); ++it)
+            out.push_back(it->GetID());
+        return out;
+    };
+    using List = std::vector<std::string>;
+    EXPECT_EQ(ids(c.RevocationCheckersBegin(), c.RevocationCheckersEnd()),
+              (List{"Orvane_OCSPRevChecker", "Orvane_CRLRevChecker"}));
+    EXPECT_EQ(ids(c.UnauthPropProvidersBegin(), c.UnauthPropProvidersEnd()),
+              List{"Orvane_TSPProvider"});
+    EXPECT_EQ(ids(c.AuthPropProvidersBegin(), c.AuthPropProvidersEnd()),
+              List{"Orvane_LTVProvider"});
+    EXPECT_EQ(ids(c.CredProvidersBegin(), c.CredProvidersEnd()),
+              (List{"Orvane_FileCredentialProvider", "Orvane_P11CredentialProvider"}));
+}
+
+// The handler's time-stamp provider: signing with the options' "timeStamp" server puts the
+// loopback responder's token into the signature, and openssl verifies the token over the
+// signature value.
+TEST_F(EngineLogin, TimeStampFromTheOptionsServer) {
+    tarv::testing::TsaPKI tsa;
+    std::unique_ptr<tarv::testing::Peer> responder = tsa.Serve();
+    ASSERT_TRUE(responder->Running()) << responder->Log();
+    tarv::host::net::SetTrustAnswer(1, false);
+    ASSERT_EQ(LogIn("user"), 1) << Exception();
+    const std::string path = Copy("form.pdf", "stamped.pdf");
+    SignOptions o;
+    o.password = "user-pass";
+    o.timeStamp = "http://127.0.0.1:" + std::to_string(responder->Port()) + "/tsa";
+    ASSERT_TRUE(SignWithEngine(path, o).begun) << Exception();
+    Ranges ranges = ExpectSignedFile(path, ReadFile(DataDir() / "form.pdf"));
+    ASSERT_EQ(ranges.range.size(), 4u);
+    EXPECT_EQ(tsa.Queries(), 1u);
+    WriteFile(Path("value.der"), DerElement(ranges.contentsHex));
+    // The signer's signature value and its time-stamp token, taken apart by asn1crypto.
+    RunResult split = Shell(
+        "/usr/bin/python3 -c \"import sys; from asn1crypto import cms; "
+        "ci = cms.ContentInfo.load(open(sys.argv[1], 'rb').read()); "
+        "si = ci['content']['signer_infos'][0]; "
+        "open(sys.argv[2], 'wb').write(si['signature'].native); "
+        "attrs = [a for a in si['unsigned_attrs'] if a['type'].dotted == "
+        "'1.2.840.113549.1.9.16.2.14']; "
+        "open(sys.argv[3], 'wb').write(attrs[0]['values'][0].dump())\" " +
+        Quote(Path("value.der")) + " " + Quote(Path("signature.bin")) + " " +
+        Quote(Path("token.der")) + " 2>&1");
+    ASSERT_EQ(split.status, 0) << split.out;
+    RunResult verify = Shell("openssl ts -verify -in " + Quote(Path("token.der")) +
+                             " -token_in -data " + Quote(Path("signature.bin")) + " -CAfile " +
+                             Quote(tsa.Path("tsa-ca.pem")) + " 2>&1");
+    EXPECT_NE(verify.out.find("Verification: OK"), std::string::npos) << verify.out;
 }
 
 } // namespace

@@ -31,7 +31,8 @@ IPrompt* Prompt();
 void InstallQvkHandlerEngine();
 
 // Brings the providers up once: the signature factories and transports, then the chain
-// builder over the certificate cache, the OCSP checker, the CRL checker over the CRL cache,
+// builder over the certificate cache, the OCSP checker, the time-stamp provider, the
+// long-term-validation provider, the CRL checker over the CRL cache,
 // the file credential provider and its directory provider, the PKCS#11 credential provider
 // over the token certificates of the handler preferences and its directory provider.  A
 // failure leaves them down, so that the next call tries again.
