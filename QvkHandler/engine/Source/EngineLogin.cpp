@@ -271,6 +271,9 @@ int32_t CQvkHandlerEngineImpl::LogIn(const CHxCab& cab, bool interactive) {
             }
         }
         found = DiscoverDigitalIDs(cab);
+        // A named ID the run did not find (a PIN the token refused) is no login, whatever
+        // the other IDs would say.
+        if (found.empty()) return 0;
     }
     const std::vector<HxPKI::Credential> ids = found.empty() ? DigitalIDs() : found;
 

@@ -1,7 +1,8 @@
 // The engine's providers over a SoftHSM2 token (initialised per test under its own
 // SOFTHSM2_CONF): the token's digital ID listed once its module is added and the token logged
 // in, and after a restart listed before any login from the token certificates of the handler
-// preferences ("QvkHandler:P11Credentials"); the chain builder's issuer download kept in the
+// preferences ("QvkHandler:P11Credentials"); a login with the module's path and the PIN;
+// the chain builder's issuer download kept in the
 // certificate cache folder, and served from there after a restart.
 #include "EngineTestSupport.h"
 
@@ -200,6 +201,32 @@ TEST_F(EngineTokens, TheTokensIDIsListedAfterTheModuleAndAfterARestartBeforeLogi
     Restart();
     EXPECT_EQ(Session().TokenList().size(), 1u);
     EXPECT_TRUE(IDs().empty());
+}
+
+// Login code 1 with a module's path and the PIN: the module is added, the discovery run opens
+// its token with the PIN and the token's ID is logged in; a wrong PIN answers 0 and shows no ID.
+TEST_F(EngineTokens, LoginWithTheModulesPathAndThePIN) {
+    auto login = [&](const char* pin) {
+        CHxCab params;
+        params.PutText("cDIPath", CHxText(kSoftHsm, 0).Text());
+        params.PutText("cPassword", CHxText(pin, 0).Text());
+        return TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 1, params.Cab(), 0);
+    };
+    EXPECT_EQ(login("9999"), 0) << Exception();
+    EXPECT_TRUE(IDs().empty());
+    EXPECT_EQ(Session().TokenList().size(), 1u) << "the module was added all the same";
+
+    EXPECT_EQ(login(kPin), 1) << Exception();
+    EXPECT_EQ(IDs(), Names{"signer"});
+    std::vector<HxPKI::Credential> ids = engine->DigitalIDs();
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_LE(ids[0].GetLoginState(), HxPKI::kLoggedInAuthorized);
+    EXPECT_TRUE(engine->IsStoredLastUsedCredential(ids[0], QvkHandler::kUseSign));
+    ids.clear();
+
+    // The next run loads the module from the preferences and lists the ID before any login.
+    Restart();
+    EXPECT_EQ(IDs(), Names{"signer"});
 }
 
 TEST_F(EngineTokens, TheChainBuildersDownloadIsKeptInTheCertificateCacheFolder) {
