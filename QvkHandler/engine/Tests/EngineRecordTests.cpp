@@ -469,3 +469,25 @@ TEST_F(EngineTest, IdentityTextsAndTheLogo) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows of the record's edge table the tests above leave out: the alias atoms without an
+// engine, and "appearances" as a text with no saved appearance.
+TEST_F(EngineTest, RecordAnswersWithoutAnEngineAndWithoutAppearances) {
+    auto atomProp = TarvCallbackProc<TarvHandlerAtomPropertyProc>(rec.getAtomProperty);
+    for (const char* alias : {"TelvorHandlerAlias", "RizOreHandlerAlias"}) {
+        SCOPED_TRACE(alias);
+        EXPECT_EQ(atomProp(nullptr, alias), HostAtom("Orvane.QvkMS"));
+    }
+    EXPECT_EQ(atomProp(nullptr, "TelvorHandlerName"), HostAtom("Orvane.Qvkline"));
+    auto text = TarvCallbackProc<TarvHandlerTextPropertyProc>(rec.getTextProperty);
+    for (int32_t index : {-1, 0, 1}) {
+        SCOPED_TRACE(index);
+        const char* t = text(engine.get(), "appearances", index);
+        ASSERT_NE(t, nullptr);
+        EXPECT_STREQ(t, "");
+    }
+}
+
+} // namespace
