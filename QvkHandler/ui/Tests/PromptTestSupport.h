@@ -1,0 +1,108 @@
+// The password dialog's tests: a host with the plug-in's bundle (string table, dialog
+// resources) and a scripted user, and what the user saw read from the pictures it kept.
+#pragma once
+#include "CResContext.h"
+#include "HostTestUser.h"
+#include "PluginMain.h"
+#include "SigTestSupport.h"
+#include "ToolkitSuites.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace prompttest {
+
+namespace ui = tarv::host::ui;
+
+class PromptTest : public sigtest::SigTest {
+protected:
+    void SetUp() override {
+        SigTest::SetUp();
+        ResetToolkitSuites();
+        ui::FailureHandler() = [](const std::string&) {};
+    }
+    void TearDown() override {
+        ui::FailureHandler() = nullptr;
+        ResetToolkitSuites();
+        SigTest::TearDown();
+    }
+    // A new host (and all the fixture holds) for the next case of a table.
+    void Fresh() {
+        TearDown();
+        SetUp();
+    }
+    static std::string Failures() {
+        std::string all;
+        for (const std::string& f : ui::Failures())
+            all += f + "\n";
+        return all;
+    }
+    // How many times a dialog of that label opened.
+    static size_t Opened(const std::string& label) {
+        const std::string line = "dialog \"" + label + "\" opens";
+        return static_cast<size_t>(std::count(ui::Events().begin(), ui::Events().end(), line));
+    }
+};
+
+// XML text with its five entities replaced.
+inline std::string Unescaped(const std::string& xml) {
+    static const std::pair<const char*, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    for (size_t i = 0; i < xml.size();) {
+        bool replaced = false;
+        for (const auto& [entity, c] : kEntities)
+            if (xml.compare(i, std::strlen(entity), entity) == 0) {
+                out += c;
+                i += std::strlen(entity);
+                replaced = true;
+                break;
+            }
+        if (!replaced) out += xml[i++];
+    }
+    return out;
+}
+
+// The texts an item of a picture shows, its lines joined with blanks; "(absent)" when the
+// picture does not show the item.
+inline std::string ShownText(const std::string& svg, const char (&code)[5]) {
+    const std::string key = std::string("data-id=\"&apos;") + code + "&apos;\"";
+    size_t at = svg.find(key);
+    if (at == std::string::npos) return "(absent)";
+    const size_t end = svg.find("</g>", at);
+    std::string text;
+    for (size_t open = svg.find("<text", at); open < end; open = svg.find("<text", open + 1)) {
+        const size_t from = svg.find('>', open) + 1;
+        const size_t to = svg.find("</text>", from);
+        if (!text.empty()) text += ' ';
+        text += Unescaped(svg.substr(from, to - from));
+    }
+    return text;
+}
+
+// The picture's height (its first height attribute: the window's).
+inline int PictureHeight(const std::string& svg) {
+    const size_t at = svg.find("height=\"");
+    return at == std::string::npos ? -1 : std::stoi(svg.substr(at + 8));
+}
+
+// A text of the bundle's string table, read from its source file.
+inline std::string BundleString(const std::string& name) {
+    std::istringstream lines(tarv::testing::ReadFile(std::filesystem::path(__FILE__).parent_path() /
+                                                     "../../../bundle/Resources/strings.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const size_t tab2 = line.find('\t', tab + 1);
+        if (line.compare(tab + 1, tab2 - tab - 1, name) == 0) return line.substr(tab2 + 1);
+    }
+    return "(no string " + name + ")";
+}
+
+} // namespace prompttest
