@@ -1,0 +1,43 @@
+#include "QvkHandler/AuthenticatePrompt.h"
+
+#include "QvkHandler/AuthenticateDlg.h"
+
+#include "QvkHandlerEngine.h"
+
+namespace QvkHandler {
+
+namespace {
+
+AuthenticatePrompt gPrompt;
+QvkHandlerEngineFactory gEngineFactory = nullptr;
+QvkHandlerShutdownHook gShutdownHook = nullptr;
+
+CQvkHandlerEngine* NewEngineWithPrompt(int32_t userInterface) {
+    if (!Prompt()) SetPrompt(&gPrompt);
+    return gEngineFactory ? gEngineFactory(userInterface) : nullptr;
+}
+
+void ShutdownWithoutPrompt() {
+    if (Prompt() == &gPrompt) SetPrompt(nullptr);
+    if (gShutdownHook) gShutdownHook();
+}
+
+} // namespace
+
+std::optional<osutil::SecretBytes> AuthenticatePrompt::AskPassword(const std::string& name,
+                                                                   const std::string& note) {
+    CAuthenticateDlg dialog(name, std::string(), note);
+    osutil::SecretBytes typed;
+    if (!dialog.DoModal(typed)) return std::nullopt;
+    return typed;
+}
+
+void InstallAuthenticatePrompt() {
+    if (GetQvkHandlerEngineFactory() == &NewEngineWithPrompt) return;
+    gEngineFactory = GetQvkHandlerEngineFactory();
+    gShutdownHook = GetQvkHandlerShutdownHook();
+    SetQvkHandlerEngineFactory(&NewEngineWithPrompt);
+    SetQvkHandlerShutdownHook(&ShutdownWithoutPrompt);
+}
+
+} // namespace QvkHandler
