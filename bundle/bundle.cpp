@@ -4,7 +4,8 @@
 // reports are given to the toolkit's error dialog, the signature layer's callbacks to the
 // records the bridge builds for the signature plug-in (with the field states that redraw
 // signature appearances), the signature layer's tables and start-up and unload steps to the
-// bridge, and the default handler gets its engine.
+// bridge, and the default handler gets its engine, whose password prompts show the password
+// dialog.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "RizOre/CRizOreCrypt.h"
@@ -13,6 +14,7 @@
 #include "RizOre/DocAuthorTrust.h"
 #include "RizOre/SigLayerCallbacks.h"
 
+#include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/EngineGlobal.h"
 
 namespace {
@@ -39,7 +41,10 @@ const struct InstallSigLayerSteps {
 } gInstallSigLayerSteps;
 
 const struct InstallEngine {
-    InstallEngine() { QvkHandler::InstallQvkHandlerEngine(); }
+    InstallEngine() {
+        QvkHandler::InstallQvkHandlerEngine();
+        QvkHandler::InstallAuthenticatePrompt();
+    }
 } gInstallEngine;
 
 } // namespace
