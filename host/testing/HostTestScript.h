@@ -1,0 +1,3 @@
+// Script values as plug-in tests build them, and their count (script/Values.h).
+#pragma once
+#include "../script/Values.h"
