@@ -4,8 +4,8 @@
 // reports are given to the toolkit's error dialog, the signature layer's callbacks to the
 // records the bridge builds for the signature plug-in (with the field states that redraw
 // signature appearances), the signature layer's tables and start-up and unload steps to the
-// bridge, and the default handler gets its engine, whose password prompts show the password
-// dialog.
+// bridge, the scripting layer's values to the signature layer, and the default handler gets its
+// engine, whose password prompts show the password dialog.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "RizOre/CRizOreCrypt.h"
@@ -13,6 +13,7 @@
 #include "RizOre/DSSigFieldStates.h"
 #include "RizOre/DocAuthorTrust.h"
 #include "RizOre/SigLayerCallbacks.h"
+#include "ScriptValueHooks.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/EngineGlobal.h"
@@ -37,7 +38,10 @@ const struct InstallCryptHandler {
 } gInstallCryptHandler;
 
 const struct InstallSigLayerSteps {
-    InstallSigLayerSteps() { InstallSigLayer(); }
+    InstallSigLayerSteps() {
+        InstallSigLayer();
+        InstallScriptValueHooks();
+    }
 } gInstallSigLayerSteps;
 
 const struct InstallEngine {

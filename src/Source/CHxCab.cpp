@@ -41,6 +41,7 @@ enum Line : int32_t {
     kLineGetAtom = 326,
     kLinePutAtom = 338,
     kLineGetDouble = 352,
+    kLinePutDouble = 364,
     kLineGetBool = 378,
     kLinePutBool = 390,
     kLineGetString = 405,
@@ -258,6 +259,12 @@ double CHxCab::GetDouble(const char* key, double def) const {
     if (!cab_ || !key) return def;
     return Call(kLineGetDouble,
                 [&] { return Hx<E::GetDoubleProc>(E::kGetDouble)(cab_, key, def); });
+}
+
+void CHxCab::PutDouble(const char* key, double value) {
+    if (!key) return;
+    EnsureCab();
+    Call(kLinePutDouble, [&] { Hx<E::PutDoubleProc>(E::kPutDouble)(cab_, key, value); });
 }
 
 uint32_t CHxCab::GetUns(const char* key, uint32_t def) const {

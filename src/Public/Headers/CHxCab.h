@@ -60,6 +60,7 @@ public:
     TarvAtom GetAtom(const char* key, TarvAtom def) const;
     void PutAtom(const char* key, TarvAtom value);
     double GetDouble(const char* key, double def) const;
+    void PutDouble(const char* key, double value);
     uint32_t GetUns(const char* key, uint32_t def) const;
     void PutUns(const char* key, uint32_t value);
 
