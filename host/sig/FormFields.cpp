@@ -1,5 +1,7 @@
 #include "FormFields.h"
 
+#include "pdf/Pages.h"
+
 #include <set>
 
 namespace tarv::host::sig {
@@ -95,6 +97,81 @@ int32_t DocMDPLevelOf(tarv::pdf::Document& doc, const Object& sigDict) {
         return static_cast<int32_t>(p->i);
     }
     return 2;
+}
+
+std::string FreeSignatureFieldName(tarv::pdf::Document& doc) {
+    std::set<std::string> names;
+    for (const FormField& f : ListFields(doc))
+        names.insert(f.name);
+    for (int i = 1;; ++i) {
+        std::string name = "Signature" + std::to_string(i);
+        if (!names.count(name)) return name;
+    }
+}
+
+namespace {
+
+// The array under key of dict, resolved; made (direct) when missing.  Null when the key holds
+// something else.
+Object ArrayUnder(tarv::pdf::Document& doc, Object& dict, const char* key) {
+    const Object* o = dict.node->Find(key);
+    if (!o) {
+        dict.node->Put(key, Object::Array());
+        doc.Touch(*dict.node);
+        return *dict.node->Find(key);
+    }
+    Object a = doc.Resolve(*o);
+    return a.kind == Kind::Array ? a : Object::Null();
+}
+
+} // namespace
+
+uint32_t AddSignatureField(tarv::pdf::Document& doc, const std::string& name, size_t page,
+                           const double rect[4]) {
+    std::vector<tarv::pdf::PageRef> pages = tarv::pdf::ListPages(doc);
+    if (page >= pages.size()) return 0;
+    Object pageDict = doc.Resolve(Object::Ref(pages[page].num, 0));
+    Object root = doc.Root();
+    if (pageDict.kind != Kind::Dict || root.kind != Kind::Dict) return 0;
+    // What is there and damaged is refused before anything changes.
+    auto holds = [&](const Object& dict, const char* key, Kind kind) {
+        const Object* o = dict.node->Find(key);
+        return !o || doc.Resolve(*o).kind == kind;
+    };
+    if (!holds(pageDict, "Annots", Kind::Array) || !holds(root, "AcroForm", Kind::Dict)) return 0;
+    if (const Object* f = root.node->Find("AcroForm");
+        f && !holds(doc.Resolve(*f), "Fields", Kind::Array))
+        return 0;
+
+    Object field = Object::Dict();
+    field.node->Put("FT", Object::Name("Sig"));
+    field.node->Put("T", Object::String(name));
+    field.node->Put("Type", Object::Name("Annot"));
+    field.node->Put("Subtype", Object::Name("Widget"));
+    field.node->Put("F", Object::Int(4));
+    Object box = Object::Array();
+    for (int i = 0; i < 4; ++i)
+        box.Items().push_back(Object::Real(rect[i]));
+    field.node->Put("Rect", box);
+    field.node->Put("P", Object::Ref(pages[page].num, 0));
+    const uint32_t num = doc.Add(field);
+
+    Object annots = ArrayUnder(doc, pageDict, "Annots");
+    annots.Items().push_back(Object::Ref(num, 0));
+    doc.Touch(*annots.node);
+    doc.Touch(*pageDict.node);
+
+    if (!root.node->Find("AcroForm")) {
+        root.node->Put("AcroForm", Object::Dict());
+        doc.Touch(*root.node);
+    }
+    Object form = doc.Resolve(*root.node->Find("AcroForm"));
+    Object fields = ArrayUnder(doc, form, "Fields");
+    fields.Items().push_back(Object::Ref(num, 0));
+    doc.Touch(*fields.node);
+    doc.Touch(*form.node);
+    doc.Touch(*root.node);
+    return num;
 }
 
 } // namespace tarv::host::sig

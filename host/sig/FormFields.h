@@ -26,3 +26,18 @@ tarv::pdf::Object DocMDPSignature(tarv::pdf::Document& doc);
 int32_t DocMDPLevelOf(tarv::pdf::Document& doc, const tarv::pdf::Object& sigDict);
 
 } // namespace tarv::host::sig
+
+namespace tarv::host::sig {
+
+// The first of "Signature1", "Signature2", ... that no field of the form has.
+std::string FreeSignatureFieldName(tarv::pdf::Document& doc);
+
+// A new signature field with one widget (field and widget in one dictionary) on the page of
+// the zero-based index, at rect [x1 y1 x2 y2]; a rect of zeros makes an invisible one.  The
+// widget goes into the page's /Annots and the field into /AcroForm /Fields, each made when
+// missing.  Answers the field's object number, or 0 when there is no such page or the form's
+// arrays are damaged (nothing is changed then).
+uint32_t AddSignatureField(tarv::pdf::Document& doc, const std::string& name, size_t page,
+                           const double rect[4]);
+
+} // namespace tarv::host::sig
