@@ -13,6 +13,8 @@
 
 #include <TarvTelvorHFT.h>
 
+#include <HxCrypt/BER/Decoder.h>
+
 namespace {
 
 using namespace sigtest;
@@ -32,6 +34,29 @@ TEST_F(SigValidate, SignaturesMadeHereValidateAndStayValid) {
         EXPECT_EQ(v.id, 4);
         EXPECT_EQ(v.obj, kSigValUnused); // no references
         EXPECT_EQ(v.modState, 9);        // signed, no changes
+    }
+}
+
+// The /Contents placeholder is larger than the value; the handler gets the value alone (a bare
+// PKCS#1 value is one OCTET STRING and a parser may refuse anything after it).
+TEST_F(SigValidate, TheHandlerGetsTheValueWithoutThePlaceholdersPadding) {
+    for (int32_t kind : {1, 2, 3}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        std::string path = Copy("form.pdf", "pad" + std::to_string(kind) + ".pdf");
+        SignOptions o;
+        o.kind = kind;
+        SignField(path, o);
+        Ranges r = ReadRanges(path);
+        ASSERT_TRUE(ValidateField(path, "Sig1").ok);
+        ASSERT_FALSE(handler->verifies.empty());
+        std::string contents;
+        for (size_t i = 0; i + 1 < r.contentsHex.size(); i += 2)
+            contents.push_back(static_cast<char>(std::stoi(r.contentsHex.substr(i, 2), nullptr, 16)));
+        HxUtil::CMemBlob whole(reinterpret_cast<const uint8_t*>(contents.data()),
+                               static_cast<uint32_t>(contents.size()));
+        const uint32_t element = BER::CDecoder(whole).readEncoded().Size();
+        EXPECT_LT(element, contents.size());
+        EXPECT_EQ(handler->verifies.back().valueLength, element);
     }
 }
 

@@ -167,8 +167,10 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
     request.subFilterKind = subFilterKind;
     request.digestMethod = method;
     request.digest = digestAddress;
+    // The value without the zero bytes that pad it to its placeholder (checked above): a bare
+    // PKCS#1 value is one OCTET STRING and nothing after it.
     request.value = value.Data();
-    request.valueLength = value.Size();
+    request.valueLength = value.Size() ? BER::CDecoder(value).readEncoded().Size() : 0;
     request.certificates = certificates.Cab();
     request.revocationRequired = IsRevocationCheckRequired(sigDict, sigType) ? 1 : 0;
     request.maxRevInfoCacheLifetime = GetMaxRevInfoCacheLifetime(sigDict, sigType);
