@@ -132,21 +132,29 @@ bool KeyFileHandler::Load(const std::string& certPem, const std::string& keyPem,
     return true;
 }
 
-bool KeyFileHandler::Register() {
+bool RegisterHandlerRecord(TarvExtensionID ext, TarvSecurityHandlerRec& record) {
     auto& h = tarv::host::Host::Get();
     TarvHFT t = h.Lookup(h.Atom("RizOreHFT"), 0x10000, "Core");
     if (!t) return false;
-    registered_ = TarvEntry<TarvRizOre::RegisterSecurityHandlerProc>(
-                      t, TarvRizOre::kRegisterSecurityHandler)(0x54584B46, &rec_) != 0;
+    return TarvEntry<TarvRizOre::RegisterSecurityHandlerProc>(
+               t, TarvRizOre::kRegisterSecurityHandler)(ext, &record) != 0;
+}
+
+void UnregisterHandlerRecord(TarvSecurityHandlerRec& record) {
+    auto& h = tarv::host::Host::Get();
+    if (TarvHFT t = h.Lookup(h.Atom("RizOreHFT"), 0x10000, "Core"))
+        TarvEntry<TarvRizOre::UnregisterSecurityHandlerProc>(
+            t, TarvRizOre::kUnregisterSecurityHandler)(&record);
+}
+
+bool KeyFileHandler::Register() {
+    registered_ = RegisterHandlerRecord(0x54584B46, rec_);
     return registered_;
 }
 
 void KeyFileHandler::Unregister() {
     if (!registered_) return;
-    auto& h = tarv::host::Host::Get();
-    if (TarvHFT t = h.Lookup(h.Atom("RizOreHFT"), 0x10000, "Core"))
-        TarvEntry<TarvRizOre::UnregisterSecurityHandlerProc>(
-            t, TarvRizOre::kUnregisterSecurityHandler)(&rec_);
+    UnregisterHandlerRecord(rec_);
     registered_ = false;
 }
 

@@ -10,6 +10,11 @@
 
 namespace tarvix {
 
+// A sibling plug-in's handler record registered with the running plug-in ("RizOreHFT" entry
+// 1; false when refused or the table is missing) and unregistered (entry 2).
+bool RegisterHandlerRecord(TarvExtensionID ext, TarvSecurityHandlerRec& record);
+void UnregisterHandlerRecord(TarvSecurityHandlerRec& record);
+
 class KeyFileHandler {
 public:
     // Reads the files; false with why filled when they cannot be used.

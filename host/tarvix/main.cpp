@@ -3,6 +3,7 @@
 #include "Keychain.h"
 #include "Prefs.h"
 #include "Report.h"
+#include "Sign.h"
 #include "Verify.h"
 #include "core/Bundle.h"
 #include "core/Host.h"
@@ -50,6 +51,8 @@ const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help 
                       "       tarvix keychain add FILE | remove NAME | list\n"
                       "       tarvix encrypt IN.pdf -o OUT.pdf --recipient CERT.pem[:CODE]...\n"
                       "       tarvix decrypt IN.pdf -o OUT.pdf --cert CERT.pem --key KEY.pem\n"
+                      "       tarvix sign IN.pdf -o OUT.pdf [--id FILE.p12] [OPTIONS]\n"
+                      "                   (tarvix sign --help lists them)\n"
                       "       tarvix verify FILE.pdf [--trust CERT.pem]...\n"
                       "       tarvix --help | --version\n"
                       "\n"
@@ -268,6 +271,7 @@ int main(int argc, char** argv) {
     if (cmd == "keychain") return KeychainCommand(argc, argv);
     if (cmd == "encrypt") return tarvix::EncryptCommand(argc, argv);
     if (cmd == "decrypt") return tarvix::DecryptCommand(argc, argv);
+    if (cmd == "sign") return tarvix::SignCommand(argc, argv);
     if (cmd == "verify") return tarvix::VerifyCommand(argc, argv);
     Complain("unknown command \"" + cmd + "\"");
     std::fputs(kUsage, stderr);

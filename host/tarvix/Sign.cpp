@@ -1,0 +1,492 @@
+// tarvix sign: a signature field of a document signed through the default handler's record,
+// the signed document written to OUT only once its value is in.  A digital ID file named with
+// --id is opened first through the handler's login, as a sibling plug-in would; the signing
+// options go to the signature layer as a script value.  Passwords come from a file or the
+// environment, never from the command line, and stay in wiped buffers.
+#include "Sign.h"
+
+#include "BundleRun.h"
+#include "KeyFileHandler.h"
+#include "Report.h"
+#include "cab/Cabinets.h"
+#include "pdf/QelHandles.h"
+#include "script/Values.h"
+#include "sig/FormFields.h"
+#include "sig/Sig.h"
+#include "sig/TelvorSigning.h"
+#include "text/Charsets.h"
+#include "text/HostTexts.h"
+
+#include <osutil/AtomicFile.h>
+#include <osutil/SecretBytes.h>
+
+#include <TarvSecurityHandler.h>
+
+#include <openssl/crypto.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits.h>
+#include <string>
+#include <unistd.h>
+
+namespace tarvix {
+namespace {
+
+namespace cab = tarv::host::cab;
+namespace script = tarv::host::script;
+
+const char kSignUsage[] =
+    "usage: tarvix sign IN.pdf -o OUT.pdf [--id FILE.p12]\n"
+    "                   [--password-file F | --password-env VAR]\n"
+    "                   [--field NAME | --rect PAGE:X1,Y1,X2,Y2] [--certify 1|2|3]\n"
+    "                   [--reason T] [--format F] [--digest D] [--tsa URL] [--appearance N]\n"
+    "                   [--bundle DIR] [--script FILE]\n"
+    "\n"
+    "Signs IN.pdf with the default security handler and writes the signed document to OUT.pdf\n"
+    "(IN.pdf is left as it is; OUT.pdf is written only when the signature is in).\n"
+    "  --id FILE.p12         open this digital ID file first (else the profile's default or\n"
+    "                        last-used ID signs)\n"
+    "  --password-file F     the password: the file's content, one trailing newline dropped\n"
+    "  --password-env VAR    the password: the environment variable's value\n"
+    "  --field NAME          sign this unsigned signature field\n"
+    "  --rect PAGE:X1,Y1,X2,Y2\n"
+    "                        sign a new visible field on page PAGE (from 1) at the rectangle\n"
+    "                        (without --field or --rect a new invisible field is signed)\n"
+    "  --certify N           certify, allowing changes N: 1 none, 2 form filling and signing,\n"
+    "                        3 also annotations\n"
+    "  --reason T            the reason for signing\n"
+    "  --format F            1 orvq.x509.rsa_sha1, 2 orvq.pkcs7.detached, 3 orvq.pkcs7.sha1\n"
+    "                        (the number or the name)\n"
+    "  --digest D            SHA1, SHA256, SHA384, SHA512 or RIPEMD160\n"
+    "  --tsa URL             the time-stamp server\n"
+    "  --appearance N        the saved appearance N\n"
+    "  --script FILE         the scripted user answers the dialogs (else nothing is interactive)\n"
+    "Exit status: 0 signed, 1 refused (with the handler's reason), 2 a wrong command line,\n"
+    "3 a file cannot be read or written.\n";
+
+constexpr const char* kHandlerName = "Orvane.Qvkline";
+constexpr TarvExtensionID kSignExtension = 0x54585347; // "TXSG"
+
+struct Rect {
+    size_t page = 0; // from 0
+    double box[4] = {0, 0, 0, 0};
+};
+
+struct SignOptions {
+    std::string id, passwordFile, passwordEnv, field, reason, format, digest, tsa, appearance;
+    bool hasRect = false;
+    Rect rect;
+    int32_t certify = 0;
+};
+
+const char* const kFormats[] = {"orvq.x509.rsa_sha1", "orvq.pkcs7.detached", "orvq.pkcs7.sha1"};
+const char* const kDigests[] = {"SHA1", "SHA256", "SHA384", "SHA512", "RIPEMD160"};
+
+// The format's name for "1" to "3" or a name; "" for anything else.
+std::string FormatName(const std::string& v) {
+    if (v.size() == 1 && v[0] >= '1' && v[0] <= '3') return kFormats[v[0] - '1'];
+    for (const char* f : kFormats)
+        if (v == f) return f;
+    return "";
+}
+
+std::string DigestName(std::string v) {
+    for (char& c : v)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (v == "SHA-1") v = "SHA1";
+    for (const char* d : kDigests)
+        if (v == d) return d;
+    return "";
+}
+
+bool ParseNumber(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return *end == '\0' && std::isfinite(out);
+}
+
+// PAGE:X1,Y1,X2,Y2 with PAGE from 1.
+bool ParseRect(const std::string& v, Rect& r) {
+    size_t colon = v.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    char* end = nullptr;
+    unsigned long page = std::strtoul(v.c_str(), &end, 10);
+    if (end != v.c_str() + colon || page == 0 || page > INT32_MAX || v[0] == '-') return false;
+    r.page = page - 1;
+    std::string rest = v.substr(colon + 1);
+    for (int i = 0; i < 4; ++i) {
+        size_t comma = rest.find(',');
+        if ((comma == std::string::npos) != (i == 3)) return false;
+        if (!ParseNumber(rest.substr(0, comma), r.box[i])) return false;
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    return r.box[0] < r.box[2] && r.box[1] < r.box[3];
+}
+
+// The password of a file (one trailing newline dropped); false with errno's reason.
+bool ReadPasswordFile(const std::string& path, osutil::SecretBytes& out, std::string& why) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    unsigned char buf[256];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.Append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    int err = errno;
+    std::fclose(f);
+    OPENSSL_cleanse(buf, sizeof buf);
+    if (failed) {
+        why = std::strerror(err);
+        return false;
+    }
+    if (!out.empty() && out[out.size() - 1] == '\n') out.resize(out.size() - 1);
+    return true;
+}
+
+bool Readable(const std::string& path, std::string& why) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+// Whether a file can be made in OUT's folder; false with the reason.
+bool WritableTarget(const std::string& out, std::string& why) {
+    const std::string folder = osutil::FolderOf(out);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    char ra[PATH_MAX], rb[PATH_MAX];
+    return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::strcmp(ra, rb) == 0;
+}
+
+TarvTelvorHandlerRec* DefaultSignatureHandler() {
+    for (TarvTelvorHandlerRec* r : tarv::host::sig::Handlers()) {
+        const char* name = tarv::host::Host::Get().AtomName(r->nameAtom);
+        if (name && std::strcmp(name, kHandlerName) == 0) return r;
+    }
+    return nullptr;
+}
+
+// A handler's host string (8-bit, or UTF-16BE after FE FF) as UTF-8.
+std::string HostStringUtf8(const char* s) {
+    if (!s) return "";
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    if (u[0] != 0xFE || u[1] != 0xFF) return s;
+    std::u16string units;
+    for (size_t i = 2; u[i] || u[i + 1]; i += 2)
+        units.push_back(static_cast<char16_t>((u[i] << 8) | u[i + 1]));
+    return tarv::host::text::ToUTF8(units);
+}
+
+// The record tarvix registers to reach the default handler's login: a handler of its own that
+// offers nothing.
+extern "C" TarvBool32 Sign_BoolProperty(void*, const char*, TarvBool32 def) {
+    return def;
+}
+extern "C" TarvAtom Sign_AtomProperty(void*, const char*) {
+    return tarv::host::Host::Get().Atom("Tarvix.Sign");
+}
+extern "C" int32_t Sign_Int32Property(void*, const char*, int32_t def) {
+    return def;
+}
+extern "C" const char* Sign_TextProperty(void*, const char* name, int32_t) {
+    return !std::strcmp(name, "uiName") ? "tarvix sign" : nullptr;
+}
+extern "C" int32_t Sign_Begin(void*, void*, int32_t, uintptr_t, uintptr_t, uint16_t) {
+    return 0;
+}
+extern "C" void Sign_End(void*, int32_t) {}
+extern "C" TarvBool32 Sign_Available(void*, int32_t) {
+    return 0;
+}
+
+template <class F> TarvCallback Cb(F f) {
+    return reinterpret_cast<TarvCallback>(f);
+}
+
+struct SiblingRecord {
+    int engine = 0;
+    TarvSecurityHandlerRec rec{};
+    bool registered = false;
+    SiblingRecord() {
+        rec.size = sizeof rec;
+        rec.engine = &engine;
+        rec.getBoolProperty = Cb(&Sign_BoolProperty);
+        rec.getAtomProperty = Cb(&Sign_AtomProperty);
+        rec.getInt32Property = Cb(&Sign_Int32Property);
+        rec.getTextProperty = Cb(&Sign_TextProperty);
+        rec.selectCredential = Cb(&Sign_Begin);
+        rec.performOperation = Cb(&Sign_End);
+        rec.isOperationAvailable = Cb(&Sign_Available);
+    }
+    ~SiblingRecord() {
+        if (registered) UnregisterHandlerRecord(rec);
+    }
+};
+
+// The registered record named kHandlerName, walking on from the sibling's own.
+TarvSecurityHandlerRec* DefaultHandlerRecord(const TarvSecurityHandlerRec& own) {
+    auto& h = tarv::host::Host::Get();
+    const TarvAtom name = h.Atom(kHandlerName);
+    for (TarvSecurityHandlerRec* r = own.next; r; r = r->next) {
+        if (!r->getAtomProperty) continue;
+        auto atom = TarvCallbackProc<TarvHandlerAtomPropertyProc>(r->getAtomProperty);
+        if (atom(r->engine, "RizOreHandlerName") == name ||
+            atom(r->engine, "RizOreHandlerAlias") == name)
+            return r;
+    }
+    return nullptr;
+}
+
+void PutText(cab::Cab& c, const char* key, TarvText t) {
+    cab::Value v;
+    v.type = kTarvCabText;
+    v.text = t;
+    cab::Put(c, key, v);
+}
+
+// Opens the digital ID file through the default handler's login (operation 1); answers 0 or
+// the exit status after saying why.
+int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, bool interactive) {
+    SiblingRecord sibling;
+    sibling.registered = RegisterHandlerRecord(kSignExtension, sibling.rec);
+    if (!sibling.registered) {
+        Complain("the plug-in refused tarvix's security handler record");
+        return kExitFailed;
+    }
+    TarvSecurityHandlerRec* rec = DefaultHandlerRecord(sibling.rec);
+    if (!rec || !rec->login) {
+        Complain(std::string("the security handler ") + kHandlerName + " has no login");
+        return kExitFailed;
+    }
+    cab::Cab* params = cab::NewCab();
+    PutText(*params, "cDIPath", tarv::host::text::NewText(tarv::host::text::FromUTF8(path)));
+    TarvText secret = tarv::host::text::NewText(tarv::host::text::FromUTF8(password.View()));
+    PutText(*params, "cPassword", secret);
+    struct Wipe {
+        cab::Cab* params;
+        TarvText secret;
+        ~Wipe() {
+            // The handler may have replaced the entry; the text is wiped only while it is live.
+            if (tarv::host::text::IsText(secret)) tarv::host::text::WipeText(secret);
+            cab::DestroyCab(params);
+        }
+    } wipe{params, secret};
+    auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec->login);
+    const int32_t answer = login(rec->engine, 1, cab::Handle(params), interactive ? 1 : 0);
+    if (answer == 1) return 0;
+    std::string why;
+    if (rec->getTextProperty)
+        why = HostStringUtf8(
+            TarvCallbackProc<TarvHandlerTextPropertyProc>(rec->getTextProperty)(rec->engine,
+                                                                                "exception", 0));
+    if (why.empty()) why = "the handler's login answered " + std::to_string(answer);
+    Complain("the digital ID " + path + " could not be opened: " + why);
+    return kExitFailed;
+}
+
+// The field to sign: the one named, or a new one (visible at the rect, else invisible); its
+// name, or "" after saying why (status set).
+std::string ChooseField(TarvPDDoc doc, const SignOptions& o, const std::string& in, int& status) {
+    tarv::pdf::Document& pdf = *tarv::host::pdf::DocRec(tarv::host::pdf::PDRec(doc).qel).doc;
+    status = kExitFailed;
+    if (!o.field.empty()) {
+        for (const auto& f : tarv::host::sig::ListFields(pdf)) {
+            if (f.name != o.field) continue;
+            if (f.type != "Sig") {
+                Complain("the field " + o.field + " of " + in + " is not a signature field");
+                return "";
+            }
+            if (tarv::pdf::DictFind(f.field, "V")) {
+                Complain("the field " + o.field + " of " + in + " is signed already");
+                return "";
+            }
+            return o.field;
+        }
+        Complain(in + " has no field " + o.field);
+        return "";
+    }
+    const std::string name = tarv::host::sig::FreeSignatureFieldName(pdf);
+    const Rect r = o.hasRect ? o.rect : Rect{};
+    if (!tarv::host::sig::AddSignatureField(pdf, name, r.page, r.box)) {
+        if (o.hasRect) {
+            Complain(in + " has no page " + std::to_string(r.page + 1));
+            status = kExitUsage;
+        } else {
+            Complain("cannot add a signature field to " + in + ": its form or first page is "
+                     "damaged");
+        }
+        return "";
+    }
+    return name;
+}
+
+} // namespace
+
+int SignCommand(int argc, char** argv) {
+    Common c;
+    SignOptions o;
+    std::string bad;
+    int parsed =
+        ParseArguments(argc, argv, kSignUsage, c, [&](const std::string& a, const char* value) {
+            const std::string v = value;
+            if (a == "--id") {
+                o.id = v;
+            } else if (a == "--password-file") {
+                o.passwordFile = v;
+            } else if (a == "--password-env") {
+                o.passwordEnv = v;
+            } else if (a == "--field") {
+                o.field = v;
+            } else if (a == "--rect") {
+                o.hasRect = true;
+                if (!ParseRect(v, o.rect))
+                    bad = "bad --rect value \"" + v + "\" (PAGE:X1,Y1,X2,Y2, X1 < X2, Y1 < Y2)";
+            } else if (a == "--certify") {
+                if (v.size() == 1 && v[0] >= '1' && v[0] <= '3')
+                    o.certify = v[0] - '0';
+                else
+                    bad = "bad --certify value \"" + v + "\" (1, 2 or 3)";
+            } else if (a == "--reason") {
+                o.reason = v;
+            } else if (a == "--format") {
+                o.format = FormatName(v);
+                if (o.format.empty()) bad = "bad --format value \"" + v + "\" (1, 2 or 3)";
+            } else if (a == "--digest") {
+                o.digest = DigestName(v);
+                if (o.digest.empty())
+                    bad = "bad --digest value \"" + v +
+                          "\" (SHA1, SHA256, SHA384, SHA512 or RIPEMD160)";
+            } else if (a == "--tsa") {
+                o.tsa = v;
+            } else if (a == "--appearance") {
+                o.appearance = v;
+                double n = 0;
+                if (!ParseNumber(v, n) || n < 0 || n != std::floor(n))
+                    bad = "bad --appearance value \"" + v + "\" (a number from 0)";
+            } else {
+                return false;
+            }
+            return true;
+        });
+    if (parsed >= 0) return parsed;
+    if (bad.empty() && (c.in.empty() || c.out.empty())) bad = "IN.pdf and -o OUT.pdf are needed";
+    if (bad.empty() && !o.passwordFile.empty() && !o.passwordEnv.empty())
+        bad = "--password-file and --password-env exclude each other";
+    if (bad.empty() && !o.field.empty() && o.hasRect)
+        bad = "--field and --rect exclude each other";
+    if (!bad.empty()) {
+        Complain(bad);
+        std::fputs(kSignUsage, stderr);
+        return kExitUsage;
+    }
+
+    osutil::SecretBytes password;
+    bool hasPassword = false;
+    std::string why;
+    if (!o.passwordFile.empty()) {
+        if (!ReadPasswordFile(o.passwordFile, password, why)) {
+            Complain("cannot read the password file " + o.passwordFile + ": " + why);
+            return kExitHost;
+        }
+        hasPassword = true;
+    } else if (!o.passwordEnv.empty()) {
+        const char* value = std::getenv(o.passwordEnv.c_str());
+        if (!value) {
+            Complain("the environment variable " + o.passwordEnv + " is not set");
+            return kExitUsage;
+        }
+        password.Append(value, std::strlen(value));
+        hasPassword = true;
+    }
+    if (!Readable(c.in, why)) {
+        Complain("cannot read " + c.in + ": " + why);
+        return kExitHost;
+    }
+    if (!o.id.empty() && !Readable(o.id, why)) {
+        Complain("cannot read the digital ID file " + o.id + ": " + why);
+        return kExitHost;
+    }
+    if (SameFile(c.in, c.out)) {
+        Complain("OUT.pdf must not be IN.pdf (" + c.in + " stays as it is)");
+        return kExitUsage;
+    }
+    if (!WritableTarget(c.out, why)) {
+        Complain("cannot write " + c.out + ": " + why);
+        return kExitHost;
+    }
+    const bool interactive = !c.script.empty();
+
+    return RunWithBundle(c, [&] {
+        TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
+        if (!rec) {
+            Complain(std::string("the signature handler ") + kHandlerName + " is not registered");
+            return kExitFailed;
+        }
+        if (!o.id.empty())
+            if (int rc = OpenDigitalID(o.id, password, interactive)) return rc;
+
+        OpenDoc open;
+        TarvPDDoc doc = open.doc = OpenDocument(c.in);
+        int status = 0;
+        const std::string field = ChooseField(doc, o, c.in, status);
+        if (field.empty()) return status;
+
+        script::OwnedValue options = script::OwnedValue::Object();
+        if (hasPassword) script::PutString(options.get(), "password", password.View());
+        if (!o.reason.empty()) script::PutString(options.get(), "reason", o.reason);
+        if (!o.format.empty()) script::PutString(options.get(), "subFilter", o.format);
+        if (!o.digest.empty()) script::PutString(options.get(), "digestMethod", o.digest);
+        if (!o.tsa.empty()) script::PutString(options.get(), "timeStamp", o.tsa);
+        if (!o.appearance.empty()) script::PutString(options.get(), "appearance", o.appearance);
+
+        tarv::host::sig::FieldSignRequest request;
+        request.field = field;
+        request.scriptOptions = options.get();
+        request.interactive = interactive;
+        request.certify = o.certify != 0;
+        request.permission = o.certify ? o.certify : -1;
+        if (o.hasRect)
+            tarv::host::sig::FieldByName(doc, field, &request.callerObject);
+
+        tarv::host::sig::FieldSignOutcome out =
+            tarv::host::sig::SignFieldWith(*rec, doc, c.out, request);
+        if (out.replaced) {
+            std::printf("signed %s%s of %s into %s\n", o.certify ? "and certified " : "",
+                        field.c_str(), c.in.c_str(), c.out.c_str());
+            std::fflush(stdout);
+            return 0;
+        }
+        // A save that could not be written, or a signed file that could not replace OUT.
+        const bool saveFailed = !out.saved && out.prepare != 0 &&
+                                out.kind == kTarvTelvorPlaceholderKind && !out.errorText.empty();
+        const bool replaceFailed = out.saved && out.end != 0 && !out.errorText.empty();
+        if (saveFailed || replaceFailed) {
+            Complain("cannot write " + c.out + ": " + out.errorText);
+            return kExitHost;
+        }
+        Complain("the handler did not sign " + c.in +
+                 (out.errorText.empty() ? std::string() : ": " + out.errorText));
+        return kExitFailed;
+    });
+}
+
+} // namespace tarvix
