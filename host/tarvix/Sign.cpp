@@ -277,8 +277,12 @@ int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, 
         Complain(std::string("the security handler ") + kHandlerName + " has no login");
         return kExitFailed;
     }
+    // The handler keeps the file by the path it is given: a whole one, not one relative to
+    // this run's folder.
+    char whole[PATH_MAX];
+    const std::string kept = realpath(path.c_str(), whole) ? std::string(whole) : path;
     cab::Cab* params = cab::NewCab();
-    PutText(*params, "cDIPath", tarv::host::text::NewText(tarv::host::text::FromUTF8(path)));
+    PutText(*params, "cDIPath", tarv::host::text::NewText(tarv::host::text::FromUTF8(kept)));
     TarvText secret = tarv::host::text::NewText(tarv::host::text::FromUTF8(password.View()));
     PutText(*params, "cPassword", secret);
     struct Wipe {
