@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# tarvix sign with a digital ID from `openssl pkcs12 -export -legacy` (key and chain made by
+# openssl here): a table of approvals and certifications in the three formats and several
+# digests, each judged by qpdf, pdfsig, pikepdf (the byte range covers all
+# but /Contents), openssl cms for the detached format and tarvix verify; the input unchanged.
+# Then the refusals: a wrong password writes nothing, usage errors, unreadable files, fields
+# that cannot be signed.
+set -u
+tarvix=$1 src=$2
+PY=/usr/bin/python3
+export TARVIX_HOME=$(mktemp -d)
+work=$(mktemp -d)
+trap 'rm -rf "$TARVIX_HOME" "$work"' EXIT
+fail=0
+bad() { echo "FAIL: $*"; fail=1; failed=1; }
+failed=0
+has() { [ "${1#*"$2"}" != "$1" ]; }
+
+# The PKI: a root and a signer it issued, the signer's ID with its chain in a legacy PKCS#12.
+cd "$work" || exit 1
+{
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
+    -subj "/CN=Sign Road Root" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign,cRLSign" &&
+    openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr \
+      -subj "/CN=Sign Road Signer" &&
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,nonRepudiation\n' >leaf.ext &&
+    openssl x509 -req -in signer.csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 \
+      -extfile leaf.ext -out signer.pem &&
+    openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -certfile root.pem \
+      -name "Sign Road Signer" -passout pass:signer-pass -out signer.p12
+} >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the PKI"; exit 1; }
+printf 'signer-pass\n' >password
+chmod 600 password
+printf 'not-the-password\n' >wrong
+# A page without a form (pikepdf) and the signature core's form with two signature fields.
+$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
+  plain.pdf || { echo "FAIL: plain.pdf"; exit 1; }
+cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
+sha256sum plain.pdf form.pdf >inputs.sum
+
+# case | input | field signed | tarvix options | checks (sign-check.py)
+while IFS='|' read -r name in field opts checks; do
+  [ -z "$name" ] && continue
+  failed=0
+  rm -f out.pdf ranges.bin sig.der
+  # shellcheck disable=SC2086
+  out=$("$tarvix" sign "$in" -o out.pdf --id signer.p12 --password-file password $opts 2>&1)
+  s=$?
+  if [ $s -ne 0 ]; then bad "$name: status $s: $out"; continue; fi
+  qpdf --check out.pdf >qpdf.log 2>&1 || bad "$name: qpdf --check: $(tail -3 qpdf.log)"
+  pdfsig out.pdf 2>&1 | grep -q "Signature #1" || bad "$name: pdfsig lists no signature"
+  # shellcheck disable=SC2086
+  why=$($PY "$src/tests/e2e/sign-check.py" out.pdf "$field" "$work" $checks) ||
+    bad "$name: $why"
+  if has "$checks" "pkcs7.detached"; then
+    openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile root.pem \
+      -purpose any -out /dev/null >cms.log 2>&1 || bad "$name: openssl cms -verify: $(cat cms.log)"
+  fi
+  v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
+  has "$v" "$field: valid (validity 4), signer \"Sign Road Signer\"" || bad "$name: verify: $v"
+  sha256sum -c --quiet inputs.sum >/dev/null 2>&1 || bad "$name: an input changed"
+  [ $failed -eq 0 ] && echo "ok: $name"
+done <<'EOF'
+invisible approval, new field|plain.pdf|Signature1||invisible=1 subfilter=orvq.pkcs7.detached
+approval, the form's field|form.pdf|Sig2|--field Sig2|subfilter=orvq.pkcs7.detached
+next free name beside the form's fields|form.pdf|Signature1||invisible=1
+approval with a reason|form.pdf|Signature1|--reason Approved|reason=Approved invisible=1
+certified, no changes|plain.pdf|Signature1|--certify 1|certify=1
+certified, form filling|form.pdf|Sig1|--field Sig1 --certify 2|certify=2
+certified, annotations|plain.pdf|Signature1|--certify 3|certify=3
+format 1|plain.pdf|Signature1|--format 1|subfilter=orvq.x509.rsa_sha1
+format 2 by name|plain.pdf|Signature1|--format orvq.pkcs7.detached|subfilter=orvq.pkcs7.detached digest=sha256
+format 3|plain.pdf|Signature1|--format 3|subfilter=orvq.pkcs7.sha1
+detached, SHA-1|plain.pdf|Signature1|--format 2 --digest SHA1|subfilter=orvq.pkcs7.detached digest=sha1
+detached, SHA-384|plain.pdf|Signature1|--format 2 --digest sha384|subfilter=orvq.pkcs7.detached digest=sha384
+detached, SHA-512|plain.pdf|Signature1|--format 2 --digest SHA512|subfilter=orvq.pkcs7.detached digest=sha512
+EOF
+
+# The password from the environment.
+rm -f out.pdf
+out=$(SIGN_PASSWORD=signer-pass "$tarvix" sign plain.pdf -o out.pdf --id signer.p12 \
+  --password-env SIGN_PASSWORD 2>&1); s=$?
+[ $s -eq 0 ] && [ -f out.pdf ] || bad "password from the environment: status $s: $out"
+
+# A second run without --id signs with the ID the first runs used.
+rm -f out.pdf
+out=$("$tarvix" sign plain.pdf -o out.pdf --password-file password 2>&1); s=$?
+[ $s -eq 0 ] || bad "the last-used ID: status $s: $out"
+v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
+has "$v" "Signature1: valid (validity 4), signer \"Sign Road Signer\"" || bad "the last-used ID: verify: $v"
+
+# A wrong password: refused, nothing written.
+rm -f out.pdf
+out=$("$tarvix" sign plain.pdf -o out.pdf --id signer.p12 --password-file wrong 2>&1); s=$?
+[ $s -eq 1 ] && has "$out" "the digital ID signer.p12 could not be opened" ||
+  bad "wrong password: status $s: $out"
+[ -e out.pdf ] && bad "wrong password: out.pdf was written"
+ls "$work" | grep -q '^\.\?out\.pdf\.' && bad "wrong password: a temporary file stayed"
+
+# Fields that cannot be signed, pages that are not there: nothing written.
+while IFS='|' read -r name status opts text; do
+  [ -z "$name" ] && continue
+  rm -f out.pdf
+  # shellcheck disable=SC2086
+  out=$("$tarvix" sign form.pdf -o out.pdf --id signer.p12 --password-file password $opts 2>&1)
+  s=$?
+  [ $s -eq "$status" ] && has "$out" "$text" || bad "$name: status $s: $out"
+  [ -e out.pdf ] && bad "$name: out.pdf was written"
+done <<'EOF'
+a text field|1|--field Name|the field Name of form.pdf is not a signature field
+no such field|1|--field Nope|form.pdf has no field Nope
+no such page|2|--rect 2:0,0,10,10|form.pdf has no page 2
+EOF
+
+# Usage errors and files that cannot be read or written.
+while IFS='|' read -r name status args text; do
+  [ -z "$name" ] && continue
+  # shellcheck disable=SC2086
+  out=$("$tarvix" sign $args 2>&1); s=$?
+  [ $s -eq "$status" ] && has "$out" "$text" || bad "$name: status $s: $out"
+done <<'EOF'
+no output|2|plain.pdf|IN.pdf and -o OUT.pdf are needed
+no input|2|-o out.pdf|IN.pdf and -o OUT.pdf are needed
+unknown option|2|plain.pdf -o out.pdf --nope x|unknown option "--nope" of sign
+a value missing|2|plain.pdf -o out.pdf --reason|the value of --reason is missing
+two passwords|2|plain.pdf -o out.pdf --password-file password --password-env HOME|exclude each other
+field and rect|2|plain.pdf -o out.pdf --field A --rect 1:0,0,1,1|exclude each other
+bad rect|2|plain.pdf -o out.pdf --rect 0:0,0,1,1|bad --rect value
+empty rect|2|plain.pdf -o out.pdf --rect 1:5,5,5,9|bad --rect value
+bad certify|2|plain.pdf -o out.pdf --certify 4|bad --certify value
+bad format|2|plain.pdf -o out.pdf --format 4|bad --format value
+bad digest|2|plain.pdf -o out.pdf --digest MD4|bad --digest value
+unset variable|2|plain.pdf -o out.pdf --password-env TARVIX_SIGN_UNSET|TARVIX_SIGN_UNSET is not set
+out is in|2|plain.pdf -o ./plain.pdf|must not be IN.pdf
+unreadable input|3|missing.pdf -o out.pdf|cannot read missing.pdf: No such file
+unreadable ID|3|plain.pdf -o out.pdf --id missing.p12|cannot read the digital ID file missing.p12
+unreadable password|3|plain.pdf -o out.pdf --password-file missing|cannot read the password file missing
+unwritable output|3|plain.pdf -o nofolder/out.pdf|cannot write nofolder/out.pdf: No such file
+EOF
+"$tarvix" sign --help | grep -q "usage: tarvix sign" || bad "--help"
+"$tarvix" --help | grep -q "tarvix sign" || bad "tarvix --help does not list sign"
+sha256sum -c --quiet inputs.sum >/dev/null 2>&1 || bad "an input changed"
+[ $fail -eq 0 ] && echo "ok: refusals"
+exit $fail
