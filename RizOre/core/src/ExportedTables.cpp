@@ -3,6 +3,8 @@
 #include "RizOre/ByteRange.h"
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/CSigDict.h"
+#include "RizOre/CSignCallbacks.h"
+#include "RizOre/SigFieldState.h"
 #include "RizOre/PermissionOverride.h"
 #include "RizOre/SettingsImport.h"
 
@@ -242,7 +244,11 @@ TarvCab PrivGetSigInfoCab(TarvPDDoc owner, TarvQelObj field) {
         if (!owner || f.GetType() != 6) return nullptr;
         CSigDict sd;
         LoadField(sd, owner, f);
-        CHxCab copy(sd.sigInfo.cab);
+        // A field validated in this run hands on what its validation left; a dictionary only
+        // loaded knows nothing yet.
+        const SigFieldState* state =
+            CSign_GetFieldState(owner, field, field, kTarvNullAtom, nullptr, false);
+        CHxCab copy(state && state->validated ? state->sigInfo.cab : sd.sigInfo.cab);
         copy.EnsureCab();
         TarvCab out = copy.Cab();
         copy.Detach();
