@@ -54,4 +54,9 @@ struct TrustQuestion {
 };
 const std::vector<TrustQuestion>& TrustQuestions();
 
+// What a command's --online grants: with it the service is online and the trust manager allows
+// the addresses it is asked about (without asking the user); without it the service reports
+// itself offline and the trust manager refuses.
+void SetOnlineAccess(bool online);
+
 } // namespace tarv::host::net

@@ -76,4 +76,9 @@ const std::vector<TrustQuestion>& TrustQuestions() {
     return U().questions;
 }
 
+void SetOnlineAccess(bool online) {
+    SetOnline(online);
+    SetTrustAnswer(online ? 1 : 0, false);
+}
+
 } // namespace tarv::host::net

@@ -1,12 +1,16 @@
 // tarvix verify: every signed signature field of a document validated through the default
-// handler's record, one line per signature and an exit status for them all.  Certificates
-// named with --trust are trusted for the run: the profile's "QvkHandler:RunTrustedCertificates"
-// holds them while the command runs and loses them before it ends.
+// handler's record, one line per signature and an exit status for them all.  Each line states
+// the signature information's "digest" and "idPriv" as the validation left them, read through
+// the signature layer's private table.  Certificates named with --trust are trusted for the
+// run: the profile's "QvkHandler:RunTrustedCertificates" holds them while the command runs and
+// loses them before it ends.  Only with --online does the network service report itself online
+// and the trust manager allow an address; without it no revocation information is fetched.
 #include "Verify.h"
 
 #include "BundleRun.h"
 #include "Report.h"
 #include "cab/Cabinets.h"
+#include "net/NetService.h"
 #include "pdf/QelHandles.h"
 #include "prefs/PrefsStore.h"
 #include "sig/FormFields.h"
@@ -14,6 +18,8 @@
 #include "sig/TelvorSigning.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
+
+#include <TarvRizOreHFT.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,11 +35,14 @@ namespace {
 namespace cab = tarv::host::cab;
 
 const char kVerifyUsage[] =
-    "usage: tarvix verify FILE.pdf [--trust CERT.pem]... [--bundle DIR] [--script FILE]\n"
+    "usage: tarvix verify FILE.pdf [--trust CERT.pem]... [--online] [--bundle DIR]\n"
+    "                    [--script FILE]\n"
     "\n"
     "Validates every signature of FILE.pdf with the default security handler and prints a line\n"
-    "per signature: the field, its status, the signer, the signing time and the handler's\n"
-    "text.  --trust trusts the certificate as an anchor for this run.\n"
+    "per signature: the field, its status, the digest and identity states the validation left\n"
+    "(\"digest\", \"idPriv\"), the signer, the signing time and the handler's text.  --trust\n"
+    "trusts the certificate as an anchor for this run.  --online lets the handler fetch\n"
+    "revocation information and reach servers; without it nothing is fetched.\n"
     "Exit status: 0 every signature is valid, 1 one is not or the file is unsigned, 2 a wrong\n"
     "command line, 3 a file cannot be read.\n";
 
@@ -83,6 +92,49 @@ std::string TextEntry(TarvCab handle, const char* key) {
     return "";
 }
 
+// An integer entry of a cabinet, fallback when absent or of another type.
+int32_t IntEntry(TarvCab handle, const char* key, int32_t fallback) {
+    if (!handle) return fallback;
+    const cab::Entry* e = cab::Find(cab::Resolve(handle), key);
+    return e && e->value.type == kTarvCabInt ? e->value.i : fallback;
+}
+
+// "digest" and "idPriv" of the field's signature information as the signature layer's private
+// table hands it out (a cabinet the caller owns); -1 for a state it does not hold.
+struct SigInfoStates {
+    int32_t digest = -1, idPriv = -1;
+};
+SigInfoStates ReadSigInfo(TarvPDDoc doc, TarvQelObj field) {
+    SigInfoStates s;
+    auto& h = tarv::host::Host::Get();
+    TarvHFT t = h.Lookup(h.Atom("PrivRizOreHFT"), 0x10000, "Core");
+    if (!t) return s;
+    TarvCab info =
+        TarvEntry<TarvPrivRizOre::GetSigInfoCabProc>(t, TarvPrivRizOre::kGetSigInfoCab)(doc, field);
+    if (!info) return s;
+    s.digest = IntEntry(info, "digest", -1);
+    s.idPriv = IntEntry(info, "idPriv", -1);
+    cab::DestroyCab(&cab::Resolve(info));
+    return s;
+}
+
+// The command line without --online (an option's value is never taken for it); online tells
+// whether it was there.
+std::vector<char*> TakeOnline(int argc, char** argv, bool& online) {
+    std::vector<char*> rest(argv, argv + (argc < 2 ? argc : 2));
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--online") {
+            online = true;
+            continue;
+        }
+        rest.push_back(argv[i]);
+        if (a.size() > 1 && a[0] == '-' && a != "--help" && a != "-h" && i + 1 < argc)
+            rest.push_back(argv[++i]);
+    }
+    return rest;
+}
+
 TarvTelvorHandlerRec* DefaultHandler() {
     for (TarvTelvorHandlerRec* r : tarv::host::sig::Handlers()) {
         const char* name = tarv::host::Host::Get().AtomName(r->nameAtom);
@@ -120,12 +172,14 @@ bool Readable(const std::string& path, std::string& why) {
 int VerifyCommand(int argc, char** argv) {
     Common c;
     std::vector<std::string> trustFiles;
-    int parsed =
-        ParseArguments(argc, argv, kVerifyUsage, c, [&](const std::string& a, const char* value) {
-            if (a != "--trust") return false;
-            trustFiles.push_back(value);
-            return true;
-        });
+    bool online = false;
+    std::vector<char*> args = TakeOnline(argc, argv, online);
+    int parsed = ParseArguments(static_cast<int>(args.size()), args.data(), kVerifyUsage, c,
+                                [&](const std::string& a, const char* value) {
+                                    if (a != "--trust") return false;
+                                    trustFiles.push_back(value);
+                                    return true;
+                                });
     if (parsed >= 0) return parsed;
     if (c.in.empty() || !c.out.empty()) {
         std::fputs(kVerifyUsage, stderr);
@@ -152,6 +206,8 @@ int VerifyCommand(int argc, char** argv) {
             Complain(std::string("the signature handler ") + kHandlerName + " is not registered");
             return kExitFailed;
         }
+        // The command line decides whether anything is fetched.
+        tarv::host::net::SetOnlineAccess(online);
         PutRunTrust(trusted);
         struct Untrust {
             bool on;
@@ -178,9 +234,8 @@ int VerifyCommand(int argc, char** argv) {
                 if (f.type != "Sig" || !v) continue;
                 const tarv::pdf::Object dict = pdf.Resolve(*v);
                 const tarv::pdf::Object* m = tarv::pdf::DictFind(dict, "M");
-                signedFields.emplace_back(f.name, m && m->kind == tarv::pdf::Kind::String
-                                                      ? m->Str()
-                                                      : std::string());
+                signedFields.emplace_back(
+                    f.name, m && m->kind == tarv::pdf::Kind::String ? m->Str() : std::string());
             }
         }
         if (signedFields.empty()) {
@@ -194,10 +249,13 @@ int VerifyCommand(int argc, char** argv) {
             const std::string signer = TextEntry(v.stateCab, "Name");
             std::string text = TextEntry(v.stateCab, "ErrorText");
             if (text.empty()) text = v.statusText;
-            std::printf("%s: %s (validity %d), signer \"%s\", time %s%s%s\n", name.c_str(),
-                        StatusWord(v.validity), v.validity, signer.c_str(),
-                        time.empty() ? "none" : time.c_str(), text.empty() ? "" : ": ",
-                        text.c_str());
+            TarvQelObj widget{};
+            const SigInfoStates states =
+                ReadSigInfo(doc, tarv::host::sig::FieldByName(doc, name, &widget));
+            std::printf("%s: %s (validity %d), digest %d, idPriv %d, signer \"%s\", time %s%s%s\n",
+                        name.c_str(), StatusWord(v.validity), v.validity, states.digest,
+                        states.idPriv, signer.c_str(), time.empty() ? "none" : time.c_str(),
+                        text.empty() ? "" : ": ", text.c_str());
             if (v.validity != kValid) rc = kExitFailed;
         }
         std::fflush(stdout);

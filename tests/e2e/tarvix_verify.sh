@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # tarvix verify over signatures made without the system (openssl over the byte range of the
-# signature core's form, certificates from python3-cryptography): a line and an exit status per
-# case of the table, and signers revoked or good as `openssl ocsp` on 127.0.0.1 answers online
-# for the revocation tests' PKI; the run's trusted certificates leave the profile with the run; unsigned,
-# unreadable and wrongly named inputs.
+# signature core's form, certificates from python3-cryptography): a line with the "digest" and
+# "idPriv" states and an exit status per case of the table, and signers revoked or good as
+# `openssl ocsp` on 127.0.0.1 answers for the revocation tests' PKI, asked only with --online;
+# the run's trusted certificates leave the profile with the run; unsigned, unreadable and
+# wrongly named inputs.
 set -u
 tarvix=$1 src=$2
 PY=/usr/bin/python3
-export TARVIX_HOME=$(mktemp -d)
 work=$(mktemp -d)
-trap 'rm -rf "$TARVIX_HOME" "$work"' EXIT
+export TARVIX_HOME=$(mktemp -d -p "$work")
+trap 'rm -rf "$work"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 revocation=$src/tests/support/revocation
@@ -24,33 +25,49 @@ echo responder >"$work/responder/ocsp-signer"
 : >"$work/responder/ocsp-args"
 (cd "$work/responder" && exec $PY "$revocation/http_peer.py" "$port" >peer.log 2>&1) &
 peer=$!
-trap 'kill $peer 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
+trap 'kill $peer 2>/dev/null; rm -rf "$work"' EXIT
 for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break; sleep 0.1; done
 sed 's/(a note)/(b note)/' "$work/valid.pdf" >"$work/changed.pdf"
 cmp -s "$work/valid.pdf" "$work/changed.pdf" && bad "the byte was not changed"
 for f in valid expired; do
   qpdf --check "$work/$f.pdf" >/dev/null || bad "$f: qpdf --check"
 done
-# case | file | trusted root | status | line
-while IFS='|' read -r name file root status line; do
+# case | file | trusted root | --online | status | line.  Each case runs in a profile of its
+# own, so that nothing one run fetched or kept decides another.
+while IFS='|' read -r name file root online status line; do
   [ -z "$name" ] && continue
   args=()
   [ -n "$root" ] && args=(--trust "$work/$root")
-  out=$("$tarvix" verify "$work/$file" "${args[@]}" 2>&1)
+  [ -n "$online" ] && args+=(--online)
+  export TARVIX_HOME=$(mktemp -d -p "$work")
+  asked=$(cat "$work/responder/requests.log" 2>/dev/null | wc -l)
+  # The signature's line; the handler's revocation log writes its indented lines to the
+  # console too.
+  all=$("$tarvix" verify "$work/$file" "${args[@]}" 2>&1)
   s=$?
-  [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out"
+  out=$(printf '%s\n' "$all" | grep -v '^ ')
+  [ $s -eq "$status" ] || bad "$name: status $s, not $status: $all"
   # The signing time the dictionary states.
   when=$(grep -ao '/M (D:[0-9]*Z)' "$work/$file" | head -1 | sed 's|/M (\(.*\))|\1|')
   [ "$out" = "Sig1: $line, time $when" ] || bad "$name: line \"$out\""
+  # The responder is asked only with --online.
+  now=$(cat "$work/responder/requests.log" 2>/dev/null | wc -l)
+  if [ -n "$online" ]; then
+    [ "$now" -gt "$asked" ] || bad "$name: the responder was not asked"
+  else
+    [ "$now" -eq "$asked" ] || bad "$name: the responder was asked without --online"
+  fi
   [ $fail -eq 0 ] && echo "ok: $name"
 done <<EOF2
-valid|valid.pdf|root.pem|0|valid (validity 4), signer "Road Signer"
-one byte changed|changed.pdf|root.pem|1|invalid (validity 2), signer "Road Signer"
-untrusted root|valid.pdf|other-root.pem|1|signer not verified (validity 3), signer "Road Signer"
-no root trusted|valid.pdf||1|signer not verified (validity 3), signer "Road Signer"
-expired signer|expired.pdf|root.pem|1|signer not verified (validity 3), signer "Road Expired"
-good as the responder says|good.pdf|pki/ca.pem|0|valid (validity 4), signer "Good Leaf"
-revoked as the responder says|revoked.pdf|pki/ca.pem|1|invalid (validity 2), signer "Revoked Leaf"
+valid|valid.pdf|root.pem||0|valid (validity 4), digest 7, idPriv 11, signer "Road Signer"
+one byte changed|changed.pdf|root.pem||1|invalid (validity 2), digest 6, idPriv 11, signer "Road Signer"
+untrusted root|valid.pdf|other-root.pem||1|signer not verified (validity 3), digest 7, idPriv 5, signer "Road Signer"
+no root trusted|valid.pdf|||1|signer not verified (validity 3), digest 7, idPriv 5, signer "Road Signer"
+expired signer|expired.pdf|root.pem||1|signer not verified (validity 3), digest 7, idPriv 3, signer "Road Expired"
+good, online|good.pdf|pki/ca.pem|on|0|valid (validity 4), digest 7, idPriv 12, signer "Good Leaf"
+revoked, online|revoked.pdf|pki/ca.pem|on|1|invalid (validity 2), digest 7, idPriv 4, signer "Revoked Leaf"
+good, not online|good.pdf|pki/ca.pem||1|signer not verified (validity 3), digest 7, idPriv 13, signer "Good Leaf"
+revoked, not online|revoked.pdf|pki/ca.pem||1|signer not verified (validity 3), digest 7, idPriv 13, signer "Revoked Leaf"
 EOF2
 # The trust was for the run only.
 grep -q "QvkHandler" "$TARVIX_HOME/Preferences/Security.prefs" || bad "the handler's preferences were not saved"
