@@ -1,0 +1,228 @@
+// Opening envelopes that `openssl cms -encrypt` made for the user's certificates: which digital
+// ID opens one, when the user is asked, and when the providers are refreshed.
+#include "EngineTestSupport.h"
+
+#include "CHxCab.h"
+#include "CHxText.h"
+#include "EngineInternal.h"
+
+#include <TarvSupportHFT.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace enginetest;
+using sigtest::ReadFile;
+using sigtest::WriteFile;
+using tarv::testing::RunShell;
+using tarv::testing::ShellQuote;
+
+const char kContent[] = "What the envelope holds.\n";
+
+class CountingPrompt : public QvkHandler::IPrompt {
+public:
+    std::optional<osutil::SecretBytes> AskPassword(const std::string& name,
+                                                   const std::string&) override {
+        asked.push_back(name);
+        if (answers.empty()) return std::nullopt;
+        osutil::SecretBytes next(answers.front());
+        answers.erase(answers.begin());
+        return next;
+    }
+    std::vector<std::string> answers, asked;
+};
+
+class EngineEnvelope : public EngineTest {
+protected:
+    void TearDown() override {
+        QvkHandler::SetPrompt(nullptr);
+        EngineTest::TearDown();
+    }
+
+    // An envelope for the certificates (PEM files of the test IDs), made by openssl.
+    std::string Envelope(const std::vector<std::string>& recipients) {
+        WriteFile(Path("content.txt"), kContent);
+        std::string command = "openssl cms -encrypt -binary -aes-256-cbc -outform DER -in " +
+                              ShellQuote(Path("content.txt")) + " -out " +
+                              ShellQuote(Path("envelope.der"));
+        for (const std::string& r : recipients)
+            command += " " + ShellQuote(ids.Path(r + ".pem"));
+        RunShell(command);
+        return ReadFile(Path("envelope.der"));
+    }
+
+    // A copy of an ID's file in the scratch folder, known to the engine.
+    std::string AddCopy(const std::string& id) {
+        const std::string copy = Path(id + "-copy.p12");
+        std::filesystem::copy_file(ids.Path(id + ".p12"), copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(QvkHandler::AddDigitalIDFile(copy, Password(id)));
+        return copy;
+    }
+
+    struct Opened {
+        int32_t answer = -2;
+        std::string content, recipient;
+        int recipients = 0;
+    };
+    Opened Open(const std::string& envelope, uint16_t ui) {
+        auto open = TarvCallbackProc<TarvHandlerOpenEnvelopeProc>(rec.openCMSEnvelope);
+        OpenCMSEnvelopeRequest r{};
+        r.size = sizeof r;
+        r.envelope = reinterpret_cast<const uint8_t*>(envelope.data());
+        r.envelopeLength = static_cast<uint32_t>(envelope.size());
+        r.reason = 1;
+        Opened o;
+        o.answer = open(engine.get(), &r, ui);
+        if (r.content) {
+            o.content.assign(reinterpret_cast<const char*>(r.content), r.contentLength);
+            HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(r.content);
+        }
+        if (r.recipient) {
+            CHxCab cab = CHxCab::Attach(r.recipient);
+            o.recipients = cab.NumKeys();
+            if (cab.HasKey("0")) {
+                const HxUtil::CMemBlob der = cab.GetBinary("0");
+                o.recipient.assign(reinterpret_cast<const char*>(der.Data()), der.Size());
+            }
+            cab.Release();
+        }
+        return o;
+    }
+
+    std::string Der(const std::string& id) { return ReadFile(ids.Path(id + ".der")); }
+
+    // Logs the ID's file in and keeps it unlocked for an hour (login codes 1 and 5): a file
+    // that asks for its password on every use is never usable without a dialog.
+    void Unlock(const std::string& id) {
+        ASSERT_EQ(LogIn(id), 1) << Exception();
+        CHxCab params;
+        params.PutText("cPassword", CHxText((id + "-pass").c_str(), 0).Text());
+        params.PutInt("iTimeout", 3600);
+        auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
+        ASSERT_EQ(login(engine.get(), 5, params.Cab(), 0), 1) << Exception();
+    }
+
+    size_t IDCount() { return engine->DigitalIDs().size(); }
+};
+
+// The first matching ID that is usable opens the envelope without a word to the user, whether
+// or not the caller allows a dialog.
+TEST_F(EngineEnvelope, AnUnlockedIDOpensSilently) {
+    const std::string envelope = Envelope({"user"});
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    Unlock("user");
+    CountingPrompt prompt;
+    QvkHandler::SetPrompt(&prompt);
+    for (uint16_t ui : {0, 1}) {
+        SCOPED_TRACE(ui);
+        const Opened o = Open(envelope, ui);
+        ASSERT_EQ(o.answer, 1) << Exception();
+        EXPECT_EQ(o.content, kContent);
+        EXPECT_EQ(o.recipients, 1);
+        EXPECT_EQ(o.recipient, Der("user"));
+    }
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
+// Of two matching IDs the one already unlocked is taken, though the other, locked, comes first
+// (the first is the expired ID, which the silent choice for the unlocking passes over).
+TEST_F(EngineEnvelope, TheUnlockedOfTwoMatchingIDsIsTakenWithoutADialog) {
+    const std::string envelope = Envelope({"expired", "stranger"});
+    ASSERT_TRUE(AddFile("expired"));
+    ASSERT_TRUE(AddFile("stranger"));
+    NewEngine(true);
+    Unlock("stranger");
+    const std::vector<HxPKI::Credential> walk = engine->DigitalIDs();
+    ASSERT_EQ(walk.size(), 2u);
+    const HxUtil::CMemBlob first = walk.front().GetCertificate().getEncoded();
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(first.Data()), first.Size()),
+              Der("expired"))
+        << "the locked ID comes first";
+    CountingPrompt prompt;
+    QvkHandler::SetPrompt(&prompt);
+    const Opened o = Open(envelope, 1);
+    ASSERT_EQ(o.answer, 1) << Exception();
+    EXPECT_EQ(o.content, kContent);
+    EXPECT_EQ(o.recipient, Der("stranger"));
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
+// Without a usable matching ID: nothing without a dialog; with one, the password of the
+// matching locked ID is asked for, and a cancelled dialog ends with nothing written.
+TEST_F(EngineEnvelope, ALockedIDIsAskedForOnlyWhenADialogIsAllowed) {
+    const std::string envelope = Envelope({"user"});
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    CountingPrompt prompt;
+    QvkHandler::SetPrompt(&prompt);
+    Opened o = Open(envelope, 0);
+    EXPECT_EQ(o.answer, 0);
+    EXPECT_TRUE(o.content.empty());
+    EXPECT_EQ(o.recipients, 0);
+    EXPECT_TRUE(prompt.asked.empty());
+
+    o = Open(envelope, 1); // cancelled
+    EXPECT_EQ(o.answer, 0);
+    EXPECT_TRUE(o.content.empty());
+    EXPECT_EQ(o.recipients, 0);
+    EXPECT_FALSE(prompt.asked.empty());
+
+    prompt.asked.clear();
+    prompt.answers = {"user-pass"};
+    o = Open(envelope, 1);
+    ASSERT_EQ(o.answer, 1) << Exception();
+    EXPECT_EQ(o.content, kContent);
+    EXPECT_EQ(o.recipient, Der("user"));
+    EXPECT_EQ(prompt.asked.size(), 1u);
+}
+
+// An envelope for nobody the user holds: with a dialog allowed the providers are refreshed
+// (a file gone from the disk leaves the list), no one is asked and the answer is 0; without
+// one nothing is refreshed.  An envelope that a held ID matches refreshes nothing either.
+TEST_F(EngineEnvelope, NoMatchingIDRefreshesTheProvidersOnceWhenADialogIsAllowed) {
+    const std::string forUser = Envelope({"user"});
+    struct Case {
+        const char* name;
+        bool userHeld; // the user's own ID is held too (locked)
+        uint16_t ui;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"no match, no dialog", false, 0, false},
+        {"no match, dialog allowed", false, 1, true},
+        {"a locked match, dialog allowed", true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QvkHandler::ForgetDigitalIDFiles();
+        if (c.userHeld) {
+            ASSERT_TRUE(AddFile("user"));
+        }
+        const std::string gone = AddCopy("stranger");
+        NewEngine(true);
+        const size_t before = IDCount();
+        ASSERT_EQ(before, c.userHeld ? 2u : 1u);
+        std::filesystem::remove(gone);
+        CountingPrompt prompt; // cancels
+        QvkHandler::SetPrompt(&prompt);
+        const Opened o = Open(forUser, c.ui);
+        EXPECT_EQ(o.answer, 0);
+        EXPECT_TRUE(o.content.empty());
+        EXPECT_EQ(o.recipients, 0);
+        EXPECT_EQ(IDCount(), c.refreshed ? before - 1 : before);
+        // Only the user's own locked ID is ever asked for.
+        for (const std::string& asked : prompt.asked)
+            EXPECT_EQ(asked.find("Stranger"), std::string::npos) << asked;
+        QvkHandler::SetPrompt(nullptr);
+    }
+}
+
+} // namespace
