@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace HxPKI {
 
@@ -84,6 +85,25 @@ ICertGraph* Services::BuildGraph(Context& context, const HxCrypt::CCert* cert,
         const std::string id = "CertChain_" + tag + "_" + std::to_string(++position);
         SetChainID(*it, HxUtil::CText(id.c_str()));
     }
+    return graph.release();
+}
+
+ICertGraph* Services::GraphToCab(Context& context, const HxCrypt::CCert& cert, ICertSource& source,
+                                 HxUtil::CCab* cabinet) {
+    std::unique_ptr<ICertGraph> graph(BuildCertGraph(context, cert, source));
+    std::unique_ptr<PrefContextComposition> prefs(PrefContext::Create());
+    ValidateGraph(context, *prefs, *graph, source, HxUtil::CTime());
+    if (!cabinet) return graph.release();
+    std::vector<const IChainLink*> links;
+    auto chain = graph->ChainsBegin();
+    if (!(chain == graph->ChainsEnd()))
+        for (LinkIterator it = chain->LinksBegin(); !(it == chain->LinksEnd()); ++it)
+            links.push_back(&*it);
+    Chain2CabOutputIter out(*cabinet, 0);
+    for (auto it = links.rbegin(); it != links.rend(); ++it)
+        out.Put(**it);
+    for (size_t i = links.size(); cabinet->KnownKey(std::to_string(i).c_str()); ++i)
+        cabinet->Remove(std::to_string(i).c_str());
     return graph.release();
 }
 

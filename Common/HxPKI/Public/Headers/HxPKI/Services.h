@@ -25,6 +25,13 @@ public:
     static ICertGraph* BuildGraph(Context& context, const HxCrypt::CCert* cert,
                                   const HxCrypt::CAttrCert* attrCert, ICertSource& source);
 
+    // The graph of cert over source (owned by the caller), validated now with the default
+    // preferences over the same source.  With a cabinet, the graph's first chain is written
+    // into it from the certificate up, as "0", "1", ...; numbered entries after the chain are
+    // removed.
+    static ICertGraph* GraphToCab(Context& context, const HxCrypt::CCert& cert, ICertSource& source,
+                                  HxUtil::CCab* cabinet);
+
     static void ValidateGraph(Context& context, IPrefContext& prefs, ICertGraph& graph,
                               ICertSource& source, const HxUtil::CTime& time);
     static void ValidateCertGraph(Context& context, IPrefContext& prefs, ICertGraph& graph,
