@@ -24,6 +24,7 @@
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PrivateKey.h>
 #include <HxCrypt/PublicKey.h>
+#include <HxPKI/Library.h>
 #include <HxUtil/DataSource.h>
 
 #include <TarvCF.h>
@@ -391,6 +392,8 @@ void BootWithBundle() {
         (std::filesystem::path(__FILE__).parent_path() / "../../bundle").string();
     gBundleRef = TarvCFObject{kTarvCFMagic, 1, bundle.c_str(), nullptr};
     gPluginBundle = &gBundleRef;
+    // The PKI registries live in host memory: they go before the host does.
+    HxPKI::Terminate();
     tarv::testing::BootHost();
     ResetResourceState();
     tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle);

@@ -8,6 +8,12 @@
 #include "HostTestCore.h"
 #include "SigUtil.h"
 
+#include <HxPKI/Providers/ChainBuilderProvider.h>
+#include <HxPKI/SPI.h>
+
+#include <HxCrypt/CMSSignedData.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -304,6 +310,68 @@ TEST_F(SigDictLoad, CertificatesComeFromCertOrFromTheCmsValue) {
         else
             EXPECT_EQ(Utf8(cms.signerDN), "unchanged");
     }
+}
+
+// Roots R and B; X certifies R's name and key under B, so the signer's issuer I reaches a root
+// as I-R or as I-X-B.  The chain comes from the chain builder over the value's certificates:
+// the shorter way, although X stands before R in the set (the roots name their own key, so
+// X and R first differ in their serial numbers).
+const char* const kCrossPKI = R"SH(
+set -e
+printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\nsubjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n' > ca.ext
+printf 'basicConstraints=CA:FALSE\nsubjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n' > ee.ext
+for k in r b i s; do openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out $k.key 2>/dev/null; done
+openssl req -new -key r.key -subj "/CN=Root R" -out r.csr
+openssl x509 -req -in r.csr -signkey r.key -extfile ca.ext -set_serial 2 -days 365 -out r.pem 2>/dev/null
+openssl req -new -key b.key -subj "/CN=Root B" -out b.csr
+openssl x509 -req -in b.csr -signkey b.key -extfile ca.ext -set_serial 3 -days 365 -out b.pem 2>/dev/null
+openssl x509 -req -in r.csr -CA b.pem -CAkey b.key -extfile ca.ext -set_serial 1 -days 365 -out x.pem 2>/dev/null
+openssl req -new -key i.key -subj "/CN=Issuer I" -out i.csr
+openssl x509 -req -in i.csr -CA r.pem -CAkey r.key -extfile ca.ext -set_serial 4 -days 365 -out i.pem 2>/dev/null
+openssl req -new -key s.key -subj "/CN=Signer S" -out s.csr
+openssl x509 -req -in s.csr -CA i.pem -CAkey i.key -extfile ee.ext -set_serial 5 -days 365 -out s.pem 2>/dev/null
+for c in r b x i s; do openssl x509 -in $c.pem -outform DER -out $c.der; done
+cat x.pem b.pem i.pem r.pem > extra.pem
+printf 'signed data' > data.bin
+openssl cms -sign -binary -in data.bin -signer s.pem -inkey s.key -certfile extra.pem -outform DER -out value.der
+)SH";
+
+TEST_F(SigDictLoad, TheCmsChainIsTheChainBuildersShortestWay) {
+    RunResult made = Shell("cd " + Quote(Path("")) + " && " + kCrossPKI);
+    ASSERT_EQ(made.status, 0) << made.out;
+    auto der = [&](const char* name) { return ReadFile(Path(std::string(name) + ".der")); };
+    std::string value = ReadFile(Path("value.der"));
+    // X stands before R in the set: a walk by issuer name would go I-X-B.
+    HxCrypt::CMSSignedData signedData = HxCrypt::CMSSignedData::fromContentInfo(
+        HxUtil::CMemBlob(value.data(), static_cast<uint32_t>(value.size())));
+    std::vector<std::string> set;
+    for (auto it = signedData.getCertificatesBegin(); !(it == signedData.getCertificatesEnd());
+         ++it)
+        set.push_back(std::string(reinterpret_cast<const char*>(it->Data()), it->Size()));
+    auto at = [&](const std::string& c) { return std::find(set.begin(), set.end(), c); };
+    ASSERT_EQ(set.size(), 5u);
+    ASSERT_LT(at(der("x")), at(der("r")));
+
+    std::unique_ptr<HxPKI::SPI> builder = HxPKI::NewChainBuilder(nullptr);
+    builder->Register();
+    struct Unregister {
+        ~Unregister() { HxPKI::SPIRegistry::Destroy(); }
+    } unregister;
+    value += std::string(64, '\0');
+    CSigDict& cms = Dict({{"SubFilter", Name("orvq.pkcs7.detached")}});
+    cms.Load();
+    cms.value = HxUtil::CMemBlob(value.data(), static_cast<uint32_t>(value.size()));
+    cms.LoadCertificates();
+    std::vector<std::string> chain;
+    for (int32_t i = 0; cms.certificates.HasKey(i); ++i) {
+        HxUtil::CMemBlob c = cms.certificates.GetBinary(std::to_string(i).c_str());
+        chain.push_back(std::string(reinterpret_cast<const char*>(c.Data()), c.Size()));
+    }
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_EQ(chain[0], der("s"));
+    EXPECT_EQ(chain[1], der("i"));
+    EXPECT_EQ(chain[2], der("r"));
+    EXPECT_NE(Utf8(cms.signerDN).find("Signer S"), std::string::npos) << Utf8(cms.signerDN);
 }
 
 } // namespace

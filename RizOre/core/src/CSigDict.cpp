@@ -14,8 +14,13 @@
 #include <HxCrypt/CertName.h>
 #include <HxCrypt/DigestContext.h>
 #include <HxCrypt/OIDRows.h>
+#include <HxPKI/CertSources.h>
+#include <HxPKI/Context.h>
+#include <HxPKI/Services.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace sig;
@@ -41,37 +46,6 @@ uint8_t HexValue(uint8_t c) {
 
 void Wipe(HxUtil::CMemBlob& blob) {
     if (blob.Size()) std::memset(blob.MakeUnique(), 0, blob.Size());
-}
-
-// The signer's chain among the certificates: from the signer, each issuer found by name, up
-// to a certificate that issued itself.
-std::vector<HxUtil::CMemBlob> ChainByIssuer(const HxUtil::CMemBlob& signer,
-                                            const std::vector<HxUtil::CMemBlob>& pool) {
-    std::vector<HxUtil::CMemBlob> chain{signer};
-    HxCrypt::CCert current(signer);
-    while (chain.size() <= pool.size()) {
-        HxCrypt::CCertName issuer = current.getIssuer();
-        if (issuer == current.getSubject()) break;
-        const HxUtil::CMemBlob* next = nullptr;
-        for (auto& der : pool) {
-            bool used = false;
-            for (auto& c : chain)
-                used = used || (c.Size() == der.Size() &&
-                                std::memcmp(c.Data(), der.Data(), der.Size()) == 0);
-            if (used) continue;
-            try {
-                if (HxCrypt::CCert(der).getSubject() == issuer) {
-                    next = &der;
-                    break;
-                }
-            } catch (...) {
-            }
-        }
-        if (!next) break;
-        chain.push_back(*next);
-        current = HxCrypt::CCert(*next);
-    }
-    return chain;
 }
 
 } // namespace
@@ -358,12 +332,23 @@ void CSigDict::LoadCertificates() {
         if (!(signer == sd.getSignerInfosEnd())) {
             auto found = sd.findCertificate(*signer);
             if (!(found == sd.getCertificatesEnd())) {
-                std::vector<HxUtil::CMemBlob> pool;
-                for (auto it = sd.getCertificatesBegin(); !(it == sd.getCertificatesEnd()); ++it)
-                    pool.push_back(*it);
-                auto chain = ChainByIssuer(*found, pool);
-                for (size_t i = 0; i < chain.size(); ++i)
-                    certificates.PutBinary(static_cast<int32_t>(i), chain[i]);
+                // The signer's validated chain over the value's certificates that decode.
+                HxUtil::CCab pool;
+                uint32_t n = 0;
+                for (auto it = sd.getCertificatesBegin(); !(it == sd.getCertificatesEnd()); ++it) {
+                    try {
+                        (void)HxCrypt::CCert(*it).getSubject();
+                    } catch (...) {
+                        continue;
+                    }
+                    pool.PutBinary(std::to_string(n++).c_str(), *it);
+                }
+                HxPKI::CertSourceFromJqCab source(pool, 0, nullptr);
+                HxPKI::Context context;
+                certificates.EnsureCab();
+                HxUtil::CCab chain(certificates.Cab());
+                std::unique_ptr<HxPKI::ICertGraph> graph(
+                    HxPKI::Services::GraphToCab(context, HxCrypt::CCert(*found), source, &chain));
             }
         }
     }
