@@ -13,7 +13,13 @@
 #include "CHxPathName.h"
 #include "HostAccess.h"
 
+#include <HxPKI/Library.h>
+#include <HxPKI/Providers/TSPSigProp.h>
 #include <HxPKI/SigVerInfo.h>
+#include <HxPKI/URL.h>
+
+#include <Jq_PrefsImpl.h>
+#include <TsaTestSupport.h>
 
 #include <sstream>
 
@@ -404,6 +410,117 @@ TEST_F(DocSecurityStore, VRIKeysAreFortyUpperCaseHexDigits) {
         EXPECT_EQ(key.find_first_not_of("0123456789ABCDEF"), std::string::npos) << key;
     }
     EXPECT_EQ(CDSS::VRIKey(Blob("abc")), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+}
+
+// The time-stamp authority of the tests, answering through a transport for "http"/"TSP".
+tarv::testing::TsaPKI& Tsa() {
+    static tarv::testing::TsaPKI tsa;
+    return tsa;
+}
+enum class TsaAnswer { kReply, kRefused, kFails };
+TsaAnswer gTsaAnswer = TsaAnswer::kReply;
+int gTsaQueries = 0;
+class TsaTransport : public HxUtil::CBase, public HxPKI::ITransport {
+public:
+    ITransport* Clone() const override { return new TsaTransport(); }
+    HxUtil::STLBasicString GetScheme() const override { return "http"; }
+    HxUtil::STLBasicString GetKind() const override { return "TSP"; }
+    void Send(HxPKI::Context&, const HxPKI::URL&, const HxUtil::IConstMem& request, Output& output,
+              uint32_t) override {
+        ++gTsaQueries;
+        if (gTsaAnswer == TsaAnswer::kRefused)
+            throw HxUtil::SimpleException(0x10000014u, "test", __LINE__); // the user said no
+        if (gTsaAnswer == TsaAnswer::kFails) throw HxUtil::SimpleException(0x30000182u, "test", 1);
+        const std::vector<uint8_t> reply =
+            Tsa().Reply(std::vector<uint8_t>(request.Data(), request.Data() + request.Size()));
+        output.Put(HxUtil::CMemBlob(reply.data(), static_cast<uint32_t>(reply.size())));
+    }
+};
+HxPKI::ITransport* MakeTsaTransport(const char*, const char*) {
+    return new TsaTransport();
+}
+
+// The record's "TS" stream and the first signer's signature value of Sig1, into folder.
+const char* const kReadStamp = R"PY(
+import sys, pikepdf
+from asn1crypto import cms
+p = pikepdf.open(sys.argv[1])
+f = [f for f in p.Root.AcroForm.Fields if str(f.T) == 'Sig1'][0]
+info = cms.ContentInfo.load(bytes(f.V.Contents))  # the zero padding is trailing data
+open(sys.argv[2] + '/covered.bin', 'wb').write(info['content']['signer_infos'][0]['signature'].native)
+for k in p.Root.DSS.VRI.keys():
+    e = p.Root.DSS.VRI[k]
+    if '/TS' in e:
+        open(sys.argv[2] + '/stamp.tst', 'wb').write(e.TS.read_bytes())
+)PY";
+
+// A recording stamps the record with a new token when "QvkHandler:SigVerificationTime" is 1 and
+// an authority is configured; otherwise, or when no token comes, the record keeps its time.
+TEST_F(DocSecurityStore, RecordingStampsTheRecordWhenAnAuthorityIsConfigured) {
+    HxPKI::Initialize();
+    struct Stop {
+        ~Stop() { HxPKI::Terminate(); }
+    } stop;
+    HxPKI::RegisterTransport("http", "TSP", &MakeTsaTransport);
+    HxUtil::CCab root(Jq_PrefsRootCab());
+    if (!root.KnownKey(HxCrypt::TSPSigProp::kID))
+        root.PutCab(HxCrypt::TSPSigProp::kID, HxUtil::CCab());
+    HxUtil::CCab section = root.GetCab(HxCrypt::TSPSigProp::kID);
+    WriteFile(Path("stamp.py"), kReadStamp);
+    struct Case {
+        const char* name;
+        int32_t verificationTime;
+        const char* url;
+        TsaAnswer answer;
+        int queries;
+        bool stamped;
+    };
+    const Case cases[] = {
+        {"stamped", 1, "http://127.0.0.1/tsa", TsaAnswer::kReply, 1, true},
+        {"the signing time is the default", 2, "http://127.0.0.1/tsa", TsaAnswer::kReply, 0, false},
+        {"the current time", 0, "http://127.0.0.1/tsa", TsaAnswer::kReply, 0, false},
+        {"no authority", 1, "", TsaAnswer::kReply, 0, false},
+        {"the network access refused", 1, "http://127.0.0.1/tsa", TsaAnswer::kRefused, 1, false},
+        {"the authority fails", 1, "http://127.0.0.1/tsa", TsaAnswer::kFails, 1, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetRizOreGlobal()->PutInt("QvkHandler:SigVerificationTime", c.verificationTime);
+        section.PutString("URL", c.url);
+        gTsaAnswer = c.answer;
+        gTsaQueries = 0;
+        std::string path = Copy("form.pdf", "stamp" + std::to_string(++n) + ".pdf");
+        CSigDict sd;
+        CPDDoc doc = SignRecordAndSave(path, sd);
+        EXPECT_EQ(gTsaQueries, c.queries);
+        ExpectQpdfCheck(path);
+        std::string store = ReadStore(path);
+        EXPECT_NE(store.find(c.stamped ? "Sig1 CRL=0 OCSP=0 TS\n"
+                                       : "Sig1 CRL=0 OCSP=0 TU=D:20261227120000Z\n"),
+                  std::string::npos)
+            << store;
+        if (c.stamped) {
+            // The token covers the signer's signature value, as openssl judges it.
+            std::filesystem::remove(Path("stamp.tst"));
+            RunResult r = Shell("/usr/bin/python3 " + Quote(Path("stamp.py")) + " " + Quote(path) +
+                                " " + Quote(tmp_.string()));
+            ASSERT_EQ(r.status, 0) << r.out;
+            RunResult v = Shell("openssl ts -verify -token_in -in " + Quote(Path("stamp.tst")) +
+                                " -data " + Quote(Path("covered.bin")) + " -CAfile " +
+                                Quote(Tsa().Path("tsa-ca.pem")) + " 2>&1");
+            EXPECT_NE(v.out.find("Verification: OK"), std::string::npos) << v.out;
+            // What a time stamp of another value covers is refused.
+            WriteFile(Path("covered.bin"), "not the signature value");
+            v = Shell("openssl ts -verify -token_in -in " + Quote(Path("stamp.tst")) + " -data " +
+                      Quote(Path("covered.bin")) + " -CAfile " + Quote(Tsa().Path("tsa-ca.pem")) +
+                      " 2>&1");
+            EXPECT_EQ(v.out.find("Verification: OK"), std::string::npos) << v.out;
+        }
+        Close(doc);
+    }
+    section.PutString("URL", "");
+    GetRizOreGlobal()->PutInt("QvkHandler:SigVerificationTime", 2);
 }
 
 } // namespace

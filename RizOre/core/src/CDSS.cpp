@@ -10,6 +10,12 @@
 
 #include <HxCrypt/CRL.h>
 #include <HxCrypt/OCSP.h>
+#include <HxPKI/Context.h>
+#include <HxPKI/PrefContext.h>
+#include <HxPKI/Providers/TSPSigProp.h>
+#include <HxPKI/Sessions.h>
+#include <HxPKI/SigCreator.h>
+#include <HxUtil/DataSource.h>
 
 #include <TarvDateHFT.h>
 #include <TarvQelHFT.h>
@@ -19,6 +25,7 @@
 namespace {
 
 const char* const kSource = "CDSS";
+const char* const kTimeStampTokenOID = "1.2.840.113549.1.9.16.2.14";
 
 using HxPKI::CDocVerInfo;
 using HxPKI::CSigVerInfo;
@@ -256,12 +263,36 @@ bool CDSS::RecordSignature(const HxUtil::IConstMem& value, bool topLevel) {
         } catch (...) {
         }
     }
-    (void)topLevel; // a time stamp of the record is taken only from a configured provider
+    if (topLevel && !info->hasTimeStamp() && SigPrefInt("QvkHandler:SigVerificationTime", 2) == 1) {
+        // The record is stamped when an authority is configured; without a token the
+        // evidence is recorded all the same.
+        try {
+            recorded = StampRecord(value, *info) || recorded;
+        } catch (...) {
+        }
+    }
     if (info->hasTimeStamp()) {
         CMemBlob token = info->getVerificationTimeStamp();
         if (token.Size()) recorded = RecordSignature(token, false) || recorded;
     }
     return recorded;
+}
+
+bool CDSS::StampRecord(const HxUtil::IConstMem& value, CSigVerInfo& info) {
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+    if (prefs->GetText(HxCrypt::TSPSigProp::kID, "URL").empty()) return false;
+    // A PKCS#1 value is an OCTET STRING; the others are CMS signed data.
+    const int32_t format =
+        value.Size() && value.Data()[0] == 0x04 ? HxPKI::kSigKindPKCS1 : HxPKI::kSigKindCMSContent;
+    HxUtil::CDataSource covered(HxCrypt::TSPSigProp::GetSignatureValue(format, value));
+    HxPKI::Context context;
+    const CMemBlob token = HxCrypt::TSPSigProp::FetchTimeStamp(context, *prefs, covered);
+    if (token.Size() == 0) return false;
+    HxPKI::CSigPropVerSession session("TSP", kTimeStampTokenOID, store_.get());
+    session.SetSigKind(HxPKI::kSigKindCMSContent);
+    session.SetSignatureValue(token);
+    info.setVerificationTimeStamp(HxPKI::CSigVerInfoVerificationTimeStamp(token));
+    return true;
 }
 
 CQelObj CDSS::MakeStream(const HxUtil::IConstMem& der) const {

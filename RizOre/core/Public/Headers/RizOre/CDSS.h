@@ -49,6 +49,10 @@ private:
     void LoadItems(const CQelObj& dss, const char* key, Kind kind);
     void LoadRecord(const std::string& key, const CQelObj& entry);
     const HxPKI::CVerInfoEvidence* PutItem(Kind kind, const HxUtil::IConstMem& der);
+    // A new token from the configured time-stamp authority over what a time stamp of the
+    // signature value covers, kept as the record's; false when no authority is configured or
+    // none came back.
+    bool StampRecord(const HxUtil::IConstMem& value, HxPKI::CSigVerInfo& info);
     CQelObj MakeStream(const HxUtil::IConstMem& der) const;
     void SaveItems(CQelObj& dss, const char* key, Kind kind);
     void SaveRecord(CQelObj& vri, const std::string& key, HxPKI::CSigVerInfo& info);
