@@ -4,6 +4,8 @@
 // signature code reads them, the documents' records at save and close, and the unload.
 #include "SigTestSupport.h"
 
+#include "SeedRecorder.h"
+
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigInfo.h"
@@ -26,6 +28,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -304,7 +309,7 @@ TEST_F(SigLayerGlobal, AFailingCopyLeavesTheTargetAsItWas) {
 
 TEST_F(SigLayerGlobal, TheRandomSeedIsStoredOnceAndNeverReplaced) {
     CRizOreGlobal* g = GetRizOreGlobal();
-    EXPECT_EQ(g->GetInt("RizOre:RandomSeed", 0), 0);
+    g->PutInt("RizOre:RandomSeed", 0); // as a profile without one (the start stored one)
     HxUtil::CMemBlob a = GetRandomSeed();
     ASSERT_EQ(a.Size(), 54u);
     int32_t stored = g->GetInt("RizOre:RandomSeed", 0);
@@ -320,6 +325,29 @@ TEST_F(SigLayerGlobal, TheRandomSeedIsStoredOnceAndNeverReplaced) {
     const uint8_t* tail = b.Data() + 50;
     EXPECT_EQ(uint32_t(tail[0]) << 24 | uint32_t(tail[1]) << 16 | uint32_t(tail[2]) << 8 | tail[3],
               static_cast<uint32_t>(stored));
+}
+
+TEST_F(SigLayerGlobal, TheStartAddsTheSeedMaterialToTheCryptoGenerator) {
+    GetRizOreGlobal()->PutInt("RizOre:RandomSeed", 0); // a profile without one
+    CRizOreGlobal::Destroy();
+    ASSERT_TRUE(StartRecordingSeeds());
+    bool created = CRizOreGlobal::Create();
+    const std::vector<AddedSeed> added = StopRecordingSeeds();
+    ASSERT_TRUE(created);
+    ASSERT_EQ(added.size(), 1u);
+    const auto& [bytes, entropy] = added.front();
+    // Fifty system bytes and the stored seed, counted as no entropy of their own.
+    ASSERT_EQ(bytes.size(), 54u);
+    EXPECT_EQ(entropy, 0.0);
+    uint32_t tail = 0, head = 0;
+    for (int i = 0; i < 4; ++i) {
+        tail = tail << 8 | static_cast<uint8_t>(bytes[50 + i]);
+        head = head << 8 | static_cast<uint8_t>(bytes[i]);
+    }
+    // The profile had no seed: the start stored one from the material's first bytes.
+    EXPECT_EQ(tail, 0u);
+    EXPECT_EQ(static_cast<uint32_t>(GetRizOreGlobal()->GetInt("RizOre:RandomSeed", 0)), head);
+    EXPECT_NE(head, 0u);
 }
 
 TEST_F(SigLayerGlobal, RememberedFoldersFallBackByKey) {

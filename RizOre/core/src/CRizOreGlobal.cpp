@@ -19,6 +19,8 @@
 #include <TarvFileHFT.h>
 #include <TarvUiAlert.h>
 
+#include "CryptoSeed.h"
+
 #include <sys/random.h>
 
 #include <cstring>
@@ -217,6 +219,11 @@ bool CRizOreGlobal::Create() {
     } catch (...) {
     }
     gGlobal->started_ = true;
+    try {
+        AddRandomSeedToCrypto();
+    } catch (...) {
+        // The crypto library seeds itself; the layer's bytes only add to it.
+    }
     return true;
 }
 
@@ -432,6 +439,13 @@ HxUtil::CMemBlob GetRandomSeed() {
     }
     std::memset(bytes, 0, sizeof bytes);
     return out;
+}
+
+void AddRandomSeedToCrypto() {
+    HxUtil::CMemBlob seed = GetRandomSeed();
+    if (seed.Size() == 0) return;
+    MixIntoCryptoGenerator(seed.Data(), seed.Size());
+    std::memset(seed.MakeUnique(), 0, seed.Size());
 }
 
 void GetPathPref(const CPrefsCab& prefs, const char* key, CHxPathName& out) {

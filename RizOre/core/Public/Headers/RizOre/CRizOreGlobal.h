@@ -95,6 +95,8 @@ CRizOreGlobal* RizOreGlobalIfMade();
 // Seed material: random bytes of the system followed by the stored 32-bit seed
 // "RizOre:RandomSeed" (big-endian); a missing seed is stored from the first four bytes.
 HxUtil::CMemBlob GetRandomSeed();
+// Mixes GetRandomSeed's bytes into the crypto library's generator (done when the object starts).
+void AddRandomSeedToCrypto();
 // A remembered folder; export, import and attached-file folders default to the documents
 // folder, every other key to the user's data folder, and an empty answer is the data folder.
 void GetPathPref(const CPrefsCab& prefs, const char* key, CHxPathName& out);
