@@ -1,5 +1,7 @@
 #include "RizOre/CRizOreGlobal.h"
 
+#include "RizOre/APIconFile.h"
+
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigLayerState.h"
 #include "RizOre/SigSeedValues.h"
@@ -249,6 +251,18 @@ HxPKI::BlobPool* CRizOreGlobal::GetSharedStore() {
     return sharedStore_;
 }
 
+CAPIconFile* CRizOreGlobal::GetAppearanceFile() {
+    if (appearanceFile_) return appearanceFile_.get();
+    try {
+        CHxPathName path = APIconFilePath();
+        if (path.IsEmpty()) return nullptr;
+        appearanceFile_ = std::make_unique<CAPIconFile>(path);
+    } catch (...) {
+        appearanceFile_.reset();
+    }
+    return appearanceFile_.get();
+}
+
 void CRizOreGlobal::AddTempFile(const CHxPathName& path) {
     tempFiles_.push_back(path);
 }
@@ -269,6 +283,10 @@ void CRizOreGlobal::Shutdown() {
     for (CHxPathName& p : tempFiles_)
         RemoveQuietly(p);
     tempFiles_.clear();
+    try {
+        appearanceFile_.reset(); // an open file is closed with its changes saved
+    } catch (...) {
+    }
     HxPKI::CDocVerInfo::deleteBlobPool(sharedStore_);
     sharedStore_ = nullptr;
 }

@@ -1,14 +1,18 @@
 #include "RizOre/ExportedTables.h"
 
+#include "RizOre/APData.h"
+#include "RizOre/APIconFile.h"
 #include "RizOre/ByteRange.h"
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/CSigDict.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/SigFieldState.h"
+#include "RizOre/DSSig.h"
 #include "RizOre/PermissionOverride.h"
 #include "RizOre/SettingsImport.h"
 
 #include "CHxCab.h"
+#include "CHxDate.h"
 #include "CHxPathName.h"
 #include "CPDDoc.h"
 #include "ErrorReport.h"
@@ -27,13 +31,14 @@
 #include <TarvRizOreHFT.h>
 #include <TarvTelvorHFT.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
 const char* const kSource = "RizOreHFT";
 constexpr uint32_t kErrParameter = 2008, kErrNoFile = 2039;
-constexpr uint16_t kTextAppearanceName = 1228;
+constexpr uint16_t kTextAppearanceName = 1228, kTextCopyOf = 600;
 
 EmbeddedFileFilterMaker gFilterMaker = nullptr;
 
@@ -80,7 +85,7 @@ TarvBool32 ReleaseTrackedSignatures(TarvPDDoc doc) {
     }
 }
 
-TarvBool32 RefreshSigAppearance(uintptr_t* request) {
+TarvBool32 RefreshTrackedSigAppearance(uintptr_t* request) {
     try {
         if (!request) return 0;
         auto owner = reinterpret_cast<TarvPDDoc>(request[2]);
@@ -96,41 +101,172 @@ TarvBool32 RefreshSigAppearance(uintptr_t* request) {
     }
 }
 
-// The saved-appearance file belongs to the appearance code; until it hands one in, the entries
-// working on it answer their failure values.
-TarvBool32 OpenAppearanceFile(TarvBool32, uint32_t) {
-    return 0;
+// --- the saved-appearance file ---
+
+CAPIconFile* AppearanceFile() {
+    CRizOreGlobal* g = Global();
+    return g ? g->GetAppearanceFile() : nullptr;
 }
-void CloseAppearanceFile() {}
-void SaveAppearanceFile() {}
+
+void ReportFailure(int32_t line) {
+    try {
+        CQvkError::Report(line, kSource);
+    } catch (...) {
+    }
+}
+
+TarvBool32 OpenAppearanceFile(TarvBool32 interactive, uint32_t openFlag) {
+    try {
+        CAPIconFile* f = AppearanceFile();
+        return f && f->Acquire(interactive != 0, openFlag != 0) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void CloseAppearanceFile() {
+    try {
+        CAPIconFile* f = AppearanceFile();
+        if (!f || f->Users() <= 0) return;
+        if (f->Users() == 1) f->Save(); // the last use writes what is pending
+        f->Release();
+    } catch (...) {
+    }
+}
+
+void SaveAppearanceFile() {
+    try {
+        if (CAPIconFile* f = AppearanceFile()) f->Save();
+    } catch (...) {
+    }
+}
+
 int32_t CountAppearances() {
-    return 0;
+    try {
+        CAPIconFile* f = AppearanceFile();
+        return f ? f->Count() : 0;
+    } catch (...) {
+        return 0;
+    }
 }
-TarvBool32 IsAppearanceIndex(int32_t) {
-    return 0;
+
+TarvBool32 IsAppearanceIndex(int32_t index) {
+    try {
+        CAPIconFile* f = AppearanceFile();
+        return f && index >= 0 && index < f->Count() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
+
+TarvText DetachText(CHxText& text) {
+    TarvText out = text.Text();
+    text.Detach();
+    return out;
+}
+
 TarvText AppearanceNameAt(int32_t index) {
     try {
         if (index < 0) {
             CHxText name(kTextAppearanceName);
-            TarvText out = name.Text();
-            name.Detach();
-            return out;
+            return DetachText(name);
         }
-        return nullptr;
+        CAPIconFile* f = AppearanceFile();
+        if (!f) return nullptr;
+        CHxText name = f->GetName(index);
+        return name.Text() ? DetachText(name) : nullptr;
     } catch (...) {
         return nullptr;
     }
 }
-// Only an index entry 12 accepts is deleted, and it accepts none without a file.
-TarvBool32 DeleteAppearance(int32_t) {
-    return 0;
+
+// Only an index entry 12 accepts is deleted.
+TarvBool32 DeleteAppearance(int32_t index) {
+    try {
+        if (!IsAppearanceIndex(index)) return 0;
+        CAPIconFile* f = AppearanceFile();
+        return f && f->Delete(index) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
-TarvBool32 StoreGraphicAppearance(uintptr_t*, int32_t) {
-    return 0;
+
+// The request: word 0 a content stream (null: the built-in logo), word 1 a box of four 16.16
+// numbers {left, top, right, bottom} (null: a 99 x 99 box), words 2 to 5 the texts of the
+// name, distinguished name, reason and location items, words 6 and 7 the graphic, a form
+// XObject.  A graphic that is not a stream is not stored.
+TarvBool32 StoreGraphicAppearance(uintptr_t* request, int32_t index) {
+    CAPIconFile* f = nullptr;
+    bool opened = false;
+    try {
+        f = AppearanceFile();
+        if (!f || !request) return 0;
+        if (!f->Acquire(false, true)) return 0;
+        opened = true;
+        TarvBool32 result = 0;
+        CAPIconData data;
+        const int32_t count = f->Count();
+        if (index >= 0 && index < count && !f->Load(data, index))
+            throw general_error(kErrParameter, kSource, __LINE__);
+        data.file = f;
+        data.logoStream =
+            request[0] ? reinterpret_cast<const char*>(request[0]) : GetBuiltInLogoStream();
+        if (request[1]) {
+            const auto* box = reinterpret_cast<const int32_t*>(request[1]);
+            data.logoBBox = TarvFixedRect{box[0], box[1], box[2], box[3]};
+        } else {
+            data.logoBBox = TarvFixedRect{0, 99 << 16, 99 << 16, 0};
+        }
+        for (int i = 0; i < 4; ++i)
+            if (request[2 + i])
+                data.items.value[static_cast<size_t>(i)] =
+                    CHxText(reinterpret_cast<TarvText>(request[2 + i]));
+        if (data.name.IsEmpty()) data.name = data.items.value[kAPName];
+        CHxDate now;
+        now.SetToNow();
+        data.SetDate(now.Handle());
+        data.graphic = CQelObj(Words(request, 6));
+        if (data.graphic.GetType() == 8 && index >= 0) {
+            f->Store(std::min(index, count), &data);
+            f->Save();
+            result = 1;
+        }
+        f->Release();
+        return result;
+    } catch (...) {
+        if (opened) {
+            try {
+                f->Release();
+            } catch (...) {
+            }
+        }
+        ReportFailure(__LINE__);
+        return 0;
+    }
 }
-TarvBool32 DuplicateAppearance(int32_t) {
-    return 0;
+
+TarvBool32 DuplicateAppearance(int32_t index) {
+    try {
+        CAPIconFile* f = AppearanceFile();
+        if (!f) return 0;
+        const int32_t count = f->Count();
+        if (index < 0 || index >= count) return 0;
+        CAPIconData data;
+        if (!f->Load(data, index)) return 0;
+        CHxText name(static_cast<uint16_t>(kTextCopyOf));
+        const CHxText& source = data.displayTitle.Text() && !data.displayTitle.IsEmpty()
+                                    ? data.displayTitle
+                                    : data.name;
+        name.ReplaceToken("%sNAME%", source);
+        data.name = name;
+        data.displayTitle = name;
+        f->Store(count, &data);
+        f->Save();
+        return 1;
+    } catch (...) {
+        ReportFailure(__LINE__);
+        return 0;
+    }
 }
 
 // The trusted identities come with the address book's own code: no book, the failure values.
@@ -329,7 +465,7 @@ void InstallSigLayerTables() {
     const std::pair<unsigned, TarvProc> rizore[] = {
         {kCountTrackedSignatures, P(&CountTrackedSignatures)},
         {kReleaseTrackedSignatures, P(&ReleaseTrackedSignatures)},
-        {kRefreshSigAppearance, P(&RefreshSigAppearance)},
+        {kRefreshSigAppearance, P(&RefreshTrackedSigAppearance)},
         {kReadByteRangeChunk, P(&ReadByteRangeChunk)},
         {kDigestByteRange, P(&RizOreHFT_DigestByteRange)},
         {kOpenAppearanceFile, P(&OpenAppearanceFile)},

@@ -40,6 +40,8 @@ public:
 // The operations in use (null: no address book can be had); answers the earlier ones.
 IAddressBookFiles* SetAddressBookFiles(IAddressBookFiles* files);
 
+class CAPIconFile;
+
 class CRizOreGlobal : public CRizOrePrefs {
 public:
     // Makes the object once and starts it; false when it cannot be made.
@@ -51,6 +53,9 @@ public:
     ISigDocTracker* GetAppearances() { return tracker_.get(); }
     // Hands in a tracker of another kind (null restores the layer's own records).
     void SetAppearances(std::unique_ptr<ISigDocTracker> tracker);
+    // The user's saved-appearance file "appearances.tarvdata" in the data folder, made on first
+    // use (not opened); null when it cannot be had.  It lives until the shutdown.
+    CAPIconFile* GetAppearanceFile();
     // The pool of DER blobs the documents' stores share, made on first use.
     HxPKI::BlobPool* GetSharedStore();
     void AddTempFile(const CHxPathName& path);
@@ -77,6 +82,7 @@ private:
     bool idCardDefaultMade_ = false;
     std::unique_ptr<ISigDocTracker> tracker_;
     std::vector<CHxPathName> tempFiles_;
+    std::unique_ptr<CAPIconFile> appearanceFile_;
     std::unique_ptr<IQvkAddressBook> book_;
     std::unique_ptr<CABDataSync> bookSync_;
     HxPKI::BlobPool* sharedStore_ = nullptr;

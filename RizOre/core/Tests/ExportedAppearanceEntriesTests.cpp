@@ -1,0 +1,152 @@
+// The exported table's saved-appearance entries called through the host as a sibling plug-in
+// calls them, over the user's "appearances.tarvdata": opening with a use count, a graphic
+// stored and duplicated, names, deletion, and the file as qpdf and pikepdf read it after the
+// last use ended.
+#include "AppearanceSupport.h"
+
+#include "RizOre/APIconFile.h"
+#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/ExportedTables.h"
+
+#include "HostAccess.h"
+
+#include <TarvRizOreHFT.h>
+
+#include <filesystem>
+
+extern "C" TarvBool32 PluginExportTables();
+
+namespace {
+
+using namespace aptest;
+namespace R = TarvRizOreEx;
+
+// The saved appearances as pikepdf reads them: the page count, then the names of the name
+// tree (what follows the key's "="), one a line.
+const char* const kReadFile = R"PY(
+import sys, pikepdf
+p = pikepdf.open(sys.argv[1])
+print(len(p.pages))
+names = p.Root.Names.Pages.Names
+for i in range(0, len(names), 2):
+    print(str(names[i]).split('=', 1)[1])
+)PY";
+
+class ExportedAppearanceEntries : public APTest {
+protected:
+    void SetUp() override {
+        APTest::SetUp();
+        InstallSigLayerTables();
+        ASSERT_EQ(PluginExportTables(), 1u);
+        rizore = HostGetTable(HostAtom("RizOreHFT"), 0x10000);
+        ASSERT_NE(rizore, nullptr);
+        ASSERT_TRUE(CRizOreGlobal::Create());
+        WriteFile(Path("read.py"), kReadFile);
+    }
+    void TearDown() override {
+        CRizOreGlobal::Destroy();
+        if (!scratch.IsEmpty() && scratch.IsValid()) scratch.Close();
+        APTest::TearDown();
+    }
+    template <class F> F R_(unsigned n) { return TarvEntry<F>(rizore, n); }
+
+    std::string FilePath() { return Path("User/Security/appearances.tarvdata"); }
+    std::string ReadFileNames() {
+        ExpectQpdfCheck(FilePath());
+        RunResult r = Shell("/usr/bin/python3 " + Quote(Path("read.py")) + " " + Quote(FilePath()));
+        EXPECT_EQ(r.status, 0) << r.out;
+        return r.out;
+    }
+    std::string NameAt(int32_t index) {
+        TarvText t = R_<R::AppearanceNameAtProc>(R::kAppearanceNameAt)(index);
+        if (!t) return "(none)";
+        CHxText name = CHxText::Attach(t);
+        return Utf8(name);
+    }
+    int32_t Count() { return R_<R::CountAppearancesProc>(R::kCountAppearances)(); }
+    TarvBool32 Store(TarvQelObj graphic, const char* name, int32_t index) {
+        CHxText text = U8(name);
+        uintptr_t request[9] = {
+            0, 0, reinterpret_cast<uintptr_t>(text.Text()), 0, 0, 0, graphic.a, graphic.b, 0};
+        return R_<R::StoreGraphicAppearanceProc>(R::kStoreGraphicAppearance)(request, index);
+    }
+    void Close() { R_<R::VoidProc>(R::kCloseAppearanceFile)(); }
+
+    TarvHFT rizore = nullptr;
+    CPDDoc scratch;
+};
+
+TEST_F(ExportedAppearanceEntries, AGraphicStoredDuplicatedAndDeletedThroughTheTable) {
+    auto open = R_<R::OpenAppearanceFileProc>(R::kOpenAppearanceFile);
+    auto isIndex = R_<R::IndexProc>(R::kIsAppearanceIndex);
+    // Without a file and without leave to make one, nothing opens.
+    EXPECT_EQ(open(0, 0), 0u);
+    ASSERT_EQ(open(0, 1), 1u);
+    EXPECT_EQ(Count(), 0);
+    scratch.Create();
+    CQelDoc qel(scratch.GetQelDoc());
+    CQelObj graphic = RedGraphic(qel, 120, 40);
+    struct Case {
+        const char* name;
+        TarvQelObj graphic;
+        int32_t index;
+        TarvBool32 result;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"appended past the end", graphic.Value(), 5, 1, 1},
+        {"a negative index stores nothing", graphic.Value(), -1, 0, 1},
+        {"no graphic is not stored", TarvQelObj{0, 0}, 1, 0, 1},
+        {"appended at the count", graphic.Value(), 1, 1, 2},
+    };
+    const char* names[] = {"Red box", "Never", "Nothing", "Second box"};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Store(c.graphic, names[n++], c.index), c.result);
+        EXPECT_EQ(Count(), c.count);
+    }
+    EXPECT_EQ(NameAt(0), "Red box");
+    EXPECT_EQ(NameAt(1), "Second box");
+    EXPECT_EQ(NameAt(2), "(none)");
+    EXPECT_EQ(NameAt(-1), "Text appearance");
+    EXPECT_EQ(isIndex(1), 1u);
+    EXPECT_EQ(isIndex(2), 0u);
+    EXPECT_EQ(isIndex(-1), 0u);
+    EXPECT_EQ(R_<R::IndexProc>(R::kDuplicateAppearance)(0), 1u);
+    EXPECT_EQ(R_<R::IndexProc>(R::kDuplicateAppearance)(3), 0u);
+    EXPECT_EQ(R_<R::IndexProc>(R::kDuplicateAppearance)(-1), 0u);
+    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(NameAt(2), "Copy of Red box");
+    // Replaced in place.
+    EXPECT_EQ(Store(graphic.Value(), "Second box again", 1), 1u);
+    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(NameAt(1), "Second box") << "a loaded appearance keeps its name";
+
+    // A second use: the first close leaves the file open.
+    ASSERT_EQ(open(0, 0), 1u);
+    Close();
+    EXPECT_EQ(Count(), 3);
+    Close(); // the last use: written and let go
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(isIndex(0), 0u);
+    EXPECT_EQ(ReadFileNames(), "3\nRed box\nSecond box\nCopy of Red box\n");
+
+    // Opened again from the file: a deletion, refused indexes, a save while open.
+    ASSERT_EQ(open(0, 0), 1u);
+    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(R_<R::IndexProc>(R::kDeleteAppearance)(3), 0u);
+    EXPECT_EQ(R_<R::IndexProc>(R::kDeleteAppearance)(-1), 0u);
+    EXPECT_EQ(R_<R::IndexProc>(R::kDeleteAppearance)(0), 1u);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(NameAt(0), "Second box");
+    EXPECT_EQ(NameAt(1), "Copy of Red box");
+    R_<R::VoidProc>(R::kSaveAppearanceFile)();
+    EXPECT_EQ(ReadFileNames(), "2\nSecond box\nCopy of Red box\n");
+    Close();
+    // Closing more often than opened changes nothing.
+    Close();
+    EXPECT_EQ(ReadFileNames(), "2\nSecond box\nCopy of Red box\n");
+}
+
+} // namespace
