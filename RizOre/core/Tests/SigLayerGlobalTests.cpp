@@ -18,11 +18,13 @@
 #include "HostAccess.h"
 #include "HostTestCore.h"
 #include "HostTestUser.h"
+#include "HostTestViewer.h"
 
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/DERValue.h>
 
 #include <TarvFileHFT.h>
+#include <TarvFrameworks.h>
 
 #include <sys/stat.h>
 
@@ -348,6 +350,32 @@ TEST_F(SigLayerGlobal, TheStartAddsTheSeedMaterialToTheCryptoGenerator) {
     EXPECT_EQ(tail, 0u);
     EXPECT_EQ(static_cast<uint32_t>(GetRizOreGlobal()->GetInt("RizOre:RandomSeed", 0)), head);
     EXPECT_NE(head, 0u);
+}
+
+TEST_F(SigLayerGlobal, TheXMLFrameworkIsLoadedOnceAndLetGoAtTheShutdown) {
+    namespace fw = tarv::host::frameworks;
+    // The bridge's own start-up does not run here: nothing has loaded the framework.
+    const bool before = fw::InterfaceRegistered("ZDwx8ExpatInterface");
+    ASSERT_FALSE(before);
+    CRizOreGlobal* g = GetRizOreGlobal();
+    EXPECT_FALSE(g->XMLFrameworkLoaded());
+    EnsureXMLFramework();
+    EXPECT_TRUE(g->XMLFrameworkLoaded());
+    EXPECT_TRUE(fw::InterfaceRegistered("ZDwx8ExpatInterface"));
+    g->LoadXMLFramework(); // once
+    EXPECT_TRUE(g->XMLFrameworkLoaded());
+    CRizOreGlobal::Destroy();
+    EXPECT_EQ(fw::InterfaceRegistered("ZDwx8ExpatInterface"), before);
+    // Without the object nothing is loaded.
+    EnsureXMLFramework();
+    EXPECT_EQ(fw::InterfaceRegistered("ZDwx8ExpatInterface"), before);
+    // No procedure lookup from the host (for the rest of the test): an error, nothing loaded.
+    ASSERT_TRUE(CRizOreGlobal::Create());
+    tarv::host::Host::Get().FailEntry("TarvFrameworks", TarvFrameworks::kGetGetProcAddress,
+                                      0x40000005);
+    EXPECT_THROW(EnsureXMLFramework(), HxUtil::CErr);
+    EXPECT_FALSE(GetRizOreGlobal()->XMLFrameworkLoaded());
+    EXPECT_EQ(fw::InterfaceRegistered("ZDwx8ExpatInterface"), before);
 }
 
 TEST_F(SigLayerGlobal, RememberedFoldersFallBackByKey) {

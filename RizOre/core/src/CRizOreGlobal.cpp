@@ -11,6 +11,7 @@
 #include "ErrorsFile.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "XmlFramework.h"
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/Cert.h>
@@ -251,6 +252,33 @@ HxPKI::BlobPool* CRizOreGlobal::GetSharedStore() {
     return sharedStore_;
 }
 
+void CRizOreGlobal::LoadXMLFramework() {
+    if (xmlFrameworkLoaded_) return;
+    FybGetProcAddressProc gpa = nullptr;
+    try {
+        gpa = FybGetGetProcAddress();
+    } catch (...) {
+        gpa = nullptr; // the host's failure: no lookup, the broker does not start
+    }
+    if (!InitFybBroker(gpa)) throw HxUtil::CErr(kSource, __LINE__);
+    if (!LoadDwxExpat(gpa)) throw HxUtil::CErr(kSource, __LINE__);
+    xmlFrameworkLoaded_ = true;
+}
+
+void CRizOreGlobal::UnloadXMLFramework() {
+    if (!xmlFrameworkLoaded_) return;
+    xmlFrameworkLoaded_ = false;
+    try {
+        ReleaseDwxExpat();
+        ReleaseFybBroker();
+    } catch (...) {
+    }
+}
+
+void EnsureXMLFramework() {
+    if (CRizOreGlobal* g = RizOreGlobalIfMade()) g->LoadXMLFramework();
+}
+
 CAPIconFile* CRizOreGlobal::GetAppearanceFile() {
     if (appearanceFile_) return appearanceFile_.get();
     try {
@@ -287,6 +315,7 @@ void CRizOreGlobal::Shutdown() {
         appearanceFile_.reset(); // an open file is closed with its changes saved
     } catch (...) {
     }
+    UnloadXMLFramework();
     HxPKI::CDocVerInfo::deleteBlobPool(sharedStore_);
     sharedStore_ = nullptr;
 }

@@ -66,6 +66,13 @@ public:
     void ReleaseAddressBook();
     bool AddressBookCached() const { return book_ != nullptr; }
 
+    // The XML framework, loaded once: the broker started with the host's procedure lookup, then
+    // the framework's expat table; HxUtil::CErr when either fails (nothing is marked loaded).
+    void LoadXMLFramework();
+    // Lets both go again when loaded; failures are swallowed.
+    void UnloadXMLFramework();
+    bool XMLFrameworkLoaded() const { return xmlFrameworkLoaded_; }
+
     bool Started() const { return started_; }
     void Shutdown();
 
@@ -88,6 +95,7 @@ private:
     HxPKI::BlobPool* sharedStore_ = nullptr;
     bool preferencesTouched_ = false;
     bool started_ = false;
+    bool xmlFrameworkLoaded_ = false;
 
     friend CRizOreGlobal* GetRizOreGlobal();
     friend TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName);
@@ -97,6 +105,8 @@ private:
 CRizOreGlobal* GetRizOreGlobal();
 // The object when it exists (nothing is made).
 CRizOreGlobal* RizOreGlobalIfMade();
+// Loads the XML framework through the object when there is one (before XML is parsed).
+void EnsureXMLFramework();
 
 // Seed material: random bytes of the system followed by the stored 32-bit seed
 // "RizOre:RandomSeed" (big-endian); a missing seed is stored from the first four bytes.
