@@ -1,4 +1,5 @@
-// The forms layer ("Forms"): a page made into a form XObject, and form XObjects drawn into a
+// The forms layer ("Forms"): the fields of a document's form (full names and the text
+// attributes of their widgets), a page made into a form XObject, and form XObjects drawn into a
 // dialog item's drawing context.
 #pragma once
 #include "TarvBase.h"
@@ -6,15 +7,45 @@
 #include "TarvQelHFT.h"
 #include "TarvSigAppearance.h"
 
+extern "C" {
+// A field of a document's form as the forms layer knows it.  The handle stays valid while the
+// document is open; the same field dictionary always gives the same handle.
+typedef struct TarvFormsFieldRec* TarvFormsField;
+}
+
 namespace TarvForms {
 enum Entry : unsigned {
+    // (object-layer dictionary) -> the terminal field of its document's form that the
+    // dictionary is, or null when it is none (not a dictionary, or not reached from the
+    // catalogue's /AcroForm /Fields).
+    kFieldFromObject = 5,
     // (doc, zero-based page) -> a new form XObject of the document's object layer with the
     // page's contents and resources and its media box as /BBox.
     kPageToForm = 10,
+    // (field, buffer or null, size) -> the byte length of the field's full name (the /T of
+    // each ancestor and its own, joined with "."); at most size - 1 bytes of it are copied,
+    // followed by a zero byte, when buffer is set and size is above 0.
+    kFullName = 11,
+    // (field, record): the text attributes of the field's widgets, read from its default
+    // appearance (/DA, inherited, else the form's): font size, colour and the font's resource
+    // name and full name (the /BaseFont of /DR /Font, else the resource name).  Atoms the /DA
+    // does not name are left as the caller set them; a /DA that cannot be read leaves the
+    // record as it was.
+    kGetWidgetAttributes = 51,
+    // (field, record): writes the field's /DA from the record's resource font, size and colour
+    // ("/Helv 12 Tf 0 0 1 rg"); a record without a resource font keeps the font the /DA had.
+    kSetWidgetAttributes = 52,
     // (form XObject, drawing context, matrix): draws the form with the matrix from its space
     // to the context's (y grows downwards).
-    kDrawForm = 11,
+    kDrawForm = 60,
 };
+using FieldFromObjectProc = TarvFormsField (*)(TarvQelObj object);
 using PageToFormProc = TarvQelObj (*)(TarvPDDoc doc, int32_t page);
+using FullNameProc = int32_t (*)(TarvFormsField field, char* buffer, int32_t size);
+using GetWidgetAttributesProc = void (*)(TarvFormsField field, TarvSigTextParams* record);
+using SetWidgetAttributesProc = void (*)(TarvFormsField field, const TarvSigTextParams* record);
 using DrawFormProc = void (*)(TarvQelObj form, void* context, const TarvFixedMatrix* matrix);
 } // namespace TarvForms
+
+// Raised by the field entries for a null or unknown field handle.
+constexpr uint32_t kTarvFormsErrBadField = 0x40000001;

@@ -1,4 +1,4 @@
-// The forms layer's drawings into dialog items ("Forms" entry 11), as tests read them.
+// The forms layer's drawings into dialog items ("Forms" entry 60), as tests read them.
 #pragma once
 #include <TarvSigAppearance.h>
 

@@ -1,4 +1,4 @@
-// "Forms" entries 10 and 11: a page as a form XObject, and forms drawn into dialog items (the
+// "Forms" entries 10 and 60: a page as a form XObject, and forms drawn into dialog items (the
 // drawings are recorded: there is no screen).
 #include "Forms.h"
 

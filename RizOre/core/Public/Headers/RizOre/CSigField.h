@@ -11,10 +11,12 @@
 #include "ErrorDocument.h"
 #include "ScriptValue.h"
 
+#include <TarvFormsHFT.h>
 #include <TarvSecurityHandler.h>
 #include <TarvSigRecords.h>
 
 #include <cstdint>
+#include <string>
 
 // What the signing request says of the signature being made.
 struct SigFieldSignParams {
@@ -70,6 +72,16 @@ public:
     // object (property "0") into /SV.  Everything is converted before /SV changes: a bad
     // certificate (IDS_ErrCtx_CertParsing) leaves /SV as it was.
     void ImportSeedValue(const IScriptValue& arguments);
+    // The forms plug-in's view of the field.  The field as a forms field, null when the field
+    // is no dictionary or no field of its document's form.
+    TarvFormsField FormsField() const;
+    // The field's full name ("" when the forms plug-in does not know the field).
+    std::string GetFullName() const;
+    // The forms plug-in's 104-byte attribute record of the field: nothing happens unless the
+    // field is a dictionary and the record is set.
+    void GetWidgetAttributes(TarvSigTextParams* record) const;
+    void SetWidgetAttributes(const TarvSigTextParams* record) const;
+
     // The DER of a script certificate object ("binary": upper-case hex of one DER certificate).
     HxUtil::CMemBlob CertificateToDER(const IScriptValue& certificate) const;
 
