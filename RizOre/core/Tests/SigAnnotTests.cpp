@@ -8,7 +8,12 @@
 #include "TelvorTestSupport.h"
 
 #include "CHxPathName.h"
+#include "HostAccess.h"
+#include "HostTestCore.h"
 
+#include <TarvPDAnnotHFT.h>
+
+#include <functional>
 #include <map>
 
 namespace {
@@ -43,7 +48,7 @@ struct Forms : ISigStatusForms {
     TarvPDDoc doc = nullptr;
     std::map<TarvAtom, CQelObj> cache;
     std::vector<std::string> made;
-    int changed = 0, released = 0;
+    int released = 0;
     bool hasCache = true;
     CQelObj Make(TarvPDDoc d, const std::string& name) {
         made.push_back(name);
@@ -74,10 +79,7 @@ struct Forms : ISigStatusForms {
                    ? "FRM"
                    : "";
     }
-    bool AppearanceChanged(const CQelObj&) override {
-        ++changed;
-        return true;
-    }
+    bool AppearanceChanged(const CQelObj&) override { return true; }
 };
 
 class SigAnnot : public RegisteredHandlerTest {
@@ -140,6 +142,10 @@ protected:
         info.PutInt("ds", 3);
         return info;
     }
+    // The appearance changes reported to the host's annotation interface.
+    static uint64_t Notices() {
+        return tarv::host::Host::Get().CallCount("PDModel", TarvPDAnnot::kNotifyChanged);
+    }
     Forms forms_;
     CPDDoc doc_;
     TarvQelObj w_{};
@@ -157,19 +163,20 @@ TEST_F(SigAnnot, AShownStateSwapsTheLayersAndRestoringPutsThemBack) {
     ASSERT_TRUE(annot.LocateLayers());
     EXPECT_FALSE(annot.LacksLayers());
     SigInfo info = Valid();
+    const uint64_t notices = Notices();
     annot.ShowStatus(nullptr, nullptr, info);
     // n1: the valid icon (built once, then from the cache); n3: the unknown form; n4: text.
     const std::string shown = LayerNames();
     EXPECT_EQ(shown.substr(0, 17), "BuiltIn3 BuiltIn0") << shown;
     EXPECT_EQ(shown.substr(18, 4), "Text") << shown;
-    EXPECT_EQ(forms_.changed, 1);
+    EXPECT_EQ(Notices(), notices + 1);
     annot.ShowStatus(nullptr, nullptr, info);
     EXPECT_EQ(std::count(forms_.made.begin(), forms_.made.end(), "BuiltIn3"), 1);
 
     EXPECT_TRUE(annot.RestoreLayers());
     EXPECT_EQ(LayerNames(), "OrigN1 OrigN3 OrigN4");
     EXPECT_EQ(forms_.released, 2);
-    EXPECT_EQ(forms_.changed, 3);
+    EXPECT_EQ(Notices(), notices + 3);
     EXPECT_FALSE(annot.RestoreLayers()); // nothing more to restore
 }
 
@@ -260,6 +267,52 @@ TEST_F(SigAnnotStatus, TheCallbacksShowAndHideTheStatusLayers) {
     CSign_RefreshStatus(doc_.Doc(), field, widget);
     CSign_ShowStatus(doc_.Doc(), field, widget, 3, 0);
     EXPECT_EQ(LayerNames(), shown);
+}
+
+TEST_F(SigAnnot, TheRectangleAndTheAppearanceNoticeGoThroughTheHostsAnnotations) {
+    CQelDoc qel(doc_.GetQelDoc());
+    auto rect = [&](std::initializer_list<CQelObj> values) {
+        CQelObj a = qel.NewArray(4, false);
+        for (const CQelObj& v : values)
+            a.ArrayPut(a.ArrayLength(), v);
+        W().DictPut(QelAtom("Rect"), a);
+    };
+    auto n = [&](double v) { return qel.NewFixed(static_cast<int32_t>(v * 65536), false); };
+
+    // Corners given right to left and top to bottom come back as left, bottom, right, top.
+    rect({n(120.5), n(50), n(20), n(20.25)});
+    CSigAnnot annot;
+    annot.Attach(doc_.Doc(), W());
+    EXPECT_TRUE(annot.visible);
+    const double want[4] = {20, 20.25, 120.5, 50};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(annot.rect[i], want[i]) << i;
+    const uint64_t notices = Notices();
+    EXPECT_TRUE(annot.NotifyAppearanceChanged());
+    EXPECT_EQ(Notices(), notices + 1);
+
+    // What the host takes for no valid annotation has no rectangle and takes no notice: a
+    // dictionary without /Subtype, a /Rect with a name in it, a /Rect of three numbers.
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"no /Subtype", [&] { W().DictRemove(QelAtom("Subtype")); }},
+        {"a name in /Rect",
+         [&] { rect({n(0), n(0), qel.NewName(QelAtom("Wide"), false), n(10)}); }},
+        {"three numbers", [&] { rect({n(0), n(0), n(10)}); }},
+    };
+    for (const Case& c : cases) {
+        rect({n(20), n(20), n(120), n(50)});
+        W().DictPut(QelAtom("Subtype"), qel.NewName(QelAtom("Widget"), false));
+        c.spoil();
+        CSigAnnot spoilt;
+        spoilt.Attach(doc_.Doc(), W());
+        EXPECT_FALSE(spoilt.visible) << c.what;
+        EXPECT_EQ(spoilt.Width(), 0) << c.what;
+        EXPECT_FALSE(spoilt.NotifyAppearanceChanged()) << c.what;
+    }
+    EXPECT_EQ(Notices(), notices + 1);
 }
 
 TEST_F(SigAnnot, TheRectangleOfALayerIsItsBoxThroughItsMatrix) {

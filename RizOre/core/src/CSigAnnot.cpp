@@ -3,6 +3,8 @@
 #include "RizOre/SigErrors.h"
 #include "SigUtil.h"
 
+#include <TarvPDAnnotHFT.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -94,11 +96,29 @@ void CSigAnnot::ClearLayers() {
     savedN1 = savedN3 = savedN4 = CQelObj();
 }
 
+namespace {
+
+template <class P> P Annots(unsigned n) {
+    return HostEntry<P>(gPDModelHFT, n);
+}
+
+bool IsValidAnnotation(const CQelObj& widget) {
+    return IsType(widget, kDict) &&
+           HX_HOST_CALL(kSource, Annots<TarvPDAnnot::IsValidProc>(TarvPDAnnot::kIsValid)(
+                                     widget.Value())) != 0;
+}
+
+} // namespace
+
 void CSigAnnot::GetRect(double (&r)[4]) const {
-    CQelObj a = Get(widget, "Rect");
-    if (!IsType(a, kArray) || a.ArrayLength() != 4) return;
-    for (int32_t i = 0; i < 4; ++i)
-        r[i] = Number(a.ArrayGet(i));
+    if (!IsValidAnnotation(widget)) return;
+    TarvFixedRect box{};
+    HX_HOST_CALL(kSource,
+                 Annots<TarvPDAnnot::GetRectProc>(TarvPDAnnot::kGetRect)(widget.Value(), &box));
+    r[0] = box.left / 65536.0;
+    r[1] = box.bottom / 65536.0;
+    r[2] = box.right / 65536.0;
+    r[3] = box.top / 65536.0;
 }
 
 void CSigAnnot::UpdateVisibility() {
@@ -120,7 +140,10 @@ ISigStatusForms& CSigAnnot::Forms() const {
 }
 
 bool CSigAnnot::NotifyAppearanceChanged() {
-    return IsType(widget, kDict) && gForms && gForms->AppearanceChanged(widget);
+    if (!IsValidAnnotation(widget)) return false;
+    HX_HOST_CALL(kSource, Annots<TarvPDAnnot::NotifyChangedProc>(TarvPDAnnot::kNotifyChanged)(
+                              widget.Value(), A("AP"), 0));
+    return true;
 }
 
 bool CSigAnnot::SetNormalAppearance(const CQelObj& stream) {
