@@ -33,3 +33,15 @@ using ViewerStateProc = TarvBool32 (*)(TarvWyDoc doc);
 using ViewerDocProc = TarvWyDoc (*)(TarvPDDoc doc);
 using BusyCursorProc = void (*)(int16_t on, int16_t reserved);
 } // namespace TarvViewDoc
+
+// What a viewer document's window shows: entries of "TarvViewUserInterface".  A window may
+// show, in front of its own document, a document embedded in it (an attachment opened in
+// place); the window stays its own document's viewer document.
+namespace TarvViewDocShown {
+enum Entry : unsigned {
+    kShownDocument = 733, // (viewer document) -> the PD document the window shows in front
+    kShowsEmbedded = 734, // (viewer document) -> non-zero while it shows an embedded one
+};
+using ShownDocumentProc = TarvPDDoc (*)(TarvWyDoc doc);
+using ShowsEmbeddedProc = TarvBool32 (*)(TarvWyDoc doc);
+} // namespace TarvViewDocShown

@@ -67,6 +67,24 @@ void Report(TarvPDDoc doc, int32_t line) {
     }
 }
 
+// The answer of a begun signing once the document's view is asked: a window that shows an
+// embedded document other than this one in front answers 1.
+int32_t ShownElsewhere(TarvPDDoc doc, int32_t result) {
+    auto view = HX_HOST_CALL(kTag, HostEntry<TarvViewDoc::ViewerDocProc>(
+                                       gTarvViewHFT, TarvViewDoc::kViewerDoc)(doc));
+    if (!view) return result;
+    const bool embedded =
+        HX_HOST_CALL(kTag, HostEntry<TarvViewDocShown::ShowsEmbeddedProc>(
+                               gTarvViewUserInterfaceHFT, TarvViewDocShown::kShowsEmbedded)(
+                               view)) != 0;
+    if (embedded &&
+        HX_HOST_CALL(kTag, HostEntry<TarvViewDocShown::ShownDocumentProc>(
+                               gTarvViewUserInterfaceHFT, TarvViewDocShown::kShownDocument)(
+                               view)) != doc)
+        return 1;
+    return result;
+}
+
 TarvProc P(auto f) {
     return reinterpret_cast<TarvProc>(f);
 }
@@ -100,7 +118,7 @@ extern "C" int32_t CSign_BeginSign(TarvTelvorSignParams* p, void** out) {
         data->SetInteractive(p->interactive ? 1 : 0);
         if (!data->BeginSign(handler, handler->engine, p->scriptOptions, p->callerObject, p))
             return 0;
-        return data->GetPreparationResult() ? 2 : 1;
+        return ShownElsewhere(p->document, data->GetPreparationResult() ? 2 : 1);
     } catch (...) {
         general_error e = Wrap("IDS_ERR_SIG_CREATION", p->document, __LINE__);
         if (data && !p->interactive)
