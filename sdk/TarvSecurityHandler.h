@@ -60,6 +60,24 @@ extern "C" typedef int32_t (*TarvHandlerOpenDirectoryProc)(void* engine, TarvAto
                                                            uint32_t reserved, uint32_t one,
                                                            void** connection);
 
+// A logo by name, the null atom for the handler's own: its content stream and its box (four
+// 16.16 values: left, top, right, bottom); a null stream when the handler has no such logo.
+// The stream stays the handler's.
+extern "C" typedef void (*TarvHandlerLogoProc)(TarvAtom name, const char** stream, int32_t* box);
+// The signature being made, for a handler that draws its appearance itself.
+struct TarvAppearanceRequest {
+    uint32_t size;    // sizeof(TarvAppearanceRequest)
+    uint32_t version; // 1
+    TarvPDDoc document;
+    TarvQelObj field;
+    TarvQelObj widget;
+};
+// The appearance stream into *appearance (it starts as the null object): 1 made, a negative
+// answer an error (the text property "exception" tells it).
+extern "C" typedef int32_t (*TarvHandlerBuildAppearanceProc)(void* engine, TarvQelObj* appearance,
+                                                             const TarvAppearanceRequest* request,
+                                                             TarvBool32 noField);
+
 // The handler record ("RizOreHFT" entry 1's argument).
 struct TarvSecurityHandlerRec {
     uint32_t size;                       // sizeof(TarvSecurityHandlerRec)
@@ -85,9 +103,9 @@ struct TarvSecurityHandlerRec {
     TarvCallback reserved80;
     TarvCallback showSignatureProperties; // optional, TarvHandlerPropertiesProc
     TarvCallback getIDTexts;              // optional, TarvHandlerStatusTextProc
-    TarvCallback getLogo;
-    TarvCallback getLayerName; // optional, TarvHandlerLayerNameProc
-    TarvCallback reserved100;
+    TarvCallback getLogo;         // TarvHandlerLogoProc
+    TarvCallback getLayerName;    // optional, TarvHandlerLayerNameProc
+    TarvCallback buildAppearance; // optional, TarvHandlerBuildAppearanceProc
     TarvCallback getReservedData;
     TarvCallback getContactExportData;
     TarvCallback reserved112;

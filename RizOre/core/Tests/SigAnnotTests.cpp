@@ -13,6 +13,7 @@
 
 #include <TarvPDAnnotHFT.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -61,9 +62,14 @@ struct Forms : ISigStatusForms {
                      void*) override {
         return Make(d, "Text" + std::to_string(count));
     }
-    CQelObj IconForm(TarvPDDoc d, const HxUtil::IConstMem&, const double (&)[4]) override {
+    CQelObj IconForm(TarvPDDoc d, const HxUtil::IConstMem& content,
+                     const double (&rect)[4]) override {
+        iconContent.assign(reinterpret_cast<const char*>(content.Data()), content.Size());
+        std::copy(rect, rect + 4, iconRect);
         return Make(d, "Icon");
     }
+    std::string iconContent;
+    double iconRect[4] = {0, 0, 0, 0};
     bool HasFormCache(TarvPDDoc) override { return hasCache; }
     CQelObj CachedForm(TarvPDDoc, TarvAtom name) override {
         auto it = cache.find(name);
@@ -313,6 +319,48 @@ TEST_F(SigAnnot, TheRectangleAndTheAppearanceNoticeGoThroughTheHostsAnnotations)
         EXPECT_FALSE(spoilt.NotifyAppearanceChanged()) << c.what;
     }
     EXPECT_EQ(Notices(), notices + 1);
+}
+
+// A handler that names its own icons: "Mark" for the validity layer, "Blank" for the other,
+// and a logo only for "Mark".
+TarvAtom MarkLayerName(TarvCab, int32_t layer) {
+    return QelAtom(layer == 1 ? "Mark" : "Blank");
+}
+void MarkLogo(TarvAtom name, const char** stream, int32_t* box) {
+    *stream = name == QelAtom("Mark") ? "0 0 1 rg 0 0 50 50 re f" : nullptr;
+    std::fill(box, box + 4, 0);
+}
+
+TEST_F(SigAnnot, AHandlersOwnIconsAreDrawnFromItsLogos) {
+    TarvSecurityHandlerRec marks{};
+    marks.size = sizeof marks;
+    marks.getLayerName = HostCallback(reinterpret_cast<TarvProc>(&MarkLayerName));
+    marks.getLogo = HostCallback(reinterpret_cast<TarvProc>(&MarkLogo));
+    Layered(true);
+    CSigAnnot annot(doc_.Doc(), W());
+    annot.UpdateVisibility();
+    ASSERT_TRUE(annot.LocateLayers());
+    SigInfo info = Valid();
+    annot.ShowStatus(&marks, nullptr, info);
+    // n1: the logo's content drawn into the icon square and kept in the cache; n3: no logo for
+    // "Blank", so the invalid form.
+    EXPECT_EQ(LayerNames().substr(0, 13), "Icon BuiltIn2");
+    EXPECT_EQ(forms_.iconContent, "0 0 1 rg 0 0 50 50 re f");
+    const double square[4] = {7.5, 7.5, 92.5, 92.5};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(forms_.iconRect[i], square[i]);
+    EXPECT_EQ(forms_.cache.count(QelAtom("Mark")), 1u);
+    EXPECT_EQ(forms_.cache.count(QelAtom("Blank")), 0u);
+    annot.ShowStatus(&marks, nullptr, info);
+    EXPECT_EQ(std::count(forms_.made.begin(), forms_.made.end(), "Icon"), 1);
+    annot.RestoreLayers();
+
+    // Without a logo callback the handler's names give the invalid form.
+    marks.getLogo = nullptr;
+    forms_.cache.clear();
+    annot.ShowStatus(&marks, nullptr, info);
+    EXPECT_EQ(LayerNames().substr(0, 17), "BuiltIn2 BuiltIn2");
+    HostDestroyCallback(marks.getLayerName);
 }
 
 TEST_F(SigAnnot, TheRectangleOfALayerIsItsBoxThroughItsMatrix) {

@@ -1,5 +1,5 @@
 // Handler callbacks driven one by one as the signature plug-in calls them: the answer of a begun
-// signing by what the document's window shows.
+// signing by what the document's window shows, and the appearance a handler draws itself.
 #include "RizOre/CSigData.h"
 #include "RizOre/CSignCallbacks.h"
 
@@ -83,6 +83,106 @@ TEST_F(TelvorHandlerCallbacks, BeginSignAnswersByWhatTheDocumentsWindowShows) {
     void* data = nullptr;
     EXPECT_EQ(CSign_BeginSign(&p, &data), 0);
     CSign_FreeSigData(data);
+}
+
+// The handler's appearance: a form named /HandlerDrawn, or the failure it was told to answer.
+struct OwnAppearance {
+    int32_t answer = 1;
+    int calls = 0;
+    TarvAppearanceRequest request{};
+    TarvBool32 noField = -1;
+};
+OwnAppearance* gOwn = nullptr;
+
+int32_t DrawOwnAppearance(void*, TarvQelObj* appearance, const TarvAppearanceRequest* request,
+                          TarvBool32 noField) {
+    OwnAppearance& own = *gOwn;
+    ++own.calls;
+    own.request = *request;
+    own.noField = noField;
+    if (own.answer < 0) return own.answer;
+    CQelDoc qel(CPDDoc(request->document).GetQelDoc());
+    CQelObj attrs = qel.NewDict(4, false);
+    attrs.DictPut(QelAtom("Subtype"), qel.NewName(QelAtom("Form"), false));
+    attrs.DictPut(QelAtom("Name"), qel.NewName(QelAtom("HandlerDrawn"), false));
+    static const char content[] = "0 0 1 rg 0 0 10 10 re f";
+    CHxStm in(content, static_cast<int32_t>(sizeof content - 1));
+    *appearance = qel.NewStream(in, attrs, CQelObj(), 0, -1, 0).Value();
+    in.Close();
+    return 1;
+}
+
+struct DrawnByTheLayer : ISigAppearanceBuilder {
+    int calls = 0;
+    CQelObj BuildAppearance(CSigData& data) override {
+        ++calls;
+        CQelDoc qel(CPDDoc(data.document).GetQelDoc());
+        CQelObj attrs = qel.NewDict(2, false);
+        attrs.DictPut(QelAtom("Name"), qel.NewName(QelAtom("LayerDrawn"), false));
+        CHxStm in("q Q", 3);
+        CQelObj s = qel.NewStream(in, attrs, CQelObj(), 0, -1, 0);
+        in.Close();
+        return s;
+    }
+};
+
+TEST_F(TelvorHandlerCallbacks, AHandlerDrawsTheAppearanceWhenTheOptionsNameAType) {
+    OwnAppearance own;
+    gOwn = &own;
+    handler->rec.buildAppearance = HostCallback(reinterpret_cast<TarvProc>(&DrawOwnAppearance));
+    DrawnByTheLayer layer;
+    SetSigAppearanceBuilder(&layer);
+    struct Case {
+        const char* type; // null: no "type"
+        int32_t answer;
+        const char* drawn; // the widget's /AP /N /Name, null when preparing failed
+    } cases[] = {
+        {"Handler", 1, "HandlerDrawn"}, {"apIcon", 1, "LayerDrawn"}, {"", 1, "LayerDrawn"},
+        {nullptr, 1, "LayerDrawn"},     {"Handler", -5, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type ? c.type : "(none)");
+        own = OwnAppearance{};
+        own.answer = c.answer;
+        layer.calls = 0;
+        CPDDoc doc = Open(Copy("form.pdf", "doc.pdf"));
+        TarvTelvorSignParams p = Params(doc, true);
+        void* data = nullptr;
+        ASSERT_EQ(CSign_BeginSign(&p, &data), 1);
+        auto* sd = static_cast<CSigData*>(static_cast<CBaseSigData*>(data));
+        if (c.type) sd->fieldWrapper.signOptions.PutText("type", CHxText(c.type, 4).Text());
+        void* object = nullptr;
+        int32_t kind = 0;
+        int32_t prepared = CSign_PrepareSigDict(doc.Doc(), data, p.field, p.widget, &object, &kind);
+        CQelObj ap = CQelObj(p.widget).DictGet(QelAtom("AP"));
+        CQelObj normal = ap.GetType() == 6 ? ap.DictGet(QelAtom("N")) : CQelObj();
+        if (c.drawn) {
+            EXPECT_EQ(prepared, 1);
+            EXPECT_EQ(normal.StreamDict().DictGet(QelAtom("Name")).GetName(), QelAtom(c.drawn));
+        } else {
+            EXPECT_EQ(prepared, 0);
+            EXPECT_EQ(Utf8(CHxText(CSign_GetErrorText(data))),
+                      "The signature could not be created.: test handler failure -5");
+            EXPECT_EQ(normal.GetType(), 0);
+        }
+        const bool handlerAsked = c.type && std::string(c.type) == "Handler";
+        EXPECT_EQ(own.calls, handlerAsked ? 1 : 0);
+        EXPECT_EQ(layer.calls, handlerAsked ? 0 : 1);
+        if (handlerAsked) {
+            EXPECT_EQ(own.request.size, sizeof(TarvAppearanceRequest));
+            EXPECT_EQ(own.request.version, 1u);
+            EXPECT_EQ(own.request.document, doc.Doc());
+            EXPECT_TRUE(CQelObj(own.request.field).IsEqual(CQelObj(p.field)));
+            EXPECT_TRUE(CQelObj(own.request.widget).IsEqual(CQelObj(p.widget)));
+            EXPECT_EQ(own.noField, 0);
+        }
+        CSign_FreeSigData(data);
+        Close(doc);
+    }
+    SetSigAppearanceBuilder(nullptr);
+    HostDestroyCallback(handler->rec.buildAppearance);
+    handler->rec.buildAppearance = nullptr;
+    gOwn = nullptr;
 }
 
 } // namespace

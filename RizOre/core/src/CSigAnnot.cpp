@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace sig;
 
@@ -182,10 +183,14 @@ CQelObj CSigAnnot::IconForm(TarvAtom name, const double (&in)[4],
                             const TarvSecurityHandlerRec* handler) {
     if (name == A("DSAPValid")) return Forms().BuiltInForm(document, 3);
     if (name == A("DSAPDoubleValid")) return Forms().BuiltInForm(document, 4);
-    // A handler's own icons come through its logo callback, which this layer does not draw.
-    (void)in;
-    (void)handler;
-    return CQelObj();
+    if (!handler || !handler->getLogo) return CQelObj();
+    const char* stream = nullptr;
+    int32_t box[4] = {0, 0, 0, 0};
+    auto logo = TarvCallbackProc<TarvHandlerLogoProc>(handler->getLogo);
+    HX_HOST_CALL(kSource, logo(name, &stream, box));
+    if (!stream || !*stream) return CQelObj();
+    HxUtil::CConstMem content(stream, static_cast<uint32_t>(std::strlen(stream)));
+    return Forms().IconForm(document, content, in);
 }
 
 CQelObj CSigAnnot::StatusForm(int32_t state, const double (&in)[4],

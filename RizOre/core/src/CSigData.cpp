@@ -1,6 +1,8 @@
 #include "RizOre/CSigData.h"
 
+#include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
+#include "SigText.h"
 #include "SigUtil.h"
 
 #include "CPDDoc.h"
@@ -204,12 +206,36 @@ int32_t CSigData::BuildSigDict() {
     // A field without a caller object is invisible and gets no appearance.
     const TarvQelObj& caller = fieldWrapper.callerObject;
     if (caller.a == 0 || caller.b == 0) return 1;
-    CQelObj stream = gAppearance ? gAppearance->BuildAppearance(*this) : CQelObj();
+    CQelObj stream = HandlerAppearance() ? CustomAppearance()
+                     : gAppearance        ? gAppearance->BuildAppearance(*this)
+                                          : CQelObj();
     if (stream.GetType() != kStream)
         ThrowSigGeneral(ErrorDocument::FromPDDoc(document), "IDS_ErrParameter", nullptr, kSource,
                         __LINE__);
     annot.SetNormalAppearance(stream);
     return 1;
+}
+
+bool CSigData::HandlerAppearance() const {
+    constexpr size_t kNeeded =
+        offsetof(TarvSecurityHandlerRec, buildAppearance) + sizeof(TarvCallback);
+    if (!handler || handler->size < kNeeded || !handler->buildAppearance) return false;
+    const CHxCab& options = fieldWrapper.signOptions;
+    if (options.GetType("type") != kTarvCabText) return false;
+    const std::string type = Utf8Of(CHxText(options.GetTextRef("type")));
+    return !type.empty() && type != "apIcon";
+}
+
+CQelObj CSigData::CustomAppearance() {
+    TarvQelObj made = CQelObj().Value();
+    TarvAppearanceRequest request{sizeof(TarvAppearanceRequest), 1, document,
+                                  fieldWrapper.field.Value(), widget.Value()};
+    auto build = TarvCallbackProc<TarvHandlerBuildAppearanceProc>(handler->buildAppearance);
+    int32_t answer = HX_HOST_CALL(kSource, build(engine, &made, &request, noField ? 1 : 0));
+    if (answer < 0)
+        ThrowSigText(ErrorDocument::FromPDDoc(document), SigHandler(handler).ExceptionText(answer),
+                     kSource, __LINE__);
+    return CQelObj(made);
 }
 
 int32_t CSigData::SignDigest() {

@@ -76,10 +76,16 @@ public:
     void Reset(bool full) override;
     bool BeginSign(TarvSecurityHandlerRec* handler, void* engine, void* scriptValue,
                    TarvQelObj callerObject, const TarvTelvorSignParams* params) override;
-    // Writes the new signature dictionary; a field with a caller object also gets the
-    // appearance the appearance code draws as its widget's normal appearance (a result that is
-    // no stream: IDS_ErrParameter).
+    // Writes the new signature dictionary; a field with a caller object also gets an
+    // appearance as its widget's normal appearance (a result that is no stream:
+    // IDS_ErrParameter): the handler's own when HandlerAppearance, else the one the appearance
+    // code draws.
     int32_t BuildSigDict() override;
+    // The handler draws the appearance: it has the callback and the sign options name a "type"
+    // other than "apIcon".
+    bool HandlerAppearance() const;
+    // The handler's appearance stream; a negative answer raises its "exception" text.
+    CQelObj CustomAppearance();
     int32_t SignDigest() override;
     uint32_t GetPreparationResult() const override { return fieldWrapper.preparationResult; }
     bool HasNoWidget() const override { return false; }
