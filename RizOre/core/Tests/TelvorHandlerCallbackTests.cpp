@@ -1,5 +1,6 @@
 // Handler callbacks driven one by one as the signature plug-in calls them: the answer of a begun
-// signing by what the document's window shows, and the appearance a handler draws itself.
+// signing by what the document's window shows, the appearance a handler draws itself, and
+// whether a validated signature was made with one of the user's digital IDs.
 #include "RizOre/CSigData.h"
 #include "RizOre/CSignCallbacks.h"
 
@@ -183,6 +184,71 @@ TEST_F(TelvorHandlerCallbacks, AHandlerDrawsTheAppearanceWhenTheOptionsNameAType
     HostDestroyCallback(handler->rec.buildAppearance);
     handler->rec.buildAppearance = nullptr;
     gOwn = nullptr;
+}
+
+// The user's digital IDs as the handler lists them.
+struct MyIDs {
+    int32_t answer = 1;
+    std::vector<std::string> certificates;
+};
+MyIDs* gIDs = nullptr;
+
+int32_t ListMyIDs(void*, TarvCab out, uint16_t) {
+    CHxCab cab = CHxCab::Attach(out);
+    for (size_t i = 0; i < gIDs->certificates.size(); ++i)
+        cab.PutBinary(std::to_string(i).c_str(), gIDs->certificates[i].data(),
+                      static_cast<int32_t>(gIDs->certificates[i].size()));
+    cab.Detach();
+    return gIDs->answer;
+}
+
+TEST_F(TelvorHandlerCallbacks, ASignatureIsMineWhenItsSignerIsOneOfMyIDs) {
+    CPDDoc doc = Open(Copy("openssl-kind2.pdf", "doc.pdf"));
+    TarvQelObj sig1 = Field(doc, "Sig1").Value();
+    TarvQelObj sig2 = Field(doc, "Sig2").Value();
+    const std::string signer = ReadFile(DataDir() / "signer.der");
+    const std::string root = ReadFile(DataDir() / "root.der");
+    MyIDs ids;
+    gIDs = &ids;
+    handler->rec.forEachCredential = HostCallback(reinterpret_cast<TarvProc>(&ListMyIDs));
+
+    // Before validation nothing is known of the signature: 0.
+    ids.certificates = {signer};
+    EXPECT_EQ(CSign_IsSignedByMyID(atom_, doc.Doc(), sig1), 0);
+    ASSERT_NE(CSign_ValidateField(doc.Doc(), sig1, sig1, atom_, nullptr, 0), 1);
+    CHxCab certs;
+    CSign_GetFieldCertificates(doc.Doc(), sig1, certs);
+    ASSERT_TRUE(certs.HasKey("0"));
+    EXPECT_TRUE(certs.GetBinary("0").Size() == signer.size());
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> mine;
+        int32_t listed;
+        int32_t answer;
+    } cases[] = {
+        {"the signer's ID", {signer}, 1, 1},
+        {"the signer's ID second", {root, signer}, 1, 1},
+        {"another ID", {root}, 1, 2},
+        {"no IDs", {}, 1, 2},
+        {"a listing that failed", {signer}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        ids.certificates = c.mine;
+        ids.answer = c.listed;
+        EXPECT_EQ(CSign_IsSignedByMyID(atom_, doc.Doc(), sig1), c.answer) << c.what;
+    }
+    ids.certificates = {signer};
+    ids.answer = 1;
+    // An unsigned field, no document, an unknown handler, a handler that cannot list IDs.
+    CSign_ValidateField(doc.Doc(), sig2, sig2, atom_, nullptr, 0);
+    EXPECT_EQ(CSign_IsSignedByMyID(atom_, doc.Doc(), sig2), 0);
+    EXPECT_EQ(CSign_IsSignedByMyID(atom_, nullptr, sig1), 0);
+    EXPECT_EQ(CSign_IsSignedByMyID(HostAtom("No.Such.Handler"), doc.Doc(), sig1), 2);
+    HostDestroyCallback(handler->rec.forEachCredential);
+    handler->rec.forEachCredential = nullptr;
+    EXPECT_EQ(CSign_IsSignedByMyID(atom_, doc.Doc(), sig1), 2);
+    gIDs = nullptr;
 }
 
 } // namespace

@@ -429,6 +429,7 @@ void InstallCSignCallbacks() {
         {&R::showStatus, P(&CSign_ShowStatus)},
         {&R::canSign, P(&CSign_CanSign)},
         {&R::getStateCab, P(&CSign_GetStateCab)},
+        {&R::isSignedByMyID, P(&CSign_IsSignedByMyID)},
         {&R::exportSeedValue, P(&CSign_ExportSeedValue)},
         {&R::importSeedValue, P(&CSign_ImportSeedValue)},
         {&R::signSigDict, P(&CSign_SignSigDict)},

@@ -15,7 +15,17 @@ void InstallCSignCallbacks();
 SigFieldState* CSign_GetFieldState(TarvPDDoc document, TarvQelObj field, TarvQelObj widget,
                                    TarvAtom handler, void* scriptHandler, bool required);
 
+// The certificates of the field's signature information (its validated state's, signer
+// first) and those of the handler's digital IDs, as DER under "0", "1", ...; none when there
+// are none to be had.
+class CHxCab;
+void CSign_GetFieldCertificates(TarvPDDoc document, TarvQelObj field, CHxCab& out);
+void CSign_GetMyIDCertificates(TarvAtom handler, CHxCab& out);
+
 extern "C" {
+// 1 when the first certificate of the field's signature is one of the handler's digital IDs,
+// 2 when it is none of them, 0 when the signature names no certificate (or on failure).
+int32_t CSign_IsSignedByMyID(TarvAtom handler, TarvPDDoc doc, TarvQelObj field);
 int32_t CSign_BeginSign(TarvTelvorSignParams* params, void** sigData);
 int32_t CSign_PrepareSigDict(TarvPDDoc doc, void* sigData, TarvQelObj field, TarvQelObj widget,
                              void** object, int32_t* kind);
