@@ -1,7 +1,9 @@
 // The signature field through the forms plug-in: full names of nested fields and the attribute
 // record read from and written to the default appearance (/DA) of the field, of an ancestor or
 // of the form; written records judged by pikepdf and qpdf on the saved file.
+#include "RizOre/APSign.h"
 #include "RizOre/CSigField.h"
+#include "RizOre/CSigFieldAccess.h"
 
 #include "TelvorTestSupport.h"
 
@@ -209,6 +211,47 @@ TEST_F(SigFieldForms, WrittenAttributesAreTheFieldsOwnDefaultAppearance) {
     EXPECT_EQ(Pikepdf("s = p.Root.AcroForm.Fields[0]\n"
                       "print(s.DA, '|', s.Kids[0].DA, '|', s.Kids[1].DA)\n"),
               "/Cour 9.5 Tf 0.2 0.4 0.6 rg | /Helv 10.25 Tf 1 0 0.5 rg | /Helv 11 Tf 0.25 g\n");
+}
+
+// A signature appearance drawn through the field: its text takes the font, size and colour of
+// the field's default appearance, where the widget alone gives the standard Helvetica; and the
+// rectangle is the annotation's.
+TEST_F(SigFieldForms, AnAppearanceDrawnThroughTheFieldTakesItsTextAttributes) {
+    CQelObj alice = Find({"Signers", "Alice"});
+    CQelObj top = Find({"Top"});
+    CSigFieldAccess access(doc_.Doc(), alice, alice);
+    TarvFixedRect r = access.GetRect();
+    EXPECT_EQ(r.left, 20 * kOne);
+    EXPECT_EQ(r.bottom, 20 * kOne);
+    EXPECT_EQ(r.right, 120 * kOne);
+    EXPECT_EQ(r.top, 50 * kOne);
+    APSignerItems items;
+    items.values[kAPName] = "Alice Example";
+    CAPIconFile file(CHxPathName(Path("appearances.dat").c_str(), false));
+    DrawSignatureAppearance(file, -1, doc_.Doc(), alice, alice, items, &access);
+    DrawSignatureAppearance(file, -1, doc_.Doc(), top, top, items);
+    doc_.Save(CHxPathName(path_.c_str(), true), 0);
+    ExpectQpdfCheck(path_);
+    // The content and fonts of every form under each widget's normal appearance.
+    const std::string walk =
+        "def walk(x, seen, out):\n"
+        "    if x.objgen in seen and x.objgen != (0, 0): return\n"
+        "    seen.add(x.objgen)\n"
+        "    out.append(x.read_bytes().decode('latin-1'))\n"
+        "    res = x.get('/Resources', {})\n"
+        "    fonts = res.get('/Font', {}); forms = res.get('/XObject', {})\n"
+        "    for k in fonts.keys(): out.append('font ' + str(fonts[k].BaseFont))\n"
+        "    for k in forms.keys(): walk(forms[k], seen, out)\n"
+        "def text(w):\n"
+        "    out = []\n"
+        "    walk(w.AP.N, set(), out)\n"
+        "    return ' '.join(out)\n"
+        "s = p.Root.AcroForm.Fields\n";
+    const std::string out =
+        Pikepdf(walk + "a = text(s[0].Kids[0]); t = text(s[1])\n"
+                       "print('/Cour 9.5 Tf' in a, '0.2 0.4 0.6 rg' in a, 'font /Courier' in a)\n"
+                       "print('/Helv' in t, 'font /Courier' in t)\n");
+    EXPECT_EQ(out, "True True True\nTrue False\n");
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+// The signature field and its widget as the appearance code reads and writes them: the
+// widget's rectangle through the host's annotations and the field's text attributes through
+// the forms plug-in's record; rotation, border and appearance characteristics are the
+// widget's own entries.
+#pragma once
+#include "APData.h"
+#include "CSigAnnot.h"
+#include "CSigField.h"
+
+class CSigFieldAccess : public CAPWidgetAccess {
+public:
+    CSigFieldAccess(TarvPDDoc document, const CQelObj& field, const CQelObj& widget);
+
+    TarvFixedRect GetRect() override;
+    void GetTextParams(TarvSigTextParams& params) override;
+    void SetTextParams(const TarvSigTextParams& params) override;
+
+private:
+    CSigField field_;
+    CSigAnnot annot_;
+};
