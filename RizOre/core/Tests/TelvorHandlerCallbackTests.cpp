@@ -3,20 +3,26 @@
 // whether a validated signature was made with one of the user's digital IDs.
 #include "RizOre/CSigData.h"
 #include "RizOre/CSignCallbacks.h"
+#include "RizOre/SigningWorkflow.h"
 
 #include "TelvorTestSupport.h"
 
 #include "HostAccess.h"
+#include "HostTestUser.h"
 #include "HostTestViewer.h"
 
 #include "../view/ViewerShown.h"
+
+#include <TarvUiAlert.h>
 
 #include <optional>
 
 namespace {
 
 using namespace sigtest;
+namespace hs = tarv::host::sig;
 namespace hv = tarv::host::view;
+namespace ui = tarv::host::ui;
 
 void CabAsScriptValue(void* value, CHxCab& out) {
     out = static_cast<TarvCab>(value);
@@ -249,6 +255,66 @@ TEST_F(TelvorHandlerCallbacks, ASignatureIsMineWhenItsSignerIsOneOfMyIDs) {
     handler->rec.forEachCredential = nullptr;
     EXPECT_EQ(CSign_IsSignedByMyID(atom_, doc.Doc(), sig1), 2);
     gIDs = nullptr;
+}
+
+// An interactive signing ends with the note that the document was signed, shown until the user
+// ticks not to see it again; a handler with its own end-of-signing step shows its own instead.
+int gEndSessions = 0;
+void CountEndSession(void*, void*) {
+    ++gEndSessions;
+}
+
+struct SigningAgreed : ISigningDialogs {
+    int32_t RunSigningWorkflow(SigningWorkflow&) override { return 1; }
+    int32_t RunMDPSetting(TarvQelObj, int32_t&) override { return 1; }
+};
+
+TEST_F(TelvorHandlerCallbacks, AnInteractiveSigningEndsWithTheNoteUntilItIsTicked) {
+    SigningAgreed agreed;
+    ISigningDialogs* before = SetSigningDialogs(&agreed);
+    // The user's do-not-show answers outlive the run: none at the start, none left behind.
+    auto forget = [] {
+        HostEntry<TarvUiAlert::StoreAnswerProc>(gTarvViewHFT, TarvUiAlert::kStoreAnswer)(
+            "qvkline:signDone", 0);
+    };
+    forget();
+    auto sign = [&](const char* field) {
+        std::string path = Copy("form.pdf", std::string(field) + ".pdf");
+        CPDDoc doc = Open(path);
+        hs::FieldSignRequest r;
+        r.field = field;
+        r.scriptOptions = options_->Cab();
+        r.interactive = true;
+        hs::FieldSignOutcome out = hs::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+        Close(doc);
+        return out;
+    };
+    ui::SetScript(ui::Script().Alert("was signed").Button(1));
+    ASSERT_TRUE(sign("Sig1").replaced);
+    ASSERT_EQ(ui::Alerts().size(), 1u);
+    EXPECT_EQ(ui::Alerts()[0].message, "The document was signed.");
+    EXPECT_EQ(ui::Alerts()[0].icon, 3);
+    EXPECT_EQ(ui::Alerts()[0].buttons[0], "OK");
+    EXPECT_TRUE(ui::Alerts()[0].hasCheckBox);
+    // Shown again, ticked this time; then no more.
+    ui::SetScript(ui::Script().Alert("was signed").TickBox().Button(1));
+    ASSERT_TRUE(sign("Sig1").replaced);
+    ASSERT_EQ(ui::Alerts().size(), 2u);
+    EXPECT_TRUE(ui::Alerts()[1].checked);
+    ui::SetScript(ui::Script());
+    ASSERT_TRUE(sign("Sig2").replaced);
+    EXPECT_EQ(ui::Alerts().size(), 2u);
+    // The handler's own end of signing runs in place of the note.
+    handler->opt = HandlerOptions{};
+    handler->rec.endSignSession = HostCallback(reinterpret_cast<TarvProc>(&CountEndSession));
+    gEndSessions = 0;
+    ASSERT_TRUE(sign("Sig1").replaced);
+    EXPECT_EQ(gEndSessions, 1);
+    EXPECT_EQ(ui::Alerts().size(), 2u);
+    HostDestroyCallback(handler->rec.endSignSession);
+    handler->rec.endSignSession = nullptr;
+    SetSigningDialogs(before);
+    forget();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "SigText.h"
 #include "SigUtil.h"
 
+#include "AlertRecord.h"
 #include "ErrorReport.h"
 #include "HostFrame.h"
 #include "SecurityHandlerLookup.h"
@@ -23,6 +24,10 @@ using namespace csign;
 namespace {
 
 const char* const kSource = "CSign";
+
+// The note after an interactive signing: an information alert, its answer kept under the key.
+constexpr const char* kSignDoneKey = "qvkline:signDone";
+constexpr int32_t kAlertNote = 3;
 
 // PKI cancel codes: a failure the user chose, never reported.
 constexpr uint32_t kCancelCodes[] = {0x30000004, 0x10000014};
@@ -83,6 +88,19 @@ int32_t ShownElsewhere(TarvPDDoc doc, int32_t result) {
                                view)) != doc)
         return 1;
     return result;
+}
+
+// The note that the document was signed, over the document's window, until the user ticks
+// not to see it again.
+void SigningDoneNote(TarvPDDoc doc) {
+    TarvWyDoc view = HX_HOST_CALL(kTag, HostEntry<TarvViewDoc::ViewerDocProc>(
+                                            gTarvViewHFT, TarvViewDoc::kViewerDoc)(doc));
+    TarvUiWindow parent =
+        view ? HX_HOST_CALL(kTag, HostEntry<TarvUiView::WindowOfDocumentProc>(
+                                      gTarvViewHFT, TarvUiView::kWindowOfDocument)(view))
+             : nullptr;
+    QuickOKAlertFromID(parent, static_cast<int32_t>(SigIds("IDS_SIGNING_DONE")), kSignDoneKey,
+                       kAlertNote, 0);
 }
 
 TarvProc P(auto f) {
@@ -166,7 +184,12 @@ extern "C" int32_t CSign_EndSign(TarvPDDoc doc, void* sigData, TarvQelObj field,
             if (!state) throw HxUtil::CErr(kSource, __LINE__);
             if (auto* sd = dynamic_cast<CSigData*>(data)) state->TakeNewSignature(sd->fieldWrapper);
         }
-        if (data->IsInteractive() && data->HasEndSignCallback()) data->EndSignSession();
+        if (data->IsInteractive()) {
+            if (data->HasEndSignCallback())
+                data->EndSignSession();
+            else
+                SigningDoneNote(doc);
+        }
         if (r) return r;
     } catch (...) {
         // Every failure but the user's cancel is told: only the cancel ends quietly.
