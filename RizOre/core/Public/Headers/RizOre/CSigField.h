@@ -63,6 +63,13 @@ public:
     void CheckSigDictInRange();
     void UpdateModificationState();
 
+    // The validity texts of the signature into the results, then SetIconStateEntries.
+    void BuildStatusTexts(const TarvSecurityHandlerRec* handler);
+    // "ORVQ:sigIconState" from the sign-info (1 when absent) and "ORVQ:sigDisplayOnPageIcon"
+    // from the preference "RizOre:DisplayValidIcon" (0 or 1 as stored, else 2; 2 without the
+    // global state).
+    void SetIconStateEntries();
+
     // Seed values.
     void GetSeedValueCab(CHxCab& out) const;
     // The raw "Cert", "TimeStamp" and "AddRevInfo" of the object replaced by "certspec",
