@@ -103,9 +103,9 @@ struct TarvSecurityHandlerRec {
     TarvCallback reserved80;
     TarvCallback showSignatureProperties; // optional, TarvHandlerPropertiesProc
     TarvCallback getIDTexts;              // optional, TarvHandlerStatusTextProc
-    TarvCallback getLogo;         // TarvHandlerLogoProc
-    TarvCallback getLayerName;    // optional, TarvHandlerLayerNameProc
-    TarvCallback buildAppearance; // optional, TarvHandlerBuildAppearanceProc
+    TarvCallback getLogo;                 // TarvHandlerLogoProc
+    TarvCallback getLayerName;            // optional, TarvHandlerLayerNameProc
+    TarvCallback buildAppearance;         // optional, TarvHandlerBuildAppearanceProc
     TarvCallback getReservedData;
     TarvCallback getContactExportData;
     TarvCallback reserved112;

@@ -124,9 +124,12 @@ TextState ParseDA(const std::string& da) {
         }
         auto num = [&](size_t i, double& out) {
             const tarv::pdf::Token& o = operands[operands.size() - i];
-            if (o.kind == tarv::pdf::Tok::Int) out = static_cast<double>(o.i);
-            else if (o.kind == tarv::pdf::Tok::Real) out = o.r;
-            else return false;
+            if (o.kind == tarv::pdf::Tok::Int)
+                out = static_cast<double>(o.i);
+            else if (o.kind == tarv::pdf::Tok::Real)
+                out = o.r;
+            else
+                return false;
             return true;
         };
         const std::string& op = t.text;

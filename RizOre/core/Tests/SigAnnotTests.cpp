@@ -305,8 +305,13 @@ TEST_F(SigAnnot, TheRectangleAndTheAppearanceNoticeGoThroughTheHostsAnnotations)
     } cases[] = {
         {"no /Subtype", [&] { W().DictRemove(QelAtom("Subtype")); }},
         {"a name in /Rect",
-         [&] { rect({n(0), n(0), qel.NewName(QelAtom("Wide"), false), n(10)}); }},
-        {"three numbers", [&] { rect({n(0), n(0), n(10)}); }},
+         [&] {
+             rect({n(0), n(0), qel.NewName(QelAtom("Wide"), false), n(10)});
+         }},
+        {"three numbers",
+         [&] {
+             rect({n(0), n(0), n(10)});
+         }},
     };
     for (const Case& c : cases) {
         rect({n(20), n(20), n(120), n(50)});

@@ -138,7 +138,12 @@ TEST_F(SigFieldForms, AttributesComeFromTheNearestDefaultAppearance) {
         const char* res;
         const char* full;
     } cases[] = {
-        {{"Signers", "Alice"}, "the parent's", Fx(9.5), 3, {Fx(0.2), Fx(0.4), Fx(0.6)}, "Cour",
+        {{"Signers", "Alice"},
+         "the parent's",
+         Fx(9.5),
+         3,
+         {Fx(0.2), Fx(0.4), Fx(0.6)},
+         "Cour",
          "Courier"},
         {{"Signers", "Bob"}, "his own", 12 * kOne, 1, {kOne / 2, 0, 0}, "Helv", "Helvetica"},
         {{"Top"}, "the form's", 0, 1, {0, 0, 0}, "Helv", "Helvetica"},

@@ -39,9 +39,12 @@ TEST_F(SigFieldStatus, TheOnPageIconFollowsThePreferenceAndTheIconStateTheSignIn
         std::optional<int32_t> pref;
         int32_t display;
     } cases[] = {
-        {"no global state", false, 0, 2}, {"not stored", true, std::nullopt, 2},
-        {"never", true, 0, 0},            {"when valid", true, 1, 1},
-        {"always", true, 2, 2},           {"out of range", true, 7, 2},
+        {"no global state", false, 0, 2},
+        {"not stored", true, std::nullopt, 2},
+        {"never", true, 0, 0},
+        {"when valid", true, 1, 1},
+        {"always", true, 2, 2},
+        {"out of range", true, 7, 2},
         {"negative", true, -1, 2},
     };
     for (const Case& c : cases) {

@@ -75,8 +75,8 @@ TEST_F(TelvorHandlerCallbacks, BeginSignAnswersByWhatTheDocumentsWindowShows) {
     };
     for (const Case& c : cases) {
         if (c.shown && !view) view = hv::ShowDocument(doc.Doc());
-        if (view) hv::ShowEmbedded(view, c.shown == 2 ? doc.Doc() : c.shown == 3 ? other.Doc()
-                                                                                 : nullptr);
+        if (view)
+            hv::ShowEmbedded(view, c.shown == 2 ? doc.Doc() : c.shown == 3 ? other.Doc() : nullptr);
         handler->opt.status = c.handlerStatus;
         TarvTelvorSignParams p = Params(doc, false);
         void* data = nullptr;
@@ -274,8 +274,8 @@ TEST_F(TelvorHandlerCallbacks, AnInteractiveSigningEndsWithTheNoteUntilItIsTicke
     ISigningDialogs* before = SetSigningDialogs(&agreed);
     // The user's do-not-show answers outlive the run: none at the start, none left behind.
     auto forget = [] {
-        HostEntry<TarvUiAlert::StoreAnswerProc>(gTarvViewHFT, TarvUiAlert::kStoreAnswer)(
-            "qvkline:signDone", 0);
+        HostEntry<TarvUiAlert::StoreAnswerProc>(gTarvViewHFT,
+                                                TarvUiAlert::kStoreAnswer)("qvkline:signDone", 0);
     };
     forget();
     auto sign = [&](const char* field) {

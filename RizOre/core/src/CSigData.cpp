@@ -207,8 +207,8 @@ int32_t CSigData::BuildSigDict() {
     const TarvQelObj& caller = fieldWrapper.callerObject;
     if (caller.a == 0 || caller.b == 0) return 1;
     CQelObj stream = HandlerAppearance() ? CustomAppearance()
-                     : gAppearance        ? gAppearance->BuildAppearance(*this)
-                                          : CQelObj();
+                     : gAppearance       ? gAppearance->BuildAppearance(*this)
+                                         : CQelObj();
     if (stream.GetType() != kStream)
         ThrowSigGeneral(ErrorDocument::FromPDDoc(document), "IDS_ErrParameter", nullptr, kSource,
                         __LINE__);

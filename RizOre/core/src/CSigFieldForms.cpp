@@ -20,8 +20,8 @@ template <class P> P Forms(unsigned n) {
 
 TarvFormsField CSigField::FormsField() const {
     if (!IsType(field, kDict)) return nullptr;
-    return HX_HOST_CALL(kSource, Forms<TarvForms::FieldFromObjectProc>(
-                                     TarvForms::kFieldFromObject)(field.Value()));
+    return HX_HOST_CALL(
+        kSource, Forms<TarvForms::FieldFromObjectProc>(TarvForms::kFieldFromObject)(field.Value()));
 }
 
 std::string CSigField::GetFullName() const {

@@ -75,17 +75,15 @@ void Report(TarvPDDoc doc, int32_t line) {
 // The answer of a begun signing once the document's view is asked: a window that shows an
 // embedded document other than this one in front answers 1.
 int32_t ShownElsewhere(TarvPDDoc doc, int32_t result) {
-    auto view = HX_HOST_CALL(kTag, HostEntry<TarvViewDoc::ViewerDocProc>(
-                                       gTarvViewHFT, TarvViewDoc::kViewerDoc)(doc));
+    auto view = HX_HOST_CALL(
+        kTag, HostEntry<TarvViewDoc::ViewerDocProc>(gTarvViewHFT, TarvViewDoc::kViewerDoc)(doc));
     if (!view) return result;
-    const bool embedded =
-        HX_HOST_CALL(kTag, HostEntry<TarvViewDocShown::ShowsEmbeddedProc>(
-                               gTarvViewUserInterfaceHFT, TarvViewDocShown::kShowsEmbedded)(
-                               view)) != 0;
-    if (embedded &&
-        HX_HOST_CALL(kTag, HostEntry<TarvViewDocShown::ShownDocumentProc>(
-                               gTarvViewUserInterfaceHFT, TarvViewDocShown::kShownDocument)(
-                               view)) != doc)
+    const bool embedded = HX_HOST_CALL(kTag, HostEntry<TarvViewDocShown::ShowsEmbeddedProc>(
+                                                 gTarvViewUserInterfaceHFT,
+                                                 TarvViewDocShown::kShowsEmbedded)(view)) != 0;
+    if (embedded && HX_HOST_CALL(kTag, HostEntry<TarvViewDocShown::ShownDocumentProc>(
+                                           gTarvViewUserInterfaceHFT,
+                                           TarvViewDocShown::kShownDocument)(view)) != doc)
         return 1;
     return result;
 }
@@ -93,8 +91,8 @@ int32_t ShownElsewhere(TarvPDDoc doc, int32_t result) {
 // The note that the document was signed, over the document's window, until the user ticks
 // not to see it again.
 void SigningDoneNote(TarvPDDoc doc) {
-    TarvWyDoc view = HX_HOST_CALL(kTag, HostEntry<TarvViewDoc::ViewerDocProc>(
-                                            gTarvViewHFT, TarvViewDoc::kViewerDoc)(doc));
+    TarvWyDoc view = HX_HOST_CALL(
+        kTag, HostEntry<TarvViewDoc::ViewerDocProc>(gTarvViewHFT, TarvViewDoc::kViewerDoc)(doc));
     TarvUiWindow parent =
         view ? HX_HOST_CALL(kTag, HostEntry<TarvUiView::WindowOfDocumentProc>(
                                       gTarvViewHFT, TarvUiView::kWindowOfDocument)(view))
