@@ -7,6 +7,7 @@
 // 16.16 fixed values a, b, c, d, h, v.
 #pragma once
 #include "TarvBase.h"
+#include "TarvCabHFT.h"
 #include "TarvPDModelHFT.h"
 #include "TarvQelHFT.h"
 #include "TarvTextHFT.h"
@@ -64,6 +65,20 @@ struct TarvAPBorder {
     int32_t width;
     TarvAtom style;
     uint16_t reserved6;
+};
+
+// What a handler's callback is told of a signature widget: the summary the properties and
+// validation-result requests point to (PropertiesRequest's document field, told apart from a
+// SignTargetRecord by its size).  Zero-filled before use.
+struct TarvSigSummaryRec {
+    uint32_t size; // sizeof(TarvSigSummaryRec)
+    TarvPDDoc document;
+    TarvQelObj field;
+    TarvQelObj widget;
+    int32_t width;     // 16.16 fixed, of the widget's rectangle
+    int32_t height;    // 16.16 fixed
+    TarvCab apOptions; // the field's appearance options
+    uint32_t reserved;
 };
 
 } // extern "C"

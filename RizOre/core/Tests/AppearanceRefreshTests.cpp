@@ -24,6 +24,8 @@ struct Log {
     int32_t digest = 0;
     bool readable = true, empty = false;
     int32_t validity = 1;
+    DSSigCabinets cabs;
+    std::vector<std::pair<int32_t, const TarvSecurityHandlerRec*>> options;
 };
 
 // The wrappers: drawing builds a widget appearance of sub-forms and puts it into the widget,
@@ -58,6 +60,10 @@ public:
     void ReleaseReferences() override { log_.calls.push_back("release"); }
     void SetErrorText(const CHxText&) override { log_.calls.push_back("error"); }
     void ClearErrorText() override { log_.calls.push_back("no error"); }
+    DSSigCabinets Cabinets() override { return log_.cabs; }
+    void ApplyFieldOption(int32_t option, const TarvSecurityHandlerRec* h) override {
+        log_.options.emplace_back(option, h);
+    }
 
 private:
     void Draw(const char* what) {
@@ -245,6 +251,187 @@ TEST_F(APRefresh, HandlerRefusingTheValidationStopsIt) {
     }
     EXPECT_EQ(ops.calls, std::vector<int32_t>{2}); // not begun: not ended
     EXPECT_TRUE(log.calls.empty());
+}
+
+// What a properties callback is handed, copied while it runs.
+struct PropertiesSeen {
+    int calls = 0;
+    void* engine = nullptr;
+    PropertiesRequest request{};
+    TarvSigSummaryRec summary{};
+    int32_t answer = 0;
+};
+PropertiesSeen* gSeen = nullptr;
+extern "C" int32_t APRefreshProperties(void* engine, PropertiesRequest* r) {
+    ++gSeen->calls;
+    gSeen->engine = engine;
+    gSeen->request = *r;
+    gSeen->summary = *reinterpret_cast<TarvSigSummaryRec*>(r->document);
+    r->mode = gSeen->answer;
+    return 1;
+}
+
+class DialogsDouble : public IDSSigDialogs {
+public:
+    int32_t ShowSigProperties(CDSSig& sig) override {
+        shown.push_back(&sig);
+        return 5;
+    }
+    void ShowCertificate(const HxUtil::CMemBlob& cert, TarvCab cab, int32_t index, uint32_t flags,
+                         int32_t a, int32_t b, int32_t c) override {
+        certificates.push_back(
+            Cert{std::string(reinterpret_cast<const char*>(cert.Data()), cert.Size()), cab, index,
+                 flags, a, b, c});
+    }
+    struct Cert {
+        std::string der;
+        TarvCab cab;
+        int32_t index;
+        uint32_t flags;
+        int32_t a, b, c;
+    };
+    std::vector<CDSSig*> shown;
+    std::vector<Cert> certificates;
+};
+
+class APProperties : public APRefresh {
+protected:
+    void SetUp() override {
+        APRefresh::SetUp();
+        gSeen = &seen;
+        previous = SetDSSigDialogs(&dialogs);
+        for (CHxCab* c : {&certs, &sigInfo, &state, &layer, &options})
+            c->EnsureCab();
+        certs.PutBinary("0", "signer DER", 10);
+        log.cabs.certificates = certs.Cab();
+        log.cabs.sigInfo = sigInfo.Cab();
+        log.cabs.widgetState = state.Cab();
+        log.cabs.layerState = layer.Cab();
+        log.cabs.apOptions = options.Cab();
+        // A rectangle given right to left and bottom to top: the spans are positive.
+        log.cabs.rect = {120 * kAPFixedOne, 20 * kAPFixedOne, 20 * kAPFixedOne, 50 * kAPFixedOne};
+    }
+    void TearDown() override {
+        SetDSSigDialogs(previous);
+        gSeen = nullptr;
+        for (CHxCab* c : {&certs, &sigInfo, &state, &layer, &options})
+            c->Release();
+        APRefresh::TearDown();
+    }
+    PropertiesSeen seen;
+    DialogsDouble dialogs;
+    IDSSigDialogs* previous = nullptr;
+    // Made once the host is up.
+    CHxCab certs{TarvCab{}}, sigInfo{TarvCab{}}, state{TarvCab{}}, layer{TarvCab{}},
+        options{TarvCab{}};
+};
+
+// The handler's properties callback gets the summary and the request with both cabinets, the
+// mode and the caller's value; its answer goes back.
+TEST_F(APProperties, HandlerCallbackGetsTheWidgetsSummary) {
+    rec.showSignatureProperties = HostCallback(reinterpret_cast<TarvProc>(&APRefreshProperties));
+    seen.answer = 9;
+    int32_t value = 2;
+    Sig()->ShowProperties(&value, 3);
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(value, 9);
+    EXPECT_EQ(seen.engine, &engine);
+    const PropertiesRequest& r = seen.request;
+    EXPECT_EQ(r.size, sizeof(PropertiesRequest));
+    EXPECT_EQ(r.certificates, certs.Cab());
+    EXPECT_EQ(r.sigInfo, sigInfo.Cab());
+    EXPECT_EQ(r.reserved2 | r.reserved3, 0u);
+    EXPECT_EQ(r.reserved5, 3u); // the mode
+    EXPECT_EQ(r.mode, 2);       // the caller's value, in
+    EXPECT_EQ(r.two, 1);        // the version
+    EXPECT_EQ(r.valueTexts, state.Cab());
+    EXPECT_EQ(r.properties, layer.Cab());
+    const TarvSigSummaryRec& s = seen.summary;
+    EXPECT_EQ(s.size, sizeof(TarvSigSummaryRec));
+    EXPECT_EQ(s.document, pd.Doc());
+    EXPECT_TRUE(CQelObj(s.field).IsEqual(widget));
+    EXPECT_TRUE(CQelObj(s.widget).IsEqual(widget));
+    EXPECT_EQ(s.width, 100 * kAPFixedOne);
+    EXPECT_EQ(s.height, 30 * kAPFixedOne);
+    EXPECT_EQ(s.apOptions, options.Cab());
+    EXPECT_EQ(s.reserved, 0u);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.certificates.empty());
+    // Without a value the callback gets 0 and nothing is written back.
+    Sig()->ShowProperties(nullptr, 0);
+    EXPECT_EQ(seen.request.mode, 0);
+}
+
+// Without the callback: the properties dialog for any value but 2; for 2 the signer's
+// certificate in the viewer, and the value becomes 1.
+TEST_F(APProperties, WithoutCallbackTheLayersDialogsShow) {
+    struct Case {
+        bool withValue;
+        int32_t in, out;
+        size_t dialogs, viewers;
+    } cases[] = {{false, 0, 0, 1, 0}, {true, 0, 5, 1, 0}, {true, 1, 5, 1, 0}, {true, 2, 1, 0, 1}};
+    for (const Case& c : cases) {
+        dialogs.shown.clear();
+        dialogs.certificates.clear();
+        int32_t value = c.in;
+        Sig()->ShowProperties(c.withValue ? &value : nullptr, 4);
+        if (c.withValue) {
+            EXPECT_EQ(value, c.out) << c.in;
+        }
+        ASSERT_EQ(dialogs.shown.size(), c.dialogs) << c.in;
+        if (c.dialogs) {
+            EXPECT_EQ(dialogs.shown[0], Sig());
+        }
+        ASSERT_EQ(dialogs.certificates.size(), c.viewers) << c.in;
+        if (!c.viewers) continue;
+        const DialogsDouble::Cert& v = dialogs.certificates[0];
+        EXPECT_EQ(v.der, "signer DER");
+        EXPECT_EQ(v.cab, certs.Cab());
+        EXPECT_EQ(v.index, -1);
+        EXPECT_EQ(v.flags, 0x20u);
+        EXPECT_EQ(std::tie(v.a, v.b, v.c), std::make_tuple(1, 0, 1));
+    }
+    EXPECT_EQ(seen.calls, 0);
+    CDSSig bare(pd.Doc(), widget, widget, nullptr, nullptr);
+    int32_t value = 0;
+    EXPECT_THROW(bare.ShowProperties(&value, 0), HxUtil::CErr);
+    EXPECT_TRUE(dialogs.shown.empty() || dialogs.shown.back() != &bare);
+}
+
+struct StatusSeen {
+    TarvCab sigInfo = nullptr;
+    int32_t number = -1, line = -1;
+};
+StatusSeen* gStatus = nullptr;
+extern "C" TarvText APRefreshStatus(TarvCab sigInfo, int32_t number, int32_t line) {
+    *gStatus = {sigInfo, number, line};
+    return CHxText("valid, by its signer", 0).Text()
+               ? HostEntry<TarvHxText::DupProc>(gHxExtraHFT, TarvHxText::kDup)(
+                     CHxText("valid, by its signer", 0).Text())
+               : nullptr;
+}
+
+// The handler's status text is asked for number 2, line 0 of the signature information;
+// without the callback the text is empty.  A field option reaches the field wrapper with the
+// handler.
+TEST_F(APProperties, HandlerStatusAndFieldOptions) {
+    EXPECT_TRUE(Sig()->GetHandlerStatus().IsEmpty());
+    StatusSeen status;
+    gStatus = &status;
+    rec.getIDTexts = HostCallback(reinterpret_cast<TarvProc>(&APRefreshStatus));
+    CHxText t = Sig()->GetHandlerStatus();
+    gStatus = nullptr;
+    EXPECT_EQ(Utf8(t), "valid, by its signer");
+    EXPECT_EQ(status.sigInfo, sigInfo.Cab());
+    EXPECT_EQ(status.number, 2);
+    EXPECT_EQ(status.line, 0);
+
+    Sig()->ApplyFieldOption(6);
+    TarvSecurityHandlerRec other = rec;
+    RefreshSigAppearanceForStatus(pd.Doc(), widget, widget, &other, &engine, false)
+        ->ApplyFieldOption(1);
+    using Option = std::pair<int32_t, const TarvSecurityHandlerRec*>;
+    EXPECT_EQ(log.options, (std::vector<Option>{{6, &rec}, {1, &other}}));
 }
 
 // The registry: records per document, widgets matched by field and widget together.

@@ -18,6 +18,13 @@ namespace {
 const char* const kSource = "CDSSig";
 constexpr uint32_t kSaveBits = kTarvPDDocNeedsSave | kTarvPDDocFullSave;
 
+IDSSigDialogs* gDialogs = nullptr;
+
+int32_t FixedSpan(int32_t a, int32_t b) {
+    int64_t d = static_cast<int64_t>(a) - b;
+    return static_cast<int32_t>(d < 0 ? -d : d);
+}
+
 DSSigWidgetFactory& Factory() {
     static DSSigWidgetFactory f;
     return f;
@@ -93,6 +100,12 @@ private:
 };
 
 } // namespace
+
+IDSSigDialogs* SetDSSigDialogs(IDSSigDialogs* dialogs) {
+    IDSSigDialogs* old = gDialogs;
+    gDialogs = dialogs;
+    return old;
+}
 
 DSSigWidgetFactory SetDSSigWidgetFactory(DSSigWidgetFactory factory) {
     DSSigWidgetFactory old = std::move(Factory());
@@ -235,6 +248,63 @@ void CDSSig::SetErrorText(const CHxText& text) {
 void CDSSig::ClearErrorText() {
     widget_->ClearErrorText();
     errorText_.MakeEmpty();
+}
+
+void CDSSig::FillRequest(TarvSigSummaryRec& summary, PropertiesRequest& request,
+                         bool withCabinets) {
+    DSSigCabinets cabs = widget_->Cabinets();
+    summary = TarvSigSummaryRec{};
+    summary.size = sizeof summary;
+    summary.document = doc_;
+    summary.field = field_.Value();
+    summary.widget = widget_obj_.Value();
+    summary.width = FixedSpan(cabs.rect.right, cabs.rect.left);
+    summary.height = FixedSpan(cabs.rect.top, cabs.rect.bottom);
+    summary.apOptions = cabs.apOptions;
+    request = PropertiesRequest{};
+    request.size = sizeof request;
+    request.certificates = cabs.certificates;
+    request.sigInfo = cabs.sigInfo;
+    request.two = 1; // the request's version
+    request.document = reinterpret_cast<SignTargetRecord*>(&summary);
+    if (withCabinets) {
+        request.valueTexts = cabs.widgetState;
+        request.properties = cabs.layerState;
+    }
+}
+
+void CDSSig::ShowProperties(int32_t* value, int32_t mode) {
+    const TarvSecurityHandlerRec* handler = GetHandler(true);
+    if (handler->showSignatureProperties) {
+        TarvSigSummaryRec summary;
+        PropertiesRequest request;
+        FillRequest(summary, request, true);
+        request.reserved5 = static_cast<uint16_t>(mode);
+        request.mode = value ? *value : 0;
+        auto show = TarvCallbackProc<TarvHandlerPropertiesProc>(handler->showSignatureProperties);
+        HX_HOST_CALL(kSource, show(handlerData_, &request));
+        if (value) *value = request.mode;
+        return;
+    }
+    if (!value || *value != 2) {
+        int32_t result = gDialogs ? gDialogs->ShowSigProperties(*this) : 0;
+        if (value) *value = result;
+        return;
+    }
+    TarvCab certificates = widget_->Cabinets().certificates;
+    CHxCab cab = CHxCab::Attach(certificates);
+    HxUtil::CMemBlob signer;
+    if (certificates && cab.HasKey("0")) signer = cab.GetBinary("0");
+    cab.Detach();
+    if (gDialogs) gDialogs->ShowCertificate(signer, certificates, -1, 0x20, 1, 0, 1);
+    *value = 1;
+}
+
+CHxText CDSSig::GetHandlerStatus() {
+    if (!handler_ || !handler_->getIDTexts) return CHxText();
+    auto text = TarvCallbackProc<TarvHandlerStatusTextProc>(handler_->getIDTexts);
+    TarvText t = HX_HOST_CALL(kSource, text(widget_->Cabinets().sigInfo, 2, 0));
+    return t ? CHxText::Attach(t) : CHxText(); // the caller's text, released with it
 }
 
 bool CDSSig::Matches(const CQelObj& field, const CQelObj& widget) const {

@@ -4,6 +4,8 @@
 
 #include "CPDDoc.h"
 
+#include <cmath>
+
 namespace {
 
 // The controller's view of a field state and its widget wrapper.
@@ -48,8 +50,26 @@ public:
     void ReleaseReferences() override {}
     void SetErrorText(const CHxText&) override {}
     void ClearErrorText() override {}
+    DSSigCabinets Cabinets() override {
+        if (!s_.annot.document) s_.annot.Attach(s_.document, s_.widget);
+        s_.apOptions.EnsureCab();
+        s_.results.EnsureCab();
+        s_.signInfoCab.EnsureCab();
+        DSSigCabinets c;
+        c.certificates = s_.certificates.Cab();
+        c.sigInfo = s_.signInfoCab.Cab();
+        c.widgetState = s_.results.Cab();
+        c.layerState = s_.sigInfo.Cab();
+        c.apOptions = s_.apOptions.Cab();
+        const double* r = s_.annot.rect;
+        c.rect = {ToFixed(r[0]), ToFixed(r[3]), ToFixed(r[2]), ToFixed(r[1])};
+        return c;
+    }
+    // The field wrapper of this table takes no options.
+    void ApplyFieldOption(int32_t, const TarvSecurityHandlerRec*) override {}
 
 private:
+    static int32_t ToFixed(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
     DrawnSigFieldState& s_;
 };
 

@@ -46,6 +46,7 @@ void SigFieldState::Validate(bool interactive, int32_t& followUp) {
     SigInfo_BuildStatusText(f.sigInfo);
     sigInfo.cab = f.sigInfo.cab;
     results = f.results;
+    certificates = f.certificates;
     signInfoCab.EnsureCab();
     f.BuildSigInfo(signInfoCab, handler);
     validated = true;

@@ -4,17 +4,30 @@
 // validation, when cleared or restored, when a handler reports a new status), and every redraw
 // leaves the document's modification state as it was.
 #pragma once
+#include "CHxCab.h"
 #include "CHxText.h"
 #include "CQelDoc.h"
 #include "CQelObj.h"
 
 #include <TarvPDModelHFT.h>
 #include <TarvSecurityHandler.h>
+#include <TarvSigAppearance.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+class CDSSig;
+
+struct DSSigCabinets {
+    TarvCab certificates = nullptr; // the signer's certificate under "0"
+    TarvCab sigInfo = nullptr;      // the signature information
+    TarvCab widgetState = nullptr;
+    TarvCab layerState = nullptr;
+    TarvCab apOptions = nullptr; // the field's appearance options (made when missing)
+    TarvFixedRect rect{};        // the widget's rectangle
+};
 
 // What the controller asks of the signature field and widget wrappers of the signature layer.
 class IDSSigWidget {
@@ -45,7 +58,23 @@ public:
     virtual void ReleaseReferences() = 0;
     virtual void SetErrorText(const CHxText& text) = 0; // "ErrorText" of the widget state
     virtual void ClearErrorText() = 0;
+    // The cabinets a handler's callbacks are handed, and the widget's rectangle.
+    virtual DSSigCabinets Cabinets() = 0;
+    virtual void ApplyFieldOption(int32_t option, const TarvSecurityHandlerRec* handler) = 0;
 };
+
+// The signature layer's own properties dialog and certificate viewer, which the controller
+// shows when the handler has no properties callback; installed by the layer's dialogs.
+class IDSSigDialogs {
+public:
+    virtual ~IDSSigDialogs() = default;
+    // The signature properties dialog for the signature; its result.
+    virtual int32_t ShowSigProperties(CDSSig& sig) = 0;
+    virtual void ShowCertificate(const HxUtil::CMemBlob& certificate, TarvCab certificates,
+                                 int32_t index, uint32_t flags, int32_t a, int32_t b,
+                                 int32_t c) = 0;
+};
+IDSSigDialogs* SetDSSigDialogs(IDSSigDialogs* dialogs); // answers the earlier one
 
 // Makes the wrappers for a field and widget of a document; installed by the signature layer
 // (tests install doubles).
@@ -73,6 +102,12 @@ public:
     void SetStatus(int32_t kind, int32_t argument);
     void SetErrorText(const CHxText& text);
     void ClearErrorText();
+    // The handler's properties callback, else the properties dialog, or for value 2 the
+    // signer's certificate (value then 1).  value may be null.
+    void ShowProperties(int32_t* value, int32_t mode);
+    // The handler's status text (number 2, line 0); empty without a callback.
+    CHxText GetHandlerStatus();
+    void ApplyFieldOption(int32_t option) { widget_->ApplyFieldOption(option, handler_); }
     bool Matches(const CQelObj& field, const CQelObj& widget) const;
     int32_t GetValidity() { return widget_->Validity(); }
     void ReleaseReferences() { widget_->ReleaseReferences(); }
@@ -82,6 +117,9 @@ public:
     // After a validation's redraw: every document flag not among flagsBefore is cleared again
     // and the signature plug-in is told.
     void FinishValidation(uint32_t flagsBefore);
+    // The summary and request blocks a handler's callback is handed; withCabinets adds the
+    // widget-state and layer cabinets (the properties request).
+    void FillRequest(TarvSigSummaryRec& summary, PropertiesRequest& request, bool withCabinets);
 
 private:
     TarvPDDoc doc_;

@@ -45,6 +45,8 @@ public:
     SigInfo sigInfo;
     CHxCab signInfoCab; // the signature information for the handler's texts
     CHxCab results;
+    CHxCab certificates; // of the last validation, the signer's under "0"
+    CHxCab apOptions;    // the field's appearance options
     CHxText errorText;
     CSigAnnot annot; // keeps the saved layers between calls
 
