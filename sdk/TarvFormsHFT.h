@@ -1,11 +1,12 @@
 // The forms layer ("Forms"): the fields of a document's form (full names and the text
-// attributes of their widgets), a page made into a form XObject, and form XObjects drawn into a
-// dialog item's drawing context.
+// attributes of their widgets), a page made into a form XObject, and form XObjects and texts
+// drawn into a dialog item's drawing context, texts measured there.
 #pragma once
 #include "TarvBase.h"
 #include "TarvPDModelHFT.h"
 #include "TarvQelHFT.h"
 #include "TarvSigAppearance.h"
+#include "TarvTextHFT.h"
 
 extern "C" {
 // A field of a document's form as the forms layer knows it.  The handle stays valid while the
@@ -38,6 +39,13 @@ enum Entry : unsigned {
     // (form XObject, drawing context, matrix): draws the form with the matrix from its space
     // to the context's (y grows downwards).
     kDrawForm = 60,
+    // (drawing context, font, text, out width, out height): the size of the text set on one
+    // line in the context's font (1 the dialog font, 15 its emphasised font), in the
+    // context's units.
+    kMeasureText = 12,
+    // (drawing context, font, text, x, y): draws the text on one line with its top left
+    // corner at (x, y) of the context (y grows downwards).
+    kDrawText = 13,
 };
 using FieldFromObjectProc = TarvFormsField (*)(TarvQelObj object);
 using PageToFormProc = TarvQelObj (*)(TarvPDDoc doc, int32_t page);
@@ -45,6 +53,9 @@ using FullNameProc = int32_t (*)(TarvFormsField field, char* buffer, int32_t siz
 using GetWidgetAttributesProc = void (*)(TarvFormsField field, TarvSigTextParams* record);
 using SetWidgetAttributesProc = void (*)(TarvFormsField field, const TarvSigTextParams* record);
 using DrawFormProc = void (*)(TarvQelObj form, void* context, const TarvFixedMatrix* matrix);
+using MeasureTextProc = void (*)(void* context, int32_t font, TarvText text, int32_t* width,
+                                 int32_t* height);
+using DrawTextProc = void (*)(void* context, int32_t font, TarvText text, int32_t x, int32_t y);
 } // namespace TarvForms
 
 // Raised by the field entries for a null or unknown field handle.
