@@ -143,4 +143,53 @@ TEST_F(IdCards, CardPageIsFittedIntoTheItem) {
     EXPECT_EQ(tarv::host::sig::FormDrawings()[0].context, &context);
 }
 
+// The text card of a certificate: its names as openssl reads them and its validity period as
+// the host formats dates; the labels right-aligned to the column 20 units right of the widest
+// ("Intended use:", 13 units of 7), values 5 right of it, lines 5 apart and the block centred:
+// (200 - 4 - 5 * 16 - 25) / 2 - 1 below the item's top.
+TEST_F(IdCards, TextCardLinesStandInTheirColumns) {
+    std::string der = ReadFile(DataDir() / "evidence-leaf.der");
+    IdCardText card = IdCardTextOf(HxUtil::CMemBlob(der.data(), der.size()), "Signing");
+    EXPECT_EQ(card.subject, "Evidence Leaf");
+    EXPECT_EQ(card.issuer, "Qvkline Evidence CA");
+    EXPECT_EQ(card.from.substr(0, 19), "2026/12/27 23:37:39");
+    EXPECT_EQ(card.to.substr(0, 19), "2046/12/22 23:37:39");
+    EXPECT_EQ(card.usage, "Signing");
+
+    int context = 0;
+    const int32_t item[4] = {10, 20, 310, 220};
+    DrawDefaultIdCard(card, &context, item);
+    const int32_t column = 10 + 13 * 7 + 20;
+    struct Drawn {
+        std::string text;
+        int32_t x, y;
+    };
+    const Drawn expected[] = {
+        {"Evidence Leaf", column + 5, 64},
+        {"Issued by:", column - 10 * 7, 85},
+        {"Qvkline Evidence CA", column + 5, 85},
+        {"Valid from:", column - 11 * 7, 106},
+        {card.from, column + 5, 106},
+        {"Valid to:", column - 9 * 7, 127},
+        {card.to, column + 5, 127},
+        {"Intended use:", column - 13 * 7, 148},
+        {"Signing", column + 5, 148},
+    };
+    const auto& d = tarv::host::sig::TextDrawings();
+    ASSERT_EQ(d.size(), std::size(expected));
+    for (size_t i = 0; i < d.size(); ++i) {
+        EXPECT_EQ(d[i].text, expected[i].text) << i;
+        EXPECT_EQ(d[i].x, expected[i].x) << i;
+        EXPECT_EQ(d[i].y, expected[i].y) << i;
+        EXPECT_EQ(d[i].font, 15) << i;
+        EXPECT_EQ(d[i].context, &context) << i;
+    }
+    // An empty usage keeps its line and label.
+    card.usage.clear();
+    DrawDefaultIdCard(card, &context, item);
+    ASSERT_EQ(d.size(), 2 * std::size(expected));
+    EXPECT_EQ(d.back().text, "");
+    EXPECT_EQ(d.back().y, 148);
+}
+
 } // namespace

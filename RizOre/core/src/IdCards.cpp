@@ -5,6 +5,12 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "RizOre/SigVerSessionQueries.h"
+#include "SigText.h"
+
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/CertName.h>
+#include <Jq_TimeDate.h>
 
 #include <TarvFileHFT.h>
 #include <TarvFormsHFT.h>
@@ -146,6 +152,70 @@ TarvFixedMatrix IdCardPageMatrix(CPDDoc doc, int32_t page, const int32_t item[4]
     double tx = (item[0] + item[2]) / 2.0 - 2, ty = (item[1] + item[3]) / 2.0 - 2;
     auto fx = [](double v) { return APClampToFixed(v); };
     return TarvFixedMatrix{fx(s), 0, 0, fx(-s), fx(tx - s * cx), fx(ty + s * cy)};
+}
+
+IdCardText IdCardTextOf(const HxUtil::CMemBlob& der, const std::string& usage) {
+    HxCrypt::CCert cert(der);
+    const HxCrypt::COID cn(HxCrypt::OIDRow::kCommonName);
+    auto name = [&](const HxCrypt::CCertName& n) {
+        HxUtil::CText t = n.getAttributeText(cn);
+        CHxText borrowed = CHxText::Attach(t.GetText());
+        std::string utf8 = sig::Utf8Of(borrowed);
+        borrowed.Detach();
+        return utf8;
+    };
+    IdCardText card;
+    card.subject = name(cert.getSubject());
+    card.issuer = name(cert.getIssuer());
+    auto date = [](const HxUtil::CTime& t) {
+        if (!t.Date()) return CSign_FormatDate(nullptr);
+        TarvDateRec rec = t.Date()->GetRecord();
+        return CSign_FormatDate(&rec);
+    };
+    card.from = date(cert.getNotBefore());
+    card.to = date(cert.getNotAfter());
+    card.usage = usage;
+    return card;
+}
+
+void DrawDefaultIdCard(const IdCardText& card, void* context, const int32_t item[4]) {
+    auto measure = HostEntry<TarvForms::MeasureTextProc>(gFormsHFT, TarvForms::kMeasureText);
+    auto draw = HostEntry<TarvForms::DrawTextProc>(gFormsHFT, TarvForms::kDrawText);
+    struct Line {
+        CHxText label, value;
+        int32_t labelWidth = 0, height = 0;
+    };
+    const std::pair<const char*, const std::string*> rows[] = {
+        {nullptr, &card.subject},
+        {"IDS_GSP_DefaultIdCard_Issuer", &card.issuer},
+        {"IDS_GSP_DefaultIdCard_From", &card.from},
+        {"IDS_GSP_DefaultIdCard_To", &card.to},
+        {"IDS_GSP_DefaultIdCard_Usage", &card.usage}};
+    std::vector<Line> lines(std::size(rows));
+    int32_t widest = 0, total = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Line& l = lines[i];
+        l.label = sig::TextOfUtf8(rows[i].first ? sig::ResourceUtf8(rows[i].first) : "");
+        l.value = sig::TextOfUtf8(*rows[i].second);
+        int32_t w = 0, h = 0;
+        HX_HOST_CALL(kSource, measure(context, 1, l.value.Text(), &w, &h));
+        l.height = h;
+        if (!l.label.IsEmpty() && !sig::Utf8Of(l.label).empty()) {
+            HX_HOST_CALL(kSource, measure(context, 1, l.label.Text(), &w, &h));
+            l.labelWidth = w;
+            l.height = std::max(l.height, h);
+        }
+        widest = std::max(widest, l.labelWidth);
+        total += l.height;
+    }
+    const int32_t column = item[0] + widest + 20;
+    int32_t y = item[1] + (item[3] - item[1] - 4 - total - 25) / 2 - 1;
+    for (const Line& l : lines) {
+        if (l.labelWidth > 0)
+            HX_HOST_CALL(kSource, draw(context, 15, l.label.Text(), column - l.labelWidth, y));
+        HX_HOST_CALL(kSource, draw(context, 15, l.value.Text(), column + 5, y));
+        y += l.height + 5;
+    }
 }
 
 void DrawIdCardPage(CPDDoc doc, int32_t page, void* context, const int32_t item[4]) {

@@ -8,6 +8,8 @@
 #include "CHxPathName.h"
 #include "CPDDoc.h"
 
+#include <HxUtil/MemBlob.h>
+
 #include <TarvPDModelHFT.h>
 #include <TarvSigAppearance.h>
 
@@ -64,3 +66,17 @@ bool IsFormsDocument(TarvPDDoc doc);
 TarvFixedMatrix IdCardPageMatrix(CPDDoc doc, int32_t page, const int32_t item[4]);
 // Draws the card page into the item's drawing context through the forms layer.
 void DrawIdCardPage(CPDDoc doc, int32_t page, void* context, const int32_t item[4]);
+
+// What the text card shows (UTF-8): the subject's name, the issuer's, the start and end of the
+// validity period as the host formats dates, and the digital ID's usage text.
+struct IdCardText {
+    std::string subject, issuer, from, to, usage;
+};
+// The card's texts for a certificate (DER) and the usage text its drawer holds.
+IdCardText IdCardTextOf(const HxUtil::CMemBlob& certificate, const std::string& usage);
+// Draws the text card into the item (left, top, right, bottom; y grows downwards): the
+// subject's name, then the issuer, the validity period and the usage beside their labels,
+// right-aligned to a column 20 units right of the widest label; values 5 units right of it;
+// lines 5 units apart, the block centred in the item.  Texts are measured in the context's
+// font 1 and drawn in its font 15.
+void DrawDefaultIdCard(const IdCardText& card, void* context, const int32_t item[4]);
