@@ -5,6 +5,9 @@
 
 #include "CPDDoc.h"
 #include "ErrorsFile.h"
+#include "SigText.h"
+
+#include <memory>
 
 CQelObj DrawSignatureAppearance(CAPIconFile& file, int32_t index, TarvPDDoc doc, CQelObj field,
                                 CQelObj widget, const APSignerItems& items,
@@ -48,4 +51,51 @@ CQelObj DrawSignatureAppearance(CAPIconFile& file, int32_t index, TarvPDDoc doc,
     apDict.DictPut(QelAtom("N"), ap);
     widget.DictPut(QelAtom("AP"), apDict);
     return ap;
+}
+
+namespace {
+CAPIconFile* gInstalled = nullptr;
+}
+
+CAPIconFile& SigLayerAppearanceFile() {
+    if (gInstalled) return *gInstalled;
+    static std::unique_ptr<CAPIconFile> own;
+    if (!own) own = std::make_unique<CAPIconFile>(APIconFilePath());
+    return *own;
+}
+
+CAPIconFile* SetSigLayerAppearanceFile(CAPIconFile* file) {
+    CAPIconFile* old = gInstalled;
+    gInstalled = file;
+    return old;
+}
+
+int32_t FindSavedAppearance(CAPIconFile& file, const std::string& name) {
+    if (name.empty()) return -1;
+    const bool opened = !file.IsOpen();
+    if (opened) {
+        try {
+            if (file.Path().IsEmpty() || !file.Path().IsFile() || !file.Acquire(false, false))
+                return -1;
+        } catch (const HxUtil::CErr&) {
+            return -1;
+        }
+    }
+    struct Held {
+        CAPIconFile* f;
+        ~Held() {
+            if (f) f->Release();
+        }
+    } held{opened ? &file : nullptr};
+    const int32_t n = file.Count();
+    for (int32_t i = 0; i < n; ++i)
+        if (sig::Utf8Of(file.GetName(i)) == name) return i;
+    return -1;
+}
+
+void ResolveAppearanceIndex(CHxCab& signOptions, CAPIconFile& file) {
+    if (signOptions.IsEmpty() || !signOptions.HasKey("text")) return;
+    int32_t index = FindSavedAppearance(file, sig::Utf8Of(signOptions.GetText("text")));
+    if (index < 0) throw general_error(SigIds("IDS_ErrAPNotFound"), "CAPIconFile", __LINE__);
+    signOptions.PutInt("index", index);
 }

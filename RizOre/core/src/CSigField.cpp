@@ -2,6 +2,7 @@
 // checks before validation.
 #include "RizOre/CSigField.h"
 
+#include "RizOre/APSign.h"
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigSeedValues.h"
@@ -209,9 +210,13 @@ bool CSigField::PrepareSign(const TarvSecurityHandlerRec* handler, void* engine,
     callerObject = caller;
     SetSignOptions(scriptCab);
     ApplySeedValueOptions(handler);
-    // Saved appearances belong to the appearance code; a name asked for is not found here.
-    if (!SigHandler(handler).Bool("signCustomAP") && modeWord == 0 && signOptions.HasKey("text"))
-        ThrowSigGeneral(Doc(), "IDS_ErrAPNotFound", nullptr, kSource, __LINE__);
+    if (!SigHandler(handler).Bool("signCustomAP") && modeWord == 0 && signOptions.HasKey("text")) {
+        try {
+            ResolveAppearanceIndex(signOptions, SigLayerAppearanceFile());
+        } catch (const general_error&) {
+            ThrowSigGeneral(Doc(), "IDS_ErrAPNotFound", nullptr, kSource, __LINE__);
+        }
+    }
     certify = params.certify;
     SignTargetRecord target{sizeof(SignTargetRecord), 1, document, qelDoc.Doc(), field.Value()};
     SignFieldRecord record{field.Value(), field.Value(), static_cast<uint16_t>(certify ? 1 : 0),

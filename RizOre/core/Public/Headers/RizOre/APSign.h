@@ -5,6 +5,10 @@
 #include "RizOre/APData.h"
 #include "RizOre/APIconFile.h"
 
+#include "CHxCab.h"
+
+#include <string>
+
 // The item values of the signature being made, in the item order.
 struct APSignerItems {
     std::string values[kAPItems]; // UTF-8
@@ -15,3 +19,18 @@ struct APSignerItems {
 CQelObj DrawSignatureAppearance(CAPIconFile& file, int32_t index, TarvPDDoc doc, CQelObj field,
                                 CQelObj widget, const APSignerItems& items,
                                 IAPFieldAccess* access = nullptr);
+
+// The signature layer's saved-appearance file: the one installed, else one on
+// "appearances.tarvdata" made on first use.  Installing null goes back to that one.
+CAPIconFile& SigLayerAppearanceFile();
+CAPIconFile* SetSigLayerAppearanceFile(CAPIconFile* file); // answers the earlier one
+
+// The position of the first saved appearance of the file named name, opening the file for the
+// search when it is not open (and closing it again); -1 for an empty name, a file that does
+// not exist or cannot be opened, and no such name.
+int32_t FindSavedAppearance(CAPIconFile& file, const std::string& name);
+
+// The signing step that turns the appearance asked for by name (the sign options' "text") into
+// its position ("index"); without "text" nothing happens.  An empty name, no appearance file or
+// no appearance of the name raises general_error IDS_ErrAPNotFound.
+void ResolveAppearanceIndex(CHxCab& signOptions, CAPIconFile& file);
