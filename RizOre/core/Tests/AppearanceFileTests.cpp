@@ -4,6 +4,7 @@
 #include "AppearanceSupport.h"
 
 #include "RizOre/APIconFile.h"
+#include "RizOre/APSign.h"
 
 #include "ErrorsFile.h"
 #include "HostAccess.h"
@@ -105,6 +106,49 @@ TEST_F(APFile, StoreLoadAndDeleteAcrossHosts) {
         file.Release(); // the last appearance is gone: so is the file
     }
     EXPECT_FALSE(std::filesystem::exists(FilePath()));
+}
+
+// A file another program wrote (pikepdf, as the end-to-end tests make theirs) reads with its
+// names, kinds, settings and graphic.
+TEST_F(APFile, FileWrittenElsewhereReads) {
+    std::filesystem::create_directories(std::filesystem::path(FilePath()).parent_path());
+    const std::filesystem::path script =
+        DataDir() / "../../../../tests/e2e/appearance/make-appearances.py";
+    RunResult r = Shell("/usr/bin/python3 " + Quote(script.string()) + " " + Quote(FilePath()) +
+                        " Plain:None:1 'Sign=er:Name:0:1' Red:Icon:1:2");
+    ASSERT_EQ(r.status, 0) << r.out;
+    ExpectQpdfCheck(FilePath());
+    CAPIconFile file(APIconFilePath());
+    ASSERT_TRUE(file.Acquire(false, false));
+    ASSERT_EQ(file.Count(), 3);
+    struct Case {
+        const char* name;
+        const char* kind;
+        int32_t logo, direction;
+        bool graphic;
+    } cases[] = {{"Plain", "None", 1, 0, false},
+                 {"Sign er", "Name", 0, 1, false},
+                 {"Red", "Icon", 1, 2, true}};
+    for (int32_t i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(Utf8(file.GetName(i)), c.name);
+        CAPIconData d;
+        ASSERT_TRUE(file.Load(d, i)) << c.name;
+        EXPECT_EQ(d.kind, HostAtom(c.kind)) << c.name;
+        EXPECT_EQ(d.logo, c.logo) << c.name;
+        EXPECT_EQ(d.direction, c.direction) << c.name;
+        EXPECT_EQ(d.zeroDigit, 0x30) << c.name;
+        EXPECT_TRUE(d.GetShow(kAPName) && d.GetShow(kAPReason) && d.GetShow(kAPDate)) << c.name;
+        EXPECT_FALSE(d.GetShow(kAPDN) || d.GetShow(kAPLocation)) << c.name;
+        EXPECT_TRUE(d.GetLabel(kAPDate)) << c.name;
+        if (!c.graphic) continue; // a page without drawing reads as an empty page form
+        ASSERT_EQ(d.graphic.GetType(), 8);
+        APBounds b = APFormBounds(d.graphic);
+        EXPECT_EQ(b.x1 - b.x0, 60);
+        EXPECT_EQ(b.y1 - b.y0, 30);
+    }
+    EXPECT_EQ(FindSavedAppearance(file, "Red"), 2);
+    file.Release();
 }
 
 // Settings missing or of another type read as their defaults.
