@@ -1,13 +1,14 @@
 #include "RizOre/APSign.h"
 
+#include "RizOre/CSigData.h"
 #include "RizOre/DSSig.h"
 #include "RizOre/SigErrors.h"
 
 #include "CPDDoc.h"
 #include "ErrorsFile.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
 #include "SigText.h"
-
-#include <memory>
 
 CQelObj DrawSignatureAppearance(CAPIconFile& file, int32_t index, TarvPDDoc doc, CQelObj field,
                                 CQelObj widget, const APSignerItems& items,
@@ -57,11 +58,12 @@ namespace {
 CAPIconFile* gInstalled = nullptr;
 }
 
-CAPIconFile& SigLayerAppearanceFile() {
-    if (gInstalled) return *gInstalled;
-    static std::unique_ptr<CAPIconFile> own;
-    if (!own) own = std::make_unique<CAPIconFile>(APIconFilePath());
-    return *own;
+CAPIconFile* SigLayerAppearanceFile() {
+    return gInstalled;
+}
+
+SigLayerAppearanceFileRef::SigLayerAppearanceFileRef() : file_(gInstalled) {
+    if (!file_) file_ = &own_.emplace(APIconFilePath());
 }
 
 CAPIconFile* SetSigLayerAppearanceFile(CAPIconFile* file) {
@@ -95,7 +97,80 @@ int32_t FindSavedAppearance(CAPIconFile& file, const std::string& name) {
 
 void ResolveAppearanceIndex(CHxCab& signOptions, CAPIconFile& file) {
     if (signOptions.IsEmpty() || !signOptions.HasKey("text")) return;
-    int32_t index = FindSavedAppearance(file, sig::Utf8Of(signOptions.GetText("text")));
+    int32_t index = FindSavedAppearance(file, sig::Utf8Of(CHxText(signOptions.GetTextRef("text"))));
     if (index < 0) throw general_error(SigIds("IDS_ErrAPNotFound"), "CAPIconFile", __LINE__);
     signOptions.PutInt("index", index);
+}
+
+namespace {
+
+using LogoProc = void (*)(TarvAtom atom, const char** stream, int32_t* box);
+
+class SavedAppearanceBuilder : public ISigAppearanceBuilder {
+public:
+    CQelObj BuildAppearance(CSigData& s) override {
+        CSigField& f = s.fieldWrapper;
+        const int32_t index = f.signOptions.IsEmpty() ? -1 : f.signOptions.GetInt("index", -1);
+        SigLayerAppearanceFileRef ref;
+        CAPIconFile& file = *ref;
+        bool opened = false;
+        if (index >= 0 && !file.IsOpen()) {
+            try {
+                opened =
+                    !file.Path().IsEmpty() && file.Path().IsFile() && file.Acquire(false, false);
+            } catch (const HxUtil::CErr&) {
+                opened = false;
+            }
+        }
+        struct Held {
+            CAPIconFile* f;
+            ~Held() {
+                if (f) f->Release();
+            }
+        } held{opened ? &file : nullptr};
+        CAPIconData data;
+        if (index >= 0 && file.IsOpen() && index < file.Count()) {
+            if (!file.Load(data, index)) return CQelObj();
+        } else {
+            data.kind = HostAtom("Name");
+        }
+        data.doc = s.document;
+        data.field = f.field;
+        data.widget = f.widget;
+        const TarvSecurityHandlerRec* h = s.handler;
+        if (h && h->getIDTexts) {
+            auto lines = TarvCallbackProc<TarvHandlerStatusTextProc>(h->getIDTexts);
+            for (int32_t i = 0; i < 3; ++i) {
+                TarvText t = HX_HOST_CALL("CSigData", lines(f.sigInfo.Cab(), 7, i));
+                if (!t) break;
+                CHxText line = CHxText::Attach(t);
+                data.extraTexts.push_back(sig::Utf8Of(line));
+            }
+        }
+        auto item = [&](int i, const char* key) {
+            if (f.properties.HasKey(key)) data.items.value[i] = f.properties.GetTextRef(key);
+        };
+        item(kAPName, "Name");
+        item(kAPReason, "Reason");
+        item(kAPLocation, "Location");
+        if (f.signingDate.Handle()) data.SetDate(f.signingDate.Handle());
+        if (h && h->getLogo) {
+            const char* stream = nullptr;
+            int32_t box[4] = {0, 0, 0, 0};
+            HX_HOST_CALL("CSigData",
+                         TarvCallbackProc<LogoProc>(h->getLogo)(kTarvNullAtom, &stream, box));
+            if (stream) {
+                data.logoStream = stream;
+                data.logoBBox = TarvFixedRect{box[0], box[1], box[2], box[3]};
+            }
+        }
+        return data.BuildAppearance(s.noField ? 0 : 1);
+    }
+};
+
+} // namespace
+
+void InstallSigAppearanceBuilder() {
+    static SavedAppearanceBuilder builder;
+    SetSigAppearanceBuilder(&builder);
 }

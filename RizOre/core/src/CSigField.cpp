@@ -212,7 +212,8 @@ bool CSigField::PrepareSign(const TarvSecurityHandlerRec* handler, void* engine,
     ApplySeedValueOptions(handler);
     if (!SigHandler(handler).Bool("signCustomAP") && modeWord == 0 && signOptions.HasKey("text")) {
         try {
-            ResolveAppearanceIndex(signOptions, SigLayerAppearanceFile());
+            SigLayerAppearanceFileRef file;
+            ResolveAppearanceIndex(signOptions, *file);
         } catch (const general_error&) {
             ThrowSigGeneral(Doc(), "IDS_ErrAPNotFound", nullptr, kSource, __LINE__);
         }

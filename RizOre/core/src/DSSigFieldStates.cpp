@@ -1,5 +1,6 @@
 #include "RizOre/DSSigFieldStates.h"
 
+#include "RizOre/APSign.h"
 #include "RizOre/APStatusForms.h"
 
 #include "CPDDoc.h"
@@ -142,6 +143,7 @@ DrawnSigFieldStates& DefaultDrawnSigFieldStates() {
 
 void InstallAppearanceRefresh() {
     InstallAppearanceStatusForms();
+    InstallSigAppearanceBuilder();
     ISigFieldStates* current = SigFieldStates();
     if (!current || current == &DefaultSigFieldStates())
         SetSigFieldStates(&DefaultDrawnSigFieldStates());

@@ -7,6 +7,7 @@
 
 #include "CHxCab.h"
 
+#include <optional>
 #include <string>
 
 // The item values of the signature being made, in the item order.
@@ -20,10 +21,22 @@ CQelObj DrawSignatureAppearance(CAPIconFile& file, int32_t index, TarvPDDoc doc,
                                 CQelObj widget, const APSignerItems& items,
                                 IAPFieldAccess* access = nullptr);
 
-// The signature layer's saved-appearance file: the one installed, else one on
-// "appearances.tarvdata" made on first use.  Installing null goes back to that one.
-CAPIconFile& SigLayerAppearanceFile();
+// The signature layer's saved-appearance file while one is installed (by the holder that keeps
+// it open); null when none is.
+CAPIconFile* SigLayerAppearanceFile();
 CAPIconFile* SetSigLayerAppearanceFile(CAPIconFile* file); // answers the earlier one
+
+// The installed file, else one on the profile's "appearances.tarvdata" for as long as this
+// lives.
+class SigLayerAppearanceFileRef {
+public:
+    SigLayerAppearanceFileRef();
+    CAPIconFile& operator*() { return *file_; }
+
+private:
+    std::optional<CAPIconFile> own_;
+    CAPIconFile* file_;
+};
 
 // The position of the first saved appearance of the file named name, opening the file for the
 // search when it is not open (and closing it again); -1 for an empty name, a file that does
@@ -34,3 +47,10 @@ int32_t FindSavedAppearance(CAPIconFile& file, const std::string& name);
 // its position ("index"); without "text" nothing happens.  An empty name, no appearance file or
 // no appearance of the name raises general_error IDS_ErrAPNotFound.
 void ResolveAppearanceIndex(CHxCab& signOptions, CAPIconFile& file);
+
+// The appearance of a visible signature being made (installed for the signing of fields):
+// saved appearance "index" of the sign options, the default one (kind "Name") for none, a
+// negative one, one past the file's appearances or a file that is missing or does not open;
+// with the signer's name, reason and location, the signing date, the handler's name lines and
+// its logo.  A saved appearance that does not load makes no appearance.
+void InstallSigAppearanceBuilder();

@@ -39,6 +39,6 @@ private:
 };
 
 // The process-wide drawing table; installed in place of the thin table (or of none), with the
-// status forms of the appearance builders.
+// status forms of the appearance builders and the appearance of new visible signatures.
 DrawnSigFieldStates& DefaultDrawnSigFieldStates();
 void InstallAppearanceRefresh();

@@ -1,0 +1,119 @@
+// The appearance a visible signature gets when the signature plug-in signs its field: the saved
+// appearance the signing options name (in a file pikepdf wrote), else the default one with the
+// signer's name as its graphic; the items with their labels, in a file qpdf checks and
+// pdftotext reads after qpdf flattens the annotations.  An unknown name stops the signing and
+// leaves the file as it was.
+#include "RizOre/APSign.h"
+#include "RizOre/CSigData.h"
+
+#include "TelvorTestSupport.h"
+
+#include "HostTestViewer.h"
+#include "RizOre/SigErrors.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace sigtest;
+namespace hs = tarv::host::sig;
+
+void CabAsScriptValue(void* value, CHxCab& out) {
+    out = static_cast<TarvCab>(value);
+}
+
+class APSigning : public RegisteredHandlerTest {
+protected:
+    void SetUp() override {
+        RegisteredHandlerTest::SetUp();
+        setenv("TARVIX_HOME", tmp_.c_str(), 1); // the profile holds the appearance file
+        SetScriptValueToCab(&CabAsScriptValue);
+        InstallSigAppearanceBuilder();
+        const std::string file = Path("User/Security/appearances.tarvdata");
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        RunResult r = Shell("/usr/bin/python3 " +
+                            Quote((DataDir() / "../../../../tests/e2e/appearance/"
+                                               "make-appearances.py")
+                                      .string()) +
+                            " " + Quote(file) + " Plain:None:0 Red:Icon:0");
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    void TearDown() override {
+        SetSigAppearanceBuilder(nullptr);
+        SetScriptValueToCab(nullptr);
+        unsetenv("TARVIX_HOME");
+        RegisteredHandlerTest::TearDown();
+    }
+    // Signs Sig1 of a copy of form.pdf visibly, naming the appearance unless it is empty.
+    hs::FieldSignOutcome SignVisibly(const std::string& path, const char* appearance) {
+        CHxCab options;
+        options.PutText("reason", CHxText("Testing", 4).Text());
+        options.PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
+        if (*appearance) options.PutText("appearance", CHxText(appearance, 4).Text());
+        hs::FieldSignRequest r;
+        r.field = "Sig1";
+        r.scriptOptions = options.Cab();
+        CPDDoc doc = Open(path);
+        r.callerObject = FindField(doc, "Sig1").Value();
+        hs::FieldSignOutcome out = hs::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+        Close(doc);
+        return out;
+    }
+    std::string FlatText(const std::string& path) {
+        RunResult f = Shell("qpdf --flatten-annotations=all " + Quote(path) + " " +
+                            Quote(path + ".flat.pdf"));
+        EXPECT_TRUE(f.status == 0 || f.status == 3) << f.out;
+        return Shell("pdftotext -layout " + Quote(path + ".flat.pdf") + " -").out;
+    }
+    // Whether a form the widget's appearance draws, through its sub-forms, is the saved graphic.
+    bool DrawsTheGraphic(const std::string& path) {
+        WriteFile(Path("forms.py"),
+                  "import sys, pikepdf\np = pikepdf.open(sys.argv[1])\n"
+                  "f = [x for x in p.Root.AcroForm.Fields if str(x.T) == 'Sig1'][0]\n"
+                  "def walk(x, depth):\n"
+                  "    if b'0 0 60 30 re f' in x.read_bytes(): return True\n"
+                  "    xo = x.get('/Resources', {}).get('/XObject', {})\n"
+                  "    return depth < 6 and any(walk(xo[k], depth + 1) for k in xo.keys())\n"
+                  "sys.exit(0 if walk(f.AP.N, 0) else 1)\n");
+        return Shell("/usr/bin/python3 " + Quote(Path("forms.py")) + " " + Quote(path)).status == 0;
+    }
+};
+
+TEST_F(APSigning, TheNamedSavedAppearanceOrTheDefaultOne) {
+    struct Case {
+        const char* appearance;
+        bool graphic;   // the saved graphic drawn (its form "FRM" copied in)
+        bool nameLarge; // the signer's name set as the graphic
+    } cases[] = {{"Red", true, false}, {"Plain", false, false}, {"", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appearance);
+        std::string path = Copy("form.pdf", std::string("signed-") + c.appearance + ".pdf");
+        hs::FieldSignOutcome out = SignVisibly(path, c.appearance);
+        ASSERT_TRUE(out.replaced) << out.errorText;
+        ExpectQpdfCheck(path);
+        EXPECT_EQ(DrawsTheGraphic(path), c.graphic);
+        std::string text = FlatText(path);
+        EXPECT_NE(text.find("Reason: Testing"), std::string::npos) << text;
+        EXPECT_NE(text.find("Date:"), std::string::npos) << text;
+        // The name item, labelled, and in the default appearance the name once more.
+        size_t label = text.find("Name:");
+        EXPECT_NE(label, std::string::npos) << text;
+        size_t first = text.find("Alice Signer");
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find("Alice Signer", first + 1) != std::string::npos, c.nameLarge) << text;
+    }
+}
+
+TEST_F(APSigning, AnUnknownAppearanceStopsTheSigning) {
+    std::string path = Copy("form.pdf", "unknown.pdf");
+    const std::string before = ReadFile(path);
+    hs::FieldSignOutcome out = SignVisibly(path, "Nowhere");
+    EXPECT_FALSE(out.replaced) << out.begin << " " << out.prepare << " " << out.end;
+    EXPECT_NE(out.errorText.find(Utf8(CHxText(static_cast<uint16_t>(SigIds("IDS_ErrAPNotFound"))))),
+              std::string::npos)
+        << out.errorText;
+    EXPECT_TRUE(ReadFile(path) == before);
+}
+
+} // namespace
