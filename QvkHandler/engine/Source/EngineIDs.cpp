@@ -23,6 +23,12 @@ bool ValidNow(const HxCrypt::CCert& cert) {
 
 } // namespace
 
+bool QvkHandler::UsageAllows(const HxCrypt::CCert& cert, int32_t use) {
+    const auto* usage = HxCrypt::getCertExtension<HxCrypt::CUsageBits>(cert);
+    return !usage ||
+           (use == kUseEncrypt ? usage->isSet(2) : usage->isSet(0) || usage->isSet(1));
+}
+
 std::unique_ptr<HxPKI::Credential>& CQvkHandlerEngineImpl::LastUsed(int32_t use) {
     return use == kUseEncrypt ? lastUsedCrypt_ : lastUsedSign_;
 }
@@ -103,12 +109,7 @@ CQvkHandlerEngineImpl::ChooseDigitalIDSilently(int32_t use, std::vector<HxPKI::C
     for (HxPKI::Credential& id : ids) {
         const HxCrypt::CCert& cert = id.GetCertificate();
         if (!ValidNow(cert)) continue;
-        // No key usage allows every use; signing needs digitalSignature or nonRepudiation,
-        // encryption keyEncipherment.
-        const auto* usage = HxCrypt::getCertExtension<HxCrypt::CUsageBits>(cert);
-        const bool allows = !usage || (use == kUseEncrypt ? usage->isSet(2)
-                                                          : usage->isSet(0) || usage->isSet(1));
-        if (allows) return id;
+        if (UsageAllows(cert, use)) return id;
     }
     return std::nullopt;
 }

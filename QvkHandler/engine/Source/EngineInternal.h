@@ -68,6 +68,9 @@ const char* LastUsedKey(int32_t use);
 bool StoredIDMatches(const char* key, const HxPKI::Credential& id);
 void StoreID(const char* key, const HxPKI::Credential& id);
 void RemoveStoredID(const char* key);
+// Whether the certificate's key usage allows the use: signing and certifying need
+// digitalSignature or nonRepudiation, encryption keyEncipherment; no key usage allows all.
+bool UsageAllows(const HxCrypt::CCert& cert, int32_t use);
 // The stored "CertSHA1" under key (empty when none).
 HxUtil::CMemBlob StoredDigest(const char* key);
 HxUtil::CMemBlob CertSHA1(const HxPKI::Credential& id);

@@ -16,7 +16,6 @@
 #include <HxPKI/Providers/FileCredentialProvider.h>
 #include <HxPKI/Providers/PKCS11Provider.h>
 
-#include <HxCrypt/CertExtensions.h>
 #include <HxCrypt/CertParty.h>
 
 #include <cstring>
@@ -105,14 +104,6 @@ bool CriteriaAccept(const CHxCab& criteria, const char* key, const HxPKI::Creden
         if (strip(serial) != strip(want)) return false;
     }
     return true;
-}
-
-// Signing and certifying need digitalSignature or nonRepudiation, encryption
-// keyEncipherment; no key usage allows every use.
-bool UsageAllows(const HxCrypt::CCert& cert, int32_t use) {
-    const auto* usage = HxCrypt::getCertExtension<HxCrypt::CUsageBits>(cert);
-    return !usage ||
-           (use == kUseEncrypt ? usage->isSet(2) : usage->isSet(0) || usage->isSet(1));
 }
 
 // The constraints of a matched ID's certificate for the use; on refusal the reason.
