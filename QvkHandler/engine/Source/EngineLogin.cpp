@@ -231,7 +231,11 @@ int32_t CQvkHandlerEngineImpl::LoginMatchingDigitalID(const std::vector<HxPKI::C
         }
         if (!chosen) {
             if (!rejected) ThrowGeneral("IDS_ErrUnknownCredential", __LINE__);
-            ThrowGeneral("IDS_ErrNoSelection", __LINE__);
+            // Caused by why the last matching certificate did not qualify.
+            general_error none(static_cast<uint32_t>(StringTableNumber("IDS_ErrNoSelection")),
+                               "QvkHandlerEngine", __LINE__);
+            none.SetCause(general_error(lastReason, "QvkHandlerEngine", __LINE__));
+            throw none;
         }
     }
     if (!LoggedIn(LoginDigitalID(*chosen, password, note, interactive))) return 0;

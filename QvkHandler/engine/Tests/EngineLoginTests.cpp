@@ -107,6 +107,7 @@ TEST_F(EngineLogin, LogInCases) {
         Names after;
         std::string signer;
         size_t listed = SIZE_MAX; // files in the profile's list: one per ID unless given
+        const char* cause = nullptr; // the identifier of the error's cause, if any
     } cases[] = {
         {"a file and its password",
          {},
@@ -195,7 +196,7 @@ TEST_F(EngineLogin, LogInCases) {
              c.PutCab("oEndUserSignCert", want.Cab());
              want.Detach();
          },
-         -2, "IDS_ErrNoSelection", {kExpired}, ""},
+         -2, "IDS_ErrNoSelection", {kExpired}, "", SIZE_MAX, "IDS_CertExpired"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +211,8 @@ TEST_F(EngineLogin, LogInCases) {
         EXPECT_EQ(Login(1, params.Cab()), c.result);
         const std::string error = Exception();
         // The last error as the record keeps every failure.
-        EXPECT_EQ(error, c.error ? "[ " + Text(c.error) + " ]" : "");
+        EXPECT_EQ(error, (c.error ? "[ " + Text(c.error) + " ]" : std::string()) +
+                             (c.cause ? " -> [ " + Text(c.cause) + " ]" : ""));
         EXPECT_EQ(IDs(), c.after);
         EXPECT_EQ(ListedFiles().size(), c.listed == SIZE_MAX ? c.after.size() : c.listed)
             << "a file found is in the profile's list, a refused one or bytes in memory not";
