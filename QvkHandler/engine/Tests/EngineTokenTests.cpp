@@ -1,7 +1,8 @@
 // The engine's providers over a SoftHSM2 token (initialised per test under its own
 // SOFTHSM2_CONF): the token's digital ID listed once its module is added and the token logged
 // in, and after a restart listed before any login from the token certificates of the handler
-// preferences ("QvkHandler:P11Credentials"); a login with the module's path and the PIN;
+// preferences ("QvkHandler:P11Credentials"); logins with the module's path, the token's label or
+// its slot and the PIN;
 // the chain builder's issuer download kept in the
 // certificate cache folder, and served from there after a restart.
 #include "EngineTestSupport.h"
@@ -227,6 +228,43 @@ TEST_F(EngineTokens, LoginWithTheModulesPathAndThePIN) {
     // The next run loads the module from the preferences and lists the ID before any login.
     Restart();
     EXPECT_EQ(IDs(), Names{"signer"});
+}
+
+// Login code 1 naming the token by label or slot once its module is known: the one named
+// logs in with the PIN; a label or slot no token has answers 0.
+TEST_F(EngineTokens, LoginWithTheTokensLabelOrSlot) {
+    PKCS11::CredentialProvider::FromContext(engine->Context())
+        .AddModule(engine->Context(), HxUtil::CText(kSoftHsm));
+    const int32_t slot = static_cast<int32_t>(Session().TokenList().front()->GetSlotID());
+    struct Case {
+        const char* what;
+        const char* label; // null: none
+        int32_t slot;      // -1: none
+        int32_t result;
+    } cases[] = {{"another label", "Other Token", -1, 0},
+                 {"another slot", nullptr, slot + 100, 0},
+                 {"the slot and another label", "Other Token", slot, 0},
+                 {"the label", "Test Token", -1, 1},
+                 {"the slot", nullptr, slot, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const HxPKI::Credential& id : engine->DigitalIDs()) {
+            HxPKI::Credential held(id);
+            held.Logout();
+        }
+        CHxCab params;
+        if (c.label) params.PutText("cTokenLabel", CHxText(c.label, 0).Text());
+        if (c.slot >= 0) params.PutInt("iSlotID", c.slot);
+        params.PutText("cPassword", CHxText(kPin, 0).Text());
+        EXPECT_EQ(TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 1, params.Cab(), 0),
+                  c.result)
+            << Exception();
+        if (c.result == 1) {
+            std::vector<HxPKI::Credential> ids = engine->DigitalIDs();
+            ASSERT_EQ(ids.size(), 1u);
+            EXPECT_LE(ids[0].GetLoginState(), HxPKI::kLoggedInAuthorized);
+        }
+    }
 }
 
 TEST_F(EngineTokens, TheChainBuildersDownloadIsKeptInTheCertificateCacheFolder) {
