@@ -1,10 +1,9 @@
 // The engine's providers over a SoftHSM2 token (initialised per test under its own
 // SOFTHSM2_CONF): the token's digital ID listed once its module is added and the token logged
 // in, and after a restart listed before any login from the token certificates of the handler
-// preferences ("QvkHandler:P11Credentials"); logins with the module's path, the token's label or
-// its slot and the PIN;
-// the chain builder's issuer download kept in the
-// certificate cache folder, and served from there after a restart.
+// preferences ("QvkHandler:P11Credentials"); logins with the module's path, the token's label
+// or its slot and the PIN; the chain builder's issuer download kept in the certificate cache
+// folder, and served from there after a restart.
 #include "EngineTestSupport.h"
 
 #include "EngineInternal.h"
