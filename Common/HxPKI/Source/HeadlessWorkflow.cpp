@@ -76,6 +76,19 @@ std::string TextOf(const HxUtil::CCab& answers, const char* key) {
     }
 }
 
+// "cPassword" as a text, never copied into another buffer on the way.
+HxUtil::CText PasswordOf(const HxUtil::CCab& answers) {
+    if (!answers.KnownKey("cPassword")) return HxUtil::CText();
+    switch (answers.GetType("cPassword")) {
+    case HxUtil::CCab::kText:
+        return answers.GetText("cPassword");
+    case HxUtil::CCab::kString:
+        return HxUtil::CText(answers.GetString("cPassword"));
+    default:
+        return HxUtil::CText();
+    }
+}
+
 // Holds the wrapped step; perform follows the common pattern with Answer between prepare
 // and validate.
 template <class Step> class HeadlessStep : public HxUtil::CBase, public IHeadlessStep {
@@ -186,10 +199,7 @@ public:
         step_->prepare(workflow);
         const bool path = answers.KnownKey("cDIPath"), pfx = answers.KnownKey("cPFX");
         if ((!path && !pfx) || !answers.KnownKey("cPassword")) return false;
-        const HxUtil::CText password = answers.GetType("cPassword") == HxUtil::CCab::kText
-                                           ? answers.GetText("cPassword")
-                                           : HxUtil::CText(TextOf(answers, "cPassword").c_str());
-        step_->SetPassword(password);
+        step_->SetPassword(PasswordOf(answers));
         HxCrypt::IBinaryFileAccessor* accessor = nullptr;
         if (path) {
             accessor = workflow.Services().NewFileAccessor(
@@ -231,7 +241,7 @@ protected:
             break;
         }
         if (answers.KnownKey("cPassword"))
-            step().SetPassword(HxUtil::CText(TextOf(answers, "cPassword").c_str()));
+            step().SetPassword(PasswordOf(answers));
         return true;
     }
 };

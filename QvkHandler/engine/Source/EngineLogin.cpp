@@ -199,8 +199,13 @@ int32_t CQvkHandlerEngineImpl::LoginMatchingDigitalID(const std::vector<HxPKI::C
                                                       const std::string& note, bool interactive) {
     const char* key = use == kUseEncrypt ? "oEndUserCryptCert" : "oEndUserSignCert";
     std::optional<HxPKI::Credential> chosen;
-    if (!criteria.HasKey(key) ||
-        (criteria.GetType(key) == kTarvCabCab && criteria.GetCab(key).NumKeys() == 0)) {
+    bool none = !criteria.HasKey(key);
+    if (!none && criteria.GetType(key) == kTarvCabCab) {
+        CHxCab inner = criteria.GetCab(key); // borrowed
+        none = inner.IsEmpty() || inner.NumKeys() == 0;
+        inner.Detach();
+    }
+    if (none) {
         std::vector<HxPKI::Credential> valid;
         for (const HxPKI::Credential& id : ids) {
             CHxText reason;
