@@ -16,6 +16,7 @@
 #include "sig/TelvorSigning.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
+#include "ui/ScriptedUser.h"
 
 #include <osutil/AtomicFile.h>
 #include <osutil/SecretBytes.h>
@@ -439,7 +440,7 @@ int SignCommand(int argc, char** argv) {
     }
     const bool interactive = !c.script.empty();
 
-    return RunWithBundle(c, [&] {
+    int rc = RunWithBundle(c, [&] {
         TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
         if (!rec) {
             Complain(std::string("the signature handler ") + kHandlerName + " is not registered");
@@ -491,6 +492,12 @@ int SignCommand(int argc, char** argv) {
                  (out.errorText.empty() ? std::string() : ": " + out.errorText));
         return kExitFailed;
     });
+    // Every answer of the script was meant for a dialog the run showed.
+    for (const std::string& unused : tarv::host::ui::UnusedAnswers()) {
+        Complain("the script's answer for " + unused + " was never used");
+        if (rc == 0) rc = kExitFailed;
+    }
+    return rc;
 }
 
 } // namespace tarvix

@@ -137,6 +137,7 @@ unreadable input|3|missing.pdf -o out.pdf|cannot read missing.pdf: No such file
 unreadable ID|3|plain.pdf -o out.pdf --id missing.p12|cannot read the digital ID file missing.p12
 unreadable password|3|plain.pdf -o out.pdf --password-file missing|cannot read the password file missing
 unwritable output|3|plain.pdf -o nofolder/out.pdf|cannot write nofolder/out.pdf: No such file
+unreadable script|2|plain.pdf -o out.pdf --script missing.script|cannot read the script missing.script
 EOF
 "$tarvix" sign --help | grep -q "usage: tarvix sign" || bad "--help"
 "$tarvix" --help | grep -q "tarvix sign" || bad "tarvix --help does not list sign"
