@@ -12,6 +12,8 @@ signed bytes to OUTDIR/ranges.bin and the value's DER to OUTDIR/sig.der.  Expect
   rect=X1,Y1,X2,Y2 the widget's /Rect, with a normal appearance
   invisible=1      the widget's /Rect has no area
   digest=NAME      the CMS signer's digest algorithm (asn1crypto's name: sha256, ...)
+  timestamp=1      the CMS signer carries a time-stamp token: written to OUTDIR/token.der, the
+                   signature value it stamps to OUTDIR/stamped.bin
 Prints what failed and exits 1, or exits 0.
 """
 import sys
@@ -95,6 +97,18 @@ if "digest" in want:
     name = info["digest_algorithm"]["algorithm"].native
     if name != want["digest"]:
         problems.append(f"digest {name}")
+if want.get("timestamp"):
+    info = cms.ContentInfo.load(der)["content"]["signer_infos"][0]
+    tokens = [
+        a["values"][0]
+        for a in (info["unsigned_attrs"] or [])
+        if a["type"].native == "signature_time_stamp_token"
+    ]
+    if len(tokens) != 1:
+        problems.append(f"{len(tokens)} time-stamp tokens")
+    else:
+        open(f"{out}/token.der", "wb").write(tokens[0].dump())
+        open(f"{out}/stamped.bin", "wb").write(info["signature"].native)
 for p in problems:
     print(p)
 sys.exit(1 if problems else 0)

@@ -83,6 +83,28 @@ out=$(SIGN_PASSWORD=signer-pass "$tarvix" sign plain.pdf -o out.pdf --id signer.
   --password-env SIGN_PASSWORD 2>&1); s=$?
 [ $s -eq 0 ] && [ -f out.pdf ] || bad "password from the environment: status $s: $out"
 
+# A time-stamp from an RFC 3161 responder on 127.0.0.1 (openssl ts -reply behind it), which
+# openssl ts -verify accepts over the signature value.
+sh "$src/tests/support/tsp/make_tsa.sh" "$work/tsa" >/dev/null 2>&1 || bad "the time-stamp authority"
+port=$($PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+$PY "$src/tests/support/tsp/tsa_peer.py" "$work/tsa" "$port" >tsa.log 2>&1 &
+tsa=$!
+trap 'kill $tsa 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
+for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break; sleep 0.1; done
+rm -f out.pdf token.der
+out=$("$tarvix" sign plain.pdf -o out.pdf --id signer.p12 --password-file password --format 2 \
+  --tsa "http://127.0.0.1:$port/" 2>&1); s=$?
+if [ $s -ne 0 ]; then
+  bad "time-stamped: status $s: $out"
+else
+  why=$($PY "$src/tests/e2e/sign-check.py" out.pdf Signature1 "$work" timestamp=1) ||
+    bad "time-stamped: $why"
+  openssl ts -verify -data stamped.bin -in token.der -token_in -CAfile "$work/tsa/tsa-ca.pem" \
+    >ts.log 2>&1 || bad "time-stamped: openssl ts -verify: $(cat ts.log)"
+  grep -q "Verification: OK" ts.log || bad "time-stamped: openssl ts says $(cat ts.log)"
+fi
+kill $tsa 2>/dev/null
+
 # A second run without --id signs with the ID the first runs used.
 rm -f out.pdf
 out=$("$tarvix" sign plain.pdf -o out.pdf --password-file password 2>&1); s=$?
