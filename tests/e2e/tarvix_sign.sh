@@ -39,6 +39,12 @@ $PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612,
 cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
 sha256sum plain.pdf form.pdf >inputs.sum
 
+# A profile without digital IDs: the handler refuses with its reason, nothing written.
+out=$("$tarvix" sign plain.pdf -o out.pdf --password-file password 2>&1); s=$?
+[ $s -eq 1 ] && has "$out" "the handler did not sign plain.pdf: " && has "$out" "Nothing is selected" ||
+  bad "no digital ID: status $s: $out"
+[ -e out.pdf ] && bad "no digital ID: out.pdf was written"
+
 # case | input | field signed | tarvix options | checks (sign-check.py)
 while IFS='|' read -r name in field opts checks; do
   [ -z "$name" ] && continue
