@@ -284,14 +284,18 @@ int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, 
     const std::string kept = realpath(path.c_str(), whole) ? std::string(whole) : path;
     cab::Cab* params = cab::NewCab();
     PutText(*params, "cDIPath", tarv::host::text::NewText(tarv::host::text::FromUTF8(kept)));
-    TarvText secret = tarv::host::text::NewText(tarv::host::text::FromUTF8(password.View()));
-    PutText(*params, "cPassword", secret);
+    // Without a password the handler asks for it (in a run with a script), else refuses.
+    TarvText secret = nullptr;
+    if (!password.empty()) {
+        secret = tarv::host::text::NewText(tarv::host::text::FromUTF8(password.View()));
+        PutText(*params, "cPassword", secret);
+    }
     struct Wipe {
         cab::Cab* params;
         TarvText secret;
         ~Wipe() {
             // The handler may have replaced the entry; the text is wiped only while it is live.
-            if (tarv::host::text::IsText(secret)) tarv::host::text::WipeText(secret);
+            if (secret && tarv::host::text::IsText(secret)) tarv::host::text::WipeText(secret);
             cab::DestroyCab(params);
         }
     } wipe{params, secret};
