@@ -145,8 +145,8 @@ TEST_F(PromptTest, WithoutADigitalIDTheDialogIsTheLayoutTextEvenWithATitle) {
         if (&c != cases) Fresh();
         ui::SetScript(ui::Script()
                           .Dialog(c.label)
-                          .Snapshot()
                           .Type(ItemRef::Code("cpwd"), "pw")
+                          .Snapshot()
                           .Press(ItemRef::Default()));
         CAuthenticateDlg dialog(c.title, c.note);
         osutil::SecretBytes password;
@@ -155,6 +155,7 @@ TEST_F(PromptTest, WithoutADigitalIDTheDialogIsTheLayoutTextEvenWithATitle) {
         ASSERT_EQ(ui::Snapshots().size(), 1u);
         EXPECT_EQ(ShownText(ui::Snapshots()[0].svg, "Name"), "(absent)");
         EXPECT_EQ(ShownText(ui::Snapshots()[0].svg, "Note"), c.shownNote);
+        EXPECT_EQ(ShownText(ui::Snapshots()[0].svg, "cpwd"), "\xE2\x80\xA2\xE2\x80\xA2");
         EXPECT_EQ(Failures(), "");
     }
 }
