@@ -95,11 +95,18 @@ void RemoveProp(Node& n, std::string_view name) {
         }
 }
 
-// The property under name, emptied for a new value; arrays keep their elements in index order
-// and grow their length.
+// The property under name, emptied for a new value: one already there keeps its place, a new
+// one goes last (array elements in index order, growing the array's length).
 Property& Slot(Node& n, std::string_view name) {
     if (n.array && name == "length") Fail();
-    RemoveProp(n, name);
+    for (Property& p : n.props)
+        if (p.name == name) {
+            if (p.node) Forget(*p.node);
+            p.node.reset();
+            p.bytes.Assign(nullptr, 0);
+            p.kind = kTarvKsNone;
+            return p;
+        }
     auto at = n.props.end();
     if (n.array) {
         if (int64_t i = IndexOf(name); i >= 0) {

@@ -125,8 +125,8 @@ TEST_F(ScriptValues, ObjectsKeepTheOrderPutAndArraysTheirIndexOrder) {
     Ks<ValuePutStringProc>(kValuePutString)(v, "reason", "ok", 2);
     Ks<ValuePutNumberProc>(kValuePutNumber)(v, "2", 1);
     Ks<ValuePutBoolProc>(kValuePutBool)(v, "a", 1);
-    Ks<ValuePutNumberProc>(kValuePutNumber)(v, "reason", 5); // replaced where it stood before
-    EXPECT_EQ(Keys(v), (std::vector<std::string>{"2", "a", "reason"}));
+    Ks<ValuePutNumberProc>(kValuePutNumber)(v, "reason", 5); // replaced where it stood
+    EXPECT_EQ(Keys(v), (std::vector<std::string>{"reason", "2", "a"}));
     EXPECT_EQ(Type(v, "reason"), kTarvKsNumber);
     EXPECT_EQ(Ks<ValueLengthProc>(kValueLength)(v), 0);
 
