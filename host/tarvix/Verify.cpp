@@ -39,8 +39,9 @@ const char kVerifyUsage[] =
     "                    [--script FILE]\n"
     "\n"
     "Validates every signature of FILE.pdf with the default security handler and prints a line\n"
-    "per signature: the field, its status, the digest and identity states the validation left\n"
-    "(\"digest\", \"idPriv\"), the signer, the signing time and the handler's text.  --trust\n"
+    "per signature: the field, its status, the signer, the signing time, the digest and\n"
+    "identity states the validation left (\"digest\", \"idPriv\") and the handler's text.  "
+    "--trust\n"
     "trusts the certificate as an anchor for this run.  --online lets the handler fetch\n"
     "revocation information and reach servers; without it nothing is fetched.\n"
     "Exit status: 0 every signature is valid, 1 one is not or the file is unsigned, 2 a wrong\n"
@@ -252,9 +253,9 @@ int VerifyCommand(int argc, char** argv) {
             TarvQelObj widget{};
             const SigInfoStates states =
                 ReadSigInfo(doc, tarv::host::sig::FieldByName(doc, name, &widget));
-            std::printf("%s: %s (validity %d), digest %d, idPriv %d, signer \"%s\", time %s%s%s\n",
-                        name.c_str(), StatusWord(v.validity), v.validity, states.digest,
-                        states.idPriv, signer.c_str(), time.empty() ? "none" : time.c_str(),
+            std::printf("%s: %s (validity %d), signer \"%s\", time %s, digest %d, idPriv %d%s%s\n",
+                        name.c_str(), StatusWord(v.validity), v.validity, signer.c_str(),
+                        time.empty() ? "none" : time.c_str(), states.digest, states.idPriv,
                         text.empty() ? "" : ": ", text.c_str());
             if (v.validity != kValid) rc = kExitFailed;
         }

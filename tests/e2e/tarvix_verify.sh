@@ -32,9 +32,9 @@ cmp -s "$work/valid.pdf" "$work/changed.pdf" && bad "the byte was not changed"
 for f in valid expired; do
   qpdf --check "$work/$f.pdf" >/dev/null || bad "$f: qpdf --check"
 done
-# case | file | trusted root | --online | status | line.  Each case runs in a profile of its
+# case | file | trusted root | --online | status | line | "digest" | "idPriv".  Each case runs in a profile of its
 # own, so that nothing one run fetched or kept decides another.
-while IFS='|' read -r name file root online status line; do
+while IFS='|' read -r name file root online status line digest idpriv; do
   [ -z "$name" ] && continue
   args=()
   [ -n "$root" ] && args=(--trust "$work/$root")
@@ -49,7 +49,7 @@ while IFS='|' read -r name file root online status line; do
   [ $s -eq "$status" ] || bad "$name: status $s, not $status: $all"
   # The signing time the dictionary states.
   when=$(grep -ao '/M (D:[0-9]*Z)' "$work/$file" | head -1 | sed 's|/M (\(.*\))|\1|')
-  [ "$out" = "Sig1: $line, time $when" ] || bad "$name: line \"$out\""
+  [ "$out" = "Sig1: $line, time $when, digest $digest, idPriv $idpriv" ] || bad "$name: line \"$out\""
   # The responder is asked only with --online.
   now=$(cat "$work/responder/requests.log" 2>/dev/null | wc -l)
   if [ -n "$online" ]; then
@@ -59,15 +59,15 @@ while IFS='|' read -r name file root online status line; do
   fi
   [ $fail -eq 0 ] && echo "ok: $name"
 done <<EOF2
-valid|valid.pdf|root.pem||0|valid (validity 4), digest 7, idPriv 11, signer "Road Signer"
-one byte changed|changed.pdf|root.pem||1|invalid (validity 2), digest 6, idPriv 11, signer "Road Signer"
-untrusted root|valid.pdf|other-root.pem||1|signer not verified (validity 3), digest 7, idPriv 5, signer "Road Signer"
-no root trusted|valid.pdf|||1|signer not verified (validity 3), digest 7, idPriv 5, signer "Road Signer"
-expired signer|expired.pdf|root.pem||1|signer not verified (validity 3), digest 7, idPriv 3, signer "Road Expired"
-good, online|good.pdf|pki/ca.pem|on|0|valid (validity 4), digest 7, idPriv 12, signer "Good Leaf"
-revoked, online|revoked.pdf|pki/ca.pem|on|1|invalid (validity 2), digest 7, idPriv 4, signer "Revoked Leaf"
-good, not online|good.pdf|pki/ca.pem||1|signer not verified (validity 3), digest 7, idPriv 13, signer "Good Leaf"
-revoked, not online|revoked.pdf|pki/ca.pem||1|signer not verified (validity 3), digest 7, idPriv 13, signer "Revoked Leaf"
+valid|valid.pdf|root.pem||0|valid (validity 4), signer "Road Signer"|7|11
+one byte changed|changed.pdf|root.pem||1|invalid (validity 2), signer "Road Signer"|6|11
+untrusted root|valid.pdf|other-root.pem||1|signer not verified (validity 3), signer "Road Signer"|7|5
+no root trusted|valid.pdf|||1|signer not verified (validity 3), signer "Road Signer"|7|5
+expired signer|expired.pdf|root.pem||1|signer not verified (validity 3), signer "Road Expired"|7|3
+good, online|good.pdf|pki/ca.pem|on|0|valid (validity 4), signer "Good Leaf"|7|12
+revoked, online|revoked.pdf|pki/ca.pem|on|1|invalid (validity 2), signer "Revoked Leaf"|7|4
+good, not online|good.pdf|pki/ca.pem||1|signer not verified (validity 3), signer "Good Leaf"|7|13
+revoked, not online|revoked.pdf|pki/ca.pem||1|signer not verified (validity 3), signer "Revoked Leaf"|7|13
 EOF2
 # The trust was for the run only.
 grep -q "QvkHandler" "$TARVIX_HOME/Preferences/Security.prefs" || bad "the handler's preferences were not saved"
