@@ -2,7 +2,8 @@
 # tarvix verify over signatures made without the system (openssl over the byte range of the
 # signature core's form, certificates from python3-cryptography): a line with the "digest" and
 # "idPriv" states and an exit status per case of the table, and signers revoked or good as
-# `openssl ocsp` on 127.0.0.1 answers for the revocation tests' PKI, asked only with --online;
+# `openssl ocsp` on 127.0.0.1 answers for the revocation tests' PKI, asked only with --online,
+# and a signature of the user's own ID (made with tarvix sign) in the profile that lists it;
 # the run's trusted certificates leave the profile with the run; unsigned, unreadable and
 # wrongly named inputs.
 set -u
@@ -28,18 +29,33 @@ peer=$!
 trap 'kill $peer 2>/dev/null; rm -rf "$work"' EXIT
 for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break; sleep 0.1; done
 sed 's/(a note)/(b note)/' "$work/valid.pdf" >"$work/changed.pdf"
+# The user's own ID: the signer's key and certificate in a file from openssl pkcs12, which
+# tarvix sign opens in the profile "own"; that profile lists it from then on.
+openssl pkcs12 -export -legacy -inkey "$work/signer.key.pem" -in "$work/signer.pem" \
+  -certfile "$work/root.pem" -name "Road Signer" -passout pass:own-pass -out "$work/own.p12" ||
+  bad "the user's ID file"
+echo own-pass >"$work/own-pass"
+mkdir "$work/profile-own"
+TARVIX_HOME="$work/profile-own" "$tarvix" sign "$src/RizOre/core/Tests/testdata/form.pdf" \
+  -o "$work/own.pdf" --id "$work/own.p12" --password-file "$work/own-pass" --field Sig1 \
+  >/dev/null 2>&1 || bad "tarvix sign with the user's ID"
 cmp -s "$work/valid.pdf" "$work/changed.pdf" && bad "the byte was not changed"
 for f in valid expired; do
   qpdf --check "$work/$f.pdf" >/dev/null || bad "$f: qpdf --check"
 done
-# case | file | trusted root | --online | status | line | "digest" | "idPriv".  Each case runs in a profile of its
-# own, so that nothing one run fetched or kept decides another.
-while IFS='|' read -r name file root online status line digest idpriv; do
+# case | file | trusted root | --online | profile | status | line | "digest" | "idPriv".  Each
+# case runs in a fresh profile of its own, so that nothing one run fetched or kept decides
+# another, unless it names one.
+while IFS='|' read -r name file root online profile status line digest idpriv; do
   [ -z "$name" ] && continue
   args=()
   [ -n "$root" ] && args=(--trust "$work/$root")
   [ -n "$online" ] && args+=(--online)
-  export TARVIX_HOME=$(mktemp -d -p "$work")
+  if [ -n "$profile" ]; then
+    export TARVIX_HOME="$work/profile-$profile"
+  else
+    export TARVIX_HOME=$(mktemp -d -p "$work")
+  fi
   asked=$(cat "$work/responder/requests.log" 2>/dev/null | wc -l)
   # The signature's line; the handler's revocation log writes its indented lines to the
   # console too.
@@ -59,15 +75,17 @@ while IFS='|' read -r name file root online status line digest idpriv; do
   fi
   [ $fail -eq 0 ] && echo "ok: $name"
 done <<EOF2
-valid|valid.pdf|root.pem||0|valid (validity 4), signer "Road Signer"|7|11
-one byte changed|changed.pdf|root.pem||1|invalid (validity 2), signer "Road Signer"|6|11
-untrusted root|valid.pdf|other-root.pem||1|signer not verified (validity 3), signer "Road Signer"|7|5
-no root trusted|valid.pdf|||1|signer not verified (validity 3), signer "Road Signer"|7|5
-expired signer|expired.pdf|root.pem||1|signer not verified (validity 3), signer "Road Expired"|7|3
-good, online|good.pdf|pki/ca.pem|on|0|valid (validity 4), signer "Good Leaf"|7|12
-revoked, online|revoked.pdf|pki/ca.pem|on|1|invalid (validity 2), signer "Revoked Leaf"|7|4
-good, not online|good.pdf|pki/ca.pem||1|signer not verified (validity 3), signer "Good Leaf"|7|13
-revoked, not online|revoked.pdf|pki/ca.pem||1|signer not verified (validity 3), signer "Revoked Leaf"|7|13
+valid|valid.pdf|root.pem|||0|valid (validity 4), signer "Road Signer"|7|11
+one byte changed|changed.pdf|root.pem|||1|invalid (validity 2), signer "Road Signer"|6|11
+untrusted root|valid.pdf|other-root.pem|||1|signer not verified (validity 3), signer "Road Signer"|7|5
+no root trusted|valid.pdf||||1|signer not verified (validity 3), signer "Road Signer"|7|5
+expired signer|expired.pdf|root.pem|||1|signer not verified (validity 3), signer "Road Expired"|7|3
+good, online|good.pdf|pki/ca.pem|on||0|valid (validity 4), signer "Good Leaf"|7|12
+revoked, online|revoked.pdf|pki/ca.pem|on||1|invalid (validity 2), signer "Revoked Leaf"|7|4
+good, not online|good.pdf|pki/ca.pem|||1|signer not verified (validity 3), signer "Good Leaf"|7|13
+revoked, not online|revoked.pdf|pki/ca.pem|||1|signer not verified (validity 3), signer "Revoked Leaf"|7|13
+the user's own ID|own.pdf|root.pem||own|0|valid (validity 4), signer "Road Signer"|7|10
+that ID not the user's|own.pdf|root.pem|||0|valid (validity 4), signer "Road Signer"|7|11
 EOF2
 # The trust was for the run only.
 grep -q "QvkHandler" "$TARVIX_HOME/Preferences/Security.prefs" || bad "the handler's preferences were not saved"
