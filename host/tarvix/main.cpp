@@ -53,7 +53,7 @@ const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help 
                       "       tarvix decrypt IN.pdf -o OUT.pdf --cert CERT.pem --key KEY.pem\n"
                       "       tarvix sign IN.pdf -o OUT.pdf [--id FILE.p12] [OPTIONS]\n"
                       "                   (tarvix sign --help lists them)\n"
-                      "       tarvix verify FILE.pdf [--trust CERT.pem]...\n"
+                      "       tarvix verify FILE.pdf [--trust CERT.pem]... [--online]\n"
                       "       tarvix --help | --version\n"
                       "\n"
                       "Exit status: 0 success, 1 a step or the scripted user failed, 2 a wrong\n"
