@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,14 +29,15 @@ const char kContent[] = "What the envelope holds.\n";
 class CountingPrompt : public QvkHandler::IPrompt {
 public:
     std::optional<osutil::SecretBytes> AskPassword(const std::string& name,
-                                                   const std::string&) override {
+                                                   const std::string& note) override {
         asked.push_back(name);
+        notes.push_back(note);
         if (answers.empty()) return std::nullopt;
         osutil::SecretBytes next(answers.front());
         answers.erase(answers.begin());
         return next;
     }
-    std::vector<std::string> answers, asked;
+    std::vector<std::string> answers, asked, notes;
 };
 
 class EngineEnvelope : public EngineTest {
@@ -71,13 +73,14 @@ protected:
         std::string content, recipient;
         int recipients = 0;
     };
-    Opened Open(const std::string& envelope, uint16_t ui) {
+    // size 0: the whole record.
+    Opened Open(const std::string& envelope, uint16_t ui, int32_t reason = 1, uint32_t size = 0) {
         auto open = TarvCallbackProc<TarvHandlerOpenEnvelopeProc>(rec.openCMSEnvelope);
         OpenCMSEnvelopeRequest r{};
-        r.size = sizeof r;
+        r.size = size ? size : sizeof r;
         r.envelope = reinterpret_cast<const uint8_t*>(envelope.data());
         r.envelopeLength = static_cast<uint32_t>(envelope.size());
-        r.reason = 1;
+        r.reason = reason;
         Opened o;
         o.answer = open(engine.get(), &r, ui);
         if (r.content) {
@@ -223,6 +226,48 @@ TEST_F(EngineEnvelope, NoMatchingIDRefreshesTheProvidersOnceWhenADialogIsAllowed
             EXPECT_EQ(asked.find("Stranger"), std::string::npos) << asked;
         QvkHandler::SetPrompt(nullptr);
     }
+}
+
+// The password dialog's note tells why the envelope is opened, by the record's reason code;
+// a record too small to carry the code, or a code not known, gives an empty note.  After a
+// wrong password the note says so.
+TEST_F(EngineEnvelope, TheDialogsNoteIsTheReasonOfTheRecord) {
+    const std::string envelope = Envelope({"user"});
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    const uint32_t withoutReason = offsetof(OpenCMSEnvelopeRequest, reason);
+    struct Case {
+        int32_t reason;
+        uint32_t size;
+        std::string note;
+    } const cases[] = {
+        {1, 0, QvkHandler::ResourceText("IDS_DecryptingDocument")},
+        {2, 0, QvkHandler::ResourceText("IDS_DecryptingAttachment")},
+        {3, 0, QvkHandler::ResourceText("IDS_DecryptingBatchCommand")},
+        {4, 0, ""},
+        {0, 0, ""},
+        {1, withoutReason, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reason) + " " + std::to_string(c.size));
+        CountingPrompt prompt; // cancels
+        QvkHandler::SetPrompt(&prompt);
+        EXPECT_EQ(Open(envelope, 1, c.reason, c.size).answer, 0);
+        ASSERT_EQ(prompt.notes.size(), 1u);
+        EXPECT_EQ(prompt.notes[0], c.note);
+        QvkHandler::SetPrompt(nullptr);
+    }
+    EXPECT_FALSE(QvkHandler::ResourceText("IDS_DecryptingDocument").empty());
+
+    CountingPrompt prompt;
+    prompt.answers = {"not-the-password", "user-pass"};
+    QvkHandler::SetPrompt(&prompt);
+    const Opened o = Open(envelope, 1, 2);
+    ASSERT_EQ(o.answer, 1) << Exception();
+    EXPECT_EQ(o.content, kContent);
+    ASSERT_EQ(prompt.notes.size(), 2u);
+    EXPECT_EQ(prompt.notes[0], QvkHandler::ResourceText("IDS_DecryptingAttachment"));
+    EXPECT_EQ(prompt.notes[1], QvkHandler::ResourceText("IDS_CredAuthTrouble"));
 }
 
 } // namespace
