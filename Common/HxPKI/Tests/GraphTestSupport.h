@@ -10,7 +10,9 @@
 #include <HxCrypt/Cert.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pkitest {
 
@@ -53,5 +55,48 @@ HxUtil::CTime At(const std::string& generalizedTime);
 HxPKI::CertChainImpl& AddChainOf(HxPKI::CertGraphImpl& graph,
                                  const std::vector<HxUtil::CMemBlob>& certs,
                                  const std::vector<uint32_t>& trust = {});
+
+// A chain builder that adds chains of stand-in links as told ("tag0" at the root end, with
+// the trusted index) and records the length of every chain it validates.
+class ScriptedBuilder : public FakeChainBuilder {
+public:
+    struct Shape {
+        int links;
+        int trustedAt; // -1: none
+        std::string tag;
+    };
+    using FakeChainBuilder::FakeChainBuilder;
+    void BuildGraph(HxPKI::Context&, const HxCrypt::CCert&, HxPKI::ICertSource&,
+                    HxPKI::ICertGraph& graph) override {
+        for (const Shape& s : shapes) {
+            auto chain = graph.AddChain();
+            for (int i = 0; i < s.links; ++i) {
+                auto link = chain->AppendLink("PKC", Blob(s.tag + std::to_string(i)));
+                if (i == s.trustedAt) HxPKI::SPIUtils::SetTrustFlags(*link, 1);
+            }
+        }
+    }
+    void ValidateChain(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI::LinkIterator first,
+                       HxPKI::LinkIterator end, HxPKI::ICertSource&, HxUtil::CCab&,
+                       const HxUtil::CTime&) override {
+        validated.push_back(HxUtil::Distance(first, end));
+    }
+    std::vector<Shape> shapes;
+    std::vector<uint32_t> validated;
+};
+
+// Tests over one leaf certificate of a CA, minted on first use.
+class LeafTest : public PkiTest {
+protected:
+    HxCrypt::CCert Leaf() {
+        if (!leaf_) {
+            mint_.Make("ca", "/CN=Test CA", "", kCAExt);
+            leaf_.emplace(mint_.Make("ee", "/CN=Test EE", "ca", kEEExt));
+        }
+        return HxCrypt::CCert(*leaf_);
+    }
+    Mint mint_;
+    std::optional<HxUtil::CMemBlob> leaf_;
+};
 
 } // namespace pkitest

@@ -13,34 +13,6 @@ using namespace HxPKI::SPIUtils;
 
 namespace {
 
-// Adds a chain of stand-in links per shape ("tag0" at the root end); counts validations.
-class ShapedBuilder : public FakeChainBuilder {
-public:
-    struct Shape {
-        int links;
-        int trustedAt; // -1: none
-        std::string tag;
-    };
-    using FakeChainBuilder::FakeChainBuilder;
-    void BuildGraph(HxPKI::Context&, const HxCrypt::CCert&, HxPKI::ICertSource&,
-                    HxPKI::ICertGraph& graph) override {
-        for (const Shape& s : shapes) {
-            auto chain = graph.AddChain();
-            for (int i = 0; i < s.links; ++i) {
-                auto link = chain->AppendLink("PKC", Blob(s.tag + std::to_string(i)));
-                if (i == s.trustedAt) SetTrustFlags(*link, 1);
-            }
-        }
-    }
-    void ValidateChain(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI::LinkIterator first,
-                       HxPKI::LinkIterator end, HxPKI::ICertSource&, HxUtil::CCab&,
-                       const HxUtil::CTime&) override {
-        validated.push_back(HxUtil::Distance(first, end));
-    }
-    std::vector<Shape> shapes;
-    std::vector<uint32_t> validated;
-};
-
 // The numbered entries of a cabinet, "0" first, as text.
 std::vector<std::string> Numbered(const HxUtil::CCab& cab) {
     std::vector<std::string> out;
@@ -49,21 +21,10 @@ std::vector<std::string> Numbered(const HxUtil::CCab& cab) {
     return out;
 }
 
-class GraphToCab : public PkiTest {
-protected:
-    HxCrypt::CCert Leaf() {
-        if (!leaf_) {
-            mint_.Make("ca", "/CN=Cab CA", "", kCAExt);
-            leaf_.emplace(mint_.Make("ee", "/CN=Cab EE", "ca", kEEExt));
-        }
-        return HxCrypt::CCert(*leaf_);
-    }
-    Mint mint_;
-    std::optional<HxUtil::CMemBlob> leaf_;
-};
+class GraphToCab : public LeafTest {};
 
 TEST_F(GraphToCab, TheFirstChainGoesInFromTheCertificateUp) {
-    ShapedBuilder builder("Test_Builder");
+    ScriptedBuilder builder("Test_Builder");
     // A trusted chain anchored at its third link sorts before a shorter untrusted one.
     builder.shapes = {{2, -1, "u"}, {5, 2, "t"}};
     builder.Register();

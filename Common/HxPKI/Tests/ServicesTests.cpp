@@ -18,46 +18,7 @@ std::string IdOf(HxPKI::ICertChain& c) {
     return HxUtil::ToString(GetChainID(c)).c_str();
 }
 
-// A builder that adds chains of stand-in links as told: link counts and the trusted index.
-class ScriptedBuilder : public FakeChainBuilder {
-public:
-    struct Shape {
-        int links;
-        int trustedAt; // -1: none
-        std::string tag;
-    };
-    using FakeChainBuilder::FakeChainBuilder;
-    void BuildGraph(HxPKI::Context&, const HxCrypt::CCert&, HxPKI::ICertSource&,
-                    HxPKI::ICertGraph& graph) override {
-        for (const Shape& s : shapes) {
-            auto chain = graph.AddChain();
-            for (int i = 0; i < s.links; ++i) {
-                auto link = chain->AppendLink("PKC", Blob(s.tag + std::to_string(i)));
-                if (i == s.trustedAt) SetTrustFlags(*link, 1);
-            }
-        }
-    }
-    void ValidateChain(HxPKI::Context&, HxPKI::IPrefContext&, HxPKI::LinkIterator first,
-                       HxPKI::LinkIterator end, HxPKI::ICertSource&, HxUtil::CCab&,
-                       const HxUtil::CTime&) override {
-        validated.push_back(HxUtil::Distance(first, end));
-    }
-    std::vector<Shape> shapes;
-    std::vector<uint32_t> validated;
-};
-
-class Services : public PkiTest {
-protected:
-    HxCrypt::CCert Leaf() {
-        if (!leaf_) {
-            mint_.Make("ca", "/CN=Svc CA", "", kCAExt);
-            leaf_.emplace(mint_.Make("ee", "/CN=Svc EE", "ca", kEEExt));
-        }
-        return HxCrypt::CCert(*leaf_);
-    }
-    Mint mint_;
-    std::optional<HxUtil::CMemBlob> leaf_;
-};
+class Services : public LeafTest {};
 
 TEST_F(Services, WithoutAChainBuilderOneLinkAndTroubleOne) {
     HxPKI::Context context(HxPKI::Context::WithMode(HxPKI::Context::EmptyConfiguration(),
