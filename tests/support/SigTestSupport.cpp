@@ -9,6 +9,7 @@
 #include "HostFrame.h"
 #include "HostTestRecords.h"
 #include "HostTestViewer.h"
+#include "Jq_PrefsImpl.h"
 #include "PluginMain.h"
 #include "TestHost.h"
 
@@ -392,8 +393,10 @@ void BootWithBundle() {
         (std::filesystem::path(__FILE__).parent_path() / "../../bundle").string();
     gBundleRef = TarvCFObject{kTarvCFMagic, 1, bundle.c_str(), nullptr};
     gPluginBundle = &gBundleRef;
-    // The PKI registries live in host memory: they go before the host does.
+    // The PKI registries and the preference cache live in host memory: they go before the
+    // host does.
     HxPKI::Terminate();
+    Jq_PrefsRelease();
     tarv::testing::BootHost();
     ResetResourceState();
     tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle);

@@ -285,7 +285,7 @@ bool CDSS::StampRecord(const HxUtil::IConstMem& value, CSigVerInfo& info) {
     const int32_t format =
         value.Size() && value.Data()[0] == 0x04 ? HxPKI::kSigKindPKCS1 : HxPKI::kSigKindCMSContent;
     HxUtil::CDataSource covered(HxCrypt::TSPSigProp::GetSignatureValue(format, value));
-    HxPKI::Context context;
+    HxPKI::Context context(HxPKI::Context::EmptyConfiguration()); // the transport is enough
     const CMemBlob token = HxCrypt::TSPSigProp::FetchTimeStamp(context, *prefs, covered);
     if (token.Size() == 0) return false;
     HxPKI::CSigPropVerSession session("TSP", kTimeStampTokenOID, store_.get());

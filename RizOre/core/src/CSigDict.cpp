@@ -344,7 +344,9 @@ void CSigDict::LoadCertificates() {
                     pool.PutBinary(std::to_string(n++).c_str(), *it);
                 }
                 HxPKI::CertSourceFromJqCab source(pool, 0, nullptr);
-                HxPKI::Context context;
+                // The chain builder alone: no credential provider opens a session for this.
+                HxPKI::Context context(HxPKI::Context::WithMode(
+                    HxPKI::Context::EmptyConfiguration(), HxPKI::Kind::kCertGraphBuilder, 1));
                 certificates.EnsureCab();
                 HxUtil::CCab chain(certificates.Cab());
                 std::unique_ptr<HxPKI::ICertGraph> graph(
