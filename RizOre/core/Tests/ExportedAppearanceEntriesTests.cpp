@@ -149,4 +149,16 @@ TEST_F(ExportedAppearanceEntries, AGraphicStoredDuplicatedAndDeletedThroughTheTa
     EXPECT_EQ(ReadFileNames(), "2\nSecond box\nCopy of Red box\n");
 }
 
+TEST_F(ExportedAppearanceEntries, ADamagedFileIsNeitherOpenedNorReplacedWithoutTheUser) {
+    std::filesystem::create_directories(Path("User/Security"));
+    WriteFile(FilePath(), "not a document");
+    EXPECT_EQ(R_<R::OpenAppearanceFileProc>(R::kOpenAppearanceFile)(0, 1), 0u);
+    EXPECT_EQ(Count(), 0);
+    CHxText text = U8("Lost");
+    uintptr_t request[9] = {0, 0, reinterpret_cast<uintptr_t>(text.Text()), 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(R_<R::StoreGraphicAppearanceProc>(R::kStoreGraphicAppearance)(request, 0), 0u);
+    Close();
+    EXPECT_EQ(ReadFile(FilePath()), "not a document");
+}
+
 } // namespace
