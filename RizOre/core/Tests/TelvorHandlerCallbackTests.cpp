@@ -24,23 +24,8 @@ namespace hs = tarv::host::sig;
 namespace hv = tarv::host::view;
 namespace ui = tarv::host::ui;
 
-void CabAsScriptValue(void* value, CHxCab& out) {
-    out = static_cast<TarvCab>(value);
-}
-
-class TelvorHandlerCallbacks : public RegisteredHandlerTest {
+class TelvorHandlerCallbacks : public ScriptOptionsTest {
 protected:
-    void SetUp() override {
-        RegisteredHandlerTest::SetUp();
-        SetScriptValueToCab(&CabAsScriptValue);
-        options_.emplace();
-        options_->PutText("reason", CHxText("Testing", 4).Text());
-    }
-    void TearDown() override {
-        SetScriptValueToCab(nullptr);
-        options_.reset();
-        RegisteredHandlerTest::TearDown();
-    }
     TarvTelvorSignParams Params(CPDDoc doc, bool visible) {
         TarvTelvorSignParams p{};
         p.size = sizeof p;
@@ -52,7 +37,6 @@ protected:
         p.permission = -1;
         return p;
     }
-    std::optional<CHxCab> options_;
 };
 
 TEST_F(TelvorHandlerCallbacks, BeginSignAnswersByWhatTheDocumentsWindowShows) {
@@ -108,14 +92,7 @@ int32_t DrawOwnAppearance(void*, TarvQelObj* appearance, const TarvAppearanceReq
     own.request = *request;
     own.noField = noField;
     if (own.answer < 0) return own.answer;
-    CQelDoc qel(CPDDoc(request->document).GetQelDoc());
-    CQelObj attrs = qel.NewDict(4, false);
-    attrs.DictPut(QelAtom("Subtype"), qel.NewName(QelAtom("Form"), false));
-    attrs.DictPut(QelAtom("Name"), qel.NewName(QelAtom("HandlerDrawn"), false));
-    static const char content[] = "0 0 1 rg 0 0 10 10 re f";
-    CHxStm in(content, static_cast<int32_t>(sizeof content - 1));
-    *appearance = qel.NewStream(in, attrs, CQelObj(), 0, -1, 0).Value();
-    in.Close();
+    *appearance = NamedForm(request->document, "HandlerDrawn", "0 0 1 rg 0 0 10 10 re f").Value();
     return 1;
 }
 
@@ -123,13 +100,7 @@ struct DrawnByTheLayer : ISigAppearanceBuilder {
     int calls = 0;
     CQelObj BuildAppearance(CSigData& data) override {
         ++calls;
-        CQelDoc qel(CPDDoc(data.document).GetQelDoc());
-        CQelObj attrs = qel.NewDict(2, false);
-        attrs.DictPut(QelAtom("Name"), qel.NewName(QelAtom("LayerDrawn"), false));
-        CHxStm in("q Q", 3);
-        CQelObj s = qel.NewStream(in, attrs, CQelObj(), 0, -1, 0);
-        in.Close();
-        return s;
+        return NamedForm(data.document, "LayerDrawn", "q Q");
     }
 };
 

@@ -21,24 +21,11 @@ namespace {
 using namespace sigtest;
 namespace hs = tarv::host::sig;
 
-// Script values stand for cabinets in these tests.
-void CabAsScriptValue(void* value, CHxCab& out) {
-    out = static_cast<TarvCab>(value);
-}
-
-class TelvorSign : public RegisteredHandlerTest {
+class TelvorSign : public ScriptOptionsTest {
 protected:
     void SetUp() override {
-        RegisteredHandlerTest::SetUp();
-        SetScriptValueToCab(&CabAsScriptValue);
-        options_.emplace();
-        options_->PutText("reason", CHxText("Testing", 4).Text());
+        ScriptOptionsTest::SetUp();
         options_->PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
-    }
-    void TearDown() override {
-        SetScriptValueToCab(nullptr);
-        options_.reset();
-        RegisteredHandlerTest::TearDown();
     }
     hs::FieldSignOutcome Sign(const std::string& path, hs::FieldSignRequest r = {},
                               const std::function<void(CPDDoc)>& before = {}) {
@@ -84,7 +71,6 @@ protected:
                   Quote((DataDir() / "root.pem").string()) + " -purpose any -out /dev/null");
         EXPECT_EQ(v.status, 0) << v.out;
     }
-    std::optional<CHxCab> options_;
 };
 
 TEST_F(TelvorSign, AnInvisibleApprovalThroughTheWholeSequence) {

@@ -2,11 +2,16 @@
 // signature plug-in's record of callbacks exists for it, with the callbacks and the thin
 // field-state table installed.
 #pragma once
+#include "RizOre/CSigData.h"
 #include "RizOre/CSignCallbacks.h"
 
 #include "SigTestSupport.h"
 
+#include "CQelObj.h"
 #include "SecurityHandler.h"
+
+#include <optional>
+#include <string>
 
 namespace sigtest {
 
@@ -27,6 +32,38 @@ protected:
         SigTest::TearDown();
     }
     TarvAtom atom_ = kTarvNullAtom;
+};
+
+// A form XObject of the document with the /Name and the content, for appearances made by
+// doubles.
+inline CQelObj NamedForm(TarvPDDoc doc, const char* name, const std::string& content) {
+    CQelDoc qel(CPDDoc(doc).GetQelDoc());
+    CQelObj attrs = qel.NewDict(3, false);
+    attrs.DictPut(QelAtom("Subtype"), qel.NewName(QelAtom("Form"), false));
+    attrs.DictPut(QelAtom("Name"), qel.NewName(QelAtom(name), false));
+    CHxStm in(content.data(), static_cast<int32_t>(content.size()));
+    CQelObj s = qel.NewStream(in, attrs, CQelObj(), 0, -1, 0);
+    in.Close();
+    return s;
+}
+
+// Script values stand for cabinets: the signing options a test hands the signature plug-in
+// reach the layer as the cabinet options_ (a reason to begin with).
+class ScriptOptionsTest : public RegisteredHandlerTest {
+protected:
+    static void CabAsScriptValue(void* value, CHxCab& out) { out = static_cast<TarvCab>(value); }
+    void SetUp() override {
+        RegisteredHandlerTest::SetUp();
+        SetScriptValueToCab(&CabAsScriptValue);
+        options_.emplace();
+        options_->PutText("reason", CHxText("Testing", 4).Text());
+    }
+    void TearDown() override {
+        SetScriptValueToCab(nullptr);
+        options_.reset();
+        RegisteredHandlerTest::TearDown();
+    }
+    std::optional<CHxCab> options_;
 };
 
 } // namespace sigtest
