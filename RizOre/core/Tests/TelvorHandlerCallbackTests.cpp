@@ -288,4 +288,38 @@ TEST_F(TelvorHandlerCallbacks, AnInteractiveSigningEndsWithTheNoteUntilItIsTicke
     forget();
 }
 
+// The handler's own logo for a signature's appearance: asked for the null atom.
+std::vector<TarvAtom> gLogoAsked;
+const char* gLogoContent = nullptr;
+void HandlerLogoDouble(TarvAtom name, const char** stream, int32_t* box) {
+    gLogoAsked.push_back(name);
+    *stream = gLogoContent;
+    const int32_t b[4] = {0, 40 << 16, 80 << 16, 0};
+    std::copy(b, b + 4, box);
+}
+
+TEST_F(TelvorHandlerCallbacks, TheAppearanceLogoIsTheHandlersOwnWhenItHasOne) {
+    CPDDoc doc = Open(Copy("form.pdf", "doc.pdf"));
+    CQelObj sig1 = Field(doc, "Sig1");
+    CSigData data(doc.Doc(), sig1, sig1);
+    data.handler = &handler->rec;
+    const char* stream = nullptr;
+    TarvFixedRect box{};
+    EXPECT_FALSE(data.HandlerLogo(stream, box)); // no logo callback
+    handler->rec.getLogo = HostCallback(reinterpret_cast<TarvProc>(&HandlerLogoDouble));
+    gLogoContent = nullptr;
+    EXPECT_FALSE(data.HandlerLogo(stream, box)); // no logo
+    gLogoContent = "";
+    EXPECT_FALSE(data.HandlerLogo(stream, box)); // an empty one
+    gLogoContent = "0 0 1 rg 0 0 80 40 re f";
+    ASSERT_TRUE(data.HandlerLogo(stream, box));
+    EXPECT_STREQ(stream, gLogoContent);
+    EXPECT_EQ(box.top, 40 << 16);
+    EXPECT_EQ(box.right, 80 << 16);
+    EXPECT_EQ(gLogoAsked, std::vector<TarvAtom>(3, kTarvNullAtom));
+    HostDestroyCallback(handler->rec.getLogo);
+    handler->rec.getLogo = nullptr;
+    data.handler = nullptr;
+}
+
 } // namespace

@@ -238,6 +238,18 @@ CQelObj CSigData::CustomAppearance() {
     return CQelObj(made);
 }
 
+bool CSigData::HandlerLogo(const char*& stream, TarvFixedRect& box) const {
+    if (!handler || !handler->getLogo) return false;
+    const char* content = nullptr;
+    int32_t words[4] = {0, 0, 0, 0};
+    auto logo = TarvCallbackProc<TarvHandlerLogoProc>(handler->getLogo);
+    HX_HOST_CALL(kSource, logo(kTarvNullAtom, &content, words));
+    if (!content || !*content) return false;
+    stream = content;
+    box = TarvFixedRect{words[0], words[1], words[2], words[3]};
+    return true;
+}
+
 int32_t CSigData::SignDigest() {
     if (!handler) throw HxUtil::CErr(kSource, __LINE__);
     int32_t r = fieldWrapper.SignDigest(handler, engine, &placeholders);

@@ -86,6 +86,10 @@ public:
     bool HandlerAppearance() const;
     // The handler's appearance stream; a negative answer raises its "exception" text.
     CQelObj CustomAppearance();
+    // The logo the appearance of the signature shows: the handler's own (its logo callback
+    // asked for the null atom) when it answers with a content stream; false otherwise.  The
+    // stream stays the handler's.
+    bool HandlerLogo(const char*& stream, TarvFixedRect& box) const;
     int32_t SignDigest() override;
     uint32_t GetPreparationResult() const override { return fieldWrapper.preparationResult; }
     bool HasNoWidget() const override { return false; }
