@@ -1,5 +1,6 @@
 #include "RizOre/APSign.h"
 
+#include "RizOre/CRizOreGlobal.h"
 #include "RizOre/CSigData.h"
 #include "RizOre/DSSig.h"
 #include "RizOre/SigErrors.h"
@@ -54,22 +55,9 @@ CQelObj DrawSignatureAppearance(CAPIconFile& file, int32_t index, TarvPDDoc doc,
     return ap;
 }
 
-namespace {
-CAPIconFile* gInstalled = nullptr;
-}
-
-CAPIconFile* SigLayerAppearanceFile() {
-    return gInstalled;
-}
-
-SigLayerAppearanceFileRef::SigLayerAppearanceFileRef() : file_(gInstalled) {
+SigLayerAppearanceFileRef::SigLayerAppearanceFileRef() : file_(nullptr) {
+    if (CRizOreGlobal* g = RizOreGlobalIfMade()) file_ = g->GetAppearanceFile();
     if (!file_) file_ = &own_.emplace(APIconFilePath());
-}
-
-CAPIconFile* SetSigLayerAppearanceFile(CAPIconFile* file) {
-    CAPIconFile* old = gInstalled;
-    gInstalled = file;
-    return old;
 }
 
 int32_t FindSavedAppearance(CAPIconFile& file, const std::string& name) {

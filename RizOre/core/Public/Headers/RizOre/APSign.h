@@ -21,13 +21,8 @@ CQelObj DrawSignatureAppearance(CAPIconFile& file, int32_t index, TarvPDDoc doc,
                                 CQelObj widget, const APSignerItems& items,
                                 IAPFieldAccess* access = nullptr);
 
-// The signature layer's saved-appearance file while one is installed (by the holder that keeps
-// it open); null when none is.
-CAPIconFile* SigLayerAppearanceFile();
-CAPIconFile* SetSigLayerAppearanceFile(CAPIconFile* file); // answers the earlier one
-
-// The installed file, else one on the profile's "appearances.tarvdata" for as long as this
-// lives.
+// The signature layer's saved-appearance file (the one its global state holds), else, without
+// the global state, one on the profile's "appearances.tarvdata" for as long as this lives.
 class SigLayerAppearanceFileRef {
 public:
     SigLayerAppearanceFileRef();
