@@ -124,6 +124,23 @@ Object ArrayUnder(tarv::pdf::Document& doc, Object& dict, const char* key) {
     return a.kind == Kind::Array ? a : Object::Null();
 }
 
+// The page's /Rotate (inherited through /Parent), as 0, 90, 180 or 270.
+int PageRotation(tarv::pdf::Document& doc, const Object& page) {
+    Object node = page;
+    for (int depth = 0; depth < 32 && node.kind == Kind::Dict; ++depth) {
+        if (const Object* r = node.node->Find("Rotate")) {
+            Object v = doc.Resolve(*r);
+            if (!v.IsNumber()) return 0;
+            int turns = static_cast<int>(v.Number()) / 90 % 4;
+            return (turns + 4) % 4 * 90;
+        }
+        const Object* parent = node.node->Find("Parent");
+        if (!parent) return 0;
+        node = doc.Resolve(*parent);
+    }
+    return 0;
+}
+
 } // namespace
 
 uint32_t AddSignatureField(tarv::pdf::Document& doc, const std::string& name, size_t page,
@@ -154,6 +171,12 @@ uint32_t AddSignatureField(tarv::pdf::Document& doc, const std::string& name, si
         box.Items().push_back(Object::Real(rect[i]));
     field.node->Put("Rect", box);
     field.node->Put("P", Object::Ref(pages[page].num, 0));
+    // On a turned page the widget turns back, so that its appearance stands upright.
+    if (int rotate = PageRotation(doc, pageDict)) {
+        Object mk = Object::Dict();
+        mk.node->Put("R", Object::Int(rotate));
+        field.node->Put("MK", mk);
+    }
     const uint32_t num = doc.Add(field);
 
     Object annots = ArrayUnder(doc, pageDict, "Annots");

@@ -25,8 +25,8 @@ std::shared_ptr<const std::string> FormFixture() {
 }
 
 // The file with the update appended, read back.
-std::unique_ptr<Document> SaveAndReopen(Document& doc, const std::string& original,
-                                        TempDir& tmp, const char* name) {
+std::unique_ptr<Document> SaveAndReopen(Document& doc, const std::string& original, TempDir& tmp,
+                                        const char* name) {
     tarv::pdf::StringSink sink;
     tarv::pdf::Save(doc, sink, tarv::pdf::SaveOptions{});
     EXPECT_EQ(sink.out.compare(0, original.size(), original), 0) << "the original bytes kept";
@@ -87,6 +87,45 @@ TEST(SigFieldAdd, FieldsAreAddedToDocumentsOfEveryProducerAndFoundAgain) {
         const Object* p = field.node->Find("P");
         ASSERT_TRUE(p);
         EXPECT_EQ(p->num, pages[c.page].num);
+    }
+}
+
+// A widget on a turned page turns back by the page's /Rotate (its own or inherited from the
+// page tree), so that its appearance stands upright; on an upright page it has no /MK.
+TEST(SigFieldAdd, WidgetsOnTurnedPagesTurnBack) {
+    const struct Case {
+        const char* name;
+        Object rotate; // null: none
+        bool onTree;   // given on the page-tree node instead of the page
+        int64_t turn;  // /MK /R, 0 for no /MK
+    } cases[] = {
+        {"upright", Object::Null(), false, 0},
+        {"90", Object::Int(90), false, 90},
+        {"-90", Object::Int(-90), false, 270},
+        {"450", Object::Int(450), false, 90},
+        {"180 inherited", Object::Int(180), true, 180},
+        {"a name", Object::Name("Ninety"), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = Document::Open(Fixture("cairo.pdf"));
+        ASSERT_TRUE(doc);
+        tarv::pdf::PageRef ref = tarv::pdf::ListPages(*doc)[0];
+        Object holder = doc->Resolve(Object::Ref(c.onTree ? ref.parent : ref.num, 0));
+        if (c.rotate.kind != Kind::Null) holder.node->Put("Rotate", c.rotate);
+        const double box[4] = {100, 600, 300, 680};
+        uint32_t a = sig::AddSignatureField(*doc, "Signature1", 0, box);
+        ASSERT_NE(a, 0u);
+        Object field = doc->Resolve(Object::Ref(a, 0));
+        const Object* mk = field.node->Find("MK");
+        if (!c.turn) {
+            EXPECT_EQ(mk, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(mk && mk->kind == Kind::Dict);
+        const Object* r = mk->node->Find("R");
+        ASSERT_TRUE(r && r->kind == Kind::Int);
+        EXPECT_EQ(r->i, c.turn);
     }
 }
 
