@@ -5,6 +5,7 @@
 # mirrored for right-to-left; a tall one has the graphic on top (0.51 to 1) and the text below
 # 0.5; the logo fills the inner rectangle; graphics keep their proportions, centred.  Only the
 # graphics are drawn (the test ignores dark text pixels).  Writes <name>.png at 72 dpi.
+# Other tables draw their cases through draw_case.
 import cairo, os, sys
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -16,11 +17,17 @@ def fit(box, w, h):
     oy = y0 + ((y1 - y0) - h * s) / 2
     return ox, oy, w * s, h * s
 
-for line in open(os.path.join(here, 'layouts.txt')):
-    line = line.split('#')[0].split()
-    if not line:
-        continue
-    name, pw, ph, l, b, r, t, rot, kind, logo, direction, text = line
+# Logo shapes in their 99 by 99 box: the built-in logo drawn as the box it fills, and the
+# default handler's logo, a square frame (10 to 89 less 30 to 69).
+LOGOS = {
+    'square': [(0, 0, 99, 99)],
+    'frame': [(10, 10, 79, 79), (30, 30, 39, 39)],
+}
+
+
+def draw_case(fields, out, logo_shape='square'):
+    """Draws one case (the columns of layouts.txt) into the PNG out."""
+    name, pw, ph, l, b, r, t, rot, kind, logo, direction, text = fields
     pw, ph, l, b, r, t, rot = map(float, (pw, ph, l, b, r, t, rot))
     w, h = r - l, t - b
     if rot in (90, 270):
@@ -54,11 +61,25 @@ for line in open(os.path.join(here, 'layouts.txt')):
     if logo == '1':
         x, y, gw, gh = fit(inner, 99, 99)
         cr.set_source_rgb(1, 0.85, 0.85)
-        cr.rectangle(x, y, gw, gh)
+        cr.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+        for lx, ly, lw, lh in LOGOS[logo_shape]:
+            cr.rectangle(x + lx * gw / 99, y + ly * gh / 99, lw * gw / 99, lh * gh / 99)
         cr.fill()
     if kind == 'Icon':
         x, y, gw, gh = fit(graphic, 60, 30)
         cr.set_source_rgb(1, 0, 0)
         cr.rectangle(x, y, gw, gh)
         cr.fill()
-    surface.write_to_png(os.path.join(here, name + '.png'))
+    surface.write_to_png(out)
+
+
+def cases(table):
+    for line in open(table):
+        line = line.split('#')[0].split()
+        if line:
+            yield line
+
+
+if __name__ == '__main__':
+    for fields in cases(os.path.join(here, 'layouts.txt')):
+        draw_case(fields, os.path.join(here, fields[0] + '.png'))
