@@ -21,6 +21,7 @@
 #include <osutil/AtomicFile.h>
 #include <osutil/SecretBytes.h>
 
+#include <TarvRizOreHFT.h>
 #include <TarvSecurityHandler.h>
 
 #include <openssl/crypto.h>
@@ -39,6 +40,26 @@ namespace tarvix {
 namespace {
 
 namespace cab = tarv::host::cab;
+
+// The name of saved appearance index of the profile's appearance file, through the signature
+// layer's table ("RizOreHFT" entries 8, 11, 13 and 9); false when there is none.
+bool SavedAppearanceName(int32_t index, std::string& name) {
+    auto& h = tarv::host::Host::Get();
+    TarvHFT t = h.Lookup(h.Atom("RizOreHFT"), 0x10000, "Core");
+    if (!t) return false;
+    namespace R = TarvRizOreEx;
+    if (!TarvEntry<R::OpenAppearanceFileProc>(t, R::kOpenAppearanceFile)(0, 1)) return false;
+    bool found = false;
+    if (index < TarvEntry<R::CountAppearancesProc>(t, R::kCountAppearances)()) {
+        if (TarvText text = TarvEntry<R::AppearanceNameAtProc>(t, R::kAppearanceNameAt)(index)) {
+            name = tarv::host::text::ToUTF8(tarv::host::text::Units(text));
+            tarv::host::text::DestroyText(text);
+            found = !name.empty();
+        }
+    }
+    TarvEntry<R::VoidProc>(t, R::kCloseAppearanceFile)();
+    return found;
+}
 namespace script = tarv::host::script;
 
 const char kSignUsage[] =
@@ -304,9 +325,8 @@ int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, 
     if (answer == 1) return 0;
     std::string why;
     if (rec->getTextProperty)
-        why = HostStringUtf8(
-            TarvCallbackProc<TarvHandlerTextPropertyProc>(rec->getTextProperty)(rec->engine,
-                                                                                "exception", 0));
+        why = HostStringUtf8(TarvCallbackProc<TarvHandlerTextPropertyProc>(rec->getTextProperty)(
+            rec->engine, "exception", 0));
     if (why.empty()) why = "the handler's login answered " + std::to_string(answer);
     Complain("the digital ID " + path + " could not be opened: " + why);
     return kExitFailed;
@@ -340,7 +360,8 @@ std::string ChooseField(TarvPDDoc doc, const SignOptions& o, const std::string& 
             Complain(in + " has no page " + std::to_string(r.page + 1));
             status = kExitUsage;
         } else {
-            Complain("cannot add a signature field to " + in + ": its form or first page is "
+            Complain("cannot add a signature field to " + in +
+                     ": its form or first page is "
                      "damaged");
         }
         return "";
@@ -400,8 +421,7 @@ int SignCommand(int argc, char** argv) {
     if (bad.empty() && (c.in.empty() || c.out.empty())) bad = "IN.pdf and -o OUT.pdf are needed";
     if (bad.empty() && !o.passwordFile.empty() && !o.passwordEnv.empty())
         bad = "--password-file and --password-env exclude each other";
-    if (bad.empty() && !o.field.empty() && o.hasRect)
-        bad = "--field and --rect exclude each other";
+    if (bad.empty() && !o.field.empty() && o.hasRect) bad = "--field and --rect exclude each other";
     if (!bad.empty()) {
         Complain(bad);
         std::fputs(kSignUsage, stderr);
@@ -465,7 +485,15 @@ int SignCommand(int argc, char** argv) {
         if (!o.format.empty()) script::PutString(options.get(), "subFilter", o.format);
         if (!o.digest.empty()) script::PutString(options.get(), "digestMethod", o.digest);
         if (!o.tsa.empty()) script::PutString(options.get(), "timeStamp", o.tsa);
-        if (!o.appearance.empty()) script::PutString(options.get(), "appearance", o.appearance);
+        if (!o.appearance.empty()) {
+            // The signing options name the saved appearance; the number is its position.
+            std::string name;
+            if (!SavedAppearanceName(std::atoi(o.appearance.c_str()), name)) {
+                Complain("the profile has no saved appearance " + o.appearance);
+                return kExitFailed;
+            }
+            script::PutString(options.get(), "appearance", name);
+        }
 
         tarv::host::sig::FieldSignRequest request;
         request.field = field;
@@ -473,8 +501,7 @@ int SignCommand(int argc, char** argv) {
         request.interactive = interactive;
         request.certify = o.certify != 0;
         request.permission = o.certify ? o.certify : -1;
-        if (o.hasRect)
-            tarv::host::sig::FieldByName(doc, field, &request.callerObject);
+        if (o.hasRect) tarv::host::sig::FieldByName(doc, field, &request.callerObject);
 
         tarv::host::sig::FieldSignOutcome out =
             tarv::host::sig::SignFieldWith(*rec, doc, c.out, request);
