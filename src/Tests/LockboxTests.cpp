@@ -299,6 +299,9 @@ TEST_F(Lockbox, AWriterKilledAtAnyMomentLosesNothingItSaved) {
     std::mt19937 random(seed);
     const std::vector<std::string> files = Names(Security());
     int cut = 0; // runs killed with a step not known to be done
+    // The moments are drawn from a window that widens after a run in which the writer
+    // finished nothing, so that a loaded machine still lets it get on.
+    useconds_t window = 100000;
     for (int run = 0; run < 48; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         std::vector<std::string> ids;
@@ -311,7 +314,7 @@ TEST_F(Lockbox, AWriterKilledAtAnyMomentLosesNothingItSaved) {
         // From the writer's first step on, a random moment.
         for (int wait = 0; wait < 5000 && !(fs::exists(log) && fs::file_size(log) > 0); ++wait)
             usleep(1000);
-        usleep(random() % 100000);
+        usleep(random() % window);
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -322,6 +325,7 @@ TEST_F(Lockbox, AWriterKilledAtAnyMomentLosesNothingItSaved) {
         for (auto& [id, password] : steps.done)
             saved[id] = password;
         cut += steps.adding || steps.updating;
+        if (steps.done.empty() && window < 1600000) window *= 2;
 
         CPasswordLockboxImpl lockbox;
         std::vector<std::string> listed = Ids(lockbox, Text("writer"));
