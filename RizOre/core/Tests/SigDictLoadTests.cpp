@@ -8,6 +8,7 @@
 #include "HostTestCore.h"
 #include "SigUtil.h"
 
+#include <HxPKI/Credential.h>
 #include <HxPKI/Providers/ChainBuilderProvider.h>
 #include <HxPKI/SPI.h>
 
@@ -336,6 +337,28 @@ printf 'signed data' > data.bin
 openssl cms -sign -binary -in data.bin -signer s.pem -inkey s.key -certfile extra.pem -outform DER -out value.der
 )SH";
 
+// A credential provider that counts the sessions opened on it and holds no credential.
+class CountingCredProvider : public HxPKI::ICredProvider {
+public:
+    const char* GetID() const override { return "Test_CountingCredProvider"; }
+    void Register() override { HxPKI::SPIRegistry::RegisterCredProvider(this); }
+    void OpenSession(HxUtil::MultiSession&) override { ++opened; }
+    void CloseSession(HxUtil::MultiSession&) override {}
+    bool HasSession(HxUtil::MultiSession&) override { return false; }
+    HxPKI::CredPosition CredentialsBegin(HxUtil::MultiSession&) override { return {}; }
+    HxPKI::CredPosition CredentialsEnd(HxUtil::MultiSession&) override { return {}; }
+    HxPKI::ISigCreator* CreateSigCreator(HxUtil::MultiSession&, const HxPKI::CredPosition&, int32_t,
+                                         const HxCrypt::CAlgorithmID&) override {
+        return nullptr;
+    }
+    void DecryptInit(HxUtil::MultiSession&, const HxPKI::CredPosition&) override {}
+    HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession&, const HxUtil::IConstMem&) override {
+        return {};
+    }
+    HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession&) override { return {}; }
+    int opened = 0;
+};
+
 TEST_F(SigDictLoad, TheCmsChainIsTheChainBuildersShortestWay) {
     RunResult made = Shell("cd " + Quote(Path("")) + " && " + kCrossPKI);
     ASSERT_EQ(made.status, 0) << made.out;
@@ -354,6 +377,8 @@ TEST_F(SigDictLoad, TheCmsChainIsTheChainBuildersShortestWay) {
 
     std::unique_ptr<HxPKI::SPI> builder = HxPKI::NewChainBuilder(nullptr);
     builder->Register();
+    CountingCredProvider credentials;
+    credentials.Register();
     struct Unregister {
         ~Unregister() { HxPKI::SPIRegistry::Destroy(); }
     } unregister;
@@ -372,6 +397,8 @@ TEST_F(SigDictLoad, TheCmsChainIsTheChainBuildersShortestWay) {
     EXPECT_EQ(chain[1], der("i"));
     EXPECT_EQ(chain[2], der("r"));
     EXPECT_NE(Utf8(cms.signerDN).find("Signer S"), std::string::npos) << Utf8(cms.signerDN);
+    // Loading a signature's certificates opens no digital-ID store.
+    EXPECT_EQ(credentials.opened, 0);
 }
 
 } // namespace
