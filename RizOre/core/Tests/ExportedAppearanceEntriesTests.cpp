@@ -9,6 +9,7 @@
 #include "RizOre/ExportedTables.h"
 
 #include "HostAccess.h"
+#include "HostTestUser.h"
 
 #include <TarvRizOreHFT.h>
 
@@ -20,6 +21,7 @@ namespace {
 
 using namespace aptest;
 namespace R = TarvRizOreEx;
+namespace ui = tarv::host::ui;
 
 // The saved appearances as pikepdf reads them: the page count, then the names of the name
 // tree (what follows the key's "="), one a line.
@@ -156,9 +158,27 @@ TEST_F(ExportedAppearanceEntries, ADamagedFileIsNeitherOpenedNorReplacedWithoutT
     EXPECT_EQ(Count(), 0);
     CHxText text = U8("Lost");
     uintptr_t request[9] = {0, 0, reinterpret_cast<uintptr_t>(text.Text()), 0, 0, 0, 0, 0, 0};
+    // Storing reports why it could not.
+    ui::SetScript(ui::Script().Alert("could not be opened").Button(1));
     EXPECT_EQ(R_<R::StoreGraphicAppearanceProc>(R::kStoreGraphicAppearance)(request, 0), 0u);
+    ASSERT_EQ(ui::Alerts().size(), 1u);
+    EXPECT_NE(ui::Alerts()[0].message.find(FilePath()), std::string::npos);
     Close();
     EXPECT_EQ(ReadFile(FilePath()), "not a document");
+    // Asked, the user may keep it (the open fails) or delete it (a fresh file opens).
+    auto open = R_<R::OpenAppearanceFileProc>(R::kOpenAppearanceFile);
+    ui::SetScript(ui::Script().Alert("damaged").Button(1));
+    EXPECT_EQ(open(1, 1), 0u);
+    EXPECT_EQ(ReadFile(FilePath()), "not a document");
+    ui::SetScript(ui::Script()
+                      .Alert("damaged")
+                      .Button("Delete File")
+                      .Alert("Delete the signature appearance file \"appearances.tarvdata\"?")
+                      .Button("Yes"));
+    ASSERT_EQ(open(1, 1), 1u);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_TRUE(ui::Failures().empty());
+    Close();
 }
 
 } // namespace
