@@ -49,6 +49,18 @@ const FormField* Listed(const std::vector<FormField>& list, const TarvFormsField
     return nullptr;
 }
 
+// The record of a field its document's form still reaches; a field taken out of the form (or
+// of a document since closed) raises: writing it would touch an object no longer its own.
+TarvFormsFieldRec& ReachedField(TarvFormsField field) {
+    TarvFormsFieldRec& r = Rec(field);
+    bool listed = pdf::Guard([&] {
+        std::vector<FormField> list = ListFields(DocOf(r));
+        return Listed(list, r) != nullptr;
+    });
+    if (!listed) Host::Get().Raise(kTarvFormsErrBadField);
+    return r;
+}
+
 TarvFormsField FieldFromObject(TarvQelObj object) {
     pdf::Value v = pdf::Decode(object);
     if (!v.doc || v.obj.kind != Kind::Dict) return nullptr;
@@ -177,7 +189,7 @@ std::string FontFullName(tarv::pdf::Document& doc, const std::string& res) {
 }
 
 void GetWidgetAttributes(TarvFormsField field, TarvSigTextParams* record) {
-    TarvFormsFieldRec& r = Rec(field);
+    TarvFormsFieldRec& r = ReachedField(field);
     if (!record) Host::Get().Raise(kTarvFormsErrBadField);
     pdf::Guard([&] {
         tarv::pdf::Document& doc = DocOf(r);
@@ -220,7 +232,7 @@ std::string NameToken(const std::string& name) {
 }
 
 void SetWidgetAttributes(TarvFormsField field, const TarvSigTextParams* record) {
-    TarvFormsFieldRec& r = Rec(field);
+    TarvFormsFieldRec& r = ReachedField(field);
     if (!record) Host::Get().Raise(kTarvFormsErrBadField);
     std::string res = record->resFont != kTarvNullAtom ? pdf::AtomText(record->resFont) : "";
     pdf::Guard([&] {

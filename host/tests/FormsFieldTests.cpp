@@ -88,9 +88,24 @@ TEST_F(FormsFields, ObjectsThatAreNoFieldsAndHandlesThatAreNone) {
               }),
               kTarvFormsErrBadField);
     // A field without any /DA leaves the record alone.
+    TarvFormsField inner = Field(5);
     p.fontSize = 3;
-    Entry<F::GetWidgetAttributesProc>("Forms", F::kGetWidgetAttributes)(Field(5), &p);
+    Entry<F::GetWidgetAttributesProc>("Forms", F::kGetWidgetAttributes)(inner, &p);
     EXPECT_EQ(p.fontSize, 3);
+    // Taken out of the form, the field has no name and its attributes are out of reach.
+    Object root = rec->doc->Root();
+    Object form = rec->doc->Resolve(*root.node->Find("AcroForm"));
+    form.node->Put("Fields", Object::Array());
+    EXPECT_EQ(Entry<F::FullNameProc>("Forms", F::kFullName)(inner, nullptr, 0), 0);
+    EXPECT_EQ(RaisedBy([&] {
+                  Entry<F::GetWidgetAttributesProc>("Forms", F::kGetWidgetAttributes)(inner, &p);
+              }),
+              kTarvFormsErrBadField);
+    EXPECT_EQ(RaisedBy([&] {
+                  Entry<F::SetWidgetAttributesProc>("Forms", F::kSetWidgetAttributes)(inner, &p);
+              }),
+              kTarvFormsErrBadField);
+    EXPECT_EQ(rec->doc->Resolve(Object::Ref(5, 0)).node->Find("DA"), nullptr);
 }
 
 TEST_F(FormsFields, AnnotationsHaveASubtypeAndFourNumbers) {
