@@ -198,10 +198,7 @@ bool AddDigitalIDFile(const std::string& path, const osutil::SecretBytes& passwo
     ProfileFiles& imports = Imports();
     std::unique_ptr<HxCrypt::ICredentialFileImpl> file(
         imports.open(new CBinaryFileAccessor(path.c_str())));
-    osutil::SecretBytes terminated(password);
-    terminated.push_back(0);
-    const HxCrypt::CSecData form = HxCrypt::PKCS12PasswordForm(
-        HxUtil::CText(reinterpret_cast<const char*>(terminated.data())));
+    const HxCrypt::CSecData form = HxCrypt::PKCS12PasswordForm(SecretText(password));
     if (!file->unlock(form)) return false;
     const HxCrypt::IBinaryFileAccessor& accessor = *file->getAccessor();
     for (auto it = file->credentialsBegin(), end = file->credentialsEnd(); !(it == end); ++it)

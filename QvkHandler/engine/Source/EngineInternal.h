@@ -52,6 +52,8 @@ std::string TextEntry(const CHxCab& cab, const char* key);
 std::string TextEntry(const CHxCab& cab, int32_t index);
 // The UTF-8 bytes of a text entry, in a wiped buffer (empty when absent or not a text).
 osutil::SecretBytes SecretEntry(const CHxCab& cab, const char* key);
+// The secret's UTF-8 as a text for the libraries' logins, made through a wiped buffer.
+HxUtil::CText SecretText(const osutil::SecretBytes& secret);
 // The text of the plug-in's string of that name ("" when it has none).
 std::string ResourceText(const char* name);
 // general_error with the plug-in's string of that name.

@@ -28,12 +28,8 @@ bool LoggedIn(uint32_t state) {
     return state <= HxPKI::kLoggedInAuthorized;
 }
 
-// A host text over the secret for as long as a login needs it.
 uint32_t LoginWith(HxPKI::Credential& id, const osutil::SecretBytes& password) {
-    osutil::SecretBytes terminated(password);
-    terminated.push_back(0);
-    HxUtil::CText text(reinterpret_cast<const char*>(terminated.data()));
-    return id.LoginWithPassword(text);
+    return id.LoginWithPassword(SecretText(password));
 }
 
 // The digital-ID files of a headless run are the handler's accessors; a file the run cannot
@@ -118,16 +114,6 @@ bool QualifiesFor(const HxCrypt::CCert& cert, int32_t use, CHxText& reason) {
 }
 
 } // namespace
-
-osutil::SecretBytes QvkHandler::SecretEntry(const CHxCab& cab, const char* key) {
-    osutil::SecretBytes out;
-    if (cab.IsEmpty() || !cab.HasKey(key) || cab.GetType(key) != kTarvCabText) return out;
-    CHxText text(cab.GetTextRef(key));
-    int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 4);
-    if (bytes && n > 0) out.Append(bytes, static_cast<size_t>(n));
-    return out;
-}
 
 uint32_t CQvkHandlerEngineImpl::PromptForPassword(HxPKI::Credential& id, const std::string& note) {
     IPrompt* prompt = Prompt();
@@ -367,10 +353,8 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
                                     "QvkHandlerEngine", __LINE__);
             auto* file = dynamic_cast<HxCrypt::FCPCredential*>(&id->Object());
             if (!file) return 0;
-            osutil::SecretBytes typed = SecretEntry(cab, "cPassword");
-            typed.push_back(0);
-            const HxCrypt::CSecData password = HxCrypt::PKCS12PasswordForm(
-                HxUtil::CText(reinterpret_cast<const char*>(typed.data())));
+            const HxCrypt::CSecData password =
+                HxCrypt::PKCS12PasswordForm(SecretText(SecretEntry(cab, "cPassword")));
             HxCrypt::FCPFile& f = file->File();
             if (!(f.isLoggedIn() ? f.checkPassword(password) : f.login(password))) return 0;
             // Seconds; 0 asks every time, 0x7FFFFFFF once, a negative value never.

@@ -35,6 +35,22 @@ std::string TextEntry(const CHxCab& cab, int32_t index) {
     return Utf8(CHxText(cab.GetTextRef(index)));
 }
 
+osutil::SecretBytes SecretEntry(const CHxCab& cab, const char* key) {
+    osutil::SecretBytes out;
+    if (cab.IsEmpty() || !cab.HasKey(key) || cab.GetType(key) != kTarvCabText) return out;
+    CHxText text(cab.GetTextRef(key));
+    int32_t n = 0;
+    const char* bytes = text.GetBytesRef(&n, 4);
+    if (bytes && n > 0) out.Append(bytes, static_cast<size_t>(n));
+    return out;
+}
+
+HxUtil::CText SecretText(const osutil::SecretBytes& secret) {
+    osutil::SecretBytes terminated(secret);
+    terminated.push_back(0);
+    return HxUtil::CText(reinterpret_cast<const char*>(terminated.data()));
+}
+
 void PutPointerEntry(TarvCab cab, const char* key, const char* typeName, void* pointer,
                      TarvCabDestroyProc destroy) {
     HX_HOST_CALL("QvkHandlerEngine",
