@@ -40,6 +40,34 @@ public:
     std::vector<std::string> answers, asked, notes;
 };
 
+// A credential provider without credentials that counts the refreshes it is asked for.
+class RefreshCounter : public HxPKI::ICredProvider {
+public:
+    const char* GetID() const override { return "Test_RefreshCounter"; }
+    void Register() override { HxPKI::SPIRegistry::RegisterCredProvider(this); }
+    void OpenSession(HxUtil::MultiSession&) override {}
+    void CloseSession(HxUtil::MultiSession&) override {}
+    bool HasSession(HxUtil::MultiSession&) override { return true; }
+    HxPKI::CredPosition CredentialsBegin(HxUtil::MultiSession&) override { return {}; }
+    HxPKI::CredPosition CredentialsEnd(HxUtil::MultiSession&) override { return {}; }
+    void Refresh(HxUtil::MultiSession&, bool force) override {
+        ++refreshes;
+        forced = forced && force;
+    }
+    HxPKI::ISigCreator* CreateSigCreator(HxUtil::MultiSession&, const HxPKI::CredPosition&, int32_t,
+                                         const HxCrypt::CAlgorithmID&) override {
+        return nullptr;
+    }
+    void DecryptInit(HxUtil::MultiSession&, const HxPKI::CredPosition&) override {}
+    HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession&, const HxUtil::IConstMem&) override {
+        return {};
+    }
+    HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession&) override { return {}; }
+
+    int refreshes = 0;
+    bool forced = true;
+};
+
 class EngineEnvelope : public EngineTest {
 protected:
     void TearDown() override {
@@ -100,6 +128,15 @@ protected:
     }
 
     std::string Der(const std::string& id) { return ReadFile(ids.Path(id + ".der")); }
+
+    // The counter among the providers of the engines made from then on (the registry forgets
+    // it when the providers shut down, before the fixture ends).
+    void CountRefreshes() {
+        engine->DigitalIDs(); // the providers up
+        counter.Register();
+        NewEngine(true);
+    }
+    RefreshCounter counter;
 
     // Logs the ID's file in and keeps it unlocked for an hour (login codes 1 and 5): a file
     // that asks for its password on every use is never usable without a dialog.
@@ -190,7 +227,7 @@ TEST_F(EngineEnvelope, ALockedIDIsAskedForOnlyWhenADialogIsAllowed) {
 // An envelope for nobody the user holds: with a dialog allowed the providers are refreshed
 // (a file gone from the disk leaves the list), no one is asked and the answer is 0; without
 // one nothing is refreshed.  An envelope that a held ID matches refreshes nothing either.
-TEST_F(EngineEnvelope, NoMatchingIDRefreshesTheProvidersOnceWhenADialogIsAllowed) {
+TEST_F(EngineEnvelope, AFileGoneFromTheDiskLeavesTheListOnlyWhenNoIDMatchesWithADialog) {
     const std::string forUser = Envelope({"user"});
     struct Case {
         const char* name;
@@ -268,6 +305,26 @@ TEST_F(EngineEnvelope, TheDialogsNoteIsTheReasonOfTheRecord) {
     ASSERT_EQ(prompt.notes.size(), 2u);
     EXPECT_EQ(prompt.notes[0], QvkHandler::ResourceText("IDS_DecryptingAttachment"));
     EXPECT_EQ(prompt.notes[1], QvkHandler::ResourceText("IDS_CredAuthTrouble"));
+}
+
+// With no matching ID and a dialog allowed every provider is refreshed exactly once, forced;
+// without a dialog, or when a held ID matches, none is.
+TEST_F(EngineEnvelope, EveryProviderIsRefreshedOnceForAnEnvelopeNoIDMatches) {
+    const std::string forUser = Envelope({"user"});
+    CountRefreshes();
+    EXPECT_EQ(Open(forUser, 0).answer, 0);
+    EXPECT_EQ(counter.refreshes, 0);
+    EXPECT_EQ(Open(forUser, 1).answer, 0);
+    EXPECT_EQ(counter.refreshes, 1);
+    EXPECT_TRUE(counter.forced);
+
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    CountingPrompt prompt; // cancels
+    QvkHandler::SetPrompt(&prompt);
+    EXPECT_EQ(Open(forUser, 1).answer, 0);
+    EXPECT_EQ(counter.refreshes, 1) << "a locked ID matched";
+    EXPECT_EQ(prompt.asked.size(), 1u);
 }
 
 } // namespace
