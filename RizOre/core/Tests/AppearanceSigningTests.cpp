@@ -3,11 +3,14 @@
 // signer's name as its graphic; the items with their labels, in a file qpdf checks and
 // pdftotext reads after qpdf flattens the annotations.  An unknown name stops the signing and
 // leaves the file as it was.
+#include "RizOre/APIconFile.h"
 #include "RizOre/APSign.h"
+#include "RizOre/CRizOreGlobal.h"
 #include "RizOre/CSigData.h"
 
 #include "TelvorTestSupport.h"
 
+#include "HostAccess.h"
 #include "HostTestViewer.h"
 #include "RizOre/SigErrors.h"
 
@@ -114,6 +117,40 @@ TEST_F(APSigning, AnUnknownAppearanceStopsTheSigning) {
               std::string::npos)
         << out.errorText;
     EXPECT_TRUE(ReadFile(path) == before);
+}
+
+// While a holder of the layer's appearance file has it open, signing searches and draws from
+// that open file as it stands (a change not yet saved included) and leaves it open for the
+// holder; once the holder lets the change go, the name is no longer there.
+TEST_F(APSigning, AFileHeldOpenIsUsedAsItStands) {
+    ASSERT_TRUE(CRizOreGlobal::Create());
+    struct Destroyed {
+        ~Destroyed() { CRizOreGlobal::Destroy(); }
+    } destroyed;
+    CRizOreGlobal* global = RizOreGlobalIfMade();
+    ASSERT_NE(global, nullptr);
+    CAPIconFile* file = global->GetAppearanceFile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Acquire(false, false));
+    CAPIconData fresh;
+    fresh.kind = HostAtom("Name");
+    fresh.name = CHxText("Fresh", 4);
+    file->Store(file->Count(), &fresh);
+    ASSERT_TRUE(file->IsDirty());
+
+    std::string path = Copy("form.pdf", "fresh.pdf");
+    hs::FieldSignOutcome out = SignVisibly(path, "Fresh");
+    EXPECT_TRUE(out.replaced) << out.errorText;
+    EXPECT_EQ(file->Users(), 1);
+    EXPECT_TRUE(file->IsOpen());
+    EXPECT_TRUE(file->IsDirty());
+    ExpectQpdfCheck(path);
+    file->Release(); // closes without saving: "Fresh" goes
+
+    path = Copy("form.pdf", "gone.pdf");
+    out = SignVisibly(path, "Fresh");
+    EXPECT_FALSE(out.replaced);
+    EXPECT_FALSE(file->IsOpen());
 }
 
 } // namespace
