@@ -192,4 +192,28 @@ TEST_F(IdCards, TextCardLinesStandInTheirColumns) {
     EXPECT_EQ(d.back().y, 148);
 }
 
+// The drawer for the path: the card file's first page into the item, else the text card, also
+// for a card file that is no PDF document.
+TEST_F(IdCards, CardFileOrTextCard) {
+    IdCardText card{"Evidence Leaf", "Qvkline Evidence CA", "from", "to", "Signing"};
+    const int32_t item[4] = {0, 0, 120, 170};
+    int context = 0;
+    MakeWidgetDoc(400, 300, 0, 0, 10, 10);
+    std::string file = Path("card.pdf");
+    pd.Save(CHxPathName(file.c_str(), false), kTarvPDSaveFull);
+    WriteFile(Path("broken.pdf"), "not a PDF document");
+    struct Case {
+        std::string path;
+        bool page;
+    } cases[] = {{file, true}, {Path("broken.pdf"), false}, {Path("missing.pdf"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        size_t forms = tarv::host::sig::FormDrawings().size();
+        size_t texts = tarv::host::sig::TextDrawings().size();
+        EXPECT_EQ(DrawIdCard(CHxPathName(c.path.c_str(), false), card, &context, item), c.page);
+        EXPECT_EQ(tarv::host::sig::FormDrawings().size(), forms + (c.page ? 1 : 0));
+        EXPECT_EQ(tarv::host::sig::TextDrawings().size(), texts + (c.page ? 0 : 9));
+    }
+}
+
 } // namespace

@@ -218,6 +218,31 @@ void DrawDefaultIdCard(const IdCardText& card, void* context, const int32_t item
     }
 }
 
+bool DrawIdCard(const CHxPathName& path, const IdCardText& card, void* context,
+                const int32_t item[4]) {
+    if (MakeIdCardDrawer(path) == IdCardDrawerKind::kPage) {
+        CPDDoc doc;
+        bool opened = false;
+        try {
+            doc.Open(path, 0, nullptr);
+            opened = true;
+        } catch (const HxUtil::CErr&) {
+        }
+        if (opened) {
+            try {
+                DrawIdCardPage(doc, 0, context, item);
+            } catch (...) {
+                doc.Close();
+                throw;
+            }
+            doc.Close();
+            return true;
+        }
+    }
+    DrawDefaultIdCard(card, context, item);
+    return false;
+}
+
 void DrawIdCardPage(CPDDoc doc, int32_t page, void* context, const int32_t item[4]) {
     TarvFixedMatrix m = IdCardPageMatrix(doc, page, item);
     CQelObj form(HX_HOST_CALL(kSource, HostEntry<TarvForms::PageToFormProc>(

@@ -80,3 +80,8 @@ IdCardText IdCardTextOf(const HxUtil::CMemBlob& certificate, const std::string& 
 // lines 5 units apart, the block centred in the item.  Texts are measured in the context's
 // font 1 and drawn in its font 15.
 void DrawDefaultIdCard(const IdCardText& card, void* context, const int32_t item[4]);
+
+// Draws the card the drawer for the path shows: the first page of the card file, else (no
+// file, or one that does not open as a PDF document) the text card.  True for the page.
+bool DrawIdCard(const CHxPathName& path, const IdCardText& card, void* context,
+                const int32_t item[4]);
