@@ -118,6 +118,24 @@ out=$("$tarvix" sign plain.pdf -o out.pdf --password-file password 2>&1); s=$?
 v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
 has "$v" "Signature1: valid (validity 4), signer \"Sign Road Signer\"" || bad "the last-used ID: verify: $v"
 
+# A signed document signed again: a second field beside the first, both valid; the signed
+# field itself is refused.
+rm -f out2.pdf
+cp out.pdf signed.pdf
+out=$("$tarvix" sign signed.pdf -o out2.pdf --password-file password 2>&1); s=$?
+[ $s -eq 0 ] && has "$out" "signed Signature2 of signed.pdf" || bad "signed again: status $s: $out"
+qpdf --check out2.pdf >qpdf.log 2>&1 || bad "signed again: qpdf --check: $(tail -3 qpdf.log)"
+pdfsig out2.pdf 2>&1 | grep -q "Signature #2" || bad "signed again: pdfsig lists one signature"
+v=$("$tarvix" verify out2.pdf --trust root.pem 2>&1); s=$?
+[ $s -eq 0 ] && has "$v" "Signature1: valid (validity 4)" && has "$v" "Signature2: valid (validity 4)" ||
+  bad "signed again: verify: status $s: $v"
+cmp -s out.pdf signed.pdf || bad "signed again: the input changed"
+rm -f out2.pdf
+out=$("$tarvix" sign signed.pdf -o out2.pdf --field Signature1 --password-file password 2>&1); s=$?
+[ $s -eq 1 ] && has "$out" "the field Signature1 of signed.pdf is signed already" ||
+  bad "a signed field: status $s: $out"
+[ -e out2.pdf ] && bad "a signed field: out2.pdf was written"
+
 # A wrong password: refused, nothing written.
 rm -f out.pdf
 out=$("$tarvix" sign plain.pdf -o out.pdf --id signer.p12 --password-file wrong 2>&1); s=$?
