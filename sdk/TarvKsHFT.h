@@ -1,6 +1,7 @@
 // The scripting layer ("KsHFT"): the entry that adds a named object to the scripting
-// engine's global scope, and the entries that read and write a script value.  The layer sends the named notification kTarvScriptingStarted
-// (TarvViewNotifyHFT.h) once its engine is up; objects are added from that notification on.
+// engine's global scope, and the entries that read and write a script value.  The layer sends the
+// named notification kTarvScriptingStarted (TarvViewNotifyHFT.h) once its engine is up; objects are
+// added from that notification on.
 #pragma once
 #include "TarvBase.h"
 #include "TarvTextHFT.h"
@@ -29,7 +30,7 @@ typedef void (*TarvKsObjectInitProc)(void* object, void* client);
 
 namespace TarvKs {
 enum Entry : unsigned {
-    kAddObject = 86, // (8-bit name, init procedure or null, client data) -> non-zero when added
+    kAddObject = 86,     // (8-bit name, init procedure or null, client data) -> non-zero when added
     kCallDocMethod = 90, // (document, 8-bit method name, argument count, 8-bit strings) -> ran
 
     // Script values.  Properties are named by UTF-8 names; an array's elements by their index

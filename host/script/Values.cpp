@@ -277,9 +277,9 @@ void ValuePutString(TarvKsValue v, const char* name, const void* bytes, int32_t 
     Live(v);
     Name(name);
     if (count < 0 || (count > 0 && !bytes)) Fail();
-    PutString(v, name,
-              std::string_view(count ? static_cast<const char*>(bytes) : "",
-                               static_cast<size_t>(count)));
+    PutString(
+        v, name,
+        std::string_view(count ? static_cast<const char*>(bytes) : "", static_cast<size_t>(count)));
 }
 TarvKsValue ValuePutObject(TarvKsValue v, const char* name) {
     return PutObject(v, Name(name));

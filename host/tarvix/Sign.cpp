@@ -361,8 +361,7 @@ std::string ChooseField(TarvPDDoc doc, const SignOptions& o, const std::string& 
             status = kExitUsage;
         } else {
             Complain("cannot add a signature field to " + in +
-                     ": its form or first page is "
-                     "damaged");
+                     ": its form or first page is damaged");
         }
         return "";
     }

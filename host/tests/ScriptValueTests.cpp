@@ -188,16 +188,12 @@ TEST_F(ScriptValues, EveryEntryRefusesAValueThatIsNotLiveAndANullName) {
         {"put array",
          [](TarvKsValue v, const char* n) { Ks<ValuePutArrayProc>(kValuePutArray)(v, n); }},
         {"length", [](TarvKsValue v, const char*) { Ks<ValueLengthProc>(kValueLength)(v); }},
-        {"key count",
-         [](TarvKsValue v, const char*) { Ks<ValueKeyCountProc>(kValueKeyCount)(v); }},
+        {"key count", [](TarvKsValue v, const char*) { Ks<ValueKeyCountProc>(kValueKeyCount)(v); }},
         {"key", [](TarvKsValue v, const char*) { Ks<ValueKeyProc>(kValueKey)(v, 0); }},
     };
-    const std::pair<const char*, TarvKsValue> bad[] = {{"null", nullptr},
-                                                       {"removed", removed},
-                                                       {"under a removed one", inner},
-                                                       {"replaced", replaced},
-                                                       {"released", released},
-                                                       {"not a value", stray}};
+    const std::pair<const char*, TarvKsValue> bad[] = {
+        {"null", nullptr},      {"removed", removed},   {"under a removed one", inner},
+        {"replaced", replaced}, {"released", released}, {"not a value", stray}};
     for (const auto& [entry, call] : entries) {
         SCOPED_TRACE(entry);
         for (const auto& [what, v] : bad) {
@@ -225,7 +221,8 @@ TEST_F(ScriptValues, BadCountsBuffersAndArrayLengthsAreRefused) {
         {"null buffer with a size", [&] { get(a, "0", nullptr, 4); }},
         {"an array's length put", [&] { Ks<ValuePutNumberProc>(kValuePutNumber)(a, "length", 1); }},
         {"an array's length removed", [&] { Ks<ValueRemoveProc>(kValueRemove)(a, "length"); }},
-        {"a value that is not a root released", [&] { script::Release(script::PutObject(a, "1")); }},
+        {"a value that is not a root released",
+         [&] { script::Release(script::PutObject(a, "1")); }},
     };
     for (const auto& [what, call] : cases) {
         SCOPED_TRACE(what);

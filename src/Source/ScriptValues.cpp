@@ -80,8 +80,8 @@ void CKsValue::PutString(const char* name, const std::string& utf8) {
 }
 
 CKsValue CKsValue::PutObject(const char* name) {
-    return CKsValue(
-        HX_HOST_CALL(kSource, Ks<TarvKs::ValuePutObjectProc>(TarvKs::kValuePutObject)(value_, name)));
+    return CKsValue(HX_HOST_CALL(
+        kSource, Ks<TarvKs::ValuePutObjectProc>(TarvKs::kValuePutObject)(value_, name)));
 }
 
 CKsValue CKsValue::PutArray(const char* name) {

@@ -87,11 +87,10 @@ TEST_F(ScriptValueWrapper, ConvertsEveryKindIntoCabinetEntries) {
     struct Case {
         const char* key;
         int32_t type;
-    } types[] = {{"password", kTarvCabText}, {"subFilter", kTarvCabText},
-                 {"whole", kTarvCabInt},     {"negative", kTarvCabInt},
-                 {"real", kTarvCabDouble},   {"large", kTarvCabDouble},
-                 {"nan", kTarvCabDouble},    {"flag", kTarvCabBool},
-                 {"nested", kTarvCabCab},    {"list", kTarvCabCab}};
+    } types[] = {{"password", kTarvCabText}, {"subFilter", kTarvCabText}, {"whole", kTarvCabInt},
+                 {"negative", kTarvCabInt},  {"real", kTarvCabDouble},    {"large", kTarvCabDouble},
+                 {"nan", kTarvCabDouble},    {"flag", kTarvCabBool},      {"nested", kTarvCabCab},
+                 {"list", kTarvCabCab}};
     EXPECT_EQ(out.NumKeys(), static_cast<int32_t>(std::size(types)));
     for (const Case& c : types) {
         SCOPED_TRACE(c.key);

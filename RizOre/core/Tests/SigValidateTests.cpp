@@ -51,7 +51,8 @@ TEST_F(SigValidate, TheHandlerGetsTheValueWithoutThePlaceholdersPadding) {
         ASSERT_FALSE(handler->verifies.empty());
         std::string contents;
         for (size_t i = 0; i + 1 < r.contentsHex.size(); i += 2)
-            contents.push_back(static_cast<char>(std::stoi(r.contentsHex.substr(i, 2), nullptr, 16)));
+            contents.push_back(
+                static_cast<char>(std::stoi(r.contentsHex.substr(i, 2), nullptr, 16)));
         HxUtil::CMemBlob whole(reinterpret_cast<const uint8_t*>(contents.data()),
                                static_cast<uint32_t>(contents.size()));
         const uint32_t element = BER::CDecoder(whole).readEncoded().Size();
