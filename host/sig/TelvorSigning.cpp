@@ -93,6 +93,7 @@ FieldSignOutcome SignFieldWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, const s
                 }
             } catch (const SigningSaveError& e) {
                 out.errorText = e.what();
+                out.saveErrno = e.err;
             }
         }
     }

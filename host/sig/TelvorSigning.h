@@ -26,6 +26,7 @@ struct FieldSignOutcome {
     bool saved = false;    // the save with placeholders was written
     bool replaced = false; // the target file holds the signed document
     std::string errorText; // a non-interactive failure's reason, UTF-8
+    int saveErrno = 0;     // the system's errno when a file step of the save failed
 };
 
 // Signs the named field of doc, read from path, with the record's callbacks.  Throws

@@ -510,13 +510,16 @@ int SignCommand(int argc, char** argv) {
             std::fflush(stdout);
             return 0;
         }
-        // A save that could not be written, or a signed file that could not replace OUT.
-        const bool saveFailed = !out.saved && out.prepare != 0 &&
-                                out.kind == kTarvTelvorPlaceholderKind && !out.errorText.empty();
-        const bool replaceFailed = out.saved && out.end != 0 && !out.errorText.empty();
-        if (saveFailed || replaceFailed) {
-            Complain("cannot write " + c.out + ": " + out.errorText);
+        // A file step of the save that failed, or the host refusing to save the document.
+        if (out.saveErrno) {
+            Complain("cannot write " + c.out + ": " + out.errorText + ": " +
+                     std::strerror(out.saveErrno));
             return kExitHost;
+        }
+        const bool prepared = out.prepare != 0 && out.kind == kTarvTelvorPlaceholderKind;
+        if (prepared && !out.saved && !out.errorText.empty()) {
+            Complain("cannot sign " + c.in + ": " + out.errorText);
+            return kExitFailed;
         }
         Complain("the handler did not sign " + c.in +
                  (out.errorText.empty() ? std::string() : ": " + out.errorText));

@@ -144,6 +144,10 @@ out=$("$tarvix" sign plain.pdf -o out.pdf --id signer.p12 --password-file wrong 
 [ -e out.pdf ] && bad "wrong password: out.pdf was written"
 ls "$work" | grep -q '^\.\?out\.pdf\.' && bad "wrong password: a temporary file stayed"
 
+# A save whose temporary file cannot be made (the folder admits no new file).
+out=$("$tarvix" sign plain.pdf -o /proc/out.pdf --password-file password 2>&1); s=$?
+[ $s -eq 3 ] && has "$out" "cannot write /proc/out.pdf" || bad "unwritable save: status $s: $out"
+
 # Fields that cannot be signed, pages that are not there: nothing written.
 while IFS='|' read -r name status opts text; do
   [ -z "$name" ] && continue
