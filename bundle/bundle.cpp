@@ -12,8 +12,8 @@
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/DSSigFieldStates.h"
 #include "RizOre/DocAuthorTrust.h"
+#include "RizOre/KsScriptValues.h"
 #include "RizOre/SigLayerCallbacks.h"
-#include "ScriptValueHooks.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/EngineGlobal.h"

@@ -1,7 +1,7 @@
 // The signature layer reads script values through the scripting layer's value entries: the
 // signing options a script passes become the options cabinet, and seed values are read and
 // written as script objects.
-#include "ScriptValueHooks.h"
+#include "RizOre/KsScriptValues.h"
 
 #include "RizOre/CSigData.h"
 #include "RizOre/ScriptValue.h"
