@@ -6,6 +6,7 @@
 
 #include <TarvBase.h>
 #include <TarvPDModelHFT.h>
+#include <TarvTelvorHFT.h>
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,14 @@ struct OpenDoc {
 };
 TarvPDDoc OpenDocument(const std::string& path);
 void SaveDocument(TarvPDDoc d, const std::string& path);
+
+// Whether the file opens for reading; false with errno's reason.
+bool Readable(const std::string& path, std::string& why);
+
+// The default security handler, and its record with the signature plug-in (null while it is not
+// registered).
+constexpr const char* kDefaultHandlerName = "Orvane.Qvkline";
+TarvTelvorHandlerRec* DefaultSignatureHandler();
 
 // The text of a host raise the document commands meet.
 std::string Describe(uint32_t code);

@@ -23,6 +23,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,24 @@ bool ReadCertificateDer(const std::string& path, std::string& der) {
     OPENSSL_free(p);
     X509_free(x);
     return true;
+}
+
+bool Readable(const std::string& path, std::string& why) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+TarvTelvorHandlerRec* DefaultSignatureHandler() {
+    for (TarvTelvorHandlerRec* r : tarv::host::sig::Handlers()) {
+        const char* name = tarv::host::Host::Get().AtomName(r->nameAtom);
+        if (name && std::strcmp(name, kDefaultHandlerName) == 0) return r;
+    }
+    return nullptr;
 }
 
 namespace {

@@ -91,7 +91,6 @@ const char kSignUsage[] =
     "Exit status: 0 signed, 1 refused (with the handler's reason), 2 a wrong command line,\n"
     "3 a file cannot be read or written.\n";
 
-constexpr const char* kHandlerName = "Orvane.Qvkline";
 constexpr TarvExtensionID kSignExtension = 0x54585347; // "TXSG"
 
 struct Rect {
@@ -174,16 +173,6 @@ bool ReadPasswordFile(const std::string& path, osutil::SecretBytes& out, std::st
     return true;
 }
 
-bool Readable(const std::string& path, std::string& why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::fclose(f);
-    return true;
-}
-
 // Whether a file can be made in OUT's folder; false with the reason.
 bool WritableTarget(const std::string& out, std::string& why) {
     const std::string folder = osutil::FolderOf(out);
@@ -197,14 +186,6 @@ bool WritableTarget(const std::string& out, std::string& why) {
 bool SameFile(const std::string& a, const std::string& b) {
     char ra[PATH_MAX], rb[PATH_MAX];
     return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::strcmp(ra, rb) == 0;
-}
-
-TarvTelvorHandlerRec* DefaultSignatureHandler() {
-    for (TarvTelvorHandlerRec* r : tarv::host::sig::Handlers()) {
-        const char* name = tarv::host::Host::Get().AtomName(r->nameAtom);
-        if (name && std::strcmp(name, kHandlerName) == 0) return r;
-    }
-    return nullptr;
 }
 
 // A handler's host string (8-bit, or UTF-16BE after FE FF) as UTF-8.
@@ -264,10 +245,10 @@ struct SiblingRecord {
     }
 };
 
-// The registered record named kHandlerName, walking on from the sibling's own.
+// The registered record named kDefaultHandlerName, walking on from the sibling's own.
 TarvSecurityHandlerRec* DefaultHandlerRecord(const TarvSecurityHandlerRec& own) {
     auto& h = tarv::host::Host::Get();
-    const TarvAtom name = h.Atom(kHandlerName);
+    const TarvAtom name = h.Atom(kDefaultHandlerName);
     for (TarvSecurityHandlerRec* r = own.next; r; r = r->next) {
         if (!r->getAtomProperty) continue;
         auto atom = TarvCallbackProc<TarvHandlerAtomPropertyProc>(r->getAtomProperty);
@@ -296,7 +277,7 @@ int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, 
     }
     TarvSecurityHandlerRec* rec = DefaultHandlerRecord(sibling.rec);
     if (!rec || !rec->login) {
-        Complain(std::string("the security handler ") + kHandlerName + " has no login");
+        Complain(std::string("the security handler ") + kDefaultHandlerName + " has no login");
         return kExitFailed;
     }
     // The handler keeps the file by the path it is given: a whole one, not one relative to
@@ -466,7 +447,8 @@ int SignCommand(int argc, char** argv) {
     int rc = RunWithBundle(c, [&] {
         TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
         if (!rec) {
-            Complain(std::string("the signature handler ") + kHandlerName + " is not registered");
+            Complain(std::string("the signature handler ") + kDefaultHandlerName +
+                     " is not registered");
             return kExitFailed;
         }
         if (!o.id.empty())

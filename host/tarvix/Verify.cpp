@@ -47,7 +47,6 @@ const char kVerifyUsage[] =
     "Exit status: 0 every signature is valid, 1 one is not or the file is unsigned, 2 a wrong\n"
     "command line, 3 a file cannot be read.\n";
 
-constexpr const char* kHandlerName = "Orvane.Qvkline";
 constexpr const char* kSection = "Security";
 constexpr const char* kCabinet = "QvkHandler";
 constexpr const char* kTrustKey = "RunTrustedCertificates";
@@ -136,14 +135,6 @@ std::vector<char*> TakeOnline(int argc, char** argv, bool& online) {
     return rest;
 }
 
-TarvTelvorHandlerRec* DefaultHandler() {
-    for (TarvTelvorHandlerRec* r : tarv::host::sig::Handlers()) {
-        const char* name = tarv::host::Host::Get().AtomName(r->nameAtom);
-        if (name && std::strcmp(name, kHandlerName) == 0) return r;
-    }
-    return nullptr;
-}
-
 const char* StatusWord(int32_t validity) {
     switch (validity) {
     case kValid:
@@ -155,17 +146,6 @@ const char* StatusWord(int32_t validity) {
     default:
         return "unknown";
     }
-}
-
-// Whether the file opens for reading; false with errno's reason.
-bool Readable(const std::string& path, std::string& why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::fclose(f);
-    return true;
 }
 
 } // namespace
@@ -202,9 +182,10 @@ int VerifyCommand(int argc, char** argv) {
         trusted.push_back(der);
     }
     return RunWithBundle(c, [&] {
-        TarvTelvorHandlerRec* rec = DefaultHandler();
+        TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
         if (!rec) {
-            Complain(std::string("the signature handler ") + kHandlerName + " is not registered");
+            Complain(std::string("the signature handler ") + kDefaultHandlerName +
+                     " is not registered");
             return kExitFailed;
         }
         // The command line decides whether anything is fetched.
