@@ -47,6 +47,26 @@ uint32_t DigestRow(int32_t method) {
     }
 }
 
+bool HoldsAttributeCertChain(HxPKI::ICertGraph& graph) {
+    for (auto chain = graph.ChainsBegin(), end = graph.ChainsEnd(); !(chain == end); ++chain)
+        for (auto link = chain->LinksBegin(), stop = chain->LinksEnd(); !(link == stop); ++link)
+            if (link->GetKind() == "AC") return true;
+    return false;
+}
+
+// What the document must become: PDF 1.7 for attribute certificates, then by the digest the
+// request names (also when the format signs with SHA-1): 1.6 for SHA-256, 1.7 for SHA-384,
+// SHA-512 and RIPEMD-160; a digest rule also asks for "V" 2 in the signature dictionary.
+void WriteRequirements(SigningRequest& request, bool attributeCerts) {
+    int32_t minor = attributeCerts ? 7 : 0;
+    const int32_t byDigest = request.digestMethod == 3                              ? 6
+                             : request.digestMethod >= 4 && request.digestMethod <= 6 ? 7
+                                                                                      : 0;
+    if (byDigest) minor = byDigest;
+    if (minor && request.properties) BorrowedCab(request.properties)->PutInt("PDFMinorVersion", minor);
+    if (byDigest && request.buildData) BorrowedCab(request.buildData)->PutInt("V", 2);
+}
+
 void CheckRequest(int32_t format, int32_t digest, int32_t line) {
     if (!IsAcceptableDigest(digest))
         throw HxUtil::SimpleException(kErrDigest, "QvkHandlerEngine", line);
@@ -137,6 +157,7 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
         certificates->MakeEmpty(true);
         certificates->PutBinary(0, currentID_->GetCertificate().getEncoded());
     }
+    WriteRequirements(*request, signer && HoldsAttributeCertChain(*signer));
 }
 
 void CQvkHandlerEngineImpl::BeginSignSession(SignatureSizeRequest* request) {
