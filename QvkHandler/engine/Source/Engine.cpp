@@ -2,6 +2,7 @@
 // operation availability and ending, and the reaction to a digital ID that went away.
 #include "EngineInternal.h"
 
+#include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/EngineGlobal.h"
 
 
@@ -134,6 +135,7 @@ int32_t CQvkHandlerEngineImpl::PerformOperation(int32_t operation) {
         DropCurrentID();
         if (operationParams_) CHxCab::Attach(operationParams_).Release();
         operationParams_ = nullptr;
+        constraints_.reset();
         break;
     case 11:
         encryptionIDs_.clear();

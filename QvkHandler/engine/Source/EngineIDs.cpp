@@ -1,6 +1,7 @@
 // Default and last-used digital IDs, beginning operations and choosing the signing ID.
 #include "EngineInternal.h"
 
+#include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/EngineGlobal.h"
 
 #include <HxPKI/Providers/FileCredentialProvider.h>
@@ -128,6 +129,18 @@ std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::FillSigningCandidates(bool
     return ids;
 }
 
+std::vector<HxPKI::Credential>
+CQvkHandlerEngineImpl::QualifyingIDs(std::vector<HxPKI::Credential> ids) const {
+    if (!constraints_) return ids;
+    std::unique_ptr<ICredConstraints> filter(constraints_->clone());
+    for (;;) {
+        std::vector<HxPKI::Credential> passing;
+        for (const HxPKI::Credential& id : ids)
+            if (filter->test(id)) passing.push_back(id);
+        if (!passing.empty() || !filter->relax()) return passing;
+    }
+}
+
 int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvText,
                                                 TarvCab parameters, int32_t) {
     Context();
@@ -137,13 +150,37 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
     case 5: {
         if (operationParams_) CHxCab::Attach(operationParams_).Release();
         operationParams_ = nullptr;
+        constraints_.reset();
         if (parameters) {
             CHxCab copy(parameters);
             operationParams_ = copy.Cab();
             copy.Detach();
+            BorrowedCab params(operationParams_);
+            if (params->HasKey("certspec") && params->GetType("certspec") == kTarvCabCab) {
+                CHxCab seeds = params->GetCab("certspec");
+                std::unique_ptr<ICredConstraints> filter;
+                try {
+                    filter = std::make_unique<SVConstraints>(seeds);
+                } catch (...) {
+                    seeds.Detach();
+                    throw;
+                }
+                seeds.Detach();
+                constraints_ = std::move(filter);
+            }
         }
-        if (currentID_) return 1;
-        std::optional<HxPKI::Credential> chosen = ChooseDigitalIDSilently(kUseSign);
+        if (currentID_) {
+            if (!constraints_ || !constraints_->hasSeedValues()) return 1;
+            // The ID chosen before must meet the seed values, the optional ones dropped one
+            // at a time; the operation's filter keeps them all.
+            std::unique_ptr<ICredConstraints> trial(constraints_->clone());
+            do {
+                if (trial->test(*currentID_)) return 1;
+            } while (trial->relax());
+            return 0;
+        }
+        std::optional<HxPKI::Credential> chosen =
+            ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
         if (!chosen) ThrowGeneral("IDS_ErrNoSelection", __LINE__);
         currentID_ = std::make_unique<HxPKI::Credential>(*chosen);
         currentID_->Object().PrepareLogin(true);

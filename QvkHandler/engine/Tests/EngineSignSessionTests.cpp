@@ -1,5 +1,6 @@
 // The signing session's preparation through the handler record: what the document must become
-// by the digest the request names.
+// by the digest the request names, and the signing ID chosen under the field's seed values
+// (IDs from openssl with and without the key usage and the policy the seed values ask for).
 #include "EngineTestSupport.h"
 
 #include "EngineInternal.h"
@@ -21,6 +22,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         ASSERT_TRUE(AddFile("user"));
+        ASSERT_TRUE(AddFile("policy"));
         NewEngine(true);
         begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
         auth = TarvCallbackProc<TarvHandlerAuthenticateProc>(rec.authenticateSigner);
@@ -64,6 +66,25 @@ protected:
     TarvHandlerBeginOperationProc begin = nullptr;
     TarvHandlerAuthenticateProc auth = nullptr;
 };
+
+// Seed values: a cabinet of the field's certificate constraints.
+CHxCab Texts(const std::vector<std::string>& texts) {
+    CHxCab list;
+    for (size_t i = 0; i < texts.size(); ++i)
+        list.PutText(static_cast<int32_t>(i), CHxText(texts[i].c_str(), 0).Text());
+    return list;
+}
+CHxCab Certs(const std::vector<std::string>& ders) {
+    CHxCab list;
+    for (size_t i = 0; i < ders.size(); ++i)
+        list.PutBinary(static_cast<int32_t>(i),
+                       HxUtil::CMemBlob(ders[i].data(), static_cast<uint32_t>(ders[i].size())));
+    return list;
+}
+void Put(CHxCab& into, const char* key, CHxCab child) {
+    into.PutCab(key, child.Cab());
+    child.Detach();
+}
 
 TEST_F(EngineSignSession, TheDigestTheRequestNamesDecidesTheDocumentsVersion) {
     struct Case {
@@ -111,6 +132,124 @@ TEST_F(EngineSignSession, UnacceptableRequestsAreRefusedBeforeAnythingIsPrepared
         EXPECT_FALSE(r.properties.HasKey("PDFMinorVersion"));
         EXPECT_EQ(engine->PerformOperation(3), 1);
     }
+}
+
+// The seed values' certificate constraints choose the signing ID among the user's; an
+// optional constraint that no ID meets is dropped, a required one leaves no selection.
+TEST_F(EngineSignSession, SeedValuesChooseTheSigningID) {
+    struct Case {
+        const char* what;
+        std::function<void(CHxCab&, const TestIDs&)> seed;
+        int32_t flags;
+        const char* chosen; // "" none qualifies, "*" either
+    } cases[] = {
+        {"nonRepudiation required", [](CHxCab& s, const TestIDs&) { Put(s, "keyUsage", Texts({"X1"})); },
+         0x20, "user"},
+        {"nonRepudiation clear", [](CHxCab& s, const TestIDs&) { Put(s, "keyUsage", Texts({"X0"})); },
+         0x20, "policy"},
+        {"keyEncipherment, optional",
+         [](CHxCab& s, const TestIDs&) { Put(s, "keyUsage", Texts({"XX1"})); }, 0, "user"},
+        {"the policy under root",
+         [](CHxCab& s, const TestIDs& ids) {
+             Put(s, "issuer", Certs({ReadFile(ids.Path("root.der"))}));
+             Put(s, "oid", Texts({kPolicy}));
+         },
+         0x06, "policy"},
+        {"another policy, required",
+         [](CHxCab& s, const TestIDs& ids) {
+             Put(s, "issuer", Certs({ReadFile(ids.Path("root.der"))}));
+             Put(s, "oid", Texts({"1.2.3.4"}));
+         },
+         0x06, ""},
+        {"another issuer, required",
+         [](CHxCab& s, const TestIDs& ids) {
+             Put(s, "issuer", Certs({ReadFile(ids.Path("other-root.der"))}));
+         },
+         0x02, ""},
+        {"the user's certificate",
+         [](CHxCab& s, const TestIDs& ids) {
+             Put(s, "subject", Certs({ReadFile(ids.Path("user.der"))}));
+         },
+         0x01, "user"},
+        {"a stranger's certificate, required",
+         [](CHxCab& s, const TestIDs& ids) {
+             Put(s, "subject", Certs({ReadFile(ids.Path("stranger.der"))}));
+         },
+         0x01, ""},
+        {"a stranger's certificate, optional",
+         [](CHxCab& s, const TestIDs& ids) {
+             Put(s, "subject", Certs({ReadFile(ids.Path("stranger.der"))}));
+         },
+         0, "*"},
+        {"a stranger's certificate optional, nonRepudiation clear required",
+         [](CHxCab& s, const TestIDs& ids) {
+             Put(s, "subject", Certs({ReadFile(ids.Path("stranger.der"))}));
+             Put(s, "keyUsage", Texts({"X0"}));
+         },
+         0x20, "policy"},
+    };
+    const std::string noSelection = QvkHandler::ResourceText("IDS_ErrNoSelection");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHxCab params, seed;
+        c.seed(seed, ids);
+        seed.PutInt("flags", c.flags);
+        Put(params, "certspec", std::move(seed));
+        const int32_t begun = begin(engine.get(), nullptr, 3, 0, reinterpret_cast<uintptr_t>(params.Cab()), 0);
+        if (!*c.chosen) {
+            EXPECT_EQ(begun, -1);
+            EXPECT_NE(Exception().find(noSelection), std::string::npos);
+            EXPECT_EQ(Current(), "");
+        } else {
+            ASSERT_EQ(begun, 1) << Exception();
+            const std::string chosen = Current();
+            if (std::string(c.chosen) == "*")
+                EXPECT_TRUE(chosen == "user" || chosen == "policy") << chosen;
+            else
+                EXPECT_EQ(chosen, c.chosen);
+            // The chosen ID is the one that signs.
+            Request r(2, 3, chosen + "-pass");
+            ASSERT_EQ(auth(engine.get(), &r.rec), 1) << Exception();
+            const HxUtil::CMemBlob first = r.certificates.GetBinary(0);
+            EXPECT_EQ(Hex(first.Data(), first.Size()), CertHex(chosen));
+        }
+        EXPECT_EQ(engine->PerformOperation(3), 1);
+    }
+}
+
+// An ID chosen before the operation must meet the seed values; optional ones are dropped for
+// the test only.
+TEST_F(EngineSignSession, AnIDChosenBeforeMustMeetTheSeedValues) {
+    struct Case {
+        const char* usage;
+        int32_t flags, begun;
+    } cases[] = {{"X1", 0x20, 1}, {"X0", 0x20, 0}, {"X0", 0, 1}, {"XX1", 0x20, 1}};
+    engine->SetDefaultCredential(IDOf("user"), QvkHandler::kUseSign);
+    ASSERT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1) << Exception();
+    ASSERT_EQ(Current(), "user");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.usage) + " flags " + std::to_string(c.flags));
+        CHxCab params, seed;
+        Put(seed, "keyUsage", Texts({c.usage}));
+        seed.PutInt("flags", c.flags);
+        Put(params, "certspec", std::move(seed));
+        EXPECT_EQ(begin(engine.get(), nullptr, 3, 0, reinterpret_cast<uintptr_t>(params.Cab()), 0), c.begun) << Exception();
+        EXPECT_EQ(Current(), "user") << "the ID stays";
+    }
+}
+
+TEST_F(EngineSignSession, SeedValuesThatCannotBeReadLeaveNoSelection) {
+    CHxCab params, seed;
+    seed.PutText("flags", CHxText("32", 0).Text()); // an integer is expected
+    Put(params, "certspec", std::move(seed));
+    EXPECT_EQ(begin(engine.get(), nullptr, 3, 0, reinterpret_cast<uintptr_t>(params.Cab()), 0), -1);
+    EXPECT_NE(Exception().find(QvkHandler::ResourceText("IDS_ErrContextSeedValueConstraints")),
+              std::string::npos);
+    EXPECT_EQ(Current(), "");
+    EXPECT_EQ(engine->PerformOperation(3), 1);
+    // The next operation without seed values is not held to the failed ones.
+    EXPECT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1) << Exception();
+    EXPECT_NE(Current(), "");
 }
 
 } // namespace

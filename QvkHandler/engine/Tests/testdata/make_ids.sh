@@ -4,6 +4,7 @@
 #   user          the user's signing ID (issued by root): user.p12, password "user-pass"
 #   stranger      an ID issued by other-root: stranger.p12
 #   expired       an ID whose certificate ran out a year ago: expired.p12
+#   policy        an ID of root for digitalSignature alone, under policy 1.3.6.1.4.1.55555.1.1
 # Every .p12 comes from openssl pkcs12 -export -legacy (the crypto kit reads only those).
 # Usage: make_ids.sh folder
 set -eu
@@ -21,8 +22,11 @@ root() {
         -days 3650 -sha256 -extensions ca -config ext.cnf -out "$1.pem" 2>/dev/null
     openssl x509 -in "$1.pem" -outform DER -out "$1.der"
 }
-# leaf name cn issuer start end password: openssl ca sets the validity dates.
+# leaf name cn issuer start end password [key usage [extra extension line]]: openssl ca sets
+# the validity dates.
 leaf() {
+    usage=${7:-digitalSignature, nonRepudiation, keyEncipherment}
+    extra=${8:-}
     openssl req -new -newkey rsa:2048 -nodes -keyout "$1.key" -subj "/O=Engine Tests/CN=$2" \
         -out "$1.csr" 2>/dev/null
     mkdir -p "db-$3"
@@ -46,9 +50,10 @@ commonName = supplied
 organizationName = optional
 [ leaf ]
 basicConstraints = CA:false
-keyUsage = critical, digitalSignature, nonRepudiation, keyEncipherment
+keyUsage = critical, $usage
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
+$extra
 CNF
     openssl ca -batch -notext -config "$1.ca.cnf" -startdate "$4" -enddate "$5" -in "$1.csr" \
         -out "$1.pem" 2>/dev/null
@@ -64,3 +69,5 @@ root other-root "Engine Other Root"
 leaf user "Engine Test User" root "$past" "$future" user-pass
 leaf stranger "Engine Stranger" other-root "$past" "$future" stranger-pass
 leaf expired "Engine Expired User" root "$past" "$lastyear" expired-pass
+leaf policy "Engine Policy User" root "$past" "$future" policy-pass digitalSignature \
+    "certificatePolicies = 1.3.6.1.4.1.55555.1.1"

@@ -40,6 +40,8 @@ int32_t IdentityStatus(HxPKI::IDocVerSession& session, bool ownID, uint32_t revC
 
 } // namespace QvkHandler
 
+class ICredConstraints;
+
 class CQvkHandlerEngineImpl : public CQvkHandlerEngine, public HxPKI::ICredObserver {
 public:
     explicit CQvkHandlerEngineImpl(int32_t userInterface);
@@ -112,6 +114,9 @@ public:
     // The signing dialog's list: the IDs that may sign, the preferred one first (the stored
     // default for the use, else the last used in memory or in the preferences).
     std::vector<HxPKI::Credential> FillSigningCandidates(bool certify);
+    // The IDs that pass the signing operation's filter, its optional seed values dropped one
+    // at a time until at least one passes (all IDs without a filter).
+    std::vector<HxPKI::Credential> QualifyingIDs(std::vector<HxPKI::Credential> ids) const;
 
     // The current signing ID, or null.
     const HxPKI::Credential* CurrentID() const { return currentID_.get(); }
@@ -128,6 +133,8 @@ private:
     int32_t userInterface_;
     CHxText lastError_;
     TarvCab operationParams_ = nullptr;
+    // The signing operation's filter of digital IDs (the field's seed values); null accepts all.
+    std::unique_ptr<ICredConstraints> constraints_;
     std::unique_ptr<HxPKI::Context> context_;
     std::unique_ptr<HxPKI::Credential> currentID_;
     std::vector<HxPKI::Credential> encryptionIDs_;
