@@ -114,6 +114,32 @@ TEST_F(EngineSignSession, TheDigestTheRequestNamesDecidesTheDocumentsVersion) {
     }
 }
 
+// The signed file as pikepdf reads it: the /V of the signature's build data ("-" when absent).
+TEST_F(EngineSignSession, SignedFilesCarryTheBuildDataTheirDigestNeeds) {
+    struct Case {
+        int32_t digest;
+        const char* judged;
+    } cases[] = {{2, "-"}, {3, "2"}, {5, "2"}};
+    engine->SetDefaultCredential(IDOf("user"), QvkHandler::kUseSign);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("digest " + std::to_string(c.digest));
+        const std::string path = Copy("form.pdf", "digest" + std::to_string(c.digest) + ".pdf");
+        SignOptions o;
+        o.kind = 2;
+        o.digest = c.digest;
+        o.password = "user-pass";
+        ASSERT_TRUE(SignWithEngine(path, o).begun) << Exception();
+        ExpectSignedFile(path, ReadFile(DataDir() / "form.pdf"));
+        RunResult judged = Shell(
+            "/usr/bin/python3 -c " +
+            Quote("import pikepdf,sys; p=pikepdf.open(sys.argv[1]); "
+                  "b=p.Root.AcroForm.Fields[0].V.Prop_Build.Filter; "
+                  "print(int(b.V) if '/V' in b else '-')") +
+            " " + Quote(path) + " 2>&1");
+        EXPECT_EQ(judged.out, std::string(c.judged) + "\n");
+    }
+}
+
 TEST_F(EngineSignSession, UnacceptableRequestsAreRefusedBeforeAnythingIsPrepared) {
     struct Case {
         int32_t format, digest;
