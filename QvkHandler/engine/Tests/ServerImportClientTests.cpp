@@ -1,0 +1,242 @@
+// The FDF import clients of server settings over an FDF double: the items they build, the
+// time-stamp servers stored in the handler preferences (passwords in a lockbox double, never
+// in the list), duplicates logged, and the signing-server client's single line.
+#include "EngineTestSupport.h"
+
+#include "EngineInternal.h"
+#include "ServerImportClients.h"
+
+#include "CSubPluginPrefs.h"
+#include "Lockbox.h"
+
+#include <HxUtil/Exception.h>
+
+#include <map>
+
+using namespace enginetest;
+using namespace QvkHandler;
+
+namespace {
+
+CHxText T(const char* utf8) { return CHxText(utf8, 0); }
+
+class FDFDouble : public IFDFServerData {
+public:
+    int32_t EntryCount(const char* kind) const override {
+        auto it = kinds.find(kind);
+        return it == kinds.end() ? 0 : it->second.NumKeys();
+    }
+    CHxCab Data(const char* kind) const override {
+        auto it = kinds.find(kind);
+        return it == kinds.end() ? CHxCab() : it->second;
+    }
+    // An entry {"Name", "Attr": {"URL", and the optional texts}}; no "Attr" without a URL.
+    void Add(const char* kind, const char* name, const char* url,
+             std::vector<std::pair<const char*, const char*>> more = {}) {
+        CHxCab entry, attr;
+        entry.PutText("Name", T(name).Text());
+        if (url) {
+            attr.PutText("URL", T(url).Text());
+            for (auto& [key, value] : more)
+                attr.PutText(key, T(value).Text());
+            entry.PutCab("Attr", attr.Cab());
+            attr.Detach();
+        }
+        CHxCab& list = kinds[kind];
+        list.EnsureCab();
+        list.PutCab(list.NumKeys(), entry.Cab());
+        entry.Detach();
+    }
+    std::map<std::string, CHxCab> kinds;
+};
+
+class LockboxDouble : public CPasswordLockbox {
+public:
+    void AddEntry(std::string& id, const CHxText& user, const HxUtil::IConstText&) override {
+        id = "text entries are not expected";
+        added.push_back({Utf8(user), ""});
+    }
+    void AddEntry(std::string& id, const CHxText& user, const HxCrypt::CSecData& secret) override {
+        const HxUtil::CMemBlob bytes = secret.getData();
+        id = "lockbox-" + std::to_string(added.size());
+        added.push_back({Utf8(user), std::string(reinterpret_cast<const char*>(bytes.Data()),
+                                                 bytes.Size())});
+    }
+    bool UpdateEntry(const char*, const CHxText&, const HxUtil::IConstText&) override {
+        return false;
+    }
+    bool UpdateEntry(const char*, const CHxText&, const HxCrypt::CSecData&) override {
+        return false;
+    }
+    bool GetEntry(const char*, CHxText&, HxCrypt::CSecData&) override { return false; }
+    LockboxIdIterator* BeginIds(const CHxText&) override { return nullptr; }
+    LockboxIdIterator* EndIds(const CHxText&) override { return nullptr; }
+    bool RemoveEntry(const char*) override { return false; }
+
+    std::vector<std::pair<std::string, std::string>> added; // user, secret bytes
+};
+
+// A cabinet as "key=value" lines of its texts and booleans, in key order.
+std::string Shown(const CHxCab& cab) {
+    std::map<std::string, std::string> lines;
+    for (int32_t i = 0; !cab.IsEmpty() && i < cab.NumKeys(); ++i) {
+        int16_t type = 0;
+        const char* key = cab.GetKeyAt(i, &type);
+        if (type == kTarvCabText) lines[key] = TextEntry(cab, key);
+        else if (type == kTarvCabBool) lines[key] = cab.GetBool(key, false) ? "true" : "false";
+        else lines[key] = "?";
+    }
+    std::string out;
+    for (auto& [k, v] : lines)
+        out += (out.empty() ? "" : " ") + k + "=" + v;
+    return out;
+}
+
+std::vector<std::string> StoredServers() {
+    CQvkHandlerPrefs prefs;
+    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    std::vector<std::string> out;
+    for (int32_t i = 0; !list.IsEmpty() && list.HasKey(i); ++i) {
+        CHxCab entry = list.GetCab(i);
+        out.push_back(Shown(entry));
+        entry.Detach();
+    }
+    return out;
+}
+
+void StoreServer(const char* name, const char* url) {
+    CQvkHandlerPrefs prefs;
+    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    list.EnsureCab();
+    CHxCab entry;
+    entry.PutText("Name", T(name).Text());
+    entry.PutText("Server", T(url).Text());
+    list.PutCab(list.NumKeys(), entry.Cab());
+    entry.Detach();
+    prefs.PutCab("QvkHandler:TimeStampServers", list);
+}
+
+class ServerImport : public EngineTest {};
+
+TEST_F(ServerImport, TimeStampEntriesUpToTheFirstWithoutAttributesBecomeItems) {
+    FDFDouble fdf;
+    LockboxDouble lockbox;
+    TimeStampImportClient client(lockbox, [] { return true; });
+    EXPECT_FALSE(client.Accepts(fdf));
+    client.Load(fdf);
+    EXPECT_FALSE(client.CanFinish());
+    std::vector<std::string> log;
+    EXPECT_EQ(client.Import(log), 0) << "nothing to import";
+
+    fdf.Add("TimeStamp", "One", "http://one.test/tsa", {{"Userid", "alice"}, {"Password", "pw1"}});
+    fdf.Add("TimeStamp", "Two", nullptr);
+    fdf.Add("TimeStamp", "Three", "http://three.test/");
+    fdf.Add("Tqrv", "Roaming", "https://roam.test/");
+    EXPECT_TRUE(client.Accepts(fdf));
+    EXPECT_TRUE(client.CanImport(fdf));
+    client.Load(fdf);
+    ASSERT_EQ(client.Items().size(), 1u);
+    EXPECT_EQ(Utf8(client.Items()[0].display), "One (http://one.test/tsa)");
+    EXPECT_EQ(Shown(client.Items()[0].server),
+              "Name=One Password=pw1 Server=http://one.test/tsa Userid=alice");
+    EXPECT_TRUE(client.ShowsList()) << "three entries";
+    EXPECT_TRUE(client.CanFinish());
+    EXPECT_FALSE(client.HasDetails());
+    EXPECT_STREQ(client.ContentsText(), "IDS_ExportTSSContents");
+    EXPECT_STREQ(client.ListLabel(), "IDS_SC_Category_TimeStampServers");
+    EXPECT_STREQ(client.IconName(), "A_AddServer_Lg_N.png");
+    client.Remove(0);
+    EXPECT_FALSE(client.CanFinish());
+    EXPECT_EQ(client.Import(log), 0);
+    EXPECT_TRUE(StoredServers().empty());
+}
+
+// New servers are appended; a password goes to the lockbox only where saving is allowed, and
+// never into the list; a stored URL is logged, not stored again.
+TEST_F(ServerImport, TimeStampServersAreStoredWithoutTheirPasswords) {
+    struct Case {
+        bool savingAllowed;
+        std::vector<std::string> stored; // after the one stored before
+        size_t lockboxEntries;
+    } cases[] = {
+        {true,
+         {"AuthRequired=true LockboxId=lockbox-0 Name=With Server=http://with.test/ Userid=alice",
+          "AuthRequired=true LockboxId=lockbox-1 Name=User only Server=http://user.test/ "
+          "Userid=bob",
+          "Name=Open Server=http://open.test/"},
+         2},
+        {false,
+         {"Name=With Server=http://with.test/ Userid=alice",
+          "Name=User only Server=http://user.test/ Userid=bob", "Name=Open Server=http://open.test/"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.savingAllowed ? "saving allowed" : "saving not allowed");
+        {
+            CQvkHandlerPrefs prefs;
+            CHxCab none, noDefault;
+            none.EnsureCab();
+            noDefault.EnsureCab();
+            prefs.PutCab("QvkHandler:TimeStampServers", none);
+            prefs.PutCab("HxPKI:Orvane_TSPProvider", noDefault);
+        }
+        StoreServer("Known", "http://dup.test/");
+        FDFDouble fdf;
+        fdf.Add("TimeStamp", "With", "http://with.test/", {{"Userid", "alice"}, {"Password", "s3cret"}});
+        fdf.Add("TimeStamp", "Again", "http://dup.test/");
+        fdf.Add("TimeStamp", "User only", "http://user.test/", {{"Userid", "bob"}});
+        fdf.Add("TimeStamp", "Open", "http://open.test/", {{"Password", "unused"}});
+        LockboxDouble lockbox;
+        TimeStampImportClient client(lockbox, [&] { return c.savingAllowed; });
+        client.Load(fdf);
+        ASSERT_EQ(client.Items().size(), 4u);
+        std::vector<std::string> log;
+        EXPECT_EQ(client.Import(log), 1);
+        std::vector<std::string> expected = {"Name=Known Server=http://dup.test/"};
+        expected.insert(expected.end(), c.stored.begin(), c.stored.end());
+        EXPECT_EQ(StoredServers(), expected);
+        EXPECT_EQ(log, std::vector<std::string>{"The server http://dup.test/ is already in your list."});
+        ASSERT_EQ(lockbox.added.size(), c.lockboxEntries);
+        if (c.lockboxEntries) {
+            // A text password: its UTF-8 and two zero bytes; none is an empty text.
+            EXPECT_EQ(lockbox.added[0], std::make_pair(std::string("alice"), std::string("s3cret\0\0", 8)));
+            EXPECT_EQ(lockbox.added[1], std::make_pair(std::string("bob"), std::string("\0\0", 2)));
+        }
+        // The favourite question is not asked: the default server stays as it was.
+        CQvkHandlerPrefs prefs;
+        CHxCab provider = CHxCab::Attach(prefs.GetCab("HxPKI:Orvane_TSPProvider"));
+        EXPECT_EQ(Shown(provider), "");
+    }
+}
+
+TEST_F(ServerImport, TheSigningServerClientTakesTheFirstEntryOnly) {
+    FDFDouble fdf;
+    SigningServerImportClient client;
+    EXPECT_FALSE(client.Accepts(fdf));
+    fdf.Add("Tqrv", "Roaming", "https://roam.test/");
+    fdf.Add("Tqrv", "Second", "https://second.test/");
+    fdf.Add("TimeStamp", "One", "http://one.test/");
+    ASSERT_TRUE(client.Accepts(fdf));
+    client.Load(fdf);
+    ASSERT_EQ(client.Items().size(), 1u);
+    EXPECT_EQ(Utf8(client.Items()[0].display), "Roaming (https://roam.test/)");
+    EXPECT_EQ(Shown(client.Items()[0].server), "Name=Roaming URL=https://roam.test/");
+    EXPECT_FALSE(client.ShowsList());
+    EXPECT_TRUE(client.CanFinish());
+    EXPECT_STREQ(client.ContentsText(), "IDS_ExportDataType_RoamingIDServer");
+    EXPECT_STREQ(client.ListLabel(), "IDS_SC_RC_CategoryTitle");
+    EXPECT_THROW(client.DetailsEnabled(0), HxUtil::CErr);
+    EXPECT_THROW(client.DetailsAction(0), HxUtil::CErr);
+    std::vector<std::string> log;
+    EXPECT_EQ(client.Import(log), 0) << "no account wizard: as cancelled";
+    client.Remove(0);
+    EXPECT_TRUE(client.CanFinish());
+    EXPECT_EQ(client.Import(log), 0);
+
+    FDFDouble noAttributes;
+    noAttributes.Add("Tqrv", "Roaming", nullptr);
+    client.Load(noAttributes);
+    EXPECT_TRUE(client.Items().empty());
+}
+
+} // namespace
