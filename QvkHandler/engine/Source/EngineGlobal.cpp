@@ -7,6 +7,7 @@
 
 #include "CSubPluginPrefs.h"
 #include "PluginUtilsLockbox.h"
+#include "SelfSignedCredDirProvider.h"
 #include "QvkHandlerGlobalPrefs.h"
 
 #include <QvkHandler/FileAccessors.h>
@@ -137,6 +138,7 @@ struct Providers {
     TokenCertCache tokenCerts{prefs};
     std::unique_ptr<PKCS11::CredentialProvider> tokens;
     std::unique_ptr<PKCS11::DirectoryProvider> tokenDirectory;
+    std::unique_ptr<SelfSignedCredDirProvider> ownIDs;
 };
 
 std::unique_ptr<Providers> gProviders;
@@ -180,6 +182,8 @@ void InitProviders() {
     p->tokens->Register();
     p->tokenDirectory = std::make_unique<PKCS11::DirectoryProvider>();
     p->tokenDirectory->Register();
+    p->ownIDs = std::make_unique<SelfSignedCredDirProvider>();
+    p->ownIDs->Register();
     gProviders = std::move(p);
 }
 

@@ -34,8 +34,8 @@ void InstallQvkHandlerEngine();
 // builder over the certificate cache, the OCSP checker, the time-stamp provider, the
 // long-term-validation provider, the CRL checker over the CRL cache,
 // the file credential provider and its directory provider, the PKCS#11 credential provider
-// over the token certificates of the handler preferences and its directory provider.  A
-// failure leaves them down, so that the next call tries again.
+// over the token certificates of the handler preferences and its directory provider, and the
+// directory of the user's own digital IDs.  A failure leaves them down, so that the next call tries again.
 void InitProviders();
 bool ProvidersInitialised();
 // Shuts the PKI services down and deletes the providers in the reverse order of their making,
