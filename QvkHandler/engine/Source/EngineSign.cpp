@@ -8,7 +8,9 @@
 #include <QvkHandler/Transports.h>
 
 #include <HxPKI/CertGraphUtils.h>
+#include <HxPKI/SigFactory.h>
 #include <HxPKI/SigOperations.h>
+#include <HxPKI/SigParser.h>
 
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/Exception.h>
@@ -65,6 +67,20 @@ void WriteRequirements(SigningRequest& request, bool attributeCerts) {
     if (byDigest) minor = byDigest;
     if (minor && request.properties) BorrowedCab(request.properties)->PutInt("PDFMinorVersion", minor);
     if (byDigest && request.buildData) BorrowedCab(request.buildData)->PutInt("V", 2);
+}
+
+// The new value checked against the signer's public key before it leaves the engine (DSA
+// keys are not checked); a value that does not hold raises IDS_ERR_SecureChannelCheckFailed.
+void CheckValue(int32_t kind, const HxUtil::CMemBlob& value, HxUtil::IDataSource& data,
+                const HxCrypt::CCert& signer) {
+    HxCrypt::CPublicKey key = signer.getPublicKey();
+    namespace R = HxCrypt::OIDRow;
+    const HxCrypt::CAlgorithmID algorithm = key.getAlgorithmID();
+    if (algorithm.is(R::kIdDsa) || algorithm.is(R::kDsa)) return;
+    data.Rewind();
+    std::unique_ptr<HxPKI::ISigParser> parser(HxPKI::SigFactory::CreateParser(kind, value, data));
+    if (!parser || parser->Verify(key) != 0)
+        ThrowGeneral("IDS_ERR_SecureChannelCheckFailed", __LINE__);
 }
 
 void CheckRequest(int32_t format, int32_t digest, int32_t line) {
@@ -174,6 +190,9 @@ void CQvkHandlerEngineImpl::BeginSignSession(SignatureSizeRequest* request) {
     const HxUtil::CMemBlob value = HxPKI::FinishSign(context);
     if (static_cast<CRizOreDataSource*>(signData_.get())->Failed())
         ThrowGeneral("IDS_ErrSigDataBuffer", __LINE__);
+    if (CRizOrePrefs().GetBool("RizOre:EnforceSecureChannel", false))
+        CheckValue(CreatorKind(request->subFilterKind), value, *signData_,
+                   currentID_->GetCertificate());
     auto* out = static_cast<uint8_t*>(HX_HOST_CALL(
         "QvkHandlerEngine", HostEntry<TarvSupport::MallocProc>(gTarvSupportHFT, TarvSupport::kMalloc)(
                                 value.Size())));

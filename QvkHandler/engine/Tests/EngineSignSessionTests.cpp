@@ -7,8 +7,8 @@
 
 #include "CHxCab.h"
 #include "CHxText.h"
+#include "CSubPluginPrefs.h"
 
-#include <functional>
 
 using namespace enginetest;
 using namespace sigtest;
@@ -140,6 +140,31 @@ TEST_F(EngineSignSession, SignedFilesCarryTheBuildDataTheirDigestNeeds) {
     }
 }
 
+// With "RizOre:EnforceSecureChannel" each new value is checked against the signer's key before
+// it is handed out: values of every format still sign, and openssl accepts the detached one.
+TEST_F(EngineSignSession, TheSecureChannelCheckPassesGoodValues) {
+    CRizOrePrefs().PutBool("RizOre:EnforceSecureChannel", true);
+    engine->SetDefaultCredential(IDOf("user"), QvkHandler::kUseSign);
+    for (int32_t kind : {1, 2, 3}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        const std::string name = "checked" + std::to_string(kind) + ".pdf";
+        const std::string path = Copy("form.pdf", name);
+        SignOptions o;
+        o.kind = kind;
+        o.password = "user-pass";
+        ASSERT_TRUE(SignWithEngine(path, o).begun) << Exception();
+        Ranges ranges = ExpectSignedFile(path, ReadFile(DataDir() / "form.pdf"));
+        ASSERT_EQ(ranges.range.size(), 4u);
+        if (kind != 2) continue;
+        WriteFile(Path("ranges.bin"), ranges.bytes);
+        WriteFile(Path("value.der"), DerElement(ranges.contentsHex));
+        RunResult v = Shell("openssl cms -verify -binary -inform DER -in " + Quote(Path("value.der")) +
+                            " -content " + Quote(Path("ranges.bin")) + " -CAfile " +
+                            Quote(ids.Path("root.pem")) + " -purpose any -out /dev/null 2>&1");
+        EXPECT_EQ(v.status, 0) << v.out;
+    }
+}
+
 TEST_F(EngineSignSession, UnacceptableRequestsAreRefusedBeforeAnythingIsPrepared) {
     struct Case {
         int32_t format, digest;
@@ -165,60 +190,33 @@ TEST_F(EngineSignSession, UnacceptableRequestsAreRefusedBeforeAnythingIsPrepared
 TEST_F(EngineSignSession, SeedValuesChooseTheSigningID) {
     struct Case {
         const char* what;
-        std::function<void(CHxCab&, const TestIDs&)> seed;
+        // Seed values, each empty for none: a key-usage text, the certificate files of
+        // "issuer" and "subject", a policy.
+        const char *usage, *issuer, *subject, *oid;
         int32_t flags;
         const char* chosen; // "" none qualifies, "*" either
     } cases[] = {
-        {"nonRepudiation required", [](CHxCab& s, const TestIDs&) { Put(s, "keyUsage", Texts({"X1"})); },
-         0x20, "user"},
-        {"nonRepudiation clear", [](CHxCab& s, const TestIDs&) { Put(s, "keyUsage", Texts({"X0"})); },
-         0x20, "policy"},
-        {"keyEncipherment, optional",
-         [](CHxCab& s, const TestIDs&) { Put(s, "keyUsage", Texts({"XX1"})); }, 0, "user"},
-        {"the policy under root",
-         [](CHxCab& s, const TestIDs& ids) {
-             Put(s, "issuer", Certs({ReadFile(ids.Path("root.der"))}));
-             Put(s, "oid", Texts({kPolicy}));
-         },
-         0x06, "policy"},
-        {"another policy, required",
-         [](CHxCab& s, const TestIDs& ids) {
-             Put(s, "issuer", Certs({ReadFile(ids.Path("root.der"))}));
-             Put(s, "oid", Texts({"1.2.3.4"}));
-         },
-         0x06, ""},
-        {"another issuer, required",
-         [](CHxCab& s, const TestIDs& ids) {
-             Put(s, "issuer", Certs({ReadFile(ids.Path("other-root.der"))}));
-         },
-         0x02, ""},
-        {"the user's certificate",
-         [](CHxCab& s, const TestIDs& ids) {
-             Put(s, "subject", Certs({ReadFile(ids.Path("user.der"))}));
-         },
-         0x01, "user"},
-        {"a stranger's certificate, required",
-         [](CHxCab& s, const TestIDs& ids) {
-             Put(s, "subject", Certs({ReadFile(ids.Path("stranger.der"))}));
-         },
-         0x01, ""},
-        {"a stranger's certificate, optional",
-         [](CHxCab& s, const TestIDs& ids) {
-             Put(s, "subject", Certs({ReadFile(ids.Path("stranger.der"))}));
-         },
-         0, "*"},
-        {"a stranger's certificate optional, nonRepudiation clear required",
-         [](CHxCab& s, const TestIDs& ids) {
-             Put(s, "subject", Certs({ReadFile(ids.Path("stranger.der"))}));
-             Put(s, "keyUsage", Texts({"X0"}));
-         },
-         0x20, "policy"},
+        {"nonRepudiation required", "X1", "", "", "", 0x20, "user"},
+        {"nonRepudiation clear", "X0", "", "", "", 0x20, "policy"},
+        {"keyEncipherment, optional", "XX1", "", "", "", 0, "user"},
+        {"the policy under root", "", "root", "", kPolicy, 0x06, "policy"},
+        {"another policy, required", "", "root", "", "1.2.3.4", 0x06, ""},
+        {"another issuer, required", "", "other-root", "", "", 0x02, ""},
+        {"the user's certificate", "", "", "user", "", 0x01, "user"},
+        {"a stranger's certificate, required", "", "", "stranger", "", 0x01, ""},
+        {"a stranger's certificate, optional", "", "", "stranger", "", 0, "*"},
+        {"a stranger's certificate optional, nonRepudiation clear required", "X0", "", "stranger",
+         "", 0x20, "policy"},
     };
     const std::string noSelection = QvkHandler::ResourceText("IDS_ErrNoSelection");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CHxCab params, seed;
-        c.seed(seed, ids);
+        if (*c.usage) Put(seed, "keyUsage", Texts({c.usage}));
+        if (*c.issuer) Put(seed, "issuer", Certs({ReadFile(ids.Path(c.issuer + std::string(".der")))}));
+        if (*c.subject)
+            Put(seed, "subject", Certs({ReadFile(ids.Path(c.subject + std::string(".der")))}));
+        if (*c.oid) Put(seed, "oid", Texts({c.oid}));
         seed.PutInt("flags", c.flags);
         Put(params, "certspec", std::move(seed));
         const int32_t begun = begin(engine.get(), nullptr, 3, 0, reinterpret_cast<uintptr_t>(params.Cab()), 0);
