@@ -123,6 +123,18 @@ void CQvkHandlerEngineImpl::AuthenticateSigner(SigningRequest* request) {
     if (request->loginState == 1) PrepareSigning(request);
 }
 
+int32_t CQvkHandlerEngineImpl::LoginAndPrepareSigning(SigningRequest* request, bool certify,
+                                                      const HxPKI::Credential& chosen,
+                                                      const osutil::SecretBytes& password) {
+    HxPKI::Credential id(chosen);
+    const uint32_t state = LoginDigitalID(id, password, "", true);
+    if (state > HxPKI::kLoggedInAuthorized) return 0;
+    SetLastUsedCredential(id, certify ? kUseCertify : kUseSign);
+    currentID_ = std::make_unique<HxPKI::Credential>(id);
+    PrepareSigning(request);
+    return 1;
+}
+
 void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     HxPKI::Context& context = Context();
     signPrefs_.reset(HxPKI::PrefContext::Create());

@@ -9,6 +9,8 @@
 #include "CHxText.h"
 #include "CSubPluginPrefs.h"
 
+#include <optional>
+
 
 using namespace enginetest;
 using namespace sigtest;
@@ -274,6 +276,66 @@ TEST_F(EngineSignSession, SeedValuesThatCannotBeReadLeaveNoSelection) {
     // The next operation without seed values is not held to the failed ones.
     EXPECT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1) << Exception();
     EXPECT_NE(Current(), "");
+}
+
+// The password prompt of the tests: answers its passwords in turn, then cancels.
+struct ScriptedPrompt : QvkHandler::IPrompt {
+    std::optional<osutil::SecretBytes> AskPassword(const std::string&, const std::string&) override {
+        ++asked;
+        if (answers.empty()) return std::nullopt;
+        osutil::SecretBytes next(answers.front());
+        answers.erase(answers.begin());
+        return next;
+    }
+    std::vector<std::string> answers;
+    int asked = 0;
+};
+
+// The signing dialog's login of the chosen ID: typed, prompted (three attempts at most) or
+// refused; only a logged-in ID becomes the signer, and the last used for the dialog's use.
+TEST_F(EngineSignSession, TheDialogsChosenIDSignsOnceLoggedIn) {
+    struct Case {
+        const char* typed;
+        std::vector<std::string> prompted;
+        bool certify;
+        int32_t result;
+        int asked;
+    } cases[] = {
+        {"policy-pass", {}, false, 1, 0},
+        {"policy-pass", {}, true, 1, 0},
+        {"", {"wrong", "policy-pass"}, false, 1, 2},
+        {"", {"wrong", "wrong", "wrong", "policy-pass"}, false, 0, 3},
+        {"", {}, false, 0, 1},
+        {"wrong", {"policy-pass"}, false, 0, 0}, // a typed password is not asked again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\" asked " + std::to_string(c.asked));
+        NewEngine(true);
+        engine->SetDefaultCredential(IDOf("user"), QvkHandler::kUseSign);
+        ASSERT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1) << Exception();
+        ASSERT_EQ(Current(), "user");
+        ScriptedPrompt prompt;
+        prompt.answers = c.prompted;
+        QvkHandler::SetPrompt(&prompt);
+        Request r(2, 4, "");
+        const HxPKI::Credential chosen = IDOf("policy");
+        EXPECT_EQ(engine->LoginAndPrepareSigning(&r.rec, c.certify, chosen,
+                                                 osutil::SecretBytes(std::string(c.typed))),
+                  c.result);
+        QvkHandler::SetPrompt(nullptr);
+        EXPECT_EQ(prompt.asked, c.asked);
+        EXPECT_EQ(Current(), c.result ? "policy" : "user");
+        const int32_t use = c.certify ? QvkHandler::kUseCertify : QvkHandler::kUseSign;
+        EXPECT_EQ(engine->IsLastUsedCredential(chosen, use), c.result == 1);
+        if (c.result) {
+            const HxUtil::CMemBlob first = r.certificates.GetBinary(0);
+            EXPECT_EQ(Hex(first.Data(), first.Size()), CertHex("policy"));
+            EXPECT_EQ(r.properties.GetInt("PDFMinorVersion", 0), 7);
+        } else {
+            EXPECT_FALSE(r.certificates.HasKey(0)) << "nothing prepared";
+        }
+        EXPECT_EQ(engine->PerformOperation(3), 1);
+    }
 }
 
 } // namespace

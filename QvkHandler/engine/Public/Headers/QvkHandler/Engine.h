@@ -111,6 +111,15 @@ public:
     std::vector<HxPKI::Credential> DiscoverDigitalIDs(const CHxCab& parameters);
     uint32_t PromptForPassword(HxPKI::Credential& id, const std::string& note);
 
+    // The signing dialog's login of the chosen ID: with the typed password, else the password
+    // prompt (three attempts at most), or without a password where the ID allows it.  Logged
+    // in, the ID becomes the current ID and the last used for signing (certifying when
+    // certify is set) and the request's session is prepared: 1.  Otherwise 0, nothing
+    // changed; IDs that need an authentication workflow end here as cancelled.
+    int32_t LoginAndPrepareSigning(SigningRequest* request, bool certify,
+                                   const HxPKI::Credential& chosen,
+                                   const osutil::SecretBytes& password);
+
     // The signing dialog's list: the IDs that may sign, the preferred one first (the stored
     // default for the use, else the last used in memory or in the preferences).
     std::vector<HxPKI::Credential> FillSigningCandidates(bool certify);
