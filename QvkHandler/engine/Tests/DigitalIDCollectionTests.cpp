@@ -18,27 +18,18 @@ class DigitalIDCollection : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        ASSERT_TRUE(AddFile("user"));
-        ASSERT_TRUE(AddFile("policy"));
-        NewEngine(true);
+        AddUserAndPolicy();
     }
     // The test IDs of the list by name, in order.
-    std::string Names(const std::vector<HxPKI::Credential>& ids) {
+    std::string Names(const std::vector<HxPKI::Credential>& list) {
         std::string out;
-        for (const HxPKI::Credential& id : ids) {
-            const HxUtil::CMemBlob der = id.GetCertificate().getEncoded();
-            const std::string hex = Hex(der.Data(), der.Size());
-            const char* name = hex == Hex(ReadFile(ids_.Path("user.der")))     ? "user"
-                               : hex == Hex(ReadFile(ids_.Path("policy.der"))) ? "policy"
-                                                                               : "another";
-            out += (out.empty() ? "" : " ") + std::string(name);
-        }
+        for (const HxPKI::Credential& id : list)
+            out += (out.empty() ? "" : " ") + IDName(id);
         return out;
     }
     HxCrypt::CCert Cert(const std::string& name) {
-        return HxCrypt::CCert(ids_.Der(name + ".der"));
+        return HxCrypt::CCert(ids.Der(name + ".der"));
     }
-    TestIDs& ids_ = ids;
 };
 
 TEST_F(DigitalIDCollection, DirectCoversTheContextAndIndirectOnlyWhatItIncludes) {
@@ -68,8 +59,7 @@ TEST_F(DigitalIDCollection, DirectCoversTheContextAndIndirectOnlyWhatItIncludes)
 
 TEST_F(DigitalIDCollection, DefaultsAndLastUsedIDsAreTheEnginesPerUse) {
     QvkHandler::IndirectDigitalIDs ids(*engine);
-    const HxPKI::Credential user = *QvkHandler::FindCredentialByCertificate(
-        *std::make_unique<QvkHandler::DirectDigitalIDs>(*engine, false), Cert("user"));
+    const HxPKI::Credential user = IDOf("user");
     for (int32_t use : {QvkHandler::kUseSign, QvkHandler::kUseEncrypt, QvkHandler::kUseCertify})
         EXPECT_FALSE(ids.IsLastUsed(user, use)) << use;
     for (int32_t use : {QvkHandler::kUseSign, QvkHandler::kUseEncrypt, QvkHandler::kUseCertify}) {

@@ -23,9 +23,7 @@ class EngineSignSession : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        ASSERT_TRUE(AddFile("user"));
-        ASSERT_TRUE(AddFile("policy"));
-        NewEngine(true);
+        AddUserAndPolicy();
         begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
         auth = TarvCallbackProc<TarvHandlerAuthenticateProc>(rec.authenticateSigner);
     }
@@ -34,20 +32,7 @@ protected:
     // Which test ID the engine signs with now: "user", "policy" or "" for none.
     std::string Current() {
         const HxPKI::Credential* id = engine->CurrentID();
-        if (!id) return "";
-        const HxUtil::CMemBlob der = id->GetCertificate().getEncoded();
-        const std::string hex = Hex(der.Data(), der.Size());
-        for (const char* name : {"user", "policy"})
-            if (hex == CertHex(name)) return name;
-        return "another";
-    }
-    HxPKI::Credential IDOf(const std::string& name) {
-        for (HxPKI::Credential& id : engine->DigitalIDs()) {
-            const HxUtil::CMemBlob der = id.GetCertificate().getEncoded();
-            if (Hex(der.Data(), der.Size()) == CertHex(name)) return id;
-        }
-        ADD_FAILURE() << "no ID " << name;
-        return engine->DigitalIDs().front();
+        return id ? IDName(*id) : "";
     }
     // A signing request over fresh cabinets, the ID's password in its options.
     struct Request {

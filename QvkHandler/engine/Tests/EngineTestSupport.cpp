@@ -141,6 +141,28 @@ void EngineTest::ChangeSignedByte(const std::string& path) {
     sigtest::WriteFile(path, bytes);
 }
 
+void EngineTest::AddUserAndPolicy() {
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_TRUE(AddFile("policy"));
+    NewEngine(true);
+}
+
+std::string EngineTest::IDName(const HxPKI::Credential& id) {
+    const HxUtil::CMemBlob der = id.GetCertificate().getEncoded();
+    const std::string have(reinterpret_cast<const char*>(der.Data()), der.Size());
+    for (const char* name : {"user", "policy", "stranger", "expired"})
+        if (have == sigtest::ReadFile(ids.Path(std::string(name) + ".der"))) return name;
+    return "another";
+}
+
+HxPKI::Credential EngineTest::IDOf(const std::string& name) {
+    std::vector<HxPKI::Credential> all = engine->DigitalIDs();
+    for (HxPKI::Credential& id : all)
+        if (IDName(id) == name) return id;
+    ADD_FAILURE() << "no ID " << name;
+    return all.at(0);
+}
+
 std::string EngineTest::Exception() {
     auto text = TarvCallbackProc<TarvHandlerTextPropertyProc>(rec.getTextProperty);
     const char* t = text(engine.get(), "exception", 0);

@@ -56,6 +56,13 @@ protected:
     void ChangeSignedByte(const std::string& path);
     // The engine's "exception" text.
     std::string Exception();
+    // The files "user" and "policy" known to a new engine.
+    void AddUserAndPolicy();
+    // The name of the test ID whose certificate the ID has ("user", "policy", "stranger",
+    // "expired"), "another" for none of them.
+    std::string IDName(const HxPKI::Credential& id);
+    // The engine's ID of that test ID (a failure when there is none).
+    HxPKI::Credential IDOf(const std::string& name);
 
     TestIDs ids;
     std::unique_ptr<CQvkHandlerEngineImpl> engine;
