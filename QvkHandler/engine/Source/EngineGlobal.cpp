@@ -196,6 +196,7 @@ void ShutdownProviders() {
     if (!gProviders) return;
     if (HxPKI::IsInitialized()) HxPKI::Terminate();
     gProviders.reset();
+    PKCS11::clearModules(); // the modules live in host memory too
 }
 
 bool AddDigitalIDFile(const std::string& path, const osutil::SecretBytes& password) {

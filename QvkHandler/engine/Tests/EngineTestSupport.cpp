@@ -28,6 +28,12 @@ osutil::SecretBytes Password(const std::string& id) {
 
 
 void EngineTest::SetUp() {
+    if (const char* outer = getenv("TARVIX_HOME")) {
+        hadOuterProfile_ = true;
+        outerProfile_ = outer;
+    }
+    profile_ = std::make_unique<tarv::testing::ScratchDir>();
+    setenv("TARVIX_HOME", profile_->Path().c_str(), 1);
     SigTest::SetUp();
     ResetHandlerRecords(); // the handler's atoms were made in another host
     NewEngine();
@@ -41,6 +47,11 @@ void EngineTest::TearDown() {
     QvkHandler::SetPrompt(nullptr);
     Jq_PrefsRelease(); // the preference cabinet was this host's
     SigTest::TearDown();
+    if (hadOuterProfile_)
+        setenv("TARVIX_HOME", outerProfile_.c_str(), 1);
+    else
+        unsetenv("TARVIX_HOME");
+    profile_.reset();
 }
 
 void EngineTest::NewEngine(bool keepFiles) {

@@ -67,6 +67,12 @@ protected:
     TestIDs ids;
     std::unique_ptr<CQvkHandlerEngineImpl> engine;
     TarvSecurityHandlerRec rec{};
+
+private:
+    // A profile folder of the test's own (the caches on disk start empty), and the one before.
+    std::unique_ptr<tarv::testing::ScratchDir> profile_;
+    std::string outerProfile_;
+    bool hadOuterProfile_ = false;
 };
 
 } // namespace enginetest
