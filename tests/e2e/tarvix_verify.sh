@@ -57,12 +57,10 @@ while IFS='|' read -r name file root online profile status line digest idpriv; d
     export TARVIX_HOME=$(mktemp -d -p "$work")
   fi
   asked=$(cat "$work/responder/requests.log" 2>/dev/null | wc -l)
-  # The signature's line; the handler's revocation log writes its indented lines to the
-  # console too.
-  all=$("$tarvix" verify "$work/$file" "${args[@]}" 2>&1)
+  # Standard output holds the signature's line alone; the log goes to standard error.
+  out=$("$tarvix" verify "$work/$file" "${args[@]}" 2>"$work/stderr")
   s=$?
-  out=$(printf '%s\n' "$all" | grep -v '^ ')
-  [ $s -eq "$status" ] || bad "$name: status $s, not $status: $all"
+  [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out $(cat "$work/stderr")"
   # The signing time the dictionary states.
   when=$(grep -ao '/M (D:[0-9]*Z)' "$work/$file" | head -1 | sed 's|/M (\(.*\))|\1|')
   [ "$out" = "Sig1: $line, time $when, digest $digest, idPriv $idpriv" ] || bad "$name: line \"$out\""

@@ -36,14 +36,15 @@ void ILoggerSink::WriteIndent(uint32_t) {}
 
 void ConsoleLoggerSink::Output(const IConstText& text, bool endLine) {
     std::string bytes = Bytes(text, wide_ ? 12 : 22, __LINE__);
-    // A wide console writes through the wide-character output while standard output is wide;
-    // on a byte stream the UTF-8 bytes go out as they are.
-    if (wide_ && std::fwide(stdout, 0) > 0) {
-        std::wprintf(L"%s", bytes.c_str());
-        if (endLine) std::wprintf(L"\n");
+    // Log lines go to standard error, so that standard output holds only the program's own
+    // output.  A wide console writes through the wide-character output while the stream is
+    // wide; on a byte stream the UTF-8 bytes go out as they are.
+    if (wide_ && std::fwide(stderr, 0) > 0) {
+        std::fwprintf(stderr, L"%s", bytes.c_str());
+        if (endLine) std::fwprintf(stderr, L"\n");
     } else {
-        std::printf("%s", bytes.c_str());
-        if (endLine) std::printf("\n");
+        std::fputs(bytes.c_str(), stderr);
+        if (endLine) std::fputc('\n', stderr);
     }
 }
 

@@ -144,16 +144,19 @@ TEST_F(CabLogger, FileSinksTruncateOrAppend) {
     EXPECT_NO_THROW(logger.Log(1, "f", 1, "lost"));
 }
 
-TEST_F(CabLogger, TheConsoleSinkWritesLinesToStandardOutput) {
+TEST_F(CabLogger, TheConsoleSinkWritesLinesToStandardErrorNotOutput) {
     Logger logger(1024);
     CHolderPtr<ILoggerSink> sink(new ConsoleLoggerSink(false));
     logger.AddSink(sink);
     logger.SetIndent(1);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     logger.Log(1, "f", 2, "hello");
     logger.Write(1, CText("x"));
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " f (2): hello\n x\n");
+    std::fflush(stderr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), " f (2): hello\n x\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(CabLogger, TimesCompareAndCopy) {

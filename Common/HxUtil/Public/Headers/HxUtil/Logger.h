@@ -21,7 +21,7 @@ public:
     virtual void WriteIndent(uint32_t count);
 };
 
-// Standard output: IA5String bytes, or UTF-8 for a wide console.
+// Standard error: IA5String bytes, or UTF-8 for a wide console.
 class ConsoleLoggerSink : public ILoggerSink {
 public:
     explicit ConsoleLoggerSink(bool wide) : wide_(wide) {}
