@@ -64,8 +64,7 @@ protected:
         ASSERT_TRUE(peer->Running()) << peer->Log();
     }
     void TearDown() override {
-        EngineTest::TearDown(); // the engine's sessions close the tokens first
-        PKCS11::clearModules();
+        EngineTest::TearDown(); // the providers' shutdown unloads the modules
         peer.reset();
         unsetenv("SOFTHSM2_CONF");
     }
@@ -136,7 +135,6 @@ protected:
     void Restart() {
         engine.reset();
         QvkHandler::ShutdownProviders();
-        PKCS11::clearModules();
         NewEngine();
     }
     // The length of the signer's first chain as the context's chain builder makes it, with
