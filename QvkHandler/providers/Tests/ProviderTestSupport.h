@@ -10,6 +10,8 @@
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/OutputIterator.h>
 
+#include <Jq_PrefsImpl.h>
+
 #include <Peers.h>
 #include <RevocationPKI.h>
 #include <TestHost.h>
@@ -88,6 +90,7 @@ protected:
     }
     void TearDown() override {
         HxPKI::Terminate();
+        Jq_PrefsRelease(); // the preference cabinet was this host's
         unsetenv("TARVIX_HOME");
         profile_.reset();
     }
