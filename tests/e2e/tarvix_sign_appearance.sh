@@ -6,7 +6,8 @@
 # rendered by pdftoppm -r 72, matches the picture cairo drew from the layout table
 # (appearance/make-expected.py) within 1% of its pixels; after qpdf flattens the annotations,
 # pdftotext shows the name, reason and date items in order with their labels.  A number past
-# the saved appearances is refused with nothing written.
+# the saved appearances is refused with nothing written.  A form whose default appearance
+# names Courier gets its text shown in Courier (the fonts pikepdf finds in the appearance).
 set -u
 tarvix=$1 src=$2
 PY=/usr/bin/python3
@@ -92,6 +93,26 @@ p.save(sys.argv[1])' in.pdf "$pw" "$ph" "$rotate" || { bad "$name: in.pdf"; cont
   fi
   [ $failed -eq 0 ] && echo "ok: $name"
 done <"$here/layouts.txt"
+
+# A form whose default appearance names Courier: the new field's text is shown in Courier only.
+failed=0
+rm -f in.pdf out.pdf
+$PY -c 'import pikepdf, sys
+p = pikepdf.new()
+p.add_blank_page(page_size=(300, 200))
+cour = p.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                          BaseFont=pikepdf.Name.Courier))
+p.Root.AcroForm = p.make_indirect(pikepdf.Dictionary(Fields=pikepdf.Array(),
+    DA=pikepdf.String("/Cour 9 Tf 0 g"),
+    DR=pikepdf.Dictionary(Font=pikepdf.Dictionary(Cour=cour))))
+p.save(sys.argv[1])' in.pdf || bad "courier: in.pdf"
+out=$("$tarvix" sign in.pdf -o out.pdf --id latin.p12 --password-env SIGN_PASSWORD \
+  --rect 1:20,20,280,120 --appearance "$(index_of "${names[0]}")" --reason Testing 2>&1) ||
+  bad "courier: $out"
+fonts=$($PY "$here/fonts-of-ap.py" out.pdf 2>&1)
+[ "$fonts" = Courier ] || bad "courier: the appearance's text is shown in: $fonts"
+qpdf --check out.pdf >qpdf.log 2>&1 || bad "courier: qpdf --check: $(tail -3 qpdf.log)"
+[ $failed -eq 0 ] && echo "ok: the form's default appearance names Courier"
 
 # Past the saved appearances: refused, nothing written.
 rm -f out.pdf

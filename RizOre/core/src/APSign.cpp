@@ -2,6 +2,7 @@
 
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/CSigData.h"
+#include "RizOre/CSigFieldAccess.h"
 #include "RizOre/DSSig.h"
 #include "RizOre/SigErrors.h"
 
@@ -92,8 +93,6 @@ void ResolveAppearanceIndex(CHxCab& signOptions, CAPIconFile& file) {
 
 namespace {
 
-using LogoProc = void (*)(TarvAtom atom, const char** stream, int32_t* box);
-
 class SavedAppearanceBuilder : public ISigAppearanceBuilder {
 public:
     CQelObj BuildAppearance(CSigData& s) override {
@@ -125,6 +124,8 @@ public:
         data.doc = s.document;
         data.field = f.field;
         data.widget = f.widget;
+        CSigFieldAccess access(s.document, f.field, f.widget);
+        data.access = &access;
         const TarvSecurityHandlerRec* h = s.handler;
         if (h && h->getIDTexts) {
             auto lines = TarvCallbackProc<TarvHandlerStatusTextProc>(h->getIDTexts);
@@ -142,15 +143,11 @@ public:
         item(kAPReason, "Reason");
         item(kAPLocation, "Location");
         if (f.signingDate.Handle()) data.SetDate(f.signingDate.Handle());
-        if (h && h->getLogo) {
-            const char* stream = nullptr;
-            int32_t box[4] = {0, 0, 0, 0};
-            HX_HOST_CALL("CSigData",
-                         TarvCallbackProc<LogoProc>(h->getLogo)(kTarvNullAtom, &stream, box));
-            if (stream) {
-                data.logoStream = stream;
-                data.logoBBox = TarvFixedRect{box[0], box[1], box[2], box[3]};
-            }
+        const char* stream = nullptr;
+        TarvFixedRect box{0, 0, 0, 0};
+        if (s.HandlerLogo(stream, box)) {
+            data.logoStream = stream;
+            data.logoBBox = box;
         }
         return data.BuildAppearance(s.noField ? 0 : 1);
     }
