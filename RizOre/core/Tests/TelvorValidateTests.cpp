@@ -5,6 +5,7 @@
 // revision's end, and a lock without its reference.
 #include "RizOre/CSigField.h"
 #include "RizOre/CSignCallbacks.h"
+#include "RizOre/DSSig.h"
 #include "RizOre/SigErrors.h"
 
 #include "TelvorTestSupport.h"
@@ -280,6 +281,96 @@ TEST_F(TelvorValidate, TheFollowUpLoopRunsTheHandlersStepsUntilTheFieldsOwnView)
     EXPECT_TRUE(gModes.empty());
     EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvorField::kShowFieldProperties), views + 2);
     EXPECT_EQ(host.CallCount("TarvView", TarvTelvorField::kPropertiesShown), 3u);
+    Close(doc);
+}
+
+// The layer's own dialogs: each shown properties dialog answers the next of its answers.
+struct RecordedDialogs : IDSSigDialogs {
+    std::vector<std::string> shown; // "properties" or "certificate <bytes of the signer>"
+    std::vector<int32_t> answers;
+    int32_t ShowSigProperties(CDSSig&) override {
+        shown.push_back("properties");
+        int32_t a = answers.empty() ? 0 : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return a;
+    }
+    void ShowCertificate(const HxUtil::CMemBlob& signer, TarvCab, int32_t, uint32_t, int32_t,
+                         int32_t, int32_t) override {
+        shown.push_back("certificate " + std::to_string(signer.Size()));
+    }
+};
+
+TEST_F(TelvorValidate, WithoutTheHandlersStepTheFollowUpLoopShowsTheLayersOwnDialogs) {
+    std::string path = Copy("openssl-kind2.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    TarvQelObj widget{};
+    TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
+    CSign_ValidateField(doc.Doc(), field, widget, atom_, nullptr, 0);
+    SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field),
+                                                       CQelObj(widget), nullptr, nullptr, false);
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(state->certificates.HasKey("0"));
+    const std::string signer =
+        "certificate " + std::to_string(state->certificates.GetBinary("0").Size());
+    struct Case {
+        int32_t action;
+        std::vector<int32_t> answers;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {1, {}, {"properties"}},
+        // The certificate is followed by the properties dialog, whose answer goes on.
+        {2, {}, {signer, "properties"}},
+        {1, {2, 0}, {"properties", signer, "properties"}},
+        // 3 ends at the field's own view; another value ends at once.
+        {1, {3}, {"properties"}},
+        {7, {}, {}},
+    };
+    auto& host = tarv::host::Host::Get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        RecordedDialogs dialogs;
+        dialogs.answers = c.answers;
+        IDSSigDialogs* old = SetDSSigDialogs(&dialogs);
+        uint64_t views = host.CallCount("TelvorHFT", TarvTelvorField::kShowFieldProperties);
+        CSign_RunFollowUp(doc.Doc(), field, widget, atom_, nullptr, c.action);
+        SetDSSigDialogs(old);
+        EXPECT_EQ(dialogs.shown, c.shown);
+        const bool toView = !c.answers.empty() && c.answers.back() == 3;
+        EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvorField::kShowFieldProperties),
+                  views + (toView ? 1 : 0));
+    }
+    Close(doc);
+}
+
+TarvCab gPropertiesCertificates = nullptr;
+std::string gPropertiesSigner;
+
+extern "C" int32_t PropertiesWithCabinets(void*, PropertiesRequest* r) {
+    gPropertiesCertificates = r->certificates;
+    CHxCab cab = CHxCab::Attach(r->certificates);
+    gPropertiesSigner =
+        r->certificates && cab.HasKey("0") ? std::to_string(cab.GetBinary("0").Size()) : "";
+    cab.Detach();
+    r->mode = 0;
+    return 1;
+}
+
+TEST_F(TelvorValidate, TheHandlersPropertiesStepIsHandedTheSignersCertificates) {
+    std::string path = Copy("openssl-kind2.pdf", "doc.pdf");
+    CPDDoc doc = Open(path);
+    TarvQelObj widget{};
+    TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
+    CSign_ValidateField(doc.Doc(), field, widget, atom_, nullptr, 0);
+    SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field),
+                                                       CQelObj(widget), nullptr, nullptr, false);
+    ASSERT_NE(state, nullptr);
+    handler->rec.showSignatureProperties =
+        HostCallback(reinterpret_cast<TarvProc>(&PropertiesWithCabinets));
+    gPropertiesSigner.clear();
+    CSign_RunFollowUp(doc.Doc(), field, widget, atom_, nullptr, 2);
+    EXPECT_EQ(gPropertiesCertificates, state->certificates.Cab());
+    EXPECT_EQ(gPropertiesSigner, std::to_string(state->certificates.GetBinary("0").Size()));
+    EXPECT_FALSE(gPropertiesSigner.empty());
     Close(doc);
 }
 

@@ -4,6 +4,7 @@
 #include "CSignShared.h"
 #include "RizOre/CSigData.h"
 #include "RizOre/CSigField.h"
+#include "RizOre/DSSigFieldStates.h"
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
 #include "SigText.h"
@@ -317,6 +318,7 @@ extern "C" void CSign_RunFollowUp(TarvPDDoc doc, TarvQelObj field, TarvQelObj wi
     try {
         SigFieldState* state = CSign_GetFieldState(doc, field, widget, atom, scriptHandler, true);
         const TarvSecurityHandlerRec* h = state->handler;
+        std::unique_ptr<CDSSig> controller;
         const bool inViewer =
             HX_HOST_CALL(kTag, HostEntry<TarvTelvorField::PropertiesShownProc>(
                                    gTarvViewHFT, TarvTelvorField::kPropertiesShown)()) != 0;
@@ -326,21 +328,10 @@ extern "C" void CSign_RunFollowUp(TarvPDDoc doc, TarvQelObj field, TarvQelObj wi
                                        TarvTelvorField::kShowFieldProperties)(doc, field));
                 break;
             }
-            // The handler's properties step names the next action; without one the layer's
-            // own dialogs (the certificate viewer, the properties dialog) would, and they end
-            // the loop here.
-            if (!h || !h->showSignatureProperties) break;
-            SignTargetRecord target{sizeof(SignTargetRecord), 0, doc, nullptr, TarvQelObj{}};
-            PropertiesRequest request{};
-            request.size = sizeof request;
-            request.sigInfo = state->sigInfo.Cab();
-            request.mode = action;
-            request.two = inViewer ? 1 : 0;
-            request.document = &target;
-            request.valueTexts = state->results.Cab();
-            auto show = TarvCallbackProc<TarvHandlerPropertiesProc>(h->showSignatureProperties);
-            HX_HOST_CALL(kTag, show(state->engine, &request));
-            action = request.mode;
+            // The properties step (the handler's, else the layer's own dialogs) names the
+            // next action.
+            if (!h) break;
+            SigFieldStateController(*state, controller).ShowProperties(&action, inViewer ? 1 : 0);
         }
     } catch (...) {
         Report(doc, __LINE__);

@@ -12,12 +12,12 @@ namespace {
 // The controller's view of a field state and its widget wrapper.
 class StateWrappers : public IDSSigWidget {
 public:
-    explicit StateWrappers(DrawnSigFieldState& s) : s_(s) {}
+    StateWrappers(SigFieldState& s, CSigAnnot& annot) : s_(s), annot_(annot) {}
     void Reload(bool) override {
-        if (!s_.annot.document)
-            s_.annot.Attach(s_.document, s_.widget);
+        if (!annot_.document)
+            annot_.Attach(s_.document, s_.widget);
         else
-            s_.annot.UpdateVisibility();
+            annot_.UpdateVisibility();
     }
     CQelObj NormalAppearance() override {
         CQelObj ap = s_.widget.DictGet(QelAtom("AP"));
@@ -31,14 +31,14 @@ public:
     int32_t Validity() override { return s_.Validity(); }
     void DrawUnsigned() override {
         Reload(false);
-        if (!s_.annot.savedN3.IsNull()) s_.annot.RestoreLayers();
+        if (!annot_.savedN3.IsNull()) annot_.RestoreLayers();
     }
     void DrawStatus(const TarvSecurityHandlerRec* handler) override {
         Reload(false);
-        if (!s_.annot.savedN3.IsNull()) s_.annot.RestoreLayers();
-        if (!s_.annot.LocateLayers() || s_.annot.LacksLayers()) return;
+        if (!annot_.savedN3.IsNull()) annot_.RestoreLayers();
+        if (!annot_.LocateLayers() || annot_.LacksLayers()) return;
         if (!s_.statusShown) return;
-        s_.annot.ShowStatus(handler, s_.engine, s_.sigInfo);
+        annot_.ShowStatus(handler, s_.engine, s_.sigInfo);
     }
     void SetSigned() override {}
     void ResetSigInfo() override {}
@@ -52,7 +52,7 @@ public:
     void SetErrorText(const CHxText&) override {}
     void ClearErrorText() override {}
     DSSigCabinets Cabinets() override {
-        if (!s_.annot.document) s_.annot.Attach(s_.document, s_.widget);
+        if (!annot_.document) annot_.Attach(s_.document, s_.widget);
         s_.apOptions.EnsureCab();
         s_.results.EnsureCab();
         s_.signInfoCab.EnsureCab();
@@ -62,7 +62,7 @@ public:
         c.widgetState = s_.results.Cab();
         c.layerState = s_.sigInfo.Cab();
         c.apOptions = s_.apOptions.Cab();
-        const double* r = s_.annot.rect;
+        const double* r = annot_.rect;
         c.rect = {ToFixed(r[0]), ToFixed(r[3]), ToFixed(r[2]), ToFixed(r[1])};
         return c;
     }
@@ -71,7 +71,8 @@ public:
 
 private:
     static int32_t ToFixed(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
-    DrawnSigFieldState& s_;
+    SigFieldState& s_;
+    CSigAnnot& annot_;
 };
 
 } // namespace
@@ -79,9 +80,18 @@ private:
 CDSSig& DrawnSigFieldState::Controller() {
     if (!controller_)
         controller_ = std::make_unique<CDSSig>(document, field, widget, handler, engine,
-                                               std::make_unique<StateWrappers>(*this));
+                                               std::make_unique<StateWrappers>(*this, annot));
     controller_->SetHandler(handler, engine);
     return *controller_;
+}
+
+CDSSig& SigFieldStateController(SigFieldState& state, std::unique_ptr<CDSSig>& made) {
+    if (auto* drawn = dynamic_cast<DrawnSigFieldState*>(&state)) return drawn->Controller();
+    if (!made)
+        made = std::make_unique<CDSSig>(state.document, state.field, state.widget, state.handler,
+                                    state.engine,
+                                    std::make_unique<StateWrappers>(state, state.annot));
+    return *made;
 }
 
 void DrawnSigFieldState::Validate(bool interactive, int32_t& followUp) {

@@ -24,6 +24,10 @@ private:
     std::unique_ptr<CDSSig> controller_;
 };
 
+// The refresh controller of a field state: a drawn state's own, else one over the state made
+// into made for as long as the caller keeps it.
+CDSSig& SigFieldStateController(SigFieldState& state, std::unique_ptr<CDSSig>& made);
+
 class DrawnSigFieldStates : public ISigFieldStates {
 public:
     SigFieldState* Get(TarvPDDoc document, const CQelObj& field, const CQelObj& widget,
