@@ -118,8 +118,6 @@ TEST_F(APStatus, TextFormsAndTheFormCache) {
     forms.ReleaseForm(pd.Doc(), tick);
     EXPECT_TRUE(forms.CachedForm(pd.Doc(), name).IsNull()); // the last use went
     EXPECT_EQ(forms.FrameLayerName(n), "");
-    EXPECT_TRUE(forms.AppearanceChanged(widget));
-    EXPECT_FALSE(forms.AppearanceChanged(n));
     EXPECT_THROW(forms.BuiltInForm(pd.Doc(), 1), HxUtil::CErr);
 }
 

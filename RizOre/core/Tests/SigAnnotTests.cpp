@@ -85,7 +85,6 @@ struct Forms : ISigStatusForms {
                    ? "FRM"
                    : "";
     }
-    bool AppearanceChanged(const CQelObj&) override { return true; }
 };
 
 class SigAnnot : public RegisteredHandlerTest {

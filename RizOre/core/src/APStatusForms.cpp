@@ -72,11 +72,6 @@ std::string CAPStatusForms::FrameLayerName(const CQelObj&) {
     return {}; // the widget's normal appearance holds the layers itself
 }
 
-bool CAPStatusForms::AppearanceChanged(const CQelObj& widget) {
-    return widget.GetType() == 6 && widget.DictGet(QelAtom("Subtype")).GetType() == 4 &&
-           widget.DictGet(QelAtom("Subtype")).GetName() == QelAtom("Widget");
-}
-
 void InstallAppearanceStatusForms() {
     static CAPStatusForms forms;
     if (!SigStatusForms()) SetSigStatusForms(&forms);

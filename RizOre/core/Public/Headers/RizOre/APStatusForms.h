@@ -16,7 +16,6 @@ public:
     void CacheForm(TarvPDDoc doc, TarvAtom name, const CQelObj& form) override;
     void ReleaseForm(TarvPDDoc doc, const CQelObj& form) override;
     std::string FrameLayerName(const CQelObj& normal) override;
-    bool AppearanceChanged(const CQelObj& widget) override;
 };
 
 // Installs the process-wide status forms (once; later calls keep them).

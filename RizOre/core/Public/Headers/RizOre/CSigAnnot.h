@@ -35,8 +35,6 @@ public:
     virtual void ReleaseForm(TarvPDDoc doc, const CQelObj& form) = 0;
     // The name of the frame layer inside a normal appearance, "" when it has none.
     virtual std::string FrameLayerName(const CQelObj& normal) = 0;
-    // Reports the widget's appearance as changed; false when it is no valid annotation.
-    virtual bool AppearanceChanged(const CQelObj& widget) = 0;
 };
 ISigStatusForms* SigStatusForms();
 ISigStatusForms* SetSigStatusForms(ISigStatusForms* forms); // answers the earlier ones
