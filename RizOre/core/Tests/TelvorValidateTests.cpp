@@ -306,8 +306,8 @@ TEST_F(TelvorValidate, WithoutTheHandlersStepTheFollowUpLoopShowsTheLayersOwnDia
     TarvQelObj widget{};
     TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
     CSign_ValidateField(doc.Doc(), field, widget, atom_, nullptr, 0);
-    SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field),
-                                                       CQelObj(widget), nullptr, nullptr, false);
+    SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field), CQelObj(widget),
+                                                       nullptr, nullptr, false);
     ASSERT_NE(state, nullptr);
     ASSERT_TRUE(state->certificates.HasKey("0"));
     const std::string signer =
@@ -361,8 +361,8 @@ TEST_F(TelvorValidate, TheHandlersPropertiesStepIsHandedTheSignersCertificates) 
     TarvQelObj widget{};
     TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
     CSign_ValidateField(doc.Doc(), field, widget, atom_, nullptr, 0);
-    SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field),
-                                                       CQelObj(widget), nullptr, nullptr, false);
+    SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field), CQelObj(widget),
+                                                       nullptr, nullptr, false);
     ASSERT_NE(state, nullptr);
     handler->rec.showSignatureProperties =
         HostCallback(reinterpret_cast<TarvProc>(&PropertiesWithCabinets));

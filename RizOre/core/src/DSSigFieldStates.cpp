@@ -89,8 +89,8 @@ CDSSig& SigFieldStateController(SigFieldState& state, std::unique_ptr<CDSSig>& m
     if (auto* drawn = dynamic_cast<DrawnSigFieldState*>(&state)) return drawn->Controller();
     if (!made)
         made = std::make_unique<CDSSig>(state.document, state.field, state.widget, state.handler,
-                                    state.engine,
-                                    std::make_unique<StateWrappers>(state, state.annot));
+                                        state.engine,
+                                        std::make_unique<StateWrappers>(state, state.annot));
     return *made;
 }
 
