@@ -12,6 +12,11 @@ extern "C" {
 // A field of a document's form as the forms layer knows it.  The handle stays valid while the
 // document is open; the same field dictionary always gives the same handle.
 typedef struct TarvFormsFieldRec* TarvFormsField;
+// A widget's colour: count components (0 none, 1 grey, 3 RGB, 4 CMYK), 16.16 fixed values.
+typedef struct TarvFormsColor {
+    int32_t count;
+    int32_t value[4];
+} TarvFormsColor;
 }
 
 namespace TarvForms {
@@ -36,6 +41,17 @@ enum Entry : unsigned {
     // (field, record): writes the field's /DA from the record's resource font, size and colour
     // ("/Helv 12 Tf 0 0 1 rg"); a record without a resource font keeps the font the /DA had.
     kSetWidgetAttributes = 52,
+    // (widget annotation) -> its rotation from /MK /R: 0, 90, 180 or 270 (a multiple of 90
+    // below the value, any sign taken round); 0 without one or for a widget that is no
+    // dictionary.
+    kWidgetRotation = 53,
+    // (widget annotation, out border colour, out background colour): /MK /BC and /MK /BG;
+    // a colour the widget does not give (or an array of another length than 1, 3 or 4) has
+    // count 0.
+    kWidgetColors = 54,
+    // (widget annotation, out border): /BS /W and /S, else the third number of /Border, else
+    // width 1 with no style.
+    kWidgetBorder = 55,
     // (form XObject, drawing context, matrix): draws the form with the matrix from its space
     // to the context's (y grows downwards).
     kDrawForm = 60,
@@ -52,6 +68,10 @@ using PageToFormProc = TarvQelObj (*)(TarvPDDoc doc, int32_t page);
 using FullNameProc = int32_t (*)(TarvFormsField field, char* buffer, int32_t size);
 using GetWidgetAttributesProc = void (*)(TarvFormsField field, TarvSigTextParams* record);
 using SetWidgetAttributesProc = void (*)(TarvFormsField field, const TarvSigTextParams* record);
+using WidgetRotationProc = int32_t (*)(TarvQelObj widget);
+using WidgetColorsProc = void (*)(TarvQelObj widget, TarvFormsColor* border,
+                                  TarvFormsColor* background);
+using WidgetBorderProc = void (*)(TarvQelObj widget, TarvAPBorder* border);
 using DrawFormProc = void (*)(TarvQelObj form, void* context, const TarvFixedMatrix* matrix);
 using MeasureTextProc = void (*)(void* context, int32_t font, TarvText text, int32_t* width,
                                  int32_t* height);

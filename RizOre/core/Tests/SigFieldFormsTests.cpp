@@ -9,6 +9,7 @@
 
 #include "CHxPathName.h"
 #include "ClassicPdf.h"
+#include "HostTestCore.h"
 
 #include <cmath>
 
@@ -221,6 +222,42 @@ TEST_F(SigFieldForms, WrittenAttributesAreTheFieldsOwnDefaultAppearance) {
 // A signature appearance drawn through the field: its text takes the font, size and colour of
 // the field's default appearance, where the widget alone gives the standard Helvetica; and the
 // rectangle is the annotation's.
+TEST_F(SigFieldForms, TheWidgetsRotationAndBorderComeThroughTheFormsPlugIn) {
+    CQelObj bob = Find({"Signers", "Bob"});
+    CQelDoc qel(doc_.GetQelDoc());
+    CQelObj mk = qel.NewDict(1, false);
+    mk.DictPut(QelAtom("R"), qel.NewInteger(-90, false));
+    CQelObj blue = qel.NewArray(3, false);
+    for (int32_t v : {0, 0, 1})
+        blue.ArrayPut(blue.ArrayLength(), qel.NewInteger(v, false));
+    mk.DictPut(QelAtom("BC"), blue);
+    bob.DictPut(QelAtom("MK"), mk);
+    CQelObj bs = qel.NewDict(2, false);
+    bs.DictPut(QelAtom("W"), qel.NewInteger(4, false));
+    bs.DictPut(QelAtom("S"), qel.NewName(QelAtom("U"), false));
+    bob.DictPut(QelAtom("BS"), bs);
+    auto& host = tarv::host::Host::Get();
+    const uint64_t rotations = host.CallCount("Forms", TarvForms::kWidgetRotation);
+    const uint64_t borders = host.CallCount("Forms", TarvForms::kWidgetBorder);
+    const uint64_t colors = host.CallCount("Forms", TarvForms::kWidgetColors);
+    CSigFieldAccess access(doc_.Doc(), bob, bob);
+    EXPECT_EQ(access.GetRotation(), 270);
+    TarvAPBorder b = access.GetBorder();
+    EXPECT_EQ(b.width, 4 * kOne);
+    EXPECT_EQ(b.style, QelAtom("U"));
+    EXPECT_EQ(host.CallCount("Forms", TarvForms::kWidgetRotation), rotations + 1);
+    EXPECT_EQ(host.CallCount("Forms", TarvForms::kWidgetBorder), borders + 1);
+    // The widget wrapper gives the colours the same way.
+    CSigAnnot annot;
+    annot.Attach(doc_.Doc(), bob);
+    TarvFormsColor bc{}, bg{};
+    annot.GetColors(bc, bg);
+    EXPECT_EQ(bc.count, 3);
+    EXPECT_EQ(bc.value[2], kOne);
+    EXPECT_EQ(bg.count, 0);
+    EXPECT_EQ(host.CallCount("Forms", TarvForms::kWidgetColors), colors + 1);
+}
+
 TEST_F(SigFieldForms, AnAppearanceDrawnThroughTheFieldTakesItsTextAttributes) {
     CQelObj alice = Find({"Signers", "Alice"});
     CQelObj top = Find({"Top"});

@@ -122,6 +122,28 @@ void CSigAnnot::GetRect(double (&r)[4]) const {
     r[3] = box.top / 65536.0;
 }
 
+int32_t CSigAnnot::GetRotation() const {
+    if (!IsType(widget, kDict)) return 0;
+    return HX_HOST_CALL(kSource, HostEntry<TarvForms::WidgetRotationProc>(
+                                     gFormsHFT, TarvForms::kWidgetRotation)(widget.Value()));
+}
+
+void CSigAnnot::GetColors(TarvFormsColor& border, TarvFormsColor& background) const {
+    border = background = TarvFormsColor{0, {0, 0, 0, 0}};
+    if (!IsType(widget, kDict)) return;
+    HX_HOST_CALL(kSource,
+                 HostEntry<TarvForms::WidgetColorsProc>(gFormsHFT, TarvForms::kWidgetColors)(
+                     widget.Value(), &border, &background));
+}
+
+TarvAPBorder CSigAnnot::GetBorder() const {
+    TarvAPBorder b{0x10000, kTarvNullAtom, 0};
+    if (!IsType(widget, kDict)) return b;
+    HX_HOST_CALL(kSource, HostEntry<TarvForms::WidgetBorderProc>(
+                              gFormsHFT, TarvForms::kWidgetBorder)(widget.Value(), &b));
+    return b;
+}
+
 void CSigAnnot::UpdateVisibility() {
     GetRect(rect);
     visible = Width() != 0 && Height() != 0;

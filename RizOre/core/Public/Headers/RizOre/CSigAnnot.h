@@ -4,6 +4,7 @@
 // forms drawn for it in place of those layers and put back by restoring the saved ones.
 #pragma once
 #include "SigInfo.h"
+#include <TarvFormsHFT.h>
 
 #include "CHxText.h"
 #include "CQelObj.h"
@@ -50,6 +51,11 @@ public:
     void Reset();
     void ClearLayers();
     void GetRect(double (&rect)[4]) const;
+    // Through the forms plug-in: 0, 90, 180 or 270; the border and background colours; the
+    // border.  0, no colours and the default border for a widget that is no dictionary.
+    int32_t GetRotation() const;
+    void GetColors(TarvFormsColor& border, TarvFormsColor& background) const;
+    TarvAPBorder GetBorder() const;
     void UpdateVisibility();
     double Width() const;
     double Height() const;
