@@ -261,8 +261,11 @@ extern "C" TarvText CSign_GetStatusText(TarvPDDoc doc, TarvQelObj field, TarvQel
     try {
         SigFieldState* s = CSign_GetFieldState(doc, field, widget, kTarvNullAtom, nullptr, false);
         if (s && s->handler && s->handler->getIDTexts) {
-            auto text = TarvCallbackProc<TarvHandlerStatusTextProc>(s->handler->getIDTexts);
-            return HX_HOST_CALL(kTag, text(s->signInfoCab.Cab(), 2, 0));
+            std::unique_ptr<CDSSig> made;
+            CHxText t = SigFieldStateController(*s, made).GetHandlerStatus();
+            TarvText out = t.Text();
+            t.Detach();
+            return out;
         }
         if (s && s->validated) {
             CHxText t = SigInfo_GetStatusText(s->sigInfo, s->handler, 2, 0);
