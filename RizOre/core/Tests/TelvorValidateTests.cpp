@@ -55,6 +55,20 @@ protected:
         }
         Close(doc);
         return s;
+    } // A copy of the kind-2 document open, its field Sig1 validated and the field's state.
+    struct ValidatedSig1 {
+        CPDDoc doc;
+        TarvQelObj field{}, widget{};
+        SigFieldState* state = nullptr;
+    };
+    ValidatedSig1 ValidateSig1() {
+        ValidatedSig1 v;
+        v.doc = Open(Copy("openssl-kind2.pdf", "doc.pdf"));
+        v.field = hs::FieldByName(v.doc.Doc(), "Sig1", &v.widget);
+        CSign_ValidateField(v.doc.Doc(), v.field, v.widget, atom_, nullptr, 0);
+        v.state = DefaultSigFieldStates().Get(v.doc.Doc(), CQelObj(v.field), CQelObj(v.widget),
+                                              nullptr, nullptr, false);
+        return v;
     }
 };
 
@@ -301,13 +315,10 @@ struct RecordedDialogs : IDSSigDialogs {
 };
 
 TEST_F(TelvorValidate, WithoutTheHandlersStepTheFollowUpLoopShowsTheLayersOwnDialogs) {
-    std::string path = Copy("openssl-kind2.pdf", "doc.pdf");
-    CPDDoc doc = Open(path);
-    TarvQelObj widget{};
-    TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
-    CSign_ValidateField(doc.Doc(), field, widget, atom_, nullptr, 0);
-    SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field), CQelObj(widget),
-                                                       nullptr, nullptr, false);
+    ValidatedSig1 v = ValidateSig1();
+    CPDDoc doc = v.doc;
+    TarvQelObj field = v.field, widget = v.widget;
+    SigFieldState* state = v.state;
     ASSERT_NE(state, nullptr);
     ASSERT_TRUE(state->certificates.HasKey("0"));
     const std::string signer =
@@ -356,13 +367,10 @@ extern "C" int32_t PropertiesWithCabinets(void*, PropertiesRequest* r) {
 }
 
 TEST_F(TelvorValidate, TheHandlersPropertiesStepIsHandedTheSignersCertificates) {
-    std::string path = Copy("openssl-kind2.pdf", "doc.pdf");
-    CPDDoc doc = Open(path);
-    TarvQelObj widget{};
-    TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
-    CSign_ValidateField(doc.Doc(), field, widget, atom_, nullptr, 0);
-    SigFieldState* state = DefaultSigFieldStates().Get(doc.Doc(), CQelObj(field), CQelObj(widget),
-                                                       nullptr, nullptr, false);
+    ValidatedSig1 v = ValidateSig1();
+    CPDDoc doc = v.doc;
+    TarvQelObj field = v.field, widget = v.widget;
+    SigFieldState* state = v.state;
     ASSERT_NE(state, nullptr);
     handler->rec.showSignatureProperties =
         HostCallback(reinterpret_cast<TarvProc>(&PropertiesWithCabinets));
