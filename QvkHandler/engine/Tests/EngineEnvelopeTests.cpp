@@ -2,6 +2,8 @@
 // ID opens one, when the user is asked, and when the providers are refreshed.
 #include "EngineTestSupport.h"
 
+#include "EmptyCredProvider.h"
+
 #include "CHxCab.h"
 #include "CHxText.h"
 #include "EngineInternal.h"
@@ -41,28 +43,14 @@ public:
 };
 
 // A credential provider without credentials that counts the refreshes it is asked for.
-class RefreshCounter : public HxPKI::ICredProvider {
+class RefreshCounter : public tarv::testing::EmptyCredProvider {
 public:
-    const char* GetID() const override { return "Test_RefreshCounter"; }
-    void Register() override { HxPKI::SPIRegistry::RegisterCredProvider(this); }
-    void OpenSession(HxUtil::MultiSession&) override {}
-    void CloseSession(HxUtil::MultiSession&) override {}
+    RefreshCounter() : EmptyCredProvider("Test_RefreshCounter") {}
     bool HasSession(HxUtil::MultiSession&) override { return true; }
-    HxPKI::CredPosition CredentialsBegin(HxUtil::MultiSession&) override { return {}; }
-    HxPKI::CredPosition CredentialsEnd(HxUtil::MultiSession&) override { return {}; }
     void Refresh(HxUtil::MultiSession&, bool force) override {
         ++refreshes;
         forced = forced && force;
     }
-    HxPKI::ISigCreator* CreateSigCreator(HxUtil::MultiSession&, const HxPKI::CredPosition&, int32_t,
-                                         const HxCrypt::CAlgorithmID&) override {
-        return nullptr;
-    }
-    void DecryptInit(HxUtil::MultiSession&, const HxPKI::CredPosition&) override {}
-    HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession&, const HxUtil::IConstMem&) override {
-        return {};
-    }
-    HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession&) override { return {}; }
 
     int refreshes = 0;
     bool forced = true;

@@ -1,6 +1,7 @@
 // Reading a signature dictionary: the entries and their refusals, the /ByteRange checks, the
 // /Contents read out of the file with its size and padding checks, and the certificates from
 // /Cert or from the CMS value.
+#include "EmptyCredProvider.h"
 #include "SigTestSupport.h"
 
 #include "RizOre/SigErrors.h"
@@ -338,24 +339,10 @@ openssl cms -sign -binary -in data.bin -signer s.pem -inkey s.key -certfile extr
 )SH";
 
 // A credential provider that counts the sessions opened on it and holds no credential.
-class CountingCredProvider : public HxPKI::ICredProvider {
+class CountingCredProvider : public tarv::testing::EmptyCredProvider {
 public:
-    const char* GetID() const override { return "Test_CountingCredProvider"; }
-    void Register() override { HxPKI::SPIRegistry::RegisterCredProvider(this); }
+    CountingCredProvider() : EmptyCredProvider("Test_CountingCredProvider") {}
     void OpenSession(HxUtil::MultiSession&) override { ++opened; }
-    void CloseSession(HxUtil::MultiSession&) override {}
-    bool HasSession(HxUtil::MultiSession&) override { return false; }
-    HxPKI::CredPosition CredentialsBegin(HxUtil::MultiSession&) override { return {}; }
-    HxPKI::CredPosition CredentialsEnd(HxUtil::MultiSession&) override { return {}; }
-    HxPKI::ISigCreator* CreateSigCreator(HxUtil::MultiSession&, const HxPKI::CredPosition&, int32_t,
-                                         const HxCrypt::CAlgorithmID&) override {
-        return nullptr;
-    }
-    void DecryptInit(HxUtil::MultiSession&, const HxPKI::CredPosition&) override {}
-    HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession&, const HxUtil::IConstMem&) override {
-        return {};
-    }
-    HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession&) override { return {}; }
     int opened = 0;
 };
 
