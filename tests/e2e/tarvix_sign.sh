@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tarvix sign with a digital ID from `openssl pkcs12 -export -legacy` (key and chain made by
-# openssl here): a table of approvals and certifications in the three formats and several
-# digests, each judged by qpdf, pdfsig, pikepdf (the byte range covers all
+# openssl here): a table of invisible and visible approvals and certifications in the three
+# formats and several digests, each judged by qpdf, pdfsig, pikepdf (the byte range covers all
 # but /Contents), openssl cms for the detached format and tarvix verify; the input unchanged.
 # Then the refusals: a wrong password writes nothing, usage errors, unreadable files, fields
 # that cannot be signed.
@@ -81,6 +81,9 @@ format 3|plain.pdf|Signature1|--format 3|subfilter=orvq.pkcs7.sha1
 detached, SHA-1|plain.pdf|Signature1|--format 2 --digest SHA1|subfilter=orvq.pkcs7.detached digest=sha1
 detached, SHA-384|plain.pdf|Signature1|--format 2 --digest sha384|subfilter=orvq.pkcs7.detached digest=sha384
 detached, SHA-512|plain.pdf|Signature1|--format 2 --digest SHA512|subfilter=orvq.pkcs7.detached digest=sha512
+visible approval|plain.pdf|Signature1|--rect 1:72,600,272,660|rect=72,600,272,660 subfilter=orvq.pkcs7.detached
+visible approval, format 1|plain.pdf|Signature1|--rect 1:72,600,272,660 --format 1|rect=72,600,272,660 subfilter=orvq.x509.rsa_sha1
+visible certification, format 3|form.pdf|Signature1|--rect 1:300,100,500,160 --certify 2 --format 3|rect=300,100,500,160 certify=2 subfilter=orvq.pkcs7.sha1
 EOF
 
 # The password from the environment.
