@@ -12,6 +12,7 @@ signed bytes to OUTDIR/ranges.bin and the value's DER to OUTDIR/sig.der.  Expect
   rect=X1,Y1,X2,Y2 the widget's /Rect, with a normal appearance
   invisible=1      the widget's /Rect has no area
   digest=NAME      the CMS signer's digest algorithm (asn1crypto's name: sha256, ...)
+  version=V        the catalogue's /Version (none: no /Version)
   timestamp=1      the CMS signer carries a time-stamp token: written to OUTDIR/token.der, the
                    signature value it stamps to OUTDIR/stamped.bin
 Prints what failed and exits 1, or exits 0.
@@ -97,6 +98,10 @@ if "digest" in want:
     name = info["digest_algorithm"]["algorithm"].native
     if name != want["digest"]:
         problems.append(f"digest {name}")
+if "version" in want:
+    have = str(pdf.Root.get("/Version", "/none"))[1:]
+    if have != want["version"]:
+        problems.append(f"catalogue /Version {have}")
 if want.get("timestamp"):
     info = cms.ContentInfo.load(der)["content"]["signer_infos"][0]
     tokens = [

@@ -76,11 +76,11 @@ certified, no changes|plain.pdf|Signature1|--certify 1|certify=1
 certified, form filling|form.pdf|Sig1|--field Sig1 --certify 2|certify=2
 certified, annotations|plain.pdf|Signature1|--certify 3|certify=3
 format 1|plain.pdf|Signature1|--format 1|subfilter=orvq.x509.rsa_sha1
-format 2 by name|plain.pdf|Signature1|--format orvq.pkcs7.detached|subfilter=orvq.pkcs7.detached digest=sha256
+format 2 by name|plain.pdf|Signature1|--format orvq.pkcs7.detached|subfilter=orvq.pkcs7.detached digest=sha256 version=1.6
 format 3|plain.pdf|Signature1|--format 3|subfilter=orvq.pkcs7.sha1
-detached, SHA-1|plain.pdf|Signature1|--format 2 --digest SHA1|subfilter=orvq.pkcs7.detached digest=sha1
+detached, SHA-1|plain.pdf|Signature1|--format 2 --digest SHA1|subfilter=orvq.pkcs7.detached digest=sha1 version=none
 detached, SHA-384|plain.pdf|Signature1|--format 2 --digest sha384|subfilter=orvq.pkcs7.detached digest=sha384
-detached, SHA-512|plain.pdf|Signature1|--format 2 --digest SHA512|subfilter=orvq.pkcs7.detached digest=sha512
+detached, SHA-512|plain.pdf|Signature1|--format 2 --digest SHA512|subfilter=orvq.pkcs7.detached digest=sha512 version=1.7
 visible approval|plain.pdf|Signature1|--rect 1:72,600,272,660|rect=72,600,272,660 subfilter=orvq.pkcs7.detached
 visible approval, format 1|plain.pdf|Signature1|--rect 1:72,600,272,660 --format 1|rect=72,600,272,660 subfilter=orvq.x509.rsa_sha1
 visible certification, format 3|form.pdf|Signature1|--rect 1:300,100,500,160 --certify 2 --format 3|rect=300,100,500,160 certify=2 subfilter=orvq.pkcs7.sha1
