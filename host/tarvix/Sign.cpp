@@ -40,6 +40,7 @@ namespace tarvix {
 namespace {
 
 namespace cab = tarv::host::cab;
+namespace script = tarv::host::script;
 
 // The name of saved appearance index of the profile's appearance file, through the signature
 // layer's table ("RizOreHFT" entries 8, 11, 13 and 9); false when there is none.
@@ -60,8 +61,6 @@ bool SavedAppearanceName(int32_t index, std::string& name) {
     TarvEntry<R::VoidProc>(t, R::kCloseAppearanceFile)();
     return found;
 }
-namespace script = tarv::host::script;
-
 const char kSignUsage[] =
     "usage: tarvix sign IN.pdf -o OUT.pdf [--id FILE.p12]\n"
     "                   [--password-file F | --password-env VAR]\n"
@@ -183,20 +182,27 @@ bool WritableTarget(const std::string& out, std::string& why) {
     return true;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    char ra[PATH_MAX], rb[PATH_MAX];
-    return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::strcmp(ra, rb) == 0;
+// The path with every link and "." or ".." resolved; "" when it cannot be.
+std::string WholePath(const std::string& path) {
+    char whole[PATH_MAX];
+    return realpath(path.c_str(), whole) ? std::string(whole) : std::string();
 }
 
-// A handler's host string (8-bit, or UTF-16BE after FE FF) as UTF-8.
+bool SameFile(const std::string& a, const std::string& b) {
+    const std::string wa = WholePath(a);
+    return !wa.empty() && wa == WholePath(b);
+}
+
+// A handler's host string (8-bit, or UTF-16BE after FE FF up to a zero unit) as UTF-8.
 std::string HostStringUtf8(const char* s) {
     if (!s) return "";
     const auto* u = reinterpret_cast<const unsigned char*>(s);
     if (u[0] != 0xFE || u[1] != 0xFF) return s;
-    std::u16string units;
-    for (size_t i = 2; u[i] || u[i + 1]; i += 2)
-        units.push_back(static_cast<char16_t>((u[i] << 8) | u[i + 1]));
-    return tarv::host::text::ToUTF8(units);
+    size_t end = 2;
+    while (u[end] || u[end + 1])
+        end += 2;
+    return tarv::host::text::ToUTF8(
+        tarv::host::text::FromUTF16BE(std::string_view(s + 2, end - 2)));
 }
 
 // The record tarvix registers to reach the default handler's login: a handler of its own that
@@ -282,8 +288,8 @@ int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, 
     }
     // The handler keeps the file by the path it is given: a whole one, not one relative to
     // this run's folder.
-    char whole[PATH_MAX];
-    const std::string kept = realpath(path.c_str(), whole) ? std::string(whole) : path;
+    std::string kept = WholePath(path);
+    if (kept.empty()) kept = path;
     cab::Cab* params = cab::NewCab();
     PutText(*params, "cDIPath", tarv::host::text::NewText(tarv::host::text::FromUTF8(kept)));
     // Without a password the handler asks for it (in a run with a script), else refuses.
