@@ -1,28 +1,207 @@
 #include "Prefs.h"
 
 #include "Report.h"
+#include "cab/CabTexts.h"
 #include "cab/Cabinets.h"
 #include "core/Host.h"
 #include "prefs/PrefsStore.h"
+#include "text/Charsets.h"
+#include "ui/Script.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace tarv::host;
 
-const char kUsage[] = "usage: tarvix prefs get SECTION CABINET KEY\n"
-                      "       tarvix prefs set SECTION CABINET KEY VALUE\n"
-                      "\n"
-                      "Reads or writes a string value of the preference store in the profile\n"
-                      "($TARVIX_HOME, else $XDG_CONFIG_HOME/tarvix, else $HOME/.config/tarvix).\n";
+const char kUsage[] =
+    "usage: tarvix prefs get SECTION CABINET [KEY]\n"
+    "       tarvix prefs set SECTION CABINET KEY VALUE\n"
+    "\n"
+    "Reads a value of the preference store in the profile, or writes a string value\n"
+    "($TARVIX_HOME, else $XDG_CONFIG_HOME/tarvix, else $HOME/.config/tarvix).\n"
+    "\n"
+    "KEY of get is a path into sub-cabinets, its keys separated by \"/\" (\"0/Attr/URL\");\n"
+    "within a key, \\/ stands for \"/\" and \\\\ for \"\\\".  A value prints as it is (texts\n"
+    "as UTF-8, bool as true or false, binary as hex).  A cabinet, and the whole cabinet\n"
+    "without KEY, prints one line per entry, \"key (kind) value\", keys in order (numbers\n"
+    "first, by value), the entries of a sub-cabinet indented below it; there keys and values\n"
+    "write \\ as \\\\ and control bytes as \\xNN, and keys \"/\" as \\/.\n";
 
-std::string Quoted(const char* s) {
-    return std::string("\"") + s + "\"";
+std::string Quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
+// The keys of a path; nullopt when an escape is not \/ or \\.
+std::optional<std::vector<std::string>> SplitPath(std::string_view path) {
+    std::vector<std::string> keys(1);
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '/') {
+            keys.emplace_back();
+        } else if (path[i] != '\\') {
+            keys.back() += path[i];
+        } else if (i + 1 < path.size() && (path[i + 1] == '/' || path[i + 1] == '\\')) {
+            keys.back() += path[++i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    return keys;
+}
+
+// s with \ (and each byte of also) behind a \, control bytes as \xNN: one line that reads back.
+std::string Escaped(std::string_view s, std::string_view also = {}) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\' || also.find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return ui::VisibleText(out);
+}
+
+const char* KindName(int32_t type) {
+    switch (type) {
+    case kTarvCabBool:
+        return "bool";
+    case kTarvCabInt:
+        return "int";
+    case kTarvCabUns:
+        return "uns";
+    case kTarvCabDouble:
+        return "double";
+    case kTarvCabAtom:
+        return "atom";
+    case kTarvCabString:
+        return "string";
+    case kTarvCabText:
+        return "text";
+    case kTarvCabBinary:
+        return "binary";
+    case kTarvCabPointer:
+        return "pointer";
+    case kTarvCabCab:
+        return "cab";
+    default:
+        return "null";
+    }
+}
+
+// A value other than a cabinet, as it prints alone.
+std::string Shown(const cab::Value& v) {
+    char num[64];
+    switch (v.type) {
+    case kTarvCabBool:
+        return v.i ? "true" : "false";
+    case kTarvCabInt:
+        return std::to_string(v.i);
+    case kTarvCabUns:
+        return std::to_string(v.u);
+    case kTarvCabDouble:
+        return std::string(num, std::to_chars(num, num + sizeof num, v.d).ptr);
+    case kTarvCabAtom: {
+        const char* name = Host::Get().AtomName(v.atom);
+        return name ? name : "";
+    }
+    case kTarvCabString: {
+        std::string_view bytes = v.block ? cab::StringBytes(v.block) : std::string_view();
+        if (bytes.size() < 2 || bytes.substr(0, 2) != "\xFE\xFF") return std::string(bytes);
+        return text::ToUTF8(text::FromUTF16BE(bytes.substr(2)));
+    }
+    case kTarvCabText:
+        return cab::texts::UTF8(v.text);
+    case kTarvCabBinary: {
+        static const char hex[] = "0123456789ABCDEF";
+        std::string out;
+        for (int32_t k = 0; v.block && k < v.size; ++k) {
+            const auto b = static_cast<unsigned char>(v.block[k]);
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+        return out;
+    }
+    case kTarvCabPointer:
+        return v.typeName;
+    default:
+        return "";
+    }
+}
+
+// Numbers ("0", "17", no leading zero) first and by value, then the other keys by their bytes.
+bool KeyBefore(const std::string& a, const std::string& b) {
+    auto number = [](const std::string& k) {
+        return !k.empty() && (k == "0" || k[0] != '0') &&
+               std::all_of(k.begin(), k.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const bool na = number(a), nb = number(b);
+    if (na != nb) return na;
+    if (na && a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+void List(std::string& out, const cab::Cab& c, size_t depth) {
+    std::vector<const cab::Entry*> sorted;
+    for (auto& e : c.entries)
+        sorted.push_back(e.get());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const cab::Entry* a, const cab::Entry* b) { return KeyBefore(a->key, b->key); });
+    for (const cab::Entry* e : sorted) {
+        const std::string value = e->value.type == kTarvCabCab ? "" : Escaped(Shown(e->value));
+        out += std::string(2 * depth, ' ') + Escaped(e->key, "/") + " (" + KindName(e->value.type) +
+               ")" + (value.empty() ? "" : " " + value) + "\n";
+        if (e->value.type == kTarvCabCab && e->value.cab) List(out, *e->value.cab, depth + 1);
+    }
+}
+
+// Prints the entry at path (every entry of c without one); answers the exit code.
+int Print(cab::Cab& c, const std::optional<std::vector<std::string>>& path,
+          const std::string& where) {
+    cab::Cab* at = &c;
+    const cab::Value* value = nullptr;
+    std::string walked;
+    for (size_t i = 0; path && i < path->size(); ++i) {
+        const std::string& key = (*path)[i];
+        if (value && (value->type != kTarvCabCab || !value->cab)) {
+            tarvix::Complain(Quoted(walked) + " in " + where + " is of kind " +
+                             KindName(value->type) + ", not a cabinet: no key " + Quoted(key) +
+                             " under it");
+            return tarvix::kExitFailed;
+        }
+        if (value) at = value->cab;
+        const cab::Entry* e = cab::Find(*at, key);
+        if (!e) {
+            tarvix::Complain("no key " + Quoted(key) +
+                             (walked.empty() ? "" : " under " + Quoted(walked)) + " in " + where);
+            return tarvix::kExitFailed;
+        }
+        walked += (walked.empty() ? "" : "/") + Escaped(key, "/");
+        value = &e->value;
+    }
+    std::string out;
+    if (!value)
+        List(out, *at, 0);
+    else if (value->type == kTarvCabCab && value->cab)
+        List(out, *value->cab, 0);
+    else
+        out = Shown(*value) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
 }
 
 int Get(const char* section, const char* name, const char* key) {
+    std::optional<std::vector<std::string>> path;
+    if (key) {
+        path = SplitPath(key);
+        if (!path) {
+            tarvix::Complain("the key path " + Quoted(key) +
+                             " has a \\ that is not \\/ or \\\\ (tarvix prefs --help)");
+            return tarvix::kExitUsage;
+        }
+    }
     prefs::Store& store = prefs::Store::Get();
     TarvCab handle = store.Read(section, name);
     if (!handle) {
@@ -35,18 +214,7 @@ int Get(const char* section, const char* name, const char* key) {
         return tarvix::kExitFailed;
     }
     cab::Cab& c = cab::Resolve(handle);
-    const cab::Entry* e = cab::Find(c, key);
-    int rc = tarvix::kExitFailed;
-    if (!e) {
-        tarvix::Complain("no key " + Quoted(key) + " in cabinet " + Quoted(name) + " of section " +
-                         Quoted(section));
-    } else if (e->value.type != kTarvCabString || !e->value.block) {
-        tarvix::Complain("the key " + Quoted(key) + " in cabinet " + Quoted(name) + " of section " +
-                         Quoted(section) + " holds no text");
-    } else {
-        std::printf("%s\n", e->value.block);
-        rc = 0;
-    }
+    const int rc = Print(c, path, "cabinet " + Quoted(name) + " of section " + Quoted(section));
     cab::DestroyCab(&c);
     return rc;
 }
@@ -80,7 +248,7 @@ int PrefsCommand(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    bool get = verb == "get" && argc == 6, set = verb == "set" && argc == 7;
+    bool get = verb == "get" && (argc == 5 || argc == 6), set = verb == "set" && argc == 7;
     if (!get && !set) {
         std::fputs(kUsage, stderr);
         return tarvix::kExitUsage;
@@ -89,7 +257,8 @@ int PrefsCommand(int argc, char** argv) {
     Host::Reset();
     return tarvix::WithHostFrame(
         [&] {
-            return get ? Get(argv[3], argv[4], argv[5]) : Set(argv[3], argv[4], argv[5], argv[6]);
+            return get ? Get(argv[3], argv[4], argc == 6 ? argv[5] : nullptr)
+                       : Set(argv[3], argv[4], argv[5], argv[6]);
         },
         &Describe);
 }

@@ -46,7 +46,7 @@ const char kStartUsage[] =
     "  --help                 this text\n";
 
 const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help lists them)\n"
-                      "       tarvix prefs get SECTION CABINET KEY\n"
+                      "       tarvix prefs get SECTION CABINET [KEY]\n"
                       "       tarvix prefs set SECTION CABINET KEY VALUE\n"
                       "       tarvix keychain add FILE | remove NAME | list\n"
                       "       tarvix encrypt IN.pdf -o OUT.pdf --recipient CERT.pem[:CODE]...\n"
