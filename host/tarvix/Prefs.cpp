@@ -64,31 +64,12 @@ std::string Escaped(std::string_view s, std::string_view also = {}) {
     return ui::VisibleText(out);
 }
 
+// The kinds by their host numbers, in the words of the preference file.
 const char* KindName(int32_t type) {
-    switch (type) {
-    case kTarvCabBool:
-        return "bool";
-    case kTarvCabInt:
-        return "int";
-    case kTarvCabUns:
-        return "uns";
-    case kTarvCabDouble:
-        return "double";
-    case kTarvCabAtom:
-        return "atom";
-    case kTarvCabString:
-        return "string";
-    case kTarvCabText:
-        return "text";
-    case kTarvCabBinary:
-        return "binary";
-    case kTarvCabPointer:
-        return "pointer";
-    case kTarvCabCab:
-        return "cab";
-    default:
-        return "null";
-    }
+    static_assert(kTarvCabBool == 0 && kTarvCabCab == 8 && kTarvCabUns == 10);
+    static const char* const kinds[] = {"bool",   "int",     "atom", "double", "string", "text",
+                                        "binary", "pointer", "cab",  "null",   "uns"};
+    return type >= 0 && type <= kTarvCabUns ? kinds[type] : "null";
 }
 
 // A value other than a cabinet, as it prints alone.
