@@ -20,6 +20,8 @@ cab :Kinds
   int :Neg -42
   uns :Big 4294967295
   double :Half 0x1.8p+1
+  double :Tenth 0x1.999999999999ap-4
+  int :Min -2147483648
   atom :Name :Orvane.Timestamp.v0
   string :Str x48C3A9
   string :Wide xFEFF00480069
@@ -57,6 +59,10 @@ cab :List
 end
 cab :Empty
 end
+cab :Odd
+  text :line%0Abreak x0009
+  string :%5C x5C
+end
 eof
 EOF
 
@@ -87,6 +93,8 @@ No|false
 Neg|-42
 Big|4294967295
 Half|3
+Tenth|0.1
+Min|-2147483648
 Name|Orvane.Timestamp.v0
 Str|Hé
 Wide|Hi
@@ -110,6 +118,10 @@ check "nested cabinets indent" 0 Kinds Deep
 want=$'0 (cab)\n  Name (text) 0\n2 (cab)\n  Name (text) 2\n10 (cab)\n  Name (text) T\n01 (string) 01\nx (string) x\n'
 check "numbers first, by value; then bytes" 0 List
 want=''; check "an empty cabinet lists nothing" 0 Empty
+want=$'\\\\ (string) \\\\\nline\\x0Abreak (text) \\x09\n'
+check "a listing escapes \\ and control bytes of keys and values" 0 Odd
+want=$'\t\n'; check "a key with a line break" 0 Odd $'line\nbreak'
+want=$'\\\n'; check "the key \\" 0 Odd '\\'
 want=$'Big (uns) 4294967295
 Bin (binary) 00FF0A
 Ctl (string) a\\x0Ab\\\\c
@@ -121,11 +133,13 @@ Deep (cab)
         In (bool) true
 Empty (binary)
 Half (double) 3
+Min (int) -2147483648
 Name (atom) Orvane.Timestamp.v0
 Neg (int) -42
 No (bool) false
 Null (string)
 Str (string) H\xc3\xa9
+Tenth (double) 0.1
 Text (text) K\xc3\xb6 \xe2\x98\xba
 Wide (string) Hi
 Yes (bool) true
