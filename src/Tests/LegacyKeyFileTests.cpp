@@ -106,11 +106,10 @@ TEST_F(LegacyKeyFile, LoadingChecksStructureAndVersion) {
         {"algorithm a string", "--set filter.Alg='(RC4_40)'", "file IDS_ErrKeyFileData", true},
         {"algorithm missing", "--drop filter.Alg", "file IDS_ErrKeyFileData", true},
         {"no encrypt filter", "--drop user.EncryptFilter", "file IDS_ErrKeyFileData", true},
-        {"encrypt filter of another type", "--set filter.Type=/Filter",
-         "file IDS_ErrKeyFileData", true},
+        {"encrypt filter of another type", "--set filter.Type=/Filter", "file IDS_ErrKeyFileData",
+         true},
         {"no key-file dictionary", "--drop catalog.Qvk", "file IDS_ErrKeyFileData", false},
-        {"key-file dictionary an integer", "--set catalog.Qvk=7", "file IDS_ErrKeyFileData",
-         false},
+        {"key-file dictionary an integer", "--set catalog.Qvk=7", "file IDS_ErrKeyFileData", false},
         {"key-file dictionary of another type", "--set keyfile.Type=/Catalog",
          "file IDS_ErrKeyFileData", false},
         {"no user", "--drop keyfile.User", "file IDS_ErrKeyFileData", false},
@@ -122,8 +121,7 @@ TEST_F(LegacyKeyFile, LoadingChecksStructureAndVersion) {
         {"no key pair", "--drop domain.Sign", "file IDS_ErrKeyFileData", false},
         {"key pair for encryption", "--set keypair.Subtype=/Encrypt", "file IDS_ErrKeyFileData",
          false},
-        {"key pair of another type", "--set keypair.Type=/Cert", "file IDS_ErrKeyFileData",
-         false},
+        {"key pair of another type", "--set keypair.Type=/Cert", "file IDS_ErrKeyFileData", false},
         {"another header", "--header %PDF-1.7", "general IDS_ErrFileHeader", false},
     };
     int n = 0;
@@ -215,7 +213,8 @@ TEST_F(LegacyKeyFile, UnlockRefusesKeysThePasswordDoesNotOpen) {
         {"the right password", "", kPassword, "ok"},
         {"RC4_128", "--set filter.Alg=/RC4_128", kPassword, "ok"},
         {"a 16-byte key under RC4_40", "--key-length 16", kPassword, "ok"},
-        {"a password differing in case", "", "Legacy pass", "file IDS_ErrFileOpenIncorrectPassword"},
+        {"a password differing in case", "", "Legacy pass",
+         "file IDS_ErrFileOpenIncorrectPassword"},
         {"a key made with another password", "--key-password other", kPassword,
          "file IDS_ErrFileOpenIncorrectPassword"},
         // The key decrypts, but it is the key of another certificate.
@@ -235,8 +234,9 @@ TEST_F(LegacyKeyFile, UnlockRefusesKeysThePasswordDoesNotOpen) {
         SCOPED_TRACE(c.name);
         const CHxPathName path = Write("unlock" + std::to_string(n++) + ".dov", c.options);
         CSSLegacyKeyFile* keyFile = reinterpret_cast<CSSLegacyKeyFile*>(&n); // must be cleared
-        EXPECT_EQ(Outcome([&] { OpenAndUnlockLegacyKeyFile(&keyFile, path, Password(c.password)); }),
-                  c.outcome);
+        EXPECT_EQ(
+            Outcome([&] { OpenAndUnlockLegacyKeyFile(&keyFile, path, Password(c.password)); }),
+            c.outcome);
         if (std::string(c.outcome) == "ok") {
             ASSERT_NE(keyFile, nullptr);
             EXPECT_TRUE(keyFile->IsUnlocked());
@@ -252,15 +252,16 @@ TEST_F(LegacyKeyFile, TheVerifyValueIsABigEndianWordPaddedAtItsEnd) {
         const char* hex;
         uint32_t word;
     } cases[] = {
-        {"0001", 0x00010000u},   {"01", 0x01000000u},         {"", 0u},
-        {"00000001", 1u},        {"FFFFFFFF", 0xFFFFFFFFu},   {"0102030405", 0x01020304u},
+        {"0001", 0x00010000u},   {"01", 0x01000000u},       {"", 0u},
+        {"00000001", 1u},        {"FFFFFFFF", 0xFFFFFFFFu}, {"0102030405", 0x01020304u},
         {"A0B0C0", 0xA0B0C000u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hex);
         std::string bytes;
         for (size_t i = 0; i + 1 < std::string(c.hex).size(); i += 2)
-            bytes += static_cast<char>(std::strtoul(std::string(c.hex + i, 2).c_str(), nullptr, 16));
+            bytes +=
+                static_cast<char>(std::strtoul(std::string(c.hex + i, 2).c_str(), nullptr, 16));
         EXPECT_EQ(ReadBigEndianWord(HxUtil::CConstMem(bytes.data(), uint32_t(bytes.size()))),
                   c.word);
     }
@@ -285,17 +286,25 @@ TEST_F(LegacyKeyFile, TrustedCertificatesInOrderUntilAWrongEntry) {
         {"none", "", {}, "ok"},
         {"a null value", "--trusted-raw null", {}, "ok"},
         {"an empty array", "--trusted-raw '[]'", {}, "ok"},
-        {"two in order", "--trusted " + root + " --trusted " + other, {Der("root"), Der("other")},
+        {"two in order",
+         "--trusted " + root + " --trusted " + other,
+         {Der("root"), Der("other")},
          "ok"},
-        {"a signing entry after one", "--trusted " + root + " --trusted " + other + ":Sign",
-         {Der("root")}, "file IDS_ErrKeyFileData"},
-        {"a signing entry first", "--trusted " + own + ":Sign --trusted " + root, {},
+        {"a signing entry after one",
+         "--trusted " + root + " --trusted " + other + ":Sign",
+         {Der("root")},
+         "file IDS_ErrKeyFileData"},
+        {"a signing entry first",
+         "--trusted " + own + ":Sign --trusted " + root,
+         {},
          "file IDS_ErrKeyFileData"},
         {"not an array", "--trusted-raw 5", {}, "file IDS_ErrKeyFileData"},
         {"an array of integers", "--trusted-raw '[1 2]'", {}, "file IDS_ErrKeyFileData"},
-        {"an entry without its certificate", "--trusted-raw '[<< /Type /Cert /Subtype "
-                                             "/TrustedSign >>]'",
-         {}, "general IDS_ErrKeyFileData"},
+        {"an entry without its certificate",
+         "--trusted-raw '[<< /Type /Cert /Subtype "
+         "/TrustedSign >>]'",
+         {},
+         "general IDS_ErrKeyFileData"},
     };
     int n = 0;
     for (const Case& c : cases) {
