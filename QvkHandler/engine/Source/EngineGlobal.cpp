@@ -6,6 +6,7 @@
 #include "QvkHandler/EngineGlobal.h"
 
 #include "CSubPluginPrefs.h"
+#include "LegacyKeyFileOpener.h"
 #include "PluginUtilsLockbox.h"
 #include "SelfSignedCredDirProvider.h"
 #include "QvkHandlerGlobalPrefs.h"
@@ -47,7 +48,10 @@ public:
               } catch (...) {
                   return false;
               }
-          }) {}
+          }) {
+        // Legacy profile files (".dov") open through the key file reader.
+        SetLegacyKeyFileOpener(OpenLegacyProfileKeyFile);
+    }
 
     void enumerateFiles(HxUtil::IOutputIterator<HxCrypt::IBinaryFileAccessor*>& out) override {
         imports_.enumerateFiles(out);
