@@ -115,6 +115,10 @@ void CSSLegacyKeyFile::Unlock(const HxCrypt::CSecData& password) {
     if (keyPair_.DictGet(QelAtom("PrivKey")).GetType() != kString ||
         user_.DictGet(QelAtom("SignPwdVerify")).GetType() != kString)
         Fail("IDS_ErrKeyFileData", __LINE__);
+    // The check bytes sealed with the certificate's key; a certificate that does not decode
+    // fails here with its own error.
+    const HxUtil::CMemBlob check = HxCrypt::RandomBlob(kCheckBytes);
+    const HxUtil::CMemBlob sealed = cert.getPublicKey().encrypt(check);
 
     // Every failure of the crypto below means the password did not open the key: the RC4
     // key does not decrypt, or the key it gives is no key of the certificate.
@@ -133,9 +137,7 @@ void CSSLegacyKeyFile::Unlock(const HxCrypt::CSecData& password) {
         WipedBlob keyInfo{DecryptKeyFileString(keyPair_, "PrivKey", rc4, rc4Key)};
         HxCrypt::CPrivateKey key(keyInfo.bytes);
 
-        const HxUtil::CMemBlob check = HxCrypt::RandomBlob(kCheckBytes);
-        HxCrypt::CPublicKey publicKey = cert.getPublicKey();
-        WipedBlob back{key.decrypt(publicKey.encrypt(check))};
+        WipedBlob back{key.decrypt(sealed)};
         if (back.bytes.Size() != kCheckBytes ||
             std::memcmp(back.bytes.Data(), check.Data(), kCheckBytes) != 0)
             Fail("IDS_ErrFileOpenIncorrectPassword", __LINE__);

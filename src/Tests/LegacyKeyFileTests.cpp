@@ -228,6 +228,9 @@ TEST_F(LegacyKeyFile, UnlockRefusesKeysThePasswordDoesNotOpen) {
          "file IDS_ErrFileOpenIncorrectPassword"},
         {"no verify value", "--drop user.SignPwdVerify", kPassword, "file IDS_ErrKeyFileData"},
         {"no certificate", "--drop keypair.Cert", kPassword, "general IDS_ErrKeyFileData"},
+        // A damaged certificate is no wrong password: its own error passes on.
+        {"a certificate that does not decode", "--set keypair.Cert='<3003020101>'", kPassword,
+         "other"},
     };
     int n = 0;
     for (const Case& c : cases) {
