@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "ErrorsFile.h"
 #include "FileTestSupport.h"
+#include "HostFrame.h"
 #include "HostTestRecords.h"
 #include "LegacyKeyFileFixture.h"
 #include "StringTable.h"
@@ -151,6 +152,17 @@ TEST_F(LegacyKeyFile, LoadingChecksStructureAndVersion) {
     EXPECT_EQ(missing, nullptr);
     DeleteLegacyKeyFile(&missing);
     DeleteLegacyKeyFile(nullptr);
+
+    // The right header over bytes that are no document: the host's own error passes on.
+    WriteLocal("broken.dov", "%QVKLINE-1.0\nnot a document\n");
+    CSSLegacyKeyFile* broken = nullptr;
+    try {
+        OpenLegacyKeyFile(&broken, PathOf("broken.dov"));
+        ADD_FAILURE() << "bytes that are no document loaded";
+    } catch (const asraise_error& e) {
+        EXPECT_NE(e.Code(), kTarvQelErrHeader);
+    }
+    EXPECT_EQ(broken, nullptr);
 }
 
 TEST_F(LegacyKeyFile, UnlockingGivesTheCertificatesKey) {
