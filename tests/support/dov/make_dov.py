@@ -117,8 +117,8 @@ def main():
                              "Key": hexstring(own_scheme_encrypt(password, rc4_key,
                                                                  os.urandom(8)))})
     refs = []
-    for spec in a.trusted:
-        path, _, subtype = spec.partition(":")
+    for given in a.trusted:
+        path, _, subtype = given.partition(":")
         n = len(objects) + 1
         objects[n] = ("trusted", {"Type": "/Cert", "Subtype": "/" + (subtype or "TrustedSign"),
                                   "Cert": hexstring(load_cert_der(path))})
