@@ -156,9 +156,11 @@ enum Entry : unsigned {
     kAddColumnAfter = 2,  // (list, after, 0, title, 0) -> new column after the given one
     kAppendRow = 3,       // (list) -> new last row
     kRemoveRow = 4,       // (list, row)
-    kSelection = 5,       // (list, out array) -> count; the array is host memory that the
-                          // caller frees (TarvSupport entry 3); null when the count is 0
-    kSelectRow = 6,       // (list, row): adds the row to the selection
+    kSelection = 5,       // (list, out array) -> count of selected rows; the array, in the
+                          // order of selection, is host memory that the caller frees
+                          // (TarvSupport entry 3); nothing is stored when the count is 0
+    kSelectRow = 6,       // (list, row): adds the row to the selection (no procedure runs:
+                          // the selection procedure hears of the user's selections only)
     kSetCellTextProc = 7, // (list, procedure, client data)
     kSetCellIconProc = 8,
     kSetSelectionProc = 9,

@@ -1,0 +1,99 @@
+// The viewer's views as tests and the scripted user drive and read them: panes that a console
+// gives the plug-in, the tree of views the plug-in builds in them (containers, list boxes,
+// HTML views, tool-bar views), and the viewer's tool bars and their buttons.  Headless: views
+// have rectangles and settings but nothing is drawn.
+//
+// Views belong to the current host and die with it.  Tool bars and buttons live for the
+// process, as the plug-in keeps their handles in statics; a new host forgets their
+// procedures and client data but keeps names, labels, icons and order.
+//
+// Handles that are dead, of the wrong class, or positions out of range given to these
+// functions throw std::invalid_argument.
+//
+// The procedure tables of the view classes record their calls in the host's call log under
+// the names below (Host::CallsTo(kListProcsTable, 5), ...).
+#pragma once
+#include <TarvViewsHFT.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarv::host::ui::views {
+
+inline constexpr const char* kBaseProcsTable = "ViewProcs";
+inline constexpr const char* kContainerProcsTable = "ContainerViewProcs";
+inline constexpr const char* kTableProcsTable = "TableViewProcs";
+inline constexpr const char* kListProcsTable = "ListBoxViewProcs";
+inline constexpr const char* kHTMLProcsTable = "HTMLViewProcs";
+inline constexpr const char* kToolBarProcsTable = "ToolBarViewProcs";
+
+// Views.
+
+// A new top-level pane (a container the console gives the plug-in), hidden.
+TarvView NewPane(const std::string& name);
+// Releases the view: its children first, then its own release notifications.
+void ReleaseView(TarvView view);
+bool IsLiveView(TarvView view);
+// "pane", "table", "list", "html" or "toolbar"; empty for a dead handle.
+std::string ClassOf(TarvView view);
+TarvView ParentOf(TarvView view);
+std::vector<TarvView> ChildrenOf(TarvView view);
+// The live views of a class under root (root included), depth first in creation order.
+std::vector<TarvView> FindViews(TarvView root, const std::string& cls);
+// The view's own flag, and whether it and every parent are visible.
+bool IsVisible(TarvView view);
+bool IsShown(TarvView view);
+TarvViewRect FrameOf(TarvView view);
+// The last word the plug-in set through entry n of the named class table; none when never.
+std::optional<int32_t> Setting(TarvView view, const std::string& table, unsigned entry);
+// Release notifications attached to the view now.
+size_t NotificationCount(TarvView view);
+size_t LiveViews();
+
+// List boxes.
+
+std::vector<std::string> ColumnTitles(TarvView list);
+size_t RowCount(TarvView list);
+// A row as the plug-in's procedures render it: a text per column (empty without a cell-text
+// procedure) and an icon name per column (empty for none).
+struct RowCells {
+    std::vector<std::string> texts;
+    std::vector<std::string> icons;
+};
+std::vector<RowCells> Rows(TarvView list);
+// Selects the rows at these positions (in this order), as the user does, and calls the
+// selection-changed procedure once.  (The plug-in's own selecting, list entry 6, calls no
+// procedure.)
+void SelectRows(TarvView list, const std::vector<size_t>& positions);
+std::vector<size_t> SelectedRows(TarvView list);
+// The user double-clicks the row at position; calls the double-click procedure.
+void DoubleClickRow(TarvView list, size_t position);
+// Times the plug-in asked to redraw the row at position, and the row last scrolled into sight
+// (none when never).
+int RedrawsOf(TarvView list, size_t position);
+std::optional<size_t> RevealedRow(TarvView list);
+
+// HTML views: the page last given, as UTF-8.
+std::string PageOf(TarvView html);
+
+// Tool bars.
+
+TarvToolBar FindToolBar(const std::string& name); // null when there is none
+// The tool bar a tool-bar view shows.
+TarvToolBar ToolBarOf(TarvView view);
+std::vector<std::string> ButtonNames(TarvToolBar bar);
+// A button of the bar by name.
+std::string ButtonLabel(TarvToolBar bar, const std::string& button);
+std::string ButtonIcon(TarvToolBar bar, const std::string& button);
+bool ButtonHasProcs(TarvToolBar bar, const std::string& button);
+// The answer of the button's enabled procedure (enabled when it has none).
+bool ButtonEnabled(TarvToolBar bar, const std::string& button);
+// Presses the button: runs its execute procedure only when it is enabled and has one;
+// answers whether it ran.
+bool PressButton(TarvToolBar bar, const std::string& button);
+int RedrawsOf(TarvToolBar bar);
+
+} // namespace tarv::host::ui::views

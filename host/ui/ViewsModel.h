@@ -1,0 +1,118 @@
+// The objects behind view, tool-bar and tool-button handles, shared by the view entries and
+// the test interface (Views.h).
+#pragma once
+#include "Views.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarv::host {
+class Host;
+}
+
+namespace tarv::host::ui::views::detail {
+
+enum class Cls { Pane, Table, List, HTML, ToolBar };
+const char* NameOf(Cls c);
+
+struct ToolBar;
+
+struct ToolButton {
+    std::string name, label, icon;
+    int32_t labelWidth = 0;
+    int32_t values[3] = {0, 0, 0}; // as created
+    TarvCallback execute = nullptr;
+    void* executeClient = nullptr;
+    TarvCallback enabled = nullptr;
+    void* enabledClient = nullptr;
+    ToolBar* bar = nullptr;
+};
+
+struct ToolBar {
+    std::string name;
+    std::vector<ToolButton*> buttons;
+    int redraws = 0;
+};
+
+struct Column {
+    std::string title;
+};
+struct Row {
+    int redraws = 0;
+};
+
+struct Notification {
+    uint64_t id;
+    int32_t selector;
+    TarvViewNotifyProc proc;
+    void* client;
+};
+
+struct View {
+    Cls cls;
+    std::string name;
+    View* parent = nullptr;
+    std::vector<View*> children;
+    bool visible = true;
+    TarvViewRect frame{0, 0, 0, 0};
+    int32_t margins[4] = {0, 0, 0, 0};
+    int32_t stretch[2] = {0, 0}; // across, down
+    std::map<std::pair<std::string, unsigned>, int32_t> settings; // (table, entry) -> word
+    std::map<int32_t, int32_t> keyed;                             // base entries 20, 25-27
+    std::vector<Notification> notifications;
+
+    // List boxes.
+    std::vector<std::unique_ptr<Column>> columns;
+    std::vector<std::unique_ptr<Row>> rows;
+    std::vector<Row*> selection;
+    Row* revealed = nullptr;
+    TarvListCellTextProc cellText = nullptr;
+    void* cellTextClient = nullptr;
+    TarvListCellIconProc cellIcon = nullptr;
+    void* cellIconClient = nullptr;
+    TarvListSelectionProc selectionChanged = nullptr;
+    void* selectionClient = nullptr;
+    TarvListDoubleClickProc doubleClick = nullptr;
+    void* doubleClickClient = nullptr;
+
+    std::string page;         // HTML views, UTF-8
+    ToolBar* bar = nullptr;   // tool-bar views
+};
+
+// Views of the current host.
+std::map<View*, std::unique_ptr<View>>& Views();
+// Tool bars and buttons of the process.
+std::map<std::string, std::unique_ptr<ToolBar>, std::less<>>& ToolBars();
+std::vector<std::unique_ptr<ToolButton>>& Buttons();
+
+// The live view of a handle, or null.
+View* Find(TarvView h);
+inline TarvView HandleOf(View* v) {
+    return reinterpret_cast<TarvView>(v);
+}
+View& NewView(Cls cls, View* parent, std::string name = {});
+// Releases the view and its children, sending the release notifications.
+void Release(View& v);
+// Index of a row or column of a list; -1 when it is not one.
+int IndexOf(const View& list, TarvListRow row);
+int IndexOf(const View& list, TarvListColumn column);
+inline TarvListRow HandleOf(Row* r) {
+    return reinterpret_cast<TarvListRow>(r);
+}
+inline TarvListColumn HandleOf(Column* c) {
+    return reinterpret_cast<TarvListColumn>(c);
+}
+
+ToolBar* FindBar(TarvToolBar h);
+ToolButton* FindButton(TarvToolButton h);
+
+// Defines the tool-bar entries of "TarvView".
+void InstallToolEntries(Host& h);
+
+// The UTF-8 characters of a host text; null gives "".
+std::string Utf8Of(TarvText text);
+
+} // namespace tarv::host::ui::views::detail
