@@ -279,25 +279,12 @@ void SelectRow(TarvView h, TarvListRow row) {
     if (std::find(v.selection.begin(), v.selection.end(), r) == v.selection.end())
         v.selection.push_back(r);
 }
-void SetCellTextProc(TarvView h, TarvListCellTextProc proc, void* client) {
+// Installs one of the list's procedures with its client data (entries 7 to 10).
+template <class P, P View::*Proc, void* View::*Client>
+void SetListProc(TarvView h, P proc, void* client) {
     View& v = ListOf(h);
-    v.cellText = proc;
-    v.cellTextClient = client;
-}
-void SetCellIconProc(TarvView h, TarvListCellIconProc proc, void* client) {
-    View& v = ListOf(h);
-    v.cellIcon = proc;
-    v.cellIconClient = client;
-}
-void SetSelectionProc(TarvView h, TarvListSelectionProc proc, void* client) {
-    View& v = ListOf(h);
-    v.selectionChanged = proc;
-    v.selectionClient = client;
-}
-void SetDoubleClickProc(TarvView h, TarvListDoubleClickProc proc, void* client) {
-    View& v = ListOf(h);
-    v.doubleClick = proc;
-    v.doubleClickClient = client;
+    v.*Proc = proc;
+    v.*Client = client;
 }
 TarvView CreateList(TarvView parent, int32_t a, int32_t b) {
     View& v = NewView(Cls::List, &ContainerOf(parent));
@@ -376,10 +363,14 @@ struct ClassTables {
         list.Set<&RemoveRow>(L::kRemoveRow);
         list.Set<&Selection>(L::kSelection);
         list.Set<&SelectRow>(L::kSelectRow);
-        list.Set<&SetCellTextProc>(L::kSetCellTextProc);
-        list.Set<&SetCellIconProc>(L::kSetCellIconProc);
-        list.Set<&SetSelectionProc>(L::kSetSelectionProc);
-        list.Set<&SetDoubleClickProc>(L::kSetDoubleClickProc);
+        list.Set<&SetListProc<TarvListCellTextProc, &View::cellText, &View::cellTextClient>>(
+            L::kSetCellTextProc);
+        list.Set<&SetListProc<TarvListCellIconProc, &View::cellIcon, &View::cellIconClient>>(
+            L::kSetCellIconProc);
+        list.Set<&SetListProc<TarvListSelectionProc, &View::selectionChanged,
+                              &View::selectionClient>>(L::kSetSelectionProc);
+        list.Set<&SetListProc<TarvListDoubleClickProc, &View::doubleClick,
+                              &View::doubleClickClient>>(L::kSetDoubleClickProc);
         list.Set<&CreateList>(L::kCreate);
         list.Set<&RedrawRow>(L::kRedrawRow);
         list.Set<&RevealRow>(L::kRevealRow);
