@@ -70,7 +70,8 @@ enum Entry : unsigned {
     kHTMLProcs = 504,          // () -> HTML view procedures
     kToolBarViewProcs = 542,   // () -> tool-bar view procedures
     kAttachNotify = 487,       // (view, selector, procedure, client data)
-    kDetachNotify = 488,       // (view, selector, procedure, client data): the first match
+    kDetachNotify = 488,       // (view, selector, procedure, client data): the first match;
+                               // nothing for a view that is gone
     kShowView = 520,           // (view): the view and its parents become visible
 };
 constexpr int32_t kReleaseSelector = 1; // the selector of the release notification
