@@ -62,7 +62,7 @@ bool SavedAppearanceName(int32_t index, std::string& name) {
     return found;
 }
 const char kSignUsage[] =
-    "usage: tarvix sign IN.pdf -o OUT.pdf [--id FILE.p12]\n"
+    "usage: tarvix sign IN.pdf -o OUT.pdf [--id FILE]\n"
     "                   [--password-file F | --password-env VAR]\n"
     "                   [--field NAME | --rect PAGE:X1,Y1,X2,Y2] [--certify 1|2|3]\n"
     "                   [--reason T] [--format F] [--digest D] [--tsa URL] [--appearance N]\n"
@@ -70,8 +70,8 @@ const char kSignUsage[] =
     "\n"
     "Signs IN.pdf with the default security handler and writes the signed document to OUT.pdf\n"
     "(IN.pdf is left as it is; OUT.pdf is written only when the signature is in).\n"
-    "  --id FILE.p12         open this digital ID file first (else the profile's default or\n"
-    "                        last-used ID signs)\n"
+    "  --id FILE             open this digital ID file (.p12, .pfx or .dov) first (else the\n"
+    "                        profile's default or last-used ID signs)\n"
     "  --password-file F     the password: the file's content, one trailing newline dropped\n"
     "  --password-env VAR    the password: the environment variable's value\n"
     "  --field NAME          sign this unsigned signature field\n"
