@@ -3,9 +3,11 @@
 #include "Asn1TestSupport.h"
 
 #include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/OID.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PasswordIterations.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -84,6 +86,54 @@ TEST_F(AlgIdTest, Mappings) {
     // The key algorithm itself is kept as it is, without parameters added.
     EXPECT_EQ(Encoded(HxCrypt::makeKeyAlgorithmID(CAlgorithmID(COID(kRsaEncryption)))),
               "30 0B 06 09 2A 86 48 86 F7 0D 01 01 01");
+}
+
+// SEQUENCE { OBJECT IDENTIFIER id, NULL }, spaced hex.
+std::string WithNullParameters(const COID& id) {
+    const std::string contents = Hex(id.getEncoded());
+    const size_t n = (contents.size() + 1) / 3;
+    char head[48];
+    std::snprintf(head, sizeof head, "30 %02zX 06 %02zX ", n + 4, n);
+    return head + contents + " 05 00";
+}
+
+// Every signature row of the two digest mappings, side by side. They differ on three rows:
+// id-dsa-with-sha1 has a digest only for the algorithm mapping, the RSA signatures with
+// RIPEMD-128 and RIPEMD-256 only for the identifier mapping. A row a mapping does not know
+// comes back as it is; the algorithm mapping gives its digests NULL parameters.
+TEST_F(AlgIdTest, SignatureDigestsOfBothMappings) {
+    struct Row {
+        uint32_t signature, byIdentifier, byAlgorithm;
+    };
+    const Row rows[] = {
+        {kMd2WithRSAEncryption, kMd2, kMd2},
+        {kMd4WithRSAEncryption, kMd4, kMd4},
+        {kMd5WithRSAEncryption, kMd5, kMd5},
+        {kSha1WithRSAEncryption, kSha1, kSha1},
+        {kSha1WithRSASignature, kSha1, kSha1},
+        {kSha256WithRSAEncryption, kSha256, kSha256},
+        {kSha384WithRSAEncryption, kSha384, kSha384},
+        {kSha512WithRSAEncryption, kSha512, kSha512},
+        {kDsaWithSHA1, kSha1, kSha1},
+        {kRsaEncryption, kSha1, kSha1},
+        {kRsaSignatureWithripemd160, kRipemd160, kRipemd160},
+        {kIdDsaWithSha1, kIdDsaWithSha1, kSha1},
+        {kRsaSignatureWithripemd128, kRipemd128, kRsaSignatureWithripemd128},
+        {kRsaSignatureWithripemd256, kRipemd256, kRsaSignatureWithripemd256},
+        {kIdDsa, kIdDsa, kIdDsa},
+        {kSha256, kSha256, kSha256},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(COID(row.signature).toDotted());
+        EXPECT_TRUE(HxCrypt::signatureOIDToDigestOID(COID(row.signature)).is(row.byIdentifier));
+        const CAlgorithmID signature{COID(row.signature)};
+        const CAlgorithmID digest = HxCrypt::makeDigestAlgorithmID(signature);
+        EXPECT_TRUE(digest.is(row.byAlgorithm));
+        if (row.byAlgorithm == row.signature)
+            EXPECT_EQ(Encoded(digest), Encoded(signature));
+        else
+            EXPECT_EQ(Encoded(digest), WithNullParameters(COID(row.byAlgorithm)));
+    }
 }
 
 TEST_F(AlgIdTest, Equality) {
