@@ -1,4 +1,6 @@
 // CAlgorithmID and the signature-algorithm mappings.
+#include "Core/Sources/SignatureDigests.h"
+
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/OID.h>
 
@@ -48,24 +50,9 @@ bool CAlgorithmID::operator==(const CAlgorithmID& other) const {
 }
 
 CAlgorithmID makeDigestAlgorithmID(const CAlgorithmID& algorithm) {
-    using namespace OIDRow;
-    static constexpr uint32_t kMap[][2] = {
-        {kMd2WithRSAEncryption, kMd2},
-        {kMd4WithRSAEncryption, kMd4},
-        {kMd5WithRSAEncryption, kMd5},
-        {kSha1WithRSAEncryption, kSha1},
-        {kSha1WithRSASignature, kSha1},
-        {kIdDsaWithSha1, kSha1},
-        {kDsaWithSHA1, kSha1},
-        {kRsaEncryption, kSha1},
-        {kSha256WithRSAEncryption, kSha256},
-        {kSha384WithRSAEncryption, kSha384},
-        {kSha512WithRSAEncryption, kSha512},
-        {kRsaSignatureWithripemd160, kRipemd160},
-    };
-    for (const auto& m : kMap)
-        if (algorithm.is(m[0])) return WithNullParams(m[1]);
-    return algorithm;
+    const std::optional<uint32_t> digest =
+        SignatureDigestRow(algorithm.getType(), DigestMapping::kAlgorithm);
+    return digest ? WithNullParams(*digest) : algorithm;
 }
 
 // The RSA signature algorithms give rsaEncryption with NULL parameters; any other

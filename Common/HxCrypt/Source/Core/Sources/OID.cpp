@@ -1,5 +1,6 @@
 // COID: table rows, contents octets, dotted text and the signature-algorithm mappings.
 #include "Core/Sources/OIDTable.h"
+#include "Core/Sources/SignatureDigests.h"
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/OID.h>
@@ -171,26 +172,38 @@ COID signatureOIDToKeyOID(const COID& signature) {
     return signature;
 }
 
-COID signatureOIDToDigestOID(const COID& signature) {
+std::optional<uint32_t> SignatureDigestRow(const COID& signature, DigestMapping mapping) {
     using namespace OIDRow;
-    static constexpr uint32_t kMap[][2] = {
-        {kMd2WithRSAEncryption, kMd2},
-        {kMd4WithRSAEncryption, kMd4},
-        {kMd5WithRSAEncryption, kMd5},
-        {kSha1WithRSAEncryption, kSha1},
-        {kSha1WithRSASignature, kSha1},
-        {kSha256WithRSAEncryption, kSha256},
-        {kSha384WithRSAEncryption, kSha384},
-        {kSha512WithRSAEncryption, kSha512},
-        {kDsaWithSHA1, kSha1},
-        {kRsaEncryption, kSha1},
-        {kRsaSignatureWithripemd128, kRipemd128},
-        {kRsaSignatureWithripemd160, kRipemd160},
-        {kRsaSignatureWithripemd256, kRipemd256},
+    constexpr uint8_t kId = uint8_t(DigestMapping::kIdentifier),
+                      kAlg = uint8_t(DigestMapping::kAlgorithm), kBoth = kId | kAlg;
+    static constexpr struct {
+        uint32_t signature, digest;
+        uint8_t mappings;
+    } kRows[] = {
+        {kMd2WithRSAEncryption, kMd2, kBoth},
+        {kMd4WithRSAEncryption, kMd4, kBoth},
+        {kMd5WithRSAEncryption, kMd5, kBoth},
+        {kSha1WithRSAEncryption, kSha1, kBoth},
+        {kSha1WithRSASignature, kSha1, kBoth},
+        {kSha256WithRSAEncryption, kSha256, kBoth},
+        {kSha384WithRSAEncryption, kSha384, kBoth},
+        {kSha512WithRSAEncryption, kSha512, kBoth},
+        {kIdDsaWithSha1, kSha1, kAlg},
+        {kDsaWithSHA1, kSha1, kBoth},
+        {kRsaEncryption, kSha1, kBoth},
+        {kRsaSignatureWithripemd128, kRipemd128, kId},
+        {kRsaSignatureWithripemd160, kRipemd160, kBoth},
+        {kRsaSignatureWithripemd256, kRipemd256, kId},
     };
-    for (const auto& m : kMap)
-        if (signature.is(m[0])) return COID(m[1]);
-    return signature;
+    for (const auto& row : kRows)
+        if ((row.mappings & uint8_t(mapping)) && signature.is(row.signature)) return row.digest;
+    return std::nullopt;
+}
+
+COID signatureOIDToDigestOID(const COID& signature) {
+    const std::optional<uint32_t> digest =
+        SignatureDigestRow(signature, DigestMapping::kIdentifier);
+    return digest ? COID(*digest) : signature;
 }
 
 } // namespace HxCrypt
