@@ -1,5 +1,6 @@
 // The decoders of attribute certificates.
 #include "ASN1/CodecGuard.h"
+#include "ASN1/SequenceSteps.h"
 
 #include <HxCrypt/ASN1/Version.h>
 #include <HxCrypt/X509/AttrCert.h>
@@ -14,11 +15,9 @@ template <class Body> void Decoding(int line, Body&& body) {
     ASN1::Guarded(kAttrCertDecodeError, kFile, line, std::forward<Body>(body));
 }
 
-bool At(const BER::CDecoder& d, uint32_t tagClass, uint32_t form, uint32_t number) {
-    if (!d.hasMore()) return false;
-    const auto& r = d.currentRecord();
-    return r.tagClass == tagClass && r.form == form && r.number == number;
-}
+using ASN1::At;
+using ASN1::BeginSequence;
+using ASN1::EndSequence;
 
 bool AtContext(const BER::CDecoder& d, uint32_t number) {
     return At(d, BER::kContext, BER::kConstructed, number);
@@ -26,13 +25,6 @@ bool AtContext(const BER::CDecoder& d, uint32_t number) {
 
 bool AtSequence(const BER::CDecoder& d) {
     return At(d, BER::kUniversal, BER::kConstructed, BER::kTagSequence);
-}
-
-void BeginSequence(BER::CDecoder& d) {
-    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
-}
-void EndSequence(BER::CDecoder& d) {
-    d.endConstructed(BER::kUniversal, BER::kTagSequence);
 }
 
 // V2Form ::= SEQUENCE { issuerName GeneralNames, baseCertificateID [0], objectDigestInfo [1] }

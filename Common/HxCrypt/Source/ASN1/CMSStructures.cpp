@@ -1,6 +1,7 @@
 // The generic codecs of the CMS structures.  Each body runs under the PKCS7 wrapping rule:
 // a failure beneath is raised again as 0x21000008 (encode) or 0x21000009 (decode).
 #include "ASN1/CodecGuard.h"
+#include "ASN1/SequenceSteps.h"
 
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PKCS7/CMSStructures.h>
@@ -10,6 +11,9 @@ namespace PKCS7 {
 
 namespace {
 constexpr const char* kFile = "PKCS7";
+
+using ASN1::BeginSequence;
+using ASN1::EndSequence;
 
 template <class Body> BER::CEncoderRef Encoding(int line, Body&& body) {
     return ASN1::Guarded(kEncodeError, kFile, line, std::forward<Body>(body));
@@ -30,13 +34,6 @@ BER::CEncoderRef ImplicitIfContent(const BER::CEncoderRef& set, uint32_t number)
 
 bool NextIsContext(const BER::CDecoder& d, uint32_t number) {
     return d.hasMore() && d.currentRecord().number == number;
-}
-
-void BeginSequence(BER::CDecoder& d) {
-    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
-}
-void EndSequence(BER::CDecoder& d) {
-    d.endConstructed(BER::kUniversal, BER::kTagSequence);
 }
 } // namespace
 

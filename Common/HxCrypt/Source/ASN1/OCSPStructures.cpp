@@ -36,8 +36,8 @@ void ReadTaggedSequenceOf(BER::CDecoder& d, uint32_t n, ASN1::ICollectionOf<T>& 
     d.endConstructed(BER::kContext, n);
 }
 
-constexpr auto Enter = ASN1::EnterSequence;
-constexpr auto Leave = ASN1::LeaveSequence;
+constexpr auto Enter = ASN1::BeginSequence;
+constexpr auto Leave = ASN1::EndSequence;
 
 } // namespace
 

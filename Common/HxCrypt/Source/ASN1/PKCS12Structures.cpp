@@ -1,6 +1,7 @@
 #include <HxCrypt/PKCS12/PKCS12Structures.h>
 
 #include "CodecGuard.h"
+#include "SequenceSteps.h"
 
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PasswordIterations.h>
@@ -11,12 +12,8 @@ namespace {
 
 constexpr const char* kFile = "PKCS12";
 
-void BeginSequence(BER::CDecoder& d) {
-    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
-}
-void EndSequence(BER::CDecoder& d) {
-    d.endConstructed(BER::kUniversal, BER::kTagSequence);
-}
+using ASN1::BeginSequence;
+using ASN1::EndSequence;
 
 } // namespace
 

@@ -20,14 +20,9 @@ template <class Body> auto Op(uint32_t code, int line, Body&& body) -> decltype(
 }
 
 // Whether the next element of the open SEQUENCE has this class, form and number.
-bool Next(const BER::CDecoder& d, uint32_t tagClass, uint32_t form, uint32_t number) {
-    if (!d.hasMore()) return false;
-    const BER::CDecoder::Record& r = d.currentRecord();
-    return r.tagClass == tagClass && r.form == form && r.number == number;
-}
-
-constexpr auto Enter = ASN1::EnterSequence;
-constexpr auto Leave = ASN1::LeaveSequence;
+constexpr auto Next = ASN1::At;
+constexpr auto Enter = ASN1::BeginSequence;
+constexpr auto Leave = ASN1::EndSequence;
 
 } // namespace
 

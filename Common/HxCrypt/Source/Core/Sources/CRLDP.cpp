@@ -146,7 +146,7 @@ void CrlDP::decode(const HxUtil::IConstMem& der) {
     CrlDP fresh;
     ASN1::Guarded(kDecodeError, kFile, 382, [&] {
         BER::CDecoder d(der);
-        ASN1::EnterSequence(d);
+        ASN1::BeginSequence(d);
         // Any order; a repeated element replaces the earlier one.
         while (d.hasMore()) {
             switch (d.currentRecord().number) {
@@ -166,7 +166,7 @@ void CrlDP::decode(const HxUtil::IConstMem& der) {
                 throw HxUtil::SimpleException(kBadElement, kFile, 360);
             }
         }
-        ASN1::LeaveSequence(d);
+        ASN1::EndSequence(d);
     });
     swap(fresh);
 }
