@@ -14,11 +14,7 @@ namespace HxCrypt {
 
 namespace {
 
-constexpr const char* kSource = "Common/HxPKI/Source/Providers/FileCredentialProvider";
-
-[[noreturn]] void Fail(uint32_t code, int line) {
-    throw HxUtil::SimpleException(code, kSource, line);
-}
+using fcp::Fail;
 
 FCPSession& SessionOf(HxUtil::Workflow& workflow) {
     HxUtil::MultiSession* context = workflow.getContext();

@@ -22,11 +22,7 @@ namespace HxCrypt {
 
 namespace {
 
-constexpr const char* kSource = "Common/HxPKI/Source/Providers/FileCredentialProvider";
-
-[[noreturn]] void Fail(uint32_t code, int line) {
-    throw HxUtil::SimpleException(code, kSource, line);
-}
+using fcp::Fail;
 
 using CredIt = FCPFile::Credentials::iterator;
 using FileIt = HxUtil::CPtrList<FCPFile>::iterator;
