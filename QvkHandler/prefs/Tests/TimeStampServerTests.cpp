@@ -34,12 +34,15 @@ struct Edit {
 class TimeStampServers : public HandlerTest {
 protected:
     void SetUp() override {
+        // A profile of the test's own, also when the whole program runs in one process.
+        setenv("TARVIX_HOME", (Folder() / "profile").c_str(), 1);
         HandlerTest::SetUp();
         MSSetKeyItemStore(nullptr);
     }
     void TearDown() override {
         Jq_PrefsRelease();
         HandlerTest::TearDown();
+        unsetenv("TARVIX_HOME");
     }
     // An editor that applies the next scripted edit.
     SCTSSListHandler::Editor Editor() {
