@@ -1,11 +1,9 @@
 // The time-stamp server list, its default server and its export answers.
-#include <QvkHandler/TimeStampServers.h>
+#include "TimeStampServerViews.h"
 
 #include "AlertRecord.h"
 #include "CHxDate.h"
 #include "CabAccess.h"
-#include "ErrorReport.h"
-#include "StringTable.h"
 
 #include <HxCrypt/Random.h>
 #include <HxUtil/Exception.h>
@@ -20,12 +18,10 @@ namespace QvkHandler {
 
 namespace {
 
-constexpr const char* kModule = "TimeStampServerViews";
-constexpr int32_t kQuestionIcon = 4;
+using tss::kModule;
+using tss::Str;
 
-CHxText Str(const char* key) {
-    return CHxText(static_cast<uint16_t>(StringTableNumber(key)));
-}
+constexpr int32_t kQuestionIcon = 4;
 
 CHxText Joined(const char* first, const char* second) {
     CHxText text = Str(first);
@@ -40,17 +36,6 @@ bool AskYesNo(TarvUiWindow parent, const CHxText& message, const char* key) {
 // The PKI preferences are cached by the portable layer: it reads them again after a change.
 void PKIPrefsChanged() {
     Jq_PrefsRelease();
-}
-
-template <class Body> void Reported(Body&& body) {
-    try {
-        body();
-    } catch (...) {
-        try {
-            CQvkError::Report(__LINE__, kModule);
-        } catch (...) {
-        }
-    }
 }
 
 } // namespace
@@ -138,7 +123,7 @@ CHxText SCTSSListHandler::FavoriteLabel(size_t row) const {
 }
 
 void SCTSSListHandler::New() {
-    Reported([&] {
+    tss::Reported(__LINE__, [&] {
         CHxCab server;
         server.EnsureCab();
         if (!editor_ || !editor_(server)) return;
@@ -148,7 +133,7 @@ void SCTSSListHandler::New() {
 }
 
 void SCTSSListHandler::Edit(size_t row) {
-    Reported([&] {
+    tss::Reported(__LINE__, [&] {
         CHxCab edited(servers_.at(row));
         edited.EnsureCab();
         const bool wasDefault = IsDefaultServer(edited);
@@ -160,7 +145,7 @@ void SCTSSListHandler::Edit(size_t row) {
 }
 
 void SCTSSListHandler::Delete(const std::vector<size_t>& rows) {
-    Reported([&] {
+    tss::Reported(__LINE__, [&] {
         if (!AskYesNo(parent_, Joined("IDS_SC_DeleteConfirm", "IDS_SC_DeleteTSSNote"),
                       "qvkline:TSSDel"))
             return;
@@ -181,7 +166,7 @@ void SCTSSListHandler::Delete(const std::vector<size_t>& rows) {
 }
 
 void SCTSSListHandler::Favorite(size_t row) {
-    Reported([&] {
+    tss::Reported(__LINE__, [&] {
         const CHxCab& server = servers_.at(row);
         if (IsDefaultServer(server)) {
             ClearDefaultServer();

@@ -13,10 +13,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CWyBaseView;
+
 namespace QvkHandler {
+
+struct TSSListServices;
+class TSSExportClient;
 
 class SCTSSListHandler {
 public:
@@ -25,6 +31,17 @@ public:
     enum Column { kName = 0, kServer = 1 };
 
     SCTSSListHandler(CPrefsCab& prefs, Editor editor, TarvUiWindow parent = nullptr);
+    // The list in the console's panes: the tool bar and the list inside a container in
+    // listPane, the note in an HTML view in detailsPane; the tool bar acts on this list.
+    SCTSSListHandler(CPrefsCab& prefs, const TSSListServices& services, CWyBaseView& listPane,
+                     CWyBaseView& detailsPane);
+    ~SCTSSListHandler();
+    SCTSSListHandler(const SCTSSListHandler&) = delete;
+    SCTSSListHandler& operator=(const SCTSSListHandler&) = delete;
+    // Makes the views visible and binds the tool bar to this list.
+    void Show();
+    // The views of a list in the console (TimeStampServerViews.cpp); none for the model alone.
+    struct Views;
 
     void LoadServers();
     void SaveServers();
@@ -61,6 +78,14 @@ private:
     Editor editor_;
     TarvUiWindow parent_;
     std::vector<CHxCab> servers_;
+    std::unique_ptr<Views> views_;
+};
+
+// What the list in the console reaches through others: the server editor and the FDF export
+// wizard (run with the client over the chosen servers).
+struct TSSListServices {
+    SCTSSListHandler::Editor editor;
+    std::function<void(const TSSExportClient& client)> exportWizard;
 };
 
 // What the FDF export wizard asks of the export of chosen servers.
