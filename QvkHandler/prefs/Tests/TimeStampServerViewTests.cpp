@@ -332,6 +332,15 @@ TEST_F(TimeStampServerViews, StarAndFavoriteLabelFollowTheDefault) {
     EXPECT_EQ(FavoriteLabel(), Text("IDS_SC_FavoriteServerButton"));
     Select({2});
     EXPECT_EQ(FavoriteLabel(), Text("IDS_SC_Default_Clear"));
+    // Cleared through the other server of that URL, it is cleared for both, without asking.
+    size_t asked = ui::Alerts().size();
+    EXPECT_TRUE(Press("Favorite"));
+    EXPECT_EQ(ui::Alerts().size(), asked);
+    EXPECT_FALSE(HasProvider());
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"Alpha TSA|http://a.tsa/|", "Beta TSA|http://b.tsa/|",
+                                        "Beta again|http://b.tsa/|"}));
+    EXPECT_EQ(FavoriteLabel(), Text("IDS_SC_FavoriteServerButton"));
 
     // The star moves.
     Select({0});
@@ -344,7 +353,7 @@ TEST_F(TimeStampServerViews, StarAndFavoriteLabelFollowTheDefault) {
     EXPECT_EQ(FavoriteLabel(), Text("IDS_SC_Default_Clear"));
 
     // Pressed on the default it clears it without asking.
-    const size_t asked = ui::Alerts().size();
+    asked = ui::Alerts().size();
     EXPECT_TRUE(Press("Favorite"));
     EXPECT_EQ(ui::Alerts().size(), asked);
     EXPECT_FALSE(HasProvider());
