@@ -6,6 +6,7 @@ namespace tarv::host::ui::detail {
 
 void InstallViewerEntries(Host& h);
 void InstallAlertEntries(Host& h);
+void InstallFileDialogEntries(Host& h);
 
 // Sets entry n of a table to Fn unless another area of the host has set it already (the
 // entry still holds the table's stub for entries nobody provides).

@@ -247,9 +247,33 @@ Script& Script::TickBox() {
     return *this;
 }
 
+Script& Script::File(std::string match, bool always) {
+    FileAnswer f;
+    f.match = std::move(match);
+    f.always = always;
+    files.push_back(std::move(f));
+    return *this;
+}
+
+FileAnswer& Script::LastFile() {
+    if (files.empty()) throw ScriptError("a file dialog's answer stands before any file dialog");
+    return files.back();
+}
+
+Script& Script::Choose(std::string path) {
+    LastFile().paths.push_back(std::move(path));
+    LastFile().cancel = false;
+    return *this;
+}
+Script& Script::CancelFile() {
+    LastFile().paths.clear();
+    LastFile().cancel = true;
+    return *this;
+}
+
 Script ParseScript(std::string_view text) {
     Script s;
-    enum class In { Nothing, Dialog, Alert } in = In::Nothing;
+    enum class In { Nothing, Dialog, Alert, File } in = In::Nothing;
     std::istringstream lines{std::string(text)};
     std::string raw;
     int line = 0;
@@ -269,7 +293,7 @@ Script ParseScript(std::string_view text) {
                 Error(line, "\"" + k + "\" needs a text in double quotes");
             return w[i].text;
         };
-        if (k == "dialog" || k == "alert") {
+        if (k == "dialog" || k == "alert" || k == "file") {
             if (w.size() < 2 || w.size() > 3)
                 Error(line, "\"" + k + "\" takes a name and maybe \"always\"");
             bool always = w.size() == 3 && w[2].type == Word::Type::Bare && w[2].text == "always";
@@ -280,6 +304,10 @@ Script ParseScript(std::string_view text) {
                 s.Dialog(string(1), always);
                 s.dialogs.back().line = line;
                 in = In::Dialog;
+            } else if (k == "file") {
+                s.File(string(1), always);
+                s.files.back().line = line;
+                in = In::File;
             } else {
                 s.Alert(string(1), always);
                 s.alerts.back().line = line;
@@ -288,6 +316,19 @@ Script ParseScript(std::string_view text) {
             continue;
         }
         if (in == In::Nothing) Error(line, "\"" + k + "\" stands before any dialog or alert");
+        if (in == In::File) {
+            if (k == "choose") {
+                need(2);
+                s.Choose(string(1));
+            } else if (k == "cancel") {
+                need(1);
+                s.CancelFile();
+            } else {
+                Error(line, "a file dialog is answered with \"choose\" and \"cancel\", not \"" + k +
+                                "\"");
+            }
+            continue;
+        }
         if (in == In::Alert) {
             if (k == "tick") {
                 need(1);

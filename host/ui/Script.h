@@ -52,6 +52,15 @@ struct AlertAnswer {
     int line = 0;
 };
 
+// The answer to a file dialog: the paths chosen (several for an open dialog), or cancel.
+struct FileAnswer {
+    std::string match; // the dialog's title, or "open", "save" or "folder"
+    bool always = false;
+    bool cancel = true; // until a path is chosen
+    std::vector<std::string> paths;
+    int line = 0;
+};
+
 class ScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -77,12 +86,19 @@ public:
     Script& Button(std::string label);
     Script& TickBox();
 
+    // File dialogs: choose adds a path to the last file answer, cancel takes them away.
+    Script& File(std::string match, bool always = false);
+    Script& Choose(std::string path);
+    Script& CancelFile();
+
     std::vector<DialogAnswer> dialogs;
     std::vector<AlertAnswer> alerts;
+    std::vector<FileAnswer> files;
 
 private:
     UserAction& Add(UserAction::Kind kind, ItemRef item);
     AlertAnswer& LastAlert();
+    FileAnswer& LastFile();
 };
 
 // Text for a message: control bytes (NUL among them) written as \xNN, so nothing of the text is

@@ -13,7 +13,7 @@ namespace {
 
 struct State {
     Script script;
-    std::vector<bool> dialogUsed, alertUsed;
+    std::vector<bool> dialogUsed, alertUsed, fileUsed;
 };
 
 State& S() {
@@ -275,6 +275,7 @@ void SetScript(Script script) {
     s.script = std::move(script);
     s.dialogUsed.assign(s.script.dialogs.size(), false);
     s.alertUsed.assign(s.script.alerts.size(), false);
+    s.fileUsed.assign(s.script.files.size(), false);
 }
 
 std::string UseScriptFile(const std::string& path) {
@@ -302,6 +303,9 @@ std::vector<std::string> UnusedAnswers() {
     for (size_t i = 0; i < s.script.alerts.size(); ++i)
         if (!s.alertUsed[i] && !s.script.alerts[i].always)
             out.push_back("alert " + Quoted(s.script.alerts[i].match));
+    for (size_t i = 0; i < s.script.files.size(); ++i)
+        if (!s.fileUsed[i] && !s.script.files[i].always)
+            out.push_back("file " + Quoted(s.script.files[i].match));
     return out;
 }
 
@@ -385,6 +389,27 @@ const AlertAnswer* detail::TakeAlertAnswer(const AlertShown& alert) {
         return &a;
     }
     return nullptr;
+}
+
+const FileAnswer* detail::TakeFileAnswer(const FileDialogShown& dialog) {
+    static const char* const kModes[] = {"open", "save", "folder"};
+    State& s = S();
+    for (size_t i = 0; i < s.script.files.size(); ++i) {
+        const FileAnswer& a = s.script.files[i];
+        if (s.fileUsed[i] && !a.always) continue;
+        bool byMode = dialog.mode >= 0 && dialog.mode < 3 && a.match == kModes[dialog.mode];
+        if (a.match != dialog.title && !byMode) continue;
+        s.fileUsed[i] = true;
+        return &a;
+    }
+    return nullptr;
+}
+
+const std::vector<FileDialogShown>& FileDialogs() {
+    return Ui::Get().fileDialogs;
+}
+const std::vector<FDFImportShown>& FDFImports() {
+    return Ui::Get().fdfImports;
 }
 
 void detail::SnapshotDialog(Dialog& d, const std::string& when) {

@@ -36,6 +36,8 @@ const std::vector<std::string>& Failures();
 const std::vector<std::string>& Events();
 const std::vector<AlertShown>& Alerts();
 const std::vector<Snapshot>& Snapshots();
+const std::vector<FileDialogShown>& FileDialogs();
+const std::vector<FDFImportShown>& FDFImports();
 // The do-not-show-again answer stored under a key (0 when none); and setting it.
 int32_t StoredAnswer(const std::string& key);
 void StoreAnswer(const std::string& key, int32_t answer);
@@ -49,6 +51,8 @@ namespace detail {
 void DriveDialog(Dialog& d);
 // The script's answer for an alert (null: none expected).
 const AlertAnswer* TakeAlertAnswer(const AlertShown& alert);
+// The script's answer for a file dialog (null: none expected).
+const FileAnswer* TakeFileAnswer(const FileDialogShown& dialog);
 void SnapshotDialog(Dialog& d, const std::string& when);
 void ResetScriptState();
 } // namespace detail

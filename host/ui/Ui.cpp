@@ -22,6 +22,7 @@ void Install(Host& h) {
     detail::BuildSuites();
     detail::InstallViewerEntries(h);
     detail::InstallAlertEntries(h);
+    detail::InstallFileDialogEntries(h);
 }
 
 const HostModule module("ui", &Install);

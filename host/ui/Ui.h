@@ -116,6 +116,25 @@ struct AlertShown {
     int32_t pressed = 0;  // 1 to 3; 0 when nobody answered
 };
 
+// A file dialog of "TarvView" entries 489 to 491 as the user saw it, and how it ended.
+struct FileDialogShown {
+    int mode = 0; // 0 open, 1 save, 2 choose a folder
+    std::string title, second;
+    std::string folder;   // the starting folder, empty for none
+    std::string fileName; // the file name proposed
+    uint32_t flags = 0;
+    // Each filter's label and extensions (UTF-8), in order.
+    std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+    int32_t filterShown = 0;         // the filter the caller asked to show first
+    std::vector<std::string> chosen; // empty when cancelled
+};
+
+// An FDF that "TarvView" entry 485 was asked to import.
+struct FDFImportShown {
+    std::string path, title;
+    int32_t result = 0; // the last callback's record result, or the unhandled value
+};
+
 struct Snapshot {
     std::string dialog; // the dialog's label
     std::string svg;
@@ -151,8 +170,11 @@ public:
 
     std::map<std::string, int32_t> answers; // do-not-show-again answers by key
     std::vector<AlertShown> alerts;
-    std::vector<std::string> events;   // what the user saw and did, in order
-    std::vector<std::string> failures; // what made the run fail
+    std::vector<FileDialogShown> fileDialogs;
+    std::vector<FDFImportShown> fdfImports;
+    std::vector<TarvCallback> fdfCallbacks; // "Forms" entry 21, in order of registration
+    std::vector<std::string> events;        // what the user saw and did, in order
+    std::vector<std::string> failures;      // what made the run fail
     std::vector<Snapshot> snapshots;
     std::vector<std::string> helpTopics;
 
