@@ -3,6 +3,8 @@
 // that start-up registers.  Until a subsystem fills one in, it does nothing (every handler
 // that the host calls already ends in a catch-all).
 #pragma once
+#include "FDFImport.h"
+
 #include <cstdint>
 
 // Signature layer.
@@ -13,7 +15,8 @@ extern "C" void RegisterScriptingProcedure2(void* args,
                                             void* client); // signature-information object
 extern "C" void RegisterScriptingProcedure3(void* args, void* client); // FDF
 extern "C" void RegisterScriptingProcedure4(void* args, void* client); // FDF
-extern "C" void RizOreFDFObserver(void* args, void* client); // "Tarvform:Server Notification"
+// "Tarvform:Server Notification": registers the FDF callback with the forms layer (FDFImport.h).
+extern "C" void RizOreFDFObserver(void* args, void* client);
 void OpenTrustedIdentityManager();
 
 // Default handler.
@@ -21,12 +24,8 @@ void QvkHandler_OpenSecuritySettings();
 void QvkHandler_DigitalIDCategories(void* tree);
 void QvkHandler_TimeStampServerCategories(void* tree);
 
-// An FDF import client: offered every data item of an imported FDF.
-class IFDFImportClient {
-public:
-    virtual ~IFDFImportClient() = default;
-    virtual const char* Name() const = 0;
-};
+// The FDF import clients of server settings (FDFImport.h), made by the factories the engine
+// sets; a kind without one gets a client that claims nothing.
 IFDFImportClient* TSS_RegisterImportClient();  // time-stamp server entries
 IFDFImportClient* Tqrv_RegisterImportClient(); // signing-server entries
 

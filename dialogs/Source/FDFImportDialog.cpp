@@ -1,0 +1,214 @@
+#include "FDFImportDialog.h"
+
+#include "AlertRecord.h"
+#include "CHxText.h"
+#include "ErrorReport.h"
+#include "HostFrame.h"
+#include "RtkDialog.h"
+#include "RtkItemNotifiers.h"
+#include "RtkLists.h"
+#include "RtkUtils.h"
+#include "StringTable.h"
+#include "TempResource.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char* kSource = "CRtkFDFImportDialog";
+constexpr int32_t kLayoutID = 20010;
+
+constexpr int32_t kContents = TarvFourCC("cSDs");
+constexpr int32_t kSenderName = TarvFourCC("sNam");
+constexpr int32_t kSenderEMail = TarvFourCC("sEml");
+constexpr int32_t kCaption = TarvFourCC("cLDs");
+constexpr int32_t kList = TarvFourCC("cLst");
+constexpr int32_t kRemove = TarvFourCC("cRem");
+constexpr int32_t kLine = TarvFourCC("cTxt");
+constexpr int32_t kDetails = TarvFourCC("cDet");
+constexpr int32_t kOK = 1;
+
+// The layout: what the FDF holds, its sender, the items (a list or one line) and the buttons.
+std::string Layout(const IFDFImportClient& client) {
+    std::string s = "dialog(name:'$$$/Dialogs/FDFOpen/TitleImportList', width: 400)\n{\n"
+                    "view(alignment: align_fill)\n{\n"
+                    "view(alignment: align_fill)\n{\n"
+                    "static_text(item_id:'cPr1', name:'$$$/Dialogs/FDFOpenImport/Note');\n"
+                    "view(align_children: align_row, alignment: align_fill)\n{\n";
+    s += client.GetIconName() ? "picture(item_id:'cIco', width: 32, height: 32);\n"
+                              : "gap(width: gGap);\n";
+    s += "static_text(item_id:'cSDs', font_id:5, alignment: align_fill);\n}\n}\n"
+         "cluster(item_id:'sClu', name:'$$$/Dialogs/FDFOpenImport/Sender/ClusterName', "
+         "alignment: align_fill)\n{\n";
+    for (const char* row : {"sPr1', name:'$$$/Dialogs/FDFOpenImport/Sender/Name');\n"
+                            "}\nstatic_text(item_id:'sNam', alignment: align_fill);\n}\n",
+                            "sPr2', name:'$$$/Dialogs/FDFOpenImport/Sender/Email');\n"
+                            "}\nstatic_text(item_id:'sEml', alignment: align_fill);\n}\n"}) {
+        s += "view(align_children: align_row, alignment: align_fill)\n{\n"
+             "view(align_children: align_right, width: 60)\n{\nstatic_text(item_id:'";
+        s += row;
+    }
+    s += "}\n"
+         "cluster(item_id:'cClu', name:'$$$/Dialogs/FDFOpenImportList/Contents/ClusterName', "
+         "alignment: align_fill)\n{\n"
+         "static_text(item_id:'cLDs', alignment: align_fill);\n";
+    std::string details;
+    if (client.HasDetails()) {
+        CHxText label = client.GetDetailsLabel();
+        int32_t n = 0;
+        label.GetBytesRef(&n, 5, 1);
+        // 7 pixels a character in the dialog font, and a margin.
+        details = "button(item_id: 'cDet', width: " + std::to_string(n / 2 * 7 + 10) + ");\n";
+    }
+    if (client.ShowsList())
+        s += "list_box(item_id: 'cLst', height: gEditTextHeight * 6, alignment: align_fill);\n"
+             "view(align_children: align_row, alignment: align_fill)\n{\n" +
+             details + "button(item_id: 'cRem', name: '$$$IDS_SC_RemoveServerButton');\n";
+    else
+        s += "view(align_children: align_row, alignment: align_fill)\n{\n"
+             "static_text(item_id: 'cTxt', font_id:5, alignment: align_fill);\n" +
+             details;
+    s += "}\n}\n"
+         "ok_cancel(ok_name:'$$$/Dialogs/ImportMultipleContacts/ImportButton');\n}\n}\n";
+    return s;
+}
+
+class CRtkFDFImportDialog : public CTarvRtkDialogMem {
+public:
+    CRtkFDFImportDialog(IFDFImportClient& client, const CFDFData& fdf)
+        : CTarvRtkDialogMem("Dialog:fdfImport"), client_(client), fdf_(fdf) {}
+
+    int32_t Run() {
+        auto layout = CRtkTempResource::Create(Layout(client_).c_str(), kLayoutID, nullptr);
+        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), nullptr,
+                                              CRtkTempResource::TypeName(), layout->ID(), 0, 0));
+    }
+
+    void CreateItems() override {
+        try {
+            SetRtkItemText(ItemByID(kContents), client_.GetContentsText().Text());
+            SetRtkItemText(ItemByID(kSenderName), fdf_.QvkText("Name").Text());
+            SetRtkItemText(ItemByID(kSenderEMail), fdf_.QvkText("EMail").Text());
+            CHxText caption = client_.GetListCaption();
+            if (!caption.IsEmpty()) SetRtkItemText(ItemByID(kCaption), caption.Text());
+            if (client_.ShowsList()) {
+                FillList();
+                notifiers_.Add(this, Dialog(), kRemove, &CRtkFDFImportDialog::RemovePressed, false,
+                               true);
+                notifiers_.Add(this, Dialog(), kList, &CRtkFDFImportDialog::SelectionChanged, true,
+                               true);
+            } else {
+                FillText();
+            }
+            if (client_.HasDetails()) {
+                SetRtkItemText(ItemByID(kDetails), client_.GetDetailsLabel().Text());
+                notifiers_.Add(this, Dialog(), kDetails, &CRtkFDFImportDialog::DetailsPressed,
+                               false, true);
+            }
+            UpdateButtons();
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+    void DestroyItems() override { notifiers_.DeleteAll(); }
+    bool Validate() override { return true; }
+
+private:
+    void Report(int32_t line) {
+        try {
+            CQvkError::Report(line, kSource);
+        } catch (...) {
+        }
+    }
+
+    void FillList() {
+        filling_ = true;
+        TarvRtkItem list = ItemByID(kList);
+        ClearRtkListItem(list);
+        for (size_t i = 0; i < client_.ItemCount(); ++i)
+            AppendRtkListEntry(list, client_.Item(i).GetName().Text(), false,
+                               static_cast<int32_t>(i));
+        filling_ = false;
+    }
+
+    void FillText() {
+        CHxText joined;
+        for (size_t i = 0; i < client_.ItemCount(); ++i)
+            joined.Append(client_.Item(i).GetName().Text());
+        SetRtkItemText(ItemByID(kLine), joined.Text());
+    }
+
+    // The selected item in a list, or none (the item count); the first item on one line.
+    size_t Selection() const {
+        if (!client_.ShowsList()) return 0;
+        const int32_t i = GetSelectedRtkEntryIndex(ItemByID(kList));
+        return i < 0 ? client_.ItemCount() : static_cast<size_t>(i);
+    }
+
+    void UpdateButtons() {
+        if (filling_) return;
+        try {
+            const size_t selected = Selection();
+            const bool some = selected < client_.ItemCount();
+            if (client_.HasDetails())
+                EnableRtkItem(ItemByID(kDetails), some && client_.CanShowDetails(selected));
+            EnableRtkItem(ItemByID(kRemove), some);
+            EnableRtkItem(ItemByID(kOK), client_.HasItems());
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+
+    void RemovePressed(TarvRtkNotifier) {
+        try {
+            const size_t selected = Selection();
+            if (selected < client_.ItemCount()) client_.RemoveItem(selected);
+            FillList();
+        } catch (...) {
+            Report(__LINE__);
+        }
+        UpdateButtons();
+    }
+    void SelectionChanged(TarvRtkNotifier) { UpdateButtons(); }
+    void DetailsPressed(TarvRtkNotifier) {
+        try {
+            const size_t selected = Selection();
+            if (selected < client_.ItemCount()) client_.ShowDetails(selected);
+        } catch (...) {
+            Report(__LINE__);
+        }
+        UpdateButtons();
+    }
+
+    IFDFImportClient& client_;
+    const CFDFData& fdf_;
+    bool filling_ = false;
+    CRtkItemNotifiersEx<CRtkFDFImportDialog> notifiers_;
+};
+
+} // namespace
+
+bool RunFDFImportItemsDialog(IFDFImportClient& client, const CFDFData& fdf) {
+    CRtkFDFImportDialog dialog(client, fdf);
+    return dialog.Run() == kOK;
+}
+
+void PresentFDFImportLog(bool imported, const std::vector<CHxText>& log) {
+    if (log.empty()) {
+        if (imported)
+            QuickOKAlertFromID(nullptr, StringTableNumber("IDS_FDFIMPORT_SUCCEEDED"), nullptr, 3,
+                               0);
+        return;
+    }
+    CHxText text;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (i) text.Append("\r");
+        text.Append(log[i].Text());
+    }
+    QuickOKAlert(nullptr, text.Text(), nullptr, 2, 0, false);
+}
+
+void InstallFDFImportDialog() {
+    SetFDFImportDialogRunner(&RunFDFImportItemsDialog);
+    SetFDFImportLogPresenter(&PresentFDFImportLog);
+}
