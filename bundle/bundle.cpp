@@ -5,9 +5,11 @@
 // records the bridge builds for the signature plug-in (with the field states that redraw
 // signature appearances), the signature layer's tables and start-up and unload steps to the
 // bridge, the scripting layer's values to the signature layer, and the default handler gets its
-// engine, whose password prompts show the password dialog.
+// engine, whose password prompts show the password dialog, and the FDF import its dialog and
+// the handler's import clients of server settings.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
+#include "FDFImportDialog.h"
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/DSSigFieldStates.h"
@@ -17,12 +19,14 @@
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/EngineGlobal.h"
+#include "QvkHandler/ServerImportAdapters.h"
 
 namespace {
 
 const struct InstallErrorDialog {
     InstallErrorDialog() {
         SetErrorDialogPresenter(&PresentErrorDialog);
+        InstallFDFImportDialog();
         InstallCSignCallbacks();
         InstallAppearanceRefresh();
     }
@@ -48,6 +52,7 @@ const struct InstallEngine {
     InstallEngine() {
         QvkHandler::InstallQvkHandlerEngine();
         QvkHandler::InstallAuthenticatePrompt();
+        QvkHandler::InstallServerImportClients();
     }
 } gInstallEngine;
 
