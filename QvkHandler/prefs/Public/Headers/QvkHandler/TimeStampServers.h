@@ -65,6 +65,7 @@ public:
     void Edit(size_t row);
     void Delete(const std::vector<size_t>& rows);
     void Favorite(size_t row);
+    void Import(); // an FDF file chosen for the host's FDF import, then the list read again
 
     // The text of "IDS_SC_Category_TimeStampServers", the category's key "TimeStampServers".
     static CHxText Title();

@@ -1,0 +1,285 @@
+// Importing time-stamp servers from an FDF file under the scripted user, the whole way: the
+// server list's Import asks for a file in the host's file dialog, the host opens it as an FDF
+// and hands it to the FDF callback the signature layer registered with the forms layer, the
+// handler's time-stamp client reads its servers, the import dialog shows them, and OK stores
+// them.  The FDF files are made by testdata/fdf/make_fdf.py; pikepdf reads the servers back
+// from them independently.
+#include "EngineTestSupport.h"
+
+#include "QvkHandler/ServerImportAdapters.h"
+#include <QvkHandler/TimeStampServers.h>
+
+#include "CSubPluginPrefs.h"
+#include "EngineInternal.h"
+#include "FDFImport.h"
+#include "FDFImportDialog.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "Lockbox.h"
+#include "PluginUtilsLockbox.h"
+#include "SubPluginsRizOre.h"
+#include "ToolkitSuites.h"
+
+#include "HostTestCore.h"
+#include "HostTestUser.h"
+#include "HostTestViewer.h"
+
+#include <HxCrypt/SecData.h>
+
+#include <TarvViewNotifyHFT.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+using namespace enginetest;
+using QvkHandler::SCTSSListHandler;
+namespace ui = tarv::host::ui;
+using ui::ItemRef;
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+    return std::string(ENGINE_TESTDATA) + "/fdf/" + name;
+}
+
+using QvkHandler::TextEntry;
+using QvkHandler::Utf8;
+
+// "Name|Server|Userid|LockboxId|AuthRequired" of every stored server, and whether any has
+// a "Password".
+struct Stored {
+    std::vector<std::string> servers;
+    bool passwords = false;
+};
+Stored StoredServers() {
+    CQvkHandlerPrefs prefs;
+    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    Stored out;
+    for (int32_t i = 0; !list.IsEmpty() && list.HasKey(i); ++i) {
+        CHxCab e = list.GetCab(i);
+        out.servers.push_back(TextEntry(e, "Name") + "|" + TextEntry(e, "Server") + "|" +
+                              TextEntry(e, "Userid") + "|" +
+                              (TextEntry(e, "LockboxId").empty() ? "" : "lockbox") + "|" +
+                              (e.GetBool("AuthRequired", false) ? "auth" : ""));
+        out.passwords = out.passwords || e.HasKey("Password");
+        e.Detach();
+    }
+    return out;
+}
+
+void StoreServer(const char* name, const char* url) {
+    CQvkHandlerPrefs prefs;
+    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    list.EnsureCab();
+    CHxCab entry;
+    entry.PutText("Name", CHxText(name, 0).Text());
+    entry.PutText("Server", CHxText(url, 0).Text());
+    list.PutCab(list.NumKeys(), entry.Cab());
+    entry.Detach();
+    prefs.PutCab("QvkHandler:TimeStampServers", list);
+}
+
+// "name|url" of each time-stamp server of an FDF, as pikepdf reads it.
+std::vector<std::string> ServersByPikepdf(const std::string& path) {
+    const std::string script = "import pikepdf, sys\n"
+                               "with pikepdf.open(sys.argv[1]) as p:\n"
+                               "    for e in p.Root.FDF.Qvk.TimeStamp:\n"
+                               "        print(str(e.Name) + '|' + str(e.Attr.URL))\n";
+    std::istringstream lines(tarv::testing::RunShell("/usr/bin/python3 -c " +
+                                                     tarv::testing::ShellQuote(script) + " " +
+                                                     tarv::testing::ShellQuote(path)));
+    std::vector<std::string> out;
+    for (std::string l; std::getline(lines, l);)
+        out.push_back(l);
+    return out;
+}
+
+class TimeStampImport : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ResetToolkitSuites(); // the dialogs' suites come from this host
+        QvkHandler::InstallServerImportClients();
+        InstallFDFImportDialog();
+        FDFImportClients* clients = GetRizOreImportClients();
+        ASSERT_NE(clients, nullptr);
+        clients->clear();
+        clients->emplace_back(TSS_RegisterImportClient());
+        clients->emplace_back(Tqrv_RegisterImportClient());
+        // The signature layer waits for the forms layer, which then announces itself.
+        HostCall("test", __LINE__, [] {
+            HostEntry<TarvViewNotify::RegisterNamedProc>(gTarvViewHFT,
+                                                         TarvViewNotify::kRegisterNamed)(
+                kTarvFormsServerNotification, reinterpret_cast<TarvProc>(&RizOreFDFObserver),
+                nullptr);
+        });
+        tarv::host::view::SendNamed(kTarvFormsServerNotification);
+        ui::FailureHandler() = [this](const std::string& f) { failures += f + "\n"; };
+        importFolder = (std::filesystem::path(std::getenv("TARVIX_HOME")) / "imports").string();
+        std::filesystem::create_directories(importFolder);
+        CQvkHandlerPrefs prefs;
+        prefs.PutPathName("RizOre:ImportPath", CHxPathName(importFolder.c_str(), false));
+    }
+    void TearDown() override {
+        ui::FailureHandler() = nullptr;
+        GetRizOreImportClients()->clear();
+        SetFDFImportDialogRunner(nullptr);
+        SetFDFImportLogPresenter(nullptr);
+        ResetToolkitSuites();
+        EngineTest::TearDown();
+    }
+    // The file dialog's answer, then the list's Import.
+    void Import(ui::Script script) {
+        ui::SetScript(std::move(script));
+        SCTSSListHandler list(prefs, nullptr);
+        list.Import();
+        count = list.Count();
+    }
+    static ui::Script Choosing(const std::string& fixture) {
+        return ui::Script().File("Import server settings").Choose(Fixture(fixture));
+    }
+    std::string Alerts() const {
+        std::string out;
+        for (const ui::AlertShown& a : ui::Alerts())
+            out += a.message + "\n";
+        return out;
+    }
+
+    CQvkHandlerPrefs prefs;
+    std::string failures, importFolder;
+    size_t count = 0;
+};
+
+const char kCompany[] = "Company TSA|http://tsa.example.com/rfc3161";
+const char kAuth[] = "Auth TSA|https://auth.example.net/ts";
+
+TEST_F(TimeStampImport, TheChosenFileAddsItsServersAndThePasswordGoesToTheLockboxOnly) {
+    EXPECT_EQ(ServersByPikepdf(Fixture("tss-two.fdf")),
+              (std::vector<std::string>{kCompany, kAuth}));
+    Import(Choosing("tss-two.fdf")
+               .Dialog("Import Contacts")
+               .Press(ItemRef::Id(1))
+               .Alert("The data was imported.")
+               .Button(1));
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
+
+    // The file dialog as the list asks for it.
+    ASSERT_EQ(ui::FileDialogs().size(), 1u);
+    const ui::FileDialogShown& shown = ui::FileDialogs()[0];
+    EXPECT_EQ(shown.mode, 0);
+    EXPECT_EQ(shown.title, "Import server settings");
+    EXPECT_EQ(shown.folder, importFolder);
+    ASSERT_EQ(shown.filters.size(), 1u);
+    EXPECT_EQ(shown.filters[0].first, "Server Settings Files");
+    EXPECT_EQ(shown.filters[0].second, std::vector<std::string>{"fdf"});
+    ASSERT_EQ(ui::FDFImports().size(), 1u);
+    EXPECT_EQ(ui::FDFImports()[0].path, Fixture("tss-two.fdf"));
+    EXPECT_EQ(ui::FDFImports()[0].result, 3);
+
+    const Stored stored = StoredServers();
+    EXPECT_EQ(stored.servers,
+              (std::vector<std::string>{std::string(kCompany) + "|||",
+                                        std::string(kAuth) + "|tsuser|lockbox|auth"}));
+    EXPECT_FALSE(stored.passwords);
+    EXPECT_EQ(count, 2u) << "the list is read again";
+
+    // The lockbox holds the FDF's password under the stored id.
+    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    CHxCab auth = list.GetCab(1);
+    const std::string id = TextEntry(auth, "LockboxId");
+    auth.Detach();
+    CHxText user;
+    HxCrypt::CSecData secret;
+    ASSERT_TRUE(GetPasswordLockbox().GetEntry(id.c_str(), user, secret));
+    EXPECT_EQ(Utf8(user), "tsuser");
+    const HxUtil::CMemBlob bytes = secret.getData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.Data()), 12), "Pa55-in-FDF!");
+    // and nothing in the profile shows it.
+    prefs.Commit(true);
+    const std::string profile = std::getenv("TARVIX_HOME");
+    EXPECT_EQ(tarv::testing::RunShell("grep -rla 'Pa55-in-FDF!' " +
+                                      tarv::testing::ShellQuote(profile) + " || true"),
+              "");
+}
+
+TEST_F(TimeStampImport, AStoredURLIsLoggedAndNotAddedAgain) {
+    StoreServer("Known", "http://tsa.example.com/rfc3161");
+    Import(Choosing("tss-two.fdf")
+               .Dialog("Import Contacts")
+               .Press(ItemRef::Id(1))
+               .Alert("is already in your list")
+               .Button(1));
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(StoredServers().servers,
+              (std::vector<std::string>{"Known|http://tsa.example.com/rfc3161|||",
+                                        std::string(kAuth) + "|tsuser|lockbox|auth"}));
+    EXPECT_EQ(Alerts(), "The server http://tsa.example.com/rfc3161 is already in your list.\n");
+}
+
+TEST_F(TimeStampImport, ServersRemovedInTheDialogAreNotImportedAndWithNoneLeftOKIsDisabled) {
+    Import(Choosing("tss-two.fdf")
+               .Dialog("Import Contacts")
+               .Select(ItemRef::Code("cLst"), "Company TSA (http://tsa.example.com/rfc3161)")
+               .Press(ItemRef::Code("cRem"))
+               .Press(ItemRef::Id(1))
+               .Alert("The data was imported.")
+               .Button(1));
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(StoredServers().servers,
+              std::vector<std::string>{std::string(kAuth) + "|tsuser|lockbox|auth"});
+
+    Import(Choosing("tss-two.fdf")
+               .Dialog("Import Contacts")
+               .SelectIndex(ItemRef::Code("cLst"), 0)
+               .Press(ItemRef::Code("cRem"))
+               .SelectIndex(ItemRef::Code("cLst"), 0)
+               .Press(ItemRef::Code("cRem"))
+               .Press(ItemRef::Id(1)));
+    EXPECT_NE(failures.find("item 1 of dialog \"Import Contacts\" is disabled"), std::string::npos)
+        << failures;
+    EXPECT_EQ(StoredServers().servers.size(), 1u);
+}
+
+// What leaves the list as it was: cancelling either dialog, an FDF of someone else, and FDFs
+// that are damaged (reported).
+TEST_F(TimeStampImport, CancelsAndFilesThatCannotBeImportedChangeNothing) {
+    StoreServer("Known", "http://known.test/");
+    const std::vector<std::string> before = StoredServers().servers;
+    struct Case {
+        const char* what;
+        ui::Script script;
+        size_t fdfImports;    // asked of the host
+        const char* reported; // a part of the alert shown, or ""
+    } cases[] = {
+        {"file dialog cancelled", ui::Script().File("Import server settings").CancelFile(), 0, ""},
+        {"import dialog cancelled",
+         Choosing("tss-two.fdf").Dialog("Import Contacts").Press(ItemRef::Cancel()), 1, ""},
+        {"no data of the plug-in", Choosing("not-ours.fdf"), 1, ""},
+        {"an element that is no dictionary",
+         Choosing("tss-damaged.fdf").Alert("The data file contains errors.").Button(1), 1,
+         "The data could not be imported."},
+        {"no document in the file",
+         Choosing("tss-broken.fdf").Alert("The document has no catalog.").Button(1), 1,
+         "The viewer reported an error."},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t imports = ui::FDFImports().size(), alerts = ui::Alerts().size();
+        Import(std::move(c.script));
+        EXPECT_EQ(failures, "");
+        failures.clear();
+        EXPECT_EQ(ui::FDFImports().size(), imports + c.fdfImports);
+        EXPECT_EQ(StoredServers().servers, before);
+        EXPECT_EQ(count, before.size());
+        if (*c.reported) {
+            ASSERT_GT(ui::Alerts().size(), alerts);
+            EXPECT_NE(Alerts().find(c.reported), std::string::npos) << Alerts();
+        } else {
+            EXPECT_EQ(ui::Alerts().size(), alerts) << Alerts();
+        }
+    }
+}
+
+} // namespace

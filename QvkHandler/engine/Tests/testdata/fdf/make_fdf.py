@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""Writes the FDF files of the server-settings import tests, byte for byte, with a classic
+cross-reference table, then reads each back with pikepdf as a check.
+
+Run from this folder: /usr/bin/python3 make_fdf.py
+"""
+import pikepdf
+
+
+def literal(text):
+    return "(" + text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)") + ")"
+
+
+def server(name, url, extra=None):
+    attr = {"URL": literal(url)}
+    attr.update({k: literal(v) for k, v in (extra or {}).items()})
+    attrs = " ".join("/%s %s" % kv for kv in attr.items())
+    return ("<< /Name %s /Attr << %s >> /Type /DirSettings /SubType /Orvane.Timestamp.v0 >>"
+            % (literal(name), attrs))
+
+
+def write(path, objects):
+    """objects: the bodies of objects 1, 2, ...; object 1 is the catalogue."""
+    out = bytearray(b"%FDF-1.2\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body.encode("latin-1"))
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for o in offsets:
+        out += b"%010d 00000 n \n" % o
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def qvk(entries):
+    """Catalogue, FDF dictionary and Qvk dictionary holding the time-stamp servers."""
+    return [
+        "<< /FDF 2 0 R >>",
+        "<< /Qvk 3 0 R >>",
+        "<< /Type /Qvk /Ff 1 /V %d /R %d /Name (Server Admin) /EMail (admin@example.org)"
+        " /TimeStamp [ %s ] >>" % (0x40009, 0x20016, " ".join(entries)),
+    ]
+
+
+TWO = [
+    ("Company TSA", "http://tsa.example.com/rfc3161", None),
+    ("Auth TSA", "https://auth.example.net/ts", {"Userid": "tsuser", "Password": "Pa55-in-FDF!"}),
+]
+
+write("tss-two.fdf", qvk([server(*s) for s in TWO]))
+# The second element is no dictionary.
+write("tss-damaged.fdf", qvk([server(*TWO[0]), "42"]))
+# A file of the right header whose body holds no document.
+with open("tss-broken.fdf", "wb") as f:
+    f.write(b"%FDF-1.2\n1 0 obj\n<< /FDF << /Qvk << /TimeStamp [ << /Name (x")
+# An FDF of someone else: no Qvk dictionary.
+write("not-ours.fdf", ["<< /FDF << /Fields [] >> >>"])
+
+# The check: pikepdf reads the servers back as written.
+with pikepdf.open("tss-two.fdf") as pdf:
+    got = [(str(e.Name), str(e.Attr.URL)) for e in pdf.Root.FDF.Qvk.TimeStamp]
+    assert got == [(n, u) for n, u, _ in TWO], got
+    assert pdf.Root.FDF.Qvk.TimeStamp[1].SubType == "/Orvane.Timestamp.v0"
+with pikepdf.open("tss-damaged.fdf") as pdf:
+    assert int(pdf.Root.FDF.Qvk.TimeStamp[1]) == 42
+print("written and read back")

@@ -1,0 +1,45 @@
+// Import of the time-stamp server list: the user chooses an FDF file of server settings, the
+// host imports it (its time-stamp client adds the servers to "QvkHandler:TimeStampServers"),
+// and the list is read again.
+#include <QvkHandler/TimeStampServers.h>
+
+#include "CUIOpenDlg.h"
+#include "ErrorReport.h"
+#include "FDFImport.h"
+#include "StringTable.h"
+
+#include <TarvFileHFT.h>
+
+namespace QvkHandler {
+namespace {
+
+constexpr const char* kModule = "TimeStampServerViews";
+
+uint16_t Number(const char* key) {
+    return static_cast<uint16_t>(StringTableNumber(key));
+}
+
+} // namespace
+
+void SCTSSListHandler::Import() {
+    try {
+        CHxPathName folder;
+        prefs_.GetPathName("RizOre:ImportPath", folder, 0, TarvStandardFolder::kDocuments);
+        CUIOpenFileDlg dialog(1, 1);
+        dialog.flags = 4;
+        dialog.parent = parent_;
+        dialog.SetStartingPath(folder, nullptr);
+        dialog.SetTitle(Number("IDS_IMPORT_SERVER_INFO"));
+        dialog.AddFilter(Number("IDS_FileType_FDFServerSettings"), "fdf", 0, 0);
+        if (!dialog.Run() || dialog.PathCount() == 0) return;
+        HostImportFDF(dialog.GetPath(0), dialog.Title());
+        LoadServers();
+    } catch (...) {
+        try {
+            CQvkError::Report(__LINE__, kModule);
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace QvkHandler
