@@ -38,29 +38,6 @@ TEST(UiFileDialogScript, FileAnswersReadFromTheFileForm) {
     EXPECT_TRUE(s.files[2].paths.empty());
 }
 
-TEST(UiFileDialogScript, MistakesNameTheirLine) {
-    struct Case {
-        const char* text;
-        const char* what;
-    } cases[] = {
-        {"choose \"/x\"", "line 1: \"choose\" stands before any dialog or alert"},
-        {"file \"A\"\n  press 1", "line 2: a file dialog is answered with \"choose\""},
-        {"file \"A\"\n  choose", "line 2: \"choose\" takes 1 value(s)"},
-        {"file \"A\"\n  choose /x", "line 2: \"choose\" needs a text in double quotes"},
-        {"file \"A\"\n  cancel now", "line 2: \"cancel\" takes 0 value(s)"},
-        {"file \"A\" twice", "line 1: \"twice\" after \"file\""},
-        {"dialog \"A\"\n  choose \"/x\"", "line 2: no action \"choose\""},
-    };
-    for (auto& c : cases) {
-        try {
-            ui::ParseScript(c.text);
-            ADD_FAILURE() << c.text;
-        } catch (const ui::ScriptError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
-        }
-    }
-}
-
 TEST(UiFileDialogScript, AnUnusedFileAnswerIsListed) {
     Boot(ui::Script().File("open").Choose("/tmp/a").File("save", true).CancelFile());
     EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{"file \"open\""});

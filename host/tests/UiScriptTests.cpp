@@ -60,6 +60,13 @@ TEST(UiScriptFile, MistakesNameTheirLine) {
         {"alert \"A\"\n  type 'cpwd' \"x\"", "line 2: an alert is answered with"},
         {"dialog A", "line 1: \"dialog\" needs a text in double quotes"},
         {"dialog \"A\"\n  press #3", "line 2: \"#3\" does not name an item"},
+        {"choose \"/x\"", "line 1: \"choose\" stands before any dialog or alert"},
+        {"file \"A\"\n  press 1", "line 2: a file dialog is answered with \"choose\""},
+        {"file \"A\"\n  choose", "line 2: \"choose\" takes 1 value(s)"},
+        {"file \"A\"\n  choose /x", "line 2: \"choose\" needs a text in double quotes"},
+        {"file \"A\"\n  cancel now", "line 2: \"cancel\" takes 0 value(s)"},
+        {"file \"A\" twice", "line 1: \"twice\" after \"file\""},
+        {"dialog \"A\"\n  choose \"/x\"", "line 2: no action \"choose\""},
     };
     for (auto& c : cases) {
         try {

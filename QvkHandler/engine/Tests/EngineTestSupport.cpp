@@ -4,6 +4,7 @@
 #include "RizOre/SigInfo.h"
 
 #include "CHxCab.h"
+#include "CSubPluginPrefs.h"
 #include "CHxText.h"
 #include "Jq_PrefsImpl.h"
 
@@ -20,6 +21,18 @@ TestIDs::TestIDs() {
 HxUtil::CMemBlob TestIDs::Der(const std::string& name) const {
     const std::string bytes = sigtest::ReadFile(Path(name));
     return HxUtil::CMemBlob(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+void StoreTimeStampServer(const char* name, const char* url) {
+    CQvkHandlerPrefs prefs;
+    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    list.EnsureCab();
+    CHxCab entry;
+    entry.PutText("Name", CHxText(name, 0).Text());
+    entry.PutText("Server", CHxText(url, 0).Text());
+    list.PutCab(list.NumKeys(), entry.Cab());
+    entry.Detach();
+    prefs.PutCab("QvkHandler:TimeStampServers", list);
 }
 
 osutil::SecretBytes Password(const std::string& id) {

@@ -28,6 +28,9 @@ private:
 
 osutil::SecretBytes Password(const std::string& id);
 
+// Appends {"Name", "Server"} to the handler's "QvkHandler:TimeStampServers".
+void StoreTimeStampServer(const char* name, const char* url);
+
 class EngineTest : public sigtest::SigTest {
 protected:
     void SetUp() override;

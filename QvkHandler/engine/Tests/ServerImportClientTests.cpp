@@ -104,18 +104,6 @@ std::vector<std::string> StoredServers() {
     return out;
 }
 
-void StoreServer(const char* name, const char* url) {
-    CQvkHandlerPrefs prefs;
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
-    list.EnsureCab();
-    CHxCab entry;
-    entry.PutText("Name", T(name).Text());
-    entry.PutText("Server", T(url).Text());
-    list.PutCab(list.NumKeys(), entry.Cab());
-    entry.Detach();
-    prefs.PutCab("QvkHandler:TimeStampServers", list);
-}
-
 class ServerImport : public EngineTest {};
 
 TEST_F(ServerImport, TimeStampEntriesUpToTheFirstWithoutAttributesBecomeItems) {
@@ -180,7 +168,7 @@ TEST_F(ServerImport, TimeStampServersAreStoredWithoutTheirPasswords) {
             prefs.PutCab("QvkHandler:TimeStampServers", none);
             prefs.PutCab("HxPKI:Orvane_TSPProvider", noDefault);
         }
-        StoreServer("Known", "http://dup.test/");
+        StoreTimeStampServer("Known", "http://dup.test/");
         FDFDouble fdf;
         fdf.Add("TimeStamp", "With", "http://with.test/", {{"Userid", "alice"}, {"Password", "s3cret"}});
         fdf.Add("TimeStamp", "Again", "http://dup.test/");

@@ -68,18 +68,6 @@ Stored StoredServers() {
     return out;
 }
 
-void StoreServer(const char* name, const char* url) {
-    CQvkHandlerPrefs prefs;
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
-    list.EnsureCab();
-    CHxCab entry;
-    entry.PutText("Name", CHxText(name, 0).Text());
-    entry.PutText("Server", CHxText(url, 0).Text());
-    list.PutCab(list.NumKeys(), entry.Cab());
-    entry.Detach();
-    prefs.PutCab("QvkHandler:TimeStampServers", list);
-}
-
 // "name|url" of each time-stamp server of an FDF, as pikepdf reads it.
 std::vector<std::string> ServersByPikepdf(const std::string& path) {
     const std::string script = "import pikepdf, sys\n"
@@ -205,7 +193,7 @@ TEST_F(TimeStampImport, TheChosenFileAddsItsServersAndThePasswordGoesToTheLockbo
 }
 
 TEST_F(TimeStampImport, AStoredURLIsLoggedAndNotAddedAgain) {
-    StoreServer("Known", "http://tsa.example.com/rfc3161");
+    StoreTimeStampServer("Known", "http://tsa.example.com/rfc3161");
     Import(Choosing("tss-two.fdf")
                .Dialog("Import Contacts")
                .Press(ItemRef::Id(1))
@@ -242,10 +230,28 @@ TEST_F(TimeStampImport, ServersRemovedInTheDialogAreNotImportedAndWithNoneLeftOK
     EXPECT_EQ(StoredServers().servers.size(), 1u);
 }
 
+TEST_F(TimeStampImport, OneServerIsShownOnOneLine) {
+    Import(Choosing("tss-one.fdf")
+               .Dialog("Import Contacts")
+               .Snapshot()
+               .Press(ItemRef::Id(1))
+               .Alert("The data was imported.")
+               .Button(1));
+    EXPECT_EQ(failures, "");
+    ASSERT_EQ(ui::Snapshots().size(), 1u);
+    const std::string& svg = ui::Snapshots()[0].svg;
+    EXPECT_NE(svg.find("One TSA (http://one.example/ts)"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("Time-stamp server settings"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("Server Admin"), std::string::npos) << "the sender";
+    EXPECT_EQ(svg.find("Remove"), std::string::npos) << "no list, no remove button";
+    EXPECT_EQ(StoredServers().servers,
+              std::vector<std::string>{"One TSA|http://one.example/ts|||"});
+}
+
 // What leaves the list as it was: cancelling either dialog, an FDF of someone else, and FDFs
 // that are damaged (reported).
 TEST_F(TimeStampImport, CancelsAndFilesThatCannotBeImportedChangeNothing) {
-    StoreServer("Known", "http://known.test/");
+    StoreTimeStampServer("Known", "http://known.test/");
     const std::vector<std::string> before = StoredServers().servers;
     struct Case {
         const char* what;

@@ -52,6 +52,7 @@ TWO = [
 ]
 
 write("tss-two.fdf", qvk([server(*s) for s in TWO]))
+write("tss-one.fdf", qvk([server("One TSA", "http://one.example/ts")]))
 # The second element is no dictionary.
 write("tss-damaged.fdf", qvk([server(*TWO[0]), "42"]))
 # A file of the right header whose body holds no document.
@@ -65,6 +66,8 @@ with pikepdf.open("tss-two.fdf") as pdf:
     got = [(str(e.Name), str(e.Attr.URL)) for e in pdf.Root.FDF.Qvk.TimeStamp]
     assert got == [(n, u) for n, u, _ in TWO], got
     assert pdf.Root.FDF.Qvk.TimeStamp[1].SubType == "/Orvane.Timestamp.v0"
+with pikepdf.open("tss-one.fdf") as pdf:
+    assert [str(e.Name) for e in pdf.Root.FDF.Qvk.TimeStamp] == ["One TSA"]
 with pikepdf.open("tss-damaged.fdf") as pdf:
     assert int(pdf.Root.FDF.Qvk.TimeStamp[1]) == 42
 print("written and read back")
