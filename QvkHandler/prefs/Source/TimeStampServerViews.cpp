@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace QvkHandler {
 
@@ -267,9 +268,11 @@ void SCTSSListHandler::Views::OnEdit() {
 }
 
 void SCTSSListHandler::Views::OnImport() {
-    // list.Import();  -- the FDF import of server settings, once it is there
-    list.LoadServers();
-    FillList();
+    // Import reads the list again once the host imported a chosen file; the rows are made
+    // anew when the count changed, and the positions stay valid otherwise.
+    const size_t before = list.Count();
+    list.Import();
+    if (list.Count() != before) FillList();
     Refresh();
 }
 

@@ -445,6 +445,34 @@ TEST_F(TimeStampServerViews, ExportHandsTheSelectedServersInSelectionOrder) {
     EXPECT_EQ(Failures(), "");
 }
 
+TEST_F(TimeStampServerViews, ImportReadsTheListAgainOnlyWhenAFileWasChosen) {
+    Seed(kThree);
+    Open();
+    Select({2});
+    // What an import client stores while the host imports the file.
+    std::vector<Server> imported = kThree;
+    imported.push_back({"Delta TSA", "http://d.tsa/"});
+    Seed(imported);
+
+    Script(ui::Script().File(Text("IDS_IMPORT_SERVER_INFO")).CancelFile());
+    EXPECT_TRUE(Press("Import"));
+    ASSERT_EQ(ui::FileDialogs().size(), 1u);
+    EXPECT_EQ(views::RowCount(List()), 3u);
+    EXPECT_EQ(views::SelectedRows(List()), (std::vector<size_t>{2}));
+
+    const std::string fdf = Path("servers.fdf");
+    tarv::testing::WriteFile(fdf, "%FDF-1.2\n1 0 obj\n<< /FDF << >> >>\nendobj\n"
+                                  "trailer\n<< /Root 1 0 R >>\n%%EOF\n");
+    Script(ui::Script().File(Text("IDS_IMPORT_SERVER_INFO")).Choose(fdf));
+    EXPECT_TRUE(Press("Import"));
+    ASSERT_EQ(ui::FDFImports().size(), 1u);
+    EXPECT_EQ(ui::FDFImports()[0].path, fdf);
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"Alpha TSA|http://a.tsa/|", "Beta TSA|http://b.tsa/|",
+                                        "Gamma TSA|http://c.tsa/|", "Delta TSA|http://d.tsa/|"}));
+    EXPECT_EQ(Failures(), "");
+}
+
 TEST_F(TimeStampServerViews, AFailingActionIsReportedAndTheListStaysAsItWas) {
     const std::string reported = "TimeStampServerViews";
     const struct {
