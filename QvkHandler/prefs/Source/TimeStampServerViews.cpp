@@ -62,7 +62,7 @@ template <size_t I> void ExecuteProc(TarvToolButton, void* client) {
 template <size_t I> TarvBool32 EnabledProc(TarvToolButton, void* client) {
     bool enabled = false;
     Reported(__LINE__, [&] {
-        const SCTSSListHandler::Views* views = BoundViews(client);
+        SCTSSListHandler::Views* views = BoundViews(client);
         if (!views) return;
         switch (kButtons[I].enabled) {
         case When::kAlways:
@@ -227,16 +227,16 @@ void SCTSSListHandler::Views::Refresh() {
         listView.listProc12(row);
 }
 
-int32_t SCTSSListHandler::Views::SelectionCount() const {
+int32_t SCTSSListHandler::Views::SelectionCount() {
     TarvListRow* selected = nullptr;
-    const int32_t count = const_cast<CWyListBoxView&>(listView).listProc5(&selected);
+    const int32_t count = listView.listProc5(&selected);
     freeViewMemory(selected);
     return count;
 }
 
-std::vector<size_t> SCTSSListHandler::Views::Selected() const {
+std::vector<size_t> SCTSSListHandler::Views::Selected() {
     TarvListRow* selected = nullptr;
-    const int32_t count = const_cast<CWyListBoxView&>(listView).listProc5(&selected);
+    const int32_t count = listView.listProc5(&selected);
     std::vector<size_t> positions;
     for (int32_t i = 0; i < count && selected; ++i) {
         const auto found = rows.find(selected[i]);
@@ -259,12 +259,16 @@ void SCTSSListHandler::Views::OnNew() {
     Refresh();
 }
 
-void SCTSSListHandler::Views::OnEdit() {
+void SCTSSListHandler::Views::OnFirstSelected(void (SCTSSListHandler::*action)(size_t)) {
     const std::vector<size_t> selected = Selected();
     if (selected.empty()) return;
-    list.Edit(selected.front());
+    (list.*action)(selected.front());
     UpdateFavoriteLabel(selected.front());
     Refresh();
+}
+
+void SCTSSListHandler::Views::OnEdit() {
+    OnFirstSelected(&SCTSSListHandler::Edit);
 }
 
 void SCTSSListHandler::Views::OnImport() {
@@ -299,11 +303,7 @@ void SCTSSListHandler::Views::OnDelete() {
 }
 
 void SCTSSListHandler::Views::OnFavorite() {
-    const std::vector<size_t> selected = Selected();
-    if (selected.empty()) return;
-    list.Favorite(selected.front());
-    UpdateFavoriteLabel(selected.front());
-    Refresh();
+    OnFirstSelected(&SCTSSListHandler::Favorite);
 }
 
 SCTSSListHandler::SCTSSListHandler(CPrefsCab& prefs, const TSSListServices& services,

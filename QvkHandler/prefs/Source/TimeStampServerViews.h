@@ -56,8 +56,8 @@ struct SCTSSListHandler::Views {
     // Asks every row's cells again.
     void Refresh();
     // The positions of the selected rows, in selection order.
-    std::vector<size_t> Selected() const;
-    int32_t SelectionCount() const;
+    std::vector<size_t> Selected();
+    int32_t SelectionCount();
     void UpdateFavoriteLabel(size_t position);
     // The Favorite label of the first selected row; the plain label without a selection.
     void LabelSelection();
@@ -70,6 +70,8 @@ struct SCTSSListHandler::Views {
     void OnExport();
     void OnDelete();
     void OnFavorite();
+    // The model's action on the first selected row, then that row's label and every row.
+    void OnFirstSelected(void (SCTSSListHandler::*action)(size_t));
 
     SCTSSListHandler& list;
     TSSListServices services;
