@@ -14,6 +14,16 @@ namespace {
 constexpr const char* kSource = "CUIOpenDlg";
 namespace V = TarvViewFileDialog;
 
+// A zero-filled block of host memory; HxUtil::SimpleException 0x10000002 when the host has
+// none to give.
+void* Zeroed(uint32_t count, uint32_t size) {
+    const uint64_t total = uint64_t{count} * size;
+    if (total > UINT32_MAX) throw std::bad_alloc();
+    void* p = Jq_MemAlloc(static_cast<uint32_t>(total));
+    std::memset(p, 0, static_cast<size_t>(total));
+    return p;
+}
+
 // Bytes of a host string with its terminator (two bytes for UTF-16).
 uint32_t StoredSize(const char* s) {
     return Jq_StrLen(s) + (Jq_StrIsUTF16(s) ? 2 : 1);
@@ -26,16 +36,21 @@ CUIOpenDlg::CUIOpenDlg(int32_t mode, int32_t filterCapacity, int32_t typeCapacit
       typeCapacity_(typeCapacity > 0 ? typeCapacity : 0) {
     if (filterCapacity_ == 0) return;
     try {
-        filters_ = static_cast<TarvFileDialogFilter**>(Jq_MemCallocOrThrow(
-            static_cast<uint32_t>(filterCapacity_), sizeof(TarvFileDialogFilter*)));
-        for (int32_t i = 0; i < filterCapacity_; ++i) {
-            auto* f = static_cast<TarvFileDialogFilter*>(
-                Jq_MemCallocOrThrow(1, sizeof(TarvFileDialogFilter)));
-            filters_[i] = f;
-            if (typeCapacity_)
-                f->types = static_cast<TarvFileDialogType*>(Jq_MemCallocOrThrow(
-                    static_cast<uint32_t>(typeCapacity_), sizeof(TarvFileDialogType)));
-        }
+        HostCall(kSource, __LINE__, [this] {
+            filters_ = static_cast<TarvFileDialogFilter**>(
+                Zeroed(static_cast<uint32_t>(filterCapacity_), sizeof(TarvFileDialogFilter*)));
+            for (int32_t i = 0; i < filterCapacity_; ++i) {
+                auto* f =
+                    static_cast<TarvFileDialogFilter*>(Zeroed(1, sizeof(TarvFileDialogFilter)));
+                filters_[i] = f;
+                if (typeCapacity_)
+                    f->types = static_cast<TarvFileDialogType*>(
+                        Zeroed(static_cast<uint32_t>(typeCapacity_), sizeof(TarvFileDialogType)));
+            }
+        });
+    } catch (const asraise_error&) {
+        FreeFilters();
+        throw std::bad_alloc();
     } catch (...) {
         FreeFilters();
         throw;

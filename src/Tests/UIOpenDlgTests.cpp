@@ -248,6 +248,36 @@ TEST_F(FileDialog, TheDialogGivesBackEveryTextAndBlockItMade) {
     EXPECT_EQ(tarv::host::text::LiveTexts(), texts);
 }
 
+// Stands for the host's allocator: gives no memory at the call numbered gNoMemoryAt.
+int gNoMemoryAt = -1;
+void* Rationed(uint32_t size) {
+    return gNoMemoryAt-- == 0 ? nullptr : Host::Get().Alloc(size);
+}
+
+// Two filters of two types take five blocks; whichever the host refuses, those already given
+// go back.
+TEST_F(FileDialog, MemoryRefusedWhileTheFiltersAreMadeIsGivenBack) {
+    const size_t blocks = Host::Get().LiveBlocks();
+    Host::Get().Find("TarvSupport")->Set<&Rationed>(TarvSupport::kMalloc);
+    for (int refused = 0; refused < 5; ++refused) {
+        SCOPED_TRACE(refused);
+        gNoMemoryAt = refused;
+        try {
+            CUIOpenFileDlg dlg(2, 2);
+            ADD_FAILURE() << "made without memory";
+        } catch (const HxUtil::SimpleException& e) {
+            EXPECT_EQ(e.Code(), 0x10000002u);
+        }
+        EXPECT_EQ(Host::Get().LiveBlocks(), blocks);
+    }
+    gNoMemoryAt = 5;
+    { CUIOpenFileDlg enough(2, 2); }
+    EXPECT_EQ(Host::Get().LiveBlocks(), blocks);
+    // A raise of the host's allocator becomes the runtime's out-of-memory exception.
+    Host::Get().FailEntry("TarvSupport", TarvSupport::kMalloc, 0x40000001);
+    EXPECT_THROW(CUIOpenFileDlg(2, 2), std::bad_alloc);
+}
+
 TEST_F(FileDialog, TheFileOpenWrapperRunsOneFilterOfOneType) {
     ui::SetScript(ui::Script().File("open").Choose(folder + "/id.acrodata"));
     FileOpenDialog dlg;

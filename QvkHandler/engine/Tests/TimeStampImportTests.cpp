@@ -248,6 +248,18 @@ TEST_F(TimeStampImport, OneServerIsShownOnOneLine) {
               std::vector<std::string>{"One TSA|http://one.example/ts|||"});
 }
 
+TEST_F(TimeStampImport, WithoutAnImportFolderTheDialogStartsInTheDocumentsFolder) {
+    prefs.PutPathName("RizOre:ImportPath", CHxPathName()); // removes it
+    const std::string documents = std::string(std::getenv("TARVIX_HOME")) + "/User/Documents";
+    std::filesystem::remove_all(documents);
+    Import(ui::Script().File("Import server settings").CancelFile());
+    EXPECT_EQ(failures, "");
+    ASSERT_EQ(ui::FileDialogs().size(), 1u);
+    EXPECT_EQ(ui::FileDialogs()[0].folder, documents);
+    EXPECT_TRUE(std::filesystem::is_directory(documents)) << "made when missing";
+    EXPECT_TRUE(ui::FDFImports().empty());
+}
+
 // What leaves the list as it was: cancelling either dialog, an FDF of someone else, and FDFs
 // that are damaged (reported).
 TEST_F(TimeStampImport, CancelsAndFilesThatCannotBeImportedChangeNothing) {

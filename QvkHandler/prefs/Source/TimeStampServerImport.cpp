@@ -19,12 +19,21 @@ uint16_t Number(const char* key) {
     return static_cast<uint16_t>(StringTableNumber(key));
 }
 
+// The last import folder; without one the user's documents folder, else the security folder,
+// each made when missing.
+CHxPathName ImportFolder(const CPrefsCab& prefs) {
+    CHxPathName folder;
+    prefs.GetPathName("RizOre:ImportPath", folder, 0, TarvStandardFolder::kDocuments);
+    if (folder.IsEmpty()) folder.SetToStandardFolder(0, TarvStandardFolder::kDocuments, true);
+    if (folder.IsEmpty()) folder.SetToStandardFolder(0, TarvStandardFolder::kSecurity, true);
+    return folder;
+}
+
 } // namespace
 
 void SCTSSListHandler::Import() {
     try {
-        CHxPathName folder;
-        prefs_.GetPathName("RizOre:ImportPath", folder, 0, TarvStandardFolder::kDocuments);
+        const CHxPathName folder = ImportFolder(prefs_);
         CUIOpenFileDlg dialog(1, 1);
         dialog.flags = 4;
         dialog.parent = parent_;
