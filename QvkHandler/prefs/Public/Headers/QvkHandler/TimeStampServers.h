@@ -3,7 +3,8 @@
 // the default server written into the time-stamp provider's cabinet
 // "HxPKI:Orvane_TSPProvider" ({"URL", "AuthReqd", "LockboxId"}), the category's actions
 // (New, Edit, Delete, Favorite) with their questions, and the answers of the FDF export of
-// chosen servers.  The list's views are the dialog toolkit's; this is what they show and do.
+// chosen servers.  In the console the list shows in the dialog toolkit's views, over a tool
+// bar that acts on the selected rows (TimeStampServerViews.cpp).
 #pragma once
 #include "CHxCab.h"
 #include "CHxText.h"
