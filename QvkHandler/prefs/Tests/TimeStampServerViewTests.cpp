@@ -564,6 +564,10 @@ TEST_F(TimeStampServerViews, PanesReleasedBeforeTheCategory) {
     Open();
     views::ReleaseView(panes[0].list);
     views::ReleaseView(panes[0].details);
+    // Shown again over views the host has taken back, the list asks nothing of them.
+    CWyBaseView listPane(views::NewPane("list pane")), detailsPane(views::NewPane("details"));
+    categories[0]->Show(listPane, detailsPane);
+    EXPECT_EQ(Enabled(), "101000");
     categories.clear();
     EXPECT_EQ(Failures(), "");
 }
