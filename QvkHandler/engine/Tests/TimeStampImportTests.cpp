@@ -260,6 +260,33 @@ TEST_F(TimeStampImport, WithoutAnImportFolderTheDialogStartsInTheDocumentsFolder
     EXPECT_TRUE(ui::FDFImports().empty());
 }
 
+// The time-stamp client is asked first and takes an FDF that also holds a signing server whole;
+// an FDF of a signing server alone goes to the signing-server client, whose account wizard is
+// not there: its import stores nothing and tells nothing.
+TEST_F(TimeStampImport, TheClientsAreAskedInTheirOrderOfRegistration) {
+    Import(Choosing("tss-and-tqrv.fdf")
+               .Dialog("Import Contacts")
+               .Snapshot()
+               .Press(ItemRef::Id(1))
+               .Alert("The data was imported.")
+               .Button(1));
+    EXPECT_EQ(failures, "");
+    ASSERT_EQ(ui::Snapshots().size(), 1u);
+    EXPECT_NE(ui::Snapshots()[0].svg.find("Time-stamp server settings"), std::string::npos);
+    EXPECT_EQ(ui::Snapshots()[0].svg.find("Roaming"), std::string::npos);
+    EXPECT_EQ(StoredServers().servers, std::vector<std::string>{std::string(kCompany) + "|||"});
+
+    Import(Choosing("tqrv-one.fdf").Dialog("Import Contacts").Snapshot().Press(ItemRef::Id(1)));
+    EXPECT_EQ(failures, "");
+    ASSERT_EQ(ui::Snapshots().size(), 2u);
+    const std::string& svg = ui::Snapshots()[1].svg;
+    EXPECT_NE(svg.find("roaming ID server settings"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("Roaming ID Accounts"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("Roaming (https://roam.example/ids)"), std::string::npos) << svg;
+    EXPECT_EQ(ui::Alerts().size(), 1u) << "only the first import's";
+    EXPECT_EQ(StoredServers().servers, std::vector<std::string>{std::string(kCompany) + "|||"});
+}
+
 // What leaves the list as it was: cancelling either dialog, an FDF of someone else, and FDFs
 // that are damaged (reported).
 TEST_F(TimeStampImport, CancelsAndFilesThatCannotBeImportedChangeNothing) {

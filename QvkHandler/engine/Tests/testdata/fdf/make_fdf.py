@@ -36,13 +36,13 @@ def write(path, objects):
         f.write(out)
 
 
-def qvk(entries):
-    """Catalogue, FDF dictionary and Qvk dictionary holding the time-stamp servers."""
+def qvk(entries, kind="TimeStamp", more=""):
+    """Catalogue, FDF dictionary and Qvk dictionary holding the servers of a kind."""
     return [
         "<< /FDF 2 0 R >>",
         "<< /Qvk 3 0 R >>",
         "<< /Type /Qvk /Ff 1 /V %d /R %d /Name (Server Admin) /EMail (admin@example.org)"
-        " /TimeStamp [ %s ] >>" % (0x40009, 0x20016, " ".join(entries)),
+        " /%s [ %s ] %s >>" % (0x40009, 0x20016, kind, " ".join(entries), more),
     ]
 
 
@@ -53,6 +53,10 @@ TWO = [
 
 write("tss-two.fdf", qvk([server(*s) for s in TWO]))
 write("tss-one.fdf", qvk([server("One TSA", "http://one.example/ts")]))
+# A signing server, alone and beside a time-stamp server.
+ROAMING = "<< /Name (Roaming) /Attr << /URL (https://roam.example/ids) >> >>"
+write("tqrv-one.fdf", qvk([ROAMING], "Tqrv"))
+write("tss-and-tqrv.fdf", qvk([server(*TWO[0])], more="/Tqrv [ %s ]" % ROAMING))
 # The second element is no dictionary.
 write("tss-damaged.fdf", qvk([server(*TWO[0]), "42"]))
 # A file of the right header whose body holds no document.
@@ -68,6 +72,9 @@ with pikepdf.open("tss-two.fdf") as pdf:
     assert pdf.Root.FDF.Qvk.TimeStamp[1].SubType == "/Orvane.Timestamp.v0"
 with pikepdf.open("tss-one.fdf") as pdf:
     assert [str(e.Name) for e in pdf.Root.FDF.Qvk.TimeStamp] == ["One TSA"]
+with pikepdf.open("tss-and-tqrv.fdf") as pdf:
+    assert str(pdf.Root.FDF.Qvk.Tqrv[0].Attr.URL) == "https://roam.example/ids"
+    assert len(pdf.Root.FDF.Qvk.TimeStamp) == 1
 with pikepdf.open("tss-damaged.fdf") as pdf:
     assert int(pdf.Root.FDF.Qvk.TimeStamp[1]) == 42
 print("written and read back")
