@@ -4,6 +4,7 @@
 #include "CHxText.h"
 #include "ErrorReport.h"
 #include "HostFrame.h"
+#include "IconDrawer.h"
 #include "RtkDialog.h"
 #include "RtkItemNotifiers.h"
 #include "RtkLists.h"
@@ -11,6 +12,7 @@
 #include "StringTable.h"
 #include "TempResource.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -19,6 +21,7 @@ constexpr const char* kSource = "CRtkFDFImportDialog";
 constexpr int32_t kLayoutID = 20010;
 
 constexpr int32_t kContents = TarvFourCC("cSDs");
+constexpr int32_t kContentsIcon = TarvFourCC("cIco");
 constexpr int32_t kSenderName = TarvFourCC("sNam");
 constexpr int32_t kSenderEMail = TarvFourCC("sEml");
 constexpr int32_t kCaption = TarvFourCC("cLDs");
@@ -87,6 +90,10 @@ public:
     void CreateItems() override {
         try {
             SetRtkItemText(ItemByID(kContents), client_.GetContentsText().Text());
+            if (const char* icon = client_.GetIconName()) {
+                icon_ = std::make_unique<CRtkIconDrawer>(ItemByID(kContentsIcon));
+                icon_->SetHostIcon(icon, false);
+            }
             SetRtkItemText(ItemByID(kSenderName), fdf_.QvkText("Name").Text());
             SetRtkItemText(ItemByID(kSenderEMail), fdf_.QvkText("EMail").Text());
             CHxText caption = client_.GetListCaption();
@@ -110,7 +117,10 @@ public:
             Report(__LINE__);
         }
     }
-    void DestroyItems() override { notifiers_.DeleteAll(); }
+    void DestroyItems() override {
+        notifiers_.DeleteAll();
+        icon_.reset();
+    }
     bool Validate() override { return true; }
 
 private:
@@ -184,6 +194,7 @@ private:
     const CFDFData& fdf_;
     bool filling_ = false;
     CRtkItemNotifiersEx<CRtkFDFImportDialog> notifiers_;
+    std::unique_ptr<CRtkIconDrawer> icon_;
 };
 
 } // namespace

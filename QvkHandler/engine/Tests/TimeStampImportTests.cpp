@@ -243,6 +243,7 @@ TEST_F(TimeStampImport, OneServerIsShownOnOneLine) {
     EXPECT_NE(svg.find("One TSA (http://one.example/ts)"), std::string::npos) << svg;
     EXPECT_NE(svg.find("Time-stamp server settings"), std::string::npos) << svg;
     EXPECT_NE(svg.find("Server Admin"), std::string::npos) << "the sender";
+    EXPECT_NE(svg.find("A_AddServer_Lg_N.png"), std::string::npos) << "the contents icon";
     EXPECT_EQ(svg.find("Remove"), std::string::npos) << "no list, no remove button";
     EXPECT_EQ(StoredServers().servers,
               std::vector<std::string>{"One TSA|http://one.example/ts|||"});
