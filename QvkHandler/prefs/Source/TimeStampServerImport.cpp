@@ -1,19 +1,15 @@
 // Import of the time-stamp server list: the user chooses an FDF file of server settings, the
 // host imports it (its time-stamp client adds the servers to "QvkHandler:TimeStampServers"),
 // and the list is read again.
-#include <QvkHandler/TimeStampServers.h>
+#include "TimeStampServerViews.h"
 
 #include "CUIOpenDlg.h"
-#include "ErrorReport.h"
 #include "FDFImport.h"
-#include "StringTable.h"
 
 #include <TarvFileHFT.h>
 
 namespace QvkHandler {
 namespace {
-
-constexpr const char* kModule = "TimeStampServerViews";
 
 uint16_t Number(const char* key) {
     return static_cast<uint16_t>(StringTableNumber(key));
@@ -32,7 +28,7 @@ CHxPathName ImportFolder(const CPrefsCab& prefs) {
 } // namespace
 
 void SCTSSListHandler::Import() {
-    try {
+    tss::Reported(__LINE__, [&] {
         const CHxPathName folder = ImportFolder(prefs_);
         CUIOpenFileDlg dialog(1, 1);
         dialog.flags = 4;
@@ -43,12 +39,7 @@ void SCTSSListHandler::Import() {
         if (!dialog.Run() || dialog.PathCount() == 0) return;
         HostImportFDF(dialog.GetPath(0), dialog.Title());
         LoadServers();
-    } catch (...) {
-        try {
-            CQvkError::Report(__LINE__, kModule);
-        } catch (...) {
-        }
-    }
+    });
 }
 
 } // namespace QvkHandler
