@@ -13,7 +13,7 @@ const std::map<std::string, std::string>& HostTexts() {
         {"/Dialogs/Authenticate/Note", "Enter the password of the digital ID."},
         {"/Dialogs/Authenticate/Password", "Password:"},
         {"/Dialogs/FDFOpen/Export/ClusterName", "Request"},
-        {"/Dialogs/FDFOpen/TitleImportList", "Import Contacts"},
+        {"/Dialogs/FDFOpen/TitleImportList", "Import Data"},
         {"/Dialogs/FDFOpenImport/Note", "This file holds data to import."},
         {"/Dialogs/FDFOpenImport/Sender/ClusterName", "Sender"},
         {"/Dialogs/FDFOpenImport/Sender/Email", "Email:"},

@@ -146,7 +146,7 @@ TEST_F(TimeStampImport, TheChosenFileAddsItsServersAndThePasswordGoesToTheLockbo
     EXPECT_EQ(ServersByPikepdf(Fixture("tss-two.fdf")),
               (std::vector<std::string>{kCompany, kAuth}));
     Import(Choosing("tss-two.fdf")
-               .Dialog("Import Contacts")
+               .Dialog("Import Data")
                .Press(ItemRef::Id(1))
                .Alert("The data was imported.")
                .Button(1));
@@ -195,7 +195,7 @@ TEST_F(TimeStampImport, TheChosenFileAddsItsServersAndThePasswordGoesToTheLockbo
 TEST_F(TimeStampImport, AStoredURLIsLoggedAndNotAddedAgain) {
     StoreTimeStampServer("Known", "http://tsa.example.com/rfc3161");
     Import(Choosing("tss-two.fdf")
-               .Dialog("Import Contacts")
+               .Dialog("Import Data")
                .Press(ItemRef::Id(1))
                .Alert("is already in your list")
                .Button(1));
@@ -208,7 +208,7 @@ TEST_F(TimeStampImport, AStoredURLIsLoggedAndNotAddedAgain) {
 
 TEST_F(TimeStampImport, ServersRemovedInTheDialogAreNotImportedAndWithNoneLeftOKIsDisabled) {
     Import(Choosing("tss-two.fdf")
-               .Dialog("Import Contacts")
+               .Dialog("Import Data")
                .Select(ItemRef::Code("cLst"), "Company TSA (http://tsa.example.com/rfc3161)")
                .Press(ItemRef::Code("cRem"))
                .Press(ItemRef::Id(1))
@@ -219,20 +219,20 @@ TEST_F(TimeStampImport, ServersRemovedInTheDialogAreNotImportedAndWithNoneLeftOK
               std::vector<std::string>{std::string(kAuth) + "|tsuser|lockbox|auth"});
 
     Import(Choosing("tss-two.fdf")
-               .Dialog("Import Contacts")
+               .Dialog("Import Data")
                .SelectIndex(ItemRef::Code("cLst"), 0)
                .Press(ItemRef::Code("cRem"))
                .SelectIndex(ItemRef::Code("cLst"), 0)
                .Press(ItemRef::Code("cRem"))
                .Press(ItemRef::Id(1)));
-    EXPECT_NE(failures.find("item 1 of dialog \"Import Contacts\" is disabled"), std::string::npos)
+    EXPECT_NE(failures.find("item 1 of dialog \"Import Data\" is disabled"), std::string::npos)
         << failures;
     EXPECT_EQ(StoredServers().servers.size(), 1u);
 }
 
 TEST_F(TimeStampImport, OneServerIsShownOnOneLine) {
     Import(Choosing("tss-one.fdf")
-               .Dialog("Import Contacts")
+               .Dialog("Import Data")
                .Snapshot()
                .Press(ItemRef::Id(1))
                .Alert("The data was imported.")
@@ -266,7 +266,7 @@ TEST_F(TimeStampImport, WithoutAnImportFolderTheDialogStartsInTheDocumentsFolder
 // not there: its import stores nothing and tells nothing.
 TEST_F(TimeStampImport, TheClientsAreAskedInTheirOrderOfRegistration) {
     Import(Choosing("tss-and-tqrv.fdf")
-               .Dialog("Import Contacts")
+               .Dialog("Import Data")
                .Snapshot()
                .Press(ItemRef::Id(1))
                .Alert("The data was imported.")
@@ -277,7 +277,7 @@ TEST_F(TimeStampImport, TheClientsAreAskedInTheirOrderOfRegistration) {
     EXPECT_EQ(ui::Snapshots()[0].svg.find("Roaming"), std::string::npos);
     EXPECT_EQ(StoredServers().servers, std::vector<std::string>{std::string(kCompany) + "|||"});
 
-    Import(Choosing("tqrv-one.fdf").Dialog("Import Contacts").Snapshot().Press(ItemRef::Id(1)));
+    Import(Choosing("tqrv-one.fdf").Dialog("Import Data").Snapshot().Press(ItemRef::Id(1)));
     EXPECT_EQ(failures, "");
     ASSERT_EQ(ui::Snapshots().size(), 2u);
     const std::string& svg = ui::Snapshots()[1].svg;
@@ -301,7 +301,7 @@ TEST_F(TimeStampImport, CancelsAndFilesThatCannotBeImportedChangeNothing) {
     } cases[] = {
         {"file dialog cancelled", ui::Script().File("Import server settings").CancelFile(), 0, ""},
         {"import dialog cancelled",
-         Choosing("tss-two.fdf").Dialog("Import Contacts").Press(ItemRef::Cancel()), 1, ""},
+         Choosing("tss-two.fdf").Dialog("Import Data").Press(ItemRef::Cancel()), 1, ""},
         {"no data of the plug-in", Choosing("not-ours.fdf"), 1, ""},
         {"an element that is no dictionary",
          Choosing("tss-damaged.fdf").Alert("The data file contains errors.").Button(1), 1,
