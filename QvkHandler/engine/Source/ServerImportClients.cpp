@@ -2,8 +2,12 @@
 
 #include "EngineInternal.h"
 
+#include "AlertRecord.h"
 #include "CSubPluginPrefs.h"
 #include "PluginUtilsLockbox.h"
+#include "StringTable.h"
+
+#include <QvkHandler/TimeStampServers.h>
 
 #include <HxCrypt/SecData.h>
 #include <HxUtil/Exception.h>
@@ -51,6 +55,37 @@ bool WithEntry(const CHxCab& data, int32_t i,
 CHxText Display(const CHxCab& entry, const CHxCab& attr) {
     const std::string text = TextEntry(entry, "Name") + " (" + TextEntry(attr, "URL") + ")";
     return CHxText(text.c_str(), 0);
+}
+
+// Yes (1) or No (2) asked in a question alert under the plug-in's title; true for Yes.
+bool AskYesNo(const CHxText& message) {
+    CAlertRecord alert;
+    AlertInit(alert);
+    int32_t pressed = 0;
+    try {
+        AlertSetTitleFromID(alert, StringTableNumber("IDS_TARVSEC_ALERT_TITLE"));
+        AlertSetButtonLabelFromID(alert, 1, StringTableNumber("IDS_Yes"));
+        AlertSetButtonLabelFromID(alert, 2, StringTableNumber("IDS_No"));
+        AlertSetIcon(alert, 4);
+        AlertSetMessage(alert, message.Text(), false);
+        pressed = AlertShow(alert, nullptr);
+    } catch (...) {
+        AlertRelease(alert);
+        throw;
+    }
+    AlertRelease(alert);
+    return pressed == 1;
+}
+
+// Whether the newly stored server is to be the default: the question names it.
+bool AskToMakeDefault(const CHxCab& server) {
+    CHxText message(static_cast<uint16_t>(StringTableNumber("IDS_SC_FavoriteConfirm")));
+    message.Append(static_cast<uint16_t>(StringTableNumber("IDS_SC_FavoriteTSSNote")));
+    const std::string named =
+        "\r\r" + TextEntry(server, "Name") + " (" + TextEntry(server, "Server") + ")";
+    const CHxText tail(named.c_str(), 0);
+    message.Append(tail.Text());
+    return AskYesNo(message);
 }
 
 std::string Replaced(std::string text, const std::string& what, const std::string& by) {
@@ -109,6 +144,7 @@ int32_t TimeStampImportClient::Import(std::vector<std::string>& log) {
         if (!url.empty()) stored.insert(url);
     }
     const bool savePasswords = passwordSavingAllowed_();
+    const ServerImportItem* firstNew = nullptr;
     for (ServerImportItem& item : items_) {
         const std::string url = TextEntry(item.server, "Server");
         if (stored.count(url)) {
@@ -130,8 +166,15 @@ int32_t TimeStampImportClient::Import(std::vector<std::string>& log) {
         CHxCab copy(item.server.Cab());
         list.PutCab(next++, copy.Cab());
         copy.Detach();
+        if (!firstNew) firstNew = &item;
     }
     prefs.PutCab(kServerList, list);
+    prefs.Commit(true);
+    if (firstNew && AskToMakeDefault(firstNew->server)) {
+        SCTSSListHandler servers(prefs, nullptr);
+        servers.SetDefaultServer(firstNew->server);
+        servers.OfferLongTermValidation();
+    }
     prefs.Commit(true);
     return 1;
 }

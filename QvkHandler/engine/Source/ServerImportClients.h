@@ -76,8 +76,9 @@ public:
     void DetailsAction(size_t) override {}
     // New servers are appended to the stored list (a password goes to the lockbox when saving
     // passwords is allowed, never into the list); a stored URL is logged with
-    // "IDS_Kvt_DUPLICATE".  Making the first new one the default server is the user's answer
-    // to a question no prompt asks yet: it is answered no.
+    // "IDS_Kvt_DUPLICATE".  When one was added, the user is asked whether the first new one
+    // is to be the default server ("HxPKI:Orvane_TSPProvider"); at yes long-term validation
+    // is offered too when it is off.  The preferences are saved at once.
     int32_t Import(std::vector<std::string>& log) override;
 
 private:

@@ -9,12 +9,15 @@
 #include "CSubPluginPrefs.h"
 #include "Lockbox.h"
 
+#include "HostTestUser.h"
+
 #include <HxUtil/Exception.h>
 
 #include <map>
 
 using namespace enginetest;
 using namespace QvkHandler;
+namespace ui = tarv::host::ui;
 
 namespace {
 
@@ -179,7 +182,9 @@ TEST_F(ServerImport, TimeStampServersAreStoredWithoutTheirPasswords) {
         client.Load(fdf);
         ASSERT_EQ(client.Items().size(), 4u);
         std::vector<std::string> log;
+        ui::SetScript(ui::Script().Alert("Make this the default server?").Button("No"));
         EXPECT_EQ(client.Import(log), 1);
+        EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{}) << "the question was asked";
         std::vector<std::string> expected = {"Name=Known Server=http://dup.test/"};
         expected.insert(expected.end(), c.stored.begin(), c.stored.end());
         EXPECT_EQ(StoredServers(), expected);
@@ -190,7 +195,7 @@ TEST_F(ServerImport, TimeStampServersAreStoredWithoutTheirPasswords) {
             EXPECT_EQ(lockbox.added[0], std::make_pair(std::string("alice"), std::string("s3cret\0\0", 8)));
             EXPECT_EQ(lockbox.added[1], std::make_pair(std::string("bob"), std::string("\0\0", 2)));
         }
-        // The favourite question is not asked: the default server stays as it was.
+        // The favourite question answered no: the default server stays as it was.
         CQvkHandlerPrefs prefs;
         CHxCab provider = CHxCab::Attach(prefs.GetCab("HxPKI:Orvane_TSPProvider"));
         EXPECT_EQ(Shown(provider), "");

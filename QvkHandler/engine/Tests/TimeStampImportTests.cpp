@@ -141,6 +141,8 @@ protected:
 
 const char kCompany[] = "Company TSA|http://tsa.example.com/rfc3161";
 const char kAuth[] = "Auth TSA|https://auth.example.net/ts";
+// The question after an import that stored a server.
+const char kMakeDefault[] = "Make this the default server?";
 
 TEST_F(TimeStampImport, TheChosenFileAddsItsServersAndThePasswordGoesToTheLockboxOnly) {
     EXPECT_EQ(ServersByPikepdf(Fixture("tss-two.fdf")),
@@ -148,6 +150,8 @@ TEST_F(TimeStampImport, TheChosenFileAddsItsServersAndThePasswordGoesToTheLockbo
     Import(Choosing("tss-two.fdf")
                .Dialog("Import Data")
                .Press(ItemRef::Id(1))
+               .Alert(kMakeDefault)
+               .Button("No")
                .Alert("The data was imported.")
                .Button(1));
     EXPECT_EQ(failures, "");
@@ -197,13 +201,17 @@ TEST_F(TimeStampImport, AStoredURLIsLoggedAndNotAddedAgain) {
     Import(Choosing("tss-two.fdf")
                .Dialog("Import Data")
                .Press(ItemRef::Id(1))
+               .Alert(kMakeDefault)
+               .Button("No")
                .Alert("is already in your list")
                .Button(1));
     EXPECT_EQ(failures, "");
     EXPECT_EQ(StoredServers().servers,
               (std::vector<std::string>{"Known|http://tsa.example.com/rfc3161|||",
                                         std::string(kAuth) + "|tsuser|lockbox|auth"}));
-    EXPECT_EQ(Alerts(), "The server http://tsa.example.com/rfc3161 is already in your list.\n");
+    EXPECT_EQ(Alerts(), "Make this the default server?New signatures will be time-stamped by "
+                        "this server.\r\rAuth TSA (https://auth.example.net/ts)\n"
+                        "The server http://tsa.example.com/rfc3161 is already in your list.\n");
 }
 
 TEST_F(TimeStampImport, ServersRemovedInTheDialogAreNotImportedAndWithNoneLeftOKIsDisabled) {
@@ -212,6 +220,8 @@ TEST_F(TimeStampImport, ServersRemovedInTheDialogAreNotImportedAndWithNoneLeftOK
                .Select(ItemRef::Code("cLst"), "Company TSA (http://tsa.example.com/rfc3161)")
                .Press(ItemRef::Code("cRem"))
                .Press(ItemRef::Id(1))
+               .Alert(kMakeDefault)
+               .Button("No")
                .Alert("The data was imported.")
                .Button(1));
     EXPECT_EQ(failures, "");
@@ -235,6 +245,8 @@ TEST_F(TimeStampImport, OneServerIsShownOnOneLine) {
                .Dialog("Import Data")
                .Snapshot()
                .Press(ItemRef::Id(1))
+               .Alert(kMakeDefault)
+               .Button("No")
                .Alert("The data was imported.")
                .Button(1));
     EXPECT_EQ(failures, "");
@@ -269,6 +281,8 @@ TEST_F(TimeStampImport, TheClientsAreAskedInTheirOrderOfRegistration) {
                .Dialog("Import Data")
                .Snapshot()
                .Press(ItemRef::Id(1))
+               .Alert(kMakeDefault)
+               .Button("No")
                .Alert("The data was imported.")
                .Button(1));
     EXPECT_EQ(failures, "");
@@ -284,7 +298,7 @@ TEST_F(TimeStampImport, TheClientsAreAskedInTheirOrderOfRegistration) {
     EXPECT_NE(svg.find("roaming ID server settings"), std::string::npos) << svg;
     EXPECT_NE(svg.find("Roaming ID Accounts"), std::string::npos) << svg;
     EXPECT_NE(svg.find("Roaming (https://roam.example/ids)"), std::string::npos) << svg;
-    EXPECT_EQ(ui::Alerts().size(), 1u) << "only the first import's";
+    EXPECT_EQ(ui::Alerts().size(), 2u) << "only the first import's question and success";
     EXPECT_EQ(StoredServers().servers, std::vector<std::string>{std::string(kCompany) + "|||"});
 }
 

@@ -108,6 +108,16 @@ void SCTSSListHandler::ClearDefaultServer() {
     PKIPrefsChanged();
 }
 
+void SCTSSListHandler::OfferLongTermValidation() {
+    CHxCab ltv = CHxCab::Attach(prefs_.GetCab("HxPKI:Orvane_LTVProvider"));
+    if (ltv.GetBool("IsEnabled", true)) return;
+    if (!AskYesNo(parent_, Str("IDS_SC_SetRevocationFlag"), "qvkline:TSSEmbedRevocation")) return;
+    ltv.PutBool("IsEnabled", true);
+    prefs_.PutCab("HxPKI:Orvane_LTVProvider", ltv.Cab());
+    ltv.Detach();
+    PKIPrefsChanged();
+}
+
 CHxText SCTSSListHandler::CellText(size_t row, Column column) const {
     CHxText text = QvkPrefs::TextCopy(servers_.at(row), column == kName ? "Name" : "Server");
     return text.IsEmpty() ? Str("IDS_UNKNOWN") : text;
@@ -176,14 +186,7 @@ void SCTSSListHandler::Favorite(size_t row) {
                       "qvkline:TSSFav"))
             return;
         SetDefaultServer(server);
-        CHxCab ltv = CHxCab::Attach(prefs_.GetCab("HxPKI:Orvane_LTVProvider"));
-        if (!ltv.GetBool("IsEnabled", true)) {
-            if (AskYesNo(parent_, Str("IDS_SC_SetRevocationFlag"), "qvkline:TSSEmbedRevocation")) {
-                ltv.PutBool("IsEnabled", true);
-                prefs_.PutCab("HxPKI:Orvane_LTVProvider", ltv.Cab());
-                ltv.Detach();
-            }
-        }
+        OfferLongTermValidation();
         // "HxPKI"/"Sign:ReqRevCheck" of the PKI preferences.
         CHxCab pki = CHxCab::Attach(prefs_.GetCab("HxPKI:HxPKI"));
         CHxCab sign = QvkPrefs::CabCopy(pki, "Sign");

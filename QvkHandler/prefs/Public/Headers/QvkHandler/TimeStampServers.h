@@ -52,6 +52,10 @@ public:
     bool IsDefaultServer(const CHxCab& server) const;
     void SetDefaultServer(const CHxCab& server);
     void ClearDefaultServer();
+    // With long-term validation off ("HxPKI:Orvane_LTVProvider" "IsEnabled", on when absent),
+    // asks whether to turn it on (suppressible under "qvkline:TSSEmbedRevocation") and turns
+    // it on at yes; the caller commits the preferences.
+    void OfferLongTermValidation();
 
     // "IDS_UNKNOWN" for an empty name or URL.
     CHxText CellText(size_t row, Column column) const;
