@@ -10,8 +10,11 @@
 #include "Lockbox.h"
 
 #include "HostTestUser.h"
+#include "Providers/ProviderPrefs.h"
 
+#include <HxPKI/PrefContext.h>
 #include <HxUtil/Exception.h>
+#include <Jq_PrefsImpl.h>
 
 #include <map>
 
@@ -86,6 +89,8 @@ std::string Shown(const CHxCab& cab) {
         int16_t type = 0;
         const char* key = cab.GetKeyAt(i, &type);
         if (type == kTarvCabText) lines[key] = TextEntry(cab, key);
+        else if (type == kTarvCabString)
+            lines[key] = std::string("'") + cab.GetString(key) + "'";
         else if (type == kTarvCabBool) lines[key] = cab.GetBool(key, false) ? "true" : "false";
         else lines[key] = "?";
     }
@@ -107,7 +112,53 @@ std::vector<std::string> StoredServers() {
     return out;
 }
 
-class ServerImport : public EngineTest {};
+class ServerImport : public EngineTest {
+protected:
+    // An empty server list, the default server of an earlier choice, and long-term validation
+    // as given (absent: on); the PKI preferences are read afresh afterwards.
+    static void StartWith(bool longTermValidation = true) {
+        CQvkHandlerPrefs prefs;
+        CHxCab none, provider, ltv;
+        none.EnsureCab();
+        prefs.PutCab("QvkHandler:TimeStampServers", none);
+        provider.PutString("URL", "http://before.test/");
+        provider.PutBool("AuthReqd", true);
+        provider.PutString("LockboxId", "earlier-id");
+        prefs.PutCab("HxPKI:Orvane_TSPProvider", provider);
+        ltv.EnsureCab();
+        if (!longTermValidation) ltv.PutBool("IsEnabled", false);
+        prefs.PutCab("HxPKI:Orvane_LTVProvider", ltv);
+        Jq_PrefsRelease();
+    }
+    // The default server as the time-stamp provider reads it: "URL|auth|lockbox id".
+    static std::string ProviderReads() {
+        HxPKI::DefaultPrefContext pki;
+        return std::string(HxCrypt::ProviderPrefs::GetTSPURL(pki).c_str()) + "|" +
+               (pki.GetBool("Orvane_TSPProvider", "AuthReqd", false) ? "auth" : "") + "|" +
+               HxCrypt::ProviderPrefs::GetTSPLockboxId(pki).c_str();
+    }
+    static bool LongTermValidationReads() {
+        HxPKI::DefaultPrefContext pki;
+        return HxCrypt::ProviderPrefs::GetLTVIsEnabled(pki);
+    }
+    // An import of the FDF's servers under the script; the alerts it showed.
+    static std::vector<ui::AlertShown> Imported(const FDFDouble& fdf, ui::Script script,
+                                                bool savingAllowed = true) {
+        LockboxDouble lockbox;
+        TimeStampImportClient client(lockbox, [&] { return savingAllowed; });
+        client.Load(fdf);
+        const size_t shown = ui::Alerts().size(), failed = ui::Failures().size();
+        ui::SetScript(std::move(script));
+        std::vector<std::string> log;
+        EXPECT_EQ(client.Import(log), 1);
+        EXPECT_EQ(ui::Failures().size(), failed) << ui::Failures().back();
+        EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
+        return {ui::Alerts().begin() + static_cast<std::ptrdiff_t>(shown), ui::Alerts().end()};
+    }
+};
+
+const char kMakeDefault[] = "Make this the default server?";
+const char kLongTermValidation[] = "Check revocation of the server's certificate";
 
 TEST_F(ServerImport, TimeStampEntriesUpToTheFirstWithoutAttributesBecomeItems) {
     FDFDouble fdf;
@@ -200,6 +251,129 @@ TEST_F(ServerImport, TimeStampServersAreStoredWithoutTheirPasswords) {
         CHxCab provider = CHxCab::Attach(prefs.GetCab("HxPKI:Orvane_TSPProvider"));
         EXPECT_EQ(Shown(provider), "");
     }
+}
+
+// The question names the first server the import stored; Yes makes it the default with its
+// authentication, No and an import of stored servers only leave the earlier default.
+TEST_F(ServerImport, TheFirstNewServerIsOfferedAsTheDefault) {
+    const struct Case {
+        const char* what;
+        std::vector<const char*> stored; // URLs in the list before
+        bool savingAllowed;
+        const char* answer; // "" when nothing is to be asked
+        const char* named;  // the server the question names
+        const char* provider;
+    } cases[] = {
+        {"the first entry, its password saved",
+         {},
+         true,
+         "Yes",
+         "With (http://with.test/)",
+         "http://with.test/|auth|lockbox-0"},
+        {"the first entry, passwords not saved: no authentication",
+         {},
+         false,
+         "Yes",
+         "With (http://with.test/)",
+         "http://with.test/||"},
+        {"a stored first entry is passed over",
+         {"http://with.test/"},
+         true,
+         "Yes",
+         "Open (http://open.test/)",
+         "http://open.test/||"},
+        {"no", {}, true, "No", "With (http://with.test/)", "http://before.test/|auth|earlier-id"},
+        {"every entry stored before: no question",
+         {"http://with.test/", "http://open.test/"},
+         true,
+         "",
+         "",
+         "http://before.test/|auth|earlier-id"},
+    };
+    FDFDouble fdf;
+    fdf.Add("TimeStamp", "With", "http://with.test/",
+            {{"Userid", "alice"}, {"Password", "s3cret"}});
+    fdf.Add("TimeStamp", "Open", "http://open.test/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartWith();
+        for (const char* url : c.stored)
+            StoreTimeStampServer("Known", url);
+        // Read once before, as a signing would: the change must reach the provider's reading.
+        ASSERT_EQ(ProviderReads(), "http://before.test/|auth|earlier-id");
+        ui::Script script;
+        if (*c.answer) script.Alert(kMakeDefault).Button(c.answer);
+        const std::vector<ui::AlertShown> alerts =
+            Imported(fdf, std::move(script), c.savingAllowed);
+        EXPECT_EQ(ProviderReads(), c.provider);
+        if (!*c.answer) {
+            EXPECT_TRUE(alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u);
+        const ui::AlertShown& a = alerts[0];
+        EXPECT_EQ(a.title, "Security");
+        EXPECT_EQ(a.message, std::string("Make this the default server?New signatures will be "
+                                         "time-stamped by this server.\r\r") +
+                                 c.named);
+        EXPECT_EQ(a.icon, 4);
+        ASSERT_GE(a.buttons.size(), 2u);
+        EXPECT_EQ(a.buttons[0], "Yes");
+        EXPECT_EQ(a.buttons[1], "No");
+        EXPECT_TRUE(a.buttons.size() == 2 || a.buttons[2].empty()) << "no third button";
+        EXPECT_FALSE(a.hasCheckBox) << "asked at every import";
+    }
+}
+
+// With long-term validation off, a new default asks whether to turn it on; that question can be
+// put away for good, and is then taken as Yes.
+TEST_F(ServerImport, ANewDefaultOffersLongTermValidationWhileItIsOff) {
+    const struct Case {
+        const char* what;
+        bool ltvBefore;
+        const char* makeDefault;
+        const char* turnOn; // "" when it is not to be asked
+        bool ltvAfter;
+    } cases[] = {
+        {"on already: not asked", true, "Yes", "", true},
+        {"off, turned on", false, "Yes", "Yes", true},
+        {"off, left off", false, "Yes", "No", false},
+        {"no new default: not asked", false, "No", "", false},
+    };
+    FDFDouble fdf;
+    fdf.Add("TimeStamp", "Open", "http://open.test/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartWith(c.ltvBefore);
+        ASSERT_EQ(LongTermValidationReads(), c.ltvBefore);
+        ui::Script script;
+        script.Alert(kMakeDefault).Button(c.makeDefault);
+        if (*c.turnOn) script.Alert(kLongTermValidation).Button(c.turnOn);
+        const size_t asked = Imported(fdf, std::move(script)).size();
+        EXPECT_EQ(asked, *c.turnOn ? 2u : 1u);
+        EXPECT_EQ(LongTermValidationReads(), c.ltvAfter);
+        EXPECT_EQ(ui::StoredAnswer("qvkline:TSSEmbedRevocation"), 0) << "nothing remembered";
+    }
+
+    // Put away with Yes: the next new default turns it on without asking.
+    StartWith(false);
+    std::vector<ui::AlertShown> alerts = Imported(fdf, ui::Script()
+                                                           .Alert(kMakeDefault)
+                                                           .Button("Yes")
+                                                           .Alert(kLongTermValidation)
+                                                           .TickBox()
+                                                           .Button("Yes"));
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].message, kLongTermValidation);
+    EXPECT_EQ(alerts[1].icon, 4);
+    EXPECT_TRUE(alerts[1].hasCheckBox);
+    EXPECT_TRUE(LongTermValidationReads());
+    EXPECT_NE(ui::StoredAnswer("qvkline:TSSEmbedRevocation"), 0);
+    StartWith(false);
+    alerts = Imported(fdf, ui::Script().Alert(kMakeDefault).Button("Yes"));
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(LongTermValidationReads());
+    EXPECT_EQ(ProviderReads(), "http://open.test/||");
 }
 
 TEST_F(ServerImport, TheSigningServerClientTakesTheFirstEntryOnly) {

@@ -214,6 +214,35 @@ TEST_F(TimeStampImport, AStoredURLIsLoggedAndNotAddedAgain) {
                         "The server http://tsa.example.com/rfc3161 is already in your list.\n");
 }
 
+// Yes to the question: the first server the FDF adds (the one before it is stored already)
+// becomes the default under the lockbox id it was stored with, and another process finds that
+// in the profile at once.
+TEST_F(TimeStampImport, YesMakesTheFirstAddedServerTheDefaultAndSavesItAtOnce) {
+    StoreTimeStampServer("Known", "http://tsa.example.com/rfc3161");
+    prefs.Commit(true);
+    Import(Choosing("tss-two.fdf")
+               .Dialog("Import Data")
+               .Press(ItemRef::Id(1))
+               .Alert("\r\rAuth TSA (https://auth.example.net/ts)")
+               .Button("Yes")
+               .Alert("is already in your list")
+               .Button(1));
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
+    ASSERT_EQ(ui::Alerts().size(), 2u) << "long-term validation is on: not offered";
+
+    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    CHxCab auth = list.GetCab(1);
+    const std::string id = TextEntry(auth, "LockboxId");
+    auth.Detach();
+    ASSERT_FALSE(id.empty());
+    const std::string listed = tarv::testing::RunShell(
+        std::string(TARVIX_PROGRAM) + " prefs get " +
+        tarv::testing::ShellQuote(CQvkHandlerPrefs().Section()) + " HxPKI Orvane_TSPProvider 2>&1");
+    EXPECT_EQ(listed, "AuthReqd (bool) true\nLockboxId (string) " + id +
+                          "\nURL (string) https://auth.example.net/ts\n");
+}
+
 TEST_F(TimeStampImport, ServersRemovedInTheDialogAreNotImportedAndWithNoneLeftOKIsDisabled) {
     Import(Choosing("tss-two.fdf")
                .Dialog("Import Data")
