@@ -49,6 +49,11 @@ struct Common {
 int ParseArguments(int argc, char** argv, const char* usage, Common& c,
                    const std::function<bool(const std::string&, const char*)>& own);
 
+// What the viewer does once the plug-ins have started: its scripting layer starts, its forms
+// layer (when the host has one) announces itself and the signature plug-in asks for its
+// handlers.
+void StartLayers();
+
 // Starts the bundle and runs body while the plug-in runs.
 int RunWithBundle(const Common& c, const std::function<int()>& body);
 

@@ -13,12 +13,14 @@
 #include "sig/Sig.h"
 #include "ui/Script.h"
 #include "ui/ScriptedUser.h"
+#include "view/View.h"
 
 #include <TarvCabHFT.h>
 #include <TarvCryptDocHFT.h>
 #include <TarvFileHFT.h>
 #include <TarvPDModelHFT.h>
 #include <TarvTextHFT.h>
+#include <TarvViewNotifyHFT.h>
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -234,6 +236,13 @@ int ParseArguments(int argc, char** argv, const char* usage, Common& c,
     return -1;
 }
 
+void StartLayers() {
+    tarv::host::script::StartScripting();
+    if (tarv::host::Host::Get().Find("Forms"))
+        tarv::host::view::SendNamed(kTarvFormsServerNotification);
+    tarv::host::sig::LookForHandlers();
+}
+
 int RunWithBundle(const Common& c, const std::function<int()>& body) {
     if (!ProfileNamed()) return kExitUsage;
     tarv::host::Host::Reset();
@@ -252,8 +261,7 @@ int RunWithBundle(const Common& c, const std::function<int()>& body) {
         [&] {
             tarv::host::BundleSession session(c.bundle);
             session.WhileRunning([&] {
-                tarv::host::script::StartScripting();
-                tarv::host::sig::LookForHandlers();
+                StartLayers();
                 rc = WithHostFrame(body, &Describe);
             });
             auto steps = session.Start();

@@ -1,4 +1,5 @@
 // tarvix: the stand-in host program.  Loads the plug-in bundle and does what the host would.
+#include "BundleRun.h"
 #include "Encrypt.h"
 #include "Keychain.h"
 #include "Prefs.h"
@@ -7,10 +8,10 @@
 #include "Verify.h"
 #include "core/Bundle.h"
 #include "core/Host.h"
-#include "script/Scripting.h"
 #include "sig/Sig.h"
 #include "ui/Script.h"
 #include "ui/ScriptedUser.h"
+#include "ui/Ui.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -196,10 +197,12 @@ int Start(int argc, char** argv) {
             std::printf("bundle: %s\n", bundle.c_str());
             std::vector<std::string> running;
             session.WhileRunning([&] {
-                // The scripting layer starts and the signature plug-in asks for its handlers.
-                tarv::host::script::StartScripting();
-                tarv::host::sig::LookForHandlers();
+                tarvix::StartLayers();
                 running = tarv::host::sig::Summary();
+                const size_t fdf = tarv::host::ui::Ui::Get().fdfCallbacks.size();
+                if (fdf)
+                    running.push_back("FDF import callbacks with the forms layer: " +
+                                      std::to_string(fdf));
             });
             auto steps = session.Start();
             const char* failed = nullptr;

@@ -22,6 +22,8 @@ for step in entry set-up handshake export import init unload; do
 done
 grep -qE 'TarvSupport +0x60000' <<<"$out" || { echo "FAIL: TarvSupport not listed"; fail=1; }
 grep -qE 'handshake: +ok +extension "qvkline"' <<<"$out" || { echo "FAIL: extension name"; fail=1; }
+# The forms layer announced itself and the signature layer registered its FDF import callback.
+grep -qE '^  FDF import callbacks with the forms layer: 1$' <<<"$out" || { echo "FAIL: no FDF import callback"; fail=1; }
 
 out=$("$tarvix" start --bundle "$bundle" --without TarvSupport 2>&1); rc=$?
 check "host without TarvSupport" $rc 1 "$out" 'step set-up failed'
