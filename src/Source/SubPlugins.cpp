@@ -4,6 +4,7 @@
 #include "Framework.h"
 #include "HandlerRecords.h"
 #include "HostTables.h"
+#include "PluginUtilsLockbox.h"
 #include "ReportException.h"
 #include "SecurityHandler.h"
 #include "SubPluginsQvkHandler.h"
@@ -47,8 +48,13 @@ extern "C" TarvBool32 PluginInit() {
 
 extern "C" TarvBool32 PluginUnload() {
     void (*const steps[])() = {
-        [] { SecPolicyUnload(); }, [] { StartMeeting_Unload(); }, [] { QvkHandler_Shutdown(); },
-        [] { RizOreUnload(); },    [] { RmxUnload(); },           [] { ReleaseAccessSuite(); },
+        [] { SecPolicyUnload(); },
+        [] { StartMeeting_Unload(); },
+        [] { QvkHandler_Shutdown(); },
+        [] { RizOreUnload(); }, // the import clients that use the lockbox go here
+        [] { RmxUnload(); },
+        [] { ReleasePasswordLockbox(); }, // its store lives in this host's memory
+        [] { ReleaseAccessSuite(); },
     };
     for (auto step : steps) {
         try {
@@ -63,6 +69,7 @@ void ResetSubPluginState() {
     FybTerminate();
     ResetRizOreState();
     ResetQvkHandlerState();
+    ReleasePasswordLockbox();
     CRmxGlobal::Destroy();
     RmxCallbacks() = RmxNotificationCallbacks{};
     ResetHandlerRecords();
