@@ -92,9 +92,12 @@ private:
     FileCredProviderImports imports_;
 };
 
+// Made on first use; the shutdown ends it with the lockbox it was handed.
+std::unique_ptr<ProfileFiles> gImports;
+
 ProfileFiles& Imports() {
-    static ProfileFiles files;
-    return files;
+    if (!gImports) gImports = std::make_unique<ProfileFiles>();
+    return *gImports;
 }
 
 // The certificates found on tokens, kept in the handler preferences
@@ -197,10 +200,13 @@ bool ProvidersInitialised() {
 
 void ShutdownProviders() {
     gTrusted.clear(); // held in host memory
-    if (!gProviders) return;
-    if (HxPKI::IsInitialized()) HxPKI::Terminate();
-    gProviders.reset();
-    PKCS11::clearModules(); // the modules live in host memory too
+    if (gProviders) {
+        if (HxPKI::IsInitialized()) HxPKI::Terminate();
+        gProviders.reset();
+        PKCS11::clearModules(); // the modules live in host memory too
+    }
+    gImports.reset(); // after the file provider that was handed it
+    ReleasePasswordLockbox(); // its open store lives in host memory
 }
 
 bool AddDigitalIDFile(const std::string& path, const osutil::SecretBytes& password) {

@@ -54,9 +54,9 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
     engine.reset();
-    QvkHandler::ShutdownProviders();
     QvkHandler::ForgetDigitalIDFiles();
     QvkHandler::SetTrustedCertificates({});
+    QvkHandler::ShutdownProviders(); // last: it closes the lockbox of this host
     QvkHandler::SetPrompt(nullptr);
     Jq_PrefsRelease(); // the preference cabinet was this host's
     SigTest::TearDown();

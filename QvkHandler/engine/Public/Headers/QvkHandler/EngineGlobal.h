@@ -40,6 +40,8 @@ void InitProviders();
 bool ProvidersInitialised();
 // Shuts the PKI services down and deletes the providers in the reverse order of their making,
 // each before the cache it was handed; the certificates trusted for the run are forgotten.
+// The list of digital-ID files and the password lockbox are closed too: the next use opens
+// them in the profile of the host running then.
 void ShutdownProviders();
 
 // The user's digital-ID files, kept in the profile's handler preferences: a file is known
