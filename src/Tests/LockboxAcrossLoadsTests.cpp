@@ -3,50 +3,27 @@
 // callers kept, and finds nothing of the store the first load used.
 #include "LifecycleSupport.h"
 
+#include "LockboxTestSupport.h"
 #include "PluginUtilsLockbox.h"
-
-#include <HxCrypt/SecData.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-CHxText Text(const std::string& utf8) {
-    CHxText t;
-    t.SetBytes(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
-    return t;
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::vector<std::string> Ids(CPasswordLockbox& box, const std::string& user) {
-    std::unique_ptr<LockboxIdIterator> it(box.BeginIds(Text(user))), end(box.EndIds(Text(user)));
-    std::vector<std::string> ids;
-    for (; !it->Equals(end.get()); it->Next())
-        ids.push_back(it->Get());
-    return ids;
-}
+using lockboxtest::Ids;
+using lockboxtest::Text;
 
 // The secret of the entry, "" when there is none.
 std::string Secret(CPasswordLockbox& box, const std::string& id) {
     CHxText user;
     HxCrypt::CSecData secret;
     if (!box.GetEntry(id.c_str(), user, secret)) return "";
-    HxUtil::CMemBlob b = secret.getData();
-    std::string text(reinterpret_cast<const char*>(b.Data()), b.Size());
+    const std::string text = lockboxtest::Bytes(secret);
     return text.substr(0, text.find('\0'));
 }
 
@@ -91,22 +68,22 @@ TEST_F(LockboxAcrossLoads, EachLoadUsesTheStoreOfItsOwnProfile) {
     box.AddEntry(a, Text("alice"), HxUtil::CText("first-profile-secret"));
     ASSERT_TRUE(fs::exists(Store(first)));
     ASSERT_EQ(PluginUnload(), 1u);
-    const std::string firstBytes = Slurp(Store(first));
+    const std::string firstBytes = lockboxtest::Slurp(Store(first));
 
     const std::string second = NewProfile();
     BootHostOn(second);
     Load();
     EXPECT_EQ(Secret(box, a), "");
-    EXPECT_TRUE(Ids(box, "alice").empty());
+    EXPECT_TRUE(Ids(box, Text("alice")).empty());
     std::string b;
     box.AddEntry(b, Text("alice"), HxUtil::CText("second-profile-secret"));
     ASSERT_TRUE(fs::exists(Store(second)));
     struct stat st;
     ASSERT_EQ(stat(Store(second).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(Ids(box, "alice"), (std::vector<std::string>{b}));
+    EXPECT_EQ(Ids(box, Text("alice")), (std::vector<std::string>{b}));
     EXPECT_EQ(Secret(box, b), "second-profile-secret");
-    EXPECT_EQ(Slurp(Store(first)), firstBytes); // the first profile's store was not written
+    EXPECT_EQ(lockboxtest::Slurp(Store(first)), firstBytes); // the first profile's store was not written
     ASSERT_EQ(PluginUnload(), 1u);
 
     // A third load, on the first profile again, finds its entry and not the second's.
@@ -114,7 +91,7 @@ TEST_F(LockboxAcrossLoads, EachLoadUsesTheStoreOfItsOwnProfile) {
     Load();
     EXPECT_EQ(Secret(box, a), "first-profile-secret");
     EXPECT_EQ(Secret(box, b), "");
-    EXPECT_EQ(Ids(box, "alice"), (std::vector<std::string>{a}));
+    EXPECT_EQ(Ids(box, Text("alice")), (std::vector<std::string>{a}));
     ASSERT_EQ(PluginUnload(), 1u);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "LockboxImpl.h"
+#include "LockboxTestSupport.h"
 
 #include <MSKeyItem.h>
 
@@ -30,34 +31,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CHxText Text(const std::string& utf8) {
-    CHxText t;
-    t.SetBytes(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
-    return t;
-}
+using lockboxtest::Bytes;
+using lockboxtest::Ids;
+using lockboxtest::Slurp;
+using lockboxtest::Text;
 
 std::string Utf8(const CHxText& t) {
     return lifecycle::Utf8Of(t);
-}
-
-std::string Bytes(const HxCrypt::CSecData& s) {
-    HxUtil::CMemBlob b = s.getData();
-    return std::string(reinterpret_cast<const char*>(b.Data()), b.Size());
-}
-
-std::vector<std::string> Ids(CPasswordLockbox& box, const CHxText& user) {
-    std::unique_ptr<LockboxIdIterator> it(box.BeginIds(user)), end(box.EndIds(user));
-    std::vector<std::string> ids;
-    for (; !it->Equals(end.get()); it->Next())
-        ids.push_back(it->Get());
-    return ids;
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // Whether any file of the folder holds the bytes (grep -a, an independent reader).
