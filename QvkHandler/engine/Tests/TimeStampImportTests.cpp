@@ -144,16 +144,19 @@ const char kAuth[] = "Auth TSA|https://auth.example.net/ts";
 // The question after an import that stored a server.
 const char kMakeDefault[] = "Make this the default server?";
 
+// OK in the import dialog, No to the default question, the closing note dismissed.
+ui::Script KeepingTheDefault(ui::Script script) {
+    return script.Press(ItemRef::Id(1))
+        .Alert(kMakeDefault)
+        .Button("No")
+        .Alert("The data was imported.")
+        .Button(1);
+}
+
 TEST_F(TimeStampImport, TheChosenFileAddsItsServersAndThePasswordGoesToTheLockboxOnly) {
     EXPECT_EQ(ServersByPikepdf(Fixture("tss-two.fdf")),
               (std::vector<std::string>{kCompany, kAuth}));
-    Import(Choosing("tss-two.fdf")
-               .Dialog("Import Data")
-               .Press(ItemRef::Id(1))
-               .Alert(kMakeDefault)
-               .Button("No")
-               .Alert("The data was imported.")
-               .Button(1));
+    Import(KeepingTheDefault(Choosing("tss-two.fdf").Dialog("Import Data")));
     EXPECT_EQ(failures, "");
     EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
 
@@ -244,15 +247,11 @@ TEST_F(TimeStampImport, YesMakesTheFirstAddedServerTheDefaultAndSavesItAtOnce) {
 }
 
 TEST_F(TimeStampImport, ServersRemovedInTheDialogAreNotImportedAndWithNoneLeftOKIsDisabled) {
-    Import(Choosing("tss-two.fdf")
-               .Dialog("Import Data")
-               .Select(ItemRef::Code("cLst"), "Company TSA (http://tsa.example.com/rfc3161)")
-               .Press(ItemRef::Code("cRem"))
-               .Press(ItemRef::Id(1))
-               .Alert(kMakeDefault)
-               .Button("No")
-               .Alert("The data was imported.")
-               .Button(1));
+    Import(KeepingTheDefault(
+        Choosing("tss-two.fdf")
+            .Dialog("Import Data")
+            .Select(ItemRef::Code("cLst"), "Company TSA (http://tsa.example.com/rfc3161)")
+            .Press(ItemRef::Code("cRem"))));
     EXPECT_EQ(failures, "");
     EXPECT_EQ(StoredServers().servers,
               std::vector<std::string>{std::string(kAuth) + "|tsuser|lockbox|auth"});
@@ -270,14 +269,7 @@ TEST_F(TimeStampImport, ServersRemovedInTheDialogAreNotImportedAndWithNoneLeftOK
 }
 
 TEST_F(TimeStampImport, OneServerIsShownOnOneLine) {
-    Import(Choosing("tss-one.fdf")
-               .Dialog("Import Data")
-               .Snapshot()
-               .Press(ItemRef::Id(1))
-               .Alert(kMakeDefault)
-               .Button("No")
-               .Alert("The data was imported.")
-               .Button(1));
+    Import(KeepingTheDefault(Choosing("tss-one.fdf").Dialog("Import Data").Snapshot()));
     EXPECT_EQ(failures, "");
     ASSERT_EQ(ui::Snapshots().size(), 1u);
     const std::string& svg = ui::Snapshots()[0].svg;
@@ -306,14 +298,7 @@ TEST_F(TimeStampImport, WithoutAnImportFolderTheDialogStartsInTheDocumentsFolder
 // an FDF of a signing server alone goes to the signing-server client, whose account wizard is
 // not there: its import stores nothing and tells nothing.
 TEST_F(TimeStampImport, TheClientsAreAskedInTheirOrderOfRegistration) {
-    Import(Choosing("tss-and-tqrv.fdf")
-               .Dialog("Import Data")
-               .Snapshot()
-               .Press(ItemRef::Id(1))
-               .Alert(kMakeDefault)
-               .Button("No")
-               .Alert("The data was imported.")
-               .Button(1));
+    Import(KeepingTheDefault(Choosing("tss-and-tqrv.fdf").Dialog("Import Data").Snapshot()));
     EXPECT_EQ(failures, "");
     ASSERT_EQ(ui::Snapshots().size(), 1u);
     EXPECT_NE(ui::Snapshots()[0].svg.find("Time-stamp server settings"), std::string::npos);
