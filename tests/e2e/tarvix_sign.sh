@@ -7,17 +7,9 @@
 # that cannot be signed.
 set -u
 tarvix=$1 src=$2
-PY=/usr/bin/python3
-export TARVIX_HOME=$(mktemp -d)
-work=$(mktemp -d)
-trap 'rm -rf "$TARVIX_HOME" "$work"' EXIT
-fail=0
-bad() { echo "FAIL: $*"; fail=1; failed=1; }
-failed=0
-has() { [ "${1#*"$2"}" != "$1" ]; }
+. "$src/tests/e2e/sign-common.sh"
 
 # The PKI: a root and a signer it issued, the signer's ID with its chain in a legacy PKCS#12.
-cd "$work" || exit 1
 {
   openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
     -subj "/CN=Sign Road Root" -addext "basicConstraints=critical,CA:TRUE" \

@@ -10,18 +10,11 @@
 # names Courier gets its text shown in Courier (the fonts pikepdf finds in the appearance).
 set -u
 tarvix=$1 src=$2
-PY=/usr/bin/python3
+. "$src/tests/e2e/sign-common.sh"
 here=$src/tests/e2e/appearance
 compare=$src/RizOre/core/Tests/testdata/appearance/compare.py
-export TARVIX_HOME=$(mktemp -d)
-work=$(mktemp -d)
-trap 'rm -rf "$TARVIX_HOME" "$work"' EXIT
-fail=0
-bad() { echo "FAIL: $*"; fail=1; failed=1; }
-has() { [ "${1#*"$2"}" != "$1" ]; }
 
 # The PKI: a root, and two signers it issued, each with its ID in a legacy PKCS#12.
-cd "$work" || exit 1
 {
   openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
     -subj "/CN=Appearance Root" -addext "basicConstraints=critical,CA:TRUE" \

@@ -6,14 +6,8 @@
 # written and no typed password reaches the profile; without a script nothing is asked.
 set -u
 tarvix=$1 src=$2
-export TARVIX_HOME=$(mktemp -d)
-work=$(mktemp -d)
-trap 'rm -rf "$TARVIX_HOME" "$work"' EXIT
-fail=0
-bad() { echo "FAIL: $*"; fail=1; failed=1; }
-has() { [ "${1#*"$2"}" != "$1" ]; }
+. "$src/tests/e2e/sign-common.sh"
 
-cd "$work" || exit 1
 {
   openssl req -x509 -newkey rsa:2048 -nodes -keyout signer.key -out signer.pem -days 30 \
     -subj "/CN=Prompt Road Signer" -addext "keyUsage=critical,digitalSignature,nonRepudiation" &&
