@@ -58,4 +58,30 @@ void SecretBytes::Release() {
     size_ = cap_ = 0;
 }
 
+void AppendUtf8(SecretBytes& out, uint32_t c) {
+    uint8_t b[4];
+    size_t n;
+    if (c < 0x80) {
+        b[0] = uint8_t(c);
+        n = 1;
+    } else if (c < 0x800) {
+        b[0] = uint8_t(0xC0 | (c >> 6));
+        b[1] = uint8_t(0x80 | (c & 0x3F));
+        n = 2;
+    } else if (c < 0x10000) {
+        b[0] = uint8_t(0xE0 | (c >> 12));
+        b[1] = uint8_t(0x80 | ((c >> 6) & 0x3F));
+        b[2] = uint8_t(0x80 | (c & 0x3F));
+        n = 3;
+    } else {
+        b[0] = uint8_t(0xF0 | (c >> 18));
+        b[1] = uint8_t(0x80 | ((c >> 12) & 0x3F));
+        b[2] = uint8_t(0x80 | ((c >> 6) & 0x3F));
+        b[3] = uint8_t(0x80 | (c & 0x3F));
+        n = 4;
+    }
+    out.Append(b, n);
+    Cleanse(b, sizeof b);
+}
+
 } // namespace osutil

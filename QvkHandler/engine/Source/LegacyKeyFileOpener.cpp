@@ -41,32 +41,6 @@ private:
     CSSLegacyKeyFile* file_;
 };
 
-void AppendUtf8(osutil::SecretBytes& out, uint32_t c) {
-    uint8_t b[4];
-    size_t n;
-    if (c < 0x80) {
-        b[0] = uint8_t(c);
-        n = 1;
-    } else if (c < 0x800) {
-        b[0] = uint8_t(0xC0 | (c >> 6));
-        b[1] = uint8_t(0x80 | (c & 0x3F));
-        n = 2;
-    } else if (c < 0x10000) {
-        b[0] = uint8_t(0xE0 | (c >> 12));
-        b[1] = uint8_t(0x80 | ((c >> 6) & 0x3F));
-        b[2] = uint8_t(0x80 | (c & 0x3F));
-        n = 3;
-    } else {
-        b[0] = uint8_t(0xF0 | (c >> 18));
-        b[1] = uint8_t(0x80 | ((c >> 12) & 0x3F));
-        b[2] = uint8_t(0x80 | ((c >> 6) & 0x3F));
-        b[3] = uint8_t(0x80 | (c & 0x3F));
-        n = 4;
-    }
-    out.Append(b, n);
-    osutil::Cleanse(b, sizeof b);
-}
-
 } // namespace
 
 HxCrypt::CSecData LegacyKeyFilePassword(const HxCrypt::CSecData& providerForm) {
@@ -86,7 +60,7 @@ HxCrypt::CSecData LegacyKeyFilePassword(const HxCrypt::CSecData& providerForm) {
             }
         }
         if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-        AppendUtf8(utf8, c);
+        osutil::AppendUtf8(utf8, c);
     }
     HxUtil::WipeBlob(plain);
     return HxCrypt::CSecData(utf8.data(), static_cast<uint32_t>(utf8.size()));

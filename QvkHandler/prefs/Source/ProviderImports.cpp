@@ -65,21 +65,7 @@ HxUtil::SecretBytes UTF8FromPKCS12Form(const HxCrypt::CSecData& password) {
                 i += 2;
             }
         }
-        if (c < 0x80) {
-            out.push_back(uint8_t(c));
-        } else if (c < 0x800) {
-            out.push_back(uint8_t(0xC0 | (c >> 6)));
-            out.push_back(uint8_t(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(uint8_t(0xE0 | (c >> 12)));
-            out.push_back(uint8_t(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(uint8_t(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(uint8_t(0xF0 | (c >> 18)));
-            out.push_back(uint8_t(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(uint8_t(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(uint8_t(0x80 | (c & 0x3F)));
-        }
+        osutil::AppendUtf8(out, c);
     }
     HxUtil::WipeBlob(plain);
     return out;

@@ -39,24 +39,6 @@ CHxText Utf8Text(const std::string& s) {
     return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
 }
 
-void AppendUtf8(osutil::SecretBytes& out, uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<uint8_t>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<uint8_t>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<uint8_t>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<uint8_t>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
-    }
-}
-
 // The field's text as UTF-8 in out, read through a buffer that is wiped; a lone surrogate
 // becomes U+FFFD.
 void ReadPassword(TarvRtkItem field, osutil::SecretBytes& out) {
@@ -79,7 +61,7 @@ void ReadPassword(TarvRtkItem field, osutil::SecretBytes& out) {
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;
         }
-        AppendUtf8(out, c);
+        osutil::AppendUtf8(out, c);
     }
 }
 

@@ -77,4 +77,8 @@ private:
     size_t cap_ = 0;
 };
 
+// Appends the UTF-8 bytes of a code point (below 0x110000) to a secret buffer; the working
+// bytes are wiped.
+void AppendUtf8(SecretBytes& out, uint32_t codePoint);
+
 } // namespace osutil
