@@ -314,4 +314,8 @@ Comparison CompareRevisions(const std::shared_ptr<const std::string>& bytes, int
     return {true, ""};
 }
 
+ChangeReport ReportChanges(tarv::pdf::Document&, const tarv::pdf::Object&) {
+    return {}; // not classified yet
+}
+
 } // namespace tarv::host::sig

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace tarv::pdf {
+class Document;
+struct Object;
+} // namespace tarv::pdf
+
 namespace tarv::host::sig {
 
 struct ChangeLimits {
@@ -30,5 +35,25 @@ struct Comparison {
 // limit allows.
 Comparison CompareRevisions(const std::shared_ptr<const std::string>& bytes, int64_t signedEnd,
                             const ChangeLimits& limits);
+
+// What changed after one signature's signed revision, in the classes a user reads.
+struct ChangeReport {
+    // Comparing failed (why): the signature counts as followed by a change no level allows.
+    std::string failure;
+    // Changes the document's modification policy allows: "form filling", "signing",
+    // "annotations".
+    std::vector<std::string> allowed;
+    // Changes it forbids: "page content", "page resources", "pages", "fields", "catalogue",
+    // "bytes after the signed revision", or one of the classes above where the level forbids
+    // it.  Each class appears once.
+    std::vector<std::string> notAllowed;
+
+    bool Unchanged() const { return failure.empty() && allowed.empty() && notAllowed.empty(); }
+    bool Forbidden() const { return !failure.empty() || !notAllowed.empty(); }
+};
+
+// The changes after the signature dictionary sigDict (an object of doc), judged by the
+// document's one modification policy.
+ChangeReport ReportChanges(tarv::pdf::Document& doc, const tarv::pdf::Object& sigDict);
 
 } // namespace tarv::host::sig
