@@ -59,4 +59,20 @@ HxPKI::CertChainImpl& AddChainOf(HxPKI::CertGraphImpl& graph,
     return chain;
 }
 
+void Fill(HxPKI::CertGraphImpl& graph, const std::vector<ChainShape>& shapes) {
+    for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
+        HxPKI::CertChainImpl& c =
+            AddChainOf(graph, {Blob("r"), Blob("l")}, {it->trusted ? 1u : 0u});
+        if (it->trouble) HxPKI::SPIUtils::SetTroubleFlags(c, it->trouble);
+        if (it->status >= 0) HxPKI::SPIUtils::SetChainRevStatus(c, it->status);
+    }
+}
+
+int Index(HxPKI::ICertGraph& graph, const HxUtil::CIterator<HxPKI::ICertChain>& it) {
+    int i = 0;
+    for (auto c = graph.ChainsBegin(); !(c == graph.ChainsEnd()); ++c, ++i)
+        if (c == it) return i;
+    return -1;
+}
+
 } // namespace pkitest

@@ -56,6 +56,17 @@ HxPKI::CertChainImpl& AddChainOf(HxPKI::CertGraphImpl& graph,
                                  const std::vector<HxUtil::CMemBlob>& certs,
                                  const std::vector<uint32_t>& trust = {});
 
+// One chain of stand-in links per entry, in graph order: trouble flags, trusted or not,
+// revocation status (-1: none).
+struct ChainShape {
+    uint32_t trouble;
+    bool trusted;
+    int32_t status;
+};
+void Fill(HxPKI::CertGraphImpl& graph, const std::vector<ChainShape>& shapes);
+// The position of the chain in the graph, -1 for the end.
+int Index(HxPKI::ICertGraph& graph, const HxUtil::CIterator<HxPKI::ICertChain>& it);
+
 // A chain builder that adds chains of stand-in links as told ("tag0" at the root end, with
 // the trusted index) and records the length of every chain it validates.
 class ScriptedBuilder : public FakeChainBuilder {

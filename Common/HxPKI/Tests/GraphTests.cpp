@@ -119,27 +119,6 @@ TEST_F(Graph, ResultCabinetsReadTheirDefaults) {
     EXPECT_EQ(Str(GetVerificationTime(link)->ToBytes(24)), "20120101000000Z");
 }
 
-// One chain per entry: trouble flags, trusted or not, revocation status (-1: none).
-struct ChainShape {
-    uint32_t trouble;
-    bool trusted;
-    int32_t status;
-};
-void Fill(HxPKI::CertGraphImpl& graph, const std::vector<ChainShape>& shapes) {
-    for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
-        HxPKI::CertChainImpl& c =
-            AddChainOf(graph, {Blob("r"), Blob("l")}, {it->trusted ? 1u : 0u});
-        if (it->trouble) SetTroubleFlags(c, it->trouble);
-        if (it->status >= 0) SetChainRevStatus(c, it->status);
-    }
-}
-int Index(HxPKI::ICertGraph& g, const HxPKI::ChainIterator& it) {
-    int i = 0;
-    for (auto c = g.ChainsBegin(); !(c == g.ChainsEnd()); ++c, ++i)
-        if (c == it) return i;
-    return -1; // the end
-}
-
 TEST_F(Graph, SelectChainTable) {
     struct Case {
         std::vector<ChainShape> chains;

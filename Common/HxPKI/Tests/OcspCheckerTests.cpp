@@ -25,18 +25,6 @@ std::string Text(const HxUtil::CTime& t) {
     return std::string(reinterpret_cast<const char*>(g.Data()), 14) + "Z";
 }
 
-// The responses of `openssl ocsp -index` for the good, the revoked and the unknown leaf, one
-// response each.
-HxUtil::CMemBlob OpensslResponse(const std::string& leaf) {
-    const std::string dir = PKI().File("ca.pem").parent_path().string();
-    const std::string out = "openssl-" + leaf + ".resp";
-    tarv::testing::RunShell("cd " + tarv::testing::ShellQuote(dir) + " && openssl ocsp -issuer ca.pem -cert " +
-                            leaf + ".pem -no_nonce -reqout " + leaf + ".req && openssl ocsp -index ocsp-index.txt"
-                            " -rsigner responder.pem -rkey responder.key -CA ca.pem -reqin " + leaf +
-                            ".req -respout " + out + " -ndays 5 >/dev/null 2>&1");
-    return Der(out);
-}
-
 // The OCSP transport of http addresses as a responder on the spot: keeps the request in the
 // PKI's folder as signed.req and answers with `openssl ocsp -index`.
 struct OpensslResponder : HxUtil::CBase, HxPKI::ITransport {

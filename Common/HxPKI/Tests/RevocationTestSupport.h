@@ -42,6 +42,20 @@ inline std::string Day(int offset) {
     return std::string(reinterpret_cast<const char*>(g.Data()), 14) + "Z";
 }
 
+// The response of `openssl ocsp -index` for one leaf (good, revoked or other, which the
+// responder does not know), signed by the delegated responder.
+inline HxUtil::CMemBlob OpensslResponse(const std::string& leaf) {
+    using tarv::testing::RunShell;
+    using tarv::testing::ShellQuote;
+    const std::string dir = PKI().File("ca.pem").parent_path().string();
+    const std::string out = "openssl-" + leaf + ".resp";
+    RunShell("cd " + ShellQuote(dir) + " && openssl ocsp -issuer ca.pem -cert " + leaf +
+             ".pem -no_nonce -reqout " + leaf + ".req && openssl ocsp -index ocsp-index.txt"
+             " -rsigner responder.pem -rkey responder.key -CA ca.pem -reqin " + leaf +
+             ".req -respout " + out + " -ndays 5 >/dev/null 2>&1");
+    return Der(out);
+}
+
 // Chain building and the CRL checker registered; the CRL checker does not go online.
 class RevocationTest : public pkitest::PkiTest {
 protected:

@@ -67,6 +67,8 @@ ChainIterator UnwrapPathValidAndTrustedChains(const ChainIterator& filtered);
 ChainIterator UnwrapPathValidTrustedAndUnRevokedChains(const ChainIterator& filtered);
 ChainIterator UnwrapPathValidTrustedAndRevokedChains(const ChainIterator& filtered);
 
+// The best revocation status of the path-valid trusted chains, or of the untrusted chains when
+// no chain is both; trusted chains that are not path-valid are left out.  2 for none.
 int32_t GetGraphRevocationStatus(ICertGraph& graph);
 // The chain that stands for the graph at the revocation requirement level, and its code.
 int32_t SelectChain(ICertGraph& graph, uint32_t level, ChainIterator& selected);
