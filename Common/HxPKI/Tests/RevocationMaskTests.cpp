@@ -203,4 +203,78 @@ TEST_F(RevocationMask, RevokedSignerWithAForgedTrustedCAReadsRevokedAtEveryLevel
     }
 }
 
+// --- evidence entries that do not decode ---
+
+struct Unreadable {
+    const char* name;
+    HxUtil::CMemBlob bytes;
+};
+std::vector<Unreadable> UnreadableEntries() {
+    const HxUtil::CMemBlob crl = Der("ca.crl.der");
+    const uint8_t integer[] = {0x02, 0x01, 0x05}, sequence[] = {0x30, 0x03, 0x02, 0x01, 0x05};
+    return {{"not BER", Blob("no evidence at all")},
+            {"an INTEGER", HxUtil::CMemBlob(integer, sizeof integer)},
+            {"a SEQUENCE that is neither", HxUtil::CMemBlob(sequence, sizeof sequence)},
+            {"cut short", HxUtil::CMemBlob(crl.Data(), crl.Size() / 2)}};
+}
+
+class UnreadableEvidence : public RevocationMask {
+protected:
+    // Checks [CA, revoked leaf] with the one checker and the entries as its evidence list;
+    // answers the leaf's link.
+    HxPKI::IChainLink& Check(Evidence kind, const std::vector<HxUtil::CMemBlob>& entries) {
+        graph_ = std::make_unique<HxPKI::CertGraphImpl>();
+        HxPKI::CertChainImpl& chain = AddChainOf(*graph_, {Der("ca.der"), Der("revoked.der")}, {1});
+        evidence() = HxUtil::CCab();
+        HxUtil::CCab list;
+        for (size_t n = 0; n < entries.size(); ++n)
+            list.PutBinary(static_cast<int>(n), entries[n]);
+        evidence().PutCab(kind == Evidence::kCRL ? "CRL" : "OCSP", list);
+        HxPKI::IRevocationChecker& checker =
+            kind == Evidence::kCRL ? static_cast<HxPKI::IRevocationChecker&>(*crl_) : *ocsp_;
+        HxPKI::CertSourceFromSingleCert anchor(Der("ca.der"), 1, "Tests");
+        std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+        checker.BeginSession(context(), time());
+        checker.CheckChain(context(), *prefs, anchor, chain.LinksBegin(), chain.LinksBegin(),
+                           chain.LinksEnd(), evidence());
+        checker.EndSession(context());
+        return *chain.LinksReverseBegin();
+    }
+    static HxUtil::CMemBlob Revoking(Evidence kind) {
+        return kind == Evidence::kCRL ? Der("ca.crl.der") : OpensslResponse("revoked");
+    }
+};
+
+TEST_F(UnreadableEvidence, TheOtherEntriesStillDecide) {
+    for (Evidence kind : {Evidence::kCRL, Evidence::kOCSP}) {
+        for (const Unreadable& bad : UnreadableEntries()) {
+            SCOPED_TRACE(std::string(kind == Evidence::kCRL ? "CRL, " : "OCSP, ") + bad.name);
+            for (bool first : {true, false}) {
+                HxPKI::IChainLink& link =
+                    first ? Check(kind, {bad.bytes, Revoking(kind)}) : Check(kind, {Revoking(kind), bad.bytes});
+                EXPECT_EQ(GetRevStatus(link), 1) << (first ? "bad entry first" : "bad entry last");
+                EXPECT_EQ(HxPKI::SPIUtils::GetResultSource(link), 1);
+            }
+        }
+    }
+}
+
+TEST_F(UnreadableEvidence, AloneItIsTheLinksError) {
+    for (Evidence kind : {Evidence::kCRL, Evidence::kOCSP}) {
+        for (const Unreadable& bad : UnreadableEntries()) {
+            SCOPED_TRACE(std::string(kind == Evidence::kCRL ? "CRL, " : "OCSP, ") + bad.name);
+            HxPKI::IChainLink& link = Check(kind, {bad.bytes});
+            EXPECT_EQ(GetRevStatus(link), 3);
+            HxUtil::CCab errors = HxPKI::SPIUtils::GetErrors(link);
+            ASSERT_EQ(errors.NumKeys(), 1u);
+            if (kind == Evidence::kCRL) {
+                auto* e = dynamic_cast<const HxCrypt::CRLException*>(
+                    static_cast<HxUtil::ChainedException*>(errors.GetCustom(0)->Get()));
+                ASSERT_NE(e, nullptr);
+                EXPECT_EQ(e->GetCode(), 6);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -74,6 +74,9 @@ public:
         virtual void OnDPExhausted(const CrlDP& point) = 0;
         bool AcceptCRL(const CRLEx& crl);
         void ReportError(const HxUtil::CErr& error) { owner_.errors_.Add(error); }
+        // Called while a failure to read or weigh a CRL is handled: reports it as code 6 (the
+        // caught CErr as its cause); the user's cancel passes.
+        void ReportUnreadable(int line);
         CRLEnumerator& owner_;
 
     private:

@@ -265,17 +265,25 @@ bool CRLEnumerator::DPEnumerator::AcceptCRL(const CRLEx& crl) {
             return false;
         }
         return true;
+    } catch (...) {
+        ReportUnreadable(__LINE__);
+    }
+    return false;
+}
+
+void CRLEnumerator::DPEnumerator::ReportUnreadable(int line) {
+    try {
+        throw;
     } catch (const HxUtil::CErr& e) {
         if (IsUserCancel(e)) throw;
-        CRLExceptionImpl error(nullptr, CRLExceptionImpl::kOther, kFile, __LINE__);
+        CRLExceptionImpl error(nullptr, CRLExceptionImpl::kOther, kFile, line);
         error.SetCause(e);
         ReportError(error);
     } catch (int) {
         throw;
     } catch (...) {
-        ReportError(CRLExceptionImpl(nullptr, CRLExceptionImpl::kOther, kFile, __LINE__));
+        ReportError(CRLExceptionImpl(nullptr, CRLExceptionImpl::kOther, kFile, line));
     }
-    return false;
 }
 
 class CRLEnumerator::EvidenceEnumerator : public DPEnumerator {
@@ -283,10 +291,15 @@ public:
     EvidenceEnumerator(CRLEnumerator& owner, Points& points) : DPEnumerator(owner, points) {
         if (!owner.evidence_.KnownKey("CRL")) return;
         HxUtil::CCab list = owner.evidence_.GetCab("CRL");
+        // An entry that cannot be read is reported and passed over; the others still count.
         for (int i = 0; list.KnownKey(i); ++i) {
-            CRL crl(list.GetBinary(i));
-            HxUtil::CTime next;
-            if (crl.getNextUpdate(next)) crls_.push_back(crl);
+            try {
+                CRL crl(list.GetBinary(i));
+                HxUtil::CTime next;
+                if (crl.getNextUpdate(next)) crls_.push_back(crl);
+            } catch (...) {
+                ReportUnreadable(__LINE__);
+            }
         }
     }
 

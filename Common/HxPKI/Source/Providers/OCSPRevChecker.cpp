@@ -593,23 +593,28 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
                 if (it == subjectPos) break;
             }
             get()->responderTime = in.session.SessionTime();
+            // An entry that fails (one that does not decode, for one) is recorded and the next
+            // entry still decides.
             bool decided = false;
+            std::optional<HxUtil::CCab> list;
             try {
-                if (evidence.KnownKey("OCSP")) {
-                    HxUtil::CCab list = evidence.GetCab("OCSP");
-                    for (int i = 0; !decided && list.KnownKey(i); ++i) {
-                        if (list.GetType(i) != HxUtil::CCab::kBinary) continue;
-                        const OCSPResponse response(list.GetBinary(i));
-                        if (!UsableEvidence(response)) continue;
-                        if (CheckResponse(response, id, subjectPos, end, context, source, prefs, pc, evidence,
-                                          record, 1)) {
-                            SetSource(link, 1);
-                            decided = true;
-                        }
-                    }
-                }
+                if (evidence.KnownKey("OCSP")) list = evidence.GetCab("OCSP");
             } catch (...) {
                 RecordError(link, __LINE__);
+            }
+            for (int i = 0; list && !decided && list->KnownKey(i); ++i) {
+                try {
+                    if (list->GetType(i) != HxUtil::CCab::kBinary) continue;
+                    const OCSPResponse response(list->GetBinary(i));
+                    if (!UsableEvidence(response)) continue;
+                    if (CheckResponse(response, id, subjectPos, end, context, source, prefs, pc, evidence,
+                                      record, 1)) {
+                        SetSource(link, 1);
+                        decided = true;
+                    }
+                } catch (...) {
+                    RecordError(link, __LINE__);
+                }
             }
             if (decided) {
                 Log().Printf(HxUtil::Logger::kDetail, "OCSP: found status in embedded OCSP response for %s",
