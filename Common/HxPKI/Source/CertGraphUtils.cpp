@@ -98,9 +98,9 @@ ChainIterator UnwrapPathValidTrustedAndRevokedChains(const ChainIterator& filter
 }
 
 // Revocation is decided by the path-valid trusted chains, or, when there is none, by the chains
-// without a trusted link (best first: 0, 3, 2, 1).  A trusted chain that is not path-valid was never checked and decides
-// nothing: a certificate that only claims the issuer's name and key identifier must not hide
-// the revocation found on the real chain.
+// without a trusted link (best first: 0, 3, 2, 1).  A trusted chain that is not path-valid was
+// never checked and decides nothing: a certificate that only claims the issuer's name and key
+// identifier must not hide the revocation found on the real chain.
 int32_t GetGraphRevocationStatus(ICertGraph& graph) {
     for (bool trusted : {true, false}) {
         bool seen = false, trouble = false, unknown = false;

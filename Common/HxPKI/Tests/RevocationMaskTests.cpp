@@ -32,34 +32,33 @@ class RevocationMaskGraph : public PkiTest {};
 
 TEST_F(RevocationMaskGraph, TrustedChainsThatAreNotPathValidDecideNothing) {
     struct Case {
-        const char* name;
         std::vector<ChainShape> chains;
         int32_t summary;
         int32_t selected[3]; // SelectChain at levels 1, 2, 3, and the chain it selects
         int selectedIndex;
         int32_t required[3]; // GetRequiredRevocationStatus at levels 1, 2, 3
     } const cases[] = {
-        {"revoked, then a forged chain never checked",
-         {{0, true, 1}, {0x4, true, -1}}, 1, {1, 1, 1}, 0, {1, 1, 1}},
-        {"the forged chain first",
-         {{0x4 | 0x10, true, -1}, {0, true, 1}}, 1, {1, 1, 1}, 1, {1, 1, 1}},
-        {"a forged chain that reads unrevoked",
-         {{0, true, 1}, {0x4, true, 0}}, 1, {1, 1, 1}, 0, {1, 1, 1}},
-        {"a forged chain in trouble", {{0, true, 1}, {0x4, true, 3}}, 1, {1, 1, 1}, 0, {1, 1, 1}},
-        {"two forged chains and an untrusted one",
-         {{0x4, true, 0}, {0, true, 1}, {0x4, true, 2}, {0, false, 0}}, 1, {1, 1, 1}, 1, {1, 1, 1}},
-        // What the path-valid trusted chains say among themselves is unchanged: an
-        // unrevoked one is preferred.
-        {"a second real chain unrevoked", {{0, true, 1}, {0x4, true, 2}, {0, true, 0}}, 0,
-         {0, 0, 0}, 2, {0, 0, 0}},
-        // Without a path-valid trusted chain the chains without a trusted link are judged.
-        {"only a forged chain and an untrusted one", {{0x4, true, 0}, {0, false, 1}}, 1,
-         {2, 2, 2}, 1, {1, 1, 1}},
-        {"only a trusted chain out of its validity", {{0x8, true, 0}}, 2, {2, 2, 2}, 0,
-         {0, 0, 2}},
+        // 0: revoked, then a forged chain never checked
+        {{{0, true, 1}, {0x4, true, -1}}, 1, {1, 1, 1}, 0, {1, 1, 1}},
+        // 1: the forged chain first
+        {{{0x4 | 0x10, true, -1}, {0, true, 1}}, 1, {1, 1, 1}, 1, {1, 1, 1}},
+        // 2: a forged chain that reads unrevoked
+        {{{0, true, 1}, {0x4, true, 0}}, 1, {1, 1, 1}, 0, {1, 1, 1}},
+        // 3: a forged chain in trouble
+        {{{0, true, 1}, {0x4, true, 3}}, 1, {1, 1, 1}, 0, {1, 1, 1}},
+        // 4: two forged chains and an untrusted one
+        {{{0x4, true, 0}, {0, true, 1}, {0x4, true, 2}, {0, false, 0}}, 1, {1, 1, 1}, 1, {1, 1, 1}},
+        // 5: what the path-valid trusted chains say among themselves is unchanged: a second
+        // real chain that is unrevoked is preferred
+        {{{0, true, 1}, {0x4, true, 2}, {0, true, 0}}, 0, {0, 0, 0}, 2, {0, 0, 0}},
+        // 6: without a path-valid trusted chain the chains without a trusted link are judged
+        {{{0x4, true, 0}, {0, false, 1}}, 1, {2, 2, 2}, 1, {1, 1, 1}},
+        // 7: only a trusted chain out of its validity
+        {{{0x8, true, 0}}, 2, {2, 2, 2}, 0, {0, 0, 2}},
     };
+    int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE("case " + std::to_string(n++));
         HxPKI::CertGraphImpl graph;
         Fill(graph, c.chains);
         EXPECT_EQ(HxPKI::GetGraphRevocationStatus(graph), c.summary);
@@ -100,12 +99,14 @@ protected:
                                     " -noout -ext subjectKeyIdentifier | tail -n 1");
             ski.erase(0, ski.find_first_not_of(" \t"));
             ski.erase(ski.find_last_not_of(" \t\n") + 1);
-            Shell("cd " + Quote(PKI().Folder().string()) +
-                  " && openssl req -x509 -newkey rsa:2048 -nodes -keyout forged.key"
-                  " -subj '/O=Revocation Tests/CN=Test Root CA' -days 3650 -addext"
-                  " 'basicConstraints=critical,CA:true' -addext 'keyUsage=critical,keyCertSign,cRLSign'"
-                  " -addext " + Quote("subjectKeyIdentifier=" + ski) +
-                  " -out forged.pem 2>/dev/null && openssl x509 -in forged.pem -outform DER -out forged.der");
+            const std::string req =
+                "openssl req -x509 -newkey rsa:2048 -nodes -keyout forged.key -days 3650"
+                " -subj '/O=Revocation Tests/CN=Test Root CA'"
+                " -addext 'basicConstraints=critical,CA:true'"
+                " -addext 'keyUsage=critical,keyCertSign,cRLSign' -addext " +
+                Quote("subjectKeyIdentifier=" + ski) + " -out forged.pem 2>/dev/null";
+            Shell("cd " + Quote(PKI().Folder().string()) + " && " + req +
+                  " && openssl x509 -in forged.pem -outform DER -out forged.der");
         }
         return Der("forged.der");
     }
@@ -146,6 +147,12 @@ TEST_F(RevocationMask, ForgedChainBesideTheRealOneThroughTheCheckers) {
         SCOPED_TRACE(kind == Evidence::kCRL ? "CRL" : "OCSP");
         PutEvidence(kind);
         Anchors anchors;
+        const auto ski = [](const std::string& pem) {
+            return Shell("openssl x509 -noout -ext subjectKeyIdentifier -in " +
+                         Quote(PKI().Path(pem)));
+        };
+        ASSERT_EQ(ski("forged.pem"), ski("ca.pem"));
+        ASSERT_TRUE(HxCrypt::CCert(Forged()).getSubject() == Cert("ca").getSubject());
         std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
         graph_ = std::make_unique<HxPKI::CertGraphImpl>();
         HxPKI::CertChainImpl& forged = AddChainOf(*graph_, {Forged(), Der("revoked.der")}, {1});
@@ -173,7 +180,8 @@ TEST_F(RevocationMask, ForgedChainBesideTheRealOneThroughTheCheckers) {
 // path validation, the checkers and chain selection all as in use.
 TEST_F(RevocationMask, RevokedSignerWithAForgedTrustedCAReadsRevokedAtEveryLevel) {
     const std::string dir = PKI().File("ca.pem").parent_path().string();
-    Shell("cd " + Quote(dir) + " && printf 'signed bytes' > mask.txt && openssl dgst -sha256 -sign"
+    Shell("cd " + Quote(dir) +
+          " && printf 'signed bytes' > mask.txt && openssl dgst -sha256 -sign"
           " revoked.key -out mask.sig mask.txt");
     const HxUtil::CMemBlob raw = Der("mask.sig");
     ASSERT_EQ(raw.Size(), 256u);
@@ -191,8 +199,8 @@ TEST_F(RevocationMask, RevokedSignerWithAForgedTrustedCAReadsRevokedAtEveryLevel
             Anchors anchors;
             LevelPrefs prefs(level);
             HxUtil::CDataSource signedData(data);
-            EXPECT_EQ(HxPKI::Verify(context(), prefs.prefs, 0, value, signedData, Der("revoked.der"),
-                                    anchors.both, &time(), &evidence()),
+            EXPECT_EQ(HxPKI::Verify(context(), prefs.prefs, 0, value, signedData,
+                                    Der("revoked.der"), anchors.both, &time(), &evidence()),
                       HxPKI::kStatusInvalid);
             HxPKI::IDocVerSession* session = context().GetActiveVerSession();
             ASSERT_NE(session, nullptr);
@@ -250,8 +258,8 @@ TEST_F(UnreadableEvidence, TheOtherEntriesStillDecide) {
         for (const Unreadable& bad : UnreadableEntries()) {
             SCOPED_TRACE(std::string(kind == Evidence::kCRL ? "CRL, " : "OCSP, ") + bad.name);
             for (bool first : {true, false}) {
-                HxPKI::IChainLink& link =
-                    first ? Check(kind, {bad.bytes, Revoking(kind)}) : Check(kind, {Revoking(kind), bad.bytes});
+                HxPKI::IChainLink& link = first ? Check(kind, {bad.bytes, Revoking(kind)})
+                                                : Check(kind, {Revoking(kind), bad.bytes});
                 EXPECT_EQ(GetRevStatus(link), 1) << (first ? "bad entry first" : "bad entry last");
                 EXPECT_EQ(HxPKI::SPIUtils::GetResultSource(link), 1);
             }
