@@ -182,7 +182,11 @@ public:
         if (!(first && !selfIssued) && !HxPKI::VerifyCertSignature(*cert, workingKey_))
             return Trouble::kInvalidSignature;
         if (uint32_t bit = Dates(link, *cert, next, last)) return bit;
-        if (first) return 0;
+        // The first certificate sets up the state, and must be able to issue the next one.
+        if (first) {
+            if (uint32_t bit = MayIssue(*cert, *next)) return bit;
+            return SignsCerts(*cert);
+        }
         if (!(cert->getIssuer() == workingIssuer_)) return Trouble::kIssuerNameMismatch;
         if (uint32_t bit = Names(*cert, selfIssued, last)) return bit;
         bool policiesCritical = false;
@@ -303,23 +307,35 @@ private:
         }
         if (auto* inhibit = getCertExtension<CInhibitAnyPolicy>(cert, OIDRow::kInhibitAnyPolicy))
             if (inhibit->skipCerts() < inhibitAny_) inhibitAny_ = inhibit->skipCerts();
-        auto* bc = getCertExtension<CBasicConstraints>(cert);
-        if (next.GetKind() == "PKC") {
-            if (ProviderPrefs::GetChainBuilderCheckCABasicConstraints(*prefs_) &&
-                !(bc && bc->isCA()))
-                return Trouble::kCertNotCA;
-        } else if (bc && bc->isCA() && !ProviderPrefs::GetChainBuilderAllowCAToIssueAC(*prefs_)) {
-            return Trouble::kCertNotCA;
-        }
+        if (uint32_t bit = MayIssue(cert, next)) return bit;
         if (!selfIssued) {
             if (maxPathLen_ <= 0) return Trouble::kExceededMaxPathLen;
             --maxPathLen_;
         }
+        auto* bc = getCertExtension<CBasicConstraints>(cert);
         if (bc && bc->getPathLen() >= 0 && bc->getPathLen() < maxPathLen_)
             maxPathLen_ = bc->getPathLen();
-        auto* ku = getCertExtension<CUsageBits>(cert);
-        if (ku && !ku->isSet(5)) return Trouble::kNotValidForUsage;
+        if (uint32_t bit = SignsCerts(cert)) return bit;
         return hasUnrecognizedCriticalExtension(cert) ? Trouble::kUnrecognizedCriticalExtension : 0;
+    }
+
+    // Basic constraints for issuing the next certificate: a CA for a public-key certificate
+    // (unless the check is off), and for an attribute certificate a CA only when allowed.
+    uint32_t MayIssue(const IBaseCert& cert, HxPKI::IChainLink& next) const {
+        auto* bc = getCertExtension<CBasicConstraints>(cert);
+        const bool ca = bc && bc->isCA();
+        if (next.GetKind() == "PKC")
+            return ProviderPrefs::GetChainBuilderCheckCABasicConstraints(*prefs_) && !ca
+                       ? Trouble::kCertNotCA
+                       : 0;
+        return ca && !ProviderPrefs::GetChainBuilderAllowCAToIssueAC(*prefs_) ? Trouble::kCertNotCA
+                                                                               : 0;
+    }
+
+    // A key usage, when the certificate has one, must allow certificate signing.
+    static uint32_t SignsCerts(const IBaseCert& cert) {
+        auto* ku = getCertExtension<CUsageBits>(cert);
+        return ku && !ku->isSet(5) ? Trouble::kNotValidForUsage : 0;
     }
 
     // Permitted subtrees narrow, excluded subtrees add up.
