@@ -1,7 +1,8 @@
 // Who may issue a certificate of a chain: the first certificate (the trusted anchor) is held to
-// the basic-constraints and key-usage rules of every other issuer, and a certificate found by
-// key identifier is an issuer only when it signed the certificate.  Certificates are made by
-// openssl; each verdict on an anchor is compared with openssl verify.
+// the basic-constraints and key-usage rules of every other issuer, a certificate found by key
+// identifier is an issuer only when it signed the certificate, and the directory names an
+// issuer permits or excludes begin the subject's RDN sequence.  Certificates are made by
+// openssl; verdicts on anchors and name constraints are compared with openssl verify.
 #include "GraphTestSupport.h"
 
 #include "Providers/ChainBuilder.h"
@@ -124,6 +125,47 @@ TEST_F(Issuing, AForgedTwinOfTheCAIsNoIssuer) {
                 EXPECT_NE(Str(l->GetCertificate()), Str(forged)) << "the forgery is in a chain";
         ASSERT_EQ(HxUtil::Distance(graph->ChainsBegin(), graph->ChainsEnd()), 1u);
         EXPECT_EQ(PathValidAndTrusted(*graph), c.valid);
+    }
+}
+
+// A CA permits C=US, O=Org and excludes C=US, O=Org, OU=Out below it; the leaves' subjects hold
+// those attributes in and out of order.
+TEST_F(Issuing, DirectoryNameConstraintsArePrefixesOfTheSubject) {
+    Mint mint;
+    const HxUtil::CMemBlob root = mint.Make("root", "/CN=Constraint Root", "", kCAExt);
+    const HxUtil::CMemBlob ca =
+        mint.Make("ca", "/C=US/O=Org/CN=Constraint CA", "root",
+                  std::string(kCAExt) +
+                      "nameConstraints=critical,permitted;dirName:in,excluded;dirName:out\n"
+                      "[in]\nC=US\nO=Org\n[out]\nC=US\nO=Org\nOU=Out\n");
+    struct {
+        const char* subject;
+        uint32_t trouble;
+    } cases[] = {
+        {"/C=US/O=Org/CN=Proper", 0},
+        {"/C=US/O=Org/OU=In/CN=Deeper", 0},
+        {"/O=Org/C=US/CN=Swapped", 0x800},
+        {"/CN=Reversed/O=Org/C=US", 0x800},
+        {"/C=US/CN=Between/O=Org", 0x800},
+        {"/C=US/O=Org/OU=Out/CN=Excluded", 0x800},
+        {"/C=US/O=Org/CN=Late/OU=Out", 0},
+        {"/OU=Out/C=US/O=Org/CN=Elsewhere", 0x800},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        const std::string name = "leaf" + std::to_string(i++);
+        const HxUtil::CMemBlob leaf = mint.Make(name, c.subject, "ca", kEEExt);
+        std::unique_ptr<HxPKI::ICertGraph> graph = Validate(root, {HxCrypt::CCert(ca)}, leaf);
+        ASSERT_EQ(HxUtil::Distance(graph->ChainsBegin(), graph->ChainsEnd()), 1u);
+        HxPKI::ICertChain& chain = *graph->ChainsBegin();
+        ASSERT_EQ(HxUtil::Distance(chain.LinksBegin(), chain.LinksEnd()), 3u);
+        EXPECT_EQ(GetTroubleFlags(chain), c.trouble);
+        EXPECT_EQ(GetTroubleFlags(*chain.LinksReverseBegin()), c.trouble) << "the leaf's link";
+        const std::string verdict =
+            Shell("openssl verify -CAfile " + Quote(mint.Pem("root")) + " -untrusted " +
+                  Quote(mint.Pem("ca")) + " " + Quote(mint.Pem(name)) + " 2>&1 || true");
+        EXPECT_EQ(verdict.find(": OK") != std::string::npos, c.trouble == 0) << verdict;
     }
 }
 
