@@ -81,8 +81,22 @@ TEST_F(PathStateTest, ContainmentByForm) {
         {Mail("Joe@Example.com"), Mail("joe@example.com"), true},
         {Mail("ann@example.com"), Mail("joe@example.com"), false},
         {Mail("xjoe@example.com"), Mail("joe@example.com"), false},
+        // A directory name is within a base that begins its RDN sequence.
+        {Dir({{kCountryName, "US"}, {kOrganizationName, "Org"}, {kCommonName, "A"}}),
+         Dir({{kCountryName, "US"}, {kOrganizationName, "Org"}}), true},
+        {Dir({{kCountryName, "US"}, {kOrganizationName, "Org"}}),
+         Dir({{kCountryName, "US"}, {kOrganizationName, "Org"}}), true},
+        {Dir({{kCountryName, "US"}, {kOrganizationName, "ORG"}, {kCommonName, "A"}}),
+         Dir({{kCountryName, "us"}, {kOrganizationName, "org"}}), true},
+        {Dir({{kCountryName, "US"}}), Dir({}), true},
         {Dir({{kCommonName, "A"}, {kCountryName, "US"}, {kOrganizationName, "Org"}}),
-         Dir({{kOrganizationName, "Org"}, {kCountryName, "US"}}), true},
+         Dir({{kOrganizationName, "Org"}, {kCountryName, "US"}}), false},
+        {Dir({{kOrganizationName, "Org"}, {kCountryName, "US"}, {kCommonName, "A"}}),
+         Dir({{kCountryName, "US"}, {kOrganizationName, "Org"}}), false},
+        {Dir({{kCountryName, "US"}, {kCommonName, "A"}, {kOrganizationName, "Org"}}),
+         Dir({{kCountryName, "US"}, {kOrganizationName, "Org"}}), false},
+        {Dir({{kCountryName, "US"}}), Dir({{kCountryName, "US"}, {kOrganizationName, "Org"}}),
+         false},
         {Dir({{kCommonName, "A"}, {kCountryName, "US"}}),
          Dir({{kOrganizationName, "Org"}, {kCountryName, "US"}}), false},
         {Dns("example.com"), Mail("example.com"), false},
@@ -91,6 +105,30 @@ TEST_F(PathStateTest, ContainmentByForm) {
     int i = 0;
     for (const Case& c : cases)
         EXPECT_EQ(HxCrypt::IsWithinSubtree(c.name, c.base), c.within) << "case " << i++;
+}
+
+// The attributes of one RDN match in any order, but an RDN never matches part of another.
+TEST_F(PathStateTest, MultiValuedRDNsMatchAsSets) {
+    TempDir dir;
+    auto subject = [&](const std::string& dn) {
+        const std::string key = dir.File("k.pem").string(), out = dir.File("c.der").string();
+        Shell("openssl req -x509 -newkey rsa:1024 -nodes -multivalue-rdn -keyout " + Quote(key) +
+              " -subj " + Quote(dn) + " -days 1 -outform DER -out " + Quote(out) + " 2>/dev/null");
+        return CGeneralName(HxCrypt::CCert(Blob(ReadFile(out))).getSubject());
+    };
+    const CGeneralName name = subject("/C=US/O=Org+OU=Unit/CN=A");
+    struct {
+        const char* base;
+        bool within;
+    } cases[] = {
+        {"/C=US/OU=Unit+O=Org", true},
+        {"/C=US/O=Org+OU=Unit/CN=A", true},
+        {"/C=US/O=Org", false},
+        {"/C=US/O=Org/OU=Unit", false},
+        {"/C=US/O=Org+OU=Unit+CN=A", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HxCrypt::IsWithinSubtree(name, subject(c.base)), c.within) << c.base;
 }
 
 TEST_F(PathStateTest, PermittedFormsIntersect) {

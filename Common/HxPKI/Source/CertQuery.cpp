@@ -89,21 +89,26 @@ bool CertQueryMatcher::Matches(const HxCrypt::IBaseCert& candidate) const {
     }
     if (keyIdentifier_) {
         if (!HxCrypt::certMatchesKeyIdentifier(*keyIdentifier_, candidate)) return false;
-        if (!requireSignature_) return true;
+        // An identifier is only a claim: the candidate's key must still verify the subject.
+        // The names are compared only when signatures are required for chaining.
+        if (!requireSignature_) return SignsSubject(candidate);
     }
     if (issuerName_ && !(candidate.getSubject() == *issuerName_)) return false;
-    if (subject_) {
-        try {
-            const HxCrypt::COID alg = subject_->getSignatureAlgorithm().getType();
-            if (!alg.is(HxCrypt::OIDRow::kIdDsaWithSha1) && !alg.is(HxCrypt::OIDRow::kIdDsa)) {
-                HxCrypt::CPublicKey key = candidate.getPublicKey();
-                if (!VerifyCertSignature(*subject_, key)) return false;
-            }
-        } catch (...) {
-            return false;
-        }
+    return SignsSubject(candidate);
+}
+
+bool CertQueryMatcher::SignsSubject(const HxCrypt::IBaseCert& candidate) const {
+    if (!subject_) return true;
+    try {
+        // A DSA key may take its parameters from its own issuer, so it is not tried here.
+        const HxCrypt::COID alg = subject_->getSignatureAlgorithm().getType();
+        if (alg.is(HxCrypt::OIDRow::kIdDsaWithSha1) || alg.is(HxCrypt::OIDRow::kIdDsa))
+            return true;
+        HxCrypt::CPublicKey key = candidate.getPublicKey();
+        return VerifyCertSignature(*subject_, key);
+    } catch (...) {
+        return false;
     }
-    return true;
 }
 
 AttrCertQueryMatcher::AttrCertQueryMatcher(const CertQuery& query) {

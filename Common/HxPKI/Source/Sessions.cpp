@@ -313,24 +313,27 @@ CActiveVerSessionHolder<T>::CActiveVerSessionHolder(Context& context, T* session
     if (session) context.PushActiveVerSession(session);
 }
 
-template <class T> CActiveVerSessionHolder<T>::~CActiveVerSessionHolder() {
+// The innermost session is popped (handing its time stamp down); one below is taken out.
+template <class T> void CActiveVerSessionHolder<T>::TakeOff() {
     T* session = this->get();
     if (!session) return;
-    try {
-        if (context_->GetActiveVerSession() == static_cast<IDocVerSession*>(session))
-            context_->PopActiveVerSession();
-        else
-            context_->RemoveActiveVerSession(session);
-    } catch (...) {
+    if (context_->GetActiveVerSession() == static_cast<IDocVerSession*>(session))
+        context_->PopActiveVerSession();
+    else
         context_->RemoveActiveVerSession(session);
+}
+
+template <class T> CActiveVerSessionHolder<T>::~CActiveVerSessionHolder() {
+    try {
+        TakeOff();
+    } catch (...) {
+        context_->RemoveActiveVerSession(this->get());
         LogAbsorbed("Sessions", __LINE__, "Taking a verification session off its context failed.");
     }
 }
 
 template <class T> T* CActiveVerSessionHolder<T>::Release() {
-    T* session = this->get();
-    if (session && context_->GetActiveVerSession() == static_cast<IDocVerSession*>(session))
-        context_->PopActiveVerSession();
+    TakeOff();
     return this->release();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace HxPKI {
 
@@ -25,29 +26,41 @@ int HexValue(char c) {
     return -1;
 }
 
-// Decodes the escapes of one part; a part that holds a zero byte is refused.
-String Decode(const String& part) {
-    String out;
+void Put(String& out, char c) {
+    out += c;
+}
+void Put(HxUtil::SecretBytes& out, char c) {
+    out.push_back(static_cast<uint8_t>(c));
+}
+
+// Decodes the escapes of one part into out; a part that holds a zero byte is refused.
+template <class Out> void DecodeInto(std::string_view part, Out& out) {
     for (size_t i = 0; i < part.size(); ++i) {
         char c = part[i];
         if (c == '%') {
+            if (i + 2 >= part.size()) Refuse(__LINE__);
             c = static_cast<char>(HexValue(part[i + 1]) * 16 + HexValue(part[i + 2]));
             i += 2;
         }
         if (c == '\0') Refuse(__LINE__);
-        out += c;
+        Put(out, c);
     }
+}
+
+String Decode(std::string_view part) {
+    String out;
+    DecodeInto(part, out);
     return out;
 }
 
-bool StartsWithNoCase(const String& s, size_t at, const char* prefix) {
+bool StartsWithNoCase(std::string_view s, size_t at, const char* prefix) {
     const size_t n = std::strlen(prefix);
     return s.size() - std::min(at, s.size()) >= n &&
            compareURLText(s.data() + at, static_cast<uint32_t>(n), prefix, static_cast<uint32_t>(n),
                           0, true);
 }
 
-bool EndsWithNoCase(const String& s, const char* suffix) {
+bool EndsWithNoCase(std::string_view s, const char* suffix) {
     const size_t n = std::strlen(suffix);
     return s.size() >= n && StartsWithNoCase(s, s.size() - n, suffix);
 }
@@ -76,13 +89,15 @@ bool IsSchemeChar(char c) {
 
 } // namespace
 
+// The text and the password, which may hold a secret, live in wiped buffers.
 class URLImpl : public HxUtil::CBase {
 public:
-    explicit URLImpl(const char* t) : text(t ? t : "") { Parse(); }
+    explicit URLImpl(const char* t) : text(std::string_view(t ? t : "")) { Parse(); }
 
-    String text;
+    HxUtil::SecretBytes text;
     int32_t schemeCode = kURLSchemeNone;
-    String scheme, user, password, host;
+    String scheme, user, host;
+    HxUtil::SecretBytes password;
     int32_t port = 0;
     String path, query, fragment;
     int32_t ipv6 = 0;
@@ -95,7 +110,7 @@ private:
 };
 
 void URLImpl::Parse() {
-    const String& t = text;
+    const std::string_view t = text.View();
     displayText = t;
     // Every escape is "%" and two hexadecimal digits; the decoded text is bounded.
     size_t decoded = t.size();
@@ -177,7 +192,8 @@ void URLImpl::Parse() {
                 passBegin = passEnd = at;
             }
             hostPart = at + 1;
-            displayText = t.substr(0, authBegin) + t.substr(at + 1);
+            displayText = String(t.substr(0, authBegin));
+            displayText += t.substr(at + 1);
         }
         // The port colon comes after the closing mark of a bracketed host.
         size_t colonFrom = hostPart;
@@ -217,7 +233,7 @@ void URLImpl::Parse() {
         for (size_t e : {userEnd, passEnd, hostEnd})
             if (e > limit) Refuse(__LINE__);
 
-    String rawHost = t.substr(hostBegin, hostEnd - hostBegin);
+    std::string_view rawHost = t.substr(hostBegin, hostEnd - hostBegin);
     if (!rawHost.empty() && rawHost[0] == '[') {
         if (rawHost.back() != ']') Refuse(__LINE__);
         rawHost = rawHost.substr(1, rawHost.size() - 2);
@@ -229,7 +245,7 @@ void URLImpl::Parse() {
     }
 
     user = Decode(t.substr(userBegin, userEnd - userBegin));
-    password = Decode(t.substr(passBegin, passEnd - passBegin));
+    DecodeInto(t.substr(passBegin, passEnd - passBegin), password);
     host = Decode(rawHost);
     if (hasPath) path = Decode(t.substr(pathStart, pathEnd - pathStart));
     if (queryBegin != String::npos) {
@@ -266,13 +282,17 @@ void URL::Swap(URL& other) noexcept {
 }
 void URL::SetUserAndPassword(const String& user, const String& password) {
     impl_->user = user;
+    impl_->password.Assign(password.data(), password.size());
+}
+void URL::SetUserAndPassword(const String& user, const HxUtil::SecretBytes& password) {
+    impl_->user = user;
     impl_->password = password;
 }
 void URL::SetLockboxID(const String& id) {
     impl_->lockboxID = id;
 }
 String URL::GetText() const {
-    return impl_->text;
+    return String(impl_->text.View());
 }
 int32_t URL::GetSchemeCode() const {
     return impl_->schemeCode;
@@ -284,6 +304,9 @@ String URL::GetUser() const {
     return impl_->user;
 }
 String URL::GetPassword() const {
+    return String(impl_->password.View());
+}
+const HxUtil::SecretBytes& URL::GetPasswordBytes() const {
     return impl_->password;
 }
 String URL::GetLockboxID() const {

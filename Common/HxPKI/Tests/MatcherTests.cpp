@@ -90,6 +90,46 @@ TEST_F(Matcher, QueryFieldsDecideAsTheyShould) {
     EXPECT_FALSE(Matches(noAki, "twin"));
 }
 
+// A certificate that copies the CA's name and key identifier onto a key of its own is no
+// issuer of the CA's leaf, whatever "RequireValidSigForChaining" says; the CA is, and so is the
+// twin whose key is the CA's.
+TEST_F(Matcher, AForgedKeyIdentifierMakesNoIssuer) {
+    mint.Make("forged", "/CN=Match CA/O=Test", "",
+              "basicConstraints=critical,CA:TRUE\n"
+              "keyUsage=critical,keyCertSign,cRLSign\n"
+              "subjectKeyIdentifier=" + Hex(KeyHash("ca")) + "\n");
+    const HxCrypt::CCert forged(mint.Der("forged")), ca(mint.Der("ca"));
+    ASSERT_TRUE(forged.getSubject() == ca.getSubject());
+    HxPKI::CertQuery byId;
+    byId.authorityKeyId = KeyHash("ca");
+    ASSERT_TRUE(Matches(byId, "forged")) << "the identifiers are the same";
+
+    HxPKI::CertQuery leaf;
+    leaf.subject = mint.Der("ee");
+    struct {
+        const char* candidate;
+        bool requireSignature, matches;
+    } cases[] = {
+        {"ca", false, true},      {"twin", false, true}, {"forged", false, false},
+        {"other", false, false},  {"ca", true, true},    {"forged", true, false},
+    };
+    for (const auto& c : cases) {
+        Section("Orvane_ChainBuilder").PutBool("RequireValidSigForChaining", c.requireSignature);
+        EXPECT_EQ(Matches(leaf, c.candidate), c.matches)
+            << c.candidate << " require " << c.requireSignature;
+    }
+
+    // Through a source, only the CA of the two is a candidate.
+    HxPKI::Context context;
+    HxPKI::CertSourceFromSingleCert trustedForgery(mint.Der("forged"), 1, "F");
+    HxPKI::CertSourceFromSingleCert real(mint.Der("ca"), 0, nullptr);
+    HxPKI::CertSourceComposition both(trustedForgery, real);
+    HxCrypt::CandidateSet set;
+    HxCrypt::findCandidates(context, leaf, set, both);
+    ASSERT_EQ(set.Size(), 1u);
+    EXPECT_EQ(Hex(set.begin()->first), Hex(mint.Der("ca")));
+}
+
 TEST_F(Matcher, CandidateSetHoldsEachCertificateOnceWithMergedTrust) {
     HxPKI::Context context;
     HxPKI::CertSourceFromSingleCert a(mint.Der("ca"), 1, "A");

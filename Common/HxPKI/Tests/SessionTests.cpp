@@ -176,16 +176,25 @@ TEST_F(SessionTest, HolderBelowTheTopLeavesNothingDangling) {
     EXPECT_EQ(context.ActiveVerSessionCount(), 0u);
 }
 
-TEST_F(SessionTest, ReleaseBelowTheTopPopsNothing) {
+// A released session leaves the stack wherever it sits, so deleting it leaves nothing dangling;
+// the sessions above and below it stay in their order.
+TEST_F(SessionTest, ReleaseTakesTheSessionOffTheStackWhereverItSits) {
     Context context;
     CActiveVerSessionHolder<IDocVerSession> outer(context, new CDocVerSession("Doc", nullptr));
-    CActiveVerSessionHolder<IDocVerSession> inner(context, new CDocVerSession("CRL", nullptr));
-    std::unique_ptr<IDocVerSession> released(outer.Release());
-    EXPECT_EQ(context.ActiveVerSessionCount(), 2u);
-    EXPECT_EQ(outer.get(), nullptr);
-    context.RemoveActiveVerSession(released.get());
+    CActiveVerSessionHolder<IDocVerSession> middle(context, new CDocVerSession("CRL", nullptr));
+    CActiveVerSessionHolder<IDocVerSession> inner(context, new CDocVerSession("OCSP", nullptr));
+    IDocVerSession* const innermost = inner.get();
+    std::unique_ptr<IDocVerSession> released(middle.Release());
+    EXPECT_EQ(middle.get(), nullptr);
+    EXPECT_EQ(context.ActiveVerSessionCount(), 2u) << "the middle one is taken out";
+    EXPECT_EQ(context.GetActiveVerSession(), innermost);
+    EXPECT_FALSE(context.RemoveActiveVerSession(released.get())) << "it is no longer there";
+    released.reset();
     std::unique_ptr<IDocVerSession> top(inner.Release());
-    EXPECT_EQ(context.ActiveVerSessionCount(), 0u) << "the innermost one is popped";
+    EXPECT_EQ(context.ActiveVerSessionCount(), 1u) << "the innermost one is popped";
+    EXPECT_EQ(context.GetActiveVerSession(), outer.get());
+    std::unique_ptr<IDocVerSession> last(outer.Release());
+    EXPECT_EQ(context.ActiveVerSessionCount(), 0u);
 }
 
 // --- session objects ---

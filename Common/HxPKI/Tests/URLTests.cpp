@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <type_traits>
+#include <utility>
 
 using namespace pkitest;
 using HxPKI::LDAPUrl;
@@ -120,6 +122,36 @@ TEST_F(URLTest, UserInformationIsNeverShown) {
     other.Swap(copy);
     EXPECT_EQ(other.GetUser(), "bob");
     EXPECT_EQ(copy.GetSchemeCode(), HxPKI::kURLSchemeFTP);
+}
+
+// The password lives in a wiped buffer: decoded there from the text, set there from a secret or
+// a text, copied into the copy's own buffer, and a shorter password set later leaves none of
+// the longer one behind it.
+TEST_F(URLTest, ThePasswordIsKeptInAWipedBuffer) {
+    static_assert(
+        std::is_same_v<decltype(std::declval<URL>().GetPasswordBytes()), const HxUtil::SecretBytes&>);
+    URL u("https://alice:s%33cr%40t@tsa.example/ts");
+    EXPECT_EQ(u.GetPasswordBytes().View(), "s3cr@t");
+    EXPECT_EQ(u.GetPassword(), "s3cr@t");
+    EXPECT_EQ(u.GetText(), "https://alice:s%33cr%40t@tsa.example/ts");
+    EXPECT_EQ(u.GetDisplayText(), "https://tsa.example/ts");
+
+    const URL copy(u);
+    EXPECT_NE(copy.GetPasswordBytes().data(), u.GetPasswordBytes().data()) << "its own buffer";
+    EXPECT_EQ(copy.GetPasswordBytes().View(), "s3cr@t");
+
+    const std::string longer = "a rather long password";
+    u.SetUserAndPassword("bob", HxUtil::SecretBytes(longer));
+    EXPECT_EQ(u.GetUser(), "bob");
+    EXPECT_EQ(u.GetPasswordBytes().View(), longer);
+    const uint8_t* held = u.GetPasswordBytes().data();
+    u.SetUserAndPassword("bob", URL::String("pw"));
+    EXPECT_EQ(u.GetPassword(), "pw");
+    ASSERT_EQ(u.GetPasswordBytes().data(), held) << "the buffer is reused";
+    for (size_t i = 2; i < longer.size(); ++i)
+        EXPECT_EQ(held[i], 0u) << "byte " << i << " of the old password";
+    EXPECT_EQ(copy.GetPasswordBytes().View(), "s3cr@t") << "copies share nothing";
+    EXPECT_TRUE(URL("http://h/").GetPasswordBytes().empty());
 }
 
 TEST_F(URLTest, SchemeComparison) {

@@ -17,6 +17,7 @@
 #include <HxCrypt/OID.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace HxCrypt {
@@ -69,6 +70,8 @@ private:
 // Whether a critical extension lies outside the ones path validation processes.
 bool isUnrecognizedCriticalExtension(const IExtension& extension);
 bool hasUnrecognizedCriticalExtension(const IBaseCert& cert);
+// A certificate's description for the builder's log lines.
+std::string describeForLog(const IBaseCert& cert);
 // Whether a non-"AC" link of the chain holds the candidate, or a certificate of the same key
 // and subject.
 bool isAlreadyInChain(HxPKI::ICertChain& chain, const CCert& candidate);

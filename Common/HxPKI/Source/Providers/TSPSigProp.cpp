@@ -24,6 +24,7 @@
 #include <HxCrypt/TSP.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/OutputIterator.h>
+#include <HxUtil/SecretBytes.h>
 
 #include <memory>
 #include <vector>
@@ -72,6 +73,13 @@ bool AcceptExpired(HxPKI::IDocVerSession* session) {
            HxPKI::GetGraphRevocationStatus(*graph) != HxPKI::kRevInvalid;
 }
 
+// The text's bytes in a wiped buffer; the text itself is wiped.
+HxUtil::SecretBytes TakeSecretText(HxUtil::STLBasicString text) {
+    HxUtil::SecretBytes secret(text.data(), text.size());
+    HxUtil::Cleanse(text.data(), text.size());
+    return secret;
+}
+
 HxUtil::CMemBlob Fetch(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                        HxUtil::IDataSource& data) {
     const CAlgorithmID algorithm = ProviderPrefs::GetTSPHashAlgo(prefs);
@@ -81,9 +89,10 @@ HxUtil::CMemBlob Fetch(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
     const HxUtil::STLBasicString text = ProviderPrefs::GetTSPURL(prefs);
     if (text.empty()) Fail(kTSPNoServerURL, 178);
     HxPKI::URL url(text.c_str());
-    // The password is handed to the transport only; it is never logged or written back.
+    // The password is handed to the transport only; it is never logged or written back, and
+    // the text the preferences answer is wiped once it is in a wiped buffer.
     const HxUtil::STLBasicString user = ProviderPrefs::GetTSPUser(prefs);
-    const HxUtil::STLBasicString password = ProviderPrefs::GetTSPPassword(prefs);
+    const HxUtil::SecretBytes password = TakeSecretText(ProviderPrefs::GetTSPPassword(prefs));
     if (!user.empty() && !password.empty()) url.SetUserAndPassword(user, password);
     const HxUtil::STLBasicString lockbox = ProviderPrefs::GetTSPLockboxId(prefs);
     if (!lockbox.empty()) url.SetLockboxID(lockbox);

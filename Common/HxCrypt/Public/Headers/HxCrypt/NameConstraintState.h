@@ -1,8 +1,9 @@
 // The name-constraint state of one certification path: the excluded subtrees gathered so far
 // (a union) and the permitted subtrees (an intersection per general-name form).  Only the base
-// of each subtree counts.  Directory names are compared attribute by attribute, whatever their
-// order; rfc822Name and dNSName by their trailing labels; other forms are not supported and
-// raise 0x22000028 when a certificate name meets a constraint of the same form.
+// of each subtree counts.  A directory name lies within a base whose RDNs begin it, RDN by RDN
+// (the attributes of one RDN in any order); rfc822Name and dNSName by their trailing labels;
+// other forms are not supported and raise 0x22000028 when a certificate name meets a
+// constraint of the same form.
 #pragma once
 #include <HxCrypt/GeneralName.h>
 

@@ -7,6 +7,7 @@
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -64,6 +65,35 @@ std::vector<CGeneralName> AltNames(const CCert& cert, int32_t form) {
     return out;
 }
 
+// A name's RDNs in order, each the attributes of its SET.
+using RDN = std::vector<const CCertNameImpl::RDNAttribute*>;
+std::vector<RDN> RDNsOf(const CCertName& name) {
+    std::vector<RDN> rdns;
+    for (const auto& attribute : name.impl().attributes()) {
+        if (rdns.empty() || !attribute->continuesRDN()) rdns.emplace_back();
+        rdns.back().push_back(attribute.get());
+    }
+    return rdns;
+}
+
+// The same number of attributes, each matching one of the other's, in any order.
+bool SameRDN(const RDN& a, const RDN& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto* mine : a)
+        if (std::none_of(b.begin(), b.end(), [&](const auto* theirs) {
+                return mine->matches(*theirs);
+            }))
+            return false;
+    return true;
+}
+
+// Whether the base's RDNs begin the name's, RDN by RDN.
+bool BeginsWith(const CCertName& name, const CCertName& base) {
+    const std::vector<RDN> n = RDNsOf(name), b = RDNsOf(base);
+    if (b.size() > n.size()) return false;
+    return std::equal(b.begin(), b.end(), n.begin(), SameRDN);
+}
+
 bool Supported(int32_t form) {
     return form == CGeneralName::kRFC822Name || form == CGeneralName::kDNSName ||
            form == CGeneralName::kDirectoryName;
@@ -94,7 +124,7 @@ bool IsWithinSubtree(const CGeneralName& name, const CGeneralName& base) {
     if (name.type() != base.type() || name.type() == CGeneralName::kOtherName) return false;
     switch (name.type()) {
     case CGeneralName::kDirectoryName:
-        return base.getDirectoryName().isWithin(name.getDirectoryName());
+        return BeginsWith(name.getDirectoryName(), base.getDirectoryName());
     case CGeneralName::kRFC822Name:
         return WithinHostName(Contents(name.value()), Contents(base.value()), '@');
     case CGeneralName::kDNSName:

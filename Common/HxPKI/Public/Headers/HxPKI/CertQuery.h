@@ -52,7 +52,9 @@ public:
 
 // A query compiled: the subject decoded, the issuer name taken from the subject when the
 // query names none, the key identifier from the subject's authorityKeyIdentifier when the query
-// gives none, and "Orvane_ChainBuilder"/"RequireValidSigForChaining" read once.
+// gives none, and "Orvane_ChainBuilder"/"RequireValidSigForChaining" read once.  A candidate
+// that matches by key identifier or by name is an issuer only when its key verifies the
+// subject's signature (not tried for DSA-signed subjects).
 class CertQueryMatcher {
 public:
     explicit CertQueryMatcher(const CertQuery& query);
@@ -63,6 +65,9 @@ public:
     }
 
 private:
+    // Whether the candidate's key verifies the subject's signature; true without a subject.
+    bool SignsSubject(const HxCrypt::IBaseCert& candidate) const;
+
     std::optional<HxCrypt::CCert> subject_;
     std::optional<HxCrypt::CCertName> issuerName_;
     std::optional<HxCrypt::CKeyIdentifier> keyIdentifier_;

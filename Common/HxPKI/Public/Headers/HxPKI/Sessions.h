@@ -260,10 +260,12 @@ public:
     CActiveVerSessionHolder(const CActiveVerSessionHolder&) = delete;
     CActiveVerSessionHolder& operator=(const CActiveVerSessionHolder&) = delete;
 
-    // Hands the session to the caller, popped first when it is the innermost one.
+    // Hands the session to the caller, taken off the context's stack first, wherever it sits.
     T* Release();
 
 private:
+    void TakeOff();
+
     Context* context_;
 };
 

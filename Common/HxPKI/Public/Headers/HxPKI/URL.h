@@ -3,12 +3,13 @@
 // password, host, port, path, query and fragment.  The text is split first and each part is
 // then percent-decoded, so an escaped "@", "?", "/" or "#" never moves a boundary; a part
 // that decodes to a zero byte is refused.  The user information is never part of what is
-// shown (GetDisplayText).
+// shown (GetDisplayText); the text and the password are kept in wiped buffers.
 #pragma once
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/Iterator.h>
 #include <HxUtil/PImpl.h>
+#include <HxUtil/SecretBytes.h>
 
 #include <cstdint>
 
@@ -42,13 +43,16 @@ public:
 
     virtual void Swap(URL& other) noexcept;
     virtual void SetUserAndPassword(const String& user, const String& password);
+    void SetUserAndPassword(const String& user, const HxUtil::SecretBytes& password);
     virtual void SetLockboxID(const String& id);
     // The text as given, escapes and user information included: not for display.
     virtual String GetText() const;
     virtual int32_t GetSchemeCode() const;
     virtual String GetScheme() const;
     virtual String GetUser() const;
+    // A copy, which the caller wipes; GetPasswordBytes reads it where it is kept.
     virtual String GetPassword() const;
+    const HxUtil::SecretBytes& GetPasswordBytes() const;
     virtual String GetLockboxID() const;
     // An IPv6 host in its brackets.
     virtual String GetHost() const;
