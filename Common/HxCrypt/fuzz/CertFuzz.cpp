@@ -42,8 +42,5 @@ void Walk(const HxUtil::CMemBlob& in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzhost::Boot();
-    if (size > 1 << 20) return 0;
-    Try([&] { Walk(HxUtil::CMemBlob(data, static_cast<uint32_t>(size))); });
-    return 0;
+    return fuzzwalk::Run(data, size, {Walk});
 }

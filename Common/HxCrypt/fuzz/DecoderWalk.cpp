@@ -20,6 +20,15 @@ namespace fuzzwalk {
 
 using namespace HxCrypt;
 
+int Run(const uint8_t* data, size_t size, std::initializer_list<WalkFn> walks) {
+    fuzzhost::Boot();
+    if (size > 1 << 20) return 0;
+    const HxUtil::CMemBlob input(data, static_cast<uint32_t>(size));
+    for (WalkFn walk : walks)
+        Try([&] { walk(input); });
+    return 0;
+}
+
 HxUtil::CMemBlob Encoded(const ICodec& codec) {
     return EncodeToBlob(codec);
 }

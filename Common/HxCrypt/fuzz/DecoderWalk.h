@@ -11,6 +11,10 @@
 #include <HxUtil/Exception.h>
 #include <HxUtil/MemBlob.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
 namespace fuzzwalk {
 
 // Runs f; a library exception ends it quietly.
@@ -20,6 +24,11 @@ template <class F> void Try(F&& f) {
     } catch (const HxUtil::ChainedException&) {
     }
 }
+
+// The body of a decoder target: the host booted, then each walk over the input bytes (up to
+// 1 MiB) on its own.
+using WalkFn = void (*)(const HxUtil::CMemBlob& input);
+int Run(const uint8_t* data, size_t size, std::initializer_list<WalkFn> walks);
 
 // The codec's DER; and, where the codec reads what it wrote, the same DER once more after a
 // read of it into a copy.

@@ -1,6 +1,7 @@
 // The stand-in host of the decoder and checker fuzz targets, booted once per process over a
 // profile folder of its own (made empty, removed at exit), so that no input ever reads or
-// writes the user's profile; and the check a target makes of a promise the code keeps.
+// writes the user's profile, with its call log cleared before each input; and the check a
+// target makes of a promise the code keeps.
 #pragma once
 #include <TestHost.h>
 
@@ -29,6 +30,8 @@ inline void Boot() {
         return true;
     }();
     (void)booted;
+    // The host logs every call it serves; one input's calls are of no use to the next.
+    tarv::host::Host::Get().ClearLogs();
 }
 
 // A broken promise is a finding, as a crash is.

@@ -121,6 +121,7 @@ void Check(HxPKI::IRevocationChecker& checker, const HxUtil::CMemBlob& leaf,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
+    fuzzhost::Boot();
     Setup& s = S();
     const HxUtil::CMemBlob in(data, static_cast<uint32_t>(size));
     for (const HxUtil::CMemBlob* leaf : {&s.good, &s.revoked}) {
