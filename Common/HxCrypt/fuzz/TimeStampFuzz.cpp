@@ -1,9 +1,9 @@
 // libFuzzer target over the RFC 3161 decoders: the same bytes read as a time-stamp token, as a
 // time-stamp response and as a request; every field of what was read, the token's checks
 // (its signature with the certificate it carries, the match against a request for its own
-// imprint), and what the values promise: a token writes the bytes it was read from, a token
-// read again from those bytes or taken out of a response reads the same, and a request read
-// from its own encoding writes that encoding again.
+// imprint), and what the values promise: a token keeps the bytes it was read from and writes
+// the token they begin with, a token read again from those bytes or taken out of a response
+// reads the same, and a request read from its own encoding writes that encoding again.
 #include "DecoderWalk.h"
 #include "FuzzHost.h"
 
@@ -50,7 +50,11 @@ void RequireSameToken(const HxCrypt::CTimeStampToken& a, const HxCrypt::CTimeSta
 void AsToken(const HxUtil::CMemBlob& in) {
     HxCrypt::CTimeStampToken token(in);
     Require(HxUtil::EqualMem(token.getEncoded(), in));
-    Require(HxUtil::EqualMem(fuzzwalk::Encoded(token), in));
+    // The token writes its ContentInfo: the input, or its start when bytes follow the token
+    // (the zero padding of a document time-stamp's /Contents).
+    const HxUtil::CMemBlob written = fuzzwalk::Encoded(token);
+    Require(written.Size() <= in.Size() &&
+            HxUtil::EqualMem(written, HxUtil::CMemBlob(in.Data(), written.Size())));
     const HxCrypt::CTimeStampToken again(token.getEncoded());
     RequireSameToken(token, again);
     const HxCrypt::CTimeStampToken copy(token);
@@ -83,11 +87,5 @@ void AsRequest(const HxUtil::CMemBlob& in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzhost::Boot();
-    if (size > 1 << 20) return 0;
-    const HxUtil::CMemBlob in(data, static_cast<uint32_t>(size));
-    Try([&] { AsToken(in); });
-    Try([&] { AsResponse(in); });
-    Try([&] { AsRequest(in); });
-    return 0;
+    return fuzzwalk::Run(data, size, {AsToken, AsResponse, AsRequest});
 }

@@ -3,8 +3,8 @@
 # with openssl, offline: an RSA and an EC CA, certificates with many extensions, CRLs of both
 # CAs (v1 and v2, entries with reasons, invalidity and hold dates, an issuing distribution
 # point, PEM and Base64 text), OCSP responses (good, revoked, unknown, several at once, by
-# key, with a nonce, error statuses), time-stamp replies and tokens, and a few truncated or
-# damaged copies.  Run from this folder; keys are thrown away.
+# key, with a nonce, error statuses), time-stamp replies and tokens (one padded with zeros),
+# and a few truncated or damaged copies.  Run from this folder; keys are thrown away.
 set -eu
 here=$(pwd)
 tmp=$(mktemp -d)
@@ -202,6 +202,8 @@ openssl ts -reply -queryfile sha512.tsq -config ts.cnf -section plain -token_out
 openssl ts -query -data data -md5 -out md5.tsq 2>/dev/null
 openssl ts -reply -queryfile md5.tsq -config ts.cnf -out "$here/tst-corpus/rejected.tsr" 2>/dev/null
 cp full.tsq "$here/tst-corpus/full.tsq"
+# A token followed by zero bytes, as a document time-stamp's /Contents holds it.
+{ cat "$here/tst-corpus/full.token"; head -c 64 /dev/zero; } > "$here/tst-corpus/padded.token"
 
 # --- damaged copies: cut in the middle, and one byte changed ---
 cd "$here"
