@@ -7,6 +7,7 @@
 # and a few truncated or damaged copies.  Run from this folder; keys are thrown away.
 set -eu
 here=$(pwd)
+. "$here/corpus-tools.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 for d in crl-corpus ocsp-corpus tst-corpus cert-corpus; do
@@ -16,25 +17,9 @@ done
 cd "$tmp"
 
 # --- CAs and certificates ---
-mkdir db
-touch db/index.txt
-echo 1000 > db/crlnumber
-echo 2001 > db/serial
-cat > ca.cnf <<CNF
+{ ca_database 2001; cat <<CNF; } > ca.cnf
 [ca]
-default_ca = ca
-[ca]
-database = db/index.txt
-crlnumber = db/crlnumber
-serial = db/serial
-new_certs_dir = .
-default_md = sha256
 default_crl_days = 30
-policy = anything
-unique_subject = no
-copy_extensions = none
-[anything]
-commonName = supplied
 [crl_ext]
 authorityKeyIdentifier = keyid
 issuingDistributionPoint = critical, @idp
@@ -207,12 +192,6 @@ cp full.tsq "$here/tst-corpus/full.tsq"
 
 # --- damaged copies: cut in the middle, and one byte changed ---
 cd "$here"
-damage() { # folder source
-    src=$1/$2
-    n=$(wc -c < "$src")
-    head -c $((n / 2)) "$src" > "$1/cut-$2"
-    { head -c $((n / 3)) "$src"; printf '\377'; tail -c +$((n / 3 + 2)) "$src"; } > "$1/flip-$2"
-}
 damage crl-corpus full.der
 damage ocsp-corpus several.der
 damage tst-corpus full.tsr

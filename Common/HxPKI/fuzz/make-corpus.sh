@@ -9,30 +9,14 @@
 # damaged copies.  Run from this folder; keys are thrown away.
 set -eu
 here=$(pwd)
+. "$here/../../HxCrypt/fuzz/corpus-tools.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 rm -rf fixtures evidence-corpus
 mkdir fixtures evidence-corpus
 cd "$tmp"
 
-mkdir db
-touch db/index.txt
-echo 1000 > db/crlnumber
-echo 1001 > db/serial
-cat > ca.cnf <<CNF
-[ca]
-default_ca = ca
-[ca]
-database = db/index.txt
-crlnumber = db/crlnumber
-serial = db/serial
-new_certs_dir = .
-default_md = sha256
-policy = anything
-unique_subject = no
-[anything]
-organizationName = optional
-commonName = supplied
+{ ca_database 1001; cat <<CNF; } > ca.cnf
 [v3_ca]
 basicConstraints = critical, CA:TRUE
 keyUsage = critical, keyCertSign, cRLSign
@@ -113,11 +97,6 @@ ocsp ocsp-bykey -cert good.pem -- -rsigner responder.pem -rkey responder.key -re
 # The checks run an hour from now, after every thisUpdate and producedAt above.
 date -u -d '+1 hour' +%Y%m%d%H%M%SZ > "$here/fixtures/check-time.txt"
 
-cd "$here/evidence-corpus"
-damage() { # source
-    n=$(wc -c < "$1")
-    head -c $((n / 2)) "$1" > "cut-$1"
-    { head -c $((n / 3)) "$1"; printf '\377'; tail -c +$((n / 3 + 2)) "$1"; } > "flip-$1"
-}
-damage crl.der
-damage ocsp-revoked.der
+cd "$here"
+damage evidence-corpus crl.der
+damage evidence-corpus ocsp-revoked.der
