@@ -71,14 +71,7 @@ int32_t FirstTroubleStatus(HxPKI::ICertGraph& graph) {
 // The moment of a host date record, through its GeneralizedTime.
 std::unique_ptr<HxUtil::CTime> TimeOfRecord(const TarvDateRec& r) {
     if (!StatesTime(r)) return nullptr;
-    std::tm t{};
-    t.tm_year = r.year - 1900;
-    t.tm_mon = r.month - 1;
-    t.tm_mday = r.day;
-    t.tm_hour = r.hour;
-    t.tm_min = r.minute;
-    t.tm_sec = r.second;
-    const std::time_t utc = timegm(&t) - static_cast<std::time_t>(r.gmtOffset) * 1800;
+    const std::time_t utc = static_cast<std::time_t>(UnixSecondsOf(r));
     std::tm u{};
     gmtime_r(&utc, &u);
     char text[16];

@@ -36,6 +36,8 @@ uint32_t GraphTrustFlags(HxPKI::ICertGraph& graph);
 // Whether a host date record states a moment (a record left at the host's reference date, as a
 // dictionary without /M gives, does not).
 bool StatesTime(const TarvDateRec& record);
+// The record's moment in seconds since the Unix epoch (its zone offset applied).
+int64_t UnixSecondsOf(const TarvDateRec& record);
 // "VerifyDate": the session's validation time; "Trusted_M" and "M": true and that time when it
 // came from a time stamp, else false and the stated signing time (no "M" without one).  Times
 // as PDF dates.

@@ -14,6 +14,7 @@
 #include "Jq_MemImpl.h"
 #include "Jq_TimeImpl.h"
 
+#include <ctime>
 #include <utility>
 
 namespace QvkHandler {
@@ -57,6 +58,17 @@ uint32_t GraphTrustFlags(HxPKI::ICertGraph& graph) {
 
 bool StatesTime(const TarvDateRec& r) {
     return r.year >= 1950 && r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31;
+}
+
+int64_t UnixSecondsOf(const TarvDateRec& r) {
+    std::tm t{};
+    t.tm_year = r.year - 1900;
+    t.tm_mon = r.month - 1;
+    t.tm_mday = r.day;
+    t.tm_hour = r.hour;
+    t.tm_min = r.minute;
+    t.tm_sec = r.second;
+    return static_cast<int64_t>(timegm(&t)) - int64_t(r.gmtOffset) * 1800;
 }
 
 namespace {

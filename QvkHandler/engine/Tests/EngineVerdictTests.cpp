@@ -7,6 +7,7 @@
 #include "EngineTestSupport.h"
 
 #include "EngineInternal.h"
+#include "EngineValidation.h"
 
 #include "CHxCab.h"
 #include "CSubPluginPrefs.h"
@@ -70,14 +71,7 @@ protected:
 int64_t SecondsOf(const std::string& pdfDate) {
     TarvDateRec r{};
     if (pdfDate.empty() || !ParsePDFDate(pdfDate.c_str(), &r)) return -1;
-    std::tm t{};
-    t.tm_year = r.year - 1900;
-    t.tm_mon = r.month - 1;
-    t.tm_mday = r.day;
-    t.tm_hour = r.hour;
-    t.tm_min = r.minute;
-    t.tm_sec = r.second;
-    return static_cast<int64_t>(timegm(&t)) - int64_t(r.gmtOffset) * 1800;
+    return QvkHandler::UnixSecondsOf(r);
 }
 
 TEST_F(EngineVerdicts, TheSignersKeyUsageDecides) {
