@@ -212,11 +212,12 @@ extern "C" int32_t QvkHandler_ShowSignatureProperties(void*, PropertiesRequest*)
 extern "C" TarvText QvkHandler_IdentityText(TarvCab sigInfo, int32_t kind, int32_t index) {
     if (kind < 0 || kind > 10 || (kind == 7 && index != 0)) return nullptr;
     try {
-        if (kind >= 8) {
+        if (kind >= 8 || kind == 2) {
             CHxCab cab = CHxCab::Attach(sigInfo);
-            TarvText t = GetIdPrivMessage(cab, kind);
+            // The detail line names the reason of an identity that has one.
+            TarvText t = kind == 2 ? GetIdPrivReasonMessage(cab) : GetIdPrivMessage(cab, kind);
             cab.Detach();
-            return t;
+            if (t || kind != 2) return t;
         }
         CHxText empty;
         empty.EnsureText();

@@ -2,6 +2,8 @@
 
 #include "StringTable.h"
 
+#include <string>
+
 namespace {
 
 struct IdLevel {
@@ -60,6 +62,26 @@ int32_t Level(int32_t level) {
     return level < 0 || level > 13 ? 0 : level;
 }
 
+constexpr const char* kReasonKey = "idPrivReason";
+
+// The message name of kind 8, 9 or 10 for the cabinet: its reason's when it has one.
+std::string MessageName(const CHxCab& cab, int32_t kind) {
+    if (!cab.IsEmpty() && cab.HasKey(kReasonKey)) {
+        const char* reason = cab.GetString(kReasonKey);
+        if (reason && *reason) return reason;
+    }
+    const char* name = kLevels[Level(GetIdPrivProperty(cab))].kind[kind - 8];
+    return name ? name : "";
+}
+
+TarvText LoadMessage(const std::string& name) {
+    CHxText text;
+    if (!name.empty()) text.LoadString(static_cast<uint16_t>(StringTableNumber(name.c_str())));
+    TarvText out = text.Text();
+    text.Detach();
+    return out;
+}
+
 } // namespace
 
 void SetDigestProperty(CHxCab& cab, int32_t number) {
@@ -76,6 +98,11 @@ void SetIdPrivProperty(CHxCab& cab, int32_t level) {
     cab.PutInt("idPriv", static_cast<int32_t>(&l - kLevels));
     cab.PutString("idPrivText", l.text);
     cab.PutInt("id", l.id);
+    if (cab.HasKey(kReasonKey)) cab.RemoveKey(kReasonKey);
+}
+
+void SetIdPrivReason(CHxCab& cab, const char* reason) {
+    if (!cab.IsEmpty()) cab.PutString(kReasonKey, reason);
 }
 
 int32_t GetIdPrivProperty(const CHxCab& cab) {
@@ -93,12 +120,16 @@ int32_t GetTrustFlagsProperty(const CHxCab& cab) {
 TarvText GetIdPrivMessage(const CHxCab& cab, int32_t kind) {
     if (kind < 8 || kind > 10) return nullptr;
     try {
-        const char* name = kLevels[Level(GetIdPrivProperty(cab))].kind[kind - 8];
-        CHxText text;
-        if (name) text.LoadString(static_cast<uint16_t>(StringTableNumber(name)));
-        TarvText out = text.Text();
-        text.Detach();
-        return out;
+        return LoadMessage(MessageName(cab, kind));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+TarvText GetIdPrivReasonMessage(const CHxCab& cab) {
+    try {
+        if (cab.IsEmpty() || !cab.HasKey(kReasonKey)) return nullptr;
+        return LoadMessage(MessageName(cab, 9));
     } catch (...) {
         return nullptr;
     }

@@ -2,6 +2,7 @@
 // signer's graph against the directories, the certificates trusted for the run and those the
 // signature carries; then the session's states as the signature's status and chain.
 #include "EngineInternal.h"
+#include "EngineValidation.h"
 
 #include "QvkHandler/EngineGlobal.h"
 
@@ -30,7 +31,7 @@ using namespace QvkHandler;
 
 namespace {
 
-// The certificates trusted for this run: those set in memory and those the profile names for
+// The certificates trusted for this run: those set in memory and those the preferences name for
 // the run ("QvkHandler:RunTrustedCertificates", DER certificates under "0", "1", ...).
 std::vector<HxUtil::CMemBlob> RunTrustedCertificates(const CQvkHandlerPrefs& prefs) {
     std::vector<HxUtil::CMemBlob> out = TrustedCertificates();
@@ -69,15 +70,8 @@ int32_t FirstTroubleStatus(HxPKI::ICertGraph& graph) {
 
 // The moment of a host date record, through its GeneralizedTime.
 std::unique_ptr<HxUtil::CTime> TimeOfRecord(const TarvDateRec& r) {
-    if (r.year < 1950 || r.month < 1 || r.month > 12 || r.day < 1 || r.day > 31) return nullptr;
-    std::tm t{};
-    t.tm_year = r.year - 1900;
-    t.tm_mon = r.month - 1;
-    t.tm_mday = r.day;
-    t.tm_hour = r.hour;
-    t.tm_min = r.minute;
-    t.tm_sec = r.second;
-    const std::time_t utc = timegm(&t) - static_cast<std::time_t>(r.gmtOffset) * 1800;
+    if (!StatesTime(r)) return nullptr;
+    const std::time_t utc = static_cast<std::time_t>(UnixSecondsOf(r));
     std::tm u{};
     gmtime_r(&utc, &u);
     char text[16];
@@ -208,7 +202,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
 
     HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
                                                  context.DirProvidersEnd());
-    HxCrypt::CertSourceFromSequence trusted(RunTrustedCertificates(handlerPrefs), 1);
+    HxCrypt::CertSourceFromSequence trusted(RunTrustedCertificates(handlerPrefs), kRunTrustFlags);
     HxCrypt::CertSourceFromSequence candidates(carried, 0);
     HxPKI::CertSourceComposition tail(trusted, candidates);
     HxPKI::CertSourceComposition sources(directories, tail);
@@ -230,8 +224,10 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     const HxUtil::CMemBlob value(request->value, request->valueLength);
     HxPKI::CActiveVerSessionHolder<HxPKI::IDocVerSession> holder(
         context, new HxPKI::CDocVerSession("Doc", nullptr));
-    const HxPKI::ValidityStatus overall = HxPKI::Verify(context, *prefs, kind, value, data,
-                                                         signerCert, sources, time.get(), nullptr);
+    HxPKI::VerifyHooks hooks;
+    hooks.afterValidation = &MarkSignerKeyUsage;
+    const HxPKI::ValidityStatus overall = HxPKI::Verify(
+        context, *prefs, kind, value, data, signerCert, sources, time.get(), nullptr, hooks);
     std::unique_ptr<HxPKI::IDocVerSession> session(holder.Release());
 
     // The signer among the user's own digital IDs.
@@ -249,30 +245,28 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         static_cast<uint32_t>(prefs->GetInt("HxPKI", "Verify:ReqRevCheck", 2));
     SetIdPrivProperty(*status, IdentityStatus(*session, ownID, level));
     HxPKI::ICertGraph* graph = session->GetGraph();
-    SetTrustFlagsProperty(*status, graph && ownID ? 0xFFFF : 0);
+    if (graph && SignerUsageRefused(signer)) SetIdPrivReason(*status, "IDS_NotAnSigningCert");
+    SetTrustFlagsProperty(*status,
+                          !graph ? 0 : ownID ? 0xFFFF : static_cast<int32_t>(GraphTrustFlags(*graph)));
 
     // The chain chosen for the signer, the signer's certificate first.
     if (graph && !chain->IsEmpty()) {
-        std::pair<HxPKI::ChainIterator, HxPKI::ChainIterator> lists[] = {
-            {HxPKI::GetPathValidTrustedAndUnRevokedChains(*graph),
-             HxPKI::GetPathValidTrustedAndUnRevokedChainsEnd(*graph)},
-            {HxPKI::GetPathValidAndTrustedChains(*graph),
-             HxPKI::GetPathValidAndTrustedChainsEnd(*graph)},
-            {HxPKI::GetTrustedChains(*graph), HxPKI::GetTrustedChainsEnd(*graph)},
-            {graph->ChainsBegin(), graph->ChainsEnd()}};
-        for (auto& [first, last] : lists) {
-            if (!AnyChain(first, last)) continue;
+        const HxPKI::ChainIterator chosen = SignerChain(*graph);
+        if (!(chosen == graph->ChainsEnd())) {
             chain->MakeEmpty(true);
             int32_t n = 0;
-            for (auto link = first->LinksReverseBegin(), end = first->LinksReverseEnd();
+            for (auto link = chosen->LinksReverseBegin(), end = chosen->LinksReverseEnd();
                  !(link == end); ++link)
                 chain->PutBinary(n++, link->GetCertificate());
-            break;
         }
     }
 
     BorrowedCab properties(request->results);
     if (!properties->IsEmpty()) {
+        properties->PutText(
+            "digestMethod",
+            CHxText(DigestAlgorithmName(session->GetDigestAlgorithm()).c_str(), 0).Text());
+        PutValidationTimes(*properties, *session, request->signingTime);
         properties->PutBinary("sigValue", session->GetSignatureValue());
         if (returnRevInfo) {
             HxUtil::CCab revInfo;

@@ -8,6 +8,9 @@
 #include "CHxText.h"
 #include "Jq_PrefsImpl.h"
 
+#include <HxPKI/SPIUtils.h>
+#include <HxPKI/Sessions.h>
+
 #include <fstream>
 
 namespace enginetest {
@@ -116,13 +119,42 @@ sigtest::SignResult EngineTest::SignWithEngine(const std::string& path,
     return r;
 }
 
-EngineTest::Status EngineTest::ValidateWithEngine(const std::string& path, const char* field) {
+namespace {
+
+std::string TextOf(TarvText t) {
+    if (!t) return "";
+    CHxText owned = CHxText::Attach(t);
+    return sigtest::Utf8(owned);
+}
+
+std::string PropertyText(const CHxCab& cab, const char* key) {
+    return cab.IsEmpty() || !cab.HasKey(key) ? "" : QvkHandler::TextEntry(cab, key);
+}
+
+// Each chain's "TroubleFlags" and its last link's.
+std::vector<std::pair<uint32_t, uint32_t>> ChainTrouble(HxPKI::IDocVerSession* session) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    HxPKI::ICertGraph* graph = session ? session->GetGraph() : nullptr;
+    if (!graph) return out;
+    for (auto c = graph->ChainsBegin(); !(c == graph->ChainsEnd()); ++c) {
+        auto last = c->LinksReverseBegin();
+        out.emplace_back(HxPKI::SPIUtils::GetTroubleFlags(*c),
+                         last == c->LinksReverseEnd() ? 0u
+                                                      : HxPKI::SPIUtils::GetTroubleFlags(*last));
+    }
+    return out;
+}
+
+} // namespace
+
+EngineTest::Status EngineTest::ValidateWithEngine(const std::string& path, const char* field,
+                                                  int32_t sigType) {
     Status s;
     CPDDoc doc = Open(path);
     CQelObj f = Field(doc, field);
     CSigDict sd;
     sigtest::Bind(sd, doc, f.DictGet(QelAtom("V")));
-    sd.sigType = 1;
+    sd.sigType = sigType;
     try {
         sd.Load();
         sd.Validate(&handler->rec, handler->rec.engine);
@@ -149,9 +181,28 @@ EngineTest::Status EngineTest::ValidateWithEngine(const std::string& path, const
         for (CHxCab* c : {&rev, &ocsp, &lines})
             c->Detach();
     }
-    s.session = !sd.results.IsEmpty() &&
-                QvkHandler::GetPointerEntry(sd.results.Cab(), QvkHandler::kVerSessionKey,
-                                            QvkHandler::kVerSessionType) != nullptr;
+    void* session = sd.results.IsEmpty()
+                        ? nullptr
+                        : QvkHandler::GetPointerEntry(sd.results.Cab(), QvkHandler::kVerSessionKey,
+                                                      QvkHandler::kVerSessionType);
+    s.session = session != nullptr;
+    s.chainTrouble = ChainTrouble(static_cast<HxPKI::IDocVerSession*>(session));
+    s.trustFlags = sd.sigInfo.Int("trustFlags", -1);
+    if (const char* reason = sd.sigInfo.cab.GetString("idPrivReason")) s.reason = reason;
+    auto texts = TarvCallbackProc<TarvHandlerStatusTextProc>(rec.getIDTexts);
+    s.detailText = TextOf(texts(sd.sigInfo.Cab(), 2, 0));
+    s.identityText = TextOf(texts(sd.sigInfo.Cab(), 9, 0));
+    if (s.ok) {
+        SigInfo_BuildStatusText(sd.sigInfo);
+        s.validity = sd.sigInfo.Ds();
+        s.iconState = sd.sigInfo.SigIconState();
+    }
+    if (!sd.results.IsEmpty()) {
+        s.verifyDate = PropertyText(sd.results, "VerifyDate");
+        s.m = PropertyText(sd.results, "M");
+        s.digestMethod = PropertyText(sd.results, "digestMethod");
+        if (sd.results.HasKey("Trusted_M")) s.trustedM = sd.results.GetBool("Trusted_M", false);
+    }
     Close(doc);
     return s;
 }

@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace enginetest {
 
@@ -53,8 +55,21 @@ protected:
         std::string chain0;   // DER of the chain cabinet's "0" afterwards
         // "revInfo": the count of OCSP evidence and of collected log lines (-1: absent)
         int32_t ocspEvidence = -1, logLines = -1;
+        // The status cabinet: "trustFlags" (-1: absent), "idPrivReason", and the handler's
+        // identity texts for it: the detail line (text 2) and the appearance text (kind 9).
+        int32_t trustFlags = -1;
+        std::string reason, detailText, identityText;
+        // The signature layer's verdict from the status (its "ds" and "ORVQ:sigIconState").
+        int32_t validity = -1, iconState = -1;
+        // The properties cabinet's texts ("" when absent) and "Trusted_M" (-1: absent).
+        std::string verifyDate, m, digestMethod;
+        int32_t trustedM = -1;
+        // Per chain of the session's graph: the chain's and its last link's "TroubleFlags".
+        std::vector<std::pair<uint32_t, uint32_t>> chainTrouble;
     };
-    Status ValidateWithEngine(const std::string& path, const char* field = "Sig1");
+    // sigType 2 validates the field's signature as a certification.
+    Status ValidateWithEngine(const std::string& path, const char* field = "Sig1",
+                              int32_t sigType = 1);
     // Flips one byte of the signed range's first part (inside the original document).
     void ChangeSignedByte(const std::string& path);
     // The engine's "exception" text.

@@ -1,0 +1,49 @@
+// What validation derives from a verification session for the signature layer: the signer's
+// key-usage trouble, the chain that stands for the signer and its trust, the validation and
+// signing times, and the digest's name.
+#pragma once
+#include "CHxCab.h"
+
+#include <HxPKI/CertGraphUtils.h>
+#include <HxPKI/Context.h>
+#include <HxPKI/Sessions.h>
+
+#include <TarvDateHFT.h>
+
+#include <cstdint>
+#include <string>
+
+namespace QvkHandler {
+
+// The trust of the certificates trusted for the run: that of a trusted identity (0x20) trusted
+// for signatures (0x40) and for certified documents (0x2).
+constexpr uint32_t kRunTrustFlags = 0x20 | 0x40 | 0x02;
+
+// Whether the signer's certificate has a key usage that allows neither digitalSignature nor
+// nonRepudiation.
+bool SignerUsageRefused(const HxUtil::CMemBlob& signerCert);
+// Called after path validation: for a refused signer, trouble bit 0x80 goes on the last link of
+// every chain and on the chain, so that chain selection no longer takes it as path-valid.
+void MarkSignerKeyUsage(HxPKI::Context& context, HxPKI::IDocVerSession* session);
+
+// The chain that stands for the signer: the first of the path-valid, trusted and unrevoked
+// chains, else of the path-valid and trusted, else of the trusted, else of all chains; the end
+// of the graph's chains when it has none.
+HxPKI::ChainIterator SignerChain(HxPKI::ICertGraph& graph);
+// The trust flags of the trust anchor of that chain (0 when it has none).
+uint32_t GraphTrustFlags(HxPKI::ICertGraph& graph);
+
+// Whether a host date record states a moment (a record left at the host's reference date, as a
+// dictionary without /M gives, does not).
+bool StatesTime(const TarvDateRec& record);
+// The record's moment in seconds since the Unix epoch (its zone offset applied).
+int64_t UnixSecondsOf(const TarvDateRec& record);
+// "VerifyDate": the session's validation time; "Trusted_M" and "M": true and that time when it
+// came from a time stamp, else false and the stated signing time (no "M" without one).  Times
+// as PDF dates.
+void PutValidationTimes(CHxCab& properties, const HxPKI::IDocVerSession& session,
+                        const TarvDateRec* signingTime);
+// The name of a digest algorithm as scripts know it ("SHA256"), else its dotted identifier.
+std::string DigestAlgorithmName(const HxCrypt::CAlgorithmID& algorithm);
+
+} // namespace QvkHandler

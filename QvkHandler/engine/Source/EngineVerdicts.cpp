@@ -1,0 +1,113 @@
+// The parts of a validation's verdict that the engine adds to the PKI services' own: the
+// signer's key usage, the signer's chain and its trust, the times and the digest's name.
+#include "EngineValidation.h"
+
+#include "EngineInternal.h"
+
+#include <HxPKI/SPIUtils.h>
+
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/OIDRows.h>
+#include <HxUtil/Time.h>
+
+#include "CHxDate.h"
+#include "Jq_MemImpl.h"
+#include "Jq_TimeImpl.h"
+
+#include <ctime>
+#include <utility>
+
+namespace QvkHandler {
+
+bool SignerUsageRefused(const HxUtil::CMemBlob& signerCert) {
+    return !UsageAllows(HxCrypt::CCert(signerCert), kUseSign);
+}
+
+void MarkSignerKeyUsage(HxPKI::Context&, HxPKI::IDocVerSession* session) {
+    HxPKI::ICertGraph* graph = session ? session->GetGraph() : nullptr;
+    if (!graph || !SignerUsageRefused(session->GetSignerCert())) return;
+    using HxPKI::SPIUtils::GetTroubleFlags;
+    using HxPKI::SPIUtils::SetTroubleFlags;
+    constexpr uint32_t bit = HxPKI::Trouble::kNotValidForUsage;
+    for (auto chain = graph->ChainsBegin(), end = graph->ChainsEnd(); !(chain == end); ++chain) {
+        auto last = chain->LinksReverseBegin();
+        if (last == chain->LinksReverseEnd()) continue;
+        SetTroubleFlags(*last, GetTroubleFlags(*last) | bit);
+        SetTroubleFlags(*chain, GetTroubleFlags(*chain) | bit);
+    }
+}
+
+HxPKI::ChainIterator SignerChain(HxPKI::ICertGraph& graph) {
+    std::pair<HxPKI::ChainIterator, HxPKI::ChainIterator> lists[] = {
+        {HxPKI::GetPathValidTrustedAndUnRevokedChains(graph),
+         HxPKI::GetPathValidTrustedAndUnRevokedChainsEnd(graph)},
+        {HxPKI::GetPathValidAndTrustedChains(graph), HxPKI::GetPathValidAndTrustedChainsEnd(graph)},
+        {HxPKI::GetTrustedChains(graph), HxPKI::GetTrustedChainsEnd(graph)},
+        {graph.ChainsBegin(), graph.ChainsEnd()}};
+    for (auto& [first, last] : lists)
+        if (!(first == last)) return first;
+    return graph.ChainsEnd();
+}
+
+uint32_t GraphTrustFlags(HxPKI::ICertGraph& graph) {
+    const HxPKI::ChainIterator chain = SignerChain(graph);
+    if (chain == graph.ChainsEnd()) return 0;
+    const HxPKI::LinkIterator anchor = HxPKI::FindTrustedLink(*chain);
+    return anchor == chain->LinksEnd() ? 0 : HxPKI::SPIUtils::GetTrustFlags(*anchor);
+}
+
+bool StatesTime(const TarvDateRec& r) {
+    return r.year >= 1950 && r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31;
+}
+
+int64_t UnixSecondsOf(const TarvDateRec& r) {
+    std::tm t{};
+    t.tm_year = r.year - 1900;
+    t.tm_mon = r.month - 1;
+    t.tm_mday = r.day;
+    t.tm_hour = r.hour;
+    t.tm_min = r.minute;
+    t.tm_sec = r.second;
+    return static_cast<int64_t>(timegm(&t)) - int64_t(r.gmtOffset) * 1800;
+}
+
+namespace {
+
+void PutPDFDate(CHxCab& cab, const char* key, const HxUtil::CTime& time) {
+    HxUtil::CMemBlob text = time.ToBytes(kJq_PDFDate);
+    text.Append(static_cast<uint8_t>(0));
+    cab.PutText(key, CHxText(reinterpret_cast<const char*>(text.Data()), 0).Text());
+}
+
+void PutPDFDate(CHxCab& cab, const char* key, const TarvDateRec& record) {
+    char* text = CHxDate(record).Format(TarvHxDate::kFormPDF);
+    if (!text) return;
+    cab.PutText(key, CHxText(text, 0).Text());
+    Jq_MemFree(text);
+}
+
+} // namespace
+
+void PutValidationTimes(CHxCab& properties, const HxPKI::IDocVerSession& session,
+                        const TarvDateRec* signingTime) {
+    const auto [time, kind] = session.GetVerificationTime();
+    PutPDFDate(properties, "VerifyDate", time);
+    const bool trusted = kind == 1;
+    properties.PutBool("Trusted_M", trusted);
+    if (trusted)
+        PutPDFDate(properties, "M", time);
+    else if (signingTime && StatesTime(*signingTime))
+        PutPDFDate(properties, "M", *signingTime);
+}
+
+std::string DigestAlgorithmName(const HxCrypt::CAlgorithmID& algorithm) {
+    static const std::pair<uint32_t, const char*> kNames[] = {
+        {HxCrypt::OIDRow::kMd5, "MD5"},       {HxCrypt::OIDRow::kSha1, "SHA1"},
+        {HxCrypt::OIDRow::kSha256, "SHA256"}, {HxCrypt::OIDRow::kSha384, "SHA384"},
+        {HxCrypt::OIDRow::kSha512, "SHA512"}, {HxCrypt::OIDRow::kRipemd160, "RIPEMD160"}};
+    for (const auto& [row, name] : kNames)
+        if (algorithm.is(row)) return name;
+    return algorithm.getType().toDotted();
+}
+
+} // namespace QvkHandler
