@@ -190,6 +190,41 @@ TEST_F(TelvorValidate, TheRangeMustEndWithinOneByteOfARevisionsEnd) {
     }
 }
 
+// The signed file with the last hex digit of its /Contents, in the zero padding after the CMS
+// element and outside the signed bytes, made digit.
+std::string PaddingChanged(const std::string& file, char digit) {
+    std::smatch m;
+    std::regex re(R"(/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\])");
+    EXPECT_TRUE(std::regex_search(file, m, re));
+    size_t last = static_cast<size_t>(std::stoll(m[3].str())) - 2;
+    EXPECT_EQ(file.substr(last, 2), "0>");
+    std::string out = file;
+    out[last] = digit;
+    return out;
+}
+
+// A non-zero byte after the CMS element is a structural error of the signature, though the
+// digest of the signed bytes still matches: validity unknown, and the reason names the check.
+TEST_F(TelvorValidate, ANonZeroByteInThePaddingIsAStructuralError) {
+    const std::string file = ReadFile(DataDir() / "openssl-kind2.pdf");
+    for (char digit : {'0', '1', 'f'}) {
+        SCOPED_TRACE(digit);
+        std::string path = Path("padding.pdf");
+        WriteFile(path, PaddingChanged(file, digit));
+        Seen s = Validate(path);
+        if (digit == '0') {
+            EXPECT_EQ(s.error, "");
+            EXPECT_EQ(s.digest, kSigValTrue);
+            continue;
+        }
+        EXPECT_EQ(s.v.validity, 1);
+        EXPECT_EQ(s.error, "The signature could not be validated.: " +
+                               ResourceUtf8Of("IDS_ErrSigInvalidData") +
+                               ": SigDict /Contents padding");
+        EXPECT_NE(s.digest, kSigValTrue); // refused before the handler was asked
+    }
+}
+
 TEST_F(TelvorValidate, ASignatureDictionaryRedefinedByALaterUpdateIsRefused) {
     // The same dictionary written again after the signed revision, with another reason: the
     // signed bytes are untouched, the dictionary read is not the one signed.

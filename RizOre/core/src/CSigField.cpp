@@ -347,6 +347,7 @@ void CSigField::UpdateModificationState() {
 
 void CSigField::LoadForValidation() {
     sigInfo.cab.MakeEmpty(true);
+    signedObject = 1; // a field's signature signs the document
     sigDict = Get(field, "V");
     Load();
     CheckRevisionRange(true);
