@@ -223,15 +223,31 @@ TEST_F(SigDictLoad, TheGapMustHoldBracketsAroundHexDigits) {
     }
 }
 
+// An OCTET STRING of size bytes in all (256 to 65,539), standing for a value's element.
+std::string OctetString(size_t size) {
+    std::string v = "\x04\x82";
+    size_t content = size - 4;
+    v.push_back(static_cast<char>(content >> 8));
+    v.push_back(static_cast<char>(content & 0xFF));
+    return v + std::string(content, '\x11');
+}
+
+// The size check passes (error null) or refuses with the structural error and its text.
+void ExpectSizeCheck(CSigDict& d, const char* error) {
+    try {
+        d.CheckContentsSize();
+        EXPECT_EQ(error, nullptr);
+    } catch (const validation_error& e) {
+        ASSERT_NE(error, nullptr) << e.SupportText();
+        EXPECT_STREQ(e.SupportText(), error);
+        EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrSigInvalidData"));
+        EXPECT_EQ(e.Status(), 3);
+    }
+}
+
 TEST_F(SigDictLoad, ValueSizesFollowTheFormat) {
     auto Value = [](size_t element, size_t padding, char pad) {
-        // An OCTET STRING of element bytes in all, then the padding.
-        std::string v = "\x04\x82";
-        size_t content = element - 4;
-        v.push_back(static_cast<char>(content >> 8));
-        v.push_back(static_cast<char>(content & 0xFF));
-        v += std::string(content, '\x11');
-        v += std::string(padding, pad);
+        std::string v = OctetString(element) + std::string(padding, pad);
         return HxUtil::CMemBlob(v.data(), static_cast<uint32_t>(v.size()));
     };
     struct Case {
@@ -256,13 +272,7 @@ TEST_F(SigDictLoad, ValueSizesFollowTheFormat) {
         d.signedObject = c.object;
         d.subFilterKind = c.kind;
         d.value = Value(1000, c.padding, c.pad);
-        try {
-            d.CheckContentsSize();
-            EXPECT_EQ(c.error, nullptr);
-        } catch (const validation_error& e) {
-            ASSERT_NE(c.error, nullptr) << e.SupportText();
-            EXPECT_STREQ(e.SupportText(), c.error);
-        }
+        ExpectSizeCheck(d, c.error);
     }
 }
 
@@ -270,14 +280,6 @@ TEST_F(SigDictLoad, ValueSizesFollowTheFormat) {
 // 4,096 bytes (a gap of 8,194 bytes), with one byte changed after the element or none, read
 // out of the file and checked for the format; an odd gap, and an element that fills its gap.
 TEST_F(SigDictLoad, ContentsGapsAreReadAndCheckedForTheirFormat) {
-    auto Element = [](size_t size) {
-        // An OCTET STRING of size bytes in all.
-        std::string v = "\x04\x82";
-        size_t content = size - 4;
-        v.push_back(static_cast<char>(content >> 8));
-        v.push_back(static_cast<char>(content & 0xFF));
-        return v + std::string(content, '\x11');
-    };
     struct Case {
         const char* name;
         int32_t kind;
@@ -303,7 +305,7 @@ TEST_F(SigDictLoad, ContentsGapsAreReadAndCheckedForTheirFormat) {
     std::string tail;
     std::vector<uint32_t> at;
     for (const Case& c : cases) {
-        std::string value = Element(c.element) + std::string(c.value - c.element, '\0');
+        std::string value = OctetString(c.element) + std::string(c.value - c.element, '\0');
         if (c.changed >= 0) value[static_cast<size_t>(c.changed)] = '\x01';
         at.push_back(static_cast<uint32_t>(base.size() + tail.size()));
         tail += "<" + Hex(value) + ">\n";
@@ -320,15 +322,7 @@ TEST_F(SigDictLoad, ContentsGapsAreReadAndCheckedForTheirFormat) {
         const uint32_t gap = static_cast<uint32_t>(2 * c.value + 2);
         d.value = d.ReadContentsFromFile(at[i], gap);
         ASSERT_EQ(d.value.Size(), c.value);
-        try {
-            d.CheckContentsSize();
-            EXPECT_EQ(c.error, nullptr);
-        } catch (const validation_error& e) {
-            ASSERT_NE(c.error, nullptr) << e.SupportText();
-            EXPECT_STREQ(e.SupportText(), c.error);
-            EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrSigInvalidData"));
-            EXPECT_EQ(e.Status(), 3);
-        }
+        ExpectSizeCheck(d, c.error);
     }
     // A gap one byte longer is odd: refused before the file is read.
     CSigDict d;
