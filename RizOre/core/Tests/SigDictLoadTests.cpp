@@ -223,15 +223,31 @@ TEST_F(SigDictLoad, TheGapMustHoldBracketsAroundHexDigits) {
     }
 }
 
+// An OCTET STRING of size bytes in all (256 to 65,539), standing for a value's element.
+std::string OctetString(size_t size) {
+    std::string v = "\x04\x82";
+    size_t content = size - 4;
+    v.push_back(static_cast<char>(content >> 8));
+    v.push_back(static_cast<char>(content & 0xFF));
+    return v + std::string(content, '\x11');
+}
+
+// The size check passes (error null) or refuses with the structural error and its text.
+void ExpectSizeCheck(CSigDict& d, const char* error) {
+    try {
+        d.CheckContentsSize();
+        EXPECT_EQ(error, nullptr);
+    } catch (const validation_error& e) {
+        ASSERT_NE(error, nullptr) << e.SupportText();
+        EXPECT_STREQ(e.SupportText(), error);
+        EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrSigInvalidData"));
+        EXPECT_EQ(e.Status(), 3);
+    }
+}
+
 TEST_F(SigDictLoad, ValueSizesFollowTheFormat) {
     auto Value = [](size_t element, size_t padding, char pad) {
-        // An OCTET STRING of element bytes in all, then the padding.
-        std::string v = "\x04\x82";
-        size_t content = element - 4;
-        v.push_back(static_cast<char>(content >> 8));
-        v.push_back(static_cast<char>(content & 0xFF));
-        v += std::string(content, '\x11');
-        v += std::string(padding, pad);
+        std::string v = OctetString(element) + std::string(padding, pad);
         return HxUtil::CMemBlob(v.data(), static_cast<uint32_t>(v.size()));
     };
     struct Case {
@@ -245,7 +261,7 @@ TEST_F(SigDictLoad, ValueSizesFollowTheFormat) {
         {1, 2, 3096, '\x01', "SigDict /Contents padding"},
         {1, 3, 0, '\0', nullptr},
         {1, 1, 3096, '\0', nullptr}, // padding of a PKCS#1 value as every value is padded
-        {1, 1, 10, '\x05', "SigDict /Contents padding"},
+        {1, 1, 10, '\x05', "SigDict /Contents size"},
         {2, 2, 1, '\0', "SigDict /Contents size"},
         {3, 2, 0, '\0', nullptr},
         {0, 2, 5, '\x05', nullptr}, // not checked
@@ -256,13 +272,67 @@ TEST_F(SigDictLoad, ValueSizesFollowTheFormat) {
         d.signedObject = c.object;
         d.subFilterKind = c.kind;
         d.value = Value(1000, c.padding, c.pad);
-        try {
-            d.CheckContentsSize();
-            EXPECT_EQ(c.error, nullptr);
-        } catch (const validation_error& e) {
-            ASSERT_NE(c.error, nullptr) << e.SupportText();
-            EXPECT_STREQ(e.SupportText(), c.error);
-        }
+        ExpectSizeCheck(d, c.error);
+    }
+}
+
+// The /Contents gap as the file holds it: a 1,000-byte element at the start of a value of
+// 4,096 bytes (a gap of 8,194 bytes), with one byte changed after the element or none, read
+// out of the file and checked for the format; an odd gap, and an element that fills its gap.
+TEST_F(SigDictLoad, ContentsGapsAreReadAndCheckedForTheirFormat) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        size_t element, value; // bytes
+        long changed;          // the position given a non-zero byte, -1 for none
+        const char* error;
+    };
+    const Case cases[] = {
+        {"CMS, zero padding", 2, 1000, 4096, -1, nullptr},
+        {"CMS, the first byte after the element", 2, 1000, 4096, 1000, "SigDict /Contents padding"},
+        {"CMS, a byte in the middle of the padding", 2, 1000, 4096, 2500,
+         "SigDict /Contents padding"},
+        {"CMS, the last byte", 2, 1000, 4096, 4095, "SigDict /Contents padding"},
+        {"CMS over SHA-1, the last byte", 3, 1000, 4096, 4095, "SigDict /Contents padding"},
+        {"CMS filling the gap", 2, 4096, 4096, -1, nullptr},
+        // Signing pads a PKCS#1 value with zero bytes like any other; anything else after it
+        // is a value of the wrong size.
+        {"PKCS#1, zero padding", 1, 1000, 4096, -1, nullptr},
+        {"PKCS#1, a byte after the element", 1, 1000, 4096, 3000, "SigDict /Contents size"},
+        {"PKCS#1 filling the gap", 1, 4096, 4096, -1, nullptr},
+    };
+    std::string base = ReadFile(path);
+    std::string tail;
+    std::vector<uint32_t> at;
+    for (const Case& c : cases) {
+        std::string value = OctetString(c.element) + std::string(c.value - c.element, '\0');
+        if (c.changed >= 0) value[static_cast<size_t>(c.changed)] = '\x01';
+        at.push_back(static_cast<uint32_t>(base.size() + tail.size()));
+        tail += "<" + Hex(value) + ">\n";
+    }
+    WriteFile(path, base + tail);
+    CPDDoc again = Open(path);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        CSigDict d;
+        d.document = again.Doc();
+        d.signedObject = 1;
+        d.subFilterKind = c.kind;
+        const uint32_t gap = static_cast<uint32_t>(2 * c.value + 2);
+        d.value = d.ReadContentsFromFile(at[i], gap);
+        ASSERT_EQ(d.value.Size(), c.value);
+        ExpectSizeCheck(d, c.error);
+    }
+    // A gap one byte longer is odd: refused before the file is read.
+    CSigDict d;
+    d.document = again.Doc();
+    try {
+        d.ReadContentsFromFile(at[0], 8195);
+        ADD_FAILURE() << "read";
+    } catch (const general_error& e) {
+        EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrSigParsing"));
+        EXPECT_NE(ErrorText(e).find("SigDict /Contents size limit"), std::string::npos);
     }
 }
 

@@ -32,6 +32,49 @@ TEST_F(SigInfoStates, AFreshCabinetReadsItsDefaultsAndOutOfRangeValuesReadAsDefa
     EXPECT_STREQ(SigValidityName(7), "kDSSigValTrue");
 }
 
+// The host's two modification answers as validation records them ("mod", "docModsInvalSig"),
+// with the object validity the references left, make the modification state and the validity
+// shown: no change, only the security store, allowed and forbidden changes, for an approval and
+// for a certification.
+TEST_F(SigInfoStates, TheModificationAnswersMakeTheStateAndTheValidity) {
+    struct Case {
+        const char* name;
+        bool auth;
+        int32_t obj; // what the references left: 4 none, 7 verified, 6 refused
+        bool mod;
+        int32_t kind; // docModsInvalSig
+        int32_t modState, ds;
+    } const cases[] = {
+        {"approval, unchanged", false, 4, false, 0, 9, 4},
+        {"approval, only the security store", false, 4, false, 1, 9, 4},
+        {"approval, allowed changes", false, 4, true, 0, 11, 4},
+        {"approval, forbidden changes", false, 4, true, 2, 5, 2},
+        {"approval, a refused lock", false, 6, true, 2, 6, 2},
+        {"certification, unchanged", true, 7, false, 0, 10, 4},
+        {"certification, only the security store", true, 7, false, 1, 10, 4},
+        {"certification, allowed changes", true, 7, true, 0, 18, 4},
+        {"certification, a refused reference", true, 6, true, 2, 6, 2},
+        // No reference caught it (none there): the host's forbidden answer still holds.
+        {"certification without references, forbidden changes", true, 4, true, 2, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SigInfo info;
+        SigInfo_SetUnbound(info);
+        info.SetId(4);
+        info.SetTrustFlags(0xFFFF);
+        info.SetAuth(c.auth);
+        info.SetDigest(7);
+        info.SetDoc(4);
+        info.SetObj(c.obj);
+        info.SetMod(c.mod);
+        info.SetDocModsInvalSig(c.kind);
+        SigInfo_BuildStatusText(info);
+        EXPECT_EQ(info.ModState(), c.modState);
+        EXPECT_EQ(info.Ds(), c.ds);
+    }
+}
+
 TEST_F(SigInfoStates, KnownStatesAndTheStatesDerivedFromThem) {
     SigInfo info;
     SigInfo_SetJustSigned(info);

@@ -232,6 +232,31 @@ TEST_F(TelvorSign, ANonInteractiveRefusalLeavesTheFileWithItsReason) {
     EXPECT_EQ(files, 1u);
 }
 
+// A document certified with no changes allowed takes no further signature: refused with the
+// reason before the handler is asked for a signer, nothing written. At levels 2 and 3 the
+// free field signs.
+TEST_F(TelvorSign, ADocumentCertifiedWithoutChangesTakesNoFurtherSignature) {
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        std::string path = Copy("cert-p" + std::to_string(level) + ".pdf", "doc.pdf");
+        const std::string before = ReadFile(path);
+        handler->auths.clear();
+        hs::FieldSignRequest r;
+        r.field = "Sig2";
+        hs::FieldSignOutcome out = Sign(path, r);
+        if (level != 1) {
+            EXPECT_TRUE(out.replaced) << out.errorText;
+            continue;
+        }
+        EXPECT_EQ(out.begin, 0);
+        EXPECT_FALSE(out.replaced);
+        EXPECT_TRUE(handler->auths.empty());
+        EXPECT_TRUE(ReadFile(path) == before);
+        EXPECT_EQ(out.errorText, "The signature could not be created.: No changes allowed: "
+                                 "(document permissions)");
+    }
+}
+
 TEST_F(TelvorSign, AFailedSigningLeavesTheOpenDocumentAsItWas) {
     // A certification with a lock on the field: /V, /Lock and /Perms /DocMDP are written by the
     // preparation, and all go again when no value comes.

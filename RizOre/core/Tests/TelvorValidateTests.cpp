@@ -31,7 +31,7 @@ class TelvorValidate : public RegisteredHandlerTest {
 protected:
     struct Seen {
         hs::FieldValidation v;
-        int32_t digest = -1, obj = -1, docModsInvalSig = -1;
+        int32_t digest = -1, obj = -1, docModsInvalSig = -1, modState = -1;
         bool mod = false, auth = false;
         std::string error;
     };
@@ -51,6 +51,7 @@ protected:
             s.mod = state->sigInfo.Mod();
             s.docModsInvalSig = state->sigInfo.DocModsInvalSig();
             s.auth = state->sigInfo.Auth();
+            s.modState = state->sigInfo.ModState();
             s.error = Utf8(state->errorText);
         }
         Close(doc);
@@ -187,6 +188,106 @@ TEST_F(TelvorValidate, TheRangeMustEndWithinOneByteOfARevisionsEnd) {
             EXPECT_EQ(s.error.find(ResourceUtf8Of("IDS_ErrSigInvalidRange")), std::string::npos)
                 << s.error;
         }
+    }
+}
+
+// The signed file with the last hex digit of its /Contents, in the zero padding after the CMS
+// element and outside the signed bytes, made digit.
+std::string PaddingChanged(const std::string& file, char digit) {
+    std::smatch m;
+    std::regex re(R"(/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\])");
+    EXPECT_TRUE(std::regex_search(file, m, re));
+    size_t last = static_cast<size_t>(std::stoll(m[3].str())) - 2;
+    EXPECT_EQ(file.substr(last, 2), "0>");
+    std::string out = file;
+    out[last] = digit;
+    return out;
+}
+
+// A non-zero byte after the CMS element is a structural error of the signature, though the
+// digest of the signed bytes still matches: validity unknown, and the reason names the check.
+TEST_F(TelvorValidate, ANonZeroByteInThePaddingIsAStructuralError) {
+    const std::string file = ReadFile(DataDir() / "openssl-kind2.pdf");
+    for (char digit : {'0', '1', 'f'}) {
+        SCOPED_TRACE(digit);
+        std::string path = Path("padding.pdf");
+        WriteFile(path, PaddingChanged(file, digit));
+        Seen s = Validate(path);
+        if (digit == '0') {
+            EXPECT_EQ(s.error, "");
+            EXPECT_EQ(s.digest, kSigValTrue);
+            continue;
+        }
+        EXPECT_EQ(s.v.validity, 1);
+        EXPECT_EQ(s.error, "The signature could not be validated.: " +
+                               ResourceUtf8Of("IDS_ErrSigInvalidData") +
+                               ": SigDict /Contents padding");
+        EXPECT_NE(s.digest, kSigValTrue); // refused before the handler was asked
+    }
+}
+
+// The form of the approval filled in an update after it (Alice becomes Bob).
+const char* const kFillForm =
+    "import re, sys\n"
+    "data = open(sys.argv[1], 'rb').read()\n"
+    "body = list(re.finditer(rb'(?:^|\\n)4 0 obj\\n(.*?)\\nendobj', data, re.S))[-1].group(1)\n"
+    "body = body.replace(b'(Alice)', b'(Bob)')\n"
+    "size = int(re.findall(rb'/Size (\\d+)', data)[-1])\n"
+    "prev = int(re.findall(rb'startxref\\s+(\\d+)', data)[-1])\n"
+    "out = data + b'\\n'\n"
+    "at = len(out)\n"
+    "out += b'4 0 obj\\n' + body + b'\\nendobj\\n'\n"
+    "xref = len(out)\n"
+    "out += b'xref\\n4 1\\n%010d 00000 n \\n' % at\n"
+    "out += b'trailer\\n<< /Size %d /Root 1 0 R /Prev %d >>\\n' % (size, prev)\n"
+    "out += b'startxref\\n%d\\n%%%%EOF\\n' % xref\n"
+    "open(sys.argv[2], 'wb').write(out)\n";
+
+// The status text the signature plug-in gets is the detail lines of the modification state's
+// row, then the identity line: a few rows of the table.
+TEST_F(TelvorValidate, TheStatusTextFollowsTheModificationState) {
+    WriteFile(Path("fill.py"), kFillForm);
+    RunResult made =
+        Shell("/usr/bin/python3 " + Quote(Path("fill.py")) + " " +
+              Quote((DataDir() / "openssl-kind2.pdf").string()) + " " + Quote(Path("filled.pdf")));
+    ASSERT_EQ(made.status, 0) << made.out;
+    ExpectQpdfCheck(Path("filled.pdf"));
+    struct Case {
+        const char* name;
+        std::string path;
+        int32_t modState;
+        const char* line1;
+        const char* line2;
+    } const cases[] = {
+        {"an unchanged approval", Copy("openssl-kind2.pdf", "a.pdf"), 9,
+         "IDS_SigValModDSAVSigNoChanges", nullptr},
+        {"an approval, then the form filled", Path("filled.pdf"), 11,
+         "IDS_SigValModDSAV1SigRevChanges", "IDS_SigValModDSAV2SigRevChanges"},
+        {"an unchanged certification", Copy("cert-p1.pdf", "c.pdf"), 10,
+         "IDS_SigValModDSAVAuthSigNoChanges", nullptr},
+        {"a certification, then changes it allows", Copy("cert-p2-form.pdf", "d.pdf"), 18,
+         "IDS_SigValModDSAVSigOkMod", nullptr},
+        {"a certification, then changes it forbids", Copy("cert-p1-page.pdf", "e.pdf"), 6,
+         "IDS_SigValModDSAVObjTamper", nullptr},
+        {"a signed byte changed", Copy("var-byte.pdf", "f.pdf"), 5, "IDS_SigValModDSAVDocTamper",
+         nullptr},
+    };
+    auto Line = [](const char* id) {
+        std::string t = ResourceUtf8Of(id);
+        size_t at = t.find("%sDATA%");
+        if (at != std::string::npos) t.replace(at, 7, "document");
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen s = Validate(c.path);
+        EXPECT_EQ(s.error, "");
+        EXPECT_EQ(s.modState, c.modState);
+        std::string expected = Line(c.line1);
+        if (c.line2) expected += " " + Line(c.line2);
+        ASSERT_FALSE(Line(c.line1).empty());
+        EXPECT_EQ(s.v.statusText.rfind(expected + " ", 0), 0u) << s.v.statusText;
+        EXPECT_EQ(s.v.statusText.find('%'), std::string::npos) << s.v.statusText;
     }
 }
 
@@ -384,6 +485,15 @@ TEST_F(TelvorValidate, TheHandlersPropertiesStepIsHandedTheSignersCertificates) 
 
 std::vector<std::pair<int32_t, int32_t>> gTextAsks;
 
+extern "C" TarvText EmptyHandlerStatusText(TarvCab, int32_t kind, int32_t line) {
+    gTextAsks.emplace_back(kind, line);
+    CHxText t;
+    t.EnsureText();
+    TarvText out = t.Text();
+    t.Detach();
+    return out;
+}
+
 extern "C" TarvText HandlerStatusText(TarvCab, int32_t kind, int32_t line) {
     gTextAsks.emplace_back(kind, line);
     CHxText t("Told by the handler", 4);
@@ -406,7 +516,16 @@ TEST_F(TelvorValidate, TheStatusTextIsTheHandlersWhenItHasOne) {
     CSign_ValidateField(doc.Doc(), field, widget, atom_, nullptr, 0);
     TarvText own = CSign_GetStatusText(doc.Doc(), field, widget, 1);
     ASSERT_NE(own, nullptr);
-    EXPECT_NE(Utf8(CHxText::Attach(own)), "Told by the handler");
+    const std::string composed = Utf8(CHxText::Attach(own));
+    EXPECT_NE(composed, "Told by the handler");
+    EXPECT_FALSE(composed.empty());
+    // A handler whose text is empty has none of its own: the composed text stays.
+    handler->rec.getIDTexts = HostCallback(reinterpret_cast<TarvProc>(&EmptyHandlerStatusText));
+    gTextAsks.clear();
+    TarvText empty = CSign_GetStatusText(doc.Doc(), field, widget, 1);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(Utf8(CHxText::Attach(empty)), composed);
+    EXPECT_EQ(gTextAsks.front(), std::make_pair(2, 0));
     handler->rec.getIDTexts = HostCallback(reinterpret_cast<TarvProc>(&HandlerStatusText));
     gTextAsks.clear();
     TarvText told = CSign_GetStatusText(doc.Doc(), field, widget, 1);

@@ -303,11 +303,14 @@ void CSigDict::CheckContentsSize() {
         if (n != len) ThrowSigInvalid(doc, "SigDict /Contents size");
         return;
     }
-    // Document signatures: every kind's value is padded with zero bytes to its placeholder.
     if (signedObject != 1 || subFilterKind < 1 || subFilterKind > 3) return;
+    // Document signatures: signing pads every kind's value with zero bytes to its placeholder,
+    // and nothing else may follow the element. A PKCS#1 value followed by anything else has
+    // the wrong size; a CMS value, wrong padding.
+    const char* text = subFilterKind == 1 ? "SigDict /Contents size" : "SigDict /Contents padding";
     if (n > len) ThrowSigInvalid(doc, "SigDict /Contents size");
     for (uint32_t i = n; i < len; ++i)
-        if (value.Data()[i] != 0) ThrowSigInvalid(doc, "SigDict /Contents padding");
+        if (value.Data()[i] != 0) ThrowSigInvalid(doc, text);
 }
 
 void CSigDict::LoadCertificates() {

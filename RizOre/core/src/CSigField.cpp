@@ -62,6 +62,20 @@ std::vector<std::string> NamesOf(const CQelObj& array) {
     return names;
 }
 
+// A document certified with no changes allowed (DocMDP level 1) takes no further signature:
+// refused before the handler is asked for a signer, with the level's text ("No changes
+// allowed: (document permissions)").
+void RefuseCertifiedWithoutChanges(const ErrorDocument& doc, TarvPDDoc document) {
+    CQelObj cert(HX_HOST_CALL(kSource, Telvor<TarvTelvor::CertificationFieldProc>(
+                                           TarvTelvor::kCertificationField)(document)));
+    if (!IsType(cert, kDict) || !IsType(cert.DictGet(A("V")), kDict)) return;
+    int32_t level = HX_HOST_CALL(
+        kSource, Telvor<TarvTelvor::DocMDPLevelProc>(TarvTelvor::kDocMDPLevel)(document));
+    if (level == 1)
+        ThrowSigGeneral(doc, "IDS_MDP_ALLOWNONE",
+                        TextOfUtf8(ResourceUtf8("IDS_ErrMDPInParens")), kSource, __LINE__);
+}
+
 } // namespace
 
 CSigField::CSigField() {
@@ -207,6 +221,7 @@ void CSigField::SetSignOptions(const CHxCab& scriptCab) {
 bool CSigField::PrepareSign(const TarvSecurityHandlerRec* handler, void* engine,
                             int32_t documentKind, const CHxCab& scriptCab, TarvQelObj caller,
                             const SigFieldSignParams& params) {
+    RefuseCertifiedWithoutChanges(Doc(), document);
     callerObject = caller;
     SetSignOptions(scriptCab);
     ApplySeedValueOptions(handler);
@@ -347,6 +362,7 @@ void CSigField::UpdateModificationState() {
 
 void CSigField::LoadForValidation() {
     sigInfo.cab.MakeEmpty(true);
+    signedObject = 1; // a field's signature signs the document
     sigDict = Get(field, "V");
     Load();
     CheckRevisionRange(true);

@@ -260,15 +260,18 @@ extern "C" TarvText CSign_GetStatusText(TarvPDDoc doc, TarvQelObj field, TarvQel
     if (!doc) return nullptr;
     try {
         SigFieldState* s = CSign_GetFieldState(doc, field, widget, kTarvNullAtom, nullptr, false);
+        // The handler's own text, when it has one; else the detail lines of the state.
         if (s && s->handler && s->handler->getIDTexts) {
             std::unique_ptr<CDSSig> made;
             CHxText t = SigFieldStateController(*s, made).GetHandlerStatus();
-            TarvText out = t.Text();
-            t.Detach();
-            return out;
+            if (t.Text() && !t.IsEmpty()) {
+                TarvText out = t.Text();
+                t.Detach();
+                return out;
+            }
         }
         if (s && s->validated) {
-            CHxText t = SigInfo_GetStatusText(s->sigInfo, s->handler, 2, 0);
+            CHxText t = SigInfo_GetDetailText(s->sigInfo, s->handler);
             if (!t.IsEmpty()) {
                 TarvText out = t.Text();
                 t.Detach();

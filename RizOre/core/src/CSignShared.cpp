@@ -26,6 +26,8 @@ CHxText ChainText(const HxUtil::ChainedException& e) {
         if (auto* v = dynamic_cast<const validation_error*>(link)) {
             for (uint32_t id : {v->MessageId(), v->DetailsId()})
                 if (id) add(sig::Utf8Of(CHxText(static_cast<uint16_t>(id))));
+            // The structural check that failed ("SigDict /Contents padding"), when named.
+            if (v->SupportText()) add(v->SupportText());
             continue;
         }
         auto* g = dynamic_cast<const general_error*>(link);

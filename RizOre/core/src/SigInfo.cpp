@@ -293,8 +293,11 @@ int32_t SigInfo_ModState(SigInfo& info) {
     if (obj == 6) return 6;
     if (obj != 4 && obj != 7) return early(obj);
     if (!info.Mod()) return auth ? 10 : 9;
-    if (auth) return 18;
-    switch (info.DocModsInvalSig()) {
+    // Changes the host names forbidden are no permitted changes of a certification either,
+    // whether or not its references caught them.
+    int32_t kind = info.DocModsInvalSig();
+    if (auth) return kind == 0 || kind == 1 ? 18 : 5;
+    switch (kind) {
     case 0:
         return 11;
     case 1:

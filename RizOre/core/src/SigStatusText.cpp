@@ -185,9 +185,10 @@ CHxText SigInfo_GetStatusText(SigInfo& info, const TarvSecurityHandlerRec* handl
         if (m < 0 || m > 20) m = 0;
         if (s < 0 || s > 13) s = 1;
         bool untrusted = (s == 3 || s == 4 || s == 10 || s == 11) && id == 4;
+        // An empty text of the handler is no text of its own: the tables compose it.
         if (int32_t number = kHandlerTextNumber[kind]) {
             CHxText own = HandlerText(info, handler, number, line);
-            if (own.Text()) return own;
+            if (!Empty(own)) return own;
         }
         const ModRow& mod = kModRows[m];
         const IconRow& icon = kIconRows[s];
@@ -262,10 +263,24 @@ CHxText SigInfo_GetStatusText(SigInfo& info, const TarvSecurityHandlerRec* handl
         }
         out.EnsureText();
         out.ReplaceToken("%sDATA%", SigInfo_DataText(info));
+        // A detail line may name the kind of signature too ("The %sSIGTYPE% could not be ...").
+        out.ReplaceToken("%sSIGTYPE%", Res(auth ? "IDS_Certification" : "IDS_Signature"));
         CHxText name = info.SignerName();
         out.ReplaceToken("%sNAME%", Empty(name) ? Res("IDS_UNKNOWN") : name);
         return out;
     } catch (...) {
         return CHxText(static_cast<TarvText>(nullptr));
     }
+}
+
+CHxText SigInfo_GetDetailText(SigInfo& info, const TarvSecurityHandlerRec* handler) {
+    CHxText out;
+    out.EnsureText();
+    for (int32_t n = 0; n < 10; ++n) {
+        CHxText line = SigInfo_GetStatusText(info, handler, 2, n);
+        if (Empty(line)) break;
+        if (n > 0) out.Append(" ");
+        out.Append(line.Text());
+    }
+    return out;
 }

@@ -96,6 +96,9 @@ int32_t SigInfo_DsOfIconState(int32_t iconState);
 // after any failure.
 CHxText SigInfo_GetStatusText(SigInfo& info, const TarvSecurityHandlerRec* handler, int32_t kind,
                               int32_t line);
+// The detail lines (kind 2, at most 10, up to the first empty one) in one text, a blank
+// between them; empty when there is none.
+CHxText SigInfo_GetDetailText(SigInfo& info, const TarvSecurityHandlerRec* handler);
 // Identity texts (kinds 8 sentence, 9 detail line, 10 tooltip).
 CHxText SigInfo_GetIdentityText(SigInfo& info, const TarvSecurityHandlerRec* handler, int32_t kind);
 // The text of a string with "%sR%" replaced by the invalid-trouble reason (withReason) or by
