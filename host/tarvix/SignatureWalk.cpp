@@ -8,6 +8,7 @@
 #include <exception>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace tarvix {
@@ -15,10 +16,15 @@ namespace {
 
 using tarv::pdf::Document;
 using tarv::pdf::Kind;
+using tarv::pdf::Node;
 using tarv::pdf::Object;
 
 // Older revisions opened to look for signature dictionaries they alone still hold.
 constexpr size_t kMaxRevisions = 100;
+
+// What only a signature dictionary holds (a page's /Contents is never a hex string).
+const char* const kSigTokens[] = {"/ByteRange", "/Type /Sig", "/Type/Sig", "/Contents <",
+                                  "/Contents<"};
 
 // A signature dictionary is known by its object number and where the file defines it.
 using Place = std::pair<uint32_t, int64_t>;
@@ -28,8 +34,21 @@ struct Outside {
     std::string problem;
 };
 
+// A signature field's own mark, for fields that no revision lists.
+const char* const kFieldTokens[] = {"/FT /Sig", "/FT/Sig"};
+
+bool IsName(const Object* o, const char* name) {
+    return o && o->kind == Kind::Name && o->name == name;
+}
+
+// A dictionary with the entries of a signature value, or that says it is one.
 bool IsSigDict(const Object& o) {
-    return o.kind == Kind::Dict && o.node->Find("ByteRange") && o.node->Find("Contents");
+    if (o.kind != Kind::Dict) return false;
+    const Node& n = *o.node;
+    const Object* contents = n.Find("Contents");
+    return (n.Find("ByteRange") && contents) || IsName(n.Find("Type"), "Sig") ||
+           IsName(n.Find("Type"), "DocTimeStamp") ||
+           (contents && contents->kind == Kind::String && (n.Find("Filter") || n.Find("SubFilter")));
 }
 
 std::string Why(const std::exception& e) {
@@ -77,7 +96,8 @@ private:
             if (v->kind == Kind::Ref) pointers_.emplace(v->num, f.name);
             if (f.type != "Sig") continue;
             FoundSignature s;
-            s.name = f.name;
+            s.name = f.name.empty() ? ObjectName(f.num, pdf_.Generation(f.num), "") : f.name;
+            s.field = f.name;
             s.value = *v;
             try {
                 const Object dict = pdf_.Resolve(*v);
@@ -114,8 +134,8 @@ private:
                 failed_.insert(place); // judged by its bytes below
                 continue;
             }
-            if (o.kind != Kind::Dict) continue;
             loaded_.insert(place);
+            if (o.kind != Kind::Dict) continue;
             const Object* v = o.node->Find("V");
             if (v && v->kind == Kind::Ref) {
                 const Object* t = o.node->Find("T");
@@ -151,8 +171,8 @@ private:
         }
     }
 
-    // Objects holding "/ByteRange" that no revision reads: a cut or damaged signature
-    // dictionary is a signature that cannot be read; one that parses but that no
+    // Objects holding what only a signature dictionary holds that no revision reads: a cut or
+    // damaged one is a signature that cannot be read; one that parses but that no
     // cross-reference section lists is outside the form as well.
     void Damaged() {
         const std::shared_ptr<const std::string>& source = pdf_.Source();
@@ -170,8 +190,16 @@ private:
             auto h = tarv::pdf::ReadObjHeader(d, start);
             if (h && h->num != 0 && h->body == pos + 3) headers.emplace_back(start, *h);
         }
-        for (size_t at = d.find("/ByteRange"); at != std::string::npos;
-             at = d.find("/ByteRange", at + 10)) {
+        std::vector<std::pair<size_t, bool>> hits; // where, and whether a field's mark
+        for (const char* token : kSigTokens)
+            for (size_t at = d.find(token); at != std::string::npos; at = d.find(token, at + 1))
+                hits.emplace_back(at, false);
+        for (const char* token : kFieldTokens)
+            for (size_t at = d.find(token); at != std::string::npos; at = d.find(token, at + 1))
+                hits.emplace_back(at, true);
+        std::sort(hits.begin(), hits.end());
+        std::vector<std::tuple<Place, uint16_t, Object>> fields;
+        for (auto [at, field] : hits) {
             auto after = std::upper_bound(headers.begin(), headers.end(), at,
                                           [](size_t p, const auto& h) { return p < h.first; });
             if (after == headers.begin()) continue;
@@ -183,11 +211,36 @@ private:
                 continue;
             try {
                 tarv::pdf::IndirectObject io = tarv::pdf::ParseIndirect(source, start, nullptr);
-                if (IsSigDict(io.obj) && !failed_.count(place)) NotReached(place, h.gen);
+                if (IsSigDict(io.obj) && !failed_.count(place))
+                    NotReached(place, h.gen);
+                else if (field && !failed_.count(place) && io.obj.kind == Kind::Dict)
+                    fields.emplace_back(place, h.gen, io.obj);
             } catch (const std::exception& e) {
-                Cannot(place, h.gen, "the signature dictionary cannot be read: " + Why(e));
+                if (field) continue; // a damaged field: its dictionary has a line of its own
+
+                Cannot(place, h.gen,
+                       end == ends.end() ? "the signature dictionary is cut off: the file ends "
+                                           "inside it"
+                                         : "the signature dictionary cannot be read: " + Why(e));
             }
         }
+        // A signed signature field that no revision lists, whose dictionary has no line.
+        for (auto& [place, gen, f] : fields) {
+            const Object* v = f.node->Find("V");
+            if (!v || v->kind != Kind::Ref || Told(v->num)) continue;
+            const Object* t = f.node->Find("T");
+            if (t && t->kind == Kind::String) pointers_.emplace(place.first, t->Str());
+            NotReached(place, gen, "a signature field that no revision of the file lists");
+        }
+    }
+
+    // Whether a line tells of object num already.
+    bool Told(uint32_t num) const {
+        for (auto& [place, o] : outside_)
+            if (place.first == num) return true;
+        for (auto& s : out_)
+            if (s.value.kind == Kind::Ref && s.value.num == num) return true;
+        return false;
     }
 
     // A damaged dictionary that a signature field's /V names is that field's problem.

@@ -10,9 +10,10 @@
 namespace tarvix {
 
 struct FoundSignature {
-    // The field's full name; for a dictionary no signature field reaches, "object N G" and the
-    // name of a field that still points at it.
+    // The field's full name (its object's when it has none); for a dictionary no signature
+    // field reaches, "object N G" and the name of a field that still points at it.
     std::string name;
+    std::string field;       // the full name of the signature field that reaches it
     bool inField = false;    // reached by a signature field, which validates it
     tarv::pdf::Object value; // that field's /V
     std::string time;        // the /M the dictionary states, "" for none

@@ -114,13 +114,13 @@ std::string Guarded(const std::function<void()>& body) {
 std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::Document& pdf,
                           const FoundSignature& s, bool& ok) {
     tarv::host::sig::FieldValidation v =
-        tarv::host::sig::ValidateFieldWith(rec, doc, s.name, false);
+        tarv::host::sig::ValidateFieldWith(rec, doc, s.field, false);
     const std::string signer = TextEntry(v.stateCab, "Name");
     std::string text = TextEntry(v.stateCab, "ErrorText");
     if (text.empty()) text = v.statusText;
     TarvQelObj widget{};
     const SigInfoStates states =
-        ReadSigInfo(doc, tarv::host::sig::FieldByName(doc, s.name, &widget));
+        ReadSigInfo(doc, tarv::host::sig::FieldByName(doc, s.field, &widget));
     tarv::host::sig::ChangeReport changes;
     try {
         changes = tarv::host::sig::ReportChanges(pdf, s.value);
