@@ -80,6 +80,28 @@ NamedCabs::iterator FindName(NamedCabs& cabs, std::string_view name) {
     return cabs.end();
 }
 
+// Takes the value under key out of c, nothing released; false when c has none.
+bool TakeEntry(cab::Cab& c, std::string_view key, cab::Value& out) {
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+        if ((*it)->key != key) continue;
+        out = std::move((*it)->value);
+        c.entries.erase(it);
+        return true;
+    }
+    return false;
+}
+
+// Puts copies of over's entries into into.
+void Overlay(cab::Cab& into, const cab::Cab& over) {
+    cab::Cab* copy = cab::Copy(over);
+    for (auto& e : copy->entries) {
+        cab::Value v = std::move(e->value);
+        e->value = cab::Value{};
+        cab::Put(into, e->key.c_str(), std::move(v));
+    }
+    cab::DestroyCab(copy, true);
+}
+
 void Install(Host&) {
     Store::Get().Reset(fs::ProfileRoot());
 }
@@ -98,6 +120,10 @@ void Store::Reset(std::string root) {
         for (auto& nc : section.cabs)
             cab::Forget(nc.second);
     sections_.clear();
+    for (auto& [name, cabs] : volatile_)
+        for (auto& nc : cabs)
+            cab::Forget(nc.second);
+    volatile_.clear();
     failure_.clear();
     root_ = std::move(root);
 }
@@ -134,7 +160,18 @@ Store::Section& Store::Load(std::string_view section) {
 TarvCab Store::Read(std::string_view section, std::string_view name) {
     Section& s = Load(section);
     auto it = FindName(s.cabs, name);
-    return it == s.cabs.end() ? nullptr : cab::Handle(cab::Copy(*it->second));
+    const cab::Cab* over = VolatileOf(section, name);
+    if (it == s.cabs.end() && !over) return nullptr;
+    cab::Cab* out = it == s.cabs.end() ? cab::NewCab() : cab::Copy(*it->second);
+    if (over) {
+        try {
+            Overlay(*out, *over);
+        } catch (...) {
+            cab::DestroyCab(out);
+            throw;
+        }
+    }
+    return cab::Handle(out);
 }
 
 void Store::Write(std::string_view section, std::string_view name, TarvCab cabinet) {
@@ -144,6 +181,7 @@ void Store::Write(std::string_view section, std::string_view name, TarvCab cabin
         taken = &cab::Resolve(cabinet);
         cab::Withdraw(taken);
     }
+    KeepVolatile(section, name, taken);
     auto it = FindName(s.cabs, name);
     cab::Cab* old = it == s.cabs.end() ? nullptr : it->second;
     if (!taken) {
@@ -176,6 +214,62 @@ void Store::Drop() {
     for (auto& [name, section] : sections)
         for (auto& nc : section.cabs)
             cab::DestroyCab(nc.second, true);
+}
+
+cab::Cab* Store::VolatileOf(std::string_view section, std::string_view name) {
+    auto s = volatile_.find(section);
+    if (s == volatile_.end()) return nullptr;
+    auto it = FindName(s->second, name);
+    return it == s->second.end() ? nullptr : it->second;
+}
+
+void Store::KeepVolatile(std::string_view section, std::string_view name, cab::Cab* written) {
+    cab::Cab* over = VolatileOf(section, name);
+    if (!over) return;
+    if (!written) {
+        DropVolatile(section, name, nullptr);
+        return;
+    }
+    std::vector<std::string> keys;
+    for (auto& e : over->entries)
+        keys.push_back(e->key);
+    for (const std::string& key : keys) {
+        cab::Value v;
+        if (TakeEntry(*written, key, v))
+            cab::Put(*over, key.c_str(), std::move(v));
+        else
+            cab::Remove(*over, key);
+    }
+    if (over->entries.empty()) DropVolatile(section, name, nullptr);
+}
+
+void Store::SetVolatile(std::string_view section, std::string_view name, std::string_view key,
+                        cab::Value value) {
+    if (value.type == kTarvCabCab) cab::Withdraw(value.cab);
+    cab::Cab* over = VolatileOf(section, name);
+    if (!over) {
+        over = cab::NewCab();
+        cab::Withdraw(over);
+        volatile_[std::string(section)].emplace_back(std::string(name), over);
+    }
+    cab::Put(*over, std::string(key).c_str(), std::move(value));
+}
+
+void Store::RemoveVolatile(std::string_view section, std::string_view name, std::string_view key) {
+    DropVolatile(section, name, &key);
+}
+
+void Store::DropVolatile(std::string_view section, std::string_view name,
+                         const std::string_view* key) {
+    auto s = volatile_.find(section);
+    if (s == volatile_.end()) return;
+    auto it = FindName(s->second, name);
+    if (it == s->second.end()) return;
+    if (key) cab::Remove(*it->second, *key);
+    if (!key || it->second->entries.empty()) {
+        cab::DestroyCab(it->second, true);
+        s->second.erase(it);
+    }
 }
 
 void Store::Reload() {

@@ -33,6 +33,14 @@ public:
     // handlers of notification 91 are told.
     void Reload();
 
+    // Values for this process alone, laid over the profile's: Read answers them as entries of
+    // the cabinet, Write keeps them out of the section (a written value for such a key stays
+    // volatile, a cabinet written without the key drops it), Commit never writes them, and
+    // they go with Reset or the end of the process.  SetVolatile takes the value.
+    void SetVolatile(std::string_view section, std::string_view name, std::string_view key,
+                     cab::Value value);
+    void RemoveVolatile(std::string_view section, std::string_view name, std::string_view key);
+
 private:
     struct Section {
         NamedCabs cabs;          // in the order the names were first written
@@ -40,10 +48,15 @@ private:
     };
     Section& Load(std::string_view section);
     void Drop();
+    cab::Cab* VolatileOf(std::string_view section, std::string_view name);
+    void KeepVolatile(std::string_view section, std::string_view name, cab::Cab* written);
+    // Drops the volatile value under key, or with no key every one of the cabinet.
+    void DropVolatile(std::string_view section, std::string_view name, const std::string_view* key);
 
     std::string root_;
     std::string failure_;
     std::map<std::string, Section, std::less<>> sections_;
+    std::map<std::string, NamedCabs, std::less<>> volatile_; // by section
 };
 
 } // namespace tarv::host::prefs

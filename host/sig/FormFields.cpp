@@ -15,23 +15,33 @@ std::string Text(const Object* o) {
     return o && o->kind == Kind::String ? o->Str() : std::string();
 }
 
+// The value, references followed; null for an object that cannot be read, so that one damaged
+// field leaves the others of the form reachable.
+Object Readable(tarv::pdf::Document& doc, const Object& o) {
+    try {
+        return doc.Resolve(o);
+    } catch (const tarv::pdf::Error&) {
+        return Object::Null();
+    }
+}
+
 void Walk(tarv::pdf::Document& doc, const Object& ref, const std::string& parent,
           const std::string& type, std::set<uint32_t>& seen, std::vector<FormField>& out,
           int depth) {
     if (depth > 64) return;
     if (ref.kind == Kind::Ref && !seen.insert(ref.num).second) return;
-    Object f = doc.Resolve(ref);
+    Object f = Readable(doc, ref);
     if (f.kind != Kind::Dict) return;
     std::string t = Text(f.node->Find("T"));
     std::string name = parent.empty() ? t : t.empty() ? parent : parent + "." + t;
     std::string ft = type;
     if (const Object* o = f.node->Find("FT"); o && o->kind == Kind::Name) ft = o->name;
     const Object* kidsRef = f.node->Find("Kids");
-    Object kids = kidsRef ? doc.Resolve(*kidsRef) : Object::Null();
+    Object kids = kidsRef ? Readable(doc, *kidsRef) : Object::Null();
     bool hasFieldKids = false;
     if (kids.kind == Kind::Array)
         for (auto& k : kids.Items()) {
-            Object kid = doc.Resolve(k);
+            Object kid = Readable(doc, k);
             if (kid.kind == Kind::Dict && kid.node->Find("T")) hasFieldKids = true;
         }
     if (hasFieldKids) {
@@ -42,7 +52,7 @@ void Walk(tarv::pdf::Document& doc, const Object& ref, const std::string& parent
     FormField field{name, f, ref.kind == Kind::Ref ? ref.num : 0u, ft, {}};
     if (kids.kind == Kind::Array) {
         for (auto& k : kids.Items())
-            field.widgets.push_back(doc.Resolve(k));
+            field.widgets.push_back(Readable(doc, k));
     } else {
         field.widgets.push_back(f);
     }
@@ -56,10 +66,10 @@ std::vector<FormField> ListFields(tarv::pdf::Document& doc) {
     Object root = doc.Root();
     if (root.kind != Kind::Dict) return out;
     const Object* formRef = root.node->Find("AcroForm");
-    Object form = formRef ? doc.Resolve(*formRef) : Object::Null();
+    Object form = formRef ? Readable(doc, *formRef) : Object::Null();
     if (form.kind != Kind::Dict) return out;
     const Object* fieldsRef = form.node->Find("Fields");
-    Object fields = fieldsRef ? doc.Resolve(*fieldsRef) : Object::Null();
+    Object fields = fieldsRef ? Readable(doc, *fieldsRef) : Object::Null();
     if (fields.kind != Kind::Array) return out;
     std::set<uint32_t> seen;
     for (auto& f : fields.Items())

@@ -1,31 +1,31 @@
-// tarvix verify: every signed signature field of a document validated through the default
-// handler's record, one line per signature and an exit status for them all.  Each line states
-// the signature information's "digest" and "idPriv" as the validation left them, read through
-// the signature layer's private table.  Certificates named with --trust are trusted for the
-// run: the profile's "QvkHandler:RunTrustedCertificates" holds them while the command runs and
-// loses them before it ends.  Only with --online does the network service report itself online
-// and the trust manager allow an address; without it no revocation information is fetched.
+// tarvix verify: every signature of a document, one line each and an exit status for them
+// all.  The signed signature fields are validated through the default handler's record; each
+// line states the "digest" and "idPriv" states the validation left (read through the signature
+// layer's private table), a trusted time-stamp, and what changed after the signature as the
+// comparator and the validation's modification state tell.  A signature whose reading or
+// validation fails, and a signature dictionary no signature field reaches, read "unknown" with
+// the reason.  Certificates named with --trust are trusted for the run: the preference store's
+// volatile layer holds them as "QvkHandler:RunTrustedCertificates", so nothing of them reaches
+// the profile.  Only with --online does the network service report itself online and the trust
+// manager allow an address; without it no revocation information is fetched.
 #include "Verify.h"
 
 #include "BundleRun.h"
 #include "Report.h"
+#include "SignatureWalk.h"
+#include "VerifyLine.h"
 #include "cab/Cabinets.h"
+#include "core/Host.h"
 #include "net/NetService.h"
 #include "pdf/QelHandles.h"
 #include "prefs/PrefsStore.h"
-#include "sig/FormFields.h"
-#include "sig/Sig.h"
+#include "sig/Comparator.h"
 #include "sig/TelvorSigning.h"
-#include "text/Charsets.h"
-#include "text/HostTexts.h"
+#include "ui/Script.h"
 
-#include <TarvRizOreHFT.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,82 +40,36 @@ const char kVerifyUsage[] =
     "\n"
     "Validates every signature of FILE.pdf with the default security handler and prints a line\n"
     "per signature: the field, its status, the signer, the signing time, the digest and\n"
-    "identity states the validation left (\"digest\", \"idPriv\") and the handler's text.  "
-    "--trust\n"
-    "trusts the certificate as an anchor for this run.  --online lets the handler fetch\n"
-    "revocation information and reach servers; without it nothing is fetched.\n"
-    "Exit status: 0 every signature is valid, 1 one is not or the file is unsigned, 2 a wrong\n"
-    "command line, 3 a file cannot be read.\n";
+    "identity states the validation left (\"digest\", \"idPriv\"), a trusted time-stamp, what\n"
+    "changed after it (\"unchanged\", or \"changed:\" with the classes, those its level forbids\n"
+    "under \"not allowed (...)\") and the handler's text.  A signature that cannot be read or\n"
+    "validated, and a signature dictionary outside every signature field, reads \"unknown\"\n"
+    "with the reason.  --trust trusts the certificate as an anchor for this run only.\n"
+    "--online lets the handler fetch revocation information and reach servers; without it\n"
+    "nothing is fetched.\n"
+    "Exit status: 0 every signature is valid and followed by no change its level forbids, 1\n"
+    "otherwise or when the file is unsigned, 2 a wrong command line, 3 a file cannot be read.\n";
 
 constexpr const char* kSection = "Security";
 constexpr const char* kCabinet = "QvkHandler";
 constexpr const char* kTrustKey = "RunTrustedCertificates";
 
-// What the signature plug-in's validity of a signature means: 4 valid with a trusted signer,
-// 3 intact with a signer not known to be good, 2 invalid, below that unknown.
-constexpr int32_t kValid = 4;
-
-// The certificates trusted for the run: the key set to a numbered cabinet of DER
-// certificates, or removed (also what an earlier run left) for an empty list.
+// The certificates trusted for the run, as a numbered cabinet of DER certificates in the
+// store's volatile layer, where the handler reads its run's trust (an empty list shadows what
+// an earlier version may have left in the profile).
 void PutRunTrust(const std::vector<std::string>& ders) {
-    auto& store = tarv::host::prefs::Store::Get();
-    TarvCab handle = store.Read(kSection, kCabinet);
-    cab::Cab* c = handle ? &cab::Resolve(handle) : cab::NewCab();
-    if (ders.empty()) {
-        cab::Remove(*c, kTrustKey);
-    } else {
-        cab::Cab* list = cab::NewCab();
-        for (size_t i = 0; i < ders.size(); ++i) {
-            cab::Value v;
-            v.type = kTarvCabBinary;
-            v.block = cab::HostBlock(ders[i]);
-            v.size = static_cast<int32_t>(ders[i].size());
-            cab::Put(*list, std::to_string(i).c_str(), v);
-        }
+    cab::Cab* list = cab::NewCab();
+    for (size_t i = 0; i < ders.size(); ++i) {
         cab::Value v;
-        v.type = kTarvCabCab;
-        v.cab = list;
-        cab::Put(*c, kTrustKey, v);
+        v.type = kTarvCabBinary;
+        v.block = cab::HostBlock(ders[i]);
+        v.size = static_cast<int32_t>(ders[i].size());
+        cab::Put(*list, std::to_string(i).c_str(), v);
     }
-    store.Write(kSection, kCabinet, cab::Handle(c));
-}
-
-// A text or string entry of a cabinet as UTF-8, "" when absent.
-std::string TextEntry(TarvCab handle, const char* key) {
-    if (!handle) return "";
-    const cab::Entry* e = cab::Find(cab::Resolve(handle), key);
-    if (!e) return "";
-    if (e->value.type == kTarvCabText && e->value.text && tarv::host::text::IsText(e->value.text))
-        return tarv::host::text::ToUTF8(tarv::host::text::Units(e->value.text));
-    if (e->value.type == kTarvCabString && e->value.block)
-        return std::string(cab::StringBytes(e->value.block));
-    return "";
-}
-
-// An integer entry of a cabinet, fallback when absent or of another type.
-int32_t IntEntry(TarvCab handle, const char* key, int32_t fallback) {
-    if (!handle) return fallback;
-    const cab::Entry* e = cab::Find(cab::Resolve(handle), key);
-    return e && e->value.type == kTarvCabInt ? e->value.i : fallback;
-}
-
-// "digest" and "idPriv" of the field's signature information as the signature layer's private
-// table hands it out (a cabinet the caller owns); -1 for a state it does not hold.
-struct SigInfoStates {
-    int32_t digest = -1, idPriv = -1;
-};
-SigInfoStates ReadSigInfo(TarvPDDoc doc, TarvQelObj field) {
-    SigInfoStates s;
-    auto& h = tarv::host::Host::Get();
-    TarvHFT t = h.Lookup(h.Atom("PrivRizOreHFT"), 0x10000, "Core");
-    if (!t) return s;
-    TarvCab info =
-        TarvEntry<TarvPrivRizOre::GetSigInfoCabProc>(t, TarvPrivRizOre::kGetSigInfoCab)(doc, field);
-    if (!info) return s;
-    s.digest = IntEntry(info, "digest", -1);
-    s.idPriv = IntEntry(info, "idPriv", -1);
-    cab::DestroyCab(&cab::Resolve(info));
-    return s;
+    cab::Value v;
+    v.type = kTarvCabCab;
+    v.cab = list;
+    tarv::host::prefs::Store::Get().SetVolatile(kSection, kCabinet, kTrustKey, v);
 }
 
 // The command line without --online (an option's value is never taken for it); online tells
@@ -135,17 +89,53 @@ std::vector<char*> TakeOnline(int argc, char** argv, bool& online) {
     return rest;
 }
 
-const char* StatusWord(int32_t validity) {
-    switch (validity) {
-    case kValid:
-        return "valid";
-    case 3:
-        return "signer not verified";
-    case 2:
-        return "invalid";
-    default:
-        return "unknown";
+// Runs body for one signature inside a host frame of its own: "" or why it failed.
+std::string Guarded(const std::function<void()>& body) {
+    auto& host = tarv::host::Host::Get();
+    const size_t depth = host.FrameDepth();
+    host.PushFrame(nullptr, nullptr);
+    std::string why;
+    try {
+        body();
+    } catch (const tarv::host::HostRaise& r) {
+        why = Describe(r.code);
+    } catch (const std::exception& e) {
+        why = *e.what() ? e.what() : "the validation failed";
+    } catch (...) {
+        why = "the validation failed";
     }
+    while (host.FrameDepth() > depth)
+        host.PopFrame();
+    return why;
+}
+
+// The line of a signature its field reaches, validated through the handler's record; ok tells
+// whether it is valid and followed by no change its level forbids.
+std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::Document& pdf,
+                          const FoundSignature& s, bool& ok) {
+    tarv::host::sig::FieldValidation v =
+        tarv::host::sig::ValidateFieldWith(rec, doc, s.field, false);
+    const std::string signer = TextEntry(v.stateCab, "Name");
+    std::string text = TextEntry(v.stateCab, "ErrorText");
+    if (text.empty()) text = v.statusText;
+    TarvQelObj widget{};
+    const SigInfoStates states =
+        ReadSigInfo(doc, tarv::host::sig::FieldByName(doc, s.field, &widget));
+    tarv::host::sig::ChangeReport changes;
+    try {
+        changes = tarv::host::sig::ReportChanges(pdf, s.value);
+    } catch (const std::exception& e) {
+        changes.failure = e.what();
+    }
+    changes = WithModState(std::move(changes), states);
+    ok = v.validity == kValid && !changes.Forbidden();
+    char head[96];
+    std::snprintf(head, sizeof head, " (validity %d)", v.validity);
+    std::string line = s.name + ": " + StatusWord(v.validity) + head + ", signer \"" + signer +
+                       "\", time " + (s.time.empty() ? "none" : s.time);
+    std::snprintf(head, sizeof head, ", digest %d, idPriv %d", states.digest, states.idPriv);
+    line += head + TimeStampText(v.stateCab, s.time) + ", " + ChangesText(changes);
+    return text.empty() ? line : line + ": " + text;
 }
 
 } // namespace
@@ -191,54 +181,30 @@ int VerifyCommand(int argc, char** argv) {
         // The command line decides whether anything is fetched.
         tarv::host::net::SetOnlineAccess(online);
         PutRunTrust(trusted);
-        struct Untrust {
-            bool on;
-            ~Untrust() {
-                if (!on) return;
-                try {
-                    PutRunTrust({});
-                    tarv::host::prefs::Store::Get().Commit(kSection);
-                } catch (...) {
-                    Complain("the certificates trusted for the run stay in the profile");
-                }
-            }
-        } untrust{!trusted.empty()};
 
         OpenDoc open;
         TarvPDDoc doc = open.doc = OpenDocument(c.in);
-        // The signed fields, with the signing time their dictionaries state.
-        std::vector<std::pair<std::string, std::string>> signedFields;
-        {
-            tarv::pdf::Document& pdf =
-                *tarv::host::pdf::DocRec(tarv::host::pdf::PDRec(doc).qel).doc;
-            for (auto& f : tarv::host::sig::ListFields(pdf)) {
-                const tarv::pdf::Object* v = tarv::pdf::DictFind(f.field, "V");
-                if (f.type != "Sig" || !v) continue;
-                const tarv::pdf::Object dict = pdf.Resolve(*v);
-                const tarv::pdf::Object* m = tarv::pdf::DictFind(dict, "M");
-                signedFields.emplace_back(
-                    f.name, m && m->kind == tarv::pdf::Kind::String ? m->Str() : std::string());
-            }
+        tarv::pdf::Document& pdf = *tarv::host::pdf::DocRec(tarv::host::pdf::PDRec(doc).qel).doc;
+        std::vector<FoundSignature> found;
+        try {
+            found = FindSignatures(pdf);
+        } catch (const std::exception& e) {
+            Complain("cannot read the signatures of " + c.in + ": " + e.what());
+            return kExitFailed;
         }
-        if (signedFields.empty()) {
+        if (found.empty()) {
             Complain(c.in + " has no signature");
             return kExitFailed;
         }
+        // One line per signature, whatever becomes of the others.
         int rc = 0;
-        for (const auto& [name, time] : signedFields) {
-            tarv::host::sig::FieldValidation v =
-                tarv::host::sig::ValidateFieldWith(*rec, doc, name, false);
-            const std::string signer = TextEntry(v.stateCab, "Name");
-            std::string text = TextEntry(v.stateCab, "ErrorText");
-            if (text.empty()) text = v.statusText;
-            TarvQelObj widget{};
-            const SigInfoStates states =
-                ReadSigInfo(doc, tarv::host::sig::FieldByName(doc, name, &widget));
-            std::printf("%s: %s (validity %d), signer \"%s\", time %s, digest %d, idPriv %d%s%s\n",
-                        name.c_str(), StatusWord(v.validity), v.validity, signer.c_str(),
-                        time.empty() ? "none" : time.c_str(), states.digest, states.idPriv,
-                        text.empty() ? "" : ": ", text.c_str());
-            if (v.validity != kValid) rc = kExitFailed;
+        for (const FoundSignature& s : found) {
+            bool ok = false;
+            std::string line, why = s.problem;
+            if (s.inField) why = Guarded([&] { line = ValidatedLine(*rec, doc, pdf, s, ok); });
+            if (!why.empty()) line = s.name + ": unknown (" + why + ")";
+            std::printf("%s\n", tarv::host::ui::VisibleText(line).c_str());
+            if (!ok) rc = kExitFailed;
         }
         std::fflush(stdout);
         return rc;

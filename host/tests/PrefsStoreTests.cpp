@@ -250,6 +250,121 @@ TEST_F(PrefsStore, ACommitThatFailsToWriteSaysWhyAndKeepsTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Preferences"), {}), 1);
 }
 
+// Values set for the process alone: read as entries of their cabinet, kept out of every file
+// the store writes, also when a plug-in writes the cabinet back after changing another key.
+class PrefsVolatile : public PrefsStore {
+protected:
+    static cab::Value CertificateList(std::string_view der) {
+        cab::Cab* list = cab::NewCab();
+        cab::Value v;
+        v.type = kTarvCabBinary;
+        v.block = cab::HostBlock(der);
+        v.size = static_cast<int32_t>(der.size());
+        cab::Put(*list, "0", v);
+        cab::Value out;
+        out.type = kTarvCabCab;
+        out.cab = list;
+        return out;
+    }
+    static cab::Value Int(int32_t n) {
+        cab::Value v;
+        v.type = kTarvCabInt;
+        v.i = n;
+        return v;
+    }
+    // What the section's file holds, "" when there is none.
+    std::string File() {
+        const std::string f = prefs::Store::Get().FileOf("Security");
+        return fs::exists(f) ? ReadAll(f) : "";
+    }
+    // The certificate under key "0" of the cabinet's "Run" list, "" when there is none.
+    std::string RunCertificate() {
+        TarvCab c = Get("Security", "Handler");
+        std::string der;
+        if (c && E<GetTypeProc>(kGetType)(c, "Run") == kTarvCabCab) {
+            TarvCab list = E<GetCabProc>(kGetCab)(c, "Run");
+            int32_t size = 0;
+            auto* p = static_cast<const char*>(E<GetBinaryProc>(kGetBinary)(list, "0", &size));
+            if (p) der.assign(p, size);
+        }
+        if (c) E<DestroyProc>(kDestroy)(c);
+        return der;
+    }
+    // A plug-in's write of one setting: the cabinet read, one key changed, handed back.
+    void PutSetting(const char* key, int32_t n) {
+        TarvCab c = Get("Security", "Handler");
+        if (!c) c = E<NewProc>(kNew)();
+        E<PutIntProc>(kPutInt)(c, key, n);
+        Set("Security", "Handler", c);
+    }
+    int32_t Setting(const char* key) {
+        TarvCab c = Get("Security", "Handler");
+        int32_t n = c ? E<GetIntProc>(kGetInt)(c, key, -1) : -1;
+        if (c) E<DestroyProc>(kDestroy)(c);
+        return n;
+    }
+    const std::string der = std::string("\x30\x82volatile-certificate\0\xFF", 24);
+};
+
+TEST_F(PrefsVolatile, AreReadButNeverWritten) {
+    auto& store = prefs::Store::Get();
+    // What an earlier run left in the profile under the key is shadowed.
+    PutSetting("Run", 1);
+    PutSetting("Other", 1);
+    Commit("Security");
+    store.SetVolatile("Security", "Handler", "Run", CertificateList(der));
+    EXPECT_EQ(RunCertificate(), der);
+    EXPECT_EQ(Setting("Other"), 1);
+    // A plug-in changes another setting and commits: the file holds it, never the volatile key
+    // or its value, and the volatile value is still read.
+    PutSetting("Other", 2);
+    Commit("Security");
+    EXPECT_EQ(File().find("Run"), std::string::npos) << File();
+    EXPECT_EQ(File().find("volatile-certificate"), std::string::npos);
+    EXPECT_EQ(File().find("766F6C6174696C65"), std::string::npos); // its bytes in hex
+    EXPECT_NE(File().find("int :Other 2"), std::string::npos) << File();
+    EXPECT_EQ(RunCertificate(), der);
+    // Reloading the disk keeps the values of the process.
+    store.Reload();
+    EXPECT_EQ(RunCertificate(), der);
+    EXPECT_EQ(Setting("Other"), 2);
+    EXPECT_EQ(cab::LiveCabs(), 0u);
+    // The next run of the program has only the profile's settings.
+    Run();
+    EXPECT_EQ(RunCertificate(), "");
+    EXPECT_EQ(Setting("Run"), -1);
+    EXPECT_EQ(Setting("Other"), 2);
+}
+
+TEST_F(PrefsVolatile, WritesOfTheKeyStayVolatile) {
+    auto& store = prefs::Store::Get();
+    // A cabinet the profile does not hold is read for its volatile values alone.
+    store.SetVolatile("Security", "Handler", "Run", Int(5));
+    EXPECT_EQ(Setting("Run"), 5);
+    Commit("Security");
+    EXPECT_EQ(File().find("Handler"), std::string::npos) << File();
+    // A new value written for the key replaces the volatile one and is not written either.
+    PutSetting("Run", 9);
+    Commit("Security");
+    EXPECT_EQ(Setting("Run"), 9);
+    EXPECT_EQ(File().find("Run"), std::string::npos) << File();
+    // A cabinet written without the key drops it, as it would a stored key.
+    TarvCab c = E<NewProc>(kNew)();
+    E<PutIntProc>(kPutInt)(c, "Other", 3);
+    Set("Security", "Handler", c);
+    EXPECT_EQ(Setting("Run"), -1);
+    EXPECT_EQ(Setting("Other"), 3);
+    // Removing the key, or the cabinet, removes the volatile values.
+    store.SetVolatile("Security", "Handler", "Run", Int(6));
+    store.SetVolatile("Security", "Handler", "More", Int(7));
+    store.RemoveVolatile("Security", "Handler", "More");
+    EXPECT_EQ(Setting("More"), -1);
+    EXPECT_EQ(Setting("Run"), 6);
+    Set("Security", "Handler", nullptr);
+    EXPECT_EQ(Get("Security", "Handler"), nullptr);
+    EXPECT_EQ(cab::LiveCabs(), 0u);
+}
+
 void CountReload(void*, void* client) {
     ++*static_cast<int*>(client);
 }

@@ -4,8 +4,8 @@
 # "idPriv" states and an exit status per case of the table, and signers revoked or good as
 # `openssl ocsp` on 127.0.0.1 answers for the revocation tests' PKI, asked only with --online,
 # and a signature of the user's own ID (made with tarvix sign) in the profile that lists it;
-# the run's trusted certificates leave the profile with the run; unsigned, unreadable and
-# wrongly named inputs.
+# the run's trusted certificates never reach the profile; unsigned, unreadable and wrongly
+# named inputs.
 set -u
 tarvix=$1 src=$2
 PY=/usr/bin/python3
@@ -63,7 +63,8 @@ while IFS='|' read -r name file root online profile status line digest idpriv; d
   [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out $(cat "$work/stderr")"
   # The signing time the dictionary states.
   when=$(grep -ao '/M (D:[0-9]*Z)' "$work/$file" | head -1 | sed 's|/M (\(.*\))|\1|')
-  [ "$out" = "Sig1: $line, time $when, digest $digest, idPriv $idpriv" ] || bad "$name: line \"$out\""
+  [ "$out" = "Sig1: $line, time $when, digest $digest, idPriv $idpriv, unchanged" ] ||
+    bad "$name: line \"$out\""
   # The responder is asked only with --online.
   now=$(cat "$work/responder/requests.log" 2>/dev/null | wc -l)
   if [ -n "$online" ]; then
@@ -85,10 +86,19 @@ revoked, not online|revoked.pdf|pki/ca.pem|||1|signer not verified (validity 3),
 the user's own ID|own.pdf|root.pem||own|0|valid (validity 4), signer "Road Signer"|7|10
 that ID not the user's|own.pdf|root.pem|||0|valid (validity 4), signer "Road Signer"|7|11
 EOF2
-# The trust was for the run only.
+# The trust was for the run only: the handler committed its preferences, and no file of the
+# profile holds the key or the certificate (its bytes, in hex or in Base64).
 grep -q "QvkHandler" "$TARVIX_HOME/Preferences/Security.prefs" || bad "the handler's preferences were not saved"
-grep -q "RunTrustedCertificates" "$TARVIX_HOME/Preferences/Security.prefs" &&
-  bad "the run's trusted certificates stayed in the profile"
+grep -raq "RunTrustedCertificates" "$TARVIX_HOME" && bad "the run's trust key is in the profile"
+$PY - "$work/root.pem" "$TARVIX_HOME" <<'EOF3' || bad "the run's trusted certificate is in the profile"
+import base64, pathlib, ssl, sys
+der = ssl.PEM_cert_to_DER_cert(open(sys.argv[1]).read())
+key = der[len(der) // 2:len(der) // 2 + 24]
+forms = [key, key.hex().encode(), key.hex().upper().encode(), base64.b64encode(der)[40:72]]
+for f in pathlib.Path(sys.argv[2]).rglob("*"):
+    if f.is_file() and any(x in f.read_bytes() for x in forms):
+        sys.exit(f"{f} holds it")
+EOF3
 # Unsigned, unreadable, usage.
 out=$("$tarvix" verify "$src/RizOre/core/Tests/testdata/form.pdf" 2>&1); s=$?
 [ $s -eq 1 ] && [ "${out#*has no signature}" != "$out" ] || bad "unsigned: status $s: $out"
