@@ -43,10 +43,10 @@ cmp -s "$work/valid.pdf" "$work/changed.pdf" && bad "the byte was not changed"
 for f in valid expired; do
   qpdf --check "$work/$f.pdf" >/dev/null || bad "$f: qpdf --check"
 done
-# case | file | trusted root | --online | profile | status | line | "digest" | "idPriv".  Each
-# case runs in a fresh profile of its own, so that nothing one run fetched or kept decides
-# another, unless it names one.
-while IFS='|' read -r name file root online profile status line digest idpriv; do
+# case | file | trusted root | --online | profile | status | line | "digest" | "idPriv" | the
+# handler's text.  Each case runs in a fresh profile of its own, so that nothing one run
+# fetched or kept decides another, unless it names one.
+while IFS='|' read -r name file root online profile status line digest idpriv text; do
   [ -z "$name" ] && continue
   args=()
   [ -n "$root" ] && args=(--trust "$work/$root")
@@ -63,7 +63,7 @@ while IFS='|' read -r name file root online profile status line digest idpriv; d
   [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out $(cat "$work/stderr")"
   # The signing time the dictionary states.
   when=$(grep -ao '/M (D:[0-9]*Z)' "$work/$file" | head -1 | sed 's|/M (\(.*\))|\1|')
-  [ "$out" = "Sig1: $line, time $when, digest $digest, idPriv $idpriv, unchanged" ] ||
+  [ "$out" = "Sig1: $line, time $when, digest $digest, idPriv $idpriv, unchanged: $text" ] ||
     bad "$name: line \"$out\""
   # The responder is asked only with --online.
   now=$(cat "$work/responder/requests.log" 2>/dev/null | wc -l)
@@ -74,17 +74,17 @@ while IFS='|' read -r name file root online profile status line digest idpriv; d
   fi
   [ $fail -eq 0 ] && echo "ok: $name"
 done <<EOF2
-valid|valid.pdf|root.pem|||0|valid (validity 4), signer "Road Signer"|7|11
-one byte changed|changed.pdf|root.pem|||1|invalid (validity 2), signer "Road Signer"|6|11
-untrusted root|valid.pdf|other-root.pem|||1|signer not verified (validity 3), signer "Road Signer"|7|5
-no root trusted|valid.pdf||||1|signer not verified (validity 3), signer "Road Signer"|7|5
-expired signer|expired.pdf|root.pem|||1|signer not verified (validity 3), signer "Road Expired"|7|3
-good, online|good.pdf|pki/ca.pem|on||0|valid (validity 4), signer "Good Leaf"|7|12
-revoked, online|revoked.pdf|pki/ca.pem|on||1|invalid (validity 2), signer "Revoked Leaf"|7|4
-good, not online|good.pdf|pki/ca.pem|||1|signer not verified (validity 3), signer "Good Leaf"|7|13
-revoked, not online|revoked.pdf|pki/ca.pem|||1|signer not verified (validity 3), signer "Revoked Leaf"|7|13
-the user's own ID|own.pdf|root.pem||own|0|valid (validity 4), signer "Road Signer"|7|10
-that ID not the user's|own.pdf|root.pem|||0|valid (validity 4), signer "Road Signer"|7|11
+valid|valid.pdf|root.pem|||0|valid (validity 4), signer "Road Signer"|7|11|The document has not been modified since it was signed. The signer's identity is assumed valid.
+one byte changed|changed.pdf|root.pem|||1|invalid (validity 2), signer "Road Signer"|6|11|The document has been altered since it was signed. The signer's identity is assumed valid.
+untrusted root|valid.pdf|other-root.pem|||1|signer not verified (validity 3), signer "Road Signer"|7|5|The document has not been modified since it was signed. The signer's certificate chains to an untrusted root.
+no root trusted|valid.pdf||||1|signer not verified (validity 3), signer "Road Signer"|7|5|The document has not been modified since it was signed. The signer's certificate chains to an untrusted root.
+expired signer|expired.pdf|root.pem|||1|signer not verified (validity 3), signer "Road Expired"|7|3|The document has not been modified since it was signed. The signer's certificate was not valid at the signing time.
+good, online|good.pdf|pki/ca.pem|on||0|valid (validity 4), signer "Good Leaf"|7|12|The document has not been modified since it was signed. The signer's identity is valid.
+revoked, online|revoked.pdf|pki/ca.pem|on||1|invalid (validity 2), signer "Revoked Leaf"|7|4|The document has not been modified since it was signed. The signer's certificate has been revoked.
+good, not online|good.pdf|pki/ca.pem|||1|signer not verified (validity 3), signer "Good Leaf"|7|13|The document has not been modified since it was signed. The signer's identity is assumed valid.
+revoked, not online|revoked.pdf|pki/ca.pem|||1|signer not verified (validity 3), signer "Revoked Leaf"|7|13|The document has not been modified since it was signed. The signer's identity is assumed valid.
+the user's own ID|own.pdf|root.pem||own|0|valid (validity 4), signer "Road Signer"|7|10|The document has not been modified since it was signed. You are the signer.
+that ID not the user's|own.pdf|root.pem|||0|valid (validity 4), signer "Road Signer"|7|11|The document has not been modified since it was signed. The signer's identity is assumed valid.
 EOF2
 # The trust was for the run only: the handler committed its preferences, and no file of the
 # profile holds the key or the certificate (its bytes, in hex or in Base64).
