@@ -223,7 +223,7 @@ HxUtil::CMemBlob GetChainPublicKey(const LinkIterator& begin, const LinkIterator
     HxCrypt::CPublicKey current = HxCrypt::CCert(it->GetCertificate()).getPublicKey();
     for (++it; !(it == end); ++it) {
         HxCrypt::CPublicKey next = HxCrypt::CCert(it->GetCertificate()).getPublicKey();
-        const HxCrypt::CAlgorithmID bare(HxCrypt::COID(HxCrypt::OIDRow::kIdDsa));
+        const HxCrypt::CAlgorithmID bare{HxCrypt::COID(HxCrypt::OIDRow::kIdDsa)};
         if (next.getAlgorithmID() == bare &&
             current.getKeyAlgorithmOID().is(HxCrypt::OIDRow::kIdDsa))
             next.setAlgorithmID(current.getAlgorithmID());
