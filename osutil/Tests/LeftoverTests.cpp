@@ -26,12 +26,15 @@ TEST(Leftovers, OnlyTheTargetsCutShortTemporaryFilesAreRemoved) {
     char tmpl[] = "/tmp/osutil-leftovers-XXXXXX";
     const std::string dir = mkdtemp(tmpl), path = dir + "/data";
     ASSERT_EQ(osutil::ReplaceFile(path, "committed"), 0);
-    // A writer that dies between writing its temporary file and renaming it.
+    // A writer that dies between writing its temporary file and renaming it, where the file
+    // system gives temporary files names.
+    osutil::SetUnnamedTemporaries(false);
     pid_t child = fork();
     if (child == 0) {
         auto* file = new osutil::AtomicFile(path);
         _exit(file->Open() == 0 && file->Write("cut short") == 0 ? 0 : 1);
     }
+    osutil::SetUnnamedTemporaries(true);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_EQ(WEXITSTATUS(status), 0);
