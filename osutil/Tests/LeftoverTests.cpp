@@ -1,6 +1,8 @@
 // Temporary files of replaces cut short: removed beside their own target only.
 #include "osutil/AtomicFile.h"
 
+#include "FolderTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,15 +14,7 @@
 
 namespace {
 
-std::set<std::string> Names(const std::string& folder) {
-    std::set<std::string> names;
-    DIR* d = opendir(folder.c_str());
-    while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.insert(e->d_name);
-    closedir(d);
-    return names;
-}
+using osutiltest::Names;
 
 TEST(Leftovers, OnlyTheTargetsCutShortTemporaryFilesAreRemoved) {
     char tmpl[] = "/tmp/osutil-leftovers-XXXXXX";

@@ -3,6 +3,8 @@
 // permission bits of documents and of other files.
 #include "osutil/AtomicFile.h"
 
+#include "FolderTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -19,30 +21,10 @@
 
 namespace {
 
-struct Folder {
-    Folder() {
-        char tmpl[] = "/tmp/osutil-temporary-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::set<std::string> Names() const {
-        std::set<std::string> names;
-        DIR* d = opendir(path.c_str());
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.insert(e->d_name);
-        closedir(d);
-        return names;
-    }
-    std::string path;
+struct Folder : osutiltest::TempFolder {
+    std::set<std::string> Names() const { return osutiltest::Names(path); }
 };
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using osutiltest::Read;
 
 mode_t Bits(const std::string& path) {
     struct stat st {};

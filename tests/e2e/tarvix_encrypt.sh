@@ -27,6 +27,9 @@ for cipher in aes128 aes256 rc4; do
   "$tarvix" encrypt "$plain" -o "$out" --cipher $cipher --recipient "$data/alice.pem" \
     --recipient "$data/bob.pem:3" >/dev/null || { bad "$cipher: encrypt failed"; continue; }
   grep -aq "Sealed for two" "$out" && bad "$cipher: the page text is in the clear"
+  # Documents get the bits any new file gets under the umask, as cp gives them.
+  [ "$(stat -c %a "$out")" = "$(printf '%o' $((0666 & ~$(umask))))" ] ||
+    bad "$cipher: the bits of OUT are $(stat -c %a "$out")"
   mkdir -p "$work/$cipher"
   a=$($PY "$here/recipients-key.py" "$out" "$data/alice.pem" "$data/alice.key.pem" "$work/$cipher")
   b=$($PY "$here/recipients-key.py" "$out" "$data/bob.pem" "$data/bob.key.pem")
@@ -52,6 +55,8 @@ assert p.attachments["note.txt"].get_file().read_bytes() == open(sys.argv[2], "r
   r=$("$tarvix" decrypt "$out" -o "$work/bob.pdf" --cert "$data/bob.pem" --key "$data/bob.key.pem")
   [ "$(head -2 <<<"$r")" = $'print: denied\ncopy: granted' ] || bad "$cipher: bob's permissions: $r"
   [ "$(pdftotext "$work/bob.pdf" -)" = "$text" ] || bad "$cipher: page text after the host"
+  [ "$(stat -c %a "$work/bob.pdf")" = "$(printf '%o' $((0666 & ~$(umask))))" ] ||
+    bad "$cipher: the bits of the decrypted OUT are $(stat -c %a "$work/bob.pdf")"
   r=$("$tarvix" decrypt "$out" -o "$work/alice.pdf" --cert "$data/alice.pem" --key "$data/alice.key.pem")
   [ "$(head -2 <<<"$r")" = $'print: granted\ncopy: granted' ] || bad "$cipher: alice's permissions: $r"
   r=$("$tarvix" decrypt "$out" -o "$work/carol.pdf" --cert "$data/carol.pem" --key "$data/carol.key.pem" 2>&1)

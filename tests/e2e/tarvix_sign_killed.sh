@@ -7,13 +7,7 @@ set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 
-{
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout signer.key -out signer.pem -days 30 \
-    -subj "/CN=Killed Signer" -addext "keyUsage=critical,digitalSignature,nonRepudiation" &&
-    openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -name "Killed Signer" \
-      -passout pass:signer-pass -out signer.p12
-} >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the digital ID"; exit 1; }
-printf 'signer-pass\n' >password
+self_signed_id "Killed Signer"
 # The signature core's form with 150 MB of incompressible filler the root refers to.
 $PY - "$src/RizOre/core/Tests/testdata/form.pdf" big.pdf <<'EOP' || { echo "FAIL: big.pdf"; exit 1; }
 import os, sys, pikepdf
