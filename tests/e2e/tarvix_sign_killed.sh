@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tarvix sign of a large document killed with SIGKILL at ten random moments while it writes:
 # each time OUT is absent, nothing is left in OUT's folder (the temporary file had no name, or
-# was removed), and IN is unchanged.  A run left alone afterwards signs, and its OUT gets the
+# was removed), and IN is unchanged (a kill that lands after OUT is in place finds it whole,
+# and is drawn again).  A run left alone afterwards signs, and its OUT gets the
 # bits the umask gives a new file.
 set -u
 tarvix=$1 src=$2
@@ -49,8 +50,15 @@ while [ $kills -lt 10 ] && [ $tries -lt 60 ]; do
     rm -f out/signed.pdf
     continue
   fi
+  if [ -e out/signed.pdf ]; then
+    # Killed after its OUT was in place (a slow exit): that OUT is whole, and nothing else is
+    # there; the moment is drawn again.
+    qpdf --check out/signed.pdf >/dev/null || bad "killed after ${delay}s: a broken OUT"
+    [ "$(ls -A out)" = signed.pdf ] || bad "killed after ${delay}s: left in OUT's folder: $(ls -A out)"
+    rm -f out/signed.pdf
+    continue
+  fi
   kills=$((kills + 1))
-  [ -e out/signed.pdf ] && bad "kill $kills after ${delay}s: OUT was written"
   left=$(ls -A out)
   [ -z "$left" ] || bad "kill $kills after ${delay}s: left in OUT's folder: $left"
   rm -rf out && mkdir out
