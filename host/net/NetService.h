@@ -23,6 +23,7 @@ struct Exchange {
     std::vector<std::string> headers;
     size_t bodySize = 0;
     int32_t connectionTimeout = 0, timeout = 0; // as set through entry 29
+    long boundMs = 0; // the whole transfer's time-out as the service keeps it (never none)
 };
 const std::vector<Exchange>& Exchanges();
 
@@ -31,6 +32,10 @@ struct StoredCredentials {
     std::string host, realm, user, password;
 };
 const std::vector<StoredCredentials>& CredentialStore();
+
+// The most bytes an answer may have (64 MiB unless a test says less); past it the transfer
+// stops and its read fails with kTarvInetNoMemory.
+void SetMaxAnswer(size_t bytes);
 
 // Transfers and connections still open (for leak checks).
 size_t OpenTransfers();

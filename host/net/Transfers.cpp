@@ -1,7 +1,9 @@
 // "InetAxes": HTTP and HTTPS transfers on libcurl, driven from the caller's callback queue.
 // Each transfer has its own multi handle; its pump entry in the caller's queue moves the
 // transfer on (waiting a little in curl_multi_poll) and completes the pending read once it
-// can be filled or the answer has ended.
+// can be filled or the answer has ended.  An answer is bounded: past kMaxAnswer bytes the
+// transfer stops and its read fails (kTarvInetNoMemory), and no more than kBuffered bytes
+// wait for the caller's reads (curl is paused meanwhile).
 #include "NetService.h"
 
 #include "core/Host.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <openssl/crypto.h>
@@ -32,6 +35,10 @@ namespace {
 
 constexpr int kMaxAttempts = 3;
 constexpr int kPollMs = 20;
+constexpr size_t kMaxAnswer = size_t{64} << 20; // the transports' own bound
+constexpr size_t kBuffered = size_t{1} << 20;
+// The longest whole-transfer time-out: a longer one, or none, is this.
+constexpr int32_t kMaxTimeoutMs = 10 * 60 * 1000;
 
 struct PendingRead {
     bool active = false;
@@ -65,6 +72,8 @@ struct Transfer {
     long http = 0;
     std::string received;
     size_t taken = 0;
+    size_t total = 0; // the answer's bytes so far
+    bool paused = false, tooLarge = false;
     std::string realm;
     bool authRequested = false;
     PendingRead read;
@@ -94,6 +103,7 @@ struct Transfer {
 
 struct State {
     bool ready = true, online = true, refuseUse = false;
+    size_t maxAnswer = kMaxAnswer;
     std::string caBundle;
     int32_t users = 0;
     std::vector<Exchange> exchanges;
@@ -204,9 +214,29 @@ Parts Split(const std::string& url) {
     return p;
 }
 
-size_t Received(char* data, size_t size, size_t n, void* t) {
-    static_cast<Transfer*>(t)->received.append(data, size * n);
-    return size * n;
+size_t Received(char* data, size_t size, size_t n, void* p) {
+    auto& t = *static_cast<Transfer*>(p);
+    const size_t bytes = size * n;
+    if (bytes > S().maxAnswer - t.total) {
+        t.tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (t.received.size() - t.taken >= kBuffered) {
+        t.paused = true;
+        return CURL_WRITEFUNC_PAUSE; // delivered again once the caller has read
+    }
+    if (t.taken >= kBuffered) { // what was read goes
+        t.received.erase(0, t.taken);
+        t.taken = 0;
+    }
+    t.received.append(data, bytes);
+    t.total += bytes;
+    return bytes;
+}
+
+// A time-out as curl takes it: 0 (none) and anything above the bound are the bound.
+long TimeoutMs(int32_t ms) {
+    return ms <= 0 || ms > kMaxTimeoutMs ? kMaxTimeoutMs : ms;
 }
 
 // Keeps the realm of a WWW-Authenticate header.
@@ -233,6 +263,8 @@ void Start(Transfer& t) {
     t.Stop();
     t.received.clear();
     t.taken = 0;
+    t.total = 0;
+    t.paused = t.tooLarge = false;
     t.done = false;
     t.http = 0;
     t.authRequested = false;
@@ -248,8 +280,9 @@ void Start(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.settings.followRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, t.settings.agent.c_str());
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t.settings.timeout));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.settings.connectTimeout));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, TimeoutMs(t.settings.timeout));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, TimeoutMs(t.settings.connectTimeout));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(S().maxAnswer));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!S().caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, S().caBundle.c_str());
@@ -280,7 +313,7 @@ void Start(Transfer& t) {
     t.started = true;
     S().exchanges.push_back(Exchange{(t.mode & kTarvFileWrite) ? "POST" : "GET", parts.bare,
                                      t.headers, t.body.size(), t.settings.connectTimeout,
-                                     t.settings.timeout});
+                                     t.settings.timeout, TimeoutMs(t.settings.timeout)});
 }
 
 // Takes host-memory credentials, wiping and freeing them.
@@ -314,11 +347,22 @@ bool Retry(Transfer& t) {
     return true;
 }
 
+// The service's code of a transfer that ended.
+int32_t EndCode(const Transfer& t) {
+    if (t.tooLarge || t.result == CURLE_FILESIZE_EXCEEDED) return kTarvInetNoMemory;
+    return ServiceCode(t.result);
+}
+
 void Pump(void* data) {
     Transfer& t = *static_cast<Transfer*>(data);
     if (!t.read.active) return;
     if (!t.started) Start(t);
-    if (!t.done) {
+    if (t.paused && t.received.size() - t.taken < kBuffered / 2) {
+        t.paused = false;
+        curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    }
+    // While enough waits to be read, the transfer is not moved on.
+    if (!t.done && t.received.size() - t.taken < t.read.count + kBuffered / 2) {
         int running = 0;
         curl_multi_perform(t.multi, &running);
         int left = 0;
@@ -329,6 +373,10 @@ void Pump(void* data) {
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.http);
         }
         if (t.done && Retry(t)) return;
+        if (t.done && EndCode(t) == kTarvInetNoMemory)
+            std::fprintf(stderr, "tarvix host: the answer of %s is too large (more than %zu bytes); "
+                                 "the transfer stopped\n",
+                         Split(t.url).bare.c_str(), S().maxAnswer);
     }
     const size_t available = t.received.size() - t.taken;
     if (available < t.read.count && !t.done) {
@@ -340,7 +388,7 @@ void Pump(void* data) {
     t.taken += n;
     PendingRead r = t.read;
     t.read = PendingRead();
-    const int32_t code = t.done ? ServiceCode(t.result) : 0;
+    const int32_t code = t.done ? EndCode(t) : 0;
     r.done(static_cast<int32_t>(n), code, r.data);
 }
 
@@ -523,6 +571,9 @@ void SetOnline(bool online) {
 }
 void SetRefuseUse(bool refuse) {
     S().refuseUse = refuse;
+}
+void SetMaxAnswer(size_t bytes) {
+    S().maxAnswer = bytes;
 }
 const std::vector<Exchange>& Exchanges() {
     return S().exchanges;

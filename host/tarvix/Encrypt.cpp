@@ -45,11 +45,14 @@ const char kEncryptUsage[] =
     "default 211, every permission); recipients with the same code form one group.\n";
 
 const char kDecryptUsage[] =
-    "usage: tarvix decrypt IN.pdf -o OUT.pdf --cert CERT.pem --key KEY.pem [--bundle DIR]\n"
+    "usage: tarvix decrypt IN.pdf -o OUT.pdf --cert CERT.pem --key KEY.pem\n"
+    "                      [--key-password-file F | --key-password-env VAR] [--bundle DIR]\n"
     "                      [--script FILE]\n"
     "\n"
     "Opens a certificate-encrypted IN.pdf with the digital ID of CERT.pem and KEY.pem, prints\n"
-    "what the document permits (print, copy), and writes its content to OUT.pdf unencrypted.\n";
+    "what the document permits (print, copy), and writes its content to OUT.pdf unencrypted.\n"
+    "A passphrase-protected KEY.pem needs its passphrase: the content of F (one trailing\n"
+    "newline dropped) or the value of the environment variable VAR; it is never asked for.\n";
 
 constexpr const char* kHandlerName = "Orvane.RizOre";
 
@@ -121,6 +124,41 @@ bool ReadCertificateDer(const std::string& path, std::string& der) {
     OPENSSL_free(p);
     X509_free(x);
     return true;
+}
+
+int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out) {
+    out.Wipe();
+    if (!source.env.empty()) {
+        const char* value = std::getenv(source.env.c_str());
+        if (!value) {
+            Complain("the environment variable " + source.env + " is not set");
+            return kExitUsage;
+        }
+        out.Append(value, std::strlen(value));
+        return -1;
+    }
+    if (source.file.empty()) return -1;
+    std::FILE* f = std::fopen(source.file.c_str(), "rb");
+    int err = f ? 0 : errno;
+    if (f) {
+        unsigned char piece[256];
+        for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;)
+            out.Append(piece, n);
+        if (std::ferror(f)) err = errno ? errno : EIO;
+        std::fclose(f);
+        osutil::Cleanse(piece, sizeof piece);
+    }
+    if (err) {
+        out.Wipe();
+        Complain("cannot read the password file " + source.file + ": " + std::strerror(err));
+        return kExitHost;
+    }
+    const std::string_view v = out.View();
+    if (v.size() >= 2 && v.substr(v.size() - 2) == "\r\n")
+        out.resize(out.size() - 2);
+    else if (!v.empty() && v.back() == '\n')
+        out.resize(out.size() - 1);
+    return -1;
 }
 
 bool Readable(const std::string& path, std::string& why) {
@@ -393,27 +431,46 @@ int EncryptCommand(int argc, char** argv) {
 int DecryptCommand(int argc, char** argv) {
     Common c;
     std::string cert, key;
+    PasswordSource keyPassword;
     int parsed =
         ParseArguments(argc, argv, kDecryptUsage, c, [&](const std::string& a, const char* value) {
             if (a == "--cert")
                 cert = value;
             else if (a == "--key")
                 key = value;
+            else if (a == "--key-password-file")
+                keyPassword.file = value;
+            else if (a == "--key-password-env")
+                keyPassword.env = value;
             else
                 return false;
             return true;
         });
     if (parsed >= 0) return parsed;
+    if (!keyPassword.file.empty() && !keyPassword.env.empty()) {
+        Complain("--key-password-file and --key-password-env exclude each other");
+        std::fputs(kDecryptUsage, stderr);
+        return kExitUsage;
+    }
     if (c.in.empty() || c.out.empty() || cert.empty() || key.empty()) {
         std::fputs(kDecryptUsage, stderr);
         return kExitUsage;
     }
+    osutil::SecretBytes password;
+    if (int rc = ReadPassword(keyPassword, password); rc >= 0) return rc;
     KeyFileHandler handler;
     std::string why;
-    if (!handler.Load(cert, key, why)) {
+    switch (handler.Load(cert, key, keyPassword.Given() ? &password : nullptr, why)) {
+    case KeyFileHandler::kLoaded:
+        break;
+    case KeyFileHandler::kWrongPassword:
+        Complain(why);
+        return kExitFailed;
+    default:
         Complain(why);
         return kExitUsage;
     }
+    password.Wipe();
     return RunWithBundle(c, [&] {
         if (!CertificateCryptHandler()) return kExitFailed;
         if (!handler.Register()) {

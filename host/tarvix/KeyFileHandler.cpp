@@ -92,27 +92,51 @@ extern "C" int32_t KeyFile_OpenCMSEnvelope(void* engine, TarvEnvelopeOpenRequest
     return answer;
 }
 
+// OpenSSL's password callback: the password given, or a failure (never a terminal prompt).
+struct KeyPassword {
+    const osutil::SecretBytes* given;
+    bool asked = false;
+};
+extern "C" int KeyFile_Password(char* buf, int size, int, void* data) {
+    auto& p = *static_cast<KeyPassword*>(data);
+    p.asked = true;
+    if (!p.given || p.given->size() > static_cast<size_t>(size)) return -1;
+    if (!p.given->empty()) std::memcpy(buf, p.given->data(), p.given->size());
+    return static_cast<int>(p.given->size());
+}
+
 template <class F> TarvCallback Cb(F f) {
     return reinterpret_cast<TarvCallback>(f);
 }
 
 } // namespace
 
-bool KeyFileHandler::Load(const std::string& certPem, const std::string& keyPem, std::string& why) {
+KeyFileHandler::LoadResult KeyFileHandler::Load(const std::string& certPem,
+                                                const std::string& keyPem,
+                                                const osutil::SecretBytes* password,
+                                                std::string& why) {
     engine_ = std::make_unique<Engine>();
+    KeyPassword none{nullptr}, asked{password};
     FILE* f = std::fopen(certPem.c_str(), "r");
     if (f) {
-        engine_->cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
+        engine_->cert = PEM_read_X509(f, nullptr, &KeyFile_Password, &none);
         std::fclose(f);
     }
     f = std::fopen(keyPem.c_str(), "r");
     if (f) {
-        engine_->key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+        engine_->key = PEM_read_PrivateKey(f, nullptr, &KeyFile_Password, &asked);
         std::fclose(f);
+    }
+    if (engine_->cert && !engine_->key && asked.asked) {
+        why = password ? "the passphrase of the key " + keyPem + " is wrong"
+                       : "the key " + keyPem +
+                             " is protected by a passphrase: give it with --key-password-file F "
+                             "or --key-password-env VAR";
+        return password ? kWrongPassword : kPasswordNeeded;
     }
     if (!engine_->cert || !engine_->key) {
         why = "cannot read the certificate " + certPem + " and the key " + keyPem;
-        return false;
+        return kUnreadable;
     }
     unsigned char* der = nullptr;
     int n = i2d_X509(engine_->cert, &der);
@@ -129,7 +153,7 @@ bool KeyFileHandler::Load(const std::string& certPem, const std::string& keyPem,
     rec_.isOperationAvailable = Cb(&KeyFile_Available);
     rec_.forEachCredential = Cb(&KeyFile_ForEachCredential);
     rec_.openCMSEnvelope = Cb(&KeyFile_OpenCMSEnvelope);
-    return true;
+    return kLoaded;
 }
 
 bool RegisterHandlerRecord(TarvExtensionID ext, TarvSecurityHandlerRec& record) {

@@ -4,6 +4,7 @@
 // "RizOreHFT" entries 1 and 2.
 #pragma once
 #include <TarvSecurityHandler.h>
+#include <osutil/SecretBytes.h>
 
 #include <memory>
 #include <string>
@@ -17,8 +18,11 @@ void UnregisterHandlerRecord(TarvSecurityHandlerRec& record);
 
 class KeyFileHandler {
 public:
-    // Reads the files; false with why filled when they cannot be used.
-    bool Load(const std::string& certPem, const std::string& keyPem, std::string& why);
+    enum LoadResult { kLoaded, kUnreadable, kPasswordNeeded, kWrongPassword };
+    // Reads the files, a protected key with password (null: none given, and none is asked
+    // for); anything but kLoaded fills why.
+    LoadResult Load(const std::string& certPem, const std::string& keyPem,
+                    const osutil::SecretBytes* password, std::string& why);
     // Registers the record with the running plug-in; false when refused.
     bool Register();
     void Unregister();

@@ -126,7 +126,10 @@ TEST_F(FsEntries, FilesOpenReadWriteSeekAndLength) {
               tarv::host::fs::DiskFileSys());
     EXPECT_EQ(Entry<F::CloseProc>("TarvSupport", F::kClose)(f), 0);
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A new file gets the bits any program's new file gets: 0666 less the umask.
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 
     ASSERT_EQ(Open(p, kTarvFileRead, &f), 0);
     Entry<F::SeekProc>("TarvSupport", F::kSeek)(f, 5); // the end itself is a position

@@ -68,7 +68,9 @@ TEST_F(FsReplace, TheOldContentStaysWholeUntilTheClose) {
     TarvPath back = Entry<F::FilePathProc>("TarvSupport", F::kFilePath)(f);
     EXPECT_EQ(hfs::PathRec(back).path, path); // the file is named by its path, not the temporary
     hfs::ReleasePath(back);
-    EXPECT_EQ(Names().size(), 2u);
+    // The temporary file is named only where the file system cannot make it without a name.
+    const bool named = hfs::FileRec(f).replacing->TempPath().rfind("/proc/self/fd/", 0) != 0;
+    EXPECT_EQ(Names().size(), named ? 2u : 1u);
     EXPECT_EQ(Close(f), 0);
     EXPECT_EQ(ReadFile(path), "old CONTENT and more");
     struct stat st;

@@ -117,7 +117,14 @@ TEST_F(SigSave, PlaceholdersAreRecordedExactlyAndTheTargetChangesOnlyWhenTheValu
     auto save = SigningSave::Begin(pd, target, rec);
     EXPECT_EQ(tarv::host::sig::OpenSigningSaves(), 1u);
     std::string temp = ReadFile(save->TempPath());
-    EXPECT_EQ(std::filesystem::path(save->TempPath()).parent_path(), tmp.Path());
+    // Beside the target: on its file system, and in its folder when it has a name.
+    struct stat tempStat, folderStat;
+    ASSERT_EQ(stat(save->TempPath().c_str(), &tempStat), 0);
+    ASSERT_EQ(stat(tmp.Path().c_str(), &folderStat), 0);
+    EXPECT_EQ(tempStat.st_dev, folderStat.st_dev);
+    if (save->TempPath().rfind("/proc/self/fd/", 0) != 0) {
+        EXPECT_EQ(std::filesystem::path(save->TempPath()).parent_path(), tmp.Path());
+    }
     // The original is the prefix; the placeholders stand where the record says, even with a
     // property that looks like them written before.
     ASSERT_GT(temp.size(), original.size());
@@ -210,7 +217,8 @@ TEST_F(SigSave, AnAbandonedOrFailedSaveLeavesTheTargetAndNoTemporaryFile) {
         PlaceholderRecord rec{};
         AddSigDict(64, rec);
         auto save = SigningSave::Begin(pd, target, rec);
-        EXPECT_EQ(Leftovers().size(), 1u);
+        // The temporary file is named only where the file system cannot make it without one.
+        EXPECT_EQ(Leftovers().size(), save->TempPath().rfind("/proc/self/fd/", 0) == 0 ? 0u : 1u);
         // Committing before the value is in is refused and abandons the save.
         EXPECT_THROW(save->Commit(), SigningSaveError);
         EXPECT_TRUE(Leftovers().empty());

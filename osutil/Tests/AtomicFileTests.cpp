@@ -1,6 +1,8 @@
 #include "osutil/AtomicFile.h"
 #include "osutil/SecretBytes.h"
 
+#include "FolderTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,29 +19,11 @@
 
 namespace {
 
-struct TempFolder {
-    TempFolder() {
-        char tmpl[] = "/tmp/osutil-replace-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using osutiltest::Read;
+using osutiltest::TempFolder;
 
 int Entries(const std::string& folder) {
-    int n = 0;
-    DIR* d = opendir(folder.c_str());
-    while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
-    closedir(d);
-    return n;
+    return static_cast<int>(osutiltest::Names(folder).size());
 }
 
 TEST(AtomicFile, ReplacesWithModeAndLeavesNoTemporaryFile) {

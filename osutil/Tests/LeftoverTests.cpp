@@ -1,6 +1,8 @@
 // Temporary files of replaces cut short: removed beside their own target only.
 #include "osutil/AtomicFile.h"
 
+#include "FolderTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,26 +14,21 @@
 
 namespace {
 
-std::set<std::string> Names(const std::string& folder) {
-    std::set<std::string> names;
-    DIR* d = opendir(folder.c_str());
-    while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.insert(e->d_name);
-    closedir(d);
-    return names;
-}
+using osutiltest::Names;
 
 TEST(Leftovers, OnlyTheTargetsCutShortTemporaryFilesAreRemoved) {
     char tmpl[] = "/tmp/osutil-leftovers-XXXXXX";
     const std::string dir = mkdtemp(tmpl), path = dir + "/data";
     ASSERT_EQ(osutil::ReplaceFile(path, "committed"), 0);
-    // A writer that dies between writing its temporary file and renaming it.
+    // A writer that dies between writing its temporary file and renaming it, where the file
+    // system gives temporary files names.
+    osutil::SetUnnamedTemporaries(false);
     pid_t child = fork();
     if (child == 0) {
         auto* file = new osutil::AtomicFile(path);
         _exit(file->Open() == 0 && file->Write("cut short") == 0 ? 0 : 1);
     }
+    osutil::SetUnnamedTemporaries(true);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_EQ(WEXITSTATUS(status), 0);

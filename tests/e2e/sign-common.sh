@@ -10,3 +10,15 @@ failed=0
 bad() { echo "FAIL: $*"; fail=1; failed=1; }
 has() { [ "${1#*"$2"}" != "$1" ]; }
 cd "$work" || exit 1
+# A self-signed digital ID named $1 in signer.p12 (password "signer-pass", also in the file
+# password), or the end of the script.
+self_signed_id() {
+  {
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout signer.key -out signer.pem -days 30 \
+      -subj "/CN=$1" -addext "keyUsage=critical,digitalSignature,nonRepudiation" &&
+      openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -name "$1" \
+        -passout pass:signer-pass -out signer.p12
+  } >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the digital ID"; exit 1; }
+  printf 'signer-pass\n' >password
+  chmod 600 password
+}

@@ -7,7 +7,9 @@
 # decrypts to the page text and the attachment, which pikepdf reads.  Judged by the host:
 # tarvix decrypt opens it for either recipient and refuses carol; bob may copy, not print.
 # A file sealed by a Python script alone (openssl envelopes, AES-128 per object by
-# python3-cryptography) opens in the host too.
+# python3-cryptography) opens in the host too.  A passphrase-protected key opens with
+# --key-password-file or --key-password-env and is refused without one, never asked for at the
+# terminal (a pseudo-terminal is there to be asked at), and with a wrong one.
 set -u
 tarvix=$1 src=$2
 PY=/usr/bin/python3
@@ -25,6 +27,9 @@ for cipher in aes128 aes256 rc4; do
   "$tarvix" encrypt "$plain" -o "$out" --cipher $cipher --recipient "$data/alice.pem" \
     --recipient "$data/bob.pem:3" >/dev/null || { bad "$cipher: encrypt failed"; continue; }
   grep -aq "Sealed for two" "$out" && bad "$cipher: the page text is in the clear"
+  # Documents get the bits any new file gets under the umask, as cp gives them.
+  [ "$(stat -c %a "$out")" = "$(printf '%o' $((0666 & ~$(umask))))" ] ||
+    bad "$cipher: the bits of OUT are $(stat -c %a "$out")"
   mkdir -p "$work/$cipher"
   a=$($PY "$here/recipients-key.py" "$out" "$data/alice.pem" "$data/alice.key.pem" "$work/$cipher")
   b=$($PY "$here/recipients-key.py" "$out" "$data/bob.pem" "$data/bob.key.pem")
@@ -50,6 +55,8 @@ assert p.attachments["note.txt"].get_file().read_bytes() == open(sys.argv[2], "r
   r=$("$tarvix" decrypt "$out" -o "$work/bob.pdf" --cert "$data/bob.pem" --key "$data/bob.key.pem")
   [ "$(head -2 <<<"$r")" = $'print: denied\ncopy: granted' ] || bad "$cipher: bob's permissions: $r"
   [ "$(pdftotext "$work/bob.pdf" -)" = "$text" ] || bad "$cipher: page text after the host"
+  [ "$(stat -c %a "$work/bob.pdf")" = "$(printf '%o' $((0666 & ~$(umask))))" ] ||
+    bad "$cipher: the bits of the decrypted OUT are $(stat -c %a "$work/bob.pdf")"
   r=$("$tarvix" decrypt "$out" -o "$work/alice.pdf" --cert "$data/alice.pem" --key "$data/alice.key.pem")
   [ "$(head -2 <<<"$r")" = $'print: granted\ncopy: granted' ] || bad "$cipher: alice's permissions: $r"
   r=$("$tarvix" decrypt "$out" -o "$work/carol.pdf" --cert "$data/carol.pem" --key "$data/carol.key.pem" 2>&1)
@@ -78,4 +85,65 @@ $PY "$here/python-seal.py" "$plain" "$work/py.pdf" "$data/alice.pem" "$data/bob.
 [ "$(pdftotext "$work/py-clear.pdf" -)" = "$text" ] || bad "Python-sealed: page text"
 [ "$(qpdf --show-attachment=note.txt "$work/py-clear.pdf")" = "$note" ] || bad "Python-sealed: attachment"
 [ $fail -eq 0 ] && echo "ok: Python-sealed"
+# A passphrase-protected key: bob's, under AES-256 by openssl.
+openssl pkey -in "$data/bob.key.pem" -aes256 -passout pass:bob-secret -out "$work/bob.enc.pem" ||
+  bad "the protected key"
+printf 'bob-secret\r\n' >"$work/pass-crlf"
+printf 'bob-secret\n' >"$work/pass-lf"
+printf 'not-bob\n' >"$work/pass-wrong"
+for source in "--key-password-file $work/pass-crlf" "--key-password-file $work/pass-lf" \
+              "--key-password-env BOB_PASS"; do
+  rm -f "$work/bob-pw.pdf"
+  r=$(BOB_PASS=bob-secret "$tarvix" decrypt "$work/aes128.pdf" -o "$work/bob-pw.pdf" \
+      --cert "$data/bob.pem" --key "$work/bob.enc.pem" $source </dev/null 2>&1); s=$?
+  [ $s -eq 0 ] && [ "$(pdftotext "$work/bob-pw.pdf" -)" = "$text" ] ||
+    bad "protected key, $source: status $s: $r"
+done
+# No password and a terminal: refused at once, nothing asked, nothing written.
+r=$($PY - "$tarvix" decrypt "$work/aes128.pdf" -o "$work/bob-none.pdf" --cert "$data/bob.pem" \
+    --key "$work/bob.enc.pem" <<'EOP'
+import os, pty, sys, signal
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+    if b"pass phrase" in out.lower() or b"password:" in out.lower():
+        os.kill(pid, signal.SIGKILL)
+        out += b"\n(asked at the terminal)"
+        break
+_, status = os.waitpid(pid, 0)
+sys.stdout.write(out.decode(errors="replace"))
+print("\nstatus", os.waitstatus_to_exitcode(status))
+EOP
+)
+[ "${r#*protected by a passphrase: give it with --key-password-file}" != "$r" ] &&
+  [ "${r#*status 2}" != "$r" ] || bad "protected key without a password: $r"
+[ -e "$work/bob-none.pdf" ] && bad "protected key without a password: a file was written"
+# Standard input closed: the same.
+r=$("$tarvix" decrypt "$work/aes128.pdf" -o "$work/bob-none.pdf" --cert "$data/bob.pem" \
+    --key "$work/bob.enc.pem" <&- 2>&1); s=$?
+[ $s -eq 2 ] && [ "${r#*protected by a passphrase}" != "$r" ] ||
+  bad "protected key, standard input closed: status $s: $r"
+# A wrong password; an unreadable password file; an unset variable; both sources.
+while IFS='|' read -r what opts status text; do
+  [ -z "$what" ] && continue
+  r=$("$tarvix" decrypt "$work/aes128.pdf" -o "$work/bob-none.pdf" --cert "$data/bob.pem" \
+      --key "$work/bob.enc.pem" $opts </dev/null 2>&1); s=$?
+  [ $s -eq "$status" ] && [ "${r#*$text}" != "$r" ] || bad "$what: status $s: $r"
+  [ -e "$work/bob-none.pdf" ] && bad "$what: a file was written"
+done <<EOF2
+wrong password|--key-password-file $work/pass-wrong|1|the passphrase of the key $work/bob.enc.pem is wrong
+missing password file|--key-password-file $work/nothing|3|cannot read the password file $work/nothing: No such file
+unset variable|--key-password-env TARVIX_NOT_SET_ANYWHERE|2|the environment variable TARVIX_NOT_SET_ANYWHERE is not set
+both sources|--key-password-file $work/pass-lf --key-password-env BOB_PASS|2|--key-password-file and --key-password-env exclude each other
+EOF2
+[ $fail -eq 0 ] && echo "ok: protected keys"
 exit $fail

@@ -8,14 +8,7 @@ set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 
-{
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout signer.key -out signer.pem -days 30 \
-    -subj "/CN=Prompt Road Signer" -addext "keyUsage=critical,digitalSignature,nonRepudiation" &&
-    openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -name "Prompt Road Signer" \
-      -passout pass:signer-pass -out signer.p12
-} >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the digital ID"; exit 1; }
-printf 'signer-pass\n' >password
-chmod 600 password
+self_signed_id "Prompt Road Signer"
 cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
 
 # The first run opens the file with its password; the profile keeps it, locked for the next.

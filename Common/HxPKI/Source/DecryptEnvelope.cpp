@@ -5,9 +5,31 @@
 #include <HxCrypt/CMSEnvelopedData.h>
 #include <HxCrypt/ContentInfo.h>
 
+#include <exception>
+
 namespace HxPKI {
 
+namespace {
+
+// A per-operation authorization serves one decryption: a failing one gives it back too, so
+// that the next operation asks again.
+struct AuthorizationOnFailure {
+    const Credential& credential;
+    int uncaught = std::uncaught_exceptions();
+    ~AuthorizationOnFailure() {
+        if (std::uncaught_exceptions() == uncaught) return;
+        try {
+            credential.Object().ReleaseAuthorization();
+        } catch (...) {
+            // The decryption's own failure is the one reported.
+        }
+    }
+};
+
+} // namespace
+
 HxUtil::CMemBlob DecryptEnvelope(const HxUtil::IConstMem& envelope, const Credential& credential) {
+    const AuthorizationOnFailure release{credential};
     HxCrypt::CMSEnvelopedData enveloped = HxCrypt::CMSEnvelopedData::fromContentInfo(envelope);
     const std::unique_ptr<HxCrypt::IPrivateKey> key = credential.GetPrivateKey();
     // No entry for the certificate leaves the content encrypted: reading it fails below.

@@ -1,6 +1,6 @@
 // Envelope decryption with a software digital ID: envelopes of `openssl cms -encrypt` for
 // several recipients opened through the credential's provider, envelopes for others, and
-// bytes that are not an envelope.
+// bytes that are not an envelope; the per-operation authorization of a failed decryption.
 #include "SigTestSupport.h"
 
 #include <HxPKI/SigOperations.h>
@@ -83,6 +83,34 @@ TEST_F(DecryptEnvelopeTest, BytesThatAreNotAnEnvelopeFailAsTheDecoderSays) {
     EXPECT_EQ(CodeOf([&] { HxCrypt::CMSEnvelopedData::fromContentInfo(signedData); }), 0x22000014u)
         << "a ContentInfo of another type";
     EXPECT_TRUE(ids.events.empty());
+}
+
+// A decryption that fails gives back the per-operation authorization it was granted; one
+// that succeeds leaves that to its caller.
+TEST_F(DecryptEnvelopeTest, AFailedDecryptionGivesBackItsAuthorization) {
+    pkitest::FakeCredential& signer = *ids.credentials[1];
+    ASSERT_EQ(ids.names[1], "signer");
+    struct Case {
+        const char* what;
+        HxUtil::CMemBlob bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"for others", Envelope({"rsa1024", "rsa3072"}, "-aes256"), false},
+        {"not an envelope", Blob("an envelope, they said"), false},
+        {"a signed-data", Load("token.der"), false},
+        {"for the signer", Envelope({"signer"}, "-aes128"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        signer.state = HxPKI::kLoggedInAuthorized;
+        signer.releases = 0;
+        const uint32_t code =
+            CodeOf([&] { HxPKI::DecryptEnvelope(c.bytes, ids.Find(*context, "signer")); });
+        EXPECT_EQ(code == 0, c.opens) << std::hex << code;
+        EXPECT_EQ(signer.state, c.opens ? HxPKI::kLoggedInAuthorized : HxPKI::kLoggedIn);
+        EXPECT_EQ(signer.releases, c.opens ? 0 : 1);
+    }
 }
 
 } // namespace

@@ -218,6 +218,10 @@ public:
     uint32_t GetLoginState() override { return state; }
     uint32_t Logout() override { return state = HxPKI::kLoggedOut; }
     uint32_t PrepareLogin(bool) override { return state; }
+    void ReleaseAuthorization() override {
+        ++releases;
+        if (state == HxPKI::kLoggedInAuthorized) state = HxPKI::kLoggedIn;
+    }
     uint32_t CancelLogin() override {
         ++cancels;
         return state = HxPKI::kLoggedOut;
@@ -232,7 +236,7 @@ public:
     }
 
     uint32_t state = HxPKI::kLoggedOut;
-    int cancels = 0;
+    int cancels = 0, releases = 0;
     std::string displayName, location;
 
 private:

@@ -1,6 +1,8 @@
 // The LDAP transport: an anonymous search of the directory an "ldap" URL names, each value
 // of the first entry found put out as one blob.  Directory failures put out nothing; the
-// connection and the search are bounded in time and size.
+// connection and the search are bounded in time and size, and an answer in bytes: a message
+// longer than the bound is refused by the client library from its length alone, before its
+// body is read, and the fetch fails as too large.
 #include <QvkHandler/Transports.h>
 
 #include <HostAccess.h>
@@ -8,11 +10,15 @@
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxPKI/URL.h>
+#include <HxUtil/Logger.h>
 #include <HxUtil/MemBlob.h>
 
 #include <TarvInetAxesHFT.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <lber.h>
 #include <ldap.h>
 #include <strings.h>
 #include <sys/time.h>
@@ -23,6 +29,15 @@ namespace Qvkline {
 namespace {
 
 constexpr const char* kFile = "CLDAPTransport";
+
+std::atomic<uint32_t> gMaxAnswer{kMaxAnswerSize};
+
+[[noreturn]] void TooLarge(const std::string& uri, int line) {
+    HxUtil::Logger::Instance().Printf(HxUtil::Logger::kWarning,
+                                      "LDAP: the answer of %s is too large (more than %u bytes)",
+                                      uri.c_str(), static_cast<unsigned>(gMaxAnswer.load()));
+    throw HxUtil::SimpleException(TransportError::kService, kFile, line);
+}
 
 std::string Str(const HxUtil::STLBasicString& s) {
     return std::string(s.data(), s.size());
@@ -96,12 +111,20 @@ void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
     if (ldap_set_option(c.ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_OPT_SUCCESS) return;
     ldap_set_option(c.ld, LDAP_OPT_NETWORK_TIMEOUT, &bound);
     ldap_set_option(c.ld, LDAP_OPT_TIMEOUT, &bound);
+    // Each message read is bounded by its length, so an oversized value never sits in memory.
+    Sockbuf* sb = nullptr;
+    ber_len_t most = gMaxAnswer;
+    if (ldap_get_option(c.ld, LDAP_OPT_SOCKBUF, &sb) != LDAP_OPT_SUCCESS || !sb ||
+        ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &most) != 1)
+        return;
     berval anonymous{0, nullptr};
     if (ldap_sasl_bind_s(c.ld, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr) !=
         LDAP_SUCCESS)
         return;
+    errno = 0;
     const int rc = ldap_search_ext_s(c.ld, base.c_str(), scope, filter.c_str(), names.data(), 0,
                                      nullptr, nullptr, &bound, kLDAPSizeLimit, &c.result);
+    if (rc == LDAP_SERVER_DOWN && errno == ERANGE) TooLarge(uri, __LINE__);
     if (rc != LDAP_SUCCESS || !c.result) return;
     LDAPMessage* entry = ldap_first_entry(c.ld, c.result);
     if (!entry) return;
@@ -116,6 +139,7 @@ void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
             ~Values() { ldap_value_free_len(v); }
         } held{values};
         for (berval** v = values; *v; ++v) {
+            if ((*v)->bv_len > gMaxAnswer) TooLarge(uri, __LINE__);
             const HxUtil::CMemBlob bytes((*v)->bv_val, static_cast<uint32_t>((*v)->bv_len));
             if (pair)
                 SplitCrossPair(bytes, output);
@@ -126,6 +150,10 @@ void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
 }
 
 } // namespace
+
+void SetLDAPMaxAnswer(uint32_t bytes) {
+    gMaxAnswer = bytes;
+}
 
 CLDAPTransport::CLDAPTransport(const char* scheme, const char* kind)
     : HxUtil::PImpl<CLDAPTransportImpl>(HxUtil::HostNew<CLDAPTransportImpl>(scheme, kind)) {}

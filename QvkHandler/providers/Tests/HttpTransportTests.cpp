@@ -229,6 +229,48 @@ TEST_F(HttpTransport, HttpsChecksChainAndHostName) {
     net::SetCABundle("");
 }
 
+// The service's bound on an answer, at a small bound: an answer of that size passes, one byte
+// more fails, and so does one without end, for a fetch and a post alike.
+TEST_F(HttpTransport, AnswersPastTheServicesBoundFail) {
+    net::SetMaxAnswer(10000);
+    struct Case {
+        const char* path;
+        const char* kind;
+        bool passes;
+    } cases[] = {{"/bytes/10000", "CRL", true}, {"/bytes/9999", "CERT", true},
+                 {"/bytes/10001", "CRL", false}, {"/bytes/200000", "CERT", false},
+                 {"/endless", "CRL", false},      {"/endless", "OCSP", false},
+                 {"/endless", "TSP", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.kind);
+        if (std::string(c.kind) == "TSP") net::SetOnlineAccess(true);
+        Result r = Run(Base() + c.path, c.kind, Bytes(10, 1));
+        EXPECT_EQ(r.failure.code, c.passes ? 0u : Qvkline::TransportError::kService)
+            << r.failure.what;
+        if (c.passes) {
+            ASSERT_EQ(r.answers.size(), 1u);
+            EXPECT_EQ(r.answers[0].size(), std::stoul(std::string(c.path).substr(7)));
+        } else if (!r.answers.empty()) {
+            EXPECT_LE(r.answers[0].size(), 10000u) << "no more than the bound reached the caller";
+        }
+    }
+    net::SetMaxAnswer(size_t{64} << 20);
+}
+
+// A time-out of 0x7FFFFFFF ms or more is no "no limit": the service keeps its own bound.
+TEST_F(HttpTransport, TimeOutsWithoutEndAreBounded) {
+    for (uint32_t timeout : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(timeout);
+        EXPECT_EQ(Run(Base() + "/echo", "OCSP", Bytes(10, 1), timeout).failure.code, 0u);
+        const net::Exchange& last = net::Exchanges().back();
+        EXPECT_EQ(last.timeout, 0);
+        EXPECT_GT(last.boundMs, 0);
+        EXPECT_LE(last.boundMs, 10 * 60 * 1000);
+    }
+    Run(Base() + "/echo", "OCSP", Bytes(10, 1), 5000);
+    EXPECT_EQ(net::Exchanges().back().boundMs, 5000);
+}
+
 TEST_F(HttpTransport, UnknownServiceCodesAndHugeAnswersFail) {
     EXPECT_EQ(Run(Base() + "/huge", "CRL").failure.code, Qvkline::TransportError::kService);
     // A completion with a code the transport does not know: the partial answer is no success.

@@ -85,4 +85,30 @@ TEST_F(LdapTransport, DirectoryFailuresAreSilentOfflineIsNot) {
               Qvkline::TransportError::kNotConnected);
 }
 
+// The bound of an answer, at a small bound: the CA's entry holds more than 300 bytes, so its
+// search fails as too large, while the same search passes under the default bound.
+TEST_F(LdapTransport, AnswersPastTheBoundFail) {
+    RevocationPKI& pki = SharedPKI();
+    SlapdPeer slapd(pki);
+    const std::string url = slapd.Base() + "/cn=Test%20Root%20CA,o=Revocation%20Tests";
+    const Bytes crl = pki.Read("ca.crl.der"), ca = pki.Read("ca.der");
+    ASSERT_GT(ca.size(), 300u);
+    struct Case {
+        const char* kind;
+        uint32_t bound;
+        bool passes;
+    } cases[] = {{"CRL", Qvkline::kMaxAnswerSize, true}, {"CERT", Qvkline::kMaxAnswerSize, true},
+                 {"CERT", 300, false}, {"CRL", 64, false},
+                 {"CERT", static_cast<uint32_t>(3 * ca.size() + 2000), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.bound));
+        Qvkline::SetLDAPMaxAnswer(c.bound);
+        Result r = Run(url, c.kind);
+        EXPECT_EQ(r.failure.code, c.passes ? 0u : Qvkline::TransportError::kService)
+            << r.failure.what;
+        EXPECT_EQ(r.answers.empty(), !c.passes);
+    }
+    Qvkline::SetLDAPMaxAnswer(Qvkline::kMaxAnswerSize);
+}
+
 } // namespace

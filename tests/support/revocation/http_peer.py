@@ -10,9 +10,11 @@
 #   GET  /auth/<file>        the file when the request carries Basic alice:secret; else 401
 #   GET  /redirect/<where>   302 to <where> (a whole address, or a path of this server)
 #   GET  /huge               64 MiB and one byte
+#   GET  /endless            bytes without end (no length; until the client goes)
 #   POST /echo               the body back
 #   POST /answer/<file>      the file, whatever the body
 #   POST /status/<code>      that status with an empty body
+#   POST /endless            bytes without end, whatever the body
 #   POST /                   an OCSP responder: `openssl ocsp -index ocsp-index.txt -CA ca.pem`
 #                            answers the body, signed by the certificate and key named in the
 #                            file ocsp-signer (default "responder": responder.pem, .key), with
@@ -85,6 +87,8 @@ class Handler(BaseHTTPRequestHandler):
             if not where.startswith(("http:", "https:", "ftp:")):
                 where = "/" + where
             return self.send(302, b"", [("Location", where)])
+        if p == "/endless":
+            return self.endless()
         if p == "/huge":
             n = (64 << 20) + 1
             self.send_response(200)
@@ -110,9 +114,22 @@ class Handler(BaseHTTPRequestHandler):
             return self.file(p[8:])
         if p.startswith("/status/"):
             return self.send(int(p[8:]))
+        if p == "/endless":
+            return self.endless()
         if p == "/":
             return self.ocsp(body)
         return self.send(404)
+
+    def endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.end_headers()
+        chunk = pattern(1 << 16)
+        try:
+            while True:
+                self.wfile.write(chunk)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
 
     def ocsp(self, body):
         signer = self.setting("ocsp-signer") or ["responder"]

@@ -1,6 +1,11 @@
 // Replacing a file so that a crash at any moment leaves either the old or the new content:
-// a temporary file with a unique name in the target's folder, written, flushed to disk,
-// renamed over the target, and the folder flushed.  Every step's failure is reported.
+// a temporary file in the target's folder, written, flushed to disk, renamed over the target,
+// and the folder flushed.  Every step's failure is reported.  The temporary file has no name
+// (O_TMPFILE) where the file system allows it, and gets one only when it is whole, just before
+// the rename; so a writer killed while it writes leaves nothing.  Elsewhere it is named
+// "." NAME ".new-" and six characters, and kept locked (flock) while its writer lives: every
+// failure removes it, and the next replace of the same target removes those of writers that
+// are gone.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -17,8 +22,10 @@ int SyncFolder(const std::string& folder);
 
 class AtomicFile {
 public:
-    // mode: the permission bits of the new file.  With keepMode, an existing target's bits
-    // are kept instead.
+    // mode: the permission bits of the new file, whatever the umask (0600 for anything that
+    // holds secrets).  keepMode is for documents, the user's own files: an existing target
+    // keeps its bits, and a new one gets those any program's new file gets (0666 less the
+    // umask, as cp makes it) in place of mode.
     explicit AtomicFile(std::string target, mode_t mode = 0600, bool keepMode = false);
     ~AtomicFile(); // without Commit the temporary file is removed and the target untouched
     AtomicFile(const AtomicFile&) = delete;
@@ -31,8 +38,11 @@ public:
 
     int Fd() const { return fd_; }
     const std::string& Target() const { return target_; }
+    // A path that opens the temporary file while it is open: "/proc/self/fd/N" for one with
+    // no name, in this process only.
     const std::string& TempPath() const { return temp_; }
-    // The step that failed last ("create", "write", "flush", "close", "rename", "sync folder").
+    // The step that failed last ("create", "write", "flush", "link", "rename", "close",
+    // "sync folder").
     const char* FailedStep() const { return step_; }
 
 private:
@@ -42,8 +52,13 @@ private:
     mode_t mode_;
     bool keepMode_;
     int fd_ = -1;
+    bool unnamed_ = false;
     const char* step_ = "";
 };
+
+// Whether temporary files may be made without a name where the file system allows it (the
+// default); tests turn it off to try the named ones.
+void SetUnnamedTemporaries(bool allowed);
 
 // The whole replace in one call; 0 or the errno (step through the optional out-parameter).
 int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode = 0600,

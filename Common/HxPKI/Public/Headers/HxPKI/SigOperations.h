@@ -113,7 +113,8 @@ bool MeetsPolicyAlgorithmRule(const HxCrypt::CCert& cert);
 
 // The content of the envelope (the DER of a ContentInfo of EnvelopedData) for the
 // credential's certificate.  Nothing is caught: an envelope for others fails with
-// 0x2200000d, bytes that are not an envelope with the decoder's code.
+// 0x2200000d, bytes that are not an envelope with the decoder's code.  A failure gives back
+// the credential's per-operation authorization; after a success the caller gives it back.
 HxUtil::CMemBlob DecryptEnvelope(const HxUtil::IConstMem& envelope, const Credential& credential);
 
 } // namespace HxPKI

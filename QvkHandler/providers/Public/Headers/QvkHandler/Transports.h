@@ -131,5 +131,8 @@ void RegisterLDAPTransports();
 // output.
 constexpr int kLDAPTimeLimitSeconds = 30;
 constexpr int kLDAPSizeLimit = 100;
+// An LDAP message longer than this (kMaxAnswerSize unless a test says less) fails the fetch
+// (kService), as too large.
+void SetLDAPMaxAnswer(uint32_t bytes);
 
 } // namespace Qvkline
