@@ -217,9 +217,9 @@ bool DefinesObjects(std::string_view text) {
     return false;
 }
 
-// Where the file's revisions end, from the signed one: after the last "%%EOF" (and its end of
-// line) when that lies beyond the signed revision.  What follows it is no revision, unless it
-// holds a "startxref" that a reader would follow.
+// Where the file's revisions end, from the signed one: after the "%%EOF" (and its end of
+// line) that follows the last "startxref", when that lies beyond the signed revision.  What
+// follows is no revision a reader finds without rebuilding the table.
 struct Tail {
     size_t revisionsEnd;
     bool definesObjects;
@@ -227,15 +227,14 @@ struct Tail {
 
 Tail TailOf(const std::string& bytes, size_t signedEnd) {
     size_t end = signedEnd;
-    size_t eof = bytes.rfind("%%EOF");
-    if (eof != std::string::npos && eof >= signedEnd) {
-        end = eof + 5;
+    size_t sx = bytes.rfind("startxref");
+    if (sx != std::string::npos && sx >= signedEnd) {
+        size_t eof = bytes.find("%%EOF", sx);
+        end = eof == std::string::npos ? bytes.size() : eof + 5;
         if (end < bytes.size() && bytes[end] == '\r') ++end;
         if (end < bytes.size() && bytes[end] == '\n') ++end;
     }
-    std::string_view rest = std::string_view(bytes).substr(end);
-    if (rest.find("startxref") != std::string_view::npos) return {bytes.size(), false};
-    return {end, DefinesObjects(rest)};
+    return {end, DefinesObjects(std::string_view(bytes).substr(end))};
 }
 
 struct Classified {
