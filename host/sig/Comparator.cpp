@@ -12,8 +12,17 @@ using tarv::pdf::Document;
 using tarv::pdf::Object;
 
 // The classes of change a user reads; the first three are allowed by nature.
-enum class Class { kForm, kSigning, kAnnots, kContent, kResources, kPages, kFields, kCatalogue,
-                   kBytesAfter };
+enum class Class {
+    kForm,
+    kSigning,
+    kAnnots,
+    kContent,
+    kResources,
+    kPages,
+    kFields,
+    kCatalogue,
+    kBytesAfter
+};
 
 const char* NameOf(Class c) {
     switch (c) {
@@ -80,8 +89,7 @@ void DiffPages(const RevisionModel& a, const RevisionModel& b, std::vector<Chang
         if (p.resources != q.resources)
             out.push_back({Class::kResources, "", page + "'s resources"});
         if (p.attributes != q.attributes) out.push_back({Class::kPages, "", page});
-        if (p.annots != q.annots)
-            out.push_back({Class::kAnnots, "", "the annotations of " + page});
+        if (p.annots != q.annots) out.push_back({Class::kAnnots, "", "the annotations of " + page});
         if (p.widgets == q.widgets) continue;
         // The widgets of new signatures may join; nothing else of the list may change.
         std::vector<std::string> kept;
@@ -114,7 +122,7 @@ void DiffFields(const RevisionModel& a, const RevisionModel& b, std::vector<Chan
             out.push_back({Class::kFields, name, "the field " + name});
             continue;
         }
-        Class filled = f.type != "Sig" ? Class::kForm
+        Class filled = f.type != "Sig"       ? Class::kForm
                        : Signing(a, b, name) ? Class::kSigning
                                              : Class::kFields;
         if (f.value != g.value) out.push_back({filled, name, "the value of " + name});
@@ -166,7 +174,7 @@ void DiffRedefined(Document& before, Document& after, const RevisionModel& a,
             case Reach::kValue:
             case Reach::kAppearance: {
                 auto f = a.fields.find(r.field);
-                Class c = f == a.fields.end() ? Class::kFields
+                Class c = f == a.fields.end()       ? Class::kFields
                           : f->second.type != "Sig" ? Class::kForm
                           : Signing(a, b, r.field)  ? Class::kSigning
                                                     : Class::kFields;
@@ -196,8 +204,7 @@ bool DefinesObjects(std::string_view text) {
     for (size_t at = text.find("obj"); at != std::string_view::npos;
          at = text.find("obj", at + 3)) {
         size_t after = at + 3;
-        if (after < text.size() && std::isalnum(static_cast<unsigned char>(text[after])))
-            continue;
+        if (after < text.size() && std::isalnum(static_cast<unsigned char>(text[after]))) continue;
         size_t i = at;
         auto skipBlank = [&] {
             size_t from = i;
@@ -257,10 +264,10 @@ Classified Classify(const std::shared_ptr<const std::string>& bytes, int64_t sig
         if (readPolicy) readPolicy(*before);
         Tail tail = TailOf(*bytes, static_cast<size_t>(signedEnd));
         if (tail.revisionsEnd > static_cast<size_t>(signedEnd)) {
-            auto currentBytes = tail.revisionsEnd == bytes->size()
-                                    ? bytes
-                                    : std::make_shared<const std::string>(
-                                          bytes->substr(0, tail.revisionsEnd));
+            auto currentBytes =
+                tail.revisionsEnd == bytes->size()
+                    ? bytes
+                    : std::make_shared<const std::string>(bytes->substr(0, tail.revisionsEnd));
             auto after = Document::Open(currentBytes, options);
             RevisionModel a = BuildModel(*before), b = BuildModel(*after);
             out.changes = Diff(a, b);
@@ -330,8 +337,15 @@ bool ContinuesAfter(const std::string& bytes, int64_t signedEnd) {
 
 SignatureChanges ChangesAfter(Document& doc, const Object& sigDict, const PolicyReader& policy) {
     SignatureChanges out;
-    Object sig = doc.Resolve(sigDict);
-    Classified c = Classify(doc.Source(), SignedEndOf(doc, sig), [&](Document& rev) {
+    Object sig;
+    int64_t signedEnd = -1;
+    try {
+        sig = doc.Resolve(sigDict);
+        signedEnd = SignedEndOf(doc, sig);
+    } catch (const std::exception&) {
+        // a damaged dictionary has no signed revision to compare
+    }
+    Classified c = Classify(doc.Source(), signedEnd, [&](Document& rev) {
         out.limits = policy(rev, SameObjectIn(doc, rev, sig));
     });
     out.report = Report(c, out.limits);

@@ -55,15 +55,15 @@ ChangeReport ReportChanges(tarv::pdf::Document& doc, const tarv::pdf::Object& si
 
 // The limits that judge a signature, read from its signed revision rev (sig: the signature
 // dictionary there, null when rev has none).
-using PolicyReader = std::function<ChangeLimits(tarv::pdf::Document& rev,
-                                                const tarv::pdf::Object& sig)>;
+using PolicyReader =
+    std::function<ChangeLimits(tarv::pdf::Document& rev, const tarv::pdf::Object& sig)>;
 
 // The changes after one signature, judged by the limits a reader gives.
 struct SignatureChanges {
     ChangeLimits limits;
-    ChangeReport report;    // by the limits and by what no level allows
-    bool changed = false;   // the comparator saw a change (or could not compare)
-    Comparison byLimits;    // by the limits alone: the first change they forbid
+    ChangeReport report;  // by the limits and by what no level allows
+    bool changed = false; // the comparator saw a change (or could not compare)
+    Comparison byLimits;  // by the limits alone: the first change they forbid
 };
 SignatureChanges ChangesAfter(tarv::pdf::Document& doc, const tarv::pdf::Object& sigDict,
                               const PolicyReader& policy);

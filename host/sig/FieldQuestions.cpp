@@ -52,8 +52,9 @@ int32_t ChangeKind(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
         if (sig.kind != Kind::Dict || !doc->Source()) return 0;
         SignatureChanges c = ChangesAfter(*doc, sig, &PolicyOf);
         if (!c.changed) return 1;
+        // When the signed revision could not be read, the file's own certification binds.
         bool binds = c.limits.docMDP != 0 || !c.limits.locks.empty() ||
-                     DocMDPSignature(*doc).kind != Kind::Null;
+                     (!c.report.failure.empty() && DocMDPSignature(*doc).kind != Kind::Null);
         return !c.byLimits.allowed && binds ? 2 : 0;
     });
 }

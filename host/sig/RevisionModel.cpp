@@ -252,8 +252,7 @@ public:
             Object o = std::move(stack.back());
             stack.pop_back();
             if (o.kind == Kind::Ref) {
-                if (pages_.count(o.num) || !seen_.insert({o.num, r.what, r.field}).second)
-                    continue;
+                if (pages_.count(o.num) || !seen_.insert({o.num, r.what, r.field}).second) continue;
                 if (wanted_.count(o.num)) found[o.num].insert(r);
                 stack.push_back(doc_.Get(o.num));
             } else if (o.kind == Kind::Array) {

@@ -16,11 +16,11 @@
 namespace tarv::host::sig {
 
 struct PageModel {
-    std::string content;                // /Contents
-    std::string resources;              // /Resources, inherited when the page has none
-    std::string attributes;             // the rest, /MediaBox, /CropBox and /Rotate inherited
-    std::vector<std::string> annots;    // non-widget annotations
-    std::vector<std::string> widgets;   // the full names of the fields whose widgets it shows
+    std::string content;              // /Contents
+    std::string resources;            // /Resources, inherited when the page has none
+    std::string attributes;           // the rest, /MediaBox, /CropBox and /Rotate inherited
+    std::vector<std::string> annots;  // non-widget annotations
+    std::vector<std::string> widgets; // the full names of the fields whose widgets it shows
 };
 
 struct FieldModel {
