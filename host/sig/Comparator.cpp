@@ -25,27 +25,11 @@ enum class Class {
 };
 
 const char* NameOf(Class c) {
-    switch (c) {
-    case Class::kForm:
-        return "form filling";
-    case Class::kSigning:
-        return "signing";
-    case Class::kAnnots:
-        return "annotations";
-    case Class::kContent:
-        return "page content";
-    case Class::kResources:
-        return "page resources";
-    case Class::kPages:
-        return "pages";
-    case Class::kFields:
-        return "fields";
-    case Class::kCatalogue:
-        return "catalogue";
-    case Class::kBytesAfter:
-        return "bytes after the signed revision";
-    }
-    return "?";
+    static const char* const names[] = {
+        "form filling", "signing",        "annotations",
+        "page content", "page resources", "pages",
+        "fields",       "catalogue",      "bytes after the signed revision"};
+    return names[static_cast<int>(c)];
 }
 
 struct Change {

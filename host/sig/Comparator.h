@@ -12,11 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace tarv::pdf {
-class Document;
-struct Object;
-} // namespace tarv::pdf
-
 namespace tarv::host::sig {
 
 struct Comparison {
