@@ -13,7 +13,7 @@
 #     content, resources, rotate, redefine, tail.  Objects are found with pikepdf.
 import datetime
 import io
-import re
+import os
 import subprocess
 import sys
 import tempfile
@@ -21,8 +21,13 @@ import tempfile
 import pikepdf
 from pikepdf import Dictionary, Name
 
-PLACEHOLDER = b"[0 2147483647 2147483647 2147483647]"
-VALUE_BYTES = 8192
+# The fixtures' own update writer and placeholders.
+fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                        "../../RizOre/core/Tests/testdata/make-signed-fixtures.py")
+code = open(fixtures).read()
+steps = {}
+exec(compile(code[:code.index('form = open("form.pdf"')], fixtures, "exec"), steps)
+PLACEHOLDER, VALUE_BYTES, with_entry = steps["PLACEHOLDER"], steps["VALUE_BYTES"], steps["with_entry"]
 
 
 def stream(data, entries=b""):
@@ -39,32 +44,15 @@ def text(y, words):
     return b"BT /F1 12 Tf 20 %d Td (%s) Tj ET" % (y, words)
 
 
-def start_xref(data):
-    return int(re.findall(rb"startxref\s+(\d+)", data)[-1])
-
-
 def size_of(data):
     with pikepdf.open(io.BytesIO(data), inherit_page_attributes=False) as pdf:
         return int(pdf.trailer.Size)
 
 
 def append_update(data, objects, size=None):
-    """data with one more revision holding objects {number: body}."""
+    """data with one more revision holding objects {number: body}, and their offsets."""
     size = max([size or size_of(data)] + [n + 1 for n in objects])
-    out = bytearray(data)
-    if not out.endswith(b"\n"):
-        out += b"\n"
-    offsets = {}
-    for num in sorted(objects):
-        offsets[num] = len(out)
-        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n"
-    for num in sorted(objects):
-        out += b"%d 1\n%010d 00000 n \n" % (num, offsets[num])
-    out += b"trailer\n<< /Size %d /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (
-        size, start_xref(data), xref)
-    return bytes(out), offsets
+    return steps["append_update"](data, objects, size)
 
 
 def base():
@@ -101,12 +89,6 @@ def base():
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
         max(objects) + 1, xref)
     return bytes(out)
-
-
-def with_entry(body, entry):
-    body = body.rstrip()
-    assert body.endswith(b">>")
-    return body[:-2] + entry + b" >>"
 
 
 def field_named(pdf, name):

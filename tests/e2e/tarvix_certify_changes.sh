@@ -10,18 +10,12 @@ tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 helper="$src/tests/e2e/certify-changes.py"
 
+# The PKI of tarvix_verify.sh (a root and a signer it issued), the signer's ID for tarvix sign.
 {
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
-    -subj "/CN=Change Road Root" -addext "basicConstraints=critical,CA:TRUE" \
-    -addext "keyUsage=critical,keyCertSign,cRLSign" &&
-    openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr \
-      -subj "/CN=Change Road Signer" &&
-    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,nonRepudiation\n' >leaf.ext &&
-    openssl x509 -req -in signer.csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 \
-      -extfile leaf.ext -out signer.pem &&
-    openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -certfile root.pem \
-      -name "Change Road Signer" -passout pass:signer-pass -out signer.p12
-} >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the PKI"; exit 1; }
+  $PY "$src/tests/e2e/openssl-signed.py" "$src" "$work" &&
+    openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key.pem -certfile root.pem \
+      -name "Road Signer" -passout pass:signer-pass -out signer.p12
+} >pki.log 2>&1 || { cat pki.log; echo "FAIL: the PKI"; exit 1; }
 printf 'signer-pass\n' >password
 chmod 600 password
 $PY "$helper" base base.pdf || { echo "FAIL: base.pdf"; exit 1; }
@@ -85,7 +79,7 @@ expect a-form.pdf 0 Sig1 "Sig1: valid (" "changed: form filling"
 # Certifications made here (t) and by the independent signer (p), at each level.
 for n in 1 2 3; do
   sign base.pdf t$n.pdf --field Sig1 --certify "$n"
-  $PY "$helper" sign base.pdf p$n.pdf Sig1 "$n" signer.pem signer.key || bad "p$n.pdf: signing"
+  $PY "$helper" sign base.pdf p$n.pdf Sig1 "$n" signer.pem signer.key.pem || bad "p$n.pdf: signing"
   for who in t p; do
     failed=0
     doc=$who$n
