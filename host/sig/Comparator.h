@@ -1,8 +1,10 @@
 // The modification comparator behind the DocMDP and FieldMDP references: the signed revision
-// (the file up to the end of the signature's byte range) against the current file, by resolved
-// content, never by object number: pages (contents, resources, annotations), form fields by
-// full name (value, flags, widget appearance), catalogue entries, and signature dictionaries.
-// The document security store (/DSS) is never compared.
+// (the file up to the end of the signature's byte range) against the file's later revisions,
+// by resolved content, never by object number (RevisionModel.h): pages by their content,
+// effective resources and other attributes, annotations, form fields by full name, the
+// catalogue and the form; objects of the signed revision that a later one redefines, by what
+// reaches them; and bytes after the last revision that define objects.  The document security
+// store (/DSS) is never compared.
 #pragma once
 #include "ModPolicy.h"
 
