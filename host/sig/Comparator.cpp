@@ -1,227 +1,43 @@
 #include "Comparator.h"
 
-#include "FormFields.h"
-#include "pdf/Document.h"
-#include "pdf/Pages.h"
-
-#include <openssl/evp.h>
+#include "RevisionModel.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
-#include <set>
+#include <cctype>
 
 namespace tarv::host::sig {
 namespace {
 
 using tarv::pdf::Document;
-using tarv::pdf::Kind;
 using tarv::pdf::Object;
 
-constexpr int kMaxCanonDepth = 200;
-
-std::string Sha256(std::string_view data) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < n; ++i) {
-        out.push_back(hex[md[i] >> 4]);
-        out.push_back(hex[md[i] & 15]);
-    }
-    return out;
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(hex[c >> 4]);
-        out.push_back(hex[c & 15]);
-    }
-    return out;
-}
-
-// A value written out with every reference resolved, dictionary keys sorted and stream data
-// digested: equal contents give equal texts whatever the object numbers.
-class Canon {
-public:
-    explicit Canon(Document& doc) : doc_(doc) {
-        size_t i = 0;
-        for (auto& page : tarv::pdf::ListPages(doc))
-            pages_[page.num] = ++i;
-    }
-
-    std::string Of(const Object& o, const std::set<std::string>& skip = {}, int depth = 0) {
-        if (depth > kMaxCanonDepth) return "<deep>";
-        switch (o.kind) {
-        case Kind::Null:
-            return "null";
-        case Kind::Bool:
-            return o.b ? "true" : "false";
-        case Kind::Int:
-            return std::to_string(o.i);
-        case Kind::Real: {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.6g", o.r);
-            return buf;
-        }
-        case Kind::Name:
-            return "/" + o.name;
-        case Kind::String:
-            return "(" + Hex(o.Str()) + ")";
-        case Kind::Ref:
-            return Ref(o.num, depth);
-        case Kind::Array: {
-            std::string out = "[";
-            for (auto& item : o.Items())
-                out += Of(item, {}, depth + 1) + " ";
-            return out + "]";
-        }
-        case Kind::Dict:
-            return Dict(*o.node, skip, depth);
-        case Kind::Stream: {
-            std::set<std::string> s = skip;
-            s.insert({"Length", "Filter", "DecodeParms"});
-            std::string data;
-            try {
-                data = doc_.StreamData(o, current_);
-            } catch (...) {
-                data = "raw:" + std::string(o.node->body.Raw());
-            }
-            return "stream" + Dict(*o.node->dict, s, depth) + Sha256(data);
-        }
-        }
-        return "?";
-    }
-
-private:
-    std::string Dict(const tarv::pdf::Node& node, const std::set<std::string>& skip, int depth) {
-        std::vector<std::pair<std::string, std::string>> entries;
-        for (auto& [k, v] : node.entries) {
-            if (skip.count(k) || k == "Parent") continue;
-            if (k == "P" && v.kind == Kind::Ref) continue; // an annotation's page
-            entries.emplace_back(k, Of(v, {}, depth + 1));
-        }
-        std::sort(entries.begin(), entries.end());
-        std::string out = "<<";
-        for (auto& [k, v] : entries)
-            out += "/" + k + " " + v + " ";
-        return out + ">>";
-    }
-
-    std::string Ref(uint32_t num, int depth) {
-        // A page named from elsewhere (a destination, an action) is named by its place.
-        if (auto page = pages_.find(num); page != pages_.end())
-            return "page:" + std::to_string(page->second);
-        if (auto it = memo_.find(num); it != memo_.end()) return it->second;
-        if (!onPath_.insert(num).second) return "<cycle>";
-        uint32_t outer = current_;
-        current_ = num;
-        std::string text = Of(doc_.Get(num), {}, depth + 1);
-        current_ = outer;
-        onPath_.erase(num);
-        memo_[num] = text;
-        return text;
-    }
-
-    Document& doc_;
-    std::map<uint32_t, size_t> pages_;
-    std::map<uint32_t, std::string> memo_;
-    std::set<uint32_t> onPath_;
-    uint32_t current_ = 0;
+// The classes of change a user reads; the first three are allowed by nature.
+enum class Class {
+    kForm,
+    kSigning,
+    kAnnots,
+    kContent,
+    kResources,
+    kPages,
+    kFields,
+    kCatalogue,
+    kBytesAfter
 };
 
-struct FieldModel {
-    std::string type;
-    std::string value;
-    std::string rest;       // the field's other entries
-    std::string widgets;    // the widgets' entries but their appearance
-    std::string appearance; // the widgets' /AP and /AS
-    bool valueIsNull = true;
-};
-
-struct Model {
-    std::vector<std::string> pages;
-    std::vector<std::vector<std::string>> annots;  // non-widget annotations of each page
-    std::vector<std::vector<std::string>> widgets; // the fields whose widgets each page shows
-    std::map<std::string, FieldModel> fields;
-    std::map<std::string, std::string> catalogue;
-    std::string form; // /AcroForm but its fields and signature flags
-};
-
-const Object* Find(const Object& o, const char* key) {
-    return tarv::pdf::DictFind(o, key);
-}
-
-Model Build(Document& doc) {
-    Model m;
-    Canon canon(doc);
-    Object root = doc.Root();
-    if (root.kind != Kind::Dict) throw std::runtime_error("no catalogue");
-
-    std::map<const tarv::pdf::Node*, std::string> widgetField;
-    for (auto& f : ListFields(doc)) {
-        FieldModel fm;
-        fm.type = f.type;
-        const Object* v = Find(f.field, "V");
-        fm.valueIsNull = !v || doc.Resolve(*v).kind == Kind::Null;
-        fm.value = v ? canon.Of(*v) : "null";
-        fm.rest = canon.Of(f.field, {"V", "AP", "AS", "Kids", "Parent", "P"});
-        for (auto& w : f.widgets) {
-            if (w.kind != Kind::Dict) continue;
-            widgetField[w.node.get()] = f.name;
-            if (w.node != f.field.node)
-                fm.widgets += canon.Of(w, {"AP", "AS", "Parent", "P"}) + ";";
-            for (const char* key : {"AP", "AS"})
-                if (const Object* a = Find(w, key))
-                    fm.appearance += std::string(key) + canon.Of(*a);
-            fm.appearance += ";";
-        }
-        if (m.fields.count(f.name)) throw std::runtime_error("two fields named " + f.name);
-        m.fields[f.name] = fm;
-    }
-
-    for (auto& page : tarv::pdf::ListPages(doc)) {
-        Object p = doc.Get(page.num);
-        m.pages.push_back(canon.Of(p, {"Annots", "Parent"}));
-        std::vector<std::string> annots, widgets;
-        if (const Object* a = Find(p, "Annots")) {
-            Object list = doc.Resolve(*a);
-            if (list.kind == Kind::Array)
-                for (auto& item : list.Items()) {
-                    Object annot = doc.Resolve(item);
-                    const Object* sub = Find(annot, "Subtype");
-                    if (sub && sub->kind == Kind::Name && sub->name == "Widget") {
-                        auto it = widgetField.find(annot.node.get());
-                        widgets.push_back(it == widgetField.end() ? "?" : it->second);
-                    } else {
-                        annots.push_back(canon.Of(annot));
-                    }
-                }
-        }
-        m.annots.push_back(annots);
-        m.widgets.push_back(widgets);
-    }
-
-    for (auto& [k, v] : root.node->entries) {
-        // The security store, and the version raised for it, are no change of the content.
-        if (k == "DSS" || k == "Version" || k == "Pages" || k == "AcroForm") continue;
-        m.catalogue[k] = canon.Of(v);
-    }
-    if (const Object* form = Find(root, "AcroForm"))
-        m.form = canon.Of(doc.Resolve(*form), {"Fields", "SigFlags"});
-    return m;
+const char* NameOf(Class c) {
+    static const char* const names[] = {
+        "form filling", "signing",        "annotations",
+        "page content", "page resources", "pages",
+        "fields",       "catalogue",      "bytes after the signed revision"};
+    return names[static_cast<int>(c)];
 }
 
 struct Change {
-    enum Kind { kForm, kSignature, kAnnot, kNever } kind;
-    std::string field; // the field it concerns, when any
+    Class cls;
+    std::string field; // the field of the signed revision it concerns, when any
     std::string what;
 };
 
-// The keys of either map.
 template <class Map> std::set<std::string> Keys(const Map& a, const Map& b) {
     std::set<std::string> keys;
     for (auto* m : {&a, &b})
@@ -230,92 +46,300 @@ template <class Map> std::set<std::string> Keys(const Map& a, const Map& b) {
     return keys;
 }
 
-std::vector<Change> Diff(const Model& a, const Model& b) {
-    std::vector<Change> out;
+// Signature fields that the later revision adds and signs.
+std::set<std::string> NewSignatures(const RevisionModel& a, const RevisionModel& b) {
+    std::set<std::string> out;
+    for (auto& [name, f] : b.fields)
+        if (!a.fields.count(name) && f.type == "Sig" && !f.valueIsNull) out.insert(name);
+    return out;
+}
+
+bool Signing(const RevisionModel& a, const RevisionModel& b, const std::string& name) {
+    auto x = a.fields.find(name), y = b.fields.find(name);
+    return x != a.fields.end() && y != b.fields.end() && x->second.type == "Sig" &&
+           x->second.valueIsNull && !y->second.valueIsNull;
+}
+
+void DiffPages(const RevisionModel& a, const RevisionModel& b, std::vector<Change>& out) {
     if (a.pages.size() != b.pages.size()) {
-        out.push_back({Change::kNever, "", "the number of pages"});
-    } else {
-        for (size_t i = 0; i < a.pages.size(); ++i) {
-            std::string page = "page " + std::to_string(i + 1);
-            if (a.pages[i] != b.pages[i]) out.push_back({Change::kNever, "", page});
-            if (a.annots[i] != b.annots[i])
-                out.push_back({Change::kAnnot, "", "the annotations of " + page});
-            if (a.widgets[i] != b.widgets[i])
-                out.push_back({Change::kNever, "", "the fields shown on " + page});
-        }
+        out.push_back({Class::kPages, "", "the number of pages"});
+        return;
     }
-    for (auto& k : Keys(a.catalogue, b.catalogue)) {
-        auto x = a.catalogue.find(k), y = b.catalogue.find(k);
-        if (x == a.catalogue.end() || y == b.catalogue.end() || x->second != y->second)
-            out.push_back({Change::kNever, "", "the catalogue's /" + k});
+    std::set<std::string> added = NewSignatures(a, b);
+    for (size_t i = 0; i < a.pages.size(); ++i) {
+        const PageModel &p = a.pages[i], &q = b.pages[i];
+        std::string page = "page " + std::to_string(i + 1);
+        if (p.content != q.content) out.push_back({Class::kContent, "", page + "'s content"});
+        if (p.resources != q.resources)
+            out.push_back({Class::kResources, "", page + "'s resources"});
+        if (p.attributes != q.attributes) out.push_back({Class::kPages, "", page});
+        if (p.annots != q.annots) out.push_back({Class::kAnnots, "", "the annotations of " + page});
+        if (p.widgets == q.widgets) continue;
+        // The widgets of new signatures may join; nothing else of the list may change.
+        std::vector<std::string> kept;
+        for (auto& w : q.widgets)
+            if (!added.count(w)) kept.push_back(w);
+        if (kept == p.widgets)
+            out.push_back({Class::kSigning, "", "a new signature on " + page});
+        else
+            out.push_back({Class::kFields, "", "the fields shown on " + page});
     }
-    if (a.form != b.form) out.push_back({Change::kNever, "", "the form dictionary"});
+}
+
+void DiffFields(const RevisionModel& a, const RevisionModel& b, std::vector<Change>& out) {
+    std::set<std::string> added = NewSignatures(a, b);
     for (auto& name : Keys(a.fields, b.fields)) {
         auto x = a.fields.find(name), y = b.fields.find(name);
-        if (x == a.fields.end() || y == b.fields.end()) {
-            out.push_back({Change::kNever, name, "the field " + name + " was added or removed"});
+        if (x == a.fields.end()) {
+            if (added.count(name))
+                out.push_back({Class::kSigning, "", "the new signature field " + name});
+            else
+                out.push_back({Class::kFields, "", "the field " + name + " was added"});
+            continue;
+        }
+        if (y == b.fields.end()) {
+            out.push_back({Class::kFields, name, "the field " + name + " was removed"});
             continue;
         }
         const FieldModel &f = x->second, &g = y->second;
         if (f.type != g.type || f.rest != g.rest || f.widgets != g.widgets) {
-            out.push_back({Change::kNever, name, "the field " + name});
+            out.push_back({Class::kFields, name, "the field " + name});
             continue;
         }
-        bool sig = f.type == "Sig";
-        bool valueChanged = f.value != g.value;
-        bool signing = sig && f.valueIsNull && !g.valueIsNull;
-        if (valueChanged)
-            out.push_back({sig ? (signing ? Change::kSignature : Change::kNever) : Change::kForm,
-                           name, "the value of " + name});
+        Class filled = f.type != "Sig"       ? Class::kForm
+                       : Signing(a, b, name) ? Class::kSigning
+                                             : Class::kFields;
+        if (f.value != g.value) out.push_back({filled, name, "the value of " + name});
         if (f.appearance != g.appearance)
-            out.push_back({sig ? (signing ? Change::kSignature : Change::kNever) : Change::kForm,
-                           name, "the appearance of " + name});
+            out.push_back({filled, name, "the appearance of " + name});
+    }
+}
+
+std::vector<Change> Diff(const RevisionModel& a, const RevisionModel& b) {
+    std::vector<Change> out;
+    DiffPages(a, b, out);
+    for (auto& k : Keys(a.catalogue, b.catalogue)) {
+        auto x = a.catalogue.find(k), y = b.catalogue.find(k);
+        if (x == a.catalogue.end() || y == b.catalogue.end() || x->second != y->second)
+            out.push_back({Class::kCatalogue, "", "the catalogue's /" + k});
+    }
+    if (a.form != b.form) out.push_back({Class::kFields, "", "the form dictionary"});
+    DiffFields(a, b, out);
+    return out;
+}
+
+// Objects of the signed revision that the later one redefines with other content, judged by
+// what of the signed revision reaches them.
+void DiffRedefined(Document& before, Document& after, const RevisionModel& a,
+                   const RevisionModel& b, std::vector<Change>& out) {
+    std::set<uint32_t> redefined;
+    for (uint32_t num : before.ObjectNumbers())
+        if (!after.Exists(num) || before.DefinedAt(num) != after.DefinedAt(num))
+            redefined.insert(num);
+    if (redefined.empty()) return;
+    for (auto& [num, reachers] : ReachersOf(before, redefined)) {
+        if (ShallowText(before, num) == ShallowText(after, num)) continue;
+        std::string object = "object " + std::to_string(num) + " of ";
+        for (const Reacher& r : reachers) {
+            std::string page = "page " + std::to_string(r.page + 1);
+            switch (r.what) {
+            case Reach::kContent:
+                out.push_back({Class::kContent, "", object + page + "'s content"});
+                break;
+            case Reach::kResources:
+                out.push_back({Class::kResources, "", object + page + "'s resources"});
+                break;
+            case Reach::kPage:
+                out.push_back({Class::kPages, "", object + page});
+                break;
+            case Reach::kAnnot:
+                out.push_back({Class::kAnnots, "", object + "the annotations of " + page});
+                break;
+            case Reach::kValue:
+            case Reach::kAppearance: {
+                auto f = a.fields.find(r.field);
+                Class c = f == a.fields.end()       ? Class::kFields
+                          : f->second.type != "Sig" ? Class::kForm
+                          : Signing(a, b, r.field)  ? Class::kSigning
+                                                    : Class::kFields;
+                out.push_back({c, r.field, object + "the field " + r.field});
+                break;
+            }
+            case Reach::kField:
+                out.push_back({Class::kFields, r.field, object + "the field " + r.field});
+                break;
+            case Reach::kCatalogue:
+                out.push_back({Class::kCatalogue, "", object + "the catalogue"});
+                break;
+            case Reach::kForm:
+                out.push_back({Class::kFields, "", object + "the form dictionary"});
+                break;
+            }
+        }
+    }
+}
+
+bool Blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+
+// Whether text holds an object definition "N G obj".
+bool DefinesObjects(std::string_view text) {
+    for (size_t at = text.find("obj"); at != std::string_view::npos;
+         at = text.find("obj", at + 3)) {
+        size_t after = at + 3;
+        if (after < text.size() && std::isalnum(static_cast<unsigned char>(text[after]))) continue;
+        size_t i = at;
+        auto skipBlank = [&] {
+            size_t from = i;
+            while (i > 0 && Blank(text[i - 1]))
+                --i;
+            return i < from;
+        };
+        auto skipDigits = [&] {
+            size_t from = i;
+            while (i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1])))
+                --i;
+            return i < from;
+        };
+        if (!skipBlank() || !skipDigits() || !skipBlank() || !skipDigits()) continue;
+        if (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]))) return true;
+    }
+    return false;
+}
+
+// Where the file's revisions end, from the signed one: after the "%%EOF" (and its end of
+// line) that follows the last "startxref", when that lies beyond the signed revision.  What
+// follows is no revision a reader finds without rebuilding the table.
+struct Tail {
+    size_t revisionsEnd;
+    bool definesObjects;
+};
+
+Tail TailOf(const std::string& bytes, size_t signedEnd) {
+    size_t end = signedEnd;
+    size_t sx = bytes.rfind("startxref");
+    if (sx != std::string::npos && sx >= signedEnd) {
+        size_t eof = bytes.find("%%EOF", sx);
+        end = eof == std::string::npos ? bytes.size() : eof + 5;
+        if (end < bytes.size() && bytes[end] == '\r') ++end;
+        if (end < bytes.size() && bytes[end] == '\n') ++end;
+    }
+    return {end, DefinesObjects(std::string_view(bytes).substr(end))};
+}
+
+struct Classified {
+    std::string failure;
+    std::vector<Change> changes;
+};
+
+Classified Classify(const std::shared_ptr<const std::string>& bytes, int64_t signedEnd,
+                    const std::function<void(Document&)>& readPolicy) {
+    Classified out;
+    if (!bytes || signedEnd <= 0 || static_cast<size_t>(signedEnd) > bytes->size()) {
+        out.failure = "the signed revision is not part of the file";
+        return out;
+    }
+    try {
+        tarv::pdf::OpenOptions options;
+        options.repair = false;
+        auto signedBytes = std::make_shared<const std::string>(bytes->substr(0, signedEnd));
+        auto before = Document::Open(signedBytes, options);
+        if (readPolicy) readPolicy(*before);
+        Tail tail = TailOf(*bytes, static_cast<size_t>(signedEnd));
+        if (tail.revisionsEnd > static_cast<size_t>(signedEnd)) {
+            auto currentBytes =
+                tail.revisionsEnd == bytes->size()
+                    ? bytes
+                    : std::make_shared<const std::string>(bytes->substr(0, tail.revisionsEnd));
+            auto after = Document::Open(currentBytes, options);
+            RevisionModel a = BuildModel(*before), b = BuildModel(*after);
+            out.changes = Diff(a, b);
+            DiffRedefined(*before, *after, a, b, out.changes);
+        }
+        if (tail.definesObjects)
+            out.changes.push_back({Class::kBytesAfter, "", "bytes after the last revision"});
+    } catch (const std::exception& e) {
+        out.failure = std::string("the file cannot be compared: ") + e.what();
+        out.changes.clear();
     }
     return out;
 }
 
-bool Locked(const ChangeLimits& limits, const std::string& field) {
-    if (!limits.fieldMDP || field.empty()) return false;
-    bool listed =
-        std::find(limits.fields.begin(), limits.fields.end(), field) != limits.fields.end();
-    if (limits.action == "All") return true;
-    if (limits.action == "Include") return listed;
-    if (limits.action == "Exclude") return !listed;
-    return true; // an unknown action locks everything
+bool LockedBy(const ChangeLimits& limits, const Change& c) {
+    return !c.field.empty() && std::any_of(limits.locks.begin(), limits.locks.end(),
+                                           [&](const FieldLock& l) { return Locks(l, c.field); });
+}
+
+// Whether the limits allow the change; without a DocMDP level, what no level allows is
+// allowed only when byNature is false.
+bool Allowed(const ChangeLimits& limits, const Change& c, bool byNature) {
+    if (LockedBy(limits, c)) return false;
+    bool natural = c.cls == Class::kForm || c.cls == Class::kSigning || c.cls == Class::kAnnots;
+    if (limits.docMDP == 0) return !byNature || natural;
+    if (c.cls == Class::kForm || c.cls == Class::kSigning) return limits.docMDP >= 2;
+    if (c.cls == Class::kAnnots) return limits.docMDP >= 3;
+    return false;
+}
+
+Comparison ByLimits(const Classified& c, const ChangeLimits& limits) {
+    if (!c.failure.empty()) return {false, c.failure};
+    for (const Change& change : c.changes) {
+        if (Allowed(limits, change, false)) continue;
+        return {false, LockedBy(limits, change) ? change.what + " (a locked field)" : change.what};
+    }
+    return {true, ""};
+}
+
+ChangeReport Report(const Classified& c, const ChangeLimits& limits) {
+    ChangeReport report;
+    report.failure = c.failure;
+    auto add = [](std::vector<std::string>& list, const char* name) {
+        if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+    };
+    for (const Change& change : c.changes) {
+        if (Allowed(limits, change, true))
+            add(report.allowed, NameOf(change.cls));
+        else
+            add(report.notAllowed, LockedBy(limits, change) ? "fields" : NameOf(change.cls));
+    }
+    return report;
 }
 
 } // namespace
 
 Comparison CompareRevisions(const std::shared_ptr<const std::string>& bytes, int64_t signedEnd,
                             const ChangeLimits& limits) {
-    if (!bytes || signedEnd <= 0 || static_cast<size_t>(signedEnd) > bytes->size())
-        return {false, "the signed revision is not part of the file"};
-    Model before, after;
-    try {
-        tarv::pdf::OpenOptions options;
-        options.repair = false;
-        auto signedBytes = std::make_shared<const std::string>(bytes->substr(0, signedEnd));
-        auto old = Document::Open(signedBytes, options);
-        before = Build(*old);
-        if (static_cast<size_t>(signedEnd) == bytes->size()) return {true, ""};
-        auto now = Document::Open(bytes, options);
-        after = Build(*now);
-    } catch (const std::exception& e) {
-        return {false, std::string("the file cannot be compared: ") + e.what()};
-    }
-    for (auto& c : Diff(before, after)) {
-        if (Locked(limits, c.field)) return {false, c.what + " (a locked field)"};
-        if (limits.docMDP == 0) continue;
-        bool ok = (c.kind == Change::kForm || c.kind == Change::kSignature) ? limits.docMDP >= 2
-                  : c.kind == Change::kAnnot                                ? limits.docMDP >= 3
-                                                                            : false;
-        if (!ok) return {false, c.what};
-    }
-    return {true, ""};
+    return ByLimits(Classify(bytes, signedEnd, {}), limits);
 }
 
-ChangeReport ReportChanges(tarv::pdf::Document&, const tarv::pdf::Object&) {
-    return {}; // not classified yet
+bool ContinuesAfter(const std::string& bytes, int64_t signedEnd) {
+    if (signedEnd <= 0 || static_cast<size_t>(signedEnd) > bytes.size()) return true;
+    Tail tail = TailOf(bytes, static_cast<size_t>(signedEnd));
+    return tail.revisionsEnd > static_cast<size_t>(signedEnd) || tail.definesObjects;
+}
+
+SignatureChanges ChangesAfter(Document& doc, const Object& sigDict, const PolicyReader& policy) {
+    SignatureChanges out;
+    Object sig;
+    int64_t signedEnd = -1;
+    try {
+        sig = doc.Resolve(sigDict);
+        signedEnd = SignedEndOf(doc, sig);
+    } catch (const std::exception&) {
+        // a damaged dictionary has no signed revision to compare
+    }
+    Classified c = Classify(doc.Source(), signedEnd, [&](Document& rev) {
+        out.limits = policy(rev, SameObjectIn(doc, rev, sig));
+    });
+    out.report = Report(c, out.limits);
+    out.changed = !c.failure.empty() || !c.changes.empty();
+    out.byLimits = ByLimits(c, out.limits);
+    return out;
+}
+
+ChangeReport ReportChanges(Document& doc, const Object& sigDict) {
+    return ChangesAfter(doc, sigDict, &PolicyOf).report;
 }
 
 } // namespace tarv::host::sig

@@ -1,40 +1,34 @@
 // The modification comparator behind the DocMDP and FieldMDP references: the signed revision
-// (the file up to the end of the signature's byte range) against the current file, by resolved
-// content, never by object number: pages (contents, resources, annotations), form fields by
-// full name (value, flags, widget appearance), catalogue entries, and signature dictionaries.
-// The document security store (/DSS) is never compared.
+// (the file up to the end of the signature's byte range) against the file's later revisions,
+// by resolved content, never by object number (RevisionModel.h): pages by their content,
+// effective resources and other attributes, annotations, form fields by full name, the
+// catalogue and the form; objects of the signed revision that a later one redefines, by what
+// reaches them; and bytes after the last revision that define objects.  The document security
+// store (/DSS) is never compared.
 #pragma once
+#include "ModPolicy.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace tarv::pdf {
-class Document;
-struct Object;
-} // namespace tarv::pdf
-
 namespace tarv::host::sig {
-
-struct ChangeLimits {
-    // DocMDP: 1 only /DSS may change; 2 form values and signatures too; 3 annotations too.  0:
-    // no DocMDP limit.
-    int32_t docMDP = 0;
-    // FieldMDP: no locked field may change.  action "All", "Include" (fields) or "Exclude".
-    bool fieldMDP = false;
-    std::string action;
-    std::vector<std::string> fields;
-};
 
 struct Comparison {
     bool allowed = false;
     std::string change; // the first change the limits forbid (or why comparing failed)
 };
 
-// A file that cannot be read, or a signed revision that is not a prefix of it, is a change no
-// limit allows.
+// The first change after the signed revision (the file's first signedEnd bytes) that the
+// limits forbid; with no DocMDP level only the locks judge.  A file that cannot be read, or a
+// signed revision that is not a prefix of it, is a change no limit allows.
 Comparison CompareRevisions(const std::shared_ptr<const std::string>& bytes, int64_t signedEnd,
                             const ChangeLimits& limits);
+// Whether the file goes on after the signed revision: a later revision, or bytes that define
+// objects.  Whitespace and stray lines after the last "%%EOF" are not counted.
+bool ContinuesAfter(const std::string& bytes, int64_t signedEnd);
 
 // What changed after one signature's signed revision, in the classes a user reads.
 struct ChangeReport {
@@ -55,5 +49,20 @@ struct ChangeReport {
 // The changes after the signature dictionary sigDict (an object of doc), judged by the
 // document's one modification policy.
 ChangeReport ReportChanges(tarv::pdf::Document& doc, const tarv::pdf::Object& sigDict);
+
+// The limits that judge a signature, read from its signed revision rev (sig: the signature
+// dictionary there, null when rev has none).
+using PolicyReader =
+    std::function<ChangeLimits(tarv::pdf::Document& rev, const tarv::pdf::Object& sig)>;
+
+// The changes after one signature, judged by the limits a reader gives.
+struct SignatureChanges {
+    ChangeLimits limits;
+    ChangeReport report;  // by the limits and by what no level allows
+    bool changed = false; // the comparator saw a change (or could not compare)
+    Comparison byLimits;  // by the limits alone: the first change they forbid
+};
+SignatureChanges ChangesAfter(tarv::pdf::Document& doc, const tarv::pdf::Object& sigDict,
+                              const PolicyReader& policy);
 
 } // namespace tarv::host::sig

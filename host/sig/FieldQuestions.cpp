@@ -4,6 +4,7 @@
 // document-tool entries the signing of a field uses ("CoreTool" 17, 326).
 #include "Comparator.h"
 #include "FormFields.h"
+#include "ModPolicy.h"
 
 #include "core/Host.h"
 #include "pdf/QelHandles.h"
@@ -22,86 +23,39 @@ namespace {
 using tarv::pdf::Kind;
 using tarv::pdf::Object;
 
-struct Signed {
-    tarv::pdf::Document* doc = nullptr;
-    Object sigDict;
-    int64_t signedEnd = -1; // -1: no usable byte range
-};
-
-Signed SignedOf(TarvPDDoc pd, TarvQelObj field) {
-    Signed s;
-    s.doc = pdf::DocRec(pdf::PDRec(pd).qel).doc.get();
+// The signature dictionary a signature field's /V names, or null.
+Object SigDictOf(TarvPDDoc pd, TarvQelObj field, tarv::pdf::Document*& doc) {
+    doc = pdf::DocRec(pdf::PDRec(pd).qel).doc.get();
     pdf::Value f = pdf::Decode(field);
-    if (f.obj.kind != Kind::Dict) return s;
+    if (f.obj.kind != Kind::Dict) return Object::Null();
     const Object* v = f.obj.node->Find("V");
-    s.sigDict = v ? s.doc->Resolve(*v) : Object::Null();
-    if (s.sigDict.kind != Kind::Dict) return s;
-    const Object* br = s.sigDict.node->Find("ByteRange");
-    Object range = br ? s.doc->Resolve(*br) : Object::Null();
-    if (range.kind == Kind::Array && range.Items().size() == 4 &&
-        range.Items()[2].kind == Kind::Int && range.Items()[3].kind == Kind::Int)
-        s.signedEnd = range.Items()[2].i + range.Items()[3].i;
-    return s;
-}
-
-bool Readable(const Signed& s) {
-    return s.doc && s.doc->Source() && s.signedEnd > 0 &&
-           s.signedEnd <= static_cast<int64_t>(s.doc->Source()->size());
-}
-
-// The limits that bind this signature: its FieldMDP references and the certification's level.
-ChangeLimits LimitsOf(TarvPDDoc pd, const Signed& s) {
-    ChangeLimits limits;
-    const Object* refs = s.sigDict.node->Find("Reference");
-    Object list = refs ? s.doc->Resolve(*refs) : Object::Null();
-    if (list.kind == Kind::Array)
-        for (const Object& item : list.Items()) {
-            Object ref = s.doc->Resolve(item);
-            const Object* m = ref.kind == Kind::Dict ? ref.node->Find("TransformMethod") : nullptr;
-            if (!m || m->kind != Kind::Name || m->name != "FieldMDP") continue;
-            const Object* p = ref.node->Find("TransformParams");
-            Object params = p ? s.doc->Resolve(*p) : Object::Null();
-            if (params.kind != Kind::Dict) continue;
-            limits.fieldMDP = true;
-            const Object* a = params.node->Find("Action");
-            limits.action = a && a->kind == Kind::Name ? a->name : "";
-            const Object* fs = params.node->Find("Fields");
-            Object fields = fs ? s.doc->Resolve(*fs) : Object::Null();
-            if (fields.kind == Kind::Array)
-                for (auto& n : fields.Items()) {
-                    Object name = s.doc->Resolve(n);
-                    if (name.kind == Kind::String)
-                        limits.fields.push_back(text::ToUTF8(text::FromPDFText(name.Str())));
-                }
-        }
-    Object mdp = DocMDPSignature(*s.doc);
-    if (mdp.kind != Kind::Null) {
-        int32_t level = DocMDPLevelOf(*s.doc, mdp);
-        limits.docMDP = level >= 1 && level <= 3 ? level : 1;
-    }
-    (void)pd;
-    return limits;
+    Object sig = v ? doc->Resolve(*v) : Object::Null();
+    return sig.kind == Kind::Dict ? sig : Object::Null();
 }
 
 int32_t ChangedAfterSignature(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
     return pdf::Guard([&] {
-        Signed s = SignedOf(pd, field);
-        if (s.sigDict.kind != Kind::Dict) return 0;
-        if (!Readable(s)) return 1; // a comparator error counts as changed
-        return static_cast<int64_t>(s.doc->Source()->size()) > s.signedEnd ? 1 : 0;
+        tarv::pdf::Document* doc = nullptr;
+        Object sig = SigDictOf(pd, field, doc);
+        if (sig.kind != Kind::Dict) return 0;
+        if (!doc->Source()) return 1; // a comparator error counts as changed
+        return ContinuesAfter(*doc->Source(), SignedEndOf(*doc, sig)) ? 1 : 0;
     });
 }
 
+// 1 when nothing but the security store changed, 2 when the certification's level or a lock
+// forbids a change, 0 otherwise.
 int32_t ChangeKind(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
     return pdf::Guard([&] {
-        Signed s = SignedOf(pd, field);
-        if (s.sigDict.kind != Kind::Dict || !Readable(s)) return 0;
-        ChangeLimits dssOnly;
-        dssOnly.docMDP = 1;
-        if (CompareRevisions(s.doc->Source(), s.signedEnd, dssOnly).allowed) return 1;
-        ChangeLimits limits = LimitsOf(pd, s);
-        if (limits.docMDP == 0 && !limits.fieldMDP) return 0;
-        return CompareRevisions(s.doc->Source(), s.signedEnd, limits).allowed ? 0 : 2;
+        tarv::pdf::Document* doc = nullptr;
+        Object sig = SigDictOf(pd, field, doc);
+        if (sig.kind != Kind::Dict || !doc->Source()) return 0;
+        SignatureChanges c = ChangesAfter(*doc, sig, &PolicyOf);
+        if (!c.changed) return 1;
+        // When the signed revision could not be read, the file's own certification binds.
+        bool binds = c.limits.docMDP != 0 || !c.limits.locks.empty() ||
+                     (!c.report.failure.empty() && DocMDPSignature(*doc).kind != Kind::Null);
+        return !c.byLimits.allowed && binds ? 2 : 0;
     });
 }
 
@@ -114,11 +68,13 @@ int32_t RevisionCount(TarvPDDoc pd) {
 // The revision whose end lies within one byte of the signature's end, counted from the oldest.
 int32_t SignedRevision(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
     return pdf::Guard([&] {
-        Signed s = SignedOf(pd, field);
-        if (s.sigDict.kind != Kind::Dict || s.signedEnd < 0) return 0;
-        const auto& ends = s.doc->RevisionEnds(); // newest first
+        tarv::pdf::Document* doc = nullptr;
+        Object sig = SigDictOf(pd, field, doc);
+        int64_t signedEnd = sig.kind == Kind::Dict ? SignedEndOf(*doc, sig) : -1;
+        if (signedEnd < 0) return 0;
+        const auto& ends = doc->RevisionEnds(); // newest first
         for (size_t i = 0; i < ends.size(); ++i)
-            if (ends[i] >= s.signedEnd - 1 && ends[i] <= s.signedEnd + 1)
+            if (ends[i] >= signedEnd - 1 && ends[i] <= signedEnd + 1)
                 return static_cast<int32_t>(ends.size() - i);
         return 0;
     });

@@ -86,29 +86,6 @@ Object DocMDPSignature(tarv::pdf::Document& doc) {
     return mdp ? *mdp : Object::Null();
 }
 
-int32_t DocMDPLevelOf(tarv::pdf::Document& doc, const Object& sigDict) {
-    Object sig = doc.Resolve(sigDict);
-    if (sig.kind != Kind::Dict) return -1;
-    const Object* refsRef = sig.node->Find("Reference");
-    Object refs = refsRef ? doc.Resolve(*refsRef) : Object::Null();
-    if (refsRef && refs.kind != Kind::Array) return -1;
-    if (refs.kind != Kind::Array) return 2;
-    for (auto& r : refs.Items()) {
-        Object ref = doc.Resolve(r);
-        if (ref.kind != Kind::Dict) return -1;
-        const Object* m = ref.node->Find("TransformMethod");
-        if (!m || m->kind != Kind::Name || m->name != "DocMDP") continue;
-        const Object* paramsRef = ref.node->Find("TransformParams");
-        Object params = paramsRef ? doc.Resolve(*paramsRef) : Object::Null();
-        if (paramsRef && params.kind != Kind::Dict) return -1;
-        const Object* p = params.kind == Kind::Dict ? params.node->Find("P") : nullptr;
-        if (!p) return 2;
-        if (p->kind != Kind::Int || p->i < 1 || p->i > 3) return -1;
-        return static_cast<int32_t>(p->i);
-    }
-    return 2;
-}
-
 std::string FreeSignatureFieldName(tarv::pdf::Document& doc) {
     std::set<std::string> names;
     for (const FormField& f : ListFields(doc))

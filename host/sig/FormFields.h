@@ -21,9 +21,6 @@ struct FormField {
 std::vector<FormField> ListFields(tarv::pdf::Document& doc);
 // The catalogue's /Perms /DocMDP (a reference), or null.
 tarv::pdf::Object DocMDPSignature(tarv::pdf::Document& doc);
-// The /P of the DocMDP reference of a signature dictionary: 2 when it has none, -1 when the
-// dictionary or its reference is damaged.
-int32_t DocMDPLevelOf(tarv::pdf::Document& doc, const tarv::pdf::Object& sigDict);
 
 } // namespace tarv::host::sig
 

@@ -4,6 +4,7 @@
 // the modification comparator.
 #include "Comparator.h"
 #include "FormFields.h"
+#include "ModPolicy.h"
 
 #include "core/Host.h"
 #include "pdf/QelHandles.h"
@@ -320,45 +321,35 @@ int32_t VerifyReference(TarvAtom methodAtom, TarvQelObj sigDict, TarvQelObj refe
         return -2;
     }
     tarv::pdf::Document& doc = *sig.doc->doc;
-    ChangeLimits limits;
-    int64_t signedEnd = -1;
-    try {
-        const Object* br = sig.obj.node->Find("ByteRange");
-        Object range = br ? doc.Resolve(*br) : Object::Null();
-        if (range.kind == Kind::Array && range.Items().size() == 4 &&
-            range.Items()[2].kind == Kind::Int && range.Items()[3].kind == Kind::Int)
-            signedEnd = range.Items()[2].i + range.Items()[3].i;
-        const Object* paramsRef = ref.obj.node->Find("TransformParams");
-        Object params = paramsRef ? doc.Resolve(*paramsRef) : Object::Null();
+    // Judged by the reference as the signed revision holds it: the signature's own level, or
+    // its own locks.
+    bool damaged = false;
+    auto policy = [&](tarv::pdf::Document& rev, const Object& signedSig) {
+        tarv::pdf::Document& from = signedSig.kind == Kind::Null ? doc : rev;
+        const Object& s = signedSig.kind == Kind::Null ? sig.obj : signedSig;
+        ChangeLimits limits;
         if (method == "DocMDP") {
-            const Object* p = params.kind == Kind::Dict ? params.node->Find("P") : nullptr;
-            limits.docMDP = !p                                               ? 2
-                            : p->kind == Kind::Int && p->i >= 1 && p->i <= 3 ? int32_t(p->i)
-                                                                             : -1;
+            limits.docMDP = DocMDPLevelOf(from, s);
+            damaged = limits.docMDP < 0;
         } else {
-            limits.fieldMDP = true;
-            const Object* a = params.kind == Kind::Dict ? params.node->Find("Action") : nullptr;
-            limits.action = a && a->kind == Kind::Name ? a->name : "";
-            const Object* f = params.kind == Kind::Dict ? params.node->Find("Fields") : nullptr;
-            Object fields = f ? doc.Resolve(*f) : Object::Null();
-            if (fields.kind == Kind::Array)
-                for (auto& item : fields.Items()) {
-                    Object name = doc.Resolve(item);
-                    if (name.kind == Kind::String)
-                        limits.fields.push_back(text::ToUTF8(text::FromPDFText(name.Str())));
-                }
+            limits.locks = FieldLocksOf(from, s);
+            if (limits.locks.empty()) limits.locks.push_back({}); // a lock it no longer has
         }
+        return limits;
+    };
+    SignatureChanges c;
+    try {
+        c = ChangesAfter(doc, sig.obj, policy);
     } catch (const tarv::pdf::Error& e) {
         SetAnswer(answer, 0, e.what());
         return 0;
     }
-    if (limits.docMDP < 0) {
+    if (damaged) {
         SetAnswer(answer, 0, "the permission level is not 1, 2 or 3");
         return 0;
     }
-    Comparison c = CompareRevisions(doc.Source(), signedEnd, limits);
-    if (!c.allowed) SetAnswer(answer, 0, "changed after signing: " + c.change);
-    return c.allowed ? 1 : 0;
+    if (!c.byLimits.allowed) SetAnswer(answer, 0, "changed after signing: " + c.byLimits.change);
+    return c.byLimits.allowed ? 1 : 0;
 }
 
 void Install(Host& h) {

@@ -1,0 +1,326 @@
+#include "RevisionModel.h"
+
+#include "FormFields.h"
+#include "pdf/Pages.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tarv::host::sig {
+namespace {
+
+using tarv::pdf::Document;
+using tarv::pdf::Kind;
+using tarv::pdf::Object;
+
+constexpr int kMaxCanonDepth = 200;
+constexpr int kMaxTreeDepth = 64;
+
+std::string Hex(std::string_view bytes) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+    }
+    return out;
+}
+
+std::string Sha256(std::string_view data) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
+    return Hex(std::string_view(reinterpret_cast<const char*>(md), n));
+}
+
+// A dictionary entry the comparison leaves out: the way up a tree, and an annotation's page.
+bool Skipped(const std::string& key, const Object& value) {
+    return key == "Parent" || (key == "P" && value.kind == Kind::Ref);
+}
+
+std::set<uint32_t> PageNumbers(const std::vector<tarv::pdf::PageRef>& pages) {
+    std::set<uint32_t> out;
+    for (auto& p : pages)
+        out.insert(p.num);
+    return out;
+}
+
+// A value written out with every reference resolved (or, shallow, written as its number),
+// dictionary keys sorted and stream data digested: equal contents give equal texts whatever
+// the object numbers.
+class Canon {
+public:
+    Canon(Document& doc, const std::vector<tarv::pdf::PageRef>& pages, bool shallow = false)
+        : doc_(doc), shallow_(shallow) {
+        size_t i = 0;
+        for (auto& page : pages)
+            pages_[page.num] = ++i;
+    }
+
+    std::string Of(const Object& o, const std::set<std::string>& skip = {}, int depth = 0,
+                   uint32_t num = 0) {
+        if (depth > kMaxCanonDepth) return "<deep>";
+        switch (o.kind) {
+        case Kind::Null:
+            return "null";
+        case Kind::Bool:
+            return o.b ? "true" : "false";
+        case Kind::Int:
+            return std::to_string(o.i);
+        case Kind::Real: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.6g", o.r);
+            return buf;
+        }
+        case Kind::Name:
+            return "/" + o.name;
+        case Kind::String:
+            return "(" + Hex(o.Str()) + ")";
+        case Kind::Ref:
+            return shallow_ ? "R" + std::to_string(o.num) : Ref(o.num, depth);
+        case Kind::Array: {
+            std::string out = "[";
+            for (auto& item : o.Items())
+                out += Of(item, {}, depth + 1) + " ";
+            return out + "]";
+        }
+        case Kind::Dict:
+            return Dict(*o.node, skip, depth);
+        case Kind::Stream: {
+            std::set<std::string> s = skip;
+            s.insert({"Length", "Filter", "DecodeParms"});
+            std::string data;
+            try {
+                data = doc_.StreamData(o, num ? num : current_);
+            } catch (...) {
+                data = "raw:" + std::string(o.node->body.Raw());
+            }
+            return "stream" + Dict(*o.node->dict, s, depth) + Sha256(data);
+        }
+        }
+        return "?";
+    }
+
+private:
+    std::string Dict(const tarv::pdf::Node& node, const std::set<std::string>& skip, int depth) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (auto& [k, v] : node.entries) {
+            if (skip.count(k) || Skipped(k, v)) continue;
+            entries.emplace_back(k, Of(v, {}, depth + 1));
+        }
+        std::sort(entries.begin(), entries.end());
+        std::string out = "<<";
+        for (auto& [k, v] : entries)
+            out += "/" + k + " " + v + " ";
+        return out + ">>";
+    }
+
+    std::string Ref(uint32_t num, int depth) {
+        // A page named from elsewhere (a destination, an action) is named by its place.
+        if (auto page = pages_.find(num); page != pages_.end())
+            return "page:" + std::to_string(page->second);
+        if (auto it = memo_.find(num); it != memo_.end()) return it->second;
+        if (!onPath_.insert(num).second) return "<cycle>";
+        uint32_t outer = current_;
+        current_ = num;
+        std::string text = Of(doc_.Get(num), {}, depth + 1);
+        current_ = outer;
+        onPath_.erase(num);
+        memo_[num] = text;
+        return text;
+    }
+
+    Document& doc_;
+    bool shallow_;
+    std::map<uint32_t, size_t> pages_;
+    std::map<uint32_t, std::string> memo_;
+    std::set<uint32_t> onPath_;
+    uint32_t current_ = 0;
+};
+
+// The page's key, or the nearest ancestor's through /Parent for the inheritable ones.
+Object Effective(Document& doc, const Object& page, const char* key) {
+    Object node = page;
+    std::set<const tarv::pdf::Node*> seen;
+    for (int depth = 0; depth < kMaxTreeDepth && node.kind == Kind::Dict; ++depth) {
+        if (!seen.insert(node.node.get()).second) break;
+        if (const Object* v = node.node->Find(key)) return *v;
+        const Object* parent = node.node->Find("Parent");
+        if (!parent) break;
+        node = doc.Resolve(*parent);
+    }
+    return Object::Null();
+}
+
+const char* const kInherited[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
+const std::set<std::string> kPageOwn = {"Annots",   "Parent",  "Contents", "Resources",
+                                        "MediaBox", "CropBox", "Rotate"};
+const std::set<std::string> kFieldOwn = {"V", "AP", "AS", "Kids", "Parent", "P"};
+const std::set<std::string> kWidgetOwn = {"AP", "AS", "Parent", "P"};
+// Catalogue entries that are no change of the content: the security store, the version
+// raised for it, and what is compared on its own.
+const std::set<std::string> kCatalogueOwn = {"DSS", "Version", "Pages", "AcroForm"};
+const std::set<std::string> kFormOwn = {"Fields", "SigFlags"};
+
+bool IsWidget(const Object& annot) {
+    const Object* sub = tarv::pdf::DictFind(annot, "Subtype");
+    return sub && sub->kind == Kind::Name && sub->name == "Widget";
+}
+
+std::vector<Object> AnnotsOf(Document& doc, const Object& page) {
+    const Object* a = tarv::pdf::DictFind(page, "Annots");
+    Object list = a ? doc.Resolve(*a) : Object::Null();
+    return list.kind == Kind::Array ? list.Items() : std::vector<Object>{};
+}
+
+} // namespace
+
+RevisionModel BuildModel(Document& doc) {
+    RevisionModel m;
+    auto pages = tarv::pdf::ListPages(doc);
+    Canon canon(doc, pages);
+    Object root = doc.Root();
+    if (root.kind != Kind::Dict) throw std::runtime_error("no catalogue");
+
+    std::map<const tarv::pdf::Node*, std::string> widgetField;
+    for (auto& f : ListFields(doc)) {
+        FieldModel fm;
+        fm.type = f.type;
+        const Object* v = f.field.node->Find("V");
+        fm.valueIsNull = !v || doc.Resolve(*v).kind == Kind::Null;
+        fm.value = v ? canon.Of(*v) : "null";
+        fm.rest = canon.Of(f.field, kFieldOwn);
+        for (auto& w : f.widgets) {
+            if (w.kind != Kind::Dict) continue;
+            widgetField[w.node.get()] = f.name;
+            if (w.node != f.field.node) fm.widgets += canon.Of(w, kWidgetOwn) + ";";
+            for (const char* key : {"AP", "AS"})
+                if (const Object* a = w.node->Find(key))
+                    fm.appearance += std::string(key) + canon.Of(*a);
+            fm.appearance += ";";
+        }
+        if (m.fields.count(f.name)) throw std::runtime_error("two fields named " + f.name);
+        m.fields[f.name] = fm;
+    }
+
+    for (auto& ref : pages) {
+        Object p = doc.Get(ref.num);
+        PageModel page;
+        const Object* contents = p.node->Find("Contents");
+        page.content = contents ? canon.Of(*contents) : "null";
+        page.resources = canon.Of(Effective(doc, p, "Resources"));
+        page.attributes = canon.Of(p, kPageOwn);
+        for (const char* key : kInherited)
+            if (std::string_view(key) != "Resources")
+                page.attributes += std::string(" /") + key + " " + canon.Of(Effective(doc, p, key));
+        for (auto& item : AnnotsOf(doc, p)) {
+            Object annot = doc.Resolve(item);
+            if (IsWidget(annot)) {
+                auto it = widgetField.find(annot.node.get());
+                page.widgets.push_back(it == widgetField.end() ? "?" : it->second);
+            } else {
+                page.annots.push_back(canon.Of(annot));
+            }
+        }
+        m.pages.push_back(std::move(page));
+    }
+
+    for (auto& [k, v] : root.node->entries)
+        if (!kCatalogueOwn.count(k)) m.catalogue[k] = canon.Of(v);
+    if (const Object* form = root.node->Find("AcroForm")) {
+        Object f = doc.Resolve(*form);
+        m.form = f.kind == Kind::Dict ? canon.Of(f, kFormOwn) : canon.Of(f);
+    }
+    return m;
+}
+
+namespace {
+
+// Walks values from the pages, fields and catalogue, noting who reaches the wanted objects.
+// Each object is walked once per class (and field), without recursion.
+class Walker {
+public:
+    Walker(Document& doc, const std::set<uint32_t>& wanted, std::set<uint32_t> pages)
+        : doc_(doc), wanted_(wanted), pages_(std::move(pages)) {}
+
+    void From(const Object& value, const Reacher& r) {
+        std::vector<Object> stack{value};
+        while (!stack.empty()) {
+            Object o = std::move(stack.back());
+            stack.pop_back();
+            if (o.kind == Kind::Ref) {
+                if (pages_.count(o.num) || !seen_.insert({o.num, r.what, r.field}).second) continue;
+                if (wanted_.count(o.num)) found[o.num].insert(r);
+                stack.push_back(doc_.Get(o.num));
+            } else if (o.kind == Kind::Array) {
+                for (auto& item : o.Items())
+                    stack.push_back(item);
+            } else if (o.kind == Kind::Dict || o.kind == Kind::Stream) {
+                for (auto& [k, v] : o.DictNode().entries)
+                    if (!Skipped(k, v)) stack.push_back(v);
+            }
+        }
+    }
+
+    // The entries of a dictionary but the keys skipped.
+    void Entries(const Object& dict, const std::set<std::string>& skip, const Reacher& r) {
+        if (dict.kind != Kind::Dict && dict.kind != Kind::Stream) return;
+        for (auto& [k, v] : dict.DictNode().entries)
+            if (!skip.count(k) && !Skipped(k, v)) From(v, r);
+    }
+
+    std::map<uint32_t, std::set<Reacher>> found;
+
+private:
+    Document& doc_;
+    const std::set<uint32_t>& wanted_;
+    std::set<uint32_t> pages_;
+    std::set<std::tuple<uint32_t, Reach, std::string>> seen_;
+};
+
+} // namespace
+
+std::map<uint32_t, std::set<Reacher>> ReachersOf(Document& doc, const std::set<uint32_t>& wanted) {
+    auto pages = tarv::pdf::ListPages(doc);
+    Walker walk(doc, wanted, PageNumbers(pages));
+    for (size_t i = 0; i < pages.size(); ++i) {
+        Object p = doc.Get(pages[i].num);
+        if (p.kind != Kind::Dict) continue;
+        if (const Object* c = p.node->Find("Contents")) walk.From(*c, {Reach::kContent, i});
+        walk.From(Effective(doc, p, "Resources"), {Reach::kResources, i});
+        walk.Entries(p, kPageOwn, {Reach::kPage, i});
+        for (const char* key : kInherited)
+            if (std::string_view(key) != "Resources")
+                walk.From(Effective(doc, p, key), {Reach::kPage, i});
+        for (auto& item : AnnotsOf(doc, p)) {
+            Object annot = doc.Resolve(item);
+            if (!IsWidget(annot)) walk.Entries(annot, {}, {Reach::kAnnot, i});
+        }
+    }
+    for (auto& f : ListFields(doc)) {
+        if (const Object* v = f.field.node->Find("V")) walk.From(*v, {Reach::kValue, 0, f.name});
+        walk.Entries(f.field, kFieldOwn, {Reach::kField, 0, f.name});
+        for (auto& w : f.widgets) {
+            if (w.kind != Kind::Dict) continue;
+            if (w.node != f.field.node) walk.Entries(w, kWidgetOwn, {Reach::kField, 0, f.name});
+            for (const char* key : {"AP", "AS"})
+                if (const Object* a = w.node->Find(key))
+                    walk.From(*a, {Reach::kAppearance, 0, f.name});
+        }
+    }
+    Object root = doc.Root();
+    walk.Entries(root, kCatalogueOwn, {Reach::kCatalogue});
+    if (const Object* form = tarv::pdf::DictFind(root, "AcroForm"))
+        walk.Entries(doc.Resolve(*form), kFormOwn, {Reach::kForm});
+    return std::move(walk.found);
+}
+
+std::string ShallowText(Document& doc, uint32_t num) {
+    if (!doc.Exists(num)) return "<none>";
+    return Canon(doc, {}, true).Of(doc.Get(num), {}, 0, num);
+}
+
+} // namespace tarv::host::sig

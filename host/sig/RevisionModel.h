@@ -1,0 +1,74 @@
+// One revision of a document as the modification comparator sees it: each page by its
+// content, its effective resources and its other effective attributes, its annotations and
+// the fields it shows; the form fields by full name; the catalogue and the form dictionary.
+// Values are compared by resolved content, never by object number.  Beside it, who among
+// the pages, fields and catalogue reaches each indirect object, for judging an object that a
+// later revision redefines.
+#pragma once
+#include "pdf/Document.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tarv::host::sig {
+
+struct PageModel {
+    std::string content;              // /Contents
+    std::string resources;            // /Resources, inherited when the page has none
+    std::string attributes;           // the rest, /MediaBox, /CropBox and /Rotate inherited
+    std::vector<std::string> annots;  // non-widget annotations
+    std::vector<std::string> widgets; // the full names of the fields whose widgets it shows
+};
+
+struct FieldModel {
+    std::string type;
+    std::string value;
+    std::string rest;       // the field's other entries
+    std::string widgets;    // the widgets' entries but their appearance
+    std::string appearance; // the widgets' /AP and /AS
+    bool valueIsNull = true;
+};
+
+struct RevisionModel {
+    std::vector<PageModel> pages;
+    std::map<std::string, FieldModel> fields;
+    std::map<std::string, std::string> catalogue;
+    std::string form = "<<>>"; // /AcroForm but its fields and signature flags
+};
+
+// Fails (tarv::pdf::Error, std::runtime_error) without a catalogue or with two fields of one
+// name.
+RevisionModel BuildModel(tarv::pdf::Document& doc);
+
+// What reaches an indirect object.
+enum class Reach : uint8_t {
+    kContent,    // a page's content
+    kResources,  // a page's resources
+    kPage,       // a page's other attributes
+    kAnnot,      // a page's non-widget annotation
+    kValue,      // a field's value
+    kAppearance, // a field's widget appearance
+    kField,      // a field's or widget's other entries
+    kCatalogue,  // the catalogue
+    kForm,       // the form dictionary
+};
+struct Reacher {
+    Reach what;
+    size_t page = 0;   // the first page that reaches it, for the page classes
+    std::string field; // the field, for the field classes
+    bool operator<(const Reacher& o) const {
+        return std::tie(what, field) < std::tie(o.what, o.field);
+    }
+};
+
+// For each object number of `wanted`: what of doc reaches it.
+std::map<uint32_t, std::set<Reacher>> ReachersOf(tarv::pdf::Document& doc,
+                                                 const std::set<uint32_t>& wanted);
+
+// Object num itself, with references written as numbers and stream data digested.
+std::string ShallowText(tarv::pdf::Document& doc, uint32_t num);
+
+} // namespace tarv::host::sig
