@@ -126,7 +126,13 @@ private:
         if (!onPath_.insert(num).second) return "<cycle>";
         uint32_t outer = current_;
         current_ = num;
-        std::string text = Of(doc_.Get(num), {}, depth + 1);
+        std::string text;
+        try {
+            text = Of(doc_.Get(num), {}, depth + 1);
+        } catch (const tarv::pdf::Error& e) {
+            // An object that does not parse is compared as what the parser said of it.
+            text = std::string("<unreadable: ") + e.what() + ">";
+        }
         current_ = outer;
         onPath_.erase(num);
         memo_[num] = text;
@@ -165,6 +171,15 @@ const std::set<std::string> kWidgetOwn = {"AP", "AS", "Parent", "P"};
 const std::set<std::string> kCatalogueOwn = {"DSS", "Version", "Pages", "AcroForm"};
 const std::set<std::string> kFormOwn = {"Fields", "SigFlags"};
 
+// A value that does not parse is there all the same.
+bool IsNull(Document& doc, const Object& v) {
+    try {
+        return doc.Resolve(v).kind == Kind::Null;
+    } catch (const tarv::pdf::Error&) {
+        return false;
+    }
+}
+
 bool IsWidget(const Object& annot) {
     const Object* sub = tarv::pdf::DictFind(annot, "Subtype");
     return sub && sub->kind == Kind::Name && sub->name == "Widget";
@@ -190,7 +205,7 @@ RevisionModel BuildModel(Document& doc) {
         FieldModel fm;
         fm.type = f.type;
         const Object* v = f.field.node->Find("V");
-        fm.valueIsNull = !v || doc.Resolve(*v).kind == Kind::Null;
+        fm.valueIsNull = !v || IsNull(doc, *v);
         fm.value = v ? canon.Of(*v) : "null";
         fm.rest = canon.Of(f.field, kFieldOwn);
         for (auto& w : f.widgets) {
@@ -254,7 +269,11 @@ public:
             if (o.kind == Kind::Ref) {
                 if (pages_.count(o.num) || !seen_.insert({o.num, r.what, r.field}).second) continue;
                 if (wanted_.count(o.num)) found[o.num].insert(r);
-                stack.push_back(doc_.Get(o.num));
+                try {
+                    stack.push_back(doc_.Get(o.num));
+                } catch (const tarv::pdf::Error&) {
+                    // reaches nothing further
+                }
             } else if (o.kind == Kind::Array) {
                 for (auto& item : o.Items())
                     stack.push_back(item);
