@@ -13,6 +13,7 @@
 #include "BundleRun.h"
 #include "Report.h"
 #include "SignatureWalk.h"
+#include "TokenTime.h"
 #include "VerifyLine.h"
 #include "cab/Cabinets.h"
 #include "core/Host.h"
@@ -134,7 +135,16 @@ std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::D
     std::string line = s.name + ": " + StatusWord(v.validity) + head + ", signer \"" + signer +
                        "\", time " + (s.time.empty() ? "none" : s.time);
     std::snprintf(head, sizeof head, ", digest %d, idPriv %d", states.digest, states.idPriv);
-    line += head + TimeStampText(v.stateCab, s.time) + ", " + ChangesText(changes);
+    std::string token;
+    try {
+        const tarv::pdf::Object dict = pdf.Resolve(s.value);
+        const tarv::pdf::Object* contents = tarv::pdf::DictFind(dict, "Contents");
+        if (contents && contents->kind == tarv::pdf::Kind::String)
+            token = TokenTime(contents->Str());
+    } catch (const tarv::pdf::Error&) {
+        // no token to name
+    }
+    line += head + TimeStampText(v.stateCab, s.time, token) + ", " + ChangesText(changes);
     return text.empty() ? line : line + ": " + text;
 }
 

@@ -74,10 +74,12 @@ SigInfoStates ReadSigInfo(TarvPDDoc doc, TarvQelObj field) {
     return s;
 }
 
-std::string TimeStampText(TarvCab state, const std::string& signingTime) {
+std::string TimeStampText(TarvCab state, const std::string& signingTime,
+                          const std::string& tokenTime) {
     namespace date = tarv::host::date;
-    const std::string stamp = TextEntry(state, "M");
-    if (IntEntry(state, "Trusted_M", kTarvCabBool, 0) == 0 || stamp.empty()) return "";
+    const bool trusted = IntEntry(state, "Trusted_M", kTarvCabBool, 0) != 0;
+    const std::string stamp = !tokenTime.empty() ? tokenTime : trusted ? TextEntry(state, "M") : "";
+    if (stamp.empty()) return "";
     std::string out = ", time-stamped " + stamp;
     const auto at = date::ParseDate(TarvHxDate::kFormPDF, TextEntry(state, "VerifyDate"));
     if (!at) return out;
@@ -85,9 +87,10 @@ std::string TimeStampText(TarvCab state, const std::string& signingTime) {
         const auto m = date::ParseDate(TarvHxDate::kFormPDF, text);
         return m && m->micros == at->micros;
     };
-    return out + (isAt(stamp)         ? ", validated at the time-stamp"
-                  : isAt(signingTime) ? ", validated at the signing time"
-                                      : ", validated now");
+    // A trusted time is the token's: the validation took it.
+    return out + (trusted || isAt(stamp) ? ", validated at the time-stamp"
+                  : isAt(signingTime)    ? ", validated at the signing time"
+                                         : ", validated now");
 }
 
 tarv::host::sig::ChangeReport WithModState(tarv::host::sig::ChangeReport r,

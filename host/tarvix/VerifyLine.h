@@ -32,9 +32,11 @@ struct SigInfoStates {
 };
 SigInfoStates ReadSigInfo(TarvPDDoc doc, TarvQelObj field);
 
-// ", time-stamped TIME, validated at the time-stamp | at the signing time | now" from the
-// state cabinet's "Trusted_M", "M" and "VerifyDate"; "" for a signature without a trusted time.
-std::string TimeStampText(TarvCab state, const std::string& signingTime);
+// ", time-stamped TIME, validated at the time-stamp | at the signing time | now": TIME is the
+// token's (tokenTime), else the trusted time of the state cabinet ("Trusted_M", "M"); which
+// time the validation used is read from "VerifyDate".  "" for a signature without either.
+std::string TimeStampText(TarvCab state, const std::string& signingTime,
+                          const std::string& tokenTime);
 
 // The comparator's report with the validation's verdict on later changes added: a state that
 // says changes invalidated the signature is a change no level allows.

@@ -103,6 +103,10 @@ else
   openssl ts -verify -data stamped.bin -in token.der -token_in -CAfile "$work/tsa/tsa-ca.pem" \
     >ts.log 2>&1 || bad "time-stamped: openssl ts -verify: $(cat ts.log)"
   grep -q "Verification: OK" ts.log || bad "time-stamped: openssl ts says $(cat ts.log)"
+  # tarvix verify names the token's time and validates at it.
+  v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
+  [ "${v#*, time-stamped D:20*, validated at the time-stamp}" != "$v" ] ||
+    bad "time-stamped: tarvix verify says $v"
 fi
 kill $tsa 2>/dev/null
 
