@@ -22,3 +22,22 @@ self_signed_id() {
   printf 'signer-pass\n' >password
   chmod 600 password
 }
+# A root and a signer it issued, named "$1 Root" and "$1 Signer", with the signer's ID and its
+# chain in a legacy PKCS#12 signer.p12 (password "signer-pass", also in the file password), or
+# the end of the script.
+rooted_id() {
+  {
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
+      -subj "/CN=$1 Root" -addext "basicConstraints=critical,CA:TRUE" \
+      -addext "keyUsage=critical,keyCertSign,cRLSign" &&
+      openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr \
+        -subj "/CN=$1 Signer" &&
+      printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,nonRepudiation\n' >leaf.ext &&
+      openssl x509 -req -in signer.csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 \
+        -extfile leaf.ext -out signer.pem &&
+      openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -certfile root.pem \
+        -name "$1 Signer" -passout pass:signer-pass -out signer.p12
+  } >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the PKI"; exit 1; }
+  printf 'signer-pass\n' >password
+  chmod 600 password
+}

@@ -10,20 +10,7 @@ tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 
 # The PKI: a root and a signer it issued, the signer's ID with its chain in a legacy PKCS#12.
-{
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
-    -subj "/CN=Sign Road Root" -addext "basicConstraints=critical,CA:TRUE" \
-    -addext "keyUsage=critical,keyCertSign,cRLSign" &&
-    openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr \
-      -subj "/CN=Sign Road Signer" &&
-    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,nonRepudiation\n' >leaf.ext &&
-    openssl x509 -req -in signer.csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 \
-      -extfile leaf.ext -out signer.pem &&
-    openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -certfile root.pem \
-      -name "Sign Road Signer" -passout pass:signer-pass -out signer.p12
-} >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the PKI"; exit 1; }
-printf 'signer-pass\n' >password
-chmod 600 password
+rooted_id "Sign Road"
 printf 'not-the-password\n' >wrong
 # A page without a form (pikepdf) and the signature core's form with two signature fields.
 $PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
@@ -103,9 +90,10 @@ else
   openssl ts -verify -data stamped.bin -in token.der -token_in -CAfile "$work/tsa/tsa-ca.pem" \
     >ts.log 2>&1 || bad "time-stamped: openssl ts -verify: $(cat ts.log)"
   grep -q "Verification: OK" ts.log || bad "time-stamped: openssl ts says $(cat ts.log)"
-  # tarvix verify names the token's time and validates at it.
+  # tarvix verify names the token's time; the profile validates at the stated signing time
+  # ("QvkHandler:SigVerificationTime" 2 by default).
   v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
-  [ "${v#*, time-stamped D:20*, validated at the time-stamp}" != "$v" ] ||
+  [ "${v#*, time-stamped D:20*, validated at the signing time}" != "$v" ] ||
     bad "time-stamped: tarvix verify says $v"
 fi
 kill $tsa 2>/dev/null

@@ -8,20 +8,7 @@ tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 
 # The PKI: a root and a signer it issued, the signer's ID with its chain in a legacy PKCS#12.
-{
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
-    -subj "/CN=Certified Road Root" -addext "basicConstraints=critical,CA:TRUE" \
-    -addext "keyUsage=critical,keyCertSign,cRLSign" &&
-    openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr \
-      -subj "/CN=Certified Road Signer" &&
-    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,nonRepudiation\n' >leaf.ext &&
-    openssl x509 -req -in signer.csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 \
-      -extfile leaf.ext -out signer.pem &&
-    openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -certfile root.pem \
-      -name "Certified Road Signer" -passout pass:signer-pass -out signer.p12
-} >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the PKI"; exit 1; }
-printf 'signer-pass\n' >password
-chmod 600 password
+rooted_id "Certified Road"
 $PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
   plain.pdf || { echo "FAIL: plain.pdf"; exit 1; }
 
