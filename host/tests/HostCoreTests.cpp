@@ -23,6 +23,19 @@ void ThrowingRaise(uint32_t code) {
     throw Thrown{code};
 }
 
+// The code f raised through a frame pushed for it (0 when it returned).
+template <class F> uint32_t RaisedBy(Host& h, F f) {
+    uint32_t code = 0;
+    h.PushFrame(nullptr, &ThrowingRaise);
+    try {
+        f();
+    } catch (const Thrown& t) {
+        code = t.code;
+    }
+    h.PopFrame();
+    return code;
+}
+
 TEST(HostTables, VersionIsAMinimumAndReportIsConfigurable) {
     HostConfig cfg = HostConfig::Default();
     cfg.Grant("Macintosh", 0x20002).Grant("TarvView", 0x90000, kTarvUnknownVersion);
@@ -113,14 +126,7 @@ TEST(HostEntries, CallLogAndFailSwitch) {
     EXPECT_EQ(h.CallsTo("Core", TarvCore::kAtomFromString),
               (std::vector<std::string>{"(\"a\")", "(\"b\")"}));
     h.FailEntry("Core", TarvCore::kAtomFromString, 0x1234);
-    h.PushFrame(nullptr, &ThrowingRaise);
-    try {
-        atom("c");
-        FAIL();
-    } catch (const Thrown& t) {
-        EXPECT_EQ(t.code, 0x1234u);
-    }
-    h.PopFrame();
+    EXPECT_EQ(RaisedBy(h, [&] { atom("c"); }), 0x1234u);
 }
 
 // The program's host keeps no call log: calls are still counted and the fail switch still
@@ -131,14 +137,7 @@ TEST(HostEntries, WithoutRecordingCallsAreCountedNotLogged) {
     auto atom = TarvEntry<TarvCore::AtomFromStringProc>(Core(h), TarvCore::kAtomFromString);
     atom("a");
     h.FailEntry("Core", TarvCore::kAtomFromString, 0x77);
-    h.PushFrame(nullptr, &ThrowingRaise);
-    try {
-        atom("b");
-        FAIL();
-    } catch (const Thrown& t) {
-        EXPECT_EQ(t.code, 0x77u);
-    }
-    h.PopFrame();
+    EXPECT_EQ(RaisedBy(h, [&] { atom("b"); }), 0x77u);
     EXPECT_EQ(h.CallCount("Core", TarvCore::kAtomFromString), 2u);
 
     h.Find("Core")->State(TarvCore::kAtomFromString).failCode.reset();
