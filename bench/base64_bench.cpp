@@ -1,15 +1,16 @@
-// Base64 of 64 MiB through HxUtil against OpenSSL's EVP_EncodeBlock / EVP_DecodeBlock, timed
-// in the same iterations.  Both sides produce a new output buffer each time (HxUtil's result
-// is a fresh CMemBlob in host memory; OpenSSL writes into a fresh heap block).  The counter
-// "ratio" is HxUtil's time over OpenSSL's.
+// Base64 of 64 MiB through HxUtil against OpenSSL's EVP_EncodeBlock / EVP_DecodeBlock in the
+// same run.  Both sides produce a new output buffer each time (HxUtil's result is a fresh
+// CMemBlob in host memory; OpenSSL writes into a fresh heap block).  Goal (ours / OpenSSL's):
+// at most 1.5 each way.  Exits non-zero when either side's output differs from the other's.
+// Not registered with CTest: run build/.../bench/base64_bench in a release build.
 #include "HxUtil/Encoding.h"
 #include "TestHost.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
+
 #include <openssl/evp.h>
 
-#include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr uint32_t kBytes = 64u << 20;
+constexpr int kRepetitions = 5;
+constexpr double kGoal = 1.5;
 
 const std::vector<unsigned char>& Plain() {
     static const std::vector<unsigned char> bytes = [] {
@@ -39,61 +42,39 @@ const std::vector<unsigned char>& Text() {
     return text;
 }
 
-template <class Ours, class Theirs>
-void Compare(benchmark::State& state, uint64_t bytes, Ours&& ours, Theirs&& theirs) {
-    using Clock = std::chrono::steady_clock;
-    double oursSeconds = 0, theirsSeconds = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        ours();
-        auto t1 = Clock::now();
-        theirs();
-        auto t2 = Clock::now();
-        double a = std::chrono::duration<double>(t1 - t0).count();
-        oursSeconds += a;
-        theirsSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(a);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
-    state.counters["ratio"] = oursSeconds / theirsSeconds;
-    state.counters["openssl_MiB/s"] = static_cast<double>(bytes) *
-                                      static_cast<double>(state.iterations()) / theirsSeconds /
-                                      (1 << 20);
-}
-
-void BM_Base64Encode(benchmark::State& state) {
-    tarv::testing::BootHost();
-    HxUtil::CConstMem in(Plain().data(), kBytes);
-    const size_t room = Text().size() + 1;
-    Compare(
-        state, kBytes, [&] { benchmark::DoNotOptimize(HxUtil::EncodeBase64(in)); },
-        [&] {
-            std::unique_ptr<unsigned char[]> out(new unsigned char[room]);
-            benchmark::DoNotOptimize(
-                EVP_EncodeBlock(out.get(), Plain().data(), static_cast<int>(kBytes)));
-        });
-}
-
-void BM_Base64Decode(benchmark::State& state) {
-    tarv::testing::BootHost();
-    const auto& text = Text();
-    HxUtil::CConstMem in(text.data(), static_cast<uint32_t>(text.size()));
-    if (!HxUtil::EqualMemBytes(HxUtil::DecodeBase64(in), Plain().data(), kBytes)) {
-        state.SkipWithError("HxUtil decoding differs from the input");
-        return;
-    }
-    Compare(
-        state, text.size(), [&] { benchmark::DoNotOptimize(HxUtil::DecodeBase64(in)); },
-        [&] {
-            std::unique_ptr<unsigned char[]> out(new unsigned char[text.size() / 4 * 3]);
-            benchmark::DoNotOptimize(
-                EVP_DecodeBlock(out.get(), text.data(), static_cast<int>(text.size())));
-        });
-}
-
-BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::Scratch scratch("base64_bench", argc, argv);
+    tarv::testing::BootHost().RecordCalls(false);
+    const auto& text = Text();
+    HxUtil::CConstMem plain(Plain().data(), kBytes);
+    HxUtil::CConstMem encoded(text.data(), static_cast<uint32_t>(text.size()));
+    // HxUtil's text ends in one zero byte.
+    const HxUtil::CMemBlob ours = HxUtil::EncodeBase64(plain);
+    if (ours.Size() != text.size() + 1 ||
+        !HxUtil::EqualMemBytes(HxUtil::CConstMem(ours.Data(), encoded.Size()), text.data(),
+                               encoded.Size())) {
+        std::printf("HxUtil's encoding differs from OpenSSL's\n");
+        return 1;
+    }
+    if (!HxUtil::EqualMemBytes(HxUtil::DecodeBase64(encoded), Plain().data(), kBytes)) {
+        std::printf("HxUtil's decoding differs from the input\n");
+        return 1;
+    }
+    bench::Compare(
+        "encode 64 MiB", "EVP_EncodeBlock", kGoal, kRepetitions, kBytes,
+        [&] { bench::Keep(HxUtil::EncodeBase64(plain)); },
+        [&] {
+            std::unique_ptr<unsigned char[]> out(new unsigned char[text.size() + 1]);
+            bench::Keep(EVP_EncodeBlock(out.get(), Plain().data(), static_cast<int>(kBytes)));
+        });
+    bench::Compare(
+        "decode 64 MiB", "EVP_DecodeBlock", kGoal, kRepetitions, text.size(),
+        [&] { bench::Keep(HxUtil::DecodeBase64(encoded)); },
+        [&] {
+            std::unique_ptr<unsigned char[]> out(new unsigned char[text.size() / 4 * 3]);
+            bench::Keep(EVP_DecodeBlock(out.get(), text.data(), static_cast<int>(text.size())));
+        });
+    return 0;
+}

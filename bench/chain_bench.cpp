@@ -4,8 +4,9 @@
 // run.  Each side reads the root and the pool from their files every time.  Ours: parse the
 // PEM files, build the graph through the chain builder with the root trusted and the pool
 // untrusted, validate it, and require a path-valid trusted chain.  The medians and their
-// ratio (ours / openssl's) are printed.  Not registered with CTest: run
-// build/.../bench/chain_bench [folder] in a release build (the pool is made there when absent).
+// ratio (ours / openssl's) are printed with the goal (at most 1.5).  The pool is made anew in
+// the bench's own folder, removed at the end.  Not registered with CTest: run
+// build/.../bench/chain_bench [folder] in a release build.
 #include "Providers/ChainBuilder.h"
 
 #include <HxPKI/CertGraphUtils.h>
@@ -16,13 +17,11 @@
 
 #include <TestHost.h>
 
-#include <algorithm>
-#include <chrono>
+#include "BenchSupport.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -34,28 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRepetitions = 5;
-
-double Seconds(const std::function<void()>& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-void Run(const std::string& command) {
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
+constexpr double kGoal = 1.5;
 
 class Collect : public HxUtil::CBase, public HxUtil::IOutputIterator<const HxUtil::PEMThingy> {
 public:
@@ -94,32 +72,30 @@ bool Ours(const fs::path& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path dir =
-        fs::path(argc > 1 ? argv[1] : fs::temp_directory_path().string()) / "chain_bench";
-    fs::create_directories(dir);
-    if (!fs::exists(dir / "pool.pem")) {
+    try {
+        const bench::Scratch dir("chain_bench", argc, argv);
         const std::string here = fs::path(__FILE__).parent_path().string();
-        Run("/usr/bin/python3 " + Quote(here + "/chain_bench_pool.py") + " " + Quote(dir.string()));
-    }
-    setenv("TARVIX_HOME", dir.string().c_str(), 1);
-    tarv::testing::BootHost();
-    HxPKI::Initialize();
-    HxCrypt::ChainBuilder builder;
-    builder.Register();
+        bench::Run("/usr/bin/python3 " + bench::Quote(here + "/chain_bench_pool.py") + " " +
+                   bench::Quote(dir.Path().string()));
+        tarv::testing::BootHost().RecordCalls(false);
+        HxPKI::Initialize();
+        HxCrypt::ChainBuilder builder;
+        builder.Register();
 
-    const std::string verify = "openssl verify -CAfile " + Quote((dir / "root.pem").string()) +
-                               " -untrusted " + Quote((dir / "pool.pem").string()) + " " +
-                               Quote((dir / "target.pem").string()) + " >/dev/null";
-    std::vector<double> ours, theirs;
-    for (int i = 0; i < kRepetitions; ++i) {
-        bool valid = false;
-        ours.push_back(Seconds([&] { valid = Ours(dir); }));
-        if (!valid) throw std::runtime_error("no path-valid trusted chain");
-        theirs.push_back(Seconds([&] { Run(verify); }));
+        const std::string verify = "openssl verify -CAfile " +
+                                   bench::Quote((dir / "root.pem").string()) + " -untrusted " +
+                                   bench::Quote((dir / "pool.pem").string()) + " " +
+                                   bench::Quote((dir / "target.pem").string()) + " >/dev/null";
+        bench::Compare(
+            "chain of one among 10000", "openssl verify", kGoal, kRepetitions, 0,
+            [&] {
+                if (!Ours(dir.Path())) throw std::runtime_error("no path-valid trusted chain");
+            },
+            [&] { bench::Run(verify); });
+        HxPKI::Terminate();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
-    HxPKI::Terminate();
-    const double a = Median(ours), b = Median(theirs);
-    std::printf("chain of one among 10000: ours %.3f s, openssl verify %.3f s, ratio %.2f\n", a, b,
-                a / b);
     return 0;
 }

@@ -3,7 +3,8 @@
 // here (RSA-2048, SHA-256, with signed attributes) with a key and certificate that openssl
 // makes.  Ours: read and decode the signature, map the file and verify the signer info over
 // it.  Each side runs several times; the medians and their ratio (ours / openssl's) are
-// printed.  Not registered with CTest: run build/.../bench/cms_verify_bench [folder] in a
+// printed with the goal (at most 1.2).  Files are written to the bench's own folder, removed
+// at the end.  Not registered with CTest: run build/.../bench/cms_verify_bench [folder] in a
 // release build (default folder: the system's temporary folder).
 #include <HxCrypt/CMSSignedData.h>
 #include <HxCrypt/OIDRows.h>
@@ -14,7 +15,6 @@
 #include <TestHost.h>
 
 #include "BenchSupport.h"
-#include "bench_files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,15 +39,15 @@ namespace {
 
 constexpr size_t kFileSize = size_t(256) << 20;
 constexpr int kRepetitions = 5;
+constexpr double kGoal = 1.2;
 
-using bench::Median;
+using bench::Blob;
+using bench::Mapping;
+using bench::Memory;
 using bench::Quote;
+using bench::ReadAll;
 using bench::Run;
 using bench::Seconds;
-
-using benchfiles::Blob;
-using benchfiles::Mapping;
-using benchfiles::ReadAll;
 
 // Reads the signature file, decodes it and verifies its one signer over the mapped content.
 bool VerifyHere(const fs::path& signature, const fs::path& content) {
@@ -57,21 +57,15 @@ bool VerifyHere(const fs::path& signature, const fs::path& content) {
     const HxCrypt::CCert cert(*sd.findCertificate(signer));
     HxCrypt::CPublicKey key = cert.getPublicKey();
     const Mapping map(content);
-    HxUtil::CDataSource source(map.Memory());
+    HxUtil::CDataSource source(Memory(map));
     return signer.verify(key, source);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    tarv::testing::BootHost();
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    std::string pattern = (base / "cms_verify_bench.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path dir(pattern);
+    const bench::Scratch dir("cms_verify_bench", argc, argv);
+    tarv::testing::BootHost().RecordCalls(false);
     int status = 0;
     try {
         const fs::path data = dir / "content.bin", sig = dir / "sig.der";
@@ -84,7 +78,7 @@ int main(int argc, char** argv) {
         Run("openssl x509 -in " + Quote((dir / "cert.pem").string()) + " -outform DER -out " +
             Quote(certFile.string()));
         std::printf("writing %zu MiB of random bytes to %s\n", kFileSize >> 20, data.c_str());
-        benchfiles::WriteRandom(data, kFileSize);
+        bench::WriteRandom(data, kFileSize);
 
         // Signed here: SHA-256 (NULL parameters), a signingTime beside the computed attributes.
         const HxCrypt::CCert cert(Blob(ReadAll(certFile)));
@@ -98,7 +92,7 @@ int main(int argc, char** argv) {
                        new HxCrypt::CSigningTimeAttr(HxUtil::CTime()));
         const double signTime = Seconds([&] {
             const Mapping map(data);
-            HxUtil::CDataSource source(map.Memory());
+            HxUtil::CDataSource source(Memory(map));
             sd.addSigner(cert, key, source, sha256, &attributes);
         });
         sd.addCertificate(cert);
@@ -115,18 +109,12 @@ int main(int argc, char** argv) {
         Run(openssl);
         if (!VerifyHere(sig, data)) throw std::runtime_error("our verification failed");
 
-        std::vector<double> ours, theirs;
-        for (int i = 0; i < kRepetitions; ++i) {
-            bool ok = false;
-            ours.push_back(Seconds([&] { ok = VerifyHere(sig, data); }));
-            if (!ok) throw std::runtime_error("our verification failed");
-            theirs.push_back(Seconds([&] { Run(openssl); }));
-            std::printf("run %d: ours %.3f s, openssl %.3f s\n", i + 1, ours.back(), theirs.back());
-        }
-        const double a = Median(ours), b = Median(theirs);
-        std::printf("median over %d runs: ours %.3f s (%.0f MiB/s), openssl %.3f s (%.0f MiB/s)\n",
-                    kRepetitions, a, (kFileSize >> 20) / a, b, (kFileSize >> 20) / b);
-        std::printf("ratio (ours / openssl): %.3f\n", a / b);
+        bench::Compare(
+            "verify 256 MiB", "openssl cms -verify", kGoal, kRepetitions, kFileSize,
+            [&] {
+                if (!VerifyHere(sig, data)) throw std::runtime_error("our verification failed");
+            },
+            [&] { Run(openssl); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;
@@ -134,7 +122,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "failed with an exception of the crypto layer\n");
         status = 1;
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return status;
 }

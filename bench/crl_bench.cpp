@@ -4,8 +4,9 @@
 // the certificate up (the CRL checker's lookup); the references, on the same files in the same
 // run, are `openssl crl -inform DER -noout -text` (reading and printing the whole DER CRL) and
 // `openssl verify -crl_check -CAfile ca.pem -CRLfile crl.pem` (the PEM CRL).  The medians and
-// the ratios (ours / openssl's) are printed.  Not registered with CTest: run
-// build/.../bench/crl_bench [folder] in a release build (the files are made there when absent).
+// the ratios (ours / openssl's) are printed with the goal (at most 1.0 each).  The files are
+// made anew in the bench's own folder, removed at the end.  Not registered with CTest: run
+// build/.../bench/crl_bench [folder] in a release build.
 #include <HxPKI/Library.h>
 #include <HxPKI/Providers/CRLRevChecker.h>
 
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRepetitions = 7;
+constexpr double kGoal = 1.0;
 
 HxUtil::CMemBlob ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,46 +56,48 @@ uint32_t Ours(const fs::path& crlFile, const HxCrypt::CCert& ca, const HxCrypt::
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path dir = fs::path(argc > 1 ? argv[1] : fs::temp_directory_path().string()) / "crl_bench";
-    if (!fs::exists(dir / "absent.der")) {
+    try {
+        const bench::Scratch dir("crl_bench", argc, argv);
         const std::string here = fs::path(__FILE__).parent_path().string();
-        bench::Run("sh " + bench::Quote(here + "/crl_bench_make.sh") + " " + bench::Quote(dir.string()));
-    }
-    setenv("TARVIX_HOME", dir.string().c_str(), 1);
-    tarv::testing::BootHost();
-    HxPKI::Initialize();
-    {
-        const HxCrypt::CCert ca(ReadFile(dir / "ca.der"));
-        const std::string f = bench::Quote(dir.string()) + "/";
-        const std::string text = "openssl crl -inform DER -in " + f + "crl.der -noout -text >/dev/null";
-        struct Case {
-            const char* name;
-            uint32_t expected; // keyCompromise, or not listed
-        } cases[] = {{"last", 1}, {"absent", HxCrypt::kNotRevoked}};
-        for (const Case& c : cases) {
-            const HxCrypt::CCert leaf(ReadFile(dir / (std::string(c.name) + ".der")));
-            // openssl verify exits with 2 for a revoked certificate: its output is checked once.
-            const std::string verify =
-                "openssl verify -crl_check -CAfile " + f + "ca.pem -CRLfile " + f + "crl.pem " + f + c.name + ".pem";
-            const std::string want = c.expected == HxCrypt::kNotRevoked ? ": OK" : "certificate revoked";
-            bench::Run(verify + " 2>&1 | grep -q '" + want + "'");
-            std::vector<double> der, pem, crlText, crlVerify;
-            for (int i = 0; i < kRepetitions; ++i) {
-                uint32_t got = 0;
-                der.push_back(bench::Seconds([&] { got = Ours(dir / "crl.der", ca, leaf); }));
-                if (got != c.expected) throw std::runtime_error("wrong lookup result");
-                pem.push_back(bench::Seconds([&] { got = Ours(dir / "crl.pem", ca, leaf); }));
-                if (got != c.expected) throw std::runtime_error("wrong lookup result");
-                crlText.push_back(bench::Seconds([&] { bench::Run(text); }));
-                crlVerify.push_back(bench::Seconds([&] { bench::Run(verify + " >/dev/null 2>&1 || true"); }));
+        bench::Run("sh " + bench::Quote(here + "/crl_bench_make.sh") + " " +
+                   bench::Quote(dir.Path().string()));
+        tarv::testing::BootHost().RecordCalls(false);
+        HxPKI::Initialize();
+        {
+            const HxCrypt::CCert ca(ReadFile(dir / "ca.der"));
+            const std::string f = bench::Quote(dir.Path().string()) + "/";
+            const std::string text =
+                "openssl crl -inform DER -in " + f + "crl.der -noout -text >/dev/null";
+            struct Case {
+                const char* name;
+                uint32_t expected; // keyCompromise, or not listed
+            } cases[] = {{"last", 1}, {"absent", HxCrypt::kNotRevoked}};
+            for (const Case& c : cases) {
+                const HxCrypt::CCert leaf(ReadFile(dir / (std::string(c.name) + ".der")));
+                // openssl verify exits with 2 for a revoked certificate: its output is checked
+                // once.
+                const std::string verify = "openssl verify -crl_check -CAfile " + f +
+                                           "ca.pem -CRLfile " + f + "crl.pem " + f + c.name +
+                                           ".pem";
+                const std::string want =
+                    c.expected == HxCrypt::kNotRevoked ? ": OK" : "certificate revoked";
+                bench::Run(verify + " 2>&1 | grep -q '" + want + "'");
+                const auto lookup = [&](const char* file) {
+                    if (Ours(dir / file, ca, leaf) != c.expected)
+                        throw std::runtime_error("wrong lookup result");
+                };
+                const std::string what = std::string(c.name) + " serial of 100000";
+                bench::Compare(what + ", DER", "openssl crl -text", kGoal, kRepetitions, 0,
+                               [&] { lookup("crl.der"); }, [&] { bench::Run(text); });
+                bench::Compare(what + ", PEM", "openssl verify -crl_check", kGoal, kRepetitions,
+                               0, [&] { lookup("crl.pem"); },
+                               [&] { bench::Run(verify + " >/dev/null 2>&1 || true"); });
             }
-            const double a = bench::Median(der), b = bench::Median(crlText);
-            const double p = bench::Median(pem), v = bench::Median(crlVerify);
-            std::printf("%s serial of 100000: ours DER %.3f s, openssl crl -text %.3f s, ratio %.2f; "
-                        "ours PEM %.3f s, openssl verify -crl_check %.3f s, ratio %.2f\n",
-                        c.name, a, b, a / b, p, v, p / v);
         }
+        HxPKI::Terminate();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
-    HxPKI::Terminate();
     return 0;
 }

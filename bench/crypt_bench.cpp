@@ -1,7 +1,10 @@
 // Per-object decryption against qpdf, in one run: a generated 100 MB document is encrypted with
 // AES-128 by qpdf; the host opens it with the file key qpdf reports (the encryption dictionary
 // handed to a crypt handler of its own, so the host decrypts with the handler's key) and writes
-// a decrypted copy, against `qpdf --password-is-hex-key --decrypt` of the same file.
+// a decrypted copy, against `qpdf --password-is-hex-key --decrypt` of the same file; the
+// medians of several runs, their ratio and the goal (at most 1.5) are printed.  Files are
+// written to the bench's own folder, removed at the end.  Exits non-zero when the host's copy
+// fails qpdf --check.
 // Usage: crypt_bench [folder]   (default: the system's temporary folder)
 #include "BenchSupport.h"
 #include "pdf/Document.h"
@@ -75,50 +78,48 @@ std::string Output(const std::string& command) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
-    std::string plain = dir + "/crypt_bench_plain.pdf", enc = dir + "/crypt_bench_aes.pdf";
-    std::string ours = dir + "/crypt_bench_ours.pdf", theirs = dir + "/crypt_bench_qpdf.pdf";
+    const bench::Scratch scratch("crypt_bench", argc, argv);
+    const std::string dir = scratch.Path().string();
+    std::string plain = dir + "/plain.pdf", enc = dir + "/aes.pdf";
+    std::string ours = dir + "/ours.pdf", theirs = dir + "/qpdf.pdf";
     std::printf("generating %s ...\n", plain.c_str());
     Generate(plain);
-    bench::Run("qpdf --object-streams=disable --encrypt u o 128 --use-aes=y -- " + plain + " " +
-               enc);
-    std::string shown = Output("qpdf --show-encryption-key --password=u --show-encryption " + enc);
+    bench::Run("qpdf --object-streams=disable --encrypt u o 128 --use-aes=y -- " +
+               bench::Quote(plain) + " " + bench::Quote(enc));
+    std::string shown = Output("qpdf --show-encryption-key --password=u --show-encryption " +
+                               bench::Quote(enc));
     size_t at = shown.find("Encryption key = ");
     if (at == std::string::npos) return 1;
     std::string hex = shown.substr(at + 17, 32), key;
     for (size_t k = 0; k < hex.size(); k += 2)
         key.push_back(static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16)));
     std::printf("size: %.1f MB\n", std::filesystem::file_size(enc) / 1e6);
-    bench::Run("cat " + enc + " > /dev/null"); // both sides read from the page cache
+    bench::Run("cat " + bench::Quote(enc) + " > /dev/null"); // both sides read from the page cache
 
-    double qpdf = bench::Seconds([&] {
-        bench::Run("qpdf --password=" + hex + " --password-is-hex-key --decrypt " + enc + " " +
-                   theirs);
-    });
-    double host = bench::Seconds([&] {
-        auto doc = Document::Open(Slurp(enc));
-        Object encrypt = *doc->Trailer().node->Find("Encrypt");
-        auto crypt = std::make_shared<ObjectCrypt>(ReadCryptLayout(*doc, encrypt));
-        for (const std::string& f : FiltersNeedingKeys(crypt->Layout()))
-            crypt->SetKey(f, key);
-        doc->Crypt().SetHandler(crypt);
-        doc->DropLoaded();
-        doc->Trailer().node->Remove("Encrypt");
-        doc->Touch(kTrailerOwner);
-        doc->Crypt().SetWriter(nullptr, 0);
-        SavedFile saved;
-        SaveOptions full;
-        full.full = true;
-        if (SaveToPath(*doc, full, ours, saved) != 0) std::exit(1);
-    });
-    std::printf("open and write decrypted: host %.3f s; qpdf --decrypt %.3f s; ratio %.2f "
-                "(target <= 1.5)\n",
-                host, qpdf, host / qpdf);
-    bool same =
-        Output("qpdf --check " + ours + " 2>&1").find("No syntax or stream encoding errors") !=
-        std::string::npos;
+    bench::Compare(
+        "open and write decrypted", "qpdf --decrypt", 1.5, 3, 0,
+        [&] {
+            auto doc = Document::Open(Slurp(enc));
+            Object encrypt = *doc->Trailer().node->Find("Encrypt");
+            auto crypt = std::make_shared<ObjectCrypt>(ReadCryptLayout(*doc, encrypt));
+            for (const std::string& f : FiltersNeedingKeys(crypt->Layout()))
+                crypt->SetKey(f, key);
+            doc->Crypt().SetHandler(crypt);
+            doc->DropLoaded();
+            doc->Trailer().node->Remove("Encrypt");
+            doc->Touch(kTrailerOwner);
+            doc->Crypt().SetWriter(nullptr, 0);
+            SavedFile saved;
+            SaveOptions full;
+            full.full = true;
+            if (SaveToPath(*doc, full, ours, saved) != 0) std::exit(1);
+        },
+        [&] {
+            bench::Run("qpdf --password=" + hex + " --password-is-hex-key --decrypt " +
+                       bench::Quote(enc) + " " + bench::Quote(theirs));
+        });
+    bool same = Output("qpdf --check " + bench::Quote(ours) + " 2>&1")
+                    .find("No syntax or stream encoding errors") != std::string::npos;
     std::printf("qpdf --check of the host's copy: %s\n", same ? "passed" : "FAILED");
-    for (const std::string& f : {plain, enc, ours, theirs})
-        std::filesystem::remove(f);
     return same ? 0 : 1;
 }

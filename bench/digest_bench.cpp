@@ -1,24 +1,30 @@
-// 1 GiB through CDigestContext with SHA-256 and RIPEMD-160, against OpenSSL's own digests
-// doing the same work in the same run.  The "ratio" counter is ours / OpenSSL's time.
+// SHA-256 and RIPEMD-160 of 256 MiB through CDigestContext against OpenSSL's own digests doing
+// the same work in the same run; the digests of both sides must be equal.  Goals (ours /
+// OpenSSL's): SHA-256, which runs in OpenSSL behind the context, at most 1.05; RIPEMD-160, the
+// library's own routine, at most 1.2.  Exits non-zero when the digests differ.  Not
+// registered with CTest: run build/.../bench/digest_bench in a release build.
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/DigestContext.h>
 #include <HxUtil/ConstMem.h>
 
 #include <TestHost.h>
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
+
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
-#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr size_t kBuffer = 64u << 20; // digested 16 times: 1 GiB
-constexpr size_t kRounds = 16;
+constexpr size_t kBuffer = 64u << 20; // digested 4 times: 256 MiB
+constexpr size_t kRounds = 4;
 constexpr size_t kChunk = 1u << 20;
+constexpr int kRepetitions = 5;
 
 const std::vector<uint8_t>& Data() {
     static std::vector<uint8_t> data = [] {
@@ -31,30 +37,30 @@ const std::vector<uint8_t>& Data() {
     return data;
 }
 
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+std::string Hex(const uint8_t* p, size_t n) {
+    std::string out;
+    char two[3];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(two, sizeof two, "%02x", p[i]);
+        out += two;
+    }
+    return out;
 }
 
-double OwnDigest(const std::vector<uint8_t>& algorithmDer) {
+std::string OwnDigest(const std::vector<uint8_t>& algorithmDer) {
     const auto& data = Data();
     HxCrypt::CAlgorithmID algorithm(
         HxUtil::CConstMem(algorithmDer.data(), uint32_t(algorithmDer.size())));
-    auto start = std::chrono::steady_clock::now();
     HxCrypt::CDigestContext context(algorithm);
     for (size_t r = 0; r < kRounds; ++r)
         for (size_t at = 0; at < data.size(); at += kChunk)
             context.update(HxUtil::CConstMem(data.data() + at, uint32_t(kChunk)));
-    benchmark::DoNotOptimize(context.final());
-    return Seconds(start);
+    const HxUtil::CMemBlob digest = context.final();
+    return Hex(digest.Data(), digest.Size());
 }
 
-double OpensslDigest(const char* name) {
+std::string OpensslDigest(const char* name) {
     const auto& data = Data();
-    static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    static OSSL_PROVIDER* deflt = OSSL_PROVIDER_load(nullptr, "default");
-    (void)legacy;
-    (void)deflt;
-    auto start = std::chrono::steady_clock::now();
     EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     EVP_DigestInit_ex(ctx, md, nullptr);
@@ -64,41 +70,38 @@ double OpensslDigest(const char* name) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     EVP_DigestFinal_ex(ctx, out, &n);
-    benchmark::DoNotOptimize(out);
     EVP_MD_CTX_free(ctx);
     EVP_MD_free(md);
-    return Seconds(start);
+    return Hex(out, n);
 }
 
-void Compare(benchmark::State& state, const std::vector<uint8_t>& algorithm, const char* name) {
-    tarv::testing::BootHost();
-    Data();
-    double own = 0, reference = 0;
-    for (auto _ : state) {
-        double t = OwnDigest(algorithm);
-        reference += OpensslDigest(name);
-        own += t;
-        state.SetIterationTime(t);
+// False when the two sides' digests differ.
+bool Compare(const char* name, const std::vector<uint8_t>& algorithm, double goal) {
+    const std::string ours = OwnDigest(algorithm), theirs = OpensslDigest(name);
+    std::printf("%s: ours %s, OpenSSL's %s\n", name, ours.c_str(), theirs.c_str());
+    if (ours != theirs) {
+        std::printf("%s: the digests differ\n", name);
+        return false;
     }
-    state.SetBytesProcessed(int64_t(state.iterations() * kBuffer * kRounds));
-    state.counters["openssl_s"] = reference / double(state.iterations());
-    state.counters["ratio"] = own / reference;
+    bench::Compare(name, "OpenSSL", goal, kRepetitions, kBuffer * kRounds,
+                   [&] { bench::Keep(OwnDigest(algorithm)); },
+                   [&] { bench::Keep(OpensslDigest(name)); });
+    return true;
 }
-
-void SHA256(benchmark::State& state) {
-    Compare(
-        state,
-        {0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00},
-        "SHA256");
-}
-
-void RIPEMD160(benchmark::State& state) {
-    Compare(state, {0x30, 0x09, 0x06, 0x05, 0x2b, 0x24, 0x03, 0x02, 0x01, 0x05, 0x00}, "RIPEMD160");
-}
-
-BENCHMARK(SHA256)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(RIPEMD160)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::Scratch scratch("digest_bench", argc, argv);
+    tarv::testing::BootHost().RecordCalls(false);
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER_load(nullptr, "default");
+    Data();
+    bool same = Compare("SHA256",
+                        {0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02,
+                         0x01, 0x05, 0x00},
+                        1.05);
+    same &= Compare("RIPEMD160", {0x30, 0x09, 0x06, 0x05, 0x2b, 0x24, 0x03, 0x02, 0x01, 0x05, 0x00},
+                    1.2);
+    return same ? 0 : 1;
+}

@@ -2,10 +2,12 @@
 // core reads the byte ranges, the engine's verification session digests them and checks the
 // CMS value and the signer's chain) against extracting the same ranges with head and tail and
 // `openssl cms -verify -binary -content` over them, in one run; the ratio of the medians is
-// printed (the target is 1.5 at most).  Exits non-zero when a verification fails.
+// printed with the goal (at most 1.5).  Everything, the profile among it, is written to a
+// folder of its own, removed at the end.  Exits non-zero when a verification fails.
 // Usage: engine_verify_bench [folder] [MiB]   (default: the temporary folder, 256 MiB)
+#include "BenchSupport.h"
 #include "SigTestSupport.h"
-#include "bench_files.h"
+#include "TestHost.h"
 
 #include "HandlerRecords.h"
 #include "QvkHandler/Engine.h"
@@ -22,14 +24,14 @@
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    const fs::path folder = argc > 1 ? argv[1] : fs::temp_directory_path();
+    const bench::Scratch folder("engine_verify_bench", argc, argv);
     const long mib = argc > 2 ? std::atol(argv[2]) : 256;
-    const fs::path ids = folder / "engine_verify_ids", path = folder / "engine_verify.pdf";
+    const fs::path ids = folder / "ids", path = folder / "engine_verify.pdf";
     bench::Run("sh " + bench::Quote(std::string(ENGINE_TESTDATA) + "/make_ids.sh") + " " +
                bench::Quote(ids.string()));
-    benchfiles::WriteFormWithLargeStream(path, sigtest::ReadFile(sigtest::DataDir() / "form.pdf"),
-                                         mib);
+    bench::WriteFormWithLargeStream(path, sigtest::ReadFile(sigtest::DataDir() / "form.pdf"), mib);
     sigtest::BootWithBundle();
+    tarv::host::Host::Get().RecordCalls(false);
     sigtest::TestHandler carrier; // the record's place in the signing helpers
     auto engine = std::make_unique<CQvkHandlerEngineImpl>(1);
     TarvSecurityHandlerRec rec{};
@@ -78,8 +80,9 @@ int main(int argc, char** argv) {
         bench::Quote((ids / "root.pem").string()) + " -purpose any -out /dev/null 2>/dev/null";
 
     int status = 0;
-    benchfiles::CompareWithOpenssl(
-        3, static_cast<size_t>(mib) << 20,
+    bench::Compare(
+        "validate " + std::to_string(mib) + " MiB", "head, tail and openssl cms -verify", 1.5, 3,
+        static_cast<size_t>(mib) << 20,
         [&] {
             CPDDoc doc = sigtest::OpenDocument(path.string());
             CSigDict sd;
@@ -95,8 +98,5 @@ int main(int argc, char** argv) {
     if (status) std::printf("a verification failed\n");
     engine.reset();
     QvkHandler::ShutdownProviders();
-    fs::remove(path);
-    fs::remove(extracted);
-    fs::remove_all(ids);
     return status;
 }

@@ -2,20 +2,22 @@
 //   open a generated 100 MB, 5,000-page document and walk every object (decoding every
 //   stream) against `qpdf --check` of the same file; and
 //   append an incremental update to it (through a temporary file and a rename, as the host's
-//   save does) against `cp` of the same file.
+//   save does) against `cp` of the same file, and against `cp` and `sync`.
+// The medians of several runs, their ratios and the goals (open and walk at most 1.0, the
+// update at most 2.0 of cp and 1.0 of cp and sync) are printed.  Files are written to the
+// bench's own folder, removed at the end.  Exits non-zero when qpdf --check fails.
 // Usage: pdf_bench [folder]   (default: the system's temporary folder)
+#include "BenchSupport.h"
 #include "pdf/Document.h"
 #include "pdf/Filters.h"
 #include "pdf/Pages.h"
 #include "pdf/SaveFile.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,12 +25,6 @@
 using namespace tarv::pdf;
 
 namespace {
-
-double Seconds(const std::function<void()>& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // 5,000 pages, each drawing an image XObject of 20 KB of random bytes (Flate data that does
 // not shrink), with a small content stream: about 100 MB.
@@ -95,38 +91,33 @@ std::shared_ptr<std::string> Slurp(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
-    std::string file = dir + "/pdf_bench.pdf", copy = dir + "/pdf_bench_cp.pdf";
+    const bench::Scratch scratch("pdf_bench", argc, argv);
+    const std::string file = (scratch / "doc.pdf").string(), copy = (scratch / "cp.pdf").string();
+    const std::string quoted = bench::Quote(file), quotedCopy = bench::Quote(copy);
     std::printf("generating %s ...\n", file.c_str());
     Generate(file, 5000);
     std::printf("size: %.1f MB\n", std::filesystem::file_size(file) / 1e6);
-    std::system(("cat " + file + " > /dev/null").c_str()); // both sides read from the page cache
+    bench::Run("cat " + quoted + " > /dev/null"); // both sides read from the page cache
 
-    double qpdf = Seconds([&] {
-        if (std::system(("qpdf --check " + file + " > /dev/null 2>&1").c_str()) != 0)
-            std::printf("qpdf --check failed\n");
-    });
     size_t objects = 0, streamBytes = 0, pages = 0;
-    double walk = Seconds([&] {
-        auto doc = Document::Open(Slurp(file));
-        for (uint32_t num : doc->ObjectNumbers()) {
-            const Object& o = doc->Get(num);
-            if (o.kind == Kind::Stream) streamBytes += doc->StreamData(o, num).size();
-            ++objects;
-        }
-        pages = ListPages(*doc).size();
-    });
-    std::printf(
-        "open and walk: %zu objects, %zu pages, %.0f MB decoded: %.3f s; qpdf --check: %.3f s; "
-        "ratio %.2f (target <= 1)\n",
-        objects, pages, streamBytes / 1e6, walk, qpdf, walk / qpdf);
+    bench::Compare(
+        "open and walk", "qpdf --check", 1.0, 3, 0,
+        [&] {
+            objects = streamBytes = 0;
+            auto doc = Document::Open(Slurp(file));
+            for (uint32_t num : doc->ObjectNumbers()) {
+                const Object& o = doc->Get(num);
+                if (o.kind == Kind::Stream) streamBytes += doc->StreamData(o, num).size();
+                ++objects;
+            }
+            pages = ListPages(*doc).size();
+        },
+        [&] { bench::Run("qpdf --check " + quoted + " > /dev/null 2>&1"); });
+    std::printf("walked %zu objects, %zu pages, %.0f MB decoded\n", objects, pages,
+                streamBytes / 1e6);
 
-    double cp = Seconds([&] { std::system(("cp " + file + " " + copy).c_str()); });
-    std::filesystem::remove(copy);
-    double cpSync =
-        Seconds([&] { std::system(("cp " + file + " " + copy + " && sync " + copy).c_str()); });
     auto doc = Document::Open(Slurp(file));
-    double save = Seconds([&] {
+    const auto save = [&] {
         Object root = doc->Root();
         root.node->Put("BenchMark", Object::String("incremental update"));
         doc->Touch(*root.node);
@@ -140,14 +131,12 @@ int main(int argc, char** argv) {
         }
         const SaveResult& r = saved.result;
         doc->Rebase(saved.added, r.written, r.xrefOffset, r.xrefStream, r.end, false);
-    });
-    std::printf("incremental update (flushed to disk, renamed): %.3f s; cp: %.3f s; ratio %.2f "
-                "(target <= 2); "
-                "cp and sync: %.3f s, ratio %.2f\n",
-                save, cp, save / cp, cpSync, save / cpSync);
-    int check = std::system(("qpdf --check " + file + " > /dev/null 2>&1").c_str());
+    };
+    bench::Compare("incremental update (flushed, renamed)", "cp", 2.0, 3, 0, save,
+                   [&] { bench::Run("cp " + quoted + " " + quotedCopy); });
+    bench::Compare("incremental update (flushed, renamed)", "cp and sync", 1.0, 3, 0, save,
+                   [&] { bench::Run("cp " + quoted + " " + quotedCopy + " && sync " + quotedCopy); });
+    int check = std::system(("qpdf --check " + quoted + " > /dev/null 2>&1").c_str());
     std::printf("qpdf --check of the updated file: %s\n", check == 0 ? "passed" : "FAILED");
-    if (!std::getenv("PDF_BENCH_KEEP")) std::filesystem::remove(file);
-    std::filesystem::remove(copy);
     return check == 0 ? 0 : 1;
 }

@@ -3,9 +3,10 @@
 // (kind 2), RSA-2048, SHA-256, with signed attributes, made with the same key and certificate
 // (made by openssl).  Ours: Sign, GetMaxSignatureSize and FinishSign with a software digital
 // ID and a property provider that adds a signingTime, the file mapped.  Each side runs several
-// times; the medians and their ratio (ours / openssl's) are printed.  Not registered with
-// CTest: run build/.../bench/sign_session_bench [folder] in a release build (default folder:
-// the system's temporary folder).
+// times; the medians and their ratio (ours / openssl's) are printed with the goal (at most
+// 1.2).  Files, the profile among them, are written to the bench's own folder, removed at the
+// end.  Not registered with CTest: run build/.../bench/sign_session_bench [folder] in a
+// release build (default folder: the system's temporary folder).
 #include <HxPKI/CMSSig.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Credential.h>
@@ -24,7 +25,7 @@
 
 #include <TestHost.h>
 
-#include "bench_files.h"
+#include "BenchSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,7 @@ namespace {
 constexpr size_t kFileSize = size_t(256) << 20;
 constexpr int kRepetitions = 5;
 
-using namespace benchfiles;
+using namespace bench;
 
 // The digital ID: the certificate and key openssl made, signing in software.
 class BenchID : public HxUtil::CBase, public HxPKI::ICredential {
@@ -131,7 +132,7 @@ HxUtil::CMemBlob SignHere(const fs::path& content) {
     const std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
     const HxPKI::Credential credential = *HxPKI::EnumCredentials(context);
     const Mapping map(content);
-    HxUtil::CDataSource source(map.Memory());
+    HxUtil::CDataSource source(Memory(map));
     std::unique_ptr<HxPKI::ICertGraph> graph;
     HxPKI::Sign(context, *prefs, HxCrypt::CAlgorithmID(HxCrypt::SHA256Params()),
                 HxPKI::kSigKindCMSDetached, source, credential, {}, {}, graph);
@@ -145,16 +146,8 @@ HxUtil::CMemBlob SignHere(const fs::path& content) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    std::string pattern = (base / "sign_session_bench.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path dir(pattern);
-    ::setenv("TARVIX_HOME", (dir / "profile").c_str(), 1);
-    fs::create_directories(dir / "profile");
-    tarv::testing::BootHost();
+    const Scratch dir("sign_session_bench", argc, argv);
+    tarv::testing::BootHost().RecordCalls(false);
     HxPKI::Initialize();
     HxPKI::RegisterPKCS1SigFactories();
     HxPKI::RegisterCMSSigFactories();
@@ -190,8 +183,8 @@ int main(int argc, char** argv) {
         Run("openssl cms -verify -binary -inform DER -noverify -content " + Quote(data.string()) +
             " -in " + Quote(ours.string()) + " -out /dev/null 2>/dev/null");
 
-        CompareWithOpenssl(
-            kRepetitions, kFileSize, [&] { SignHere(data); }, [&] { Run(openssl); });
+        Compare("sign 256 MiB", "openssl cms -sign", 1.2, kRepetitions, kFileSize,
+                [&] { SignHere(data); }, [&] { Run(openssl); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;
@@ -200,7 +193,5 @@ int main(int argc, char** argv) {
         status = 1;
     }
     HxPKI::Terminate();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return status;
 }

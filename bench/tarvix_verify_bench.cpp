@@ -3,10 +3,11 @@
 // the run) against extracting the same byte ranges with head and tail and
 // `openssl cms -verify -binary -content` over them, in one run.  The signature is openssl's
 // (tarvix_verify_sign.py).  Both sides must say valid: tarvix's line "valid (validity 4)" with
-// exit status 0, openssl's "Verification successful"; the ratio of the medians is printed (the
-// target is 1.5 at most).  Exits non-zero when a verification fails.
+// exit status 0, openssl's "Verification successful"; the ratio of the medians is printed with
+// the goal (at most 1.5).  Files, the profile among them, are written to the bench's own
+// folder, removed at the end.  Exits non-zero when a verification fails.
 // Usage: tarvix_verify_bench [folder] [MiB]   (default: the temporary folder, 256 MiB)
-#include "bench_files.h"
+#include "BenchSupport.h"
 
 #include <array>
 #include <cstdio>
@@ -39,17 +40,14 @@ Outcome Shell(const std::string& command) {
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     using bench::Quote;
-    const fs::path folder = argc > 1 ? argv[1] : fs::temp_directory_path();
+    const bench::Scratch scratch("tarvix_verify_bench", argc, argv);
+    const fs::path& work = scratch.Path();
     const long mib = argc > 2 ? std::atol(argv[2]) : 256;
-    const fs::path work = folder / "tarvix_verify_bench";
-    fs::remove_all(work);
-    fs::create_directories(work / "profile");
     const fs::path padded = work / "padded.pdf", signedPdf = work / "signed.pdf";
     const std::string src = TARV_SOURCE_DIR;
     const std::vector<uint8_t> form =
-        benchfiles::ReadAll(src + "/RizOre/core/Tests/testdata/form.pdf");
-    benchfiles::WriteFormWithLargeStream(padded.string(), std::string(form.begin(), form.end()),
-                                         mib);
+        bench::ReadAll(src + "/RizOre/core/Tests/testdata/form.pdf");
+    bench::WriteFormWithLargeStream(padded.string(), std::string(form.begin(), form.end()), mib);
     bench::Run("/usr/bin/python3 " + Quote(src + "/bench/tarvix_verify_sign.py") + " " +
                Quote(src) + " " + Quote(work.string()) + " " + Quote(padded.string()) + " " +
                Quote(signedPdf.string()));
@@ -88,7 +86,8 @@ int main(int argc, char** argv) {
                              " --trust " + Quote((work / "root.pem").string());
 
     int status = 0;
-    benchfiles::CompareWithOpenssl(
+    bench::Compare(
+        "tarvix verify " + std::to_string(mib) + " MiB", "head, tail and openssl cms -verify", 1.5,
         3, static_cast<size_t>(mib) << 20,
         [&] {
             const Outcome o = Shell(ours);
@@ -105,6 +104,5 @@ int main(int argc, char** argv) {
             }
         });
     if (status) std::printf("a verification failed\n");
-    fs::remove_all(work);
     return status;
 }

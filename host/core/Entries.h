@@ -17,8 +17,10 @@ struct EntryState {
     std::optional<uint32_t> failCode; // raise this code instead of running the entry
 };
 
-// Records a call in the host's log (implemented by the host).
-void NoteCall(EntryState& state, std::string args);
+// Whether the host keeps its call log (implemented by the host).
+bool RecordingCalls();
+// Adds a call with its formatted arguments to the host's log (implemented by the host).
+void RecordCall(const EntryState& state, std::string args);
 // Raises a host error (implemented by the host's frames).
 [[noreturn]] void RaiseHostError(uint32_t code);
 
@@ -47,6 +49,13 @@ template <class... A> std::string FormatArgs(const A&... a) {
     return s + ")";
 }
 
+// Counts a call of the entry; the arguments are formatted and logged only while the host
+// records calls.
+template <class... A> void NoteEntryCall(EntryState& state, const A&... a) {
+    ++state.calls;
+    if (RecordingCalls()) RecordCall(state, FormatArgs(a...));
+}
+
 // The procedure placed in a table for the host function Fn: logs, honours the fail switch,
 // then runs Fn.
 template <auto Fn> struct EntryThunk;
@@ -54,7 +63,7 @@ template <class R, class... A, R (*Fn)(A...)> struct EntryThunk<Fn> {
     static inline EntryState* state = nullptr;
     static R Call(A... a) {
         if (state) {
-            NoteCall(*state, FormatArgs(a...));
+            NoteEntryCall(*state, a...);
             if (state->failCode) RaiseHostError(*state->failCode);
         }
         return Fn(a...);

@@ -28,8 +28,11 @@ HostModule::HostModule(const char* name, void (*install)(Host&)) {
     Modules().emplace_back(name, install);
 }
 
-void NoteCall(EntryState& state, std::string args) {
-    ++state.calls;
+bool RecordingCalls() {
+    return Host::Get().RecordsCalls();
+}
+
+void RecordCall(const EntryState& state, std::string args) {
     Host::Get().Note(state, std::move(args));
 }
 
@@ -82,6 +85,11 @@ HostConfig& HostConfig::Without(const std::string& table) {
     return *this;
 }
 
+HostConfig& HostConfig::RecordingCalls(bool on) {
+    recordCalls = on;
+    return *this;
+}
+
 HostConfig& HostConfig::Grant(const std::string& table, uint32_t version, uint32_t report) {
     tables[table] = TableConfig{version, report, {}};
     return *this;
@@ -101,7 +109,7 @@ Host& Host::Reset(HostConfig config) {
     return *h;
 }
 
-Host::Host(HostConfig config) : config_(std::move(config)) {}
+Host::Host(HostConfig config) : config_(std::move(config)), recordCalls_(config_.recordCalls) {}
 
 Host::~Host() {
     for (auto& [block, size] : blocks_)
@@ -314,11 +322,22 @@ const char* Host::Configuration(TarvAtom key) const {
 }
 
 void Host::Note(const EntryState& s, std::string args) {
+    if (!recordCalls_) return;
     if (calls_.size() >= kCallLogLimit) calls_.pop_front();
     calls_.push_back({s.table, s.entry, std::move(args)});
 }
 
+void Host::RequireCallLog() const {
+    if (!recordCalls_) Fatal("the call log was read, but this host does not record calls");
+}
+
+const std::deque<CallRecord>& Host::Calls() const {
+    RequireCallLog();
+    return calls_;
+}
+
 std::vector<std::string> Host::CallsTo(std::string_view table, unsigned entry) const {
+    RequireCallLog();
     std::vector<std::string> out;
     for (auto& c : calls_)
         if (c.table == table && c.entry == entry) out.push_back(c.args);

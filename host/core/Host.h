@@ -34,9 +34,11 @@ struct HostConfig {
     std::map<std::string, TableConfig> tables; // a table not listed is missing
     bool foreignRizOreHFT = false;             // another plug-in already publishes "RizOreHFT"
     std::map<std::string, std::string> configuration;
+    bool recordCalls = false; // keep the call log (tests that read it ask for it)
 
     static HostConfig Default();
     HostConfig& Without(const std::string& table);
+    HostConfig& RecordingCalls(bool on = true);
     HostConfig& Grant(const std::string& table, uint32_t version, uint32_t report = kReportSame);
 };
 
@@ -124,11 +126,15 @@ public:
     // Configuration values (Core entry 11).
     const char* Configuration(TarvAtom key) const;
 
-    // Logs.  The call log keeps the most recent kCallLogLimit records, so a long run does not
-    // grow without bound; the per-entry counts (CallCount) are never trimmed.
+    // Logs.  Every entry counts its calls (CallCount, never trimmed).  The call log, each call
+    // with its arguments, is kept only while the host records calls (HostConfig::recordCalls,
+    // RecordCalls); reading it otherwise aborts, so no check passes on a log never kept.  It
+    // keeps the most recent kCallLogLimit records, so a long run does not grow without bound.
     static constexpr size_t kCallLogLimit = 1u << 18;
+    void RecordCalls(bool on) { recordCalls_ = on; }
+    bool RecordsCalls() const { return recordCalls_; }
     void Note(const EntryState& s, std::string args);
-    const std::deque<CallRecord>& Calls() const { return calls_; }
+    const std::deque<CallRecord>& Calls() const;
     std::vector<std::string> CallsTo(std::string_view table, unsigned entry) const;
     uint64_t CallCount(std::string_view table, unsigned entry);
     const std::vector<Acquisition>& Acquisitions() const { return acquisitions_; }
@@ -139,6 +145,7 @@ public:
 private:
     explicit Host(HostConfig config);
     void Build();
+    void RequireCallLog() const;
 
     struct Server {
         std::string name;
@@ -165,6 +172,7 @@ private:
     mutable std::mutex memMutex_;
     std::unordered_map<void*, uint32_t> blocks_;
     int failAllocs_ = 0;
+    bool recordCalls_;
     std::deque<CallRecord> calls_;
     std::vector<Acquisition> acquisitions_;
 };

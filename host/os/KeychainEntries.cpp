@@ -519,7 +519,7 @@ template <auto Fn> struct Answering;
 template <class R, class... A, R (*Fn)(A...)> struct Answering<Fn> {
     static inline EntryState* state = nullptr;
     static R Call(A... a) {
-        NoteCall(*state, FormatArgs(a...));
+        NoteEntryCall(*state, a...);
         if constexpr (std::is_void_v<R>) {
             if (!state->failCode) Fn(a...);
             ERR_clear_error();

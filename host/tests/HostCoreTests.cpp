@@ -23,6 +23,19 @@ void ThrowingRaise(uint32_t code) {
     throw Thrown{code};
 }
 
+// The code f raised through a frame pushed for it (0 when it returned).
+template <class F> uint32_t RaisedBy(Host& h, F f) {
+    uint32_t code = 0;
+    h.PushFrame(nullptr, &ThrowingRaise);
+    try {
+        f();
+    } catch (const Thrown& t) {
+        code = t.code;
+    }
+    h.PopFrame();
+    return code;
+}
+
 TEST(HostTables, VersionIsAMinimumAndReportIsConfigurable) {
     HostConfig cfg = HostConfig::Default();
     cfg.Grant("Macintosh", 0x20002).Grant("TarvView", 0x90000, kTarvUnknownVersion);
@@ -94,7 +107,7 @@ TEST(HostFramesDeathTest, RaiseWithoutAFrameAborts) {
 }
 
 TEST(HostEntries, CallLogKeepsTheNewestRecords) {
-    Host& h = Host::Reset();
+    Host& h = Host::Reset(HostConfig::Default().RecordingCalls());
     auto atom = TarvEntry<TarvCore::AtomFromStringProc>(Core(h), TarvCore::kAtomFromString);
     for (size_t i = 0; i < Host::kCallLogLimit + 2; ++i)
         atom("a");
@@ -105,7 +118,7 @@ TEST(HostEntries, CallLogKeepsTheNewestRecords) {
 }
 
 TEST(HostEntries, CallLogAndFailSwitch) {
-    Host& h = Host::Reset();
+    Host& h = Host::Reset(HostConfig::Default().RecordingCalls());
     auto atom = TarvEntry<TarvCore::AtomFromStringProc>(Core(h), TarvCore::kAtomFromString);
     atom("a");
     atom("b");
@@ -113,14 +126,36 @@ TEST(HostEntries, CallLogAndFailSwitch) {
     EXPECT_EQ(h.CallsTo("Core", TarvCore::kAtomFromString),
               (std::vector<std::string>{"(\"a\")", "(\"b\")"}));
     h.FailEntry("Core", TarvCore::kAtomFromString, 0x1234);
-    h.PushFrame(nullptr, &ThrowingRaise);
-    try {
-        atom("c");
-        FAIL();
-    } catch (const Thrown& t) {
-        EXPECT_EQ(t.code, 0x1234u);
-    }
-    h.PopFrame();
+    EXPECT_EQ(RaisedBy(h, [&] { atom("c"); }), 0x1234u);
+}
+
+// The program's host keeps no call log: calls are still counted and the fail switch still
+// answers; recording turned on later logs from then on.
+TEST(HostEntries, WithoutRecordingCallsAreCountedNotLogged) {
+    Host& h = Host::Reset();
+    EXPECT_FALSE(h.RecordsCalls());
+    auto atom = TarvEntry<TarvCore::AtomFromStringProc>(Core(h), TarvCore::kAtomFromString);
+    atom("a");
+    h.FailEntry("Core", TarvCore::kAtomFromString, 0x77);
+    EXPECT_EQ(RaisedBy(h, [&] { atom("b"); }), 0x77u);
+    EXPECT_EQ(h.CallCount("Core", TarvCore::kAtomFromString), 2u);
+
+    h.Find("Core")->State(TarvCore::kAtomFromString).failCode.reset();
+    h.RecordCalls(true);
+    EXPECT_TRUE(h.Calls().empty());
+    atom("c");
+    EXPECT_EQ(h.CallsTo("Core", TarvCore::kAtomFromString),
+              (std::vector<std::string>{"(\"c\")"}));
+    h.RecordCalls(false);
+    atom("d");
+    h.RecordCalls(true);
+    EXPECT_EQ(h.Calls().size(), 1u);
+    EXPECT_EQ(h.CallCount("Core", TarvCore::kAtomFromString), 4u);
+}
+
+TEST(HostEntriesDeathTest, ReadingALogThatIsNotKeptAborts) {
+    EXPECT_DEATH(Host::Reset().Calls(), "does not record calls");
+    EXPECT_DEATH(Host::Reset().CallsTo("Core", TarvCore::kAtomFromString), "does not record calls");
 }
 
 TEST(HostMemory, FaultSwitchAndAccounting) {

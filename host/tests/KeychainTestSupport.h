@@ -55,7 +55,7 @@ class KeychainTest : public ::testing::Test {
 protected:
     void SetUp() override {
         profile.Use(tmp.Path().string());
-        Host::Reset();
+        Host::Reset(tarv::host::HostConfig::Default().RecordingCalls()); // tests read the call log
         ui::FailureHandler() = [](const std::string&) {};
         ui::SetScript({});
     }

@@ -102,7 +102,7 @@ TEST(UiSuites, EveryToolkitSuiteIsGrantedAndTheReleaseNotificationGivesThemBack)
 
 TEST(UiSuites, SuiteCallsAreLoggedAndCanBeMadeToFail) {
     Suites s = Boot();
-    Host::Get().ClearLogs();
+    Host::Get().RecordCalls(true);
     s.AddText(200001, "dialog(){ ok(); }");
     TarvRtkDialog d = s.Create(200001);
     ASSERT_NE(d, nullptr);

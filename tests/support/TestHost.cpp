@@ -49,6 +49,7 @@ void ClearHostGlobals() {
 }
 
 tarv::host::Host& BootHost(tarv::host::HostConfig cfg) {
+    cfg.recordCalls = true;
     auto& host = tarv::host::Host::Reset(std::move(cfg));
     ClearHostGlobals();
     gExtensionID = 0x51564B31;

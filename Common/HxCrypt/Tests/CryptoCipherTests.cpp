@@ -8,7 +8,17 @@
 #include <HxCrypt/PasswordIterations.h>
 #include <HxCrypt/SymmetricCipher.h>
 
+#include <openssl/evp.h>
 #include <openssl/sha.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+// From <openssl/pkcs12.h>, kept apart from the structure namespace it would clash with.
+extern "C" int PKCS12_key_gen_utf8(const char* pass, int passlen, unsigned char* salt,
+                                   int saltlen, int id, int iter, int n, unsigned char* out,
+                                   const EVP_MD* md_type);
 
 using namespace cryptotest;
 using HxCrypt::CAlgorithmID;
@@ -332,6 +342,53 @@ TEST_F(Ciphers, PKCS12KeyDerivationEqualsOpenssl) {
                                      " -kdfopt iter:" + std::to_string(c.iterations) +
                                      " -kdfopt id:" + std::to_string(c.id) + " PKCS12KDF");
         EXPECT_EQ(Derive(c.salt, c.password, c.iterations, c.n, c.id), Hex(FromHex(expected)));
+    }
+}
+
+// The password as PKCS#12 wants it, from UTF-16 text (characters beyond the BMP as their
+// surrogate pairs); no text at all gives no bytes.
+Bytes BMPForm(const std::u16string* text) {
+    Bytes out;
+    if (!text) return out;
+    for (char16_t c : *text)
+        out.insert(out.end(), {uint8_t(c >> 8), uint8_t(c)});
+    out.insert(out.end(), {0, 0});
+    return out;
+}
+
+// Against OpenSSL's own derivation, which turns the UTF-8 password into its BMP form itself.
+TEST_F(Ciphers, PKCS12KeyDerivationEqualsOpensslsOwnOverATable) {
+    const std::u16string texts[] = {u"", u"a", u"secret", u"p\u00e4ss w\u00f6rd", u"\u5bc6\u7801",
+                                    u"\U0001F600 ok", std::u16string(40, u'x') + u"\u00e9"};
+    const char* utf8[] = {"", "a", "secret", "p\u00e4ss w\u00f6rd", "\u5bc6\u7801", "\U0001F600 ok",
+                          nullptr};
+    const std::string longUtf8 = std::string(40, 'x') + "\u00e9";
+    const struct {
+        size_t saltLength;
+        uint32_t iterations;
+    } runs[] = {{1, 1}, {8, 2}, {20, 1000}, {64, 3}, {65, 17}};
+    const uint32_t lengths[] = {1, 5, 8, 20, 24, 40, 64, 100};
+    size_t k = 0;
+    for (size_t t = 0; t <= std::size(texts); ++t) {
+        // The last row is no password at all (a null password, no bytes).
+        const std::u16string* text = t < std::size(texts) ? &texts[t] : nullptr;
+        const char* pass = !text ? nullptr : utf8[t] ? utf8[t] : longUtf8.c_str();
+        const Bytes password = BMPForm(text);
+        for (const auto& run : runs) {
+            const Bytes salt = Pattern(run.saltLength, uint32_t(run.saltLength) + 1);
+            for (uint8_t id : {1, 2, 3}) {
+                const uint32_t n = lengths[k++ % std::size(lengths)];
+                Bytes expected(n);
+                ASSERT_EQ(PKCS12_key_gen_utf8(pass, pass ? int(std::strlen(pass)) : 0,
+                                              const_cast<uint8_t*>(salt.data()), int(salt.size()),
+                                              id, int(run.iterations), int(n), expected.data(),
+                                              EVP_sha1()),
+                          1);
+                EXPECT_EQ(Derive(salt, password, run.iterations, n, id), Hex(expected))
+                    << "password " << t << ", salt " << salt.size() << ", iterations "
+                    << run.iterations << ", id " << int(id) << ", " << n << " bytes";
+            }
+        }
     }
 }
 

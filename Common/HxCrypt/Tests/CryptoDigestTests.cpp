@@ -145,6 +145,30 @@ TEST_F(Digests, ContextsAreReusableAfterFinal) {
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+// Rounds of a derivation: the value replaced by its digest, again and again, in one context;
+// whatever was fed before is dropped and the context is fresh afterwards.
+TEST_F(Digests, RoundsEqualRepeatedDigests) {
+    for (const DigestCase& row : kDigests) {
+        CAlgorithmID algorithm = Algorithm(row.algorithm);
+        const std::string start = Digest(algorithm, Pattern(70, 4), 70);
+        std::vector<std::string> expected{start};
+        for (int r = 0; r < 5; ++r)
+            expected.push_back(Digest(algorithm, FromHex(expected.back()), 64));
+        CDigestContext context(algorithm);
+        for (uint32_t rounds : {0u, 1u, 2u, 5u}) {
+            context.update(Blob(std::string("dropped")));
+            HxUtil::CMemBlob value = Blob(FromHex(start));
+            context.digestRounds(value, rounds);
+            EXPECT_EQ(Hex(value), expected[rounds]) << row.name << " " << rounds;
+            EXPECT_EQ(Hex(context.final()), Digest(algorithm, {}, 1)) << row.name;
+        }
+        HxUtil::CMemBlob shorter = Blob(Pattern(row.size - 1, 2));
+        Failure f = Catch([&] { context.digestRounds(shorter, 1); });
+        EXPECT_EQ(f.code, 0x21000015u) << row.name;
+        EXPECT_EQ(f.innermost, 0x10000008u) << row.name;
+    }
+}
+
 TEST_F(Digests, UpdateUInt32FeedsBigEndianBytes) {
     CAlgorithmID sha1 = Algorithm(kDigests[0].algorithm);
     CDigestContext context(sha1);

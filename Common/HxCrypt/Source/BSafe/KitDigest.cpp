@@ -74,4 +74,17 @@ KitStatus KitDigest::Final(uint8_t* out, size_t outMax, size_t* outLen) {
     return kKitOK;
 }
 
+KitStatus KitDigest::Rounds(KitDigestType type, uint8_t* value, uint32_t rounds) {
+    const size_t size = KitDigestSize(type);
+    for (uint32_t r = 0; r < rounds; ++r) {
+        KitStatus status = Init(type);
+        if (status == kKitOK) status = Update(value, size);
+        size_t n = 0;
+        if (status == kKitOK) status = Final(value, size, &n);
+        if (status != kKitOK) return status;
+    }
+    ready_ = false;
+    return kKitOK;
+}
+
 } // namespace HxCrypt::BSafe

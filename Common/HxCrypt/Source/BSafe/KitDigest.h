@@ -29,6 +29,9 @@ public:
     KitStatus Update(const uint8_t* data, size_t len);
     // Writes the digest (at most outMax bytes) and returns the object to its uninitialised state.
     KitStatus Final(uint8_t* out, size_t outMax, size_t* outLen);
+    // Replaces value (KitDigestSize(type) bytes) by its own digest, rounds times, in this one
+    // context: the rounds of an iterated key derivation.  Leaves the object uninitialised.
+    KitStatus Rounds(KitDigestType type, uint8_t* value, uint32_t rounds);
 
 private:
     EVP_MD_CTX* ctx_ = nullptr;

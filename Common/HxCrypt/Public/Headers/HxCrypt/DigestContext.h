@@ -28,6 +28,10 @@ public:
     HxUtil::CMemBlob final();
     // The same, written into out (resized to the digest size).
     void finalInto(HxUtil::CMemBlob& out);
+    // Replaces value, which holds digestSize() bytes, by the digest of itself, rounds times (the
+    // rounds of an iterated key derivation).  Anything fed before is dropped; the context is
+    // fresh afterwards.  Code 0x21000015 on failure.
+    void digestRounds(HxUtil::CMemBlob& value, uint32_t rounds);
 
     CAlgorithmID getAlgorithmID() const;
     uint32_t digestSize() const;

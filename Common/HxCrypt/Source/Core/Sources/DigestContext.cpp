@@ -95,6 +95,27 @@ void CDigestContext::finalInto(HxUtil::CMemBlob& out) {
     GuardOperation(0x21000015, __LINE__, [&] { impl_->Finish(out); });
 }
 
+void CDigestContext::digestRounds(HxUtil::CMemBlob& value, uint32_t rounds) {
+    GuardOperation(0x21000015, __LINE__, [&] {
+        Impl& impl = *impl_;
+        const uint32_t size = impl.row->digestSize;
+        RequireLayer(value.Size() == size, 0x10000008, __LINE__);
+        uint8_t* p = value.MakeUnique();
+        impl.running = false;
+        impl.ripemd.reset();
+        if (impl.row->ownRipemd) {
+            Ripemd160 ripemd;
+            for (uint32_t r = 0; r < rounds; ++r) {
+                ripemd.Update(p, size);
+                ripemd.Final(p);
+            }
+            return;
+        }
+        if (!impl.kit) impl.kit = std::make_unique<KitDigest>();
+        CheckKit(impl.kit->Rounds(impl.row->kitDigest, p, rounds), __LINE__);
+    });
+}
+
 CAlgorithmID CDigestContext::getAlgorithmID() const {
     return impl_->algorithm;
 }

@@ -44,12 +44,9 @@ HxUtil::CMemBlob pkcs12DeriveKeyWith(const CAlgorithmID& digest, const HxUtil::I
     for (size_t block = 0; block < blocks; ++block) {
         hash.update(HxUtil::CConstMem(d.data(), uint32_t(v)));
         hash.update(HxUtil::CConstMem(i.data(), uint32_t(i.size())));
-        // One buffer for every round: the digest of the value is written over the value.
+        // The further rounds run in the one context, each digest written over the value.
         HxUtil::CMemBlob value = hash.final();
-        for (uint32_t r = 1; r < iterations; ++r) {
-            hash.update(value);
-            hash.finalInto(value);
-        }
+        if (iterations > 1) hash.digestRounds(value, iterations - 1);
         std::memcpy(a.data(), value.Data(), u);
         WipeBlob(value);
         std::memcpy(out.data() + block * u, a.data(), u);
