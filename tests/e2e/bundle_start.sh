@@ -2,6 +2,9 @@
 # tarvix start against the default host and against hosts that refuse the plug-in.
 set -u
 tarvix=$1 bundle=$2
+# A profile of its own: the user's is never touched.
+export TARVIX_HOME=$(mktemp -d)
+trap 'rm -rf "$TARVIX_HOME"' EXIT
 fail=0
 check() { # description, command status, expected status, output, expected pattern
   if [ "$2" -ne "$3" ] || ! grep -qE "$5" <<<"$4"; then
