@@ -8,6 +8,7 @@
 #include "BundleRun.h"
 #include "KeyFileHandler.h"
 #include "Report.h"
+#include "SignInputs.h"
 #include "cab/Cabinets.h"
 #include "pdf/QelHandles.h"
 #include "script/Values.h"
@@ -23,8 +24,6 @@
 
 #include <TarvRizOreHFT.h>
 #include <TarvSecurityHandler.h>
-
-#include <openssl/crypto.h>
 
 #include <cctype>
 #include <cerrno>
@@ -124,6 +123,18 @@ std::string DigestName(std::string v) {
     return "";
 }
 
+// Why the digest or time-stamp asked for cannot go with the format asked for; "" when they can.
+// The PKCS#1 and the SHA-1 digest formats sign SHA-1 digests only, and a PKCS#1 value has no
+// place for a time-stamp token.
+std::string FormatConflict(const SignOptions& o) {
+    const bool pkcs1 = o.format == kFormats[0], sha1 = o.format == kFormats[2];
+    if ((pkcs1 || sha1) && !o.digest.empty() && o.digest != "SHA1")
+        return "--format " + o.format + " signs SHA1 digests only, not " + o.digest;
+    if (pkcs1 && !o.tsa.empty())
+        return "--format " + o.format + " (PKCS#1) cannot carry the time-stamp token of --tsa";
+    return "";
+}
+
 bool ParseNumber(const std::string& s, double& out) {
     if (s.empty()) return false;
     char* end = nullptr;
@@ -147,29 +158,6 @@ bool ParseRect(const std::string& v, Rect& r) {
         rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
     }
     return r.box[0] < r.box[2] && r.box[1] < r.box[3];
-}
-
-// The password of a file (one trailing newline dropped); false with errno's reason.
-bool ReadPasswordFile(const std::string& path, osutil::SecretBytes& out, std::string& why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    unsigned char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.Append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    int err = errno;
-    std::fclose(f);
-    OPENSSL_cleanse(buf, sizeof buf);
-    if (failed) {
-        why = std::strerror(err);
-        return false;
-    }
-    if (!out.empty() && out[out.size() - 1] == '\n') out.resize(out.size() - 1);
-    return true;
 }
 
 // Whether a file can be made in OUT's folder; false with the reason.
@@ -408,42 +396,40 @@ int SignCommand(int argc, char** argv) {
     if (bad.empty() && !o.passwordFile.empty() && !o.passwordEnv.empty())
         bad = "--password-file and --password-env exclude each other";
     if (bad.empty() && !o.field.empty() && o.hasRect) bad = "--field and --rect exclude each other";
+    if (bad.empty()) bad = FormatConflict(o);
     if (!bad.empty()) {
         Complain(bad);
         std::fputs(kSignUsage, stderr);
         return kExitUsage;
     }
 
+    const PasswordSource source{o.passwordFile, o.passwordEnv};
+    const bool hasPassword = source.Given();
     osutil::SecretBytes password;
-    bool hasPassword = false;
-    std::string why;
-    if (!o.passwordFile.empty()) {
-        if (!ReadPasswordFile(o.passwordFile, password, why)) {
-            Complain("cannot read the password file " + o.passwordFile + ": " + why);
-            return kExitHost;
+    if (int rc = ReadPassword(source, password); rc >= 0) return rc;
+    if (Refusal r = CheckDocument(c.in)) {
+        Complain(r.why);
+        return r.status;
+    }
+    if (!o.id.empty()) {
+        if (Refusal r = CheckDigitalID(o.id)) {
+            Complain(r.why);
+            return r.status;
         }
-        hasPassword = true;
-    } else if (!o.passwordEnv.empty()) {
-        const char* value = std::getenv(o.passwordEnv.c_str());
-        if (!value) {
-            Complain("the environment variable " + o.passwordEnv + " is not set");
+        // Without a password the handler could only ask for it, which needs a script.
+        if (!hasPassword && c.script.empty()) {
+            Complain("--id " + o.id +
+                     " needs its password: --password-file F or --password-env VAR (or --script "
+                     "to answer the password dialog)");
+            std::fputs(kSignUsage, stderr);
             return kExitUsage;
         }
-        password.Append(value, std::strlen(value));
-        hasPassword = true;
-    }
-    if (!Readable(c.in, why)) {
-        Complain("cannot read " + c.in + ": " + why);
-        return kExitHost;
-    }
-    if (!o.id.empty() && !Readable(o.id, why)) {
-        Complain("cannot read the digital ID file " + o.id + ": " + why);
-        return kExitHost;
     }
     if (SameFile(c.in, c.out)) {
         Complain("OUT.pdf must not be IN.pdf (" + c.in + " stays as it is)");
         return kExitUsage;
     }
+    std::string why;
     if (!WritableTarget(c.out, why)) {
         Complain("cannot write " + c.out + ": " + why);
         return kExitHost;

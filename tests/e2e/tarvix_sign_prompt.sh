@@ -3,7 +3,7 @@
 # -legacy`, added by a first run with its password): the handler's login shows the password
 # dialog, which the scripted user answers.  Three wrong passwords end the login without a
 # fourth dialog (a fourth answer offered stays unused), Cancel ends it at once, nothing is
-# written and no typed password reaches the profile; without a script nothing is asked.
+# written and no typed password reaches the profile; without a script or password --id is refused.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -61,10 +61,10 @@ has "$out" "could not be opened" && bad "wrong, then right: the login failed: $o
 has "$out" "never used" && bad "wrong, then right: an answer was left: $out"
 [ $failed -eq 0 ] && echo "ok: wrong, then right opens the ID"
 
-# Without a script nothing is asked: the locked ID is refused.
+# Without a script nothing is asked: --id without a password is a usage error.
 failed=0
 out=$("$tarvix" sign form.pdf -o out2.pdf --id signer.p12 2>&1); s=$?
-[ $s -eq 1 ] && has "$out" "could not be opened" || bad "no script: status $s: $out"
+[ $s -eq 2 ] && has "$out" "--id signer.p12 needs its password" || bad "no script: status $s: $out"
 [ -e out2.pdf ] && bad "no script: out2.pdf was written"
 [ $failed -eq 0 ] && echo "ok: no script"
 

@@ -1,0 +1,104 @@
+#include "SignInputs.h"
+
+#include "Report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace tarvix {
+namespace {
+
+// The first bytes of a regular file (up to max); a refusal "cannot read WHAT: cause" else.
+Refusal ReadHead(const std::string& path, const std::string& what, size_t max, std::string& head) {
+    struct stat st {};
+    int err = stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    std::FILE* f = err ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!err && !f) err = errno;
+    if (f) {
+        head.resize(max);
+        head.resize(std::fread(head.data(), 1, max, f));
+        if (std::ferror(f)) err = errno ? errno : EIO;
+        std::fclose(f);
+    }
+    if (err) return {kExitHost, "cannot read " + what + ": " + std::strerror(err)};
+    return {};
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether rest is a run of version numbers: "", ".1", ".1.2" and so on.
+bool Versions(const std::string& rest) {
+    size_t i = 0;
+    while (i < rest.size()) {
+        if (rest[i] != '.') return false;
+        const size_t digits = ++i;
+        while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])))
+            ++i;
+        if (i == digits) return false;
+    }
+    return true;
+}
+
+// A shared library's name: "x.so" or "x.so.N[.M...]".
+bool ModuleName(const std::string& leaf) {
+    for (size_t so = leaf.find(".so", 1); so != std::string::npos; so = leaf.find(".so", so + 1))
+        if (Versions(leaf.substr(so + 3))) return true;
+    return false;
+}
+
+enum class IDKind { kNeither, kPkcs12, kDov, kModule };
+
+// The kind of digital ID a path's name gives.
+IDKind KindOf(const std::string& path) {
+    const std::string leaf = Lower(path.substr(path.find_last_of('/') + 1));
+    if (EndsWith(leaf, ".p12") || EndsWith(leaf, ".pfx")) return IDKind::kPkcs12;
+    if (EndsWith(leaf, ".dov")) return IDKind::kDov;
+    return ModuleName(leaf) ? IDKind::kModule : IDKind::kNeither;
+}
+
+} // namespace
+
+Refusal CheckDocument(const std::string& path) {
+    std::string head;
+    if (Refusal r = ReadHead(path, path, 1024, head)) return r;
+    if (head.empty()) return {kExitFailed, path + " is not a PDF: the file is empty"};
+    if (head.find("%PDF-") == std::string::npos)
+        return {kExitFailed, path + " is not a PDF: no \"%PDF-\" header in its first 1024 bytes"};
+    return {};
+}
+
+Refusal CheckDigitalID(const std::string& path) {
+    const std::string what = "the digital ID file " + path;
+    std::string head;
+    if (Refusal r = ReadHead(path, what, 1, head)) return r;
+    // A link is judged by its own name and by the file it leads to: both must be of one kind.
+    char whole[PATH_MAX];
+    const std::string kept = realpath(path.c_str(), whole) ? std::string(whole) : path;
+    const IDKind kind = KindOf(path);
+    if (kind == IDKind::kNeither || KindOf(kept) != kind)
+        return {kExitUsage, what + " is neither a digital ID file (.p12, .pfx, .dov) nor a " +
+                                "PKCS#11 module (.so): nothing was loaded"};
+    if (kind == IDKind::kPkcs12) {
+        if (head.empty()) return {kExitFailed, what + " is not a PKCS#12 file: it is empty"};
+        if (static_cast<unsigned char>(head[0]) != 0x30)
+            return {kExitFailed,
+                    what + " is not a PKCS#12 file: it does not begin with a DER SEQUENCE"};
+    }
+    return {};
+}
+
+} // namespace tarvix

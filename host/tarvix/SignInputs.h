@@ -1,0 +1,22 @@
+// The files tarvix sign is given, judged before the bundle starts (SignInputs.cpp).
+#pragma once
+#include <string>
+
+namespace tarvix {
+
+// A refusal: the exit status and the message; status 0 when the file may be used.
+struct Refusal {
+    int status = 0;
+    std::string why;
+    explicit operator bool() const { return status != 0; }
+};
+
+// The document to sign: a readable file that begins as a PDF does.
+Refusal CheckDocument(const std::string& path);
+
+// The file of --id: a PKCS#12 file (.p12, .pfx, beginning with a DER SEQUENCE), a .dov file, or
+// a PKCS#11 module (.so, .so.N).  Judged by the path the handler is given (links resolved), so
+// that nothing else is ever loaded as a module.
+Refusal CheckDigitalID(const std::string& path);
+
+} // namespace tarvix
