@@ -38,6 +38,8 @@ bool Within(const Cab* c, const Cab* ancestor) {
     return false;
 }
 
+} // namespace
+
 // Copies one value; the copy owns fresh copies of what the source holds.
 Value CopyValue(const Value& v) {
     Value out;
@@ -104,8 +106,6 @@ bool EqualValue(const Value& a, const Value& b) {
         return true;
     }
 }
-
-} // namespace
 
 Cab& Resolve(TarvCab handle) {
     auto* c = reinterpret_cast<Cab*>(handle);

@@ -84,6 +84,9 @@ void Release(Value& v);
 // after releasing the part already copied.
 Cab* Copy(const Cab& c);
 bool Equal(const Cab& a, const Cab& b);
+// One value: a copy owning fresh copies of what the source holds, and equality.
+Value CopyValue(const Value& v);
+bool EqualValue(const Value& a, const Value& b);
 // Whether sub may be put into parent: held by its caller, and not parent itself or one of
 // parent's ancestors.
 bool PutCabAllowed(const Cab& parent, const Cab& sub);

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@ namespace tarv::host::keychain {
 namespace {
 
 constexpr const char* kSearchList = "search-list";
+constexpr const char* kListLock = "search-list.lock";
 
 void Failed(const std::string& what, int err = 0) {
     St().lastFailure = "keychain: " + what + (err ? std::string(": ") + std::strerror(err) : "");
@@ -27,7 +30,8 @@ void Failed(const std::string& what, int err = 0) {
 
 // A keychain's name is its file name in the folder: no folders, no quotes, not the list file.
 bool GoodName(const std::string& name) {
-    if (name.empty() || name.size() > 255 || name == "." || name == ".." || name == kSearchList)
+    if (name.empty() || name.size() > 255 || name == "." || name == ".." || name == kSearchList ||
+        name == kListLock)
         return false;
     return std::none_of(name.begin(), name.end(), [](char c) {
         return c == '/' || c == '\'' || c == '"' || c == '\\' ||
@@ -72,7 +76,42 @@ OSStatus WriteFile(const std::string& path, std::string_view bytes) {
     return 0;
 }
 
+// Holds the search list's lock file locked for its lifetime: every change of the list reads
+// it afresh and replaces it under the lock, so concurrent changes all stay.
+class ListLock {
+public:
+    ListLock() {
+        if (int32_t rc = fs::MakeFolder(Folder(), true)) {
+            Failed("cannot make " + Folder() + " (file error " + std::to_string(rc) + ")");
+            return;
+        }
+        std::string path = Folder() + "/" + kListLock;
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            Failed("cannot open " + path, errno);
+            return;
+        }
+        while (flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            Failed("cannot lock " + path, errno);
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+    ~ListLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 OSStatus WriteSearchList(const std::vector<std::string>& names) {
+    osutil::RemoveLeftovers(SearchListPath()); // under the lock: a killed writer's can go
     std::string text;
     for (const std::string& n : names)
         text += n + "\n";
@@ -252,6 +291,8 @@ OSStatus AddKeychain(const std::string& path) {
         Failed(path + ": not a PKCS#12 file");
         return kTarvKcErrDecode;
     }
+    ListLock lock;
+    if (!lock.Held()) return kTarvKcErrIO;
     std::vector<std::string> names = SearchList();
     if (std::find(names.begin(), names.end(), name) != names.end()) return kTarvKcErrDuplicate;
     if (OSStatus st = WriteFile(PathOf(name), bytes)) return st;
@@ -262,6 +303,8 @@ OSStatus AddKeychain(const std::string& path) {
 }
 
 OSStatus RemoveKeychain(const std::string& name) {
+    ListLock lock;
+    if (!lock.Held()) return kTarvKcErrIO;
     std::vector<std::string> names = SearchList();
     auto it = std::find(names.begin(), names.end(), name);
     if (it == names.end()) return kTarvKcErrNoSuchKeychain;

@@ -1,6 +1,7 @@
 #include "PrefsStore.h"
 
 #include "Notifications.h"
+#include "PrefsMerge.h"
 #include "core/Host.h"
 #include "fs/FileSystem.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,49 @@ int ReplaceFile(const std::string& path, std::string_view bytes, const char*& st
     step = "make the folder";
     if (!MakeDirs(path.substr(0, path.rfind('/')))) return errno;
     return osutil::ReplaceFile(path, bytes, 0600, &step);
+}
+
+// Holds path's lock file (path ".lock", made with its folder) locked for its lifetime; every
+// writer of path takes it.  Error() is 0 or the errno, with the step.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) {
+        step_ = "make the folder";
+        if (!MakeDirs(path.substr(0, path.rfind('/')))) {
+            err_ = errno;
+            return;
+        }
+        step_ = "open the lock file";
+        fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            err_ = errno;
+            return;
+        }
+        step_ = "lock";
+        while (flock(fd_, LOCK_EX) != 0)
+            if (errno != EINTR) {
+                err_ = errno;
+                return;
+            }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    int Error() const { return err_; }
+    const char* Step() const { return step_; }
+
+private:
+    int fd_ = -1;
+    int err_ = 0;
+    const char* step_ = "";
+};
+
+void DestroyAll(NamedCabs& cabs) {
+    for (auto& nc : cabs)
+        if (nc.second) cab::DestroyCab(nc.second, true);
+    cabs.clear();
 }
 
 // The file's bytes; false when it cannot be read (a missing file reads as empty and true).
@@ -116,9 +161,12 @@ Store& Store::Get() {
 }
 
 void Store::Reset(std::string root) {
-    for (auto& [name, section] : sections_)
+    for (auto& [name, section] : sections_) {
         for (auto& nc : section.cabs)
             cab::Forget(nc.second);
+        for (auto& nc : section.bases)
+            if (nc.second) cab::Forget(nc.second);
+    }
     sections_.clear();
     for (auto& [name, cabs] : volatile_)
         for (auto& nc : cabs)
@@ -132,29 +180,65 @@ std::string Store::FileOf(std::string_view section) const {
     return root_ + "/Preferences/" + FileName(section);
 }
 
-Store::Section& Store::Load(std::string_view section) {
-    if (auto it = sections_.find(section); it != sections_.end()) return it->second;
+bool Store::ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string& readFailure) {
     std::string path = FileOf(section), bytes, error;
     bool exists = false;
-    NamedCabs cabs;
-    std::string readFailure;
     if (!ReadFile(path, bytes, exists)) {
         // Read as empty, but never written over: what the file holds is not known.
         failure_ = readFailure = "cannot read " + path + ": " + std::strerror(errno);
         std::fprintf(stderr, "tarvix host: %s\n", failure_.c_str());
-    } else if (exists && !ReadSection(bytes, section, cabs, &error)) {
+        return false;
+    }
+    if (exists && !ReadSection(bytes, section, cabs, &error)) {
         // Keep the unreadable file beside the next one rather than overwrite it.
         std::string aside = path + ".unreadable";
         std::fprintf(stderr, "tarvix host: %s: %s; moved to %s\n", path.c_str(), error.c_str(),
                      aside.c_str());
         rename(path.c_str(), aside.c_str());
     }
-    Section& s = sections_[std::string(section)];
     for (auto& nc : cabs)
         cab::Withdraw(nc.second);
+    return true;
+}
+
+Store::Section& Store::Load(std::string_view section) {
+    if (auto it = sections_.find(section); it != sections_.end()) return it->second;
+    NamedCabs cabs;
+    std::string readFailure;
+    ReadFromDisk(section, cabs, readFailure);
+    Section& s = sections_[std::string(section)];
     s.cabs = std::move(cabs);
     s.readFailure = std::move(readFailure);
     return s;
+}
+
+namespace {
+
+cab::Cab* WithdrawnCopy(const NamedCabs& cabs, std::string_view name) {
+    auto it = FindName(const_cast<NamedCabs&>(cabs), name);
+    if (it == cabs.end() || !it->second) return nullptr;
+    cab::Cab* copy = cab::Copy(*it->second);
+    cab::Withdraw(copy);
+    return copy;
+}
+
+// Sets name's cabinet in cabs to c (null removes the name), destroying the one it replaces.
+void Replace(NamedCabs& cabs, std::string_view name, cab::Cab* c) {
+    auto it = FindName(cabs, name);
+    if (it == cabs.end()) {
+        cabs.emplace_back(std::string(name), c);
+        return;
+    }
+    if (it->second) cab::DestroyCab(it->second, true);
+    it->second = c;
+}
+
+} // namespace
+
+void Store::NoteChange(Section& s, std::string_view name) {
+    if (FindName(s.bases, name) == s.bases.end())
+        s.bases.emplace_back(std::string(name), WithdrawnCopy(s.cabs, name));
+    s.changed.emplace(name);
 }
 
 TarvCab Store::Read(std::string_view section, std::string_view name) {
@@ -182,6 +266,7 @@ void Store::Write(std::string_view section, std::string_view name, TarvCab cabin
         cab::Withdraw(taken);
     }
     KeepVolatile(section, name, taken);
+    NoteChange(s, name);
     auto it = FindName(s.cabs, name);
     cab::Cab* old = it == s.cabs.end() ? nullptr : it->second;
     if (!taken) {
@@ -201,19 +286,54 @@ void Store::Commit(std::string_view section) {
         failure_ = s.readFailure + "; it is kept as it is";
         Fail(kTarvPrefsErrWrite);
     }
+    FileLock lock(path);
+    if (lock.Error()) {
+        failure_ =
+            "cannot write " + path + " (" + lock.Step() + "): " + std::strerror(lock.Error());
+        Fail(kTarvPrefsErrWrite);
+    }
+    // Another process may have written the file since it was read: take its content and lay
+    // this process's changes over it.
+    NamedCabs merged;
+    std::string readFailure;
+    if (!ReadFromDisk(section, merged, readFailure)) {
+        failure_ = readFailure + "; it is kept as it is";
+        Fail(kTarvPrefsErrWrite);
+    }
+    for (const std::string& name : s.changed) {
+        auto ours = FindName(s.cabs, name);
+        auto theirs = FindName(merged, name);
+        cab::Cab* result =
+            Merge(FindName(s.bases, name)->second, ours == s.cabs.end() ? nullptr : ours->second,
+                  theirs == merged.end() ? nullptr : theirs->second);
+        if (result) cab::Withdraw(result);
+        Replace(merged, name, result);
+        if (!result) merged.erase(FindName(merged, name));
+    }
+    // Every writer holds the lock: what a killed one left beside the file can go.
+    osutil::RemoveLeftovers(path);
     const char* step = "";
-    if (int err = ReplaceFile(path, WriteSection(section, s.cabs), step)) {
+    if (int err = ReplaceFile(path, WriteSection(section, merged), step)) {
+        DestroyAll(merged);
         failure_ = "cannot write " + path + " (" + step + "): " + std::strerror(err);
         Fail(kTarvPrefsErrWrite);
     }
+    // Reads answer the file as written; later changes are measured against this process's
+    // own, so that what others added is not taken for something removed here.
+    for (const std::string& name : s.changed)
+        Replace(s.bases, name, WithdrawnCopy(s.cabs, name));
+    s.changed.clear();
+    DestroyAll(s.cabs);
+    s.cabs = std::move(merged);
 }
 
 void Store::Drop() {
     auto sections = std::move(sections_);
     sections_.clear();
-    for (auto& [name, section] : sections)
-        for (auto& nc : section.cabs)
-            cab::DestroyCab(nc.second, true);
+    for (auto& [name, section] : sections) {
+        DestroyAll(section.cabs);
+        DestroyAll(section.bases);
+    }
 }
 
 cab::Cab* Store::VolatileOf(std::string_view section, std::string_view name) {

@@ -6,6 +6,7 @@
 #include <TarvCabHFT.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace tarv::host::prefs {
@@ -23,8 +24,10 @@ public:
     TarvCab Read(std::string_view section, std::string_view name);
     // Takes the caller's cabinet (null removes the name).
     void Write(std::string_view section, std::string_view name, TarvCab cabinet);
-    // Writes the section's file; raises kTarvPrefsErrWrite when it cannot, and when the file
-    // could not be read (it then keeps what it holds).
+    // Writes this process's changes into the section's file: under the lock of the file's
+    // ".lock" file beside it, the file is read again, the cabinets written or removed here
+    // since it was read are merged into it and it is replaced.  Raises kTarvPrefsErrWrite when it
+    // cannot, and when the file could not be read (it then keeps what it holds).
     void Commit(std::string_view section);
     // Why the section file last failed to read or write: the file, the step and the cause;
     // empty when nothing has failed since Reset.
@@ -45,8 +48,17 @@ private:
     struct Section {
         NamedCabs cabs;          // in the order the names were first written
         std::string readFailure; // why the file could not be read
+        // Per name this process wrote, the cabinet as it last saw it before writing (as read,
+        // then as it last committed it; null when there was none): what Commit measures the
+        // changes of the names written since the last commit against, to merge them into the
+        // file as others left it.
+        NamedCabs bases;
+        std::set<std::string, std::less<>> changed;
     };
     Section& Load(std::string_view section);
+    // The section file's cabinets, withdrawn; false with failure_ set when it cannot be read.
+    bool ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string& readFailure);
+    void NoteChange(Section& s, std::string_view name);
     void Drop();
     cab::Cab* VolatileOf(std::string_view section, std::string_view name);
     void KeepVolatile(std::string_view section, std::string_view name, cab::Cab* written);

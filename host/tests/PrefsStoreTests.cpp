@@ -37,6 +37,14 @@ std::string ReadAll(const fs::path& p) {
     return s.str();
 }
 
+// The files in dir other than the writers' lock files.
+long FilesBesideLocks(const std::string& dir) {
+    long n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        n += e.path().extension() != ".lock";
+    return n;
+}
+
 // Each test runs on a fresh profile; Run() starts a new host on it, as the next run of the
 // program would.
 class PrefsStore : public cabtest::CabHostTest {
@@ -134,7 +142,7 @@ TEST_F(PrefsStore, TheFileIsTheDocumentedText) {
               "end\n"
               "eof\n");
     // Nothing else in the folder: no temporary file is left.
-    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Preferences"), {}), 1);
+    EXPECT_EQ(FilesBesideLocks(root + "/Preferences"), 1);
 }
 
 TEST_F(PrefsStore, ReadsAreCopiesAndWritesTakeTheCabinet) {
@@ -231,7 +239,7 @@ TEST_F(PrefsStore, AFileThatCannotBeReadIsNotWrittenOver) {
     EXPECT_EQ(prefs::Store::Get().LastFailure(), cause + "; it is kept as it is");
     EXPECT_TRUE(fs::is_symlink(file));
     // Nothing else in the folder: no temporary file is left.
-    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Preferences"), {}), 1);
+    EXPECT_EQ(FilesBesideLocks(root + "/Preferences"), 1);
 }
 
 TEST_F(PrefsStore, ACommitThatFailsToWriteSaysWhyAndKeepsTheOldFile) {
@@ -247,7 +255,7 @@ TEST_F(PrefsStore, ACommitThatFailsToWriteSaysWhyAndKeepsTheOldFile) {
     EXPECT_EQ(prefs::Store::Get().LastFailure(),
               "cannot write " + file + " (write): " + std::strerror(EFBIG));
     EXPECT_EQ(ReadAll(file), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Preferences"), {}), 1);
+    EXPECT_EQ(FilesBesideLocks(root + "/Preferences"), 1);
 }
 
 // Values set for the process alone: read as entries of their cabinet, kept out of every file
