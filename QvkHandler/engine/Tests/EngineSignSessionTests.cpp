@@ -274,12 +274,7 @@ TEST_F(EngineSignSession, AnIDRemovedAfterThePreparationSignsNothing) {
     ASSERT_EQ(auth(engine.get(), &r.rec), 1) << Exception();
     auto sign = TarvCallbackProc<TarvHandlerSignProc>(rec.beginSignSession);
     std::string data = "The signed bytes.";
-    ByteRangeRecord bytes{};
-    bytes.size = sizeof bytes;
-    bytes.rangeCount = 1;
-    bytes.buffer = reinterpret_cast<uint8_t*>(data.data());
-    bytes.bufferSize = static_cast<int32_t>(data.size());
-    bytes.ranges[0] = {0, bytes.bufferSize, static_cast<uint32_t>(data.size())};
+    ByteRangeRecord bytes = WholeRange(data);
     SignatureSizeRequest size{};
     size.size = sizeof size;
     size.subFilterKind = 2;
