@@ -145,6 +145,23 @@ TEST_F(KeychainProvider, LoginByHavingTheKeychainUnlocked) {
     EXPECT_TRUE(ui::Events().empty());
 }
 
+// A password given with the login unlocks the keychain without a prompt: a wrong one leaves
+// 4, the right one gives 1, for every credential of the keychain.
+TEST_F(KeychainProvider, LoginWithTheKeychainsPassword) {
+    AddKeychain("open.keychain");
+    Context context;
+    Keychain::KeychainCredential& signer = Cred(context, "Keychain Signer");
+    const HxUtil::CText right(kPassword), wrong("kc-pas");
+    EXPECT_EQ(signer.LoginWithPassword(right), HxPKI::kLoggedOut) << "never prepared";
+    EXPECT_EQ(signer.PrepareLogin(true), HxPKI::kNeedsNoPassword);
+    EXPECT_EQ(signer.LoginWithPassword(wrong), HxPKI::kNeedsNoPassword);
+    EXPECT_EQ(signer.LoginWithPassword(HxUtil::CText("")), HxPKI::kNeedsNoPassword);
+    EXPECT_EQ(signer.LoginWithPassword(right), HxPKI::kLoggedInAuthorized);
+    EXPECT_EQ(signer.LoginWithPassword(wrong), HxPKI::kLoggedInAuthorized) << "stays in";
+    EXPECT_EQ(Cred(context, "Keychain Dual").PrepareLogin(true), HxPKI::kLoggedInAuthorized);
+    EXPECT_TRUE(ui::Events().empty()) << "no prompt";
+}
+
 TEST_F(KeychainProvider, SignaturesVerifyWithOpensslUnderEachDigest) {
     AddKeychain("open.keychain");
     Unlock("open.keychain");

@@ -23,6 +23,7 @@
 #include <HxPKI/Providers/CRLRevChecker.h>
 #include <HxPKI/Providers/FileCredentialDirProvider.h>
 #include <HxPKI/Providers/FileCredentialProvider.h>
+#include <HxPKI/Providers/KeychainProvider.h>
 #include <HxPKI/Providers/LTVProp.h>
 #include <HxPKI/Providers/OCSPRevChecker.h>
 #include <HxPKI/Providers/PKCS11Provider.h>
@@ -142,10 +143,12 @@ struct Providers {
     std::unique_ptr<HxCrypt::CRLRevChecker> crl; // owns its CRL cache
     std::unique_ptr<HxCrypt::FileCredentialProvider> files;
     std::unique_ptr<HxCrypt::FileCredentialDirProvider> fileDirectory;
+    std::unique_ptr<SelfSignedCredDirProvider> ownIDs;
     TokenCertCache tokenCerts{prefs};
     std::unique_ptr<PKCS11::CredentialProvider> tokens;
     std::unique_ptr<PKCS11::DirectoryProvider> tokenDirectory;
-    std::unique_ptr<SelfSignedCredDirProvider> ownIDs;
+    std::unique_ptr<HxPKI::SPI> keychain;
+    std::unique_ptr<HxPKI::SPI> keychainDirectory;
 };
 
 std::unique_ptr<Providers> gProviders;
@@ -185,12 +188,16 @@ void InitProviders() {
     p->files->Register();
     p->fileDirectory = std::make_unique<HxCrypt::FileCredentialDirProvider>();
     p->fileDirectory->Register();
+    p->ownIDs = std::make_unique<SelfSignedCredDirProvider>();
+    p->ownIDs->Register();
     p->tokens = std::make_unique<PKCS11::CredentialProvider>(&p->tokenCerts);
     p->tokens->Register();
     p->tokenDirectory = std::make_unique<PKCS11::DirectoryProvider>();
     p->tokenDirectory->Register();
-    p->ownIDs = std::make_unique<SelfSignedCredDirProvider>();
-    p->ownIDs->Register();
+    p->keychain = HxPKI::NewKeychainCredentialProvider();
+    p->keychain->Register();
+    p->keychainDirectory = HxPKI::NewKeychainDirectoryProvider();
+    p->keychainDirectory->Register();
     gProviders = std::move(p);
 }
 

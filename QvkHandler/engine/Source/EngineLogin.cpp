@@ -158,8 +158,12 @@ bool CQvkHandlerEngineImpl::LoginWithPassword(void*, TarvCab parameters, bool in
         const osutil::SecretBytes password = SecretEntry(cab, "password");
         if (!password.empty()) state = LoginWith(id, password);
         if (state == HxPKI::kNeedsPassword && interactive) state = PromptForPassword(id, "");
-    } else if (state == HxPKI::kNeedsNoPassword && interactive) {
-        state = id.LoginWithoutPassword();
+    } else if (state == HxPKI::kNeedsNoPassword) {
+        // A store that unlocks without a typed password (a keychain) also takes the given one.
+        const CHxCab cab(parameters);
+        const osutil::SecretBytes password = SecretEntry(cab, "password");
+        if (!password.empty()) state = LoginWith(id, password);
+        if (state == HxPKI::kNeedsNoPassword && interactive) state = id.LoginWithoutPassword();
     }
     return LoggedIn(state);
 }

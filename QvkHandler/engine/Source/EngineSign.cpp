@@ -197,6 +197,13 @@ void CQvkHandlerEngineImpl::BeginSignSession(SignatureSizeRequest* request) {
         request->length = HxPKI::GetMaxSignatureSize(context);
         return;
     }
+    // The signing ID went away since the session was prepared (a removal notice): its key is
+    // not used, and the session goes with it.
+    if (!currentID_) {
+        context.PopActiveSigSession();
+        context.RemoveSession(HxPKI::kSigSessionID);
+        ThrowGeneral("IDS_ErrNoSelection", __LINE__);
+    }
     signData_ = std::make_unique<CRizOreDataSource>(request->source);
     context.GetActiveSigSession()->SetDataSource(signData_.get());
     const HxUtil::CMemBlob value = HxPKI::FinishSign(context);

@@ -10,6 +10,8 @@
 #include "EngineInternal.h"
 #include "Jq_PrefsImpl.h"
 
+#include <HxPKI/CertSource.h>
+
 #include <HxCrypt/CertParty.h>
 
 #include <QvkHandler/ProviderImports.h>
@@ -255,8 +257,9 @@ TEST_F(EngineLogin, OtherCodes) {
     stores.EnsureCab();
     ASSERT_EQ(Login(8, stores.Cab()), 1);
     EXPECT_EQ(QvkHandler::TextEntry(stores, 0), "PKCS12");
-    EXPECT_EQ(QvkHandler::TextEntry(stores, 1), "PKCS11");
-    EXPECT_FALSE(stores.HasKey(2));
+    EXPECT_EQ(QvkHandler::TextEntry(stores, 1), "KEYCHAIN");
+    EXPECT_EQ(QvkHandler::TextEntry(stores, 2), "PKCS11");
+    EXPECT_FALSE(stores.HasKey(3));
 
     // Code 2 logs every ID out and forgets the last-used IDs in memory.
     HxPKI::Credential user = ID(kUser);
@@ -390,7 +393,18 @@ TEST_F(EngineLogin, ProvidersOfTheContextInOrder) {
     EXPECT_EQ(ids(c.AuthPropProvidersBegin(), c.AuthPropProvidersEnd()),
               List{"Orvane_LTVProvider"});
     EXPECT_EQ(ids(c.CredProvidersBegin(), c.CredProvidersEnd()),
-              (List{"Orvane_FileCredentialProvider", "Orvane_P11CredentialProvider"}));
+              (List{"Orvane_FileCredentialProvider", "Orvane_KeychainCredentialProvider",
+                    "Orvane_P11CredentialProvider"}));
+    const List directories{"Orvane_FileCredentialDirectoryProvider",
+                           "Orvane_SelfSignedCredDirectoryProvider", "Orvane_P11DirProvider",
+                           "Orvane_KeychainDirectory"};
+    EXPECT_EQ(ids(c.DirProvidersBegin(), c.DirProvidersEnd()), directories);
+    // The registry keeps the order the handler made them in.
+    EXPECT_EQ(ids(HxPKI::SPIRegistry::CredProvidersBegin(), HxPKI::SPIRegistry::CredProvidersEnd()),
+              (List{"Orvane_FileCredentialProvider", "Orvane_P11CredentialProvider",
+                    "Orvane_KeychainCredentialProvider"}));
+    EXPECT_EQ(ids(HxPKI::SPIRegistry::DirProvidersBegin(), HxPKI::SPIRegistry::DirProvidersEnd()),
+              directories);
 }
 
 // The handler's time-stamp provider: signing with the options' "timeStamp" server puts the

@@ -300,12 +300,7 @@ TEST_F(EngineTest, SigningCallsHandTheSessionToTheResults) {
     EXPECT_FALSE(certificates.HasKey(2)) << "one chain: the user and the root";
 
     std::string data = "The signed bytes.";
-    ByteRangeRecord bytes{};
-    bytes.size = sizeof bytes;
-    bytes.rangeCount = 1;
-    bytes.buffer = reinterpret_cast<uint8_t*>(data.data());
-    bytes.bufferSize = static_cast<int32_t>(data.size());
-    bytes.ranges[0] = {0, bytes.bufferSize, static_cast<uint32_t>(data.size())};
+    ByteRangeRecord bytes = WholeRange(data);
     CHxCab results;
     SignatureSizeRequest size{};
     size.size = sizeof size;

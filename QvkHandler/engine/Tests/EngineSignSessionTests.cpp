@@ -263,6 +263,39 @@ TEST_F(EngineSignSession, SeedValuesThatCannotBeReadLeaveNoSelection) {
     EXPECT_NE(Current(), "");
 }
 
+// A removal notice between the preparation and the value takes the signing ID away: the value
+// is refused with the reason and the session goes (also with the secure-channel check on,
+// which reads the signer's certificate).
+TEST_F(EngineSignSession, AnIDRemovedAfterThePreparationSignsNothing) {
+    CRizOrePrefs().PutBool("RizOre:EnforceSecureChannel", true);
+    engine->SetDefaultCredential(IDOf("user"), QvkHandler::kUseSign);
+    ASSERT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1) << Exception();
+    Request r(2, 3, "user-pass");
+    ASSERT_EQ(auth(engine.get(), &r.rec), 1) << Exception();
+    auto sign = TarvCallbackProc<TarvHandlerSignProc>(rec.beginSignSession);
+    std::string data = "The signed bytes.";
+    ByteRangeRecord bytes = WholeRange(data);
+    SignatureSizeRequest size{};
+    size.size = sizeof size;
+    size.subFilterKind = 2;
+    size.digestMethod = 3;
+    size.source = &bytes;
+    ASSERT_EQ(sign(engine.get(), &size), 1) << Exception();
+
+    const HxPKI::Credential removed = *engine->CurrentID();
+    engine->CredentialRemoved(removed);
+    ASSERT_EQ(engine->CurrentID(), nullptr);
+    size.sign = 1;
+    EXPECT_EQ(sign(engine.get(), &size), -1);
+    EXPECT_NE(Exception().find(QvkHandler::ResourceText("IDS_ErrNoSelection")), std::string::npos)
+        << Exception();
+    EXPECT_EQ(size.value, nullptr);
+    EXPECT_EQ(engine->Context().GetActiveSigSession(), nullptr) << "the session went";
+    size.sign = 0;
+    EXPECT_EQ(sign(engine.get(), &size), -1) << "nothing left to size";
+    EXPECT_EQ(engine->PerformOperation(3), 1);
+}
+
 // The password prompt of the tests: answers its passwords in turn, then cancels.
 struct ScriptedPrompt : QvkHandler::IPrompt {
     std::optional<osutil::SecretBytes> AskPassword(const std::string&, const std::string&) override {

@@ -38,6 +38,16 @@ void StoreTimeStampServer(const char* name, const char* url) {
     prefs.PutCab("QvkHandler:TimeStampServers", list);
 }
 
+ByteRangeRecord WholeRange(std::string& data) {
+    ByteRangeRecord bytes{};
+    bytes.size = sizeof bytes;
+    bytes.rangeCount = 1;
+    bytes.buffer = reinterpret_cast<uint8_t*>(data.data());
+    bytes.bufferSize = static_cast<int32_t>(data.size());
+    bytes.ranges[0] = {0, bytes.bufferSize, static_cast<uint32_t>(data.size())};
+    return bytes;
+}
+
 osutil::SecretBytes Password(const std::string& id) {
     return osutil::SecretBytes(id + "-pass");
 }

@@ -7,6 +7,8 @@
 
 #include "HandlerRecords.h"
 
+#include <TarvSigRecords.h>
+
 #include "RevocationPKI.h"
 #include "SigTestSupport.h"
 
@@ -32,6 +34,10 @@ osutil::SecretBytes Password(const std::string& id);
 
 // Appends {"Name", "Server"} to the handler's "QvkHandler:TimeStampServers".
 void StoreTimeStampServer(const char* name, const char* url);
+
+// One range over all of data (kept by the caller), as the signature layer hands memory-mode
+// signed bytes.
+ByteRangeRecord WholeRange(std::string& data);
 
 class EngineTest : public sigtest::SigTest {
 protected:

@@ -10,6 +10,7 @@
 #include <HxCrypt/CertParty.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Exception.h>
+#include <HxUtil/SecretBlob.h>
 
 #include <limits>
 #include <typeinfo>
@@ -110,6 +111,14 @@ uint32_t KeychainCredential::LoginWithoutPassword() {
     authorization_->state = KeychainUtils::unlockKeychain(authorization_->keychain)
                                 ? HxPKI::kLoggedInAuthorized
                                 : HxPKI::kLoggedOut;
+    return authorization_->state;
+}
+
+uint32_t KeychainCredential::LoginWithPassword(const HxUtil::IConstText& password) {
+    if (GetLoginState() != HxPKI::kNeedsNoPassword) return GetLoginState();
+    const HxUtil::SecretBytes bytes = HxUtil::TakeSecret(HxUtil::ToBytes(password, 12));
+    if (KeychainUtils::unlockKeychain(authorization_->keychain, bytes))
+        authorization_->state = HxPKI::kLoggedInAuthorized;
     return authorization_->state;
 }
 

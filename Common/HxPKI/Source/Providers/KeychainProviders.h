@@ -51,6 +51,8 @@ public:
     uint32_t CancelLogin() override;
     // From 4: the system's prompt; 1 when the keychain was unlocked, else 2.
     uint32_t LoginWithoutPassword() override;
+    // From 4: unlocks the key's keychain with the password; 1 when unlocked, else still 4.
+    uint32_t LoginWithPassword(const HxUtil::IConstText& password) override;
 
     HxUtil::CMemBlob GetCertificate() override;
     HxUtil::CText GetName() override;

@@ -249,6 +249,12 @@ bool unlockKeychain(CKeychainRef& keychain) {
     return keychain.valid() && SecKeychainUnlock(keychain.keychain(), 0, nullptr, 0) == 0;
 }
 
+bool unlockKeychain(CKeychainRef& keychain, const HxUtil::SecretBytes& password) {
+    return keychain.valid() &&
+           SecKeychainUnlock(keychain.keychain(), static_cast<uint32_t>(password.size()),
+                             password.data(), 1) == 0;
+}
+
 // --- events ---
 
 namespace {

@@ -12,6 +12,7 @@
 #include <HxCrypt/AlgorithmID.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>
+#include <HxUtil/SecretBytes.h>
 #include <HxUtil/VirtualDestructor.h>
 
 #include <cstdint>
@@ -214,6 +215,8 @@ void findCertificates(const HxPKI::CertQuery& query, HxPKI::CertSink& sink,
 bool isKeychainUnlocked(CKeychainRef& keychain);
 // The system's prompt; true when the keychain was unlocked.
 bool unlockKeychain(CKeychainRef& keychain);
+// Unlocks with the keychain's password, no prompt; true when the keychain was unlocked.
+bool unlockKeychain(CKeychainRef& keychain, const HxUtil::SecretBytes& password);
 // Registers keychainCallback for item added, item deleted and list changed, with context; the
 // callback hands each change to handler (the credential provider's handling of changes).
 using ChangeHandler = void (*)(void* context);
