@@ -11,16 +11,21 @@ namespace tarv::pdf {
 std::unique_ptr<Document> Document::Open(std::shared_ptr<const std::string> bytes,
                                          const OpenOptions& options) {
     if (!bytes) Fail(kErrParameter, "no data");
+    return Open(SourceBytes::Of(std::move(bytes)), options);
+}
+
+std::unique_ptr<Document> Document::Open(SourcePtr bytes, const OpenOptions& options) {
+    if (!bytes) Fail(kErrParameter, "no data");
     std::unique_ptr<Document> doc(new Document());
     doc->source_ = std::move(bytes);
-    const std::string& data = *doc->source_;
+    const std::string_view data = doc->source_->View();
     doc->maxEntries_ = std::max<size_t>(1024, data.size());
     doc->budget_ = 8 * static_cast<int64_t>(data.size()) + (int64_t(1) << 22);
     size_t h = data.substr(0, 1024).find(options.header.empty() ? "%PDF-" : options.header);
     if (h == std::string::npos) Fail(kErrHeader, "the header is not " + options.header);
     size_t e = data.find_first_of("\r\n", h);
-    doc->header_ =
-        data.substr(h, std::min<size_t>(e == std::string::npos ? data.size() - h : e - h, 128));
+    doc->header_ = std::string(
+        data.substr(h, std::min<size_t>(e == std::string::npos ? data.size() - h : e - h, 128)));
     bool ok = false;
     try {
         doc->ReadXref();
@@ -45,8 +50,9 @@ std::unique_ptr<Document> Document::Open(std::shared_ptr<const std::string> byte
 std::unique_ptr<Document> Document::Open(std::shared_ptr<std::string> bytes,
                                          const OpenOptions& options) {
     std::shared_ptr<const std::string> view = bytes;
-    auto doc = Open(view, options);
+    auto doc = Open(SourceBytes::Of(view), options);
     doc->owned_ = std::move(bytes);
+    doc->ownedSource_ = doc->source_;
     return doc;
 }
 
@@ -318,17 +324,19 @@ std::vector<uint32_t> Document::Changed() const {
 void Document::Rebase(std::string_view added,
                       const std::vector<std::pair<uint32_t, size_t>>& written, int64_t xrefOffset,
                       bool xrefStream, int64_t end, bool full) {
-    if (full || !source_) {
-        owned_ = std::make_shared<std::string>(added);
-    } else if (owned_ && owned_ == source_) {
+    if (!full && source_ && owned_ && ownedSource_ == source_) {
         owned_->append(added); // stream bodies find their bytes through the same string
     } else {
         auto bytes = std::make_shared<std::string>();
-        bytes->reserve(source_->size() + added.size());
-        bytes->append(*source_).append(added);
+        if (!full && source_) {
+            bytes->reserve(source_->size() + added.size());
+            bytes->append(source_->View());
+        }
+        bytes->append(added);
         owned_ = std::move(bytes);
+        ownedSource_ = SourceBytes::Of(std::shared_ptr<const std::string>(owned_));
     }
-    source_ = owned_;
+    source_ = ownedSource_;
     std::unordered_map<uint32_t, Entry> fresh;
     if (!full) {
         fresh = entries_;

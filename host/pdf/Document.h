@@ -21,6 +21,7 @@ struct OpenOptions {
 
 class Document {
 public:
+    static std::unique_ptr<Document> Open(SourcePtr bytes, const OpenOptions& options = {});
     static std::unique_ptr<Document> Open(std::shared_ptr<const std::string> bytes,
                                           const OpenOptions& options = {});
     // The same, for bytes that only the document holds: later incremental saves append to
@@ -68,7 +69,7 @@ public:
     // End offsets of the revisions, the newest first.
     const std::vector<int64_t>& RevisionEnds() const { return revisions_; }
     const std::string& HeaderLine() const { return header_; }
-    const std::shared_ptr<const std::string>& Source() const { return source_; }
+    const SourcePtr& Source() const { return source_; }
     bool WasRepaired() const { return repaired_; }
     bool LastXrefIsStream() const { return lastIsStream_; }
     int64_t LastXrefOffset() const { return lastXref_; }
@@ -112,8 +113,9 @@ private:
     tarv::pdf::IndirectObject ReadAt(size_t offset);
     void NoteNumber(uint32_t num);
 
-    std::shared_ptr<const std::string> source_;
-    std::shared_ptr<std::string> owned_; // the source, when only the document holds it
+    SourcePtr source_;
+    std::shared_ptr<std::string> owned_; // the source's string, when only the document holds it
+    SourcePtr ownedSource_;               // the source over owned_
     std::string header_;
     std::unordered_map<uint32_t, Entry> entries_;
     std::unordered_set<uint32_t> seen_;

@@ -2,6 +2,8 @@
 // and shared nodes (strings, arrays, dictionaries, streams).  Pure C++: nothing here knows the
 // host's tables.
 #pragma once
+#include "SourceBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -78,13 +80,13 @@ struct Object {
 
 // Where a stream's encoded bytes are: a range of the document's source, or owned bytes.
 struct StreamBody {
-    std::shared_ptr<const std::string> source;
+    std::shared_ptr<const SourceBytes> source;
     size_t offset = 0;
     size_t length = 0;
     std::string owned;
     bool isOwned = false;
     std::string_view Raw() const {
-        return isOwned ? std::string_view(owned) : std::string_view(*source).substr(offset, length);
+        return isOwned ? std::string_view(owned) : source->View().substr(offset, length);
     }
 };
 

@@ -130,9 +130,9 @@ size_t FindEndstream(std::string_view data, size_t from, EndstreamCache* cache) 
 
 } // namespace
 
-IndirectObject ParseIndirect(const std::shared_ptr<const std::string>& source, size_t pos,
+IndirectObject ParseIndirect(const std::shared_ptr<const SourceBytes>& source, size_t pos,
                              const LengthResolver& length, EndstreamCache* cache) {
-    std::string_view data(*source);
+    std::string_view data = source->View();
     auto hdr = ReadObjHeader(data, pos);
     if (!hdr) Fail(kErrSyntax, "no object at offset " + std::to_string(pos));
     IndirectObject out;

@@ -53,7 +53,7 @@ struct EndstreamCache {
 // Parses the indirect object at pos.  Stream data is located by /Length, checked against
 // "endstream" and, when the length is wrong or missing, found by searching for "endstream".
 // A syntax error carries in `at` how far the reading got.
-IndirectObject ParseIndirect(const std::shared_ptr<const std::string>& source, size_t pos,
+IndirectObject ParseIndirect(const std::shared_ptr<const SourceBytes>& source, size_t pos,
                              const LengthResolver& length, EndstreamCache* cache = nullptr);
 
 } // namespace tarv::pdf

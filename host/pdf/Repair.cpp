@@ -11,7 +11,7 @@ bool IsDigit(char c) {
 }
 
 // The start of "N G" right before the "obj" at pos, or npos.
-size_t HeaderStart(const std::string& d, size_t pos) {
+size_t HeaderStart(std::string_view d, size_t pos) {
     size_t p = pos;
     auto skipWhite = [&] {
         while (p > 0 && IsWhite(d[p - 1]))
@@ -35,7 +35,7 @@ size_t HeaderStart(const std::string& d, size_t pos) {
 } // namespace
 
 void Document::Repair() {
-    const std::string& d = *source_;
+    const std::string_view d = source_->View();
     entries_.clear();
     seen_.clear();
     slots_.clear();

@@ -361,8 +361,9 @@ SaveResult Save(Document& doc, Sink& sink, const SaveOptions& options) {
     } else {
         const auto& src = doc.Source();
         if (!src) Fail(kErrWrite, "a new document is saved whole");
-        w.Put(*src);
-        if (!src->empty() && src->back() != '\n' && src->back() != '\r') w.Put("\n");
+        const std::string_view bytes = src->View();
+        w.Put(bytes);
+        if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') w.Put("\n");
         bool rebuild = doc.LastXrefOffset() < 0; // repaired: the update lists every object
         std::vector<uint32_t> nums = rebuild ? doc.ObjectNumbers() : doc.Changed();
         if (rebuild)

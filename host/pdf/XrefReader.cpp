@@ -24,7 +24,7 @@ bool SubsectionFits(int64_t first, int64_t count) {
 } // namespace
 
 int64_t Document::SectionEnd(size_t from) const {
-    const std::string& d = *source_;
+    const std::string_view d = source_->View();
     size_t e = d.find("%%EOF", from);
     if (e == std::string::npos) return -1;
     size_t end = e + 5;
@@ -34,7 +34,7 @@ int64_t Document::SectionEnd(size_t from) const {
 }
 
 void Document::ReadXref() {
-    const std::string& d = *source_;
+    const std::string_view d = source_->View();
     size_t tail = d.size() > 2048 ? d.size() - 2048 : 0;
     size_t sx = d.rfind("startxref");
     if (sx == std::string::npos || sx < tail) Fail(kErrSyntax, "no startxref");
@@ -94,7 +94,7 @@ void Document::ReadXref() {
 }
 
 size_t Document::ReadTable(size_t pos, Object& trailer) {
-    const std::string& d = *source_;
+    const std::string_view d = source_->View();
     Lexer lex(d, pos);
     for (;;) {
         lex.SkipWhite();
@@ -200,7 +200,7 @@ bool Document::Validate() {
     for (auto& [num, e] : entries_) {
         if (e.type != 1) continue;
         if (e.offset >= source_->size()) return false;
-        auto h = ReadObjHeader(*source_, static_cast<size_t>(e.offset));
+        auto h = ReadObjHeader(source_->View(), static_cast<size_t>(e.offset));
         if (!h || h->num != num) return false;
     }
     try {

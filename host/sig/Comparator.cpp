@@ -10,6 +10,7 @@ namespace {
 
 using tarv::pdf::Document;
 using tarv::pdf::Object;
+using tarv::pdf::SourceBytes;
 
 // The classes of change a user reads; the first three are allowed by nature.
 enum class Class {
@@ -216,7 +217,7 @@ struct Tail {
     bool definesObjects;
 };
 
-Tail TailOf(const std::string& bytes, size_t signedEnd) {
+Tail TailOf(std::string_view bytes, size_t signedEnd) {
     size_t end = signedEnd;
     size_t sx = bytes.rfind("startxref");
     if (sx != std::string::npos && sx >= signedEnd) {
@@ -225,7 +226,7 @@ Tail TailOf(const std::string& bytes, size_t signedEnd) {
         if (end < bytes.size() && bytes[end] == '\r') ++end;
         if (end < bytes.size() && bytes[end] == '\n') ++end;
     }
-    return {end, DefinesObjects(std::string_view(bytes).substr(end))};
+    return {end, DefinesObjects(bytes.substr(end))};
 }
 
 struct Classified {
@@ -233,7 +234,7 @@ struct Classified {
     std::vector<Change> changes;
 };
 
-Classified Classify(const std::shared_ptr<const std::string>& bytes, int64_t signedEnd,
+Classified Classify(const tarv::pdf::SourcePtr& bytes, int64_t signedEnd,
                     const std::function<void(Document&)>& readPolicy) {
     Classified out;
     if (!bytes || signedEnd <= 0 || static_cast<size_t>(signedEnd) > bytes->size()) {
@@ -243,15 +244,13 @@ Classified Classify(const std::shared_ptr<const std::string>& bytes, int64_t sig
     try {
         tarv::pdf::OpenOptions options;
         options.repair = false;
-        auto signedBytes = std::make_shared<const std::string>(bytes->substr(0, signedEnd));
-        auto before = Document::Open(signedBytes, options);
+        auto before = Document::Open(SourceBytes::Prefix(bytes, signedEnd), options);
         if (readPolicy) readPolicy(*before);
-        Tail tail = TailOf(*bytes, static_cast<size_t>(signedEnd));
+        Tail tail = TailOf(bytes->View(), static_cast<size_t>(signedEnd));
         if (tail.revisionsEnd > static_cast<size_t>(signedEnd)) {
-            auto currentBytes =
-                tail.revisionsEnd == bytes->size()
-                    ? bytes
-                    : std::make_shared<const std::string>(bytes->substr(0, tail.revisionsEnd));
+            auto currentBytes = tail.revisionsEnd == bytes->size()
+                                    ? bytes
+                                    : SourceBytes::Prefix(bytes, tail.revisionsEnd);
             auto after = Document::Open(currentBytes, options);
             RevisionModel a = BuildModel(*before), b = BuildModel(*after);
             out.changes = Diff(a, b);
@@ -310,10 +309,10 @@ ChangeReport Report(const Classified& c, const ChangeLimits& limits) {
 
 Comparison CompareRevisions(const std::shared_ptr<const std::string>& bytes, int64_t signedEnd,
                             const ChangeLimits& limits) {
-    return ByLimits(Classify(bytes, signedEnd, {}), limits);
+    return ByLimits(Classify(bytes ? SourceBytes::Of(bytes) : nullptr, signedEnd, {}), limits);
 }
 
-bool ContinuesAfter(const std::string& bytes, int64_t signedEnd) {
+bool ContinuesAfter(std::string_view bytes, int64_t signedEnd) {
     if (signedEnd <= 0 || static_cast<size_t>(signedEnd) > bytes.size()) return true;
     Tail tail = TailOf(bytes, static_cast<size_t>(signedEnd));
     return tail.revisionsEnd > static_cast<size_t>(signedEnd) || tail.definesObjects;

@@ -28,7 +28,7 @@ Comparison CompareRevisions(const std::shared_ptr<const std::string>& bytes, int
                             const ChangeLimits& limits);
 // Whether the file goes on after the signed revision: a later revision, or bytes that define
 // objects.  Whitespace and stray lines after the last "%%EOF" are not counted.
-bool ContinuesAfter(const std::string& bytes, int64_t signedEnd);
+bool ContinuesAfter(std::string_view bytes, int64_t signedEnd);
 
 // What changed after one signature's signed revision, in the classes a user reads.
 struct ChangeReport {

@@ -39,7 +39,7 @@ int32_t ChangedAfterSignature(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
         Object sig = SigDictOf(pd, field, doc);
         if (sig.kind != Kind::Dict) return 0;
         if (!doc->Source()) return 1; // a comparator error counts as changed
-        return ContinuesAfter(*doc->Source(), SignedEndOf(*doc, sig)) ? 1 : 0;
+        return ContinuesAfter(doc->Source()->View(), SignedEndOf(*doc, sig)) ? 1 : 0;
     });
 }
 

@@ -130,7 +130,7 @@ int SourceFd(const TarvPDDocRec& rec, size_t size) {
 }
 
 // The original bytes into out: inside the kernel from the source file when there is one.
-int WritePrefix(int out, int source, const std::string& bytes) {
+int WritePrefix(int out, int source, std::string_view bytes) {
     size_t done = 0;
     while (source >= 0 && done < bytes.size()) {
         loff_t in = static_cast<loff_t>(done);
@@ -139,7 +139,7 @@ int WritePrefix(int out, int source, const std::string& bytes) {
         if (n <= 0) break; // not offered here: the bytes are written instead
         done += static_cast<size_t>(n);
     }
-    return osutil::WriteAll(out, std::string_view(bytes).substr(done));
+    return osutil::WriteAll(out, bytes.substr(done));
 }
 
 int PWriteAll(int fd, std::string_view bytes, off_t at) {
@@ -279,7 +279,7 @@ std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string&
 
     s.out = std::make_unique<osutil::AtomicFile>(target, 0600, true);
     if (int err = s.out->Open()) Fail(kTarvSigErrSave, err, "the temporary file cannot be made");
-    int err = WritePrefix(s.out->Fd(), sourceFd, *doc->Source());
+    int err = WritePrefix(s.out->Fd(), sourceFd, doc->Source()->View());
     if (!err) err = s.out->Write(s.added);
     if (err) Fail(kTarvSigErrSave, err, "the temporary file cannot be written");
     if (int32_t rc = fs::OpenFile(fs::DiskFileSys(), s.out->TempPath(), kTarvFileRead, &s.file))

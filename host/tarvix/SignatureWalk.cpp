@@ -154,16 +154,15 @@ private:
 
     void OlderRevisions() {
         const auto& ends = pdf_.RevisionEnds();
-        const std::string& bytes = *pdf_.Source();
+        const tarv::pdf::SourcePtr& bytes = pdf_.Source();
         size_t opened = 0;
         for (int64_t end : ends) {
-            if (end <= 0 || static_cast<size_t>(end) >= bytes.size()) continue;
+            if (end <= 0 || static_cast<size_t>(end) >= bytes->size()) continue;
             if (++opened > kMaxRevisions) break;
             try {
                 tarv::pdf::OpenOptions options;
                 options.repair = false;
-                auto prefix = std::make_shared<const std::string>(bytes.substr(0, end));
-                auto old = Document::Open(prefix, options);
+                auto old = Document::Open(tarv::pdf::SourceBytes::Prefix(bytes, end), options);
                 Objects(*old);
             } catch (const std::exception&) {
                 // A revision that does not open by itself: its bytes are judged below.
@@ -175,8 +174,8 @@ private:
     // damaged one is a signature that cannot be read; one that parses but that no
     // cross-reference section lists is outside the form as well.
     void Damaged() {
-        const std::shared_ptr<const std::string>& source = pdf_.Source();
-        const std::string& d = *source;
+        const tarv::pdf::SourcePtr& source = pdf_.Source();
+        const std::string_view d = source->View();
         std::vector<std::pair<size_t, tarv::pdf::ObjHeader>> headers;
         std::vector<size_t> ends;
         for (size_t pos = d.find("obj"); pos != std::string::npos; pos = d.find("obj", pos + 3)) {
@@ -258,7 +257,7 @@ private:
     }
 
     // The start of "N G" before the "obj" at pos, or npos.
-    static size_t HeaderStart(const std::string& d, size_t pos) {
+    static size_t HeaderStart(std::string_view d, size_t pos) {
         size_t p = pos;
         for (int part = 0; part < 2; ++part) {
             size_t white = p;

@@ -77,7 +77,7 @@ TEST_P(Producers, OpenWalkAndSaveBothWays) {
     Object root = doc->Root();
     root.node->Put("TarvMark", Object::String("incremental"));
     doc->Touch(*root.node);
-    std::string original = *doc->Source();
+    std::string original(doc->Source()->View());
     std::string updated = SaveTo(*doc, SaveOptions{});
     ASSERT_GT(updated.size(), original.size());
     EXPECT_EQ(updated.compare(0, original.size(), original), 0);
@@ -131,7 +131,7 @@ TEST(PdfRepair, ShiftedOffsetsOpenThroughRepairWithTheSameContent) {
     Object root = shifted->Root();
     root.node->Put("TarvMark", Object::Int(1));
     shifted->Touch(*root.node);
-    std::string original = *shifted->Source();
+    std::string original(shifted->Source()->View());
     std::string updated = SaveTo(*shifted, SaveOptions{});
     EXPECT_EQ(updated.compare(0, original.size(), original), 0);
     WriteFile(tmp / "fixed.pdf", updated);
@@ -205,7 +205,7 @@ TEST(PdfRevisions, EndOffsetsOfThreeRevisionsNewestFirst) {
     EXPECT_TRUE(xr->LastXrefIsStream());
     EXPECT_EQ(xr->RevisionEnds(), ends);
     TempDir tmp;
-    WriteFile(tmp / "xs.pdf", *xs->Source());
+    WriteFile(tmp / "xs.pdf", std::string(xs->Source()->View()));
     std::string report;
     EXPECT_TRUE(QpdfCheck(tmp / "xs.pdf", &report)) << report;
 }
