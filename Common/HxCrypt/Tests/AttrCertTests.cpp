@@ -7,7 +7,7 @@
 #include <HxCrypt/ContentInfo.h>
 #include <HxCrypt/X509/AttrCert.h>
 
-#include "Core/Sources/CertAttrParts.h"
+#include "CertAttrParts.h"
 
 using asn1test::Bytes;
 using asn1test::FailureOf;

@@ -2,7 +2,7 @@
 // to-be-signed bytes kept as received, the extensions list and typed lookups, identifier
 // and encoding comparisons, unique identifiers written again from the decoded values, and
 // certificates built and signed here checked by openssl.
-#include "Core/Sources/CertImpl.h"
+#include "CertImpl.h"
 #include "CryptoTestSupport.h"
 
 #include <HxCrypt/Cert.h>

@@ -1,6 +1,6 @@
 // COID: table rows, contents octets, dotted text and the signature-algorithm mappings.
-#include "Core/Sources/OIDTable.h"
-#include "Core/Sources/SignatureDigests.h"
+#include "OIDTable.h"
+#include "SignatureDigests.h"
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/OID.h>

@@ -1,5 +1,5 @@
 // The well-known object-identifier table: 200 rows of contents octets, fixed in order.
-#include "Core/Sources/OIDTable.h"
+#include "OIDTable.h"
 
 #include <HxCrypt/OrvaneArc.h>
 

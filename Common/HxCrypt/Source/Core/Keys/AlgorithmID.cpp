@@ -1,5 +1,5 @@
 // CAlgorithmID and the signature-algorithm mappings.
-#include "Core/Sources/SignatureDigests.h"
+#include "SignatureDigests.h"
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/OID.h>
