@@ -1,3 +1,3 @@
 // The structure builder and parser, for the libraries above the bridge.
 #pragma once
-#include "../../Source/StructBuilder.h"
+#include "../../../Source/Xml/StructBuilder.h"
