@@ -1,0 +1,253 @@
+// The certificate crypt handler's encryption side and the batch sequence of security
+// changes.
+#include "CRizOreCryptShared.h"
+
+#include "ErrorReport.h"
+#include "Errors.h"
+#include "HostFrame.h"
+#include "HostMemory.h"
+
+#include <TarvEnvelopeOpen.h>
+#include <TarvResourceHFT.h>
+#include <TarvUiAlert.h>
+
+namespace rizore_crypt {
+// ---------------------------------------------------------------------------------------------
+// Encryption side.
+
+bool EditSecurityData(CSecurityData& sd) {
+    CSecurityData copy(sd);
+    CHxCab data;
+    HX_HOST_CALL(kSource,
+                 (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
+                      data.Cab(), "LiveSecurityData", kSecurityDataType, &copy, nullptr),
+                  0));
+    CHxCab policy = PolicyCabinet();
+    policy.PutCab("SP_HandlerData", data.Cab());
+    data.Detach();
+    if (!RunWizard(policy)) return false;
+    sd = copy;
+    sd.legacy = false;
+    return true;
+}
+
+int32_t CRizOreCrypt_ChangeSecurity(TarvPDDoc doc, void*, void** out) {
+    return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
+        if (CSecurityData* pending = CRizOreCrypt_PendingSecurityData(doc)) {
+            *out = pending;
+            if (!EditSecurityData(*pending)) return int32_t(0);
+            pending->InstallCryptFilterKeys(doc);
+            return int32_t(1);
+        }
+        TarvSecurityHandlerRec* handler = ChooseSecurityHandler(true);
+        CHxCab policy = PolicyCabinet();
+        if (!RunWizard(policy)) return int32_t(0);
+        CSecurityData built(policy.GetCab("SP_HandlerData"));
+        built.openingHandler = handler;
+        CSecurityData* sd = NewHostSecurityData(built);
+        sd->InstallCryptFilterKeys(doc);
+        *out = sd;
+        return int32_t(1);
+    });
+}
+
+void CRizOreCrypt_WriteEncryptDict(TarvPDDoc doc, TarvQelObj dict) {
+    GuardCallback(kSource, __LINE__, [&] {
+        CSecurityData* sd = CRizOreCrypt_DocSecurityData(doc);
+        sd->FillEncryptDict(doc, CQelObj(dict));
+        if (!sd->defaultFilter) sd->InstallCryptFilterKeys(doc);
+    });
+}
+
+// The warning that the user is no recipient: button 1 cancels, button 2 goes on.
+bool NoOwnCredentialContinues() {
+    CHxText title(kCertSecurityWarning), message(kNoOwnCredentialWarning);
+    CHxText cancel(kNoOwnCredentialCancel), goOn(kNoOwnCredentialContinue);
+    TarvAlertRecord r{};
+    r.size = sizeof r;
+    r.title = title.Text();
+    r.icon = 2;
+    r.message = message.Text();
+    r.buttons[0] = {1, 0, cancel.Text()};
+    r.buttons[1] = {1, 0, goOn.Text()};
+    int32_t pressed = HX_HOST_CALL(
+        kSource, HostEntry<TarvUiAlert::ShowAlertProc>(gTarvViewHFT, TarvUiAlert::kShowAlert)(&r));
+    return pressed != 1;
+}
+
+// The user's own certificates as a list with every permission; null when the user drops it.
+std::unique_ptr<RecipientList> CollectOwnCertificates(TarvSecurityHandlerRec* handler, bool warn) {
+    auto list = std::make_unique<RecipientList>();
+    if (handler && handler->forEachCredential) {
+        Permissions all;
+        all.PermissionsFromCode(kPermissionCodeAll);
+        RecipientListCertInserter inserter(*list, all);
+        int32_t r = ListCredentials(handler, warn, inserter);
+        if (r != 1) throw general_error(kErrFileOpen, kSource, __LINE__);
+    }
+    if (warn && !list->HasRecipients() && !NoOwnCredentialContinues()) return nullptr;
+    return list;
+}
+
+int32_t CRizOreCrypt_BatchChooseSecurity(TarvCab paramsCab) {
+    return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
+        BorrowedCab borrowed(paramsCab);
+        CHxCab& params = borrowed.cab;
+        CSecurityData* existing = GetPointer(params, "CustomizedSecurityData");
+        if (!existing) existing = GetPointer(params, "SecurityData");
+        if (existing) {
+            CSecurityData copy(*existing);
+            if (!EditSecurityData(copy)) return int32_t(0);
+            PutPointer(params, "CustomizedSecurityData", NewHostSecurityData(copy));
+            return int32_t(1);
+        }
+        std::unique_ptr<CSecurityData> fromParams;
+        try {
+            fromParams = std::make_unique<CSecurityData>(params);
+        } catch (const HxUtil::CErr&) {
+        }
+        if (fromParams) {
+            if (!EditSecurityData(*fromParams)) return int32_t(0);
+            fromParams->WriteBatchParams(params);
+            return int32_t(1);
+        }
+        CHxCab policy = PolicyCabinet();
+        if (!RunWizard(policy)) {
+            MarkUserAborted(params);
+            return int32_t(0);
+        }
+        CSecurityData built(policy.GetCab("SP_HandlerData"));
+        built.WriteBatchParams(params);
+        PutPointer(params, "SecurityData", NewHostSecurityData(built));
+        return int32_t(1);
+    });
+}
+
+void CRizOreCrypt_BatchDescribeParams(TarvCab paramsCab, TarvCab summaryCab) {
+    try {
+        BorrowedCab borrowedParams(paramsCab), borrowedSummary(summaryCab);
+        CHxCab& params = borrowedParams.cab;
+        CHxCab& summary = borrowedSummary.cab;
+        CSecurityData sd(params);
+        if (!sd.defaultFilter) return;
+        RecipientList& list = sd.defaultFilter->recipients;
+        for (size_t k = 0; k < list.size(); ++k) {
+            RecipientList::IRecipient& r = list.at(k);
+            CHxText name = r.HasName() ? CHxText(r.GetName().GetText()) : CHxText(uint16_t(582));
+            summary.PutText(std::to_string(k + 1).c_str(), name.Text());
+        }
+    } catch (...) {
+    }
+}
+
+void* CRizOreCrypt_BatchLogin() {
+    return GuardCallback(kSource, __LINE__, static_cast<void*>(nullptr), [&]() -> void* {
+        TarvSecurityHandlerRec* h = ChooseSecurityHandler(true);
+        if (!h) return nullptr;
+        if (h->selectCredential)
+            Cb<TarvHandlerBeginOperationProc>(h->selectCredential)(h->engine, nullptr,
+                                                                   kTarvHandlerOpDecrypt, 0, 0, 1);
+        if (h->isOperationAvailable &&
+            Cb<TarvHandlerOperationAvailableProc>(h->isOperationAvailable)(
+                h->engine, kTarvHandlerOpDecrypt) == 1)
+            return h;
+        return nullptr;
+    });
+}
+
+int32_t CRizOreCrypt_BatchCheckPermission(TarvPDDoc doc, int32_t object, int32_t operation, void*) {
+    try {
+        if (NewCryptHandler(doc) != HandlerAtom()) return 0;
+        return CRizOreCrypt_PermissionStatus(CRizOreCrypt_DocSecurityData(doc), doc, object,
+                                             operation, false);
+    } catch (...) {
+        return -1;
+    }
+}
+
+void CRizOreCrypt_BatchLogout(void* handler) {
+    try {
+        if (handler) ReleaseDecrypt(static_cast<TarvSecurityHandlerRec*>(handler));
+    } catch (...) {
+    }
+}
+
+int32_t CRizOreCrypt_BatchApplySecurity(TarvCab paramsCab, TarvPDDoc doc, void*, void** out) {
+    try {
+        BorrowedCab borrowed(paramsCab);
+        CHxCab& params = borrowed.cab;
+        CSecurityData* sd = DetachPointer(params, "CustomizedSecurityData");
+        if (!sd) {
+            if (CSecurityData* stored = GetPointer(params, "SecurityData"))
+                sd = NewHostSecurityData(*stored);
+            else
+                sd = NewHostSecurityData(CSecurityData(params));
+        }
+        if (!CRizOreCrypt_HasEmptyRecipientList(*sd) && CRizOreCrypt_OpenAllFilters(*sd, false)) {
+            sd->InstallCryptFilterKeys(doc);
+            *out = sd;
+            return 1;
+        }
+        DeleteHostSecurityData(sd);
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
+    return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
+        BorrowedCab borrowed(paramsCab);
+        CHxCab& params = borrowed.cab;
+        std::unique_ptr<CSecurityData> sd;
+        try {
+            sd = std::make_unique<CSecurityData>(params);
+        } catch (const HxUtil::CErr&) {
+        }
+        if (!sd) {
+            sd = std::make_unique<CSecurityData>(
+                std::make_unique<DefaultCryptFilterData>(true, kAlgorithmAES128));
+            CHxCab data;
+            HX_HOST_CALL(
+                kSource,
+                (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
+                     data.Cab(), "LiveSecurityData", kSecurityDataType, sd.get(), nullptr),
+                 0));
+            CHxCab policy = PolicyCabinet();
+            policy.PutCab("SP_HandlerData", data.Cab());
+            data.Detach();
+            if (!RunWizard(policy)) return int32_t(0);
+        } else if (CRizOreCrypt_HasEmptyRecipientList(*sd)) {
+            std::unique_ptr<RecipientList> own =
+                CollectOwnCertificates(ChooseSecurityHandler(true), true);
+            // Cancel on the no-own-credential warning ends the preparation as cancelled.
+            if (!own) {
+                MarkUserAborted(params);
+                return int32_t(0);
+            }
+            if (!RecipientsDialog() || !RecipientsDialog()(*own)) return int32_t(0);
+            if (sd->defaultFilter && !sd->defaultFilter->recipients.HasRecipients())
+                sd->defaultFilter->recipients = *own;
+            else
+                for (auto& [name, f] : sd->filters)
+                    if (!f.recipients.HasRecipients()) {
+                        f.recipients = *own;
+                        break;
+                    }
+        }
+        if (!CRizOreCrypt_OpenAllFilters(*sd, true)) return int32_t(0);
+        PutPointer(params, "SecurityData", NewHostSecurityData(*sd));
+        return int32_t(1);
+    });
+}
+
+void CRizOreCrypt_BatchFinish(TarvCab paramsCab) {
+    try {
+        BorrowedCab params(paramsCab);
+        for (const char* key : {"SecurityData", "CustomizedSecurityData"})
+            if (CSecurityData* sd = DetachPointer(params.cab, key)) DeleteHostSecurityData(sd);
+    } catch (...) {
+    }
+}
+
+} // namespace rizore_crypt

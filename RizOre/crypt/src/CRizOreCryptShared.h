@@ -1,0 +1,89 @@
+// What the parts of the certificate crypt handler share: message numbers, the wizard and
+// dialog set by the application, host cabinets and pointers, the security handlers' operations.
+#pragma once
+#include "RizOre/CRizOreCrypt.h"
+
+#include "CHxText.h"
+#include "HostAccess.h"
+#include "SecurityHandler.h"
+
+#include <TarvCryptDocHFT.h>
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace rizore_crypt {
+
+inline constexpr const char* kSource = "CRizOreCrypt";
+inline constexpr uint16_t kErrFileOpen = 2032;
+inline constexpr uint16_t kSecuredDocumentDenied = 1379;
+inline constexpr uint16_t kSecuredDocumentDeniedOpen = 1380;
+inline constexpr uint16_t kCannotChangeSecurity = 1381;
+inline constexpr uint16_t kCertSecurityWarning = 1418;
+inline constexpr uint16_t kNoOwnCredentialWarning = 1419;
+inline constexpr uint16_t kNoOwnCredentialContinue = 1420;
+inline constexpr uint16_t kNoOwnCredentialCancel = 1421;
+inline constexpr uint16_t kRizOreSecurityTip = 510;
+inline constexpr int kMaxCertificates = 199;
+inline constexpr const char* kSecurityDataType = "SecurityData*";
+
+// A host cabinet the callback was given: wrapped, never released.
+struct BorrowedCab {
+    CHxCab cab;
+    explicit BorrowedCab(TarvCab c) : cab(CHxCab::Attach(c)) {}
+    ~BorrowedCab() { cab.Detach(); }
+    BorrowedCab(const BorrowedCab&) = delete;
+    BorrowedCab& operator=(const BorrowedCab&) = delete;
+};
+
+CertificatePolicyWizard& Wizard();
+RecipientsDialogProc& RecipientsDialog();
+TarvAtom HandlerAtom();
+template <class F> F Cb(TarvCallback cb) {
+    return TarvCallbackProc<F>(cb);
+}
+void Alert(uint16_t message);
+
+CSecurityData* GetPointer(const CHxCab& params, const char* key);
+void PutPointer(CHxCab& params, const char* key, CSecurityData* sd);
+// Takes the pointer out of the cabinet without destroying what it points to.
+CSecurityData* DetachPointer(CHxCab& params, const char* key);
+
+// Signature-layer operations on a security handler: acquire and release the decryption
+// operation, the user's certificates.
+bool AcquireDecrypt(TarvSecurityHandlerRec* h, TarvPDDoc doc, bool ui);
+void ReleaseDecrypt(TarvSecurityHandlerRec* h);
+int32_t ListCredentials(TarvSecurityHandlerRec* h, bool ui,
+                        HxUtil::IOutputIterator<HxUtil::CMemBlob>& out);
+// Chooses a security handler for an operation: none is preferred until the policy store says
+// which, so the silent choice is none and the interactive one the first that can decrypt.
+TarvSecurityHandlerRec* ChooseSecurityHandler(bool ui);
+std::vector<TarvSecurityHandlerRec*> HandlersInRegistrationOrder();
+TarvAtom NewCryptHandler(TarvPDDoc doc);
+
+// Key blocks handed to the host, with their sizes (wiped when they come back).
+std::map<void*, size_t>& KeyBlocks();
+void* CopyToHostBlock(const HxCrypt::CSecData& key);
+// The results cabinet of a batch sequence learns that the user cancelled.
+void MarkUserAborted(CHxCab& params);
+TarvPDDoc DocOfQel(TarvQelDoc qel);
+CHxCab PolicyCabinet();
+bool RunWizard(CHxCab& policy);
+
+// The encryption side and the batch sequence (CRizOreCryptBatch.cpp).
+extern "C" {
+int32_t CRizOreCrypt_ChangeSecurity(TarvPDDoc doc, void*, void** out);
+void CRizOreCrypt_WriteEncryptDict(TarvPDDoc doc, TarvQelObj dict);
+int32_t CRizOreCrypt_BatchChooseSecurity(TarvCab paramsCab);
+void CRizOreCrypt_BatchDescribeParams(TarvCab paramsCab, TarvCab summaryCab);
+void* CRizOreCrypt_BatchLogin();
+int32_t CRizOreCrypt_BatchCheckPermission(TarvPDDoc doc, int32_t object, int32_t operation, void*);
+void CRizOreCrypt_BatchLogout(void* handler);
+int32_t CRizOreCrypt_BatchApplySecurity(TarvCab paramsCab, TarvPDDoc doc, void*, void** out);
+int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab);
+void CRizOreCrypt_BatchFinish(TarvCab paramsCab);
+}
+
+} // namespace rizore_crypt
