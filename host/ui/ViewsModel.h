@@ -29,6 +29,7 @@ struct ToolButton {
     TarvCallback enabled = nullptr;
     void* enabledClient = nullptr;
     ToolBar* bar = nullptr;
+    bool viewers = false; // the viewer's own: its procedures are the host's, kept across hosts
 };
 
 struct ToolBar {
