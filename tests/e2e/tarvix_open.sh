@@ -76,6 +76,7 @@ an answer no dialog used|plain.pdf|dialog "Never Shown"\n    press 1\n|1|the scr
 a dialog the script does not expect|servers.fdf|# no answers\n|1|unexpected dialog "Import Data"|0
 the file named with the unexpected dialog|servers.fdf|# no answers\n|1|the scripted user failed while servers.fdf opened|0
 an unknown option|plain.pdf --frob||2|unknown option "--frob" of open|0
+a file as the snapshot folder|plain.pdf --snapshots notes.txt||2|cannot use the snapshot folder notes.txt: Not a directory|0
 a script with a mistake|plain.pdf|menu NoQuotes\n|2|run/case.script: script line 1: "menu" needs a text in double quotes|0
 EOF
 
@@ -86,6 +87,12 @@ for server in "Company TSA|http://tsa.example.com/rfc3161" "Auth TSA|https://aut
   has "$listing" "Name (text) ${server%%|*}" && has "$listing" "Server (text) ${server#*|}" ||
     bad "the profile lacks ${server%%|*}: $listing"
 done
+# Pictures of the dialogs the FDF brings, in a folder made for them.
+export TARVIX_HOME=$work/home-pictures
+printf '%b' "$import" >run/import.script
+"$tarvix" open servers.fdf --script run/import.script --snapshots run/pictures >/dev/null 2>run/err ||
+  bad "open --snapshots: $(cat run/err)"
+ls run/pictures/*Import_Data.svg >/dev/null 2>&1 || bad "no picture of Import Data: $(ls run/pictures)"
 out=$("$tarvix" open --help)
 has "$out" "usage: tarvix open [FILE...] [--script FILE] [--snapshots DIR] [--bundle DIR]" ||
   bad "open --help: $out"
