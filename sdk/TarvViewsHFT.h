@@ -1,7 +1,8 @@
 // The viewer's views: host view objects known to a plug-in by opaque handles, each class with
 // its own procedure table ("TarvViewUserInterface" entries 158 to 542), their release
 // notification (487, 488), showing a view, and the viewer's tool bars and tool buttons
-// ("TarvView").
+// ("TarvView").  The containers, splitters and scroll views hold other views; trees, push
+// buttons, static icons and static texts call the plug-in back (TarvViewClassesHFT.h).
 //
 // A view class's procedure table is an array of procedures whose element N is the class's
 // entry N (element 0 is entry 0, unlike a host function table).  Every view belongs to the
@@ -69,6 +70,14 @@ enum Entry : unsigned {
     kListBoxProcs = 501,       // () -> list-box procedures
     kHTMLProcs = 504,          // () -> HTML view procedures
     kToolBarViewProcs = 542,   // () -> tool-bar view procedures
+    kFlipProcs = 165,          // () -> flip container procedures (TarvViewClassesHFT.h)
+    kTreeProcs = 190,          // () -> tree procedures
+    kGapProcs = 191,           // () -> gap procedures
+    kStaticTextProcs = 209,    // () -> static text procedures
+    kPushButtonProcs = 210,    // () -> push button procedures
+    kStaticIconProcs = 212,    // () -> static icon procedures
+    kScrollProcs = 271,        // () -> scroll view procedures
+    kSplitterProcs = 541,      // () -> splitter procedures
     kAttachNotify = 487,       // (view, selector, procedure, client data)
     kDetachNotify = 488,       // (view, selector, procedure, client data): the first match;
                                // nothing for a view that is gone

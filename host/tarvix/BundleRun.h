@@ -1,6 +1,7 @@
-// What the commands that work on a document inside the running bundle share (Encrypt.cpp):
-// host entries by table, the reading of a certificate, documents opened and saved through the
-// document layer, the common options and the bundle's run around the command's body.
+// What the commands that work on a document inside the running bundle share (Encrypt.cpp,
+// BundleRun.cpp): host entries by table, the reading of a certificate, documents opened and
+// saved through the document layer, the common options, the scripted user's script and what it
+// left over, and the bundle's run around the command's body.
 #pragma once
 #include "core/Host.h"
 
@@ -21,6 +22,10 @@ template <class F> F Entry(const char* table, unsigned n) {
 
 // The DER form of the PEM certificate in path; false when it cannot be read.
 bool ReadCertificateDer(const std::string& path, std::string& der);
+
+// A host path of a path on disk (TarvSupport's), and its release.
+TarvPath MakePath(const std::string& path);
+void ReleasePath(TarvPath p);
 
 // A document open for the command, closed however the command ends.
 struct OpenDoc {
@@ -60,12 +65,25 @@ struct Common {
 int ParseArguments(int argc, char** argv, const char* usage, Common& c,
                    const std::function<bool(const std::string&, const char*)>& own);
 
+// The folder for pictures: an existing folder, or one made now; false after complaining.
+bool UsableFolder(const std::string& dir);
+
+// Gives the scripted user the script file (none when empty) and tells its failures on standard
+// error.  Answers -1 to go on, or kExitUsage after complaining about the script.
+int PrepareUser(const std::string& script);
+
+// Names on standard error every answer of the script that no dialog, alert or file dialog used
+// and every viewer step that did not run, each with its line; answers rc, or kExitFailed in
+// place of 0 when there was any.
+int ReportLeftovers(int rc);
+
 // What the viewer does once the plug-ins have started: its scripting layer starts, its forms
 // layer (when the host has one) announces itself and the signature plug-in asks for its
 // handlers.
 void StartLayers();
 
-// Starts the bundle and runs body while the plug-in runs.
+// Starts the bundle and runs body while the plug-in runs; a failure of the scripted user, and
+// anything the script left over (ReportLeftovers), fail the run.
 int RunWithBundle(const Common& c, const std::function<int()>& body);
 
 } // namespace tarvix

@@ -6,21 +6,15 @@
 #include "BundleRun.h"
 #include "KeyFileHandler.h"
 #include "Report.h"
-#include "core/Bundle.h"
 #include "core/Host.h"
 #include "pdf/CryptDocs.h"
-#include "script/Scripting.h"
 #include "sig/Sig.h"
-#include "ui/Script.h"
-#include "ui/ScriptedUser.h"
-#include "view/View.h"
 
 #include <TarvCabHFT.h>
 #include <TarvCryptDocHFT.h>
 #include <TarvFileHFT.h>
 #include <TarvPDModelHFT.h>
 #include <TarvTextHFT.h>
-#include <TarvViewNotifyHFT.h>
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -179,8 +173,6 @@ TarvTelvorHandlerRec* DefaultSignatureHandler() {
     return nullptr;
 }
 
-namespace {
-
 TarvPath MakePath(const std::string& path) {
     auto& h = tarv::host::Host::Get();
     return Entry<TarvFiles::MakePathProc>("TarvSupport", TarvFiles::kMakePath)(
@@ -189,8 +181,6 @@ TarvPath MakePath(const std::string& path) {
 void ReleasePath(TarvPath p) {
     Entry<TarvFiles::ReleasePathProc>("TarvSupport", TarvFiles::kReleasePath)(nullptr, p);
 }
-
-} // namespace
 
 OpenDoc::~OpenDoc() {
     if (doc) Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(doc);
@@ -272,48 +262,6 @@ int ParseArguments(int argc, char** argv, const char* usage, Common& c,
         }
     }
     return -1;
-}
-
-void StartLayers() {
-    tarv::host::script::StartScripting();
-    if (tarv::host::Host::Get().Find("Forms"))
-        tarv::host::view::SendNamed(kTarvFormsServerNotification);
-    tarv::host::sig::LookForHandlers();
-}
-
-int RunWithBundle(const Common& c, const std::function<int()>& body) {
-    if (!ProfileNamed()) return kExitUsage;
-    tarv::host::Host::Reset();
-    if (!c.script.empty()) {
-        std::string why = tarv::host::ui::UseScriptFile(c.script);
-        if (!why.empty()) {
-            Complain(why);
-            return kExitUsage;
-        }
-    }
-    tarv::host::ui::FailureHandler() = [](const std::string& what) {
-        Complain("scripted user: " + what);
-    };
-    int rc = kExitFailed;
-    int frame = WithHostFrame(
-        [&] {
-            tarv::host::BundleSession session(c.bundle);
-            session.WhileRunning([&] {
-                StartLayers();
-                rc = WithHostFrame(body, &Describe);
-            });
-            auto steps = session.Start();
-            for (auto& s : steps)
-                if (!s.ok) {
-                    Complain("step " + s.step + " failed: " + s.detail);
-                    return kExitFailed;
-                }
-            return 0;
-        },
-        &Describe);
-    if (frame != 0) return frame;
-    if (!tarv::host::ui::Failures().empty()) return kExitFailed;
-    return rc;
 }
 
 namespace {

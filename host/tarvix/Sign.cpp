@@ -436,7 +436,7 @@ int SignCommand(int argc, char** argv) {
     }
     const bool interactive = !c.script.empty();
 
-    int rc = RunWithBundle(c, [&] {
+    return RunWithBundle(c, [&] {
         TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
         if (!rec) {
             Complain(std::string("the signature handler ") + kDefaultHandlerName +
@@ -499,12 +499,6 @@ int SignCommand(int argc, char** argv) {
                  (out.errorText.empty() ? std::string() : ": " + out.errorText));
         return kExitFailed;
     });
-    // Every answer of the script was meant for a dialog the run showed.
-    for (const std::string& unused : tarv::host::ui::UnusedAnswers()) {
-        Complain("the script's answer for " + unused + " was never used");
-        if (rc == 0) rc = kExitFailed;
-    }
-    return rc;
 }
 
 } // namespace tarvix

@@ -12,9 +12,7 @@
 #include <sys/stat.h>
 
 namespace tarvix {
-namespace {
 
-// The first bytes of a regular file (up to max); a refusal "cannot read WHAT: cause" else.
 Refusal ReadHead(const std::string& path, const std::string& what, size_t max, std::string& head) {
     struct stat st {};
     int err = stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
@@ -29,6 +27,8 @@ Refusal ReadHead(const std::string& path, const std::string& what, size_t max, s
     if (err) return {kExitHost, "cannot read " + what + ": " + std::strerror(err)};
     return {};
 }
+
+namespace {
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),

@@ -1,5 +1,7 @@
-// The files tarvix sign is given, judged before the bundle starts (SignInputs.cpp).
+// The files tarvix sign (and tarvix open) is given, judged before the bundle starts
+// (SignInputs.cpp).
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace tarvix {
@@ -10,6 +12,10 @@ struct Refusal {
     std::string why;
     explicit operator bool() const { return status != 0; }
 };
+
+// The first bytes of a regular file (up to max) in head; a refusal "cannot read WHAT: cause"
+// with kExitHost else.
+Refusal ReadHead(const std::string& path, const std::string& what, size_t max, std::string& head);
 
 // The document to sign: a readable file that begins as a PDF does.
 Refusal CheckDocument(const std::string& path);

@@ -2,6 +2,7 @@
 #include "BundleRun.h"
 #include "Encrypt.h"
 #include "Keychain.h"
+#include "Open.h"
 #include "Prefs.h"
 #include "Report.h"
 #include "Sign.h"
@@ -55,6 +56,7 @@ const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help 
                       "       tarvix sign IN.pdf -o OUT.pdf [--id FILE.p12] [OPTIONS]\n"
                       "                   (tarvix sign --help lists them)\n"
                       "       tarvix verify FILE.pdf [--trust CERT.pem]... [--online]\n"
+                      "       tarvix open [FILE...] [--script FILE] [--snapshots DIR]\n"
                       "       tarvix --help | --version\n"
                       "\n"
                       "Exit status: 0 success, 1 a step or the scripted user failed, 2 a wrong\n"
@@ -100,20 +102,6 @@ bool ParseFail(const char* spec, FailSpec& out) {
         end = end2;
     }
     return *end == '\0';
-}
-
-// The folder for pictures: an existing folder, or one made now.
-bool UsableFolder(const std::string& dir) {
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 && (errno != ENOENT || mkdir(dir.c_str(), 0755) != 0)) {
-        Complain("cannot use the snapshot folder " + dir + ": " + std::strerror(errno));
-        return false;
-    }
-    if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        Complain("cannot use the snapshot folder " + dir + ": " + std::strerror(ENOTDIR));
-        return false;
-    }
-    return true;
 }
 
 int Start(int argc, char** argv) {
@@ -168,7 +156,7 @@ int Start(int argc, char** argv) {
         }
     }
     if (!tarvix::ProfileNamed()) return tarvix::kExitUsage;
-    if (!snapshots.empty() && !UsableFolder(snapshots)) return tarvix::kExitUsage;
+    if (!snapshots.empty() && !tarvix::UsableFolder(snapshots)) return tarvix::kExitUsage;
     auto& host = tarv::host::Host::Reset(cfg);
     for (auto& f : fails) {
         tarv::host::Table* t = host.Find(f.table);
@@ -179,16 +167,7 @@ int Start(int argc, char** argv) {
         }
         host.FailEntry(f.table, f.entry, f.code);
     }
-    if (!script.empty()) {
-        std::string why = tarv::host::ui::UseScriptFile(script);
-        if (!why.empty()) {
-            Complain(why);
-            return tarvix::kExitUsage;
-        }
-    }
-    tarv::host::ui::FailureHandler() = [](const std::string& what) {
-        Complain("scripted user: " + what);
-    };
+    if (int rc = tarvix::PrepareUser(script); rc >= 0) return rc;
     if (!snapshots.empty()) tarv::host::ui::SetSnapshotFolder(snapshots);
 
     return tarvix::WithHostFrame(
@@ -243,10 +222,7 @@ int Start(int argc, char** argv) {
                 Complain("the scripted user failed");
                 rc = tarvix::kExitFailed;
             }
-            for (auto& unused : tarv::host::ui::UnusedAnswers()) {
-                Complain("the script's answer for " + unused + " was never used");
-                rc = tarvix::kExitFailed;
-            }
+            rc = tarvix::ReportLeftovers(rc);
             if (rc == 0) std::printf("tarvix: all steps succeeded\n");
             return rc;
         },
@@ -276,6 +252,7 @@ int main(int argc, char** argv) {
     if (cmd == "decrypt") return tarvix::DecryptCommand(argc, argv);
     if (cmd == "sign") return tarvix::SignCommand(argc, argv);
     if (cmd == "verify") return tarvix::VerifyCommand(argc, argv);
+    if (cmd == "open") return tarvix::OpenCommand(argc, argv);
     Complain("unknown command \"" + cmd + "\"");
     std::fputs(kUsage, stderr);
     return tarvix::kExitUsage;

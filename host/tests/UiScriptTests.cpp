@@ -67,6 +67,11 @@ TEST(UiScriptFile, MistakesNameTheirLine) {
         {"file \"A\"\n  cancel now", "line 2: \"cancel\" takes 0 value(s)"},
         {"file \"A\" twice", "line 1: \"twice\" after \"file\""},
         {"dialog \"A\"\n  choose \"/x\"", "line 2: no action \"choose\""},
+        {"menu", "line 1: \"menu\" takes 1 value(s)"},
+        {"menu Settings", "line 1: \"menu\" needs a text in double quotes"},
+        {"tool \"Bar\"", "line 1: \"tool\" takes 2 value(s)"},
+        {"tool \"Bar\" 'butn'", "line 1: \"tool\" needs a text in double quotes"},
+        {"dialog \"A\"\nmenu \"M\"\n  press 1", "line 3: \"press\" stands before any dialog"},
     };
     for (auto& c : cases) {
         try {
@@ -80,6 +85,48 @@ TEST(UiScriptFile, MistakesNameTheirLine) {
     EXPECT_EQ(ui::UseScriptFile(TestData("no-such.script")), "cannot read the script " +
                                                                  TestData("no-such.script") + ": " +
                                                                  std::strerror(ENOENT));
+}
+
+// Viewer steps stand among the answers in the order given; what a run leaves over is named
+// with its line: answers never used and steps that never ran.
+TEST(UiScriptFile, ViewerStepsKeepTheirOrderAndLeftoversTheirLines) {
+    g = Boot();
+    ui::SetScript(ui::ParseScript("menu \"Edit:Prefs\"\n"
+                                  "dialog \"Preferences\"\n"
+                                  "    press 1\n"
+                                  "tool \"Viewer:File\" \"Viewer:Close\"   # the front window\n"
+                                  "alert \"Saved\" always\n"
+                                  "    press 1\n"
+                                  "\n"
+                                  "menu \"Help:About\"\n"));
+    const std::vector<ui::ViewerStep>& steps = ui::ViewerSteps();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].Text(), "menu \"Edit:Prefs\"");
+    EXPECT_EQ(steps[1].Text(), "tool \"Viewer:File\" \"Viewer:Close\"");
+    EXPECT_EQ(steps[1].kind, ui::ViewerStep::Kind::Tool);
+    EXPECT_EQ(steps[2].line, 8);
+    EXPECT_EQ(steps[1].line, 4);
+
+    auto leftovers = [] {
+        std::vector<std::string> out;
+        for (const ui::Leftover& l : ui::Leftovers())
+            out.push_back(l.what + "@" + std::to_string(l.line) + (l.step ? " step" : ""));
+        return out;
+    };
+    EXPECT_EQ(leftovers(),
+              (std::vector<std::string>{"dialog \"Preferences\"@2", "menu \"Edit:Prefs\"@1 step",
+                                        "tool \"Viewer:File\" \"Viewer:Close\"@4 step",
+                                        "menu \"Help:About\"@8 step"}));
+    ui::StepRan(0);
+    ui::StepRan(2);
+    ui::StepRan(7); // no such step: nothing happens
+    EXPECT_EQ(leftovers(),
+              (std::vector<std::string>{"dialog \"Preferences\"@2",
+                                        "tool \"Viewer:File\" \"Viewer:Close\"@4 step"}));
+    // UnusedAnswers names the answers only, as before; a built script has no lines.
+    EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{"dialog \"Preferences\""});
+    ui::SetScript(ui::Script().Menu("A").Dialog("B"));
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{"dialog \"B\"@0", "menu \"A\"@0 step"}));
 }
 
 TEST(UiScriptFile, AFileIsNamedInItsMistakesAndAFolderIsRefused) {

@@ -271,6 +271,20 @@ Script& Script::CancelFile() {
     return *this;
 }
 
+Script& Script::Menu(std::string item) {
+    steps.push_back({ViewerStep::Kind::Menu, std::move(item), {}, 0});
+    return *this;
+}
+Script& Script::Tool(std::string bar, std::string button) {
+    steps.push_back({ViewerStep::Kind::Tool, std::move(bar), std::move(button), 0});
+    return *this;
+}
+
+std::string ViewerStep::Text() const {
+    if (kind == Kind::Menu) return "menu \"" + name + "\"";
+    return "tool \"" + name + "\" \"" + button + "\"";
+}
+
 Script ParseScript(std::string_view text) {
     Script s;
     enum class In { Nothing, Dialog, Alert, File } in = In::Nothing;
@@ -313,6 +327,16 @@ Script ParseScript(std::string_view text) {
                 s.alerts.back().line = line;
                 in = In::Alert;
             }
+            continue;
+        }
+        if (k == "menu" || k == "tool") {
+            need(k == "menu" ? 2 : 3);
+            if (k == "menu")
+                s.Menu(string(1));
+            else
+                s.Tool(string(1), string(2));
+            s.steps.back().line = line;
+            in = In::Nothing;
             continue;
         }
         if (in == In::Nothing) Error(line, "\"" + k + "\" stands before any dialog or alert");

@@ -1,7 +1,8 @@
 // What the scripted user does: for each dialog it expects, by name, the texts to type, the
 // entries and tabs to select, the boxes to tick and the buttons to press, in order; for each
-// alert it expects, the button to press and whether to tick the check box.  The file form is
-// described in GRAMMAR.md ("Scripts").
+// alert it expects, the button to press and whether to tick the check box; and the viewer
+// steps (menu items and tool buttons to choose) that tarvix open runs in order.  The file form
+// is described in GRAMMAR.md ("Scripts").
 #pragma once
 #include <cstdint>
 #include <stdexcept>
@@ -61,6 +62,16 @@ struct FileAnswer {
     int line = 0;
 };
 
+// A viewer step: the menu item of that name, or the button of a named tool bar.
+struct ViewerStep {
+    enum class Kind { Menu, Tool };
+    Kind kind = Kind::Menu;
+    std::string name;   // the menu item, or the tool bar
+    std::string button; // the tool button
+    int line = 0;
+    std::string Text() const; // menu "NAME" or tool "BAR" "BUTTON"
+};
+
 class ScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -91,9 +102,14 @@ public:
     Script& Choose(std::string path);
     Script& CancelFile();
 
+    // Viewer steps, run in order.
+    Script& Menu(std::string item);
+    Script& Tool(std::string bar, std::string button);
+
     std::vector<DialogAnswer> dialogs;
     std::vector<AlertAnswer> alerts;
     std::vector<FileAnswer> files;
+    std::vector<ViewerStep> steps;
 
 private:
     UserAction& Add(UserAction::Kind kind, ItemRef item);

@@ -13,7 +13,7 @@ namespace {
 
 struct State {
     Script script;
-    std::vector<bool> dialogUsed, alertUsed, fileUsed;
+    std::vector<bool> dialogUsed, alertUsed, fileUsed, stepRan;
 };
 
 State& S() {
@@ -276,6 +276,7 @@ void SetScript(Script script) {
     s.dialogUsed.assign(s.script.dialogs.size(), false);
     s.alertUsed.assign(s.script.alerts.size(), false);
     s.fileUsed.assign(s.script.files.size(), false);
+    s.stepRan.assign(s.script.steps.size(), false);
 }
 
 std::string UseScriptFile(const std::string& path) {
@@ -294,19 +295,37 @@ std::string Transcript() {
     return out;
 }
 
-std::vector<std::string> UnusedAnswers() {
+std::vector<Leftover> Leftovers() {
     State& s = S();
-    std::vector<std::string> out;
-    for (size_t i = 0; i < s.script.dialogs.size(); ++i)
-        if (!s.dialogUsed[i] && !s.script.dialogs[i].always)
-            out.push_back("dialog " + Quoted(s.script.dialogs[i].dialog));
-    for (size_t i = 0; i < s.script.alerts.size(); ++i)
-        if (!s.alertUsed[i] && !s.script.alerts[i].always)
-            out.push_back("alert " + Quoted(s.script.alerts[i].match));
-    for (size_t i = 0; i < s.script.files.size(); ++i)
-        if (!s.fileUsed[i] && !s.script.files[i].always)
-            out.push_back("file " + Quoted(s.script.files[i].match));
+    std::vector<Leftover> out;
+    auto answers = [&](const auto& list, const std::vector<bool>& used, const char* kind,
+                       auto name) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!used[i] && !list[i].always)
+                out.push_back({std::string(kind) + " " + Quoted(name(list[i])), list[i].line});
+    };
+    answers(s.script.dialogs, s.dialogUsed, "dialog", [](auto& a) { return a.dialog; });
+    answers(s.script.alerts, s.alertUsed, "alert", [](auto& a) { return a.match; });
+    answers(s.script.files, s.fileUsed, "file", [](auto& a) { return a.match; });
+    for (size_t i = 0; i < s.script.steps.size(); ++i)
+        if (!s.stepRan[i]) out.push_back({s.script.steps[i].Text(), s.script.steps[i].line, true});
     return out;
+}
+
+std::vector<std::string> UnusedAnswers() {
+    std::vector<std::string> out;
+    for (const Leftover& l : Leftovers())
+        if (!l.step) out.push_back(l.what);
+    return out;
+}
+
+const std::vector<ViewerStep>& ViewerSteps() {
+    return S().script.steps;
+}
+
+void StepRan(size_t position) {
+    State& s = S();
+    if (position < s.stepRan.size()) s.stepRan[position] = true;
 }
 
 std::function<void(const std::string&)>& FailureHandler() {

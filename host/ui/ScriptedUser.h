@@ -22,6 +22,17 @@ std::string UseScriptFile(const std::string& path);
 std::string Transcript();
 // Answers of the script that no dialog or alert has used (not counting "always" answers).
 std::vector<std::string> UnusedAnswers();
+// The script's viewer steps, in order; the one at position has run.
+const std::vector<ViewerStep>& ViewerSteps();
+void StepRan(size_t position);
+// What of the script a run left over: each unused answer (as UnusedAnswers names it) and each
+// viewer step that did not run (ViewerStep::Text), with its line in the script (0 for none).
+struct Leftover {
+    std::string what;
+    int line = 0;
+    bool step = false;
+};
+std::vector<Leftover> Leftovers();
 
 // Called on every failure of the run (tarvix may stop there); when none is set, failures are
 // printed on standard error.  Kept for the process.

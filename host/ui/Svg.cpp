@@ -7,11 +7,8 @@
 #include <sstream>
 
 namespace tarv::host::ui {
-namespace {
 
-constexpr int kTitleBar = 22;
-
-std::string Esc(std::string_view s) {
+std::string XmlEscaped(std::string_view s) {
     std::string out;
     for (char c : s) {
         switch (c) {
@@ -39,6 +36,14 @@ std::string Esc(std::string_view s) {
         }
     }
     return out;
+}
+
+namespace {
+
+constexpr int kTitleBar = 22;
+
+std::string Esc(std::string_view s) {
+    return XmlEscaped(s);
 }
 
 std::string Esc16(std::u16string_view s) {

@@ -6,9 +6,14 @@
 #include "Model.h"
 
 #include <string>
+#include <string_view>
 
 namespace tarv::host::ui {
 
 std::string RenderSvg(Dialog& d);
+
+// Text for XML: the five special characters as entities, control characters (but tab) as
+// spaces.
+std::string XmlEscaped(std::string_view s);
 
 } // namespace tarv::host::ui

@@ -1,6 +1,7 @@
-// The viewer's views: the class procedure tables ("TarvViewUserInterface" 158, 159, 160, 501,
-// 504, 542), release notifications (487, 488) and showing a view (520).
-#include "ViewsModel.h"
+// The viewer's views: the model, the class procedure tables of the base view, containers, list
+// boxes, HTML and tool-bar views ("TarvViewUserInterface" 158, 159, 160, 501, 504, 542),
+// release notifications (487, 488) and showing a view (520).
+#include "ViewsTables.h"
 
 #include "Install.h"
 #include "Ui.h"
@@ -16,11 +17,32 @@ namespace detail {
 
 const char* NameOf(Cls c) {
     switch (c) {
-    case Cls::Pane: return "pane";
-    case Cls::Table: return "table";
-    case Cls::List: return "list";
-    case Cls::HTML: return "html";
-    case Cls::ToolBar: return "toolbar";
+    case Cls::Pane:
+        return "pane";
+    case Cls::Table:
+        return "table";
+    case Cls::List:
+        return "list";
+    case Cls::HTML:
+        return "html";
+    case Cls::ToolBar:
+        return "toolbar";
+    case Cls::Flip:
+        return "flip";
+    case Cls::Splitter:
+        return "splitter";
+    case Cls::Scroll:
+        return "scroll";
+    case Cls::Tree:
+        return "tree";
+    case Cls::PushButton:
+        return "button";
+    case Cls::StaticIcon:
+        return "icon";
+    case Cls::StaticText:
+        return "text";
+    case Cls::Gap:
+        return "gap";
     }
     return "";
 }
@@ -44,7 +66,15 @@ View& NewView(Cls cls, View* parent, std::string name) {
     View* raw = v.get();
     Views().emplace(raw, std::move(v));
     if (parent) parent->children.push_back(raw);
+    if (parent && parent->cls == Cls::Flip) MakeVisible(*raw);
     return *raw;
+}
+
+void MakeVisible(View& v) {
+    v.visible = true;
+    if (v.parent && v.parent->cls == Cls::Flip)
+        for (View* sibling : v.parent->children)
+            if (sibling != &v) sibling->visible = false;
 }
 
 void Release(View& v) {
@@ -59,9 +89,12 @@ void Release(View& v) {
                                   [&](const Notification& x) { return x.id == n.id; });
         if (still != v.notifications.end()) n.proc(nullptr, HandleOf(&v), n.client);
     }
-    if (v.parent) {
-        auto& siblings = v.parent->children;
+    if (View* p = v.parent) {
+        auto& siblings = p->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &v), siblings.end());
+        for (View*& pane : p->panes)
+            if (pane == &v) pane = nullptr;
+        if (p->content == &v) p->content = nullptr;
     }
     Views().erase(&v);
 }
@@ -90,76 +123,8 @@ namespace {
 
 using namespace detail;
 
-[[noreturn]] void Bad() {
-    Host::Get().Raise(kTarvViewsErrParameter);
-}
-
-// Which class tables apply to which views.
-enum Tab { kBase, kContainer, kTable, kList, kHTML, kToolBarV, kTabCount };
-constexpr const char* kTabNames[kTabCount] = {kBaseProcsTable, kContainerProcsTable,
-                                              kTableProcsTable, kListProcsTable,
-                                              kHTMLProcsTable, kToolBarProcsTable};
-
-bool Applies(Tab t, Cls c) {
-    switch (t) {
-    case kBase: return true;
-    case kContainer: return c == Cls::Pane || c == Cls::Table;
-    case kTable: return c == Cls::Table;
-    case kList: return c == Cls::List;
-    case kHTML: return c == Cls::HTML;
-    case kToolBarV: return c == Cls::ToolBar;
-    default: return false;
-    }
-}
-
-View& Of(TarvView h, Tab t) {
-    View* v = Find(h);
-    if (!v || !Applies(t, v->cls)) Bad();
-    return *v;
-}
-
 View& ContainerOf(TarvView h) {
     return Of(h, kContainer);
-}
-
-int32_t Store(View& v, Tab t, unsigned n, int32_t value) {
-    auto key = std::make_pair(std::string(kTabNames[t]), n);
-    auto it = v.settings.find(key);
-    int32_t former = it == v.settings.end() ? 0 : it->second;
-    v.settings[key] = value;
-    return former;
-}
-
-// A word operation: keeps the value, answers the former one; the entries with a meaning of
-// their own answer it instead.
-template <int T, unsigned N> int32_t WordEntry(TarvView h, int32_t value) {
-    constexpr Tab tab = static_cast<Tab>(T);
-    View& v = Of(h, tab);
-    if constexpr (tab == kBase && N == TarvViewBase::kSetVisible) {
-        int32_t former = v.visible ? 1 : 0;
-        v.visible = value != 0;
-        Store(v, tab, N, value);
-        return former;
-    } else if constexpr (tab == kBase && N == TarvViewBase::kIsVisible) {
-        return v.visible ? 1 : 0;
-    } else if constexpr (tab == kContainer && N == TarvViewContainer::kChildCount) {
-        return static_cast<int32_t>(v.children.size());
-    } else if constexpr (tab == kContainer && N >= TarvViewContainer::kMarginTop &&
-                         N <= TarvViewContainer::kMarginRight) {
-        v.margins[N - 1] = value;
-        return Store(v, tab, N, value);
-    } else if constexpr (tab == kList && N == TarvViewList::kRowCount) {
-        return static_cast<int32_t>(v.rows.size());
-    } else if constexpr (tab == kHTML && N == TarvViewHTML::kFits) {
-        return 1;
-    } else {
-        return Store(v, tab, N, value);
-    }
-}
-
-template <int T, unsigned... N>
-void SetWords(Table& t, std::integer_sequence<unsigned, N...>) {
-    (t.Set<&WordEntry<T, N>>(N), ...);
 }
 
 // Base view.
@@ -212,15 +177,11 @@ const int32_t* Margins(TarvView h) {
     return ContainerOf(h).margins;
 }
 TarvView CreateTable1(TarvView parent, int32_t a, int32_t b) {
-    View& v = NewView(Cls::Table, &ContainerOf(parent));
-    Store(v, kTable, TarvViewTable::kCreate1, a);
     (void)b;
-    return HandleOf(&v);
+    return HandleOf(&Create(Cls::Table, parent, kTable, TarvViewTable::kCreate1, a));
 }
 TarvView CreateTable2(TarvView parent, int32_t a) {
-    View& v = NewView(Cls::Table, &ContainerOf(parent));
-    Store(v, kTable, TarvViewTable::kCreate2, a);
-    return HandleOf(&v);
+    return HandleOf(&Create(Cls::Table, parent, kTable, TarvViewTable::kCreate2, a));
 }
 
 // List boxes.
@@ -239,8 +200,7 @@ TarvListColumn AddFirstColumn(TarvView h, TarvText title, int32_t) {
     v.columns.insert(v.columns.begin(), std::move(c));
     return HandleOf(raw);
 }
-TarvListColumn AddColumnAfter(TarvView h, TarvListColumn after, int32_t, TarvText title,
-                              int32_t) {
+TarvListColumn AddColumnAfter(TarvView h, TarvListColumn after, int32_t, TarvText title, int32_t) {
     View& v = ListOf(h);
     int i = IndexOf(v, after);
     if (i < 0) Bad();
@@ -287,10 +247,8 @@ void SetListProc(TarvView h, P proc, void* client) {
     v.*Client = client;
 }
 TarvView CreateList(TarvView parent, int32_t a, int32_t b) {
-    View& v = NewView(Cls::List, &ContainerOf(parent));
-    Store(v, kList, TarvViewList::kCreate, a);
     (void)b;
-    return HandleOf(&v);
+    return HandleOf(&Create(Cls::List, parent, kList, TarvViewList::kCreate, a));
 }
 void RedrawRow(TarvView h, TarvListRow row) {
     View& v = ListOf(h);
@@ -308,105 +266,80 @@ int32_t SetPage(TarvView h, TarvText page) {
     return 0;
 }
 TarvView CreateHTML(TarvView parent, int32_t a) {
-    View& v = NewView(Cls::HTML, &ContainerOf(parent));
-    Store(v, kHTML, TarvViewHTML::kCreate, a);
-    return HandleOf(&v);
+    return HandleOf(&Create(Cls::HTML, parent, kHTML, TarvViewHTML::kCreate, a));
 }
 
 // Tool-bar views.
-TarvView CreateToolBarView(TarvView parent, TarvToolBar bar, int32_t a, int32_t, int32_t,
-                           int32_t) {
-    View& container = ContainerOf(parent);
+TarvView CreateToolBarView(TarvView parent, TarvToolBar bar, int32_t a, int32_t, int32_t, int32_t) {
     ToolBar* b = FindBar(bar);
     if (!b) Bad();
-    View& v = NewView(Cls::ToolBar, &container);
+    View& v = Create(Cls::ToolBar, parent, kToolBarV, TarvViewToolBar::kCreate, a);
     v.bar = b;
-    Store(v, kToolBarV, TarvViewToolBar::kCreate, a);
     return HandleOf(&v);
 }
 
-// The class tables live for the process: the plug-in keeps them once fetched.
-struct ClassTables {
-    Table base{kBaseProcsTable, 0, 0, 32};
-    Table container{kContainerProcsTable, 0, 0, TarvViewContainer::kCount};
-    Table table{kTableProcsTable, 0, 0, TarvViewTable::kCount};
-    Table list{kListProcsTable, 0, 0, TarvViewList::kCount};
-    Table html{kHTMLProcsTable, 0, 0, TarvViewHTML::kCount};
-    Table toolBar{kToolBarProcsTable, 0, 0, TarvViewToolBar::kCount};
-
-    ClassTables() {
-        SetWords<kBase>(base, std::make_integer_sequence<unsigned, 32>());
-        base.Set<&SetFrame>(TarvViewBase::kSetFrame);
-        base.Set<&Bounds>(TarvViewBase::kBounds);
-        base.Set<&Frame>(TarvViewBase::kFrame);
-        base.Set<&SetStretch>(TarvViewBase::kSetStretch);
-        base.Set<&FirstOf>(TarvViewBase::kFirstOf);
-        base.Set<&Content>(TarvViewBase::kContent);
-        base.Set<&WordOf>(TarvViewBase::kWordOf);
-        base.Set<&ClearOf>(TarvViewBase::kClearOf);
-        base.Set<&PairOf>(TarvViewBase::kPairOf);
-        base.SetRaw(19, nullptr);
-
-        SetWords<kContainer>(container,
-                             std::make_integer_sequence<unsigned, TarvViewContainer::kCount>());
-        container.Set<&Margins>(TarvViewContainer::kMargins);
-
-        SetWords<kTable>(table, std::make_integer_sequence<unsigned, TarvViewTable::kCount>());
-        table.Set<&CreateTable1>(TarvViewTable::kCreate1);
-        table.Set<&CreateTable2>(TarvViewTable::kCreate2);
-
-        namespace L = TarvViewList;
-        SetWords<kList>(list, std::make_integer_sequence<unsigned, L::kCount>());
-        list.Set<&AddFirstColumn>(L::kAddFirstColumn);
-        list.Set<&AddColumnAfter>(L::kAddColumnAfter);
-        list.Set<&AppendRow>(L::kAppendRow);
-        list.Set<&RemoveRow>(L::kRemoveRow);
-        list.Set<&Selection>(L::kSelection);
-        list.Set<&SelectRow>(L::kSelectRow);
-        list.Set<&SetListProc<TarvListCellTextProc, &View::cellText, &View::cellTextClient>>(
-            L::kSetCellTextProc);
-        list.Set<&SetListProc<TarvListCellIconProc, &View::cellIcon, &View::cellIconClient>>(
-            L::kSetCellIconProc);
-        list.Set<&SetListProc<TarvListSelectionProc, &View::selectionChanged,
-                              &View::selectionClient>>(L::kSetSelectionProc);
-        list.Set<&SetListProc<TarvListDoubleClickProc, &View::doubleClick,
-                              &View::doubleClickClient>>(L::kSetDoubleClickProc);
-        list.Set<&CreateList>(L::kCreate);
-        list.Set<&RedrawRow>(L::kRedrawRow);
-        list.Set<&RevealRow>(L::kRevealRow);
-
-        SetWords<kHTML>(html, std::make_integer_sequence<unsigned, TarvViewHTML::kCount>());
-        html.Set<&SetPage>(TarvViewHTML::kSetPage);
-        html.Set<&CreateHTML>(TarvViewHTML::kCreate);
-
-        SetWords<kToolBarV>(toolBar,
-                            std::make_integer_sequence<unsigned, TarvViewToolBar::kCount>());
-        toolBar.Set<&CreateToolBarView>(TarvViewToolBar::kCreate);
-    }
-};
-
-ClassTables& Tables() {
-    static ClassTables* tables = new ClassTables(); // never destroyed: the plug-in holds them
-    return *tables;
+Table* BaseTable() {
+    Table* t = NewWordTable<kBase, 32>();
+    t->Set<&SetFrame>(TarvViewBase::kSetFrame);
+    t->Set<&Bounds>(TarvViewBase::kBounds);
+    t->Set<&Frame>(TarvViewBase::kFrame);
+    t->Set<&SetStretch>(TarvViewBase::kSetStretch);
+    t->Set<&FirstOf>(TarvViewBase::kFirstOf);
+    t->Set<&Content>(TarvViewBase::kContent);
+    t->Set<&WordOf>(TarvViewBase::kWordOf);
+    t->Set<&ClearOf>(TarvViewBase::kClearOf);
+    t->Set<&PairOf>(TarvViewBase::kPairOf);
+    t->SetRaw(19, nullptr);
+    return t;
 }
 
-TarvViewProcs BaseProcs() {
-    return Tables().base.Hft();
+Table* ContainerTable() {
+    Table* t = NewWordTable<kContainer, TarvViewContainer::kCount>();
+    t->Set<&Margins>(TarvViewContainer::kMargins);
+    return t;
 }
-TarvViewProcs ContainerProcs() {
-    return Tables().container.Hft();
+
+Table* TableTable() {
+    Table* t = NewWordTable<kTable, TarvViewTable::kCount>();
+    t->Set<&CreateTable1>(TarvViewTable::kCreate1);
+    t->Set<&CreateTable2>(TarvViewTable::kCreate2);
+    return t;
 }
-TarvViewProcs TableProcs() {
-    return Tables().table.Hft();
+
+Table* ListTable() {
+    namespace L = TarvViewList;
+    Table* t = NewWordTable<kList, L::kCount>();
+    t->Set<&AddFirstColumn>(L::kAddFirstColumn);
+    t->Set<&AddColumnAfter>(L::kAddColumnAfter);
+    t->Set<&AppendRow>(L::kAppendRow);
+    t->Set<&RemoveRow>(L::kRemoveRow);
+    t->Set<&Selection>(L::kSelection);
+    t->Set<&SelectRow>(L::kSelectRow);
+    t->Set<&SetListProc<TarvListCellTextProc, &View::cellText, &View::cellTextClient>>(
+        L::kSetCellTextProc);
+    t->Set<&SetListProc<TarvListCellIconProc, &View::cellIcon, &View::cellIconClient>>(
+        L::kSetCellIconProc);
+    t->Set<&SetListProc<TarvListSelectionProc, &View::selectionChanged, &View::selectionClient>>(
+        L::kSetSelectionProc);
+    t->Set<&SetListProc<TarvListDoubleClickProc, &View::doubleClick, &View::doubleClickClient>>(
+        L::kSetDoubleClickProc);
+    t->Set<&CreateList>(L::kCreate);
+    t->Set<&RedrawRow>(L::kRedrawRow);
+    t->Set<&RevealRow>(L::kRevealRow);
+    return t;
 }
-TarvViewProcs ListProcs() {
-    return Tables().list.Hft();
+
+Table* HTMLTable() {
+    Table* t = NewWordTable<kHTML, TarvViewHTML::kCount>();
+    t->Set<&SetPage>(TarvViewHTML::kSetPage);
+    t->Set<&CreateHTML>(TarvViewHTML::kCreate);
+    return t;
 }
-TarvViewProcs HTMLProcs() {
-    return Tables().html.Hft();
-}
-TarvViewProcs ToolBarViewProcs() {
-    return Tables().toolBar.Hft();
+
+Table* ToolBarTable() {
+    Table* t = NewWordTable<kToolBarV, TarvViewToolBar::kCount>();
+    t->Set<&CreateToolBarView>(TarvViewToolBar::kCreate);
+    return t;
 }
 
 uint64_t gNextNotification = 1;
@@ -430,21 +363,20 @@ void ShowView(TarvView h) {
     View* v = Find(h);
     if (!v) Bad();
     for (; v; v = v->parent)
-        v->visible = true;
+        MakeVisible(*v);
 }
 
 void Install(Host& h) {
     Views().clear(); // a new host starts without views; nobody is notified
     gNextNotification = 1;
-    Tables();
     using namespace TarvViewUI;
     const char* u = "TarvViewUserInterface";
-    h.Define<&BaseProcs>(u, kBaseProcs);
-    h.Define<&ContainerProcs>(u, kContainerProcs);
-    h.Define<&TableProcs>(u, kTableProcs);
-    h.Define<&ListProcs>(u, kListBoxProcs);
-    h.Define<&HTMLProcs>(u, kHTMLProcs);
-    h.Define<&ToolBarViewProcs>(u, kToolBarViewProcs);
+    DefineProcs<&BaseTable>(h, kBaseProcs);
+    DefineProcs<&ContainerTable>(h, kContainerProcs);
+    DefineProcs<&TableTable>(h, kTableProcs);
+    DefineProcs<&ListTable>(h, kListBoxProcs);
+    DefineProcs<&HTMLTable>(h, kHTMLProcs);
+    DefineProcs<&ToolBarTable>(h, kToolBarViewProcs);
     h.Define<&AttachNotify>(u, kAttachNotify);
     h.Define<&DetachNotify>(u, kDetachNotify);
     h.Define<&ShowView>(u, kShowView);

@@ -13,6 +13,7 @@
 // The procedure tables of the view classes record their calls in the host's call log under
 // the names below (Host::CallsTo(kListProcsTable, 5), ...).
 #pragma once
+#include <TarvViewClassesHFT.h>
 #include <TarvViewsHFT.h>
 
 #include <cstddef>
@@ -29,6 +30,14 @@ inline constexpr const char* kTableProcsTable = "TableViewProcs";
 inline constexpr const char* kListProcsTable = "ListBoxViewProcs";
 inline constexpr const char* kHTMLProcsTable = "HTMLViewProcs";
 inline constexpr const char* kToolBarProcsTable = "ToolBarViewProcs";
+inline constexpr const char* kFlipProcsTable = "FlipContainerViewProcs";
+inline constexpr const char* kSplitterProcsTable = "SplitterViewProcs";
+inline constexpr const char* kScrollProcsTable = "ScrollViewProcs";
+inline constexpr const char* kTreeProcsTable = "TreeViewProcs";
+inline constexpr const char* kPushButtonProcsTable = "PushButtonViewProcs";
+inline constexpr const char* kStaticIconProcsTable = "StaticIconViewProcs";
+inline constexpr const char* kStaticTextProcsTable = "StaticTextViewProcs";
+inline constexpr const char* kGapProcsTable = "GapViewProcs";
 
 // Views.
 
@@ -37,7 +46,8 @@ TarvView NewPane(const std::string& name);
 // Releases the view: its children first, then its own release notifications.
 void ReleaseView(TarvView view);
 bool IsLiveView(TarvView view);
-// "pane", "table", "list", "html" or "toolbar"; empty for a dead handle.
+// "pane", "table", "list", "html", "toolbar", "flip", "splitter", "scroll", "tree", "button",
+// "icon", "text" or "gap"; empty for a dead handle.
 std::string ClassOf(TarvView view);
 TarvView ParentOf(TarvView view);
 std::vector<TarvView> ChildrenOf(TarvView view);
@@ -78,6 +88,51 @@ std::optional<size_t> RevealedRow(TarvView list);
 
 // HTML views: the page last given, as UTF-8.
 std::string PageOf(TarvView html);
+
+// Flip containers: the child shown (null when none is).
+TarvView ShownChild(TarvView flip);
+// Splitters: the child each pane shows (null for none), where the side pane stands and the
+// bars' positions.
+struct SplitterPanes {
+    TarvView side = nullptr, upper = nullptr, lower = nullptr;
+    bool sideRight = false;
+    int32_t vertical = 0, horizontal = 0;
+};
+SplitterPanes PanesOf(TarvView splitter);
+// Scroll views: the content (null when none is set).
+TarvView ContentOf(TarvView scroll);
+
+// Trees: the nodes under the root, depth first in order, each with its label as the plug-in's
+// label procedure gives it (empty without one).
+struct TreeNodeShown {
+    int32_t node = 0;
+    int depth = 0; // 0 for the top level
+    std::string text;
+    bool expanded = false, selected = false;
+};
+std::vector<TreeNodeShown> Nodes(TarvView tree);
+// The user chooses the first node with that label: it alone is selected, and the chosen
+// procedure hears of it once.  Throws std::invalid_argument when no node has the label.
+void SelectNode(TarvView tree, const std::string& text);
+std::vector<int32_t> SelectedNodes(TarvView tree);
+
+// Push buttons and static texts: the text shown; static icons: the icon's name.
+std::string TitleOf(TarvView view);
+std::string IconOf(TarvView icon);
+// Calls the procedure of slot 1 to 3 of a push button (slot 1 only), static icon or static text
+// with the view, its client data and event; answers its answer.  Throws std::invalid_argument
+// when the slot holds no procedure.
+int32_t CallBack(TarvView view, int slot, int32_t event = 0);
+// The user presses the first shown push button under root titled label; answers whether a
+// procedure ran (a button without one does nothing).  Throws std::invalid_argument when no
+// shown push button has that title.
+bool PressPushButton(TarvView root, const std::string& label);
+
+// A picture of the views under root as the host lays them out, in SVG: every shown view is a
+// group <g class="view" data-class=CLASS> whose first child is a <rect> with its place in the
+// picture's coordinates, then what it shows (titles, tree labels, list cells, buttons).  root
+// takes its frame's size, or its natural size when the frame is empty.
+std::string Picture(TarvView root);
 
 // Tool bars.
 

@@ -8,20 +8,23 @@
 #include <stdexcept>
 
 namespace tarv::host::ui::views {
-namespace {
 
-using namespace detail;
-
-View& Live(TarvView h) {
+detail::View& detail::Live(TarvView h) {
     View* v = Find(h);
     if (!v) throw std::invalid_argument("not a live view");
     return *v;
 }
-View& LiveOf(TarvView h, Cls cls) {
+detail::View& detail::LiveOf(TarvView h, detail::Cls cls) {
     View& v = Live(h);
-    if (v.cls != cls) throw std::invalid_argument(std::string("not a view of class ") + NameOf(cls));
+    if (v.cls != cls)
+        throw std::invalid_argument(std::string("not a view of class ") + NameOf(cls));
     return v;
 }
+
+namespace {
+
+using namespace detail;
+
 ToolBar& BarOf(TarvToolBar h) {
     ToolBar* b = FindBar(h);
     if (!b) throw std::invalid_argument("not a tool bar");

@@ -15,7 +15,21 @@ class Host;
 
 namespace tarv::host::ui::views::detail {
 
-enum class Cls { Pane, Table, List, HTML, ToolBar };
+enum class Cls {
+    Pane,
+    Table,
+    List,
+    HTML,
+    ToolBar,
+    Flip,
+    Splitter,
+    Scroll,
+    Tree,
+    PushButton,
+    StaticIcon,
+    StaticText,
+    Gap
+};
 const char* NameOf(Cls c);
 
 struct ToolBar;
@@ -29,6 +43,7 @@ struct ToolButton {
     TarvCallback enabled = nullptr;
     void* enabledClient = nullptr;
     ToolBar* bar = nullptr;
+    bool viewers = false; // the viewer's own: its procedures are the host's, kept across hosts
 };
 
 struct ToolBar {
@@ -51,6 +66,27 @@ struct Notification {
     void* client;
 };
 
+// A procedure a push button, static icon or static text calls, with its client data.
+struct Slot {
+    TarvViewControlProc proc = nullptr;
+    void* client = nullptr;
+};
+
+struct TreeNode {
+    int32_t parent = 0; // 0 for the root
+    std::vector<int32_t> children;
+    bool expanded = false;
+};
+
+struct Tree {
+    std::map<int32_t, TreeNode> nodes; // by number, from 1; node 1 is the root
+    int32_t next = 1;
+    std::vector<int32_t> selection; // in the order of selection
+    TarvTreeLabelProc label = nullptr;
+    TarvTreeChosenProc chosen = nullptr;
+    void* client = nullptr;
+};
+
 struct View {
     Cls cls;
     std::string name;
@@ -59,7 +95,7 @@ struct View {
     bool visible = true;
     TarvViewRect frame{0, 0, 0, 0};
     int32_t margins[4] = {0, 0, 0, 0};
-    int32_t stretch[2] = {0, 0}; // across, down
+    int32_t stretch[2] = {0, 0};                                  // across, down
     std::map<std::pair<std::string, unsigned>, int32_t> settings; // (table, entry) -> word
     std::map<int32_t, int32_t> keyed;                             // base entries 20, 25-27
     std::vector<Notification> notifications;
@@ -78,8 +114,17 @@ struct View {
     TarvListDoubleClickProc doubleClick = nullptr;
     void* doubleClickClient = nullptr;
 
-    std::string page;         // HTML views, UTF-8
-    ToolBar* bar = nullptr;   // tool-bar views
+    std::string page;       // HTML views, UTF-8
+    ToolBar* bar = nullptr; // tool-bar views
+
+    std::string title;            // push buttons and static texts, UTF-8
+    std::string icon;             // static icons: the icon's name
+    Slot slots[3];                // push buttons use the first
+    View* panes[3] = {};          // splitters: side, upper and lower content
+    bool sideRight = false;       // splitters: the side pane stands at the right
+    int32_t bars[2] = {170, 170}; // splitters: vertical and horizontal bar
+    View* content = nullptr;      // scroll views
+    std::unique_ptr<Tree> tree;   // tree views
 };
 
 // Views of the current host.
@@ -90,10 +135,16 @@ std::vector<std::unique_ptr<ToolButton>>& Buttons();
 
 // The live view of a handle, or null.
 View* Find(TarvView h);
+// The live view of a handle (of the class) for the test interface; throws
+// std::invalid_argument else.
+View& Live(TarvView h);
+View& LiveOf(TarvView h, Cls cls);
 inline TarvView HandleOf(View* v) {
     return reinterpret_cast<TarvView>(v);
 }
 View& NewView(Cls cls, View* parent, std::string name = {});
+// Makes the view visible; in a flip container its siblings are hidden.
+void MakeVisible(View& v);
 // Releases the view and its children, sending the release notifications.
 void Release(View& v);
 // Index of a row or column of a list; -1 when it is not one.
@@ -114,5 +165,7 @@ void InstallToolEntries(Host& h);
 
 // The UTF-8 characters of a host text; null gives "".
 std::string Utf8Of(TarvText text);
+// A tree node's label as the plug-in's label procedure gives it ("" without one).
+std::string LabelOf(View& tree, int32_t node);
 
 } // namespace tarv::host::ui::views::detail

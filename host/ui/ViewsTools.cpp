@@ -128,6 +128,7 @@ void SetButtonLabel(TarvToolButton button, TarvText label, int32_t width) {
 
 void detail::InstallToolEntries(Host& h) {
     for (auto& b : Buttons()) {
+        if (b->viewers) continue;
         b->execute = b->enabled = nullptr;
         b->executeClient = b->enabledClient = nullptr;
     }

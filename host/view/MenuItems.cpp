@@ -103,6 +103,10 @@ bool MenuItemHasProc(const std::string& name) {
     return i && i->proc;
 }
 
+bool HasMenuItem(const std::string& name) {
+    return Find(name) != nullptr;
+}
+
 size_t OpenMenuItemHandles() {
     return S().handles.size();
 }

@@ -29,6 +29,7 @@ void AddMenuItem(const std::string& name);
 // no such item).
 bool ChooseMenuItem(const std::string& name);
 bool MenuItemHasProc(const std::string& name);
+bool HasMenuItem(const std::string& name);
 // Item handles handed out by entry 74 and not yet released with entry 92.
 size_t OpenMenuItemHandles();
 

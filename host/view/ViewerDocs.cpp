@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace tarv::host::view {
 namespace {
@@ -24,6 +25,7 @@ struct Shown {
 
 struct State {
     std::map<HostWindow*, Shown> docs;
+    std::vector<HostWindow*> order; // of opening
     bool busy = false;
     unsigned starts = 0;
 };
@@ -64,6 +66,8 @@ void Close(TarvWyDoc doc, int16_t) {
     HostWindow* w = it->first;
     TarvPDDoc pd = it->second.pd;
     S().docs.erase(it);
+    auto& order = S().order;
+    order.erase(std::remove(order.begin(), order.end(), w), order.end());
     auto& windows = ui::Ui::Get().windows;
     windows.erase(
         std::remove_if(windows.begin(), windows.end(), [w](const auto& p) { return p.get() == w; }),
@@ -126,7 +130,12 @@ TarvWyDoc ShowDocument(TarvPDDoc doc, bool inBrowser) {
     HostWindow* raw = w.get();
     ui::Ui::Get().windows.push_back(std::move(w));
     S().docs[raw] = Shown{doc, inBrowser};
+    S().order.push_back(raw);
     return Handle(raw);
+}
+
+TarvWyDoc FrontDocument() {
+    return S().order.empty() ? nullptr : Handle(S().order.back());
 }
 
 size_t OpenViewerDocuments() {

@@ -10,6 +10,8 @@ namespace tarv::host::view {
 TarvWyDoc ShowDocument(TarvPDDoc doc, bool inBrowser = false);
 // Viewer documents open now.
 size_t OpenViewerDocuments();
+// The viewer document opened last of those still open (the front window); null when none is.
+TarvWyDoc FrontDocument();
 // Whether the busy cursor is on, and how often it was switched on.
 bool BusyCursorOn();
 unsigned BusyCursorStarts();

@@ -41,3 +41,8 @@ rooted_id() {
   printf 'signer-pass\n' >password
   chmod 600 password
 }
+# A PDF of one blank page (pikepdf) named $1, or the end of the script.
+blank_pdf() {
+  $PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
+    "$1" || { echo "FAIL: $1"; exit 1; }
+}

@@ -1,0 +1,227 @@
+// tarvix open: each file opened in a window of the stand-in viewer as File > Open opens it (a
+// PDF through the document layer, an FDF through the forms layer's FDF import), then the
+// script's viewer steps in order, with the scripted user answering what they show; the
+// windows close without saving.
+#include "Open.h"
+
+#include "BundleRun.h"
+#include "Report.h"
+#include "SignInputs.h"
+#include "pdf/CryptDocs.h"
+#include "ui/Script.h"
+#include "ui/ScriptedUser.h"
+#include "ui/Views.h"
+#include "view/View.h"
+#include "view/ViewerDocs.h"
+
+#include <TarvFileDialogHFT.h>
+#include <TarvViewDocHFT.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tarvix {
+namespace {
+
+const char kOpenUsage[] =
+    "usage: tarvix open [FILE...] [--script FILE] [--snapshots DIR] [--bundle DIR]\n"
+    "\n"
+    "Opens each FILE in a window of the stand-in viewer as File > Open does: a PDF through the\n"
+    "document layer (a protected one through its security handler), an FDF (\"%FDF-\") through\n"
+    "the forms layer's FDF import.  Then runs the script's viewer steps in order (menu \"NAME\",\n"
+    "tool \"BAR\" \"BUTTON\"; host/ui/GRAMMAR.md) while the scripted user answers every dialog,\n"
+    "alert and file dialog they bring, and closes the windows without saving.\n"
+    "  --script FILE     the scripted user's answers and the viewer steps; an answer never\n"
+    "                    used and a step that did not run fail the run\n"
+    "  --snapshots DIR   write an SVG picture of every dialog shown into DIR (made when missing)\n"
+    "  --bundle DIR      the bundle folder (default: the one built with tarvix)\n"
+    "  --help            this text\n"
+    "\n"
+    "Exit status: 0 every file opened, every step ran and every answer was used; 1 a step, a\n"
+    "document's security or the scripted user failed; 2 a wrong command line, script or\n"
+    "profile; 3 a file cannot be read or a host call failed.\n";
+
+struct Options {
+    Common common;
+    std::vector<std::string> files;
+    std::string snapshots;
+};
+
+// Answers -1 to go on, or the exit status.
+int Parse(int argc, char** argv, Options& o) {
+    bool options = true;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (options && (a == "--help" || a == "-h")) {
+            std::fputs(kOpenUsage, stdout);
+            return 0;
+        }
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (!options || a.empty() || a[0] != '-') {
+            o.files.push_back(a);
+            continue;
+        }
+        std::string* value = a == "--script"      ? &o.common.script
+                             : a == "--snapshots" ? &o.snapshots
+                             : a == "--bundle"    ? &o.common.bundle
+                                                  : nullptr;
+        if (!value) {
+            Complain("unknown option \"" + a + "\" of open");
+            std::fputs(kOpenUsage, stderr);
+            return kExitUsage;
+        }
+        if (i + 1 >= argc) {
+            Complain("the value of " + a + " is missing");
+            std::fputs(kOpenUsage, stderr);
+            return kExitUsage;
+        }
+        *value = argv[++i];
+    }
+    return -1;
+}
+
+enum class FileKind { PDF, FDF };
+
+// The kind by the header in the first 1024 bytes (the earlier of the two when both stand
+// there); a refusal for a file that cannot be read or is neither.
+Refusal KindOf(const std::string& path, FileKind& kind) {
+    std::string head;
+    if (Refusal r = ReadHead(path, path, 1024, head)) return r;
+    const size_t pdf = head.find("%PDF-"), fdf = head.find("%FDF-");
+    if (pdf == std::string::npos && fdf == std::string::npos)
+        return {kExitFailed, path + " is neither a PDF nor an FDF: " +
+                                 (head.empty() ? std::string("the file is empty")
+                                               : "no \"%PDF-\" or \"%FDF-\" header in its "
+                                                 "first 1024 bytes")};
+    kind = pdf < fdf ? FileKind::PDF : FileKind::FDF;
+    return {};
+}
+
+// The security of a document refused it, rather than the file or the host failing.
+bool Refused(uint32_t code) {
+    namespace hp = tarv::host::pdf;
+    return code == hp::kErrOpenDenied || code == hp::kErrNoCryptHandler ||
+           code == hp::kErrSecurityData || code == hp::kErrNoKey;
+}
+
+// The viewer's windows (those the files opened in, and any a step opened), closed without
+// saving however the run ends.
+struct Windows {
+    ~Windows() {
+        while (TarvWyDoc d = tarv::host::view::FrontDocument())
+            Entry<TarvViewDoc::CloseProc>("TarvView", TarvViewDoc::kClose)(d, 0);
+    }
+};
+
+// Opens one file as the viewer does; answers 0 or the exit status after complaining.
+int OpenFile(const std::string& path, FileKind kind) {
+    uint32_t raised = 0;
+    int rc = WithHostFrame(
+        [&] {
+            if (kind == FileKind::FDF) {
+                TarvPath p = MakePath(path);
+                struct Release {
+                    TarvPath p;
+                    ~Release() { ReleasePath(p); }
+                } release{p};
+                auto import = Entry<TarvViewFileDialog::ImportFDFProc>(
+                    "TarvView", TarvViewFileDialog::kImportFDF);
+                if (import(nullptr, p, nullptr)) return 0;
+                Complain("cannot open " + path + ": no FDF callback of the forms layer took it");
+                return kExitFailed;
+            }
+            OpenDoc open;
+            open.doc = OpenDocument(path);
+            tarv::host::view::ShowDocument(open.doc);
+            return 0;
+        },
+        [&](uint32_t code) {
+            raised = code;
+            return "cannot open " + path + ": " + Describe(code);
+        });
+    return rc == kExitHost && Refused(raised) ? kExitFailed : rc;
+}
+
+// Runs one viewer step; answers the empty text, or why it could not run.
+std::string RunStep(const tarv::host::ui::ViewerStep& step) {
+    namespace views = tarv::host::ui::views;
+    namespace view = tarv::host::view;
+    const std::string& name = step.name;
+    if (step.kind == tarv::host::ui::ViewerStep::Kind::Menu) {
+        if (!view::HasMenuItem(name)) return "the viewer has no menu item of that name";
+        if (!view::ChooseMenuItem(name)) return "no procedure is attached to the menu item";
+        return {};
+    }
+    TarvToolBar bar = views::FindToolBar(name);
+    if (!bar) return "the viewer has no tool bar \"" + name + "\"";
+    bool found = false;
+    for (const std::string& b : views::ButtonNames(bar))
+        found = found || b == step.button;
+    if (!found) return "the tool bar has no button \"" + step.button + "\"";
+    if (!views::ButtonHasProcs(bar, step.button)) return "the button has no procedure";
+    if (!views::PressButton(bar, step.button)) return "the button is disabled";
+    return {};
+}
+
+// Whether the scripted user failed since it had failed count times; says during what.
+bool UserFailed(size_t count, const std::string& during) {
+    if (tarv::host::ui::Failures().size() == count) return false;
+    Complain("the scripted user failed while " + during);
+    return true;
+}
+
+int Run(const Options& o, const std::vector<FileKind>& kinds) {
+    Windows windows;
+    for (size_t i = 0; i < o.files.size(); ++i) {
+        const size_t failures = tarv::host::ui::Failures().size();
+        int rc = OpenFile(o.files[i], kinds[i]);
+        if (UserFailed(failures, o.files[i] + " opened") && rc == 0) rc = kExitFailed;
+        if (rc) return rc;
+    }
+    const auto& steps = tarv::host::ui::ViewerSteps();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const std::string where =
+            "script line " + std::to_string(steps[i].line) + ": " + steps[i].Text();
+        const size_t failures = tarv::host::ui::Failures().size();
+        tarv::host::ui::StepRan(i);
+        const std::string why = RunStep(steps[i]);
+        if (!why.empty()) {
+            Complain(where + ": " + why);
+            return kExitFailed;
+        }
+        if (UserFailed(failures, where + " ran")) return kExitFailed;
+    }
+    std::printf("opened %zu file(s), ran %zu step(s)\n", o.files.size(), steps.size());
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int OpenCommand(int argc, char** argv) {
+    Options o;
+    if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
+    if (!o.common.script.empty()) {
+        try {
+            tarv::host::ui::LoadScript(o.common.script);
+        } catch (const tarv::host::ui::ScriptError& e) {
+            Complain(e.what());
+            return kExitUsage;
+        }
+    }
+    if (!o.snapshots.empty() && !UsableFolder(o.snapshots)) return kExitUsage;
+    std::vector<FileKind> kinds(o.files.size());
+    for (size_t i = 0; i < o.files.size(); ++i)
+        if (Refusal r = KindOf(o.files[i], kinds[i])) {
+            Complain(r.why);
+            return r.status;
+        }
+    if (!o.snapshots.empty()) tarv::host::ui::SetSnapshotFolder(o.snapshots);
+    return RunWithBundle(o.common, [&] { return Run(o, kinds); });
+}
+
+} // namespace tarvix
