@@ -1,12 +1,12 @@
 #!/usr/bin/python3
-# A loopback server whose answers never end, on 127.0.0.1 at a free port that it writes to
-# PORTFILE once it listens; it runs until it is stopped.
+# A loopback server whose answers never end, on 127.0.0.1 at the port given, or at a free
+# port that it writes to the file given once it listens; it runs until it is stopped.
 #
-#   http PORTFILE   every GET and POST is answered 200 with bytes without end:
+#   http PORT|FILE  every GET and POST is answered 200 with bytes without end:
 #                     /chunked...   in chunks of 64 KiB
 #                     /length...    after a Content-Length of 1.5 GB
 #                     anything else without a length
-#   ldap PORTFILE   a directory that accepts any bind and answers a search by its base DN:
+#   ldap PORT|FILE  a directory that accepts any bind and answers a search by its base DN:
 #                     cn=huge...    one entry whose one value is 1.5 GB long
 #                     anything else entries of 1 MiB each, without end
 #
@@ -166,17 +166,20 @@ class LdapServer(socketserver.ThreadingTCPServer):
 
 
 def main():
-    kind, portfile = sys.argv[1], sys.argv[2]
+    # A port given is listened on; a file name receives the free port taken.
+    kind, where = sys.argv[1], sys.argv[2]
+    port = int(where) if where.isdigit() else 0
     if kind == "http":
-        server = ThreadingHTTPServer(("127.0.0.1", 0), Http)
+        server = ThreadingHTTPServer(("127.0.0.1", port), Http)
         server.daemon_threads = True
     elif kind == "ldap":
-        server = LdapServer(("127.0.0.1", 0), Ldap)
+        server = LdapServer(("127.0.0.1", port), Ldap)
     else:
         sys.exit(f"unknown kind {kind}")
-    with open(portfile + ".tmp", "w") as f:
-        f.write(str(server.server_address[1]))
-    os.replace(portfile + ".tmp", portfile)
+    if not port:
+        with open(where + ".tmp", "w") as f:
+            f.write(str(server.server_address[1]))
+        os.replace(where + ".tmp", where)
     server.serve_forever()
 
 
