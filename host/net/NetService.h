@@ -23,7 +23,8 @@ struct Exchange {
     std::vector<std::string> headers;
     size_t bodySize = 0;
     int32_t connectionTimeout = 0, timeout = 0; // as set through entry 29
-    long boundMs = 0; // the whole transfer's time-out as the service keeps it (never none)
+    long boundMs = 0;        // the whole transfer's time-out as the service keeps it (never none)
+    long connectBoundMs = 0; // and reaching the server's, likewise
 };
 const std::vector<Exchange>& Exchanges();
 

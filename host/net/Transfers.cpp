@@ -313,7 +313,8 @@ void Start(Transfer& t) {
     t.started = true;
     S().exchanges.push_back(Exchange{(t.mode & kTarvFileWrite) ? "POST" : "GET", parts.bare,
                                      t.headers, t.body.size(), t.settings.connectTimeout,
-                                     t.settings.timeout, TimeoutMs(t.settings.timeout)});
+                                     t.settings.timeout, TimeoutMs(t.settings.timeout),
+                                     TimeoutMs(t.settings.connectTimeout)});
 }
 
 // Takes host-memory credentials, wiping and freeing them.

@@ -2,13 +2,16 @@
 // of the first entry found put out as one blob.  Directory failures put out nothing; the
 // connection and the search are bounded in time and size, and an answer in bytes: a message
 // longer than the bound is refused by the client library from its length alone, before its
-// body is read, and the fetch fails as too large.
+// body is read, a connection stops receiving once the messages together pass the bound, and
+// either way the fetch fails as too large.  Referrals are not chased: a connection the
+// library opened for one would have none of these bounds.
 #include <QvkHandler/Transports.h>
 
 #include <HostAccess.h>
 #include <HostFrame.h>
 
 #include <HxCrypt/BER/Decoder.h>
+#include <HxPKI/Providers/CRLRevChecker.h>
 #include <HxPKI/URL.h>
 #include <HxUtil/Logger.h>
 #include <HxUtil/MemBlob.h>
@@ -33,9 +36,9 @@ constexpr const char* kFile = "CLDAPTransport";
 std::atomic<uint32_t> gMaxAnswer{kMaxAnswerSize};
 
 [[noreturn]] void TooLarge(const std::string& uri, int line) {
-    HxUtil::Logger::Instance().Printf(HxUtil::Logger::kWarning,
-                                      "LDAP: the answer of %s is too large (more than %u bytes)",
-                                      uri.c_str(), static_cast<unsigned>(gMaxAnswer.load()));
+    HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
+                                     "LDAP: the answer of %s is too large (more than %u bytes)",
+                                     uri.c_str(), static_cast<unsigned>(gMaxAnswer.load()));
     throw HxUtil::SimpleException(TransportError::kService, kFile, line);
 }
 
@@ -68,7 +71,41 @@ void SplitCrossPair(const HxUtil::IConstMem& value, HxPKI::ITransport::Output& o
     }
 }
 
+// What a connection has received; past the bound its reads fail (ERANGE), and the library
+// then gives the connection up.
+struct Received {
+    uint64_t bytes = 0;
+    bool tooLarge = false;
+};
+
+int CountSetup(Sockbuf_IO_Desc* sbiod, void* arg) {
+    sbiod->sbiod_pvt = arg;
+    return 0;
+}
+int CountCtrl(Sockbuf_IO_Desc* sbiod, int opt, void* arg) {
+    return LBER_SBIOD_CTRL_NEXT(sbiod, opt, arg);
+}
+ber_slen_t CountRead(Sockbuf_IO_Desc* sbiod, void* buf, ber_len_t len) {
+    auto& r = *static_cast<Received*>(sbiod->sbiod_pvt);
+    if (r.tooLarge) {
+        errno = ERANGE;
+        return -1;
+    }
+    const ber_slen_t n = LBER_SBIOD_READ_NEXT(sbiod, buf, len);
+    if (n > 0 && (r.bytes += static_cast<uint64_t>(n)) > gMaxAnswer) {
+        r.tooLarge = true;
+        errno = ERANGE;
+        return -1;
+    }
+    return n;
+}
+ber_slen_t CountWrite(Sockbuf_IO_Desc* sbiod, void* buf, ber_len_t len) {
+    return LBER_SBIOD_WRITE_NEXT(sbiod, buf, len);
+}
+Sockbuf_IO kCounting = {&CountSetup, nullptr, &CountCtrl, &CountRead, &CountWrite, nullptr};
+
 struct Connection {
+    Received received; // outlives the library's hold on it (ld is released first)
     LDAP* ld = nullptr;
     LDAPMessage* result = nullptr;
     BerElement* ber = nullptr;
@@ -76,6 +113,21 @@ struct Connection {
         if (ber) ber_free(ber, 0);
         if (result) ldap_msgfree(result);
         if (ld) ldap_unbind_ext_s(ld, nullptr, nullptr);
+    }
+    // Each message read is bounded by its length, so an oversized value never sits in
+    // memory, and all of them together by the count of what was received.
+    bool Bound() {
+        Sockbuf* sb = nullptr;
+        ber_len_t most = gMaxAnswer;
+        return ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) == LDAP_OPT_SUCCESS &&
+               ldap_get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb &&
+               ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &most) == 1 &&
+               ber_sockbuf_add_io(sb, &kCounting, LBER_SBIOD_LEVEL_TRANSPORT, &received) == 0;
+    }
+    // Whether the call that answered rc was given up for a message, or for all of them, past
+    // the bound (errno cleared before the call).
+    bool TooLarge(int rc) const {
+        return received.tooLarge || (rc == LDAP_SERVER_DOWN && errno == ERANGE);
     }
 };
 
@@ -111,20 +163,16 @@ void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
     if (ldap_set_option(c.ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_OPT_SUCCESS) return;
     ldap_set_option(c.ld, LDAP_OPT_NETWORK_TIMEOUT, &bound);
     ldap_set_option(c.ld, LDAP_OPT_TIMEOUT, &bound);
-    // Each message read is bounded by its length, so an oversized value never sits in memory.
-    Sockbuf* sb = nullptr;
-    ber_len_t most = gMaxAnswer;
-    if (ldap_get_option(c.ld, LDAP_OPT_SOCKBUF, &sb) != LDAP_OPT_SUCCESS || !sb ||
-        ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &most) != 1)
-        return;
+    if (!c.Bound()) return;
     berval anonymous{0, nullptr};
-    if (ldap_sasl_bind_s(c.ld, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr) !=
-        LDAP_SUCCESS)
-        return;
     errno = 0;
-    const int rc = ldap_search_ext_s(c.ld, base.c_str(), scope, filter.c_str(), names.data(), 0,
-                                     nullptr, nullptr, &bound, kLDAPSizeLimit, &c.result);
-    if (rc == LDAP_SERVER_DOWN && errno == ERANGE) TooLarge(uri, __LINE__);
+    int rc = ldap_sasl_bind_s(c.ld, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr);
+    if (c.TooLarge(rc)) TooLarge(Str(url.GetDisplayText()), __LINE__);
+    if (rc != LDAP_SUCCESS) return;
+    errno = 0;
+    rc = ldap_search_ext_s(c.ld, base.c_str(), scope, filter.c_str(), names.data(), 0, nullptr,
+                           nullptr, &bound, kLDAPSizeLimit, &c.result);
+    if (c.TooLarge(rc)) TooLarge(Str(url.GetDisplayText()), __LINE__);
     if (rc != LDAP_SUCCESS || !c.result) return;
     LDAPMessage* entry = ldap_first_entry(c.ld, c.result);
     if (!entry) return;
@@ -139,7 +187,7 @@ void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
             ~Values() { ldap_value_free_len(v); }
         } held{values};
         for (berval** v = values; *v; ++v) {
-            if ((*v)->bv_len > gMaxAnswer) TooLarge(uri, __LINE__);
+            if ((*v)->bv_len > gMaxAnswer) TooLarge(Str(url.GetDisplayText()), __LINE__);
             const HxUtil::CMemBlob bytes((*v)->bv_val, static_cast<uint32_t>((*v)->bv_len));
             if (pair)
                 SplitCrossPair(bytes, output);

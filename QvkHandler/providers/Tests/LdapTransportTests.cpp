@@ -86,24 +86,31 @@ TEST_F(LdapTransport, DirectoryFailuresAreSilentOfflineIsNot) {
 }
 
 // The bound of an answer, at a small bound: the CA's entry holds more than 300 bytes, so its
-// search fails as too large, while the same search passes under the default bound.
+// search fails as too large, while the same search passes under the default bound; and the
+// three entries of ou=Lists, each one smaller than the bound, fail together.
 TEST_F(LdapTransport, AnswersPastTheBoundFail) {
     RevocationPKI& pki = SharedPKI();
     SlapdPeer slapd(pki);
     const std::string url = slapd.Base() + "/cn=Test%20Root%20CA,o=Revocation%20Tests";
+    const std::string lists = slapd.Base() + "/ou=Lists,o=Revocation%20Tests??one";
     const Bytes crl = pki.Read("ca.crl.der"), ca = pki.Read("ca.der");
     ASSERT_GT(ca.size(), 300u);
+    ASSERT_GT(crl.size(), 300u);
+    const auto crlAndAHalf = static_cast<uint32_t>(crl.size() + crl.size() / 2);
     struct Case {
+        const std::string& url;
         const char* kind;
         uint32_t bound;
         bool passes;
-    } cases[] = {{"CRL", Qvkline::kMaxAnswerSize, true}, {"CERT", Qvkline::kMaxAnswerSize, true},
-                 {"CERT", 300, false}, {"CRL", 64, false},
-                 {"CERT", static_cast<uint32_t>(3 * ca.size() + 2000), true}};
+    } cases[] = {{url, "CRL", Qvkline::kMaxAnswerSize, true}, {url, "CERT", Qvkline::kMaxAnswerSize, true},
+                 {url, "CERT", 300, false}, {url, "CRL", 64, false},
+                 {url, "CERT", static_cast<uint32_t>(3 * ca.size() + 2000), true},
+                 {lists, "CRL", crlAndAHalf, false},
+                 {lists, "CRL", static_cast<uint32_t>(3 * crl.size() + 1000), true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.bound));
+        SCOPED_TRACE(c.url + " " + c.kind + " " + std::to_string(c.bound));
         Qvkline::SetLDAPMaxAnswer(c.bound);
-        Result r = Run(url, c.kind);
+        Result r = Run(c.url, c.kind);
         EXPECT_EQ(r.failure.code, c.passes ? 0u : Qvkline::TransportError::kService)
             << r.failure.what;
         EXPECT_EQ(r.answers.empty(), !c.passes);
