@@ -8,7 +8,7 @@
 #include <HxPKI/CertSources.h>
 
 #include "GraphInternal.h"
-#include "Providers/ProviderPrefs.h"
+#include <HxPKI/Providers/ProviderPrefs.h>
 
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/Exception.h>

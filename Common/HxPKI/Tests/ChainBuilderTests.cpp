@@ -5,10 +5,10 @@
 
 #include "Providers/AIACertSource.h"
 #include "Providers/ChainBuilder.h"
-#include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/Services.h>
 
 #include <HxCrypt/CertAttr.h>

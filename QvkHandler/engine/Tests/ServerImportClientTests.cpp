@@ -10,9 +10,9 @@
 #include "Lockbox.h"
 
 #include "HostTestUser.h"
-#include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/PrefContext.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxUtil/Exception.h>
 #include <Jq_PrefsImpl.h>
 

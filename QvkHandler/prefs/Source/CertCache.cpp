@@ -4,8 +4,6 @@
 
 #include "CabAccess.h"
 #include "CacheFiles.h"
-#include "Providers/CRLCheck.h"
-#include "Providers/ProviderPrefs.h"
 #include "StringTable.h"
 
 #include <HxCrypt/CMSSignedData.h>
@@ -13,6 +11,8 @@
 #include <HxCrypt/DERValue.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Library.h>
+#include <HxPKI/Providers/LDAPNames.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/URL.h>
 #include <HxUtil/Encoding.h>
 #include <HxUtil/Exception.h>

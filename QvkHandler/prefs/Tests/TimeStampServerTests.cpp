@@ -7,10 +7,10 @@
 
 #include "CSubPluginPrefs.h"
 #include "LockboxImpl.h"
-#include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/Library.h>
 #include <HxPKI/PrefContext.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <Jq_PrefsImpl.h>
 #include <MSKeyItem.h>
 

@@ -8,9 +8,9 @@
 #include "CSubPluginPrefs.h"
 #include "CUtil.h"
 #include "CWyViews.h"
-#include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/PrefContext.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <Jq_PrefsImpl.h>
 #include <MSKeyItem.h>
 

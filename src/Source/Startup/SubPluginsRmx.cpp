@@ -23,7 +23,6 @@ RmxNotificationCallbacks& RmxCallbacks() {
 }
 
 CRmxGlobal::~CRmxGlobal() {
-    delete prefs_;
     if (frameworksStarted_) StopFrameworks();
 }
 
@@ -39,9 +38,7 @@ bool CRmxGlobal::Create() {
 
 bool CRmxGlobal::CreatePrefs(CRmxGlobal* g) {
     if (g->prefsMade_) return true;
-    auto* prefs = new CRmxPrefs;
-    delete g->prefs_;
-    g->prefs_ = prefs;
+    g->prefs_.emplace();
     g->prefsMade_ = 1;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <TarvBase.h>
 
+#include <optional>
 #include <vector>
 
 class CRmxGlobal {
@@ -17,7 +18,7 @@ public:
     static void Destroy();
 
     bool Initialised() const { return initialised_; }
-    CRmxPrefs* Prefs() const { return prefs_; }
+    CRmxPrefs* Prefs() { return prefs_ ? &*prefs_ : nullptr; }
 
 private:
     CRmxGlobal() = default;
@@ -25,7 +26,9 @@ private:
 
     uint16_t initialised_ = 0;
     uint16_t prefsMade_ = 0;
-    CRmxPrefs* prefs_ = nullptr;
+    // Held in the global's own block of host memory: a host that reclaims its memory without
+    // the unload (after a failed start-up step) takes the preferences along with the block.
+    std::optional<CRmxPrefs> prefs_;
     bool frameworksStarted_ = false;
     std::vector<TarvCallback> serverNotifications_; // the handler's own server notifications
     std::vector<TarvCallback> commands_;

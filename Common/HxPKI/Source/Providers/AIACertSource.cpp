@@ -1,9 +1,9 @@
 // Issuer downloads.
 #include "Providers/AIACertSource.h"
-#include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/CertSources.h>
 #include <HxPKI/PrefContext.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/SPIUtils.h>
 
 #include <HxCrypt/AIA.h>

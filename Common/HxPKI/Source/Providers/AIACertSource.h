@@ -3,7 +3,7 @@
 // names, as far as "Orvane_ChainBuilder" allows ("LDAP" not empty: directory names;
 // "FollowURIsFromAIA": URIs).  Nothing is fetched before the first question, and once only.
 #pragma once
-#include "Providers/CertCache.h"
+#include <HxPKI/Providers/CertCache.h>
 
 #include <HxPKI/CertSource.h>
 #include <HxPKI/CertSources.h>

@@ -6,6 +6,7 @@
 #include <HxPKI/Context.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/Providers/CRLRevChecker.h>
+#include <HxPKI/Providers/LDAPNames.h>
 #include <HxPKI/SPIUtils.h>
 
 #include <HxCrypt/CRL.h>
@@ -40,12 +41,6 @@ private:
 bool IsUserCancel(const HxUtil::ChainedException& error);
 // The error being handled as a CErr: itself, or a new one carrying file and line.
 void AddHandledError(ErrorList& errors, const char* file, int32_t line);
-
-// An RFC 4514 string of the name (the last RDN first), as LDAP servers name entries.
-std::string LDAPDistinguishedName(const CCertName& name);
-// The DN as an LDAP URL carries it (RFC 4516): characters other than letters, digits and
-// "-._~=,+;:@!$&'()*" percent-encoded.
-std::string PercentEncodeDN(const std::string& dn);
 
 class CRLEnumerator {
 public:

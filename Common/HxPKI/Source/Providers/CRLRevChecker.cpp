@@ -11,7 +11,7 @@
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/Sessions.h>
 
-#include "Providers/ProviderPrefs.h"
+#include <HxPKI/Providers/ProviderPrefs.h>
 
 #include <HxCrypt/AlgorithmIDParams.h>
 #include <HxCrypt/CRLExtensions.h>

@@ -8,7 +8,7 @@
 #include <HxPKI/Library.h>
 #include <HxPKI/URL.h>
 
-#include "Providers/ProviderPrefs.h"
+#include <HxPKI/Providers/ProviderPrefs.h>
 
 #include <HxCrypt/AlgorithmIDParams.h>
 #include <HxCrypt/CMSSignedData.h>

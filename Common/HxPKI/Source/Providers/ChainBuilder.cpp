@@ -1,11 +1,11 @@
 // Issuer search: chains from a certificate to the issuers its sources know, and trouble flags.
 #include "Providers/ChainBuilder.h"
 #include "Providers/AIACertSource.h"
-#include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/PrefContext.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/SPIUtils.h>
 
 #include "GraphInternal.h"

@@ -6,7 +6,7 @@
 // kMaxChains chains and one operation downloads from at most kMaxDownloads locations; a branch
 // at a bound ends as if no issuer were found, with a log line.
 #pragma once
-#include "Providers/CertCache.h"
+#include <HxPKI/Providers/CertCache.h>
 
 #include <HxPKI/Candidates.h>
 #include <HxPKI/CertGraph.h>

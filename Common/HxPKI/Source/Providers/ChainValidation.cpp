@@ -2,10 +2,10 @@
 // the chain model of validity, the builder's basic-constraints preferences and its policy
 // inputs and results.
 #include "Providers/ChainBuilder.h"
-#include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/Context.h>
 #include <HxPKI/PrefContext.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/SPIUtils.h>
 
 #include "GraphInternal.h"

@@ -3,11 +3,11 @@
 #include <HxPKI/Providers/LTVProp.h>
 
 #include "Providers/PropProviderParts.h"
-#include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/AttrWrappers.h>
 #include <HxPKI/CertGraph.h>
 #include <HxPKI/PropAttributes.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/Sessions.h>
 

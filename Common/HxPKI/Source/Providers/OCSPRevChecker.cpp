@@ -18,7 +18,7 @@
 #include <HxPKI/Services.h>
 #include <HxPKI/Sessions.h>
 
-#include "Providers/ProviderPrefs.h"
+#include <HxPKI/Providers/ProviderPrefs.h>
 
 #include <HxCrypt/CRLDP.h>
 #include <HxCrypt/CertExtensions.h>

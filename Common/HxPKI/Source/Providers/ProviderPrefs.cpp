@@ -1,5 +1,5 @@
 // Provider preferences.
-#include "Providers/ProviderPrefs.h"
+#include <HxPKI/Providers/ProviderPrefs.h>
 
 #include <HxPKI/CertGraph.h>
 #include <HxPKI/CertGraphUtils.h>

@@ -4,7 +4,6 @@
 
 #include "Internal.h"
 #include "Providers/PropProviderParts.h"
-#include "Providers/ProviderPrefs.h"
 
 #include <HxPKI/AttrWrappers.h>
 #include <HxPKI/CertGraphUtils.h>
@@ -13,6 +12,7 @@
 #include <HxPKI/Errors.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/PropAttributes.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/Sessions.h>
 #include <HxPKI/SigOperations.h>

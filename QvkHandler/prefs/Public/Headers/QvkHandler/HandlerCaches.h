@@ -6,13 +6,13 @@
 // decode is a miss, which the next store replaces; stores replace files through a temporary
 // file and a rename.  When the folder cannot be had the disk part does nothing.
 //
-// These implement the providers' cache interfaces, private headers of HxPKI
-// (Providers/CertCache.h, HxPKI/Providers/CRLRevChecker.h).
+// These implement the providers' cache interfaces (HxPKI/Providers/CertCache.h,
+// HxPKI/Providers/CRLRevChecker.h).
 #pragma once
 #include "CHxText.h"
-#include "Providers/CertCache.h"
 
 #include <HxPKI/Providers/CRLRevChecker.h>
+#include <HxPKI/Providers/CertCache.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>
 

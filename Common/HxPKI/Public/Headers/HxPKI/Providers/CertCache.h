@@ -1,5 +1,6 @@
-// The engine's certificate download cache, as the chain builder sees it: certificates of a
-// directory entry or behind a URI, written to an output iterator.
+// The certificate download cache a chain builder is given (NewChainBuilder), which the
+// handler's engine implements: certificates of a directory entry or behind a URI, written to
+// an output iterator.
 #pragma once
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/CertName.h>
