@@ -1,9 +1,14 @@
 // Stream data encrypted and decrypted piece by piece: the coders against `openssl enc`, fed in
 // pieces of every awkward size, knowing their result's length before they see the data, and
-// refusing data that does not end as the cipher needs.
+// refusing data that does not end as the cipher needs; and full saves that recode streams of
+// sizes around the writer's block (1 MiB), judged by qpdf, after which the document reads the
+// new bytes and lets go of the old ones.
 #include "PdfCryptTestSupport.h"
 
 #include "pdf/CryptCoders.h"
+#include "pdf/Document.h"
+#include "pdf/ObjectCrypt.h"
+#include "pdf/SaveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +17,9 @@
 #include <vector>
 
 using namespace tarv::testing::pdf;
+using tarv::pdf::Document;
+using tarv::pdf::Kind;
+using tarv::pdf::Object;
 using tarv::pdf::StreamCoder;
 
 namespace {
@@ -120,6 +128,132 @@ TEST(PdfStreamCoders, AesDataThatDoesNotEndAsItShouldIsRefused) {
     coder->Update(std::string_view(sealed).substr(0, 16), out);
     EXPECT_THROW(coder->Final(out), tarv::pdf::Error);
     EXPECT_EQ(coder->Size(), 13u);
+}
+
+// Streams tagged 0 to 5 around the writer's block of 1 MiB, and one made in memory later.
+const size_t kStreamSizes[] = {0, 1, (1u << 20) - 1, 1u << 20, (1u << 20) + 1, (3u << 20) + 17};
+constexpr int64_t kMadeLater = 6;
+
+std::string TaggedData(int64_t tag) {
+    return Random(tag == kMadeLater ? (1u << 20) + 3 : kStreamSizes[tag],
+                  static_cast<uint32_t>(100 + tag));
+}
+
+Object Tagged(int64_t tag) {
+    auto dict = std::make_shared<tarv::pdf::Node>(Kind::Dict);
+    dict->Put("Tag", Object::Int(tag));
+    return Object::Stream(dict, TaggedData(tag));
+}
+
+// The tag of stream object num, or -1.
+int64_t TagOf(Document& doc, uint32_t num) {
+    const Object& o = doc.Get(num);
+    const Object* t = o.kind == Kind::Stream ? tarv::pdf::DictFind(o, "Tag") : nullptr;
+    return t && t->kind == Kind::Int ? t->i : -1;
+}
+
+class PdfStreamRecoding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto doc = Document::Create(true);
+        // Held by the catalog: qpdf writes only what the trailer reaches.
+        Object held = Object::Array();
+        for (int64_t tag = 0; tag < kMadeLater; ++tag)
+            held.Items().push_back(Object::Ref(doc->Add(Tagged(tag)), 0));
+        doc->Root().node->Put("Held", held);
+        tarv::pdf::SaveOptions full;
+        full.full = true;
+        tarv::pdf::SavedFile saved;
+        ASSERT_EQ(tarv::pdf::SaveToPath(*doc, full, plain, saved), 0);
+    }
+
+    // qpdf's encryption of the plain file; the document opened with qpdf's file key, which it
+    // reads with and (for a re-encryption) writes with.
+    std::unique_ptr<Document> Sealed(const std::string& args, bool rewrite) {
+        EXPECT_EQ(Shell("qpdf --allow-weak-crypto --object-streams=disable --compress-streams=n "
+                        "--encrypt u o " +
+                        args + " -- " + plain + " " + sealed)
+                      .status,
+                  0);
+        const std::string key = QpdfFileKey(sealed);
+        EXPECT_FALSE(key.empty());
+        auto doc = Document::Open(std::make_shared<const std::string>(ReadFile(sealed)));
+        const Object encrypt = *doc->Trailer().node->Find("Encrypt");
+        auto keyed = [&] {
+            auto c =
+                std::make_shared<tarv::pdf::ObjectCrypt>(tarv::pdf::ReadCryptLayout(*doc, encrypt));
+            for (const std::string& f : tarv::pdf::FiltersNeedingKeys(c->Layout()))
+                c->SetKey(f, key);
+            return c;
+        };
+        doc->Crypt().SetHandler(keyed());
+        doc->DropLoaded();
+        if (rewrite) {
+            doc->Crypt().SetWriter(keyed(), encrypt.num);
+        } else {
+            doc->Trailer().node->Remove("Encrypt");
+            doc->Touch(tarv::pdf::kTrailerOwner);
+            doc->Crypt().SetWriter(nullptr, 0);
+        }
+        doc->Add(Tagged(kMadeLater));
+        return doc;
+    }
+
+    // Every tagged stream read through the document, by tag.
+    std::vector<std::string> ReadTagged(Document& doc) {
+        std::vector<std::string> out(kMadeLater + 1, "missing");
+        for (uint32_t num : doc.ObjectNumbers())
+            if (int64_t tag = TagOf(doc, num); tag >= 0)
+                out.at(tag) = doc.StreamRaw(doc.Get(num), num);
+        return out;
+    }
+
+    void ExpectAllTagged(const std::vector<std::string>& got) {
+        for (int64_t tag = 0; tag <= kMadeLater; ++tag)
+            EXPECT_TRUE(got.at(tag) == TaggedData(tag))
+                << "tag " << tag << ": " << got.at(tag).size() << " bytes";
+    }
+
+    TempDir tmp;
+    std::string plain = tmp / "plain.pdf", sealed = tmp / "sealed.pdf", out = tmp / "out.pdf";
+};
+
+const char* kQpdfCiphers[] = {"128 --use-aes=y", "256", "128 --use-aes=n"};
+
+// Re-encrypted under the same key with fresh IVs: qpdf decrypts every stream of the new file;
+// the document then reads the new bytes where they lie and drops the old ones.
+TEST_F(PdfStreamRecoding, ReencryptedFilesReadByQpdfAndByTheRebasedDocument) {
+    for (const char* args : kQpdfCiphers) {
+        SCOPED_TRACE(args);
+        auto doc = Sealed(args, true);
+        const std::vector<std::string> before = ReadTagged(*doc); // every stream loaded
+        ExpectAllTagged(before);
+        std::weak_ptr<const tarv::pdf::SourceBytes> old = doc->Source();
+        tarv::pdf::SaveOptions full;
+        full.full = true;
+        tarv::pdf::SavedFile saved;
+        ASSERT_EQ(tarv::pdf::SaveToPath(*doc, full, out, saved), 0);
+        RunResult check = Shell("qpdf --password=u --check " + out);
+        EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos)
+            << check.out;
+        for (uint32_t num : doc->ObjectNumbers()) {
+            int64_t tag = TagOf(*doc, num);
+            if (tag < 0) continue;
+            Shell("qpdf --password=u --show-object=" + std::to_string(num) + " --raw-stream-data " +
+                  out + " > " + tmp / "data");
+            EXPECT_TRUE(ReadFile(tmp / "data") == TaggedData(tag)) << "tag " << tag;
+        }
+        const auto& r = saved.result;
+        doc->Rebase(saved.added, r.written, r.xrefOffset, r.xrefStream, r.end, true);
+        saved.added.clear();
+        EXPECT_TRUE(old.expired()); // no stream reads the old bytes any more
+        for (uint32_t num : doc->ObjectNumbers()) {
+            const int64_t tag = TagOf(*doc, num);
+            if (tag < 0 || tag == kMadeLater) continue;
+            EXPECT_FALSE(doc->Get(num).node->body.isOwned) << "tag " << tag;
+        }
+        ExpectAllTagged(ReadTagged(*doc));
+    }
 }
 
 } // namespace
