@@ -220,6 +220,25 @@ protected:
 
 const char* kQpdfCiphers[] = {"128 --use-aes=y", "256", "128 --use-aes=n"};
 
+TEST_F(PdfStreamRecoding, DecryptedCopiesHoldEveryStreamAsItWas) {
+    for (const char* args : kQpdfCiphers) {
+        SCOPED_TRACE(args);
+        auto doc = Sealed(args, false);
+        tarv::pdf::SaveOptions full;
+        full.full = true;
+        tarv::pdf::SavedFile saved;
+        saved.keep = false; // a copy: nothing of it stays in memory
+        ASSERT_EQ(tarv::pdf::SaveToPath(*doc, full, out, saved), 0);
+        EXPECT_TRUE(saved.added.empty());
+        RunResult check = Shell("qpdf --check " + out);
+        EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos)
+            << check.out;
+        auto copy = Document::Open(std::make_shared<const std::string>(ReadFile(out)));
+        EXPECT_EQ(copy->Trailer().node->Find("Encrypt"), nullptr);
+        ExpectAllTagged(ReadTagged(*copy));
+    }
+}
+
 // Re-encrypted under the same key with fresh IVs: qpdf decrypts every stream of the new file;
 // the document then reads the new bytes where they lie and drops the old ones.
 TEST_F(PdfStreamRecoding, ReencryptedFilesReadByQpdfAndByTheRebasedDocument) {
