@@ -10,7 +10,7 @@ namespace tarv::pdf {
 namespace fs = tarv::host::fs;
 namespace {
 
-// Writes to the file; keeps the bytes after the first `skip` for the caller.
+// Writes to the file; keeps the bytes after the first `skip` for the caller when asked.
 class FileSink : public Sink {
 public:
     FileSink(int fd, size_t skip, int source, bool keep)
