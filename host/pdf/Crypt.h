@@ -2,13 +2,15 @@
 // from a file and out to one.  Without a security handler the bytes pass unchanged; a handler
 // installed on the document applies its keys here, so that the parser and the writer need no
 // change when one is added.  Stream data read from the file is kept as the file holds it and
-// passes here when it is read (ReadStream); data made in memory passes here when it is written
-// (WriteStream); unchanged data from the file is written back as it was.  Strings are decrypted
-// when their indirect object is read and encrypted when it is written; objects inside object
-// streams pass with their stream.  A save that gives the document new security writes with a
-// handler of its own: stream data from the file is then decrypted with the reading handler and
-// encrypted with the writing one.
+// passes here when it is read (ReadStream); data made in memory passes here when it is written;
+// unchanged data from the file is written back as it was.  Strings are decrypted when their
+// indirect object is read and encrypted when it is written; objects inside object streams pass
+// with their stream.  A save that gives the document new security writes with a handler of its
+// own: stream data from the file is then decrypted with the reading handler and encrypted with
+// the writing one.  Stream data goes through coders that take it piece by piece (Writing), so
+// that a save never holds a whole stream.
 #pragma once
+#include "CryptCoders.h"
 #include "Object.h"
 
 #include <memory>
@@ -23,10 +25,17 @@ public:
     virtual ~SecurityHandler() = default;
     virtual std::string DecryptString(std::string_view bytes, uint32_t num, uint16_t gen) = 0;
     virtual std::string EncryptString(std::string_view bytes, uint32_t num, uint16_t gen) = 0;
-    virtual std::string DecryptStream(std::string_view bytes, uint32_t num, uint16_t gen,
-                                      const Node& dict) = 0;
-    virtual std::string EncryptStream(std::string_view bytes, uint32_t num, uint16_t gen,
-                                      const Node& dict) = 0;
+    // The coder that decrypts a stream's data of size bytes whose last bytes are tail (TailOf
+    // the data), and the one that encrypts size bytes; null when the data passes unchanged.
+    virtual std::unique_ptr<StreamCoder> StreamDecrypter(size_t size, std::string_view tail,
+                                                         uint32_t num, uint16_t gen,
+                                                         const Node& dict) = 0;
+    virtual std::unique_ptr<StreamCoder> StreamEncrypter(size_t size, uint32_t num, uint16_t gen,
+                                                         const Node& dict) = 0;
+
+    // The whole-data forms.
+    std::string DecryptStream(std::string_view bytes, uint32_t num, uint16_t gen, const Node& dict);
+    std::string EncryptStream(std::string_view bytes, uint32_t num, uint16_t gen, const Node& dict);
 };
 
 // A signature's /Contents stays as written: its value is over the file's bytes.
@@ -64,12 +73,13 @@ public:
     void ReadObject(Object& obj, uint32_t num, uint16_t gen);
     // The bytes of a stream as the file holds them, decrypted.
     std::string ReadStream(std::string_view raw, uint32_t num, uint16_t gen, const Node& dict);
-    // A string and stream data as they go into the file.
+    // A string as it goes into the file.
     std::string WriteString(std::string_view bytes, uint32_t num, uint16_t gen);
-    std::string WriteStream(std::string_view bytes, uint32_t num, uint16_t gen, const Node& dict);
-
-    // Stream data as the file holds it, as the writing handler writes it.
-    std::string RecodeStream(std::string_view raw, uint32_t num, uint16_t gen, const Node& dict);
+    // The coder of stream data of size bytes (whose last bytes are tail) on its way into the
+    // file: data as the file holds it (fromFile) is recoded when the seam recodes, data made in
+    // memory is encrypted by the writing handler; null when the data goes in unchanged.
+    std::unique_ptr<StreamCoder> Writing(bool fromFile, size_t size, std::string_view tail,
+                                         uint32_t num, uint16_t gen, const Node& dict);
 
 private:
     static bool Applies(const SecurityHandler* h, uint32_t exempt, uint32_t num, const Node* dict);

@@ -321,6 +321,19 @@ std::vector<uint32_t> Document::Changed() const {
     return out;
 }
 
+bool Document::WrittenBodyAt(uint32_t num, StreamBody& body) {
+    auto e = entries_.find(num);
+    if (e == entries_.end() || e->second.type != 1) return false;
+    try {
+        IndirectObject io = ParseIndirect(source_, static_cast<size_t>(e->second.offset), nullptr);
+        if (io.num != num || io.obj.kind != Kind::Stream) return false;
+        body = io.obj.node->body;
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 void Document::Rebase(std::string_view added,
                       const std::vector<std::pair<uint32_t, size_t>>& written, int64_t xrefOffset,
                       bool xrefStream, int64_t end, bool full) {
@@ -361,17 +374,20 @@ void Document::Rebase(std::string_view added,
     lastIsStream_ = xrefStream;
     revisions_.insert(revisions_.begin(), end);
     maxEntries_ = std::max(maxEntries_, source_->size());
-    if (full && crypt_.Recodes()) {
-        // Streams read before keep their bytes, which the new file holds under other keys.
+    if (full) {
+        // Streams read before read their data where the new file holds it, as written there;
+        // one the new file does not hold keeps its bytes (decrypted when they were under keys
+        // the document no longer reads with).
         for (auto& [num, slot] : slots_) {
             if (!slot.loaded || slot.obj.kind != Kind::Stream) continue;
             StreamBody& b = slot.obj.node->body;
-            if (b.isOwned) continue;
+            if (b.isOwned || WrittenBodyAt(num, b)) continue;
+            if (!crypt_.Recodes()) continue;
             b.owned = crypt_.ReadStream(b.Raw(), num, Generation(num), *slot.obj.node->dict);
             b.isOwned = true;
             b.source.reset();
         }
-        crypt_.WriterBecomesReader();
+        if (crypt_.Recodes()) crypt_.WriterBecomesReader();
     }
 }
 

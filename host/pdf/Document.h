@@ -111,6 +111,8 @@ private:
     // again and again fails with kErrLimit instead of taking without bound.
     void Charge(size_t bytes);
     tarv::pdf::IndirectObject ReadAt(size_t offset);
+    // Points body at the data of stream num where the source holds it; false when it does not.
+    bool WrittenBodyAt(uint32_t num, StreamBody& body);
     void NoteNumber(uint32_t num);
 
     SourcePtr source_;

@@ -3,7 +3,6 @@
 #include "Document.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <memory>
@@ -28,35 +27,6 @@ std::string NameOr(Document& doc, const Node& dict, const char* key, const char*
 
 bool IsIdentity(const std::string& name) {
     return name == "Identity";
-}
-
-struct CipherCtx {
-    EVP_CIPHER_CTX* p = EVP_CIPHER_CTX_new();
-    ~CipherCtx() { EVP_CIPHER_CTX_free(p); }
-};
-
-const EVP_CIPHER* AesCipher(size_t keyLength) {
-    if (keyLength == 16) return EVP_aes_128_cbc();
-    if (keyLength == 32) return EVP_aes_256_cbc();
-    Fail(kErrParameter, "an AES key is 16 or 32 bytes");
-}
-
-std::string AesRun(bool encrypt, std::string_view key, const unsigned char* iv,
-                   std::string_view data) {
-    CipherCtx ctx;
-    if (!ctx.p ||
-        EVP_CipherInit_ex(ctx.p, AesCipher(key.size()), nullptr,
-                          reinterpret_cast<const unsigned char*>(key.data()), iv, encrypt) != 1)
-        Fail(kErrFilter, "AES set-up failed");
-    std::string out(data.size() + 32, '\0');
-    int n = 0, m = 0;
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
-    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
-    if (EVP_CipherUpdate(ctx.p, o, &n, in, static_cast<int>(data.size())) != 1 ||
-        EVP_CipherFinal_ex(ctx.p, o + n, &m) != 1)
-        Fail(kErrFilter, encrypt ? "AES encryption failed" : "AES data with a wrong padding");
-    out.resize(static_cast<size_t>(n + m));
-    return out;
 }
 
 bool NameIs(const Node& dict, const char* key, const char* value) {
@@ -213,21 +183,28 @@ const ObjectCrypt::Filter& ObjectCrypt::ForStream(const Node& dict) const {
     return For(layout_.stmF);
 }
 
-std::string ObjectCrypt::Apply(bool encrypt, const Filter& f, std::string_view data, uint32_t num,
-                               uint16_t gen) const {
+std::unique_ptr<StreamCoder> ObjectCrypt::Coder(bool encrypt, const Filter& f, size_t size,
+                                                std::string_view tail, uint32_t num,
+                                                uint16_t gen) const {
     switch (f.method) {
     case CryptMethod::Identity:
-        return std::string(data);
+        return nullptr;
     case CryptMethod::RC4:
-        return Rc4(ObjectKey(f.key.View(), num, gen, false).View(), data);
+        return Rc4Coder(ObjectKey(f.key.View(), num, gen, false).View(), size);
     case CryptMethod::AESV2: {
         osutil::SecretBytes k = ObjectKey(f.key.View(), num, gen, true);
-        return encrypt ? AesEncrypt(k.View(), data) : AesDecrypt(k.View(), data);
+        return encrypt ? AesEncrypter(k.View(), size) : AesDecrypter(k.View(), size, tail);
     }
     case CryptMethod::AESV3:
-        return encrypt ? AesEncrypt(f.key.View(), data) : AesDecrypt(f.key.View(), data);
+        return encrypt ? AesEncrypter(f.key.View(), size) : AesDecrypter(f.key.View(), size, tail);
     }
-    return std::string(data);
+    return nullptr;
+}
+
+std::string ObjectCrypt::Apply(bool encrypt, const Filter& f, std::string_view data, uint32_t num,
+                               uint16_t gen) const {
+    auto coder = Coder(encrypt, f, data.size(), TailOf(data), num, gen);
+    return coder ? RunCoder(*coder, data) : std::string(data);
 }
 
 std::string ObjectCrypt::DecryptString(std::string_view bytes, uint32_t num, uint16_t gen) {
@@ -236,33 +213,14 @@ std::string ObjectCrypt::DecryptString(std::string_view bytes, uint32_t num, uin
 std::string ObjectCrypt::EncryptString(std::string_view bytes, uint32_t num, uint16_t gen) {
     return Apply(true, For(layout_.strF), bytes, num, gen);
 }
-std::string ObjectCrypt::DecryptStream(std::string_view bytes, uint32_t num, uint16_t gen,
-                                       const Node& dict) {
-    return Apply(false, ForStream(dict), bytes, num, gen);
+std::unique_ptr<StreamCoder> ObjectCrypt::StreamDecrypter(size_t size, std::string_view tail,
+                                                          uint32_t num, uint16_t gen,
+                                                          const Node& dict) {
+    return Coder(false, ForStream(dict), size, tail, num, gen);
 }
-std::string ObjectCrypt::EncryptStream(std::string_view bytes, uint32_t num, uint16_t gen,
-                                       const Node& dict) {
-    return Apply(true, ForStream(dict), bytes, num, gen);
-}
-
-std::string Rc4(std::string_view key, std::string_view data) {
-    if (key.empty()) Fail(kErrParameter, "an empty RC4 key");
-    osutil::SecretBytes s(256);
-    for (int k = 0; k < 256; ++k)
-        s[k] = static_cast<uint8_t>(k);
-    for (size_t k = 0, j = 0; k < 256; ++k) {
-        j = (j + s[k] + static_cast<uint8_t>(key[k % key.size()])) & 0xFF;
-        std::swap(s[k], s[j]);
-    }
-    std::string out(data);
-    size_t i = 0, j = 0;
-    for (char& c : out) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        c = static_cast<char>(static_cast<uint8_t>(c) ^ s[(s[i] + s[j]) & 0xFF]);
-    }
-    return out;
+std::unique_ptr<StreamCoder> ObjectCrypt::StreamEncrypter(size_t size, uint32_t num, uint16_t gen,
+                                                          const Node& dict) {
+    return Coder(true, ForStream(dict), size, {}, num, gen);
 }
 
 osutil::SecretBytes ObjectKey(std::string_view key, uint32_t num, uint16_t gen, bool aes) {
@@ -283,21 +241,6 @@ osutil::SecretBytes ObjectKey(std::string_view key, uint32_t num, uint16_t gen, 
         Fail(kErrFilter, "MD5 failed");
     digest.resize(std::min<size_t>(key.size() + 5, 16));
     return digest;
-}
-
-std::string AesEncrypt(std::string_view key, std::string_view data) {
-    unsigned char iv[16];
-    if (RAND_bytes(iv, sizeof iv) != 1) Fail(kErrFilter, "no random bytes");
-    return std::string(reinterpret_cast<char*>(iv), sizeof iv) + AesRun(true, key, iv, data);
-}
-
-std::string AesDecrypt(std::string_view key, std::string_view data) {
-    if (data.size() < 32 || data.size() % 16) {
-        // An empty value is written as IV alone by some producers.
-        if (data.size() == 16 || data.empty()) return {};
-        Fail(kErrFilter, "AES data is not whole blocks");
-    }
-    return AesRun(false, key, reinterpret_cast<const unsigned char*>(data.data()), data.substr(16));
 }
 
 } // namespace tarv::pdf

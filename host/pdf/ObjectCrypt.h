@@ -13,6 +13,7 @@
 // its own filter in /DecodeParms /Name; embedded files use /EFF.
 #pragma once
 #include "Crypt.h"
+#include "CryptCoders.h"
 #include "Document.h"
 
 #include <osutil/SecretBytes.h>
@@ -66,10 +67,10 @@ public:
 
     std::string DecryptString(std::string_view bytes, uint32_t num, uint16_t gen) override;
     std::string EncryptString(std::string_view bytes, uint32_t num, uint16_t gen) override;
-    std::string DecryptStream(std::string_view bytes, uint32_t num, uint16_t gen,
-                              const Node& dict) override;
-    std::string EncryptStream(std::string_view bytes, uint32_t num, uint16_t gen,
-                              const Node& dict) override;
+    std::unique_ptr<StreamCoder> StreamDecrypter(size_t size, std::string_view tail, uint32_t num,
+                                                 uint16_t gen, const Node& dict) override;
+    std::unique_ptr<StreamCoder> StreamEncrypter(size_t size, uint32_t num, uint16_t gen,
+                                                 const Node& dict) override;
 
 private:
     struct Filter {
@@ -79,6 +80,9 @@ private:
     };
     const Filter& For(const std::string& name) const;
     const Filter& ForStream(const Node& dict) const;
+    // The coder of size bytes (whose last bytes are tail when decrypting); null for Identity.
+    std::unique_ptr<StreamCoder> Coder(bool encrypt, const Filter& f, size_t size,
+                                       std::string_view tail, uint32_t num, uint16_t gen) const;
     std::string Apply(bool encrypt, const Filter& f, std::string_view data, uint32_t num,
                       uint16_t gen) const;
 
@@ -86,13 +90,7 @@ private:
     std::map<std::string, Filter> filters_;
 };
 
-// The building blocks, for tests.
-std::string Rc4(std::string_view key, std::string_view data);
+// The key of one object, for tests (the ciphers are in CryptCoders.h).
 osutil::SecretBytes ObjectKey(std::string_view key, uint32_t num, uint16_t gen, bool aes);
-// AES-CBC with PKCS#7 padding; the key's length chooses AES-128 or AES-256.  Decryption reads
-// the IV from the first 16 bytes; data that is not whole blocks, or whose padding is wrong,
-// fails with kErrFilter.
-std::string AesEncrypt(std::string_view key, std::string_view data);
-std::string AesDecrypt(std::string_view key, std::string_view data);
 
 } // namespace tarv::pdf

@@ -256,6 +256,7 @@ void Save(TarvPDDoc d, uint32_t flags, TarvPath path, TarvFileSys, TarvCallback,
     opt.collect = flags & kTarvPDSaveCollect;
     if (PrepareSecuritySave(d)) opt.full = true; // new security writes a whole file
     tarv::pdf::SavedFile saved;
+    saved.keep = !(flags & kTarvPDSaveCopy);
     view::SendNumbered(kWillSave, d);
     int err =
         Guard([&] { return tarv::pdf::SaveToPath(*qel.doc, opt, dest, saved, SourceFd(rec)); });

@@ -10,15 +10,16 @@ namespace tarv::pdf {
 namespace fs = tarv::host::fs;
 namespace {
 
-// Writes to the file; keeps the bytes after the first `skip` for the caller.
+// Writes to the file; keeps the bytes after the first `skip` for the caller when asked.
 class FileSink : public Sink {
 public:
-    FileSink(int fd, size_t skip, int source) : fd_(fd), skip_(skip), source_(source) {}
+    FileSink(int fd, size_t skip, int source, bool keep)
+        : fd_(fd), skip_(skip), source_(source), keep_(keep) {}
     void Write(std::string_view b) override {
         written_ += b.size();
         size_t drop = std::min(skip_, b.size());
         skip_ -= drop;
-        kept.append(b.substr(drop));
+        if (keep_) kept.append(b.substr(drop));
         if (drop) Prefix(b.substr(0, drop));
         if (drop < b.size()) {
             pending_.append(b.substr(drop));
@@ -49,6 +50,7 @@ private:
     int fd_;
     size_t skip_;
     int source_;
+    bool keep_;
     size_t copied_ = 0;
     std::string pending_;
 };
@@ -64,7 +66,7 @@ int SaveToPath(Document& doc, const SaveOptions& options, const std::string& pat
     struct stat src;
     if (sourceFd >= 0 && (fstat(sourceFd, &src) != 0 || static_cast<size_t>(src.st_size) != prefix))
         sourceFd = -1;
-    FileSink sink(file.Fd(), prefix, incremental ? sourceFd : -1);
+    FileSink sink(file.Fd(), prefix, incremental ? sourceFd : -1, saved.keep);
     saved.result = Save(doc, sink, options); // a throw abandons the temporary file
     sink.Flush();
     if (sink.err) return fs::ReportFailure("save", path, "write", sink.err);

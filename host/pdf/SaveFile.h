@@ -10,6 +10,7 @@
 namespace tarv::pdf {
 
 struct SavedFile {
+    bool keep = true; // in: keep `added` (a copy of the file written needs none)
     SaveResult result;
     std::string added; // what was written after the source (all of the file for a full save)
 };

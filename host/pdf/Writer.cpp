@@ -4,11 +4,13 @@
 #include "Lexer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <unistd.h>
 
 namespace tarv::pdf {
 namespace {
@@ -125,6 +127,45 @@ std::vector<uint32_t> Reachable(Document& doc) {
     return out;
 }
 
+// Stream data is read, recoded and written in blocks of this size.
+constexpr size_t kDataBlock = size_t(1) << 20;
+
+// A stream's stored bytes: owned, or a range of the document's source, read with positioned
+// reads when the source is an open file (its pages are then never mapped in).
+class Stored {
+public:
+    explicit Stored(const StreamBody& b) : b_(b) {
+        fd_ = b.isOwned || !b.source ? -1 : b.source->Fd();
+        if (!b.isOwned && b.source &&
+            (b.offset > b.source->size() || b.length > b.source->size() - b.offset))
+            Fail(kErrRange, "stream data beyond the end of the file");
+    }
+    size_t Size() const { return b_.isOwned ? b_.owned.size() : b_.length; }
+    // The last bytes, which a decrypter needs first.
+    std::string_view Tail(std::string& buf) const {
+        const size_t n = std::min(Size(), kCoderTail);
+        return Piece(Size() - n, n, buf);
+    }
+    // n bytes (fewer at the end) from offset at; buf holds them when they are read.
+    std::string_view Piece(size_t at, size_t n, std::string& buf) const {
+        n = std::min(n, Size() - at);
+        if (fd_ < 0) return b_.Raw().substr(at, n);
+        buf.resize(n);
+        for (size_t done = 0; done < n;) {
+            ssize_t got =
+                pread(fd_, buf.data() + done, n - done, static_cast<off_t>(b_.offset + at + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) Fail(kErrRange, "the file ended or failed inside stream data");
+            done += static_cast<size_t>(got);
+        }
+        return buf;
+    }
+
+private:
+    const StreamBody& b_;
+    int fd_ = -1;
+};
+
 class Writer {
 public:
     Writer(Document& doc, Sink& sink) : doc_(doc), sink_(sink) {}
@@ -137,26 +178,48 @@ public:
         result.written.emplace_back(num, sink_.Written());
         std::string out = std::to_string(num) + " " + std::to_string(gen) + " obj\n";
         if (o.kind == Kind::Stream) {
-            std::string data;
-            const StreamBody& b = o.node->body;
-            bool recode = !b.isOwned && doc_.Crypt().Recodes();
-            if (b.isOwned) data = doc_.Crypt().WriteStream(b.owned, num, gen, *o.node->dict);
-            if (recode) data = doc_.Crypt().RecodeStream(b.Raw(), num, gen, *o.node->dict);
-            Object dict;
-            dict.kind = Kind::Dict;
-            dict.node = std::make_shared<Node>(*o.node->dict);
-            size_t length = b.isOwned || recode ? data.size() : b.length;
-            dict.node->Put("Length", Object::Int(static_cast<int64_t>(length)));
-            Serialize(doc_, dict, num, gen, out);
-            out += "\nstream\n";
-            Put(out);
-            Put(b.isOwned || recode ? std::string_view(data) : b.Raw());
-            Put("\nendstream\nendobj\n");
+            StreamObject(num, gen, o, out);
             return;
         }
         Serialize(doc_, o, num, gen, out);
         out += "\nendobj\n";
         Put(out);
+    }
+
+    // The dictionary with the data's final length, then the data, read, recoded and written a
+    // block at a time.
+    void StreamObject(uint32_t num, uint16_t gen, const Object& o, std::string& out) {
+        const StreamBody& b = o.node->body;
+        const Stored data(b);
+        std::string piece, coded;
+        auto coder = doc_.Crypt().Writing(!b.isOwned, data.Size(), data.Tail(piece), num, gen,
+                                          *o.node->dict);
+        const size_t length = coder ? coder->Size() : data.Size();
+        Object dict;
+        dict.kind = Kind::Dict;
+        dict.node = std::make_shared<Node>(*o.node->dict);
+        dict.node->Put("Length", Object::Int(static_cast<int64_t>(length)));
+        Serialize(doc_, dict, num, gen, out);
+        out += "\nstream\n";
+        Put(out);
+        const size_t start = sink_.Written();
+        for (size_t at = 0; at < data.Size(); at += kDataBlock) {
+            std::string_view in = data.Piece(at, kDataBlock, piece);
+            if (!coder) {
+                Put(in);
+                continue;
+            }
+            coded.clear();
+            coder->Update(in, coded);
+            Put(coded);
+        }
+        if (coder) {
+            coded.clear();
+            coder->Final(coded);
+            Put(coded);
+        }
+        if (sink_.Written() - start != length) Fail(kErrWrite, "stream data of another length");
+        Put("\nendstream\nendobj\n");
     }
 
     // The objects, then the cross-reference section and the trailer.

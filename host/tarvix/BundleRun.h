@@ -33,7 +33,8 @@ struct OpenDoc {
     ~OpenDoc();
 };
 TarvPDDoc OpenDocument(const std::string& path);
-void SaveDocument(TarvPDDoc d, const std::string& path);
+// A full save to path; flags may add kTarvPDSaveCopy.
+void SaveDocument(TarvPDDoc d, const std::string& path, uint32_t flags = 0);
 
 // Whether the file opens for reading; false with errno's reason.
 bool Readable(const std::string& path, std::string& why);

@@ -194,10 +194,10 @@ TarvPDDoc OpenDocument(const std::string& path) {
     return d;
 }
 
-void SaveDocument(TarvPDDoc d, const std::string& path) {
+void SaveDocument(TarvPDDoc d, const std::string& path, uint32_t flags) {
     TarvPath p = MakePath(path);
-    Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(d, kTarvPDSaveFull, p, nullptr,
-                                                               nullptr, nullptr);
+    Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(d, kTarvPDSaveFull | flags, p,
+                                                               nullptr, nullptr, nullptr);
     ReleasePath(p);
 }
 
@@ -437,7 +437,8 @@ int DecryptCommand(int argc, char** argv) {
         };
         std::printf("print: %s\ncopy: %s\n", word(TarvPerm::kPrint), word(TarvPerm::kCopy));
         tarv::host::pdf::SetNewSecurity(doc, "", nullptr);
-        SaveDocument(doc, c.out);
+        // A copy: the document, closed next, need not read what was written.
+        SaveDocument(doc, c.out, kTarvPDSaveCopy);
         std::printf("decrypted %s\n", c.out.c_str());
         return 0;
     });

@@ -3,7 +3,7 @@
 // crypt filters (judged by qpdf given the file key, after the encryption dictionary is swapped
 // for a Standard one), reopens what it wrote, and refuses what it cannot open.  The handler is
 // a double with a fixed key.
-#include "PdfTestSupport.h"
+#include "PdfCryptTestSupport.h"
 
 #include "fs/FileSystem.h"
 #include "pdf/CryptDocs.h"
@@ -184,15 +184,6 @@ protected:
         const Object* c = page.node->Find("Contents");
         return doc.StreamData(doc.Get(c->num), c->num);
     }
-    std::string Hex(const std::string& bytes) {
-        static const char* h = "0123456789abcdef";
-        std::string out;
-        for (unsigned char c : bytes) {
-            out.push_back(h[c >> 4]);
-            out.push_back(h[c & 15]);
-        }
-        return out;
-    }
     // qpdf, given the file key, checks and decrypts the file; answers the page text and the
     // attachment of the decrypted copy.
     void JudgeByQpdf(const std::string& file, std::string& text, std::string& note) {
@@ -313,14 +304,8 @@ TEST_F(PdfCrypt, FilesEncryptedByQpdfOpenWithTheHandlersKey) {
                         " " + enc)
                       .status,
                   0);
-        std::string shown =
-            Shell("qpdf --show-encryption-key --password=u --show-encryption " + enc).out;
-        size_t at = shown.find("Encryption key = ");
-        ASSERT_NE(at, std::string::npos) << shown;
-        std::string hex = shown.substr(at + 17, shown.find('\n', at) - at - 17);
-        dbl.key.clear();
-        for (size_t k = 0; k + 1 < hex.size(); k += 2)
-            dbl.key.push_back(static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16)));
+        dbl.key = QpdfFileKey(enc);
+        ASSERT_FALSE(dbl.key.empty());
         dbl.scheme = c.scheme;
         std::string raw = ReadFile(enc);
         size_t f = raw.find("/Filter /Standard");
@@ -380,7 +365,7 @@ TEST(PdfObjectCrypt, AesDrawsAFreshIvEveryTimeAndChecksPadding) {
     EXPECT_NE(a.substr(0, 16), b.substr(0, 16));
     EXPECT_EQ(tarv::pdf::AesDecrypt(key, a), "same bytes");
     std::string bad = a;
-    bad.back() ^= 1;
+    bad[15] ^= 1; // the IV's last byte turns the padding's last byte
     EXPECT_THROW(tarv::pdf::AesDecrypt(key, bad), tarv::pdf::Error);
     EXPECT_THROW(tarv::pdf::AesDecrypt(key, a.substr(0, 24)), tarv::pdf::Error);
 }
