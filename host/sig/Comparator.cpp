@@ -1,5 +1,6 @@
 #include "Comparator.h"
 
+#include "RevisionCache.h"
 #include "RevisionModel.h"
 
 #include <algorithm>
@@ -131,15 +132,16 @@ std::vector<Change> Diff(const RevisionModel& a, const RevisionModel& b) {
 
 // Objects of the signed revision that the later one redefines with other content, judged by
 // what of the signed revision reaches them.
-void DiffRedefined(Document& before, Document& after, const RevisionModel& a,
-                   const RevisionModel& b, std::vector<Change>& out) {
+void DiffRedefined(const std::shared_ptr<Document>& before, const std::shared_ptr<Document>& after,
+                   const RevisionModel& a, const RevisionModel& b, StreamPlaces& places,
+                   std::vector<Change>& out) {
     std::set<uint32_t> redefined;
-    for (uint32_t num : before.ObjectNumbers())
-        if (!after.Exists(num) || before.DefinedAt(num) != after.DefinedAt(num))
+    for (uint32_t num : before->ObjectNumbers())
+        if (!after->Exists(num) || before->DefinedAt(num) != after->DefinedAt(num))
             redefined.insert(num);
     if (redefined.empty()) return;
-    for (auto& [num, reachers] : ReachersOf(before, redefined)) {
-        if (ShallowText(before, num) == ShallowText(after, num)) continue;
+    for (auto& [num, reachers] : ReachersOf(*before, redefined)) {
+        if (ShallowText(before, num, places) == ShallowText(after, num, places)) continue;
         std::string object = "object " + std::to_string(num) + " of ";
         for (const Reacher& r : reachers) {
             std::string page = "page " + std::to_string(r.page + 1);
@@ -234,27 +236,18 @@ struct Classified {
     std::vector<Change> changes;
 };
 
-Classified Classify(const tarv::pdf::SourcePtr& bytes, int64_t signedEnd,
-                    const std::function<void(Document&)>& readPolicy) {
+// What changed after the signed revision of the first signedEnd bytes, found once per cache.
+Classified Compare(RevisionCache& revisions, const tarv::pdf::SourcePtr& bytes, int64_t signedEnd) {
     Classified out;
-    if (!bytes || signedEnd <= 0 || static_cast<size_t>(signedEnd) > bytes->size()) {
-        out.failure = "the signed revision is not part of the file";
-        return out;
-    }
     try {
-        tarv::pdf::OpenOptions options;
-        options.repair = false;
-        auto before = Document::Open(SourceBytes::Prefix(bytes, signedEnd), options);
-        if (readPolicy) readPolicy(*before);
         Tail tail = TailOf(bytes->View(), static_cast<size_t>(signedEnd));
         if (tail.revisionsEnd > static_cast<size_t>(signedEnd)) {
-            auto currentBytes = tail.revisionsEnd == bytes->size()
-                                    ? bytes
-                                    : SourceBytes::Prefix(bytes, tail.revisionsEnd);
-            auto after = Document::Open(currentBytes, options);
-            RevisionModel a = BuildModel(*before), b = BuildModel(*after);
+            const int64_t currentEnd = static_cast<int64_t>(tail.revisionsEnd);
+            auto before = revisions.Open(signedEnd), after = revisions.Open(currentEnd);
+            const RevisionModel& a = revisions.Model(signedEnd);
+            const RevisionModel& b = revisions.Model(currentEnd);
             out.changes = Diff(a, b);
-            DiffRedefined(*before, *after, a, b, out.changes);
+            DiffRedefined(before, after, a, b, revisions.Streams(), out.changes);
         }
         if (tail.definesObjects)
             out.changes.push_back({Class::kBytesAfter, "", "bytes after the last revision"});
@@ -263,6 +256,22 @@ Classified Classify(const tarv::pdf::SourcePtr& bytes, int64_t signedEnd,
         out.changes.clear();
     }
     return out;
+}
+
+// The changes after the signed revision; readPolicy reads the limits from it first.
+Classified Classify(const tarv::pdf::SourcePtr& bytes, int64_t signedEnd,
+                    const std::function<void(Document&)>& readPolicy) {
+    if (!bytes || signedEnd <= 0 || static_cast<size_t>(signedEnd) > bytes->size())
+        return {"the signed revision is not part of the file", {}};
+    RevisionCache& revisions = RevisionCache::Of(bytes);
+    try {
+        auto before = revisions.Open(signedEnd);
+        if (readPolicy) readPolicy(*before);
+    } catch (const std::exception& e) {
+        return {std::string("the file cannot be compared: ") + e.what(), {}};
+    }
+    return revisions.Finding<Classified>(signedEnd,
+                                         [&] { return Compare(revisions, bytes, signedEnd); });
 }
 
 bool LockedBy(const ChangeLimits& limits, const Change& c) {

@@ -3,8 +3,6 @@
 #include "FormFields.h"
 #include "pdf/Pages.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -19,23 +17,6 @@ using tarv::pdf::Object;
 constexpr int kMaxCanonDepth = 200;
 constexpr int kMaxTreeDepth = 64;
 
-std::string Hex(std::string_view bytes) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(hex[c >> 4]);
-        out.push_back(hex[c & 15]);
-    }
-    return out;
-}
-
-std::string Sha256(std::string_view data) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
-    return Hex(std::string_view(reinterpret_cast<const char*>(md), n));
-}
-
 // A dictionary entry the comparison leaves out: the way up a tree, and an annotation's page.
 bool Skipped(const std::string& key, const Object& value) {
     return key == "Parent" || (key == "P" && value.kind == Kind::Ref);
@@ -49,19 +30,20 @@ std::set<uint32_t> PageNumbers(const std::vector<tarv::pdf::PageRef>& pages) {
 }
 
 // A value written out with every reference resolved (or, shallow, written as its number),
-// dictionary keys sorted and stream data digested: equal contents give equal texts whatever
-// the object numbers.
+// dictionary keys sorted and stream data marked (CanonText.h): equal contents give equal texts
+// whatever the object numbers.
 class Canon {
 public:
-    Canon(Document& doc, const std::vector<tarv::pdf::PageRef>& pages, bool shallow = false)
-        : doc_(doc), shallow_(shallow) {
+    Canon(const std::shared_ptr<Document>& doc, StreamPlaces& places,
+          const std::vector<tarv::pdf::PageRef>& pages, bool shallow = false)
+        : doc_(*doc), shared_(doc), places_(places), shallow_(shallow) {
         size_t i = 0;
         for (auto& page : pages)
             pages_[page.num] = ++i;
     }
 
-    std::string Of(const Object& o, const std::set<std::string>& skip = {}, int depth = 0,
-                   uint32_t num = 0) {
+    CanonText Of(const Object& o, const std::set<std::string>& skip = {}, int depth = 0,
+                 uint32_t num = 0) {
         if (depth > kMaxCanonDepth) return "<deep>";
         switch (o.kind) {
         case Kind::Null:
@@ -73,18 +55,20 @@ public:
         case Kind::Real: {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.6g", o.r);
-            return buf;
+            return std::string(buf);
         }
         case Kind::Name:
             return "/" + o.name;
         case Kind::String:
             return "(" + Hex(o.Str()) + ")";
         case Kind::Ref:
-            return shallow_ ? "R" + std::to_string(o.num) : Ref(o.num, depth);
+            return shallow_ ? CanonText("R" + std::to_string(o.num)) : Ref(o.num, depth);
         case Kind::Array: {
-            std::string out = "[";
-            for (auto& item : o.Items())
-                out += Of(item, {}, depth + 1) + " ";
+            CanonText out = "[";
+            for (auto& item : o.Items()) {
+                out += Of(item, {}, depth + 1);
+                out += " ";
+            }
             return out + "]";
         }
         case Kind::Dict:
@@ -92,33 +76,37 @@ public:
         case Kind::Stream: {
             std::set<std::string> s = skip;
             s.insert({"Length", "Filter", "DecodeParms"});
-            std::string data;
-            try {
-                data = doc_.StreamData(o, num ? num : current_);
-            } catch (...) {
-                data = "raw:" + std::string(o.node->body.Raw());
-            }
-            return "stream" + Dict(*o.node->dict, s, depth) + Sha256(data);
+            StreamDataPtr data = places_.At(shared_, o, num ? num : current_);
+            CanonText out = "stream" + Dict(*o.node->dict, s, depth);
+            out.Mark(std::move(data));
+            return out;
         }
         }
         return "?";
     }
 
 private:
-    std::string Dict(const tarv::pdf::Node& node, const std::set<std::string>& skip, int depth) {
-        std::vector<std::pair<std::string, std::string>> entries;
+    CanonText Dict(const tarv::pdf::Node& node, const std::set<std::string>& skip, int depth) {
+        std::vector<std::pair<std::string, CanonText>> entries;
         for (auto& [k, v] : node.entries) {
             if (skip.count(k) || Skipped(k, v)) continue;
             entries.emplace_back(k, Of(v, {}, depth + 1));
         }
-        std::sort(entries.begin(), entries.end());
-        std::string out = "<<";
-        for (auto& [k, v] : entries)
-            out += "/" + k + " " + v + " ";
+        // Keys are unique in a dictionary.
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        CanonText out = "<<";
+        for (auto& [k, v] : entries) {
+            out += "/";
+            out += k;
+            out += " ";
+            out += v;
+            out += " ";
+        }
         return out + ">>";
     }
 
-    std::string Ref(uint32_t num, int depth) {
+    CanonText Ref(uint32_t num, int depth) {
         // A page named from elsewhere (a destination, an action) is named by its place.
         if (auto page = pages_.find(num); page != pages_.end())
             return "page:" + std::to_string(page->second);
@@ -126,7 +114,7 @@ private:
         if (!onPath_.insert(num).second) return "<cycle>";
         uint32_t outer = current_;
         current_ = num;
-        std::string text;
+        CanonText text;
         try {
             text = Of(doc_.Get(num), {}, depth + 1);
         } catch (const tarv::pdf::Error& e) {
@@ -140,9 +128,11 @@ private:
     }
 
     Document& doc_;
+    std::shared_ptr<Document> shared_;
+    StreamPlaces& places_;
     bool shallow_;
     std::map<uint32_t, size_t> pages_;
-    std::map<uint32_t, std::string> memo_;
+    std::map<uint32_t, CanonText> memo_;
     std::set<uint32_t> onPath_;
     uint32_t current_ = 0;
 };
@@ -193,10 +183,11 @@ std::vector<Object> AnnotsOf(Document& doc, const Object& page) {
 
 } // namespace
 
-RevisionModel BuildModel(Document& doc) {
+RevisionModel BuildModel(const std::shared_ptr<Document>& shared, StreamPlaces& places) {
+    Document& doc = *shared;
     RevisionModel m;
     auto pages = tarv::pdf::ListPages(doc);
-    Canon canon(doc, pages);
+    Canon canon(shared, places, pages);
     Object root = doc.Root();
     if (root.kind != Kind::Dict) throw std::runtime_error("no catalogue");
 
@@ -213,8 +204,7 @@ RevisionModel BuildModel(Document& doc) {
             widgetField[w.node.get()] = f.name;
             if (w.node != f.field.node) fm.widgets += canon.Of(w, kWidgetOwn) + ";";
             for (const char* key : {"AP", "AS"})
-                if (const Object* a = w.node->Find(key))
-                    fm.appearance += std::string(key) + canon.Of(*a);
+                if (const Object* a = w.node->Find(key)) fm.appearance += key + canon.Of(*a);
             fm.appearance += ";";
         }
         if (m.fields.count(f.name)) throw std::runtime_error("two fields named " + f.name);
@@ -230,7 +220,7 @@ RevisionModel BuildModel(Document& doc) {
         page.attributes = canon.Of(p, kPageOwn);
         for (const char* key : kInherited)
             if (std::string_view(key) != "Resources")
-                page.attributes += std::string(" /") + key + " " + canon.Of(Effective(doc, p, key));
+                page.attributes += " /" + std::string(key) + " " + canon.Of(Effective(doc, p, key));
         for (auto& item : AnnotsOf(doc, p)) {
             Object annot = doc.Resolve(item);
             if (IsWidget(annot)) {
@@ -337,9 +327,9 @@ std::map<uint32_t, std::set<Reacher>> ReachersOf(Document& doc, const std::set<u
     return std::move(walk.found);
 }
 
-std::string ShallowText(Document& doc, uint32_t num) {
-    if (!doc.Exists(num)) return "<none>";
-    return Canon(doc, {}, true).Of(doc.Get(num), {}, 0, num);
+CanonText ShallowText(const std::shared_ptr<Document>& doc, uint32_t num, StreamPlaces& places) {
+    if (!doc->Exists(num)) return "<none>";
+    return Canon(doc, places, {}, true).Of(doc->Get(num), {}, 0, num);
 }
 
 } // namespace tarv::host::sig

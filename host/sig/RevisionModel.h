@@ -1,10 +1,12 @@
 // One revision of a document as the modification comparator sees it: each page by its
 // content, its effective resources and its other effective attributes, its annotations and
 // the fields it shows; the form fields by full name; the catalogue and the form dictionary.
-// Values are compared by resolved content, never by object number.  Beside it, who among
+// Values are compared by resolved content, never by object number, the data of streams by
+// their place or digest (CanonText.h).  Beside it, who among
 // the pages, fields and catalogue reaches each indirect object, for judging an object that a
 // later revision redefines.
 #pragma once
+#include "CanonText.h"
 #include "pdf/Document.h"
 
 #include <map>
@@ -16,32 +18,32 @@
 namespace tarv::host::sig {
 
 struct PageModel {
-    std::string content;              // /Contents
-    std::string resources;            // /Resources, inherited when the page has none
-    std::string attributes;           // the rest, /MediaBox, /CropBox and /Rotate inherited
-    std::vector<std::string> annots;  // non-widget annotations
+    CanonText content;                // /Contents
+    CanonText resources;              // /Resources, inherited when the page has none
+    CanonText attributes;             // the rest, /MediaBox, /CropBox and /Rotate inherited
+    std::vector<CanonText> annots;    // non-widget annotations
     std::vector<std::string> widgets; // the full names of the fields whose widgets it shows
 };
 
 struct FieldModel {
     std::string type;
-    std::string value;
-    std::string rest;       // the field's other entries
-    std::string widgets;    // the widgets' entries but their appearance
-    std::string appearance; // the widgets' /AP and /AS
+    CanonText value;
+    CanonText rest;       // the field's other entries
+    CanonText widgets;    // the widgets' entries but their appearance
+    CanonText appearance; // the widgets' /AP and /AS
     bool valueIsNull = true;
 };
 
 struct RevisionModel {
     std::vector<PageModel> pages;
     std::map<std::string, FieldModel> fields;
-    std::map<std::string, std::string> catalogue;
-    std::string form = "<<>>"; // /AcroForm but its fields and signature flags
+    std::map<std::string, CanonText> catalogue;
+    CanonText form = "<<>>"; // /AcroForm but its fields and signature flags
 };
 
-// Fails (tarv::pdf::Error, std::runtime_error) without a catalogue or with two fields of one
-// name.
-RevisionModel BuildModel(tarv::pdf::Document& doc);
+// The model of doc, its streams' data taken from places.  Fails (tarv::pdf::Error,
+// std::runtime_error) without a catalogue or with two fields of one name.
+RevisionModel BuildModel(const std::shared_ptr<tarv::pdf::Document>& doc, StreamPlaces& places);
 
 // What reaches an indirect object.
 enum class Reach : uint8_t {
@@ -68,7 +70,8 @@ struct Reacher {
 std::map<uint32_t, std::set<Reacher>> ReachersOf(tarv::pdf::Document& doc,
                                                  const std::set<uint32_t>& wanted);
 
-// Object num itself, with references written as numbers and stream data digested.
-std::string ShallowText(tarv::pdf::Document& doc, uint32_t num);
+// Object num itself, with references written as numbers.
+CanonText ShallowText(const std::shared_ptr<tarv::pdf::Document>& doc, uint32_t num,
+                      StreamPlaces& places);
 
 } // namespace tarv::host::sig

@@ -3,6 +3,7 @@
 #include "pdf/Lexer.h"
 #include "pdf/Parser.h"
 #include "sig/FormFields.h"
+#include "sig/RevisionCache.h"
 
 #include <algorithm>
 #include <exception>
@@ -160,10 +161,8 @@ private:
             if (end <= 0 || static_cast<size_t>(end) >= bytes->size()) continue;
             if (++opened > kMaxRevisions) break;
             try {
-                tarv::pdf::OpenOptions options;
-                options.repair = false;
-                auto old = Document::Open(tarv::pdf::SourceBytes::Prefix(bytes, end), options);
-                Objects(*old);
+                // Opened once for the run: the comparator reads the same revisions.
+                Objects(*tarv::host::sig::RevisionCache::Of(bytes).Open(end));
             } catch (const std::exception&) {
                 // A revision that does not open by itself: its bytes are judged below.
             }
