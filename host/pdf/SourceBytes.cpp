@@ -158,32 +158,33 @@ void SourceBytes::FailChanged() const {
                           " changed while it was read");
 }
 
-void SourceBytes::Windows(size_t overlap,
+void SourceBytes::Windows(size_t from, size_t to, size_t overlap,
                           const std::function<void(size_t, std::string_view, size_t)>& f) const {
     const std::string_view all = View();
-    if (!file_ || all.size() <= kWindow) {
-        f(0, all, all.size());
-        return;
-    }
+    to = std::min(to, all.size());
+    const bool paged = file_ && all.size() > kWindow; // a small file is simply read
+    const size_t window = paged ? kWindow : all.size();
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    overlap = std::min(overlap, kWindow / 2);
-    for (size_t at = 0; at < all.size();) {
-        const std::string_view w = all.substr(at, kWindow);
-        // Whole pages only; the first and last may hold bytes of the windows beside.
-        const uintptr_t from = reinterpret_cast<uintptr_t>(w.data()) & ~(page - 1);
-        const uintptr_t to = reinterpret_cast<uintptr_t>(w.data() + w.size());
+    auto pageOf = [&](size_t at) {
+        return reinterpret_cast<uintptr_t>(all.data() + at) & ~(page - 1);
+    };
+    for (size_t at = from; at < to;) {
+        const size_t own = std::min(window, to - at);
+        const std::string_view w = all.substr(at, own + overlap);
 #ifdef MADV_POPULATE_READ
-        if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ) != 0 &&
+        if (paged &&
+            madvise(reinterpret_cast<void*>(pageOf(at)),
+                    reinterpret_cast<uintptr_t>(w.data() + w.size()) - pageOf(at),
+                    MADV_POPULATE_READ) != 0 &&
             errno == EFAULT)
             guard::MarkFaulted(file_->slot); // a page is gone: reading it reads zeros
 #endif
-        const bool last = at + w.size() >= all.size();
-        const size_t next = last ? all.size() : at + w.size() - overlap;
-        f(at, w, next - at);
-        if (last) break;
-        const uintptr_t keep = reinterpret_cast<uintptr_t>(all.data() + next) & ~(page - 1);
-        if (keep > from) madvise(reinterpret_cast<void*>(from), keep - from, MADV_DONTNEED);
-        at = next;
+        f(at, w, own);
+        // Whole pages only: the last one may hold bytes of the window after.
+        if (paged && pageOf(at + own) > pageOf(at))
+            madvise(reinterpret_cast<void*>(pageOf(at)), pageOf(at + own) - pageOf(at),
+                    MADV_DONTNEED);
+        at += own;
     }
 }
 

@@ -55,19 +55,20 @@ public:
     // and the file as it is now is the one to compare with later.
     void Appended() const;
 
-    // Hands [0, size) to f in consecutive windows of a few MiB as (offset of the window, its
-    // bytes, how many of them are its own): each window goes on `overlap` bytes into the next
-    // one, so that what starts in a window's own bytes and is at most overlap + 1 bytes long
-    // lies whole in it. A mapping's pages are mapped in ahead of each window and let go after
-    // it, so that a scan of a large file does not keep it resident.
-    void Windows(size_t overlap,
+    // Hands [from, to) to f in consecutive windows of a few MiB as (offset of the window, its
+    // bytes, how many of them are its own): each window's bytes go on `overlap` bytes past its
+    // own (as far as there are bytes), so that what starts in a window's own bytes and is at
+    // most overlap + 1 bytes long lies whole in it. A mapping's pages are mapped in ahead of
+    // each window and let go after it, so that a scan of a large file does not keep it
+    // resident.
+    void Windows(size_t from, size_t to, size_t overlap,
                  const std::function<void(size_t at, std::string_view bytes, size_t own)>& f) const;
-
-    // Every place where one of the patterns (two to eight distinct first two bytes among them,
-    // each pattern at least two bytes long) starts, in ascending order of place, as
-    // (place, index of the pattern); in one pass over the bytes (through Windows).
+    // Every place in [from, to) where one of the patterns (two to eight distinct first two
+    // bytes among them, each pattern at least two bytes long) starts, in ascending order of
+    // place, as (place, index of the pattern); in one pass over the bytes (through Windows).
     void FindAll(const std::vector<std::string_view>& patterns,
-                 const std::function<void(size_t at, size_t which)>& hit) const;
+                 const std::function<void(size_t at, size_t which)>& hit, size_t from = 0,
+                 size_t to = std::string_view::npos) const;
 
     struct MappedFile;
 

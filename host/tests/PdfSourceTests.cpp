@@ -190,9 +190,10 @@ TEST_F(PdfSource, AFaultOutsideEveryDocumentStillEndsTheProcess) {
         "");
 }
 
-// The search over windows finds what a plain search finds: marks at the start and the end of
-// the file, marks that overlap one another, and runs of marks over every place where a window
-// of 8 MiB overlapping the next by up to 16 bytes could end, and over every MiB boundary.
+// The search over windows finds what a plain search finds, in the whole file and in parts of
+// it: marks at the start and the end of the file, marks that overlap one another, and runs of
+// marks over every place where a window of 8 MiB overlapping the next by up to 16 bytes could
+// end, and over every MiB boundary.
 TEST_F(PdfSource, OnePassSearchFindsWhatAPlainSearchFinds) {
     const std::vector<std::string_view> marks{"obj", "/ByteRange", "/Contents <", "/Contents<",
                                               "/Type /Sig", "/Type/Sig", "/FT /Sig", "/FT/Sig"};
@@ -224,12 +225,23 @@ TEST_F(PdfSource, OnePassSearchFindsWhatAPlainSearchFinds) {
     std::sort(want.begin(), want.end());
     ASSERT_GT(want.size(), 60u);
     WriteFile(path, bytes);
-    for (SourcePtr s : {SourceBytes::Of(bytes), SourceBytes::MapFile(path)}) {
-        SCOPED_TRACE(s->IsMapped() ? "mapped" : "in memory");
-        std::vector<std::pair<size_t, size_t>> got;
-        s->FindAll(marks, [&](size_t at, size_t which) { got.emplace_back(at, which); });
-        EXPECT_EQ(got, want);
-    }
+    // The whole, and parts that begin or end inside a mark (a mark that begins in a part is
+    // found whole).
+    const std::pair<size_t, size_t> parts[] = {{0, size},
+                                               {(8u << 20) - 30, (16u << 20) - 7},
+                                               {1005, (1u << 20) + 3},
+                                               {size - 2, size}};
+    for (SourcePtr s : {SourceBytes::Of(bytes), SourceBytes::MapFile(path)})
+        for (auto [from, to] : parts) {
+            SCOPED_TRACE(std::string(s->IsMapped() ? "mapped" : "in memory") + " from " +
+                         std::to_string(from) + " to " + std::to_string(to));
+            std::vector<std::pair<size_t, size_t>> got, part;
+            s->FindAll(
+                marks, [&](size_t at, size_t which) { got.emplace_back(at, which); }, from, to);
+            for (auto w : want)
+                if (w.first >= from && w.first < to) part.push_back(w);
+            EXPECT_EQ(got, part);
+        }
 }
 
 // The resident part of the mapping that holds address p, from the process's own map.
