@@ -398,15 +398,19 @@ void Document::Rebased(SourcePtr source, const std::vector<std::pair<uint32_t, s
     maxEntries_ = std::max(maxEntries_, source_->size());
     if (full && crypt_.Recodes()) {
         // Streams read before keep their bytes, which the new file holds under other keys.
-        for (auto& [num, slot] : slots_) {
-            if (!slot.loaded || slot.obj.kind != Kind::Stream) continue;
-            StreamBody& b = slot.obj.node->body;
-            if (b.isOwned) continue;
-            b.owned = crypt_.ReadStream(b.Raw(), num, Generation(num), *slot.obj.node->dict);
-            b.isOwned = true;
-            b.source.reset();
-        }
+        OwnStreams();
         crypt_.WriterBecomesReader();
+    }
+}
+
+void Document::OwnStreams() {
+    for (auto& [num, slot] : slots_) {
+        if (!slot.loaded || slot.obj.kind != Kind::Stream) continue;
+        StreamBody& b = slot.obj.node->body;
+        if (b.isOwned) continue;
+        b.owned = crypt_.ReadStream(b.Raw(), num, Generation(num), *slot.obj.node->dict);
+        b.isOwned = true;
+        b.source.reset();
     }
 }
 

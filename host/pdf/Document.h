@@ -74,6 +74,9 @@ public:
     bool LastXrefIsStream() const { return lastIsStream_; }
     int64_t LastXrefOffset() const { return lastXref_; }
     CryptSeam& Crypt() { return crypt_; }
+    // The streams read so far hold their data (decrypted) themselves: the file they were read
+    // from is about to be overwritten.
+    void OwnStreams();
     // Forgets the objects read so far that did not change, so that they are read again (through
     // a security handler installed after opening).
     void DropLoaded();

@@ -81,8 +81,9 @@ public:
     FdSink(int fd, const tarv::pdf::SourcePtr& source, size_t skip, bool keep)
         : fd_(fd), source_(source ? source->Fd() : -1), skip_(skip), keep_(keep) {
         struct stat a, b;
-        hold_ = !skip && source_ >= 0 && fstat(source_, &a) == 0 && fstat(fd, &b) == 0 &&
-                a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+        same = source_ >= 0 && fstat(source_, &a) == 0 && fstat(fd, &b) == 0 &&
+               a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+        hold_ = same && !skip;
     }
     void Write(std::string_view bytes) override {
         written_ += bytes.size();
@@ -106,6 +107,7 @@ public:
         buf_.clear();
     }
     std::string kept;
+    bool same; // fd is the file the source reads
 
 private:
     void Raw(std::string_view b) {
@@ -139,9 +141,12 @@ void SaveToFile(TarvQelDoc d, TarvFile file, uint32_t flags, const TarvQelSavePa
     // kept to read from memory.
     FdSink sink(f.fd, source, opt.full ? 0 : source->size(), rebase && !(f.mode & kTarvFileRead));
     tarv::pdf::SaveResult r = Guard([&] { return tarv::pdf::Save(*doc.doc, sink, opt); });
+    // What is read from the file before it is overwritten, or after it grew by an update.
+    if (sink.same && opt.full) Guard([&] { doc.doc->OwnStreams(); });
     sink.Flush();
     if (ftruncate(f.fd, static_cast<off_t>(sink.Written())) != 0)
         RaiseCode(static_cast<uint32_t>(fs::ErrorOf(errno)));
+    if (sink.same && !opt.full) source->Appended();
     if (rebase)
         RebaseSaved(*doc.doc, (f.mode & kTarvFileRead) ? f.fd : -1, f.path, sink.kept, r,
                     opt.full);

@@ -353,4 +353,51 @@ TEST_F(PdfSourceEntries, ASavedDocumentReadsTheSavedFileMapped) {
     Close(pd);
 }
 
+// The Qel save into a file open for reading and writing in place, the very file the document
+// reads: an update leaves what was read before readable and the document reading the grown
+// file (or, saving a copy, the bytes it read); a whole save, whose objects move, is written from
+// what the document read, not from what it overwrote.
+TEST_F(PdfSourceEntries, QelSavesIntoTheFileTheDocumentReads) {
+    namespace Q = TarvQel;
+    namespace F = TarvFiles;
+    const std::pair<const char*, uint32_t> saves[] = {
+        {"update", 0u}, {"update copied", kTarvQelSaveCopy}, {"whole", kTarvQelSaveFull}};
+    const std::string longer(300 * 1024, 'q');
+    for (auto [what, flags] : saves) {
+        SCOPED_TRACE(what);
+        const Layout l = WriteDocument(path);
+        const std::string before = ReadFile(path);
+        TarvPath p = PathOf(path);
+        TarvQelOpenParams params{sizeof(TarvQelOpenParams), 0, nullptr, p, nullptr};
+        TarvQelDoc qel = Entry<Q::OpenDocProc>("Qel", Q::kOpenDoc)(&params);
+        tarv::pdf::Document& doc = *tarv::host::pdf::DocRec(qel).doc;
+        const Object stream = doc.Get(l.stream);
+        doc.Replace(l.pad, Object::String(longer)); // what follows it moves in a whole save
+        TarvFile file = nullptr;
+        ASSERT_EQ(Entry<F::OpenProc>("TarvSupport", F::kOpen)(
+                      nullptr, p, kTarvFileRead | kTarvFileWrite, &file),
+                  0);
+        TarvQelSaveParams save{sizeof(TarvQelSaveParams), nullptr, 0, {}};
+        Entry<TarvQelTool::SaveToFileProc>("CoreTool", TarvQelTool::kSaveToFile)(qel, file, flags,
+                                                                                 &save);
+        Entry<F::CloseProc>("TarvSupport", F::kClose)(file);
+        Release(p);
+        const std::string after = ReadFile(path);
+        if (!(flags & kTarvQelSaveFull)) {
+            EXPECT_EQ(after.compare(0, before.size(), before), 0);
+        }
+        auto check = Shell("qpdf --check " + path);
+        EXPECT_EQ(check.status, 0) << check.out;
+        auto data = Shell("qpdf --show-object=" + std::to_string(l.stream) + " --raw-stream-data " +
+                          path);
+        EXPECT_EQ(data.out, std::string(64 * 1024, 's'));
+        EXPECT_TRUE(doc.Source()->IsMapped());
+        EXPECT_EQ(doc.Source()->View(), (flags & kTarvQelSaveCopy) ? before : after);
+        EXPECT_EQ(doc.StreamRaw(stream, l.stream), std::string(64 * 1024, 's'));
+        EXPECT_EQ(doc.Get(l.dict).node->Find("Late")->i, 7);
+        EXPECT_EQ(doc.Get(l.pad).Str(), longer);
+        Entry<Q::CloseDocProc>("Qel", Q::kCloseDoc)(qel);
+    }
+}
+
 } // namespace
