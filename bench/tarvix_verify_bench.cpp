@@ -1,38 +1,71 @@
-// `tarvix verify` of a signed 256 MiB document (the whole program: the bundle loaded and
-// started, the document opened, the signature validated with the signer's root trusted for
-// the run) against extracting the same byte ranges with head and tail and
-// `openssl cms -verify -binary -content` over them, in one run.  The signature is openssl's
-// (tarvix_verify_sign.py).  Both sides must say valid: tarvix's line "valid (validity 4)" with
-// exit status 0, openssl's "Verification successful"; the ratio of the medians is printed with
-// the goal (at most 1.5).  Files, the profile among them, are written to the bench's own
-// folder, removed at the end.  Exits non-zero when a verification fails.
-// Usage: tarvix_verify_bench [folder] [MiB]   (default: the temporary folder, 256 MiB)
+// `tarvix verify` of a signed 1 GiB document (the whole program: the bundle loaded and started,
+// the document opened, the signature validated with the signer's root trusted for the run)
+// against `openssl dgst -sha256` of the file (goal: at most 1.2) and against extracting the same
+// byte ranges with head and tail and `openssl cms -verify -binary -content` over them (goal: at
+// most 1.5), in one run; the peak memory of every tarvix run (its maximum resident set, from
+// the kernel's accounting of the child) against 64 MiB. The signature is openssl's
+// (tarvix_verify_sign.py). The results are checked: tarvix's line "valid (validity 4)" with exit
+// status 0, openssl's "Verification successful" and a digest of 64 hex digits; with one signed
+// byte flipped, tarvix's "invalid (validity 2)" with exit status 1. Files, the profile among
+// them, are written to the bench's own folder, removed at the end. Exits non-zero when a check
+// fails.
+// Usage: tarvix_verify_bench [folder] [MiB]   (default: the temporary folder, 1024 MiB)
 #include "BenchSupport.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
 
 namespace {
 
 struct Outcome {
     int status = -1;
     std::string out;
+    long maxRssKiB = 0; // the child's peak resident set
 };
 
-Outcome Shell(const std::string& command) {
+// Runs argv as a child with stdout and stderr into log, and waits for it.
+Outcome Child(const std::vector<std::string>& argv, const std::string& log) {
     Outcome o;
-    std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (!p) return o;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0)
-        o.out.append(buffer.data(), n);
-    const int rc = ::pclose(p);
-    o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    const pid_t pid = ::fork();
+    if (pid < 0) return o;
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid) return o;
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.maxRssKiB = usage.ru_maxrss;
+    const std::vector<uint8_t> out = bench::ReadAll(log);
+    o.out.assign(out.begin(), out.end());
     return o;
+}
+
+Outcome Shell(const std::string& command, const std::string& log) {
+    return Child({"/bin/sh", "-c", command}, log);
+}
+
+// Flips the byte at offset of path in place.
+void Flip(const std::string& path, long long offset) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    unsigned char c = 0;
+    if (fd < 0 || ::pread(fd, &c, 1, offset) != 1) throw std::runtime_error("cannot read " + path);
+    c ^= 0x01;
+    if (::pwrite(fd, &c, 1, offset) != 1) throw std::runtime_error("cannot write " + path);
+    ::close(fd);
 }
 
 } // namespace
@@ -42,9 +75,9 @@ int main(int argc, char** argv) {
     using bench::Quote;
     const bench::Scratch scratch("tarvix_verify_bench", argc, argv);
     const fs::path& work = scratch.Path();
-    const long mib = argc > 2 ? std::atol(argv[2]) : 256;
+    const long mib = argc > 2 ? std::atol(argv[2]) : 1024;
     const fs::path padded = work / "padded.pdf", signedPdf = work / "signed.pdf";
-    const std::string src = TARV_SOURCE_DIR;
+    const std::string src = TARV_SOURCE_DIR, log = (work / "child.log").string();
     const std::vector<uint8_t> form =
         bench::ReadAll(src + "/RizOre/core/Tests/testdata/form.pdf");
     bench::WriteFormWithLargeStream(padded.string(), std::string(form.begin(), form.end()), mib);
@@ -66,8 +99,7 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
     const std::string value = (work / "value.der").string();
-    const Outcome ranges = Shell("/usr/bin/python3 " + Quote(script) + " " +
-                                 Quote(signedPdf.string()) + " " + Quote(value));
+    const Outcome ranges = Child({"/usr/bin/python3", script, signedPdf.string(), value}, log);
     long long r0, r1, r2, r3;
     if (ranges.status != 0 ||
         std::sscanf(ranges.out.c_str(), "%lld %lld %lld %lld", &r0, &r1, &r2, &r3) != 4) {
@@ -75,34 +107,53 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string extracted = (work / "ranges.bin").string();
-    const std::string reference =
+    const std::string cms =
         "{ head -c " + std::to_string(r1) + " " + Quote(signedPdf.string()) + "; tail -c +" +
         std::to_string(r2 + 1) + " " + Quote(signedPdf.string()) + "; } > " + Quote(extracted) +
         " && openssl cms -verify -binary -inform DER -in " + Quote(value) + " -content " +
         Quote(extracted) + " -CAfile " + Quote((work / "root.pem").string()) +
         " -purpose any -out /dev/null";
-    const std::string ours = "TARVIX_HOME=" + Quote((work / "profile").string()) + " " +
-                             Quote(TARVIX_PROGRAM) + " verify " + Quote(signedPdf.string()) +
-                             " --trust " + Quote((work / "root.pem").string());
+    const std::vector<std::string> ours = {TARVIX_PROGRAM, "verify", signedPdf.string(), "--trust",
+                                           (work / "root.pem").string()};
 
     int status = 0;
-    bench::Compare(
-        "tarvix verify " + std::to_string(mib) + " MiB", "head, tail and openssl cms -verify", 1.5,
-        3, static_cast<size_t>(mib) << 20,
-        [&] {
-            const Outcome o = Shell(ours);
-            if (o.status != 0 || o.out.find("Sig1: valid (validity 4)") != 0) {
-                std::printf("tarvix verify: status %d: %s", o.status, o.out.c_str());
-                status = 1;
-            }
-        },
-        [&] {
-            const Outcome o = Shell(reference);
-            if (o.status != 0 || o.out.find("Verification successful") == std::string::npos) {
-                std::printf("openssl cms -verify: status %d: %s", o.status, o.out.c_str());
-                status = 1;
-            }
-        });
-    if (status) std::printf("a verification failed\n");
+    long peakKiB = 0;
+    auto fail = [&](const char* who, const Outcome& o) {
+        std::printf("%s: status %d: %s", who, o.status, o.out.c_str());
+        status = 1;
+    };
+    auto verify = [&] {
+        const Outcome o = Child(ours, log);
+        peakKiB = std::max(peakKiB, o.maxRssKiB);
+        if (o.status != 0 || o.out.find("Sig1: valid (validity 4)") != 0) fail("tarvix verify", o);
+    };
+    bench::Run("cat " + Quote(signedPdf.string()) + " > /dev/null"); // both start from the cache
+    const size_t bytes = static_cast<size_t>(mib) << 20;
+    const std::string what = "tarvix verify " + std::to_string(mib) + " MiB";
+    bench::Compare(what, "openssl dgst -sha256", 1.2, 5, bytes, verify, [&] {
+        const Outcome o = Child({"openssl", "dgst", "-sha256", signedPdf.string()}, log);
+        const size_t eq = o.out.rfind("= ");
+        if (o.status != 0 || eq == std::string::npos || o.out.size() - eq - 2 < 64)
+            fail("openssl dgst", o);
+    });
+    bench::Compare(what, "head, tail and openssl cms -verify", 1.5, 3, bytes, verify, [&] {
+        const Outcome o = Shell(cms, log);
+        if (o.status != 0 || o.out.find("Verification successful") == std::string::npos)
+            fail("openssl cms -verify", o);
+    });
+    fs::remove(extracted);
+    std::printf("%s: peak memory of the runs %.1f MiB, goal <= 64 MiB: %s\n", what.c_str(),
+                peakKiB / 1024.0, peakKiB <= 64 * 1024 ? "met" : "MISSED");
+
+    // One signed byte flipped, in the middle of the large stream: the signature is invalid.
+    const long long middle = r1 / 2;
+    Flip(signedPdf.string(), middle);
+    const Outcome flipped = Child(ours, log);
+    Flip(signedPdf.string(), middle);
+    if (flipped.status != 1 || flipped.out.find("Sig1: invalid (validity 2)") != 0)
+        fail("tarvix verify of a flipped byte", flipped);
+    else
+        std::printf("%s: with a signed byte flipped: %s", what.c_str(), flipped.out.c_str());
+    if (status) std::printf("a check failed\n");
     return status;
 }

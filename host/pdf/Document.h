@@ -74,6 +74,9 @@ public:
     bool LastXrefIsStream() const { return lastIsStream_; }
     int64_t LastXrefOffset() const { return lastXref_; }
     CryptSeam& Crypt() { return crypt_; }
+    // The streams read so far hold their data (decrypted) themselves: the file they were read
+    // from is about to be overwritten.
+    void OwnStreams();
     // Forgets the objects read so far that did not change, so that they are read again (through
     // a security handler installed after opening).
     void DropLoaded();
@@ -82,6 +85,10 @@ public:
     // source followed by `added` (an incremental update) or `added` alone (a full save), and in
     // which each written object stands at its offset.
     void Rebase(std::string_view added, const std::vector<std::pair<uint32_t, size_t>>& written,
+                int64_t xrefOffset, bool xrefStream, int64_t end, bool full);
+    // The same, reading `file`, which holds the whole new file (a mapping of the saved file):
+    // nothing of the old source or the update is copied.
+    void Rebase(SourcePtr file, const std::vector<std::pair<uint32_t, size_t>>& written,
                 int64_t xrefOffset, bool xrefStream, int64_t end, bool full);
 
 private:
@@ -98,6 +105,9 @@ private:
     };
 
     Document() = default;
+    static std::unique_ptr<Document> Read(SourcePtr bytes, const OpenOptions& options);
+    void Rebased(SourcePtr source, const std::vector<std::pair<uint32_t, size_t>>& written,
+                 int64_t xrefOffset, bool xrefStream, int64_t end, bool full);
     void ReadXref();
     size_t ReadTable(size_t pos, Object& trailer);
     size_t ReadXrefStream(size_t pos, Object& trailer);

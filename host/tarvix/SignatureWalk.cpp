@@ -23,6 +23,9 @@ using tarv::pdf::Object;
 // Older revisions opened to look for signature dictionaries they alone still hold.
 constexpr size_t kMaxRevisions = 100;
 
+// Stream data at least this long is not searched for damaged dictionaries (NoteBody).
+constexpr size_t kPassOver = size_t(1) << 20;
+
 // What only a signature dictionary holds (a page's /Contents is never a hex string).
 const char* const kSigTokens[] = {"/ByteRange", "/Type /Sig", "/Type/Sig", "/Contents <",
                                   "/Contents<"};
@@ -136,6 +139,7 @@ private:
                 continue;
             }
             loaded_.insert(place);
+            NoteBody(doc, o);
             if (o.kind != Kind::Dict) continue;
             const Object* v = o.node->Find("V");
             if (v && v->kind == Kind::Ref) {
@@ -143,6 +147,25 @@ private:
                 if (t && t->kind == Kind::String) pointers_.emplace(v->num, t->Str());
             }
             if (IsSigDict(o) || (v && IsSigDict(*v))) NotReached(place, doc.Generation(num));
+        }
+    }
+
+    // A large stream whose data the file proves by its /Length and "endstream" right after it:
+    // those bytes are stream data, not objects, and the search for damaged ones passes over
+    // them.
+    void NoteBody(Document& doc, const Object& o) {
+        if (o.kind != Kind::Stream) return;
+        const tarv::pdf::StreamBody& b = o.node->body;
+        if (b.isOwned || !b.source || b.length < kPassOver ||
+            b.source->data() != pdf_.Source()->data())
+            return;
+        try {
+            const Object* length = o.node->dict->Find("Length");
+            const Object l = length ? doc.Resolve(*length) : Object::Null();
+            if (l.kind == Kind::Int && l.i == static_cast<int64_t>(b.length))
+                bodies_.emplace_back(b.offset, b.offset + b.length);
+        } catch (const std::exception&) {
+            // searched as any other bytes
         }
     }
 
@@ -171,30 +194,43 @@ private:
 
     // Objects holding what only a signature dictionary holds that no revision reads: a cut or
     // damaged one is a signature that cannot be read; one that parses but that no
-    // cross-reference section lists is outside the form as well.
+    // cross-reference section lists is outside the form as well. One pass over the file, past
+    // the data of the large streams read above (NoteBody).
     void Damaged() {
         const tarv::pdf::SourcePtr& source = pdf_.Source();
         const std::string_view d = source->View();
         std::vector<std::pair<size_t, tarv::pdf::ObjHeader>> headers;
         std::vector<size_t> ends;
-        for (size_t pos = d.find("obj"); pos != std::string::npos; pos = d.find("obj", pos + 3)) {
+        std::vector<std::pair<size_t, bool>> hits; // where, and whether a field's mark
+        // One pass over the file for every mark.
+        std::vector<std::string_view> marks{"obj"};
+        for (const char* token : kSigTokens)
+            marks.emplace_back(token);
+        const size_t firstField = marks.size();
+        for (const char* token : kFieldTokens)
+            marks.emplace_back(token);
+        auto found = [&](size_t pos, size_t which) {
+            if (which > 0) {
+                hits.emplace_back(pos, which >= firstField);
+                return;
+            }
             if (pos >= 3 && d.compare(pos - 3, 3, "end") == 0) {
                 ends.push_back(pos);
-                continue;
+                return;
             }
-            if (pos + 3 < d.size() && tarv::pdf::IsRegular(d[pos + 3])) continue;
+            if (pos + 3 < d.size() && tarv::pdf::IsRegular(d[pos + 3])) return;
             size_t start = HeaderStart(d, pos);
-            if (start == std::string::npos) continue;
+            if (start == std::string::npos) return;
             auto h = tarv::pdf::ReadObjHeader(d, start);
             if (h && h->num != 0 && h->body == pos + 3) headers.emplace_back(start, *h);
+        };
+        std::sort(bodies_.begin(), bodies_.end());
+        size_t from = 0;
+        for (auto [start, end] : bodies_) {
+            if (start > from) source->FindAll(marks, found, from, start);
+            from = std::max(from, end);
         }
-        std::vector<std::pair<size_t, bool>> hits; // where, and whether a field's mark
-        for (const char* token : kSigTokens)
-            for (size_t at = d.find(token); at != std::string::npos; at = d.find(token, at + 1))
-                hits.emplace_back(at, false);
-        for (const char* token : kFieldTokens)
-            for (size_t at = d.find(token); at != std::string::npos; at = d.find(token, at + 1))
-                hits.emplace_back(at, true);
+        source->FindAll(marks, found, from);
         std::sort(hits.begin(), hits.end());
         std::vector<std::tuple<Place, uint16_t, Object>> fields;
         for (auto [at, field] : hits) {
@@ -278,6 +314,7 @@ private:
     std::map<Place, Outside> outside_;
     std::map<uint32_t, std::string> pointers_; // object number -> a field that points at it
     std::map<uint32_t, size_t> missing_;       // object number -> the field's line
+    std::vector<std::pair<size_t, size_t>> bodies_; // stream data passed over by Damaged
 };
 
 } // namespace

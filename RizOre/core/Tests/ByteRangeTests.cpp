@@ -10,6 +10,9 @@
 
 #include <TarvTelvorHFT.h>
 
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 using namespace sigtest;
@@ -128,7 +131,8 @@ TEST_F(ByteRangeCursor, StreamModeReadsTheFileAndAFailingReadFailsTheDigest) {
     TarvFile file = nullptr;
     ASSERT_EQ(tarv::host::fs::OpenFile(tarv::host::fs::DiskFileSys(), path, kTarvFileRead, &file),
               0);
-    uint8_t chunk[kSignedBytesChunk];
+    std::vector<uint8_t> buffer(kSignedBytesChunk);
+    uint8_t* chunk = buffer.data();
     ByteRangeRecord r{};
     r.size = sizeof(ByteRangeRecord);
     r.stream = file;
@@ -157,6 +161,46 @@ TEST_F(ByteRangeCursor, StreamModeReadsTheFileAndAFailingReadFailsTheDigest) {
     tarv::host::Host::Get().FailEntry("TelvorHFT", TarvTelvor::kStreamRead, 0x400A0001);
     EXPECT_EQ(RizOreHFT_DigestByteRange(&r, out, 3), 0u);
     EXPECT_EQ(r.offset, 0);
+    tarv::host::fs::CloseFile(file);
+}
+
+// A document of several MiB: the digest reads its ranges from the file in blocks of 1 MiB (one
+// host read per block), and once the file is cut shorter the digest fails and the data source
+// says so, without a crash.
+TEST_F(ByteRangeCursor, StreamModeReadsLargeBlocksAndAFileCutShorterFailsTheDigest) {
+    const std::string path = Path("large.bin");
+    std::string data;
+    for (long i = 0; data.size() < (5u << 20) + 1234; ++i)
+        data += std::to_string(i * 7919) + " ";
+    WriteFile(path, data);
+    TarvFile file = nullptr;
+    ASSERT_EQ(tarv::host::fs::OpenFile(tarv::host::fs::DiskFileSys(), path, kTarvFileRead, &file),
+              0);
+    std::vector<uint8_t> buffer(kSignedBytesChunk);
+    ByteRangeRecord r{};
+    r.size = sizeof(ByteRangeRecord);
+    r.stream = file;
+    r.buffer = buffer.data();
+    r.bufferSize = kSignedBytesChunk;
+    r.rangeCount = 2;
+    const int32_t gap = 3 << 20, size = static_cast<int32_t>(data.size());
+    r.ranges[0] = {0, gap - 100, static_cast<uint32_t>(gap - 100)};
+    r.ranges[1] = {gap, size, static_cast<uint32_t>(size - gap)};
+    auto& host = tarv::host::Host::Get();
+    const uint64_t before = host.CallCount("TelvorHFT", TarvTelvor::kStreamRead);
+    uint8_t out[64];
+    ASSERT_EQ(RizOreHFT_DigestByteRange(&r, out, 3), 1u);
+    EXPECT_EQ(Hex(out, 32), Hex(Digest(data.substr(0, gap - 100) + data.substr(gap), "SHA256")));
+    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvor::kStreamRead) - before, 3u + 3u);
+
+    ASSERT_EQ(truncate(path.c_str(), gap + 10), 0);
+    EXPECT_EQ(RizOreHFT_DigestByteRange(&r, out, 3), 0u);
+    CByteRangeDataSource source(&r);
+    size_t got = 0;
+    while (source.HasMore())
+        got += source.Next(1u << 30).Size();
+    EXPECT_TRUE(source.Failed());
+    EXPECT_LE(got, static_cast<size_t>(gap));
     tarv::host::fs::CloseFile(file);
 }
 
