@@ -10,7 +10,6 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace osutil {
 
@@ -140,47 +139,6 @@ int SyncFolder(const std::string& folder) {
     return err;
 }
 
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return ENOSPC;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
-size_t CopyInKernel(int from, off_t offset, size_t count, int to) {
-    size_t done = 0;
-    while (done < count) {
-        loff_t in = static_cast<loff_t>(offset) + static_cast<loff_t>(done);
-        ssize_t n = copy_file_range(from, &in, to, nullptr, count - done, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-int CopyToEnd(int from, off_t offset, int to) {
-    struct stat st;
-    if (fstat(from, &st) != 0) return errno;
-    if (st.st_size > offset)
-        offset += static_cast<off_t>(
-            CopyInKernel(from, offset, static_cast<size_t>(st.st_size - offset), to));
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        ssize_t n = pread(from, buf.data(), buf.size(), offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return 0;
-        if (int err = WriteAll(to, std::string_view(buf.data(), static_cast<size_t>(n))))
-            return err;
-        offset += n;
-    }
-}
-
 AtomicFile::AtomicFile(std::string target, mode_t mode, bool keepMode)
     : target_(std::move(target)), mode_(mode), keepMode_(keepMode) {}
 
@@ -224,6 +182,13 @@ int AtomicFile::Write(std::string_view bytes) {
     if (fd_ < 0) return Fail("write", EBADF);
     int err = WriteAll(fd_, bytes);
     return err ? Fail("write", err) : 0;
+}
+
+void AtomicFile::StartFlush(off_t upTo) {
+    const off_t page = sysconf(_SC_PAGESIZE);
+    const off_t whole = page > 0 ? upTo / page * page : 0;
+    // Advice only: a failure here shows again in Commit's flush.
+    if (fd_ >= 0 && whole > 0) sync_file_range(fd_, 0, whole, SYNC_FILE_RANGE_WRITE);
 }
 
 int AtomicFile::Commit() {
