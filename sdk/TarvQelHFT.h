@@ -61,6 +61,8 @@ constexpr uint32_t kTarvQelErrFilter = 0x40040006; // stream data that cannot be
 constexpr uint32_t kTarvQelErrNoRoot = 0x40040007; // no catalog could be found
 constexpr uint32_t kTarvQelErrCycle = 0x40040008;  // a direct object would contain itself
 constexpr uint32_t kTarvQelErrWrite = 0x40040009;  // the document could not be written
+constexpr uint32_t kTarvQelErrChanged = 0x4004000B; // the document's file changed while it was read
+constexpr uint32_t kTarvQelErrRead = 0x4004000C;    // the document's file cannot be read
 
 // Open flags (Qel entry 38).
 constexpr uint32_t kTarvQelOpenRepair = 1; // rebuild a damaged cross-reference table by scanning

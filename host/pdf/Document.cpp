@@ -16,6 +16,17 @@ std::unique_ptr<Document> Document::Open(std::shared_ptr<const std::string> byte
 
 std::unique_ptr<Document> Document::Open(SourcePtr bytes, const OpenOptions& options) {
     if (!bytes) Fail(kErrParameter, "no data");
+    try {
+        auto doc = Read(bytes, options);
+        bytes->Check();
+        return doc;
+    } catch (const Error& e) {
+        if (e.code != kErrChanged && bytes->Changed()) bytes->FailChanged();
+        throw;
+    }
+}
+
+std::unique_ptr<Document> Document::Read(SourcePtr bytes, const OpenOptions& options) {
     std::unique_ptr<Document> doc(new Document());
     doc->source_ = std::move(bytes);
     const std::string_view data = doc->source_->View();
@@ -146,6 +157,13 @@ const Object& Document::Get(uint32_t num) {
     ++depth_;
     try {
         Load(num, slot);
+        // What a file that changed under the reading gave is not handed out.
+        if (source_ && source_->Damaged()) source_->FailChanged();
+    } catch (const Error& e) {
+        --depth_;
+        slot.loading = false;
+        if (e.code != kErrChanged && source_ && source_->Changed()) source_->FailChanged();
+        throw;
     } catch (...) {
         --depth_;
         slot.loading = false;
@@ -247,7 +265,9 @@ std::string Document::StreamRaw(const Object& stream, uint32_t num) {
     if (stream.kind != Kind::Stream) Fail(kErrType, "not a stream");
     const StreamBody& b = stream.node->body;
     if (b.isOwned) return b.owned;
-    return crypt_.ReadStream(b.Raw(), num, Generation(num), *stream.node->dict);
+    std::string raw = crypt_.ReadStream(b.Raw(), num, Generation(num), *stream.node->dict);
+    if (b.source) b.source->Check();
+    return raw;
 }
 
 std::string Document::StreamData(const Object& stream, uint32_t num, size_t limit) {
@@ -336,7 +356,22 @@ void Document::Rebase(std::string_view added,
         owned_ = std::move(bytes);
         ownedSource_ = SourceBytes::Of(std::shared_ptr<const std::string>(owned_));
     }
-    source_ = ownedSource_;
+    Rebased(ownedSource_, written, xrefOffset, xrefStream, end, full);
+}
+
+void Document::Rebase(SourcePtr file, const std::vector<std::pair<uint32_t, size_t>>& written,
+                      int64_t xrefOffset, bool xrefStream, int64_t end, bool full) {
+    if (!file) Fail(kErrParameter, "no data");
+    owned_.reset();
+    ownedSource_.reset();
+    Rebased(std::move(file), written, xrefOffset, xrefStream, end, full);
+}
+
+void Document::Rebased(SourcePtr source, const std::vector<std::pair<uint32_t, size_t>>& written,
+                       int64_t xrefOffset, bool xrefStream, int64_t end, bool full) {
+    // An update appended to the very file the document read: the old mapping still holds.
+    if (!full && source_ && source_ != source && source_->SameFile(*source)) source_->Appended();
+    source_ = std::move(source);
     std::unordered_map<uint32_t, Entry> fresh;
     if (!full) {
         fresh = entries_;

@@ -83,6 +83,10 @@ public:
     // which each written object stands at its offset.
     void Rebase(std::string_view added, const std::vector<std::pair<uint32_t, size_t>>& written,
                 int64_t xrefOffset, bool xrefStream, int64_t end, bool full);
+    // The same, reading `file`, which holds the whole new file (a mapping of the saved file):
+    // nothing of the old source or the update is copied.
+    void Rebase(SourcePtr file, const std::vector<std::pair<uint32_t, size_t>>& written,
+                int64_t xrefOffset, bool xrefStream, int64_t end, bool full);
 
 private:
     struct Entry {
@@ -98,6 +102,9 @@ private:
     };
 
     Document() = default;
+    static std::unique_ptr<Document> Read(SourcePtr bytes, const OpenOptions& options);
+    void Rebased(SourcePtr source, const std::vector<std::pair<uint32_t, size_t>>& written,
+                 int64_t xrefOffset, bool xrefStream, int64_t end, bool full);
     void ReadXref();
     size_t ReadTable(size_t pos, Object& trailer);
     size_t ReadXrefStream(size_t pos, Object& trailer);

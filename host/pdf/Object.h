@@ -33,6 +33,8 @@ constexpr uint32_t kErrFilter = 0x40040006;
 constexpr uint32_t kErrNoRoot = 0x40040007;
 constexpr uint32_t kErrCycle = 0x40040008;
 constexpr uint32_t kErrWrite = 0x40040009;
+constexpr uint32_t kErrChanged = 0x4004000B; // the file changed while it was read
+constexpr uint32_t kErrRead = 0x4004000C;    // the file cannot be read
 
 [[noreturn]] inline void Fail(uint32_t code, const std::string& what) {
     throw Error(code, what);

@@ -57,8 +57,10 @@ TarvPDDoc OpenDoc(TarvPath path, TarvFileSys fs, TarvCallback, int16_t) {
         RaiseCode(static_cast<uint32_t>(rc));
     std::unique_ptr<tarv::pdf::Document> doc;
     try {
-        auto bytes = ReadWholeFile(fs::FileRec(file).fd);
-        doc = Guard([&] { return tarv::pdf::Document::Open(bytes, {}); });
+        doc = Guard([&] {
+            return tarv::pdf::Document::Open(
+                tarv::pdf::SourceBytes::Map(fs::FileRec(file).fd, p.path), {});
+        });
     } catch (...) {
         fs::CloseFile(file);
         throw;
@@ -261,14 +263,15 @@ void Save(TarvPDDoc d, uint32_t flags, TarvPath path, TarvFileSys, TarvCallback,
         Guard([&] { return tarv::pdf::SaveToPath(*qel.doc, opt, dest, saved, SourceFd(rec)); });
     if (err) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(err)));
     if (flags & kTarvPDSaveCopy) return;
-    const tarv::pdf::SaveResult& r = saved.result;
-    qel.doc->Rebase(saved.added, r.written, r.xrefOffset, r.xrefStream, r.end, opt.full);
-    SecuritySaved(d);
-    rec.flags &= ~(kTarvPDDocNew | kTarvPDDocFullSave | kTarvPDDocWasRepaired);
     TarvFile file = nullptr;
     if (rec.file) fs::CloseFile(rec.file);
     rec.file = fs::OpenFile(fs::PathRec(path).fs, dest, kTarvFileRead, &file) == 0 ? file : nullptr;
     NoteFile(rec);
+    // The document reads the saved file from now on (from memory when it cannot be opened).
+    RebaseSaved(*qel.doc, rec.file ? fs::FileRec(rec.file).fd : -1, dest, saved.added,
+                saved.result, opt.full);
+    SecuritySaved(d);
+    rec.flags &= ~(kTarvPDDocNew | kTarvPDDocFullSave | kTarvPDDocWasRepaired);
     view::SendNumbered(kDidSave, d);
 }
 

@@ -4,8 +4,11 @@
 #include "Writer.h"
 #include "fs/FileSystem.h"
 
+#include <osutil/AtomicFile.h>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarv::host::pdf {
@@ -28,18 +31,19 @@ TarvQelDoc OpenDoc(const TarvQelOpenParams* params) {
     const TarvPathRec& path = fs::PathRec(params->path);
     int fd = open(path.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(errno)));
-    std::shared_ptr<std::string> bytes;
+    tarv::pdf::OpenOptions options;
+    if (params->header) options.header = params->header;
+    options.repair = params->flags & kTarvQelOpenRepair;
+    std::unique_ptr<tarv::pdf::Document> doc;
     try {
-        bytes = ReadWholeFile(fd);
+        doc = Guard([&] {
+            return tarv::pdf::Document::Open(tarv::pdf::SourceBytes::Map(fd, path.path), options);
+        });
     } catch (...) {
         close(fd);
         throw;
     }
     close(fd);
-    tarv::pdf::OpenOptions options;
-    if (params->header) options.header = params->header;
-    options.repair = params->flags & kTarvQelOpenRepair;
-    auto doc = Guard([&] { return tarv::pdf::Document::Open(bytes, options); });
     return AddDoc(std::move(doc));
 }
 
@@ -68,35 +72,48 @@ void EnumRevisions(TarvQelDoc d, TarvCallback proc, void* data) {
         if (!fn(static_cast<int32_t>(std::min<int64_t>(e, INT32_MAX)), data)) return;
 }
 
-// Writes everything to fd from its start and cuts the file there.
+// Writes a save to fd as it is made: the source's bytes copied inside the kernel from the
+// source's file where it has one, the rest through a buffer; keeps what follows the source
+// when asked to. A full save into the file the document reads is held whole until Flush: its
+// objects are read from where it writes.
 class FdSink : public tarv::pdf::Sink {
 public:
-    explicit FdSink(int fd) : fd_(fd) {}
+    FdSink(int fd, const tarv::pdf::SourcePtr& source, size_t skip, bool keep)
+        : fd_(fd), source_(source ? source->Fd() : -1), skip_(skip), keep_(keep) {
+        struct stat a, b;
+        hold_ = !skip && source_ >= 0 && fstat(source_, &a) == 0 && fstat(fd, &b) == 0 &&
+                a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
     void Write(std::string_view bytes) override {
-        if (bytes.size() < 65536) {
-            buf_.append(bytes);
-            if (buf_.size() >= 65536) Flush();
-        } else {
-            Flush();
-            Raw(bytes);
-        }
         written_ += bytes.size();
+        const size_t drop = std::min(skip_, bytes.size());
+        if (drop) {
+            Flush();
+            size_t n = source_ >= 0 ? osutil::CopyInKernel(source_, static_cast<off_t>(copied_),
+                                                           drop, fd_)
+                                    : 0;
+            copied_ += drop;
+            skip_ -= drop;
+            Raw(bytes.substr(n, drop - n));
+            bytes.remove_prefix(drop);
+        }
+        if (keep_) kept.append(bytes);
+        buf_.append(bytes);
+        if (buf_.size() >= 65536 && !hold_) Flush();
     }
     void Flush() {
         Raw(buf_);
         buf_.clear();
     }
+    std::string kept;
 
 private:
     void Raw(std::string_view b) {
-        while (!b.empty()) {
-            ssize_t n = write(fd_, b.data(), b.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(n < 0 ? errno : ENOSPC)));
-            b.remove_prefix(static_cast<size_t>(n));
-        }
+        if (int err = osutil::WriteAll(fd_, b)) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(err)));
     }
-    int fd_;
+    int fd_, source_;
+    size_t skip_, copied_ = 0;
+    bool keep_, hold_;
     std::string buf_;
 };
 
@@ -116,18 +133,18 @@ void SaveToFile(TarvQelDoc d, TarvFile file, uint32_t flags, const TarvQelSavePa
     if (params && params->size >= offsetof(TarvQelSaveParams, reserved))
         opt.xrefStream = params->xrefStream;
     if (lseek(f.fd, 0, SEEK_SET) < 0) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(errno)));
-    tarv::pdf::StringSink out;
-    tarv::pdf::SaveResult r = Guard([&] { return tarv::pdf::Save(*doc.doc, out, opt); });
-    FdSink sink(f.fd);
-    sink.Write(out.out);
+    const bool rebase = !(flags & kTarvQelSaveCopy);
+    const tarv::pdf::SourcePtr source = doc.doc->Source();
+    // A file open for reading is read again after the save; only into another is the update
+    // kept to read from memory.
+    FdSink sink(f.fd, source, opt.full ? 0 : source->size(), rebase && !(f.mode & kTarvFileRead));
+    tarv::pdf::SaveResult r = Guard([&] { return tarv::pdf::Save(*doc.doc, sink, opt); });
     sink.Flush();
-    if (ftruncate(f.fd, static_cast<off_t>(out.out.size())) != 0)
+    if (ftruncate(f.fd, static_cast<off_t>(sink.Written())) != 0)
         RaiseCode(static_cast<uint32_t>(fs::ErrorOf(errno)));
-    if (!(flags & kTarvQelSaveCopy)) {
-        size_t prefix = opt.full ? 0 : doc.doc->Source()->size();
-        doc.doc->Rebase(std::string_view(out.out).substr(prefix), r.written, r.xrefOffset,
-                        r.xrefStream, r.end, opt.full);
-    }
+    if (rebase)
+        RebaseSaved(*doc.doc, (f.mode & kTarvFileRead) ? f.fd : -1, f.path, sink.kept, r,
+                    opt.full);
 }
 
 TarvBool32 NeedsTempSave(TarvQelDoc d) {

@@ -1,9 +1,6 @@
 #include "QelHandles.h"
 
-#include <cerrno>
 #include <cmath>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace tarv::host::pdf {
@@ -234,21 +231,19 @@ void Touch(const Value& v) {
         v.doc->doc->Touch(*v.obj.node);
 }
 
-std::shared_ptr<std::string> ReadWholeFile(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) RaiseCode(kTarvFileErrGeneral);
-    auto bytes = std::make_shared<std::string>();
-    bytes->reserve(static_cast<size_t>(st.st_size) + (1u << 16)); // room for an update
-    bytes->resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes->size()) {
-        ssize_t n = pread(fd, bytes->data() + done, bytes->size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bytes->resize(done);
-    return bytes;
+void RebaseSaved(tarv::pdf::Document& doc, int fd, const std::string& name, std::string_view added,
+                 const tarv::pdf::SaveResult& saved, bool full) {
+    Guard([&] {
+        if (fd < 0) {
+            doc.Rebase(added, saved.written, saved.xrefOffset, saved.xrefStream, saved.end, full);
+            return;
+        }
+        tarv::pdf::SourcePtr file = tarv::pdf::SourceBytes::Map(fd, name);
+        if (file->size() != static_cast<size_t>(saved.end))
+            tarv::pdf::Fail(tarv::pdf::kErrChanged, name + " changed while it was written");
+        doc.Rebase(std::move(file), saved.written, saved.xrefOffset, saved.xrefStream, saved.end,
+                   full);
+    });
 }
 
 } // namespace tarv::host::pdf

@@ -5,6 +5,7 @@
 // the handle of a direct string, array, dictionary or stream, or an indirect object's number.
 #pragma once
 #include "Document.h"
+#include "Writer.h"
 #include "core/Host.h"
 
 #include <TarvPDModelHFT.h>
@@ -93,8 +94,11 @@ void Touch(const Value& v);
 int32_t ToFixed(const Object& o);    // numbers as 16.16, clamped
 std::string AtomText(TarvAtom atom); // raises for an unknown atom
 
-// Reads a whole file of the default file system into memory.
-std::shared_ptr<std::string> ReadWholeFile(int fd);
+// After a save was written: the document reads the saved file, open as fd (mapped, nothing of
+// it copied); without a file (fd -1), its source followed by `added` (an incremental update) or
+// `added` alone (a full save), in memory.
+void RebaseSaved(tarv::pdf::Document& doc, int fd, const std::string& name, std::string_view added,
+                 const tarv::pdf::SaveResult& saved, bool full);
 
 } // namespace tarv::host::pdf
 

@@ -178,24 +178,29 @@ private:
         const std::string_view d = source->View();
         std::vector<std::pair<size_t, tarv::pdf::ObjHeader>> headers;
         std::vector<size_t> ends;
-        for (size_t pos = d.find("obj"); pos != std::string::npos; pos = d.find("obj", pos + 3)) {
+        std::vector<std::pair<size_t, bool>> hits; // where, and whether a field's mark
+        // One pass over the file for every mark.
+        std::vector<std::string_view> marks{"obj"};
+        for (const char* token : kSigTokens)
+            marks.emplace_back(token);
+        const size_t firstField = marks.size();
+        for (const char* token : kFieldTokens)
+            marks.emplace_back(token);
+        source->FindAll(marks, [&](size_t pos, size_t which) {
+            if (which > 0) {
+                hits.emplace_back(pos, which >= firstField);
+                return;
+            }
             if (pos >= 3 && d.compare(pos - 3, 3, "end") == 0) {
                 ends.push_back(pos);
-                continue;
+                return;
             }
-            if (pos + 3 < d.size() && tarv::pdf::IsRegular(d[pos + 3])) continue;
+            if (pos + 3 < d.size() && tarv::pdf::IsRegular(d[pos + 3])) return;
             size_t start = HeaderStart(d, pos);
-            if (start == std::string::npos) continue;
+            if (start == std::string::npos) return;
             auto h = tarv::pdf::ReadObjHeader(d, start);
             if (h && h->num != 0 && h->body == pos + 3) headers.emplace_back(start, *h);
-        }
-        std::vector<std::pair<size_t, bool>> hits; // where, and whether a field's mark
-        for (const char* token : kSigTokens)
-            for (size_t at = d.find(token); at != std::string::npos; at = d.find(token, at + 1))
-                hits.emplace_back(at, false);
-        for (const char* token : kFieldTokens)
-            for (size_t at = d.find(token); at != std::string::npos; at = d.find(token, at + 1))
-                hits.emplace_back(at, true);
+        });
         std::sort(hits.begin(), hits.end());
         std::vector<std::tuple<Place, uint16_t, Object>> fields;
         for (auto [at, field] : hits) {

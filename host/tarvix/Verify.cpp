@@ -148,6 +148,16 @@ std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::D
     return text.empty() ? line : line + ": " + text;
 }
 
+// "" while the document's file is the one that was opened, else the error that says it is not.
+std::string ChangedFile(const tarv::pdf::Document& pdf) {
+    try {
+        if (pdf.Source()) pdf.Source()->Check();
+    } catch (const tarv::pdf::Error& e) {
+        return e.what();
+    }
+    return {};
+}
+
 } // namespace
 
 int VerifyCommand(int argc, char** argv) {
@@ -193,7 +203,14 @@ int VerifyCommand(int argc, char** argv) {
         PutRunTrust(trusted);
 
         OpenDoc open;
-        TarvPDDoc doc = open.doc = OpenDocument(c.in);
+        TarvPDDoc doc = nullptr;
+        if (int rc = WithHostFrame([&] { return (doc = open.doc = OpenDocument(c.in)), 0; },
+                                   [&](uint32_t code) {
+                                       return code == kTarvQelErrChanged
+                                                  ? c.in + " changed while it was read"
+                                                  : Describe(code);
+                                   }))
+            return rc;
         tarv::pdf::Document& pdf = *tarv::host::pdf::DocRec(tarv::host::pdf::PDRec(doc).qel).doc;
         std::vector<FoundSignature> found;
         try {
@@ -212,6 +229,11 @@ int VerifyCommand(int argc, char** argv) {
             bool ok = false;
             std::string line, why = s.problem;
             if (s.inField) why = Guarded([&] { line = ValidatedLine(*rec, doc, pdf, s, ok); });
+            // Nothing read from a file that changed under the reading counts.
+            if (std::string changed = ChangedFile(pdf); !changed.empty()) {
+                why = changed;
+                ok = false;
+            }
             if (!why.empty()) line = s.name + ": unknown (" + why + ")";
             std::printf("%s\n", tarv::host::ui::VisibleText(line).c_str());
             if (!ok) rc = kExitFailed;

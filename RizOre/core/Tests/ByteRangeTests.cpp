@@ -10,6 +10,8 @@
 
 #include <TarvTelvorHFT.h>
 
+#include <vector>
+
 namespace {
 
 using namespace sigtest;
@@ -128,7 +130,8 @@ TEST_F(ByteRangeCursor, StreamModeReadsTheFileAndAFailingReadFailsTheDigest) {
     TarvFile file = nullptr;
     ASSERT_EQ(tarv::host::fs::OpenFile(tarv::host::fs::DiskFileSys(), path, kTarvFileRead, &file),
               0);
-    uint8_t chunk[kSignedBytesChunk];
+    std::vector<uint8_t> buffer(kSignedBytesChunk);
+    uint8_t* chunk = buffer.data();
     ByteRangeRecord r{};
     r.size = sizeof(ByteRangeRecord);
     r.stream = file;

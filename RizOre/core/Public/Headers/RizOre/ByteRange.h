@@ -9,8 +9,10 @@
 
 #include <cstdint>
 
-// The largest chunk any caller asks for, and the chunk buffer of a document signature.
-constexpr int32_t kSignedBytesChunk = 8096;
+// The largest chunk any caller asks for, and the chunk buffer of a document signature: large
+// enough that reading a document's signed bytes costs a few host calls per MiB at most, small
+// enough to be one buffer beside any document.
+constexpr int32_t kSignedBytesChunk = 1 << 20;
 
 // The next chunk of signed bytes (entry 6).  0 for a bad record and at the end (and every
 // call after it); 1 with the chunk, or with no data when the document's file could not be

@@ -1,0 +1,190 @@
+// Source bytes in memory and over a read-only mapping of a file.
+//
+// A file is mapped rather than read with positioned reads through a cache: the lexer and parser
+// work on one contiguous view of the file, and a mapping gives them that without copying what
+// they read. A file cut shorter under the mapping would raise SIGBUS on the pages it lost; the
+// guard (SourceBytesGuard.h) turns those into pages of zeros and a mark that the document checks
+// where it hands out what it read. A file rewritten in place is seen by its length and change
+// time.
+#include "SourceBytes.h"
+
+#include "Object.h"
+#include "SourceBytesGuard.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarv::pdf {
+
+struct SourceBytes::MappedFile {
+    int fd = -1;
+    void* base = nullptr;
+    size_t length = 0;
+    int slot = -1;
+    std::string name;
+    mutable struct stat at {}; // the file as it was mapped (or last grown by its document)
+
+    ~MappedFile() {
+        guard::Release(slot);
+        if (base) munmap(base, length);
+        if (fd >= 0) close(fd);
+    }
+};
+
+namespace {
+
+bool SameState(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+[[noreturn]] void CannotRead(const std::string& name, int err) {
+    Fail(kErrRead, (name.empty() ? std::string("the file") : name) + " cannot be read (" +
+                       std::to_string(err) + ")");
+}
+
+// What a file that cannot be mapped holds: as many bytes as it says it has, from its start.
+std::string ReadAll(int fd, size_t size, const std::string& name) {
+    std::string bytes(size, '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) CannotRead(name, errno);
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+constexpr size_t kWindow = size_t(8) << 20;
+
+} // namespace
+
+SourcePtr SourceBytes::Of(std::shared_ptr<const std::string> bytes) {
+    std::shared_ptr<SourceBytes> s(new SourceBytes);
+    s->str_ = std::move(bytes);
+    return s;
+}
+
+SourcePtr SourceBytes::Of(std::string bytes) {
+    return Of(std::make_shared<const std::string>(std::move(bytes)));
+}
+
+SourcePtr SourceBytes::Prefix(const SourcePtr& whole, size_t n) {
+    std::shared_ptr<SourceBytes> s(new SourceBytes(*whole));
+    s->limit_ = std::min(n, whole->size());
+    return s;
+}
+
+SourcePtr SourceBytes::Map(int fd, std::string name) {
+    auto file = std::make_shared<MappedFile>();
+    file->name = std::move(name);
+    if (fstat(fd, &file->at) != 0) CannotRead(file->name, errno);
+    const size_t size = static_cast<size_t>(std::max<off_t>(file->at.st_size, 0));
+    if (!S_ISREG(file->at.st_mode) || size == 0) return Of(ReadAll(fd, size, file->name));
+    file->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (file->fd < 0) CannotRead(file->name, errno);
+    void* base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file->fd, 0);
+    if (base == MAP_FAILED) return Of(ReadAll(fd, size, file->name));
+    file->base = base;
+    file->length = size;
+    file->slot = guard::Claim(base, size);
+    if (file->slot < 0) return Of(ReadAll(fd, size, file->name)); // too many files mapped
+    std::shared_ptr<SourceBytes> s(new SourceBytes);
+    s->base_ = static_cast<const char*>(base);
+    s->length_ = size;
+    s->file_ = std::move(file);
+    return s;
+}
+
+SourcePtr SourceBytes::MapFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) CannotRead(path, errno);
+    try {
+        SourcePtr s = Map(fd, path);
+        close(fd);
+        return s;
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+}
+
+int SourceBytes::Fd() const {
+    return file_ ? file_->fd : -1;
+}
+
+const std::string& SourceBytes::Name() const {
+    static const std::string kNone;
+    return file_ ? file_->name : kNone;
+}
+
+bool SourceBytes::Damaged() const {
+    return file_ && guard::Faulted(file_->slot);
+}
+
+bool SourceBytes::Changed() const {
+    if (!file_) return false;
+    if (Damaged()) return true;
+    struct stat now;
+    return fstat(file_->fd, &now) != 0 || !SameState(now, file_->at);
+}
+
+void SourceBytes::Check() const {
+    if (Changed()) FailChanged();
+}
+
+bool SourceBytes::SameFile(const SourceBytes& other) const {
+    return file_ && other.file_ && file_->at.st_dev == other.file_->at.st_dev &&
+           file_->at.st_ino == other.file_->at.st_ino;
+}
+
+void SourceBytes::Appended() const {
+    struct stat now;
+    if (file_ && !Damaged() && fstat(file_->fd, &now) == 0 &&
+        static_cast<size_t>(now.st_size) >= file_->length)
+        file_->at = now;
+}
+
+void SourceBytes::FailChanged() const {
+    Fail(kErrChanged, (file_ ? file_->name : std::string("the file")) +
+                          " changed while it was read");
+}
+
+void SourceBytes::Windows(size_t overlap,
+                          const std::function<void(size_t, std::string_view, size_t)>& f) const {
+    const std::string_view all = View();
+    if (!file_ || all.size() <= kWindow) {
+        f(0, all, all.size());
+        return;
+    }
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    overlap = std::min(overlap, kWindow / 2);
+    for (size_t at = 0; at < all.size();) {
+        const std::string_view w = all.substr(at, kWindow);
+        // Whole pages only; the first and last may hold bytes of the windows beside.
+        const uintptr_t from = reinterpret_cast<uintptr_t>(w.data()) & ~(page - 1);
+        const uintptr_t to = reinterpret_cast<uintptr_t>(w.data() + w.size());
+#ifdef MADV_POPULATE_READ
+        if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ) != 0 &&
+            errno == EFAULT)
+            guard::MarkFaulted(file_->slot); // a page is gone: reading it reads zeros
+#endif
+        const bool last = at + w.size() >= all.size();
+        const size_t next = last ? all.size() : at + w.size() - overlap;
+        f(at, w, next - at);
+        if (last) break;
+        const uintptr_t keep = reinterpret_cast<uintptr_t>(all.data() + next) & ~(page - 1);
+        if (keep > from) madvise(reinterpret_cast<void*>(from), keep - from, MADV_DONTNEED);
+        at = next;
+    }
+}
+
+} // namespace tarv::pdf

@@ -1,0 +1,344 @@
+// Documents read where their file lies: a read-only mapping that is the file's bytes, shared by
+// prefixes; a file cut shorter or rewritten under a document fails with an error that names it
+// wherever the document hands out what it read, never with a crash; a fault outside every
+// document's mapping still ends the process; the one-pass search finds what a plain search
+// finds, across the windows it reads in, without keeping a large file resident.
+#include "PdfTestSupport.h"
+
+#include "pdf/Document.h"
+#include "pdf/QelHandles.h"
+#include "pdf/SaveFile.h"
+
+#include <TarvFileHFT.h>
+#include <TarvPDModelHFT.h>
+#include <TarvTelvorHFT.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace tarv::testing::pdf;
+using namespace tarv::pdf;
+
+namespace {
+
+// A document whose later objects lie well past its first pages: a padding string, then a
+// stream, then a dictionary; saved whole by the layer's own writer.
+struct Layout {
+    uint32_t pad = 0, stream = 0, dict = 0;
+    size_t padAt = 0, streamAt = 0, dictAt = 0, size = 0;
+};
+
+Layout WriteDocument(const std::string& path) {
+    auto doc = Document::Create(true);
+    Layout l;
+    l.pad = doc->Add(Object::String(std::string(256 * 1024, 'p')));
+    l.stream = doc->Add(Object::Stream(Object::Dict().node, std::string(64 * 1024, 's')));
+    Object d = Object::Dict();
+    d.node->Put("Late", Object::Int(7));
+    l.dict = doc->Add(d);
+    SaveOptions full;
+    full.full = true;
+    SavedFile saved;
+    if (SaveToPath(*doc, full, path, saved) != 0) throw std::runtime_error("no fixture");
+    auto reread = Document::Open(SourceBytes::MapFile(path));
+    l.padAt = static_cast<size_t>(reread->DefinedAt(l.pad));
+    l.streamAt = static_cast<size_t>(reread->DefinedAt(l.stream));
+    l.dictAt = static_cast<size_t>(reread->DefinedAt(l.dict));
+    l.size = ReadFile(path).size();
+    return l;
+}
+
+// The error a call fails with; code 0 when it does not fail.
+template <class F> Error FailureOf(F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e;
+    }
+    return Error(0, "");
+}
+
+void ExpectChanged(const Error& e, const std::string& path) {
+    EXPECT_EQ(e.code, kErrChanged) << e.what();
+    EXPECT_EQ(std::string(e.what()), path + " changed while it was read");
+}
+
+class PdfSource : public ::testing::Test {
+protected:
+    TempDir tmp;
+    std::string path = tmp / "doc.pdf";
+};
+
+TEST_F(PdfSource, AMappingIsTheFilesBytesAndPrefixesShareIt) {
+    Layout l = WriteDocument(path);
+    SourcePtr s = SourceBytes::MapFile(path);
+    EXPECT_TRUE(s->IsMapped());
+    EXPECT_EQ(s->Name(), path);
+    EXPECT_GE(s->Fd(), 0);
+    EXPECT_EQ(s->View(), ReadFile(path));
+    EXPECT_FALSE(s->Changed());
+    SourcePtr p = SourceBytes::Prefix(s, 100);
+    EXPECT_EQ(p->size(), 100u);
+    EXPECT_EQ(p->data(), s->data());
+    EXPECT_EQ(p->Fd(), s->Fd());
+    // The source keeps a file of its own: closing the one it was made from changes nothing.
+    int fd = open(path.c_str(), O_RDONLY);
+    SourcePtr m = SourceBytes::Map(fd, "named");
+    close(fd);
+    EXPECT_EQ(m->Name(), "named");
+    char head[6] = {};
+    EXPECT_EQ(pread(m->Fd(), head, 5, 0), 5);
+    EXPECT_STREQ(head, "%PDF-");
+    auto doc = Document::Open(m);
+    EXPECT_EQ(doc->Get(l.dict).node->Find("Late")->i, 7);
+    EXPECT_EQ(SourceBytes::Of(std::string("abc"))->Fd(), -1);
+    EXPECT_EQ(SourceBytes::Of(std::string("abc"))->Name(), "");
+}
+
+TEST_F(PdfSource, FilesThatCannotBeMappedAreReadOrNamedInTheError) {
+    WriteFile(tmp / "empty", "");
+    SourcePtr empty = SourceBytes::MapFile(tmp / "empty");
+    EXPECT_FALSE(empty->IsMapped());
+    EXPECT_EQ(empty->size(), 0u);
+    SourcePtr device = SourceBytes::MapFile("/dev/null");
+    EXPECT_FALSE(device->IsMapped());
+    EXPECT_EQ(device->size(), 0u);
+    Error e = FailureOf([&] { SourceBytes::MapFile(tmp / "missing.pdf"); });
+    EXPECT_EQ(e.code, kErrRead);
+    EXPECT_NE(std::string(e.what()).find(tmp / "missing.pdf"), std::string::npos) << e.what();
+}
+
+// A file cut shorter after the document opened: each read of what it lost fails naming the
+// file, the bytes read as zeros rather than faulting, and what was read before stays.
+TEST_F(PdfSource, AFileCutShorterFailsWhereItIsRead) {
+    const Layout l = WriteDocument(path);
+    struct Cut {
+        const char* what;
+        size_t length;
+    };
+    const Cut cuts[] = {{"to nothing", 0},
+                        {"inside the header", 5},
+                        {"inside the padding", l.padAt + 4096},
+                        {"just before the stream", l.streamAt - 1},
+                        {"inside the stream", l.streamAt + 32 * 1024}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.what);
+        WriteDocument(path);
+        auto doc = Document::Open(SourceBytes::MapFile(path));
+        const Object root = doc->Root(); // read before the cut
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.length)), 0);
+        EXPECT_TRUE(doc->Source()->Changed());
+        ExpectChanged(FailureOf([&] { doc->Get(l.dict); }), path);
+        Error e = FailureOf([&] {
+            const Object& s = doc->Get(l.stream);
+            doc->StreamRaw(s, l.stream);
+        });
+        ExpectChanged(e, path);
+        EXPECT_EQ(doc->Source()->View()[l.size - 1], '\0');
+        EXPECT_TRUE(doc->Source()->Damaged());
+        EXPECT_EQ(root.node->Find("Type")->name, "Catalog");
+        ExpectChanged(FailureOf([&] { Document::Open(doc->Source()); }), path);
+    }
+}
+
+// A file rewritten in place to the same length: what no longer parses, and every stream read,
+// fail naming the file; a fresh open of the same bytes reads them as they are now.
+TEST_F(PdfSource, AFileRewrittenInPlaceIsSeenChanged) {
+    const Layout l = WriteDocument(path);
+    auto doc = Document::Open(SourceBytes::MapFile(path));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(l.padAt));
+        f << std::string(l.size - l.padAt - 64, 'x');
+    }
+    // A rewrite within the clock's tick leaves the time as it was; the test moves it on.
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec += 1;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_FALSE(doc->Source()->Damaged());
+    EXPECT_TRUE(doc->Source()->Changed());
+    ExpectChanged(FailureOf([&] { doc->Get(l.dict); }), path);
+    ExpectChanged(FailureOf([&] { doc->Source()->Check(); }), path);
+}
+
+// A fault in a mapping that no source made is not the guard's: the process ends as it would
+// without the guard.
+TEST_F(PdfSource, AFaultOutsideEveryDocumentStillEndsTheProcess) {
+    WriteDocument(path);
+    SourcePtr guarded = SourceBytes::MapFile(path); // the guard is installed
+    ASSERT_TRUE(guarded->IsMapped());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            int fd = open(path.c_str(), O_RDONLY);
+            void* p = mmap(nullptr, 1 << 20, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (ftruncate(open(path.c_str(), O_RDWR), 0) != 0) _exit(0);
+            volatile char c = static_cast<const char*>(p)[8192];
+            (void)c;
+            _exit(0);
+        },
+        "");
+}
+
+// The search over windows finds what a plain search finds: marks at the start and the end of
+// the file, marks that overlap one another, and runs of marks over every place where a window
+// of 8 MiB overlapping the next by up to 16 bytes could end, and over every MiB boundary.
+TEST_F(PdfSource, OnePassSearchFindsWhatAPlainSearchFinds) {
+    const std::vector<std::string_view> marks{"obj", "/ByteRange", "/Contents <", "/Contents<",
+                                              "/Type /Sig", "/Type/Sig", "/FT /Sig", "/FT/Sig"};
+    const size_t size = 20u << 20;
+    std::string bytes(size, '\0');
+    auto put = [&](size_t at, std::string_view s) {
+        if (at + s.size() <= size) bytes.replace(at, s.size(), s);
+    };
+    size_t k = 0;
+    auto run = [&](size_t from, size_t to) {
+        for (size_t at = from; at < to; ++k) {
+            put(at, marks[k % marks.size()]);
+            at += marks[k % marks.size()].size();
+        }
+    };
+    for (size_t window = 1; window <= 2; ++window)
+        run(window * ((8u << 20) - 16) - 24, window * (8u << 20) + 24);
+    for (size_t mib = 1; mib < 20; ++mib)
+        run((mib << 20) - 12 - mib % 7, (mib << 20) + 12);
+    put(0, "obj");
+    put(1000, "/Contents <");
+    put(1010, "/Contents<"); // starts in the space of the one before
+    put(size - 3, "obj");
+    std::vector<std::pair<size_t, size_t>> want;
+    for (size_t m = 0; m < marks.size(); ++m)
+        for (size_t at = bytes.find(marks[m]); at != std::string::npos;
+             at = bytes.find(marks[m], at + 1))
+            want.emplace_back(at, m);
+    std::sort(want.begin(), want.end());
+    ASSERT_GT(want.size(), 60u);
+    WriteFile(path, bytes);
+    for (SourcePtr s : {SourceBytes::Of(bytes), SourceBytes::MapFile(path)}) {
+        SCOPED_TRACE(s->IsMapped() ? "mapped" : "in memory");
+        std::vector<std::pair<size_t, size_t>> got;
+        s->FindAll(marks, [&](size_t at, size_t which) { got.emplace_back(at, which); });
+        EXPECT_EQ(got, want);
+    }
+}
+
+// The resident part of the mapping that holds address p, from the process's own map.
+size_t ResidentKiB(const void* p) {
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool in = false;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    while (std::getline(maps, line)) {
+        unsigned long from, to;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2) {
+            in = from <= a && a < to;
+            continue;
+        }
+        if (in && line.rfind("Rss:", 0) == 0) return std::stoul(line.substr(4));
+    }
+    return 0;
+}
+
+TEST_F(PdfSource, ASearchOfALargeFileDoesNotKeepItResident) {
+    const size_t size = 64u << 20;
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::string page(4096, 'a');
+        page.replace(100, 3, "obj");
+        for (size_t i = 0; i < size; i += page.size())
+            out << page;
+    }
+    SourcePtr s = SourceBytes::MapFile(path);
+    size_t hits = 0;
+    s->FindAll({"obj", "/Type"}, [&](size_t at, size_t which) { hits += at % 4096 == 100 && !which; });
+    EXPECT_EQ(hits, size / 4096);
+    EXPECT_LT(ResidentKiB(s->data()), 16u * 1024) << "KiB resident of a 64 MiB mapping";
+}
+
+// Through the host's tables: a PD document opened from a file reads it mapped; cut shorter, its
+// objects raise the layer's code for a changed file and the signed-bytes reads of the signature
+// plug-in stop short or raise, never crash; a save leaves it reading the saved file, mapped.
+class PdfSourceEntries : public HostTest {
+protected:
+    TarvPath PathOf(const std::string& p) {
+        return Entry<TarvFiles::MakePathProc>("TarvSupport", TarvFiles::kMakePath)(
+            nullptr, Atom("Cstring"), p.c_str(), nullptr);
+    }
+    void Release(TarvPath p) {
+        Entry<TarvFiles::ReleasePathProc>("TarvSupport", TarvFiles::kReleasePath)(nullptr, p);
+    }
+    TarvPDDoc OpenPD(const std::string& p) {
+        TarvPath path = PathOf(p);
+        TarvPDDoc pd =
+            Entry<TarvPDModel::OpenDocProc>("PDModel", TarvPDModel::kOpenDoc)(path, nullptr,
+                                                                              nullptr, 0);
+        Release(path);
+        return pd;
+    }
+    static tarv::pdf::Document& Doc(TarvPDDoc pd) {
+        namespace hp = tarv::host::pdf;
+        return *hp::DocRec(hp::PDRec(pd).qel).doc;
+    }
+    static void Close(TarvPDDoc pd) { Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(pd); }
+
+    TempDir tmp;
+    std::string path = tmp / "doc.pdf";
+};
+
+TEST_F(PdfSourceEntries, ADocumentCutShorterRaisesAndItsSignedBytesReadsStopShort) {
+    const Layout l = WriteDocument(path);
+    TarvPDDoc pd = OpenPD(path);
+    ASSERT_TRUE(Doc(pd).Source()->IsMapped());
+    namespace hp = tarv::host::pdf;
+    TarvQelDocRec& qel = hp::DocRec(hp::PDRec(pd).qel);
+    TarvFile file = Entry<TarvPDModel::GetFileProc>("PDModel", TarvPDModel::kGetFile)(pd);
+    const size_t cut = l.padAt + 10;
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(cut)), 0);
+
+    EXPECT_EQ(RaisedBy([&] { hp::Decode(hp::EncodeIndirect(qel, l.dict)); }), kTarvQelErrChanged);
+    namespace T = TarvTelvor;
+    auto setPos = Entry<T::StreamSetPosProc>("TelvorHFT", T::kStreamSetPos);
+    auto read = Entry<T::StreamReadProc>("TelvorHFT", T::kStreamRead);
+    EXPECT_EQ(Entry<T::StreamLengthProc>("TelvorHFT", T::kStreamLength)(file),
+              static_cast<int32_t>(cut));
+    EXPECT_EQ(RaisedBy([&] { setPos(file, static_cast<int32_t>(l.size - 100)); }),
+              kTarvSigErrPosition);
+    std::vector<uint8_t> block(1 << 20);
+    setPos(file, 0);
+    EXPECT_EQ(read(file, block.data(), static_cast<int32_t>(block.size())),
+              static_cast<int32_t>(cut));
+    EXPECT_EQ(read(file, block.data(), static_cast<int32_t>(block.size())), 0);
+    Close(pd);
+}
+
+TEST_F(PdfSourceEntries, ASavedDocumentReadsTheSavedFileMapped) {
+    const Layout l = WriteDocument(path);
+    TarvPDDoc pd = OpenPD(path);
+    Doc(pd).Replace(l.dict, Object::Int(8));
+    const std::string saved = tmp / "saved.pdf";
+    TarvPath p = PathOf(saved);
+    Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(pd, 0, p, nullptr, nullptr, nullptr);
+    Release(p);
+    const SourcePtr& now = Doc(pd).Source();
+    EXPECT_TRUE(now->IsMapped());
+    EXPECT_EQ(now->Name(), saved);
+    EXPECT_EQ(now->View(), ReadFile(saved));
+    EXPECT_EQ(Doc(pd).RevisionEnds().front(), static_cast<int64_t>(now->size()));
+    EXPECT_EQ(Doc(pd).Get(l.dict).i, 8);
+    EXPECT_EQ(Doc(pd).Get(l.pad).Str().size(), 256u * 1024);
+    auto check = Shell("qpdf --check " + saved);
+    EXPECT_EQ(check.status, 0) << check.out;
+    Close(pd);
+}
+
+} // namespace
