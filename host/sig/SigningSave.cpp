@@ -337,14 +337,14 @@ void SigningSave::Commit() {
              std::string("the signed file cannot be put in place (") + s.out->FailedStep() + ")");
     }
     if (!rec) return;
-    TarvQelDocRec& qel = pdf::DocRec(rec->qel);
-    const tarv::pdf::SaveResult& r = s.result;
-    qel.doc->Rebase(s.added, r.written, r.xrefOffset, r.xrefStream, r.end, false);
-    rec->flags &= ~(kTarvPDDocNew | kTarvPDDocFullSave | kTarvPDDocWasRepaired);
     CloseFileQuietly(s.ownFile);
     TarvFile file = nullptr;
     rec->file =
         fs::OpenFile(fs::DiskFileSys(), s.target, kTarvFileRead, &file) == 0 ? file : nullptr;
+    // The document reads the signed file where it lies; without it, its bytes in memory.
+    pdf::RebaseSaved(*pdf::DocRec(rec->qel).doc, rec->file ? fs::FileRec(rec->file).fd : -1,
+                     s.target, s.added, s.result, false);
+    rec->flags &= ~(kTarvPDDocNew | kTarvPDDocFullSave | kTarvPDDocWasRepaired);
     struct stat st;
     rec->fileSize = -1;
     if (rec->file && fstat(fs::FileRec(rec->file).fd, &st) == 0) {
