@@ -185,13 +185,22 @@ int AtomicFile::Write(std::string_view bytes) {
 }
 
 void AtomicFile::StartFlush(off_t upTo) {
+    EndFlush();
     const off_t page = sysconf(_SC_PAGESIZE);
     const off_t whole = page > 0 ? upTo / page * page : 0;
-    // Advice only: a failure here shows again in Commit's flush.
-    if (fd_ >= 0 && whole > 0) sync_file_range(fd_, 0, whole, SYNC_FILE_RANGE_WRITE);
+    if (fd_ < 0 || whole <= 0) return;
+    // Handing a large run of pages to the disk waits for the disk's queue, so it is done
+    // beside the caller.  Advice only: a failure shows again in Commit's flush.
+    flusher_ =
+        std::thread([fd = fd_, whole] { sync_file_range(fd, 0, whole, SYNC_FILE_RANGE_WRITE); });
+}
+
+void AtomicFile::EndFlush() {
+    if (flusher_.joinable()) flusher_.join();
 }
 
 int AtomicFile::Commit() {
+    EndFlush();
     if (fd_ < 0) return Fail("write", EBADF);
     int err = fsync(fd_) == 0 ? 0 : Fail("flush", errno);
     // The file keeps its lock until it has its final name, so that no other writer takes a
@@ -210,6 +219,7 @@ int AtomicFile::Commit() {
 }
 
 void AtomicFile::Abandon() {
+    EndFlush();
     if (fd_ >= 0) {
         if (!unnamed_ && !temp_.empty()) unlink(temp_.c_str()); // while it is still locked
         close(fd_);

@@ -90,6 +90,40 @@ TEST(AtomicFile, KilledWriterLeavesOldOrNew) {
     }
 }
 
+// An early flush of bytes already written changes nothing of what the replace leaves: the
+// bytes written after it, even over the flushed ones, are in the new file; an abandoned file
+// with a flush under way leaves the old one; a flush with nothing open, or of less than a page,
+// does nothing.
+TEST(AtomicFile, AnEarlyFlushLeavesWhatIsWrittenAfterIt) {
+    TempFolder dir;
+    const std::string path = dir.path + "/data";
+    const std::string big(8 << 20, 'x');
+    ASSERT_EQ(osutil::ReplaceFile(path, "old"), 0);
+    {
+        osutil::AtomicFile abandoned(path);
+        abandoned.StartFlush(1 << 20);
+        ASSERT_EQ(abandoned.Open(), 0);
+        ASSERT_EQ(abandoned.Write(big), 0);
+        abandoned.StartFlush(static_cast<off_t>(big.size()));
+    }
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Entries(dir.path), 1);
+
+    osutil::AtomicFile file(path, 0600, true);
+    ASSERT_EQ(file.Open(), 0);
+    ASSERT_EQ(file.Write(big), 0);
+    file.StartFlush(100);
+    file.StartFlush(static_cast<off_t>(big.size()));
+    ASSERT_EQ(file.Write("tail"), 0);
+    ASSERT_EQ(osutil::WriteAllAt(file.Fd(), "head", 4096), 0); // over flushed bytes
+    file.StartFlush(static_cast<off_t>(big.size()));
+    ASSERT_EQ(file.Commit(), 0);
+    std::string want = big + "tail";
+    want.replace(4096, 4, "head");
+    EXPECT_TRUE(Read(path) == want);
+    EXPECT_EQ(Entries(dir.path), 1);
+}
+
 TEST(SecretBytes, CopiesOwnTheirBytesAndWipeZeroesTheBuffer) {
     osutil::SecretBytes s(std::string_view("secret"));
     osutil::SecretBytes copy = s;

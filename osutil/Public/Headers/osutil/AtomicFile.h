@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <thread>
 
 namespace osutil {
 
@@ -35,8 +36,9 @@ public:
 
     int Open();                        // creates the temporary file; 0 or the errno
     int Write(std::string_view bytes); // the whole of bytes; 0 or the errno
-    // Starts writing the file's first upTo bytes (whole pages of them) to disk without
-    // waiting, for bytes that will not change again: Commit's flush then waits for less.
+    // Starts writing the file's first upTo bytes (whole pages of them) to disk, for bytes that
+    // will not change again: on a thread of its own, so that the caller goes on while the disk
+    // takes them, and Commit's flush then waits only for what is left.
     void StartFlush(off_t upTo);
     int Commit();   // flush, close, rename, flush the folder; 0 or the errno
     void Abandon(); // closes and removes the temporary file
@@ -52,6 +54,7 @@ public:
 
 private:
     int Fail(const char* step, int err);
+    void EndFlush();
     std::string target_;
     std::string temp_;
     mode_t mode_;
@@ -59,6 +62,7 @@ private:
     int fd_ = -1;
     bool unnamed_ = false;
     const char* step_ = "";
+    std::thread flusher_;
 };
 
 // Whether temporary files may be made without a name where the file system allows it (the
