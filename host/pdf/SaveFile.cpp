@@ -35,10 +35,12 @@ public:
 
 private:
     // The original bytes: shared with or copied from the source file where there is one
-    // (osutil::WriteCopy), and on their way to the disk while the update is written.
+    // (osutil::WriteCopy), and on their way to the disk as they are copied.
     void Prefix(std::string_view b) {
         if (err) return;
-        err = osutil::WriteCopy(file_.Fd(), b, source_, static_cast<off_t>(copied_));
+        err = osutil::WriteCopy(
+            file_.Fd(), b, source_, static_cast<off_t>(copied_), nullptr,
+            [this](size_t n) { file_.StartFlush(static_cast<off_t>(copied_ + n)); });
         copied_ += b.size();
         file_.StartFlush(static_cast<off_t>(copied_));
     }

@@ -270,10 +270,12 @@ std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string&
     s.out = std::make_unique<osutil::AtomicFile>(target, 0600, true);
     if (int err = s.out->Open()) Fail(kTarvSigErrSave, err, "the temporary file cannot be made");
     // The original bytes shared with or copied from the document's file, inside the kernel
-    // where it can, and sent on to the disk while the update is written and the signed bytes
-    // are hashed: the commit's flush then waits only for what is left.
-    int err = osutil::WriteCopy(s.out->Fd(), doc->Source()->View(), s.sourceFd, 0);
-    s.out->StartFlush(static_cast<off_t>(s.prefix));
+    // where it can, and sent on to the disk as they are copied and while the signed bytes are
+    // hashed: the commit's flush then waits only for what is left.
+    osutil::AtomicFile& out = *s.out;
+    int err = osutil::WriteCopy(out.Fd(), doc->Source()->View(), s.sourceFd, 0, nullptr,
+                                [&out](size_t n) { out.StartFlush(static_cast<off_t>(n)); });
+    out.StartFlush(static_cast<off_t>(s.prefix));
     if (!err) err = s.out->Write(s.added);
     if (err) Fail(kTarvSigErrSave, err, "the temporary file cannot be written");
     if (int32_t rc = fs::OpenFile(fs::DiskFileSys(), s.out->TempPath(), kTarvFileRead, &s.file))

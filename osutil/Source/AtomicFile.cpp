@@ -1,14 +1,18 @@
 #include "osutil/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace osutil {
@@ -184,19 +188,58 @@ int AtomicFile::Write(std::string_view bytes) {
     return err ? Fail("write", err) : 0;
 }
 
+// The thread that hands the file's settled bytes to the disk, as far as it is asked to:
+// handing a large run of pages over waits for the disk's queue, which its caller does not.
+struct AtomicFile::Flusher {
+    explicit Flusher(int fd) : thread([this, fd] { Run(fd); }) {}
+    ~Flusher() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+    void Ask(off_t upTo) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            asked = std::max(asked, upTo);
+        }
+        wake.notify_one();
+    }
+
+private:
+    void Run(int fd) {
+        off_t done = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stop || asked > done; });
+            if (stop) return;
+            const off_t from = done, upTo = asked;
+            lock.unlock();
+            // Advice only: a failure shows again in Commit's flush.
+            sync_file_range(fd, from, upTo - from, SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+            done = upTo;
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable wake;
+    off_t asked = 0;
+    bool stop = false;
+    std::thread thread; // last: it starts once the rest is made
+};
+
 void AtomicFile::StartFlush(off_t upTo) {
-    EndFlush();
     const off_t page = sysconf(_SC_PAGESIZE);
     const off_t whole = page > 0 ? upTo / page * page : 0;
     if (fd_ < 0 || whole <= 0) return;
-    // Handing a large run of pages to the disk waits for the disk's queue, so it is done
-    // beside the caller.  Advice only: a failure shows again in Commit's flush.
-    flusher_ =
-        std::thread([fd = fd_, whole] { sync_file_range(fd, 0, whole, SYNC_FILE_RANGE_WRITE); });
+    if (!flusher_) flusher_ = std::make_unique<Flusher>(fd_);
+    flusher_->Ask(whole);
 }
 
 void AtomicFile::EndFlush() {
-    if (flusher_.joinable()) flusher_.join();
+    flusher_.reset();
 }
 
 int AtomicFile::Commit() {

@@ -13,6 +13,8 @@ namespace osutil {
 namespace {
 
 constexpr size_t kBuffer = 1 << 20;
+// A copy inside the kernel goes in steps of this many bytes, each one told to the caller.
+constexpr size_t kStep = 32 << 20;
 
 // Makes the empty file `to` share all blocks of from, when from holds exactly count bytes and
 // the file system can; to is then positioned at its end.
@@ -85,16 +87,22 @@ int CopyToEnd(int from, off_t offset, int to) {
     }
 }
 
-int WriteCopy(int to, std::string_view bytes, int from, off_t offset, CopyWay* way) {
+int WriteCopy(int to, std::string_view bytes, int from, off_t offset, CopyWay* way,
+              const std::function<void(size_t)>& copied) {
     CopyWay first = CopyWay::kFromMemory;
     size_t done = 0;
-    if (from >= 0 && offset == 0 && ShareAll(from, bytes.size(), to)) {
-        first = CopyWay::kShared;
-        done = bytes.size();
-    }
-    if (from >= 0 && done < bytes.size()) {
-        done = CopyInKernel(from, offset, bytes.size(), to);
-        if (done) first = CopyWay::kInKernel;
+    auto advance = [&](size_t n, CopyWay by) {
+        if (done == 0) first = by;
+        done += n;
+        if (copied) copied(done);
+    };
+    if (from >= 0 && offset == 0 && ShareAll(from, bytes.size(), to))
+        advance(bytes.size(), CopyWay::kShared);
+    while (from >= 0 && done < bytes.size()) {
+        const size_t step = std::min(kStep, bytes.size() - done);
+        const size_t n = CopyInKernel(from, offset + static_cast<off_t>(done), step, to);
+        if (n) advance(n, CopyWay::kInKernel);
+        if (n < step) break; // the kernel stops here: the rest another way
     }
     if (from >= 0 && done < bytes.size()) {
         std::vector<char> buf(std::min(kBuffer, bytes.size() - done));
@@ -105,8 +113,7 @@ int WriteCopy(int to, std::string_view bytes, int from, off_t offset, CopyWay* w
             if (n <= 0) break; // from is shorter now, or unreadable: bytes give the rest
             if (int err = WriteAll(to, std::string_view(buf.data(), static_cast<size_t>(n))))
                 return err;
-            if (done == 0) first = CopyWay::kBuffered;
-            done += static_cast<size_t>(n);
+            advance(static_cast<size_t>(n), CopyWay::kBuffered);
         }
     }
     if (way) *way = first;

@@ -78,7 +78,8 @@ TEST(FileCopy, FallsBackWhereTheKernelDoesNotCopy) {
 }
 
 TEST(FileCopy, WriteCopyTakesTheCheapestWayAndLeavesThePositionAfterTheBytes) {
-    const std::string src = Pattern(3 << 20 | 123);
+    // More than one step of a copy inside the kernel (32 MiB).
+    const std::string src = Pattern((33 << 20) + 123);
     struct Case {
         const char* name;
         std::string head;  // what the target holds before
@@ -119,11 +120,23 @@ TEST(FileCopy, WriteCopyTakesTheCheapestWayAndLeavesThePositionAfterTheBytes) {
         ASSERT_EQ(lseek(to, 0, SEEK_END), static_cast<off_t>(c.head.size()));
         const std::string bytes = src.substr(c.offset, c.n);
         CopyWay way{};
+        std::vector<size_t> heard;
         ASSERT_EQ(osutil::WriteCopy(to, bytes, c.withFile ? from : -1, static_cast<off_t>(c.offset),
-                                    &way),
+                                    &way, [&](size_t n) { heard.push_back(n); }),
                   0)
             << c.name;
         EXPECT_NE(std::find(c.ways.begin(), c.ways.end(), way), c.ways.end()) << c.name;
+        // Told in increasing steps, up to what the file gave.
+        const size_t inFile = c.fileLength == whole ? src.size() : c.fileLength;
+        const size_t given =
+            c.withFile ? std::min(c.n, inFile > c.offset ? inFile - c.offset : 0) : 0;
+        EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()) &&
+                    std::adjacent_find(heard.begin(), heard.end()) == heard.end())
+            << c.name;
+        EXPECT_EQ(heard.empty() ? 0 : heard.back(), given) << c.name;
+        if (way == CopyWay::kInKernel && given > (32u << 20)) {
+            EXPECT_GT(heard.size(), 1u) << c.name;
+        }
         // Written on at the position the copy left: right after the bytes.
         ASSERT_EQ(osutil::WriteAll(to, ":tail"), 0);
         EXPECT_TRUE(Read(dir.path + "/to") == c.head + bytes + ":tail") << c.name;

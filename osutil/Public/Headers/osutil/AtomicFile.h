@@ -10,10 +10,10 @@
 #include "osutil/FileCopy.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
-#include <thread>
 
 namespace osutil {
 
@@ -37,8 +37,9 @@ public:
     int Open();                        // creates the temporary file; 0 or the errno
     int Write(std::string_view bytes); // the whole of bytes; 0 or the errno
     // Starts writing the file's first upTo bytes (whole pages of them) to disk, for bytes that
-    // will not change again: on a thread of its own, so that the caller goes on while the disk
-    // takes them, and Commit's flush then waits only for what is left.
+    // will not change again: on a thread of its own, so that the caller goes on (writing more,
+    // and asking again with a larger upTo as it does) while the disk takes them, and Commit's
+    // flush then waits only for what is left.
     void StartFlush(off_t upTo);
     int Commit();   // flush, close, rename, flush the folder; 0 or the errno
     void Abandon(); // closes and removes the temporary file
@@ -62,7 +63,8 @@ private:
     int fd_ = -1;
     bool unnamed_ = false;
     const char* step_ = "";
-    std::thread flusher_;
+    struct Flusher;
+    std::unique_ptr<Flusher> flusher_;
 };
 
 // Whether temporary files may be made without a name where the file system allows it (the

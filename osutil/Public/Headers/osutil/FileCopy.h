@@ -3,6 +3,7 @@
 // buffer.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <sys/types.h>
 
@@ -37,7 +38,10 @@ enum class CopyWay {
 // made to share from's blocks; else the bytes are copied inside the kernel, else read from
 // from through a buffer; only what from cannot give (from -1, or a file now shorter) is
 // written from bytes, so that bytes that are a mapping of from are not touched.  to is left
-// positioned after the bytes.  0 or the errno of the step that failed.
-int WriteCopy(int to, std::string_view bytes, int from, off_t offset, CopyWay* way = nullptr);
+// positioned after the bytes.  copied, when given, hears how many of the bytes are in after
+// each step of a few MiB (for a caller that sends them on to the disk meanwhile).  0 or the
+// errno of the step that failed.
+int WriteCopy(int to, std::string_view bytes, int from, off_t offset, CopyWay* way = nullptr,
+              const std::function<void(size_t)>& copied = {});
 
 } // namespace osutil
