@@ -233,6 +233,9 @@ std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string&
         if (!c || c->node != contents || !b || b->node != byteRange)
             Fail(kTarvSigErrParameter, 0,
                  "/ByteRange and /Contents are not direct entries of the signature dictionary");
+        // A document read where its file lies has no bytes of its own to fall back on once
+        // that file changed.
+        doc.Source()->Check();
         doc.Touch(num);
         s.prefix = doc.Source()->size();
         s.sourceFd = SourceFd(rec, s.prefix, s.sourceWas);

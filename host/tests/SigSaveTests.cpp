@@ -307,7 +307,8 @@ TEST_F(SigSave, PlaceholdersThatAreNotDirectEntriesOfOneSignatureDictionaryAreRe
 // The signed bytes of the original come from the document's own file, and the rest from the
 // saved file, the same bytes either way and across the seam; a document's file that changes
 // while it is signed makes the commit refuse (what was hashed may not be what was saved), and
-// one that changed before the save began gives its original bytes from memory.
+// one that changed before the save began is refused by the save (the document reads it where
+// it lies).
 TEST_F(SigSave, TheStreamGivesTheSavedBytesAndAFileChangedWhileSignedIsNotCommitted) {
     // The file's times are set well in the past before it is opened, so that any later write
     // shows in them.
@@ -317,14 +318,14 @@ TEST_F(SigSave, TheStreamGivesTheSavedBytesAndAFileChangedWhileSignedIsNotCommit
         const char* name;
         std::function<void()> change; // the document's file changed while it is signed
         bool before;                  // changed before the save began instead
-        bool commits;
+        bool commits;                 // else refused: by the save when changed before
     };
     const std::vector<Case> cases = {
         {"unchanged", [] {}, false, true},
         {"rewritten in place, the same length", [&] { WriteFile(target, changed); }, false, false},
         {"cut shorter", [&] { ASSERT_EQ(truncate(target.c_str(), 1000), 0); }, false, false},
         {"grown", [&] { WriteFile(target, original + "\n%%EOF\n"); }, false, false},
-        {"changed before the save began", [&] { WriteFile(target, changed); }, true, true},
+        {"changed before the save began", [&] { WriteFile(target, changed); }, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,7 +334,19 @@ TEST_F(SigSave, TheStreamGivesTheSavedBytesAndAFileChangedWhileSignedIsNotCommit
         OpenTarget();
         PlaceholderRecord rec{};
         AddSigDict(64, rec);
-        if (c.before) c.change();
+        if (c.before) {
+            c.change();
+            try {
+                SigningSave::Begin(pd, target, rec);
+                ADD_FAILURE() << "saved";
+            } catch (const SigningSaveError& e) {
+                EXPECT_NE(std::string(e.what()).find("changed while it was read"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_TRUE(Leftovers().empty());
+            continue;
+        }
         auto save = SigningSave::Begin(pd, target, rec);
         const std::string temp = ReadFile(save->TempPath());
         ASSERT_EQ(temp.compare(0, original.size(), original), 0); // the document's own bytes
@@ -347,7 +360,7 @@ TEST_F(SigSave, TheStreamGivesTheSavedBytesAndAFileChangedWhileSignedIsNotCommit
                   10);
         EXPECT_EQ(std::string(seam, 10), temp.substr(original.size() - 3, 10));
 
-        if (!c.before) c.change();
+        c.change();
         const std::string inTarget = ReadFile(target);
         FillPlaceholders(*save, rec, 64);
         if (c.commits) {
