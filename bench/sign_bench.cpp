@@ -1,110 +1,192 @@
-// Signing and validating a large document against the physical limit, in one run:
-//   signing (the save for signing, the signed bytes read and hashed once by the handler, the
-//   value written in place, the file put in place) against `openssl dgst -sha256`, `cp` and
-//   `sync` of the same file; and
-//   validating (the signed bytes read and hashed once) against `openssl dgst -sha256` of it.
-// The document's bytes are held once: peak memory grows by far less than the file while it is
-// signed and validated.  Each side runs three times (every signing on a fresh copy of the
-// unsigned document); the medians, their ratios and the goals (at most 1.2 each, memory
-// growing by less than a quarter of the document) are printed.  Files are written to the
-// bench's own folder, removed at the end.  Exits non-zero when a signature does not validate.
-// Usage: sign_bench [folder] [MiB]   (default: the system's temporary folder, 1024 MiB)
+// `tarvix sign` of a 1 GiB document, the whole program (the bundle loaded, a digital ID made by
+// openssl opened, the document opened and saved for signing, the signed bytes hashed, the
+// value written in place, the file flushed and put in place), against the least that work
+// takes: `openssl dgst -sha256` of the file, `cp` of it and `sync` of the copy, in one run.
+// Both run in turn several times on the same document (each signing writes a fresh OUT); the
+// medians, the ratio and the goal (at most 1.2) are printed, and the peak memory of each
+// signing (its maximum resident set) against 64 MiB plus the objects of the document's last
+// revision (its stream's data not counted).  The output is checked after the runs, outside
+// the clock: the signed file's byte range covers all but the value (tests/e2e/sign-check.py),
+// `openssl cms -verify` accepts the value over the signed bytes and refuses them with one byte
+// flipped, OUT begins with the whole of IN, and IN's digest is the same before, during and
+// after the runs.  Files, the profile among them, are written to the bench's own folder,
+// removed at the end.  Exits non-zero when a signing or a check fails.
+// Usage: sign_bench [folder] [MiB]   (default: the temporary folder, 1024 MiB)
 #include "BenchSupport.h"
-#include "SigTestSupport.h"
-#include "TestHost.h"
 
-#include "RizOre/CSigDict.h"
-#include "RizOre/SigInfo.h"
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
+#include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The process's peak resident memory so far, in MiB.
-long PeakMiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
-    return -1;
+namespace fs = std::filesystem;
+using bench::Quote;
+
+constexpr int kRuns = 5;
+constexpr double kGoal = 1.2;
+constexpr long kMemoryGoalMiB = 64;
+
+// One program run to its end, its output (standard output and error) in a file.
+struct Finished {
+    int status = -1;
+    double seconds = 0;
+    long peakKiB = 0; // its maximum resident set
+    std::string out;
+};
+
+Finished RunProgram(const std::vector<std::string>& argv, const fs::path& log) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    Finished f;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return f;
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    f.peakKiB = usage.ru_maxrss;
+    const std::vector<uint8_t> out = bench::ReadAll(log);
+    f.out.assign(out.begin(), out.end());
+    return f;
 }
 
-constexpr int kRuns = 3;
-constexpr double kGoal = 1.2;
+Finished Shell(const std::string& command, const fs::path& log) {
+    return RunProgram({"/bin/sh", "-c", command}, log);
+}
+
+// The first word of `openssl dgst -sha256 -r`'s line.
+std::string DigestOf(const Finished& dgst) {
+    return dgst.status == 0 ? dgst.out.substr(0, dgst.out.find(' ')) : "(failed)";
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     const bench::Scratch scratch("sign_bench", argc, argv);
-    long mib = argc > 2 ? std::atol(argv[2]) : 1024;
-    const std::string unsigned_ = (scratch / "unsigned.pdf").string();
-    const std::string path = (scratch / "sign_bench.pdf").string();
-    const std::string copy = (scratch / "copy.pdf").string();
-    bench::WriteFormWithLargeStream(unsigned_, sigtest::ReadFile(sigtest::DataDir() / "form.pdf"),
-                                    mib);
-    std::printf("document: %ld MiB\n", mib);
+    const fs::path& work = scratch.Path();
+    const long mib = argc > 2 ? std::atol(argv[2]) : 1024;
+    const std::string src = TARV_SOURCE_DIR;
+    const fs::path in = work / "in.pdf", out = work / "out.pdf", copy = work / "copy.pdf";
+    const fs::path log = work / "run.log", small = work / "small.pdf";
+    int failures = 0;
+    auto check = [&](bool ok, const std::string& what, const std::string& detail = "") {
+        if (ok) return;
+        std::printf("FAILED: %s%s%s\n", what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+        ++failures;
+    };
 
-    // The physical limit: reading and hashing the bytes once, copying them, flushing the copy.
-    const std::string quoted = bench::Quote(unsigned_), quotedCopy = bench::Quote(copy);
-    std::vector<double> dgst, cp, sign, validate;
-    for (int i = 0; i < kRuns; ++i) {
-        dgst.push_back(
-            bench::Seconds([&] { bench::Run("openssl dgst -sha256 " + quoted + " > /dev/null"); }));
-        cp.push_back(bench::Seconds(
-            [&] { bench::Run("cp " + quoted + " " + quotedCopy + " && sync " + quotedCopy); }));
-        std::filesystem::remove(copy);
-    }
+    // A self-signed digital ID, and the form padded with one stream of mib MiB.
+    bench::Run("cd " + Quote(work.string()) +
+               " && openssl req -x509 -newkey rsa:2048 -nodes -keyout signer.key -out signer.pem"
+               " -days 30 -subj /CN=Bench -addext keyUsage=critical,digitalSignature >/dev/null"
+               " 2>&1 && openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key"
+               " -passout pass:signer-pass -out signer.p12 && printf 'signer-pass\\n' >password"
+               " && chmod 600 password");
+    const std::vector<uint8_t> form = bench::ReadAll(src + "/RizOre/core/Tests/testdata/form.pdf");
+    bench::WriteFormWithLargeStream(in.string(), std::string(form.begin(), form.end()), mib);
+    fs::copy_file(src + "/RizOre/core/Tests/testdata/form.pdf", small);
+    bench::Run("sync " + Quote(in.string())); // its own writing is not timed with a run's
+    const size_t inSize = fs::file_size(in);
+    const size_t lastRevision = inSize - form.size() - (static_cast<size_t>(mib) << 20);
+    std::printf("document: %ld MiB, its last revision %zu bytes besides its stream's data\n", mib,
+                lastRevision);
 
-    sigtest::BootWithBundle();
-    tarv::host::Host::Get().RecordCalls(false);
-    int status = 0;
-    sigtest::TestHandler handler;
-    long peakOpen = 0, peakSigned = 0, peakValidated = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        std::filesystem::copy_file(unsigned_, path,
-                                   std::filesystem::copy_options::overwrite_existing);
-        CPDDoc doc = sigtest::OpenDocument(path);
-        peakOpen = PeakMiB();
-        sign.push_back(bench::Seconds([&] { sigtest::SignDocumentField(doc, path, handler, {}); }));
-        peakSigned = std::max(peakSigned, PeakMiB());
-        doc.Close();
-    }
-    for (int i = 0; i < kRuns; ++i) {
-        CPDDoc doc = sigtest::OpenDocument(path);
-        long before = PeakMiB();
-        CSigDict sd;
-        sigtest::Bind(sd, doc, sigtest::FindField(doc, "Sig1").DictGet(QelAtom("V")));
-        validate.push_back(bench::Seconds([&] {
-            sd.Load();
-            sd.Validate(&handler.rec, handler.rec.engine);
-        }));
-        peakValidated = std::max(peakValidated, PeakMiB() - before + peakOpen);
-        if (sd.sigInfo.Digest() != kSigValTrue) {
-            std::printf("the signature did not validate\n");
-            status = 1;
-        }
-        doc.Close();
-    }
+    auto sign = [&](const fs::path& document) {
+        return RunProgram({TARVIX_PROGRAM, "sign", document.string(), "-o", out.string(), "--id",
+                           (work / "signer.p12").string(), "--password-file",
+                           (work / "password").string(), "--field", "Sig1"},
+                          log);
+    };
+    const std::string dgstCommand = "openssl dgst -sha256 -r " + Quote(in.string());
+    const std::string copyCommand = "cp " + Quote(in.string()) + " " + Quote(copy.string()) +
+                                    " && sync " + Quote(copy.string());
+    const std::string inDigest = DigestOf(Shell(dgstCommand, log));
 
-    const double d = bench::Median(dgst), c = bench::Median(cp);
-    const double s = bench::Median(sign), v = bench::Median(validate);
-    std::printf("medians of %d runs: openssl dgst -sha256 %.2f s, cp + sync %.2f s\n", kRuns, d, c);
-    std::printf("signing    %.2f s against dgst + cp + sync %.2f s\n", s, d + c);
-    bench::PrintVerdict("signing", s / (d + c), kGoal);
-    std::printf("validating %.2f s against dgst %.2f s\n", v, d);
-    bench::PrintVerdict("validating", v / d, kGoal);
-    std::printf("peak memory: %ld MiB open, %ld MiB signed, %ld MiB validated\n", peakOpen,
-                peakSigned, peakValidated);
-    const bool grew = peakSigned - peakOpen > mib / 4 || peakValidated - peakOpen > mib / 4;
-    std::printf("memory: %s\n", grew ? "MISSED, it grew by a second copy of the document"
-                                      : "met, no second copy of the document");
-    return status;
+    const Finished smallRun = sign(small);
+    check(smallRun.status == 0, "tarvix sign of the form alone", smallRun.out);
+    fs::remove(out);
+
+    std::vector<double> ours, dgst, cp, reference;
+    long peakKiB = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        fs::remove(out);
+        fs::remove(copy);
+        const Finished s = sign(in);
+        check(s.status == 0 && s.out.find("signed Sig1 of ") == 0, "tarvix sign", s.out);
+        ours.push_back(s.seconds);
+        peakKiB = std::max(peakKiB, s.peakKiB);
+        const Finished d = Shell(dgstCommand, log);
+        const Finished c = Shell(copyCommand, log);
+        check(d.status == 0 && c.status == 0, "the reference", d.out + c.out);
+        check(DigestOf(d) == inDigest, "IN changed during the runs");
+        dgst.push_back(d.seconds);
+        cp.push_back(c.seconds);
+        reference.push_back(d.seconds + c.seconds);
+        std::printf("run %d: tarvix sign %.3f s (%ld MiB); openssl dgst %.3f s + cp and sync %.3f s"
+                    " = %.3f s\n",
+                    i + 1, s.seconds, s.peakKiB >> 10, d.seconds, c.seconds, reference.back());
+        std::fflush(stdout);
+    }
+    fs::remove(copy);
+
+    // The last OUT, judged by others.
+    const std::string w = Quote(work.string());
+    const Finished judged =
+        Shell("/usr/bin/python3 " + Quote(src + "/tests/e2e/sign-check.py") + " " +
+                  Quote(out.string()) + " Sig1 " + w + " subfilter=orvq.pkcs7.detached",
+              log);
+    check(judged.status == 0, "the signed file's byte range (sign-check.py)", judged.out);
+    const std::string verify =
+        "cd " + w +
+        " && openssl cms -verify -binary -inform DER -in sig.der"
+        " -content ranges.bin -CAfile signer.pem -purpose any -out /dev/null";
+    const Finished good = Shell(verify, log);
+    check(good.status == 0 && good.out.find("Verification successful") != std::string::npos,
+          "openssl cms -verify of the signed bytes", good.out);
+    {
+        // One byte of the large stream flipped in the signed bytes.
+        std::FILE* f = std::fopen((work / "ranges.bin").c_str(), "r+b");
+        const long at = static_cast<long>(inSize / 2);
+        int byte = f && std::fseek(f, at, SEEK_SET) == 0 ? std::fgetc(f) : EOF;
+        check(byte != EOF && std::fseek(f, at, SEEK_SET) == 0 && std::fputc(byte ^ 1, f) != EOF,
+              "flipping a signed byte");
+        if (f) std::fclose(f);
+    }
+    const Finished flipped = Shell(verify, log);
+    check(flipped.status != 0 && flipped.out.find("Verification successful") == std::string::npos,
+          "openssl cms -verify accepted a flipped byte", flipped.out);
+    const Finished prefix = Shell("cmp -n " + std::to_string(inSize) + " " + Quote(in.string()) +
+                                      " " + Quote(out.string()),
+                                  log);
+    check(prefix.status == 0, "OUT does not begin with IN", prefix.out);
+    check(DigestOf(Shell(dgstCommand, log)) == inDigest, "IN changed");
+
+    const double o = bench::Median(ours), r = bench::Median(reference);
+    std::printf("medians of %d runs: tarvix sign %.3f s; openssl dgst -sha256 %.3f s, cp and sync "
+                "%.3f s, together %.3f s\n",
+                kRuns, o, bench::Median(dgst), bench::Median(cp), r);
+    bench::PrintVerdict("tarvix sign " + std::to_string(mib) + " MiB against dgst, cp and sync",
+                        o / r, kGoal);
+    const double memoryGoal = kMemoryGoalMiB + double(lastRevision) / (1 << 20);
+    std::printf("peak memory: %.1f MiB at most over the runs (the form alone: %.1f MiB), goal <= "
+                "%.1f MiB: %s\n",
+                peakKiB / 1024.0, smallRun.peakKiB / 1024.0, memoryGoal,
+                peakKiB / 1024.0 <= memoryGoal ? "met" : "MISSED");
+    std::printf("output: %s\n", failures ? "WRONG" : "checked (cms -verify, a flipped byte, IN)");
+    return failures ? 1 : 0;
 }

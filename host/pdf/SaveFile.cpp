@@ -13,8 +13,8 @@ namespace {
 // Writes to the file; keeps the bytes after the first `skip` for the caller when asked.
 class FileSink : public Sink {
 public:
-    FileSink(int fd, size_t skip, int source, bool keep)
-        : fd_(fd), skip_(skip), source_(source), keep_(keep) {}
+    FileSink(osutil::AtomicFile& file, size_t skip, int source, bool keep)
+        : file_(file), skip_(skip), source_(source), keep_(keep) {}
     void Write(std::string_view b) override {
         written_ += b.size();
         size_t drop = std::min(skip_, b.size());
@@ -27,27 +27,24 @@ public:
         }
     }
     void Flush() {
-        Raw(pending_);
+        if (!err) err = osutil::WriteAll(file_.Fd(), pending_);
         pending_.clear();
     }
     int err = 0;
     std::string kept;
 
 private:
-    void Raw(std::string_view b) {
-        if (!err) err = osutil::WriteAll(fd_, b);
-    }
-    // The original bytes: copied from the source file inside the kernel when there is one,
-    // and written from memory where that copy stops.
+    // The original bytes: shared with or copied from the source file where there is one
+    // (osutil::WriteCopy), and on their way to the disk as they are copied.
     void Prefix(std::string_view b) {
         if (err) return;
-        size_t n = source_ >= 0
-                       ? osutil::CopyInKernel(source_, static_cast<off_t>(copied_), b.size(), fd_)
-                       : 0;
+        err = osutil::WriteCopy(
+            file_.Fd(), b, source_, static_cast<off_t>(copied_), nullptr,
+            [this](size_t n) { file_.StartFlush(static_cast<off_t>(copied_ + n)); });
         copied_ += b.size();
-        Raw(b.substr(n));
+        file_.StartFlush(static_cast<off_t>(copied_));
     }
-    int fd_;
+    osutil::AtomicFile& file_;
     size_t skip_;
     int source_;
     bool keep_;
@@ -66,7 +63,7 @@ int SaveToPath(Document& doc, const SaveOptions& options, const std::string& pat
     struct stat src;
     if (sourceFd >= 0 && (fstat(sourceFd, &src) != 0 || static_cast<size_t>(src.st_size) != prefix))
         sourceFd = -1;
-    FileSink sink(file.Fd(), prefix, incremental ? sourceFd : -1, saved.keep);
+    FileSink sink(file, prefix, incremental ? sourceFd : -1, saved.keep);
     saved.result = Save(doc, sink, options); // a throw abandons the temporary file
     sink.Flush();
     if (sink.err) return fs::ReportFailure("save", path, "write", sink.err);

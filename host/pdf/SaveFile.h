@@ -18,8 +18,8 @@ struct SavedFile {
 // Answers 0, or the errno of the step that failed, which is also written to stderr with the
 // path and the step (the path is then unchanged, unless only the flush of its folder failed).
 // An existing file's permission bits are kept; a new file gets 0600.  sourceFd, when not -1, is a
-// file that holds exactly the document's source bytes: an incremental save copies them from it
-// inside the kernel.
+// file that holds exactly the document's source bytes: an incremental save shares its blocks
+// where the file system can, else copies them from it inside the kernel.
 int SaveToPath(Document& doc, const SaveOptions& options, const std::string& path, SavedFile& saved,
                int sourceFd = -1);
 

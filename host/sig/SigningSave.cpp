@@ -36,7 +36,12 @@ struct SigningSave::State {
     TarvFile file = nullptr;    // the temporary file, read by the signature layer
     TarvFile ownFile = nullptr; // the document's own file while the save is open
     size_t prefix = 0;          // the original bytes
-    std::string added;          // the update, placeholders as rewritten
+    // The document's own file, which holds the original bytes, and how it was when the save
+    // began: the signed bytes of the prefix are read from it, and it must not change before
+    // the commit.  -1 when the prefix came from memory.
+    int sourceFd = -1;
+    struct stat sourceWas {};
+    std::string added; // the update, placeholders as rewritten
     tarv::pdf::SaveResult result;
     NodePtr contentsNode;
     int32_t byteRangeOffset = 0, byteRangeLength = 0;
@@ -119,9 +124,9 @@ int64_t ChangeTime(const struct stat& st) {
     return st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
-// The document's file descriptor while the file still holds exactly the document's source.
-int SourceFd(const TarvPDDocRec& rec, size_t size) {
-    struct stat st;
+// The document's file descriptor while the file still holds exactly the document's source,
+// with its state in st.
+int SourceFd(const TarvPDDocRec& rec, size_t size, struct stat& st) {
     if (!rec.file || rec.fileSize < 0 || static_cast<size_t>(rec.fileSize) != size) return -1;
     int fd = fs::FileRec(rec.file).fd;
     if (fstat(fd, &st) != 0 || st.st_size != rec.fileSize || ChangeTime(st) != rec.fileChanged)
@@ -129,28 +134,14 @@ int SourceFd(const TarvPDDocRec& rec, size_t size) {
     return fd;
 }
 
-// The original bytes into out: inside the kernel from the source file when there is one.
-int WritePrefix(int out, int source, std::string_view bytes) {
-    size_t done = 0;
-    while (source >= 0 && done < bytes.size()) {
-        loff_t in = static_cast<loff_t>(done);
-        ssize_t n = copy_file_range(source, &in, out, nullptr, bytes.size() - done, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break; // not offered here: the bytes are written instead
-        done += static_cast<size_t>(n);
-    }
-    return osutil::WriteAll(out, bytes.substr(done));
-}
-
-int PWriteAll(int fd, std::string_view bytes, off_t at) {
-    while (!bytes.empty()) {
-        ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : ENOSPC;
-        bytes.remove_prefix(static_cast<size_t>(n));
-        at += n;
-    }
-    return 0;
+// Whether the source file is still as the save found it (its content written to since shows
+// in its change times).
+bool SourceUnchanged(const SigningSave::State& s) {
+    struct stat now;
+    const struct stat& was = s.sourceWas;
+    return fstat(s.sourceFd, &now) == 0 && now.st_size == was.st_size &&
+           ChangeTime(now) == ChangeTime(was) && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
 }
 
 // The signature dictionary as the writer writes it, with where its two placeholders stand.
@@ -214,7 +205,6 @@ std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string&
     State& s = *save->s_;
     s.pd = pd;
     s.target = target;
-    int sourceFd = -1;
     uint32_t num = 0;
     NodePtr byteRange, contents;
     Framed([&] {
@@ -243,9 +233,12 @@ std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string&
         if (!c || c->node != contents || !b || b->node != byteRange)
             Fail(kTarvSigErrParameter, 0,
                  "/ByteRange and /Contents are not direct entries of the signature dictionary");
+        // A document read where its file lies has no bytes of its own to fall back on once
+        // that file changed.
+        doc.Source()->Check();
         doc.Touch(num);
         s.prefix = doc.Source()->size();
-        sourceFd = SourceFd(rec, s.prefix);
+        s.sourceFd = SourceFd(rec, s.prefix, s.sourceWas);
     });
 
     view::SendNumbered(kWillSaveNotification, pd);
@@ -279,7 +272,13 @@ std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string&
 
     s.out = std::make_unique<osutil::AtomicFile>(target, 0600, true);
     if (int err = s.out->Open()) Fail(kTarvSigErrSave, err, "the temporary file cannot be made");
-    int err = WritePrefix(s.out->Fd(), sourceFd, doc->Source()->View());
+    // The original bytes shared with or copied from the document's file, inside the kernel
+    // where it can, and sent on to the disk as they are copied and while the signed bytes are
+    // hashed: the commit's flush then waits only for what is left.
+    osutil::AtomicFile& out = *s.out;
+    int err = osutil::WriteCopy(out.Fd(), doc->Source()->View(), s.sourceFd, 0, nullptr,
+                                [&out](size_t n) { out.StartFlush(static_cast<off_t>(n)); });
+    out.StartFlush(static_cast<off_t>(s.prefix));
     if (!err) err = s.out->Write(s.added);
     if (err) Fail(kTarvSigErrSave, err, "the temporary file cannot be written");
     if (int32_t rc = fs::OpenFile(fs::DiskFileSys(), s.out->TempPath(), kTarvFileRead, &s.file))
@@ -329,6 +328,10 @@ void SigningSave::Commit() {
         Abandon();
         Fail(kTarvSigErrSave, 0, "the signature value is not in the saved file");
     }
+    if (s.sourceFd >= 0 && !SourceUnchanged(s)) {
+        Abandon();
+        Fail(kTarvSigErrSave, 0, "the document's file changed while it was signed");
+    }
     Unregister(&s);
     s.open = false;
     CloseFileQuietly(s.file);
@@ -339,14 +342,14 @@ void SigningSave::Commit() {
              std::string("the signed file cannot be put in place (") + s.out->FailedStep() + ")");
     }
     if (!rec) return;
-    TarvQelDocRec& qel = pdf::DocRec(rec->qel);
-    const tarv::pdf::SaveResult& r = s.result;
-    qel.doc->Rebase(s.added, r.written, r.xrefOffset, r.xrefStream, r.end, false);
-    rec->flags &= ~(kTarvPDDocNew | kTarvPDDocFullSave | kTarvPDDocWasRepaired);
     CloseFileQuietly(s.ownFile);
     TarvFile file = nullptr;
     rec->file =
         fs::OpenFile(fs::DiskFileSys(), s.target, kTarvFileRead, &file) == 0 ? file : nullptr;
+    // The document reads the signed file where it lies; without it, its bytes in memory.
+    pdf::RebaseSaved(*pdf::DocRec(rec->qel).doc, rec->file ? fs::FileRec(rec->file).fd : -1,
+                     s.target, s.added, s.result, false);
+    rec->flags &= ~(kTarvPDDocNew | kTarvPDDocFullSave | kTarvPDDocWasRepaired);
     struct stat st;
     rec->fileSize = -1;
     if (rec->file && fstat(fs::FileRec(rec->file).fd, &st) == 0) {
@@ -394,12 +397,20 @@ void StreamSetPos(TarvFile file, int32_t position) {
 }
 
 int32_t StreamRead(TarvFile file, void* buffer, int32_t count) {
-    int fd = fs::FileRec(file).fd;
+    const int own = fs::FileRec(file).fd;
     if (count < 0 || (count > 0 && !buffer)) Host::Get().Raise(kTarvSigErrParameter);
+    // A file saved for signing gives its original bytes from the document's file, whose pages
+    // are the ones read already (a copy that shares blocks has none of its own in memory).
+    const SigningSave::State* save = SaveOf(file);
+    const int64_t prefix = save && save->sourceFd >= 0 ? static_cast<int64_t>(save->prefix) : 0;
     int64_t& at = R().positions[file].position;
     int32_t done = 0;
     while (done < count) {
-        ssize_t n = pread(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done),
+        const bool original = at < prefix;
+        const size_t want = original
+                                ? static_cast<size_t>(std::min<int64_t>(count - done, prefix - at))
+                                : static_cast<size_t>(count - done);
+        ssize_t n = pread(original ? save->sourceFd : own, static_cast<char*>(buffer) + done, want,
                           static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) Host::Get().Raise(kTarvSigErrFile);
@@ -423,7 +434,7 @@ SigningSave::State* RewriteTarget(TarvFile file, const PlaceholderRecord* record
 }
 
 bool Rewrite(SigningSave::State& s, int32_t offset, const std::string& bytes) {
-    if (int err = PWriteAll(s.out->Fd(), bytes, offset)) {
+    if (int err = osutil::WriteAllAt(s.out->Fd(), bytes, offset)) {
         (void)err;
         s.failed = true;
         return false;

@@ -1,10 +1,11 @@
 // The signature plug-in's save for signing: the document as an incremental update in a
 // temporary file beside the target, with the positions of the signature dictionary's two
 // placeholders recorded.  While the save is open the document's file ("PDModel" entry 79) is
-// the temporary file: the signature layer reads the signed bytes from it and has the
-// placeholders rewritten in it ("TelvorHFT" entries 2 to 6).  The target is replaced only
-// after the value is in; a save abandoned (or destroyed) deletes the temporary file and leaves
-// the target as it was.
+// the temporary file: the signature layer reads the signed bytes from it (the original ones
+// come from the document's own file, which holds the same) and has the placeholders
+// rewritten in it ("TelvorHFT" entries 2 to 6).  The target is replaced only after the value
+// is in; a save abandoned (or destroyed) deletes the temporary file and leaves the target as
+// it was.
 #pragma once
 #include <TarvPDModelHFT.h>
 #include <TarvSigRecords.h>
@@ -40,7 +41,8 @@ public:
     SigningSave& operator=(const SigningSave&) = delete;
 
     // Replaces the target with the saved file; the document then reads the new file.  Refused
-    // (SigningSaveError, the save abandoned) before the value is in or after a file failure.
+    // (SigningSaveError, the save abandoned) before the value is in, after a file failure, or
+    // when the document's own file changed while the save was open.
     void Commit();
     // Deletes the temporary file and gives the document its own file back.
     void Abandon();

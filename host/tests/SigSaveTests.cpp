@@ -15,7 +15,9 @@
 #include <TarvTelvorHFT.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace tarv::testing::pdf;
@@ -39,6 +41,11 @@ protected:
         target = tmp / "doc.pdf";
         WriteFile(target, original);
         chmod(target.c_str(), 0640);
+        OpenTarget();
+    }
+    // Opens the target as the document pd, closing the one open before.
+    void OpenTarget() {
+        if (pd) Entry<P::CloseProc>("PDModel", P::kClose)(pd);
         TarvPath p = Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
                                                                          target.c_str(), nullptr);
         pd = Entry<P::OpenDocProc>("PDModel", P::kOpenDoc)(p, nullptr, nullptr, 0);
@@ -74,6 +81,27 @@ protected:
     }
 
     TarvFile DocFile() { return Entry<P::GetFileProc>("PDModel", P::kGetFile)(pd); }
+
+    // The save's whole file as the stream entries give it, read in chunks of `chunk` bytes.
+    std::string StreamBytes(TarvFile file, int32_t chunk) {
+        std::string all;
+        Entry<T::StreamSetPosProc>("TelvorHFT", T::kStreamSetPos)(file, 0);
+        std::string buf(static_cast<size_t>(chunk), '\0');
+        for (int32_t n; (n = Entry<T::StreamReadProc>("TelvorHFT", T::kStreamRead)(file, buf.data(),
+                                                                                   chunk)) > 0;)
+            all.append(buf, 0, static_cast<size_t>(n));
+        return all;
+    }
+    // Fills both placeholders of an open save of a value of `valueBytes` bytes.
+    void FillPlaceholders(SigningSave& save, const PlaceholderRecord& rec, size_t valueBytes) {
+        int64_t size = Entry<T::StreamLengthProc>("TelvorHFT", T::kStreamLength)(save.File());
+        ASSERT_EQ(Entry<T::RewriteByteRangeProc>("TelvorHFT", T::kRewriteByteRange)(
+                      save.File(), &rec, RangeArray(rec, size)),
+                  1u);
+        ASSERT_EQ(Entry<T::RewriteContentsProc>("TelvorHFT", T::kRewriteContents)(
+                      save.File(), &rec, HexString(std::string(valueBytes, '\x5A'))),
+                  1u);
+    }
 
     // The real byte range for the record and a file of `size` bytes.
     TarvQelObj RangeArray(const PlaceholderRecord& r, int64_t size) {
@@ -274,6 +302,87 @@ TEST_F(SigSave, PlaceholdersThatAreNotDirectEntriesOfOneSignatureDictionaryAreRe
     Entry<P::CloseProc>("PDModel", P::kClose)(fresh);
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_TRUE(ReadFile(target) == original);
+}
+
+// The signed bytes of the original come from the document's own file, and the rest from the
+// saved file, the same bytes either way and across the seam; a document's file that changes
+// while it is signed makes the commit refuse (what was hashed may not be what was saved), and
+// one that changed before the save began is refused by the save (the document reads it where
+// it lies).
+TEST_F(SigSave, TheStreamGivesTheSavedBytesAndAFileChangedWhileSignedIsNotCommitted) {
+    // The file's times are set well in the past before it is opened, so that any later write
+    // shows in them.
+    const struct timespec past[2] = {{1600000000, 0}, {1600000000, 0}};
+    const std::string changed = original.substr(0, original.size() - 40) + std::string(40, '%');
+    struct Case {
+        const char* name;
+        std::function<void()> change; // the document's file changed while it is signed
+        bool before;                  // changed before the save began instead
+        bool commits;                 // else refused: by the save when changed before
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [] {}, false, true},
+        {"rewritten in place, the same length", [&] { WriteFile(target, changed); }, false, false},
+        {"cut shorter", [&] { ASSERT_EQ(truncate(target.c_str(), 1000), 0); }, false, false},
+        {"grown", [&] { WriteFile(target, original + "\n%%EOF\n"); }, false, false},
+        {"changed before the save began", [&] { WriteFile(target, changed); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(target, original);
+        ASSERT_EQ(utimensat(AT_FDCWD, target.c_str(), past, 0), 0);
+        OpenTarget();
+        PlaceholderRecord rec{};
+        AddSigDict(64, rec);
+        if (c.before) {
+            c.change();
+            try {
+                SigningSave::Begin(pd, target, rec);
+                ADD_FAILURE() << "saved";
+            } catch (const SigningSaveError& e) {
+                EXPECT_NE(std::string(e.what()).find("changed while it was read"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_TRUE(Leftovers().empty());
+            continue;
+        }
+        auto save = SigningSave::Begin(pd, target, rec);
+        const std::string temp = ReadFile(save->TempPath());
+        ASSERT_EQ(temp.compare(0, original.size(), original), 0); // the document's own bytes
+        EXPECT_TRUE(StreamBytes(save->File(), 8096) == temp);
+        EXPECT_TRUE(StreamBytes(save->File(), 7) == temp);
+        // Across the seam between the original and the update.
+        char seam[10] = {};
+        Entry<T::StreamSetPosProc>("TelvorHFT", T::kStreamSetPos)(
+            save->File(), static_cast<int32_t>(original.size() - 3));
+        EXPECT_EQ(Entry<T::StreamReadProc>("TelvorHFT", T::kStreamRead)(save->File(), seam, 10),
+                  10);
+        EXPECT_EQ(std::string(seam, 10), temp.substr(original.size() - 3, 10));
+
+        c.change();
+        const std::string inTarget = ReadFile(target);
+        FillPlaceholders(*save, rec, 64);
+        if (c.commits) {
+            save->Commit();
+            const std::string saved = ReadFile(target);
+            EXPECT_EQ(saved.compare(0, original.size(), original), 0);
+            EXPECT_EQ(Shell("qpdf --check '" + target + "'").status, 0);
+        } else {
+            try {
+                save->Commit();
+                ADD_FAILURE() << "committed";
+            } catch (const SigningSaveError& e) {
+                EXPECT_EQ(e.code, kTarvSigErrSave);
+                EXPECT_NE(std::string(e.what()).find("changed while it was signed"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_TRUE(ReadFile(target) == inTarget); // left as it was
+        }
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_EQ(tarv::host::sig::OpenSigningSaves(), 0u);
+    }
 }
 
 } // namespace

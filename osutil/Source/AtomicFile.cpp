@@ -1,16 +1,19 @@
 #include "osutil/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace osutil {
 
@@ -140,47 +143,6 @@ int SyncFolder(const std::string& folder) {
     return err;
 }
 
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return ENOSPC;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
-size_t CopyInKernel(int from, off_t offset, size_t count, int to) {
-    size_t done = 0;
-    while (done < count) {
-        loff_t in = static_cast<loff_t>(offset) + static_cast<loff_t>(done);
-        ssize_t n = copy_file_range(from, &in, to, nullptr, count - done, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-int CopyToEnd(int from, off_t offset, int to) {
-    struct stat st;
-    if (fstat(from, &st) != 0) return errno;
-    if (st.st_size > offset)
-        offset += static_cast<off_t>(
-            CopyInKernel(from, offset, static_cast<size_t>(st.st_size - offset), to));
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        ssize_t n = pread(from, buf.data(), buf.size(), offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return 0;
-        if (int err = WriteAll(to, std::string_view(buf.data(), static_cast<size_t>(n))))
-            return err;
-        offset += n;
-    }
-}
-
 AtomicFile::AtomicFile(std::string target, mode_t mode, bool keepMode)
     : target_(std::move(target)), mode_(mode), keepMode_(keepMode) {}
 
@@ -226,7 +188,62 @@ int AtomicFile::Write(std::string_view bytes) {
     return err ? Fail("write", err) : 0;
 }
 
+// The thread that hands the file's settled bytes to the disk, as far as it is asked to:
+// handing a large run of pages over waits for the disk's queue, which its caller does not.
+struct AtomicFile::Flusher {
+    explicit Flusher(int fd) : thread([this, fd] { Run(fd); }) {}
+    ~Flusher() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+    void Ask(off_t upTo) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            asked = std::max(asked, upTo);
+        }
+        wake.notify_one();
+    }
+
+private:
+    void Run(int fd) {
+        off_t done = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stop || asked > done; });
+            if (stop) return;
+            const off_t from = done, upTo = asked;
+            lock.unlock();
+            // Advice only: a failure shows again in Commit's flush.
+            sync_file_range(fd, from, upTo - from, SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+            done = upTo;
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable wake;
+    off_t asked = 0;
+    bool stop = false;
+    std::thread thread; // last: it starts once the rest is made
+};
+
+void AtomicFile::StartFlush(off_t upTo) {
+    const off_t page = sysconf(_SC_PAGESIZE);
+    const off_t whole = page > 0 ? upTo / page * page : 0;
+    if (fd_ < 0 || whole <= 0) return;
+    if (!flusher_) flusher_ = std::make_unique<Flusher>(fd_);
+    flusher_->Ask(whole);
+}
+
+void AtomicFile::EndFlush() {
+    flusher_.reset();
+}
+
 int AtomicFile::Commit() {
+    EndFlush();
     if (fd_ < 0) return Fail("write", EBADF);
     int err = fsync(fd_) == 0 ? 0 : Fail("flush", errno);
     // The file keeps its lock until it has its final name, so that no other writer takes a
@@ -245,6 +262,7 @@ int AtomicFile::Commit() {
 }
 
 void AtomicFile::Abandon() {
+    EndFlush();
     if (fd_ >= 0) {
         if (!unnamed_ && !temp_.empty()) unlink(temp_.c_str()); // while it is still locked
         close(fd_);

@@ -90,58 +90,38 @@ TEST(AtomicFile, KilledWriterLeavesOldOrNew) {
     }
 }
 
-std::string Pattern(size_t n) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i)
-        s[i] = static_cast<char>(i * 7 + i / 251);
-    return s;
-}
-
-// A file of the folder with bytes, opened for reading and writing.
-int Make(const TempFolder& dir, const std::string& name, const std::string& bytes) {
-    std::ofstream(dir.path + "/" + name, std::ios::binary) << bytes;
-    return open((dir.path + "/" + name).c_str(), O_RDWR | O_CLOEXEC);
-}
-
-TEST(FileCopy, CopiesFromAnOffsetToThePosition) {
+// An early flush of bytes already written changes nothing of what the replace leaves: the
+// bytes written after it, even over the flushed ones, are in the new file; an abandoned file
+// with a flush under way leaves the old one; a flush with nothing open, or of less than a page,
+// does nothing.
+TEST(AtomicFile, AnEarlyFlushLeavesWhatIsWrittenAfterIt) {
     TempFolder dir;
-    const std::string src = Pattern(300000);
-    int from = Make(dir, "from", src), to = Make(dir, "to", "head:");
-    ASSERT_EQ(lseek(to, 0, SEEK_END), 5);
-    EXPECT_EQ(osutil::CopyInKernel(from, 1000, 4096, to), 4096u);
-    EXPECT_EQ(Read(dir.path + "/to"), "head:" + src.substr(1000, 4096));
-    EXPECT_EQ(lseek(from, 0, SEEK_CUR), 0); // the source's own position is left alone
-    // Asked for more than there is: up to the end.
-    EXPECT_EQ(osutil::CopyInKernel(from, 299000, 5000, to), 1000u);
-    ASSERT_EQ(osutil::CopyToEnd(from, 7, to), 0);
-    EXPECT_EQ(Read(dir.path + "/to"),
-              "head:" + src.substr(1000, 4096) + src.substr(299000) + src.substr(7));
-    close(from);
-    close(to);
-}
+    const std::string path = dir.path + "/data";
+    const std::string big(8 << 20, 'x');
+    ASSERT_EQ(osutil::ReplaceFile(path, "old"), 0);
+    {
+        osutil::AtomicFile abandoned(path);
+        abandoned.StartFlush(1 << 20);
+        ASSERT_EQ(abandoned.Open(), 0);
+        ASSERT_EQ(abandoned.Write(big), 0);
+        abandoned.StartFlush(static_cast<off_t>(big.size()));
+    }
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Entries(dir.path), 1);
 
-// Where the kernel does not copy (here into a pipe), CopyToEnd writes through a buffer and
-// CopyInKernel answers what it did, so that its caller writes the rest.
-TEST(FileCopy, FallsBackWhereTheKernelDoesNotCopy) {
-    TempFolder dir;
-    const std::string src = Pattern(3000);
-    int from = Make(dir, "from", src);
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    EXPECT_EQ(osutil::CopyInKernel(from, 0, 100, pipe[1]), 0u);
-    ASSERT_EQ(osutil::CopyToEnd(from, 1000, pipe[1]), 0);
-    close(pipe[1]);
-    std::string got(4000, '\0');
-    ssize_t n = read(pipe[0], got.data(), got.size());
-    ASSERT_EQ(n, 2000);
-    EXPECT_EQ(got.substr(0, 2000), src.substr(1000));
-    close(pipe[0]);
-
-    int readOnly = open((dir.path + "/from").c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_EQ(osutil::CopyToEnd(from, 0, readOnly), EBADF); // the write's failure is the answer
-    EXPECT_EQ(osutil::CopyToEnd(-1, 0, readOnly), EBADF);
-    close(readOnly);
-    close(from);
+    osutil::AtomicFile file(path, 0600, true);
+    ASSERT_EQ(file.Open(), 0);
+    ASSERT_EQ(file.Write(big), 0);
+    file.StartFlush(100);
+    file.StartFlush(static_cast<off_t>(big.size()));
+    ASSERT_EQ(file.Write("tail"), 0);
+    ASSERT_EQ(osutil::WriteAllAt(file.Fd(), "head", 4096), 0); // over flushed bytes
+    file.StartFlush(static_cast<off_t>(big.size()));
+    ASSERT_EQ(file.Commit(), 0);
+    std::string want = big + "tail";
+    want.replace(4096, 4, "head");
+    EXPECT_TRUE(Read(path) == want);
+    EXPECT_EQ(Entries(dir.path), 1);
 }
 
 TEST(SecretBytes, CopiesOwnTheirBytesAndWipeZeroesTheBuffer) {

@@ -1,5 +1,5 @@
-// What the osutil tests share: a temporary folder of their own, removed at the end, the names
-// in a folder and the bytes of a file.
+// What the osutil tests share: a temporary folder of their own (under TMPDIR, else /tmp),
+// removed at the end, the names in a folder and the bytes of a file.
 #pragma once
 #include <cstdlib>
 #include <dirent.h>
@@ -13,8 +13,9 @@ namespace osutiltest {
 
 struct TempFolder {
     TempFolder() {
-        char tmpl[] = "/tmp/osutil-test-XXXXXX";
-        path = mkdtemp(tmpl);
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/osutil-test-XXXXXX";
+        path = mkdtemp(tmpl.data());
     }
     ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
     std::string path;

@@ -7,7 +7,10 @@
 // failure removes it, and the next replace of the same target removes those of writers that
 // are gone.
 #pragma once
+#include "osutil/FileCopy.h"
+
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -33,8 +36,13 @@ public:
 
     int Open();                        // creates the temporary file; 0 or the errno
     int Write(std::string_view bytes); // the whole of bytes; 0 or the errno
-    int Commit();                      // flush, close, rename, flush the folder; 0 or the errno
-    void Abandon();                    // closes and removes the temporary file
+    // Starts writing the file's first upTo bytes (whole pages of them) to disk, for bytes that
+    // will not change again: on a thread of its own, so that the caller goes on (writing more,
+    // and asking again with a larger upTo as it does) while the disk takes them, and Commit's
+    // flush then waits only for what is left.
+    void StartFlush(off_t upTo);
+    int Commit();   // flush, close, rename, flush the folder; 0 or the errno
+    void Abandon(); // closes and removes the temporary file
 
     int Fd() const { return fd_; }
     const std::string& Target() const { return target_; }
@@ -47,6 +55,7 @@ public:
 
 private:
     int Fail(const char* step, int err);
+    void EndFlush();
     std::string target_;
     std::string temp_;
     mode_t mode_;
@@ -54,6 +63,8 @@ private:
     int fd_ = -1;
     bool unnamed_ = false;
     const char* step_ = "";
+    struct Flusher;
+    std::unique_ptr<Flusher> flusher_;
 };
 
 // Whether temporary files may be made without a name where the file system allows it (the
@@ -68,18 +79,5 @@ int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode = 0
 // in its folder, and flushes the folder when there were any; 0 or the errno.  Only for a
 // caller that holds every writer of path off, by a lock that they take.
 int RemoveLeftovers(const std::string& path);
-
-// Writes all of bytes to fd, retrying on EINTR and short writes; 0 or the errno.
-int WriteAll(int fd, std::string_view bytes);
-
-// Copies up to count bytes of from, starting at offset, to the position of to inside the
-// kernel (copy_file_range).  Answers the bytes copied: fewer than count where the kernel
-// stops (no such copy between these files, a failure, or the end of from), and the caller
-// writes the rest its own way, where a real failure shows again.
-size_t CopyInKernel(int from, off_t offset, size_t count, int to);
-
-// Copies from, from offset to its end, to the position of to: inside the kernel where it can,
-// else through a buffer.  0 or the errno of the read or write that failed.
-int CopyToEnd(int from, off_t offset, int to);
 
 } // namespace osutil
