@@ -21,7 +21,7 @@ HxCrypt::IBinaryFileAccessor* HeadlessServices::NewPFXAccessor(const HxUtil::ICo
     return nullptr;
 }
 
-void HeadlessServices::FileOpenRefused(int32_t line) {
+void HeadlessServices::FileOpenRefused(int32_t line, const std::string&) {
     throw HxUtil::SimpleException(kErrHeadlessFileOpen, "HeadlessWorkflows", line);
 }
 
@@ -208,10 +208,13 @@ public:
             accessor = workflow.Services().NewPFXAccessor(
                 DecodeHeadlessHex(TextOf(answers, "cPFX")));
         }
-        if (!accessor) workflow.Services().FileOpenRefused(__LINE__);
+        if (!accessor) workflow.Services().FileOpenRefused(__LINE__, "");
         step_->SetFile(accessor);
         const HxUtil::StepValidation r = step_->validate(workflow);
-        if (!r.flag) workflow.Services().FileOpenRefused(__LINE__);
+        if (!r.flag) {
+            const HxUtil::STLBasicString reason = HxUtil::ToString(r.reason);
+            workflow.Services().FileOpenRefused(__LINE__, std::string(reason.begin(), reason.end()));
+        }
         step_->complete(workflow);
         return true;
     }

@@ -13,6 +13,7 @@
 
 #include <HxPKI/Discovery.h>
 #include <HxPKI/HeadlessWorkflow.h>
+#include <HxPKI/Providers/FileAddWorkflow.h>
 #include <HxPKI/Providers/FileCredentialProvider.h>
 #include <HxPKI/Providers/PKCS11Provider.h>
 
@@ -44,10 +45,14 @@ public:
     HxCrypt::IBinaryFileAccessor* NewPFXAccessor(const HxUtil::IConstMem& bytes) override {
         return new CInMemoryPFXAccessor(bytes);
     }
-    [[noreturn]] void FileOpenRefused(int32_t line) override {
+    [[noreturn]] void FileOpenRefused(int32_t line, const std::string& reason) override {
         refused = true;
-        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_CDW_CredFileOpenTrouble")),
-                            "HeadlessWorkflows", line);
+        const char* text = reason == HxCrypt::kReasonEncryptionNotSupported
+                               ? "IDS_CredFileEncryptionNotSupported"
+                           : reason == HxCrypt::kReasonWrongPassword ? "IDS_CredFileWrongPassword"
+                                                                      : "IDS_CDW_CredFileOpenTrouble";
+        throw general_error(static_cast<uint32_t>(StringTableNumber(text)), "HeadlessWorkflows",
+                            line);
     }
     bool refused = false;
 };

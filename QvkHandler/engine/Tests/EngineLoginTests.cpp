@@ -145,14 +145,14 @@ TEST_F(EngineLogin, LogInCases) {
              PutText(c, "cDIPath", ids.Path("user.p12"));
              PutText(c, "cPassword", "wrong");
          },
-         0, "IDS_CDW_CredFileOpenTrouble", {}, ""},
+         0, "IDS_CredFileWrongPassword", {}, ""},
         {"a wrong password for a known file",
          {"user"},
          [&](CHxCab& c) {
              PutText(c, "cDIPath", ids.Path("user.p12"));
              PutText(c, "cPassword", "wrong");
          },
-         0, "IDS_CDW_CredFileOpenTrouble", {kUser}, kUser},
+         0, "IDS_CredFileWrongPassword", {kUser}, kUser},
         {"a file that does not exist",
          {},
          [&](CHxCab& c) {
