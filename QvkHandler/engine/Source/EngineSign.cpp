@@ -8,6 +8,7 @@
 #include <QvkHandler/Transports.h>
 
 #include <HxPKI/CertGraphUtils.h>
+#include <HxPKI/Library.h>
 #include <HxPKI/SigFactory.h>
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/SigParser.h>
@@ -140,7 +141,11 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     signPrefs_.reset(HxPKI::PrefContext::Create());
     // The request's time-stamp server, then the seed values of the field.
     BorrowedCab options(request->options);
-    signPrefs_->PushBack(HxPKI::CabPrefContext(TimeStampContextFromText(*options)));
+    HxUtil::CCab asked = TimeStampContextFromText(*options);
+    // A server the signer names is asked for: without its time-stamp there is no signature.
+    if (!options->IsEmpty() && !TextEntry(*options, "timeStamp").empty())
+        HxPKI::SetReqSigProp(asked, HxPKI::kSign, true);
+    signPrefs_->PushBack(HxPKI::CabPrefContext(asked));
     BorrowedCab seeds(operationParams_);
     signPrefs_->PushBack(HxPKI::CabPrefContext(TimeStampContextFromSpec(*seeds)));
     // Formats 1 and 3 sign with SHA-1 whatever the request names.
