@@ -1,6 +1,9 @@
-#include "SignInputs.h"
+#include "Inputs.h"
 
+#include "BundleRun.h"
 #include "Report.h"
+#include "pdf/CryptDocs.h"
+#include "pdf/Document.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <sys/stat.h>
 
 namespace tarvix {
@@ -70,7 +76,65 @@ IDKind KindOf(const std::string& path) {
     return ModuleName(leaf) ? IDKind::kModule : IDKind::kNeither;
 }
 
+// The /Filter of the document's encryption dictionary; "" when it has none or it cannot be read.
+std::string SecurityFilter(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                                     std::istreambuf_iterator<char>());
+    try {
+        std::unique_ptr<tarv::pdf::Document> doc = tarv::pdf::Document::Open(bytes);
+        const tarv::pdf::Object* enc = doc->Trailer().node->Find("Encrypt");
+        if (!enc) return "";
+        const tarv::pdf::Object dict = doc->Resolve(*enc);
+        const tarv::pdf::Object* filter =
+            dict.kind == tarv::pdf::Kind::Dict ? dict.node->Find("Filter") : nullptr;
+        return filter && filter->kind == tarv::pdf::Kind::Name ? filter->name : "";
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
+// Why the document layer refused to open the input (a raise of code while opening it); the
+// status is kExitFailed for the document's security, else kExitHost.
+std::string OpenTrouble(const std::string& path, uint32_t code, int& status) {
+    namespace hp = tarv::host::pdf;
+    status = kExitFailed;
+    switch (code) {
+    case hp::kErrNoCryptHandler: {
+        const std::string filter = SecurityFilter(path);
+        if (filter == "Standard")
+            return path + " is password-protected (standard security): tarvix opens no "
+                          "password-protected document";
+        return path + " is encrypted by a security handler that is not here" +
+               (filter.empty() ? std::string() : " (/Filter /" + filter + ")");
+    }
+    case hp::kErrOpenDenied:
+    case hp::kErrSecurityData:
+    case hp::kErrNoKey:
+        break;
+    default:
+        status = kExitHost;
+    }
+    return "cannot open " + path + ": " + Describe(code);
+}
+
 } // namespace
+
+Refusal CheckReadable(const std::string& path, const std::string& what) {
+    std::string head;
+    return ReadHead(path, what, 1, head);
+}
+
+int OpenInput(const std::string& path, OpenDoc& open) {
+    int status = 0;
+    const int rc = WithHostFrame(
+        [&] {
+            open.doc = OpenDocument(path);
+            return 0;
+        },
+        [&](uint32_t code) { return OpenTrouble(path, code, status); });
+    return rc == 0 ? 0 : status ? status : rc;
+}
 
 Refusal CheckDocument(const std::string& path) {
     std::string head;

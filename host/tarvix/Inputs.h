@@ -1,5 +1,6 @@
-// The files tarvix sign (and tarvix open) is given, judged before the bundle starts
-// (SignInputs.cpp).
+// The files the document commands (sign, encrypt, decrypt, open) are given: judged before
+// the bundle starts, and the input document opened inside it with the cause of a refusal
+// (Inputs.cpp).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -17,8 +18,18 @@ struct Refusal {
 // with kExitHost else.
 Refusal ReadHead(const std::string& path, const std::string& what, size_t max, std::string& head);
 
-// The document to sign: a readable file that begins as a PDF does.
+// A file that can be read: "cannot read WHAT: cause" (kExitHost) for one that is missing, a
+// folder or unreadable.
+Refusal CheckReadable(const std::string& path, const std::string& what);
+
+// The input document: a readable file that begins as a PDF does.
 Refusal CheckDocument(const std::string& path);
+
+// Opens the input document through the document layer inside a host frame of its own; 0, or
+// the exit status after saying why it cannot be opened, naming the file: a document that needs
+// a password, or whose security no handler here opens, is refused (kExitFailed).
+struct OpenDoc;
+int OpenInput(const std::string& path, OpenDoc& open);
 
 // The file of --id: a PKCS#12 file (.p12, .pfx, beginning with a DER SEQUENCE), a .dov file, or
 // a PKCS#11 module (.so, .so.N).  Judged by the path the handler is given (links resolved), so
