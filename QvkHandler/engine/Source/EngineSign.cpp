@@ -3,12 +3,15 @@
 #include "EngineInternal.h"
 #include "EngineUtils.h"
 
+#include "AlertRecord.h"
 #include "CSubPluginPrefs.h"
+#include "ErrorCab.h"
 
 #include <QvkHandler/Transports.h>
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/Library.h>
+#include <HxPKI/PropAttributes.h>
 #include <HxPKI/SigFactory.h>
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/SigParser.h>
@@ -82,6 +85,24 @@ void CheckValue(int32_t kind, const HxUtil::CMemBlob& value, HxUtil::IDataSource
     std::unique_ptr<HxPKI::ISigParser> parser(HxPKI::SigFactory::CreateParser(kind, value, data));
     if (!parser || parser->Verify(key) != 0)
         ThrowGeneral("IDS_ERR_SecureChannelCheckFailed", __LINE__);
+}
+
+// The messages of the results from begin to end, one a line: each error its "Errors" holds.
+void AppendPropertyErrors(HxPKI::PropIterator it, const HxPKI::PropIterator& end,
+                          std::string& out) {
+    for (; !(it == end); ++it) {
+        HxUtil::CCab cab = it->GetCab();
+        HxUtil::CCab errors = HxPKI::CPropAttributes::GetErrors(cab);
+        for (uint32_t i = 0;; ++i) {
+            const HxUtil::CCabKey key(static_cast<unsigned long>(i));
+            if (!errors.KnownKey(key)) break;
+            auto* entry = dynamic_cast<HxPKI::CErrCabEntry*>(errors.GetCustom(key));
+            if (!entry || !entry->Error()) continue;
+            CHxText text = CHxText::Attach(FormatExceptionText(*entry->Error(), true));
+            if (!out.empty()) out += "\n";
+            out += Utf8(text);
+        }
+    }
 }
 
 void CheckRequest(int32_t format, int32_t digest, int32_t line) {
@@ -236,8 +257,24 @@ void CQvkHandlerEngineImpl::BeginSignSession(SignatureSizeRequest* request) {
 }
 
 void CQvkHandlerEngineImpl::EndSignSession(SignSessionReport* report) {
-    // The signing report is a dialog of the certificate viewer, which is not there yet; the
-    // session stays the cabinet's.
+    // The session stays the cabinet's.
     if (!report || !report->session) return;
-    GetPointerEntry(report->session, kSigSessionKey, kSigSessionType);
+    auto* session = static_cast<HxPKI::IDocSigSession*>(
+        GetPointerEntry(report->session, kSigSessionKey, kSigSessionType));
+    if (!session) return;
+    // What the signing went on without (a time-stamp or revocation information that was not
+    // required): the signed attributes' messages, then the unsigned ones'.
+    std::string messages;
+    AppendPropertyErrors(session->SignedPropResultsBegin(), session->SignedPropResultsEnd(),
+                         messages);
+    AppendPropertyErrors(session->UnsignedPropResultsBegin(), session->UnsignedPropResultsEnd(),
+                         messages);
+    if (messages.empty()) return;
+    // The signing report's own dialog belongs to the certificate viewer, which is not there: a
+    // note lists the messages.
+    constexpr int32_t kNoteIcon = 2;
+    CHxText text(messages.c_str(), static_cast<int32_t>(messages.size()), 5, 2);
+    TarvText owned = text.Text();
+    text.Detach();
+    QuickOKAlert(nullptr, owned, nullptr, kNoteIcon, 0, true);
 }
