@@ -121,41 +121,6 @@ bool ReadCertificateDer(const std::string& path, std::string& der) {
     return true;
 }
 
-int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out) {
-    out.Wipe();
-    if (!source.env.empty()) {
-        const char* value = std::getenv(source.env.c_str());
-        if (!value) {
-            Complain("the environment variable " + source.env + " is not set");
-            return kExitUsage;
-        }
-        out.Append(value, std::strlen(value));
-        return -1;
-    }
-    if (source.file.empty()) return -1;
-    std::FILE* f = std::fopen(source.file.c_str(), "rb");
-    int err = f ? 0 : errno;
-    if (f) {
-        unsigned char piece[256];
-        for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;)
-            out.Append(piece, n);
-        if (std::ferror(f)) err = errno ? errno : EIO;
-        std::fclose(f);
-        osutil::Cleanse(piece, sizeof piece);
-    }
-    if (err) {
-        out.Wipe();
-        Complain("cannot read the password file " + source.file + ": " + std::strerror(err));
-        return kExitHost;
-    }
-    const std::string_view v = out.View();
-    if (v.size() >= 2 && v.substr(v.size() - 2) == "\r\n")
-        out.resize(out.size() - 2);
-    else if (!v.empty() && v.back() == '\n')
-        out.resize(out.size() - 1);
-    return -1;
-}
-
 bool Readable(const std::string& path, std::string& why) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {

@@ -2,6 +2,8 @@
 // the bundle starts, and the input document opened inside it with the cause of a refusal
 // (Inputs.cpp).
 #pragma once
+#include <osutil/SecretBytes.h>
+
 #include <cstddef>
 #include <string>
 
@@ -13,6 +15,16 @@ struct Refusal {
     std::string why;
     explicit operator bool() const { return status != 0; }
 };
+
+// A password given on the command line by a file (its content, one trailing "\n" or "\r\n"
+// dropped) or by an environment variable, never typed at a terminal.
+struct PasswordSource {
+    std::string file, env; // at most one of them
+    bool Given() const { return !file.empty() || !env.empty(); }
+};
+// Reads the password into out; -1 to go on, or the exit status after complaining (an
+// unreadable file kExitHost, an unset variable kExitUsage).
+int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out);
 
 // The first bytes of a regular file (up to max) in head; a refusal "cannot read WHAT: cause"
 // with kExitHost else.

@@ -6,10 +6,10 @@
 #include "Sign.h"
 
 #include "BundleRun.h"
+#include "Inputs.h"
 #include "KeyFileHandler.h"
 #include "Report.h"
 #include "SignOptions.h"
-#include "Inputs.h"
 #include "cab/Cabinets.h"
 #include "pdf/QelHandles.h"
 #include "script/Values.h"

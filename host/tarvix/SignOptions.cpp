@@ -35,11 +35,13 @@ std::string DigestName(std::string v) {
 
 // The PKCS#1 and the SHA-1 digest formats sign SHA-1 digests only, and a PKCS#1 value has no
 // place for a time-stamp token.
-std::string FormatConflict(const SignOptions& o, const std::string& format, const std::string& what) {
+std::string FormatConflict(const SignOptions& o, const std::string& format,
+                           const std::string& what) {
     const bool pkcs1 = format == kFormats[0], sha1 = format == kFormats[2];
     if ((pkcs1 || sha1) && !o.digest.empty() && o.digest != "SHA1")
         return what + " signs SHA1 digests only, not " + o.digest;
-    if (pkcs1 && !o.tsa.empty()) return what + " (PKCS#1) cannot carry the time-stamp token of --tsa";
+    if (pkcs1 && !o.tsa.empty())
+        return what + " (PKCS#1) cannot carry the time-stamp token of --tsa";
     return "";
 }
 

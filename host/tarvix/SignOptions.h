@@ -27,7 +27,8 @@ std::string DigestName(std::string v);
 
 // Why the digest or time-stamp asked for cannot go with format; "" when they can.  what names
 // where the format comes from ("--format X", "the profile's format X").
-std::string FormatConflict(const SignOptions& o, const std::string& format, const std::string& what);
+std::string FormatConflict(const SignOptions& o, const std::string& format,
+                           const std::string& what);
 
 bool ParseNumber(const std::string& s, double& out);
 // PAGE:X1,Y1,X2,Y2 with PAGE from 1.

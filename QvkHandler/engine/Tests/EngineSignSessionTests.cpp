@@ -394,7 +394,9 @@ TEST_F(EngineSignSession, TheEndOfASessionReportsItsPropertyErrors) {
     } cases[] = {
         {"none", {{}}, {{}, {}}, {}},
         {"a time-stamp that was not had", {{}}, {{0x2200002Au}}, {0x2200002Au}},
-        {"signed first, then unsigned", {{}, {0x22000018u}}, {{0x2200001Au, 0x22000029u}},
+        {"signed first, then unsigned",
+         {{}, {0x22000018u}},
+         {{0x2200001Au, 0x22000029u}},
          {0x22000018u, 0x2200001Au, 0x22000029u}},
     };
     for (const Case& c : cases) {
