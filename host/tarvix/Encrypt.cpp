@@ -171,7 +171,7 @@ std::string Describe(uint32_t code) {
     namespace hp = tarv::host::pdf;
     switch (code) {
     case hp::kErrOpenDenied:
-        return "none of the digital IDs given is a recipient";
+        return "the document cannot be opened: none of the digital IDs given is a recipient";
     case hp::kErrNoCryptHandler:
         return "no crypt handler is registered for the document's security";
     case hp::kErrSecurityData:

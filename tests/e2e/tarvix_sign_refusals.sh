@@ -90,7 +90,7 @@ decrypt, a missing certificate|3|decrypt sealed.pdf --cert none.pem --key signer
 decrypt, a certificate that is not PEM|2|decrypt sealed.pdf --cert signer.key --key signer.key|the certificate signer.key is not a PEM certificate
 decrypt, a key that is not PEM|2|decrypt sealed.pdf --cert signer.pem --key signer.pem|the key signer.pem is not a PEM private key
 decrypt, a key of another certificate|2|decrypt sealed.pdf --cert signer.pem --key other.key|the key other.key does not belong to the certificate signer.pem
-decrypt, not a recipient|1|decrypt sealed.pdf --cert other.pem --key other.key|cannot open sealed.pdf: none of the digital IDs given is a recipient
+decrypt, not a recipient|1|decrypt sealed.pdf --cert other.pem --key other.key|cannot open sealed.pdf: the document cannot be opened: none of the digital IDs given is a recipient
 decrypt, a password-protected PDF|1|decrypt locked.pdf --cert signer.pem --key signer.key|locked.pdf is password-protected (standard security)
 EOF2
 
