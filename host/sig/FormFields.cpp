@@ -130,6 +130,21 @@ int PageRotation(tarv::pdf::Document& doc, const Object& page) {
 
 } // namespace
 
+void MarkSignaturesExist(tarv::pdf::Document& doc) {
+    constexpr int64_t kSignaturesExist = 1, kAppendOnly = 2;
+    Object root = doc.Root();
+    const Object* formRef = root.kind == Kind::Dict ? root.node->Find("AcroForm") : nullptr;
+    Object form = formRef ? Readable(doc, *formRef) : Object::Null();
+    if (form.kind != Kind::Dict) return;
+    const Object* flagsRef = form.node->Find("SigFlags");
+    const Object flags = flagsRef ? Readable(doc, *flagsRef) : Object::Null();
+    const int64_t old = flags.kind == Kind::Int ? flags.i : 0;
+    const int64_t wanted = old | kSignaturesExist | kAppendOnly;
+    if (flags.kind == Kind::Int && old == wanted) return;
+    form.node->Put("SigFlags", Object::Int(wanted));
+    doc.Touch(*form.node);
+}
+
 uint32_t AddSignatureField(tarv::pdf::Document& doc, const std::string& name, size_t page,
                            const double rect[4]) {
     std::vector<tarv::pdf::PageRef> pages = tarv::pdf::ListPages(doc);

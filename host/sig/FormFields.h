@@ -37,4 +37,9 @@ std::string FreeSignatureFieldName(tarv::pdf::Document& doc);
 uint32_t AddSignatureField(tarv::pdf::Document& doc, const std::string& name, size_t page,
                            const double rect[4]);
 
+// The form's /SigFlags with SignaturesExist and AppendOnly (1 and 2) set, its other bits kept:
+// what a signed field makes of the document's form.  A document without a form dictionary is
+// left as it is.
+void MarkSignaturesExist(tarv::pdf::Document& doc);
+
 } // namespace tarv::host::sig

@@ -80,6 +80,8 @@ FieldSignOutcome SignFieldWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, const s
             doc, data, field, widget, &object, &out.kind);
         if (out.prepare != 0 && out.kind == kTarvTelvorPlaceholderKind && object) {
             auto* record = static_cast<PlaceholderRecord*>(object);
+            // The field is about to hold a signature: the form says so in the same update.
+            MarkSignaturesExist(*pdf::DocRec(pdf::PDRec(doc).qel).doc);
             try {
                 auto save = SigningSave::Begin(doc, path, *record);
                 out.saved = true;

@@ -1,7 +1,7 @@
 // What a user of the signature plug-in does with a signature field, through the callbacks of a
-// handler's record: signing it (begin, prepare the dictionary, the save with placeholders, end,
-// free; the file replaced only when the end answered non-zero) and validating it (validate, then
-// validity, status text and the state's result cabinet).
+// handler's record: signing it (begin, prepare the dictionary, the form's /SigFlags, the save
+// with placeholders, end, free; the file replaced only when the end answered non-zero) and
+// validating it (validate, then validity, status text and the state's result cabinet).
 #pragma once
 #include <TarvTelvorCallbacks.h>
 #include <TarvTelvorHFT.h>

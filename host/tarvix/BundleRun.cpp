@@ -62,7 +62,7 @@ void StartLayers() {
 }
 
 int RunWithBundle(const Common& c, const std::function<int()>& body) {
-    if (!ProfileNamed()) return kExitUsage;
+    if (!ProfileUsable()) return kExitUsage;
     tarv::host::Host::Reset();
     if (int rc = PrepareUser(c.script); rc >= 0) return rc;
     int rc = kExitFailed;

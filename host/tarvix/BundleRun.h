@@ -39,16 +39,6 @@ void SaveDocument(TarvPDDoc d, const std::string& path, uint32_t flags = 0);
 // Whether the file opens for reading; false with errno's reason.
 bool Readable(const std::string& path, std::string& why);
 
-// A password given on the command line by a file (its content, one trailing "\n" or "\r\n"
-// dropped) or by an environment variable, never typed at a terminal.
-struct PasswordSource {
-    std::string file, env; // at most one of them
-    bool Given() const { return !file.empty() || !env.empty(); }
-};
-// Reads the password into out; -1 to go on, or the exit status after complaining (an
-// unreadable file kExitHost, an unset variable kExitUsage).
-int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out);
-
 // The default security handler, and its record with the signature plug-in (null while it is not
 // registered).
 constexpr const char* kDefaultHandlerName = "Orvane.Qvkline";

@@ -4,6 +4,7 @@
 #include "Encrypt.h"
 
 #include "BundleRun.h"
+#include "Inputs.h"
 #include "KeyFileHandler.h"
 #include "Report.h"
 #include "core/Host.h"
@@ -118,41 +119,6 @@ bool ReadCertificateDer(const std::string& path, std::string& der) {
     OPENSSL_free(p);
     X509_free(x);
     return true;
-}
-
-int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out) {
-    out.Wipe();
-    if (!source.env.empty()) {
-        const char* value = std::getenv(source.env.c_str());
-        if (!value) {
-            Complain("the environment variable " + source.env + " is not set");
-            return kExitUsage;
-        }
-        out.Append(value, std::strlen(value));
-        return -1;
-    }
-    if (source.file.empty()) return -1;
-    std::FILE* f = std::fopen(source.file.c_str(), "rb");
-    int err = f ? 0 : errno;
-    if (f) {
-        unsigned char piece[256];
-        for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;)
-            out.Append(piece, n);
-        if (std::ferror(f)) err = errno ? errno : EIO;
-        std::fclose(f);
-        osutil::Cleanse(piece, sizeof piece);
-    }
-    if (err) {
-        out.Wipe();
-        Complain("cannot read the password file " + source.file + ": " + std::strerror(err));
-        return kExitHost;
-    }
-    const std::string_view v = out.View();
-    if (v.size() >= 2 && v.substr(v.size() - 2) == "\r\n")
-        out.resize(out.size() - 2);
-    else if (!v.empty() && v.back() == '\n')
-        out.resize(out.size() - 1);
-    return -1;
 }
 
 bool Readable(const std::string& path, std::string& why) {
@@ -278,7 +244,7 @@ int EncryptCommand(int argc, char** argv) {
     Common c;
     std::vector<Recipient> recipients;
     std::string cipher = "aes128";
-    bool badRecipient = false;
+    int badRecipient = 0; // the exit status of a recipient refused
     int parsed =
         ParseArguments(argc, argv, kEncryptUsage, c, [&](const std::string& a, const char* value) {
             if (a == "--cipher") {
@@ -294,30 +260,43 @@ int EncryptCommand(int argc, char** argv) {
                 unsigned long code = std::strtoul(v.c_str() + colon + 1, &end, 0);
                 if (*end || code > 255) {
                     Complain("bad permission code in \"" + v + "\"");
-                    badRecipient = true;
+                    badRecipient = kExitUsage;
                     return true;
                 }
                 r.code = static_cast<uint32_t>(code);
                 v.resize(colon);
             }
+            if (Refusal unreadable = CheckReadable(v, "the certificate " + v)) {
+                Complain(unreadable.why);
+                badRecipient = unreadable.status;
+                return true;
+            }
             if (!ReadCertificateDer(v, r.der)) {
-                Complain("cannot read the certificate " + v);
-                badRecipient = true;
+                Complain("the certificate " + v + " is not a PEM certificate");
+                badRecipient = kExitUsage;
                 return true;
             }
             recipients.push_back(r);
             return true;
         });
     if (parsed >= 0) return parsed;
-    if (badRecipient) return kExitUsage;
+    if (badRecipient) return badRecipient;
     int32_t algorithm = cipher == "rc4" ? 0 : cipher == "aes256" ? 2 : cipher == "aes128" ? 1 : -1;
     if (c.in.empty() || c.out.empty() || recipients.empty() || algorithm < 0) {
         std::fputs(kEncryptUsage, stderr);
         return kExitUsage;
     }
+    if (Refusal r = CheckDocument(c.in)) {
+        Complain(r.why);
+        return r.status;
+    }
     return RunWithBundle(c, [&] {
         TarvCryptHandlerRec* h = CertificateCryptHandler();
         if (!h || !h->ext1) return kExitFailed;
+        // The document first, so that a refused one leaves no prepared security behind.
+        OpenDoc open;
+        if (int rc = OpenInput(c.in, open)) return rc;
+        TarvPDDoc doc = open.doc;
         using namespace TarvCryptProcs;
         TarvProc* batch = h->ext1->procs;
         // The batch parameters: the default filter and its recipients as a structure.
@@ -357,8 +336,6 @@ int EncryptCommand(int argc, char** argv) {
             destroy(params);
             return kExitFailed;
         }
-        OpenDoc open;
-        TarvPDDoc doc = open.doc = OpenDocument(c.in);
         void* sd = nullptr;
         int rc = 0;
         if (reinterpret_cast<BatchApplyProc>(batch[5])(params, doc, nullptr, &sd) && sd) {
@@ -404,6 +381,12 @@ int DecryptCommand(int argc, char** argv) {
         std::fputs(kDecryptUsage, stderr);
         return kExitUsage;
     }
+    for (Refusal r : {CheckDocument(c.in), CheckReadable(cert, "the certificate " + cert),
+                      CheckReadable(key, "the key " + key)})
+        if (r) {
+            Complain(r.why);
+            return r.status;
+        }
     osutil::SecretBytes password;
     if (int rc = ReadPassword(keyPassword, password); rc >= 0) return rc;
     KeyFileHandler handler;
@@ -430,7 +413,8 @@ int DecryptCommand(int argc, char** argv) {
             ~Unregister() { h.Unregister(); }
         } unregister{handler};
         OpenDoc open;
-        TarvPDDoc doc = open.doc = OpenDocument(c.in);
+        if (int rc = OpenInput(c.in, open)) return rc;
+        TarvPDDoc doc = open.doc;
         auto perm = Entry<TarvPDModel::PermRequestProc>("PDModel", TarvPDModel::kPermRequest);
         auto word = [&](int32_t op) {
             return perm(doc, TarvPerm::kDocument, op, nullptr) == 0 ? "granted" : "denied";

@@ -134,8 +134,16 @@ KeyFileHandler::LoadResult KeyFileHandler::Load(const std::string& certPem,
                              "or --key-password-env VAR";
         return password ? kWrongPassword : kPasswordNeeded;
     }
-    if (!engine_->cert || !engine_->key) {
-        why = "cannot read the certificate " + certPem + " and the key " + keyPem;
+    if (!engine_->cert) {
+        why = "the certificate " + certPem + " is not a PEM certificate";
+        return kUnreadable;
+    }
+    if (!engine_->key) {
+        why = "the key " + keyPem + " is not a PEM private key";
+        return kUnreadable;
+    }
+    if (X509_check_private_key(engine_->cert, engine_->key) != 1) {
+        why = "the key " + keyPem + " does not belong to the certificate " + certPem;
         return kUnreadable;
     }
     unsigned char* der = nullptr;

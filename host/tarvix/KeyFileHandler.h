@@ -20,7 +20,8 @@ class KeyFileHandler {
 public:
     enum LoadResult { kLoaded, kUnreadable, kPasswordNeeded, kWrongPassword };
     // Reads the files, a protected key with password (null: none given, and none is asked
-    // for); anything but kLoaded fills why.
+    // for); a certificate or key that is not PEM, or a key of another certificate, is
+    // kUnreadable.  Anything but kLoaded fills why.
     LoadResult Load(const std::string& certPem, const std::string& keyPem,
                     const osutil::SecretBytes* password, std::string& why);
     // Registers the record with the running plug-in; false when refused.

@@ -46,7 +46,7 @@ int KeychainCommand(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return tarvix::kExitUsage;
     }
-    if (!tarvix::ProfileNamed()) return tarvix::kExitUsage;
+    if (!tarvix::ProfileUsable()) return tarvix::kExitUsage;
     tarv::host::Host::Reset();
     if (list) {
         for (const std::string& name : kc::SearchList())

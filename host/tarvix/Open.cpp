@@ -6,7 +6,7 @@
 
 #include "BundleRun.h"
 #include "Report.h"
-#include "SignInputs.h"
+#include "Inputs.h"
 #include "pdf/CryptDocs.h"
 #include "ui/Script.h"
 #include "ui/ScriptedUser.h"

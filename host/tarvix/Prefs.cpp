@@ -234,7 +234,7 @@ int PrefsCommand(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return tarvix::kExitUsage;
     }
-    if (!tarvix::ProfileNamed()) return tarvix::kExitUsage;
+    if (!tarvix::ProfileUsable()) return tarvix::kExitUsage;
     Host::Reset();
     return tarvix::WithHostFrame(
         [&] {

@@ -21,8 +21,9 @@ void Complain(std::string_view message);
 int WithHostFrame(const std::function<int()>& body,
                   const std::function<std::string(uint32_t code)>& describe);
 
-// The profile root is named by TARVIX_HOME, XDG_CONFIG_HOME or HOME; answers false, after
-// saying so, when none is set.
-bool ProfileNamed();
+// The profile root is named by TARVIX_HOME, XDG_CONFIG_HOME or HOME and can be used: a folder
+// (or nothing yet) whose preference files can be read.  Answers false, after saying why, when
+// none is set or the profile cannot be read.
+bool ProfileUsable();
 
 } // namespace tarvix

@@ -6,9 +6,10 @@
 #include "Sign.h"
 
 #include "BundleRun.h"
+#include "Inputs.h"
 #include "KeyFileHandler.h"
 #include "Report.h"
-#include "SignInputs.h"
+#include "SignOptions.h"
 #include "cab/Cabinets.h"
 #include "pdf/QelHandles.h"
 #include "script/Values.h"
@@ -90,75 +91,6 @@ const char kSignUsage[] =
     "3 a file cannot be read or written.\n";
 
 constexpr TarvExtensionID kSignExtension = 0x54585347; // "TXSG"
-
-struct Rect {
-    size_t page = 0; // from 0
-    double box[4] = {0, 0, 0, 0};
-};
-
-struct SignOptions {
-    std::string id, passwordFile, passwordEnv, field, reason, format, digest, tsa, appearance;
-    bool hasRect = false;
-    Rect rect;
-    int32_t certify = 0;
-};
-
-const char* const kFormats[] = {"orvq.x509.rsa_sha1", "orvq.pkcs7.detached", "orvq.pkcs7.sha1"};
-const char* const kDigests[] = {"SHA1", "SHA256", "SHA384", "SHA512", "RIPEMD160"};
-
-// The format's name for "1" to "3" or a name; "" for anything else.
-std::string FormatName(const std::string& v) {
-    if (v.size() == 1 && v[0] >= '1' && v[0] <= '3') return kFormats[v[0] - '1'];
-    for (const char* f : kFormats)
-        if (v == f) return f;
-    return "";
-}
-
-std::string DigestName(std::string v) {
-    for (char& c : v)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (v == "SHA-1") v = "SHA1";
-    for (const char* d : kDigests)
-        if (v == d) return d;
-    return "";
-}
-
-// Why the digest or time-stamp asked for cannot go with the format asked for; "" when they can.
-// The PKCS#1 and the SHA-1 digest formats sign SHA-1 digests only, and a PKCS#1 value has no
-// place for a time-stamp token.
-std::string FormatConflict(const SignOptions& o) {
-    const bool pkcs1 = o.format == kFormats[0], sha1 = o.format == kFormats[2];
-    if ((pkcs1 || sha1) && !o.digest.empty() && o.digest != "SHA1")
-        return "--format " + o.format + " signs SHA1 digests only, not " + o.digest;
-    if (pkcs1 && !o.tsa.empty())
-        return "--format " + o.format + " (PKCS#1) cannot carry the time-stamp token of --tsa";
-    return "";
-}
-
-bool ParseNumber(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return *end == '\0' && std::isfinite(out);
-}
-
-// PAGE:X1,Y1,X2,Y2 with PAGE from 1.
-bool ParseRect(const std::string& v, Rect& r) {
-    size_t colon = v.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    char* end = nullptr;
-    unsigned long page = std::strtoul(v.c_str(), &end, 10);
-    if (end != v.c_str() + colon || page == 0 || page > INT32_MAX || v[0] == '-') return false;
-    r.page = page - 1;
-    std::string rest = v.substr(colon + 1);
-    for (int i = 0; i < 4; ++i) {
-        size_t comma = rest.find(',');
-        if ((comma == std::string::npos) != (i == 3)) return false;
-        if (!ParseNumber(rest.substr(0, comma), r.box[i])) return false;
-        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
-    }
-    return r.box[0] < r.box[2] && r.box[1] < r.box[3];
-}
 
 // Whether a file can be made in OUT's folder; false with the reason.
 bool WritableTarget(const std::string& out, std::string& why) {
@@ -396,7 +328,7 @@ int SignCommand(int argc, char** argv) {
     if (bad.empty() && !o.passwordFile.empty() && !o.passwordEnv.empty())
         bad = "--password-file and --password-env exclude each other";
     if (bad.empty() && !o.field.empty() && o.hasRect) bad = "--field and --rect exclude each other";
-    if (bad.empty()) bad = FormatConflict(o);
+    if (bad.empty() && !o.format.empty()) bad = FormatConflict(o, o.format, "--format " + o.format);
     if (!bad.empty()) {
         Complain(bad);
         std::fputs(kSignUsage, stderr);
@@ -437,17 +369,28 @@ int SignCommand(int argc, char** argv) {
     const bool interactive = !c.script.empty();
 
     return RunWithBundle(c, [&] {
+        // Without --format the profile's format signs, held to the same rule.
+        if (o.format.empty()) {
+            const std::string format = ProfileFormat();
+            const std::string bad = FormatConflict(o, format, "the profile's format " + format);
+            if (!bad.empty()) {
+                Complain(bad + " (--format chooses another)");
+                return kExitUsage;
+            }
+        }
         TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
         if (!rec) {
             Complain(std::string("the signature handler ") + kDefaultHandlerName +
                      " is not registered");
             return kExitFailed;
         }
+        // The document first: one that cannot be opened leaves the profile's IDs as they were.
+        OpenDoc open;
+        if (int rc = OpenInput(c.in, open)) return rc;
+        TarvPDDoc doc = open.doc;
         if (!o.id.empty())
             if (int rc = OpenDigitalID(o.id, password, interactive)) return rc;
 
-        OpenDoc open;
-        TarvPDDoc doc = open.doc = OpenDocument(c.in);
         int status = 0;
         const std::string field = ChooseField(doc, o, c.in, status);
         if (field.empty()) return status;

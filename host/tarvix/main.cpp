@@ -155,7 +155,7 @@ int Start(int argc, char** argv) {
             snapshots = value;
         }
     }
-    if (!tarvix::ProfileNamed()) return tarvix::kExitUsage;
+    if (!tarvix::ProfileUsable()) return tarvix::kExitUsage;
     if (!snapshots.empty() && !tarvix::UsableFolder(snapshots)) return tarvix::kExitUsage;
     auto& host = tarv::host::Host::Reset(cfg);
     for (auto& f : fails) {

@@ -24,6 +24,12 @@ std::shared_ptr<const std::string> FormFixture() {
         ReadFile(DataDir() / "../../../RizOre/core/Tests/testdata/form.pdf"));
 }
 
+// The document's form dictionary (the null object when there is none).
+Object Form(Document& doc) {
+    const Object* form = doc.Root().node->Find("AcroForm");
+    return form ? doc.Resolve(*form) : Object::Null();
+}
+
 // The file with the update appended, read back.
 std::unique_ptr<Document> SaveAndReopen(Document& doc, const std::string& original, TempDir& tmp,
                                         const char* name) {
@@ -126,6 +132,49 @@ TEST(SigFieldAdd, WidgetsOnTurnedPagesTurnBack) {
         const Object* r = mk->node->Find("R");
         ASSERT_TRUE(r && r->kind == Kind::Int);
         EXPECT_EQ(r->i, c.turn);
+    }
+}
+
+// A signed field's form says that signatures exist and that changes append: /SigFlags gets
+// bits 1 and 2 and keeps its others, in the saved update; flags already set change nothing, and
+// a document without a form is left as it is.
+TEST(SigFieldAdd, TheFormsSigFlagsSaySignaturesExist) {
+    TempDir tmp;
+    const struct Case {
+        const char* name;
+        std::function<void(Document&)> before;
+        int64_t want; // -1: no form afterwards
+        bool changed;
+    } cases[] = {
+        {"no /SigFlags", [](Document& d) { Form(d).node->Remove("SigFlags"); }, 3, true},
+        {"SignaturesExist only", [](Document& d) { Form(d).node->Put("SigFlags", Object::Int(1)); },
+         3, true},
+        {"another bit", [](Document& d) { Form(d).node->Put("SigFlags", Object::Int(4)); }, 7,
+         true},
+        {"both already", [](Document& d) { Form(d).node->Put("SigFlags", Object::Int(3)); }, 3,
+         false},
+        {"an indirect 1",
+         [](Document& d) { Form(d).node->Put("SigFlags", Object::Ref(d.Add(Object::Int(1)), 0)); },
+         3, true},
+        {"a name", [](Document& d) { Form(d).node->Put("SigFlags", Object::Name("Three")); }, 3,
+         true},
+        {"no form", [](Document& d) { d.Root().node->Remove("AcroForm"); }, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = FormFixture();
+        auto doc = Document::Open(bytes);
+        ASSERT_TRUE(doc);
+        c.before(*doc);
+        doc->SetDirty(false);
+        sig::MarkSignaturesExist(*doc);
+        EXPECT_EQ(doc->IsDirty(), c.changed);
+        if (!c.changed) continue;
+        auto back = SaveAndReopen(*doc, *bytes, tmp, "flags.pdf");
+        ASSERT_TRUE(back);
+        Object flags = back->Resolve(*Form(*back).node->Find("SigFlags"));
+        ASSERT_EQ(flags.kind, Kind::Int);
+        EXPECT_EQ(flags.i, c.want);
     }
 }
 

@@ -5,7 +5,8 @@ usage: sign-check.py SIGNED.pdf FIELD OUTDIR [key=value]...
 
 Checks the field's signature dictionary: /ByteRange covers the whole file but the /Contents
 string (first range from 0, the second to the end, the gap exactly the string); writes the
-signed bytes to OUTDIR/ranges.bin and the value's DER to OUTDIR/sig.der.  Expectations:
+signed bytes to OUTDIR/ranges.bin and the value's DER to OUTDIR/sig.der; the form's /SigFlags
+says that signatures exist and that changes append (bits 1 and 2).  Expectations:
   subfilter=NAME   the /SubFilter
   reason=TEXT      the /Reason
   certify=P        /Perms /DocMDP is this dictionary with /P P
@@ -51,6 +52,9 @@ if field is None or "/V" not in field:
     print(f"no signed field {field_name}")
     sys.exit(1)
 sig = field.V
+flags = int(pdf.Root.AcroForm.get("/SigFlags", 0))
+if flags & 3 != 3:
+    problems.append(f"/AcroForm /SigFlags {flags}, without bits 1 and 2")
 a, b, c, d = [int(x) for x in sig.ByteRange]
 if a != 0 or c + d != len(data) or b <= 0 or c <= b:
     problems.append(f"/ByteRange {[a, b, c, d]} for a file of {len(data)} bytes")

@@ -3,7 +3,7 @@
 # text its standard error must hold (standard output for "out:").  Host calls that fail end a
 # command with the file and the cause (status 3), never with an abort.
 #
-# The tests run as root, who writes through file modes, so an unwritable profile is made with
+# The tests run as root, who writes through file modes, so an unusable profile is made with
 # things root cannot write through either: a regular file where the profile folder should be,
 # a folder under a regular file, a folder of /proc; a preference file that cannot be replaced
 # is a folder standing in its place, and one that cannot be read is a link to /proc/self/mem
@@ -49,22 +49,21 @@ printf 'dialog "Log In"\n    fr\0ob 1\n' >"$work/nul.script"
 printf 'dialog "Never Shown"\n    press 1\nalert "Nothing like this"\n    press 1\n' >"$work/unused.script"
 start() { TARVIX_HOME=$good "$tarvix" start --bundle "$bundle" "$@"; }
 
-expect "profile is a regular file" 3 \
-  "cannot write $file/Preferences/RizOre.prefs (make the folder): Not a directory" prefs_set "$file"
-expect "profile under a regular file" 3 \
-  "cannot write $file/sub/Preferences/RizOre.prefs (make the folder): Not a directory" \
-  prefs_set "$file/sub"
-expect "profile in /proc" 3 \
-  "cannot write /proc/self/Preferences/RizOre.prefs (make the folder): No such file or directory" \
+# A profile that cannot be used or read is refused before anything runs, as the help says.
+expect "profile is a regular file" 2 \
+  "cannot use the profile folder $file: it is not a folder" prefs_set "$file"
+expect "profile under a regular file" 2 \
+  "cannot use the profile folder $file/sub: Not a directory" prefs_set "$file/sub"
+expect "profile in /proc" 2 "cannot use the profile folder /proc/self: Operation not permitted" \
   prefs_set /proc/self
-expect "preference file replaced by a folder: set" 3 \
-  "cannot read $folder_in_place/Preferences/RizOre.prefs: Is a directory; it is kept as it is" \
+expect "preference file replaced by a folder: set" 2 \
+  "cannot read the profile's preferences $folder_in_place/Preferences/RizOre.prefs: Is a directory" \
   prefs_set "$folder_in_place"
-expect "preference file replaced by a folder: get" 3 \
-  "cannot read $folder_in_place/Preferences/RizOre.prefs: Is a directory" \
+expect "preference file replaced by a folder: get" 2 \
+  "cannot read the profile's preferences $folder_in_place/Preferences/RizOre.prefs: Is a directory" \
   prefs_get "$folder_in_place" Greeting
-expect "preference file that cannot be read: set" 3 \
-  "cannot read $unreadable/Preferences/RizOre.prefs: Input/output error; it is kept as it is" \
+expect "preference file that cannot be read: set" 2 \
+  "cannot read the profile's preferences $unreadable/Preferences/RizOre.prefs: Input/output error" \
   prefs_set "$unreadable"
 [ -L "$unreadable/Preferences/RizOre.prefs" ] || { echo "FAIL: the unreadable file was written over"; fail=1; }
 expect "set in a good profile" 0 "" prefs_set "$good"

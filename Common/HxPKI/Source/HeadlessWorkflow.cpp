@@ -21,7 +21,7 @@ HxCrypt::IBinaryFileAccessor* HeadlessServices::NewPFXAccessor(const HxUtil::ICo
     return nullptr;
 }
 
-void HeadlessServices::FileOpenRefused(int32_t line) {
+void HeadlessServices::StepRefused(int32_t line, const std::string&) {
     throw HxUtil::SimpleException(kErrHeadlessFileOpen, "HeadlessWorkflows", line);
 }
 
@@ -76,6 +76,12 @@ std::string TextOf(const HxUtil::CCab& answers, const char* key) {
     }
 }
 
+// The reason key of a step that is not ready, or "".
+std::string ReasonOf(const HxUtil::StepValidation& r) {
+    const HxUtil::STLBasicString reason = HxUtil::ToString(r.reason);
+    return std::string(reason.begin(), reason.end());
+}
+
 // "cPassword" as a text, never copied into another buffer on the way.
 HxUtil::CText PasswordOf(const HxUtil::CCab& answers) {
     if (!answers.KnownKey("cPassword")) return HxUtil::CText();
@@ -99,6 +105,8 @@ public:
         step_->prepare(workflow);
         if (!Answer(workflow, answers)) return false;
         const HxUtil::StepValidation r = step_->validate(workflow);
+        // A step that says why it is not ready (a PIN refused) raises the reason.
+        if (!r.flag && !ReasonOf(r).empty()) workflow.Services().StepRefused(__LINE__, ReasonOf(r));
         if (!r.flag) return false;
         step_->complete(workflow);
         return true;
@@ -208,10 +216,10 @@ public:
             accessor = workflow.Services().NewPFXAccessor(
                 DecodeHeadlessHex(TextOf(answers, "cPFX")));
         }
-        if (!accessor) workflow.Services().FileOpenRefused(__LINE__);
+        if (!accessor) workflow.Services().StepRefused(__LINE__, "");
         step_->SetFile(accessor);
         const HxUtil::StepValidation r = step_->validate(workflow);
-        if (!r.flag) workflow.Services().FileOpenRefused(__LINE__);
+        if (!r.flag) workflow.Services().StepRefused(__LINE__, ReasonOf(r));
         step_->complete(workflow);
         return true;
     }

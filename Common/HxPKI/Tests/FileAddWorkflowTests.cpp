@@ -147,8 +147,9 @@ TEST_F(FileAdd, OpeningAFileThatCannotBeOpenedKeepsTheDriverOnTheStep) {
         const char* password;
         const char* reason;
     } cases[] = {
-        {"user.p12", "wrong", ""},
+        {"user.p12", "wrong", kReasonWrongPassword},
         {"user-pbes2.p12", kPass, kReasonEncryptionNotSupported},
+        {"user-pbes2.p12", "wrong", kReasonWrongPassword},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -3,6 +3,7 @@
 #include "HxUtil/Logger.h"
 #include "HxUtil/Text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 #include <fstream>
@@ -34,8 +35,15 @@ void ILoggerSink::WriteIndent(uint32_t) {}
 
 // Console.
 
+std::string ConsoleLoggerSink::LinePrefix() {
+    const char* name = program_invocation_short_name;
+    return std::string(name && *name ? name : "qvkline") + ": ";
+}
+
 void ConsoleLoggerSink::Output(const IConstText& text, bool endLine) {
     std::string bytes = Bytes(text, wide_ ? 12 : 22, __LINE__);
+    if (lineStart_) bytes = LinePrefix() + bytes;
+    lineStart_ = endLine;
     // Log lines go to standard error, so that standard output holds only the program's own
     // output.  A wide console writes through the wide-character output while the stream is
     // wide; on a byte stream the UTF-8 bytes go out as they are.

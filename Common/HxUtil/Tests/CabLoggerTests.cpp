@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -144,6 +146,7 @@ TEST_F(CabLogger, FileSinksTruncateOrAppend) {
     EXPECT_NO_THROW(logger.Log(1, "f", 1, "lost"));
 }
 
+// Each line begins with the program's name, as its own messages do, before the indentation.
 TEST_F(CabLogger, TheConsoleSinkWritesLinesToStandardErrorNotOutput) {
     Logger logger(1024);
     CHolderPtr<ILoggerSink> sink(new ConsoleLoggerSink(false));
@@ -155,7 +158,9 @@ TEST_F(CabLogger, TheConsoleSinkWritesLinesToStandardErrorNotOutput) {
     logger.Write(1, CText("x"));
     std::fflush(stdout);
     std::fflush(stderr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), " f (2): hello\n x\n");
+    const std::string prefix = std::string(program_invocation_short_name) + ": ";
+    EXPECT_EQ(ConsoleLoggerSink::LinePrefix(), prefix);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), prefix + " f (2): hello\n" + prefix + " x\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

@@ -13,6 +13,7 @@
 
 #include <HxPKI/Discovery.h>
 #include <HxPKI/HeadlessWorkflow.h>
+#include <HxPKI/Providers/FileAddWorkflow.h>
 #include <HxPKI/Providers/FileCredentialProvider.h>
 #include <HxPKI/Providers/PKCS11Provider.h>
 
@@ -44,10 +45,15 @@ public:
     HxCrypt::IBinaryFileAccessor* NewPFXAccessor(const HxUtil::IConstMem& bytes) override {
         return new CInMemoryPFXAccessor(bytes);
     }
-    [[noreturn]] void FileOpenRefused(int32_t line) override {
+    [[noreturn]] void StepRefused(int32_t line, const std::string& reason) override {
         refused = true;
-        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_CDW_CredFileOpenTrouble")),
-                            "HeadlessWorkflows", line);
+        const char* text = reason == HxCrypt::kReasonEncryptionNotSupported
+                               ? "IDS_CredFileEncryptionNotSupported"
+                           : reason == HxCrypt::kReasonWrongPassword ? "IDS_CredFileWrongPassword"
+                           : reason == PKCS11::kReasonPinRefused     ? "IDS_TokenPinRefused"
+                                                                 : "IDS_CDW_CredFileOpenTrouble";
+        throw general_error(static_cast<uint32_t>(StringTableNumber(text)), "HeadlessWorkflows",
+                            line);
     }
     bool refused = false;
 };
@@ -313,10 +319,9 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
         try {
             return LogIn(cab, interactive);
         } catch (const general_error& e) {
-            // A file the password does not open: nothing was added; the reason is kept.
-            if (!(cab.HasKey("cDIPath") || cab.HasKey("cPFX")) ||
-                std::strcmp(e.File(), "HeadlessWorkflows") != 0)
-                throw;
+            // A file the password does not open, a token that refuses the PIN: nothing was
+            // added; the reason is kept.
+            if (std::strcmp(e.File(), "HeadlessWorkflows") != 0) throw;
             SetLastError(CHxText::Attach(FormatExceptionText(e, true)));
             return 0;
         }

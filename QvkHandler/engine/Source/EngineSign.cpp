@@ -3,11 +3,15 @@
 #include "EngineInternal.h"
 #include "EngineUtils.h"
 
+#include "AlertRecord.h"
 #include "CSubPluginPrefs.h"
+#include "ErrorCab.h"
 
 #include <QvkHandler/Transports.h>
 
 #include <HxPKI/CertGraphUtils.h>
+#include <HxPKI/Library.h>
+#include <HxPKI/PropAttributes.h>
 #include <HxPKI/SigFactory.h>
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/SigParser.h>
@@ -83,6 +87,24 @@ void CheckValue(int32_t kind, const HxUtil::CMemBlob& value, HxUtil::IDataSource
         ThrowGeneral("IDS_ERR_SecureChannelCheckFailed", __LINE__);
 }
 
+// The messages of the results from begin to end, one a line: each error its "Errors" holds.
+void AppendPropertyErrors(HxPKI::PropIterator it, const HxPKI::PropIterator& end,
+                          std::string& out) {
+    for (; !(it == end); ++it) {
+        HxUtil::CCab cab = it->GetCab();
+        HxUtil::CCab errors = HxPKI::CPropAttributes::GetErrors(cab);
+        for (uint32_t i = 0;; ++i) {
+            const HxUtil::CCabKey key(static_cast<unsigned long>(i));
+            if (!errors.KnownKey(key)) break;
+            auto* entry = dynamic_cast<HxPKI::CErrCabEntry*>(errors.GetCustom(key));
+            if (!entry || !entry->Error()) continue;
+            CHxText text = CHxText::Attach(FormatExceptionText(*entry->Error(), true));
+            if (!out.empty()) out += "\n";
+            out += Utf8(text);
+        }
+    }
+}
+
 void CheckRequest(int32_t format, int32_t digest, int32_t line) {
     if (!IsAcceptableDigest(digest))
         throw HxUtil::SimpleException(kErrDigest, "QvkHandlerEngine", line);
@@ -140,7 +162,11 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     signPrefs_.reset(HxPKI::PrefContext::Create());
     // The request's time-stamp server, then the seed values of the field.
     BorrowedCab options(request->options);
-    signPrefs_->PushBack(HxPKI::CabPrefContext(TimeStampContextFromText(*options)));
+    HxUtil::CCab asked = TimeStampContextFromText(*options);
+    // A server the signer names is asked for: without its time-stamp there is no signature.
+    if (!options->IsEmpty() && !TextEntry(*options, "timeStamp").empty())
+        HxPKI::SetReqSigProp(asked, HxPKI::kSign, true);
+    signPrefs_->PushBack(HxPKI::CabPrefContext(asked));
     BorrowedCab seeds(operationParams_);
     signPrefs_->PushBack(HxPKI::CabPrefContext(TimeStampContextFromSpec(*seeds)));
     // Formats 1 and 3 sign with SHA-1 whatever the request names.
@@ -231,8 +257,24 @@ void CQvkHandlerEngineImpl::BeginSignSession(SignatureSizeRequest* request) {
 }
 
 void CQvkHandlerEngineImpl::EndSignSession(SignSessionReport* report) {
-    // The signing report is a dialog of the certificate viewer, which is not there yet; the
-    // session stays the cabinet's.
+    // The session stays the cabinet's.
     if (!report || !report->session) return;
-    GetPointerEntry(report->session, kSigSessionKey, kSigSessionType);
+    auto* session = static_cast<HxPKI::IDocSigSession*>(
+        GetPointerEntry(report->session, kSigSessionKey, kSigSessionType));
+    if (!session) return;
+    // What the signing went on without (a time-stamp or revocation information that was not
+    // required): the signed attributes' messages, then the unsigned ones'.
+    std::string messages;
+    AppendPropertyErrors(session->SignedPropResultsBegin(), session->SignedPropResultsEnd(),
+                         messages);
+    AppendPropertyErrors(session->UnsignedPropResultsBegin(), session->UnsignedPropResultsEnd(),
+                         messages);
+    if (messages.empty()) return;
+    // The signing report's own dialog belongs to the certificate viewer, which is not there: a
+    // note lists the messages.
+    constexpr int32_t kNoteIcon = 2;
+    CHxText text(messages.c_str(), static_cast<int32_t>(messages.size()), 5, 2);
+    TarvText owned = text.Text();
+    text.Detach();
+    QuickOKAlert(nullptr, owned, nullptr, kNoteIcon, 0, true);
 }

@@ -145,14 +145,14 @@ TEST_F(EngineLogin, LogInCases) {
              PutText(c, "cDIPath", ids.Path("user.p12"));
              PutText(c, "cPassword", "wrong");
          },
-         0, "IDS_CDW_CredFileOpenTrouble", {}, ""},
+         0, "IDS_CredFileWrongPassword", {}, ""},
         {"a wrong password for a known file",
          {"user"},
          [&](CHxCab& c) {
              PutText(c, "cDIPath", ids.Path("user.p12"));
              PutText(c, "cPassword", "wrong");
          },
-         0, "IDS_CDW_CredFileOpenTrouble", {kUser}, kUser},
+         0, "IDS_CredFileWrongPassword", {kUser}, kUser},
         {"a file that does not exist",
          {},
          [&](CHxCab& c) {
@@ -444,3 +444,56 @@ TEST_F(EngineLogin, TimeStampFromTheOptionsServer) {
 }
 
 } // namespace
+
+// A time-stamp asked for through the options' server and not had ends the signing: a
+// rejection, a status that grants nothing, a server that is not there.  Nothing is written, and
+// the reason names the time-stamp and, innermost, the cause (a status that is not granted is
+// 0x2200001A).
+TEST_F(EngineLogin, TimeStampNotHadFailsTheSigning) {
+    tarv::testing::TsaPKI tsa;
+    std::unique_ptr<tarv::testing::Peer> responder = tsa.Serve();
+    ASSERT_TRUE(responder->Running()) << responder->Log();
+    tarv::host::net::SetTrustAnswer(1, false);
+    ASSERT_EQ(LogIn("user"), 1) << Exception();
+    const std::string form = ReadFile(DataDir() / "form.pdf");
+    const std::string server = "http://127.0.0.1:" + std::to_string(responder->Port()) + "/tsa";
+    struct Case {
+        const char* name;
+        const char* mode; // the responder's
+        std::string url;
+        const char* cause; // the innermost reason
+    } cases[] = {
+        {"rejected", "reject", server, "Error code: 570425370 ]"},
+        {"status 5", "status 5", server, "Error code: 570425370 ]"},
+        {"no server", "", "http://127.0.0.1:" + std::to_string(tarv::testing::FreePort()) + "/",
+         "There is no network connection."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tsa.SetMode(c.mode);
+        const std::string path = Copy("form.pdf", std::string(c.name) + ".pdf");
+        SignOptions o;
+        o.password = "user-pass";
+        o.timeStamp = c.url;
+        // The value is refused: the signing layer's fill throws, and the save is abandoned.
+        std::string why = "nothing thrown";
+        try {
+            SignWithEngine(path, o);
+        } catch (const general_error& e) {
+            why = sigtest::ErrorText(e);
+        } catch (...) {
+            why = "not a general_error";
+        }
+        EXPECT_EQ(ReadFile(path), form) << "nothing written";
+        EXPECT_NE(why.find("The time-stamp property could not be created."), std::string::npos)
+            << why;
+        EXPECT_NE(why.find(c.cause), std::string::npos) << why;
+    }
+    // The same ID and document without a server sign as before.
+    tsa.SetMode("");
+    const std::string plain = Copy("form.pdf", "plain.pdf");
+    SignOptions o;
+    o.password = "user-pass";
+    ASSERT_TRUE(SignWithEngine(plain, o).begun) << Exception();
+    ExpectSignedFile(plain, form);
+}

@@ -9,6 +9,12 @@
 #include "CHxText.h"
 #include "CSubPluginPrefs.h"
 
+#include <HxPKI/PropAttributes.h>
+#include <HxPKI/Sessions.h>
+#include <HxUtil/Exception.h>
+
+#include "HostTestUser.h"
+
 #include <optional>
 
 
@@ -357,3 +363,69 @@ TEST_F(EngineSignSession, TheDialogsChosenIDSignsOnceLoggedIn) {
 }
 
 } // namespace
+
+namespace {
+
+extern "C" void DeleteTestSession(void* session) {
+    delete static_cast<HxPKI::IDocSigSession*>(session);
+}
+
+// A property result whose making failed with each code.
+HxPKI::CPropAttributes FailedWith(const std::vector<uint32_t>& codes) {
+    HxPKI::CPropAttributes result;
+    for (uint32_t code : codes)
+        HxPKI::CPropAttributes::AddError(result.GetCab(),
+                                         HxUtil::SimpleException(code, "EngineTests", 1));
+    return result;
+}
+
+} // namespace
+
+// The end of a signing session reports what the signing went on without: the messages of the
+// session's property results, the signed attributes' first, in one note; a session whose
+// results hold none shows nothing.  The cabinet keeps its session either way.
+TEST_F(EngineSignSession, TheEndOfASessionReportsItsPropertyErrors) {
+    namespace ui = tarv::host::ui;
+    auto end = TarvCallbackProc<TarvHandlerEndSignSessionProc>(rec.endSignSession);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint32_t>> signedErrors, unsignedErrors;
+        std::vector<uint32_t> shown; // the codes the note names, in order; empty: no note
+    } cases[] = {
+        {"none", {{}}, {{}, {}}, {}},
+        {"a time-stamp that was not had", {{}}, {{0x2200002Au}}, {0x2200002Au}},
+        {"signed first, then unsigned",
+         {{}, {0x22000018u}},
+         {{0x2200001Au, 0x22000029u}},
+         {0x22000018u, 0x2200001Au, 0x22000029u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Kept as the interface, as the engine hands sessions over (a virtual base).
+        HxPKI::IDocSigSession* session = new HxPKI::CDocSigSession("Doc", nullptr);
+        for (const auto& codes : c.signedErrors)
+            session->AddSignedPropResult(FailedWith(codes));
+        for (const auto& codes : c.unsignedErrors)
+            session->AddUnsignedPropResult(FailedWith(codes));
+        CHxCab results;
+        QvkHandler::PutPointerEntry(results.Cab(), QvkHandler::kSigSessionKey,
+                                    QvkHandler::kSigSessionType, session, &DeleteTestSession);
+        const size_t shown = ui::Alerts().size(), failed = ui::Failures().size();
+        if (!c.shown.empty()) ui::SetScript(ui::Script().Alert("Error code").Button(1));
+        SignSessionReport report{sizeof report, results.Cab()};
+        end(engine.get(), &report);
+        EXPECT_EQ(ui::Failures().size(), failed);
+        ASSERT_EQ(ui::Alerts().size(), shown + (c.shown.empty() ? 0 : 1));
+        if (!c.shown.empty()) {
+            const std::string& message = ui::Alerts().back().message;
+            size_t at = 0;
+            for (uint32_t code : c.shown) {
+                at = message.find("Error code: " + std::to_string(code), at);
+                EXPECT_NE(at, std::string::npos) << code << " in " << message;
+            }
+        }
+        EXPECT_EQ(QvkHandler::GetPointerEntry(results.Cab(), QvkHandler::kSigSessionKey,
+                                              QvkHandler::kSigSessionType),
+                  session);
+    }
+}

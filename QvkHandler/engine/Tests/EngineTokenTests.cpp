@@ -202,7 +202,8 @@ TEST_F(EngineTokens, TheTokensIDIsListedAfterTheModuleAndAfterARestartBeforeLogi
 }
 
 // Login code 1 with a module's path and the PIN: the module is added, the discovery run opens
-// its token with the PIN and the token's ID is logged in; a wrong PIN answers 0 and shows no ID.
+// its token with the PIN and the token's ID is logged in; a wrong PIN answers 0, says that the
+// token refused it, and shows no ID.
 TEST_F(EngineTokens, LoginWithTheModulesPathAndThePIN) {
     auto login = [&](const char* pin) {
         CHxCab params;
@@ -210,7 +211,9 @@ TEST_F(EngineTokens, LoginWithTheModulesPathAndThePIN) {
         params.PutText("cPassword", CHxText(pin, 0).Text());
         return TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 1, params.Cab(), 0);
     };
-    EXPECT_EQ(login("9999"), 0) << Exception();
+    EXPECT_EQ(login("9999"), 0);
+    const std::string why = Exception();
+    EXPECT_NE(why.find("The token refused the PIN"), std::string::npos) << why;
     EXPECT_TRUE(IDs().empty());
     EXPECT_EQ(Session().TokenList().size(), 1u) << "the module was added all the same";
 

@@ -14,6 +14,8 @@
 #   POST /echo               the body back
 #   POST /answer/<file>      the file, whatever the body
 #   POST /status/<code>      that status with an empty body
+#   POST /redirect/<where>   302 to <where>, as GET does
+#   POST /hangup             the connection closed without an answer
 #   POST /endless            bytes without end, whatever the body
 #   POST /                   an OCSP responder: `openssl ocsp -index ocsp-index.txt -CA ca.pem`
 #                            answers the body, signed by the certificate and key named in the
@@ -83,10 +85,7 @@ class Handler(BaseHTTPRequestHandler):
                 return self.send(401, b"who are you?", [("WWW-Authenticate", 'Basic realm="Tests"')])
             return self.file(p[6:])
         if p.startswith("/redirect/"):
-            where = p[10:]
-            if not where.startswith(("http:", "https:", "ftp:")):
-                where = "/" + where
-            return self.send(302, b"", [("Location", where)])
+            return self.redirect(p[10:])
         if p == "/endless":
             return self.endless()
         if p == "/huge":
@@ -114,11 +113,21 @@ class Handler(BaseHTTPRequestHandler):
             return self.file(p[8:])
         if p.startswith("/status/"):
             return self.send(int(p[8:]))
+        if p.startswith("/redirect/"):
+            return self.redirect(p[10:])
+        if p == "/hangup":
+            self.close_connection = True
+            return
         if p == "/endless":
             return self.endless()
         if p == "/":
             return self.ocsp(body)
         return self.send(404)
+
+    def redirect(self, where):
+        if not where.startswith(("http:", "https:", "ftp:")):
+            where = "/" + where
+        self.send(302, b"", [("Location", where)])
 
     def endless(self):
         self.send_response(200)

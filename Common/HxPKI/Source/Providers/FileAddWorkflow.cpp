@@ -166,8 +166,11 @@ HxUtil::StepValidation SelectAndOpenCredFileStepImpl::validate(HxUtil::Workflow&
     } else {
         result.flag = 0;
     }
-    if (!result.flag && impl && impl->getUnlockFailure() == kErrEncryptionNotSupported)
+    const uint32_t failure = !result.flag && impl ? impl->getUnlockFailure() : 0;
+    if (failure == kErrEncryptionNotSupported)
         result.reason = HxUtil::CText(kReasonEncryptionNotSupported);
+    else if (failure == kErrWrongPassword)
+        result.reason = HxUtil::CText(kReasonWrongPassword);
     return result;
 }
 

@@ -96,10 +96,12 @@ HxUtil::StepValidation SelectAndOpenTokenStepImpl::validate(HxUtil::Workflow&) {
         else if (protectedPath && token.GetLoginState() == HxPKI::kNeedsNoPassword)
             token.LoginWithoutPassword();
         answer.flag = token.GetLoginState() == HxPKI::kLoggedIn ? 1 : 0;
+        if (!answer.flag && !protectedPath) answer.reason = HxUtil::CText(kReasonPinRefused);
         return answer;
     }
     if (!token.HasProtectedAuthPath() && pin_.size() > 0) {
         answer.flag = token.CheckPin(pin_) ? 1 : 0;
+        if (!answer.flag) answer.reason = HxUtil::CText(kReasonPinRefused);
         return answer;
     }
     answer.flag = 1;

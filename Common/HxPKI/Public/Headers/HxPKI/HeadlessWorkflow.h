@@ -29,8 +29,11 @@ public:
     virtual HxCrypt::IBinaryFileAccessor* NewFileAccessor(const HxUtil::IConstText& path);
     // A new accessor over PKCS#12 bytes in memory; null here (no such accessor).
     virtual HxCrypt::IBinaryFileAccessor* NewPFXAccessor(const HxUtil::IConstMem& bytes);
-    // Raised when the file step refuses the file or its password; kErrHeadlessFileOpen here.
-    [[noreturn]] virtual void FileOpenRefused(int32_t line);
+    // Raised when the file step refuses the file or its password, or another step says why it
+    // is not ready, with the step's reason (empty, or a reason key such as
+    // HxCrypt::kReasonEncryptionNotSupported or PKCS11::kReasonPinRefused); kErrHeadlessFileOpen
+    // here.
+    [[noreturn]] virtual void StepRefused(int32_t line, const std::string& reason);
 };
 
 // What a path names for the run: a digital-ID file (extension "pfx", "p12" or "dov", any

@@ -8,6 +8,7 @@
 #include "HxUtil/VirtualDestructor.h"
 
 #include <cstdint>
+#include <string>
 
 namespace HxUtil {
 
@@ -21,16 +22,20 @@ public:
     virtual void WriteIndent(uint32_t count);
 };
 
-// Standard error: IA5String bytes, or UTF-8 for a wide console.
+// Standard error: IA5String bytes, or UTF-8 for a wide console.  Each line begins with the
+// program's name and ": ", as the program's own messages do, then its indentation.
 class ConsoleLoggerSink : public ILoggerSink {
 public:
     explicit ConsoleLoggerSink(bool wide) : wide_(wide) {}
     void Write(const IConstText& line) override;
     void WriteIndent(uint32_t count) override;
+    // "<program>: ", the prefix of every line.
+    static std::string LinePrefix();
 
 private:
     void Output(const IConstText& text, bool endLine);
     bool wide_;
+    bool lineStart_ = true;
 };
 
 // A file kept open for the sink's life, emptied first when truncate is set and appended to

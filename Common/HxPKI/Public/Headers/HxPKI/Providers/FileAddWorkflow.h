@@ -20,6 +20,7 @@ constexpr const char* kOpenedKnownCredFile = "Orvane_OpenedKnownCredFile";
 constexpr const char* kOpenedUnknownCredFile = "Orvane_OpenedUnknownCredFile";
 // Reasons a step is not ready.
 constexpr const char* kReasonEncryptionNotSupported = "P12_ENCRYPTION_NOT_SUPPORTED";
+constexpr const char* kReasonWrongPassword = "P12_WRONG_PASSWORD";
 constexpr const char* kReasonFileInUse = "P12_FILE_IN_USE";
 
 class FileFindLocation : public HxUtil::CBase, public HxPKI::IFindLocation {

@@ -378,6 +378,9 @@ public:
     void StartWorkflow(HxUtil::Workflow& workflow) override;
 };
 
+// The reason a token step is not ready when its PIN was refused.
+constexpr const char* kReasonPinRefused = "P11_PIN_REFUSED";
+
 class SelectAndOpenTokenStep : public HxUtil::CBase, public HxUtil::IWorkflowStep {
 public:
     void Accept(HxUtil::BaseVisitor& visitor) override;
@@ -393,7 +396,7 @@ class SelectAndOpenTokenStepImpl : public SelectAndOpenTokenStep {
 public:
     // Refreshes the provider and forgets the choice and the PIN.
     void prepare(HxUtil::Workflow& workflow) override;
-    // A wrong PIN: not ready, and the token stays as it was.
+    // A wrong PIN: not ready (kReasonPinRefused), and the token stays as it was.
     HxUtil::StepValidation validate(HxUtil::Workflow& workflow) override;
     void complete(HxUtil::Workflow& workflow) override;
     TokenIterator TokensBegin() const override;
