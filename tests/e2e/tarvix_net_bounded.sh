@@ -29,9 +29,9 @@ while IFS='|' read -r name kind address; do
   has "$err" "the answer of $address is too large" || bad "$name: no \"too large\": $err"
   [ "$peak" -lt "$limit" ] || bad "$name: peak memory $peak kB, not under $limit kB"
   if [ "$kind" = tsa ]; then
-    # Only the transfer is this test's: whether the signing goes on without its time-stamp
-    # is the signing's, so it may end either way, but not in a crash.
-    [ $status -le 1 ] || bad "$name: status $status: $err"
+    # A time-stamp that was asked for and not had fails the signing, and nothing is written.
+    [ $status -eq 1 ] || bad "$name: status $status: $err"
+    [ ! -e "stamped-$n.pdf" ] || bad "$name: stamped-$n.pdf was written"
   else
     [ $status -eq 1 ] && has "$out" "Signature1: " && ! has "$out" ": valid (" ||
       bad "$name: status $status: $out"
