@@ -30,8 +30,8 @@ protected:
 class TestCRL : public HxCrypt::CRLException {
 public:
     TestCRL(int32_t code, const char* issuer, const char* thisUpdate, const char* nextUpdate)
-        : HxCrypt::CRLException("TestCRL.cpp", 1), code_(code), issuer_(issuer),
-          this_(thisUpdate), next_(nextUpdate) {}
+        : HxCrypt::CRLException("TestCRL.cpp", 1), code_(code), issuer_(issuer), this_(thisUpdate),
+          next_(nextUpdate) {}
     void Accept(HxUtil::BaseVisitor& v) override {
         HxUtil::AcceptAs(static_cast<const HxCrypt::CRLException&>(*this), v);
     }
@@ -56,7 +56,8 @@ struct Case {
     std::string text; // one line
 };
 
-template <class T, class... A> std::function<std::unique_ptr<HxUtil::ChainedException>()> Make(A... a) {
+template <class T, class... A>
+std::function<std::unique_ptr<HxUtil::ChainedException>()> Make(A... a) {
     return [=] { return std::make_unique<T>(a...); };
 }
 
@@ -92,8 +93,7 @@ std::vector<Case> Cases() {
          "[ " + kCRL + "; CRL issuer: CN=CA; This update: 2024-01-01; Next update: 2024-02-01; " +
              kCRLKinds[0] + " ]"},
         {"CRL kind outside the table", Make<TestCRL>(6, "", "", ""), "[ " + kCRL + " ]"},
-        {"CRL negative kind", Make<TestCRL>(-1, "", "x", ""),
-         "[ " + kCRL + "; This update: x ]"},
+        {"CRL negative kind", Make<TestCRL>(-1, "", "x", ""), "[ " + kCRL + "; This update: x ]"},
         {"CRL thrown as its implementation",
          [] { return std::make_unique<HxCrypt::CRLExceptionImpl>(nullptr, 3, "CR.cpp", 1); },
          "[ " + kCRL + "; " + kCRLKinds[3] + " ]"},
@@ -122,8 +122,7 @@ std::vector<Case> Cases() {
          "]"},
         {"PKCS#11 other value", Make<PKCS11::Exception>(CK_RV(0x101), "CP.cpp", 1),
          "[ The PKCS#11 device reported an error.; Error code: 0x101 ]"},
-        {"cancel", Make<HxPKI::CancelException>("CC.cpp", 1),
-         "[ The operation was cancelled. ]"},
+        {"cancel", Make<HxPKI::CancelException>("CC.cpp", 1), "[ The operation was cancelled. ]"},
         {"network kind 0, status 404", Make<EFSErrorException>(0, 404, "CH.cpp", 1),
          "[ The server was not found. ]"},
         {"network kind 0, status 401", Make<EFSErrorException>(0, 401, "CH.cpp", 1),
@@ -140,7 +139,8 @@ std::vector<Case> Cases() {
          "[ The transfer failed. ]"},
     };
     for (int k = 1; k <= 12; ++k)
-        cases.push_back({"network kind -" + std::to_string(k), Make<EFSErrorException>(-k, 0, "CH.cpp", 1),
+        cases.push_back({"network kind -" + std::to_string(k),
+                         Make<EFSErrorException>(-k, 0, "CH.cpp", 1),
                          std::string("[ ") + kNetwork[k - 1] + " ]"});
     for (int k = 1; k <= 5; ++k)
         cases.push_back({"CRL kind " + std::to_string(k), Make<TestCRL>(k, "", "", ""),

@@ -51,18 +51,19 @@ TEST_F(HostedKeys, EdgeTable) {
         std::vector<std::pair<std::string, bool>> keys; // text, wide
         std::vector<std::string> order;
     } cases[] = {
-        {"numerals by value, then text", {{"10", 0}, {"9", 0}, {"a", 0}, {"2", 0}},
+        {"numerals by value, then text",
+         {{"10", 0}, {"9", 0}, {"a", 0}, {"2", 0}},
          {"2", "9", "10", "a"}},
         {"7 and 007 are one entry", {{"7", 0}, {"007", 0}}, {"7"}},
-        {"beyond 32 bits stays apart from 0", {{"4294967296", 0}, {"0", 0}},
-         {"0", "4294967296"}},
+        {"beyond 32 bits stays apart from 0", {{"4294967296", 0}, {"0", 0}}, {"0", "4294967296"}},
         {"numbers past 64 bits by their digits",
          {{"100000000000000000000", 0}, {"99999999999999999999", 0}, {"00", 0}},
          {"00", "99999999999999999999", "100000000000000000000"}},
         {"not numerals: after every numeral, in text order",
          {{"-1", 0}, {"1.0", 0}, {" 1", 0}, {"", 0}, {"5", 0}},
          {"5", "", " 1", "-1", "1.0"}},
-        {"wide digits come after every 8-bit key", {{"3", 1}, {"z", 0}, {"4", 0}},
+        {"wide digits come after every 8-bit key",
+         {{"3", 1}, {"z", 0}, {"4", 0}},
          {"4", "z", "w:3"}},
     };
     for (const Case& c : cases) {

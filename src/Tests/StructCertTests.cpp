@@ -8,8 +8,8 @@
 #include <HxUtil/MemBlob.h>
 
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 
 namespace {
 

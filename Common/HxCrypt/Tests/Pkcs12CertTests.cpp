@@ -6,8 +6,8 @@
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/Cert.h>
-#include <optional>
 #include <HxCrypt/PKCS12/PFXKeyPairCollection.h>
+#include <optional>
 
 using namespace cryptotest;
 using namespace pkcs12test;

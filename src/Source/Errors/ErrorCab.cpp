@@ -7,8 +7,8 @@
 #include <TarvResourceHFT.h>
 
 #include <cstdio>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -152,17 +152,20 @@ void UberExceptionVisitor::Visit(const HxCrypt::BSafeException& e) {
 }
 
 void UberExceptionVisitor::Visit(const HxCrypt::CRLException& e) {
-    static const char* const kKinds[] = {
-        "IDS_HXPKIERR_CRL_NotTimeValid",       "IDS_HXPKIERR_CRL_IssuerMismatch",
-        "IDS_HXPKIERR_CRL_ScopeVerification",  "IDS_HXPKIERR_CRL_SignatureValidation",
-        "IDS_HXPKIERR_CRL_UnrecognizedCriticalExtension", "IDS_HXPKIERR_CRL_DeltaCRLUnsupported"};
+    static const char* const kKinds[] = {"IDS_HXPKIERR_CRL_NotTimeValid",
+                                         "IDS_HXPKIERR_CRL_IssuerMismatch",
+                                         "IDS_HXPKIERR_CRL_ScopeVerification",
+                                         "IDS_HXPKIERR_CRL_SignatureValidation",
+                                         "IDS_HXPKIERR_CRL_UnrecognizedCriticalExtension",
+                                         "IDS_HXPKIERR_CRL_DeltaCRLUnsupported"};
     CHxCab link;
     OneEntry(link, TextOf("IDS_HXPKIERR_CRL_Exception"));
     AddTextEntryIfAny(link, "IDS_HXPKIERR_CRL_Issuer", e.GetIssuer());
     AddTextEntryIfAny(link, "IDS_HXPKIERR_CRL_ThisUpdate", e.GetThisUpdate());
     AddTextEntryIfAny(link, "IDS_HXPKIERR_CRL_NextUpdate", e.GetNextUpdate());
     int32_t kind = e.GetCode();
-    if (kind >= 0 && kind < static_cast<int32_t>(std::size(kKinds))) OneEntry(link, TextOf(kKinds[kind]));
+    if (kind >= 0 && kind < static_cast<int32_t>(std::size(kKinds)))
+        OneEntry(link, TextOf(kKinds[kind]));
     AppendErrorLink(link);
 }
 

@@ -17,8 +17,8 @@ std::string_view Bytes(const miEStr& key) {
 bool Numeral(const miEStr& key, std::string_view& digits) {
     if (miEStrGetEncoding(&key) != kEStrPDFDoc) return false;
     std::string_view text = Bytes(key);
-    if (text.empty() || !std::all_of(text.begin(), text.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     digits = text.substr(std::min(text.find_first_not_of('0'), text.size()));
     return true;

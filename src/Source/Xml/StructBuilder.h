@@ -1,7 +1,8 @@
 // Nested data (named values, lists, records inside lists) written through a builder and read
 // through a parser, whatever holds it: StructureBuilder hands out maps and sequences to fill,
 // StructureParser reads them.  The values: bool, signed and unsigned 32-bit integers, texts,
-// bytes, certificates (kept as their DER bytes) and nested structures.  StructBuilderCab.h holds the implementation over cabinets.
+// bytes, certificates (kept as their DER bytes) and nested structures.  StructBuilderCab.h holds
+// the implementation over cabinets.
 #pragma once
 #include "CHxText.h"
 

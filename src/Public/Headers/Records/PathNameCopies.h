@@ -13,8 +13,7 @@ void AppendPathNameCopy(HxUtil::CPtrList<CHxPathName>& list, const CHxPathName& 
 HxUtil::CPtrList<CHxPathName>::iterator
 InsertPathNameCopy(HxUtil::CPtrList<CHxPathName>& list,
                    HxUtil::CPtrList<CHxPathName>::iterator position, const CHxPathName& source);
-template <class It>
-void CopyPathNames(It begin, It end, HxUtil::CPtrList<CHxPathName>& list) {
+template <class It> void CopyPathNames(It begin, It end, HxUtil::CPtrList<CHxPathName>& list) {
     for (It it = begin; it != end; ++it)
         AppendPathNameCopy(list, **it);
 }
