@@ -41,7 +41,7 @@ void OpenHere(const std::string& path) {
                                        PasswordKey());
     if (file.keyPairs().empty()) throw std::runtime_error("no ID in " + path);
     for (const auto& pair : file.keyPairs())
-        if (file.getCertificate(pair).Size() == 0) throw std::runtime_error("no certificate");
+        if (file.getCertificateDER(pair).Size() == 0) throw std::runtime_error("no certificate");
 }
 
 void UnlockHere(const std::string& path) {

@@ -79,6 +79,7 @@ enum Entry : unsigned {
     kPutText = 71,     // (cab, key, text): the cabinet takes the text over
     kGetBinary = 72,   // (cab, key, out byte count or null) -> borrowed bytes or null
     kPutBinary = 75,   // (cab, key, host-memory block or null, byte count): takes the block
+    kPutNull = 76,     // (cab, key): a null value, present under the key (type kTarvCabNull)
     kMakeEmpty = 77,   // (cab): removes every entry
     kCopy = 80,        // (cab) -> new deep copy (null gives null)
     kEqual = 82,       // (a, b) -> 1 when both hold the same keys with equal values, else 0
@@ -113,6 +114,7 @@ using GetTextProc = TarvText (*)(TarvCab cab, const char* key);
 using PutTextProc = void (*)(TarvCab cab, const char* key, TarvText text);
 using GetBinaryProc = const void* (*)(TarvCab cab, const char* key, int32_t* count);
 using PutBinaryProc = void (*)(TarvCab cab, const char* key, void* block, int32_t count);
+using PutNullProc = void (*)(TarvCab cab, const char* key);
 using MakeEmptyProc = void (*)(TarvCab cab);
 using CopyProc = TarvCab (*)(TarvCab cab);
 using EqualProc = int32_t (*)(TarvCab a, TarvCab b);

@@ -217,3 +217,50 @@ TEST_F(ReportedError, ADialogThatCannotBeShownEndsInTheSimpleAlert) {
     ASSERT_EQ(ui::Alerts().size(), 1u);
     EXPECT_EQ(ui::Alerts()[0].message, "CErr::alert error");
 }
+
+namespace {
+
+const char kTabsOnly[] = "dialog() { tab_group(item_id: 'Tabs', width: 500, height: 250) { } }";
+
+struct ErrorTabsFromList : CreatedDialogTest {
+    ErrorTabsFromList() : CreatedDialogTest(kTabsOnly) {}
+    std::string Text() { return Utf8(GetRtkItemUnits(Item("ExTx"))); }
+    static std::string Expected(const std::vector<const HxUtil::CErr*>& list) {
+        std::string all;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) all += std::string(60, '_') + "\r\r";
+            CHxText t = CHxText::Attach(FormatExceptionText(*list[i], false));
+            all += Utf8(UnitsOfText(t.Text()));
+        }
+        return all;
+    }
+};
+
+TEST_F(ErrorTabsFromList, EachElementBecomesOneErrorInListOrder) {
+    HxUtil::CErr a("CFirst.cpp", 11), b("CSecond.cpp", 22);
+    general_error c(1990u, "CThird", 33);
+    c.SetCause(HxUtil::CErr("CInner.cpp", 44));
+    std::vector<const HxUtil::CErr*> pointers{&a, &b, &c};
+    FillErrorTabsFromList(d, TarvFourCC("Tabs"), pointers.begin(), pointers.end());
+    std::string text = Text();
+    EXPECT_EQ(text, Expected(pointers));
+    EXPECT_LT(text.find("CFirst"), text.find("CSecond"));
+    EXPECT_LT(text.find("CSecond"), text.find("CInner"));
+    EXPECT_NE(Item("ExTr"), nullptr);
+}
+
+TEST_F(ErrorTabsFromList, AListOfErrorsByValueFillsTheSameAsPointers) {
+    std::vector<HxUtil::CErr> values{HxUtil::CErr("COnly.cpp", 5)};
+    FillErrorTabsFromList(d, TarvFourCC("Tabs"), values.begin(), values.end());
+    EXPECT_EQ(Text(), Expected({&values[0]}));
+    EXPECT_EQ(Text().find(std::string(60, '_')), std::string::npos);
+}
+
+TEST_F(ErrorTabsFromList, AnEmptyListAddsThePanesWithoutText) {
+    std::vector<HxUtil::CErr> none;
+    FillErrorTabsFromList(d, TarvFourCC("Tabs"), none.begin(), none.end());
+    EXPECT_NE(Item("ExTx"), nullptr);
+    EXPECT_EQ(Text(), "");
+}
+
+} // namespace

@@ -85,6 +85,9 @@ uint16_t GetBool(TarvCab c, const char* key, uint16_t def) {
     const Value* v = Typed(c, key, kTarvCabBool);
     return v ? static_cast<uint16_t>(v->i) : def;
 }
+void PutNull(TarvCab c, const char* key) {
+    Store(c, key, Scalar(kTarvCabNull));
+}
 void PutBool(TarvCab c, const char* key, uint16_t value) {
     Value v = Scalar(kTarvCabBool);
     v.i = value ? 1 : 0;
@@ -272,6 +275,7 @@ void Install(Host& h) {
     h.Define<&PutText>(t, kPutText);
     h.Define<&GetBinary>(t, kGetBinary);
     h.Define<&PutBinary>(t, kPutBinary);
+    h.Define<&PutNull>(t, kPutNull);
     h.Define<&Empty>(t, kMakeEmpty);
     h.Define<&CopyCab>(t, kCopy);
     h.Define<&EqualCabs>(t, kEqual);

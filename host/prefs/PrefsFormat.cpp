@@ -130,6 +130,9 @@ void WriteCab(std::string& out, const cab::Cab& c, size_t depth) {
             out += indent + "binary " + key + " " +
                    Hex({v.block, static_cast<size_t>(v.block ? v.size : 0)}) + "\n";
             break;
+        case kTarvCabNull:
+            out += indent + "null " + key + " -\n";
+            break;
         case kTarvCabCab:
             out += indent + "cab " + key + "\n";
             WriteCab(out, *v.cab, depth + 1);
@@ -185,6 +188,7 @@ bool ParseValue(std::string_view kind, std::string_view token, cab::Value& v) {
     if (kind == "int") return v.type = kTarvCabInt, Number(token, v.i);
     if (kind == "uns") return v.type = kTarvCabUns, Number(token, v.u);
     if (kind == "double") return v.type = kTarvCabDouble, Number(token, v.d);
+    if (kind == "null") return v.type = kTarvCabNull, token == "-";
     if (kind == "bool") {
         v.type = kTarvCabBool;
         v.i = token == "1";

@@ -13,6 +13,7 @@
 //     string :<key> x<bytes in hex>|-       (- is a null string; a UTF-16 string keeps FE FF)
 //     text :<key> x<UTF-16BE bytes in hex>
 //     binary :<key> x<bytes in hex>            (x alone: no bytes)
+//     null :<key> -                            (a null value: the key is present)
 //     cab :<key>
 //       ...entries...
 //     end

@@ -107,6 +107,8 @@ std::string Shown(const cab::Value& v) {
     }
     case kTarvCabPointer:
         return v.typeName;
+    case kTarvCabNull:
+        return "null";
     default:
         return "";
     }

@@ -124,6 +124,28 @@ TEST_F(PrefsStore, CommittedCabinetsAreReadByTheNextRun) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(PrefsStore, ANullValueIsKeptUnderItsKeyAcrossRuns) {
+    TarvCab c = E<NewProc>(kNew)();
+    E<PutNullProc>(kPutNull)(c, "K");
+    E<PutIntProc>(kPutInt)(c, "N", 1);
+    EXPECT_TRUE(E<KnownKeyProc>(kKnownKey)(c, "K"));
+    EXPECT_EQ(E<GetTypeProc>(kGetType)(c, "K"), kTarvCabNull);
+    Set("Security", "Nulls", c);
+    Commit("Security");
+    EXPECT_NE(ReadAll(prefs::Store::Get().FileOf("Security")).find("  null :K -\n"),
+              std::string::npos);
+
+    Run();
+    TarvCab read = Get("Security", "Nulls");
+    ASSERT_NE(read, nullptr);
+    // Present, of the null type: not the same as a missing key, which also reads as type 9.
+    EXPECT_TRUE(E<KnownKeyProc>(kKnownKey)(read, "K"));
+    EXPECT_EQ(E<GetTypeProc>(kGetType)(read, "K"), kTarvCabNull);
+    EXPECT_FALSE(E<KnownKeyProc>(kKnownKey)(read, "Missing"));
+    EXPECT_EQ(E<NumKeysProc>(kNumKeys)(read), 2);
+    E<DestroyProc>(kDestroy)(read);
+}
+
 TEST_F(PrefsStore, TheFileIsTheDocumentedText) {
     TarvCab c = E<NewProc>(kNew)(), sub = E<NewProc>(kNew)();
     E<PutIntProc>(kPutInt)(c, "RandomSeed", 5);

@@ -29,6 +29,7 @@ struct Foreign : StructureBuilder::Map {
     void add(const std::string&, uint32_t) override {}
     void add(const std::string&, const CHxText&) override {}
     void add(const std::string&, const HxUtil::IConstMem&) override {}
+    void add(const std::string&, const HxCrypt::CCert&) override {}
     void add(const std::string&, StructureBuilder::Constructed* child) override { delete child; }
 };
 

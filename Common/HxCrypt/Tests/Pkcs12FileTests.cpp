@@ -48,7 +48,7 @@ protected:
         ASSERT_EQ(file.keyPairs().size(), 1u);
         ASSERT_EQ(file.otherCertificates().size(), 1u);
         const auto& pair = file.keyPairs().front();
-        EXPECT_EQ(Hex(file.getCertificate(pair)), Hex(cert));
+        EXPECT_EQ(Hex(file.getCertificateDER(pair)), Hex(cert));
         EXPECT_EQ(Hex(file.getPrivateKey(pair).getEncoded()), Hex(keyInfo));
         PFXCertBag* other =
             (*file.otherCertificates().front()).valueAs<PFXCertBag>(OIDRow::kCertBag);
@@ -124,7 +124,7 @@ TEST_F(Pkcs12File, WrittenFileReadsBackHereInOpensslAndInPython) {
     }
     EXPECT_EQ(secrets, 1);
     // The certificate of the pair lies in an encrypted safe contents, the key in the plain one.
-    EXPECT_EQ(Hex(file.getCertificate(file.keyPairs().front())), Hex(cert));
+    EXPECT_EQ(Hex(file.getCertificateDER(file.keyPairs().front())), Hex(cert));
     EXPECT_TRUE(file.keyPairs().front().key->is(OIDRow::kPkcs8ShroudedKeyBag));
 }
 
@@ -199,7 +199,7 @@ TEST_F(Pkcs12File, IterationCountsAboveTheBoundAreRefusedAsMalformed) {
         if (!c.atOpening) {
             ASSERT_EQ(f.code, 0u);
             ASSERT_EQ(file->keyPairs().size(), 1u);
-            EXPECT_EQ(Hex(file->getCertificate(file->keyPairs().front())), Hex(cert));
+            EXPECT_EQ(Hex(file->getCertificateDER(file->keyPairs().front())), Hex(cert));
             f = Catch([&] { file->getPrivateKey(file->keyPairs().front()); });
         }
         EXPECT_EQ(f.code, c.code);
@@ -248,7 +248,7 @@ TEST_F(Pkcs12File, PairingFollowsLocalKeyIdsInBagOrder) {
     PFXKeyPairCollection read(Blob(ToBytes(file.encode())), Password("pw"));
     ASSERT_EQ(read.keyPairs().size(), 1u);
     const auto& pair = read.keyPairs().front();
-    EXPECT_EQ(Hex(read.getCertificate(pair)), Hex(cert));
+    EXPECT_EQ(Hex(read.getCertificateDER(pair)), Hex(cert));
     EXPECT_EQ(Hex(read.getPrivateKey(pair).getEncoded()), Hex(keyInfo)); // a plain key bag
     // Reading reverses the list: the first key met with id 1 is the one added first.
     auto firstWithId1 = read.begin();

@@ -3,6 +3,7 @@
 #pragma once
 #include "CHxCab.h"
 #include "CHxText.h"
+#include "ErrorCab.h"
 #include "IconDrawer.h"
 #include "RtkDialog.h"
 
@@ -49,6 +50,26 @@ private:
 // Fills a dialog's tab group with two panes: the chains as a tree ("ExTr") and as text
 // ("ExTx").  The dialog must run as a converted dialog.
 void FillErrorTabs(TarvRtkDialog dialog, int32_t tabGroupID, const CHxCab& errors);
+
+namespace errdlg_detail {
+inline const HxUtil::CErr& ErrorOf(const HxUtil::CErr& e) {
+    return e;
+}
+inline const HxUtil::CErr& ErrorOf(const HxUtil::CErr* e) {
+    return *e;
+}
+} // namespace errdlg_detail
+
+// FillErrorTabs over the errors of a list (elements HxUtil::CErr or pointers to them), one
+// error cabinet per element in list order.
+template <class It>
+void FillErrorTabsFromList(TarvRtkDialog dialog, int32_t tabGroupID, It begin, It end) {
+    CHxCab errors;
+    int32_t index = 0;
+    for (It it = begin; it != end; ++it)
+        PutErrorCab(errors, index++, errdlg_detail::ErrorOf(*it));
+    FillErrorTabs(dialog, tabGroupID, errors);
+}
 
 // The error reporter's presenter (SetErrorDialogPresenter): runs BetterErrorDialog over the
 // errors cabinet, which it takes over, in the full layout (one error, its first links as the

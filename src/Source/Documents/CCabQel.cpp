@@ -285,8 +285,7 @@ void CCabQel::StoreValue(TarvCab cab, const char* key, CQelObj value, bool asByt
     TarvQelObj v = value.Value();
     switch (TypeOf(value)) {
     case 0:
-        // The host's cabinets keep no null values: the key is left out.
-        return;
+        return Hx<C::PutNullProc>(C::kPutNull)(cab, key);
     case 1:
         return Hx<C::PutIntProc>(C::kPutInt)(cab, key, Qel<Q::GetIntProc>(Q::kGetInt)(v));
     case 2: {

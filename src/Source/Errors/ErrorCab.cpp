@@ -6,7 +6,9 @@
 #include <TarvCoreHFT.h>
 #include <TarvResourceHFT.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -45,6 +47,19 @@ int32_t FreeIndex(const CHxCab& cab) {
 // A link of one entry, the name alone.
 void OneEntry(CHxCab& link, const CHxText& name) {
     AddErrorEntry(link, name, NoText());
+}
+
+// "0x" and the code in upper-case hexadecimal.
+CHxText Hex(uint32_t code) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%X", code);
+    return Literal(buffer);
+}
+
+// An entry of name and a portable text, left out when the text is empty.
+void AddTextEntryIfAny(CHxCab& link, const char* name, const HxUtil::CText& value) {
+    CHxText text(value.GetText());
+    if (value.GetText() && !text.IsEmpty()) AddErrorEntry(link, TextOf(name), text);
 }
 
 } // namespace
@@ -129,6 +144,55 @@ void UberExceptionVisitor::Visit(const HxUtil::SimpleException& e) {
     AppendErrorLink(link);
 }
 
+void UberExceptionVisitor::Visit(const HxCrypt::BSafeException& e) {
+    CHxCab link;
+    OneEntry(link, TextOf("IDS_ErrCryptBSafe"));
+    AddErrorEntry(link, TextOf("IDS_ErrorCode"), Hex(e.GetStatus()));
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const HxCrypt::CRLException& e) {
+    static const char* const kKinds[] = {"IDS_HXPKIERR_CRL_NotTimeValid",
+                                         "IDS_HXPKIERR_CRL_IssuerMismatch",
+                                         "IDS_HXPKIERR_CRL_ScopeVerification",
+                                         "IDS_HXPKIERR_CRL_SignatureValidation",
+                                         "IDS_HXPKIERR_CRL_UnrecognizedCriticalExtension",
+                                         "IDS_HXPKIERR_CRL_DeltaCRLUnsupported"};
+    CHxCab link;
+    OneEntry(link, TextOf("IDS_HXPKIERR_CRL_Exception"));
+    AddTextEntryIfAny(link, "IDS_HXPKIERR_CRL_Issuer", e.GetIssuer());
+    AddTextEntryIfAny(link, "IDS_HXPKIERR_CRL_ThisUpdate", e.GetThisUpdate());
+    AddTextEntryIfAny(link, "IDS_HXPKIERR_CRL_NextUpdate", e.GetNextUpdate());
+    int32_t kind = e.GetCode();
+    if (kind >= 0 && kind < static_cast<int32_t>(std::size(kKinds)))
+        OneEntry(link, TextOf(kKinds[kind]));
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const HxCrypt::CRLDownloadException& e) {
+    CHxCab link;
+    OneEntry(link, TextOf("IDS_HXPKIERR_CRL_DownloadError"));
+    AddErrorEntry(link, TextOf("IDS_HXPKIERR_CRL_Location"), CHxText(e.GetLocation().GetText()));
+    if (e.GetCode() == 0)
+        OneEntry(link, TextOf("IDS_HXPKIERR_CRL_NoTransportAvailable"));
+    else if (e.GetCode() == 1)
+        OneEntry(link, TextOf("IDS_HXPKIERR_CRL_NoLDAPServerSpecified"));
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const PKCS11::Exception& e) {
+    constexpr uint32_t kTokenNotPresent = 0xE0;
+    CHxCab link;
+    OneEntry(link, TextOf("IDS_ErrPKCS11"));
+    CHxText value = Hex(e.Code());
+    if (e.Code() == kTokenNotPresent) {
+        value.Append(" - ");
+        value.Append(TextOf("IDS_ErrPKCS11_TokenNotPresent").Text());
+    }
+    AddErrorEntry(link, TextOf("IDS_ErrorCode"), value);
+    AppendErrorLink(link);
+}
+
 void UberExceptionVisitor::Visit(const general_error& e) {
     CHxCab link;
     OneEntry(link, e.Message());
@@ -208,6 +272,18 @@ void UberExceptionVisitor::Visit(const Rmx::RmxException& e) {
     AppendErrorLink(link);
 }
 
+void UberExceptionVisitor::Visit(const HxPKI::CancelException&) {
+    CHxCab link;
+    OneEntry(link, TextOf("IDS_QVKLINEERR_CANCELLED"));
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const Qvkline::EFSErrorException& e) {
+    CHxCab link;
+    OneEntry(link, TextOf(EfsFailureMessageName(e.ServiceCode(), e.HTTPStatus())));
+    AppendErrorLink(link);
+}
+
 TarvCab DescribeException(const HxUtil::ChainedException& e) {
     CHxCab errorCab;
     UberExceptionVisitor visitor(errorCab);
@@ -216,6 +292,12 @@ TarvCab DescribeException(const HxUtil::ChainedException& e) {
     TarvCab cab = errorCab.Cab();
     errorCab.Detach();
     return cab;
+}
+
+void PutErrorCab(CHxCab& errors, int32_t index, const HxUtil::ChainedException& e) {
+    CHxCab one = CHxCab::Attach(DescribeException(e));
+    errors.PutCab(index, one.Cab());
+    one.Detach();
 }
 
 TarvText FormatErrorCab(const CHxCab& errorCab, bool oneLine) {

@@ -67,13 +67,6 @@ CHxText Utf8Text(const char* s) {
     return CHxText(s, static_cast<int32_t>(std::char_traits<char>::length(s)), 5, 2);
 }
 
-// Takes the error cabinet of e into errors under index.
-void PutErrorCab(CHxCab& errors, int32_t index, const HxUtil::ChainedException& e) {
-    CHxCab one = CHxCab::Attach(DescribeException(e));
-    errors.PutCab(index, one.Cab());
-    one.Detach();
-}
-
 // Hands the errors cabinet to the error dialog, or shows its text in the viewer's alert.
 void PresentErrors(CHxCab& errors, bool fullLayout, void* wyDoc) {
     if (ErrorDialogPresenter present = Installed().dialog) {

@@ -20,6 +20,11 @@ CMap::CMap(IMap* owned) : CMap() {
     impl_.writable()->map.Set(owned, true);
 }
 
+CMap::CMap(const IParser& parser) : CMap() {
+    // Parsing reads; the parser's cursor state is its own business.
+    const_cast<IParser&>(parser).parse(*this);
+}
+
 IMap* CMap::Need(int line) const {
     return Required(Object(), line);
 }
@@ -42,6 +47,9 @@ void CMap::get(const std::string& key, CHxText& out) {
 void CMap::get(const std::string& key, HxUtil::CMemBlob& out) {
     Need(__LINE__)->get(key, out);
 }
+void CMap::get(const std::string& key, HxCrypt::CCert& out) {
+    Need(__LINE__)->get(key, out);
+}
 void CMap::get(const std::string& key, CSequence& out) {
     Need(__LINE__)->get(key, out);
 }
@@ -55,6 +63,10 @@ bool CMap::nextKey(std::string& key) {
 CSequence::CSequence() : impl_(HxUtil::HostNew<Record>()) {}
 CSequence::CSequence(ISequence* owned) : CSequence() {
     impl_.writable()->sequence.Set(owned, true);
+}
+
+CSequence::CSequence(const IParser& parser) : CSequence() {
+    const_cast<IParser&>(parser).parse(*this);
 }
 
 ISequence* CSequence::Need(int line) const {
@@ -76,6 +88,9 @@ void CSequence::get(CHxText& out) {
 void CSequence::get(HxUtil::CMemBlob& out) {
     Need(__LINE__)->get(out);
 }
+void CSequence::get(HxCrypt::CCert& out) {
+    Need(__LINE__)->get(out);
+}
 void CSequence::get(CSequence& out) {
     Need(__LINE__)->get(out);
 }
@@ -91,17 +106,21 @@ CParser::CParser(IParser* owned) : CParser() {
     impl_.writable()->parser.Set(owned, true);
 }
 
+CParser::CParser(const CMap& root) : CParser() {
+    impl_.writable()->map.Set(new CMap(root), true);
+}
+
 void CParser::parse(CMap& out) {
     if (IParser* p = impl_->parser.object)
         p->parse(out);
     else
-        out = CMap();
+        out = *static_cast<CMap*>(Required(impl_->map.object, __LINE__));
 }
 void CParser::parse(CSequence& out) {
     if (IParser* p = impl_->parser.object)
         p->parse(out);
     else
-        out = CSequence();
+        out = *static_cast<CSequence*>(Required(impl_->sequence.object, __LINE__));
 }
 
 } // namespace StructureParser

@@ -1,10 +1,12 @@
 // Nested data (named values, lists, records inside lists) written through a builder and read
 // through a parser, whatever holds it: StructureBuilder hands out maps and sequences to fill,
 // StructureParser reads them.  The values: bool, signed and unsigned 32-bit integers, texts,
-// bytes and nested structures.  StructBuilderCab.h holds the implementation over cabinets.
+// bytes, certificates (kept as their DER bytes) and nested structures.  StructBuilderCab.h holds
+// the implementation over cabinets.
 #pragma once
 #include "CHxText.h"
 
+#include "HxCrypt/Cert.h"
 #include "HxUtil/ConstMem.h"
 #include "HxUtil/MemBlob.h"
 #include "HxUtil/PImpl.h"
@@ -25,6 +27,7 @@ public:
     virtual void add(uint32_t value) = 0;
     virtual void add(const CHxText& value) = 0;
     virtual void add(const HxUtil::IConstMem& value) = 0;
+    virtual void add(const HxCrypt::CCert& value) = 0;
     // Takes the child over (null does nothing).
     virtual void add(Constructed* child) = 0;
 };
@@ -36,6 +39,7 @@ public:
     virtual void add(const std::string& key, uint32_t value) = 0;
     virtual void add(const std::string& key, const CHxText& value) = 0;
     virtual void add(const std::string& key, const HxUtil::IConstMem& value) = 0;
+    virtual void add(const std::string& key, const HxCrypt::CCert& value) = 0;
     virtual void add(const std::string& key, Constructed* child) = 0;
 };
 
@@ -62,11 +66,15 @@ public:
     virtual uint32_t get(const std::string& key, uint32_t& out) = 0;
     virtual void get(const std::string& key, CHxText& out) = 0;
     virtual void get(const std::string& key, HxUtil::CMemBlob& out) = 0;
+    virtual void get(const std::string& key, HxCrypt::CCert& out) = 0;
     virtual void get(const std::string& key, CSequence& out) = 0;
     virtual void get(const std::string& key, CMap& out) = 0;
     // The next key of the map's enumeration; false after the last.
     virtual bool nextKey(std::string& key) = 0;
     virtual ~IMap() = default;
+
+    // The member's bytes as a certificate.
+    void getCert(const std::string& key, HxCrypt::CCert& out) { get(key, out); }
 };
 
 class ISequence {
@@ -76,10 +84,14 @@ public:
     virtual uint32_t get(uint32_t& out) = 0;
     virtual void get(CHxText& out) = 0;
     virtual void get(HxUtil::CMemBlob& out) = 0;
+    virtual void get(HxCrypt::CCert& out) = 0;
     virtual void get(CSequence& out) = 0;
     virtual void get(CMap& out) = 0;
     virtual bool hasMore() = 0;
     virtual ~ISequence() = default;
+
+    // The next member's bytes as a certificate.
+    void nextCert(HxCrypt::CCert& out) { get(out); }
 };
 
 class IParser {
@@ -112,6 +124,8 @@ class CMap : public IMap {
 public:
     CMap();
     explicit CMap(IMap* owned);
+    // The root of what the parser reads, as a map.
+    explicit CMap(const IParser& parser);
 
     bool hasKey(const std::string& key) override;
     bool get(const std::string& key, bool& out) override;
@@ -119,6 +133,7 @@ public:
     uint32_t get(const std::string& key, uint32_t& out) override;
     void get(const std::string& key, CHxText& out) override;
     void get(const std::string& key, HxUtil::CMemBlob& out) override;
+    void get(const std::string& key, HxCrypt::CCert& out) override;
     void get(const std::string& key, CSequence& out) override;
     void get(const std::string& key, CMap& out) override;
     bool nextKey(std::string& key) override;
@@ -136,12 +151,15 @@ class CSequence : public ISequence {
 public:
     CSequence();
     explicit CSequence(ISequence* owned);
+    // The root of what the parser reads, as a sequence.
+    explicit CSequence(const IParser& parser);
 
     bool get(bool& out) override;
     int32_t get(int32_t& out) override;
     uint32_t get(uint32_t& out) override;
     void get(CHxText& out) override;
     void get(HxUtil::CMemBlob& out) override;
+    void get(HxCrypt::CCert& out) override;
     void get(CSequence& out) override;
     void get(CMap& out) override;
     bool hasMore() override;
@@ -157,8 +175,12 @@ private:
 
 class CParser : public IParser {
 public:
+    // Without a parser or a ready map every parse fails with general_error
+    // "IDS_PARSING_ERROR".
     CParser();
     explicit CParser(IParser* owned);
+    // Answers parse(CMap&) with root (sharing it); parse(CSequence&) fails.
+    explicit CParser(const CMap& root);
 
     void parse(CMap& out) override;
     void parse(CSequence& out) override;

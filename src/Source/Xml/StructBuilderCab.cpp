@@ -1,5 +1,7 @@
 #include "StructBuilderCab.h"
 
+#include "HxCrypt/DERValue.h"
+
 #include <new>
 #include <utility>
 
@@ -84,6 +86,9 @@ void Constructed::add(const std::string& key, const CHxText& value) {
 void Constructed::add(const std::string& key, const HxUtil::IConstMem& value) {
     Cabinet().PutBinary(key.c_str(), value);
 }
+void Constructed::add(const std::string& key, const HxCrypt::CCert& value) {
+    Cabinet().PutBinary(key.c_str(), HxCrypt::EncodeToBlob(value));
+}
 void Constructed::add(const std::string& key, StructureBuilder::Constructed* child) {
     if (!child) return;
     TarvCab sub = nullptr;
@@ -114,6 +119,9 @@ void Constructed::add(const CHxText& value) {
 void Constructed::add(const HxUtil::IConstMem& value) {
     add(NextIndexKey(), value);
 }
+void Constructed::add(const HxCrypt::CCert& value) {
+    add(NextIndexKey(), value);
+}
 void Constructed::add(StructureBuilder::Constructed* child) {
     add(NextIndexKey(), child);
 }
@@ -136,6 +144,9 @@ void Constructed::get(const std::string& key, CHxText& out) {
 }
 void Constructed::get(const std::string& key, HxUtil::CMemBlob& out) {
     out = Cabinet().GetBinary(key.c_str());
+}
+void Constructed::get(const std::string& key, HxCrypt::CCert& out) {
+    out = HxCrypt::CCert(Cabinet().GetBinary(key.c_str()));
 }
 void Constructed::get(const std::string& key, StructureParser::CSequence& out) {
     out = StructureParser::CSequence(NewReader([&] { return Cabinet().GetCab(key.c_str()); }));
@@ -165,6 +176,9 @@ void Constructed::get(CHxText& out) {
     get(NextIndexKey(), out);
 }
 void Constructed::get(HxUtil::CMemBlob& out) {
+    get(NextIndexKey(), out);
+}
+void Constructed::get(HxCrypt::CCert& out) {
     get(NextIndexKey(), out);
 }
 void Constructed::get(StructureParser::CSequence& out) {

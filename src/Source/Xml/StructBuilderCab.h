@@ -1,6 +1,7 @@
 // Structures kept in host cabinets: a map is a cabinet of named values, a sequence a cabinet
 // whose values stand under "0", "1", "2", ...  Texts are cabinet texts, bytes byte strings,
-// booleans, signed and unsigned integers their cabinet types, nested structures sub-cabinets.
+// booleans, signed and unsigned integers their cabinet types, certificates byte strings of
+// their DER encoding, nested structures sub-cabinets.
 #pragma once
 #include "CHxCab.h"
 #include "StructBuilder.h"
@@ -32,6 +33,7 @@ public:
     void add(uint32_t value) override;
     void add(const CHxText& value) override; // an empty text advances without storing
     void add(const HxUtil::IConstMem& value) override;
+    void add(const HxCrypt::CCert& value) override;
     void add(StructureBuilder::Constructed* child) override;
     // Builder map.
     void add(const std::string& key, bool value) override;
@@ -39,6 +41,7 @@ public:
     void add(const std::string& key, uint32_t value) override;
     void add(const std::string& key, const CHxText& value) override; // empty: removes the key
     void add(const std::string& key, const HxUtil::IConstMem& value) override;
+    void add(const std::string& key, const HxCrypt::CCert& value) override;
     // A child of this implementation hands its cabinet over; every child is deleted.
     void add(const std::string& key, StructureBuilder::Constructed* child) override;
 
@@ -48,16 +51,19 @@ public:
     uint32_t get(uint32_t& out) override;
     void get(CHxText& out) override;
     void get(HxUtil::CMemBlob& out) override;
+    void get(HxCrypt::CCert& out) override;
     void get(StructureParser::CSequence& out) override;
     void get(StructureParser::CMap& out) override;
     bool hasMore() override;
-    // Parser map: missing keys read as false, 0, no text, no bytes, empty structures.
+    // Parser map: missing keys read as false, 0, no text, no bytes, a certificate over no
+    // bytes, empty structures.
     bool hasKey(const std::string& key) override;
     bool get(const std::string& key, bool& out) override;
     int32_t get(const std::string& key, int32_t& out) override;
     uint32_t get(const std::string& key, uint32_t& out) override;
     void get(const std::string& key, CHxText& out) override;
     void get(const std::string& key, HxUtil::CMemBlob& out) override;
+    void get(const std::string& key, HxCrypt::CCert& out) override;
     void get(const std::string& key, StructureParser::CSequence& out) override;
     void get(const std::string& key, StructureParser::CMap& out) override;
     bool nextKey(std::string& key) override;

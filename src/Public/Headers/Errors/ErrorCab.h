@@ -14,6 +14,11 @@
 #include "ErrorsRmx.h"
 #include "HostFrame.h"
 
+#include "HxCrypt/CryptBackend.h"
+#include "HxPKI/EFSErrorException.h"
+#include "HxPKI/PropAttributes.h"
+#include "HxPKI/Providers/CRLRevChecker.h"
+#include "HxPKI/Providers/PKCS11Module.h"
 #include "HxUtil/Base.h"
 #include "HxUtil/Exception.h"
 
@@ -23,6 +28,10 @@ class UberExceptionVisitor : public HxUtil::CBase,
                              public HxUtil::Visitor<const HxUtil::ChainedException>,
                              public HxUtil::Visitor<const HxUtil::CErr>,
                              public HxUtil::Visitor<const HxUtil::SimpleException>,
+                             public HxUtil::Visitor<const HxCrypt::BSafeException>,
+                             public HxUtil::Visitor<const HxCrypt::CRLException>,
+                             public HxUtil::Visitor<const HxCrypt::CRLDownloadException>,
+                             public HxUtil::Visitor<const PKCS11::Exception>,
                              public HxUtil::Visitor<const general_error>,
                              public HxUtil::Visitor<const asraise_error>,
                              public HxUtil::Visitor<const file_error>,
@@ -30,13 +39,23 @@ class UberExceptionVisitor : public HxUtil::CBase,
                              public HxUtil::Visitor<const rizore_error>,
                              public HxUtil::Visitor<const validation_error>,
                              public HxUtil::Visitor<const revision_error>,
-                             public HxUtil::Visitor<const Rmx::RmxException> {
+                             public HxUtil::Visitor<const Rmx::RmxException>,
+                             public HxUtil::Visitor<const HxPKI::CancelException>,
+                             public HxUtil::Visitor<const Qvkline::EFSErrorException>,
+                             // The CRL exceptions are thrown as their implementations, which
+                             // accept as themselves.
+                             public HxUtil::Visitor<const HxCrypt::CRLExceptionImpl>,
+                             public HxUtil::Visitor<const HxCrypt::CRLDownloadExceptionImpl> {
 public:
     explicit UberExceptionVisitor(CHxCab& errorCab) : errorCab_(&errorCab) {}
 
     void Visit(const HxUtil::ChainedException& e) override;
     void Visit(const HxUtil::CErr& e) override;
     void Visit(const HxUtil::SimpleException& e) override;
+    void Visit(const HxCrypt::BSafeException& e) override;
+    void Visit(const HxCrypt::CRLException& e) override;
+    void Visit(const HxCrypt::CRLDownloadException& e) override;
+    void Visit(const PKCS11::Exception& e) override;
     void Visit(const general_error& e) override;
     void Visit(const asraise_error& e) override;
     void Visit(const file_error& e) override;
@@ -45,6 +64,14 @@ public:
     void Visit(const validation_error& e) override;
     void Visit(const revision_error& e) override;
     void Visit(const Rmx::RmxException& e) override;
+    void Visit(const HxPKI::CancelException& e) override;
+    void Visit(const Qvkline::EFSErrorException& e) override;
+    void Visit(const HxCrypt::CRLExceptionImpl& e) override {
+        Visit(static_cast<const HxCrypt::CRLException&>(e));
+    }
+    void Visit(const HxCrypt::CRLDownloadExceptionImpl& e) override {
+        Visit(static_cast<const HxCrypt::CRLDownloadException&>(e));
+    }
 
     // Stores the link cabinet (which the error cabinet takes over) under its smallest free
     // number.
@@ -56,6 +83,8 @@ private:
 
 // A new error cabinet describing e and its causes; the caller owns it.
 TarvCab DescribeException(const HxUtil::ChainedException& e);
+// Stores the error cabinet of e in errors under index.
+void PutErrorCab(CHxCab& errors, int32_t index, const HxUtil::ChainedException& e);
 
 // An entry named name, with value when that is not empty, under the link's smallest free
 // number.

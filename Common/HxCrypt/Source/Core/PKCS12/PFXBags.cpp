@@ -4,6 +4,7 @@
 #include "ASN1/CodecGuard.h"
 #include "BlobWipe.h"
 
+#include <HxCrypt/Cert.h>
 #include <HxCrypt/SymmetricCipher.h>
 #include <HxUtil/Exception.h>
 
@@ -82,6 +83,14 @@ void PFXShroudedKeyBag::changePassword(const CSymmetricKey& oldPassword,
 }
 
 // --- certBag ---
+
+PFXCertBag::PFXCertBag(const CCert& certificate) {
+    impl_.setCertValue(certificate.getEncoded());
+}
+
+CCert PFXCertBag::getCert() const {
+    return CCert(impl_.getCertValue());
+}
 
 PFXCertBag PFXCertBag::fromCertificate(const HxUtil::IConstMem& certificateDer) {
     PFXCertBag bag;

@@ -1,5 +1,6 @@
 #include <HxCrypt/PKCS12/PFXKeyPairCollection.h>
 
+#include <HxCrypt/Cert.h>
 #include <HxCrypt/DigestContext.h>
 
 namespace HxCrypt {
@@ -43,9 +44,13 @@ void PFXKeyPairCollection::pair() {
     }
 }
 
-HxUtil::CMemBlob PFXKeyPairCollection::getCertificate(const PFXKeyPair& pair) {
+HxUtil::CMemBlob PFXKeyPairCollection::getCertificateDER(const PFXKeyPair& pair) {
     PFXCertBag* bag = pair.certificate->valueAs<PFXCertBag>(OIDRow::kCertBag);
     return bag ? bag->getCertificate() : HxUtil::CMemBlob();
+}
+
+CCert PFXKeyPairCollection::getCertificate(const PFXKeyPair& pair) {
+    return CCert(getCertificateDER(pair));
 }
 
 CPrivateKey PFXKeyPairCollection::getPrivateKey(const PFXKeyPair& pair) {
@@ -57,6 +62,13 @@ CPrivateKey PFXKeyPairCollection::getPrivateKey(const PFXKeyPair& pair) {
         return shrouded->decryptKey(getPassword());
     }
     throw HxUtil::SimpleException(kTypeMismatch, "TypeValue", 169);
+}
+
+PFXKeyPairCollection::KeyPairs::iterator
+PFXKeyPairCollection::addCredential(const CCert& certificate,
+                                    const std::optional<CAlgorithmID>& certAlgorithm,
+                                    const CPrivateKey& key, const CAlgorithmID& keyAlgorithm) {
+    return addCredential(certificate.getEncoded(), certAlgorithm, key, keyAlgorithm);
 }
 
 PFXKeyPairCollection::KeyPairs::iterator

@@ -2,6 +2,7 @@
 // service ("InetAxes"), LDAP through the LDAP client library.  The engine registers them once
 // at start-up; callers make them by scheme and kind (HxPKI::CreateTransport).
 #pragma once
+#include <HxPKI/EFSErrorException.h>
 #include <HxPKI/Library.h>
 #include <HxPKI/MultiSession.h>
 #include <HxUtil/Base.h>
@@ -44,25 +45,6 @@ constexpr uint32_t kTimeout = 0x4000010fu;
 
 // Answers above this size are refused (kService).
 constexpr uint32_t kMaxAnswerSize = 64u << 20;
-
-// A network failure: the service's code (negative, or 0) and the HTTP status (0 when none).
-class EFSErrorException : public HxUtil::CErr {
-public:
-    EFSErrorException(int32_t serviceCode, int32_t httpStatus, const char* file,
-                      int32_t line) noexcept
-        : HxUtil::CErr(file, line), serviceCode_(serviceCode), httpStatus_(httpStatus) {}
-    EFSErrorException(const EFSErrorException& other) noexcept = default;
-    void Accept(HxUtil::BaseVisitor& visitor) override;
-    void Accept(HxUtil::BaseVisitor& visitor) const override;
-    HxUtil::ChainedException* Clone() const override;
-    bool Matches(const HxUtil::ChainedException* other) const override;
-    int32_t ServiceCode() const { return serviceCode_; }
-    int32_t HTTPStatus() const { return httpStatus_; }
-
-private:
-    int32_t serviceCode_;
-    int32_t httpStatus_;
-};
 
 // What the credentials of a transfer come from besides its address: the user, asked after a
 // first refusal (the engine's simple authentication dialog), and the password lockbox.

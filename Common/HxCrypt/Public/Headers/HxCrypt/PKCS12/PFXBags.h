@@ -17,6 +17,8 @@
 
 namespace HxCrypt {
 
+class CCert;
+
 // The secret type of the password time-out: OrvaneArc.1.1.4.
 constexpr uint32_t kPasswordTimeoutRow = OIDRow::kPrivateArc_1_1_4;
 
@@ -92,13 +94,16 @@ public:
     PFXCertBag() = default;
     // The DER of a CertBag.
     explicit PFXCertBag(const HxUtil::IConstMem& bagDer) { decode(bagDer); }
+    // A bag holding a copy of the certificate.
+    explicit PFXCertBag(const CCert& certificate);
     static PFXCertBag fromCertificate(const HxUtil::IConstMem& certificateDer);
 
     BER::CEncoderRef encode() const override { return impl_.encode(); }
     void decode(const HxUtil::IConstMem& der) override;
     PFXCertBag* clone() const override { return new PFXCertBag(*this); }
 
-    // The certificate's DER.
+    // The certificate, and its DER.
+    CCert getCert() const;
     HxUtil::CMemBlob getCertificate() const { return impl_.getCertValue(); }
 
 private:

@@ -27,13 +27,17 @@ public:
     OtherCertificates::iterator endOtherCertificates() { return others_.end(); }
     const OtherCertificates& otherCertificates() const { return others_; }
 
-    // The certificate's DER.
-    HxUtil::CMemBlob getCertificate(const PFXKeyPair& pair);
+    // The pair's certificate, and its DER (empty when the bag holds none).
+    CCert getCertificate(const PFXKeyPair& pair);
+    HxUtil::CMemBlob getCertificateDER(const PFXKeyPair& pair);
     // A key bag's key as it is, a shrouded key decrypted with the current password.
     CPrivateKey getPrivateKey(const PFXKeyPair& pair);
     // The certificate into a new encrypted safe contents under certAlgorithm (into the plain
     // one without it), the key shrouded under keyAlgorithm into the plain one, both with the
     // SHA-1 of the certificate as localKeyId.  The new pair comes first.
+    KeyPairs::iterator addCredential(const CCert& certificate,
+                                     const std::optional<CAlgorithmID>& certAlgorithm,
+                                     const CPrivateKey& key, const CAlgorithmID& keyAlgorithm);
     KeyPairs::iterator addCredential(const HxUtil::IConstMem& certificateDer,
                                      const std::optional<CAlgorithmID>& certAlgorithm,
                                      const CPrivateKey& key, const CAlgorithmID& keyAlgorithm);
