@@ -4,7 +4,7 @@
 #include "DialogTestSupport.h"
 #include "NukListViews.h"
 
-#include "HostTestListViews.h"
+#include "HostTestDialogs.h"
 #include "TestFiles.h"
 
 #include <HxUtil/MemBlob.h>

@@ -1,3 +1,5 @@
-// Multi-column list items as tests read them (ui::ListViewOf).
+// Dialogs (ui::DialogOf: title, bounds, items) and multi-column list items
+// (ui::ListViewOf) as tests read them.
 #pragma once
 #include "../ui/ListViewsShown.h"
+#include "../ui/Ui.h"
