@@ -11,6 +11,7 @@
 
 #include <TarvResourceHFT.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -20,6 +21,8 @@ constexpr int32_t kMessage = TarvFourCC("mesg");
 constexpr int32_t kDetails = TarvFourCC("dtls");
 constexpr int32_t kTabs = TarvFourCC("Tabs");
 constexpr const char* kAlertImage = "A_Alert2_Lg_N.png";
+// The layout's spacing between a column's children and the window's margin.
+constexpr int16_t kSpacing = 8, kWindowMargin = 10;
 
 const char kFullLayout[] = "dialog(target_id: 1)\n"
                            "{\n"
@@ -125,6 +128,42 @@ void FillTree(TarvRtkItem list, const CHxCab& errors) {
             GetRtkListEntrySuite(), TarvRtkListEntrySuite::kSetSelected)(first, 1);
 }
 
+// The dialog-manager counterpart of an item's parent, or null.
+TarvRtkItem ParentOf(TarvRtkItem item) {
+    TarvNukItem n = NukItemOfRtk(item);
+    TarvNukItem up = n ? SuiteEntry<TarvNukItemSuite::GetParentProc>(
+                             GetNukItemSuite(), TarvNukItemSuite::kGetParent)(n)
+                       : nullptr;
+    return up ? SuiteEntry<TarvRtkConversionSuite::RtkItemOfProc>(
+                    GetRtkNukConversionSuite(), TarvRtkConversionSuite::kRtkItemOf)(up)
+              : nullptr;
+}
+
+// The row that holds OK, or OK itself when it stands in no row.
+TarvRtkItem RowOf(TarvRtkItem ok) {
+    TarvRtkItem row = ParentOf(ok);
+    return row ? row : ok;
+}
+
+void MoveDown(TarvRtkItem item, int32_t by) {
+    TarvRtkRect r = GetRtkItemBounds(item);
+    r.top = static_cast<int16_t>(r.top + by);
+    r.bottom = static_cast<int16_t>(r.bottom + by);
+    SetRtkItemBounds(item, r);
+}
+
+// Moves OK's row and OK with it, inside the row (the host may have moved OK alone when the
+// tabs grew).
+void MoveOkRow(TarvRtkItem ok, int32_t by) {
+    TarvRtkItem row = RowOf(ok);
+    MoveDown(row, by);
+    if (row == ok) return;
+    const TarvRtkRect r = GetRtkItemBounds(row), o = GetRtkItemBounds(ok);
+    const int32_t room = (r.bottom - r.top) - (o.bottom - o.top);
+    const int32_t inRow = std::clamp(o.top - r.top, 0, std::max(room, 0));
+    MoveDown(ok, r.top + inRow - o.top);
+}
+
 } // namespace
 
 void FillErrorTabs(TarvRtkDialog dialog, int32_t tabGroupID, const CHxCab& errors) {
@@ -190,14 +229,20 @@ void BetterErrorDialog::CreateItems() {
     }
     bool details = chain.HasKey(1) || errors_.HasKey(1);
     chain.Detach();
+    // The tabs grow to hold their panes, so they are filled before anything is measured.
+    if (details || !ItemByID(kDetails)) FillErrorTabs(Dialog(), kTabs, errors_);
     if (TarvRtkItem dtls = ItemByID(kDetails)) {
-        fold_ = GetRtkItemBounds(ItemByID(1)).top - GetRtkItemBounds(dtls).top;
+        // Unfolded, OK's row stands below the tabs; folded, in the tabs' place (in the
+        // button's when there are no details to show).
+        const TarvRtkRect tabs = GetRtkItemBounds(ItemByID(kTabs));
+        const int32_t unfolded = tabs.bottom + kSpacing;
+        MoveOkRow(ItemByID(1), unfolded - GetRtkItemBounds(RowOf(ItemByID(1))).top);
+        fold_ = unfolded - (details ? tabs.top : GetRtkItemBounds(dtls).top);
         Toggle();
         if (TarvNukItem n = NukItemOfRtk(dtls))
             handlers_.emplace_back(n, NukAddHandler(n, kTarvNukEventClick, &OnDetails, this));
         if (!details) ShowRtkItem(dtls, false);
     }
-    if (details || !ItemByID(kDetails)) FillErrorTabs(Dialog(), kTabs, errors_);
     SuiteEntry<TarvRtkItemSuite::SetActiveProc>(GetRtkItemSuite(),
                                                 TarvRtkItemSuite::kSetActive)(ItemByID(1), 1);
 }
@@ -219,15 +264,19 @@ void BetterErrorDialog::Toggle() {
         ShowRtkItem(tabs, false);
         SetRtkItemTextFromResource(dtls, StringID("IDS_BED_More"));
     }
-    TarvRtkItem ok = ItemByID(1);
-    TarvRtkRect r = GetRtkItemBounds(ok);
-    r.top = static_cast<int16_t>(r.top - fold_);
-    r.bottom = static_cast<int16_t>(r.bottom - fold_);
-    SetRtkItemBounds(ok, r);
+    // OK moves with its row; the window ends its margin below the row.
+    MoveOkRow(ItemByID(1), -fold_);
+    TarvRtkItem row = RowOf(ItemByID(1));
+    // The column holding the row ends with it.
+    if (TarvRtkItem column = row != ItemByID(1) ? ParentOf(row) : nullptr) {
+        TarvRtkRect c = GetRtkItemBounds(column);
+        c.bottom = GetRtkItemBounds(row).bottom;
+        SetRtkItemBounds(column, c);
+    }
     TarvRtkRect b{};
     SuiteEntry<TarvRtkDialogSuite::GetBoundsProc>(GetRtkDialogSuite(),
                                                   TarvRtkDialogSuite::kGetBounds)(Dialog(), &b);
-    b.bottom = static_cast<int16_t>(b.bottom - fold_);
+    b.bottom = static_cast<int16_t>(b.top + GetRtkItemBounds(row).bottom + kWindowMargin);
     SuiteEntry<TarvRtkDialogSuite::SetBoundsProc>(GetRtkDialogSuite(),
                                                   TarvRtkDialogSuite::kSetBounds)(Dialog(), &b);
     if (fold_ < 0) {

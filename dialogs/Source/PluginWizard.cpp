@@ -259,10 +259,12 @@ public:
                B + ");\n\t}\n}\n";
     }
 
+    // The toolkit's button width: the widest label plus 20, at least 64.
     int32_t ButtonWidth() const {
+        constexpr int32_t kPadding = 20, kMinimum = 64;
         TarvSuite image = GetRtkImageSuite();
         TarvSuite drawer = GetRtkDrawerSuite();
-        if (!image || !drawer) return 0;
+        if (!image || !drawer) return kMinimum;
         TarvRtkImage img = SuiteEntry<TarvRtkImageSuite::CreateProc>(
             image, TarvRtkImageSuite::kCreate)(kTarvScreenWidth, kTarvScreenHeight);
         TarvRtkDrawer dr =
@@ -276,7 +278,7 @@ public:
                                           dr, reinterpret_cast<const uint16_t*>(u.c_str())));
         }
         SuiteEntry<TarvRtkImageSuite::DestroyProc>(image, TarvRtkImageSuite::kDestroy)(img);
-        return widest;
+        return std::max(widest + kPadding, kMinimum);
     }
 
     std::string LayoutText() {

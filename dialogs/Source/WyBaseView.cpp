@@ -186,8 +186,8 @@ void CWyBaseView::viewProc27(int32_t key, int32_t value) {
 int32_t CWyBaseView::viewProc28(int32_t v) {
     return word(28, v);
 }
-int32_t CWyBaseView::viewProc29(int32_t v) {
-    return word(29, v);
+int32_t CWyBaseView::viewProc29(intptr_t v) {
+    return word(29, static_cast<int32_t>(v));
 }
 int32_t CWyBaseView::viewProc31(int32_t v) {
     return word(31, v);

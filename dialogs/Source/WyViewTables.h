@@ -13,6 +13,14 @@ struct ViewSlots {
     TarvViewProcs list = nullptr;
     TarvViewProcs html = nullptr;
     TarvViewProcs toolBar = nullptr;
+    TarvViewProcs flip = nullptr;
+    TarvViewProcs splitter = nullptr;
+    TarvViewProcs scroll = nullptr;
+    TarvViewProcs tree = nullptr;
+    TarvViewProcs pushButton = nullptr;
+    TarvViewProcs staticIcon = nullptr;
+    TarvViewProcs staticText = nullptr;
+    TarvViewProcs gap = nullptr;
 };
 ViewSlots& Slots();
 
@@ -31,6 +39,18 @@ inline int32_t Word(TarvViewProcs procs, TarvView view, unsigned n, int32_t valu
                     int32_t unbound = 0) {
     if (!view || !procs) return unbound;
     return TarvViewEntry<TarvViewShape::WordProc>(procs, n)(view, value);
+}
+
+// Entry n of procs as F on a bound view; null when the view or the table is missing.
+template <class F> F BoundEntry(TarvViewProcs procs, TarvView view, unsigned n) {
+    return view ? EntryOf<F>(procs, n) : nullptr;
+}
+
+// The creation entry n of a class table (fetched through fetch): the new view, or null while
+// the host offers no table.
+template <class F, class... A> TarvView Create(TarvViewProcs procs, unsigned n, A... args) {
+    auto proc = EntryOf<F>(procs, n);
+    return proc ? proc(args...) : nullptr;
 }
 
 // Empties every slot, as at the plug-in's start (tests only).

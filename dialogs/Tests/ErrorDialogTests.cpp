@@ -5,8 +5,11 @@
 #include "ErrorReport.h"
 #include "RtkUtils.h"
 
+#include "HostTestDialogs.h"
 #include "HostTestUser.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,65 @@ TEST_F(ErrorDialog, OpensFoldedAndDetailsUnfoldsAndFoldsBackExactly) {
             EXPECT_FALSE(d.closed.tabsShown);
             EXPECT_EQ(d.closed.details, "More >>");
             EXPECT_EQ(now, folded); // the dialog is centred after its items, so only sizes compare
+        }
+    }
+}
+
+// The layout as the host holds it: the dialog's height, the lowest bottom of a shown item
+// (in window coordinates), and OK's place against its row's.
+struct Layout {
+    int height = 0, lowest = 0;
+    tarv::host::ui::Rect ok, row;
+};
+Layout LayoutOf(TarvRtkDialog dialog) {
+    namespace hu = tarv::host::ui;
+    hu::Dialog& d = hu::DialogOf(dialog);
+    Layout l;
+    l.height = d.bounds.Height();
+    std::function<void(hu::Item&, bool)> walk = [&](hu::Item& i, bool shown) {
+        shown = shown && i.visible;
+        if (!shown) return;
+        if (i.parent && i.children.empty())
+            l.lowest = std::max(l.lowest, hu::WindowBounds(i).bottom);
+        for (auto& c : i.children)
+            walk(*c, shown);
+    };
+    walk(*d.root, true);
+    hu::Item* ok = hu::FindItem(d, 1);
+    l.ok = hu::WindowBounds(*ok);
+    l.row = hu::WindowBounds(*ok->parent);
+    return l;
+}
+
+TEST_F(ErrorDialog, FoldedOrNotTheWindowEndsBelowItsLowestShownItemWithOkInItsRow) {
+    struct Laid : Probe {
+        using Probe::Probe;
+        std::vector<Layout> seen;
+        void CreateItems() override {
+            Probe::CreateItems();
+            seen.push_back(LayoutOf(Dialog()));
+        }
+        bool Validate() override {
+            seen.push_back(LayoutOf(Dialog()));
+            return true;
+        }
+    };
+    // (links of the chain, presses on Details): one link has no details to unfold.
+    const std::vector<std::pair<size_t, int>> cases = {{2, 0}, {2, 1}, {2, 2}, {1, 0}};
+    for (auto& [links, presses] : cases) {
+        SetUp();
+        std::vector<std::pair<const char*, const char*>> chain = {{"Signing failed", "code 7"},
+                                                                  {"Cause", "disk full"}};
+        chain.resize(links);
+        Laid d(Errors(chain), nullptr, true);
+        Script(Details(presses));
+        EXPECT_EQ(d.Run(true), 1);
+        EXPECT_EQ(Failures(), "");
+        for (const Layout& l : d.seen) {
+            EXPECT_EQ(l.height, l.lowest + 10) << presses; // the dialog's margin below
+            EXPECT_GE(l.ok.top, l.row.top) << presses;
+            EXPECT_LE(l.ok.bottom, l.row.bottom) << presses;
+            EXPECT_EQ(l.row.bottom, l.lowest) << presses << ": the OK row is lowest";
         }
     }
 }

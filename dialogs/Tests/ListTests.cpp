@@ -5,6 +5,11 @@
 #include "RtkUtils.h"
 #include "TempResource.h"
 
+#include "HostTestDialogs.h"
+
+#include <tuple>
+#include <vector>
+
 using namespace dlgtest;
 
 namespace {
@@ -15,6 +20,7 @@ constexpr const char* kText =
     " list_box(item_id: 'many', multiple: true);"
     " popup(item_id: 'pop ') { entry(name: 'Alpha'); entry(name: 'Beta'); }"
     " text_edit_popup(item_id: 'tep ');"
+    " view(item_id: 'grp ') { static_text(item_id: 'name', name: 'Z\u00fcrich'); }"
     " ok(); }";
 
 struct Lists : CreatedDialogTest {
@@ -63,6 +69,76 @@ TEST_F(Lists, APopupShowsTheEntryChosenByText) {
     EXPECT_EQ(GetSelectedRtkEntryIndex(pop), 1);
     EXPECT_EQ(GetRtkEntryUnits(GetSelectedRtkEntry(pop)), u"Beta");
     EXPECT_EQ(AppendRtkListEntry(RtkItemByID(d, 1), nullptr, false, 0), nullptr); // no list
+}
+
+// Texts read into host texts.
+
+TEST_F(Lists, ItemAndEntryTextsAsHostTexts) {
+    CHxText held("kept", 0);
+    GetRtkItemText(Item("many"), held.Text()); // an item without text empties it
+    EXPECT_EQ(UnitsOfText(held.Text()), u"");
+
+    SetRtkItemUnits(Item("name"), u"Z\u00fcrich \u20ac");
+    TarvText made = NewTextFromRtkItem(Item("name"));
+    EXPECT_EQ(UnitsOfText(made), u"Z\u00fcrich \u20ac");
+    CHxText::Attach(made); // destroyed here
+
+    Fill(Item("one "));
+    TarvRtkEntry green = GetSelectedRtkEntry(Item("one "));
+    EXPECT_EQ(green, nullptr);
+    SelectRtkListEntryByText(Item("one "), u"Green");
+    green = GetSelectedRtkEntry(Item("one "));
+    CHxText renamed("Lime", 0);
+    SetRtkEntryText(green, renamed.Text());
+    made = NewTextFromRtkEntry(green);
+    EXPECT_EQ(UnitsOfText(made), u"Lime");
+    CHxText::Attach(made);
+    GetRtkEntryText(green, held.Text());
+    EXPECT_EQ(UnitsOfText(held.Text()), u"Lime");
+    SetRtkEntryText(green, nullptr);
+    EXPECT_EQ(GetRtkEntryUnits(green), u"");
+}
+
+TEST_F(Lists, TheSelectedTextOfEachKind) {
+    // (item, entry to choose or none, the text read)
+    const std::vector<std::tuple<const char*, std::u16string, std::u16string>> cases = {
+        {"one ", u"", u"before"},                             // nothing selected: unchanged
+        {"one ", u"Blue", u"Blue"}, {"pop ", u"", u"before"}, // refilled: no entry shown
+        {"pop ", u"Beta", u"Beta"}, {"tep ", u"", u"typed"},  // nothing chosen: the typed text
+    };
+    for (auto& [code, choose, expected] : cases) {
+        TarvRtkItem item = RtkItemByID(d, TarvFourCC(*reinterpret_cast<const char(*)[5]>(code)));
+        ClearRtkListItem(item);
+        if (std::string(code) == "pop ") {
+            for (const char* e : {"Alpha", "Beta"}) {
+                CHxText t(e, 0);
+                AppendRtkListEntry(item, t.Text(), false, 0);
+            }
+        } else if (std::string(code) == "one ") {
+            Fill(item);
+        }
+        if (!choose.empty()) SelectRtkListEntryByText(item, choose);
+        if (std::string(code) == "tep ") SetRtkItemUnits(item, u"typed");
+        CHxText text("before", 0);
+        GetSelectedRtkItemText(item, text.Text());
+        EXPECT_EQ(UnitsOfText(text.Text()), expected) << code;
+    }
+}
+
+TEST_F(Lists, TheRootOfAConvertedItemAndTheTitleFromTheStringTable) {
+    TarvNukItem name = NukItemOfRtk(Item("name"));
+    ASSERT_NE(name, nullptr);
+    TarvNukItem root = GetRootNukItem(name);
+    EXPECT_EQ(SuiteEntry<TarvNukItemSuite::GetParentProc>(GetNukItemSuite(),
+                                                          TarvNukItemSuite::kGetParent)(root),
+              nullptr);
+    EXPECT_NE(root, name);
+    EXPECT_EQ(GetRootNukItem(root), root);
+    EXPECT_EQ(GetRootNukItem(NukItemOfRtk(Item("grp "))), root);
+    EXPECT_EQ(GetRootNukItem(nullptr), nullptr);
+
+    SetRtkDialogTextFromResource(d, 931);
+    EXPECT_EQ(tarv::host::ui::DialogOf(d).title, u"Issuer");
 }
 
 } // namespace

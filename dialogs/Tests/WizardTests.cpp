@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,28 @@ TEST_F(Wizard, ErasingOutsideARunNeverLeavesTheCurrentPageDangling) {
     EXPECT_EQ(Failures(), "");
     std::vector<std::string> want = {"show P2 [Finish]", "validate P2", "commit P2"};
     EXPECT_EQ(gLog, want);
+}
+
+TEST_F(Wizard, ButtonsTakeTheWidestLabelPlusTwentyAndAtLeast64) {
+    // (next label, the buttons' width): short labels get the minimum; a long one its width
+    // (7 pixels a character in the stand-in's fonts) plus 20, so no label touches its border.
+    const std::vector<std::pair<const char*, int32_t>> cases = {
+        {"IDS_WIZARD_NEXT", 64},                   // "Next >": 42 + 20 = 62
+        {"IDS_SECUREDDOC_DMB_PROPS", 19 * 7 + 20}, // "Security Properties"
+    };
+    for (auto& [next, width] : cases) {
+        CRtkPluginWizard::Labels labels = WizardLabels();
+        labels.next = StringTableNumber(next);
+        CRtkPluginWizard w(title->Text(), labels, std::nullopt, 400, 375, nullptr, false, -1);
+        const std::string text = w.LayoutText();
+        for (const char* code : {"wzCN", "wzBK", "wzNX"}) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(
+                text, m, std::regex(std::string("item_id: '") + code + "', width: (\\d+)")))
+                << code;
+            EXPECT_EQ(std::stoi(m[1]), width) << next << " " << code;
+        }
+    }
 }
 
 TEST_F(Wizard, AnIteratorOfAnotherContainerIsRefused) {

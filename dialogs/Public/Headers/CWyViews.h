@@ -71,7 +71,8 @@ public:
     virtual int32_t viewProc22(int32_t value = 0);
     virtual void viewProc27(int32_t key, int32_t value); // host gets (key, value, view)
     virtual int32_t viewProc28(int32_t value = 0);
-    virtual int32_t viewProc29(int32_t value = 0);
+    // A word; push buttons and static texts take a host text here (their entry 0).
+    virtual int32_t viewProc29(intptr_t value = 0);
     virtual int32_t viewProc31(int32_t value = 0);
     virtual int32_t viewProc30(int32_t value = 0);
 

@@ -30,6 +30,21 @@ std::u16string ReadRtkUnits(H handle, LengthF length, GetF get) {
     return buf;
 }
 void SetRtkDialogText(TarvRtkDialog dialog, TarvText text);
+// The dialog's title from string id of the plug-in's string table.
+void SetRtkDialogTextFromResource(TarvRtkDialog dialog, int32_t stringID);
+// A list entry's and a hierarchical list entry's text (empty for null).
+void SetRtkEntryText(TarvRtkEntry entry, TarvText text);
+void SetRtkListEntryText(TarvRtkListEntry entry, TarvText text);
+// Replaces text by the item's or entry's text; New... answer a new host text the caller owns.
+void GetRtkItemText(TarvRtkItem item, TarvText text);
+TarvText NewTextFromRtkItem(TarvRtkItem item);
+void GetRtkEntryText(TarvRtkEntry entry, TarvText text);
+TarvText NewTextFromRtkEntry(TarvRtkEntry entry);
+// The selected entry's text; without one, a text-edit popup's typed text, and for the other
+// kinds text stays as it was.
+void GetSelectedRtkItemText(TarvRtkItem item, TarvText text);
+// The top of the item's second-toolkit tree (the item itself when it has no parent).
+TarvNukItem GetRootNukItem(TarvNukItem item);
 void ShowRtkItem(TarvRtkItem item, bool show);
 void EnableRtkItem(TarvRtkItem item, bool enable);
 TarvRtkRect GetRtkItemBounds(TarvRtkItem item);
