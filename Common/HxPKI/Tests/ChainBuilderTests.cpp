@@ -3,8 +3,8 @@
 // and the provider preferences.
 #include "GraphTestSupport.h"
 
-#include "Providers/AIACertSource.h"
-#include "Providers/ChainBuilder.h"
+#include "AIACertSource.h"
+#include "ChainBuilder.h"
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>

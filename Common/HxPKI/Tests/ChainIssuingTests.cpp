@@ -5,7 +5,7 @@
 // openssl; verdicts on anchors and name constraints are compared with openssl verify.
 #include "GraphTestSupport.h"
 
-#include "Providers/ChainBuilder.h"
+#include "ChainBuilder.h"
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>

@@ -3,7 +3,7 @@
 // attribute certificates found by their holder or by their exact bytes only.
 #include "P12TestSupport.h"
 
-#include "../Source/Providers/CertSourceDecl.h"
+#include "CertSourceDecl.h"
 
 #include <HxPKI/Context.h>
 #include <HxPKI/Providers/FileCredentialDirProvider.h>

@@ -3,7 +3,7 @@
 // certificate offers a second, longer way to a root.
 #include "GraphTestSupport.h"
 
-#include "Providers/ChainBuilder.h"
+#include "ChainBuilder.h"
 
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Services.h>

@@ -3,7 +3,7 @@
 // key it is handed, and certificate queries match by issuer name.
 #include "KeychainTestDoubles.h"
 
-#include "../Source/Providers/KeychainDeps.h"
+#include "KeychainDeps.h"
 
 #include <HxCrypt/BER/Encoder.h>
 

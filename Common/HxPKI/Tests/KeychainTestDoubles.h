@@ -7,5 +7,5 @@
 #include <HxPKI/CertQuery.h>
 #else
 // The same stand-ins as the file provider tests use.
-#include "../Source/Providers/CertSourceDecl.h"
+#include "CertSourceDecl.h"
 #endif

@@ -5,8 +5,8 @@
 #include "KeychainTestDoubles.h"
 #include "PkiTestSupport.h"
 
-#include "../Source/Providers/KeychainProviders.h"
-#include "../Source/Providers/KeychainUtils.h"
+#include "KeychainProviders.h"
+#include "KeychainUtils.h"
 
 #include "HostTestKeychain.h"
 #include "HostTestUser.h"

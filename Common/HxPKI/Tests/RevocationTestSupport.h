@@ -5,7 +5,7 @@
 #pragma once
 #include "GraphTestSupport.h"
 
-#include "Providers/ChainBuilder.h"
+#include "ChainBuilder.h"
 
 #include <HxPKI/CertGraphImpl.h>
 #include <HxPKI/Context.h>

@@ -5,7 +5,7 @@
 // table (tokens with chosen faults from tst_token.py).
 #include "SigTestSupport.h"
 
-#include "Providers/ChainBuilder.h"
+#include "ChainBuilder.h"
 
 #include <HxPKI/AttrWrappers.h>
 #include <HxPKI/CMSSig.h>

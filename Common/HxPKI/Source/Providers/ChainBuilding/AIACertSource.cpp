@@ -1,5 +1,5 @@
 // Issuer downloads.
-#include "Providers/AIACertSource.h"
+#include "AIACertSource.h"
 
 #include <HxPKI/CertSources.h>
 #include <HxPKI/PrefContext.h>

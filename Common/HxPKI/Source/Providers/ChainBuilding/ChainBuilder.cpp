@@ -1,6 +1,6 @@
 // Issuer search: chains from a certificate to the issuers its sources know, and trouble flags.
-#include "Providers/ChainBuilder.h"
-#include "Providers/AIACertSource.h"
+#include "ChainBuilder.h"
+#include "AIACertSource.h"
 
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Context.h>

@@ -1,7 +1,7 @@
 // Path validation of one chain from its first link (the anchor) to its last: RFC 5280 6.1 with
 // the chain model of validity, the builder's basic-constraints preferences and its policy
 // inputs and results.
-#include "Providers/ChainBuilder.h"
+#include "ChainBuilder.h"
 
 #include <HxPKI/Context.h>
 #include <HxPKI/PrefContext.h>

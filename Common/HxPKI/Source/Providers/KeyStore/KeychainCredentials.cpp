@@ -2,7 +2,7 @@
 #include "KeychainDeps.h"
 #include "KeychainProviders.h"
 
-#include "../Internal.h"
+#include "Internal.h"
 
 #include <HxPKI/Context.h>
 #include <HxPKI/Errors.h>

@@ -1,6 +1,6 @@
 #include "HxPKI/Providers/KeychainProvider.h"
 
-#include "Providers/KeychainProviders.h"
+#include "KeychainProviders.h"
 
 std::unique_ptr<HxPKI::SPI> HxPKI::NewKeychainCredentialProvider() {
     return std::make_unique<Keychain::CredentialProvider>();

@@ -3,7 +3,7 @@
 #include "KeychainDeps.h"
 #include "KeychainPlatform.h"
 
-#include "../Internal.h"
+#include "Internal.h"
 
 #include <HxPKI/Errors.h>
 

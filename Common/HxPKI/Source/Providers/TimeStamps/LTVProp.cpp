@@ -2,7 +2,7 @@
 // archived in the signature and handed back to the revocation checkers later.
 #include <HxPKI/Providers/LTVProp.h>
 
-#include "Providers/PropProviderParts.h"
+#include "PropProviderParts.h"
 
 #include <HxPKI/AttrWrappers.h>
 #include <HxPKI/CertGraph.h>

@@ -3,7 +3,7 @@
 #include <HxPKI/Providers/TSPSigProp.h>
 
 #include "Internal.h"
-#include "Providers/PropProviderParts.h"
+#include "PropProviderParts.h"
 
 #include <HxPKI/AttrWrappers.h>
 #include <HxPKI/CertGraphUtils.h>
