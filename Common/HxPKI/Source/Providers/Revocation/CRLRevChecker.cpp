@@ -2,8 +2,9 @@
 // examination of each CRL offered (its signer, issuer and scope, extensions, reasons, a
 // valid CRL issuer), until the certificate is found revoked or all reasons are covered.
 #include "CRLCheck.h"
+#include "EvidenceSigner.h"
 #include "RevocationCommon.h"
-#include "RevocationDeps.h"
+#include "RevocationLog.h"
 
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Candidates.h>
@@ -41,17 +42,12 @@ bool SignedWith(const CRL& crl, CPublicKey key) {
     }
 }
 
-bool IsCA(const IBaseCert& cert) {
-    auto* bc = getCertExtension<CBasicConstraints>(cert);
-    return bc && bc->isCA();
-}
-
 [[noreturn]] void Refuse(const CRL& crl, int32_t code, int line) {
     throw CRLExceptionImpl(&crl, code, kFile, line);
 }
 
 [[noreturn]] void RefuseScope(const CRL& crl, const char* message, int line) {
-    Log().Printf(HxUtil::Logger::kWarning, "%s", message);
+    GetRevocationLog().Printf(HxUtil::Logger::kWarning, "%s", message);
     Refuse(crl, CRLExceptionImpl::kScope, line);
 }
 
@@ -125,25 +121,18 @@ bool FindValidIssuer(const CRLEx& crl, const CAuthorityKeyIdentifier* aki, const
                          nullptr, candidates, in.source);
     ErrorList issuerErrors;
     bool unknown = false;
-    const HxUtil::CMemBlob signature = BER::encodeToBlob(BER::newOctetStringEncoder(crl.getSignature()));
+    const HxUtil::CMemBlob signature = SignatureValue(crl.getSignature());
     for (auto& [der, entry] : candidates) {
         const CCert& candidate = entry.first;
         auto* usage = getCertExtension<CUsageBits>(candidate);
         if (usage && !usage->isSet(6)) {
-            Log().Printf(HxUtil::Logger::kWarning, "%s",
-                         "Rejected a possible CRL Issuer since it does not have CRLSign usage bit");
+            GetRevocationLog().Printf(
+                HxUtil::Logger::kWarning, "%s",
+                "Rejected a possible CRL Issuer since it does not have CRLSign usage bit");
             continue;
         }
-        HxUtil::CCab request;
-        HxPKI::SetReqRevCheck(request, HxPKI::kVerify, ProviderPrefs::GetCRLReqRevCheck(in.checkerPrefs));
-        HxPKI::PrefContextComposition prefs;
-        HxPKI::AddCertPrefs(prefs, HxPKI::CabPrefContext(request));
-        HxPKI::AppendPrefContext(prefs, in.callerPrefs);
-
-        HxPKI::IDocVerSession* parent = in.context.GetActiveVerSession();
-        HxPKI::CActiveVerSessionHolder<HxPKI::IRevocationVerSession> holder(
-            in.context, new HxPKI::CRevocationVerSession(
-                            "CRL", parent ? parent->GetSigVerInfo().Store() : nullptr));
+        const int32_t reqRevCheck = ProviderPrefs::GetCRLReqRevCheck(in.checkerPrefs);
+        SignerValidation validation(in.context, "CRL");
         HxUtil::CTime time = in.validationTime;
         if (ProviderPrefs::GetValidityModel(in.checkerPrefs) == 1)
             crl.getThisUpdate(time);
@@ -151,17 +140,16 @@ bool FindValidIssuer(const CRLEx& crl, const CAuthorityKeyIdentifier* aki, const
             time = HxUtil::CTime();
         int32_t status = HxPKI::kRevTrouble;
         try {
-            HxUtil::CDataSource signedData(crl.getTBSEncoding());
-            status = HxPKI::Verify(in.context, prefs, 0, signature, signedData, der, in.source, &time,
-                                   &in.evidence);
+            status = validation.Verify(in.callerPrefs, reqRevCheck, signature, crl.getTBSEncoding(),
+                                       der, in.source, time, in.evidence);
         } catch (...) {
             AddHandledError(issuerErrors, kFile, __LINE__);
         }
-        in.link.AddRevocationSession(holder.Release());
+        validation.LeaveOn(in.link);
         if (status == HxPKI::kRevValid) return true;
         unknown = unknown || status == HxPKI::kRevUnknown;
     }
-    Log().Printf(HxUtil::Logger::kWarning, "%s", "Could not find a valid CRL Issuer");
+    GetRevocationLog().Printf(HxUtil::Logger::kWarning, "%s", "Could not find a valid CRL Issuer");
     if (!candidates.Empty() && !unknown) {
         if (issuerErrors.Empty()) {
             state.errors.Add(CRLExceptionImpl(&crl, CRLExceptionImpl::kNoValidIssuer, kFile, __LINE__));
@@ -211,8 +199,9 @@ CRLOutcome ExamineCRL(const CRLEx& crl, const CrlDP& point, const CRLCheckInputs
         if (aki && aki->keyIdentifier()) {
             if (keyIdentifierMatches(*aki->keyIdentifier(), subject)) return CRLOutcome::kPassedOver;
         } else if (ProviderPrefs::GetCRLRequireAKI(in.checkerPrefs)) {
-            Log().Printf(HxUtil::Logger::kWarning, "%s",
-                         "Rejected a possible SigG CRL since it does not have AuthorityKeyIdentifier");
+            GetRevocationLog().Printf(
+                HxUtil::Logger::kWarning, "%s",
+                "Rejected a possible SigG CRL since it does not have AuthorityKeyIdentifier");
             return CRLOutcome::kPassedOver;
         } else if (subject.isPublicKeyCert() && SignedWith(crl, subject.getPublicKey())) {
             return CRLOutcome::kPassedOver;
@@ -224,7 +213,8 @@ CRLOutcome ExamineCRL(const CRLEx& crl, const CrlDP& point, const CRLCheckInputs
     try {
         CheckIssuerAndScope(crl, point, subject, idp);
     } catch (...) {
-        Log().Printf(HxUtil::Logger::kWarning, "%s", "CRL Issuer and Scope check failed");
+        GetRevocationLog().Printf(HxUtil::Logger::kWarning, "%s",
+                                  "CRL Issuer and Scope check failed");
         in.search.ForgetCRL(crl);
         throw;
     }
@@ -237,7 +227,8 @@ CRLOutcome ExamineCRL(const CRLEx& crl, const CrlDP& point, const CRLCheckInputs
                                    : dpReasons            ? *dpReasons
                                                           : CRLReasonFlags::allReasons();
     if (!reasons.hasReasonsNotIn(state.covered)) {
-        Log().Printf(HxUtil::Logger::kDetail, "%s", "CRL covers no additional reason codes.");
+        GetRevocationLog().Printf(HxUtil::Logger::kDetail, "%s",
+                                  "CRL covers no additional reason codes.");
         return CRLOutcome::kNoAdditionalReasons;
     }
 
@@ -314,15 +305,17 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
     HxPKI::CertSourceFromSingleCert issuerSource(issuerPos->GetCertificate(), 0, nullptr);
     HxPKI::CertSourceComposition rest(c.evidenceCerts, c.callerSource);
     HxPKI::CertSourceComposition source(issuerSource, rest);
-    Log().Printf(HxUtil::Logger::kInfo, "CRL: Processing Certificate: \"%s\" issued by: \"%s\"",
-                 Described(*subject).c_str(), Described(issuer).c_str());
+    GetRevocationLog().Printf(HxUtil::Logger::kInfo,
+                              "CRL: Processing Certificate: \"%s\" issued by: \"%s\"",
+                              Described(*subject).c_str(), Described(issuer).c_str());
     c.prefs.PushCert(*subject);
 
     const std::string key = SHA1Key(link.GetCertificate());
     auto cached = c.session.statuses.find(key);
     if (cached != c.session.statuses.end()) {
         SetRevStatus(link, cached->second);
-        Log().Printf(HxUtil::Logger::kInfo, "CRL: Revocation Status: %s", HxPKI::RevStatusToText(cached->second));
+        GetRevocationLog().Printf(HxUtil::Logger::kInfo, "CRL: Revocation Status: %s",
+                                  HxPKI::RevStatusToText(cached->second));
         return;
     }
 
@@ -331,7 +324,8 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
     ++next;
     if (ProviderPrefs::GetValidityModel(c.prefs) == 1 && !(next == end)) {
         std::unique_ptr<IBaseCert> issued(GetLinkCertificate(*next));
-        Log().Printf(HxUtil::Logger::kInfo, "CRL: chain model for subject cert: %s", Described(*issued).c_str());
+        GetRevocationLog().Printf(HxUtil::Logger::kInfo, "CRL: chain model for subject cert: %s",
+                                  Described(*issued).c_str());
         auto* generated = getCertExtension<DateOfCertGen>(*issued, OIDRow::kDateOfCertGen);
         state.referenceTime = generated ? static_cast<const HxUtil::CTime&>(*generated) : issued->getNotBefore();
         if (validation < state.referenceTime) state.referenceTime = validation;
@@ -350,8 +344,8 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
                 state.crlSeen = true;
                 const CRLEx crl = search.CurrentCRL();
                 LogIndent crlIndent(3);
-                Log().Printf(HxUtil::Logger::kInfo, "Processing CRL issued by: %s",
-                             HxUtil::ToString(crl.getIssuer().toString()).c_str());
+                GetRevocationLog().Printf(HxUtil::Logger::kInfo, "Processing CRL issued by: %s",
+                                          HxUtil::ToString(crl.getIssuer().toString()).c_str());
                 CRLOutcome outcome = CRLOutcome::kPassedOver;
                 try {
                     outcome = ExamineCRL(crl, point, in, state);
@@ -393,7 +387,8 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
         if (state.recorded->hasNext) SetValidTo(link, state.recorded->nextUpdate);
         SetSource(link, state.recorded->source);
     }
-    Log().Printf(HxUtil::Logger::kInfo, "CRL: Revocation Status: %s", HxPKI::RevStatusToText(status));
+    GetRevocationLog().Printf(HxUtil::Logger::kInfo, "CRL: Revocation Status: %s",
+                              HxPKI::RevStatusToText(status));
     c.session.statuses.emplace(key, status);
 }
 
@@ -403,9 +398,10 @@ void CRLRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pre
                                HxPKI::ICertSource& source, HxPKI::LinkIterator, HxPKI::LinkIterator start,
                                HxPKI::LinkIterator end, HxUtil::CCab& evidence) {
     LogIndent indent(3);
-    Log().Printf(HxUtil::Logger::kInfo, "%s", "----CRLRevChecker----");
+    GetRevocationLog().Printf(HxUtil::Logger::kInfo, "%s", "----CRLRevChecker----");
     if (HxUtil::Distance(start, end) < 2) {
-        Log().Printf(HxUtil::Logger::kInfo, "%s", "Finished CRL revocation checking on a chain of 1");
+        GetRevocationLog().Printf(HxUtil::Logger::kInfo, "%s",
+                                  "Finished CRL revocation checking on a chain of 1");
         return;
     }
     auto* session = context.Find<CRLSession>(kID);
@@ -425,7 +421,8 @@ void CRLRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pre
         if (status == HxPKI::kRevUnknown || status == HxPKI::kRevTrouble)
             CheckLink(c, start, issuerPos, subjectPos, end);
     }
-    Log().Printf(HxUtil::Logger::kInfo, "%s", "Finished CRL Revocation checking on a chain");
+    GetRevocationLog().Printf(HxUtil::Logger::kInfo, "%s",
+                              "Finished CRL Revocation checking on a chain");
 }
 
 } // namespace HxCrypt

@@ -3,6 +3,7 @@
 // go to the error list and the search goes on; only the user's cancel passes.
 #include "CRLCheck.h"
 #include "RevocationCommon.h"
+#include "RevocationLog.h"
 
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Library.h>
@@ -305,8 +306,8 @@ public:
 
 protected:
     void FindByDN(const CCertName& dn, Found& out) override {
-        Log().Printf(HxUtil::Logger::kDetail, "%s",
-                     "CRLEnumerator: Looking for matching DN in evidence");
+        GetRevocationLog().Printf(HxUtil::Logger::kDetail, "%s",
+                                  "CRLEnumerator: Looking for matching DN in evidence");
         const CGeneralName wanted(dn);
         for (const CRL& crl : crls_) {
             try {
@@ -317,8 +318,9 @@ protected:
         }
     }
     void FindByURI(const std::string& uri, Found& out) override {
-        Log().Printf(HxUtil::Logger::kDetail,
-                     "CRLEnumerator: looking for matching URI in evidence: %s", uri.c_str());
+        GetRevocationLog().Printf(HxUtil::Logger::kDetail,
+                                  "CRLEnumerator: looking for matching URI in evidence: %s",
+                                  uri.c_str());
         CGeneralName wanted;
         wanted.setURI(HxUtil::CText(uri.c_str()));
         for (const CRL& crl : crls_) {
@@ -362,14 +364,15 @@ protected:
         Found* out;
     };
     void FindByDN(const CCertName& dn, Found& out) override {
-        Log().Printf(HxUtil::Logger::kDetail, "%s",
-                     "CRLEnumerator: looking for matching DN in cache.");
+        GetRevocationLog().Printf(HxUtil::Logger::kDetail, "%s",
+                                  "CRLEnumerator: looking for matching DN in cache.");
         CRLExSinkAdapter adapter(Sink(out), 2);
         owner_.cache_.FindByDN(owner_.prefs_, dn, adapter);
     }
     void FindByURI(const std::string& uri, Found& out) override {
-        Log().Printf(HxUtil::Logger::kDetail,
-                     "CRLEnumerator: looking for matching URI in cache: %s", uri.c_str());
+        GetRevocationLog().Printf(HxUtil::Logger::kDetail,
+                                  "CRLEnumerator: looking for matching URI in cache: %s",
+                                  uri.c_str());
         CRLExSinkAdapter adapter(Sink(out), 2);
         owner_.cache_.FindByURI(owner_.prefs_, HxUtil::CText(uri.c_str()), adapter);
     }
@@ -387,11 +390,12 @@ protected:
         const HxUtil::CText location(uri.c_str());
         try {
             HxPKI::URL url(uri.c_str());
-            Log().Printf(HxUtil::Logger::kDetail, "CRLEnumerator: trying to go online by URI %s",
-                         uri.c_str());
+            GetRevocationLog().Printf(HxUtil::Logger::kDetail,
+                                      "CRLEnumerator: trying to go online by URI %s", uri.c_str());
             std::unique_ptr<HxPKI::ITransport> transport(
                 HxPKI::CreateTransport(url.GetScheme().c_str(), "CRL"));
-            Log().Printf(HxUtil::Logger::kInfo, "Downloading CRL from URL %s", uri.c_str());
+            GetRevocationLog().Printf(HxUtil::Logger::kInfo, "Downloading CRL from URL %s",
+                                      uri.c_str());
             Bodies bodies;
             transport->Send(owner_.context_, url, HxUtil::CMemBlob(), bodies, 0);
             std::vector<CRL> crls;
@@ -408,19 +412,20 @@ protected:
     }
     void FindByDN(const CCertName& dn, Found& out) override {
         try {
-            Log().Printf(HxUtil::Logger::kDetail, "%s",
-                         "CRLEnumerator: trying to go online by DN.");
+            GetRevocationLog().Printf(HxUtil::Logger::kDetail, "%s",
+                                      "CRLEnumerator: trying to go online by DN.");
             std::unique_ptr<HxPKI::ITransport> transport(HxPKI::CreateTransport("ldap", "CRL"));
             const std::string server = Str(ProviderPrefs::GetCRLLDAP(owner_.prefs_));
             if (server.empty()) {
-                Log().Printf(HxUtil::Logger::kInfo, "%s",
-                             "No LDAP server is specified in the preferences");
+                GetRevocationLog().Printf(HxUtil::Logger::kInfo, "%s",
+                                          "No LDAP server is specified in the preferences");
                 return;
             }
             const std::string text =
                 "ldap://" + server + "/" + PercentEncodeDN(LDAPDistinguishedName(dn));
             HxPKI::URL url(text.c_str());
-            Log().Printf(HxUtil::Logger::kInfo, "Downloading CRL from %s", text.c_str());
+            GetRevocationLog().Printf(HxUtil::Logger::kInfo, "Downloading CRL from %s",
+                                      text.c_str());
             Bodies bodies;
             transport->Send(owner_.context_, url, HxUtil::CMemBlob(), bodies, 0);
             if (bodies.list.empty())

@@ -1,21 +1,19 @@
 // The OCSP checker's judgement of one response for one certificate: the responder's time,
 // its authority (the issuer, a delegate of it, or one the preferences name) and trust, and the
 // certificate's status, with the chain model for a revoked issuer.
-#include "CRLCheck.h"
+#include "EvidenceSigner.h"
 #include "OCSPCheckSupport.h"
 #include "RevocationCommon.h"
-#include "RevocationDeps.h"
+#include "RevocationLog.h"
 
 #include <HxPKI/Providers/OCSPRevChecker.h>
 
+#include <HxPKI/Candidates.h>
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>
-#include <HxPKI/Candidates.h>
-#include <HxPKI/Credential.h>
 #include <HxPKI/Library.h>
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/SPIUtils.h>
-#include <HxPKI/Services.h>
 #include <HxPKI/Sessions.h>
 
 #include <HxPKI/Providers/ProviderPrefs.h>
@@ -23,12 +21,9 @@
 #include <HxCrypt/CRLDP.h>
 #include <HxCrypt/CertExtensions.h>
 #include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
 #include <HxCrypt/TimeOffset.h>
 #include <HxCrypt/ValidationExtensions.h>
 #include <HxUtil/Encoding.h>
-
-#include <optional>
 
 namespace HxCrypt {
 
@@ -42,11 +37,6 @@ using ocsp::kFile;
 
 std::string TimeText(const HxUtil::CTime& t) {
     return HxUtil::ToString(t.ToText(24)).c_str();
-}
-
-bool IsCA(const IBaseCert& cert) {
-    auto* bc = getCertExtension<CBasicConstraints>(cert);
-    return bc && bc->isCA();
 }
 
 bool HasPurpose(const IBaseCert& cert, uint32_t row) {
@@ -71,11 +61,13 @@ int32_t ChainModelStatus(HxPKI::LinkIterator subject, const HxPKI::LinkIterator&
     ++next;
     if (next == end) return HxPKI::kRevInvalid;
     std::unique_ptr<IBaseCert> cert(GetLinkCertificate(*subject));
-    Log().Printf(HxUtil::Logger::kDetail, "OCSP: chain model this cert: %s", Described(*cert).c_str());
+    GetRevocationLog().Printf(HxUtil::Logger::kDetail, "OCSP: chain model this cert: %s",
+                              Described(*cert).c_str());
     if (reason < 0 || reason > 10) return HxPKI::kRevInvalid;
     if (!CRLReasonFlags(reason).hasReasonsNotIn(CRLReasonFlags(1))) return HxPKI::kRevInvalid;
     std::unique_ptr<IBaseCert> issued(GetLinkCertificate(*next));
-    Log().Printf(HxUtil::Logger::kDetail, "OCSP: chain model next subject cert: %s", Described(*issued).c_str());
+    GetRevocationLog().Printf(HxUtil::Logger::kDetail, "OCSP: chain model next subject cert: %s",
+                              Described(*issued).c_str());
     auto* generated = getCertExtension<DateOfCertGen>(*issued, OIDRow::kDateOfCertGen);
     const HxUtil::CTime issuance =
         generated ? static_cast<const HxUtil::CTime&>(*generated) : issued->getNotBefore();
@@ -148,24 +140,34 @@ bool OCSPRevChecker::CheckResponseTime(const OCSPSingleResponse& single, const O
     const HxUtil::CTime T = AddSeconds(session.SessionTime(), S);
     const HxUtil::CTime B = cert.getNotBefore();
     const HxUtil::CTime E = AddSeconds(cert.getNotAfter(), S);
-    Log().Printf(HxUtil::Logger::kInfo, "OCSP thisUpdate = %s", TimeText(t).c_str());
-    Log().Printf(HxUtil::Logger::kInfo, "OCSP revocation check time with clock skew = %s", TimeText(T).c_str());
-    Log().Printf(HxUtil::Logger::kInfo, "Certificate expiration time with clock skew = %s", TimeText(E).c_str());
-    Log().Printf(HxUtil::Logger::kInfo, "Certificate beginning time = %s", TimeText(B).c_str());
+    GetRevocationLog().Printf(HxUtil::Logger::kInfo, "OCSP thisUpdate = %s", TimeText(t).c_str());
+    GetRevocationLog().Printf(HxUtil::Logger::kInfo,
+                              "OCSP revocation check time with clock skew = %s",
+                              TimeText(T).c_str());
+    GetRevocationLog().Printf(HxUtil::Logger::kInfo,
+                              "Certificate expiration time with clock skew = %s",
+                              TimeText(E).c_str());
+    GetRevocationLog().Printf(HxUtil::Logger::kInfo, "Certificate beginning time = %s",
+                              TimeText(B).c_str());
     if (E < t) return false;
     HxUtil::CTime n;
     if (single.getNextUpdate(n)) {
-        Log().Printf(HxUtil::Logger::kInfo, "OCSP nextUpdate = %s", TimeText(n).c_str());
+        GetRevocationLog().Printf(HxUtil::Logger::kInfo, "OCSP nextUpdate = %s",
+                                  TimeText(n).c_str());
         const HxUtil::CTime n2 = AddSeconds(n, 2 * S);
-        Log().Printf(HxUtil::Logger::kInfo, "OCSP nextUpdatePrime = %s", TimeText(n2).c_str());
+        GetRevocationLog().Printf(HxUtil::Logger::kInfo, "OCSP nextUpdatePrime = %s",
+                                  TimeText(n2).c_str());
         if (n2 < T || !(B < n2)) return false;
     }
     const HxUtil::CTime expires = AddSeconds(t, F);
-    Log().Printf(HxUtil::Logger::kDetail, "OCSP sessionTime = %s", TimeText(session.SessionTime()).c_str());
-    Log().Printf(HxUtil::Logger::kDetail, "OCSP freshness expireTime = %s", TimeText(expires).c_str());
+    GetRevocationLog().Printf(HxUtil::Logger::kDetail, "OCSP sessionTime = %s",
+                              TimeText(session.SessionTime()).c_str());
+    GetRevocationLog().Printf(HxUtil::Logger::kDetail, "OCSP freshness expireTime = %s",
+                              TimeText(expires).c_str());
     if (t < session.SessionTime() && !(session.SessionTime() < expires)) {
-        Log().Printf(HxUtil::Logger::kWarning, "OCSP Response is stale. Response thisUpdate =%s",
-                     TimeText(t).c_str());
+        GetRevocationLog().Printf(HxUtil::Logger::kWarning,
+                                  "OCSP Response is stale. Response thisUpdate =%s",
+                                  TimeText(t).c_str());
         return false;
     }
     return true;
@@ -199,42 +201,37 @@ bool OCSPRevChecker::CheckResponder(const OCSPBasicResponse& basic, const OCSPCe
 
     const int32_t reqRevCheck = ProviderPrefs::GetOCSPReqRevCheck(prefs);
     const bool chainModel = ProviderPrefs::GetValidityModel(prefs) == 1;
-    const HxUtil::CMemBlob signature = BER::encodeToBlob(BER::newOctetStringEncoder(basic.getSignature()));
+    const HxUtil::CMemBlob signature = SignatureValue(basic.getSignature());
     bool accepted = false;
     for (auto& [der, entry] : candidates) {
         const CCert& candidate = entry.first;
         try {
-            Log().Printf(HxUtil::Logger::kDetail, "Processing OCSP responder certificate: %s",
-                         Described(candidate).c_str());
+            GetRevocationLog().Printf(HxUtil::Logger::kDetail,
+                                      "Processing OCSP responder certificate: %s",
+                                      Described(candidate).c_str());
             IExtensions& exts = candidate.getExtensions();
             const bool noCheck = !(exts.find(COID(OIDRow::kIdPkixOcspNocheck)) == exts.mutableEnd()) ||
                                  HasPurpose(candidate, OIDRow::kIdPkixOcspNocheck);
-            HxUtil::CCab request;
-            HxPKI::SetReqRevCheck(request, HxPKI::kVerify, noCheck ? 0 : reqRevCheck);
-            HxPKI::PrefContextComposition verifyPrefs;
-            HxPKI::AddCertPrefs(verifyPrefs, HxPKI::CabPrefContext(request));
-            HxPKI::AppendPrefContext(verifyPrefs, callerPrefs);
-            HxPKI::IDocVerSession* parent = context.GetActiveVerSession();
-            HxPKI::CActiveVerSessionHolder<HxPKI::IRevocationVerSession> holder(
-                context, new HxPKI::CRevocationVerSession("OCSP", parent ? parent->GetSigVerInfo().Store() : nullptr));
+            SignerValidation validation(context, "OCSP");
             HxUtil::CTime time = get()->responderTime;
-            Log().Printf(HxUtil::Logger::kDetail, "OCSP producedAt = %s", TimeText(basic.getProducedAt()).c_str());
+            GetRevocationLog().Printf(HxUtil::Logger::kDetail, "OCSP producedAt = %s",
+                                      TimeText(basic.getProducedAt()).c_str());
             if (chainModel) time = basic.getProducedAt();
-            HxUtil::CDataSource signedData(basic.getTBSResponseData());
-            const int32_t V = HxPKI::Verify(context, verifyPrefs, 0, signature, signedData, der, all, &time,
-                                            &evidence);
+            const int32_t V =
+                validation.Verify(callerPrefs, noCheck ? 0 : reqRevCheck, signature,
+                                  basic.getTBSResponseData(), der, all, time, evidence);
             if (record.kind != 2) {
                 const OCSPResponderRecord marked = AuthorizedResponderSetting(prefs, candidate);
                 if (marked.kind == 2) record = marked;
             }
             if (!IsAuthorizedResponder(context, candidate, id, record)) {
-                Log().Printf(HxUtil::Logger::kInfo, "OCSP response was not signed by an authorized responder. %s",
-                             Described(candidate).c_str());
+                GetRevocationLog().Printf(
+                    HxUtil::Logger::kInfo,
+                    "OCSP response was not signed by an authorized responder. %s",
+                    Described(candidate).c_str());
                 Raise(OCSPError::kNotAuthorized, __LINE__);
             }
-            HxPKI::IRevocationVerSession* nested = holder.Release();
-            link.AddRevocationSession(nested);
-            HxPKI::ICertGraph* graph = nested->GetGraph();
+            HxPKI::ICertGraph* graph = validation.LeaveOn(link)->GetGraph();
             uint32_t depth = 0;
             if (graph)
                 for (auto chain = HxPKI::GetTrustedChains(*graph); !(chain == HxPKI::GetTrustedChainsEnd(*graph)); ++chain) {
@@ -262,14 +259,17 @@ bool OCSPRevChecker::CheckResponder(const OCSPBasicResponse& basic, const OCSPCe
                     }
                 }
             } else {
-                Log().Printf(HxUtil::Logger::kInfo, "OCSP response was not signed by a trusted responder. %s",
-                             Described(candidate).c_str());
+                GetRevocationLog().Printf(HxUtil::Logger::kInfo,
+                                          "OCSP response was not signed by a trusted responder. %s",
+                                          Described(candidate).c_str());
                 Raise(OCSPError::kNotTrusted, __LINE__);
             }
             if (accepted) break;
         } catch (...) {
-            Log().Printf(HxUtil::Logger::kInfo, "Error encountered in processing OCSP responder certificate %s",
-                         Described(candidate).c_str());
+            GetRevocationLog().Printf(
+                HxUtil::Logger::kInfo,
+                "Error encountered in processing OCSP responder certificate %s",
+                Described(candidate).c_str());
             RecordError(link, __LINE__);
         }
     }
@@ -298,12 +298,14 @@ int32_t OCSPRevChecker::CheckResponse(const OCSPResponse& response, const OCSPCe
                 if (ProviderPrefs::GetOCSPRequireOCSPCertHash(prefs)) {
                     CCertHash* hash = getExtensionValue<CCertHash>(basic->getExtensions());
                     if (!hash) {
-                        Log().Printf(HxUtil::Logger::kWarning, "%s", "No certHash in OCSP response.");
+                        GetRevocationLog().Printf(HxUtil::Logger::kWarning, "%s",
+                                                  "No certHash in OCSP response.");
                         RecordCode(link, OCSPError::kNoCertHash, __LINE__);
                         continue;
                     }
                     if (!(CCertHash(*cert, hash->getHashAlgorithm()) == *hash)) {
-                        Log().Printf(HxUtil::Logger::kWarning, "%s", "certHash mismatch");
+                        GetRevocationLog().Printf(HxUtil::Logger::kWarning, "%s",
+                                                  "certHash mismatch");
                         RecordCode(link, OCSPError::kCertHashMismatch, __LINE__);
                         continue;
                     }
@@ -316,7 +318,8 @@ int32_t OCSPRevChecker::CheckResponse(const OCSPResponse& response, const OCSPCe
                 else
                     ClearValidTo(link);
                 if (!CheckResponseTime(*single, *session, *cert, prefs)) {
-                    Log().Printf(HxUtil::Logger::kWarning, "%s", "OCSP response is not time valid.");
+                    GetRevocationLog().Printf(HxUtil::Logger::kWarning, "%s",
+                                              "OCSP response is not time valid.");
                     RecordCode(link, OCSPError::kNotTimeValid, __LINE__);
                     continue;
                 }
@@ -324,7 +327,8 @@ int32_t OCSPRevChecker::CheckResponse(const OCSPResponse& response, const OCSPCe
                     if (!CheckResponder(*basic, id, context, source, callerPrefs, prefs, evidence, link, record)) {
                         if (GetErrors(link).NumKeys() == 0) {
                             RecordCode(link, OCSPError::kInvalidSignature, __LINE__);
-                            Log().Printf(HxUtil::Logger::kWarning, "%s", "Invalid OCSP response signature.");
+                            GetRevocationLog().Printf(HxUtil::Logger::kWarning, "%s",
+                                                      "Invalid OCSP response signature.");
                         }
                         continue;
                     }
@@ -363,7 +367,8 @@ int32_t OCSPRevChecker::CheckResponse(const OCSPResponse& response, const OCSPCe
             if (HxPKI::IDocVerSession* active = context.GetActiveVerSession())
                 active->GetSigVerInfo().addOCSPResponse(response.bytes());
     }
-    Log().Printf(HxUtil::Logger::kDetail, "OCSP: revocation status: %s", HxPKI::RevStatusToText(GetRevStatus(link)));
+    GetRevocationLog().Printf(HxUtil::Logger::kDetail, "OCSP: revocation status: %s",
+                              HxPKI::RevStatusToText(GetRevStatus(link)));
     return applied;
 }
 

@@ -1,32 +1,20 @@
 // The OCSP revocation checker: the session cache, responses carried with the signature, and
-// requests sent to a responder chosen by preference, signed with a credential that needs no
-// prompt; each response is judged in OCSPResponseChecks.cpp.
+// requests sent to a responder chosen by preference, signed with a credential chosen in
+// OCSPSigningCredential.cpp; each response is judged in OCSPResponseChecks.cpp.
 #include "CRLCheck.h"
 #include "OCSPCheckSupport.h"
 #include "RevocationCommon.h"
-#include "RevocationDeps.h"
+#include "RevocationLog.h"
 
 #include <HxPKI/Providers/OCSPRevChecker.h>
 
-#include <HxPKI/CertGraphUtils.h>
-#include <HxPKI/CertSources.h>
-#include <HxPKI/Candidates.h>
 #include <HxPKI/Credential.h>
 #include <HxPKI/Library.h>
-#include <HxPKI/PropAttributes.h>
 #include <HxPKI/SPIUtils.h>
-#include <HxPKI/Services.h>
-#include <HxPKI/Sessions.h>
 
 #include <HxPKI/Providers/ProviderPrefs.h>
 
-#include <HxCrypt/CRLDP.h>
-#include <HxCrypt/CertExtensions.h>
 #include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
-#include <HxCrypt/TimeOffset.h>
-#include <HxCrypt/ValidationExtensions.h>
-#include <HxUtil/Encoding.h>
 
 #include <optional>
 
@@ -36,7 +24,6 @@ namespace {
 
 using namespace revocation;
 using namespace HxPKI::SPIUtils;
-using ocsp::Raise;
 using ocsp::RecordCode;
 using ocsp::kFile;
 
@@ -61,31 +48,11 @@ struct Answers : HxUtil::CBase, HxPKI::ITransport::Output {
 
 } // namespace
 
-
 std::string CertificateOCSPAddress(const IBaseCert& cert) {
     CAuthorityInfoAccess* aia = getAuthorityInfoAccess(cert.getExtensions());
     if (!aia) return {};
     const std::optional<HxUtil::CText> uri = aia->ocspURI();
     return uri ? std::string(HxUtil::ToString(*uri).c_str()) : std::string();
-}
-
-bool CertificateHasPolicy(const CCert& cert, const COID& oid) {
-    auto* policies = getCertExtension<CCertificatePolicies>(cert, OIDRow::kCertificatePolicies);
-    if (!policies) return false;
-    for (const CTVPair* policy : *policies)
-        if (oidWithinArc(policy->getType(), oid)) return true;
-    return false;
-}
-
-void AddSignerChain(OCSPRequest& request, HxPKI::Context& context, const CCert& signer) {
-    if (!request.isSigned()) Raise(HxPKI::kErrInternal, __LINE__);
-    HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(), context.DirProvidersEnd());
-    std::unique_ptr<HxPKI::ICertGraph> graph(HxPKI::Services::BuildCertGraph(context, signer, directories));
-    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
-    HxPKI::Services::ValidateGraph(context, *prefs, *graph, directories, HxUtil::CTime());
-    for (auto chain = HxPKI::GetPathValidChains(*graph); !(chain == HxPKI::GetPathValidChainsEnd(*graph)); ++chain)
-        for (auto link = chain->LinksBegin(); !(link == chain->LinksEnd()); ++link)
-            request.addSignatureCertificate(CCert(link->GetCertificate()));
 }
 
 // --- the checker ---
@@ -127,47 +94,6 @@ struct LinkInputs {
     OCSPSession& session;
 };
 
-// Credentials that can sign without asking the user.
-bool Ready(HxPKI::Credential& c) {
-    try {
-        return c.GetLoginState() < 2;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool SignsWithNonRepudiation(const CCert& cert) {
-    auto* usage = getCertExtension<CUsageBits>(cert);
-    return usage && usage->isSet(0) && usage->isSet(1);
-}
-
-std::optional<HxPKI::Credential> ChooseCredential(HxPKI::Context& context, HxPKI::IPrefContext& prefs) {
-    std::vector<HxPKI::Credential> all;
-    for (auto it = HxPKI::EnumCredentials(context); !(it == HxPKI::CredentialsEnd(context)); ++it)
-        all.push_back(*it);
-    using Test = std::function<bool(HxPKI::Credential&)>;
-    std::vector<Test> tests;
-    const COID wanted = ProviderPrefs::GetOCSPSignCertOID(prefs);
-    if (wanted.empty()) {
-        tests = {Ready, [](HxPKI::Credential&) { return true; }};
-    } else {
-        const auto policy = [wanted](HxPKI::Credential& c) { return CertificateHasPolicy(c.GetCertificate(), wanted); };
-        if (!oidWithinArc(wanted, COID(OIDRow::kIdentrusIdentifier))) {
-            tests = {[=](HxPKI::Credential& c) { return policy(c) && Ready(c); }, policy};
-        } else {
-            const auto nr = [](HxPKI::Credential& c) { return SignsWithNonRepudiation(c.GetCertificate()); };
-            tests = {[=](HxPKI::Credential& c) { return policy(c) && !nr(c) && Ready(c); },
-                     [=](HxPKI::Credential& c) { return policy(c) && !nr(c); },
-                     [=](HxPKI::Credential& c) { return policy(c) && nr(c) && Ready(c); },
-                     [=](HxPKI::Credential& c) { return policy(c) && nr(c); }};
-        }
-    }
-    for (const Test& test : tests)
-        for (HxPKI::Credential& c : all)
-            if (test(c)) return c;
-    return std::nullopt;
-}
-
 // The responder address by "URLToConsult", and whether it is the configured one.
 std::optional<HxPKI::URL> ChooseAddress(HxPKI::IPrefContext& prefs, const IBaseCert& subject,
                                         const HxUtil::CMemBlob& signingCert, bool& configured) {
@@ -208,11 +134,12 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
                                 HxPKI::ICertSource& source, HxPKI::LinkIterator first,
                                 HxPKI::LinkIterator start, HxPKI::LinkIterator end, HxUtil::CCab& evidence) {
     LogIndent indent(3);
-    Log().Printf(HxUtil::Logger::kInfo, "%s", "----OCSPRevChecker----");
+    GetRevocationLog().Printf(HxUtil::Logger::kInfo, "%s", "----OCSPRevChecker----");
     auto* session = context.Find<OCSPSession>(kID);
     if (!session) HxPKI::Throw(HxPKI::kErrInternal, kFile, __LINE__);
     if (HxUtil::Distance(start, end) < 2) {
-        Log().Printf(HxUtil::Logger::kInfo, "%s", "Finished OCSP revocation checking on a chain of 1");
+        GetRevocationLog().Printf(HxUtil::Logger::kInfo, "%s",
+                                  "Finished OCSP revocation checking on a chain of 1");
         return;
     }
     HxPKI::CPrefContext pc(prefs);
@@ -236,15 +163,17 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
             SetRevStatus(link, HxPKI::kRevUnknown);
             pc.PushCert(*subject);
             LogIndent linkIndent(3);
-            Log().Printf(HxUtil::Logger::kInfo, "OCSP: Processing Certificate: \"%s\" issued by: \"%s\"",
-                         Described(*subject).c_str(), Described(issuer).c_str());
+            GetRevocationLog().Printf(HxUtil::Logger::kInfo,
+                                      "OCSP: Processing Certificate: \"%s\" issued by: \"%s\"",
+                                      Described(*subject).c_str(), Described(issuer).c_str());
             // The session's cache.
             try {
                 auto cached = in.session.statuses.find(SHA1Key(link.GetCertificate()));
                 if (cached != in.session.statuses.end()) {
                     SetRevStatus(link, cached->second.first);
-                    Log().Printf(HxUtil::Logger::kDetail, "OCSP: revocation status: %s",
-                                 HxPKI::RevStatusToText(cached->second.first));
+                    GetRevocationLog().Printf(HxUtil::Logger::kDetail,
+                                              "OCSP: revocation status: %s",
+                                              HxPKI::RevStatusToText(cached->second.first));
                     SetSource(link, cached->second.second);
                     continue;
                 }
@@ -288,8 +217,9 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
                 }
             }
             if (decided) {
-                Log().Printf(HxUtil::Logger::kDetail, "OCSP: found status in embedded OCSP response for %s",
-                             Described(*subject).c_str());
+                GetRevocationLog().Printf(HxUtil::Logger::kDetail,
+                                          "OCSP: found status in embedded OCSP response for %s",
+                                          Described(*subject).c_str());
                 continue;
             }
             if (!ProviderPrefs::GetOCSPGoOnline(pc)) continue;
@@ -298,11 +228,12 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
             std::optional<HxPKI::Credential> credential;
             const bool signRequest = ProviderPrefs::GetOCSPSignRequest(pc);
             if (signRequest) {
-                credential = ChooseCredential(context, pc);
+                credential = ocsp::ChooseSigningCredential(context, pc);
                 if (!credential) {
                     SetRevStatus(link, HxPKI::kRevTrouble);
                     RecordCode(link, OCSPError::kSigRequired, __LINE__);
-                    Log().Printf(HxUtil::Logger::kWarning, "%s", "No OCSP request signing credential.");
+                    GetRevocationLog().Printf(HxUtil::Logger::kWarning, "%s",
+                                              "No OCSP request signing credential.");
                     continue;
                 }
             }
@@ -311,7 +242,8 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
             bool configured = false;
             const std::optional<HxPKI::URL> address = ChooseAddress(pc, *subject, signingCert, configured);
             if (!address || address->GetText().empty()) continue;
-            Log().Printf(HxUtil::Logger::kDetail, "%s", "OCSP: initiating online check.");
+            GetRevocationLog().Printf(HxUtil::Logger::kDetail, "%s",
+                                      "OCSP: initiating online check.");
             SetRevStatus(link, HxPKI::kRevTrouble);
             SetSource(link, 3);
 
@@ -324,25 +256,17 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
             if (CertificateOCSPAddress(*subject) != Str(address->GetText()) && subject->isPublicKeyCert())
                 request.frontRequest().getExtensions().add(COID(OIDRow::kIdPkixOcspServiceLocator), false,
                                                            OCSPServiceLocator(CCert(link.GetCertificate())));
-            if (signRequest) {
-                uint32_t state = credential->GetLoginState();
-                if (state >= 2)
-                    if (HxPKI::ILoginatorUI* loginator = HxPKI::FindLoginator(context))
-                        state = loginator->Login(*credential, 1);
-                if (state >= 2) continue;
-                request.setRequestorName(credential->GetCertificate().getSubject());
-                std::unique_ptr<IPrivateKey> key = credential->GetPrivateKey();
-                request.sign(*key);
-                AddSignerChain(request, context, credential->GetCertificate());
-                credential->ReleaseAuthorization();
-            }
+            if (signRequest && !ocsp::SignRequest(request, context, *credential)) continue;
             std::unique_ptr<HxPKI::ITransport> transport(HxPKI::CreateTransport(address->GetScheme().c_str(), "OCSP"));
-            Log().Printf(HxUtil::Logger::kDetail, "sending OCSP request to %s", Str(address->GetDisplayText()).c_str());
+            GetRevocationLog().Printf(HxUtil::Logger::kDetail, "sending OCSP request to %s",
+                                      Str(address->GetDisplayText()).c_str());
             Answers answers;
             transport->Send(context, *address, EncodeToBlob(request), answers, 0);
             const OCSPResponse response(answers.list.empty() ? HxUtil::CMemBlob() : answers.list.front());
             if (response.getStatus() != 0) {
-                Log().Printf(HxUtil::Logger::kInfo, "Received unsuccessful OCSP response.%u", response.getStatus());
+                GetRevocationLog().Printf(HxUtil::Logger::kInfo,
+                                          "Received unsuccessful OCSP response.%u",
+                                          response.getStatus());
                 RecordCode(link, StatusError(response.getStatus()), __LINE__);
                 continue;
             }
@@ -351,7 +275,8 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
                 const OCSPNonce* echoed = getOCSPNonce(const_cast<OCSPBasicResponse*>(response.getBasicResponse())->getExtensions());
                 if (!echoed || !HxUtil::EqualMem(*echoed, nonce)) {
                     RecordCode(link, OCSPError::kNonce, __LINE__);
-                    Log().Printf(HxUtil::Logger::kWarning, "%s", "Missing or incorrect nonce");
+                    GetRevocationLog().Printf(HxUtil::Logger::kWarning, "%s",
+                                              "Missing or incorrect nonce");
                     continue;
                 }
             }
@@ -373,7 +298,8 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
             RecordError(link, __LINE__);
         }
     }
-    Log().Printf(HxUtil::Logger::kInfo, "%s", "Finished OCSP revocation checking on a chain");
+    GetRevocationLog().Printf(HxUtil::Logger::kInfo, "%s",
+                              "Finished OCSP revocation checking on a chain");
 }
 
 } // namespace HxCrypt

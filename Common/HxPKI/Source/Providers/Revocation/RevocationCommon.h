@@ -1,5 +1,5 @@
 // Small helpers the revocation checkers and the CRL sources share: the key of a certificate
-// or CRL in the sessions' caches, the one-line description logged, the log indentation.
+// or CRL in the sessions' caches, and the one-line description logged.
 #pragma once
 #include <HxPKI/Providers/CRLRevChecker.h>
 
@@ -8,7 +8,6 @@
 #include <HxCrypt/CryptHelpers.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/DataSource.h>
-#include <HxUtil/Logger.h>
 
 #include <string>
 
@@ -28,21 +27,5 @@ inline std::string Str(const HxUtil::STLBasicString& s) {
 inline std::string Described(const IBaseCert& cert) {
     return HxUtil::ToString(describeCertificate(cert)).c_str();
 }
-
-inline HxUtil::Logger& Log() {
-    return HxPKI::GetRevocationLog();
-}
-
-// Adds to the log's indentation for its scope.
-class LogIndent {
-public:
-    explicit LogIndent(uint32_t n) : n_(n) { Log().SetIndent(Log().GetIndent() + n); }
-    ~LogIndent() { Log().SetIndent(Log().GetIndent() >= n_ ? Log().GetIndent() - n_ : 0); }
-    LogIndent(const LogIndent&) = delete;
-    LogIndent& operator=(const LogIndent&) = delete;
-
-private:
-    uint32_t n_;
-};
 
 } // namespace HxCrypt::revocation
