@@ -7,7 +7,7 @@
 // ratio (ours / openssl's) are printed with the goal (at most 1.5).  The pool is made anew in
 // the bench's own folder, removed at the end.  Not registered with CTest: run
 // build/.../bench/chain_bench [folder] in a release build.
-#include "Providers/ChainBuilder.h"
+#include "ChainBuilder.h"
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>

@@ -4,7 +4,7 @@
 
 #include <QvkHandler/ContactExport.h>
 
-#include "Providers/ChainBuilder.h"
+#include "ChainBuilder.h"
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>

@@ -5,7 +5,7 @@
 #include <QvkHandler/CredConstraints.h>
 
 #include "Errors.h"
-#include "Providers/ChainBuilder.h"
+#include "ChainBuilder.h"
 
 #include <HxUtil/Iterator.h>
 

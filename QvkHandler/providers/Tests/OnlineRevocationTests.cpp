@@ -5,7 +5,7 @@
 // evidence, and a rerun with the peers stopped decides from it.
 #include "ProviderTestSupport.h"
 
-#include "Providers/ChainBuilder.h"
+#include "ChainBuilder.h"
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>

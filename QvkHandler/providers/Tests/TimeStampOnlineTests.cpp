@@ -5,7 +5,7 @@
 // revocation decided from the archive.
 #include "ProviderTestSupport.h"
 
-#include "Providers/ChainBuilder.h"
+#include "ChainBuilder.h"
 
 #include <HxPKI/CMSSig.h>
 #include <HxPKI/CertGraphUtils.h>

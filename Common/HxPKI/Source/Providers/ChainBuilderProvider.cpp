@@ -1,7 +1,0 @@
-#include "HxPKI/Providers/ChainBuilderProvider.h"
-
-#include "Providers/ChainBuilder.h"
-
-std::unique_ptr<HxPKI::SPI> HxPKI::NewChainBuilder(HxCrypt::ICertCache* cache) {
-    return std::make_unique<HxCrypt::ChainBuilder>(cache);
-}

@@ -1,0 +1,101 @@
+// The two exceptions of CRL checking: a CRL not used (with the CRL, when it can be read) and a
+// CRL that could not be fetched from a location; each logs itself to the revocation log.
+#include <HxPKI/Providers/CRLRevChecker.h>
+
+#include <HxUtil/Visitor.h>
+
+namespace HxCrypt {
+
+namespace {
+
+HxUtil::CText TimeText(const CRL& crl, bool next) {
+    HxUtil::CTime t;
+    const bool has = next ? crl.getNextUpdate(t) : crl.getThisUpdate(t);
+    return has ? t.ToText(24) : HxUtil::CText();
+}
+
+} // namespace
+
+CRLExceptionImpl::CRLExceptionImpl(const CRL* crl, int32_t code, const char* file, int32_t line)
+    : CRLException(file, line), code_(code) {
+    if (!crl) return;
+    try {
+        CRL copy(*crl);
+        copy.getIssuer();
+        HxUtil::CTime t;
+        copy.getNextUpdate(t);
+        copy.getThisUpdate(t);
+        crl_.emplace(copy);
+    } catch (...) {
+        code_ = kOther;
+        return;
+    }
+    HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
+                                     "CRL revocation checker exception: %d: ", code);
+}
+
+CRLExceptionImpl::CRLExceptionImpl(const CRLExceptionImpl& other)
+    : CRLException(other), crl_(other.crl_), code_(other.code_) {}
+
+void CRLExceptionImpl::Accept(HxUtil::BaseVisitor& visitor) {
+    HxUtil::AcceptAs(*this, visitor);
+}
+void CRLExceptionImpl::Accept(HxUtil::BaseVisitor& visitor) const {
+    HxUtil::AcceptAs(*this, visitor);
+}
+HxUtil::ChainedException* CRLExceptionImpl::Clone() const {
+    return new CRLExceptionImpl(*this);
+}
+
+bool CRLExceptionImpl::Matches(const HxUtil::ChainedException* other) const {
+    auto* o = dynamic_cast<const CRLExceptionImpl*>(other);
+    if (!o || o->code_ != code_) return false;
+    if (!crl_ || !o->crl_) return !crl_ && !o->crl_;
+    return HxUtil::EqualMem(crl_->bytes(), o->crl_->bytes());
+}
+
+HxUtil::CText CRLExceptionImpl::GetIssuer() const {
+    return crl_ ? crl_->getIssuer().toString() : HxUtil::CText();
+}
+HxUtil::CText CRLExceptionImpl::GetThisUpdate() const {
+    return crl_ ? TimeText(*crl_, false) : HxUtil::CText();
+}
+HxUtil::CText CRLExceptionImpl::GetNextUpdate() const {
+    return crl_ ? TimeText(*crl_, true) : HxUtil::CText();
+}
+
+namespace {
+void LogDownload(int32_t code, const HxUtil::CText& location) {
+    HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
+                                     "CRL download error: %d from location: %s", code,
+                                     HxUtil::ToString(location).c_str());
+}
+} // namespace
+
+CRLDownloadExceptionImpl::CRLDownloadExceptionImpl(const CCertName& dn, int32_t code,
+                                                   const char* file, int32_t line)
+    : CRLDownloadException(file, line), location_(dn.toString()), code_(code) {
+    LogDownload(code, location_);
+}
+
+CRLDownloadExceptionImpl::CRLDownloadExceptionImpl(const HxUtil::IConstText& uri, int32_t code,
+                                                   const char* file, int32_t line)
+    : CRLDownloadException(file, line), location_(uri), code_(code) {
+    LogDownload(code, location_);
+}
+
+void CRLDownloadExceptionImpl::Accept(HxUtil::BaseVisitor& visitor) {
+    HxUtil::AcceptAs(*this, visitor);
+}
+void CRLDownloadExceptionImpl::Accept(HxUtil::BaseVisitor& visitor) const {
+    HxUtil::AcceptAs(*this, visitor);
+}
+HxUtil::ChainedException* CRLDownloadExceptionImpl::Clone() const {
+    return new CRLDownloadExceptionImpl(*this);
+}
+bool CRLDownloadExceptionImpl::Matches(const HxUtil::ChainedException* other) const {
+    auto* o = dynamic_cast<const CRLDownloadExceptionImpl*>(other);
+    return o && o->code_ == code_ && HxUtil::EqualText(o->location_, location_);
+}
+
+} // namespace HxCrypt
