@@ -65,6 +65,7 @@ enum Entry : unsigned {
     kSetCropBox = 147,  // (page, rectangle)
     kFromQelDoc = 310,  // (object-layer document) -> its PD document; raises when it has none
     kPermRequest = 361, // (doc, object kind, operation, data) -> 0 when permitted
+    kActionClipboardDataDestroy = 399, // (clipboard data of a PD action): releases it
     kAddRefPage = 517,  // (page)
 };
 using OpenDocProc = TarvPDDoc (*)(TarvPath path, TarvFileSys fs, TarvCallback auth, int16_t flags);
@@ -89,6 +90,7 @@ using SetPageBoxProc = void (*)(TarvPDPage page, const TarvFixedRect* box);
 using FromQelDocProc = TarvPDDoc (*)(TarvQelDoc doc);
 using PermRequestProc = int32_t (*)(TarvPDDoc doc, int32_t object, int32_t operation, void* data);
 using AddRefPageProc = void (*)(TarvPDPage page);
+using ActionClipboardDataDestroyProc = void (*)(void* data);
 } // namespace TarvPDModel
 
 // Document saving in the "CoreTool" table.

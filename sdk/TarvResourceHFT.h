@@ -17,6 +17,10 @@
 // number and name, whose data is the UTF-8 text.  A malformed line, or one that repeats a
 // number or a name, is left out.
 //
+// Binary resources: each folder of "Resources" named by a four-character type ("PNGI" for
+// PNG images, "icns" for icon families) holds one file per resource, "<number>.<ext>" or
+// "<number>-<name>.<ext>" (number 1 to 32767); the file's bytes are the resource's data.
+//
 // Handles.  A resource handle points at a pointer to the resource's bytes; the bytes are
 // followed by a zero byte, and kGetHandleSize answers their count.  Handles belong to the
 // host and stay valid while the host lives; callers neither release nor change them.

@@ -1,5 +1,6 @@
 #include "ResourceManager.h"
 
+#include "ResourceFiles.h"
 #include "StringTableFile.h"
 
 namespace tarv::host::os {
@@ -70,6 +71,7 @@ int16_t ResourceManager::OpenBundle(const std::string& folder) {
         for (auto& e : table->entries)
             map->Add(kTarvResTypeString, e.number, std::move(e.name), std::move(e.text));
     }
+    AddResourceFiles(*map, bundleFolder + "/Resources", problems_);
     maps_.push_back(std::move(map));
     if (pluginBundle_.empty()) pluginBundle_ = bundleFolder;
     return file;

@@ -276,6 +276,9 @@ void Save(TarvPDDoc d, uint32_t flags, TarvPath path, TarvFileSys, TarvCallback,
     view::SendNumbered(kDidSave, d);
 }
 
+// The stand-in viewer hands out no action clipboard data; a release is only recorded.
+void ActionClipboardDataDestroy(void*) {}
+
 void Install(Host& h) {
     using namespace TarvPDModel;
     const char* t = "PDModel";
@@ -300,6 +303,7 @@ void Install(Host& h) {
     h.Define<&FromQelDoc>(t, kFromQelDoc);
     h.Define<&PermRequest>(t, kPermRequest);
     h.Define<&AddRefPage>(t, kAddRefPage);
+    h.Define<&ActionClipboardDataDestroy>(t, kActionClipboardDataDestroy);
     h.Define<&Save>("CoreTool", TarvPDSave::kSave);
 }
 

@@ -161,6 +161,47 @@ TEST_F(Res, ABundleWithABrokenTableKeepsItsGoodLines) {
     std::filesystem::remove_all(dir);
 }
 
+// Binary resources come from the four-character type folders of Resources; badly named and
+// repeated files are left out as problems (of two files of one number the first in name
+// order is kept).
+TEST_F(Res, BinaryResourcesByTypeFolder) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("res-files-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Resources" / "PNGI");
+    std::filesystem::create_directories(dir / "Resources" / "icns");
+    std::ofstream(dir / "Resources" / "PNGI" / "7.png") << "seven";
+    std::ofstream(dir / "Resources" / "PNGI" / "7.gif") << "again";    // repeats 7
+    std::ofstream(dir / "Resources" / "PNGI" / "x.png") << "unnamed";   // not a number
+    std::ofstream(dir / "Resources" / "PNGI" / "40000.png") << "big";   // out of range
+    std::ofstream(dir / "Resources" / "icns" / "3-Lock.icns") << "lock";
+    std::string dirPath = dir.string();
+    TarvCFObject ref = Ref(dirPath);
+    use(open(&ref));
+    TarvResHandle seven = get1(TarvResType("PNGI"), 7);
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(std::string(*seven, static_cast<size_t>(size(seven))), "again");
+    TarvResHandle lock = get1Named(TarvResType("icns"), "Lock");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(get1(TarvResType("icns"), 3), lock);
+    EXPECT_EQ(std::string(*lock, static_cast<size_t>(size(lock))), "lock");
+    EXPECT_EQ(get1(TarvResType("PNGI"), 8), nullptr);
+    EXPECT_EQ(os::ResourceManager::Get().Problems().size(), 3u);
+    std::filesystem::remove_all(dir);
+}
+
+// The bundle holds the images 1 to 92, each a PNG file.
+TEST_F(Res, BundleImagesOneToNinetyTwo) {
+    std::string bundle = SourceBundle();
+    TarvCFObject ref = Ref(bundle);
+    use(open(&ref));
+    for (int16_t n = 1; n <= 92; ++n) {
+        TarvResHandle h = get1(TarvResType("PNGI"), n);
+        ASSERT_NE(h, nullptr) << n;
+        EXPECT_EQ(std::string(*h, 8), "\x89PNG\r\n\x1a\n") << n;
+    }
+    EXPECT_EQ(get1(TarvResType("PNGI"), 93), nullptr);
+}
+
 TEST_F(Res, AccessSuiteHandsOutThePluginsStrings) {
     auto basic = Entry<TarvSuite (*)()>("TarvViewQuenbry", 1)();
     ASSERT_NE(basic, nullptr);
