@@ -20,10 +20,13 @@
 
 namespace lifecycle {
 
-inline std::string SourceBundle() {
+// The folder of these tests (their testdata sits in it).
+inline std::string TestsDir() {
     std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../../bundle";
+    return here.substr(0, here.rfind('/'));
 }
+
+inline std::string SourceBundle() { return TestsDir() + "/../../bundle"; }
 
 // Each test has a profile of its own (TARVIX_HOME), removed at its end.
 // A host text's characters as UTF-8.

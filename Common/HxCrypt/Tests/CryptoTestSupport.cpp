@@ -56,8 +56,12 @@ Bytes FromHex(const std::string& hex) {
     return out;
 }
 
+std::filesystem::path TestDataDir() {
+    return std::filesystem::path(__FILE__).parent_path() / "testdata";
+}
+
 std::filesystem::path Fixture(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "testdata" / "crypto" / name;
+    return TestDataDir() / "crypto" / name;
 }
 
 Bytes ReadFile(const std::filesystem::path& path) {

@@ -54,7 +54,8 @@ inline Bytes ToBytes(const HxUtil::IConstMem& m) {
     return Bytes(m.Data(), m.Data() + m.Size());
 }
 
-// A file of testdata/crypto.
+// The testdata folder of these tests, and a file of its crypto folder.
+std::filesystem::path TestDataDir();
 std::filesystem::path Fixture(const std::string& name);
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const Bytes& data);

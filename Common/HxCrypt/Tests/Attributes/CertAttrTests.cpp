@@ -15,8 +15,7 @@ namespace Row = HxCrypt::OIDRow;
 namespace {
 
 Bytes AttrFixture(const std::string& name) {
-    return ReadFile(std::filesystem::path(__FILE__).parent_path() / "testdata" / "asn1" / "cms" /
-                    name);
+    return ReadFile(TestDataDir() / "asn1" / "cms" / name);
 }
 
 class CertAttrTest : public CryptoTest {

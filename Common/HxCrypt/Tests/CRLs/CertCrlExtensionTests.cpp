@@ -37,8 +37,7 @@ TEST_F(CertCrlExtensionTest, CrlNumbersKeepTheirBytes) {
     EXPECT_NE(dynamic_cast<HxCrypt::DeltaCRLIndicator*>(copy.get()), nullptr);
     EXPECT_EQ(Hex(HxCrypt::EncodeToBlob(*copy)), Hex(odd));
     // The CRL number of the openssl CRL (openssl reads its crlnumber file "1000" as hex).
-    const Bytes crl =
-        ReadFile(std::filesystem::path(__FILE__).parent_path() / "testdata" / "asn1" / "crl.der");
+    const Bytes crl = ReadFile(TestDataDir() / "asn1" / "crl.der");
     const std::string hex = Hex(crl);
     const size_t at = hex.find("0603551d14"); // 2.5.29.20
     ASSERT_NE(at, std::string::npos);

@@ -23,11 +23,11 @@ namespace Row = HxCrypt::OIDRow;
 namespace {
 
 std::filesystem::path Asn1Fixture(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "testdata" / "asn1" / name;
+    return TestDataDir() / "asn1" / name;
 }
 
 std::filesystem::path UidFixture(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "testdata" / "x509uid" / name;
+    return TestDataDir() / "x509uid" / name;
 }
 
 std::string Text(const HxUtil::IConstText& t) {

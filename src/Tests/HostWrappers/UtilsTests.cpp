@@ -22,8 +22,7 @@ using tarv::host::Host;
 namespace {
 
 std::string TestData(const char* name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/testdata/utils/" + name;
+    return lifecycle::TestsDir() + "/testdata/utils/" + name;
 }
 
 std::string Utf8(const CHxText& t) {

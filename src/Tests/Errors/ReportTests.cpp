@@ -18,7 +18,7 @@ namespace ui = tarv::host::ui;
 
 namespace {
 
-constexpr const char* kFile = "/src/Tests/ReportTests.cpp";
+constexpr const char* kFile = "/src/Tests/Errors/ReportTests.cpp";
 
 class Report : public restest::ResHost {
 protected:

@@ -18,7 +18,7 @@ namespace Row = HxCrypt::OIDRow;
 namespace {
 
 std::filesystem::path TspFixture(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "testdata" / "tsp" / name;
+    return TestDataDir() / "tsp" / name;
 }
 
 struct NoExtensions : X509::IExtensionCollection {

@@ -10,7 +10,7 @@ using namespace cryptotest;
 namespace {
 
 std::filesystem::path Data(const std::string& path) {
-    return std::filesystem::path(__FILE__).parent_path() / "testdata" / path;
+    return TestDataDir() / path;
 }
 
 std::vector<std::string> Items(const HxCrypt::LTV::RawList& list) {

@@ -22,7 +22,7 @@ namespace Row = HxCrypt::OIDRow;
 namespace {
 
 std::filesystem::path OcspFixture(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "testdata" / "ocsp" / name;
+    return TestDataDir() / "ocsp" / name;
 }
 
 std::vector<std::string> AllTimes(const std::string& text, const std::string& label) {
