@@ -1,7 +1,7 @@
-// What the commands that work on a document inside the running bundle share (Encrypt.cpp,
-// BundleRun.cpp): host entries by table, the reading of a certificate, documents opened and
-// saved through the document layer, the common options, the scripted user's script and what it
-// left over, and the bundle's run around the command's body.
+// What the commands that work on a document inside the running bundle share (BundleRun.cpp):
+// host entries by table, the reading of a certificate, documents opened and saved through the
+// document layer, the common options, the scripted user's script and what it left over, and the
+// bundle's run around the command's body.
 #pragma once
 #include "core/Host.h"
 

@@ -17,8 +17,6 @@
 #include <TarvPDModelHFT.h>
 #include <TarvTextHFT.h>
 
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -106,129 +104,6 @@ struct Recipient {
 };
 
 } // namespace
-
-bool ReadCertificateDer(const std::string& path, std::string& der) {
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
-    X509* x = PEM_read_X509(f, nullptr, nullptr, nullptr);
-    std::fclose(f);
-    if (!x) return false;
-    unsigned char* p = nullptr;
-    int n = i2d_X509(x, &p);
-    der.assign(reinterpret_cast<char*>(p), static_cast<size_t>(n));
-    OPENSSL_free(p);
-    X509_free(x);
-    return true;
-}
-
-bool Readable(const std::string& path, std::string& why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::fclose(f);
-    return true;
-}
-
-TarvTelvorHandlerRec* DefaultSignatureHandler() {
-    for (TarvTelvorHandlerRec* r : tarv::host::sig::Handlers()) {
-        const char* name = tarv::host::Host::Get().AtomName(r->nameAtom);
-        if (name && std::strcmp(name, kDefaultHandlerName) == 0) return r;
-    }
-    return nullptr;
-}
-
-TarvPath MakePath(const std::string& path) {
-    auto& h = tarv::host::Host::Get();
-    return Entry<TarvFiles::MakePathProc>("TarvSupport", TarvFiles::kMakePath)(
-        nullptr, h.Atom("Cstring"), path.c_str(), nullptr);
-}
-void ReleasePath(TarvPath p) {
-    Entry<TarvFiles::ReleasePathProc>("TarvSupport", TarvFiles::kReleasePath)(nullptr, p);
-}
-
-OpenDoc::~OpenDoc() {
-    if (doc) Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(doc);
-}
-
-TarvPDDoc OpenDocument(const std::string& path) {
-    TarvPath p = MakePath(path);
-    TarvPDDoc d =
-        Entry<TarvPDModel::OpenDocProc>("PDModel", TarvPDModel::kOpenDoc)(p, nullptr, nullptr, 0);
-    ReleasePath(p);
-    return d;
-}
-
-void SaveDocument(TarvPDDoc d, const std::string& path, uint32_t flags) {
-    TarvPath p = MakePath(path);
-    Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(d, kTarvPDSaveFull | flags, p,
-                                                               nullptr, nullptr, nullptr);
-    ReleasePath(p);
-}
-
-std::string Describe(uint32_t code) {
-    namespace hp = tarv::host::pdf;
-    switch (code) {
-    case hp::kErrOpenDenied:
-        return "the document cannot be opened: none of the digital IDs given is a recipient";
-    case hp::kErrNoCryptHandler:
-        return "no crypt handler is registered for the document's security";
-    case hp::kErrSecurityData:
-        return "the document's encryption dictionary cannot be read";
-    case hp::kErrNoKey:
-        return "a crypt filter of the document has no key";
-    default:
-        break;
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "a host call failed with 0x%08X", code);
-    return buf;
-}
-
-namespace {
-
-// Parses the options both commands share; answers false after complaining.
-bool TakeCommon(const std::string& a, const char* value, Common& c) {
-    if (a == "-o")
-        c.out = value;
-    else if (a == "--bundle")
-        c.bundle = value;
-    else if (a == "--script")
-        c.script = value;
-    else
-        return false;
-    return true;
-}
-
-} // namespace
-
-int ParseArguments(int argc, char** argv, const char* usage, Common& c,
-                   const std::function<bool(const std::string&, const char*)>& own) {
-    for (int i = 2; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (a[0] != '-' && c.in.empty()) {
-            c.in = a;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            Complain("the value of " + a + " is missing");
-            return kExitUsage;
-        }
-        const char* value = argv[++i];
-        if (TakeCommon(a, value, c)) continue;
-        if (!own(a, value)) {
-            Complain("unknown option \"" + a + "\" of " + argv[1]);
-            std::fputs(usage, stderr);
-            return kExitUsage;
-        }
-    }
-    return -1;
-}
 
 namespace {
 
