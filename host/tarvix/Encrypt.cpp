@@ -17,7 +17,6 @@
 #include <TarvPDModelHFT.h>
 #include <TarvTextHFT.h>
 
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
