@@ -22,7 +22,9 @@
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -95,8 +97,8 @@ inline void PrintVerdict(const std::string& what, double ratio, double goal) {
 // Runs ours and the reference in turn, runs times, printing each run, both medians (with the
 // rate over bytes when bytes is not 0), the ratio of the medians and the goal it is held to.
 // Answers the ratio.
-inline double Compare(const std::string& what, const std::string& reference, double goal,
-                      int runs, size_t bytes, const std::function<void()>& ours,
+inline double Compare(const std::string& what, const std::string& reference, double goal, int runs,
+                      size_t bytes, const std::function<void()>& ours,
                       const std::function<void()>& theirs) {
     std::vector<double> here, there;
     for (int i = 0; i < runs; ++i) {
@@ -108,7 +110,8 @@ inline double Compare(const std::string& what, const std::string& reference, dou
     const double a = Median(here), b = Median(there);
     std::printf("%s: median of %d runs: ours %.4f s, %s %.4f s", what.c_str(), runs, a,
                 reference.c_str(), b);
-    if (bytes) std::printf(" (%.0f and %.0f MiB/s)", double(bytes >> 20) / a, double(bytes >> 20) / b);
+    if (bytes)
+        std::printf(" (%.0f and %.0f MiB/s)", double(bytes >> 20) / a, double(bytes >> 20) / b);
     std::printf("\n");
     PrintVerdict(what, a / b, goal);
     return a / b;
@@ -199,5 +202,38 @@ inline HxUtil::CConstMem Memory(const Mapping& map) {
     return HxUtil::CConstMem(map.Data(), static_cast<uint32_t>(map.Size()));
 }
 #endif
+
+// One program run to its end, its output (standard output and error) in a file.
+struct Finished {
+    int status = -1;
+    double seconds = 0;
+    long peakKiB = 0; // its maximum resident set
+    std::string out;
+};
+
+inline Finished RunProgram(const std::vector<std::string>& argv, const fs::path& log) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    Finished f;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return f;
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    f.peakKiB = usage.ru_maxrss;
+    const std::vector<uint8_t> out = ReadAll(log);
+    f.out.assign(out.begin(), out.end());
+    return f;
+}
 
 } // namespace bench

@@ -32,45 +32,12 @@ constexpr int kRuns = 5;
 constexpr double kGoal = 1.2;
 constexpr long kMemoryGoalMiB = 64;
 
-// One program run to its end, its output (standard output and error) in a file.
-struct Finished {
-    int status = -1;
-    double seconds = 0;
-    long peakKiB = 0; // its maximum resident set
-    std::string out;
-};
-
-Finished RunProgram(const std::vector<std::string>& argv, const fs::path& log) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    Finished f;
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return f;
-    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    f.peakKiB = usage.ru_maxrss;
-    const std::vector<uint8_t> out = bench::ReadAll(log);
-    f.out.assign(out.begin(), out.end());
-    return f;
-}
-
-Finished Shell(const std::string& command, const fs::path& log) {
-    return RunProgram({"/bin/sh", "-c", command}, log);
+bench::Finished Shell(const std::string& command, const fs::path& log) {
+    return bench::RunProgram({"/bin/sh", "-c", command}, log);
 }
 
 // The first word of `openssl dgst -sha256 -r`'s line.
-std::string DigestOf(const Finished& dgst) {
+std::string DigestOf(const bench::Finished& dgst) {
     return dgst.status == 0 ? dgst.out.substr(0, dgst.out.find(' ')) : "(failed)";
 }
 
@@ -107,17 +74,17 @@ int main(int argc, char** argv) {
                 lastRevision);
 
     auto sign = [&](const fs::path& document) {
-        return RunProgram({TARVIX_PROGRAM, "sign", document.string(), "-o", out.string(), "--id",
-                           (work / "signer.p12").string(), "--password-file",
-                           (work / "password").string(), "--field", "Sig1"},
-                          log);
+        return bench::RunProgram({TARVIX_PROGRAM, "sign", document.string(), "-o", out.string(),
+                                  "--id", (work / "signer.p12").string(), "--password-file",
+                                  (work / "password").string(), "--field", "Sig1"},
+                                 log);
     };
     const std::string dgstCommand = "openssl dgst -sha256 -r " + Quote(in.string());
     const std::string copyCommand = "cp " + Quote(in.string()) + " " + Quote(copy.string()) +
                                     " && sync " + Quote(copy.string());
     const std::string inDigest = DigestOf(Shell(dgstCommand, log));
 
-    const Finished smallRun = sign(small);
+    const bench::Finished smallRun = sign(small);
     check(smallRun.status == 0, "tarvix sign of the form alone", smallRun.out);
     fs::remove(out);
 
@@ -126,12 +93,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kRuns; ++i) {
         fs::remove(out);
         fs::remove(copy);
-        const Finished s = sign(in);
+        const bench::Finished s = sign(in);
         check(s.status == 0 && s.out.find("signed Sig1 of ") == 0, "tarvix sign", s.out);
         ours.push_back(s.seconds);
         peakKiB = std::max(peakKiB, s.peakKiB);
-        const Finished d = Shell(dgstCommand, log);
-        const Finished c = Shell(copyCommand, log);
+        const bench::Finished d = Shell(dgstCommand, log);
+        const bench::Finished c = Shell(copyCommand, log);
         check(d.status == 0 && c.status == 0, "the reference", d.out + c.out);
         check(DigestOf(d) == inDigest, "IN changed during the runs");
         dgst.push_back(d.seconds);
@@ -146,7 +113,7 @@ int main(int argc, char** argv) {
 
     // The last OUT, judged by others.
     const std::string w = Quote(work.string());
-    const Finished judged =
+    const bench::Finished judged =
         Shell("/usr/bin/python3 " + Quote(src + "/tests/e2e/sign-check.py") + " " +
                   Quote(out.string()) + " Sig1 " + w + " subfilter=orvq.pkcs7.detached",
               log);
@@ -155,7 +122,7 @@ int main(int argc, char** argv) {
         "cd " + w +
         " && openssl cms -verify -binary -inform DER -in sig.der"
         " -content ranges.bin -CAfile signer.pem -purpose any -out /dev/null";
-    const Finished good = Shell(verify, log);
+    const bench::Finished good = Shell(verify, log);
     check(good.status == 0 && good.out.find("Verification successful") != std::string::npos,
           "openssl cms -verify of the signed bytes", good.out);
     {
@@ -167,12 +134,12 @@ int main(int argc, char** argv) {
               "flipping a signed byte");
         if (f) std::fclose(f);
     }
-    const Finished flipped = Shell(verify, log);
+    const bench::Finished flipped = Shell(verify, log);
     check(flipped.status != 0 && flipped.out.find("Verification successful") == std::string::npos,
           "openssl cms -verify accepted a flipped byte", flipped.out);
-    const Finished prefix = Shell("cmp -n " + std::to_string(inSize) + " " + Quote(in.string()) +
-                                      " " + Quote(out.string()),
-                                  log);
+    const bench::Finished prefix = Shell("cmp -n " + std::to_string(inSize) + " " +
+                                             Quote(in.string()) + " " + Quote(out.string()),
+                                         log);
     check(prefix.status == 0, "OUT does not begin with IN", prefix.out);
     check(DigestOf(Shell(dgstCommand, log)) == inDigest, "IN changed");
 

@@ -23,39 +23,8 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    long maxRssKiB = 0; // the child's peak resident set
-};
-
-// Runs argv as a child with stdout and stderr into log, and waits for it.
-Outcome Child(const std::vector<std::string>& argv, const std::string& log) {
-    Outcome o;
-    const pid_t pid = ::fork();
-    if (pid < 0) return o;
-    if (pid == 0) {
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid) return o;
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.maxRssKiB = usage.ru_maxrss;
-    const std::vector<uint8_t> out = bench::ReadAll(log);
-    o.out.assign(out.begin(), out.end());
-    return o;
-}
-
-Outcome Shell(const std::string& command, const std::string& log) {
-    return Child({"/bin/sh", "-c", command}, log);
+bench::Finished Shell(const std::string& command, const std::string& log) {
+    return bench::RunProgram({"/bin/sh", "-c", command}, log);
 }
 
 // Flips the byte at offset of path in place.
@@ -78,8 +47,7 @@ int main(int argc, char** argv) {
     const long mib = argc > 2 ? std::atol(argv[2]) : 1024;
     const fs::path padded = work / "padded.pdf", signedPdf = work / "signed.pdf";
     const std::string src = TARV_SOURCE_DIR, log = (work / "child.log").string();
-    const std::vector<uint8_t> form =
-        bench::ReadAll(src + "/RizOre/core/Tests/testdata/form.pdf");
+    const std::vector<uint8_t> form = bench::ReadAll(src + "/RizOre/core/Tests/testdata/form.pdf");
     bench::WriteFormWithLargeStream(padded.string(), std::string(form.begin(), form.end()), mib);
     bench::Run("/usr/bin/python3 " + Quote(src + "/bench/tarvix_verify_sign.py") + " " +
                Quote(src) + " " + Quote(work.string()) + " " + Quote(padded.string()) + " " +
@@ -99,7 +67,8 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
     const std::string value = (work / "value.der").string();
-    const Outcome ranges = Child({"/usr/bin/python3", script, signedPdf.string(), value}, log);
+    const bench::Finished ranges =
+        bench::RunProgram({"/usr/bin/python3", script, signedPdf.string(), value}, log);
     long long r0, r1, r2, r3;
     if (ranges.status != 0 ||
         std::sscanf(ranges.out.c_str(), "%lld %lld %lld %lld", &r0, &r1, &r2, &r3) != 4) {
@@ -107,37 +76,38 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string extracted = (work / "ranges.bin").string();
-    const std::string cms =
-        "{ head -c " + std::to_string(r1) + " " + Quote(signedPdf.string()) + "; tail -c +" +
-        std::to_string(r2 + 1) + " " + Quote(signedPdf.string()) + "; } > " + Quote(extracted) +
-        " && openssl cms -verify -binary -inform DER -in " + Quote(value) + " -content " +
-        Quote(extracted) + " -CAfile " + Quote((work / "root.pem").string()) +
-        " -purpose any -out /dev/null";
+    const std::string cms = "{ head -c " + std::to_string(r1) + " " + Quote(signedPdf.string()) +
+                            "; tail -c +" + std::to_string(r2 + 1) + " " +
+                            Quote(signedPdf.string()) + "; } > " + Quote(extracted) +
+                            " && openssl cms -verify -binary -inform DER -in " + Quote(value) +
+                            " -content " + Quote(extracted) + " -CAfile " +
+                            Quote((work / "root.pem").string()) + " -purpose any -out /dev/null";
     const std::vector<std::string> ours = {TARVIX_PROGRAM, "verify", signedPdf.string(), "--trust",
                                            (work / "root.pem").string()};
 
     int status = 0;
     long peakKiB = 0;
-    auto fail = [&](const char* who, const Outcome& o) {
+    auto fail = [&](const char* who, const bench::Finished& o) {
         std::printf("%s: status %d: %s", who, o.status, o.out.c_str());
         status = 1;
     };
     auto verify = [&] {
-        const Outcome o = Child(ours, log);
-        peakKiB = std::max(peakKiB, o.maxRssKiB);
+        const bench::Finished o = bench::RunProgram(ours, log);
+        peakKiB = std::max(peakKiB, o.peakKiB);
         if (o.status != 0 || o.out.find("Sig1: valid (validity 4)") != 0) fail("tarvix verify", o);
     };
     bench::Run("cat " + Quote(signedPdf.string()) + " > /dev/null"); // both start from the cache
     const size_t bytes = static_cast<size_t>(mib) << 20;
     const std::string what = "tarvix verify " + std::to_string(mib) + " MiB";
     bench::Compare(what, "openssl dgst -sha256", 1.2, 5, bytes, verify, [&] {
-        const Outcome o = Child({"openssl", "dgst", "-sha256", signedPdf.string()}, log);
+        const bench::Finished o =
+            bench::RunProgram({"openssl", "dgst", "-sha256", signedPdf.string()}, log);
         const size_t eq = o.out.rfind("= ");
         if (o.status != 0 || eq == std::string::npos || o.out.size() - eq - 2 < 64)
             fail("openssl dgst", o);
     });
     bench::Compare(what, "head, tail and openssl cms -verify", 1.5, 3, bytes, verify, [&] {
-        const Outcome o = Shell(cms, log);
+        const bench::Finished o = Shell(cms, log);
         if (o.status != 0 || o.out.find("Verification successful") == std::string::npos)
             fail("openssl cms -verify", o);
     });
@@ -148,7 +118,7 @@ int main(int argc, char** argv) {
     // One signed byte flipped, in the middle of the large stream: the signature is invalid.
     const long long middle = r1 / 2;
     Flip(signedPdf.string(), middle);
-    const Outcome flipped = Child(ours, log);
+    const bench::Finished flipped = bench::RunProgram(ours, log);
     Flip(signedPdf.string(), middle);
     if (flipped.status != 1 || flipped.out.find("Sig1: invalid (validity 2)") != 0)
         fail("tarvix verify of a flipped byte", flipped);
