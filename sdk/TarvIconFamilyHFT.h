@@ -11,7 +11,7 @@ typedef struct TarvIconRefRec* TarvIconRef;
 
 // Answers of the registration.
 constexpr int16_t kTarvIconNoErr = 0;
-constexpr int16_t kTarvIconParamErr = -50;      // null out pointer, or a handle the host did not give
+constexpr int16_t kTarvIconParamErr = -50; // null out pointer, or a handle the host did not give
 constexpr int16_t kTarvIconNoSuchIconErr = -2582; // the resource's bytes are no icon family
 
 // An icon family's bytes begin with the type "icns" and their count, four bytes each,

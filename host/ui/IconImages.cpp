@@ -2,8 +2,8 @@
 // (767); see sdk/TarvUiIcons.h.  An icon made from images is named for its pictures by the
 // size of its normal image ("image 24x24"), or "image" when that is no PNG.
 #include "Install.h"
-#include "core/BigEndian.h"
 #include "Ui.h"
+#include "core/BigEndian.h"
 
 #include "fs/FileSystem.h"
 

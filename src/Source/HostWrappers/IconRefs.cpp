@@ -32,8 +32,8 @@ TarvIconRef Register(TarvResHandle family) {
     uint32_t type = Maps().nextType++;
     TarvIconRef ref = nullptr;
     int16_t answer = HostEntry<TarvMacIcons::RegisterIconRefFromIconFamilyProc>(
-        gMacintoshHFT, TarvMacIcons::kRegisterIconRefFromIconFamily)(kIconRefCreator, type,
-                                                                      family, &ref);
+        gMacintoshHFT, TarvMacIcons::kRegisterIconRefFromIconFamily)(kIconRefCreator, type, family,
+                                                                     &ref);
     return answer == kTarvIconNoErr ? ref : nullptr;
 }
 

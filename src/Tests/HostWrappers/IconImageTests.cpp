@@ -55,10 +55,10 @@ TEST(IconVariants, NamesOfTheThreeStates) {
         {"A_Secure_Lg_H.png", "A_Secure_Lg_N.png", "A_Secure_Lg_D.png", "A_Secure_Lg_H.png"},
         {"C_Meeting_Lg.png", "C_Meeting_Lg.png", "", ""}, // "g" before the dot
         {"N.png", "N.png", "D.png", "H.png"},
-        {".png", ".png", "", ""},           // the dot is the first character
-        {"Dx.tar.D", "Dx.tar.D", "", ""},   // "r" before the last dot
+        {".png", ".png", "", ""},                     // the dot is the first character
+        {"Dx.tar.D", "Dx.tar.D", "", ""},             // "r" before the last dot
         {"A_D.b_N", "A_N.b_N", "A_D.b_N", "A_H.b_N"}, // the letter before the last dot
-        {"A_N.x.png", "A_N.x.png", "", ""},          // not the first dot's
+        {"A_N.x.png", "A_N.x.png", "", ""},           // not the first dot's
         {"NoDot", "NoDot", "", ""},
         {"", "", "", ""},
         // A 255-byte name gives 254-byte variants.
@@ -90,8 +90,8 @@ TEST(IconVariants, BoundedAndUTF16Appends) {
         {"empty source", "abcd", "", 5, "abcd", true},
         {"UTF-16 onto UTF-16", std::string("\xFE\xFF\0A", 4), std::string("\xFE\xFF\0B", 4), 16,
          std::string("\xFE\xFF\0A\0B", 6), true},
-        {"8-bit onto 8-bit that looks long", "x", std::string("\xFE\xFF\0B", 4), 16,
-         "x\xFE\xFF", true},
+        {"8-bit onto 8-bit that looks long", "x", std::string("\xFE\xFF\0B", 4), 16, "x\xFE\xFF",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,8 +194,8 @@ TEST_F(IconImages, StatesInTheOrderFound) {
                                 {0, BundleImage(bundle_, 1)}, {1, BundleImage(bundle_, 25)}}));
     icon = BuildIcon("", "", "A_Alert2_Lg_N.png");
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(Images(icon), (std::vector<std::pair<int16_t, std::string>>{
-                                {0, BundleImage(bundle_, 44)}}));
+    EXPECT_EQ(Images(icon),
+              (std::vector<std::pair<int16_t, std::string>>{{0, BundleImage(bundle_, 44)}}));
     // The kind comes from the first found image whose name tells one: an ".ico" tells none.
     icon = BuildIcon("A_StatusVerified_Sm_N.ico", "Z_NotThere.png", "");
     EXPECT_EQ(IconOf(icon).imageKind, kTarvIconImageUnknown);
@@ -212,9 +212,9 @@ TEST_F(IconImages, ImageStreamsOnlyForTableNames) {
     TarvStream s = OpenImageResource("A_Sign_Lg_N.png");
     ASSERT_NE(s, nullptr);
     std::string want = BundleImage(bundle_, 25), got(want.size() + 4, '\0');
-    got.resize(static_cast<size_t>(HostEntry<TarvFiles::StreamReadProc>(
-        gTarvSupportHFT, TarvFiles::kStreamRead)(s, got.data(), 1,
-                                                 static_cast<int32_t>(got.size()))));
+    got.resize(static_cast<size_t>(
+        HostEntry<TarvFiles::StreamReadProc>(gTarvSupportHFT, TarvFiles::kStreamRead)(
+            s, got.data(), 1, static_cast<int32_t>(got.size()))));
     EXPECT_EQ(got, want);
     HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose)(s);
 }

@@ -124,7 +124,8 @@ TEST_F(IconRefs, OwnFileFirstThenTheHosts) {
         EXPECT_EQ(current(), before);
     }
     // The length byte bounds the name: "Bothers" counted as four bytes is "Both".
-    const unsigned char prefix[] = "\x04" "Bothers";
+    const unsigned char prefix[] = "\x04"
+                                   "Bothers";
     EXPECT_EQ(LoadNamedResource(kTarvIconFamilyType, prefix), own);
     EXPECT_NE(GetIconRef("HostOnly", nullptr), nullptr);
 }
