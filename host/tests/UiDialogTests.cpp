@@ -234,7 +234,7 @@ TEST_F(UiDialog, LayoutNumbersAreExact) {
 TEST_F(UiDialog, TextMetricsAreFixed) {
     Start({});
     auto image =
-        SuiteEntry<TarvRtkImageSuite::CreateProc>(g.image, TarvRtkImageSuite::kCreate)(1280, 1024);
+        SuiteEntry<TarvRtkImageSuite::CreateProc>(g.image, TarvRtkImageSuite::kCreate)(1280, 1024, 0);
     auto drawer =
         SuiteEntry<TarvRtkImageSuite::GetDrawerProc>(g.image, TarvRtkImageSuite::kGetDrawer)(image);
     auto width =
