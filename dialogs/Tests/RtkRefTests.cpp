@@ -4,7 +4,6 @@
 #include "IconDrawer.h"
 #include "RtkRefs.h"
 
-#include <HostFrameCore.h>
 
 #include <functional>
 #include <string>
@@ -32,16 +31,6 @@ const uint16_t* Units(const std::u16string& s) {
 std::vector<tarv::host::CallRecord> CallsSince(size_t from) {
     auto& all = Host::Get().Calls();
     return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
-}
-
-// The host error a call raised, 0 when it raised none.
-template <class F> uint32_t RaisedBy(F&& f) {
-    return WithHostFrame(
-        [&] {
-            f();
-            return uint32_t{0};
-        },
-        [](uint32_t code) { return code; });
 }
 
 struct RtkRefs : CreatedDialogTest {
