@@ -157,7 +157,7 @@ enum Entry : unsigned {
     kSetIcon = 7,           // (picture, 1, icon or null) -> status
     kSetAutoDraw = 8,       // (picture, flag) -> status
     kInvalidate = 10,       // (picture): static pictures
-    kInvalidateButton = 12, // (button): picture push buttons
+    kInvalidateButton = 12, // (button, 0): picture push buttons
 };
 using PictureOfProc = int32_t (*)(TarvNukItem item, TarvNukPicture* out);
 using AddDrawHandlerProc = int32_t (*)(TarvNukPicture picture, int32_t kind, TarvNukEventProc proc,
@@ -168,6 +168,7 @@ using SetOffscreenProc = int32_t (*)(TarvNukPicture picture, int32_t mode, int32
 using SetIconProc = int32_t (*)(TarvNukPicture picture, int32_t mode, TarvRtkIcon icon);
 using SetAutoDrawProc = int32_t (*)(TarvNukPicture picture, int32_t flag);
 using InvalidateProc = void (*)(TarvNukPicture picture);
+using InvalidateButtonProc = void (*)(TarvNukPicture button, int32_t flags);
 } // namespace TarvNukPictureSuite
 
 // "Nuk CheckBox Suite" (version 3).

@@ -329,6 +329,7 @@ template <ObjKind K> struct PictureEntries {
         return 0;
     }
     static void Invalidate(TarvNukPicture h) { Of(h); }
+    static void InvalidateButton(TarvNukPicture h, int32_t) { Of(h); }
     static void Fill(Table& t) {
         using namespace TarvNukPictureSuite;
         t.Set<&PictureOf>(kPictureOf);
@@ -337,7 +338,10 @@ template <ObjKind K> struct PictureEntries {
         t.Set<&SetOffscreen>(kSetOffscreen);
         t.Set<&SetIcon>(kSetIcon);
         t.Set<&SetAutoDraw>(kSetAutoDraw);
-        t.Set<&Invalidate>(K == ObjKind::Picture ? kInvalidate : kInvalidateButton);
+        if constexpr (K == ObjKind::Picture)
+            t.Set<&Invalidate>(kInvalidate);
+        else
+            t.Set<&InvalidateButton>(kInvalidateButton);
     }
 };
 const SuiteModule pictureSuite("Nuk PictureStatic Suite", 2,
