@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 namespace fw = tarv::host::frameworks;
@@ -116,6 +117,37 @@ TEST_F(Containers, EachKindReadsItsOwnMethodsAndLetsGoWhenTheClientStops) {
     FybTerminate(); // the stream terminators empty the three registries
     for (Kind& k : kinds)
         EXPECT_EQ(k.tables.Count(), 0u);
+}
+
+// A broker whose signature lookup answers an error of its own.
+int32_t gSignatureError = 0;
+FybError FailingSignature(void*, FybStringAtom* signature) {
+    *signature = nullptr;
+    auto newError = reinterpret_cast<FybNewErrorProc>(
+        fw::GetProcAddress("FybErrorInterface", "NewError", "FybNewErrorProc"));
+    return newError("refused", "BRV", gSignatureError, 0, 0);
+}
+void* FailingBroker(const char* interfaceName, const char* shortName, const char* procName) {
+    if (std::string(procName) == "FybGetSignatureProc")
+        return reinterpret_cast<void*>(&FailingSignature);
+    return fw::GetProcAddress(interfaceName, shortName, procName);
+}
+
+TEST(ContainerErrors, TheBrokersOutOfMemoryStaysBadAlloc) {
+    tarv::testing::BootHost();
+    ASSERT_TRUE(FybInitialize(&FailingBroker));
+    int container = 0;
+    gSignatureError = 1; // out of memory
+    EXPECT_THROW(FybContainerInstance(&container), std::bad_alloc);
+    gSignatureError = 2; // any other error names the lookup
+    try {
+        FybContainerInstance(&container);
+        ADD_FAILURE() << "no error";
+    } catch (const CFybError& e) {
+        EXPECT_STREQ(e.Message(), "couldn't get signature");
+    }
+    EXPECT_EQ(fw::LiveErrors(), 2u); // the broker's errors were given back
+    FybTerminate();
 }
 
 } // namespace
