@@ -71,7 +71,7 @@ inline std::string Unescaped(const std::string& xml) {
 
 // The texts an item of a picture shows, its lines joined with blanks; "(absent)" when the
 // picture does not show the item.
-inline std::string ShownText(const std::string& svg, const char (&code)[5]) {
+inline std::string ShownText(const std::string& svg, const std::string& code) {
     const std::string key = std::string("data-id=\"&apos;") + code + "&apos;\"";
     size_t at = svg.find(key);
     if (at == std::string::npos) return "(absent)";
@@ -84,6 +84,29 @@ inline std::string ShownText(const std::string& svg, const char (&code)[5]) {
         text += Unescaped(svg.substr(from, to - from));
     }
     return text;
+}
+
+// The opening tag of an item's group in a picture ("" when the picture does not show it).
+inline std::string ItemTag(const std::string& svg, const std::string& code) {
+    const std::string key = std::string("data-id=\"&apos;") + code + "&apos;\"";
+    const size_t at = svg.find(key);
+    return at == std::string::npos ? "" : svg.substr(at, svg.find('>', at) - at);
+}
+inline bool Shown(const std::string& svg, const std::string& code) {
+    return !ItemTag(svg, code).empty();
+}
+// Shown and disabled.
+inline bool Disabled(const std::string& svg, const std::string& code) {
+    return ItemTag(svg, code).find("data-disabled=\"1\"") != std::string::npos;
+}
+// A check box or radio button shown with its mark.
+inline bool Ticked(const std::string& svg, const std::string& code) {
+    const std::string key = std::string("data-id=\"&apos;") + code + "&apos;\"";
+    const size_t at = svg.find(key);
+    if (at == std::string::npos) return false;
+    const size_t end = svg.find("</g>", at);
+    const size_t mark = svg.find("class=\"mark\"", at);
+    return mark < end;
 }
 
 // The picture's height (its first height attribute: the window's).
