@@ -56,10 +56,10 @@ TEST_F(PromptTest, EachCurrentValueShowsItsOptionAndDurationAndOkKeepsIt) {
         {1, "rad2", "", true, "IDS_PwdTimeout_AfterNote"},
         {kTimeoutOnce - 1, "rad2", "", true, "IDS_PwdTimeout_AfterNote"},
     };
-    CUIContext context;
     for (const Opening& c : cases) {
         SCOPED_TRACE(c.timeout);
         if (&c != cases) Fresh();
+        CUIContext context;
         ui::SetScript(ui::Script().Dialog(kTitle).Snapshot().Press(ItemRef::Default()));
         EXPECT_EQ(RunRtkPasswordTimeoutDialog(context, 0, c.timeout), c.timeout);
         EXPECT_EQ(Failures(), "");
@@ -94,10 +94,10 @@ TEST_F(PromptTest, TheChosenOptionIsWhatOkHandsBackAndCancelKeepsTheValue) {
         {"once", "rad3", nullptr, kTimeoutOnce},
         {"never", "rad4", nullptr, kTimeoutNever},
     };
-    CUIContext context;
     for (const Chosen& c : cases) {
         SCOPED_TRACE(c.what);
         if (&c != cases) Fresh();
+        CUIContext context;
         ui::Script s;
         s.Dialog(kTitle).Tick(ItemRef::Code(c.option));
         if (c.duration) s.Select(ItemRef::Code("pop2"), c.duration);
@@ -110,6 +110,7 @@ TEST_F(PromptTest, TheChosenOptionIsWhatOkHandsBackAndCancelKeepsTheValue) {
         EXPECT_EQ(ShownText(ui::Snapshots().at(0).svg, "note"), note);
     }
     Fresh();
+    CUIContext context;
     ui::SetScript(ui::Script()
                       .Dialog(kTitle)
                       .Tick(ItemRef::Code("rad1"))
@@ -154,10 +155,10 @@ TEST_F(PromptTest, WithACheckThePasswordIsAskedAtMostThreeTimes) {
         {"wrong, then right", {"wrong", "right"}, 3600, 2},
         {"three wrong", {"a", "b", "c", "right"}, 300, 3},
     };
-    CUIContext context;
     for (const Attempts& c : cases) {
         SCOPED_TRACE(c.what);
         if (&c != cases) Fresh();
+        CUIContext context;
         ui::Script s;
         s.Dialog(kTitle).Select(ItemRef::Code("pop2"), "1 hour");
         for (const std::string& p : c.typed)
