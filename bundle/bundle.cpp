@@ -5,7 +5,8 @@
 // records the bridge builds for the signature plug-in (with the field states that redraw
 // signature appearances), the signature layer's tables and start-up and unload steps to the
 // bridge, the scripting layer's values to the signature layer, and the default handler gets its
-// engine, whose password prompts show the password dialog, and the FDF import its dialog and
+// engine, whose password prompts show the password dialog and whose HTTP transport asks for
+// server logins through the simple authentication dialog, and the FDF import its dialog and
 // the handler's import clients of server settings.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
@@ -18,6 +19,7 @@
 #include "RizOre/SigLayerCallbacks.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
+#include "QvkHandler/AuthenticateSimpleDlg.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/ServerImportAdapters.h"
 
@@ -52,6 +54,7 @@ const struct InstallEngine {
     InstallEngine() {
         QvkHandler::InstallQvkHandlerEngine();
         QvkHandler::InstallAuthenticatePrompt();
+        QvkHandler::InstallSimpleAuthentication();
         QvkHandler::InstallServerImportClients();
     }
 } gInstallEngine;
