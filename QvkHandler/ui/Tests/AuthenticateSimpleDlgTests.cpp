@@ -11,7 +11,6 @@
 #include <HxPKI/URL.h>
 
 #include "Peers.h"
-#include "RevocationPKI.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -107,65 +106,94 @@ struct Answers : HxUtil::CBase, HxUtil::IOutputIterator<HxUtil::CMemBlob> {
     std::vector<std::string> got;
 };
 
-// The transport's question after a refusal, answered by the dialog: a python3 peer on
-// 127.0.0.1 wants Basic alice:secret for /auth/ (realm "Tests"); the address carries a wrong
-// password, so the first attempt fails and the user is asked.
-TEST_F(PromptTest, TheTransportAsksThroughTheDialogWithTheServerAndRealmOfTheRequest) {
-    const std::filesystem::path folder = Path("peer");
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "page") << "the page";
+const std::filesystem::path kTestData = std::filesystem::path(__FILE__).parent_path() / "testdata";
+const std::filesystem::path kTsp =
+    std::filesystem::path(__FILE__).parent_path() / "../../../tests/support/tsp";
+
+// The transport's question after a refusal, answered by the dialog: an RFC 3161 responder
+// (openssl ts -reply) behind basic authentication on 127.0.0.1 refuses the wrong password the
+// address carries, the user is asked with the server and realm of the request, and what the
+// user types gets a reply that openssl ts -verify accepts for the query.
+TEST_F(PromptTest, AServerLoginTypedInTheDialogGetsATokenOpensslAccepts) {
+    using tarv::testing::Shell;
+    const std::string tsa = Path("tsa");
+    ASSERT_EQ(Shell("sh '" + (kTsp / "make_tsa.sh").string() + "' '" + tsa + "' 2>&1").status, 0);
+    tarv::testing::WriteFile(Path("data.bin"), "stamped bytes");
+    ASSERT_EQ(Shell("openssl ts -query -data '" + Path("data.bin") + "' -sha256 -cert -out '" +
+                    Path("q.tsq") + "' 2>&1")
+                  .status,
+              0);
     const int port = tarv::testing::FreePort();
-    tarv::testing::Peer peer({"/usr/bin/python3",
-                              (tarv::testing::RevocationScripts() / "http_peer.py").string(),
-                              std::to_string(port)},
-                             folder, port);
+    tarv::testing::Peer peer({"/usr/bin/python3", (kTestData / "tsa_basic_auth.py").string(), tsa,
+                              std::to_string(port), "stamper", "Right Pass 7", "Stamp Room"},
+                             tsa, port);
     ASSERT_TRUE(peer.Running()) << peer.Log();
     QvkHandler::InitProviders(); // the transports among them
     ASSERT_TRUE(QvkHandler::ProvidersInitialised());
     QvkHandler::InstallSimpleAuthentication();
-    const std::string url =
-        "http://alice:wrong@127.0.0.1:" + std::to_string(port) + "/auth/page";
-    auto fetch = [&](Answers& out) {
-        HxPKI::URL u(url.c_str());
-        std::unique_ptr<HxPKI::ITransport> t(HxPKI::CreateTransport("http", "CRL"));
-        HxUtil::CMemBlob none;
-        HxPKI::Context context;
-        t->Send(context, u, none, out, 0);
-    };
+    const std::string url = "http://stamper:wrong-pass@127.0.0.1:" + std::to_string(port) + "/";
+    const std::string query = tarv::testing::ReadFile(Path("q.tsq"));
 
     struct Case {
         const char* what;
-        std::vector<std::string> typed; // user, password; empty: Cancel
-        bool fetched;
-    } cases[] = {{"the right login", {"alice", "secret"}, true}, {"cancel", {}, false}};
+        bool emptyNameFirst;
+        bool cancel;
+    } cases[] = {
+        {"the name and password typed", false, false},
+        {"an empty name first: the dialog stays open", true, false},
+        {"cancel", false, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::filesystem::remove(std::filesystem::path(tsa) / "logins.log");
         ui::Script s;
         s.Dialog(kTitle).Snapshot();
-        if (c.typed.empty())
-            s.Press(ItemRef::Cancel());
+        if (c.emptyNameFirst) s.Press(ItemRef::Default());
+        if (c.cancel)
+            s.Type(ItemRef::Code("user"), "stamper").Press(ItemRef::Cancel());
         else
-            s.Type(ItemRef::Code("user"), c.typed[0])
-                .Type(ItemRef::Code("pswd"), c.typed[1])
+            s.Type(ItemRef::Code("user"), "stamper")
+                .Type(ItemRef::Code("pswd"), "Right Pass 7")
                 .Press(ItemRef::Default());
         ui::SetScript(s);
         Answers out;
         bool failed = false;
         try {
-            fetch(out);
+            HxPKI::URL u(url.c_str());
+            std::unique_ptr<HxPKI::ITransport> t(HxPKI::CreateTransport("http", "TSP"));
+            HxUtil::CMemBlob request(reinterpret_cast<const uint8_t*>(query.data()),
+                                     static_cast<uint32_t>(query.size()));
+            HxPKI::Context context;
+            t->Send(context, u, request, out, 0);
         } catch (...) {
             failed = true;
         }
-        EXPECT_EQ(failed, !c.fetched);
-        const bool arrived =
-            std::find(out.got.begin(), out.got.end(), "the page") != out.got.end();
-        EXPECT_EQ(arrived, c.fetched);
         EXPECT_EQ(Failures(), "");
+        const std::string logins = tarv::testing::ReadFile(std::filesystem::path(tsa) / "logins.log");
+        const size_t fromAddress = logins.find("refused stamper\n");
+        EXPECT_NE(fromAddress, std::string::npos) << "the address's login first: " << logins;
+        EXPECT_LT(fromAddress, logins.find("granted")) << logins;
         const std::string svg = ui::Snapshots().back().svg;
         EXPECT_EQ(ShownText(svg, "srvr"), "127.0.0.1");
-        EXPECT_EQ(ShownText(svg, "relm"), "Tests");
+        EXPECT_EQ(ShownText(svg, "relm"), "Stamp Room");
         EXPECT_EQ(ShownText(svg, "Fail"), BundleString("IDS_PROXY_FAILURE"));
-        EXPECT_EQ(ui::Transcript().find("secret"), std::string::npos);
+        EXPECT_EQ(ui::Transcript().find("Right Pass 7"), std::string::npos);
+        for (const ui::Snapshot& shot : ui::Snapshots())
+            EXPECT_EQ(shot.svg.find("Right Pass 7"), std::string::npos);
+        if (c.cancel) {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(logins.find("granted"), std::string::npos) << logins;
+            continue;
+        }
+        ASSERT_FALSE(failed);
+        ASSERT_EQ(out.got.size(), 1u);
+        EXPECT_NE(logins.find("granted stamper"), std::string::npos) << logins;
+        tarv::testing::WriteFile(Path("reply.tsr"), out.got[0]);
+        tarv::testing::RunResult verified =
+            Shell("openssl ts -verify -queryfile '" + Path("q.tsq") + "' -in '" +
+                  Path("reply.tsr") + "' -CAfile '" + tsa + "/tsa-ca.pem' 2>&1");
+        EXPECT_EQ(verified.status, 0) << verified.out;
+        EXPECT_NE(verified.out.find("Verification: OK"), std::string::npos) << verified.out;
     }
     Qvkline::SetHTTPCredentialServices({});
     QvkHandler::ShutdownProviders();
