@@ -28,14 +28,8 @@ protected:
     void SetUp() override {
         PromptTest::SetUp();
         ResetHandlerRecords();
-        const std::string key = Path("id.key"), cert = Path("id.pem");
         p12 = Path("id.p12");
-        tarv::testing::RunResult made = tarv::testing::Shell(
-            "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key +
-            "' -subj '/O=Prompt Tests/CN=Prompt Tester' -days 30 -out '" + cert +
-            "' 2>&1 && openssl pkcs12 -export -legacy -inkey '" + key + "' -in '" + cert +
-            "' -name 'Prompt Tester' -passout pass:" + kRight + " -out '" + p12 + "'");
-        ASSERT_EQ(made.status, 0) << made.out;
+        ASSERT_EQ(MakeP12("id", "/O=Prompt Tests/CN=Prompt Tester", "Prompt Tester", kRight), "");
         engine = std::make_unique<CQvkHandlerEngineImpl>(1);
         ASSERT_TRUE(QvkHandler::AddDigitalIDFile(p12, osutil::SecretBytes(std::string(kRight))));
         QvkHandler::SetPrompt(&prompt);

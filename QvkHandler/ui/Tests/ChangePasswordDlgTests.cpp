@@ -164,13 +164,8 @@ private:
 };
 
 TEST_F(PromptTest, AFileReKeyedWithTheNewPasswordOpensWithItAndNotWithTheOld) {
-    const std::string key = Path("id.key"), cert = Path("id.pem"), p12 = Path("id.p12");
-    tarv::testing::RunResult made = tarv::testing::Shell(
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key +
-        "' -subj '/CN=Re-keyed' -days 30 -out '" + cert +
-        "' 2>&1 && openssl pkcs12 -export -legacy -inkey '" + key + "' -in '" + cert +
-        "' -passout pass:" + kOld + " -out '" + p12 + "'");
-    ASSERT_EQ(made.status, 0) << made.out;
+    const std::string p12 = Path("id.p12");
+    ASSERT_EQ(MakeP12("id", "/CN=Re-keyed", "Re-keyed", kOld), "");
 
     ui::SetScript(ui::Script()
                       .Dialog(kTitle)

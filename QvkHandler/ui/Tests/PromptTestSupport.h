@@ -43,6 +43,18 @@ protected:
             all += f + "\n";
         return all;
     }
+    // A self-signed digital ID in a legacy PKCS#12 file made by openssl (Path(stem + ".p12"),
+    // its key and certificate beside it); the run's output when openssl fails, else "".
+    std::string MakeP12(const std::string& stem, const std::string& subject,
+                        const std::string& name, const std::string& password) {
+        const std::string key = Path(stem + ".key"), cert = Path(stem + ".pem");
+        tarv::testing::RunResult made = tarv::testing::Shell(
+            "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -subj '" + subject +
+            "' -days 30 -out '" + cert + "' 2>&1 && openssl pkcs12 -export -legacy -inkey '" +
+            key + "' -in '" + cert + "' -name '" + name + "' -passout pass:" + password +
+            " -out '" + Path(stem + ".p12") + "' 2>&1");
+        return made.status == 0 ? "" : made.out;
+    }
     // How many times a dialog of that label opened.
     static size_t Opened(const std::string& label) {
         const std::string line = "dialog \"" + label + "\" opens";
