@@ -62,6 +62,11 @@ protected:
     }
 };
 
+// How a picture names an item: a four-character ID quoted, a number as it is ("1" for OK).
+inline std::string IdKey(const std::string& code) {
+    return code.size() == 4 ? "data-id=\"&apos;" + code + "&apos;\"" : "data-id=\"" + code + "\"";
+}
+
 // XML text with its five entities replaced.
 inline std::string Unescaped(const std::string& xml) {
     static const std::pair<const char*, char> kEntities[] = {
@@ -84,7 +89,7 @@ inline std::string Unescaped(const std::string& xml) {
 // The texts an item of a picture shows, its lines joined with blanks; "(absent)" when the
 // picture does not show the item.
 inline std::string ShownText(const std::string& svg, const std::string& code) {
-    const std::string key = std::string("data-id=\"&apos;") + code + "&apos;\"";
+    const std::string key = IdKey(code);
     size_t at = svg.find(key);
     if (at == std::string::npos) return "(absent)";
     const size_t end = svg.find("</g>", at);
@@ -100,7 +105,7 @@ inline std::string ShownText(const std::string& svg, const std::string& code) {
 
 // The opening tag of an item's group in a picture ("" when the picture does not show it).
 inline std::string ItemTag(const std::string& svg, const std::string& code) {
-    const std::string key = std::string("data-id=\"&apos;") + code + "&apos;\"";
+    const std::string key = IdKey(code);
     const size_t at = svg.find(key);
     return at == std::string::npos ? "" : svg.substr(at, svg.find('>', at) - at);
 }
@@ -113,7 +118,7 @@ inline bool Disabled(const std::string& svg, const std::string& code) {
 }
 // A check box or radio button shown with its mark.
 inline bool Ticked(const std::string& svg, const std::string& code) {
-    const std::string key = std::string("data-id=\"&apos;") + code + "&apos;\"";
+    const std::string key = IdKey(code);
     const size_t at = svg.find(key);
     if (at == std::string::npos) return false;
     const size_t end = svg.find("</g>", at);
