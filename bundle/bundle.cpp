@@ -6,7 +6,8 @@
 // signature appearances), the signature layer's tables and start-up and unload steps to the
 // bridge, the scripting layer's values to the signature layer, and the default handler gets its
 // engine, whose password prompts show the password dialog and whose HTTP transport asks for
-// server logins through the simple authentication dialog, and the FDF import its dialog and
+// server logins through the simple authentication dialog, the time-stamp server list its
+// editor dialog, and the FDF import its dialog and
 // the handler's import clients of server settings.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
@@ -20,6 +21,7 @@
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
+#include "QvkHandler/TimeStampServerDlg.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/ServerImportAdapters.h"
 
@@ -55,6 +57,7 @@ const struct InstallEngine {
         QvkHandler::InstallQvkHandlerEngine();
         QvkHandler::InstallAuthenticatePrompt();
         QvkHandler::InstallSimpleAuthentication();
+        QvkHandler::InstallTimeStampServerEditor();
         QvkHandler::InstallServerImportClients();
     }
 } gInstallEngine;

@@ -95,7 +95,7 @@ public:
             return false;
         } catch (...) {
             password.Wipe();
-            Report(__LINE__);
+            qvkui::ReportQuietly(__LINE__, kSource);
             return false;
         }
     }
@@ -103,18 +103,12 @@ public:
     osutil::SecretBytes password;
 
 private:
-    static void Report(int32_t line) {
-        try {
-            CQvkError::Report(line, kSource);
-        } catch (...) {
-        }
-    }
     // 'Show': the viewer on the ID's certificate; a failure there leaves the dialog open.
     void ShowCertificate() {
         try {
             CertViewer_ShowCertificate(owner_.Context(), *owner_.certificate_);
         } catch (...) {
-            Report(__LINE__);
+            qvkui::ReportQuietly(__LINE__, kSource);
         }
     }
 

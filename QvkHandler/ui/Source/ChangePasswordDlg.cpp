@@ -33,7 +33,7 @@ public:
         try {
             if (!title_.empty()) SetRtkDialogText(Dialog(), Utf8Text(title_).Text());
         } catch (...) {
-            Report(__LINE__);
+            ReportQuietly(__LINE__, kSource);
         }
     }
     void DestroyItems() override {}
@@ -44,7 +44,7 @@ public:
         try {
             return Check();
         } catch (...) {
-            Report(__LINE__);
+            ReportQuietly(__LINE__, kSource);
             return false;
         }
     }
@@ -52,13 +52,6 @@ public:
     osutil::SecretBytes newPassword;
 
 private:
-    static void Report(int32_t line) {
-        try {
-            CQvkError::Report(line, kSource);
-        } catch (...) {
-        }
-    }
-
     bool Check() {
         osutil::SecretBytes current, typedNew, confirmation;
         ReadSecret(ItemByID(kCurrent), current);

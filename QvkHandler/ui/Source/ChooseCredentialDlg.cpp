@@ -36,18 +36,6 @@ bool SameID(const HxPKI::Credential& a, const HxPKI::Credential& b) {
     return x.Size() == y.Size() && std::memcmp(x.Data(), y.Data(), x.Size()) == 0;
 }
 
-bool ItemOn(TarvRtkItem item) {
-    namespace I = TarvRtkItemSuite;
-    return item && SuiteEntry<I::GetBoolProc>(GetRtkItemSuite(), I::kGetBool)(item) != 0;
-}
-
-void Report(int32_t line) {
-    try {
-        CQvkError::Report(line, kSource);
-    } catch (...) {
-    }
-}
-
 class CRtkChooseCredential : public CTarvRtkDialogMem {
 public:
     CRtkChooseCredential(QvkHandler::HxPKIDigitalIDs& collection, int32_t use,
@@ -72,7 +60,7 @@ public:
                           &CRtkChooseCredential::DoubleClicked);
             handlers_.Add(this, Dialog(), kReload, kClick, &CRtkChooseCredential::Reload);
             handlers_.Add(this, Dialog(), kAdd, kClick, &CRtkChooseCredential::Add);
-            SetOn(kForNow);
+            SetItemOn(ItemByID(kForNow), true);
             if (!title_.empty()) SetRtkDialogText(Dialog(), Utf8Text(title_).Text());
             SetRtkItemTextAndFit(ItemByID(kReason), Utf8Text(reason_).Text(), {}, true, true);
             FocusItem(ItemByID(kOK));
@@ -117,7 +105,7 @@ public:
             chosen = std::move(picked);
             return true;
         } catch (...) {
-            Report(__LINE__);
+            ReportQuietly(__LINE__, kSource);
             chosen.clear();
             return false;
         }
@@ -126,12 +114,6 @@ public:
     std::vector<HxPKI::Credential> chosen;
 
 private:
-    void SetOn(int32_t id) {
-        if (TarvRtkItem item = ItemByID(id))
-            SuiteEntry<TarvRtkItemSuite::SetBoolProc>(GetRtkItemSuite(),
-                                                      TarvRtkItemSuite::kSetBool)(item, 1);
-    }
-
     void Fill() {
         list_->Clear();
         collection_.Refresh(false);
@@ -180,14 +162,14 @@ private:
         try {
             UpdateButtons();
         } catch (...) {
-            Report(__LINE__);
+            ReportQuietly(__LINE__, kSource);
         }
     }
     void DoubleClicked() {
         try {
             if (Validate()) EndDialog(kOK);
         } catch (...) {
-            Report(__LINE__);
+            ReportQuietly(__LINE__, kSource);
         }
     }
     void Reload() {
@@ -196,14 +178,14 @@ private:
             collection_.Refresh(true);
             Fill();
         } catch (...) {
-            Report(__LINE__);
+            ReportQuietly(__LINE__, kSource);
         }
     }
     void Add() {
         try {
             if (collection_.AddDigitalID(*filter_)) Fill();
         } catch (...) {
-            Report(__LINE__);
+            ReportQuietly(__LINE__, kSource);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "DialogTexts.h"
 
+#include "ErrorReport.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
 
@@ -96,6 +97,21 @@ void EmptyField(TarvRtkItem field) {
 
 void SetItemUtf8(TarvRtkItem item, const std::string& text) {
     if (item) SetRtkItemText(item, Utf8Text(text).Text());
+}
+
+bool ItemOn(TarvRtkItem item) {
+    return item && SuiteEntry<I::GetBoolProc>(GetRtkItemSuite(), I::kGetBool)(item) != 0;
+}
+
+void SetItemOn(TarvRtkItem item, bool on) {
+    if (item) SuiteEntry<I::SetBoolProc>(GetRtkItemSuite(), I::kSetBool)(item, on ? 1 : 0);
+}
+
+void ReportQuietly(int32_t line, const char* source) {
+    try {
+        CQvkError::Report(line, source);
+    } catch (...) {
+    }
 }
 
 void FocusItem(TarvRtkItem item) {

@@ -1,5 +1,6 @@
-// Texts between the handler's dialogs and their items: UTF-8 in and out, string-table texts by
-// name, and typed secrets read through wiped buffers only.
+// Texts and values between the handler's dialogs and their items: UTF-8 in and out,
+// string-table texts by name, typed secrets read through wiped buffers only, check marks, and
+// the quiet report of a failure.
 #pragma once
 #include "CHxText.h"
 
@@ -24,6 +25,12 @@ void ReadSecret(TarvRtkItem field, osutil::SecretBytes& out);
 void EmptyField(TarvRtkItem field);
 // Sets the item's text to the UTF-8 text.
 void SetItemUtf8(TarvRtkItem item, const std::string& text);
+// A check box's or radio button's value, read and set.
+bool ItemOn(TarvRtkItem item);
+void SetItemOn(TarvRtkItem item, bool on);
+// Reports the exception being handled (call only inside a catch clause); a failure of the
+// report itself is dropped.
+void ReportQuietly(int32_t line, const char* source);
 // Moves the keyboard focus to the item.
 void FocusItem(TarvRtkItem item);
 // The window that parents a dialog of the context (none without one).

@@ -21,7 +21,6 @@ using namespace qvkui;
 
 namespace {
 
-namespace I = TarvRtkItemSuite;
 namespace E = TarvRtkEntrySuite;
 
 constexpr const char* kSource = "PasswordTimeoutDlg";
@@ -49,13 +48,6 @@ constexpr Duration kDurationTable[] = {
 
 bool IsAfter(int32_t timeout) {
     return timeout >= 1 && timeout < kTimeoutOnce;
-}
-
-bool ItemBool(TarvRtkItem item) {
-    return item && SuiteEntry<I::GetBoolProc>(GetRtkItemSuite(), I::kGetBool)(item) != 0;
-}
-void SetItemBool(TarvRtkItem item, bool value) {
-    if (item) SuiteEntry<I::SetBoolProc>(GetRtkItemSuite(), I::kSetBool)(item, value ? 1 : 0);
 }
 
 class RtkPasswordTimeout : public CTarvRtkDialogMem {
@@ -86,13 +78,13 @@ public:
     void CreateItems() override {
         try {
             SetRtkItemTextAndFit(ItemByID(kNote), note_.Text(), {}, false, true);
-            SetItemBool(ItemByID(kAlways), timeout_ == 0);
+            SetItemOn(ItemByID(kAlways), timeout_ == 0);
             ShowRtkItem(ItemByID(kPop1), false);
-            SetItemBool(ItemByID(kAfter), IsAfter(timeout_));
+            SetItemOn(ItemByID(kAfter), IsAfter(timeout_));
             FillDurations();
-            SetItemBool(ItemByID(kOnce), timeout_ == kTimeoutOnce);
+            SetItemOn(ItemByID(kOnce), timeout_ == kTimeoutOnce);
             ShowRtkItem(ItemByID(kPop3), false);
-            SetItemBool(ItemByID(kNever), timeout_ < 0);
+            SetItemOn(ItemByID(kNever), timeout_ < 0);
             EnableRtkItem(ItemByID(kNever),
                           GetSecurityPref("Qvkline:AllowPasswordSaving", true));
             ShowRtkItem(ItemByID(kPop4), false);
@@ -128,26 +120,23 @@ public:
             if (--attemptsLeft_ <= 0) EndDialog(kCancel);
             return false;
         } catch (...) {
-            try {
-                CQvkError::Report(__LINE__, kSource);
-            } catch (...) {
-            }
+            ReportQuietly(__LINE__, kSource);
             return false;
         }
     }
 
     void Commit() override {
         try {
-            if (ItemBool(ItemByID(kAlways))) {
+            if (ItemOn(ItemByID(kAlways))) {
                 timeout_ = 0;
-            } else if (ItemBool(ItemByID(kAfter))) {
+            } else if (ItemOn(ItemByID(kAfter))) {
                 TarvRtkEntry e = GetSelectedRtkEntry(ItemByID(kDurations));
                 if (e)
                     timeout_ = static_cast<int32_t>(reinterpret_cast<intptr_t>(
                         SuiteEntry<E::GetUserDataProc>(GetRtkEntrySuite(), E::kGetUserData)(e)));
-            } else if (ItemBool(ItemByID(kOnce))) {
+            } else if (ItemOn(ItemByID(kOnce))) {
                 timeout_ = kTimeoutOnce;
-            } else if (ItemBool(ItemByID(kNever))) {
+            } else if (ItemOn(ItemByID(kNever))) {
                 timeout_ = kTimeoutNever;
             }
         } catch (...) {
@@ -214,12 +203,12 @@ private:
     void OptionChanged(TarvRtkNotifier) { UpdateOptions(); }
     void UpdateOptions() {
         try {
-            const bool after = ItemBool(ItemByID(kAfter));
+            const bool after = ItemOn(ItemByID(kAfter));
             EnableRtkItem(ItemByID(kDurations), after);
-            const CHxText* note = ItemBool(ItemByID(kAlways)) ? &alwaysNote_
+            const CHxText* note = ItemOn(ItemByID(kAlways)) ? &alwaysNote_
                                   : after                     ? &afterNote_
-                                  : ItemBool(ItemByID(kOnce)) ? &onceNote_
-                                  : ItemBool(ItemByID(kNever)) ? &neverNote_
+                                  : ItemOn(ItemByID(kOnce)) ? &onceNote_
+                                  : ItemOn(ItemByID(kNever)) ? &neverNote_
                                                                : nullptr;
             if (note) SetRtkItemText(ItemByID(kOptionNote), note->Text());
         } catch (...) {

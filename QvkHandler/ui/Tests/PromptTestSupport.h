@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,12 @@ namespace ui = tarv::host::ui;
 
 class PromptTest : public sigtest::SigTest {
 protected:
+    // Each test has a profile of its own (the lockbox, the ID lists), removed after it.
     void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "prompt-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        profile_ = pattern;
+        setenv("TARVIX_HOME", profile_.c_str(), 1);
         SigTest::SetUp();
         ResetToolkitSuites();
         ui::FailureHandler() = [](const std::string&) {};
@@ -31,12 +37,18 @@ protected:
         ui::FailureHandler() = nullptr;
         ResetToolkitSuites();
         SigTest::TearDown();
+        unsetenv("TARVIX_HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(profile_, ec);
     }
+    const std::string& Profile() const { return profile_; }
     // A new host (and all the fixture holds) for the next case of a table.
     void Fresh() {
         TearDown();
         SetUp();
     }
+    std::string profile_;
+
     static std::string Failures() {
         std::string all;
         for (const std::string& f : ui::Failures())
