@@ -7,8 +7,8 @@
 // bridge, the scripting layer's values to the signature layer, and the default handler gets its
 // engine, whose password prompts show the password dialog and whose HTTP transport asks for
 // server logins through the simple authentication dialog, the time-stamp server list its
-// editor dialog, and the FDF import its dialog and
-// the handler's import clients of server settings.
+// editor dialog and the contact export its choice of certificates, and the FDF import its
+// dialog and the handler's import clients of server settings.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "FDFImportDialog.h"
@@ -21,6 +21,7 @@
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
+#include "QvkHandler/ExportCredentialsDlg.h"
 #include "QvkHandler/TimeStampServerDlg.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/ServerImportAdapters.h"
@@ -58,6 +59,7 @@ const struct InstallEngine {
         QvkHandler::InstallAuthenticatePrompt();
         QvkHandler::InstallSimpleAuthentication();
         QvkHandler::InstallTimeStampServerEditor();
+        QvkHandler::InstallExportCredentialsChooser();
         QvkHandler::InstallServerImportClients();
     }
 } gInstallEngine;

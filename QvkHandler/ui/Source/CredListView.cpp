@@ -155,14 +155,18 @@ uint32_t CRtkCredMCLV::RowOf(size_t position) const {
     return 0;
 }
 
-std::vector<uint32_t> CRtkCredMCLV::SelectedRows() const {
+std::vector<uint32_t> SelectedListRows(TarvNukListView list) {
     std::vector<uint32_t> out;
     int32_t n = 0;
-    if (!list_ || ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n) != 0) return out;
+    if (!list || ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list, &n) != 0) return out;
     for (int32_t i = 0; i < n; ++i) {
         uint32_t row = 0;
-        if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_, i, &row) == 0)
+        if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list, i, &row) == 0)
             out.push_back(row);
     }
     return out;
+}
+
+std::vector<uint32_t> CRtkCredMCLV::SelectedRows() const {
+    return SelectedListRows(list_);
 }

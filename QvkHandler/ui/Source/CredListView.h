@@ -15,6 +15,9 @@ namespace QvkHandler {
 class HxPKIDigitalIDs;
 }
 
+// The selected rows of a multi-column list, in the order they were selected.
+std::vector<uint32_t> SelectedListRows(TarvNukListView list);
+
 class CRtkCredMCLV : public CNukMultiColumnListView {
 public:
     // Image numbers of the rows' states.
