@@ -18,6 +18,7 @@
 #include "RizOre/SigLayerCallbacks.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
+#include "QvkHandler/DigitalIDCategories.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/ServerImportAdapters.h"
 
@@ -53,6 +54,7 @@ const struct InstallEngine {
         QvkHandler::InstallQvkHandlerEngine();
         QvkHandler::InstallAuthenticatePrompt();
         QvkHandler::InstallServerImportClients();
+        QvkHandler::InstallSettingsCategories();
     }
 } gInstallEngine;
 
