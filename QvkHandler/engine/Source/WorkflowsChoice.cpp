@@ -24,13 +24,25 @@ bool KnownUse(int32_t use) {
     return use == kUseSign || use == kUseEncrypt || use == kUseCertify;
 }
 
+// Fit for signing: the signing predicate, except that the user's own self-issued digital ID
+// (as openssl makes one, marked as a CA) is not refused for being a CA; its key usage counts.
+class SigningUsePredicate : public VerboseCertConstraints {
+public:
+    using VerboseCertConstraints::test;
+    bool test(const HxCrypt::CCert& cert, CHxText& reason) const override {
+        if (cert.getIssuer() == cert.getSubject() && UsageAllows(cert, kUseSign)) return true;
+        return SigningCertPredicate().test(cert, reason);
+    }
+    SigningUsePredicate* clone() const override { return new SigningUsePredicate(*this); }
+};
+
 // The filter with the use's certificate predicates added (and the validity dates when dated).
 CCredConstraints UseFilter(int32_t use, const ICredConstraints& constraints, bool dated) {
     CCredConstraints filter(constraints);
     if (use == kUseEncrypt) {
         filter &= EncryptionCertPredicate();
     } else {
-        filter &= SigningCertPredicate();
+        filter &= SigningUsePredicate();
         filter &= IdentrusSigningCertPredicate();
     }
     if (dated) filter &= ValidityDatePredicate();

@@ -32,10 +32,7 @@ class LegacyProfileFile : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        // A signer's own certificate, not a CA's: the choice of a signing ID passes over CAs.
-        Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "
-              "'/CN=Legacy Profile Signer' -addext basicConstraints=critical,CA:FALSE -keyout " +
-              Quote(Path("legacy.key")) + " -out " + Quote(Path("legacy.pem")) + " 2>/dev/null");
+        tarv::testing::MakeSelfSignedPair(Path(""), "legacy", "/CN=Legacy Profile Signer");
         tarv::testing::MakeSelfSignedPair(Path(""), "root", "/CN=Legacy Trusted Root");
         tarv::testing::MakeDov(Path("legacy.dov"), Path(""), "legacy", kPassword,
                                "--trusted " + Quote(Path("root.pem")));

@@ -5,7 +5,7 @@
 #include "QvkHandler/TSSCategoryHandler.h"
 
 #include "HandlerRecords.h"
-#include "StringTable.h"
+#include "UiTexts.h"
 #include "SubPluginsHooks.h"
 
 #include <cstring>
@@ -27,13 +27,7 @@ HxUtil::CMemBlob KeyOf(const std::string& text) {
     return HxUtil::CMemBlob(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-std::string Utf8(const HxUtil::IConstText& text) {
-    const CHxText copy(text.GetText());
-    if (!copy.Text() || copy.IsEmpty()) return "";
-    int32_t n = 0;
-    const char* bytes = copy.GetBytesRef(&n, 4);
-    return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : "";
-}
+using uitext::Utf8;
 
 CHxText TextOf(const std::string& utf8) {
     return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), 4);

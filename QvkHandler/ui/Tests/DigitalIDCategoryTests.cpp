@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 
 #include "QvkHandler/DigitalIDCategories.h"
+#include "QvkHandler/PropertyPages.h"
 #include "QvkHandler/SecurityConsole.h"
 
 #include "HandlerRecords.h"
@@ -208,6 +209,25 @@ TEST_F(DigitalIDCategories, ASoftHsmModuleAndItsTokenAreNodes) {
         if (Title(*t) == "Console Token") {
             EXPECT_EQ(Key(*t).rfind("Console TokenSoftHSM", 0), 0u) << Key(*t);
         }
+    // Their detail pages, with pkcs11-tool as the independent reader of the token.
+    auto* moduleNode = dynamic_cast<SCModuleCategoryHandler*>(loaded[0]);
+    ASSERT_NE(moduleNode, nullptr);
+    const std::string modulePage = ModulePageBody(moduleNode->Module());
+    EXPECT_NE(modulePage.find("<td align=left valign=middle>" + module + "</td>"), std::string::npos)
+        << modulePage;
+    EXPECT_NE(modulePage.find(VersionText(moduleNode->Module().GetCryptokiVersion())),
+              std::string::npos);
+    const std::string slots =
+        tarv::testing::RunShell("pkcs11-tool --module " + module + " --list-slots 2>/dev/null");
+    for (SCCategoryHandler* t : tokens) {
+        auto* token = dynamic_cast<SCTokenCategoryHandler*>(t);
+        if (!token || Title(*t) != "Console Token") continue;
+        const std::string page = TokenPageBody(*token->Token());
+        EXPECT_NE(page.find(">Console Token</td>"), std::string::npos) << page;
+        const std::string serial = Key(*t).substr(Key(*t).size() - 16);
+        EXPECT_NE(slots.find(serial), std::string::npos) << slots;
+        EXPECT_NE(page.find(serial), std::string::npos);
+    }
     // A removed module leaves the tree at once; its node is kept as retired.
     modules->RemoveModuleNode(*loaded[0]);
     EXPECT_TRUE(ChildrenOf(*modules).empty());
