@@ -23,6 +23,7 @@
 #include "QvkHandler/AuthenticateSimpleDlg.h"
 #include "QvkHandler/ExportCredentialsDlg.h"
 #include "QvkHandler/TimeStampServerDlg.h"
+#include "QvkHandler/DigitalIDCategories.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/ServerImportAdapters.h"
 
@@ -61,6 +62,7 @@ const struct InstallEngine {
         QvkHandler::InstallTimeStampServerEditor();
         QvkHandler::InstallExportCredentialsChooser();
         QvkHandler::InstallServerImportClients();
+        QvkHandler::InstallSettingsCategories();
     }
 } gInstallEngine;
 

@@ -3,7 +3,7 @@
 // for signing, the modification comparator and the host services it answers), the scripting
 // layer (script/Scripting.h), the frameworks (view/Frameworks.h), the resource manager, the
 // access suite and the viewer's preferences (os/), the documents' permission refusals
-// (pdf/Permissions.h), and the preference store.
+// (pdf/Permissions.h), the preference store, and the web link (view/WebLink.h).
 #pragma once
 #include "../os/AccessSuite.h"
 #include "../os/ResourceManager.h"
@@ -18,6 +18,7 @@
 #include "../sig/TelvorSigning.h"
 #include "../view/Frameworks.h"
 #include "../view/View.h"
+#include "../view/WebLink.h"
 #include "../view/ViewerDocs.h"
 
 #include <string>

@@ -45,8 +45,9 @@ public:
         engine_.SetDefaultCredential(id, use);
     }
     void ClearDefault(int32_t use) override { engine_.ClearDefaultCredential(use); }
+    // In memory, or stored by an earlier run: the last-used ID outlives the run.
     bool IsLastUsed(const HxPKI::Credential& id, int32_t use) override {
-        return engine_.IsLastUsedCredential(id, use);
+        return engine_.IsLastUsedCredential(id, use) || engine_.IsStoredLastUsedCredential(id, use);
     }
     void SetLastUsed(const HxPKI::Credential& id, int32_t use) override {
         engine_.SetLastUsedCredential(id, use);

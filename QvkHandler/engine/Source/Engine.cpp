@@ -4,6 +4,7 @@
 
 #include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/EngineGlobal.h"
+#include "QvkHandler/Loginator.h"
 
 
 #include <HxCrypt/CertParty.h>
@@ -12,8 +13,17 @@
 
 using namespace QvkHandler;
 
+namespace {
+
+uint32_t NextOpenerKey() {
+    static uint32_t last = 0;
+    return ++last;
+}
+
+} // namespace
+
 CQvkHandlerEngineImpl::CQvkHandlerEngineImpl(int32_t userInterface)
-    : userInterface_(userInterface) {}
+    : userInterface_(userInterface), openerKey_(NextOpenerKey()) {}
 
 CQvkHandlerEngineImpl::~CQvkHandlerEngineImpl() {
     lastUsedCrypt_.reset();
@@ -33,6 +43,7 @@ HxPKI::Context& CQvkHandlerEngineImpl::Context() {
         InitProviders();
         auto context = std::make_unique<HxPKI::Context>(SPIConfiguration());
         HxPKI::AddCredObserver(*context, this);
+        Loginator::Attach(*context);
         context_ = std::move(context);
     }
     return *context_;
@@ -141,6 +152,7 @@ int32_t CQvkHandlerEngineImpl::PerformOperation(int32_t operation) {
         encryptionIDs_.clear();
         break;
     case 14:
+        CloseOpenedDocuments();
         for (HxPKI::Credential& id : DigitalIDs())
             id.Logout();
         break;

@@ -1,41 +1,28 @@
 // Beginning operations and choosing a digital ID: the silent choice, the signing candidates and
 // the IDs that meet an operation's seed values.
+#include "DigitalIDCollections.h"
 #include "EngineInternal.h"
 
 #include "QvkHandler/CredConstraints.h"
+#include "QvkHandler/Workflows.h"
 
 #include <HxCrypt/Cert.h>
-#include <HxUtil/Time.h>
 
 #include <algorithm>
 
 using namespace QvkHandler;
 
-namespace {
-
-bool ValidNow(const HxCrypt::CCert& cert) {
-    const HxUtil::CTime now;
-    return !(now < cert.getNotBefore()) && !(cert.getNotAfter() < now);
-}
-
-} // namespace
-
 std::optional<HxPKI::Credential> CQvkHandlerEngineImpl::ChooseDigitalIDSilently(int32_t use) {
-    return ChooseDigitalIDSilently(use, DigitalIDs());
+    DirectDigitalIDs ids(*this, true);
+    return QvkHandlerWorkflows_ChooseOneCredentialSilently(ids, use, CCredConstraints());
 }
 
 std::optional<HxPKI::Credential>
 CQvkHandlerEngineImpl::ChooseDigitalIDSilently(int32_t use, std::vector<HxPKI::Credential> ids) {
-    for (HxPKI::Credential& id : ids)
-        if (IsDefaultCredential(id, use)) return id;
-    for (HxPKI::Credential& id : ids)
-        if (IsLastUsedCredential(id, use) || IsStoredLastUsedCredential(id, use)) return id;
-    for (HxPKI::Credential& id : ids) {
-        const HxCrypt::CCert& cert = id.GetCertificate();
-        if (!ValidNow(cert)) continue;
-        if (UsageAllows(cert, use)) return id;
-    }
-    return std::nullopt;
+    IndirectDigitalIDs among(*this);
+    for (const HxPKI::Credential& id : ids)
+        among.Include(id);
+    return QvkHandlerWorkflows_ChooseOneCredentialSilently(among, use, CCredConstraints());
 }
 
 std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::FillSigningCandidates(bool certify) {
@@ -65,7 +52,7 @@ CQvkHandlerEngineImpl::QualifyingIDs(std::vector<HxPKI::Credential> ids) const {
 }
 
 int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvText,
-                                                TarvCab parameters, int32_t) {
+                                                TarvCab parameters, int32_t uiAllowed) {
     Context();
     switch (operation) {
     case 1:
@@ -115,8 +102,11 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
         return 1;
     case 11: {
         if (!encryptionIDs_.empty()) return 1;
-        if (std::optional<HxPKI::Credential> id = ChooseDigitalIDSilently(kUseEncrypt))
-            encryptionIDs_.push_back(*id);
+        DirectDigitalIDs ids(*this, true);
+        const std::optional<HxPKI::Credential> id = QvkHandlerWorkflows_ChooseOneCredential(
+            ids, kUseEncrypt, CCredConstraints(), QvkHandlerWorkflows_UIContextNoView(),
+            uiAllowed > 0, std::string(), ResourceText("IDS_SelectEncryptCredTitle"));
+        if (id) encryptionIDs_.push_back(*id);
         return encryptionIDs_.empty() ? 0 : 1;
     }
     case 8:

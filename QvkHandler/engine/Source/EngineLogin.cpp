@@ -1,9 +1,12 @@
 // Logging digital IDs in: the login operation's codes, one ID with a password or a prompt,
 // the ID that matches certificate criteria, and the credential discovery run without user
 // interface that finds the IDs of a named file or token.
+#include "DigitalIDCollections.h"
 #include "EngineInternal.h"
 
+#include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/EngineGlobal.h"
+#include "QvkHandler/Workflows.h"
 
 #include "CHxPathName.h"
 #include "CertPredicates.h"
@@ -202,15 +205,21 @@ int32_t CQvkHandlerEngineImpl::LoginMatchingDigitalID(const std::vector<HxPKI::C
         inner.Detach();
     }
     if (none) {
-        std::vector<HxPKI::Credential> valid;
-        for (const HxPKI::Credential& id : ids) {
-            CHxText reason;
-            if (interactive || use == kUseEncrypt ||
-                ValidityDatePredicate().test(id.GetCertificate(), reason))
-                valid.push_back(id);
-        }
-        chosen = ChooseDigitalIDSilently(use, valid);
-        if (!chosen) return 0;
+        // Signing and certifying without a person to ask take only IDs valid now; with one,
+        // the chooser shows every ID of the collection that may serve.
+        IndirectDigitalIDs among(*this);
+        for (const HxPKI::Credential& id : ids)
+            among.Include(id);
+        CCredConstraints filter;
+        if (!interactive && use != kUseEncrypt) filter &= ValidityDatePredicate();
+        const char* title =
+            use == kUseEncrypt ? "IDS_SelectEncryptCredTitle" : "IDS_SelectSigningCredTitle";
+        std::vector<HxPKI::Credential> picked;
+        QvkHandlerWorkflows_ChooseCredentials(among, use, filter,
+                                              QvkHandlerWorkflows_UIContextNoView(), interactive,
+                                              note, ResourceText(title), false, picked);
+        if (picked.empty()) return 0;
+        chosen = picked[0];
     } else {
         CHxText lastReason;
         bool rejected = false;
@@ -327,6 +336,7 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
         }
     }
     case 2:
+        if (!CloseOpenedDocuments()) return 0;
         for (HxPKI::Credential& id : DigitalIDs())
             id.Logout();
         DropCurrentID();

@@ -8,6 +8,7 @@
 #include "CSubPluginPrefs.h"
 #include "ErrorCab.h"
 
+#include <QvkHandler/Loginator.h>
 #include <QvkHandler/Transports.h>
 
 #include <HxPKI/CertGraphUtils.h>
@@ -129,6 +130,9 @@ int32_t QvkHandler::CreatorKind(int32_t format) {
 
 void CQvkHandlerEngineImpl::AuthenticateSigner(SigningRequest* request) {
     CheckRequest(request->subFilterKind, request->digestMethod, __LINE__);
+    // The logins the PKI services need while this document is signed are parented by its window.
+    if (request->target && request->target->document)
+        Loginator::AttachForDocument(Context(), request->target->document);
     if (!currentID_) {
         request->status = 2;
         request->loginState = 1;

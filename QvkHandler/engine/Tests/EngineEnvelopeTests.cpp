@@ -28,20 +28,6 @@ using tarv::testing::ShellQuote;
 
 const char kContent[] = "What the envelope holds.\n";
 
-class CountingPrompt : public QvkHandler::IPrompt {
-public:
-    std::optional<osutil::SecretBytes> AskPassword(const std::string& name,
-                                                   const std::string& note) override {
-        asked.push_back(name);
-        notes.push_back(note);
-        if (answers.empty()) return std::nullopt;
-        osutil::SecretBytes next(answers.front());
-        answers.erase(answers.begin());
-        return next;
-    }
-    std::vector<std::string> answers, asked, notes;
-};
-
 // A credential provider without credentials that counts the refreshes it is asked for.
 class RefreshCounter : public tarv::testing::EmptyCredProvider {
 public:
@@ -147,7 +133,7 @@ TEST_F(EngineEnvelope, AnUnlockedIDOpensSilently) {
     ASSERT_TRUE(AddFile("user"));
     NewEngine(true);
     Unlock("user");
-    CountingPrompt prompt;
+    ScriptedPrompt prompt;
     QvkHandler::SetPrompt(&prompt);
     for (uint16_t ui : {0, 1}) {
         SCOPED_TRACE(ui);
@@ -174,7 +160,7 @@ TEST_F(EngineEnvelope, TheUnlockedOfTwoMatchingIDsIsTakenWithoutADialog) {
     ASSERT_EQ(std::string(reinterpret_cast<const char*>(first.Data()), first.Size()),
               Der("expired"))
         << "the locked ID comes first";
-    CountingPrompt prompt;
+    ScriptedPrompt prompt;
     QvkHandler::SetPrompt(&prompt);
     const Opened o = Open(envelope, 1);
     ASSERT_EQ(o.answer, 1) << Exception();
@@ -189,7 +175,7 @@ TEST_F(EngineEnvelope, ALockedIDIsAskedForOnlyWhenADialogIsAllowed) {
     const std::string envelope = Envelope({"user"});
     ASSERT_TRUE(AddFile("user"));
     NewEngine(true);
-    CountingPrompt prompt;
+    ScriptedPrompt prompt;
     QvkHandler::SetPrompt(&prompt);
     Opened o = Open(envelope, 0);
     EXPECT_EQ(o.answer, 0);
@@ -239,7 +225,7 @@ TEST_F(EngineEnvelope, AFileGoneFromTheDiskLeavesTheListOnlyWhenNoIDMatchesWithA
         const size_t before = IDCount();
         ASSERT_EQ(before, c.userHeld ? 2u : 1u);
         std::filesystem::remove(gone);
-        CountingPrompt prompt; // cancels
+        ScriptedPrompt prompt; // cancels
         QvkHandler::SetPrompt(&prompt);
         const Opened o = Open(forUser, c.ui);
         EXPECT_EQ(o.answer, 0);
@@ -275,7 +261,7 @@ TEST_F(EngineEnvelope, TheDialogsNoteIsTheReasonOfTheRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.reason) + " " + std::to_string(c.size));
-        CountingPrompt prompt; // cancels
+        ScriptedPrompt prompt; // cancels
         QvkHandler::SetPrompt(&prompt);
         EXPECT_EQ(Open(envelope, 1, c.reason, c.size).answer, 0);
         ASSERT_EQ(prompt.notes.size(), 1u);
@@ -284,7 +270,7 @@ TEST_F(EngineEnvelope, TheDialogsNoteIsTheReasonOfTheRecord) {
     }
     EXPECT_FALSE(QvkHandler::ResourceText("IDS_DecryptingDocument").empty());
 
-    CountingPrompt prompt;
+    ScriptedPrompt prompt;
     prompt.answers = {"not-the-password", "user-pass"};
     QvkHandler::SetPrompt(&prompt);
     const Opened o = Open(envelope, 1, 2);
@@ -308,7 +294,7 @@ TEST_F(EngineEnvelope, EveryProviderIsRefreshedOnceForAnEnvelopeNoIDMatches) {
 
     ASSERT_TRUE(AddFile("user"));
     NewEngine(true);
-    CountingPrompt prompt; // cancels
+    ScriptedPrompt prompt; // cancels
     QvkHandler::SetPrompt(&prompt);
     EXPECT_EQ(Open(forUser, 1).answer, 0);
     EXPECT_EQ(counter.refreshes, 1) << "a locked ID matched";

@@ -27,20 +27,6 @@ public:
     uint32_t code = 0x30000004u;
 };
 
-// Answers passwords from a list; counts the questions.
-class ScriptedPrompt : public QvkHandler::IPrompt {
-public:
-    std::optional<osutil::SecretBytes> AskPassword(const std::string&,
-                                                   const std::string& note) override {
-        notes.push_back(note);
-        if (answers.empty()) return std::nullopt;
-        osutil::SecretBytes next(answers.front());
-        answers.erase(answers.begin());
-        return next;
-    }
-    std::vector<std::string> answers, notes;
-};
-
 TEST_F(EngineTest, PropertiesAndNullParametersOfTheRecord) {
     auto intProp = TarvCallbackProc<TarvHandlerInt32PropertyProc>(rec.getInt32Property);
     auto boolProp = TarvCallbackProc<TarvHandlerBoolPropertyProc>(rec.getBoolProperty);
@@ -282,16 +268,9 @@ TEST_F(EngineTest, SigningCallsHandTheSessionToTheResults) {
     auto end = TarvCallbackProc<TarvHandlerEndSignSessionProc>(rec.endSignSession);
     ASSERT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1);
 
-    CHxCab options, certificates, properties, build;
-    options.PutText("password", CHxText("user-pass", 0).Text());
-    SigningRequest request{};
-    request.size = sizeof request;
-    request.options = options.Cab();
-    request.certificates = certificates.Cab();
-    request.properties = properties.Cab();
-    request.buildData = build.Cab();
-    request.subFilterKind = 2;
-    request.digestMethod = 3;
+    SignerRequest signer(2, 3, "user-pass");
+    SigningRequest& request = signer.rec;
+    CHxCab& certificates = signer.certificates;
     ASSERT_EQ(auth(engine.get(), &request), 1) << Exception();
     EXPECT_EQ(request.status, 1u);
     EXPECT_EQ(request.loginState, 1u);

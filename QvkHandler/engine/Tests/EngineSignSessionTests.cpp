@@ -41,20 +41,7 @@ protected:
         return id ? IDName(*id) : "";
     }
     // A signing request over fresh cabinets, the ID's password in its options.
-    struct Request {
-        CHxCab options, certificates, properties, build;
-        SigningRequest rec{};
-        Request(int32_t format, int32_t digest, const std::string& password) {
-            if (!password.empty()) options.PutText("password", CHxText(password.c_str(), 0).Text());
-            rec.size = sizeof rec;
-            rec.options = options.Cab();
-            rec.certificates = certificates.Cab();
-            rec.properties = properties.Cab();
-            rec.buildData = build.Cab();
-            rec.subFilterKind = format;
-            rec.digestMethod = digest;
-        }
-    };
+    using Request = SignerRequest;
 
     TarvHandlerBeginOperationProc begin = nullptr;
     TarvHandlerAuthenticateProc auth = nullptr;
@@ -302,19 +289,6 @@ TEST_F(EngineSignSession, AnIDRemovedAfterThePreparationSignsNothing) {
     EXPECT_EQ(engine->PerformOperation(3), 1);
 }
 
-// The password prompt of the tests: answers its passwords in turn, then cancels.
-struct ScriptedPrompt : QvkHandler::IPrompt {
-    std::optional<osutil::SecretBytes> AskPassword(const std::string&, const std::string&) override {
-        ++asked;
-        if (answers.empty()) return std::nullopt;
-        osutil::SecretBytes next(answers.front());
-        answers.erase(answers.begin());
-        return next;
-    }
-    std::vector<std::string> answers;
-    int asked = 0;
-};
-
 // The signing dialog's login of the chosen ID: typed, prompted (three attempts at most) or
 // refused; only a logged-in ID becomes the signer, and the last used for the dialog's use.
 TEST_F(EngineSignSession, TheDialogsChosenIDSignsOnceLoggedIn) {
@@ -335,7 +309,9 @@ TEST_F(EngineSignSession, TheDialogsChosenIDSignsOnceLoggedIn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\" asked " + std::to_string(c.asked));
         NewEngine(true);
+        // The last-used ID (stored by the case before) comes before the default.
         engine->SetDefaultCredential(IDOf("user"), QvkHandler::kUseSign);
+        engine->SetLastUsedCredential(IDOf("user"), QvkHandler::kUseSign);
         ASSERT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1) << Exception();
         ASSERT_EQ(Current(), "user");
         ScriptedPrompt prompt;
@@ -347,7 +323,7 @@ TEST_F(EngineSignSession, TheDialogsChosenIDSignsOnceLoggedIn) {
                                                  osutil::SecretBytes(std::string(c.typed))),
                   c.result);
         QvkHandler::SetPrompt(nullptr);
-        EXPECT_EQ(prompt.asked, c.asked);
+        EXPECT_EQ(prompt.asked.size(), static_cast<size_t>(c.asked));
         EXPECT_EQ(Current(), c.result ? "policy" : "user");
         const int32_t use = c.certify ? QvkHandler::kUseCertify : QvkHandler::kUseSign;
         EXPECT_EQ(engine->IsLastUsedCredential(chosen, use), c.result == 1);

@@ -52,6 +52,27 @@ osutil::SecretBytes Password(const std::string& id) {
     return osutil::SecretBytes(id + "-pass");
 }
 
+std::optional<osutil::SecretBytes> ScriptedPrompt::AskPassword(const std::string& name,
+                                                               const std::string& note) {
+    asked.push_back(name);
+    notes.push_back(note);
+    if (answers.empty()) return std::nullopt;
+    osutil::SecretBytes next(answers.front());
+    answers.erase(answers.begin());
+    return next;
+}
+
+SignerRequest::SignerRequest(int32_t format, int32_t digest, const std::string& password) {
+    if (!password.empty()) options.PutText("password", CHxText(password.c_str(), 0).Text());
+    rec.size = sizeof rec;
+    rec.options = options.Cab();
+    rec.certificates = certificates.Cab();
+    rec.properties = properties.Cab();
+    rec.buildData = build.Cab();
+    rec.subFilterKind = format;
+    rec.digestMethod = digest;
+}
+
 
 void EngineTest::SetUp() {
     if (const char* outer = getenv("TARVIX_HOME")) {

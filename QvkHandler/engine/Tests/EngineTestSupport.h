@@ -5,6 +5,7 @@
 #include "QvkHandler/Engine.h"
 #include "QvkHandler/EngineGlobal.h"
 
+#include "CHxCab.h"
 #include "HandlerRecords.h"
 
 #include <TarvSigRecords.h>
@@ -31,6 +32,23 @@ private:
 };
 
 osutil::SecretBytes Password(const std::string& id);
+
+// The engine's prompt in tests: answers its passwords in turn, then cancels; records the names
+// and notes it was asked with.
+class ScriptedPrompt : public QvkHandler::IPrompt {
+public:
+    std::optional<osutil::SecretBytes> AskPassword(const std::string& name,
+                                                   const std::string& note) override;
+    std::vector<std::string> answers, asked, notes;
+};
+
+// A signer-authentication request over cabinets of its own: the options carry the password
+// when one is given.
+struct SignerRequest {
+    CHxCab options, certificates, properties, build;
+    SigningRequest rec{};
+    SignerRequest(int32_t format, int32_t digest, const std::string& password);
+};
 
 // Appends {"Name", "Server"} to the handler's "QvkHandler:TimeStampServers".
 void StoreTimeStampServer(const char* name, const char* url);

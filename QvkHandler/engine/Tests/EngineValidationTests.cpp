@@ -41,8 +41,12 @@ TEST_F(EngineTest, ValidationTable) {
         NewEngine();
         ASSERT_TRUE(AddFile(c.id));
         LogIn(c.id);
-        // The chooser passes over IDs that are not valid now; the default is taken as it is.
-        engine->SetDefaultCredential(engine->DigitalIDs().at(0), QvkHandler::kUseSign);
+        // No choice takes an ID that is not valid now: the signing dialog's login makes it the
+        // current ID instead.
+        SignerRequest request(2, 4, "");
+        ASSERT_EQ(engine->LoginAndPrepareSigning(&request.rec, false, engine->DigitalIDs().at(0),
+                                                 Password(c.id)),
+                  1);
         const std::string path = Copy("form.pdf", std::string(c.id) + ".pdf");
         SignOptions o;
         o.kind = 2;

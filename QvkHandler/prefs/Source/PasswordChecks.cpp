@@ -14,7 +14,11 @@ constexpr int32_t kNoteIcon = 2;
 
 } // namespace
 
-void ShowNoteAlert(const CUIContext& context, const char* messageKey) {
+namespace {
+
+// A note alert over the context's window, with the context's title when it has one; the
+// message is set by the caller.
+template <class SetMessage> void ShowNote(const CUIContext& context, SetMessage setMessage) {
     CAlertRecord alert;
     AlertInit(alert);
     AlertSetIcon(alert, kNoteIcon);
@@ -23,7 +27,7 @@ void ShowNoteAlert(const CUIContext& context, const char* messageKey) {
         AlertSetTitle(alert, title.Text(), true);
         title.Detach();
     }
-    AlertSetMessageFromID(alert, StringTableNumber(messageKey));
+    setMessage(alert);
     AlertUseButton(alert, 1);
     try {
         AlertShow(alert, context.parent);
@@ -32,6 +36,22 @@ void ShowNoteAlert(const CUIContext& context, const char* messageKey) {
         throw;
     }
     AlertRelease(alert);
+}
+
+} // namespace
+
+void ShowNoteAlert(const CUIContext& context, const char* messageKey) {
+    ShowNote(context, [&](CAlertRecord& alert) {
+        AlertSetMessageFromID(alert, StringTableNumber(messageKey));
+    });
+}
+
+void ShowNoteAlertText(const CUIContext& context, const std::string& message) {
+    ShowNote(context, [&](CAlertRecord& alert) {
+        CHxText text(message.c_str(), 0);
+        AlertSetMessage(alert, text.Text(), true);
+        text.Detach();
+    });
 }
 
 namespace QvkHandler {

@@ -8,8 +8,28 @@ extern "C" void RegisterScriptingProcedure4(void*, void*) {}
 void OpenTrustedIdentityManager() {}
 
 void QvkHandler_OpenSecuritySettings() {}
-void QvkHandler_DigitalIDCategories(void*) {}
-void QvkHandler_TimeStampServerCategories(void*) {}
+namespace {
+
+SettingsCategoryFactory gDigitalIDCategories = nullptr;
+SettingsCategoryFactory gTimeStampServerCategories = nullptr;
+
+} // namespace
+
+void QvkHandler_DigitalIDCategories(void* tree) {
+    if (gDigitalIDCategories) gDigitalIDCategories(tree);
+}
+
+void QvkHandler_TimeStampServerCategories(void* tree) {
+    if (gTimeStampServerCategories) gTimeStampServerCategories(tree);
+}
+
+void SetDigitalIDCategoryFactory(SettingsCategoryFactory factory) {
+    gDigitalIDCategories = factory;
+}
+
+void SetTimeStampServerCategoryFactory(SettingsCategoryFactory factory) {
+    gTimeStampServerCategories = factory;
+}
 
 extern "C" void Rmx_WatermarkNotify(void*, void*) {}
 extern "C" void Rmx_DocumentNotify(void*, void*) {}

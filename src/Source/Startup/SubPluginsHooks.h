@@ -21,8 +21,13 @@ void OpenTrustedIdentityManager();
 
 // Default handler.
 void QvkHandler_OpenSecuritySettings();
+// The settings categories: each hook hands the console's sink (an SCCategorySink) to the
+// factory the handler's settings layer installed; without one it adds nothing.
 void QvkHandler_DigitalIDCategories(void* tree);
 void QvkHandler_TimeStampServerCategories(void* tree);
+using SettingsCategoryFactory = void (*)(void* sink);
+void SetDigitalIDCategoryFactory(SettingsCategoryFactory factory);
+void SetTimeStampServerCategoryFactory(SettingsCategoryFactory factory);
 
 // The FDF import clients of server settings (FDFImport.h), made by the factories the engine
 // sets; a kind without one gets a client that claims nothing.

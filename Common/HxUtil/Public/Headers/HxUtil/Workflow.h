@@ -88,6 +88,13 @@ private:
     std::map<std::string, std::unique_ptr<VirtualDestructor>> store_;
 };
 
+// A workflow that a user interface presents (a wizard, a sequence of dialogs): what a login
+// conversation that needs more than a password runs its steps with.
+class IWorkflowDriver : public Workflow {
+public:
+    using Workflow::Workflow;
+};
+
 // Puts one step through a sink; the sink's workflow owns it from then on.  A step the sink
 // refuses (an exception) is deleted.
 void AppendStep(Workflow& workflow, std::unique_ptr<IWorkflowStep> step);

@@ -14,6 +14,8 @@
 
 #include <HxUtil/MemBlob.h>
 
+#include <TarvPDModelHFT.h>
+
 #include <osutil/SecretBytes.h>
 
 #include <cstdint>
@@ -88,8 +90,9 @@ public:
     std::optional<HxPKI::Credential> FindCredentialByDigest(const HxUtil::IConstMem& digest);
     void ForgetCredential(const HxPKI::Credential& id);
 
-    // The ID that qualifies for the use without asking anybody: the default, else the stored
-    // last used, else the first ID whose certificate is valid now and allows the use.
+    // The ID the choice takes for the use without asking anybody, among all the engine's IDs
+    // and under no filter (QvkHandlerWorkflows_ChooseOneCredentialSilently, Workflows.h): it
+    // becomes the last used for the use.
     std::optional<HxPKI::Credential> ChooseDigitalIDSilently(int32_t use);
     // The same among the given IDs only.
     std::optional<HxPKI::Credential> ChooseDigitalIDSilently(int32_t use,
@@ -127,6 +130,13 @@ public:
     // at a time until at least one passes (all IDs without a filter).
     std::vector<HxPKI::Credential> QualifyingIDs(std::vector<HxPKI::Credential> ids) const;
 
+    // The documents the engine had opened: each is marked in the signature layer's records
+    // with the engine's key; closing them (log-out) leaves every other document open.  False
+    // when the closing failed.
+    void NoteOpenedDocument(TarvPDDoc document);
+    bool CloseOpenedDocuments();
+    uint32_t OpenerKey() const { return openerKey_; }
+
     // The current signing ID, or null.
     const HxPKI::Credential* CurrentID() const { return currentID_.get(); }
 
@@ -140,6 +150,7 @@ private:
     std::unique_ptr<HxPKI::Credential>& LastUsed(int32_t use);
 
     int32_t userInterface_;
+    uint32_t openerKey_;
     CHxText lastError_;
     TarvCab operationParams_ = nullptr;
     // The signing operation's filter of digital IDs (the field's seed values); null accepts all.

@@ -16,3 +16,5 @@ struct CUIContext {
 // Shows a note alert with the message of the string over the context's window, with the
 // context's title when it has one.
 void ShowNoteAlert(const CUIContext& context, const char* messageKey);
+// The same with a message text of the caller's.
+void ShowNoteAlertText(const CUIContext& context, const std::string& message);

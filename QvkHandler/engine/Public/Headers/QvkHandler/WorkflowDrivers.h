@@ -1,0 +1,52 @@
+// The drivers that present a login workflow to the user: as a wizard (WizardWorkflowDriver) or
+// as a sequence of dialogs (DialogSequenceWorkflowDriver).  Until the digital-ID wizard's
+// pages exist they present nothing: each records its title, what it was made for and how
+// often it ran, keeps the steps it is given, and answers the run as cancelled (2) unless a
+// test says otherwise.
+#pragma once
+#include <HxUtil/Workflow.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QvkHandler {
+
+class RecordingWorkflowDriver : public HxUtil::IWorkflowDriver {
+public:
+    RecordingWorkflowDriver(const char* kind, HxUtil::MultiSession* context, std::string title);
+    ~RecordingWorkflowDriver() override;
+
+    int32_t run() override;
+    std::unique_ptr<HxUtil::StepSink> getStepSink() override;
+
+    struct Record {
+        std::string kind, title;
+        size_t steps = 0; // the steps the driver held when it ran
+    };
+    // Every run of a driver since the last Clear, in order.
+    static const std::vector<Record>& Runs();
+    static void ClearRuns();
+    // What the next runs answer (2 from the start).
+    static void SetRunAnswer(int32_t answer);
+
+private:
+    std::string kind_, title_;
+    std::list<std::unique_ptr<HxUtil::IWorkflowStep>> steps_;
+};
+
+class WizardWorkflowDriver : public RecordingWorkflowDriver {
+public:
+    WizardWorkflowDriver(HxUtil::MultiSession* context, std::string title)
+        : RecordingWorkflowDriver("wizard", context, std::move(title)) {}
+};
+
+class DialogSequenceWorkflowDriver : public RecordingWorkflowDriver {
+public:
+    DialogSequenceWorkflowDriver(HxUtil::MultiSession* context, std::string title)
+        : RecordingWorkflowDriver("dialogs", context, std::move(title)) {}
+};
+
+} // namespace QvkHandler

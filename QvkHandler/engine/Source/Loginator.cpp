@@ -1,0 +1,77 @@
+#include "QvkHandler/Loginator.h"
+
+#include "QvkHandler/EngineGlobal.h"
+#include "QvkHandler/WorkflowDrivers.h"
+#include "QvkHandler/Workflows.h"
+
+#include "EngineInternal.h"
+
+namespace QvkHandler {
+
+namespace {
+
+std::string NameOf(HxPKI::IAuthenticatable& object) {
+    auto* id = dynamic_cast<HxPKI::Credential*>(&object);
+    return id ? Utf8(id->GetDisplayName()) : std::string();
+}
+
+HxUtil::MultiSession* ContextOf(HxPKI::IAuthenticatable& object) {
+    auto* id = dynamic_cast<HxPKI::Credential*>(&object);
+    return id ? id->GetContext() : nullptr;
+}
+
+// Three attempts at most; a cancel or the third refusal leaves the password wanted.
+uint32_t AskPassword(HxPKI::IAuthenticatable& object) {
+    IPrompt* prompt = Prompt();
+    if (!prompt) return HxPKI::kNeedsPassword;
+    const std::string name = NameOf(object);
+    std::string note = ResourceText("IDS_EnterRevCheckPwd");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::optional<osutil::SecretBytes> typed = prompt->AskPassword(name, note);
+        if (!typed) return HxPKI::kNeedsPassword;
+        const uint32_t state = object.LoginWithPassword(SecretText(*typed));
+        if (state != HxPKI::kNeedsPassword) return state;
+        note = ResourceText("IDS_CredAuthTrouble");
+    }
+    return HxPKI::kNeedsPassword;
+}
+
+template <class Driver> uint32_t RunWorkflow(HxPKI::IAuthenticatable& object) {
+    Driver driver(ContextOf(object), ResourceText("IDS_CDW_AUTHENTICATE_TITLE"));
+    object.LoginWithDriver(driver);
+    return object.GetLoginState();
+}
+
+} // namespace
+
+uint32_t Loginator::Login(HxPKI::IAuthenticatable& object, uint32_t) {
+    const uint32_t state = object.GetLoginState();
+    switch (state) {
+    case HxPKI::kNeedsNoPassword:
+        object.LoginWithoutPassword();
+        return HxPKI::kNeedsNoPassword;
+    case HxPKI::kNeedsPassword:
+        return AskPassword(object);
+    case HxPKI::kNeedsWizard:
+        return RunWorkflow<WizardWorkflowDriver>(object);
+    case HxPKI::kNeedsDialogs:
+        return RunWorkflow<DialogSequenceWorkflowDriver>(object);
+    default:
+        return state;
+    }
+}
+
+void Loginator::Attach(HxUtil::MultiSession& context) {
+    context.AddSession(HxPKI::GetLoginatorKey(), new Loginator());
+}
+
+void Loginator::AttachForDocument(HxUtil::MultiSession& context, TarvPDDoc document) {
+    context.AddSession(HxPKI::GetLoginatorKey(),
+                       new Loginator(QvkHandlerWorkflows_UIContextForDocument(document).parent));
+}
+
+void Loginator::Detach(HxUtil::MultiSession& context) {
+    context.RemoveSession(HxPKI::GetLoginatorKey());
+}
+
+} // namespace QvkHandler

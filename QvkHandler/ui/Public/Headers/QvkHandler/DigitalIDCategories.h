@@ -1,0 +1,167 @@
+// The digital-ID branch of the security settings console:
+//
+//   AllCredentialsCategoryHandler        "DigitalIDs"
+//     RCCategoryHandler                  "Roaming Credentials"
+//     SCAllFilesCategoryHandler          "FileDigitalIDs"      one SCFileCredCategoryHandler per file
+//     SCKeychainCredCategoryHandler      "KeychainDigitalIDs"
+//     SCModulesAndTokensCategoryHandler  "P11DigitalIDs"       one SCModuleCategoryHandler per module,
+//                                                              one SCTokenCategoryHandler per token
+//
+// Every category reaches the PKI layer through the engine's context.  The categories whose
+// children come from a changing source (files, tokens of a module) watch it and add or remove
+// child nodes in the open console; a child whose item went away is detached and kept among
+// the retired children until its parent goes (the console may still hold it).
+#pragma once
+#include <QvkHandler/SCCategoryHandler.h>
+
+#include <HxPKI/Providers/FileCredentialProvider.h>
+#include <HxPKI/Providers/PKCS11Provider.h>
+#include <HxUtil/Base.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CQvkHandlerEngineImpl;
+
+namespace QvkHandler {
+
+// A category with children: its live children in order and the retired ones.
+class ParentCategory : public HxUtil::CBase, public SCCategoryHandler {
+public:
+    explicit ParentCategory(CQvkHandlerEngineImpl& engine) : engine_(engine) {}
+    HxUtil::CIterator<SCCategoryHandler> ChildrenBegin() override;
+    HxUtil::CIterator<SCCategoryHandler> ChildrenEnd() override;
+    // Lists are shown by the list handlers of the categories; none is made here yet.
+    void Show(CWyBaseView&, CWyBaseView&) override {}
+
+    const std::vector<std::unique_ptr<SCCategoryHandler>>& Children() const { return children_; }
+    const std::vector<std::unique_ptr<SCCategoryHandler>>& Retired() const { return retired_; }
+
+protected:
+    // Appends the child and puts its node under this one in the open console.
+    void Insert(std::unique_ptr<SCCategoryHandler> child, bool toConsole);
+    // Takes the child out of the open console and moves it to the retired children.
+    void Retire(SCCategoryHandler& child);
+
+    CQvkHandlerEngineImpl& engine_;
+    std::vector<std::unique_ptr<SCCategoryHandler>> children_, retired_;
+};
+
+class AllCredentialsCategoryHandler : public ParentCategory {
+public:
+    explicit AllCredentialsCategoryHandler(CQvkHandlerEngineImpl& engine);
+    CHxText GetTitle() override;
+    HxUtil::CMemBlob GetKey() override;
+};
+
+// The roaming-credential accounts; without the roaming provider in the context it has none.
+class RCCategoryHandler : public ParentCategory {
+public:
+    explicit RCCategoryHandler(CQvkHandlerEngineImpl& engine) : ParentCategory(engine) {}
+    CHxText GetTitle() override;
+    HxUtil::CMemBlob GetKey() override;
+};
+
+class SCFileCredCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
+public:
+    SCFileCredCategoryHandler(CQvkHandlerEngineImpl& engine, HxCrypt::ICredentialFile& file);
+    // The file's name as its accessor presents it; empty once detached.
+    CHxText GetTitle() override;
+    void Show(CWyBaseView&, CWyBaseView&) override {}
+    // The file's full path in UTF-8; empty once detached.
+    HxUtil::CMemBlob GetKey() override;
+    // Forgets the file (the provider dropped it).
+    void Detach() { file_ = nullptr; }
+    HxCrypt::ICredentialFile* File() const { return file_; }
+    bool IsSameFile(const HxCrypt::IBinaryFileAccessor& other) const;
+
+private:
+    CQvkHandlerEngineImpl& engine_;
+    HxCrypt::ICredentialFile* file_;
+    std::unique_ptr<HxCrypt::IBinaryFileAccessor> accessor_;
+};
+
+class SCAllFilesCategoryHandler : public ParentCategory, public HxCrypt::ICredentialFileObserver {
+public:
+    explicit SCAllFilesCategoryHandler(CQvkHandlerEngineImpl& engine);
+    ~SCAllFilesCategoryHandler() override;
+    CHxText GetTitle() override;
+    HxUtil::CMemBlob GetKey() override;
+
+    void FileAdded(HxCrypt::ICredentialFile& file) override { OnCredentialFileAdded(file); }
+    void FileRemoved(HxCrypt::ICredentialFile& file) override { OnCredentialFileRemoved(file); }
+    void OnCredentialFileAdded(HxCrypt::ICredentialFile& file);
+    void OnCredentialFileRemoved(HxCrypt::ICredentialFile& file);
+
+private:
+    SCFileCredCategoryHandler* ChildFor(HxCrypt::ICredentialFile& file) const;
+};
+
+class SCKeychainCredCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
+public:
+    explicit SCKeychainCredCategoryHandler(CQvkHandlerEngineImpl& engine) : engine_(engine) {}
+    CHxText GetTitle() override;
+    void Show(CWyBaseView&, CWyBaseView&) override {}
+    HxUtil::CMemBlob GetKey() override;
+
+private:
+    CQvkHandlerEngineImpl& engine_;
+};
+
+class SCTokenCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
+public:
+    SCTokenCategoryHandler(CQvkHandlerEngineImpl& engine, PKCS11::IToken& token)
+        : engine_(engine), token_(&token) {}
+    // The token's label; empty once detached.
+    CHxText GetTitle() override;
+    void Show(CWyBaseView&, CWyBaseView&) override {}
+    // Label, manufacturer, model and serial number run together; empty once detached.
+    HxUtil::CMemBlob GetKey() override;
+    void Detach() { token_ = nullptr; }
+    PKCS11::IToken* Token() const { return token_; }
+
+private:
+    CQvkHandlerEngineImpl& engine_;
+    PKCS11::IToken* token_;
+};
+
+class SCModuleCategoryHandler : public ParentCategory, public PKCS11::ITokenObserver {
+public:
+    SCModuleCategoryHandler(CQvkHandlerEngineImpl& engine, PKCS11::ModuleViewIterator module);
+    ~SCModuleCategoryHandler() override;
+    // The library description, else the manufacturer.
+    CHxText GetTitle() override;
+    // The library path in UTF-8.
+    HxUtil::CMemBlob GetKey() override;
+    PKCS11::IModule& Module() const { return *module_; }
+
+    void TokenAdded(PKCS11::IToken& token) override { OnTokenAdded(token); }
+    void TokenRemoved(PKCS11::IToken& token) override { OnTokenRemoved(token); }
+    void OnTokenAdded(PKCS11::IToken& token);
+    void OnTokenRemoved(PKCS11::IToken& token);
+
+private:
+    SCTokenCategoryHandler* ChildFor(PKCS11::IToken& token) const;
+    PKCS11::ModuleViewIterator module_;
+};
+
+class SCModulesAndTokensCategoryHandler : public ParentCategory {
+public:
+    explicit SCModulesAndTokensCategoryHandler(CQvkHandlerEngineImpl& engine);
+    CHxText GetTitle() override;
+    HxUtil::CMemBlob GetKey() override;
+    // After a module was loaded: its node, with its tokens.
+    void AddModuleNode(PKCS11::ModuleViewIterator module);
+    // After a module was unloaded: its node leaves the tree (a child of another: nothing).
+    void RemoveModuleNode(SCCategoryHandler& child);
+};
+
+// The settings-category factory of the digital IDs: one AllCredentialsCategoryHandler over
+// the registered handler's engine into the console's sink (an SCCategorySink); nothing when
+// the engine is not the default handler's.
+void QvkHandler_AddDigitalIDCategories(void* sink);
+// Installs the digital-ID and time-stamp-server factories behind the settings-category hooks.
+void InstallSettingsCategories();
+
+} // namespace QvkHandler

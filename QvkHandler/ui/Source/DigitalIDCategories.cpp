@@ -1,0 +1,275 @@
+#include "QvkHandler/DigitalIDCategories.h"
+
+#include "QvkHandler/Engine.h"
+#include "QvkHandler/SecurityConsole.h"
+#include "QvkHandler/TSSCategoryHandler.h"
+
+#include "HandlerRecords.h"
+#include "UiTexts.h"
+#include "SubPluginsHooks.h"
+
+#include <cstring>
+
+namespace QvkHandler {
+
+namespace {
+
+using Children = std::vector<std::unique_ptr<SCCategoryHandler>>;
+using ChildPosition =
+    HxUtil::CSTLIterator<SCCategoryHandler, Children::const_iterator, HxUtil::double_dereference>;
+
+CHxText Resource(const char* name) {
+    const int32_t number = StringTableNumber(name);
+    return number >= 0 ? CHxText(static_cast<uint16_t>(number)) : CHxText();
+}
+
+HxUtil::CMemBlob KeyOf(const std::string& text) {
+    return HxUtil::CMemBlob(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+using uitext::Utf8;
+
+CHxText TextOf(const std::string& utf8) {
+    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), 4);
+}
+
+} // namespace
+
+// --- children ---
+
+HxUtil::CIterator<SCCategoryHandler> ParentCategory::ChildrenBegin() {
+    return HxUtil::CIterator<SCCategoryHandler>(new ChildPosition(children_.cbegin()));
+}
+
+HxUtil::CIterator<SCCategoryHandler> ParentCategory::ChildrenEnd() {
+    return HxUtil::CIterator<SCCategoryHandler>(new ChildPosition(children_.cend()));
+}
+
+void ParentCategory::Insert(std::unique_ptr<SCCategoryHandler> child, bool toConsole) {
+    SCCategoryHandler& added = *child;
+    children_.push_back(std::move(child));
+    if (toConsole) SecurityConsole_AddChildNode(*this, added);
+}
+
+void ParentCategory::Retire(SCCategoryHandler& child) {
+    for (auto it = children_.begin(); it != children_.end(); ++it)
+        if (it->get() == &child) {
+            SecurityConsole_RemoveNode(child);
+            retired_.push_back(std::move(*it));
+            children_.erase(it);
+            return;
+        }
+}
+
+// --- the branch's top ---
+
+AllCredentialsCategoryHandler::AllCredentialsCategoryHandler(CQvkHandlerEngineImpl& engine)
+    : ParentCategory(engine) {
+    Insert(std::make_unique<RCCategoryHandler>(engine), false);
+    Insert(std::make_unique<SCAllFilesCategoryHandler>(engine), false);
+    Insert(std::make_unique<SCKeychainCredCategoryHandler>(engine), false);
+    Insert(std::make_unique<SCModulesAndTokensCategoryHandler>(engine), false);
+}
+
+CHxText AllCredentialsCategoryHandler::GetTitle() {
+    return Resource("IDS_SC_Category_AllCreds");
+}
+
+HxUtil::CMemBlob AllCredentialsCategoryHandler::GetKey() {
+    return KeyOf("DigitalIDs");
+}
+
+CHxText RCCategoryHandler::GetTitle() {
+    return Resource("IDS_SC_RC_CategoryTitle");
+}
+
+HxUtil::CMemBlob RCCategoryHandler::GetKey() {
+    return KeyOf("Roaming Credentials");
+}
+
+CHxText SCKeychainCredCategoryHandler::GetTitle() {
+    return Resource("IDS_SC_Category_KeychainCreds");
+}
+
+HxUtil::CMemBlob SCKeychainCredCategoryHandler::GetKey() {
+    return KeyOf("KeychainDigitalIDs");
+}
+
+// --- digital-ID files ---
+
+SCFileCredCategoryHandler::SCFileCredCategoryHandler(CQvkHandlerEngineImpl& engine,
+                                                     HxCrypt::ICredentialFile& file)
+    : engine_(engine), file_(&file), accessor_(file.getAccessor()->clone()) {}
+
+CHxText SCFileCredCategoryHandler::GetTitle() {
+    if (!file_) return CHxText();
+    const std::string path = Utf8(accessor_->getPath());
+    const size_t slash = path.find_last_of('/');
+    return TextOf(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+HxUtil::CMemBlob SCFileCredCategoryHandler::GetKey() {
+    return file_ ? KeyOf(Utf8(accessor_->getPath())) : HxUtil::CMemBlob();
+}
+
+bool SCFileCredCategoryHandler::IsSameFile(const HxCrypt::IBinaryFileAccessor& other) const {
+    return other.equals(*accessor_);
+}
+
+SCAllFilesCategoryHandler::SCAllFilesCategoryHandler(CQvkHandlerEngineImpl& engine)
+    : ParentCategory(engine) {
+    HxPKI::Context& context = engine.Context();
+    HxCrypt::FileCredentialProvider& files = HxCrypt::FileCredentialProvider::FindProvider(context);
+    for (const HxPKI::Credential& id : engine.DigitalIDs())
+        if (std::strcmp(id.GetProvider()->GetID(), files.GetID()) == 0) {
+            HxCrypt::ICredentialFile& file =
+                files.GetCredentialFile(context, id.GetCredentialObject());
+            if (!ChildFor(file))
+                Insert(std::make_unique<SCFileCredCategoryHandler>(engine, file), false);
+        }
+    files.AddFileObserver(context, this);
+}
+
+SCAllFilesCategoryHandler::~SCAllFilesCategoryHandler() {
+    try {
+        HxPKI::Context& context = engine_.Context();
+        HxCrypt::FileCredentialProvider::FindProvider(context).RemoveFileObserver(context, this);
+    } catch (...) {
+    }
+}
+
+CHxText SCAllFilesCategoryHandler::GetTitle() {
+    return Resource("IDS_SC_Category_FileCreds");
+}
+
+HxUtil::CMemBlob SCAllFilesCategoryHandler::GetKey() {
+    return KeyOf("FileDigitalIDs");
+}
+
+SCFileCredCategoryHandler* SCAllFilesCategoryHandler::ChildFor(HxCrypt::ICredentialFile& file) const {
+    for (const auto& child : children_) {
+        auto* f = static_cast<SCFileCredCategoryHandler*>(child.get());
+        if (f->File() == &file || f->IsSameFile(*file.getAccessor())) return f;
+    }
+    return nullptr;
+}
+
+void SCAllFilesCategoryHandler::OnCredentialFileAdded(HxCrypt::ICredentialFile& file) {
+    if (!ChildFor(file)) Insert(std::make_unique<SCFileCredCategoryHandler>(engine_, file), true);
+}
+
+void SCAllFilesCategoryHandler::OnCredentialFileRemoved(HxCrypt::ICredentialFile& file) {
+    if (SCFileCredCategoryHandler* child = ChildFor(file)) {
+        child->Detach();
+        Retire(*child);
+    }
+}
+
+// --- PKCS#11 modules and tokens ---
+
+CHxText SCTokenCategoryHandler::GetTitle() {
+    return token_ ? TextOf(Utf8(token_->GetLabel())) : CHxText();
+}
+
+HxUtil::CMemBlob SCTokenCategoryHandler::GetKey() {
+    if (!token_) return HxUtil::CMemBlob();
+    return KeyOf(Utf8(token_->GetLabel()) + Utf8(token_->GetManufacturerID()) +
+                 Utf8(token_->GetModel()) + Utf8(token_->GetSerialNumber()));
+}
+
+SCModuleCategoryHandler::SCModuleCategoryHandler(CQvkHandlerEngineImpl& engine,
+                                                 PKCS11::ModuleViewIterator module)
+    : ParentCategory(engine), module_(std::move(module)) {
+    for (auto it = module_->TokensBegin(), end = module_->TokensEnd(); !(it == end); ++it)
+        Insert(std::make_unique<SCTokenCategoryHandler>(engine, *it), false);
+    HxPKI::Context& context = engine.Context();
+    PKCS11::CredentialProvider::FromContext(context).AddTokenObserver(context, this);
+}
+
+SCModuleCategoryHandler::~SCModuleCategoryHandler() {
+    try {
+        HxPKI::Context& context = engine_.Context();
+        PKCS11::CredentialProvider::FromContext(context).RemoveTokenObserver(context, this);
+    } catch (...) {
+    }
+}
+
+CHxText SCModuleCategoryHandler::GetTitle() {
+    const std::string description = Utf8(module_->GetLibraryDescription());
+    return TextOf(description.empty() ? Utf8(module_->GetManufacturerID()) : description);
+}
+
+HxUtil::CMemBlob SCModuleCategoryHandler::GetKey() {
+    return KeyOf(Utf8(module_->GetPath()));
+}
+
+SCTokenCategoryHandler* SCModuleCategoryHandler::ChildFor(PKCS11::IToken& token) const {
+    for (const auto& child : children_) {
+        auto* t = static_cast<SCTokenCategoryHandler*>(child.get());
+        if (t->Token() == &token) return t;
+    }
+    return nullptr;
+}
+
+void SCModuleCategoryHandler::OnTokenAdded(PKCS11::IToken& token) {
+    if (!token.GetModule().Equals(*module_) || ChildFor(token)) return;
+    Insert(std::make_unique<SCTokenCategoryHandler>(engine_, token), true);
+}
+
+void SCModuleCategoryHandler::OnTokenRemoved(PKCS11::IToken& token) {
+    if (!token.GetModule().Equals(*module_)) return;
+    if (SCTokenCategoryHandler* child = ChildFor(token)) {
+        child->Detach();
+        Retire(*child);
+    }
+}
+
+SCModulesAndTokensCategoryHandler::SCModulesAndTokensCategoryHandler(CQvkHandlerEngineImpl& engine)
+    : ParentCategory(engine) {
+    HxPKI::Context& context = engine.Context();
+    PKCS11::CredentialProvider& tokens = PKCS11::CredentialProvider::FromContext(context);
+    for (auto it = tokens.ModulesBegin(context), end = tokens.ModulesEnd(context); !(it == end);
+         ++it)
+        Insert(std::make_unique<SCModuleCategoryHandler>(engine, it), false);
+}
+
+CHxText SCModulesAndTokensCategoryHandler::GetTitle() {
+    return Resource("IDS_SC_Category_TokenCreds");
+}
+
+HxUtil::CMemBlob SCModulesAndTokensCategoryHandler::GetKey() {
+    return KeyOf("P11DigitalIDs");
+}
+
+void SCModulesAndTokensCategoryHandler::AddModuleNode(PKCS11::ModuleViewIterator module) {
+    Insert(std::make_unique<SCModuleCategoryHandler>(engine_, std::move(module)), true);
+}
+
+void SCModulesAndTokensCategoryHandler::RemoveModuleNode(SCCategoryHandler& child) {
+    Retire(child);
+}
+
+// --- the factories ---
+
+void QvkHandler_AddDigitalIDCategories(void* sink) {
+    auto* engine = dynamic_cast<CQvkHandlerEngineImpl*>(QvkHandlerEngine());
+    if (!sink || !engine) return;
+    auto category = std::make_unique<AllCredentialsCategoryHandler>(*engine);
+    static_cast<SCCategorySink*>(sink)->Put(category.get());
+    category.release(); // the console's now
+}
+
+namespace {
+
+void AddTimeStampServerCategories(void* sink) {
+    if (sink) TSSCategoryHandler_Factory(*static_cast<SCCategorySink*>(sink));
+}
+
+} // namespace
+
+void InstallSettingsCategories() {
+    SetDigitalIDCategoryFactory(&QvkHandler_AddDigitalIDCategories);
+    SetTimeStampServerCategoryFactory(&AddTimeStampServerCategories);
+}
+
+} // namespace QvkHandler
