@@ -172,7 +172,8 @@ enum Entry : unsigned {
 
     // Classes, errors, arguments and events.
     kAddContextProcs = 85,  // (init, termination) -> 1: called for each context (at once for
-                            // one already running)
+                            // one already running); 85 and 86 raise kTarvKsErrNotStarted
+                            // before the layer has started
     kAddExtender = 86,      // (extender, class name, client) -> 0 when that pair is registered
     kSetClassName = 87,     // (context, object, class name): records the class and runs its
                             // extenders on the object
@@ -190,7 +191,8 @@ enum Entry : unsigned {
                             // object's reference
     kPopEvent = 98,         // (): the previous event is current again (its object given back)
     kCheckEvent = 102,      // (context, atom pairs ended by two kTarvNullAtom, flag) ->
-                            // TarvKsBool16: the current event is one of the pairs
+                            // TarvKsBool16: the current event is one of the pairs (0 when no
+                            // event is current); the flag is passed through
     kIsArray = 103,         // (object) -> TarvKsBool16
     kClassName = 104,       // (object) -> the class name, the layer's ("Object" when none)
     kDocObject = 111,       // (TarvPDDoc) -> the document's object (class "Doc"), borrowed

@@ -26,11 +26,13 @@ constexpr const char* kExceptionKey = "\xFF"
 constexpr const char* kClassKey = "\xFF"
                                   "tarvClass";
 
+void Drop();
+
 std::unique_ptr<Context>& G() {
     static std::unique_ptr<Context> g;
     // Ends the context at exit, when the plug-ins may be gone (made after g, so it goes first).
     static struct AtExit {
-        ~AtExit() { Destroy(false); }
+        ~AtExit() { Drop(); }
     } atExit;
     return g;
 }
@@ -146,11 +148,15 @@ bool Exists() {
     return G() != nullptr;
 }
 
-void Destroy(bool pluginCalls) {
+namespace {
+
+// Ends the heap and frees what the context kept; the finalizers call plug-ins only while
+// pluginCalls (at the program's end they may be gone, and so may the host's other areas).
+void EndHeap(bool pluginCalls) {
     auto& g = G();
     if (!g) return;
     g->pluginCalls = pluginCalls;
-    g->docs.clear();
+    g->docs.clear(); // the heap's end finalizes them
     duk_destroy_heap(g->duk);
     g->duk = nullptr;
     for (auto& [h, on] : g->cells)
@@ -158,7 +164,17 @@ void Destroy(bool pluginCalls) {
     for (const TarvKsObjectRec* h : g->live)
         delete h;
     g.reset();
-    ForgetHostObjects();
+}
+void Drop() {
+    EndHeap(false);
+}
+
+} // namespace
+
+void Destroy(bool pluginCalls) {
+    if (!G()) return;
+    EndHeap(pluginCalls);
+    ForgetHostObjects(pluginCalls);
 }
 
 void Fail() {

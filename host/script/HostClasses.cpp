@@ -4,12 +4,15 @@
 #include "DateText.h"
 #include "Engine.h"
 #include "Scripting.h"
+#include "SigInfoCab.h"
 
 #include "cab/Cabinets.h"
 #include "core/Host.h"
 #include "pdf/QelHandles.h"
 #include "sig/Sig.h"
 #include "sig/TelvorSigning.h"
+#include "text/Charsets.h"
+#include "text/HostTexts.h"
 
 #include <map>
 #include <utility>
@@ -122,17 +125,58 @@ TarvKsBool16 SignatureValidate(TarvKsObject self, const char*, TarvKsObject, Tar
     sig::FieldValidation v = sig::ValidateFieldWith(*records.front(), doc, name, false);
     cab::Cab*& kept = Infos()[{doc, name}];
     if (kept) cab::DestroyCab(kept);
-    kept = v.stateCab && cab::IsLive(v.stateCab) ? cab::Copy(cab::Resolve(v.stateCab)) : nullptr;
+    kept = SignatureInfoCab(doc, name, v);
     duk_push_int(D(), v.validity);
     StoreCell(result);
     return 1;
+}
+
+// The cabinet's plain entries (numbers, truth values, texts, strings, atoms) as properties of
+// the object on the stack top; the rest is for the extenders to present.
+void PutPlainEntries(const cab::Cab& c) {
+    duk_context* d = D();
+    for (const auto& e : c.entries) {
+        const cab::Value& v = e->value;
+        switch (v.type) {
+        case kTarvCabInt:
+            duk_push_int(d, v.i);
+            break;
+        case kTarvCabUns:
+            duk_push_uint(d, v.u);
+            break;
+        case kTarvCabBool:
+            duk_push_boolean(d, v.i != 0);
+            break;
+        case kTarvCabDouble:
+            duk_push_number(d, v.d);
+            break;
+        case kTarvCabText:
+            duk_push_string(d, text::ToUTF8(text::Units(v.text)).c_str());
+            break;
+        case kTarvCabString:
+            duk_push_string(d, std::string(cab::StringBytes(v.block)).c_str());
+            break;
+        case kTarvCabAtom:
+            duk_push_string(d, Host::Get().AtomName(v.atom));
+            break;
+        default:
+            continue;
+        }
+        duk_put_prop_string(d, -2, e->key.c_str());
+    }
 }
 
 TarvKsBool16 SignatureInfo(TarvKsObject self, const char*, TarvKsObject, TarvKsVal result) {
     const void* doc = Private(self, kDocKey);
     TarvKsObjectRec* info = NewHostObject("SigInfo");
     auto it = Infos().find({doc, StringProp(self, "name")});
-    if (it != Infos().end() && it->second) SetHidden(-1, kInfoKey, cab::Handle(it->second));
+    if (it != Infos().end() && it->second) {
+        SetHidden(-1, kInfoKey, cab::Handle(it->second));
+        PutPlainEntries(*it->second);
+    } else {
+        duk_push_int(D(), 1); // nothing known of the signature
+        duk_put_prop_string(D(), -2, "status");
+    }
     StoreCell(result);
     ExtendObject(info, "SigInfo");
     return 1;
@@ -204,9 +248,10 @@ TarvKsObject DocumentObject(TarvPDDoc doc) {
     return h;
 }
 
-void ForgetHostObjects() {
-    for (auto& [key, c] : Infos())
-        if (c) cab::DestroyCab(c);
+void ForgetHostObjects(bool destroy) {
+    if (destroy)
+        for (auto& [key, c] : Infos())
+            if (c && cab::IsLive(cab::Handle(c))) cab::DestroyCab(c);
     Infos().clear();
 }
 

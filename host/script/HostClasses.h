@@ -15,7 +15,8 @@ void InstallGlobals();
 TarvKsObject DocumentObject(TarvPDDoc doc);
 // Runs the extenders registered for className on the object (KsEntries.cpp).
 void ExtendObject(TarvKsObject object, const std::string& className);
-// Forgets what the host kept for the context's objects (its end).
-void ForgetHostObjects();
+// Forgets what the host kept for the context's objects (its end); destroy false when the
+// host's cabinets are gone already (a host reset).
+void ForgetHostObjects(bool destroy);
 
 } // namespace tarv::host::script

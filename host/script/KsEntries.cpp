@@ -44,7 +44,6 @@ State& S() {
     return s;
 }
 
-
 void RunInit(TarvKsContextProc init) {
     Context& cx = Get();
     BeginScope();

@@ -18,7 +18,6 @@ constexpr const char* kProcKey = "\xFF"
 constexpr const char* kNameKey = "\xFF"
                                  "tarvName";
 
-
 const char* DefaultText(uint32_t code) {
     switch (code) {
     case kTarvKsScriptMissingArg:

@@ -14,8 +14,6 @@ namespace {
 
 using namespace engine;
 
-
-
 // A new cell holding the value on the stack top (popped).
 TarvKsVal NewFromTop(int32_t flag) {
     TarvKsVal v = NewCell(flag);

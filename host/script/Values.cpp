@@ -22,8 +22,6 @@ namespace {
 
 using namespace engine;
 
-
-
 bool IsLive(TarvKsObjectRec* h) {
     if (!Exists() || !h || !Get().live.count(h)) return false;
     if (h->root) return true;

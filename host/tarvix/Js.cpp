@@ -159,8 +159,6 @@ int JsCommand(int argc, char** argv) {
                                    return "cannot write " + o.common.out + ": " + Describe(code);
                                });
         }
-        // The script's objects end while the plug-in that made them still runs.
-        tarv::host::script::StopScripting();
         return rc;
     });
 }

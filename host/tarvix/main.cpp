@@ -185,6 +185,7 @@ int Start(int argc, char** argv) {
                 if (fdf)
                     running.push_back("FDF import callbacks with the forms layer: " +
                                       std::to_string(fdf));
+                tarvix::StopLayers();
             });
             auto steps = session.Start();
             const char* failed = nullptr;

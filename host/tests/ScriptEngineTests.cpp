@@ -12,6 +12,7 @@
 #include "text/HostTexts.h"
 
 #include <TarvKsHFT.h>
+#include <TarvPDModelHFT.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -387,6 +388,32 @@ TEST_F(ScriptEngine, ExtendersRunOnObjectsOfTheirClassWhenTheClassIsRecorded) {
     EXPECT_TRUE(Run("console.println(security.extended);").ok);
     EXPECT_EQ(lines, std::vector<std::string>{"42"});
     Ks<ObjectProc>(kReleaseObject)(sec);
+}
+
+int gDocExtended = 0;
+void CountDoc(TarvKsObject, void*) {
+    ++gDocExtended;
+}
+
+TEST_F(ScriptEngine, ADocumentsObjectIsOneDocObjectExtendedOnce) {
+    gDocExtended = 0;
+    Ks<AddExtenderProc>(kAddExtender)(&CountDoc, "Doc", nullptr);
+    TarvPDDoc pd =
+        tarv::testing::pdf::Entry<TarvPDModel::NewDocProc>("PDModel", TarvPDModel::kNewDoc)();
+    TarvKsObject doc = Ks<DocObjectProc>(kDocObject)(pd);
+    EXPECT_EQ(Ks<DocObjectProc>(kDocObject)(pd), doc);
+    EXPECT_EQ(gDocExtended, 1);
+    EXPECT_STREQ(Ks<ClassNameProc>(kClassName)(doc), "Doc");
+    EXPECT_EQ(Ks<GetPrivateProc>(kGetPrivate)(doc, "PDDoc"), pd);
+    auto out = script::RunScript("console.println(this.getField('Signature1') === null);"
+                                 "this.getField();",
+                                 "doc.js", pd, "Console", "Exec");
+    EXPECT_EQ(lines, std::vector<std::string>{"true"});
+    EXPECT_EQ(out.code, kTarvKsScriptMissingArg);
+    EXPECT_EQ(out.text, "cName");
+    EXPECT_EQ(RaisedBy([&] { Ks<DocObjectProc>(kDocObject)(nullptr); }), kTarvKsErrParameter);
+    script::StopScripting();
+    tarv::testing::pdf::Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(pd);
 }
 
 TarvKsBool16 Restricted(TarvKsObject o, const char* name, TarvKsObject args, TarvKsVal result) {

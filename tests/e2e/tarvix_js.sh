@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tarvix js, black box, one case per line and a fresh profile each: a script printing through
 # console.println with the document as `this`, a date in the text form dates are handed over in
-# (checked against GNU date), a field of a document signed by tarvix sign validated in the run,
+# (checked against GNU date), a field of a document signed by tarvix sign validated in the run
+# (its signature information: nothing known before, the signer and digest after),
 # an uncaught error of a host member with its code, a script's own error and a syntax error, a
 # wrong command line, files that cannot be read or written; IN stays byte-identical, OUT is
 # written only when named (and qpdf --check passes it), nothing else appears in the folder.
@@ -47,7 +48,7 @@ prints what console.println prints|plain.pdf run/case.js|console.println("one");
 the document is this|plain.pdf run/case.js|console.println(typeof this.getField);\nconsole.println(this.getField("None") === null);\n|0|function\ntrue|
 a date in the handed-over text form|plain.pdf run/case.js|console.println(new Date("31 December 2023 23:59:59 GMT").getTime());\n|0|$ms|
 a date not of that form|plain.pdf run/case.js|console.println(isNaN(new Date("31 Decembre 2023 23:59:59 GMT")));\n|0|true|
-a signed field validated in the run|signed.pdf run/case.js --trust signer.pem|var f = this.getField("Signature1");\nconsole.println(f.name + " " + typeof f.signatureValidate());\nconsole.println(typeof f.signatureInfo());\n|0|Signature1 number\nobject|
+a signed field validated in the run|signed.pdf run/case.js --trust signer.pem|var f = this.getField("Signature1");\nconsole.println(f.name + " " + f.signatureInfo().status);\nconsole.println(typeof f.signatureValidate());\nvar s = f.signatureInfo();\nconsole.println(s.status + " " + s.Name + " " + s.digestMethod);\n|0|Signature1 1\nnumber\n4 Script Reader SHA256|
 a page's event|plain.pdf run/case.js --event Page:Open|console.println("page");\n|0|page|
 an uncaught error of a host member|plain.pdf run/case.js|console.println("before");\nthis.getField();\nconsole.println("after");\n|1|before|uncaught script error 3: cName
 a caught error keeps its code|plain.pdf run/case.js|try { this.getField(); } catch (e) { console.println(e.code + " " + e.message); }\n|0|3 cName|
