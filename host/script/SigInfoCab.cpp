@@ -68,18 +68,9 @@ cab::Cab* SignatureInfoCab(TarvPDDoc doc, const std::string& field, const sig::F
     status.i = v.validity;
     cab::Put(*info, "status", status);
     if (cab::Find(*info, "certificates")) return info;
-    cab::Cab* list = cab::NewCab();
-    const std::vector<std::string> certs = Certificates(SignatureValue(doc, field));
-    for (size_t i = 0; i < certs.size(); ++i) {
-        cab::Value c;
-        c.type = kTarvCabBinary;
-        c.block = cab::HostBlock(certs[i]);
-        c.size = static_cast<int32_t>(certs[i].size());
-        cab::Put(*list, std::to_string(i).c_str(), c);
-    }
     cab::Value sub;
     sub.type = kTarvCabCab;
-    sub.cab = list;
+    sub.cab = cab::NumberedBinaries(Certificates(SignatureValue(doc, field)));
     cab::Put(*info, "certificates", sub);
     return info;
 }

@@ -146,17 +146,9 @@ std::string ChangedFile(const tarv::pdf::Document& pdf) {
 // store's volatile layer, where the handler reads its run's trust (an empty list shadows what
 // an earlier version may have left in the profile).
 void PutRunTrust(const std::vector<std::string>& ders) {
-    cab::Cab* list = cab::NewCab();
-    for (size_t i = 0; i < ders.size(); ++i) {
-        cab::Value v;
-        v.type = kTarvCabBinary;
-        v.block = cab::HostBlock(ders[i]);
-        v.size = static_cast<int32_t>(ders[i].size());
-        cab::Put(*list, std::to_string(i).c_str(), v);
-    }
     cab::Value v;
     v.type = kTarvCabCab;
-    v.cab = list;
+    v.cab = cab::NumberedBinaries(ders);
     tarv::host::prefs::Store::Get().SetVolatile(kSection, kCabinet, kTrustKey, v);
 }
 
