@@ -1,4 +1,4 @@
-// "KsHFT" entry 86: objects that plug-ins add to the scripting layer's global scope.
+// "KsHFT" entry 86: class extenders that plug-ins register with the scripting layer.
 #include "Scripting.h"
 
 #include "core/Host.h"
@@ -11,15 +11,15 @@
 namespace tarv::host::script {
 namespace {
 
-struct Object {
-    std::string name;
-    TarvKsObjectInitProc init;
+struct Extender {
+    TarvKsExtenderProc proc;
+    std::string className;
     void* client;
 };
 
 struct State {
     bool started = false;
-    std::vector<Object> objects;
+    std::vector<Extender> extenders;
     std::vector<std::string> names;
     std::vector<MethodCall> calls;
 };
@@ -29,13 +29,14 @@ State& S() {
     return s;
 }
 
-TarvBool32 AddObject(const char* name, TarvKsObjectInitProc init, void* client) {
+TarvBool32 AddExtender(TarvKsExtenderProc proc, const char* className, void* client) {
     if (!S().started) Host::Get().Raise(kTarvKsErrNotStarted);
-    if (!name || !*name) Host::Get().Raise(kTarvKsErrParameter);
-    auto& names = S().names;
-    if (std::find(names.begin(), names.end(), name) != names.end()) return 0;
-    S().objects.push_back({name, init, client});
-    names.push_back(name);
+    if (!proc || !className || !*className) Host::Get().Raise(kTarvKsErrParameter);
+    for (const Extender& e : S().extenders)
+        if (e.proc == proc && e.className == className) return 0;
+    S().extenders.push_back({proc, className, client});
+    if (std::find(S().names.begin(), S().names.end(), className) == S().names.end())
+        S().names.push_back(className);
     return 1;
 }
 
@@ -53,7 +54,7 @@ TarvBool32 CallDocMethod(void* document, const char* method, int32_t count,
 
 void Install(Host& h) {
     S() = State{};
-    h.Define<&AddObject>("KsHFT", TarvKs::kAddObject);
+    h.Define<&AddExtender>("KsHFT", TarvKs::kAddExtender);
     h.Define<&CallDocMethod>("KsHFT", TarvKs::kCallDocMethod);
 }
 
@@ -70,7 +71,7 @@ size_t StartScripting() {
 bool Started() {
     return S().started;
 }
-const std::vector<std::string>& Objects() {
+const std::vector<std::string>& ExtendedClasses() {
     return S().names;
 }
 const std::vector<MethodCall>& MethodCalls() {

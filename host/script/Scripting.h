@@ -1,6 +1,6 @@
 // The scripting layer as tests and tarvix drive it: its start, announced to plug-ins with
-// the named notification kTarvScriptingStarted ("Quillet:JS"), and the objects plug-ins add
-// to its global scope ("KsHFT" entry 86), and the document methods plug-ins call (entry 90).
+// the named notification kTarvScriptingStarted ("Quillet:JS"), the class extenders plug-ins
+// register ("KsHFT" entry 86), and the document methods plug-ins call (entry 90).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -12,8 +12,8 @@ namespace tarv::host::script {
 // had started already).
 size_t StartScripting();
 bool Started();
-// Names of the objects added so far, in order.
-const std::vector<std::string>& Objects();
+// Classes that extenders were registered for, in the order of their first registration.
+const std::vector<std::string>& ExtendedClasses();
 
 // A document method called through entry 90, with its arguments as the values received.
 struct MethodCall {

@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-struct TarvKsValueRec {};
+struct TarvKsObjectRec {};
 
 namespace tarv::host::script {
 namespace {
@@ -32,7 +32,7 @@ struct Property {
     std::unique_ptr<Node> node; // an object or array
 };
 
-struct Node : TarvKsValueRec {
+struct Node : TarvKsObjectRec {
     bool array = false;
     std::vector<Property> props; // objects: in the order put; arrays: by index
     int32_t length = 0;          // arrays

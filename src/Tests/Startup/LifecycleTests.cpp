@@ -125,7 +125,7 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
     EXPECT_EQ(sig::LookForHandlers(), 0u); // the procedure unregistered itself
     // The scripting layer starts: the signature-information object is added once.
     tarv::host::script::StartScripting();
-    EXPECT_EQ(tarv::host::script::Objects(), (std::vector<std::string>{"SigInfo"}));
+    EXPECT_EQ(tarv::host::script::ExtendedClasses(), (std::vector<std::string>{"SigInfo"}));
 
     size_t callbacksBefore = h.LiveCallbacks();
     ASSERT_EQ(PluginUnload(), 1u);
