@@ -197,22 +197,9 @@ PropertyIterator::PropertyIterator(const Val& value, bool atEnd)
     Object o(value);
     if (std::string(o.ClassName() ? o.ClassName() : "") == "XML") {
         int32_t n = o["length"].Call(true).Int();
-        for (int32_t i = 0; i < n; ++i) names_.emplace_back(i);
+        for (int32_t i = 0; i < n; ++i) names_.push_back(std::to_string(i));
     } else {
-        KsCall([&] {
-            KsEntry<TarvKs::EnumerateProc>(TarvKs::kEnumerate)(
-                o.Handle(),
-                [](TarvKsObject, const char* name, TarvKsVal, void* client) -> int32_t {
-                    try {
-                        static_cast<std::vector<CHxText>*>(client)->emplace_back(
-                            name, static_cast<int32_t>(strlen(name)), 5, 2);
-                        return 1;
-                    } catch (...) {
-                        return 0;
-                    }
-                },
-                &names_);
-        });
+        names_ = KsPropertyNames(value);
     }
     if (atEnd) position_ = static_cast<int32_t>(names_.size());
 }
@@ -224,8 +211,32 @@ std::pair<Val, Val> PropertyIterator::operator*() const {
         return {std::move(key), Property(*value_, position_).Read()};
     }
     if (position_ < 0 || position_ >= static_cast<int32_t>(names_.size())) ThrowKsScriptError();
-    const CHxText& name = names_[static_cast<size_t>(position_)];
-    return {Val(ctx, name), Property(*value_, name).Read()};
+    const std::string& name = names_[static_cast<size_t>(position_)];
+    return {Val(ctx, name), Property(*value_, name.c_str()).Read()};
 }
+
+} // namespace CKs
+
+std::vector<std::string> KsPropertyNames(const CKs::Val& value) {
+    std::vector<std::string> names;
+    if (value.Type() != kTarvKsTypeObject) return names;
+    CKs::Object o(value);
+    KsCall([&] {
+        KsEntry<TarvKs::EnumerateProc>(TarvKs::kEnumerate)(
+            o.Handle(),
+            [](TarvKsObject, const char* name, TarvKsVal, void* client) -> int32_t {
+                try {
+                    static_cast<std::vector<std::string>*>(client)->emplace_back(name);
+                    return 1;
+                } catch (...) {
+                    return 0;
+                }
+            },
+            &names);
+    });
+    return names;
+}
+
+namespace CKs {
 
 } // namespace CKs

@@ -229,7 +229,7 @@ private:
     const Val* value_;
     int32_t position_;
     bool array_ = false;
-    std::vector<CHxText> names_;
+    std::vector<std::string> names_;
 };
 
 } // namespace CKs
@@ -245,6 +245,10 @@ CHxCab KsObjectToCab(TarvKsObject object);
 CKs::Val KsCabToObject(const CKs::Context& ctx, const CHxCab& cab, const char* className);
 // Keys exactly "0", "1", "2", ... in the host's order, and at least one.
 bool KsCabIsArrayLike(const CHxCab& cab);
+
+// The names of an object's own enumerable properties, in the layer's order (none for a value
+// that holds no object).
+std::vector<std::string> KsPropertyNames(const CKs::Val& value);
 
 // A host text's characters as UTF-8.
 std::string KsUtf8(const CHxText& text);
