@@ -152,8 +152,14 @@ CKs::Val KsCabToObject(const CKs::Context& ctx, const CHxCab& cab, const char* c
 }
 
 std::string KsUtf8(const CHxText& text) {
-    if (text.IsEmpty()) return {};
+    if (!text.Text() || text.IsEmpty()) return {};
     int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 5, 2);
-    return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
+    char* bytes = text.GetBytes(&n, 5, 2);
+    std::string s(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0);
+    HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(bytes);
+    return s;
+}
+
+CHxText KsText(const std::string& utf8) {
+    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
 }

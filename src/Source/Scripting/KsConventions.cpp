@@ -3,7 +3,9 @@
 #include "KsCall.h"
 
 const TarvAtom* KsEventTable::Atoms() {
-    if (atoms_.empty()) {
+    // Atoms are the host's: a table made under another host (tests boot several) is remade.
+    if (atoms_.empty() || host_ != gCoreHFT.hft) {
+        host_ = gCoreHFT.hft;
         std::vector<TarvAtom> atoms;
         for (const auto& [type, name] : names_) {
             atoms.push_back(HX_HOST_CALL("KsEvents", HostAtom(type)));

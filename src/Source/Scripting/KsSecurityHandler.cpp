@@ -224,7 +224,7 @@ extern "C" TarvKsBool16 HandlerLogin(TarvKsObject object, const char* name, Tarv
         CHxText pathText = ArgText(path), uriText = ArgText(uri), userText = ArgText(user);
         CHxCab cab = params ? KsObjectToCab(params) : CHxCab();
         cab.EnsureCab();
-        if (password && *password) cab.PutText("cPassword", CHxText(password, 5, 2).Text());
+        if (password && *password) cab.PutText("cPassword", KsText(password).Text());
         if (!uriText.IsEmpty()) cab.PutText("cURI", uriText.Text());
         if (!userText.IsEmpty()) cab.PutText("cUserId", userText.Text());
         if (!pathText.IsEmpty()) {
@@ -236,7 +236,7 @@ extern "C" TarvKsBool16 HandlerLogin(TarvKsObject object, const char* name, Tarv
                 if ((ext != "pfx" && ext != "p12") || p.IsFile())
                     return RaiseKsError(object, name, args, kTarvKsScriptNotAllowed);
             }
-            cab.PutPathName("cDIPath", p);
+            cab.PutText("cDIPath", pathText.Text()); // the engine reads the path's text
         }
         if (isNew && !ui && !rdn) return RaiseKsError(object, name, args, 3, "oRDN");
         if (rdn) {
@@ -289,7 +289,7 @@ extern "C" TarvKsBool16 HandlerPasswordTimeout(TarvKsObject object, const char* 
         bool out = false;
         if (r && r->record && r->record->login) {
             CHxCab cab;
-            cab.PutText("cPassword", CHxText(password ? password : "", 5, 2).Text());
+            cab.PutText("cPassword", KsText(password ? password : "").Text());
             cab.PutInt("iTimeout", static_cast<int32_t>(timeout));
             Bracket b(*r, 9, false);
             out = Login(*r, 5, cab.Cab(), false) > 0;

@@ -21,6 +21,7 @@ public:
 private:
     std::vector<std::pair<const char*, const char*>> names_;
     std::vector<TarvAtom> atoms_; // pairs, then two null atoms
+    TarvHFT host_ = nullptr;       // the Core table the atoms were made under
 };
 
 // ("Batch", "Exec"), ("Console", "Exec"), ("App", "Init").

@@ -252,3 +252,4 @@ std::vector<std::string> KsPropertyNames(const CKs::Val& value);
 
 // A host text's characters as UTF-8.
 std::string KsUtf8(const CHxText& text);
+CHxText KsText(const std::string& utf8);
