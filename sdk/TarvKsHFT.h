@@ -117,7 +117,8 @@ enum Entry : unsigned {
 
     // Values.  The maker entries take (context, flag, ...): flag 0 makes a cell the caller
     // releases with entry 18; flag 1 a cell the layer releases when the innermost running
-    // callback returns (or at entry 9), which the caller may still release before.
+    // callback returns (or at entry 9), which the caller may still release before; outside
+    // any callback a flag-1 cell lives as long as the context.
     kNewValue = 10,       // (context, flag) -> a new undefined cell
     kNewInt = 11,         // (context, flag, int32_t)
     kNewUns = 12,         // (context, flag, uint32_t)
@@ -149,7 +150,9 @@ enum Entry : unsigned {
     // Objects.
     kNewObject = 37,     // (context, flag, class name or null for "Object", parent or null)
                          // -> a new object with one reference; "Array" makes an array; any
-                         // other name a plain object whose class name (entry 104) it is
+                         // other name a plain object whose class name (entry 104) it is.
+                         // With flag 1 inside a callback the reference is the callback's,
+                         // given back when it returns (the caller gives back none)
     kReleaseObject = 40, // (object): gives one reference back; null does nothing
     kDefineGetter = 45,  // (object, name, getter): a property read through the getter
     kDefineSetter = 46,  // (object, name, setter): writes of that property go to the setter
@@ -183,8 +186,9 @@ enum Entry : unsigned {
                             // position, or by name when they are one object not of a host class
     kNewEvent = 96,         // (context, 0) -> an event object (private data "Event": a cabinet
                             // whose atoms "asType" and "asName" name the event), one reference
-    kPushEvent = 97,        // (event object): the event is current
-    kPopEvent = 98,         // (): the previous event is current again
+    kPushEvent = 97,        // (event object): the event is current; the layer takes over the
+                            // object's reference
+    kPopEvent = 98,         // (): the previous event is current again (its object given back)
     kCheckEvent = 102,      // (context, atom pairs ended by two kTarvNullAtom, flag) ->
                             // TarvKsBool16: the current event is one of the pairs
     kIsArray = 103,         // (object) -> TarvKsBool16
