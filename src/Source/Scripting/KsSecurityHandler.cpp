@@ -321,8 +321,9 @@ const char* const kProperties[] = {
 bool ReleaseHandlerRef(HandlerRef& ref) noexcept {
     if (--ref.uses > 0) return false;
     try {
-        if (ref.createdHere && ref.record && ref.engine && !BoolProperty(ref, "userInterface") &&
-            ref.record->destroyEngine)
+        // An engine made for a script object goes with its last reference, whatever it says
+        // of "userInterface" (the handler's engines all answer true).
+        if (ref.createdHere && ref.record && ref.engine && ref.record->destroyEngine)
             Proc<void (*)(void*)>(ref.record->destroyEngine)(ref.engine);
     } catch (...) {
     }

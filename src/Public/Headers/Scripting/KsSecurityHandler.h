@@ -13,7 +13,7 @@ struct HandlerRef {
     int32_t uses;
     bool createdHere; // the engine was made for this object
 };
-// Drops one use; the last one deletes an engine made here unless it reports "userInterface".
+// Drops one use; the last one deletes an engine made here.
 // Answers whether the reference is unused now (its holder then frees it).
 bool ReleaseHandlerRef(HandlerRef& ref) noexcept;
 
