@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+TarvKsMethodProc KsImportSettingsMethod(); // KsSettingsImport.cpp
+
 namespace {
 
 const char* const kSource = "KsSecurity";
@@ -168,7 +170,7 @@ extern "C" TarvKsBool16 SecurityExport(TarvKsObject object, const char* name, Ta
         HxCrypt::CCert cert(bytes);
         CHxFile out;
         out.WriteAll(file, cert.getEncoded());
-        KsSet(result, CHxText::Attach(file.GetText(0)));
+        KsSet(result, CHxText::Attach(file.GetText(1)));
         return KsSuccess;
     });
 }
@@ -184,6 +186,7 @@ extern "C" int32_t StartSecurity(TarvKsContext context) {
             security.DefineMethod("getHandler", &SecurityGetHandler);
             security.DefineMethod("importFromFile", &SecurityImport);
             security.DefineMethod("exportToFile", &SecurityExport);
+            security.DefineMethod("importSettings", KsImportSettingsMethod());
             CKs::Property(CKs::Val::Global(ctx), "security") = CKs::Val(security);
             security.SetClassName("Security");
         } catch (...) {

@@ -1,10 +1,16 @@
 // The security and SecurityHandler script objects, driven by real JavaScript.
+#include "CPDDoc.h"
+#include "KsSecurity.h"
 #include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+namespace {
+using scripting::ScriptHost;
+} // namespace
 
 namespace {
 
@@ -104,6 +110,66 @@ TEST_F(DeadSecurity, MethodsOfADeadObjectRaiseThirteen) {
         EXPECT_FALSE(outcome.ok) << script;
         EXPECT_EQ(outcome.code, 13u) << script << ": " << outcome.text;
     }
+}
+
+} // namespace
+
+namespace {
+
+class SettingsImport : public ScriptHost {
+protected:
+    void SetUp() override {
+        ScriptHost::SetUp();
+        KsRecordedSettingsImports().clear();
+        folder_ = profile_ + "/docs";
+        std::filesystem::create_directories(folder_);
+        std::filesystem::copy_file(lifecycle::TestsDir() + "/testdata/nulls/null-key.pdf",
+                                   folder_ + "/doc.pdf");
+        doc_.Open(CHxPathName((folder_ + "/doc.pdf").c_str(), true), 0, nullptr);
+    }
+    void TearDown() override {
+        doc_.Close();
+        ScriptHost::TearDown();
+    }
+    tarv::host::script::ScriptOutcome Import(const std::string& name,
+                                             const std::string& type = "Console",
+                                             const std::string& event = "Exec") {
+        printed_.clear();
+        return tarv::host::script::RunScript(
+            "console.println(security.importSettings(this, '" + name + "'));", "t.js", doc_.Doc(),
+            type, event);
+    }
+    std::string folder_;
+    CPDDoc doc_;
+};
+
+TEST_F(SettingsImport, NamesInsideTheDocumentsFolderReachTheImporter) {
+    std::string longest(254, 'n'), tooLong(255, 'n');
+    auto ok = Import(longest);
+    ASSERT_TRUE(ok.ok) << ok.code << " " << ok.text;
+    EXPECT_EQ(printed_, "0\n");
+    ASSERT_EQ(KsRecordedSettingsImports().size(), 1u);
+    EXPECT_EQ(KsRecordedSettingsImports()[0], folder_ + "/" + longest);
+    ASSERT_TRUE(Import("sub/settings.xml", "Field", "Mouse Up").ok);
+    EXPECT_EQ(KsRecordedSettingsImports().back(), folder_ + "/sub/settings.xml");
+
+    struct Case {
+        std::string name, type, event;
+        uint32_t code;
+    } refused[] = {
+        {tooLong, "Console", "Exec", 14},      {"/etc/settings.xml", "Console", "Exec", 11},
+        {"../settings.xml", "Console", "Exec", 11}, {"a/../../b.xml", "Batch", "Exec", 11},
+        {"settings.xml", "Page", "Open", 11},
+    };
+    for (const Case& c : refused) {
+        auto outcome = Import(c.name, c.type, c.event);
+        EXPECT_FALSE(outcome.ok) << c.name;
+        EXPECT_EQ(outcome.code, c.code) << c.name << ": " << outcome.text;
+    }
+    EXPECT_EQ(KsRecordedSettingsImports().size(), 2u); // the importer was not asked again
+    auto plain = Js("console.println(security.importSettings({}, 'x.xml'))");
+    ASSERT_TRUE(plain.ok) << plain.text; // an object without a document answers 0
+    EXPECT_EQ(printed_, "0\n");
 }
 
 } // namespace
