@@ -9,6 +9,9 @@
 #include "KsStructure.h"
 #include "SecurityHandlerLookup.h"
 #include "StructBuilderCab.h"
+#include "TelvorSlotProcs.h"
+
+#include <TarvTelvorHFT.h>
 
 #include <cstring>
 #include <string>
@@ -363,3 +366,31 @@ HandlerRef* KsHandlerRefOf(TarvKsObject object) {
     if (!object) return nullptr;
     return static_cast<HandlerRef*>(CKs::ObjectRef(object).GetPrivate(kRefData));
 }
+
+namespace {
+
+// The signature plug-in's request for a script's handler object (its callback 0x54): the
+// SecurityHandler object of the handler named under "RizOreHandlerName", with a new engine
+// unless shared is set; the object's reference goes to the caller.
+extern "C" TarvKsObject CSign_NewScriptHandler(TarvKsContext context, TarvAtom handler,
+                                               int32_t shared, void*) {
+    if (!context) return nullptr;
+    try {
+        TarvSecurityHandlerRec* record = FindSecurityHandler(handler, "RizOreHandlerName");
+        if (!record) return nullptr;
+        CKs::Object o = MakeKsSecurityHandlerObject(CKs::Context(context), record, shared == 0);
+        KsCall([&] { KsEntry<TarvKs::ObjectProc>(TarvKs::kRetainObject)(o.Handle()); });
+        return o.Handle();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+const struct InstallNewScriptHandler {
+    InstallNewScriptHandler() {
+        SetTelvorSlotProc(&TarvTelvorHandlerRec::newScriptHandler,
+                          reinterpret_cast<TarvProc>(&CSign_NewScriptHandler));
+    }
+} gInstallNewScriptHandler;
+
+} // namespace

@@ -1,6 +1,7 @@
 // The value model, its errors and the structures over script values, against the real
 // scripting layer: values a test script leaves in the global scope are read from C++.
 #include "Errors.h"
+#include "HandlerRecords.h"
 #include "HostFrame.h"
 #include "KsErrors.h"
 #include "KsStructure.h"
@@ -8,6 +9,8 @@
 #include "ScriptTestSupport.h"
 
 #include "HxUtil/ConstMem.h"
+
+#include <TarvTelvorHFT.h>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +217,25 @@ TEST_F(ValueModel, StructuresOverScriptValues) {
         }
         EXPECT_EQ(got, (std::vector<int32_t>{1, 2}));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ValueModel, TheSignaturePlugInGetsALiveHandlerObject) {
+    TarvTelvorHandlerRec* telvor = QvkHandlerRecord().telvor;
+    ASSERT_NE(telvor, nullptr);
+    using Proc = TarvKsObject (*)(TarvKsContext, TarvAtom, int32_t, void*);
+    auto make = TarvCallbackProc<Proc>(telvor->newScriptHandler);
+    EXPECT_EQ(make(nullptr, HostAtom("Orvane.Qvkline"), 0, nullptr), nullptr);
+    EXPECT_EQ(make(Ctx().Handle(), HostAtom("No.Such"), 0, nullptr), nullptr);
+    TarvKsObject handle = make(Ctx().Handle(), HostAtom("Orvane.Qvkline"), 1, nullptr);
+    ASSERT_NE(handle, nullptr);
+    CKs::Object handler(handle, false); // takes over the reference handed out
+    EXPECT_STREQ(handler.ClassName(), "SecurityHandler");
+    EXPECT_EQ(handler["toString"].Call().String(), "[Object SecurityHandler = Orvane.Qvkline]");
+    EXPECT_EQ(handler["name"].Read().String(), "Orvane.Qvkline");
 }
 
 } // namespace
