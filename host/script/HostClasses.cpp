@@ -24,7 +24,6 @@ constexpr const char* kDocKey = "\xFF"
 constexpr const char* kInfoKey = "\xFF"
                                  "tarvPrivate:signatureInfo";
 
-
 // Signature information of fields validated in this context, by document and field name.
 std::map<std::pair<const void*, std::string>, cab::Cab*>& Infos() {
     static std::map<std::pair<const void*, std::string>, cab::Cab*> infos;
@@ -147,9 +146,12 @@ TarvKsBool16 GetField(TarvKsObject self, const char*, TarvKsObject args, TarvKsV
         return 0;
     }
     TarvQelObj widget{};
-    if (!doc) return 1;
-    const TarvQelObj f = sig::FieldByName(doc, name, &widget);
-    if (pdf::Decode(f).obj.kind != tarv::pdf::Kind::Dict) return 1; // null: no such field
+    if (!doc ||
+        pdf::Decode(sig::FieldByName(doc, name, &widget)).obj.kind != tarv::pdf::Kind::Dict) {
+        duk_push_null(D()); // no such field
+        StoreCell(result);
+        return 1;
+    }
     TarvKsObjectRec* field = NewHostObject("Field");
     duk_push_string(D(), name.c_str());
     duk_put_prop_string(D(), -2, "name");
