@@ -246,7 +246,9 @@ extern "C" TarvKsBool16 HandlerLogin(TarvKsObject object, const char* name, Tarv
             CHxCab rdnCab = KsObjectToCab(rdn);
             if (isNew && !ui && !rdnCab.HasKey("cn"))
                 return RaiseKsError(object, name, args, 3, "oRDN: cn");
-            cab.PutCab("oRDN", std::exchange(rdnCab, CHxCab()).Cab());
+            TarvCab c = rdnCab.Cab();
+            rdnCab.Detach();
+            cab.PutCab("oRDN", c);
         }
         if (cps) {
             CHxCab cpsCab = KsObjectToCab(cps);

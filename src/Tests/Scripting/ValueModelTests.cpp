@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using CKs::Context;
@@ -236,6 +239,58 @@ TEST_F(ValueModel, TheSignaturePlugInGetsALiveHandlerObject) {
     EXPECT_STREQ(handler.ClassName(), "SecurityHandler");
     EXPECT_EQ(handler["toString"].Call().String(), "[Object SecurityHandler = Orvane.Qvkline]");
     EXPECT_EQ(handler["name"].Read().String(), "Orvane.Qvkline");
+}
+
+} // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ValueModel, SignatureInformationMembers) {
+    // A "SigInfo" object as the host makes them: the extender adds the three getters.
+    CKs::Object bare(Ctx(), "SigInfo");
+    bare.SetClassName("SigInfo");
+    Property(Val::Global(Ctx()), "bare") = Val(bare);
+    for (const char* p : {"certificates", "sigValue", "revInfo"}) {
+        auto outcome = Js(std::string("bare.") + p);
+        EXPECT_FALSE(outcome.ok) << p;
+        EXPECT_EQ(outcome.code, 6u) << p << ": " << outcome.text;
+    }
+
+    std::string der = FileBytes(scripting::DataDir() + "/signer.cer");
+    CHxCab info, certs, rev, ocsp, debug;
+    certs.PutBinary(int32_t{0}, HxUtil::CConstMem(der.data(), static_cast<uint32_t>(der.size())));
+    const uint8_t value[] = {0x30, 0x03, 0x02, 0x01, 0xFF};
+    info.PutBinary("sigValue", value, 5);
+    const uint8_t response[] = {0x30, 0x00};
+    ocsp.PutBinary(int32_t{0}, HxUtil::CConstMem(response, 2));
+    for (const char* key : {"0", "1", "3"}) debug.PutText(key, KsText(key).Text());
+    auto put = [](CHxCab& to, const char* key, CHxCab& sub) {
+        to.PutCab(key, sub.Cab());
+        sub.Detach();
+    };
+    put(rev, "OCSP", ocsp);
+    put(rev, "revDebugInfo", debug);
+    put(info, "certificates", certs);
+    put(info, "revInfo", rev);
+    CKs::Object signed_(Ctx(), "SigInfo");
+    signed_.SetPrivate("signatureInfo", info.Cab());
+    signed_.SetClassName("SigInfo");
+    Property(Val::Global(Ctx()), "sig") = Val(signed_);
+    EXPECT_EQ(Print("sig.sigValue"), "30030201FF");
+    EXPECT_EQ(Print("sig.certificates.length + ' ' + sig.certificates[0].subjectCN"),
+              "1 Script Signer");
+    EXPECT_EQ(Print("sig.certificates[0].binary"),
+              KsHex(HxUtil::CConstMem(der.data(), static_cast<uint32_t>(der.size()))));
+    EXPECT_EQ(Print("Object.keys(sig.revInfo).join()"), "OCSP,revDebugInfo");
+    EXPECT_EQ(Print("sig.revInfo.OCSP.join()"), "3000");
+    EXPECT_EQ(Print("Array.isArray(sig.revInfo.revDebugInfo)"), "false"); // keys 0, 1, 3
+    EXPECT_EQ(Print("Object.keys(sig.revInfo.revDebugInfo).length"), "3");
+    signed_.SetPrivate("signatureInfo", nullptr); // the cabinet is this test's
 }
 
 } // namespace
