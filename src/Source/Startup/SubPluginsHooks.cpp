@@ -1,11 +1,9 @@
 #include "SubPluginsHooks.h"
 
-extern "C" void RegisterKsSecurityObjects(void*, void*) {}
 extern "C" void RegisterScriptingProcedure1(void*, void*) {}
 extern "C" void RegisterScriptingProcedure2(void*, void*) {}
 extern "C" void RegisterScriptingProcedure3(void*, void*) {}
 extern "C" void RegisterScriptingProcedure4(void*, void*) {}
-extern "C" void AddSigInfoMembers(TarvKsObject, void*) {}
 void OpenTrustedIdentityManager() {}
 
 void QvkHandler_OpenSecuritySettings() {}
