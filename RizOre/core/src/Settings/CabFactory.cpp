@@ -2,6 +2,7 @@
 // null, as a type id without a class does.
 #include "RizOre/Settings/CabArrays.h"
 #include "RizOre/Settings/CabSecuritySettings.h"
+#include "RizOre/Settings/LockboxSetting.h"
 #include "RizOre/Settings/SettingsRegistry.h"
 
 namespace {
@@ -26,6 +27,7 @@ CabKey* Make(SettingMemberDesc& e, const std::string& key) {
     case 25: return Keep(e, new CabTypedArraySetting<CabStringSetting, StringSetting>(key));
     case 26: return Keep(e, new CabTypedArraySetting<CabTextSetting, TextSetting>(key));
     case 27: return Keep(e, new CabTypedArraySetting<CabBinarySetting, BinarySetting>(key));
+    case 41: return Keep(e, new CabLockboxIDSetting(key, false));
     case 42: e.value = new CabSecuritySettings(255); return nullptr; // the root is no key
     case 43: return Keep(e, new CabOrvaneAutoUpdateSettings(key));
     case 44: return Keep(e, new CabCustomAutoUpdateSettings(key));

@@ -3,6 +3,7 @@
 #include "RizOre/Settings/SettingsValue.h"
 
 #include "HxUtil/Base.h"
+#include "HxUtil/Encoding.h"
 
 #include <cstdlib>
 
@@ -61,6 +62,14 @@ std::string TextUTF8(const CHxText& text) {
 
 CHxText UTF8Text(std::string_view utf8) {
     return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
+}
+
+std::string Base64Text(const HxUtil::CMemBlob& bytes) {
+    HxUtil::CMemBlob b64 = HxUtil::EncodeBase64(bytes);
+    std::string s(reinterpret_cast<const char*>(b64.Data()), b64.Size());
+    while (!s.empty() && s.back() == '\0') // the encoder's terminator
+        s.pop_back();
+    return s;
 }
 
 std::string TextUTF8Of(const ISettingsValue* value) {

@@ -3,6 +3,8 @@
 #pragma once
 #include "CHxText.h"
 
+#include "HxUtil/MemBlob.h"
+
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,8 @@ CHxText HostStringText(const std::string& bytes);
 std::string TextUTF8(const CHxText& text);
 // A host text of UTF-8 bytes.
 CHxText UTF8Text(std::string_view utf8);
+// The bytes in Base64, one line.
+std::string Base64Text(const HxUtil::CMemBlob& bytes);
 // The UTF-8 of a value's text; empty for no value.
 std::string TextUTF8Of(const ISettingsValue* value);
 
