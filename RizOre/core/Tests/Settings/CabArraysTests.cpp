@@ -8,6 +8,7 @@
 #include "RizOre/Settings/SettingsError.h"
 #include "RizOre/Settings/SettingsSections.h"
 
+#include "HostFrame.h"
 #include "StringTable.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,25 @@ TEST_F(CabLists, SetsMergeByImportState) {
         EXPECT_EQ(Listed(parent), c.after) << c.what;
         EXPECT_EQ(parent.GetType("Servers"), 8) << c.what;
     }
+}
+
+TEST_F(CabLists, KeysAreRenamedInPlace) {
+    CHxCab cab;
+    cab.PutInt("a", 1);
+    cab.PutInt("b", 2);
+    cab.PutInt("c", 3);
+    cab.RenameKey("b", "z");
+    EXPECT_STREQ(cab.GetKeyAt(1), "z");
+    EXPECT_EQ(cab.GetInt("z", 0), 2);
+    for (auto [from, to] : {std::pair{"missing", "y"}, std::pair{"a", "c"}}) {
+        try {
+            cab.RenameKey(from, to);
+            ADD_FAILURE() << from << " to " << to;
+        } catch (const asraise_error& e) {
+            EXPECT_EQ(e.Code(), kTarvCabErrParameter);
+        }
+    }
+    EXPECT_EQ(cab.NumKeys(), 3);
 }
 
 TEST_F(CabLists, SetLoadKeepsStoredKeyNames) {

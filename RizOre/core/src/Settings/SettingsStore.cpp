@@ -1,10 +1,34 @@
 #include "RizOre/Settings/SettingsStore.h"
 
 #include "RizOre/Settings/CabSecuritySettings.h"
+#include "RizOre/Settings/SettingsError.h"
+#include "RizOre/Settings/SettingsText.h"
 #include "RizOre/Settings/XMLSettings.h"
 
+#include "AlertRecord.h"
+#include "StringTable.h"
+
 namespace {
+
 CSecuritySettingsStore* gInstalled = nullptr;
+
+// Tells the user what of an import could not be stored (the rest is saved).
+void ShowNotStored(const std::string& what) {
+    CAlertRecord alert;
+    AlertInit(alert);
+    try {
+        AlertSetTitleFromID(alert, StringTableNumber("IDS_TARVSEC_ALERT_TITLE"));
+        AlertSetIcon(alert, 0);
+        CHxText message = settings::UTF8Text(what);
+        AlertSetMessage(alert, message.Text(), false);
+        AlertShow(alert, nullptr);
+    } catch (...) {
+        AlertRelease(alert);
+        throw;
+    }
+    AlertRelease(alert);
+}
+
 } // namespace
 
 CSecuritySettingsStore::CSecuritySettingsStore()
@@ -24,7 +48,12 @@ void CSecuritySettingsStore::Apply() {
     if (!plain_->isSet()) return;
     CabSecuritySettings prefs(255);
     prefs.mergeFrom(*plain_);
-    if (prefs.isSet()) prefs.saveToPreferences();
+    if (!prefs.isSet()) return;
+    try {
+        prefs.saveToPreferences();
+    } catch (const SettingsSaveError& e) {
+        ShowNotStored(e.what());
+    }
 }
 
 void InstallSecuritySettingsStore() {

@@ -13,7 +13,8 @@ public:
     ~CSecuritySettingsStore() override;
     // True when the file set anything (a new plain tree each time).
     bool Merge(const std::string& xml, uint32_t categoryMask) override;
-    // Saves what Merge set; SettingsSaveError names what could not be stored.
+    // Saves what Merge set; what could not be stored is named to the user in an alert, and
+    // the rest stays saved.
     void Apply() override;
     ISecuritySettings& merged() { return *plain_; }
 
