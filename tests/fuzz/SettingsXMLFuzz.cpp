@@ -16,25 +16,13 @@
 
 namespace {
 
-int32_t ParseInto(const std::string& xml, XMLTag& document) {
-    auto open = HostEntry<TarvFiles::OpenMemStreamProc>(gTarvSupportHFT, TarvFiles::kOpenMemStream);
-    auto close = HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose);
-    TarvStream s = HX_HOST_CALL("fuzz", open(xml.data(), static_cast<int32_t>(xml.size())));
-    int32_t rc;
-    {
-        CXMLParser parser(s, &document);
-        rc = parser.parse();
-    }
-    HX_HOST_CALL("fuzz", close(s));
-    return rc;
-}
 
 void Once(const std::string& xml) {
     CSecuritySettingsStore store;
     store.Merge(xml, 255);
     // The test section reads the same text under its own element name "Test".
     TestSectionFile file;
-    if (ParseInto(xml, file.document) != 1) return;
+    if (settings::ParseXMLText(xml, file.document) != 1) return;
     BasicContainerSetting<ITestSection> plain;
     plain.mergeFrom(file.section);
     if (!plain.isSet()) return; // the declaration alone is no document
@@ -44,7 +32,7 @@ void Once(const std::string& xml) {
     WriteXMLDocument(out, written);
     if (written.empty()) return; // a value the writer refused
     TestSectionFile again;
-    if (ParseInto(written, again.document) != 1) std::abort();
+    if (settings::ParseXMLText(written, again.document) != 1) std::abort();
 }
 
 } // namespace

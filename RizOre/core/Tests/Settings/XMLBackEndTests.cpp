@@ -30,18 +30,6 @@ int Shell(const std::string& command) {
     return WEXITSTATUS(std::system(command.c_str()));
 }
 
-int32_t ParseInto(const std::string& xml, XMLTag& document) {
-    auto open = HostEntry<TarvFiles::OpenMemStreamProc>(gTarvSupportHFT, TarvFiles::kOpenMemStream);
-    auto close = HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose);
-    TarvStream s = HX_HOST_CALL("test", open(xml.data(), static_cast<int32_t>(xml.size())));
-    int32_t rc;
-    {
-        CXMLParser parser(s, &document);
-        rc = parser.parse();
-    }
-    HX_HOST_CALL("test", close(s));
-    return rc;
-}
 
 std::string WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -144,7 +132,7 @@ TEST_F(XMLBackEnd, EveryKindRoundTripsThroughIndependentParsers) {
                   "sys.exit(0 if t[1] == \"cr\\rhere\" and t[0] == \"&<>\\\"\" else 1)' " + path), 0);
 
     TestSectionFile back;
-    ASSERT_EQ(ParseInto(doc, back.document), 1);
+    ASSERT_EQ(settings::ParseXMLText(doc, back.document), 1);
     EXPECT_EQ(dynamic_cast<EnumSetting<PSChangesAllowed>*>(back.section.getMember("Enum10"))->getValue(), 24);
     BasicContainerSetting<ITestSection> again;
     again.mergeFrom(back.section);

@@ -41,18 +41,6 @@ struct Recorder : IXMLParseTag {
     }
 };
 
-int32_t Parse(const std::string& xml, IXMLParseTag* root) {
-    auto open = HostEntry<TarvFiles::OpenMemStreamProc>(gTarvSupportHFT, TarvFiles::kOpenMemStream);
-    auto close = HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose);
-    TarvStream s = HX_HOST_CALL("test", open(xml.data(), static_cast<int32_t>(xml.size())));
-    int32_t rc;
-    {
-        CXMLParser parser(s, root);
-        rc = parser.parse();
-    }
-    HX_HOST_CALL("test", close(s));
-    return rc;
-}
 
 class XMLWriter : public SettingsTest {};
 
@@ -125,7 +113,7 @@ TEST_F(XMLReader, DispatchAndTexts) {
     for (const Case& c : cases) {
         std::vector<std::string> log;
         Recorder root("root", &log, {"A", "B"});
-        EXPECT_EQ(Parse(c.xml, &root), 1) << c.xml;
+        EXPECT_EQ(settings::ParseXMLText(c.xml, root), 1) << c.xml;
         EXPECT_EQ(log, c.log) << c.xml;
     }
 }
@@ -164,7 +152,7 @@ TEST_F(XMLReader, HostileInputIsRefused) {
         const std::string& xml = cases[i];
         std::vector<std::string> log;
         Recorder root("root", &log, {"A", "B"});
-        EXPECT_EQ(Parse(xml, &root), 0) << xml.substr(0, 80);
+        EXPECT_EQ(settings::ParseXMLText(xml, root), 0) << xml.substr(0, 80);
         if (i < kDoctypes) {
             EXPECT_TRUE(log.empty()) << xml.substr(0, 80);
         }
@@ -236,7 +224,7 @@ TEST_F(XMLScalars, ListsTakeTheirItemsOnly) {
         XMLTag document("");
         XMLTypedArraySetting<XMLTextSetting, TextSetting> list("L", c.item);
         document.addChild(&list);
-        EXPECT_EQ(Parse(c.xml, &document), 1);
+        EXPECT_EQ(settings::ParseXMLText(c.xml, document), 1);
         std::vector<std::string> got;
         for (ISettingsValue* e : list.elements)
             got.push_back(U8(static_cast<TextSetting*>(e)->getValue()));

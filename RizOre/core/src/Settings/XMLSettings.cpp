@@ -199,23 +199,27 @@ void AddXMLMember(IContainerSetting& container, const char* member, const char* 
     parent.addChild(createXMLSetting(container.members[member], element, itemElement));
 }
 
+int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root) {
+    auto open = HostEntry<TarvFiles::OpenMemStreamProc>(gTarvSupportHFT, TarvFiles::kOpenMemStream);
+    auto close = HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose);
+    TarvStream stream =
+        HX_HOST_CALL("ParseXMLText", open(xml.data(), static_cast<int32_t>(xml.size())));
+    int32_t parsed = 0;
+    try {
+        CXMLParser parser(stream, &root);
+        parsed = parser.parse();
+    } catch (...) {
+        if (stream) HX_HOST_CALL("ParseXMLText", close(stream));
+        throw;
+    }
+    if (stream) HX_HOST_CALL("ParseXMLText", close(stream));
+    return parsed;
+}
+
 bool ParseSettingsXML(const std::string& xml, XMLSecuritySettings& root) {
     XMLTag document("");
     document.addChild(&root);
-    auto open = HostEntry<TarvFiles::OpenMemStreamProc>(gTarvSupportHFT, TarvFiles::kOpenMemStream);
-    auto close = HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose);
-    TarvStream stream = HX_HOST_CALL("ParseSettingsXML",
-                                     open(xml.data(), static_cast<int32_t>(xml.size())));
-    int32_t parsed = 0;
-    try {
-        CXMLParser parser(stream, &document);
-        parsed = parser.parse();
-    } catch (...) {
-        if (stream) HX_HOST_CALL("ParseSettingsXML", close(stream));
-        throw;
-    }
-    if (stream) HX_HOST_CALL("ParseSettingsXML", close(stream));
-    return parsed == 1;
+    return ParseXMLText(xml, document) == 1;
 }
 
 } // namespace settings

@@ -148,7 +148,9 @@ namespace settings {
 // The member's element made by the XML factory, added as a child of parent.
 void AddXMLMember(IContainerSetting& container, const char* member, const char* element,
                   XMLTag& parent, const char* itemElement = "");
-// Parses the text into an XML root of the mask under a document element; the root when
-// parsing answered 1, else null.
+// Parses the text with root standing for the document (through a read stream over the bytes);
+// the parser's answer.
+int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root);
+// Parses the text into an XML root under a document element; true when parsing answered 1.
 bool ParseSettingsXML(const std::string& xml, XMLSecuritySettings& root);
 } // namespace settings
