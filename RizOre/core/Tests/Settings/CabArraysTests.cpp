@@ -265,6 +265,23 @@ TEST_F(PolicyLists, AFailingPolicyDoesNotStopTheOthersAndIsNamed) {
 
 class Enums : public SettingsTest {};
 
+// An enumeration whose tokens have letters, for the exact comparison of tokens.
+class LetteredEnum : public EnumSetting<ReqRevCheck> {
+public:
+    LetteredEnum() { table = settings::MakeEnumTable({{0, "IDS_No", "Off"}, {1, "IDS_Yes", "On"}}); }
+};
+
+TEST_F(Enums, TokensCompareExactly) {
+    for (const char* token : {"on", "ON", "On ", " On", "Onn"}) {
+        LetteredEnum e;
+        e.parseValue(token);
+        EXPECT_FALSE(e.isSet()) << token;
+    }
+    LetteredEnum on;
+    on.parseValue("On");
+    EXPECT_EQ(on.getValue(), 1);
+}
+
 TEST_F(Enums, TablesTokensAndNumbers) {
     ChangePermissionsEnumSetting changes;
     struct TokenCase {

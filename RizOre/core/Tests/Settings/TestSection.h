@@ -20,7 +20,7 @@ public:
     static const std::vector<std::pair<std::string, uint32_t>>& Rows() {
         static const std::vector<std::pair<std::string, uint32_t>> rows = [] {
             std::vector<std::pair<std::string, uint32_t>> r = {
-                {"Bool", 1},    {"Int", 2},     {"String", 3},  {"Text", 4},
+                {"Bool", 1},    {"Int", 2},     {"IntMax", 2},  {"String", 3},  {"Text", 4},
                 {"Atom", 5},    {"Binary", 6},  {"Strings", 25}, {"Texts", 26},
                 {"Binaries", 27}, {"Credential", 41}};
             for (uint32_t id = 7; id <= 24; ++id)

@@ -45,6 +45,7 @@ protected:
     void Fill(IContainerSetting& s) {
         M<BoolSetting>(s, "Bool")->setValue(1);
         M<IntSetting>(s, "Int")->setValue(INT32_MIN);
+        M<IntSetting>(s, "IntMax")->setValue(INT32_MAX);
         M<StringSetting>(s, "String")->setValue(std::string("\xFE\xFF\x00W\x00\xE9", 6));
         M<TextSetting>(s, "Text")->setValue(T(kTexts[5]));
         M<HxAtomSetting>(s, "Atom")->setValue(HostAtom("Orvane.RizOre"));
@@ -65,6 +66,7 @@ protected:
             mib[i] = static_cast<uint8_t>(i * 7);
         static_cast<BinarySetting*>(binaries->appendNew())->setValue(mib);
         static_cast<BinarySetting*>(binaries->appendNew())->setValue(HxUtil::CMemBlob(three, 3));
+        static_cast<BinarySetting*>(binaries->appendNew())->setValue(HxUtil::CMemBlob());
         for (uint32_t id = 7; id <= 24; ++id) {
             if (id == 21 || id == 8) continue;
             ISettingsValue* v = s.getMember("Enum" + std::to_string(id));
@@ -134,6 +136,17 @@ TEST_F(XMLBackEnd, EveryKindRoundTripsThroughIndependentParsers) {
     TestSectionFile back;
     ASSERT_EQ(settings::ParseXMLText(doc, back.document), 1);
     EXPECT_EQ(dynamic_cast<EnumSetting<PSChangesAllowed>*>(back.section.getMember("Enum10"))->getValue(), 24);
+    // An empty byte string is written as an empty element, which reads back as an item
+    // without value; everything else comes back as it was.
+    auto* read = dynamic_cast<IArraySetting*>(back.section.getMember("Binaries"));
+    ASSERT_EQ(read->count(), 3u);
+    EXPECT_FALSE(read->at(2)->isSet());
+    EXPECT_NE(doc.find("<Item></Item></Binaries>"), std::string::npos);
+    auto* written = dynamic_cast<IArraySetting*>(plain.getMember("Binaries"));
+    delete written->elements.back();
+    written->elements.pop_back();
+    delete read->elements.back();
+    read->elements.pop_back();
     BasicContainerSetting<ITestSection> again;
     again.mergeFrom(back.section);
     ExpectEqual(plain, again);
