@@ -51,6 +51,7 @@ const char kStartUsage[] =
 const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help lists them)\n"
                       "       tarvix prefs get SECTION CABINET [KEY]\n"
                       "       tarvix prefs set SECTION CABINET KEY VALUE\n"
+                      "       tarvix prefs import FILE.pdf [--script FILE] [--identities]\n"
                       "       tarvix keychain add FILE | remove NAME | list\n"
                       "       tarvix encrypt IN.pdf -o OUT.pdf --recipient CERT.pem[:CODE]...\n"
                       "       tarvix decrypt IN.pdf -o OUT.pdf --cert CERT.pem --key KEY.pem\n"
