@@ -3,6 +3,8 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "IconImages.h"
+#include "IconRefs.h"
 #include "StringTable.h"
 
 #include <TarvDialogSuites.h>
@@ -90,6 +92,8 @@ void LoadPluginString(int32_t number, TarvText out) {
 
 void ResetResourceState() {
     ForgetPluginResourceMap();
+    ForgetIconRefs();
+    ForgetIconImages();
     gAccessSuite = nullptr;
     gStringFilter = -1;
 }

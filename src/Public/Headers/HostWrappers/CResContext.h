@@ -61,6 +61,6 @@ bool AccessSuiteHeld();
 
 // Forgets the opened resource file; the next use opens it again.
 void ForgetPluginResourceMap();
-// Forgets the opened resource file, the held access suite (without releasing it) and the
-// string filter read, as for a plug-in that starts inside a new host.
+// Forgets the opened resource file, the held access suite (without releasing it), the string
+// filter read and the icons kept by name, as for a plug-in that starts inside a new host.
 void ResetResourceState();
