@@ -107,6 +107,12 @@ void OnDoubleClicked(TarvNukEvent) {
 }
 
 TEST(UiListViewRows, TheScriptedUserSelectsRowsAndThePictureMarksThem) {
+    const ui::Script threeThenOne = ui::Script()
+                                        .Dialog("#200001")
+                                        .Select(ui::ItemRef::Code("mclv"), "Row 3")
+                                        .AlsoSelect(ui::ItemRef::Code("mclv"), "Row 1")
+                                        .Snapshot()
+                                        .Press(ui::ItemRef::Default());
     struct Case {
         const char* what;
         bool multiple;
@@ -114,28 +120,8 @@ TEST(UiListViewRows, TheScriptedUserSelectsRowsAndThePictureMarksThem) {
         std::vector<int> selected; // indexes into the rows
         int selections, doubleClicks;
     } cases[] = {
-        {"select, then also-select two",
-         true,
-         ui::Script()
-             .Dialog("#200001")
-             .Select(ui::ItemRef::Code("mclv"), "Row 3")
-             .AlsoSelect(ui::ItemRef::Code("mclv"), "Row 1")
-             .Snapshot()
-             .Press(ui::ItemRef::Default()),
-         {2, 0},
-         2,
-         0},
-        {"also-select in a list of one row at a time",
-         false,
-         ui::Script()
-             .Dialog("#200001")
-             .Select(ui::ItemRef::Code("mclv"), "Row 3")
-             .AlsoSelect(ui::ItemRef::Code("mclv"), "Row 1")
-             .Snapshot()
-             .Press(ui::ItemRef::Default()),
-         {0},
-         2,
-         0},
+        {"select, then also-select two", true, threeThenOne, {2, 0}, 2, 0},
+        {"also-select in a list of one row at a time", false, threeThenOne, {0}, 2, 0},
         {"a double click",
          true,
          ui::Script()
