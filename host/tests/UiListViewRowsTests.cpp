@@ -1,0 +1,179 @@
+// The multi-column list's further entries: several selected rows in the order selected, the
+// rows' image set and cell images, the row height, and how the scripted user selects and
+// double-clicks rows and what the pictures show of them.
+#include "UiTestSupport.h"
+
+#include "core/Host.h"
+#include "ui/ScriptedUser.h"
+
+#include <TarvUiViewer.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace uitest;
+namespace ui = tarv::host::ui;
+using namespace TarvNukListViewSuite;
+
+namespace {
+
+struct Rows {
+    Suites& g;
+    TarvNukListView view = nullptr;
+    uint32_t column = 0;
+    std::vector<uint32_t> rows;
+
+    Rows(Suites& suites, TarvRtkItem item, int n) : g(suites) {
+        SuiteEntry<ListViewOfProc>(g.listView, kListViewOf)(g.Nuk(item), &view);
+        std::u16string title = u"Name";
+        SuiteEntry<AddColumnProc>(g.listView, kAddColumn)(view, 0, Units(title), 0, 200, 400, 30,
+                                                           3, &column);
+        for (int i = 0; i < n; ++i) {
+            uint32_t row = 0;
+            SuiteEntry<AddRowProc>(g.listView, kAddRow)(view, &row);
+            const std::string text = "Row " + std::to_string(i + 1);
+            SuiteEntry<SetCellTextProc>(g.listView, kSetCellText)(view, column, row, text.c_str());
+            rows.push_back(row);
+        }
+    }
+    std::vector<uint32_t> Selected() const {
+        int32_t n = -1;
+        EXPECT_EQ(SuiteEntry<SelectedCountProc>(g.listView, kSelectedCount)(view, &n), 0);
+        std::vector<uint32_t> out;
+        for (int32_t i = 0; i < n; ++i) {
+            uint32_t row = 0;
+            EXPECT_EQ(SuiteEntry<SelectedRowAtProc>(g.listView, kSelectedRowAt)(view, i, &row), 0);
+            out.push_back(row);
+        }
+        uint32_t beyond = 0;
+        EXPECT_NE(SuiteEntry<SelectedRowAtProc>(g.listView, kSelectedRowAt)(view, n, &beyond), 0);
+        return out;
+    }
+};
+
+TarvRtkIcon Icon(const char* name) {
+    TarvHFT hft = tarv::host::Host::Get().Find("TarvViewUserInterface")->Hft();
+    return TarvEntry<TarvUiUserInterface::IconByNameProc>(hft, TarvUiUserInterface::kIconByName)(
+        name);
+}
+
+TEST(UiListViewRows, SelectionImagesAndRowHeightThroughTheSuite) {
+    Suites g = Boot();
+    g.AddText(200001, "dialog(){ mclv(item_id: 'mclv'); ok(); }");
+    TarvRtkDialog d = g.Create(200001);
+    ASSERT_NE(d, nullptr);
+    Rows r(g, g.ItemById(d, TarvFourCC("mclv")), 3);
+
+    EXPECT_TRUE(r.Selected().empty());
+    SuiteEntry<SelectRowProc>(g.listView, kSelectRow)(r.view, r.rows[2]);
+    EXPECT_EQ(r.Selected(), std::vector<uint32_t>{r.rows[2]});
+    SuiteEntry<RemoveRowProc>(g.listView, kRemoveRow)(r.view, r.rows[2]);
+    EXPECT_TRUE(r.Selected().empty()) << "a removed row leaves the selection";
+    EXPECT_NE(SuiteEntry<SelectRowProc>(g.listView, kSelectRow)(r.view, 999), 0);
+
+    // Images join once the set is prepared; an unknown image is refused in a cell.
+    auto add = SuiteEntry<AddImageProc>(g.listView, kAddImage);
+    EXPECT_NE(add(r.view, 100, Icon("A_Sign_Sm_N.png")), 0) << "no image set yet";
+    EXPECT_NE(SuiteEntry<SetImageSizeProc>(g.listView, kSetImageSize)(r.view, 0, 16), 0);
+    EXPECT_EQ(SuiteEntry<SetImageSizeProc>(g.listView, kSetImageSize)(r.view, 16, 16), 0);
+    EXPECT_EQ(add(r.view, 100, Icon("A_Sign_Sm_N.png")), 0);
+    EXPECT_NE(add(r.view, 101, nullptr), 0);
+    auto cell = SuiteEntry<SetCellImageProc>(g.listView, kSetCellImage);
+    EXPECT_EQ(cell(r.view, r.column, r.rows[0], 100), 0);
+    EXPECT_NE(cell(r.view, r.column, r.rows[1], 101), 0);
+
+    int32_t height = 0;
+    EXPECT_EQ(SuiteEntry<GetRowHeightProc>(g.listView, kGetRowHeight)(r.view, &height), 0);
+    EXPECT_EQ(height, 16);
+    EXPECT_NE(SuiteEntry<SetRowHeightProc>(g.listView, kSetRowHeight)(r.view, 0), 0);
+    EXPECT_EQ(SuiteEntry<SetRowHeightProc>(g.listView, kSetRowHeight)(r.view, 17), 0);
+    g.Destroy(d);
+}
+
+// Handlers of kinds 20 and 22, counting; the list's set-up when the dialog opens.
+int gSelected = 0, gDoubleClicked = 0;
+std::function<void(TarvRtkDialog)> gOnInit;
+int32_t OnInit(TarvRtkDialog d) {
+    gOnInit(d);
+    return 0;
+}
+void OnSelected(TarvNukEvent) {
+    ++gSelected;
+}
+void OnDoubleClicked(TarvNukEvent) {
+    ++gDoubleClicked;
+}
+
+TEST(UiListViewRows, TheScriptedUserSelectsRowsAndThePictureMarksThem) {
+    const ui::Script threeThenOne = ui::Script()
+                                        .Dialog("#200001")
+                                        .Select(ui::ItemRef::Code("mclv"), "Row 3")
+                                        .AlsoSelect(ui::ItemRef::Code("mclv"), "Row 1")
+                                        .Snapshot()
+                                        .Press(ui::ItemRef::Default());
+    struct Case {
+        const char* what;
+        bool multiple;
+        ui::Script script;
+        std::vector<int> selected; // indexes into the rows
+        int selections, doubleClicks;
+    } cases[] = {
+        {"select, then also-select two", true, threeThenOne, {2, 0}, 2, 0},
+        {"also-select in a list of one row at a time", false, threeThenOne, {0}, 2, 0},
+        {"a double click",
+         true,
+         ui::Script()
+             .Dialog("#200001")
+             .Select(ui::ItemRef::Code("mclv"), "Row 1")
+             .DoubleClick(ui::ItemRef::Code("mclv"), "Row 2")
+             .Snapshot()
+             .Press(ui::ItemRef::Default()),
+         {1},
+         2,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Suites g = Boot(c.script);
+        g.AddText(200001, "dialog(){ mclv(item_id: 'mclv'); ok(); }");
+        gSelected = gDoubleClicked = 0;
+        std::vector<uint32_t> rowIds;
+        gOnInit = [&](TarvRtkDialog d) {
+            TarvRtkItem item = g.ItemById(d, TarvFourCC("mclv"));
+            Rows r(g, item, 3);
+            rowIds = r.rows;
+            SuiteEntry<SetMultipleProc>(g.listView, kSetMultiple)(r.view, c.multiple ? 1 : 0);
+            SuiteEntry<SetImageSizeProc>(g.listView, kSetImageSize)(r.view, 16, 16);
+            SuiteEntry<AddImageProc>(g.listView, kAddImage)(r.view, 103, Icon("A_Alert2_Sm_N.png"));
+            SuiteEntry<SetCellImageProc>(g.listView, kSetCellImage)(r.view, r.column, r.rows[1], 103);
+            g.AddHandler(g.Nuk(item), kTarvNukEventRowsSelected, &OnSelected, nullptr);
+            g.AddHandler(g.Nuk(item), kTarvNukEventDoubleClick, &OnDoubleClicked, nullptr);
+        };
+        EXPECT_EQ(g.Run(200001, &OnInit, nullptr, true), 1);
+        EXPECT_TRUE(ui::Failures().empty()) << (ui::Failures().empty() ? "" : ui::Failures()[0]);
+        EXPECT_EQ(gSelected, c.selections);
+        EXPECT_EQ(gDoubleClicked, c.doubleClicks);
+        ASSERT_EQ(ui::Snapshots().size(), 1u);
+        const std::string& svg = ui::Snapshots()[0].svg;
+        for (size_t i = 0; i < rowIds.size(); ++i) {
+            const std::string tag = "data-row=\"" + std::to_string(rowIds[i]) + "\"";
+            const bool on = std::find(c.selected.begin(), c.selected.end(), static_cast<int>(i)) !=
+                            c.selected.end();
+            EXPECT_EQ(svg.find(tag + " data-selected=\"1\"") != std::string::npos, on) << i;
+        }
+        EXPECT_NE(svg.find("data-image=\"103\""), std::string::npos);
+        EXPECT_NE(svg.find("data-name=\"A_Alert2_Sm_N.png\""), std::string::npos);
+    }
+}
+
+TEST(UiListViewRows, TheFileFormKnowsDoubleClick) {
+    ui::Script s = ui::ParseScript("dialog \"Chooser\"\n  double-click 'cred' \"Alice\"\n");
+    ASSERT_EQ(s.dialogs.size(), 1u);
+    ASSERT_EQ(s.dialogs[0].actions.size(), 1u);
+    EXPECT_EQ(s.dialogs[0].actions[0].kind, ui::UserAction::Kind::DoubleClick);
+    EXPECT_EQ(s.dialogs[0].actions[0].text, "Alice");
+}
+
+} // namespace
