@@ -236,7 +236,3 @@ std::vector<std::string> KsPropertyNames(const CKs::Val& value) {
     });
     return names;
 }
-
-namespace CKs {
-
-} // namespace CKs

@@ -9,10 +9,6 @@
 #include <fstream>
 
 namespace {
-using scripting::ScriptHost;
-} // namespace
-
-namespace {
 
 using scripting::ScriptHost;
 

@@ -1,0 +1,199 @@
+#include "DirectorySearchResult.h"
+
+#include "CertPredicates.h"
+#include "StringTable.h"
+
+#include "HxCrypt/CertParty.h"
+#include "HxUtil/ObjectTraits.h"
+
+#include <vector>
+
+namespace {
+
+CHxText* NewText(const CHxText& t) { return HxUtil::HostNew<CHxText>(t); }
+
+CHxText Resource(const char* id) {
+    return CHxText(static_cast<uint16_t>(StringTableNumber(id)));
+}
+
+std::vector<HxUtil::CMemBlob> Certificates(const CHxCab& entity) {
+    std::vector<HxUtil::CMemBlob> out;
+    if (entity.GetType("certificates") != kTarvCabCab) return out;
+    CHxCab list = entity.GetCab("certificates");
+    for (int32_t i = 0; list.HasKey(i); ++i) out.push_back(list.GetBinary(i));
+    list.Detach();
+    return out;
+}
+
+// The first non-empty value of a subject attribute over "defaultEncryptCert", then the
+// certificates in order.
+CHxText FromCertificates(const CHxCab& entity,
+                         HxUtil::CText (*read)(const HxCrypt::IBaseCert&, bool)) {
+    std::vector<HxUtil::CMemBlob> candidates;
+    if (entity.HasKey("defaultEncryptCert")) candidates.push_back(entity.GetBinary("defaultEncryptCert"));
+    else candidates = Certificates(entity);
+    for (const HxUtil::CMemBlob& der : candidates) {
+        CHxText t(read(HxCrypt::CCert(der), true).GetText());
+        if (!t.IsEmpty()) return t;
+    }
+    return CHxText();
+}
+
+} // namespace
+
+struct EncryptionChoice {
+    std::unique_ptr<HxCrypt::CCert> cert;
+};
+
+class CDirectorySearchResultImpl {
+public:
+    explicit CDirectorySearchResultImpl(const CHxCab& entity) : entity_(entity) { Bind(); }
+    CDirectorySearchResultImpl(const CDirectorySearchResultImpl& other) : entity_(other.entity_) {
+        Bind();
+    }
+
+    CHxText* computeFirstName() const { return Key("firstName"); }
+    CHxText* computeLastName() const { return Key("lastName"); }
+    CHxText* computeFullName() const {
+        if (CHxText* t = Key("fullName")) return t;
+        return NewText(FromCertificates(entity_, &HxCrypt::getPartyCN));
+    }
+    CHxText* computeEmail() const {
+        if (CHxText* t = Key("email")) return t;
+        return NewText(FromCertificates(entity_, &HxCrypt::getEmailAddress));
+    }
+    EncryptionChoice* computeEncryptionCert() const {
+        auto* choice = HxUtil::HostNew<EncryptionChoice>();
+        reason_ = Resource("IDS_EncryptionCertCoudntFindError");
+        std::vector<HxUtil::CMemBlob> candidates;
+        if (entity_.HasKey("defaultEncryptCert"))
+            candidates.push_back(entity_.GetBinary("defaultEncryptCert"));
+        else candidates = Certificates(entity_);
+        if (candidates.empty()) reason_ = Resource("IDS_EncryptionCertCoudntFind");
+        for (const HxUtil::CMemBlob& der : candidates) {
+            HxCrypt::CCert cert(der);
+            CHxText why;
+            if (EncryptionCertPredicate().test(cert, why) && ValidityDatePredicate().test(cert, why)) {
+                choice->cert = std::make_unique<HxCrypt::CCert>(cert);
+                break;
+            }
+            if (candidates.size() == 1 && !why.IsEmpty()) reason_ = why;
+        }
+        if (!choice->cert && candidates.size() > 1) reason_ = Resource("IDS_EncryptionCertCoudntFind");
+        return choice;
+    }
+
+    CHxCab entity_;
+    mutable CHxText reason_;
+    HxUtil::CMemberCache<CDirectorySearchResultImpl, CHxText> firstName, lastName, fullName, email;
+    HxUtil::CMemberCache<CDirectorySearchResultImpl, EncryptionChoice> encryption;
+
+private:
+    CHxText* Key(const char* key) const {
+        return entity_.HasKey(key) ? NewText(CHxText(entity_.GetTextRef(key))) : nullptr;
+    }
+    void Bind() {
+        firstName.Bind(this, &CDirectorySearchResultImpl::computeFirstName);
+        lastName.Bind(this, &CDirectorySearchResultImpl::computeLastName);
+        fullName.Bind(this, &CDirectorySearchResultImpl::computeFullName);
+        email.Bind(this, &CDirectorySearchResultImpl::computeEmail);
+        encryption.Bind(this, &CDirectorySearchResultImpl::computeEncryptionCert);
+    }
+};
+
+namespace {
+
+CHxCab FromCert(const HxCrypt::CCert& cert) {
+    CHxCab entity, list;
+    list.PutBinary(int32_t{0}, cert.getEncoded());
+    entity.PutCab("certificates", list.Cab());
+    list.Detach();
+    return entity;
+}
+
+CHxCab FromStructure(StructureParser::CMap& in) {
+    CHxCab entity;
+    for (const char* key : {"firstName", "lastName", "fullName", "email"})
+        if (in.hasKey(key)) {
+            CHxText t;
+            in.get(key, t);
+            entity.PutText(key, t.Text());
+        }
+    if (in.hasKey("defaultEncryptCert")) {
+        HxCrypt::CCert cert;
+        in.get("defaultEncryptCert", cert);
+        entity.PutBinary("defaultEncryptCert", cert.getEncoded());
+    }
+    if (in.hasKey("certificates")) {
+        StructureParser::CSequence certs;
+        in.get("certificates", certs);
+        CHxCab list;
+        list.EnsureCab();
+        for (int32_t i = 0; certs.hasMore(); ++i) {
+            HxCrypt::CCert cert;
+            certs.get(cert);
+            list.PutBinary(i, cert.getEncoded());
+        }
+        entity.PutCab("certificates", list.Cab());
+        list.Detach();
+    }
+    return entity;
+}
+
+} // namespace
+
+CDirectorySearchResult::CDirectorySearchResult(const HxCrypt::CCert& cert)
+    : impl_(HxUtil::HostNew<CDirectorySearchResultImpl>(FromCert(cert))) {}
+CDirectorySearchResult::CDirectorySearchResult(const CHxCab& entity)
+    : impl_(HxUtil::HostNew<CDirectorySearchResultImpl>(entity)) {}
+CDirectorySearchResult::CDirectorySearchResult(StructureParser::CMap& source)
+    : impl_(HxUtil::HostNew<CDirectorySearchResultImpl>(FromStructure(source))) {}
+
+CDirectorySearchResult::CDirectorySearchResult(const CDirectorySearchResult&) = default;
+CDirectorySearchResult& CDirectorySearchResult::operator=(const CDirectorySearchResult&) = default;
+CDirectorySearchResult::~CDirectorySearchResult() = default;
+
+namespace {
+template <class V> V* Read(const HxUtil::CMemberCache<CDirectorySearchResultImpl, V>& cache) {
+    return const_cast<HxUtil::CMemberCache<CDirectorySearchResultImpl, V>&>(cache).Get();
+}
+const CHxText& Empty() {
+    static const CHxText* empty = new CHxText(static_cast<TarvText>(nullptr));
+    return *empty;
+}
+} // namespace
+
+const CHxText* CDirectorySearchResult::getFirstName() const { return Read(impl_->firstName); }
+const CHxText* CDirectorySearchResult::getLastName() const { return Read(impl_->lastName); }
+const CHxText& CDirectorySearchResult::getFullName() const {
+    const CHxText* t = Read(impl_->fullName);
+    return t ? *t : Empty();
+}
+const CHxText& CDirectorySearchResult::getEmail() const {
+    const CHxText* t = Read(impl_->email);
+    return t ? *t : Empty();
+}
+
+std::unique_ptr<HxCrypt::CCert> CDirectorySearchResult::getEncryptionCert(CHxText* reason) const {
+    const EncryptionChoice* choice = Read(impl_->encryption);
+    if (choice && choice->cert) return std::make_unique<HxCrypt::CCert>(*choice->cert);
+    if (reason && reason != &impl_->reason_) *reason = impl_->reason_;
+    return nullptr;
+}
+
+StructureBuilder::Map* CDirectorySearchResult::toStructure(StructureBuilder::Builder& builder) const {
+    StructureBuilder::Map* map = builder.createMap();
+    const CHxCab& entity = impl_->entity_;
+    for (const char* key : {"firstName", "lastName", "fullName", "email"})
+        if (entity.HasKey(key)) map->add(key, CHxText(entity.GetTextRef(key)));
+    if (entity.HasKey("defaultEncryptCert"))
+        map->add("defaultEncryptCert", HxCrypt::CCert(entity.GetBinary("defaultEncryptCert")));
+    if (entity.HasKey("certificates")) {
+        StructureBuilder::Sequence* seq = builder.createSequence();
+        for (const HxUtil::CMemBlob& der : Certificates(entity)) seq->add(HxCrypt::CCert(der));
+        map->add("certificates", seq);
+    }
+    return map;
+}
+
+const CHxCab& CDirectorySearchResult::entity() const { return impl_->entity_; }
