@@ -3,16 +3,9 @@
 #include "PluginUtilsToolkit.h"
 
 #include "HostAccess.h"
-
-// The bundle's icon of an image name with its normal, disabled and hover variants (host
-// bridge); null when there is none.
-TarvRtkIcon LoadIconImage(const char* name);
+#include "IconImages.h"
 
 namespace {
-
-// "TarvViewUserInterface": (icon of images) -> the icon picture buttons show for it.
-constexpr unsigned kButtonIconEntry = 767;
-using ButtonIconProc = TarvRtkIcon (*)(TarvRtkIcon image);
 
 // The kind of icon the picture button's off-screen image takes.
 constexpr int32_t kButtonIconKind = 2;
@@ -22,7 +15,8 @@ constexpr int32_t kButtonIconKind = 2;
 TarvRtkIcon LoadButtonIcon(const char* name, int32_t* kind) {
     TarvRtkIcon image = LoadIconImage(name);
     if (kind) *kind = kButtonIconKind;
-    return HostEntry<ButtonIconProc>(gTarvViewUserInterfaceHFT, kButtonIconEntry)(image);
+    return HostEntry<TarvUiIcons::ButtonIconProc>(gTarvViewUserInterfaceHFT,
+                                                  TarvUiIcons::kButtonIcon)(image);
 }
 
 void SetPictureButtonImage(TarvRtkItem item, const char* name, int32_t width, int32_t height,

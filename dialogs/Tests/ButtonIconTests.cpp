@@ -8,6 +8,7 @@
 
 #include "../ui/Svg.h"
 #include "HostTestDialogs.h"
+#include "IconImages.h"
 
 #include <TarvUiViewer.h>
 
@@ -17,11 +18,9 @@
 using namespace dlgtest;
 using tarv::host::Host;
 
-TarvRtkIcon LoadIconImage(const char* name);
-
 namespace {
 
-constexpr unsigned kButtonIconEntry = 767;
+constexpr unsigned kButtonIconEntry = TarvUiIcons::kButtonIcon;
 
 // The viewer's picture-button icon of an icon: recorded, and answered with the icon itself.
 std::vector<TarvRtkIcon> gButtonIconsAsked;
