@@ -126,6 +126,15 @@ duk_ret_t ToNumberFn(duk_context* d, void*) {
     return 1;
 }
 
+duk_ret_t KeysFn(duk_context* d, void*) {
+    const duk_uint_t sort = duk_is_array(d, -1) ? DUK_ENUM_SORT_ARRAY_INDICES : 0;
+    duk_enum(d, -1, DUK_ENUM_OWN_PROPERTIES_ONLY | sort);
+    duk_push_array(d);
+    for (duk_uarridx_t i = 0; duk_next(d, -2, 0); ++i)
+        duk_put_prop_index(d, -2, i);
+    return 1;
+}
+
 } // namespace
 
 Context& Get() {
@@ -350,6 +359,10 @@ bool SafeCompile(const std::string& source, const char* fileName) {
     SetException();
     duk_push_undefined(d);
     return false;
+}
+
+bool SafeKeys() {
+    return Safe(&KeysFn, nullptr, 1);
 }
 
 void SetException() {

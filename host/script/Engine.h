@@ -122,6 +122,8 @@ bool SafeCall(duk_idx_t nargs); // [... func this args...] -> [... result]
 bool SafeToString();            // [... v] -> [... string]
 bool SafeToNumber();            // [... v] -> [... number]
 bool SafeCompile(const std::string& source, const char* fileName); // -> [... function]
+// The own enumerable names, array indices first and ascending for an array.
+bool SafeKeys(); // [... obj] -> [... array of names]
 // Calls fn with the nargs values on the stack top inside a Duktape catch point; fn must hold
 // no C++ object with a destructor.  [... args] -> [... one result]
 bool Safe(duk_safe_call_function fn, void* udata, duk_idx_t nargs);

@@ -51,10 +51,18 @@ bool Argument(TarvKsObject args, duk_uarridx_t i, std::string& out) {
 // A string property of an object.
 std::string StringProp(TarvKsObject o, const char* name) {
     PushObject(o);
-    duk_get_prop_string(D(), -1, name);
+    duk_push_string(D(), name);
+    SafeGet();
     std::string s = duk_is_string(D(), -1) ? duk_get_string(D(), -1) : "";
-    duk_pop_2(D());
+    duk_pop(D());
     return s;
+}
+
+// A property of the value at idx, pushed (undefined when it cannot be read).
+void PushProp(duk_idx_t idx, const char* name) {
+    duk_dup(D(), idx);
+    duk_push_string(D(), name);
+    SafeGet();
 }
 void* Private(TarvKsObject o, const char* key) {
     if (!o) return nullptr;
@@ -275,13 +283,13 @@ ScriptOutcome RunScript(const std::string& source, const std::string& fileName, 
     }
     duk_pop(d);
     if (!out.ok && PushException()) {
-        if (duk_is_error(d, -1) || duk_is_object(d, -1)) {
-            duk_get_prop_string(d, -1, "code");
+        if (duk_is_object(d, -1)) {
+            PushProp(-1, "code");
             out.code = duk_is_number(d, -1) ? static_cast<uint32_t>(duk_get_number(d, -1)) : 0;
             duk_pop(d);
         }
         if (out.code) {
-            duk_get_prop_string(d, -1, "message");
+            PushProp(-1, "message");
             out.text = duk_safe_to_string(d, -1);
             duk_pop(d);
         } else {

@@ -199,20 +199,12 @@ void* GetPrivate(TarvKsObject o, const char* name) {
     return p;
 }
 
-duk_ret_t KeysFn(duk_context* d, void*) {
-    duk_enum(d, -1, DUK_ENUM_OWN_PROPERTIES_ONLY);
-    duk_push_array(d);
-    for (duk_uarridx_t i = 0; duk_next(d, -2, 0); ++i)
-        duk_put_prop_index(d, -2, i);
-    return 1;
-}
-
 void Enumerate(TarvKsObject o, TarvKsPropertyProc proc, void* client) {
     CheckObject(o);
     if (!proc) Fail();
     duk_context* d = D();
     PushObject(o);
-    Safe(&KeysFn, nullptr, 1); // [keys], undefined when the walk threw
+    SafeKeys(); // [keys], undefined when the walk threw
     const duk_idx_t keys = duk_get_top(d) - 1;
     const duk_size_t n = duk_is_array(d, keys) ? duk_get_length(d, keys) : 0;
     for (duk_uarridx_t i = 0; i < n; ++i) {

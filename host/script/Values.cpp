@@ -22,15 +22,15 @@ namespace {
 
 using namespace engine;
 
+bool PushOwn(TarvKsObjectRec& h, std::string_view name);
+
 bool IsLive(TarvKsObjectRec* h) {
     if (!Exists() || !h || !Get().live.count(h)) return false;
     if (h->root) return true;
     if (!h->parent) return h->name.empty(); // an object of a script, not built here
-    if (!IsLive(h->parent)) return false;
-    PushObject(h->parent);
-    duk_get_prop_lstring(D(), -1, h->name.data(), h->name.size());
+    if (!IsLive(h->parent) || !PushOwn(*h->parent, h->name)) return false;
     bool same = duk_is_object(D(), -1) && duk_get_heapptr(D(), -1) == h->heap;
-    duk_pop_2(D());
+    duk_pop(D());
     return same;
 }
 
@@ -108,7 +108,9 @@ osutil::SecretBytes ArrayText(duk_idx_t i) {
     const duk_size_t n = duk_get_length(D(), i);
     for (duk_uarridx_t k = 0; k < n; ++k) {
         if (k) out.Append(",", 1);
-        duk_get_prop_index(D(), i, k);
+        duk_dup(D(), i);
+        duk_push_uint(D(), k);
+        SafeGet();
         if (KindAt(-1) != kTarvKsNone) {
             osutil::SecretBytes e = TextAt(-1);
             out.Append(e.data(), e.size());
@@ -215,16 +217,16 @@ TarvKsObjectRec* NewNode(TarvKsValue v, std::string_view name, bool array) {
 std::vector<std::string> KeysOf(TarvKsObjectRec& h) {
     std::vector<std::string> keys;
     PushObject(&h);
-    duk_enum(D(), -1,
-             DUK_ENUM_OWN_PROPERTIES_ONLY |
-                 (duk_is_array(D(), -1) ? DUK_ENUM_SORT_ARRAY_INDICES : 0));
-    while (duk_next(D(), -1, 0)) {
-        duk_size_t n = 0;
-        const char* k = duk_get_lstring(D(), -1, &n);
-        keys.emplace_back(k, n);
+    SafeKeys();
+    const duk_size_t n = duk_is_array(D(), -1) ? duk_get_length(D(), -1) : 0;
+    for (duk_uarridx_t i = 0; i < n; ++i) {
+        duk_get_prop_index(D(), -1, i);
+        duk_size_t len = 0;
+        const char* k = duk_get_lstring(D(), -1, &len);
+        keys.emplace_back(k ? k : "", len);
         duk_pop(D());
     }
-    duk_pop_2(D());
+    duk_pop(D());
     if (IsArrayValue(h) || h.order.empty()) return keys;
     std::vector<std::string> ordered;
     for (const std::string& k : h.order)

@@ -335,6 +335,34 @@ TEST_F(ScriptEngine, PropertiesAndCallsReportAScriptsExceptionOnce) {
     Ks<ObjectProc>(kReleaseObject)(o);
 }
 
+// Script objects that throw wherever they are read: the entries answer, nothing unwinds
+// through native code.
+TEST_F(ScriptEngine, HostileScriptObjectsAreReadWithoutUnwindingNativeCode) {
+    ASSERT_TRUE(Run("var p = new Proxy({}, { ownKeys: function () { throw new Error('keys'); },"
+                    " get: function () { throw new Error('get'); } });"
+                    "var g = { get x() { throw new Error('x'); }, y: [1, 2] };"
+                    "Object.defineProperty(g.y, '1', { get: function () { throw 2; } });")
+                    .ok);
+    TarvKsObject proxy = Ks<ToObjectProc>(kToObject)(Read("p"), 1);
+    TarvKsObject getters = Ks<ToObjectProc>(kToObject)(Read("g"), 1);
+    EXPECT_EQ(Ks<ValueKeyCountProc>(kValueKeyCount)(proxy), 0);
+    EXPECT_EQ(Ks<ValueTypeProc>(kValueType)(proxy, "a"), kTarvKsNone);
+    EXPECT_EQ(Ks<ValueTypeProc>(kValueType)(getters, "x"), kTarvKsNone);
+    TarvKsValue list = Ks<ValueGetProc>(kValueGet)(getters, "y");
+    ASSERT_NE(list, nullptr);
+    char buf[32];
+    Ks<ValueStringProc>(kValueString)(getters, "y", buf, sizeof buf);
+    EXPECT_STREQ(buf, "1,"); // the element that throws reads as nothing
+    Ks<ContextCallProc>(kClearException)(gContext);
+
+    // An uncaught error whose code and message throw when read.
+    auto out = Run("throw { get code() { throw 1; }, get message() { throw 2; },"
+                   " toString: function () { return 'odd'; } };");
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.code, 0u);
+    EXPECT_EQ(out.text, "odd");
+}
+
 int gFinalized = 0;
 void Finalize(TarvKsObject) {
     ++gFinalized;
