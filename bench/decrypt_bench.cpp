@@ -12,37 +12,20 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using bench::Quote;
 
-// Runs argv with its output thrown away; answers its peak memory in KiB and fails unless it
+// Runs argv with its output in the log; answers its peak memory in KiB and fails unless it
 // exits with status 0.
-long RunMeasured(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("cannot fork");
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::execvp(args[0], args.data());
-        std::_Exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("failed: " + argv[0] + " " + argv[1]);
-    return usage.ru_maxrss;
+long RunMeasured(const std::vector<std::string>& argv, const bench::fs::path& log) {
+    const bench::Finished run = bench::RunProgram(argv, log);
+    if (run.status != 0)
+        throw std::runtime_error("failed: " + argv[0] + " " + argv[1] + ": " + run.out);
+    return run.peakKiB;
 }
 
 bool Passes(const std::string& what, const std::string& command, const std::string& expect) {
@@ -85,13 +68,15 @@ int main(int argc, char** argv) {
     bench::Compare(
         "decrypt", "qpdf --decrypt", 1.0, 7, bench::fs::file_size(sealed),
         [&] {
-            ourPeak = std::max(ourPeak,
-                               RunMeasured({tarvix, "decrypt", sealed, "-o", ours, "--cert",
-                                            keys + "alice.pem", "--key", keys + "alice.key.pem"}));
+            ourPeak =
+                std::max(ourPeak, RunMeasured({tarvix, "decrypt", sealed, "-o", ours, "--cert",
+                                               keys + "alice.pem", "--key", keys + "alice.key.pem"},
+                                              scratch / "ours.log"));
         },
         [&] {
-            theirPeak = std::max(
-                theirPeak, RunMeasured({"qpdf", "--password=u", "--decrypt", locked, theirs}));
+            theirPeak = std::max(theirPeak,
+                                 RunMeasured({"qpdf", "--password=u", "--decrypt", locked, theirs},
+                                             scratch / "theirs.log"));
         });
     std::printf("decrypt: peak memory: ours %.1f MiB, qpdf --decrypt %.1f MiB\n", ourPeak / 1024.0,
                 theirPeak / 1024.0);

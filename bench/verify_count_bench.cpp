@@ -9,7 +9,7 @@
 // each /ByteRange of the file, `openssl dgst -sha256` of those ranges (cut into a file of their
 // own before the clock starts).  The medians, their ratio and the goal (at most 1.2) are
 // printed per count.  Everything is written to the bench's own folder, removed at the end.
-// Usage: verify_count_bench [folder] [MiB] [runs]   (default: temporary folder, 64 MiB, 3 runs)
+// Usage: verify_count_bench [folder] [MiB] [runs]   (default: temporary folder, 64 MiB, 5 runs)
 #include "BenchSupport.h"
 
 #include <zlib.h>
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     const bench::Scratch scratch("verify_count_bench", argc, argv);
     const fs::path& work = scratch.Path();
     const long mib = argc > 2 ? std::atol(argv[2]) : 64;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
     const std::string tarvix = Quote(TARVIX_PROGRAM);
     const fs::path log = work / "command.log";
 

@@ -5,8 +5,10 @@
 // records the bridge builds for the signature plug-in (with the field states that redraw
 // signature appearances), the signature layer's tables and start-up and unload steps to the
 // bridge, the scripting layer's values to the signature layer, and the default handler gets its
-// engine, whose password prompts show the password dialog, and the FDF import its dialog and
-// the handler's import clients of server settings.
+// engine, whose password prompts show the password dialog and whose HTTP transport asks for
+// server logins through the simple authentication dialog, the time-stamp server list its
+// editor dialog and the contact export its choice of certificates, and the FDF import its
+// dialog and the handler's import clients of server settings.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "FDFImportDialog.h"
@@ -18,6 +20,9 @@
 #include "RizOre/SigLayerCallbacks.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
+#include "QvkHandler/AuthenticateSimpleDlg.h"
+#include "QvkHandler/ExportCredentialsDlg.h"
+#include "QvkHandler/TimeStampServerDlg.h"
 #include "QvkHandler/DigitalIDCategories.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/ServerImportAdapters.h"
@@ -53,6 +58,9 @@ const struct InstallEngine {
     InstallEngine() {
         QvkHandler::InstallQvkHandlerEngine();
         QvkHandler::InstallAuthenticatePrompt();
+        QvkHandler::InstallSimpleAuthentication();
+        QvkHandler::InstallTimeStampServerEditor();
+        QvkHandler::InstallExportCredentialsChooser();
         QvkHandler::InstallServerImportClients();
         QvkHandler::InstallSettingsCategories();
     }

@@ -84,6 +84,8 @@ enum Entry : unsigned {
     kCopy = 80,        // (cab) -> new deep copy (null gives null)
     kEqual = 82,       // (a, b) -> 1 when both hold the same keys with equal values, else 0
     kPutPathName = 84, // (cab, key, file system, path): the cabinet takes the path over
+    kRenameKey = 89,   // (cab, old key, new key): renamed in place, keeping its position; a
+                       // missing old key or a taken new key raises kTarvCabErrParameter
     kGetUns = 96,      // (cab, key, default) -> value
     kPutUns = 97,      // (cab, key, value)
 };
@@ -119,6 +121,7 @@ using MakeEmptyProc = void (*)(TarvCab cab);
 using CopyProc = TarvCab (*)(TarvCab cab);
 using EqualProc = int32_t (*)(TarvCab a, TarvCab b);
 using PutPathNameProc = void (*)(TarvCab cab, const char* key, void* fileSys, void* path);
+using RenameKeyProc = void (*)(TarvCab cab, const char* oldKey, const char* newKey);
 using GetUnsProc = uint32_t (*)(TarvCab cab, const char* key, uint32_t def);
 using PutUnsProc = void (*)(TarvCab cab, const char* key, uint32_t value);
 } // namespace TarvCabEntry

@@ -37,6 +37,8 @@ typedef void (*TarvNukEventProc)(TarvNukEvent event);
 enum TarvNukEventKind : int32_t {
     kTarvNukEventClick = 5,       // a button, link, check box or radio button was clicked
     kTarvNukEventChanged = 12,    // the user changed a text or a selection
+    kTarvNukEventRowsSelected = 20, // the selected rows of a multi-column list changed
+    kTarvNukEventDoubleClick = 22,  // a row of a multi-column list was double-clicked
     kTarvNukEventTabChanged = 32, // a tab group's selected tab changed (already selected)
     kTarvNukEventGoingAway = 40,  // the item is being destroyed
     kTarvNukEventDraw = 60,       // a picture is drawn: the event gives a drawing context
@@ -157,7 +159,7 @@ enum Entry : unsigned {
     kSetIcon = 7,           // (picture, 1, icon or null) -> status
     kSetAutoDraw = 8,       // (picture, flag) -> status
     kInvalidate = 10,       // (picture): static pictures
-    kInvalidateButton = 12, // (button): picture push buttons
+    kInvalidateButton = 12, // (button, 0): picture push buttons
 };
 using PictureOfProc = int32_t (*)(TarvNukItem item, TarvNukPicture* out);
 using AddDrawHandlerProc = int32_t (*)(TarvNukPicture picture, int32_t kind, TarvNukEventProc proc,
@@ -168,6 +170,7 @@ using SetOffscreenProc = int32_t (*)(TarvNukPicture picture, int32_t mode, int32
 using SetIconProc = int32_t (*)(TarvNukPicture picture, int32_t mode, TarvRtkIcon icon);
 using SetAutoDrawProc = int32_t (*)(TarvNukPicture picture, int32_t flag);
 using InvalidateProc = void (*)(TarvNukPicture picture);
+using InvalidateButtonProc = void (*)(TarvNukPicture button, int32_t flags);
 } // namespace TarvNukPictureSuite
 
 // "Nuk CheckBox Suite" (version 3).
@@ -193,7 +196,15 @@ enum Entry : unsigned {
     kAddRow = 10,      // (list, out row) -> status
     kRemoveRow = 11,   // (list, row) -> status
     kSetCellText = 12, // (list, column, row, 8-bit text in the UI encoding) -> status
-    kSelectRow = 19,   // (list, row; 0 none) -> status
+    kSetMultiple = 13, // (list, flag): several rows may be selected -> status
+    kSelectedCount = 14, // (list, out count) -> status
+    kSelectedRowAt = 15, // (list, n from 0, out row) -> status: rows in the order selected
+    kSelectRow = 19,   // (list, row; 0 none) -> status: that row alone
+    kSetImageSize = 20,  // (list, width, height) -> status: prepares the rows' image set
+    kAddImage = 21,      // (list, number, icon) -> status
+    kSetCellImage = 22,  // (list, column, row, image number; 0 none) -> status
+    kGetRowHeight = 23,  // (list, out height) -> status
+    kSetRowHeight = 24,  // (list, height) -> status
 };
 using ListViewOfProc = int32_t (*)(TarvNukItem item, TarvNukListView* out);
 using AddColumnProc = int32_t (*)(TarvNukListView list, int32_t index, const uint16_t* title,
@@ -204,4 +215,13 @@ using RemoveRowProc = int32_t (*)(TarvNukListView list, uint32_t row);
 using SetCellTextProc = int32_t (*)(TarvNukListView list, uint32_t column, uint32_t row,
                                     const char* text);
 using SelectRowProc = int32_t (*)(TarvNukListView list, uint32_t row);
+using SetMultipleProc = int32_t (*)(TarvNukListView list, int32_t flag);
+using SelectedCountProc = int32_t (*)(TarvNukListView list, int32_t* out);
+using SelectedRowAtProc = int32_t (*)(TarvNukListView list, int32_t n, uint32_t* out);
+using SetImageSizeProc = int32_t (*)(TarvNukListView list, int32_t width, int32_t height);
+using AddImageProc = int32_t (*)(TarvNukListView list, int32_t number, TarvRtkIcon icon);
+using SetCellImageProc = int32_t (*)(TarvNukListView list, uint32_t column, uint32_t row,
+                                     int32_t number);
+using GetRowHeightProc = int32_t (*)(TarvNukListView list, int32_t* out);
+using SetRowHeightProc = int32_t (*)(TarvNukListView list, int32_t height);
 } // namespace TarvNukListViewSuite

@@ -339,12 +339,27 @@ namespace TarvRtkImageSuite {
 enum Entry : unsigned {
     kGetDrawer = 8, // (image) -> a drawer on the image, disposed of with the image
     kDestroy = 9,   // (image)
-    kCreate = 15,   // (width, height) -> off-screen image
+    kCreate = 15,   // (width, height, depth; 0 the screen's) -> off-screen image
 };
 using GetDrawerProc = TarvRtkDrawer (*)(TarvRtkImage image);
 using DestroyProc = void (*)(TarvRtkImage image);
-using CreateProc = TarvRtkImage (*)(int32_t width, int32_t height);
+using CreateProc = TarvRtkImage (*)(int32_t width, int32_t height, int32_t depth);
 } // namespace TarvRtkImageSuite
+
+// "Rtk Icon Suite" (version 2): icons live as long as the host; retaining and releasing one
+// only checks the handle.
+namespace TarvRtkIconSuite {
+enum Entry : unsigned {
+    kGetWidth = 0,  // (icon) -> width in pixels
+    kGetHeight = 2, // (icon) -> height in pixels
+    kRetain = 4,    // (icon)
+    kRelease = 5,   // (icon)
+};
+using GetWidthProc = int32_t (*)(TarvRtkIcon icon);
+using GetHeightProc = int32_t (*)(TarvRtkIcon icon);
+using RetainProc = void (*)(TarvRtkIcon icon);
+using ReleaseProc = void (*)(TarvRtkIcon icon);
+} // namespace TarvRtkIconSuite
 
 // "Rtk Nuk Conversion Suite" (version 2): between the dialog manager and the second toolkit.
 namespace TarvRtkConversionSuite {

@@ -56,6 +56,11 @@ typedef int32_t (*FybGetOffsetToPrimaryInstProc)(void);
 // broker does not know answers an error.
 typedef FybError (*FybGetMethodProc)(void* instance, FybStringAtom name, FybStringAtom procName,
                                      TarvBool32 required, void** method);
+// The signature of a container (a new string atom the caller deletes); *signature is null when
+// the container has none.
+typedef FybError (*FybGetSignatureProc)(void* container, FybStringAtom* signature);
+// The container's instance for a signature; an error when the container holds none.
+typedef FybError (*FybGetInstanceProc)(void* container, FybStringAtom signature, void** instance);
 
 // "FybCacheInterface": add (non-zero) or remove a client's purge procedure.
 typedef void (*FybCacheAddRemoveClientPurgeProc)(FybPurgeProc proc, void* client, TarvBool32 add);

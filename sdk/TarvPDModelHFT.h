@@ -63,6 +63,16 @@ enum Entry : unsigned {
     kPageObj = 140,     // (page) -> the page dictionary
     kSetMediaBox = 145, // (page, rectangle)
     kSetCropBox = 147,  // (page, rectangle)
+    // (page, index) -> the page's content stream of that index (a /Contents stream alone is
+    // index 0), null outside them.
+    kPageContent = 152,
+    // (page) -> the page's resource dictionary, inherited from the page tree when the page has
+    // none of its own; null when there is none.
+    kPageResources = 158,
+    // (page, stream): appends an indirect stream of the page's document to the page's
+    // /Contents; another object raises kTarvQelErrType, one of another document
+    // kTarvQelErrParameter.
+    kAddContent = 160,
     kFromQelDoc = 310,  // (object-layer document) -> its PD document; raises when it has none
     kPermRequest = 361, // (doc, object kind, operation, data) -> 0 when permitted
     kActionClipboardDataDestroy = 399, // (clipboard data of a PD action): releases it
@@ -87,6 +97,9 @@ using SetInfoProc = void (*)(TarvPDDoc doc, const char* key, const void* bytes, 
 using ReleasePageProc = void (*)(TarvPDPage page);
 using PageObjProc = TarvQelObj (*)(TarvPDPage page);
 using SetPageBoxProc = void (*)(TarvPDPage page, const TarvFixedRect* box);
+using PageContentProc = TarvQelObj (*)(TarvPDPage page, int32_t index);
+using PageResourcesProc = TarvQelObj (*)(TarvPDPage page);
+using AddContentProc = void (*)(TarvPDPage page, TarvQelObj stream);
 using FromQelDocProc = TarvPDDoc (*)(TarvQelDoc doc);
 using PermRequestProc = int32_t (*)(TarvPDDoc doc, int32_t object, int32_t operation, void* data);
 using AddRefPageProc = void (*)(TarvPDPage page);

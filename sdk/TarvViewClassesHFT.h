@@ -23,7 +23,7 @@ typedef int32_t (*TarvViewControlProc)(TarvView view, void* client, int32_t even
 } // extern "C"
 
 // Flip container procedures: a container (the container table applies) that shows one child at
-// a time.  A child made visible (base entry 3 with 1, or "TarvViewUserInterface" 520) hides its
+// a time.  A child made visible (base entry 3 with 1, or "TarvViewUserInterface" 521) hides its
 // siblings, and so does a child just created in it.
 namespace TarvViewFlip {
 enum Entry : unsigned {

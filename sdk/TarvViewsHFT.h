@@ -81,7 +81,7 @@ enum Entry : unsigned {
     kAttachNotify = 487,       // (view, selector, procedure, client data)
     kDetachNotify = 488,       // (view, selector, procedure, client data): the first match;
                                // nothing for a view that is gone
-    kShowView = 520,           // (view): the view and its parents become visible
+    kShowView = 521,           // (view): the view and its parents become visible
 };
 constexpr int32_t kReleaseSelector = 1; // the selector of the release notification
 using ProcsProc = TarvViewProcs (*)(void);

@@ -2,6 +2,7 @@
 
 #include "HostAccess.h"
 #include "HostProc.h"
+#include "IconImages.h"
 #include "NukUtils.h"
 #include "RtkUtils.h"
 
@@ -90,6 +91,10 @@ void CRtkIconDrawer::SetIcon(TarvRtkIcon icon, bool redraw) {
 
 void CRtkIconDrawer::SetHostIcon(const char* name, bool redraw) {
     SetIcon(HostIconByName(name), redraw);
+}
+
+void CRtkIconDrawer::SetBundleImage(const char* name, bool redraw) {
+    SetIcon(LoadIconImage(name), redraw);
 }
 
 TarvRtkIcon CRtkIconDrawer::Icon() const {

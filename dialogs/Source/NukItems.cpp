@@ -1,6 +1,8 @@
 // The second toolkit's item wrappers and their shared property identifiers.
 #include "NukItems.h"
 
+#include "NukUtils.h"
+#include "RtkUtils.h"
 #include "ToolkitSuites.h"
 
 namespace {
@@ -10,29 +12,50 @@ namespace V = TarvNukVisualObjectSuite;
 // [0] the visual object's table (one identifier), [1] and [2] the item's table (two).
 TarvNukProperty gProperties[3] = {};
 
-void EnsureProperties() {
-    if (!gProperties[0])
-        SuiteEntry<V::InitPropertiesProc>(GetNukVisualObjectSuite(), V::kInitProperties)(
-            &gProperties[0], 1, sizeof(TarvNukProperty));
-    if (!gProperties[1])
-        SuiteEntry<TarvNukItemSuite::InitPropertiesProc>(
-            GetNukItemSuite(), TarvNukItemSuite::kInitProperties)(&gProperties[1], 1,
-                                                                  2 * sizeof(TarvNukProperty));
+} // namespace
+
+void CNukVisualObject::ensureProperties() {
+    TarvSuite visual = GetNukVisualObjectSuite(), item = GetNukItemSuite();
+    if (!gProperties[0] && visual)
+        SuiteEntry<V::InitPropertiesProc>(visual, V::kInitProperties)(&gProperties[0], 1,
+                                                                      sizeof(TarvNukProperty));
+    if (!gProperties[1] && item)
+        SuiteEntry<TarvNukItemSuite::InitPropertiesProc>(item, TarvNukItemSuite::kInitProperties)(
+            &gProperties[1], 1, 2 * sizeof(TarvNukProperty));
 }
 
-TarvNukVisualObject VisualOf(TarvNukItem item) {
-    TarvNukVisualObject v = nullptr;
-    if (item)
-        SuiteEntry<TarvNukItemSuite::GetVisualObjectProc>(
-            GetNukItemSuite(), TarvNukItemSuite::kGetVisualObject)(item, &v);
-    return v;
+void CNukVisualObject::forgetProperties() {
+    for (auto& p : gProperties)
+        p = 0;
 }
 
-TarvNukItem Converted(TarvRtkItem item) {
-    TarvSuite conv = GetRtkNukConversionSuite();
-    if (!item || !conv) return nullptr;
-    return reinterpret_cast<TarvNukItem>(SuiteEntry<TarvRtkConversionSuite::NukItemOfProc>(
-        conv, TarvRtkConversionSuite::kNukItemOf)(item));
+namespace {
+
+template <class F> F ItemEntry(unsigned n) {
+    return SuiteEntry<F>(GetNukItemSuite(), n);
+}
+template <class F> F EventEntry(unsigned n) {
+    return SuiteEntry<F>(GetNukEventSuite(), n);
+}
+
+// The handle an item's own suite gives for it (entry 1 of the pane, tab-group and picture
+// suites); null for a null item or when the item is not of that kind.
+template <class H, class F> H OwnHandle(TarvNukItem item, TarvSuite suite) {
+    H h = nullptr;
+    if (item) SuiteEntry<F>(suite, 1)(item, &h);
+    return h;
+}
+
+TarvNukItem PaneItem(TarvNukPane pane) {
+    return pane ? SuiteEntry<TarvNukPaneSuite::GetItemProc>(GetNukPaneSuite(),
+                                                            TarvNukPaneSuite::kGetItem)(pane)
+                : nullptr;
+}
+
+TarvNukPane TabPane(TarvNukTab tab) {
+    return tab ? SuiteEntry<TarvNukTabSuite::GetPaneProc>(GetNukTabSuite(),
+                                                          TarvNukTabSuite::kGetPane)(tab)
+               : nullptr;
 }
 
 } // namespace
@@ -61,14 +84,102 @@ void CNukVisualObject::setTitle(const std::u16string& title) const {
             visual_, gProperties[0], reinterpret_cast<const uint16_t*>(title.c_str()));
 }
 
+int32_t CNukVisualObject::setProperty(TarvNukProperty property, const void* value) const {
+    return SuiteEntry<V::SetPropertyProc>(GetNukVisualObjectSuite(), V::kSetProperty)(
+        visual_, property, value);
+}
+
+int32_t CNukVisualObject::getProperty(TarvNukProperty property, void* value) const {
+    return SuiteEntry<V::GetPropertyProc>(GetNukVisualObjectSuite(), V::kGetProperty)(
+        visual_, property, value);
+}
+
 void CNukVisualObject::show(bool visible) const {
     if (visual_)
         SuiteEntry<V::ShowProc>(GetNukVisualObjectSuite(), V::kShow)(visual_, visible ? 1 : 0);
 }
 
-CNukItem::CNukItem(TarvRtkItem item) : CNukItem(Converted(item)) {}
+CNukItem::CNukItem(TarvRtkItem item) : CNukItem(NukItemOfRtk(item)) {}
 
 CNukItem::CNukItem(TarvNukItem item) : item_(item) {
-    visual_ = VisualOf(item);
-    EnsureProperties();
+    visual_ = NukVisualOf(item);
+    ensureProperties();
+}
+
+namespace I = TarvNukItemSuite;
+
+int32_t CNukItem::reparent(TarvNukItem parent) const {
+    return ItemEntry<I::ReparentProc>(I::kReparent)(item_, parent);
+}
+int32_t CNukItem::addHandler(int32_t kind, TarvNukEventProc proc, void* data,
+                             TarvNukRegistration* registration) const {
+    return ItemEntry<I::AddHandlerProc>(I::kAddHandler)(item_, kind, proc, data, registration);
+}
+int32_t CNukItem::removeHandler(TarvNukRegistration registration) const {
+    return ItemEntry<I::RemoveHandlerProc>(I::kRemoveHandler)(item_, registration);
+}
+int32_t CNukItem::measureText(const std::u16string& text, int32_t width, int32_t* height) const {
+    return ItemEntry<I::MeasureTextProc>(I::kMeasureText)(
+        item_, reinterpret_cast<const uint16_t*>(text.c_str()), &width, height);
+}
+TarvNukItem CNukItem::parent() const {
+    return ItemEntry<I::GetParentProc>(I::kGetParent)(item_);
+}
+int32_t CNukItem::childCount() const {
+    return ItemEntry<I::ChildCountProc>(I::kChildCount)(item_);
+}
+TarvNukItem CNukItem::childAt(int32_t index) const {
+    return ItemEntry<I::ChildAtProc>(I::kChildAt)(item_, index);
+}
+
+CNukPane::CNukPane(TarvRtkItem item) : CNukItem(item) {
+    pane_ = OwnHandle<TarvNukPane, TarvNukPaneSuite::PaneOfProc>(item_, GetNukPaneSuite());
+}
+CNukPane::CNukPane(TarvNukItem item) : CNukItem(item) {
+    pane_ = OwnHandle<TarvNukPane, TarvNukPaneSuite::PaneOfProc>(item_, GetNukPaneSuite());
+}
+CNukPane::CNukPane(TarvNukPane pane) : CNukItem(PaneItem(pane)), pane_(pane) {}
+
+CNukTab::CNukTab(TarvNukTab tab) : CNukPane(TabPane(tab)), tab_(tab) {}
+
+CNukTab CNukTab::create(const CNukTabGroup& group) {
+    TarvNukTab tab = nullptr;
+    if (SuiteEntry<TarvNukTabSuite::CreateProc>(GetNukTabSuite(), TarvNukTabSuite::kCreate)(
+            group.tabGroup(), &tab) != 0 ||
+        !tab)
+        return CNukTab();
+    return CNukTab(tab);
+}
+
+namespace G = TarvNukTabGroupSuite;
+
+CNukTabGroup::CNukTabGroup(TarvRtkItem item) : CNukItem(item) {
+    group_ = OwnHandle<TarvNukTabGroup, G::TabGroupOfProc>(item_, GetNukTabGroupSuite());
+}
+CNukTabGroup::CNukTabGroup(TarvNukItem item) : CNukItem(item) {
+    group_ = OwnHandle<TarvNukTabGroup, G::TabGroupOfProc>(item_, GetNukTabGroupSuite());
+}
+int32_t CNukTabGroup::select(TarvNukTab tab) const {
+    return SuiteEntry<G::SelectProc>(GetNukTabGroupSuite(), G::kSelect)(group_, tab, 0);
+}
+int32_t CNukTabGroup::selected(TarvNukTab* tab) const {
+    return SuiteEntry<G::GetSelectedProc>(GetNukTabGroupSuite(), G::kGetSelected)(group_, tab);
+}
+
+namespace E = TarvNukEventSuite;
+
+int32_t CNukEventInfo::kind() const {
+    return EventEntry<E::GetKindProc>(E::kGetKind)(event_);
+}
+TarvNukItem CNukEventInfo::item() const {
+    return EventEntry<E::GetItemProc>(E::kGetItem)(event_);
+}
+int32_t CNukEventInfo::clientData(void** data) const {
+    return EventEntry<E::GetClientDataProc>(E::kGetClientData)(event_, data);
+}
+int32_t CNukEventInfo::drawingContext(TarvRtkPort* port) const {
+    return EventEntry<E::GetDrawingContextProc>(E::kGetDrawingContext)(event_, port);
+}
+void CNukEventInfo::complete(int32_t goOn) const {
+    EventEntry<E::CompleteProc>(E::kComplete)(event_, goOn);
 }

@@ -1,5 +1,6 @@
 #include "NukUtils.h"
 
+#include "NukItems.h"
 #include "RtkUtils.h"
 
 #include <TarvResourceHFT.h>
@@ -10,18 +11,15 @@ template <class F> F E(TarvSuite s, unsigned n) {
     return SuiteEntry<F>(s, n);
 }
 
+// The shared identifiers, asked of the host once.
 TarvNukProperty TitleProperty() {
-    TarvNukProperty p[1] = {};
-    E<TarvNukVisualObjectSuite::InitPropertiesProc>(
-        GetNukVisualObjectSuite(), TarvNukVisualObjectSuite::kInitProperties)(p, 1, sizeof p);
-    return p[0];
+    CNukVisualObject::ensureProperties();
+    return CNukVisualObject::properties()[0];
 }
 
 TarvNukProperty RectProperty(int which) {
-    TarvNukProperty p[2] = {};
-    E<TarvNukItemSuite::InitPropertiesProc>(GetNukItemSuite(),
-                                            TarvNukItemSuite::kInitProperties)(p, 1, sizeof p);
-    return p[which == 0 ? 0 : 1];
+    CNukVisualObject::ensureProperties();
+    return CNukVisualObject::properties()[which == 0 ? 1 : 2];
 }
 
 } // namespace
@@ -75,6 +73,13 @@ TarvNukWindow NukWindowOf(TarvRtkDialog dialog) {
     // The conversion suite's header names the window type inside its own namespace.
     return reinterpret_cast<TarvNukWindow>(E<TarvRtkConversionSuite::GetNukWindowProc>(
         conv, TarvRtkConversionSuite::kGetNukWindow)(dialog));
+}
+
+TarvRtkItem RtkItemInNukWindow(TarvNukWindow window, int32_t itemID) {
+    TarvSuite conv = GetRtkNukConversionSuite();
+    if (!window || !conv) return nullptr;
+    return E<TarvRtkConversionSuite::ItemInWindowProc>(conv, TarvRtkConversionSuite::kItemInWindow)(
+        reinterpret_cast<TarvNukWindowRec*>(window), itemID);
 }
 
 bool NukLoadInto(TarvRtkDialog dialog, TarvNukItem pane, const char* typeName, int32_t id) {

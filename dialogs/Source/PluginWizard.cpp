@@ -3,6 +3,7 @@
 #include "HostAccess.h"
 #include "IconDrawer.h"
 #include "NukUtils.h"
+#include "PluginUtilsToolkit.h"
 #include "ReportException.h"
 #include "RtkTextFit.h"
 #include "RtkUtils.h"
@@ -262,22 +263,10 @@ public:
     // The toolkit's button width: the widest label plus 20, at least 64.
     int32_t ButtonWidth() const {
         constexpr int32_t kPadding = 20, kMinimum = 64;
-        TarvSuite image = GetRtkImageSuite();
-        TarvSuite drawer = GetRtkDrawerSuite();
-        if (!image || !drawer) return kMinimum;
-        TarvRtkImage img = SuiteEntry<TarvRtkImageSuite::CreateProc>(
-            image, TarvRtkImageSuite::kCreate)(kTarvScreenWidth, kTarvScreenHeight);
-        TarvRtkDrawer dr =
-            SuiteEntry<TarvRtkImageSuite::GetDrawerProc>(image, TarvRtkImageSuite::kGetDrawer)(img);
-        SuiteEntry<TarvRtkDrawerSuite::SetFontProc>(drawer, TarvRtkDrawerSuite::kSetFont)(dr, 1);
+        if (!GetRtkImageSuite() || !GetRtkDrawerSuite()) return kMinimum;
         int32_t widest = 0;
-        for (int32_t id : {labels_.back, labels_.next, labels_.finish, labels_.cancel}) {
-            std::u16string u = UnitsOfString(id);
-            widest = std::max(widest, SuiteEntry<TarvRtkDrawerSuite::TextWidthProc>(
-                                          drawer, TarvRtkDrawerSuite::kTextWidth)(
-                                          dr, reinterpret_cast<const uint16_t*>(u.c_str())));
-        }
-        SuiteEntry<TarvRtkImageSuite::DestroyProc>(image, TarvRtkImageSuite::kDestroy)(img);
+        for (int32_t id : {labels_.back, labels_.next, labels_.finish, labels_.cancel})
+            widest = std::max(widest, MeasureTextWidth(UnitsOfString(id), 1));
         return std::max(widest + kPadding, kMinimum);
     }
 

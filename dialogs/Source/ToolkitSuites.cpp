@@ -1,6 +1,7 @@
 #include "ToolkitSuites.h"
 
 #include "HostAccess.h"
+#include "NukItems.h"
 
 #include <TarvPrefsHFT.h>
 #include <TarvUiViewer.h>
@@ -138,6 +139,7 @@ void ResetToolkitSuites() {
         row.acquired = 0;
     }
     sAcquisitionDone = 0;
+    CNukVisualObject::forgetProperties(); // the identifiers were the old host's
 }
 
 TarvSuite GetRtkHostSuite() {

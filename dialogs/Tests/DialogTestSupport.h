@@ -9,6 +9,7 @@
 #include "TestHost.h"
 #include "ToolkitSuites.h"
 
+#include <HostFrameCore.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +27,16 @@ inline std::string TestData(const std::string& name) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The host error a call raised, 0 when it raised none.
+template <class F> uint32_t RaisedBy(F&& f) {
+    return WithHostFrame(
+        [&] {
+            f();
+            return uint32_t{0};
+        },
+        [](uint32_t code) { return code; });
 }
 
 // The plug-in's bundle in the source tree (string table, dialog resources).

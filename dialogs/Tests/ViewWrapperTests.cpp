@@ -32,7 +32,7 @@ bool IsViewCall(const tarv::host::CallRecord& c) {
         views::kBaseProcsTable,  views::kContainerProcsTable, views::kTableProcsTable,
         views::kListProcsTable,  views::kHTMLProcsTable,      views::kToolBarProcsTable};
     if (classTables.count(c.table)) return true;
-    static const std::set<unsigned> uiEntries = {158, 159, 160, 487, 488, 501, 504, 520, 542};
+    static const std::set<unsigned> uiEntries = {158, 159, 160, 487, 488, 501, 504, 521, 542};
     return c.table == "TarvViewUserInterface" && uiEntries.count(c.entry);
 }
 

@@ -81,6 +81,16 @@ void RemoveKey(TarvCab c, const char* key) {
     if (key) Remove(cab, key);
 }
 
+// The entry keeps its place in the key order; only its name changes.
+void RenameKey(TarvCab c, const char* oldKey, const char* newKey) {
+    Cab& cab = Resolve(c);
+    Entry* e = oldKey && newKey ? Find(cab, oldKey) : nullptr;
+    if (!e) Fail(kTarvCabErrParameter);
+    if (std::string_view(oldKey) == newKey) return;
+    if (Find(cab, newKey)) Fail(kTarvCabErrParameter);
+    e->key = newKey;
+}
+
 uint16_t GetBool(TarvCab c, const char* key, uint16_t def) {
     const Value* v = Typed(c, key, kTarvCabBool);
     return v ? static_cast<uint16_t>(v->i) : def;
@@ -280,6 +290,7 @@ void Install(Host& h) {
     h.Define<&CopyCab>(t, kCopy);
     h.Define<&EqualCabs>(t, kEqual);
     h.Define<&PutPathName>(t, kPutPathName);
+    h.Define<&RenameKey>(t, kRenameKey);
     h.Define<&GetNumber<uint32_t, kTarvCabUns, &Value::u>>(t, kGetUns);
     h.Define<&PutNumber<uint32_t, kTarvCabUns, &Value::u>>(t, kPutUns);
     h.Define<&GetPathName>("CoreTool", TarvCabTool::kGetPathName);

@@ -284,6 +284,18 @@ char* HostBlock(std::string_view bytes) {
     return p;
 }
 
+Cab* NumberedBinaries(const std::vector<std::string>& items) {
+    Cab* list = NewCab();
+    for (size_t i = 0; i < items.size(); ++i) {
+        Value v;
+        v.type = kTarvCabBinary;
+        v.block = HostBlock(items[i]);
+        v.size = static_cast<int32_t>(items[i].size());
+        Put(*list, std::to_string(i).c_str(), v);
+    }
+    return list;
+}
+
 char* HostString(std::string_view bytes) {
     bool wide = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF;
     size_t terminator = wide ? 2 : 1;

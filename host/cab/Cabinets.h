@@ -97,4 +97,7 @@ std::string_view StringBytes(const char* s);
 char* HostString(std::string_view bytes);
 char* HostBlock(std::string_view bytes);
 
+// A new cabinet of binary entries under "0", "1", ... in order (lists of DER certificates).
+Cab* NumberedBinaries(const std::vector<std::string>& items);
+
 } // namespace tarv::host::cab

@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace fs = std::filesystem;
 
 namespace tarv::host::os {
 namespace {
-
-bool ReadAll(const fs::path& p, std::string& out) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 // "<number>" or "<number>-<name>" of a file's stem; false for another form.
 bool SplitStem(const std::string& stem, int16_t& number, std::string& name) {
@@ -54,16 +45,14 @@ void AddResourceFiles(ResourceMap& map, const std::string& resourcesFolder,
         std::set<int16_t> seen;
         for (const auto& f : files) {
             int16_t number = 0;
-            std::string name, data;
+            std::string name;
             if (!SplitStem(f.stem().string(), number, name)) {
                 problems.push_back(f.string() + ": not named <number>[-<name>].<ext>");
             } else if (!seen.insert(number).second) {
                 problems.push_back(f.string() + ": repeats resource number " +
                                    std::to_string(number));
-            } else if (!ReadAll(f, data)) {
-                problems.push_back(f.string() + ": cannot be read");
             } else {
-                map.Add(type, number, std::move(name), std::move(data));
+                map.AddFile(type, number, std::move(name), f.string());
             }
         }
     }

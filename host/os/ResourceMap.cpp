@@ -1,16 +1,21 @@
 #include "ResourceMap.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace tarv::host::os {
 
 ResourceMap::Resource* ResourceMap::Lookup(uint32_t type, int16_t number) const {
-    auto it = byNumber_.find({type, number});
+    auto it = byNumber_.find(Key(type, number));
     return it == byNumber_.end() ? nullptr : it->second;
 }
 
 ResourceMap::Resource* ResourceMap::LookupNamed(uint32_t type, std::string_view name) const {
     if (name.empty()) return nullptr;
-    auto it = byName_.find(std::pair<uint32_t, std::string>(type, name));
-    return it == byName_.end() ? nullptr : it->second;
+    auto names = byName_.find(type);
+    if (names == byName_.end()) return nullptr;
+    auto it = names->second.find(name);
+    return it == names->second.end() ? nullptr : it->second;
 }
 
 TarvResHandle ResourceMap::Add(uint32_t type, int16_t number, std::string name, std::string data) {
@@ -19,11 +24,11 @@ TarvResHandle ResourceMap::Add(uint32_t type, int16_t number, std::string name, 
     Resource* r = Lookup(type, number);
     Resource* byName = LookupNamed(type, name);
     if (byName && byName != r) {
-        byName_.erase({type, byName->name});
+        byName_[type].erase(byName->name);
         if (r) {
             byName->name.clear(); // the name moves to the resource of this number
         } else {
-            byNumber_.erase({type, byName->number});
+            byNumber_.erase(Key(type, byName->number));
             r = byName;
         }
     }
@@ -32,27 +37,43 @@ TarvResHandle ResourceMap::Add(uint32_t type, int16_t number, std::string name, 
         r = resources_.back().get();
         byHandle_[&r->bytes] = r;
     } else {
-        byNumber_.erase({r->type, r->number});
-        if (!r->name.empty()) byName_.erase({r->type, r->name});
+        byNumber_.erase(Key(r->type, r->number));
+        if (!r->name.empty()) byName_[r->type].erase(r->name);
     }
     r->type = type;
     r->number = number;
     r->name = std::move(name);
     r->data = std::move(data);
     r->bytes = r->data.data();
-    byNumber_[{type, number}] = r;
-    if (!r->name.empty()) byName_[{type, r->name}] = r;
+    r->path.clear();
+    byNumber_[Key(type, number)] = r;
+    if (!r->name.empty()) byName_[type][r->name] = r;
+    return &r->bytes;
+}
+
+void ResourceMap::AddFile(uint32_t type, int16_t number, std::string name, std::string path) {
+    TarvResHandle h = Add(type, number, std::move(name), std::string());
+    byHandle_.at(h)->path = std::move(path);
+}
+
+TarvResHandle ResourceMap::Loaded(Resource* r) {
+    if (!r) return nullptr;
+    if (!r->path.empty()) {
+        std::ifstream in(r->path, std::ios::binary);
+        std::string data(std::istreambuf_iterator<char>(in), {});
+        r->data = in.bad() ? std::string() : std::move(data);
+        r->bytes = r->data.data();
+        r->path.clear();
+    }
     return &r->bytes;
 }
 
 TarvResHandle ResourceMap::Find(uint32_t type, int16_t number) const {
-    Resource* r = Lookup(type, number);
-    return r ? &r->bytes : nullptr;
+    return Loaded(Lookup(type, number));
 }
 
 TarvResHandle ResourceMap::FindNamed(uint32_t type, std::string_view name) const {
-    Resource* r = LookupNamed(type, name);
-    return r ? &r->bytes : nullptr;
+    return Loaded(LookupNamed(type, name));
 }
 
 const std::string* ResourceMap::DataOf(TarvResHandle handle) const {

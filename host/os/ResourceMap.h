@@ -26,6 +26,9 @@ public:
 
     // Adds a resource; one of the same type and number, or type and name, is replaced.
     TarvResHandle Add(uint32_t type, int16_t number, std::string name, std::string data);
+    // Adds a resource whose bytes are read from the file when it is first looked up (a file
+    // that cannot be read then gives an empty resource).
+    void AddFile(uint32_t type, int16_t number, std::string name, std::string path);
     TarvResHandle Find(uint32_t type, int16_t number) const;
     TarvResHandle FindNamed(uint32_t type, std::string_view name) const;
     // The bytes of a handle of this map, or null.
@@ -39,15 +42,21 @@ private:
         std::string name;
         std::string data; // followed by its zero terminator
         char* bytes;      // *handle
+        std::string path; // the file its bytes are still to be read from, or ""
     };
     Resource* Lookup(uint32_t type, int16_t number) const;
     Resource* LookupNamed(uint32_t type, std::string_view name) const;
+    static TarvResHandle Loaded(Resource* r);
 
     int16_t file_;
     std::string folder_;
     std::vector<std::unique_ptr<Resource>> resources_;
-    std::map<std::pair<uint32_t, int16_t>, Resource*> byNumber_;
-    std::map<std::pair<uint32_t, std::string>, Resource*, std::less<>> byName_;
+    static uint64_t Key(uint32_t type, int16_t number) {
+        return uint64_t(type) << 16 | uint16_t(number);
+    }
+    std::unordered_map<uint64_t, Resource*> byNumber_;
+    // by type, then by name (looked up by views without a copy)
+    std::unordered_map<uint32_t, std::map<std::string, Resource*, std::less<>>> byName_;
     std::unordered_map<TarvResHandle, Resource*> byHandle_;
 };
 

@@ -1,8 +1,9 @@
 #include "StringTableFile.h"
 
 #include <fstream>
-#include <set>
 #include <sstream>
+#include <unordered_set>
+#include <vector>
 
 namespace tarv::host::os {
 namespace {
@@ -64,8 +65,8 @@ std::optional<std::string> Unescape(std::string_view s) {
 
 StringTable ParseStringTable(std::string_view content) {
     StringTable table;
-    std::set<int16_t> numbers;
-    std::set<std::string, std::less<>> names;
+    std::vector<bool> numbers(32768);
+    std::unordered_set<std::string_view> names; // views into content, which outlives them
     size_t lineNo = 0;
     while (!content.empty()) {
         size_t end = content.find('\n');
@@ -93,13 +94,13 @@ StringTable ParseStringTable(std::string_view content) {
             problem("bad name");
         } else if (!text) {
             problem("bad escape in text");
-        } else if (numbers.count(*number)) {
+        } else if (numbers[static_cast<size_t>(*number)]) {
             problem("number used twice");
-        } else if (names.count(name)) {
+        } else if (names.contains(name)) {
             problem("name used twice");
         } else {
-            numbers.insert(*number);
-            names.emplace(name);
+            numbers[static_cast<size_t>(*number)] = true;
+            names.insert(name);
             table.entries.push_back({*number, std::string(name), std::move(*text)});
         }
     }

@@ -180,7 +180,8 @@ std::string Store::FileOf(std::string_view section) const {
     return root_ + "/Preferences/" + FileName(section);
 }
 
-bool Store::ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string& readFailure) {
+bool Store::ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string& readFailure,
+                         std::optional<std::string>* onDisk) {
     std::string path = FileOf(section), bytes, error;
     bool exists = false;
     if (!ReadFile(path, bytes, exists)) {
@@ -189,6 +190,7 @@ bool Store::ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string&
         std::fprintf(stderr, "tarvix host: %s\n", failure_.c_str());
         return false;
     }
+    if (onDisk && exists) *onDisk = bytes;
     if (exists && !ReadSection(bytes, section, cabs, &error)) {
         // Keep the unreadable file beside the next one rather than overwrite it.
         std::string aside = path + ".unreadable";
@@ -296,7 +298,8 @@ void Store::Commit(std::string_view section) {
     // this process's changes over it.
     NamedCabs merged;
     std::string readFailure;
-    if (!ReadFromDisk(section, merged, readFailure)) {
+    std::optional<std::string> onDisk;
+    if (!ReadFromDisk(section, merged, readFailure, &onDisk)) {
         failure_ = readFailure + "; it is kept as it is";
         Fail(kTarvPrefsErrWrite);
     }
@@ -313,7 +316,9 @@ void Store::Commit(std::string_view section) {
     // Every writer holds the lock: what a killed one left beside the file can go.
     osutil::RemoveLeftovers(path);
     const char* step = "";
-    if (int err = ReplaceFile(path, WriteSection(section, merged), step)) {
+    // A commit that changes nothing leaves the file alone (no rewrite, no flush).
+    const std::string bytes = WriteSection(section, merged);
+    if (int err = onDisk == bytes ? 0 : ReplaceFile(path, bytes, step)) {
         DestroyAll(merged);
         failure_ = "cannot write " + path + " (" + step + "): " + std::strerror(err);
         Fail(kTarvPrefsErrWrite);

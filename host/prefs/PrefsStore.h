@@ -6,6 +6,7 @@
 #include <TarvCabHFT.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -57,7 +58,9 @@ private:
     };
     Section& Load(std::string_view section);
     // The section file's cabinets, withdrawn; false with failure_ set when it cannot be read.
-    bool ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string& readFailure);
+    // onDisk, when given, receives the file's bytes ("" and no value when there is no file).
+    bool ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string& readFailure,
+                      std::optional<std::string>* onDisk = nullptr);
     void NoteChange(Section& s, std::string_view name);
     void Drop();
     cab::Cab* VolatileOf(std::string_view section, std::string_view name);

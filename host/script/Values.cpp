@@ -1,61 +1,42 @@
-// Script values ("KsHFT" entries 140 to 154) and the host's own building of them.
+// Option values ("KsHFT" entries 140 to 155) over the engine's objects, and the host's own
+// building of them.  A value reached from a root stays live while the property it was reached
+// through still holds it; a root lives until it is released.
 #include "Values.h"
+
+#include "Engine.h"
 
 #include "core/Host.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 
-#include <osutil/SecretBytes.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
-
-struct TarvKsValueRec {};
 
 namespace tarv::host::script {
 namespace {
 
-struct Node;
+using namespace engine;
 
-struct Property {
-    std::string name;
-    TarvKsKind kind = kTarvKsNone;
-    bool truth = false;
-    double number = 0;
-    osutil::SecretBytes bytes;
-    std::unique_ptr<Node> node; // an object or array
-};
-
-struct Node : TarvKsValueRec {
-    bool array = false;
-    std::vector<Property> props; // objects: in the order put; arrays: by index
-    int32_t length = 0;          // arrays
-};
-
-struct State {
-    std::vector<std::unique_ptr<Node>> roots;
-    std::unordered_set<const Node*> live;
-};
-
-State& S() {
-    static State s;
-    return s;
+bool IsLive(TarvKsObjectRec* h) {
+    if (!Exists() || !h || !Get().live.count(h)) return false;
+    if (h->root) return true;
+    if (!h->parent) return h->name.empty(); // an object of a script, not built here
+    if (!IsLive(h->parent)) return false;
+    PushObject(h->parent);
+    duk_get_prop_lstring(D(), -1, h->name.data(), h->name.size());
+    bool same = duk_is_object(D(), -1) && duk_get_heapptr(D(), -1) == h->heap;
+    duk_pop_2(D());
+    return same;
 }
 
-[[noreturn]] void Fail() {
-    Host::Get().Raise(kTarvKsErrParameter);
-}
-
-Node& Live(TarvKsValue v) {
-    auto* n = static_cast<Node*>(v);
-    if (!v || !S().live.count(n)) Fail();
-    return *n;
+TarvKsObjectRec& Live(TarvKsValue v) {
+    if (!IsLive(v)) Fail();
+    return *v;
 }
 
 const char* Name(const char* name) {
@@ -63,77 +44,52 @@ const char* Name(const char* name) {
     return name;
 }
 
-// The index an array element's name stands for, or -1 ("01" and "-1" are plain names).
-int64_t IndexOf(std::string_view name) {
-    if (name.empty() || name.size() > 10 || (name.size() > 1 && name[0] == '0')) return -1;
-    int64_t i = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9') return -1;
-        i = i * 10 + (c - '0');
+bool IsArrayValue(TarvKsObjectRec& h) {
+    PushObject(&h);
+    bool a = duk_is_array(D(), -1);
+    duk_pop(D());
+    return a;
+}
+
+duk_ret_t OwnFn(duk_context* d, void*) {
+    duk_dup(d, -1);
+    duk_get_prop_desc(d, -3, 0); // [obj key desc]
+    if (duk_is_undefined(d, -1)) return 1;
+    duk_pop(d);
+    duk_get_prop(d, -2);
+    duk_push_array(d); // [obj value [value]]: an own property, wrapped
+    duk_swap_top(d, -2);
+    duk_put_prop_index(d, -2, 0);
+    return 1;
+}
+
+// Pushes the own property name of h and answers true, or pushes nothing and answers false.
+bool PushOwn(TarvKsObjectRec& h, std::string_view name) {
+    PushObject(&h);
+    duk_push_lstring(D(), name.data(), name.size());
+    Safe(&OwnFn, nullptr, 2);
+    if (!duk_is_array(D(), -1)) {
+        duk_pop(D());
+        return false;
     }
-    return i < INT32_MAX ? i : -1;
+    duk_get_prop_index(D(), -1, 0);
+    duk_remove(D(), -2);
+    return true;
 }
 
-void Forget(const Node& n) {
-    S().live.erase(&n);
-    for (const Property& p : n.props)
-        if (p.node) Forget(*p.node);
-}
-
-const Property* FindProp(const Node& n, std::string_view name) {
-    for (const Property& p : n.props)
-        if (p.name == name) return &p;
-    return nullptr;
-}
-
-void RemoveProp(Node& n, std::string_view name) {
-    for (auto it = n.props.begin(); it != n.props.end(); ++it)
-        if (it->name == name) {
-            if (it->node) Forget(*it->node);
-            n.props.erase(it);
-            return;
-        }
-}
-
-// The property under name, emptied for a new value: one already there keeps its place, a new
-// one goes last (array elements in index order, growing the array's length).
-Property& Slot(Node& n, std::string_view name) {
-    if (n.array && name == "length") Fail();
-    for (Property& p : n.props)
-        if (p.name == name) {
-            if (p.node) Forget(*p.node);
-            p.node.reset();
-            p.bytes.Assign(nullptr, 0);
-            p.kind = kTarvKsNone;
-            return p;
-        }
-    auto at = n.props.end();
-    if (n.array) {
-        if (int64_t i = IndexOf(name); i >= 0) {
-            at = n.props.begin();
-            while (at != n.props.end() && IndexOf(at->name) >= 0 && IndexOf(at->name) < i)
-                ++at;
-            if (i + 1 > n.length) n.length = static_cast<int32_t>(i + 1);
-        }
+TarvKsKind KindAt(duk_idx_t i) {
+    switch (duk_get_type(D(), i)) {
+    case DUK_TYPE_BOOLEAN:
+        return kTarvKsBool;
+    case DUK_TYPE_NUMBER:
+        return kTarvKsNumber;
+    case DUK_TYPE_STRING:
+        return kTarvKsString;
+    case DUK_TYPE_OBJECT:
+        return duk_is_array(D(), i) ? kTarvKsArray : kTarvKsObject;
+    default:
+        return kTarvKsNone;
     }
-    Property& p = *n.props.insert(at, Property{});
-    p.name = std::string(name);
-    return p;
-}
-
-Node* NewNode(Node& parent, std::string_view name, bool array) {
-    Property& p = Slot(parent, name);
-    p.kind = array ? kTarvKsArray : kTarvKsObject;
-    p.node = std::make_unique<Node>();
-    p.node->array = array;
-    S().live.insert(p.node.get());
-    return p.node.get();
-}
-
-TarvKsKind KindOf(const Node& n, std::string_view name) {
-    if (n.array && name == "length") return kTarvKsNumber;
-    const Property* p = FindProp(n, name);
-    return p ? p->kind : kTarvKsNone;
 }
 
 std::string NumberText(double d) {
@@ -145,67 +101,53 @@ std::string NumberText(double d) {
     return std::string(buf, r.ptr);
 }
 
-osutil::SecretBytes AsText(const Node& n, std::string_view name);
+osutil::SecretBytes TextAt(duk_idx_t i);
 
-osutil::SecretBytes ArrayText(const Node& n) {
+osutil::SecretBytes ArrayText(duk_idx_t i) {
     osutil::SecretBytes out;
-    for (int32_t i = 0; i < n.length; ++i) {
-        if (i) out.Append(",", 1);
-        const Property* p = FindProp(n, std::to_string(i));
-        if (p && p->kind != kTarvKsNone) {
-            osutil::SecretBytes e = AsText(n, p->name);
+    const duk_size_t n = duk_get_length(D(), i);
+    for (duk_uarridx_t k = 0; k < n; ++k) {
+        if (k) out.Append(",", 1);
+        duk_get_prop_index(D(), i, k);
+        if (KindAt(-1) != kTarvKsNone) {
+            osutil::SecretBytes e = TextAt(-1);
             out.Append(e.data(), e.size());
         }
+        duk_pop(D());
     }
     return out;
 }
 
-osutil::SecretBytes AsText(const Node& n, std::string_view name) {
-    if (n.array && name == "length") return osutil::SecretBytes(NumberText(n.length));
-    const Property* p = FindProp(n, name);
-    if (!p) return osutil::SecretBytes(std::string_view("undefined"));
-    switch (p->kind) {
+osutil::SecretBytes TextAt(duk_idx_t i) {
+    i = duk_normalize_index(D(), i);
+    switch (KindAt(i)) {
     case kTarvKsBool:
-        return osutil::SecretBytes(std::string_view(p->truth ? "true" : "false"));
+        return osutil::SecretBytes(std::string_view(duk_get_boolean(D(), i) ? "true" : "false"));
     case kTarvKsNumber:
-        return osutil::SecretBytes(NumberText(p->number));
-    case kTarvKsString:
-        return p->bytes;
+        return osutil::SecretBytes(NumberText(duk_get_number(D(), i)));
+    case kTarvKsString: {
+        duk_size_t n = 0;
+        const char* s = duk_get_lstring(D(), i, &n);
+        return osutil::SecretBytes(s, n);
+    }
     case kTarvKsArray:
-        return ArrayText(*p->node);
-    default:
+        return ArrayText(i);
+    case kTarvKsObject:
         return osutil::SecretBytes(std::string_view("[object Object]"));
-    }
-}
-
-bool AsBool(const Node& n, std::string_view name) {
-    if (n.array && name == "length") return n.length != 0;
-    const Property* p = FindProp(n, name);
-    if (!p) return false;
-    switch (p->kind) {
-    case kTarvKsBool:
-        return p->truth;
-    case kTarvKsNumber:
-        return p->number != 0 && !std::isnan(p->number);
-    case kTarvKsString:
-        return !p->bytes.empty();
     default:
-        return p->kind != kTarvKsNone;
+        return osutil::SecretBytes(std::string_view("undefined"));
     }
 }
 
-double AsNumber(const Node& n, std::string_view name) {
-    if (n.array && name == "length") return n.length;
-    const Property* p = FindProp(n, name);
-    if (!p) return NAN;
-    switch (p->kind) {
+double NumberAt(duk_idx_t i) {
+    switch (KindAt(i)) {
     case kTarvKsBool:
-        return p->truth ? 1 : 0;
+        return duk_get_boolean(D(), i) ? 1 : 0;
     case kTarvKsNumber:
-        return p->number;
+        return duk_get_number(D(), i);
     case kTarvKsString: {
         // Blanks around the number are allowed, nothing else; a blank string is 0.
-        std::string s(p->bytes.View());
+        std::string s(duk_get_string(D(), i));
         size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
         if (b == std::string::npos) return 0;
         s = s.substr(b, e - b + 1);
@@ -218,22 +160,115 @@ double AsNumber(const Node& n, std::string_view name) {
     }
 }
 
+bool TruthAt(duk_idx_t i) {
+    switch (KindAt(i)) {
+    case kTarvKsNumber: {
+        double d = duk_get_number(D(), i);
+        return d != 0 && !std::isnan(d);
+    }
+    case kTarvKsNone:
+        return false;
+    default:
+        return duk_to_boolean(D(), i);
+    }
+}
+
+// Pushes the property (undefined when absent; an array's "length" is its length).
+void PushProp(TarvKsObjectRec& h, std::string_view name) {
+    if (!PushOwn(h, name)) duk_push_undefined(D());
+}
+
+// Stores the stack top (popped) under name.
+void Put(TarvKsObjectRec& h, std::string_view name) {
+    if (name == "length" && IsArrayValue(h)) Fail();
+    PushObject(&h);
+    duk_push_lstring(D(), name.data(), name.size());
+    duk_dup(D(), -3);
+    if (!SafePut()) duk_pop(D());
+    duk_pop(D());
+    if (std::find(h.order.begin(), h.order.end(), name) == h.order.end())
+        h.order.emplace_back(name);
+}
+
+TarvKsObjectRec* Child(TarvKsObjectRec& parent, std::string_view name) {
+    TarvKsObjectRec* h = HandleAt(-1);
+    if (!h->root) {
+        h->parent = &parent;
+        h->name = std::string(name);
+    }
+    return h;
+}
+
+TarvKsObjectRec* NewNode(TarvKsValue v, std::string_view name, bool array) {
+    TarvKsObjectRec& h = Live(v);
+    if (array)
+        duk_push_array(D());
+    else
+        duk_push_object(D());
+    duk_dup(D(), -1);
+    Put(h, name);
+    TarvKsObjectRec* c = Child(h, name);
+    duk_pop(D());
+    return c;
+}
+
+std::vector<std::string> KeysOf(TarvKsObjectRec& h) {
+    std::vector<std::string> keys;
+    PushObject(&h);
+    duk_enum(D(), -1,
+             DUK_ENUM_OWN_PROPERTIES_ONLY |
+                 (duk_is_array(D(), -1) ? DUK_ENUM_SORT_ARRAY_INDICES : 0));
+    while (duk_next(D(), -1, 0)) {
+        duk_size_t n = 0;
+        const char* k = duk_get_lstring(D(), -1, &n);
+        keys.emplace_back(k, n);
+        duk_pop(D());
+    }
+    duk_pop_2(D());
+    if (IsArrayValue(h) || h.order.empty()) return keys;
+    std::vector<std::string> ordered;
+    for (const std::string& k : h.order)
+        if (std::find(keys.begin(), keys.end(), k) != keys.end()) ordered.push_back(k);
+    for (const std::string& k : keys)
+        if (std::find(h.order.begin(), h.order.end(), k) == h.order.end()) ordered.push_back(k);
+    return ordered;
+}
+
 // Entries.
 
 int32_t ValueType(TarvKsValue v, const char* name) {
-    return KindOf(Live(v), Name(name));
+    TarvKsObjectRec& h = Live(v);
+    PushProp(h, Name(name));
+    TarvKsKind k = KindAt(-1);
+    duk_pop(D());
+    return k;
 }
 TarvBool32 ValueBool(TarvKsValue v, const char* name) {
-    return AsBool(Live(v), Name(name)) ? 1 : 0;
+    TarvKsObjectRec& h = Live(v);
+    PushProp(h, Name(name));
+    bool b = TruthAt(-1);
+    duk_pop(D());
+    return b ? 1 : 0;
 }
 double ValueNumber(TarvKsValue v, const char* name) {
-    return AsNumber(Live(v), Name(name));
+    TarvKsObjectRec& h = Live(v);
+    PushProp(h, Name(name));
+    double d = NumberAt(-1);
+    duk_pop(D());
+    return d;
+}
+osutil::SecretBytes PropText(TarvKsValue v, const char* name) {
+    TarvKsObjectRec& h = Live(v);
+    PushProp(h, Name(name));
+    osutil::SecretBytes s = TextAt(-1);
+    duk_pop(D());
+    return s;
 }
 int32_t ValueString(TarvKsValue v, const char* name, char* buffer, int32_t size) {
-    const Node& n = Live(v);
+    Live(v);
     Name(name);
     if (size < 0 || (size > 0 && !buffer)) Fail();
-    osutil::SecretBytes s = AsText(n, name);
+    osutil::SecretBytes s = PropText(v, name);
     if (size > 0) {
         size_t k = std::min(s.size(), static_cast<size_t>(size) - 1);
         if (k) std::memcpy(buffer, s.data(), k);
@@ -242,30 +277,45 @@ int32_t ValueString(TarvKsValue v, const char* name, char* buffer, int32_t size)
     return static_cast<int32_t>(s.size());
 }
 TarvText ValueText(TarvKsValue v, const char* name) {
-    const Node& n = Live(v);
-    osutil::SecretBytes s = AsText(n, Name(name));
+    osutil::SecretBytes s = PropText(v, name);
     return text::NewText(text::FromUTF8(s.View()));
 }
 TarvKsValue ValueGet(TarvKsValue v, const char* name) {
-    const Property* p = FindProp(Live(v), Name(name));
-    return p && p->node ? p->node.get() : nullptr;
+    TarvKsObjectRec& h = Live(v);
+    PushProp(h, Name(name));
+    TarvKsObjectRec* c = duk_is_object(D(), -1) ? Child(h, name) : nullptr;
+    duk_pop(D());
+    return c;
 }
 int32_t ValueLength(TarvKsValue v) {
-    const Node& n = Live(v);
-    return n.array ? n.length : 0;
+    TarvKsObjectRec& h = Live(v);
+    PushObject(&h);
+    int32_t n = duk_is_array(D(), -1) ? static_cast<int32_t>(duk_get_length(D(), -1)) : 0;
+    duk_pop(D());
+    return n;
 }
 int32_t ValueKeyCount(TarvKsValue v) {
-    return static_cast<int32_t>(Live(v).props.size());
+    return static_cast<int32_t>(KeysOf(Live(v)).size());
 }
 const char* ValueKey(TarvKsValue v, int32_t index) {
-    const Node& n = Live(v);
-    if (index < 0 || static_cast<size_t>(index) >= n.props.size()) return nullptr;
-    return n.props[static_cast<size_t>(index)].name.c_str();
+    TarvKsObjectRec& h = Live(v);
+    std::vector<std::string> keys = KeysOf(h);
+    if (keys != h.keys) h.keys = std::move(keys);
+    if (index < 0 || static_cast<size_t>(index) >= h.keys.size()) return nullptr;
+    return h.keys[static_cast<size_t>(index)].c_str();
+}
+duk_ret_t DeleteFn(duk_context* d, void*) {
+    duk_del_prop(d, -2);
+    return 0;
 }
 void ValueRemove(TarvKsValue v, const char* name) {
-    Node& n = Live(v);
-    if (n.array && std::strcmp(Name(name), "length") == 0) Fail();
-    RemoveProp(n, Name(name));
+    TarvKsObjectRec& h = Live(v);
+    if (std::strcmp(Name(name), "length") == 0 && IsArrayValue(h)) Fail();
+    PushObject(&h);
+    duk_push_string(D(), name);
+    Safe(&DeleteFn, nullptr, 2);
+    duk_pop(D());
+    h.order.erase(std::remove(h.order.begin(), h.order.end(), name), h.order.end());
 }
 void ValuePutBool(TarvKsValue v, const char* name, TarvBool32 truth) {
     PutBool(v, Name(name), truth != 0);
@@ -289,7 +339,6 @@ TarvKsValue ValuePutArray(TarvKsValue v, const char* name) {
 }
 
 void Install(Host& h) {
-    S() = State{};
     h.Define<&ValueType>("KsHFT", TarvKs::kValueType);
     h.Define<&ValueBool>("KsHFT", TarvKs::kValueBool);
     h.Define<&ValueNumber>("KsHFT", TarvKs::kValueNumber);
@@ -310,12 +359,15 @@ void Install(Host& h) {
 const HostModule module("KsHFT values", &Install);
 
 TarvKsValue NewRoot(bool array) {
-    auto n = std::make_unique<Node>();
-    n->array = array;
-    Node* p = n.get();
-    S().roots.push_back(std::move(n));
-    S().live.insert(p);
-    return p;
+    if (array)
+        duk_push_array(D());
+    else
+        duk_push_object(D());
+    TarvKsObjectRec* h = HandleAt(-1);
+    h->root = true;
+    Retain(h);
+    duk_pop(D());
+    return h;
 }
 
 } // namespace
@@ -327,54 +379,46 @@ TarvKsValue NewArray() {
     return NewRoot(true);
 }
 
-namespace {
-
-bool ReleaseRoot(TarvKsValue root) {
-    auto& roots = S().roots;
-    for (auto it = roots.begin(); it != roots.end(); ++it)
-        if (it->get() == root) {
-            Forget(**it);
-            roots.erase(it);
-            return true;
-        }
-    return false;
-}
-
-} // namespace
-
 void Release(TarvKsValue root) {
-    if (!ReleaseRoot(root)) Fail();
+    if (!Exists() || !root || !Get().live.count(root) || !root->root) Fail();
+    root->root = false;
+    root->name = "released"; // not a script's object: live no more
+    engine::Release(root);
 }
 
 void PutBool(TarvKsValue v, std::string_view name, bool truth) {
-    Property& p = Slot(Live(v), name);
-    p.kind = kTarvKsBool;
-    p.truth = truth;
+    TarvKsObjectRec& h = Live(v);
+    duk_push_boolean(D(), truth);
+    Put(h, name);
 }
 void PutNumber(TarvKsValue v, std::string_view name, double number) {
-    Property& p = Slot(Live(v), name);
-    p.kind = kTarvKsNumber;
-    p.number = number;
+    TarvKsObjectRec& h = Live(v);
+    duk_push_number(D(), number);
+    Put(h, name);
 }
 void PutString(TarvKsValue v, std::string_view name, std::string_view utf8) {
-    Property& p = Slot(Live(v), name);
-    p.kind = kTarvKsString;
-    p.bytes.Assign(utf8.data(), utf8.size());
+    TarvKsObjectRec& h = Live(v);
+    duk_push_lstring(D(), utf8.data(), utf8.size());
+    Put(h, name);
 }
 TarvKsValue PutObject(TarvKsValue v, std::string_view name) {
-    return NewNode(Live(v), name, false);
+    return NewNode(v, name, false);
 }
 TarvKsValue PutArray(TarvKsValue v, std::string_view name) {
-    return NewNode(Live(v), name, true);
+    return NewNode(v, name, true);
 }
 
 size_t LiveValues() {
-    return S().live.size();
+    size_t n = 0;
+    if (Exists())
+        for (const TarvKsObjectRec* h : Get().live)
+            n += h->root || h->parent;
+    return n;
 }
 
 OwnedValue::~OwnedValue() {
     // A root of an earlier host is gone already.
-    if (v_) ReleaseRoot(v_);
+    if (v_ && Exists() && Get().live.count(v_) && v_->root) script::Release(v_);
 }
 
 } // namespace tarv::host::script

@@ -1,7 +1,7 @@
-// Script values as the host owns them: objects with their properties in the order they were
-// put, arrays with their elements by index, strings kept in wiped buffers (a password put in
-// an options object is wiped when its root is released).  Plug-ins read and write them through
-// "KsHFT" entries 140 to 154; host code builds them here.
+// Option values as the host builds them: objects of the scripting engine with their properties
+// in the order they were put, arrays with their elements by index (the engine's memory is wiped
+// when freed, so a password put in an options object does not linger once its root is
+// released).  Plug-ins read and write them through "KsHFT" entries 140 to 155.
 #pragma once
 #include <TarvKsHFT.h>
 
@@ -25,7 +25,7 @@ void PutString(TarvKsValue value, std::string_view name, std::string_view utf8);
 TarvKsValue PutObject(TarvKsValue value, std::string_view name);
 TarvKsValue PutArray(TarvKsValue value, std::string_view name);
 
-// Values alive in the current host (roots and the objects and arrays under them).
+// Option values alive in the current host (roots and the objects and arrays reached from them).
 size_t LiveValues();
 
 // A root released when it goes out of scope.

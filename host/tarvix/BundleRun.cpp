@@ -193,6 +193,10 @@ void StartLayers() {
     tarv::host::sig::LookForHandlers();
 }
 
+void StopLayers() {
+    tarv::host::script::StopScripting();
+}
+
 int RunWithBundle(const Common& c, const std::function<int()>& body) {
     if (!ProfileUsable()) return kExitUsage;
     tarv::host::Host::Reset();
@@ -204,6 +208,7 @@ int RunWithBundle(const Common& c, const std::function<int()>& body) {
             session.WhileRunning([&] {
                 StartLayers();
                 rc = WithHostFrame(body, &Describe);
+                StopLayers();
             });
             auto steps = session.Start();
             for (auto& s : steps)

@@ -72,6 +72,9 @@ int ReportLeftovers(int rc);
 // layer (when the host has one) announces itself and the signature plug-in asks for its
 // handlers.
 void StartLayers();
+// What the viewer does before the plug-ins unload: its scripting layer ends, finalizing the
+// script objects while the plug-ins that made them still run.
+void StopLayers();
 
 // Starts the bundle and runs body while the plug-in runs; a failure of the scripted user, and
 // anything the script left over (ReportLeftovers), fail the run.

@@ -5,8 +5,8 @@
 #include "Open.h"
 
 #include "BundleRun.h"
-#include "Report.h"
 #include "Inputs.h"
+#include "Report.h"
 #include "pdf/CryptDocs.h"
 #include "ui/Script.h"
 #include "ui/ScriptedUser.h"

@@ -22,6 +22,7 @@ using namespace tarv::host;
 const char kUsage[] =
     "usage: tarvix prefs get SECTION CABINET [KEY]\n"
     "       tarvix prefs set SECTION CABINET KEY VALUE\n"
+    "       tarvix prefs import FILE.pdf [--script S] [--identities]\n"
     "\n"
     "Reads a value of the preference store in the profile, or writes a string value\n"
     "($TARVIX_HOME, else $XDG_CONFIG_HOME/tarvix, else $HOME/.config/tarvix).\n"
@@ -31,7 +32,10 @@ const char kUsage[] =
     "as UTF-8, bool as true or false, binary as hex).  A cabinet, and the whole cabinet\n"
     "without KEY, prints one line per entry, \"key (kind) value\", keys in order (numbers\n"
     "first, by value), the entries of a sub-cabinet indented below it; there keys and values\n"
-    "write \\ as \\\\ and control bytes as \\xNN, and keys \"/\" as \\/.\n";
+    "write \\ as \\\\ and control bytes as \\xNN, and keys \"/\" as \\/.\n"
+    "\n"
+    "import hands the settings file attached to FILE.pdf to the plug-in's settings import\n"
+    "(tarvix prefs import --help).\n";
 
 std::string Quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";
@@ -231,6 +235,7 @@ int PrefsCommand(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (verb == "import") return PrefsImportCommand(argc, argv);
     bool get = verb == "get" && (argc == 5 || argc == 6), set = verb == "set" && argc == 7;
     if (!get && !set) {
         std::fputs(kUsage, stderr);

@@ -52,7 +52,8 @@ bool IsSigDict(const Object& o) {
     const Object* contents = n.Find("Contents");
     return (n.Find("ByteRange") && contents) || IsName(n.Find("Type"), "Sig") ||
            IsName(n.Find("Type"), "DocTimeStamp") ||
-           (contents && contents->kind == Kind::String && (n.Find("Filter") || n.Find("SubFilter")));
+           (contents && contents->kind == Kind::String &&
+            (n.Find("Filter") || n.Find("SubFilter")));
 }
 
 std::string Why(const std::exception& e) {
@@ -76,8 +77,7 @@ public:
         for (auto& [place, o] : outside_) {
             auto named = pointers_.find(place.first);
             FoundSignature s;
-            s.name =
-                ObjectName(place.first, o.gen, named == pointers_.end() ? "" : named->second);
+            s.name = ObjectName(place.first, o.gen, named == pointers_.end() ? "" : named->second);
             s.problem = o.problem;
             out_.push_back(std::move(s));
         }
@@ -312,8 +312,8 @@ private:
     std::string formProblem_;
     std::set<Place> reached_, seen_, loaded_, failed_, judged_;
     std::map<Place, Outside> outside_;
-    std::map<uint32_t, std::string> pointers_; // object number -> a field that points at it
-    std::map<uint32_t, size_t> missing_;       // object number -> the field's line
+    std::map<uint32_t, std::string> pointers_;      // object number -> a field that points at it
+    std::map<uint32_t, size_t> missing_;            // object number -> the field's line
     std::vector<std::pair<size_t, size_t>> bodies_; // stream data passed over by Damaged
 };
 

@@ -55,24 +55,6 @@ constexpr const char* kSection = "Security";
 constexpr const char* kCabinet = "QvkHandler";
 constexpr const char* kTrustKey = "RunTrustedCertificates";
 
-// The certificates trusted for the run, as a numbered cabinet of DER certificates in the
-// store's volatile layer, where the handler reads its run's trust (an empty list shadows what
-// an earlier version may have left in the profile).
-void PutRunTrust(const std::vector<std::string>& ders) {
-    cab::Cab* list = cab::NewCab();
-    for (size_t i = 0; i < ders.size(); ++i) {
-        cab::Value v;
-        v.type = kTarvCabBinary;
-        v.block = cab::HostBlock(ders[i]);
-        v.size = static_cast<int32_t>(ders[i].size());
-        cab::Put(*list, std::to_string(i).c_str(), v);
-    }
-    cab::Value v;
-    v.type = kTarvCabCab;
-    v.cab = list;
-    tarv::host::prefs::Store::Get().SetVolatile(kSection, kCabinet, kTrustKey, v);
-}
-
 // The command line without --online (an option's value is never taken for it); online tells
 // whether it was there.
 std::vector<char*> TakeOnline(int argc, char** argv, bool& online) {
@@ -159,6 +141,16 @@ std::string ChangedFile(const tarv::pdf::Document& pdf) {
 }
 
 } // namespace
+
+// The certificates trusted for the run, as a numbered cabinet of DER certificates in the
+// store's volatile layer, where the handler reads its run's trust (an empty list shadows what
+// an earlier version may have left in the profile).
+void PutRunTrust(const std::vector<std::string>& ders) {
+    cab::Value v;
+    v.type = kTarvCabCab;
+    v.cab = cab::NumberedBinaries(ders);
+    tarv::host::prefs::Store::Get().SetVolatile(kSection, kCabinet, kTrustKey, v);
+}
 
 int VerifyCommand(int argc, char** argv) {
     Common c;

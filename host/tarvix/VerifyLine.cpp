@@ -88,10 +88,10 @@ std::string TimeStampText(TarvCab state, const std::string& signingTime,
         return m && m->micros == at->micros;
     };
     // A trusted time is the token's: the validation took it.
-    return out + (trusted               ? ", validated at the time-stamp"
-                  : isAt(signingTime)   ? ", validated at the signing time"
-                  : isAt(stamp)         ? ", validated at the time-stamp"
-                                        : ", validated now");
+    return out + (trusted             ? ", validated at the time-stamp"
+                  : isAt(signingTime) ? ", validated at the signing time"
+                  : isAt(stamp)       ? ", validated at the time-stamp"
+                                      : ", validated now");
 }
 
 tarv::host::sig::ChangeReport WithModState(tarv::host::sig::ChangeReport r,

@@ -1,6 +1,7 @@
 // tarvix: the stand-in host program.  Loads the plug-in bundle and does what the host would.
 #include "BundleRun.h"
 #include "Encrypt.h"
+#include "Js.h"
 #include "Keychain.h"
 #include "Open.h"
 #include "Prefs.h"
@@ -50,6 +51,7 @@ const char kStartUsage[] =
 const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help lists them)\n"
                       "       tarvix prefs get SECTION CABINET [KEY]\n"
                       "       tarvix prefs set SECTION CABINET KEY VALUE\n"
+                      "       tarvix prefs import FILE.pdf [--script FILE] [--identities]\n"
                       "       tarvix keychain add FILE | remove NAME | list\n"
                       "       tarvix encrypt IN.pdf -o OUT.pdf --recipient CERT.pem[:CODE]...\n"
                       "       tarvix decrypt IN.pdf -o OUT.pdf --cert CERT.pem --key KEY.pem\n"
@@ -57,6 +59,8 @@ const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help 
                       "                   (tarvix sign --help lists them)\n"
                       "       tarvix verify FILE.pdf [--trust CERT.pem]... [--online]\n"
                       "       tarvix open [FILE...] [--script FILE] [--snapshots DIR]\n"
+                      "       tarvix js FILE.pdf SCRIPT.js [--event TYPE:NAME] [-o OUT.pdf]\n"
+                      "                 (tarvix js --help lists the options)\n"
                       "       tarvix --help | --version\n"
                       "\n"
                       "Exit status: 0 success, 1 a step or the scripted user failed, 2 a wrong\n"
@@ -182,6 +186,7 @@ int Start(int argc, char** argv) {
                 if (fdf)
                     running.push_back("FDF import callbacks with the forms layer: " +
                                       std::to_string(fdf));
+                tarvix::StopLayers();
             });
             auto steps = session.Start();
             const char* failed = nullptr;
@@ -253,6 +258,7 @@ int main(int argc, char** argv) {
     if (cmd == "sign") return tarvix::SignCommand(argc, argv);
     if (cmd == "verify") return tarvix::VerifyCommand(argc, argv);
     if (cmd == "open") return tarvix::OpenCommand(argc, argv);
+    if (cmd == "js") return tarvix::JsCommand(argc, argv);
     Complain("unknown command \"" + cmd + "\"");
     std::fputs(kUsage, stderr);
     return tarvix::kExitUsage;

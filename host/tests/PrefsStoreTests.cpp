@@ -124,6 +124,32 @@ TEST_F(PrefsStore, CommittedCabinetsAreReadByTheNextRun) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Setting what the file already holds and committing leaves the file as it is (same inode, no
+// rewrite); a real change replaces it.
+TEST_F(PrefsStore, ACommitThatChangesNothingLeavesTheFile) {
+    Set("Security", "RizOre", Counter(1, 8));
+    Commit("Security");
+    const std::string file = prefs::Store::Get().FileOf("Security");
+    struct stat first {}, again {}, changed {};
+    ASSERT_EQ(stat(file.c_str(), &first), 0);
+
+    Run();
+    Set("Security", "RizOre", Counter(1, 8));
+    Commit("Security");
+    ASSERT_EQ(stat(file.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, first.st_ino);
+
+    Set("Security", "RizOre", Counter(2, 8));
+    Commit("Security");
+    ASSERT_EQ(stat(file.c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, first.st_ino);
+    Run();
+    TarvCab read = Get("Security", "RizOre");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(read, "n", 0), 2);
+    E<DestroyProc>(kDestroy)(read);
+}
+
 TEST_F(PrefsStore, ANullValueIsKeptUnderItsKeyAcrossRuns) {
     TarvCab c = E<NewProc>(kNew)();
     E<PutNullProc>(kPutNull)(c, "K");

@@ -1,4 +1,4 @@
-// The scripting layer's start ("Quillet:JS") and the objects added through "KsHFT" entry 86.
+// The scripting layer's start ("Quillet:JS") and the class extenders of "KsHFT" entry 86.
 #include "PdfTestSupport.h"
 
 #include "script/Scripting.h"
@@ -15,23 +15,31 @@ namespace script = tarv::host::script;
 
 namespace {
 
-TEST(ScriptEntries, ObjectsAreAddedOnceTheLayerHasStarted) {
+void NoMembers(TarvKsObject, void*) {}
+void OtherMembers(TarvKsObject, void*) {}
+
+TEST(ScriptEntries, ExtendersAreRegisteredOnceTheLayerHasStarted) {
     Host::Reset();
     Frame frame;
-    auto add = Entry<TarvKs::AddObjectProc>("KsHFT", TarvKs::kAddObject);
-    EXPECT_EQ(RaisedBy([&] { add("SigInfo", nullptr, nullptr); }), kTarvKsErrNotStarted);
+    auto add = Entry<TarvKs::AddExtenderProc>("KsHFT", TarvKs::kAddExtender);
+    EXPECT_EQ(RaisedBy([&] { add(&NoMembers, "SigInfo", nullptr); }), kTarvKsErrNotStarted);
 
-    // The start is announced to the procedures registered for "Quillet:JS"; they add objects.
+    // The start is announced to the procedures registered for "Quillet:JS"; they register.
     TarvNamedNotifyProc onStart = [](void*, void*) {
-        Entry<TarvKs::AddObjectProc>("KsHFT", TarvKs::kAddObject)("SigInfo", nullptr, nullptr);
+        Entry<TarvKs::AddExtenderProc>("KsHFT", TarvKs::kAddExtender)(&NoMembers, "SigInfo",
+                                                                      nullptr);
     };
     Entry<TarvViewNotify::RegisterNamedProc>("TarvView", TarvViewNotify::kRegisterNamed)(
         kTarvScriptingStarted, reinterpret_cast<TarvProc>(onStart), nullptr);
     EXPECT_EQ(script::StartScripting(), 1u);
     EXPECT_EQ(script::StartScripting(), 0u); // once
-    EXPECT_EQ(script::Objects(), (std::vector<std::string>{"SigInfo"}));
-    EXPECT_EQ(add("SigInfo", nullptr, nullptr), 0u);
-    EXPECT_EQ(RaisedBy([&] { add("", nullptr, nullptr); }), kTarvKsErrParameter);
+    EXPECT_EQ(script::ExtendedClasses(), (std::vector<std::string>{"SigInfo"}));
+    EXPECT_EQ(add(&NoMembers, "SigInfo", nullptr), 0u); // the same pair again
+    EXPECT_EQ(add(&OtherMembers, "SigInfo", nullptr), 1u);
+    EXPECT_EQ(add(&NoMembers, "Doc", nullptr), 1u);
+    EXPECT_EQ(script::ExtendedClasses(), (std::vector<std::string>{"SigInfo", "Doc"}));
+    EXPECT_EQ(RaisedBy([&] { add(&NoMembers, "", nullptr); }), kTarvKsErrParameter);
+    EXPECT_EQ(RaisedBy([&] { add(nullptr, "Doc", nullptr); }), kTarvKsErrParameter);
 }
 
 } // namespace

@@ -234,7 +234,7 @@ TEST_F(UiDialog, LayoutNumbersAreExact) {
 TEST_F(UiDialog, TextMetricsAreFixed) {
     Start({});
     auto image =
-        SuiteEntry<TarvRtkImageSuite::CreateProc>(g.image, TarvRtkImageSuite::kCreate)(1280, 1024);
+        SuiteEntry<TarvRtkImageSuite::CreateProc>(g.image, TarvRtkImageSuite::kCreate)(1280, 1024, 0);
     auto drawer =
         SuiteEntry<TarvRtkImageSuite::GetDrawerProc>(g.image, TarvRtkImageSuite::kGetDrawer)(image);
     auto width =
@@ -258,6 +258,25 @@ TEST_F(UiDialog, TextMetricsAreFixed) {
         EXPECT_EQ(height(drawer, Units(t), c.at), c.height) << c.text;
     }
     SuiteEntry<TarvRtkImageSuite::DestroyProc>(g.image, TarvRtkImageSuite::kDestroy)(image);
+}
+
+TEST_F(UiDialog, OffscreenImagesTakeAPositiveSizeAndADepthUpTo32) {
+    Start({});
+    auto create = SuiteEntry<TarvRtkImageSuite::CreateProc>(g.image, TarvRtkImageSuite::kCreate);
+    auto destroy = SuiteEntry<TarvRtkImageSuite::DestroyProc>(g.image, TarvRtkImageSuite::kDestroy);
+    struct Case {
+        int32_t width, height, depth;
+        bool made;
+    } cases[] = {{1, 1, 0, true},    {16, 8, 32, true},  {16, 8, 24, true}, {0, 8, 0, false},
+                 {16, -1, 0, false}, {16, 8, 33, false}, {16, 8, -1, false}};
+    for (auto& c : cases) {
+        TarvRtkImage image = nullptr;
+        uint32_t raised = RaisedBy([&] { image = create(c.width, c.height, c.depth); });
+        EXPECT_EQ(raised == 0, c.made) << c.width << " " << c.height << " " << c.depth;
+        EXPECT_EQ(raised == 0 ? 0u : raised, c.made ? 0u : kTarvUiErrParameter);
+        if (image) destroy(image);
+    }
+    EXPECT_TRUE(ui::Ui::Get().images.empty());
 }
 
 // --- converted dialogs ---

@@ -119,8 +119,8 @@ TarvRtkDrawer GetDrawer(TarvRtkImage h) {
 void Destroy(TarvRtkImage h) {
     Erase(Ui::Get().images, &ImageOf(h));
 }
-TarvRtkImage Create(int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0) Fail(kTarvUiErrParameter);
+TarvRtkImage Create(int32_t width, int32_t height, int32_t depth) {
+    if (width <= 0 || height <= 0 || depth < 0 || depth > 32) Fail(kTarvUiErrParameter);
     auto i = std::make_unique<Image>();
     i->width = width;
     i->height = height;

@@ -108,11 +108,27 @@ struct ListColumn {
 struct ListRow {
     uint32_t id = 0;
     std::map<uint32_t, std::string> cells; // column ID -> 8-bit text
+    std::map<uint32_t, int32_t> images;    // column ID -> image number
 };
 struct ListViewData {
     std::vector<ListColumn> columns;
     std::vector<ListRow> rows;
-    uint32_t nextColumn = 1, nextRow = 1, selected = 0;
+    uint32_t nextColumn = 1, nextRow = 1;
+    uint32_t selected = 0;           // the first of the selection, 0 for none
+    std::vector<uint32_t> selection; // the selected rows, in the order selected
+    bool multiple = false;
+    int32_t rowHeight = 16;
+    int32_t imageWidth = 0, imageHeight = 0; // 0: no image set
+    std::map<int32_t, std::string> images;   // image number -> icon name
+    void Select(std::vector<uint32_t> rows) {
+        selection = std::move(rows);
+        selected = selection.empty() ? 0 : selection.front();
+    }
+    bool IsSelected(uint32_t row) const {
+        for (uint32_t r : selection)
+            if (r == row) return true;
+        return false;
+    }
 };
 
 struct Handler {

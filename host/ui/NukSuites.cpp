@@ -329,6 +329,7 @@ template <ObjKind K> struct PictureEntries {
         return 0;
     }
     static void Invalidate(TarvNukPicture h) { Of(h); }
+    static void InvalidateButton(TarvNukPicture h, int32_t) { Of(h); }
     static void Fill(Table& t) {
         using namespace TarvNukPictureSuite;
         t.Set<&PictureOf>(kPictureOf);
@@ -337,7 +338,10 @@ template <ObjKind K> struct PictureEntries {
         t.Set<&SetOffscreen>(kSetOffscreen);
         t.Set<&SetIcon>(kSetIcon);
         t.Set<&SetAutoDraw>(kSetAutoDraw);
-        t.Set<&Invalidate>(K == ObjKind::Picture ? kInvalidate : kInvalidateButton);
+        if constexpr (K == ObjKind::Picture)
+            t.Set<&Invalidate>(kInvalidate);
+        else
+            t.Set<&InvalidateButton>(kInvalidateButton);
     }
 };
 const SuiteModule pictureSuite("Nuk PictureStatic Suite", 2,
@@ -408,7 +412,10 @@ int32_t RemoveRow(TarvNukListView h, uint32_t row) {
         std::find_if(l.rows.begin(), l.rows.end(), [&](const ListRow& r) { return r.id == row; });
     if (it == l.rows.end()) return kNo;
     l.rows.erase(it);
-    if (l.selected == row) l.selected = 0;
+    std::vector<uint32_t> kept;
+    for (uint32_t r : l.selection)
+        if (r != row) kept.push_back(r);
+    l.Select(std::move(kept));
     return 0;
 }
 int32_t SetCellText(TarvNukListView h, uint32_t column, uint32_t row, const char* text) {
@@ -423,7 +430,57 @@ int32_t SetCellText(TarvNukListView h, uint32_t column, uint32_t row, const char
 int32_t SelectRow(TarvNukListView h, uint32_t row) {
     ListViewData& l = Of(h);
     if (row && !FindRow(l, row)) return kNo;
-    l.selected = row;
+    l.Select(row ? std::vector<uint32_t>{row} : std::vector<uint32_t>{});
+    return 0;
+}
+int32_t SetMultiple(TarvNukListView h, int32_t flag) {
+    Of(h).multiple = flag != 0;
+    return 0;
+}
+int32_t SelectedCount(TarvNukListView h, int32_t* out) {
+    if (!out) Fail(kTarvUiErrParameter);
+    *out = static_cast<int32_t>(Of(h).selection.size());
+    return 0;
+}
+int32_t SelectedRowAt(TarvNukListView h, int32_t n, uint32_t* out) {
+    if (!out) Fail(kTarvUiErrParameter);
+    const ListViewData& l = Of(h);
+    if (n < 0 || static_cast<size_t>(n) >= l.selection.size()) return kNo;
+    *out = l.selection[static_cast<size_t>(n)];
+    return 0;
+}
+int32_t SetImageSize(TarvNukListView h, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return kNo;
+    ListViewData& l = Of(h);
+    l.imageWidth = width;
+    l.imageHeight = height;
+    return 0;
+}
+// An image joins the set once the set is prepared; the icon's name is what pictures show.
+int32_t AddImage(TarvNukListView h, int32_t number, TarvRtkIcon icon) {
+    ListViewData& l = Of(h);
+    if (!l.imageWidth || !icon || !IsLive(icon, ObjKind::Icon)) return kNo;
+    l.images[number] = Resolve<Icon>(icon, ObjKind::Icon).name;
+    return 0;
+}
+int32_t SetCellImage(TarvNukListView h, uint32_t column, uint32_t row, int32_t number) {
+    ListViewData& l = Of(h);
+    ListRow* r = FindRow(l, row);
+    if (!r || (number && !l.images.count(number))) return kNo;
+    if (number)
+        r->images[column] = number;
+    else
+        r->images.erase(column);
+    return 0;
+}
+int32_t GetRowHeight(TarvNukListView h, int32_t* out) {
+    if (!out) Fail(kTarvUiErrParameter);
+    *out = Of(h).rowHeight;
+    return 0;
+}
+int32_t SetRowHeight(TarvNukListView h, int32_t height) {
+    if (height <= 0) return kNo;
+    Of(h).rowHeight = height;
     return 0;
 }
 void Fill(Table& t) {
@@ -433,6 +490,14 @@ void Fill(Table& t) {
     t.Set<&RemoveRow>(kRemoveRow);
     t.Set<&SetCellText>(kSetCellText);
     t.Set<&SelectRow>(kSelectRow);
+    t.Set<&SetMultiple>(kSetMultiple);
+    t.Set<&SelectedCount>(kSelectedCount);
+    t.Set<&SelectedRowAt>(kSelectedRowAt);
+    t.Set<&SetImageSize>(kSetImageSize);
+    t.Set<&AddImage>(kAddImage);
+    t.Set<&SetCellImage>(kSetCellImage);
+    t.Set<&GetRowHeight>(kGetRowHeight);
+    t.Set<&SetRowHeight>(kSetRowHeight);
 }
 const SuiteModule suite("Nuk Multi Column List View Suite", 3, &Fill);
 } // namespace listview

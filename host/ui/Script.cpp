@@ -187,6 +187,11 @@ Script& Script::SelectIndex(ItemRef item, int index) {
     Add(UserAction::Kind::Select, std::move(item)).index = index;
     return *this;
 }
+Script& Script::DoubleClick(ItemRef item, std::string text) {
+    Add(UserAction::Kind::DoubleClick, std::move(item)).text = std::move(text);
+    return *this;
+}
+
 Script& Script::AlsoSelect(ItemRef item, std::string text) {
     Add(UserAction::Kind::SelectMore, std::move(item)).text = std::move(text);
     return *this;
@@ -378,6 +383,9 @@ Script ParseScript(std::string_view text) {
             value = true;
         } else if (k == "also-select") {
             kind = UserAction::Kind::SelectMore;
+            value = true;
+        } else if (k == "double-click") {
+            kind = UserAction::Kind::DoubleClick;
             value = true;
         } else if (k == "tab") {
             kind = UserAction::Kind::Tab;

@@ -29,7 +29,7 @@ struct ItemRef {
 };
 
 struct UserAction {
-    enum class Kind { Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot };
+    enum class Kind { Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick };
     Kind kind = Kind::Press;
     ItemRef item;
     std::string text; // typed text, entry text, tab title (UTF-8)
@@ -84,6 +84,7 @@ public:
     Script& Select(ItemRef item, std::string text);
     Script& SelectIndex(ItemRef item, int index);
     Script& AlsoSelect(ItemRef item, std::string text); // keeps the other selected entries
+    Script& DoubleClick(ItemRef item, std::string text); // a row of a multi-column list
     Script& Tab(ItemRef group, std::string title);
     Script& TabIndex(ItemRef group, int index);
     Script& Tick(ItemRef item);

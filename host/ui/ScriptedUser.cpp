@@ -159,8 +159,19 @@ void Select(Dialog& d, Item& item, const UserAction& a) {
         if (!row)
             throw ActionFailed(Describe(d) + ": list " + a.item.Text() + " has no row " +
                                Quoted(a.text) + Where(a));
-        l.selected = row->id;
-        LogEvent("selected row " + std::to_string(row->id) + " in " + ItemIdText(item.id));
+        // A click selects the row alone; with the multiple style, also-select adds it.
+        std::vector<uint32_t> chosen;
+        if (a.kind == UserAction::Kind::SelectMore && l.multiple) chosen = l.selection;
+        if (!l.IsSelected(row->id)) chosen.push_back(row->id);
+        l.Select(std::move(chosen));
+        const uint32_t id = row->id;
+        LogEvent(std::string(a.kind == UserAction::Kind::DoubleClick ? "double-clicked" : "selected") +
+                 " row " + std::to_string(id) + " in " + ItemIdText(item.id));
+        Changed(item, kTarvNukEventRowsSelected);
+        if (a.kind == UserAction::Kind::DoubleClick && IsLive(&item, ObjKind::Item) &&
+            item.dialog && item.dialog->converted)
+            FireEvent(item, kTarvNukEventDoubleClick);
+        return;
     } else {
         throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) + " is not a list" +
                            Where(a));
@@ -235,6 +246,11 @@ void Perform(Dialog& d, const UserAction& a) {
                  " characters)");
         Changed(item, kTarvNukEventChanged);
         return;
+    case UserAction::Kind::DoubleClick:
+        if (!item.rows)
+            throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) +
+                               " is not a multi-column list" + Where(a));
+        [[fallthrough]];
     case UserAction::Kind::Select:
     case UserAction::Kind::SelectMore:
         Select(d, item, a);

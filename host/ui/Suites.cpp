@@ -21,7 +21,6 @@ void Empty(Table&) {}
 // the others (their entries are the table's stubs).
 const SuiteModule kPlainSuites[] = {
     {"Rtk Basic Suite", 8, &Empty},
-    {"Rtk Icon Suite", 2, &Empty},
     {"Nuk Environ Suite", 1, &Empty},
     {"Nuk GroupBox Suite", 2, &Empty},
     {"Nuk HierarchyListBox Suite", 3, &Empty},

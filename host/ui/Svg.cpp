@@ -152,20 +152,35 @@ private:
             Text(x + 3, r.top + 12, c.title);
             x += c.width;
         }
+        const int h = std::max(l.rowHeight, 1);
         int y = r.top + kLineHeight;
         for (auto& row : l.rows) {
-            if (y + kLineHeight > r.bottom) break;
-            if (row.id == l.selected)
-                Box({y, r.left + 1, y + kLineHeight, r.right - 1}, "fill=\"#3875d7\"");
+            if (y + h > r.bottom) break;
+            const bool on = l.IsSelected(row.id);
+            out_ << "<g class=\"row\" data-row=\"" << row.id << "\""
+                 << (on ? " data-selected=\"1\"" : "") << ">";
+            if (on) Box({y, r.left + 1, y + h, r.right - 1}, "fill=\"#3875d7\"");
             x = r.left;
             for (auto& c : l.columns) {
+                int textX = x + 3;
+                auto image = row.images.find(c.id);
+                if (image != row.images.end() && l.images.count(image->second)) {
+                    const std::string& name = l.images.at(image->second);
+                    out_ << "<g class=\"cell-icon\" data-name=\"" << Esc(name)
+                         << "\" data-image=\"" << image->second << "\"><title>" << Esc(name)
+                         << "</title>";
+                    Box({y, x + 1, y + l.imageHeight, x + 1 + l.imageWidth},
+                        "fill=\"#fff7d0\" stroke=\"#b09030\"");
+                    out_ << "</g>";
+                    textX += l.imageWidth + 2;
+                }
                 auto it = row.cells.find(c.id);
                 if (it != row.cells.end())
-                    Text(x + 3, y + 12, FromUtf8(it->second),
-                         row.id == l.selected ? " fill=\"#ffffff\"" : "");
+                    Text(textX, y + 12, FromUtf8(it->second), on ? " fill=\"#ffffff\"" : "");
                 x += c.width;
             }
-            y += kLineHeight;
+            out_ << "</g>";
+            y += h;
         }
     }
 

@@ -31,9 +31,21 @@ struct Cursor : Obj {
     int32_t number;
 };
 
+// One image of an icon made from images, and the state it shows.
+struct IconImage {
+    int16_t state = 0; // 0 normal, 1 disabled, 2 hover
+    std::string bytes;
+};
+
 struct Icon : Obj {
     explicit Icon(std::string n) : Obj(ObjKind::Icon), name(std::move(n)) {}
     std::string name;
+    // Icons made from images ("TarvViewUserInterface" 520, IconImages.cpp); empty for icons
+    // by name.
+    int32_t imageKind = 0;
+    std::vector<IconImage> images;
+    Icon* buttonIcon = nullptr;    // the picture-button icon made from this one (767)
+    const Icon* imageOf = nullptr; // for a picture-button icon: the icon it was made from
 };
 
 // An icon drawn into a port, as a picture records it.
@@ -161,6 +173,7 @@ public:
     std::map<int32_t, std::unique_ptr<Cursor>> cursors;
     Cursor* cursor = nullptr;
     std::map<std::string, std::unique_ptr<Icon>> icons;
+    std::vector<std::unique_ptr<Icon>> imageIcons; // made from images, in order
     std::vector<std::unique_ptr<Port>> ports;
     std::vector<std::unique_ptr<Drawer>> drawers;
     std::vector<std::unique_ptr<Image>> images;

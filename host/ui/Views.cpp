@@ -1,6 +1,6 @@
 // The viewer's views: the model, the class procedure tables of the base view, containers, list
 // boxes, HTML and tool-bar views ("TarvViewUserInterface" 158, 159, 160, 501, 504, 542),
-// release notifications (487, 488) and showing a view (520).
+// release notifications (487, 488) and showing a view (521).
 #include "ViewsTables.h"
 
 #include "Install.h"

@@ -24,6 +24,10 @@ int32_t UnregisterCount();
 // The methods of a data object that another component hands over as a broker instance,
 // keyed by procedure name (the container interface's GetMethod finds them).
 void RegisterInstance(void* instance, std::map<std::string, void*> methods);
+// A container handed over as a broker object: the signature of its kind (empty: it has none)
+// and its instance for that signature (null: it holds none, and looking it up fails).
+// Registering a container again replaces what it held.
+void RegisterContainer(void* container, std::string signature, void* instance);
 
 // Error handles made and not yet released, and purge procedures registered.
 size_t LiveErrors();
@@ -38,6 +42,8 @@ int32_t DwxExpatTerminate();
 namespace detail {
 // Registers the broker's own entry points and its standing interfaces.
 void InstallBroker();
+// Registers the container interface's signature and instance lookups.
+void InstallContainers();
 // The procedure names of the expat interface, in table order, with the procedure each
 // resolves to.
 const std::vector<std::pair<std::string, void*>>& ExpatProcs();

@@ -251,8 +251,8 @@ void detail::InstallBroker() {
                    "FybAddRefContainerV2Proc", "FybReleaseContainerProc",
                    "FybDecrementWithoutDeleteProc", "FybDeleteUnownedContainerProc",
                    "FybRegisterInterfaceV2Proc", "FybRegisterInstanceV2Proc",
-                   "FybGetParentMethodV2Proc", "FybGetInstanceProc", "FybNGetInstanceProc",
-                   "FybGetSignatureProc", "FybGetRefCountAddrProc"});
+                   "FybGetParentMethodV2Proc", "FybNGetInstanceProc", "FybGetRefCountAddrProc"});
+    InstallContainers();
     Register("FybContainerInterface",
              {{"FybGetMethodV3Proc", P(&GetMethod)},
               {"FybGetOffsetToPrimaryInstProc", P(&OffsetToPrimaryInstance)}});

@@ -24,8 +24,14 @@ struct Handle {
 
 struct State {
     std::map<std::string, std::unique_ptr<Item>, std::less<>> items;
-    std::set<Handle*> handles;
-    char menuBar = 0; // the menu bar is this address
+    std::set<Handle*> handles; // owned: those the plug-in never released go with the state
+    char menuBar = 0;          // the menu bar is this address
+    ~State() { DropHandles(); }
+    void DropHandles() {
+        for (Handle* p : handles)
+            delete p;
+        handles.clear();
+    }
 };
 
 State& S() {
@@ -65,9 +71,7 @@ void SetExecuteProc(TarvMenuItem item, TarvCallback proc, void* client) {
 }
 
 void Install(Host& h) {
-    for (Handle* p : S().handles)
-        delete p;
-    S().handles.clear();
+    S().DropHandles();
     S().items.clear();
     AddMenuItem("RIZORE:AddressBook");
     AddMenuItem("qvkline:UserSettings");

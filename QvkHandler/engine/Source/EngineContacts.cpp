@@ -1,6 +1,9 @@
-// The user's own contact data: the certificates of the chosen digital IDs (trust 0x20), those of
-// their path-valid chains (trust 0), the first one's common name and the host's identity items.
+// The user's own contact data: the certificates of the chosen digital IDs (trust 0x20, chosen
+// by the user when a dialog may show), those of their path-valid chains (trust 0), the first
+// one's common name and the host's identity items.
 #include "EngineInternal.h"
+
+#include "QvkHandler/ContactExportChooser.h"
 
 #include "CSubPluginPrefs.h"
 #include "CUtil.h"
@@ -13,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace QvkHandler;
@@ -35,15 +39,35 @@ void PutTextIfAny(CHxCab& cab, const char* key, const CHxText& text) {
     if (text.Text() && !text.IsEmpty()) cab.PutText(key, text.Text());
 }
 
+ContactExportChooser& Chooser() {
+    static ContactExportChooser chooser;
+    return chooser;
+}
+
 } // namespace
 
-int32_t CQvkHandlerEngineImpl::GetContactExportData(int32_t kind, TarvCab out, int32_t) {
+void QvkHandler::SetContactExportChooser(ContactExportChooser chooser) {
+    Chooser() = std::move(chooser);
+}
+
+const ContactExportChooser& QvkHandler::GetContactExportChooser() {
+    return Chooser();
+}
+
+int32_t CQvkHandlerEngineImpl::GetContactExportData(int32_t kind, TarvCab out, int32_t uiAllowed) {
     if (kind != 1) ThrowGeneral("IDS_ErrFeatureNotSupported", __LINE__);
-    // The IDs last used for signing and for encryption (the export dialog that lets the user
-    // choose others is not there yet).
     std::vector<HxCrypt::CCert> chosen;
-    for (const auto* held : {&lastUsedSign_, &lastUsedCrypt_})
-        if (*held) chosen.push_back((*held)->GetCertificate());
+    if (uiAllowed > 0 && GetContactExportChooser()) {
+        // The user chooses among the certificates of all the user's digital IDs.
+        std::vector<HxCrypt::CCert> candidates;
+        for (const HxPKI::Credential& id : DigitalIDs())
+            candidates.push_back(id.GetCertificate());
+        if (!candidates.empty() && !GetContactExportChooser()(candidates, chosen)) return 0;
+    } else {
+        // The IDs last used for signing and for encryption.
+        for (const auto* held : {&lastUsedSign_, &lastUsedCrypt_})
+            if (*held) chosen.push_back((*held)->GetCertificate());
+    }
     if (chosen.empty()) ThrowGeneral("IDS_ErrNoSelection", __LINE__);
 
     Exported exported;

@@ -1,7 +1,8 @@
 // Signing a document: the signer's authentication and the preparation of the signing session,
 // the size of the value and the value over the signed byte ranges.
 #include "EngineInternal.h"
-#include "EngineUtils.h"
+#include "RequestKinds.h"
+#include "SettingsLayers.h"
 
 #include "AlertRecord.h"
 #include "CSubPluginPrefs.h"

@@ -2,7 +2,9 @@
 // offline verification, the stored time-stamp servers and index-keyed cabinets.
 #include "EngineTestSupport.h"
 #include "EngineInternal.h"
-#include "EngineUtils.h"
+#include "IndexedCabs.h"
+#include "RequestKinds.h"
+#include "SettingsLayers.h"
 
 #include "CSubPluginPrefs.h"
 

@@ -5,20 +5,31 @@
 #include "CWyDoc.h"
 #include "ErrorReport.h"
 #include "HostFrame.h"
+#include "NukEventHandlers.h"
 #include "RtkDialog.h"
 #include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "TempResource.h"
 
+#include "DialogTexts.h"
+#include "QvkHandler/CertViewer.h"
+
+#include <HxCrypt/CertParty.h>
+#include <HxPKI/Credential.h>
+
+
 #include <utility>
 
-namespace I = TarvRtkItemSuite;
+using qvkui::Utf8Text;
 
 namespace {
 
 constexpr int32_t kName = TarvFourCC("Name");
 constexpr int32_t kNote = TarvFourCC("Note");
 constexpr int32_t kPassword = TarvFourCC("cpwd");
+constexpr int32_t kShow = TarvFourCC("Show");
+constexpr int32_t kClick = 5;
+constexpr const char* kSource = "CRtkAuthenticate";
 
 const char kLayout[] = "dialog(target_id: 'cpwd') {\n"
                        "view(align_children: align_left, alignment: align_fill) {\n"
@@ -35,41 +46,6 @@ const char kLayout[] = "dialog(target_id: 'cpwd') {\n"
                        "}\n"
                        "}\n";
 
-CHxText Utf8Text(const std::string& s) {
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
-}
-
-// The field's text as UTF-8 in out, read through a buffer that is wiped; a lone surrogate
-// becomes U+FFFD.
-void ReadPassword(TarvRtkItem field, osutil::SecretBytes& out) {
-    out.Wipe();
-    if (!field) return;
-    TarvSuite s = GetRtkItemSuite();
-    const int32_t n = SuiteEntry<I::GetTextLengthProc>(s, I::kGetTextLength)(field);
-    if (n <= 0) return;
-    osutil::SecretBytes buffer((static_cast<size_t>(n) + 2) * sizeof(uint16_t));
-    auto* units = reinterpret_cast<uint16_t*>(buffer.data());
-    int32_t got = SuiteEntry<I::GetTextProc>(s, I::kGetText)(field, units, n + 2);
-    if (got > n) got = n;
-    out.reserve(static_cast<size_t>(got) * 3);
-    for (int32_t i = 0; i < got; ++i) {
-        uint32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < got && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        osutil::AppendUtf8(out, c);
-    }
-}
-
-void EmptyField(TarvRtkItem field) {
-    static const uint16_t kEmpty[1] = {0};
-    if (field) SuiteEntry<I::SetTextProc>(GetRtkItemSuite(), I::kSetText)(field, kEmpty);
-}
-
 } // namespace
 
 // The dialog object of one run.
@@ -80,13 +56,13 @@ public:
 
     int32_t Run() {
         TarvPluginRef ref = DialogPluginRef();
+        TarvUiWindow parent = owner_.Context().parent;
         if (owner_.withID_)
-            return HX_HOST_CALL("CRtkAuthenticate", RunModal(false, ref, nullptr, "rtkAuthenticate",
-                                                             CAuthenticateDlg::kResourceID, 0, 0));
+            return HX_HOST_CALL(kSource, RunModal(false, ref, parent, "rtkAuthenticate",
+                                                  CAuthenticateDlg::kResourceID, 0, 0));
         auto layout = CRtkTempResource::Create(kLayout, CAuthenticateDlg::kLayoutID, nullptr);
         return HX_HOST_CALL(
-            "CRtkAuthenticate",
-            RunModal(false, ref, nullptr, CRtkTempResource::TypeName(), layout->ID(), 0, 0));
+            kSource, RunModal(false, ref, parent, CRtkTempResource::TypeName(), layout->ID(), 0, 0));
     }
 
     void CreateItems() override {
@@ -95,31 +71,31 @@ public:
             SetRtkItemTextAndFit(ItemByID(kName), Utf8Text(owner_.name_).Text(), {}, false, true);
         if (!owner_.note_.empty())
             SetRtkItemTextAndFit(ItemByID(kNote), Utf8Text(owner_.note_).Text(), {}, false, true);
-        if (TarvRtkItem field = ItemByID(kPassword))
-            SuiteEntry<I::SetActiveProc>(GetRtkItemSuite(), I::kSetActive)(field, 1);
+        qvkui::FocusItem(ItemByID(kPassword));
+        if (owner_.certificate_)
+            handlers_.Add(this, Dialog(), kShow, kClick, &CAuthenticateDlgImpl::ShowCertificate);
+        else if (owner_.withID_)
+            EnableRtkItem(ItemByID(kShow), false);
     }
-    void DestroyItems() override {}
+    void DestroyItems() override { handlers_.Clear(); }
 
     bool Validate() override {
         TarvRtkItem field = ItemByID(kPassword);
         try {
-            ReadPassword(field, password);
+            qvkui::ReadSecret(field, password);
             if (password.empty()) return false;
             bool accepted;
             {
                 CWyCursor busy;
-                accepted = owner_.Verify(password);
+                accepted = owner_.Verify(password, owner_.Context());
             }
             if (accepted) return true;
             password.Wipe();
-            EmptyField(field);
+            qvkui::EmptyField(field);
             return false;
         } catch (...) {
             password.Wipe();
-            try {
-                CQvkError::Report(__LINE__, "CRtkAuthenticate");
-            } catch (...) {
-            }
+            qvkui::ReportQuietly(__LINE__, kSource);
             return false;
         }
     }
@@ -127,14 +103,33 @@ public:
     osutil::SecretBytes password;
 
 private:
+    // 'Show': the viewer on the ID's certificate; a failure there leaves the dialog open.
+    void ShowCertificate() {
+        try {
+            CertViewer_ShowCertificate(owner_.Context(), *owner_.certificate_);
+        } catch (...) {
+            qvkui::ReportQuietly(__LINE__, kSource);
+        }
+    }
+
     CAuthenticateDlg& owner_;
+    CNukEventHandlers<CAuthenticateDlgImpl> handlers_;
 };
 
-CAuthenticateDlg::CAuthenticateDlg(std::string title, std::string note)
-    : withID_(false), title_(std::move(title)), note_(std::move(note)) {}
+CAuthenticateDlg::CAuthenticateDlg(std::string title, std::string note, const CUIContext* context)
+    : withID_(false), title_(std::move(title)), note_(std::move(note)), context_(context) {}
 
-CAuthenticateDlg::CAuthenticateDlg(std::string name, std::string title, std::string note)
-    : withID_(true), name_(std::move(name)), title_(std::move(title)), note_(std::move(note)) {}
+CAuthenticateDlg::CAuthenticateDlg(std::string name, std::string title, std::string note,
+                                   const CUIContext* context)
+    : withID_(true), name_(std::move(name)), title_(std::move(title)), note_(std::move(note)),
+      context_(context) {}
+
+CAuthenticateDlg::CAuthenticateDlg(const HxPKI::Credential& id, std::string title,
+                                   std::string note, const CUIContext* context)
+    : withID_(true), title_(std::move(title)), note_(std::move(note)),
+      certificate_(std::make_unique<HxCrypt::CCert>(id.GetCertificate())), context_(context) {
+    name_ = qvkui::Utf8Of(CHxText(HxCrypt::getPartyDN(*certificate_, true).GetText()));
+}
 
 CAuthenticateDlg::~CAuthenticateDlg() = default;
 
@@ -142,7 +137,7 @@ void CAuthenticateDlg::SetNote(std::string note) {
     note_ = std::move(note);
 }
 
-bool CAuthenticateDlg::Verify(const osutil::SecretBytes&) {
+bool CAuthenticateDlg::Verify(const osutil::SecretBytes&, const CUIContext&) {
     return true;
 }
 

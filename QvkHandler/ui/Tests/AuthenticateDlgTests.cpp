@@ -73,11 +73,13 @@ TEST_F(PromptTest, CancelAnswersFalseAndLeavesThePasswordAlone) {
 class CheckingDlg : public CAuthenticateDlg {
 public:
     using CAuthenticateDlg::CAuthenticateDlg;
-    bool Verify(const osutil::SecretBytes& password) override {
+    bool Verify(const osutil::SecretBytes& password, const CUIContext& context) override {
         checked.emplace_back(password.View());
+        contexts.push_back(&context);
         return static_cast<int>(checked.size()) > refusals;
     }
     std::vector<std::string> checked;
+    std::vector<const CUIContext*> contexts;
     int refusals = 0;
 };
 
@@ -97,6 +99,46 @@ TEST_F(PromptTest, OkWithAnEmptyFieldStaysOpenWithoutAskingTheCheck) {
     EXPECT_EQ(password.View(), "late");
     EXPECT_EQ(dialog.checked, std::vector<std::string>{"late"});
     EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(PromptTest, TheCheckIsAskedWithTheCallersContextOrAnEmptyOne) {
+    CUIContext context;
+    context.title = CHxText("Signing", 0);
+    const CUIContext* const contexts[] = {&context, nullptr};
+    for (const CUIContext* given : contexts) {
+        SCOPED_TRACE(given ? "the caller's" : "none given");
+        if (!given) Fresh();
+        ui::SetScript(ui::Script()
+                          .Dialog("Log In")
+                          .Type(ItemRef::Code("cpwd"), "pw")
+                          .Press(ItemRef::Default()));
+        CheckingDlg dialog("Alice Example", "", "", given);
+        osutil::SecretBytes password;
+        ASSERT_TRUE(dialog.DoModal(password)) << Failures();
+        ASSERT_EQ(dialog.contexts.size(), 1u);
+        if (given) {
+            EXPECT_EQ(dialog.contexts[0], given);
+        } else {
+            EXPECT_EQ(dialog.contexts[0]->parent, nullptr);
+            EXPECT_TRUE(dialog.contexts[0]->title.IsEmpty());
+        }
+    }
+}
+
+TEST_F(PromptTest, WithANameOnlyTheCertificateButtonIsThereButCannotBePressed) {
+    ui::SetScript(ui::Script()
+                      .Dialog("Log In")
+                      .Snapshot()
+                      .Press(ItemRef::Code("Show"))
+                      .Press(ItemRef::Cancel()));
+    CAuthenticateDlg dialog("Alice Example", "", "");
+    osutil::SecretBytes password;
+    EXPECT_FALSE(dialog.DoModal(password));
+    ASSERT_EQ(ui::Snapshots().size(), 1u);
+    const std::string& svg = ui::Snapshots()[0].svg;
+    EXPECT_EQ(ShownText(svg, "Show"), BundleString("IDS_SC_CertDetails_Button"));
+    EXPECT_TRUE(Disabled(svg, "Show"));
+    EXPECT_NE(Failures().find("Show"), std::string::npos) << "a disabled button is not pressed";
 }
 
 TEST_F(PromptTest, ARefusedPasswordEmptiesTheFieldAndTheDialogStaysOpen) {

@@ -3,7 +3,9 @@
 // and the prompt put in force for the handler's engines and taken away at its shut-down.
 #include "PromptTestSupport.h"
 
+#include "QvkHandler/AuthenticateDlg.h"
 #include "QvkHandler/AuthenticatePrompt.h"
+#include "QvkHandler/CertViewer.h"
 #include "QvkHandler/Engine.h"
 #include "QvkHandler/EngineGlobal.h"
 
@@ -12,6 +14,7 @@
 #include "QvkHandlerEngine.h"
 
 #include <optional>
+#include <stdexcept>
 
 using namespace prompttest;
 using ui::ItemRef;
@@ -25,14 +28,8 @@ protected:
     void SetUp() override {
         PromptTest::SetUp();
         ResetHandlerRecords();
-        const std::string key = Path("id.key"), cert = Path("id.pem");
         p12 = Path("id.p12");
-        tarv::testing::RunResult made = tarv::testing::Shell(
-            "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key +
-            "' -subj '/O=Prompt Tests/CN=Prompt Tester' -days 30 -out '" + cert +
-            "' 2>&1 && openssl pkcs12 -export -legacy -inkey '" + key + "' -in '" + cert +
-            "' -name 'Prompt Tester' -passout pass:" + kRight + " -out '" + p12 + "'");
-        ASSERT_EQ(made.status, 0) << made.out;
+        ASSERT_EQ(MakeP12("id", "/O=Prompt Tests/CN=Prompt Tester", "Prompt Tester", kRight), "");
         engine = std::make_unique<CQvkHandlerEngineImpl>(1);
         ASSERT_TRUE(QvkHandler::AddDigitalIDFile(p12, osutil::SecretBytes(std::string(kRight))));
         QvkHandler::SetPrompt(&prompt);
@@ -106,6 +103,50 @@ TEST_F(EnginePrompt, AtMostThreeDialogsWithTheTroubleNoteAfterAFailure) {
             EXPECT_EQ(ShownText(svg, "Note"), i == 0 ? "Log in to sign." : trouble);
         }
     }
+}
+
+// Built for the ID itself: its certificate's subject in 'Name', and 'Show' opens the viewer on
+// that certificate without closing the dialog.
+TEST_F(EnginePrompt, ForTheIDTheNameIsItsSubjectAndShowOpensTheViewer) {
+    ForgetShownCertificates();
+    ui::SetScript(ui::Script()
+                      .Dialog("Log In")
+                      .Press(ItemRef::Code("Show"))
+                      .Snapshot()
+                      .Type(ItemRef::Code("cpwd"), kRight)
+                      .Press(ItemRef::Default()));
+    osutil::SecretBytes password;
+    {
+        CAuthenticateDlg dialog(LockedID(), "", "");
+        ASSERT_TRUE(dialog.DoModal(password)) << Failures();
+    }
+    EXPECT_EQ(password.View(), kRight);
+    ASSERT_EQ(ShownCertificates().size(), 1u);
+    const std::string name = ShownText(ui::Snapshots().at(0).svg, "Name");
+    EXPECT_EQ(name, ShownCertificates()[0]);
+    EXPECT_NE(name.find("Prompt Tester"), std::string::npos) << name;
+    EXPECT_NE(name.find("Prompt Tests"), std::string::npos) << name;
+    EXPECT_FALSE(Disabled(ui::Snapshots()[0].svg, "Show"));
+    EXPECT_EQ(Failures(), "");
+
+    // A viewer that fails leaves the dialog open: the report is shown, the user goes on.
+    Fresh();
+    SetCertViewer([](const CUIContext&, const HxCrypt::CCert&) { throw std::runtime_error("x"); });
+    ui::SetScript(ui::Script()
+                      .Dialog("Log In")
+                      .Press(ItemRef::Code("Show"))
+                      .Press(ItemRef::Cancel())
+                      .Alert("CRtkAuthenticate")
+                      .Button(1));
+    bool ended;
+    {
+        CAuthenticateDlg again(LockedID(), "", "");
+        ended = again.DoModal(password);
+    }
+    SetCertViewer(nullptr);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(ui::Alerts().size(), 1u) << "the failure is reported once";
+    EXPECT_EQ(Failures(), "") << "the dialog stayed open for Cancel";
 }
 
 // The record's login with user interface reaches the dialog; without it nothing is shown.

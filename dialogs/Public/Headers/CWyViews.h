@@ -240,7 +240,7 @@ private:
 // entry 3; null is ignored.
 void freeViewMemory(void* block);
 
-// Makes a view and its parents visible ("TarvViewUserInterface" entry 520).
+// Makes a view and its parents visible ("TarvViewUserInterface" entry 521).
 void WyShowView(TarvView view);
 
 // The viewer's tool bars ("TarvView" tool entries).  Procedures reach the host as host

@@ -16,6 +16,8 @@ TarvNukTab NukNewTab(TarvNukTabGroup group);
 // The item of a tab's pane.
 TarvNukItem NukTabItem(TarvNukTab tab);
 TarvNukWindow NukWindowOf(TarvRtkDialog dialog);
+// The dialog-manager item with an ID in a converted window, or null.
+TarvRtkItem RtkItemInNukWindow(TarvNukWindow window, int32_t itemID);
 // Loads the items of a resource into a pane of the dialog; answers whether it worked.
 bool NukLoadInto(TarvRtkDialog dialog, TarvNukItem pane, const char* typeName, int32_t id);
 void NukRelayout(TarvRtkDialog dialog);

@@ -30,6 +30,7 @@ enum Line : int32_t {
     kLineGetType = 160,
     kLineGetKeyAt = 170,
     kLineRemoveKey = 183,
+    kLineRenameKey = 186,
     kLineNumKeys = 193,
     kLineRelease = 204,
     kLineMakeEmpty = 217,
@@ -190,6 +191,11 @@ int32_t CHxCab::GetType(int32_t index) const {
 void CHxCab::RemoveKey(const char* key) {
     if (!cab_) return;
     Call(kLineRemoveKey, [&] { RemoveHostKey(cab_, key); });
+}
+
+void CHxCab::RenameKey(const char* oldKey, const char* newKey) {
+    Call(kLineRenameKey,
+         [&] { Hx<E::RenameKeyProc>(E::kRenameKey)(cab_, oldKey, newKey); });
 }
 
 const char* CHxCab::GetKeyAt(int32_t index, int16_t* type) const {

@@ -1,5 +1,6 @@
 #include "PluginUtilsMisc.h"
 
+#include "CQelDoc.h"
 #include "HostFrame.h"
 
 #include <HxCrypt/Cert.h>
@@ -20,6 +21,13 @@ const int32_t kEditRequests[][2] = {
     {7, 25}, {8, 2}, {8, 3}, {8, 4},  {8, 12}, {9, 2},  {9, 3},  {9, 4},  {9, 20},
 };
 static_assert(sizeof kEditRequests / sizeof kEditRequests[0] == 39);
+
+// Object-layer types (Qel entry 2).
+constexpr int32_t kQelDictionary = 6, kQelStream = 8;
+
+void MarkDestroyed(CQelObj dict) {
+    dict.DictPut(QelAtom("DestroyFlag"), CQelDoc(dict).NewBoolean(true, false));
+}
 
 } // namespace
 
@@ -70,6 +78,19 @@ void CertificateIdLabel(CHxText& out, const HxCrypt::CCert& cert) {
     out.Append(" - ");
     HxUtil::CMemBlob hex = HxUtil::EncodeHex(cert.getSerialNumber(), 2);
     out.Append(reinterpret_cast<const char*>(hex.Data()));
+}
+
+void DestroyWithMarker(CQelObj object) {
+    int32_t type = object.GetType();
+    if (type == kQelDictionary) {
+        MarkDestroyed(object);
+    } else if (type == kQelStream) {
+        CQelObj dict = object.StreamDict();
+        MarkDestroyed(dict);
+        CQelObj length = dict.DictGet(QelAtom("Length"));
+        if (length.IsIndirect()) length.Destroy();
+    }
+    object.Destroy();
 }
 
 extern "C" void DoNothing(void*) {}

@@ -1,7 +1,9 @@
 // Small helpers several subsystems share: a seed of system randomness, the document-restriction
-// test, file-name cleaning, the network test, the certificate label and an empty callback.
+// test, file-name cleaning, the network test, the certificate label, the destruction of
+// object-layer objects with a marker and an empty callback.
 #pragma once
 #include "CHxText.h"
+#include "CQelObj.h"
 
 #include <HxUtil/MemBlob.h>
 
@@ -21,4 +23,7 @@ void MakeFileNameSafe(CHxText& name);
 bool IsNetworkAvailable();
 // The issuer's common name, " - " and the serial number in grouped upper-case hex.
 void CertificateIdLabel(CHxText& out, const HxCrypt::CCert& cert);
+// Destroys an object of the object layer.  A dictionary, and a stream's dictionary, first get
+// /DestroyFlag true; a stream's indirect /Length goes with the stream.
+void DestroyWithMarker(CQelObj object);
 extern "C" void DoNothing(void* data);

@@ -1,5 +1,7 @@
 #include "LockboxImpl.h"
 
+#include "LockboxEntries.h"
+
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "HostFrame.h"
@@ -10,7 +12,6 @@
 #include <HxUtil/Encoding.h>
 #include <HxUtil/SecretBlob.h>
 
-#include <TarvFileHFT.h>
 
 #include <cstring>
 #include <ctime>
@@ -116,27 +117,8 @@ CPasswordLockboxImpl::~CPasswordLockboxImpl() {
 void CPasswordLockboxImpl::ResolvePath() {
     if (!path_.empty()) return;
     try {
-        path_ = HX_HOST_CALL(kSource, [] {
-            TarvFileSys fs = nullptr;
-            TarvPath folder = nullptr;
-            int32_t rc = HostEntry<TarvStandardFolder::FolderProc>(
-                gTarvViewHFT, TarvStandardFolder::kFolder)(0, TarvStandardFolder::kSecurity, 1, &fs,
-                                                           &folder);
-            std::string path;
-            if (rc != 0 || !folder) return path;
-            TarvPathForm form = HostEntry<TarvFiles::PathFormProc>(
-                gTarvSupportHFT, TarvFiles::kPathForm)(fs, HostAtom("POSIXPath"), folder);
-            if (form) {
-                const char* text = HostEntry<TarvFiles::PathFormTextProc>(
-                    gTarvSupportHFT, TarvFiles::kPathFormText)(form);
-                if (text) path = std::string(text) + "lb.dat";
-                HostEntry<TarvFiles::PathFormReleaseProc>(gTarvSupportHFT,
-                                                          TarvFiles::kPathFormRelease)(form);
-            }
-            HostEntry<TarvFiles::ReleasePathProc>(gTarvSupportHFT, TarvFiles::kReleasePath)(fs,
-                                                                                            folder);
-            return path;
-        }());
+        path_ = UserSecurityFolder();
+        if (!path_.empty()) path_ += "lb.dat";
     } catch (...) {
         path_.clear();
     }

@@ -115,6 +115,8 @@ int32_t FybUnregisterCount();
 // "BRV" error 1 (out of memory) throws std::bad_alloc; any other error CFybError with the
 // handle (which the exception takes over).
 [[noreturn]] void FybThrowFromError(FybError error);
+// Whether the error is the broker's out-of-memory error ("BRV" error 1).
+bool FybIsOutOfMemory(FybError error);
 // Fills out with the instance's methods; with required set, false at the first missing one.
 bool FybGetInstanceMethods(const FybProcPair* methods, size_t count, void* instance, bool required,
                            void** out);

@@ -60,11 +60,16 @@ void FybThrowError(const char* message, const char* component, int32_t id, int32
     throw CFybError(message, component, id, info1, info2);
 }
 
+bool FybIsOutOfMemory(FybError error) {
+    if (!error) return false;
+    const char* component = Fyb_T_NMT::ErrorProc<FybErrorGetComponentProc>(5)(error);
+    return component && std::strcmp(component, "BRV") == 0 &&
+           Fyb_T_NMT::ErrorProc<FybErrorGetIDProc>(6)(error) == 1;
+}
+
 void FybThrowFromError(FybError error) {
     CFybError e(error); // takes the reference
-    if (error && std::strcmp(e.Component(), "BRV") == 0 &&
-        reinterpret_cast<FybErrorGetIDProc>(FybErrorInterface().procs[6])(error) == 1)
-        throw std::bad_alloc();
+    if (FybIsOutOfMemory(error)) throw std::bad_alloc();
     throw e;
 }
 

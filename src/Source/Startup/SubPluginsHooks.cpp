@@ -1,6 +1,5 @@
 #include "SubPluginsHooks.h"
 
-extern "C" void RegisterKsSecurityObjects(void*, void*) {}
 extern "C" void RegisterScriptingProcedure1(void*, void*) {}
 extern "C" void RegisterScriptingProcedure2(void*, void*) {}
 extern "C" void RegisterScriptingProcedure3(void*, void*) {}

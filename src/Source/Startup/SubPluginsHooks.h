@@ -5,6 +5,8 @@
 #pragma once
 #include "FDFImport.h"
 
+#include <TarvKsHFT.h>
+
 #include <cstdint>
 
 // Signature layer.
@@ -17,6 +19,8 @@ extern "C" void RegisterScriptingProcedure3(void* args, void* client); // FDF
 extern "C" void RegisterScriptingProcedure4(void* args, void* client); // FDF
 // "Tarvform:Server Notification": registers the FDF callback with the forms layer (FDFImport.h).
 extern "C" void RizOreFDFObserver(void* args, void* client);
+// Class extender of the host's "SigInfo" objects: adds the signature-information getters.
+extern "C" void AddSigInfoMembers(TarvKsObject object, void* client);
 void OpenTrustedIdentityManager();
 
 // Default handler.

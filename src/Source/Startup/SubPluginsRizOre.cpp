@@ -50,13 +50,14 @@ void Registrar(int n, TarvNamedNotifyProc proc, bool needsScripting) {
     gScriptingRegistered[n] = true;
 }
 
-// When the scripting layer starts: adds the signature-information object, once.
+// When the scripting layer starts: registers the extender of the host's signature-information
+// objects, once.
 extern "C" void AddSigInfoObject(void*, void*) {
     try {
         UnregisterNamedNotification(kTarvScriptingStarted, &AddSigInfoObject, nullptr, "miPi",
                                     __LINE__);
-        HX_HOST_CALL("miPi", HostEntry<TarvKs::AddObjectProc>(gKsHFT, TarvKs::kAddObject)(
-                                 "SigInfo", nullptr, nullptr));
+        HX_HOST_CALL("miPi", HostEntry<TarvKs::AddExtenderProc>(gKsHFT, TarvKs::kAddExtender)(
+                                 &AddSigInfoMembers, "SigInfo", nullptr));
     } catch (...) {
     }
 }

@@ -16,6 +16,7 @@
 #include "SecurityHandlerLookup.h"
 #include "TelvorSlotProcs.h"
 
+#include <TarvKsHFT.h>
 #include <TarvTelvorCallbacks.h>
 #include <TarvViewDocHFT.h>
 
@@ -428,6 +429,9 @@ extern "C" TarvCab CSign_GetStateCab(TarvPDDoc doc, TarvQelObj field, TarvQelObj
     }
 }
 
+extern "C" void CSign_SetSignatureInfo(TarvPDDoc, TarvQelObj, TarvQelObj, uintptr_t,
+                                       TarvKsObject); // CSignScriptInfo.cpp
+
 void InstallCSignCallbacks() {
     using R = TarvTelvorHandlerRec;
     const std::pair<TarvCallback R::*, TarvProc> procs[] = {
@@ -455,6 +459,7 @@ void InstallCSignCallbacks() {
         {&R::beginDataSig, P(&CSign_BeginDataSig)},
         {&R::endDataSig, P(&CSign_EndDataSig)},
         {&R::validateDataSig, P(&CSign_ValidateDataSig)},
+        {&R::setSignatureInfo, P(&CSign_SetSignatureInfo)},
     };
     for (auto& [slot, proc] : procs)
         SetTelvorSlotProc(slot, proc);

@@ -3,6 +3,7 @@
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/ExportedTables.h"
 #include "RizOre/Handler.h"
+#include "RizOre/Settings/SettingsStore.h"
 
 #include "CPDDoc.h"
 #include "CQelDoc.h"
@@ -94,8 +95,16 @@ bool SigLayerRegisterNotifications() {
         [](uint32_t) { return false; });
 }
 
+// The layer's start-up also puts the settings store behind the settings import.
+bool SigLayerStart() {
+    if (!CRizOreGlobal::Create()) return false;
+    InstallSecuritySettingsStore();
+    return true;
+}
+
 bool SigLayerUnload() {
     try {
+        RemoveSecuritySettingsStore();
         CRizOreGlobal::Destroy();
     } catch (...) {
     }
@@ -105,7 +114,7 @@ bool SigLayerUnload() {
 void InstallSigLayer() {
     InstallSigLayerTables();
     SigLayerProcs procs;
-    procs.start = &CRizOreGlobal::Create;
+    procs.start = &SigLayerStart;
     procs.unload = &SigLayerUnload;
     procs.willSave = &SigLayer_WillSave;
     procs.didSave = &SigLayer_DidSave;

@@ -48,6 +48,8 @@ public:
     int32_t GetType(const char* key) const; // -1 when empty
     int32_t GetType(int32_t index) const;
     void RemoveKey(const char* key);
+    // Renames an entry in place (HxExtra 89); a missing old key or a taken new key raises.
+    void RenameKey(const char* oldKey, const char* newKey);
     // The key at a position of the host's enumeration order; null when out of range.
     const char* GetKeyAt(int32_t index, int16_t* type = nullptr) const;
 

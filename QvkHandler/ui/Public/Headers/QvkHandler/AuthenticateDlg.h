@@ -3,14 +3,22 @@
 // caller's to decide (or the Verify hook's, which keeps the dialog open while it refuses).
 //
 // With a digital ID the dialog is the shipped resource "rtkAuthenticate" (20106): the ID's
-// name in 'Name', the note in 'Note', the password in 'cpwd', OK and Cancel.  Without one it
-// is built from a layout text of its own (20119): the note, the password, OK and Cancel.
+// name in 'Name', the note in 'Note', the password in 'cpwd', 'Show' (the certificate viewer
+// on the ID's certificate), OK and Cancel.  Without one it is built from a layout text of its
+// own (20119): the note, the password, OK and Cancel.
 #pragma once
+#include <QvkHandler/UIContext.h>
 #include <osutil/SecretBytes.h>
+
+#include <HxCrypt/Cert.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+namespace HxPKI {
+class Credential;
+}
 
 class CAuthenticateDlgImpl;
 
@@ -19,10 +27,16 @@ public:
     static constexpr int32_t kResourceID = 20106;
     static constexpr int32_t kLayoutID = 20119;
 
-    // Without a digital ID: the layout text, with the title and the note when not empty.
-    CAuthenticateDlg(std::string title, std::string note);
-    // For the digital ID shown under name: the resource layout.
-    CAuthenticateDlg(std::string name, std::string title, std::string note);
+    // Without a digital ID: the layout text, with the title and the note when not empty.  The
+    // context (not owned; none: no parent window) parents the dialog and goes to Verify.
+    CAuthenticateDlg(std::string title, std::string note, const CUIContext* context = nullptr);
+    // For a digital ID known by its name only: the resource layout; 'Show' stays disabled, as
+    // there is no certificate to show.
+    CAuthenticateDlg(std::string name, std::string title, std::string note,
+                     const CUIContext* context = nullptr);
+    // For a digital ID: 'Name' shows its certificate's subject, 'Show' opens the viewer on it.
+    CAuthenticateDlg(const HxPKI::Credential& id, std::string title, std::string note,
+                     const CUIContext* context = nullptr);
     virtual ~CAuthenticateDlg();
     CAuthenticateDlg(const CAuthenticateDlg&) = delete;
     CAuthenticateDlg& operator=(const CAuthenticateDlg&) = delete;
@@ -35,12 +49,17 @@ public:
     // raises asraise_error with the source "CRtkAuthenticate" and the line of the layout.
     bool DoModal(osutil::SecretBytes& password);
 
-    // Asked on OK with the typed, non-empty password; false empties the field and keeps the
-    // dialog open.
-    virtual bool Verify(const osutil::SecretBytes& password);
+    // Asked on OK with the typed, non-empty password and the dialog's context; false empties
+    // the field and keeps the dialog open.
+    virtual bool Verify(const osutil::SecretBytes& password, const CUIContext& context);
+
+    const CUIContext& Context() const { return context_ ? *context_ : noContext_; }
 
 private:
     friend class CAuthenticateDlgImpl;
     bool withID_;
     std::string name_, title_, note_;
+    std::unique_ptr<HxCrypt::CCert> certificate_;
+    const CUIContext* context_;
+    CUIContext noContext_;
 };

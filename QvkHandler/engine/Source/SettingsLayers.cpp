@@ -1,13 +1,14 @@
-#include "EngineUtils.h"
+#include "SettingsLayers.h"
 
 #include "EngineInternal.h"
 
 #include "CSubPluginPrefs.h"
 
+#include <functional>
+
 namespace QvkHandler {
 
 namespace {
-
 
 void Put(HxUtil::CCab& layer, const char* section, const char* key,
          const std::function<void(HxUtil::CCab&)>& put) {
@@ -35,20 +36,6 @@ void PutRequest(HxUtil::CCab& layer, const char* operation, const char* key,
 }
 
 } // namespace
-
-bool IsDigestCodeAccepted(int32_t code) {
-    return code >= 1 && code <= 6;
-}
-
-bool IsVerifyRequestKind(int32_t kind) {
-    return kind >= 1 && kind <= 3;
-}
-
-bool MapRequestKind(int32_t kind, int32_t& out) {
-    if (!IsVerifyRequestKind(kind)) return false;
-    out = kind == 1 ? 0 : kind;
-    return true;
-}
 
 HxUtil::CCab OfflineRevocationContext() {
     HxUtil::CCab layer;
@@ -121,33 +108,6 @@ std::string GetTimeStampLockboxId(const std::string& url) {
         if (match) return id;
     }
     return "";
-}
-
-int32_t FindNextMatch(const CHxCab& list, const EntryPredicate& accept, int32_t start) {
-    for (int32_t i = start;; ++i) {
-        if (!list.HasKey(i)) return i;
-        CHxCab entry = list.GetCab(i);
-        const bool ok = !entry.IsEmpty() && accept(entry);
-        entry.Detach();
-        if (ok) return i;
-    }
-}
-
-int32_t RemoveMatching(CHxCab& list, const EntryPredicate& accept, int32_t start) {
-    int32_t removed = 0;
-    for (int32_t i = start; list.HasKey(i); ++i) {
-        const std::string key = std::to_string(i);
-        CHxCab entry;
-        list.DetachCab(key.c_str(), entry);
-        if (!entry.IsEmpty() && accept(entry)) {
-            ++removed;
-            continue; // entry goes with its wrapper
-        }
-        const std::string to = std::to_string(i - removed);
-        list.PutCab(to.c_str(), entry.Cab());
-        entry.Detach();
-    }
-    return removed;
 }
 
 } // namespace QvkHandler

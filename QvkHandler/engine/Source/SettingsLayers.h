@@ -1,0 +1,23 @@
+// Settings layers (cabinets for HxPKI::CabPrefContext) of an offline verification and of a
+// time-stamp request, and the stored time-stamp servers they name.
+#pragma once
+#include "CHxCab.h"
+
+#include <HxUtil/Cab.h>
+
+#include <string>
+
+namespace QvkHandler {
+
+HxUtil::CCab OfflineRevocationContext();
+HxUtil::CCab NoTimeStampContext();
+// From a cabinet's "timeStamp" text: the time-stamp server and its lockbox id.
+HxUtil::CCab TimeStampContextFromText(const CHxCab& cab);
+// From seed values: "timeStampspec" ("url", "flags" above 0: required) and "shouldAddRevInfo"
+// (with the "flags" bit 0x20: required).
+HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab);
+bool HasTimeStampSpec(const CHxCab& cab);
+// The "LockboxId" of the stored time-stamp server of that URL, or "".
+std::string GetTimeStampLockboxId(const std::string& url);
+
+} // namespace QvkHandler

@@ -1,0 +1,112 @@
+#include "QvkHandler/AuthenticateSimpleDlg.h"
+
+#include "CResContext.h"
+#include "HostFrame.h"
+#include "RtkDialog.h"
+#include "RtkTextFit.h"
+#include "RtkUtils.h"
+
+#include "DialogTexts.h"
+
+#include <QvkHandler/Transports.h>
+
+#include <utility>
+
+using namespace qvkui;
+
+namespace {
+
+constexpr const char* kSource = "CRtkAuthenticateSimple";
+constexpr int32_t kCancel = 2;
+constexpr int32_t kNote = TarvFourCC("Note"), kFailure = TarvFourCC("Fail"),
+                  kReason = TarvFourCC("Resn"), kServer = TarvFourCC("srvr"),
+                  kRealm = TarvFourCC("relm"), kUserLabel = TarvFourCC("utxt"),
+                  kPasswordLabel = TarvFourCC("ptxt"), kUser = TarvFourCC("user"),
+                  kPassword = TarvFourCC("pswd");
+
+class AuthenticateSimpleDialog : public CTarvRtkDialogMem {
+public:
+    AuthenticateSimpleDialog(std::string* userOut, osutil::SecretBytes* passwordOut,
+                             const SimpleAuthenticationTexts& texts, TarvUiWindow parent)
+        : CTarvRtkDialogMem("Dialog:AuthenticateSimple", parent), userOut_(userOut),
+          passwordOut_(passwordOut), texts_(texts), parent_(parent) {}
+
+    int32_t Run() {
+        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), parent_,
+                                              "rtkAuthenticateSimple",
+                                              kAuthenticateSimpleResource, 0, 0));
+    }
+
+    void CreateItems() override {
+        Fit(kFailure, texts_.failure);
+        Fit(kReason, texts_.reason);
+        if (texts_.note.empty())
+            SetRtkItemTextAndFit(ItemByID(kNote), BundleText("IDS_PROXY_AUTHNOTE").Text(), {},
+                                 false, true);
+        else
+            Fit(kNote, texts_.note);
+        Fit(kServer, texts_.server);
+        Fit(kRealm, texts_.realm);
+        Fit(kUserLabel, texts_.userLabel);
+        Fit(kPasswordLabel, texts_.passwordLabel);
+        FocusItem(ItemByID(kUser));
+    }
+    void DestroyItems() override {}
+
+    bool Validate() override { return !GetRtkItemUnits(ItemByID(kUser)).empty(); }
+
+    void Commit() override {
+        *userOut_ = ItemUtf8(ItemByID(kUser));
+        osutil::SecretBytes typed;
+        ReadSecret(ItemByID(kPassword), typed);
+        if (!typed.empty()) *passwordOut_ = std::move(typed);
+    }
+
+private:
+    void Fit(int32_t id, const std::string& text) {
+        if (!text.empty())
+            SetRtkItemTextAndFit(ItemByID(id), Utf8Text(text).Text(), {}, false, true);
+    }
+
+    std::string* userOut_;
+    osutil::SecretBytes* passwordOut_;
+    const SimpleAuthenticationTexts& texts_;
+    TarvUiWindow parent_;
+};
+
+} // namespace
+
+CRtkAuthenticateSimple::CRtkAuthenticateSimple(std::string* userOut,
+                                               osutil::SecretBytes* passwordOut,
+                                               SimpleAuthenticationTexts texts)
+    : userOut_(userOut), passwordOut_(passwordOut), texts_(std::move(texts)) {}
+
+bool CRtkAuthenticateSimple::DoModal(TarvUiWindow parent) {
+    StRtkResourceContext resources;
+    AuthenticateSimpleDialog dialog(userOut_, passwordOut_, texts_, parent);
+    return dialog.Run() != kCancel;
+}
+
+namespace QvkHandler {
+
+void InstallSimpleAuthentication() {
+    Qvkline::HTTPCredentialServices services;
+    services.askUser = [](const Qvkline::AuthenticationRequest& request, std::string& user,
+                          HxUtil::SecretBytes& password) {
+        SimpleAuthenticationTexts texts;
+        texts.server = request.server;
+        texts.realm = request.realm;
+        texts.reason = request.reason;
+        if (request.attempt > 0) texts.failure = Utf8Of(BundleText("IDS_PROXY_FAILURE"));
+        std::string name;
+        osutil::SecretBytes secret;
+        CRtkAuthenticateSimple dialog(&name, &secret, std::move(texts));
+        if (!dialog.DoModal()) return false;
+        user = std::move(name);
+        password = std::move(secret);
+        return true;
+    };
+    Qvkline::SetHTTPCredentialServices(std::move(services));
+}
+
+} // namespace QvkHandler

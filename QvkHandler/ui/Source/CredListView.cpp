@@ -1,0 +1,172 @@
+#include "CredListView.h"
+
+#include "DialogTexts.h"
+#include "DigitalIDCollections.h"
+#include "IconDrawer.h"
+#include "ToolkitSuites.h"
+
+#include <CertPredicates.h>
+#include <HxCrypt/CertParty.h>
+#include <HxUtil/Text.h>
+#include <HxUtil/Time.h>
+#include <Jq_MemImpl.h>
+#include <Jq_TimeDate.h>
+
+#include <cstring>
+
+namespace {
+
+namespace L = TarvNukListViewSuite;
+
+template <class F> F ListEntry(unsigned n) {
+    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
+}
+
+constexpr int32_t kColumnMaximum = 400, kColumnMinimum = 30, kDateStyle = 2;
+
+std::u16string Title(const char* name) {
+    CHxText text = qvkui::BundleText(name);
+    int32_t n = 0;
+    const char* units = text.GetBytesRef(&n, 5, 1);
+    return units ? std::u16string(reinterpret_cast<const char16_t*>(units),
+                                  static_cast<size_t>(n) / 2)
+                 : std::u16string();
+}
+
+std::string Utf8(const HxUtil::IConstText& text) {
+    return qvkui::Utf8Of(CHxText(text.GetText()));
+}
+
+std::string ExpiryText(const HxCrypt::CCert& cert) {
+    HxUtil::CTime end = cert.getNotAfter();
+    char* text = end.Date() ? end.Date()->Format(kDateStyle) : nullptr;
+    std::string out = text ? text : "";
+    if (text) Jq_MemFree(text);
+    return out;
+}
+
+const char* StorageName(const char* type) {
+    static const std::pair<const char*, const char*> kKinds[] = {
+        {"FILE", "IDS_CredMCLV_Storage_File"},       {"MSCAPI", "IDS_CredMCLV_Storage_Win"},
+        {"PKCS11", "IDS_CredMCLV_Storage_P11"},      {"ROAMING", "IDS_CredMCLV_Storage_Roaming"},
+        {"KEYCHAIN", "IDS_CredMCLV_Storage_Keychain"},
+    };
+    for (const auto& [kind, name] : kKinds)
+        if (type && std::strcmp(type, kind) == 0) return name;
+    return "IDS_UNKNOWN";
+}
+
+std::string IssuerText(const HxCrypt::CCert& cert) {
+    std::string cn = Utf8(HxCrypt::getPartyCN(cert, false));
+    if (!cn.empty()) return cn;
+    const HxCrypt::CPartyNameParts parts = HxCrypt::getPartyNameParts(cert, false);
+    std::string org = Utf8(parts.orgName), unit = Utf8(parts.orgUnit);
+    if (!org.empty() && !unit.empty()) return org + ", " + unit;
+    return org.empty() ? unit : org;
+}
+
+} // namespace
+
+std::vector<int32_t> CRtkCredMCLV::ColumnWidths(int32_t listWidth) {
+    int32_t w = listWidth - 21;
+    if (w < 0) w = 60;
+    return {w >> 2, w >> 2, w * 30 / 100, w / 5};
+}
+
+bool CRtkCredMCLV::UsableNow(const HxCrypt::CCert& cert) {
+    CHxText reason;
+    return ValidityDatePredicate().test(cert, reason);
+}
+
+CRtkCredMCLV::CRtkCredMCLV(TarvRtkItem item, QvkHandler::HxPKIDigitalIDs& collection,
+                           bool severalRows)
+    : CNukMultiColumnListView(item), collection_(collection) {
+    if (!list_) return;
+    const TarvRtkRect r = getRect(true);
+    const std::vector<int32_t> widths = ColumnWidths(r.right - r.left);
+    const char* titles[] = {"IDS_CredMCLV_Name", "IDS_CredMCLV_Issuer", "IDS_CredMCLV_Storage",
+                            "IDS_CredMCLV_Expires"};
+    uint32_t* columns[] = {&name_, &issuer_, &storage_, &expires_};
+    for (int32_t i = 0; i < 4; ++i)
+        addColumn(i, Title(titles[i]), 0, widths[static_cast<size_t>(i)], kColumnMaximum,
+                  kColumnMinimum, i == 0 ? 3 : 1, columns[i]);
+    int32_t height = 0;
+    ListEntry<L::GetRowHeightProc>(L::kGetRowHeight)(list_, &height);
+    if (height < kMinimumRowHeight)
+        ListEntry<L::SetRowHeightProc>(L::kSetRowHeight)(list_, kMinimumRowHeight);
+    if (severalRows) ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
+    LoadImages();
+}
+
+// The image set is prepared with the first image; an image that does not load stays out.
+void CRtkCredMCLV::LoadImages() {
+    static const std::pair<int32_t, const char*> kImages[] = {
+        {kLastUsedForSigning, "A_Sign_Sm_N.png"},
+        {kLastUsedForEncryption, "A_Secure_Sm_N.png"},
+        {kLastUsedForBoth, "C_DigitalIDuse_Md_N.png"},
+        {kNotUsable, "A_Alert2_Sm_N.png"},
+    };
+    for (const auto& [number, name] : kImages) {
+        TarvRtkIcon icon = HostIconByName(name);
+        if (!icon) continue;
+        if (number == kLastUsedForSigning)
+            ListEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
+        ListEntry<L::AddImageProc>(L::kAddImage)(list_, number, icon);
+    }
+}
+
+void CRtkCredMCLV::Clear() {
+    for (const auto& [row, position] : rows_)
+        removeRow(row);
+    rows_.clear();
+}
+
+uint32_t CRtkCredMCLV::AddRow(const HxPKI::Credential& id, size_t position) {
+    uint32_t row = 0;
+    if (addRow(&row) != 0) return 0;
+    rows_[row] = position;
+    const HxCrypt::CCert& cert = id.GetCertificate();
+    int32_t image = kNotUsable;
+    if (UsableNow(cert)) {
+        const bool signing = collection_.IsLastUsed(id, 0);
+        const bool encryption = collection_.IsLastUsed(id, 1);
+        image = signing && encryption ? kLastUsedForBoth
+                : signing             ? kLastUsedForSigning
+                : encryption          ? kLastUsedForEncryption
+                                      : 0;
+    }
+    if (image) ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, name_, row, image);
+    setCellText(name_, row, Utf8(HxCrypt::getPartyCN(cert, true)).c_str());
+    setCellText(issuer_, row, IssuerText(cert).c_str());
+    const std::string storage = qvkui::Utf8Of(qvkui::BundleText(StorageName(id.GetStoreType())));
+    if (!storage.empty()) setCellText(storage_, row, storage.c_str());
+    setCellText(expires_, row, ExpiryText(cert).c_str());
+    return row;
+}
+
+int64_t CRtkCredMCLV::PositionOf(uint32_t row) const {
+    auto it = rows_.find(row);
+    return it == rows_.end() ? -1 : static_cast<int64_t>(it->second);
+}
+
+uint32_t CRtkCredMCLV::RowOf(size_t position) const {
+    for (const auto& [row, at] : rows_)
+        if (at == position) return row;
+    return 0;
+}
+
+std::vector<uint32_t> SelectedListRows(TarvNukListView list) {
+    std::vector<uint32_t> out;
+    int32_t n = 0;
+    if (!list || ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list, &n) != 0) return out;
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t row = 0;
+        if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list, i, &row) == 0)
+            out.push_back(row);
+    }
+    return out;
+}
+
+std::vector<uint32_t> CRtkCredMCLV::SelectedRows() const {
+    return SelectedListRows(list_);
+}

@@ -1,0 +1,121 @@
+#include "DialogTexts.h"
+
+#include "ErrorReport.h"
+#include "RtkUtils.h"
+#include "StringTable.h"
+
+namespace I = TarvRtkItemSuite;
+
+namespace qvkui {
+
+namespace {
+
+// Appends UTF-16 units as UTF-8 through put (a lone surrogate becomes U+FFFD).
+template <class Put> void Utf16ToUtf8(const uint16_t* units, int32_t n, Put put) {
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        put(c);
+    }
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string Utf8OfUnits(const uint16_t* units, int32_t n) {
+    std::string out;
+    Utf16ToUtf8(units, n, [&](uint32_t c) { AppendUtf8(out, c); });
+    return out;
+}
+
+} // namespace
+
+CHxText Utf8Text(const std::string& s) {
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+}
+
+CHxText BundleText(const char* name) {
+    const int32_t number = StringTableNumber(name);
+    return number < 0 ? CHxText() : CHxText(static_cast<uint16_t>(number));
+}
+
+std::string Utf8Of(const CHxText& text) {
+    if (!text.Text() || text.IsEmpty()) return "";
+    int32_t n = 0;
+    const char* units = text.GetBytesRef(&n, 5);
+    return units && n > 0 ? Utf8OfUnits(reinterpret_cast<const uint16_t*>(units), n / 2) : "";
+}
+
+std::string ItemUtf8(TarvRtkItem item) {
+    const std::u16string units = GetRtkItemUnits(item);
+    return Utf8OfUnits(reinterpret_cast<const uint16_t*>(units.data()),
+                       static_cast<int32_t>(units.size()));
+}
+
+void ReadSecret(TarvRtkItem field, osutil::SecretBytes& out) {
+    out.Wipe();
+    if (!field) return;
+    TarvSuite s = GetRtkItemSuite();
+    const int32_t n = SuiteEntry<I::GetTextLengthProc>(s, I::kGetTextLength)(field);
+    if (n <= 0) return;
+    osutil::SecretBytes buffer((static_cast<size_t>(n) + 2) * sizeof(uint16_t));
+    auto* units = reinterpret_cast<uint16_t*>(buffer.data());
+    int32_t got = SuiteEntry<I::GetTextProc>(s, I::kGetText)(field, units, n + 2);
+    if (got > n) got = n;
+    out.reserve(static_cast<size_t>(got) * 3);
+    Utf16ToUtf8(units, got, [&](uint32_t c) { osutil::AppendUtf8(out, c); });
+}
+
+WipedText::WipedText(const osutil::SecretBytes& secret)
+    : text_(secret.data(), static_cast<int32_t>(secret.size()), 5, 2) {}
+
+void EmptyField(TarvRtkItem field) {
+    static const uint16_t kEmpty[1] = {0};
+    if (field) SuiteEntry<I::SetTextProc>(GetRtkItemSuite(), I::kSetText)(field, kEmpty);
+}
+
+void SetItemUtf8(TarvRtkItem item, const std::string& text) {
+    if (item) SetRtkItemText(item, Utf8Text(text).Text());
+}
+
+bool ItemOn(TarvRtkItem item) {
+    return item && SuiteEntry<I::GetBoolProc>(GetRtkItemSuite(), I::kGetBool)(item) != 0;
+}
+
+void SetItemOn(TarvRtkItem item, bool on) {
+    if (item) SuiteEntry<I::SetBoolProc>(GetRtkItemSuite(), I::kSetBool)(item, on ? 1 : 0);
+}
+
+void ReportQuietly(int32_t line, const char* source) {
+    try {
+        CQvkError::Report(line, source);
+    } catch (...) {
+    }
+}
+
+void FocusItem(TarvRtkItem item) {
+    if (item) SuiteEntry<I::SetActiveProc>(GetRtkItemSuite(), I::kSetActive)(item, 1);
+}
+
+} // namespace qvkui

@@ -1,0 +1,135 @@
+#include "QvkHandler/ExportCredentialsDlg.h"
+
+#include "CResContext.h"
+#include "HostFrame.h"
+#include "NukEventHandlers.h"
+#include "NukListViews.h"
+#include "RtkDialog.h"
+#include "RtkTextFit.h"
+#include "RtkUtils.h"
+#include "ToolkitSuites.h"
+
+#include "CredListView.h"
+#include "DialogTexts.h"
+
+#include <QvkHandler/ContactExportChooser.h>
+
+#include <memory>
+#include <vector>
+
+using namespace qvkui;
+
+namespace {
+
+constexpr const char* kSource = "ExportCredentialsDlg";
+constexpr int32_t kOK = 1;
+constexpr int32_t kReason = TarvFourCC("reas"), kList = TarvFourCC("cred");
+using CertIterator = HxUtil::IIterator<HxCrypt::CCert>;
+namespace L = TarvNukListViewSuite;
+
+template <class F> F ListEntry(unsigned n) {
+    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
+}
+
+class CSSRtkExportCredentials : public CTarvRtkDialogMem {
+public:
+    CSSRtkExportCredentials(const CUIContext& context, const std::string& reason,
+                            const CertIterator& first, const CertIterator& end,
+                            HxUtil::IOutputIterator<HxCrypt::CCert>& sink)
+        : CTarvRtkDialogMem("Dialogs:exportCredentials", context.parent), reason_(reason),
+          first_(first.Clone()), end_(end.Clone()), sink_(sink.Clone()), context_(context) {}
+
+    int32_t Run() {
+        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), context_.parent,
+                                              "rtkExportCredentials",
+                                              kExportCredentialsResource, 0, 0));
+    }
+
+    void CreateItems() override {
+        try {
+            SetRtkItemTextAndFit(ItemByID(kReason), Utf8Text(reason_).Text(), {}, false, true);
+            list_ = std::make_unique<CRtkCertMCLV>(ItemByID(kList), *first_, *end_);
+            list_->selectRow(0); // nothing is chosen at first
+            UpdateOK();
+            ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_->listView(), 1);
+            handlers_.Add(this, Dialog(), kList, kTarvNukEventRowsSelected,
+                          &CSSRtkExportCredentials::UpdateOK);
+        } catch (...) {
+        }
+    }
+    void DestroyItems() override {
+        try {
+            handlers_.Clear();
+            list_.reset();
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+        }
+    }
+    bool Validate() override { return true; }
+    void Commit() override {
+        try {
+            for (uint32_t row : Selected())
+                if (const HxCrypt::CCert* cert = list_->certificateOf(row)) sink_->Put(*cert);
+        } catch (...) {
+        }
+    }
+
+    // The sink the certificates went to (the dialog's own clone).
+    HxUtil::IOutputIterator<HxCrypt::CCert>& Sink() { return *sink_; }
+
+private:
+    std::vector<uint32_t> Selected() const {
+        return list_ ? SelectedListRows(list_->listView()) : std::vector<uint32_t>{};
+    }
+    void UpdateOK() {
+        try {
+            EnableRtkItem(ItemByID(kOK), !Selected().empty());
+        } catch (...) {
+        }
+    }
+
+    CNukEventHandlers<CSSRtkExportCredentials> handlers_;
+    std::string reason_;
+    std::unique_ptr<CertIterator> first_, end_;
+    std::unique_ptr<HxUtil::IOutputIterator<HxCrypt::CCert>> sink_;
+    std::unique_ptr<CRtkCertMCLV> list_;
+    const CUIContext& context_;
+};
+
+// Appends to a vector; its clones append to the same one.
+class VectorSink : public HxUtil::IOutputIterator<HxCrypt::CCert> {
+public:
+    explicit VectorSink(std::vector<HxCrypt::CCert>& out) : out_(out) {}
+    HxUtil::IOutputIterator<HxCrypt::CCert>* Clone() const override { return new VectorSink(out_); }
+    void Put(const HxCrypt::CCert& cert) override { out_.push_back(cert); }
+
+private:
+    std::vector<HxCrypt::CCert>& out_;
+};
+
+} // namespace
+
+bool ChooseExportCredentials(const CUIContext& context, const std::string& message,
+                             const CertIterator& first, const CertIterator& end,
+                             HxUtil::IOutputIterator<HxCrypt::CCert>& sink) {
+    if (first.Equals(&end)) return false;
+    StRtkResourceContext resources;
+    CSSRtkExportCredentials dialog(context, message, first, end, sink);
+    return dialog.Run() == kOK;
+}
+
+namespace QvkHandler {
+
+void InstallExportCredentialsChooser() {
+    SetContactExportChooser([](const std::vector<HxCrypt::CCert>& candidates,
+                               std::vector<HxCrypt::CCert>& chosen) {
+        using It = HxUtil::CSTLIterator<HxCrypt::CCert, std::vector<HxCrypt::CCert>::iterator>;
+        std::vector<HxCrypt::CCert> list(candidates);
+        CUIContext context;
+        VectorSink sink(chosen);
+        return ChooseExportCredentials(context, Utf8Of(BundleText("IDS_EXPORTING_CREDS")),
+                                       It(list.begin()), It(list.end()), sink);
+    });
+}
+
+} // namespace QvkHandler

@@ -1,0 +1,40 @@
+// The lockbox credential (type id 41): a user name and a password.  In memory and in the
+// settings file the password is only held protected: 16 bytes of random IV and the AES-128-CBC
+// ciphertext of its UTF-8 under the installation's key, which is made on first use and kept in
+// "settings.key" (mode 0600) in the user's security folder.  The preferences keep only the
+// identifier of a password-lockbox entry that holds both.
+#pragma once
+#include "RizOre/Settings/CabSettings.h"
+#include "RizOre/Settings/SettingsSections.h"
+#include "RizOre/Settings/XMLSettings.h"
+
+#include <HxCrypt/SecData.h>
+
+namespace settings {
+// The installation's 16-byte key, made and stored on first use.
+HxCrypt::CSecData LockboxCredentialKey();
+// Protects the password's UTF-8 and stores it in "Password" (state 1).
+void SetPlainPassword(ILockboxIDSetting& credential, const HxCrypt::CSecData& utf8);
+// The password's UTF-8; empty when "Password" is unset or 16 bytes or shorter.  A protected
+// password that does not decrypt under the key raises.
+HxCrypt::CSecData GetPlainPassword(ILockboxIDSetting& credential);
+} // namespace settings
+
+// The host-preferences form: the lockbox identifier under key, as a host text when idAsText,
+// else as a host string.
+class CabLockboxIDSetting : public ILockboxIDSetting, public CabKey {
+public:
+    CabLockboxIDSetting(const std::string& key, bool idAsText);
+    // Adds user and password to the lockbox and writes its identifier; a password that cannot
+    // be stored is reported as not stored (the save goes on).
+    void save(CHxCab& parent) override;
+    void load(CHxCab& parent) override;
+
+    bool idAsText;
+};
+
+// The settings-file form: the children "User" and "Password" (protected, Base64).
+class XMLLockboxIDSetting : public ILockboxIDSetting, public XMLTag {
+public:
+    explicit XMLLockboxIDSetting(const std::string& name);
+};

@@ -1,0 +1,31 @@
+// Settings that could not be stored: a save goes on with the other entries and ends with one
+// SettingsSaveError naming what was not stored.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class SettingsSaveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace settings {
+
+// Collects what a save could not store while it lives (one at a time); Raise ends with one
+// error naming all of it.
+class SaveFailures {
+public:
+    SaveFailures();
+    ~SaveFailures();
+    SaveFailures(const SaveFailures&) = delete;
+    SaveFailures& operator=(const SaveFailures&) = delete;
+    void Raise();
+    std::vector<std::string> items;
+};
+
+// Reports what was not stored: to the collecting save, else as one SettingsSaveError at once.
+void ReportNotStored(const std::vector<std::string>& what);
+std::string NotStoredMessage(const std::vector<std::string>& what);
+
+} // namespace settings

@@ -1,0 +1,27 @@
+// The settings store as the signature layer's settings import uses it: Merge parses a settings
+// file into an XML tree of the category mask and, only when that parse succeeded, merges it
+// into a plain tree; Apply writes the plain tree into the preferences.
+#pragma once
+#include "RizOre/SettingsImport.h"
+#include "RizOre/Settings/SettingsSections.h"
+
+#include <memory>
+
+class CSecuritySettingsStore : public ISettingsImport {
+public:
+    CSecuritySettingsStore();
+    ~CSecuritySettingsStore() override;
+    // True when the file set anything (a new plain tree each time).
+    bool Merge(const std::string& xml, uint32_t categoryMask) override;
+    // Saves what Merge set; what could not be stored is named to the user in an alert, and
+    // the rest stays saved.
+    void Apply() override;
+    ISecuritySettings& merged() { return *plain_; }
+
+private:
+    std::unique_ptr<ISecuritySettings> plain_;
+};
+
+// The store the layer installs at start-up and removes at unload.
+void InstallSecuritySettingsStore();
+void RemoveSecuritySettingsStore();

@@ -1,0 +1,35 @@
+// Test support of the settings store: a fresh profile and host per test, texts as UTF-8, and a
+// look into the profile's preferences.
+#pragma once
+#include "PrefsTestSupport.h"
+
+#include "RizOre/Settings/SettingsText.h"
+#include "RizOre/Settings/SettingsValue.h"
+
+#include "CHxCab.h"
+#include "CPrefsCab.h"
+
+#include <string>
+
+namespace settingstest {
+
+inline std::string U8(const CHxText& t) {
+    return settings::TextUTF8(t);
+}
+inline CHxText T(const std::string& utf8) {
+    return settings::UTF8Text(utf8);
+}
+
+// The preference (Security, cabinet) as stored now, or an empty holder.
+inline CHxCab SecurityPref(const char* cabinet) {
+    std::string key, cab;
+    CPrefsCab prefs("Security");
+    return CHxCab::Attach(prefs.ReadPrefCab((std::string(cabinet) + ":").c_str(), key, cab));
+}
+inline void PutSecurityPref(const char* cabinet, CHxCab& cab) {
+    CPrefsCab("Security").WritePrefCab(cabinet, cab);
+}
+
+class SettingsTest : public prefstest::ProfileTest {};
+
+} // namespace settingstest

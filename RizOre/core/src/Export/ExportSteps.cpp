@@ -1,0 +1,166 @@
+#include "RizOre/ExportSteps.h"
+
+#include "Errors.h"
+#include "StringTable.h"
+
+#include "HxCrypt/CMSSignedData.h"
+#include "HxCrypt/CertParty.h"
+#include "HxCrypt/ContentInfo.h"
+#include "HxCrypt/Random.h"
+#include "HxUtil/ConstMem.h"
+#include "HxUtil/Encoding.h"
+#include "Jq_MemImpl.h"
+#include "Jq_TimeDate.h"
+
+#include <TarvDateHFT.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kSource = "ExportSteps";
+constexpr int32_t kMaxFileNameBytes = 28;
+
+[[noreturn]] void Fail(const char* id, int line) {
+    throw general_error(static_cast<uint32_t>(StringTableNumber(id)), kSource, line);
+}
+
+// A cabinet someone else owns, for the length of a step.
+struct Borrowed {
+    CHxCab cab;
+    explicit Borrowed(TarvCab c) : cab(CHxCab::Attach(c)) {}
+    Borrowed(const Borrowed&) = delete;
+    ~Borrowed() { cab.Detach(); }
+};
+
+template <class Key> TarvCab Sub(const CHxCab& c, Key key) {
+    if (c.IsEmpty()) return nullptr;
+    CHxCab sub = c.GetCab(key);
+    TarvCab t = sub.Cab();
+    sub.Detach();
+    return t;
+}
+
+TarvCab Data(const CertExportRequest& r) { return r.contacts; }
+
+bool HasFirst(const CertExportRequest& r, const char* key) {
+    Borrowed data(Data(r));
+    if (data.cab.IsEmpty() || data.cab.GetType(key) != kTarvCabCab) return false;
+    Borrowed list(Sub(data.cab, key));
+    return list.cab.HasKey("0");
+}
+
+std::vector<HxUtil::CMemBlob> Certs(const CHxCab& contact) {
+    std::vector<HxUtil::CMemBlob> out;
+    if (contact.GetType("Certs") != kTarvCabCab) return out;
+    Borrowed certs(Sub(contact, "Certs"));
+    for (int32_t i = 0; certs.cab.HasKey(i); ++i) out.push_back(certs.cab.GetBinary(i));
+    return out;
+}
+
+std::vector<HxUtil::CMemBlob> BundleCerts(const CHxCab& contact) {
+    std::vector<HxUtil::CMemBlob> out;
+    HxCrypt::CMSSignedData sd = HxCrypt::CMSSignedData::fromContentInfo(contact.GetBinary("CMS"));
+    for (auto it = sd.getCertificatesBegin(); !(it == sd.getCertificatesEnd()); ++it)
+        out.push_back(*it);
+    return out;
+}
+
+template <class Body> auto WithContact(const CertExportRequest& r, int32_t index, Body&& body) {
+    Borrowed data(Data(r));
+    Borrowed contacts(Sub(data.cab, "Contacts"));
+    Borrowed contact(Sub(contacts.cab, index));
+    return body(contact.cab);
+}
+
+} // namespace
+
+void MakeCertExportID(CertExportRequest& request) {
+    CHxDate now;
+    now.SetToCurrent();
+    char* date = now.Format(TarvHxDate::kFormGeneral);
+    std::string when = date ? date : "";
+    Jq_MemFree(date);
+    HxCrypt::ensureRandomGenerator();
+    uint8_t random[4];
+    HxCrypt::generateRandom(random, sizeof random);
+    HxUtil::CMemBlob hex = HxUtil::EncodeHex(HxUtil::CConstMem(random, sizeof random));
+    request.identifier = "qvkline:certExport:" + when + ":" +
+                         std::string(reinterpret_cast<const char*>(hex.Data()), 8);
+}
+
+void CheckExportData(const CertExportRequest& request) {
+    if (request.dataKind == 2 && !HasFirst(request, "Contacts")) Fail("IDS_ErrParameter", __LINE__);
+    if (request.dataKind == 3 && !HasFirst(request, "DirSettings"))
+        Fail("IDS_ErrParameter", __LINE__);
+}
+
+bool HasContactCertificates(const CertExportRequest& request) {
+    return WithContact(request, 0, [](const CHxCab& c) {
+        return !c.IsEmpty() && (c.HasKey("Certs") || c.HasKey("CMS"));
+    });
+}
+
+CHxText MakeExportFileName(const CHxText& base, const CHxText& name) {
+    int32_t n = 0;
+    const char* bytes = name.IsEmpty() ? nullptr : name.GetBytesRef(&n, 4);
+    std::string safe;
+    for (int32_t i = 0; bytes && i < n; ++i) {
+        char c = bytes[i];
+        if (c == ' ') continue;
+        safe += (c == '.' || c == '/' || c == '\\' || c == ':') ? '_' : c;
+    }
+    CHxText result(base);
+    if (base.ByteLength(4) + static_cast<int32_t>(safe.size()) < kMaxFileNameBytes)
+        result.Append(CHxText(safe.data(), static_cast<int32_t>(safe.size()), 4).Text());
+    return result;
+}
+
+int32_t CountExportContacts(const CertExportRequest& request) {
+    Borrowed data(Data(request));
+    if (data.cab.IsEmpty() || data.cab.GetType("Contacts") != kTarvCabCab) return 0;
+    Borrowed contacts(Sub(data.cab, "Contacts"));
+    return contacts.cab.NumKeys();
+}
+
+int32_t CountExportCertificates(const CertExportRequest& request) {
+    int32_t total = 0;
+    for (int32_t i = 0, n = CountExportContacts(request); i < n; ++i)
+        total += WithContact(request, i, [](const CHxCab& c) -> int32_t {
+            if (c.IsEmpty()) return 0;
+            if (c.HasKey("CMS")) return static_cast<int32_t>(BundleCerts(c).size());
+            return static_cast<int32_t>(Certs(c).size());
+        });
+    return total;
+}
+
+void GetExportContactName(const CertExportRequest& request, int32_t index, CHxText& out) {
+    WithContact(request, index, [&](const CHxCab& c) {
+        if (c.IsEmpty()) return 0;
+        std::vector<HxUtil::CMemBlob> certs = c.HasKey("CMS") ? BundleCerts(c) : Certs(c);
+        if (certs.empty()) return 0;
+        out = CHxText(HxCrypt::getPartyCN(HxCrypt::CCert(certs.front()), true).GetText());
+        return 0;
+    });
+}
+
+void GetExportContactCertBundle(const CertExportRequest& request, int32_t index,
+                                HxUtil::CMemBlob& out) {
+    out = HxUtil::CMemBlob();
+    WithContact(request, index, [&](const CHxCab& c) {
+        if (c.IsEmpty()) return 0;
+        if (c.HasKey("CMS")) {
+            out = c.GetBinary("CMS");
+            return 0;
+        }
+        if (!c.HasKey("Certs")) return 0;
+        std::vector<HxUtil::CMemBlob> certs = Certs(c);
+        if (certs.empty()) Fail("IDS_ErrInvalidImportSource", __LINE__);
+        HxCrypt::CMSSignedData bundle;
+        for (auto it = certs.rbegin(); it != certs.rend(); ++it) // each goes first
+            bundle.addCertificate(HxCrypt::CCert(*it));
+        out = HxCrypt::EncodeToBlob(HxCrypt::CMSContentInfo(bundle));
+        return 0;
+    });
+}

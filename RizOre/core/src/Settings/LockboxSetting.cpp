@@ -1,0 +1,152 @@
+#include "RizOre/Settings/LockboxSetting.h"
+
+#include "RizOre/Settings/SettingsError.h"
+#include "RizOre/Settings/SettingsText.h"
+
+#include "LockboxEntries.h"
+
+#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/Random.h>
+#include <HxCrypt/SymmetricCipher.h>
+#include <HxUtil/Exception.h>
+#include <HxUtil/SecretBytes.h>
+
+#include <osutil/AtomicFile.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+const char* const kSource = "LockboxSetting";
+constexpr uint32_t kKeyLength = 16;
+constexpr uint32_t kIVLength = 16;
+
+// A plain copy the caller no longer needs is wiped before it goes.
+struct Wiped {
+    HxUtil::CMemBlob blob;
+    ~Wiped() {
+        if (blob.Size()) HxUtil::Cleanse(const_cast<uint8_t*>(blob.Data()), blob.Size());
+    }
+};
+
+bool ReadKeyFile(const std::string& path, HxUtil::SecretBytes& key) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t buffer[kKeyLength + 1];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    const bool ok = n == static_cast<ssize_t>(kKeyLength);
+    if (ok) key.Assign(buffer, kKeyLength);
+    HxUtil::Cleanse(buffer, sizeof buffer);
+    return ok;
+}
+
+} // namespace
+
+namespace settings {
+
+HxCrypt::CSecData LockboxCredentialKey() {
+    const std::string folder = UserSecurityFolder();
+    if (folder.empty()) throw HxUtil::CErr(kSource, __LINE__);
+    const std::string path = folder + "settings.key";
+    HxUtil::SecretBytes key;
+    if (!ReadKeyFile(path, key)) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        uint8_t fresh[kKeyLength];
+        HxCrypt::generateRandom(fresh, kKeyLength);
+        key.Assign(fresh, kKeyLength);
+        HxUtil::Cleanse(fresh, kKeyLength);
+        const int rc = osutil::ReplaceFile(
+            path, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), 0600);
+        if (rc != 0) throw HxUtil::CErr(kSource, __LINE__);
+    }
+    return HxCrypt::CSecData(key.data(), static_cast<uint32_t>(key.size()));
+}
+
+void SetPlainPassword(ILockboxIDSetting& credential, const HxCrypt::CSecData& utf8) {
+    HxCrypt::CSymmetricKey key(LockboxCredentialKey().getData());
+    HxCrypt::AES128CBCParams params; // a fresh random IV
+    Wiped plain{utf8.getData()};
+    HxUtil::CMemBlob cipher = HxCrypt::encryptData(HxCrypt::CAlgorithmID(params), key, plain.blob);
+    credential.getPassword()->setValue(HxUtil::CMemBlob(params.iv(), cipher));
+}
+
+HxCrypt::CSecData GetPlainPassword(ILockboxIDSetting& credential) {
+    BinarySetting* password = credential.getPassword();
+    if (!password || !password->isSet() || password->getValue().Size() <= kIVLength) return {};
+    const HxUtil::CMemBlob protectedBytes = password->getValue();
+    HxUtil::CMemBlob iv(protectedBytes, 0, kIVLength);
+    HxUtil::CMemBlob cipher(protectedBytes, kIVLength, protectedBytes.Size() - kIVLength);
+    HxCrypt::CSymmetricKey key(LockboxCredentialKey().getData());
+    HxCrypt::AES128CBCParams params(iv, true);
+    Wiped plain{HxCrypt::decryptData(HxCrypt::CAlgorithmID(params), key, cipher)};
+    return HxCrypt::CSecData(plain.blob);
+}
+
+} // namespace settings
+
+CabLockboxIDSetting::CabLockboxIDSetting(const std::string& key, bool idAsText)
+    : CabKey(idAsText ? 5 : 4, key), idAsText(idAsText) {
+    CreateGenericMembers(*this);
+}
+
+void CabLockboxIDSetting::save(CHxCab& parent) {
+    if (state == settings::kUnset) return;
+    TextSetting* user = getUser();
+    BinarySetting* password = getPassword();
+    if (!user || !password || !user->isSet() || !password->isSet()) return;
+    const std::string what = "lockbox credential \"" + key + "\"";
+    try {
+        HxCrypt::CSecData plain = settings::GetPlainPassword(*this);
+        const CHxText name = user->getValue();
+        if (plain.size() == 0 || name.IsEmpty()) return;
+        // The lockbox keeps a text password as its UTF-8 and two zero bytes.
+        Wiped terminated{plain.getData()};
+        terminated.blob.ResizeFill(terminated.blob.Size() + 2, 0);
+        const std::string id = LockboxAddEntry(name, HxCrypt::CSecData(terminated.blob));
+        parent.EnsureCab();
+        if (idAsText)
+            parent.PutText(key.c_str(), settings::UTF8Text(id).Text());
+        else
+            parent.PutString(key.c_str(), id.c_str());
+    } catch (...) {
+        settings::ReportNotStored({what});
+    }
+}
+
+void CabLockboxIDSetting::load(CHxCab& parent) {
+    if (!CabHasKeyOfType(parent, key, valueType)) return;
+    try {
+        std::string id;
+        if (idAsText) {
+            CHxText borrowed = parent.GetText(key.c_str());
+            id = settings::TextUTF8(borrowed);
+            borrowed.Detach();
+        } else {
+            const char* s = parent.GetString(key.c_str());
+            id = s ? s : "";
+        }
+        CHxText name;
+        HxCrypt::CSecData secret;
+        if (!LockboxGetEntry(id.c_str(), name, secret)) return;
+        Wiped plain{secret.getData()};
+        uint32_t n = plain.blob.Size();
+        while (n > 0 && plain.blob.Data()[n - 1] == 0)
+            --n;
+        settings::SetPlainPassword(*this, HxCrypt::CSecData(plain.blob.Data(), n));
+        if (!name.IsEmpty()) getUser()->setValue(name);
+    } catch (...) {
+        // The members keep what was set before the failure.
+    }
+}
+
+XMLLockboxIDSetting::XMLLockboxIDSetting(const std::string& name) : XMLTag(name) {
+    settings::AddXMLMember(*this, "User", "User", *this);
+    settings::AddXMLMember(*this, "Password", "Password", *this);
+}

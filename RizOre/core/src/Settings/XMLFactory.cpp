@@ -1,0 +1,42 @@
+// The settings-file factory.  Sections whose classes come with their categories answer null,
+// as a type id without a class does.
+#include "RizOre/Settings/LockboxSetting.h"
+#include "RizOre/Settings/SettingsRegistry.h"
+#include "RizOre/Settings/XMLSettings.h"
+
+namespace {
+
+template <class V> XMLTag* Keep(SettingMemberDesc& entry, V* v) {
+    entry.value = v;
+    return dynamic_cast<XMLTag*>(static_cast<ISettingsValue*>(v));
+}
+
+XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& item) {
+    XMLTag* made = nullptr;
+    if (settings::WithEnumClass(e.typeId,
+                                [&]<class X>() { made = Keep(e, new XMLEnumSetting<X>(name)); }))
+        return made;
+    switch (e.typeId) {
+    case 1: return Keep(e, new XMLBoolSetting(name));
+    case 2: return Keep(e, new XMLIntSetting(name));
+    case 3: return Keep(e, new XMLStringSetting(name));
+    case 4: return Keep(e, new XMLTextSetting(name));
+    case 5: return Keep(e, new XMLHxAtomSetting(name));
+    case 6: return Keep(e, new XMLBinarySetting(name));
+    case 25: return Keep(e, new XMLTypedArraySetting<XMLStringSetting, StringSetting>(name, item));
+    case 26: return Keep(e, new XMLTypedArraySetting<XMLTextSetting, TextSetting>(name, item));
+    case 27: return Keep(e, new XMLTypedArraySetting<XMLBinarySetting, BinarySetting>(name, item));
+    case 41: return Keep(e, new XMLLockboxIDSetting(name));
+    case 42: return Keep(e, new XMLSecuritySettings(255, "SecuritySettings"));
+    case 43: return Keep(e, new XMLOrvaneAutoUpdateSettings(name));
+    case 44: return Keep(e, new XMLCustomAutoUpdateSettings(name));
+    default: e.value = nullptr; return nullptr;
+    }
+}
+
+} // namespace
+
+XMLTag* createXMLSetting(SettingMemberDesc& entry, const std::string& element,
+                         const std::string& itemElement) {
+    return Make(entry, element, itemElement);
+}

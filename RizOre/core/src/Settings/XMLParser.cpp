@@ -1,0 +1,117 @@
+#include "RizOre/Settings/XMLParser.h"
+
+#include "RizOre/CRizOreGlobal.h"
+
+#include "Dwx8Expat.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+
+#include "HxUtil/Exception.h"
+
+namespace {
+const char* const kSource = "CXMLParser";
+constexpr int32_t kRefusedCode = 0x7E51; // the handler error of a refused document
+} // namespace
+
+struct XMLParserCallbacks {
+    static CXMLParser* Of(void* data) { return static_cast<CXMLParser*>(data); }
+    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char**) {
+        Of(data)->startElement(name);
+    }
+    static void XMLCALL End(void* data, const XML_Char* name) { Of(data)->endElement(name); }
+    static void XMLCALL Characters(void* data, const XML_Char* s, int len) {
+        Of(data)->characterData(s, len);
+    }
+    // Any document type declaration is refused before its internal subset is read.
+    static void XMLCALL Doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                int) {
+        Of(data)->refuse();
+    }
+    static void XMLCALL Entity(void* data, const XML_Char*, int, const XML_Char*, int,
+                               const XML_Char*, const XML_Char*, const XML_Char*,
+                               const XML_Char*) {
+        Of(data)->refuse();
+    }
+};
+
+namespace {
+
+std::string LocalName(const char* name) {
+    std::string n(name ? name : "");
+    const size_t caret = n.rfind('^');
+    return caret == std::string::npos ? n : n.substr(caret + 1);
+}
+
+} // namespace
+
+CXMLParser::CXMLParser(TarvStream input, IXMLParseTag* root) : input(input) {
+    CRizOreGlobal* global = GetRizOreGlobal();
+    if (!global) throw HxUtil::CErr(kSource, __LINE__);
+    global->LoadXMLFramework();
+    stack.push_back(root);
+}
+
+CXMLParser::~CXMLParser() {
+    if (parser) Dwx8Expat::ParserFree(static_cast<XML_Parser>(parser));
+    parser = nullptr;
+}
+
+void CXMLParser::refuse() {
+    if (refused) return;
+    refused = true;
+    Dwx8Expat::SetUserHandlerError(static_cast<XML_Parser>(parser), kRefusedCode);
+}
+
+int32_t CXMLParser::parse() {
+    if (parser || !input) return 0;
+    XML_Parser p = Dwx8Expat::ParserCreateNS(nullptr, '^');
+    parser = p;
+    if (!p) return 0;
+    Dwx8Expat::SetUserData(p, this);
+    Dwx8Expat::SetBase(p, "xml2 parser");
+    Dwx8Expat::SetElementHandler(p, &XMLParserCallbacks::Start, &XMLParserCallbacks::End);
+    Dwx8Expat::SetCharacterDataHandler(p, &XMLParserCallbacks::Characters);
+    Dwx8Expat::SetStartDoctypeDeclHandler(p, &XMLParserCallbacks::Doctype);
+    Dwx8Expat::SetEntityDeclHandler(p, &XMLParserCallbacks::Entity);
+    auto read = HostEntry<TarvFiles::StreamReadProc>(gTarvSupportHFT, TarvFiles::kStreamRead);
+    char buffer[4096];
+    size_t total = 0;
+    for (;;) {
+        const int32_t n = HX_HOST_CALL(kSource, read(input, buffer, 1, sizeof buffer));
+        if (n < 0) return 0;
+        total += static_cast<size_t>(n);
+        if (total > kMaxDocument) return 0;
+        const int final = n == 0;
+        if (Dwx8Expat::Parse(p, buffer, n, final) != XML_STATUS_OK || refused) return 0;
+        if (final) break;
+    }
+    return refused ? 0 : 1;
+}
+
+void CXMLParser::startElement(const char* name) {
+    if (refused) return;
+    if (++depth > kMaxDepth) return refuse();
+    const std::string local = LocalName(name);
+    IXMLParseTag* target = nullptr;
+    if (IXMLParseTag* top = stack.back()) {
+        top->onChildStart(local);
+        target = top->findChild(local);
+    }
+    text.clear();
+    stack.push_back(target);
+}
+
+void CXMLParser::endElement(const char* name) {
+    if (refused || stack.size() < 2) return;
+    --depth;
+    if (!text.empty() && stack.back()) stack.back()->onText(text);
+    text.clear();
+    stack.pop_back();
+    if (stack.back()) stack.back()->onChildEnd(LocalName(name));
+}
+
+void CXMLParser::characterData(const char* bytes, int length) {
+    if (refused || !stack.back() || length <= 0) return; // a skipped element keeps no text
+    if (text.size() + static_cast<size_t>(length) > kMaxElementText) return refuse();
+    text.append(bytes, static_cast<size_t>(length));
+}

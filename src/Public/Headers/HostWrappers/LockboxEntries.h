@@ -1,0 +1,15 @@
+// The process's password lockbox as the plug-in's layers above the bridge reach it: adding an
+// entry and reading one back, and the user's security folder that holds the lockbox's file.
+#pragma once
+#include "CHxText.h"
+
+#include <HxCrypt/SecData.h>
+
+#include <string>
+
+// Stores the user name and secret as a new entry; its identifier.
+std::string LockboxAddEntry(const CHxText& user, const HxCrypt::CSecData& secret);
+// False when the lockbox has no entry of that identifier.
+bool LockboxGetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret);
+// The user's security folder as a POSIX path ending in "/"; empty when it cannot be had.
+std::string UserSecurityFolder();

@@ -1,0 +1,42 @@
+#include "LockboxEntries.h"
+
+#include "PluginUtilsLockbox.h"
+
+#include "HostAccess.h"
+#include "HostFrame.h"
+
+#include <TarvFileHFT.h>
+
+std::string LockboxAddEntry(const CHxText& user, const HxCrypt::CSecData& secret) {
+    std::string id;
+    GetPasswordLockbox().AddEntry(id, user, secret);
+    return id;
+}
+
+bool LockboxGetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret) {
+    return id && GetPasswordLockbox().GetEntry(id, user, secret);
+}
+
+std::string UserSecurityFolder() {
+    return HX_HOST_CALL("LockboxEntries", [] {
+        TarvFileSys fs = nullptr;
+        TarvPath folder = nullptr;
+        int32_t rc = HostEntry<TarvStandardFolder::FolderProc>(
+            gTarvViewHFT, TarvStandardFolder::kFolder)(0, TarvStandardFolder::kSecurity, 1, &fs,
+                                                       &folder);
+        std::string path;
+        if (rc != 0 || !folder) return path;
+        TarvPathForm form = HostEntry<TarvFiles::PathFormProc>(
+            gTarvSupportHFT, TarvFiles::kPathForm)(fs, HostAtom("POSIXPath"), folder);
+        if (form) {
+            const char* text = HostEntry<TarvFiles::PathFormTextProc>(
+                gTarvSupportHFT, TarvFiles::kPathFormText)(form);
+            if (text) path = text;
+            HostEntry<TarvFiles::PathFormReleaseProc>(gTarvSupportHFT,
+                                                      TarvFiles::kPathFormRelease)(form);
+        }
+        HostEntry<TarvFiles::ReleasePathProc>(gTarvSupportHFT, TarvFiles::kReleasePath)(fs,
+                                                                                        folder);
+        return path;
+    }());
+}

@@ -1,0 +1,31 @@
+// The scripting layer's entries as the value model calls them.
+#pragma once
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "KsErrors.h"
+
+#include <TarvKsHFT.h>
+
+#include <type_traits>
+
+template <class F> F KsEntry(TarvKs::Entry n) { return HostEntry<F>(gKsHFT, n); }
+
+// Runs body() in a host frame; a host error throws the script-layer error.
+template <class Body> auto KsCall(Body&& body) {
+    using Result = std::invoke_result_t<Body&>;
+    return WithHostFrame(body, [](uint32_t) -> Result { ThrowKsScriptError(); });
+}
+
+// A handle the layer made: null throws the script-layer error.
+template <class H> H KsNeed(H handle) {
+    if (!handle) ThrowKsScriptError();
+    return handle;
+}
+
+// For destructors: a failure is swallowed.
+template <class Body> void KsQuietly(Body&& body) noexcept {
+    try {
+        KsCall(body);
+    } catch (...) {
+    }
+}

@@ -1,0 +1,149 @@
+#include "KsStructure.h"
+
+#include "KsCertificate.h"
+
+#include "HxUtil/ConstMem.h"
+#include "HxUtil/Encoding.h"
+
+namespace KsStructure {
+
+namespace {
+
+template <class T> CKs::Val Make(const CKs::Context& ctx, const T& v) { return CKs::Val(ctx, v); }
+
+CKs::Val Make(const CKs::Context& ctx, const HxUtil::IConstMem& bytes) {
+    return CKs::Val(ctx, KsHex(bytes));
+}
+
+CKs::Val Make(const CKs::Context& ctx, const HxCrypt::CCert& cert) {
+    return CKs::Val(MakeKsCertificateObject(ctx, cert));
+}
+
+void ReadCert(const CKs::Val& v, HxCrypt::CCert& out) {
+    if (v.Type() != kTarvKsTypeObject) return;
+    if (const HxCrypt::CCert* cert = KsCertificateOf(v.ObjectHandle())) out = *cert;
+}
+
+} // namespace
+
+void Constructed::Append(const CKs::Val& v) {
+    int32_t at = value_.IsArray() ? static_cast<int32_t>(value_.Length()) : 0;
+    CKs::Property(value_, at) = v;
+}
+
+CKs::Val Constructed::Next() {
+    return CKs::Property(value_, static_cast<int32_t>(position_++)).Read();
+}
+
+#define KS_PUT(T)                                                                                \
+    void Constructed::add(const std::string& key, T value) {                                    \
+        CKs::Property(value_, key.c_str()) = Make(value_.Ctx(), value);                          \
+    }                                                                                            \
+    void Constructed::add(T value) { Append(Make(value_.Ctx(), value)); }
+KS_PUT(bool)
+KS_PUT(int32_t)
+KS_PUT(uint32_t)
+KS_PUT(const CHxText&)
+KS_PUT(const HxUtil::IConstMem&)
+KS_PUT(const HxCrypt::CCert&)
+#undef KS_PUT
+
+void Constructed::add(const std::string& key, StructureBuilder::Constructed* child) {
+    if (auto* mine = dynamic_cast<Constructed*>(child))
+        CKs::Property(value_, key.c_str()) = mine->value_;
+    delete child;
+}
+
+void Constructed::add(StructureBuilder::Constructed* child) {
+    if (auto* mine = dynamic_cast<Constructed*>(child)) Append(mine->value_);
+    delete child;
+}
+
+bool Constructed::hasKey(const std::string& key) {
+    return CKs::Property(value_, key.c_str()).Has();
+}
+
+namespace {
+CKs::Val At(const CKs::Val& v, const std::string& key) {
+    return CKs::Property(v, key.c_str()).Read();
+}
+} // namespace
+
+bool Constructed::get(const std::string& key, bool& out) { return out = At(value_, key).Int() != 0; }
+int32_t Constructed::get(const std::string& key, int32_t& out) { return out = At(value_, key).Int(); }
+uint32_t Constructed::get(const std::string& key, uint32_t& out) {
+    return out = At(value_, key).Uns();
+}
+void Constructed::get(const std::string& key, CHxText& out) { out = At(value_, key).Text(); }
+void Constructed::get(const std::string& key, HxUtil::CMemBlob& out) {
+    out = KsUnhex(At(value_, key).String());
+}
+void Constructed::get(const std::string& key, HxCrypt::CCert& out) { ReadCert(At(value_, key), out); }
+void Constructed::get(const std::string& key, StructureParser::CSequence& out) {
+    out = StructureParser::CSequence(new Constructed(At(value_, key)));
+}
+void Constructed::get(const std::string& key, StructureParser::CMap& out) {
+    out = StructureParser::CMap(new Constructed(At(value_, key)));
+}
+
+bool Constructed::nextKey(std::string& key) {
+    if (!keysRead_) {
+        keys_ = KsPropertyNames(value_);
+        keysRead_ = true;
+    }
+    if (position_ >= keys_.size()) return false;
+    key = keys_[position_++];
+    return true;
+}
+
+bool Constructed::get(bool& out) { return out = Next().Int() != 0; }
+int32_t Constructed::get(int32_t& out) { return out = Next().Int(); }
+uint32_t Constructed::get(uint32_t& out) { return out = Next().Uns(); }
+void Constructed::get(CHxText& out) { out = Next().Text(); }
+void Constructed::get(HxUtil::CMemBlob& out) { out = KsUnhex(Next().String()); }
+void Constructed::get(HxCrypt::CCert& out) { ReadCert(Next(), out); }
+void Constructed::get(StructureParser::CSequence& out) {
+    out = StructureParser::CSequence(new Constructed(Next()));
+}
+void Constructed::get(StructureParser::CMap& out) {
+    out = StructureParser::CMap(new Constructed(Next()));
+}
+bool Constructed::hasMore() {
+    return CKs::Property(value_, static_cast<int32_t>(position_)).Has();
+}
+
+StructureBuilder::Sequence* Builder::createSequence() {
+    return new Constructed(CKs::Val::NewOf(ctx_, "Array"));
+}
+
+StructureBuilder::Map* Builder::createMap() {
+    return new Constructed(CKs::Val::NewOf(ctx_, "Object"));
+}
+
+void Parser::parse(StructureParser::CMap& out) {
+    out = StructureParser::CMap(new Constructed(value_));
+}
+
+void Parser::parse(StructureParser::CSequence& out) {
+    out = StructureParser::CSequence(new Constructed(value_));
+}
+
+CKs::Val TakeValue(const CKs::Context& ctx, StructureBuilder::Constructed* root) {
+    CKs::Val v(ctx);
+    if (auto* mine = dynamic_cast<Constructed*>(root)) v = mine->Value();
+    delete root;
+    return v;
+}
+
+} // namespace KsStructure
+
+std::string KsHex(const HxUtil::IConstMem& bytes) {
+    HxUtil::CMemBlob hex = HxUtil::EncodeHex(bytes);
+    std::string s(reinterpret_cast<const char*>(hex.Data()), hex.Size());
+    while (!s.empty() && s.back() == '\0') s.pop_back();
+    return s;
+}
+
+HxUtil::CMemBlob KsUnhex(const std::string& text) {
+    return HxUtil::DecodeHex(HxUtil::CConstMem(text.data(), static_cast<uint32_t>(text.size())));
+}

@@ -1,0 +1,175 @@
+// The security and SecurityHandler script objects, driven by real JavaScript.
+#include "CPDDoc.h"
+#include "KsSecurity.h"
+#include "ScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+using scripting::ScriptHost;
+} // namespace
+
+namespace {
+
+using scripting::ScriptHost;
+
+class SecurityObject : public ScriptHost {};
+
+struct Expect {
+    const char* script;
+    bool ok;
+    uint32_t code;      // when not ok
+    const char* output; // what console.println printed, when ok
+};
+
+void RunTable(SecurityObject& t, const std::vector<Expect>& cases, const char* type = "Console",
+              const char* name = "Exec");
+
+TEST_F(SecurityObject, ConsoleScriptsSeeHandlersConstantsAndHandlerObjects) {
+    std::vector<Expect> cases = {
+        {"console.println(security.handlers.indexOf('Orvane.Qvkline') >= 0)", true, 0, "true"},
+        {"security.getHandler('Orvane.Standard')", false, 11, nullptr},
+        {"console.println(security.getHandler('No.Such.Handler') === null)", true, 0, "true"},
+        {"security.getHandler()", false, 3, nullptr},
+        {"console.println(security.DigestSHA256)", true, 0, "SHA256"},
+        {"console.println(security.QvklineHandler)", true, 0, "Orvane.Qvkline"},
+        {"console.println([security.EncryptTargetDocument, security.EncryptTargetAttachments,"
+         " security.StandardHandler, security.KvtHandler, security.DigestSHA1,"
+         " security.DigestSHA384, security.DigestSHA512, security.DigestRIPEMD160].join())",
+         true, 0, "document,attachments,Orvane.Standard,Orvane.Kvt,SHA1,SHA384,SHA512,RIPEMD160"},
+        {"console.println(security.getHandler('Orvane.Qvkline').toString())", true, 0,
+         "[Object SecurityHandler = Orvane.Qvkline]"},
+        {"console.println(security.getHandler('Orvane.Qvkline', true).name)", true, 0,
+         "Orvane.Qvkline"},
+        {"security.getHandler('Orvane.Qvkline').directoryHandlers", false, 6, nullptr},
+    };
+    RunTable(*this, cases);
+}
+
+TEST_F(SecurityObject, RestrictedMethodsRefusePageEventsBeforeReadingArguments) {
+    // Arguments that would fail to parse show the event check comes first.
+    std::vector<Expect> cases = {
+        {"security.getHandler()", false, 11, nullptr},
+        {"security.importFromFile()", false, 11, nullptr},
+        {"security.exportToFile()", false, 11, nullptr},
+        {"security.getHandler", true, 0, nullptr}, // reading the member itself is fine
+    };
+    RunTable(*this, cases, "Page", "Open");
+    // A handler object made in the console keeps its checks in a page event.
+    auto made = Js("var h = security.getHandler('Orvane.Qvkline');");
+    ASSERT_TRUE(made.ok) << made.text;
+    std::vector<Expect> methods = {
+        {"h.login()", false, 11, nullptr},
+        {"h.newUser()", false, 11, nullptr},
+        {"h.setPasswordTimeout()", false, 11, nullptr},
+        {"h.setPasswordTimeout('x', 5)", false, 11, nullptr},
+    };
+    RunTable(*this, methods, "Page", "Open");
+}
+
+TEST_F(SecurityObject, AGetterThrowingInScriptGivesErrorFourteenOnce) {
+    auto out = Js("try { security.exportToFile({get binary() { throw new Error('boom'); }},"
+                  " '/nowhere/x.cer'); } catch (e) { console.println(e.code); "
+                  "console.println(String(e.message).indexOf('boom') < 0); }"
+                  "console.println(security.DigestSHA1);");
+    ASSERT_TRUE(out.ok) << out.text;
+    EXPECT_EQ(printed_, "14\ntrue\nSHA1\n");
+}
+
+void RunTable(SecurityObject& t, const std::vector<Expect>& cases, const char* type,
+              const char* name) {
+    for (const Expect& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto outcome = t.Js(c.script, type, name);
+        EXPECT_EQ(outcome.ok, c.ok) << outcome.code << " " << outcome.text;
+        if (!c.ok) {EXPECT_EQ(outcome.code, c.code) << outcome.text;}
+        if (c.ok && c.output) {
+            std::string printed = t.printed_;
+            if (!printed.empty() && printed.back() == '\n') printed.pop_back();
+            EXPECT_EQ(printed, c.output);
+        }
+    }
+}
+
+class DeadSecurity : public ScriptHost {
+protected:
+    void SetUp() override {
+        scripting::MarkSecurityDead() = true;
+        ScriptHost::SetUp();
+    }
+};
+
+TEST_F(DeadSecurity, MethodsOfADeadObjectRaiseThirteen) {
+    for (const char* script : {"security.getHandler('Orvane.Qvkline')",
+                               "security.importFromFile('Certificate', '/x.cer')",
+                               "security.exportToFile({binary: '00'}, '/x.cer')"}) {
+        auto outcome = Js(script);
+        EXPECT_FALSE(outcome.ok) << script;
+        EXPECT_EQ(outcome.code, 13u) << script << ": " << outcome.text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+class SettingsImport : public ScriptHost {
+protected:
+    void SetUp() override {
+        ScriptHost::SetUp();
+        KsRecordedSettingsImports().clear();
+        folder_ = profile_ + "/docs";
+        std::filesystem::create_directories(folder_);
+        std::filesystem::copy_file(lifecycle::TestsDir() + "/testdata/nulls/null-key.pdf",
+                                   folder_ + "/doc.pdf");
+        doc_.Open(CHxPathName((folder_ + "/doc.pdf").c_str(), true), 0, nullptr);
+    }
+    void TearDown() override {
+        doc_.Close();
+        ScriptHost::TearDown();
+    }
+    tarv::host::script::ScriptOutcome Import(const std::string& name,
+                                             const std::string& type = "Console",
+                                             const std::string& event = "Exec") {
+        printed_.clear();
+        return tarv::host::script::RunScript(
+            "console.println(security.importSettings(this, '" + name + "'));", "t.js", doc_.Doc(),
+            type, event);
+    }
+    std::string folder_;
+    CPDDoc doc_;
+};
+
+TEST_F(SettingsImport, NamesInsideTheDocumentsFolderReachTheImporter) {
+    std::string longest(254, 'n'), tooLong(255, 'n');
+    auto ok = Import(longest);
+    ASSERT_TRUE(ok.ok) << ok.code << " " << ok.text;
+    EXPECT_EQ(printed_, "0\n");
+    ASSERT_EQ(KsRecordedSettingsImports().size(), 1u);
+    EXPECT_EQ(KsRecordedSettingsImports()[0], folder_ + "/" + longest);
+    ASSERT_TRUE(Import("sub/settings.xml", "Field", "Mouse Up").ok);
+    EXPECT_EQ(KsRecordedSettingsImports().back(), folder_ + "/sub/settings.xml");
+
+    struct Case {
+        std::string name, type, event;
+        uint32_t code;
+    } refused[] = {
+        {tooLong, "Console", "Exec", 14},      {"/etc/settings.xml", "Console", "Exec", 11},
+        {"../settings.xml", "Console", "Exec", 11}, {"a/../../b.xml", "Batch", "Exec", 11},
+        {"settings.xml", "Page", "Open", 11},
+    };
+    for (const Case& c : refused) {
+        auto outcome = Import(c.name, c.type, c.event);
+        EXPECT_FALSE(outcome.ok) << c.name;
+        EXPECT_EQ(outcome.code, c.code) << c.name << ": " << outcome.text;
+    }
+    EXPECT_EQ(KsRecordedSettingsImports().size(), 2u); // the importer was not asked again
+    auto plain = Js("console.println(security.importSettings({}, 'x.xml'))");
+    ASSERT_TRUE(plain.ok) << plain.text; // an object without a document answers 0
+    EXPECT_EQ(printed_, "0\n");
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The security features' script objects through tarvix js, one case per line and a fresh
+# profile each: the security object's handlers, constants and refusals, page events refused
+# before arguments are read, a login with a PKCS#12 file from openssl whose certificate fields
+# equal what openssl prints, a wrong password, a new self-signed ID that openssl opens, and the
+# signature value of a field signed by tarvix sign and validated in the run.
+set -u
+tarvix=$1 src=$2
+. "$src/tests/e2e/sign-common.sh"
+
+self_signed_id "Script Reader"
+blank_pdf plain.pdf
+"$tarvix" sign plain.pdf -o signed.pdf --id signer.p12 --password-file password >sign.log 2>&1 ||
+  { cat sign.log; echo "FAIL: the signed document"; exit 1; }
+openssl x509 -in signer.pem -outform DER -out signer.cer
+hexof() { od -An -v -tx1 "$1" | tr -d ' \n' | tr a-f A-F; }
+digits() { sed 's/^[^=]*=//; s/://g' | tr a-f A-F; }
+x509() { openssl x509 -in signer.pem -noout "$@"; }
+sha1=$(x509 -fingerprint -sha1 | digits) md5=$(x509 -fingerprint -md5 | digits)
+serial=$(x509 -serial | digits)
+end=$(($(date -u -d "$(x509 -enddate | sed 's/^notAfter=//')" +%s) * 1000))
+der=$(hexof signer.cer)
+# The signature value as the validation read it: the DER element of /Contents, its zero
+# padding left out.
+sigvalue=$($PY -c '
+import pikepdf, sys
+with pikepdf.open(sys.argv[1]) as p:
+    v = bytes(p.Root.AcroForm.Fields[0].V.Contents)
+    n = v[1] & 0x7F if v[1] & 0x80 else 0
+    size = 2 + n + (int.from_bytes(v[2:2 + n], "big") if n else v[1])
+    print(v[:size].hex().upper())' signed.pdf)
+id=$work/signer.p12
+mkdir run
+
+login="var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'signer-pass', cDIPath: '$id'}));\nvar c = h.digitalIDs.certs[0];\n"
+# case | options | script | status | standard output ("\n" between lines) | on standard error
+while IFS='|' read -r name args script status expect err_expect; do
+  [ -z "$name" ] && continue
+  failed=0
+  export TARVIX_HOME=$work/home-${name// /-}
+  rm -f run/*
+  printf '%b' "$script" >run/case.js
+  # shellcheck disable=SC2086
+  "$tarvix" js $args >run/out 2>run/err
+  s=$?
+  out=$(cat run/out) err=$(cat run/err)
+  [ "$s" = "$status" ] || bad "$name: status $s, not $status: $err"
+  [ "$out" = "$(printf '%b' "$expect")" ] || bad "$name: standard output: $out"
+  if [ -n "$err_expect" ]; then
+    has "$err" "$err_expect" || bad "$name: standard error lacks '$err_expect': $err"
+  fi
+  [ $failed = 0 ] && echo "ok: $name"
+done <<CASES
+the default handler is listed|plain.pdf run/case.js|console.println(security.handlers.indexOf('Orvane.Qvkline') >= 0);\n|0|true|
+the standard handler is refused|plain.pdf run/case.js|security.getHandler('Orvane.Standard');\n|1||uncaught script error 11
+an unknown handler is null|plain.pdf run/case.js|console.println(security.getHandler('No.Such'));\n|0|null|
+constants|plain.pdf run/case.js|console.println(security.DigestSHA256 + ' ' + security.QvklineHandler);\n|0|SHA256 Orvane.Qvkline|
+the handler object's text|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline'));\n|0|[Object SecurityHandler = Orvane.Qvkline]|
+getHandler in a page event|plain.pdf run/case.js --event Page:Open|security.getHandler();\n|1||uncaught script error 11
+importFromFile in a page event|plain.pdf run/case.js --event Page:Open|security.importFromFile();\n|1||uncaught script error 11
+a login with the ID file|plain.pdf run/case.js|${login}console.println(c.SHA1Hash);\nconsole.println(c.MD5Hash);\nconsole.println(c.serialNumber);\nconsole.println(c.subjectDN.cn);\nconsole.println(c.keyUsage.join());\nconsole.println(c.validityEnd.getTime());\nconsole.println(c.binary);\n|0|true\n$sha1\n$md5\n$serial\nScript Reader\nkDigitalSignature,kNonRepudiation\n$end\n$der|
+a wrong password|plain.pdf run/case.js|var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'wrong', cDIPath: '$id'}));\nconsole.println(h.isLoggedIn);\n|0|false\nfalse|
+logout without login|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').logout());\n|0|false|
+a new self-signed ID|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').newUser({cPassword: 'new-pass', cDIPath: '$work/new.p12', oRDN: {cn: 'Test User', o: 'Test Co'}}));\n|0|true|
+the signature information of a validated field|signed.pdf run/case.js --trust signer.pem|var f = this.getField('Signature1');\nf.signatureValidate();\nvar i = f.signatureInfo();\nconsole.println(i.sigValue);\nconsole.println(Object.keys(i.revInfo).length);\n|0|$sigvalue\n0|
+CASES
+
+# The new ID opens with its password and names its subject.
+subject=$(openssl pkcs12 -in new.p12 -legacy -passin pass:new-pass -nokeys -clcerts 2>/dev/null |
+  openssl x509 -noout -subject 2>/dev/null)
+has "$subject" "Test User" || bad "the new ID's subject: $subject"
+has "$subject" "Test Co" || bad "the new ID's organisation: $subject"
+exit $fail
