@@ -1,10 +1,14 @@
 // The settings' logins under the scripted user: a digital-ID file added with its password
 // (openssl pkcs12 -export -legacy files of the engine tests), a locked file unlocked, a token
-// login over a scripted conversation; three attempts at most, Cancel at once.
+// login over a scripted conversation; three attempts at most, Cancel at once.  And the
+// engine's interactive choice through the chooser dialog.
 #include "EngineTestSupport.h"
 #include "PromptTestSupport.h"
 
+#include "DigitalIDCollections.h"
+#include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/LoginWorkflows.h"
+#include "QvkHandler/WorkflowDialogs.h"
 
 #include <HxPKI/Providers/FileCredentialProvider.h>
 
@@ -110,6 +114,45 @@ TEST_F(LoginWorkflows, AFileIsAddedWithItsPasswordAndUnlockedLater) {
     ui::SetScript(Answers("Log In", {""}));
     added->logout();
     EXPECT_FALSE(QvkHandlerWorkflows_UnlockCredentialFile(*added));
+}
+
+} // namespace
+
+namespace {
+
+// The interactive choice over two usable IDs opens the chooser dialog; the row the user
+// picks is the choice, and Cancel chooses nothing.
+TEST_F(LoginWorkflows, TheInteractiveChoiceAsksTheChooserDialog) {
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_TRUE(AddFile("stranger"));
+    NewEngine(true);
+    SetCredentialChooser(nullptr);
+    InstallWorkflowDialogs();
+    ASSERT_NE(CredentialChooser(), nullptr);
+    DirectDigitalIDs ids(*engine, true);
+    ui::SetScript(ui::Script()
+                      .Dialog("Select a Digital ID")
+                      .Select(ItemRef::Code("cred"), "Engine Stranger")
+                      .Press(ItemRef::Default()));
+    auto chosen = QvkHandlerWorkflows_ChooseOneCredential(
+        ids, kUseSign, CCredConstraints(), QvkHandlerWorkflows_UIContextNoView(), true, "", "");
+    ASSERT_TRUE(chosen) << ui::Failures().size();
+    EXPECT_EQ(IDName(*chosen), "stranger");
+    EXPECT_TRUE(engine->IsLastUsedCredential(*chosen, kUseSign));
+
+    // Now the last used: taken without the dialog.
+    const size_t events = ui::Events().size();
+    chosen = QvkHandlerWorkflows_ChooseOneCredential(
+        ids, kUseSign, CCredConstraints(), QvkHandlerWorkflows_UIContextNoView(), true, "", "");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(IDName(*chosen), "stranger");
+    EXPECT_EQ(ui::Events().size(), events);
+
+    ui::SetScript(ui::Script().Dialog("Select a Digital ID").Press(ItemRef::Cancel()));
+    EXPECT_FALSE(QvkHandlerWorkflows_ChooseOneCredential(ids, kUseEncrypt, CCredConstraints(),
+                                                         QvkHandlerWorkflows_UIContextNoView(),
+                                                         true, "", ""));
+    SetCredentialChooser(nullptr);
 }
 
 } // namespace
