@@ -26,6 +26,7 @@
 #include "QvkHandler/DigitalIDCategories.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/ServerImportAdapters.h"
+#include "QvkHandler/WorkflowDialogs.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ const struct InstallEngine {
         QvkHandler::InstallExportCredentialsChooser();
         QvkHandler::InstallServerImportClients();
         QvkHandler::InstallSettingsCategories();
+        QvkHandler::InstallWorkflowDialogs();
     }
 } gInstallEngine;
 

@@ -62,6 +62,17 @@ std::optional<osutil::SecretBytes> ScriptedPrompt::AskPassword(const std::string
     return next;
 }
 
+uint32_t ScriptedLogin::LoginWithPassword(const HxUtil::IConstText& password) {
+    ++passwords;
+    if (QvkHandler::Utf8(password) == "right") state = HxPKI::kLoggedIn;
+    return state;
+}
+
+uint32_t ScriptedLogin::LoginWithDriver(HxUtil::IWorkflowDriver& driver) {
+    if (driver.run() == 0) state = HxPKI::kLoggedIn;
+    return state;
+}
+
 SignerRequest::SignerRequest(int32_t format, int32_t digest, const std::string& password) {
     if (!password.empty()) options.PutText("password", CHxText(password.c_str(), 0).Text());
     rec.size = sizeof rec;

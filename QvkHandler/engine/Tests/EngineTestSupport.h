@@ -10,6 +10,9 @@
 
 #include <TarvSigRecords.h>
 
+#include <HxPKI/Credential.h>
+#include <HxUtil/Workflow.h>
+
 #include "RevocationPKI.h"
 #include "SigTestSupport.h"
 
@@ -40,6 +43,24 @@ public:
     std::optional<osutil::SecretBytes> AskPassword(const std::string& name,
                                                    const std::string& note) override;
     std::vector<std::string> answers, asked, notes;
+};
+
+// A login conversation that opens with "right" and records what it was asked; a workflow
+// logs it in when its driver's run answers 0.
+class ScriptedLogin : public HxPKI::IAuthenticatable {
+public:
+    explicit ScriptedLogin(uint32_t state) : state(state) {}
+    uint32_t GetLoginState() override { return state; }
+    uint32_t Logout() override { return state = HxPKI::kLoggedOut; }
+    uint32_t PrepareLogin(bool) override { return state; }
+    uint32_t LoginWithPassword(const HxUtil::IConstText& password) override;
+    uint32_t LoginWithoutPassword() override {
+        ++ownSteps;
+        return state = HxPKI::kLoggedIn;
+    }
+    uint32_t LoginWithDriver(HxUtil::IWorkflowDriver& driver) override;
+    uint32_t state;
+    int passwords = 0, ownSteps = 0;
 };
 
 // A signer-authentication request over cabinets of its own: the options carry the password

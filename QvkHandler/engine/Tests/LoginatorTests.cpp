@@ -16,30 +16,6 @@ using namespace QvkHandler;
 
 namespace {
 
-// A login conversation that opens with "right" and records what it was asked.
-class ScriptedLogin : public HxPKI::IAuthenticatable {
-public:
-    explicit ScriptedLogin(uint32_t state) : state(state) {}
-    uint32_t GetLoginState() override { return state; }
-    uint32_t Logout() override { return state = HxPKI::kLoggedOut; }
-    uint32_t PrepareLogin(bool) override { return state; }
-    uint32_t LoginWithPassword(const HxUtil::IConstText& password) override {
-        ++passwords;
-        if (Utf8(password) == "right") state = HxPKI::kLoggedIn;
-        return state;
-    }
-    uint32_t LoginWithoutPassword() override {
-        ++ownSteps;
-        return state = HxPKI::kLoggedIn;
-    }
-    uint32_t LoginWithDriver(HxUtil::IWorkflowDriver& driver) override {
-        if (driver.run() == 0) state = HxPKI::kLoggedIn;
-        return state;
-    }
-    uint32_t state;
-    int passwords = 0, ownSteps = 0;
-};
-
 class LoginatorTest : public EngineTest {
 protected:
     void SetUp() override {

@@ -1,0 +1,18 @@
+// The dialogs behind the engine's workflow seams (QvkHandler/Workflows.h): the interactive
+// choice of digital IDs runs the chooser dialog.
+#pragma once
+#include <QvkHandler/Workflows.h>
+
+namespace QvkHandler {
+
+// The chooser dialog as the choice's chooser: the IDs it hands back as positions in the list
+// the choice showed.
+class ChooserDialog : public ICredentialChooser {
+public:
+    std::vector<size_t> Choose(const ChooserRequest& request) override;
+};
+
+// Puts the chooser dialog in force (unless another chooser is).
+void InstallWorkflowDialogs();
+
+} // namespace QvkHandler

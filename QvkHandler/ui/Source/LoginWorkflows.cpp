@@ -1,0 +1,84 @@
+#include "QvkHandler/LoginWorkflows.h"
+
+#include "QvkHandler/AuthenticateDlg.h"
+#include "QvkHandler/Engine.h"
+#include "QvkHandler/FileAccessors.h"
+
+#include "CWyDoc.h"
+#include "UiTexts.h"
+
+#include <HxPKI/Providers/CredentialFile.h>
+
+namespace QvkHandler {
+
+namespace {
+
+using uitext::Str;
+using uitext::Utf8;
+
+// The secret as a text for the libraries' logins, made through a wiped buffer.
+HxUtil::CText SecretText(const osutil::SecretBytes& secret) {
+    osutil::SecretBytes terminated(secret);
+    terminated.push_back(0);
+    return HxUtil::CText(reinterpret_cast<const char*>(terminated.data()));
+}
+
+std::string FileName(const HxUtil::IConstText& path) {
+    const std::string text = Utf8(path);
+    const size_t slash = text.find_last_of('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+// Runs the dialog up to three times; attempt answers true when the password opened what it
+// is for.  The note becomes trouble after every refusal.
+template <class Attempt>
+bool ThreeTimes(CAuthenticateDlg& dialog, const char* trouble, Attempt attempt) {
+    for (int tries = 0; tries < 3; ++tries) {
+        osutil::SecretBytes typed;
+        if (!dialog.DoModal(typed)) return false;
+        if (attempt(typed)) return true;
+        dialog.SetNote(Str(trouble));
+    }
+    return false;
+}
+
+} // namespace
+
+bool QvkHandlerWorkflows_LoginCredential(HxPKI::IAuthenticatable& object, const std::string& name) {
+    uint32_t state = object.GetLoginState();
+    if (state == HxPKI::kNeedsNoPassword) {
+        state = object.LoginWithoutPassword();
+    } else if (state == HxPKI::kNeedsPassword) {
+        CAuthenticateDlg dialog(std::string(), std::string(),
+                                Str("IDS_SC_TokenMCLV_Label") + ": " + name);
+        for (int tries = 0; tries < 3 && state == HxPKI::kNeedsPassword; ++tries) {
+            osutil::SecretBytes typed;
+            if (!dialog.DoModal(typed)) return false;
+            CWyCursor busy;
+            state = object.LoginWithPassword(SecretText(typed));
+        }
+    }
+    return state <= HxPKI::kLoggedInAuthorized;
+}
+
+bool QvkHandlerWorkflows_UnlockCredentialFile(HxCrypt::ICredentialFile& file) {
+    CAuthenticateDlg dialog(FileName(file.getAccessor()->getPath()), std::string(),
+                            Str("IDS_EnterCredFilePwd"));
+    return ThreeTimes(dialog, "IDS_CredFileOpenTrouble", [&](const osutil::SecretBytes& typed) {
+        return file.login(HxCrypt::PKCS12PasswordForm(SecretText(typed)));
+    });
+}
+
+bool SCCredPropHandler_AddDigitalID(const std::string& path, CQvkHandlerEngineImpl& engine) {
+    HxPKI::Context& context = engine.Context();
+    HxCrypt::FileCredentialProvider& files = HxCrypt::FileCredentialProvider::FindProvider(context);
+    CAuthenticateDlg dialog(FileName(HxUtil::CText(path.c_str())), Str("IDS_EnterCredFilePwd"));
+    return ThreeTimes(dialog, "IDS_CredAuthTrouble", [&](const osutil::SecretBytes& typed) {
+        const HxCrypt::FileIterator added =
+            files.AddFile(context, new CBinaryFileAccessor(path.c_str()),
+                          HxCrypt::PKCS12PasswordForm(SecretText(typed)));
+        return !(added == files.FilesEnd(context));
+    });
+}
+
+} // namespace QvkHandler
