@@ -1,6 +1,7 @@
 #include "QvkHandler/WorkflowDialogs.h"
 
 #include "QvkHandler/ChooseCredentialDlg.h"
+#include "QvkHandler/URLDisplayDlg.h"
 
 namespace QvkHandler {
 
@@ -21,6 +22,7 @@ std::vector<size_t> ChooserDialog::Choose(const ChooserRequest& request) {
 void InstallWorkflowDialogs() {
     static ChooserDialog chooser;
     if (!CredentialChooser()) SetCredentialChooser(&chooser);
+    SetURLDisplay(&RunRtkURLDisplayDialog);
 }
 
 } // namespace QvkHandler

@@ -1,5 +1,6 @@
 // The dialogs behind the engine's workflow seams (QvkHandler/Workflows.h): the interactive
-// choice of digital IDs runs the chooser dialog.
+// choice of digital IDs runs the chooser dialog, and a URL no browser opens is shown in the URL
+// display dialog.
 #pragma once
 #include <QvkHandler/Workflows.h>
 
@@ -12,7 +13,7 @@ public:
     std::vector<size_t> Choose(const ChooserRequest& request) override;
 };
 
-// Puts the chooser dialog in force (unless another chooser is).
+// Puts the chooser dialog in force (unless another chooser is), and the URL display dialog.
 void InstallWorkflowDialogs();
 
 } // namespace QvkHandler
