@@ -9,6 +9,7 @@
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
+. "$src/tests/e2e/js-common.sh"
 
 self_signed_id "Script Reader"
 blank_pdf plain.pdf
@@ -27,20 +28,8 @@ before=$(state)
 while IFS='|' read -r name args script status expect err_expect; do
   [ -z "$name" ] && continue
   failed=0
-  export TARVIX_HOME=$work/home-${name// /-}
-  rm -f run/*
-  printf '%b' "$script" >run/case.js
-  # shellcheck disable=SC2086
-  "$tarvix" js $args >run/out 2>run/err
-  s=$?
-  out=$(cat run/out) err=$(cat run/err)
-  [ "$s" = "$status" ] || bad "$name: status $s, not $status: $err"
-  [ "$out" = "$(printf '%b' "$expect")" ] || bad "$name: standard output: $out"
-  if [ -n "$err_expect" ]; then
-    has "$err" "$err_expect" || bad "$name: standard error lacks '$err_expect': $err"
-  else
-    [ -z "$err" ] || bad "$name: standard error: $err"
-  fi
+  js_case "$name" "$args" "$script" "$status" "$expect" "$err_expect"
+  [ -n "$err_expect" ] || [ -z "$err" ] || bad "$name: standard error: $err"
   [ "$(state)" = "$before" ] || bad "$name: the folder changed: $(state)"
   [ $failed = 0 ] && echo "ok: $name"
 done <<EOF
