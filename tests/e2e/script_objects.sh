@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The security features' script objects through tarvix js, one case per line and a fresh
-# profile each: the security object's handlers, constants and refusals, page events refused
-# before arguments are read, a login with a PKCS#12 file from openssl whose certificate fields
+# profile each: the security object's handlers, constants and refusals, its policy and
+# recipient choices with no policy layer behind them, page events refused before arguments are
+# read, a login with a PKCS#12 file from openssl whose certificate fields
 # equal what openssl prints, a wrong password, a new self-signed ID that openssl opens, and the
 # signature value of a field signed by tarvix sign and validated in the run.
 set -u
@@ -52,6 +53,11 @@ a login with the ID file|plain.pdf run/case.js|${login}console.println(c.SHA1Has
 a wrong password|plain.pdf run/case.js|var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'wrong', cDIPath: '$id'}));\nconsole.println(h.isLoggedIn);\n|0|false\nfalse|
 logout without login|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').logout());\n|0|false|
 a new self-signed ID|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').newUser({cPassword: 'new-pass', cDIPath: '$work/new.p12', oRDN: {cn: 'Test User', o: 'Test Co'}}));\n|0|true|
+no stored policy matches|plain.pdf run/case.js|console.println(security.getSecurityPolicies({oOptions: {cTarget: 'attachments'}}).length);\n|0|0|
+no policy is chosen|plain.pdf run/case.js|console.println(security.chooseSecurityPolicy() === undefined);\n|0|true|
+the recipient picker is cancelled|plain.pdf run/case.js|console.println(security.chooseRecipientsDialog({cTitle: 'Pick'}) === undefined);\n|0|true|
+getSecurityPolicies in a page event|plain.pdf run/case.js --event Page:Open|security.getSecurityPolicies();\n|1||uncaught script error 11
+chooseRecipientsDialog in a batch|plain.pdf run/case.js --event Batch:Exec|security.chooseRecipientsDialog();\n|1||uncaught script error 11
 the signature information of a validated field|signed.pdf run/case.js --trust signer.pem|var f = this.getField('Signature1');\nf.signatureValidate();\nvar i = f.signatureInfo();\nconsole.println(i.sigValue);\nconsole.println(Object.keys(i.revInfo).length);\n|0|$sigvalue\n0|
 CASES
 

@@ -5,6 +5,7 @@
 #include "ErrorsFile.h"
 #include "KsCertificate.h"
 #include "KsMembers.h"
+#include "KsRecipients.h"
 #include "KsSecurityHandler.h"
 #include "KsStructure.h"
 #include "SecurityHandlerLookup.h"
@@ -206,6 +207,7 @@ extern "C" void ExtendSecurity(TarvKsObject object, void*) {
     try {
         CKs::ObjectRef o(object);
         for (const Constant& c : kConstants) o.DefineGetter(c.name, &SecurityConstant);
+        KsDefineRecipientMethods(o);
     } catch (...) {
     }
 }
