@@ -11,6 +11,8 @@
 #include <QvkHandler/Loginator.h>
 #include <QvkHandler/Transports.h>
 
+#include <RizOre/CRizOreGlobal.h>
+
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/Library.h>
 #include <HxPKI/PropAttributes.h>
@@ -24,6 +26,7 @@
 #include <TarvSupportHFT.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace QvkHandler;
 
@@ -114,6 +117,19 @@ void CheckRequest(int32_t format, int32_t digest, int32_t line) {
         throw HxUtil::SimpleException(kErrFormat, "QvkHandlerEngine", line);
 }
 
+// The attribute certificates chosen for a signing ID: "SelectedAttributeCerts" ("0", "1", ...)
+// of the certificate's extended information.
+std::vector<HxUtil::CMemBlob> SelectedAttributeCerts(const HxCrypt::CCert& cert) {
+    std::vector<HxUtil::CMemBlob> out;
+    CHxCab info = CHxCab::Attach(GetExtendedCertInfo(cert.getEncoded()));
+    if (!info.HasKey("SelectedAttributeCerts")) return out;
+    CHxCab selected = info.GetCab("SelectedAttributeCerts");
+    for (int32_t i = 0; i < 200 && selected.HasKey(i); ++i)
+        out.push_back(selected.GetBinary(i));
+    selected.Detach();
+    return out;
+}
+
 } // namespace
 
 bool QvkHandler::IsAcceptableFormat(int32_t format) {
@@ -194,8 +210,13 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     placeholder_ = std::make_unique<HxUtil::CDataSource>(
         HxUtil::CMemBlob(kPlaceholder, sizeof kPlaceholder));
     std::unique_ptr<HxPKI::ICertGraph> graph;
-    HxPKI::Sign(context, *signPrefs_, digest, CreatorKind(format), *placeholder_, *currentID_, {},
-                {}, graph);
+    const std::vector<HxUtil::CMemBlob> attrCerts =
+        SelectedAttributeCerts(currentID_->GetCertificate());
+    using AttrIt =
+        HxUtil::CSTLIterator<const HxUtil::CMemBlob, std::vector<HxUtil::CMemBlob>::const_iterator>;
+    HxPKI::Sign(context, *signPrefs_, digest, CreatorKind(format), *placeholder_, *currentID_,
+                HxPKI::AttrCertIterator(new AttrIt(attrCerts.cbegin())),
+                HxPKI::AttrCertIterator(new AttrIt(attrCerts.cend())), graph);
 
     // The signer's certificates, chain by chain, the signer's first; the cabinet is emptied
     // before each chain so that it never keeps the tail of a longer one.

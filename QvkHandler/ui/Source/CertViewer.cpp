@@ -24,6 +24,10 @@ void CertViewer_ShowCertificate(const CUIContext& context, const HxCrypt::CCert&
     if (Viewer()) Viewer()(context, cert);
 }
 
+void CertViewer_ShowAttributeCertificate(const CUIContext&, const HxCrypt::CAttrCert& cert) {
+    Shown().push_back(qvkui::Utf8Of(CHxText(HxCrypt::getPartyDN(cert, false).GetText())));
+}
+
 void SetCertViewer(CertViewerProc viewer) {
     Viewer() = std::move(viewer);
 }

@@ -5,6 +5,7 @@
 #include <QvkHandler/UIContext.h>
 
 #include <HxCrypt/Cert.h>
+#include <HxCrypt/CertAttr.h>
 
 #include <functional>
 #include <string>
@@ -13,6 +14,8 @@
 using CertViewerProc = std::function<void(const CUIContext&, const HxCrypt::CCert&)>;
 
 void CertViewer_ShowCertificate(const CUIContext& context, const HxCrypt::CCert& cert);
+// An attribute certificate, recorded by its issuer's distinguished name (it has no subject).
+void CertViewer_ShowAttributeCertificate(const CUIContext& context, const HxCrypt::CAttrCert& cert);
 // Puts a viewer in place (empty: none); the calls are recorded either way.
 void SetCertViewer(CertViewerProc viewer);
 // The subjects shown so far, in order; cleared by ForgetShownCertificates.
