@@ -23,16 +23,6 @@ namespace {
 
 class AttachedFiles : public HostTest {
 protected:
-    TarvPath PathOf(const std::string& p) {
-        return Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
-                                                                   p.c_str(), nullptr);
-    }
-    TarvPDDoc OpenPD(const std::string& path) {
-        TarvPath p = PathOf(path);
-        TarvPDDoc pd = Entry<P::OpenDocProc>("PDModel", P::kOpenDoc)(p, nullptr, nullptr, 0);
-        Entry<F::ReleasePathProc>("TarvSupport", F::kReleasePath)(nullptr, p);
-        return pd;
-    }
     // The folder of the document's attached files (433), as a disk path.
     std::string Folder(TarvPDDoc pd, TarvFileSys* fs) {
         TarvPath base = nullptr;

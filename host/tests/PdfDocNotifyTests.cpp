@@ -65,10 +65,6 @@ protected:
         reg(33, 0, cb(0, reinterpret_cast<TarvProc>(&Note<33>)), nullptr);
         reg(77, 0, cb(0, reinterpret_cast<TarvProc>(&Note<77>)), nullptr);
     }
-    TarvPath PathOf(const std::string& p) {
-        return Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
-                                                                   p.c_str(), nullptr);
-    }
     void Save(TarvPDDoc pd, const std::string& path, uint32_t flags) {
         TarvPath p = PathOf(path);
         Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(pd, flags, p, nullptr, nullptr,

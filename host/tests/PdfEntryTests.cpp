@@ -20,10 +20,6 @@ namespace {
 
 class QelEntries : public HostTest {
 protected:
-    TarvPath PathOf(const std::string& p) {
-        return Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),
-                                                                   p.c_str(), nullptr);
-    }
     // Saves a new or changed document into the file at path, as the document wrapper does.
     void SaveQel(TarvQelDoc doc, const std::string& path, uint32_t flags, const char* header) {
         TarvPath p = PathOf(path);

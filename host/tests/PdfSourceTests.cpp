@@ -282,21 +282,6 @@ TEST_F(PdfSource, ASearchOfALargeFileDoesNotKeepItResident) {
 // plug-in stop short or raise, never crash; a save leaves it reading the saved file, mapped.
 class PdfSourceEntries : public HostTest {
 protected:
-    TarvPath PathOf(const std::string& p) {
-        return Entry<TarvFiles::MakePathProc>("TarvSupport", TarvFiles::kMakePath)(
-            nullptr, Atom("Cstring"), p.c_str(), nullptr);
-    }
-    void Release(TarvPath p) {
-        Entry<TarvFiles::ReleasePathProc>("TarvSupport", TarvFiles::kReleasePath)(nullptr, p);
-    }
-    TarvPDDoc OpenPD(const std::string& p) {
-        TarvPath path = PathOf(p);
-        TarvPDDoc pd =
-            Entry<TarvPDModel::OpenDocProc>("PDModel", TarvPDModel::kOpenDoc)(path, nullptr,
-                                                                              nullptr, 0);
-        Release(path);
-        return pd;
-    }
     static tarv::pdf::Document& Doc(TarvPDDoc pd) {
         namespace hp = tarv::host::pdf;
         return *hp::DocRec(hp::PDRec(pd).qel).doc;
@@ -340,7 +325,7 @@ TEST_F(PdfSourceEntries, ASavedDocumentReadsTheSavedFileMapped) {
     const std::string saved = tmp / "saved.pdf";
     TarvPath p = PathOf(saved);
     Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(pd, 0, p, nullptr, nullptr, nullptr);
-    Release(p);
+    ReleasePath(p);
     const SourcePtr& now = Doc(pd).Source();
     EXPECT_TRUE(now->IsMapped());
     EXPECT_EQ(now->Name(), saved);
@@ -381,7 +366,7 @@ TEST_F(PdfSourceEntries, QelSavesIntoTheFileTheDocumentReads) {
         Entry<TarvQelTool::SaveToFileProc>("CoreTool", TarvQelTool::kSaveToFile)(qel, file, flags,
                                                                                  &save);
         Entry<F::CloseProc>("TarvSupport", F::kClose)(file);
-        Release(p);
+        ReleasePath(p);
         const std::string after = ReadFile(path);
         if (!(flags & kTarvQelSaveFull)) {
             EXPECT_EQ(after.compare(0, before.size(), before), 0);

@@ -5,6 +5,8 @@
 #include "core/Host.h"
 
 #include <TarvBase.h>
+#include <TarvFileHFT.h>
+#include <TarvPDModelHFT.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,6 +54,22 @@ protected:
         frame.emplace();
     }
     TarvAtom Atom(const char* n) { return tarv::host::Host::Get().Atom(n); }
+    // A host path of a disk path, and its release.
+    TarvPath PathOf(const std::string& p) {
+        return Entry<TarvFiles::MakePathProc>("TarvSupport", TarvFiles::kMakePath)(
+            nullptr, Atom("Cstring"), p.c_str(), nullptr);
+    }
+    void ReleasePath(TarvPath p) {
+        Entry<TarvFiles::ReleasePathProc>("TarvSupport", TarvFiles::kReleasePath)(nullptr, p);
+    }
+    // The PD document of the file at p, opened through the page layer.
+    TarvPDDoc OpenPD(const std::string& p) {
+        TarvPath path = PathOf(p);
+        TarvPDDoc pd = Entry<TarvPDModel::OpenDocProc>("PDModel", TarvPDModel::kOpenDoc)(
+            path, nullptr, nullptr, 0);
+        ReleasePath(path);
+        return pd;
+    }
 
     std::optional<Frame> frame;
 };
