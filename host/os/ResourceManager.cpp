@@ -68,6 +68,7 @@ int16_t ResourceManager::OpenBundle(const std::string& folder) {
     if (auto table = ReadStringTable(path)) {
         for (auto& p : table->problems)
             problems_.push_back(path + ": " + p);
+        map->Reserve(table->entries.size());
         for (auto& e : table->entries)
             map->Add(kTarvResTypeString, e.number, std::move(e.name), std::move(e.text));
     }

@@ -18,6 +18,11 @@ ResourceMap::Resource* ResourceMap::LookupNamed(uint32_t type, std::string_view 
     return it == names->second.end() ? nullptr : it->second;
 }
 
+void ResourceMap::Reserve(size_t n) {
+    byNumber_.reserve(byNumber_.size() + n);
+    byHandle_.reserve(byHandle_.size() + n);
+}
+
 TarvResHandle ResourceMap::Add(uint32_t type, int16_t number, std::string name, std::string data) {
     // A replaced resource keeps its handle, so that callers holding it see the new bytes;
     // no resource is ever dropped while the map lives.
@@ -33,8 +38,7 @@ TarvResHandle ResourceMap::Add(uint32_t type, int16_t number, std::string name, 
         }
     }
     if (!r) {
-        resources_.push_back(std::make_unique<Resource>());
-        r = resources_.back().get();
+        r = &resources_.emplace_back();
         byHandle_[&r->bytes] = r;
     } else {
         byNumber_.erase(Key(r->type, r->number));

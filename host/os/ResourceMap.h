@@ -3,7 +3,7 @@
 #pragma once
 #include <TarvResourceHFT.h>
 
-#include <map>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +34,8 @@ public:
     // The bytes of a handle of this map, or null.
     const std::string* DataOf(TarvResHandle handle) const;
     size_t Count() const { return resources_.size(); }
+    // Room for n more resources (a string table's), so that adding them does not rehash.
+    void Reserve(size_t n);
 
 private:
     struct Resource {
@@ -50,13 +52,13 @@ private:
 
     int16_t file_;
     std::string folder_;
-    std::vector<std::unique_ptr<Resource>> resources_;
+    std::deque<Resource> resources_; // never moved: handles and name views point into it
     static uint64_t Key(uint32_t type, int16_t number) {
         return uint64_t(type) << 16 | uint16_t(number);
     }
     std::unordered_map<uint64_t, Resource*> byNumber_;
-    // by type, then by name (looked up by views without a copy)
-    std::unordered_map<uint32_t, std::map<std::string, Resource*, std::less<>>> byName_;
+    // by type, then by name (views of the resources' own names)
+    std::unordered_map<uint32_t, std::unordered_map<std::string_view, Resource*>> byName_;
     std::unordered_map<TarvResHandle, Resource*> byHandle_;
 };
 

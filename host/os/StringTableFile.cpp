@@ -1,7 +1,7 @@
 #include "StringTableFile.h"
 
+#include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <unordered_set>
 #include <vector>
 
@@ -30,13 +30,13 @@ bool ValidName(std::string_view s) {
 }
 
 std::optional<std::string> Unescape(std::string_view s) {
+    if (s.find('\\') == std::string_view::npos) return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\') {
-            out += s[i];
-            continue;
-        }
+        const size_t run = std::min(s.find('\\', i), s.size());
+        out.append(s.substr(i, run - i));
+        if ((i = run) == s.size()) break;
         if (++i == s.size()) return std::nullopt;
         switch (s[i]) {
         case 'n':
@@ -67,6 +67,9 @@ StringTable ParseStringTable(std::string_view content) {
     StringTable table;
     std::vector<bool> numbers(32768);
     std::unordered_set<std::string_view> names; // views into content, which outlives them
+    const size_t lines = static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
+    table.entries.reserve(lines);
+    names.reserve(lines);
     size_t lineNo = 0;
     while (!content.empty()) {
         size_t end = content.find('\n');
@@ -110,10 +113,13 @@ StringTable ParseStringTable(std::string_view content) {
 std::optional<StringTable> ReadStringTable(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ParseStringTable(content.str());
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::string content(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(content.data(), size)) return std::nullopt;
+    return ParseStringTable(content);
 }
 
 } // namespace tarv::host::os
