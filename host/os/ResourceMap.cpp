@@ -7,20 +7,64 @@ namespace tarv::host::os {
 
 ResourceMap::Resource* ResourceMap::Lookup(uint32_t type, int16_t number) const {
     auto it = byNumber_.find(Key(type, number));
-    return it == byNumber_.end() ? nullptr : it->second;
+    if (it != byNumber_.end()) return it->second;
+    if (type != kTarvResTypeString || !strings_ || number < 0) return nullptr;
+    const int32_t i = strings_->byNumber[static_cast<size_t>(number)];
+    return i < 0 ? nullptr : TakeString(i);
 }
 
 ResourceMap::Resource* ResourceMap::LookupNamed(uint32_t type, std::string_view name) const {
     if (name.empty()) return nullptr;
     auto names = byName_.find(type);
-    if (names == byName_.end()) return nullptr;
-    auto it = names->second.find(name);
-    return it == names->second.end() ? nullptr : it->second;
+    if (names != byName_.end()) {
+        auto it = names->second.find(name);
+        if (it != names->second.end()) return it->second;
+    }
+    if (type != kTarvResTypeString || !strings_) return nullptr;
+    auto it = strings_->byName.find(name);
+    return it == strings_->byName.end() ? nullptr : TakeString(it->second);
 }
 
-void ResourceMap::Reserve(size_t n) {
-    byNumber_.reserve(byNumber_.size() + n);
-    byHandle_.reserve(byHandle_.size() + n);
+ResourceMap::Resource* ResourceMap::TakeString(int32_t i) const {
+    PendingStrings& p = *strings_;
+    const StringIndexEntry e = p.index.entries[static_cast<size_t>(i)];
+    p.byNumber[static_cast<size_t>(e.number)] = -1;
+    p.byName.erase(e.name);
+    --p.left;
+    // Adding it is what a lookup of the eagerly loaded table would have found.
+    auto* self = const_cast<ResourceMap*>(this);
+    TarvResHandle h = self->Add(kTarvResTypeString, e.number, std::string(e.name),
+                                UnescapeText(e.escaped));
+    return byHandle_.at(h);
+}
+
+void ResourceMap::AddStringTable(StringIndex index) {
+    if (strings_) { // a second table is added as it stands
+        for (const StringIndexEntry& e : index.entries)
+            Add(kTarvResTypeString, e.number, std::string(e.name), UnescapeText(e.escaped));
+        return;
+    }
+    // Entries that clash with resources added before take their place, as eager adds would.
+    std::vector<int32_t> replacing;
+    auto p = std::make_unique<PendingStrings>();
+    p->byNumber.assign(32768, -1);
+    p->byName.reserve(index.entries.size());
+    for (size_t i = 0; i < index.entries.size(); ++i) {
+        const StringIndexEntry& e = index.entries[i];
+        if (Lookup(kTarvResTypeString, e.number) || LookupNamed(kTarvResTypeString, e.name)) {
+            replacing.push_back(static_cast<int32_t>(i));
+            continue;
+        }
+        p->byNumber[static_cast<size_t>(e.number)] = static_cast<int32_t>(i);
+        p->byName.emplace(e.name, static_cast<int32_t>(i));
+        ++p->left;
+    }
+    for (int32_t i : replacing) {
+        const StringIndexEntry& e = index.entries[static_cast<size_t>(i)];
+        Add(kTarvResTypeString, e.number, std::string(e.name), UnescapeText(e.escaped));
+    }
+    p->index = std::move(index);
+    strings_ = std::move(p);
 }
 
 TarvResHandle ResourceMap::Add(uint32_t type, int16_t number, std::string name, std::string data) {

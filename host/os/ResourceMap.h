@@ -1,6 +1,8 @@
 // One open resource file of the host's Resource Manager: resources found by type and number
 // or by type and name.
 #pragma once
+#include "StringTableFile.h"
+
 #include <TarvResourceHFT.h>
 
 #include <deque>
@@ -33,9 +35,10 @@ public:
     TarvResHandle FindNamed(uint32_t type, std::string_view name) const;
     // The bytes of a handle of this map, or null.
     const std::string* DataOf(TarvResHandle handle) const;
-    size_t Count() const { return resources_.size(); }
-    // Room for n more resources (a string table's), so that adding them does not rehash.
-    void Reserve(size_t n);
+    size_t Count() const { return resources_.size() + (strings_ ? strings_->left : 0); }
+    // Adds a string table's entries as string resources; each becomes a resource (its text
+    // unescaped) when it is first looked up or replaced.
+    void AddStringTable(StringIndex index);
 
 private:
     struct Resource {
@@ -48,6 +51,8 @@ private:
     };
     Resource* Lookup(uint32_t type, int16_t number) const;
     Resource* LookupNamed(uint32_t type, std::string_view name) const;
+    // The string table's entry i as a resource of its own.
+    Resource* TakeString(int32_t i) const;
     static TarvResHandle Loaded(Resource* r);
 
     int16_t file_;
@@ -60,6 +65,15 @@ private:
     // by type, then by name (views of the resources' own names)
     std::unordered_map<uint32_t, std::unordered_map<std::string_view, Resource*>> byName_;
     std::unordered_map<TarvResHandle, Resource*> byHandle_;
+
+    // String table entries not looked up yet.
+    struct PendingStrings {
+        StringIndex index;
+        std::vector<int32_t> byNumber; // entry of each number, or -1
+        std::unordered_map<std::string_view, int32_t> byName;
+        size_t left = 0;
+    };
+    mutable std::unique_ptr<PendingStrings> strings_;
 };
 
 } // namespace tarv::host::os
