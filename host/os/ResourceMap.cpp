@@ -9,7 +9,7 @@ ResourceMap::Resource* ResourceMap::Lookup(uint32_t type, int16_t number) const 
     auto it = byNumber_.find(Key(type, number));
     if (it != byNumber_.end()) return it->second;
     if (type != kTarvResTypeString || !strings_ || number < 0) return nullptr;
-    const int32_t i = strings_->byNumber[static_cast<size_t>(number)];
+    const int32_t i = strings_->index.byNumber[static_cast<size_t>(number)];
     return i < 0 ? nullptr : TakeString(i);
 }
 
@@ -21,15 +21,15 @@ ResourceMap::Resource* ResourceMap::LookupNamed(uint32_t type, std::string_view 
         if (it != names->second.end()) return it->second;
     }
     if (type != kTarvResTypeString || !strings_) return nullptr;
-    auto it = strings_->byName.find(name);
-    return it == strings_->byName.end() ? nullptr : TakeString(it->second);
+    auto it = strings_->index.byName.find(name);
+    return it == strings_->index.byName.end() ? nullptr : TakeString(it->second);
 }
 
 ResourceMap::Resource* ResourceMap::TakeString(int32_t i) const {
     PendingStrings& p = *strings_;
     const StringIndexEntry e = p.index.entries[static_cast<size_t>(i)];
-    p.byNumber[static_cast<size_t>(e.number)] = -1;
-    p.byName.erase(e.name);
+    p.index.byNumber[static_cast<size_t>(e.number)] = -1;
+    p.index.byName.erase(e.name);
     --p.left;
     // Adding it is what a lookup of the eagerly loaded table would have found.
     auto* self = const_cast<ResourceMap*>(this);
@@ -46,23 +46,20 @@ void ResourceMap::AddStringTable(StringIndex index) {
     }
     // Entries that clash with resources added before take their place, as eager adds would.
     std::vector<int32_t> replacing;
-    auto p = std::make_unique<PendingStrings>();
-    p->byNumber.assign(32768, -1);
-    p->byName.reserve(index.entries.size());
-    for (size_t i = 0; i < index.entries.size(); ++i) {
+    for (size_t i = 0; !resources_.empty() && i < index.entries.size(); ++i) {
         const StringIndexEntry& e = index.entries[i];
         if (Lookup(kTarvResTypeString, e.number) || LookupNamed(kTarvResTypeString, e.name)) {
             replacing.push_back(static_cast<int32_t>(i));
-            continue;
+            index.byNumber[static_cast<size_t>(e.number)] = -1;
+            index.byName.erase(e.name);
         }
-        p->byNumber[static_cast<size_t>(e.number)] = static_cast<int32_t>(i);
-        p->byName.emplace(e.name, static_cast<int32_t>(i));
-        ++p->left;
     }
     for (int32_t i : replacing) {
         const StringIndexEntry& e = index.entries[static_cast<size_t>(i)];
         Add(kTarvResTypeString, e.number, std::string(e.name), UnescapeText(e.escaped));
     }
+    auto p = std::make_unique<PendingStrings>();
+    p->left = index.entries.size() - replacing.size();
     p->index = std::move(index);
     strings_ = std::move(p);
 }

@@ -68,9 +68,7 @@ private:
 
     // String table entries not looked up yet.
     struct PendingStrings {
-        StringIndex index;
-        std::vector<int32_t> byNumber; // entry of each number, or -1
-        std::unordered_map<std::string_view, int32_t> byName;
+        StringIndex index; // its maps hold only the entries not taken yet
         size_t left = 0;
     };
     mutable std::unique_ptr<PendingStrings> strings_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <unordered_set>
 
 namespace tarv::host::os {
 namespace {
@@ -72,11 +71,10 @@ StringIndex IndexStringTable(std::string text) {
     auto shared = std::make_shared<const std::string>(std::move(text));
     index.content = shared;
     std::string_view content = *shared;
-    std::vector<bool> numbers(32768);
-    std::unordered_set<std::string_view> names; // views into content
+    index.byNumber.assign(32768, -1);
     const size_t lines = static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
     index.entries.reserve(lines);
-    names.reserve(lines);
+    index.byName.reserve(lines);
     size_t lineNo = 0;
     while (!content.empty()) {
         size_t end = content.find('\n');
@@ -104,12 +102,12 @@ StringIndex IndexStringTable(std::string text) {
             problem("bad name");
         } else if (!ValidEscapes(escaped)) {
             problem("bad escape in text");
-        } else if (numbers[static_cast<size_t>(*number)]) {
+        } else if (index.byNumber[static_cast<size_t>(*number)] >= 0) {
             problem("number used twice");
-        } else if (!names.insert(name).second) {
+        } else if (!index.byName.emplace(name, int32_t(index.entries.size())).second) {
             problem("name used twice");
         } else {
-            numbers[static_cast<size_t>(*number)] = true;
+            index.byNumber[static_cast<size_t>(*number)] = int32_t(index.entries.size());
             index.entries.push_back({*number, name, escaped});
         }
     }

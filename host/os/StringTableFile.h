@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarv::host::os {
@@ -21,7 +22,9 @@ struct StringIndexEntry {
 struct StringIndex {
     std::shared_ptr<const std::string> content; // what the views point into
     std::vector<StringIndexEntry> entries;      // in file order
-    std::vector<std::string> problems;          // "line N: why" for every line left out
+    std::vector<int32_t> byNumber;              // the entry of each number 0..32767, or -1
+    std::unordered_map<std::string_view, int32_t> byName;
+    std::vector<std::string> problems; // "line N: why" for every line left out
 };
 
 // Never fails: bad lines are left out and named in problems.
