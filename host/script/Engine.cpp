@@ -150,6 +150,7 @@ Context& Get() {
     }
     duk_pop(g->duk);
     InstallGlobals();
+    RunContextInits();
     return *g;
 }
 

@@ -69,7 +69,7 @@ struct Context : TarvKsContextRec {
     bool pluginCalls = true; // finalizers of plug-ins run (false once the bundle is gone)
 };
 
-// The context, made on first use.
+// The context, made on first use; the registered context initialisations run on it then.
 Context& Get();
 bool Exists();
 // Ends the context: its objects are finalized (plug-in finalizers only while pluginCalls).

@@ -15,6 +15,8 @@ void InstallGlobals();
 TarvKsObject DocumentObject(TarvPDDoc doc);
 // Runs the extenders registered for className on the object (KsEntries.cpp).
 void ExtendObject(TarvKsObject object, const std::string& className);
+// Runs the registered context initialisations on a context just made (KsEntries.cpp).
+void RunContextInits();
 // Forgets what the host kept for the context's objects (its end); destroy false when the
 // host's cabinets are gone already (a host reset).
 void ForgetHostObjects(bool destroy);

@@ -58,7 +58,9 @@ TarvBool32 AddContextProcs(TarvKsContextProc init, TarvKsContextProc term) {
     if (!S().started) Host::Get().Raise(kTarvKsErrNotStarted);
     if (!init && !term) Fail();
     S().contextProcs.push_back({init, term});
-    if (init) RunInit(init);
+    // A context that runs already is told at once; otherwise the init runs when the context
+    // is made, on the layer's first use.
+    if (init && Exists()) RunInit(init);
     return 1;
 }
 
@@ -309,8 +311,17 @@ void ExtendObject(TarvKsObject o, const std::string& className) {
 size_t StartScripting() {
     if (S().started) return 0;
     S().started = true;
-    Get();
     return view::SendNamed(kTarvScriptingStarted);
+}
+
+void RunContextInits() {
+    std::vector<ContextProcs> procs = S().contextProcs;
+    for (const ContextProcs& p : procs)
+        if (p.init) RunInit(p.init);
+}
+
+bool ContextRunning() {
+    return Exists();
 }
 
 void StopScripting() {

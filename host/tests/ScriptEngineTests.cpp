@@ -43,6 +43,8 @@ protected:
         HostTest::SetUp();
         script::StartScripting();
         Ks<AddContextProcsProc>(kAddContextProcs)(&KeepContext, nullptr);
+        // The context is made on the layer's first use.
+        script::RunScript("", "start.js", nullptr, "Console", "Exec");
         script::SetConsoleSink([this](const std::string& s) { lines.push_back(s); });
     }
     void TearDown() override {

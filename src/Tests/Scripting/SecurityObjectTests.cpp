@@ -24,6 +24,16 @@ struct Expect {
 void RunTable(SecurityObject& t, const std::vector<Expect>& cases, const char* type = "Console",
               const char* name = "Exec");
 
+TEST_F(SecurityObject, ThePluginsStartMakesNoEngineUntilAScriptRuns) {
+    EXPECT_FALSE(tarv::host::script::ContextRunning());
+    EXPECT_EQ(scripting::SecurityHandle(), nullptr);
+    auto first = Js("console.println(typeof security.getHandler)");
+    ASSERT_TRUE(first.ok) << first.text;
+    EXPECT_EQ(printed_, "function\n");
+    EXPECT_TRUE(tarv::host::script::ContextRunning());
+    EXPECT_NE(scripting::SecurityHandle(), nullptr);
+}
+
 TEST_F(SecurityObject, ConsoleScriptsSeeHandlersConstantsAndHandlerObjects) {
     std::vector<Expect> cases = {
         {"console.println(security.handlers.indexOf('Orvane.Qvkline') >= 0)", true, 0, "true"},
