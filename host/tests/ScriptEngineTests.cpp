@@ -2,7 +2,7 @@
 // members whose errors reach the script, properties and calls with the pending exception,
 // objects and their finalizers, argument parsing, events, class extenders, dates and path
 // extensions.
-#include "PdfTestSupport.h"
+#include "ScriptTestSupport.h"
 
 #include "cab/Cabinets.h"
 #include "fs/FileSystem.h"
@@ -26,10 +26,6 @@ namespace script = tarv::host::script;
 using namespace TarvKs;
 
 namespace {
-
-template <class F> F Ks(unsigned n) {
-    return tarv::testing::pdf::Entry<F>("KsHFT", n);
-}
 
 TarvKsContext gContext = nullptr;
 int32_t KeepContext(TarvKsContext c) {
