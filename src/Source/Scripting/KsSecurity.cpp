@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "ErrorsFile.h"
 #include "KsCertificate.h"
+#include "KsDocEncryption.h"
 #include "KsMembers.h"
 #include "KsRecipients.h"
 #include "KsSecurityHandler.h"
@@ -220,6 +221,8 @@ extern "C" void RegisterKsSecurityObjects(void*, void*) {
                                     kSource, __LINE__);
         KsCall([] {
             KsEntry<TarvKs::AddExtenderProc>(TarvKs::kAddExtender)(&ExtendSecurity, "Security",
+                                                                   nullptr);
+            KsEntry<TarvKs::AddExtenderProc>(TarvKs::kAddExtender)(&KsExtendDocument, "Doc",
                                                                    nullptr);
             KsEntry<TarvKs::AddContextProcsProc>(TarvKs::kAddContextProcs)(&StartSecurity,
                                                                            &EndSecurity);
