@@ -5,6 +5,7 @@
 #include "ErrorsFile.h"
 #include "KsCertificate.h"
 #include "KsDocEncryption.h"
+#include "KsFileChoice.h"
 #include "KsMembers.h"
 #include "KsRecipients.h"
 #include "KsSecurityHandler.h"
@@ -131,6 +132,11 @@ extern "C" TarvKsBool16 SecurityImport(TarvKsObject object, const char* name, Ta
             throw KsErrorException(kTarvKsScriptGeneral, "cType not supported");
         CHxPathName file;
         if (!pathText.IsEmpty()) file.SetFromText(pathText.Text(), true);
+        if (ui) {
+            CHxPathName chosen;
+            if (!KsChooseFileToOpen(file, message, true, chosen)) return KsSuccess;
+            file = chosen;
+        }
         KsSet(result, MakeKsCertificateObject(CKs::Context::OfObject(object),
                                               ReadCertificateFile(file)));
         return KsSuccess;
@@ -161,6 +167,11 @@ extern "C" TarvKsBool16 SecurityExport(TarvKsObject object, const char* name, Ta
             throw KsErrorException(kTarvKsScriptGeneral, "No data for object being exported");
         CHxPathName file;
         if (!pathText.IsEmpty()) file.SetFromText(pathText.Text(), true);
+        if (ui) {
+            CHxPathName chosen;
+            if (!KsChooseFileToSave(file, message, chosen)) return KsSuccess;
+            file = chosen;
+        }
         if (file.IsEmpty()) throw file_error(file, 2039, kSource, __LINE__);
         std::string ext = file.GetExtension();
         for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
