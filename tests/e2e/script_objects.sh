@@ -59,6 +59,7 @@ getHandler in a page event|plain.pdf run/case.js --event Page:Open|security.getH
 importFromFile in a page event|plain.pdf run/case.js --event Page:Open|security.importFromFile();\n|1||uncaught script error 11
 a login with the ID file|plain.pdf run/case.js|${login}console.println(c.SHA1Hash);\nconsole.println(c.MD5Hash);\nconsole.println(c.serialNumber);\nconsole.println(c.subjectDN.cn);\nconsole.println(c.keyUsage.join());\nconsole.println(c.validityEnd.getTime());\nconsole.println(c.binary);\n|0|true\n$sha1\n$md5\n$serial\nScript Reader\nkDigitalSignature,kNonRepudiation\n$end\n$der|
 a wrong password|plain.pdf run/case.js|var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'wrong', cDIPath: '$id'}));\nconsole.println(h.isLoggedIn);\n|0|false\nfalse|
+the default handler keeps no saved appearances yet|plain.pdf run/case.js|console.println(JSON.stringify(security.getHandler('Orvane.Qvkline').appearances));\n|0|[]|
 logout without login|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').logout());\n|0|false|
 a new self-signed ID|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').newUser({cPassword: 'new-pass', cDIPath: '$work/new.p12', oRDN: {cn: 'Test User', o: 'Test Co'}}));\n|0|true|
 no stored policy matches|plain.pdf run/case.js|console.println(security.getSecurityPolicies({oOptions: {cTarget: 'attachments'}}).length);\n|0|0|

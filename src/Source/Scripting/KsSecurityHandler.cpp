@@ -162,7 +162,23 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
             KsSet(result, KsStructure::TakeValue(ctx, out));
         } else if (n == "directoryHandlers") {
             throw KsErrorException(kTarvKsScriptUnavailable);
-        } else if (n == "directories" || n == "appearances") {
+        } else if (n == "appearances") {
+            RequireKsValue(r->engine, kTarvKsScriptUnavailable);
+            std::vector<std::string> names;
+            {
+                Bracket b(*r, 10, false);
+                int32_t count = HX_HOST_CALL(kSource, Proc<TarvHandlerInt32PropertyProc>(
+                                                          r->record->getInt32Property)(
+                                                          r->engine, name, 0));
+                for (int32_t i = 0; i < count; ++i) {
+                    const char* t = HX_HOST_CALL(kSource, Proc<TarvHandlerTextPropertyProc>(
+                                                              r->record->getTextProperty)(
+                                                              r->engine, name, i));
+                    names.emplace_back(t ? t : "");
+                }
+            }
+            KsSet(result, KsArrayFromStrings(ctx, names));
+        } else if (n == "directories") {
             RequireKsValue(r->engine, kTarvKsScriptUnavailable);
         } else {
             KsSet(result, BoolProperty(*r, name));
