@@ -5,7 +5,8 @@
 # cms (recipients-key.py) and carol does not, whose key opens the file in qpdf (the dictionary
 # swapped for a Standard one) with the cipher qpdf --show-encryption names, and which tarvix
 # decrypt opens for alice; two named crypt filters in one security; the refusals with their
-# codes, IN byte-identical and no OUT after them.
+# codes (encryptUsingPolicy's too, with no policy stored), IN byte-identical and no OUT after
+# them.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -78,5 +79,9 @@ oGroups missing||this.encryptForRecipients({bMetaData: false});\n|1|uncaught scr
 a group without a certificate||this.encryptForRecipients({oGroups: [{userEntities: [{fullName: 'Nobody'}]}]});\n|1|uncaught script error 14
 a filter for two groups||this.addRecipientListCryptFilter('F', [g, g]);\n|1|uncaught script error 5
 a filter for no group||this.addRecipientListCryptFilter('F', []);\n|1|uncaught script error 5
+a policy without an id||this.encryptUsingPolicy({oPolicy: {name: 'x'}});\n|1|uncaught script error 5
+a handler that is a plain object||this.encryptUsingPolicy({oPolicy: {policyId: 'p'}, oHandler: {}});\n|1|uncaught script error 5
+no stored policy of that id||this.encryptUsingPolicy({oPolicy: {policyId: 'p'}});\n|1|uncaught script error 14: No such security policy
+encryptUsingPolicy in a page event|--event Page:Open|this.encryptUsingPolicy();\n|1|uncaught script error 11
 EOF2
 exit $fail

@@ -1,11 +1,15 @@
 // The documents' encryption methods, added to every "Doc" object: encryptForRecipients and
 // addRecipientListCryptFilter check their context and arguments here and hand the groups to
-// the certificate-security layer.
+// the certificate-security layer; encryptUsingPolicy hands a stored policy's id to the
+// security-policy layer.
 #include "CPDDoc.h"
 #include "Errors.h"
 #include "HostFrame.h"
 #include "KsDocEncryption.h"
 #include "KsMembers.h"
+#include "KsNames.h"
+#include "KsRecipients.h"
+#include "KsSecurityHandler.h"
 #include "KsStructure.h"
 
 #include <TarvCryptDocHFT.h>
@@ -125,6 +129,56 @@ extern "C" TarvKsBool16 AddRecipientListCryptFilter(TarvKsObject object, const c
     });
 }
 
+// The id of the policy: a SecurityPolicy object's "SP_Id", another object's "policyId";
+// empty when it has none.
+std::string PolicyId(TarvKsObject policy) {
+    CKs::ObjectRef o(policy);
+    if (std::strcmp(o.ClassName(), "SecurityPolicy") == 0) {
+        const CHxCab* cab = KsSecurityPolicyOf(policy);
+        return cab ? KsCabText(*cab, "SP_Id") : std::string();
+    }
+    return KsCabText(KsObjectToCab(policy), "policyId");
+}
+
+extern "C" TarvKsBool16 EncryptUsingPolicy(TarvKsObject object, const char* name,
+                                           TarvKsObject args, TarvKsVal result) {
+    TarvKsBool16 status = 0;
+    TarvPDDoc doc = Start(object, name, args, status);
+    if (!doc) return status;
+    TarvKsObject policy = nullptr, groups = nullptr, handler = nullptr;
+    TarvKsBool16 ui = 0;
+    TarvKsArgDesc desc[] = {KsArg("oPolicy", kTarvKsArgObject, 0, &policy),
+                            KsArg("oGroups", kTarvKsArgObject, kTarvKsArgOptional, &groups),
+                            KsArg("oHandler", kTarvKsArgObject, kTarvKsArgOptional, &handler),
+                            KsArg("bUI", kTarvKsArgBool, kTarvKsArgOptional, &ui),
+                            KsArgEnd()};
+    if (KsChecks{object, name, args}.BadArgs(desc, status)) return status;
+    return KsMember(object, name, args, [&]() -> TarvKsBool16 {
+        void* engine = nullptr;
+        if (handler) {
+            if (std::strcmp(CKs::ObjectRef(handler).ClassName(), "SecurityHandler") != 0)
+                return RaiseKsError(object, name, args, kTarvKsScriptBadArg);
+            if (HandlerRef* ref = KsHandlerRefOf(handler)) engine = ref->engine;
+        }
+        const std::string id = policy ? PolicyId(policy) : std::string();
+        if (id.empty()) return RaiseKsError(object, name, args, kTarvKsScriptBadArg);
+        CHxCab groupsCab;
+        if (groups) groupsCab = KsObjectToCab(groups);
+        CHxCab applied, unknown;
+        KsPolicyServices().SecPolicy_ApplyPolicy(doc, id, ui != 0, engine,
+                                                 groups ? &groupsCab : nullptr, applied, unknown);
+        CKs::Context ctx = CKs::Context::OfObject(object);
+        CKs::Object results(ctx, "SecurityPolicyResults");
+        results["errorCode"].Put(int32_t{0});
+        results["policyApplied"] = CKs::Val(MakeKsSecurityPolicyObject(ctx, applied));
+        if (unknown.NumKeys() > 0)
+            results["unknownRecipients"] = KsCabToObject(ctx, unknown, nullptr);
+        results.SetClassName("SecurityPolicyResults");
+        KsSet(result, CKs::Val(results));
+        return KsSuccess;
+    });
+}
+
 } // namespace
 
 IKsDocEncryption* SetKsDocEncryption(IKsDocEncryption* layer) {
@@ -141,6 +195,7 @@ extern "C" void KsExtendDocument(TarvKsObject object, void*) {
         CKs::ObjectRef o(object);
         o.DefineMethod("encryptForRecipients", &EncryptForRecipients);
         o.DefineMethod("addRecipientListCryptFilter", &AddRecipientListCryptFilter);
+        o.DefineMethod("encryptUsingPolicy", &EncryptUsingPolicy);
     } catch (...) {
     }
 }

@@ -5,6 +5,7 @@
 #include "CHxPathName.h"
 #include "KsDocEncryption.h"
 #include "KsErrors.h"
+#include "KsRecipients.h"
 #include "ScriptTestSupport.h"
 
 #include <TarvCryptDocHFT.h>
@@ -148,6 +149,63 @@ TEST_F(DocEncryption, RefusalsComeBeforeTheLayerIsAsked) {
                                                                     reinterpret_cast<void*>(1));
     EXPECT_EQ(Run(add).code, kTarvKsScriptDead);
     EXPECT_TRUE(layer_.calls.empty());
+}
+
+// encryptUsingPolicy over the policy layer's stand-in, which records what it is asked.
+TEST_F(DocEncryption, APolicyIsAppliedByItsIdWithTheGroupsAndTheEngine) {
+    KsPolicyStandIn& policies = KsPolicyStandInServices();
+    policies.Reset();
+    CHxCab stored;
+    stored.PutString("SP_Id", "p1");
+    CHxText title = KsText("Doc Cert");
+    stored.PutText("SP_Name", title.Text());
+    stored.PutAtom("SP_Handler", HostAtom("Orvane.RizOre"));
+    stored.PutInt("SP_Target", 0);
+    policies.policies.push_back(stored);
+    const std::string show = "console.println(r.errorCode + ' ' + r.policyApplied.policyId + ' ' +"
+                             " r.policyApplied.name + ' ' + (r.unknownRecipients === undefined));";
+    struct Case {
+        std::string script;
+        uint32_t code;
+        std::string printed, call; // call: what the stand-in was asked, "" for nothing
+    } cases[] = {
+        {"var r = this.encryptUsingPolicy({oPolicy: {policyId: 'p1'}});" + show, 0,
+         "0 p1 Doc Cert true\n", "SecPolicy_ApplyPolicy p1 doc"},
+        {"var r = this.encryptUsingPolicy({oPolicy: security.getSecurityPolicies()[0],"
+         " oGroups: {a: 'x'}, bUI: true});" + show,
+         0, "0 p1 Doc Cert true\n", "SecPolicy_ApplyPolicy p1 doc ui {a='x'}"},
+        {"this.encryptUsingPolicy({oPolicy: {policyId: 'p1'}, oHandler: {}})", kTarvKsScriptBadArg,
+         "", ""},
+        {"this.encryptUsingPolicy({oPolicy: {id: 'p1'}})", kTarvKsScriptBadArg, "", ""},
+        {"this.encryptUsingPolicy({oPolicy: {policyId: 'nope'}})", kTarvKsScriptGeneral, "",
+         "SecPolicy_ApplyPolicy nope doc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        policies.calls.clear();
+        auto out = Run(c.script);
+        EXPECT_EQ(out.code, c.code) << out.text;
+        EXPECT_EQ(printed_, c.printed);
+        std::string last;
+        for (const std::string& call : policies.calls)
+            if (call.rfind("SecPolicy_ApplyPolicy", 0) == 0) last = call;
+        EXPECT_EQ(last, c.call);
+    }
+    // A handler object passes its engine; unknown recipients come back as an object.
+    policies.calls.clear();
+    policies.unknownRecipients.PutBool("bob", true);
+    auto out = Run("var r = this.encryptUsingPolicy({oPolicy: {policyId: 'p1'},"
+                   " oHandler: security.getHandler('Orvane.Qvkline', true)});"
+                   "console.println(r.unknownRecipients.bob);");
+    EXPECT_TRUE(out.ok) << out.text;
+    EXPECT_EQ(printed_, "true\n");
+    ASSERT_FALSE(policies.calls.empty());
+    EXPECT_EQ(policies.calls.back(), "SecPolicy_ApplyPolicy p1 doc engine");
+    // A page event is refused before anything is read.
+    policies.calls.clear();
+    EXPECT_EQ(Run("this.encryptUsingPolicy()", "Page", "Open").code, kTarvKsScriptNotAllowed);
+    EXPECT_TRUE(policies.calls.empty());
+    policies.Reset(); // its cabinets go before the host does
 }
 
 } // namespace
