@@ -16,6 +16,7 @@
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/DSSigFieldStates.h"
 #include "RizOre/DocEncryptionLayer.h"
+#include "RizOre/ExportedTables.h"
 #include "RizOre/DocAuthorTrust.h"
 #include "RizOre/KsScriptValues.h"
 #include "RizOre/SigLayerCallbacks.h"
@@ -47,6 +48,7 @@ const struct InstallCryptHandler {
         InstallRizOreCrypt();
         InstallDocAuthorTrust();
         InstallDocEncryptionLayer();
+        SetEmbeddedFileFilterMaker(&MakeEmbeddedFileFilter);
     }
 } gInstallCryptHandler;
 

@@ -53,6 +53,23 @@ void GiveNewSecurity(TarvPDDoc doc, const CSecurityData& sd) {
     }
 }
 
+// Adds the named filter for the list to the document's new security, or gives the document
+// new security holding it; its method and key go to the document's crypt filters.
+void AddFilter(TarvPDDoc doc, TarvAtom filter, const RecipientList& list, int32_t cipher,
+               int32_t keyLength) {
+    CryptFilterData data(list, cipher, keyLength);
+    if (NewCryptHandler(doc) == HandlerAtom()) {
+        CSecurityData* sd = CRizOreCrypt_PendingSecurityData(doc);
+        if (!sd) throw KsErrorException(kTarvKsScriptGeneral);
+        if (sd->filters.count(filter)) throw KsErrorException(kTarvKsScriptBadArg);
+        sd->filters.insert_or_assign(filter, data);
+        sd->InstallCryptFilterKeys(doc);
+        return;
+    }
+    GiveNewSecurity(doc, CSecurityData(filter, data));
+    CRizOreCrypt_PendingSecurityData(doc)->InstallCryptFilterKeys(doc);
+}
+
 class DocEncryptionLayer : public IKsDocEncryption {
 public:
     bool GroupsValid(const StructureParser::IParser& groups) override {
@@ -79,22 +96,25 @@ public:
     void AddRecipientListCryptFilter(TarvPDDoc doc, TarvAtom filter,
                                      const StructureParser::IParser& group, int32_t cipher,
                                      int32_t keyLength) override {
-        CryptFilterData data(ListOf(group), cipher, keyLength);
-        if (NewCryptHandler(doc) == HandlerAtom()) {
-            CSecurityData* sd = CRizOreCrypt_PendingSecurityData(doc);
-            if (!sd) throw KsErrorException(kTarvKsScriptGeneral);
-            if (sd->filters.count(filter)) throw KsErrorException(kTarvKsScriptBadArg);
-            sd->filters.insert_or_assign(filter, data);
-            sd->InstallCryptFilterKeys(doc);
-            return;
-        }
-        GiveNewSecurity(doc, CSecurityData(filter, data));
-        CRizOreCrypt_PendingSecurityData(doc)->InstallCryptFilterKeys(doc);
+        AddFilter(doc, filter, ListOf(group), cipher, keyLength);
     }
 };
 
 } // namespace
 } // namespace rizore_crypt
+
+bool MakeEmbeddedFileFilter(TarvPDDoc doc, const HxUtil::IConstMem& certificate) {
+    using namespace rizore_crypt;
+    try {
+        RecipientList list;
+        list.Insert(UserEntity::FromCertificate(HxCrypt::CCert(HxUtil::CMemBlob(certificate))));
+        AddFilter(doc, HX_HOST_CALL(kLayerSource, HostAtom("DefEmbeddedFile")), list,
+                  kAlgorithmRC4, KeyLengthForAlgorithm(kAlgorithmRC4));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 void InstallDocEncryptionLayer() {
     static rizore_crypt::DocEncryptionLayer layer;
