@@ -63,21 +63,7 @@ TEST_F(DocEncryptionLayer, ADataObjectFilterGoesToTheOneRecipient) {
 
 TEST_F(DocEncryptionLayer, GroupsFromAStructureBecomeTheDocumentsDefaultFilter) {
     // Two groups as a cabinet structure: alice with every permission, bob with copying.
-    CHxCab groups;
-    int g = 0;
-    for (auto [who, all] : {std::pair{"alice", true}, std::pair{"bob", false}}) {
-        CHxCab group, entities, entity, perms;
-        entity.PutBinary("defaultEncryptCert", Blob(CertDer(who)));
-        entities.PutCab("0", entity.Cab());
-        entity.Detach();
-        group.PutCab("userEntities", entities.Cab());
-        entities.Detach();
-        perms.PutBool(all ? "allowAll" : "allowContentExtraction", true);
-        group.PutCab("permissions", perms.Cab());
-        perms.Detach();
-        groups.PutCab(std::to_string(g++).c_str(), group.Cab());
-        group.Detach();
-    }
+    CHxCab groups = AliceAndBobGroups();
     HxCabStructure::Parser parser(&groups);
     IKsDocEncryption& layer = *KsDocEncryption();
     EXPECT_TRUE(layer.GroupsValid(parser));
