@@ -188,6 +188,17 @@ extern "C" TarvKsBool16 HandlerToString(TarvKsObject object, const char* name, T
     });
 }
 
+// A new Directory object, not yet for any directory, on this handler's reference.
+extern "C" TarvKsBool16 HandlerNewDirectory(TarvKsObject object, const char* name,
+                                            TarvKsObject args, TarvKsVal result) {
+    return HandlerMember(object, name, args, [&](HandlerRef* r) -> TarvKsBool16 {
+        RequireKsValue(r && r->record && r->engine, kTarvKsScriptUnavailable);
+        KsSet(result, CKs::Val(MakeKsDirectoryObject(CKs::Context::OfObject(object), r,
+                                                     kTarvNullAtom)));
+        return KsSuccess;
+    });
+}
+
 // The restricted methods' own checks, before their arguments are read.
 bool Checked(TarvKsObject object, const char* name, TarvKsObject args, TarvKsBool16& status) {
     try {
@@ -366,6 +377,7 @@ CKs::Object MakeKsSecurityHandlerObject(const CKs::Context& ctx, TarvSecurityHan
     o.DefineMethod("logout", &HandlerLogout);
     o.DefineMethod("newUser", &HandlerLogin);
     o.DefineMethod("setPasswordTimeout", &HandlerPasswordTimeout);
+    o.DefineMethod("newDirectory", &HandlerNewDirectory);
     o.SetPrivate(kRefData, new HandlerRef{record, engine, 1, newEngine && engine});
     o.SetFinalizer(&HandlerFinalize);
     o.SetClassName("SecurityHandler");

@@ -250,13 +250,13 @@ TEST_F(Directories, DirectorySettingsAndConnecting) {
     EXPECT_NE(gAsked[0].find("dirStdEntryName='Staff'"), std::string::npos) << gAsked[0];
     EXPECT_NE(gAsked[0].find("dir.people"), std::string::npos) << gAsked[0];
     EXPECT_NE(gAsked[1].find("dir.staff"), std::string::npos) << gAsked[1];
-    // A directory object without an identifier must be given one.
-    CKs::Context ctx = CKs::Context::OfObject(scripting::SecurityHandle());
-    CKs::Val handler = CKs::Property(CKs::Val::Global(ctx), "h").Read();
-    CKs::Property(CKs::Val::Global(ctx), "n") = CKs::Val(
-        MakeKsDirectoryObject(ctx, KsHandlerRefOf(handler.ObjectHandle()), kTarvNullAtom));
-    EXPECT_EQ(Out("n.info = {dirStdEntryName: 'x'}", true),
+    // A new directory object must be given an identifier first.
+    EXPECT_EQ(Out("var n = h.newDirectory(); n.info = {dirStdEntryName: 'x'}", true),
               "error 14: PROP_DirectoryInfo_ID not specified");
+    gAsked.clear();
+    EXPECT_EQ(Out("n.info = {dirStdEntryID: 'dir.new'}; console.println(String(n))"),
+              "[Directory Object: id = dir.new]");
+    EXPECT_EQ(gAsked.size(), 1u);
     ASSERT_TRUE(Js("n = undefined;").ok);
     // Connecting: the parameters and bUI reach the handler; status 0 gives nothing.
     gAsked.clear();
@@ -273,6 +273,7 @@ TEST_F(Directories, DirectorySettingsAndConnecting) {
     EXPECT_EQ(gReleased, before + 1);
     // A dead directory object.
     ASSERT_TRUE(Js("var e = h.directories[0];").ok);
+    CKs::Context ctx = CKs::Context::OfObject(scripting::SecurityHandle());
     CKs::Val e = CKs::Property(CKs::Val::Global(ctx), "e").Read();
     CKs::ObjectRef(e.ObjectHandle()).SetPrivate("Dead", reinterpret_cast<void*>(1));
     EXPECT_EQ(Out("e.info"), "error 13");
