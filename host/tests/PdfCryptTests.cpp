@@ -385,6 +385,17 @@ TEST_F(PdfCrypt, PlugInsGiveNewSecurityThroughTheDocumentEntries) {
     EXPECT_EQ(RaisedBy([&] { setData(sealed, second); }), kTarvCryptErrParameter);
     std::string clear = tmp / "clear.pdf";
     Save(sealed, clear);
+    // A crypt filter key reaches the host as bytes: the call log shows none of it.
+    tarv::host::Host::Get().RecordCalls(true);
+    const std::string key(16, '\x41');
+    TarvQelDoc qel = Entry<P::GetQelDocProc>("PDModel", P::kGetQelDoc)(pd);
+    setHandler(pd, Atom("Test.Key"));
+    Entry<TarvQelCrypt::SetCryptFilterKeyProc>("Qel", TarvQelCrypt::kSetCryptFilterKey)(
+        qel, Atom("Mine"), key.data(), static_cast<int32_t>(key.size()));
+    for (const std::string& call : tarv::host::Host::Get().CallsTo("Qel", 241))
+        EXPECT_EQ(call.find("AAAA"), std::string::npos) << call;
+    EXPECT_EQ(tarv::host::Host::Get().CallsTo("Qel", 241).size(), 1u);
+    tarv::host::Host::Get().RecordCalls(false);
     RunResult shown = Shell("qpdf --show-encryption " + clear);
     EXPECT_NE(shown.out.find("File is not encrypted"), std::string::npos) << shown.out;
     EXPECT_NE(ReadFile(clear).find(kText), std::string::npos);
