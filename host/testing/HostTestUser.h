@@ -5,4 +5,5 @@
 #pragma once
 #include "../ui/Runner.h"
 #include "../ui/ScriptedUser.h"
+#include "../ui/ViewMenus.h"
 #include "../ui/Views.h"

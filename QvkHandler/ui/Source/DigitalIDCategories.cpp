@@ -71,6 +71,13 @@ AllCredentialsCategoryHandler::AllCredentialsCategoryHandler(CQvkHandlerEngineIm
     Insert(std::make_unique<SCModulesAndTokensCategoryHandler>(engine), false);
 }
 
+AllCredentialsCategoryHandler::~AllCredentialsCategoryHandler() = default;
+
+void AllCredentialsCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_) list_ = std::make_unique<SCAllCredListHandler>(engine_, listPane, detailsPane);
+    list_->showListHandler();
+}
+
 CHxText AllCredentialsCategoryHandler::GetTitle() {
     return Resource("IDS_SC_Category_AllCreds");
 }
@@ -85,6 +92,13 @@ CHxText RCCategoryHandler::GetTitle() {
 
 HxUtil::CMemBlob RCCategoryHandler::GetKey() {
     return KeyOf("Roaming Credentials");
+}
+
+SCKeychainCredCategoryHandler::~SCKeychainCredCategoryHandler() = default;
+
+void SCKeychainCredCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_) list_ = std::make_unique<SCKeychainCredListHandler>(engine_, listPane, detailsPane);
+    list_->showListHandler();
 }
 
 CHxText SCKeychainCredCategoryHandler::GetTitle() {
@@ -106,6 +120,17 @@ CHxText SCFileCredCategoryHandler::GetTitle() {
     const std::string path = Utf8(accessor_->getPath());
     const size_t slash = path.find_last_of('/');
     return TextOf(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+void SCFileCredCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_ && file_)
+        list_ = std::make_unique<SCFileCredListHandler>(engine_, file_, listPane, detailsPane);
+    if (list_) list_->showListHandler();
+}
+
+void SCFileCredCategoryHandler::Detach() {
+    file_ = nullptr;
+    if (list_) list_->Detach();
 }
 
 HxUtil::CMemBlob SCFileCredCategoryHandler::GetKey() {
@@ -169,6 +194,19 @@ void SCAllFilesCategoryHandler::OnCredentialFileRemoved(HxCrypt::ICredentialFile
 
 CHxText SCTokenCategoryHandler::GetTitle() {
     return token_ ? TextOf(Utf8(token_->GetLabel())) : CHxText();
+}
+
+SCTokenCategoryHandler::~SCTokenCategoryHandler() = default;
+
+void SCTokenCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_ && token_)
+        list_ = std::make_unique<SCTokenListHandler>(engine_, token_, listPane, detailsPane);
+    if (list_) list_->showListHandler();
+}
+
+void SCTokenCategoryHandler::Detach() {
+    token_ = nullptr;
+    if (list_) list_->Detach();
 }
 
 HxUtil::CMemBlob SCTokenCategoryHandler::GetKey() {

@@ -12,6 +12,7 @@
 // child nodes in the open console; a child whose item went away is detached and kept among
 // the retired children until its parent goes (the console may still hold it).
 #pragma once
+#include <QvkHandler/CredentialViews.h>
 #include <QvkHandler/SCCategoryHandler.h>
 
 #include <HxPKI/Providers/FileCredentialProvider.h>
@@ -32,7 +33,7 @@ public:
     explicit ParentCategory(CQvkHandlerEngineImpl& engine) : engine_(engine) {}
     HxUtil::CIterator<SCCategoryHandler> ChildrenBegin() override;
     HxUtil::CIterator<SCCategoryHandler> ChildrenEnd() override;
-    // Lists are shown by the list handlers of the categories; none is made here yet.
+    // A category without a list of its own shows nothing.
     void Show(CWyBaseView&, CWyBaseView&) override {}
 
     const std::vector<std::unique_ptr<SCCategoryHandler>>& Children() const { return children_; }
@@ -51,8 +52,15 @@ protected:
 class AllCredentialsCategoryHandler : public ParentCategory {
 public:
     explicit AllCredentialsCategoryHandler(CQvkHandlerEngineImpl& engine);
+    ~AllCredentialsCategoryHandler() override;
     CHxText GetTitle() override;
     HxUtil::CMemBlob GetKey() override;
+    // Every digital ID: the list is made on the first show.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    SCCredListHandler* ListHandler() const { return list_.get(); }
+
+private:
+    std::unique_ptr<SCAllCredListHandler> list_;
 };
 
 // The roaming-credential accounts; without the roaming provider in the context it has none.
@@ -68,11 +76,13 @@ public:
     SCFileCredCategoryHandler(CQvkHandlerEngineImpl& engine, HxCrypt::ICredentialFile& file);
     // The file's name as its accessor presents it; empty once detached.
     CHxText GetTitle() override;
-    void Show(CWyBaseView&, CWyBaseView&) override {}
+    // The file's IDs; nothing once detached before its list was made.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     // The file's full path in UTF-8; empty once detached.
     HxUtil::CMemBlob GetKey() override;
-    // Forgets the file (the provider dropped it).
-    void Detach() { file_ = nullptr; }
+    // Forgets the file (the provider dropped it); its list accepts nothing more.
+    void Detach();
+    SCCredListHandler* ListHandler() const { return list_.get(); }
     HxCrypt::ICredentialFile* File() const { return file_; }
     bool IsSameFile(const HxCrypt::IBinaryFileAccessor& other) const;
 
@@ -80,6 +90,7 @@ private:
     CQvkHandlerEngineImpl& engine_;
     HxCrypt::ICredentialFile* file_;
     std::unique_ptr<HxCrypt::IBinaryFileAccessor> accessor_;
+    std::unique_ptr<SCFileCredListHandler> list_;
 };
 
 class SCAllFilesCategoryHandler : public ParentCategory, public HxCrypt::ICredentialFileObserver {
@@ -101,29 +112,36 @@ private:
 class SCKeychainCredCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
 public:
     explicit SCKeychainCredCategoryHandler(CQvkHandlerEngineImpl& engine) : engine_(engine) {}
+    ~SCKeychainCredCategoryHandler() override;
     CHxText GetTitle() override;
-    void Show(CWyBaseView&, CWyBaseView&) override {}
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     HxUtil::CMemBlob GetKey() override;
+    SCCredListHandler* ListHandler() const { return list_.get(); }
 
 private:
     CQvkHandlerEngineImpl& engine_;
+    std::unique_ptr<SCKeychainCredListHandler> list_;
 };
 
 class SCTokenCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
 public:
     SCTokenCategoryHandler(CQvkHandlerEngineImpl& engine, PKCS11::IToken& token)
         : engine_(engine), token_(&token) {}
+    ~SCTokenCategoryHandler() override;
     // The token's label; empty once detached.
     CHxText GetTitle() override;
-    void Show(CWyBaseView&, CWyBaseView&) override {}
+    // The token's IDs; nothing once detached before its list was made.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     // Label, manufacturer, model and serial number run together; empty once detached.
     HxUtil::CMemBlob GetKey() override;
-    void Detach() { token_ = nullptr; }
+    void Detach();
     PKCS11::IToken* Token() const { return token_; }
+    SCCredListHandler* ListHandler() const { return list_.get(); }
 
 private:
     CQvkHandlerEngineImpl& engine_;
     PKCS11::IToken* token_;
+    std::unique_ptr<SCTokenListHandler> list_;
 };
 
 class SCModuleCategoryHandler : public ParentCategory, public PKCS11::ITokenObserver {

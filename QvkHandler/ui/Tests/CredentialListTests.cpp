@@ -1,0 +1,322 @@
+// The digital-ID lists of the settings console, driven through the host's views as the user
+// drives them: categories shown in two panes of the test console, rows selected, tool-bar
+// buttons and the "MoreOptions" menu pressed, and rows, icons and pages read back.
+#include "ConsoleTestSupport.h"
+
+#include "QvkHandler/CertViewer.h"
+#include "QvkHandler/CredentialViews.h"
+
+#include "CWyViews.h"
+#include "HostAccess.h"
+#include "HostTestUser.h"
+#include "UiTexts.h"
+
+#include <list>
+
+#include "HostTestViewer.h"
+
+using namespace consoletest;
+namespace views = tarv::host::ui::views;
+namespace ui = tarv::host::ui;
+
+namespace {
+
+constexpr const char* kBar = "SCCredListHandler:ToolBar";
+const std::vector<std::string> kButtons = {"Add", "Options", "CertDetails", "Export", "Refresh",
+                                           "Remove"};
+
+std::string Text(const char* key) {
+    return uitext::Str(key);
+}
+
+class CredentialLists : public DigitalIDCategories {
+protected:
+    void SetUp() override {
+        DigitalIDCategories::SetUp();
+        ui::FailureHandler() = [](const std::string&) {};
+        ForgetShownCertificates();
+        console = std::make_unique<TestConsole>();
+    }
+    void TearDown() override {
+        console.reset();
+        panes.clear();
+        ui::FailureHandler() = nullptr;
+        DigitalIDCategories::TearDown();
+    }
+
+    SCCategoryHandler& Branch() { return *console->top.at(0); }
+    SCCategoryHandler& Child(size_t i) { return *ChildrenOf(Branch()).at(i); }
+
+    // The category shown in two new panes, as the console shows it.
+    struct Panes {
+        TarvView list, details;
+        std::unique_ptr<CWyBaseView> listPane, detailsPane;
+    };
+    Panes& Show(SCCategoryHandler& category) {
+        Panes p;
+        p.list = views::NewPane("list pane");
+        p.details = views::NewPane("details pane");
+        p.listPane = std::make_unique<CWyBaseView>(p.list);
+        p.detailsPane = std::make_unique<CWyBaseView>(p.details);
+        category.Show(*p.listPane, *p.detailsPane);
+        panes.push_back(std::move(p));
+        return panes.back();
+    }
+    static TarvView ListIn(const Panes& p) {
+        const std::vector<TarvView> lists = views::FindViews(p.list, "list");
+        EXPECT_EQ(lists.size(), 1u);
+        return lists.empty() ? nullptr : lists.front();
+    }
+    // "name|issuer|...|icon of the Name column" per row.
+    static std::vector<std::string> Rows(const Panes& p) {
+        std::vector<std::string> out;
+        for (const views::RowCells& row : views::Rows(ListIn(p))) {
+            std::string line;
+            for (const std::string& t : row.texts)
+                line += t + "|";
+            out.push_back(line + row.icons.at(0));
+        }
+        return out;
+    }
+    static TarvToolBar Bar() { return views::FindToolBar(kBar); }
+    // One digit per button in tool-bar order: 1 enabled, 0 not.
+    static std::string Enabled() {
+        std::string out;
+        for (const std::string& b : kButtons)
+            out += views::ButtonEnabled(Bar(), "SCCredListHandler:" + b) ? '1' : '0';
+        return out;
+    }
+    static bool Press(const std::string& button) {
+        return views::PressButton(Bar(), "SCCredListHandler:" + button);
+    }
+    // Opens Options and chooses the item.
+    static bool Choose(const std::string& item) {
+        views::OpenButtonMenu(Bar(), "SCCredListHandler:Options");
+        return views::PressMenuItem("SCCredListHandler:" + item);
+    }
+    static views::MenuItemShown ItemState(const std::string& item) {
+        for (const views::MenuItemShown& i : views::MenuItems("MoreOptions"))
+            if (i.name == "SCCredListHandler:" + item) return i;
+        ADD_FAILURE() << "no item " << item;
+        return {};
+    }
+    // The shown HTML view of the details pane's page.
+    static std::string ShownPage(const Panes& p) {
+        std::string page;
+        for (TarvView html : views::FindViews(p.details, "html"))
+            if (views::IsShown(html)) page = views::PageOf(html);
+        return page;
+    }
+    static std::string Note(const char* key) {
+        return "<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+               "charset=utf-8\"></head><body>" +
+               Text(key) + "</body></html>";
+    }
+    static std::string Failures() {
+        std::string all;
+        for (const std::string& f : ui::Failures())
+            all += f + "\n";
+        return all;
+    }
+    // The names in the Name column, in list order.
+    static std::vector<std::string> Names(const Panes& p) {
+        std::vector<std::string> out;
+        for (const views::RowCells& row : views::Rows(ListIn(p)))
+            out.push_back(row.texts.at(0));
+        return out;
+    }
+
+    std::unique_ptr<TestConsole> console;
+    std::list<Panes> panes; // references stay valid
+};
+
+TEST_F(CredentialLists, TheListOfAllIDsHasItsFrameToolBarMenuAndColumns) {
+    Panes& p = Show(Branch());
+    const std::vector<TarvView> tables = views::FindViews(p.list, "table");
+    ASSERT_EQ(tables.size(), 1u);
+    for (unsigned entry : {6u, 7u})
+        EXPECT_EQ(views::Setting(tables[0], views::kContainerProcsTable, entry), 3) << entry;
+    for (unsigned entry : {18u, 19u})
+        EXPECT_EQ(views::Setting(tables[0], views::kContainerProcsTable, entry), 1) << entry;
+    std::vector<std::string> classes;
+    for (TarvView child : views::ChildrenOf(tables[0]))
+        classes.push_back(views::ClassOf(child));
+    EXPECT_EQ(classes, (std::vector<std::string>{"toolbar", "list"}));
+    EXPECT_TRUE(views::IsShown(tables[0]));
+
+    ASSERT_NE(Bar(), nullptr);
+    std::vector<std::string> names;
+    for (const std::string& b : kButtons)
+        names.push_back("SCCredListHandler:" + b);
+    EXPECT_EQ(views::ButtonNames(Bar()), names);
+    const struct {
+        const char *button, *label, *icon;
+    } buttons[] = {
+        {"Add", "IDS_SC_AddCred_Button", "A_AddID_Lg_N.png"},
+        {"Options", "IDS_SC_Options_Button", "A_Edit_Lg_N.png"},
+        {"CertDetails", "IDS_SC_CertDetails_Button", "A_ViewCertificate_Lg_N.png"},
+        {"Export", "IDS_SC_ExportCred_Button", "A_ExportCertificate_Lg_N.png"},
+        {"Refresh", "IDS_SC_Refresh_Button", "A_RefreshPolicies_Lg_N.png"},
+        {"Remove", "IDS_SC_RemoveCred_Button", "A_Delete_Lg_N.png"},
+    };
+    for (const auto& b : buttons) {
+        const std::string name = std::string("SCCredListHandler:") + b.button;
+        EXPECT_EQ(views::ButtonLabel(Bar(), name), Text(b.label)) << name;
+        EXPECT_EQ(views::ButtonIcon(Bar(), name), b.icon) << name;
+    }
+    EXPECT_EQ(views::ButtonMenu(Bar(), "SCCredListHandler:Options"), "MoreOptions");
+    EXPECT_EQ(views::MenuExtension("MoreOptions"), gExtensionID);
+    const struct {
+        const char *item, *label, *icon;
+    } items[] = {
+        {"DefaultForSigning", "IDS_SC_Default_Signing", "A_Sign_Sm_N.png"},
+        {"DefaultForCertifying", "IDS_SC_Default_Certifying", "A_BlueSeal_Sm_N.png"},
+        {"DefaultForEncryption", "IDS_SC_Default_Encryption", "A_Secure_Sm_N.png"},
+        {"ChooseAttributeCerts", "IDS_SC_ChooseAttributeCerts", ""},
+        {"Personalize", "IDS_SC_Personalize", "A_SetPersonalInfo_Lg_N.png"},
+    };
+    const std::vector<views::MenuItemShown> shown = views::MenuItems("MoreOptions");
+    ASSERT_EQ(shown.size(), std::size(items));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].name, std::string("SCCredListHandler:") + items[i].item);
+        EXPECT_EQ(shown[i].label, Text(items[i].label)) << shown[i].name;
+        EXPECT_EQ(shown[i].icon, items[i].icon) << shown[i].name;
+    }
+
+    EXPECT_EQ(views::ColumnTitles(ListIn(p)),
+              (std::vector<std::string>{Text("IDS_CredMCLV_Name"), Text("IDS_CredMCLV_Issuer"),
+                                        Text("IDS_CredMCLV_Storage"),
+                                        Text("IDS_CredMCLV_Expires")}));
+    const std::vector<views::RowCells> rows = views::Rows(ListIn(p));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const views::RowCells& row : rows) {
+        EXPECT_EQ(row.texts.at(1), "Engine Test Root");
+        EXPECT_EQ(row.texts.at(2), Text("IDS_CredMCLV_Storage_File"));
+        EXPECT_FALSE(row.texts.at(3).empty());
+        for (size_t c = 1; c < row.icons.size(); ++c)
+            EXPECT_EQ(row.icons[c], "") << "icons only in the Name column";
+    }
+    // The first row is selected, and its property page is the details pane.
+    EXPECT_EQ(views::SelectedRows(ListIn(p)), (std::vector<size_t>{0}));
+    EXPECT_NE(ShownPage(p).find(rows[0].texts[0]), std::string::npos) << ShownPage(p);
+    EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(CredentialLists, EnabledStatesFollowTheSelection) {
+    Panes& p = Show(Branch());
+    EXPECT_EQ(Enabled(), "111111") << "one valid row";
+    views::SelectRows(ListIn(p), {0, 1});
+    EXPECT_EQ(Enabled(), "100110") << "two rows: Export alone of the row actions";
+    EXPECT_EQ(ShownPage(p), Note("IDS_SC_DigitalIDNote"));
+    views::SelectRows(ListIn(p), {});
+    EXPECT_EQ(Enabled(), "100010");
+    EXPECT_EQ(ShownPage(p), Note("IDS_SC_DigitalIDNote"));
+    EXPECT_EQ(ItemState("ChooseAttributeCerts").enabled, false);
+    EXPECT_EQ(ItemState("Personalize").enabled, false);
+    views::SelectRows(ListIn(p), {1});
+    EXPECT_TRUE(ItemState("Personalize").enabled);
+    EXPECT_TRUE(ItemState("DefaultForSigning").shown);
+    EXPECT_FALSE(ItemState("DefaultForSigning").marked);
+}
+
+TEST_F(CredentialLists, AListThatAcceptsNoIDShowsItsNoteWithAddAndRefreshOnly) {
+    Panes& p = Show(Child(2)); // the key store: no IDs here
+    EXPECT_TRUE(Rows(p).empty());
+    EXPECT_TRUE(views::SelectedRows(ListIn(p)).empty());
+    EXPECT_EQ(views::ColumnTitles(ListIn(p)).size(), 3u) << "no Storage column";
+    EXPECT_EQ(ShownPage(p), Note("IDS_SC_KeychainDigitalIDNote"));
+    EXPECT_EQ(Enabled(), "100010");
+    // Refresh runs under the busy cursor.
+    const unsigned busy = tarv::host::view::BusyCursorStarts();
+    EXPECT_TRUE(Press("Refresh"));
+    EXPECT_EQ(tarv::host::view::BusyCursorStarts(), busy + 1);
+    EXPECT_FALSE(tarv::host::view::BusyCursorOn());
+}
+
+TEST_F(CredentialLists, TheDefaultForSigningMovesAndClears) {
+    Panes& p = Show(Branch());
+    ASSERT_EQ(Names(p), (std::vector<std::string>{"Engine Test User", "Engine Policy User"}));
+    const HxPKI::Credential user = IDOf("user"), policy = IDOf("policy");
+    const auto icon = [&](size_t row) { return views::Rows(ListIn(p)).at(row).icons.at(0); };
+    EXPECT_TRUE(Choose("DefaultForSigning"));
+    EXPECT_TRUE(engine->IsDefaultCredential(user, 0));
+    EXPECT_TRUE(ItemState("DefaultForSigning").marked);
+    EXPECT_EQ(icon(0), "A_Sign_Sm_N.png");
+    // On another ID it moves there.
+    views::SelectRows(ListIn(p), {1});
+    EXPECT_FALSE(ItemState("DefaultForSigning").marked);
+    EXPECT_TRUE(Choose("DefaultForSigning"));
+    EXPECT_FALSE(engine->IsDefaultCredential(user, 0));
+    EXPECT_TRUE(engine->IsDefaultCredential(policy, 0));
+    EXPECT_EQ(icon(0), "");
+    EXPECT_EQ(icon(1), "A_Sign_Sm_N.png");
+    // Signing and certifying: the blue seal.  The policy ID signs only: no encryption item.
+    EXPECT_TRUE(Choose("DefaultForCertifying"));
+    EXPECT_EQ(icon(1), "A_BlueSeal_Sm_N.png");
+    EXPECT_FALSE(ItemState("DefaultForEncryption").shown);
+    EXPECT_FALSE(Choose("DefaultForEncryption"));
+    EXPECT_FALSE(engine->IsDefaultCredential(policy, 1));
+    // Encryption alone: the lock; with signing too: the combined icon.
+    views::SelectRows(ListIn(p), {0});
+    EXPECT_TRUE(Choose("DefaultForEncryption"));
+    EXPECT_EQ(icon(0), "A_Secure_Sm_N.png");
+    EXPECT_TRUE(Choose("DefaultForSigning"));
+    EXPECT_EQ(icon(0), "C_DigitalIDuse_Md_N.png");
+    EXPECT_EQ(icon(1), "A_BlueSeal_Sm_N.png") << "certifying alone is left to the policy ID";
+    // On the current default it clears it.
+    EXPECT_TRUE(Choose("DefaultForSigning"));
+    EXPECT_FALSE(engine->IsDefaultCredential(user, 0));
+    EXPECT_EQ(icon(0), "A_Secure_Sm_N.png");
+    views::SelectRows(ListIn(p), {1});
+    EXPECT_TRUE(Choose("DefaultForCertifying"));
+    EXPECT_FALSE(engine->IsDefaultCredential(policy, 2));
+    EXPECT_EQ(icon(1), "");
+    EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(CredentialLists, AnIDAddedElsewhereAddsOneRowToEveryAcceptingList) {
+    Panes& all = Show(Branch());
+    Panes& userFile = Show(*ChildrenOf(Child(1)).at(0));
+    ASSERT_EQ(Rows(userFile).size(), 1u);
+    ASSERT_EQ(Rows(all).size(), 2u);
+    ASSERT_TRUE(AttachFile("expired"));
+    EXPECT_EQ(Rows(all).size(), 3u) << "the hidden list of all IDs follows";
+    EXPECT_EQ(Rows(userFile).size(), 1u) << "another file's list does not";
+    // A second notification for an equal ID adds nothing.
+    HxPKI::NotifyCredentialAdded(IDOf("expired"));
+    EXPECT_EQ(Rows(all).size(), 3u);
+    // The expired ID: the alert icon, and Options disabled for it.
+    Branch().Show(*all.listPane, *all.detailsPane);
+    views::SelectRows(ListIn(all), {2});
+    EXPECT_EQ(views::Rows(ListIn(all)).at(2).icons.at(0), "A_Alert2_Sm_N.png");
+    EXPECT_EQ(Enabled(), "101111");
+}
+
+TEST_F(CredentialLists, RemovingAnIDWithoutTheSelfSignedMarkerIsRefused) {
+    Panes& p = Show(Branch());
+    ui::SetScript(ui::Script().Alert(Text("IDS_ErrOpDeleteNotPermitted")).Button(1));
+    EXPECT_TRUE(Press("Remove"));
+    EXPECT_EQ(Rows(p).size(), 2u);
+    EXPECT_EQ(engine->DigitalIDs().size(), 2u);
+    ASSERT_FALSE(ui::Alerts().empty());
+    EXPECT_EQ(ui::Alerts().back().message, Text("IDS_ErrOpDeleteNotPermitted"));
+    EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(CredentialLists, DetailsAndDoubleClickOpenTheViewer) {
+    Panes& p = Show(Branch());
+    EXPECT_TRUE(Press("CertDetails"));
+    views::DoubleClickRow(ListIn(p), 1);
+    ASSERT_EQ(ShownCertificates().size(), 2u);
+    EXPECT_NE(ShownCertificates()[0], ShownCertificates()[1]);
+}
+
+TEST_F(CredentialLists, SelectingANodeTwiceShowsOneList) {
+    Panes& p = Show(Branch());
+    SCCredListHandler* list = static_cast<AllCredentialsCategoryHandler&>(Branch()).ListHandler();
+    Branch().Show(*p.listPane, *p.detailsPane);
+    EXPECT_EQ(static_cast<AllCredentialsCategoryHandler&>(Branch()).ListHandler(), list);
+    EXPECT_EQ(views::FindViews(p.list, "list").size(), 1u);
+}
+
+} // namespace
