@@ -25,6 +25,7 @@
 
 #include <CertPredicates.h>
 #include <HxCrypt/OID.h>
+#include <HxCrypt/OIDRows.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Discovery.h>
 #include <HxPKI/PrefContext.h>
@@ -40,7 +41,7 @@ using uitext::Utf8;
 
 namespace {
 
-constexpr uint32_t kSelfSignedMarkerRow = 9;
+constexpr uint32_t kSelfSignedMarkerRow = HxCrypt::OIDRow::kPrivateArc_1_1_10;
 
 // The marker extension the system writes into the self-signed IDs it makes.
 bool HasSelfSignedMarker(const HxCrypt::CCert& cert) {
@@ -71,7 +72,7 @@ void Alert(const char* key) {
 
 // The ID logged in for its removal, as its login object asks: false when it is not.
 bool LogInForRemoval(HxPKI::Credential& id) {
-    HxPKI::LoginHandle login = id.BeginLogin(true);
+    HxPKI::LoginHandle login = id.Object().BeginLogin(true);
     const uint32_t kind = login.GetLoginState();
     if (kind == HxPKI::kNeedsNoPassword) {
         login.LoginWithoutPassword();

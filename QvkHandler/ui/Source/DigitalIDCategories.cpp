@@ -163,6 +163,11 @@ SCAllFilesCategoryHandler::~SCAllFilesCategoryHandler() {
     }
 }
 
+void SCAllFilesCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_) list_ = std::make_unique<SCFileListHandler>(engine_, listPane, detailsPane);
+    list_->Show();
+}
+
 CHxText SCAllFilesCategoryHandler::GetTitle() {
     return Resource("IDS_SC_Category_FileCreds");
 }
@@ -232,6 +237,11 @@ SCModuleCategoryHandler::~SCModuleCategoryHandler() {
     }
 }
 
+void SCModuleCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_) list_ = std::make_unique<SCModuleListHandler>(engine_, module_, listPane, detailsPane);
+    list_->Show();
+}
+
 CHxText SCModuleCategoryHandler::GetTitle() {
     const std::string description = Utf8(module_->GetLibraryDescription());
     return TextOf(description.empty() ? Utf8(module_->GetManufacturerID()) : description);
@@ -285,6 +295,19 @@ void SCModulesAndTokensCategoryHandler::AddModuleNode(PKCS11::ModuleViewIterator
 
 void SCModulesAndTokensCategoryHandler::RemoveModuleNode(SCCategoryHandler& child) {
     Retire(child);
+}
+
+SCCategoryHandler* SCModulesAndTokensCategoryHandler::ChildFor(PKCS11::IModule& module) const {
+    for (const auto& child : children_)
+        if (static_cast<SCModuleCategoryHandler*>(child.get())->Module().Equals(module))
+            return child.get();
+    return nullptr;
+}
+
+void SCModulesAndTokensCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_)
+        list_ = std::make_unique<SCModulesAndTokensListHandler>(engine_, *this, listPane, detailsPane);
+    list_->Show();
 }
 
 // --- the factories ---

@@ -132,6 +132,13 @@ void ListFrame::ShowNote(const std::string& page) {
     WyShowView(details.getHandle());
 }
 
+void ListFrame::ShowPage(const std::string& page) {
+    if (!details.isBound()) details.attachHandle(CWyHTMLView::create(detailsParent.getHandle(), 0));
+    details.setPageUTF8(page);
+    noteSet_ = false;
+    WyShowView(details.getHandle());
+}
+
 void ListFrame::ShowContainer() {
     WyShowView(container.getHandle());
 }

@@ -100,6 +100,8 @@ public:
     TarvListRow AppendRow();
     // The note page, made and filled on first use, then shown.
     void ShowNote(const std::string& page);
+    // The details view with this page, shown.
+    void ShowPage(const std::string& page);
     void ShowContainer();
     void RedrawBar() const;
 

@@ -16,7 +16,11 @@
 #include <QvkHandler/FileAccessors.h>
 #include <HxPKI/Providers/PKCS11Provider.h>
 
+#include "CWyViews.h"
+#include "HostTestUser.h"
+
 #include <algorithm>
+#include <list>
 #include <cstdlib>
 #include <map>
 
@@ -124,6 +128,60 @@ protected:
                                 " --so-pin 87654321 --pin 1234 >/dev/null");
         return "/usr/lib/softhsm/libsofthsm2.so";
     }
+};
+
+// The console's lists in tests: categories shown in two new panes each, as the console shows
+// them, and what the host's views show of them.
+class ConsoleLists : public DigitalIDCategories {
+protected:
+    void SetUp() override {
+        DigitalIDCategories::SetUp();
+        tarv::host::ui::FailureHandler() = [](const std::string&) {};
+    }
+    void TearDown() override {
+        console.reset();
+        panes.clear();
+        tarv::host::ui::FailureHandler() = nullptr;
+        DigitalIDCategories::TearDown();
+    }
+
+    struct Panes {
+        TarvView list, details;
+        std::unique_ptr<CWyBaseView> listPane, detailsPane;
+    };
+    Panes& Show(SCCategoryHandler& category) {
+        namespace views = tarv::host::ui::views;
+        Panes p;
+        p.list = views::NewPane("list pane");
+        p.details = views::NewPane("details pane");
+        p.listPane = std::make_unique<CWyBaseView>(p.list);
+        p.detailsPane = std::make_unique<CWyBaseView>(p.details);
+        category.Show(*p.listPane, *p.detailsPane);
+        panes.push_back(std::move(p));
+        return panes.back();
+    }
+    static TarvView ListIn(const Panes& p) {
+        const std::vector<TarvView> lists = tarv::host::ui::views::FindViews(p.list, "list");
+        EXPECT_EQ(lists.size(), 1u);
+        return lists.empty() ? nullptr : lists.front();
+    }
+    // The page of the details pane's HTML view that is shown.
+    static std::string ShownPage(const Panes& p) {
+        namespace views = tarv::host::ui::views;
+        std::string page;
+        for (TarvView html : views::FindViews(p.details, "html"))
+            if (views::IsShown(html)) page = views::PageOf(html);
+        return page;
+    }
+    static std::string Failures() {
+        std::string all;
+        for (const std::string& f : tarv::host::ui::Failures())
+            all += f + "\n";
+        return all;
+    }
+
+    std::unique_ptr<TestConsole> console;
+    std::list<Panes> panes; // references stay valid
 };
 
 } // namespace consoletest

@@ -29,44 +29,17 @@ std::string Text(const char* key) {
     return uitext::Str(key);
 }
 
-class CredentialLists : public DigitalIDCategories {
+class CredentialLists : public ConsoleLists {
 protected:
     void SetUp() override {
-        DigitalIDCategories::SetUp();
-        ui::FailureHandler() = [](const std::string&) {};
+        ConsoleLists::SetUp();
         ForgetShownCertificates();
         console = std::make_unique<TestConsole>();
-    }
-    void TearDown() override {
-        console.reset();
-        panes.clear();
-        ui::FailureHandler() = nullptr;
-        DigitalIDCategories::TearDown();
     }
 
     SCCategoryHandler& Branch() { return *console->top.at(0); }
     SCCategoryHandler& Child(size_t i) { return *ChildrenOf(Branch()).at(i); }
 
-    // The category shown in two new panes, as the console shows it.
-    struct Panes {
-        TarvView list, details;
-        std::unique_ptr<CWyBaseView> listPane, detailsPane;
-    };
-    Panes& Show(SCCategoryHandler& category) {
-        Panes p;
-        p.list = views::NewPane("list pane");
-        p.details = views::NewPane("details pane");
-        p.listPane = std::make_unique<CWyBaseView>(p.list);
-        p.detailsPane = std::make_unique<CWyBaseView>(p.details);
-        category.Show(*p.listPane, *p.detailsPane);
-        panes.push_back(std::move(p));
-        return panes.back();
-    }
-    static TarvView ListIn(const Panes& p) {
-        const std::vector<TarvView> lists = views::FindViews(p.list, "list");
-        EXPECT_EQ(lists.size(), 1u);
-        return lists.empty() ? nullptr : lists.front();
-    }
     // "name|issuer|...|icon of the Name column" per row.
     static std::vector<std::string> Rows(const Panes& p) {
         std::vector<std::string> out;
@@ -100,23 +73,10 @@ protected:
         ADD_FAILURE() << "no item " << item;
         return {};
     }
-    // The shown HTML view of the details pane's page.
-    static std::string ShownPage(const Panes& p) {
-        std::string page;
-        for (TarvView html : views::FindViews(p.details, "html"))
-            if (views::IsShown(html)) page = views::PageOf(html);
-        return page;
-    }
     static std::string Note(const char* key) {
         return "<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
                "charset=utf-8\"></head><body>" +
                Text(key) + "</body></html>";
-    }
-    static std::string Failures() {
-        std::string all;
-        for (const std::string& f : ui::Failures())
-            all += f + "\n";
-        return all;
     }
     // The names in the Name column, in list order.
     static std::vector<std::string> Names(const Panes& p) {
@@ -126,8 +86,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TestConsole> console;
-    std::list<Panes> panes; // references stay valid
 };
 
 TEST_F(CredentialLists, TheListOfAllIDsHasItsFrameToolBarMenuAndColumns) {
@@ -301,6 +259,63 @@ TEST_F(CredentialLists, RemovingAnIDWithoutTheSelfSignedMarkerIsRefused) {
     ASSERT_FALSE(ui::Alerts().empty());
     EXPECT_EQ(ui::Alerts().back().message, Text("IDS_ErrOpDeleteNotPermitted"));
     EXPECT_EQ(Failures(), "");
+}
+
+// A self-signed ID carrying the marker extension the system writes into the IDs it makes, in
+// a legacy PKCS#12 file made by openssl; attached, then logged out.
+TEST_F(CredentialLists, AMarkedIDIsRemovedOnlyOnceItsFileLogsIn) {
+    const std::string dir = Path("marked");
+    tarv::testing::RunShell("mkdir -p " + tarv::testing::ShellQuote(dir));
+    const std::string key = dir + "/id.key", pem = dir + "/id.pem", p12 = dir + "/id.p12";
+    tarv::testing::RunShell("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "
+                            "'/CN=Marked Self-Signed' -addext 1.2.840.113583.1.1.10=DER:05:00 -keyout " +
+                            key + " -out " + pem + " 2>/dev/null && openssl pkcs12 -export "
+                            "-legacy -inkey " + key + " -in " + pem +
+                            " -passout pass:marked-pass -out " + p12);
+    HxPKI::Context& context = engine->Context();
+    auto& files = HxCrypt::FileCredentialProvider::FindProvider(context);
+    auto added = files.AddFile(context, new CBinaryFileAccessor(p12.c_str()),
+                               HxCrypt::PKCS12PasswordForm(HxUtil::CText("marked-pass")));
+    ASSERT_FALSE(added == files.FilesEnd(context));
+    added->logout();
+    Panes& p = Show(Branch());
+    const std::vector<std::string> names = Names(p);
+    const size_t marked = std::find(names.begin(), names.end(), "Marked Self-Signed") - names.begin();
+    ASSERT_LT(marked, names.size());
+    views::SelectRows(ListIn(p), {marked});
+
+    // Confirmed, then three wrong passwords: the ID stays.
+    ui::Script wrong = ui::Script().Alert(Text("IDS_ConfirmCredRemoval")).Button(1);
+    for (int i = 0; i < 3; ++i)
+        wrong.Dialog("#20106").Type(ui::ItemRef::Code("cpwd"), "nope").Press(ui::ItemRef::Default());
+    wrong.Alert(Text("IDS_SC_AuthFailed_CannotRemove")).Button(1);
+    ui::SetScript(wrong);
+    EXPECT_TRUE(Press("Remove"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty()) << "three password dialogs, then the alert";
+    EXPECT_EQ(Names(p).size(), 3u);
+    EXPECT_EQ(ui::Alerts().back().message, Text("IDS_SC_AuthFailed_CannotRemove"));
+    // Refused at the question: nothing asked after it.
+    ui::SetScript(ui::Script().Alert(Text("IDS_ConfirmCredRemoval")).Button(2));
+    EXPECT_TRUE(Press("Remove"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(Names(p).size(), 3u);
+
+    // The right password: the ID leaves the file and the list.
+    ui::SetScript(ui::Script()
+                      .Alert(Text("IDS_ConfirmCredRemoval"))
+                      .Button(1)
+                      .Dialog("#20106")
+                      .Type(ui::ItemRef::Code("cpwd"), "marked-pass")
+                      .Press(ui::ItemRef::Default()));
+    EXPECT_TRUE(Press("Remove"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    EXPECT_EQ(Names(p), (std::vector<std::string>{"Engine Test User", "Engine Policy User"}));
+    // Its only ID gone, the file holds nothing of it any more.
+    const tarv::testing::RunResult left = tarv::testing::Shell(
+        "openssl pkcs12 -in " + p12 + " -legacy -nokeys -passin pass:marked-pass 2>/dev/null");
+    EXPECT_EQ(left.out.find("Marked Self-Signed"), std::string::npos) << left.out;
 }
 
 TEST_F(CredentialLists, DetailsAndDoubleClickOpenTheViewer) {

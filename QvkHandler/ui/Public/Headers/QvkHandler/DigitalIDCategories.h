@@ -13,6 +13,7 @@
 // the retired children until its parent goes (the console may still hold it).
 #pragma once
 #include <QvkHandler/CredentialViews.h>
+#include <QvkHandler/FileAndModuleViews.h>
 #include <QvkHandler/SCCategoryHandler.h>
 
 #include <HxPKI/Providers/FileCredentialProvider.h>
@@ -104,9 +105,13 @@ public:
     void FileRemoved(HxCrypt::ICredentialFile& file) override { OnCredentialFileRemoved(file); }
     void OnCredentialFileAdded(HxCrypt::ICredentialFile& file);
     void OnCredentialFileRemoved(HxCrypt::ICredentialFile& file);
+    // The attached files: the list is made on the first show.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    SCFileListHandler* ListHandler() const { return list_.get(); }
 
 private:
     SCFileCredCategoryHandler* ChildFor(HxCrypt::ICredentialFile& file) const;
+    std::unique_ptr<SCFileListHandler> list_;
 };
 
 class SCKeychainCredCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
@@ -158,10 +163,14 @@ public:
     void TokenRemoved(PKCS11::IToken& token) override { OnTokenRemoved(token); }
     void OnTokenAdded(PKCS11::IToken& token);
     void OnTokenRemoved(PKCS11::IToken& token);
+    // The module's tokens: the list is made on the first show.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    SCModuleListHandler* ListHandler() const { return list_.get(); }
 
 private:
     SCTokenCategoryHandler* ChildFor(PKCS11::IToken& token) const;
     PKCS11::ModuleViewIterator module_;
+    std::unique_ptr<SCModuleListHandler> list_;
 };
 
 class SCModulesAndTokensCategoryHandler : public ParentCategory {
@@ -173,6 +182,14 @@ public:
     void AddModuleNode(PKCS11::ModuleViewIterator module);
     // After a module was unloaded: its node leaves the tree (a child of another: nothing).
     void RemoveModuleNode(SCCategoryHandler& child);
+    // The live node of the module, or null.
+    SCCategoryHandler* ChildFor(PKCS11::IModule& module) const;
+    // The loaded modules: the list is made on the first show.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    SCModulesAndTokensListHandler* ListHandler() const { return list_.get(); }
+
+private:
+    std::unique_ptr<SCModulesAndTokensListHandler> list_;
 };
 
 // The settings-category factory of the digital IDs: one AllCredentialsCategoryHandler over
