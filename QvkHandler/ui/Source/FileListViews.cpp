@@ -1,7 +1,6 @@
 // The list of attached digital-ID files and what its tool bar does to the selected file.
 #include "QvkHandler/FileAndModuleViews.h"
 
-#include "QvkHandler/ChangePasswordDlg.h"
 #include "QvkHandler/Engine.h"
 #include "QvkHandler/LoginWorkflows.h"
 #include "QvkHandler/PasswordChecks.h"
@@ -194,8 +193,8 @@ void SCFileListHandler::ChangePassword() {
     if (!file || ReadOnly(*file)) return;
     const PasswordChecker<HxCrypt::ICredentialFile> current(file);
     osutil::SecretBytes fresh;
-    if (!RunRtkChangePasswordDialog(CUIContext(), uitext::Str("IDS_ChangePwd_CredFileTitle"),
-                                    current, PasswordQualifier(), fresh))
+    if (!QvkHandlerWorkflows_ChangePassword(CUIContext(), uitext::Str("IDS_ChangePwd_CredFileTitle"),
+                                            current, PasswordQualifier(), fresh))
         return;
     file->changePassword(PasswordForm(fresh));
 }

@@ -1,7 +1,6 @@
 // The lists of loaded PKCS#11 modules and of one module's tokens, and what their tool bars do.
 #include "QvkHandler/FileAndModuleViews.h"
 
-#include "QvkHandler/ChangePasswordDlg.h"
 #include "QvkHandler/DigitalIDCategories.h"
 #include "QvkHandler/Engine.h"
 #include "QvkHandler/FileAccessors.h"
@@ -320,8 +319,8 @@ void SCModuleListHandler::ChangePIN() {
     if (!token) return;
     const TokenPinChecker current(*token);
     osutil::SecretBytes fresh;
-    if (!RunRtkChangePasswordDialog(CUIContext(), uitext::Str("IDS_ChangePwd_CredFileTitle"),
-                                    current, PasswordQualifier(), fresh))
+    if (!QvkHandlerWorkflows_ChangePassword(CUIContext(), uitext::Str("IDS_ChangePwd_CredFileTitle"),
+                                            current, PasswordQualifier(), fresh))
         return;
     qvkui::WipedText pin(fresh);
     token->ChangePassword(HxUtil::CConstText((*pin).Text()));
