@@ -180,6 +180,8 @@ void SCCredListHandler::personalize() {
     if (!EditDigitalIDFriendlyName(CUIContext(), *id, name)) return;
     info.PutText("FriendlyName", qvkui::Utf8Text(name).Text());
     SetExtendedCertInfo(cert.getEncoded(), info.Cab());
+    info.Detach(); // the store's now
+    HxPKI::NotifyCredentialChanged(*id);
 }
 
 void SCCredListHandler::chooseAttributeCertificates() {
@@ -187,8 +189,9 @@ void SCCredListHandler::chooseAttributeCertificates() {
     if (!id) return;
     const HxCrypt::CCert cert(id->GetCertificate());
     CHxCab info = ExtendedInfo(cert);
-    if (ChooseAttributeCerts(CUIContext(), cert, info))
-        SetExtendedCertInfo(cert.getEncoded(), info.Cab());
+    if (!ChooseAttributeCerts(CUIContext(), cert, info)) return;
+    SetExtendedCertInfo(cert.getEncoded(), info.Cab());
+    info.Detach(); // the store's now
 }
 
 void SCCredListHandler::exportDigitalIDs() {

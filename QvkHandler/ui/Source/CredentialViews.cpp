@@ -5,6 +5,7 @@
 #include "QvkHandler/Engine.h"
 #include "QvkHandler/PropertyPages.h"
 
+#include "CHxCab.h"
 #include "IconDrawer.h"
 #include "ListFrame.h"
 #include "UiTexts.h"
@@ -14,6 +15,7 @@
 #include <HxPKI/Context.h>
 #include <Jq_MemImpl.h>
 #include <Jq_TimeDate.h>
+#include <RizOre/CRizOreGlobal.h>
 
 #include <array>
 #include <cstring>
@@ -141,6 +143,18 @@ std::string StorageText(const char* type) {
     for (const auto& [kind, key] : kKinds)
         if (std::strcmp(type, kind) == 0) return uitext::Str(key);
     return type;
+}
+
+// The name the user gave the ID ("FriendlyName" of its extended information), else its own.
+std::string ShownName(const HxPKI::Credential& id) {
+    CHxCab info = CHxCab::Attach(GetExtendedCertInfo(id.GetCertificate().getEncoded()));
+    std::string name;
+    if (!info.IsEmpty() && info.HasKey("FriendlyName")) {
+        CHxText given = info.GetText("FriendlyName");
+        name = Utf8(given);
+        given.Detach();
+    }
+    return name.empty() ? Utf8(id.GetDisplayName()) : name;
 }
 
 bool ProviderIs(const HxPKI::Credential& id, const char* provider) {
@@ -292,7 +306,7 @@ std::string SCCredListHandler::getCellText(TarvListRow row, TarvListColumn colum
     const HxPKI::Credential* id = IDOf(row);
     if (!id) return "";
     const HxCrypt::CCert& cert = id->GetCertificate();
-    if (column == name_) return Utf8(HxCrypt::getPartyCN(cert, true));
+    if (column == name_) return ShownName(*id);
     if (column == issuer_) return Utf8(HxCrypt::getPartyCN(cert, false));
     if (column == expires_) return ExpiryText(cert);
     if (column == storage_ && storage_) return StorageText(id->GetStoreType());

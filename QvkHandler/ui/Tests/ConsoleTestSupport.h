@@ -18,6 +18,7 @@
 
 #include "CWyViews.h"
 #include "HostTestUser.h"
+#include "ToolkitSuites.h"
 
 #include <algorithm>
 #include <list>
@@ -136,12 +137,14 @@ class ConsoleLists : public DigitalIDCategories {
 protected:
     void SetUp() override {
         DigitalIDCategories::SetUp();
+        ResetToolkitSuites(); // the dialog toolkit's tables are this host's
         tarv::host::ui::FailureHandler() = [](const std::string&) {};
     }
     void TearDown() override {
         console.reset();
         panes.clear();
         tarv::host::ui::FailureHandler() = nullptr;
+        ResetToolkitSuites();
         DigitalIDCategories::TearDown();
     }
 

@@ -318,6 +318,30 @@ TEST_F(CredentialLists, AMarkedIDIsRemovedOnlyOnceItsFileLogsIn) {
     EXPECT_EQ(left.out.find("Marked Self-Signed"), std::string::npos) << left.out;
 }
 
+TEST_F(CredentialLists, ANameGivenThroughPersonalizeShowsInTheNameColumn) {
+    Panes& p = Show(Branch());
+    const char* title = "Personalize Digital ID";
+    ui::SetScript(ui::Script()
+                      .Dialog(title)
+                      .Type(ui::ItemRef::Code("name"), "Work ID")
+                      .Press(ui::ItemRef::Default()));
+    EXPECT_TRUE(Choose("Personalize"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(Names(p), (std::vector<std::string>{"Work ID", "Engine Policy User"}));
+    // Reset to the default: the name of its own is gone.
+    ui::SetScript(ui::Script()
+                      .Dialog(title)
+                      .Press(ui::ItemRef::Code("rset"))
+                      .Press(ui::ItemRef::Default()));
+    EXPECT_TRUE(Choose("Personalize"));
+    EXPECT_EQ(Names(p), (std::vector<std::string>{"Engine Test User", "Engine Policy User"}));
+    // Cancel in the attribute-certificate choice leaves the ID's record as it was.
+    ui::SetScript(ui::Script().Dialog("Attribute Certificates").Press(ui::ItemRef::Cancel()));
+    EXPECT_TRUE(Choose("ChooseAttributeCerts"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+}
+
 TEST_F(CredentialLists, DetailsAndDoubleClickOpenTheViewer) {
     Panes& p = Show(Branch());
     EXPECT_TRUE(Press("CertDetails"));
