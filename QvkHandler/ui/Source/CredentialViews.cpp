@@ -45,12 +45,7 @@ template <bool (L::*Op)()> constexpr auto When = &lists::Enabled<L, Op>;
 template <void (L::*Op)()> constexpr auto ItemRun = &lists::ItemExecute<L, Op>;
 template <bool (L::*Op)()> constexpr auto ItemWhen = &lists::ItemState<L, Op>;
 
-struct Button {
-    ButtonSpec spec;
-    TarvToolButtonExecuteProc execute;
-    TarvToolButtonEnabledProc enabled;
-};
-const std::array<Button, 6> kButtons = {{
+const std::array<lists::ButtonDef, 6> kButtons = {{
     {{"SCCredListHandler:Add", "IDS_SC_AddCred_Button", "A_AddID_Lg_N.png"},
      Run<&L::addDigitalID>, When<&L::canAddDigitalID>},
     {{"SCCredListHandler:Options", "IDS_SC_Options_Button", "A_Edit_Lg_N.png"},

@@ -94,6 +94,66 @@ HxUtil::CMemBlob RCCategoryHandler::GetKey() {
     return KeyOf("Roaming Credentials");
 }
 
+RCCategoryHandler::RCCategoryHandler(CQvkHandlerEngineImpl& engine) : ParentCategory(engine) {
+    if (RC::IRoamingProvider* provider = RoamingListServices().provider) {
+        for (RC::IServerAccount* account : provider->Accounts())
+            Insert(std::make_unique<RCAccountCategoryHandler>(engine, *account), false);
+        provider->AddObserver(this);
+    }
+}
+
+RCCategoryHandler::~RCCategoryHandler() {
+    if (RC::IRoamingProvider* provider = RoamingListServices().provider)
+        provider->RemoveObserver(this);
+}
+
+void RCCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_) list_ = std::make_unique<RCListHandler>(engine_, listPane, detailsPane);
+    list_->Show();
+}
+
+RCAccountCategoryHandler* RCCategoryHandler::ChildFor(RC::IServerAccount& account) const {
+    for (const auto& child : children_) {
+        auto* a = static_cast<RCAccountCategoryHandler*>(child.get());
+        if (a->Account() == &account) return a;
+    }
+    return nullptr;
+}
+
+void RCCategoryHandler::accountAdded(RC::IServerAccount& account) {
+    if (!ChildFor(account)) Insert(std::make_unique<RCAccountCategoryHandler>(engine_, account), true);
+}
+
+void RCCategoryHandler::accountRemoved(RC::IServerAccount& account) {
+    if (RCAccountCategoryHandler* child = ChildFor(account)) {
+        child->Detach();
+        Retire(*child);
+    }
+}
+
+RCAccountCategoryHandler::~RCAccountCategoryHandler() = default;
+
+CHxText RCAccountCategoryHandler::GetTitle() {
+    if (!account_) return CHxText();
+    const std::string name = account_->GetName();
+    return name.empty() ? Resource("IDS_SC_RC_NameColEmpty") : TextOf(name);
+}
+
+HxUtil::CMemBlob RCAccountCategoryHandler::GetKey() {
+    return account_ ? KeyOf(account_->GetName() + account_->GetServerURL()) : HxUtil::CMemBlob();
+}
+
+void RCAccountCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_ && account_)
+        list_ = std::make_unique<RCAccountListHandler>(engine_, account_, listPane, detailsPane);
+    if (list_) list_->showListHandler();
+}
+
+void RCAccountCategoryHandler::Detach() {
+    account_ = nullptr;
+    if (list_) list_->Detach();
+}
+
 SCKeychainCredCategoryHandler::~SCKeychainCredCategoryHandler() = default;
 
 void SCKeychainCredCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {

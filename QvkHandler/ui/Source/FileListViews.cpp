@@ -27,12 +27,7 @@ namespace {
 
 using F = SCFileListHandler;
 
-struct Button {
-    ButtonSpec spec;
-    TarvToolButtonExecuteProc execute;
-    TarvToolButtonEnabledProc enabled;
-};
-const std::array<Button, 7> kButtons = {{
+const std::array<lists::ButtonDef, 7> kButtons = {{
     {{"SCFileListHandler:AttachFile", "IDS_SC_FileAttach_Button", nullptr},
      &lists::Execute<F, &F::AttachFile>, &lists::Enabled<F, &F::Always>},
     {{"SCFileListHandler:DetachFile", "IDS_SC_FileDetach_Button", nullptr},
@@ -75,8 +70,7 @@ SCFileListHandler::SCFileListHandler(CQvkHandlerEngineImpl& engine, CWyBaseView&
     : engine_(engine) {
     frame_ = std::make_unique<lists::ListFrame>(listPane, detailsPane, "SCFileListHandler:ToolBar");
     lists::Register(this);
-    for (const Button& b : kButtons)
-        frame_->Bind(b.spec, b.execute, b.enabled, this);
+    frame_->BindAll(kButtons, this);
     CWyListBoxView& list = frame_->list;
     name_ = list.listProc0(lists::Str("IDS_SC_FileMCLV_Name").Text());
     folder_ = list.listProc2(name_, 0, lists::Str("IDS_SC_FileMCLV_Folder").Text(), 0);
@@ -102,8 +96,7 @@ SCFileListHandler::~SCFileListHandler() {
 
 void SCFileListHandler::Show() {
     frame_->ShowContainer();
-    for (const Button& b : kButtons)
-        frame_->Bind(b.spec, b.execute, b.enabled, this);
+    frame_->BindAll(kButtons, this);
     frame_->ShowNote(lists::NotePage("IDS_SC_DigitalIDFilesNote"));
 }
 

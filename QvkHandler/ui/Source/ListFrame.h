@@ -8,6 +8,7 @@
 #include "ErrorReport.h"
 #include "WyToolMenus.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -81,6 +82,13 @@ struct ButtonSpec {
     const char* icon; // null: none
 };
 
+// A button of a kind's tool bar with its procedures.
+struct ButtonDef {
+    ButtonSpec spec;
+    TarvToolButtonExecuteProc execute;
+    TarvToolButtonEnabledProc enabled;
+};
+
 class ListFrame {
 public:
     ListFrame(CWyBaseView& listPane, CWyBaseView& detailsPane, const char* toolBarName);
@@ -92,6 +100,11 @@ public:
     // Finds or makes the bar's button and binds it to client.
     TarvToolButton Bind(const ButtonSpec& spec, TarvToolButtonExecuteProc execute,
                         TarvToolButtonEnabledProc enabled, void* client) const;
+    // Binds every button of the kind, in order, to client.
+    template <size_t N> void BindAll(const std::array<ButtonDef, N>& buttons, void* client) const {
+        for (const ButtonDef& b : buttons)
+            Bind(b.spec, b.execute, b.enabled, client);
+    }
     // The selected rows, first row first.
     std::vector<TarvListRow> Selection();
     int32_t SelectionCount() { return static_cast<int32_t>(Selection().size()); }

@@ -30,14 +30,9 @@ namespace {
 using M = SCModulesAndTokensListHandler;
 using T = SCModuleListHandler;
 
-template <class L> struct Button {
-    ButtonSpec spec;
-    TarvToolButtonExecuteProc execute;
-    TarvToolButtonEnabledProc enabled;
-};
 const ButtonSpec kRefresh = {nullptr, "IDS_SC_Refresh_Button", "A_RefreshPolicies_Lg_N.png"};
 
-const std::array<Button<M>, 3> kModuleButtons = {{
+const std::array<lists::ButtonDef, 3> kModuleButtons = {{
     {{"SCModulesAndTokensListHandler:Add", "IDS_SC_P11AddButton", nullptr},
      &lists::Execute<M, &M::AddModule>, &lists::Enabled<M, &M::Always>},
     {{"SCModulesAndTokensListHandler:Remove", "IDS_SC_P11RemoveButton", nullptr},
@@ -45,7 +40,7 @@ const std::array<Button<M>, 3> kModuleButtons = {{
     {{"SCModulesAndTokensListHandler:Refresh", kRefresh.label, kRefresh.icon},
      &lists::Execute<M, &M::Refresh>, &lists::Enabled<M, &M::Always>},
 }};
-const std::array<Button<T>, 4> kTokenButtons = {{
+const std::array<lists::ButtonDef, 4> kTokenButtons = {{
     {{"SCModuleListHandler:ChangePassword", "IDS_SC_FileChangePwd_Button", nullptr},
      &lists::Execute<T, &T::ChangePIN>, &lists::Enabled<T, &T::CanChangePIN>},
     {{"SCModuleListHandler:Login", "IDS_SC_FileLogin_Button", nullptr},
@@ -55,12 +50,6 @@ const std::array<Button<T>, 4> kTokenButtons = {{
     {{"SCModuleListHandler:Refresh", kRefresh.label, kRefresh.icon},
      &lists::Execute<T, &T::Refresh>, &lists::Enabled<T, &T::Always>},
 }};
-
-template <class L, size_t N>
-void BindAll(lists::ListFrame& frame, const std::array<Button<L>, N>& buttons, L* list) {
-    for (const Button<L>& b : buttons)
-        frame.Bind(b.spec, b.execute, b.enabled, list);
-}
 
 template <class L> void SelectionChanged(TarvView, TarvListRow, int32_t, void* client) {
     lists::Reported(__LINE__, [&] {
@@ -116,7 +105,7 @@ SCModulesAndTokensListHandler::SCModulesAndTokensListHandler(
     frame_ = std::make_unique<lists::ListFrame>(listPane, detailsPane,
                                                 "SCModulesAndTokensListHandler:ToolBar");
     lists::Register(this);
-    BindAll(*frame_, kModuleButtons, this);
+    frame_->BindAll(kModuleButtons, this);
     CWyListBoxView& list = frame_->list;
     manufacturer_ = list.listProc0(lists::Str("IDS_SC_P11Module_ManufacturerID").Text());
     path_ = list.listProc2(manufacturer_, 0, lists::Str("IDS_SC_P11Module_Path").Text(), 0);
@@ -138,7 +127,7 @@ void SCModulesAndTokensListHandler::AppendRow(const PKCS11::ModuleViewIterator& 
 
 void SCModulesAndTokensListHandler::Show() {
     frame_->ShowContainer();
-    BindAll(*frame_, kModuleButtons, this);
+    frame_->BindAll(kModuleButtons, this);
     UpdateDetails();
 }
 
@@ -219,7 +208,7 @@ SCModuleListHandler::SCModuleListHandler(CQvkHandlerEngineImpl& engine,
     : engine_(engine), module_(module) {
     frame_ = std::make_unique<lists::ListFrame>(listPane, detailsPane, "SCModuleListHandler:ToolBar");
     lists::Register(this);
-    BindAll(*frame_, kTokenButtons, this);
+    frame_->BindAll(kTokenButtons, this);
     CWyListBoxView& list = frame_->list;
     label_ = list.listProc0(lists::Str("IDS_SC_TokenMCLV_Label").Text());
     status_ = list.listProc2(label_, 0, lists::Str("IDS_SC_TokenMCLV_Status").Text(), 0);
@@ -241,7 +230,7 @@ SCModuleListHandler::~SCModuleListHandler() {
 
 void SCModuleListHandler::Show() {
     frame_->ShowContainer();
-    BindAll(*frame_, kTokenButtons, this);
+    frame_->BindAll(kTokenButtons, this);
     UpdateDetails();
 }
 

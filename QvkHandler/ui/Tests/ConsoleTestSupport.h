@@ -19,6 +19,7 @@
 #include "CWyViews.h"
 #include "HostTestUser.h"
 #include "ToolkitSuites.h"
+#include "UiTexts.h"
 
 #include <algorithm>
 #include <list>
@@ -29,6 +30,11 @@ using namespace enginetest;
 using namespace QvkHandler;
 
 namespace consoletest {
+
+// The plug-in's string of that name, as UTF-8.
+inline std::string Text(const char* key) {
+    return QvkHandler::uitext::Str(key);
+}
 
 inline std::string Title(SCCategoryHandler& c) {
     const CHxText t = c.GetTitle();

@@ -25,10 +25,6 @@ constexpr const char* kBar = "SCCredListHandler:ToolBar";
 const std::vector<std::string> kButtons = {"Add", "Options", "CertDetails", "Export", "Refresh",
                                            "Remove"};
 
-std::string Text(const char* key) {
-    return uitext::Str(key);
-}
-
 class CredentialLists : public ConsoleLists {
 protected:
     void SetUp() override {

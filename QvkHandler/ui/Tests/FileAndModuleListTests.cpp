@@ -17,10 +17,6 @@ using ui::ItemRef;
 
 namespace {
 
-std::string Text(const char* key) {
-    return uitext::Str(key);
-}
-
 class DeviceLists : public ConsoleLists {
 protected:
     void TearDown() override {

@@ -14,6 +14,7 @@
 #pragma once
 #include <QvkHandler/CredentialViews.h>
 #include <QvkHandler/FileAndModuleViews.h>
+#include <QvkHandler/RoamingViews.h>
 #include <QvkHandler/SCCategoryHandler.h>
 
 #include <HxPKI/Providers/FileCredentialProvider.h>
@@ -64,12 +65,43 @@ private:
     std::unique_ptr<SCAllCredListHandler> list_;
 };
 
-// The roaming-credential accounts; without the roaming provider in the context it has none.
-class RCCategoryHandler : public ParentCategory {
+// One roaming account: its digital IDs.
+class RCAccountCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
 public:
-    explicit RCCategoryHandler(CQvkHandlerEngineImpl& engine) : ParentCategory(engine) {}
+    RCAccountCategoryHandler(CQvkHandlerEngineImpl& engine, RC::IServerAccount& account)
+        : engine_(engine), account_(&account) {}
+    ~RCAccountCategoryHandler() override;
+    // The account's name ("IDS_SC_RC_NameColEmpty" without one); empty once detached.
+    CHxText GetTitle() override;
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    // The name and the server URL run together; empty once detached.
+    HxUtil::CMemBlob GetKey() override;
+    void Detach();
+    RC::IServerAccount* Account() const { return account_; }
+
+private:
+    CQvkHandlerEngineImpl& engine_;
+    RC::IServerAccount* account_;
+    std::unique_ptr<RCAccountListHandler> list_;
+};
+
+// The roaming-credential accounts, one child per account; without the roaming provider it
+// has none.
+class RCCategoryHandler : public ParentCategory, public RC::IServerAccountObserver {
+public:
+    explicit RCCategoryHandler(CQvkHandlerEngineImpl& engine);
+    ~RCCategoryHandler() override;
     CHxText GetTitle() override;
     HxUtil::CMemBlob GetKey() override;
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    RCListHandler* ListHandler() const { return list_.get(); }
+
+    void accountAdded(RC::IServerAccount& account) override;
+    void accountRemoved(RC::IServerAccount& account) override;
+
+private:
+    RCAccountCategoryHandler* ChildFor(RC::IServerAccount& account) const;
+    std::unique_ptr<RCListHandler> list_;
 };
 
 class SCFileCredCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
