@@ -6,4 +6,5 @@
 #include "../ui/Runner.h"
 #include "../ui/ScriptedUser.h"
 #include "../ui/ViewMenus.h"
+#include "../ui/ViewRows.h"
 #include "../ui/Views.h"

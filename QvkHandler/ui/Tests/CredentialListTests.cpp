@@ -156,6 +156,34 @@ TEST_F(CredentialLists, TheListOfAllIDsHasItsFrameToolBarMenuAndColumns) {
     EXPECT_EQ(Failures(), "");
 }
 
+// The picture of the panes shows the tool bar's states and, while it is open, the drop-down
+// with its items' marks.
+TEST_F(CredentialLists, PicturesShowTheToolsAndTheOpenMenuWithTheirStates) {
+    Panes& p = Show(Branch());
+    views::SelectRowByText(ListIn(p), "Engine Policy User");
+    EXPECT_TRUE(Choose("DefaultForSigning"));
+    std::string svg = views::Picture(p.list);
+    EXPECT_NE(svg.find("data-name=\"SCCredListHandler:Options\" data-enabled=\"1\" "
+                       "data-menu=\"MoreOptions\""),
+              std::string::npos)
+        << svg;
+    EXPECT_EQ(svg.find("class=\"menu\""), std::string::npos) << "closed";
+    views::OpenButtonMenu(Bar(), "SCCredListHandler:Options");
+    svg = views::Picture(p.list);
+    EXPECT_NE(svg.find("data-name=\"SCCredListHandler:DefaultForSigning\" data-enabled=\"1\" "
+                       "data-marked=\"1\""),
+              std::string::npos)
+        << svg;
+    EXPECT_EQ(svg.find("SCCredListHandler:DefaultForEncryption"), std::string::npos)
+        << "the policy ID cannot encrypt: the item is not shown";
+    views::PressMenuItem("SCCredListHandler:DefaultForSigning");
+    views::SelectRows(ListIn(p), {});
+    svg = views::Picture(p.list);
+    EXPECT_NE(svg.find("data-name=\"SCCredListHandler:Remove\" data-enabled=\"0\""),
+              std::string::npos);
+    EXPECT_THROW(views::SelectRowByText(ListIn(p), "Nobody"), std::invalid_argument);
+}
+
 TEST_F(CredentialLists, EnabledStatesFollowTheSelection) {
     Panes& p = Show(Branch());
     EXPECT_EQ(Enabled(), "111111") << "one valid row";
@@ -341,7 +369,7 @@ TEST_F(CredentialLists, ANameGivenThroughPersonalizeShowsInTheNameColumn) {
 TEST_F(CredentialLists, DetailsAndDoubleClickOpenTheViewer) {
     Panes& p = Show(Branch());
     EXPECT_TRUE(Press("CertDetails"));
-    views::DoubleClickRow(ListIn(p), 1);
+    views::DoubleClickRowByText(ListIn(p), "Engine Policy User");
     ASSERT_EQ(ShownCertificates().size(), 2u);
     EXPECT_NE(ShownCertificates()[0], ShownCertificates()[1]);
 }
