@@ -7,6 +7,7 @@
 #include "QvkHandler/CredentialViews.h"
 
 #include "CWyViews.h"
+#include "EmptyCredProvider.h"
 #include "HostAccess.h"
 #include "HostTestUser.h"
 #include "UiTexts.h"
@@ -364,6 +365,69 @@ TEST_F(CredentialLists, ANameGivenThroughPersonalizeShowsInTheNameColumn) {
     EXPECT_TRUE(Choose("ChooseAttributeCerts"));
     EXPECT_EQ(Failures(), "");
     EXPECT_TRUE(ui::UnusedAnswers().empty());
+}
+
+// Digital IDs of a provider of the test's own, one per storage type.
+struct TypedID : HxPKI::ICredential {
+    TypedID(HxUtil::CMemBlob der, std::string type) : der(std::move(der)), type(std::move(type)) {}
+    uint32_t GetLoginState() override { return HxPKI::kLoggedIn; }
+    uint32_t Logout() override { return HxPKI::kLoggedOut; }
+    uint32_t PrepareLogin(bool) override { return HxPKI::kLoggedIn; }
+    HxUtil::CMemBlob GetCertificate() override { return der; }
+    HxUtil::CText GetName() override { return HxUtil::CText(type.c_str()); }
+    HxUtil::CText GetDisplayName() override { return HxUtil::CText(type.c_str()); }
+    const char* GetType() override { return type.c_str(); }
+    HxUtil::CText GetLocation() override { return HxUtil::CText(); }
+    HxCrypt::CAlgorithmID GetKeyAlgorithm() override { return HxCrypt::CAlgorithmID(); }
+    HxUtil::CMemBlob der;
+    std::string type;
+};
+struct TypedProvider : tarv::testing::EmptyCredProvider {
+    using IDs = std::vector<std::unique_ptr<TypedID>>;
+    using Position = HxUtil::CSTLIterator<HxPKI::ICredential, IDs::iterator, HxUtil::double_dereference>;
+    TypedProvider() : EmptyCredProvider("CredentialListTests_TypedProvider") {}
+    bool HasSession(HxUtil::MultiSession&) override { return true; }
+    HxPKI::CredPosition CredentialsBegin(HxUtil::MultiSession&) override {
+        return HxPKI::CredPosition(new Position(ids.begin()));
+    }
+    HxPKI::CredPosition CredentialsEnd(HxUtil::MultiSession&) override {
+        return HxPKI::CredPosition(new Position(ids.end()));
+    }
+    IDs ids;
+};
+
+TEST_F(CredentialLists, TheStorageColumnNamesEachProviderTypeAndAnUnknownOneAsItIs) {
+    Panes& p = Show(Branch());
+    const struct {
+        const char* type;
+        std::string shown;
+    } cases[] = {
+        {"FILE", Text("IDS_CredMCLV_Storage_File")},
+        {"MSCAPI", Text("IDS_CredMCLV_Storage_Win")},
+        {"PKCS11", Text("IDS_CredMCLV_Storage_P11")},
+        {"RC", Text("IDS_CredMCLV_Storage_Roaming")},
+        {"KEYCHAIN", Text("IDS_CredMCLV_Storage_Keychain")},
+        {"DONT_KNOW", Text("IDS_UNKNOWN")},
+        {"SMARTCARD-X", "SMARTCARD-X"},
+    };
+    TypedProvider provider;
+    provider.ids.reserve(std::size(cases));
+    for (const auto& c : cases)
+        provider.ids.push_back(std::make_unique<TypedID>(ids.Der("stranger.der"), c.type));
+    std::vector<HxPKI::Credential> added;
+    for (size_t i = 0; i < provider.ids.size(); ++i) {
+        added.emplace_back(&engine->Context(), &provider,
+                           HxPKI::CredPosition(new TypedProvider::Position(provider.ids.begin() +
+                                                                           static_cast<std::ptrdiff_t>(i))));
+        HxPKI::NotifyCredentialAdded(added.back());
+    }
+    const std::vector<views::RowCells> rows = views::Rows(ListIn(p));
+    ASSERT_EQ(rows.size(), 2 + std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(rows[2 + i].texts.at(2), cases[i].shown) << cases[i].type;
+    for (const HxPKI::Credential& id : added)
+        HxPKI::NotifyCredentialRemoved(id);
+    EXPECT_EQ(views::Rows(ListIn(p)).size(), 2u);
 }
 
 TEST_F(CredentialLists, DetailsAndDoubleClickOpenTheViewer) {
