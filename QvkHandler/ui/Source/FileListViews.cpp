@@ -195,12 +195,13 @@ void SCFileListHandler::ChangePassword() {
 void SCFileListHandler::PasswordPolicy() {
     HxCrypt::ICredentialFile* file = Selected();
     if (!file || ReadOnly(*file)) return;
-    const int64_t stored = file->getPasswordTimeout();
+    // A locked file keeps its time-out to itself: it is read once the file is open.
+    const bool wasLoggedIn = file->isLoggedIn();
+    if (!wasLoggedIn && !QvkHandlerWorkflows_UnlockCredentialFile(*file)) return;
     const int32_t timeout = static_cast<int32_t>(
-        std::clamp<int64_t>(stored, -1, std::numeric_limits<int32_t>::max()));
+        std::clamp<int64_t>(file->getPasswordTimeout(), -1, std::numeric_limits<int32_t>::max()));
     int32_t chosen;
-    if (!file->isLoggedIn()) {
-        if (!QvkHandlerWorkflows_UnlockCredentialFile(*file)) return;
+    if (!wasLoggedIn) {
         chosen = RunRtkPasswordTimeoutDialog(CUIContext(), 0, timeout);
     } else {
         const PasswordChecker<HxCrypt::ICredentialFile> check(file);

@@ -99,6 +99,42 @@ TEST_F(DeviceLists, TheFileListLogsFilesInAndOutAndFollowsAttachAndDetach) {
     EXPECT_EQ(Failures(), "");
 }
 
+// The password time-out of a file: unlocked first when logged out; an unchanged value writes
+// nothing to the file, a new one is stored and asked with the file's password.
+TEST_F(DeviceLists, ThePasswordTimeOutIsWrittenOnlyWhenItChanges) {
+    Open();
+    Panes& p = Show(Child(1));
+    ASSERT_EQ(views::SelectedRows(ListIn(p)), (std::vector<size_t>{0})) << "user.p12";
+    const std::string before = sigtest::ReadFile(ids.Path("user.p12"));
+    const osutil::SecretBytes right = Password("user");
+    const std::string password(right.begin(), right.end());
+    ui::SetScript(ui::Script()
+                      .Dialog("#20106")
+                      .Type(ItemRef::Code("cpwd"), password)
+                      .Press(ItemRef::Default())
+                      .Dialog("Password Time-out")
+                      .Press(ItemRef::Default()));
+    EXPECT_TRUE(Press(kFileBar, "SCFileListHandler:PasswordPolicy"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    EXPECT_TRUE(sigtest::ReadFile(ids.Path("user.p12")) == before) << "unchanged: nothing written";
+    HxPKI::Context& context = engine->Context();
+    auto& files = HxCrypt::FileCredentialProvider::FindProvider(context);
+    const int64_t stored = files.FilesBegin(context)->getPasswordTimeout();
+
+    // Logged in now: the dialog asks for the password before it takes "never ask again".
+    ui::SetScript(ui::Script()
+                      .Dialog("Password Time-out")
+                      .Tick(ItemRef::Code("rad4"))
+                      .Type(ItemRef::Code("pwd "), password)
+                      .Press(ItemRef::Default()));
+    EXPECT_TRUE(Press(kFileBar, "SCFileListHandler:PasswordPolicy"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    EXPECT_NE(stored, -1);
+    EXPECT_EQ(files.FilesBegin(context)->getPasswordTimeout(), -1);
+}
+
 TEST_F(DeviceLists, AnEmptyFileListHasOnlyAttachAndRefresh) {
     NewEngine(false);
     SetHandlerEngine();
