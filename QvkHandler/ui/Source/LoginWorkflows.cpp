@@ -47,9 +47,12 @@ bool ThreeTimes(CAuthenticateDlg& dialog, const char* trouble, Attempt attempt) 
 } // namespace
 
 bool QvkHandlerWorkflows_LoginCredential(HxPKI::IAuthenticatable& object, const std::string& name) {
-    uint32_t state = object.GetLoginState();
+    // The login conversation says what it needs: a logged-out token answers "logged out" until
+    // a login begins.
+    HxPKI::LoginHandle login = object.BeginLogin(false);
+    uint32_t state = login.GetLoginState();
     if (state == HxPKI::kNeedsNoPassword) {
-        state = object.LoginWithoutPassword();
+        state = login.LoginWithoutPassword();
     } else if (state == HxPKI::kNeedsPassword) {
         CAuthenticateDlg dialog(std::string(), std::string(),
                                 Str("IDS_SC_TokenMCLV_Label") + ": " + name);
@@ -57,7 +60,7 @@ bool QvkHandlerWorkflows_LoginCredential(HxPKI::IAuthenticatable& object, const 
             osutil::SecretBytes typed;
             if (!dialog.DoModal(typed)) return false;
             CWyCursor busy;
-            state = object.LoginWithPassword(SecretText(typed));
+            state = login.LoginWithPassword(SecretText(typed));
         }
     }
     return state <= HxPKI::kLoggedInAuthorized;

@@ -218,4 +218,54 @@ TEST_F(DeviceLists, AModuleIsLoadedOnceAndItsTokenGetsANewPINThroughTheList) {
     EXPECT_EQ(Failures(), "");
 }
 
+// A token holding a digital ID (written with pkcs11-tool) whose key is private: its list is
+// empty until the module list logs the token in, then the ID arrives in the token's list,
+// hidden, and the list of all IDs names its storage.
+TEST_F(DeviceLists, ATokensIDArrivesInItsListOnceTheModuleListLogsTheTokenIn) {
+    const std::string module = SoftHsmToken("ID Token");
+    const std::string dir = Path("token-id");
+    const std::string q = tarv::testing::ShellQuote(dir);
+    tarv::testing::RunShell("mkdir -p " + q + " && cd " + q +
+                            " && openssl req -x509 -newkey rsa:2048 -nodes -keyout id.key"
+                            " -subj '/CN=Token Holder' -days 30 -outform DER -out id.der 2>/dev/null"
+                            " && openssl pkcs8 -topk8 -nocrypt -in id.key -outform DER -out id.p8");
+    for (const char* object : {"id.der --type cert", "id.p8 --type privkey"})
+        tarv::testing::RunShell("cd " + q + " && pkcs11-tool --module " + module +
+                                " --token-label 'ID Token' --login --pin 1234 --write-object " +
+                                object + " --id 01 --label 'Token Holder' >/dev/null 2>&1");
+    HxPKI::Context& context = engine->Context();
+    PKCS11::CredentialProvider::FromContext(context).AddModule(context, HxUtil::CText(module.c_str()));
+    Open();
+    SCCategoryHandler& moduleNode = *ChildrenOf(Child(3)).at(0);
+    SCCategoryHandler* tokenNode = nullptr;
+    for (SCCategoryHandler* t : ChildrenOf(moduleNode))
+        if (Title(*t) == "ID Token") tokenNode = t;
+    ASSERT_NE(tokenNode, nullptr);
+    Panes& ids = Show(*tokenNode);
+    EXPECT_TRUE(Rows(ids).empty()) << "nothing listed before the login";
+    EXPECT_EQ(ShownPage(ids).find(">Token Holder<"), std::string::npos);
+
+    Panes& tokens = Show(moduleNode);
+    views::SelectRowByText(ListIn(tokens), "ID Token");
+    EXPECT_EQ(Enabled(kTokensBar, kTokenButtons), "1101");
+    ui::SetScript(ui::Script()
+                      .Dialog("#20106")
+                      .Type(ItemRef::Code("cpwd"), "1234")
+                      .Press(ItemRef::Default()));
+    EXPECT_TRUE(Press(kTokensBar, "SCModuleListHandler:Login"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    const std::vector<std::string> after = Rows(tokens);
+    EXPECT_NE(std::find(after.begin(), after.end(), "ID Token|" + Text("IDS_LoggedIn")), after.end())
+        << testing::PrintToString(after);
+    EXPECT_EQ(Enabled(kTokensBar, kTokenButtons), "1011");
+    ASSERT_EQ(Rows(ids).size(), 1u) << "the hidden token list follows";
+    EXPECT_EQ(Rows(ids)[0].rfind("Token Holder|Token Holder|", 0), 0u) << Rows(ids)[0];
+    Panes& all = Show(*console->top.at(0));
+    bool listed = false;
+    for (const std::string& row : Rows(all))
+        listed = listed || row.rfind("Token Holder|Token Holder|" + Text("IDS_CredMCLV_Storage_P11"), 0) == 0;
+    EXPECT_TRUE(listed) << testing::PrintToString(Rows(all));
+}
+
 } // namespace
