@@ -252,7 +252,8 @@ void SCCredListHandler::CredentialAdded(const HxPKI::Credential& id) {
 
 void SCCredListHandler::CredentialRemoved(const HxPKI::Credential& id) {
     lists::Quietly([&] {
-        if (!acceptsCredential(id)) return;
+        // A row holds only IDs the list accepted: it goes without asking the filter again, which
+        // may no longer find the ID's file or token.
         const TarvListRow row = RowHolding(id);
         if (!row) return;
         const auto found = rows_.find(row);

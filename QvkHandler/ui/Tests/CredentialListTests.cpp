@@ -273,6 +273,26 @@ TEST_F(CredentialLists, AnIDAddedElsewhereAddsOneRowToEveryAcceptingList) {
     views::SelectRows(ListIn(all), {2});
     EXPECT_EQ(views::Rows(ListIn(all)).at(2).icons.at(0), "A_Alert2_Sm_N.png");
     EXPECT_EQ(Enabled(), "101111");
+
+    // The file detached: its ID leaves the lists, and its own list (made before) is emptied.
+    auto& files = dynamic_cast<SCAllFilesCategoryHandler&>(Child(1));
+    SCCategoryHandler& expiredFile = *files.Children().at(2);
+    Panes& own = Show(expiredFile);
+    ASSERT_EQ(views::Rows(ListIn(own)).size(), 1u);
+    HxPKI::Context& context = engine->Context();
+    auto& provider = HxCrypt::FileCredentialProvider::FindProvider(context);
+    bool removed = false;
+    for (auto it = provider.FilesBegin(context), end = provider.FilesEnd(context); !(it == end);
+         ++it)
+        if (HxUtil::EqualText(it->getAccessor()->getPath(),
+                              HxUtil::CText(ids.Path("expired.p12").c_str()))) {
+            removed = provider.RemoveFile(context, it);
+            break;
+        }
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(Rows(all).size(), 2u);
+    EXPECT_TRUE(views::Rows(ListIn(own)).empty());
+    EXPECT_EQ(files.Retired().size(), 1u);
 }
 
 TEST_F(CredentialLists, RemovingAnIDWithoutTheSelfSignedMarkerIsRefused) {
