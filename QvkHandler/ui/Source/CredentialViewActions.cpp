@@ -82,8 +82,8 @@ bool LogInForRemoval(HxPKI::Credential& id) {
             if (tries > 0) dialog.SetNote(Str("IDS_CredAuthTrouble"));
             osutil::SecretBytes typed;
             if (!dialog.DoModal(typed)) return false;
-            typed.push_back(0);
-            login.LoginWithPassword(HxUtil::CText(reinterpret_cast<const char*>(typed.data())));
+            const qvkui::WipedText password(typed); // wiped when it goes
+            login.LoginWithPassword(HxUtil::CConstText((*password).Text()));
         }
     } else if (kind == HxPKI::kNeedsWizard || kind == HxPKI::kNeedsDialogs) {
         return false;
