@@ -7,6 +7,7 @@
 #include "QvkHandler/FileAccessors.h"
 
 #include "CWyDoc.h"
+#include "DialogTexts.h"
 #include "UiTexts.h"
 
 #include <HxPKI/Providers/CredentialFile.h>
@@ -116,8 +117,9 @@ uint32_t QvkHandlerWorkflows_LoginAccount(HxUtil::MultiSession* parent,
         if (tries > 0) dialog.SetNote(Str("IDS_SC_RC_PasswordFailed"));
         osutil::SecretBytes typed;
         if (!dialog.DoModal(typed)) break;
+        const qvkui::WipedText password(typed); // wiped when it goes
         CWyCursor busy;
-        state = login.LoginWithPassword(SecretText(typed));
+        state = login.LoginWithPassword(HxUtil::CConstText((*password).Text()));
     }
     return state;
 }
