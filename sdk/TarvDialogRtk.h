@@ -172,6 +172,9 @@ enum Entry : unsigned {
     kSetMinimum = 100,    // (item, value)
     kSetMaximum = 104,    // (item, value)
     kGetHierList = 131,   // (item) -> top level of a hierarchical list item, or null
+    // Secondary texts by index (index 0: the tip shown over the item); an unset one is empty.
+    kSetSecondaryText = 136, // (item, index, UTF-16)
+    kGetSecondaryText = 137, // (item, index, buffer, capacity in units) -> units copied
 };
 using CreateProc = TarvRtkItem (*)(TarvRtkDialog dialog, int32_t itemID, const TarvRtkRect* rect,
                                    const char* typeName, TarvRtkItemInitProc init, void* userData,
@@ -210,6 +213,9 @@ using GetBoolProc = int32_t (*)(TarvRtkItem item);
 using SetMinimumProc = void (*)(TarvRtkItem item, int32_t value);
 using SetMaximumProc = void (*)(TarvRtkItem item, int32_t value);
 using GetHierListProc = TarvRtkHierList (*)(TarvRtkItem item);
+using SetSecondaryTextProc = void (*)(TarvRtkItem item, int32_t index, const uint16_t* text);
+using GetSecondaryTextProc = int32_t (*)(TarvRtkItem item, int32_t index, uint16_t* buffer,
+                                         int32_t capacity);
 } // namespace TarvRtkItemSuite
 
 // "Rtk List Suite" (version 4): the entries of a list box or popup.

@@ -61,6 +61,8 @@ template <class F> F Tool(unsigned n) {
     return HostEntry<F>(gTarvViewHFT, n);
 }
 
+} // namespace
+
 // One host callback per procedure, made on first use and kept: the buttons of a kind are
 // rebound to the same static procedures again and again.
 TarvCallback CallbackOf(TarvProc proc) {
@@ -70,8 +72,6 @@ TarvCallback CallbackOf(TarvProc proc) {
     if (!cb) cb = HostCallback(proc);
     return cb;
 }
-
-} // namespace
 
 TarvToolBar ByName(const char* name) {
     if (TarvToolBar bar = Tool<T::ToolBarByNameProc>(T::kToolBarByName)(name)) return bar;

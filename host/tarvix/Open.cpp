@@ -10,6 +10,7 @@
 #include "pdf/CryptDocs.h"
 #include "ui/Script.h"
 #include "ui/ScriptedUser.h"
+#include "ui/ViewMenus.h"
 #include "ui/Views.h"
 #include "view/View.h"
 #include "view/ViewerDocs.h"
@@ -154,6 +155,15 @@ std::string RunStep(const tarv::host::ui::ViewerStep& step) {
     if (step.kind == tarv::host::ui::ViewerStep::Kind::Menu) {
         if (!view::HasMenuItem(name)) return "the viewer has no menu item of that name";
         if (!view::ChooseMenuItem(name)) return "no procedure is attached to the menu item";
+        return {};
+    }
+    if (step.kind == tarv::host::ui::ViewerStep::Kind::Item) {
+        if (views::OpenMenu().empty()) return "no drop-down menu is open";
+        bool listed = false;
+        for (const views::MenuItemShown& item : views::MenuItems(views::OpenMenu()))
+            listed = listed || item.name == name;
+        if (!listed) return "the open drop-down menu has no item \"" + name + "\"";
+        if (!views::PressMenuItem(name)) return "the item is hidden or disabled";
         return {};
     }
     TarvToolBar bar = views::FindToolBar(name);

@@ -5,4 +5,6 @@
 #pragma once
 #include "../ui/Runner.h"
 #include "../ui/ScriptedUser.h"
+#include "../ui/ViewMenus.h"
+#include "../ui/ViewRows.h"
 #include "../ui/Views.h"

@@ -71,7 +71,9 @@ TEST(UiScriptFile, MistakesNameTheirLine) {
         {"menu Settings", "line 1: \"menu\" needs a text in double quotes"},
         {"tool \"Bar\"", "line 1: \"tool\" takes 2 value(s)"},
         {"tool \"Bar\" 'butn'", "line 1: \"tool\" needs a text in double quotes"},
-        {"dialog \"A\"\nmenu \"M\"\n  press 1", "line 3: \"press\" stands before any dialog"},
+        // After a viewer step a press names an item of the drop-down menu the step opened.
+        {"dialog \"A\"\nmenu \"M\"\n  press 1", "line 3: \"press\" needs a text in double quotes"},
+        {"dialog \"A\"\nmenu \"M\"\n  tick 'chk1'", "line 3: \"tick\" stands before any dialog"},
     };
     for (auto& c : cases) {
         try {

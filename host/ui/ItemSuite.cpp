@@ -116,6 +116,17 @@ void SetBool(TarvRtkItem item, int32_t value) {
 int32_t GetBool(TarvRtkItem item) {
     return ItemOf(item).value != 0;
 }
+void SetSecondaryText(TarvRtkItem item, int32_t index, const uint16_t* text) {
+    Item& i = ItemOf(item);
+    if (index < 0) Fail(kTarvUiErrParameter);
+    i.secondaryTexts[index] = FromUnits(text);
+}
+int32_t GetSecondaryText(TarvRtkItem item, int32_t index, uint16_t* buffer, int32_t capacity) {
+    const Item& i = ItemOf(item);
+    const auto found = i.secondaryTexts.find(index);
+    return CopyUnits(found == i.secondaryTexts.end() ? std::u16string() : found->second, buffer,
+                     capacity);
+}
 TarvRtkHierList GetHierList(TarvRtkItem item) {
     return ToHandle<TarvRtkHierList>(ItemOf(item).hier.get());
 }
@@ -156,6 +167,8 @@ void Fill(Table& t) {
     t.Set<&I<&Item::minimum>::Set>(kSetMinimum);
     t.Set<&I<&Item::maximum>::Set>(kSetMaximum);
     t.Set<&GetHierList>(kGetHierList);
+    t.Set<&SetSecondaryText>(kSetSecondaryText);
+    t.Set<&GetSecondaryText>(kGetSecondaryText);
 }
 
 const SuiteModule suite(TarvSuiteName::kRtkItem, 9, &Fill);

@@ -161,6 +161,7 @@ struct Item : Obj {
     Rect frame; // relative to the parent's top-left corner
 
     std::u16string text; // label, content, title
+    std::map<int32_t, std::u16string> secondaryTexts; // index 0: the tip
     std::string imageName;
     TarvRtkIcon icon = nullptr;
     bool visible = true;

@@ -287,6 +287,7 @@ Script& Script::Tool(std::string bar, std::string button) {
 
 std::string ViewerStep::Text() const {
     if (kind == Kind::Menu) return "menu \"" + name + "\"";
+    if (kind == Kind::Item) return "press \"" + name + "\"";
     return "tool \"" + name + "\" \"" + button + "\"";
 }
 
@@ -342,6 +343,12 @@ Script ParseScript(std::string_view text) {
                 s.Tool(string(1), string(2));
             s.steps.back().line = line;
             in = In::Nothing;
+            continue;
+        }
+        if (in == In::Nothing && k == "press" && !s.steps.empty()) {
+            // After a viewer step: an item of the drop-down menu it opened.
+            need(2);
+            s.steps.push_back({ViewerStep::Kind::Item, string(1), {}, line});
             continue;
         }
         if (in == In::Nothing) Error(line, "\"" + k + "\" stands before any dialog or alert");

@@ -62,14 +62,15 @@ struct FileAnswer {
     int line = 0;
 };
 
-// A viewer step: the menu item of that name, or the button of a named tool bar.
+// A viewer step: the menu item of that name, the button of a named tool bar, or an item of
+// the drop-down menu that the step before opened.
 struct ViewerStep {
-    enum class Kind { Menu, Tool };
+    enum class Kind { Menu, Tool, Item };
     Kind kind = Kind::Menu;
-    std::string name;   // the menu item, or the tool bar
+    std::string name;   // the menu item, the tool bar, or the drop-down's item
     std::string button; // the tool button
     int line = 0;
-    std::string Text() const; // menu "NAME" or tool "BAR" "BUTTON"
+    std::string Text() const; // menu "NAME", tool "BAR" "BUTTON" or press "ITEM"
 };
 
 class ScriptError : public std::runtime_error {

@@ -208,6 +208,9 @@ private:
         out_ << "<g class=\"item\" data-id=\"" << Esc(ItemIdText(item.id)) << "\" data-type=\""
              << Esc(item.kind == Kind::Tab ? "tab" : item.typeName) << "\"";
         if (d_.active == &item) out_ << " data-active=\"1\"";
+        const auto tip = item.secondaryTexts.find(0);
+        if (tip != item.secondaryTexts.end() && !tip->second.empty())
+            out_ << " data-tip=\"" << Esc16(tip->second) << "\"";
         if (!usable) out_ << " data-disabled=\"1\" opacity=\"0.45\"";
         out_ << ">";
         switch (item.kind) {

@@ -242,11 +242,15 @@ bool ButtonEnabled(TarvToolBar bar, const std::string& button) {
 
 bool PressButton(TarvToolBar bar, const std::string& button) {
     ToolButton& b = ButtonOf(bar, button);
-    if (!b.execute || !ButtonEnabled(bar, button)) {
+    if ((!b.execute && !b.menu) || !ButtonEnabled(bar, button)) {
         LogEvent("tool button not pressed (disabled): " + button);
         return false;
     }
     LogEvent("tool button pressed: " + button);
+    if (b.menu) {
+        OpenMenuOf(b);
+        return true;
+    }
     TarvCallbackProc<TarvToolButtonExecuteProc>(b.execute)(reinterpret_cast<TarvToolButton>(&b),
                                                            b.executeClient);
     return true;

@@ -43,6 +43,7 @@ struct ToolButton {
     TarvCallback enabled = nullptr;
     void* enabledClient = nullptr;
     ToolBar* bar = nullptr;
+    struct ToolMenu* menu = nullptr; // the drop-down it opens instead of executing
     bool viewers = false; // the viewer's own: its procedures are the host's, kept across hosts
 };
 
@@ -162,6 +163,10 @@ ToolButton* FindButton(TarvToolButton h);
 
 // Defines the tool-bar entries of "TarvView".
 void InstallToolEntries(Host& h);
+// Defines the tool-button menu entries of "TarvView"; forgets the menus' procedures.
+void InstallMenuEntries(Host& h);
+// The user pressed a button that carries a menu: the menu is open.
+void OpenMenuOf(ToolButton& button);
 
 // The UTF-8 characters of a host text; null gives "".
 std::string Utf8Of(TarvText text);

@@ -12,6 +12,7 @@
 // child the whole inside. A splitter puts its side pane beside its vertical bar and its upper
 // and lower content panes on either side of its horizontal bar (bars 4 wide); a scroll view
 // shows its content from the top, as wide as itself, clipped.
+#include "ViewMenus.h"
 #include "ViewsTables.h"
 
 #include "Svg.h"
@@ -325,14 +326,35 @@ private:
             const std::string label = button->label.empty() ? button->name : button->label;
             const bool enabled = button->execute && ButtonEnabled(bar, button->name);
             const int w = ButtonWidth(label);
+            const std::string menu = ButtonMenu(bar, button->name);
             out_ << "<g class=\"tool\" data-name=\"" << XmlEscaped(button->name)
-                 << "\" data-enabled=\"" << (enabled ? 1 : 0) << "\">";
+                 << "\" data-enabled=\"" << (enabled ? 1 : 0) << "\"";
+            if (!menu.empty()) out_ << " data-menu=\"" << XmlEscaped(menu) << "\"";
+            out_ << ">";
             Rect({x, b.y + 2, w, 20}, "rx=\"3\" fill=\"#f4f4f4\" stroke=\"#909090\"");
             Text(x + w / 2, b.y + 16, label,
                  enabled ? " text-anchor=\"middle\"" : " text-anchor=\"middle\" fill=\"#a0a0a0\"");
+            if (!menu.empty() && OpenMenu() == menu) MenuItemsAt(menu, x, b.y + 24);
             out_ << "</g>";
             x += w + 4;
         }
+    }
+
+    // The open drop-down under its button: its shown items with their states.
+    void MenuItemsAt(const std::string& menu, int x, int y) {
+        out_ << "<g class=\"menu\" data-name=\"" << XmlEscaped(menu) << "\">";
+        for (const MenuItemShown& item : MenuItems(menu)) {
+            if (!item.shown) continue;
+            const std::string label = (item.marked ? "\u2713 " : "") + item.label;
+            out_ << "<g class=\"menu-item\" data-name=\"" << XmlEscaped(item.name)
+                 << "\" data-enabled=\"" << (item.enabled ? 1 : 0) << "\" data-marked=\""
+                 << (item.marked ? 1 : 0) << "\">";
+            Rect({x, y, 200, 20}, "fill=\"#ffffff\" stroke=\"#909090\"");
+            Text(x + 6, y + 14, label, item.enabled ? "" : " fill=\"#a0a0a0\"");
+            out_ << "</g>";
+            y += 20;
+        }
+        out_ << "</g>";
     }
 
     std::ostringstream out_;

@@ -4,6 +4,8 @@
 #include "RtkUtils.h"
 #include "StringTable.h"
 
+#include <string>
+
 namespace I = TarvRtkItemSuite;
 
 namespace qvkui {
@@ -116,6 +118,17 @@ void ReportQuietly(int32_t line, const char* source) {
 
 void FocusItem(TarvRtkItem item) {
     if (item) SuiteEntry<I::SetActiveProc>(GetRtkItemSuite(), I::kSetActive)(item, 1);
+}
+
+void SetItemTip(TarvRtkItem item, const char* name) {
+    if (!item) return;
+    const CHxText text = BundleText(name);
+    int32_t n = 0;
+    const char* bytes = text.Text() ? text.GetBytesRef(&n, 5, 1) : nullptr;
+    std::u16string units;
+    if (bytes) units.assign(reinterpret_cast<const char16_t*>(bytes), static_cast<size_t>(n) / 2);
+    SuiteEntry<I::SetSecondaryTextProc>(GetRtkItemSuite(), I::kSetSecondaryText)(
+        item, 0, reinterpret_cast<const uint16_t*>(units.c_str()));
 }
 
 } // namespace qvkui

@@ -31,6 +31,8 @@ void SetItemOn(TarvRtkItem item, bool on);
 // Reports the exception being handled (call only inside a catch clause); a failure of the
 // report itself is dropped.
 void ReportQuietly(int32_t line, const char* source);
+// Gives the item the string of that name as its tip (its secondary text at index 0).
+void SetItemTip(TarvRtkItem item, const char* name);
 // Moves the keyboard focus to the item.
 void FocusItem(TarvRtkItem item);
 // The window that parents a dialog of the context (none without one).

@@ -71,6 +71,13 @@ AllCredentialsCategoryHandler::AllCredentialsCategoryHandler(CQvkHandlerEngineIm
     Insert(std::make_unique<SCModulesAndTokensCategoryHandler>(engine), false);
 }
 
+AllCredentialsCategoryHandler::~AllCredentialsCategoryHandler() = default;
+
+void AllCredentialsCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_) list_ = std::make_unique<SCAllCredListHandler>(engine_, listPane, detailsPane);
+    list_->showListHandler();
+}
+
 CHxText AllCredentialsCategoryHandler::GetTitle() {
     return Resource("IDS_SC_Category_AllCreds");
 }
@@ -85,6 +92,73 @@ CHxText RCCategoryHandler::GetTitle() {
 
 HxUtil::CMemBlob RCCategoryHandler::GetKey() {
     return KeyOf("Roaming Credentials");
+}
+
+RCCategoryHandler::RCCategoryHandler(CQvkHandlerEngineImpl& engine) : ParentCategory(engine) {
+    if (RC::IRoamingProvider* provider = RoamingListServices().provider) {
+        for (RC::IServerAccount* account : provider->Accounts())
+            Insert(std::make_unique<RCAccountCategoryHandler>(engine, *account), false);
+        provider->AddObserver(this);
+    }
+}
+
+RCCategoryHandler::~RCCategoryHandler() {
+    if (RC::IRoamingProvider* provider = RoamingListServices().provider)
+        provider->RemoveObserver(this);
+}
+
+void RCCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_) list_ = std::make_unique<RCListHandler>(engine_, listPane, detailsPane);
+    list_->Show();
+}
+
+RCAccountCategoryHandler* RCCategoryHandler::ChildFor(RC::IServerAccount& account) const {
+    for (const auto& child : children_) {
+        auto* a = static_cast<RCAccountCategoryHandler*>(child.get());
+        if (a->Account() == &account) return a;
+    }
+    return nullptr;
+}
+
+void RCCategoryHandler::accountAdded(RC::IServerAccount& account) {
+    if (!ChildFor(account)) Insert(std::make_unique<RCAccountCategoryHandler>(engine_, account), true);
+}
+
+void RCCategoryHandler::accountRemoved(RC::IServerAccount& account) {
+    if (RCAccountCategoryHandler* child = ChildFor(account)) {
+        child->Detach();
+        Retire(*child);
+    }
+}
+
+RCAccountCategoryHandler::~RCAccountCategoryHandler() = default;
+
+CHxText RCAccountCategoryHandler::GetTitle() {
+    if (!account_) return CHxText();
+    const std::string name = account_->GetName();
+    return name.empty() ? Resource("IDS_SC_RC_NameColEmpty") : TextOf(name);
+}
+
+HxUtil::CMemBlob RCAccountCategoryHandler::GetKey() {
+    return account_ ? KeyOf(account_->GetName() + account_->GetServerURL()) : HxUtil::CMemBlob();
+}
+
+void RCAccountCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_ && account_)
+        list_ = std::make_unique<RCAccountListHandler>(engine_, account_, listPane, detailsPane);
+    if (list_) list_->showListHandler();
+}
+
+void RCAccountCategoryHandler::Detach() {
+    account_ = nullptr;
+    if (list_) list_->Detach();
+}
+
+SCKeychainCredCategoryHandler::~SCKeychainCredCategoryHandler() = default;
+
+void SCKeychainCredCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_) list_ = std::make_unique<SCKeychainCredListHandler>(engine_, listPane, detailsPane);
+    list_->showListHandler();
 }
 
 CHxText SCKeychainCredCategoryHandler::GetTitle() {
@@ -106,6 +180,17 @@ CHxText SCFileCredCategoryHandler::GetTitle() {
     const std::string path = Utf8(accessor_->getPath());
     const size_t slash = path.find_last_of('/');
     return TextOf(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+void SCFileCredCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_ && file_)
+        list_ = std::make_unique<SCFileCredListHandler>(engine_, file_, listPane, detailsPane);
+    if (list_) list_->showListHandler();
+}
+
+void SCFileCredCategoryHandler::Detach() {
+    file_ = nullptr;
+    if (list_) list_->Detach();
 }
 
 HxUtil::CMemBlob SCFileCredCategoryHandler::GetKey() {
@@ -136,6 +221,11 @@ SCAllFilesCategoryHandler::~SCAllFilesCategoryHandler() {
         HxCrypt::FileCredentialProvider::FindProvider(context).RemoveFileObserver(context, this);
     } catch (...) {
     }
+}
+
+void SCAllFilesCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_) list_ = std::make_unique<SCFileListHandler>(engine_, listPane, detailsPane);
+    list_->Show();
 }
 
 CHxText SCAllFilesCategoryHandler::GetTitle() {
@@ -171,6 +261,19 @@ CHxText SCTokenCategoryHandler::GetTitle() {
     return token_ ? TextOf(Utf8(token_->GetLabel())) : CHxText();
 }
 
+SCTokenCategoryHandler::~SCTokenCategoryHandler() = default;
+
+void SCTokenCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_ && token_)
+        list_ = std::make_unique<SCTokenListHandler>(engine_, token_, listPane, detailsPane);
+    if (list_) list_->showListHandler();
+}
+
+void SCTokenCategoryHandler::Detach() {
+    token_ = nullptr;
+    if (list_) list_->Detach();
+}
+
 HxUtil::CMemBlob SCTokenCategoryHandler::GetKey() {
     if (!token_) return HxUtil::CMemBlob();
     return KeyOf(Utf8(token_->GetLabel()) + Utf8(token_->GetManufacturerID()) +
@@ -192,6 +295,11 @@ SCModuleCategoryHandler::~SCModuleCategoryHandler() {
         PKCS11::CredentialProvider::FromContext(context).RemoveTokenObserver(context, this);
     } catch (...) {
     }
+}
+
+void SCModuleCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_) list_ = std::make_unique<SCModuleListHandler>(engine_, module_, listPane, detailsPane);
+    list_->Show();
 }
 
 CHxText SCModuleCategoryHandler::GetTitle() {
@@ -247,6 +355,19 @@ void SCModulesAndTokensCategoryHandler::AddModuleNode(PKCS11::ModuleViewIterator
 
 void SCModulesAndTokensCategoryHandler::RemoveModuleNode(SCCategoryHandler& child) {
     Retire(child);
+}
+
+SCCategoryHandler* SCModulesAndTokensCategoryHandler::ChildFor(PKCS11::IModule& module) const {
+    for (const auto& child : children_)
+        if (static_cast<SCModuleCategoryHandler*>(child.get())->Module().Equals(module))
+            return child.get();
+    return nullptr;
+}
+
+void SCModulesAndTokensCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+    if (!list_)
+        list_ = std::make_unique<SCModulesAndTokensListHandler>(engine_, *this, listPane, detailsPane);
+    list_->Show();
 }
 
 // --- the factories ---

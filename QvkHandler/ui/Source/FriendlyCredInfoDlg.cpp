@@ -56,6 +56,7 @@ public:
         try {
             card_ = std::make_unique<CRtkImageDrawer>(ItemByID(kCard), this);
             card_->SetImage(&image_, true);
+            SetItemTip(ItemByID(kCard), "IDS_GSP_IdDetails");
             SetRtkItemTextAndFit(ItemByID(kNote), BundleText("IDS_SC_PersonalizeNote").Text(), {},
                                  false, true);
             SetItemUtf8(ItemByID(kName), name);

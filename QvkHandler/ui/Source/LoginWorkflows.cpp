@@ -1,10 +1,13 @@
 #include "QvkHandler/LoginWorkflows.h"
 
 #include "QvkHandler/AuthenticateDlg.h"
+#include "QvkHandler/ChangePasswordDlg.h"
+#include "QvkHandler/WorkflowDrivers.h"
 #include "QvkHandler/Engine.h"
 #include "QvkHandler/FileAccessors.h"
 
 #include "CWyDoc.h"
+#include "DialogTexts.h"
 #include "UiTexts.h"
 
 #include <HxPKI/Providers/CredentialFile.h>
@@ -45,9 +48,12 @@ bool ThreeTimes(CAuthenticateDlg& dialog, const char* trouble, Attempt attempt) 
 } // namespace
 
 bool QvkHandlerWorkflows_LoginCredential(HxPKI::IAuthenticatable& object, const std::string& name) {
-    uint32_t state = object.GetLoginState();
+    // The login conversation says what it needs: a logged-out token answers "logged out" until
+    // a login begins.
+    HxPKI::LoginHandle login = object.BeginLogin(false);
+    uint32_t state = login.GetLoginState();
     if (state == HxPKI::kNeedsNoPassword) {
-        state = object.LoginWithoutPassword();
+        state = login.LoginWithoutPassword();
     } else if (state == HxPKI::kNeedsPassword) {
         CAuthenticateDlg dialog(std::string(), std::string(),
                                 Str("IDS_SC_TokenMCLV_Label") + ": " + name);
@@ -55,7 +61,7 @@ bool QvkHandlerWorkflows_LoginCredential(HxPKI::IAuthenticatable& object, const 
             osutil::SecretBytes typed;
             if (!dialog.DoModal(typed)) return false;
             CWyCursor busy;
-            state = object.LoginWithPassword(SecretText(typed));
+            state = login.LoginWithPassword(SecretText(typed));
         }
     }
     return state <= HxPKI::kLoggedInAuthorized;
@@ -79,6 +85,54 @@ bool SCCredPropHandler_AddDigitalID(const std::string& path, CQvkHandlerEngineIm
                           HxCrypt::PKCS12PasswordForm(SecretText(typed)));
         return !(added == files.FilesEnd(context));
     });
+}
+
+uint32_t QvkHandlerWorkflows_LoginAccount(HxUtil::MultiSession* parent,
+                                          HxPKI::IAuthenticatable& account, const std::string& title,
+                                          const std::string& prompt, const CUIContext& context) {
+    uint32_t state;
+    {
+        CWyCursor busy;
+        state = account.GetLoginState();
+    }
+    if (state <= HxPKI::kLoggedInAuthorized) return state;
+    HxPKI::LoginHandle login = account.BeginLogin(false);
+    {
+        CWyCursor busy;
+        state = login.GetLoginState();
+    }
+    if (state == HxPKI::kNeedsWizard || state == HxPKI::kNeedsDialogs) {
+        const std::string driverTitle = Str("IDS_CDW_AUTHENTICATE_TITLE");
+        std::unique_ptr<RecordingWorkflowDriver> driver;
+        if (state == HxPKI::kNeedsWizard)
+            driver = std::make_unique<WizardWorkflowDriver>(parent, driverTitle);
+        else
+            driver = std::make_unique<DialogSequenceWorkflowDriver>(parent, driverTitle);
+        CWyCursor busy;
+        return login.LoginWithDriver(*driver);
+    }
+    if (state != HxPKI::kNeedsPassword) return state;
+    CAuthenticateDlg dialog(title, prompt, &context);
+    for (int tries = 0; tries < 3 && state == HxPKI::kNeedsPassword; ++tries) {
+        if (tries > 0) dialog.SetNote(Str("IDS_SC_RC_PasswordFailed"));
+        osutil::SecretBytes typed;
+        if (!dialog.DoModal(typed)) break;
+        const qvkui::WipedText password(typed); // wiped when it goes
+        CWyCursor busy;
+        state = login.LoginWithPassword(HxUtil::CConstText((*password).Text()));
+    }
+    return state;
+}
+
+bool QvkHandlerWorkflows_ChangePassword(const CUIContext& context, const std::string& title,
+                                        const PasswordPredicate& current,
+                                        const PasswordPredicate& qualifier,
+                                        osutil::SecretBytes& newPassword) {
+    osutil::SecretBytes typed;
+    if (!RunRtkChangePasswordDialog(context, title, current, qualifier, typed) || typed.empty())
+        return false;
+    newPassword = std::move(typed);
+    return true;
 }
 
 } // namespace QvkHandler

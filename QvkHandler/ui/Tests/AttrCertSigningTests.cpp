@@ -1,6 +1,7 @@
 // The attribute certificates chosen for a digital ID are handed to the signing of its
 // signatures: the chooser stores them in the ID's extended certificate information and the
-// engine signs with the ID; openssl verifies the value made with them.
+// engine signs with the ID; openssl verifies the value made with them and shows the chosen
+// one in its certificate set.
 #include "EngineTestSupport.h"
 
 #include "QvkHandler/AttrCertChooser.h"
@@ -28,6 +29,13 @@ protected:
                                " " + Quote(ids.Path("root.key")) + " 2>&1");
         EXPECT_EQ(made.status, 0) << made.out;
         return ReadFile(out);
+    }
+    // The contents octets of a DER element (its tag and length left out).
+    static std::string Contents(const std::string& der) {
+        if (der.size() < 2) return der;
+        const auto first = static_cast<uint8_t>(der[1]);
+        const size_t header = first < 0x80 ? 2 : 2 + (first & 0x7F);
+        return der.substr(header);
     }
     // Signs a copy of the form as the user; what openssl prints of the CMS value.
     std::string SignAndPrint(const std::string& name) {
@@ -89,6 +97,14 @@ TEST_F(AttrCertSigning, SigningWithChosenAttributeCertificatesMakesAValueOpenssl
     // The value still verifies; 101, set aside, is never in it.
     const std::string printed = SignAndPrint("chosen.pdf");
     EXPECT_EQ(printed.find("serialNumber: 0x65"), std::string::npos) << "101 was set aside";
+    // 102, in use, is in the certificate set: the signature layer's encoder puts attribute
+    // certificates under [1], which openssl names v1AttrCert and dumps, serial 0x66 included.
+    const size_t shown = printed.find("d.v1AttrCert:");
+    ASSERT_NE(shown, std::string::npos) << printed;
+    EXPECT_NE(printed.find("INTEGER           :66", shown), std::string::npos) << printed;
+    const std::string value = ReadFile(Path("value.der"));
+    EXPECT_NE(value.find(Contents(a102)), std::string::npos) << "102's own bytes";
+    EXPECT_EQ(value.find(Contents(a101)), std::string::npos);
 }
 
 } // namespace

@@ -80,6 +80,11 @@ TEST_F(SummaryDialog, EndingWithTheDefaultAnswersAnEmptyNameAndCancelKeepsTheCal
         const std::string& opened = ui::Snapshots()[shots].svg;
         EXPECT_EQ(ShownText(opened, "name"), c.shownFirst);
         EXPECT_EQ(ShownText(opened, "note"), BundleString("IDS_SC_PersonalizeNote"));
+        // The card's tip, in the item's secondary text the picture shows.
+        EXPECT_NE(opened.find("data-id=\"&apos;card&apos;\" data-type=\"Rtk Picture Type\" data-tip=\"" +
+                              BundleString("IDS_GSP_IdDetails") + "\""),
+                  std::string::npos)
+            << opened;
         if (c.steps.size() == 1 && c.steps[0].first == "reset") {
             EXPECT_EQ(ShownText(ui::Snapshots()[shots + 1].svg, "name"), defaultName);
         }

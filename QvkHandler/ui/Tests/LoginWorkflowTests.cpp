@@ -9,6 +9,10 @@
 #include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/LoginWorkflows.h"
 #include "QvkHandler/WorkflowDialogs.h"
+#include "QvkHandler/WorkflowDrivers.h"
+
+#include "HostTestViewer.h"
+#include "UiTexts.h"
 
 #include <HxPKI/Providers/FileCredentialProvider.h>
 
@@ -153,6 +157,77 @@ TEST_F(LoginWorkflows, TheInteractiveChoiceAsksTheChooserDialog) {
                                                          QvkHandlerWorkflows_UIContextNoView(),
                                                          true, "", ""));
     SetCredentialChooser(nullptr);
+}
+
+TEST_F(LoginWorkflows, AnAccountLogsInByItsStateWithinThreePasswords) {
+    const Case cases[] = {{"right", {"right"}, true, 1},
+                          {"wrong then right", {"wrong", "right"}, true, 2},
+                          {"three wrong", {"a", "b", "c", "right"}, false, 3},
+                          {"cancel", {""}, false, 1}};
+    CUIContext context;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = Opened("Account Login");
+        ui::SetScript(Answers("Account Login", c.answers));
+        ScriptedLogin account(HxPKI::kNeedsPassword);
+        const unsigned busy = tarv::host::view::BusyCursorStarts();
+        const uint32_t state = QvkHandlerWorkflows_LoginAccount(&engine->Context(), account,
+                                                                "Account Login", "Password:", context);
+        EXPECT_EQ(state == HxPKI::kLoggedIn, c.result);
+        EXPECT_EQ(Opened("Account Login") - before, c.dialogs);
+        EXPECT_EQ(static_cast<size_t>(account.passwords), c.answers[0].empty() ? 0u : c.dialogs);
+        EXPECT_GT(tarv::host::view::BusyCursorStarts(), busy);
+    }
+    // Logged in already (with or without an authorization): nothing asked, the state kept.
+    for (uint32_t done : {HxPKI::kLoggedIn, HxPKI::kLoggedInAuthorized}) {
+        const size_t events = ui::Events().size();
+        ScriptedLogin account(done);
+        EXPECT_EQ(QvkHandlerWorkflows_LoginAccount(nullptr, account, "", "", context), done);
+        EXPECT_EQ(ui::Events().size(), events);
+    }
+    // States 5 and 6: the wizard and the dialog sequence, titled for authentication.
+    RecordingWorkflowDriver::ClearRuns();
+    RecordingWorkflowDriver::SetRunAnswer(0);
+    for (uint32_t state : {HxPKI::kNeedsWizard, HxPKI::kNeedsDialogs}) {
+        ScriptedLogin account(state);
+        EXPECT_EQ(QvkHandlerWorkflows_LoginAccount(&engine->Context(), account, "", "", context),
+                  HxPKI::kLoggedIn);
+    }
+    RecordingWorkflowDriver::SetRunAnswer(2);
+    const auto& runs = RecordingWorkflowDriver::Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].kind, "wizard");
+    EXPECT_EQ(runs[1].kind, "dialogs");
+    for (const auto& run : runs)
+        EXPECT_EQ(run.title, uitext::Str("IDS_CDW_AUTHENTICATE_TITLE"));
+    RecordingWorkflowDriver::ClearRuns();
+}
+
+// The change-password workflow: the new password once the current one is right; nothing after
+// Cancel.
+TEST_F(LoginWorkflows, ThePasswordChangeAnswersTheNewPasswordOrNothing) {
+    struct Current : PasswordPredicate {
+        bool operator()(const CUIContext&, const CHxText& typed) const override {
+            return uitext::Utf8(typed) == "old-secret";
+        }
+    } current;
+    CUIContext context;
+    ui::SetScript(ui::Script()
+                      .Dialog("#20115")
+                      .Type(ItemRef::Code("pold"), "old-secret")
+                      .Type(ItemRef::Code("pnew"), "new-secret")
+                      .Type(ItemRef::Code("pcon"), "new-secret")
+                      .Press(ItemRef::Default()));
+    osutil::SecretBytes fresh;
+    ASSERT_TRUE(QvkHandlerWorkflows_ChangePassword(context, "Change It", current,
+                                                   PasswordQualifier(), fresh));
+    EXPECT_EQ(std::string(fresh.begin(), fresh.end()), "new-secret");
+    ui::SetScript(ui::Script().Dialog("#20115").Press(ItemRef::Cancel()));
+    osutil::SecretBytes kept;
+    EXPECT_FALSE(QvkHandlerWorkflows_ChangePassword(context, "Change It", current,
+                                                    PasswordQualifier(), kept));
+    EXPECT_TRUE(kept.empty());
+    EXPECT_TRUE(ui::Failures().empty());
 }
 
 } // namespace

@@ -262,4 +262,6 @@ void SetProcs(TarvToolButton button, TarvToolButtonExecuteProc execute,
 void SetLabel(TarvToolButton button, TarvText label);
 // Asks the bar's buttons' states again.
 void Redraw(TarvToolBar bar);
+// The host callback of a procedure, made on first use and kept (null for null).
+TarvCallback CallbackOf(TarvProc proc);
 } // namespace WyToolBar

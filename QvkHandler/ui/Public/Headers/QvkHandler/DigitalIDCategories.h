@@ -12,6 +12,9 @@
 // child nodes in the open console; a child whose item went away is detached and kept among
 // the retired children until its parent goes (the console may still hold it).
 #pragma once
+#include <QvkHandler/CredentialViews.h>
+#include <QvkHandler/FileAndModuleViews.h>
+#include <QvkHandler/RoamingViews.h>
 #include <QvkHandler/SCCategoryHandler.h>
 
 #include <HxPKI/Providers/FileCredentialProvider.h>
@@ -32,7 +35,7 @@ public:
     explicit ParentCategory(CQvkHandlerEngineImpl& engine) : engine_(engine) {}
     HxUtil::CIterator<SCCategoryHandler> ChildrenBegin() override;
     HxUtil::CIterator<SCCategoryHandler> ChildrenEnd() override;
-    // Lists are shown by the list handlers of the categories; none is made here yet.
+    // A category without a list of its own shows nothing.
     void Show(CWyBaseView&, CWyBaseView&) override {}
 
     const std::vector<std::unique_ptr<SCCategoryHandler>>& Children() const { return children_; }
@@ -51,16 +54,54 @@ protected:
 class AllCredentialsCategoryHandler : public ParentCategory {
 public:
     explicit AllCredentialsCategoryHandler(CQvkHandlerEngineImpl& engine);
+    ~AllCredentialsCategoryHandler() override;
     CHxText GetTitle() override;
     HxUtil::CMemBlob GetKey() override;
+    // Every digital ID: the list is made on the first show.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    SCCredListHandler* ListHandler() const { return list_.get(); }
+
+private:
+    std::unique_ptr<SCAllCredListHandler> list_;
 };
 
-// The roaming-credential accounts; without the roaming provider in the context it has none.
-class RCCategoryHandler : public ParentCategory {
+// One roaming account: its digital IDs.
+class RCAccountCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
 public:
-    explicit RCCategoryHandler(CQvkHandlerEngineImpl& engine) : ParentCategory(engine) {}
+    RCAccountCategoryHandler(CQvkHandlerEngineImpl& engine, RC::IServerAccount& account)
+        : engine_(engine), account_(&account) {}
+    ~RCAccountCategoryHandler() override;
+    // The account's name ("IDS_SC_RC_NameColEmpty" without one); empty once detached.
+    CHxText GetTitle() override;
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    // The name and the server URL run together; empty once detached.
+    HxUtil::CMemBlob GetKey() override;
+    void Detach();
+    RC::IServerAccount* Account() const { return account_; }
+
+private:
+    CQvkHandlerEngineImpl& engine_;
+    RC::IServerAccount* account_;
+    std::unique_ptr<RCAccountListHandler> list_;
+};
+
+// The roaming-credential accounts, one child per account; without the roaming provider it
+// has none.
+class RCCategoryHandler : public ParentCategory, public RC::IServerAccountObserver {
+public:
+    explicit RCCategoryHandler(CQvkHandlerEngineImpl& engine);
+    ~RCCategoryHandler() override;
     CHxText GetTitle() override;
     HxUtil::CMemBlob GetKey() override;
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    RCListHandler* ListHandler() const { return list_.get(); }
+
+    void accountAdded(RC::IServerAccount& account) override;
+    void accountRemoved(RC::IServerAccount& account) override;
+
+private:
+    RCAccountCategoryHandler* ChildFor(RC::IServerAccount& account) const;
+    std::unique_ptr<RCListHandler> list_;
 };
 
 class SCFileCredCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
@@ -68,11 +109,13 @@ public:
     SCFileCredCategoryHandler(CQvkHandlerEngineImpl& engine, HxCrypt::ICredentialFile& file);
     // The file's name as its accessor presents it; empty once detached.
     CHxText GetTitle() override;
-    void Show(CWyBaseView&, CWyBaseView&) override {}
+    // The file's IDs; nothing once detached before its list was made.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     // The file's full path in UTF-8; empty once detached.
     HxUtil::CMemBlob GetKey() override;
-    // Forgets the file (the provider dropped it).
-    void Detach() { file_ = nullptr; }
+    // Forgets the file (the provider dropped it); its list accepts nothing more.
+    void Detach();
+    SCCredListHandler* ListHandler() const { return list_.get(); }
     HxCrypt::ICredentialFile* File() const { return file_; }
     bool IsSameFile(const HxCrypt::IBinaryFileAccessor& other) const;
 
@@ -80,6 +123,7 @@ private:
     CQvkHandlerEngineImpl& engine_;
     HxCrypt::ICredentialFile* file_;
     std::unique_ptr<HxCrypt::IBinaryFileAccessor> accessor_;
+    std::unique_ptr<SCFileCredListHandler> list_;
 };
 
 class SCAllFilesCategoryHandler : public ParentCategory, public HxCrypt::ICredentialFileObserver {
@@ -93,37 +137,48 @@ public:
     void FileRemoved(HxCrypt::ICredentialFile& file) override { OnCredentialFileRemoved(file); }
     void OnCredentialFileAdded(HxCrypt::ICredentialFile& file);
     void OnCredentialFileRemoved(HxCrypt::ICredentialFile& file);
+    // The attached files: the list is made on the first show.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    SCFileListHandler* ListHandler() const { return list_.get(); }
 
 private:
     SCFileCredCategoryHandler* ChildFor(HxCrypt::ICredentialFile& file) const;
+    std::unique_ptr<SCFileListHandler> list_;
 };
 
 class SCKeychainCredCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
 public:
     explicit SCKeychainCredCategoryHandler(CQvkHandlerEngineImpl& engine) : engine_(engine) {}
+    ~SCKeychainCredCategoryHandler() override;
     CHxText GetTitle() override;
-    void Show(CWyBaseView&, CWyBaseView&) override {}
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     HxUtil::CMemBlob GetKey() override;
+    SCCredListHandler* ListHandler() const { return list_.get(); }
 
 private:
     CQvkHandlerEngineImpl& engine_;
+    std::unique_ptr<SCKeychainCredListHandler> list_;
 };
 
 class SCTokenCategoryHandler : public HxUtil::CBase, public SCCategoryHandler {
 public:
     SCTokenCategoryHandler(CQvkHandlerEngineImpl& engine, PKCS11::IToken& token)
         : engine_(engine), token_(&token) {}
+    ~SCTokenCategoryHandler() override;
     // The token's label; empty once detached.
     CHxText GetTitle() override;
-    void Show(CWyBaseView&, CWyBaseView&) override {}
+    // The token's IDs; nothing once detached before its list was made.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     // Label, manufacturer, model and serial number run together; empty once detached.
     HxUtil::CMemBlob GetKey() override;
-    void Detach() { token_ = nullptr; }
+    void Detach();
     PKCS11::IToken* Token() const { return token_; }
+    SCCredListHandler* ListHandler() const { return list_.get(); }
 
 private:
     CQvkHandlerEngineImpl& engine_;
     PKCS11::IToken* token_;
+    std::unique_ptr<SCTokenListHandler> list_;
 };
 
 class SCModuleCategoryHandler : public ParentCategory, public PKCS11::ITokenObserver {
@@ -140,10 +195,14 @@ public:
     void TokenRemoved(PKCS11::IToken& token) override { OnTokenRemoved(token); }
     void OnTokenAdded(PKCS11::IToken& token);
     void OnTokenRemoved(PKCS11::IToken& token);
+    // The module's tokens: the list is made on the first show.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    SCModuleListHandler* ListHandler() const { return list_.get(); }
 
 private:
     SCTokenCategoryHandler* ChildFor(PKCS11::IToken& token) const;
     PKCS11::ModuleViewIterator module_;
+    std::unique_ptr<SCModuleListHandler> list_;
 };
 
 class SCModulesAndTokensCategoryHandler : public ParentCategory {
@@ -155,6 +214,14 @@ public:
     void AddModuleNode(PKCS11::ModuleViewIterator module);
     // After a module was unloaded: its node leaves the tree (a child of another: nothing).
     void RemoveModuleNode(SCCategoryHandler& child);
+    // The live node of the module, or null.
+    SCCategoryHandler* ChildFor(PKCS11::IModule& module) const;
+    // The loaded modules: the list is made on the first show.
+    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    SCModulesAndTokensListHandler* ListHandler() const { return list_.get(); }
+
+private:
+    std::unique_ptr<SCModulesAndTokensListHandler> list_;
 };
 
 // The settings-category factory of the digital IDs: one AllCredentialsCategoryHandler over

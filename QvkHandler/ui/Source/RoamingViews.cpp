@@ -1,0 +1,310 @@
+// The roaming accounts list, one account's digital IDs, and the export of an account's server
+// settings.
+#include "QvkHandler/RoamingViews.h"
+
+#include "QvkHandler/Engine.h"
+#include "QvkHandler/LoginWorkflows.h"
+
+#include "CUIOpenDlg.h"
+#include "DialogTexts.h"
+#include "ErrorReport.h"
+#include "Errors.h"
+#include "ListFrame.h"
+#include "QvkHandler/FileAccessors.h"
+#include "StringTable.h"
+#include "UiTexts.h"
+
+#include <HxCrypt/Random.h>
+#include <HxUtil/Exception.h>
+#include <HxUtil/Time.h>
+#include <Jq_MemImpl.h>
+#include <Jq_TimeDate.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace QvkHandler {
+
+using lists::ButtonSpec;
+
+namespace {
+
+constexpr const char* kRoamingProvider = "Orvane_RoamingCredentialProvider";
+using R = RCListHandler;
+
+const std::array<lists::ButtonDef, 7> kButtons = {{
+    {{"RCListHandler:Add", "IDS_SC_RC_AddAccount_Button", "A_AddServer_Lg_N.png"},
+     &lists::Execute<R, &R::AddAccount>, &lists::Enabled<R, &R::Always>},
+    {{"RCListHandler:Remove", "IDS_SC_RC_RemoveAccount_Button", "A_Delete_Lg_N.png"},
+     &lists::Execute<R, &R::RemoveAccount>, &lists::Enabled<R, &R::OneSelected>},
+    {{"RCListHandler:Import", "IDS_SC_ImportServerButton", "A_ImportCertificate_Lg_N.png"},
+     &lists::Execute<R, &R::ImportSettings>, &lists::Enabled<R, &R::Always>},
+    {{"RCListHandler:Export", "IDS_SC_ExportServerButton", "A_ExportCertificate_Lg_N.png"},
+     &lists::Execute<R, &R::exportButtonProc>, &lists::Enabled<R, &R::OneSelected>},
+    {{"RCListHandler:Login", "IDS_SC_RC_Login_Button", nullptr}, &lists::Execute<R, &R::Login>,
+     &lists::Enabled<R, &R::OneSelected>},
+    {{"RCListHandler:Logout", "IDS_SC_RC_Logout_Button", nullptr}, &lists::Execute<R, &R::Logout>,
+     &lists::Enabled<R, &R::CanLogout>},
+    {{"RCListHandler:Refresh", "IDS_SC_Refresh_Button", "A_RefreshPolicies_Lg_N.png"},
+     &lists::Execute<R, &R::Refresh>, &lists::Enabled<R, &R::Always>},
+}};
+
+RC::IRoamingProvider* Provider() {
+    return RoamingListServices().provider;
+}
+
+[[noreturn]] void Unsupported(int32_t line) {
+    throw HxUtil::CErr(lists::kModule, line);
+}
+
+const char* StatusKey(uint32_t state) {
+    if (state <= 1) return "IDS_SC_RC_AuthStatusLoggedIn";
+    if (state == 2) return "IDS_SC_RC_AuthStatusNotLoggedIn";
+    if (state <= 7) return "IDS_SC_RC_AuthStatusInProgress";
+    return nullptr;
+}
+
+} // namespace
+
+RoamingServices& RoamingListServices() {
+    static RoamingServices services;
+    return services;
+}
+
+// --- the export client ---
+
+CHxText RCExportClient::getWizardTitle() const {
+    return lists::Str("IDS_FDFEXPORT_WIZARD_TITLE_Tqrv");
+}
+CHxText RCExportClient::getDataTypeText() const {
+    return lists::Str("IDS_ImportDataType_RoamingIDServer");
+}
+std::string RCExportClient::getContentText() const {
+    return name_ + " (" + url_ + ")\r";
+}
+CHxText RCExportClient::getDefaultFileName() const {
+    return lists::Str("IDS_ExportTqrvFileName");
+}
+CHxText RCExportClient::getSignReason() const {
+    return lists::Str("IDS_ExportSigReason_Generic");
+}
+CHxText RCExportClient::getMailBody() const {
+    return lists::Str("IDS_ExportBodyContainsTqrvConfig");
+}
+CHxCab RCExportClient::getCMSContent() const {
+    Unsupported(__LINE__);
+}
+CHxCab RCExportClient::getCertificateFileContent() const {
+    Unsupported(__LINE__);
+}
+
+std::string RCExportClient::getFDFIdentifier() const {
+    HxUtil::CTime now;
+    char* date = now.Date() ? now.Date()->Format(5) : nullptr;
+    std::string out = std::string("qvkline:tqrvConfig:") + (date ? date : "") + ":";
+    if (date) Jq_MemFree(date);
+    uint8_t random[4] = {};
+    HxCrypt::generateRandom(random, sizeof random);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", random[0], random[1], random[2], random[3]);
+    return out + hex;
+}
+
+CHxCab RCExportClient::writeFDFData() const {
+    CHxCab data, entry, attr;
+    data.EnsureCab();
+    entry.PutText("Name", qvkui::Utf8Text(name_).Text());
+    entry.PutAtom("Type", CHxText("DirSettings", 0).ToAtom());
+    entry.PutAtom("SubType", CHxText("Orvane.Tqrv.v0", 0).ToAtom());
+    attr.PutText("URL", qvkui::Utf8Text(url_).Text());
+    attr.EnsureCab();
+    entry.PutCab("Attr", attr.Cab());
+    attr.Detach();
+    data.PutCab("0", entry.Cab());
+    entry.Detach();
+    return data;
+}
+
+// --- one account's IDs ---
+
+RCAccountListHandler::RCAccountListHandler(CQvkHandlerEngineImpl& engine,
+                                           RC::IServerAccount* account, CWyBaseView& listPane,
+                                           CWyBaseView& detailsPane)
+    : SCCredListHandler(engine, listPane, detailsPane, false), account_(account) {
+    fillCredentialList();
+}
+
+bool RCAccountListHandler::acceptsCredential(const HxPKI::Credential& id) {
+    if (!account_ || !Provider() || !id.GetProvider() ||
+        std::strcmp(id.GetProvider()->GetID(), kRoamingProvider) != 0)
+        return false;
+    return Provider()->AccountOf(id) == account_;
+}
+
+void RCAccountListHandler::refresh() {
+    if (account_) account_->RefreshCredentials(0);
+}
+
+// --- the accounts ---
+
+RCListHandler::RCListHandler(CQvkHandlerEngineImpl& engine, CWyBaseView& listPane,
+                             CWyBaseView& detailsPane)
+    : engine_(engine) {
+    frame_ = std::make_unique<lists::ListFrame>(listPane, detailsPane, "RCListHandler:ToolBar");
+    lists::Register(this);
+    frame_->BindAll(kButtons, this);
+    CWyListBoxView& list = frame_->list;
+    name_ = list.listProc0(lists::Str("IDS_SC_RC_NameCol").Text());
+    host_ = list.listProc2(name_, 0, lists::Str("IDS_SC_RC_HostCol").Text(), 0);
+    status_ = list.listProc2(host_, 0, lists::Str("IDS_SC_RC_AuthStatusCol").Text(), 0);
+    list.listProc7(&CellText, this);
+    list.listProc9(
+        [](TarvView, TarvListRow, int32_t, void* client) {
+            lists::Quietly([&] {
+                if (lists::IsLive(client)) static_cast<RCListHandler*>(client)->frame_->RedrawBar();
+            });
+        },
+        this);
+    if (RC::IRoamingProvider* provider = Provider()) {
+        provider->Refresh(0);
+        for (RC::IServerAccount* account : provider->Accounts())
+            accountAdded(*account);
+        provider->AddObserver(this);
+    }
+    frame_->ShowNote(lists::NotePage("IDS_SC_RCNote"));
+}
+
+RCListHandler::~RCListHandler() {
+    lists::Unregister(this);
+    lists::Quietly([&] {
+        if (Provider()) Provider()->RemoveObserver(this);
+    });
+}
+
+void RCListHandler::Show() {
+    frame_->ShowContainer();
+    frame_->BindAll(kButtons, this);
+    frame_->ShowNote(lists::NotePage("IDS_SC_RCNote"));
+}
+
+TarvListRow RCListHandler::RowOf(RC::IServerAccount& account) const {
+    for (const auto& [row, held] : rows_)
+        if (held == &account) return row;
+    return nullptr;
+}
+
+void RCListHandler::accountAdded(RC::IServerAccount& account) {
+    lists::Quietly([&] {
+        if (!RowOf(account)) rows_[frame_->AppendRow()] = &account;
+    });
+}
+
+void RCListHandler::accountRemoved(RC::IServerAccount& account) {
+    lists::Quietly([&] {
+        if (const TarvListRow row = RowOf(account)) {
+            rows_.erase(row);
+            frame_->list.listProc4(row);
+        }
+    });
+}
+
+void RCListHandler::accountChanged(RC::IServerAccount& account) {
+    lists::Quietly([&] {
+        if (const TarvListRow row = RowOf(account)) frame_->list.listProc12(row);
+    });
+}
+
+void RCListHandler::CellText(TarvView, TarvListRow row, TarvListColumn column, TarvText text,
+                             void* client) {
+    lists::Quietly([&] {
+        if (!lists::IsLive(client)) return;
+        auto* self = static_cast<RCListHandler*>(client);
+        const auto found = self->rows_.find(row);
+        if (found == self->rows_.end()) return;
+        RC::IServerAccount& account = *found->second;
+        std::string cell;
+        if (column == self->name_) {
+            cell = account.GetName();
+            if (cell.empty()) cell = uitext::Str("IDS_SC_RC_NameColEmpty");
+        } else if (column == self->host_) {
+            cell = account.GetServerURL();
+        } else if (const char* key = StatusKey(account.GetLoginState())) {
+            cell = uitext::Str(key);
+        }
+        lists::FillCell(text, cell);
+    });
+}
+
+RC::IServerAccount* RCListHandler::Selected() {
+    if (frame_->SelectionCount() != 1) return nullptr;
+    const auto found = rows_.find(frame_->FirstSelected());
+    return found == rows_.end() ? nullptr : found->second;
+}
+
+bool RCListHandler::OneSelected() {
+    return frame_->SelectionCount() == 1;
+}
+
+bool RCListHandler::CanLogout() {
+    RC::IServerAccount* account = Selected();
+    return account && account->GetLoginState() == HxPKI::kLoggedIn;
+}
+
+void RCListHandler::AddAccount() {
+    if (RoamingListServices().addAccountWizard) RoamingListServices().addAccountWizard("", "");
+}
+
+void RCListHandler::RemoveAccount() {
+    RC::IServerAccount* account = Selected();
+    RC::IRoamingProvider* provider = Provider();
+    if (!account || !provider) return;
+    const std::vector<RC::IServerAccount*> accounts = provider->Accounts();
+    for (size_t i = 0; i < accounts.size(); ++i)
+        if (accounts[i] == account) {
+            provider->RemoveAccount(i); // the row goes through accountRemoved
+            return;
+        }
+}
+
+void RCListHandler::ImportSettings() {
+    CUIOpenFileDlg dialog(1, 1);
+    dialog.SetTitle(static_cast<uint16_t>(StringTableNumber("IDS_IMPORT_SERVER_INFO")));
+    dialog.AddFilter(static_cast<uint16_t>(StringTableNumber("IDS_FileType_FDFServerSettings")),
+                     "fdf", 0, 0);
+    if (!dialog.Run() || dialog.PathCount() == 0) return;
+    const std::string path = CBinaryFileAccessor(dialog.GetPath(0)).platformPath();
+    if (RoamingListServices().openServerSettings) RoamingListServices().openServerSettings(path);
+    Show();
+}
+
+void RCListHandler::exportButtonProc() {
+    RC::IServerAccount* account = Selected();
+    if (!account) return;
+    const RCExportClient client(account->GetName(), account->GetServerURL());
+    if (!RoamingListServices().exportWizard)
+        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_ErrFeatureNotSupported")),
+                            lists::kModule, __LINE__);
+    RoamingListServices().exportWizard(client);
+}
+
+void RCListHandler::Login() {
+    RC::IServerAccount* account = Selected();
+    if (!account) return;
+    QvkHandlerWorkflows_LoginAccount(&engine_.Context(), *account,
+                                     uitext::Str("IDS_SC_RC_PasswordTitle"),
+                                     uitext::Str("IDS_SC_RC_PasswordPrompt"), CUIContext());
+    if (Provider()) Provider()->Refresh(0);
+}
+
+void RCListHandler::Logout() {
+    RC::IServerAccount* account = Selected();
+    if (account && account->GetLoginState() == HxPKI::kLoggedIn) account->Logout();
+    frame_->list.listProc12(frame_->FirstSelected());
+}
+
+void RCListHandler::Refresh() {
+    if (Provider()) Provider()->Refresh(1);
+}
+
+} // namespace QvkHandler

@@ -1,0 +1,271 @@
+// The lists of digital-ID files, PKCS#11 modules and a module's tokens in the test console:
+// rows and states through the host's views, files attached, logged in and detached, a SoftHSM2
+// module loaded twice and removed, and a token's PIN changed through the list and checked
+// with pkcs11-tool.
+#include "ConsoleTestSupport.h"
+
+#include "CWyViews.h"
+#include "HostTestUser.h"
+#include "UiTexts.h"
+
+#include <list>
+
+using namespace consoletest;
+namespace views = tarv::host::ui::views;
+namespace ui = tarv::host::ui;
+using ui::ItemRef;
+
+namespace {
+
+class DeviceLists : public ConsoleLists {
+protected:
+    void TearDown() override {
+        SetP11ModuleBrowser(nullptr);
+        unsetenv("SOFTHSM2_CONF");
+        ConsoleLists::TearDown();
+    }
+    void Open() { console = std::make_unique<TestConsole>(); }
+    SCCategoryHandler& Child(size_t i) { return *ChildrenOf(*console->top.at(0)).at(i); }
+
+    static std::vector<std::string> Rows(const Panes& p) {
+        std::vector<std::string> out;
+        for (const views::RowCells& row : views::Rows(ListIn(p))) {
+            std::string line;
+            for (const std::string& t : row.texts)
+                line += (line.empty() ? "" : "|") + t;
+            out.push_back(line);
+        }
+        return out;
+    }
+    static std::string Enabled(const char* bar, const std::vector<std::string>& buttons) {
+        std::string out;
+        for (const std::string& b : buttons)
+            out += views::ButtonEnabled(views::FindToolBar(bar), b) ? '1' : '0';
+        return out;
+    }
+    static bool Press(const char* bar, const std::string& button) {
+        return views::PressButton(views::FindToolBar(bar), button);
+    }
+};
+
+constexpr const char* kFileBar = "SCFileListHandler:ToolBar";
+const std::vector<std::string> kFileButtons = {
+    "SCFileListHandler:AttachFile",     "SCFileListHandler:DetachFile",
+    "SCFileListHandler:ChangePassword", "SCFileListHandler:PasswordPolicy",
+    "SCFileListHandler:Login",          "SCFileListHandler:Logout",
+    "SCFileListHandler:Refresh"};
+
+TEST_F(DeviceLists, TheFileListLogsFilesInAndOutAndFollowsAttachAndDetach) {
+    Open();
+    Panes& p = Show(Child(1));
+    EXPECT_EQ(views::ButtonNames(views::FindToolBar(kFileBar)), kFileButtons);
+    EXPECT_EQ(views::ButtonIcon(views::FindToolBar(kFileBar), kFileButtons[3]), "C_Timeout_Md_N.png");
+    EXPECT_EQ(views::ColumnTitles(ListIn(p)),
+              (std::vector<std::string>{Text("IDS_SC_FileMCLV_Name"), Text("IDS_SC_FileMCLV_Folder"),
+                                        Text("IDS_SC_TokenMCLV_Status")}));
+    const std::string folder = ids.Path("");
+    const std::string out = Text("IDS_LoggedOut"), in = Text("IDS_LoggedIn");
+    const std::string dir = folder.substr(0, folder.size() - 1);
+    EXPECT_EQ(Rows(p), (std::vector<std::string>{"user.p12|" + dir + "|" + out,
+                                                 "policy.p12|" + dir + "|" + out}));
+    EXPECT_EQ(views::SelectedRows(ListIn(p)), (std::vector<size_t>{0}));
+    EXPECT_EQ(ShownPage(p).find(Text("IDS_SC_DigitalIDFilesNote")) != std::string::npos, true);
+    EXPECT_EQ(Enabled(kFileBar, kFileButtons), "1111101");
+
+    // Log in with the password dialog: wrong, then right.
+    const osutil::SecretBytes right = Password("user");
+    ui::SetScript(ui::Script()
+                      .Dialog("#20106")
+                      .Type(ItemRef::Code("cpwd"), "wrong")
+                      .Press(ItemRef::Default())
+                      .Dialog("#20106")
+                      .Type(ItemRef::Code("cpwd"), std::string(right.begin(), right.end()))
+                      .Press(ItemRef::Default()));
+    EXPECT_TRUE(Press(kFileBar, "SCFileListHandler:Login"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(Rows(p).at(0), "user.p12|" + dir + "|" + in);
+    EXPECT_EQ(Enabled(kFileBar, kFileButtons), "1111011");
+    EXPECT_TRUE(Press(kFileBar, "SCFileListHandler:Logout"));
+    EXPECT_EQ(Rows(p).at(0), "user.p12|" + dir + "|" + out);
+
+    // Attaching a file twice adds one row; detaching removes it and its category.
+    ASSERT_TRUE(AttachFile("stranger"));
+    AttachFile("stranger");
+    EXPECT_EQ(Rows(p).size(), 3u);
+    views::SelectRows(ListIn(p), {2});
+    EXPECT_TRUE(Press(kFileBar, "SCFileListHandler:DetachFile"));
+    EXPECT_EQ(Rows(p).size(), 2u);
+    EXPECT_EQ(console->log.back(), "-");
+    EXPECT_EQ(Failures(), "");
+}
+
+// The password time-out of a file: unlocked first when logged out; an unchanged value writes
+// nothing to the file, a new one is stored and asked with the file's password.
+TEST_F(DeviceLists, ThePasswordTimeOutIsWrittenOnlyWhenItChanges) {
+    Open();
+    Panes& p = Show(Child(1));
+    ASSERT_EQ(views::SelectedRows(ListIn(p)), (std::vector<size_t>{0})) << "user.p12";
+    const std::string before = sigtest::ReadFile(ids.Path("user.p12"));
+    const osutil::SecretBytes right = Password("user");
+    const std::string password(right.begin(), right.end());
+    ui::SetScript(ui::Script()
+                      .Dialog("#20106")
+                      .Type(ItemRef::Code("cpwd"), password)
+                      .Press(ItemRef::Default())
+                      .Dialog("Password Time-out")
+                      .Press(ItemRef::Default()));
+    EXPECT_TRUE(Press(kFileBar, "SCFileListHandler:PasswordPolicy"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    EXPECT_TRUE(sigtest::ReadFile(ids.Path("user.p12")) == before) << "unchanged: nothing written";
+    HxPKI::Context& context = engine->Context();
+    auto& files = HxCrypt::FileCredentialProvider::FindProvider(context);
+    const int64_t stored = files.FilesBegin(context)->getPasswordTimeout();
+
+    // Logged in now: the dialog asks for the password before it takes "never ask again".
+    ui::SetScript(ui::Script()
+                      .Dialog("Password Time-out")
+                      .Tick(ItemRef::Code("rad4"))
+                      .Type(ItemRef::Code("pwd "), password)
+                      .Press(ItemRef::Default()));
+    EXPECT_TRUE(Press(kFileBar, "SCFileListHandler:PasswordPolicy"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    EXPECT_NE(stored, -1);
+    EXPECT_EQ(files.FilesBegin(context)->getPasswordTimeout(), -1);
+}
+
+TEST_F(DeviceLists, AnEmptyFileListHasOnlyAttachAndRefresh) {
+    NewEngine(false);
+    SetHandlerEngine();
+    Open();
+    Panes& p = Show(Child(1));
+    EXPECT_TRUE(Rows(p).empty());
+    EXPECT_TRUE(views::SelectedRows(ListIn(p)).empty());
+    EXPECT_EQ(Enabled(kFileBar, kFileButtons), "1000001");
+}
+
+constexpr const char* kModulesBar = "SCModulesAndTokensListHandler:ToolBar";
+constexpr const char* kTokensBar = "SCModuleListHandler:ToolBar";
+const std::vector<std::string> kTokenButtons = {
+    "SCModuleListHandler:ChangePassword", "SCModuleListHandler:Login",
+    "SCModuleListHandler:Logout", "SCModuleListHandler:Refresh"};
+
+TEST_F(DeviceLists, AModuleIsLoadedOnceAndItsTokenGetsANewPINThroughTheList) {
+    const std::string module = SoftHsmToken("List Token");
+    Open();
+    auto& modules = dynamic_cast<SCModulesAndTokensCategoryHandler&>(Child(3));
+    Panes& m = Show(modules);
+    EXPECT_TRUE(Rows(m).empty());
+    EXPECT_EQ(ShownPage(m).find(Text("IDS_SC_P11ModulesNote")) != std::string::npos, true);
+    EXPECT_EQ(Enabled(kModulesBar, {"SCModulesAndTokensListHandler:Add",
+                                    "SCModulesAndTokensListHandler:Remove",
+                                    "SCModulesAndTokensListHandler:Refresh"}),
+              "101");
+
+    SetP11ModuleBrowser([&] { return module; });
+    EXPECT_TRUE(Press(kModulesBar, "SCModulesAndTokensListHandler:Add"));
+    ASSERT_EQ(Rows(m).size(), 1u);
+    EXPECT_NE(Rows(m)[0].find("|" + module), std::string::npos) << Rows(m)[0];
+    ASSERT_EQ(ChildrenOf(modules).size(), 1u) << "its category joins the tree";
+    EXPECT_EQ(console->log.back(), "+P11DigitalIDs/" + module);
+    // The same path again: the alert, and nothing else.
+    ui::SetScript(ui::Script().Alert(Text("IDS_SC_P11ModuleAlreadyLoaded")).Button(1));
+    EXPECT_TRUE(Press(kModulesBar, "SCModulesAndTokensListHandler:Add"));
+    EXPECT_EQ(Rows(m).size(), 1u);
+    ASSERT_FALSE(ui::Alerts().empty());
+    EXPECT_EQ(ui::Alerts().back().message, Text("IDS_SC_P11ModuleAlreadyLoaded"));
+    // A cancelled browser changes nothing.
+    SetP11ModuleBrowser([] { return std::string(); });
+    EXPECT_TRUE(Press(kModulesBar, "SCModulesAndTokensListHandler:Add"));
+    EXPECT_EQ(Rows(m).size(), 1u);
+
+    // The module's tokens: the initialised one and SoftHSM2's free slot.
+    Panes& t = Show(*ChildrenOf(modules).at(0));
+    const std::vector<std::string> tokens = Rows(t);
+    ASSERT_FALSE(tokens.empty());
+    size_t ours = tokens.size();
+    for (size_t i = 0; i < tokens.size(); ++i)
+        if (tokens[i] == "List Token|" + Text("IDS_LoggedOut")) ours = i;
+    ASSERT_LT(ours, tokens.size()) << testing::PrintToString(tokens);
+    views::SelectRows(ListIn(t), {ours});
+    EXPECT_EQ(Enabled(kTokensBar, kTokenButtons), "1101");
+    EXPECT_NE(ShownPage(t).find(">List Token</td>"), std::string::npos);
+
+    ui::SetScript(ui::Script()
+                      .Dialog("#20115")
+                      .Type(ItemRef::Code("pold"), "1234")
+                      .Type(ItemRef::Code("pnew"), "567890")
+                      .Type(ItemRef::Code("pcon"), "567890")
+                      .Press(ItemRef::Default()));
+    EXPECT_TRUE(Press(kTokensBar, "SCModuleListHandler:ChangePassword"));
+    EXPECT_EQ(Failures(), "");
+    for (const auto& [pin, works] :
+         std::vector<std::pair<std::string, bool>>{{"567890", true}, {"1234", false}}) {
+        const tarv::testing::RunResult login = tarv::testing::Shell(
+            "pkcs11-tool --module " + module + " --token-label 'List Token' --login --pin " + pin +
+            " --list-objects 2>&1");
+        EXPECT_EQ(login.status == 0, works) << pin << ": " << login.out;
+    }
+
+    // Removing the module: its row and its category go at once, without a question.
+    const size_t alerts = ui::Alerts().size();
+    EXPECT_TRUE(Press(kModulesBar, "SCModulesAndTokensListHandler:Remove"));
+    EXPECT_TRUE(Rows(m).empty());
+    EXPECT_TRUE(ChildrenOf(modules).empty());
+    EXPECT_EQ(console->log.back(), "-" + module);
+    EXPECT_EQ(ui::Alerts().size(), alerts);
+    EXPECT_EQ(Failures(), "");
+}
+
+// A token holding a digital ID (written with pkcs11-tool) whose key is private: its list is
+// empty until the module list logs the token in, then the ID arrives in the token's list,
+// hidden, and the list of all IDs names its storage.
+TEST_F(DeviceLists, ATokensIDArrivesInItsListOnceTheModuleListLogsTheTokenIn) {
+    const std::string module = SoftHsmToken("ID Token");
+    const std::string dir = Path("token-id");
+    const std::string q = tarv::testing::ShellQuote(dir);
+    tarv::testing::RunShell("mkdir -p " + q + " && cd " + q +
+                            " && openssl req -x509 -newkey rsa:2048 -nodes -keyout id.key"
+                            " -subj '/CN=Token Holder' -days 30 -outform DER -out id.der 2>/dev/null"
+                            " && openssl pkcs8 -topk8 -nocrypt -in id.key -outform DER -out id.p8");
+    for (const char* object : {"id.der --type cert", "id.p8 --type privkey"})
+        tarv::testing::RunShell("cd " + q + " && pkcs11-tool --module " + module +
+                                " --token-label 'ID Token' --login --pin 1234 --write-object " +
+                                object + " --id 01 --label 'Token Holder' >/dev/null 2>&1");
+    HxPKI::Context& context = engine->Context();
+    PKCS11::CredentialProvider::FromContext(context).AddModule(context, HxUtil::CText(module.c_str()));
+    Open();
+    SCCategoryHandler& moduleNode = *ChildrenOf(Child(3)).at(0);
+    SCCategoryHandler* tokenNode = nullptr;
+    for (SCCategoryHandler* t : ChildrenOf(moduleNode))
+        if (Title(*t) == "ID Token") tokenNode = t;
+    ASSERT_NE(tokenNode, nullptr);
+    Panes& ids = Show(*tokenNode);
+    EXPECT_TRUE(Rows(ids).empty()) << "nothing listed before the login";
+    EXPECT_EQ(ShownPage(ids).find(">Token Holder<"), std::string::npos);
+
+    Panes& tokens = Show(moduleNode);
+    views::SelectRowByText(ListIn(tokens), "ID Token");
+    EXPECT_EQ(Enabled(kTokensBar, kTokenButtons), "1101");
+    ui::SetScript(ui::Script()
+                      .Dialog("#20106")
+                      .Type(ItemRef::Code("cpwd"), "1234")
+                      .Press(ItemRef::Default()));
+    EXPECT_TRUE(Press(kTokensBar, "SCModuleListHandler:Login"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    const std::vector<std::string> after = Rows(tokens);
+    EXPECT_NE(std::find(after.begin(), after.end(), "ID Token|" + Text("IDS_LoggedIn")), after.end())
+        << testing::PrintToString(after);
+    EXPECT_EQ(Enabled(kTokensBar, kTokenButtons), "1011");
+    ASSERT_EQ(Rows(ids).size(), 1u) << "the hidden token list follows";
+    EXPECT_EQ(Rows(ids)[0].rfind("Token Holder|Token Holder|", 0), 0u) << Rows(ids)[0];
+    Panes& all = Show(*console->top.at(0));
+    bool listed = false;
+    for (const std::string& row : Rows(all))
+        listed = listed || row.rfind("Token Holder|Token Holder|" + Text("IDS_CredMCLV_Storage_P11"), 0) == 0;
+    EXPECT_TRUE(listed) << testing::PrintToString(Rows(all));
+}
+
+} // namespace
