@@ -1,0 +1,2 @@
+// The signing dialog run under a scripted user.
+#include <gtest/gtest.h>
