@@ -9,6 +9,8 @@
 
 #include <TarvUiViewer.h>
 
+#include <string>
+
 int32_t PopupIndex(TarvRtkItem popup) {
     if (!popup) return -1;
     CRtkListRef list = CRtkItemRef(popup).GetList();
@@ -57,7 +59,11 @@ CHxText ItemTextOf(TarvRtkItem item) {
     CHxText text;
     if (!item) return text;
     text.EnsureText();
-    if (CRtkItemRef(item).GetList().Get())
+    // A text-edit pop-up holds what was typed or chosen; another pop-up its chosen entry.
+    const std::string type = CRtkItemRef(item).GetTypeName();
+    const bool editable = type == TarvItemType::kTextEditPopup ||
+                          type == TarvItemType::kTextEditScrollingPopup;
+    if (CRtkItemRef(item).GetList().Get() && !editable)
         GetSelectedRtkItemText(item, text.Text());
     else
         GetRtkItemText(item, text.Text());

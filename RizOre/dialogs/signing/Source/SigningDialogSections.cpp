@@ -221,6 +221,7 @@ void CGetSigningParamsDlg::CreateOtherInfoSection() {
         for (const CHxText& r : reasons)
             AppendPopupEntry(combo, r.Text());
         SelectPopupEntry(combo, 0);
+        SetRtkItemText(combo, CHxText(StringID("IDS_BRACKET_NONE")).Text());
         Bind("re_E", kChanged, &CGetSigningParamsDlg::OnReasonChanged);
     } else if (reasons.size() == 1) {
         TarvRtkItem one = Item("re_1");
