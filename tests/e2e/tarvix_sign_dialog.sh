@@ -58,6 +58,14 @@ signed_ok() {
   dlg fields out.pdf Sig1 >fields.txt || bad "$case: pikepdf cannot read out.pdf"
 }
 field() { sed -n "s/^$1=//p" fields.txt; }
+# sign_ok IN [sign-check.py expectations]: signs IN's Sig1 (status 0) and checks out.pdf.
+sign_ok() {
+  local in=$1
+  shift
+  sign "$in" Sig1
+  [ $s -eq 0 ] || bad "$case: status $s: $out"
+  [ -e out.pdf ] && signed_ok "$@"
+}
 pref() { "$tarvix" prefs get Security RizOre "$1" 2>/dev/null; }
 set_pref() { "$tarvix" prefs set "$1" Security RizOre "$2" "$3" >/dev/null || bad "$case: prefs set $2"; }
 
@@ -91,9 +99,7 @@ dialog "rtkGetSigningParams"
     type 'idPW' "signer-pass"
     press "Sign"
 S
-sign invisible.pdf Sig1
-[ $s -eq 0 ] || bad "$case: status $s: $out"
-[ -e out.pdf ] && signed_ok
+sign_ok invisible.pdf
 has "$(item id_N)" "Dialog Road Signer" || bad "$case: id_N: $(item id_N)"
 has "$(item id_C)" "Issued by: Dialog Road Signer" || bad "$case: id_C: $(item id_C)"
 [ "$(pref APIndex)" = "-1" ] || bad "$case: APIndex $(pref APIndex)"
@@ -181,9 +187,7 @@ dialog "rtkGetSigningParams"
     type 'idPW' "signer-pass"
     press "Sign"
 S
-sign invisible.pdf Sig1
-[ $s -eq 0 ] || bad "$case: status $s: $out"
-[ -e out.pdf ] && signed_ok
+sign_ok invisible.pdf
 [ "$(field reason)" = "Checked the figures" ] || bad "$case: /Reason $(field reason)"
 [ "$(field location)" = "Lisbon" ] || bad "$case: /Location $(field location)"
 [ "$(field contact)" = "signer@example.invalid" ] || bad "$case: /ContactInfo $(field contact)"
@@ -203,9 +207,7 @@ dialog "rtkGetSigningParams"
     type 'idPW' "signer-pass"
     press "Sign"
 S
-sign invisible.pdf Sig1
-[ $s -eq 0 ] || bad "$case: status $s: $out"
-[ -e out.pdf ] && signed_ok
+sign_ok invisible.pdf
 [ -z "$(field reason)" ] || bad "$case: /Reason $(field reason)"
 pref Reasons | grep -q '(text) *$' && bad "$case: an empty reason was kept: $(pref Reasons)"
 [ "$(item oiLo)" = hidden ] || bad "$case: oiLo shown without other information: $(item oiLo)"
@@ -230,11 +232,9 @@ dialog "rtkGetSigningParams"
     type 'idPW' "signer-pass"
     press "Sign"
 S
-sign prescribed.pdf Sig1
-[ $s -eq 0 ] || bad "$case: status $s: $out"
+sign_ok prescribed.pdf
 # The picture wraps the text into lines.
 [ "$(item re_1 | tr -d '| ')" = "enabledApprovedbytheboard" ] || bad "$case: re_1: $(item re_1)"
-[ -e out.pdf ] && signed_ok
 [ "$(field reason)" = "Approved by the board" ] || bad "$case: /Reason $(field reason)"
 [ $failed -eq 0 ] && echo "ok: $case"
 
@@ -248,11 +248,9 @@ dialog "rtkGetSigningParams"
     type 'idPW' "signer-pass"
     press "Sign"
 S
-sign locked.pdf Sig1
-[ $s -eq 0 ] || bad "$case: status $s: $out"
+sign_ok locked.pdf
 has "$(item ldcb)" disabled || bad "$case: ldcb: $(item ldcb)"
 has "$(item ldcb)" "✓" || bad "$case: ldcb not ticked: $(item ldcb)"
-[ -e out.pdf ] && signed_ok
 [ "$(field lock)" = 1 ] || bad "$case: /Lock /P $(field lock)"
 [ "$(field fieldmdp)" = 1 ] || bad "$case: no FieldMDP reference"
 [ $failed -eq 0 ] && echo "ok: $case"

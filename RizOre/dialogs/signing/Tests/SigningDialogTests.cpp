@@ -1,2 +1,126 @@
-// The signing dialog run under a scripted user.
-#include <gtest/gtest.h>
+// The signing dialog and the certification-permission dialog run under a scripted user over the
+// test handler's identity: the saved appearance chosen (a stored index past the end, one the
+// editor double creates, one it does not), and the permission dialog's entry and answer.
+#include "SigningTestSupport.h"
+
+#include "GetSigningParamsDlg.h"
+
+#include "HostAccess.h"
+
+#include <RizOre/APIconFile.h>
+#include <RizOre/APSign.h>
+#include <RizOre/CGetMDPSettingDlg.h>
+#include <RizOreDialogs/SigningDialogSeams.h>
+#include <RizOreDialogs/SigningDialogs.h>
+
+using namespace signtest;
+using ui::ItemRef;
+
+namespace {
+
+constexpr const char* kSigning = "rtkGetSigningParams";
+
+class SigningDialog : public SigningTest {
+protected:
+    void TearDown() override {
+        SetNewAppearanceEditor(nullptr);
+        SigningTest::TearDown();
+    }
+    // Runs the dialog on the workflow; whether it was confirmed, the index it chose in index.
+    bool Run(SigningWorkflow& workflow, int32_t& index) {
+        SigningChoices choices(workflow);
+        CGetSigningParamsDlg dialog(workflow, choices);
+        const bool ok = RunGetSigningParams(dialog);
+        index = dialog.AppearanceIndex();
+        return ok;
+    }
+    // Appends a saved appearance of that name to the profile's appearance file.
+    static bool AppendAppearance(const char* name) {
+        SigLayerAppearanceFileRef ref;
+        CAPIconFile& file = *ref;
+        if (!file.IsOpen() && !file.Acquire(true, true)) return false;
+        CAPIconData data;
+        data.kind = HostAtom("Name");
+        data.name = CHxText(name, static_cast<int32_t>(std::strlen(name)), 5, 2);
+        file.Store(file.Count(), &data);
+        file.Save();
+        file.Release();
+        return true;
+    }
+};
+
+TEST_F(SigningDialog, AStoredAppearancePastTheEndSelectsTheDefault) {
+    Prefs().PutInt("RizOre:APIndex", 4);
+    ui::SetScript(ui::Script().Dialog(kSigning).Press(ItemRef::Id(1)));
+    SigningWorkflow workflow = Workflow(0, true);
+    int32_t index = 99;
+    EXPECT_TRUE(Run(workflow, index)) << Failures();
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(appearanceOptions->GetInt("index", 99), -1);
+    EXPECT_EQ(Prefs().GetInt("RizOre:APIndex", 99), -1);
+    EXPECT_TRUE(ui::Failures().empty()) << Failures();
+}
+
+TEST_F(SigningDialog, ANewAppearanceIsAppendedAndChosenACancelledOneLeavesTheDefault) {
+    ASSERT_TRUE(AppendAppearance("Plain One"));
+    struct Case {
+        const char* what;
+        bool made;
+        int32_t index;
+    };
+    for (const Case& c : {Case{"cancelled", false, -1}, Case{"made", true, 1}}) {
+        SCOPED_TRACE(c.what);
+        SetNewAppearanceEditor([&](TarvUiWindow) { return c.made && AppendAppearance("New"); });
+        const int runs = SavedAppearanceEditorRuns();
+        ui::SetScript(ui::Script()
+                          .Dialog(kSigning)
+                          .Select(ItemRef::Code("ap_N"), "Create a New Appearance...")
+                          .Press(ItemRef::Id(1)));
+        SigningWorkflow workflow = Workflow(0, true);
+        int32_t index = 99;
+        EXPECT_TRUE(Run(workflow, index)) << Failures();
+        EXPECT_EQ(SavedAppearanceEditorRuns(), runs + 1);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(appearanceOptions->GetInt("index", 99), c.index);
+    }
+}
+
+TEST_F(SigningDialog, AnInvisibleSignatureShowsNoAppearanceAndStoresMinusOne) {
+    Prefs().PutInt("RizOre:APIndex", 0);
+    ui::SetScript(ui::Script().Dialog(kSigning).Snapshot().Press(ItemRef::Id(1)));
+    SigningWorkflow workflow = Workflow(0, false);
+    int32_t index = 99;
+    EXPECT_TRUE(Run(workflow, index)) << Failures();
+    EXPECT_EQ(Prefs().GetInt("RizOre:APIndex", 99), -1);
+    ASSERT_FALSE(ui::Snapshots().empty());
+    EXPECT_EQ(ui::Snapshots().back().svg.find("'ap__'"), std::string::npos);
+}
+
+// The permission dialog: what it shows on entry, what OK stores and what Cancel leaves.
+TEST_F(SigningDialog, ThePermissionDialogShowsTheLevelGivenAndCancelLeavesIt) {
+    struct Case {
+        int32_t entry;
+        bool ok;
+        const char* shown; // the entry 'ch_N' shows
+        int32_t after;
+    };
+    const Case cases[] = {
+        {-1, true, "Form fill-in and digital signatures", 2},
+        {3, false, "Annotations, form fill-in and digital signatures", 3},
+        {1, true, "No changes allowed", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ui::SetScript(ui::Script().Dialog("rtkGetMDPSetting").Snapshot().Press(
+            c.ok ? ItemRef::Id(1) : ItemRef::Cancel()));
+        int32_t level = c.entry;
+        const int32_t answer = SigningDialogsOfThisPlugin().RunMDPSetting(TarvQelObj{}, level);
+        EXPECT_EQ(answer, c.ok ? 1 : 0);
+        EXPECT_EQ(level, c.after);
+        ASSERT_FALSE(ui::Snapshots().empty());
+        EXPECT_NE(ui::Snapshots().back().svg.find(c.shown), std::string::npos);
+        EXPECT_TRUE(ui::Failures().empty()) << Failures();
+    }
+}
+
+} // namespace
