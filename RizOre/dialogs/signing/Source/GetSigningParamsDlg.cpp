@@ -89,6 +89,12 @@ void CGetSigningParamsDlg::CreateItems() {
                                                           : "IDS_GSP_SigningDocTitle";
         SetRtkDialogTextFromResource(Dialog(), StringID(title));
         CreateWarningsSection();
+        if (TarvRtkItem card = Item("idH1")) {
+            SuiteEntry<TarvRtkItemSuite::SetUserDataProc>(GetRtkItemSuite(),
+                                                          TarvRtkItemSuite::kSetUserData)(card, this);
+            SuiteEntry<TarvRtkItemSuite::SetDrawProcProc>(
+                GetRtkItemSuite(), TarvRtkItemSuite::kSetDrawProc)(card, &CardDrawProc);
+        }
         SetPictureButtonImage(Item("id_?"), kHelpImage, 16, 16, 0);
         Bind("id_?", kClick, &CGetSigningParamsDlg::OnIDHelp);
         Bind("idCi", kClick, &CGetSigningParamsDlg::OnShowCertificate);
@@ -131,9 +137,9 @@ void CGetSigningParamsDlg::FillIDList() {
     RtkItemSuite_Entry35(&list, !cards_.empty());
 }
 
-const IdCard* CGetSigningParamsDlg::SelectedCard() const {
+IdCard* CGetSigningParamsDlg::SelectedCard() const {
     TarvRtkItem list = Item("id_N");
-    return static_cast<const IdCard*>(PopupEntryData(list, PopupIndex(list)));
+    return static_cast<IdCard*>(PopupEntryData(list, PopupIndex(list)));
 }
 
 void CGetSigningParamsDlg::ShowIDCard(const IdCard* card, bool redraw) {
@@ -143,6 +149,7 @@ void CGetSigningParamsDlg::ShowIDCard(const IdCard* card, bool redraw) {
         return;
     }
     try {
+        const_cast<IdCard*>(card)->MakeDrawer();
         RtkItemSuite_Entry33_2(&row, card->id.needsPassword != 0);
         if (card->id.needsPassword) SetRtkItemUnits(password, u"");
         CHxText line(StringID("IDS_GSP_CertIssuer"));

@@ -15,9 +15,20 @@
 #include <memory>
 #include <vector>
 
-// One identity offered in the dialog.
+#include <RizOre/IdCards.h>
+
+#include "CHxPathName.h"
+
+// One identity offered in the dialog, with its card once it was shown: the template file (none:
+// the text card) and the card's texts.
 struct IdCard {
     SigningWorkflow::DigitalID id;
+    bool hasDrawer = false;
+    CHxPathName cardFile;
+    IdCardText text;
+    // Finds the card's template and texts; a failure leaves the card without a drawer and
+    // passes on.
+    void MakeDrawer();
 };
 
 class CGetSigningParamsDlg : public CTarvRtkDialogMem, public IGetSigningParamsDlg {
@@ -42,6 +53,9 @@ public:
     void DestroyItems() override;
 
     const std::vector<IdCard>& Cards() const { return cards_; }
+    // Draws the chosen ID's card into "idH1" (its draw procedure, through the item's data).
+    void DrawCard(TarvRtkItem item, TarvRtkDrawer drawer);
+    static void CardDrawProc(TarvRtkItem item, TarvRtkDrawer drawer);
     int32_t AppearanceIndex() const { return appearanceIndex_; }
     bool WarningsReviewed() const { return warningsReviewed_; }
 
@@ -53,7 +67,7 @@ private:
     // The digital-ID section.
     void LoadDigitalIDs(bool refresh);
     void FillIDList();
-    const IdCard* SelectedCard() const;
+    IdCard* SelectedCard() const;
     void ShowIDCard(const IdCard* card, bool redraw);
     void OnIDChanged();
     void Refresh();
