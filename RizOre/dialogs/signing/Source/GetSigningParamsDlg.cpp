@@ -114,6 +114,7 @@ void CGetSigningParamsDlg::DestroyItems() {
     try {
         bindings_.Clear();
         warningsIcon_.reset();
+        preview_.reset();
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);
     }

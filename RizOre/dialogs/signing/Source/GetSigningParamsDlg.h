@@ -5,6 +5,7 @@
 #pragma once
 #include <RizOreDialogs/SigningChoices.h>
 
+#include "AppearancePreview.h"
 #include "IconDrawer.h"
 #include "NukEventHandlers.h"
 #include "RtkDialog.h"
@@ -58,6 +59,7 @@ public:
     static void CardDrawProc(TarvRtkItem item, TarvRtkDrawer drawer);
     int32_t AppearanceIndex() const { return appearanceIndex_; }
     bool WarningsReviewed() const { return warningsReviewed_; }
+    const CApPreviewDrawer* Preview() const { return preview_.get(); }
 
 private:
     using Handlers = CNukEventHandlers<CGetSigningParamsDlg>;
@@ -102,6 +104,7 @@ private:
     SigningChoices& choices_;
     Handlers bindings_;
     std::unique_ptr<CRtkIconDrawer> warningsIcon_;
+    std::unique_ptr<CApPreviewDrawer> preview_;
     std::vector<IdCard> cards_;
     int32_t passwordTries_ = kTries;
     bool warningsReviewed_ = false;

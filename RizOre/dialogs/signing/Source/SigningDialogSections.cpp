@@ -98,6 +98,7 @@ void CGetSigningParamsDlg::CreateAppearanceSection() {
         return;
     }
     Bind("ap_N", kChanged, &CGetSigningParamsDlg::OnAppearanceChanged);
+    preview_ = std::make_unique<CApPreviewDrawer>(workflow_, Item("ap_p"));
     FillAppearanceList();
     SelectAppearance(workflow_.getSavedAppearanceIndex());
     ApplyAppearanceFilter();
@@ -138,10 +139,12 @@ void CGetSigningParamsDlg::ApplyAppearanceFilter() {
 
 void CGetSigningParamsDlg::SelectAppearance(int32_t index) {
     if (index < -1 || index >= savedAppearances_) index = -1;
+    const IdCard* card = SelectedCard();
+    if (preview_)
+        preview_->setAppearance(index, card ? &card->id.certificate : nullptr, ReasonText(),
+                                TrimmedTextOf(Item("oiLo")));
     appearanceIndex_ = index;
     SelectPopupEntry(Item("ap_N"), index + 1);
-    TarvRtkItem preview = Item("ap_p");
-    RtkItemCall52(&preview);
 }
 
 void CGetSigningParamsDlg::OnAppearanceChanged() {

@@ -6,6 +6,8 @@
 #include "GetSigningParamsDlg.h"
 
 #include "HostAccess.h"
+#include "HostTestCore.h"
+#include "HostTestForms.h"
 
 #include <RizOre/APIconFile.h>
 #include <RizOre/APSign.h>
@@ -120,6 +122,42 @@ TEST_F(SigningDialog, ThePermissionDialogShowsTheLevelGivenAndCancelLeavesIt) {
         ASSERT_FALSE(ui::Snapshots().empty());
         EXPECT_NE(ui::Snapshots().back().svg.find(c.shown), std::string::npos);
         EXPECT_TRUE(ui::Failures().empty()) << Failures();
+    }
+}
+
+} // namespace
+
+namespace {
+
+using tarv::host::Host;
+
+// The preview of a picture twice as wide as high: the appearance is built in a box 200 by 100
+// (the drawing's matrix maps it onto the picture's 200 by 100 pixels), once for each change of
+// the appearance and never for a mere redraw (the scratch page the build makes is counted).
+TEST_F(SigningDialog, ThePreviewIsBuiltOncePerChangeInABoxOfThePicturesProportions) {
+    struct Case {
+        const char* what;
+        bool change;
+        uint64_t builds;
+    };
+    for (const Case& c : {Case{"redraws only", false, 1}, Case{"one change", true, 2}}) {
+        SCOPED_TRACE(c.what);
+        ui::Script script;
+        script.Dialog(kSigning).Snapshot().Snapshot();
+        if (c.change) script.Select(ItemRef::Code("ap_N"), "Standard Text");
+        script.Snapshot().Press(ItemRef::Id(1));
+        ui::SetScript(script);
+        const uint64_t pages = Host::Get().CallCount("PDModel", TarvPDModel::kCreatePage);
+        const size_t drawings = tarv::host::sig::FormDrawings().size();
+        SigningWorkflow workflow = Workflow(0, true);
+        int32_t index = 99;
+        EXPECT_TRUE(Run(workflow, index)) << Failures();
+        EXPECT_EQ(Host::Get().CallCount("PDModel", TarvPDModel::kCreatePage) - pages, c.builds);
+        const auto& drawn = tarv::host::sig::FormDrawings();
+        ASSERT_GE(drawn.size() - drawings, 3u); // one per picture of the dialog
+        const TarvFixedMatrix m = drawn.back().matrix;
+        EXPECT_EQ(200 * 0x10000 / m.a, 200); // the box's width for the picture's 200
+        EXPECT_EQ(-100 * 0x10000 / m.d, 100);
     }
 }
 
