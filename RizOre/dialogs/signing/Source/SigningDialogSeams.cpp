@@ -32,15 +32,13 @@ void SetAddDigitalIDWizard(AddDigitalIDWizard wizard) {
     S().wizard = std::move(wizard);
 }
 
-void RunAddDigitalIDWizard(TarvUiWindow parent) {
+std::vector<HxUtil::CMemBlob> RunAddDigitalIDWizard(TarvUiWindow parent) {
     ++S().wizardRuns;
-    if (S().wizard) {
-        S().wizard(parent);
-        return;
-    }
+    if (S().wizard) return S().wizard(parent);
     // The wizard's own driver, which only records its run until its pages exist.
     QvkHandler::WizardWorkflowDriver driver(nullptr, "IDS_CDW_WIZARD_TITLE");
     driver.run();
+    return {};
 }
 
 int SavedAppearanceEditorRuns() {

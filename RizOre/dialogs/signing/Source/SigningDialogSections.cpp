@@ -15,6 +15,8 @@
 #include <RizOreDialogs/SigningDialogSeams.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kSource = "CGetSigningParams";
@@ -258,7 +260,17 @@ CHxText CGetSigningParamsDlg::ReasonText() const {
     return text;
 }
 
+// The wizard's new ID, when it added one, is chosen once the list is read again.
 void CGetSigningParamsDlg::AddNewID() {
-    RunAddDigitalIDWizard(HostWindow());
+    const std::vector<HxUtil::CMemBlob> added = RunAddDigitalIDWizard(HostWindow());
     Refresh();
+    for (size_t i = 0; i < cards_.size(); ++i) {
+        const HxUtil::CMemBlob der = cards_[i].id.certificate.getEncoded();
+        for (const HxUtil::CMemBlob& a : added)
+            if (a.Size() == der.Size() && std::equal(der.Data(), der.Data() + der.Size(), a.Data())) {
+                SelectPopupEntry(Item("id_N"), static_cast<int32_t>(i));
+                OnIDChanged();
+                return;
+            }
+    }
 }

@@ -22,6 +22,11 @@ namespace {
 
 constexpr const char* kSigning = "rtkGetSigningParams";
 
+// Whether a picture shows the item (hidden items are not drawn).
+bool Shows(const std::string& svg, const char* code) {
+    return svg.find(std::string("data-id=\"&apos;") + code + "&apos;\"") != std::string::npos;
+}
+
 class SigningDialog : public SigningTest {
 protected:
     void TearDown() override {
@@ -95,7 +100,8 @@ TEST_F(SigningDialog, AnInvisibleSignatureShowsNoAppearanceAndStoresMinusOne) {
     EXPECT_TRUE(Run(workflow, index)) << Failures();
     EXPECT_EQ(Prefs().GetInt("RizOre:APIndex", 99), -1);
     ASSERT_FALSE(ui::Snapshots().empty());
-    EXPECT_EQ(ui::Snapshots().back().svg.find("'ap__'"), std::string::npos);
+    EXPECT_FALSE(Shows(ui::Snapshots().back().svg, "ap__"));
+    EXPECT_TRUE(Shows(ui::Snapshots().back().svg, "id_N"));
 }
 
 // The permission dialog: what it shows on entry, what OK stores and what Cancel leaves.
@@ -159,6 +165,78 @@ TEST_F(SigningDialog, ThePreviewIsBuiltOncePerChangeInABoxOfThePicturesProportio
         EXPECT_EQ(200 * 0x10000 / m.a, 200); // the box's width for the picture's 200
         EXPECT_EQ(-100 * 0x10000 / m.d, 100);
     }
+}
+
+} // namespace
+
+namespace {
+
+// "New ID...": the wizard double adds an identity (the request's certificate becomes another)
+// and answers it; the list is read again and that identity is chosen, its card shown.  Without
+// an ID from the wizard the list still is read again.
+TEST_F(SigningDialog, AnIDTheWizardAddsIsChosenAndItsCardShown) {
+    const std::string other = ReadFile(std::string(SIGTEST_DATA) + "/root.der");
+    ASSERT_FALSE(other.empty());
+    struct Case {
+        const char* what;
+        bool adds;
+    };
+    for (const Case& c : {Case{"adds none", false}, Case{"adds one", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string before = handler->signerDer;
+        SetAddDigitalIDWizard([&](TarvUiWindow) -> std::vector<HxUtil::CMemBlob> {
+            if (!c.adds) return {};
+            certificates->PutBinary("0", other.data(), static_cast<int32_t>(other.size()));
+            return {HxUtil::CMemBlob(other.data(), static_cast<uint32_t>(other.size()))};
+        });
+        const int runs = AddDigitalIDWizardRuns();
+        ui::SetScript(ui::Script()
+                          .Dialog(kSigning)
+                          .Select(ItemRef::Code("id_N"), "New ID...")
+                          .Snapshot()
+                          .Press(ItemRef::Id(1)));
+        SigningWorkflow workflow = Workflow();
+        SigningChoices choices(workflow);
+        CGetSigningParamsDlg dialog(workflow, choices);
+        EXPECT_TRUE(RunGetSigningParams(dialog)) << Failures();
+        EXPECT_EQ(AddDigitalIDWizardRuns(), runs + 1);
+        ASSERT_EQ(dialog.Cards().size(), 1u);
+        const HxUtil::CMemBlob shown = dialog.Cards().front().id.certificate.getEncoded();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Data()), shown.Size()),
+                  c.adds ? other : before);
+        EXPECT_TRUE(dialog.Cards().front().hasDrawer);
+        ASSERT_FALSE(ui::Snapshots().empty());
+        EXPECT_NE(ui::Snapshots().back().svg.find("Issued by: "), std::string::npos);
+        certificates->PutBinary("0", before.data(), static_cast<int32_t>(before.size()));
+    }
+    SetAddDigitalIDWizard(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A commit that fails is reported and keeps the dialog open: nothing is confirmed with choices
+// half written (here the request's output cabinet is gone when the location is written).
+TEST_F(SigningDialog, AFailingCommitKeepsTheDialogOpen) {
+    Prefs().PutBool("RizOre:AllowOtherInfoWhenSigning", true);
+    ui::SetScript(ui::Script()
+                      .Dialog(kSigning)
+                      .Type(ItemRef::Code("oiLo"), "Porto")
+                      .Press(ItemRef::Id(1))
+                      .Snapshot()
+                      .Press(ItemRef::Cancel())
+                      .Alert("The viewer reported an error.")
+                      .Button(1));
+    SigningWorkflow workflow = Workflow();
+    request.properties = reinterpret_cast<TarvCab>(uintptr_t{0x5151});
+    int32_t index = 0;
+    EXPECT_FALSE(Run(workflow, index));
+    EXPECT_TRUE(ui::Failures().empty()) << Failures();
+    // The picture after OK is of the signing dialog, still open.
+    ASSERT_FALSE(ui::Snapshots().empty());
+    EXPECT_TRUE(Shows(ui::Snapshots().back().svg, "oiLo"));
+    Prefs().PutBool("RizOre:AllowOtherInfoWhenSigning", false);
 }
 
 } // namespace

@@ -4,17 +4,21 @@
 #pragma once
 #include <TarvUiViewer.h>
 
+#include <HxUtil/MemBlob.h>
+
 #include <functional>
+#include <vector>
 
 // Appends a new saved appearance to the appearance file; true when one was made.
 using NewAppearanceEditor = std::function<bool(TarvUiWindow parent)>;
 void SetNewAppearanceEditor(NewAppearanceEditor editor);
 bool CreateSavedAppearance(TarvUiWindow parent);
 
-// Runs the add-digital-ID wizard.
-using AddDigitalIDWizard = std::function<void(TarvUiWindow parent)>;
+// Runs the add-digital-ID wizard; answers the certificates (DER) of the IDs it added, none
+// when it did not complete.
+using AddDigitalIDWizard = std::function<std::vector<HxUtil::CMemBlob>(TarvUiWindow parent)>;
 void SetAddDigitalIDWizard(AddDigitalIDWizard wizard);
-void RunAddDigitalIDWizard(TarvUiWindow parent);
+std::vector<HxUtil::CMemBlob> RunAddDigitalIDWizard(TarvUiWindow parent);
 
 // How often each ran since the start.
 int SavedAppearanceEditorRuns();
