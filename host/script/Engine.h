@@ -105,6 +105,8 @@ const char* KeepString(osutil::SecretBytes s); // lives until the scope ends
 
 // A method of the host's own (run through the same trampoline as a plug-in's).
 void DefineHostMethod(TarvKsObject o, const char* name, TarvKsMethodProc method);
+// A property of the host's own whose writes go to the setter.
+void DefineHostSetter(TarvKsObject o, const char* name, TarvKsSetterProc setter);
 
 // Hidden properties of host objects.
 void SetHidden(duk_idx_t idx, const char* key, void* pointer); // null removes it

@@ -14,6 +14,7 @@
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -211,6 +212,27 @@ TarvKsBool16 SignatureInfo(TarvKsObject self, const char*, TarvKsObject, TarvKsV
     return 1;
 }
 
+// A field's "value" written: the text becomes the field's /V (a PDF text string).
+TarvKsBool16 SetFieldValue(TarvKsObject self, const char*, TarvKsVal value) {
+    auto* doc = static_cast<TarvPDDoc>(Private(self, kDocKey));
+    PushObject(self);
+    PushProp(-1, "name");
+    std::string name = duk_is_string(D(), -1) ? duk_get_string(D(), -1) : "";
+    duk_pop_2(D());
+    PushCell(value);
+    if (!SafeToString()) return 0;
+    const std::string text = duk_get_string(D(), -1);
+    duk_pop(D());
+    TarvQelObj widget{};
+    pdf::Value field = pdf::Decode(sig::FieldByName(doc, name, &widget));
+    if (field.obj.kind != tarv::pdf::Kind::Dict) return 0;
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    field.obj.DictNode().Put("V", tarv::pdf::Object::String(
+                                      ascii ? text : "\xFE\xFF" + text::ToUTF16BE(text::FromUTF8(text))));
+    return 1;
+}
+
 TarvKsBool16 GetField(TarvKsObject self, const char*, TarvKsObject args, TarvKsVal result) {
     TarvPDDoc doc = DocOf(self);
     if (Dead(doc)) return 0;
@@ -232,6 +254,7 @@ TarvKsBool16 GetField(TarvKsObject self, const char*, TarvKsObject args, TarvKsV
     duk_put_prop_string(D(), -2, kOwnerKey);
     DefineHostMethod(field, "signatureValidate", &SignatureValidate);
     DefineHostMethod(field, "signatureInfo", &SignatureInfo);
+    DefineHostSetter(field, "value", &SetFieldValue);
     StoreCell(result);
     return 1;
 }

@@ -85,6 +85,44 @@ void GetBounds(TarvRtkItem item, TarvRtkRect* rect) {
     if (!rect) Fail(kTarvUiErrParameter);
     *rect = ToRtk(WindowBounds(ItemOf(item)));
 }
+void MoveTo(TarvRtkItem item, int32_t left, int32_t top) {
+    Item& i = ItemOf(item);
+    Rect b = WindowBounds(i);
+    SetWindowBounds(i, b.Offset(left - b.left, top - b.top));
+}
+// A progress bar takes the value; any other item is drawn again: through its draw procedure,
+// with a drawer on its bounds, when the plug-in gave it one.
+void SetValue(TarvRtkItem item, int32_t value) {
+    Item& i = ItemOf(item);
+    if (i.kind == Kind::Progress) {
+        i.value = value;
+        return;
+    }
+    ++i.redraws;
+    if (!i.drawProc) return;
+    auto made = std::make_unique<Drawer>();
+    made->rect = WindowBounds(i);
+    Drawer* drawer = made.get();
+    Ui::Get().drawers.push_back(std::move(made));
+    struct Disposal {
+        Drawer* d;
+        ~Disposal() {
+            auto& all = Ui::Get().drawers;
+            for (auto it = all.begin(); it != all.end(); ++it)
+                if (it->get() == d) {
+                    all.erase(it);
+                    return;
+                }
+        }
+    } disposal{drawer};
+    i.drawProc(item, ToHandle<TarvRtkDrawer>(static_cast<Obj*>(drawer)));
+}
+void SetMaxLength(TarvRtkItem item, int32_t units) {
+    Item& i = ItemOf(item);
+    i.maxLength = units > 0 ? units : 0;
+    if (i.maxLength && i.text.size() > static_cast<size_t>(i.maxLength))
+        i.text.resize(static_cast<size_t>(i.maxLength));
+}
 void Redraw(TarvRtkItem item) {
     ItemOf(item);
 }
@@ -155,7 +193,9 @@ void Fill(Table& t) {
     t.Set<&GetLocalBounds>(kGetLocalBounds);
     t.Set<&SetBounds>(kSetBounds);
     t.Set<&GetBounds>(kGetBounds);
-    t.Set<&I<&Item::value>::Set>(kSetValue);
+    t.Set<&MoveTo>(kMoveTo);
+    t.Set<&SetValue>(kSetValue);
+    t.Set<&SetMaxLength>(kSetMaxLength);
     t.Set<&Redraw>(kRedraw);
     t.Set<&SetPictureName>(kSetPictureName);
     t.Set<&I<&Item::font>::Get>(kGetFont);
