@@ -74,6 +74,7 @@ enum Entry : unsigned {
     kGetParent = 9,     // (item) -> parent, null for a window's root
     kChildCount = 12,   // (item) -> number of children
     kChildAt = 13,      // (item, index) -> child or null
+    kShow = 19,         // (item, 1 show / 0 hide)
     kMeasureText = 22,  // (item, UTF-16, in width, out height) -> status
 };
 using GetVisualObjectProc = int32_t (*)(TarvNukItem item, TarvNukVisualObject* out);
@@ -85,6 +86,7 @@ using RemoveHandlerProc = int32_t (*)(TarvNukItem item, TarvNukRegistration regi
 using GetParentProc = TarvNukItem (*)(TarvNukItem item);
 using ChildCountProc = int32_t (*)(TarvNukItem item);
 using ChildAtProc = TarvNukItem (*)(TarvNukItem item, int32_t index);
+using ShowProc = void (*)(TarvNukItem item, int32_t show);
 using MeasureTextProc = int32_t (*)(TarvNukItem item, const uint16_t* text, const int32_t* width,
                                     int32_t* height);
 } // namespace TarvNukItemSuite

@@ -52,6 +52,19 @@ void GetBounds(TarvRtkDialog dialog, TarvRtkRect* rect) {
     if (!rect) Fail(kTarvUiErrParameter);
     *rect = ToRtk(DialogOf(dialog).bounds);
 }
+void GetLocalBounds(TarvRtkDialog dialog, TarvRtkRect* rect) {
+    if (!rect) Fail(kTarvUiErrParameter);
+    const Rect& b = DialogOf(dialog).bounds;
+    *rect = ToRtk({0, 0, b.Height(), b.Width()});
+}
+void Resize(TarvRtkDialog dialog, int32_t width, int32_t height) {
+    Dialog& d = DialogOf(dialog);
+    if (width < 0 || height < 0) Fail(kTarvUiErrParameter);
+    Rect b = d.bounds;
+    b.right = b.left + width;
+    b.bottom = b.top + height;
+    SetDialogBounds(d, b);
+}
 void MoveTo(TarvRtkDialog dialog, int32_t left, int32_t top) {
     Dialog& d = DialogOf(dialog);
     d.bounds = d.bounds.Offset(left - d.bounds.left, top - d.bounds.top);
@@ -117,7 +130,9 @@ void Fill(Table& t) {
     t.Set<&EndModalEntry>(kEndModal);
     t.Set<&SetBounds>(kSetBounds);
     t.Set<&GetBounds>(kGetBounds);
+    t.Set<&GetLocalBounds>(kGetLocalBounds);
     t.Set<&MoveTo>(kMoveTo);
+    t.Set<&Resize>(kResize);
     t.Set<&PanelChanged>(kPanelChanged);
     t.Set<&Invalidate>(kInvalidate);
     t.Set<&SetTitle>(kSetTitle);

@@ -85,6 +85,24 @@ void GetBounds(TarvRtkItem item, TarvRtkRect* rect) {
     if (!rect) Fail(kTarvUiErrParameter);
     *rect = ToRtk(WindowBounds(ItemOf(item)));
 }
+void MoveTo(TarvRtkItem item, int32_t left, int32_t top) {
+    Item& i = ItemOf(item);
+    Rect b = WindowBounds(i);
+    SetWindowBounds(i, b.Offset(left - b.left, top - b.top));
+}
+void SetValue(TarvRtkItem item, int32_t value) {
+    Item& i = ItemOf(item);
+    if (i.kind == Kind::Progress)
+        i.value = value;
+    else
+        ++i.redraws;
+}
+void SetMaxLength(TarvRtkItem item, int32_t units) {
+    Item& i = ItemOf(item);
+    i.maxLength = units > 0 ? units : 0;
+    if (i.maxLength && i.text.size() > static_cast<size_t>(i.maxLength))
+        i.text.resize(static_cast<size_t>(i.maxLength));
+}
 void Redraw(TarvRtkItem item) {
     ItemOf(item);
 }
@@ -144,7 +162,9 @@ void Fill(Table& t) {
     t.Set<&GetLocalBounds>(kGetLocalBounds);
     t.Set<&SetBounds>(kSetBounds);
     t.Set<&GetBounds>(kGetBounds);
-    t.Set<&I<&Item::value>::Set>(kSetValue);
+    t.Set<&MoveTo>(kMoveTo);
+    t.Set<&SetValue>(kSetValue);
+    t.Set<&SetMaxLength>(kSetMaxLength);
     t.Set<&Redraw>(kRedraw);
     t.Set<&SetPictureName>(kSetPictureName);
     t.Set<&I<&Item::font>::Get>(kGetFont);

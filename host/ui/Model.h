@@ -171,6 +171,8 @@ struct Item : Obj {
     int32_t font = 0;
     bool password = false, multiline = false, readonly = false;
     int32_t group = 0; // radio buttons
+    int32_t maxLength = 0; // typed text is cut to this many units; 0 no limit
+    int32_t redraws = 0;   // times the item was marked for redrawing
 
     void* userData = nullptr;
     TarvRtkItemDrawProc drawProc = nullptr;

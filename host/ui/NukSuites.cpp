@@ -141,6 +141,9 @@ TarvNukItem ChildAt(TarvNukItem h, int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(i.children.size())) return nullptr;
     return NukHandleOf(i.children[index].get());
 }
+void ShowEntry(TarvNukItem h, int32_t show) {
+    Of(h).visible = show != 0;
+}
 int32_t MeasureText(TarvNukItem h, const uint16_t* text, const int32_t* width, int32_t* height) {
     Of(h);
     if (!width || !height) Fail(kTarvUiErrParameter);
@@ -156,6 +159,7 @@ void Fill(Table& t) {
     t.Set<&GetParent>(kGetParent);
     t.Set<&ChildCount>(kChildCount);
     t.Set<&ChildAt>(kChildAt);
+    t.Set<&ShowEntry>(kShow);
     t.Set<&MeasureText>(kMeasureText);
 }
 const SuiteModule suite("Nuk Item Suite", 3, &Fill);

@@ -23,6 +23,13 @@ State& S() {
     return s;
 }
 
+// What the user types, cut as a text field with a maximum length cuts it.
+void SetTypedText(Item& item, const std::string& typed) {
+    item.text = FromUtf8(typed);
+    if (item.maxLength > 0 && item.text.size() > static_cast<size_t>(item.maxLength))
+        item.text.resize(static_cast<size_t>(item.maxLength));
+}
+
 std::string& SnapFolder() {
     static std::string folder;
     return folder;
@@ -101,7 +108,7 @@ void SelectInList(Dialog& d, Item& item, const UserAction& a) {
             break;
         }
     if (!found && a.index < 0 && item.IsTextEdit()) {
-        item.text = FromUtf8(a.text);
+        SetTypedText(item, a.text);
         l.active = nullptr;
         for (auto& e : l.entries)
             e->selected = false;
@@ -253,7 +260,7 @@ void Perform(Dialog& d, const UserAction& a) {
         if (!item.IsTextEdit() || item.readonly)
             throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) + " takes no typing" +
                                Where(a));
-        item.text = FromUtf8(a.text);
+        SetTypedText(item, a.text);
         LogEvent("typed into " + ItemIdText(item.id) + " (" + std::to_string(item.text.size()) +
                  " characters)");
         Changed(item, kTarvNukEventChanged);
