@@ -26,6 +26,7 @@
 #include "QvkHandler/DigitalIDCategories.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/ServerImportAdapters.h"
+#include "QvkHandler/SigPropDialogs.h"
 #include "QvkHandler/WorkflowDialogs.h"
 
 namespace {
@@ -65,6 +66,7 @@ const struct InstallEngine {
         QvkHandler::InstallServerImportClients();
         QvkHandler::InstallSettingsCategories();
         QvkHandler::InstallWorkflowDialogs();
+        QvkHandler::InstallSignatureProperties();
     }
 } gInstallEngine;
 

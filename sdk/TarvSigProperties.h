@@ -3,6 +3,7 @@
 // entry 49) and the smaller questions of entries 35, 37, 49 and 50 of "TelvorPrivHFT".
 #pragma once
 #include "TarvBase.h"
+#include "TarvCabHFT.h"
 #include "TarvPDModelHFT.h"
 #include "TarvQelHFT.h"
 #include "TarvTextHFT.h"
@@ -93,3 +94,18 @@ using HasDocumentDigestProc = TarvBool32 (*)(TarvPDDoc doc, TarvQelObj field);
 using SignedFormDataProc = void* (*)(TarvPDDoc doc, TarvQelObj field);
 using ChangedSinceProc = TarvBool32 (*)(TarvPDDoc doc, TarvQelObj field);
 } // namespace TarvSigProperties
+
+// The XFA forms layer's questions about a form document: entry 14 whether the document is an
+// XFA form template, entry 43 its form data, entry 50 the comparison of the signed form data
+// with the current one into a cabinet (0 when filled).  The stand-in host has none of them
+// unless a test installs them.
+namespace TarvXFAForms {
+enum Entry : unsigned {
+    kIsFormTemplate = 14,
+    kFormData = 43,
+    kCompareFormData = 50,
+};
+using IsFormTemplateProc = TarvBool32 (*)(TarvPDDoc doc);
+using CompareFormDataProc = int32_t (*)(TarvPDDoc doc, void* signedData, int32_t mode,
+                                        TarvCab out);
+} // namespace TarvXFAForms
