@@ -18,6 +18,7 @@
 #include "RizOre/DocAuthorTrust.h"
 #include "RizOre/KsScriptValues.h"
 #include "RizOre/SigLayerCallbacks.h"
+#include "RizOreDialogs/SigLayerDialogs.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
@@ -37,6 +38,7 @@ const struct InstallErrorDialog {
         InstallFDFImportDialog();
         InstallCSignCallbacks();
         InstallAppearanceRefresh();
+        InstallSigLayerDialogs();
     }
 } gInstallErrorDialog;
 

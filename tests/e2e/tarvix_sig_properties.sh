@@ -4,7 +4,8 @@
 # for a trusted root, an untrusted root, a changed byte and a trusted self-signed ID; the action
 # codes (closed, validated again, the signed version, which qpdf checks); the Legal tab asked
 # for first; and the modification list against what pikepdf finds between the signed revision
-# and the whole file, for changes appended by hand (sigprop-changes.py), once per press.
+# and the whole file, for changes appended by hand (sigprop-changes.py), once per press; and
+# the validation alert's choices.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -94,6 +95,18 @@ printf 'properties "Sig1" legal\ndialog "rtkMultiPanelDlg"\n  dump '\''s6Di'\'' 
 run self.pdf legal.script
 [ $status -eq 0 ] || { cat run.err; bad "legal: status $status"; }
 grep -qF "$(text IDS_TABBEDSIGPROP_LEGAL_DOCUMENT)" legal.txt || bad "legal: $(cat legal.txt)"
+
+# The validation alert: its button is the choice, and "Butt" brings the properties.
+for button in Okay Butt LegB; do
+  export TARVIX_HOME=$(mktemp -d -p "$work")
+  printf 'validate "Sig1"\ndialog "rtkValidateAlert"\n  dump '\''Note'\'' "note.txt"\n  press '\''%s'\''\n' "$button" >alert.script
+  [ "$button" = Butt ] && printf 'dialog "rtkMultiPanelDlg"\n  press 2\n' >>alert.script
+  out=$("$tarvix" open self.pdf --script alert.script --trust signer.pem 2>run.err); status=$?
+  [ $status -eq 0 ] || { cat run.err; bad "alert $button: status $status"; }
+  want=$(case $button in Okay) echo 0;; Butt) echo 1;; LegB) echo 2;; esac)
+  has "$out" "Sig1: choice $want" || bad "alert $button: $out"
+  grep -qF "Props Self" note.txt || bad "alert $button: the note $(cat note.txt)"
+done
 
 # The modification list, computed on "b3Cl", against pikepdf's comparison.
 cat >list.script <<'SEOF'

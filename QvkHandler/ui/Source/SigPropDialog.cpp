@@ -17,6 +17,7 @@
 #include <iterator>
 #include <HxUtil/Exception.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
+#include <RizOreDialogs/SigStatusIcons.h>
 #include <TarvCabHFT.h>
 #include <TarvSigAppearance.h>
 #include <TarvSigProperties.h>
@@ -31,25 +32,15 @@ constexpr int32_t kHeaderIcon = TarvFourCC("i1Su"), kHeaderText = TarvFourCC("s1
 constexpr const char* kVerSession = "QvkHandler:HxPKIVerSession";
 constexpr const char* kVerSessionType = "HxPKI::IDocVerSession*";
 
-struct HeaderRow {
-    const char* icon;
-    const char* title;
-};
-constexpr HeaderRow kHeader[14] = {
-    {"A_Alert2_Lg_N.png", "IDS_SigValIconPropTitleBlank"},
-    {"A_SecurityCheckProgress_32x32_N.png", "IDS_SigValIconPropTitleUnknown"},
-    {"A_SecurityBad_32x32_N.png", "IDS_SigValIconPropTitleInvalid"},
-    {"A_SecurityProblem_32x32_N.png", "IDS_SigValIconPropTitleUnknown"},
-    {"A_SecurityProblem_32x32_N.png", "IDS_SigValIconPropTitleUnknown"},
-    {"A_SecurityValid_32x32_N.png", "IDS_SigValIconPropTitleValid"},
-    {"A_SecurityValid_form_modified_32x32_N.png", "IDS_SigValIconPropTitleValid"},
-    {"A_SecurityValid_32x32_N.png", "IDS_SigValIconPropTitleValid"},
-    {"A_SecurityCheckProgress_32x32_N.png", "IDS_SigValIconPropTitleAuthUnknown"},
-    {"A_SecurityBad_32x32_N.png", "IDS_SigValIconPropTitleAuthInvalid"},
-    {"A_SecurityProblem_32x32_N.png", "IDS_SigValIconPropTitleAuthUnknown"},
-    {"A_SecurityProblem_32x32_N.png", "IDS_SigValIconPropTitleAuthUnknown"},
-    {"A_BlueSeal_Lg_N.png", "IDS_SigValIconPropTitleAuthValid"},
-    {"A_NavBarBlueSeal_form_modified_Lg_N.png", "IDS_SigValIconPropTitleAuthValid"},
+// Header titles by "ORVQ:sigIconState"; the icons are the state's status images.
+constexpr const char* kHeaderTitles[14] = {
+    "IDS_SigValIconPropTitleBlank",       "IDS_SigValIconPropTitleUnknown",
+    "IDS_SigValIconPropTitleInvalid",     "IDS_SigValIconPropTitleUnknown",
+    "IDS_SigValIconPropTitleUnknown",     "IDS_SigValIconPropTitleValid",
+    "IDS_SigValIconPropTitleValid",       "IDS_SigValIconPropTitleValid",
+    "IDS_SigValIconPropTitleAuthUnknown", "IDS_SigValIconPropTitleAuthInvalid",
+    "IDS_SigValIconPropTitleAuthUnknown", "IDS_SigValIconPropTitleAuthUnknown",
+    "IDS_SigValIconPropTitleAuthValid",   "IDS_SigValIconPropTitleAuthValid",
 };
 
 // The tabs in the order of their bits.
@@ -83,10 +74,10 @@ bool HasKey(TarvCab cab, const char* key) {
 } // namespace
 
 const char* SigPropHeaderIcon(int32_t state) {
-    return state >= 0 && state < 14 ? kHeader[state].icon : nullptr;
+    return SigStatusIcon(state);
 }
 const char* SigPropHeaderTitle(int32_t state) {
-    return state >= 0 && state < 14 ? kHeader[state].title : nullptr;
+    return state >= 0 && state < 14 ? kHeaderTitles[state] : nullptr;
 }
 
 SigPropDialogImpl::SigPropDialogImpl(int32_t title, TarvPDDoc doc, CQelObj f, CQelObj sig,
@@ -186,8 +177,8 @@ void SigPropDialogImpl::FillHeader() {
     const int32_t iconState = state.GetInt("ORVQ:sigIconState", 1);
     if (iconState < 0 || iconState > 13) return;
     headerIcon_ = std::make_unique<CRtkIconDrawer>(ItemByID(kHeaderIcon));
-    headerIcon_->SetBundleImage(kHeader[iconState].icon, true);
-    CHxText sentence = SigPropStr(kHeader[iconState].title);
+    headerIcon_->SetBundleImage(SigPropHeaderIcon(iconState), true);
+    CHxText sentence = SigPropStr(SigPropHeaderTitle(iconState));
     CHxText name;
     SigProp_SessionSignerName(name, session);
     if (SigProp_IsNotAvailable(name)) SigProp_CabSignerName(name, &results);
