@@ -60,13 +60,17 @@ TEST(UiSigSteps, MistakesOfTheStepsNameTheirLine) {
 }
 
 TEST(UiSigSteps, ADumpHoldsTheTextOrTheRowsWithTheirLevel) {
-    ui::Dialog d;
-    ui::Item text(&d, ui::Kind::StaticText, "Rtk Static Text Type", TarvFourCC("s3Su"));
+    auto d = std::make_unique<ui::Dialog>();
+    auto textItem =
+        std::make_unique<ui::Item>(d.get(), ui::Kind::StaticText, "Rtk Static Text Type",
+                                   TarvFourCC("s3Su"));
+    ui::Item& text = *textItem;
     text.text = u"The document has not been modified.";
     EXPECT_EQ(ui::DumpText(text), "The document has not been modified.");
 
-    ui::Item list(&d, ui::Kind::HierListBox, "Rtk Hierarchy List Box Type", TarvFourCC("l3De"));
-    list.hier = std::make_unique<ui::HierLevel>(&list, nullptr);
+    auto listItem = std::make_unique<ui::Item>(d.get(), ui::Kind::HierListBox,
+                                               "Rtk Hierarchy List Box Type", TarvFourCC("l3De"));
+    ui::Item& list = *listItem;
     auto add = [](ui::HierLevel& level, const char16_t* t) -> ui::HierEntry& {
         level.entries.push_back(std::make_unique<ui::HierEntry>(&level));
         level.entries.back()->text = t;
@@ -85,6 +89,8 @@ TEST(UiSigSteps, ADumpHoldsTheTextOrTheRowsWithTheirLevel) {
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     std::filesystem::remove(path);
     EXPECT_NE(ui::DumpItem(list, ::testing::TempDir() + "/no/such/folder/x.txt"), "");
+    listItem.reset();
+    textItem.reset();
 }
 
 void CollectIds(const ui::LayoutElement& e, std::set<std::string>& out) {
