@@ -9,6 +9,7 @@
 
 #include <iterator>
 #include <HxCrypt/Cert.h>
+#include <RizOreDialogs/SigTexts.h>
 #include <HxCrypt/CertParty.h>
 #include <TarvCoreHFT.h>
 #include <TarvDateHFT.h>
@@ -18,13 +19,7 @@
 #include <cstring>
 
 CHxText SigPropStr(const char* name) {
-    const int32_t number = StringTableNumber(name);
-    if (number < 0) {
-        CHxText empty;
-        empty.EnsureText();
-        return empty;
-    }
-    return CHxText(static_cast<uint16_t>(number));
+    return SigDialogString(name);
 }
 
 std::string SigPropAtomText(TarvAtom atom) {

@@ -11,6 +11,7 @@
 #include <HxPKI/Sessions.h>
 #include <RizOre/SigVerSessionQueries.h>
 #include <RizOreDialogs/DialogUtils.h>
+#include <RizOreDialogs/SigTexts.h>
 #include <TarvDateHFT.h>
 
 #include <cstring>
@@ -46,9 +47,7 @@ CHxText DateText(const std::optional<CHxDate>& date) {
 }
 
 std::string Utf8(const CHxText& t) {
-    int32_t n = 0;
-    const char* bytes = t.Text() ? t.GetBytesRef(&n, 4) : nullptr;
-    return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : "";
+    return SigDialogUtf8(t);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "CQelDoc.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
+#include <RizOreDialogs/SigTexts.h>
 #include "HostTestCore.h"
 
 #include <TarvSigAppearance.h>
@@ -24,10 +25,7 @@ using ui::ItemRef;
 namespace {
 
 std::string Str(const char* name) {
-    const CHxText text(static_cast<uint16_t>(StringTableNumber(name)));
-    int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 4);
-    return bytes ? std::string(bytes, static_cast<size_t>(n)) : "";
+    return SigDialogUtf8(SigDialogString(name));
 }
 
 std::string Utf8(const CHxText& t) {
@@ -37,10 +35,7 @@ std::string Utf8(const CHxText& t) {
 }
 
 std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return sigtest::ReadFile(path);
 }
 
 class SigPropDialog : public PromptTest {

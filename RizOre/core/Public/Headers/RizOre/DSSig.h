@@ -79,6 +79,12 @@ public:
         (void)sig;
         return 0;
     }
+    // The properties of a signature of the signature layer whose handler has no properties
+    // dialog: the request code (2 the signer's certificate) in, the exit action out.
+    virtual void ShowDataSigProperties(class CQelSigData& sig, int32_t& code) {
+        (void)sig;
+        (void)code;
+    }
 };
 IDSSigDialogs* SetDSSigDialogs(IDSSigDialogs* dialogs); // answers the earlier one
 IDSSigDialogs* DSSigDialogs();                          // the installed ones, or null
@@ -118,6 +124,7 @@ public:
     // The signer's certificate in the certificate viewer.
     void ShowSignerCertificate();
     void* HandlerData() const { return handlerData_; }
+    const CQelObj& Field() const { return field_; }
     TarvPDDoc Document() const { return doc_; }
     // The handler's status text (number 2, line 0); empty without a callback.
     CHxText GetHandlerStatus();

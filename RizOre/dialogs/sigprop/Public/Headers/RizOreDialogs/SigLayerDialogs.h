@@ -10,6 +10,9 @@
 
 void InstallSigLayerDialogs();
 
+// Opens the certificate viewer on a DER certificate at a page (1 the summary).
+void SigLayerShowCertificate(const HxUtil::CMemBlob& certificate, int32_t index, uint32_t page);
+
 struct SigLayerCertificateShown {
     std::string der;
     int32_t index;
