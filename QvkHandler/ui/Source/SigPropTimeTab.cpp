@@ -12,6 +12,7 @@
 #include <RizOre/SigVerSessionQueries.h>
 #include <RizOreDialogs/DialogUtils.h>
 #include <RizOreDialogs/SigTexts.h>
+#include <TarvCabHFT.h>
 #include <TarvDateHFT.h>
 
 #include <cstring>
@@ -180,7 +181,8 @@ std::vector<CHxText> CTimeTab::ErrorTexts() const {
     for (int32_t i = 0;; ++i) {
         const std::string key = std::to_string(i);
         if (!errors.HasKey(key.c_str())) break;
-        out.push_back(CHxText(errors.GetTextRef(key.c_str())));
+        const char* bytes = errors.GetType(key.c_str()) == kTarvCabString ? errors.GetString(key.c_str()) : nullptr;
+        out.push_back(bytes ? CHxText(bytes, 0) : CHxText(errors.GetTextRef(key.c_str())));
     }
     errors.Detach();
     return out;
