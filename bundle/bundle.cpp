@@ -8,7 +8,8 @@
 // engine, whose password prompts show the password dialog and whose HTTP transport asks for
 // server logins through the simple authentication dialog, the time-stamp server list its
 // editor dialog and the contact export its choice of certificates, and the FDF import its
-// dialog and the handler's import clients of server settings.
+// dialog and the handler's import clients of server settings; the signature layer gets its
+// signing and certification dialogs, which list and log in the engine's digital IDs.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "FDFImportDialog.h"
@@ -29,6 +30,8 @@
 #include "QvkHandler/ServerImportAdapters.h"
 #include "QvkHandler/SigPropDialogs.h"
 #include "QvkHandler/WorkflowDialogs.h"
+#include <QvkHandler/SigningIDServices.h>
+#include <RizOreDialogs/SigningDialogs.h>
 
 namespace {
 
@@ -69,6 +72,8 @@ const struct InstallEngine {
         QvkHandler::InstallSettingsCategories();
         QvkHandler::InstallWorkflowDialogs();
         QvkHandler::InstallSignatureProperties();
+        InstallQvkHandlerSigningServices();
+        InstallSigningDialogs();
     }
 } gInstallEngine;
 

@@ -136,11 +136,14 @@ enum Entry : unsigned {
     kFieldWidget = 12,    // (field) -> its widget annotation (the field itself when merged), or
                           // null when it has none
     kEnumSigFields = 13,  // (doc, proc, data): the document's signature fields in form order
+    kReviewDocumentWarnings = 20, // (doc, permission; -1 none) -> new cabinet of findings:
+                                  // "JavaScript" and "Actions" counts (integers)
 };
 using FieldMayCertifyProc = TarvBool32 (*)(TarvQelObj field);
 using SerializeProc = TarvQelObj (*)(TarvQelObj value, TarvCallback filter, void* data);
 using FieldWidgetProc = TarvQelObj (*)(TarvQelObj field);
 using EnumSigFieldsProc = void (*)(TarvPDDoc doc, TarvSigFieldProc proc, void* data);
+using ReviewDocumentWarningsProc = TarvCab (*)(TarvPDDoc doc, int32_t permission);
 } // namespace TarvTelvorPriv
 
 // The signature plug-in's appearance builders (records in TarvSigAppearance.h).

@@ -21,10 +21,11 @@ using namespace tarv::host;
 
 const char kUsage[] =
     "usage: tarvix prefs get SECTION CABINET [KEY]\n"
-    "       tarvix prefs set SECTION CABINET KEY VALUE\n"
+    "       tarvix prefs set [--bool | --int] SECTION CABINET KEY VALUE\n"
     "       tarvix prefs import FILE.pdf [--script S] [--identities]\n"
     "\n"
-    "Reads a value of the preference store in the profile, or writes a string value\n"
+    "Reads a value of the preference store in the profile, or writes a value: a string, or with\n"
+    "--bool a Boolean (true or false, 1 or 0), with --int a 32-bit integer\n"
     "($TARVIX_HOME, else $XDG_CONFIG_HOME/tarvix, else $HOME/.config/tarvix).\n"
     "\n"
     "KEY of get is a path into sub-cabinets, its keys separated by \"/\" (\"0/Attr/URL\");\n"
@@ -206,12 +207,43 @@ int Get(const char* section, const char* name, const char* key) {
     return rc;
 }
 
-int Set(const char* section, const char* name, const char* key, const char* value) {
+// The kinds a value of set may take.
+enum class SetKind { String, Bool, Int };
+
+// The value of set as its kind; false when the text is not one.
+bool ValueOf(SetKind kind, const std::string& text, cab::Value& v) {
+    switch (kind) {
+    case SetKind::Bool:
+        v.type = kTarvCabBool;
+        if (text != "true" && text != "false" && text != "1" && text != "0") return false;
+        v.i = text == "true" || text == "1" ? 1 : 0;
+        return true;
+    case SetKind::Int: {
+        v.type = kTarvCabInt;
+        int32_t n = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        v.i = n;
+        return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+    }
+    case SetKind::String:
+        v.type = kTarvCabString;
+        v.block = cab::HostString(text.c_str());
+        return true;
+    }
+    return false;
+}
+
+int Set(SetKind kind, const char* section, const char* name, const char* key,
+        const char* value) {
+    cab::Value v;
+    if (!ValueOf(kind, value, v)) {
+        tarvix::Complain("bad value " + Quoted(value) + " for " +
+                         (kind == SetKind::Bool ? "--bool (true or false)"
+                                                : "--int (a 32-bit integer)"));
+        return tarvix::kExitUsage;
+    }
     TarvCab handle = prefs::Store::Get().Read(section, name);
     cab::Cab* c = handle ? &cab::Resolve(handle) : cab::NewCab();
-    cab::Value v;
-    v.type = kTarvCabString;
-    v.block = cab::HostString(value);
     cab::Put(*c, key, v);
     prefs::Store::Get().Write(section, name, cab::Handle(c));
     prefs::Store::Get().Commit(section);
@@ -236,6 +268,15 @@ int PrefsCommand(int argc, char** argv) {
         return 0;
     }
     if (verb == "import") return PrefsImportCommand(argc, argv);
+    SetKind kind = SetKind::String;
+    const std::string option = argc > 3 ? argv[3] : "";
+    if (verb == "set" && (option == "--bool" || option == "--int")) {
+        kind = option == "--bool" ? SetKind::Bool : SetKind::Int;
+        // The option goes: the arguments read as they do without it.
+        for (int i = 3; i + 1 < argc; ++i)
+            argv[i] = argv[i + 1];
+        --argc;
+    }
     bool get = verb == "get" && (argc == 5 || argc == 6), set = verb == "set" && argc == 7;
     if (!get && !set) {
         std::fputs(kUsage, stderr);
@@ -246,7 +287,7 @@ int PrefsCommand(int argc, char** argv) {
     return tarvix::WithHostFrame(
         [&] {
             return get ? Get(argv[3], argv[4], argc == 6 ? argv[5] : nullptr)
-                       : Set(argv[3], argv[4], argv[5], argv[6]);
+                       : Set(kind, argv[3], argv[4], argv[5], argv[6]);
         },
         &Describe);
 }

@@ -66,7 +66,7 @@ const char kSignUsage[] =
     "                   [--password-file F | --password-env VAR]\n"
     "                   [--field NAME | --rect PAGE:X1,Y1,X2,Y2] [--certify 1|2|3]\n"
     "                   [--reason T] [--format F] [--digest D] [--tsa URL] [--appearance N]\n"
-    "                   [--bundle DIR] [--script FILE]\n"
+    "                   [--bundle DIR] [--script FILE] [--snapshots DIR]\n"
     "\n"
     "Signs IN.pdf with the default security handler and writes the signed document to OUT.pdf\n"
     "(IN.pdf is left as it is; OUT.pdf is written only when the signature is in).\n"
@@ -86,7 +86,9 @@ const char kSignUsage[] =
     "  --digest D            SHA1, SHA256, SHA384, SHA512 or RIPEMD160\n"
     "  --tsa URL             the time-stamp server\n"
     "  --appearance N        the saved appearance N\n"
-    "  --script FILE         the scripted user answers the dialogs (else nothing is interactive)\n"
+    "  --script FILE         the scripted user answers the dialogs, the signing dialog among\n"
+    "                        them (else nothing is interactive)\n"
+    "  --snapshots DIR       write an SVG picture of every dialog shown into DIR\n"
     "Exit status: 0 signed, 1 refused (with the handler's reason), 2 a wrong command line,\n"
     "3 a file cannot be read or written.\n";
 
@@ -313,6 +315,8 @@ int SignCommand(int argc, char** argv) {
                           "\" (SHA1, SHA256, SHA384, SHA512 or RIPEMD160)";
             } else if (a == "--tsa") {
                 o.tsa = v;
+            } else if (a == "--snapshots") {
+                o.snapshots = v;
             } else if (a == "--appearance") {
                 o.appearance = v;
                 double n = 0;
@@ -367,8 +371,10 @@ int SignCommand(int argc, char** argv) {
         return kExitHost;
     }
     const bool interactive = !c.script.empty();
+    if (!o.snapshots.empty() && !UsableFolder(o.snapshots)) return kExitUsage;
 
     return RunWithBundle(c, [&] {
+        if (!o.snapshots.empty()) tarv::host::ui::SetSnapshotFolder(o.snapshots);
         // Without --format the profile's format signs, held to the same rule.
         if (o.format.empty()) {
             const std::string format = ProfileFormat();

@@ -15,6 +15,7 @@ struct Rect {
 
 struct SignOptions {
     std::string id, passwordFile, passwordEnv, field, reason, format, digest, tsa, appearance;
+    std::string snapshots; // where the dialogs' pictures go, none when empty
     bool hasRect = false;
     Rect rect;
     int32_t certify = 0;

@@ -90,12 +90,32 @@ void MoveTo(TarvRtkItem item, int32_t left, int32_t top) {
     Rect b = WindowBounds(i);
     SetWindowBounds(i, b.Offset(left - b.left, top - b.top));
 }
+// A progress bar takes the value; any other item is drawn again: through its draw procedure,
+// with a drawer on its bounds, when the plug-in gave it one.
 void SetValue(TarvRtkItem item, int32_t value) {
     Item& i = ItemOf(item);
-    if (i.kind == Kind::Progress)
+    if (i.kind == Kind::Progress) {
         i.value = value;
-    else
-        ++i.redraws;
+        return;
+    }
+    ++i.redraws;
+    if (!i.drawProc) return;
+    auto made = std::make_unique<Drawer>();
+    made->rect = WindowBounds(i);
+    Drawer* drawer = made.get();
+    Ui::Get().drawers.push_back(std::move(made));
+    struct Disposal {
+        Drawer* d;
+        ~Disposal() {
+            auto& all = Ui::Get().drawers;
+            for (auto it = all.begin(); it != all.end(); ++it)
+                if (it->get() == d) {
+                    all.erase(it);
+                    return;
+                }
+        }
+    } disposal{drawer};
+    i.drawProc(item, ToHandle<TarvRtkDrawer>(static_cast<Obj*>(drawer)));
 }
 void SetMaxLength(TarvRtkItem item, int32_t units) {
     Item& i = ItemOf(item);

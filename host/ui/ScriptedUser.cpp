@@ -125,6 +125,8 @@ void SelectInList(Dialog& d, Item& item, const UserAction& a) {
             e->selected = false;
     found->selected = true;
     l.active = found;
+    // A text-edit pop-up shows the entry chosen as its text.
+    if (item.IsTextEdit()) item.text = found->text;
     LogEvent("selected " + Quoted(ToUtf8(found->text)) + " in " + ItemIdText(item.id));
 }
 

@@ -91,6 +91,8 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
         }
         std::optional<HxPKI::Credential> chosen =
             ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
+        // With a user, the signing dialog offers the IDs there are (none: it says so).
+        if (!chosen && uiAllowed > 0) return 1;
         if (!chosen) ThrowGeneral("IDS_ErrNoSelection", __LINE__);
         currentID_ = std::make_unique<HxPKI::Credential>(*chosen);
         currentID_->Object().PrepareLogin(true);

@@ -3,6 +3,7 @@
 #include "RizOre/CSigField.h"
 
 #include "RizOre/APSign.h"
+#include "RizOre/SigningWorkflow.h"
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigSeedValues.h"
@@ -238,16 +239,31 @@ bool CSigField::PrepareSign(const TarvSecurityHandlerRec* handler, void* engine,
     SignFieldRecord record{field.Value(), field.Value(), static_cast<uint16_t>(certify ? 1 : 0),
                            params.permission};
     (void)documentKind; // handed on by the caller, read by the signing dialogs
+    SigningAppearanceRecord appearance{signOptions.Cab(), WidgetIsVisible()};
+    signingAppearance = &appearance;
     bool ok = false;
     try {
         ok = BeginSign(handler, engine, 1, &target, 0, &preparationResult, scriptCab, &record);
     } catch (...) {
+        signingAppearance = nullptr;
         P = params.permission;
         throw;
     }
-    P = params.permission;
+    signingAppearance = nullptr;
+    // The signing dialogs may have chosen the lock or the certification's permission.
+    P = record.certLevel;
     if (ok) CheckSeedValueChoices();
     return ok;
+}
+
+bool CSigField::WidgetIsVisible() const {
+    CQelObj rect = Get(widget, "Rect");
+    if (!IsType(rect, kArray) || rect.ArrayLength() != 4) return false;
+    auto at = [&](int32_t i) {
+        CQelObj v = rect.ArrayGet(i);
+        return IsType(v, kInt) ? v.GetInt() * 65536 : IsType(v, kFixed) ? v.GetFixed() : 0;
+    };
+    return at(0) != at(2) && at(1) != at(3);
 }
 
 void CSigField::CheckSeedValueChoices() {

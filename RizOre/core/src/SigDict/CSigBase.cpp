@@ -113,7 +113,8 @@ bool CSigBase::AuthenticateSigner(const TarvSecurityHandlerRec* handler, void* c
     uint32_t login = request.loginState;
     if ((result == 1 && login == 1) || login == 2 || login == 3) {
         if (uiAllowed) {
-            SigningWorkflowRequest args{document, handler, context, &request, field, uiAllowed};
+            SigningWorkflowRequest args{document, handler, context,       &request,
+                                        field,    uiAllowed, signingAppearance};
             SigningWorkflow workflow(args);
             ISigningDialogs* dialogs = SigningDialogs();
             result = dialogs ? dialogs->RunSigningWorkflow(workflow) : 0;
@@ -126,7 +127,8 @@ bool CSigBase::AuthenticateSigner(const TarvSecurityHandlerRec* handler, void* c
         return false;
     }
     if (field && field->certify && field->certLevel == -1 && uiAllowed) {
-        SigningWorkflowRequest args{document, handler, context, &request, field, uiAllowed};
+        SigningWorkflowRequest args{document, handler, context,       &request,
+                                        field,    uiAllowed, signingAppearance};
         SigningWorkflow workflow(args);
         result = workflow.ChooseCertificationLevel(field->field, field->certLevel);
         if (result != 1) {

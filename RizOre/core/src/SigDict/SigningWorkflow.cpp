@@ -77,6 +77,7 @@ SigningWorkflow::SigningWorkflow(const SigningWorkflowRequest& request) : reques
     reasons_.EnsureCab();
     seedValues_.EnsureCab();
     if (!request_.document) return;
+    LoadReasons();
     if (request_.field) {
         TarvCab seed = ReadSeedValues(CQelObj(request_.field->fieldDict));
         seedValues_ = seed;

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct SigningAppearanceRecord;
+
 class CSigBase {
 public:
     CSigBase();
@@ -47,4 +49,6 @@ public:
     CHxCab results;
     uint32_t uiAllowed = 0;
     CHxText callerText;
+    // The appearance of a field's signature while it is authenticated (not owned), or null.
+    SigningAppearanceRecord* signingAppearance = nullptr;
 };

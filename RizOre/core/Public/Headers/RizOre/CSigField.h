@@ -106,5 +106,6 @@ public:
 
 private:
     ErrorDocument Doc() const;
+    bool WidgetIsVisible() const;
     void SetSignOptions(const CHxCab& scriptCab);
 };

@@ -8,11 +8,18 @@
 #include "CHxText.h"
 #include "CQelObj.h"
 
+#include <HxCrypt/Cert.h>
+#include <HxPKI/Credential.h>
+#include <osutil/SecretBytes.h>
+
 #include <TarvPDModelHFT.h>
 #include <TarvSecurityHandler.h>
 #include <TarvSigRecords.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class SigningWorkflow;
 
@@ -30,6 +37,13 @@ public:
 ISigningDialogs* SigningDialogs();
 ISigningDialogs* SetSigningDialogs(ISigningDialogs* dialogs); // answers the earlier ones
 
+// The appearance of the signature being made: the options that receive the chosen saved
+// appearance ("index"), and whether the widget is visible (only then is an appearance built).
+struct SigningAppearanceRecord {
+    TarvCab output = nullptr;
+    bool visible = false;
+};
+
 // What the signature operations hand the workflow (not owned).
 struct SigningWorkflowRequest {
     TarvPDDoc document = nullptr;
@@ -38,10 +52,21 @@ struct SigningWorkflowRequest {
     SigningRequest* request = nullptr;
     SignFieldRecord* field = nullptr;
     uint32_t uiAllowed = 0;
+    SigningAppearanceRecord* appearance = nullptr;
 };
 
 class SigningWorkflow {
 public:
+    // One signing identity offered to the user; the credential is the default handler's own,
+    // null for another handler.
+    struct DigitalID {
+        HxCrypt::CCert certificate;
+        CHxText name;
+        int32_t needsPassword = 0;
+        std::shared_ptr<HxPKI::Credential> credential;
+    };
+    using DigitalIDSink = std::function<void(const DigitalID&)>;
+
     explicit SigningWorkflow(const SigningWorkflowRequest& request);
 
     // The field's "SV" as a cabinet (empty without one); host errors 0x2001000E ("SV" not a
@@ -58,6 +83,31 @@ public:
     int32_t GetCertificationLevel();
     int32_t ChooseCertificationLevel(TarvQelObj field, int32_t& level);
 
+    // What the signing dialogs read of the request, its field and the preferences.
+    bool isDataSignature() const;
+    bool isCertification() const;
+    bool hasAppearance() const;
+    bool hasUserReasons() const { return ReasonsEditable(); }
+    bool allowReason() const;
+    bool allowOtherInfo() const;
+    bool showDocumentWarnings() const;
+    bool requireWarningsReview() const;
+    // The reasons to offer, in list order.
+    std::vector<CHxText> getReasons() const;
+    CHxText getLocation() const;
+    CHxText getContactInfo() const;
+    void getDigitalIDs(const DigitalIDSink& sink, bool refresh) const;
+    // The handler's appearance label (message kind 7) in one of its two variants.
+    CHxText getLabelText(int32_t variant) const;
+    void* getViewerDocument() const;
+    TarvQelObj getSignatureField() const;
+    int32_t getSavedAppearanceIndex() const;
+    // The signature plug-in's review of the document's warnings for a permission (-1 none):
+    // a cabinet of findings the caller owns.
+    TarvCab reviewWarnings(int32_t permission) const;
+    // Whether the request's handler is this plug-in's own.
+    bool IsDefaultHandler() const;
+
     const SigningWorkflowRequest& Request() const { return request_; }
     const CHxCab& SeedValues() const { return seedValues_; }
     const CHxCab& Reasons() const { return reasons_; }
@@ -65,6 +115,7 @@ public:
 
 private:
     bool IsFormTemplate() const;
+    void LoadReasons();
     SigningWorkflowRequest request_;
     uint16_t reasonsEditable_ = 1;
     CHxCab reasons_;
@@ -75,3 +126,16 @@ private:
 // 2 whatever the seed values say.
 void NoteSecuritySettingsDocument(TarvPDDoc doc);
 bool IsSecuritySettingsDocument(TarvPDDoc doc);
+
+// The default handler engine's services the signing dialogs reach through the workflow: the
+// identities it offers for the request (rediscovered first with refresh), and the login of one
+// of them with an optional password (non-zero when it can sign).
+struct DefaultHandlerSigningServices {
+    void (*listSigningIDs)(const SigningWorkflowRequest& request,
+                           const SigningWorkflow::DigitalIDSink& sink, bool refresh) = nullptr;
+    int32_t (*loginFromContext)(const SigningWorkflowRequest& request,
+                                const SigningWorkflow::DigitalID& id,
+                                const osutil::SecretBytes* password) = nullptr;
+};
+void SetDefaultHandlerSigningServices(const DefaultHandlerSigningServices& services);
+const DefaultHandlerSigningServices& GetDefaultHandlerSigningServices();

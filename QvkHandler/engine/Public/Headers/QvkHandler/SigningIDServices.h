@@ -1,0 +1,16 @@
+// The engine's services behind the signing dialog: the identities it offers for a signing
+// request, and the login of the one the user chose.
+#pragma once
+#include <RizOre/SigningWorkflow.h>
+
+// Writes one identity per signing candidate of the request's engine (preferred first, under
+// the request's constraints); with refresh the identities are enumerated anew.
+void QvkHandler_ListSigningIDs(const SigningWorkflowRequest& request,
+                               const SigningWorkflow::DigitalIDSink& sink, bool refresh);
+// Logs the identity in with the password (none: without one where the identity allows it) and
+// prepares the request's signing session: non-zero when the identity can sign.
+int32_t QvkHandler_LoginFromContext(const SigningWorkflowRequest& request,
+                                    const SigningWorkflow::DigitalID& id,
+                                    const osutil::SecretBytes* password);
+// Hands both to the signature layer's workflow.
+void InstallQvkHandlerSigningServices();

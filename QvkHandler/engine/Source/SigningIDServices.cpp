@@ -1,0 +1,59 @@
+// The signing dialog's identities and login over the default handler's engine.
+#include <QvkHandler/SigningIDServices.h>
+
+#include <QvkHandler/Engine.h>
+
+#include <HxUtil/Text.h>
+
+namespace {
+
+CQvkHandlerEngineImpl* EngineOf(const SigningWorkflowRequest& request) {
+    return dynamic_cast<CQvkHandlerEngineImpl*>(static_cast<CQvkHandlerEngine*>(request.context));
+}
+
+bool Certifies(const SigningWorkflowRequest& request) {
+    return request.field && request.field->certify != 0;
+}
+
+CHxText TextOf(const HxUtil::CText& text) {
+    const HxUtil::STLBasicString s = HxUtil::ToString(text);
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+}
+
+} // namespace
+
+void QvkHandler_ListSigningIDs(const SigningWorkflowRequest& request,
+                               const SigningWorkflow::DigitalIDSink& sink, bool refresh) {
+    CQvkHandlerEngineImpl* engine = EngineOf(request);
+    if (!engine) return;
+    (void)refresh; // every listing enumerates the providers' identities anew
+    for (HxPKI::Credential& id : engine->QualifyingIDs(engine->FillSigningCandidates(Certifies(request)))) {
+        SigningWorkflow::DigitalID out;
+        out.certificate = id.GetCertificate();
+        out.name = TextOf(id.GetDisplayName());
+        uint32_t state = id.GetLoginState();
+        if (state == HxPKI::kLoggedOut) state = id.PrepareLogin(false);
+        out.needsPassword = state == HxPKI::kNeedsPassword ? 1 : 0;
+        out.credential = std::make_shared<HxPKI::Credential>(id);
+        sink(out);
+    }
+}
+
+int32_t QvkHandler_LoginFromContext(const SigningWorkflowRequest& request,
+                                    const SigningWorkflow::DigitalID& id,
+                                    const osutil::SecretBytes* password) {
+    CQvkHandlerEngineImpl* engine = EngineOf(request);
+    if (!engine || !id.credential || !request.request) return 0;
+    const osutil::SecretBytes none;
+    const int32_t made = engine->LoginAndPrepareSigning(request.request, Certifies(request),
+                                                        *id.credential, password ? *password : none);
+    if (made) request.request->status = 1;
+    return made;
+}
+
+void InstallQvkHandlerSigningServices() {
+    DefaultHandlerSigningServices services;
+    services.listSigningIDs = &QvkHandler_ListSigningIDs;
+    services.loginFromContext = &QvkHandler_LoginFromContext;
+    SetDefaultHandlerSigningServices(services);
+}

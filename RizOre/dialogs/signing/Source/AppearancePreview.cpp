@@ -1,0 +1,163 @@
+// The appearance preview of the signing dialog.
+#include "AppearancePreview.h"
+
+#include "CQelDoc.h"
+#include "ErrorReport.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+
+#include <RizOreDialogs/DialogSuiteCalls.h>
+
+#include <RizOre/APIconFile.h>
+#include <RizOre/APSign.h>
+
+#include <HxCrypt/CertParty.h>
+
+#include <TarvFormsHFT.h>
+#include <TarvPDModelHFT.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSource = "CGetSigningParams";
+constexpr int32_t kFixedOne = 0x10000;
+constexpr int32_t kBoxHeight = 100;
+
+// The preview's scratch field, added straight to the object layer: a widget of the rectangle
+// on the page, listed in the form.
+class ScratchFieldScript : public IAPPreviewScript {
+public:
+    void AddField(CPDDoc doc, const char* name, const char* type, int32_t page,
+                  const int32_t rect[4]) override {
+        (void)type;
+        CQelDoc qel(doc.GetQelDoc());
+        TarvPDPage p = doc.AcquirePage(page);
+        CQelObj pageDict(
+            HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(p));
+        HostEntry<TarvPDModel::ReleasePageProc>(gPDModelHFT, TarvPDModel::kReleasePage)(p);
+        CQelObj widget = qel.NewDict(8, true);
+        auto name_ = [&](const char* n) { return qel.NewName(QelAtom(n), false); };
+        widget.DictPut(QelAtom("Type"), name_("Annot"));
+        widget.DictPut(QelAtom("Subtype"), name_("Widget"));
+        widget.DictPut(QelAtom("FT"), name_("Sig"));
+        widget.DictPut(QelAtom("T"), qel.NewString(name, static_cast<int32_t>(std::strlen(name)),
+                                                   false, false));
+        CQelObj r = qel.NewArray(4, false);
+        for (int32_t k : {rect[0], rect[3], rect[2], rect[1]})
+            r.ArrayPut(r.ArrayLength(), qel.NewInteger(k, false));
+        widget.DictPut(QelAtom("Rect"), r);
+        widget.DictPut(QelAtom("P"), pageDict);
+        CQelObj annots = qel.NewArray(1, false), fields = qel.NewArray(1, false);
+        annots.ArrayPut(0, widget);
+        fields.ArrayPut(0, widget);
+        pageDict.DictPut(QelAtom("Annots"), annots);
+        CQelObj form = qel.NewDict(1, false);
+        form.DictPut(QelAtom("Fields"), fields);
+        qel.GetRoot().DictPut(QelAtom("AcroForm"), form);
+    }
+};
+
+CHxText PartyText(const HxCrypt::CCert& cert, bool dn) {
+    const HxUtil::STLBasicString s =
+        HxUtil::ToString(dn ? HxCrypt::getPartyDN(cert, true) : HxCrypt::getPartyCN(cert, true));
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+}
+
+} // namespace
+
+CApPreviewDrawer::CApPreviewDrawer(const SigningWorkflow& workflow, TarvRtkItem item)
+    : CNukPictureStatic(item), workflow_(workflow), rtkItem_(item) {
+    TarvRtkRect r{0, 0, 0, 0};
+    NukVisualObjectSuite_Entry5(*this, CNukItem::properties()[1], &r);
+    bounds_[0] = r.left;
+    bounds_[1] = r.top;
+    bounds_[2] = r.right + 1;
+    bounds_[3] = r.bottom + 1;
+    setOffscreen(1, r.right - r.left + 1, r.bottom - r.top + 1, 32);
+    addDrawHandler(kTarvNukEventDraw, &DrawProc, this, &drawRegistration_);
+    addHandler(kTarvNukEventGoingAway, &GoneProc, this, &goneRegistration_);
+}
+
+CApPreviewDrawer::~CApPreviewDrawer() {
+    try {
+        if (drawRegistration_) removeDrawHandler(drawRegistration_);
+        if (goneRegistration_) removeHandler(goneRegistration_);
+    } catch (...) {
+    }
+}
+
+void CApPreviewDrawer::setAppearance(int32_t index, const HxCrypt::CCert* certificate,
+                                     const CHxText& reason, const CHxText& location) {
+    try {
+        auto data = std::make_unique<CAPIconData>();
+        if (index == -1) {
+            data->kind = HostAtom("Name");
+        } else {
+            SigLayerAppearanceFileRef ref;
+            CAPIconFile& file = *ref;
+            const bool opened = !file.IsOpen() && file.Acquire(false, false);
+            const bool loaded = file.IsOpen() && file.Load(*data, index);
+            if (opened) file.Release();
+            if (!loaded) throw HxUtil::CErr(kSource, __LINE__);
+        }
+        index_ = index;
+        if (certificate) {
+            data->items.value[kAPName] = PartyText(*certificate, false);
+            data->items.value[kAPDN] = PartyText(*certificate, true);
+        }
+        if (reason.Text() && !reason.IsEmpty()) data->items.value[kAPReason] = reason;
+        if (location.Text() && !location.IsEmpty()) data->items.value[kAPLocation] = location;
+        data_ = std::move(data);
+        dirty_ = true;
+        invalidate();
+    } catch (...) {
+        CQvkError::Report(__LINE__, kSource);
+    }
+}
+
+void CApPreviewDrawer::DrawProc(TarvNukEvent event) {
+    CNukEventInfo info(event);
+    void* data = nullptr;
+    TarvRtkPort port = nullptr;
+    if (info.clientData(&data) == 0 && data && info.drawingContext(&port) == 0)
+        static_cast<CApPreviewDrawer*>(data)->Draw(port);
+    info.complete(0);
+}
+
+void CApPreviewDrawer::GoneProc(TarvNukEvent event) {
+    CNukEventInfo info(event);
+    void* data = nullptr;
+    if (info.clientData(&data) == 0 && data) {
+        auto* self = static_cast<CApPreviewDrawer*>(data);
+        self->drawRegistration_ = self->goneRegistration_ = 0;
+    }
+    info.complete(1);
+}
+
+void CApPreviewDrawer::Draw(TarvRtkPort port) {
+    try {
+        if (!data_) return;
+        const int32_t w = bounds_[2] - bounds_[0] - 1, h = bounds_[3] - bounds_[1] - 1;
+        if (w <= 0 || h <= 0) return;
+        if (dirty_) {
+            // A box 100 high, as wide as the picture is in proportion.
+            boxHeight_ = kBoxHeight * kFixedOne;
+            boxWidth_ = static_cast<int32_t>(int64_t{kBoxHeight} * kFixedOne * w / h);
+            ScratchFieldScript script;
+            CAPIconDraw::CreatePreviewDocument(script, preview_, nullptr, boxWidth_ / kFixedOne,
+                                               kBoxHeight, nullptr, CPDDoc(workflow_.Request().document));
+            preview_.SetAppearance(data_.get());
+            dirty_ = false;
+            ++builds_;
+        }
+        if (preview_.last.IsNull()) return;
+        const TarvFixedMatrix matrix{w * kFixedOne / (boxWidth_ / kFixedOne), 0, 0,
+                                     -h * kFixedOne / kBoxHeight, 0, h * kFixedOne};
+        HX_HOST_CALL(kSource, HostEntry<TarvForms::DrawFormProc>(gFormsHFT, TarvForms::kDrawForm)(
+                                  preview_.last.Value(), port, &matrix));
+    } catch (...) {
+        CQvkError::Report(__LINE__, kSource);
+    }
+}

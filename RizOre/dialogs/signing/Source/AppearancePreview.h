@@ -1,0 +1,47 @@
+// CApPreviewDrawer: the preview of the chosen appearance in the signing dialog's picture "ap_p":
+// the appearance built with the chosen ID's name, the reason, the location and now, in a box 100
+// units high and as wide as the picture's proportions ask, rebuilt once per change and drawn at
+// every redraw.
+#pragma once
+#include "NukItems.h"
+
+#include <RizOre/APData.h>
+#include <RizOre/APPreview.h>
+#include <RizOre/SigningWorkflow.h>
+
+#include <HxCrypt/Cert.h>
+
+#include <memory>
+
+class CApPreviewDrawer : public CNukPictureStatic {
+public:
+    CApPreviewDrawer(const SigningWorkflow& workflow, TarvRtkItem item);
+    ~CApPreviewDrawer() override;
+    CApPreviewDrawer(const CApPreviewDrawer&) = delete;
+    CApPreviewDrawer& operator=(const CApPreviewDrawer&) = delete;
+
+    // The appearance to show (-1 the default) with the signer's texts; the preview redraws.
+    void setAppearance(int32_t index, const HxCrypt::CCert* certificate, const CHxText& reason,
+                       const CHxText& location);
+
+    // How often the appearance form was built, and the box it was built in last (16.16).
+    int Builds() const { return builds_; }
+    int32_t BoxWidth() const { return boxWidth_; }
+    int32_t BoxHeight() const { return boxHeight_; }
+
+private:
+    static void DrawProc(TarvNukEvent event);
+    static void GoneProc(TarvNukEvent event);
+    void Draw(TarvRtkPort port);
+
+    const SigningWorkflow& workflow_;
+    TarvRtkItem rtkItem_;
+    TarvNukRegistration drawRegistration_ = 0, goneRegistration_ = 0;
+    int32_t bounds_[4] = {0, 0, 0, 0}; // left, top, right + 1, bottom + 1
+    CAPPreviewSig preview_;
+    std::unique_ptr<CAPIconData> data_;
+    bool dirty_ = true;
+    int32_t index_ = -1;
+    int builds_ = 0;
+    int32_t boxWidth_ = 0, boxHeight_ = 0;
+};

@@ -1,0 +1,116 @@
+// CGetSigningParamsDlg: the dialog in which the user confirms a signature made through a
+// public-key handler: the digital ID and its password, the appearance, the reason, location and
+// contact information, the lock or a certification's permission and the review of the document's
+// warnings.  It reads the request through the workflow and writes through the choices.
+#pragma once
+#include <RizOreDialogs/SigningChoices.h>
+
+#include "AppearancePreview.h"
+#include "IconDrawer.h"
+#include "NukEventHandlers.h"
+#include "RtkDialog.h"
+
+#include <RizOre/SigningParamsRun.h>
+#include <RizOre/SigningWorkflow.h>
+
+#include <memory>
+#include <vector>
+
+#include <RizOre/IdCards.h>
+
+#include "CHxPathName.h"
+
+// One identity offered in the dialog, with its card once it was shown: the template file (none:
+// the text card) and the card's texts.
+struct IdCard {
+    SigningWorkflow::DigitalID id;
+    bool hasDrawer = false;
+    CHxPathName cardFile;
+    IdCardText text;
+    // Finds the card's template and texts; a failure leaves the card without a drawer and
+    // passes on.
+    void MakeDrawer();
+};
+
+class CGetSigningParamsDlg : public CTarvRtkDialogMem, public IGetSigningParamsDlg {
+public:
+    static constexpr int32_t kCant = 0x43414E54; // "CANT": a required appearance is missing
+    static constexpr int32_t kTries = 3;
+
+    CGetSigningParamsDlg(SigningWorkflow& workflow, SigningChoices& choices);
+    ~CGetSigningParamsDlg() override;
+
+    // IGetSigningParamsDlg.
+    int32_t ShowModal(const char* resource, int32_t id, void* pluginRef) override;
+    uint32_t RecordedError() override { return choices_.getError(); }
+    bool AppearanceFilter(CHxText& out) override;
+
+    // CTarvRtkDialog.
+    int32_t Init() override;
+    void CreateItems() override;
+    bool OK() override;
+    bool Validate() override;
+    void Commit() override;
+    void DestroyItems() override;
+
+    const std::vector<IdCard>& Cards() const { return cards_; }
+    // Draws the chosen ID's card into "idH1" (its draw procedure, through the item's data).
+    void DrawCard(TarvRtkItem item, TarvRtkDrawer drawer);
+    static void CardDrawProc(TarvRtkItem item, TarvRtkDrawer drawer);
+    int32_t AppearanceIndex() const { return appearanceIndex_; }
+    bool WarningsReviewed() const { return warningsReviewed_; }
+    const CApPreviewDrawer* Preview() const { return preview_.get(); }
+
+private:
+    using Handlers = CNukEventHandlers<CGetSigningParamsDlg>;
+    TarvRtkItem Item(const char (&code)[5]) const;
+    void Bind(const char (&code)[5], int32_t kind, void (CGetSigningParamsDlg::*member)());
+
+    // The digital-ID section.
+    void LoadDigitalIDs(bool refresh);
+    void FillIDList();
+    IdCard* SelectedCard() const;
+    void ShowIDCard(const IdCard* card, bool redraw);
+    void OnIDChanged();
+    void Refresh();
+    void AddNewID();
+    void OnShowCertificate();
+    void ApplyOKRule();
+    bool CheckPassword();
+
+    // The option sections.
+    void CreateWarningsSection();
+    void CreateAppearanceSection();
+    void FillAppearanceList();
+    void ApplyAppearanceFilter();
+    void SelectAppearance(int32_t index);
+    void OnAppearanceChanged();
+    void CreateLockSection();
+    void CreateCertificationSection();
+    void CreateOtherInfoSection();
+    void OnReview();
+    void OnReasonChanged();
+    CHxText ReasonText() const;
+    int32_t ChosenPermission() const;
+    void CommitSteps();
+
+    void OnIDHelp();
+    void OnAppearanceHelp();
+    void OnLockHelp();
+    void OnCertificationHelp();
+    void OnOtherInfoHelp();
+
+    SigningWorkflow& workflow_;
+    SigningChoices& choices_;
+    Handlers bindings_;
+    std::unique_ptr<CRtkIconDrawer> warningsIcon_;
+    std::unique_ptr<CApPreviewDrawer> preview_;
+    std::vector<IdCard> cards_;
+    int32_t passwordTries_ = kTries;
+    bool warningsReviewed_ = false;
+    TarvCab warningsResult_ = nullptr;
+    int32_t reasonItem_ = 0;
+    int32_t appearanceIndex_ = -1;
+    int32_t savedAppearances_ = 0;
+    int32_t initResult_ = 0;
+};

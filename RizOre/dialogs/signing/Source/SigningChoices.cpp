@@ -1,0 +1,117 @@
+// The signing choices written into the request and the preferences.
+#include <RizOreDialogs/SigningChoices.h>
+
+#include "CCabQel.h"
+#include "CQelDoc.h"
+#include "CPDDoc.h"
+#include "HostFrame.h"
+#include "RizOre/CRizOreGlobal.h"
+
+#include <TarvSecurityHandler.h>
+
+namespace {
+
+constexpr const char* kSource = "SigningChoices";
+
+// A text with nothing but blanks counts as empty.
+bool IsBlank(const CHxText& text) {
+    if (!text.Text() || text.IsEmpty()) return true;
+    CHxText trimmed(text);
+    trimmed.Trim(false);
+    return !trimmed.Text() || trimmed.IsEmpty();
+}
+
+} // namespace
+
+SigningChoices::SigningChoices(const SigningWorkflow& workflow) : workflow_(workflow) {}
+
+int32_t SigningChoices::login(const SigningWorkflow::DigitalID& id,
+                              const osutil::SecretBytes* password) {
+    const SigningWorkflowRequest& r = workflow_.Request();
+    if (workflow_.IsDefaultHandler()) {
+        auto login = GetDefaultHandlerSigningServices().loginFromContext;
+        return login ? login(r, id, password) : 0;
+    }
+    // Another handler logs in through its own password callback, when it has one: the
+    // record's entry carries no parameters, so the handler asks for the password itself.
+    if (!password || !r.handler || !r.handler->loginWithPassword) return 1;
+    auto proc = TarvCallbackProc<TarvHandlerLoginWithPasswordProc>(r.handler->loginWithPassword);
+    return HX_HOST_CALL(kSource, proc(r.handler->engine, r.document, 0, 1)) == 1 ? 1 : 0;
+}
+
+void SigningChoices::PutOutput(const char* key, const CHxText& text) {
+    SigningRequest* request = workflow_.Request().request;
+    if (!request || !request->properties) return;
+    CHxCab output = CHxCab::Attach(request->properties);
+    output.PutText(key, text.Text() ? text.Text() : CHxText("", 0).Text());
+    output.Detach();
+}
+
+void SigningChoices::setAppearanceIndex(int32_t index) {
+    if (SigningAppearanceRecord* a = workflow_.Request().appearance; a && a->output) {
+        CHxCab options = CHxCab::Attach(a->output);
+        options.PutInt("index", index);
+        options.Detach();
+    }
+    if (CRizOreGlobal* g = GetRizOreGlobal()) {
+        g->PutInt("RizOre:APIndex", index);
+        g->Commit(true);
+    }
+}
+
+void SigningChoices::setReason(const CHxText& reason) {
+    const bool blank = IsBlank(reason);
+    PutOutput("Reason", blank ? CHxText("", 0) : reason);
+    if (blank || !workflow_.hasUserReasons()) return;
+    for (const CHxText& offered : workflow_.getReasons())
+        if (offered.Compare(reason) == 0) return;
+    CRizOreGlobal* g = GetRizOreGlobal();
+    if (!g) return;
+    CHxCab list;
+    list.PutText(0, reason.Text());
+    CHxCab stored = CHxCab::Attach(GetReasonsPref(*g));
+    int32_t next = 1;
+    for (int32_t i = 0, n = stored.NumKeys(); i < n; ++i)
+        if (TarvText t = stored.GetTextRef(i)) list.PutText(next++, t);
+    g->PutCab("RizOre:Reasons", list);
+    g->Commit(true);
+}
+
+void SigningChoices::setLocation(const CHxText& location) {
+    if (CRizOreGlobal* g = GetRizOreGlobal()) {
+        g->PutText("RizOre:Location", location.Text() ? location.Text() : CHxText("", 0).Text());
+        g->Commit(true);
+    }
+    PutOutput("Location", location);
+}
+
+void SigningChoices::setContactInfo(const CHxText& contactInfo) {
+    if (CRizOreGlobal* g = GetRizOreGlobal()) {
+        g->PutText("RizOre:ContactInfo",
+                   contactInfo.Text() ? contactInfo.Text() : CHxText("", 0).Text());
+        g->Commit(true);
+    }
+    PutOutput("ContactInfo", contactInfo);
+}
+
+void SigningChoices::setPermission(int32_t permission) {
+    if (SignFieldRecord* f = workflow_.Request().field) f->certLevel = permission;
+}
+
+void SigningChoices::setLockDocument(bool lock) {
+    if (lock) setPermission(1);
+}
+
+void SigningChoices::setWarningsResult(TarvCab findings) {
+    if (!findings || !workflow_.Request().document) return;
+    CQelDoc doc(CPDDoc(workflow_.Request().document).GetQelDoc());
+    CCabQel convert;
+    CHxCab borrowed = CHxCab::Attach(findings);
+    try {
+        warningsResult_ = convert.CabToQel(borrowed, doc, 0, 0).Value();
+    } catch (...) {
+        borrowed.Detach();
+        throw;
+    }
+    borrowed.Detach();
+}

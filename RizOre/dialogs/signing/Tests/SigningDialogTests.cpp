@@ -1,0 +1,242 @@
+// The signing dialog and the certification-permission dialog run under a scripted user over the
+// test handler's identity: the saved appearance chosen (a stored index past the end, one the
+// editor double creates, one it does not), and the permission dialog's entry and answer.
+#include "SigningTestSupport.h"
+
+#include "GetSigningParamsDlg.h"
+
+#include "HostAccess.h"
+#include "HostTestCore.h"
+#include "HostTestForms.h"
+
+#include <RizOre/APIconFile.h>
+#include <RizOre/APSign.h>
+#include <RizOre/CGetMDPSettingDlg.h>
+#include <RizOreDialogs/SigningDialogSeams.h>
+#include <RizOreDialogs/SigningDialogs.h>
+
+using namespace signtest;
+using ui::ItemRef;
+
+namespace {
+
+constexpr const char* kSigning = "rtkGetSigningParams";
+
+// Whether a picture shows the item (hidden items are not drawn).
+bool Shows(const std::string& svg, const char* code) {
+    return svg.find(std::string("data-id=\"&apos;") + code + "&apos;\"") != std::string::npos;
+}
+
+class SigningDialog : public SigningTest {
+protected:
+    void TearDown() override {
+        SetNewAppearanceEditor(nullptr);
+        SigningTest::TearDown();
+    }
+    // Runs the dialog on the workflow; whether it was confirmed, the index it chose in index.
+    bool Run(SigningWorkflow& workflow, int32_t& index) {
+        SigningChoices choices(workflow);
+        CGetSigningParamsDlg dialog(workflow, choices);
+        const bool ok = RunGetSigningParams(dialog);
+        index = dialog.AppearanceIndex();
+        return ok;
+    }
+    // Appends a saved appearance of that name to the profile's appearance file.
+    static bool AppendAppearance(const char* name) {
+        SigLayerAppearanceFileRef ref;
+        CAPIconFile& file = *ref;
+        if (!file.IsOpen() && !file.Acquire(true, true)) return false;
+        CAPIconData data;
+        data.kind = HostAtom("Name");
+        data.name = CHxText(name, static_cast<int32_t>(std::strlen(name)), 5, 2);
+        file.Store(file.Count(), &data);
+        file.Save();
+        file.Release();
+        return true;
+    }
+};
+
+TEST_F(SigningDialog, AStoredAppearancePastTheEndSelectsTheDefault) {
+    Prefs().PutInt("RizOre:APIndex", 4);
+    ui::SetScript(ui::Script().Dialog(kSigning).Press(ItemRef::Id(1)));
+    SigningWorkflow workflow = Workflow(0, true);
+    int32_t index = 99;
+    EXPECT_TRUE(Run(workflow, index)) << Failures();
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(appearanceOptions->GetInt("index", 99), -1);
+    EXPECT_EQ(Prefs().GetInt("RizOre:APIndex", 99), -1);
+    EXPECT_TRUE(ui::Failures().empty()) << Failures();
+}
+
+TEST_F(SigningDialog, ANewAppearanceIsAppendedAndChosenACancelledOneLeavesTheDefault) {
+    ASSERT_TRUE(AppendAppearance("Plain One"));
+    struct Case {
+        const char* what;
+        bool made;
+        int32_t index;
+    };
+    for (const Case& c : {Case{"cancelled", false, -1}, Case{"made", true, 1}}) {
+        SCOPED_TRACE(c.what);
+        SetNewAppearanceEditor([&](TarvUiWindow) { return c.made && AppendAppearance("New"); });
+        const int runs = SavedAppearanceEditorRuns();
+        ui::SetScript(ui::Script()
+                          .Dialog(kSigning)
+                          .Select(ItemRef::Code("ap_N"), "Create a New Appearance...")
+                          .Press(ItemRef::Id(1)));
+        SigningWorkflow workflow = Workflow(0, true);
+        int32_t index = 99;
+        EXPECT_TRUE(Run(workflow, index)) << Failures();
+        EXPECT_EQ(SavedAppearanceEditorRuns(), runs + 1);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(appearanceOptions->GetInt("index", 99), c.index);
+    }
+}
+
+TEST_F(SigningDialog, AnInvisibleSignatureShowsNoAppearanceAndStoresMinusOne) {
+    Prefs().PutInt("RizOre:APIndex", 0);
+    ui::SetScript(ui::Script().Dialog(kSigning).Snapshot().Press(ItemRef::Id(1)));
+    SigningWorkflow workflow = Workflow(0, false);
+    int32_t index = 99;
+    EXPECT_TRUE(Run(workflow, index)) << Failures();
+    EXPECT_EQ(Prefs().GetInt("RizOre:APIndex", 99), -1);
+    ASSERT_FALSE(ui::Snapshots().empty());
+    EXPECT_FALSE(Shows(ui::Snapshots().back().svg, "ap__"));
+    EXPECT_TRUE(Shows(ui::Snapshots().back().svg, "id_N"));
+}
+
+// The permission dialog: what it shows on entry, what OK stores and what Cancel leaves.
+TEST_F(SigningDialog, ThePermissionDialogShowsTheLevelGivenAndCancelLeavesIt) {
+    struct Case {
+        int32_t entry;
+        bool ok;
+        const char* shown; // the entry 'ch_N' shows
+        int32_t after;
+    };
+    const Case cases[] = {
+        {-1, true, "Form fill-in and digital signatures", 2},
+        {3, false, "Annotations, form fill-in and digital signatures", 3},
+        {1, true, "No changes allowed", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ui::SetScript(ui::Script().Dialog("rtkGetMDPSetting").Snapshot().Press(
+            c.ok ? ItemRef::Id(1) : ItemRef::Cancel()));
+        int32_t level = c.entry;
+        const int32_t answer = SigningDialogsOfThisPlugin().RunMDPSetting(TarvQelObj{}, level);
+        EXPECT_EQ(answer, c.ok ? 1 : 0);
+        EXPECT_EQ(level, c.after);
+        ASSERT_FALSE(ui::Snapshots().empty());
+        EXPECT_NE(ui::Snapshots().back().svg.find(c.shown), std::string::npos);
+        EXPECT_TRUE(ui::Failures().empty()) << Failures();
+    }
+}
+
+} // namespace
+
+namespace {
+
+using tarv::host::Host;
+
+// The preview of a picture twice as wide as high: the appearance is built in a box 200 by 100
+// (the drawing's matrix maps it onto the picture's 200 by 100 pixels), once for each change of
+// the appearance and never for a mere redraw (the scratch page the build makes is counted).
+TEST_F(SigningDialog, ThePreviewIsBuiltOncePerChangeInABoxOfThePicturesProportions) {
+    struct Case {
+        const char* what;
+        bool change;
+        uint64_t builds;
+    };
+    for (const Case& c : {Case{"redraws only", false, 1}, Case{"one change", true, 2}}) {
+        SCOPED_TRACE(c.what);
+        ui::Script script;
+        script.Dialog(kSigning).Snapshot().Snapshot();
+        if (c.change) script.Select(ItemRef::Code("ap_N"), "Standard Text");
+        script.Snapshot().Press(ItemRef::Id(1));
+        ui::SetScript(script);
+        const uint64_t pages = Host::Get().CallCount("PDModel", TarvPDModel::kCreatePage);
+        const size_t drawings = tarv::host::sig::FormDrawings().size();
+        SigningWorkflow workflow = Workflow(0, true);
+        int32_t index = 99;
+        EXPECT_TRUE(Run(workflow, index)) << Failures();
+        EXPECT_EQ(Host::Get().CallCount("PDModel", TarvPDModel::kCreatePage) - pages, c.builds);
+        const auto& drawn = tarv::host::sig::FormDrawings();
+        ASSERT_GE(drawn.size() - drawings, 3u); // one per picture of the dialog
+        const TarvFixedMatrix m = drawn.back().matrix;
+        EXPECT_EQ(200 * 0x10000 / m.a, 200); // the box's width for the picture's 200
+        EXPECT_EQ(-100 * 0x10000 / m.d, 100);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// "New ID...": the wizard double adds an identity (the request's certificate becomes another)
+// and answers it; the list is read again and that identity is chosen, its card shown.  Without
+// an ID from the wizard the list still is read again.
+TEST_F(SigningDialog, AnIDTheWizardAddsIsChosenAndItsCardShown) {
+    const std::string other = ReadFile(std::string(SIGTEST_DATA) + "/root.der");
+    ASSERT_FALSE(other.empty());
+    struct Case {
+        const char* what;
+        bool adds;
+    };
+    for (const Case& c : {Case{"adds none", false}, Case{"adds one", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string before = handler->signerDer;
+        SetAddDigitalIDWizard([&](TarvUiWindow) -> std::vector<HxUtil::CMemBlob> {
+            if (!c.adds) return {};
+            certificates->PutBinary("0", other.data(), static_cast<int32_t>(other.size()));
+            return {HxUtil::CMemBlob(other.data(), static_cast<uint32_t>(other.size()))};
+        });
+        const int runs = AddDigitalIDWizardRuns();
+        ui::SetScript(ui::Script()
+                          .Dialog(kSigning)
+                          .Select(ItemRef::Code("id_N"), "New ID...")
+                          .Snapshot()
+                          .Press(ItemRef::Id(1)));
+        SigningWorkflow workflow = Workflow();
+        SigningChoices choices(workflow);
+        CGetSigningParamsDlg dialog(workflow, choices);
+        EXPECT_TRUE(RunGetSigningParams(dialog)) << Failures();
+        EXPECT_EQ(AddDigitalIDWizardRuns(), runs + 1);
+        ASSERT_EQ(dialog.Cards().size(), 1u);
+        const HxUtil::CMemBlob shown = dialog.Cards().front().id.certificate.getEncoded();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Data()), shown.Size()),
+                  c.adds ? other : before);
+        EXPECT_TRUE(dialog.Cards().front().hasDrawer);
+        ASSERT_FALSE(ui::Snapshots().empty());
+        EXPECT_NE(ui::Snapshots().back().svg.find("Issued by: "), std::string::npos);
+        certificates->PutBinary("0", before.data(), static_cast<int32_t>(before.size()));
+    }
+    SetAddDigitalIDWizard(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A commit that fails is reported and keeps the dialog open: nothing is confirmed with choices
+// half written (here the request's output cabinet is gone when the location is written).
+TEST_F(SigningDialog, AFailingCommitKeepsTheDialogOpen) {
+    Prefs().PutBool("RizOre:AllowOtherInfoWhenSigning", true);
+    ui::SetScript(ui::Script()
+                      .Dialog(kSigning)
+                      .Type(ItemRef::Code("oiLo"), "Porto")
+                      .Press(ItemRef::Id(1))
+                      .Snapshot()
+                      .Press(ItemRef::Cancel())
+                      .Alert("The viewer reported an error.")
+                      .Button(1));
+    SigningWorkflow workflow = Workflow();
+    request.properties = reinterpret_cast<TarvCab>(uintptr_t{0x5151});
+    int32_t index = 0;
+    EXPECT_FALSE(Run(workflow, index));
+    EXPECT_TRUE(ui::Failures().empty()) << Failures();
+    // The picture after OK is of the signing dialog, still open.
+    ASSERT_FALSE(ui::Snapshots().empty());
+    EXPECT_TRUE(Shows(ui::Snapshots().back().svg, "oiLo"));
+    Prefs().PutBool("RizOre:AllowOtherInfoWhenSigning", false);
+}
+
+} // namespace
