@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The default handler's signature properties dialog through tarvix open, each case in a fresh
 # profile and validated first: the header sentence and the Signer tab's identity and path lines
-# for a trusted root, an untrusted root, a changed byte and a trusted self-signed ID; the action
+# for a trusted root, an untrusted root, a changed byte, a trusted and an untrusted self-signed
+# ID and the user's own ID; the action
 # codes (closed, validated again, the signed version, which qpdf checks); the Legal tab asked
 # for first; and the modification list against what pikepdf finds between the signed revision
 # and the whole file, for changes appended by hand (sigprop-changes.py), once per press; and
@@ -25,6 +26,7 @@ for line in open(sys.argv[1], encoding="utf-8"):
 PYEOF
 }
 form=$src/RizOre/core/Tests/testdata/form.pdf
+signing_home=$TARVIX_HOME # where the signer's IDs are listed: the user's own
 rooted_id "Props"
 cp root.pem props-root.pem
 "$tarvix" sign "$form" -o rooted.pdf --id signer.p12 --password-file password --field Sig1 \
@@ -36,10 +38,11 @@ self_signed_id "Props Self"
 $PY -c 'import sys; d = bytearray(open(sys.argv[1], "rb").read()); i = d.index(b"(a note)"); d[i + 1] = ord("b"); open(sys.argv[2], "wb").write(d)' \
   rooted.pdf changed.pdf || bad "the changed copy"
 
-# Runs the script (the validation first, the alert closed) on a file; $out holds stdout.
+# Runs the script (the validation first, the alert closed) on a file, in a fresh profile
+# unless $home names one; $out holds stdout.
 run() {
   local file=$1 script=$2; shift 2
-  export TARVIX_HOME=$(mktemp -d -p "$work")
+  export TARVIX_HOME=${home:-$(mktemp -d -p "$work")}
   { printf 'validate "Sig1"\ndialog "rtkValidateAlert" always\n  press '\''Okay'\''\n'; cat "$script"; } >run.script
   out=$("$tarvix" open "$file" --script run.script --snapshots "$work/snaps" "$@" 2>run.err)
   status=$?
@@ -55,10 +58,13 @@ dialog "rtkMultiPanelDlg"
   dump 's4b_' "path.txt"
   press 2
 SEOF
-# case | file | trusted certificate | header title | signer | identity text | path text
-while IFS='|' read -r name file trust title signer identity path; do
+# case | file | trusted certificate | header title | signer | identity text | path text |
+# profile ("own": the one the signer's IDs were added to)
+while IFS='|' read -r name file trust title signer identity path profile; do
   [ -z "$name" ] && continue
   failed=0
+  home=
+  [ "$profile" = own ] && home=$signing_home
   args=()
   [ -n "$trust" ] && args=(--trust "$trust")
   rm -f header.txt identity.txt path.txt
@@ -73,7 +79,10 @@ trusted root|rooted.pdf|props-root.pem|IDS_SigValIconPropTitleValid|Props Signer
 untrusted root|rooted.pdf||IDS_SigValIconPropTitleUnknown|Props Signer|IDS_TABBEDSIGPROP_SIGNERID_USER_UNTRUSTED|IDS_TABBEDSIGPROP_SIGNERID_PATH_VALID
 one byte changed|changed.pdf|props-root.pem|IDS_SigValIconPropTitleInvalid|Props Signer|IDS_TABBEDSIGPROP_SIGNERID_USER_TRUSTED|IDS_TABBEDSIGPROP_SIGNERID_PATH_VALID
 trusted self-signed|self.pdf|signer.pem|IDS_SigValIconPropTitleValid|Props Self|IDS_TABBEDSIGPROP_SIGNERID_USER_TRUSTED_SS|IDS_TABBEDSIGPROP_SIGNERID_PATH_SINGLE_LEVEL
+untrusted self-signed|self.pdf||IDS_SigValIconPropTitleUnknown|Props Self|IDS_TABBEDSIGPROP_SIGNERID_UNTRUSTED_SS|IDS_TABBEDSIGPROP_SIGNERID_PATH_SINGLE_LEVEL
+the user's own ID|self.pdf|signer.pem|IDS_SigValIconPropTitleValid|Props Self|IDS_SigValIdPropIsSelf|IDS_TABBEDSIGPROP_SIGNERID_PATH_SINGLE_LEVEL|own
 CEOF
+home=
 
 # Item 1 validates again (and the properties show once more), "b3Rv" asks for the signed
 # version, which opens in a window of its own.
