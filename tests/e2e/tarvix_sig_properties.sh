@@ -12,16 +12,17 @@ tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 strings=$src/bundle/Resources/strings.txt
 changes=$src/tests/e2e/sigprop-changes.py
-# The text of a string of the bundle's table, with one token replaced.
+# The text of a string of the bundle's table, with tokens replaced (TOKEN VALUE pairs).
 text() {
-  $PY - "$strings" "$1" "${2:-}" "${3:-}" <<'PYEOF'
+  $PY - "$strings" "$@" <<'PYEOF'
 import sys
 for line in open(sys.argv[1], encoding="utf-8"):
     p = line.rstrip("\n").split("\t")
     if len(p) == 3 and p[1] == sys.argv[2]:
         t = p[2].replace("\\s", " ")
-        if sys.argv[3]:
-            t = t.replace(sys.argv[3], sys.argv[4])
+        for i in range(3, len(sys.argv) - 1, 2):
+            if sys.argv[i]:
+                t = t.replace(sys.argv[i], sys.argv[i + 1])
         print(t)
 PYEOF
 }
@@ -29,6 +30,7 @@ form=$src/RizOre/core/Tests/testdata/form.pdf
 signing_home=$TARVIX_HOME # where the signer's IDs are listed: the user's own
 rooted_id "Props"
 cp root.pem props-root.pem
+cp signer.p12 rooted.p12
 "$tarvix" sign "$form" -o rooted.pdf --id signer.p12 --password-file password --field Sig1 \
   >sign.log 2>&1 || { cat sign.log; bad "signing with the rooted ID"; }
 self_signed_id "Props Self"
@@ -83,6 +85,22 @@ untrusted self-signed|self.pdf||IDS_SigValIconPropTitleUnknown|Props Self|IDS_TA
 the user's own ID|self.pdf|signer.pem|IDS_SigValIconPropTitleValid|Props Self|IDS_SigValIdPropIsSelf|IDS_TABBEDSIGPROP_SIGNERID_PATH_SINGLE_LEVEL|own
 CEOF
 home=
+
+# Certifications at each level by an untrusted author: the certification's header, the
+# author's identity, the level's permissions, and no changes.
+for level in 1 2 3; do
+  failed=0
+  "$tarvix" sign "$form" -o "cert$level.pdf" --id rooted.p12 --password-file password \
+    --field Sig1 --certify $level >sign.log 2>&1 || { cat sign.log; bad "certifying at $level"; continue; }
+  printf 'properties "Sig1"\ndialog "rtkMultiPanelDlg"\n  dump '\''s1Su'\'' "header.txt"\n  tab '\''Tabs'\'' #1\n  dump '\''s3MP'\'' "mdp.txt"\n  dump '\''l3De'\'' "list.txt"\n  tab '\''Tabs'\'' #2\n  dump '\''s4a_'\'' "identity.txt"\n  press 2\n' >cert.script
+  run "cert$level.pdf" cert.script
+  [ $status -eq 0 ] || { cat run.err; bad "certified at $level: status $status"; continue; }
+  same header.txt "$(text IDS_SigValIconPropTitleAuthUnknown %sNAME% "Props Signer" %sDATA% "$(text IDS_Document)")" "P $level: header"
+  same identity.txt "$(text IDS_TABBEDSIGPROP_SIGNERID_AUTHOR_UNTRUSTED %sDATA% "$(text IDS_Document)" %sSIGTYPE% "$(text IDS_Certification)")" "P $level: identity"
+  mdp=$(case $level in 1) echo IDS_MDP_ALLOWNONE;; 2) echo IDS_MDP_ALLOWNATURAL;; 3) echo IDS_MDP_ALLOWCOMMENTS;; esac)
+  same mdp.txt "$(text $mdp)" "P $level: permissions"
+  same list.txt "$(printf '0\t%s' "$(text IDS_TABBEDSIGPROP_MDP_NOCHANGES)")" "P $level: the list"
+done
 
 # Item 1 validates again (and the properties show once more), "b3Rv" asks for the signed
 # version, which opens in a window of its own.
