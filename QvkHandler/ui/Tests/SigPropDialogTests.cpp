@@ -272,3 +272,60 @@ TEST_F(SigPropDialog, TheCallbackWritesTheActionOfHowTheDialogEnded) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SigPropDialog, AnUnknownComparisonAtLevelOneStillLetsTheListBeComputed) {
+    // cert-p1.pdf is certified at level 1.
+    CPDDoc certified = Open(Copy((sigtest::DataDir() / "cert-p1.pdf").string(), "cert.pdf"));
+    tarv::host::Host::Get().Define<&CannedReport>("TelvorPrivHFT",
+                                                 TarvSigProperties::kModificationReport);
+    struct Case {
+        const char* what;
+        int32_t modState;
+        bool computable;
+        const char* first; // the list's row before a press
+    } cases[] = {
+        {"category 0 (unknown)", 3, true, "IDS_TABBEDSIGPROP_DOCMOD_OBJ_UNKNOWN"},
+        {"category 3 (no changes)", 8, false, "IDS_TABBEDSIGPROP_MDP_NOCHANGES"},
+        {"category 4 (changes)", 15, true, "IDS_TABBEDSIGPROP_DOCMOD_OBJ_UNKNOWN"},
+        {"a state outside the table", 42, true, "IDS_TABBEDSIGPROP_DOCMOD_OBJ_UNKNOWN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string rows = Path("first.txt");
+        ui::SetScript(ui::Script()
+                          .Dialog("rtkMultiPanelDlg")
+                          .TabIndex(ItemRef::Code("Tabs"), 1)
+                          .Dump(ItemRef::Code("l3De"), rows)
+                          .Press(ItemRef::Code("b3Cl"))
+                          .Press(ItemRef::Id(2)));
+        const size_t failures = ui::Failures().size();
+        SigPropDialogImpl::Run(StringTableNumber("IDS_SIGPROPDIALOG_DEFAULT"), certified.Doc(),
+                               Field(certified, "Sig1"), CQelObj(), State(c.modState, 5),
+                               CHxCab(), CHxCab(), CHxCab(), nullptr, 0, 1, 0x3F);
+        EXPECT_EQ(Slurp(rows), "0\t" + Str(c.first) + "\n");
+        // Pressing a disabled "b3Cl" is a failure of the scripted user.
+        EXPECT_EQ(ui::Failures().size() == failures, c.computable) << Failures();
+    }
+}
+
+TEST_F(SigPropDialog, AFailureWhileATabFillsIsReportedAndTheDialogStaysOpen) {
+    tarv::host::Host::Get().FailEntry("TelvorPrivHFT", TarvSigProperties::kHasDocumentDigest,
+                                      0x40000001);
+    ui::SetScript(ui::Script()
+                      .Dialog("rtkMultiPanelDlg")
+                      .TabIndex(ItemRef::Code("Tabs"), 1)
+                      .TabIndex(ItemRef::Code("Tabs"), 0)
+                      .Press(ItemRef::Id(2))
+                      .Alert("reported an error", true)
+                      .Button(1));
+    const size_t alerts = ui::Alerts().size();
+    SigPropDialogImpl::Run(StringTableNumber("IDS_SIGPROPDIALOG_DEFAULT"), doc.Doc(),
+                           Field(doc, "Sig1"), CQelObj(), State(1, 1), CHxCab(), CHxCab(),
+                           CHxCab(), nullptr, 0, 1, 0x3F);
+    EXPECT_EQ(ui::Alerts().size(), alerts + 1);
+    EXPECT_EQ(Failures(), "");
+}
+
+} // namespace
