@@ -21,6 +21,7 @@
 #include "RizOre/DocAuthorTrust.h"
 #include "RizOre/KsScriptValues.h"
 #include "RizOre/SigLayerCallbacks.h"
+#include "RizOreDialogs/SigLayerDialogs.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
@@ -29,6 +30,7 @@
 #include "QvkHandler/DigitalIDCategories.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/ServerImportAdapters.h"
+#include "QvkHandler/SigPropDialogs.h"
 #include "QvkHandler/WorkflowDialogs.h"
 #include <QvkHandler/SigningIDServices.h>
 #include <RizOreDialogs/SigningDialogs.h>
@@ -41,6 +43,7 @@ const struct InstallErrorDialog {
         InstallFDFImportDialog();
         InstallCSignCallbacks();
         InstallAppearanceRefresh();
+        InstallSigLayerDialogs();
     }
 } gInstallErrorDialog;
 
@@ -72,6 +75,7 @@ const struct InstallEngine {
         QvkHandler::InstallServerImportClients();
         QvkHandler::InstallSettingsCategories();
         QvkHandler::InstallWorkflowDialogs();
+        QvkHandler::InstallSignatureProperties();
         InstallQvkHandlerSigningServices();
         InstallSigningDialogs();
     }

@@ -6,6 +6,7 @@
 
 #include "BundleRun.h"
 #include "Inputs.h"
+#include "OpenSignatures.h"
 #include "Report.h"
 #include "pdf/CryptDocs.h"
 #include "ui/Script.h"
@@ -27,16 +28,20 @@ namespace {
 
 const char kOpenUsage[] =
     "usage: tarvix open [FILE...] [--script FILE] [--snapshots DIR] [--bundle DIR]\n"
+    "                   [--trust CERT.pem]... [--online]\n"
     "\n"
     "Opens each FILE in a window of the stand-in viewer as File > Open does: a PDF through the\n"
     "document layer (a protected one through its security handler), an FDF (\"%FDF-\") through\n"
     "the forms layer's FDF import.  Then runs the script's viewer steps in order (menu \"NAME\",\n"
-    "tool \"BAR\" \"BUTTON\"; host/ui/GRAMMAR.md) while the scripted user answers every dialog,\n"
+    "tool \"BAR\" \"BUTTON\",\n"
+    "properties \"FIELD\" [legal], validate \"FIELD\"; host/ui/GRAMMAR.md) while the scripted user answers every dialog,\n"
     "alert and file dialog they bring, and closes the windows without saving.\n"
     "  --script FILE     the scripted user's answers and the viewer steps; an answer never\n"
     "                    used and a step that did not run fail the run\n"
     "  --snapshots DIR   write an SVG picture of every dialog shown into DIR (made when missing)\n"
     "  --bundle DIR      the bundle folder (default: the one built with tarvix)\n"
+    "  --trust CERT.pem  trust the certificate as an anchor for this run only\n"
+    "  --online          let the handler fetch revocation information and reach servers\n"
     "  --help            this text\n"
     "\n"
     "Exit status: 0 every file opened, every step ran and every answer was used; 1 a step, a\n"
@@ -47,6 +52,7 @@ struct Options {
     Common common;
     std::vector<std::string> files;
     std::string snapshots;
+    SignatureOptions signatures;
 };
 
 // Answers -1 to go on, or the exit status.
@@ -64,6 +70,11 @@ int Parse(int argc, char** argv, Options& o) {
         }
         if (!options || a.empty() || a[0] != '-') {
             o.files.push_back(a);
+            continue;
+        }
+        int status = -1;
+        if (TakeSignatureOption(argc, argv, i, o.signatures, status)) {
+            if (status >= 0) return status;
             continue;
         }
         std::string* value = a == "--script"      ? &o.common.script
@@ -148,9 +159,12 @@ int OpenFile(const std::string& path, FileKind kind) {
 }
 
 // Runs one viewer step; answers the empty text, or why it could not run.
-std::string RunStep(const tarv::host::ui::ViewerStep& step) {
+std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptions& signatures) {
     namespace views = tarv::host::ui::views;
     namespace view = tarv::host::view;
+    using Kind = tarv::host::ui::ViewerStep::Kind;
+    if (step.kind == Kind::Properties || step.kind == Kind::Validate)
+        return RunSignatureStep(step, signatures);
     const std::string& name = step.name;
     if (step.kind == tarv::host::ui::ViewerStep::Kind::Menu) {
         if (!view::HasMenuItem(name)) return "the viewer has no menu item of that name";
@@ -185,6 +199,7 @@ bool UserFailed(size_t count, const std::string& during) {
 }
 
 int Run(const Options& o, const std::vector<FileKind>& kinds) {
+    ApplySignatureOptions(o.signatures);
     Windows windows;
     for (size_t i = 0; i < o.files.size(); ++i) {
         const size_t failures = tarv::host::ui::Failures().size();
@@ -198,7 +213,7 @@ int Run(const Options& o, const std::vector<FileKind>& kinds) {
             "script line " + std::to_string(steps[i].line) + ": " + steps[i].Text();
         const size_t failures = tarv::host::ui::Failures().size();
         tarv::host::ui::StepRan(i);
-        const std::string why = RunStep(steps[i]);
+        const std::string why = RunStep(steps[i], o.signatures);
         if (!why.empty()) {
             Complain(where + ": " + why);
             return kExitFailed;
@@ -224,6 +239,8 @@ int OpenCommand(int argc, char** argv) {
         }
     }
     if (!o.snapshots.empty() && !UsableFolder(o.snapshots)) return kExitUsage;
+    if (int rc = ReadSignatureOptions(o.signatures)) return rc;
+    o.signatures.revisionFolder = o.snapshots;
     std::vector<FileKind> kinds(o.files.size());
     for (size_t i = 0; i < o.files.size(); ++i)
         if (Refusal r = KindOf(o.files[i], kinds[i])) {

@@ -276,6 +276,11 @@ Script& Script::CancelFile() {
     return *this;
 }
 
+Script& Script::Dump(ItemRef item, std::string file) {
+    Add(UserAction::Kind::Dump, std::move(item)).text = std::move(file);
+    return *this;
+}
+
 Script& Script::Menu(std::string item) {
     steps.push_back({ViewerStep::Kind::Menu, std::move(item), {}, 0});
     return *this;
@@ -285,9 +290,20 @@ Script& Script::Tool(std::string bar, std::string button) {
     return *this;
 }
 
+Script& Script::Properties(std::string field, bool legal) {
+    steps.push_back({ViewerStep::Kind::Properties, std::move(field), {}, 0, legal});
+    return *this;
+}
+Script& Script::Validate(std::string field) {
+    steps.push_back({ViewerStep::Kind::Validate, std::move(field), {}, 0});
+    return *this;
+}
+
 std::string ViewerStep::Text() const {
     if (kind == Kind::Menu) return "menu \"" + name + "\"";
     if (kind == Kind::Item) return "press \"" + name + "\"";
+    if (kind == Kind::Properties) return "properties \"" + name + "\"" + (legal ? " legal" : "");
+    if (kind == Kind::Validate) return "validate \"" + name + "\"";
     return "tool \"" + name + "\" \"" + button + "\"";
 }
 
@@ -351,6 +367,18 @@ Script ParseScript(std::string_view text) {
             s.steps.push_back({ViewerStep::Kind::Item, string(1), {}, line});
             continue;
         }
+        if (k == "properties" || k == "validate") {
+            bool legal = k == "properties" && w.size() == 3 && w[2].type == Word::Type::Bare &&
+                         w[2].text == "legal";
+            if (!legal) need(2);
+            if (k == "properties")
+                s.Properties(string(1), legal);
+            else
+                s.Validate(string(1));
+            s.steps.back().line = line;
+            in = In::Nothing;
+            continue;
+        }
         if (in == In::Nothing) Error(line, "\"" + k + "\" stands before any dialog or alert");
         if (in == In::File) {
             if (k == "choose") {
@@ -403,6 +431,9 @@ Script ParseScript(std::string_view text) {
             kind = UserAction::Kind::Untick;
         } else if (k == "press") {
             kind = UserAction::Kind::Press;
+        } else if (k == "dump" && w.size() == 3) {
+            kind = UserAction::Kind::Dump;
+            value = true;
         } else if (k == "help" || k == "snapshot") {
             need(1);
             (k == "help" ? s.Help() : s.Snapshot()).dialogs.back().actions.back().line = line;

@@ -29,10 +29,12 @@ struct ItemRef {
 };
 
 struct UserAction {
-    enum class Kind { Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick };
+    enum class Kind {
+        Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick, Dump
+    };
     Kind kind = Kind::Press;
     ItemRef item;
-    std::string text; // typed text, entry text, tab title (UTF-8)
+    std::string text; // typed text, entry text, tab title (UTF-8), the file of a dump
     int index = -1;   // entry or tab by index instead of by text
     int line = 0;     // line in a script file
 };
@@ -62,15 +64,18 @@ struct FileAnswer {
     int line = 0;
 };
 
-// A viewer step: the menu item of that name, the button of a named tool bar, or an item of
-// the drop-down menu that the step before opened.
+// A viewer step: the menu item of that name, the button of a named tool bar, an item of the
+// drop-down menu that the step before opened, or a signature field's properties (on the legal
+// notice with legal) or validation.
 struct ViewerStep {
-    enum class Kind { Menu, Tool, Item };
+    enum class Kind { Menu, Tool, Item, Properties, Validate };
     Kind kind = Kind::Menu;
-    std::string name;   // the menu item, the tool bar, or the drop-down's item
+    std::string name;   // the menu item, the tool bar, the drop-down's item or the field
     std::string button; // the tool button
     int line = 0;
-    std::string Text() const; // menu "NAME", tool "BAR" "BUTTON" or press "ITEM"
+    bool legal = false;
+    // menu "NAME", tool "BAR" "BUTTON", press "ITEM", properties "FIELD" [legal], validate "FIELD"
+    std::string Text() const;
 };
 
 class ScriptError : public std::runtime_error {
@@ -93,6 +98,7 @@ public:
     Script& Press(ItemRef item);
     Script& Help();
     Script& Snapshot();
+    Script& Dump(ItemRef item, std::string file); // the item's text or rows into the file
 
     Script& Alert(std::string match, bool always = false);
     Script& Button(int n);
@@ -107,6 +113,8 @@ public:
     // Viewer steps, run in order.
     Script& Menu(std::string item);
     Script& Tool(std::string bar, std::string button);
+    Script& Properties(std::string field, bool legal = false);
+    Script& Validate(std::string field);
 
     std::vector<DialogAnswer> dialogs;
     std::vector<AlertAnswer> alerts;

@@ -1,5 +1,7 @@
 #include "ScriptedUser.h"
 
+#include "DumpItem.h"
+
 #include "Runner.h"
 #include "Svg.h"
 #include "TextMetrics.h"
@@ -239,6 +241,16 @@ void Perform(Dialog& d, const UserAction& a) {
     case UserAction::Kind::Snapshot: {
         Ui::Get().snapshots.push_back({d.Label(), RenderSvg(d)});
         detail::SnapshotDialog(d, "snapshot");
+        return;
+    }
+    case UserAction::Kind::Dump: {
+        // A disabled item shows its content all the same.
+        Item* item = a.item.by == ItemRef::By::Id ? FindItem(d, a.item.id) : &Target(d, a);
+        if (!item || !IsShown(*item))
+            throw ActionFailed(Describe(d) + " shows no item " + a.item.Text() + Where(a));
+        if (std::string why = DumpItem(*item, a.text); !why.empty())
+            throw ActionFailed(why + Where(a));
+        LogEvent("dumped " + ItemIdText(item->id));
         return;
     }
     default:

@@ -1,4 +1,6 @@
 #include "HandlerRecords.h"
+#include "SigPropHook.h"
+#include "ErrorReport.h"
 
 #include "CHxText.h"
 #include "ErrorCab.h"
@@ -206,7 +208,20 @@ extern "C" int32_t QvkHandler_ForEachCredential(void* engine, void* document) {
     if (!EngineOf(engine) || !document) return -1;
     return 1;
 }
-extern "C" int32_t QvkHandler_ShowSignatureProperties(void*, PropertiesRequest*) {
+extern "C" int32_t QvkHandler_ShowSignatureProperties(void*, PropertiesRequest* request) {
+    if (!request) return 0;
+    SigPropDialogProc dialog = GetSigPropDialogProc();
+    try {
+        if (!dialog) throw HxUtil::CErr("QvkHandlerSigPropDlg", __LINE__);
+        dialog(request);
+    } catch (...) {
+        // Nothing may cross the host's callback: the failure is told, and nothing follows.
+        request->mode = 0;
+        try {
+            CQvkError::Report(__LINE__, "QvkHandlerSigPropDlg");
+        } catch (...) {
+        }
+    }
     return 1;
 }
 extern "C" TarvText QvkHandler_IdentityText(TarvCab sigInfo, int32_t kind, int32_t index) {
@@ -495,4 +510,14 @@ void ResetHandlerRecords() {
     delete static_cast<CQvkHandlerEngine*>(gRecord.engine);
     gRecord = TarvSecurityHandlerRec{};
     gNameAtom = gAddressBookAtom = gAliasAtom = kTarvNullAtom;
+}
+
+namespace {
+SigPropDialogProc gSigPropDialogProc = nullptr;
+}
+void SetSigPropDialogProc(SigPropDialogProc proc) {
+    gSigPropDialogProc = proc;
+}
+SigPropDialogProc GetSigPropDialogProc() {
+    return gSigPropDialogProc;
 }

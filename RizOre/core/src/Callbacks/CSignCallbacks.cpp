@@ -314,8 +314,16 @@ extern "C" int32_t CSign_ValidateField(TarvPDDoc doc, TarvQelObj field, TarvQelO
         if (interactive) StoreOrAlert(e, nullptr, doc);
         answer = 1;
     }
-    if (followUp == 1 || followUp == 2)
-        CSign_RunFollowUp(doc, field, widget, atom, scriptHandler, followUp);
+    if (followUp == 1) CSign_RunFollowUp(doc, field, widget, atom, scriptHandler, followUp);
+    if (followUp == 2 && state) {
+        // The signer's certificate, whatever properties dialog the handler has.
+        try {
+            std::unique_ptr<CDSSig> made;
+            SigFieldStateController(*state, made).ShowSignerCertificate();
+        } catch (...) {
+            Report(doc, __LINE__);
+        }
+    }
     return answer;
 }
 

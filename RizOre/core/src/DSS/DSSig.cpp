@@ -107,6 +107,10 @@ IDSSigDialogs* SetDSSigDialogs(IDSSigDialogs* dialogs) {
     return old;
 }
 
+IDSSigDialogs* DSSigDialogs() {
+    return gDialogs;
+}
+
 DSSigWidgetFactory SetDSSigWidgetFactory(DSSigWidgetFactory factory) {
     DSSigWidgetFactory old = std::move(Factory());
     Factory() = std::move(factory);
@@ -209,7 +213,20 @@ void CDSSig::Validate(bool userAsked, int32_t* result) {
         UpdateAppearance();
         FinishValidation(flags);
     }
-    if (userAsked && result) *result = widget_->Validity();
+    if (userAsked && result) *result = gDialogs ? ShowValidationResult() : widget_->Validity();
+}
+
+int32_t CDSSig::ShowValidationResult() {
+    return gDialogs ? gDialogs->ShowValidateAlert(*this) : 0;
+}
+
+void CDSSig::ShowSignerCertificate() {
+    TarvCab certificates = widget_->Cabinets().certificates;
+    CHxCab cab = CHxCab::Attach(certificates);
+    HxUtil::CMemBlob signer;
+    if (certificates && cab.HasKey("0")) signer = cab.GetBinary("0");
+    cab.Detach();
+    if (gDialogs) gDialogs->ShowCertificate(signer, certificates, -1, 0x20, 1, 0, 1);
 }
 
 void CDSSig::Clear() {
@@ -291,12 +308,7 @@ void CDSSig::ShowProperties(int32_t* value, int32_t mode) {
         if (value) *value = result;
         return;
     }
-    TarvCab certificates = widget_->Cabinets().certificates;
-    CHxCab cab = CHxCab::Attach(certificates);
-    HxUtil::CMemBlob signer;
-    if (certificates && cab.HasKey("0")) signer = cab.GetBinary("0");
-    cab.Detach();
-    if (gDialogs) gDialogs->ShowCertificate(signer, certificates, -1, 0x20, 1, 0, 1);
+    ShowSignerCertificate();
     *value = 1;
 }
 

@@ -106,6 +106,8 @@ void DrawnSigFieldState::Validate(bool interactive, int32_t& followUp) {
     }
     if (handler) sig.UpdateAppearance();
     sig.FinishValidation(flags);
+    // A validation the user asked for ends with its result, and the user's choice follows.
+    if (interactive && handler) followUp = sig.ShowValidationResult();
 }
 
 void DrawnSigFieldState::TakeNewSignature(CSigField& f) {

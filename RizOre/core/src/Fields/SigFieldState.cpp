@@ -45,7 +45,16 @@ void SigFieldState::Validate(bool interactive, int32_t& followUp) {
     }
     SigInfo_BuildStatusText(f.sigInfo);
     sigInfo.cab = f.sigInfo.cab;
-    results = f.results;
+    // The results are taken over, not copied: a copy drops the verification session the handler
+    // left in them, which the signature's properties dialog reads.
+    if (f.results.Cab()) {
+        CHxCab holder;
+        holder.PutCab("results", f.results.Cab());
+        f.results.Detach();
+        holder.DetachCab("results", results);
+    } else {
+        results = f.results;
+    }
     certificates = f.certificates;
     signInfoCab.EnsureCab();
     f.BuildSigInfo(signInfoCab, handler);

@@ -1,4 +1,5 @@
 #include "RizOre/CQelSigData.h"
+#include "RizOre/DSSig.h"
 
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
@@ -170,6 +171,6 @@ void CQelSigData::ShowProperties(int32_t& m) {
         m = request.mode;
         return;
     }
-    // The certificate viewer and the properties dialog belong to the dialogs, which are not
-    // here yet: nothing is shown.
+    // The layer's own properties dialog, or the signer's certificate for code 2.
+    if (IDSSigDialogs* dialogs = DSSigDialogs()) dialogs->ShowDataSigProperties(*this, m);
 }

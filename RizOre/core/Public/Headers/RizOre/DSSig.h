@@ -73,8 +73,21 @@ public:
     virtual void ShowCertificate(const HxUtil::CMemBlob& certificate, TarvCab certificates,
                                  int32_t index, uint32_t flags, int32_t a, int32_t b,
                                  int32_t c) = 0;
+    // The result of a validation the user asked for, for a handler without a result display
+    // of its own: 0 nothing more, 1 the signature's properties, 2 the signer's certificate.
+    virtual int32_t ShowValidateAlert(CDSSig& sig) {
+        (void)sig;
+        return 0;
+    }
+    // The properties of a signature of the signature layer whose handler has no properties
+    // dialog: the request code (2 the signer's certificate) in, the exit action out.
+    virtual void ShowDataSigProperties(class CQelSigData& sig, int32_t& code) {
+        (void)sig;
+        (void)code;
+    }
 };
 IDSSigDialogs* SetDSSigDialogs(IDSSigDialogs* dialogs); // answers the earlier one
+IDSSigDialogs* DSSigDialogs();                          // the installed ones, or null
 
 // Makes the wrappers for a field and widget of a document; installed by the signature layer
 // (tests install doubles).
@@ -105,6 +118,14 @@ public:
     // The handler's properties callback, else the properties dialog, or for value 2 the
     // signer's certificate (value then 1).  value may be null.
     void ShowProperties(int32_t* value, int32_t mode);
+    // The validation alert for a validation the user asked for: the user's choice (0 without
+    // the layer's dialogs).
+    int32_t ShowValidationResult();
+    // The signer's certificate in the certificate viewer.
+    void ShowSignerCertificate();
+    void* HandlerData() const { return handlerData_; }
+    const CQelObj& Field() const { return field_; }
+    TarvPDDoc Document() const { return doc_; }
     // The handler's status text (number 2, line 0); empty without a callback.
     CHxText GetHandlerStatus();
     void ApplyFieldOption(int32_t option) { widget_->ApplyFieldOption(option, handler_); }

@@ -1,0 +1,241 @@
+// The single-page signature properties dialog over a signature made for the case, under the
+// scripted user: the revision section of a signature of the signature layer taken away and the
+// dialog shortened by it, the validity by "ds" and "digest", "RevB" by the revision covered,
+// the contact import (and none), the exit actions, and code 2 showing the certificate.
+#include "RizOreDialogs/SigLayerDialogs.h"
+#include "RizOreDialogs/SigPropSinglePage.h"
+
+#include "HostAccess.h"
+#include "HostTestUser.h"
+#include "SigTestSupport.h"
+#include "StringTable.h"
+#include <RizOreDialogs/SigTexts.h>
+#include "ToolkitSuites.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace ui = tarv::host::ui;
+using ui::ItemRef;
+
+namespace {
+
+std::string Str(const char* name) {
+    return SigDialogUtf8(SigDialogString(name));
+}
+
+std::string Slurp(const std::string& path) {
+    return sigtest::ReadFile(path);
+}
+
+class FakeSource : public ISigPropSource {
+public:
+    bool inDocument = false;
+    int32_t ds = 2, digest = 0, revision = 0, revisions = 0;
+    const TarvSecurityHandlerRec* handler = nullptr;
+    int validations = 0;
+
+    bool InDocument() const override { return inDocument; }
+    const TarvSecurityHandlerRec* Handler() const override { return handler; }
+    void* Engine() const override { return nullptr; }
+    TarvPDDoc Document() const override { return nullptr; }
+    CHxCab Status() override {
+        CHxCab s;
+        s.PutInt("ORVQ:sigIconState", 5);
+        s.PutInt("ds", ds);
+        s.PutInt("digest", digest);
+        return s;
+    }
+    CHxCab Certificates() override {
+        CHxCab c;
+        c.PutBinary("0", "certificate", 11);
+        return c;
+    }
+    CHxCab Properties() override {
+        CHxCab p;
+        CHxText reason("Approved", 4);
+        p.PutText("Reason", reason.Text());
+        return p;
+    }
+    CHxCab Names() override {
+        CHxCab n;
+        CHxText name("Fake Signer", 4), m("D:20250101120000Z", 0);
+        n.PutText("Name", name.Text());
+        n.PutText("M", m.Text());
+        return n;
+    }
+    CQelObj SigDict() override { return CQelObj(); }
+    CHxText StatusText() override { return CHxText("The fake signature is valid.", 4); }
+    int32_t SignedRevision() override { return revision; }
+    int32_t RevisionCount() override { return revisions; }
+    void ValidateAgain() override { ++validations; }
+};
+
+struct Box {
+    int x = -1, y = -1;
+};
+// Where the picture puts an item ("" for none), and its height.
+Box BoxOf(const std::string& svg, const std::string& id) {
+    std::smatch m;
+    const std::regex re("data-id=\"" + id + "\"[^>]*><rect x=\"(-?\\d+)\" y=\"(-?\\d+)\"");
+    if (!std::regex_search(svg, m, re)) return {};
+    return {std::stoi(m[1]), std::stoi(m[2])};
+}
+int HeightOf(const std::string& svg) {
+    std::smatch m;
+    return std::regex_search(svg, m, std::regex("<svg [^>]*height=\"(\\d+)\"")) ? std::stoi(m[1])
+                                                                                 : -1;
+}
+bool Disabled(const std::string& svg, const std::string& id) {
+    return svg.find("data-id=\"" + id + "\" data-type=\"Rtk Push Button Type\" data-disabled") !=
+           std::string::npos;
+}
+const std::string kRevC = "&apos;RevC&apos;";
+
+class SinglePage : public sigtest::SigTest {
+protected:
+    void SetUp() override {
+        SigTest::SetUp();
+        ResetToolkitSuites();
+        ui::FailureHandler() = [](const std::string&) {};
+        ForgetSigLayerCertificatesShown();
+    }
+    void TearDown() override {
+        ui::FailureHandler() = nullptr;
+        SetContactImporter(nullptr);
+        SetImportHandlerChooser(nullptr);
+        ResetToolkitSuites();
+        SigTest::TearDown();
+    }
+    // Runs the dialog with the actions; the picture taken first, and the exit action.
+    std::string Picture(FakeSource& source, ui::Script script, int32_t* exit = nullptr) {
+        const size_t shots = ui::Snapshots().size();
+        ui::SetScript(std::move(script));
+        const int32_t action = RunRtkSigPropDialog(source);
+        if (exit) *exit = action;
+        return ui::Snapshots().size() > shots ? ui::Snapshots()[shots].svg : "";
+    }
+    static ui::Script Look(std::vector<std::function<void(ui::Script&)>> more = {}) {
+        ui::Script s;
+        s.Dialog("rtkSigProp").Snapshot();
+        for (auto& m : more)
+            m(s);
+        s.Press(ItemRef::Code("Okay"));
+        return s;
+    }
+};
+
+TEST_F(SinglePage, ASignatureOfTheSignatureLayerLosesTheRevisionSection) {
+    FakeSource inDocument;
+    inDocument.inDocument = true;
+    inDocument.revision = 1;
+    inDocument.revisions = 2;
+    const std::string full = Picture(inDocument, Look());
+    FakeSource data;
+    const std::string fitted = Picture(data, Look());
+    ASSERT_NE(BoxOf(full, kRevC).y, -1);
+    EXPECT_EQ(BoxOf(fitted, kRevC).y, -1);
+    const Box ok = BoxOf(full, "1"), moved = BoxOf(fitted, "1");
+    EXPECT_EQ(moved.y, BoxOf(full, kRevC).y);
+    EXPECT_EQ(moved.x, ok.x);
+    EXPECT_EQ(HeightOf(fitted), HeightOf(full) - (ok.y - BoxOf(full, kRevC).y));
+    EXPECT_EQ(ui::Failures().size(), 0u);
+}
+
+TEST_F(SinglePage, TheValidityFollowsDsAndDigestAndRevBTheRevision) {
+    struct Case {
+        const char* what;
+        int32_t ds, digest, revision, revisions;
+        std::string validity;
+        bool certificates, revB;
+    } cases[] = {
+        {"ds 0", 0, 0, 2, 3, Str("IDS_SIGNOTE_NOTLOADED"), false, true},
+        {"ds 1", 1, 0, 2, 3, Str("IDS_SIGNOTE_NOTLOADED"), false, true},
+        {"evaluated, revision 2 of 3", 2, 0, 2, 3, "The fake signature is valid.", true, true},
+        {"digest 5", 2, 5, 2, 3, "The fake signature is valid.", false, true},
+        {"revision 3 of 3", 2, 0, 3, 3, "The fake signature is valid.", true, false},
+        {"revision unknown", 2, 0, 0, 3, "The fake signature is valid.", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSource s;
+        s.inDocument = true;
+        s.ds = c.ds;
+        s.digest = c.digest;
+        s.revision = c.revision;
+        s.revisions = c.revisions;
+        const std::string path = Path("validity.txt");
+        const std::string svg = Picture(
+            s, Look({[&](ui::Script& sc) { sc.Dump(ItemRef::Code("ValT"), path); }}));
+        EXPECT_EQ(Slurp(path), c.validity);
+        EXPECT_EQ(Disabled(svg, "&apos;cert&apos;"), !c.certificates);
+        EXPECT_EQ(Disabled(svg, "&apos;impo&apos;"), !c.certificates);
+        EXPECT_EQ(Disabled(svg, "&apos;RevB&apos;"), !c.revB);
+    }
+}
+
+TEST_F(SinglePage, ButtonsLeaveValidateShowAndImport) {
+    FakeSource s;
+    s.inDocument = true;
+    s.revision = 1;
+    s.revisions = 2;
+    int32_t exit = -1;
+    Picture(s, ui::Script().Dialog("rtkSigProp").Snapshot().Press(ItemRef::Code("RevB")), &exit);
+    EXPECT_EQ(exit, 3);
+    Picture(s, ui::Script().Dialog("rtkSigProp").Snapshot().Press(ItemRef::Code("LegB")), &exit);
+    EXPECT_EQ(exit, 2);
+    Picture(s, Look({[](ui::Script& sc) {
+                sc.Press(ItemRef::Code("ValB")).Press(ItemRef::Code("cert"));
+            }}),
+            &exit);
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(s.validations, 1);
+    ASSERT_EQ(SigLayerCertificatesShown().size(), 1u);
+    EXPECT_EQ(SigLayerCertificatesShown()[0].der, "certificate");
+
+    // No handler takes contacts: the feature is reported and the dialog stays open.
+    const size_t alerts = ui::Alerts().size();
+    ui::Script none = Look({[](ui::Script& sc) { sc.Press(ItemRef::Code("impo")); }});
+    none.Alert(Str("IDS_ErrFeatureNotSupported"), true).Button(1);
+    Picture(s, none);
+    ASSERT_GT(ui::Alerts().size(), alerts);
+    EXPECT_NE(ui::Alerts().back().message.find(Str("IDS_ErrFeatureNotSupported")),
+              std::string::npos)
+        << ui::Alerts().back().message;
+
+    // A handler that takes contacts gets the certificates under "0" / "Certs".
+    static TarvSecurityHandlerRec importer{};
+    importer.getBoolProperty = HostCallback(reinterpret_cast<TarvProc>(
+        +[](void*, const char* name, int32_t) -> TarvBool32 {
+            return std::string(name) == "importContact";
+        }));
+    SetImportHandlerChooser([] { return &importer; });
+    std::string imported;
+    SetContactImporter([&](const TarvSecurityHandlerRec* h, CHxCab& list) {
+        EXPECT_EQ(h, &importer);
+        imported = std::to_string(list.GetCab("0").GetCab("Certs").GetBinary("0").Size());
+        return 1;
+    });
+    Picture(s, Look({[](ui::Script& sc) { sc.Press(ItemRef::Code("impo")); }}));
+    EXPECT_EQ(imported, "11");
+    for (auto& f : ui::Failures())
+        ADD_FAILURE() << f;
+}
+
+TEST_F(SinglePage, CodeTwoShowsTheCertificateWithoutTheDialog) {
+    FakeSource s;
+    ui::SetScript(ui::Script());
+    int32_t code = 2;
+    std::string shown;
+    ShowSinglePageProperties(s, code, [&](const HxUtil::CMemBlob& der) {
+        shown.assign(reinterpret_cast<const char*>(der.Data()), der.Size());
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(shown, "certificate");
+    EXPECT_EQ(ui::Failures().size(), 0u);
+}
+
+} // namespace

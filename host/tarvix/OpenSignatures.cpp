@@ -1,0 +1,172 @@
+// The viewer's signature steps.  properties asks the signature plug-in for the field's
+// properties as the viewer's command does (the follow-up action 1, or 2 for the legal notice)
+// and prints the action the handler came back with: 3 when it asked the viewer for the signed
+// version (TelvorHFT 26), which then opens the bytes up to the end of the signature's byte
+// range in a new window; 1 when the field was validated again (TelvorHFT 49); 0 otherwise.
+// validate validates the field as the user asks it and prints the choice of the validation
+// alert that the user pressed: 'Butt' 1, 'LegB' 2, 'Okay' or none 0.
+#include "OpenSignatures.h"
+
+#include "BundleRun.h"
+#include "Report.h"
+#include "Verify.h"
+#include "core/Host.h"
+#include "net/NetService.h"
+#include "pdf/QelHandles.h"
+#include "sig/ModPolicy.h"
+#include "sig/TelvorSigning.h"
+#include "ui/ScriptedUser.h"
+#include "view/ViewerDocs.h"
+
+#include <TarvSigProperties.h>
+#include <TarvTelvorCallbacks.h>
+#include <TarvViewDocHFT.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarvix {
+namespace {
+
+namespace ui = tarv::host::ui;
+
+struct StepField {
+    TarvPDDoc doc = nullptr;
+    TarvQelObj field{}, widget{};
+};
+
+std::string FindField(const std::string& name, StepField& f) {
+    TarvWyDoc front = tarv::host::view::FrontDocument();
+    if (!front) return "no document is open";
+    f.doc = Entry<TarvViewDoc::PDDocProc>("TarvView", TarvViewDoc::kPDDoc)(front);
+    f.field = tarv::host::sig::FieldByName(f.doc, name, &f.widget);
+    if (tarv::host::pdf::Decode(f.field).obj.kind != tarv::pdf::Kind::Dict)
+        return "the document has no field \"" + name + "\"";
+    return {};
+}
+
+// Writes bytes to a new file of the folder; answers its path, or "" after complaining.
+std::string WriteRevision(const std::string& folder, const std::string& bytes) {
+    std::string pattern = (folder.empty() ? std::string("/tmp") : folder) + "/revision-XXXXXX.pdf";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    int fd = mkstemps(path.data(), 4);
+    if (fd < 0) return {};
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return done == bytes.size() ? std::string(path.data()) : std::string();
+}
+
+// The viewer opens the field's signed revision in a new window; what it says of it.
+std::string OpenSignedRevision(const StepField& f, const SignatureOptions& o) {
+    namespace hp = tarv::host::pdf;
+    tarv::pdf::Document& pdf = *hp::DocRec(hp::PDRec(f.doc).qel).doc;
+    const tarv::pdf::Object* v = hp::Decode(f.field).obj.node->Find("V");
+    tarv::pdf::Object sig = v ? pdf.Resolve(*v) : tarv::pdf::Object::Null();
+    const int64_t end = sig.kind == tarv::pdf::Kind::Dict ? tarv::host::sig::SignedEndOf(pdf, sig) : -1;
+    if (end <= 0 || !pdf.Source() || static_cast<size_t>(end) > pdf.Source()->size())
+        return "the signed revision is not part of the file";
+    const std::string path =
+        WriteRevision(o.revisionFolder, std::string(pdf.Source()->View().substr(0, end)));
+    if (path.empty()) return "the signed revision cannot be written";
+    TarvPDDoc rev = OpenDocument(path);
+    tarv::host::view::ShowDocument(rev);
+    auto count = Entry<TarvTelvorField::RevisionCountProc>("TelvorPrivHFT",
+                                                           TarvTelvorField::kRevisionCount);
+    return "opened revision " + std::to_string(count(rev)) + " of " +
+           std::to_string(count(f.doc)) + " in a new window (" + path + ")";
+}
+
+// The first button of the validation alert the user pressed since event `from`.
+int AlertChoice(size_t from) {
+    const auto& events = ui::Events();
+    for (size_t i = from; i < events.size(); ++i) {
+        const std::string& e = events[i];
+        if (e.rfind("pressed 'Butt'", 0) == 0) return 1;
+        if (e.rfind("pressed 'LegB'", 0) == 0) return 2;
+        if (e.rfind("pressed 'Okay'", 0) == 0) return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool TakeSignatureOption(int argc, char** argv, int& i, SignatureOptions& o, int& status) {
+    const std::string a = argv[i];
+    if (a == "--online") {
+        o.online = true;
+        return true;
+    }
+    if (a != "--trust") return false;
+    if (i + 1 >= argc) {
+        Complain("the value of --trust is missing");
+        status = kExitUsage;
+        return true;
+    }
+    o.trustFiles.push_back(argv[++i]);
+    return true;
+}
+
+int ReadSignatureOptions(SignatureOptions& o) {
+    for (const std::string& file : o.trustFiles) {
+        std::string der, why;
+        if (!Readable(file, why) || !ReadCertificateDer(file, der)) {
+            Complain("cannot read the certificate " + file + ": " +
+                     (why.empty() ? "not a PEM certificate" : why));
+            return kExitHost;
+        }
+        o.trusted.push_back(der);
+    }
+    return 0;
+}
+
+void ApplySignatureOptions(const SignatureOptions& o) {
+    tarv::host::net::SetOnlineAccess(o.online);
+    PutRunTrust(o.trusted);
+}
+
+std::string RunSignatureStep(const ui::ViewerStep& step, const SignatureOptions& o) {
+    StepField f;
+    if (std::string why = FindField(step.name, f); !why.empty()) return why;
+    TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
+    if (!rec) return std::string("the signature handler ") + kDefaultHandlerName + " is not registered";
+    auto& host = tarv::host::Host::Get();
+    const std::string& name = step.name;
+    if (step.kind == ui::ViewerStep::Kind::Validate) {
+        if (!rec->validateField) return "the handler cannot validate fields";
+        const size_t from = ui::Events().size();
+        TarvCallbackProc<TarvTelvorValidateFieldProc>(rec->validateField)(
+            f.doc, f.field, f.widget, rec->nameAtom, nullptr, 1);
+        std::printf("%s: choice %d\n", name.c_str(), AlertChoice(from));
+        std::fflush(stdout);
+        return {};
+    }
+    if (!rec->runFollowUp) return "the handler shows no properties";
+    const uint64_t viewed = host.CallCount("TelvorHFT", TarvTelvorField::kShowFieldProperties);
+    const uint64_t validated = host.CallCount("TelvorHFT", TarvSigProperties::kValidateAgain);
+    TarvCallbackProc<TarvTelvorRunFollowUpProc>(rec->runFollowUp)(
+        f.doc, f.field, f.widget, rec->nameAtom, nullptr, step.legal ? 2 : 1);
+    std::string line;
+    if (host.CallCount("TelvorHFT", TarvTelvorField::kShowFieldProperties) != viewed) {
+        std::string what;
+        int rc = WithHostFrame([&] { return what = OpenSignedRevision(f, o), 0; },
+                               [](uint32_t code) { return Describe(code); });
+        if (rc) return "the signed revision did not open";
+        line = name + ": action 3: " + what;
+    } else if (host.CallCount("TelvorHFT", TarvSigProperties::kValidateAgain) != validated) {
+        line = name + ": action 1: validated again";
+    } else {
+        line = name + ": action 0";
+    }
+    std::printf("%s\n", ui::VisibleText(line).c_str());
+    std::fflush(stdout);
+    return {};
+}
+
+} // namespace tarvix
