@@ -1,7 +1,11 @@
 #include "WorkflowPages.h"
+#include "WorkflowPageKit.h"
 
 #include "DialogTexts.h"
 
+#include <HxPKI/Discovery.h>
+#include <HxPKI/Providers/FileAddWorkflow.h>
+#include <HxPKI/Providers/PKCS11Provider.h>
 #include <HxUtil/Exception.h>
 
 #include <algorithm>
@@ -16,8 +20,34 @@ std::vector<PageMaker>& Makers() {
 
 // Visits a step and makes the page of its type.  One exists per process; between calls it
 // holds no page.
-class UIWorkflowStepFactory : public HxUtil::CBase, public HxUtil::BaseVisitor {
+class UIWorkflowStepFactory : public HxUtil::CBase,
+                              public HxUtil::BaseVisitor,
+                              public HxUtil::Visitor<HxPKI::ChooseDiscoveryWorkflowStep>,
+                              public HxUtil::Visitor<HxPKI::ChooseFindLocationStep>,
+                              public HxUtil::Visitor<HxPKI::ChooseSelfSignedDestinationStep>,
+                              public HxUtil::Visitor<HxCrypt::SaveNewCredFileStep>,
+                              public HxUtil::Visitor<HxCrypt::SelectAndOpenCredFileStep>,
+                              public HxUtil::Visitor<HxPKI::SelectAndAddCredentialsStep>,
+                              public HxUtil::Visitor<HxPKI::CollectSelfSignedAttributesStep>,
+                              public HxUtil::Visitor<PKCS11::SelectAndOpenTokenStep>,
+                              public HxUtil::Visitor<HxCrypt::ChooseFileAddWorkflowStep>,
+                              public HxUtil::Visitor<HxCrypt::FinishFileAddWorkflowStep>,
+                              public HxUtil::Visitor<PKCS11::ChooseTokenAddWorkflowStep>,
+                              public HxUtil::Visitor<PKCS11::FinishTokenAddWorkflowStep> {
 public:
+    void Visit(HxPKI::ChooseDiscoveryWorkflowStep& s) override { Take(s, &MakeDiscoveryPage); }
+    void Visit(HxPKI::ChooseFindLocationStep& s) override { TakeIFace(s); }
+    void Visit(HxPKI::ChooseSelfSignedDestinationStep& s) override { TakeIFace(s); }
+    void Visit(HxCrypt::SaveNewCredFileStep& s) override { Take(s, &MakeSaveFilePage); }
+    void Visit(HxCrypt::SelectAndOpenCredFileStep& s) override { Take(s, &MakeOpenFilePage); }
+    void Visit(HxPKI::SelectAndAddCredentialsStep& s) override { TakeFinish(s); }
+    void Visit(HxPKI::CollectSelfSignedAttributesStep& s) override { Take(s, &MakeCertSpecPage); }
+    void Visit(PKCS11::SelectAndOpenTokenStep& s) override { Take(s, &MakeTokenPage); }
+    void Visit(HxCrypt::ChooseFileAddWorkflowStep& s) override { TakeIFace(s); }
+    void Visit(HxCrypt::FinishFileAddWorkflowStep& s) override { TakeFinish(s); }
+    void Visit(PKCS11::ChooseTokenAddWorkflowStep& s) override { TakeIFace(s); }
+    void Visit(PKCS11::FinishTokenAddWorkflowStep& s) override { TakeFinish(s); }
+
     std::unique_ptr<UIWorkflowStep> Make(HxUtil::Workflow& workflow,
                                          std::unique_ptr<HxUtil::IWorkflowStep>& step) {
         workflow_ = &workflow;
@@ -29,6 +59,20 @@ public:
     }
 
 private:
+    // The visited step leaves the caller's hands for its page.
+    template <class Step, class Maker> void Take(Step& step, Maker make) {
+        (void)step_->release();
+        result_ = make(*workflow_, std::unique_ptr<Step>(&step));
+    }
+    template <class Step> void TakeIFace(Step& step) {
+        Take(step, static_cast<WorkflowPagePtr (*)(HxUtil::Workflow&, std::unique_ptr<Step>)>(
+                       &MakeIFacePage));
+    }
+    template <class Step> void TakeFinish(Step& step) {
+        Take(step, static_cast<WorkflowPagePtr (*)(HxUtil::Workflow&, std::unique_ptr<Step>)>(
+                       &MakeFinishPage));
+    }
+
     HxUtil::Workflow* workflow_ = nullptr;
     std::unique_ptr<HxUtil::IWorkflowStep>* step_ = nullptr;
     std::unique_ptr<UIWorkflowStep> result_;
