@@ -66,7 +66,7 @@ const char kSignUsage[] =
     "                   [--password-file F | --password-env VAR]\n"
     "                   [--field NAME | --rect PAGE:X1,Y1,X2,Y2] [--certify 1|2|3]\n"
     "                   [--reason T] [--format F] [--digest D] [--tsa URL] [--appearance N]\n"
-    "                   [--bundle DIR] [--script FILE]\n"
+    "                   [--bundle DIR] [--script FILE] [--snapshots DIR]\n"
     "\n"
     "Signs IN.pdf with the default security handler and writes the signed document to OUT.pdf\n"
     "(IN.pdf is left as it is; OUT.pdf is written only when the signature is in).\n"
@@ -87,6 +87,7 @@ const char kSignUsage[] =
     "  --tsa URL             the time-stamp server\n"
     "  --appearance N        the saved appearance N\n"
     "  --script FILE         the scripted user answers the dialogs (else nothing is interactive)\n"
+    "  --snapshots DIR       write an SVG picture of every dialog shown into DIR\n"
     "Exit status: 0 signed, 1 refused (with the handler's reason), 2 a wrong command line,\n"
     "3 a file cannot be read or written.\n";
 

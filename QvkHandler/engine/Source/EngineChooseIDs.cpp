@@ -91,6 +91,15 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
         }
         std::optional<HxPKI::Credential> chosen =
             ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
+        // Without an ID to sign with, a user may add one first.
+        if (!chosen && uiAllowed && AddDigitalIDWizard()) {
+            DirectDigitalIDs collection(*this, false);
+            const CCredConstraints none;
+            const ICredConstraints& filter =
+                constraints_ ? *constraints_ : static_cast<const ICredConstraints&>(none);
+            if (collection.AddDigitalID(filter))
+                chosen = ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
+        }
         if (!chosen) ThrowGeneral("IDS_ErrNoSelection", __LINE__);
         currentID_ = std::make_unique<HxPKI::Credential>(*chosen);
         currentID_->Object().PrepareLogin(true);

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CHxCab;
+class CQvkHandlerEngineImpl;
 class ICredConstraints;
 
 namespace QvkHandler {
@@ -52,6 +53,12 @@ public:
 // The chooser in force (not owned), or null: an interactive choice then chooses nothing.
 void SetCredentialChooser(ICredentialChooser* chooser);
 ICredentialChooser* CredentialChooser();
+
+// The add-digital-ID wizard over the engine's context: true when the user finished it.  Null
+// (none installed): adding a digital ID answers false.
+using AddDigitalIDProc = bool (*)(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter);
+void SetAddDigitalIDWizard(AddDigitalIDProc wizard);
+AddDigitalIDProc AddDigitalIDWizard();
 
 // Shows a URL in a dialog when no browser can open it.  Null: nothing is shown.
 using URLDisplayProc = void (*)(const std::string& url);
