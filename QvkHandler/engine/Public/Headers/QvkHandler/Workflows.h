@@ -11,6 +11,7 @@
 #include <HxPKI/Credential.h>
 #include <HxUtil/MemBlob.h>
 
+#include <TarvDialogSuites.h>
 #include <TarvPDModelHFT.h>
 
 #include <cstddef>
@@ -119,6 +120,9 @@ bool OpenURLInBrowser(const CUIContext& context, const std::string& url);
 // Inside a web browser the host's web link opens url ("_blank"); otherwise the URL display
 // dialog shows it.  The answer of the host's web link, or true after the dialog.
 bool QvkHandlerWorkflows_OpenURL(const std::string& url);
+// A host picture of the bytes of a PNG image, or null when they do not decode as one.
+TarvRtkIcon MakePictureFromImageData(const HxUtil::IConstMem& bytes);
+
 // Whether the host runs inside a web browser (its main bundle's information has the number
 // "PDFViewerVersion"); asked once and kept.
 bool HostRunsInBrowser();
