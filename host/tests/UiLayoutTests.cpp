@@ -117,6 +117,33 @@ TEST(UiLayout, FunctionsMeasureTextsAndTakeTheLarger) {
     }
 }
 
+// An edit text with PopupEdit is a text-edit pop-up: typed text and a list of entries.
+TEST(UiLayout, AnEditTextWithAPopUpListIsATextEditPopUp) {
+    Suites s = Boot();
+    s.AddText(200009, "dialog(){ edit_text(item_id: 'url ', PopupEdit: true, width: 140);"
+                      " edit_text(item_id: 'name', PopupEdit: false); }");
+    TarvRtkDialog d = s.Create(200009);
+    ASSERT_NE(d, nullptr);
+    auto type = [&](const char* code) {
+        return std::string(SuiteEntry<TarvRtkItemSuite::GetTypeNameProc>(
+            s.item, TarvRtkItemSuite::kGetTypeName)(
+            s.ItemById(d, TarvFourCC(*reinterpret_cast<const char(*)[5]>(code)))));
+    };
+    EXPECT_EQ(type("url "), TarvItemType::kTextEditPopup);
+    EXPECT_EQ(type("name"), TarvItemType::kTextEdit);
+    EXPECT_NE(SuiteEntry<TarvRtkItemSuite::GetListProc>(s.item, TarvRtkItemSuite::kGetList)(
+                  s.ItemById(d, TarvFourCC("url "))),
+              nullptr);
+    s.Destroy(d);
+    // The attribute belongs to edit texts only.
+    s.AddText(200010, "dialog(){ static_text(PopupEdit: true); }");
+    ui::FailureHandler() = [](const std::string&) {};
+    EXPECT_EQ(s.Create(200010), nullptr);
+    ASSERT_EQ(ui::Failures().size(), 1u);
+    EXPECT_NE(ui::Failures()[0].find("has no attribute \"PopupEdit\""), std::string::npos);
+    ui::FailureHandler() = nullptr;
+}
+
 TEST(UiLayout, NamesOfStringResourcesShowTheirTexts) {
     Suites s = Boot();
     tarv::host::os::ResourceManager::Get().SetPluginBundle(
