@@ -1,4 +1,5 @@
 #include "WorkflowPages.h"
+#include "RoamingPages.h"
 #include "WorkflowPageKit.h"
 
 #include "DialogTexts.h"
@@ -33,7 +34,9 @@ class UIWorkflowStepFactory : public HxUtil::CBase,
                               public HxUtil::Visitor<HxCrypt::ChooseFileAddWorkflowStep>,
                               public HxUtil::Visitor<HxCrypt::FinishFileAddWorkflowStep>,
                               public HxUtil::Visitor<PKCS11::ChooseTokenAddWorkflowStep>,
-                              public HxUtil::Visitor<PKCS11::FinishTokenAddWorkflowStep> {
+                              public HxUtil::Visitor<PKCS11::FinishTokenAddWorkflowStep>,
+                              public HxUtil::Visitor<RC::GetNewServerURLStep>,
+                              public HxUtil::Visitor<HxAuth::PlainAuthWorkflowStep> {
 public:
     void Visit(HxPKI::ChooseDiscoveryWorkflowStep& s) override { Take(s, &MakeDiscoveryPage); }
     void Visit(HxPKI::ChooseFindLocationStep& s) override { TakeIFace(s); }
@@ -47,6 +50,8 @@ public:
     void Visit(HxCrypt::FinishFileAddWorkflowStep& s) override { TakeFinish(s); }
     void Visit(PKCS11::ChooseTokenAddWorkflowStep& s) override { TakeIFace(s); }
     void Visit(PKCS11::FinishTokenAddWorkflowStep& s) override { TakeFinish(s); }
+    void Visit(RC::GetNewServerURLStep& s) override { Take(s, &MakeServerURLPage); }
+    void Visit(HxAuth::PlainAuthWorkflowStep& s) override { Take(s, &MakePlainAuthPage); }
 
     std::unique_ptr<UIWorkflowStep> Make(HxUtil::Workflow& workflow,
                                          std::unique_ptr<HxUtil::IWorkflowStep>& step) {

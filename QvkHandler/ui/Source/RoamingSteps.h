@@ -1,0 +1,75 @@
+// What the roaming login pages need of the roaming-credential and authentication libraries:
+// the server-address step, the plain-login step, the SASL exchange of the login in progress
+// (found in the workflow's store) with its property cabinet, and the server's presentation
+// data kept in that cabinet under "RC_AuthExtraInfo".  The libraries implement the steps;
+// until then tests put in steps of their own.
+#pragma once
+#include <HxUtil/Base.h>
+#include <HxUtil/Cab.h>
+#include <HxUtil/MemBlob.h>
+#include <HxUtil/Text.h>
+#include <HxUtil/VirtualDestructor.h>
+#include <HxUtil/Workflow.h>
+
+namespace RC {
+
+// The signing server's presentation data for its login pages.
+class AuthExtraInfo : public HxUtil::VirtualDestructor {
+public:
+    AuthExtraInfo() : imageData(64, 64) {}
+    AuthExtraInfo(const AuthExtraInfo&) = default;
+    AuthExtraInfo& operator=(const AuthExtraInfo&) = default;
+
+    HxUtil::CText enrollmentURL, authServerURL, authURL, authServerHost, imageFormat;
+    HxUtil::CMemBlob imageData;
+    HxUtil::CText headerText, managementURL;
+};
+constexpr const char* kAuthExtraInfoKey = "RC_AuthExtraInfo";
+
+class GetNewServerURLStep : public HxUtil::CBase, public HxUtil::IWorkflowStep {
+public:
+    void Accept(HxUtil::BaseVisitor& v) override { HxUtil::AcceptAs<GetNewServerURLStep>(*this, v); }
+    void Accept(HxUtil::BaseVisitor& v) const override {
+        HxUtil::AcceptAs<const GetNewServerURLStep>(*this, v);
+    }
+    virtual HxUtil::CText getURL() const = 0;
+    virtual HxUtil::CText getFriendlyName() const = 0;
+    virtual void setURL(const HxUtil::IConstText& url) = 0;
+    virtual void setFriendlyName(const HxUtil::IConstText& name) = 0;
+};
+
+// Reasons the server-address step refuses.
+constexpr const char* kReasonEmptyURL = "EMPTY_URL";
+constexpr const char* kReasonNameDupe = "NAME_DUPE";
+
+} // namespace RC
+
+namespace HxAuth {
+
+// The login conversation in progress, as its pages read it: its property cabinet.
+class SASLExchange : public HxUtil::VirtualDestructor {
+public:
+    HxUtil::CCab& Properties() { return properties_; }
+    // The exchange kept in the workflow's store, or null.
+    static SASLExchange* FromCab(HxUtil::Workflow& workflow) {
+        return dynamic_cast<SASLExchange*>(workflow.find("HXAUTH_SASL_EXCHANGE"));
+    }
+
+private:
+    HxUtil::CCab properties_;
+};
+
+class PlainAuthWorkflowStep : public HxUtil::CBase, public HxUtil::IWorkflowStep {
+public:
+    void Accept(HxUtil::BaseVisitor& v) override {
+        HxUtil::AcceptAs<PlainAuthWorkflowStep>(*this, v);
+    }
+    void Accept(HxUtil::BaseVisitor& v) const override {
+        HxUtil::AcceptAs<const PlainAuthWorkflowStep>(*this, v);
+    }
+    virtual void setUserName(const HxUtil::IConstText& user) = 0;
+    // The password stays in the step's wiped buffers.
+    virtual void setPassword(const HxUtil::IConstText& password) = 0;
+};
+
+} // namespace HxAuth
