@@ -3,6 +3,7 @@
 // reason) and the plain login (a known PLAIN user, the management and enrolment links only for
 // web addresses, the defaults without the server's data).
 #include "PromptTestSupport.h"
+#include "WizardTestSupport.h"
 
 #include "CSubPluginPrefs.h"
 #include "QvkHandlerGlobalPrefs.h"
@@ -12,17 +13,11 @@
 #include <deque>
 
 using namespace prompttest;
+using wizardtest::ItemIn;
 using ui::ItemRef;
 
 namespace {
 
-std::string ItemIn(const std::string& svg, const std::string& code) {
-    const std::string key = "data-id=\"&apos;" + code + "&apos;\"";
-    const size_t at = svg.find(key);
-    if (at == std::string::npos) return "";
-    const size_t next = svg.find("<g class=\"item\"", at);
-    return svg.substr(at, next == std::string::npos ? std::string::npos : next - at);
-}
 
 std::deque<HxUtil::StepValidation> gAnswers; // what the steps' validate answer, in turn
 std::vector<std::string> gSet;

@@ -2,16 +2,14 @@
 // opening page's choices (roaming never offered without its provider, the self-signed choice
 // off by preference, the short reason once), an existing file found with its password after a
 // wrong one, and the identity page's checks of e-mail addresses and names.
-#include "EngineTestSupport.h"
+#include "WizardTestSupport.h"
 
 #include "WorkflowDrivers.h"
 
 #include "CSubPluginPrefs.h"
 #include "CHxPathName.h"
 #include "CUtil.h"
-#include "ToolkitSuites.h"
 
-#include <HostTestUser.h>
 
 #include <HxPKI/Discovery.h>
 
@@ -19,19 +17,11 @@
 
 using namespace enginetest;
 using namespace sigtest;
-namespace ui = tarv::host::ui;
+using namespace wizardtest;
 using ui::ItemRef;
 
 namespace {
 
-// The part of a picture that draws the item (up to the next item).
-std::string ItemIn(const std::string& svg, const std::string& code) {
-    const std::string key = "data-id=\"&apos;" + code + "&apos;\"";
-    const size_t at = svg.find(key);
-    if (at == std::string::npos) return "";
-    const size_t next = svg.find("<g class=\"item\"", at);
-    return svg.substr(at, next == std::string::npos ? std::string::npos : next - at);
-}
 bool Disabled(const std::string& svg, const std::string& code) {
     return ItemIn(svg, code).find("data-disabled") != std::string::npos;
 }
@@ -39,24 +29,8 @@ bool Shows(const std::string& svg, const std::string& code, const std::string& t
     return ItemIn(svg, code).find(text) != std::string::npos;
 }
 
-class WizardPages : public EngineTest {
+class WizardPages : public WizardTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        ResetToolkitSuites();
-        ui::FailureHandler() = [](const std::string&) {};
-    }
-    void TearDown() override {
-        ui::FailureHandler() = nullptr;
-        ResetToolkitSuites();
-        EngineTest::TearDown();
-    }
-    static std::string Failures() {
-        std::string all;
-        for (const std::string& f : ui::Failures())
-            all += f + "\n";
-        return all;
-    }
     // The status of a discovery wizard run; found gets the IDs found.
     int32_t Run(ui::Script script, size_t* found = nullptr) {
         ui::SetScript(std::move(script));

@@ -1,14 +1,12 @@
 // The add-digital-ID wizard over the engine's providers under the scripted user: a new
 // self-signed ID in a new file (openssl reads it), an existing file opened with its password,
 // and a cancel that writes nothing.
-#include "EngineTestSupport.h"
+#include "WizardTestSupport.h"
 
 #include "WorkflowDrivers.h"
 
 #include "CSubPluginPrefs.h"
-#include "ToolkitSuites.h"
 
-#include <HostTestUser.h>
 
 #include <HxPKI/Discovery.h>
 #include <HxUtil/Text.h>
@@ -19,29 +17,13 @@
 
 using namespace enginetest;
 using namespace sigtest;
-namespace ui = tarv::host::ui;
+using namespace wizardtest;
 using ui::ItemRef;
 
 namespace {
 
-class WizardRoad : public EngineTest {
+class WizardRoad : public WizardTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        ResetToolkitSuites();
-        ui::FailureHandler() = [](const std::string&) {};
-    }
-    void TearDown() override {
-        ui::FailureHandler() = nullptr;
-        ResetToolkitSuites();
-        EngineTest::TearDown();
-    }
-    static std::string Failures() {
-        std::string all;
-        for (const std::string& f : ui::Failures())
-            all += f + "\n";
-        return all;
-    }
     // Runs the discovery wizard; the IDs found, or -1 when the run did not finish.
     int Run(bool compact = true) {
         WizardWorkflowDriver driver(&engine->Context(), "IDS_CDW_WIZARD_TITLE");

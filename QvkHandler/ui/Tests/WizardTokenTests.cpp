@@ -2,13 +2,11 @@
 // test's own): the interface page offers the device, the token pop-up lists both labels and
 // its details follow the choice, a wrong PIN keeps the page, the finish page lists the
 // token's certificate, and the token's objects are as they were (pkcs11-tool).
-#include "EngineTestSupport.h"
+#include "WizardTestSupport.h"
 
 #include "WorkflowDrivers.h"
 
-#include "ToolkitSuites.h"
 
-#include <HostTestUser.h>
 
 #include <HxPKI/Discovery.h>
 #include <HxPKI/Providers/PKCS11Provider.h>
@@ -19,27 +17,18 @@
 
 using namespace enginetest;
 using namespace sigtest;
-namespace ui = tarv::host::ui;
+using namespace wizardtest;
 using ui::ItemRef;
 
 namespace {
 
 constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
 
-std::string ItemIn(const std::string& svg, const std::string& code) {
-    const std::string key = "data-id=\"&apos;" + code + "&apos;\"";
-    const size_t at = svg.find(key);
-    if (at == std::string::npos) return "";
-    const size_t next = svg.find("<g class=\"item\"", at);
-    return svg.substr(at, next == std::string::npos ? std::string::npos : next - at);
-}
 
-class WizardTokens : public EngineTest {
+class WizardTokens : public WizardTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        ResetToolkitSuites();
-        ui::FailureHandler() = [](const std::string&) {};
+        WizardTest::SetUp();
         const auto tokens = scratch.Path() / "tokens";
         std::filesystem::create_directories(tokens);
         std::ofstream(scratch.Path() / "softhsm2.conf")
@@ -63,9 +52,7 @@ protected:
         }
     }
     void TearDown() override {
-        ui::FailureHandler() = nullptr;
-        ResetToolkitSuites();
-        EngineTest::TearDown();
+        WizardTest::TearDown();
         unsetenv("SOFTHSM2_CONF");
     }
     std::string Objects(const char* label) {
@@ -86,6 +73,7 @@ TEST_F(WizardTokens, ATokenIsChosenFromThePopUpAndOpenedWithItsPIN) {
         .Snapshot()
         .Tick(ItemRef::Label("PKCS#11 device"))
         .Press(ItemRef::Code("wzNX"))
+        .Select(ItemRef::Code("ppup"), "Token Alpha")
         .Snapshot()
         .Select(ItemRef::Code("ppup"), "Token Beta")
         .Snapshot()
@@ -104,6 +92,7 @@ TEST_F(WizardTokens, ATokenIsChosenFromThePopUpAndOpenedWithItsPIN) {
     const auto& shots = ui::Snapshots();
     ASSERT_EQ(shots.size(), 5u);
     EXPECT_NE(shots[0].svg.find("PKCS#11 device"), std::string::npos) << "the interface page";
+    // Both labels are in the pop-up (each can be chosen); the details follow the choice.
     const std::string popup = ItemIn(shots[1].svg, "ppup");
     EXPECT_NE(popup.find("Token Alpha"), std::string::npos) << popup;
     EXPECT_NE(ItemIn(shots[1].svg, "mnfr").find("SoftHSM"), std::string::npos);
