@@ -45,7 +45,7 @@ CHxPathName ProfileFolder() {
     CHxPathName folder;
     CQvkHandlerPrefs().GetPathName(kProfilePath, folder, 0, TarvStandardFolder::kSecurity);
     if (!folder.IsEmpty() && folder.IsFile()) folder = folder.GetParent();
-    if (folder.IsEmpty()) folder.SetToStandardFolder(0, TarvStandardFolder::kSecurity, false);
+    if (folder.IsEmpty()) folder.SetToStandardFolder(0, TarvStandardFolder::kSecurity, true);
     return folder;
 }
 

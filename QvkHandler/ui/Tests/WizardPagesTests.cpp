@@ -4,6 +4,7 @@
 // wrong one, and the identity page's checks of e-mail addresses and names.
 #include "WizardTestSupport.h"
 
+#include "DialogTexts.h"
 #include "WorkflowDrivers.h"
 
 #include "CSubPluginPrefs.h"
@@ -173,6 +174,107 @@ TEST_F(WizardPages, TheIdentityPageChecksAddressesAndNames) {
     EXPECT_EQ(Run(s), 2);
     EXPECT_NE(ItemIn(Shot(shots), "path").find(Path("Ann_Lee_Co.p12")), std::string::npos)
         << ItemIn(Shot(shots), "path");
+}
+
+// A path typed by hand after Browse is the one used.
+TEST_F(WizardPages, APathTypedAfterBrowseIsTheOneUsed) {
+    ui::Script s;
+    s.Dialog("#20142")
+        .Press(ItemRef::Code("wzNX"))
+        .Press(ItemRef::Code("brws"))
+        .Snapshot()
+        .Type(ItemRef::Code("path"), ids.Path("stranger.p12"))
+        .Type(ItemRef::Code("pwd_"), "stranger-pass")
+        .Press(ItemRef::Code("wzNX"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzNX"));
+    s.File("open").Choose(ids.Path("user.p12"));
+    size_t found = 0;
+    EXPECT_EQ(Run(s, &found), 0) << Failures();
+    EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(ui::Snapshots().size(), 2u);
+    EXPECT_NE(ItemIn(Shot(0), "path").find(ids.Path("user.p12")), std::string::npos)
+        << "Browse put its choice in the field";
+    EXPECT_NE(Shot(1).find("Engine Stranger"), std::string::npos) << "the typed file was opened";
+    EXPECT_EQ(Shot(1).find("Engine Test User"), std::string::npos);
+    ASSERT_FALSE(ui::FileDialogs().empty());
+    EXPECT_FALSE(ui::FileDialogs().front().folder.empty()) << "Browse starts in a folder";
+}
+
+// Saving onto an existing file asks once for the path, also after a refused password.
+TEST_F(WizardPages, OverwritingAFileIsAskedOnce) {
+    const std::string file = Path("old.p12");
+    WriteFile(file, "old bytes");
+    ui::Script s;
+    s.Dialog("#20142")
+        .Tick(ItemRef::Code("_ss_"))
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("Name"), "Ann")
+        .Type(ItemRef::Code("Emal"), "ann@example.com")
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("path"), file)
+        .Type(ItemRef::Code("pwd_"), "secret-pass")
+        .Type(ItemRef::Code("cpet"), "other-pass")
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("pwd_"), "secret-pass")
+        .Type(ItemRef::Code("cpet"), "secret-pass")
+        .Press(ItemRef::Code("wzNX"));
+    s.Alert("already exists").Button(1).Alert("do not match");
+    EXPECT_EQ(Run(s), 0) << Failures();
+    EXPECT_EQ(Failures(), "");
+    size_t asked = 0;
+    for (const ui::AlertShown& a : ui::Alerts())
+        asked += a.message.find("already exists") != std::string::npos;
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(Shell("openssl pkcs12 -in " + Quote(file) +
+                    " -legacy -passin pass:secret-pass -nokeys >/dev/null 2>&1")
+                  .status,
+              0)
+        << "the file holds the new ID";
+}
+
+// The offer of the Unicode fields: asked once, re-armed by turning "asci" on and off; an
+// accented name of the user's identity opens the page with them.
+TEST_F(WizardPages, TheUnicodeQuestionIsAskedOnceUntilTheBoxIsTurnedOff) {
+    ui::Script s;
+    s.Dialog("#20142")
+        .Tick(ItemRef::Code("_ss_"))
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("Name"), "Ann")
+        .Type(ItemRef::Code("Org "), "Caf\xC3\xA9")
+        .Type(ItemRef::Code("Emal"), "ann@example.com")
+        .Press(ItemRef::Code("wzNX"))
+        .Press(ItemRef::Code("wzNX"))
+        .Tick(ItemRef::Code("asci"))
+        .Untick(ItemRef::Code("asci"))
+        .Press(ItemRef::Code("wzNX"))
+        .Press(ItemRef::Code("wzCN"));
+    for (const char* a : {"Your identity", "The field Organization", "The field Organization",
+                          "Your identity", "The field Organization"})
+        s.Alert(a).Button(std::string(a) == "Your identity" ? 2 : 1);
+    EXPECT_EQ(Run(s), 2);
+    EXPECT_EQ(Failures(), "");
+    std::vector<std::string> kinds;
+    for (const ui::AlertShown& a : ui::Alerts())
+        kinds.push_back(a.message.find("Your identity") == 0 ? "question" : "error");
+    EXPECT_EQ(kinds, (std::vector<std::string>{"question", "error", "error", "question", "error"}));
+
+    ASSERT_TRUE(CUtil::SetIdentity(1, qvkui::Utf8Text("Zo\xC3\xAB"), false));
+    ui::Script accented;
+    accented.Dialog("#20142")
+        .Tick(ItemRef::Code("_ss_"))
+        .Press(ItemRef::Code("wzNX"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzNX"))
+        .Press(ItemRef::Code("wzCN"));
+    accented.Alert("Please enter a name.");
+    const size_t shots = ui::Snapshots().size();
+    EXPECT_EQ(Run(accented), 2);
+    EXPECT_EQ(Failures(), "");
+    const std::string shot = Shot(shots);
+    EXPECT_NE(ItemIn(shot, "ascN").find("Zo\xC3\xAB"), std::string::npos) << ItemIn(shot, "ascN");
+    EXPECT_EQ(ItemIn(shot, "Name").find("Zo"), std::string::npos);
+    EXPECT_FALSE(ItemIn(shot, "Uhdr").empty()) << "the Unicode fields are shown";
 }
 
 } // namespace
