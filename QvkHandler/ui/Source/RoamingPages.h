@@ -24,3 +24,6 @@ void RecordRecentServerURL(const std::string& url);
 
 WorkflowPagePtr MakeServerURLPage(HxUtil::Workflow& w, std::unique_ptr<RC::GetNewServerURLStep> s);
 WorkflowPagePtr MakePlainAuthPage(HxUtil::Workflow& w, std::unique_ptr<HxAuth::PlainAuthWorkflowStep> s);
+WorkflowPagePtr MakeQnAPage(HxUtil::Workflow& w, std::unique_ptr<HxAuth::QnAWorkflowStep> s);
+WorkflowPagePtr MakeEnrollChoicePage(HxUtil::Workflow& w,
+                                     std::unique_ptr<HxAuth::QnAEnrollChoiceWorkflowStep> s);

@@ -11,6 +11,9 @@
 #include <HxUtil/VirtualDestructor.h>
 #include <HxUtil/Workflow.h>
 
+#include <string>
+#include <vector>
+
 namespace RC {
 
 // The signing server's presentation data for its login pages.
@@ -70,6 +73,43 @@ public:
     virtual void setUserName(const HxUtil::IConstText& user) = 0;
     // The password stays in the step's wiped buffers.
     virtual void setPassword(const HxUtil::IConstText& password) = 0;
+};
+
+// One question of a question-and-answer login.
+class OneQnA {
+public:
+    virtual ~OneQnA() = default;
+    virtual HxUtil::CText getQuestion() const = 0;
+    // The answer is known in advance and may not be changed.
+    virtual bool isFixed() const = 0;
+    virtual void setAnswer(const HxUtil::IConstText& answer) = 0;
+    virtual HxUtil::CText getAnswer() const = 0;
+};
+
+// The server's questions; validate answers "MORE" when it has further ones.
+class QnAWorkflowStep : public HxUtil::CBase, public HxUtil::IWorkflowStep {
+public:
+    void Accept(HxUtil::BaseVisitor& v) override { HxUtil::AcceptAs<QnAWorkflowStep>(*this, v); }
+    void Accept(HxUtil::BaseVisitor& v) const override {
+        HxUtil::AcceptAs<const QnAWorkflowStep>(*this, v);
+    }
+    virtual std::string getHeader() const = 0; // 8-bit texts of the server
+    virtual std::string getFooter() const = 0;
+    // The questions in order, owned by the step.
+    virtual std::vector<OneQnA*> getQuestions() = 0;
+    virtual void clearQuestions() = 0;
+};
+constexpr const char* kReasonMore = "MORE";
+
+// Enrol on the server's web page, or go on at once.
+class QnAEnrollChoiceWorkflowStep : public HxUtil::CBase, public HxUtil::IWorkflowStep {
+public:
+    void Accept(HxUtil::BaseVisitor& v) override {
+        HxUtil::AcceptAs<QnAEnrollChoiceWorkflowStep>(*this, v);
+    }
+    void Accept(HxUtil::BaseVisitor& v) const override {
+        HxUtil::AcceptAs<const QnAEnrollChoiceWorkflowStep>(*this, v);
+    }
 };
 
 } // namespace HxAuth

@@ -36,7 +36,9 @@ class UIWorkflowStepFactory : public HxUtil::CBase,
                               public HxUtil::Visitor<PKCS11::ChooseTokenAddWorkflowStep>,
                               public HxUtil::Visitor<PKCS11::FinishTokenAddWorkflowStep>,
                               public HxUtil::Visitor<RC::GetNewServerURLStep>,
-                              public HxUtil::Visitor<HxAuth::PlainAuthWorkflowStep> {
+                              public HxUtil::Visitor<HxAuth::PlainAuthWorkflowStep>,
+                              public HxUtil::Visitor<HxAuth::QnAWorkflowStep>,
+                              public HxUtil::Visitor<HxAuth::QnAEnrollChoiceWorkflowStep> {
 public:
     void Visit(HxPKI::ChooseDiscoveryWorkflowStep& s) override { Take(s, &MakeDiscoveryPage); }
     void Visit(HxPKI::ChooseFindLocationStep& s) override { TakeIFace(s); }
@@ -52,6 +54,8 @@ public:
     void Visit(PKCS11::FinishTokenAddWorkflowStep& s) override { TakeFinish(s); }
     void Visit(RC::GetNewServerURLStep& s) override { Take(s, &MakeServerURLPage); }
     void Visit(HxAuth::PlainAuthWorkflowStep& s) override { Take(s, &MakePlainAuthPage); }
+    void Visit(HxAuth::QnAWorkflowStep& s) override { Take(s, &MakeQnAPage); }
+    void Visit(HxAuth::QnAEnrollChoiceWorkflowStep& s) override { Take(s, &MakeEnrollChoicePage); }
 
     std::unique_ptr<UIWorkflowStep> Make(HxUtil::Workflow& workflow,
                                          std::unique_ptr<HxUtil::IWorkflowStep>& step) {

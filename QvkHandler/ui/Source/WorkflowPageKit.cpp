@@ -52,7 +52,7 @@ int32_t Ask(const char* titleKey, std::initializer_list<const char*> messageKeys
     if (titleKey) AlertSetTitleFromID(a, StringTableNumber(titleKey));
     AlertSetMessage(a, message.Text(), false);
     AlertSetButtonLabelFromID(a, 1, StringTableNumber(yesKey));
-    AlertSetButtonLabelFromID(a, 2, StringTableNumber(noKey));
+    if (noKey) AlertSetButtonLabelFromID(a, 2, StringTableNumber(noKey));
     return AlertShow(a, nullptr);
 }
 

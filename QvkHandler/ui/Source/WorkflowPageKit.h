@@ -29,7 +29,7 @@ bool Refuse(const char* messageKey);
 // One-button alert with a text of the caller's.
 void AlertText(const CHxText& message);
 // An alert with the texts of the strings one after another and Yes and No (or the given
-// labels): the button pressed, 1 for the first.
+// labels; no second button without noKey): the button pressed, 1 for the first.
 int32_t Ask(const char* titleKey, std::initializer_list<const char*> messageKeys, int32_t icon,
             const char* yesKey = "IDS_Yes", const char* noKey = "IDS_No");
 
