@@ -27,3 +27,4 @@ WorkflowPagePtr MakePlainAuthPage(HxUtil::Workflow& w, std::unique_ptr<HxAuth::P
 WorkflowPagePtr MakeQnAPage(HxUtil::Workflow& w, std::unique_ptr<HxAuth::QnAWorkflowStep> s);
 WorkflowPagePtr MakeEnrollChoicePage(HxUtil::Workflow& w,
                                      std::unique_ptr<HxAuth::QnAEnrollChoiceWorkflowStep> s);
+WorkflowPagePtr MakeArcotIDPage(HxUtil::Workflow& w, std::unique_ptr<HxAuth::ArcotIDWorkflowStep> s);

@@ -4,6 +4,7 @@
 // data kept in that cabinet under "RC_AuthExtraInfo".  The libraries implement the steps;
 // until then tests put in steps of their own.
 #pragma once
+#include <HxCrypt/Cert.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
@@ -74,6 +75,34 @@ public:
     // The password stays in the step's wiped buffers.
     virtual void setPassword(const HxUtil::IConstText& password) = 0;
 };
+
+// The choice of an ArcotID soft-token ID and its password; IDs are picked up or renewed
+// from the server.
+class ArcotIDWorkflowStep : public HxUtil::CBase, public HxUtil::IWorkflowStep {
+public:
+    void Accept(HxUtil::BaseVisitor& v) override {
+        HxUtil::AcceptAs<ArcotIDWorkflowStep>(*this, v);
+    }
+    void Accept(HxUtil::BaseVisitor& v) const override {
+        HxUtil::AcceptAs<const ArcotIDWorkflowStep>(*this, v);
+    }
+    virtual HxUtil::CText getSelectedID() const = 0;
+    virtual bool hasIDChoice() const = 0;
+    virtual bool canPickUpID() const = 0;
+    virtual bool canShowCertificate() const = 0;
+    // The reason of the login, empty for none.
+    virtual HxUtil::CText getMessage() const = 0;
+    // The certificate of the selected ID.
+    virtual HxCrypt::CCert getCertificate() const = 0;
+    // The display names of the IDs, in order.
+    virtual std::vector<HxUtil::CText> getIDs() const = 0;
+    virtual void setSelectedID(const HxUtil::IConstText& name) = 0;
+    virtual void setPassword(const HxUtil::IConstText& password) = 0;
+    // Picks up a new ID (pickUp) or renews the named one; true when one was obtained.
+    virtual bool pickUpOrRenewID(const HxUtil::IConstText& name, HxUtil::Workflow& workflow,
+                                 bool pickUp) = 0;
+};
+constexpr const char* kReasonArcotIDRenewed = "ArcotIDRenewed";
 
 // One question of a question-and-answer login.
 class OneQnA {

@@ -38,7 +38,8 @@ class UIWorkflowStepFactory : public HxUtil::CBase,
                               public HxUtil::Visitor<RC::GetNewServerURLStep>,
                               public HxUtil::Visitor<HxAuth::PlainAuthWorkflowStep>,
                               public HxUtil::Visitor<HxAuth::QnAWorkflowStep>,
-                              public HxUtil::Visitor<HxAuth::QnAEnrollChoiceWorkflowStep> {
+                              public HxUtil::Visitor<HxAuth::QnAEnrollChoiceWorkflowStep>,
+                              public HxUtil::Visitor<HxAuth::ArcotIDWorkflowStep> {
 public:
     void Visit(HxPKI::ChooseDiscoveryWorkflowStep& s) override { Take(s, &MakeDiscoveryPage); }
     void Visit(HxPKI::ChooseFindLocationStep& s) override { TakeIFace(s); }
@@ -56,6 +57,7 @@ public:
     void Visit(HxAuth::PlainAuthWorkflowStep& s) override { Take(s, &MakePlainAuthPage); }
     void Visit(HxAuth::QnAWorkflowStep& s) override { Take(s, &MakeQnAPage); }
     void Visit(HxAuth::QnAEnrollChoiceWorkflowStep& s) override { Take(s, &MakeEnrollChoicePage); }
+    void Visit(HxAuth::ArcotIDWorkflowStep& s) override { Take(s, &MakeArcotIDPage); }
 
     std::unique_ptr<UIWorkflowStep> Make(HxUtil::Workflow& workflow,
                                          std::unique_ptr<HxUtil::IWorkflowStep>& step) {
