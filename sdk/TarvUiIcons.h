@@ -34,8 +34,12 @@ enum Entry : unsigned {
     // (icon made by entry 520) -> the icon picture buttons show for it, the same one each time;
     // null for null.  Another icon raises kTarvUiErrParameter.
     kButtonIcon = 767,
+    // (bytes, length) -> a new icon of the PNG image the bytes hold, or null when they do not
+    // decode as one.
+    kIconFromImageData = 768,
 };
 using IconFromImagesProc = TarvRtkIcon (*)(int32_t kind, const TarvIconSource* entries,
                                            int32_t count);
 using ButtonIconProc = TarvRtkIcon (*)(TarvRtkIcon image);
+using IconFromImageDataProc = TarvRtkIcon (*)(const void* bytes, int32_t length);
 } // namespace TarvUiIcons

@@ -143,6 +143,8 @@ bool TakeCommon(const std::string& a, const char* value, Common& c) {
         c.bundle = value;
     else if (a == "--script")
         c.script = value;
+    else if (a == "--snapshots")
+        c.snapshots = value;
     else
         return false;
     return true;
@@ -229,6 +231,10 @@ int RunWithBundle(const Common& c, const std::function<int()>& body) {
     if (!ProfileUsable()) return kExitUsage;
     tarv::host::Host::Reset();
     if (int rc = PrepareUser(c.script); rc >= 0) return rc;
+    if (!c.snapshots.empty()) {
+        if (!UsableFolder(c.snapshots)) return kExitUsage;
+        tarv::host::ui::SetSnapshotFolder(c.snapshots);
+    }
     int rc = kExitFailed;
     int frame = WithHostFrame(
         [&] {

@@ -49,9 +49,11 @@ std::string Describe(uint32_t code);
 
 struct Common {
     std::string in, out, bundle = TARVIX_DEFAULT_BUNDLE, script;
+    // The folder of the pictures of the dialogs shown (none when empty).
+    std::string snapshots;
 };
 
-// Reads the command line: IN, -o, --bundle, --script and the command's own options (own answers
+// Reads the command line: IN, -o, --bundle, --script, --snapshots and the command's own options (own answers
 // false for an option it does not know).  Answers -1 to go on, or the exit status.
 int ParseArguments(int argc, char** argv, const char* usage, Common& c,
                    const std::function<bool(const std::string&, const char*)>& own);

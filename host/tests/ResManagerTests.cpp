@@ -240,7 +240,7 @@ TEST_F(Res, AccessSuiteHandsOutThePluginsStrings) {
     EXPECT_EQ(RaiseOf([&] { load(reinterpret_cast<TarvResMapRef>(&t), "IDS_Yes", t); }),
               kTarvResErrHandle);
     load(map, "IDS_COUNTRY_CI", t);
-    EXPECT_EQ(Utf8(t), "Cote d'Ivoire");
+    EXPECT_EQ(Utf8(t), "CI - Cote d'Ivoire");
     text::DestroyText(t);
 
     EXPECT_EQ(release(TarvAccessSuite::kName, TarvAccessSuite::kVersion), 0);

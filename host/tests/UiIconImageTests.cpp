@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,13 @@ std::string Png(uint32_t w, uint32_t h) {
         for (int shift : {24, 16, 8, 0})
             s += static_cast<char>((v >> shift) & 0xFF);
     return s + std::string(5, '\0');
+}
+
+uint32_t BigEndian(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<unsigned char>(s[at + i]);
+    return v;
 }
 
 class UiIconImages : public textdate::FramedHost {
@@ -114,6 +124,31 @@ TEST_F(UiIconImages, OneButtonIconPerImage) {
     EXPECT_EQ(RaisedBy([&] { Button(button); }), kTarvUiErrParameter);
     int stale = 0;
     EXPECT_EQ(RaisedBy([&] { Button(reinterpret_cast<TarvRtkIcon>(&stale)); }), kTarvUiErrHandle);
+}
+
+// A picture from the bytes of a PNG image (768): the whole image must decode with libpng.
+TEST_F(UiIconImages, APictureFromImageDataDecodesTheWholeImage) {
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+                         "bundle" / "Resources" / "PNGI" / "1.png",
+                     std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(png.size(), 64u);
+    auto make = [](const std::string& bytes) {
+        return Entry<TarvUiIcons::IconFromImageDataProc>("TarvViewUserInterface",
+                                                         TarvUiIcons::kIconFromImageData)(
+            bytes.data(), static_cast<int32_t>(bytes.size()));
+    };
+    TarvRtkIcon icon = make(png);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(IconOf(icon).name, "image " + std::to_string(BigEndian(png, 16)) + "x" +
+                                     std::to_string(BigEndian(png, 20)));
+    EXPECT_EQ(IconOf(icon).imageKind, kTarvIconImagePNG);
+    for (const std::string& bad : {std::string(), std::string("GIF89a not a png"), Png(24, 16),
+                                   png.substr(0, png.size() / 2)})
+        EXPECT_EQ(make(bad), nullptr) << bad.size();
+    EXPECT_EQ(Entry<TarvUiIcons::IconFromImageDataProc>("TarvViewUserInterface",
+                                                        TarvUiIcons::kIconFromImageData)(nullptr, 4),
+              nullptr);
 }
 
 } // namespace

@@ -87,6 +87,63 @@ TEST(UiLayout, ParametersWrittenInFrontOfATextAreItsVariables) {
     s.Destroy(d);
 }
 
+// The functions measure as the layout rules do: 7 pixels a character; a name of a string
+// resource measures its text.
+TEST(UiLayout, FunctionsMeasureTextsAndTakeTheLarger) {
+    [[maybe_unused]] Suites s = Boot();
+    tarv::host::os::ResourceManager::Get().SetPluginBundle(
+        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "bundle")
+            .string());
+    struct Case {
+        const char* expr;
+        int64_t width;
+    } cases[] = {{"max_char_width()", 7},
+                 {"zstring_width(zstring: 'abcd')", 28},
+                 {"zstring_width(zstring: '$$$IDS_BED_Less') + 2", 7 * 7 + 2},
+                 {"max(3, max_char_width() * 2)", 14},
+                 {"max(10 - 1, 4)", 9},
+                 {"max(zstring_width(zstring: ''), -5)", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        ui::LayoutText parsed =
+            ui::ParseLayout(std::string("w = ") + c.expr + "; dialog(){ view(width: w); }");
+        EXPECT_EQ(parsed.variables.at("w").number, c.width);
+    }
+    for (const char* bad : {"maximum(1, 2)", "max(1)", "max('a', 2)", "zstring_width('a')",
+                            "zstring_width(zstring: 3)", "max_char_width(1)"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ui::ParseLayout(std::string("dialog(){ view(width: ") + bad + "); }"),
+                     ui::LayoutError);
+    }
+}
+
+// An edit text with PopupEdit is a text-edit pop-up: typed text and a list of entries.
+TEST(UiLayout, AnEditTextWithAPopUpListIsATextEditPopUp) {
+    Suites s = Boot();
+    s.AddText(200009, "dialog(){ edit_text(item_id: 'url ', PopupEdit: true, width: 140);"
+                      " edit_text(item_id: 'name', PopupEdit: false); }");
+    TarvRtkDialog d = s.Create(200009);
+    ASSERT_NE(d, nullptr);
+    auto type = [&](const char* code) {
+        return std::string(SuiteEntry<TarvRtkItemSuite::GetTypeNameProc>(
+            s.item, TarvRtkItemSuite::kGetTypeName)(
+            s.ItemById(d, TarvFourCC(*reinterpret_cast<const char(*)[5]>(code)))));
+    };
+    EXPECT_EQ(type("url "), TarvItemType::kTextEditPopup);
+    EXPECT_EQ(type("name"), TarvItemType::kTextEdit);
+    EXPECT_NE(SuiteEntry<TarvRtkItemSuite::GetListProc>(s.item, TarvRtkItemSuite::kGetList)(
+                  s.ItemById(d, TarvFourCC("url "))),
+              nullptr);
+    s.Destroy(d);
+    // The attribute belongs to edit texts only.
+    s.AddText(200010, "dialog(){ static_text(PopupEdit: true); }");
+    ui::FailureHandler() = [](const std::string&) {};
+    EXPECT_EQ(s.Create(200010), nullptr);
+    ASSERT_EQ(ui::Failures().size(), 1u);
+    EXPECT_NE(ui::Failures()[0].find("has no attribute \"PopupEdit\""), std::string::npos);
+    ui::FailureHandler() = nullptr;
+}
+
 TEST(UiLayout, NamesOfStringResourcesShowTheirTexts) {
     Suites s = Boot();
     tarv::host::os::ResourceManager::Get().SetPluginBundle(

@@ -7,6 +7,7 @@
 #include "text/HostTexts.h"
 
 #include <TarvUiAlert.h>
+#include <TarvViewAfterAlertHFT.h>
 
 #include <cstddef>
 #include <memory>
@@ -58,7 +59,7 @@ std::vector<std::string> Buttons(const TarvAlertRecord& r) {
     return labels;
 }
 
-int32_t ShowAlert(TarvAlertRecord* r) {
+int32_t ShowAlertNow(TarvAlertRecord* r) {
     if (!r || !Within(*r, offsetof(TarvAlertRecord, option))) Fail(kTarvUiErrParameter);
     AlertShown a;
     a.title = TextOf(r->title);
@@ -108,6 +109,26 @@ int32_t ShowAlert(TarvAlertRecord* r) {
     LogEvent("alert \"" + a.message + "\" answered with \"" + slots[pressed - 1] + "\"" +
              (answer->tick ? " (box ticked)" : ""));
     return pressed;
+}
+
+// What was left for after the alert runs now, once.
+void RunAfterAlert() {
+    std::vector<std::pair<TarvCallback, void*>> due;
+    due.swap(Ui::Get().afterAlert);
+    for (auto [callback, data] : due)
+        TarvCallbackProc<TarvViewAfterAlert::AfterAlertProc>(callback)(data);
+}
+
+// An alert the host could not take leaves the callbacks for the next one.
+int32_t ShowAlert(TarvAlertRecord* r) {
+    const int32_t pressed = ShowAlertNow(r);
+    RunAfterAlert();
+    return pressed;
+}
+
+void RunAfterAlertEntry(TarvCallback callback, void* data) {
+    if (!callback) Fail(kTarvUiErrParameter);
+    Ui::Get().afterAlert.emplace_back(callback, data);
 }
 
 // The host's simple alert: a message and an OK button.
@@ -171,6 +192,7 @@ void detail::InstallAlertEntries(Host& h) {
     using namespace TarvUiAlert;
     DefineIfFree<&SimpleAlert>(h, "TarvView", kSimpleAlert);
     h.Define<&ShowAlert>("TarvView", kShowAlert);
+    h.Define<&RunAfterAlertEntry>("TarvView", TarvViewAfterAlert::kRunAfterAlert);
     h.Define<&StoreAnswerEntry>("TarvView", kStoreAnswer);
     h.Define<&ReadAnswerEntry>("TarvView", kReadAnswer);
 }

@@ -49,13 +49,13 @@ const std::vector<ElementRule>& ElementRules() {
          ElemKind::Leaf,
          T::EditText,
          IT::kTextEdit,
-         {TARV_COMMON, "password", "multiline", "readonly"}},
+         {TARV_COMMON, "password", "multiline", "readonly", "PopupEdit"}},
         {"button", ElemKind::Leaf, T::Button, IT::kPushButton, {TARV_COMMON}},
         {"check_box", ElemKind::Leaf, T::CheckBox, IT::kCheckBox, {TARV_COMMON, "value"}},
         {"radio", ElemKind::Leaf, T::Radio, IT::kRadioButton, {TARV_COMMON, "group_id", "value"}},
         {"popup", ElemKind::List, T::Popup, IT::kPopupList, {TARV_COMMON}},
         {"scrolling_popup", ElemKind::List, T::Popup, IT::kScrollingPopupList, {TARV_COMMON}},
-        {"text_edit_popup", ElemKind::List, T::Popup, IT::kTextEditPopup, {TARV_COMMON}},
+        {"text_edit_popup", ElemKind::List, T::Popup, IT::kTextEditPopup, {TARV_COMMON, "PopupEdit"}},
         {"text_edit_scrolling_popup",
          ElemKind::List,
          T::Popup,
@@ -162,6 +162,10 @@ void CheckAttrs(const LayoutElement& e, const ElementRule& rule) {
 
 const ElementRule& RuleOf(const LayoutElement& e) {
     const ElementRule* rule = FindRule(e.name);
+    // An edit text with a pop-up list of entries is a text-edit pop-up.
+    if (rule && e.name == "edit_text")
+        if (const LayoutAttr* a = e.Find("PopupEdit"); a && a->value.number != 0)
+            rule = FindRule("text_edit_popup");
     if (!rule) throw LayoutError(e.line, "no element \"" + e.name + "\"");
     CheckAttrs(e, *rule);
     return *rule;

@@ -1,5 +1,5 @@
-// Icons from images ("TarvViewUserInterface" 520) and the picture-button icons made from them
-// (767); see sdk/TarvUiIcons.h.  An icon made from images is named for its pictures by the
+// Icons from images ("TarvViewUserInterface" 520), from the bytes of a PNG image (768), and
+// the picture-button icons made from them (767); see sdk/TarvUiIcons.h.  An icon made from images is named for its pictures by the
 // size of its normal image ("image 24x24"), or "image" when that is no PNG.
 #include "Install.h"
 #include "Ui.h"
@@ -9,7 +9,10 @@
 
 #include <TarvUiIcons.h>
 
+#include <png.h>
+
 #include <string>
+#include <vector>
 
 namespace tarv::host::ui {
 namespace {
@@ -80,8 +83,32 @@ TarvRtkIcon ButtonIcon(TarvRtkIcon image) {
     return ToHandle<TarvRtkIcon>(static_cast<Obj*>(from.buttonIcon));
 }
 
+// The whole image is decoded, so that bytes that only begin like a PNG are no picture.
+TarvRtkIcon IconFromImageData(const void* bytes, int32_t length) {
+    if (!bytes || length <= 0) return nullptr;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, static_cast<size_t>(length)))
+        return nullptr;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    auto icon = std::make_unique<Icon>("image " + std::to_string(image.width) + "x" +
+                                       std::to_string(image.height));
+    icon->imageKind = kTarvIconImagePNG;
+    icon->images.push_back(
+        {kTarvIconStateNormal,
+         std::string(static_cast<const char*>(bytes), static_cast<size_t>(length))});
+    Ui::Get().imageIcons.push_back(std::move(icon));
+    return ToHandle<TarvRtkIcon>(static_cast<Obj*>(Ui::Get().imageIcons.back().get()));
+}
+
 void Install(Host& h) {
     const char* u = "TarvViewUserInterface";
+    h.Define<&IconFromImageData>(u, TarvUiIcons::kIconFromImageData);
     h.Define<&IconFromImages>(u, TarvUiIcons::kIconFromImages);
     h.Define<&ButtonIcon>(u, TarvUiIcons::kButtonIcon);
 }

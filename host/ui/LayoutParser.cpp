@@ -1,6 +1,11 @@
 // Parser of layout texts: assignments, then one element with attributes and children.
 #include "Layout.h"
 
+#include "Build.h"
+#include "TextMetrics.h"
+
+#include <algorithm>
+
 #include <cctype>
 
 namespace tarv::host::ui {
@@ -229,6 +234,7 @@ private:
                 v.text = t.text;
                 return v;
             }
+            if (IsPunct('(')) return Call(t, depth);
             if (auto it = vars_->find(t.text); it != vars_->end()) return it->second;
             Error(t.line, "variable \"" + t.text + "\" has no value");
         case Token::Type::Punct:
@@ -242,6 +248,36 @@ private:
             break;
         }
         Error(t.line, "expected a value" + Describe(t));
+    }
+
+    // The functions of layout texts: max_char_width(), zstring_width(zstring: TEXT) and
+    // max(A, B).
+    LayoutValue Call(const Token& name, int depth) {
+        Expect('(');
+        LayoutValue v;
+        if (name.text == "max_char_width") {
+            v.number = kCharWidth;
+        } else if (name.text == "zstring_width") {
+            Token key = Next();
+            if (key.type != Token::Type::Ident || key.text != "zstring")
+                Error(key.line, "zstring_width takes zstring: TEXT");
+            Expect(':');
+            LayoutValue text = Expr(depth + 1);
+            if (text.type != LayoutValue::Type::String)
+                Error(key.line, "zstring_width needs a text");
+            v.number = TextWidth(ResolveName(text.text));
+        } else if (name.text == "max") {
+            LayoutValue a = Expr(depth + 1);
+            Expect(',');
+            LayoutValue b = Expr(depth + 1);
+            if (a.type != LayoutValue::Type::Number || b.type != LayoutValue::Type::Number)
+                Error(name.line, "max needs numbers");
+            v.number = std::max(a.number, b.number);
+        } else {
+            Error(name.line, "unknown function \"" + name.text + "\"");
+        }
+        Expect(')');
+        return v;
     }
 
     LayoutValue Arith(const Token& op, const LayoutValue& a, const LayoutValue& b) {

@@ -183,6 +183,8 @@ public:
 
     std::map<std::string, int32_t> answers; // do-not-show-again answers by key
     std::vector<AlertShown> alerts;
+    // Callbacks to run once the alert being shown (or the next one) has closed ("TarvView" 549).
+    std::vector<std::pair<TarvCallback, void*>> afterAlert;
     std::vector<FileDialogShown> fileDialogs;
     std::vector<FDFImportShown> fdfImports;
     std::vector<TarvCallback> fdfCallbacks; // "Forms" entry 21, in order of registration

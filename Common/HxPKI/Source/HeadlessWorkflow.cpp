@@ -10,11 +10,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <type_traits>
 
 namespace HxPKI {
 
 HxCrypt::IBinaryFileAccessor* HeadlessServices::NewFileAccessor(const HxUtil::IConstText& path) {
     return new HxCrypt::CFilePathAccessor(HxUtil::ToString(path).c_str());
+}
+
+bool HeadlessServices::NewFileAllowed(const HxUtil::IConstText& path) {
+    std::error_code ec;
+    const std::filesystem::path file(HxUtil::ToString(path).c_str());
+    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found)
+        return false;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    return std::filesystem::is_directory(folder, ec);
 }
 
 HxCrypt::IBinaryFileAccessor* HeadlessServices::NewPFXAccessor(const HxUtil::IConstMem&) {
@@ -192,7 +203,13 @@ public:
 
 protected:
     bool Answer(HeadlessWorkflowDriver&, const HxUtil::CCab& answers) override {
-        if (HxUtil::CCab* spec = step().GetCertSpec()) *spec = answers;
+        // The builder reads neither the password nor the file; the file step takes both from
+        // the request.
+        if (HxUtil::CCab* spec = step().GetCertSpec()) {
+            *spec = answers;
+            spec->Remove("cPassword");
+            spec->Remove("cPFX");
+        }
         return true;
     }
 };
@@ -207,6 +224,14 @@ public:
         step_->prepare(workflow);
         const bool path = answers.KnownKey("cDIPath"), pfx = answers.KnownKey("cPFX");
         if ((!path && !pfx) || !answers.KnownKey("cPassword")) return false;
+        if constexpr (std::is_same_v<Step, HxCrypt::SaveNewCredFileStep>) {
+            // A new ID is saved only into a new file: one kept in memory would be lost, and an
+            // existing file would lose the keys it holds.
+            if (!path) return false;
+            if (!workflow.Services().NewFileAllowed(
+                    HxUtil::CText(TextOf(answers, "cDIPath").c_str())))
+                workflow.Services().StepRefused(__LINE__, "");
+        }
         step_->SetPassword(PasswordOf(answers));
         HxCrypt::IBinaryFileAccessor* accessor = nullptr;
         if (path) {

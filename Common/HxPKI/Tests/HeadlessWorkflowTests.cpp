@@ -7,7 +7,11 @@
 #include <HxPKI/Discovery.h>
 #include <HxPKI/HeadlessWorkflow.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace pkitest;
 using namespace HxPKI;
@@ -201,6 +205,46 @@ TEST_F(Headless, TheAnswersChooseAndAppendedStepsRunInOrder) {
     // The attributes step keeps a copy of the whole cabinet for what follows.
     ASSERT_NE(spec, nullptr);
     EXPECT_TRUE(spec->KnownKey("oRDN"));
+}
+
+// The certificate specification takes the request but neither the password nor the bytes of
+// a file: the builder reads neither, and the file step reads both from the request.
+TEST_F(Headless, TheSpecificationLeavesOutThePasswordAndTheFileBytes) {
+    HxUtil::CCab answers;
+    answers.PutCab("oRDN", HxUtil::CCab());
+    answers.PutString("cDIPath", "/ids/new.p12");
+    answers.PutString("cPassword", "secret-pass");
+    answers.PutString("cPFX", "3082");
+    answers.PutString("cOrganization", "Co");
+    EXPECT_EQ(Run(answers), 0);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_TRUE(spec->KnownKey("oRDN"));
+    EXPECT_TRUE(spec->KnownKey("cDIPath"));
+    EXPECT_TRUE(spec->KnownKey("cOrganization"));
+    EXPECT_FALSE(spec->KnownKey("cPassword"));
+    EXPECT_FALSE(spec->KnownKey("cPFX"));
+    EXPECT_TRUE(answers.KnownKey("cPassword")) << "the request itself is not changed";
+}
+
+// A new digital-ID file goes only where nothing is yet, into a folder that exists.
+TEST_F(Headless, ANewFileNeitherReplacesOneNorMakesFolders) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("headless-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "old.p12") << "keys";
+    HeadlessServices services;
+    struct Case {
+        std::filesystem::path path;
+        bool allowed;
+    } cases[] = {{dir / "new.p12", true},
+                 {dir / "old.p12", false},
+                 {dir, false},
+                 {dir / "missing" / "new.p12", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_EQ(services.NewFileAllowed(HxUtil::CText(c.path.string().c_str())), c.allowed);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

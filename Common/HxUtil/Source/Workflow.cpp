@@ -16,6 +16,10 @@ VirtualDestructor* Workflow::find(const char* name) const {
     return it == store_.end() ? nullptr : it->second.get();
 }
 
+CText* Workflow::findText(const char* name) const {
+    return dynamic_cast<CText*>(find(name));
+}
+
 void Workflow::release(const char* name) {
     auto it = store_.find(name);
     if (it == store_.end()) return;

@@ -93,6 +93,15 @@ TEST_F(Workflows, StoreOwnsWhatItHoldsAndHandsOverOnlyTheAskedType) {
         EXPECT_FALSE(w.takeUntyped("b"));
         w.put("c", new Counted(4)); // left for the destructor
         w.put("d", new Other);
+
+        // A text is found as a text and stays; an object of another type is no text.
+        w.put("t", new CText("Ann"));
+        ASSERT_NE(w.findText("t"), nullptr);
+        EXPECT_EQ(ToString(*w.findText("t")), "Ann");
+        EXPECT_NE(w.find("t"), nullptr);
+        EXPECT_EQ(w.findText("c"), nullptr);
+        EXPECT_EQ(w.findText("absent"), nullptr);
+        EXPECT_NE(w.find("c"), nullptr);
     }
     EXPECT_EQ(Counted::live, 0);
 }

@@ -1,5 +1,7 @@
 #include "DigitalIDCollections.h"
 
+#include "QvkHandler/Workflows.h"
+
 #include "EngineInternal.h"
 
 #include <HxUtil/ConstMem.h>
@@ -17,8 +19,9 @@ std::optional<HxPKI::Credential> DirectDigitalIDs::GetDefault(int32_t use) {
     return std::nullopt;
 }
 
-bool DirectDigitalIDs::AddDigitalID(const ICredConstraints&) {
-    return false;
+bool DirectDigitalIDs::AddDigitalID(const ICredConstraints& constraints) {
+    AddDigitalIDProc wizard = AddDigitalIDWizard();
+    return wizard && wizard(engine_, constraints);
 }
 
 void DirectDigitalIDs::Refresh(bool force) {

@@ -53,8 +53,7 @@ public:
         engine_.SetLastUsedCredential(id, use);
     }
     void NotifyLastUsed(int32_t use) override { engine_.NotifyLastUsedCredentialChanged(use); }
-    // The wizards (the local add-digital-ID wizard, the roaming ID account wizard for a
-    // "Tqrv" server the seed values name) are not part of the handler yet: as cancelled.
+    // The add-digital-ID wizard installed (SetAddDigitalIDWizard); false without one.
     bool AddDigitalID(const ICredConstraints& constraints) override;
     void Refresh(bool force) override;
 

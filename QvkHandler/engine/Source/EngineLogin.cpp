@@ -45,6 +45,12 @@ public:
         host.SetFromText(CHxText(path.GetText()).Text(), true);
         return new CBinaryFileAccessor(host);
     }
+    bool NewFileAllowed(const HxUtil::IConstText& path) override {
+        CHxPathName host;
+        host.SetFromText(CHxText(path.GetText()).Text(), true);
+        return !host.IsEmpty() && !host.IsFile() && !host.IsFolder() &&
+               host.GetParent().IsFolder();
+    }
     HxCrypt::IBinaryFileAccessor* NewPFXAccessor(const HxUtil::IConstMem& bytes) override {
         return new CInMemoryPFXAccessor(bytes);
     }

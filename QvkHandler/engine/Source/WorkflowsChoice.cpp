@@ -68,6 +68,18 @@ template <class Test> size_t FirstOf(const std::vector<HxPKI::Credential>& ids, 
 
 } // namespace
 
+namespace {
+AddDigitalIDProc gAddDigitalIDWizard = nullptr;
+} // namespace
+
+void SetAddDigitalIDWizard(AddDigitalIDProc wizard) {
+    gAddDigitalIDWizard = wizard;
+}
+
+AddDigitalIDProc AddDigitalIDWizard() {
+    return gAddDigitalIDWizard;
+}
+
 void SetCredentialChooser(ICredentialChooser* chooser) {
     gChooser = chooser;
 }

@@ -14,6 +14,7 @@
 #include <QvkHandler/FileAccessors.h>
 
 #include <TarvInetAxesHFT.h>
+#include <TarvUiIcons.h>
 #include <TarvWebLinkHFT.h>
 
 #include <algorithm>
@@ -134,6 +135,14 @@ bool QvkHandlerWorkflows_ChooseProfileFile(const CUIContext& context, std::strin
         }
         ShowNoteAlert(context, "IDS_ErrFileDoesNotExist");
     }
+}
+
+TarvRtkIcon MakePictureFromImageData(const HxUtil::IConstMem& bytes) {
+    if (bytes.Size() == 0) return nullptr;
+    return HX_HOST_CALL("QvkHandlerWorkflows",
+                        HostEntry<TarvUiIcons::IconFromImageDataProc>(
+                            gTarvViewUserInterfaceHFT, TarvUiIcons::kIconFromImageData)(
+                            bytes.Data(), static_cast<int32_t>(bytes.Size())));
 }
 
 } // namespace QvkHandler

@@ -9,6 +9,13 @@
 #include "CSubPluginPrefs.h"
 
 #include <HxPKI/PrefContext.h>
+#include <HxUtil/ConstMem.h>
+
+#include <QvkHandler/Workflows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace QvkHandler;
 
@@ -111,6 +118,24 @@ TEST_F(EngineUtils, IndexKeyedLists) {
     EXPECT_EQ(RemoveMatching(list, odd, 0), 2);
     EXPECT_EQ(Names(list), "0 2 4 ");
     EXPECT_FALSE(list.HasKey(3));
+}
+
+} // namespace
+
+namespace {
+
+// A host picture from the bytes of a PNG image; none from bytes that do not decode.
+TEST_F(EngineUtils, PicturesFromImageData) {
+    std::ifstream in(std::filesystem::path(ENGINE_TESTDATA).parent_path().parent_path().parent_path().parent_path() /
+                         "bundle" / "Resources" / "PNGI" / "2.png",
+                     std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(png.empty());
+    EXPECT_NE(MakePictureFromImageData(HxUtil::CConstMem(png.data(), png.size())), nullptr);
+    const std::string half = png.substr(0, png.size() / 2);
+    EXPECT_EQ(MakePictureFromImageData(HxUtil::CConstMem(half.data(), half.size())), nullptr);
+    EXPECT_EQ(MakePictureFromImageData(HxUtil::CConstMem("GIF89a", 6)), nullptr);
+    EXPECT_EQ(MakePictureFromImageData(HxUtil::CConstMem(nullptr, 0)), nullptr);
 }
 
 } // namespace

@@ -23,6 +23,7 @@ void InstallWorkflowDialogs() {
     static ChooserDialog chooser;
     if (!CredentialChooser()) SetCredentialChooser(&chooser);
     SetURLDisplay(&RunRtkURLDisplayDialog);
+    SetAddDigitalIDWizard(&RunAddDigitalIDWizard);
 }
 
 } // namespace QvkHandler

@@ -126,6 +126,12 @@ TEST_F(SelfSignedTest, SpecificationKeysShapeTheCertificate) {
                       .certificate);
     EXPECT_EQ(Str(ordered.getSubject().toString()), "cn=Eve, o=Acme, email=eve@example.com, c=DE");
 
+    // Empty texts are no attributes: a directory string may not be empty.
+    CCert blanks(HxCrypt::buildSelfSignedCert(
+                     Spec({{"cn", "Eve"}, {"o", ""}, {"ou", ""}, {"e", "eve@example.com"}}))
+                     .certificate);
+    EXPECT_EQ(Str(blanks.getSubject().toString()), "cn=Eve, email=eve@example.com");
+
     // An empty alternative name makes no extension; a policy needs a cabinet with "oid".
     HxUtil::CCab quiet = Spec({{"cn", "Quiet"}, {"certspec:altcn", ""}});
     quiet.PutText("oCPS", HxUtil::CText("1.2.3"));

@@ -139,8 +139,10 @@ SelfSignedID buildSelfSignedCert(const CCab& spec) {
 
     const CCab rdn = spec.GetCab("oRDN");
     CCertName name;
+    // An empty text is no attribute: a directory string is never empty.
     for (const NameKey& k : kNameKeys)
-        if (IsText(rdn, k.key)) name.addAttribute(COID(k.row), TextOf(rdn, k.key));
+        if (IsText(rdn, k.key) && !HxUtil::IsEmpty(TextOf(rdn, k.key)))
+            name.addAttribute(COID(k.row), TextOf(rdn, k.key));
 
     std::unique_ptr<CCertFactoryImpl> factory(
         createCertFactory(name, pair.privateKey, CAlgorithmID(SHA1WithRSAParams())));

@@ -27,6 +27,9 @@ class HeadlessServices : public HxUtil::VirtualDestructor {
 public:
     // A new accessor over the file the path names (a CFilePathAccessor here).
     virtual HxCrypt::IBinaryFileAccessor* NewFileAccessor(const HxUtil::IConstText& path);
+    // Whether a new digital-ID file may be made at the path: nothing is there yet (an
+    // existing file keeps its keys) and its folder exists.
+    virtual bool NewFileAllowed(const HxUtil::IConstText& path);
     // A new accessor over PKCS#12 bytes in memory; null here (no such accessor).
     virtual HxCrypt::IBinaryFileAccessor* NewPFXAccessor(const HxUtil::IConstMem& bytes);
     // Raised when the file step refuses the file or its password, or another step says why it

@@ -69,6 +69,8 @@ public:
     void put(const char* name, VirtualDestructor* object);
     // The stored object, still owned by the store, or null.
     VirtualDestructor* find(const char* name) const;
+    // The stored object when it is a text, still owned by the store; otherwise null.
+    CText* findText(const char* name) const;
     // The stored object when it is a T: removed from the store and handed to the caller.
     // Absent or of another type: null, and the store is left as it was.
     template <class T> std::unique_ptr<T> take(const char* name) {

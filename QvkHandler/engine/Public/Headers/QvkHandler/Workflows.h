@@ -11,6 +11,7 @@
 #include <HxPKI/Credential.h>
 #include <HxUtil/MemBlob.h>
 
+#include <TarvDialogSuites.h>
 #include <TarvPDModelHFT.h>
 
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <vector>
 
 class CHxCab;
+class CQvkHandlerEngineImpl;
 class ICredConstraints;
 
 namespace QvkHandler {
@@ -52,6 +54,12 @@ public:
 // The chooser in force (not owned), or null: an interactive choice then chooses nothing.
 void SetCredentialChooser(ICredentialChooser* chooser);
 ICredentialChooser* CredentialChooser();
+
+// The add-digital-ID wizard over the engine's context: true when the user finished it.  Null
+// (none installed): adding a digital ID answers false.
+using AddDigitalIDProc = bool (*)(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter);
+void SetAddDigitalIDWizard(AddDigitalIDProc wizard);
+AddDigitalIDProc AddDigitalIDWizard();
 
 // Shows a URL in a dialog when no browser can open it.  Null: nothing is shown.
 using URLDisplayProc = void (*)(const std::string& url);
@@ -112,6 +120,9 @@ bool OpenURLInBrowser(const CUIContext& context, const std::string& url);
 // Inside a web browser the host's web link opens url ("_blank"); otherwise the URL display
 // dialog shows it.  The answer of the host's web link, or true after the dialog.
 bool QvkHandlerWorkflows_OpenURL(const std::string& url);
+// A host picture of the bytes of a PNG image, or null when they do not decode as one.
+TarvRtkIcon MakePictureFromImageData(const HxUtil::IConstMem& bytes);
+
 // Whether the host runs inside a web browser (its main bundle's information has the number
 // "PDFViewerVersion"); asked once and kept.
 bool HostRunsInBrowser();

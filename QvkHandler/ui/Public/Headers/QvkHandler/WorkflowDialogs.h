@@ -13,7 +13,11 @@ public:
     std::vector<size_t> Choose(const ChooserRequest& request) override;
 };
 
-// Puts the chooser dialog in force (unless another chooser is), and the URL display dialog.
+// The add-digital-ID wizard: true when the user finished it.
+bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter);
+
+// Puts the chooser dialog in force (unless another chooser is), the URL display dialog and
+// the add-digital-ID wizard.
 void InstallWorkflowDialogs();
 
 } // namespace QvkHandler

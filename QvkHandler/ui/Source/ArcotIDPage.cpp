@@ -1,0 +1,203 @@
+// The ArcotID login page: the IDs of the step (the last one named as the selected one is
+// chosen), the password, the certificate, and picking up or renewing an ID from the server.
+#include "RoamingPages.h"
+
+#include "EngineInternal.h"
+#include "IconDrawer.h"
+
+#include <QvkHandler/CertViewer.h>
+#include <QvkHandler/Workflows.h>
+
+#include <HxUtil/HolderPtr.h>
+
+#include <TarvDialogRtk.h>
+
+using namespace qvkui;
+using namespace wizardpages;
+
+namespace {
+
+constexpr const char* kSource = "CDW_RCArcotIDDlg";
+constexpr int32_t kServerIcon = TarvFourCC("sicn"), kHead = TarvFourCC("head"),
+                  kInstructions = TarvFourCC("inst"), kList = TarvFourCC("list"),
+                  kPassword = TarvFourCC("apin"), kShow = TarvFourCC("show"),
+                  kPickUp = TarvFourCC("pkup"), kManage = TarvFourCC("mglk");
+
+std::string Utf8(const HxUtil::IConstText& t) {
+    return HxUtil::ToString(t).c_str();
+}
+
+class UIRCArcotIDAuthStep
+    : public UIWorkflowPage<UIRCArcotIDAuthStep, HxAuth::ArcotIDWorkflowStep> {
+public:
+    using UIWorkflowPage::UIWorkflowPage;
+    static constexpr const char* kPageSource = kSource;
+    int32_t getResourceID() override { return 20141; }
+
+    void createItems(CTarvRtkDialog& dialog) override {
+        try {
+            Keep(dialog);
+            dialog_ = &dialog;
+            HxAuth::ArcotIDWorkflowStep& step = TheStep();
+            if (step.canShowCertificate())
+                Bind(kShow, &UIRCArcotIDAuthStep::ShowCertificate);
+            else
+                ShowRtkItem(Item(kShow), false);
+            const size_t ids = FillList();
+            if (step.canPickUpID())
+                Bind(kPickUp, &UIRCArcotIDAuthStep::PickUp);
+            else
+                ShowRtkItem(Item(kPickUp), false);
+            std::string header;
+            if (HxAuth::SASLExchange* exchange = HxAuth::SASLExchange::FromCab(GetWorkflow());
+                exchange && exchange->Properties().GetCustom(RC::kAuthExtraInfoKey)) {
+                const RC::AuthExtraInfo info = ExtraInfoOf(GetWorkflow());
+                header = Utf8(info.headerText);
+                manage_ = Utf8(info.managementURL);
+                if (OpensAsLink(manage_))
+                    Bind(kManage, &UIRCArcotIDAuthStep::OpenManagement);
+                else
+                    ShowRtkItem(Item(kManage), false);
+                server_ = std::make_unique<CRtkIconDrawer>(Item(kServerIcon));
+                ShowServerImage(*server_, info);
+            }
+            if (header.empty())
+                ShowRtkItem(Item(kHead), false);
+            else
+                SetItemTextAndFit(Item(kHead), Utf8Text(header).Text(), nullptr, true);
+            const bool choice = step.hasIDChoice() && ids >= 2;
+            const char* instructions = step.canPickUpID()
+                                           ? "IDS_CDW_RCArcotID_Instructions_ChooseIDOrPickup"
+                                       : choice ? "IDS_CDW_RCArcotID_Instructions_ChooseID"
+                                                : "IDS_CDW_RCArcotID_Instructions_PasswordOnly";
+            CHxText text = BundleText(instructions);
+            const std::string reason = Utf8(step.getMessage());
+            if (!reason.empty()) text = CHxText(Utf8Text(reason + " "), text.Text());
+            SetItemTextAndFit(Item(kInstructions), text.Text(), nullptr, true);
+            if (!step.hasIDChoice()) {
+                EnableRtkItem(Item(kList), false);
+                FocusItem(Item(kPassword));
+            } else if (ids <= 1) {
+                FocusItem(Item(kPassword));
+            } else {
+                FocusItem(Item(kList));
+            }
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+        }
+    }
+
+    bool validate(CTarvRtkDialog&) override {
+        try {
+            const int32_t selected = GetSelectedRtkEntryIndex(Item(kList));
+            if (selected < 0) return Refuse("IDS_CDW_RCArcotIDNotSelected");
+            osutil::SecretBytes password;
+            ReadSecret(Item(kPassword), password);
+            if (password.empty()) {
+                Alert("IDS_CDW_RCArcotIDNoPassword");
+                FocusItem(Item(kPassword));
+                return false;
+            }
+            HxAuth::ArcotIDWorkflowStep& step = TheStep();
+            step.setPassword(QvkHandler::SecretText(password));
+            // The list holds the step's IDs in order (or its one ID without a choice).
+            const std::vector<HxUtil::CText> ids = step.getIDs();
+            step.setSelectedID(step.hasIDChoice() && static_cast<size_t>(selected) < ids.size()
+                                   ? ids[static_cast<size_t>(selected)]
+                                   : step.getSelectedID());
+            const HxUtil::StepValidation v = step.validate(GetWorkflow());
+            if (v.flag) return true;
+            if (Utf8(v.reason) == HxAuth::kReasonArcotIDRenewed) {
+                CHxText renewed = BundleText("IDS_CDW_RCQnA_RenewStart_Head");
+                renewed.ReplaceToken("%prin%", Utf8Text(Utf8(step.getSelectedID())));
+                AlertText(renewed);
+                KeepBounds();
+                Refresh(step.pickUpOrRenewID(step.getSelectedID(), GetWorkflow(), false));
+            } else {
+                Alert("IDS_CDW_RCArcotIDTrouble");
+            }
+            return false;
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+            return false;
+        }
+    }
+    void destroyItems(CTarvRtkDialog&) override {
+        DropHandlers();
+        server_.reset();
+    }
+
+    void PickUp() {
+        try {
+            KeepBounds();
+            Refresh(TheStep().pickUpOrRenewID(HxUtil::CText(""), GetWorkflow(), true));
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+        }
+    }
+    void ShowCertificate() {
+        try {
+            CertViewer_ShowCertificate(QvkHandler::QvkHandlerWorkflows_UIContextNoView(),
+                                       TheStep().getCertificate());
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+        }
+    }
+    void OpenManagement() { OpenLink(manage_); }
+
+private:
+    // The IDs of the step (or its one ID without a choice); the last one named as the
+    // selected one is chosen, the first when none is.  Answers how many there are.
+    size_t FillList() {
+        TarvRtkItem list = Item(kList);
+        ClearRtkListItem(list);
+        const std::string selected = Utf8(TheStep().getSelectedID());
+        if (!TheStep().hasIDChoice()) {
+            AppendRtkListEntry(list, Utf8Text(selected).Text(), false, 0);
+            SelectRtkListEntryByIndex(list, 0);
+            return 1;
+        }
+        const std::vector<HxUtil::CText> ids = TheStep().getIDs();
+        int32_t chosen = 0;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            AppendRtkListEntry(list, Utf8Text(Utf8(ids[i])).Text(), false, static_cast<int32_t>(i));
+            if (Utf8(ids[i]) == selected) chosen = static_cast<int32_t>(i);
+        }
+        if (!ids.empty()) SelectRtkListEntryByIndex(list, chosen);
+        return ids.size();
+    }
+
+    // After a pick-up or renewal: the IDs again; an ID obtained is the one to log in with.
+    void Refresh(bool obtained) {
+        FillList();
+        const std::string selected = Utf8(TheStep().getSelectedID());
+        bool present = false;
+        for (const HxUtil::CText& id : TheStep().getIDs())
+            present = present || Utf8(id) == selected;
+        if (present && obtained) {
+            EnableRtkItem(Item(kList), false);
+            FocusItem(Item(kPassword));
+            Fit(kInstructions, "IDS_CDW_RCArcotID_Instructions_PasswordOnly");
+            ShowRtkItem(Item(kPickUp), false);
+        }
+    }
+
+    void KeepBounds() {
+        TarvRtkRect bounds{};
+        SuiteEntry<TarvRtkDialogSuite::GetBoundsProc>(GetRtkDialogSuite(),
+                                                      TarvRtkDialogSuite::kGetBounds)(
+            dialog_->Dialog(), &bounds);
+        GetWorkflow().put("BoundsRect", new HxUtil::VirtualHolderPtr<TarvRtkRect>(
+                                            HxUtil::HostNew<TarvRtkRect>(bounds)));
+    }
+
+    CTarvRtkDialog* dialog_ = nullptr;
+    std::string manage_;
+    std::unique_ptr<CRtkIconDrawer> server_;
+};
+
+} // namespace
+
+WorkflowPagePtr MakeArcotIDPage(HxUtil::Workflow& w, std::unique_ptr<HxAuth::ArcotIDWorkflowStep> s) {
+    return std::make_unique<UIRCArcotIDAuthStep>(w, std::move(s));
+}

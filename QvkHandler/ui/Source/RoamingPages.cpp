@@ -1,0 +1,314 @@
+// The roaming-account pages: the signing server's address with a friendly name for the
+// account, and the user name and password of a plain login to that server, with the server's
+// image, management link and enrolment link.
+#include "RoamingPages.h"
+
+#include "CSubPluginPrefs.h"
+#include "EngineInternal.h"
+#include "HostAccess.h"
+#include "IconDrawer.h"
+#include "QvkHandlerGlobalPrefs.h"
+
+#include <QvkHandler/Workflows.h>
+
+#include <HxPKI/URL.h>
+#include <HxUtil/HolderPtr.h>
+
+#include <TarvDialogRtk.h>
+
+#include <algorithm>
+#include <cctype>
+
+using namespace qvkui;
+using namespace wizardpages;
+
+namespace {
+
+constexpr const char* kSource = "CDW_RCDialogs";
+constexpr const char* kBuiltInImage = "C_WebDigitalid_Xl_N.png";
+constexpr int32_t kHeaderIcon = TarvFourCC("hdic"), kURL = TarvFourCC("url "),
+                  kName = TarvFourCC("name"), kNote = TarvFourCC("note"),
+                  kServerIcon = TarvFourCC("sicn"), kUser = TarvFourCC("user"),
+                  kPassword = TarvFourCC("pswd"), kManage = TarvFourCC("mglk"),
+                  kAuthURL = TarvFourCC("aurl"), kInfoIcon = TarvFourCC("lblb"),
+                  kFooter = TarvFourCC("ftr "), kEnroll = TarvFourCC("erlk");
+
+std::string Utf8(const HxUtil::IConstText& t) {
+    return HxUtil::ToString(t).c_str();
+}
+
+const char kServerLayout[] = R"(indentWidth = 40;
+dialog(margin_width: 0, margin_height: 0)
+{
+    view(align_children: align_left, width: gPanelWidth)
+    {
+        view(item_id: 'hdr ', alignment: align_fill, align_children: align_row, margin_width: 10, margin_height: 10)
+        {
+            picture(item_id: 'hdic', width: 32, height: 32);
+            gap(width: 5);
+            static_text(name: '$$$IDS_CDW_RCGetURL_Header', alignment: align_fill);
+        }
+        gap(height: 10);
+        view(align_children: align_row, margin_width: indentWidth)
+        {
+            view(align_children: align_right)
+            {
+                static_text(name: '$$$IDS_CDW_RCGetURL_URL', height: gEditTextHeight);
+                static_text(name: '$$$IDS_CDW_RCGetURL_FriendlyName', height: gEditTextHeight);
+            }
+            view(align_children: align_left, width: max_char_width() * 20)
+            {
+                edit_text(item_id: 'url ', PopupEdit: true, alignment: align_fill);
+                edit_text(item_id: 'name', alignment: align_fill);
+            }
+        }
+    }
+})";
+
+const char kPlainLayout[] = R"(promptWidth = max(zstring_width(zstring: '$$$IDS_CDW_RCPlainAuth_UserName'), zstring_width(zstring: '$$$IDS_CDW_RCPlainAuth_Password'));
+gManagementLinkWidth = zstring_width(zstring: '$$$IDS_CDW_RCPlainAuth_ManagementLink') + 5;
+gEnrolltLinkWidth = zstring_width(zstring: '$$$IDS_CDW_RCPlainAuth_EnrollLink') + 5;
+editTextWidth = max_char_width() * 14;
+indentWidth = 40;
+dialog(margin_width: 0, margin_height: 0)
+{
+    view(align_children: align_left, width: gPanelWidth)
+    {
+        view(item_id: 'hdr ', alignment: align_fill, align_children: align_row, margin_width: 10, margin_height: 10)
+        {
+            picture(item_id: 'sicn', width: 32, height: 32);
+            gap(width: 5);
+            static_text(item_id: 'note', alignment: align_fill);
+        }
+        view(align_children: align_row, margin_width: indentWidth)
+        {
+            view(align_children: align_right)
+            {
+                static_text(name: '$$$IDS_CDW_RCPlainAuth_UserName', width: promptWidth, height: gEditTextHeight);
+                static_text(name: '$$$IDS_CDW_RCPlainAuth_Password', width: promptWidth, height: gEditTextHeight);
+            }
+            view(align_children: align_left)
+            {
+                edit_text(item_id: 'user', width: editTextWidth);
+                edit_text(item_id: 'pswd', password: true, width: editTextWidth);
+                link_text(item_id: 'mglk', name: '$$$IDS_CDW_RCPlainAuth_ManagementLink', width: gManagementLinkWidth);
+            }
+        }
+        cluster(alignment: align_fill, align_children: align_row)
+        {
+            picture(item_id: 'lblb', width: 32, height: 32);
+            view(align_children: align_left, alignment: align_fill)
+            {
+                static_text(name: '$$$IDS_CDW_RCPlainAuth_AuthURLLabel');
+                view(margin_width: 10, alignment: align_fill) { static_text(item_id: 'aurl', alignment: align_fill); }
+                static_text(name: '$$$IDS_CDW_RCPlainAuth_AuthURLLabel2', alignment: align_fill);
+            }
+        }
+        view(item_id: 'ftr ', alignment: align_fill, align_children: align_row, margin_width: 10, margin_height: 10)
+        {
+            static_text(name: '$$$IDS_CDW_RCPlainAuth_EnrollPrompt');
+            link_text(item_id: 'erlk', name: '$$$IDS_CDW_RCPlainAuth_EnrollLink', width: gEnrolltLinkWidth);
+        }
+    }
+})";
+
+class UIGetNewServerURLStep
+    : public UIWorkflowPage<UIGetNewServerURLStep, RC::GetNewServerURLStep> {
+public:
+    using UIWorkflowPage::UIWorkflowPage;
+    static constexpr const char* kPageSource = kSource;
+    const char* getLayoutText() override { return kServerLayout; }
+
+    void createItems(CTarvRtkDialog& dialog) override {
+        try {
+            Keep(dialog);
+            icon_ = std::make_unique<CRtkIconDrawer>(Item(kHeaderIcon));
+            icon_->SetBundleImage(kBuiltInImage, false);
+            SetItemUtf8(Item(kName), Utf8(TheStep().getFriendlyName()));
+            TarvRtkItem url = Item(kURL);
+            ClearRtkListItem(url);
+            int32_t n = 0;
+            for (const std::string& recent : QvkHandler_GetRecentServerURLs(CQvkHandlerPrefs()))
+                AppendRtkListEntry(url, Utf8Text(recent).Text(), false, n++);
+            SetItemUtf8(url, Utf8(TheStep().getURL()));
+            FocusItem(Item(kName));
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+        }
+    }
+
+    bool validate(CTarvRtkDialog& dialog) override {
+        try {
+            const std::string url = ItemUtf8(Item(kURL));
+            if (url.empty()) return Refuse("IDS_CDW_PleaseProvideURL");
+            RecordRecentServerURL(url);
+            const std::string name = ItemUtf8(Item(kName));
+            TheStep().setURL(HxUtil::CText(url.c_str()));
+            TheStep().setFriendlyName(HxUtil::CText(name.c_str()));
+            // The next dialog of a sequence opens where this one stood.
+            TarvRtkRect bounds{};
+            SuiteEntry<TarvRtkDialogSuite::GetBoundsProc>(
+                GetRtkDialogSuite(), TarvRtkDialogSuite::kGetBounds)(dialog.Dialog(), &bounds);
+            GetWorkflow().put("BoundsRect", new HxUtil::VirtualHolderPtr<TarvRtkRect>(
+                                                HxUtil::HostNew<TarvRtkRect>(bounds)));
+            const HxUtil::StepValidation v = TheStep().validate(GetWorkflow());
+            const std::string reason = Utf8(v.reason);
+            if (!v.flag && !reason.empty()) {
+                if (reason == RC::kReasonEmptyURL) {
+                    Alert("IDS_CDW_PleaseProvideURL");
+                } else if (reason == RC::kReasonNameDupe) {
+                    CHxText text = BundleText("IDS_ERR_DUPLICATE_DESC");
+                    text.ReplaceToken("%sNAME%", Utf8Text(name));
+                    AlertText(text);
+                } else {
+                    Alert("IDS_RC_SERVER_NOT_RESPONDING_ERR");
+                }
+            }
+            return v.flag != 0;
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+            return false;
+        }
+    }
+    void destroyItems(CTarvRtkDialog&) override { icon_.reset(); }
+
+private:
+    std::unique_ptr<CRtkIconDrawer> icon_;
+};
+
+class UIRCPlainAuthStep : public UIWorkflowPage<UIRCPlainAuthStep, HxAuth::PlainAuthWorkflowStep> {
+public:
+    using UIWorkflowPage::UIWorkflowPage;
+    static constexpr const char* kPageSource = kSource;
+    const char* getLayoutText() override { return kPlainLayout; }
+
+    void createItems(CTarvRtkDialog& dialog) override {
+        try {
+            Keep(dialog);
+            info_ = ExtraInfoOf(GetWorkflow());
+            const std::string known = KnownPlainUser(GetWorkflow());
+            const std::string header = Utf8(info_.headerText);
+            SetItemTextAndFit(Item(kNote),
+                              header.empty() ? BundleText("IDS_CDW_RCPlainAuth_Header").Text()
+                                             : Utf8Text(header).Text(),
+                              nullptr, true);
+            server_ = std::make_unique<CRtkIconDrawer>(Item(kServerIcon));
+            ShowServerImage(*server_, info_);
+            if (!known.empty()) {
+                SetItemUtf8(Item(kUser), known);
+                EnableRtkItem(Item(kUser), false);
+                FocusItem(Item(kPassword));
+            } else {
+                FocusItem(Item(kUser));
+            }
+            manage_ = Utf8(info_.managementURL);
+            if (OpensAsLink(manage_))
+                Bind(kManage, &UIRCPlainAuthStep::OpenManagement);
+            else
+                ShowRtkItem(Item(kManage), false);
+            SetItemUtf8(Item(kAuthURL), Utf8(info_.authURL));
+            info_icon_ = std::make_unique<CRtkIconDrawer>(Item(kInfoIcon));
+            info_icon_->SetBundleImage("C_Info_Xl_N.png", false);
+            enroll_ = Utf8(info_.enrollmentURL);
+            if (!enroll_.empty() && known.empty() && OpensAsLink(enroll_)) {
+                Bind(kEnroll, &UIRCPlainAuthStep::OpenEnrollment);
+            } else {
+                ShowRtkItem(Item(kEnroll), false);
+                ShowRtkItem(Item(kFooter), false);
+            }
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+        }
+    }
+
+    bool validate(CTarvRtkDialog&) override {
+        try {
+            const std::string user = ItemUtf8(Item(kUser));
+            osutil::SecretBytes password;
+            ReadSecret(Item(kPassword), password);
+            if (user.empty() || password.empty()) return Refuse("IDS_CDW_RCPlainAuth_Header");
+            TheStep().setUserName(HxUtil::CText(user.c_str()));
+            TheStep().setPassword(QvkHandler::SecretText(password));
+            return StepReady();
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+            return false;
+        }
+    }
+    void destroyItems(CTarvRtkDialog&) override {
+        DropHandlers();
+        server_.reset();
+        info_icon_.reset();
+    }
+
+    void OpenManagement() { OpenLink(manage_); }
+    void OpenEnrollment() { OpenLink(enroll_); }
+
+private:
+    RC::AuthExtraInfo info_;
+    std::string manage_, enroll_;
+    std::unique_ptr<CRtkIconDrawer> server_, info_icon_;
+};
+
+} // namespace
+
+RC::AuthExtraInfo ExtraInfoOf(HxUtil::Workflow& workflow) {
+    if (HxAuth::SASLExchange* exchange = HxAuth::SASLExchange::FromCab(workflow))
+        if (HxUtil::ICustomCabEntry* entry = exchange->Properties().GetCustom(RC::kAuthExtraInfoKey))
+            if (auto* info = static_cast<RC::AuthExtraInfo*>(entry->Get())) return *info;
+    return RC::AuthExtraInfo();
+}
+
+std::string KnownPlainUser(HxUtil::Workflow& workflow) {
+    HxAuth::SASLExchange* exchange = HxAuth::SASLExchange::FromCab(workflow);
+    if (!exchange || !exchange->Properties().KnownKey("principal")) return "";
+    const HxUtil::CCab principal = exchange->Properties().GetCab("principal");
+    if (!principal.KnownKey("mechanism") || !principal.KnownKey("principal")) return "";
+    if (Utf8(principal.GetText("mechanism")) != "PLAIN") return "";
+    return Utf8(principal.GetText("principal"));
+}
+
+void ShowServerImage(CRtkIconDrawer& drawer, const RC::AuthExtraInfo& info) {
+    TarvRtkIcon picture = nullptr;
+    if (info.imageData.Size() > 0 && Utf8(info.imageFormat) == "PNG")
+        picture = QvkHandler::MakePictureFromImageData(info.imageData);
+    if (picture)
+        drawer.SetIcon(picture, false);
+    else
+        drawer.SetBundleImage(kBuiltInImage, false);
+}
+
+bool OpensAsLink(const std::string& url) {
+    HxPKI::URL parsed(url.c_str());
+    std::string scheme = parsed.GetScheme().c_str();
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return !parsed.GetHost().empty() && (scheme == "http" || scheme == "https" || scheme == "ftp");
+}
+
+void OpenLink(const std::string& url) {
+    try {
+        if (gWebLinkHFT.hft && OpensAsLink(url)) QvkHandler::QvkHandlerWorkflows_OpenURL(url);
+    } catch (...) {
+        ReportQuietly(__LINE__, kSource);
+    }
+}
+
+void RecordRecentServerURL(const std::string& url) {
+    try {
+        // The address without any user name or password typed into it.
+        const std::string shown = HxPKI::URL(url.c_str()).GetDisplayText().c_str();
+        CQvkHandlerPrefs prefs;
+        QvkHandler_AddRecentServerURL(prefs, shown.empty() ? url : shown);
+        prefs.Commit(true);
+    } catch (...) {
+    }
+}
+
+WorkflowPagePtr MakeServerURLPage(HxUtil::Workflow& w, std::unique_ptr<RC::GetNewServerURLStep> s) {
+    return std::make_unique<UIGetNewServerURLStep>(w, std::move(s));
+}
+WorkflowPagePtr MakePlainAuthPage(HxUtil::Workflow& w,
+                                  std::unique_ptr<HxAuth::PlainAuthWorkflowStep> s) {
+    return std::make_unique<UIRCPlainAuthStep>(w, std::move(s));
+}

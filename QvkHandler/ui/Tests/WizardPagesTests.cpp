@@ -1,0 +1,280 @@
+// The wizard's pages under the scripted user, read from the pictures the user kept: the
+// opening page's choices (roaming never offered without its provider, the self-signed choice
+// off by preference, the short reason once), an existing file found with its password after a
+// wrong one, and the identity page's checks of e-mail addresses and names.
+#include "WizardTestSupport.h"
+
+#include "DialogTexts.h"
+#include "WorkflowDrivers.h"
+
+#include "CSubPluginPrefs.h"
+#include "CHxPathName.h"
+#include "CUtil.h"
+
+
+#include <HxPKI/Discovery.h>
+
+#include <functional>
+
+using namespace enginetest;
+using namespace sigtest;
+using namespace wizardtest;
+using ui::ItemRef;
+
+namespace {
+
+bool Disabled(const std::string& svg, const std::string& code) {
+    return ItemIn(svg, code).find("data-disabled") != std::string::npos;
+}
+bool Shows(const std::string& svg, const std::string& code, const std::string& text) {
+    return ItemIn(svg, code).find(text) != std::string::npos;
+}
+
+class WizardPages : public WizardTest {
+protected:
+    // The status of a discovery wizard run; found gets the IDs found.
+    int32_t Run(ui::Script script, size_t* found = nullptr) {
+        ui::SetScript(std::move(script));
+        WizardWorkflowDriver driver(&engine->Context(), "IDS_CDW_WIZARD_TITLE");
+        driver.put("USE_COMPACT_REASON", new HxUtil::CText(""));
+        HxPKI::StartDiscoveryWorkflow(driver, true);
+        const int32_t status = driver.run();
+        auto results = driver.take<HxPKI::CredDiscoveryResults>(HxPKI::kCredDiscoveryResultsKey);
+        if (found) *found = results ? results->size() : 0;
+        return status;
+    }
+    static std::string Shot(size_t i) {
+        return i < ui::Snapshots().size() ? ui::Snapshots()[i].svg : "";
+    }
+    static bool Alerted(const std::string& text) {
+        for (const ui::AlertShown& a : ui::Alerts())
+            if (a.message.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(WizardPages, TheOpeningPageOffersWhatTheProvidersAndPreferencesAllow) {
+    const std::string compact = "Add a digital ID that you can use to sign";
+    const std::string verbose = "A digital ID is needed to sign documents";
+    // Without a roaming provider "roam" stays off whatever "slex" does.
+    ui::Script s;
+    s.Dialog("#20142")
+        .Snapshot()
+        .Tick(ItemRef::Code("_ss_"))
+        .Snapshot()
+        .Tick(ItemRef::Code("slex"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzNX"))
+        .Press(ItemRef::Code("wzBK"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzCN"));
+    EXPECT_EQ(Run(s), 2);
+    EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(ui::Snapshots().size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(Disabled(Shot(i), "roam")) << i;
+    EXPECT_FALSE(Disabled(Shot(0), "find"));
+    EXPECT_TRUE(Disabled(Shot(1), "find")) << "the ways to an existing ID follow slex";
+    EXPECT_TRUE(Disabled(Shot(1), "refr"));
+    EXPECT_FALSE(Disabled(Shot(2), "find"));
+    EXPECT_FALSE(Disabled(Shot(0), "_ss_"));
+    // The short reason once; back on the page the long one.
+    EXPECT_TRUE(Shows(Shot(0), "reas", compact)) << ItemIn(Shot(0), "reas");
+    EXPECT_TRUE(Shows(Shot(3), "reas", verbose)) << ItemIn(Shot(3), "reas");
+
+    // Self-signed IDs switched off by preference.
+    {
+        CQvkHandlerPrefs prefs;
+        prefs.PutBool("RizOre:SelfSignCertGen", false);
+        prefs.Commit(true);
+    }
+    ui::Script off;
+    off.Dialog("#20142").Snapshot().Press(ItemRef::Code("wzCN"));
+    EXPECT_EQ(Run(off), 2);
+    ASSERT_EQ(ui::Snapshots().size(), 5u);
+    EXPECT_TRUE(Disabled(Shot(4), "_ss_"));
+}
+
+TEST_F(WizardPages, AnExistingFileOpensWithItsPasswordAfterAWrongOne) {
+    ui::Script s;
+    s.Dialog("#20142")
+        .Press(ItemRef::Code("wzNX"))
+        .Snapshot()
+        .Type(ItemRef::Code("path"), ids.Path("user.p12"))
+        .Type(ItemRef::Code("pwd_"), "not-the-password")
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("pwd_"), "user-pass")
+        .Press(ItemRef::Code("wzNX"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzNX"));
+    s.Alert("could not be opened");
+    size_t found = 0;
+    EXPECT_EQ(Run(s, &found), 0) << Failures();
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(found, 1u);
+    EXPECT_TRUE(Alerted("could not be opened"));
+    ASSERT_EQ(ui::Snapshots().size(), 2u);
+    // The file location is the only one: its page follows the opening page at once.
+    EXPECT_TRUE(Shows(Shot(0), "note", "Choose the digital ID file")) << Shot(0);
+    EXPECT_NE(Shot(1).find("Engine Test User"), std::string::npos) << "the finish page lists it";
+}
+
+// The identity page: which e-mail addresses pass, and the name checks.
+TEST_F(WizardPages, TheIdentityPageChecksAddressesAndNames) {
+    struct Case {
+        const char* what;
+        std::string name, org, mail;
+        std::vector<std::string> alerts; // in order; empty: the save page follows
+        std::vector<int> buttons;        // the answers to the alerts, 1 without
+    } cases[] = {
+        {"three characters", "Ann", "", "a@b", {}, {}},
+        {"no address", "Ann", "", "", {"The e-mail address is not valid."}, {1}},
+        {"a dot before the at sign", "Ann", "", "ann.@example.com", {"not valid"}, {1}},
+        {"a dot after the at sign", "Ann", "", "ann@.example.com", {"not valid"}, {1}},
+        {"a plus", "Ann", "", "ann+x@example.com", {"E-mail address contains a character"}, {1}},
+        {"no name", "", "", "ann@example.com", {"Please enter a name."}, {1}},
+        {"an accented organisation: the question, then no, then the error", "Ann", "Caf\xC3\xA9",
+         "a@b", {"Your identity", "The field Organization"}, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Script s;
+        s.Dialog("#20142").Tick(ItemRef::Code("_ss_")).Press(ItemRef::Code("wzNX"));
+        if (!c.name.empty()) s.Type(ItemRef::Code("Name"), c.name);
+        if (!c.org.empty()) s.Type(ItemRef::Code("Org "), c.org);
+        if (!c.mail.empty()) s.Type(ItemRef::Code("Emal"), c.mail);
+        s.Press(ItemRef::Code("wzNX")).Snapshot().Press(ItemRef::Code("wzCN"));
+        for (size_t i = 0; i < c.buttons.size(); ++i)
+            s.Alert(i < c.alerts.size() ? c.alerts[i] : "").Button(c.buttons[i]);
+        const size_t shots = ui::Snapshots().size(), alerts = ui::Alerts().size();
+        EXPECT_EQ(Run(s), 2);
+        EXPECT_EQ(Failures(), "");
+        ASSERT_EQ(ui::Snapshots().size(), shots + 1);
+        const std::string shot = Shot(shots);
+        const bool saved = !ItemIn(shot, "pwd_").empty();
+        EXPECT_EQ(saved, c.alerts.empty()) << "the save page follows only a passing page";
+        ASSERT_EQ(ui::Alerts().size() - alerts, c.alerts.size());
+    }
+    // The suggested file name follows the common name, in the folder of the last file.
+    {
+        CQvkHandlerPrefs prefs;
+        prefs.PutPathName("RizOre:ProfilePath", CHxPathName(Path("").c_str(), false));
+        prefs.Commit(true);
+    }
+    ui::Script s;
+    s.Dialog("#20142")
+        .Tick(ItemRef::Code("_ss_"))
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("Name"), "Ann. Lee/Co")
+        .Type(ItemRef::Code("Emal"), "ann@example.com")
+        .Press(ItemRef::Code("wzNX"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzCN"));
+    const size_t shots = ui::Snapshots().size();
+    EXPECT_EQ(Run(s), 2);
+    EXPECT_NE(ItemIn(Shot(shots), "path").find(Path("Ann_Lee_Co.p12")), std::string::npos)
+        << ItemIn(Shot(shots), "path");
+}
+
+// A path typed by hand after Browse is the one used.
+TEST_F(WizardPages, APathTypedAfterBrowseIsTheOneUsed) {
+    ui::Script s;
+    s.Dialog("#20142")
+        .Press(ItemRef::Code("wzNX"))
+        .Press(ItemRef::Code("brws"))
+        .Snapshot()
+        .Type(ItemRef::Code("path"), ids.Path("stranger.p12"))
+        .Type(ItemRef::Code("pwd_"), "stranger-pass")
+        .Press(ItemRef::Code("wzNX"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzNX"));
+    s.File("open").Choose(ids.Path("user.p12"));
+    size_t found = 0;
+    EXPECT_EQ(Run(s, &found), 0) << Failures();
+    EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(ui::Snapshots().size(), 2u);
+    EXPECT_NE(ItemIn(Shot(0), "path").find(ids.Path("user.p12")), std::string::npos)
+        << "Browse put its choice in the field";
+    EXPECT_NE(Shot(1).find("Engine Stranger"), std::string::npos) << "the typed file was opened";
+    EXPECT_EQ(Shot(1).find("Engine Test User"), std::string::npos);
+    ASSERT_FALSE(ui::FileDialogs().empty());
+    EXPECT_FALSE(ui::FileDialogs().front().folder.empty()) << "Browse starts in a folder";
+}
+
+// Saving onto an existing file asks once for the path, also after a refused password.
+TEST_F(WizardPages, OverwritingAFileIsAskedOnce) {
+    const std::string file = Path("old.p12");
+    WriteFile(file, "old bytes");
+    ui::Script s;
+    s.Dialog("#20142")
+        .Tick(ItemRef::Code("_ss_"))
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("Name"), "Ann")
+        .Type(ItemRef::Code("Emal"), "ann@example.com")
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("path"), file)
+        .Type(ItemRef::Code("pwd_"), "secret-pass")
+        .Type(ItemRef::Code("cpet"), "other-pass")
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("pwd_"), "secret-pass")
+        .Type(ItemRef::Code("cpet"), "secret-pass")
+        .Press(ItemRef::Code("wzNX"));
+    s.Alert("already exists").Button(1).Alert("do not match");
+    EXPECT_EQ(Run(s), 0) << Failures();
+    EXPECT_EQ(Failures(), "");
+    size_t asked = 0;
+    for (const ui::AlertShown& a : ui::Alerts())
+        asked += a.message.find("already exists") != std::string::npos;
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(Shell("openssl pkcs12 -in " + Quote(file) +
+                    " -legacy -passin pass:secret-pass -nokeys >/dev/null 2>&1")
+                  .status,
+              0)
+        << "the file holds the new ID";
+}
+
+// The offer of the Unicode fields: asked once, re-armed by turning "asci" on and off; an
+// accented name of the user's identity opens the page with them.
+TEST_F(WizardPages, TheUnicodeQuestionIsAskedOnceUntilTheBoxIsTurnedOff) {
+    ui::Script s;
+    s.Dialog("#20142")
+        .Tick(ItemRef::Code("_ss_"))
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("Name"), "Ann")
+        .Type(ItemRef::Code("Org "), "Caf\xC3\xA9")
+        .Type(ItemRef::Code("Emal"), "ann@example.com")
+        .Press(ItemRef::Code("wzNX"))
+        .Press(ItemRef::Code("wzNX"))
+        .Tick(ItemRef::Code("asci"))
+        .Untick(ItemRef::Code("asci"))
+        .Press(ItemRef::Code("wzNX"))
+        .Press(ItemRef::Code("wzCN"));
+    for (const char* a : {"Your identity", "The field Organization", "The field Organization",
+                          "Your identity", "The field Organization"})
+        s.Alert(a).Button(std::string(a) == "Your identity" ? 2 : 1);
+    EXPECT_EQ(Run(s), 2);
+    EXPECT_EQ(Failures(), "");
+    std::vector<std::string> kinds;
+    for (const ui::AlertShown& a : ui::Alerts())
+        kinds.push_back(a.message.find("Your identity") == 0 ? "question" : "error");
+    EXPECT_EQ(kinds, (std::vector<std::string>{"question", "error", "error", "question", "error"}));
+
+    ASSERT_TRUE(CUtil::SetIdentity(1, qvkui::Utf8Text("Zo\xC3\xAB"), false));
+    ui::Script accented;
+    accented.Dialog("#20142")
+        .Tick(ItemRef::Code("_ss_"))
+        .Press(ItemRef::Code("wzNX"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzNX"))
+        .Press(ItemRef::Code("wzCN"));
+    accented.Alert("Please enter a name.");
+    const size_t shots = ui::Snapshots().size();
+    EXPECT_EQ(Run(accented), 2);
+    EXPECT_EQ(Failures(), "");
+    const std::string shot = Shot(shots);
+    EXPECT_NE(ItemIn(shot, "ascN").find("Zo\xC3\xAB"), std::string::npos) << ItemIn(shot, "ascN");
+    EXPECT_EQ(ItemIn(shot, "Name").find("Zo"), std::string::npos);
+    EXPECT_FALSE(ItemIn(shot, "Uhdr").empty()) << "the Unicode fields are shown";
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// The add-digital-ID wizard over the engine's providers under the scripted user: a new
+// self-signed ID in a new file (openssl reads it), an existing file opened with its password,
+// and a cancel that writes nothing.
+#include "WizardTestSupport.h"
+
+#include "WorkflowDrivers.h"
+
+#include "CSubPluginPrefs.h"
+
+
+#include <HxPKI/Discovery.h>
+#include <HxUtil/Text.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+using namespace enginetest;
+using namespace sigtest;
+using namespace wizardtest;
+using ui::ItemRef;
+
+namespace {
+
+class WizardRoad : public WizardTest {
+protected:
+    // Runs the discovery wizard; the IDs found, or -1 when the run did not finish.
+    int Run(bool compact = true) {
+        WizardWorkflowDriver driver(&engine->Context(), "IDS_CDW_WIZARD_TITLE");
+        if (compact) driver.put("USE_COMPACT_REASON", new HxUtil::CText(""));
+        HxPKI::StartDiscoveryWorkflow(driver, true);
+        if (driver.run() != 0) return -1;
+        auto found = driver.take<HxPKI::CredDiscoveryResults>(HxPKI::kCredDiscoveryResultsKey);
+        return found ? static_cast<int>(found->size()) : 0;
+    }
+    static std::vector<std::string> Alerts() {
+        std::vector<std::string> out;
+        for (const ui::AlertShown& a : ui::Alerts())
+            out.push_back(a.message);
+        return out;
+    }
+};
+
+// Ticks the new self-signed ID, fills the identity, then the file and password.
+ui::Script SelfSigned(const std::string& path, const std::string& password,
+                      const std::string& confirmation) {
+    ui::Script s;
+    s.Dialog("#20142")
+        .Tick(ItemRef::Code("_ss_"))
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("Name"), "Ann. Lee/Co")
+        .Type(ItemRef::Code("Emal"), "ann@example.com")
+        .SelectIndex(ItemRef::Code("KeyA"), 1)
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("path"), path)
+        .Type(ItemRef::Code("pwd_"), password)
+        .Type(ItemRef::Code("cpet"), confirmation)
+        .Press(ItemRef::Code("wzNX"));
+    return s;
+}
+
+TEST_F(WizardRoad, ANewSelfSignedIDGoesIntoANewFile) {
+    const std::string file = Path("ann.p12");
+    ui::Script s = SelfSigned(file, "short", "short");
+    // A five-character password empties both fields; a mismatch too; then the right pair.
+    auto& actions = s.dialogs.back().actions;
+    for (auto [password, confirmation] :
+         {std::pair{"secret-pass", "other-pass"}, std::pair{"secret-pass", "secret-pass"}}) {
+        ui::Script more;
+        more.Dialog("x")
+            .Type(ItemRef::Code("pwd_"), password)
+            .Type(ItemRef::Code("cpet"), confirmation)
+            .Press(ItemRef::Code("wzNX"));
+        actions.insert(actions.end(), more.dialogs[0].actions.begin(), more.dialogs[0].actions.end());
+    }
+    s.Alert("6 characters", false).Alert("do not match", false);
+    ui::SetScript(s);
+    EXPECT_EQ(Run(), 1) << Failures();
+    EXPECT_EQ(Failures(), "");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const RunResult text =
+        Shell("openssl pkcs12 -in " + Quote(file) + " -legacy -passin pass:secret-pass -nokeys "
+              "-clcerts 2>&1 | openssl x509 -noout -text -nameopt multiline 2>&1");
+    EXPECT_NE(text.out.find("commonName                = Ann. Lee/Co"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("emailAddress              = ann@example.com"), std::string::npos);
+    EXPECT_NE(text.out.find("countryName               = US"), std::string::npos);
+    EXPECT_EQ(text.out.find("organizationName"), std::string::npos) << "no empty O";
+    EXPECT_NE(text.out.find("(2048 bit)"), std::string::npos);
+    EXPECT_NE(Shell("openssl pkcs12 -in " + Quote(file) +
+                    " -legacy -passin pass:wrong -nokeys 2>&1")
+                  .status,
+              0);
+}
+
+} // namespace

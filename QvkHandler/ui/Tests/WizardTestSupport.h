@@ -1,0 +1,45 @@
+// The wizard's tests: an engine with its providers and a scripted user with the dialog
+// toolkit's tables of each test's host, and what a kept picture shows of an item.
+#pragma once
+#include "EngineTestSupport.h"
+
+#include "ToolkitSuites.h"
+
+#include <HostTestUser.h>
+
+#include <string>
+
+namespace wizardtest {
+
+namespace ui = tarv::host::ui;
+
+// The part of a picture that draws the item (up to the next item); empty when it is not shown.
+inline std::string ItemIn(const std::string& svg, const std::string& code) {
+    const std::string key = "data-id=\"&apos;" + code + "&apos;\"";
+    const size_t at = svg.find(key);
+    if (at == std::string::npos) return "";
+    const size_t next = svg.find("<g class=\"item\"", at);
+    return svg.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
+class WizardTest : public enginetest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ResetToolkitSuites();
+        ui::FailureHandler() = [](const std::string&) {};
+    }
+    void TearDown() override {
+        ui::FailureHandler() = nullptr;
+        ResetToolkitSuites();
+        EngineTest::TearDown();
+    }
+    static std::string Failures() {
+        std::string all;
+        for (const std::string& f : ui::Failures())
+            all += f + "\n";
+        return all;
+    }
+};
+
+} // namespace wizardtest
