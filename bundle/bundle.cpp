@@ -21,6 +21,7 @@
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
+#include "QvkHandler/CertViewer.h"
 #include "QvkHandler/ExportCredentialsDlg.h"
 #include "QvkHandler/TimeStampServerDlg.h"
 #include "QvkHandler/DigitalIDCategories.h"
@@ -65,6 +66,7 @@ const struct InstallEngine {
         QvkHandler::InstallServerImportClients();
         QvkHandler::InstallSettingsCategories();
         QvkHandler::InstallWorkflowDialogs();
+        QvkHandler::InstallCertViewer();
     }
 } gInstallEngine;
 

@@ -29,10 +29,10 @@ struct ItemRef {
 };
 
 struct UserAction {
-    enum class Kind { Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick };
+    enum class Kind { Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick, Dump };
     Kind kind = Kind::Press;
     ItemRef item;
-    std::string text; // typed text, entry text, tab title (UTF-8)
+    std::string text; // typed text, entry text, tab title, dump file (UTF-8)
     int index = -1;   // entry or tab by index instead of by text
     int line = 0;     // line in a script file
 };
@@ -92,6 +92,8 @@ public:
     Script& Press(ItemRef item);
     Script& Help();
     Script& Snapshot();
+    // Appends the dialog's records to the file.
+    Script& Dump(std::string file);
 
     Script& Alert(std::string match, bool always = false);
     Script& Button(int n);

@@ -1,6 +1,7 @@
 // The viewer's certificate texts: dates, trouble flags, usages, names and monetary values.
 #include "QvkHandler/CertTexts.h"
 
+#include "CUtil.h"
 #include "UiTexts.h"
 
 #include <HxCrypt/CertExtensions.h>
@@ -44,6 +45,15 @@ CertHolder::CertHolder(const HxCrypt::CCert& cert)
 const HxCrypt::IBaseCert& CertHolder::Cert() const {
     if (attr_) return *attr_;
     return *cert_;
+}
+
+std::string GetAlgorithmDisplayName(const HxCrypt::COID& algorithm) {
+    return QvkHandler::uitext::Utf8(CUtil::GetAlgorithmName(algorithm));
+}
+
+std::string GetAttrCertLabel(const HxCrypt::CAttrCert& cert) {
+    return Utf8(cert.getIssuer().getAttributeText(HxCrypt::COID::fromDotted("2.5.4.3"))) + " - " +
+           CertViewer_SpacedHex(cert.getSerialNumber());
 }
 
 std::string CertViewer_String(const char* name) {

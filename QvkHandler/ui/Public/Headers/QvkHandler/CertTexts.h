@@ -58,6 +58,10 @@ using ExtensionDisplayMap = std::map<HxCrypt::COID, ExtensionDisplayFn>;
 ExtensionDisplayMap CertViewer_ExtensionMap();
 ExtensionDisplayMap CertViewer_AttributeMap();
 
+// The display name of a digest, signature or key algorithm; the dotted identifier of others.
+std::string GetAlgorithmDisplayName(const HxCrypt::COID& algorithm);
+// The issuer's common name, " - " and the serial number in spaced hexadecimal.
+std::string GetAttrCertLabel(const HxCrypt::CAttrCert& cert);
 // The plug-in's string of that name.
 std::string CertViewer_String(const char* name);
 // Two upper-case hexadecimal digits per byte, with one blank between bytes or none.
