@@ -1,6 +1,6 @@
-// Dumps of dialogs: the entries of the trees and the texts outside the tabs, then the chosen
-// tab's title, its text items and the rows of its multi-column lists, each row with the text
-// that selecting it alone shows in the tab's read-only multi-line field.
+// Dumps of dialogs: the entries of the trees and the texts outside the tabs, then each tab's
+// title, its text items and the rows of its multi-column lists, each row with the text that
+// selecting it alone shows in the tab's read-only multi-line field.
 #include "Dump.h"
 
 #include "Runner.h"
@@ -87,25 +87,48 @@ void Rows(Item& list, Item& tab, std::string& out) {
 
 } // namespace
 
+namespace {
+
+void TabRecords(Item& tab, std::string& out) {
+    out += "tab\t" + DumpField(ToUtf8(tab.text)) + "\n";
+    std::vector<Item*> lists;
+    PreOrder(tab, [&](Item& i) {
+        if (&i == &tab || i.id == 0 || !IsShown(i)) return;
+        if (IsText(i)) out += "item\t" + Id(i.id) + "\t" + DumpField(ToUtf8(i.text)) + "\n";
+        if (i.rows) lists.push_back(&i);
+    });
+    for (Item* list : lists)
+        Rows(*list, tab, out);
+}
+
+void Choose(Dialog& d, Item& group, Item* tab) {
+    if (group.selectedTab == tab) return;
+    group.selectedTab = tab;
+    if (d.converted) FireEvent(group, kTarvNukEventTabChanged);
+}
+
+} // namespace
+
 bool DumpDialog(Dialog& d, const std::string& path) {
     std::string out;
-    Item* tab = nullptr;
+    Item* group = nullptr;
     PreOrder(*d.root, [&](Item& i) {
-        if (i.kind == Kind::TabGroup && !tab) tab = i.selectedTab;
+        if (i.kind == Kind::TabGroup && !group) group = &i;
         if (InTab(i) || !IsShown(i) || i.id == 0) return;
         if (i.hier) Entries(*i.hier, 0, out);
         if (IsText(i)) out += "item\t" + Id(i.id) + "\t" + DumpField(ToUtf8(i.text)) + "\n";
     });
-    if (tab) {
-        out += "tab\t" + DumpField(ToUtf8(tab->text)) + "\n";
-        std::vector<Item*> lists;
-        PreOrder(*tab, [&](Item& i) {
-            if (&i == tab || i.id == 0 || !IsShown(i)) return;
-            if (IsText(i)) out += "item\t" + Id(i.id) + "\t" + DumpField(ToUtf8(i.text)) + "\n";
-            if (i.rows) lists.push_back(&i);
-        });
-        for (Item* list : lists)
-            Rows(*list, *tab, out);
+    // Every visible tab in order, each chosen as the user would; the chosen one again at the end.
+    if (group) {
+        Item* chosen = group->selectedTab;
+        std::vector<Item*> tabs;
+        for (auto& c : group->children)
+            if (c->kind == Kind::Tab && c->visible) tabs.push_back(c.get());
+        for (Item* tab : tabs) {
+            Choose(d, *group, tab);
+            if (IsLive(tab, ObjKind::Item)) TabRecords(*tab, out);
+        }
+        if (chosen && IsLive(group, ObjKind::Item)) Choose(d, *group, chosen);
     }
     std::ofstream file(path, std::ios::app | std::ios::binary);
     file << out;

@@ -51,13 +51,7 @@ std::string Decimal(long n) {
 
 // The name's attributes, each as its type's name, "=" and the value, one per line.
 std::string NameLines(const HxCrypt::CCertName& name) {
-    std::string out;
-    std::vector<std::pair<HxCrypt::COID, HxUtil::CText>> attrs;
-    name.getAttributeList(attrs);
-    for (const auto& [type, text] : attrs)
-        out += (out.empty() ? "" : "\r") + CertViewer_AttributeTypeName(type) + "=" +
-               qvkui::Utf8Of(CHxText(text.GetText()));
-    return out;
+    return qvkui::Utf8Of(CHxText(name.toString("\r").GetText()));
 }
 
 std::string NameText(const HxCrypt::CCertName& name) {

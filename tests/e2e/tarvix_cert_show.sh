@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# tarvix cert show over the viewer's fixtures (QvkHandler/ui/Tests/testdata/viewer, made by
+# make_viewer_certs.sh): every record checked against openssl and asn1crypto by
+# cert-show-check.py; a version 1 certificate with exactly twelve rows; key usage critical
+# (kind 102) and not (101); entry 4's five texts; and the exit statuses.
+set -u
+tarvix=$1 src=$2
+PY=/usr/bin/python3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+export TARVIX_HOME="$work/profile" TZ=UTC
+mkdir -p "$TARVIX_HOME"
+certs="$src/QvkHandler/ui/Tests/testdata/viewer"
+show() { "$tarvix" cert show "$@" >"$work/out.txt" 2>"$work/err.txt"; }
+
+for c in rich rich-noncrit german v1; do
+  show "$certs/$c.pem" --chain "$certs/ca.pem" || bad "$c: exit $? $(cat "$work/err.txt")"
+  rows=""
+  [ "$c" = v1 ] && rows=12
+  $PY "$src/tests/e2e/cert-show-check.py" "$certs/$c.pem" "$work/out.txt" $rows ||
+    bad "$c: the records differ from openssl"
+  [ "$(grep -c '^describe' "$work/out.txt")" = 5 ] || bad "$c: not five describe records"
+  grep -q '^tab	' "$work/out.txt" || bad "$c: no tab record"
+  grep -q '^status	' "$work/out.txt" || bad "$c: no status record"
+  cp "$work/out.txt" "$work/$c.txt"
+done
+grep -q '^row	102	[^	]*	Digital signature' "$work/rich.txt" || bad "critical key usage is not kind 102"
+grep -q '^row	101	[^	]*	Digital signature' "$work/rich-noncrit.txt" || bad "key usage is not kind 101"
+grep -q "^describe	.*cn=Version One" "$work/v1.txt" || bad "entry 4 names no subject"
+grep -q "^chain	1	Version One" "$work/v1.txt" || bad "the chain is not root then certificate"
+# A DER file reads as its PEM does.
+openssl x509 -in "$certs/v1.pem" -outform DER -out "$work/v1.der"
+show "$work/v1.der" && cmp -s <(grep '^row' "$work/out.txt") <(grep '^row' "$work/v1.txt") ||
+  bad "the DER file shows other rows"
+
+printf 'no certificate here\n' >"$work/none.txt"
+show "$work/none.txt"; rc=$?
+[ $rc = 1 ] && grep -q "none.txt holds no certificate" "$work/err.txt" || bad "no certificate: exit $rc"
+show "$work/missing.pem"; rc=$?
+[ $rc = 3 ] || bad "a missing file: exit $rc"
+"$tarvix" cert show >/dev/null 2>&1; rc=$?
+[ $rc = 2 ] || bad "no file: exit $rc"
+"$tarvix" cert view "$certs/v1.pem" >/dev/null 2>&1; rc=$?
+[ $rc = 2 ] || bad "cert view: exit $rc"
+show "$certs/v1.pem" --frobnicate 1; rc=$?
+[ $rc = 2 ] || bad "an unknown option: exit $rc"
+exit $fail
