@@ -30,6 +30,9 @@ void AddMenuItem(const std::string& name);
 bool ChooseMenuItem(const std::string& name);
 bool MenuItemHasProc(const std::string& name);
 bool HasMenuItem(const std::string& name);
+// The command of the stand-in menu item "Tarvix:ViewCertificate": a certificate file chosen
+// in the open dialog is shown through the signature layer's private table (entry 1).
+void ViewCertificateCommand();
 // Item handles handed out by entry 74 and not yet released with entry 92.
 size_t OpenMenuItemHandles();
 

@@ -35,6 +35,19 @@ openssl x509 -in "$certs/v1.pem" -outform DER -out "$work/v1.der"
 show "$work/v1.der" && cmp -s <(grep '^row' "$work/out.txt") <(grep '^row' "$work/v1.txt") ||
   bad "the DER file shows other rows"
 
+# The stand-in menu item under tarvix open: the file chosen in the open dialog is shown and dumped.
+cat >"$work/menu.script" <<SCRIPT
+menu "Tarvix:ViewCertificate"
+file "View Certificate"
+    choose "$certs/v1.pem"
+dialog "Certificate Viewer"
+    dump "$work/menu.txt"
+    press 2
+SCRIPT
+"$tarvix" open --script "$work/menu.script" >/dev/null 2>"$work/err.txt" || bad "the menu item: $(cat "$work/err.txt")"
+cmp -s <(grep '^row' "$work/menu.txt") <(grep '^row' "$work/v1.txt") || bad "the menu item shows other rows"
+grep -q '^chain	0	Version One' "$work/menu.txt" || bad "the menu item's chain"
+
 printf 'no certificate here\n' >"$work/none.txt"
 show "$work/none.txt"; rc=$?
 [ $rc = 1 ] && grep -q "none.txt holds no certificate" "$work/err.txt" || bad "no certificate: exit $rc"
