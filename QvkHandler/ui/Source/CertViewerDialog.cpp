@@ -165,6 +165,7 @@ CCertViewerImpl::CCertViewerImpl(const CUIContext* owner,
     : owner_(owner), designated_(std::move(designated)), graph_(graph), options_(options) {
     using Maker = std::unique_ptr<CTabPanelHandler> (*)(CCertViewerImpl&, CCertTabIFace*&);
     const std::pair<uint32_t, Maker> kTabs[] = {
+        {0x01, &NewCertGeneralTab},
         {0x02, &NewCertDetailsTab},
     };
     for (const auto& [bit, make] : kTabs) {

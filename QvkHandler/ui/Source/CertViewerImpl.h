@@ -109,5 +109,7 @@ private:
 std::u16string CertViewer_Units(const std::string& utf8);
 
 // The tabs the viewer makes (by mask bit).
+std::unique_ptr<CTabPanelHandler> NewCertGeneralTab(CCertViewerImpl& viewer,
+                                                    CCertTabIFace*& face);
 std::unique_ptr<CTabPanelHandler> NewCertDetailsTab(CCertViewerImpl& viewer,
                                                     CCertTabIFace*& face);

@@ -7,6 +7,7 @@
 #include "QvkHandler/CertViewer.h"
 #include "QvkHandler/EngineGlobal.h"
 
+#include "CSubPluginPrefs.h"
 #include "Jq_PrefsImpl.h"
 #include "StringTable.h"
 
@@ -63,15 +64,39 @@ protected:
         Jq_PrefsRelease();
         PromptTest::TearDown();
     }
-    // Shows the graph under a script that dumps and closes it; the records.
+    // Shows the graph under a script that keeps a picture, dumps and closes it; the records.
     std::vector<std::vector<std::string>> Show(HxPKI::ICertGraph& graph,
-                                               CertViewerOptions options = {}) {
+                                               CertViewerOptions options = {},
+                                               HxUtil::CIterator<HxPKI::ICertChain> designated = {},
+                                               bool toggle = false) {
         const std::string dump = Path("dump.txt");
         std::remove(dump.c_str());
-        ui::SetScript(ui::Script().Dialog(kViewer).Dump(dump).Press(ItemRef::Id(2)));
-        CertViewer_ShowChain(nullptr, graph.ChainsEnd(), graph, options);
+        ui::Script script;
+        script.Dialog(kViewer).Snapshot();
+        if (toggle) script.Tick(ItemRef::Code("c1AP")).Snapshot();
+        script.Dump(dump).Press(ItemRef::Id(2));
+        ui::SetScript(script);
+        CertViewer_ShowChain(nullptr, designated.Get() ? designated : graph.ChainsEnd(), graph,
+                             options);
         EXPECT_EQ(Failures(), "");
         return Records(dump);
+    }
+    static std::string Field(const std::vector<std::vector<std::string>>& records,
+                             const std::string& kind, const std::string& id) {
+        for (const auto& r : records)
+            if (r.size() > 2 && r[0] == kind && r[1] == id) return r[2];
+        return "<none>";
+    }
+    static void Chain(HxPKI::CertGraphImpl& graph, std::vector<const char*> files, uint32_t trouble,
+                      uint32_t trustLast = 0) {
+        auto chain = graph.AddChain();
+        for (const char* f : files)
+            chain->AppendLink("PKC", FileBytes(f));
+        chain->GetResults().PutInt("TroubleFlags", static_cast<int32_t>(trouble));
+        if (trustLast) {
+            auto last = chain->LinksBegin();
+            last->GetResults().PutInt("TrustFlags", static_cast<int32_t>(trustLast));
+        }
     }
 };
 
@@ -87,14 +112,109 @@ TEST_F(Viewer, ACleanChainOpensOnItsDeepestCertificateWithTheDetailsRows) {
     EXPECT_EQ(chains[0], (std::vector<std::string>{"chain", "0", "Viewer Root"}));
     EXPECT_EQ(chains[1], (std::vector<std::string>{"chain", "1", "Version One"}));
     const auto tabs = Kind(records, "tab");
-    ASSERT_EQ(tabs.size(), 1u);
-    EXPECT_EQ(tabs[0].at(1), S("IDS_CV_CERT_DETAILS_TAB"));
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0].at(1), S("IDS_CV_CERT_GENERAL_TAB"));
+    EXPECT_EQ(tabs[1].at(1), S("IDS_CV_CERT_DETAILS_TAB"));
     // The version 1 certificate: exactly twelve rows, its version first.
     const auto rows = Kind(records, "row");
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"row", "100", S("IDS_CV_CERT_DETAILS_VERSION"),
                                                  "1", "1"}));
     EXPECT_EQ(rows[9].at(1), "103");
+}
+
+// The status line: the self-issued note for an end entity that is no authority, never for a
+// root; the trouble text of the chain or of the certificate.
+TEST_F(Viewer, TheStatusLineNamesSelfIssuedCertificatesAndTheTrouble) {
+    struct Case {
+        const char* what;
+        const char* file;
+        uint32_t chainTrouble, linkTrouble;
+        std::string status;
+    } cases[] = {
+        {"a self-issued end entity", "rich-noncrit.pem", 0, 0,
+         S("IDS_CV_CERT_SELFSIGNED") + S("IDS_CV_CTF_NoErrors")},
+        {"an authority's root", "ca.pem", 0, 0, S("IDS_CV_CTF_NoErrors")},
+        {"trouble in the path", "ca.pem", 0x20, 0,
+         S("IDS_CV_CTF_PathErrors") + S("IDS_CV_CTF_CertNotCA")},
+        {"trouble of the certificate", "ca.pem", 0x20, 0x8,
+         S("IDS_CV_CTF_CertErrors") + S("IDS_CV_CTF_NotTimeValid")},
+    };
+    for (const Case& c : cases) {
+        {
+            HxPKI::CertGraphImpl graph;
+            Chain(graph, {c.file}, c.chainTrouble, 0x20);
+            if (c.linkTrouble)
+                graph.ChainsBegin()->LinksBegin()->GetResults().PutInt(
+                    "TroubleFlags", static_cast<int32_t>(c.linkTrouble));
+            CertViewerOptions o;
+            o.tabMask = 0x02;
+            const auto records = Show(graph, o, graph.ChainsBegin());
+            EXPECT_EQ(Field(records, "item", "s1St"), c.status) << c.what;
+        }
+        Fresh();
+    }
+}
+
+// Which chains the tree shows: the designated one even untrusted; with no trusted chain all
+// of them, the box ticked and disabled and the note's addition, the preference left; toggling
+// the box writes the preference and refills.
+TEST_F(Viewer, TheTreeChoosesItsChainsAndTheBoxShowsThemAll) {
+    const std::string note = S("IDS_CV_CERT_VIEWER_NOTE");
+    const std::string none = S("IDS_CV_CERT_VIEWER_NO_TRUSTED_PATHS");
+    CertViewerOptions details;
+    details.tabMask = 0x02;
+    {
+        HxPKI::CertGraphImpl graph;
+        Chain(graph, {"rich.pem"}, 0x20);
+        Chain(graph, {"ca.pem", "v1.pem"}, 0);
+        const auto all = Show(graph, details);
+        EXPECT_EQ(Kind(all, "chain").size(), 3u);
+        EXPECT_EQ(Field(all, "item", "s1Nt"), note + none);
+        const std::string svg = ui::Snapshots().at(0).svg;
+        EXPECT_TRUE(Ticked(svg, "c1AP"));
+        EXPECT_TRUE(Disabled(svg, "c1AP"));
+        CQvkHandlerPrefs prefs;
+        EXPECT_FALSE(prefs.GetBool("QvkHandler:ShowAllChains", false)) << "the preference stays";
+        // The designated chain alone, untrusted as it is (the chain added last comes first).
+        auto second = graph.ChainsBegin();
+        const auto designated = Show(graph, details, second);
+        ASSERT_EQ(Kind(designated, "chain").size(), 2u);
+        EXPECT_EQ(Kind(designated, "chain")[1].at(2), "Version One");
+        EXPECT_EQ(Field(designated, "item", "s1Nt"), note);
+        // Toggling shows every chain and writes the preference.
+        const auto toggled = Show(graph, details, second, true);
+        EXPECT_EQ(Kind(toggled, "chain").size(), 3u);
+        EXPECT_TRUE(CQvkHandlerPrefs().GetBool("QvkHandler:ShowAllChains", false));
+    }
+}
+
+// The tabs by mask, each at its place in the list, and the tab the viewer opens on.
+TEST_F(Viewer, TheMaskMakesTheTabsAndTheInitialTabIsFoundInTheirList) {
+    HxPKI::CertGraphImpl graph;
+    Chain(graph, {"v1.pem"}, 0, 0x20);
+    struct Case {
+        uint32_t mask, initial;
+        std::vector<std::string> tabs;
+        std::string opened;
+    } cases[] = {
+        {0x03, 0x02, {S("IDS_CV_CERT_GENERAL_TAB"), S("IDS_CV_CERT_DETAILS_TAB")},
+         S("IDS_CV_CERT_DETAILS_TAB")},
+        {0x03, 0x01, {S("IDS_CV_CERT_GENERAL_TAB"), S("IDS_CV_CERT_DETAILS_TAB")},
+         S("IDS_CV_CERT_GENERAL_TAB")},
+        {0x02, 0x04, {S("IDS_CV_CERT_DETAILS_TAB")}, S("IDS_CV_CERT_DETAILS_TAB")},
+    };
+    for (const Case& c : cases) {
+        CertViewerOptions o;
+        o.tabMask = c.mask;
+        o.initialTab = c.initial;
+        const auto records = Show(graph, o, graph.ChainsBegin());
+        std::vector<std::string> titles;
+        for (const auto& t : Kind(records, "tab"))
+            titles.push_back(t.at(1));
+        EXPECT_EQ(titles, c.tabs) << c.mask;
+        EXPECT_NE(ui::Snapshots().back().svg.find(c.opened), std::string::npos);
+    }
 }
 
 } // namespace
