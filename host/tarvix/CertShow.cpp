@@ -15,11 +15,10 @@
 #include "ui/Dump.h"
 #include "ui/Script.h"
 #include "ui/ScriptedUser.h"
+#include "view/View.h"
 
 #include <TarvRizOreHFT.h>
 
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <cstdio>
 #include <fstream>
@@ -42,25 +41,8 @@ const char kCertShowUsage[] =
     "servers asked.  Exit 0 when shown, 1 when FILE holds no certificate, 2 for a wrong\n"
     "command line, 3 when a file cannot be read.\n";
 
-// Every certificate of the file: PEM blocks, else one DER certificate.
 std::vector<std::string> Certificates(const std::string& bytes) {
-    std::vector<std::string> out;
-    const auto der = [&](X509* x) {
-        unsigned char* p = nullptr;
-        const int n = i2d_X509(x, &p);
-        if (n > 0) out.emplace_back(reinterpret_cast<char*>(p), static_cast<size_t>(n));
-        OPENSSL_free(p);
-        X509_free(x);
-    };
-    BIO* bio = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
-    while (X509* x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
-        der(x);
-    BIO_free(bio);
-    if (out.empty()) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        if (X509* x = d2i_X509(nullptr, &p, static_cast<long>(bytes.size()))) der(x);
-    }
-    return out;
+    return tarv::host::view::CertificatesIn(bytes);
 }
 
 bool ReadAll(const std::string& path, std::string& bytes, std::string& why) {

@@ -18,13 +18,8 @@
 #include <sstream>
 
 namespace tarv::host::view {
-namespace {
 
-std::vector<std::string> CertificatesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string bytes = s.str();
+std::vector<std::string> CertificatesIn(const std::string& bytes) {
     std::vector<std::string> out;
     const auto keep = [&](X509* x) {
         unsigned char* p = nullptr;
@@ -41,6 +36,15 @@ std::vector<std::string> CertificatesOf(const std::string& path) {
     if (out.empty())
         if (X509* x = d2i_X509(nullptr, &p, static_cast<long>(bytes.size()))) keep(x);
     return out;
+}
+
+namespace {
+
+std::vector<std::string> CertificatesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return CertificatesIn(s.str());
 }
 
 } // namespace
