@@ -14,8 +14,12 @@
 #                     information, validity model, liability flag, declaration of majority
 #   hostile.pem       values that do not decode: a QC statement without its identifier, a monetary limit
 #                     with exponent 400, a restriction of the wrong type, an AIA with a wrong tag
+#   noname.pem, orgonly.pem, ekuonly.pem
+#                     a subject of a country alone, one of an organisation alone, and one with
+#                     an extended key usage but no key usage
 #   ac.der            an attribute certificate of rich.pem issued by ca.pem with the German
-#                     attributes; ac-ref.der one with a procuration by certificate reference
+#                     attributes; ac-ref.der one with a procuration by certificate reference;
+#                     ac-twin.der one of the same issuer and serial as ac.der (the same label)
 set -eu
 cd "$(dirname "$0")"
 PY=/usr/bin/python3
@@ -111,6 +115,15 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tmp/de.key" -config "$tmp/ge
 openssl req -x509 -key "$tmp/de.key" -config "$tmp/german.cnf" -extensions hostile \
   -days 3650 -set_serial 5 -out hostile.pem
 
+for who in "noname:/C=DE" "orgonly:/O=Only Org" "ekuonly:/CN=EKU Only"; do
+  name=${who%%:*}
+  ext="basicConstraints=CA:FALSE"
+  [ "$name" = ekuonly ] && ext="extendedKeyUsage=emailProtection"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tmp/$name.key" -subj "${who#*:}" -days 3650 \
+    -set_serial 7 -addext "$ext" -out "$name.pem"
+done
+
 "$PY" viewer_values.py ac rich.pem ca.pem "$tmp/ca.key" 1001 ac.der \
   procuration monetary restriction additional admission limit_value majority
 "$PY" viewer_values.py ac rich.pem ca.pem "$tmp/ca.key" 1002 ac-ref.der procuration_ref
+"$PY" viewer_values.py ac rich.pem ca.pem "$tmp/ca.key" 1001 ac-twin.der procuration_ref
