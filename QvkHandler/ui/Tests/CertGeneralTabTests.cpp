@@ -1,7 +1,7 @@
 // The viewer's General tab over the fixtures of testdata/viewer: the issued-to and issued-by
 // lines and their fallbacks, the usage, an attribute certificate, the attribute-certificate
 // group of an end entity, the export button, and the export client judged by openssl.
-#include "PromptTestSupport.h"
+#include "CertViewerTestSupport.h"
 
 #include "QvkHandler/CertTexts.h"
 #include "QvkHandler/CertViewer.h"
@@ -16,21 +16,11 @@
 #include <fstream>
 
 using namespace prompttest;
+using namespace viewertest;
 using ui::ItemRef;
 
 namespace {
 
-constexpr char kViewer[] = "Certificate Viewer";
-
-std::string S(const char* name) {
-    return CertViewer_String(name);
-}
-
-HxUtil::CMemBlob Der(const std::string& name) {
-    const std::string data = sigtest::ReadFile(std::string(QVKUI_TESTDATA) + "/viewer/" + name);
-    const HxUtil::CMemBlob bytes(data.data(), static_cast<uint32_t>(data.size()));
-    return name.substr(name.size() - 4) == ".der" ? bytes : HxCrypt::CCert(bytes).getEncoded();
-}
 
 class GeneralTab : public PromptTest {
 protected:

@@ -1,7 +1,7 @@
 // The certificate viewer under the scripted user over graphs the tests build: the chain it
 // chooses, its status line, the Details tab's rows read back through a dump, and the tab it
 // opens on.
-#include "PromptTestSupport.h"
+#include "CertViewerTestSupport.h"
 
 #include "QvkHandler/CertTexts.h"
 #include "QvkHandler/CertViewer.h"
@@ -17,23 +17,11 @@
 #include <sstream>
 
 using namespace prompttest;
+using namespace viewertest;
 using ui::ItemRef;
 
 namespace {
 
-constexpr char kViewer[] = "Certificate Viewer";
-
-std::string S(const char* name) {
-    return CertViewer_String(name);
-}
-
-HxUtil::CMemBlob FileBytes(const std::string& name) {
-    const std::string data = sigtest::ReadFile(std::string(QVKUI_TESTDATA) + "/viewer/" + name);
-    const HxCrypt::CCert cert(HxUtil::CMemBlob(data.data(), static_cast<uint32_t>(data.size())));
-    return name.size() > 4 && name.substr(name.size() - 4) == ".der"
-               ? HxUtil::CMemBlob(data.data(), static_cast<uint32_t>(data.size()))
-               : cert.getEncoded();
-}
 
 std::vector<std::vector<std::string>> Records(const std::string& path) {
     std::vector<std::vector<std::string>> out;
@@ -91,7 +79,7 @@ protected:
                       uint32_t trustLast = 0) {
         auto chain = graph.AddChain();
         for (const char* f : files)
-            chain->AppendLink("PKC", FileBytes(f));
+            chain->AppendLink("PKC", Der(f));
         chain->GetResults().PutInt("TroubleFlags", static_cast<int32_t>(trouble));
         if (trustLast) {
             auto last = chain->LinksBegin();
@@ -103,8 +91,8 @@ protected:
 TEST_F(Viewer, ACleanChainOpensOnItsDeepestCertificateWithTheDetailsRows) {
     HxPKI::CertGraphImpl graph;
     auto chain = graph.AddChain();
-    chain->AppendLink("PKC", FileBytes("ca.pem"));
-    chain->AppendLink("PKC", FileBytes("v1.pem"));
+    chain->AppendLink("PKC", Der("ca.pem"));
+    chain->AppendLink("PKC", Der("v1.pem"));
     chain->GetResults().PutInt("TroubleFlags", 0);
     const auto records = Show(graph);
     const auto chains = Kind(records, "chain");
