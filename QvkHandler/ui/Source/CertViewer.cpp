@@ -44,19 +44,20 @@ std::unique_ptr<HxPKI::ICertGraph> OneLinkGraph(const char* kind, const HxUtil::
 
 } // namespace
 
+void CertViewer_CheckRevocation(HxPKI::ICertGraph& graph, const HxUtil::CTime& time) {
+    QvkHandler::InitProviders();
+    HxPKI::Context context(QvkHandler::SPIConfiguration());
+    HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
+                                                 context.DirProvidersEnd());
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+    HxUtil::CCab evidence;
+    HxPKI::Services::CheckGraphRevocation(context, *prefs, directories, graph, time, evidence);
+}
+
 void CertViewer_ShowChain(const CUIContext* owner, HxUtil::CIterator<HxPKI::ICertChain> designated,
                           HxPKI::ICertGraph& graph, const CertViewerOptions& options,
                           bool checkRevocationFirst) {
-    if (checkRevocationFirst) {
-        QvkHandler::InitProviders();
-        HxPKI::Context context(QvkHandler::SPIConfiguration());
-        HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
-                                                     context.DirProvidersEnd());
-        std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
-        HxUtil::CCab evidence;
-        HxPKI::Services::CheckGraphRevocation(context, *prefs, directories, graph,
-                                              graph.GetValidationTime(), evidence);
-    }
+    if (checkRevocationFirst) CertViewer_CheckRevocation(graph, graph.GetValidationTime());
     CCertViewerImpl viewer(owner, std::move(designated), graph, options);
     viewer.RunViewer();
 }

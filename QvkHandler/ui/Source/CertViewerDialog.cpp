@@ -167,6 +167,7 @@ CCertViewerImpl::CCertViewerImpl(const CUIContext* owner,
     const std::pair<uint32_t, Maker> kTabs[] = {
         {0x01, &NewCertGeneralTab},
         {0x02, &NewCertDetailsTab},
+        {0x04, &NewCertRevocationTab},
     };
     for (const auto& [bit, make] : kTabs) {
         if (!(options_.tabMask & bit)) continue;

@@ -105,11 +105,17 @@ private:
     bool noTrustedPaths_ = false;
 };
 
+// Checks the revocation of the graph's chains as of the time with every provider of the
+// handler; the results land in the graph.
+void CertViewer_CheckRevocation(HxPKI::ICertGraph& graph, const HxUtil::CTime& time);
+
 // A UTF-8 text as UTF-16 units.
 std::u16string CertViewer_Units(const std::string& utf8);
 
 // The tabs the viewer makes (by mask bit).
 std::unique_ptr<CTabPanelHandler> NewCertGeneralTab(CCertViewerImpl& viewer,
                                                     CCertTabIFace*& face);
+std::unique_ptr<CTabPanelHandler> NewCertRevocationTab(CCertViewerImpl& viewer,
+                                                       CCertTabIFace*& face);
 std::unique_ptr<CTabPanelHandler> NewCertDetailsTab(CCertViewerImpl& viewer,
                                                     CCertTabIFace*& face);

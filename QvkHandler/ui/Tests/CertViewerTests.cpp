@@ -100,9 +100,10 @@ TEST_F(Viewer, ACleanChainOpensOnItsDeepestCertificateWithTheDetailsRows) {
     EXPECT_EQ(chains[0], (std::vector<std::string>{"chain", "0", "Viewer Root"}));
     EXPECT_EQ(chains[1], (std::vector<std::string>{"chain", "1", "Version One"}));
     const auto tabs = Kind(records, "tab");
-    ASSERT_EQ(tabs.size(), 2u);
+    ASSERT_EQ(tabs.size(), 3u);
     EXPECT_EQ(tabs[0].at(1), S("IDS_CV_CERT_GENERAL_TAB"));
     EXPECT_EQ(tabs[1].at(1), S("IDS_CV_CERT_DETAILS_TAB"));
+    EXPECT_EQ(tabs[2].at(1), S("IDS_CV_CERT_REVOCATION_TAB"));
     // The version 1 certificate: exactly twelve rows, its version first.
     const auto rows = Kind(records, "row");
     ASSERT_EQ(rows.size(), 12u);
@@ -181,16 +182,18 @@ TEST_F(Viewer, TheTreeChoosesItsChainsAndTheBoxShowsThemAll) {
 TEST_F(Viewer, TheMaskMakesTheTabsAndTheInitialTabIsFoundInTheirList) {
     HxPKI::CertGraphImpl graph;
     Chain(graph, {"v1.pem"}, 0, 0x20);
+    const std::string general = S("IDS_CV_CERT_GENERAL_TAB"), details = S("IDS_CV_CERT_DETAILS_TAB"),
+                      revocation = S("IDS_CV_CERT_REVOCATION_TAB");
     struct Case {
         uint32_t mask, initial;
         std::vector<std::string> tabs;
-        std::string opened;
+        const char* shownItem; // an item of the tab it opens on
     } cases[] = {
-        {0x03, 0x02, {S("IDS_CV_CERT_GENERAL_TAB"), S("IDS_CV_CERT_DETAILS_TAB")},
-         S("IDS_CV_CERT_DETAILS_TAB")},
-        {0x03, 0x01, {S("IDS_CV_CERT_GENERAL_TAB"), S("IDS_CV_CERT_DETAILS_TAB")},
-         S("IDS_CV_CERT_GENERAL_TAB")},
-        {0x02, 0x04, {S("IDS_CV_CERT_DETAILS_TAB")}, S("IDS_CV_CERT_DETAILS_TAB")},
+        {0x03, 0x02, {general, details}, "m3Fl"},
+        {0x03, 0x01, {general, details}, "s2N1"},
+        {0x02, 0x08, {details}, "m3Fl"},
+        // Bits 0x02 and 0x04, opened on 0x04: the Revocation tab, second in the list.
+        {0x06, 0x04, {details, revocation}, "s4Rv"},
     };
     for (const Case& c : cases) {
         CertViewerOptions o;
@@ -201,7 +204,7 @@ TEST_F(Viewer, TheMaskMakesTheTabsAndTheInitialTabIsFoundInTheirList) {
         for (const auto& t : Kind(records, "tab"))
             titles.push_back(t.at(1));
         EXPECT_EQ(titles, c.tabs) << c.mask;
-        EXPECT_NE(ui::Snapshots().back().svg.find(c.opened), std::string::npos);
+        EXPECT_TRUE(Shown(ui::Snapshots().back().svg, c.shownItem)) << c.mask << " " << c.shownItem;
     }
 }
 
