@@ -22,6 +22,7 @@
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
 #include "QvkHandler/CertViewer.h"
+#include "QvkHandler/SignReport.h"
 #include "QvkHandler/ExportCredentialsDlg.h"
 #include "QvkHandler/TimeStampServerDlg.h"
 #include "QvkHandler/DigitalIDCategories.h"
@@ -67,6 +68,7 @@ const struct InstallEngine {
         QvkHandler::InstallSettingsCategories();
         QvkHandler::InstallWorkflowDialogs();
         QvkHandler::InstallCertViewer();
+        QvkHandler::InstallSignReport();
     }
 } gInstallEngine;
 
