@@ -105,19 +105,16 @@ public:
     void collectItemIds(std::vector<int32_t>& list) override {
         for (const char* id : {"i2Sb", "s2N1", "s2O1", "s2N2", "s2I2", "s2VB", "s2VE", "e2Us", "b2Xp",
                                "s2P1", "s2P2", "s2P3", "s2P4", "g2AT", "l2AT", "b2AT"})
-            list.push_back(Four(id));
+            list.push_back(CertViewer_ItemId(id));
     }
     void update() override;
 
 private:
     TarvRtkDialog Dialog() const { return Owner()->Dialog(); }
     TarvRtkItem Item(const char* id) const {
-        return RtkItemByID(Dialog(), Four(id));
+        return RtkItemByID(Dialog(), CertViewer_ItemId(id));
     }
-    static int32_t Four(const char* id) {
-        return static_cast<int32_t>((uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) |
-                                    (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3])));
-    }
+
     void Lines(const char* nameItem, const char* orgItem, const std::string& name,
                const std::string& org) {
         const std::string shown = !name.empty() ? name : !org.empty() ? org : S("IDS_UNKNOWN");

@@ -28,11 +28,6 @@ std::string S(const char* name) {
     return CertViewer_String(name);
 }
 
-int32_t Four(const char* id) {
-    return static_cast<int32_t>((uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) |
-                                (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3])));
-}
-
 // The first paragraph by checker (OCSP, CRL), status and where the answer came from.
 const char* FirstParagraph(int checker, int32_t status, bool carried) {
     static const char* const kTexts[2][4][2] = {
@@ -57,9 +52,9 @@ public:
         handlers_.Clear();
     }
     void Ready() override {
-        handlers_.Add(this, Dialog(), Four("b4Sh"), kTarvNukEventClick, &CCertRevocationTab::onShowSignerButton);
-        handlers_.Add(this, Dialog(), Four("b4Rv"), kTarvNukEventClick, &CCertRevocationTab::onCheckNowButton);
-        handlers_.Add(this, Dialog(), Four("b4Er"), kTarvNukEventClick, &CCertRevocationTab::onShowProblemsButton);
+        handlers_.Add(this, Dialog(), CertViewer_ItemId("b4Sh"), kTarvNukEventClick, &CCertRevocationTab::onShowSignerButton);
+        handlers_.Add(this, Dialog(), CertViewer_ItemId("b4Rv"), kTarvNukEventClick, &CCertRevocationTab::onCheckNowButton);
+        handlers_.Add(this, Dialog(), CertViewer_ItemId("b4Er"), kTarvNukEventClick, &CCertRevocationTab::onShowProblemsButton);
         initialised_ = true;
         update();
     }
@@ -73,13 +68,13 @@ public:
     }
     void collectItemIds(std::vector<int32_t>& list) override {
         for (const char* id : {"i4Rv", "s4Rv", "c4Dt", "e4Dt", "b4Sh", "b4Rv", "b4Er"})
-            list.push_back(Four(id));
+            list.push_back(CertViewer_ItemId(id));
     }
     void update() override;
 
 private:
     TarvRtkDialog Dialog() const { return Owner()->Dialog(); }
-    TarvRtkItem Item(const char* id) const { return RtkItemByID(Dialog(), Four(id)); }
+    TarvRtkItem Item(const char* id) const { return RtkItemByID(Dialog(), CertViewer_ItemId(id)); }
     void Picture(const char* name) {
         picture_ = std::make_unique<CRtkIconDrawer>(Item("i4Rv"));
         picture_->SetHostIcon(name, true);

@@ -109,6 +109,12 @@ private:
 // handler; the results land in the graph.
 void CertViewer_CheckRevocation(HxPKI::ICertGraph& graph, const HxUtil::CTime& time);
 
+// The item ID of four characters, the first the highest byte.
+inline int32_t CertViewer_ItemId(const char* id) {
+    return static_cast<int32_t>((uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) |
+                                (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3])));
+}
+
 // A UTF-8 text as UTF-16 units.
 std::u16string CertViewer_Units(const std::string& utf8);
 
@@ -117,5 +123,6 @@ std::unique_ptr<CTabPanelHandler> NewCertGeneralTab(CCertViewerImpl& viewer,
                                                     CCertTabIFace*& face);
 std::unique_ptr<CTabPanelHandler> NewCertRevocationTab(CCertViewerImpl& viewer,
                                                        CCertTabIFace*& face);
+std::unique_ptr<CTabPanelHandler> NewCertLegalTab(CCertViewerImpl& viewer, CCertTabIFace*& face);
 std::unique_ptr<CTabPanelHandler> NewCertDetailsTab(CCertViewerImpl& viewer,
                                                     CCertTabIFace*& face);

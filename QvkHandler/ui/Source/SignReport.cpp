@@ -4,6 +4,7 @@
 
 #include "QvkHandler/EngineGlobal.h"
 
+#include "CertViewerImpl.h"
 #include "CResContext.h"
 #include "DialogTexts.h"
 #include "ErrorCab.h"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr int32_t kReportLayout = 20701;
 constexpr char kName[] = "FinishSignReport";
-
-int32_t Four(const char* id) {
-    return static_cast<int32_t>((uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) |
-                                (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3])));
-}
 
 // How many entries the result's "Errors" holds.
 uint32_t ErrorCount(const HxPKI::IPropAttributes& result) {
@@ -85,19 +81,19 @@ public:
         RunModal(false, DialogPluginRef(), nullptr, kName, kReportLayout, 0, 0);
     }
     void CreateItems() override {
-        icon_ = std::make_unique<CRtkIconDrawer>(ItemByID(Four("icon")));
+        icon_ = std::make_unique<CRtkIconDrawer>(ItemByID(CertViewer_ItemId("icon")));
         icon_->SetHostIcon("A_NavBarInfoBlue_Lg_N.png", true);
         const std::vector<std::string> messages = SignReport_Messages(session_);
         if (!messages.empty()) {
-            ShowMessageList(Dialog(), Four("errs"), messages);
+            ShowMessageList(Dialog(), CertViewer_ItemId("errs"), messages);
             return;
         }
         // No text to list: the list goes and OK moves up to where the label was.
-        TarvRtkItem label = ItemByID(Four("clst"));
+        TarvRtkItem label = ItemByID(CertViewer_ItemId("clst"));
         TarvRtkItem ok = ItemByID(1);
         const TarvRtkRect top = GetRtkItemBounds(label);
         TarvRtkRect button = GetRtkItemBounds(ok);
-        ShowRtkItem(ItemByID(Four("errs")), false);
+        ShowRtkItem(ItemByID(CertViewer_ItemId("errs")), false);
         ShowRtkItem(label, false);
         const int16_t d = static_cast<int16_t>(button.top - top.top);
         button.top = static_cast<int16_t>(button.top - d);
