@@ -5,7 +5,9 @@ asn1crypto: names (-nameopt multiline), the serial (-serial, a leading 00 droppe
 DER), the key digest (-ocspid), and one row per extension as asn1crypto parses them, with the
 critical ones of kind 102.  Prints one line per problem; exit 1 when there is any.
 
-Usage: cert-show-check.py FILE.pem RECORDS [ROWS]   (ROWS: the exact number of rows expected)
+Usage: cert-show-check.py FILE.pem RECORDS [ROWS [PRIVATE]]
+  ROWS: the exact number of rows expected without the private-key rows ("-" for any);
+  PRIVATE: the number of private-key rows (0 unless given)
 """
 import subprocess
 import sys
@@ -37,13 +39,20 @@ def spaced(hex_text):
 
 def main():
     path, records = sys.argv[1], sys.argv[2]
-    want_rows = int(sys.argv[3]) if len(sys.argv) > 3 else None
+    want_rows = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3] != '-' else None
     rows = []
     for line in open(records, encoding='utf-8').read().splitlines():
         f = [unescape(x) for x in line.split('\t')]
         if f[0] == 'row':
             rows.append(f)
     problems = []
+    # The private-key rows close the list: certificate data whose value is no hexadecimal.
+    private = []
+    while rows and rows[-1][1] == '103' and not all(c in '0123456789ABCDEF ' for c in rows[-1][3]):
+        private.insert(0, rows.pop())
+    want_private = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+    if len(private) != want_private:
+        problems.append('%d private-key rows, not %d' % (len(private), want_private))
 
     def row(index, name):
         return rows[index] if len(rows) > index else problems.append('no %s row' % name) or None

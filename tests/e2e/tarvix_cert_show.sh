@@ -48,6 +48,26 @@ SCRIPT
 cmp -s <(grep '^row' "$work/menu.txt") <(grep '^row' "$work/v1.txt") || bad "the menu item shows other rows"
 grep -q '^chain	0	Version One' "$work/menu.txt" || bad "the menu item's chain"
 
+# The profile's own ID (a legacy PKCS#12 file made known by tarvix sign --id) adds one
+# private-key row naming the file; entry 4 describes its certificate.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/id.key" -subj "/O=Viewer Tests/CN=Own ID" \
+  -days 30 -out "$work/id.pem" 2>/dev/null
+openssl pkcs12 -export -legacy -inkey "$work/id.key" -in "$work/id.pem" -passout pass:pw-id \
+  -out "$work/id.p12" 2>/dev/null
+printf 'pw-id' >"$work/pw"
+chmod 600 "$work/pw"
+$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(); p.save(sys.argv[1])' "$work/in.pdf"
+"$tarvix" sign "$work/in.pdf" -o "$work/out.pdf" --id "$work/id.p12" --password-file "$work/pw" \
+  >/dev/null 2>"$work/err.txt" || bad "signing with the ID: $(cat "$work/err.txt")"
+show "$work/id.pem" || bad "the own ID: exit $?"
+[ "$(grep -c '^row	103	[^	]*	[^	]*	.*id.p12' "$work/out.txt")" = 1 ] ||
+  bad "not one private-key row naming the file: $(grep '^row	103' "$work/out.txt" | cut -c1-80)"
+$PY "$src/tests/e2e/cert-show-check.py" "$work/id.pem" "$work/out.txt" - 1 || bad "the own ID's records"
+mapfile -t described < <(grep '^describe' "$work/out.txt" | cut -f2-)
+[[ "${described[0]}" == *"Own ID"* && "${described[1]}" == *"Own ID"* ]] || bad "subject and issuer: ${described[*]:0:2}"
+[[ "${described[2]}" == *"$(date -u +%Y/%m/%d)"* ]] || bad "the start date: ${described[2]}"
+[[ "${described[3]}" == *"/"* && -n "${described[4]}" ]] || bad "the end date and the last text"
+
 printf 'no certificate here\n' >"$work/none.txt"
 show "$work/none.txt"; rc=$?
 [ $rc = 1 ] && grep -q "none.txt holds no certificate" "$work/err.txt" || bad "no certificate: exit $rc"
