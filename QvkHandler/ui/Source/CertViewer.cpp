@@ -7,6 +7,7 @@
 
 #include "DialogTexts.h"
 #include "EngineInternal.h"
+#include "EngineValidation.h"
 #include "Errors.h"
 #include "SecurityHandler.h"
 #include "StringTable.h"
@@ -74,7 +75,11 @@ void CertViewer_ValidateAndShow(const CUIContext* owner, const HxCrypt::CCert* c
                                                  context.DirProvidersEnd());
     const HxUtil::CCab extraCab = extra ? HxUtil::CCab(extra) : HxUtil::CCab();
     HxPKI::CertSourceFromJqCab given(extraCab, 0, nullptr);
-    HxPKI::CertSourceComposition sources(directories, given);
+    // The certificates trusted for this run stand beside the directories, as in validation.
+    HxCrypt::CertSourceFromSequence trusted(QvkHandler::RunTrustedCertificates(CQvkHandlerPrefs()),
+                                            QvkHandler::kRunTrustFlags);
+    HxPKI::CertSourceComposition tail(trusted, given);
+    HxPKI::CertSourceComposition sources(directories, tail);
     std::unique_ptr<HxPKI::ICertGraph> graph(
         attrCert ? HxPKI::Services::BuildAttrCertGraph(context, *attrCert, sources)
                  : HxPKI::Services::BuildCertGraph(context, *cert, sources));
