@@ -168,6 +168,7 @@ CCertViewerImpl::CCertViewerImpl(const CUIContext* owner,
         {0x01, &NewCertGeneralTab},
         {0x02, &NewCertDetailsTab},
         {0x04, &NewCertRevocationTab},
+        {0x08, &NewCertTrustTab},
         {0x20, &NewCertLegalTab},
     };
     for (const auto& [bit, make] : kTabs) {

@@ -124,5 +124,6 @@ std::unique_ptr<CTabPanelHandler> NewCertGeneralTab(CCertViewerImpl& viewer,
 std::unique_ptr<CTabPanelHandler> NewCertRevocationTab(CCertViewerImpl& viewer,
                                                        CCertTabIFace*& face);
 std::unique_ptr<CTabPanelHandler> NewCertLegalTab(CCertViewerImpl& viewer, CCertTabIFace*& face);
+std::unique_ptr<CTabPanelHandler> NewCertTrustTab(CCertViewerImpl& viewer, CCertTabIFace*& face);
 std::unique_ptr<CTabPanelHandler> NewCertDetailsTab(CCertViewerImpl& viewer,
                                                     CCertTabIFace*& face);
