@@ -169,6 +169,7 @@ CCertViewerImpl::CCertViewerImpl(const CUIContext* owner,
         {0x02, &NewCertDetailsTab},
         {0x04, &NewCertRevocationTab},
         {0x08, &NewCertTrustTab},
+        {0x10, &NewCertPolicyTab},
         {0x20, &NewCertLegalTab},
     };
     for (const auto& [bit, make] : kTabs) {

@@ -125,5 +125,6 @@ std::unique_ptr<CTabPanelHandler> NewCertRevocationTab(CCertViewerImpl& viewer,
                                                        CCertTabIFace*& face);
 std::unique_ptr<CTabPanelHandler> NewCertLegalTab(CCertViewerImpl& viewer, CCertTabIFace*& face);
 std::unique_ptr<CTabPanelHandler> NewCertTrustTab(CCertViewerImpl& viewer, CCertTabIFace*& face);
+std::unique_ptr<CTabPanelHandler> NewCertPolicyTab(CCertViewerImpl& viewer, CCertTabIFace*& face);
 std::unique_ptr<CTabPanelHandler> NewCertDetailsTab(CCertViewerImpl& viewer,
                                                     CCertTabIFace*& face);

@@ -167,4 +167,38 @@ TEST_F(TrustTab, AddingOffersTheTrustMaskedByTheEditableFlags) {
     EXPECT_TRUE(Disabled(Show("v1.pem", nullptr, false, false, false), "b5Im"));
 }
 
+// The Policy tab shows the restriction of a trusted root of the identities only.
+TEST_F(TrustTab, ThePolicyTabShowsTheRestrictionOfATrustedRoot) {
+    struct Case {
+        uint32_t trust;
+        std::vector<std::string> oids;
+        std::string shown, name;
+    } cases[] = {
+        {0x20, {"1.2.3.4", "", "1.2.3.5"}, "1.2.3.4, 1.2.3.5", "Test policies"},
+        {0x20, {}, "", "Test policies"},
+        {0x40, {"1.2.3.4"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        identities.entries.clear();
+        const HxUtil::CMemBlob der = Der("v1.pem");
+        identities.entries[std::string(reinterpret_cast<const char*>(der.Data()), der.Size())] =
+            IViewerTrustedIdentities::Entry{c.trust, c.oids, "Test policies"};
+        HxPKI::CertGraphImpl graph;
+        graph.AddChain()->AppendLink("PKC", der);
+        CertViewerOptions options;
+        options.tabMask = 0x10;
+        options.initialTab = 0x10;
+        ui::SetScript(ui::Script().Dialog(kViewer).Snapshot().Press(ItemRef::Id(2)));
+        CertViewer_ShowChain(nullptr, graph.ChainsBegin(), graph, options);
+        ASSERT_FALSE(ui::Snapshots().empty());
+        const std::string svg = ui::Snapshots().back().svg;
+        EXPECT_EQ(Text(svg, "e6Pl"), c.shown) << c.trust;
+        EXPECT_EQ(Text(svg, "e6UF"), c.name) << c.trust;
+        EXPECT_TRUE(Disabled(svg, "e6Pl"));
+        EXPECT_TRUE(Disabled(svg, "c6PC"));
+        EXPECT_EQ(Text(svg, "s6Nt"),
+                  S("IDS_CV_CERT_POLICY_VIEWABLE") + S("IDS_CV_CERT_POLICY_NOT_EDITABLE"));
+    }
+}
+
 } // namespace

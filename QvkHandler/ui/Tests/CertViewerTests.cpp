@@ -100,12 +100,13 @@ TEST_F(Viewer, ACleanChainOpensOnItsDeepestCertificateWithTheDetailsRows) {
     EXPECT_EQ(chains[0], (std::vector<std::string>{"chain", "0", "Viewer Root"}));
     EXPECT_EQ(chains[1], (std::vector<std::string>{"chain", "1", "Version One"}));
     const auto tabs = Kind(records, "tab");
-    ASSERT_EQ(tabs.size(), 5u);
+    ASSERT_EQ(tabs.size(), 6u);
     EXPECT_EQ(tabs[0].at(1), S("IDS_CV_CERT_GENERAL_TAB"));
     EXPECT_EQ(tabs[1].at(1), S("IDS_CV_CERT_DETAILS_TAB"));
     EXPECT_EQ(tabs[2].at(1), S("IDS_CV_CERT_REVOCATION_TAB"));
     EXPECT_EQ(tabs[3].at(1), S("IDS_CV_CERT_TRUST_TAB"));
-    EXPECT_EQ(tabs[4].at(1), S("IDS_CV_CERT_LEGAL_TAB"));
+    EXPECT_EQ(tabs[4].at(1), S("IDS_CV_CERT_POLICY_TAB"));
+    EXPECT_EQ(tabs[5].at(1), S("IDS_CV_CERT_LEGAL_TAB"));
     // The version 1 certificate: exactly twelve rows, its version first.
     const auto rows = Kind(records, "row");
     ASSERT_EQ(rows.size(), 12u);
