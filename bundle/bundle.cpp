@@ -25,6 +25,8 @@
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
+#include "QvkHandler/CertViewer.h"
+#include "QvkHandler/SignReport.h"
 #include "QvkHandler/ExportCredentialsDlg.h"
 #include "QvkHandler/TimeStampServerDlg.h"
 #include "QvkHandler/DigitalIDCategories.h"
@@ -78,6 +80,8 @@ const struct InstallEngine {
         QvkHandler::InstallSignatureProperties();
         InstallQvkHandlerSigningServices();
         InstallSigningDialogs();
+        QvkHandler::InstallCertViewer();
+        QvkHandler::InstallSignReport();
     }
 } gInstallEngine;
 

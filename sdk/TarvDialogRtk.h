@@ -295,11 +295,13 @@ enum Entry : unsigned {
     kChildLevel = 6,   // (entry) -> the level below the entry (made on first use)
     kSetExpanded = 8,  // (entry, flag)
     kSetSelected = 24, // (entry, flag)
+    kIsSelected = 25,  // (entry) -> nonzero when the entry is selected
     kSetText = 51,     // (entry, UTF-16)
 };
 using ChildLevelProc = TarvRtkHierList (*)(TarvRtkListEntry entry);
 using SetExpandedProc = void (*)(TarvRtkListEntry entry, int32_t flag);
 using SetSelectedProc = void (*)(TarvRtkListEntry entry, int32_t flag);
+using IsSelectedProc = int32_t (*)(TarvRtkListEntry entry);
 using SetTextProc = void (*)(TarvRtkListEntry entry, const uint16_t* text);
 } // namespace TarvRtkListEntrySuite
 

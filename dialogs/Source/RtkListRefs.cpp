@@ -85,6 +85,9 @@ void CRtkListEntryRef::SetExpanded(int32_t flag) const {
 void CRtkListEntryRef::SetSelected(int32_t flag) const {
     Call<LE::SetSelectedProc>(LE::kSetSelected, flag);
 }
+bool CRtkListEntryRef::IsSelected() const {
+    return Call<LE::IsSelectedProc>(LE::kIsSelected) != 0;
+}
 void CRtkListEntryRef::SetText(const uint16_t* text) const {
     Call<LE::SetTextProc>(LE::kSetText, text);
 }

@@ -1,6 +1,7 @@
 // tarvix: the stand-in host program.  Loads the plug-in bundle and does what the host would.
 #include "BundleRun.h"
 #include "Encrypt.h"
+#include "CertShow.h"
 #include "Js.h"
 #include "Keychain.h"
 #include "Open.h"
@@ -61,6 +62,7 @@ const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help 
                       "       tarvix open [FILE...] [--script FILE] [--snapshots DIR]\n"
                       "       tarvix js FILE.pdf SCRIPT.js [--event TYPE:NAME] [-o OUT.pdf]\n"
                       "                 (tarvix js --help lists the options)\n"
+                      "       tarvix cert show FILE [--chain FILE]... [--trust CERT]... [--online]\n"
                       "       tarvix --help | --version\n"
                       "\n"
                       "Exit status: 0 success, 1 a step or the scripted user failed, 2 a wrong\n"
@@ -259,6 +261,7 @@ int main(int argc, char** argv) {
     if (cmd == "verify") return tarvix::VerifyCommand(argc, argv);
     if (cmd == "open") return tarvix::OpenCommand(argc, argv);
     if (cmd == "js") return tarvix::JsCommand(argc, argv);
+    if (cmd == "cert") return tarvix::CertShowCommand(argc, argv);
     Complain("unknown command \"" + cmd + "\"");
     std::fputs(kUsage, stderr);
     return tarvix::kExitUsage;

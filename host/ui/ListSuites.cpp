@@ -163,6 +163,9 @@ void SetExpanded(TarvRtkListEntry h, int32_t flag) {
 void SetSelected(TarvRtkListEntry h, int32_t flag) {
     HierEntryOf(h).selected = flag != 0;
 }
+int32_t IsSelected(TarvRtkListEntry h) {
+    return HierEntryOf(h).selected ? 1 : 0;
+}
 void SetText(TarvRtkListEntry h, const uint16_t* text) {
     HierEntryOf(h).text = FromUnits(text);
 }
@@ -170,6 +173,7 @@ void Fill(Table& t) {
     t.Set<&ChildLevel>(kChildLevel);
     t.Set<&SetExpanded>(kSetExpanded);
     t.Set<&SetSelected>(kSetSelected);
+    t.Set<&IsSelected>(kIsSelected);
     t.Set<&SetText>(kSetText);
 }
 const SuiteModule suite(TarvSuiteName::kRtkListEntry, 4, &Fill);

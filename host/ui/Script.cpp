@@ -220,6 +220,11 @@ Script& Script::Help() {
     Add(UserAction::Kind::Help, {});
     return *this;
 }
+Script& Script::Dump(std::string file) {
+    Add(UserAction::Kind::DumpDialog, {}).text = std::move(file);
+    return *this;
+}
+
 Script& Script::Snapshot() {
     Add(UserAction::Kind::Snapshot, {});
     return *this;
@@ -434,6 +439,9 @@ Script ParseScript(std::string_view text) {
         } else if (k == "dump" && w.size() == 3) {
             kind = UserAction::Kind::Dump;
             value = true;
+        } else if (k == "dump" && w.size() == 2) {
+            s.Dump(string(1)).dialogs.back().actions.back().line = line;
+            continue;
         } else if (k == "help" || k == "snapshot") {
             need(1);
             (k == "help" ? s.Help() : s.Snapshot()).dialogs.back().actions.back().line = line;

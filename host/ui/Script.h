@@ -30,7 +30,8 @@ struct ItemRef {
 
 struct UserAction {
     enum class Kind {
-        Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick, Dump
+        Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick, Dump,
+        DumpDialog
     };
     Kind kind = Kind::Press;
     ItemRef item;
@@ -99,6 +100,8 @@ public:
     Script& Help();
     Script& Snapshot();
     Script& Dump(ItemRef item, std::string file); // the item's text or rows into the file
+    // Appends the dialog's records to the file.
+    Script& Dump(std::string file);
 
     Script& Alert(std::string match, bool always = false);
     Script& Button(int n);

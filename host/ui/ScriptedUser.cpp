@@ -1,7 +1,7 @@
 #include "ScriptedUser.h"
 
+#include "Dump.h"
 #include "DumpItem.h"
-
 #include "Runner.h"
 #include "Svg.h"
 #include "TextMetrics.h"
@@ -237,6 +237,11 @@ void Perform(Dialog& d, const UserAction& a) {
     case UserAction::Kind::Help:
         LogEvent("pressed the help key");
         TrackDialog(d, kTarvTrackKeyDown, kTarvVirtualKeyHelp);
+        return;
+    case UserAction::Kind::DumpDialog:
+        if (!DumpDialog(d, a.text))
+            throw ActionFailed("cannot write the dump of " + Describe(d) + " to " + a.text +
+                               Where(a));
         return;
     case UserAction::Kind::Snapshot: {
         Ui::Get().snapshots.push_back({d.Label(), RenderSvg(d)});

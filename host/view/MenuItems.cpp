@@ -16,6 +16,7 @@ struct Item {
     std::string name;
     TarvCallback proc = nullptr;
     void* client = nullptr;
+    void (*command)() = nullptr; // a sibling plug-in's command that the host plays itself
 };
 
 struct Handle {
@@ -75,6 +76,8 @@ void Install(Host& h) {
     S().items.clear();
     AddMenuItem("RIZORE:AddressBook");
     AddMenuItem("qvkline:UserSettings");
+    AddMenuItem("Tarvix:ViewCertificate");
+    S().items["Tarvix:ViewCertificate"]->command = &ViewCertificateCommand;
     h.Define<&MenuBar>("TarvView", TarvViewMenu::kMenuBar);
     h.Define<&FindItem>("TarvView", TarvViewMenu::kFindItem);
     h.Define<&ReleaseItem>("TarvView", TarvViewMenu::kReleaseItem);
@@ -97,6 +100,10 @@ void AddMenuItem(const std::string& name) {
 
 bool ChooseMenuItem(const std::string& name) {
     Item* i = Find(name);
+    if (i && !i->proc && i->command) {
+        i->command();
+        return true;
+    }
     if (!i || !i->proc) return false;
     TarvCallbackProc<TarvMenuItemProc>(i->proc)(i->client);
     return true;
@@ -104,7 +111,7 @@ bool ChooseMenuItem(const std::string& name) {
 
 bool MenuItemHasProc(const std::string& name) {
     Item* i = Find(name);
-    return i && i->proc;
+    return i && (i->proc || i->command);
 }
 
 bool HasMenuItem(const std::string& name) {

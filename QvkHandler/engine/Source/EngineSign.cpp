@@ -8,6 +8,7 @@
 #include "CSubPluginPrefs.h"
 #include "ErrorCab.h"
 
+#include <QvkHandler/EngineGlobal.h>
 #include <QvkHandler/Loginator.h>
 #include <QvkHandler/Transports.h>
 
@@ -282,12 +283,31 @@ void CQvkHandlerEngineImpl::BeginSignSession(SignatureSizeRequest* request) {
     }
 }
 
+namespace {
+SignReportProc& ReportProc() {
+    static SignReportProc proc = nullptr;
+    return proc;
+}
+} // namespace
+
+void QvkHandler::SetSignReport(SignReportProc report) {
+    ReportProc() = report;
+}
+
+QvkHandler::SignReportProc QvkHandler::SignReport() {
+    return ReportProc();
+}
+
 void CQvkHandlerEngineImpl::EndSignSession(SignSessionReport* report) {
     // The session stays the cabinet's.
     if (!report || !report->session) return;
     auto* session = static_cast<HxPKI::IDocSigSession*>(
         GetPointerEntry(report->session, kSigSessionKey, kSigSessionType));
     if (!session) return;
+    if (SignReportProc show = SignReport()) {
+        show(session);
+        return;
+    }
     // What the signing went on without (a time-stamp or revocation information that was not
     // required): the signed attributes' messages, then the unsigned ones'.
     std::string messages;
@@ -296,8 +316,7 @@ void CQvkHandlerEngineImpl::EndSignSession(SignSessionReport* report) {
     AppendPropertyErrors(session->UnsignedPropResultsBegin(), session->UnsignedPropResultsEnd(),
                          messages);
     if (messages.empty()) return;
-    // The signing report's own dialog belongs to the certificate viewer, which is not there: a
-    // note lists the messages.
+    // Without the report's dialog a note lists the messages.
     constexpr int32_t kNoteIcon = 2;
     CHxText text(messages.c_str(), static_cast<int32_t>(messages.size()), 5, 2);
     TarvText owned = text.Text();

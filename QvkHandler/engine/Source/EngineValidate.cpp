@@ -29,11 +29,7 @@
 
 using namespace QvkHandler;
 
-namespace {
-
-// The certificates trusted for this run: those set in memory and those the preferences name for
-// the run ("QvkHandler:RunTrustedCertificates", DER certificates under "0", "1", ...).
-std::vector<HxUtil::CMemBlob> RunTrustedCertificates(const CQvkHandlerPrefs& prefs) {
+std::vector<HxUtil::CMemBlob> QvkHandler::RunTrustedCertificates(const CQvkHandlerPrefs& prefs) {
     std::vector<HxUtil::CMemBlob> out = TrustedCertificates();
     CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:RunTrustedCertificates"));
     for (int32_t i = 0; !list.IsEmpty() && list.HasKey(i); ++i)
@@ -41,6 +37,8 @@ std::vector<HxUtil::CMemBlob> RunTrustedCertificates(const CQvkHandlerPrefs& pre
             out.push_back(list.GetBinary(i));
     return out;
 }
+
+namespace {
 
 constexpr uint32_t kErrFormat = 0x30000181u;
 

@@ -1,8 +1,23 @@
-#include "QvkHandler/CertViewer.h"
+// The viewer's entry points: a graph as it is, or a certificate whose chains are built and
+// validated first; and the private table's entries that open and describe certificates.
+#include "CertViewerImpl.h"
 
-#include <HxCrypt/CertParty.h>
+#include "QvkHandler/CertTexts.h"
+#include "QvkHandler/EngineGlobal.h"
 
 #include "DialogTexts.h"
+#include "EngineInternal.h"
+#include "EngineValidation.h"
+#include "Errors.h"
+#include "SecurityHandler.h"
+#include "StringTable.h"
+
+#include <HxCrypt/CertParty.h>
+#include <HxPKI/CertSources.h>
+#include <HxPKI/Services.h>
+#include <HxUtil/Cab.h>
+
+#include <TarvRizOreHFT.h>
 
 #include <utility>
 
@@ -17,15 +32,100 @@ std::vector<std::string>& Shown() {
     return shown;
 }
 
-} // namespace
-
-void CertViewer_ShowCertificate(const CUIContext& context, const HxCrypt::CCert& cert) {
-    Shown().push_back(qvkui::Utf8Of(CHxText(HxCrypt::getPartyDN(cert, true).GetText())));
-    if (Viewer()) Viewer()(context, cert);
+void Record(const HxCrypt::IBaseCert& cert, bool subject) {
+    Shown().push_back(qvkui::Utf8Of(CHxText(HxCrypt::getPartyDN(cert, subject).GetText())));
 }
 
-void CertViewer_ShowAttributeCertificate(const CUIContext&, const HxCrypt::CAttrCert& cert) {
-    Shown().push_back(qvkui::Utf8Of(CHxText(HxCrypt::getPartyDN(cert, false).GetText())));
+// A graph of one chain holding only the certificate.
+std::unique_ptr<HxPKI::ICertGraph> OneLinkGraph(const char* kind, const HxUtil::CMemBlob& der) {
+    auto graph = std::make_unique<HxPKI::CertGraphImpl>();
+    graph->AddChain()->AppendLink(kind, der);
+    return graph;
+}
+
+} // namespace
+
+void CertViewer_CheckRevocation(HxPKI::ICertGraph& graph, const HxUtil::CTime& time) {
+    QvkHandler::InitProviders();
+    HxPKI::Context context(QvkHandler::SPIConfiguration());
+    HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
+                                                 context.DirProvidersEnd());
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+    HxUtil::CCab evidence;
+    HxPKI::Services::CheckGraphRevocation(context, *prefs, directories, graph, time, evidence);
+}
+
+void CertViewer_ShowChain(const CUIContext* owner, HxUtil::CIterator<HxPKI::ICertChain> designated,
+                          HxPKI::ICertGraph& graph, const CertViewerOptions& options,
+                          bool checkRevocationFirst) {
+    if (checkRevocationFirst) CertViewer_CheckRevocation(graph, graph.GetValidationTime());
+    CCertViewerImpl viewer(owner, std::move(designated), graph, options);
+    viewer.RunViewer();
+}
+
+void CertViewer_ValidateAndShow(const CUIContext* owner, const HxCrypt::CCert* cert,
+                                const HxCrypt::CAttrCert* attrCert, TarvCab extra,
+                                const CertViewerOptions& options) {
+    if (!cert && !attrCert)
+        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_ErrParameter")),
+                            "CCertViewer", __LINE__);
+    QvkHandler::InitProviders();
+    HxPKI::Context context(QvkHandler::SPIConfiguration());
+    HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
+                                                 context.DirProvidersEnd());
+    const HxUtil::CCab extraCab = extra ? HxUtil::CCab(extra) : HxUtil::CCab();
+    HxPKI::CertSourceFromJqCab given(extraCab, 0, nullptr);
+    // The certificates trusted for this run stand beside the directories, as in validation.
+    HxCrypt::CertSourceFromSequence trusted(QvkHandler::RunTrustedCertificates(CQvkHandlerPrefs()),
+                                            QvkHandler::kRunTrustFlags);
+    HxPKI::CertSourceComposition tail(trusted, given);
+    HxPKI::CertSourceComposition sources(directories, tail);
+    std::unique_ptr<HxPKI::ICertGraph> graph(
+        attrCert ? HxPKI::Services::BuildAttrCertGraph(context, *attrCert, sources)
+                 : HxPKI::Services::BuildCertGraph(context, *cert, sources));
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+    const HxUtil::CTime now;
+    HxPKI::Services::ValidateGraph(context, *prefs, *graph, sources, now);
+    if (options.checkRevocation) {
+        HxUtil::CCab evidence;
+        HxPKI::Services::CheckGraphRevocation(context, *prefs, sources, *graph, now, evidence);
+    }
+    CertViewer_ShowChain(owner, graph->ChainsEnd(), *graph, options, false);
+}
+
+void CertViewer_ShowCertificate(const CUIContext& context, const HxCrypt::CCert& cert,
+                                TarvCab extra, const CertViewerOptions& options) {
+    Record(cert, true);
+    if (Viewer()) {
+        Viewer()(context, cert);
+        return;
+    }
+    if (options.buildChains) {
+        CertViewer_ValidateAndShow(&context, &cert, nullptr, extra, options);
+        return;
+    }
+    std::unique_ptr<HxPKI::ICertGraph> graph = OneLinkGraph("PKC", cert.getEncoded());
+    CertViewer_ShowChain(&context, graph->ChainsEnd(), *graph, options, options.checkRevocation);
+}
+
+void CertViewer_ShowCertificate(const CUIContext& context, const HxCrypt::CCert& cert) {
+    CertViewer_ShowCertificate(context, cert, nullptr, CertViewerOptions());
+}
+
+void CertViewer_ShowAttributeCertificate(const CUIContext& context, const HxCrypt::CAttrCert& cert,
+                                         TarvCab extra, const CertViewerOptions& options) {
+    Record(cert, false);
+    if (Viewer()) return;
+    if (options.buildChains) {
+        CertViewer_ValidateAndShow(&context, nullptr, &cert, extra, options);
+        return;
+    }
+    std::unique_ptr<HxPKI::ICertGraph> graph = OneLinkGraph("AC", cert.getEncoded());
+    CertViewer_ShowChain(&context, graph->ChainsEnd(), *graph, options, options.checkRevocation);
+}
+
+void CertViewer_ShowAttributeCertificate(const CUIContext& context, const HxCrypt::CAttrCert& cert) {
+    CertViewer_ShowAttributeCertificate(context, cert, nullptr, CertViewerOptions());
 }
 
 void SetCertViewer(CertViewerProc viewer) {
@@ -39,3 +139,72 @@ const std::vector<std::string>& ShownCertificates() {
 void ForgetShownCertificates() {
     Shown().clear();
 }
+
+namespace {
+
+// The DER certificate under the index of a numbered cabinet; empty when absent.
+HxUtil::CMemBlob Numbered(TarvCab cabinet, int32_t index) {
+    if (!cabinet || index < 0) return HxUtil::CMemBlob();
+    const HxUtil::CCab cab(cabinet);
+    const std::string key = std::to_string(index);
+    return cab.KnownKey(key.c_str()) ? cab.GetBinary(key.c_str()) : HxUtil::CMemBlob();
+}
+
+// Entries 1 to 3: the certificate opens on the entry's tab.
+// A failure is reported to the user: nothing unwinds into the calling plug-in.
+template <uint32_t Page> void ViewCertificate(TarvCab cabinet, int32_t index) try {
+    const HxUtil::CMemBlob der = Numbered(cabinet, index);
+    if (der.Size() == 0) return;
+    CertViewerOptions options;
+    options.initialTab = Page;
+    options.buildChains = options.checkRevocation = options.allowRevocationCheck =
+        options.allowTrustEdit = options.allowExport = true;
+    options.editableTrustFlags = 96;
+    options.exportOption = false;
+    const CUIContext context;
+    CertViewer_ShowCertificate(context, HxCrypt::CCert(der), cabinet, options);
+} catch (...) {
+    qvkui::ReportQuietly(__LINE__, "CCertViewer");
+}
+
+void AppendUtf8(TarvText target, const std::string& text) {
+    if (!target) return;
+    CHxText value = qvkui::Utf8Text(text);
+    CHxText out = CHxText::Attach(target);
+    out.Append(value.Text());
+    out.Detach();
+}
+
+// Entry 4: the texts that describe the certificate of the index.
+void DescribeCertificate(TarvCab cabinet, int32_t index, TarvText subject, TarvText issuer,
+                         TarvText from, TarvText to, TarvText last) try {
+    const HxUtil::CMemBlob der = Numbered(cabinet, index);
+    if (der.Size() == 0) return;
+    const HxCrypt::CCert cert(der);
+    const auto resource = [](int32_t number) {
+        return qvkui::Utf8Of(CHxText(static_cast<uint16_t>(number)));
+    };
+    AppendUtf8(subject, qvkui::Utf8Of(CHxText(cert.getSubject().toString(", ").GetText())));
+    AppendUtf8(issuer,
+               resource(1189) + qvkui::Utf8Of(CHxText(cert.getIssuer().toString(", ").GetText())));
+    const HxUtil::CTime notBefore = cert.getNotBefore(), notAfter = cert.getNotAfter();
+    AppendUtf8(from, resource(1190) + CertViewer_DateText(&notBefore));
+    AppendUtf8(to, resource(1191) + CertViewer_DateText(&notAfter));
+    AppendUtf8(last, resource(1192) + CertViewer_KeyUsageText(cert, resource(1003)));
+} catch (...) {
+    qvkui::ReportQuietly(__LINE__, "CCertViewer");
+}
+
+} // namespace
+
+namespace QvkHandler {
+
+void InstallCertViewer() {
+    using namespace TarvPrivRizOre;
+    SetPrivRizOreHFTEntry(kViewCertificate1, reinterpret_cast<TarvProc>(&ViewCertificate<0x01>));
+    SetPrivRizOreHFTEntry(kViewCertificate32, reinterpret_cast<TarvProc>(&ViewCertificate<0x20>));
+    SetPrivRizOreHFTEntry(kViewCertificate4, reinterpret_cast<TarvProc>(&ViewCertificate<0x04>));
+    SetPrivRizOreHFTEntry(kDescribeCertificate, reinterpret_cast<TarvProc>(&DescribeCertificate));
+}
+
+} // namespace QvkHandler

@@ -4,6 +4,8 @@
 // double clicks toggling, the record renumbered on OK and left alone on Cancel.
 #include "PromptTestSupport.h"
 
+#include "QvkHandler/EngineGlobal.h"
+
 #include "QvkHandler/AttrCertChooser.h"
 #include "QvkHandler/CertViewer.h"
 
@@ -333,7 +335,9 @@ TEST_F(AttrCertDialog, ViewShowsTheSelectedCertificate) {
         .Select(ItemRef::Code("list"), k101)
         .Press(ItemRef::Code("view"))
         .Press(ItemRef::Cancel());
+    s.Dialog("Certificate Viewer").Press(ItemRef::Id(2));
     EXPECT_FALSE(Choose(record, s));
+    QvkHandler::ShutdownProviders(); // the viewer built the chains through them
     EXPECT_EQ(Failures(), "");
     ASSERT_EQ(ShownCertificates().size(), 1u);
     EXPECT_NE(ShownCertificates()[0].find("PFX Test Attribute Authority"), std::string::npos);

@@ -114,7 +114,9 @@ TEST_F(EnginePrompt, ForTheIDTheNameIsItsSubjectAndShowOpensTheViewer) {
                       .Press(ItemRef::Code("Show"))
                       .Snapshot()
                       .Type(ItemRef::Code("cpwd"), kRight)
-                      .Press(ItemRef::Default()));
+                      .Press(ItemRef::Default())
+                      .Dialog("Certificate Viewer")
+                      .Press(ItemRef::Id(2)));
     osutil::SecretBytes password;
     {
         CAuthenticateDlg dialog(LockedID(), "", "");

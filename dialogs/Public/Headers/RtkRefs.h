@@ -162,6 +162,7 @@ public:
     CRtkHierarchyListRef ChildLevel() const;
     void SetExpanded(int32_t flag) const;
     void SetSelected(int32_t flag) const;
+    bool IsSelected() const;
     void SetText(const uint16_t* text) const;
 };
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace HxPKI {
+class IDocSigSession;
+} // namespace HxPKI
+
 namespace QvkHandler {
 
 // The questions an engine asks a person.  Until the engine's dialogs exist a test double (or
@@ -26,6 +30,11 @@ public:
 // The prompt in force (not owned), or null: then nothing interactive happens.
 void SetPrompt(IPrompt* prompt);
 IPrompt* Prompt();
+
+// What shows the report of an ended signing session (null: a note lists its messages).
+using SignReportProc = void (*)(HxPKI::IDocSigSession* session);
+void SetSignReport(SignReportProc report);
+SignReportProc SignReport();
 
 // Makes the engine the handler record's new-engine callback makes.
 void InstallQvkHandlerEngine();

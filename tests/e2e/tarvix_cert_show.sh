@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# tarvix cert show over the viewer's fixtures (QvkHandler/ui/Tests/testdata/viewer, made by
+# make_viewer_certs.sh): every record checked against openssl and asn1crypto by
+# cert-show-check.py; a version 1 certificate with exactly twelve rows; key usage critical
+# (kind 102) and not (101); entry 4's five texts; and the exit statuses.
+set -u
+tarvix=$1 src=$2
+PY=/usr/bin/python3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+export TARVIX_HOME="$work/profile" TZ=UTC
+mkdir -p "$TARVIX_HOME"
+certs="$src/QvkHandler/ui/Tests/testdata/viewer"
+show() { "$tarvix" cert show "$@" >"$work/out.txt" 2>"$work/err.txt"; }
+
+for c in rich rich-noncrit german v1; do
+  show "$certs/$c.pem" --chain "$certs/ca.pem" || bad "$c: exit $? $(cat "$work/err.txt")"
+  rows=""
+  [ "$c" = v1 ] && rows=12
+  $PY "$src/tests/e2e/cert-show-check.py" "$certs/$c.pem" "$work/out.txt" $rows ||
+    bad "$c: the records differ from openssl"
+  [ "$(grep -c '^describe' "$work/out.txt")" = 5 ] || bad "$c: not five describe records"
+  grep -q '^tab	' "$work/out.txt" || bad "$c: no tab record"
+  grep -q '^status	' "$work/out.txt" || bad "$c: no status record"
+  cp "$work/out.txt" "$work/$c.txt"
+done
+grep -q '^row	102	[^	]*	Digital signature' "$work/rich.txt" || bad "critical key usage is not kind 102"
+grep -q '^row	101	[^	]*	Digital signature' "$work/rich-noncrit.txt" || bad "key usage is not kind 101"
+grep -q "^describe	.*cn=Version One" "$work/v1.txt" || bad "entry 4 names no subject"
+grep -q "^chain	1	Version One" "$work/v1.txt" || bad "the chain is not root then certificate"
+# A DER file reads as its PEM does.
+openssl x509 -in "$certs/v1.pem" -outform DER -out "$work/v1.der"
+show "$work/v1.der" && cmp -s <(grep '^row' "$work/out.txt") <(grep '^row' "$work/v1.txt") ||
+  bad "the DER file shows other rows"
+
+# The stand-in menu item under tarvix open: the file chosen in the open dialog is shown and dumped.
+cat >"$work/menu.script" <<SCRIPT
+menu "Tarvix:ViewCertificate"
+file "View Certificate"
+    choose "$certs/v1.pem"
+dialog "Certificate Viewer"
+    dump "$work/menu.txt"
+    press 2
+SCRIPT
+"$tarvix" open --script "$work/menu.script" >/dev/null 2>"$work/err.txt" || bad "the menu item: $(cat "$work/err.txt")"
+cmp -s <(grep '^row' "$work/menu.txt") <(grep '^row' "$work/v1.txt") || bad "the menu item shows other rows"
+grep -q '^chain	0	Version One' "$work/menu.txt" || bad "the menu item's chain"
+
+# The profile's own ID (a legacy PKCS#12 file made known by tarvix sign --id) adds one
+# private-key row naming the file; entry 4 describes its certificate.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/id.key" -subj "/O=Viewer Tests/CN=Own ID" \
+  -days 30 -out "$work/id.pem" 2>/dev/null
+openssl pkcs12 -export -legacy -inkey "$work/id.key" -in "$work/id.pem" -passout pass:pw-id \
+  -out "$work/id.p12" 2>/dev/null
+printf 'pw-id' >"$work/pw"
+chmod 600 "$work/pw"
+$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(); p.save(sys.argv[1])' "$work/in.pdf"
+"$tarvix" sign "$work/in.pdf" -o "$work/out.pdf" --id "$work/id.p12" --password-file "$work/pw" \
+  >/dev/null 2>"$work/err.txt" || bad "signing with the ID: $(cat "$work/err.txt")"
+show "$work/id.pem" || bad "the own ID: exit $?"
+[ "$(grep -c '^row	103	[^	]*	[^	]*	.*id.p12' "$work/out.txt")" = 1 ] ||
+  bad "not one private-key row naming the file: $(grep '^row	103' "$work/out.txt" | cut -c1-80)"
+$PY "$src/tests/e2e/cert-show-check.py" "$work/id.pem" "$work/out.txt" - 1 || bad "the own ID's records"
+mapfile -t described < <(grep '^describe' "$work/out.txt" | cut -f2-)
+[[ "${described[0]}" == *"Own ID"* && "${described[1]}" == *"Own ID"* ]] || bad "subject and issuer: ${described[*]:0:2}"
+[[ "${described[2]}" == *"$(date -u +%Y/%m/%d)"* ]] || bad "the start date: ${described[2]}"
+[[ "${described[3]}" == *"/"* && -n "${described[4]}" ]] || bad "the end date and the last text"
+
+printf 'no certificate here\n' >"$work/none.txt"
+show "$work/none.txt"; rc=$?
+[ $rc = 1 ] && grep -q "none.txt holds no certificate" "$work/err.txt" || bad "no certificate: exit $rc"
+show "$work/missing.pem"; rc=$?
+[ $rc = 3 ] || bad "a missing file: exit $rc"
+"$tarvix" cert show >/dev/null 2>&1; rc=$?
+[ $rc = 2 ] || bad "no file: exit $rc"
+"$tarvix" cert view "$certs/v1.pem" >/dev/null 2>&1; rc=$?
+[ $rc = 2 ] || bad "cert view: exit $rc"
+show "$certs/v1.pem" --frobnicate 1; rc=$?
+[ $rc = 2 ] || bad "an unknown option: exit $rc"
+exit $fail
