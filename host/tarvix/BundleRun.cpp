@@ -199,7 +199,9 @@ void StopLayers() {
 
 int RunWithBundle(const Common& c, const std::function<int()>& body) {
     if (!ProfileUsable()) return kExitUsage;
-    tarv::host::Host::Reset();
+    auto cfg = tarv::host::HostConfig::Default();
+    Configure(c.host, cfg);
+    if (!ApplyFails(c.host.fails, tarv::host::Host::Reset(cfg))) return kExitUsage;
     if (int rc = PrepareUser(c.script); rc >= 0) return rc;
     int rc = kExitFailed;
     int frame = WithHostFrame(

@@ -3,6 +3,7 @@
 // document layer, the common options, the scripted user's script and what it left over, and the
 // bundle's run around the command's body.
 #pragma once
+#include "HostOptions.h"
 #include "core/Host.h"
 
 #include <TarvBase.h>
@@ -49,6 +50,7 @@ std::string Describe(uint32_t code);
 
 struct Common {
     std::string in, out, bundle = TARVIX_DEFAULT_BUNDLE, script;
+    HostOptions host; // tables left out, entries that fail
 };
 
 // Reads the command line: IN, -o, --bundle, --script and the command's own options (own answers

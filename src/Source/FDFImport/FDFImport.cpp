@@ -119,11 +119,12 @@ bool ProcessQvkFDF(const CFDF& fdf, int32_t& disposal) {
     return true;
 }
 
-// The result for a handled FDF: 3 lets the file go, 0 keeps it; mode 3 asks the user.
+// The result for a handled FDF by its disposal mode; mode 3 asks the user (Yes lets it go).
 int32_t ResultOf(int32_t disposal) {
-    if (disposal == 1) return 3;
-    if (disposal == 3 && ShowFDFAlert(Message("IDS_FDFDeleteConfirm"), 3) == 1) return 3;
-    return 0;
+    if (disposal == 1) return kTarvFormsFDFRemove;
+    if (disposal == 3 && ShowFDFAlert(Message("IDS_FDFDeleteConfirm"), 3) == 1)
+        return kTarvFormsFDFRemove;
+    return kTarvFormsFDFKeep;
 }
 
 } // namespace
@@ -151,12 +152,12 @@ extern "C" void FormsFDFCallback(TarvFormsFDFRecord* record) {
         }
     }
     if (!handled) return;
-    record->result = 0;
+    record->result = kTarvFormsFDFKeep;
     if (!done) return;
     try {
         record->result = ResultOf(disposal);
     } catch (...) {
-        record->result = 0;
+        record->result = kTarvFormsFDFKeep;
     }
 }
 
