@@ -197,6 +197,8 @@ CHxCab CFDF::SettingsOf(const char* kind) const {
     const bool imports = std::string(kind) == "Import";
     const TarvAtom bytes[] = {QelAtom("CMS"), QelAtom("Certs"), static_cast<TarvAtom>(0xFFFF)};
     const int32_t n = array.ArrayLength();
+    // As many entries as one conversion reads at most; a longer array is damaged data.
+    if (n > CCabQel::kMaxValues) Fail("IDS_ErrFDFDataError", __LINE__);
     for (int32_t i = 0; i < n; ++i) {
         CQelObj element = array.ArrayGet(i);
         if (element.GetType() != kDict) Fail("IDS_ErrFDFDataError", __LINE__);

@@ -60,7 +60,7 @@ public:
     int32_t CountImports() const { return CountOf("Import"); }
     int32_t CountDirSettings() const { return CountOf("DirSettings"); }
     // A new cabinet with one cabinet per element under "0", "1", ...; empty when there is
-    // none.  Every element must be a dictionary.
+    // none.  Every element must be a dictionary, and there are at most CCabQel::kMaxValues.
     CHxCab SettingsOf(const char* kind) const;
     // The import entries as SettingsOf gives them, "CMS" and "Certs" kept as byte strings.
     CHxCab GetImports() const;
