@@ -9,29 +9,20 @@ With --many FILE it writes only the FDF of 100,000 import entries, to FILE (too 
 import os
 import sys
 
-import pikepdf
+sys.dont_write_bytecode = True  # the tests run it from the source folder
+
+import pikepdf  # noqa: E402
+
+from raw_fdf import raw_fdf  # noqa: E402
 
 OUT = "open"
 
 
 def write(name, objects, xref=True, cut=None, folder=OUT):
-    """objects: the bodies of objects 1, 2, ...; object 1 is the catalogue.  Without xref the
-    offsets in the table are wrong; cut keeps only that many bytes."""
-    out = bytearray(b"%FDF-1.2\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n%s\nendobj\n" % (number, body.encode("latin-1"))
-    start = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for o in offsets:
-        out += b"%010d 00000 n \n" % (o if xref else o + 7)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
-        len(objects) + 1, start)
-    if cut:
-        out = out[:cut]
+    """Without xref the offsets in the table are wrong; cut keeps only that many bytes."""
+    out = raw_fdf(objects, xref)
     with open(os.path.join(folder, name), "wb") as f:
-        f.write(out)
+        f.write(out[:cut] if cut else out)
 
 
 def qvk(entries, catalogue=""):
