@@ -201,7 +201,7 @@ int RunWithBundle(const Common& c, const std::function<int()>& body) {
     if (!ProfileUsable()) return kExitUsage;
     auto cfg = tarv::host::HostConfig::Default();
     Configure(c.host, cfg);
-    if (!ApplyFails(c.host.fails, tarv::host::Host::Reset(cfg))) return kExitUsage;
+    if (!ApplyToHost(c.host, tarv::host::Host::Reset(cfg))) return kExitUsage;
     if (int rc = PrepareUser(c.script); rc >= 0) return rc;
     int rc = kExitFailed;
     int frame = WithHostFrame(

@@ -1,6 +1,9 @@
 #include "HostOptions.h"
 
 #include "Report.h"
+#include "net/MailService.h"
+
+#include <filesystem>
 
 #include <cstdlib>
 #include <cstring>
@@ -25,12 +28,16 @@ bool ParseFail(const char* spec, FailSpec& out) {
 }
 
 bool IsHostOption(const std::string& a) {
-    return a == "--without" || a == "--fail";
+    return a == "--without" || a == "--fail" || a == "--mail-dir" || a == "--mail-error";
 }
 
 bool TakeHostOption(const std::string& a, const char* value, HostOptions& o) {
     if (a == "--without") {
         o.without.emplace_back(value);
+        return true;
+    }
+    if (a == "--mail-dir" || a == "--mail-error") {
+        (a == "--mail-dir" ? o.mailDir : o.mailError) = value;
         return true;
     }
     FailSpec f;
@@ -57,6 +64,20 @@ bool ApplyFails(const std::vector<FailSpec>& fails, tarv::host::Host& host) {
         }
         host.FailEntry(f.table, f.entry, f.code);
     }
+    return true;
+}
+
+bool ApplyToHost(const HostOptions& o, tarv::host::Host& host) {
+    if (!ApplyFails(o.fails, host)) return false;
+    if (!o.mailDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(o.mailDir, ec)) {
+            Complain("cannot use the mail folder " + o.mailDir + ": not a folder");
+            return false;
+        }
+        tarv::host::net::SetMailFolder(o.mailDir);
+    }
+    if (!o.mailError.empty()) tarv::host::net::SetMailError(o.mailError);
     return true;
 }
 

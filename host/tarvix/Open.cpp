@@ -27,7 +27,8 @@ namespace {
 
 const char kOpenUsage[] =
     "usage: tarvix open [FILE...] [--script FILE] [--snapshots DIR] [--bundle DIR]\n"
-    "                   [--without TABLE] [--fail TABLE:ENTRY[=CODE]]\n"
+    "                   [--without TABLE] [--fail TABLE:ENTRY[=CODE]] [--mail-dir DIR]\n"
+    "                   [--mail-error TEXT]\n"
     "\n"
     "Opens each FILE in a window of the stand-in viewer as File > Open does: a PDF through the\n"
     "document layer (a protected one through its security handler), an FDF (\"%FDF-\") through\n"
@@ -43,6 +44,8 @@ const char kOpenUsage[] =
     "  --fail TABLE:ENTRY[=CODE]\n"
     "                    entry ENTRY (decimal) of TABLE raises CODE (hex, default\n"
     "                    0x40000001) whenever it is called\n"
+    "  --mail-dir DIR    keep each mail sent as DIR/mail-N.json and a copy of its attachment\n"
+    "  --mail-error TEXT every mail fails, with TEXT as the mail service's error\n"
     "  --help            this text\n"
     "\n"
     "Exit status: 0 every file opened, every step ran and every answer was used; 1 a step, a\n"

@@ -8,8 +8,9 @@
 # and the failures - a menu item or tool bar the viewer lacks,
 # a disabled tool button, a file that is neither PDF nor FDF, a missing file, a document its
 # security refuses, an answer no dialog used, a dialog the script does not expect, a wrong
-# command line - each with its status, the step or file named on standard error, and nothing
-# written beside the documents or imported into the profile.
+# command line, a failing entry of a table the host lacks, the host without its forms layer, a
+# mail folder that is a file - each with its status, the step or file named on standard error,
+# and nothing written beside the documents or imported into the profile.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -89,6 +90,9 @@ the file named with the unexpected dialog|servers.fdf|# no answers\n|1|the scrip
 an unknown option|plain.pdf --frob||2|unknown option "--frob" of open|0
 a file as the snapshot folder|plain.pdf --snapshots notes.txt||2|cannot use the snapshot folder notes.txt: Not a directory|0
 a script with a mistake|plain.pdf|menu NoQuotes\n|2|run/case.script: script line 1: "menu" needs a text in double quotes|0
+a failing entry of a table the host lacks|plain.pdf --fail No:Table:3||2|--fail No:Table:3: the host has no table of that name|0
+without the forms layer the plug-in does not start|servers.fdf --without Forms||1|step import failed|0
+a file as the mail folder|plain.pdf --mail-dir notes.txt||2|cannot use the mail folder notes.txt: not a folder|0
 EOF
 
 # The FDF's servers as the new process printed them.
