@@ -4,7 +4,7 @@
 // reports are given to the toolkit's error dialog, the signature layer's callbacks to the
 // records the bridge builds for the signature plug-in (with the field states that redraw
 // signature appearances), the signature layer's tables and start-up and unload steps to the
-// bridge, the scripting layer's values to the signature layer, and the default handler gets its
+// bridge, the address book's file operations to the layer, the scripting layer's values to the signature layer, and the default handler gets its
 // engine, whose password prompts show the password dialog and whose HTTP transport asks for
 // server logins through the simple authentication dialog, the time-stamp server list its
 // editor dialog and the contact export its choice of certificates, and the FDF import its
@@ -13,6 +13,7 @@
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "FDFImportDialog.h"
+#include "RizOre/CQvkAddressBook.h"
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/DSSigFieldStates.h"
@@ -64,6 +65,7 @@ const struct InstallSigLayerSteps {
     InstallSigLayerSteps() {
         InstallSigLayer();
         InstallScriptValueHooks();
+        InstallAddressBook();
     }
 } gInstallSigLayerSteps;
 

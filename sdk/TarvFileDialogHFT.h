@@ -66,6 +66,8 @@ typedef void (*TarvFormsFDFProc)(TarvFormsFDFRecord* record);
 
 constexpr uint32_t kTarvFileDialogFlags = 0x1F; // the flag bits the host reads
 constexpr int32_t kTarvFormsFDFUnhandled = -1;
+constexpr int32_t kTarvFormsFDFKeep = 0;   // the FDF file stays
+constexpr int32_t kTarvFormsFDFRemove = 3; // the forms layer removes the file once it is closed
 constexpr int32_t kTarvFormsFDFCallbackKind = 8; // the kind of "Forms" entry 21 for FDF files
 
 namespace TarvViewFileDialog {

@@ -92,6 +92,7 @@ enum Entry : unsigned {
     kBeginUse = 3,            // () -> 0 when the caller may use it now; pairs with kEndUse
     kEndUse = 4,              // ()
     kHTTPStatus = 6,          // (file) -> the answer's HTTP status, 0 before one came
+    kURLKind = 14,            // (address) -> 2 https, 1 http (scheme without case), 0 others
     kReadAsync = 7,           // (file, buffer, count, done, data) -> 0 when the read is queued
     kAbortRead = 8,           // (file): the pending read's completion never runs
     kOpenConnection = 19,     // (agent, accept types ending with null, flags) -> connection
@@ -109,6 +110,7 @@ using StatusProc = int32_t (*)(void);
 using BeginUseProc = int32_t (*)(void);
 using EndUseProc = void (*)(void);
 using HTTPStatusProc = int32_t (*)(TarvFile file);
+using URLKindProc = int32_t (*)(const char* address);
 using ReadAsyncProc = int32_t (*)(TarvFile file, void* buffer, int32_t count,
                                   TarvInetReadDoneProc done, void* data);
 using AbortReadProc = void (*)(TarvFile file);

@@ -15,6 +15,8 @@ void SetReady(bool ready);
 void SetOnline(bool online);
 // Entry 3 refuses to start the service's use.
 void SetRefuseUse(bool refuse);
+// Entry 14: 2 for an https address, 1 for http, 0 for anything else (UrlKinds.cpp).
+int32_t ClassifyURL(const char* address);
 
 // One exchange as the server saw it asked: method, address without user information, and
 // the request headers the caller added.

@@ -545,6 +545,7 @@ void Install(Host& h) {
     h.Define<&BeginUse>(t, kBeginUse);
     h.Define<&EndUse>(t, kEndUse);
     h.Define<&HTTPStatus>(t, kHTTPStatus);
+    h.Define<&ClassifyURL>(t, kURLKind);
     h.Define<&ReadAsync>(t, kReadAsync);
     h.Define<&AbortRead>(t, kAbortRead);
     h.Define<&OpenConnection>(t, kOpenConnection);

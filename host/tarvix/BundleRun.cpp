@@ -229,7 +229,9 @@ void StopLayers() {
 
 int RunWithBundle(const Common& c, const std::function<int()>& body) {
     if (!ProfileUsable()) return kExitUsage;
-    tarv::host::Host::Reset();
+    auto cfg = tarv::host::HostConfig::Default();
+    Configure(c.host, cfg);
+    if (!ApplyToHost(c.host, tarv::host::Host::Reset(cfg))) return kExitUsage;
     if (int rc = PrepareUser(c.script); rc >= 0) return rc;
     if (!c.snapshots.empty()) {
         if (!UsableFolder(c.snapshots)) return kExitUsage;

@@ -3,6 +3,7 @@
 // document layer, the common options, the scripted user's script and what it left over, and the
 // bundle's run around the command's body.
 #pragma once
+#include "HostOptions.h"
 #include "core/Host.h"
 
 #include <TarvBase.h>
@@ -51,6 +52,7 @@ struct Common {
     std::string in, out, bundle = TARVIX_DEFAULT_BUNDLE, script;
     // The folder of the pictures of the dialogs shown (none when empty).
     std::string snapshots;
+    HostOptions host; // tables left out, entries that fail
 };
 
 // Reads the command line: IN, -o, --bundle, --script, --snapshots and the command's own options (own answers

@@ -10,6 +10,7 @@
 #include "Report.h"
 #include "pdf/CryptDocs.h"
 #include "ui/Script.h"
+#include "ui/Ui.h"
 #include "ui/ScriptedUser.h"
 #include "ui/ViewMenus.h"
 #include "ui/Views.h"
@@ -28,13 +29,15 @@ namespace {
 
 const char kOpenUsage[] =
     "usage: tarvix open [FILE...] [--script FILE] [--snapshots DIR] [--bundle DIR]\n"
-    "                   [--trust CERT.pem]... [--online]\n"
+    "                   [--trust CERT.pem]... [--online] [--without TABLE]\n"
+    "                   [--fail TABLE:ENTRY[=CODE]] [--mail-dir DIR] [--mail-error TEXT]\n"
     "\n"
     "Opens each FILE in a window of the stand-in viewer as File > Open does: a PDF through the\n"
     "document layer (a protected one through its security handler), an FDF (\"%FDF-\") through\n"
-    "the forms layer's FDF import.  Then runs the script's viewer steps in order (menu \"NAME\",\n"
-    "tool \"BAR\" \"BUTTON\",\n"
-    "properties \"FIELD\" [legal], validate \"FIELD\"; host/ui/GRAMMAR.md) while the scripted user answers every dialog,\n"
+    "the forms layer's FDF import (which removes the file, printing \"removed FILE\", when the\n"
+    "plug-in lets it go).  Then runs the script's viewer steps in order (menu \"NAME\",\n"
+    "tool \"BAR\" \"BUTTON\", properties \"FIELD\" [legal], validate \"FIELD\";\n"
+    "host/ui/GRAMMAR.md) while the scripted user answers every dialog,\n"
     "alert and file dialog they bring, and closes the windows without saving.\n"
     "  --script FILE     the scripted user's answers and the viewer steps; an answer never\n"
     "                    used and a step that did not run fail the run\n"
@@ -42,6 +45,12 @@ const char kOpenUsage[] =
     "  --bundle DIR      the bundle folder (default: the one built with tarvix)\n"
     "  --trust CERT.pem  trust the certificate as an anchor for this run only\n"
     "  --online          let the handler fetch revocation information and reach servers\n"
+    "  --without TABLE   the host does not publish TABLE\n"
+    "  --fail TABLE:ENTRY[=CODE]\n"
+    "                    entry ENTRY (decimal) of TABLE raises CODE (hex, default\n"
+    "                    0x40000001) whenever it is called\n"
+    "  --mail-dir DIR    keep each mail sent as DIR/mail-N.json and a copy of its attachment\n"
+    "  --mail-error TEXT every mail fails, with TEXT as the mail service's error\n"
     "  --help            this text\n"
     "\n"
     "Exit status: 0 every file opened, every step ran and every answer was used; 1 a step, a\n"
@@ -54,6 +63,18 @@ struct Options {
     std::string snapshots;
     SignatureOptions signatures;
 };
+
+// The host option at argv[i] with its value (i moves past it); -1 to go on, or the exit
+// status.
+int TakeOpenHostOption(int argc, char** argv, int& i, Options& o) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) {
+        Complain("the value of " + a + " is missing");
+        std::fputs(kOpenUsage, stderr);
+        return kExitUsage;
+    }
+    return TakeHostOption(a, argv[++i], o.common.host) ? -1 : kExitUsage;
+}
 
 // Answers -1 to go on, or the exit status.
 int Parse(int argc, char** argv, Options& o) {
@@ -75,6 +96,10 @@ int Parse(int argc, char** argv, Options& o) {
         int status = -1;
         if (TakeSignatureOption(argc, argv, i, o.signatures, status)) {
             if (status >= 0) return status;
+            continue;
+        }
+        if (IsHostOption(a)) {
+            if (int rc = TakeOpenHostOption(argc, argv, i, o); rc >= 0) return rc;
             continue;
         }
         std::string* value = a == "--script"      ? &o.common.script
@@ -129,6 +154,14 @@ struct Windows {
     }
 };
 
+// The forms layer removed the FDF it imported last: the user is told, by the name given.
+void ReportRemoved(const std::string& path) {
+    const auto& imports = tarv::host::ui::Ui::Get().fdfImports;
+    if (imports.empty() || !imports.back().removed) return;
+    std::printf("removed %s\n", path.c_str());
+    std::fflush(stdout);
+}
+
 // Opens one file as the viewer does; answers 0 or the exit status after complaining.
 int OpenFile(const std::string& path, FileKind kind) {
     uint32_t raised = 0;
@@ -142,7 +175,7 @@ int OpenFile(const std::string& path, FileKind kind) {
                 } release{p};
                 auto import = Entry<TarvViewFileDialog::ImportFDFProc>(
                     "TarvView", TarvViewFileDialog::kImportFDF);
-                if (import(nullptr, p, nullptr)) return 0;
+                if (import(nullptr, p, nullptr)) return ReportRemoved(path), 0;
                 Complain("cannot open " + path + ": no FDF callback of the forms layer took it");
                 return kExitFailed;
             }

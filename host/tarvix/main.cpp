@@ -1,5 +1,6 @@
 // tarvix: the stand-in host program.  Loads the plug-in bundle and does what the host would.
 #include "BundleRun.h"
+#include "HostOptions.h"
 #include "Encrypt.h"
 #include "CertShow.h"
 #include "Js.h"
@@ -87,28 +88,8 @@ bool ParseTable(const char* spec, tarv::host::HostConfig& cfg) {
     return true;
 }
 
-struct FailSpec {
-    std::string table;
-    unsigned entry = 0;
-    uint32_t code = 0x40000001;
-};
-
-bool ParseFail(const char* spec, FailSpec& out) {
-    const char* colon = std::strrchr(spec, ':');
-    if (!colon || colon == spec) return false;
-    out.table.assign(spec, colon);
-    char* end = nullptr;
-    unsigned long entry = std::strtoul(colon + 1, &end, 10);
-    if (end == colon + 1 || entry == 0) return false;
-    out.entry = static_cast<unsigned>(entry);
-    if (*end == '=') {
-        char* end2 = nullptr;
-        out.code = static_cast<uint32_t>(std::strtoul(end + 1, &end2, 16));
-        if (end2 == end + 1) return false;
-        end = end2;
-    }
-    return *end == '\0';
-}
+using tarvix::FailSpec;
+using tarvix::ParseFail;
 
 int Start(int argc, char** argv) {
     std::string bundle = TARVIX_DEFAULT_BUNDLE;
@@ -164,15 +145,7 @@ int Start(int argc, char** argv) {
     if (!tarvix::ProfileUsable()) return tarvix::kExitUsage;
     if (!snapshots.empty() && !tarvix::UsableFolder(snapshots)) return tarvix::kExitUsage;
     auto& host = tarv::host::Host::Reset(cfg);
-    for (auto& f : fails) {
-        tarv::host::Table* t = host.Find(f.table);
-        if (!t || f.entry >= t->Slots()) {
-            Complain("--fail " + f.table + ":" + std::to_string(f.entry) + ": the host has " +
-                     (t ? "no such entry in that table" : "no table of that name"));
-            return tarvix::kExitUsage;
-        }
-        host.FailEntry(f.table, f.entry, f.code);
-    }
+    if (!tarvix::ApplyFails(fails, host)) return tarvix::kExitUsage;
     if (int rc = tarvix::PrepareUser(script); rc >= 0) return rc;
     if (!snapshots.empty()) tarv::host::ui::SetSnapshotFolder(snapshots);
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace uitest;
@@ -114,6 +115,22 @@ TEST_F(FDFImportEntry, CallbacksRunInOrderUntilOneTakesTheFDF) {
     ASSERT_EQ(ui::Ui::Get().fdfImports.size(), 1u);
     EXPECT_EQ(ui::Ui::Get().fdfImports[0].result, 3);
     EXPECT_EQ(pdf::LiveDocs(), 0u);
+}
+
+TEST_F(FDFImportEntry, AFileTheCallbackLetsGoIsRemovedOnceClosedAndOthersStay) {
+    Register(kTarvFormsFDFCallbackKind, &Takes);
+    int32_t answer = -5;
+    const std::string gone = Write("gone.fdf", kFDF);
+    EXPECT_EQ(Import(gone, &answer), 0u);
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(ui::Ui::Get().fdfImports.back().removed);
+    EXPECT_EQ(pdf::LiveDocs(), 0u);
+    gAnswer = kTarvFormsFDFKeep;
+    const std::string kept = Write("kept.fdf", kFDF);
+    EXPECT_EQ(Import(kept, &answer), 0u);
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_FALSE(ui::Ui::Get().fdfImports.back().removed);
 }
 
 TEST_F(FDFImportEntry, AnFDFNobodyTakesAnswersZero) {

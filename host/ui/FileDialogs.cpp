@@ -1,6 +1,6 @@
 // The viewer's file dialogs ("TarvView" 489 to 491), answered by the scripted user, and its FDF
-// import ("TarvView" 485) with the FDF callbacks of the forms layer ("Forms" 21).  See
-// sdk/TarvFileDialogHFT.h.
+// import ("TarvView" 485) with the FDF callbacks of the forms layer ("Forms" 21), which removes
+// the file once its document is closed when a callback let it go.  See sdk/TarvFileDialogHFT.h.
 #include "Install.h"
 #include "ScriptedUser.h"
 #include "Ui.h"
@@ -12,6 +12,9 @@
 #include <TarvFileDialogHFT.h>
 #include <TarvViewNotifyHFT.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -133,6 +136,16 @@ template <class F> F QelEntry(unsigned n) {
     return TarvEntry<F>(Host::Get().Find("Qel")->Hft(), n);
 }
 
+// The callback let the file go: it is removed now that its document is closed.
+void RemoveImported(FDFImportShown& shown) {
+    if (::unlink(shown.path.c_str()) != 0) {
+        LogEvent("FDF " + Quoted(shown.path) + " not removed: " + std::strerror(errno));
+        return;
+    }
+    shown.removed = true;
+    LogEvent("FDF " + Quoted(shown.path) + " removed");
+}
+
 int32_t ImportFDF(TarvFileSys fs, TarvPath path, TarvText title) {
     if (!path) Fail(kTarvUiErrParameter);
     Ui& ui = Ui::Get();
@@ -141,18 +154,22 @@ int32_t ImportFDF(TarvFileSys fs, TarvPath path, TarvText title) {
     const size_t shown = ui.fdfImports.size() - 1;
     TarvQelOpenParams open{sizeof(TarvQelOpenParams), kTarvQelOpenRepair, fs, path, "%FDF-"};
     TarvQelDoc doc = QelEntry<TarvQel::OpenDocProc>(TarvQel::kOpenDoc)(&open);
-    struct Closer {
-        TarvQelDoc doc;
-        ~Closer() { QelEntry<TarvQel::CloseDocProc>(TarvQel::kCloseDoc)(doc); }
-    } closer{doc};
     TarvFormsFDFRecord record{sizeof(TarvFormsFDFRecord), doc, kTarvFormsFDFUnhandled};
-    // A callback registered while one runs waits for the next import.
-    const std::vector<TarvCallback> callbacks = ui.fdfCallbacks;
-    for (TarvCallback cb : callbacks) {
-        TarvCallbackProc<TarvFormsFDFProc>(cb)(&record);
-        if (record.result != kTarvFormsFDFUnhandled) break;
+    {
+        struct Closer {
+            TarvQelDoc doc;
+            ~Closer() { QelEntry<TarvQel::CloseDocProc>(TarvQel::kCloseDoc)(doc); }
+        } closer{doc};
+        // A callback registered while one runs waits for the next import.
+        const std::vector<TarvCallback> callbacks = ui.fdfCallbacks;
+        for (TarvCallback cb : callbacks) {
+            TarvCallbackProc<TarvFormsFDFProc>(cb)(&record);
+            if (record.result != kTarvFormsFDFUnhandled) break;
+        }
     }
-    Ui::Get().fdfImports[shown].result = record.result;
+    FDFImportShown& shownImport = Ui::Get().fdfImports[shown];
+    shownImport.result = record.result;
+    if (record.result == kTarvFormsFDFRemove) RemoveImported(shownImport);
     return record.result != kTarvFormsFDFUnhandled ? 1 : 0;
 }
 

@@ -144,7 +144,8 @@ struct FileDialogShown {
 // An FDF that "TarvView" entry 485 was asked to import.
 struct FDFImportShown {
     std::string path, title;
-    int32_t result = 0; // the last callback's record result, or the unhandled value
+    int32_t result = 0;   // the last callback's record result, or the unhandled value
+    bool removed = false; // result 3: the file was removed once the document was closed
 };
 
 struct Snapshot {

@@ -39,8 +39,14 @@ using ui::ItemRef;
 
 namespace {
 
+// A copy of the committed FDF in the test's own folder (an imported FDF is removed): made
+// once, the same path each time it is asked for.
 std::string Fixture(const std::string& name) {
-    return std::string(ENGINE_TESTDATA) + "/fdf/" + name;
+    const std::filesystem::path copy =
+        std::filesystem::path(::testing::TempDir()) / ("fixture-" + name);
+    if (!std::filesystem::exists(copy))
+        std::filesystem::copy_file(std::string(ENGINE_TESTDATA) + "/fdf/" + name, copy);
+    return copy.lexically_normal().string();
 }
 
 using QvkHandler::TextEntry;

@@ -4,6 +4,7 @@
 #include "AlertRecord.h"
 #include "CHxDate.h"
 #include "CabAccess.h"
+#include "PacketID.h"
 
 #include <HxCrypt/Random.h>
 #include <HxUtil/Exception.h>
@@ -238,16 +239,7 @@ CHxText TSSExportClient::getMailBody() const {
 }
 
 std::string TSSExportClient::getFDFIdentifier() const {
-    CHxDate now;
-    now.SetToCurrent();
-    char* date = now.Format(5);
-    std::string id = std::string("qvkline:tsaConfig:") + (date ? date : "") + ":";
-    if (date) Jq_MemFree(date);
-    uint8_t random[4];
-    HxCrypt::generateRandom(random, sizeof random);
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", random[0], random[1], random[2], random[3]);
-    return id + hex;
+    return MakePacketID("tsaConfig");
 }
 
 CHxCab TSSExportClient::writeFDFData() const {

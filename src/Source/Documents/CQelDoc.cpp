@@ -177,6 +177,11 @@ void CQelDoc::SaveAs(const CHxPathName& path, const char* headerLine, int16_t fi
     CHxPathName(path).SetTypeAndCreator(fileType, kCreator);
 }
 
+void CQelDoc::WriteTo(CHxFile& file, const char* headerLine) const {
+    if (!doc_) throw general_error(kErrParameter, kSource, kLineSave);
+    WriteInto(doc_, file, headerLine, kLineSave);
+}
+
 void CQelDoc::Close() {
     if (!doc_) return;
     TarvQelDoc doc = doc_;

@@ -1,6 +1,6 @@
 #include "FDFImport.h"
+#include "FDFOpenState.h"
 
-#include "CCabQel.h"
 #include "Errors.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -18,10 +18,6 @@ constexpr const char* kObserver = "CFDFObserver";
 
 uint32_t Message(const char* key) {
     return static_cast<uint32_t>(StringTableNumber(key));
-}
-
-[[noreturn]] void DataError(int32_t line) {
-    throw general_error(Message("IDS_ErrFDFDataError"), kSource, line);
 }
 
 FDFImportDialogRunner gDialogRunner = nullptr;
@@ -56,61 +52,7 @@ IFDFImportClient* Make(FDFImportClientFactory factory) {
     return new UnclaimingClient;
 }
 
-constexpr int32_t kDict = 6, kArray = 7;
-
 } // namespace
-
-CQelObj CFDFData::Qvk() const {
-    if (doc_.IsEmpty()) return CQelObj();
-    CQelObj root = doc_.GetRoot();
-    if (root.GetType() != kDict) return CQelObj();
-    CQelObj fdf = root.Get(QelAtom("FDF"));
-    if (fdf.GetType() != kDict) return CQelObj();
-    CQelObj qvk = fdf.Get(QelAtom("Qvk"));
-    return qvk.GetType() == kDict ? qvk : CQelObj();
-}
-
-bool CFDFData::IsQvkFDF() const {
-    return !Qvk().IsNull();
-}
-
-CQelObj CFDFData::ArrayOf(const char* kind) const {
-    CQelObj qvk = Qvk();
-    if (qvk.IsNull()) return CQelObj();
-    CQelObj array = qvk.Get(QelAtom(kind));
-    if (array.IsNull()) return array;
-    if (array.GetType() != kArray) DataError(__LINE__);
-    return array;
-}
-
-int32_t CFDFData::CountOf(const char* kind) const {
-    CQelObj array = ArrayOf(kind);
-    return array.IsNull() ? 0 : array.ArrayLength();
-}
-
-CHxCab CFDFData::DataOf(const char* kind) const {
-    CHxCab data;
-    CQelObj array = ArrayOf(kind);
-    if (array.IsNull()) return data;
-    const int32_t n = array.ArrayLength();
-    for (int32_t i = 0; i < n; ++i) {
-        CQelObj element = array.ArrayGet(i);
-        if (element.GetType() != kDict) DataError(__LINE__);
-        CCabQel convert;
-        TarvCab entry = convert.QelToCab(element, 0);
-        if (!entry) DataError(__LINE__);
-        data.PutCab(i, entry);
-    }
-    return data;
-}
-
-CHxText CFDFData::QvkText(const char* key) const {
-    CQelObj qvk = Qvk();
-    if (qvk.IsNull()) return CHxText(static_cast<TarvText>(nullptr));
-    CQelObj value = qvk.Get(QelAtom(key));
-    if (value.GetType() != 5) return CHxText(static_cast<TarvText>(nullptr));
-    return CHxText(value.Value(), false, 0);
-}
 
 void SetFDFImportDialogRunner(FDFImportDialogRunner runner) {
     gDialogRunner = runner;
@@ -144,13 +86,17 @@ bool RunFDFImportDialog(IFDFImportClient& client, const CFDFData& fdf) {
     return imported;
 }
 
-bool DispatchFDF(const CFDFData& fdf) {
+bool DispatchFDF(const CFDFData& fdf, bool* imported) {
+    if (imported) *imported = false;
     try {
         FDFImportClients* clients = GetRizOreImportClients();
         if (!clients) return false;
         for (auto& client : *clients) {
             if (!client->CanImport(fdf)) continue;
-            if (client->IsImportAllowed(fdf)) RunFDFImportDialog(*client, fdf);
+            if (client->IsImportAllowed(fdf)) {
+                const bool done = RunFDFImportDialog(*client, fdf);
+                if (imported) *imported = done;
+            }
             return true;
         }
         return false;
@@ -160,22 +106,59 @@ bool DispatchFDF(const CFDFData& fdf) {
     }
 }
 
+namespace {
+
+// What an FDF of the plug-in's became: whether it was handled to the end and, then, its
+// disposal mode.  Failures are reported here.
+bool ProcessQvkFDF(const CFDF& fdf, int32_t& disposal) {
+    CFDFData data(fdf);
+    bool imported = false;
+    if (DispatchFDF(data, &imported)) return imported;
+    if (CFDFOpenState(&fdf).Run() == 0) return false;
+    disposal = fdf.GetDisposalMode(1);
+    return true;
+}
+
+// The result for a handled FDF by its disposal mode; mode 3 asks the user (Yes lets it go).
+int32_t ResultOf(int32_t disposal) {
+    if (disposal == 1) return kTarvFormsFDFRemove;
+    if (disposal == 3 && ShowFDFAlert(Message("IDS_FDFDeleteConfirm"), 3) == 1)
+        return kTarvFormsFDFRemove;
+    return kTarvFormsFDFKeep;
+}
+
+} // namespace
+
 extern "C" void FormsFDFCallback(TarvFormsFDFRecord* record) {
     if (!record || record->size < sizeof(TarvFormsFDFRecord)) return;
-    bool handled = false;
+    bool handled = false, done = false;
+    int32_t disposal = 1;
     try {
-        CFDFData fdf(record->fdf);
-        if (!fdf.IsQvkFDF()) return;
-        handled = true;
-        DispatchFDF(fdf);
+        CFDF fdf(record->fdf);
+        if (fdf.FindQvkDict()) {
+            handled = true;
+            done = ProcessQvkFDF(fdf, disposal);
+        }
+        if (fdf.HasDirectoryData()) {
+            handled = true;
+            done = false;
+            throw general_error(Message("IDS_ErrFDFDirOpen"), kObserver, __LINE__);
+        }
     } catch (...) {
+        done = false;
         try {
             ReportException(Message("IDS_ErrContextFDFCMSImport"), __LINE__, kObserver);
         } catch (...) {
         }
     }
-    // An FDF of the plug-in's may go once it was processed.
-    if (handled) record->result = 3;
+    if (!handled) return;
+    record->result = kTarvFormsFDFKeep;
+    if (!done) return;
+    try {
+        record->result = ResultOf(disposal);
+    } catch (...) {
+        record->result = kTarvFormsFDFKeep;
+    }
 }
 
 void RegisterFormsFDFCallback() {

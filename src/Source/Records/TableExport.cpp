@@ -2,6 +2,7 @@
 
 #include "HostFrameCore.h"
 #include "SecurityHandler.h"
+#include "TessaryCrypto.h"
 
 #include <iterator>
 
@@ -28,7 +29,6 @@ EntryArray<13>& PrivRizOreEntries() {
     static EntryArray<13> entries;
     return entries;
 }
-const EntryArray<22> kTessaryCryptoEntries;
 
 extern "C" uint32_t RmxPrivateService() {
     return 0;
@@ -96,7 +96,7 @@ ExportedTable& PrivRizOreHFTExport() {
 }
 
 ExportedTable& TessaryCryptoExport() {
-    static ExportedTable t{"TessaryCrypto", 1, 1, 22, kTessaryCryptoEntries.procs};
+    static ExportedTable t{"TessaryCrypto", 1, 1, 22, TessaryCryptoProcs()};
     return t;
 }
 

@@ -211,7 +211,7 @@ TEST_F(FDFImportTest, TheFirstClientThatClaimsTheFDFTakesItWhole) {
     EXPECT_EQ(gLog, std::vector<std::string>{"only asked"});
 }
 
-TEST_F(FDFImportTest, TheFormsCallbackTakesOnlyThePluginsFDFsAndReportsAFailedImport) {
+TEST_F(FDFImportTest, TheFormsCallbackTakesOnlyThePluginsFDFsAndKeepsAFailedImport) {
     ui::SetScript(ui::Script().Alert("The data could not be imported.").Button(1));
     Client& c = Add("client", true);
     c.failImport = true;
@@ -223,10 +223,15 @@ TEST_F(FDFImportTest, TheFormsCallbackTakesOnlyThePluginsFDFsAndReportsAFailedIm
 
     TarvFormsFDFRecord ours{sizeof(TarvFormsFDFRecord), Open(Qvk(kTwo)), kTarvFormsFDFUnhandled};
     FormsFDFCallback(&ours);
-    EXPECT_EQ(ours.result, 3);
+    EXPECT_EQ(ours.result, 0) << "a failed import keeps the file";
     EXPECT_EQ(gLog.back(), "client imports");
     ASSERT_EQ(ui::Alerts().size(), 1u);
     EXPECT_EQ(ui::Failures().size(), 0u);
+    c.failImport = false;
+    TarvFormsFDFRecord imported{sizeof(TarvFormsFDFRecord), Open(Qvk(kTwo)),
+                                kTarvFormsFDFUnhandled};
+    FormsFDFCallback(&imported);
+    EXPECT_EQ(imported.result, 3) << "an imported file may go";
 
     // A record too small to hold the result is left alone.
     TarvFormsFDFRecord small{sizeof(TarvFormsFDFRecord) - 1, ours.fdf, 7};

@@ -137,6 +137,25 @@ TEST_F(ExportedTables, BadExportAndFDFRequestsAreReportedAsAParameterError) {
     EXPECT_TRUE(ui::Failures().empty());
 }
 
+TEST_F(ExportedTables, AnFDFHandedInGoesToTheOpenStateByItsKind) {
+    ui::SetScript(ui::Script()
+                      .Alert("This data cannot be imported on this platform.")
+                      .Button(1)
+                      .Alert("A parameter is not valid.")
+                      .Button(1));
+    const std::string path = Path("dirs.fdf");
+    WriteFile(path, "%FDF-1.2\n1 0 obj\n<< /FDF << /Qvk << /Type /Qvk /V 196617 /R 131093 "
+                    "/DirSettings [ << >> ] >> >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n");
+    CHxPathName p(path.c_str(), false);
+    uintptr_t request[7] = {0, 0, 0, 3, reinterpret_cast<uintptr_t>(p.Path()),
+                            reinterpret_cast<uintptr_t>(p.FileSys()), 0};
+    EXPECT_EQ(R_<R::RequestProc>(R::kOpenFDF)(request), 1u) << "directory settings: shown, done";
+    request[3] = 9;
+    EXPECT_EQ(R_<R::RequestProc>(R::kOpenFDF)(request), 0u) << "a kind of its own";
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    EXPECT_TRUE(ui::Failures().empty());
+}
+
 TEST_F(ExportedTables, SignedBytesThroughTheTable) {
     std::string data(300, '\0');
     for (size_t i = 0; i < data.size(); ++i)

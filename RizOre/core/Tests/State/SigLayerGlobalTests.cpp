@@ -4,6 +4,7 @@
 // signature code reads them, the documents' records at save and close, and the unload.
 #include "SigTestSupport.h"
 
+#include "LayerProfile.h"
 #include "SeedRecorder.h"
 
 #include "RizOre/CRizOreGlobal.h"
@@ -72,40 +73,10 @@ struct BookFiles : IAddressBookFiles {
     bool modified = false;
 };
 
-class SigLayerGlobal : public SigTest {
+class SigLayerGlobal : public LayerProfileTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tarv-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        profile = tmpl;
-        const char* old = getenv("TARVIX_HOME");
-        oldHome = old ? old : "";
-        hadHome = old != nullptr;
-        setenv("TARVIX_HOME", profile.c_str(), 1);
-        SigTest::SetUp();
-        SetAddressBookFiles(&files);
-        ASSERT_TRUE(CRizOreGlobal::Create());
-    }
-    void TearDown() override {
-        CRizOreGlobal::Destroy();
-        SetAddressBookFiles(nullptr);
-        SigTest::TearDown();
-        if (hadHome)
-            setenv("TARVIX_HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("TARVIX_HOME");
-        std::error_code ec;
-        fs::remove_all(profile, ec);
-    }
-    fs::path Data() const { return profile / "User" / "Security"; }
-    void Put(const fs::path& p, const std::string& bytes) {
-        fs::create_directories(p.parent_path());
-        WriteFile(p, bytes);
-    }
+    void SetUp() override { StartLayer(&files); }
 
-    fs::path profile;
-    std::string oldHome;
-    bool hadHome = false;
     BookFiles files;
 };
 

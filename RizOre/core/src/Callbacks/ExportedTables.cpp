@@ -16,6 +16,7 @@
 #include "CHxPathName.h"
 #include "CPDDoc.h"
 #include "ErrorReport.h"
+#include "FDFOpenState.h"
 #include "ErrorsFile.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -303,7 +304,8 @@ TarvBool32 OpenFDF(uintptr_t* request) {
         CHxPathName path;
         path.Set(reinterpret_cast<TarvPath>(request[4]), reinterpret_cast<TarvFileSys>(request[5]));
         if (path.IsEmpty() || !path.IsFile()) throw file_error(path, kErrNoFile, nullptr, 0);
-        return 0; // the FDF observer belongs to the trusted identities' code
+        return OnFDFOpened(path, static_cast<int32_t>(request[3]),
+                           static_cast<uint32_t>(request[1]), static_cast<uint32_t>(request[2]));
     } catch (...) {
         try {
             CQvkError::Report(__LINE__, kSource);

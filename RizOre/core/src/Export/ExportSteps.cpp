@@ -1,6 +1,7 @@
 #include "RizOre/ExportSteps.h"
 
 #include "Errors.h"
+#include "PacketID.h"
 #include "StringTable.h"
 
 #include "HxCrypt/CMSSignedData.h"
@@ -77,17 +78,7 @@ template <class Body> auto WithContact(const CertExportRequest& r, int32_t index
 } // namespace
 
 void MakeCertExportID(CertExportRequest& request) {
-    CHxDate now;
-    now.SetToCurrent();
-    char* date = now.Format(TarvHxDate::kFormGeneral);
-    std::string when = date ? date : "";
-    Jq_MemFree(date);
-    HxCrypt::ensureRandomGenerator();
-    uint8_t random[4];
-    HxCrypt::generateRandom(random, sizeof random);
-    HxUtil::CMemBlob hex = HxUtil::EncodeHex(HxUtil::CConstMem(random, sizeof random));
-    request.identifier = "qvkline:certExport:" + when + ":" +
-                         std::string(reinterpret_cast<const char*>(hex.Data()), 8);
+    request.identifier = MakePacketID("certExport");
 }
 
 void CheckExportData(const CertExportRequest& request) {

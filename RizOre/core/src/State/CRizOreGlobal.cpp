@@ -9,6 +9,7 @@
 
 #include "CHxFile.h"
 #include "CResContext.h"
+#include "ErrorReport.h"
 #include "ErrorsFile.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -367,6 +368,17 @@ void CRizOreGlobal::ReleaseAddressBook() {
         }
     }
     if (bookSync_->Release() > 0) return;
+    if (modified) {
+        try {
+            book_->SaveIfModified();
+        } catch (const HxUtil::CErr& e) {
+            // The book stays cached with its changes; the next release saves again.
+            ShowException(e);
+            return;
+        } catch (...) {
+            return;
+        }
+    }
     book_.reset();
     if (modified) bookSync_->Announce(CHxText("", 4), true);
 }

@@ -3,6 +3,7 @@
 // creates, opens and saves.  The wrapper never closes a document by itself.  Host raises
 // become asraise_error ("CQelDoc"); the plug-in's own failures general_error and file_error.
 #pragma once
+#include "CHxFile.h"
 #include "CHxPathName.h"
 #include "CQelObj.h"
 
@@ -30,6 +31,8 @@ public:
     // Writes the document to path with the header line, then closes the document.
     void SaveAs(const CHxPathName& path, const char* headerLine, int16_t fileMode,
                 uint32_t fileType);
+    // Writes the document into the open file with the header line; the document stays open.
+    void WriteTo(CHxFile& file, const char* headerLine) const;
     void Close();
     void SetDirty(bool dirty);
     CQelObj GetRoot() const;

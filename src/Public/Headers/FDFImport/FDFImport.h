@@ -10,6 +10,7 @@
 // server settings of a kind ("TimeStamp", "Tqrv", ...) are an array of dictionaries there,
 // read as a cabinet of entries under "0", "1", ...
 #pragma once
+#include "CFDF.h"
 #include "CHxCab.h"
 #include "CHxPathName.h"
 #include "CHxText.h"
@@ -19,30 +20,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// An opened FDF, not owned.
+// The server settings' view of an opened FDF: the part of CFDF the import clients read.
 class CFDFData {
 public:
-    explicit CFDFData(TarvQelDoc doc) : doc_(doc) {}
-    TarvQelDoc Doc() const { return doc_.Doc(); }
+    // A view of a document opened by someone else, not owned.
+    explicit CFDFData(TarvQelDoc doc) : own_(std::make_unique<CFDF>(doc)), fdf_(own_.get()) {}
+    explicit CFDFData(const CFDF& fdf) : fdf_(&fdf) {}
+    TarvQelDoc Doc() const { return fdf_->Doc(); }
+    const CFDF& Fdf() const { return *fdf_; }
 
     // The FDF has the plug-in's "Qvk" dictionary.
-    bool IsQvkFDF() const;
+    bool IsQvkFDF() const { return fdf_->FindQvkDict(); }
     // The length of the array of a kind; 0 when there is none.  An entry of the kind that is
     // not an array raises general_error IDS_ErrFDFDataError.
-    int32_t CountOf(const char* kind) const;
+    int32_t CountOf(const char* kind) const { return fdf_->CountOf(kind); }
     // A new cabinet with one cabinet per element under "0", "1", ...; empty when there is
     // none.  An element that is no dictionary raises general_error IDS_ErrFDFDataError.
-    CHxCab DataOf(const char* kind) const;
+    CHxCab DataOf(const char* kind) const { return fdf_->SettingsOf(kind); }
     // A string of the "Qvk" dictionary ("Name", "EMail"); no text when it has none.
-    CHxText QvkText(const char* key) const;
+    CHxText QvkText(const char* key) const { return fdf_->GetString(key); }
 
 private:
-    CQelObj Qvk() const; // the null object without one
-    CQelObj ArrayOf(const char* kind) const;
-
-    CQelDoc doc_;
+    std::unique_ptr<CFDF> own_;
+    const CFDF* fdf_;
 };
 
 class IFDFImportItem {
@@ -103,11 +106,15 @@ void SetServerImportClientFactories(FDFImportClientFactory timeStamp,
 bool RunFDFImportDialog(IFDFImportClient& client, const CFDFData& fdf);
 
 // The first registered client that claims the FDF takes it.  Answers false when none does;
-// failures of the import are reported (IDS_ErrContextFDFCMSImport) and count as taken.
-bool DispatchFDF(const CFDFData& fdf);
+// failures of the import are reported (IDS_ErrContextFDFCMSImport) and count as taken.  With
+// imported, tells whether the client imported (a refused or cancelled import, or a failure,
+// did not).
+bool DispatchFDF(const CFDFData& fdf, bool* imported = nullptr);
 
-// The forms layer's FDF callback: the FDFs of the plug-in go to the clients, others are left
-// alone.
+// The forms layer's FDF callback: the FDFs of the plug-in go to the first client that claims
+// them, else to the open state; others are left alone.  The file may go (result 3) only when
+// what it carried was handled, and then as its disposal mode says; after a reported failure,
+// a refused import or a cancelled dialog it stays (result 0).
 extern "C" void FormsFDFCallback(TarvFormsFDFRecord* record);
 // Registers FormsFDFCallback with the forms layer ("Forms" 21).
 void RegisterFormsFDFCallback();

@@ -6,6 +6,8 @@ Run from this folder: /usr/bin/python3 make_fdf.py
 """
 import pikepdf
 
+from raw_fdf import raw_fdf
+
 
 def literal(text):
     return "(" + text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)") + ")"
@@ -21,19 +23,8 @@ def server(name, url, extra=None):
 
 def write(path, objects):
     """objects: the bodies of objects 1, 2, ...; object 1 is the catalogue."""
-    out = bytearray(b"%FDF-1.2\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n%s\nendobj\n" % (number, body.encode("latin-1"))
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for o in offsets:
-        out += b"%010d 00000 n \n" % o
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
-        len(objects) + 1, xref)
     with open(path, "wb") as f:
-        f.write(out)
+        f.write(raw_fdf(objects))
 
 
 def qvk(entries, kind="TimeStamp", more=""):

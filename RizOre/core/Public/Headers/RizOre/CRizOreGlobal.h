@@ -24,6 +24,9 @@ class IQvkAddressBook {
 public:
     virtual ~IQvkAddressBook() = default;
     virtual bool IsModified() = 0;
+    // Writes the changes of a writable book; whether it wrote.  A failure throws and keeps
+    // the changes.
+    virtual bool SaveIfModified() { return false; }
 };
 
 // The address book's file operations that loading and migration run over.
