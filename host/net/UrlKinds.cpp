@@ -3,7 +3,7 @@
 // address that does not parse.
 #include "NetService.h"
 
-#include <curl/curl.h>
+#include "CurlLibrary.h"
 
 #include <strings.h>
 
@@ -11,16 +11,16 @@ namespace tarv::host::net {
 
 int32_t ClassifyURL(const char* address) {
     if (!address) return 0;
-    CURLU* url = curl_url();
+    CURLU* url = Curl().url();
     if (!url) return 0;
     int32_t kind = 0;
     char* scheme = nullptr;
-    if (curl_url_set(url, CURLUPART_URL, address, 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
+    if (Curl().url_set(url, CURLUPART_URL, address, 0) == CURLUE_OK &&
+        Curl().url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
         kind = strcasecmp(scheme, "https") == 0 ? 2 : strcasecmp(scheme, "http") == 0 ? 1 : 0;
-        curl_free(scheme);
+        Curl().free(scheme);
     }
-    curl_url_cleanup(url);
+    Curl().url_cleanup(url);
     return kind;
 }
 
