@@ -214,7 +214,8 @@ TarvKsBool16 SignatureInfo(TarvKsObject self, const char*, TarvKsObject, TarvKsV
 
 // A field's "value" written: the text becomes the field's /V (a PDF text string).
 TarvKsBool16 SetFieldValue(TarvKsObject self, const char*, TarvKsVal value) {
-    auto* doc = static_cast<TarvPDDoc>(Private(self, kDocKey));
+    TarvPDDoc doc = DocOf(self);
+    if (Dead(doc)) return 0;
     PushObject(self);
     PushProp(-1, "name");
     std::string name = duk_is_string(D(), -1) ? duk_get_string(D(), -1) : "";
