@@ -3,7 +3,9 @@
 #include "RizOre/Settings/CabArrays.h"
 #include "RizOre/Settings/CabSecuritySettings.h"
 #include "RizOre/Settings/LockboxSetting.h"
+#include "RizOre/Settings/ServerSettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
+#include "RizOre/Settings/SignatureSettings.h"
 
 namespace {
 
@@ -27,10 +29,24 @@ CabKey* Make(SettingMemberDesc& e, const std::string& key) {
     case 25: return Keep(e, new CabTypedArraySetting<CabStringSetting, StringSetting>(key));
     case 26: return Keep(e, new CabTypedArraySetting<CabTextSetting, TextSetting>(key));
     case 27: return Keep(e, new CabTypedArraySetting<CabBinarySetting, BinarySetting>(key));
+    case 28: return Keep(e, new CabTypedArraySetting<CabAcceptablePolicyOID, IAcceptablePolicyOID>(key));
+    case 38: return Keep(e, new CabTimeStampServerArray(key));
+    case 39: return Keep(e, new CabKvtServerArray(key));
     case 41: return Keep(e, new CabLockboxIDSetting(key, false));
     case 42: e.value = new CabSecuritySettings(255); return nullptr; // the root is no key
     case 43: return Keep(e, new CabOrvaneAutoUpdateSettings(key));
     case 44: return Keep(e, new CabCustomAutoUpdateSettings(key));
+    case 49: return Keep(e, new CabSignatureCreationGeneral(key));
+    case 51: return Keep(e, new CabSignatureValidationChainBuilding(key));
+    case 52: return Keep(e, new CabAcceptablePolicyOID(key));
+    case 53: return Keep(e, new CabSignatureValidationCRL(key));
+    case 54: return Keep(e, new CabSignatureValidationGeneral(key));
+    case 55: return Keep(e, new CabSignatureValidationOCSP(key));
+    case 56: return Keep(e, new CabSignatureValidationProviders(key));
+    case 65: return Keep(e, new CabDefaultTimeStampServer(key));
+    case 66: return Keep(e, new CabKvtDefaultServerSettings(key));
+    case 67: return Keep(e, new CabTimeStampServerSettings(key));
+    case 69: return Keep(e, new CabKvtServerSettings(key));
     default: e.value = nullptr; return nullptr;
     }
 }

@@ -1,7 +1,9 @@
 // The settings-file factory.  Sections whose classes come with their categories answer null,
 // as a type id without a class does.
 #include "RizOre/Settings/LockboxSetting.h"
+#include "RizOre/Settings/ServerSettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
+#include "RizOre/Settings/SignatureSettings.h"
 #include "RizOre/Settings/XMLSettings.h"
 
 namespace {
@@ -26,10 +28,24 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 25: return Keep(e, new XMLTypedArraySetting<XMLStringSetting, StringSetting>(name, item));
     case 26: return Keep(e, new XMLTypedArraySetting<XMLTextSetting, TextSetting>(name, item));
     case 27: return Keep(e, new XMLTypedArraySetting<XMLBinarySetting, BinarySetting>(name, item));
+    case 28: return Keep(e, new XMLTypedArraySetting<XMLAcceptablePolicyOID, IAcceptablePolicyOID>(name, item));
+    case 38: return Keep(e, new XMLTypedArraySetting<XMLTimeStampServerSettings, ITimeStampServerSettings>(name, item));
+    case 39: return Keep(e, new XMLTypedArraySetting<XMLKvtServerSettings, IKvtServerSettings>(name, item));
     case 41: return Keep(e, new XMLLockboxIDSetting(name));
     case 42: return Keep(e, new XMLSecuritySettings(255, "SecuritySettings"));
     case 43: return Keep(e, new XMLOrvaneAutoUpdateSettings(name));
     case 44: return Keep(e, new XMLCustomAutoUpdateSettings(name));
+    case 49: return Keep(e, new XMLSignatureCreationGeneral(name));
+    case 51: return Keep(e, new XMLSignatureValidationChainBuilding(name));
+    case 52: return Keep(e, new XMLAcceptablePolicyOID(name));
+    case 53: return Keep(e, new XMLSignatureValidationCRL(name));
+    case 54: return Keep(e, new XMLSignatureValidationGeneral(name));
+    case 55: return Keep(e, new XMLSignatureValidationOCSP(name));
+    case 56: return Keep(e, new XMLSignatureValidationProviders(name));
+    case 65: return Keep(e, new XMLDefaultTimeStampServer(name));
+    case 66: return Keep(e, new XMLKvtDefaultServerSettings(name));
+    case 67: return Keep(e, new XMLTimeStampServerSettings(name));
+    case 69: return Keep(e, new XMLKvtServerSettings(name));
     default: e.value = nullptr; return nullptr;
     }
 }

@@ -3,6 +3,7 @@
 // value; the back ends then make the values.  Accessors answer the member's value, or null
 // while it has none.
 #pragma once
+#include "RizOre/Settings/SettingsEnums.h"
 #include "RizOre/Settings/SettingsValue.h"
 
 #include <initializer_list>
@@ -21,6 +22,9 @@ protected:
         static constexpr uint32_t kTypeId = Id;                                                \
         Name();                                                                                \
         uint32_t typeId() const override { return Id; }
+
+#define TARV_GET(Type, Name)                                                                   \
+    Type* get##Name() { return memberAs<Type>(#Name); }
 
 TARV_SETTINGS_SECTION(ILockboxIDSetting, 41)
 TextSetting* getUser() { return memberAs<TextSetting>("User"); }
@@ -59,18 +63,86 @@ TARV_SETTINGS_SECTION(IAttributeCertificate, 46)
 TARV_SETTINGS_SECTION(IDigitalIDFile, 47)
 };
 TARV_SETTINGS_SECTION(ISignatureCreationGeneral, 49)
+TARV_GET(BoolSetting, ShowReasons)
+TARV_GET(BoolSetting, ShowLocation)
+TARV_GET(BoolSetting, AllowSelfSign)
+TARV_GET(BoolSetting, AllowCertifyWLegalWarn)
+TARV_GET(BoolSetting, AllowSignWOLegalWarn)
+TARV_GET(BoolSetting, AllowSignOnlyCertified)
+TARV_GET(BoolSetting, AllowInvisibleCertSig)
+TARV_GET(BoolSetting, WarnTrueType)
+TARV_GET(BoolSetting, WarnNonEmbeddedFont)
+TARV_GET(BoolSetting, ViewInPreview)
+TARV_GET(BoolSetting, CheckDocDigestAfterSign)
+TARV_GET(BoolSetting, RequireSigPropRetieval)
+TARV_GET(IArraySetting, Reasons)
+TARV_GET(AllowDocWarnEnumSetting, AllowReview)
+TARV_GET(TextSetting, HashOID)
+TARV_GET(HxAtomSetting, HashForSign)
+TARV_GET(HxAtomSetting, SigFormat)
+TARV_GET(ReqDocWarnEnumSetting, RequireReview)
+TARV_GET(RevCheckEnumSetting, RevokeCheckBeforeSign)
+TARV_GET(BoolSetting, IncludeRevokeInfo)
+TARV_GET(IntSetting, MaxRevokeInfoSize)
+TARV_GET(BoolSetting, AlwaysUsePreferred)
+TARV_GET(HxAtomSetting, PrefSigHandler)
+TARV_GET(HxAtomSetting, PrefTrustedIDHandler)
+TARV_GET(HxAtomSetting, PrefDirectoryHandler)
+TARV_GET(HxAtomSetting, PrefPrivateKeyHandler)
 };
 TARV_SETTINGS_SECTION(ISignatureValidationChainBuilding, 51)
+TARV_GET(BoolSetting, RequireValidSig)
+TARV_GET(BoolSetting, InhibitIntialPolicy)
+TARV_GET(BoolSetting, InitialExplicitPolicy)
+TARV_GET(BoolSetting, InhibitAnyPolicy)
+TARV_GET(BoolSetting, FollowURI)
+TARV_GET(StringSetting, LdapURL)
+TARV_GET(StringSetting, InitialPolicies)
+TARV_GET(IArraySetting, PolicyOIDs)
 };
 TARV_SETTINGS_SECTION(IAcceptablePolicyOID, 52)
+TARV_GET(IntSetting, ChainStart)
+TARV_GET(IntSetting, ChainEnd)
+TARV_GET(IArraySetting, OIDs)
 };
 TARV_SETTINGS_SECTION(ISignatureValidationCRL, 53)
+TARV_GET(CRLActionEnumSetting, CRLAction)
+TARV_GET(BoolSetting, AllowOnlineCheck)
+TARV_GET(BoolSetting, RequireAKI)
+TARV_GET(BoolSetting, IgnoreValidityDates)
+TARV_GET(StringSetting, LDAPURL)
+TARV_GET(StringSetting, AdditionalURL)
+TARV_GET(BoolSetting, AlwaysConsult)
+TARV_GET(IntSetting, MaxValidityTime)
 };
 TARV_SETTINGS_SECTION(ISignatureValidationGeneral, 54)
+TARV_GET(BoolSetting, ValidateOnOpen)
+TARV_GET(TimeForValidationEnumSetting, TimeForValidation)
+TARV_GET(IntSetting, TimeSkew)
+TARV_GET(BoolSetting, ShowAllChains)
+TARV_GET(CertRevokeCheckingEnumSetting, CertRevokeChecking)
+TARV_GET(BoolSetting, RequireValidiationSuccess)
+TARV_GET(IntSetting, MaxNestedValidationSessions)
+TARV_GET(BoolSetting, JSAccess)
+TARV_GET(UseArchivedInfoEnumSetting, UseArchivedInfo)
 };
 TARV_SETTINGS_SECTION(ISignatureValidationOCSP, 55)
+TARV_GET(OCSPActionEnumSetting, OCSPAction)
+TARV_GET(OCSPUseURLInEnumSetting, OCSPUseURLIn)
+TARV_GET(BoolSetting, OnlineOCSPCheck)
+TARV_GET(BoolSetting, IncludeNonce)
+TARV_GET(BoolSetting, SignRequest)
+TARV_GET(StringSetting, SignOID)
+TARV_GET(BoolSetting, RequirePublicKeyHash)
+TARV_GET(BoolSetting, AllowOCSPNoCheck)
+TARV_GET(BoolSetting, IgnoreValidityDates)
+TARV_GET(StringSetting, OCSPResponderURL)
+TARV_GET(IntSetting, ValidTimeBeyondResponse)
+TARV_GET(IntSetting, MaxTimeDifference)
 };
 TARV_SETTINGS_SECTION(ISignatureValidationProviders, 56)
+TARV_GET(UseRegisteredProvidersEnumSetting, UseRegisteredProviders)
+TARV_GET(IArraySetting, Providers)
 };
 TARV_SETTINGS_SECTION(IRoamingIDGeneral, 57)
 };
@@ -86,18 +158,39 @@ TARV_SETTINGS_SECTION(IPermissionsGroup, 63)
 };
 TARV_SETTINGS_SECTION(ISecurityPolicyCertificate, 64)
 };
+// The default time-stamp server; "Password" has no accessor, and alone does not set it.
 TARV_SETTINGS_SECTION(IDefaultTimeStampServer, 65)
+bool isSet() const override;
+TextSetting* getName() { return memberAs<TextSetting>("Name"); }
+StringSetting* getURL() { return memberAs<StringSetting>("URL"); }
+BoolSetting* getAuthRequired() { return memberAs<BoolSetting>("AuthRequired"); }
+ILockboxIDSetting* getLockBoxID() { return memberAs<ILockboxIDSetting>("LockBoxID"); }
+StringSetting* getUser() { return memberAs<StringSetting>("User"); }
+ISettingsValue* getRevCheck() { return getMember("RevCheck"); }
+IntSetting* getEstSize() { return memberAs<IntSetting>("EstSize"); }
+ISettingsValue* getHashName() { return getMember("HashName"); }
+StringSetting* getHashOID() { return memberAs<StringSetting>("HashOID"); }
 };
 TARV_SETTINGS_SECTION(IKvtDefaultServerSettings, 66)
+bool isSet() const override;
+TextSetting* getServerName() { return memberAs<TextSetting>("ServerName"); }
+TextSetting* getServerURL() { return memberAs<TextSetting>("ServerURL"); }
 };
 TARV_SETTINGS_SECTION(ITimeStampServerSettings, 67)
+TextSetting* getName() { return memberAs<TextSetting>("Name"); }
+TextSetting* getURL() { return memberAs<TextSetting>("URL"); }
+BoolSetting* getAuthRequired() { return memberAs<BoolSetting>("AuthRequired"); }
+ILockboxIDSetting* getLockBoxID() { return memberAs<ILockboxIDSetting>("LockBoxID"); }
 };
 TARV_SETTINGS_SECTION(IKvtServerSettings, 69)
+TextSetting* getName() { return memberAs<TextSetting>("Name"); }
+TextSetting* getURL() { return memberAs<TextSetting>("URL"); }
 };
 TARV_SETTINGS_SECTION(ITrustedIdentity, 70)
 };
 
 #undef TARV_SETTINGS_SECTION
+#undef TARV_GET
 
 // The root of every settings tree (type id 42): the 22 sections of the store.
 class ISecuritySettings : public ISettingsSection {
