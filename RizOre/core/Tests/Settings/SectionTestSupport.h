@@ -68,6 +68,31 @@ inline std::string KeysOf(const CHxCab& cab) {
     return out;
 }
 
+// The value at a path of keys below the preference (Security, pref): "bool 1", "int 2",
+// "string s", "text t", "atom A", "cab n" (n keys) or "none".
+inline std::string Describe(const char* pref, const std::string& path) {
+    Jq_PrefsRelease();
+    CHxCab cab = SecurityPref(pref);
+    std::string rest = path;
+    for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest = rest.substr(slash + 1))
+        cab = CopySubCab(cab, rest.substr(0, slash));
+    const char* key = rest.c_str();
+    if (cab.IsEmpty() || !cab.HasKey(key)) return "none";
+    switch (cab.GetType(key)) {
+    case 0: return std::string("bool ") + (cab.GetBool(key, false) ? "1" : "0");
+    case 1: return "int " + std::to_string(cab.GetInt(key, 0));
+    case 2: {
+        HxAtomSetting atom;
+        atom.setValue(cab.GetAtom(key, 0xFFFF));
+        return "atom " + U8(atom.toText());
+    }
+    case 4: return std::string("string ") + cab.GetString(key);
+    case 5: return "text " + TextAt(cab, key);
+    case 8: return "cab " + std::to_string(CopySubCab(cab, key).NumKeys());
+    default: return "type " + std::to_string(cab.GetType(key));
+    }
+}
+
 // True when some file under root holds the bytes.
 inline bool ProfileHolds(const std::string& root, const std::string& bytes) {
     for (auto& entry : std::filesystem::recursive_directory_iterator(root)) {
