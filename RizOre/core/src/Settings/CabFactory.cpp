@@ -2,6 +2,7 @@
 // null, as a type id without a class does.
 #include "RizOre/Settings/CabArrays.h"
 #include "RizOre/Settings/CabSecuritySettings.h"
+#include "RizOre/Settings/DigitalIDSettings.h"
 #include "RizOre/Settings/LockboxSetting.h"
 #include "RizOre/Settings/ServerSettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
@@ -30,12 +31,17 @@ CabKey* Make(SettingMemberDesc& e, const std::string& key) {
     case 26: return Keep(e, new CabTypedArraySetting<CabTextSetting, TextSetting>(key));
     case 27: return Keep(e, new CabTypedArraySetting<CabBinarySetting, BinarySetting>(key));
     case 28: return Keep(e, new CabTypedArraySetting<CabAcceptablePolicyOID, IAcceptablePolicyOID>(key));
+    case 32: return Keep(e, new CabDigitalIDFileArray(key));
+    case 33: return Keep(e, new CabAttributeCertificateArray(key));
     case 38: return Keep(e, new CabTimeStampServerArray(key));
     case 39: return Keep(e, new CabKvtServerArray(key));
     case 41: return Keep(e, new CabLockboxIDSetting(key, false));
     case 42: e.value = new CabSecuritySettings(255); return nullptr; // the root is no key
     case 43: return Keep(e, new CabOrvaneAutoUpdateSettings(key));
     case 44: return Keep(e, new CabCustomAutoUpdateSettings(key));
+    case 46: return Keep(e, new CabAttributeCertificate(key));
+    case 47: return Keep(e, new CabDigitalIDFile(key));
+    case 48: return Keep(e, new CabDigitalIDsGeneral(key));
     case 49: return Keep(e, new CabSignatureCreationGeneral(key));
     case 51: return Keep(e, new CabSignatureValidationChainBuilding(key));
     case 52: return Keep(e, new CabAcceptablePolicyOID(key));

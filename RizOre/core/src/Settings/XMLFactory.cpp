@@ -1,5 +1,6 @@
 // The settings-file factory.  Sections whose classes come with their categories answer null,
 // as a type id without a class does.
+#include "RizOre/Settings/DigitalIDSettings.h"
 #include "RizOre/Settings/LockboxSetting.h"
 #include "RizOre/Settings/ServerSettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
@@ -29,12 +30,17 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 26: return Keep(e, new XMLTypedArraySetting<XMLTextSetting, TextSetting>(name, item));
     case 27: return Keep(e, new XMLTypedArraySetting<XMLBinarySetting, BinarySetting>(name, item));
     case 28: return Keep(e, new XMLTypedArraySetting<XMLAcceptablePolicyOID, IAcceptablePolicyOID>(name, item));
+    case 32: return Keep(e, new XMLTypedArraySetting<XMLDigitalIDFile, IDigitalIDFile>(name, item));
+    case 33: return Keep(e, new XMLTypedArraySetting<XMLAttributeCertificate, IAttributeCertificate>(name, item));
     case 38: return Keep(e, new XMLTypedArraySetting<XMLTimeStampServerSettings, ITimeStampServerSettings>(name, item));
     case 39: return Keep(e, new XMLTypedArraySetting<XMLKvtServerSettings, IKvtServerSettings>(name, item));
     case 41: return Keep(e, new XMLLockboxIDSetting(name));
     case 42: return Keep(e, new XMLSecuritySettings(255, "SecuritySettings"));
     case 43: return Keep(e, new XMLOrvaneAutoUpdateSettings(name));
     case 44: return Keep(e, new XMLCustomAutoUpdateSettings(name));
+    case 46: return Keep(e, new XMLAttributeCertificate(name));
+    case 47: return Keep(e, new XMLDigitalIDFile(name));
+    case 48: return Keep(e, new XMLDigitalIDsGeneral(name));
     case 49: return Keep(e, new XMLSignatureCreationGeneral(name));
     case 51: return Keep(e, new XMLSignatureValidationChainBuilding(name));
     case 52: return Keep(e, new XMLAcceptablePolicyOID(name));

@@ -59,8 +59,11 @@ BinarySetting* getDefEncrypt() { return memberAs<BinarySetting>("DefEncrypt"); }
 TARV_SETTINGS_SECTION(IArcotID, 45)
 };
 TARV_SETTINGS_SECTION(IAttributeCertificate, 46)
+TARV_GET(StringSetting, AttributeCertificateKey)
 };
 TARV_SETTINGS_SECTION(IDigitalIDFile, 47)
+TARV_GET(TextSetting, Name)
+TARV_GET(BinarySetting, Certificate)
 };
 TARV_SETTINGS_SECTION(ISignatureCreationGeneral, 49)
 TARV_GET(BoolSetting, ShowReasons)
