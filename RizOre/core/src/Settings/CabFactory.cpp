@@ -5,6 +5,7 @@
 #include "RizOre/Settings/DigitalIDSettings.h"
 #include "RizOre/Settings/LockboxSetting.h"
 #include "RizOre/Settings/ServerSettings.h"
+#include "RizOre/Settings/RoamingIDSettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
 #include "RizOre/Settings/SignatureSettings.h"
 
@@ -33,6 +34,7 @@ CabKey* Make(SettingMemberDesc& e, const std::string& key) {
     case 28: return Keep(e, new CabTypedArraySetting<CabAcceptablePolicyOID, IAcceptablePolicyOID>(key));
     case 32: return Keep(e, new CabDigitalIDFileArray(key));
     case 33: return Keep(e, new CabAttributeCertificateArray(key));
+    case 34: return Keep(e, new CabRoamingIDAccountArray(key));
     case 38: return Keep(e, new CabTimeStampServerArray(key));
     case 39: return Keep(e, new CabKvtServerArray(key));
     case 41: return Keep(e, new CabLockboxIDSetting(key, false));
@@ -49,6 +51,8 @@ CabKey* Make(SettingMemberDesc& e, const std::string& key) {
     case 54: return Keep(e, new CabSignatureValidationGeneral(key));
     case 55: return Keep(e, new CabSignatureValidationOCSP(key));
     case 56: return Keep(e, new CabSignatureValidationProviders(key));
+    case 57: return Keep(e, new CabRoamingIDGeneral(key));
+    case 58: return Keep(e, new CabRoamingIDAccount(key));
     case 65: return Keep(e, new CabDefaultTimeStampServer(key));
     case 66: return Keep(e, new CabKvtDefaultServerSettings(key));
     case 67: return Keep(e, new CabTimeStampServerSettings(key));

@@ -3,6 +3,7 @@
 #include "RizOre/Settings/DigitalIDSettings.h"
 #include "RizOre/Settings/LockboxSetting.h"
 #include "RizOre/Settings/ServerSettings.h"
+#include "RizOre/Settings/RoamingIDSettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
 #include "RizOre/Settings/SignatureSettings.h"
 #include "RizOre/Settings/XMLSettings.h"
@@ -32,6 +33,7 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 28: return Keep(e, new XMLTypedArraySetting<XMLAcceptablePolicyOID, IAcceptablePolicyOID>(name, item));
     case 32: return Keep(e, new XMLTypedArraySetting<XMLDigitalIDFile, IDigitalIDFile>(name, item));
     case 33: return Keep(e, new XMLTypedArraySetting<XMLAttributeCertificate, IAttributeCertificate>(name, item));
+    case 34: return Keep(e, new XMLTypedArraySetting<XMLRoamingIDAccount, IRoamingIDAccount>(name, item));
     case 38: return Keep(e, new XMLTypedArraySetting<XMLTimeStampServerSettings, ITimeStampServerSettings>(name, item));
     case 39: return Keep(e, new XMLTypedArraySetting<XMLKvtServerSettings, IKvtServerSettings>(name, item));
     case 41: return Keep(e, new XMLLockboxIDSetting(name));
@@ -48,6 +50,8 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 54: return Keep(e, new XMLSignatureValidationGeneral(name));
     case 55: return Keep(e, new XMLSignatureValidationOCSP(name));
     case 56: return Keep(e, new XMLSignatureValidationProviders(name));
+    case 57: return Keep(e, new XMLRoamingIDGeneral(name));
+    case 58: return Keep(e, new XMLRoamingIDAccount(name));
     case 65: return Keep(e, new XMLDefaultTimeStampServer(name));
     case 66: return Keep(e, new XMLKvtDefaultServerSettings(name));
     case 67: return Keep(e, new XMLTimeStampServerSettings(name));

@@ -148,8 +148,13 @@ TARV_GET(UseRegisteredProvidersEnumSetting, UseRegisteredProviders)
 TARV_GET(IArraySetting, Providers)
 };
 TARV_SETTINGS_SECTION(IRoamingIDGeneral, 57)
+TARV_GET(StringSetting, UseAuth)
+TARV_GET(UseRegProviderEnumSetting, UseRegProvider)
+TARV_GET(IArraySetting, Providers)
 };
 TARV_SETTINGS_SECTION(IRoamingIDAccount, 58)
+TARV_GET(TextSetting, AccountName)
+TARV_GET(TextSetting, URL)
 };
 TARV_SETTINGS_SECTION(ISecurityPolicyPermissions, 60)
 };
