@@ -2,6 +2,7 @@
 // as a type id without a class does.
 #include "RizOre/Settings/DigitalIDSettings.h"
 #include "RizOre/Settings/LockboxSetting.h"
+#include "RizOre/Settings/PermissionSettings.h"
 #include "RizOre/Settings/ServerSettings.h"
 #include "RizOre/Settings/RoamingIDSettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
@@ -52,6 +53,7 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 56: return Keep(e, new XMLSignatureValidationProviders(name));
     case 57: return Keep(e, new XMLRoamingIDGeneral(name));
     case 58: return Keep(e, new XMLRoamingIDAccount(name));
+    case 60: return Keep(e, new XMLSecurityPolicyPermissions(name));
     case 65: return Keep(e, new XMLDefaultTimeStampServer(name));
     case 66: return Keep(e, new XMLKvtDefaultServerSettings(name));
     case 67: return Keep(e, new XMLTimeStampServerSettings(name));

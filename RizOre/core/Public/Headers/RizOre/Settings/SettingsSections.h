@@ -157,6 +157,10 @@ TARV_GET(TextSetting, AccountName)
 TARV_GET(TextSetting, URL)
 };
 TARV_SETTINGS_SECTION(ISecurityPolicyPermissions, 60)
+TARV_GET(BoolSetting, ScreenReader)
+TARV_GET(BoolSetting, Copying)
+TARV_GET(PrintingPermissionsEnumSetting, Printing)
+TARV_GET(ChangePermissionsEnumSetting, Changes)
 };
 TARV_SETTINGS_SECTION(ISecurityPolicyPassword, 61)
 };
