@@ -1,19 +1,33 @@
 // The host-preferences factory.  Sections whose classes come with their categories answer
 // null, as a type id without a class does.
 #include "RizOre/Settings/CabArrays.h"
+#include "RizOre/Settings/PermissionSettings.h"
 #include "RizOre/Settings/CabSecuritySettings.h"
 #include "RizOre/Settings/DigitalIDSettings.h"
 #include "RizOre/Settings/LockboxSetting.h"
 #include "RizOre/Settings/ServerSettings.h"
 #include "RizOre/Settings/RoamingIDSettings.h"
+#include "RizOre/Settings/PolicySettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
 #include "RizOre/Settings/SignatureSettings.h"
 
+#include "HostAccess.h"
+#include "HostFrame.h"
+
 namespace {
+
 
 template <class V> CabKey* Keep(SettingMemberDesc& entry, V* v) {
     entry.value = v;
     return dynamic_cast<CabKey*>(static_cast<ISettingsValue*>(v));
+}
+
+// The policies of a handler in the policy store: category 2 of the handler's atom (asked of
+// the host in use, whose atoms are its own).
+template <class CabP, class P> CabKey* PolicyList(SettingMemberDesc& e, const std::string& key,
+                                                  const char* handler) {
+    const TarvAtom atom = HX_HOST_CALL("CabFactory", HostAtom(handler));
+    return Keep(e, new CabSecurityPolicyArray<CabP, P>(key, atom, 2));
 }
 
 CabKey* Make(SettingMemberDesc& e, const std::string& key) {
@@ -32,9 +46,16 @@ CabKey* Make(SettingMemberDesc& e, const std::string& key) {
     case 26: return Keep(e, new CabTypedArraySetting<CabTextSetting, TextSetting>(key));
     case 27: return Keep(e, new CabTypedArraySetting<CabBinarySetting, BinarySetting>(key));
     case 28: return Keep(e, new CabTypedArraySetting<CabAcceptablePolicyOID, IAcceptablePolicyOID>(key));
+    case 29: return Keep(e, new CabTypedArraySetting<CabSecurityPolicyRecipient, ISecurityPolicyRecipient>(key));
+    case 30: return Keep(e, new CabTypedArraySetting<CabPermissionsGroup, IPermissionsGroup>(key));
     case 32: return Keep(e, new CabDigitalIDFileArray(key));
     case 33: return Keep(e, new CabAttributeCertificateArray(key));
     case 34: return Keep(e, new CabRoamingIDAccountArray(key));
+    case 35:
+        return PolicyList<CabSecurityPolicyPassword, ISecurityPolicyPassword>(e, key, "Standard");
+    case 36:
+        return PolicyList<CabSecurityPolicyCertificate, ISecurityPolicyCertificate>(
+            e, key, "Orvane.RizOre");
     case 38: return Keep(e, new CabTimeStampServerArray(key));
     case 39: return Keep(e, new CabKvtServerArray(key));
     case 41: return Keep(e, new CabLockboxIDSetting(key, false));
@@ -53,6 +74,10 @@ CabKey* Make(SettingMemberDesc& e, const std::string& key) {
     case 56: return Keep(e, new CabSignatureValidationProviders(key));
     case 57: return Keep(e, new CabRoamingIDGeneral(key));
     case 58: return Keep(e, new CabRoamingIDAccount(key));
+    case 61: return Keep(e, new CabSecurityPolicyPassword(key));
+    case 62: return Keep(e, new CabSecurityPolicyRecipient(key));
+    case 63: return Keep(e, new CabPermissionsGroup(key));
+    case 64: return Keep(e, new CabSecurityPolicyCertificate(key));
     case 65: return Keep(e, new CabDefaultTimeStampServer(key));
     case 66: return Keep(e, new CabKvtDefaultServerSettings(key));
     case 67: return Keep(e, new CabTimeStampServerSettings(key));

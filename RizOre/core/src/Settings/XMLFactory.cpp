@@ -5,6 +5,7 @@
 #include "RizOre/Settings/PermissionSettings.h"
 #include "RizOre/Settings/ServerSettings.h"
 #include "RizOre/Settings/RoamingIDSettings.h"
+#include "RizOre/Settings/PolicySettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
 #include "RizOre/Settings/SignatureSettings.h"
 #include "RizOre/Settings/XMLSettings.h"
@@ -32,9 +33,13 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 26: return Keep(e, new XMLTypedArraySetting<XMLTextSetting, TextSetting>(name, item));
     case 27: return Keep(e, new XMLTypedArraySetting<XMLBinarySetting, BinarySetting>(name, item));
     case 28: return Keep(e, new XMLTypedArraySetting<XMLAcceptablePolicyOID, IAcceptablePolicyOID>(name, item));
+    case 29: return Keep(e, new XMLTypedArraySetting<XMLSecurityPolicyRecipient, ISecurityPolicyRecipient>(name, item));
+    case 30: return Keep(e, new XMLTypedArraySetting<XMLPermissionsGroup, IPermissionsGroup>(name, item));
     case 32: return Keep(e, new XMLTypedArraySetting<XMLDigitalIDFile, IDigitalIDFile>(name, item));
     case 33: return Keep(e, new XMLTypedArraySetting<XMLAttributeCertificate, IAttributeCertificate>(name, item));
     case 34: return Keep(e, new XMLTypedArraySetting<XMLRoamingIDAccount, IRoamingIDAccount>(name, item));
+    case 35: return Keep(e, new XMLTypedArraySetting<XMLSecurityPolicyPassword, ISecurityPolicyPassword>(name, item));
+    case 36: return Keep(e, new XMLTypedArraySetting<XMLSecurityPolicyCertificate, ISecurityPolicyCertificate>(name, item));
     case 38: return Keep(e, new XMLTypedArraySetting<XMLTimeStampServerSettings, ITimeStampServerSettings>(name, item));
     case 39: return Keep(e, new XMLTypedArraySetting<XMLKvtServerSettings, IKvtServerSettings>(name, item));
     case 41: return Keep(e, new XMLLockboxIDSetting(name));
@@ -54,6 +59,10 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 57: return Keep(e, new XMLRoamingIDGeneral(name));
     case 58: return Keep(e, new XMLRoamingIDAccount(name));
     case 60: return Keep(e, new XMLSecurityPolicyPermissions(name));
+    case 61: return Keep(e, new XMLSecurityPolicyPassword(name));
+    case 62: return Keep(e, new XMLSecurityPolicyRecipient(name));
+    case 63: return Keep(e, new XMLPermissionsGroup(name));
+    case 64: return Keep(e, new XMLSecurityPolicyCertificate(name));
     case 65: return Keep(e, new XMLDefaultTimeStampServer(name));
     case 66: return Keep(e, new XMLKvtDefaultServerSettings(name));
     case 67: return Keep(e, new XMLTimeStampServerSettings(name));

@@ -162,13 +162,61 @@ TARV_GET(BoolSetting, Copying)
 TARV_GET(PrintingPermissionsEnumSetting, Printing)
 TARV_GET(ChangePermissionsEnumSetting, Changes)
 };
-TARV_SETTINGS_SECTION(ISecurityPolicyPassword, 61)
+// The general part of both policy kinds, with the string ids of the policy summary's rows of
+// the encrypted components and the compatibility (582 "IDS_UNKNOWN" when nothing fits).
+class ISecurityPolicyGeneral : public ISettingsSection {
+public:
+    TARV_GET(TextSetting, Name)
+    TARV_GET(TextSetting, Desc)
+    TARV_GET(BoolSetting, Fav)
+    TARV_GET(HxAtomSetting, Handler)
+    TARV_GET(BoolSetting, IsInteractive)
+    TARV_GET(IntSetting, Target)
+    virtual uint32_t componentsToEncryptStringId() = 0;
+    virtual uint32_t compatibilityStringId() = 0;
 };
+
+#define TARV_POLICY_SECTION(Name, Id)                                                          \
+    class Name : public ISecurityPolicyGeneral {                                               \
+    public:                                                                                    \
+        static constexpr uint32_t kTypeId = Id;                                                \
+        Name();                                                                                \
+        uint32_t typeId() const override { return Id; }                                        \
+        uint32_t componentsToEncryptStringId() override;                                       \
+        uint32_t compatibilityStringId() override;
+TARV_POLICY_SECTION(ISecurityPolicyPassword, 61)
+TARV_GET(ISecurityPolicyPermissions, Perms)
+TARV_GET(BoolSetting, Remember)
+TARV_GET(BoolSetting, ReqPermPass)
+TARV_GET(ILockboxIDSetting, PermPass)
+TARV_GET(BoolSetting, ReqOpenPass)
+TARV_GET(ILockboxIDSetting, OpenPass)
+TARV_GET(BoolSetting, EncryptAttachmentsOnly)
+TARV_GET(IntSetting, EncryptionMethod)
+TARV_GET(IntSetting, KeyLength)
+TARV_GET(BoolSetting, PlaintextMetadata)
+TARV_GET(IntSetting, Revision)
+TARV_GET(IntSetting, Version)
+};
+TARV_POLICY_SECTION(ISecurityPolicyCertificate, 64)
+TARV_GET(IArraySetting, PermsGroups)
+TARV_GET(IntSetting, DefEmbeddedFileEncryptionAlgorithm)
+TARV_GET(IntSetting, DefEmbeddedFileLength)
+TARV_GET(IntSetting, BatchParamsVersion)
+TARV_GET(BoolSetting, EncyptMetaData)
+TARV_GET(IntSetting, EncryptionAlgorithm)
+TARV_GET(IntSetting, Length)
+TARV_GET(IntSetting, V)
+};
+#undef TARV_POLICY_SECTION
 TARV_SETTINGS_SECTION(ISecurityPolicyRecipient, 62)
+TARV_GET(TextSetting, Name)
+TARV_GET(TextSetting, Email)
+TARV_GET(IArraySetting, Cert)
 };
 TARV_SETTINGS_SECTION(IPermissionsGroup, 63)
-};
-TARV_SETTINGS_SECTION(ISecurityPolicyCertificate, 64)
+TARV_GET(ISecurityPolicyPermissions, Perms)
+TARV_GET(IArraySetting, Recipients)
 };
 // The default time-stamp server; "Password" has no accessor, and alone does not set it.
 TARV_SETTINGS_SECTION(IDefaultTimeStampServer, 65)
