@@ -10,6 +10,7 @@
 #include "RizOre/Settings/PolicySettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
 #include "RizOre/Settings/SignatureSettings.h"
+#include "RizOre/Settings/TrustedIdentitySettings.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -58,6 +59,7 @@ CabKey* Make(SettingMemberDesc& e, const std::string& key) {
             e, key, "Orvane.RizOre");
     case 38: return Keep(e, new CabTimeStampServerArray(key));
     case 39: return Keep(e, new CabKvtServerArray(key));
+    case 40: return Keep(e, new CabTrustedIdentityArray(key));
     case 41: return Keep(e, new CabLockboxIDSetting(key, false));
     case 42: e.value = new CabSecuritySettings(255); return nullptr; // the root is no key
     case 43: return Keep(e, new CabOrvaneAutoUpdateSettings(key));
@@ -82,6 +84,7 @@ CabKey* Make(SettingMemberDesc& e, const std::string& key) {
     case 66: return Keep(e, new CabKvtDefaultServerSettings(key));
     case 67: return Keep(e, new CabTimeStampServerSettings(key));
     case 69: return Keep(e, new CabKvtServerSettings(key));
+    case 70: return Keep(e, new CabTrustedIdentity(key));
     default: e.value = nullptr; return nullptr;
     }
 }

@@ -8,6 +8,7 @@
 #include "RizOre/Settings/PolicySettings.h"
 #include "RizOre/Settings/SettingsRegistry.h"
 #include "RizOre/Settings/SignatureSettings.h"
+#include "RizOre/Settings/TrustedIdentitySettings.h"
 #include "RizOre/Settings/XMLSettings.h"
 
 namespace {
@@ -42,6 +43,7 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 36: return Keep(e, new XMLTypedArraySetting<XMLSecurityPolicyCertificate, ISecurityPolicyCertificate>(name, item));
     case 38: return Keep(e, new XMLTypedArraySetting<XMLTimeStampServerSettings, ITimeStampServerSettings>(name, item));
     case 39: return Keep(e, new XMLTypedArraySetting<XMLKvtServerSettings, IKvtServerSettings>(name, item));
+    case 40: return Keep(e, new XMLTypedArraySetting<XMLTrustedIdentity, ITrustedIdentity>(name, item));
     case 41: return Keep(e, new XMLLockboxIDSetting(name));
     case 42: return Keep(e, new XMLSecuritySettings(255, "SecuritySettings"));
     case 43: return Keep(e, new XMLOrvaneAutoUpdateSettings(name));
@@ -67,6 +69,7 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 66: return Keep(e, new XMLKvtDefaultServerSettings(name));
     case 67: return Keep(e, new XMLTimeStampServerSettings(name));
     case 69: return Keep(e, new XMLKvtServerSettings(name));
+    case 70: return Keep(e, new XMLTrustedIdentity(name));
     default: e.value = nullptr; return nullptr;
     }
 }

@@ -247,6 +247,22 @@ TextSetting* getName() { return memberAs<TextSetting>("Name"); }
 TextSetting* getURL() { return memberAs<TextSetting>("URL"); }
 };
 TARV_SETTINGS_SECTION(ITrustedIdentity, 70)
+TARV_GET(BinarySetting, CertFile)
+TARV_GET(BinarySetting, CMSFile)
+TARV_GET(BoolSetting, TrustForSign)
+TARV_GET(BoolSetting, TrustForCertify)
+TARV_GET(BoolSetting, TrustForDynamic)
+TARV_GET(BoolSetting, TrustForJS)
+// True when any of the six system-operation trusts is set and true.
+bool hasSystemOperationTrust();
+TARV_GET(BoolSetting, TrustForCrossDomain)
+TARV_GET(BoolSetting, TrustForExternalStream)
+TARV_GET(BoolSetting, TrustForSilentPrint)
+TARV_GET(BoolSetting, TrustForWebLink)
+TARV_GET(BoolSetting, TrustForDataInjection)
+TARV_GET(BoolSetting, TrustForScriptInjection)
+TARV_GET(TextSetting, PolicyDesc)
+TARV_GET(IArraySetting, PolicyOIDs)
 };
 
 #undef TARV_SETTINGS_SECTION
