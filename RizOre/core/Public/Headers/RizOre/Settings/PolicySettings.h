@@ -5,6 +5,7 @@
 #pragma once
 #include "RizOre/Settings/CabArrays.h"
 #include "RizOre/Settings/CabSettings.h"
+#include "RizOre/Settings/SectionForms.h"
 #include "RizOre/Settings/SettingsSections.h"
 #include "RizOre/Settings/XMLSettings.h"
 
@@ -15,17 +16,7 @@ void addPolicyGeneralCabKeys(CabSetting& node, IContainerSetting& members);
 void addPolicyGeneralXMLElements(XMLTag& element, IContainerSetting& members);
 } // namespace settings
 
-#define TARV_POLICY_FORMS(Iface, Name)                                                         \
-    class Cab##Name : public Iface, public CabSetting {                                        \
-    public:                                                                                    \
-        explicit Cab##Name(const std::string& key);                                            \
-    };                                                                                         \
-    class XML##Name : public Iface, public XMLTag {                                            \
-    public:                                                                                    \
-        explicit XML##Name(const std::string& name);                                           \
-    };
-TARV_POLICY_FORMS(ISecurityPolicyPassword, SecurityPolicyPassword)
-TARV_POLICY_FORMS(ISecurityPolicyCertificate, SecurityPolicyCertificate)
-TARV_POLICY_FORMS(IPermissionsGroup, PermissionsGroup)
-TARV_POLICY_FORMS(ISecurityPolicyRecipient, SecurityPolicyRecipient)
-#undef TARV_POLICY_FORMS
+TARV_SECTION_FORMS(ISecurityPolicyPassword, SecurityPolicyPassword)
+TARV_SECTION_FORMS(ISecurityPolicyCertificate, SecurityPolicyCertificate)
+TARV_SECTION_FORMS(IPermissionsGroup, PermissionsGroup)
+TARV_SECTION_FORMS(ISecurityPolicyRecipient, SecurityPolicyRecipient)

@@ -5,18 +5,10 @@
 // "SignatureValidation".
 #pragma once
 #include "RizOre/Settings/CabSettings.h"
+#include "RizOre/Settings/SectionForms.h"
 #include "RizOre/Settings/SettingsSections.h"
 #include "RizOre/Settings/XMLSettings.h"
 
-#define TARV_SECTION_FORMS(Iface, Name)                                                        \
-    class Cab##Name : public Iface, public CabSetting {                                        \
-    public:                                                                                    \
-        explicit Cab##Name(const std::string& key);                                            \
-    };                                                                                         \
-    class XML##Name : public Iface, public XMLTag {                                            \
-    public:                                                                                    \
-        explicit XML##Name(const std::string& name);                                           \
-    };
 TARV_SECTION_FORMS(ISignatureCreationGeneral, SignatureCreationGeneral)
 TARV_SECTION_FORMS(ISignatureValidationChainBuilding, SignatureValidationChainBuilding)
 TARV_SECTION_FORMS(IAcceptablePolicyOID, AcceptablePolicyOID)
@@ -24,4 +16,3 @@ TARV_SECTION_FORMS(ISignatureValidationCRL, SignatureValidationCRL)
 TARV_SECTION_FORMS(ISignatureValidationOCSP, SignatureValidationOCSP)
 TARV_SECTION_FORMS(ISignatureValidationGeneral, SignatureValidationGeneral)
 TARV_SECTION_FORMS(ISignatureValidationProviders, SignatureValidationProviders)
-#undef TARV_SECTION_FORMS
