@@ -7,7 +7,20 @@ SecuritySettingsHandler::SecuritySettingsHandler(uint32_t mode, SecuritySettings
     if (parent) parent->addChild(this);
 }
 
-SecuritySettingsHandler::~SecuritySettingsHandler() = default;
+SecuritySettingsHandler::~SecuritySettingsHandler() {
+    listHandler.reset(); // the panel first, then the children and the lists
+    children.clear();
+}
+
+SecuritySettingsListHandler* SecuritySettingsHandler::createListHandler(CWyBaseView& container,
+                                                                        CWyHTMLView& preview) {
+    return new SecuritySettingsListHandler(*this, container, preview);
+}
+
+int32_t SecuritySettingsHandler::showList(CWyBaseView& container, CWyHTMLView& preview) {
+    if (!listHandler) listHandler.reset(createListHandler(container, preview));
+    return listHandler ? listHandler->show() : 0;
+}
 
 void SecuritySettingsHandler::describe(const char* title, const char* id,
                                        std::initializer_list<const char*> cols,
@@ -28,6 +41,7 @@ void SecuritySettingsHandler::addChildHandler(std::unique_ptr<SecuritySettingsHa
 void SecuritySettingsHandler::addItem(SecuritySettingsItem* item) {
     items.push_back(item);
     if (parent) parent->addItem(item);
+    if (listHandler) listHandler->addRow(item);
 }
 
 SummaryHandler::SummaryHandler() : SecuritySettingsHandler(0, nullptr) {
@@ -42,6 +56,7 @@ SummaryHandler::~SummaryHandler() {
 
 void SummaryHandler::addChild(SecuritySettingsHandler* child) {
     summaryItems.push_back(CreateSummaryItem(child));
+    if (listHandler) listHandler->addRow(summaryItems.back());
 }
 
 #define HANDLER(Name, Title, Id, Options, ...)                                                 \

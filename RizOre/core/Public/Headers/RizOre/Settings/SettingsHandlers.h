@@ -6,6 +6,7 @@
 // (0x10).
 #pragma once
 #include "RizOre/Settings/SettingsItems.h"
+#include "RizOre/Settings/SettingsListPanel.h"
 #include "RizOre/Settings/SettingsValue.h"
 
 #include <initializer_list>
@@ -26,6 +27,9 @@ public:
     virtual CHxText getTitle() { return toText(); }
     virtual Items::iterator itemsBegin() { return items.begin(); }
     virtual Items::iterator itemsEnd() { return items.end(); }
+    // A new list panel of this handler's items in the container, previewing into preview.
+    virtual SecuritySettingsListHandler* createListHandler(CWyBaseView& container,
+                                                           CWyHTMLView& preview);
     // A new child under this handler; the summary adds an item for it.
     virtual void addChild(SecuritySettingsHandler*) {}
 
@@ -34,6 +38,9 @@ public:
     void addChildHandler(std::unique_ptr<SecuritySettingsHandler> child);
     // Lists the item here and with every ancestor.
     void addItem(SecuritySettingsItem* item);
+    // Shows the handler's list panel, made on the first call (a creation that answers null
+    // shows nothing, answers 0 and is tried again next time); the panel's answer.
+    int32_t showList(CWyBaseView& container, CWyHTMLView& preview);
 
     std::string name;
     Items items;
@@ -42,6 +49,8 @@ public:
     std::vector<std::string> columns;
     uint32_t mode;
     uint32_t toolbarOptions = 0;
+    TarvToolBar toolbar = nullptr;
+    std::unique_ptr<SecuritySettingsListHandler> listHandler;
 
 protected:
     // Title, identifier and columns; in export mode a description handler also gets
