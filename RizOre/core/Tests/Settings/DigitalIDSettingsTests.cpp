@@ -182,3 +182,49 @@ TEST_F(DigitalIDSettings, TheGeneralChoicesWriteOnlyWhatIsSet) {
 }
 
 } // namespace
+
+namespace ArcotCrypto {
+// The wallet reader's double: data beginning "wallet:" is accepted, named by the rest.
+struct ArcotWallet {
+    static bool Load(const HxUtil::CMemBlob& data, CHxText& name, CHxText& info) {
+        const std::string bytes(reinterpret_cast<const char*>(data.Data()), data.Size());
+        if (bytes.rfind("wallet:", 0) != 0) return false;
+        name = settingstest::T(bytes.substr(7));
+        info = settingstest::T("soft token");
+        return true;
+    }
+};
+} // namespace ArcotCrypto
+
+namespace {
+
+TEST_F(DigitalIDSettings, ArcotIDsCountOnlyWhenTheReaderAcceptsThemAndNeverReachThePreferences) {
+    const ArcotWalletReader old = SetArcotWalletReader(&ArcotCrypto::ArcotWallet::Load);
+    CSecuritySettingsStore store;
+    ASSERT_TRUE(store.Merge(File("<DigitalIDs><General><Default><EnrollmentURL>u</EnrollmentURL>"
+                                 "</Default></General></DigitalIDs><ArcotIDs><ArcotID><Data>" +
+                                 B64("wallet:Ann") + "</Data><RememberID>1</RememberID></ArcotID>"
+                                 "<ArcotID><Data>" + B64("junk") + "</Data><RememberID>1</RememberID>"
+                                 "</ArcotID></ArcotIDs>"), kDig));
+    IArraySetting* ids = store.merged().getArcotIDs();
+    ASSERT_EQ(ids->count(), 2u);
+    auto* good = dynamic_cast<IArcotID*>(ids->at(0));
+    auto* bad = dynamic_cast<IArcotID*>(ids->at(1));
+    EXPECT_TRUE(good->isSet());
+    EXPECT_EQ(U8(good->getWalletName()), "Ann");
+    EXPECT_EQ(U8(good->getWalletInfo()), "soft token");
+    EXPECT_FALSE(bad->isSet());
+    EXPECT_EQ(U8(bad->getWalletName()), "");
+    // The data is examined once: setting it later changes nothing.
+    bad->getArcotIDData()->setValue(HxUtil::CMemBlob("wallet:x", 8));
+    EXPECT_FALSE(bad->isSet());
+    store.Apply();
+    const std::string all = KeysOf(SecurityPref("QvkHandler")) + KeysOf(SecurityPref("RizOre"));
+    EXPECT_EQ(all.find("Arcot"), std::string::npos) << all;
+    CabSecuritySettings loaded(kDig);
+    loaded.loadFromPreferences();
+    EXPECT_EQ(loaded.getArcotIDs()->count(), 0u);
+    SetArcotWalletReader(old);
+}
+
+} // namespace

@@ -64,6 +64,7 @@ CabKey* Make(SettingMemberDesc& e, const std::string& key) {
     case 42: e.value = new CabSecuritySettings(255); return nullptr; // the root is no key
     case 43: return Keep(e, new CabOrvaneAutoUpdateSettings(key));
     case 44: return Keep(e, new CabCustomAutoUpdateSettings(key));
+    case 45: return Keep(e, new CabArcotID(key));
     case 46: return Keep(e, new CabAttributeCertificate(key));
     case 47: return Keep(e, new CabDigitalIDFile(key));
     case 48: return Keep(e, new CabDigitalIDsGeneral(key));

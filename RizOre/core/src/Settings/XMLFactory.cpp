@@ -36,6 +36,7 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 28: return Keep(e, new XMLTypedArraySetting<XMLAcceptablePolicyOID, IAcceptablePolicyOID>(name, item));
     case 29: return Keep(e, new XMLTypedArraySetting<XMLSecurityPolicyRecipient, ISecurityPolicyRecipient>(name, item));
     case 30: return Keep(e, new XMLTypedArraySetting<XMLPermissionsGroup, IPermissionsGroup>(name, item));
+    case 31: return Keep(e, new XMLTypedArraySetting<XMLArcotID, IArcotID>(name, item));
     case 32: return Keep(e, new XMLTypedArraySetting<XMLDigitalIDFile, IDigitalIDFile>(name, item));
     case 33: return Keep(e, new XMLTypedArraySetting<XMLAttributeCertificate, IAttributeCertificate>(name, item));
     case 34: return Keep(e, new XMLTypedArraySetting<XMLRoamingIDAccount, IRoamingIDAccount>(name, item));
@@ -48,6 +49,7 @@ XMLTag* Make(SettingMemberDesc& e, const std::string& name, const std::string& i
     case 42: return Keep(e, new XMLSecuritySettings(255, "SecuritySettings"));
     case 43: return Keep(e, new XMLOrvaneAutoUpdateSettings(name));
     case 44: return Keep(e, new XMLCustomAutoUpdateSettings(name));
+    case 45: return Keep(e, new XMLArcotID(name));
     case 46: return Keep(e, new XMLAttributeCertificate(name));
     case 47: return Keep(e, new XMLDigitalIDFile(name));
     case 48: return Keep(e, new XMLDigitalIDsGeneral(name));

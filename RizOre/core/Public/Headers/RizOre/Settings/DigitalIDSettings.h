@@ -76,3 +76,15 @@ public:
     void save(CHxCab& parent) override;
     void load(CHxCab& parent) override;
 };
+
+// ArcotIDs never reach the preferences: the host-preferences form saves and loads nothing.
+class CabArcotID : public IArcotID, public CabSetting {
+public:
+    explicit CabArcotID(const std::string& key) : CabSetting(key) { CreateGenericMembers(*this); }
+    void save(CHxCab&) override {}
+    void load(CHxCab&) override {}
+};
+class XMLArcotID : public IArcotID, public XMLTag {
+public:
+    explicit XMLArcotID(const std::string& name);
+};

@@ -56,8 +56,26 @@ BinarySetting* getDefEncrypt() { return memberAs<BinarySetting>("DefEncrypt"); }
 };
 
 // Sections whose accessors come with their categories; getMember reaches every member.
+// An ArcotID counts as set only when its data is set and the wallet reader accepts it; the
+// data is examined once, on the first question.
 TARV_SETTINGS_SECTION(IArcotID, 45)
+TARV_GET(BinarySetting, ArcotIDData)
+TARV_GET(BoolSetting, RememberID)
+bool isSet() const override;
+// The two texts the wallet reader reported (empty while not set).
+CHxText getWalletName() const;
+CHxText getWalletInfo() const;
+
+private:
+void examine() const;
+mutable bool examined_ = false, valid_ = false;
+mutable CHxText name_, info_;
 };
+
+// The reader of ArcotID wallets: accepts the data or not, with the ID's name and a second text
+// about it.  None installed: every ArcotID is refused.
+using ArcotWalletReader = bool (*)(const HxUtil::CMemBlob& data, CHxText& name, CHxText& info);
+ArcotWalletReader SetArcotWalletReader(ArcotWalletReader reader);
 TARV_SETTINGS_SECTION(IAttributeCertificate, 46)
 TARV_GET(StringSetting, AttributeCertificateKey)
 };
