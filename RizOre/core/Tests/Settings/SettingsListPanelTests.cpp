@@ -7,6 +7,7 @@
 #include "RizOre/Settings/SettingsHandlers.h"
 #include "RizOre/Settings/SettingsSections.h"
 
+#include "HostTestCore.h"
 #include "HostTestUser.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,17 @@ TEST_F(SettingsListPanel, ASummaryListsItsCategoriesInCreationOrder) {
               (std::vector<std::string>{settings::StringText("IDS_SettingsSummary"),
                                         settings::StringText("IDS_SigningPreferences"),
                                         settings::StringText("IDS_RoamingIDs")}));
+}
+
+TEST_F(SettingsListPanel, AListBoxWrapperWithoutAViewGoesWithoutAHostCall) {
+    auto& host = tarv::host::Host::Get();
+    const size_t detaches = host.CallsTo("TarvViewUserInterface", 488).size();
+    {
+        CWyListBoxView never;
+    }
+    auto* deleted = new CWyListBoxView();
+    delete deleted; // the deleting form frees it through the host's allocator
+    EXPECT_EQ(host.CallsTo("TarvViewUserInterface", 488).size(), detaches);
 }
 
 } // namespace
