@@ -28,7 +28,7 @@ listing() {
   done
 }
 
-for category in servers creation validation; do
+for category in servers creation validation roaming digitalids; do
   export TARVIX_HOME=$work/home-$category
   mkdir -p "$TARVIX_HOME" "a-$category"
   for cab in $cabinets; do
