@@ -246,6 +246,8 @@ TEST_F(SignatureSettings, ExportsEqualTheGoldenFiles) {
         {"creation.xml", kCreat, "creation.export.xml"},
         {"validation.xml", kVal, "validation.export.xml"},
         {"servers.xml", 0x80, "servers.export.xml"},
+        {"roaming.xml", 0x40, "roaming.export.xml"},
+        {"digitalids.xml", 0x20, "digitalids.export.xml"},
     };
     // A protected password differs in every run: its text is set aside.
     const std::regex password("(<Authentication><User>[^<]*</User><Password>)[^<]*(</Password>)");
