@@ -54,12 +54,7 @@ int32_t CWyToolBarView::toolBarProc7(int32_t v) {
     return word(7, v);
 }
 
-namespace WyToolBar {
-namespace {
-
-template <class F> F Tool(unsigned n) {
-    return HostEntry<F>(gTarvViewHFT, n);
-}
+namespace wyviews {
 
 // One host callback per procedure, made on first use and kept: the buttons of a kind are
 // rebound to the same static procedures again and again.
@@ -70,6 +65,17 @@ TarvCallback CallbackOf(TarvProc proc) {
     if (!cb) cb = HostCallback(proc);
     return cb;
 }
+
+} // namespace wyviews
+
+namespace WyToolBar {
+namespace {
+
+template <class F> F Tool(unsigned n) {
+    return HostEntry<F>(gTarvViewHFT, n);
+}
+
+using wyviews::CallbackOf;
 
 } // namespace
 

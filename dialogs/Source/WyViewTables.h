@@ -24,6 +24,9 @@ struct ViewSlots {
 };
 ViewSlots& Slots();
 
+// One host callback per procedure of the tool bars and menus, made on first use and kept.
+TarvCallback CallbackOf(TarvProc proc);
+
 // The table of "TarvViewUserInterface" entry `entry`, fetched into slot when it is empty;
 // null while the host offers none.
 TarvViewProcs Fetch(TarvViewProcs& slot, unsigned entry);

@@ -5,4 +5,5 @@
 #pragma once
 #include "../ui/Runner.h"
 #include "../ui/ScriptedUser.h"
+#include "../ui/ToolMenus.h"
 #include "../ui/Views.h"

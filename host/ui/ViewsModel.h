@@ -162,6 +162,7 @@ ToolButton* FindButton(TarvToolButton h);
 
 // Defines the tool-bar entries of "TarvView".
 void InstallToolEntries(Host& h);
+void InstallToolMenuEntries(Host& h); // ViewsToolMenus.cpp
 
 // The UTF-8 characters of a host text; null gives "".
 std::string Utf8Of(TarvText text);

@@ -144,6 +144,7 @@ void detail::InstallToolEntries(Host& h) {
     h.Define<&SetButtonIcon>(v, kSetButtonIcon);
     h.Define<&RedrawToolBar>(v, kRedrawToolBar);
     h.Define<&SetButtonLabel>(v, kSetButtonLabel);
+    InstallToolMenuEntries(h);
 }
 
 } // namespace tarv::host::ui::views

@@ -162,3 +162,49 @@ TEST_F(SettingsListPanel, AListBoxWrapperWithoutAViewGoesWithoutAHostCall) {
 }
 
 } // namespace
+
+namespace {
+
+// The install-action menu of a list handler, through the host's tool bar and menu: Delete
+// marks the item and its export carries "ImportAction" "3".
+TEST_F(SettingsListPanel, TheInstallActionMenuSetsTheExportedAction) {
+    CSecuritySettingsStore store;
+    ASSERT_TRUE(store.Merge(File("<KvtServers><Servers><Server><ImportAction>1</ImportAction>"
+                                 "<Name>K</Name><URL>https://k/</URL></Server></Servers></KvtServers>"),
+                            0x80));
+    IArraySetting* servers = store.merged().getOrvanePolicyServers();
+    SolvaneServerSettingsHandler handler(1, nullptr);
+    std::unique_ptr<SecuritySettingsItem> item(CreateSettingsItem(servers->at(0)));
+    handler.addItem(item.get());
+    Console console;
+    handler.showList(console.container, console.preview);
+    TarvToolBar bar = views::FindToolBar("SolvaneServers:Toolbar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(views::FlyoutMenuOf(bar, "SolvaneServers:InstallActionFlyoutButton"),
+              "SolvaneServers:InstallActionMenu");
+    TarvToolMenu menu = views::FindToolMenu("SolvaneServers:InstallActionMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(views::MenuTitle(menu), "InstallActionMenu");
+    EXPECT_EQ(views::MenuItemNames(menu),
+              (std::vector<std::string>{"SolvaneServers:Add", "SolvaneServers:Replace",
+                                        "SolvaneServers:Delete"}));
+    EXPECT_TRUE(views::MenuItemMarked(menu, "SolvaneServers:Add"));
+    EXPECT_TRUE(views::ChooseMenuItem(menu, "SolvaneServers:Delete"));
+    EXPECT_TRUE(views::MenuItemMarked(menu, "SolvaneServers:Delete"));
+    EXPECT_FALSE(views::MenuItemMarked(menu, "SolvaneServers:Add"));
+    EXPECT_EQ(Column(console.List(), 2), std::vector<std::string>{settings::StringText("IDS_InstallActionDelete")});
+    XMLSecuritySettings file(0x80);
+    file.mergeFrom(store.merged());
+    std::string out;
+    WriteXMLDocument(file, out);
+    EXPECT_NE(out.find("<Server><ImportAction>3</ImportAction><Name>K</Name>"), std::string::npos) << out;
+    // A second console finds the menu and its items by name.
+    SolvaneServerSettingsHandler again(1, nullptr);
+    again.addItem(item.get());
+    Console second;
+    again.showList(second.container, second.preview);
+    EXPECT_EQ(views::FindToolMenu("SolvaneServers:InstallActionMenu"), menu);
+    EXPECT_EQ(views::MenuItemNames(menu).size(), 3u);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 
 #include "ErrorReport.h"
 #include "IconDrawer.h"
+#include "WyToolMenus.h"
 
 #include <set>
 
@@ -104,6 +105,26 @@ TarvBool32 AlwaysProc(TarvToolButton, void*) {
     return 1;
 }
 
+// The install-action menu's items: the selected item's state word.
+template <uint32_t Action> void InstallActionProc(TarvToolMenuItem, void* client) {
+    Reported(__LINE__, [&] {
+        SecuritySettingsListHandler* panel = PanelOf(client);
+        SecuritySettingsItem* item = panel ? panel->selectedItem() : nullptr;
+        if (!item) return;
+        item->setInstallAction(Action);
+        panel->redrawList();
+    });
+}
+template <uint32_t Action> TarvBool32 InstallActionMarkedProc(TarvToolMenuItem, void* client) {
+    bool marked = false;
+    Reported(__LINE__, [&] {
+        SecuritySettingsListHandler* panel = PanelOf(client);
+        SecuritySettingsItem* item = panel ? panel->selectedItem() : nullptr;
+        marked = item && item->getInstallAction() == Action;
+    });
+    return marked ? 1 : 0;
+}
+
 } // namespace
 
 TarvToolBar BuildSettingsToolbar(const std::string& name, SecuritySettingsListHandler& panel,
@@ -122,6 +143,30 @@ TarvToolBar BuildSettingsToolbar(const std::string& name, SecuritySettingsListHa
                 bar, (name + b.suffix).c_str(), StringOf(b.label).Text(), b.icon);
             WyToolBar::SetProcs(button, b.execute, &AlwaysProc, &panel);
         }
+    }
+    if (options & SecuritySettingsHandler::kInstallActionMenu) {
+        const TarvToolMenu menu =
+            WyToolMenu::ByName((name + ":InstallActionMenu").c_str(), "InstallActionMenu");
+        WyToolMenu::EnsureFlyout(bar, (name + ":InstallActionFlyoutButton").c_str(),
+                                 StringOf("IDS_InstallAction").Text(),
+                                 "A_ImportCertificate_Lg_N.png", menu);
+        const struct {
+            const char* suffix;
+            const char* label;
+            TarvToolMenuItemExecuteProc execute;
+            TarvToolMenuItemMarkedProc marked;
+        } items[] = {
+            {":Add", "IDS_InstallActionAdd", &InstallActionProc<settings::kSet>,
+             &InstallActionMarkedProc<settings::kSet>},
+            {":Replace", "IDS_InstallActionAddReplace", &InstallActionProc<settings::kReplace>,
+             &InstallActionMarkedProc<settings::kReplace>},
+            {":Delete", "IDS_InstallActionDelete", &InstallActionProc<settings::kDelete>,
+             &InstallActionMarkedProc<settings::kDelete>},
+        };
+        for (auto& i : items)
+            WyToolMenu::SetItemProcs(
+                WyToolMenu::EnsureItem(menu, (name + i.suffix).c_str(), StringOf(i.label).Text()),
+                i.execute, i.marked, &panel);
     }
     return bar;
 }

@@ -48,6 +48,7 @@ public:
 };
 
 // Finds or makes the tool bar "<name>:Toolbar" and its buttons for the options (0x08 include
-// and exclude), bound to the panel; answers the tool bar.
+// and exclude; 0x10 the flyout of the menu "<name>:InstallActionMenu" with Add, Replace and
+// Delete), bound to the panel; answers the tool bar.
 TarvToolBar BuildSettingsToolbar(const std::string& name, SecuritySettingsListHandler& panel,
                                  uint32_t options);
