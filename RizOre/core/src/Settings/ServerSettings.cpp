@@ -87,6 +87,9 @@ public:
             parent.EnsureCab();
             parent.PutString("LockboxId", id.c_str());
             if (parent.HasKey(key.c_str())) parent.RemoveKey(key.c_str());
+            // The lockbox holds it now: this copy goes.
+            HxUtil::Cleanse(value.data(), value.size());
+            value.clear();
         } catch (...) {
             settings::ReportNotStored({"time-stamp server password"});
         }
