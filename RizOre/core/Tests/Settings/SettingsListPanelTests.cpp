@@ -63,6 +63,8 @@ TEST_F(SettingsListPanel, RowsSelectionPreviewAndTheToolBar) {
     EXPECT_EQ(console.Page(), U8(HtmlDocument(*a)));
     views::SelectRows(list, {1});
     EXPECT_EQ(console.Page(), U8(HtmlDocument(*b)));
+    // The list's own procedures reached through the list table.
+    EXPECT_EQ(CWyListBoxView::callListProc(TarvViewList::kRowCount, list, 0), 2);
     // Exclude and Include through the host's tool bar act on the selected item.
     TarvToolBar bar = views::FindToolBar("AutoUpdate:Toolbar");
     ASSERT_TRUE(bar);
@@ -89,6 +91,7 @@ TEST_F(SettingsListPanel, AnEmptyHandlerLeavesThePreviewAlone) {
     console.preview.setPageUTF8("<html>before</html>");
     EXPECT_EQ(handler.showList(console.container, console.preview), 1);
     EXPECT_EQ(views::RowCount(console.List()), 0u);
+    EXPECT_EQ(CWyListBoxView::callListProc(TarvViewList::kRowCount, console.List(), 0), 0);
     EXPECT_EQ(console.Page(), "<html>before</html>");
     EXPECT_EQ(views::FindViews(console.listPane, "toolbar").size(), 0u); // import: no tool bar
 }
