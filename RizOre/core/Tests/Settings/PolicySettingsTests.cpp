@@ -6,6 +6,8 @@
 
 #include "RizOre/Settings/PolicySettings.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +90,17 @@ TEST_F(PolicySettings, ImportedPoliciesReachTheStoreInTheHandlersLayout) {
                               "<Indentities><Identity><FullName>Ann</FullName>",
                               "<EncyptMetaData>1</EncyptMetaData>"})
         EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
+}
+
+// The export of the stored policies equals the committed golden file, which xmllint accepts.
+TEST_F(PolicySettings, TheExportEqualsTheGoldenFile) {
+    ASSERT_TRUE(Import(File(kPolicies), kPol));
+    const std::string here = __FILE__;
+    const std::string golden = here.substr(0, here.rfind('/')) + "/testdata/policies.export.xml";
+    const std::string out = Export(kPol);
+    if (std::getenv("TARV_WRITE_GOLDEN")) tarv::testing::WriteFile(golden, out);
+    EXPECT_EQ(out, tarv::testing::ReadFile(golden));
+    EXPECT_EQ(std::system(("xmllint --noout " + golden).c_str()), 0);
 }
 
 TEST_F(PolicySettings, TheSummarysStringIds) {

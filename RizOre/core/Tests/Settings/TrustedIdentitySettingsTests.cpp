@@ -165,6 +165,18 @@ TEST_F(TrustedIdentitySettings, ASaveActsOnTheBookByEachState) {
     EXPECT_EQ(KeysOf(book.imported.back()), "Certs,Trust");
 }
 
+// With the committed root certificate in the book, the export equals the golden file.
+TEST_F(TrustedIdentitySettings, TheExportEqualsTheGoldenFile) {
+    const std::string here = __FILE__;
+    const std::string dir = here.substr(0, here.rfind('/'));
+    book.stored = {{{"e1", 1, 0x1FF2}, tarv::testing::ReadFile(dir + "/../testdata/root.der")}};
+    const std::string golden = dir + "/testdata/trusted.export.xml";
+    const std::string out = Export(kTrust);
+    if (std::getenv("TARV_WRITE_GOLDEN")) tarv::testing::WriteFile(golden, out);
+    EXPECT_EQ(out, tarv::testing::ReadFile(golden));
+    EXPECT_EQ(std::system(("xmllint --noout " + golden).c_str()), 0);
+}
+
 TEST_F(TrustedIdentitySettings, TheExportWritesTheFilesElements) {
     book.stored = {{{"e1", 1, 0x1FF2}, der[0]}};
     const std::string out = Export(kTrust);
