@@ -8,10 +8,12 @@
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/Providers/ProviderPrefs.h>
 
+#include "LockboxEntries.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -236,7 +238,7 @@ TEST_F(SignatureSettings, KeysApartAndValuesOutsideTheirTables) {
 }
 
 // The export of each category equals its committed golden file, which xmllint accepts, and
-// the golden file imported into an empty profile stores the same keys.
+// the export imported into an empty profile exports the same again.
 TEST_F(SignatureSettings, ExportsEqualTheGoldenFiles) {
     const struct {
         const char* input;
@@ -259,10 +261,28 @@ TEST_F(SignatureSettings, ExportsEqualTheGoldenFiles) {
         tarv::testing::TempDir dir;
         tarv::testing::WriteFile(dir / "out.xml", out);
         EXPECT_EQ(std::system(("xmllint --noout " + dir / "out.xml").c_str()), 0);
+        // Into an empty profile of the same installation (its key carried over, which a
+        // protected password needs).
+        const std::string keyFile = UserSecurityFolder() + "settings.key";
+        const std::string key = std::filesystem::exists(keyFile) ? tarv::testing::ReadFile(keyFile) : "";
+        char fresh[] = "/tmp/tarv-profile-XXXXXX";
+        ASSERT_NE(mkdtemp(fresh), nullptr);
+        setenv("TARVIX_HOME", fresh, 1);
         RestartHost();
+        if (!key.empty()) {
+            std::filesystem::create_directories(UserSecurityFolder());
+            tarv::testing::WriteFile(UserSecurityFolder() + "settings.key", key);
+            std::filesystem::permissions(UserSecurityFolder() + "settings.key",
+                                         std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write);
+        }
         ASSERT_TRUE(Import(out, c.mask));
         EXPECT_EQ(std::regex_replace(Export(c.mask), password, "$1(protected)$2"),
                   Fixture(c.golden));
+        RestartHost();
+        std::filesystem::remove_all(fresh);
+        setenv("TARVIX_HOME", root.c_str(), 1);
+        RestartHost();
     }
 }
 
