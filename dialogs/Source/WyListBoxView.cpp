@@ -18,6 +18,10 @@ TarvViewProcs CWyListBoxView::getListProcs() {
     return Fetch(Slots().list, TarvViewUI::kListBoxProcs);
 }
 
+int32_t CWyListBoxView::callListProc(unsigned entry, TarvView view, int32_t value) {
+    return Word(getListProcs(), view, entry, value);
+}
+
 CWyListBoxView::CWyListBoxView() {
     getListProcs();
 }

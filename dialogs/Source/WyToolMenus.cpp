@@ -52,4 +52,11 @@ void Attach(TarvToolButton button, TarvToolMenu menu) {
     Menus<M::SetButtonMenuProc>(M::kSetButtonMenu)(button, menu);
 }
 
+TarvToolButton EnsureFlyout(TarvToolBar bar, const char* name, TarvText label,
+                            const char* iconName, TarvToolMenu menu) {
+    const TarvToolButton button = WyToolBar::EnsureButton(bar, name, label, iconName);
+    Attach(button, menu);
+    return button;
+}
+
 } // namespace WyToolMenu

@@ -184,6 +184,9 @@ public:
     static TarvView create(TarvView parent, int32_t a, int32_t b);
     // The list table (fetched if its slot is empty); null while the host offers none.
     static TarvViewProcs getListProcs();
+    // Calls the word procedure `entry` of the list table with the view and the value, both
+    // passed on unchanged; 0 while the table or the view is missing.
+    static int32_t callListProc(unsigned entry, TarvView view, int32_t value);
 };
 
 class CWyHTMLView : public CWyBaseView {

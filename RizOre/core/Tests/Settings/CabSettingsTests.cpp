@@ -181,13 +181,10 @@ TEST_F(CabBackEnd, ProvidersAreRefreshedOnlyForTheirGroupsWhenSet) {
     for (uint32_t mask : {0xDFu, 0x20u}) {
         gRefreshed.clear();
         CabSecuritySettings root(mask);
-        // A digital-ID list holding one set entry stands in for the section's own class.
-        auto* files = new TypedArraySetting<IDigitalIDFile>();
-        static_cast<IDigitalIDFile*>(files->appendNew())->getMember("Name");
-        dynamic_cast<TextSetting*>(
-            static_cast<IContainerSetting*>(files->at(0))->getMember("Name"))
-            ->setValue(T("id.pfx"));
-        root.members["DigitalIDFiles"].value = files;
+        // The digital-ID list holding one set entry.
+        auto* file = dynamic_cast<IDigitalIDFile*>(root.getDigitalIDFiles()->appendNew());
+        ASSERT_TRUE(file);
+        file->getName()->setValue(T("id.pfx"));
         root.saveToPreferences();
         const std::vector<std::string> want =
             mask & 0x20 ? std::vector<std::string>{"Orvane_FileCredentialProvider"}

@@ -6,6 +6,7 @@
 #include "Jq_MemImpl.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <set>
 #include <utility>
 
@@ -127,3 +128,11 @@ CHxCab QueryPolicies(ISecPolicyStore& store, TarvAtom handler, int32_t category)
 
 
 } // namespace settings
+
+void ISecPolicyStore::SecPolicy_UpdatePolicy(const std::string&, const CHxCab&) {
+    throw std::runtime_error("the policy store cannot replace policies");
+}
+
+void ISecPolicyStore::SecPolicy_ApplyToDocument(const std::string&, TarvPDDoc, bool) {
+    throw std::runtime_error("the policy store cannot apply policies");
+}

@@ -105,10 +105,10 @@ void CabSetting::addChild(CabKey* child) {
     auto* existing = dynamic_cast<CabSetting*>(findChild(child->key, child->valueType));
     auto* node = dynamic_cast<CabSetting*>(child);
     if (existing && node && existing != node) {
+        // The existing node takes the children, and with them the nodes among them.
         for (CabKey* k : node->children)
             existing->addChild(k);
         node->children.clear();
-        existing->owned.insert(existing->owned.end(), node->owned.begin(), node->owned.end());
         node->owned.clear();
         if (!IsValue(node)) owned.push_back(node);
         return;

@@ -34,10 +34,10 @@ void XMLTag::addChild(XMLTag* child) {
     if (!child) return;
     auto* existing = dynamic_cast<XMLTag*>(findChild(child->name));
     if (existing && existing != child) {
+        // The existing element takes the children, and with them the elements among them.
         for (XMLTag* t : child->children)
             existing->addChild(t);
         child->children.clear();
-        existing->owned.insert(existing->owned.end(), child->owned.begin(), child->owned.end());
         child->owned.clear();
         if (!IsValue(child)) owned.push_back(child);
         return;
@@ -133,6 +133,7 @@ void XMLAddRepDelTag::parseValue(const std::string& text) {
 }
 
 void XMLAddRepDelTag::writeContent(IXMLWriter& writer) {
+    if (!owner->isSet()) return; // an item with nothing set is not written
     const uint32_t s = owner->state;
     writer.text(s == settings::kSet ? "1" : s == settings::kReplace ? "2" : s == settings::kDelete ? "3" : "");
 }

@@ -6,6 +6,7 @@
 #include "CHxText.h"
 
 #include <TarvBase.h>
+#include <TarvPDModelHFT.h>
 
 #include <string>
 
@@ -20,6 +21,11 @@ public:
     // Stores a new policy; its fresh "SP_Id" goes to id.
     virtual void SecPolicy_CreatePolicy(const CHxCab& policy, std::string* id) = 0;
     virtual void SecPolicy_Delete(const std::string& id) = 0;
+    // Replaces the stored policy of that "SP_Id" with the policy (a store that cannot raises).
+    virtual void SecPolicy_UpdatePolicy(const std::string& id, const CHxCab& policy);
+    // Applies the policy of that "SP_Id" to the document, handing allowUI on to its handler
+    // as "SP_AllowUI" (a store that cannot raises).
+    virtual void SecPolicy_ApplyToDocument(const std::string& id, TarvPDDoc doc, bool allowUI);
     virtual void SecPolicy_SetFavorite(const std::string& id, bool favorite) = 0;
 };
 

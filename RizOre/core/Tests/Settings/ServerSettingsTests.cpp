@@ -1,0 +1,227 @@
+// The server sections: the layout of an import in the preferences, the passwords that go only
+// to the lockbox, the lists merged by name, and the export of what is stored.
+#include "SectionTestSupport.h"
+
+#include "RizOre/Settings/LockboxSetting.h"
+#include "RizOre/Settings/ServerSettings.h"
+
+#include "LockboxEntries.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace settingstest;
+
+constexpr uint32_t kServ = 0x80;
+const std::string kPassword = "Ts-Passw0rd-9";
+
+// A protected password of the installation as the file carries it.
+std::string ProtectedPassword(const std::string& plain) {
+    BasicContainerSetting<ILockboxIDSetting> c;
+    settings::SetPlainPassword(c, HxCrypt::CSecData(plain.data(), static_cast<uint32_t>(plain.size())));
+    return settings::Base64Text(c.getPassword()->getValue());
+}
+
+std::string Sub(const CHxCab& cab, const char* key, const char* inner) {
+    return TextAt(CopySubCab(cab, key), inner);
+}
+
+void PutForeignKeys() {
+    for (const char* pref : {"Rmx", "HxPKI", "QvkHandler"}) {
+        CHxCab cab;
+        cab.PutString("Foreign", "kept");
+        PutSecurityPref(pref, cab);
+    }
+    CPrefsCab("Security").Commit(true);
+}
+
+class ServerSettings : public SectionTest {};
+
+TEST_F(ServerSettings, AnImportLandsWhereTheReadersLookAndOtherKeysStay) {
+    PutForeignKeys();
+    const std::string file = File(
+        "<TimeStampServers><Default><ImportAction>1</ImportAction><Name>TSA &amp; co</Name>"
+        "<URL>http://127.0.0.1:9/tsa</URL><AuthRequired>1</AuthRequired><User>alice</User>"
+        "<Password>" + kPassword + "</Password><Size>8192</Size><RequireRevCheck>2</RequireRevCheck>"
+        "<HashAlgorithm>1</HashAlgorithm><HashOID>2.16.840.1.101.3.4.2.1</HashOID></Default>"
+        "<Servers><Server><ImportAction>1</ImportAction><Name>A</Name><URL>http://a.example/</URL>"
+        "<AuthRequired>1</AuthRequired><Authentication><User>bob</User><Password>" +
+        ProtectedPassword("List-Pw-7") + "</Password></Authentication></Server></Servers>"
+        "</TimeStampServers><KvtServers><Default><Name>Main</Name><URL>https://k.example/</URL>"
+        "</Default><Servers><Server><ImportAction>1</ImportAction><Name>P1</Name>"
+        "<URL>https://p1.example/</URL></Server></Servers></KvtServers>");
+    ASSERT_TRUE(Import(file, kServ));
+    RestartHost();
+
+    CHxCab rmx = SecurityPref("Rmx");
+    EXPECT_STREQ(rmx.GetString("Foreign"), "kept");
+    EXPECT_EQ(TextAt(rmx, "ServerName"), "Main");
+    EXPECT_EQ(TextAt(rmx, "ServerURL"), "https://k.example/");
+    CHxCab known = rmx.GetCab("KnownServers");
+    EXPECT_EQ(known.NumKeys(), 1);
+    EXPECT_EQ(Sub(known, "0", "Name"), "P1");
+    EXPECT_EQ(Sub(known, "0", "Server"), "https://p1.example/");
+    known.Detach();
+
+    CHxCab pki = SecurityPref("HxPKI");
+    EXPECT_STREQ(pki.GetString("Foreign"), "kept");
+    CHxCab tsp = pki.GetCab("Orvane_TSPProvider");
+    EXPECT_EQ(TextAt(tsp, "Name"), "TSA & co");
+    EXPECT_EQ(tsp.GetType("URL"), 4);
+    EXPECT_STREQ(tsp.GetString("URL"), "http://127.0.0.1:9/tsa");
+    EXPECT_TRUE(tsp.GetBool("AuthReqd", false));
+    EXPECT_STREQ(tsp.GetString("User"), "alice");
+    EXPECT_FALSE(tsp.HasKey("Password"));
+    EXPECT_EQ(tsp.GetInt("Size", 0), 8192);
+    EXPECT_EQ(tsp.GetInt("ReqRevCheck", 0), 2);
+    EXPECT_EQ(tsp.GetInt("HashAlgo", 0), 1);
+    EXPECT_STREQ(tsp.GetString("HashOID"), "2.16.840.1.101.3.4.2.1");
+    ASSERT_EQ(tsp.GetType("LockboxId"), 4);
+    CHxText user;
+    HxCrypt::CSecData secret;
+    ASSERT_TRUE(LockboxGetEntry(tsp.GetString("LockboxId"), user, secret));
+    EXPECT_EQ(U8(user), "alice");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(secret.getData().Data())), kPassword);
+    tsp.Detach();
+
+    CHxCab qvk = SecurityPref("QvkHandler");
+    EXPECT_STREQ(qvk.GetString("Foreign"), "kept");
+    CHxCab list = qvk.GetCab("TimeStampServers");
+    CHxCab first = list.GetCab("0");
+    EXPECT_EQ(TextAt(first, "Name"), "A");
+    EXPECT_EQ(TextAt(first, "Server"), "http://a.example/");
+    EXPECT_TRUE(first.GetBool("AuthRequired", false));
+    EXPECT_EQ(first.GetType("LockboxId"), 5); // a text in the list, a string in the default
+    first.Detach();
+    list.Detach();
+
+    for (const std::string& pw : {kPassword, std::string("List-Pw-7")}) {
+        EXPECT_FALSE(ProfileHolds(root, pw)) << pw;
+        EXPECT_FALSE(ProfileHolds(root, UTF16Of(pw, true))) << pw;
+        EXPECT_FALSE(ProfileHolds(root, UTF16Of(pw, false))) << pw;
+    }
+}
+
+TEST_F(ServerSettings, APlainPasswordStoredBeforeIsTakenOutOnceTheLockboxHasIt) {
+    CHxCab pki, tsp;
+    tsp.PutString("Password", "old-plain");
+    tsp.PutString("Other", "kept");
+    pki.PutCab("Orvane_TSPProvider", tsp.Cab());
+    tsp.Detach();
+    PutSecurityPref("HxPKI", pki);
+    // Without a user nothing goes to the lockbox and the stored password stays.
+    ASSERT_TRUE(Import(File("<TimeStampServers><Default><Name>N</Name><Password>x</Password>"
+                            "</Default></TimeStampServers>"), kServ));
+    CHxCab stored = PrefSub("HxPKI", "Orvane_TSPProvider");
+    EXPECT_STREQ(stored.GetString("Password"), "old-plain");
+    EXPECT_FALSE(stored.HasKey("LockboxId"));
+    ASSERT_TRUE(Import(File("<TimeStampServers><Default><User>u</User><Password>new-pw</Password>"
+                            "</Default></TimeStampServers>"), kServ));
+    CHxCab after = PrefSub("HxPKI", "Orvane_TSPProvider");
+    EXPECT_EQ(KeysOf(after), "Other,Name,User,LockboxId");
+    EXPECT_STREQ(after.GetString("Other"), "kept");
+}
+
+TEST_F(ServerSettings, WhatSetsTheDefaultTimeStampServer) {
+    BasicContainerSetting<IDefaultTimeStampServer> d;
+    EXPECT_FALSE(d.isSet());
+    dynamic_cast<StringSetting*>(d.getMember("Password"))->setValue("p");
+    EXPECT_FALSE(d.isSet());
+    d.getHashOID()->setValue("1.2.3");
+    EXPECT_TRUE(d.isSet());
+    BasicContainerSetting<IKvtDefaultServerSettings> k;
+    EXPECT_FALSE(k.isSet());
+    k.getServerURL()->setValue(T("u"));
+    EXPECT_TRUE(k.isSet());
+
+    // A fresh default writes nothing at all.
+    CabDefaultTimeStampServer fresh("Orvane_TSPProvider");
+    CHxCab holder = CHxCab::Attach(nullptr);
+    fresh.save(holder);
+    EXPECT_TRUE(holder.IsEmpty() || !holder.HasKey("Orvane_TSPProvider"));
+}
+
+// A stored list "A", "B" and one imported entry "A" with an import action.
+struct ListCase {
+    const char* action;
+    const char* names; // the stored names after the import, in key order
+    const char* urlOfA;
+};
+
+TEST_F(ServerSettings, ListEntriesMergeByName) {
+    const ListCase cases[] = {
+        {"1", "A,B", "http://old/"},
+        {"2", "A,B", "http://new/"},
+        {"3", "B", ""},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.action);
+        CHxCab qvk, list, a, b;
+        a.PutText("Name", T("A").Text());
+        a.PutText("Server", T("http://old/").Text());
+        b.PutText("Name", T("B").Text());
+        list.PutCab("0", a.Cab());
+        a.Detach();
+        list.PutCab("1", b.Cab());
+        b.Detach();
+        qvk.PutCab("TimeStampServers", list.Cab());
+        list.Detach();
+        PutSecurityPref("QvkHandler", qvk);
+        ASSERT_TRUE(Import(File(std::string("<TimeStampServers><Servers><Server><ImportAction>") +
+                                c.action + "</ImportAction><Name>A</Name><URL>http://new/</URL>"
+                                "</Server></Servers></TimeStampServers>"), kServ));
+        CHxCab stored = PrefSub("QvkHandler", "TimeStampServers");
+        std::string names, urlOfA;
+        for (int i = 0; i < stored.NumKeys(); ++i) {
+            const std::string key = std::to_string(i);
+            names += (i ? "," : "") + Sub(stored, key.c_str(), "Name");
+            if (Sub(stored, key.c_str(), "Name") == "A") urlOfA = Sub(stored, key.c_str(), "Server");
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(urlOfA, c.urlOfA);
+    }
+}
+
+TEST_F(ServerSettings, TwoNewEntriesOfOneNameReachMemoryButOnlyTheFirstIsStored) {
+    CSecuritySettingsStore store;
+    ASSERT_TRUE(store.Merge(File("<KvtServers><Servers>"
+                                 "<Server><ImportAction>1</ImportAction><Name>S</Name><URL>one</URL></Server>"
+                                 "<Server><ImportAction>1</ImportAction><Name>S</Name><URL>two</URL></Server>"
+                                 "</Servers></KvtServers>"), kServ));
+    EXPECT_EQ(store.merged().getOrvanePolicyServers()->count(), 2u);
+    store.Apply();
+    CHxCab known = PrefSub("Rmx", "KnownServers");
+    EXPECT_EQ(known.NumKeys(), 1);
+    EXPECT_EQ(Sub(known, "0", "Server"), "one");
+}
+
+TEST_F(ServerSettings, TheExportNamesTheFilesElementsAndNoPassword) {
+    ASSERT_TRUE(Import(File(
+        "<TimeStampServers><Default><Name>T</Name><URL>http://t/</URL><User>u</User>"
+        "<Password>pw-not-exported</Password><Size>4096</Size><RequireRevCheck>2</RequireRevCheck>"
+        "<HashAlgorithm>1</HashAlgorithm></Default><Servers><Server><ImportAction>1</ImportAction>"
+        "<Name>A</Name><URL>http://a/</URL></Server></Servers></TimeStampServers>"
+        "<KvtServers><Default><Name>K</Name><URL>https://k/</URL></Default><Servers><Server>"
+        "<ImportAction>1</ImportAction><Name>P</Name><URL>https://p/</URL></Server></Servers>"
+        "</KvtServers>"), kServ));
+    const std::string out = Export(kServ);
+    EXPECT_EQ(out.find("pw-not-exported"), std::string::npos);
+    // Only the lockbox credential carries the password, in its protected form.
+    EXPECT_NE(out.find("<User>u</User><Authentication><User>u</User><Password>"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("<Password>"), out.rfind("<Password>"));
+    for (const char* piece :
+         {"<Default><ImportAction>1</ImportAction><Name>T</Name><URL>http://t/</URL>",
+          "<Size>4096</Size><RequireRevCheck>2</RequireRevCheck><HashAlgorithm>1</HashAlgorithm>",
+          "<Servers><Server><ImportAction>1</ImportAction><Name>A</Name><URL>http://a/</URL>"
+          "</Server></Servers></TimeStampServers>",
+          "<KvtServers><Default><ImportAction>1</ImportAction><Name>K</Name><URL>https://k/</URL>"
+          "</Default><Servers><Server><ImportAction>1</ImportAction><Name>P</Name>"
+          "<URL>https://p/</URL></Server></Servers></KvtServers>"})
+        EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The settings sections through tarvix prefs import, one settings file per category, each in a
+# fresh profile: the file is attached to an empty document with qpdf and imported answering
+# Yes; a new process then lists the shared cabinets, which must equal the category's expected
+# listing (keys where their layout puts them, of their value type, beside another owner's key
+# that stays).  The servers' passwords are nowhere in the profile, plain or as UTF-16.
+# Arguments: tarvix, the folder of the category files and their listings.
+set -u
+tarvix=$1
+data=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
+qpdf --empty base.pdf || exit 1
+cabinets="RizOre Telvor HxPKI QvkHandler Rmx Handlers"
+
+# The shared cabinets as tarvix lists them; the random seed and lockbox identifiers, which
+# differ in every run, are shown as "*".
+listing() {
+  for cab in $cabinets; do
+    echo "[$cab]"
+    "$tarvix" prefs get Security "$cab" 2>/dev/null |
+      sed -E -e '/^RandomSeed \(int\)/d' -e 's/^( *LockboxId \((string|text)\)) .*/\1 */'
+  done
+}
+
+for category in servers creation validation roaming digitalids; do
+  export TARVIX_HOME=$work/home-$category
+  mkdir -p "$TARVIX_HOME" "a-$category"
+  for cab in $cabinets; do
+    "$tarvix" prefs set Security "$cab" Foreign "kept by another" >/dev/null || bad "$category: prefs set"
+  done
+  "$tarvix" start >/dev/null 2>&1 || bad "$category: tarvix start"
+  cp "$data/$category.xml" "a-$category/SecuritySettings.xml"
+  qpdf base.pdf --add-attachment "a-$category/SecuritySettings.xml" --key=SecuritySettings.xml -- \
+    "$category.pdf" || bad "$category: qpdf --add-attachment"
+  out=$("$tarvix" prefs import "$category.pdf" --script yes.script 2>&1)
+  [ "$out" = "imported" ] || bad "$category: prefs import said '$out'"
+  listing >"$category.listing"
+  diff -u "$data/$category.listing" "$category.listing" || bad "$category: the listing differs"
+done
+
+# The default time-stamp server's password went to the lockbox only: not plain, not as
+# UTF-16 in either byte order (grep -P patterns of each unit's bytes).
+pw='Ts-Passw0rd-9'
+grep -rqaF -- "$pw" "$work/home-servers" && bad "the password is in the profile"
+for pattern in "$(printf %s "$pw" | sed 's/./\\x00&/g')" "$(printf %s "$pw" | sed 's/./&\\x00/g')"; do
+  grep -rqaP -- "$pattern" "$work/home-servers" && bad "the password is in the profile as UTF-16 ($pattern)"
+done
+"$tarvix" prefs get Security HxPKI Orvane_TSPProvider/Password >/dev/null 2>&1 &&
+  bad "a plain password is stored"
+
+exit $fail
