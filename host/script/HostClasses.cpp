@@ -214,11 +214,9 @@ TarvKsBool16 SignatureInfo(TarvKsObject self, const char*, TarvKsObject, TarvKsV
 
 // A field's "value" written: the text becomes the field's /V (a PDF text string).
 TarvKsBool16 SetFieldValue(TarvKsObject self, const char*, TarvKsVal value) {
-    auto* doc = static_cast<TarvPDDoc>(Private(self, kDocKey));
-    PushObject(self);
-    PushProp(-1, "name");
-    std::string name = duk_is_string(D(), -1) ? duk_get_string(D(), -1) : "";
-    duk_pop_2(D());
+    TarvPDDoc doc = DocOf(self);
+    if (Dead(doc)) return 0;
+    const std::string name = StringProp(self, "name");
     PushCell(value);
     if (!SafeToString()) return 0;
     const std::string text = duk_get_string(D(), -1);
