@@ -216,10 +216,7 @@ TarvKsBool16 SignatureInfo(TarvKsObject self, const char*, TarvKsObject, TarvKsV
 TarvKsBool16 SetFieldValue(TarvKsObject self, const char*, TarvKsVal value) {
     TarvPDDoc doc = DocOf(self);
     if (Dead(doc)) return 0;
-    PushObject(self);
-    PushProp(-1, "name");
-    std::string name = duk_is_string(D(), -1) ? duk_get_string(D(), -1) : "";
-    duk_pop_2(D());
+    const std::string name = StringProp(self, "name");
     PushCell(value);
     if (!SafeToString()) return 0;
     const std::string text = duk_get_string(D(), -1);
