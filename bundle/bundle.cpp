@@ -16,6 +16,8 @@
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/DSSigFieldStates.h"
+#include "RizOre/DocEncryptionLayer.h"
+#include "RizOre/ExportedTables.h"
 #include "RizOre/DocAuthorTrust.h"
 #include "RizOre/KsScriptValues.h"
 #include "RizOre/SigLayerCallbacks.h"
@@ -46,11 +48,13 @@ const struct InstallErrorDialog {
 } gInstallErrorDialog;
 
 // The certificate-security crypt handler's and the document-author trust handler's procedures,
-// before their records are built.
+// before their records are built, and the layer of the documents' script encryption methods.
 const struct InstallCryptHandler {
     InstallCryptHandler() {
         InstallRizOreCrypt();
         InstallDocAuthorTrust();
+        InstallDocEncryptionLayer();
+        SetEmbeddedFileFilterMaker(&MakeEmbeddedFileFilter);
     }
 } gInstallCryptHandler;
 

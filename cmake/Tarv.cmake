@@ -104,3 +104,14 @@ function(tarv_fuzz_target name)
     set_tests_properties(${name}_run PROPERTIES TIMEOUT 600 LABELS fuzz)
   endif()
 endfunction()
+
+# tarv_soname(VAR library): the SONAME of a shared library file, for code that loads the
+# library with dlopen when it is first needed rather than linking it.
+function(tarv_soname var library)
+  execute_process(COMMAND objdump -p ${library} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  string(REGEX MATCH "SONAME +([^ \n]+)" line "${dump}")
+  if(NOT rc EQUAL 0 OR NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "no SONAME in ${library}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

@@ -72,10 +72,17 @@ enum Entry : unsigned {
     kGetSecurityData = 106,    // (doc) -> the current security data, or null
     kGetNewSecurityData = 107, // (doc) -> the new security data, or null
     kGetNewCryptHandler = 112, // (doc) -> atom of the new security's crypt handler, or null atom
+    kSetNewCryptHandler = 113, // (doc, atom of a registered crypt handler, or the null atom for
+                               // none): the next save's handler, with no security data and no
+                               // crypt filters yet; the document counts as changed
+    kSetNewSecurityData = 114, // (doc, the new handler's security data, which the host then
+                               // owns): raises kTarvCryptErrParameter without a new handler
     kGetCryptHandler = 532,    // (doc) -> atom of the current crypt handler, or null atom
 };
 using GetSecurityDataProc = void* (*)(TarvPDDoc doc);
 using GetCryptHandlerProc = TarvAtom (*)(TarvPDDoc doc);
+using SetNewCryptHandlerProc = void (*)(TarvPDDoc doc, TarvAtom handler);
+using SetNewSecurityDataProc = void (*)(TarvPDDoc doc, void* securityData);
 } // namespace TarvPDSecurity
 
 // "Qel" entries: crypt filters of the security a document will be saved with.

@@ -109,6 +109,7 @@ namespace TarvKs {
 enum Entry : unsigned {
     // Contexts.
     kGlobalObject = 2,        // (context) -> the global object, borrowed
+    kCurrentContext = 3,      // () -> the running context, made when none runs yet
     kAddExceptionHook = 5,    // (context, hook, 0, client)
     kRemoveExceptionHook = 6, // (context, hook, client): one that is not there raises
     kFreeBuffer = 7,          // (context, buffer, 0): a buffer entry 24 answered
@@ -165,6 +166,11 @@ enum Entry : unsigned {
     kSetProperty = 54,   // (object, key value, value) -> TarvKsBool16
     kCallMethod = 55,    // (object, method name, arguments array or null, result cell)
                          // -> TarvKsBool16
+    kEvaluate = 56,      // (context, object, UTF-8 script, result cell) -> TarvKsBool16: runs
+                         // the script as a program with the object as this, in the event its
+                         // private data "Event" names (entry 96) or else the current one; the
+                         // result is the program's completion value.  0 when it threw (the
+                         // pending exception)
     kArrayLength = 57,   // (object) -> uint32_t, 0 for an object that is no array
     kNewArray = 59,      // (context, cells, count, 0) -> a new array of copies of the cells'
                          // values, with one reference
@@ -180,7 +186,9 @@ enum Entry : unsigned {
     kRaiseError = 88,       // (object, member name, arguments or null, code, UTF-8 message or
                             // null) -> 0: when the callback returns, the script sees an Error
                             // whose "code" is the code and "message" the message
-    kCallDocMethod = 90,    // (document, method name, count, UTF-8 strings) -> ran
+    kCallDocMethod = 90,    // (document, method name, count, UTF-8 strings) -> 1 when the
+                            // method of the document's object ran without throwing; 0 when it
+                            // threw (the pending exception) or the object has no such method
     kParseArgs = 92,        // (descriptor, context, arguments, uint32_t* code,
                             // const char** text) -> 1, or 0 with code 3 (text: the missing
                             // parameter) or 5 (text: the wrong one).  The arguments are read by
@@ -192,7 +200,8 @@ enum Entry : unsigned {
     kPopEvent = 98,         // (): the previous event is current again (its object given back)
     kCheckEvent = 102,      // (context, atom pairs ended by two kTarvNullAtom, flag) ->
                             // TarvKsBool16: the current event is one of the pairs (0 when no
-                            // event is current); the flag is passed through
+                            // event is current); with flag 1 so must be every event it runs
+                            // within (a console script started from a page event is refused)
     kIsArray = 103,         // (object) -> TarvKsBool16
     kClassName = 104,       // (object) -> the class name, the layer's ("Object" when none)
     kDocObject = 111,       // (TarvPDDoc) -> the document's object (class "Doc"), borrowed
@@ -230,6 +239,7 @@ enum Entry : unsigned {
 
 // Contexts and values.
 using GlobalObjectProc = TarvKsObject (*)(TarvKsContext context);
+using CurrentContextProc = TarvKsContext (*)();
 using AddExceptionHookProc = void (*)(TarvKsContext context, TarvKsExceptionHook hook,
                                       int32_t reserved, void* client);
 using RemoveExceptionHookProc = void (*)(TarvKsContext context, TarvKsExceptionHook hook,
@@ -280,6 +290,8 @@ using GetPropertyProc = TarvKsBool16 (*)(TarvKsObject object, TarvKsVal key, Tar
 using SetPropertyProc = TarvKsBool16 (*)(TarvKsObject object, TarvKsVal key, TarvKsVal value);
 using CallMethodProc = TarvKsBool16 (*)(TarvKsObject object, const char* name,
                                         TarvKsObject arguments, TarvKsVal result);
+using EvaluateProc = TarvKsBool16 (*)(TarvKsContext context, TarvKsObject object,
+                                      const char* script, TarvKsVal result);
 using ArrayLengthProc = uint32_t (*)(TarvKsObject object);
 using NewArrayProc = TarvKsObject (*)(TarvKsContext context, const TarvKsVal* cells, int32_t count,
                                       int32_t reserved);

@@ -1,11 +1,15 @@
-// Script dates on a real JavaScript engine: the conversion runs against a double of the
-// scripting layer's operations that evaluates on Duktape, reads the text form with the host's
-// parser, and records the calls it receives.
+// Script dates on a real JavaScript engine: the conversion runs on the host's scripting table,
+// whose calls are read from the host's call log, and against a double of the layer's
+// operations (evaluating on a Duktape heap of its own) that records what the conversion hands
+// it.
 #include "CHxCab.h"
 #include "HostAccess.h"
 #include "HostTestScript.h"
+#include "HostTestViewer.h"
 #include "KsDate.h"
 #include "TestHost.h"
+
+#include <TarvKsHFT.h>
 
 #include "HxUtil/Exception.h"
 
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -156,14 +161,16 @@ TarvDateRec Record(int16_t year, int16_t month, int16_t day, int16_t hour, int16
     return TarvDateRec{year, month, day, hour, minute, second, ms, 0, zone};
 }
 
-TEST_F(ScriptDates, RecordsBecomeDatesOfTheSameMoment) {
-    struct Case {
-        const char* name;
-        TarvDateRec record;
-        const char* script;
-        double time; // NaN: an invalid date
-        double milliseconds;
-    } cases[] = {
+struct DateCase {
+    const char* name;
+    TarvDateRec record;
+    const char* script;
+    double time; // NaN: an invalid date
+    double milliseconds;
+};
+
+const std::vector<DateCase>& DateCases() {
+    static const std::vector<DateCase> cases = {
         {"the epoch", Record(1970, 1, 1, 0, 0, 0, 0), "new Date(\"1 January 1970 00:00:00 GMT\")",
          0, 0},
         {"0 ms", Record(2023, 12, 31, 23, 59, 59, 0), "new Date(\"31 December 2023 23:59:59 GMT\")",
@@ -177,8 +184,99 @@ TEST_F(ScriptDates, RecordsBecomeDatesOfTheSameMoment) {
         {"month 13", Record(2023, 13, 31, 23, 59, 59, 999),
          "new Date(\"31 $$$ 2023 23:59:59 GMT\")", NAN, NAN},
     };
+    return cases;
+}
+
+namespace script = tarv::host::script;
+
+// The host's own scripting layer, started as the viewer starts it; no layer is set.
+class HostScriptDates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tarv::testing::BootHost();
+        script::StartScripting();
+        script::SetConsoleSink([this](const std::string& s) { printed.push_back(s); });
+    }
+    void TearDown() override {
+        script::StopScripting();
+        script::SetConsoleSink([](const std::string& s) { std::cout << s << std::endl; });
+    }
+    template <class F> F Ks(TarvKs::Entry n) { return HostEntry<F>(gKsHFT, n); }
+    // The cell's value as the global d, then what the expression prints.
+    std::string Ask(TarvKsVal cell, const std::string& expression) {
+        TarvKsContext c = Ks<TarvKs::CurrentContextProc>(TarvKs::kCurrentContext)();
+        TarvKsVal key = Ks<TarvKs::NewStringProc>(TarvKs::kNewString)(c, 0, "d");
+        Ks<TarvKs::SetPropertyProc>(TarvKs::kSetProperty)(
+            Ks<TarvKs::GlobalObjectProc>(TarvKs::kGlobalObject)(c), key, cell);
+        Ks<TarvKs::ValueProc>(TarvKs::kReleaseValue)(key);
+        printed.clear();
+        auto out = script::RunScript("console.println(" + expression + ")", "ask.js", nullptr,
+                                     "Console", "Exec");
+        EXPECT_TRUE(out.ok) << out.text;
+        return printed.empty() ? "" : printed.back();
+    }
+    // The scripting table's entries called since the log was cleared, in order.
+    std::vector<unsigned> KsCalls() {
+        std::vector<unsigned> entries;
+        for (const auto& c : tarv::host::Host::Get().Calls())
+            if (c.table == "KsHFT") entries.push_back(c.entry);
+        return entries;
+    }
+    std::vector<std::string> printed;
+};
+
+TEST_F(HostScriptDates, RecordsBecomeDatesOfTheSameMomentInTheHostsLayer) {
+    TarvKsContext c = Ks<TarvKs::CurrentContextProc>(TarvKs::kCurrentContext)();
+    TarvKsVal cell = Ks<TarvKs::NewValueProc>(TarvKs::kNewValue)(c, 0);
+    for (const DateCase& k : DateCases()) {
+        SCOPED_TRACE(k.name);
+        tarv::host::Host::Get().ClearLogs();
+        SetKsDateValue(cell, k.record);
+        // The context, an event object and its cabinet, the evaluation, the milliseconds when
+        // there are any, the store into the cell, the end of the call.
+        std::vector<unsigned> significant;
+        for (unsigned e : KsCalls())
+            if (e == 3 || e == 96 || e == 51 || e == 56 || e == 55 || e == 32 || e == 9)
+                significant.push_back(e);
+        std::vector<unsigned> expected = {3, 96, 51, 56};
+        if (k.record.millisecond != 0) expected.push_back(55);
+        expected.insert(expected.end(), {32, 9});
+        EXPECT_EQ(significant, expected);
+        EXPECT_EQ(Ask(cell, "d instanceof Date"), "true");
+        if (std::isnan(k.time)) {
+            EXPECT_EQ(Ask(cell, "d.getTime()"), "NaN");
+        } else {
+            EXPECT_EQ(Ask(cell, "d.getTime()"), std::to_string(int64_t(k.time)));
+            EXPECT_EQ(Ask(cell, "d.getMilliseconds()"), std::to_string(int(k.milliseconds)));
+        }
+    }
+    Ks<TarvKs::ValueProc>(TarvKs::kReleaseValue)(cell);
+    // Nothing the conversion made outlives it but the Dates the cell held.
+    script::StopScripting();
+    EXPECT_FALSE(script::ContextRunning());
+}
+
+TEST_F(HostScriptDates, WithoutTheScriptingTableTheConversionFails) {
+    HostTable saved = gKsHFT;
+    gKsHFT = HostTable{};
     int cell = 0;
-    for (const Case& c : cases) {
+    try {
+        SetKsDateValue(&cell, Record(2023, 1, 1, 0, 0, 0, 0));
+        ADD_FAILURE() << "no exception without the table";
+    } catch (const HxUtil::CErr& e) {
+        EXPECT_STREQ(e.File(), "CKsExceptions");
+        EXPECT_EQ(e.Line(), 29);
+    }
+    gKsHFT = saved;
+    // A cell that is not the layer's: the host refuses the store, the context still ends.
+    tarv::host::Host::Get().ClearLogs();
+    EXPECT_THROW(SetKsDateValue(&cell, Record(2023, 1, 1, 0, 0, 0, 0)), HxUtil::CErr);
+    EXPECT_EQ(KsCalls().back(), 9u);
+}
+
+TEST_F(ScriptDates, RecordsBecomeDatesOfTheSameMoment) {
+    int cell = 0;
+    for (const DateCase& c : DateCases()) {
         SCOPED_TRACE(c.name);
         layer_->log.clear();
         EXPECT_EQ(KsDate::DateScript(c.record), c.script);
@@ -213,17 +311,8 @@ TEST_F(ScriptDates, TheTextCarriesTheRecordsZone) {
               "new Date(\"5 June 2023 07:08:09 -0430\")");
 }
 
-TEST_F(ScriptDates, FailuresRaiseTheScriptLayerExceptionAndEndTheContext) {
+TEST_F(ScriptDates, AFailingLayerRaisesTheScriptLayerExceptionAndEndsTheContext) {
     int cell = 0;
-    KsDate::SetLayer(nullptr);
-    try {
-        SetKsDateValue(&cell, Record(2023, 1, 1, 0, 0, 0, 0));
-        ADD_FAILURE() << "no exception without a layer";
-    } catch (const HxUtil::CErr& e) {
-        EXPECT_STREQ(e.File(), "CKsExceptions");
-        EXPECT_EQ(e.Line(), 29);
-    }
-
     // A layer that makes no object: the context still ends, nothing is stored.
     struct NoObject : DukLayer {
         KsDate::Object NewObject(KsDate::Context) override {

@@ -11,7 +11,7 @@
 
 #include <TarvFileHFT.h>
 #include <TarvInetAxesHFT.h>
-#include <curl/curl.h>
+#include "CurlLibrary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -90,13 +90,13 @@ struct Transfer {
     }
     void Stop() {
         if (easy) {
-            if (multi) curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            if (multi) Curl().multi_remove_handle(multi, easy);
+            Curl().easy_cleanup(easy);
             easy = nullptr;
         }
-        if (multi) curl_multi_cleanup(multi);
+        if (multi) Curl().multi_cleanup(multi);
         multi = nullptr;
-        curl_slist_free_all(headerList);
+        if (headerList) Curl().slist_free_all(headerList);
         headerList = nullptr;
     }
 };
@@ -200,17 +200,17 @@ struct Parts {
 };
 Parts Split(const std::string& url) {
     Parts p{url, ""};
-    CURLU* u = curl_url();
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        curl_url_set(u, CURLUPART_USER, nullptr, 0);
-        curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
+    CURLU* u = Curl().url();
+    if (Curl().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        Curl().url_set(u, CURLUPART_USER, nullptr, 0);
+        Curl().url_set(u, CURLUPART_PASSWORD, nullptr, 0);
         char* text = nullptr;
-        if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) p.bare = text;
-        curl_free(text);
-        if (curl_url_get(u, CURLUPART_HOST, &text, 0) == CURLUE_OK) p.host = text;
-        curl_free(text);
+        if (Curl().url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) p.bare = text;
+        Curl().free(text);
+        if (Curl().url_get(u, CURLUPART_HOST, &text, 0) == CURLUE_OK) p.host = text;
+        Curl().free(text);
     }
-    curl_url_cleanup(u);
+    Curl().url_cleanup(u);
     return p;
 }
 
@@ -269,47 +269,49 @@ void Start(Transfer& t) {
     t.http = 0;
     t.authRequested = false;
     t.result = CURLE_OK;
-    t.multi = curl_multi_init();
-    t.easy = curl_easy_init();
+    t.multi = Curl().multi_init();
+    t.easy = Curl().easy_init();
     const Parts parts = Split(t.url);
     CURL* e = t.easy;
-    curl_easy_setopt(e, CURLOPT_URL, parts.bare.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.settings.followRedirects ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, t.settings.agent.c_str());
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, TimeoutMs(t.settings.timeout));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, TimeoutMs(t.settings.connectTimeout));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(S().maxAnswer));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!S().caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, S().caBundle.c_str());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Received);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    Curl().easy_setopt(e, CURLOPT_URL, parts.bare.c_str());
+    Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.settings.followRedirects ? 1L : 0L);
+    Curl().easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    Curl().easy_setopt(e, CURLOPT_USERAGENT, t.settings.agent.c_str());
+    Curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, TimeoutMs(t.settings.timeout));
+    Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, TimeoutMs(t.settings.connectTimeout));
+    Curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(S().maxAnswer));
+    Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!S().caBundle.empty()) Curl().easy_setopt(e, CURLOPT_CAINFO, S().caBundle.c_str());
+    Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Received);
+    Curl().easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Header);
+    Curl().easy_setopt(e, CURLOPT_HEADERDATA, &t);
     std::string accept = "Accept: ";
     for (size_t i = 0; i < t.settings.accept.size(); ++i)
         accept += (i ? ", " : "") + t.settings.accept[i];
-    if (!t.settings.accept.empty()) t.headerList = curl_slist_append(t.headerList, accept.c_str());
+    if (!t.settings.accept.empty())
+        t.headerList = Curl().slist_append(t.headerList, accept.c_str());
     for (const std::string& h : t.headers)
-        t.headerList = curl_slist_append(t.headerList, h.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+        t.headerList = Curl().slist_append(t.headerList, h.c_str());
+    Curl().easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
     if (t.mode & kTarvFileWrite) {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+        Curl().easy_setopt(e, CURLOPT_POST, 1L);
+        Curl().easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
+        Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                           static_cast<curl_off_t>(t.body.size()));
     } else {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        Curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
     if (!t.user.empty() || !t.password.empty()) {
-        curl_easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
-        curl_easy_setopt(e, CURLOPT_USERNAME, t.user.c_str());
-        curl_easy_setopt(e, CURLOPT_PASSWORD, t.password.c_str());
+        Curl().easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+        Curl().easy_setopt(e, CURLOPT_USERNAME, t.user.c_str());
+        Curl().easy_setopt(e, CURLOPT_PASSWORD, t.password.c_str());
     }
-    curl_multi_add_handle(t.multi, e);
+    Curl().multi_add_handle(t.multi, e);
     t.started = true;
     S().exchanges.push_back(Exchange{(t.mode & kTarvFileWrite) ? "POST" : "GET", parts.bare,
                                      t.headers, t.body.size(), t.settings.connectTimeout,
@@ -360,18 +362,18 @@ void Pump(void* data) {
     if (!t.started) Start(t);
     if (t.paused && t.received.size() - t.taken < kBuffered / 2) {
         t.paused = false;
-        curl_easy_pause(t.easy, CURLPAUSE_CONT);
+        Curl().easy_pause(t.easy, CURLPAUSE_CONT);
     }
     // While enough waits to be read, the transfer is not moved on.
     if (!t.done && t.received.size() - t.taken < t.read.count + kBuffered / 2) {
         int running = 0;
-        curl_multi_perform(t.multi, &running);
+        Curl().multi_perform(t.multi, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(t.multi, &left)) {
+        while (CURLMsg* msg = Curl().multi_info_read(t.multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             t.done = true;
             t.result = msg->data.result;
-            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.http);
+            Curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.http);
         }
         if (t.done && Retry(t)) return;
         if (t.done && EndCode(t) == kTarvInetNoMemory)
@@ -381,7 +383,7 @@ void Pump(void* data) {
     }
     const size_t available = t.received.size() - t.taken;
     if (available < t.read.count && !t.done) {
-        curl_multi_poll(t.multi, nullptr, 0, kPollMs, nullptr);
+        Curl().multi_poll(t.multi, nullptr, 0, kPollMs, nullptr);
         return;
     }
     const size_t n = std::min(available, t.read.count);
@@ -532,7 +534,6 @@ int32_t Online() {
 }
 
 void Install(Host& h) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     S().transfers.clear();
     State fresh;
     std::swap(S(), fresh);

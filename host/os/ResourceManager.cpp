@@ -65,11 +65,11 @@ int16_t ResourceManager::OpenBundle(const std::string& folder) {
     auto map = std::make_unique<ResourceMap>(file, bundleFolder);
     // A bundle without a string table is a bundle without strings.
     std::string path = bundleFolder + "/Resources/strings.txt";
-    if (auto table = ReadStringTable(path)) {
-        for (auto& p : table->problems)
+    if (auto content = ReadStringTableFile(path)) {
+        StringIndex index = IndexStringTable(std::move(*content));
+        for (auto& p : index.problems)
             problems_.push_back(path + ": " + p);
-        for (auto& e : table->entries)
-            map->Add(kTarvResTypeString, e.number, std::move(e.name), std::move(e.text));
+        map->AddStringTable(std::move(index));
     }
     AddResourceFiles(*map, bundleFolder + "/Resources", problems_);
     maps_.push_back(std::move(map));

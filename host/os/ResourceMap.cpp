@@ -7,15 +7,61 @@ namespace tarv::host::os {
 
 ResourceMap::Resource* ResourceMap::Lookup(uint32_t type, int16_t number) const {
     auto it = byNumber_.find(Key(type, number));
-    return it == byNumber_.end() ? nullptr : it->second;
+    if (it != byNumber_.end()) return it->second;
+    if (type != kTarvResTypeString || !strings_ || number < 0) return nullptr;
+    const int32_t i = strings_->index.byNumber[static_cast<size_t>(number)];
+    return i < 0 ? nullptr : TakeString(i);
 }
 
 ResourceMap::Resource* ResourceMap::LookupNamed(uint32_t type, std::string_view name) const {
     if (name.empty()) return nullptr;
     auto names = byName_.find(type);
-    if (names == byName_.end()) return nullptr;
-    auto it = names->second.find(name);
-    return it == names->second.end() ? nullptr : it->second;
+    if (names != byName_.end()) {
+        auto it = names->second.find(name);
+        if (it != names->second.end()) return it->second;
+    }
+    if (type != kTarvResTypeString || !strings_) return nullptr;
+    auto it = strings_->index.byName.find(name);
+    return it == strings_->index.byName.end() ? nullptr : TakeString(it->second);
+}
+
+ResourceMap::Resource* ResourceMap::TakeString(int32_t i) const {
+    PendingStrings& p = *strings_;
+    const StringIndexEntry e = p.index.entries[static_cast<size_t>(i)];
+    p.index.byNumber[static_cast<size_t>(e.number)] = -1;
+    p.index.byName.erase(e.name);
+    --p.left;
+    // Adding it is what a lookup of the eagerly loaded table would have found.
+    auto* self = const_cast<ResourceMap*>(this);
+    TarvResHandle h = self->Add(kTarvResTypeString, e.number, std::string(e.name),
+                                UnescapeText(e.escaped));
+    return byHandle_.at(h);
+}
+
+void ResourceMap::AddStringTable(StringIndex index) {
+    if (strings_) { // a second table is added as it stands
+        for (const StringIndexEntry& e : index.entries)
+            Add(kTarvResTypeString, e.number, std::string(e.name), UnescapeText(e.escaped));
+        return;
+    }
+    // Entries that clash with resources added before take their place, as eager adds would.
+    std::vector<int32_t> replacing;
+    for (size_t i = 0; !resources_.empty() && i < index.entries.size(); ++i) {
+        const StringIndexEntry& e = index.entries[i];
+        if (Lookup(kTarvResTypeString, e.number) || LookupNamed(kTarvResTypeString, e.name)) {
+            replacing.push_back(static_cast<int32_t>(i));
+            index.byNumber[static_cast<size_t>(e.number)] = -1;
+            index.byName.erase(e.name);
+        }
+    }
+    for (int32_t i : replacing) {
+        const StringIndexEntry& e = index.entries[static_cast<size_t>(i)];
+        Add(kTarvResTypeString, e.number, std::string(e.name), UnescapeText(e.escaped));
+    }
+    auto p = std::make_unique<PendingStrings>();
+    p->left = index.entries.size() - replacing.size();
+    p->index = std::move(index);
+    strings_ = std::move(p);
 }
 
 TarvResHandle ResourceMap::Add(uint32_t type, int16_t number, std::string name, std::string data) {
@@ -33,8 +79,7 @@ TarvResHandle ResourceMap::Add(uint32_t type, int16_t number, std::string name, 
         }
     }
     if (!r) {
-        resources_.push_back(std::make_unique<Resource>());
-        r = resources_.back().get();
+        r = &resources_.emplace_back();
         byHandle_[&r->bytes] = r;
     } else {
         byNumber_.erase(Key(r->type, r->number));

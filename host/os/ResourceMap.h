@@ -1,9 +1,11 @@
 // One open resource file of the host's Resource Manager: resources found by type and number
 // or by type and name.
 #pragma once
+#include "StringTableFile.h"
+
 #include <TarvResourceHFT.h>
 
-#include <map>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,7 +35,10 @@ public:
     TarvResHandle FindNamed(uint32_t type, std::string_view name) const;
     // The bytes of a handle of this map, or null.
     const std::string* DataOf(TarvResHandle handle) const;
-    size_t Count() const { return resources_.size(); }
+    size_t Count() const { return resources_.size() + (strings_ ? strings_->left : 0); }
+    // Adds a string table's entries as string resources; each becomes a resource (its text
+    // unescaped) when it is first looked up or replaced.
+    void AddStringTable(StringIndex index);
 
 private:
     struct Resource {
@@ -46,18 +51,27 @@ private:
     };
     Resource* Lookup(uint32_t type, int16_t number) const;
     Resource* LookupNamed(uint32_t type, std::string_view name) const;
+    // The string table's entry i as a resource of its own.
+    Resource* TakeString(int32_t i) const;
     static TarvResHandle Loaded(Resource* r);
 
     int16_t file_;
     std::string folder_;
-    std::vector<std::unique_ptr<Resource>> resources_;
+    std::deque<Resource> resources_; // never moved: handles and name views point into it
     static uint64_t Key(uint32_t type, int16_t number) {
         return uint64_t(type) << 16 | uint16_t(number);
     }
     std::unordered_map<uint64_t, Resource*> byNumber_;
-    // by type, then by name (looked up by views without a copy)
-    std::unordered_map<uint32_t, std::map<std::string, Resource*, std::less<>>> byName_;
+    // by type, then by name (views of the resources' own names)
+    std::unordered_map<uint32_t, std::unordered_map<std::string_view, Resource*>> byName_;
     std::unordered_map<TarvResHandle, Resource*> byHandle_;
+
+    // String table entries not looked up yet.
+    struct PendingStrings {
+        StringIndex index; // its maps hold only the entries not taken yet
+        size_t left = 0;
+    };
+    mutable std::unique_ptr<PendingStrings> strings_;
 };
 
 } // namespace tarv::host::os

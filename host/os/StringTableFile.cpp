@@ -1,9 +1,7 @@
 #include "StringTableFile.h"
 
+#include <algorithm>
 #include <fstream>
-#include <sstream>
-#include <unordered_set>
-#include <vector>
 
 namespace tarv::host::os {
 namespace {
@@ -29,44 +27,54 @@ bool ValidName(std::string_view s) {
     return true;
 }
 
-std::optional<std::string> Unescape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\') {
-            out += s[i];
-            continue;
-        }
-        if (++i == s.size()) return std::nullopt;
-        switch (s[i]) {
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 's':
-            out += ' ';
-            break;
-        case '\\':
-            out += '\\';
-            break;
-        default:
-            return std::nullopt;
-        }
+char Escaped(char c) {
+    switch (c) {
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 's':
+        return ' ';
+    case '\\':
+        return '\\';
+    default:
+        return 0;
     }
-    return out;
+}
+
+bool ValidEscapes(std::string_view s) {
+    for (size_t i = s.find('\\'); i != std::string_view::npos; i = s.find('\\', i + 2))
+        if (i + 1 == s.size() || !Escaped(s[i + 1])) return false;
+    return true;
 }
 
 } // namespace
 
-StringTable ParseStringTable(std::string_view content) {
-    StringTable table;
-    std::vector<bool> numbers(32768);
-    std::unordered_set<std::string_view> names; // views into content, which outlives them
+std::string UnescapeText(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    for (size_t at = s.find('\\'); at != std::string_view::npos; at = s.find('\\', i)) {
+        out.append(s.substr(i, at - i));
+        if (at + 1 < s.size()) out += Escaped(s[at + 1]);
+        i = at + 2;
+        if (i >= s.size()) return out;
+    }
+    out.append(s.substr(i));
+    return out;
+}
+
+StringIndex IndexStringTable(std::string text) {
+    StringIndex index;
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    index.content = shared;
+    std::string_view content = *shared;
+    index.byNumber.assign(32768, -1);
+    const size_t lines = static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
+    index.entries.reserve(lines);
+    index.byName.reserve(lines);
     size_t lineNo = 0;
     while (!content.empty()) {
         size_t end = content.find('\n');
@@ -77,7 +85,7 @@ StringTable ParseStringTable(std::string_view content) {
         if (line.empty() || line.front() == '#') continue;
 
         auto problem = [&](const char* why) {
-            table.problems.push_back("line " + std::to_string(lineNo) + ": " + why);
+            index.problems.push_back("line " + std::to_string(lineNo) + ": " + why);
         };
         size_t t1 = line.find('\t');
         size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
@@ -87,33 +95,51 @@ StringTable ParseStringTable(std::string_view content) {
         }
         auto number = ParseNumber(line.substr(0, t1));
         std::string_view name = line.substr(t1 + 1, t2 - t1 - 1);
-        auto text = Unescape(line.substr(t2 + 1));
+        std::string_view escaped = line.substr(t2 + 1);
         if (!number) {
             problem("bad number");
         } else if (!ValidName(name)) {
             problem("bad name");
-        } else if (!text) {
+        } else if (!ValidEscapes(escaped)) {
             problem("bad escape in text");
-        } else if (numbers[static_cast<size_t>(*number)]) {
+        } else if (index.byNumber[static_cast<size_t>(*number)] >= 0) {
             problem("number used twice");
-        } else if (names.contains(name)) {
+        } else if (!index.byName.emplace(name, int32_t(index.entries.size())).second) {
             problem("name used twice");
         } else {
-            numbers[static_cast<size_t>(*number)] = true;
-            names.insert(name);
-            table.entries.push_back({*number, std::string(name), std::move(*text)});
+            index.byNumber[static_cast<size_t>(*number)] = int32_t(index.entries.size());
+            index.entries.push_back({*number, name, escaped});
         }
     }
+    return index;
+}
+
+StringTable ParseStringTable(std::string_view content) {
+    StringIndex index = IndexStringTable(std::string(content));
+    StringTable table;
+    table.problems = std::move(index.problems);
+    table.entries.reserve(index.entries.size());
+    for (const StringIndexEntry& e : index.entries)
+        table.entries.push_back({e.number, std::string(e.name), UnescapeText(e.escaped)});
     return table;
 }
 
-std::optional<StringTable> ReadStringTable(const std::string& path) {
+std::optional<std::string> ReadStringTableFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ParseStringTable(content.str());
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::string content(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(content.data(), size)) return std::nullopt;
+    return content;
+}
+
+std::optional<StringTable> ReadStringTable(const std::string& path) {
+    std::optional<std::string> content = ReadStringTableFile(path);
+    if (!content) return std::nullopt;
+    return ParseStringTable(*content);
 }
 
 } // namespace tarv::host::os

@@ -1,12 +1,36 @@
 // The string table file of a bundle ("Resources/strings.txt", format in TarvResourceHFT.h).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarv::host::os {
+
+// One good line of the table: views into the table's content, the text still escaped.
+struct StringIndexEntry {
+    int16_t number = 0;
+    std::string_view name;
+    std::string_view escaped;
+};
+
+// The table checked line by line without copying a text: what a bundle keeps until a string
+// is looked up.
+struct StringIndex {
+    std::shared_ptr<const std::string> content; // what the views point into
+    std::vector<StringIndexEntry> entries;      // in file order
+    std::vector<int32_t> byNumber;              // the entry of each number 0..32767, or -1
+    std::unordered_map<std::string_view, int32_t> byName;
+    std::vector<std::string> problems; // "line N: why" for every line left out
+};
+
+// Never fails: bad lines are left out and named in problems.
+StringIndex IndexStringTable(std::string content);
+// The text of an entry's escaped form (which the index has checked).
+std::string UnescapeText(std::string_view escaped);
 
 struct StringEntry {
     int16_t number = 0;
@@ -16,14 +40,14 @@ struct StringEntry {
 
 struct StringTable {
     std::vector<StringEntry> entries;  // in file order
-    std::vector<std::string> problems; // "line N: why" for every line left out
+    std::vector<std::string> problems; // as the index's
 };
 
-// Reads the table from the file's content.  Never fails: bad lines are left out and named in
-// problems.
+// The table with every text resolved.
 StringTable ParseStringTable(std::string_view content);
 
-// Reads the file at path; no result when it cannot be read.
+// The file at path; no result when it cannot be read.
+std::optional<std::string> ReadStringTableFile(const std::string& path);
 std::optional<StringTable> ReadStringTable(const std::string& path);
 
 } // namespace tarv::host::os

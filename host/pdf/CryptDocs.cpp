@@ -140,11 +140,13 @@ void SetCryptFilterMethod(TarvQelDoc q, TarvAtom filter, TarvAtom method) {
     if (!tarv::pdf::MethodFromName(m)) RaiseCode(kTarvQelErrParameter);
     rec.next.filters[AtomText(filter)].first = m;
 }
-void SetCryptFilterKey(TarvQelDoc q, TarvAtom filter, const char* key, int32_t length) {
+// The key is taken as bytes, not as a string: the call log shows no key and reads no further
+// than its length.
+void SetCryptFilterKey(TarvQelDoc q, TarvAtom filter, const void* key, int32_t length) {
     if (!key || length <= 0 || length > 64) RaiseCode(kTarvQelErrParameter);
     TarvPDDocRec& rec = RecOfQel(q);
     rec.next.filters[AtomText(filter)].second =
-        osutil::SecretBytes(key, static_cast<size_t>(length));
+        osutil::SecretBytes(static_cast<const char*>(key), static_cast<size_t>(length));
 }
 // The RC4 key length: the host configuration's "CryptRC4KeyLength" (5 to 16 bytes) when set.
 int32_t GetCryptKeyLength(int32_t which) {

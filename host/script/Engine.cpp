@@ -4,6 +4,7 @@
 #include "Engine.h"
 
 #include "HostClasses.h"
+#include "cab/Cabinets.h"
 #include "core/Host.h"
 
 #include <cstdio>
@@ -150,6 +151,7 @@ Context& Get() {
     }
     duk_pop(g->duk);
     InstallGlobals();
+    RunContextInits();
     return *g;
 }
 
@@ -361,6 +363,15 @@ bool SafeCompile(const std::string& source, const char* fileName) {
     return false;
 }
 
+bool SafeRun(const std::string& source, const char* fileName, TarvKsObjectRec* self) {
+    if (!SafeCompile(source, fileName)) return false;
+    if (self)
+        PushObject(self);
+    else
+        duk_push_global_object(D());
+    return SafeCall(0);
+}
+
 bool SafeKeys() {
     return Safe(&KeysFn, nullptr, 1);
 }
@@ -418,6 +429,20 @@ std::function<void(const std::string&)>& ConsoleSink() {
 const Event* CurrentEvent() {
     if (!G() || G()->events.empty()) return nullptr;
     return &G()->events.back();
+}
+
+bool EventOf(TarvKsObjectRec* o, Event& out) {
+    PushObject(o);
+    auto* c = static_cast<TarvCab>(GetHidden(-1, "\xFF"
+                                                 "tarvPrivate:Event"));
+    duk_pop(D());
+    if (!c || !cab::IsLive(c)) return false;
+    auto atom = [&](const char* key) {
+        const cab::Entry* e = cab::Find(cab::Resolve(c), key);
+        return e && e->value.type == kTarvCabAtom ? e->value.atom : kTarvNullAtom;
+    };
+    out = {atom("asType"), atom("asName"), nullptr};
+    return true;
 }
 
 } // namespace tarv::host::script::engine

@@ -69,7 +69,7 @@ struct Context : TarvKsContextRec {
     bool pluginCalls = true; // finalizers of plug-ins run (false once the bundle is gone)
 };
 
-// The context, made on first use.
+// The context, made on first use; the registered context initialisations run on it then.
 Context& Get();
 bool Exists();
 // Ends the context: its objects are finalized (plug-in finalizers only while pluginCalls).
@@ -105,6 +105,8 @@ const char* KeepString(osutil::SecretBytes s); // lives until the scope ends
 
 // A method of the host's own (run through the same trampoline as a plug-in's).
 void DefineHostMethod(TarvKsObject o, const char* name, TarvKsMethodProc method);
+// A property of the host's own whose writes go to the setter.
+void DefineHostSetter(TarvKsObject o, const char* name, TarvKsSetterProc setter);
 
 // Hidden properties of host objects.
 void SetHidden(duk_idx_t idx, const char* key, void* pointer); // null removes it
@@ -122,6 +124,9 @@ bool SafeCall(duk_idx_t nargs); // [... func this args...] -> [... result]
 bool SafeToString();            // [... v] -> [... string]
 bool SafeToNumber();            // [... v] -> [... number]
 bool SafeCompile(const std::string& source, const char* fileName); // -> [... function]
+// Compiles and runs source as a program with self as this (the global object when null).
+// [...] -> [... completion value]
+bool SafeRun(const std::string& source, const char* fileName, TarvKsObjectRec* self);
 // The own enumerable names, array indices first and ascending for an array.
 bool SafeKeys(); // [... obj] -> [... array of names]
 // Calls fn with the nargs values on the stack top inside a Duktape catch point; fn must hold
@@ -140,5 +145,7 @@ std::function<void(const std::string&)>& ConsoleSink();
 
 // Atoms of the current event, or none.
 const Event* CurrentEvent();
+// The event an event object (entry 96) names, without its object; false for another object.
+bool EventOf(TarvKsObjectRec* o, Event& out);
 
 } // namespace tarv::host::script::engine

@@ -14,6 +14,7 @@
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -26,11 +27,21 @@ constexpr const char* kDocKey = "\xFF"
                                 "tarvPrivate:PDDoc";
 constexpr const char* kInfoKey = "\xFF"
                                  "tarvPrivate:signatureInfo";
+constexpr const char* kDeadKey = "\xFF"
+                                 "tarvPrivate:Dead";
+// A field's document object, kept reachable while the field is.
+constexpr const char* kOwnerKey = "\xFF"
+                                  "tarvOwner";
 
 // Signature information of fields validated in this context, by document and field name.
 std::map<std::pair<const void*, std::string>, cab::Cab*>& Infos() {
     static std::map<std::pair<const void*, std::string>, cab::Cab*> infos;
     return infos;
+}
+// Those of closed documents: "SigInfo" objects may still read them until the context ends.
+std::vector<cab::Cab*>& Retired() {
+    static std::vector<cab::Cab*> retired;
+    return retired;
 }
 
 // Argument i of a member's call as UTF-8; false when it is not given.
@@ -64,12 +75,21 @@ void PushProp(duk_idx_t idx, const char* name) {
     duk_push_string(D(), name);
     SafeGet();
 }
-void* Private(TarvKsObject o, const char* key) {
-    if (!o) return nullptr;
-    PushObject(o);
-    void* p = GetHidden(-1, key);
-    duk_pop(D());
-    return p;
+
+// The open document behind a "Doc" object or one of its fields; null once it closed.
+TarvPDDoc DocOf(TarvKsObject self) {
+    duk_context* d = D();
+    PushObject(self);
+    duk_get_prop_string(d, -1, kOwnerKey);
+    void* doc = GetHidden(duk_is_object(d, -1) ? -1 : -2, kDocKey);
+    duk_pop_2(d);
+    return static_cast<TarvPDDoc>(doc);
+}
+// Raises the dead-object error for a member of a closed document's objects.
+bool Dead(TarvPDDoc doc) {
+    if (doc) return false;
+    RaiseError(kTarvKsScriptDead, nullptr);
+    return true;
 }
 
 TarvKsBool16 Println(TarvKsObject, const char*, TarvKsObject args, TarvKsVal) {
@@ -123,10 +143,11 @@ TarvKsObjectRec* NewHostObject(const char* className) {
 }
 
 TarvKsBool16 SignatureValidate(TarvKsObject self, const char*, TarvKsObject, TarvKsVal result) {
-    auto* doc = static_cast<TarvPDDoc>(Private(self, kDocKey));
+    TarvPDDoc doc = DocOf(self);
+    if (Dead(doc)) return 0;
     const std::string name = StringProp(self, "name");
     const auto& records = sig::Handlers();
-    if (!doc || records.empty()) {
+    if (records.empty()) {
         RaiseError(kTarvKsScriptUnavailable, nullptr);
         return 0;
     }
@@ -175,7 +196,8 @@ void PutPlainEntries(const cab::Cab& c) {
 }
 
 TarvKsBool16 SignatureInfo(TarvKsObject self, const char*, TarvKsObject, TarvKsVal result) {
-    const void* doc = Private(self, kDocKey);
+    TarvPDDoc doc = DocOf(self);
+    if (Dead(doc)) return 0;
     TarvKsObjectRec* info = NewHostObject("SigInfo");
     auto it = Infos().find({doc, StringProp(self, "name")});
     if (it != Infos().end() && it->second) {
@@ -190,16 +212,35 @@ TarvKsBool16 SignatureInfo(TarvKsObject self, const char*, TarvKsObject, TarvKsV
     return 1;
 }
 
+// A field's "value" written: the text becomes the field's /V (a PDF text string).
+TarvKsBool16 SetFieldValue(TarvKsObject self, const char*, TarvKsVal value) {
+    TarvPDDoc doc = DocOf(self);
+    if (Dead(doc)) return 0;
+    const std::string name = StringProp(self, "name");
+    PushCell(value);
+    if (!SafeToString()) return 0;
+    const std::string text = duk_get_string(D(), -1);
+    duk_pop(D());
+    TarvQelObj widget{};
+    pdf::Value field = pdf::Decode(sig::FieldByName(doc, name, &widget));
+    if (field.obj.kind != tarv::pdf::Kind::Dict) return 0;
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    field.obj.DictNode().Put("V", tarv::pdf::Object::String(
+                                      ascii ? text : "\xFE\xFF" + text::ToUTF16BE(text::FromUTF8(text))));
+    return 1;
+}
+
 TarvKsBool16 GetField(TarvKsObject self, const char*, TarvKsObject args, TarvKsVal result) {
-    auto* doc = static_cast<TarvPDDoc>(Private(self, kDocKey));
+    TarvPDDoc doc = DocOf(self);
+    if (Dead(doc)) return 0;
     std::string name;
     if (!Argument(args, 0, name)) {
         RaiseError(kTarvKsScriptMissingArg, "cName");
         return 0;
     }
     TarvQelObj widget{};
-    if (!doc ||
-        pdf::Decode(sig::FieldByName(doc, name, &widget)).obj.kind != tarv::pdf::Kind::Dict) {
+    if (pdf::Decode(sig::FieldByName(doc, name, &widget)).obj.kind != tarv::pdf::Kind::Dict) {
         duk_push_null(D()); // no such field
         StoreCell(result);
         return 1;
@@ -207,10 +248,24 @@ TarvKsBool16 GetField(TarvKsObject self, const char*, TarvKsObject args, TarvKsV
     TarvKsObjectRec* field = NewHostObject("Field");
     duk_push_string(D(), name.c_str());
     duk_put_prop_string(D(), -2, "name");
-    SetHidden(-1, kDocKey, doc);
+    PushObject(self);
+    duk_put_prop_string(D(), -2, kOwnerKey);
     DefineHostMethod(field, "signatureValidate", &SignatureValidate);
     DefineHostMethod(field, "signatureInfo", &SignatureInfo);
+    DefineHostSetter(field, "value", &SetFieldValue);
     StoreCell(result);
+    return 1;
+}
+
+// The viewer embeds the file under the name; the stand-in checks the two arguments of the
+// call and embeds nothing (the call itself is in the document-method log).
+TarvKsBool16 ImportDataObject(TarvKsObject self, const char*, TarvKsObject args, TarvKsVal) {
+    if (Dead(DocOf(self))) return 0;
+    std::string name, path;
+    if (!Argument(args, 0, name) || !Argument(args, 1, path)) {
+        RaiseError(kTarvKsScriptMissingArg, name.empty() ? "cName" : "cDIPath");
+        return 0;
+    }
     return 1;
 }
 
@@ -246,21 +301,66 @@ void InstallGlobals() {
 TarvKsObject DocumentObject(TarvPDDoc doc) {
     Context& cx = Get();
     if (auto it = cx.docs.find(doc); it != cx.docs.end()) return it->second;
+    WatchDocumentCloses();
     TarvKsObjectRec* h = NewHostObject("Doc");
     SetHidden(-1, kDocKey, doc);
     Retain(h);
     duk_pop(cx.duk);
     cx.docs[doc] = h;
     DefineHostMethod(h, "getField", &GetField);
+    DefineHostMethod(h, "importDataObject", &ImportDataObject);
     ExtendObject(h, "Doc");
     return h;
 }
 
+bool RunDocMethod(TarvPDDoc doc, const std::string& method,
+                  const std::vector<std::string>& arguments) {
+    TarvKsObjectRec* self = DocumentObject(doc);
+    duk_context* d = D();
+    PushObject(self);
+    duk_push_string(d, method.c_str());
+    if (!SafeGet() || !duk_is_callable(d, -1)) {
+        duk_pop(d);
+        return false;
+    }
+    PushObject(self);
+    for (const std::string& a : arguments) // values, never script text
+        duk_push_lstring(d, a.data(), a.size());
+    const bool ok = SafeCall(static_cast<duk_idx_t>(arguments.size()));
+    duk_pop(d);
+    return ok;
+}
+
+void DocumentClosing(TarvPDDoc doc) {
+    if (!Exists()) return;
+    Context& cx = Get();
+    auto it = cx.docs.find(doc);
+    if (it == cx.docs.end()) return;
+    TarvKsObjectRec* h = it->second;
+    cx.docs.erase(it);
+    PushObject(h);
+    SetHidden(-1, kDocKey, nullptr);
+    SetHidden(-1, kDeadKey, reinterpret_cast<void*>(1));
+    duk_pop(cx.duk);
+    Release(h);
+    for (auto i = Infos().begin(); i != Infos().end();) {
+        if (i->first.first != doc) {
+            ++i;
+            continue;
+        }
+        if (i->second) Retired().push_back(i->second);
+        i = Infos().erase(i);
+    }
+}
+
 void ForgetHostObjects(bool destroy) {
+    for (auto& [key, c] : Infos())
+        Retired().push_back(c);
     if (destroy)
-        for (auto& [key, c] : Infos())
+        for (cab::Cab* c : Retired())
             if (c && cab::IsLive(cab::Handle(c))) cab::DestroyCab(c);
     Infos().clear();
+    Retired().clear();
 }
 
 ScriptOutcome RunScript(const std::string& source, const std::string& fileName, TarvPDDoc doc,
@@ -272,15 +372,7 @@ ScriptOutcome RunScript(const std::string& source, const std::string& fileName, 
     cx.events.push_back({h.Atom(eventType), h.Atom(eventName), nullptr});
     BeginScope();
     ScriptOutcome out;
-    if (SafeCompile(source, fileName.c_str())) {
-        if (doc)
-            PushObject(DocumentObject(doc));
-        else
-            duk_push_global_object(d);
-        out.ok = SafeCall(0);
-    } else {
-        out.ok = false;
-    }
+    out.ok = SafeRun(source, fileName.c_str(), doc ? DocumentObject(doc) : nullptr);
     duk_pop(d);
     if (!out.ok && PushException()) {
         if (duk_is_object(d, -1)) {

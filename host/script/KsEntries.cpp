@@ -1,6 +1,6 @@
 // "KsHFT" entries of classes, errors, arguments and events: context callbacks (85), class
-// extenders (86, 87), script errors (88), document methods (90), argument parsing (92), events
-// (96 to 98, 102), documents' objects (111) and path extensions (154); and the layer's start.
+// extenders (86, 87), script errors (88), argument parsing (92), events (96 to 98, 102),
+// documents' objects (111) and path extensions (154); and the layer's start.
 #include "Engine.h"
 #include "HostClasses.h"
 #include "Scripting.h"
@@ -36,7 +36,6 @@ struct State {
     std::vector<Extender> extenders;
     std::vector<std::string> names;
     std::vector<ContextProcs> contextProcs;
-    std::vector<MethodCall> calls;
 };
 
 State& S() {
@@ -58,7 +57,9 @@ TarvBool32 AddContextProcs(TarvKsContextProc init, TarvKsContextProc term) {
     if (!S().started) Host::Get().Raise(kTarvKsErrNotStarted);
     if (!init && !term) Fail();
     S().contextProcs.push_back({init, term});
-    if (init) RunInit(init);
+    // A context that runs already is told at once; otherwise the init runs when the context
+    // is made, on the layer's first use.
+    if (init && Exists()) RunInit(init);
     return 1;
 }
 
@@ -87,17 +88,6 @@ TarvKsBool16 RaiseScriptError(TarvKsObject, const char*, TarvKsObject, uint32_t 
                               const char* message) {
     RaiseError(code, message);
     return 0;
-}
-
-TarvBool32 CallDocMethod(void* document, const char* method, int32_t count,
-                         const char* const* arguments) {
-    if (!S().started) Host::Get().Raise(kTarvKsErrNotStarted);
-    if (!document || !method || !*method || count < 0 || (count > 0 && !arguments)) Fail();
-    MethodCall call{document, method, {}};
-    for (int32_t i = 0; i < count; ++i)
-        call.arguments.push_back(arguments[i] ? arguments[i] : "");
-    S().calls.push_back(std::move(call));
-    return 1;
 }
 
 // The value of a descriptor row on the stack top; false (nothing pushed) when it is absent.
@@ -224,19 +214,11 @@ TarvKsObject NewEvent(TarvKsContext c, int32_t) {
     return h;
 }
 
-TarvAtom AtomOf(TarvCab c, const char* key) {
-    const cab::Entry* e = cab::Find(cab::Resolve(c), key);
-    return e && e->value.type == kTarvCabAtom ? e->value.atom : kTarvNullAtom;
-}
-
 void PushEventEntry(TarvKsObject o) {
-    CheckObject(o);
-    PushObject(o);
-    auto* c = static_cast<TarvCab>(GetHidden(-1, "\xFF"
-                                                 "tarvPrivate:Event"));
-    duk_pop(Get().duk);
-    if (!c) Fail();
-    Get().events.push_back({AtomOf(c, "asType"), AtomOf(c, "asName"), o});
+    Event e{};
+    if (!EventOf(&CheckObject(o), e)) Fail();
+    e.object = o;
+    Get().events.push_back(e);
 }
 void PopEventEntry() {
     Context& cx = Get();
@@ -246,14 +228,22 @@ void PopEventEntry() {
     if (o && cx.live.count(o)) Release(o);
 }
 
-TarvKsBool16 CheckEvent(TarvKsContext c, const TarvAtom* pairs, int32_t) {
-    Check(c);
-    if (!pairs) Fail();
-    const Event* e = CurrentEvent();
-    if (!e) return 0;
+bool OneOf(const Event& e, const TarvAtom* pairs) {
     for (size_t i = 0; pairs[i] != kTarvNullAtom || pairs[i + 1] != kTarvNullAtom; i += 2)
-        if (pairs[i] == e->type && pairs[i + 1] == e->name) return 1;
-    return 0;
+        if (pairs[i] == e.type && pairs[i + 1] == e.name) return true;
+    return false;
+}
+
+// Flag 1 asks the whole chain: a script the console ran from within a page's event is that
+// page's as well.
+TarvKsBool16 CheckEvent(TarvKsContext c, const TarvAtom* pairs, int32_t flag) {
+    Context& cx = Check(c);
+    if (!pairs) Fail();
+    if (cx.events.empty() || !OneOf(cx.events.back(), pairs)) return 0;
+    if (flag == 1)
+        for (const Event& e : cx.events)
+            if (!OneOf(e, pairs)) return 0;
+    return 1;
 }
 
 TarvKsObject DocObject(TarvPDDoc doc) {
@@ -281,7 +271,6 @@ void Install(Host& h) {
     h.Define<&AddExtender>("KsHFT", TarvKs::kAddExtender);
     h.Define<&SetClassName>("KsHFT", TarvKs::kSetClassName);
     h.Define<&RaiseScriptError>("KsHFT", TarvKs::kRaiseError);
-    h.Define<&CallDocMethod>("KsHFT", TarvKs::kCallDocMethod);
     h.Define<&ParseArgs>("KsHFT", TarvKs::kParseArgs);
     h.Define<&NewEvent>("KsHFT", TarvKs::kNewEvent);
     h.Define<&PushEventEntry>("KsHFT", TarvKs::kPushEvent);
@@ -309,8 +298,17 @@ void ExtendObject(TarvKsObject o, const std::string& className) {
 size_t StartScripting() {
     if (S().started) return 0;
     S().started = true;
-    Get();
     return view::SendNamed(kTarvScriptingStarted);
+}
+
+void RunContextInits() {
+    std::vector<ContextProcs> procs = S().contextProcs;
+    for (const ContextProcs& p : procs)
+        if (p.init) RunInit(p.init);
+}
+
+bool ContextRunning() {
+    return Exists();
 }
 
 void StopScripting() {
@@ -331,9 +329,6 @@ bool Started() {
 }
 const std::vector<std::string>& ExtendedClasses() {
     return S().names;
-}
-const std::vector<MethodCall>& MethodCalls() {
-    return S().calls;
 }
 
 } // namespace tarv::host::script

@@ -346,4 +346,7 @@ const HostModule module("KsHFT objects", &Install);
 void engine::DefineHostMethod(TarvKsObject o, const char* name, TarvKsMethodProc method) {
     DefineMethod(o, name, method);
 }
+void engine::DefineHostSetter(TarvKsObject o, const char* name, TarvKsSetterProc setter) {
+    DefineSetter(o, name, setter);
+}
 } // namespace tarv::host::script

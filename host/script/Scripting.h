@@ -13,8 +13,12 @@
 namespace tarv::host::script {
 
 // Starts the layer once and sends "Quillet:JS"; answers how many procedures ran (0 when it
-// had started already).
+// had started already).  The engine's context is made on the layer's first use (a script, a
+// document's object, an option value), not here: a command that runs no script never pays
+// for it.
 size_t StartScripting();
+// The context has been made and not ended.
+bool ContextRunning();
 // Ends the layer's context while the plug-ins still run: termination callbacks, then every
 // object's finalizer.  A host reset or the program's end drops the context without calling
 // plug-ins.

@@ -16,8 +16,9 @@
 #include <TarvPDModelHFT.h>
 #include <TarvViewNotifyHFT.h>
 
+#include <openssl/asn1.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,19 +26,46 @@
 #include <sys/stat.h>
 
 namespace tarvix {
+namespace {
 
+// A DER SEQUENCE that fills the bytes and holds two SEQUENCEs and a BIT STRING, nothing after.
+bool IsCertificateShaped(const unsigned char* der, long size) {
+    const unsigned char* p = der;
+    long length = 0;
+    int tag = 0, cls = 0;
+    if (ASN1_get_object(&p, &length, &tag, &cls, size) != V_ASN1_CONSTRUCTED ||
+        tag != V_ASN1_SEQUENCE || cls != V_ASN1_UNIVERSAL || p + length != der + size)
+        return false;
+    const unsigned char* end = p + length;
+    const int expected[] = {V_ASN1_SEQUENCE, V_ASN1_SEQUENCE, V_ASN1_BIT_STRING};
+    for (int want : expected) {
+        const int kind = ASN1_get_object(&p, &length, &tag, &cls, end - p);
+        if ((kind & 0x80) || tag != want || cls != V_ASN1_UNIVERSAL || p + length > end)
+            return false;
+        p += length;
+    }
+    return p == end;
+}
+
+} // namespace
+
+// The DER bytes of the first certificate block of a PEM file.  The block is not decoded here
+// (the plug-in reads the certificate); its bytes must be one DER SEQUENCE of three parts.
 bool ReadCertificateDer(const std::string& path, std::string& der) {
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
-    X509* x = PEM_read_X509(f, nullptr, nullptr, nullptr);
-    std::fclose(f);
-    if (!x) return false;
-    unsigned char* p = nullptr;
-    int n = i2d_X509(x, &p);
-    der.assign(reinterpret_cast<char*>(p), static_cast<size_t>(n));
-    OPENSSL_free(p);
-    X509_free(x);
-    return true;
+    BIO* in = BIO_new_file(path.c_str(), "r");
+    if (!in) return false;
+    char* name = nullptr;
+    unsigned char* bytes = nullptr;
+    long size = 0;
+    const int read = PEM_bytes_read_bio(&bytes, &size, &name, PEM_STRING_X509, in, nullptr,
+                                        nullptr);
+    BIO_free(in);
+    OPENSSL_free(name);
+    bool ok = read == 1 && IsCertificateShaped(bytes, size);
+    if (ok) der.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    OPENSSL_free(bytes);
+    ERR_clear_error();
+    return ok;
 }
 
 bool Readable(const std::string& path, std::string& why) {

@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <memory>
+#include <string_view>
 
 namespace tarvix {
 namespace {
@@ -29,9 +30,15 @@ Owned<TS_TST_INFO, TS_TST_INFO_free> TokenOf(CMS_SignerInfo* si) {
                                                       : nullptr);
 }
 
+// The DER of the time-stamp token attribute's type: a value without these bytes has no token,
+// and is not decoded at all.
+constexpr char kTokenOid[] = "\x06\x0B\x2A\x86\x48\x86\xF7\x0D\x01\x09\x10\x02\x0E";
+
 } // namespace
 
 std::string TokenTime(const std::string& signatureValue) {
+    if (signatureValue.find(std::string_view(kTokenOid, sizeof kTokenOid - 1)) == std::string::npos)
+        return "";
     const unsigned char* p = reinterpret_cast<const unsigned char*>(signatureValue.data());
     Owned<CMS_ContentInfo, CMS_ContentInfo_free> cms(
         d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(signatureValue.size())));

@@ -342,6 +342,65 @@ TEST_F(PdfCrypt, IncrementalSavesKeepTheSecurity) {
     EXPECT_EQ(info.node->Find("Subject")->Str(), value);
 }
 
+// A plug-in's way to the same: the handler by name first, then its security data.
+TEST_F(PdfCrypt, PlugInsGiveNewSecurityThroughTheDocumentEntries) {
+    namespace S = TarvPDSecurity;
+    auto setHandler = Entry<S::SetNewCryptHandlerProc>("PDModel", S::kSetNewCryptHandler);
+    auto setData = Entry<S::SetNewSecurityDataProc>("PDModel", S::kSetNewSecurityData);
+    auto newData = Entry<S::GetSecurityDataProc>("PDModel", S::kGetNewSecurityData);
+    auto newHandler = Entry<S::GetCryptHandlerProc>("PDModel", S::kGetNewCryptHandler);
+    auto flags = Entry<P::GetFlagsProc>("PDModel", P::kGetFlags);
+    dbl.scheme = {"", CryptMethod::AESV2};
+    dbl.key = std::string(16, '\x42');
+    TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
+    ASSERT_TRUE(pd);
+    void* first = Block("first");
+    EXPECT_EQ(RaisedBy([&] { setData(pd, first); }), kTarvCryptErrParameter); // no handler yet
+    EXPECT_EQ(RaisedBy([&] { setHandler(pd, Atom("No.Such")); }), hp::kErrNoCryptHandler);
+    EXPECT_FALSE(flags(pd) & kTarvPDDocNeedsSave);
+
+    setHandler(pd, Atom("Test.Key"));
+    EXPECT_EQ(newHandler(pd), Atom("Test.Key"));
+    EXPECT_EQ(newData(pd), nullptr);
+    EXPECT_TRUE(flags(pd) & kTarvPDDocNeedsSave);
+    setData(pd, first);
+    EXPECT_EQ(newData(pd), first);
+    int before = dbl.released;
+    void* second = Block("second");
+    setData(pd, second); // the replaced data goes back to the handler
+    EXPECT_EQ(dbl.released, before + 1);
+    EXPECT_EQ(newData(pd), second);
+    std::string out = tmp / "entries.pdf";
+    Save(pd, out);
+    EXPECT_NE(ReadFile(out).find("/Filter /Test.Key"), std::string::npos);
+    std::string text, note;
+    JudgeByQpdf(out, text, note);
+    EXPECT_NE(text.find(kText), std::string::npos) << text;
+
+    // The null atom: the next save writes no security at all.
+    TarvPDDoc sealed = Open(out);
+    ASSERT_TRUE(sealed) << std::hex << lastCode;
+    setHandler(sealed, kTarvNullAtom);
+    EXPECT_EQ(newHandler(sealed), kTarvNullAtom);
+    EXPECT_EQ(RaisedBy([&] { setData(sealed, second); }), kTarvCryptErrParameter);
+    std::string clear = tmp / "clear.pdf";
+    Save(sealed, clear);
+    // A crypt filter key reaches the host as bytes: the call log shows none of it.
+    tarv::host::Host::Get().RecordCalls(true);
+    const std::string key(16, '\x41');
+    TarvQelDoc qel = Entry<P::GetQelDocProc>("PDModel", P::kGetQelDoc)(pd);
+    setHandler(pd, Atom("Test.Key"));
+    Entry<TarvQelCrypt::SetCryptFilterKeyProc>("Qel", TarvQelCrypt::kSetCryptFilterKey)(
+        qel, Atom("Mine"), key.data(), static_cast<int32_t>(key.size()));
+    for (const std::string& call : tarv::host::Host::Get().CallsTo("Qel", 241))
+        EXPECT_EQ(call.find("AAAA"), std::string::npos) << call;
+    EXPECT_EQ(tarv::host::Host::Get().CallsTo("Qel", 241).size(), 1u);
+    tarv::host::Host::Get().RecordCalls(false);
+    RunResult shown = Shell("qpdf --show-encryption " + clear);
+    EXPECT_NE(shown.out.find("File is not encrypted"), std::string::npos) << shown.out;
+    EXPECT_NE(ReadFile(clear).find(kText), std::string::npos);
+}
+
 TEST_F(PdfCrypt, OpeningIsRefusedClearly) {
     std::string out = SealWithAes('\x11');
 

@@ -3,6 +3,7 @@
 #include "core/Host.h"
 #include "os/AccessSuite.h"
 #include "os/ResourceManager.h"
+#include "os/StringTableFile.h"
 #include "os/ViewerPrefs.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
@@ -337,6 +338,48 @@ TEST(ResMap, ReplacingKeepsHandlesAndMovesNames) {
 } // namespace
 
 namespace {
+
+// A string table's entries become resources only when looked up: every lookup and replacement
+// answers what the map answers with the same entries added one by one.
+TEST(ResMap, AStringTableAnswersAsItsEntriesAddedOneByOne) {
+    const std::string table = "1\tIDS_A\tfirst\n3\tIDS_C\tc\n5\tIDS_E\ta\\tb\n7\tIDS_G\tg\n";
+    os::ResourceMap eager(3, "x"), lazy(4, "y");
+    // A resource that was there before the table gives way to the table's entry.
+    TarvResHandle before[] = {eager.Add(kTarvResTypeString, 5, "IDS_Old", "old"),
+                              lazy.Add(kTarvResTypeString, 5, "IDS_Old", "old")};
+    for (const auto& e : os::ParseStringTable(table).entries)
+        eager.Add(kTarvResTypeString, e.number, e.name, e.text);
+    lazy.AddStringTable(os::IndexStringTable(table));
+    os::ResourceMap* maps[] = {&eager, &lazy};
+    auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(lazy.Count(), eager.Count());
+        for (int16_t n = 0; n < 9; ++n) {
+            TarvResHandle a = eager.Find(kTarvResTypeString, n), b = lazy.Find(kTarvResTypeString, n);
+            ASSERT_EQ(a == nullptr, b == nullptr) << n;
+            if (a) {
+                EXPECT_STREQ(*a, *b) << n;
+            }
+        }
+        for (const char* name : {"IDS_A", "IDS_C", "IDS_E", "IDS_G", "IDS_Old", "IDS_New"}) {
+            TarvResHandle a = eager.FindNamed(kTarvResTypeString, name),
+                          b = lazy.FindNamed(kTarvResTypeString, name);
+            ASSERT_EQ(a == nullptr, b == nullptr) << name;
+            if (a) {
+                EXPECT_STREQ(*a, *b) << name;
+            }
+        }
+    };
+    EXPECT_EQ(lazy.Find(kTarvResTypeString, 5), before[1]); // replaced in place
+    EXPECT_STREQ(*before[1], "a\tb");
+    same("as added");
+    for (auto* m : maps) m->Add(kTarvResTypeString, 2, "IDS_G", "renumbered");
+    same("a name of the table at a new number");
+    for (auto* m : maps) m->Add(kTarvResTypeString, 3, "IDS_New", "replaced");
+    same("a number of the table under a new name");
+    for (auto* m : maps) m->Add(kTarvResTypeString, 8, "IDS_A", "moved");
+    same("a name of the table never looked up");
+}
 
 TEST(ResErrorStrings, KnownCodesAreWrittenAndCut) {
     Host::Reset();

@@ -2,7 +2,7 @@
 // members whose errors reach the script, properties and calls with the pending exception,
 // objects and their finalizers, argument parsing, events, class extenders, dates and path
 // extensions.
-#include "PdfTestSupport.h"
+#include "ScriptTestSupport.h"
 
 #include "cab/Cabinets.h"
 #include "fs/FileSystem.h"
@@ -27,10 +27,6 @@ using namespace TarvKs;
 
 namespace {
 
-template <class F> F Ks(unsigned n) {
-    return tarv::testing::pdf::Entry<F>("KsHFT", n);
-}
-
 TarvKsContext gContext = nullptr;
 int32_t KeepContext(TarvKsContext c) {
     gContext = c;
@@ -43,6 +39,8 @@ protected:
         HostTest::SetUp();
         script::StartScripting();
         Ks<AddContextProcsProc>(kAddContextProcs)(&KeepContext, nullptr);
+        // The context is made on the layer's first use.
+        script::RunScript("", "start.js", nullptr, "Console", "Exec");
         script::SetConsoleSink([this](const std::string& s) { lines.push_back(s); });
     }
     void TearDown() override {

@@ -42,4 +42,52 @@ TEST(ScriptEntries, ExtendersAreRegisteredOnceTheLayerHasStarted) {
     EXPECT_EQ(RaisedBy([&] { add(nullptr, "Doc", nullptr); }), kTarvKsErrParameter);
 }
 
+int gInits = 0, gTerms = 0;
+int32_t CountInit(TarvKsContext) {
+    ++gInits;
+    return 0;
+}
+int32_t CountTerm(TarvKsContext) {
+    ++gTerms;
+    return 0;
+}
+
+TEST(ScriptEntries, TheContextIsMadeOnTheLayersFirstUse) {
+    Host::Reset();
+    Frame frame;
+    gInits = gTerms = 0;
+    TarvNamedNotifyProc onStart = [](void*, void*) {
+        Entry<TarvKs::AddContextProcsProc>("KsHFT", TarvKs::kAddContextProcs)(&CountInit,
+                                                                               &CountTerm);
+    };
+    Entry<TarvViewNotify::RegisterNamedProc>("TarvView", TarvViewNotify::kRegisterNamed)(
+        kTarvScriptingStarted, reinterpret_cast<TarvProc>(onStart), nullptr);
+    ASSERT_EQ(script::StartScripting(), 1u);
+    // Started and registered, but no engine yet: a command without scripts ends here.
+    EXPECT_FALSE(script::ContextRunning());
+    EXPECT_EQ(gInits, 0);
+    script::StopScripting();
+    EXPECT_EQ(gTerms, 0); // no context ended
+
+    // The first script makes the context and runs the initialisation once.
+    EXPECT_TRUE(script::RunScript("1", "a.js", nullptr, "Console", "Exec").ok);
+    EXPECT_TRUE(script::ContextRunning());
+    EXPECT_TRUE(script::RunScript("2", "b.js", nullptr, "Console", "Exec").ok);
+    EXPECT_EQ(gInits, 1);
+    // Procedures registered while it runs are called at once.
+    Entry<TarvKs::AddContextProcsProc>("KsHFT", TarvKs::kAddContextProcs)(&CountInit, nullptr);
+    EXPECT_EQ(gInits, 2);
+    script::StopScripting();
+    EXPECT_FALSE(script::ContextRunning());
+    EXPECT_EQ(gTerms, 1);
+
+    // A document's object is a first use too; each new context runs both initialisations.
+    TarvPDDoc doc = Entry<TarvPDModel::NewDocProc>("PDModel", TarvPDModel::kNewDoc)();
+    EXPECT_NE(Entry<TarvKs::DocObjectProc>("KsHFT", TarvKs::kDocObject)(doc), nullptr);
+    EXPECT_EQ(gInits, 4);
+    script::StopScripting();
+    EXPECT_EQ(gTerms, 2);
+    Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(doc);
+}
+
 } // namespace

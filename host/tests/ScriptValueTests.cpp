@@ -1,6 +1,6 @@
 // Script values through "KsHFT" entries 140 to 154, built by host code and read and written as
 // a plug-in does.
-#include "PdfTestSupport.h"
+#include "ScriptTestSupport.h"
 
 #include "script/Values.h"
 #include "text/Charsets.h"
@@ -19,10 +19,6 @@ namespace script = tarv::host::script;
 using namespace TarvKs;
 
 namespace {
-
-template <class F> F Ks(unsigned n) {
-    return tarv::testing::pdf::Entry<F>("KsHFT", n);
-}
 
 int32_t Type(TarvKsValue v, const char* name) {
     return Ks<ValueTypeProc>(kValueType)(v, name);

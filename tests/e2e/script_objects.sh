@@ -4,7 +4,8 @@
 # recipient choices with no policy layer behind them, page events refused before arguments are
 # read, a login with a PKCS#12 file from openssl whose certificate fields
 # equal what openssl prints, a wrong password, a new self-signed ID that openssl opens, and the
-# signature value of a field signed by tarvix sign and validated in the run.
+# signature value of a field signed by tarvix sign and validated in the run; with bUI the
+# certificate files chosen in the host's open and save dialogs (the scripted user's answers).
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -34,6 +35,13 @@ with pikepdf.open(sys.argv[1]) as p:
 id=$work/signer.p12
 mkdir run
 
+# The scripted user's answers to the file dialogs of the bUI cases.
+printf 'file "Pick one"\n  choose "%s"\n' "$work/signer.cer" >pick.ui
+printf 'file "open"\n  cancel\nfile "save"\n  cancel\n' >cancel.ui
+printf 'file "open"\n  choose "%s"\nalert "No certificate was selected."\n  press 1\nfile "open"\n  choose "%s"\n' \
+  "$work/none.cer" "$work/signer.cer" >again.ui
+printf 'file "save"\n  choose "%s"\n' "$work/chosen.cer" >save.ui
+bui="var c = security.importFromFile({cType: 'Certificate', bUI: true, cMsg: 'Pick one'});\n"
 login="var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'signer-pass', cDIPath: '$id'}));\nvar c = h.digitalIDs.certs[0];\n"
 # case | options | script | status | standard output ("\n" between lines) | on standard error
 while IFS='|' read -r name args script status expect err_expect; do
@@ -51,6 +59,7 @@ getHandler in a page event|plain.pdf run/case.js --event Page:Open|security.getH
 importFromFile in a page event|plain.pdf run/case.js --event Page:Open|security.importFromFile();\n|1||uncaught script error 11
 a login with the ID file|plain.pdf run/case.js|${login}console.println(c.SHA1Hash);\nconsole.println(c.MD5Hash);\nconsole.println(c.serialNumber);\nconsole.println(c.subjectDN.cn);\nconsole.println(c.keyUsage.join());\nconsole.println(c.validityEnd.getTime());\nconsole.println(c.binary);\n|0|true\n$sha1\n$md5\n$serial\nScript Reader\nkDigitalSignature,kNonRepudiation\n$end\n$der|
 a wrong password|plain.pdf run/case.js|var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'wrong', cDIPath: '$id'}));\nconsole.println(h.isLoggedIn);\n|0|false\nfalse|
+the default handler keeps no saved appearances yet|plain.pdf run/case.js|console.println(JSON.stringify(security.getHandler('Orvane.Qvkline').appearances));\n|0|[]|
 logout without login|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').logout());\n|0|false|
 a new self-signed ID|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').newUser({cPassword: 'new-pass', cDIPath: '$work/new.p12', oRDN: {cn: 'Test User', o: 'Test Co'}}));\n|0|true|
 no stored policy matches|plain.pdf run/case.js|console.println(security.getSecurityPolicies({oOptions: {cTarget: 'attachments'}}).length);\n|0|0|
@@ -59,7 +68,14 @@ the recipient picker is cancelled|plain.pdf run/case.js|console.println(security
 getSecurityPolicies in a page event|plain.pdf run/case.js --event Page:Open|security.getSecurityPolicies();\n|1||uncaught script error 11
 chooseRecipientsDialog in a batch|plain.pdf run/case.js --event Batch:Exec|security.chooseRecipientsDialog();\n|1||uncaught script error 11
 the signature information of a validated field|signed.pdf run/case.js --trust signer.pem|var f = this.getField('Signature1');\nf.signatureValidate();\nvar i = f.signatureInfo();\nconsole.println(i.sigValue);\nconsole.println(Object.keys(i.revInfo).length);\n|0|$sigvalue\n0|
+a certificate chosen in the open dialog|plain.pdf run/case.js --script pick.ui|${bui}console.println(c.SHA1Hash);\n|0|$sha1|
+the open and save dialogs cancelled|plain.pdf run/case.js --script cancel.ui|console.println(security.importFromFile({cType: '', bUI: true}) === undefined);\nconsole.println(security.exportToFile({oObject: {binary: '$der'}, cDIPath: '', bUI: true}) === undefined);\n|0|true\ntrue|
+a path that is no file asks again|plain.pdf run/case.js --script again.ui|console.println(security.importFromFile({cType: '', bUI: true}).serialNumber);\n|0|$serial|
+a certificate saved where the save dialog says|plain.pdf run/case.js --script save.ui|console.println(security.exportToFile({oObject: {binary: '$der'}, cDIPath: 'ignored.cer', bUI: true}));\n|0|$work/chosen.cer|
 CASES
+
+openssl x509 -inform DER -in chosen.cer -noout -fingerprint -sha1 2>/dev/null | digits | grep -qx "$sha1" ||
+  bad "the certificate saved through the save dialog"
 
 # The new ID opens with its password and names its subject.
 subject=$(openssl pkcs12 -in new.p12 -legacy -passin pass:new-pass -nokeys -clcerts 2>/dev/null |

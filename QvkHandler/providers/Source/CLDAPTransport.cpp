@@ -7,6 +7,8 @@
 // library opened for one would have none of these bounds.
 #include <QvkHandler/Transports.h>
 
+#include "LdapLibrary.h"
+
 #include <HostAccess.h>
 #include <HostFrame.h>
 
@@ -21,8 +23,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <lber.h>
-#include <ldap.h>
 #include <strings.h>
 #include <sys/time.h>
 #include <vector>
@@ -105,24 +105,25 @@ ber_slen_t CountWrite(Sockbuf_IO_Desc* sbiod, void* buf, ber_len_t len) {
 Sockbuf_IO kCounting = {&CountSetup, nullptr, &CountCtrl, &CountRead, &CountWrite, nullptr};
 
 struct Connection {
+    const LdapLibrary& lib;
     Received received; // outlives the library's hold on it (ld is released first)
     LDAP* ld = nullptr;
     LDAPMessage* result = nullptr;
     BerElement* ber = nullptr;
     ~Connection() {
-        if (ber) ber_free(ber, 0);
-        if (result) ldap_msgfree(result);
-        if (ld) ldap_unbind_ext_s(ld, nullptr, nullptr);
+        if (ber) lib.ber_free(ber, 0);
+        if (result) lib.msgfree(result);
+        if (ld) lib.unbind_ext_s(ld, nullptr, nullptr);
     }
     // Each message read is bounded by its length, so an oversized value never sits in
     // memory, and all of them together by the count of what was received.
     bool Bound() {
         Sockbuf* sb = nullptr;
         ber_len_t most = gMaxAnswer;
-        return ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) == LDAP_OPT_SUCCESS &&
-               ldap_get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb &&
-               ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &most) == 1 &&
-               ber_sockbuf_add_io(sb, &kCounting, LBER_SBIOD_LEVEL_TRANSPORT, &received) == 0;
+        return lib.set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) == LDAP_OPT_SUCCESS &&
+               lib.get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb &&
+               lib.ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &most) == 1 &&
+               lib.ber_sockbuf_add_io(sb, &kCounting, LBER_SBIOD_LEVEL_TRANSPORT, &received) == 0;
     }
     // Whether the call that answered rc was given up for a message, or for all of them, past
     // the bound (errno cleared before the call).
@@ -156,36 +157,40 @@ void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
     const int port = url.GetPort() > 0 ? url.GetPort() : 389;
     const std::string uri = "ldap://" + Str(url.GetHost()) + ":" + std::to_string(port);
 
-    Connection c;
-    if (ldap_initialize(&c.ld, uri.c_str()) != LDAP_SUCCESS || !c.ld) return;
+    const LdapLibrary* loaded = Ldap();
+    if (!loaded) return; // as a server that cannot be reached
+    const LdapLibrary& lib = *loaded;
+    Connection c{lib};
+    if (lib.initialize(&c.ld, uri.c_str()) != LDAP_SUCCESS || !c.ld) return;
     int version = LDAP_VERSION3;
     timeval bound{kLDAPTimeLimitSeconds, 0};
-    if (ldap_set_option(c.ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_OPT_SUCCESS) return;
-    ldap_set_option(c.ld, LDAP_OPT_NETWORK_TIMEOUT, &bound);
-    ldap_set_option(c.ld, LDAP_OPT_TIMEOUT, &bound);
+    if (lib.set_option(c.ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_OPT_SUCCESS) return;
+    lib.set_option(c.ld, LDAP_OPT_NETWORK_TIMEOUT, &bound);
+    lib.set_option(c.ld, LDAP_OPT_TIMEOUT, &bound);
     if (!c.Bound()) return;
     berval anonymous{0, nullptr};
     errno = 0;
-    int rc = ldap_sasl_bind_s(c.ld, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr);
+    int rc = lib.sasl_bind_s(c.ld, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr);
     if (c.TooLarge(rc)) TooLarge(Str(url.GetDisplayText()), __LINE__);
     if (rc != LDAP_SUCCESS) return;
     errno = 0;
-    rc = ldap_search_ext_s(c.ld, base.c_str(), scope, filter.c_str(), names.data(), 0, nullptr,
+    rc = lib.search_ext_s(c.ld, base.c_str(), scope, filter.c_str(), names.data(), 0, nullptr,
                            nullptr, &bound, kLDAPSizeLimit, &c.result);
     if (c.TooLarge(rc)) TooLarge(Str(url.GetDisplayText()), __LINE__);
     if (rc != LDAP_SUCCESS || !c.result) return;
-    LDAPMessage* entry = ldap_first_entry(c.ld, c.result);
+    LDAPMessage* entry = lib.first_entry(c.ld, c.result);
     if (!entry) return;
-    for (char* a = ldap_first_attribute(c.ld, entry, &c.ber); a;
-         a = ldap_next_attribute(c.ld, entry, c.ber)) {
+    for (char* a = lib.first_attribute(c.ld, entry, &c.ber); a;
+         a = lib.next_attribute(c.ld, entry, c.ber)) {
         const bool pair = std::strncmp(a, "crossCertificatePair", 20) == 0;
-        berval** values = ldap_get_values_len(c.ld, entry, a);
-        ldap_memfree(a);
+        berval** values = lib.get_values_len(c.ld, entry, a);
+        lib.memfree(a);
         if (!values) continue;
         struct Values {
+            const LdapLibrary& lib;
             berval** v;
-            ~Values() { ldap_value_free_len(v); }
-        } held{values};
+            ~Values() { lib.value_free_len(v); }
+        } held{lib, values};
         for (berval** v = values; *v; ++v) {
             if ((*v)->bv_len > gMaxAnswer) TooLarge(Str(url.GetDisplayText()), __LINE__);
             const HxUtil::CMemBlob bytes((*v)->bv_val, static_cast<uint32_t>((*v)->bv_len));

@@ -1,5 +1,4 @@
-// What is added to the crypto library's generator while recording, kept apart from the crypto
-// object model's headers, whose names clash with the library's.
+// What the layers hand over to the crypto layer's generator as seed material while recording.
 #pragma once
 #include <string>
 #include <utility>
@@ -8,8 +7,7 @@
 // The bytes of one addition and the entropy they were counted as.
 using AddedSeed = std::pair<std::string, double>;
 
-// Puts a generator method in place that records additions and forwards every call to the
-// method it replaces; false when the library refuses it.
+// Drops what is waiting to be mixed in, so that only what follows is recorded; always true.
 bool StartRecordingSeeds();
-// Puts the earlier method back; what was added meanwhile.
+// What was handed over meanwhile and not yet mixed in (taken, so it is not mixed in).
 std::vector<AddedSeed> StopRecordingSeeds();

@@ -46,23 +46,7 @@ protected:
         params.PutInt("V", 2);
         params.PutInt("Length", 128);
         params.PutInt("EncryptionAlgorithm", 1);
-        CHxCab list;
-        int g = 0;
-        for (auto [who, all] : {std::pair{"alice", true}, std::pair{"bob", false}}) {
-            CHxCab group, entities, entity, certs, perms;
-            certs.PutBinary("0", Blob(CertDer(who)));
-            entity.PutCab("certificates", certs.Cab());
-            certs.Detach();
-            entities.PutCab("0", entity.Cab());
-            entity.Detach();
-            group.PutCab("userEntities", entities.Cab());
-            entities.Detach();
-            perms.PutBool(all ? "allowAll" : "allowContentExtraction", true);
-            group.PutCab("permissions", perms.Cab());
-            perms.Detach();
-            list.PutCab(std::to_string(g++).c_str(), group.Cab());
-            group.Detach();
-        }
+        CHxCab list = AliceAndBobGroups();
         params.PutCab("RecipientList", list.Cab());
         list.Detach();
     }

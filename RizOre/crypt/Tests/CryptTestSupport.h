@@ -3,9 +3,12 @@
 #pragma once
 #include "SigTestSupport.h"
 
+#include "CHxCab.h"
+
 #include "HxUtil/MemBlob.h"
 
 #include <filesystem>
+#include <utility>
 #include <string>
 
 namespace crypttest {
@@ -48,6 +51,28 @@ public:
                        Data(who + ".pem").string() + " -inkey " + Data(who + ".key.pem").string() +
                        " -out " + out + " 2>/dev/null");
         return r.status == 0 ? ReadFile(out) : std::string();
+    }
+    // The recipient-groups structure as a cabinet: alice with every permission, bob with
+    // copying only, each a user entity with the certificate under "certificates".
+    CHxCab AliceAndBobGroups() {
+        CHxCab list;
+        int g = 0;
+        for (auto [who, all] : {std::pair{"alice", true}, std::pair{"bob", false}}) {
+            CHxCab group, entities, entity, certs, perms;
+            certs.PutBinary("0", Blob(CertDer(who)));
+            entity.PutCab("certificates", certs.Cab());
+            certs.Detach();
+            entities.PutCab("0", entity.Cab());
+            entity.Detach();
+            group.PutCab("userEntities", entities.Cab());
+            entities.Detach();
+            perms.PutBool(all ? "allowAll" : "allowContentExtraction", true);
+            group.PutCab("permissions", perms.Cab());
+            perms.Detach();
+            list.PutCab(std::to_string(g++).c_str(), group.Cab());
+            group.Detach();
+        }
+        return list;
     }
     // openssl's print of the envelope's structure.
     std::string OpensslPrint(const std::string& envelope) {

@@ -34,7 +34,8 @@ public:
     virtual void EndContext(Context context) = 0;
 };
 
-// The layer the conversion uses (none until one is set); answers the one it replaces.
+// The layer the conversion uses (the host's scripting table "KsHFT" while none is set);
+// answers the one it replaces.
 Layer* SetLayer(Layer* layer);
 
 // The script that constructs the record's Date: new Date("d MMMM yyyy HH:MM:ss GMT"), with
@@ -43,7 +44,7 @@ std::string DateScript(const TarvDateRec& record);
 
 } // namespace KsDate
 
-// Replaces the cell's value by a new Date of the scripting layer for the record.  Without a
-// layer, or when a layer operation fails, throws the script-layer exception
+// Replaces the cell's value by a new Date of the scripting layer for the record.  Without the
+// scripting table, or when a layer operation fails, throws the script-layer exception
 // (HxUtil::CErr from "CKsExceptions").
 void SetKsDateValue(KsDate::Cell out, const TarvDateRec& record);

@@ -76,12 +76,6 @@ bool Start(TarvKsObject object, const char* name, TarvKsObject args, KsEventTabl
     return status == KsSuccess;
 }
 
-std::string TextOf(const CHxCab& cab, const char* key) {
-    if (cab.GetType(key) == kTarvCabText) return KsUtf8(CHxText(cab.GetTextRef(key)));
-    const char* s = cab.GetType(key) == kTarvCabString ? cab.GetString(key) : nullptr;
-    return s ? s : "";
-}
-
 TarvAtom HandlerAtom(const std::string& handler) {
     static const TarvAtom rizOre = HostAtom("Orvane.RizOre");
     static const TarvAtom kvt = HostAtom("Orvane.Kvt");
@@ -101,8 +95,8 @@ CHxCab PolicyFilter(const CHxCab& options) {
     if (options.HasKey("bFavorites"))
         filter.PutBool("SP_IsFavorite", options.GetBool("bFavorites", false));
     if (options.HasKey("cHandler"))
-        filter.PutAtom("SP_Handler", HandlerAtom(TextOf(options, "cHandler")));
-    if (options.HasKey("cTarget")) filter.PutInt("SP_Target", TargetCode(TextOf(options, "cTarget")));
+        filter.PutAtom("SP_Handler", HandlerAtom(KsCabText(options, "cHandler")));
+    if (options.HasKey("cTarget")) filter.PutInt("SP_Target", TargetCode(KsCabText(options, "cTarget")));
     return filter;
 }
 
@@ -168,6 +162,12 @@ extern "C" TarvKsBool16 ChoosePolicy(TarvKsObject object, const char* name, Tarv
 }
 
 } // namespace
+
+std::string KsCabText(const CHxCab& cab, const char* key) {
+    if (cab.GetType(key) == kTarvCabText) return KsUtf8(CHxText(cab.GetTextRef(key)));
+    const char* s = cab.GetType(key) == kTarvCabString ? cab.GetString(key) : nullptr;
+    return s ? s : "";
+}
 
 void KsDefineRecipientMethods(const CKs::Object& security) {
     security.DefineMethod("chooseRecipientsDialog", &ChooseRecipients);

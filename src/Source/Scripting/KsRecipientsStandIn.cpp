@@ -100,6 +100,7 @@ void KsPolicyStandIn::Reset() {
     picked.clear();
     confirm = false;
     chosen.clear();
+    unknownRecipients = CHxCab();
 }
 
 CHxCab KsCopyOfSubCab(const CHxCab& cab, const char* key) {
@@ -167,6 +168,21 @@ CHxCab KsPolicyStandIn::SecPolicy_PolicyById(const std::string& id, int32_t flag
     for (const CHxCab& p : policies) {
         const char* pid = p.GetString("SP_Id");
         if (pid && id == pid) return p;
+    }
+    throw KsErrorException(kTarvKsScriptGeneral, "No such security policy");
+}
+
+void KsPolicyStandIn::SecPolicy_ApplyPolicy(TarvPDDoc doc, const std::string& id, bool ui,
+                                            void* engine, const CHxCab* groups, CHxCab& applied,
+                                            CHxCab& unknown) {
+    calls.push_back("SecPolicy_ApplyPolicy " + id + (doc ? " doc" : " none") + (ui ? " ui" : "") +
+                    (engine ? " engine" : "") + (groups ? " " + KsDescribeCab(*groups) : ""));
+    for (const CHxCab& p : policies) {
+        const char* pid = p.GetString("SP_Id");
+        if (!pid || id != pid) continue;
+        applied = p;
+        if (unknownRecipients.NumKeys() > 0) unknown = unknownRecipients;
+        return;
     }
     throw KsErrorException(kTarvKsScriptGeneral, "No such security policy");
 }

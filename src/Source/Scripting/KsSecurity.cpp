@@ -4,6 +4,8 @@
 #include "Errors.h"
 #include "ErrorsFile.h"
 #include "KsCertificate.h"
+#include "KsDocEncryption.h"
+#include "KsFileChoice.h"
 #include "KsMembers.h"
 #include "KsRecipients.h"
 #include "KsSecurityHandler.h"
@@ -130,6 +132,11 @@ extern "C" TarvKsBool16 SecurityImport(TarvKsObject object, const char* name, Ta
             throw KsErrorException(kTarvKsScriptGeneral, "cType not supported");
         CHxPathName file;
         if (!pathText.IsEmpty()) file.SetFromText(pathText.Text(), true);
+        if (ui) {
+            CHxPathName chosen;
+            if (!KsChooseFileToOpen(file, message, true, chosen)) return KsSuccess;
+            file = chosen;
+        }
         KsSet(result, MakeKsCertificateObject(CKs::Context::OfObject(object),
                                               ReadCertificateFile(file)));
         return KsSuccess;
@@ -160,6 +167,11 @@ extern "C" TarvKsBool16 SecurityExport(TarvKsObject object, const char* name, Ta
             throw KsErrorException(kTarvKsScriptGeneral, "No data for object being exported");
         CHxPathName file;
         if (!pathText.IsEmpty()) file.SetFromText(pathText.Text(), true);
+        if (ui) {
+            CHxPathName chosen;
+            if (!KsChooseFileToSave(file, message, chosen)) return KsSuccess;
+            file = chosen;
+        }
         if (file.IsEmpty()) throw file_error(file, 2039, kSource, __LINE__);
         std::string ext = file.GetExtension();
         for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -220,6 +232,8 @@ extern "C" void RegisterKsSecurityObjects(void*, void*) {
                                     kSource, __LINE__);
         KsCall([] {
             KsEntry<TarvKs::AddExtenderProc>(TarvKs::kAddExtender)(&ExtendSecurity, "Security",
+                                                                   nullptr);
+            KsEntry<TarvKs::AddExtenderProc>(TarvKs::kAddExtender)(&KsExtendDocument, "Doc",
                                                                    nullptr);
             KsEntry<TarvKs::AddContextProcsProc>(TarvKs::kAddContextProcs)(&StartSecurity,
                                                                            &EndSecurity);

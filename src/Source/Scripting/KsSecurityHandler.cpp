@@ -5,6 +5,8 @@
 #include "CSubPluginPrefs.h"
 #include "Errors.h"
 #include "KsCertificate.h"
+#include "KsDirectory.h"
+#include "KsHandlerOps.h"
 #include "KsMembers.h"
 #include "KsStructure.h"
 #include "SecurityHandlerLookup.h"
@@ -29,45 +31,10 @@ bool BoolProperty(const HandlerRef& r, const char* name) {
                                      r.engine, name, 0)) > 0;
 }
 
-std::string EngineText(const HandlerRef& r, int32_t status) {
-    const char* text = nullptr;
-    if (r.record && r.record->getTextProperty)
-        text = Proc<TarvHandlerTextPropertyProc>(r.record->getTextProperty)(r.engine, "exception",
-                                                                             status);
-    return text && *text ? text : "Unknown error";
-}
-
-// The engine's refusal as error 14 with its text.
-struct EngineError {
-    std::string text;
-};
-
-// Opens the operation bracket (select-credential with the code) and closes it on leaving.
-class Bracket {
-public:
-    Bracket(const HandlerRef& r, int32_t code, bool ui) : ref_(r), code_(code) {
-        int32_t status = Proc<TarvHandlerBeginOperationProc>(r.record->selectCredential)(
-            r.engine, nullptr, code, 0, 0, ui ? 1 : 0);
-        if (status < 0) throw EngineError{EngineText(r, status)};
-        open_ = status == 1;
-    }
-    ~Bracket() {
-        if (open_)
-            Proc<TarvHandlerEndOperationProc>(ref_.record->performOperation)(ref_.engine, code_);
-    }
-    Bracket(const Bracket&) = delete;
-    Bracket& operator=(const Bracket&) = delete;
-
-private:
-    const HandlerRef& ref_;
-    int32_t code_;
-    bool open_ = false;
-};
-
 int32_t Login(const HandlerRef& r, int32_t code, TarvCab cab, bool ui) {
     int32_t status = HX_HOST_CALL(
         kSource, Proc<TarvHandlerLoginProc>(r.record->login)(r.engine, code, cab, ui ? 1 : 0));
-    if (status < 0) throw EngineError{EngineText(r, status)};
+    if (status < 0) throw EngineError{KsEngineText(r, status)};
     return status;
 }
 
@@ -162,8 +129,49 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
             KsSet(result, KsStructure::TakeValue(ctx, out));
         } else if (n == "directoryHandlers") {
             throw KsErrorException(kTarvKsScriptUnavailable);
-        } else if (n == "directories" || n == "appearances") {
+        } else if (n == "appearances") {
             RequireKsValue(r->engine, kTarvKsScriptUnavailable);
+            std::vector<std::string> names;
+            {
+                Bracket b(*r, 10, false);
+                int32_t count = HX_HOST_CALL(kSource, Proc<TarvHandlerInt32PropertyProc>(
+                                                          r->record->getInt32Property)(
+                                                          r->engine, name, 0));
+                for (int32_t i = 0; i < count; ++i) {
+                    const char* t = HX_HOST_CALL(kSource, Proc<TarvHandlerTextPropertyProc>(
+                                                              r->record->getTextProperty)(
+                                                              r->engine, name, i));
+                    names.emplace_back(t ? t : "");
+                }
+            }
+            KsSet(result, KsArrayFromStrings(ctx, names));
+        } else if (n == "directories") {
+            RequireKsValue(r->engine, kTarvKsScriptUnavailable);
+            if (!r->record->directory[1]) return KsSuccess;
+            CHxCab list;
+            list.EnsureCab();
+            int32_t status = 0;
+            {
+                Bracket b(*r, 16, false);
+                status = HX_HOST_CALL(kSource, Proc<TarvHandlerListDirectoriesProc>(
+                                                   r->record->directory[1])(r->engine, list.Cab()));
+            }
+            if (status < 0) throw EngineError{KsEngineText(*r, status)};
+            if (status != 1 || !list.HasKey(0)) return KsSuccess;
+            std::vector<CKs::Val> dirs;
+            for (int32_t i = 0; list.GetType(std::to_string(i).c_str()) == kTarvCabCab; ++i) {
+                CHxCab entry = list.GetCab(i);
+                TarvAtom id = entry.GetAtom("dirStdEntryID", kTarvNullAtom);
+                entry.Detach();
+                if (id == kTarvNullAtom) {
+                    CKs::Val none(ctx);
+                    none.SetNull();
+                    dirs.push_back(none);
+                } else {
+                    dirs.push_back(CKs::Val(MakeKsDirectoryObject(ctx, r, id)));
+                }
+            }
+            KsSet(result, KsArrayOf(ctx, dirs));
         } else {
             KsSet(result, BoolProperty(*r, name));
         }
@@ -176,6 +184,17 @@ extern "C" TarvKsBool16 HandlerToString(TarvKsObject object, const char* name, T
     return HandlerMember(object, name, args, [&](HandlerRef* r) {
         std::string handler = r && r->record ? NameOf(r->record) : "<NONE>";
         KsSet(result, "[Object SecurityHandler = " + handler + "]");
+        return KsSuccess;
+    });
+}
+
+// A new Directory object, not yet for any directory, on this handler's reference.
+extern "C" TarvKsBool16 HandlerNewDirectory(TarvKsObject object, const char* name,
+                                            TarvKsObject args, TarvKsVal result) {
+    return HandlerMember(object, name, args, [&](HandlerRef* r) -> TarvKsBool16 {
+        RequireKsValue(r && r->record && r->engine, kTarvKsScriptUnavailable);
+        KsSet(result, CKs::Val(MakeKsDirectoryObject(CKs::Context::OfObject(object), r,
+                                                     kTarvNullAtom)));
         return KsSuccess;
     });
 }
@@ -358,6 +377,7 @@ CKs::Object MakeKsSecurityHandlerObject(const CKs::Context& ctx, TarvSecurityHan
     o.DefineMethod("logout", &HandlerLogout);
     o.DefineMethod("newUser", &HandlerLogin);
     o.DefineMethod("setPasswordTimeout", &HandlerPasswordTimeout);
+    o.DefineMethod("newDirectory", &HandlerNewDirectory);
     o.SetPrivate(kRefData, new HandlerRef{record, engine, 1, newEngine && engine});
     o.SetFinalizer(&HandlerFinalize);
     o.SetClassName("SecurityHandler");

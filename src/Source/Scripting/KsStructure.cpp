@@ -24,6 +24,14 @@ void ReadCert(const CKs::Val& v, HxCrypt::CCert& out) {
     if (const HxCrypt::CCert* cert = KsCertificateOf(v.ObjectHandle())) out = *cert;
 }
 
+// Bytes: a Certificate object gives its DER, anything else is read as hexadecimal.
+HxUtil::CMemBlob ReadBytes(const CKs::Val& v) {
+    if (v.Type() == kTarvKsTypeObject)
+        if (const HxCrypt::CCert* cert = KsCertificateOf(v.ObjectHandle()))
+            return cert->getEncoded();
+    return KsUnhex(v.String());
+}
+
 } // namespace
 
 void Constructed::Append(const CKs::Val& v) {
@@ -76,7 +84,7 @@ uint32_t Constructed::get(const std::string& key, uint32_t& out) {
 }
 void Constructed::get(const std::string& key, CHxText& out) { out = At(value_, key).Text(); }
 void Constructed::get(const std::string& key, HxUtil::CMemBlob& out) {
-    out = KsUnhex(At(value_, key).String());
+    out = ReadBytes(At(value_, key));
 }
 void Constructed::get(const std::string& key, HxCrypt::CCert& out) { ReadCert(At(value_, key), out); }
 void Constructed::get(const std::string& key, StructureParser::CSequence& out) {
@@ -100,7 +108,7 @@ bool Constructed::get(bool& out) { return out = Next().Int() != 0; }
 int32_t Constructed::get(int32_t& out) { return out = Next().Int(); }
 uint32_t Constructed::get(uint32_t& out) { return out = Next().Uns(); }
 void Constructed::get(CHxText& out) { out = Next().Text(); }
-void Constructed::get(HxUtil::CMemBlob& out) { out = KsUnhex(Next().String()); }
+void Constructed::get(HxUtil::CMemBlob& out) { out = ReadBytes(Next()); }
 void Constructed::get(HxCrypt::CCert& out) { ReadCert(Next(), out); }
 void Constructed::get(StructureParser::CSequence& out) {
     out = StructureParser::CSequence(new Constructed(Next()));

@@ -1,6 +1,7 @@
 // The security and SecurityHandler script objects, driven by real JavaScript.
 #include "CPDDoc.h"
 #include "KsSecurity.h"
+#include "KsSecurityHandler.h"
 #include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,16 @@ struct Expect {
 
 void RunTable(SecurityObject& t, const std::vector<Expect>& cases, const char* type = "Console",
               const char* name = "Exec");
+
+TEST_F(SecurityObject, ThePluginsStartMakesNoEngineUntilAScriptRuns) {
+    EXPECT_FALSE(tarv::host::script::ContextRunning());
+    EXPECT_EQ(scripting::SecurityHandle(), nullptr);
+    auto first = Js("console.println(typeof security.getHandler)");
+    ASSERT_TRUE(first.ok) << first.text;
+    EXPECT_EQ(printed_, "function\n");
+    EXPECT_TRUE(tarv::host::script::ContextRunning());
+    EXPECT_NE(scripting::SecurityHandle(), nullptr);
+}
 
 TEST_F(SecurityObject, ConsoleScriptsSeeHandlersConstantsAndHandlerObjects) {
     std::vector<Expect> cases = {
@@ -166,6 +177,67 @@ TEST_F(SettingsImport, NamesInsideTheDocumentsFolderReachTheImporter) {
     auto plain = Js("console.println(security.importSettings({}, 'x.xml'))");
     ASSERT_TRUE(plain.ok) << plain.text; // an object without a document answers 0
     EXPECT_EQ(printed_, "0\n");
+}
+
+} // namespace
+
+namespace {
+
+// A handler record whose engine has the saved appearances it is given, and that logs the
+// operation brackets it is asked for.
+std::vector<std::string> gAppearances;
+std::vector<std::string> gBrackets;
+int gEngine = 0;
+extern "C" int32_t AppearanceCount(void*, const char* name, int32_t def) {
+    return std::string(name) == "appearances" ? static_cast<int32_t>(gAppearances.size()) : def;
+}
+extern "C" const char* AppearanceName(void*, const char* name, int32_t i) {
+    if (std::string(name) != "appearances" || i < 0 || i >= int32_t(gAppearances.size()))
+        return nullptr;
+    return gAppearances[static_cast<size_t>(i)].c_str();
+}
+extern "C" int32_t Begin(void*, void*, int32_t code, uintptr_t, uintptr_t, uint16_t) {
+    gBrackets.push_back("begin " + std::to_string(code));
+    return 1;
+}
+extern "C" void End(void*, int32_t code) {
+    gBrackets.push_back("end " + std::to_string(code));
+}
+
+TEST_F(SecurityObject, AppearancesAreTheEnginesSavedAppearancesInOrder) {
+    TarvSecurityHandlerRec record{};
+    record.size = sizeof record;
+    record.engine = &gEngine;
+    record.getInt32Property = reinterpret_cast<TarvCallback>(&AppearanceCount);
+    record.getTextProperty = reinterpret_cast<TarvCallback>(&AppearanceName);
+    record.selectCredential = reinterpret_cast<TarvCallback>(&Begin);
+    record.performOperation = reinterpret_cast<TarvCallback>(&End);
+    ASSERT_TRUE(Js("").ok); // the context
+    CKs::Context ctx = CKs::Context::OfObject(scripting::SecurityHandle());
+    CKs::Property(CKs::Val::Global(ctx), "h") =
+        CKs::Val(MakeKsSecurityHandlerObject(ctx, &record, false));
+    struct Case {
+        std::vector<std::string> saved;
+        const char* printed;
+    } cases[] = {{{}, "0 \n"}, {{"Plain"}, "1 Plain\n"}, {{"Logo", "", "Name, date"}, "3 Logo||Name, date\n"}};
+    for (const Case& c : cases) {
+        gAppearances = c.saved;
+        gBrackets.clear();
+        auto out = Js("var a = h.appearances; console.println(a.length + ' ' + a.join('|'));");
+        ASSERT_TRUE(out.ok) << out.text;
+        EXPECT_EQ(printed_, c.printed);
+        EXPECT_EQ(gBrackets, (std::vector<std::string>{"begin 10", "end 10"}));
+    }
+    // Without an engine it is unavailable.
+    TarvSecurityHandlerRec noEngine = record;
+    noEngine.engine = nullptr;
+    CKs::Property(CKs::Val::Global(ctx), "h") =
+        CKs::Val(MakeKsSecurityHandlerObject(ctx, &noEngine, false));
+    gBrackets.clear();
+    auto none = Js("h.appearances");
+    EXPECT_EQ(none.code, kTarvKsScriptUnavailable) << none.text;
+    EXPECT_TRUE(gBrackets.empty());
+    ASSERT_TRUE(Js("h = undefined;").ok);
 }
 
 } // namespace

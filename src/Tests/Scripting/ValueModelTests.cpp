@@ -25,7 +25,11 @@ using CKs::Val;
 
 class ValueModel : public scripting::ScriptHost {
 protected:
-    Context Ctx() { return Context::OfObject(scripting::SecurityHandle()); }
+    // The context (made by a first script when none ran yet).
+    Context Ctx() {
+        if (!scripting::SecurityHandle()) Js("");
+        return Context::OfObject(scripting::SecurityHandle());
+    }
     Val Global(const char* name) { return Property(Val::Global(Ctx()), name).Read(); }
     void Define(const std::string& script) {
         auto outcome = Js(script);

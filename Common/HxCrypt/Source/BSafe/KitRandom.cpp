@@ -5,9 +5,47 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <mutex>
 
 namespace HxCrypt::BSafe {
+namespace {
+
+struct Pending {
+    std::mutex lock;
+    uint8_t bytes[64];
+    size_t size = 0;
+};
+
+Pending& PendingSeed() {
+    static Pending* pending = new Pending(); // never torn down, like the library context
+    return *pending;
+}
+
+} // namespace
+
+void KitRandomAddPending(const uint8_t* extra, size_t len) {
+    Pending& p = PendingSeed();
+    std::lock_guard<std::mutex> hold(p.lock);
+    const size_t n = std::min(len, sizeof p.bytes - p.size);
+    if (n != 0) std::memcpy(p.bytes + p.size, extra, n);
+    p.size += n;
+}
+
+size_t KitRandomTakePending(uint8_t* out, size_t cap) {
+    Pending& p = PendingSeed();
+    std::lock_guard<std::mutex> hold(p.lock);
+    const size_t n = std::min(cap, p.size);
+    if (n != 0) std::memcpy(out, p.bytes, n);
+    OPENSSL_cleanse(p.bytes, sizeof p.bytes);
+    p.size = 0;
+    return n;
+}
 
 KitStatus KitRandomReady() {
     OSSL_LIB_CTX* ctx = LibContext();
@@ -15,6 +53,15 @@ KitStatus KitRandomReady() {
     EVP_RAND_CTX* primary = RAND_get0_primary(ctx);
     if (primary == nullptr || EVP_RAND_get_state(primary) != EVP_RAND_STATE_READY)
         return TakeKitError();
+    Pending& p = PendingSeed();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.size != 0) {
+        // Additional input only: a failure here leaves the generator as OpenSSL seeded it.
+        EVP_RAND_reseed(primary, 0, nullptr, 0, p.bytes, p.size);
+        OPENSSL_cleanse(p.bytes, sizeof p.bytes);
+        p.size = 0;
+        ERR_clear_error();
+    }
     return kKitOK;
 }
 

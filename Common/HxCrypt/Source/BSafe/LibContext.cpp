@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
+#include <openssl/rand.h>
 
 namespace HxCrypt::BSafe {
 namespace {
@@ -16,6 +17,10 @@ struct Context {
         if (ctx == nullptr) return;
         defaultProvider = OSSL_PROVIDER_load(ctx, "default");
         legacyProvider = OSSL_PROVIDER_load(ctx, "legacy");
+        // The generators hash with SHA-256 (NIST's Hash_DRBG): the digest is fetched for the
+        // documents' hashing anyway, where the default would fetch a cipher for random bytes
+        // alone.
+        RAND_set_DRBG_type(ctx, "HASH-DRBG", nullptr, nullptr, "SHA256");
     }
     // Never torn down: objects of the layer may outlive static destruction order.
 };

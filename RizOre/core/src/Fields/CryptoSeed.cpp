@@ -1,14 +1,11 @@
 #include "CryptoSeed.h"
 
-#include <openssl/rand.h>
+#include <HxCrypt/Random.h>
+#include <HxUtil/ConstMem.h>
 
-#include <climits>
+#include <cstdint>
 
 void MixIntoCryptoGenerator(const void* bytes, size_t size) {
-    while (size > 0) {
-        const int n = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-        RAND_add(bytes, n, 0.0);
-        bytes = static_cast<const unsigned char*>(bytes) + n;
-        size -= static_cast<size_t>(n);
-    }
+    HxCrypt::addRandomSeedMaterial(
+        HxUtil::CConstMem(bytes, static_cast<uint32_t>(size > UINT32_MAX ? UINT32_MAX : size)));
 }

@@ -27,6 +27,9 @@ struct IdCard {
     bool hasDrawer = false;
     CHxPathName cardFile;
     IdCardText text;
+    // The template opened with its "idcard." fields filled from the certificate, none for the
+    // text card.
+    std::shared_ptr<CPDDoc> filled;
     // Finds the card's template and texts; a failure leaves the card without a drawer and
     // passes on.
     void MakeDrawer();

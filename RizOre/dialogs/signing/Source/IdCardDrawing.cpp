@@ -6,6 +6,11 @@
 #include "HostFrame.h"
 #include "ToolkitSuites.h"
 
+#include "KsValues.h"
+
+#include <HxCrypt/CertParty.h>
+#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/PublicKey.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 #include <RizOreDialogs/DialogUtils.h>
 
@@ -28,15 +33,85 @@ std::string Utf8Of(const CHxText& text) {
     return out;
 }
 
+// The texts of the template's fields, in the order they are set.
+std::vector<std::pair<const char*, std::string>> FieldTexts(const IdCard& card) {
+    const HxCrypt::CCert& cert = card.id.certificate;
+    auto u8 = [](const HxUtil::CText& t) {
+        const HxUtil::STLBasicString s = HxUtil::ToString(t);
+        return std::string(s.data(), s.size());
+    };
+    auto attribute = [&](bool subject, uint32_t row) {
+        return u8((subject ? cert.getSubject() : cert.getIssuer())
+                      .getAttributeText(HxCrypt::COID(row)));
+    };
+    std::vector<std::pair<const char*, std::string>> rows;
+    for (bool subject : {true, false}) {
+        const char* const names[] = {subject ? "idcard.subject.short" : "idcard.issuer.short",
+                                     subject ? "idcard.subject.long" : "idcard.issuer.long",
+                                     subject ? "idcard.subject.cn" : "idcard.issuer.cn",
+                                     subject ? "idcard.subject.o" : "idcard.issuer.o",
+                                     subject ? "idcard.subject.ou" : "idcard.issuer.ou",
+                                     subject ? "idcard.subject" : "idcard.issuer"};
+        rows.emplace_back(names[0], u8(HxCrypt::getPartyCommonName(cert, subject)));
+        rows.emplace_back(names[1], u8(HxCrypt::getPartyDisplayName(cert, subject)));
+        rows.emplace_back(names[2], attribute(subject, HxCrypt::OIDRow::kCommonName));
+        rows.emplace_back(names[3], attribute(subject, HxCrypt::OIDRow::kOrganizationName));
+        rows.emplace_back(names[4], attribute(subject, HxCrypt::OIDRow::kOrganizationalUnitName));
+        rows.emplace_back(names[5], u8(HxCrypt::getPartyDN(cert, subject)));
+    }
+    rows.emplace_back("idcard.email", u8(HxCrypt::getEmailAddress(cert, true)));
+    rows.emplace_back("idcard.begins", card.text.from);
+    rows.emplace_back("idcard.ends", card.text.to);
+    rows.emplace_back("idcard.keybits",
+                      std::to_string(cert.getPublicKey().getKeySizeInBits()));
+    rows.emplace_back("idcard.keyusage", card.text.usage);
+    return rows;
+}
+
+// Sets each "idcard." field that has a text through the document's script object; a field
+// that fails is left as the template has it.
+void FillTemplateFields(CPDDoc doc, const IdCard& card) {
+    if (!gKsHFT.hft) return;
+    TarvKsObject object = HX_HOST_CALL(
+        kSource, HostEntry<TarvKs::DocObjectProc>(gKsHFT, TarvKs::kDocObject)(doc.Doc()));
+    if (!object) return;
+    CKs::ObjectRef docObject(object);
+    CKs::Context ctx = CKs::Context::OfObject(object);
+    for (const auto& [name, text] : FieldTexts(card)) {
+        if (text.empty()) continue;
+        try {
+            CKs::Val field = CKs::Property(docObject, "getField").Call(CKs::Val(ctx, name));
+            CKs::Property(field, "value") = CKs::Val(ctx, text);
+        } catch (...) {
+            ctx.ClearPending();
+        }
+    }
+}
+
+std::shared_ptr<CPDDoc> OpenFilledTemplate(const CHxPathName& path, const IdCard& card) {
+    auto doc = std::shared_ptr<CPDDoc>(new CPDDoc(), [](CPDDoc* d) {
+        try {
+            if (d->IsValid()) d->Close();
+        } catch (...) {
+        }
+        delete d;
+    });
+    doc->Open(path, 0, nullptr);
+    FillTemplateFields(*doc, card);
+    return doc;
+}
+
 } // namespace
 
 void IdCard::MakeDrawer() {
     hasDrawer = false;
+    filled.reset();
     PlainCardSource source;
     FindIdCardFile(source, cardFile, IdCardCert{"", ""}, false);
     CHxText usage;
     BuildKeyUsageText(id.certificate, usage);
     text = IdCardTextOf(id.certificate.getEncoded(), Utf8Of(usage));
+    if (!cardFile.IsEmpty() && cardFile.IsFile()) filled = OpenFilledTemplate(cardFile, *this);
     hasDrawer = true;
 }
 
@@ -53,7 +128,10 @@ void CGetSigningParamsDlg::DrawCard(TarvRtkItem item, TarvRtkDrawer drawer) {
         TarvRtkRect r{0, 0, 0, 0};
         RtkItemSuite_Entry44(&item, &r);
         const int32_t bounds[4] = {r.left, r.top, r.right, r.bottom};
-        DrawIdCard(card->cardFile, card->text, drawer, bounds);
+        if (card->filled)
+            DrawIdCardPage(*card->filled, 0, drawer, bounds);
+        else
+            DrawIdCard(card->cardFile, card->text, drawer, bounds);
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);
     }

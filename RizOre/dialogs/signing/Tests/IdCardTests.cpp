@@ -63,3 +63,61 @@ TEST_F(IdCards, WithoutATemplateTheTextCardIsDrawnIntoTheCardItem) {
 }
 
 } // namespace
+
+namespace {
+
+// The value of a text field of the document ("" when it has none).
+std::string FieldValue(CPDDoc doc, const char* name) {
+    CQelObj field = FindField(doc, name);
+    if (field.IsNull() || !field.DictKnown(QelAtom("V"))) return {};
+    return Utf8(CHxText(field.DictGet(QelAtom("V")).Value(), false, 0));
+}
+
+// What openssl prints of a certificate of the test data.
+std::string OpensslText(const std::string& der) {
+    return Shell("openssl x509 -noout -text -subject -inform DER -in '" + std::string(SIGTEST_DATA) +
+                 "/" + der + "'")
+        .out;
+}
+
+// A "DefaultID.pdf" template in the templates folder gets the certificate's texts in its
+// "idcard." fields; a certificate without an organisational unit leaves that field's own text.
+TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
+    CHxPathName resources;
+    ASSERT_EQ(resources.SetToStandardFolder(1, TarvStandardFolder::kSecurityResources, true), 0);
+    CHxPathName folder = resources.GetParent();
+    folder.AppendName("IDTemplates");
+    ASSERT_TRUE(folder.CreateFolder(0) || folder.IsFolder());
+    CHxPathName card = folder;
+    card.AppendName("DefaultID.pdf");
+    WriteFile(Utf8(CHxText::Attach(card.GetText(3))),
+              ReadFile(std::filesystem::path(__FILE__).parent_path() / "testdata" / "DefaultID.pdf"));
+    struct Case {
+        const char* der;
+        const char* cn;
+        const char* ou; // the field's text afterwards
+    };
+    for (const Case& c : {Case{"signer.der", "Alice Signer", "Signing"},
+                          Case{"root.der", "Qvkline Test Root", "Template Unit"}}) {
+        SCOPED_TRACE(c.der);
+        const std::string der = ReadFile(std::string(SIGTEST_DATA) + "/" + c.der);
+        certificates->PutBinary("0", der.data(), static_cast<int32_t>(der.size()));
+        const std::string printed = OpensslText(c.der);
+        ASSERT_NE(printed.find(std::string("CN = ") + c.cn), std::string::npos) << printed;
+        ui::SetScript(ui::Script().Dialog("rtkGetSigningParams").Press(ItemRef::Id(1)));
+        SigningWorkflow workflow = Workflow();
+        SigningChoices choices(workflow);
+        CGetSigningParamsDlg dialog(workflow, choices);
+        ASSERT_TRUE(RunGetSigningParams(dialog)) << Failures();
+        const IdCard& shown = dialog.Cards().front();
+        ASSERT_TRUE(shown.filled);
+        EXPECT_EQ(FieldValue(*shown.filled, "idcard.subject.cn"), c.cn);
+        EXPECT_EQ(FieldValue(*shown.filled, "idcard.subject.ou"), c.ou);
+        const std::string bits = FieldValue(*shown.filled, "idcard.keybits");
+        EXPECT_NE(printed.find("Public-Key: (" + bits + " bit)"), std::string::npos) << bits;
+        EXPECT_EQ(FieldValue(*shown.filled, "idcard.keyusage"), shown.text.usage);
+        EXPECT_FALSE(FieldValue(*shown.filled, "idcard.begins").empty());
+    }
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 // What the "security" object's recipient and policy methods (chooseRecipientsDialog,
-// getSecurityPolicies, chooseSecurityPolicy) ask of the security-policy layer: the policy
-// manager, its chooser, the recipient picker with its group lists, the handler chooser and the
+// getSecurityPolicies, chooseSecurityPolicy) and the documents' encryptUsingPolicy ask of the
+// security-policy layer: the policy manager, its chooser, the applying of a policy, the recipient picker with its group lists, the handler chooser and the
 // user's own-certificate group.  Until that layer is installed, a stand-in answers and records
 // every call it is asked.
 #pragma once
@@ -8,6 +8,7 @@
 #include "KsValues.h"
 #include "StructBuilder.h"
 
+#include <TarvPDModelHFT.h>
 #include <TarvSecurityHandler.h>
 
 #include <memory>
@@ -45,6 +46,12 @@ public:
     // True when the user chose a policy; its identifier goes to id.
     virtual bool SecPolicy_ChoosePolicy(const CHxCab& filter, std::string& id) = 0;
     virtual CHxCab SecPolicy_PolicyById(const std::string& id, int32_t flag) = 0;
+    // Reloads when stale and applies the policy with that id to the document, with bUI, the
+    // engine (or null) and the recipient groups (or null); the policy it applied goes to
+    // applied, the recipients it did not know to unknown (left empty when there are none).
+    virtual void SecPolicy_ApplyPolicy(TarvPDDoc doc, const std::string& id, bool ui,
+                                       void* engine, const CHxCab* groups, CHxCab& applied,
+                                       CHxCab& unknown) = 0;
 };
 
 // The stand-in: answers from its fields and records each call as one line in calls.
@@ -63,6 +70,7 @@ public:
     std::vector<Group> picked;                   // what the user adds in the picker
     bool confirm = false;                        // the picker's answer
     std::string chosen;                          // the chooser's pick ("" none)
+    CHxCab unknownRecipients;                    // what applying a policy reports
 
     // Back to no policies, no handler, no own group, nothing picked, cancel, no calls.
     void Reset();
@@ -76,6 +84,8 @@ public:
     CHxCab SecPolicy_PoliciesMatching(const CHxCab& filter) override;
     bool SecPolicy_ChoosePolicy(const CHxCab& filter, std::string& id) override;
     CHxCab SecPolicy_PolicyById(const std::string& id, int32_t flag) override;
+    void SecPolicy_ApplyPolicy(TarvPDDoc doc, const std::string& id, bool ui, void* engine,
+                               const CHxCab* groups, CHxCab& applied, CHxCab& unknown) override;
 };
 
 // The services in use (the process's stand-in unless one was installed).
@@ -86,6 +96,9 @@ IKsPolicyServices* SetKsPolicyServices(IKsPolicyServices* services);
 
 // A copy of the sub-cabinet under key (empty when there is none).
 CHxCab KsCopyOfSubCab(const CHxCab& cab, const char* key);
+
+// The text or 8-bit string under key as UTF-8, or "".
+std::string KsCabText(const CHxCab& cab, const char* key);
 
 // "{key=value ...}" in the cabinet's order: texts quoted, atoms by name, cabinets nested.
 std::string KsDescribeCab(const CHxCab& cab);

@@ -1,7 +1,8 @@
 // Structures held in script values: a map is a script object, a sequence a script array.
 // Texts are strings, bytes strings of upper-case hexadecimal (read back leniently: lower case,
 // blanks between pairs, a lone last digit as a high half), certificates Certificate objects
-// (any other value reads as no certificate), nested structures nested objects and arrays.
+// (any other value reads as no certificate; read as bytes, a Certificate object gives its
+// DER), nested structures nested objects and arrays.
 #pragma once
 #include "KsValues.h"
 #include "StructBuilder.h"

@@ -1,5 +1,6 @@
 // The process random generator of the crypto layer.  It is OpenSSL's generator, seeded and
-// reseeded from the operating system; no seed bytes are kept anywhere.
+// reseeded from the operating system; seed material handed over waits, in a wiped buffer, for
+// the next draw.
 #pragma once
 #include <cstdint>
 
@@ -19,5 +20,10 @@ void generateRandom(void* buffer, uint32_t length);
 // Reseeds from the operating system at once, mixing in `extra` (may be empty); the caller
 // wipes `extra`.  Code 0x21000016 on failure.
 void reseedRandomGenerator(const HxUtil::IConstMem& extra);
+
+// Keeps up to 64 bytes of `extra` (counted as no entropy) to mix in as additional input before
+// random bytes are next drawn, so that handing them over costs nothing until random bytes are
+// needed; the bytes kept are wiped once mixed in.  The caller wipes `extra`.
+void addRandomSeedMaterial(const HxUtil::IConstMem& extra);
 
 } // namespace HxCrypt

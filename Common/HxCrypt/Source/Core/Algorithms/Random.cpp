@@ -31,4 +31,8 @@ void reseedRandomGenerator(const HxUtil::IConstMem& extra) {
     });
 }
 
+void addRandomSeedMaterial(const HxUtil::IConstMem& extra) {
+    KitRandomAddPending(static_cast<const uint8_t*>(extra.Data()), extra.Size());
+}
+
 } // namespace HxCrypt

@@ -1,0 +1,44 @@
+#include "Language.h"
+
+#include "core/Host.h"
+
+#include <TarvViewLanguageHFT.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tarv::host::view {
+namespace {
+
+std::string& Code() {
+    static std::string code = "ENU";
+    return code;
+}
+
+void GetLanguageCode(char* buffer) {
+    if (!buffer) Host::Get().Raise(0x40000001u);
+    const std::string& code = Code();
+    const size_t n = std::min(code.size(), size_t(TarvViewLanguage::kLanguageCodeSize - 1));
+    std::memcpy(buffer, code.data(), n);
+    buffer[n] = 0;
+}
+
+void Install(Host& h) {
+    const char* env = std::getenv("TARVIX_LANGUAGE");
+    SetLanguageCode(env ? env : "ENU");
+    h.Define<&GetLanguageCode>("TarvView", TarvViewLanguage::kGetLanguageCode);
+}
+
+const HostModule module("Language", &Install);
+
+} // namespace
+
+const std::string& LanguageCode() {
+    return Code();
+}
+
+void SetLanguageCode(const std::string& code) {
+    Code() = code.substr(0, TarvViewLanguage::kLanguageCodeSize - 1);
+}
+
+} // namespace tarv::host::view
