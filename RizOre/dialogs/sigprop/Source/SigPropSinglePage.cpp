@@ -1,5 +1,6 @@
 #include "RizOreDialogs/SigPropSinglePage.h"
 
+#include "RizOreDialogs/HandlerSessionScope.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
 #include "RizOreDialogs/SigStatusIcons.h"
 #include "RizOreDialogs/SigTexts.h"
@@ -104,6 +105,9 @@ public:
             CWyDoc view = CPDDoc(source_.Document()).GetWyDoc();
             if (view.Doc() && view.QueryViewerState()) revisionAllowed_ = false;
         }
+        // The handler's session spans the dialog: mode 2 for a field of a document, else 4.
+        HandlerSessionScope session(source_.Handler(), source_.Engine(), source_.Document(),
+                                    source_.InDocument() ? 2 : 4, true);
         StRtkResourceContext context;
         HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), nullptr, "rtkSigProp",
                                        kResource, 0, 0));
@@ -282,6 +286,8 @@ private:
             if (!h || !Importer())
                 throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_ErrFeatureNotSupported")),
                                     kSource, __LINE__);
+            HandlerSessionScope session(h, h == source_.Handler() ? source_.Engine() : h->engine,
+                                        source_.Document(), 8, true);
             CHxCab certs = source_.Certificates(), contact, list;
             contact.PutCab("Certs", CHxCab(certs.Cab()).Cab());
             list.PutCab("0", CHxCab(contact.Cab()).Cab());

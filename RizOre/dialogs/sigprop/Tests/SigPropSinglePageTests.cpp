@@ -239,3 +239,32 @@ TEST_F(SinglePage, CodeTwoShowsTheCertificateWithoutTheDialog) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> gOperations;
+int32_t BeginOperation(void*, void*, int32_t operation, uintptr_t, uintptr_t, uint16_t) {
+    gOperations.push_back("begin " + std::to_string(operation));
+    return 1;
+}
+void EndOperation(void*, int32_t operation) {
+    gOperations.push_back("end " + std::to_string(operation));
+}
+
+TEST_F(SinglePage, TheHandlersSessionSpansTheDialog) {
+    TarvSecurityHandlerRec handler{};
+    handler.selectCredential = HostCallback(reinterpret_cast<TarvProc>(&BeginOperation));
+    handler.performOperation = HostCallback(reinterpret_cast<TarvProc>(&EndOperation));
+    for (bool inDocument : {true, false}) {
+        SCOPED_TRACE(inDocument);
+        gOperations.clear();
+        FakeSource s;
+        s.inDocument = inDocument;
+        s.handler = &handler;
+        Picture(s, Look());
+        const std::string mode = inDocument ? "2" : "4";
+        EXPECT_EQ(gOperations, (std::vector<std::string>{"begin " + mode, "end " + mode}));
+    }
+}
+
+} // namespace
