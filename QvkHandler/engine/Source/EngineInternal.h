@@ -9,6 +9,7 @@
 #include "HostAccess.h"
 #include "HostFrame.h"
 
+#include <HxCrypt/Cert.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Text.h>
@@ -18,6 +19,7 @@
 #include <RizOre/ByteRange.h>
 
 #include <string>
+#include <vector>
 
 namespace QvkHandler {
 
@@ -61,6 +63,9 @@ std::string ResourceText(const char* name);
 // The configuration of the engine's PKI context: the handler's provider order (OCSP before
 // CRL unless the preferences say otherwise).
 HxUtil::CCab SPIConfiguration();
+// The attribute certificates chosen for a certificate: "SelectedAttributeCerts" ("0", "1", ...)
+// of the certificate's extended information.
+std::vector<HxUtil::CMemBlob> GetSelectedAttributeCerts(const HxCrypt::CCert& cert);
 
 // The handler preferences' keys of the stored default and last-used IDs of a use ("" for a
 // use other than 0, 1 and 2).

@@ -118,9 +118,9 @@ void CheckRequest(int32_t format, int32_t digest, int32_t line) {
         throw HxUtil::SimpleException(kErrFormat, "QvkHandlerEngine", line);
 }
 
-// The attribute certificates chosen for a signing ID: "SelectedAttributeCerts" ("0", "1", ...)
-// of the certificate's extended information.
-std::vector<HxUtil::CMemBlob> SelectedAttributeCerts(const HxCrypt::CCert& cert) {
+} // namespace
+
+std::vector<HxUtil::CMemBlob> QvkHandler::GetSelectedAttributeCerts(const HxCrypt::CCert& cert) {
     std::vector<HxUtil::CMemBlob> out;
     CHxCab info = CHxCab::Attach(GetExtendedCertInfo(cert.getEncoded()));
     if (!info.HasKey("SelectedAttributeCerts")) return out;
@@ -130,8 +130,6 @@ std::vector<HxUtil::CMemBlob> SelectedAttributeCerts(const HxCrypt::CCert& cert)
     selected.Detach();
     return out;
 }
-
-} // namespace
 
 bool QvkHandler::IsAcceptableFormat(int32_t format) {
     return format >= 1 && format <= 3;
@@ -212,7 +210,7 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
         HxUtil::CMemBlob(kPlaceholder, sizeof kPlaceholder));
     std::unique_ptr<HxPKI::ICertGraph> graph;
     const std::vector<HxUtil::CMemBlob> attrCerts =
-        SelectedAttributeCerts(currentID_->GetCertificate());
+        GetSelectedAttributeCerts(currentID_->GetCertificate());
     using AttrIt =
         HxUtil::CSTLIterator<const HxUtil::CMemBlob, std::vector<HxUtil::CMemBlob>::const_iterator>;
     HxPKI::Sign(context, *signPrefs_, digest, CreatorKind(format), *placeholder_, *currentID_,

@@ -83,6 +83,11 @@ void CertViewer_ValidateAndShow(const CUIContext* owner, const HxCrypt::CCert* c
     std::unique_ptr<HxPKI::ICertGraph> graph(
         attrCert ? HxPKI::Services::BuildAttrCertGraph(context, *attrCert, sources)
                  : HxPKI::Services::BuildCertGraph(context, *cert, sources));
+    // The attribute certificates chosen for the certificate come with it.
+    if (!attrCert)
+        for (const HxUtil::CMemBlob& der : QvkHandler::GetSelectedAttributeCerts(*cert))
+            graph->AddSubGraph(
+                HxPKI::Services::BuildAttrCertGraph(context, HxCrypt::CAttrCert(der), sources));
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
     const HxUtil::CTime now;
     HxPKI::Services::ValidateGraph(context, *prefs, *graph, sources, now);

@@ -10,6 +10,8 @@
 #include "ExportWizardDouble.h"
 #include "Jq_PrefsImpl.h"
 
+#include <RizOre/CRizOreGlobal.h>
+
 #include <HxCrypt/ContentInfo.h>
 #include <HxPKI/CertGraphImpl.h>
 
@@ -117,6 +119,30 @@ TEST_F(GeneralTab, AttributeCertificatesOfTheEndEntity) {
     std::ifstream in(dump);
     const std::string records((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(records.find("Only for tests"), std::string::npos) << records;
+}
+
+// A certificate shown with its chains built brings the attribute certificates chosen for it.
+TEST_F(GeneralTab, TheChosenAttributeCertificatesComeWithTheCertificate) {
+    const HxCrypt::CCert rich(Der("rich.pem"));
+    {
+        CHxCab record, selected;
+        record.EnsureCab();
+        selected.EnsureCab();
+        selected.PutBinary(0, Der("ac.der"));
+        record.PutCab("SelectedAttributeCerts", selected.Cab());
+        selected.Detach();
+        SetExtendedCertInfo(rich.getEncoded(), record.Cab());
+        record.Detach();
+    }
+    CertViewerOptions options;
+    options.tabMask = 0x01;
+    ui::SetScript(ui::Script().Dialog(kViewer).Snapshot().Press(ItemRef::Id(2)));
+    CertViewer_ShowCertificate(CUIContext(), rich, nullptr, options);
+    EXPECT_EQ(Failures(), "");
+    ASSERT_FALSE(ui::Snapshots().empty());
+    const std::string svg = ui::Snapshots().back().svg;
+    EXPECT_TRUE(Shown(svg, "g2AT"));
+    EXPECT_NE(svg.find(GetAttrCertLabel(HxCrypt::CAttrCert(Der("ac.der")))), std::string::npos);
 }
 
 TEST_F(GeneralTab, ExportIsDisabledWithoutTheOptionAndTheClientExportsTheCertificate) {

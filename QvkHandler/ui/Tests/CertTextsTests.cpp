@@ -213,6 +213,27 @@ TEST_F(CertTexts, DisplayFunctionsOverValues) {
         EXPECT_EQ(rows[0].value, c.value) << c.what;
         EXPECT_EQ(rows[0].details, c.details) << c.what;
     }
+    // An amount of 300 decimal digits (125 bytes): the monetary limit gives the error row, the
+    // limit-value statement its hexadecimal form.
+    const auto tlv = [](const char* tag, const std::string& body) {
+        const size_t n = Bytes(body).Size();
+        char length[16];
+        std::snprintf(length, sizeof length, n < 0x80 ? "%02zX" : "81 %02zX", n);
+        return std::string(tag) + " " + length + " " + body;
+    };
+    std::string digits = "7F";
+    for (int i = 0; i < 124; ++i)
+        digits += " FF";
+    const std::string limit = tlv("30", "13 03 45 55 52 " + tlv("02", digits) + " 02 01 00");
+    const auto huge = Rows(holder, "1.3.36.8.3.4", Bytes(limit));
+    ASSERT_EQ(huge.size(), 1u);
+    EXPECT_EQ(huge[0].value, error);
+    EXPECT_EQ(huge[0].details, CertViewer_SpacedHex(Bytes(limit)));
+    const std::string statements = tlv("30", tlv("30", "06 06 04 00 8E 46 01 02 " + limit));
+    const auto qc = Rows(holder, "1.3.6.1.5.5.7.1.3", Bytes(statements));
+    ASSERT_EQ(qc.size(), 1u);
+    EXPECT_EQ(qc[0].details,
+              S("IDS_OID_QcEuLimitValue") + ": " + CertViewer_SpacedHex(Bytes(limit)) + "\r");
     // Values no function of its own decodes without fallback raise to the caller.
     EXPECT_ANY_THROW(Rows(holder, "2.5.29.19", Bytes("30 03 01 01")));
     EXPECT_ANY_THROW(Rows(holder, "2.5.29.33", Bytes("04 00")));
