@@ -29,8 +29,9 @@ namespace {
 
 const char kOpenUsage[] =
     "usage: tarvix open [FILE...] [--script FILE] [--snapshots DIR] [--bundle DIR]\n"
-    "                   [--trust CERT.pem]... [--online] [--without TABLE]\n"
-    "                   [--fail TABLE:ENTRY[=CODE]] [--mail-dir DIR] [--mail-error TEXT]\n"
+    "                   [--trust CERT.pem]... [--online]\n"
+    "                   [--without TABLE] [--fail TABLE:ENTRY[=CODE]] [--mail-dir DIR]\n"
+    "                   [--mail-error TEXT]\n"
     "\n"
     "Opens each FILE in a window of the stand-in viewer as File > Open does: a PDF through the\n"
     "document layer (a protected one through its security handler), an FDF (\"%FDF-\") through\n"

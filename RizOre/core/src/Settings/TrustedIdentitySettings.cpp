@@ -7,6 +7,8 @@
 
 #include <HxCrypt/Cert.h>
 
+#include <algorithm>
+
 namespace {
 
 TrustedIdentityBookSource gSource;
@@ -135,6 +137,13 @@ void CabTrustedIdentityArray::load(CHxCab&) {
 
 void CabTrustedIdentityArray::save(CHxCab&) {
     if (state == settings::kUnset) return;
+    // The book is opened only when there are identities to give it.
+    const bool anything = std::any_of(elements.begin(), elements.end(), [](ISettingsValue* e) {
+        auto* identity = dynamic_cast<CabTrustedIdentity*>(e);
+        return identity && identity->getCertFile() && identity->getCertFile()->isSet() &&
+               identity->getCertFile()->getValue().Size() != 0;
+    });
+    if (!anything) return;
     BookUse use;
     if (!use.book) return;
     for (ISettingsValue* e : elements) {

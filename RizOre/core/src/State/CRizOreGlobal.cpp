@@ -397,8 +397,9 @@ void CRizOreGlobal::LoadAddressBook() {
     if (rc == 0 && found) {
         book.Attach(found, fs);
     } else {
-        if (folder.IsEmpty())
-            throw file_error(Child(DataFolder(true), name), kErrNoFile, nullptr, 0);
+        // A profile without its security folder yet gets one: the book is made in it.
+        if (folder.IsEmpty()) folder = DataFolder(true);
+        if (folder.IsEmpty()) throw file_error(Child(folder, name), kErrNoFile, nullptr, 0);
         CHxText named;
         std::string stored;
         if (TarvText t = GetText("RizOre:AddressBook")) {
