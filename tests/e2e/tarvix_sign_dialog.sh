@@ -69,16 +69,18 @@ sign_ok() {
 pref() { "$tarvix" prefs get Security RizOre "$1" 2>/dev/null; }
 set_pref() { "$tarvix" prefs set "$1" Security RizOre "$2" "$3" >/dev/null || bad "$case: prefs set $2"; }
 
-# No ID: the list and OK are disabled, Cancel writes nothing and leaves IN as it was.
+# No ID: the add-ID wizard comes first; closed, it leaves the list and OK disabled, and Cancel
+# writes nothing and leaves IN as it was.
 case="no digital ID"; failed=0
 fresh_profile none
-printf 'dialog "rtkGetSigningParams"\n    snapshot\n    press cancel\n' >answers.script
+printf 'dialog "#20142"\n    press '"'"'wzCN'"'"'\n' >answers.script
+printf 'dialog "rtkGetSigningParams"\n    snapshot\n    press cancel\n' >>answers.script
 sign invisible.pdf Sig1
 [ $s -eq 1 ] || bad "$case: status $s: $out"
 [ -e out.pdf ] && bad "$case: out.pdf was written"
 cmp -s invisible.pdf invisible.orig || bad "$case: IN changed"
-has "$(item id_N)" disabled || bad "$case: id_N: $(item id_N)"
-has "$(item 1)" disabled || bad "$case: OK: $(item 1)"
+has "$(item id_N last)" disabled || bad "$case: id_N: $(item id_N last)"
+has "$(item 1 last)" disabled || bad "$case: OK: $(item 1 last)"
 [ $failed -eq 0 ] && echo "ok: $case"
 
 # An empty password spends no try: empty, two wrong ones, then the right one signs.

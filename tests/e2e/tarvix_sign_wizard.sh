@@ -15,7 +15,9 @@ pass=wizard-pass-71
 mkdir shots
 
 # Closing the wizard on its first page: nothing is written, the signing fails.
+# Closing the wizard leaves the signing dialog without an ID to choose.
 printf 'dialog "#20142"\n    press '"'"'wzCN'"'"'\n' >cancel.script
+printf 'dialog "rtkGetSigningParams"\n    press cancel\n' >>cancel.script
 out=$("$tarvix" sign form.pdf -o out.pdf --script cancel.script 2>&1); s=$?
 [ $s -eq 1 ] || bad "cancel: status $s: $out"
 [ -e out.pdf ] && bad "cancel: out.pdf was written"
@@ -25,6 +27,8 @@ ls ./*.p12 >/dev/null 2>&1 && bad "cancel: a digital-ID file was made"
 
 failed=0
 cat >make.script <<EOF
+dialog "rtkGetSigningParams"
+    press cancel
 dialog "#20142"
     snapshot
     tick '_ss_'

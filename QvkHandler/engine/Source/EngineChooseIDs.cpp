@@ -91,6 +91,16 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
         }
         std::optional<HxPKI::Credential> chosen =
             ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
+        // Without any ID to sign with, a user may add one first.
+        if (!chosen && uiAllowed > 0 && AddDigitalIDWizard() &&
+            QualifyingIDs(DigitalIDs()).empty()) {
+            DirectDigitalIDs collection(*this, false);
+            const CCredConstraints none;
+            const ICredConstraints& filter =
+                constraints_ ? *constraints_ : static_cast<const ICredConstraints&>(none);
+            if (collection.AddDigitalID(filter))
+                chosen = ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
+        }
         // With a user, the signing dialog offers the IDs there are (none: it says so).
         if (!chosen && uiAllowed > 0) return 1;
         if (!chosen) ThrowGeneral("IDS_ErrNoSelection", __LINE__);

@@ -1,7 +1,9 @@
 // The signing dialog's identities and login over the default handler's engine.
 #include <QvkHandler/SigningIDServices.h>
 
+#include <QvkHandler/CredConstraints.h>
 #include <QvkHandler/Engine.h>
+#include <QvkHandler/Workflows.h>
 
 #include <HxUtil/Text.h>
 
@@ -51,9 +53,16 @@ int32_t QvkHandler_LoginFromContext(const SigningWorkflowRequest& request,
     return made;
 }
 
+bool QvkHandler_AddSigningID(const SigningWorkflowRequest& request) {
+    CQvkHandlerEngineImpl* engine = EngineOf(request);
+    QvkHandler::AddDigitalIDProc wizard = QvkHandler::AddDigitalIDWizard();
+    return engine && wizard && wizard(*engine, CCredConstraints());
+}
+
 void InstallQvkHandlerSigningServices() {
     DefaultHandlerSigningServices services;
     services.listSigningIDs = &QvkHandler_ListSigningIDs;
     services.loginFromContext = &QvkHandler_LoginFromContext;
+    services.addSigningID = &QvkHandler_AddSigningID;
     SetDefaultHandlerSigningServices(services);
 }

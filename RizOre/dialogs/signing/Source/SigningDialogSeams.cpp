@@ -4,6 +4,11 @@
 
 #include <QvkHandler/WorkflowDrivers.h>
 
+#include <HxCrypt/Cert.h>
+#include <HxUtil/ConstMem.h>
+
+#include <algorithm>
+
 namespace {
 
 struct Seams {
@@ -32,13 +37,38 @@ void SetAddDigitalIDWizard(AddDigitalIDWizard wizard) {
     S().wizard = std::move(wizard);
 }
 
-std::vector<HxUtil::CMemBlob> RunAddDigitalIDWizard(TarvUiWindow parent) {
+// The certificates of the request's signing identities.
+static std::vector<HxUtil::CMemBlob> ListedCertificates(const SigningWorkflowRequest& request) {
+    std::vector<HxUtil::CMemBlob> out;
+    const DefaultHandlerSigningServices& services = GetDefaultHandlerSigningServices();
+    if (services.listSigningIDs)
+        services.listSigningIDs(
+            request, [&](const SigningWorkflow::DigitalID& id) {
+                out.push_back(id.certificate.getEncoded());
+            },
+            true);
+    return out;
+}
+
+std::vector<HxUtil::CMemBlob> RunAddDigitalIDWizard(TarvUiWindow parent,
+                                                    const SigningWorkflowRequest& request) {
     ++S().wizardRuns;
     if (S().wizard) return S().wizard(parent);
-    // The wizard's own driver, which only records its run until its pages exist.
-    QvkHandler::WizardWorkflowDriver driver(nullptr, "IDS_CDW_WIZARD_TITLE");
-    driver.run();
-    return {};
+    const DefaultHandlerSigningServices& services = GetDefaultHandlerSigningServices();
+    if (!services.addSigningID) {
+        // The wizard's own driver, which only records its run.
+        QvkHandler::WizardWorkflowDriver driver(nullptr, "IDS_CDW_WIZARD_TITLE");
+        driver.run();
+        return {};
+    }
+    const std::vector<HxUtil::CMemBlob> before = ListedCertificates(request);
+    if (!services.addSigningID(request)) return {};
+    std::vector<HxUtil::CMemBlob> added;
+    for (const HxUtil::CMemBlob& c : ListedCertificates(request))
+        if (std::none_of(before.begin(), before.end(),
+                         [&](const HxUtil::CMemBlob& b) { return HxUtil::EqualMem(b, c); }))
+            added.push_back(c);
+    return added;
 }
 
 int SavedAppearanceEditorRuns() {

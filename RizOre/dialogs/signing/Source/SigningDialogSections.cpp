@@ -262,7 +262,8 @@ CHxText CGetSigningParamsDlg::ReasonText() const {
 
 // The wizard's new ID, when it added one, is chosen once the list is read again.
 void CGetSigningParamsDlg::AddNewID() {
-    const std::vector<HxUtil::CMemBlob> added = RunAddDigitalIDWizard(HostWindow());
+    const std::vector<HxUtil::CMemBlob> added =
+        RunAddDigitalIDWizard(HostWindow(), workflow_.Request());
     Refresh();
     for (size_t i = 0; i < cards_.size(); ++i) {
         const HxUtil::CMemBlob der = cards_[i].id.certificate.getEncoded();

@@ -12,5 +12,7 @@ void QvkHandler_ListSigningIDs(const SigningWorkflowRequest& request,
 int32_t QvkHandler_LoginFromContext(const SigningWorkflowRequest& request,
                                     const SigningWorkflow::DigitalID& id,
                                     const osutil::SecretBytes* password);
-// Hands both to the signature layer's workflow.
+// Runs the add-digital-ID wizard of the request's engine: true when the user finished it.
+bool QvkHandler_AddSigningID(const SigningWorkflowRequest& request);
+// Hands them to the signature layer's workflow.
 void InstallQvkHandlerSigningServices();

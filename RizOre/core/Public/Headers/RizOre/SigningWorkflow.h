@@ -136,6 +136,8 @@ struct DefaultHandlerSigningServices {
     int32_t (*loginFromContext)(const SigningWorkflowRequest& request,
                                 const SigningWorkflow::DigitalID& id,
                                 const osutil::SecretBytes* password) = nullptr;
+    // Runs the add-digital-ID wizard over the request's engine: true when the user finished it.
+    bool (*addSigningID)(const SigningWorkflowRequest& request) = nullptr;
 };
 void SetDefaultHandlerSigningServices(const DefaultHandlerSigningServices& services);
 const DefaultHandlerSigningServices& GetDefaultHandlerSigningServices();

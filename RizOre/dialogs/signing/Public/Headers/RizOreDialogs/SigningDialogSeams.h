@@ -5,6 +5,7 @@
 #include <TarvUiViewer.h>
 
 #include <HxUtil/MemBlob.h>
+#include <RizOre/SigningWorkflow.h>
 
 #include <functional>
 #include <vector>
@@ -15,10 +16,12 @@ void SetNewAppearanceEditor(NewAppearanceEditor editor);
 bool CreateSavedAppearance(TarvUiWindow parent);
 
 // Runs the add-digital-ID wizard; answers the certificates (DER) of the IDs it added, none
-// when it did not complete.
+// when it did not complete.  Without one set, the wizard of the request's handler runs
+// (its signing services), and the IDs it added are those listed after it and not before.
 using AddDigitalIDWizard = std::function<std::vector<HxUtil::CMemBlob>(TarvUiWindow parent)>;
 void SetAddDigitalIDWizard(AddDigitalIDWizard wizard);
-std::vector<HxUtil::CMemBlob> RunAddDigitalIDWizard(TarvUiWindow parent);
+std::vector<HxUtil::CMemBlob> RunAddDigitalIDWizard(TarvUiWindow parent,
+                                                    const SigningWorkflowRequest& request);
 
 // How often each ran since the start.
 int SavedAppearanceEditorRuns();
