@@ -89,11 +89,10 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
             } while (trial->relax());
             return 0;
         }
-        std::optional<HxPKI::Credential> chosen =
-            ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
+        const std::vector<HxPKI::Credential> ids = QualifyingIDs(DigitalIDs());
+        std::optional<HxPKI::Credential> chosen = ChooseDigitalIDSilently(kUseSign, ids);
         // Without any ID to sign with, a user may add one first.
-        if (!chosen && uiAllowed > 0 && AddDigitalIDWizard() &&
-            QualifyingIDs(DigitalIDs()).empty()) {
+        if (!chosen && uiAllowed > 0 && AddDigitalIDWizard() && ids.empty()) {
             DirectDigitalIDs collection(*this, false);
             const CCredConstraints none;
             const ICredConstraints& filter =
