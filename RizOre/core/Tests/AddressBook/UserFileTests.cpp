@@ -17,7 +17,6 @@
 
 #include <filesystem>
 #include <random>
-#include <set>
 #include <string>
 
 namespace {
@@ -187,33 +186,43 @@ TEST_F(UserDataFile, AWriterKilledWhileItSavesLeavesTheOldOrTheNewFile) {
         WriteGeneration(f, 0, keys);
     }
     std::mt19937 random(std::random_device{}());
-    std::set<int32_t> seen;
     for (int round = 0; round < 12; ++round) {
+        // The child tells when its first save is whole; the kill then lands in a later one,
+        // however slowly the machine runs.
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(ready[0]);
             CUserFile f(PathOf(path));
             f.Open();
-            for (int32_t g = 1;; ++g)
+            WriteGeneration(f, 1, keys);
+            char one = 1;
+            if (write(ready[1], &one, 1) != 1) _exit(1);
+            for (int32_t g = 2;; ++g)
                 WriteGeneration(f, g, keys);
         }
-        usleep(std::uniform_int_distribution<int>(20000, 400000)(random));
+        close(ready[1]);
+        char one = 0;
+        ASSERT_EQ(read(ready[0], &one, 1), 1) << "round " << round;
+        close(ready[0]);
+        usleep(std::uniform_int_distribution<int>(0, 200000)(random));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         CUserFile f(PathOf(path));
         ASSERT_EQ(OpenFailure(f), 0u) << "round " << round;
         int32_t g = f.UserDict().DictGet(QelAtom("K0")).GetInt();
+        EXPECT_GE(g, 1) << "round " << round << ": the first save was lost";
         for (int32_t i = 1; i < keys; ++i)
             ASSERT_EQ(f.UserDict().DictGet(QelAtom(("K" + std::to_string(i)).c_str())).GetInt(),
                       g);
-        seen.insert(g);
         f.Close(false);
         // Nothing half-written stays in the folder.
         for (const auto& entry : fs::directory_iterator(Path("")))
             EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos);
     }
-    EXPECT_GT(seen.size(), 1u) << "the writer got as far as a save";
 }
 
 } // namespace
