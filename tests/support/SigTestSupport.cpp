@@ -128,6 +128,7 @@ extern "C" TarvBool32 BoolProperty(void* e, const char* name, TarvBool32 def) {
     if (n == "signPKCS7DetachedDigest") return o.pkcs7DetachedDigest;
     if (n == "signPKCS1Digest") return o.pkcs1Digest;
     if (n == "signVisible" || n == "signInvisible") return 1;
+    if (n == "signFDF" || n == "validateFDF") return o.signFDF;
     return def;
 }
 
