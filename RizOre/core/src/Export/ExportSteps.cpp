@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "PacketID.h"
+#include "SafeFileName.h"
 #include "StringTable.h"
 
 #include "HxCrypt/CMSSignedData.h"
@@ -43,7 +44,9 @@ template <class Key> TarvCab Sub(const CHxCab& c, Key key) {
     return t;
 }
 
-TarvCab Data(const CertExportRequest& r) { return r.contacts; }
+TarvCab Data(const CertExportRequest& r) {
+    return r.data;
+}
 
 bool HasFirst(const CertExportRequest& r, const char* key) {
     Borrowed data(Data(r));
@@ -56,7 +59,8 @@ std::vector<HxUtil::CMemBlob> Certs(const CHxCab& contact) {
     std::vector<HxUtil::CMemBlob> out;
     if (contact.GetType("Certs") != kTarvCabCab) return out;
     Borrowed certs(Sub(contact, "Certs"));
-    for (int32_t i = 0; certs.cab.HasKey(i); ++i) out.push_back(certs.cab.GetBinary(i));
+    for (int32_t i = 0; certs.cab.HasKey(i); ++i)
+        out.push_back(certs.cab.GetBinary(i));
     return out;
 }
 
@@ -96,12 +100,7 @@ bool HasContactCertificates(const CertExportRequest& request) {
 CHxText MakeExportFileName(const CHxText& base, const CHxText& name) {
     int32_t n = 0;
     const char* bytes = name.IsEmpty() ? nullptr : name.GetBytesRef(&n, 4);
-    std::string safe;
-    for (int32_t i = 0; bytes && i < n; ++i) {
-        char c = bytes[i];
-        if (c == ' ') continue;
-        safe += (c == '.' || c == '/' || c == '\\' || c == ':') ? '_' : c;
-    }
+    std::string safe = MakeSafeFileName(std::string_view(bytes ? bytes : "", bytes ? n : 0));
     CHxText result(base);
     if (base.ByteLength(4) + static_cast<int32_t>(safe.size()) < kMaxFileNameBytes)
         result.Append(CHxText(safe.data(), static_cast<int32_t>(safe.size()), 4).Text());
