@@ -3,7 +3,7 @@
 // offered, what each file holds (checked with openssl), names cut to 31 bytes, the mail and its
 // attachment, a failing mail service, and the web reply's post.
 #include "ExportDialogDoubles.h"
-#include "SigTestSupport.h"
+#include "TelvorTestSupport.h"
 
 #include "RizOre/CDataExport.h"
 #include "RizOre/CRizOreGlobal.h"
@@ -16,6 +16,7 @@
 #include "HostTestCore.h"
 #include "HostTestNet.h"
 #include "HostTestUser.h"
+#include "HostTestViewer.h"
 
 #include <TarvRizOreHFT.h>
 
@@ -30,10 +31,11 @@ using namespace sigtest;
 namespace ui = tarv::host::ui;
 namespace R = TarvRizOreEx;
 
-class DataExport : public SigTest {
+class DataExport : public RegisteredHandlerTest {
 protected:
     void SetUp() override {
-        SigTest::SetUp();
+        RegisteredHandlerTest::SetUp();
+        tarv::host::sig::LookForHandlers(); // the signature plug-in knows the handler by name
         InstallSigLayerTables();
         ASSERT_EQ(PluginExportTables(), 1u);
         rizore = HostGetTable(HostAtom("RizOreHFT"), 0x10000);
@@ -48,7 +50,7 @@ protected:
     void TearDown() override {
         gSendMailHFT = saved;
         SetDataExportWebPost(nullptr);
-        SigTest::TearDown();
+        RegisteredHandlerTest::TearDown();
         CRizOreGlobal::Destroy();
     }
     // Contact "n" with the certificates under "Certs".
@@ -248,6 +250,42 @@ TEST_F(DataExport, AFailingMailServiceGivesItsReason) {
         << ui::Alerts().back().message;
     EXPECT_TRUE(ui::Failures().empty());
     tarv::host::net::SetMailError("");
+}
+
+TEST_F(DataExport, SigningThatEndsWithoutASignatureAsksWhetherToGoOnUnsigned) {
+    AddContact({a});
+    AddContact({b});
+    dialogs.onOptions = [](ExportOptionsFields& f) { f.sign = true; };
+    handler->opt.subFilter = "orvq.pkcs7.detached";
+    handler->opt.beginResult = 0; // the handler declines to sign
+    // No: cancelled, nothing written.
+    ui::SetScript(
+        ui::Script().Alert("Signing was cancelled.\rContinue without signing?").Button(2));
+    EXPECT_EQ(Export(0, 2), 0u);
+    EXPECT_TRUE(ui::FileDialogs().empty());
+    // Yes: saved unsigned.
+    std::string path = Path("contacts.fdf");
+    ui::SetScript(ui::Script()
+                      .Alert("Continue without signing?")
+                      .Button(1)
+                      .File("save")
+                      .Choose(path)
+                      .Alert("was saved")
+                      .Button(1));
+    EXPECT_EQ(Export(0, 2), 1u);
+    EXPECT_TRUE(ui::Failures().empty());
+    CFDF fdf;
+    fdf.OpenFDF(CHxPathName(path.c_str(), true));
+    EXPECT_FALSE(fdf.HasSignature());
+    EXPECT_EQ(fdf.CountImports(), 2);
+}
+
+TEST_F(DataExport, TheOwnContactWithoutACertificateAndNoHandlerToFetchItIsNotExported) {
+    handler->opt.signFDF = false;
+    ui::SetScript(ui::Script().Alert("No certificate is available for export.").Button(1));
+    EXPECT_EQ(Export(0, 1), 0u);
+    EXPECT_TRUE(ui::Failures().empty());
+    EXPECT_TRUE(ui::FileDialogs().empty());
 }
 
 struct Posted {
