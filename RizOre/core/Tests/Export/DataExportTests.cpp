@@ -3,6 +3,7 @@
 // offered, what each file holds (checked with openssl), names cut to 31 bytes, the mail and its
 // attachment, a failing mail service, and the web reply's post.
 #include "ExportDialogDoubles.h"
+#include "ExportTestData.h"
 #include "TelvorTestSupport.h"
 
 #include "RizOre/CDataExport.h"
@@ -53,25 +54,7 @@ protected:
         RegisteredHandlerTest::TearDown();
         CRizOreGlobal::Destroy();
     }
-    // Contact "n" with the certificates under "Certs".
-    void AddContact(const std::vector<std::string>& certs) {
-        CHxCab contacts = data.GetType("Contacts") == kTarvCabCab ? data.GetCab("Contacts")
-                                                                  : CHxCab::Attach(nullptr);
-        bool fresh = contacts.IsEmpty();
-        if (fresh) contacts.EnsureCab();
-        CHxCab contact, list;
-        list.EnsureCab();
-        for (size_t i = 0; i < certs.size(); ++i)
-            list.PutBinary(
-                static_cast<int32_t>(i),
-                HxUtil::CConstMem(certs[i].data(), static_cast<uint32_t>(certs[i].size())));
-        contact.PutCab("Certs", list.Cab());
-        list.Detach();
-        contacts.PutCab(contacts.NumKeys(), contact.Cab());
-        contact.Detach();
-        if (fresh) data.PutCab("Contacts", contacts.Cab());
-        contacts.Detach();
-    }
+    void AddContact(const std::vector<std::string>& certs) { AddExportContact(data, certs); }
     uint32_t Export(uintptr_t destination, uintptr_t kind, uintptr_t requestKind = 0,
                     TarvText recipient = nullptr) {
         uintptr_t request[7] = {0,

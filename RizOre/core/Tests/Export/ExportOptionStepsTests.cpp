@@ -4,6 +4,7 @@
 #include "RizOre/ExportSteps.h"
 
 #include "ExportDialogDoubles.h"
+#include "ExportTestData.h"
 #include "TelvorTestSupport.h"
 
 #include "CFDF.h"
@@ -43,20 +44,7 @@ protected:
         request.reset();
         RegisteredHandlerTest::TearDown();
     }
-    void AddContact(const std::string& der) {
-        CHxCab contacts = data.GetType("Contacts") == kTarvCabCab ? data.GetCab("Contacts")
-                                                                  : CHxCab::Attach(nullptr);
-        bool fresh = contacts.IsEmpty();
-        if (fresh) contacts.EnsureCab();
-        CHxCab contact, certs;
-        certs.PutBinary(0, HxUtil::CConstMem(der.data(), static_cast<uint32_t>(der.size())));
-        contact.PutCab("Certs", certs.Cab());
-        certs.Detach();
-        contacts.PutCab(contacts.NumKeys(), contact.Cab());
-        contact.Detach();
-        if (fresh) data.PutCab("Contacts", contacts.Cab());
-        contacts.Detach();
-    }
+    void AddContact(const std::string& der) { AddExportContact(data, {der}); }
     void WithoutMail() { gSendMailHFT.hft = nullptr; }
 
     RecordingExportDialogs dialogs;

@@ -3,6 +3,7 @@
 #include "RizOre/ExportSteps.h"
 
 #include "Errors.h"
+#include "ExportTestData.h"
 #include "SigTestSupport.h"
 #include "StringTable.h"
 
@@ -30,10 +31,6 @@ std::string Fixture(const char* name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-HxUtil::CConstMem Mem(const std::string& s) {
-    return HxUtil::CConstMem(s.data(), static_cast<uint32_t>(s.size()));
-}
-
 std::string Utf8(const CHxText& t) {
     int32_t n = 0;
     const char* b = t.IsEmpty() ? nullptr : t.GetBytesRef(&n, 4);
@@ -48,31 +45,8 @@ protected:
         owned_ = std::make_unique<CertExportRequest>();
         owned_->data = data_.Cab();
     }
-    // Contact i with certs (DER) under "Certs", or as one "CMS" bundle.
     void AddContact(const std::vector<std::string>& certs, bool asBundle) {
-        CHxCab contacts = data_.GetType("Contacts") == kTarvCabCab ? data_.GetCab("Contacts")
-                                                                   : CHxCab::Attach(nullptr);
-        bool fresh = contacts.IsEmpty();
-        if (fresh) contacts.EnsureCab();
-        CHxCab contact, list;
-        list.EnsureCab();
-        for (size_t i = 0; i < certs.size(); ++i)
-            list.PutBinary(static_cast<int32_t>(i), Mem(certs[i]));
-        if (asBundle) {
-            HxCrypt::CMSSignedData sd;
-            for (const std::string& c : certs)
-                sd.addCertificate(HxCrypt::CCert(Mem(c)));
-            contact.PutBinary("CMS", HxCrypt::EncodeToBlob(HxCrypt::CMSContentInfo(sd)));
-        } else {
-            contact.PutCab("Certs", list.Cab());
-            list.Detach();
-        }
-        contacts.PutCab(contacts.NumKeys(), contact.Cab());
-        contact.Detach();
-        if (fresh) {
-            data_.PutCab("Contacts", contacts.Cab());
-        }
-        contacts.Detach();
+        AddExportContact(data_, certs, asBundle);
     }
     uint32_t Id(const char* name) { return static_cast<uint32_t>(StringTableNumber(name)); }
 

@@ -11,6 +11,7 @@
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "ErrorsFile.h"
+#include "ExportCabinets.h"
 #include "HostAccess.h"
 
 #include <memory>
@@ -18,19 +19,12 @@
 namespace {
 
 using namespace dataexport;
+using exportcab::Borrowed;
 
 bool NoWebPost(const CHxText&, const std::string&, TarvCab) {
     return false;
 }
 DataExportWebPost gWebPost = &NoWebPost;
-
-// A cabinet someone else owns, for the length of a step.
-struct Borrowed {
-    CHxCab cab;
-    explicit Borrowed(TarvCab c) : cab(CHxCab::Attach(c)) {}
-    Borrowed(const Borrowed&) = delete;
-    ~Borrowed() { cab.Detach(); }
-};
 
 CHxText TextOf(const CHxCab& cab, const char* key) {
     if (cab.IsEmpty() || !cab.HasKey(key)) return CHxText(static_cast<TarvText>(nullptr));
@@ -43,10 +37,7 @@ bool Empty(const CHxText& t) {
 
 // The base of the default file name: the string's text without an extension it may carry.
 CHxText BaseName(const char* id) {
-    CHxText text(Id(id));
-    int32_t n = 0;
-    const char* bytes = Empty(text) ? nullptr : text.GetBytesRef(&n, 4);
-    std::string base(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0);
+    std::string base = exportcab::Utf8(CHxText(Id(id)));
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".fdf") == 0)
         base.resize(base.size() - 4);
     return CHxText(base.c_str(), 4);

@@ -10,6 +10,8 @@
 #include "CUIOpenDlg.h"
 #include "DataExportAlerts.h"
 #include "ErrorsFile.h"
+#include "ExportCabinets.h"
+#include "FDFOpenState.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "SafeFileName.h"
@@ -24,58 +26,25 @@
 
 namespace dataexport {
 
-namespace {
-
-int32_t Alert(const CHxText& message, uint16_t buttonSet) {
-    TarvAlertRecord alert{};
-    alert.size = sizeof alert;
-    alert.icon = buttonSet == 3 ? 4 : 2;
-    alert.message = message.Text();
-    alert.buttonSet = buttonSet;
-    return HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::ShowAlertProc>(
-                                     gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
-}
-
-} // namespace
-
 void ShowOK(const CHxText& message) {
-    Alert(message, 1);
+    ShowFDFAlert(message, 1);
 }
 
 bool AskYesNo(const CHxText& message) {
-    return Alert(message, 3) == 1;
+    return ShowFDFAlert(message, 3) == 1;
 }
 
 } // namespace dataexport
 
 using namespace dataexport;
+using exportcab::Borrowed;
+using exportcab::Sub;
+using exportcab::Utf8;
 
 namespace {
 
 constexpr size_t kMaxName = 31;           // bytes of a chosen name: base, ".", extension
 constexpr uint32_t kFDFType = 0x46444620; // "FDF "
-
-std::string Utf8(const CHxText& t) {
-    int32_t n = 0;
-    const char* b = (!t.Text() || t.IsEmpty()) ? nullptr : t.GetBytesRef(&n, 4);
-    return b ? std::string(b, static_cast<size_t>(n)) : std::string();
-}
-
-// A cabinet someone else owns, for the length of a step.
-struct Borrowed {
-    CHxCab cab;
-    explicit Borrowed(TarvCab c) : cab(CHxCab::Attach(c)) {}
-    Borrowed(const Borrowed&) = delete;
-    ~Borrowed() { cab.Detach(); }
-};
-
-template <class Key> TarvCab Sub(const CHxCab& c, Key key) {
-    if (c.IsEmpty()) return nullptr;
-    CHxCab sub = c.GetCab(key);
-    TarvCab t = sub.Cab();
-    sub.Detach();
-    return t;
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "CFDFEncoder.h"
 #include "Errors.h"
+#include "ExportCabinets.h"
 #include "HostFrame.h"
 #include "SecurityHandlerLookup.h"
 #include "StringTable.h"
@@ -14,6 +15,9 @@
 #include <string>
 
 namespace {
+
+using exportcab::Borrowed;
+using exportcab::Sub;
 
 const char* const kSource = "ExportSteps";
 constexpr int32_t kOperationExportContact = 7;
@@ -26,21 +30,6 @@ bool Supports(const TarvSecurityHandlerRec* h, void* engine, const char* operati
     if (!h || !h->getBoolProperty) return false;
     auto query = TarvCallbackProc<TarvHandlerBoolPropertyProc>(h->getBoolProperty);
     return query(engine ? engine : h->engine, operation, 0) != 0;
-}
-
-// A cabinet someone else owns, for the length of a step.
-struct Borrowed {
-    CHxCab cab;
-    explicit Borrowed(TarvCab c) : cab(CHxCab::Attach(c)) {}
-    Borrowed(const Borrowed&) = delete;
-    ~Borrowed() { cab.Detach(); }
-};
-
-template <class Key> TarvCab Sub(const CHxCab& c, Key key) {
-    CHxCab sub = c.GetCab(key);
-    TarvCab t = sub.Cab();
-    sub.Detach();
-    return t;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "RizOre/ExportSteps.h"
 
 #include "Errors.h"
+#include "ExportCabinets.h"
 #include "PacketID.h"
 #include "SafeFileName.h"
 #include "StringTable.h"
@@ -21,27 +22,14 @@
 
 namespace {
 
+using exportcab::Borrowed;
+using exportcab::Sub;
+
 const char* const kSource = "ExportSteps";
 constexpr int32_t kMaxFileNameBytes = 28;
 
 [[noreturn]] void Fail(const char* id, int line) {
     throw general_error(static_cast<uint32_t>(StringTableNumber(id)), kSource, line);
-}
-
-// A cabinet someone else owns, for the length of a step.
-struct Borrowed {
-    CHxCab cab;
-    explicit Borrowed(TarvCab c) : cab(CHxCab::Attach(c)) {}
-    Borrowed(const Borrowed&) = delete;
-    ~Borrowed() { cab.Detach(); }
-};
-
-template <class Key> TarvCab Sub(const CHxCab& c, Key key) {
-    if (c.IsEmpty()) return nullptr;
-    CHxCab sub = c.GetCab(key);
-    TarvCab t = sub.Cab();
-    sub.Detach();
-    return t;
 }
 
 TarvCab Data(const CertExportRequest& r) {
