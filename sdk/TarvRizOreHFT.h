@@ -30,7 +30,12 @@ enum Entry : unsigned {
     kFindTrustedCertsBySubject = 19,     // (name DER, length, cab)
     kListTrustedCertificates = 20,       // (trust mask, cab)
     kValidateWithTrustedIdentities = 21, // (certificate DER, length, anchors, certs, result) -> i32
-    kExportCertificate = 22,       // (request: word 1-2 target, 3 kind, 4 data, 5 kind, 6 data)
+    // (request: word 1 the destination (0 undecided, 1 a file of any type, 2 "p7c", 3 "cer",
+    // 4 "fdf", 5 e-mail, 6 a web address) and word 2 the recipient (a text, or 0), word 3 the
+    // data kind (1 own contact, 2 contacts, 3 directory settings), word 4 the data cabinet,
+    // word 5 the request kind (1 certificates, 3 directory settings) and word 6 the packet
+    // identifier it answers (a zero-terminated string, or 0)) -> 1 delivered, 0 not
+    kExportCertificate = 22,
     kOpenFDF = 23,                 // (request: words 4 and 5 the path) -> answer
     kCabHasPolicyCertificate = 24, // (cab) -> bool
     kRewindByteRange = 25,         // (record)
@@ -90,7 +95,6 @@ using RemoveValidationDataProc = void (*)(TarvPDDoc owner, TarvQelObj field, Tar
                                           TarvBool32 alsoVRI, TarvBool32 alsoDSS);
 using CabHasCertExtensionProc = TarvBool32 (*)(TarvCab cab);
 } // namespace TarvPrivRizOre
-
 
 // "TelvorPrivHFT" entry 29: the signature plug-in's check of a document's certification.
 namespace TarvTelvorCertification {

@@ -41,6 +41,9 @@ struct TarvTelvorSigDictParams {
     int32_t setup[3];   // setup[0] is also the interactive flag
     TarvText errorText; // out (signing): the failure's text in a non-interactive call
     uintptr_t values[2];
+    // validation: the file whose bytes a /ByteRange of the dictionary covers, or null (the
+    // document's own file)
+    TarvFile file;
 };
 
 // The block of the data-signature callbacks; the two read different fields.

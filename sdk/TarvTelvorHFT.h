@@ -7,6 +7,8 @@
 // pointer until entry 41 withdraws it.
 #pragma once
 #include "TarvBase.h"
+#include "TarvCabHFT.h"
+#include "TarvFileHFT.h"
 #include "TarvPDModelHFT.h"
 #include "TarvQelHFT.h"
 #include "TarvSigRecords.h"
@@ -145,6 +147,31 @@ using FieldWidgetProc = TarvQelObj (*)(TarvQelObj field);
 using EnumSigFieldsProc = void (*)(TarvPDDoc doc, TarvSigFieldProc proc, void* data);
 using ReviewDocumentWarningsProc = TarvCab (*)(TarvPDDoc doc, int32_t permission);
 } // namespace TarvTelvorPriv
+
+// The signature plug-in's FDF signatures ("TelvorPrivHFT"): the catalogue's "Sig" of an
+// object-layer document of its own, signed and validated over the byte range of its file.
+namespace TarvTelvorFDF {
+enum Entry : unsigned {
+    // (doc, path, header line, placeholder record) -> the file written whole to a temporary
+    // file beside path, the placeholders' positions put in the record; the rewrites of
+    // "TelvorHFT" 5 and 6 and the stream entries 2 to 4 work on it.  Raises kTarvSigErrSave
+    // (or kTarvSigErrParameter for placeholders that are not a direct array and string of one
+    // indirect dictionary).
+    kSaveForSigning = 60,
+    // (file, commit) -> 1 when the signed file replaced path; commit 0, or a value not yet in,
+    // deletes the temporary file and answers 0.  The file is closed either way.
+    kFinishSigning = 61,
+    // (signature dictionary, results cabinet, interactive) -> the answer of the validate
+    // callback of the handler the dictionary's /Filter names, over the byte range of the file
+    // the dictionary's document was read from; -1 when no handler of that name is registered,
+    // -2 when the document has no file of its own or the file changed since it was read.
+    kValidate = 62,
+};
+using SaveForSigningProc = TarvFile (*)(TarvQelDoc doc, TarvPath path, const char* header,
+                                        PlaceholderRecord* record);
+using FinishSigningProc = TarvBool32 (*)(TarvFile file, TarvBool32 commit);
+using ValidateProc = int32_t (*)(TarvQelObj sigDict, TarvCab results, int32_t interactive);
+} // namespace TarvTelvorFDF
 
 // The signature plug-in's appearance builders (records in TarvSigAppearance.h).
 #include "TarvSigAppearance.h"

@@ -172,6 +172,31 @@ Placed Place(tarv::pdf::Document& doc, uint32_t num, const Object& dict, const N
     return p;
 }
 
+// The indirect signature dictionary whose direct entries the record's placeholders are.
+uint32_t PlaceholderOwner(TarvQelDocRec& qel, const PlaceholderRecord& record, NodePtr& byteRange,
+                          NodePtr& contents) {
+    tarv::pdf::Document& doc = *qel.doc;
+    pdf::Value br = pdf::Decode(record.byteRange), ct = pdf::Decode(record.contents);
+    if (br.doc != &qel || ct.doc != &qel || br.indirect || ct.indirect ||
+        br.obj.kind != Kind::Array || ct.obj.kind != Kind::String)
+        Fail(kTarvSigErrParameter, 0, "the placeholders are not a direct array and string");
+    byteRange = br.obj.node;
+    contents = ct.obj.node;
+    std::vector<uint32_t> owners;
+    for (uint32_t o : contents->owners)
+        if (std::find(owners.begin(), owners.end(), o) == owners.end()) owners.push_back(o);
+    if (owners.size() != 1 || owners[0] == tarv::pdf::kTrailerOwner)
+        Fail(kTarvSigErrParameter, 0, "/Contents is not held by one signature dictionary");
+    uint32_t num = owners[0];
+    const Object& dict = doc.Get(num);
+    const Object* c = dict.kind == Kind::Dict ? dict.node->Find("Contents") : nullptr;
+    const Object* b = dict.kind == Kind::Dict ? dict.node->Find("ByteRange") : nullptr;
+    if (!c || c->node != contents || !b || b->node != byteRange)
+        Fail(kTarvSigErrParameter, 0,
+             "/ByteRange and /Contents are not direct entries of the signature dictionary");
+    return num;
+}
+
 // The document's record, or null once the document is closed.
 TarvPDDocRec* LiveRec(TarvPDDoc pd) {
     int tag = 0;
@@ -196,6 +221,48 @@ void CloseFileQuietly(TarvFile& file) {
     file = nullptr;
 }
 
+// Where the placeholders landed (the dictionary written again beside the saved bytes proves
+// the positions), and the saved file written to a temporary file beside the target.
+void Land(SigningSave::State& s, tarv::pdf::Document& doc, uint32_t num, const NodePtr& byteRange,
+          const NodePtr& contents, PlaceholderRecord& record) {
+    auto written = std::find_if(s.result.written.begin(), s.result.written.end(),
+                                [&](auto& w) { return w.first == num; });
+    if (written == s.result.written.end() || written->second < s.prefix)
+        Fail(kTarvSigErrSave, 0, "the signature dictionary was not written");
+    Placed placed = Framed([&] { return Place(doc, num, doc.Get(num), byteRange, contents); });
+    size_t at = written->second - s.prefix;
+    if (!placed.byteRangeLength || !placed.contentsLength ||
+        s.added.compare(at, placed.text.size(), placed.text) != 0)
+        Fail(kTarvSigErrSave, 0, "the signature dictionary was not written as one plain object");
+    s.byteRangeOffset = static_cast<int32_t>(written->second + placed.byteRangeAt);
+    s.byteRangeLength = static_cast<int32_t>(placed.byteRangeLength);
+    s.contentsOffset = static_cast<int32_t>(written->second + placed.contentsAt);
+    s.contentsLength = static_cast<int32_t>(placed.contentsLength);
+    s.contentsNode = contents;
+
+    s.out = std::make_unique<osutil::AtomicFile>(s.target, 0600, true);
+    if (int err = s.out->Open()) Fail(kTarvSigErrSave, err, "the temporary file cannot be made");
+    // The original bytes shared with or copied from the document's file, inside the kernel
+    // where it can, and sent on to the disk as they are copied and while the signed bytes are
+    // hashed: the commit's flush then waits only for what is left.
+    osutil::AtomicFile& out = *s.out;
+    int err = 0;
+    if (s.prefix) {
+        err = osutil::WriteCopy(out.Fd(), doc.Source()->View(), s.sourceFd, 0, nullptr,
+                                [&out](size_t n) { out.StartFlush(static_cast<off_t>(n)); });
+        out.StartFlush(static_cast<off_t>(s.prefix));
+    }
+    if (!err) err = s.out->Write(s.added);
+    if (err) Fail(kTarvSigErrSave, err, "the temporary file cannot be written");
+    if (int32_t rc = fs::OpenFile(fs::DiskFileSys(), s.out->TempPath(), kTarvFileRead, &s.file))
+        Fail(kTarvSigErrSave, 0, "the temporary file cannot be read (" + std::to_string(rc) + ")");
+
+    record.byteRangeOffset = s.byteRangeOffset;
+    record.byteRangeLength = s.byteRangeLength;
+    record.contentsOffset = s.contentsOffset;
+    record.contentsLength = s.contentsLength;
+}
+
 } // namespace
 
 std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string& target,
@@ -215,24 +282,7 @@ std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string&
             Fail(kTarvSigErrSave, 0, "the document has no original bytes to add an update to");
         if (doc.Crypt().HasHandler())
             Fail(kTarvSigErrSave, 0, "an encrypted document cannot be saved for signing");
-        pdf::Value br = pdf::Decode(record.byteRange), ct = pdf::Decode(record.contents);
-        if (br.doc != &qel || ct.doc != &qel || br.indirect || ct.indirect ||
-            br.obj.kind != Kind::Array || ct.obj.kind != Kind::String)
-            Fail(kTarvSigErrParameter, 0, "the placeholders are not a direct array and string");
-        byteRange = br.obj.node;
-        contents = ct.obj.node;
-        std::vector<uint32_t> owners;
-        for (uint32_t o : contents->owners)
-            if (std::find(owners.begin(), owners.end(), o) == owners.end()) owners.push_back(o);
-        if (owners.size() != 1 || owners[0] == tarv::pdf::kTrailerOwner)
-            Fail(kTarvSigErrParameter, 0, "/Contents is not held by one signature dictionary");
-        num = owners[0];
-        const Object& dict = doc.Get(num);
-        const Object* c = dict.kind == Kind::Dict ? dict.node->Find("Contents") : nullptr;
-        const Object* b = dict.kind == Kind::Dict ? dict.node->Find("ByteRange") : nullptr;
-        if (!c || c->node != contents || !b || b->node != byteRange)
-            Fail(kTarvSigErrParameter, 0,
-                 "/ByteRange and /Contents are not direct entries of the signature dictionary");
+        num = PlaceholderOwner(qel, record, byteRange, contents);
         // A document read where its file lies has no bytes of its own to fall back on once
         // that file changed.
         doc.Source()->Check();
@@ -253,47 +303,44 @@ std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string&
             Fail(kTarvSigErrTooLarge, 0, "a signed file is limited to 2 GiB");
     });
 
-    // Where the placeholders landed: the dictionary written again beside the update proves
-    // the positions.
-    auto written = std::find_if(s.result.written.begin(), s.result.written.end(),
-                                [&](auto& w) { return w.first == num; });
-    if (written == s.result.written.end() || written->second < s.prefix)
-        Fail(kTarvSigErrSave, 0, "the signature dictionary was not written");
-    Placed placed = Framed([&] { return Place(*doc, num, doc->Get(num), byteRange, contents); });
-    size_t at = written->second - s.prefix;
-    if (!placed.byteRangeLength || !placed.contentsLength ||
-        s.added.compare(at, placed.text.size(), placed.text) != 0)
-        Fail(kTarvSigErrSave, 0, "the signature dictionary was not written as one plain object");
-    s.byteRangeOffset = static_cast<int32_t>(written->second + placed.byteRangeAt);
-    s.byteRangeLength = static_cast<int32_t>(placed.byteRangeLength);
-    s.contentsOffset = static_cast<int32_t>(written->second + placed.contentsAt);
-    s.contentsLength = static_cast<int32_t>(placed.contentsLength);
-    s.contentsNode = contents;
-
-    s.out = std::make_unique<osutil::AtomicFile>(target, 0600, true);
-    if (int err = s.out->Open()) Fail(kTarvSigErrSave, err, "the temporary file cannot be made");
-    // The original bytes shared with or copied from the document's file, inside the kernel
-    // where it can, and sent on to the disk as they are copied and while the signed bytes are
-    // hashed: the commit's flush then waits only for what is left.
-    osutil::AtomicFile& out = *s.out;
-    int err = osutil::WriteCopy(out.Fd(), doc->Source()->View(), s.sourceFd, 0, nullptr,
-                                [&out](size_t n) { out.StartFlush(static_cast<off_t>(n)); });
-    out.StartFlush(static_cast<off_t>(s.prefix));
-    if (!err) err = s.out->Write(s.added);
-    if (err) Fail(kTarvSigErrSave, err, "the temporary file cannot be written");
-    if (int32_t rc = fs::OpenFile(fs::DiskFileSys(), s.out->TempPath(), kTarvFileRead, &s.file))
-        Fail(kTarvSigErrSave, 0, "the temporary file cannot be read (" + std::to_string(rc) + ")");
-
+    Land(s, *doc, num, byteRange, contents, record);
     TarvPDDocRec& rec = pdf::PDRec(pd);
     s.ownFile = rec.file;
     rec.file = s.file;
     s.open = true;
     R().open.push_back(&s);
+    return save;
+}
 
-    record.byteRangeOffset = s.byteRangeOffset;
-    record.byteRangeLength = s.byteRangeLength;
-    record.contentsOffset = s.contentsOffset;
-    record.contentsLength = s.contentsLength;
+std::unique_ptr<SigningSave> SigningSave::BeginFull(TarvQelDoc qelDoc, const std::string& target,
+                                                    const std::string& header,
+                                                    PlaceholderRecord& record) {
+    std::unique_ptr<SigningSave> save(new SigningSave);
+    save->s_ = std::make_unique<State>();
+    State& s = *save->s_;
+    s.target = target;
+    uint32_t num = 0;
+    NodePtr byteRange, contents;
+    tarv::pdf::Document* doc = nullptr;
+    Framed([&] {
+        TarvQelDocRec& qel = pdf::DocRec(qelDoc);
+        doc = qel.doc.get();
+        if (qel.pd) Fail(kTarvSigErrParameter, 0, "the document is a PD document's");
+        if (doc->Crypt().HasHandler())
+            Fail(kTarvSigErrSave, 0, "an encrypted document cannot be saved for signing");
+        num = PlaceholderOwner(qel, record, byteRange, contents);
+        tarv::pdf::StringSink sink;
+        tarv::pdf::SaveOptions options;
+        options.full = true;
+        options.header = header;
+        s.result = tarv::pdf::Save(*doc, sink, options);
+        s.added = std::move(sink.out);
+        if (s.added.size() > static_cast<size_t>(INT32_MAX))
+            Fail(kTarvSigErrTooLarge, 0, "a signed file is limited to 2 GiB");
+    });
+    Land(s, *doc, num, byteRange, contents, record);
+    s.open = true;
+    R().open.push_back(&s);
     return save;
 }
 

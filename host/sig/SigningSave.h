@@ -8,6 +8,7 @@
 // it was.
 #pragma once
 #include <TarvPDModelHFT.h>
+#include <TarvQelHFT.h>
 #include <TarvSigRecords.h>
 
 #include <cstdint>
@@ -36,6 +37,11 @@ public:
     // no original bytes to append to, is encrypted, or the saved file would reach 2 GiB.
     static std::unique_ptr<SigningSave> Begin(TarvPDDoc doc, const std::string& target,
                                               PlaceholderRecord& record);
+    // The same for an object-layer document of its own (an FDF): written whole with header,
+    // nothing sent, no PD document's file switched.
+    static std::unique_ptr<SigningSave> BeginFull(TarvQelDoc doc, const std::string& target,
+                                                  const std::string& header,
+                                                  PlaceholderRecord& record);
     ~SigningSave(); // abandons unless committed
     SigningSave(const SigningSave&) = delete;
     SigningSave& operator=(const SigningSave&) = delete;

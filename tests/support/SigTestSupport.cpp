@@ -112,8 +112,11 @@ std::string OctetString(const std::string& content) {
     return out + content;
 }
 
+// Capability queries of a handler list come without an engine: the handler made last answers.
+TestHandler* gLatestHandler = nullptr;
+
 TestHandler& H(void* engine) {
-    return *static_cast<TestHandler*>(engine);
+    return *static_cast<TestHandler*>(engine ? engine : gLatestHandler);
 }
 
 extern "C" TarvBool32 BoolProperty(void* e, const char* name, TarvBool32 def) {
@@ -128,6 +131,7 @@ extern "C" TarvBool32 BoolProperty(void* e, const char* name, TarvBool32 def) {
     if (n == "signPKCS7DetachedDigest") return o.pkcs7DetachedDigest;
     if (n == "signPKCS1Digest") return o.pkcs1Digest;
     if (n == "signVisible" || n == "signInvisible") return 1;
+    if (n == "signFDF" || n == "validateFDF") return o.signFDF;
     return def;
 }
 
@@ -369,6 +373,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 TestHandler::TestHandler() {
+    gLatestHandler = this;
     signerDer = ReadFile(DataDir() / "signer.der");
     rootDer = ReadFile(DataDir() / "root.der");
     rec.size = sizeof(TarvSecurityHandlerRec);
@@ -386,7 +391,9 @@ TestHandler::TestHandler() {
     rec.validateSignature = cb(&Validate);
 }
 
-TestHandler::~TestHandler() = default;
+TestHandler::~TestHandler() {
+    if (gLatestHandler == this) gLatestHandler = nullptr;
+}
 
 void BootWithBundle() {
     static std::string bundle =
@@ -491,8 +498,7 @@ SignResult SignDocumentField(CPDDoc doc, const std::string& path, TestHandler& h
     CHxCab options;
     options.PutText("reason", CHxText(o.reason.c_str(), 4).Text());
     if (!o.password.empty()) options.PutText("password", CHxText(o.password.c_str(), 4).Text());
-    if (!o.timeStamp.empty())
-        options.PutText("timeStamp", CHxText(o.timeStamp.c_str(), 4).Text());
+    if (!o.timeStamp.empty()) options.PutText("timeStamp", CHxText(o.timeStamp.c_str(), 4).Text());
     if (o.kind) {
         TarvAtom name = SubFilterAtomFromKind(o.kind);
         options.PutText("subFilter", CHxText(HostEntry<TarvCore::AtomGetStringProc>(

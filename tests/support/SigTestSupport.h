@@ -50,6 +50,7 @@ struct HandlerOptions {
     std::string reportTime;  // put into the results as "M" when validating
     uint32_t cmsDigest = 3;  // the CMS signer's digest method
     bool lying = false;      // validation answers "valid" whatever it finds
+    bool signFDF = true;     // signs and validates FDFs
 };
 
 class TestHandler {

@@ -302,6 +302,13 @@ CHxText CFDF::GetReplyEMail() const {
 }
 
 CHxText CFDF::GetSenderName() const {
+    if (HasSignature()) {
+        if (!HasValidationStatus()) ValidateFDFSignature(true);
+        if (HasValidationStatus()) {
+            CHxText signer(results_.GetTextRef("name"));
+            if (signer.Text() && !signer.IsEmpty()) return signer;
+        }
+    }
     CHxText name = GetString("Name");
     if (name.Text()) return name;
     if (CountImports() == 1) return GetImportName(0);

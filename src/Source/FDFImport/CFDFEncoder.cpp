@@ -38,6 +38,7 @@ struct Borrowed {
 } // namespace
 
 CFDFEncoder::~CFDFEncoder() {
+    signature_.reset(); // before the document it signs
     if (!owned_) return;
     try {
         doc_.Close();
@@ -194,12 +195,32 @@ void CFDFEncoder::SetModificationDate(TarvDate date) {
     Root().DictPut(QelAtom("M"), doc_.NewDateString(date, false));
 }
 
+void CFDFEncoder::SetSignature(std::unique_ptr<IFDFSignature> signature) {
+    signature_ = std::move(signature);
+}
+
+void CFDFEncoder::WriteSignedFDF() {
+    if (!signature_) throw HxUtil::CErr(kSource, __LINE__);
+    Root().DictPut(QelAtom("M"), doc_.NewDateString(nullptr, false));
+}
+
 void CFDFEncoder::WriteFDFFile(const CHxPathName& path) {
     CQelObj root = Root();
-    if (root.DictGet(QelAtom("Sig")).GetType() != kDict)
-        root.DictPut(QelAtom("M"), doc_.NewDateString(nullptr, false));
     char header[32];
     std::snprintf(header, sizeof header, "%s%d.%d", "%FDF-", 1, 2);
+    if (signature_) {
+        try {
+            signature_->WriteSigned(doc_, path, header);
+        } catch (...) {
+            if (root.DictKnown(QelAtom("Sig"))) root.DictRemove(QelAtom("Sig"));
+            throw;
+        }
+        doc_.Close();
+        owned_ = false;
+        return;
+    }
+    if (root.DictGet(QelAtom("Sig")).GetType() != kDict)
+        root.DictPut(QelAtom("M"), doc_.NewDateString(nullptr, false));
     // The save closes the document; a held one is given up with it.
     doc_.SaveAs(path, header, kSaveMode, kFileType);
     owned_ = false;

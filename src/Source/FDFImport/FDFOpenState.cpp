@@ -37,7 +37,10 @@ IFDFOpenDialogs* SetFDFOpenDialogs(IFDFOpenDialogs* dialogs) {
 }
 
 int32_t ShowFDFAlert(uint32_t messageId, uint16_t buttonSet) {
-    CHxText message(static_cast<uint16_t>(messageId));
+    return ShowFDFAlert(CHxText(static_cast<uint16_t>(messageId)), buttonSet);
+}
+
+int32_t ShowFDFAlert(const CHxText& message, uint16_t buttonSet) {
     TarvAlertRecord alert{};
     alert.size = sizeof alert;
     alert.icon = buttonSet == 3 ? 4 : 2;

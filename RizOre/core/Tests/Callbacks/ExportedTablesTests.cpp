@@ -104,8 +104,7 @@ TEST_F(ExportedTables, AppearanceEntriesWithoutAnAppearanceFile) {
     uintptr_t request[7] = {
         0, 0, reinterpret_cast<uintptr_t>(doc.Doc()), field.Value().a, field.Value().b, 0, 0};
     EXPECT_EQ(R_<R::RequestProc>(R::kRefreshSigAppearance)(request), 0u);
-    EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorAP::kDocumentNotice),
-              0u);
+    EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorAP::kDocumentNotice), 0u);
     // The trusted identities come later: their failure values.
     EXPECT_EQ(R_<R::TrustBitProc>(R::kGetCertificateTrustBit)(nullptr, 0), 0);
     EXPECT_EQ(R_<R::TrustFlagsProc>(R::kGetCertificateTrustFlags)(nullptr, 0, nullptr, nullptr),
@@ -147,8 +146,9 @@ TEST_F(ExportedTables, AnFDFHandedInGoesToTheOpenStateByItsKind) {
     WriteFile(path, "%FDF-1.2\n1 0 obj\n<< /FDF << /Qvk << /Type /Qvk /V 196617 /R 131093 "
                     "/DirSettings [ << >> ] >> >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n");
     CHxPathName p(path.c_str(), false);
-    uintptr_t request[7] = {0, 0, 0, 3, reinterpret_cast<uintptr_t>(p.Path()),
-                            reinterpret_cast<uintptr_t>(p.FileSys()), 0};
+    uintptr_t request[7] = {
+        0, 0, 0, 3, reinterpret_cast<uintptr_t>(p.Path()), reinterpret_cast<uintptr_t>(p.FileSys()),
+        0};
     EXPECT_EQ(R_<R::RequestProc>(R::kOpenFDF)(request), 1u) << "directory settings: shown, done";
     request[3] = 9;
     EXPECT_EQ(R_<R::RequestProc>(R::kOpenFDF)(request), 0u) << "a kind of its own";
@@ -467,8 +467,7 @@ TEST_F(ExportedTables, TrackedSignaturesThroughTheTrackerHandedIn) {
     CQelObj field = Field(doc, "Sig1");
     uintptr_t request[7] = {
         0, 0, reinterpret_cast<uintptr_t>(doc.Doc()), field.Value().a, field.Value().b, 0, 0};
-    uint64_t shown =
-        tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorAP::kDocumentNotice);
+    uint64_t shown = tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorAP::kDocumentNotice);
     EXPECT_EQ(R_<R::RequestProc>(R::kRefreshSigAppearance)(request), 1u);
     EXPECT_EQ(tarv::host::Host::Get().CallCount("TelvorHFT", TarvTelvorAP::kDocumentNotice),
               shown + 1);
@@ -564,15 +563,15 @@ TEST_F(ExportedTables, TheCertificationPermissionDialogAnswersOkOnly) {
 
 TEST_F(ExportedTables, AFreshExportRequest) {
     CertExportRequest r;
-    uint32_t words[] = {r.dataKind,    r.further1,    r.format,
-                        r.further2,    r.requestKind, r.requestFlag,
-                        r.callerWord1, r.callerWord2, r.preferencesChanged};
+    uint32_t words[] = {r.dataKind,         r.destination, r.sign,        r.requestKind,
+                        r.requestConfirmed, r.callerWord1, r.callerWord2, r.exportPathChanged};
     for (uint32_t w : words)
         EXPECT_EQ(w, 0u);
     EXPECT_EQ(r.interactive, 1u);
     EXPECT_TRUE(r.identifier.empty());
-    EXPECT_EQ(r.contacts, nullptr);
-    EXPECT_EQ(r.global, nullptr);
+    EXPECT_EQ(r.data, nullptr);
+    EXPECT_EQ(r.prefs, nullptr);
+    EXPECT_EQ(r.handler, nullptr);
     EXPECT_STREQ(r.DefaultFileNameString(), "IDS_ExportDataFileName");
     r.dataKind = 1;
     EXPECT_STREQ(r.DefaultFileNameString(), "IDS_ExportCertFileName");
@@ -583,7 +582,7 @@ TEST_F(ExportedTables, AFreshExportRequest) {
     contacts.PutString("cn", "Alice");
     {
         CertExportRequest held;
-        held.contacts = contacts.Cab();
+        held.data = contacts.Cab();
     }
     EXPECT_STREQ(contacts.GetString("cn"), "Alice");
 }

@@ -3,8 +3,9 @@
 #include "RizOre/ExportSteps.h"
 
 #include "Errors.h"
-#include "StringTable.h"
+#include "ExportTestData.h"
 #include "SigTestSupport.h"
+#include "StringTable.h"
 
 #include "HxCrypt/CMSSignedData.h"
 #include "HxCrypt/ContentInfo.h"
@@ -30,10 +31,6 @@ std::string Fixture(const char* name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-HxUtil::CConstMem Mem(const std::string& s) {
-    return HxUtil::CConstMem(s.data(), static_cast<uint32_t>(s.size()));
-}
-
 std::string Utf8(const CHxText& t) {
     int32_t n = 0;
     const char* b = t.IsEmpty() ? nullptr : t.GetBytesRef(&n, 4);
@@ -46,32 +43,10 @@ protected:
         SigTest::SetUp();
         data_.EnsureCab();
         owned_ = std::make_unique<CertExportRequest>();
-        owned_->contacts = data_.Cab();
+        owned_->data = data_.Cab();
     }
-    // Contact i with certs (DER) under "Certs", or as one "CMS" bundle.
     void AddContact(const std::vector<std::string>& certs, bool asBundle) {
-        CHxCab contacts = data_.GetType("Contacts") == kTarvCabCab ? data_.GetCab("Contacts")
-                                                                    : CHxCab::Attach(nullptr);
-        bool fresh = contacts.IsEmpty();
-        if (fresh) contacts.EnsureCab();
-        CHxCab contact, list;
-        list.EnsureCab();
-        for (size_t i = 0; i < certs.size(); ++i)
-            list.PutBinary(static_cast<int32_t>(i), Mem(certs[i]));
-        if (asBundle) {
-            HxCrypt::CMSSignedData sd;
-            for (const std::string& c : certs) sd.addCertificate(HxCrypt::CCert(Mem(c)));
-            contact.PutBinary("CMS", HxCrypt::EncodeToBlob(HxCrypt::CMSContentInfo(sd)));
-        } else {
-            contact.PutCab("Certs", list.Cab());
-            list.Detach();
-        }
-        contacts.PutCab(contacts.NumKeys(), contact.Cab());
-        contact.Detach();
-        if (fresh) {
-            data_.PutCab("Contacts", contacts.Cab());
-        }
-        contacts.Detach();
+        AddExportContact(data_, certs, asBundle);
     }
     uint32_t Id(const char* name) { return static_cast<uint32_t>(StringTableNumber(name)); }
 
@@ -82,8 +57,8 @@ protected:
 
 TEST_F(ExportSteps, IdentifierAndDataChecks) {
     MakeCertExportID(Request());
-    EXPECT_TRUE(std::regex_match(Request().identifier,
-                                 std::regex("qvkline:certExport:.+:[0-9A-F]{8}")))
+    EXPECT_TRUE(
+        std::regex_match(Request().identifier, std::regex("qvkline:certExport:.+:[0-9A-F]{8}")))
         << Request().identifier;
     for (uint32_t kind : {0u, 1u}) { // a request never fails the check
         Request().dataKind = kind;
@@ -110,9 +85,9 @@ TEST_F(ExportSteps, FileNamesOfATwentyByteBase) {
         const char* name;
         const char* want;
     } cases[] = {
-        {"Ann. Lee", "ExportedContactData_Ann_Lee"},  // 5 bytes file-safe: under 28
-        {"a/b\\c:d", "ExportedContactData_a_b_c_d"},  // 7
-        {"Abcdefgh", "ExportedContactData_"},         // 8: the base alone
+        {"Ann. Lee", "ExportedContactData_Ann_Lee"}, // 5 bytes file-safe: under 28
+        {"a/b\\c:d", "ExportedContactData_a_b_c_d"}, // 7
+        {"Abcdefgh", "ExportedContactData_"},        // 8: the base alone
         {"", "ExportedContactData_"},
     };
     for (const Case& c : cases)
@@ -145,7 +120,8 @@ TEST_F(ExportSteps, ContactsCertificatesAndBundles) {
         &pclose);
     std::string listed;
     std::array<char, 256> buf{};
-    while (fgets(buf.data(), buf.size(), p.get())) listed += buf.data();
+    while (fgets(buf.data(), buf.size(), p.get()))
+        listed += buf.data();
     size_t subjects = 0;
     for (size_t at = listed.find("subject="); at != std::string::npos;
          at = listed.find("subject=", at + 1))

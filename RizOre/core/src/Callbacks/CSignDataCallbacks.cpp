@@ -14,6 +14,7 @@
 #include "SecurityHandlerLookup.h"
 #include "TelvorSlotProcs.h"
 
+#include <cstddef>
 #include <cstring>
 
 using namespace sig;
@@ -218,6 +219,8 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
         sig.document = p->document;
         sig.qelDoc = CQelDoc(p->qelDoc);
         sig.uiAllowed = interactive ? 2 : 0;
+        if (p->size >= offsetof(TarvTelvorSigDictParams, file) + sizeof p->file)
+            sig.signedFile = p->file;
         TarvSecurityHandlerRec* h = ResolveHandler(p->handlerAtom);
         if (!h) h = ResolveHandler(sig.GetFilterAtom());
         if (!h)

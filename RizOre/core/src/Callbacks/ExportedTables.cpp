@@ -1,4 +1,5 @@
 #include "RizOre/ExportedTables.h"
+#include "RizOre/CDataExport.h"
 
 #include "RizOre/APData.h"
 #include "RizOre/APIconFile.h"
@@ -288,7 +289,17 @@ TarvBool32 ExportCertificate(uintptr_t* request) {
     try {
         if (!request || !request[4] || !(KnownKind(request[3]) || KnownKind(request[5])))
             throw general_error(kErrParameter, kSource, __LINE__);
-        return 0; // the export itself belongs to the trusted identities' code
+        CertExportRequest r;
+        r.destination = static_cast<uint32_t>(request[1]);
+        if (request[2]) r.recipient = CHxText(reinterpret_cast<TarvText>(request[2]));
+        r.dataKind = static_cast<uint32_t>(request[3]);
+        r.data = reinterpret_cast<TarvCab>(request[4]);
+        if (request[5]) {
+            r.requestKind = static_cast<uint32_t>(request[5]);
+            if (request[6]) r.identifier = reinterpret_cast<const char*>(request[6]);
+        }
+        CDataExport exporter(r);
+        return exporter.Run() ? 1 : 0;
     } catch (...) {
         try {
             CQvkError::Report(__LINE__, kSource);

@@ -1,7 +1,9 @@
 #include "RizOre/ExportSteps.h"
 
 #include "Errors.h"
+#include "ExportCabinets.h"
 #include "PacketID.h"
+#include "SafeFileName.h"
 #include "StringTable.h"
 
 #include "HxCrypt/CMSSignedData.h"
@@ -20,6 +22,9 @@
 
 namespace {
 
+using exportcab::Borrowed;
+using exportcab::Sub;
+
 const char* const kSource = "ExportSteps";
 constexpr int32_t kMaxFileNameBytes = 28;
 
@@ -27,23 +32,9 @@ constexpr int32_t kMaxFileNameBytes = 28;
     throw general_error(static_cast<uint32_t>(StringTableNumber(id)), kSource, line);
 }
 
-// A cabinet someone else owns, for the length of a step.
-struct Borrowed {
-    CHxCab cab;
-    explicit Borrowed(TarvCab c) : cab(CHxCab::Attach(c)) {}
-    Borrowed(const Borrowed&) = delete;
-    ~Borrowed() { cab.Detach(); }
-};
-
-template <class Key> TarvCab Sub(const CHxCab& c, Key key) {
-    if (c.IsEmpty()) return nullptr;
-    CHxCab sub = c.GetCab(key);
-    TarvCab t = sub.Cab();
-    sub.Detach();
-    return t;
+TarvCab Data(const CertExportRequest& r) {
+    return r.data;
 }
-
-TarvCab Data(const CertExportRequest& r) { return r.contacts; }
 
 bool HasFirst(const CertExportRequest& r, const char* key) {
     Borrowed data(Data(r));
@@ -56,7 +47,8 @@ std::vector<HxUtil::CMemBlob> Certs(const CHxCab& contact) {
     std::vector<HxUtil::CMemBlob> out;
     if (contact.GetType("Certs") != kTarvCabCab) return out;
     Borrowed certs(Sub(contact, "Certs"));
-    for (int32_t i = 0; certs.cab.HasKey(i); ++i) out.push_back(certs.cab.GetBinary(i));
+    for (int32_t i = 0; certs.cab.HasKey(i); ++i)
+        out.push_back(certs.cab.GetBinary(i));
     return out;
 }
 
@@ -96,12 +88,7 @@ bool HasContactCertificates(const CertExportRequest& request) {
 CHxText MakeExportFileName(const CHxText& base, const CHxText& name) {
     int32_t n = 0;
     const char* bytes = name.IsEmpty() ? nullptr : name.GetBytesRef(&n, 4);
-    std::string safe;
-    for (int32_t i = 0; bytes && i < n; ++i) {
-        char c = bytes[i];
-        if (c == ' ') continue;
-        safe += (c == '.' || c == '/' || c == '\\' || c == ':') ? '_' : c;
-    }
+    std::string safe = MakeSafeFileName(std::string_view(bytes ? bytes : "", bytes ? n : 0));
     CHxText result(base);
     if (base.ByteLength(4) + static_cast<int32_t>(safe.size()) < kMaxFileNameBytes)
         result.Append(CHxText(safe.data(), static_cast<int32_t>(safe.size()), 4).Text());

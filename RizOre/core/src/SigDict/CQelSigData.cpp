@@ -5,6 +5,8 @@
 #include "RizOre/SigErrors.h"
 #include "SigUtil.h"
 
+#include "ErrorsFile.h"
+
 using namespace sig;
 
 namespace {
@@ -106,6 +108,32 @@ void CQelSigData::Sign() {
     root.DictPut(A("Sig"), sigDict);
     AddDocMDPReference(1);
     SignAndFill(handler, handlerContext, nullptr);
+}
+
+void CQelSigData::SignFile(const CHxPathName& path, const char* header) {
+    ErrorDocument doc = ErrorDocument::FromPDDoc(document);
+    CQelObj root = qelDoc.GetRoot();
+    if (!IsType(root, kDict) || root.DictKnown(A("Sig"))) Corrupt(doc);
+    sigDict = qelDoc.NewDict(16, true);
+    PlaceholderRecord record{};
+    WriteForSigning(handler, handlerContext, &record);
+    root.DictPut(A("Sig"), sigDict);
+    using namespace TarvTelvorFDF;
+    TarvFile file = HX_HOST_CALL(kSource, TelvorPriv<SaveForSigningProc>(kSaveForSigning)(
+                                              qelDoc.Doc(), path.Path(), header, &record));
+    signedFile = file;
+    bool commit = false;
+    try {
+        SignAndFill(handler, handlerContext, &record);
+        commit = true;
+    } catch (...) {
+        signedFile = nullptr;
+        HX_HOST_CALL(kSource, TelvorPriv<FinishSigningProc>(kFinishSigning)(file, 0));
+        throw;
+    }
+    signedFile = nullptr;
+    if (!HX_HOST_CALL(kSource, TelvorPriv<FinishSigningProc>(kFinishSigning)(file, commit)))
+        throw file_error(path, SigIds("IDS_ErrFile"), kSource, __LINE__);
 }
 
 int32_t CQelSigData::Validate(int32_t, CHxCab& status) {

@@ -223,6 +223,10 @@ void CSigDict::CheckByteRange(int64_t fileLength) const {
         ThrowSigInvalid(ErrorDocument::FromPDDoc(document), "SigDict /ByteRange value");
 }
 
+TarvFile CSigDict::SignedFile() const {
+    return signedFile ? signedFile : CPDDoc(document).GetFile();
+}
+
 HxUtil::CMemBlob CSigDict::ReadContentsFromFile(uint32_t offset, uint32_t length) {
     ErrorDocument doc = ErrorDocument::FromPDDoc(document);
     if (length % 2 != 0)
@@ -232,7 +236,7 @@ HxUtil::CMemBlob CSigDict::ReadContentsFromFile(uint32_t offset, uint32_t length
     buffer.SetLength(length);
     HxUtil::CMemBlob out(length / 2, 64);
     try {
-        TarvFile file = CPDDoc(document).GetFile();
+        TarvFile file = SignedFile();
         int32_t n = 0;
         if (file) {
             uint8_t* bytes = buffer.MakeUnique();
@@ -269,7 +273,7 @@ void CSigDict::LoadContents() {
     value.Clear();
     CQelObj contents = IsType(sigDict, kDict) ? sigDict.DictGet(A("Contents")) : CQelObj();
     if (hasByteRange_) {
-        TarvFile file = CPDDoc(document).GetFile();
+        TarvFile file = SignedFile();
         if (file) {
             int32_t length = HX_HOST_CALL(
                 kSource, Telvor<TarvTelvor::StreamLengthProc>(TarvTelvor::kStreamLength)(file));

@@ -248,7 +248,7 @@ void CSigDict::SignAndFill(const TarvSecurityHandlerRec* handler, void* context,
         return;
     }
     DigestReferences();
-    TarvFile file = CPDDoc(document).GetFile();
+    TarvFile file = SignedFile();
     if (!file) ThrowSigGeneral(doc, "IDS_ErrSigDataBuffer", nullptr, kSource, __LINE__);
     int32_t fileLength = HX_HOST_CALL(
         kSource, Telvor<TarvTelvor::StreamLengthProc>(TarvTelvor::kStreamLength)(file));

@@ -117,7 +117,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
     HxUtil::CMemBlob data;
     if (hasByteRange_) {
         chunk.SetLength(kSignedBytesChunk);
-        source.stream = CPDDoc(document).GetFile();
+        source.stream = SignedFile();
         source.rangeCount = 2;
         source.ranges[0] = ranges[0];
         source.ranges[1] = ranges[1];

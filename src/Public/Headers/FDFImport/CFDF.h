@@ -45,14 +45,21 @@ public:
     // The catalogue holds "DirectoryData" (an older format of directory data).
     bool HasDirectoryData() const;
     bool HasSignature() const;
+    // Validates the catalogue's "Sig" over the file's byte range through the handler it names
+    // (nothing for an unsigned FDF): the results are replaced, and hold "status" and the
+    // signer's "name" once validated.  A host failure raises asraise_error ("RizOre:CFDF").
+    void ValidateFDFSignature(bool interactive) const;
+    bool HasValidationStatus() const;
+    const CHxCab& ValidationResults() const { return results_; }
 
     CHxText ReadPacketID() const;
     // A string of the Qvk dictionary ("Name", "EMail"); no text when there is none.
     CHxText GetString(const char* key) const;
     CHxText GetSenderEMail() const;
     CHxText GetReplyEMail() const;
-    // The Qvk "Name", else the name of the one import entry's certificate (no text when
-    // neither gives one).
+    // A signed FDF's signer (validated first, interactively, when not yet validated), else the
+    // Qvk "Name", else the name of the one import entry's certificate (no text when none
+    // gives one).
     CHxText GetSenderName() const;
 
     // The length of the array of a kind ("Import", "DirSettings", ...); 0 when absent.
@@ -91,6 +98,7 @@ private:
 
     CQelDoc doc_;
     bool owned_ = false;
+    mutable CHxCab results_;
 };
 
 // The compatibility test of certificates for readers of the first FDF version: true for a

@@ -12,6 +12,17 @@
 #include <TarvDateHFT.h>
 
 #include <cstdint>
+#include <memory>
+
+class CFDFEncoder;
+
+// The signature an FDF is written with, made by a signing layer's SignFDF: it writes the
+// document whole to path, signed over the file's byte range, or throws.
+class IFDFSignature {
+public:
+    virtual ~IFDFSignature() = default;
+    virtual void WriteSigned(CQelDoc& doc, const CHxPathName& path, const char* header) = 0;
+};
 
 class CFDFEncoder {
 public:
@@ -53,8 +64,16 @@ public:
     void MakePacketID();
     // The date (now when null) under the Qvk and the catalogue's "M".
     void SetModificationDate(TarvDate date);
-    // Writes the whole FDF to path (the catalogue's "M" set to now first).
+    // Writes the whole FDF to path (the catalogue's "M" set to now first unless signed); a
+    // signed FDF is written with its signature, and a failure of that leaves no "Sig" in the
+    // catalogue.
     void WriteFDFFile(const CHxPathName& path);
+
+    // The signature prepared for the FDF (null: unsigned).
+    void SetSignature(std::unique_ptr<IFDFSignature> signature);
+    bool IsSigned() const { return signature_ != nullptr; }
+    // The catalogue's "M" set to now; the signature is finished when the file is written.
+    void WriteSignedFDF();
 
 private:
     CQelObj Root();
@@ -63,4 +82,5 @@ private:
 
     CQelDoc doc_;
     bool owned_ = false;
+    std::unique_ptr<IFDFSignature> signature_;
 };

@@ -51,3 +51,5 @@ int32_t OnFDFOpened(const CHxPathName& path, int32_t kind, uint32_t callerValue1
 // The viewer's alert with one of the plug-in's messages; the button set as TarvUiAlert says
 // (1 "OK", 3 "Yes" and "No"); the button pressed.
 int32_t ShowFDFAlert(uint32_t messageId, uint16_t buttonSet);
+// The same with the message's text.
+int32_t ShowFDFAlert(const CHxText& message, uint16_t buttonSet);

@@ -6,6 +6,8 @@
 #include "ByteRange.h"
 #include "CSigDict.h"
 
+#include "CHxPathName.h"
+
 #include <TarvSecurityHandler.h>
 
 #include <cstdint>
@@ -26,6 +28,10 @@ public:
     bool BeginSign(TarvSecurityHandlerRec* handler, void* context, const CHxCab& params,
                    int32_t mode, uint32_t callerWord, TarvQelObj target);
     void Sign();
+    // The byte-range form: the dictionary, indirect with its two placeholders, is saved with
+    // the whole document to path by the signature plug-in, and the value written in place.
+    // A failure leaves path as it was.
+    void SignFile(const CHxPathName& path, const char* header);
     int32_t Validate(int32_t mode, CHxCab& status);
     void ShowProperties(int32_t& mode);
 

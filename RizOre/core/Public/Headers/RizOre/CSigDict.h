@@ -81,8 +81,12 @@ public:
     void DigestReferences();
     void FinishReferences();
 
+    // The file a /ByteRange covers: signedFile when set, else the document's own.
+    TarvFile SignedFile() const;
+
     CQelDoc qelDoc;
     CQelObj sigDict;
+    TarvFile signedFile = nullptr; // not owned
     TarvAtom filter = kTarvNullAtom;
     TarvAtom subFilter = kTarvNullAtom;
     int32_t subFilterKind = 0;

@@ -6,6 +6,7 @@
 #pragma once
 #include "RizOre/CertExportRequest.h"
 
+#include "CHxPathName.h"
 #include "HxUtil/MemBlob.h"
 
 #include <cstdint>
@@ -29,3 +30,27 @@ void GetExportContactName(const CertExportRequest& request, int32_t index, CHxTe
 // "IDS_ErrInvalidImportSource" for an empty "Certs".
 void GetExportContactCertBundle(const CertExportRequest& request, int32_t index,
                                 HxUtil::CMemBlob& out);
+
+class CFDFEncoder;
+
+// The certificate-request dialog: on confirmation the request's kind (1 with my certificate, 0
+// without), destination (1 save, 5 e-mail), name, e-mail and the preferences
+// "RizOre:FDFRequestExcludeCert", "RizOre:FDFRequestSave" and "RizOre:ContactInfo" are
+// stored; false when cancelled.
+bool RunRequestInfoStep(CertExportRequest& request);
+// The export options (none asked for the own contact with a destination, or without mail):
+// on confirmation the destination, the sign choice and "RizOre:FDFExportSign" and
+// "RizOre:FDFExportSave"; general_error "IDS_ErrNoSendMail" for e-mail without the mail
+// service; false when cancelled.
+bool RunExportOptionsStep(CertExportRequest& request);
+// The handler for signing ("signFDF") or for fetching the own contact ("exportContact"): 1
+// ready, the contact export's answer when the own contact was fetched, 0 when no handler was
+// chosen or nothing was fetched; general_error "IDS_ErrOperationNoHandler" for a chosen
+// handler that cannot do what is needed.
+int32_t ChooseExportHandler(CertExportRequest& request);
+// Signs the FDF through the chosen handler when the request asks for it; the sign field is
+// cleared when no signature was made.
+void SignExportFDF(CertExportRequest& request, CFDFEncoder& fdf);
+// Builds the FDF of the request (its request part, sender, identifier and data) and writes it
+// to path, signed when the request is.
+void EncodeExportFDF(CertExportRequest& request, CFDFEncoder& fdf, const CHxPathName& path);

@@ -1,0 +1,15 @@
+// Files only their owner reaches: a new folder of mode 0700, and a file created there
+// exclusively with mode 0600, so that nobody can have put a file or a link in its place.
+#pragma once
+#include <string>
+
+namespace osutil {
+
+// A new folder under parent named prefix followed by six random characters; "" when it cannot
+// be made (errno says why).
+std::string MakePrivateFolder(const std::string& parent, const std::string& prefix);
+// Creates path, which must not exist (a file or a link there fails with EEXIST), with mode
+// 0600; 0 or the errno.
+int CreateExclusive(const std::string& path);
+
+} // namespace osutil

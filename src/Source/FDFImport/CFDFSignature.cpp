@@ -1,0 +1,36 @@
+// The signature of an opened FDF: validated by the signature plug-in over the byte range of the
+// file, through the handler the signature names.
+#include "CFDF.h"
+
+#include "Errors.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "StringTable.h"
+
+#include <TarvTelvorHFT.h>
+
+namespace {
+
+const char* const kHostSource = "RizOre:CFDF";
+
+} // namespace
+
+void CFDF::ValidateFDFSignature(bool interactive) const {
+    if (!HasSignature()) return;
+    results_ = CHxCab();
+    results_.EnsureCab();
+    CQelObj sig = Root().DictGet(QelAtom("Sig"));
+    using Proc = TarvTelvorFDF::ValidateProc;
+    TarvCab results = results_.Cab();
+    int32_t answer =
+        HX_HOST_CALL(kHostSource, HostEntry<Proc>(gTelvorPrivHFT, TarvTelvorFDF::kValidate)(
+                                      sig.Value(), results, interactive ? 1 : 0));
+    // No handler of the signature's name: the signature cannot be validated here.
+    if (answer == -1)
+        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_ErrParameter")), "CFDF",
+                            __LINE__);
+}
+
+bool CFDF::HasValidationStatus() const {
+    return !results_.IsEmpty() && results_.HasKey("status");
+}
