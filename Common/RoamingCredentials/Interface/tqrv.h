@@ -81,11 +81,7 @@ class dsig__KeyInfoType {
 public:
     std::string* KeyName 0;
     dsig__KeyValueType* KeyValue 0;
-    _XML RetrievalMethod 0;
     dsig__X509DataType* X509Data 0;
-    _XML PGPData 0;
-    _XML SPKIData 0;
-    _XML MgmtData 0;
     @std::string* Id 0;
     _XML __any;
 };
@@ -118,8 +114,8 @@ public:
 class _tqrv__SigMetadata {
 public:
     std::string* UserAgent 0;
-    _XML DataMetadata 0;
-    _XML DocumentMetadata 0;
+    std::string* DataMetadata 0;
+    std::string* DocumentMetadata 0;
 };
 
 class _tqrv__Timestamp {
@@ -212,7 +208,7 @@ public:
     float MinVersion;
     float MaxVersion;
     std::string Language;
-    _XML RestOfConfig 0;
+    std::string* RestOfConfig 0;
 };
 
 class _tqrv__ServerConfigResponse {

@@ -45,7 +45,7 @@ void ApplySoapLimits(soap* context) {
 soap* GetSoapContext(HxUtil::MultiSession& session, const char* name, int withTransport) {
     if (!name || !*name) throw HxUtil::SimpleException(0x10000007, "SoapUtils", 92);
     if (auto* wrapper = session.Find<SOAPWrapper>(name)) return wrapper->Context();
-    soap* context = soap_new1(SOAP_C_UTFSTRING | SOAP_XML_STRICT);
+    soap* context = soap_new1(SOAP_C_UTFSTRING);
     if (!context) throw HxUtil::SimpleException(0x10000002, "SoapUtils", 97);
     ApplySoapLimits(context);
     context->user = HxUtil::HostNew<RCSoapUserRecord>(&session);
