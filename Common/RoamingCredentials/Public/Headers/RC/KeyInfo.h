@@ -138,11 +138,4 @@ public:
     const X509Data* GetX509Data() const { return d().x509Data.get(); }
 };
 
-// A new generated copy, in the context, of what value's ToSoap wrote.
-template <class T, class V> T* NewCopy(soap* context, T* (*allocate)(soap*, int), V& value) {
-    T* copy = SoapNew(context, allocate);
-    *copy = *value.ToSoap();
-    return copy;
-}
-
 } // namespace RC

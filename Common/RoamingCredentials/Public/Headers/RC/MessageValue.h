@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "RC/SoapTypes.h"
+
 namespace RC {
 
 template <class Impl> class MessageValue : public virtual HxUtil::CBase, public HxUtil::PImpl<Impl> {
@@ -53,5 +55,12 @@ public:
 private:
     T* p_ = nullptr;
 };
+
+// A new generated copy, in the context, of what value's ToSoap wrote.
+template <class T, class V> T* NewCopyOf(soap* context, T* (*allocate)(soap*, int), V& value) {
+    T* copy = SoapNew(context, allocate);
+    *copy = *value.ToSoap();
+    return copy;
+}
 
 } // namespace RC

@@ -134,8 +134,8 @@ dsig__KeyValueType* KeyValue::ToSoap() {
     Validate();
     soap* c = d().soapContext;
     d().soapValue.soap_default(c);
-    if (d().dsaKeyValue) d().soapValue.DSAKeyValue = NewCopy(c, soap_new_dsig__DSAKeyValueType, *d().dsaKeyValue);
-    if (d().rsaKeyValue) d().soapValue.RSAKeyValue = NewCopy(c, soap_new_dsig__RSAKeyValueType, *d().rsaKeyValue);
+    if (d().dsaKeyValue) d().soapValue.DSAKeyValue = NewCopyOf(c, soap_new_dsig__DSAKeyValueType, *d().dsaKeyValue);
+    if (d().rsaKeyValue) d().soapValue.RSAKeyValue = NewCopyOf(c, soap_new_dsig__RSAKeyValueType, *d().rsaKeyValue);
     return &d().soapValue;
 }
 

@@ -103,7 +103,7 @@ dsig__X509DataType* X509Data::ToSoap() {
     auto* item = SoapNew(c, soap_new___dsig__X509DataType_sequence);
     f.soapValue.__size_X509DataType_sequence = 1;
     f.soapValue.__X509DataType_sequence = item;
-    if (f.issuerSerial) item->X509IssuerSerial = NewCopy(c, soap_new_dsig__X509IssuerSerialType, *f.issuerSerial);
+    if (f.issuerSerial) item->X509IssuerSerial = NewCopyOf(c, soap_new_dsig__X509IssuerSerialType, *f.issuerSerial);
     if (f.ski.Size()) item->X509SKI = NewBase64(c, f.ski);
     if (!HxUtil::IsEmpty(f.subjectName)) {
         item->X509SubjectName = SoapNew(c, soap_new_std__string);
@@ -148,8 +148,8 @@ dsig__KeyInfoType* KeyInfo::ToSoap() {
     soap* c = d().soapContext;
     d().soapValue.soap_default(c);
     d().soapValue.KeyName = HxUtil::IsEmpty(d().keyName) ? nullptr : ToOptionalSoapString(c, RCString(IA5Of(d().keyName)));
-    if (d().keyValue) d().soapValue.KeyValue = NewCopy(c, soap_new_dsig__KeyValueType, *d().keyValue);
-    if (d().x509Data) d().soapValue.X509Data = NewCopy(c, soap_new_dsig__X509DataType, *d().x509Data);
+    if (d().keyValue) d().soapValue.KeyValue = NewCopyOf(c, soap_new_dsig__KeyValueType, *d().keyValue);
+    if (d().x509Data) d().soapValue.X509Data = NewCopyOf(c, soap_new_dsig__X509DataType, *d().x509Data);
     return &d().soapValue;
 }
 
