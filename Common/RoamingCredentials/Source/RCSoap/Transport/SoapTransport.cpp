@@ -45,11 +45,18 @@ void StoreWrapped(soap* context, const HxUtil::ChainedException& cause) {
     Store(context, wrapped);
 }
 
+// The PKI transports' own failures (area 0x30) are kept as they are; any other failure, the
+// network service's among them, becomes the cause of a failed exchange.
+bool IsTransportFailure(const HxUtil::SimpleException& e) {
+    return (e.Code() >> 24) == 0x30;
+}
+
 template <class F> auto Guard(soap* context, F&& body, decltype(body()) failed) {
     try {
         return body();
     } catch (const HxUtil::SimpleException& e) {
-        Store(context, e);
+        if (IsTransportFailure(e)) Store(context, e);
+        else StoreWrapped(context, e);
     } catch (const HxUtil::ChainedException& e) {
         StoreWrapped(context, e);
     } catch (...) {
@@ -93,7 +100,10 @@ void Exchange(soap* context, RCSoapRequestRecord& request) {
     HxUtil::CHolderPtr<RCSoapResponseRecord> holder(response);
     HxUtil::STLBasicString answer;
     BodyCollector output(answer);
-    HxUtil::CMemBlob body(request.body.data(), static_cast<uint32_t>(request.body.size()));
+    // gSOAP ends the envelope with a line break: the request ends with the envelope.
+    size_t end = request.body.size();
+    while (end && (request.body[end - 1] == '\n' || request.body[end - 1] == '\r')) --end;
+    HxUtil::CMemBlob body(request.body.data(), static_cast<uint32_t>(end));
     try {
         transport->Send(*pki, request.url, body, output, 0);
     } catch (const HxUtil::ChainedException& e) {
