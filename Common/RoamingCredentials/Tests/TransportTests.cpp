@@ -12,6 +12,11 @@
 
 #include <fstream>
 
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 using namespace rctest;
@@ -78,11 +83,17 @@ protected:
                 out.causeStatus = status->HTTPStatus();
         }
         RC::EndSoapContext(main);
+        RC::EndSoapContext(ctx);
         return out;
     }
     Outcome Call(const std::string& url) {
         RC::UserCertRequest request(ctx, RC::NameIdentifier(ctx, "alice", "", ""), nullptr);
         return Call(url, request);
+    }
+    Outcome CallTraced(const std::string& url) {
+        Outcome out = Call(url);
+        if (out.kind == "ok") ADD_FAILURE() << "answered:\n" << peer->Log();
+        return out;
     }
 
     Scratch dir;
@@ -198,6 +209,42 @@ TEST_F(TransportTest, BrokenAnswersNameTheirCause) {
     }
     Replies(kAnswer);
     EXPECT_EQ(Call(Url()).kind, "ok");
+}
+
+TEST_F(TransportTest, HostileAnswersFailAndLeaveTheContextUsable) {
+    for (const char* shape : {"doctype", "nested", "repeated", "bigtext"}) {
+        SCOPED_TRACE(shape);
+        Replies(std::string(R"([{"kind": "hostile", "shape": ")") + shape + "\"}]");
+        Outcome out = Call(Url());
+        EXPECT_NE(out.kind, "ok") << shape;
+        Replies(kAnswer);
+        EXPECT_EQ(Call(Url()).kind, "ok");
+    }
+}
+
+// Bytes the process holds: the sanitizer's count of live heap bytes in a sanitized build (its
+// quarantine keeps freed memory resident), else the resident set.
+size_t HeldBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
+}
+
+TEST_F(TransportTest, EndingEachCallKeepsMemoryFlat) {
+    Replies(kAnswer);
+    // The host's call log would grow with every call.
+    tarv::host::Host::Get().RecordCalls(false);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Call(Url()).kind, "ok");
+    tarv::host::Host::Get().ClearLogs();
+    size_t after10 = HeldBytes();
+    for (int i = 0; i < 990; ++i) ASSERT_EQ(Call(Url()).kind, "ok");
+    tarv::host::Host::Get().ClearLogs();
+    size_t after1000 = HeldBytes();
+    EXPECT_LT(after1000, after10 + (1u << 20)) << after10 << " then " << after1000;
 }
 
 } // namespace

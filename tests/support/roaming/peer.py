@@ -17,6 +17,8 @@ in turn (the last one stays), each an object with "kind":
   fault11   a SOAP 1.1 fault with "faultstring", HTTP 500
   status    that HTTP "status" with an empty body
   raw       "status" and "hex": the bytes of the body as they are
+  hostile   "shape": "doctype" (nested entities), "nested" (100,000 nested elements),
+            "repeated" (a million repeated elements), "bigtext" (a 64 MiB text node)
 Stopped by its process id.
 """
 import argparse
@@ -90,6 +92,22 @@ class Peer:
         etree.SubElement(fault, "faultstring").text = reply.get("faultstring", "")
         return etree.tostring(envelope, xml_declaration=True, encoding="UTF-8")
 
+    def hostile(self, shape):
+        start = ('<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="%s" xmlns:tqrv="%s">'
+                 "<SOAP-ENV:Body><tqrv:UserCertResponse>" % (self.env, self.ns["tqrv"]))
+        end = "</tqrv:UserCertResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>"
+        if shape == "doctype":
+            entities = '<!ENTITY a "aaaaaaaaaa">' + "".join(
+                '<!ENTITY %s "%s">' % (chr(98 + i), ("&%s;" % chr(97 + i)) * 10) for i in range(8))
+            return ('<?xml version="1.0"?><!DOCTYPE SOAP-ENV:Envelope [%s]>' % entities +
+                    start[len('<?xml version="1.0"?>'):] + "<tqrv:UserID>&i;</tqrv:UserID>" + end).encode()
+        if shape == "nested":
+            return (start + "<tqrv:UserID>a</tqrv:UserID>" + "<x>" * 100000 + "</x>" * 100000 + end).encode()
+        if shape == "repeated":
+            return (start + "<tqrv:UserID>a</tqrv:UserID>" +
+                    "<tqrv:UserCertChain><tqrv:Type>t</tqrv:Type></tqrv:UserCertChain>" * 1000000 + end).encode()
+        return (start + "<tqrv:UserID>" + "a" * (64 << 20) + "</tqrv:UserID>" + end).encode()
+
     def reply(self):
         path = os.path.join(self.folder, "replies.json")
         replies = json.load(open(path)) if os.path.exists(path) else [{"kind": "status", "status": 500}]
@@ -101,6 +119,8 @@ class Peer:
             return reply.get("status", 500), self.fault12(reply)
         if kind == "fault11":
             return 500, self.fault11(reply)
+        if kind == "hostile":
+            return 200, self.hostile(reply["shape"])
         if kind == "raw":
             return reply.get("status", 200), bytes.fromhex(reply["hex"])
         return reply["status"], b""

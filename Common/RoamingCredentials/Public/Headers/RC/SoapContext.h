@@ -6,6 +6,8 @@
 
 #include "RC/SoapTypes.h"
 
+#include <string_view>
+
 namespace RC {
 
 class RCReqRespRecord;
@@ -35,6 +37,10 @@ public:
 private:
     soap* context_;
 };
+
+// Whether xml is refused before it is read: it declares a document type or entities (the
+// server's messages never do), or nests deeper than any message.
+bool IsRefusedXml(std::string_view xml);
 
 // Limits of every context, so that hostile answers fail fast.
 void ApplySoapLimits(soap* context);

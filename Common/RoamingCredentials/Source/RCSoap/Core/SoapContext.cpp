@@ -35,6 +35,25 @@ SOAPWrapper::~SOAPWrapper() {
     HxUtil::Destroy(record);
 }
 
+bool IsRefusedXml(std::string_view xml) {
+    if (xml.find("<!DOCTYPE") != std::string_view::npos || xml.find("<!ENTITY") != std::string_view::npos)
+        return true;
+    // gSOAP skips unknown elements without counting their depth: the depth is checked here.
+    unsigned depth = 0;
+    for (size_t i = xml.find('<'); i != std::string_view::npos && i + 1 < xml.size(); i = xml.find('<', i + 1)) {
+        char next = xml[i + 1];
+        if (next == '/') {
+            if (depth) --depth;
+        } else if (next != '?' && next != '!') {
+            size_t close = xml.find('>', i);
+            if (close == std::string_view::npos) break;
+            if (xml[close - 1] != '/' && ++depth > kMaxLevel) return true;
+            i = close;
+        }
+    }
+    return false;
+}
+
 void ApplySoapLimits(soap* context) {
     context->maxlevel = kMaxLevel;
     context->maxoccurs = kMaxOccurs;
@@ -102,9 +121,11 @@ size_t TextLength(const HxUtil::IConstMem& xml) {
 
 void ParseSoapXmlWith(soap* context, const HxUtil::IConstMem& xml, const char* name,
                       bool (*read)(soap*, const char*, void*), void* value) {
+    MemoryInput input{reinterpret_cast<const char*>(xml.Data()), TextLength(xml)};
+    if (IsRefusedXml(std::string_view(input.data, input.size)))
+        throw SoapExceptionImpl(context, SOAP_SYNTAX_ERROR, name, "SoapUtils", 418);
     soap* temp = soap_copy(context);
     if (!temp) ThrowSoapError(context, SOAP_EOM, "SoapUtils", 420);
-    MemoryInput input{reinterpret_cast<const char*>(xml.Data()), TextLength(xml)};
     Detach(temp);
     temp->user = &input;
     temp->frecv = ReadMemory;

@@ -91,6 +91,7 @@ bool IsFaultStatus(const HxUtil::ChainedException& e) {
 }
 
 void Exchange(soap* context, RCSoapRequestRecord& request) {
+    using RC::IsRefusedXml;
     HxPKI::ITransport* made = HxPKI::CreateTransport(request.url.GetScheme().c_str(), "SOAP");
     if (!made) throw HxUtil::SimpleException(0x10000007, "RCSoapTransport", 92);
     HxUtil::CHolderPtr<HxPKI::ITransport> transport(made);
@@ -110,9 +111,10 @@ void Exchange(soap* context, RCSoapRequestRecord& request) {
         // A server fault arrives with 400 or 500: its envelope is the answer, for gSOAP to read.
         if (!IsFaultStatus(e) || answer.empty()) throw;
     }
-    // A zero byte ends the body.
+    // A zero byte ends the body; an answer
+    // with a document type or nested deeper than any message is no answer.
     size_t zero = answer.find('\0');
-    response->body.assign(answer, 0, zero);
+    if (!IsRefusedXml(std::string_view(answer).substr(0, zero))) response->body.assign(answer, 0, zero);
     std::fill(answer.begin(), answer.end(), '\0');
     Replace(context, holder.release());
 }
