@@ -3,6 +3,7 @@
 #include "RCSoapTestSupport.h"
 
 #include <RC/Decrypt.h>
+#include <RC/SamlAssertion.h>
 #include <RC/UserCert.h>
 
 #include <HxPKI/EFSErrorException.h>
@@ -209,6 +210,49 @@ TEST_F(TransportTest, BrokenAnswersNameTheirCause) {
     }
     Replies(kAnswer);
     EXPECT_EQ(Call(Url()).kind, "ok");
+}
+
+TEST_F(TransportTest, SignedAssertionInTheHeaderStillVerifies) {
+    const std::string saml = "urn:oasis:names:tc:SAML:1.0:assertion";
+    std::string key = dir / "signer.key", cert = dir / "signer.pem";
+    Sh("openssl req -x509 -nodes -days 2 -subj /CN=signer -newkey rsa:2048 -keyout " + key + " -out " +
+       cert + " 2>/dev/null");
+    std::ofstream(dir / "template.xml")
+        << "<saml:Assertion xmlns:saml=\"" << saml << "\" AssertionID=\"a1\" MajorVersion=\"1\">"
+        << "<saml:AttributeStatement><saml:Subject><saml:NameIdentifier Format=\"urn:f\">alice"
+        << "</saml:NameIdentifier></saml:Subject></saml:AttributeStatement>"
+        << "<dsig:Signature xmlns:dsig=\"http://www.w3.org/2000/09/xmldsig#\"><dsig:SignedInfo>"
+        << "<dsig:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>"
+        << "<dsig:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+        << "<dsig:Reference URI=\"#a1\"><dsig:Transforms>"
+        << "<dsig:Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+        << "<dsig:Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/></dsig:Transforms>"
+        << "<dsig:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>"
+        << "<dsig:DigestValue/></dsig:Reference></dsig:SignedInfo><dsig:SignatureValue/>"
+        << "</dsig:Signature></saml:Assertion>";
+    const std::string idAttr = " --id-attr:AssertionID " + saml + ":Assertion ";
+    Sh("xmlsec1 --sign --privkey-pem " + key + idAttr + "--output " + (dir / "signed.xml") + " " +
+       (dir / "template.xml") + " 2>&1");
+    std::string signedXml = testtools::ReadFile(dir / "signed.xml");
+
+    RC::SamlAssertion assertion(Blob(signedXml));
+    RC::SecurityHeader header(ctx, &assertion);
+    Replies(kAnswer);
+    RC::UserCertRequest request(ctx, RC::NameIdentifier(ctx, "alice", "", ""), nullptr);
+    main->header = RC::SoapNew(main, soap_new_SOAP_ENV__Header);
+    main->header->wsse__Security = header.ToSoap();
+    EXPECT_EQ(Call(Url(), request).kind, "ok");
+    main->header = nullptr;
+    ASSERT_EQ(Requests().size(), 1u);
+    EXPECT_NE(Requests()[0].find("\"header\": [\"Security\"]"), std::string::npos) << Requests()[0];
+
+    std::string cut = dir / "cut.xml", forged = dir / "forged.xml";
+    Sh("/usr/bin/python3 " RCSOAP_SUPPORT "/cut_assertion.py " + (dir / "request-1.xml") + " " + cut);
+    Sh("/usr/bin/python3 " RCSOAP_SUPPORT "/cut_assertion.py " + (dir / "request-1.xml") + " " + forged +
+       " alice mallory");
+    const std::string verify = "xmlsec1 --verify --pubkey-cert-pem " + cert + idAttr;
+    EXPECT_NO_THROW(Sh(verify + cut + " 2>&1"));
+    EXPECT_THROW(Sh(verify + forged + " 2>&1"), std::runtime_error);
 }
 
 TEST_F(TransportTest, HostileAnswersFailAndLeaveTheContextUsable) {
