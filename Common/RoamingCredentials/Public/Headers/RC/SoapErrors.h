@@ -6,7 +6,9 @@
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
 
-#include "RC/SoapTypes.h"
+#include <cstdint>
+
+struct soap;
 
 namespace RC {
 
