@@ -54,6 +54,16 @@ TEST_F(NameIdentifierTest, CopyOutlivesSource) {
     }
 }
 
+TEST_F(NameIdentifierTest, ContextsAreKeptByName) {
+    EXPECT_EQ(RC::GetSoapContext(*pki, "utility_SOAP", 0), ctx);
+    soap* main = RC::GetSoapContext(*pki, "main_SOAP", 1);
+    EXPECT_NE(main, ctx);
+    EXPECT_EQ(RC::GetSoapContext(*pki, "main_SOAP", 1), main);
+    EXPECT_SIMPLE(RC::GetSoapContext(*pki, "", 0), 0x10000007);
+    RC::EndSoapContext(nullptr);
+    RC::EndSoapContext(main);
+}
+
 class ErrorTest : public SoapTest {};
 
 TEST_F(ErrorTest, ReadsCodeReasonUrlAndRefusesEmptyCode) {

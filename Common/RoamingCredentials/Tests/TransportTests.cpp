@@ -255,6 +255,41 @@ TEST_F(TransportTest, SignedAssertionInTheHeaderStillVerifies) {
     EXPECT_THROW(Sh(verify + forged + " 2>&1"), std::runtime_error);
 }
 
+TEST_F(TransportTest, DecryptedBytesLeaveNoTrace) {
+    const std::string key = "TEST-KEY-0f1e2d3c4b5a6978";
+    Replies(std::string(R"([{"kind": "envelope", "body": "<tqrv:DecryptResponse><tqrv:UserID>alice</tqrv:UserID>)") +
+            R"(<tqrv:PlainText>VEVTVC1LRVktMGYxZTJkM2M0YjVhNjk3OA==</tqrv:PlainText></tqrv:DecryptResponse>"}])");
+    dsig__KeyInfoType generated;
+    std::string name = "k";
+    generated.KeyName = &name;
+    RC::DecryptRequest request(ctx, RC::NameIdentifier(ctx, "alice", "", ""), RC::KeyInfo(ctx, &generated),
+                               RC::SignatureType("http://www.w3.org/2001/04/xmlenc#rsa-1_5"), Blob("cipher"));
+    // Standard error goes to a file for the call.
+    std::string errPath = dir / "stderr";
+    fflush(stderr);
+    int saved = dup(2);
+    FILE* err = fopen(errPath.c_str(), "w");
+    dup2(fileno(err), 2);
+    _tqrv__DecryptResponse response;
+    int rc = soap_call___tqrv__Decrypt(main, Url().c_str(), kAction, request.ToSoap(), &response);
+    std::string plain;
+    if (rc == SOAP_OK) {
+        RC::DecryptResponse answer(ctx, &response);
+        plain.assign(reinterpret_cast<const char*>(answer.GetPlainText().data()), answer.GetPlainText().size());
+    }
+    RC::EndSoapContext(main);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    fclose(err);
+    ASSERT_EQ(rc, SOAP_OK);
+    EXPECT_EQ(plain, key);
+    for (const char* file : {"stderr", "peer.log", "requests.jsonl", "request-1.xml"}) {
+        ASSERT_TRUE(std::filesystem::exists(dir / file)) << file;
+        EXPECT_THROW(Sh("grep -a -q " + key + " " + (dir / file)), std::runtime_error) << file;
+    }
+}
+
 TEST_F(TransportTest, HostileAnswersFailAndLeaveTheContextUsable) {
     for (const char* shape : {"doctype", "nested", "repeated", "bigtext"}) {
         SCOPED_TRACE(shape);
