@@ -2,6 +2,7 @@
 // cloning it and assigns by copy and swap; and Owned, a child a message owns and deep-copies.
 #pragma once
 #include <HxUtil/Base.h>
+#include <HxUtil/HolderPtr.h>
 #include <HxUtil/PImpl.h>
 
 #include <utility>
@@ -30,30 +31,15 @@ protected:
 };
 
 // An optional child owned by its parent; copies are deep, null stays null.
-template <class T> class Owned {
+template <class T> class Owned : public HxUtil::CHolderPtr<T> {
 public:
     Owned() = default;
-    explicit Owned(T* p) : p_(p) {}
-    Owned(const Owned& other) : p_(other.p_ ? new T(*other.p_) : nullptr) {}
+    explicit Owned(T* p) : HxUtil::CHolderPtr<T>(p) {}
+    Owned(const Owned& other) : HxUtil::CHolderPtr<T>(other ? new T(*other) : nullptr) {}
     Owned& operator=(const Owned& other) {
-        if (this != &other) {
-            Owned copy(other);
-            std::swap(p_, copy.p_);
-        }
+        if (this != &other) this->reset(other ? new T(*other) : nullptr);
         return *this;
     }
-    ~Owned() { delete p_; }
-    void reset(T* p = nullptr) {
-        T* old = std::exchange(p_, p);
-        delete old;
-    }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T& operator*() const { return *p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
 };
 
 // A new generated copy, in the context, of what value's ToSoap wrote.
