@@ -68,6 +68,13 @@ TEST_F(MessageTest, CredentialsAndTheirPKCS12) {
                                  {"/tqrv:Credential/tqrv:Value/tqrv:CredentialTypePKCS12", "b64:503132"}}),
               "")
         << written;
+    RC::UploadRequestImpl upload(ctx);
+    upload.userID = User();
+    upload.newCredential = copy;
+    RC::UploadRequestImpl uploadCopy(upload);
+    EXPECT_EQ(uploadCopy.newCredential.GetKeyName(), RC::RCString("key-2"));
+    EXPECT_SIMPLE(RC::UploadResponseImpl(nullptr), 0x10000007);
+
     auto noKey = Parse<tqrv__CredentialType>("tqrv:Credential", "", "<tqrv:KeyName></tqrv:KeyName>");
     EXPECT_SOAP_ERROR(RC::Credential(ctx, &noKey), "CredentialType:KeyName  ");
 }

@@ -30,6 +30,26 @@ public:
     const AnyType* GetValue() const { return d().value.get(); }
 };
 
+// The upload exchange: no operation sends it, so its objects only hold, copy and release
+// their data.
+class UploadRequestImpl : public CSoapBase {
+public:
+    UploadRequestImpl() : CSoapBase(nullptr) {}
+    explicit UploadRequestImpl(soap* context);
+    UploadRequestImpl(const UploadRequestImpl&) = default;
+    NameIdentifier userID;
+    Credential newCredential;
+    _tqrv__CredUploadRequest soapValue;
+};
+
+class UploadResponseImpl : public CSoapBase {
+public:
+    UploadResponseImpl() : CSoapBase(nullptr) {}
+    explicit UploadResponseImpl(soap* context);
+    UploadResponseImpl(const UploadResponseImpl&) = default;
+    _tqrv__CredUploadResponse soapValue;
+};
+
 class CredMetadataImpl : public CSoapBase {
 public:
     explicit CredMetadataImpl(soap* context);

@@ -51,6 +51,14 @@ tqrv__CredentialType* Credential::ToSoap() {
     return &d().soapValue;
 }
 
+UploadRequestImpl::UploadRequestImpl(soap* context) : CSoapBase(context) {
+    if (!context) throw HxUtil::SimpleException(0x10000007, "Upload", 247);
+}
+
+UploadResponseImpl::UploadResponseImpl(soap* context) : CSoapBase(context) {
+    if (!context) throw HxUtil::SimpleException(0x10000007, "Upload", 353);
+}
+
 int32_t ReadDecimal(const char* text) {
     // As atoi: leading white space, an optional sign, the leading digits; past 32 bits the
     // value saturates instead of being undefined.
