@@ -101,6 +101,11 @@ TEST_F(ConfigEnrollTest, EntriesKeepTheirOrderAndCustomImage) {
         ASSERT_EQ(r->GetEnrollServers().size(), 2u);
         EXPECT_EQ(r->GetEnrollServers()[1].GetType(), RC::RCString("e2"));
     }
+    std::vector<std::string> types;
+    for (auto it = copy.AuthServersBegin(), end = copy.AuthServersEnd(); !(it == end); ++it)
+        types.push_back((*it).GetType().c_str());
+    EXPECT_EQ(types, (std::vector<std::string>{"PLAIN", "Tqrv-QnA", "Tqrv-ArcotID"}));
+    EXPECT_EQ(HxUtil::Distance(copy.EnrollServersBegin(), copy.EnrollServersEnd()), 2u);
     const RC::AuthServerConfig& plain = source.GetAuthServers()[0];
     EXPECT_EQ(plain.GetMgmtURL(), RC::RCString("https://m/"));
     EXPECT_EQ(plain.GetImageType(), RC::RCString("image/png"));

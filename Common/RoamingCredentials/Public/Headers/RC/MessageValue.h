@@ -2,7 +2,9 @@
 // cloning it and assigns by copy and swap; and Owned, a child a message owns and deep-copies.
 #pragma once
 #include <HxUtil/Base.h>
+#include <HxUtil/Allocator.h>
 #include <HxUtil/HolderPtr.h>
+#include <HxUtil/Iterator.h>
 #include <HxUtil/PImpl.h>
 
 #include <utility>
@@ -41,6 +43,12 @@ public:
         return *this;
     }
 };
+
+// A polymorphic position in a message's list.
+template <class T> HxUtil::CIterator<const T> PositionIn(typename HxUtil::STLVector<T>::const_iterator it) {
+    using It = typename HxUtil::STLVector<T>::const_iterator;
+    return HxUtil::CIterator<const T>(new HxUtil::CSTLIterator<const T, It>(it));
+}
 
 // A new generated copy, in the context, of what value's ToSoap wrote.
 template <class T, class V> T* NewCopyOf(soap* context, T* (*allocate)(soap*, int), V& value) {

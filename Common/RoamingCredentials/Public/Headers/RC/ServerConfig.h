@@ -108,6 +108,19 @@ public:
     const RCString& GetMgmtURL() const { return d().mgmtURL; }
     const HxUtil::STLVector<AuthServerConfig>& GetAuthServers() const { return d().authServers; }
     const HxUtil::STLVector<EnrollServerConfig>& GetEnrollServers() const { return d().enrollServers; }
+    // The entries in the server's order.
+    HxUtil::CIterator<const AuthServerConfig> AuthServersBegin() const {
+        return PositionIn<AuthServerConfig>(d().authServers.begin());
+    }
+    HxUtil::CIterator<const AuthServerConfig> AuthServersEnd() const {
+        return PositionIn<AuthServerConfig>(d().authServers.end());
+    }
+    HxUtil::CIterator<const EnrollServerConfig> EnrollServersBegin() const {
+        return PositionIn<EnrollServerConfig>(d().enrollServers.begin());
+    }
+    HxUtil::CIterator<const EnrollServerConfig> EnrollServersEnd() const {
+        return PositionIn<EnrollServerConfig>(d().enrollServers.end());
+    }
 };
 
 } // namespace RC

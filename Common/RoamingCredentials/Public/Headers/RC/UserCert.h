@@ -44,6 +44,12 @@ public:
     const RCString& GetType() const { return d().type; }
     const HxCrypt::CCert& GetEECertificate() const { return d().eeCertificate; }
     const HxUtil::STLVector<HxCrypt::CCert>& GetCACertificates() const { return d().caCertificates; }
+    HxUtil::CIterator<const HxCrypt::CCert> CACertificatesBegin() const {
+        return PositionIn<HxCrypt::CCert>(d().caCertificates.begin());
+    }
+    HxUtil::CIterator<const HxCrypt::CCert> CACertificatesEnd() const {
+        return PositionIn<HxCrypt::CCert>(d().caCertificates.end());
+    }
 };
 
 class UserCertResponseImpl : public CSoapBase {
@@ -61,6 +67,8 @@ public:
     void Validate() const;
     const NameIdentifier& GetUserID() const { return d().userID; }
     const HxUtil::STLVector<UserCertChain>& GetChains() const { return d().chains; }
+    HxUtil::CIterator<const UserCertChain> ChainsBegin() const { return PositionIn<UserCertChain>(d().chains.begin()); }
+    HxUtil::CIterator<const UserCertChain> ChainsEnd() const { return PositionIn<UserCertChain>(d().chains.end()); }
 };
 
 } // namespace RC
