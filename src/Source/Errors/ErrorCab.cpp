@@ -284,6 +284,57 @@ void UberExceptionVisitor::Visit(const Qvkline::EFSErrorException& e) {
     AppendErrorLink(link);
 }
 
+namespace {
+// The row of a roaming exception's table, or the unknown error with its code.
+void TableEntry(CHxCab& link, const char* name, int32_t code) {
+    if (name) {
+        OneEntry(link, TextOf(name));
+    } else {
+        OneEntry(link, TextOf("IDS_ErrUnknown"));
+        AddErrorCodeEntry(link, static_cast<uint32_t>(code));
+    }
+}
+} // namespace
+
+void UberExceptionVisitor::Visit(const RC::SoapException& e) {
+    CHxCab link;
+    TableEntry(link, SoapMessageName(e.GetKind()), e.GetKind());
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const RC::RCClientException& e) {
+    CHxCab link;
+    TableEntry(link, RCClientMessageName(e.GetCode()), e.GetCode());
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const RC::RCServerException& e) {
+    CHxCab link;
+    const char* name = RCServerMessageName(e.GetCode());
+    bool hasReason = e.GetReason().GetText() && !CHxText(e.GetReason().GetText()).IsEmpty();
+    if (!hasReason && !name) {
+        TableEntry(link, name, e.GetCode());
+        AppendErrorLink(link);
+        return;
+    }
+    // The server's own text (else the table's), and where the user learns more.
+    CHxText text = hasReason ? CHxText(e.GetReason().GetText()) : TextOf(name);
+    if (!e.GetURL().empty()) {
+        CHxText more = TextOf("IDS_RC_ERROR_FOR_ADDITIONAL_INFO");
+        more.ReplaceToken("%sURL%", Literal(e.GetURL().c_str()));
+        text.Append("\r");
+        text.Append(more.Text());
+    }
+    OneEntry(link, text);
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const RC::HTMLFormEnrollException& e) {
+    CHxCab link;
+    TableEntry(link, HTMLFormEnrollMessageName(e.GetReason()), e.GetReason());
+    AppendErrorLink(link);
+}
+
 TarvCab DescribeException(const HxUtil::ChainedException& e) {
     CHxCab errorCab;
     UberExceptionVisitor visitor(errorCab);

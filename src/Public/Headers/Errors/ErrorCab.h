@@ -21,6 +21,7 @@
 #include "HxPKI/Providers/PKCS11Module.h"
 #include "HxUtil/Base.h"
 #include "HxUtil/Exception.h"
+#include "RC/SoapErrors.h"
 
 // Describes every link of a chain into the error cabinet it is given.
 class UberExceptionVisitor : public HxUtil::CBase,
@@ -45,7 +46,12 @@ class UberExceptionVisitor : public HxUtil::CBase,
                              // The CRL exceptions are thrown as their implementations, which
                              // accept as themselves.
                              public HxUtil::Visitor<const HxCrypt::CRLExceptionImpl>,
-                             public HxUtil::Visitor<const HxCrypt::CRLDownloadExceptionImpl> {
+                             public HxUtil::Visitor<const HxCrypt::CRLDownloadExceptionImpl>,
+                             // The roaming client's exceptions.
+                             public HxUtil::Visitor<const RC::SoapException>,
+                             public HxUtil::Visitor<const RC::RCClientException>,
+                             public HxUtil::Visitor<const RC::RCServerException>,
+                             public HxUtil::Visitor<const RC::HTMLFormEnrollException> {
 public:
     explicit UberExceptionVisitor(CHxCab& errorCab) : errorCab_(&errorCab) {}
 
@@ -66,6 +72,10 @@ public:
     void Visit(const Rmx::RmxException& e) override;
     void Visit(const HxPKI::CancelException& e) override;
     void Visit(const Qvkline::EFSErrorException& e) override;
+    void Visit(const RC::SoapException& e) override;
+    void Visit(const RC::RCClientException& e) override;
+    void Visit(const RC::RCServerException& e) override;
+    void Visit(const RC::HTMLFormEnrollException& e) override;
     void Visit(const HxCrypt::CRLExceptionImpl& e) override {
         Visit(static_cast<const HxCrypt::CRLException&>(e));
     }

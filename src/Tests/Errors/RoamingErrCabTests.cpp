@@ -1,0 +1,56 @@
+// The error texts of the roaming client's exceptions: the row of each class's table with its
+// text from the bundle's string table, the server's own reason and its URL, and codes beyond
+// the tables.
+#include "ErrorCab.h"
+#include "ResTestSupport.h"
+
+#include <RC/SoapErrors.h>
+
+#include <memory>
+
+namespace {
+
+class RoamingErrCab : public restest::ResHost {
+protected:
+    std::string OneLine(const HxUtil::ChainedException& e) {
+        TarvText t = FormatExceptionText(e, true);
+        std::string s = t ? Utf8(t) : "<null>";
+        if (t) tarv::host::text::DestroyText(t);
+        return s;
+    }
+};
+
+TEST_F(RoamingErrCab, EachClassGivesItsRow) {
+    struct Case {
+        const char* what;
+        std::unique_ptr<HxUtil::ChainedException> e;
+        const char* text;
+    };
+    Case cases[] = {
+        {"soap kind 2", std::make_unique<RC::SoapExceptionImpl>(nullptr, 5, "Error:Code", "f", 1),
+         "The server's answer does not match the expected format."},
+        {"client code 2", std::make_unique<RC::RCClientExceptionImpl>(2, "f", 1),
+         "The security token is not valid."},
+        {"server code 15, no reason",
+         std::make_unique<RC::RCServerExceptionImpl>("Tqrv:NotEnrolled", HxUtil::CText(), "", "f", 1),
+         "You are not enrolled on this server."},
+        {"server with its own reason",
+         std::make_unique<RC::RCServerExceptionImpl>("Tqrv:NotEnrolled", HxUtil::CText("Enrol at the desk"), "", "f", 1),
+         "Enrol at the desk"},
+        {"server with a URL",
+         std::make_unique<RC::RCServerExceptionImpl>("Tqrv:NotEnrolled", HxUtil::CText("Enrol"), "https://enrol/", "f", 1),
+         "Enrol\rFor more information see https://enrol/."},
+        {"enrollment reason 1", std::make_unique<RC::HTMLFormEnrollExceptionImpl>("f", 1, 1),
+         "The enrollment status is not valid."},
+        {"client code beyond the table", std::make_unique<RC::RCClientExceptionImpl>(77, "f", 1),
+         "An unknown error occurred.; Error code: 77"},
+        {"enrollment reason beyond the table", std::make_unique<RC::HTMLFormEnrollExceptionImpl>("f", 1, 9),
+         "An unknown error occurred.; Error code: 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OneLine(*c.e), std::string("[ ") + c.text + " ]");
+    }
+}
+
+} // namespace
