@@ -22,6 +22,7 @@
 #include "RizOre/DocAuthorTrust.h"
 #include "RizOre/KsScriptValues.h"
 #include "RizOre/SigLayerCallbacks.h"
+#include "RizOre/TrustedIdentityBook.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
@@ -86,5 +87,10 @@ const struct InstallEngine {
         QvkHandler::InstallSignReport();
     }
 } gInstallEngine;
+
+// The trusted-identity settings over the user's address book.
+const struct InstallTrustedIdentities {
+    InstallTrustedIdentities() { InstallTrustedIdentityBook(); }
+} gInstallTrustedIdentities;
 
 } // namespace
