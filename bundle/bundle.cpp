@@ -36,6 +36,7 @@
 #include "QvkHandler/ServerImportAdapters.h"
 #include "QvkHandler/SigPropDialogs.h"
 #include "QvkHandler/WorkflowDialogs.h"
+#include "QvkHandler/ViewerTrustedIdentities.h"
 #include <QvkHandler/SigningIDServices.h>
 #include <RizOreDialogs/SigningDialogs.h>
 
@@ -88,9 +89,12 @@ const struct InstallEngine {
     }
 } gInstallEngine;
 
-// The trusted-identity settings over the user's address book.
+// The trusted-identity settings and the certificate viewer over the user's address book.
 const struct InstallTrustedIdentities {
-    InstallTrustedIdentities() { InstallTrustedIdentityBook(); }
+    InstallTrustedIdentities() {
+        InstallTrustedIdentityBook();
+        InstallViewerAddressBook();
+    }
 } gInstallTrustedIdentities;
 
 } // namespace
