@@ -7,6 +7,7 @@
 #include "SigPropTabs.h"
 
 #include "CQelDoc.h"
+#include "ErrorCab.h"
 #include "HostMemory.h"
 #include "HostTestCore.h"
 #include "StringTable.h"
@@ -142,6 +143,14 @@ protected:
     }
 };
 
+// The one-line text of the error object the time-stamp provider would store.
+std::string ErrorObjectText() {
+    TarvText t = FormatExceptionText(HxUtil::CErr("TSPTest", 7), true);
+    const std::string text = t ? SigDialogUtf8(CHxText::Attach(t)) : "";
+    EXPECT_FALSE(text.empty());
+    return text;
+}
+
 TEST_F(TimeTab, NoTimeFalseOrAbsentIsATimeStampAndTheErrorsStopAtTheFirstGap) {
     struct Case {
         const char* what;
@@ -163,6 +172,9 @@ TEST_F(TimeTab, NoTimeFalseOrAbsentIsATimeStampAndTheErrorsStopAtTheFirstGap) {
              c.PutCab("Errors", errors);
          },
          "TSP", true, {"first", "second"}},
+        {"an error object, as the provider stores it",
+         [](HxUtil::CCab& c) { HxPKI::CPropAttributes::AddError(c, HxUtil::CErr("TSPTest", 7)); },
+         "TSP", true, {ErrorObjectText()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
