@@ -19,6 +19,7 @@
 #include <RizOreDialogs/SigTexts.h>
 #include <TarvDateHFT.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace prompttest;
@@ -115,6 +116,33 @@ TEST_F(SigPropSupport, OneSelfSignedCertificateIsFoundInTheGraphOrAmongItsTruste
             AddChain(graph, it->certs, it->trusted);
         EXPECT_EQ(HasSelfSignedSingleChain(graph), c.single);
         EXPECT_EQ(HasSelfSignedSingleTrustedChain(graph), c.singleTrusted);
+    }
+}
+
+// Trust at the signer's own certificate is direct, whatever lies beyond it in the chain.
+TEST_F(SigPropSupport, AChainTrustedAtItsEndCertificateIsDirectlyTrusted) {
+    const Certificates made = MakeCertificates();
+    const struct {
+        const char* what;
+        std::vector<HxUtil::CMemBlob> certs; // anchor end first
+        std::vector<size_t> trusted;          // the positions with trust flags
+        bool direct;
+    } cases[] = {
+        {"the leaf trusted below its root", {made.root, made.leaf}, {1}, true},
+        {"the root trusted", {made.root, made.leaf}, {0}, false},
+        {"both trusted", {made.root, made.leaf}, {0, 1}, true},
+        {"one trusted link", {made.leaf}, {0}, true},
+        {"nothing trusted", {made.root, made.leaf}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HxPKI::CertGraphImpl graph;
+        AddChain(graph, c.certs, false);
+        size_t i = 0;
+        for (auto l = graph.ChainsBegin()->LinksBegin(); !(l == graph.ChainsBegin()->LinksEnd()); ++l, ++i)
+            if (std::find(c.trusted.begin(), c.trusted.end(), i) != c.trusted.end())
+                HxPKI::SPIUtils::SetTrustFlags(*l, 2);
+        EXPECT_EQ(HasDirectlyTrustedChain(graph.ChainsBegin(), graph.ChainsEnd()), c.direct);
     }
 }
 
