@@ -24,6 +24,7 @@
 #include "RizOre/SigLayerCallbacks.h"
 #include "RizOre/TrustedIdentityBook.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
+#include "RizOreDialogs/EncryptSecSettingsDlg.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
@@ -89,11 +90,13 @@ const struct InstallEngine {
     }
 } gInstallEngine;
 
-// The trusted-identity settings and the certificate viewer over the user's address book.
+// The trusted-identity settings and the certificate viewer over the user's address book, and
+// the protection choice of exported settings.
 const struct InstallTrustedIdentities {
     InstallTrustedIdentities() {
         InstallTrustedIdentityBook();
         InstallViewerAddressBook();
+        InstallEncryptSecSettingsDialog();
     }
 } gInstallTrustedIdentities;
 
