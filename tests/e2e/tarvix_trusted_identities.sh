@@ -8,7 +8,7 @@ set -u
 tarvix=$1
 PY=/usr/bin/python3
 work=$(mktemp -d)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }

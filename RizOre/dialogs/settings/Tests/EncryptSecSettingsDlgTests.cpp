@@ -3,10 +3,8 @@
 // not offered, a cancel; and the export's protection running it once installed.
 #include "RizOreDialogs/EncryptSecSettingsDlg.h"
 
-#include "HostTestUser.h"
-#include "SigTestSupport.h"
+#include "DialogTestSupport.h"
 #include "StringTable.h"
-#include "ToolkitSuites.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +20,8 @@ std::string Warning() {
     return bytes ? std::string(bytes, static_cast<size_t>(n)) : "";
 }
 
-class EncryptSecSettings : public sigtest::SigTest {
+class EncryptSecSettings : public dlgtest::DialogTest {
 protected:
-    void SetUp() override {
-        SigTest::SetUp();
-        ResetToolkitSuites();
-        ui::FailureHandler() = [](const std::string&) {};
-    }
-    void TearDown() override {
-        ui::FailureHandler() = nullptr;
-        ResetToolkitSuites();
-        SigTest::TearDown();
-    }
     // Runs a dialog under the script; whether it was confirmed, and the choice.
     std::pair<bool, int32_t> Run(ui::Script script, bool offerNone = true) {
         ui::SetScript(std::move(script));
