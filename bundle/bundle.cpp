@@ -22,7 +22,9 @@
 #include "RizOre/DocAuthorTrust.h"
 #include "RizOre/KsScriptValues.h"
 #include "RizOre/SigLayerCallbacks.h"
+#include "RizOre/TrustedIdentityBook.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
+#include "RizOreDialogs/EncryptSecSettingsDlg.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
@@ -35,6 +37,7 @@
 #include "QvkHandler/ServerImportAdapters.h"
 #include "QvkHandler/SigPropDialogs.h"
 #include "QvkHandler/WorkflowDialogs.h"
+#include "QvkHandler/ViewerTrustedIdentities.h"
 #include <QvkHandler/SigningIDServices.h>
 #include <RizOreDialogs/SigningDialogs.h>
 
@@ -86,5 +89,15 @@ const struct InstallEngine {
         QvkHandler::InstallSignReport();
     }
 } gInstallEngine;
+
+// The trusted-identity settings and the certificate viewer over the user's address book, and
+// the protection choice of exported settings.
+const struct InstallTrustedIdentities {
+    InstallTrustedIdentities() {
+        InstallTrustedIdentityBook();
+        InstallViewerAddressBook();
+        InstallEncryptSecSettingsDialog();
+    }
+} gInstallTrustedIdentities;
 
 } // namespace

@@ -194,6 +194,10 @@ void Put(TarvKsObjectRec& h, std::string_view name) {
 
 TarvKsObjectRec* Child(TarvKsObjectRec& parent, std::string_view name) {
     TarvKsObjectRec* h = HandleAt(-1);
+    // An object reached again through one of its own descendants (a cycle) keeps the path it
+    // was first reached by: it must not become its own ancestor.
+    for (const TarvKsObjectRec* a = &parent; a; a = a->parent)
+        if (a == h) return h;
     if (!h->root) {
         h->parent = &parent;
         h->name = std::string(name);

@@ -2,8 +2,9 @@
 # tarvix cert show --online against peers on 127.0.0.1 for the revocation tests' PKI
 # (tests/support/revocation/make_pki.sh): the CA's CRL served by python3 -m http.server and
 # `openssl ocsp` behind the HTTP peer.  Good by OCSP with the online paragraph; revoked by the
-# CRL while no responder answers; the trust anchor not checked, with its reason; without
-# --online nothing is asked.
+# CRL while no responder answers; the trust anchor and the no-check responder not checked, with
+# their reasons; "Check now" under tarvix open after the responder's index revoked the leaf;
+# without --online nothing is asked.
 set -u
 tarvix=$1 src=$2
 PY=/usr/bin/python3
@@ -55,6 +56,40 @@ case "$(details)" in "$(text IDS_CV_CERT_REV_DETAILS_1_OCSP_VALID_ONLINE)"*) ;; 
 
 show ca --online
 [ "$(details)" = "$(text IDS_CV_CERT_REV_TRUSTANCHOR)" ] || bad "the anchor: $(details)"
+
+# "Check now" under tarvix open asks again: once the responder has answered the viewer's first
+# check, its index revokes the leaf, and the button's check shows it revoked.  The signer's
+# viewer ("b4Sh") shows the responder, marked no-check, not checked with that reason.
+serial=$(openssl x509 -in "$work/pki/good.pem" -noout -serial | cut -d= -f2)
+awk -F'\t' -v OFS='\t' -v s="$serial" -v t="$(date -u +%y%m%d%H%M%SZ)" \
+  '$4 == s { $1 = "R"; $3 = t ",keyCompromise" } { print }' "$work/responder/ocsp-index.txt" \
+  >"$work/responder/ocsp-index-next"
+grep -q "^R.*	$serial	" "$work/responder/ocsp-index-next" || bad "the revoking index"
+cat "$work/pki/good.pem" "$work/pki/ca.pem" >"$work/good-chain.pem"
+cat >"$work/check.script" <<SCRIPT
+menu "Tarvix:ViewCertificate"
+file "View Certificate"
+    choose "$work/good-chain.pem"
+dialog "Certificate Viewer"
+    tab 'Tabs' "$(text IDS_CV_CERT_REVOCATION_TAB)"
+    dump 's4Rv' "$work/before.txt"
+    press 'b4Rv'
+    dump 's4Rv' "$work/after.txt"
+    press 'b4Sh'
+    press 2
+dialog "Certificate Viewer"
+    tab 'Tabs' "$(text IDS_CV_CERT_REVOCATION_TAB)"
+    dump 'e4Dt' "$work/signer.txt"
+    press 2
+SCRIPT
+export TARVIX_HOME=$(mktemp -d -p "$work")
+"$tarvix" open --script "$work/check.script" --trust "$work/pki/ca.pem" --online >/dev/null 2>"$work/err.txt" ||
+  bad "check now: $(cat "$work/err.txt")"
+[ "$(cat "$work/before.txt")" = "$(text IDS_CV_CERT_REV_VALID)" ] || bad "before check now: $(cat "$work/before.txt")"
+[ "$(cat "$work/after.txt")" = "$(text IDS_CV_CERT_REV_INVALID)" ] || bad "after check now: $(cat "$work/after.txt")"
+[ -e "$work/responder/ocsp-index-next" ] && bad "the viewer did not ask the responder"
+[ "$(cat "$work/signer.txt")" = "$(text IDS_CV_CERT_REV_OCSPNOCHECK)" ] ||
+  bad "the no-check responder: $(cat "$work/signer.txt")"
 
 # Offline nothing is asked and the status stays unknown.
 asked=$(wc -l <"$work/responder/requests.log")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The default handler's signature properties dialog through tarvix open, each case in a fresh
 # profile and validated first: the header sentence and the Signer tab's identity and path lines
-# for a trusted root, an untrusted root, a changed byte, a trusted and an untrusted self-signed
-# ID and the user's own ID; the action
+# for a trusted root, a directly trusted signer (with its revocation line), an untrusted root,
+# a changed byte, a trusted and an untrusted self-signed ID and the user's own ID; the action
 # codes (closed, validated again, the signed version, which qpdf checks); the Legal tab asked
 # for first; and the modification list against what pikepdf finds between the signed revision
 # and the whole file, for changes appended by hand (sigprop-changes.py), once per press; and
@@ -30,6 +30,7 @@ form=$src/RizOre/core/Tests/testdata/form.pdf
 signing_home=$TARVIX_HOME # where the signer's IDs are listed: the user's own
 rooted_id "Props"
 cp root.pem props-root.pem
+cp signer.pem props-signer.pem
 cp signer.p12 rooted.p12
 "$tarvix" sign "$form" -o rooted.pdf --id signer.p12 --password-file password --field Sig1 \
   >sign.log 2>&1 || { cat sign.log; bad "signing with the rooted ID"; }
@@ -58,11 +59,12 @@ dialog "rtkMultiPanelDlg"
   tab 'Tabs' #2
   dump 's4a_' "identity.txt"
   dump 's4b_' "path.txt"
+  dump 's4c_' "revocation.txt"
   press 2
 SEOF
 # case | file | trusted certificate | header title | signer | identity text | path text |
-# profile ("own": the one the signer's IDs were added to)
-while IFS='|' read -r name file trust title signer identity path profile; do
+# profile ("own": the one the signer's IDs were added to) | revocation text (when checked)
+while IFS='|' read -r name file trust title signer identity path profile revocation; do
   [ -z "$name" ] && continue
   failed=0
   home=
@@ -75,9 +77,11 @@ while IFS='|' read -r name file trust title signer identity path profile; do
   same header.txt "$(text "$title" "%sNAME%" "$signer")" "$name: header"
   same identity.txt "$(text "$identity" "%sDATA%" "$(text IDS_Document)")" "$name: identity"
   same path.txt "$(text "$path")" "$name: path"
+  [ -z "$revocation" ] || same revocation.txt "$(text "$revocation")" "$name: revocation"
   has "$out" "Sig1: action 0" || bad "$name: closing answers action 0: $out"
 done <<'CEOF'
 trusted root|rooted.pdf|props-root.pem|IDS_SigValIconPropTitleValid|Props Signer|IDS_TABBEDSIGPROP_SIGNERID_USER_TRUSTED|IDS_TABBEDSIGPROP_SIGNERID_PATH_VALID
+directly trusted signer|rooted.pdf|props-signer.pem|IDS_SigValIconPropTitleValid|Props Signer|IDS_TABBEDSIGPROP_SIGNERID_USER_TRUSTED_DIRECT|IDS_TABBEDSIGPROP_SIGNERID_PATH_VALID||IDS_TABBEDSIGPROP_SIGNERID_REV_DIR_TRUST
 untrusted root|rooted.pdf||IDS_SigValIconPropTitleUnknown|Props Signer|IDS_TABBEDSIGPROP_SIGNERID_USER_UNTRUSTED|IDS_TABBEDSIGPROP_SIGNERID_PATH_VALID
 one byte changed|changed.pdf|props-root.pem|IDS_SigValIconPropTitleInvalid|Props Signer|IDS_TABBEDSIGPROP_SIGNERID_USER_TRUSTED|IDS_TABBEDSIGPROP_SIGNERID_PATH_VALID
 trusted self-signed|self.pdf|signer.pem|IDS_SigValIconPropTitleValid|Props Self|IDS_TABBEDSIGPROP_SIGNERID_USER_TRUSTED_SS|IDS_TABBEDSIGPROP_SIGNERID_PATH_SINGLE_LEVEL

@@ -43,6 +43,17 @@ const char* FirstParagraph(int checker, int32_t status, bool carried) {
     return kTexts[checker][status][carried ? 1 : 0];
 }
 
+// Exempt from revocation checking (bit 0x2 of "InfoFlags"): the OCSP checker marks the chains
+// of a no-check responder's graph, other checkers may mark the link.
+bool ExemptFromChecking(HxPKI::IChainLink& link, HxPKI::ICertChain& chain) {
+    if (U::GetRevInfoFlags(link) & 0x2) return true;
+    const HxUtil::CCab& results = chain.GetResults();
+    if (!results.KnownKey("RevStatus") || results.GetType("RevStatus") != HxUtil::CCab::kCab) return false;
+    const HxUtil::CCab record = results.GetCab("RevStatus");
+    return record.KnownKey("InfoFlags") && record.GetType("InfoFlags") == HxUtil::CCab::kInt &&
+           (record.GetInt("InfoFlags") & 0x2);
+}
+
 class CCertRevocationTab : public CTabPanelHandler, public CCertTabIFace {
 public:
     explicit CCertRevocationTab(CCertViewerImpl& viewer)
@@ -132,7 +143,7 @@ void CCertRevocationTab::update() {
                 if (l == anchor) break;
             }
         const CertHolder holder(link);
-        if (U::GetRevInfoFlags(link) & 0x2)
+        if (ExemptFromChecking(link, chain))
             reason = 0;
         else if (atOrAboveAnchor)
             reason = 1;
@@ -216,9 +227,22 @@ void CCertRevocationTab::onShowSignerButton() {
     }
 }
 
+// The revocation results of the graph's chains and links, and of its sub-graphs', go: the
+// checkers pass over a link whose status is already decided.
+void ForgetRevocationResults(HxPKI::ICertGraph& graph) {
+    for (auto chain = graph.ChainsBegin(); !(chain == graph.ChainsEnd()); ++chain) {
+        chain->GetResults().Remove("RevStatus");
+        for (auto link = chain->LinksBegin(); !(link == chain->LinksEnd()); ++link)
+            link->GetResults().Remove("RevStatus");
+    }
+    for (auto sub = graph.SubGraphsBegin(); !(sub == graph.SubGraphsEnd()); ++sub)
+        ForgetRevocationResults(*sub);
+}
+
 void CCertRevocationTab::onCheckNowButton() {
     try {
         if (!viewer_.selectedLink() || !viewer_.selectedChain()) return;
+        ForgetRevocationResults(viewer_.graph());
         CertViewer_CheckRevocation(viewer_.graph(), HxUtil::CTime());
         update();
     } catch (...) {

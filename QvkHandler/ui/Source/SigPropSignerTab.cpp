@@ -117,11 +117,12 @@ bool CSignerTab::GetIdentityLine(const char*& icon, CHxText& text) {
         else if (selfTrusted)
             case_ = 7;
         else
-            case_ = FindShortNonEmptyChain(HxPKI::GetTrustedChains(*graph),
-                                           HxPKI::GetTrustedChainsEnd(*graph), 1) ==
-                            HxPKI::GetTrustedChainsEnd(*graph)
-                        ? 9
-                        : 8;
+            // The chain builder goes on beyond a trusted signer: trust at the signer's own
+            // certificate is direct whatever the chain's length.
+            case_ = HasDirectlyTrustedChain(HxPKI::GetTrustedChains(*graph),
+                                            HxPKI::GetTrustedChainsEnd(*graph))
+                        ? 8
+                        : 9;
         identityTrusted = 1;
     } else {
         icon = kProblem;
@@ -192,14 +193,14 @@ bool CSignerTab::GetRevocationLine(const char*& icon, CHxText& text) {
     auto trustedEnd = HxPKI::GetPathValidAndTrustedChainsEnd(g);
     if (!Empty(unrevoked, unrevokedEnd)) {
         icon = kValid;
-        text = SigPropStr(FindShortNonEmptyChain(unrevoked, unrevokedEnd, 1) == unrevokedEnd
-                              ? "IDS_TABBEDSIGPROP_SIGNERID_REV_VALID"
-                              : "IDS_TABBEDSIGPROP_SIGNERID_REV_DIR_TRUST");
+        text = SigPropStr(HasDirectlyTrustedChain(unrevoked, unrevokedEnd)
+                              ? "IDS_TABBEDSIGPROP_SIGNERID_REV_DIR_TRUST"
+                              : "IDS_TABBEDSIGPROP_SIGNERID_REV_VALID");
     } else if (HxPKI::GetGraphRevocationStatus(g) == 1) {
         icon = kBad;
         text = SigPropStr("IDS_TABBEDSIGPROP_SIGNERID_REV_INVALID");
     } else if (!Empty(trusted, trustedEnd)) {
-        const bool direct = !(FindShortNonEmptyChain(trusted, trustedEnd, 1) == trustedEnd);
+        const bool direct = HasDirectlyTrustedChain(trusted, trustedEnd);
         icon = direct ? kValid : kProblem;
         text = SigPropStr(direct ? "IDS_TABBEDSIGPROP_SIGNERID_REV_DIR_TRUST"
                                  : "IDS_TABBEDSIGPROP_SIGNERID_REV_UNKNOWN");

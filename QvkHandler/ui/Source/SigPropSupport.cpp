@@ -9,6 +9,7 @@
 
 #include <iterator>
 #include <HxCrypt/Cert.h>
+#include <HxPKI/CertGraphUtils.h>
 #include <RizOreDialogs/SigTexts.h>
 #include <HxCrypt/CertParty.h>
 #include <TarvCoreHFT.h>
@@ -163,4 +164,14 @@ bool HasSelfSignedSingleChain(HxPKI::ICertGraph& graph) {
 bool HasSelfSignedSingleTrustedChain(HxPKI::ICertGraph& graph) {
     return SelfSignedSingle(HxPKI::GetTrustedChains(graph), HxPKI::GetTrustedChainsEnd(graph),
                             true);
+}
+
+bool HasDirectlyTrustedChain(HxPKI::ChainIterator first, const HxPKI::ChainIterator& last) {
+    for (; !(first == last); ++first) {
+        auto trusted = HxPKI::FindTrustedLink(*first);
+        if (trusted == first->LinksEnd()) continue;
+        ++trusted;
+        if (trusted == first->LinksEnd()) return true;
+    }
+    return false;
 }

@@ -61,3 +61,6 @@ HxPKI::ChainIterator FindShortNonEmptyChain(const HxPKI::ChainIterator& first,
 // Whether a chain of one self-signed certificate stands among the graph's (trusted) chains.
 bool HasSelfSignedSingleChain(HxPKI::ICertGraph& graph);
 bool HasSelfSignedSingleTrustedChain(HxPKI::ICertGraph& graph);
+// Whether a chain of [first, last) is trusted at its end certificate itself (its trusted link
+// nearest the end is the last link), however far it goes on beyond it.
+bool HasDirectlyTrustedChain(HxPKI::ChainIterator first, const HxPKI::ChainIterator& last);

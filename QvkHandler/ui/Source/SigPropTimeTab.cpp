@@ -3,6 +3,7 @@
 #include "SigPropTabs.h"
 #include "SigPropViewer.h"
 
+#include "ErrorCab.h"
 #include "PDFDate.h"
 
 #include <iterator>
@@ -51,6 +52,23 @@ std::string Utf8(const CHxText& t) {
     return SigDialogUtf8(t);
 }
 
+// The provider keeps its errors as objects, which a copy of the host cabinet leaves out: the
+// copy's "Errors" gets their one-line texts under the same keys.
+void KeepErrorTexts(const HxUtil::CCab& result, CHxCab& stamp) {
+    if (!result.KnownKey("Errors") || result.GetType("Errors") != HxUtil::CCab::kCab) return;
+    if (stamp.GetType("Errors") != kTarvCabCab) return;
+    const HxUtil::CCab errors = result.GetCab("Errors");
+    CHxCab texts = stamp.GetCab("Errors");
+    for (uint32_t i = 0; i < errors.NumKeys(); ++i) {
+        const std::string key = std::to_string(i);
+        if (!errors.KnownKey(key.c_str()) || errors.GetType(key.c_str()) != HxUtil::CCab::kCustom) continue;
+        auto* entry = dynamic_cast<HxPKI::CErrCabEntry*>(errors.GetCustom(key.c_str()));
+        if (TarvText text = entry && entry->Error() ? FormatExceptionText(*entry->Error(), true) : nullptr)
+            texts.PutTextAdopt(key.c_str(), text);
+    }
+    texts.Detach();
+}
+
 } // namespace
 
 CTimeTab::CTimeTab(SigPropDialogImpl* dialog, int32_t titleID)
@@ -64,6 +82,7 @@ CTimeTab::CTimeTab(SigPropDialogImpl* dialog, int32_t titleID)
     const HxUtil::STLBasicString name = provider->GetName();
     if (std::string(name.data(), name.size()) != "TSP") return;
     stamp_ = CHxCab(entry->GetCab().HostCab());
+    KeepErrorTexts(entry->GetCab(), stamp_);
     result_ = &*provider;
     hasTimeStamp_ = !(stamp_.HasKey("NoTime") && stamp_.GetBool("NoTime", false));
 }

@@ -6,6 +6,7 @@
 #include "QvkHandler/CertViewer.h"
 #include "QvkHandler/EngineGlobal.h"
 
+#include "HostAccess.h"
 #include "Jq_PrefsImpl.h"
 #include "HostTestViewer.h"
 
@@ -39,7 +40,7 @@ protected:
         PromptTest::TearDown();
     }
     // The picture of the tab over a leaf whose valid policies hold the policy (none: none).
-    std::string Show(const std::string& policy, bool press) {
+    std::string Show(const std::string& policy, bool press, const std::string& alert = "") {
         HxPKI::CertGraphImpl graph;
         auto link = graph.AddChain()->AppendLink("PKC", Der("v1.pem"));
         if (!policy.empty()) {
@@ -54,6 +55,7 @@ protected:
         script.Dialog(kViewer).Snapshot();
         if (press) script.Press(ItemRef::Code("b7PB"));
         script.Press(ItemRef::Id(2));
+        if (!alert.empty()) script.Alert(alert).Button(1);
         ui::SetScript(script);
         CertViewer_ShowChain(nullptr, graph.ChainsBegin(), graph, options);
         EXPECT_EQ(Failures(), "");
@@ -93,6 +95,16 @@ TEST_F(LegalTab, NoticeButtonAndTheAddressesThatOpen) {
             EXPECT_EQ(opened.back().target, "_blank") << c.what;
         }
     }
+}
+
+// Without the host's web links the policy button says so and opens nothing.
+TEST_F(LegalTab, WithoutWebLinksThePolicyButtonSaysSo) {
+    const size_t before = tarv::host::view::WebLinksOpened().size();
+    const HostTable saved = gWebLinkHFT;
+    gWebLinkHFT.hft = nullptr;
+    Show(Policy("http://127.0.0.1:1/cps", ""), true, S("IDS_ErrNoWebLink"));
+    gWebLinkHFT = saved;
+    EXPECT_EQ(tarv::host::view::WebLinksOpened().size(), before);
 }
 
 } // namespace

@@ -32,6 +32,7 @@ struct Case {
     bool session, validTo, errors;
     std::string line, details;
     bool signerButton, problemsButton;
+    bool flagsOnChain = false; // the bits stand in the chain's record, as the OCSP checker writes them
 };
 
 class RevocationTab : public PromptTest {
@@ -52,7 +53,12 @@ protected:
         HxPKI::IChainLink& link = *leaf;
         if (c.errors) U::SetStatusAndErrors(link, HxUtil::CErr("RevTest", 1));
         U::SetRevStatus(link, c.status);
-        if (c.infoFlags) U::SetRevInfoFlags(link, c.infoFlags);
+        if (c.infoFlags && !c.flagsOnChain) U::SetRevInfoFlags(link, c.infoFlags);
+        if (c.infoFlags && c.flagsOnChain) {
+            HxUtil::CCab record;
+            record.PutInt("InfoFlags", static_cast<int32_t>(c.infoFlags));
+            chain->GetResults().PutCab("RevStatus", record);
+        }
         if (c.checker) U::SetIFaceID(link, c.checker);
         U::SetSource(link, c.source);
         U::SetValidFrom(link, HxUtil::CTime(1000));
@@ -91,6 +97,8 @@ TEST_F(RevocationTab, ReasonsParagraphsAndButtons) {
     const Case cases[] = {
         {"a trusted root's leaf with bit 0x2", true, 0, 2, 0x2, nullptr, 0, false, false, false,
          S("IDS_CV_CERT_REV_NOTPERFORMED"), S("IDS_CV_CERT_REV_OCSPNOCHECK"), false, false},
+        {"a no-check responder's chain", true, 0, 2, 0x2, nullptr, 0, false, false, false,
+         S("IDS_CV_CERT_REV_NOTPERFORMED"), S("IDS_CV_CERT_REV_OCSPNOCHECK"), false, false, true},
         {"a self-issued leaf that is not the anchor", true, 0, 2, 0, nullptr, 0, false, false, false,
          S("IDS_CV_CERT_REV_NOTPERFORMED"), S("IDS_CV_CERT_REV_SELFSIGNED"), false, false},
         {"an untrusted chain", false, 0, 2, 0, nullptr, 0, false, false, false,

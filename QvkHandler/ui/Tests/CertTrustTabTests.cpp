@@ -9,6 +9,9 @@
 
 #include "Jq_PrefsImpl.h"
 
+#include <RizOre/CQvkAddressBook.h>
+#include <RizOre/CRizOreGlobal.h>
+
 #include <HxPKI/CertGraphImpl.h>
 #include <HxPKI/SPIUtils.h>
 
@@ -199,6 +202,75 @@ TEST_F(TrustTab, ThePolicyTabShowsTheRestrictionOfATrustedRoot) {
         EXPECT_EQ(Text(svg, "s6Nt"),
                   S("IDS_CV_CERT_POLICY_VIEWABLE") + S("IDS_CV_CERT_POLICY_NOT_EDITABLE"));
     }
+}
+
+// The tabs over the signature layer's real address book, the single-contact import recorded.
+std::vector<uint32_t> gContactImports;
+
+class TrustTabOverTheBook : public TrustTab {
+protected:
+    void SetUp() override {
+        TrustTab::SetUp();
+        InstallAddressBook();
+        ASSERT_TRUE(CRizOreGlobal::Create());
+        InstallViewerAddressBook();
+        gContactImports.clear();
+        oldImport = SetViewerContactImport([](const HxUtil::CMemBlob&, uint32_t trust) {
+            gContactImports.push_back(trust);
+            return true;
+        });
+    }
+    void TearDown() override {
+        SetViewerContactImport(oldImport);
+        CRizOreGlobal::Destroy();
+        SetAddressBookFiles(nullptr);
+        TrustTab::TearDown();
+    }
+    // The root in the book with that trust and a policy restriction.
+    void Store(const char* pem, int32_t trust) {
+        CRizOreGlobal* g = GetRizOreGlobal();
+        auto* book = dynamic_cast<CQvkAddressBook*>(g->GetAddressBook());
+        ASSERT_NE(book, nullptr);
+        const int32_t id = book->AddCertificate(Der(pem), trust, 1);
+        CQvkAddressBook::Certificate entry(*book->GetEntry(id));
+        entry.AddPolicyOID(CHxText("1.2.3.4", 4));
+        entry.AddPolicyOID(CHxText("1.2.3.5", 4));
+        entry.SetPolicyUFName(CHxText("Book policy", 4));
+        g->ReleaseAddressBook();
+    }
+    ViewerContactImport oldImport = nullptr;
+};
+
+TEST_F(TrustTabOverTheBook, TheBookAnswersForItsCertificatesAndChains) {
+    Store("ca.pem", 0x72);
+    IViewerTrustedIdentities* book = ViewerTrustedIdentities();
+    ASSERT_NE(book, nullptr);
+    const auto entry = book->FindCertificate(Der("ca.pem"));
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->trust, 0x72u);
+    EXPECT_EQ(entry->policyOIDs, (std::vector<std::string>{"1.2.3.4", "1.2.3.5"}));
+    EXPECT_EQ(entry->policyName, "Book policy");
+    EXPECT_FALSE(book->FindCertificate(Der("v1.pem")).has_value());
+    // The trust of the first root of the chain the book holds, from the end entity's side.
+    HxUtil::CCab chain;
+    chain.PutBinary("0", Der("v1.pem"));
+    EXPECT_EQ(book->GrantedTrust(Der("v1.pem"), chain), 0u);
+    chain.PutBinary("1", Der("ca.pem"));
+    EXPECT_EQ(book->GrantedTrust(Der("v1.pem"), chain), 0x72u);
+}
+
+TEST_F(TrustTabOverTheBook, TheTrustTabShowsWhatTheBookGrants) {
+    Store("ca.pem", 0x72);
+    // The root itself cannot be added again.
+    EXPECT_TRUE(Disabled(Show("v1.pem", "Nzb_DirectoryProvider", true), "b5Im"));
+    // Below it, the rows of the book's trust: certified documents and scripts, not dynamic
+    // content; adding offers 0x20 (kind 2 withholds 0x40) to the single-contact import.
+    const std::string svg = Show("v1.pem", "Nzb_DirectoryProvider", false, true);
+    EXPECT_EQ(IconOf(svg, "i502"), "A_Accept_Sm_N.png");
+    EXPECT_EQ(IconOf(svg, "i503"), "A_Reject_Sm_N.png");
+    EXPECT_EQ(IconOf(svg, "i504"), "A_Accept_Sm_N.png");
+    EXPECT_FALSE(Disabled(svg, "b5Im"));
+    EXPECT_EQ(gContactImports, (std::vector<uint32_t>{0xFFBFu & 96u}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "SigPropTabs.h"
 
 #include "CQelDoc.h"
+#include "ErrorCab.h"
 #include "HostMemory.h"
 #include "HostTestCore.h"
 #include "StringTable.h"
@@ -18,6 +19,7 @@
 #include <RizOreDialogs/SigTexts.h>
 #include <TarvDateHFT.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace prompttest;
@@ -117,6 +119,33 @@ TEST_F(SigPropSupport, OneSelfSignedCertificateIsFoundInTheGraphOrAmongItsTruste
     }
 }
 
+// Trust at the signer's own certificate is direct, whatever lies beyond it in the chain.
+TEST_F(SigPropSupport, AChainTrustedAtItsEndCertificateIsDirectlyTrusted) {
+    const Certificates made = MakeCertificates();
+    const struct {
+        const char* what;
+        std::vector<HxUtil::CMemBlob> certs; // anchor end first
+        std::vector<size_t> trusted;          // the positions with trust flags
+        bool direct;
+    } cases[] = {
+        {"the leaf trusted below its root", {made.root, made.leaf}, {1}, true},
+        {"the root trusted", {made.root, made.leaf}, {0}, false},
+        {"both trusted", {made.root, made.leaf}, {0, 1}, true},
+        {"one trusted link", {made.leaf}, {0}, true},
+        {"nothing trusted", {made.root, made.leaf}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HxPKI::CertGraphImpl graph;
+        AddChain(graph, c.certs, false);
+        size_t i = 0;
+        for (auto l = graph.ChainsBegin()->LinksBegin(); !(l == graph.ChainsBegin()->LinksEnd()); ++l, ++i)
+            if (std::find(c.trusted.begin(), c.trusted.end(), i) != c.trusted.end())
+                HxPKI::SPIUtils::SetTrustFlags(*l, 2);
+        EXPECT_EQ(HasDirectlyTrustedChain(graph.ChainsBegin(), graph.ChainsEnd()), c.direct);
+    }
+}
+
 class TimeTab : public PromptTest {
 protected:
     // A session whose time-stamp attribute has a "TSP" result with these entries.
@@ -142,6 +171,14 @@ protected:
     }
 };
 
+// The one-line text of the error object the time-stamp provider would store.
+std::string ErrorObjectText() {
+    TarvText t = FormatExceptionText(HxUtil::CErr("TSPTest", 7), true);
+    const std::string text = t ? SigDialogUtf8(CHxText::Attach(t)) : "";
+    EXPECT_FALSE(text.empty());
+    return text;
+}
+
 TEST_F(TimeTab, NoTimeFalseOrAbsentIsATimeStampAndTheErrorsStopAtTheFirstGap) {
     struct Case {
         const char* what;
@@ -163,6 +200,9 @@ TEST_F(TimeTab, NoTimeFalseOrAbsentIsATimeStampAndTheErrorsStopAtTheFirstGap) {
              c.PutCab("Errors", errors);
          },
          "TSP", true, {"first", "second"}},
+        {"an error object, as the provider stores it",
+         [](HxUtil::CCab& c) { HxPKI::CPropAttributes::AddError(c, HxUtil::CErr("TSPTest", 7)); },
+         "TSP", true, {ErrorObjectText()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,10 +62,7 @@ extern "C" int32_t PutProperty(TarvKsObject, const char* name, TarvKsVal value, 
 
 void FillFrom(TarvKsObject object, CHxCab& cab, std::vector<TarvKsObject>& path) {
     if (!object) return;
-    if (path.size() >= static_cast<size_t>(kKsCabDepth) ||
-        std::find(path.begin(), path.end(), object) != path.end())
-        throw KsErrorException(kTarvKsScriptGeneral, "The object nests too deeply or in a cycle");
-    path.push_back(object);
+    KsEnterNesting(path, object);
     Fill fill{&cab, &path, nullptr};
     KsCall([&] { KsEntry<TarvKs::EnumerateProc>(TarvKs::kEnumerate)(object, &PutProperty, &fill); });
     path.pop_back();
@@ -91,6 +88,13 @@ CKs::Val ArrayFromObject(const CKs::Context& ctx, const CKs::Val& object, int32_
 }
 
 } // namespace
+
+void KsEnterNesting(std::vector<TarvKsObject>& path, TarvKsObject object) {
+    if (path.size() >= static_cast<size_t>(kKsCabDepth) ||
+        std::find(path.begin(), path.end(), object) != path.end())
+        throw KsErrorException(kTarvKsScriptGeneral, "The object nests too deeply or in a cycle");
+    path.push_back(object);
+}
 
 CHxCab KsObjectToCab(TarvKsObject object) {
     CHxCab cab;

@@ -2,6 +2,7 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "KsValues.h"
 
 #include <cmath>
 
@@ -127,10 +128,24 @@ void IntoCab(const CKsValue& v, CHxCab& out) {
     }
 }
 
+// Refuses a value whose objects nest in a cycle or deeper than the script cabinets allow,
+// before anything is put, as the script objects' own conversion does.
+void CheckNesting(const CKsValue& v, std::vector<TarvKsValue>& path) {
+    KsEnterNesting(path, v.Value());
+    for (const std::string& key : v.Keys()) {
+        const TarvKsKind kind = v.Type(key.c_str());
+        if (kind == kTarvKsObject || kind == kTarvKsArray) CheckNesting(v.Get(key.c_str()), path);
+    }
+    path.pop_back();
+}
+
 } // namespace
 
 void ScriptValueIntoCab(void* value, CHxCab& out) {
     if (!value) return;
+    const CKsValue root(static_cast<TarvKsValue>(value));
+    std::vector<TarvKsValue> path;
+    CheckNesting(root, path);
     out.EnsureCab();
-    IntoCab(CKsValue(static_cast<TarvKsValue>(value)), out);
+    IntoCab(root, out);
 }

@@ -7,6 +7,7 @@
 #include "KsStructure.h"
 #include "KsValues.h"
 #include "ScriptTestSupport.h"
+#include "ScriptValues.h"
 
 #include "HxUtil/ConstMem.h"
 
@@ -91,6 +92,20 @@ TEST_F(ValueModel, ObjectsBecomeCabinetsAndCyclesOrDeepNestingAreRefused) {
     }
     EXPECT_NO_THROW(KsObjectToCab(Global("fine").ObjectHandle()));
     EXPECT_TRUE(KsObjectToCab(nullptr).NumKeys() == 0);
+    // The signing options' conversion refuses the same values, and puts nothing.
+    for (const char* name : {"cyc", "deep"}) {
+        CHxCab out;
+        try {
+            ScriptValueIntoCab(Global(name).ObjectHandle(), out);
+            ADD_FAILURE() << name;
+        } catch (const KsErrorException& e) {
+            EXPECT_EQ(e.Code(), kTarvKsScriptGeneral);
+        }
+        EXPECT_EQ(out.NumKeys(), 0) << name;
+    }
+    CHxCab fine;
+    ScriptValueIntoCab(Global("fine").ObjectHandle(), fine);
+    EXPECT_TRUE(fine.HasKey("x"));
 }
 
 TEST_F(ValueModel, AssignmentsReadsAndThrowingGetters) {

@@ -20,7 +20,9 @@
 #   POST /                   an OCSP responder: `openssl ocsp -index ocsp-index.txt -CA ca.pem`
 #                            answers the body, signed by the certificate and key named in the
 #                            file ocsp-signer (default "responder": responder.pem, .key), with
-#                            the further arguments of the file ocsp-args (one a line)
+#                            the further arguments of the file ocsp-args (one a line); once
+#                            it has answered, a file ocsp-index-next replaces the index, so
+#                            the next request meets the index the test prepared
 #
 # Usage: http_peer.py port
 import base64
@@ -150,6 +152,8 @@ class Handler(BaseHTTPRequestHandler):
                               + self.setting("ocsp-args"), capture_output=True)
         if done.returncode != 0:
             return self.send(500, done.stderr)
+        if os.path.exists("ocsp-index-next"):
+            os.replace("ocsp-index-next", "ocsp-index.txt")
         with open("ocsp.resp", "rb") as f:
             self.send(200, f.read(), [("Content-Type", "application/ocsp-response")])
 

@@ -23,9 +23,13 @@ const Bit kTrustBits[] = {{"TrustForSign", 0x40},          {"TrustForCertify", 0
                           {"TrustForSilentPrint", 0x200},  {"TrustForWebLink", 0x400},
                           {"TrustForDataInjection", 0x800}, {"TrustForScriptInjection", 0x1000}};
 
+// A use of the layer's book when it offers the operations; none is left taken otherwise.
 ITrustedIdentityBook* LayerBook() {
     CRizOreGlobal* global = GetRizOreGlobal();
-    return global ? dynamic_cast<ITrustedIdentityBook*>(global->GetAddressBook()) : nullptr;
+    IQvkAddressBook* held = global ? global->GetAddressBook() : nullptr;
+    auto* book = dynamic_cast<ITrustedIdentityBook*>(held);
+    if (held && !book) global->ReleaseAddressBook();
+    return book;
 }
 void ReleaseLayerBook() {
     if (CRizOreGlobal* global = GetRizOreGlobal()) global->ReleaseAddressBook();
@@ -38,7 +42,7 @@ public:
     ~BookUse() {
         if (gSource.release)
             gSource.release();
-        else if (!gSource.acquire)
+        else if (!gSource.acquire && book)
             ReleaseLayerBook();
     }
     BookUse(const BookUse&) = delete;

@@ -4,6 +4,7 @@
 #include "RizOreDialogs/SigLayerDialogs.h"
 #include "RizOreDialogs/SigStatusIcons.h"
 #include "RizOreDialogs/SigTexts.h"
+#include <RizOreDialogs/DialogUtils.h>
 
 #include "HostAccess.h"
 
@@ -257,6 +258,11 @@ private:
     void ValidateSignature() {
         try {
             source_.ValidateAgain();
+            // The signature's error text goes to the user once.
+            const CHxText error = source_.TakeErrorText();
+            if (error.Text() && !error.IsEmpty()) {
+                ShowNoteAlertText(CAlertOwner(), error.Text());
+            }
         } catch (...) {
             try {
                 ReportException(static_cast<uint32_t>(StringTableNumber("IDS_ErrContextSigValidate")),
@@ -274,6 +280,22 @@ private:
     void ShowCertificates() {
         try {
             if (certificates_.empty()) return;
+            // A handler may show certificates itself (operation 6 answers 1).
+            const TarvSecurityHandlerRec* h = source_.Handler();
+            const auto operation = h ? TarvCallbackProc<TarvHandlerLoginProc>(h->login) : nullptr;
+            if (operation && HX_HOST_CALL(kSource, operation(source_.Engine(), 6, nullptr, 1)) == 1) {
+                CHxCab certs, request;
+                for (size_t i = 0; i < certificates_.size(); ++i)
+                    certs.PutBinary(std::to_string(i).c_str(), certificates_[i]);
+                TarvCab list = certs.Cab();
+                certs.Detach();
+                request.PutCab("certificates", list);
+                const int32_t answer =
+                    HX_HOST_CALL(kSource, operation(source_.Engine(), 6, request.Cab(), 1));
+                if (answer < 0)
+                    throw rizore_error(h->getTextProperty, source_.Engine(), answer, __FILE__, __LINE__);
+                return;
+            }
             SigLayerShowCertificate(certificates_.front(), -1, 1);
         } catch (...) {
             CQvkError::Report(__LINE__, kSource);

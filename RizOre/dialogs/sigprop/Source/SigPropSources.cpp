@@ -70,7 +70,12 @@ public:
         HX_HOST_CALL(kSource, HostEntry<TarvSigProperties::ValidateAgainProc>(
                                   gTelvorHFT, TarvSigProperties::kValidateAgain)(
                                   Document(), sig_.Field().Value(), 0));
-        if (sig_.GetValidity() == 1 && !sig_.ErrorText().IsEmpty()) sig_.ClearErrorText();
+    }
+    CHxText TakeErrorText() override {
+        if (sig_.GetValidity() != 1 || sig_.ErrorText().IsEmpty()) return CHxText();
+        CHxText text(sig_.ErrorText());
+        sig_.ClearErrorText();
+        return text;
     }
 
 private:

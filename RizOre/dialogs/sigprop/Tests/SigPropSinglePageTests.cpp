@@ -1,7 +1,8 @@
 // The single-page signature properties dialog over a signature made for the case, under the
 // scripted user: the revision section of a signature of the signature layer taken away and the
 // dialog shortened by it, the validity by "ds" and "digest", "RevB" by the revision covered,
-// the contact import (and none), the exit actions, and code 2 showing the certificate.
+// the contact import (and none), the exit actions, code 2 showing the certificate, a handler
+// that shows certificates itself and the error text a validation reports.
 #include "RizOreDialogs/SigLayerDialogs.h"
 #include "RizOreDialogs/SigPropSinglePage.h"
 
@@ -37,6 +38,7 @@ public:
     int32_t ds = 2, digest = 0, revision = 0, revisions = 0;
     const TarvSecurityHandlerRec* handler = nullptr;
     int validations = 0;
+    std::string errorText; // what the next validation reports
 
     bool InDocument() const override { return inDocument; }
     const TarvSecurityHandlerRec* Handler() const override { return handler; }
@@ -72,6 +74,11 @@ public:
     int32_t SignedRevision() override { return revision; }
     int32_t RevisionCount() override { return revisions; }
     void ValidateAgain() override { ++validations; }
+    CHxText TakeErrorText() override {
+        CHxText text = errorText.empty() ? CHxText() : CHxText(errorText.c_str(), 4);
+        errorText.clear();
+        return text;
+    }
 };
 
 struct Box {
@@ -223,6 +230,58 @@ TEST_F(SinglePage, ButtonsLeaveValidateShowAndImport) {
     EXPECT_EQ(imported, "11");
     for (auto& f : ui::Failures())
         ADD_FAILURE() << f;
+}
+
+// The error text a validation reports is shown once; the next validation shows none.
+TEST_F(SinglePage, AValidationsErrorTextIsShownOnce) {
+    FakeSource s;
+    s.inDocument = true;
+    s.errorText = "The signer's certificate has expired.";
+    ui::Script script = Look({[](ui::Script& sc) {
+        sc.Press(ItemRef::Code("ValB")).Press(ItemRef::Code("ValB"));
+    }});
+    script.Alert("The signer's certificate has expired.").Button(1);
+    const size_t before = ui::Alerts().size();
+    Picture(s, script);
+    EXPECT_EQ(s.validations, 2);
+    ASSERT_EQ(ui::Alerts().size(), before + 1);
+    EXPECT_EQ(ui::Alerts().back().message, "The signer's certificate has expired.");
+    EXPECT_EQ(ui::Failures(), std::vector<std::string>{});
+}
+
+// A handler that shows certificates itself (operation 6 answers 1) gets them under
+// "certificates"; its refusal is reported as the handler's error and the dialog stays open.
+int32_t gShowAnswer = 1;
+std::vector<std::string> gShown;
+TEST_F(SinglePage, AHandlerThatShowsCertificatesGetsThem) {
+    static TarvSecurityHandlerRec shower{};
+    shower.login = HostCallback(reinterpret_cast<TarvProc>(
+        +[](void*, int32_t operation, TarvCab parameters, int32_t ui) -> int32_t {
+            if (operation != 6 || ui != 1) return -1;
+            if (!parameters) return 1;
+            CHxCab request = CHxCab::Attach(parameters); // borrowed
+            CHxCab list = request.GetCab("certificates");
+            gShown.push_back(std::to_string(list.NumKeys()) + " " +
+                             std::to_string(list.GetBinary("0").Size()));
+            list.Detach();
+            request.Detach();
+            return gShowAnswer;
+        }));
+    FakeSource s;
+    s.handler = &shower;
+    gShown.clear();
+    Picture(s, Look({[](ui::Script& sc) { sc.Press(ItemRef::Code("cert")); }}));
+    EXPECT_EQ(gShown, std::vector<std::string>{"1 11"});
+    EXPECT_TRUE(SigLayerCertificatesShown().empty());
+    gShowAnswer = -2;
+    ui::Script refused = Look({[](ui::Script& sc) { sc.Press(ItemRef::Code("cert")); }});
+    refused.Alert("The security handler reported an error.").Button(1);
+    const size_t before = ui::Alerts().size();
+    Picture(s, refused);
+    ASSERT_EQ(ui::Alerts().size(), before + 1);
+    gShowAnswer = 1;
+    EXPECT_EQ(gShown.size(), 2u);
+    EXPECT_EQ(ui::Failures(), std::vector<std::string>{});
 }
 
 TEST_F(SinglePage, CodeTwoShowsTheCertificateWithoutTheDialog) {

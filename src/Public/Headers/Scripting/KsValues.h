@@ -240,6 +240,9 @@ private:
 // on.  A null object gives an empty cabinet.
 constexpr int kKsCabDepth = 32;
 CHxCab KsObjectToCab(TarvKsObject object);
+// Adds object to the path of objects being converted, outermost first; a cycle or a path already
+// kKsCabDepth long throws KsErrorException 14.
+void KsEnterNesting(std::vector<TarvKsObject>& path, TarvKsObject object);
 // A new object of the class ("Object" for none) with the cabinet's entries; a cabinet whose
 // keys run "0", "1", ... becomes an array, and so does every nested one (named by its key).
 CKs::Val KsCabToObject(const CKs::Context& ctx, const CHxCab& cab, const char* className);

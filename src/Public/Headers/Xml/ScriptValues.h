@@ -41,5 +41,6 @@ private:
 // Puts the value's properties into out, in their order: strings as texts, numbers as integers
 // when they are whole and fit in 32 bits (else as doubles), bools, and objects and arrays as
 // cabinets (an array's elements under their indexes).  Absent elements are left out; a null
-// value puts nothing.
+// value puts nothing.  Objects nesting in a cycle or deeper than kKsCabDepth are refused as
+// KsObjectToCab refuses them (KsErrorException 14), before anything is put.
 void ScriptValueIntoCab(void* value, CHxCab& out);

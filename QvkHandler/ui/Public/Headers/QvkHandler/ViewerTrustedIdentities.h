@@ -1,7 +1,6 @@
-// What the viewer's Trust and Policy tabs ask of the user's trusted identities, until the
-// address book is part of the plug-in: a certificate's entry, the trust the identities grant a
-// certificate reached through a chain, and the import of one contact.  Without one in place
-// the address book cannot be had.
+// What the viewer's Trust and Policy tabs ask of the user's trusted identities: a certificate's
+// entry, the trust the identities grant a certificate reached through a chain, and the import
+// of one contact.  Without one in place the address book cannot be had.
 #pragma once
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
@@ -30,3 +29,11 @@ public:
 // The identities in use (null: none); answers the earlier ones.
 IViewerTrustedIdentities* SetViewerTrustedIdentities(IViewerTrustedIdentities* identities);
 IViewerTrustedIdentities* ViewerTrustedIdentities();
+
+// The single-contact import dialog on a contact of the certificate with that trust: true when
+// the user confirmed and the contact was added.  Null: the import is not offered.
+using ViewerContactImport = bool (*)(const HxUtil::CMemBlob& der, uint32_t trust);
+ViewerContactImport SetViewerContactImport(ViewerContactImport import);
+
+// The identities of the signature layer's address book, each question one use of the book.
+void InstallViewerAddressBook();

@@ -39,6 +39,9 @@ public:
     virtual bool ValidationReset() { return false; }
     virtual void Refresh() {}
     virtual void ValidateAgain() = 0;
+    // After a validation: the error text a signature of a document reported ("ds" 1), taken
+    // from it (the signature keeps none); empty for none.
+    virtual CHxText TakeErrorText() { return CHxText(); }
 };
 
 // How the signer's certificates are handed to the trusted identities: the handler that takes

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The signature properties dialog for signatures that need peers, through tarvix open, each
+# validated first in a fresh profile: a signer revoked through `openssl ocsp` (online), whose
+# Signer tab says so; and a time-stamped signature, whose Date and Time tab names the
+# authority and the policy that `openssl ts -reply -token_in -text` reads from the token.
+# Peers on 127.0.0.1, free ports, stopped by process id.
+set -u
+tarvix=$1 src=$2
+. "$src/tests/e2e/sign-common.sh"
+strings=$src/bundle/Resources/strings.txt
+form=$src/RizOre/core/Tests/testdata/form.pdf
+text() { awk -F'\t' -v n="$1" '$2 == n { print $3 }' "$strings" | sed 's/\\s/ /g'; }
+free_port() { $PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+wait_port() { for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $1))" 2>/dev/null && return; sleep 0.1; done; }
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$TARVIX_HOME" "$work"' EXIT
+same() { [ "$(cat "$1")" = "$2" ] || bad "$3: \"$(cat "$1")\" is not \"$2\""; }
+# Validates Sig1 of the file, then answers the properties with the script's lines.
+run() {
+  local file=$1 script=$2; shift 2
+  export TARVIX_HOME=$(mktemp -d -p "$work")
+  { printf 'validate "Sig1"\ndialog "rtkValidateAlert" always\n  press '\''Okay'\''\nproperties "Sig1"\ndialog "rtkMultiPanelDlg"\n'
+    cat "$script"; printf '  press 2\n'; } >run.script
+  out=$("$tarvix" open "$file" --script run.script "$@" 2>run.err) || bad "$file: tarvix open: $(cat run.err)"
+}
+
+# Revoked through the responder.
+http=$(free_port)
+ocsp=$(free_port)
+sh "$src/tests/support/revocation/make_pki.sh" pki "$http" "$ocsp" 2 >/dev/null 2>&1 || { echo "FAIL: the PKI"; exit 1; }
+mkdir responder
+for f in ca.pem ocsp-index.txt responder.pem responder.key; do cp "pki/$f" responder/; done
+(cd responder && exec $PY "$src/tests/support/revocation/http_peer.py" "$ocsp" >peer.log 2>&1) &
+pids+=($!)
+wait_port "$ocsp"
+openssl pkcs12 -export -legacy -in pki/revoked.pem -inkey pki/revoked.key -certfile pki/ca.pem \
+  -passout pass:signer-pass -out revoked.p12 2>/dev/null || bad "the revoked ID"
+printf 'signer-pass\n' >password
+chmod 600 password
+"$tarvix" sign "$form" -o revoked.pdf --id revoked.p12 --password-file password --field Sig1 \
+  >sign.log 2>&1 || { cat sign.log; bad "signing with the revoked ID"; }
+printf "  dump 's1Su' \"header.txt\"\n  tab 'Tabs' #2\n  dump 's4a_' \"identity.txt\"\n  dump 's4c_' \"revocation.txt\"\n" >signer.script
+run revoked.pdf signer.script --trust pki/ca.pem --online
+[ -s responder/requests.log ] || bad "the responder was not asked"
+same revocation.txt "$(text IDS_TABBEDSIGPROP_SIGNERID_REV_INVALID)" "revoked: the revocation line"
+same identity.txt "$(text IDS_TABBEDSIGPROP_SIGNERID_USER_TRUSTED)" "revoked: the identity"
+grep -qF "Revoked Leaf" header.txt || bad "revoked: the header $(cat header.txt)"
+
+# Time-stamped by the RFC 3161 responder.
+sh "$src/tests/support/tsp/make_tsa.sh" tsa >/dev/null 2>&1 || { echo "FAIL: the authorities"; exit 1; }
+tsp=$(free_port)
+$PY "$src/tests/support/tsp/tsa_peer.py" tsa "$tsp" >tsa.log 2>&1 &
+pids+=($!)
+wait_port "$tsp"
+rooted_id "Stamped"
+"$tarvix" sign "$form" -o stamped.pdf --id signer.p12 --password-file password --field Sig1 \
+  --format 2 --tsa "http://127.0.0.1:$tsp/" >sign.log 2>&1 || { cat sign.log; bad "signing with a time stamp"; }
+# The token of the signature's unsigned attributes, as openssl reads it.
+$PY - stamped.pdf token.der <<'PYEOF' || bad "the token"
+import pikepdf, sys
+from asn1crypto import cms
+pdf = pikepdf.open(sys.argv[1])
+sig = next(f for f in pdf.Root.AcroForm.Fields if str(f.T) == "Sig1").V
+info = cms.ContentInfo.load(bytes(sig.Contents).rstrip(b"\0"))
+attrs = info["content"]["signer_infos"][0]["unsigned_attrs"]
+token = next(a for a in attrs if a["type"].native == "signature_time_stamp_token")["values"][0]
+open(sys.argv[2], "wb").write(token.dump())
+PYEOF
+OPENSSL_CONF=/dev/null openssl ts -reply -in token.der -token_in -text >token.txt 2>/dev/null || bad "openssl ts -reply"
+policy=$(sed -n 's/^Policy OID: *//p' token.txt)
+tsa_name=$(sed -n 's/^TSA: *//p' token.txt)
+printf "  tab 'Tabs' \"%s\"\n  dump 'e5Sg' \"tsa.txt\"\n  dump 's5Pl' \"policy.txt\"\n  dump 's5Su' \"summary.txt\"\n" \
+  "$(text IDS_TABBEDSIGPROP_TIMESTAMP_HEADER)" >time.script
+run stamped.pdf time.script --trust root.pem --trust tsa/tsa-ca.pem
+[ -n "$policy" ] && grep -qF "$policy" policy.txt || bad "the policy: $(cat policy.txt) is not $policy"
+# The name's values in the token's order ("DirName:/CN=a/O=b" shows as "a, b").
+names=$(printf '%s' "${tsa_name#DirName:}" | $PY -c 'import sys; print(", ".join(p.split("=", 1)[1] for p in sys.stdin.read().strip().split("/") if "=" in p))')
+[ -n "$names" ] && [ "$(cat tsa.txt)" = "$names" ] || bad "the authority: $(cat tsa.txt) is not $names ($tsa_name)"
+[ "$(cat summary.txt)" != "$(text IDS_TABBEDSIGPROP_TIMESTAMP_NOTIMESTAMP)" ] || bad "the tab found no time stamp"
+[ $fail -eq 0 ] && echo "all online signature properties cases passed"
+exit $fail
