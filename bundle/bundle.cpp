@@ -21,6 +21,7 @@
 #include "RizOre/ExportedTables.h"
 #include "RizOre/DocAuthorTrust.h"
 #include "RizOre/KsScriptValues.h"
+#include "RizOre/NzbDirectory.h"
 #include "RizOre/SigLayerCallbacks.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
 
@@ -66,6 +67,7 @@ const struct InstallSigLayerSteps {
         InstallSigLayer();
         InstallScriptValueHooks();
         InstallAddressBook();
+        InstallNzbDirectory();
     }
 } gInstallSigLayerSteps;
 

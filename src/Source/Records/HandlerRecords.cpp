@@ -312,6 +312,8 @@ struct AddressBook {
 };
 
 std::unique_ptr<AddressBook> gAddressBook;
+AddressBookRecordFiller gAddressBookFiller = nullptr;
+AddressBookTeardown gAddressBookTeardown = nullptr;
 
 } // namespace
 
@@ -471,6 +473,7 @@ bool RegisterAddressBookHandler() {
     r.size = sizeof(TarvSecurityHandlerRec);
     r.engine = reinterpret_cast<void*>(kTarvNoEngineMarker);
     HostCall("miPi", __LINE__, [&] {
+        if (gAddressBookFiller) return gAddressBookFiller(r);
         SetCoreCallbacks(r, &AddressBook_Operation, &AddressBook_Operation,
                          &AddressBook_GetBoolProperty, &AddressBook_GetAtomProperty,
                          &AddressBook_GetInt32Property, &AddressBook_GetTextProperty);
@@ -496,7 +499,17 @@ void TearDownAddressBookHandler() {
         UnregisterSecurityHandler(&gAddressBook->record);
         HandlerFlags().addressBookRegistered = 0;
     }
+    if (gAddressBookTeardown) try {
+            WithHostFrame([] { gAddressBookTeardown(); }, [](uint32_t) {});
+        } catch (...) {
+            // the teardown goes on whatever the directory's end did
+        }
     gAddressBook.reset();
+}
+
+void SetAddressBookRecordFiller(AddressBookRecordFiller filler, AddressBookTeardown teardown) {
+    gAddressBookFiller = filler;
+    gAddressBookTeardown = teardown;
 }
 
 TarvSecurityHandlerRec* AddressBookRecord() {
