@@ -3,6 +3,7 @@
 #include "LifecycleSupport.h"
 
 #include "CHxCab.h"
+#include "CRizOreDirConnection.h"
 #include "HandlerRecords.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -273,6 +274,38 @@ TEST_F(HandlerRecords, TheAddressBookRecordIsRegisteredOnce) {
     EXPECT_EQ(AddressBookRecord(), nullptr);
     EXPECT_EQ(RegisteredSecurityHandlers(), nullptr);
     EXPECT_TRUE(RegisterAddressBookHandler());
+}
+
+int gConnectionsEnded = 0;
+extern "C" void CountedEnd(DirConnectionRecord* record) {
+    ++gConnectionsEnded;
+    record->owner = nullptr;
+}
+
+TEST_F(HandlerRecords, TheLastCopyOfADirectoryConnectionEndsItOnce) {
+    Import();
+    gConnectionsEnded = 0;
+    DirConnectionRecord record{};
+    record.size = sizeof(DirConnectionRecord);
+    record.owner = &record;
+    record.destroy = reinterpret_cast<TarvCallback>(&CountedEnd);
+    {
+        CRizOreDirConnection first(&record);
+        CRizOreDirConnection second(first), third;
+        third = second;
+        third = third; // itself: still held
+        EXPECT_EQ(third.Record(), &record);
+        {
+            CRizOreDirConnection fourth = third;
+        }
+        first = CRizOreDirConnection();
+        EXPECT_TRUE(first.IsEmpty());
+        EXPECT_EQ(gConnectionsEnded, 0);
+    }
+    EXPECT_EQ(gConnectionsEnded, 1);
+    EXPECT_EQ(record.owner, nullptr);
+    delete CRizOreDirConnection::MakeShared(nullptr); // without a record: nothing to end
+    EXPECT_EQ(gConnectionsEnded, 1);
 }
 
 } // namespace
