@@ -158,6 +158,19 @@ struct DirConnectionRecord {
     TarvCallback list;           // DirConnListProc
 };
 
+// The argument of a handler's import-data entry (TarvSecurityHandlerRec::getReservedData).
+struct ImportDataRecord {
+    uint32_t size;      // sizeof(ImportDataRecord)
+    uint32_t kind;      // 1 an FDF contacts cabinet, 2 the certificates of a signature
+    TarvCab cabinet;    // the data
+    uint32_t keepTrust; // kind 1: non-zero keeps the trust written in the data set
+};
+// 1 imported (kind 2: or shown, when already trusted), 0 cancelled or failed after reporting,
+// -1 no engine or no record.
+extern "C" typedef int32_t (*TarvHandlerImportDataProc)(void* engine,
+                                                        const ImportDataRecord* record,
+                                                        int32_t uiAllowed);
+
 // Directory entries of a handler record (TarvSecurityHandlerRec::directory[0], [2], [3]).
 extern "C" typedef int32_t (*TarvHandlerListDirHandlersProc)(void* engine, TarvCab out);
 extern "C" typedef int32_t (*TarvHandlerDirInfoProc)(void* engine, TarvAtom id, TarvCab out);

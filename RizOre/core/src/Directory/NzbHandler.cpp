@@ -31,21 +31,6 @@ std::string HostBytes(const CHxText& text) {
     return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 
-// A directory entry's failure, reported at once inside the message of the entry: 0.
-int32_t ReportedFailure(const char* message, int32_t line) {
-    try {
-        try {
-            throw;
-        } catch (...) {
-            ThrowGeneralErrorWithCause(static_cast<uint32_t>(StringTableNumber(message)), line,
-                                       kSource);
-        }
-    } catch (...) {
-        ReportAtBoundary(line, kSource);
-    }
-    return 0;
-}
-
 template <class F> int32_t DirectoryEntry(void* engine, const char* message, int32_t line,
                                           F&& body) {
     if (!engine) {
@@ -55,7 +40,7 @@ template <class F> int32_t DirectoryEntry(void* engine, const char* message, int
     try {
         return body();
     } catch (...) {
-        return ReportedFailure(message, line);
+        return NzbReportFailure(message, line);
     }
 }
 
@@ -170,7 +155,8 @@ void TearDownNzb() {
 } // namespace
 
 // The import-data entry lives with the contact import.
-extern "C" int32_t NzbHandler_ImportData(void* engine, const void* request, int32_t);
+extern "C" int32_t NzbHandler_ImportData(void* engine, const ImportDataRecord* record,
+                                         int32_t uiAllowed);
 
 void FillNzbHandlerRecord(TarvSecurityHandlerRec& r) {
     r.newEngine = CB(&NzbHandler_NewEngine);

@@ -1,5 +1,6 @@
 #include "NzbNames.h"
 
+#include "ErrorReport.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "StringTable.h"
@@ -58,4 +59,14 @@ void NzbHandler_ReleaseLastError() {
 
 HandlerExceptionRecord& NzbHandler_ExceptionRecord() {
     return gException;
+}
+
+int32_t NzbReportFailure(const char* message, int32_t line) {
+    try {
+        ThrowGeneralErrorWithCause(static_cast<uint32_t>(StringTableNumber(message)), line,
+                                   "NzbHandler");
+    } catch (...) {
+        ReportAtBoundary(line, "NzbHandler");
+    }
+    return 0;
 }

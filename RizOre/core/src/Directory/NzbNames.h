@@ -17,3 +17,7 @@ void NzbHandler_SetLastError(const char* resource);
 CHxText NzbHandler_LastError(); // a copy, no text before the first error
 void NzbHandler_ReleaseLastError();
 HandlerExceptionRecord& NzbHandler_ExceptionRecord();
+
+// Call inside a catch clause: the failure, inside a general_error of the message, is reported
+// to the user at once; answers 0.
+int32_t NzbReportFailure(const char* message, int32_t line);
