@@ -28,6 +28,10 @@ public:
     void Sign();
     int32_t Validate(int32_t mode, CHxCab& status);
     void ShowProperties(int32_t& mode);
+    // Copies of the properties' "ContactInfo" and "Prop_MDP" texts, the caller's; empty
+    // without the key.
+    CHxText GetContactInfo() const;
+    CHxText GetPropMDP() const;
 
     TarvSecurityHandlerRec* handler = nullptr;
     void* handlerContext = nullptr;
