@@ -3,6 +3,7 @@
 #include "NzbConnection.h"
 #include "NzbNames.h"
 
+#include "RizOre/DocAuthorTrust.h"
 #include "RizOre/NzbDirectory.h"
 
 #include "ErrorReport.h"
@@ -179,4 +180,5 @@ void FillNzbHandlerRecord(TarvSecurityHandlerRec& r) {
 
 void InstallNzbDirectory() {
     SetAddressBookRecordFiller(&FillNzbHandlerRecord, &TearDownNzb);
+    SetAuthorTrustAdder(&NzbTrustAuthor);
 }

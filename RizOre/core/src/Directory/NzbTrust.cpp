@@ -169,3 +169,16 @@ uint32_t NzbGetCertTrust(const uint8_t* der, int32_t length, TarvCab chain, Tarv
     if (!(result & 0x02)) result &= ~kPrivileged;
     return result;
 }
+
+void NzbTrustAuthor(const CHxCab& certificates) {
+    CNzbBorrowedBook borrowed; // saved when given back changed
+    Book* book = borrowed.Book();
+    if (!book || !certificates.HasKey(0)) return;
+    const HxUtil::CMemBlob signer = certificates.GetBinary(0);
+    if (std::unique_ptr<Book::Certificate> held = book->FindCertificate(signer)) {
+        held->SetTrust(held->GetTrust() | 0x04);
+        return;
+    }
+    // Never a trusted root this way: the anchor bit of the chain's trust stays behind.
+    book->AddCertificate(signer, (book->InheritedTrust(certificates) & ~0x40) | 0x04, 1);
+}

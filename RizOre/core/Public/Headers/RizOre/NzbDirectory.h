@@ -33,3 +33,8 @@ void NzbFindCertsBySubject(const uint8_t* name, int32_t length, TarvCab out);
 void NzbGetCertificates(uint32_t mask, TarvCab out);
 int32_t NzbBuildCertChain(const uint8_t* der, int32_t length, TarvCab roots, TarvCab certificates,
                           TarvCab chain, uint32_t flags1, uint32_t flags2);
+
+// The author of a document (its signature's certificates, the signer's first) trusted for
+// dynamic content: 0x04 added to the held entry, or the signer added with its chain's trust
+// (without 0x40) and 0x04.
+void NzbTrustAuthor(const CHxCab& certificates);
