@@ -38,3 +38,9 @@ int32_t NzbBuildCertChain(const uint8_t* der, int32_t length, TarvCab roots, Tar
 // dynamic content: 0x04 added to the held entry, or the signer added with its chain's trust
 // (without 0x40) and 0x04.
 void NzbTrustAuthor(const CHxCab& certificates);
+
+// Lets the user choose a certificate file ("fdf", "p7c", "p7b", "cer", "crt"; the folder kept
+// in "RizOre:ImportPath") and appends its certificates or contacts to results as search
+// results.  1, or 0 when the user cancelled; a file that cannot be read fails with
+// IDS_ErrParsingCertFile carrying the cause, and the folder is then not kept.
+int32_t ImportCertificateFile(CHxCab& results);
