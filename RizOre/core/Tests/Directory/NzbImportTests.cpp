@@ -10,6 +10,7 @@
 #include "RizOre/NzbDirectory.h"
 
 #include "HostAccess.h"
+#include "HostTestUser.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 namespace {
 
 using booktest::Blob;
+namespace ui = tarv::host::ui;
 void* const kEngine = reinterpret_cast<void*>(kTarvNoEngineMarker);
 
 class NzbImport : public DirectoryTest {
@@ -189,9 +191,18 @@ TEST_F(NzbImport, TheSignerOfASignatureAndTheRefusals) {
     EXPECT_EQ(Import(2, bob, 0), 1);
     EXPECT_EQ(NzbImportDialogCalls(),
               (std::vector<std::string>{"edit 2001", "show " + std::to_string(Der("bob").size())}));
+    EXPECT_EQ(sigtest::ReadFile(BookPath()), before); // shown, nothing imported
+    // A signer not yet trusted, with the user interface: the warning first; Cancel stops.
+    WriteBook(R"({"type": 1, "id": 1001, "cert": "root.der", "trust": 96, "usage": 1})");
+    const std::string settled = Settled();
+    ui::SetScript(ui::Script().Alert("Trusting certificates").Button(2));
+    CHxCab eve = signature("eve");
+    EXPECT_EQ(Import(2, eve, 0, 1), 0);
+    EXPECT_EQ(sigtest::ReadFile(BookPath()), settled);
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
     CHxCab other;
     EXPECT_EQ(Import(3, other, 0), 0);
-    EXPECT_EQ(sigtest::ReadFile(BookPath()), before);
+    EXPECT_EQ(sigtest::ReadFile(BookPath()), settled);
     ImportDataRecord r{sizeof(ImportDataRecord), 1, other.Cab(), 0};
     auto entry = TarvCallbackProc<TarvHandlerImportDataProc>(rec.getReservedData);
     EXPECT_EQ(entry(nullptr, &r, 0), -1);

@@ -1,6 +1,9 @@
 #include "NzbImportDialogs.h"
 #include "NzbBook.h"
 
+#include "AlertRecord.h"
+#include "StringTable.h"
+
 namespace {
 
 std::vector<std::string> gCalls;
@@ -20,9 +23,24 @@ void RecordEdit(int32_t id) {
 void RecordShow(const HxUtil::IConstMem& der) {
     gCalls.push_back("show " + std::to_string(der.Size()));
 }
-bool RecordConfirm() {
-    gCalls.push_back("confirm");
-    return true;
+// The warning before a document's certificates are trusted: OK goes on.
+bool ConfirmTrustingDocumentCerts() {
+    CAlertRecord alert;
+    AlertInit(alert);
+    AlertSetIcon(alert, 2);
+    AlertSetTitleFromID(alert, StringTableNumber("IDS_RizOreAlertTitle"));
+    AlertSetMessageFromID(alert, StringTableNumber("IDS_WarningTrustingDocumentCerts"));
+    AlertUseButton(alert, 1);
+    AlertUseButton(alert, 2);
+    int32_t pressed = 0;
+    try {
+        pressed = AlertShow(alert, nullptr);
+    } catch (...) {
+        AlertRelease(alert);
+        throw;
+    }
+    AlertRelease(alert);
+    return pressed == 1;
 }
 void RecordLog(const ImportLog& log) {
     std::string text = "log";
@@ -32,7 +50,7 @@ void RecordLog(const ImportLog& log) {
 }
 
 const NzbImportDialogs kRecording{&RecordSingle, &RecordChoose, &RecordEdit,
-                                  &RecordShow,   &RecordConfirm, &RecordLog};
+                                  &RecordShow,   &ConfirmTrustingDocumentCerts, &RecordLog};
 NzbImportDialogs gDialogs = kRecording;
 
 } // namespace

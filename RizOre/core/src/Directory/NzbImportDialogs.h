@@ -1,7 +1,8 @@
 // The dialogs the contact import asks through: the single-contact review, the choice among
 // several contacts, the contact editor, the certificate viewer, the question before trusting a
 // document's certificates and the import log.  Until the dialogs themselves are installed,
-// each is a recording stand-in that notes its call and answers OK.
+// each but the question (a warning alert with OK and Cancel) is a recording stand-in that
+// notes its call and answers OK.
 #pragma once
 #include "NzbImport.h"
 
