@@ -32,7 +32,14 @@ void DirectoryTest::SetUp() {
     ASSERT_NE(rizore, nullptr);
 }
 
+void DirectoryTest::FillRecord() {
+    FillNzbHandlerRecord(rec);
+}
+
 void DirectoryTest::TearDown() {
+    for (TarvCallback* cb = &rec.newEngine; cb != &rec.endSignSession + 1; ++cb)
+        if (*cb) HostDestroyCallback(*cb);
+    rec = TarvSecurityHandlerRec{};
     DestroyNzbDirProvider();
     if (HxPKI::IsInitialized()) HxPKI::Terminate();
     builder.reset();

@@ -28,10 +28,13 @@ protected:
     // Registers a chain builder and the book's provider with the PKI layer.
     void StartPKI();
     template <class F> F Entry(unsigned n) { return TarvEntry<F>(rizore, n); }
+    // The address book's handler record with its callbacks (destroyed at the end).
+    void FillRecord();
 
     std::string certs;
     TarvHFT rizore = nullptr;
     std::unique_ptr<HxPKI::SPI> builder;
+    TarvSecurityHandlerRec rec{};
 };
 
 // The DER values of a cabinet under "0", "1", ... as bytes.

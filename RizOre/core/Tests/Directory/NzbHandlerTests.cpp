@@ -25,12 +25,7 @@ protected:
     void SetUp() override {
         DirectoryTest::SetUp();
         if (HasFatalFailure()) return;
-        FillNzbHandlerRecord(rec);
-    }
-    void TearDown() override {
-        for (TarvCallback* cb = &rec.newEngine; cb != &rec.endSignSession + 1; ++cb)
-            if (*cb) HostDestroyCallback(*cb);
-        DirectoryTest::TearDown();
+        FillRecord();
     }
     template <class F> F Proc(TarvCallback cb) { return TarvCallbackProc<F>(cb); }
     std::string Text(const char* name) {
@@ -86,7 +81,6 @@ protected:
                   1);
         return out;
     }
-    TarvSecurityHandlerRec rec{};
 };
 
 TEST_F(NzbHandler, PropertiesAnswerAsTheHandlerOfTheDirectory) {

@@ -28,13 +28,8 @@ protected:
     void SetUp() override {
         DirectoryTest::SetUp();
         if (HasFatalFailure()) return;
-        FillNzbHandlerRecord(rec);
+        FillRecord();
         NzbImportDialogCalls().clear();
-    }
-    void TearDown() override {
-        for (TarvCallback* cb = &rec.newEngine; cb != &rec.endSignSession + 1; ++cb)
-            if (*cb) HostDestroyCallback(*cb);
-        DirectoryTest::TearDown();
     }
     struct Person {
         std::string name;
@@ -116,7 +111,6 @@ for x in e:
         }
         return sigtest::ReadFile(BookPath());
     }
-    TarvSecurityHandlerRec rec{};
 };
 
 TEST_F(NzbImport, TheMergeRulesOfDuplicatesAuthoritiesAndNames) {

@@ -53,46 +53,31 @@ extern "C" HandlerExceptionRecord* Nzb_GetException(DirConnectionRecord* record)
 }
 extern "C" int32_t Nzb_GetDirInfo(DirConnectionRecord* record, TarvCab out) {
     return Guarded(record, [&](CNzbConnectionData&) {
-        CHxCab cab = CHxCab::Attach(out);
-        struct Detach {
-            CHxCab& c;
-            ~Detach() { c.Detach(); }
-        } keep{cab};
-        NzbHandler_FillStdEntry(cab);
+        CNzbBorrowedCab cab(out);
+        NzbHandler_FillStdEntry(*cab);
         return 1;
     });
 }
 extern "C" int32_t Nzb_GetGroups(DirConnectionRecord* record, TarvCab out) {
     return Guarded(record, [&](CNzbConnectionData& c) {
-        CHxCab cab = CHxCab::Attach(out);
-        struct Detach {
-            CHxCab& c;
-            ~Detach() { c.Detach(); }
-        } keep{cab};
-        return c.GetGroups(cab);
+        CNzbBorrowedCab cab(out);
+        return c.GetGroups(*cab);
     });
 }
 extern "C" int32_t Nzb_Search(DirConnectionRecord* record, TarvCab criteria, TarvText group,
                               TarvCab results) {
     return Guarded(record, [&](CNzbConnectionData& c) {
-        CHxCab in(criteria), out = CHxCab::Attach(results);
-        struct Detach {
-            CHxCab& c;
-            ~Detach() { c.Detach(); }
-        } keep{out};
+        CHxCab in(criteria);
+        CNzbBorrowedCab out(results);
         std::optional<std::string> g = GroupOf(group);
-        return c.Search(in, g ? &*g : nullptr, out);
+        return c.Search(in, g ? &*g : nullptr, *out);
     });
 }
 extern "C" int32_t Nzb_List(DirConnectionRecord* record, TarvText group, TarvCab results) {
     return Guarded(record, [&](CNzbConnectionData& c) {
-        CHxCab out = CHxCab::Attach(results);
-        struct Detach {
-            CHxCab& c;
-            ~Detach() { c.Detach(); }
-        } keep{out};
+        CNzbBorrowedCab out(results);
         std::optional<std::string> g = GroupOf(group);
-        return c.List(g ? &*g : nullptr, out);
+        return c.List(g ? &*g : nullptr, *out);
     });
 }
 

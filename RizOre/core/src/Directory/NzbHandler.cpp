@@ -1,5 +1,6 @@
 // The address-book handler's record: its properties, the refused signing entries and the
 // five directory entries of its one directory.
+#include "NzbBook.h"
 #include "NzbConnection.h"
 #include "NzbNames.h"
 
@@ -47,15 +48,11 @@ template <class F> int32_t DirectoryEntry(void* engine, const char* message, int
 
 // One result under "0" of a cabinet that the caller handed in.
 void PutFirst(TarvCab out, const char* nameKey, const char* idKey) {
-    CHxCab list = CHxCab::Attach(out);
-    struct Keep {
-        CHxCab& c;
-        ~Keep() { c.Detach(); }
-    } keep{list};
+    CNzbBorrowedCab list(out);
     CHxCab entry;
     entry.PutText(nameKey, NzbDisplayName().Text());
     entry.PutAtom(idKey, NzbDirectoryAtom());
-    list.PutCab("0", entry.Cab());
+    list->PutCab("0", entry.Cab());
     entry.Detach();
 }
 
@@ -121,12 +118,8 @@ extern "C" int32_t NzbHandler_GetDirectories(void* engine, TarvCab out) {
 extern "C" int32_t NzbHandler_GetDirInfo(void* engine, TarvAtom directory, TarvCab out) {
     return DirectoryEntry(engine, "IDS_Err_Nzb_GetDirHandlerInfo", __LINE__, [&] {
         if (directory != NzbDirectoryAtom()) return 0;
-        CHxCab cab = CHxCab::Attach(out);
-        struct Keep {
-            CHxCab& c;
-            ~Keep() { c.Detach(); }
-        } keep{cab};
-        NzbHandler_FillStdEntry(cab);
+        CNzbBorrowedCab cab(out);
+        NzbHandler_FillStdEntry(*cab);
         return 1;
     });
 }

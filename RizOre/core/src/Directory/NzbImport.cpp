@@ -199,11 +199,8 @@ void ImportFDFContacts(const CHxCab& contacts, bool keepTrust, ImportContacts& o
         int16_t type = 0;
         const char* key = contacts.GetKeyAt(i, &type);
         if (!key || type != kTarvCabCab) continue;
-        CHxCab c = contacts.GetCab(key);
-        struct Keep {
-            CHxCab& c;
-            ~Keep() { c.Detach(); }
-        } keep{c};
+        CNzbBorrowedCab held(contacts.GetCab(key));
+        CHxCab& c = *held;
         auto contact = std::make_shared<CImportContactImpl>();
         CHxText name = TextOf(c, "Contact");
         if (NzbUtf8(name).empty()) name = TextOf(c, "cn");
@@ -262,11 +259,8 @@ void ImportFDFContacts(const CHxCab& contacts, bool keepTrust, ImportContacts& o
 
 void ContactsFromCertCab(const CHxCab& cabinet, ImportContacts& out) {
     if (cabinet.IsEmpty() || cabinet.GetType("0") != kTarvCabCab) Invalid(__LINE__);
-    CHxCab first = cabinet.GetCab("0");
-    struct Keep {
-        CHxCab& c;
-        ~Keep() { c.Detach(); }
-    } keep{first};
+    CNzbBorrowedCab held(cabinet.GetCab("0"));
+    CHxCab& first = *held;
     if (first.GetType("Certs") != kTarvCabCab) Invalid(__LINE__);
     CHxCab certs = first.GetCab("Certs");
     CHxCab copy(certs.Cab());

@@ -63,6 +63,15 @@ void AppendDer(CHxCab& out, const HxUtil::IConstMem& der) {
     out.PutBinary(std::to_string(out.NumKeys()).c_str(), der);
 }
 
+// Runs body with the book and the caller's cabinet; nothing without either.
+template <class F> void WithBookAndCab(TarvCab out, F&& body) {
+    if (!out) return;
+    CNzbBorrowedBook borrowed;
+    if (!borrowed.Book()) return;
+    CNzbBorrowedCab cab(out);
+    body(*borrowed.Book(), *cab);
+}
+
 } // namespace
 
 uint32_t GetChainTrustLimits(const CHxCab& chain) {
@@ -79,36 +88,24 @@ uint16_t NzbIsTrustedCertificate(const uint8_t* der, int32_t length) {
 }
 
 void NzbFindCertsBySubject(const uint8_t* name, int32_t length, TarvCab out) {
-    if (!name || length <= 0 || !out) return;
-    CNzbBorrowedBook borrowed;
-    Book* book = borrowed.Book();
-    if (!book) return;
-    CHxCab cab = CHxCab::Attach(out);
-    struct Keep {
-        CHxCab& c;
-        ~Keep() { c.Detach(); }
-    } keep{cab};
-    book->CertificatesBySubject(Bytes(name, length), cab);
+    if (!name || length <= 0) return;
+    WithBookAndCab(out, [&](Book& book, CHxCab& cab) {
+        book.CertificatesBySubject(Bytes(name, length), cab);
+    });
 }
 
 void NzbGetCertificates(uint32_t mask, TarvCab out) {
-    if (!out) return;
-    CNzbBorrowedBook borrowed;
-    Book* book = borrowed.Book();
-    if (!book) return;
-    CHxCab cab = CHxCab::Attach(out);
-    struct Keep {
-        CHxCab& c;
-        ~Keep() { c.Detach(); }
-    } keep{cab};
-    Book::IDList ids;
-    book->ListEntryIDs(Book::kCertificate, ids);
-    for (int32_t id : ids) {
-        std::unique_ptr<Book::ABE> e = book->GetEntry(id);
-        if (!e) continue;
-        Book::Certificate cert(*e);
-        if (mask == 0 || (static_cast<uint32_t>(cert.GetTrust()) & mask)) AppendDer(cab, cert.GetCert());
-    }
+    WithBookAndCab(out, [&](Book& book, CHxCab& cab) {
+        Book::IDList ids;
+        book.ListEntryIDs(Book::kCertificate, ids);
+        for (int32_t id : ids) {
+            std::unique_ptr<Book::ABE> e = book.GetEntry(id);
+            if (!e) continue;
+            Book::Certificate cert(*e);
+            if (mask == 0 || (static_cast<uint32_t>(cert.GetTrust()) & mask))
+                AppendDer(cab, cert.GetCert());
+        }
+    });
 }
 
 int32_t NzbBuildCertChain(const uint8_t* der, int32_t length, TarvCab roots, TarvCab certificates,
