@@ -1,9 +1,10 @@
 #include "CACertPredicates.h"
+#include "CACertificates.h"
 
 #include <HxCrypt/CertExtensions.h>
 #include <HxCrypt/CertName.h>
 
-bool DefinitelyCACertPredicate::test(const HxCrypt::CCert& cert) const {
+bool IsDefinitelyCACert(const HxCrypt::CCert& cert) {
     if (auto* basic = HxCrypt::getCertExtension<HxCrypt::CBasicConstraints>(cert))
         if (basic->isCA()) return true;
     if (auto* usage = HxCrypt::getCertExtension<HxCrypt::CUsageBits>(cert))
@@ -11,8 +12,16 @@ bool DefinitelyCACertPredicate::test(const HxCrypt::CCert& cert) const {
     return false;
 }
 
-bool ProbablyCACertPredicate::test(const HxCrypt::CCert& cert) const {
-    if (DefinitelyCACertPredicate().test(cert)) return true;
+bool IsProbablyCACert(const HxCrypt::CCert& cert) {
+    if (IsDefinitelyCACert(cert)) return true;
     return !HxCrypt::getCertExtension<HxCrypt::CUsageBits>(cert) &&
            cert.getSubject() == cert.getIssuer();
+}
+
+bool DefinitelyCACertPredicate::test(const HxCrypt::CCert& cert) const {
+    return IsDefinitelyCACert(cert);
+}
+
+bool ProbablyCACertPredicate::test(const HxCrypt::CCert& cert) const {
+    return IsProbablyCACert(cert);
 }

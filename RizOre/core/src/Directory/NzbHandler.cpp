@@ -153,6 +153,7 @@ extern "C" int32_t NzbHandler_ImportData(void* engine, const ImportDataRecord* r
                                          int32_t uiAllowed);
 
 void FillNzbHandlerRecord(TarvSecurityHandlerRec& r) {
+    ResetNzbNames(); // the atoms of the host the record is made for
     r.newEngine = CB(&NzbHandler_NewEngine);
     r.destroyEngine = CB(&NzbHandler_DestroyEngine);
     r.getBoolProperty = CB(&NzbHandler_GetBoolProperty);

@@ -4,7 +4,7 @@
 
 #include "RizOre/NzbDirectory.h"
 
-#include "CACertPredicates.h"
+#include "CACertificates.h"
 #include "Errors.h"
 #include "StringTable.h"
 
@@ -102,7 +102,7 @@ void ImportContact(CImportContact& contact, ImportLog& log) {
             }
         }
         if (trust & 0x20) SetPolicies(*entry, contact, n);
-        if (id != 0 && !ProbablyCACertPredicate().test(certs[n])) {
+        if (id != 0 && !IsProbablyCACert(certs[n])) {
             newEE.push_back(id);
             if (!firstEE) firstEE = &certs[n];
         }
