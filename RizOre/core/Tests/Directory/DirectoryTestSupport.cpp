@@ -47,11 +47,11 @@ void DirectoryTest::TearDown() {
 }
 
 void DirectoryTest::WriteBook(const std::string& entriesJson) {
-    const std::string spec = certs + "/book.json";
-    sigtest::WriteFile(spec, "{\"entries\": [" + entriesJson + "]}");
+    const std::string description = certs + "/book.json";
+    sigtest::WriteFile(description, "{\"entries\": [" + entriesJson + "]}");
     std::filesystem::create_directories(Data());
     auto r = sigtest::Shell("/usr/bin/python3 " + sigtest::Quote(TestData() + "/make_book.py") +
-                            " " + sigtest::Quote(spec) + " " + sigtest::Quote(BookPath()));
+                            " " + sigtest::Quote(description) + " " + sigtest::Quote(BookPath()));
     ASSERT_EQ(r.status, 0) << r.out;
 }
 

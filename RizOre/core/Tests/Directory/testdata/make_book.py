@@ -56,11 +56,11 @@ def entry(e, base):
 
 
 def main():
-    spec_path, out_path = sys.argv[1], sys.argv[2]
-    with open(spec_path) as f:
-        spec = json.load(f)
-    base = os.path.dirname(os.path.abspath(spec_path))
-    entries = spec["entries"]
+    description_path, out_path = sys.argv[1], sys.argv[2]
+    with open(description_path) as f:
+        description = json.load(f)
+    base = os.path.dirname(os.path.abspath(description_path))
+    entries = description["entries"]
     next_id = max([e["id"] for e in entries] + [1000]) + 1
     book = "<< /Type /AddressBook /NextID %d /Entries [ %s ] >>" % (
         next_id, " ".join(entry(e, base) for e in entries))
