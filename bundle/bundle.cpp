@@ -21,6 +21,7 @@
 #include "RizOre/ExportedTables.h"
 #include "RizOre/DocAuthorTrust.h"
 #include "RizOre/KsScriptValues.h"
+#include "RizOre/NzbDirectory.h"
 #include "RizOre/SigLayerCallbacks.h"
 #include "RizOre/TrustedIdentityBook.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
@@ -69,6 +70,7 @@ const struct InstallSigLayerSteps {
         InstallSigLayer();
         InstallScriptValueHooks();
         InstallAddressBook();
+        InstallNzbDirectory();
     }
 } gInstallSigLayerSteps;
 

@@ -78,6 +78,15 @@ using MeasureTextProc = void (*)(void* context, int32_t font, TarvText text, int
 using DrawTextProc = void (*)(void* context, int32_t font, TarvText text, int32_t x, int32_t y);
 } // namespace TarvForms
 
+// The signature plug-in's private table answers the same two questions of a signature
+// dictionary's field: "TelvorPrivHFT" 5 as kFieldFromObject, 11 as kFullName.
+namespace TarvTelvorPrivFields {
+enum Entry : unsigned {
+    kFieldFromObject = 5,
+    kFullName = 11,
+};
+} // namespace TarvTelvorPrivFields
+
 // Raised by the field entries for a null or unknown field handle, and by entries 51 and 52 for
 // a field its document's form no longer reaches (entry 11 answers 0 for it).
 constexpr uint32_t kTarvFormsErrBadField = 0x40000001;

@@ -124,6 +124,61 @@ struct TarvDirectoryRec {
     uint32_t reserved2;
 };
 
+// The last error of a handler or of a directory connection: the record's size, the error
+// text (the record owner's) and a reserved word (0).
+struct HandlerExceptionRecord {
+    uintptr_t size; // sizeof(HandlerExceptionRecord)
+    TarvText text;
+    uintptr_t reserved;
+};
+
+// An open directory connection as a handler's connect entry hands it out (directory[4]).  Every
+// entry takes the record first; a null entry is an operation the connection does not offer.
+struct DirConnectionRecord;
+extern "C" typedef void (*DirConnDestroyProc)(DirConnectionRecord* connection);
+extern "C" typedef HandlerExceptionRecord* (*DirConnExceptionProc)(DirConnectionRecord* connection);
+// Fills out: 1 done, -1 a failure (the exception record tells it).
+extern "C" typedef int32_t (*DirConnCabProc)(DirConnectionRecord* connection, TarvCab out);
+extern "C" typedef int32_t (*DirConnSearchProc)(DirConnectionRecord* connection, TarvCab criteria,
+                                                TarvText group, TarvCab results);
+extern "C" typedef int32_t (*DirConnListProc)(DirConnectionRecord* connection, TarvText group,
+                                              TarvCab results);
+struct DirConnectionRecord {
+    uintptr_t size;              // sizeof(DirConnectionRecord)
+    void* owner;                 // the handler's connection object
+    TarvCallback destroy;        // DirConnDestroyProc: ends the connection and its record
+    TarvCallback exception;      // DirConnExceptionProc
+    TarvCallback directoryInfo;  // DirConnCabProc: the directory's standard entry
+    TarvCallback groups;         // DirConnCabProc: group names under "0", "1", ...
+    TarvCallback reserved6;      // empty
+    TarvCallback reserved7;      // empty
+    TarvCallback search;         // DirConnSearchProc: the standard search
+    TarvCallback customSearch;   // DirConnSearchProc
+    TarvCallback customUISearch; // DirConnListProc: a search with the handler's own dialog
+    TarvCallback list;           // DirConnListProc
+};
+
+// The argument of a handler's import-data entry (TarvSecurityHandlerRec::getReservedData).
+struct ImportDataRecord {
+    uint32_t size;      // sizeof(ImportDataRecord)
+    uint32_t kind;      // 1 an FDF contacts cabinet, 2 the certificates of a signature
+    TarvCab cabinet;    // the data
+    uint32_t keepTrust; // kind 1: non-zero keeps the trust written in the data set
+};
+// 1 imported (kind 2: or shown, when already trusted), 0 cancelled or failed after reporting,
+// -1 no engine or no record.
+extern "C" typedef int32_t (*TarvHandlerImportDataProc)(void* engine,
+                                                        const ImportDataRecord* record,
+                                                        int32_t uiAllowed);
+
+// Directory entries of a handler record (TarvSecurityHandlerRec::directory[0], [2], [3]).
+extern "C" typedef int32_t (*TarvHandlerListDirHandlersProc)(void* engine, TarvCab out);
+extern "C" typedef int32_t (*TarvHandlerDirInfoProc)(void* engine, TarvAtom id, TarvCab out);
+extern "C" typedef int32_t (*TarvHandlerSetDirInfoProc)(void* engine, TarvCab entry);
+extern "C" typedef int32_t (*TarvHandlerConnectProc)(void* engine, TarvAtom id, TarvCab params,
+                                                     uint16_t uiAllowed,
+                                                     DirConnectionRecord** connection);
+
 // Entries of the plug-in's exported "RizOreHFT" that carry handler records.
 namespace TarvRizOre {
 enum Entry : unsigned {

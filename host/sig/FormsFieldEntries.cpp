@@ -260,6 +260,9 @@ void Install(Host& h) {
     Fields().clear();
     h.Define<&FieldFromObject>("Forms", TarvForms::kFieldFromObject);
     h.Define<&FullName>("Forms", TarvForms::kFullName);
+    // The signature plug-in answers the field of a signature dictionary and its full name.
+    h.Define<&FieldFromObject>("TelvorPrivHFT", TarvTelvorPrivFields::kFieldFromObject);
+    h.Define<&FullName>("TelvorPrivHFT", TarvTelvorPrivFields::kFullName);
     h.Define<&GetWidgetAttributes>("Forms", TarvForms::kGetWidgetAttributes);
     h.Define<&SetWidgetAttributes>("Forms", TarvForms::kSetWidgetAttributes);
 }

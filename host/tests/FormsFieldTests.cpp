@@ -43,6 +43,19 @@ protected:
     TarvQelDocRec* rec = nullptr;
 };
 
+TEST_F(FormsFields, TheSignaturePluginsPrivateTableAnswersAsTheFormsLayer) {
+    namespace P = TarvTelvorPrivFields;
+    TarvFormsField inner = Field(5);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(Entry<F::FieldFromObjectProc>("TelvorPrivHFT", P::kFieldFromObject)(Obj(5)), inner);
+    char forms[32] = {}, priv[32] = {};
+    EXPECT_EQ(Entry<F::FullNameProc>("Forms", F::kFullName)(inner, forms, sizeof forms), 11);
+    EXPECT_EQ(Entry<F::FullNameProc>("TelvorPrivHFT", P::kFullName)(inner, priv, sizeof priv), 11);
+    EXPECT_STREQ(priv, forms);
+    EXPECT_EQ(Entry<F::FieldFromObjectProc>("TelvorPrivHFT", P::kFieldFromObject)(Obj(1)),
+              Entry<F::FieldFromObjectProc>("Forms", F::kFieldFromObject)(Obj(1)));
+}
+
 TEST_F(FormsFields, FullNamesFitTheBufferTheyAreGiven) {
     TarvFormsField inner = Field(5);
     ASSERT_NE(inner, nullptr);

@@ -29,6 +29,8 @@
 #include <HxPKI/Providers/PKCS11Provider.h>
 #include <HxPKI/Providers/TSPSigProp.h>
 
+#include "RizOre/NzbDirectory.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -198,6 +200,7 @@ void InitProviders() {
     p->keychain->Register();
     p->keychainDirectory = HxPKI::NewKeychainDirectoryProvider();
     p->keychainDirectory->Register();
+    CreateNzbDirProvider(); // the address book's trust, once
     gProviders = std::move(p);
 }
 
@@ -208,6 +211,7 @@ bool ProvidersInitialised() {
 void ShutdownProviders() {
     gTrusted.clear(); // held in host memory
     if (gProviders) {
+        DestroyNzbDirProvider();
         if (HxPKI::IsInitialized()) HxPKI::Terminate();
         gProviders.reset();
         PKCS11::clearModules(); // the modules live in host memory too

@@ -397,7 +397,7 @@ TEST_F(EngineLogin, ProvidersOfTheContextInOrder) {
                     "Orvane_P11CredentialProvider"}));
     const List directories{"Orvane_FileCredentialDirectoryProvider",
                            "Orvane_SelfSignedCredDirectoryProvider", "Orvane_P11DirProvider",
-                           "Orvane_KeychainDirectory"};
+                           "Orvane_KeychainDirectory", "Nzb_DirectoryProvider"};
     EXPECT_EQ(ids(c.DirProvidersBegin(), c.DirProvidersEnd()), directories);
     // The registry keeps the order the handler made them in.
     EXPECT_EQ(ids(HxPKI::SPIRegistry::CredProvidersBegin(), HxPKI::SPIRegistry::CredProvidersEnd()),

@@ -4,6 +4,10 @@
 #include "HostFrame.h"
 #include "SecurityHandler.h"
 
+#include <HxCrypt/Cert.h>
+#include <HxCrypt/CertParty.h>
+
+#include <TarvRizOreHFT.h>
 #include <TarvTelvorHFT.h>
 
 #include <cstring>
@@ -14,6 +18,31 @@ namespace {
 AuthorSignatureReader& Reader() {
     static AuthorSignatureReader r;
     return r;
+}
+
+AuthorTrustAdder gAdder = nullptr;
+
+// Whether the trusted identities hold the certificate with 0x20 ("RizOreHFT" entry 17).
+bool TrustedIdentity(const HxUtil::CMemBlob& der) {
+    if (!gRizOreHFT.hft) return false;
+    auto trusted = HostEntry<TarvRizOreEx::TrustBitProc>(gRizOreHFT,
+                                                       TarvRizOreEx::kGetCertificateTrustBit);
+    return HX_HOST_CALL("DocAuthorTrust",
+                        trusted(der.Data(), static_cast<int32_t>(der.Size()))) != 0;
+}
+
+// The author's name: the signer's subject when one of the certificates is a trusted identity.
+TarvText AuthorName(const CHxCab& certificates) {
+    for (int32_t i = 0; certificates.HasKey(i); ++i) {
+        if (!TrustedIdentity(certificates.GetBinary(i))) continue;
+        const HxCrypt::CCert signer(certificates.GetBinary(0));
+        const HxUtil::CText dn = HxCrypt::getPartyDN(signer, true);
+        CHxText name(dn.GetText());
+        TarvText out = name.Text();
+        name.Detach(); // the request's now
+        return out;
+    }
+    return nullptr;
 }
 
 // The author signature field of the document, or the null object.
@@ -40,6 +69,10 @@ extern "C" int32_t DocAuthorTrust_Zero() {
 int32_t DocAuthorTrust_AnswerFor(int32_t kind, uint32_t flags) {
     uint32_t flag = FlagOfKind(kind);
     return (flag && (flags & flag)) || (kind == 9 && (flags & 0x10)) ? 0 : 1;
+}
+
+void SetAuthorTrustAdder(AuthorTrustAdder adder) {
+    gAdder = adder;
 }
 
 void SetAuthorSignatureReader(AuthorSignatureReader reader) {
@@ -81,8 +114,7 @@ extern "C" void DocAuthorTrust_Query(TarvTrustRequest* request) {
             return; // as without an author signature
         }
         request->answer = DocAuthorTrust_AnswerFor(kind, flags);
-        // Kind 0 names the author once one of the certificates is a trusted identity; the
-        // trusted identities are not available yet, so no name is given.
+        if (kind == 0 && !(flags & 4)) request->authorName = AuthorName(certificates);
     } catch (...) {
         request->answer = 1;
     }
@@ -122,8 +154,7 @@ extern "C" void DocAuthorTrust_TrustAuthor(void*, TarvPDDoc doc) {
             } catch (const HxUtil::CErr&) {
             }
         }
-        // Adding the author to the trusted identities needs the address book, which is not
-        // available yet: nothing is trusted.
+        if (certificates.HasKey(0) && gAdder) gAdder(certificates);
     } catch (...) {
     }
 }

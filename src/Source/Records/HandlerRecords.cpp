@@ -276,6 +276,7 @@ extern "C" const char* AddressBook_GetTextProperty(void*, const char*, int32_t) 
 extern "C" int32_t AddressBook_Operation() {
     return 0;
 }
+// The placeholder directory entries of an address book without its own callbacks.
 extern "C" int32_t DirSvcs_Operation() {
     return 0;
 }
@@ -312,6 +313,8 @@ struct AddressBook {
 };
 
 std::unique_ptr<AddressBook> gAddressBook;
+AddressBookRecordFiller gAddressBookFiller = nullptr;
+AddressBookTeardown gAddressBookTeardown = nullptr;
 
 } // namespace
 
@@ -370,17 +373,6 @@ bool CQvkHandlerBasicEngine::GetBoolProperty(const char* name, bool def) {
     return def;
 }
 
-CDirSvcsProvider::CDirSvcsProvider() : record_{sizeof(TarvDirectoryRec), 0, 0} {}
-
-void CDirSvcsProvider::FillHandlerRecord(TarvSecurityHandlerRec& record) {
-    WithHostFrame(
-        [&] {
-            for (TarvCallback& cb : record.directory)
-                cb = CB(&DirSvcs_Operation);
-        },
-        [](uint32_t) {});
-    record_ = TarvDirectoryRec{sizeof(TarvDirectoryRec), 0, 0};
-}
 
 void FillQvkHandlerCallbacks(TarvSecurityHandlerRec& r) {
     SetCoreCallbacks(r, &QvkHandler_NewEngine, &QvkHandler_DestroyEngine,
@@ -454,6 +446,7 @@ void QvkHandler_Unregister() {
         HostEntry<TarvRizOre::UnregisterSecurityHandlerProc>(
             gRizOreHFT, TarvRizOre::kUnregisterSecurityHandler)(&gRecord);
     delete static_cast<CQvkHandlerEngine*>(gRecord.engine);
+    if (CDirSvcsProvider* dir = QvkHandlerDirSvcs()) dir->Unregister(gRecord);
     DestroyCallbacks(gRecord);
     gRecord = TarvSecurityHandlerRec{};
     flags.defaultRecordBuilt = 0;
@@ -471,6 +464,7 @@ bool RegisterAddressBookHandler() {
     r.size = sizeof(TarvSecurityHandlerRec);
     r.engine = reinterpret_cast<void*>(kTarvNoEngineMarker);
     HostCall("miPi", __LINE__, [&] {
+        if (gAddressBookFiller) return gAddressBookFiller(r);
         SetCoreCallbacks(r, &AddressBook_Operation, &AddressBook_Operation,
                          &AddressBook_GetBoolProperty, &AddressBook_GetAtomProperty,
                          &AddressBook_GetInt32Property, &AddressBook_GetTextProperty);
@@ -496,7 +490,17 @@ void TearDownAddressBookHandler() {
         UnregisterSecurityHandler(&gAddressBook->record);
         HandlerFlags().addressBookRegistered = 0;
     }
+    if (gAddressBookTeardown) try {
+            WithHostFrame([] { gAddressBookTeardown(); }, [](uint32_t) {});
+        } catch (...) {
+            // the teardown goes on whatever the directory's end did
+        }
     gAddressBook.reset();
+}
+
+void SetAddressBookRecordFiller(AddressBookRecordFiller filler, AddressBookTeardown teardown) {
+    gAddressBookFiller = filler;
+    gAddressBookTeardown = teardown;
 }
 
 TarvSecurityHandlerRec* AddressBookRecord() {

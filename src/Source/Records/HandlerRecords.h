@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "CHxText.h"
 #include "QvkHandlerEngine.h"
 
 // The default handler's engine while no engine factory is installed: it answers the handler's
@@ -43,16 +44,32 @@ private:
 // A new engine from the installed factory, else a CQvkHandlerBasicEngine (argument 1).
 CQvkHandlerEngine* NewQvkHandlerEngine();
 
-// The directory-services provider of the default handler: fills the record's five directory
-// callbacks and keeps a directory record of its own.
+// The directory-services provider of the default handler: its five directory callbacks over
+// a list of directory handlers that no operation fills, so the handler offers no directory.
 class CDirSvcsProvider {
 public:
     CDirSvcsProvider();
-    void FillHandlerRecord(TarvSecurityHandlerRec& record);
-    const TarvDirectoryRec& Record() const { return record_; }
+    ~CDirSvcsProvider();
+    CDirSvcsProvider(const CDirSvcsProvider&) = delete;
+    CDirSvcsProvider& operator=(const CDirSvcsProvider&) = delete;
+
+    // Makes the five callbacks into the record's directory entries; false when one cannot be
+    // made (the record is then incomplete).
+    bool FillHandlerRecord(TarvSecurityHandlerRec& record);
+    // Destroys the callbacks the record holds (clearing each); false when a step failed.
+    bool Unregister(TarvSecurityHandlerRec& record);
+
+    // Callbacks 1 and 2: the handlers' information and their directories under "0", "1", ...
+    // (none here); a failure becomes the error record's text and 0.
+    int32_t ListHandlers(TarvCab out);
+    int32_t ListDirectories(TarvCab out);
+    const HandlerExceptionRecord& ErrorRecord() const { return error_; }
 
 private:
-    TarvDirectoryRec record_;
+    template <class F> int32_t Enumerate(F&& body);
+    HandlerExceptionRecord error_{sizeof(HandlerExceptionRecord), nullptr, 0};
+    CHxText* errorText_ = nullptr;
+    bool indexBuilt_ = false;
 };
 
 // Builds the default handler's record once and registers it through "RizOreHFT" entry 1; false

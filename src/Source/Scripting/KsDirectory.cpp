@@ -230,8 +230,13 @@ extern "C" TarvKsBool16 ConnectionGroups(TarvKsObject object, const char* name,
             CHxCab groups;
             groups.EnsureCab();
             if (HX_HOST_CALL(kSource, word(c, groups.Cab())) < 0) ConnectionFailed(c);
-            for (int32_t i = 0; i < kMaxGroups && groups.HasKey(i); ++i)
-                names.push_back(KsCabText(groups, std::to_string(i).c_str()));
+            // A handler leaves out the keys of groups without a name: every group is read.
+            for (int32_t i = 0, left = groups.NumKeys();
+                 i < 4 * kMaxGroups && left > 0 && static_cast<int32_t>(names.size()) < kMaxGroups; ++i)
+                if (groups.HasKey(i)) {
+                    names.push_back(KsCabText(groups, std::to_string(i).c_str()));
+                    --left;
+                }
         }
         KsSet(result, KsArrayFromStrings(CKs::Context::OfObject(object), names));
         return KsSuccess;

@@ -1,5 +1,6 @@
 // The encryption, Identrus signing and validity-date predicates over certificates made by
 // openssl, each refusal pinned to its string-table text.
+#include "CACertPredicates.h"
 #include "CertPredicates.h"
 #include "ResTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -64,6 +66,21 @@ protected:
         return reason.Text() ? Utf8(reason.Text()) : "refuse";
     }
     std::string Text(int number) { return strings_.at(number).text; }
+    // A certificate issued by a self-signed CA (subject and issuer differ), with the lines.
+    HxCrypt::CCert Issued(const std::string& ext) {
+        const std::string d = dir_.string();
+        std::ofstream(d + "/issued.cnf") << "[x]\n" << ext << "\n";
+        Run("openssl req -x509 -newkey rsa:1024 -nodes -keyout " + d + "/ca.key -subj /CN=Issuer" +
+            " -days 30 -out " + d + "/ca.pem");
+        Run("openssl req -new -newkey rsa:1024 -nodes -keyout " + d + "/i.key -subj /CN=Issued" +
+            " -out " + d + "/i.csr");
+        Run("openssl x509 -req -in " + d + "/i.csr -CA " + d + "/ca.pem -CAkey " + d +
+            "/ca.key -CAcreateserial -days 30 -extfile " + d + "/issued.cnf -extensions x" +
+            " -outform DER -out " + d + "/i.der");
+        std::ifstream in(d + "/i.der", std::ios::binary);
+        const std::string der((std::istreambuf_iterator<char>(in)), {});
+        return HxCrypt::CCert(HxUtil::CMemBlob(der.data(), static_cast<uint32_t>(der.size())));
+    }
 
     std::filesystem::path dir_;
     std::map<int, restest::BundleString> strings_;
@@ -120,6 +137,36 @@ TEST_F(CertPredicates, ValidityDates) {
     const std::string past = "2.5.29.16=DER:3011810F32303030303130313030303030305A";
     EXPECT_EQ(Verdict(p, Make(kRsa, future)), Text(1370));
     EXPECT_EQ(Verdict(p, Make(kRsa, past)), Text(1371));
+}
+
+TEST_F(CertPredicates, CertificationAuthoritiesCertainlyAndProbably) {
+    const DefinitelyCACertPredicate definitely;
+    const ProbablyCACertPredicate probably;
+    struct Case {
+        const char* name;
+        HxCrypt::CCert cert;
+        bool definitely, probably;
+    };
+    const Case cases[] = {
+        {"self-signed without key usage", Make(kRsa, "basicConstraints=CA:FALSE"), false, true},
+        {"the same with digitalSignature",
+         Make(kRsa, "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature"), false, false},
+        {"a CA issued by another", Issued("basicConstraints=CA:TRUE"), true, true},
+        {"keyCertSign alone", Issued("keyUsage=keyCertSign"), true, true},
+        {"cRLSign alone", Issued("keyUsage=cRLSign"), true, true},
+        {"an end entity issued by another", Issued("basicConstraints=CA:FALSE"), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(definitely.test(c.cert), c.definitely) << c.name;
+        EXPECT_EQ(probably(c.cert), c.probably) << c.name;
+        CHxText reason(static_cast<TarvText>(nullptr));
+        EXPECT_EQ(probably.test(c.cert, reason), c.probably) << c.name;
+        if (!c.probably) {
+            EXPECT_EQ(Utf8(reason.Text()), Text(1367)) << c.name;
+        }
+    }
+    std::unique_ptr<ICertConstraintsT<HxCrypt::CCert>> copy(probably.clone());
+    EXPECT_TRUE(copy->test(cases[0].cert));
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // signature plug-in, the crypt and trust handlers, and unregistration.
 #include "LifecycleSupport.h"
 
+#include "CHxCab.h"
+#include "CRizOreDirConnection.h"
 #include "HandlerRecords.h"
+#include "HostAccess.h"
 #include "HostFrame.h"
 #include "SecurityHandler.h"
 #include "SubPluginsQvkHandler.h"
@@ -212,6 +215,51 @@ TEST_F(HandlerRecords, TheDefaultHandlerAnswersFalseWhenItsRegistrationIsRefused
     EXPECT_STREQ(Host::Get().AtomName(r.telvor->nameAtom), "Orvane.Qvkline");
 }
 
+TEST_F(HandlerRecords, TheDefaultHandlersDirectoryServicesOfferNoDirectory) {
+    Import();
+    ASSERT_TRUE(QvkHandlerGlobal::Create());
+    ASSERT_TRUE(RegisterQvkHandler());
+    TarvSecurityHandlerRec& r = QvkHandlerRecord();
+    for (TarvCallback cb : r.directory)
+        ASSERT_NE(cb, nullptr);
+    CHxCab handlers, dirs;
+    handlers.EnsureCab();
+    dirs.EnsureCab();
+    EXPECT_EQ(TarvCallbackProc<TarvHandlerListDirHandlersProc>(r.directory[0])(r.engine,
+                                                                              handlers.Cab()),
+              1);
+    EXPECT_EQ(TarvCallbackProc<TarvHandlerListDirectoriesProc>(r.directory[1])(r.engine,
+                                                                              dirs.Cab()),
+              1);
+    EXPECT_EQ(handlers.NumKeys(), 0);
+    EXPECT_EQ(dirs.NumKeys(), 0);
+    for (const char* id : {"Orvane.Nzb.Nzb", "Orvane.Qvkline", "Elsewhere"}) {
+        CHxCab out;
+        out.EnsureCab();
+        const TarvAtom atom = HostAtom(id);
+        EXPECT_EQ(TarvCallbackProc<TarvHandlerDirInfoProc>(r.directory[2])(r.engine, atom,
+                                                                          out.Cab()),
+                  0)
+            << id;
+        DirConnectionRecord* c = nullptr;
+        EXPECT_EQ(TarvCallbackProc<TarvHandlerConnectProc>(r.directory[4])(r.engine, atom,
+                                                                          out.Cab(), 0, &c),
+                  0)
+            << id;
+        EXPECT_EQ(c, nullptr);
+        EXPECT_EQ(out.NumKeys(), 0);
+    }
+    EXPECT_EQ(TarvCallbackProc<TarvHandlerSetDirInfoProc>(r.directory[3])(r.engine, dirs.Cab()),
+              0);
+    CDirSvcsProvider* provider = QvkHandlerDirSvcs();
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(provider->ErrorRecord().size, sizeof(HandlerExceptionRecord));
+    EXPECT_TRUE(provider->Unregister(r));
+    for (TarvCallback cb : r.directory)
+        EXPECT_EQ(cb, nullptr);
+    EXPECT_TRUE(provider->Unregister(r)); // twice is harmless
+}
+
 TEST_F(HandlerRecords, TheAddressBookRecordIsRegisteredOnce) {
     Import();
     ASSERT_TRUE(RegisterAddressBookHandler());
@@ -226,6 +274,38 @@ TEST_F(HandlerRecords, TheAddressBookRecordIsRegisteredOnce) {
     EXPECT_EQ(AddressBookRecord(), nullptr);
     EXPECT_EQ(RegisteredSecurityHandlers(), nullptr);
     EXPECT_TRUE(RegisterAddressBookHandler());
+}
+
+int gConnectionsEnded = 0;
+extern "C" void CountedEnd(DirConnectionRecord* record) {
+    ++gConnectionsEnded;
+    record->owner = nullptr;
+}
+
+TEST_F(HandlerRecords, TheLastCopyOfADirectoryConnectionEndsItOnce) {
+    Import();
+    gConnectionsEnded = 0;
+    DirConnectionRecord record{};
+    record.size = sizeof(DirConnectionRecord);
+    record.owner = &record;
+    record.destroy = reinterpret_cast<TarvCallback>(&CountedEnd);
+    {
+        CRizOreDirConnection first(&record);
+        CRizOreDirConnection second(first), third;
+        third = second;
+        third = third; // itself: still held
+        EXPECT_EQ(third.Record(), &record);
+        {
+            CRizOreDirConnection fourth = third;
+        }
+        first = CRizOreDirConnection();
+        EXPECT_TRUE(first.IsEmpty());
+        EXPECT_EQ(gConnectionsEnded, 0);
+    }
+    EXPECT_EQ(gConnectionsEnded, 1);
+    EXPECT_EQ(record.owner, nullptr);
+    delete CRizOreDirConnection::MakeShared(nullptr); // without a record: nothing to end
+    EXPECT_EQ(gConnectionsEnded, 1);
 }
 
 } // namespace

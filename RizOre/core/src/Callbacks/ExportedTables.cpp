@@ -9,6 +9,7 @@
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/SigFieldState.h"
 #include "RizOre/DSSig.h"
+#include "RizOre/NzbDirectory.h"
 #include "RizOre/PermissionOverride.h"
 #include "RizOre/SettingsImport.h"
 
@@ -271,14 +272,38 @@ TarvBool32 DuplicateAppearance(int32_t index) {
     }
 }
 
-// The trusted identities come with the address book's own code: no book, the failure values.
-uint16_t GetCertificateTrustBit(const uint8_t*, int32_t) {
-    return 0;
+// The address book's trust services: every failure is reported and answers 0.
+template <class R, class F> R Reported(int32_t line, F&& body) {
+    try {
+        return body();
+    } catch (...) {
+        try {
+            CQvkError::Report(line, kSource);
+        } catch (...) {
+        }
+        return R{};
+    }
 }
-void FindTrustedCertsBySubject(const uint8_t*, int32_t, TarvCab) {}
-void ListTrustedCertificates(uint32_t, TarvCab) {}
-int32_t ValidateWithTrustedIdentities(const uint8_t*, int32_t, TarvCab, TarvCab, TarvCab) {
-    return 0;
+uint16_t GetCertificateTrustBit(const uint8_t* der, int32_t length) {
+    return Reported<uint16_t>(__LINE__, [&] { return NzbIsTrustedCertificate(der, length); });
+}
+void FindTrustedCertsBySubject(const uint8_t* name, int32_t length, TarvCab cab) {
+    Reported<int>(__LINE__, [&] {
+        NzbFindCertsBySubject(name, length, cab);
+        return 0;
+    });
+}
+void ListTrustedCertificates(uint32_t mask, TarvCab cab) {
+    Reported<int>(__LINE__, [&] {
+        NzbGetCertificates(mask, cab);
+        return 0;
+    });
+}
+int32_t ValidateWithTrustedIdentities(const uint8_t* der, int32_t length, TarvCab anchors,
+                                      TarvCab certs, TarvCab result) {
+    return Reported<int32_t>(__LINE__, [&] {
+        return NzbBuildCertChain(der, length, anchors, certs, result, 0, 0);
+    });
 }
 
 bool KnownKind(uintptr_t kind) {
@@ -462,9 +487,9 @@ extern "C" TarvBool32 RizOreHFT_CabHasPolicyCertificate(TarvCab cab) {
     return 0;
 }
 
-// The trusted identities are not there yet: they grant nothing.
-extern "C" uint32_t RizOreHFT_GetCertificateTrustFlags(const uint8_t*, int32_t, TarvCab, TarvCab) {
-    return 0;
+extern "C" uint32_t RizOreHFT_GetCertificateTrustFlags(const uint8_t* der, int32_t length,
+                                                       TarvCab chain, TarvCab extra) {
+    return Reported<uint32_t>(__LINE__, [&] { return NzbGetCertTrust(der, length, chain, extra); });
 }
 
 EmbeddedFileFilterMaker SetEmbeddedFileFilterMaker(EmbeddedFileFilterMaker maker) {

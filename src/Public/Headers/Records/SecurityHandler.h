@@ -14,6 +14,12 @@ extern "C" TarvBool32 RegisterSecurityHandler(TarvExtensionID ext, TarvSecurityH
 // the list.
 extern "C" void UnregisterSecurityHandler(TarvSecurityHandlerRec* record);
 
+// The address book's own callbacks: filler puts them into its record in place of the
+// placeholders, teardown runs when the record is torn down (null: the placeholders).
+using AddressBookRecordFiller = void (*)(TarvSecurityHandlerRec& record);
+using AddressBookTeardown = void (*)();
+void SetAddressBookRecordFiller(AddressBookRecordFiller filler, AddressBookTeardown teardown);
+
 // The head of the list of registered handlers (newest first, linked through `next`).
 TarvSecurityHandlerRec* RegisteredSecurityHandlers();
 

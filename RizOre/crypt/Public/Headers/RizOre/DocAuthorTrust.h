@@ -24,6 +24,12 @@ using AuthorSignatureReader = std::function<void(TarvPDDoc doc, const CQelObj& f
 // document without an author signature.
 void SetAuthorSignatureReader(AuthorSignatureReader reader);
 
+// Gives the author (certificates "0", "1", ..., the signer's first) the trust for dynamic
+// content in the trusted identities; installed by the address book's code (null: nothing is
+// trusted).
+using AuthorTrustAdder = void (*)(const CHxCab& certificates);
+void SetAuthorTrustAdder(AuthorTrustAdder adder);
+
 // Gives the host's trust-handler record its callbacks (before it is built).
 void InstallDocAuthorTrust();
 

@@ -1,0 +1,86 @@
+#include "DirectoryTestSupport.h"
+#include "AddressBook/BookTestSupport.h"
+
+#include "RizOre/ExportedTables.h"
+#include "RizOre/NzbDirectory.h"
+
+#include "HostAccess.h"
+
+#include <HxPKI/Library.h>
+#include <HxPKI/Providers/ChainBuilderProvider.h>
+
+extern "C" TarvBool32 PluginExportTables();
+
+namespace {
+
+std::string TestData() {
+    const std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/testdata";
+}
+
+} // namespace
+
+void DirectoryTest::SetUp() {
+    StartLayer(nullptr);
+    certs = Path("certs");
+    auto made = sigtest::Shell("sh " + sigtest::Quote(TestData() + "/make_certs.sh") + " " +
+                               sigtest::Quote(certs) + " " + kCertifiedUsage);
+    ASSERT_EQ(made.status, 0) << made.out;
+    InstallSigLayerTables();
+    ASSERT_EQ(PluginExportTables(), 1u);
+    rizore = HostGetTable(HostAtom("RizOreHFT"), 0x10000);
+    ASSERT_NE(rizore, nullptr);
+}
+
+void DirectoryTest::FillRecord() {
+    FillNzbHandlerRecord(rec);
+}
+
+void DirectoryTest::TearDown() {
+    for (TarvCallback* cb = &rec.newEngine; cb != &rec.endSignSession + 1; ++cb)
+        if (*cb) HostDestroyCallback(*cb);
+    rec = TarvSecurityHandlerRec{};
+    DestroyNzbDirProvider();
+    if (HxPKI::IsInitialized()) HxPKI::Terminate();
+    builder.reset();
+    LayerProfileTest::TearDown();
+}
+
+void DirectoryTest::WriteBook(const std::string& entriesJson) {
+    const std::string description = certs + "/book.json";
+    sigtest::WriteFile(description, "{\"entries\": [" + entriesJson + "]}");
+    std::filesystem::create_directories(Data());
+    auto r = sigtest::Shell("/usr/bin/python3 " + sigtest::Quote(TestData() + "/make_book.py") +
+                            " " + sigtest::Quote(description) + " " + sigtest::Quote(BookPath()));
+    ASSERT_EQ(r.status, 0) << r.out;
+}
+
+std::string DirectoryTest::Der(const std::string& name) const {
+    return sigtest::ReadFile(certs + "/" + name + ".der");
+}
+
+void DirectoryTest::StartPKI() {
+    if (!HxPKI::IsInitialized()) HxPKI::Initialize();
+    builder = HxPKI::NewChainBuilder();
+    builder->Register();
+    CreateNzbDirProvider();
+}
+
+std::string CabDer(const CHxCab& cab, int32_t index) {
+    return booktest::Bytes(cab.GetBinary(index));
+}
+
+std::string DescribeResults(const CHxCab& results) {
+    std::string out;
+    for (int32_t i = 0; results.HasKey(i); ++i) {
+        CHxCab r = results.GetCab(i);
+        std::string line = r.HasKey("fullName") ? booktest::Utf8(r.GetText("fullName")) : "-";
+        line += "|" + (r.HasKey("email") ? booktest::Utf8(r.GetText("email")) : std::string("-"));
+        CHxCab c = r.GetCab("certificates");
+        line += "|" + std::to_string(c.IsEmpty() ? 0 : c.NumKeys());
+        c.Detach();
+        r.Detach();
+        out += (out.empty() ? "" : "; ") + line;
+    }
+    return out;
+}

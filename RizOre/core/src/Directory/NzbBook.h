@@ -1,0 +1,53 @@
+// The address book as the directory borrows it: one hold for the length of a request, and the
+// texts of certificates and entries in UTF-8.
+#pragma once
+#include "RizOre/CQvkAddressBook.h"
+
+#include "CHxCab.h"
+#include "CHxText.h"
+
+#include <HxCrypt/Cert.h>
+#include <HxUtil/Text.h>
+
+#include <string>
+
+// One hold of the layer's address book, given back at the end of the scope; Book() is null
+// when the layer or its book cannot be had.
+class CNzbBorrowedBook {
+public:
+    CNzbBorrowedBook();
+    ~CNzbBorrowedBook();
+    CNzbBorrowedBook(const CNzbBorrowedBook&) = delete;
+    CNzbBorrowedBook& operator=(const CNzbBorrowedBook&) = delete;
+    CQvkAddressBook* Book() const { return book_; }
+
+private:
+    CRizOreGlobal* global_ = nullptr;
+    IQvkAddressBook* held_ = nullptr;
+    CQvkAddressBook* book_ = nullptr;
+};
+
+// A cabinet that stays its owner's (the caller's, or a borrowed sub-cabinet), seen through a
+// CHxCab that lets it go at the end of the scope instead of destroying it.
+class CNzbBorrowedCab {
+public:
+    explicit CNzbBorrowedCab(TarvCab cab) : cab_(CHxCab::Attach(cab)) {}
+    explicit CNzbBorrowedCab(CHxCab borrowed) : cab_(CHxCab::Attach(borrowed.Cab())) {
+        borrowed.Detach();
+    }
+    ~CNzbBorrowedCab() { cab_.Detach(); }
+    CNzbBorrowedCab(const CNzbBorrowedCab&) = delete;
+    CNzbBorrowedCab& operator=(const CNzbBorrowedCab&) = delete;
+    CHxCab& operator*() { return cab_; }
+    CHxCab* operator->() { return &cab_; }
+
+private:
+    CHxCab cab_;
+};
+
+std::string NzbUtf8(const CHxText& text);
+std::string NzbUtf8(const HxUtil::IConstText& text);
+CHxText NzbText(const std::string& utf8);
+// The common name of the subject, else the subject's whole name.
+std::string NzbCertDisplayName(const HxCrypt::CCert& cert);
+std::string NzbCertEmail(const HxCrypt::CCert& cert);
