@@ -40,7 +40,8 @@ void SaveScriptFDF(TarvQelDoc doc, const std::string& path) {
     auto& host = tarv::host::Host::Get();
     const int32_t code = Entry<TarvFiles::OpenProc>("TarvSupport", TarvFiles::kOpen)(
         nullptr, p, kTarvFileWrite | kTarvFileCreate, &file);
-    if (code != kTarvFileOK || !file) host.Raise(static_cast<uint32_t>(code ? code : kTarvFileErrBadFile));
+    if (code != kTarvFileOK || !file)
+        host.Raise(static_cast<uint32_t>(code ? code : kTarvFileErrBadFile));
     const auto close = Entry<TarvFiles::CloseProc>("TarvSupport", TarvFiles::kClose);
     TarvQelSaveParams params{sizeof(TarvQelSaveParams), "%FDF-1.2", 0, {}};
     // Closed while a failure unwinds, the temporary file is dropped and path stays as it was.

@@ -24,8 +24,8 @@ class Browser : public textdate::FramedHost {
 protected:
     int32_t Open(const std::string& file) {
         TarvPath p = fs::NewPath(fs::DiskFileSys(), file);
-        return Entry<TarvViewBrowser::OpenInBrowserProc>("TarvViewUserInterface",
-                                                         TarvViewBrowser::kOpenInBrowser)(nullptr, p);
+        return Entry<TarvViewBrowser::OpenInBrowserProc>(
+            "TarvViewUserInterface", TarvViewBrowser::kOpenInBrowser)(nullptr, p);
     }
     std::string dir = std::filesystem::path(::testing::TempDir()).lexically_normal().string();
 };
@@ -36,7 +36,8 @@ TEST_F(Browser, AFileIsRecordedAndCopiedIntoTheBrowserFolder) {
     std::filesystem::create_directories(dir + "/browser");
     ui::SetBrowserFolder(dir + "/browser");
     EXPECT_EQ(Open(dir + "/page.html"), 0);
-    EXPECT_EQ(ui::BrowserOpened(), (std::vector<std::string>{dir + "/page.html", dir + "/page.html"}));
+    EXPECT_EQ(ui::BrowserOpened(),
+              (std::vector<std::string>{dir + "/page.html", dir + "/page.html"}));
     EXPECT_EQ(tarv::testing::ReadFile(dir + "/browser/page.html"), "<html></html>");
     EXPECT_EQ(ui::Events().back(), "browser opens \"" + dir + "/page.html\"");
 }
@@ -45,8 +46,8 @@ TEST_F(Browser, AMissingFileOrNoPathRaises) {
     EXPECT_EQ(RaisedBy([&] { Open(dir + "/missing.html"); }),
               static_cast<uint32_t>(kTarvFileErrNotFound));
     EXPECT_EQ(RaisedBy([&] {
-                  Entry<TarvViewBrowser::OpenInBrowserProc>("TarvViewUserInterface",
-                                                            TarvViewBrowser::kOpenInBrowser)(nullptr, nullptr);
+                  Entry<TarvViewBrowser::OpenInBrowserProc>(
+                      "TarvViewUserInterface", TarvViewBrowser::kOpenInBrowser)(nullptr, nullptr);
               }),
               kTarvErrFileParameter);
     EXPECT_TRUE(ui::BrowserOpened().empty());

@@ -25,7 +25,8 @@ int32_t OpenInBrowser(TarvFileSys, TarvPath path) {
     const std::string file = fs::PathRec(path).path;
     namespace stdfs = std::filesystem;
     std::error_code ec;
-    if (!stdfs::is_regular_file(file, ec)) Host::Get().Raise(static_cast<uint32_t>(kTarvFileErrNotFound));
+    if (!stdfs::is_regular_file(file, ec))
+        Host::Get().Raise(static_cast<uint32_t>(kTarvFileErrNotFound));
     B().opened.push_back(file);
     LogEvent("browser opens \"" + file + "\"");
     if (B().folder.empty()) return 0;

@@ -63,70 +63,78 @@ bool HostTakesURL(const char* address) {
         [](uint32_t) { return false; });
 }
 
-extern "C" TarvKsBool16 FDFAddContact(TarvKsObject object, const char* name, TarvKsObject args,
-                                      TarvKsVal result) {
+// A method after the common start: body(checks, writer) answers a status when it refused, or
+// nothing once it changed the FDF; the change is then dated and the method answers true.
+template <class Body>
+TarvKsBool16 FDFMethod(TarvKsObject object, const char* name, TarvKsObject args, TarvKsVal result,
+                       Body&& body) {
     TarvKsBool16 status = 0;
     KsChecks checks{object, name, args};
     const std::optional<TarvQelDoc> doc = Start(checks, status);
     if (!doc) return status;
     return KsMember(object, name, args, [&]() -> TarvKsBool16 {
-        TarvKsObject entity = nullptr;
-        TarvKsArgDesc desc[] = {KsArg("oEntity", kTarvKsArgObject, 0, &entity), KsArgEnd()};
-        TarvKsBool16 parsed = 0;
-        if (checks.BadArgs(desc, parsed)) return parsed;
-        CHxCab contact;
-        try {
-            if (!entity) throw KsErrorException(kTarvKsScriptBadParameter);
-            contact = KsObjectToCab(entity);
-        } catch (...) {
-            return BadParameter(checks, "oEntity");
-        }
         CFDFEncoder fdf(*doc);
-        fdf.AddImport(contact);
+        if (const std::optional<TarvKsBool16> refused = body(checks, fdf)) return *refused;
         fdf.SetModificationDate(nullptr);
         if (result) KsSet(result, true);
         return KsSuccess;
     });
 }
 
+extern "C" TarvKsBool16 FDFAddContact(TarvKsObject object, const char* name, TarvKsObject args,
+                                      TarvKsVal result) {
+    return FDFMethod(
+        object, name, args, result,
+        [](const KsChecks& checks, CFDFEncoder& fdf) -> std::optional<TarvKsBool16> {
+            TarvKsObject entity = nullptr;
+            TarvKsArgDesc desc[] = {KsArg("oEntity", kTarvKsArgObject, 0, &entity), KsArgEnd()};
+            TarvKsBool16 parsed = 0;
+            if (checks.BadArgs(desc, parsed)) return parsed;
+            CHxCab contact;
+            try {
+                if (!entity) throw KsErrorException(kTarvKsScriptBadParameter);
+                contact = KsObjectToCab(entity);
+            } catch (...) {
+                return BadParameter(checks, "oEntity");
+            }
+            fdf.AddImport(contact);
+            return std::nullopt;
+        });
+}
+
 extern "C" TarvKsBool16 FDFAddRequest(TarvKsObject object, const char* name, TarvKsObject args,
                                       TarvKsVal result) {
-    TarvKsBool16 status = 0;
-    KsChecks checks{object, name, args};
-    const std::optional<TarvQelDoc> doc = Start(checks, status);
-    if (!doc) return status;
-    return KsMember(object, name, args, [&]() -> TarvKsBool16 {
-        const char* type = nullptr;
-        const char* address = nullptr;
-        TarvText sender = nullptr;
-        TarvKsArgDesc desc[] = {KsArg("cType", kTarvKsArgString, 0, &type),
-                                KsArg("cReturnAddress", kTarvKsArgString, 0, &address),
-                                KsArg("cName", kTarvKsArgText, kTarvKsArgOptional, &sender),
-                                KsArgEnd()};
-        TarvKsBool16 parsed = 0;
-        if (checks.BadArgs(desc, parsed)) return parsed;
-        CHxText senderName = CHxText::Attach(sender);
-        if (!type || std::strcmp(type, "CMS") != 0) return BadParameter(checks, "cType");
-        if (!address) return BadParameter(checks, "cReturnAddress");
-        int32_t method = 0;
-        std::string returnTo;
-        if (StartsWith(address, "mailto:")) {
-            method = kByEMail;
-            returnTo = std::strchr(address, ':') + 1;
-        } else if ((StartsWith(address, "http:") || StartsWith(address, "https:")) &&
-                   HostTakesURL(address)) {
-            method = kByURL;
-            returnTo = address;
-        } else {
-            return BadParameter(checks, "cReturnAddress");
-        }
-        CFDFEncoder fdf(*doc);
-        if (sender) fdf.SetName(senderName);
-        fdf.SetRequest(kCertificates, method, KsText(returnTo));
-        fdf.SetModificationDate(nullptr);
-        if (result) KsSet(result, true);
-        return KsSuccess;
-    });
+    return FDFMethod(
+        object, name, args, result,
+        [](const KsChecks& checks, CFDFEncoder& fdf) -> std::optional<TarvKsBool16> {
+            const char* type = nullptr;
+            const char* address = nullptr;
+            TarvText sender = nullptr;
+            TarvKsArgDesc desc[] = {KsArg("cType", kTarvKsArgString, 0, &type),
+                                    KsArg("cReturnAddress", kTarvKsArgString, 0, &address),
+                                    KsArg("cName", kTarvKsArgText, kTarvKsArgOptional, &sender),
+                                    KsArgEnd()};
+            TarvKsBool16 parsed = 0;
+            if (checks.BadArgs(desc, parsed)) return parsed;
+            CHxText senderName = CHxText::Attach(sender);
+            if (!type || std::strcmp(type, "CMS") != 0) return BadParameter(checks, "cType");
+            if (!address) return BadParameter(checks, "cReturnAddress");
+            int32_t method = 0;
+            std::string returnTo;
+            if (StartsWith(address, "mailto:")) {
+                method = kByEMail;
+                returnTo = std::strchr(address, ':') + 1;
+            } else if ((StartsWith(address, "http:") || StartsWith(address, "https:")) &&
+                       HostTakesURL(address)) {
+                method = kByURL;
+                returnTo = address;
+            } else {
+                return BadParameter(checks, "cReturnAddress");
+            }
+            if (sender) fdf.SetName(senderName);
+            fdf.SetRequest(kCertificates, method, KsText(returnTo));
+            return std::nullopt;
+        });
 }
 
 // The class set-up of "FDF" objects: their two methods.

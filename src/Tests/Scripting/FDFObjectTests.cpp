@@ -44,18 +44,22 @@ TEST_F(FDFObject, ARequestIsWrittenOnlyInBatchAndConsoleEvents) {
     const struct {
         const char *type, *name;
         uint32_t code;
-    } events[] = {{"Batch", "Exec", 0}, {"Console", "Exec", 0}, {"Page", "Open", 11},
-                  {"Doc", "Open", 11},  {"App", "Init", 11}};
+    } events[] = {{"Batch", "Exec", 0},
+                  {"Console", "Exec", 0},
+                  {"Page", "Open", 11},
+                  {"Doc", "Open", 11},
+                  {"App", "Init", 11}};
     for (const auto& e : events) {
         SCOPED_TRACE(std::string(e.type) + ":" + e.name);
         const std::string to = std::string(e.type) + "@example.org";
         for (const std::string& call : {"fdf.addRequest('CMS', 'mailto:" + to + "')",
-                                       std::string("fdf.addContact({oEntity: {EMail: 'x'}})")}) {
+                                        std::string("fdf.addContact({oEntity: {EMail: 'x'}})")}) {
             auto outcome = Js(call, e.type, e.name);
             EXPECT_EQ(outcome.ok, e.code == 0) << call << ": " << outcome.text;
             EXPECT_EQ(outcome.code, e.code) << call;
         }
-        EXPECT_EQ(RequestEMail(), e.code ? "Console@example.org" : to) << "a refusal changes nothing";
+        EXPECT_EQ(RequestEMail(), e.code ? "Console@example.org" : to)
+            << "a refusal changes nothing";
     }
 }
 

@@ -70,14 +70,16 @@ protected:
     std::string Requests() const { return sigtest::ReadFile(folder_ + "/requests.log"); }
     std::string Python(const std::string& script, const std::string& file) {
         sigtest::WriteFile(Path("check.py"), script);
-        return tarv::testing::Shell("/usr/bin/python3 '" + Path("check.py") + "' '" + file + "'").out;
+        return tarv::testing::Shell("/usr/bin/python3 '" + Path("check.py") + "' '" + file + "'")
+            .out;
     }
     // A form cabinet whose first contact has the certificates of the keys, each "cert<key>".
     static CHxCab Form(const std::vector<int>& keys) {
         CHxCab form, contacts, first, certs;
         for (int k : keys) {
             const std::string bytes = "cert" + std::to_string(k);
-            certs.PutBinary(std::to_string(k).c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
+            certs.PutBinary(std::to_string(k).c_str(), bytes.data(),
+                            static_cast<int32_t>(bytes.size()));
         }
         first.PutCab("Certs", certs.Cab());
         certs.Detach();
@@ -89,7 +91,8 @@ protected:
     }
     static std::string Hex(const std::string& bytes) {
         std::string h = sigtest::Hex(bytes);
-        for (char& c : h) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : h)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return h;
     }
 
@@ -116,7 +119,8 @@ TEST_F(URLPost, TheBodyCarriesTheFieldsInOrderEncodedWithTheTwoHeaders) {
     std::string expected = "orvq_packetID = qvkline:certExport:20260101:0A1B2C3D\n"
                            "orvq_locale = ENU\norvq_rizore_version = 131103\norvq_utc = <utc>\n";
     for (int n = 0; n < 10; ++n)
-        expected += "orvq_chex" + std::to_string(n) + " = " + Hex("cert" + std::to_string(n)) + "\n";
+        expected +=
+            "orvq_chex" + std::to_string(n) + " = " + Hex("cert" + std::to_string(n)) + "\n";
     expected += "accent = \xC3\xA9\nnote = x y&z\nplain = -_.*\n";
     EXPECT_EQ(Python(kParseQs, folder_ + "/last-body"), expected) << body;
     EXPECT_NE(body.find("note=x+y%26z"), std::string::npos) << body;
@@ -127,9 +131,11 @@ TEST_F(URLPost, TheBodyCarriesTheFieldsInOrderEncodedWithTheTwoHeaders) {
     EXPECT_EQ(body.rfind("orvq_packetID=", 0), 0u) << "no leading &";
     const std::string log = Requests();
     EXPECT_NE(log.find("POST /reply/200 "), std::string::npos) << log;
-    EXPECT_NE(log.find("Content-type: application/x-www-form-urlencoded"), std::string::npos) << log;
+    EXPECT_NE(log.find("Content-type: application/x-www-form-urlencoded"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("Content-length: " + std::to_string(body.size())), std::string::npos) << log;
-    EXPECT_NE(log.find("User-Agent: Mozilla/3.0 (compatible; Tarvix 9.0)"), std::string::npos) << log;
+    EXPECT_NE(log.find("User-Agent: Mozilla/3.0 (compatible; Tarvix 9.0)"), std::string::npos)
+        << log;
     // Keys 0 and 2 without 1: the gap ends the list.
     CHxCab gap = Form({0, 2});
     r.formData = &gap;
@@ -144,9 +150,9 @@ TEST_F(URLPost, OnlyAFinalStatusOf200202Or204Succeeds) {
         const char* path;
         const char* outcome;
     } cases[] = {
-        {"/reply/200", kSent},    {"/reply/202", kSent},       {"/status/204", kSent},
-        {"/answer/big.bin", kSent}, {"/reply/302", kFailed},   {"/status/500", kFailed},
-        {"/status/302", kFailed}, {"/hangup", kFailed},
+        {"/reply/200", kSent},      {"/reply/202", kSent},   {"/status/204", kSent},
+        {"/answer/big.bin", kSent}, {"/reply/302", kFailed}, {"/status/500", kFailed},
+        {"/status/302", kFailed},   {"/hangup", kFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -239,17 +245,20 @@ TEST_F(URLPost, TheAutoPostPageHoldsItsFieldsAsText) {
     const std::string page = ui::BrowserOpened()[0];
     EXPECT_EQ(fs::path(page).extension(), ".html");
     const std::string copy = Path("browser") + "/" + fs::path(page).filename().string();
-    EXPECT_EQ(sigtest::ReadFile(copy).rfind("<!-- saved from url=(0014)about:internet -->\r\n<html>\r\n", 0), 0u);
+    EXPECT_EQ(sigtest::ReadFile(copy).rfind(
+                  "<!-- saved from url=(0014)about:internet -->\r\n<html>\r\n", 0),
+              0u);
     EXPECT_EQ(Python(kParsePage, copy),
-              "form orvq_client_url post " + url + "\n"
-              "input hidden orvq_packetID 'p'\n"
-              "input hidden orvq_locale 'ENU'\n"
-              "input hidden orvq_timezone_offset ''\n"
-              "input hidden orvq_rizore_version '131103'\n"
-              "input hidden orvq_utc '<utc>'\n"
-              "input hidden blank ''\n"
-              "input hidden evil\"><b> '\"><script>alert(1)</script>'\n"
-              "scripts 1\n");
+              "form orvq_client_url post " + url +
+                  "\n"
+                  "input hidden orvq_packetID 'p'\n"
+                  "input hidden orvq_locale 'ENU'\n"
+                  "input hidden orvq_timezone_offset ''\n"
+                  "input hidden orvq_rizore_version '131103'\n"
+                  "input hidden orvq_utc '<utc>'\n"
+                  "input hidden blank ''\n"
+                  "input hidden evil\"><b> '\"><script>alert(1)</script>'\n"
+                  "scripts 1\n");
     EXPECT_EQ(Requests(), "") << "nothing posted by the host itself";
     // Only a web address gets a page.
     for (const char* other : {"javascript:alert(1)", "file:///etc/passwd"}) {

@@ -73,8 +73,9 @@ void OpenAutoPostPage(const URLPostRequest& request) {
     int32_t n = 0;
     const char* base = platform.GetBytesRef(&n, 0);
     CHxPathName file;
-    file.SetFromString((std::string(base ? base : "", base ? static_cast<size_t>(n) : 0) + ".html").c_str(),
-                       false);
+    file.SetFromString(
+        (std::string(base ? base : "", base ? static_cast<size_t>(n) : 0) + ".html").c_str(),
+        false);
     CHxFile out;
     out.WriteAll(file, HxUtil::CMemBlob(page.data(), static_cast<uint32_t>(page.size())));
     if (CRizOreGlobal* global = GetRizOreGlobal()) {

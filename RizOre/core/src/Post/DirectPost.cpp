@@ -68,7 +68,7 @@ bool Post(const std::string& address, const std::string& body) {
     Inet<TarvInetAxes::SetOptionsProc>(TarvInetAxes::kSetOptions)(x.connection, &options);
     x.fs = Inet<TarvInetAxes::FileSysProc>(TarvInetAxes::kFileSys)();
     x.path = Files<TarvFiles::MakePathProc>(TarvFiles::kMakePath)(x.fs, HostAtom("Cstring"),
-                                                                   address.c_str(), nullptr);
+                                                                  address.c_str(), nullptr);
     if (!x.path) return false;
     if (Files<TarvFiles::OpenProc>(TarvFiles::kOpen)(x.fs, x.path, kReadWrite, &x.file) !=
             kTarvFileOK ||

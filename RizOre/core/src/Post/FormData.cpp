@@ -20,8 +20,8 @@ constexpr int32_t kRizOreVersion = 0x2001F;
 constexpr int kMaxCertificates = 10;
 
 bool Unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.' || c == '*';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '*';
 }
 
 // Names, values and addresses put into a page are text, never markup.
@@ -30,11 +30,20 @@ std::string Markup(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -96,8 +105,8 @@ void AppendCertificates(std::string& out, const CHxCab* data, bool hidden) {
         HxUtil::CMemBlob hex = HxUtil::EncodeHex(certs.cab.GetBinary(key.c_str()));
         // The digits end with a zero that is no part of the value.
         const auto* digits = reinterpret_cast<const char*>(hex.Data());
-        AppendFormField(out, "orvq_chex" + key,
-                        std::string(digits, strnlen(digits, hex.Size())), hidden);
+        AppendFormField(out, "orvq_chex" + key, std::string(digits, strnlen(digits, hex.Size())),
+                        hidden);
     }
 }
 
@@ -148,7 +157,8 @@ std::string BuildFormData(const URLPostRequest& request, bool hidden) {
     if (const std::string utc = UtcNow(); !utc.empty())
         AppendFormField(out, "orvq_utc", utc, hidden);
     AppendCertificates(out, request.formData, hidden);
-    for (const auto& [name, value] : request.fields) AppendFormField(out, name, value, hidden);
+    for (const auto& [name, value] : request.fields)
+        AppendFormField(out, name, value, hidden);
     return out;
 }
 

@@ -13,10 +13,10 @@
 
 struct URLPostRequest {
     CHxText url;
-    std::string packetID;          // "orvq_packetID" when not empty
+    std::string packetID;             // "orvq_packetID" when not empty
     const CHxCab* formData = nullptr; // borrowed: "Contacts" -> "0" -> "Certs" -> "0", "1", ...
     std::map<std::string, std::string> fields; // sent after all others, by name
-    int32_t warnPlainHTTP = 1;     // ask before sending to a plain-http address
+    int32_t warnPlainHTTP = 1;                 // ask before sending to a plain-http address
 };
 
 void InitURLPostRequest(URLPostRequest& request);
