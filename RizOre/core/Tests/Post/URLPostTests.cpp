@@ -4,6 +4,8 @@
 // the auto-post page as python's html.parser reads it.
 #include "RizOre/URLPost.h"
 
+#include "RizOre/CRizOreGlobal.h"
+
 #include "SigTestSupport.h"
 
 #include "CHxCab.h"
@@ -231,6 +233,8 @@ print("scripts", p.scripts)
 )";
 
 TEST_F(URLPost, TheAutoPostPageHoldsItsFieldsAsText) {
+    fs::create_directories(Path("tmp"));
+    setenv("TMPDIR", Path("tmp").c_str(), 1); // the host's temporary files
     fs::create_directories(Path("browser"));
     ui::SetBrowserFolder(Path("browser"));
     const std::string url = base_ + "/take?a=1&b=\"<x>";
@@ -268,6 +272,11 @@ TEST_F(URLPost, TheAutoPostPageHoldsItsFieldsAsText) {
         OpenAutoPostPage(o);
     }
     EXPECT_EQ(ui::BrowserOpened().size(), 1u);
+    // The page goes when the signature layer shuts down.
+    EXPECT_EQ(fs::path(page).parent_path(), fs::path(Path("tmp")));
+    GetRizOreGlobal()->Shutdown();
+    EXPECT_FALSE(fs::exists(page));
+    unsetenv("TMPDIR");
 }
 
 } // namespace
