@@ -31,13 +31,6 @@ bool WebAddress(const std::string& address) {
     return scheme("http:") || scheme("https:");
 }
 
-std::string Escaped(const std::string& text) {
-    std::string out;
-    AppendFormField(out, "", text, true); // <INPUT ... NAME="" VALUE="text">
-    const size_t at = out.find("VALUE=\"") + 7;
-    return out.substr(at, out.rfind("\">") - at);
-}
-
 } // namespace
 
 std::string AutoPostPage(const URLPostRequest& request) {
@@ -56,7 +49,7 @@ std::string AutoPostPage(const URLPostRequest& request) {
     page += "</head>\r\n";
     page += "<body ONLOAD=\"javascript:orvq_form_submit()\">\r\n";
     page += "<form name=\"orvq_client_url\" action=\"";
-    page += Escaped(URLPostAddress(request));
+    page += PageText(URLPostAddress(request));
     page += "\" method=\"post\">\r\n";
     page += body;
     page += "</form>\r\n</body>\r\n</html>\r\n";

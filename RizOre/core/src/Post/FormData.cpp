@@ -1,5 +1,5 @@
 // The fields of a URL post request, in their order, as hidden inputs of a page or URL-encoded.
-#include "RizOre/URLPost.h"
+#include "PostInternal.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -22,31 +22,6 @@ constexpr int kMaxCertificates = 10;
 bool Unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_' || c == '.' || c == '*';
-}
-
-// Names, values and addresses put into a page are text, never markup.
-std::string Markup(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 std::string Utf8(const CHxText& text) {
@@ -119,7 +94,7 @@ void InitURLPostRequest(URLPostRequest& request) {
 void AppendFormField(std::string& out, const std::string& name, const std::string& value,
                      bool asHiddenInput) {
     if (asHiddenInput) {
-        out += "<INPUT TYPE=\"hidden\" NAME=\"" + Markup(name) + "\" VALUE=\"" + Markup(value) +
+        out += "<INPUT TYPE=\"hidden\" NAME=\"" + PageText(name) + "\" VALUE=\"" + PageText(value) +
                "\">\n";
         return;
     }
@@ -159,6 +134,30 @@ std::string BuildFormData(const URLPostRequest& request, bool hidden) {
     AppendCertificates(out, request.formData, hidden);
     for (const auto& [name, value] : request.fields)
         AppendFormField(out, name, value, hidden);
+    return out;
+}
+
+std::string PageText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
     return out;
 }
 
