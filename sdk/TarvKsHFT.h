@@ -97,6 +97,7 @@ constexpr uint32_t kTarvKsArgText = 6;
 constexpr uint32_t kTarvKsArgOptional = 1;
 
 // Script error codes (entry 88; the parser of entry 92 answers 3 and 5).
+constexpr uint32_t kTarvKsScriptBadParameter = 1; // a parameter's value refused (text: its name)
 constexpr uint32_t kTarvKsScriptMissingArg = 3;
 constexpr uint32_t kTarvKsScriptBadArg = 5;
 constexpr uint32_t kTarvKsScriptUnavailable = 6;

@@ -184,10 +184,27 @@ void Release(Value& v) {
     v = Value{};
 }
 
+// Below this many entries a walk is as quick as the index.
+constexpr size_t kIndexFrom = 32;
+
 Entry* Find(Cab& c, std::string_view key) {
-    for (auto& e : c.entries)
-        if (e->key == key) return e.get();
-    return nullptr;
+    if (c.entries.size() < kIndexFrom) {
+        if (!c.index.empty()) c.index.clear();
+        for (auto& e : c.entries)
+            if (e->key == key) return e.get();
+        return nullptr;
+    }
+    if (c.index.size() != c.entries.size()) {
+        c.index.clear();
+        for (auto& e : c.entries)
+            c.index.emplace(e->key, e.get());
+    }
+    auto it = c.index.find(key);
+    return it == c.index.end() ? nullptr : it->second;
+}
+
+void Unindex(Cab& c, std::string_view key) {
+    c.index.erase(key);
 }
 
 void Put(Cab& c, const char* key, Value v) {
@@ -202,6 +219,7 @@ void Put(Cab& c, const char* key, Value v) {
     Entry* e = Find(c, key);
     if (!e) {
         c.entries.push_back(std::make_unique<Entry>(Entry{key, std::move(v)}));
+        if (!c.index.empty()) c.index.emplace(c.entries.back()->key, c.entries.back().get());
         return;
     }
     Value old = std::move(e->value);
@@ -212,6 +230,7 @@ void Put(Cab& c, const char* key, Value v) {
 void Remove(Cab& c, std::string_view key) {
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
         if ((*it)->key != key) continue;
+        Unindex(c, key);
         std::unique_ptr<Entry> e = std::move(*it);
         c.entries.erase(it);
         Release(e->value);
@@ -222,6 +241,7 @@ void Remove(Cab& c, std::string_view key) {
 void MakeEmpty(Cab& c) {
     std::vector<std::unique_ptr<Entry>> entries = std::move(c.entries);
     c.entries.clear();
+    c.index.clear();
     ReleaseAll(entries);
 }
 
@@ -230,6 +250,7 @@ Cab* Detach(Cab& c, std::string_view key) {
         if ((*it)->key != key) continue;
         if ((*it)->value.type != kTarvCabCab) return nullptr;
         Cab* sub = (*it)->value.cab;
+        Unindex(c, key);
         c.entries.erase(it);
         sub->holder = Holder::Caller;
         sub->parent = nullptr;

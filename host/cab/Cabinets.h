@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarv::host::cab {
@@ -43,6 +44,9 @@ struct Cab {
     std::vector<std::unique_ptr<Entry>> entries; // in the order the keys were first written
     Holder holder = Holder::Caller;
     Cab* parent = nullptr;
+    // Find's index of the entries' keys, kept while the cabinet holds many: whatever adds or
+    // removes an entry keeps it (Put, Remove, MakeEmpty, Detach, Unindex).
+    std::unordered_map<std::string_view, Entry*> index;
 };
 
 inline TarvCab Handle(Cab* c) {
@@ -72,6 +76,8 @@ Entry* Find(Cab& c, std::string_view key);
 // Stores v under key, releasing the earlier value; a new key goes last.
 void Put(Cab& c, const char* key, Value v);
 void Remove(Cab& c, std::string_view key);
+// Before an entry is taken out of c.entries by other means than the functions here.
+void Unindex(Cab& c, std::string_view key);
 void MakeEmpty(Cab& c);
 // Hands a sub-cabinet out of c: removed from c and held by the caller; null when key holds none.
 Cab* Detach(Cab& c, std::string_view key);

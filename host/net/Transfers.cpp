@@ -3,7 +3,9 @@
 // transfer on (waiting a little in curl_multi_poll) and completes the pending read once it
 // can be filled or the answer has ended.  An answer is bounded: past kMaxAnswer bytes the
 // transfer stops and its read fails (kTarvInetNoMemory), and no more than kBuffered bytes
-// wait for the caller's reads (curl is paused meanwhile).
+// wait for the caller's reads (curl is paused meanwhile).  A transfer opened on a path made
+// from a plain address ("Cstring") has no queue: the caller's own reads (TarvSupport entry 34)
+// move it on, and a write of no bytes sends what was written as the request's body.
 #include "NetService.h"
 
 #include "core/Host.h"
@@ -12,6 +14,7 @@
 #include <TarvFileHFT.h>
 #include <TarvInetAxesHFT.h>
 #include "CurlLibrary.h"
+#include "ServiceCodes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -149,49 +152,6 @@ TarvInetConnectionRec& ConnectionOf(TarvInetConnection c) {
     auto it = S().connections.find(c);
     if (it == S().connections.end()) Bad();
     return *it->second;
-}
-
-int32_t ServiceCode(CURLcode code) {
-    switch (code) {
-    case CURLE_OK:
-        return 0;
-    case CURLE_ABORTED_BY_CALLBACK:
-        return kTarvInetAborted;
-    case CURLE_LOGIN_DENIED:
-    case CURLE_REMOTE_ACCESS_DENIED:
-        return kTarvInetAuthorization;
-    case CURLE_OUT_OF_MEMORY:
-        return kTarvInetNoMemory;
-    case CURLE_OPERATION_TIMEDOUT:
-        return kTarvInetTimeout;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return kTarvInetServerNotFound;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return kTarvInetProxy;
-    case CURLE_COULDNT_CONNECT:
-        return kTarvInetNoConnection;
-    case CURLE_GOT_NOTHING:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_BAD_CONTENT_ENCODING:
-        return kTarvInetInvalidResponse;
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        return kTarvInetConnectionLost;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-        return kTarvInetSSLCertificate;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return kTarvInetTooManyRedirects;
-    default:
-        return kTarvInetUnspecified;
-    }
 }
 
 // The address without user information, and its host.
@@ -356,6 +316,39 @@ int32_t EndCode(const Transfer& t) {
     return ServiceCode(t.result);
 }
 
+// Moves the transfer on; true when it started again to answer a request for credentials.
+bool Perform(Transfer& t) {
+    int running = 0;
+    Curl().multi_perform(t.multi, &running);
+    int left = 0;
+    while (CURLMsg* msg = Curl().multi_info_read(t.multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        t.done = true;
+        t.result = msg->data.result;
+        Curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.http);
+    }
+    if (t.done && Retry(t)) return true;
+    if (t.done && EndCode(t) == kTarvInetNoMemory)
+        std::fprintf(stderr, "tarvix host: the answer of %s is too large (more than %zu bytes); "
+                             "the transfer stopped\n",
+                     Split(t.url).bare.c_str(), S().maxAnswer);
+    return false;
+}
+
+// A transfer without a queue, moved on by its caller until bytes wait or it ended.
+void Drive(Transfer& t) {
+    if (!t.started) Start(t);
+    while (!t.done && t.received.size() == t.taken) {
+        if (t.paused) {
+            t.paused = false;
+            Curl().easy_pause(t.easy, CURLPAUSE_CONT);
+        }
+        if (Perform(t)) continue;
+        if (!t.done && t.received.size() == t.taken)
+            Curl().multi_poll(t.multi, nullptr, 0, kPollMs, nullptr);
+    }
+}
+
 void Pump(void* data) {
     Transfer& t = *static_cast<Transfer*>(data);
     if (!t.read.active) return;
@@ -365,22 +358,8 @@ void Pump(void* data) {
         Curl().easy_pause(t.easy, CURLPAUSE_CONT);
     }
     // While enough waits to be read, the transfer is not moved on.
-    if (!t.done && t.received.size() - t.taken < t.read.count + kBuffered / 2) {
-        int running = 0;
-        Curl().multi_perform(t.multi, &running);
-        int left = 0;
-        while (CURLMsg* msg = Curl().multi_info_read(t.multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            t.done = true;
-            t.result = msg->data.result;
-            Curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.http);
-        }
-        if (t.done && Retry(t)) return;
-        if (t.done && EndCode(t) == kTarvInetNoMemory)
-            std::fprintf(stderr, "tarvix host: the answer of %s is too large (more than %zu bytes); "
-                                 "the transfer stopped\n",
-                         Split(t.url).bare.c_str(), S().maxAnswer);
-    }
+    if (!t.done && t.received.size() - t.taken < t.read.count + kBuffered / 2 && Perform(t))
+        return;
     const size_t available = t.received.size() - t.taken;
     if (available < t.read.count && !t.done) {
         Curl().multi_poll(t.multi, nullptr, 0, kPollMs, nullptr);
@@ -399,6 +378,11 @@ void Pump(void* data) {
 
 TarvPath MakePath(TarvAtom kind, const void* data, const void*) {
     const char* name = Host::Get().AtomName(kind);
+    if (name && std::strcmp(name, "Cstring") == 0 && data) { // read by the caller itself
+        TarvPath path = fs::NewPath(&kNetFileSys, static_cast<const char*>(data));
+        S().queues[path] = nullptr;
+        return path;
+    }
     if (!name || std::strcmp(name, "EFSOpenData") != 0 || !data) return nullptr;
     auto* open = static_cast<const TarvEFSOpenData*>(data);
     if (open->size < sizeof(TarvEFSOpenData) || !open->url || !open->queue) return nullptr;
@@ -421,7 +405,7 @@ int32_t Open(TarvPath path, int32_t mode, TarvFile* file) {
     t->queue = q->second;
     t->mode = mode;
     TarvFile handle = reinterpret_cast<TarvFile>(t.get());
-    t->pump = t->queue->add(t->queue->self, &Pump, t.get());
+    if (t->queue) t->pump = t->queue->add(t->queue->self, &Pump, t.get());
     S().transfers.emplace(handle, std::move(t));
     *file = handle;
     return kTarvFileOK;
@@ -440,14 +424,27 @@ int32_t Close(TarvFile file) {
     return kTarvFileOK;
 }
 
-int32_t ReadSync(TarvFile, void*, int32_t) {
-    return 0; // answers come through entry 7 only
+// Answers of transfers with a queue come through entry 7 only.
+int32_t ReadSync(TarvFile file, void* buffer, int32_t count) {
+    Transfer& t = TransferOf(file);
+    if (count < 0 || (count > 0 && !buffer)) Bad();
+    if (t.queue || count == 0) return 0;
+    Drive(t);
+    const size_t n = std::min(t.received.size() - t.taken, static_cast<size_t>(count));
+    if (n == 0 && t.done && EndCode(t) != 0) Host::Get().Raise(static_cast<uint32_t>(EndCode(t)));
+    std::memcpy(buffer, t.received.data() + t.taken, n);
+    t.taken += n;
+    return static_cast<int32_t>(n);
 }
 
 int32_t Write(TarvFile file, const void* buffer, int32_t count) {
     Transfer& t = TransferOf(file);
     if (count < 0 || (count > 0 && !buffer)) Bad();
     if (!(t.mode & kTarvFileWrite) || t.started) Host::Get().Raise(kTarvFileErrBadFile);
+    if (count == 0 && !t.queue) { // the body is complete: the request goes
+        Drive(t);
+        return 0;
+    }
     t.body.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
     return count;
 }
@@ -472,7 +469,10 @@ void EndUse() {
     if (S().users > 0) --S().users;
 }
 int32_t HTTPStatus(TarvFile file) {
-    return static_cast<int32_t>(TransferOf(file).http);
+    Transfer& t = TransferOf(file);
+    if (t.easy && t.started && !t.done) // the status line may have come already
+        Curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.http);
+    return static_cast<int32_t>(t.http);
 }
 int32_t ReadAsync(TarvFile file, void* buffer, int32_t count, TarvInetReadDoneProc done,
                   void* data) {

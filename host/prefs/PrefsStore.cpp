@@ -130,6 +130,7 @@ bool TakeEntry(cab::Cab& c, std::string_view key, cab::Value& out) {
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
         if ((*it)->key != key) continue;
         out = std::move((*it)->value);
+        cab::Unindex(c, key);
         c.entries.erase(it);
         return true;
     }

@@ -168,6 +168,7 @@ void EndHeap(bool pluginCalls) {
     if (!g) return;
     g->pluginCalls = pluginCalls;
     g->docs.clear(); // the heap's end finalizes them
+    g->fdfs.clear();
     duk_destroy_heap(g->duk);
     g->duk = nullptr;
     for (auto& [h, on] : g->cells)

@@ -66,6 +66,7 @@ struct Context : TarvKsContextRec {
     std::vector<Hook> hooks;
     std::vector<Event> events;
     std::unordered_map<const void*, TarvKsObjectRec*> docs; // documents' objects, one reference
+    std::unordered_map<const void*, TarvKsObjectRec*> fdfs; // FDFs' objects, one reference
     bool pluginCalls = true; // finalizers of plug-ins run (false once the bundle is gone)
 };
 

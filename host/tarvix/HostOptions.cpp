@@ -2,6 +2,7 @@
 
 #include "Report.h"
 #include "net/MailService.h"
+#include "ui/Browser.h"
 
 #include <filesystem>
 
@@ -28,7 +29,8 @@ bool ParseFail(const char* spec, FailSpec& out) {
 }
 
 bool IsHostOption(const std::string& a) {
-    return a == "--without" || a == "--fail" || a == "--mail-dir" || a == "--mail-error";
+    return a == "--without" || a == "--fail" || a == "--mail-dir" || a == "--mail-error" ||
+           a == "--browser-dir";
 }
 
 bool TakeHostOption(const std::string& a, const char* value, HostOptions& o) {
@@ -38,6 +40,10 @@ bool TakeHostOption(const std::string& a, const char* value, HostOptions& o) {
     }
     if (a == "--mail-dir" || a == "--mail-error") {
         (a == "--mail-dir" ? o.mailDir : o.mailError) = value;
+        return true;
+    }
+    if (a == "--browser-dir") {
+        o.browserDir = value;
         return true;
     }
     FailSpec f;
@@ -78,6 +84,14 @@ bool ApplyToHost(const HostOptions& o, tarv::host::Host& host) {
         tarv::host::net::SetMailFolder(o.mailDir);
     }
     if (!o.mailError.empty()) tarv::host::net::SetMailError(o.mailError);
+    if (!o.browserDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(o.browserDir, ec)) {
+            Complain("cannot use the browser folder " + o.browserDir + ": not a folder");
+            return false;
+        }
+        tarv::host::ui::SetBrowserFolder(o.browserDir);
+    }
     return true;
 }
 

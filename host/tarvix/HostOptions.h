@@ -1,6 +1,7 @@
 // The host options of the commands that start the bundle: tables the host leaves out, entries
 // that fail whenever they are called ("--without TABLE", "--fail TABLE:ENTRY[=CODE]"), and the
-// mail service's folder and error ("--mail-dir DIR", "--mail-error TEXT").
+// mail service's folder and error ("--mail-dir DIR", "--mail-error TEXT"), and the folder that
+// keeps the files opened in the browser ("--browser-dir DIR").
 #pragma once
 #include "core/Host.h"
 
@@ -23,6 +24,7 @@ struct HostOptions {
     std::vector<std::string> without;
     std::vector<FailSpec> fails;
     std::string mailDir, mailError;
+    std::string browserDir;
 };
 
 // Whether a is one of the options (each takes a value).

@@ -1,13 +1,16 @@
 // tarvix js: a user's script run on a document as the viewer's console runs it: the document
 // opened as the viewer opens it, its object as `this`, the event chosen on the command line,
 // console.println on standard output; the document saved to OUT when one is named (IN is
-// never written).
+// never written).  With --fdf the script also gets an FDF as the global `fdf`, written to
+// --fdf-out after a script without an uncaught error.
 #include "Js.h"
+#include "JsFDF.h"
 
 #include "BundleRun.h"
 #include "Inputs.h"
 #include "Report.h"
 #include "Verify.h"
+#include "script/FDFObjects.h"
 #include "script/Scripting.h"
 #include "ui/ScriptedUser.h"
 
@@ -24,7 +27,7 @@ namespace {
 
 const char kJsUsage[] =
     "usage: tarvix js FILE.pdf SCRIPT.js [--event TYPE:NAME] [-o OUT.pdf] [--trust CERT.pem]...\n"
-    "                 [--script S] [--snapshots DIR] [--bundle DIR]\n"
+    "                 [--script S] [--snapshots DIR] [--bundle DIR] [--fdf IN.fdf [--fdf-out OUT.fdf]]\n"
     "\n"
     "Opens FILE.pdf as the viewer does and runs SCRIPT.js on it as the viewer's console does:\n"
     "the document's object is `this`, and what console.println prints goes to standard output.\n"
@@ -32,6 +35,10 @@ const char kJsUsage[] =
     "                     as a page's script would)\n"
     "  -o OUT.pdf         save the document to OUT.pdf after the script ended (FILE.pdf is\n"
     "                     left as it was)\n"
+    "  --fdf IN.fdf       hand the script the FDF IN.fdf as the global `fdf` (a new empty FDF\n"
+    "                     when there is no such file)\n"
+    "  --fdf-out OUT.fdf  write that FDF to OUT.fdf after a script without an uncaught error\n"
+    "                     (IN.fdf is left as it was; nothing is written after an error)\n"
     "  --trust CERT.pem   trust the certificate as an anchor for this run only\n"
     "  --script S         the scripted user's answers to the dialogs the script brings\n"
     "  --snapshots DIR    write an SVG picture of every dialog shown into DIR\n"
@@ -45,7 +52,7 @@ const char kJsUsage[] =
 struct Options {
     Common common;
     std::vector<std::string> files;
-    std::string event = "Console:Exec", snapshots;
+    std::string event = "Console:Exec", snapshots, fdf, fdfOut;
     std::vector<std::string> trust;
 };
 
@@ -81,6 +88,10 @@ int Parse(int argc, char** argv, Options& o) {
             o.snapshots = value;
         else if (a == "--bundle")
             o.common.bundle = value;
+        else if (a == "--fdf")
+            o.fdf = value;
+        else if (a == "--fdf-out")
+            o.fdfOut = value;
         else
             return Usage("unknown option \"" + a + "\" of js");
     }
@@ -93,6 +104,10 @@ int Parse(int argc, char** argv, Options& o) {
     if (!o.common.out.empty() &&
         (o.common.out == o.common.in || std::filesystem::equivalent(o.common.out, o.common.in, ec)))
         return Usage("OUT must not be the document itself");
+    if (!o.fdfOut.empty() && o.fdf.empty()) return Usage("--fdf-out wants --fdf");
+    if (!o.fdfOut.empty() &&
+        (o.fdfOut == o.fdf || std::filesystem::equivalent(o.fdfOut, o.fdf, ec)))
+        return Usage("OUT.fdf must not be the FDF itself");
     return -1;
 }
 
@@ -140,6 +155,15 @@ int JsCommand(int argc, char** argv) {
         if (int rc =
                 WithHostFrame([&] { return open.doc = OpenDocument(o.common.in), 0; }, &Describe))
             return rc;
+        ScriptFDF fdf;
+        if (!o.fdf.empty()) {
+            if (int rc = WithHostFrame([&] { return fdf.doc = OpenScriptFDF(o.fdf), 0; },
+                                       [&](uint32_t code) {
+                                           return "cannot read " + o.fdf + ": " + Describe(code);
+                                       }))
+                return rc;
+            tarv::host::script::SetGlobalObject("fdf", tarv::host::script::FDFObject(fdf.doc));
+        }
         tarv::host::script::SetConsoleSink([](const std::string& line) {
             std::fwrite(line.data(), 1, line.size(), stdout);
             std::fputc('\n', stdout);
@@ -159,6 +183,11 @@ int JsCommand(int argc, char** argv) {
                                    return "cannot write " + o.common.out + ": " + Describe(code);
                                });
         }
+        if (out.ok && rc == 0 && !o.fdfOut.empty())
+            rc = WithHostFrame([&] { return SaveScriptFDF(fdf.doc, o.fdfOut), 0; },
+                               [&](uint32_t code) {
+                                   return "cannot write " + o.fdfOut + ": " + Describe(code);
+                               });
         return rc;
     });
 }

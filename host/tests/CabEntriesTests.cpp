@@ -214,6 +214,41 @@ TEST_F(CabEntries, WalkStopsWhenAskedAndSurvivesRemovals) {
     Destroy(c);
 }
 
+// A cabinet of many keys finds them through an index: it follows every put, removal,
+// detachment and emptying, checked against the keys that should be there.
+TEST_F(CabEntries, ManyKeysAreFoundAsTheyComeAndGo) {
+    cab::Cab* c = cab::NewCab();
+    auto put = [&](int k) {
+        cab::Value v;
+        v.type = kTarvCabInt;
+        v.i = k;
+        cab::Put(*c, std::to_string(k).c_str(), std::move(v));
+    };
+    auto found = [&](int k) {
+        cab::Entry* e = cab::Find(*c, std::to_string(k));
+        return e && e->value.i == k;
+    };
+    for (int k = 0; k < 1000; ++k) put(k);
+    for (int k = 0; k < 1000; k += 3) cab::Remove(*c, std::to_string(k));
+    cab::Cab* sub = cab::NewCab();
+    cab::Value held;
+    held.type = kTarvCabCab;
+    held.cab = sub;
+    cab::Put(*c, "sub", std::move(held));
+    cab::DestroyCab(cab::Detach(*c, "sub"));
+    for (int k = 0; k < 1000; k += 6) put(k); // back again, at the end
+    for (int k = 0; k < 1000; ++k)
+        EXPECT_EQ(found(k), k % 3 != 0 || k % 6 == 0) << k;
+    EXPECT_EQ(cab::Find(*c, "sub"), nullptr);
+    EXPECT_EQ(c->entries.size(), 1000u - 334u + 167u);
+    cab::MakeEmpty(*c);
+    EXPECT_EQ(cab::Find(*c, "1"), nullptr);
+    for (int k = 0; k < 40; ++k) put(k); // past the index again
+    EXPECT_TRUE(found(39));
+    EXPECT_EQ(cab::Find(*c, "40"), nullptr);
+    cab::DestroyCab(c);
+}
+
 TEST_F(CabEntries, BadArgumentsRaise) {
     TarvCab c = New();
     char* block = Block(std::string_view("v", 2));

@@ -2,6 +2,7 @@
 // test, file-name cleaning, the network test, the certificate label, the destruction of
 // object-layer objects with a marker and an empty callback.
 #pragma once
+#include "NetworkState.h"
 #include "CHxText.h"
 #include "CQelObj.h"
 
@@ -19,8 +20,6 @@ HxUtil::CMemBlob CollectSystemRandomSeed(const char* device = "/dev/random");
 bool IsDocumentEditable(TarvPDDoc doc);
 // Removes blanks and turns ".", "/", "\\" and ":" into "_", in place.
 void MakeFileNameSafe(CHxText& name);
-// The host's network service is there and online.
-bool IsNetworkAvailable();
 // The issuer's common name, " - " and the serial number in grouped upper-case hex.
 void CertificateIdLabel(CHxText& out, const HxCrypt::CCert& cert);
 // Destroys an object of the object layer.  A dictionary, and a stream's dictionary, first get

@@ -1,5 +1,6 @@
 #include "CHxCab.h"
 #include "KsCall.h"
+#include "KsCertificate.h"
 #include "KsValues.h"
 
 #include <TarvCabHFT.h>
@@ -37,6 +38,11 @@ extern "C" int32_t PutProperty(TarvKsObject, const char* name, TarvKsVal value, 
         case kTarvKsTypeNumber: fill->cab->PutDouble(name, v.Double()); break;
         case kTarvKsTypeObject: {
             if (KsEntry<TarvKs::IsFunctionProc>(TarvKs::kIsFunction)(value)) break;
+            // A certificate is its DER bytes.
+            if (const HxCrypt::CCert* cert = KsCertificateOf(v.ObjectHandle())) {
+                fill->cab->PutBinary(name, cert->getEncoded());
+                break;
+            }
             CHxCab sub;
             sub.EnsureCab();
             FillFrom(v.ObjectHandle(), sub, *fill->path);

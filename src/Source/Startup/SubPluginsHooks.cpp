@@ -2,7 +2,6 @@
 
 extern "C" void RegisterScriptingProcedure1(void*, void*) {}
 extern "C" void RegisterScriptingProcedure2(void*, void*) {}
-extern "C" void RegisterScriptingProcedure3(void*, void*) {}
 extern "C" void RegisterScriptingProcedure4(void*, void*) {}
 void OpenTrustedIdentityManager() {}
 

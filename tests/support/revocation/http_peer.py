@@ -14,6 +14,7 @@
 #   POST /echo               the body back
 #   POST /answer/<file>      the file, whatever the body
 #   POST /status/<code>      that status with an empty body
+#   POST /reply/<code>       that status with the body "reply <code>"
 #   POST /redirect/<where>   302 to <where>, as GET does
 #   POST /hangup             the connection closed without an answer
 #   POST /endless            bytes without end, whatever the body
@@ -115,6 +116,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.file(p[8:])
         if p.startswith("/status/"):
             return self.send(int(p[8:]))
+        if p.startswith("/reply/"):
+            return self.send(int(p[7:]), f"reply {p[7:]}".encode())
         if p.startswith("/redirect/"):
             return self.redirect(p[10:])
         if p == "/hangup":

@@ -235,7 +235,8 @@ private:
 } // namespace CKs
 
 // A new cabinet of the object's properties (booleans, numbers as doubles, strings as texts,
-// objects as nested cabinets, undefined and null as null entries; functions are left out).
+// Certificate objects as their DER bytes, other objects as nested cabinets, undefined and null
+// as null entries; functions are left out).
 // A cycle, or nesting deeper than kKsCabDepth, throws KsErrorException 14: nothing is handed
 // on.  A null object gives an empty cabinet.
 constexpr int kKsCabDepth = 32;
