@@ -24,6 +24,7 @@
 #include "RizOre/NzbDirectory.h"
 #include "RizOre/SigLayerCallbacks.h"
 #include "RizOre/TrustedIdentityBook.h"
+#include "RizOre/CDataExport.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
 #include "RizOreDialogs/EncryptSecSettingsDlg.h"
 
@@ -92,13 +93,14 @@ const struct InstallEngine {
     }
 } gInstallEngine;
 
-// The trusted-identity settings and the certificate viewer over the user's address book, and
-// the protection choice of exported settings.
+// The trusted-identity settings and the certificate viewer over the user's address book, the
+// protection choice of exported settings, and the web reply of a data export.
 const struct InstallTrustedIdentities {
     InstallTrustedIdentities() {
         InstallTrustedIdentityBook();
         InstallViewerAddressBook();
         InstallEncryptSecSettingsDialog();
+        SetDataExportWebPost(&PostExportedDataToWeb);
     }
 } gInstallTrustedIdentities;
 

@@ -3,6 +3,7 @@
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/ExportSteps.h"
 #include "RizOre/SigErrors.h"
+#include "RizOre/URLPost.h"
 
 #include "CFDFEncoder.h"
 #include "CHxFile.h"
@@ -58,6 +59,12 @@ DataExportWebPost SetDataExportWebPost(DataExportWebPost post) {
     DataExportWebPost old = gWebPost;
     gWebPost = post ? post : &NoWebPost;
     return old;
+}
+
+bool PostExportedDataToWeb(const CHxText& url, const std::string& packetID, TarvCab data) {
+    Borrowed cab(data);
+    PostFDFRequest(url, packetID, cab.cab);
+    return true;
 }
 
 int32_t CDataExport::Run() {

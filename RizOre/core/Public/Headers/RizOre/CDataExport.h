@@ -20,6 +20,9 @@ class CFDFEncoder;
 using DataExportWebPost = bool (*)(const CHxText& url, const std::string& packetID, TarvCab data);
 // The post in use; until one is set every web reply answers "not available".
 DataExportWebPost SetDataExportWebPost(DataExportWebPost post);
+// The web reply through the direct URL post, which tells the user the outcome itself: the post
+// the bundle sets.
+bool PostExportedDataToWeb(const CHxText& url, const std::string& packetID, TarvCab data);
 
 class CDataExport {
 public:
