@@ -65,6 +65,8 @@ const AlertAnswer* TakeAlertAnswer(const AlertShown& alert);
 // The script's answer for a file dialog (null: none expected).
 const FileAnswer* TakeFileAnswer(const FileDialogShown& dialog);
 void SnapshotDialog(Dialog& d, const std::string& when);
+// The next picture's path in the snapshot folder for a label; empty without a folder.
+std::string SnapshotPath(const std::string& label);
 void ResetScriptState();
 } // namespace detail
 
