@@ -38,6 +38,8 @@
 #include <QvkHandler/SigningIDServices.h>
 #include <RizOreDialogs/SigningDialogs.h>
 
+#include <Consoles/SecurityConsole.h>
+
 namespace {
 
 const struct InstallErrorDialog {
@@ -86,5 +88,10 @@ const struct InstallEngine {
         QvkHandler::InstallSignReport();
     }
 } gInstallEngine;
+
+// The default handler's settings menu opens the security console.
+const struct InstallConsoles {
+    InstallConsoles() { InstallSecurityConsole(); }
+} gInstallConsoles;
 
 } // namespace
