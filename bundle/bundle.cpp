@@ -39,6 +39,7 @@
 #include <RizOreDialogs/SigningDialogs.h>
 
 #include <Consoles/SecurityConsole.h>
+#include <Consoles/SettingsExportDialogs.h>
 
 namespace {
 
@@ -89,9 +90,13 @@ const struct InstallEngine {
     }
 } gInstallEngine;
 
-// The default handler's settings menu opens the security console.
+// The default handler's settings menu opens the security console; an export of security
+// settings asks for its protection through the consoles' dialog.
 const struct InstallConsoles {
-    InstallConsoles() { InstallSecurityConsole(); }
+    InstallConsoles() {
+        InstallSecurityConsole();
+        InstallExportProtectionDialog();
+    }
 } gInstallConsoles;
 
 } // namespace
