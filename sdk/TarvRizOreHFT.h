@@ -102,6 +102,19 @@ enum Entry : unsigned {
 using CheckProc = TarvBool32 (*)(TarvPDDoc doc, int32_t* status);
 } // namespace TarvTelvorCertification
 
+// "TelvorPrivHFT" entry 43: finishing an exported security-settings file.
+namespace TarvTelvorSettingsFile {
+enum Entry : unsigned {
+    kCertifyAndSave = 43, // (doc) -> positive when the file was written: the viewer's save
+                          // dialog of the file type below, then the document certified by the
+                          // default handler allowing form filling and signing (P 2); 0 when
+                          // cancelled or failed
+};
+constexpr const char* kFileType = "tarvixsecuritysettings";
+constexpr int32_t kCertifyPermission = 2;
+using CertifyAndSaveProc = int32_t (*)(TarvPDDoc doc);
+} // namespace TarvTelvorSettingsFile
+
 // "CoreTool" entries 433 and 239: a document's attached files as a file system.
 namespace TarvAttachedFiles {
 enum Entry : unsigned {

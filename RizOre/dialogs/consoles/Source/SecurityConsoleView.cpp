@@ -1,6 +1,7 @@
 #include "SecurityConsoleView.h"
 
 #include "Consoles/SecurityConsole.h"
+#include "ConsoleParts.h"
 
 #include <CPrefsCab.h>
 #include <CUtil.h>
@@ -10,31 +11,18 @@
 
 #include <string>
 
+using consoles::kClose;
+using consoles::StringNamed;
+
 namespace {
 
 constexpr int32_t kWidth = 800, kHeight = 500, kDefaultBar = 170;
-constexpr int32_t kClose = TarvFourCC("clse");
 constexpr uint32_t kConsoleFlags = 0xC2000000u;
 
 const char* const kSVS = "SecurityConsole:SVS";
 const char* const kSHS = "SecurityConsole:SHS";
 const char* const kCategory = "SecurityConsole:Category";
 const char* const kOpenCategories = "SecurityConsole:OpenCategories";
-
-CHxText StringNamed(const char* name) {
-    const int32_t number = StringTableNumber(name);
-    return number >= 0 ? CHxText(static_cast<uint16_t>(number)) : CHxText();
-}
-
-// The text without its "&" marks.
-CHxText WithoutAmpersands(const CHxText& text) {
-    int32_t n = 0;
-    const char* bytes = text.Text() ? text.GetBytesRef(&n, 4) : nullptr;
-    std::string out;
-    for (int32_t i = 0; bytes && i < n; ++i)
-        if (bytes[i] != '&') out.push_back(bytes[i]);
-    return CHxText(out.c_str(), 4);
-}
 
 // Puts what the providers give into the console's list.
 class Inserter : public SCCategorySink {
@@ -86,15 +74,7 @@ void SecurityConsole::build() {
     splitter_.splitterProc10(shs);
     resize(kWidth, kHeight);
 
-    CWyTableContainerView row(CWyTableContainerView::create1(table.getHandle(), 0, 0));
-    row.tableProc0(1);
-    row.containerProc1(20);
-    row.containerProc2(20);
-    row.containerProc3(20);
-    row.containerProc4(20);
-    CWyPlatformPushButtonView close(CreatePushButtonView(row.getHandle(), kClose));
-    const CHxText closeTitle = WithoutAmpersands(StringNamed("IDS_BUTTON_Close"));
-    close.buttonProc0(closeTitle.Text());
+    consoles::AddCloseRow(table.getHandle());
 
     if (const auto* providers = SettingsCategories()) {
         Inserter sink(categories_);

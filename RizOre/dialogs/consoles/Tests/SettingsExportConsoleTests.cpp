@@ -1,0 +1,126 @@
+// The export console over the test profile: the chosen groups read from the preferences, the
+// empty message without a window, and the export through the console's tool button into a
+// settings document whose page, attachment and XML the independent tools check.
+#include "Consoles/SettingsExportConsole.h"
+#include "Consoles/SettingsExportDialogs.h"
+
+#include "SigTestSupport.h"
+
+#include "HostTestUser.h"
+#include "RevocationPKI.h"
+
+#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/Settings/ExportProtection.h>
+#include <RizOre/Settings/SettingsStore.h>
+#include <RizOre/SettingsDocuments.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+namespace ui = tarv::host::ui;
+namespace windows = tarv::host::ui::windows;
+
+std::string gSaved;  // where the double saved the document
+int gCertified = 0;  // how often it was asked
+
+int32_t SaveInstead(TarvPDDoc doc) {
+    ++gCertified;
+    CPDDoc d(doc);
+    CHxPathName path(gSaved.c_str(), false);
+    d.Save(path, kTarvPDSaveFull);
+    return 1;
+}
+
+class SettingsExportConsoleTest : public sigtest::SigTest {
+protected:
+    void SetUp() override {
+        SigTest::SetUp();
+        gSaved = Path("exported.pdf");
+        gCertified = 0;
+        old = SetExportProtectionServices({});
+        SetExportProtectionServices(old);
+        InstallExportProtectionDialog();
+        ExportProtectionServices s = SetExportProtectionServices({});
+        s.certifyAndSave = &SaveInstead;
+        SetExportProtectionServices(s);
+        ui::FailureHandler() = [this](const std::string& f) { failures += f + "\n"; };
+    }
+    void TearDown() override {
+        ui::FailureHandler() = nullptr;
+        SetExportProtectionServices(old);
+        SigTest::TearDown();
+    }
+    static std::string Run(const std::string& command) {
+        return tarv::testing::RunShell(command + " 2>&1");
+    }
+
+    ExportProtectionServices old;
+    std::string failures;
+};
+
+TEST_F(SettingsExportConsoleTest, AnExportOfNothingShowsTheMessageAndNoWindow) {
+    ui::SetScript(ui::ParseScript("dialog \"CRtkExportSecSettings\"\n  press 'dAll'\n"
+                                  "  tick 'AuUS'\n  press 1\n"
+                                  "alert \"No security settings were selected\"\n  press 1\n"));
+    RunSecuritySettingsExport();
+    EXPECT_EQ(failures, "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    EXPECT_TRUE(windows::Live().empty());
+    EXPECT_EQ(gCertified, 0);
+}
+
+TEST_F(SettingsExportConsoleTest, CancellingTheCategoriesEndsSilently) {
+    ui::SetScript(ui::ParseScript("dialog \"CRtkExportSecSettings\"\n  press 2\n"));
+    SecuritySettingsExportConsole console;
+    EXPECT_TRUE(console.cancelled());
+    EXPECT_TRUE(console.run());
+    EXPECT_EQ(failures, "");
+    EXPECT_TRUE(ui::Alerts().empty());
+}
+
+TEST_F(SettingsExportConsoleTest, TheToolButtonWritesTheChosenGroupsIntoASettingsDocument) {
+    // The profile gets the servers and validation settings of the store's fixtures.
+    for (const char* name : {"servers.xml", "validation.xml"}) {
+        std::ifstream in(std::string(SIGTEST_DATA) + "/../Settings/testdata/" + name);
+        const std::string xml((std::istreambuf_iterator<char>(in)), {});
+        CSecuritySettingsStore store;
+        ASSERT_TRUE(store.Merge(xml, 255)) << name;
+        store.Apply();
+    }
+    ui::SetScript(ui::ParseScript(
+        "dialog \"CRtkExportSecSettings\"\n  press 'dAll'\n  tick 'SerC'\n  tick 'SigV'\n"
+        "  press 1\n"
+        "window \"SecuritySettingsExportConsole\"\n  snapshot\n"
+        "  tool \"Qvkline:ExportDMBNewToolBar\" \"Qvkline:ExportSettings\"\n"
+        "dialog \"CRtkEncryptSecSettings\"\n  tick 'none'\n  press 1\n"
+        "alert \"will not be encrypted\"\n  press 1\n"
+        "alert \"were exported\"\n  press 1\n"));
+    SecuritySettingsExportConsole console;
+    ASSERT_FALSE(console.cancelled());
+    ASSERT_TRUE(console.settings().isSet());
+    console.run();
+    EXPECT_EQ(failures, "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    EXPECT_EQ(gCertified, 1);
+    EXPECT_TRUE(windows::Live().empty());
+    const std::string box = Run("pdfinfo -box " + gSaved + " | grep MediaBox");
+    EXPECT_NE(box.find("0.00     0.00    99.00    99.00"), std::string::npos) << box;
+    EXPECT_NE(Run("pdfinfo " + gSaved).find("Pages:           1"), std::string::npos);
+    EXPECT_EQ(Run("qpdf --check " + gSaved + " >/dev/null; echo $?"), "0\n");
+    EXPECT_EQ(Run("qpdf --list-attachments " + gSaved + " | sed 's/ ->.*//'"),
+              "SecuritySettings.xml\n");
+    const std::string xml = Path("settings.xml");
+    Run("qpdf --show-attachment=SecuritySettings.xml " + gSaved + " >" + xml);
+    EXPECT_EQ(Run("xmllint --noout " + xml + "; echo $?"), "0\n");
+    const std::string text = Run("cat " + xml);
+    EXPECT_NE(text.find("<SecuritySettings"), std::string::npos) << text;
+    EXPECT_NE(text.find("<TimeStampServers>"), std::string::npos) << text;
+    EXPECT_NE(text.find("http://a.example/"), std::string::npos) << text;
+    // Only the chosen groups: no trusted identities, no digital IDs.
+    EXPECT_EQ(text.find("TrustedIdentities"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DigitalIDFiles"), std::string::npos) << text;
+}
+
+} // namespace
