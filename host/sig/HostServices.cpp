@@ -165,6 +165,10 @@ void SetXFAPresent(int32_t answer) {
 void SetCertificationValid(void* doc, bool valid) {
     S().certifications[doc] = valid;
 }
+bool CertificationMarkedValid(void* doc) {
+    auto it = S().certifications.find(doc);
+    return it != S().certifications.end() && it->second;
+}
 
 namespace {
 // "TelvorPrivHFT" 29: the stand-in keeps the verdict a test set for the document.

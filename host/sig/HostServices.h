@@ -13,6 +13,8 @@ void SetXFAPresent(int32_t answer);
 // The answer of the certification check ("TelvorPrivHFT" 29) for doc: a certification that
 // validates, changes nothing it forbids and is trusted for certification (false until set).
 void SetCertificationValid(void* doc, bool valid);
+// The verdict a test set for the document's certification (false when none was set).
+bool CertificationMarkedValid(void* doc);
 // The next n opens of a named counter ("CoreTool" 411) answer null.
 void RefuseCounters(int n);
 // The uses of a named counter and the observers registered now.
