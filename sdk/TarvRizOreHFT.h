@@ -96,8 +96,8 @@ using CabHasCertExtensionProc = TarvBool32 (*)(TarvCab cab);
 namespace TarvTelvorCertification {
 enum Entry : unsigned {
     kCheck = 29, // (doc, status out or null) -> true for a certification that validates, with
-                 // no change it forbids, by a signer trusted for certification; else false with
-                 // the status 2
+                 // no change it forbids, by a signer trusted for certification; else false,
+                 // with the status 2 when the document carries no certification at all
 };
 using CheckProc = TarvBool32 (*)(TarvPDDoc doc, int32_t* status);
 } // namespace TarvTelvorCertification

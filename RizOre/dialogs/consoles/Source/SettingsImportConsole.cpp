@@ -21,16 +21,6 @@ namespace {
 
 constexpr const char* kSource = "SecuritySettingsWorkflowConsole";
 
-// Empties the list; answers whether it held anything.
-bool TakeOut(IArraySetting* list) {
-    if (!list) return false;
-    const bool held = list->isSet();
-    for (ISettingsValue* e : list->elements)
-        delete e;
-    list->elements.clear();
-    return held;
-}
-
 void Alert(const char* name) {
     const CHxText text = StringNamed(name);
     ShowConsoleAlert(2, 1, text.Text());
@@ -42,7 +32,7 @@ SecuritySettingsImportConsole::SecuritySettingsImportConsole(CPDDoc doc)
     : SecuritySettingsWorkflowConsole("SecuritySettingsImportConsole",
                                       "IDS_IMPORT_SETTINGS_DMB_BUTTON_PROPS",
                                       "IDS_SEC_SETTINGS_IMPORT_OPEN_FAIL_NO_SETTINGS"),
-      doc_(doc) {
+      doc_(doc), ids_(doc, false) {
     std::string xml;
     XMLSecuritySettings file(255, "SecuritySettings");
     if (doc_.IsEmpty() || !LoadSettingsFromDocument(doc_.Doc(), xml) ||
@@ -55,11 +45,8 @@ SecuritySettingsImportConsole::SecuritySettingsImportConsole(CPDDoc doc)
         loadState_ = 0;
         return;
     }
-    // Installing the settings never installs the IDs they carry.
-    bool ids = TakeOut(settings_->getDigitalIDFiles());
-    ids = TakeOut(settings_->getRoamingIDsAccounts()) || ids;
-    ids = TakeOut(settings_->getArcotIDs()) || ids;
-    carriesIDs_ = ids;
+    // Installing the settings never installs the IDs they carry: the ID dialog takes them.
+    ids_.takeIDs(*settings_, true);
     buildItems(true);
 }
 
@@ -68,10 +55,13 @@ bool SecuritySettingsImportConsole::run() {
         showEmptyMessage();
         return true;
     }
-    if (settings_->isSet()) {
+    const bool others = settings_->isSet();
+    if (others) {
         runModal();
         destroyWindow();
+        ids_.setCheckTrust(false); // the console asked already
     }
+    if (loadState_ == 2 || !others) installedIDs_ = ids_.run();
     return true;
 }
 
@@ -112,7 +102,7 @@ void SecuritySettingsImportConsole::importSettings() {
     if (approval == 2) prefs.saveToPreferences();
     loadState_ = approval == 2 ? 2 : approval == 1 ? 1 : 0;
     if (loadState_ == 0) Alert("IDS_SEC_SETTINGS_INSTALL_FAIL");
-    if (loadState_ == 2 && !carriesIDs_) Alert("IDS_SEC_SETTINGS_INSTALL_SUCCESS");
+    if (loadState_ == 2 && !ids_.hasIDs()) Alert("IDS_SEC_SETTINGS_INSTALL_SUCCESS");
     endDialog(consoles::kClose);
 }
 

@@ -3,6 +3,7 @@
 // certifier is not trusted).  Digital IDs and roaming accounts the file carries are taken out
 // of what is installed.
 #pragma once
+#include "Consoles/DigitalIDImport.h"
 #include "Consoles/SettingsWorkflowConsole.h"
 
 #include <CPDDoc.h>
@@ -13,7 +14,8 @@ public:
     explicit SecuritySettingsImportConsole(CPDDoc doc);
 
     // The empty message when nothing could be read; else the console, modally, when settings
-    // besides digital IDs remain.  Answers true.
+    // besides digital IDs remain; then the digital-ID dialog when the settings were installed
+    // or there were none besides the IDs.  Answers true.
     bool run() override;
 
     static void importProc(TarvToolButton button, void* client);
@@ -21,7 +23,9 @@ public:
 
     // 0 nothing read or nothing installed, 1 not installed (declined or not yet), 2 installed.
     int32_t loadState() const { return loadState_; }
-    bool carriesIDs() const { return carriesIDs_; }
+    bool carriesIDs() const { return ids_.hasIDs(); }
+    // What the digital-ID dialog answered (0 when it did not run).
+    int32_t installedIDs() const { return installedIDs_; }
 
 private:
     void buildHeader(TarvView header) override;
@@ -30,7 +34,8 @@ private:
 
     CPDDoc doc_;
     int32_t loadState_ = 1;
-    bool carriesIDs_ = false;
+    int32_t installedIDs_ = 0;
+    CRtkDigitalIDImport ids_;
     CWyStaticIconView icon_;
     CWyStaticTextView text_;
 };
