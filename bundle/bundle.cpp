@@ -39,7 +39,9 @@
 #include <RizOreDialogs/SigningDialogs.h>
 
 #include <Consoles/SecurityConsole.h>
+#include <Consoles/DigitalIDImport.h>
 #include <Consoles/SettingsExportDialogs.h>
+#include <KsSecurity.h>
 
 namespace {
 
@@ -91,11 +93,13 @@ const struct InstallEngine {
 } gInstallEngine;
 
 // The default handler's settings menu opens the security console; an export of security
-// settings asks for its protection through the consoles' dialog.
+// settings asks for its protection through the consoles' dialog; security.importSettings
+// installs the digital IDs of a settings file.
 const struct InstallConsoles {
     InstallConsoles() {
         InstallSecurityConsole();
         InstallExportProtectionDialog();
+        SetKsSettingsImporter(&ImportDigitalIDsFromSettingsFile);
     }
 } gInstallConsoles;
 
