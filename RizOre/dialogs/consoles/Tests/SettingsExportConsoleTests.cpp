@@ -8,6 +8,7 @@
 
 #include "HostTestUser.h"
 #include "RevocationPKI.h"
+#include "Settings/MemorySecPolicyStore.h"
 
 #include <RizOre/CRizOreGlobal.h>
 #include <RizOre/Settings/ExportProtection.h>
@@ -121,6 +122,49 @@ TEST_F(SettingsExportConsoleTest, TheToolButtonWritesTheChosenGroupsIntoASetting
     // Only the chosen groups: no trusted identities, no digital IDs.
     EXPECT_EQ(text.find("TrustedIdentities"), std::string::npos) << text;
     EXPECT_EQ(text.find("DigitalIDFiles"), std::string::npos) << text;
+}
+
+TEST_F(SettingsExportConsoleTest, PasswordAndCertificateProtectionGoThroughTemporaryPolicies) {
+    std::ifstream in(std::string(SIGTEST_DATA) + "/../Settings/testdata/servers.xml");
+    const std::string xml((std::istreambuf_iterator<char>(in)), {});
+    CSecuritySettingsStore servers;
+    ASSERT_TRUE(servers.Merge(xml, 255));
+    servers.Apply();
+    struct Case {
+        const char* radio;
+        const char* name;
+        int32_t category;
+    } cases[] = {{"opt1", "PasswordEncryptForExportSecuritySettings", 2},
+                 {"opt2", "CertificateEncryptForExportSecuritySettings", 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.radio);
+        MemorySecPolicyStore store;
+        ISecPolicyStore* before = SetSecPolicyStore(&store);
+        failures.clear();
+        gCertified = 0;
+        ui::SetScript(ui::ParseScript(
+            std::string("dialog \"CRtkExportSecSettings\"\n  press 'dAll'\n  tick 'SerC'\n"
+                        "  press 1\n"
+                        "window \"SecuritySettingsExportConsole\"\n"
+                        "  tool \"Qvkline:ExportDMBNewToolBar\" \"Qvkline:ExportSettings\"\n"
+                        "dialog \"CRtkEncryptSecSettings\"\n  tick '") +
+            k.radio + "'\n  press 1\nalert \"were exported\"\n  press 1\n"));
+        RunSecuritySettingsExport();
+        SetSecPolicyStore(before);
+        EXPECT_EQ(failures, "");
+        EXPECT_TRUE(ui::UnusedAnswers().empty());
+        EXPECT_EQ(gCertified, 1);
+        EXPECT_EQ(store.calls, (std::vector<std::string>{"create SP1", "apply SP1 ui", "delete SP1"}));
+        ASSERT_EQ(store.applied.size(), 1u);
+        CHxText name = store.applied[0].GetText("SP_Name");
+        int32_t n = 0;
+        const char* bytes = name.GetBytesRef(&n, 4);
+        EXPECT_EQ(std::string(bytes, static_cast<size_t>(n)), k.name);
+        name.Detach();
+        EXPECT_TRUE(store.applied[0].GetBool("SP_IsTemporary", false));
+        EXPECT_EQ(store.applied[0].GetInt("SP_Category", 0), k.category);
+        EXPECT_TRUE(store.policies.empty()); // the temporary policy is gone again
+    }
 }
 
 } // namespace

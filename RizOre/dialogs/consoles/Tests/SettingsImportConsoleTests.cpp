@@ -11,6 +11,7 @@
 #include "HostTestUser.h"
 #include "HostTestViewer.h"
 
+#include <CUtil.h>
 #include <RizOre/Settings/CabSecuritySettings.h>
 #include <RizOre/Settings/SettingsStore.h>
 #include <RizOre/Settings/XMLSettings.h>
@@ -124,6 +125,27 @@ TEST_F(SettingsImportConsoleTest, ADocumentWithoutSettingsShowsTheMessageAndNoWi
     EXPECT_EQ(failures, "");
     EXPECT_TRUE(ui::UnusedAnswers().empty());
     EXPECT_TRUE(windows::Live().empty());
+}
+
+TEST_F(SettingsImportConsoleTest, RightToLeftPutsTheTreeOnTheRightWithTheBarAt625) {
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl);
+        ui::SetRightToLeft(rtl);
+        ForgetRightToLeftUI();
+        CPDDoc doc = SettingsFile("servers.xml");
+        tarv::host::sig::SetCertificationValid(doc.Doc(), true);
+        SecuritySettingsImportConsole console(doc);
+        console.createAndShow(); // shown, without its modal loop
+        TarvUiWindow w = windows::Find("SecuritySettingsImportConsole");
+        const views::SplitterPanes panes =
+            views::PanesOf(views::FindViews(windows::RootOf(w), "splitter").at(0));
+        console.destroyWindow();
+        EXPECT_EQ(panes.vertical, rtl ? 625 : 175);
+        EXPECT_EQ(panes.horizontal, 150);
+        EXPECT_EQ(panes.sideRight, rtl);
+    }
+    ui::SetRightToLeft(false);
+    ForgetRightToLeftUI();
 }
 
 TEST_F(SettingsImportConsoleTest, ASecondConsoleReusesTheToolBarsButtons) {
