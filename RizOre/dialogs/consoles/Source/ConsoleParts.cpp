@@ -32,4 +32,39 @@ void AddCloseRow(TarvView table) {
     close.buttonProc0(shown.Text());
 }
 
+void PlaceTree(CWySplitterView& splitter, CWyTreeViewClass& tree, bool rtl) {
+    tree.attachHandle(CreateTreeView(splitter.getHandle()));
+    if (rtl)
+        splitter.splitterProc3(tree.getHandle());
+    else
+        splitter.splitterProc2(tree.getHandle());
+}
+
+void InstallTreeProcs(CWyTreeViewClass& tree, void* client, TarvTreeLabelProc label,
+                      TarvTreeChosenProc chosen) {
+    tree.treeProc88(client);
+    tree.treeProc34(label);
+    tree.treeProc42(chosen);
+}
+
+void PlaceContentPanes(CWySplitterView& splitter, CWyFlipContainerView& top,
+                       CWyFlipContainerView& bottom, bool rtl, CWyHTMLView* summary) {
+    top.attachHandle(CWyFlipContainerView::create(splitter.getHandle(), 0));
+    top.containerProc15(3);
+    CWyScrollView scroll(CWyScrollView::create(splitter.getHandle(), 0));
+    bottom.attachHandle(CWyFlipContainerView::create(scroll.getHandle(), 0));
+    bottom.containerProc15(3);
+    scroll.scrollProc2(bottom.getHandle());
+    if (summary) summary->attachHandle(CWyHTMLView::create(bottom.getHandle(), 0));
+    if (rtl) {
+        splitter.splitterProc4(top.getHandle());
+        splitter.splitterProc6(scroll.getHandle());
+    } else {
+        splitter.splitterProc5(top.getHandle());
+        splitter.splitterProc7(scroll.getHandle());
+    }
+    top.viewProc3(1);
+    bottom.viewProc3(1);
+}
+
 } // namespace consoles

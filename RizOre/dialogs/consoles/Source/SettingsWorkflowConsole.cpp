@@ -93,34 +93,12 @@ void SecuritySettingsWorkflowConsole::build() {
     resize(kWidth, kHeight);
     consoles::AddCloseRow(table.getHandle());
 
-    tree_.attachHandle(CreateTreeView(splitter_.getHandle()));
-    if (rtl)
-        splitter_.splitterProc3(tree_.getHandle());
-    else
-        splitter_.splitterProc2(tree_.getHandle());
+    consoles::PlaceTree(splitter_, tree_, rtl);
     const int32_t root = tree_.treeProc0();
     for (auto& item : items_)
         if (!item->parent) addItemNode(*item, root);
-    tree_.treeProc88(this);
-    tree_.treeProc34(&labelProc);
-    tree_.treeProc42(&selectionProc);
-
-    top_.attachHandle(CWyFlipContainerView::create(splitter_.getHandle(), 0));
-    top_.containerProc15(3);
-    CWyScrollView scroll(CWyScrollView::create(splitter_.getHandle(), 0));
-    bottom_.attachHandle(CWyFlipContainerView::create(scroll.getHandle(), 0));
-    bottom_.containerProc15(3);
-    scroll.scrollProc2(bottom_.getHandle());
-    summary_.attachHandle(CWyHTMLView::create(bottom_.getHandle(), 0));
-    if (rtl) {
-        splitter_.splitterProc4(top_.getHandle());
-        splitter_.splitterProc6(scroll.getHandle());
-    } else {
-        splitter_.splitterProc5(top_.getHandle());
-        splitter_.splitterProc7(scroll.getHandle());
-    }
-    top_.viewProc3(1);
-    bottom_.viewProc3(1);
+    consoles::InstallTreeProcs(tree_, this, &labelProc, &selectionProc);
+    consoles::PlaceContentPanes(splitter_, top_, bottom_, rtl, &summary_);
     if (!nodes_.empty()) tree_.treeProc26(nodes_.begin()->first, 1);
 }
 

@@ -4,7 +4,7 @@
 // to their URL, the list and single forms, and the scripting entry's answers.
 #include "Consoles/DigitalIDImport.h"
 
-#include "SigTestSupport.h"
+#include "ConsoleTestSupport.h"
 
 #include "HostTestUser.h"
 #include "HostTestViewer.h"
@@ -42,14 +42,13 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-class DigitalIDImportTest : public sigtest::SigTest {
+class DigitalIDImportTest : public consoletest::ConsoleTest {
 protected:
     void SetUp() override {
-        SigTest::SetUp();
+        ConsoleTest::SetUp();
         gAdded.clear();
         gAccounts.clear();
         old = SetDigitalIDInstallServices({&RecordFile, &RecordAccount, nullptr});
-        ui::FailureHandler() = [this](const std::string& f) { failures += f + "\n"; };
         RunShell("cd " + ShellQuote(Path("")) +
                  " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 9"
                  " -subj /CN=Dana >/dev/null 2>&1 && openssl pkcs12 -export -legacy -in c.pem"
@@ -58,9 +57,8 @@ protected:
         ASSERT_GT(p12.size(), 100u) << Path("id.p12");
     }
     void TearDown() override {
-        ui::FailureHandler() = nullptr;
         SetDigitalIDInstallServices(old);
-        SigTest::TearDown();
+        ConsoleTest::TearDown();
     }
     std::string IDs() const {
         return settings::Base64Text(HxUtil::CMemBlob(p12.data(), static_cast<uint32_t>(p12.size())));
@@ -88,7 +86,7 @@ protected:
     static std::string Folder() { return UserSecurityFolder() + "DigitalIDs/"; }
 
     DigitalIDInstallServices old;
-    std::string failures, p12;
+    std::string p12;
 };
 
 TEST_F(DigitalIDImportTest, FilesLandInTheSecurityFolderAndATakenNameAsksFirst) {

@@ -3,7 +3,7 @@
 // failing categories, and a console that throws while it runs.
 #include "Consoles/SecurityConsole.h"
 
-#include "SigTestSupport.h"
+#include "ConsoleTestSupport.h"
 
 #include "HostTestUser.h"
 
@@ -95,20 +95,18 @@ void TestProvider(void* sink) {
         out.Put(c);
 }
 
-class SecurityConsoleTest : public sigtest::SigTest {
+class SecurityConsoleTest : public consoletest::ConsoleTest {
 protected:
     void SetUp() override {
-        SigTest::SetUp();
+        ConsoleTest::SetUp();
         DestroySecurityConsoleProviders();
         RegisterSettingsCategory(&TestProvider);
         gProvided = &provided;
-        ui::FailureHandler() = [this](const std::string& f) { failures += f + "\n"; };
     }
     void TearDown() override {
-        ui::FailureHandler() = nullptr;
         gProvided = nullptr;
         DestroySecurityConsoleProviders();
-        SigTest::TearDown();
+        ConsoleTest::TearDown();
     }
     CRizOreGlobal& Prefs() { return *GetRizOreGlobal(); }
     std::string Stored(const char* key) {
@@ -145,7 +143,6 @@ protected:
     }
 
     Provided provided;
-    std::string failures;
 };
 
 TEST_F(SecurityConsoleTest, AFreshProfileOpensWithDefaultBarsAndTheFirstCategorySelected) {

@@ -4,7 +4,7 @@
 #include "Consoles/SettingsExportConsole.h"
 #include "Consoles/SettingsExportDialogs.h"
 
-#include "SigTestSupport.h"
+#include "ConsoleTestSupport.h"
 
 #include "HostTestUser.h"
 #include "RevocationPKI.h"
@@ -34,10 +34,10 @@ int32_t SaveInstead(TarvPDDoc doc) {
     return 1;
 }
 
-class SettingsExportConsoleTest : public sigtest::SigTest {
+class SettingsExportConsoleTest : public consoletest::ConsoleTest {
 protected:
     void SetUp() override {
-        SigTest::SetUp();
+        ConsoleTest::SetUp();
         gSaved = Path("exported.pdf");
         gCertified = 0;
         old = SetExportProtectionServices({});
@@ -46,19 +46,16 @@ protected:
         ExportProtectionServices s = SetExportProtectionServices({});
         s.certifyAndSave = &SaveInstead;
         SetExportProtectionServices(s);
-        ui::FailureHandler() = [this](const std::string& f) { failures += f + "\n"; };
     }
     void TearDown() override {
-        ui::FailureHandler() = nullptr;
         SetExportProtectionServices(old);
-        SigTest::TearDown();
+        ConsoleTest::TearDown();
     }
     static std::string Run(const std::string& command) {
         return tarv::testing::RunShell(command + " 2>&1");
     }
 
     ExportProtectionServices old;
-    std::string failures;
 };
 
 TEST_F(SettingsExportConsoleTest, AnExportOfNothingShowsTheMessageAndNoWindow) {

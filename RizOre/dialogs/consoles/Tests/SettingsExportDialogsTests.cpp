@@ -3,7 +3,7 @@
 // before an unprotected export.
 #include "Consoles/SettingsExportDialogs.h"
 
-#include "SigTestSupport.h"
+#include "ConsoleTestSupport.h"
 
 #include "HostTestUser.h"
 
@@ -11,17 +11,8 @@ namespace {
 
 namespace ui = tarv::host::ui;
 
-class SettingsExportDialogs : public sigtest::SigTest {
+class SettingsExportDialogs : public consoletest::ConsoleTest {
 protected:
-    void SetUp() override {
-        SigTest::SetUp();
-        ui::FailureHandler() = [this](const std::string& f) { failures += f + "\n"; };
-    }
-    void TearDown() override {
-        ui::FailureHandler() = nullptr;
-        SigTest::TearDown();
-    }
-    std::string failures;
 };
 
 TEST_F(SettingsExportDialogs, TheMaskIsTheTickedCategories) {

@@ -5,7 +5,7 @@
 // are never installed with the settings.
 #include "Consoles/SettingsImportConsole.h"
 
-#include "SigTestSupport.h"
+#include "ConsoleTestSupport.h"
 
 #include "HostTestCore.h"
 #include "HostTestUser.h"
@@ -41,16 +41,8 @@ std::string ProfileSettings() {
     return xml;
 }
 
-class SettingsImportConsoleTest : public sigtest::SigTest {
+class SettingsImportConsoleTest : public consoletest::ConsoleTest {
 protected:
-    void SetUp() override {
-        SigTest::SetUp();
-        ui::FailureHandler() = [this](const std::string& f) { failures += f + "\n"; };
-    }
-    void TearDown() override {
-        ui::FailureHandler() = nullptr;
-        SigTest::TearDown();
-    }
     // A settings file of the fixture, saved and opened again.
     CPDDoc SettingsFile(const char* fixture) {
         CSecuritySettingsStore store;
@@ -67,7 +59,6 @@ protected:
                "  tool \"Qvkline:ImportDMBNewToolBar\" \"Qvkline:ImportSettings\"\n" + answers;
     }
 
-    std::string failures;
 };
 
 TEST_F(SettingsImportConsoleTest, ATrustedCertifierInstallsWithoutAsking) {
