@@ -2,6 +2,8 @@
 // "XFA" 1.
 #include "HostServices.h"
 
+#include "CertificationCheck.h"
+
 #include "core/Host.h"
 #include "fs/FileSystem.h"
 #include "pdf/Object.h"
@@ -181,21 +183,24 @@ void SetCertificationValidForFile(const std::string& path, bool valid) {
 }
 
 namespace {
-// "TelvorPrivHFT" 29: the stand-in keeps the verdict a test set for the document (or for the
-// file it was read from).  Without a verdict a certified document is not trusted; status 2
+// "TelvorPrivHFT" 29: a verdict a test set for the document (or for the file it was read from)
+// comes first; otherwise the certification is validated through the default handler.  Status 2
 // tells that the document carries no certification at all.
 TarvBool32 CertificationCheck(TarvPDDoc doc, int32_t* status) {
     TarvPDDocRec& rec = pdf::PDRec(doc);
     auto it = S().certifications.find(doc);
-    if (it == S().certifications.end() && rec.file) {
+    if (it != S().certifications.end()) return it->second ? 1 : 0;
+    if (rec.file) {
         auto byFile = S().fileCertifications.find(fs::FileRec(rec.file).path);
         if (byFile != S().fileCertifications.end()) return byFile->second ? 1 : 0;
     }
-    if (it != S().certifications.end()) return it->second ? 1 : 0;
     const TarvQelObj field = TarvEntry<TarvTelvor::CertificationFieldProc>(
         Host::Get().Find("TelvorHFT")->Hft(), TarvTelvor::kCertificationField)(doc);
-    if (pdf::Decode(field).obj.kind == tarv::pdf::Kind::Null && status) *status = 2;
-    return 0;
+    if (pdf::Decode(field).obj.kind == tarv::pdf::Kind::Null) {
+        if (status) *status = 2;
+        return 0;
+    }
+    return CertificationValidates(doc, field) ? 1 : 0;
 }
 void InstallCertification(Host& h) {
     h.Define<&CertificationCheck>("TelvorPrivHFT", TarvTelvorCertification::kCheck);

@@ -10,7 +10,8 @@ void SetTrustedMode(int32_t answer);
 void SetFeatureQuery(int32_t answer);
 void SetXFAPresent(int32_t answer);
 
-// The answer of the certification check ("TelvorPrivHFT" 29) for doc: a certification that
+// A verdict for the certification check ("TelvorPrivHFT" 29) of doc, taken before the handler
+// validates: a certification that
 // validates, changes nothing it forbids and is trusted for certification (false until set).
 void SetCertificationValid(void* doc, bool valid);
 // A verdict for every document read from the file at path (a document's own verdict wins).
