@@ -11,8 +11,8 @@ void SetFeatureQuery(int32_t answer);
 void SetXFAPresent(int32_t answer);
 
 // A verdict for the certification check ("TelvorPrivHFT" 29) of doc, taken before the handler
-// validates: a certification that
-// validates, changes nothing it forbids and is trusted for certification (false until set).
+// validates: a certification that validates, changes nothing it forbids and is trusted for
+// certification (false until set).
 void SetCertificationValid(void* doc, bool valid);
 // A verdict for every document read from the file at path (a document's own verdict wins).
 void SetCertificationValidForFile(const std::string& path, bool valid);
