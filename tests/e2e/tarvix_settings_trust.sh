@@ -2,7 +2,7 @@
 # The certification check of a settings file, through security.importSettings (tarvix js) in a
 # fresh profile each: a file certified by tarvix sign --certify 2 whose signer is trusted for the
 # run (--trust) goes straight to the ID dialog with no question; the same file with another
-# certificate trusted, and the file with bytes appended after its certification, bring the
+# certificate trusted, and the file whose page an update changed after its certification, bring the
 # untrusted certifier's question; an uncertified file its own message even with the signer
 # trusted.
 set -u
@@ -20,7 +20,8 @@ $PY "$src/tests/e2e/settings/make-settings-file.py" cora.p12 plain.pdf ||
   { echo "FAIL: pikepdf made no settings file"; exit 1; }
 "$tarvix" sign plain.pdf -o settings.pdf --id signer.p12 --password-file password --certify 2 \
   >sign.log 2>&1 || { cat sign.log; echo "FAIL: the certification"; exit 1; }
-{ cat settings.pdf; printf '99 0 obj\n(appended after the certification)\nendobj\n'; } >changed.pdf
+$PY "$src/tests/e2e/settings/change-page.py" settings.pdf changed.pdf &&
+  qpdf --check changed.pdf >/dev/null 2>&1 || { echo "FAIL: the change after the certification"; exit 1; }
 for f in settings plain changed; do
   echo "console.println(\"installed \" + security.importSettings(this, \"$f.pdf\", false));" >$f.js
 done
