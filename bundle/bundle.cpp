@@ -26,7 +26,6 @@
 #include "RizOre/TrustedIdentityBook.h"
 #include "RizOre/CDataExport.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
-#include "RizOreDialogs/EncryptSecSettingsDlg.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
@@ -42,6 +41,11 @@
 #include "QvkHandler/ViewerTrustedIdentities.h"
 #include <QvkHandler/SigningIDServices.h>
 #include <RizOreDialogs/SigningDialogs.h>
+
+#include <Consoles/SecurityConsole.h>
+#include <Consoles/DigitalIDImport.h>
+#include <Consoles/SettingsExportDialogs.h>
+#include <KsSecurity.h>
 
 namespace {
 
@@ -93,15 +97,25 @@ const struct InstallEngine {
     }
 } gInstallEngine;
 
-// The trusted-identity settings and the certificate viewer over the user's address book, the
-// protection choice of exported settings, and the web reply of a data export.
+// The trusted-identity settings and the certificate viewer over the user's address book, and
+// the web reply of a data export.
 const struct InstallTrustedIdentities {
     InstallTrustedIdentities() {
         InstallTrustedIdentityBook();
         InstallViewerAddressBook();
-        InstallEncryptSecSettingsDialog();
         SetDataExportWebPost(&PostExportedDataToWeb);
     }
 } gInstallTrustedIdentities;
+
+// The default handler's settings menu opens the security console; an export of security
+// settings asks for its protection through the consoles' dialog; security.importSettings
+// installs the digital IDs of a settings file.
+const struct InstallConsoles {
+    InstallConsoles() {
+        InstallSecurityConsole();
+        InstallExportProtectionDialog();
+        SetKsSettingsImporter(&ImportDigitalIDsFromSettingsFile);
+    }
+} gInstallConsoles;
 
 } // namespace

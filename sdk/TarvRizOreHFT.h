@@ -100,11 +100,33 @@ using CabHasCertExtensionProc = TarvBool32 (*)(TarvCab cab);
 namespace TarvTelvorCertification {
 enum Entry : unsigned {
     kCheck = 29, // (doc, status out or null) -> true for a certification that validates, with
-                 // no change it forbids, by a signer trusted for certification; else false with
-                 // the status 2
+                 // no change it forbids, by a signer trusted for certification; else false,
+                 // with the status 2 when the document carries no certification at all
 };
 using CheckProc = TarvBool32 (*)(TarvPDDoc doc, int32_t* status);
 } // namespace TarvTelvorCertification
+
+// "TelvorPrivHFT" entries 43, 47 and 48: finishing an exported security-settings file and
+// showing an imported one's certification.
+namespace TarvTelvorSettingsFile {
+enum Entry : unsigned {
+    kCertifyAndSave = 43, // (doc) -> positive when the file was written: the viewer's save
+                          // dialog of the file type below, then the document certified by the
+                          // default handler allowing form filling and signing (P 2); 0 when
+                          // cancelled or failed
+    kCertificationStatus = 47, // (doc, icon name buffer, its capacity, text) -> non-zero with
+                               // the status image's name and the status text of the
+                               // document's certification; 0 (nothing written) without one
+    kCertificationProperties = 48, // (doc): the certification field's handler shows its
+                                   // signature properties; nothing without a certification
+};
+using CertificationStatusProc = TarvBool32 (*)(TarvPDDoc doc, char* icon, int32_t capacity,
+                                               TarvText text);
+using CertificationPropertiesProc = void (*)(TarvPDDoc doc);
+constexpr const char* kFileType = "tarvixsecuritysettings";
+constexpr int32_t kCertifyPermission = 2;
+using CertifyAndSaveProc = int32_t (*)(TarvPDDoc doc);
+} // namespace TarvTelvorSettingsFile
 
 // "CoreTool" entries 433 and 239: a document's attached files as a file system.
 namespace TarvAttachedFiles {

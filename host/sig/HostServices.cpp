@@ -2,7 +2,11 @@
 // "XFA" 1.
 #include "HostServices.h"
 
+#include "CertificationCheck.h"
+
 #include "core/Host.h"
+#include "fs/FileSystem.h"
+#include "pdf/Object.h"
 #include "pdf/QelHandles.h"
 
 #include <TarvRizOreHFT.h>
@@ -35,6 +39,7 @@ struct State {
     int32_t trusted = 0, feature = 0, xfa = 0;
     int refusedOpens = 0;
     std::map<void*, bool> certifications;
+    std::map<std::string, bool> fileCertifications;
     std::map<std::string, int32_t> uses;
     std::map<TarvUseCounter, std::unique_ptr<TarvUseCounterRec>> counters;
     std::vector<Observer> observers;
@@ -165,15 +170,37 @@ void SetXFAPresent(int32_t answer) {
 void SetCertificationValid(void* doc, bool valid) {
     S().certifications[doc] = valid;
 }
+bool CertificationMarkedValid(void* doc) {
+    auto it = S().certifications.find(doc);
+    if (it != S().certifications.end()) return it->second;
+    TarvPDDocRec& rec = pdf::PDRec(static_cast<TarvPDDoc>(doc));
+    if (!rec.file) return false;
+    auto byFile = S().fileCertifications.find(fs::FileRec(rec.file).path);
+    return byFile != S().fileCertifications.end() && byFile->second;
+}
+void SetCertificationValidForFile(const std::string& path, bool valid) {
+    S().fileCertifications[path] = valid;
+}
 
 namespace {
-// "TelvorPrivHFT" 29: the stand-in keeps the verdict a test set for the document.
+// "TelvorPrivHFT" 29: a verdict a test set for the document (or for the file it was read from)
+// comes first; otherwise the certification is validated through the default handler.  Status 2
+// tells that the document carries no certification at all.
 TarvBool32 CertificationCheck(TarvPDDoc doc, int32_t* status) {
-    pdf::PDRec(doc);
+    TarvPDDocRec& rec = pdf::PDRec(doc);
     auto it = S().certifications.find(doc);
-    if (it != S().certifications.end() && it->second) return 1;
-    if (status) *status = 2;
-    return 0;
+    if (it != S().certifications.end()) return it->second ? 1 : 0;
+    if (rec.file) {
+        auto byFile = S().fileCertifications.find(fs::FileRec(rec.file).path);
+        if (byFile != S().fileCertifications.end()) return byFile->second ? 1 : 0;
+    }
+    const TarvQelObj field = TarvEntry<TarvTelvor::CertificationFieldProc>(
+        Host::Get().Find("TelvorHFT")->Hft(), TarvTelvor::kCertificationField)(doc);
+    if (pdf::Decode(field).obj.kind == tarv::pdf::Kind::Null) {
+        if (status) *status = 2;
+        return 0;
+    }
+    return CertificationValidates(doc, field) ? 1 : 0;
 }
 void InstallCertification(Host& h) {
     h.Define<&CertificationCheck>("TelvorPrivHFT", TarvTelvorCertification::kCheck);

@@ -9,3 +9,4 @@
 #include "../ui/ViewMenus.h"
 #include "../ui/ViewRows.h"
 #include "../ui/Views.h"
+#include "../ui/Windows.h"

@@ -127,6 +127,21 @@ int32_t ChooseFolder(const TarvFileDialogParams* p, TarvFileSys* fs, TarvPath* p
     return OneOf(2, p, fs, path, nullptr);
 }
 
+} // namespace
+
+std::string detail::AskSavePath(const std::string& title, const std::string& fileName,
+                                const std::string& filterLabel, const std::string& fileType) {
+    FileDialogShown d;
+    d.mode = 1;
+    d.title = title;
+    d.fileName = fileName;
+    d.filters.push_back({filterLabel, {fileType}});
+    std::vector<std::string> chosen = Answer(d);
+    return chosen.empty() ? std::string() : chosen[0];
+}
+
+namespace {
+
 void RegisterFDFCallback(int32_t kind, TarvCallback proc, void*, void*) {
     if (!proc) Fail(kTarvUiErrParameter);
     if (kind == kTarvFormsFDFCallbackKind) Ui::Get().fdfCallbacks.push_back(proc);

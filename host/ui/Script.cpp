@@ -98,6 +98,51 @@ ItemRef RefOf(const Word& w, int line) {
     Error(line, "\"" + w.text + "\" does not name an item");
 }
 
+// A line of a window's answer (GRAMMAR.md, "Windows").
+WindowAction WindowActionOf(const std::vector<Word>& w, int line) {
+    const std::string& k = w[0].text;
+    WindowAction a;
+    a.line = line;
+    auto text = [&](size_t i) -> const std::string& {
+        if (w[i].type != Word::Type::String)
+            Error(line, "\"" + k + "\" needs a text in double quotes");
+        return w[i].text;
+    };
+    const bool node = k == "select" || k == "expand" || k == "collapse";
+    if (!node && k != "press" && k != "tool" && k != "close" && k != "snapshot")
+        Error(line, "a window is answered with \"select\", \"expand\", \"collapse\", "
+                    "\"press\", \"tool\", \"close\" and \"snapshot\", not \"" + k + "\"");
+    const size_t n = k == "tool" ? 3 : node || k == "press" ? 2 : 1;
+    if (w.size() != n)
+        Error(line, "\"" + k + "\" takes " + std::to_string(n - 1) + " value(s) in a window");
+    if (node) {
+        a.kind = k == "select"   ? WindowAction::Kind::Select
+                 : k == "expand" ? WindowAction::Kind::Expand
+                                 : WindowAction::Kind::Collapse;
+        if (w[1].type == Word::Type::Index)
+            a.index = static_cast<int>(w[1].number);
+        else
+            a.text = text(1);
+    } else if (k == "press") {
+        a.kind = WindowAction::Kind::Press;
+        if (w[1].type == Word::Type::Code) {
+            const std::string& c = w[1].text;
+            for (unsigned char ch : c)
+                a.code = static_cast<int32_t>((static_cast<uint32_t>(a.code) << 8) | ch);
+            a.text = c;
+        } else {
+            a.text = text(1);
+        }
+    } else if (k == "tool") {
+        a.kind = WindowAction::Kind::Tool;
+        a.text = text(1);
+        a.button = text(2);
+    } else {
+        a.kind = k == "close" ? WindowAction::Kind::Close : WindowAction::Kind::Snapshot;
+    }
+    return a;
+}
+
 } // namespace
 
 std::string VisibleText(std::string_view text) {
@@ -286,6 +331,20 @@ Script& Script::Dump(ItemRef item, std::string file) {
     return *this;
 }
 
+Script& Script::Window(std::string name, bool always) {
+    WindowAnswer a;
+    a.window = std::move(name);
+    a.always = always;
+    windows.push_back(std::move(a));
+    return *this;
+}
+
+Script& Script::InWindow(WindowAction action) {
+    if (windows.empty()) throw ScriptError("a window's action stands before any window");
+    windows.back().actions.push_back(std::move(action));
+    return *this;
+}
+
 Script& Script::Menu(std::string item) {
     steps.push_back({ViewerStep::Kind::Menu, std::move(item), {}, 0});
     return *this;
@@ -314,7 +373,7 @@ std::string ViewerStep::Text() const {
 
 Script ParseScript(std::string_view text) {
     Script s;
-    enum class In { Nothing, Dialog, Alert, File } in = In::Nothing;
+    enum class In { Nothing, Dialog, Alert, File, Window } in = In::Nothing;
     std::istringstream lines{std::string(text)};
     std::string raw;
     int line = 0;
@@ -334,7 +393,12 @@ Script ParseScript(std::string_view text) {
                 Error(line, "\"" + k + "\" needs a text in double quotes");
             return w[i].text;
         };
-        if (k == "dialog" || k == "alert" || k == "file") {
+        if (in == In::Window && k != "window" && k != "dialog" && k != "alert" && k != "file" &&
+            k != "menu" && k != "properties" && k != "validate") {
+            s.InWindow(WindowActionOf(w, line));
+            continue;
+        }
+        if (k == "dialog" || k == "alert" || k == "file" || k == "window") {
             if (w.size() < 2 || w.size() > 3)
                 Error(line, "\"" + k + "\" takes a name and maybe \"always\"");
             bool always = w.size() == 3 && w[2].type == Word::Type::Bare && w[2].text == "always";
@@ -345,6 +409,10 @@ Script ParseScript(std::string_view text) {
                 s.Dialog(string(1), always);
                 s.dialogs.back().line = line;
                 in = In::Dialog;
+            } else if (k == "window") {
+                s.Window(string(1), always);
+                s.windows.back().line = line;
+                in = In::Window;
             } else if (k == "file") {
                 s.File(string(1), always);
                 s.files.back().line = line;

@@ -65,6 +65,27 @@ struct FileAnswer {
     int line = 0;
 };
 
+// What the user does in a window of views (a console): choose, expand or collapse a tree node
+// by its label or its place in depth-first order, press a push button by its command code or
+// title, press a button of a tool bar shown in the window, press the close box, or keep a
+// picture.
+struct WindowAction {
+    enum class Kind { Select, Expand, Collapse, Press, Tool, Close, Snapshot };
+    Kind kind = Kind::Select;
+    std::string text;   // the node's label, the button's title or the tool bar's name
+    std::string button; // the tool button
+    int index = -1;     // the node by its place instead of its label
+    int32_t code = 0;   // the push button by its command code instead of its title
+    int line = 0;
+};
+
+struct WindowAnswer {
+    std::string window;  // its name or its title
+    bool always = false; // answers every appearance, in place of one
+    std::vector<WindowAction> actions;
+    int line = 0;
+};
+
 // A viewer step: the menu item of that name, the button of a named tool bar, an item of the
 // drop-down menu that the step before opened, or a signature field's properties (on the legal
 // notice with legal) or validation.
@@ -113,6 +134,11 @@ public:
     Script& Choose(std::string path);
     Script& CancelFile();
 
+    // Windows of views: the next appearance of the window of that name or title, then what
+    // the user does in it.
+    Script& Window(std::string name, bool always = false);
+    Script& InWindow(WindowAction action);
+
     // Viewer steps, run in order.
     Script& Menu(std::string item);
     Script& Tool(std::string bar, std::string button);
@@ -123,6 +149,7 @@ public:
     std::vector<AlertAnswer> alerts;
     std::vector<FileAnswer> files;
     std::vector<ViewerStep> steps;
+    std::vector<WindowAnswer> windows;
 
 private:
     UserAction& Add(UserAction::Kind kind, ItemRef item);

@@ -1,6 +1,7 @@
 #include "ScriptedUser.h"
 
 #include "Dump.h"
+#include "Windows.h"
 #include "DumpItem.h"
 #include "Runner.h"
 #include "Svg.h"
@@ -15,7 +16,7 @@ namespace {
 
 struct State {
     Script script;
-    std::vector<bool> dialogUsed, alertUsed, fileUsed, stepRan;
+    std::vector<bool> dialogUsed, alertUsed, fileUsed, stepRan, windowUsed;
 };
 
 State& S() {
@@ -319,6 +320,7 @@ void SetScript(Script script) {
     s.alertUsed.assign(s.script.alerts.size(), false);
     s.fileUsed.assign(s.script.files.size(), false);
     s.stepRan.assign(s.script.steps.size(), false);
+    s.windowUsed.assign(s.script.windows.size(), false);
 }
 
 std::string UseScriptFile(const std::string& path) {
@@ -349,6 +351,7 @@ std::vector<Leftover> Leftovers() {
     answers(s.script.dialogs, s.dialogUsed, "dialog", [](auto& a) { return a.dialog; });
     answers(s.script.alerts, s.alertUsed, "alert", [](auto& a) { return a.match; });
     answers(s.script.files, s.fileUsed, "file", [](auto& a) { return a.match; });
+    answers(s.script.windows, s.windowUsed, "window", [](auto& a) { return a.window; });
     for (size_t i = 0; i < s.script.steps.size(); ++i)
         if (!s.stepRan[i]) out.push_back({s.script.steps[i].Text(), s.script.steps[i].line, true});
     return out;
@@ -466,6 +469,26 @@ const FileAnswer* detail::TakeFileAnswer(const FileDialogShown& dialog) {
     return nullptr;
 }
 
+const WindowAnswer* detail::TakeWindowAnswer(const HostWindow& w) {
+    State& s = S();
+    for (size_t i = 0; i < s.script.windows.size(); ++i) {
+        const WindowAnswer& a = s.script.windows[i];
+        if (s.windowUsed[i] && !a.always) continue;
+        if (a.window != w.name && (w.title.empty() || a.window != w.title)) continue;
+        s.windowUsed[i] = true;
+        return &a;
+    }
+    return nullptr;
+}
+
+std::string detail::SnapshotPath(const std::string& label) {
+    const std::string& folder = SnapFolder();
+    if (folder.empty()) return {};
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", ++Ui::Get().snapshotCount);
+    return folder + "/" + number + "-" + FileLabel(label) + ".svg";
+}
+
 const std::vector<FileDialogShown>& FileDialogs() {
     return Ui::Get().fileDialogs;
 }
@@ -474,12 +497,8 @@ const std::vector<FDFImportShown>& FDFImports() {
 }
 
 void detail::SnapshotDialog(Dialog& d, const std::string& when) {
-    const std::string& folder = SnapFolder();
-    if (folder.empty()) return;
-    Ui& ui = Ui::Get();
-    char number[16];
-    std::snprintf(number, sizeof number, "%03d", ++ui.snapshotCount);
-    std::string path = folder + "/" + number + "-" + FileLabel(d.Label()) + ".svg";
+    const std::string path = SnapshotPath(d.Label());
+    if (path.empty()) return;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << RenderSvg(d);
     if (!out) {

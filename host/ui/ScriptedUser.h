@@ -65,6 +65,12 @@ const AlertAnswer* TakeAlertAnswer(const AlertShown& alert);
 // The script's answer for a file dialog (null: none expected).
 const FileAnswer* TakeFileAnswer(const FileDialogShown& dialog);
 void SnapshotDialog(Dialog& d, const std::string& when);
+// The host's own save dialog of one file type, answered as the file dialogs of "TarvView"
+// are: the path chosen, empty when cancelled.
+std::string AskSavePath(const std::string& title, const std::string& fileName,
+                        const std::string& filterLabel, const std::string& fileType);
+// The next picture's path in the snapshot folder for a label; empty without a folder.
+std::string SnapshotPath(const std::string& label);
 void ResetScriptState();
 } // namespace detail
 

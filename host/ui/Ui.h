@@ -7,6 +7,7 @@
 #include "Model.h"
 
 #include <TarvUiViewer.h>
+#include <TarvUiWindowsHFT.h>
 
 #include <map>
 #include <memory>
@@ -24,6 +25,31 @@ struct HostWindow : Obj {
     int32_t layer = 0;
     uint32_t flags = 0;
     HostWindow* attachedTo = nullptr;
+
+    // A window of views (Windows.cpp): its kind, title, frame (screen coordinates), root
+    // view and event procedures, whether it is shown and how many modal loops run for it.
+    bool ofViews = false;
+    int32_t kind = 0;
+    std::string title;
+    TarvViewRect frame{0, 0, 0, 0};
+    TarvView root = nullptr;
+    bool shown = false;
+    int modalLoops = 0;
+    bool endRequested = false;
+    struct EventProc {
+        int32_t event;
+        TarvWindowEventProc proc;
+        void* client;
+    };
+    std::vector<EventProc> procs;
+};
+
+// An event procedure attached to a view (TarvUiWindows entry 940).
+struct ViewEventProc {
+    TarvView view;
+    int32_t kind;
+    TarvViewEventProc proc;
+    void* client;
 };
 
 struct Cursor : Obj {
@@ -170,6 +196,7 @@ public:
 
     std::vector<std::unique_ptr<Dialog>> dialogs;
     std::vector<std::unique_ptr<HostWindow>> windows;
+    std::vector<ViewEventProc> viewProcs;
     HostWindow* mainWindow = nullptr;
     std::map<int32_t, std::unique_ptr<Cursor>> cursors;
     Cursor* cursor = nullptr;

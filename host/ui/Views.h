@@ -115,6 +115,10 @@ std::vector<TreeNodeShown> Nodes(TarvView tree);
 // procedure hears of it once.  Throws std::invalid_argument when no node has the label.
 void SelectNode(TarvView tree, const std::string& text);
 std::vector<int32_t> SelectedNodes(TarvView tree);
+// The user chooses the node: it alone is selected and the chosen procedure hears of it once.
+void ChooseNode(TarvView tree, int32_t node);
+// The user expands or collapses the node.
+void ExpandNode(TarvView tree, int32_t node, bool expand);
 
 // Push buttons and static texts: the text shown; static icons: the icon's name.
 std::string TitleOf(TarvView view);
@@ -127,6 +131,10 @@ int32_t CallBack(TarvView view, int slot, int32_t event = 0);
 // procedure ran (a button without one does nothing).  Throws std::invalid_argument when no
 // shown push button has that title.
 bool PressPushButton(TarvView root, const std::string& label);
+// The user presses the push button: its procedure runs; a button without one sends a command
+// event of its command code to the views around it (windows::SendCommand).  Answers whether a
+// procedure ran or a view handled the command.
+bool PressButtonView(TarvView button);
 
 // A picture of the views under root as the host lays them out, in SVG: every shown view is a
 // group <g class="view" data-class=CLASS> whose first child is a <rect> with its place in the

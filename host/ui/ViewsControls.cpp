@@ -4,6 +4,7 @@
 #include "ViewsTables.h"
 
 #include "Ui.h"
+#include "Windows.h"
 #include "core/Host.h"
 
 #include <stdexcept>
@@ -132,9 +133,19 @@ bool PressPushButton(TarvView root, const std::string& label) {
         b = FindButton(*r.children[i], label);
     if (!b) throw std::invalid_argument("no shown push button \"" + label + "\"");
     LogEvent("push button pressed: \"" + label + "\"");
-    if (!b->slots[0].proc) return false;
-    CallBack(HandleOf(b), 1, 0);
-    return true;
+    return PressButtonView(HandleOf(b));
+}
+
+bool PressButtonView(TarvView button) {
+    View& b = LiveOf(button, Cls::PushButton);
+    if (b.slots[0].proc) {
+        CallBack(button, 1, 0);
+        return true;
+    }
+    auto it = b.settings.find(
+        std::make_pair(std::string(TabName(kPushButton)), unsigned{TarvViewPushButton::kCreate}));
+    if (it == b.settings.end() || !it->second) return false;
+    return windows::SendCommand(button, it->second);
 }
 
 } // namespace tarv::host::ui::views

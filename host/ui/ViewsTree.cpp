@@ -216,4 +216,22 @@ std::vector<int32_t> SelectedNodes(TarvView tree) {
     return LiveOf(tree, Cls::Tree).tree->selection;
 }
 
+void ChooseNode(TarvView tree, int32_t node) {
+    View& v = LiveOf(tree, Cls::Tree);
+    Tree& t = *v.tree;
+    if (node <= 1 || !t.nodes.count(node)) throw std::invalid_argument("no such tree node");
+    t.selection = {node};
+    LogEvent("tree node chosen: \"" + LabelOf(v, node) + "\"");
+    if (t.chosen) t.chosen(node, t.client);
+}
+
+void ExpandNode(TarvView tree, int32_t node, bool expand) {
+    View& v = LiveOf(tree, Cls::Tree);
+    auto it = v.tree->nodes.find(node);
+    if (node <= 1 || it == v.tree->nodes.end()) throw std::invalid_argument("no such tree node");
+    it->second.expanded = expand;
+    LogEvent(std::string("tree node ") + (expand ? "expanded" : "collapsed") + ": \"" +
+             LabelOf(v, node) + "\"");
+}
+
 } // namespace tarv::host::ui::views

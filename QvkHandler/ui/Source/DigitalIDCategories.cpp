@@ -48,13 +48,13 @@ HxUtil::CIterator<SCCategoryHandler> ParentCategory::ChildrenEnd() {
 void ParentCategory::Insert(std::unique_ptr<SCCategoryHandler> child, bool toConsole) {
     SCCategoryHandler& added = *child;
     children_.push_back(std::move(child));
-    if (toConsole) SecurityConsole_AddChildNode(*this, added);
+    if (toConsole) SecurityConsoleAddCategory(*this, added);
 }
 
 void ParentCategory::Retire(SCCategoryHandler& child) {
     for (auto it = children_.begin(); it != children_.end(); ++it)
         if (it->get() == &child) {
-            SecurityConsole_RemoveNode(child);
+            SecurityConsoleRemoveCategory(child);
             retired_.push_back(std::move(*it));
             children_.erase(it);
             return;

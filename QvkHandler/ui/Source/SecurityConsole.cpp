@@ -14,10 +14,10 @@ ISecurityConsole* OpenSecurityConsole() {
     return gConsole;
 }
 
-void SecurityConsole_AddChildNode(SCCategoryHandler& parent, SCCategoryHandler& child) {
+void SecurityConsoleAddCategory(SCCategoryHandler& parent, SCCategoryHandler& child) {
     if (gConsole) gConsole->AddChildNode(parent, child);
 }
 
-void SecurityConsole_RemoveNode(SCCategoryHandler& child) {
+void SecurityConsoleRemoveCategory(SCCategoryHandler& child) {
     if (gConsole) gConsole->RemoveNode(child);
 }

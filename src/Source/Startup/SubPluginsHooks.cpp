@@ -5,13 +5,22 @@ extern "C" void RegisterScriptingProcedure2(void*, void*) {}
 extern "C" void RegisterScriptingProcedure4(void*, void*) {}
 void OpenTrustedIdentityManager() {}
 
-void QvkHandler_OpenSecuritySettings() {}
 namespace {
+
+SecurityConsoleRunner gSecurityConsole = nullptr;
 
 SettingsCategoryFactory gDigitalIDCategories = nullptr;
 SettingsCategoryFactory gTimeStampServerCategories = nullptr;
 
 } // namespace
+
+void QvkHandler_OpenSecuritySettings() {
+    if (gSecurityConsole) gSecurityConsole();
+}
+
+void SetSecurityConsoleRunner(SecurityConsoleRunner runner) {
+    gSecurityConsole = runner;
+}
 
 void QvkHandler_DigitalIDCategories(void* tree) {
     if (gDigitalIDCategories) gDigitalIDCategories(tree);

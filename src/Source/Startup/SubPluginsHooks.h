@@ -24,7 +24,11 @@ extern "C" void AddSigInfoMembers(TarvKsObject object, void* client);
 void OpenTrustedIdentityManager();
 
 // Default handler.
+// The settings menu's command: runs the security console the dialogs installed (nothing
+// without one).
 void QvkHandler_OpenSecuritySettings();
+using SecurityConsoleRunner = void (*)();
+void SetSecurityConsoleRunner(SecurityConsoleRunner runner);
 // The settings categories: each hook hands the console's sink (an SCCategorySink) to the
 // factory the handler's settings layer installed; without one it adds nothing.
 void QvkHandler_DigitalIDCategories(void* tree);

@@ -79,6 +79,10 @@ const std::vector<SettingsCategoryProc>* SettingsCategories() {
     return gCategories.get();
 }
 
+void DestroySecurityConsoleProviders() {
+    gCategories.reset();
+}
+
 uint32_t QvkHandler_Register(bool unregister, bool reg) {
     if (!QvkHandlerGlobal::Create()) return 0;
     uint32_t& v = gGlobal->Registered();
@@ -139,6 +143,7 @@ bool QvkHandler_Shutdown() {
         if (HandlerFlags().defaultRecordBuilt) QvkHandler_Unregister();
         if (QvkHandlerShutdownHook hook = GetQvkHandlerShutdownHook()) hook();
         QvkHandlerGlobal::Destroy();
+        DestroySecurityConsoleProviders();
     } catch (...) {
     }
     ReleaseAccessSuite();

@@ -48,6 +48,8 @@ using SettingsCategoryProc = void (*)(void* tree);
 void RegisterSettingsCategory(SettingsCategoryProc proc);
 // The list of settings-category constructors, or null before the first registration.
 const std::vector<SettingsCategoryProc>* SettingsCategories();
+// Frees the list (at the handler's shut-down); the next registration makes a new one.
+void DestroySecurityConsoleProviders();
 
 // Forgets the default handler's state, as for a plug-in that starts in a new host.
 void ResetQvkHandlerState();

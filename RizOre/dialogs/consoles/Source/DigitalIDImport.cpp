@@ -1,0 +1,318 @@
+#include "Consoles/DigitalIDImport.h"
+
+#include "ConsoleParts.h"
+
+#include <CResContext.h>
+#include <ErrorReport.h>
+#include <HostAccess.h>
+#include <HostFrame.h>
+#include <RtkUtils.h>
+#include <StringTable.h>
+#include <AlertRecord.h>
+
+#include <QvkHandler/AuthenticateDlg.h>
+#include <QvkHandler/EngineGlobal.h>
+#include <RizOre/Settings/DigitalIDSettings.h>
+#include <RizOre/Settings/XMLSettings.h>
+#include <RizOre/SettingsDocuments.h>
+#include <RizOre/SettingsImport.h>
+#include <RizOreDialogs/DialogSuiteCalls.h>
+#include <RizOreDialogs/DialogUtils.h>
+
+#include <TarvRizOreHFT.h>
+
+#include <unistd.h>
+
+using consoles::StringNamed;
+
+namespace {
+
+constexpr int32_t kResource = 20235, kOK = 1;
+constexpr const char* kSource = "SecuritySettingsWorkflowConsole";
+constexpr int32_t kSingle = TarvFourCC("simp"), kMultiple = TarvFourCC("mult"),
+                  kList = TarvFourCC("dIDs"), kRemember = TarvFourCC("rmbr"),
+                  kStatusText = TarvFourCC("cTxt");
+
+bool AddFileWithPassword(const std::string& path) {
+    CAuthenticateDlg dialog("Digital ID File", path);
+    osutil::SecretBytes password;
+    while (dialog.DoModal(password))
+        if (QvkHandler::AddDigitalIDFile(path, password)) return true;
+    return false;
+}
+
+DigitalIDInstallServices& Services() {
+    static DigitalIDInstallServices services{&AddFileWithPassword, nullptr, nullptr};
+    return services;
+}
+
+std::string Utf8(const CHxText& text) {
+    int32_t n = 0;
+    const char* bytes = text.Text() ? text.GetBytesRef(&n, 4) : nullptr;
+    return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
+}
+std::string Utf8(const ISettingsValue* v) {
+    return v && v->isSet() ? Utf8(v->toText()) : std::string();
+}
+std::string Named(const char* name) {
+    return Utf8(StringNamed(name));
+}
+
+template <class T> std::vector<T*> Entries(IArraySetting* list) {
+    std::vector<T*> out;
+    if (list)
+        for (ISettingsValue* e : list->elements)
+            if (auto* t = dynamic_cast<T*>(e); t && t->isSet()) out.push_back(t);
+    return out;
+}
+
+void CopyList(IArraySetting* from, IArraySetting* to, bool move) {
+    if (!from || !to) return;
+    to->assignFrom(*from);
+    if (!move) return;
+    for (ISettingsValue* e : from->elements)
+        delete e;
+    from->elements.clear();
+}
+
+void SetText(TarvRtkItem item, const std::string& text) {
+    const CHxText t(text.c_str(), 4);
+    SetRtkItemText(item, t.Text());
+}
+
+} // namespace
+
+DigitalIDInstallServices SetDigitalIDInstallServices(DigitalIDInstallServices services) {
+    DigitalIDInstallServices old = Services();
+    Services() = services;
+    return old;
+}
+
+bool AskRenameDigitalIDFile(const std::string& stored, const std::string& written) {
+    if (stored == written) return true;
+    CHxText title = StringNamed("IDS_RenameFileTitle");
+    title.ReplaceToken("%sFilename%", CHxText(stored.c_str(), 4));
+    CHxText message = StringNamed("IDS_RenameFileText");
+    message.ReplaceToken("%sNewFilename%", CHxText(written.c_str(), 4));
+    CAlertRecord alert;
+    AlertInit(alert);
+    int32_t pressed = 0;
+    try {
+        AlertSetIcon(alert, 4);
+        AlertSetTitle(alert, title.Text(), false);
+        AlertSetMessage(alert, message.Text(), false);
+        AlertSetButtonLabelFromID(alert, 1, StringTableNumber("IDS_Rename"));
+        AlertSetButtonLabelFromID(alert, 2, StringTableNumber("IDS_Skip"));
+        pressed = AlertShow(alert, nullptr);
+    } catch (...) {
+        AlertRelease(alert);
+        throw;
+    }
+    AlertRelease(alert);
+    return pressed == 1;
+}
+
+CRtkDigitalIDImport::CRtkDigitalIDImport(CPDDoc doc, bool singleFormAllowed)
+    : CTarvRtkDialogMem("Dialog:CRtkDigitalIDImport"), doc_(doc),
+      ids_(std::make_unique<BasicContainerSetting<ISecuritySettings>>()),
+      singleFormAllowed_(singleFormAllowed) {}
+
+CRtkDigitalIDImport::~CRtkDigitalIDImport() = default;
+
+void CRtkDigitalIDImport::takeIDs(ISecuritySettings& settings, bool move) {
+    CopyList(settings.getDigitalIDFiles(), ids_->getDigitalIDFiles(), move);
+    CopyList(settings.getRoamingIDsAccounts(), ids_->getRoamingIDsAccounts(), move);
+    CopyList(settings.getArcotIDs(), ids_->getArcotIDs(), move);
+    hasIDs_ = idCount() > 0;
+}
+
+size_t CRtkDigitalIDImport::idCount() const {
+    return Entries<IDigitalIDFile>(ids_->getDigitalIDFiles()).size() +
+           Entries<IRoamingIDAccount>(ids_->getRoamingIDsAccounts()).size() +
+           Entries<IArcotID>(ids_->getArcotIDs()).size();
+}
+
+bool CRtkDigitalIDImport::loadIDs() {
+    std::string xml;
+    if (doc_.IsEmpty() || !LoadSettingsFromDocument(doc_.Doc(), xml)) return false;
+    XMLSecuritySettings file(0x60, "SecuritySettings");
+    if (!settings::ParseSettingsXML(xml, file)) return false;
+    BasicContainerSetting<ISecuritySettings> read;
+    read.mergeFrom(file);
+    takeIDs(read, false);
+    return true;
+}
+
+int32_t CRtkDigitalIDImport::run() {
+    if (!hasIDs_) return 0;
+    int32_t ended = 0;
+    try {
+        StRtkResourceContext resources;
+        ended = HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), nullptr,
+                                               "rtkImportSecuritySettingsDigitalIDs", kResource,
+                                               0, 0));
+    } catch (...) {
+        return -1;
+    }
+    return ended == kOK ? install() : -1;
+}
+
+void CRtkDigitalIDImport::CreateItems() {
+    try {
+        namespace C = TarvTelvorSettingsFile;
+        char icon[64] = {};
+        CHxText status;
+        if (HX_HOST_CALL(kSource, HostEntry<C::CertificationStatusProc>(
+                                      gTelvorPrivHFT, C::kCertificationStatus)(
+                                      doc_.Doc(), icon, sizeof icon, status.Text())))
+            SetRtkItemText(ItemByID(kStatusText), status.Text());
+        if (idCount() == 1 && singleFormAllowed_)
+            showSingle();
+        else
+            showList();
+    } catch (...) {
+        CQvkError::Report(__LINE__, kSource);
+    }
+}
+
+void CRtkDigitalIDImport::showList() {
+    ShowRtkItem(ItemByID(kSingle), false);
+    list_ = std::make_unique<CNukMultiColumnListView>(ItemByID(kList));
+    const TarvRtkRect r = GetRtkItemBounds(ItemByID(kList));
+    const int32_t width = r.right - r.left - 20;
+    uint32_t type = 0, description = 0;
+    list_->addColumn(0, UnitsOfString(StringTableNumber("IDS_SC_DirMCLV_Type")), 0, width / 6,
+                     width, 20, 1, &type);
+    list_->addColumn(1, UnitsOfString(StringTableNumber("IDS_Description")), 0, width * 5 / 6,
+                     width, 20, 1, &description);
+    auto row = [&](const std::string& kind, const std::string& text) {
+        uint32_t id = 0;
+        if (list_->addRow(&id) != 0) return;
+        list_->setCellText(type, id, kind.c_str());
+        list_->setCellText(description, id, text.c_str());
+    };
+    for (IDigitalIDFile* f : Entries<IDigitalIDFile>(ids_->getDigitalIDFiles()))
+        row(Named("IDS_CredMCLV_Storage_File"), Utf8(f->getName()));
+    for (IRoamingIDAccount* a : Entries<IRoamingIDAccount>(ids_->getRoamingIDsAccounts()))
+        row(Named("IDS_RoamingIdentitiesAccount"),
+            Utf8(a->getAccountName()) + " <" + Utf8(a->getURL()) + ">");
+    for (IArcotID* id : Entries<IArcotID>(ids_->getArcotIDs())) {
+        const std::string issuer = Utf8(id->getWalletInfo());
+        row(Named("IDS_CDW_RCArcotID_Principal"),
+            Utf8(id->getWalletName()) + (issuer.empty() ? "" : " <" + issuer + ">"));
+    }
+    SetRtkItemText(ItemByID(1), StringNamed("IDS_Install").Text());
+    SetRtkItemText(ItemByID(2), StringNamed("IDS_BUTTON_Cancel").Text());
+}
+
+void CRtkDigitalIDImport::showSingle() {
+    ShowRtkItem(ItemByID(kMultiple), false);
+    auto rows = [&](const char* text, const char* label1, const std::string& value1,
+                    const char* label2, const std::string& value2) {
+        SetText(ItemByID(TarvFourCC("iTxt")), Named(text));
+        SetText(ItemByID(TarvFourCC("m1lb")), Named(label1));
+        SetText(ItemByID(TarvFourCC("msg1")), value1);
+        const bool second = label2 && !value2.empty();
+        if (second) {
+            SetText(ItemByID(TarvFourCC("m2lb")), Named(label2));
+            SetText(ItemByID(TarvFourCC("msg2")), value2);
+        }
+        ShowRtkItem(ItemByID(TarvFourCC("m2lb")), second);
+        ShowRtkItem(ItemByID(TarvFourCC("msg2")), second);
+    };
+    bool remember = false;
+    if (auto ids = Entries<IArcotID>(ids_->getArcotIDs()); !ids.empty()) {
+        rows("IDS_SaveArcotIDText", "IDS_DigitalIDImportArcotID", Utf8(ids[0]->getWalletName()),
+             "IDS_DigitalIDImportIssuer", Utf8(ids[0]->getWalletInfo()));
+        BoolSetting* flag = ids[0]->getRememberID();
+        remember = !(flag && flag->isSet() && flag->getValue());
+    } else if (auto files = Entries<IDigitalIDFile>(ids_->getDigitalIDFiles()); !files.empty()) {
+        rows("IDS_InstallDigitalIDFileText", "IDS_DigitalIDImportFilename",
+             settings::DigitalIDFileName(Utf8(files[0]->getName())), nullptr, "");
+    } else if (auto accounts = Entries<IRoamingIDAccount>(ids_->getRoamingIDsAccounts());
+               !accounts.empty()) {
+        const std::string url = Utf8(accounts[0]->getURL()),
+                          name = Utf8(accounts[0]->getAccountName());
+        rows("IDS_SetUpRoamingIDText", "IDS_CDW_RCGetURL_URL", url,
+             "IDS_CDW_RCGetURL_FriendlyName", name == url ? "" : name);
+    }
+    TarvRtkItem box = ItemByID(kRemember);
+    ShowRtkItem(box, remember);
+    if (remember && box) RtkItemSuite_Entry92(&box, true);
+    SetRtkItemText(ItemByID(1), StringNamed("IDS_Yes").Text());
+    SetRtkItemText(ItemByID(2), StringNamed("IDS_No").Text());
+}
+
+void CRtkDigitalIDImport::Commit() {
+    TarvRtkItem box = ItemByID(kRemember);
+    auto ids = Entries<IArcotID>(ids_->getArcotIDs());
+    if (!box || ids.empty() || idCount() != 1 || !singleFormAllowed_) return;
+    BoolSetting* flag = ids[0]->getRememberID();
+    if (flag && !(flag->isSet() && flag->getValue())) flag->setValue(RtkItemSuite_Entry93(&box));
+}
+
+void CRtkDigitalIDImport::DestroyItems() {
+    try {
+        list_.reset();
+    } catch (...) {
+        CQvkError::Report(__LINE__, kSource);
+    }
+}
+
+int32_t CRtkDigitalIDImport::install() {
+    if (checkTrust_ && ApproveSettingsImport(doc_.Doc(), 1) != 2) return -1;
+    const DigitalIDInstallServices& s = Services();
+    int32_t count = 0;
+    for (IDigitalIDFile* f : Entries<IDigitalIDFile>(ids_->getDigitalIDFiles())) {
+        std::string path;
+        if (!WriteDigitalIDFile(*f, path)) continue;
+        const std::string stored = settings::DigitalIDFileName(Utf8(f->getName()));
+        const std::string written = settings::DigitalIDFileName(path);
+        if (!AskRenameDigitalIDFile(stored, written) || !s.addFile || !s.addFile(path)) {
+            ::unlink(path.c_str());
+            continue;
+        }
+        ++count;
+    }
+    for (IRoamingIDAccount* a : Entries<IRoamingIDAccount>(ids_->getRoamingIDsAccounts())) {
+        const std::string url = Utf8(a->getURL()), name = Utf8(a->getAccountName());
+        if (s.setUpRoamingAccount && s.setUpRoamingAccount(name == url ? "" : name, url)) ++count;
+    }
+    for (IArcotID* id : Entries<IArcotID>(ids_->getArcotIDs()))
+        if (s.installArcotID && s.installArcotID(*id)) ++count;
+    return count;
+}
+
+int32_t ImportDigitalIDsFromSettingsFile(const CHxPathName& path, bool singleFormAllowed) {
+    CPDDoc doc;
+    try {
+        doc.Open(path, 0, nullptr);
+    } catch (...) {
+        ShowConsoleAlert(2, 1, StringNamed("IDS_SEC_SETTINGS_INSTALL_FAIL").Text());
+        return 0;
+    }
+    int32_t answer = 0;
+    try {
+        int32_t status = 1;
+        const bool certified =
+            HX_HOST_CALL(kSource, HostEntry<TarvTelvorCertification::CheckProc>(
+                                      gTelvorPrivHFT, TarvTelvorCertification::kCheck)(
+                                      doc.Doc(), &status)) != 0;
+        if (!certified && status == 2) {
+            ShowConsoleAlert(2, 1,
+                             StringNamed("IDS_SEC_SETTINGS_OPEN_FAIL_NO_CERTIFICATION").Text());
+        } else {
+            CRtkDigitalIDImport dialog(doc, singleFormAllowed);
+            if (!dialog.loadIDs() || !dialog.hasIDs())
+                ShowConsoleAlert(2, 1,
+                                 StringNamed("IDS_SEC_SETTINGS_IMPORT_OPEN_FAIL_NO_SETTINGS").Text());
+            else
+                answer = dialog.run();
+        }
+    } catch (...) {
+        doc.Close();
+        throw;
+    }
+    doc.Close();
+    return answer;
+}

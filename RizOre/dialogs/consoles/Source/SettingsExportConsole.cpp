@@ -1,0 +1,81 @@
+#include "Consoles/SettingsExportConsole.h"
+
+#include "Consoles/SettingsExportDialogs.h"
+#include "ConsoleParts.h"
+
+#include <ErrorReport.h>
+#include <IconDrawer.h>
+#include <RizOre/Settings/CabSecuritySettings.h>
+#include <RizOre/Settings/ExportProtection.h>
+#include <RizOre/SettingsDocuments.h>
+#include <RizOreDialogs/DialogUtils.h>
+
+using consoles::StringNamed;
+
+SecuritySettingsExportConsole::SecuritySettingsExportConsole()
+    : SecuritySettingsWorkflowConsole("SecuritySettingsExportConsole",
+                                      "IDS_EXPORT_SETTINGS_DMB_BUTTON_PROPS",
+                                      "IDS_SEC_SETTINGS_EXPORT_FAIL_NO_SETTINGS") {
+    CRtkExportSecSettings categories;
+    if (!RunRtkExportSecSettingsDialog(categories)) {
+        cancelled_ = true;
+        return;
+    }
+    CabSecuritySettings prefs(categories.Mask());
+    prefs.loadFromPreferences();
+    settings_->mergeFrom(prefs);
+    buildItems(false);
+}
+
+bool SecuritySettingsExportConsole::run() {
+    if (cancelled_) return true;
+    if (!settings_->isSet()) {
+        showEmptyMessage();
+        return true;
+    }
+    runModal();
+    destroyWindow();
+    return true;
+}
+
+void SecuritySettingsExportConsole::buildHeader(TarvView header) {
+    CWyStaticIconView icon(CreateStaticIconView(header));
+    icon.iconProc0(HostIconByName("A_PDS_32x32_N.png"));
+    CWyStaticTextView text(CreateStaticTextView(header));
+    const CHxText description = StringNamed("IDS_EXPORT_SETTINGS_DMB_DESCRIPTION");
+    text.textProc0(description.Text());
+    addToolButton(header, "Qvkline:ExportDMBNewToolBar", "Qvkline:ExportSettings",
+                  "IDS_SC_ExportServerButton", "A_ExportCertificate_Lg_N.png", &exportProc);
+}
+
+bool SecuritySettingsExportConsole::exportFile() {
+    CPDDoc doc = CreateSettingsDocument(*settings_);
+    if (doc.IsEmpty()) return false;
+    bool written = false;
+    try {
+        written = EncryptExportedSecuritySettings(doc.Doc()) == 1;
+        if (written) {
+            const CHxText done = StringNamed("IDS_SEC_SETTINGS_POLICY_EXPORT_SUCCESS");
+            ShowConsoleAlert(2, 1, done.Text());
+        }
+    } catch (...) {
+        doc.Close();
+        throw;
+    }
+    doc.Close();
+    return written;
+}
+
+void SecuritySettingsExportConsole::exportProc(TarvToolButton, void* client) {
+    auto* self = static_cast<SecuritySettingsExportConsole*>(client);
+    try {
+        if (self->exportFile()) self->endDialog(consoles::kClose);
+    } catch (...) {
+        CQvkError::Report(__LINE__, "SecuritySettingsWorkflowConsole");
+    }
+}
+
+void RunSecuritySettingsExport() {
+    SecuritySettingsExportConsole console;
+    console.run();
+}

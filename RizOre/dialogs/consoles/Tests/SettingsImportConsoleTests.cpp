@@ -1,0 +1,166 @@
+// The import console over settings documents made from the settings store's fixtures: a
+// trusted certifier installs without asking, an untrusted one after two questions (a No to
+// either installs nothing), a document without settings shows the message and no window, the
+// tree starts with the summary, the tool bar's buttons are reused, and the IDs a file carries
+// are never installed with the settings.
+#include "Consoles/SettingsImportConsole.h"
+
+#include "ConsoleTestSupport.h"
+
+#include "HostTestCore.h"
+#include "HostTestUser.h"
+#include "HostTestViewer.h"
+
+#include <CUtil.h>
+#include <RizOre/Settings/CabSecuritySettings.h>
+#include <RizOre/Settings/SettingsStore.h>
+#include <RizOre/Settings/XMLSettings.h>
+#include <RizOre/SettingsDocuments.h>
+
+#include <fstream>
+
+namespace {
+
+namespace ui = tarv::host::ui;
+namespace views = tarv::host::ui::views;
+namespace windows = tarv::host::ui::windows;
+
+std::string Fixture(const char* name) {
+    std::ifstream in(std::string(SIGTEST_DATA) + "/../Settings/testdata/" + name);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// What the preferences hold, as the settings file of every group.
+std::string ProfileSettings() {
+    CabSecuritySettings prefs(255);
+    prefs.loadFromPreferences();
+    XMLSecuritySettings file(255, "SecuritySettings");
+    file.mergeFrom(prefs);
+    std::string xml;
+    WriteXMLDocument(file, xml);
+    return xml;
+}
+
+class SettingsImportConsoleTest : public consoletest::ConsoleTest {
+protected:
+    // A settings file of the fixture, saved and opened again.
+    CPDDoc SettingsFile(const char* fixture) {
+        CSecuritySettingsStore store;
+        EXPECT_TRUE(store.Merge(Fixture(fixture), 255));
+        CPDDoc made = CreateSettingsDocument(store.merged());
+        EXPECT_FALSE(made.IsEmpty());
+        const std::string path = Path(std::string(fixture) + ".pdf");
+        made.Save(CHxPathName(path.c_str(), false), kTarvPDSaveFull);
+        made.Close();
+        return Open(path);
+    }
+    static std::string Script(const std::string& answers) {
+        return "window \"SecuritySettingsImportConsole\"\n  snapshot\n"
+               "  tool \"Qvkline:ImportDMBNewToolBar\" \"Qvkline:ImportSettings\"\n" + answers;
+    }
+
+};
+
+TEST_F(SettingsImportConsoleTest, ATrustedCertifierInstallsWithoutAsking) {
+    CPDDoc doc = SettingsFile("servers.xml");
+    tarv::host::sig::SetCertificationValid(doc.Doc(), true);
+    ui::SetScript(ui::ParseScript(Script("alert \"were installed\"\n  press 1\n")));
+    SecuritySettingsImportConsole console(doc);
+    ASSERT_EQ(console.loadState(), 1);
+    console.run();
+    // The tree started with the summary.
+    ASSERT_FALSE(console.shownHandlers().empty());
+    EXPECT_NE(dynamic_cast<SummaryHandler*>(console.shownHandlers().front()), nullptr);
+    EXPECT_EQ(failures, "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    EXPECT_EQ(console.loadState(), 2);
+    EXPECT_NE(ProfileSettings().find("http://a.example/"), std::string::npos);
+    EXPECT_TRUE(windows::Live().empty());
+}
+
+TEST_F(SettingsImportConsoleTest, AnUntrustedCertifierAsksTwiceAndANoInstallsNothing) {
+    struct Case {
+        const char* answers;
+        int32_t state;
+    } cases[] = {
+        {"alert \"is not trusted\"\n  press 1\nalert \"install the settings anyway\"\n  press 1\n"
+         "alert \"were installed\"\n  press 1\n",
+         2},
+        {"alert \"is not trusted\"\n  press 2\n", 1},
+        {"alert \"is not trusted\"\n  press 1\nalert \"install the settings anyway\"\n  press 2\n",
+         1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.answers);
+        failures.clear();
+        const std::string before = ProfileSettings();
+        CPDDoc doc = SettingsFile("servers.xml");
+        ui::SetScript(ui::ParseScript(Script(k.answers)));
+        SecuritySettingsImportConsole console(doc);
+        console.run();
+        EXPECT_EQ(failures, "");
+        EXPECT_TRUE(ui::UnusedAnswers().empty());
+        EXPECT_EQ(console.loadState(), k.state);
+        if (k.state == 1) {
+            EXPECT_EQ(ProfileSettings(), before);
+        }
+    }
+}
+
+TEST_F(SettingsImportConsoleTest, ADocumentWithoutSettingsShowsTheMessageAndNoWindow) {
+    CPDDoc doc = Open(Copy("form.pdf", "plain.pdf"));
+    ui::SetScript(ui::ParseScript("alert \"contains no security settings\"\n  press 1\n"));
+    SecuritySettingsImportConsole console(doc);
+    EXPECT_EQ(console.loadState(), 0);
+    console.run();
+    EXPECT_EQ(failures, "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    EXPECT_TRUE(windows::Live().empty());
+}
+
+TEST_F(SettingsImportConsoleTest, RightToLeftPutsTheTreeOnTheRightWithTheBarAt625) {
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl);
+        ui::SetRightToLeft(rtl);
+        ForgetRightToLeftUI();
+        CPDDoc doc = SettingsFile("servers.xml");
+        tarv::host::sig::SetCertificationValid(doc.Doc(), true);
+        SecuritySettingsImportConsole console(doc);
+        console.createAndShow(); // shown, without its modal loop
+        TarvUiWindow w = windows::Find("SecuritySettingsImportConsole");
+        const views::SplitterPanes panes =
+            views::PanesOf(views::FindViews(windows::RootOf(w), "splitter").at(0));
+        console.destroyWindow();
+        EXPECT_EQ(panes.vertical, rtl ? 625 : 175);
+        EXPECT_EQ(panes.horizontal, 150);
+        EXPECT_EQ(panes.sideRight, rtl);
+    }
+    ui::SetRightToLeft(false);
+    ForgetRightToLeftUI();
+}
+
+TEST_F(SettingsImportConsoleTest, ASecondConsoleReusesTheToolBarsButtons) {
+    for (int i = 0; i < 2; ++i) {
+        CPDDoc doc = SettingsFile("validation.xml");
+        tarv::host::sig::SetCertificationValid(doc.Doc(), true);
+        ui::SetScript(ui::ParseScript(Script("alert \"were installed\"\n  press 1\n")));
+        SecuritySettingsImportConsole console(doc);
+        console.run();
+    }
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(views::ButtonNames(views::FindToolBar("Qvkline:ImportDMBNewToolBar")),
+              (std::vector<std::string>{"Qvkline:CertifyProps", "Qvkline:ImportSettings"}));
+}
+
+TEST_F(SettingsImportConsoleTest, TheIDsAFileCarriesAreNotInstalledWithItsSettings) {
+    CSecuritySettingsStore store;
+    ASSERT_TRUE(store.Merge(Fixture("roaming.xml"), 255));
+    ASSERT_TRUE(store.merged().getRoamingIDsAccounts()->isSet());
+    CPDDoc doc = SettingsFile("roaming.xml");
+    tarv::host::sig::SetCertificationValid(doc.Doc(), true);
+    SecuritySettingsImportConsole console(doc);
+    EXPECT_TRUE(console.carriesIDs());
+    EXPECT_FALSE(console.settings().getRoamingIDsAccounts()->isSet());
+}
+
+} // namespace
