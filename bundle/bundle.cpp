@@ -38,7 +38,14 @@
 #include <QvkHandler/SigningIDServices.h>
 #include <RizOreDialogs/SigningDialogs.h>
 
+// The security policies' sub-plug-in steps.
+#include "SecPolicy/SecPolicyStartup.h"
+
 namespace {
+
+const struct InstallSecPolicySteps {
+    InstallSecPolicySteps() { InstallSecPolicy(); }
+} gInstallSecPolicySteps;
 
 const struct InstallErrorDialog {
     InstallErrorDialog() {
