@@ -250,6 +250,10 @@ bool PrepareSecuritySave(TarvPDDoc d) {
         doc.Crypt().SetWriter(nullptr, 0);
         return true;
     }
+    if (rec.next.standard) {
+        PrepareStandardSave(d, *rec.next.standard, oldNum);
+        return true;
+    }
     TarvCryptHandlerRec* h = FindCryptHandler(rec.next.handler);
     if (!h || !h->proc32) RaiseCode(kErrNoCryptHandler);
     Object dict = Object::Dict();
