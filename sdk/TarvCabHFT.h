@@ -54,13 +54,13 @@ enum TarvCabType : int32_t {
 struct TarvStreamRec; // a host read stream (TarvFileHFT.h)
 
 extern "C" {
-// Takes count bytes of a cabinet being written (entry 110): answer 0 when they were taken,
+// Takes count bytes of a cabinet being written (entry 125): answer 0 when they were taken,
 // non-zero to stop the write.
 typedef int32_t (*TarvCabWriteProc)(const void* bytes, int32_t count, void* client);
 }
 
-constexpr uint32_t kTarvCabErrFormat = 0x00310004; // a stream that holds no cabinet (entry 111)
-constexpr uint32_t kTarvCabErrWrite = 0x00310005;  // the write procedure stopped (entry 110)
+constexpr uint32_t kTarvCabErrFormat = 0x00310004; // a stream that holds no cabinet (entry 126)
+constexpr uint32_t kTarvCabErrWrite = 0x00310005;  // the write procedure stopped (entry 125)
 
 namespace TarvCabEntry {
 enum Entry : unsigned {
@@ -102,8 +102,8 @@ enum Entry : unsigned {
     // Cabinets on streams: the tree of integers, booleans, atoms, numbers, strings, texts,
     // byte strings and sub-cabinets in the preference store's form (typed pointers are left
     // out; nesting is capped as the store caps it).
-    kWriteToProc = 110, // (cab, procedure, client): the serialised form, piece by piece
-    kReadStream = 111,  // (read stream) -> new cabinet; kTarvCabErrFormat when it holds none
+    kWriteToProc = 125, // (cab, procedure, client): the serialised form, piece by piece
+    kReadStream = 126,  // (read stream) -> new cabinet; kTarvCabErrFormat when it holds none
 };
 using NewProc = TarvCab (*)(void);
 using DestroyProc = void (*)(TarvCab cab);

@@ -19,6 +19,7 @@
 #pragma once
 #include "TarvBase.h"
 #include "TarvCabHFT.h"
+#include "TarvPDModelHFT.h"
 
 extern "C" {
 typedef struct TarvCommandRec* TarvCommand;
@@ -72,6 +73,8 @@ enum Entry : unsigned {
                          // -> the command's cabinet, borrowed
     kTypeRegistered = 570, // (type atom) -> non-zero when the type is known
     kDocStateChanged = 571, // (viewer document, flags): its security state is shown anew
+    kParentDocument = 572,  // (viewer document) -> the document that the window belongs to
+                            // while it shows a document embedded in it, else null
 };
 using RegisterTypeProc = TarvBool32 (*)(TarvAtom type, TarvCommandHandlerRec* handler);
 using NewProc = TarvCommand (*)(TarvAtom type);
@@ -83,6 +86,7 @@ using DestroyProc = void (*)(TarvCommand command);
 using GetCabinetProc = TarvCab (*)(TarvCommand command, int32_t which);
 using TypeRegisteredProc = TarvBool32 (*)(TarvAtom type);
 using DocStateChangedProc = void (*)(void* viewerDoc, int32_t flags);
+using ParentDocumentProc = TarvPDDoc (*)(void* viewerDoc);
 } // namespace TarvCommands
 
 // Handler record procedures.

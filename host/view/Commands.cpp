@@ -53,9 +53,29 @@ TarvCab NewCabinet() {
     return cab::Handle(cab::NewCab());
 }
 
+// A deep copy that keeps the typed pointers (without their destroy procedures: they stay the
+// caller's), as a command's cabinets hand them on.
+cab::Cab* CopyKeepingPointers(const cab::Cab& from) {
+    cab::Cab* to = cab::NewCab();
+    for (const auto& e : from.entries) {
+        cab::Value v;
+        if (e->value.type == kTarvCabPointer) {
+            v = e->value;
+            v.destroy = nullptr;
+        } else if (e->value.type == kTarvCabCab && e->value.cab) {
+            v.type = kTarvCabCab;
+            v.cab = CopyKeepingPointers(*e->value.cab);
+        } else {
+            v = cab::CopyValue(e->value);
+        }
+        cab::Put(*to, e->key.c_str(), v);
+    }
+    return to;
+}
+
 void Replace(TarvCab& into, TarvCab from) {
     cab::DestroyCab(&cab::Resolve(into), true);
-    into = from ? cab::Handle(cab::Copy(cab::Resolve(from))) : NewCabinet();
+    into = from ? cab::Handle(CopyKeepingPointers(cab::Resolve(from))) : NewCabinet();
 }
 
 TarvBool32 RegisterType(TarvAtom type, TarvCommandHandlerRec* handler) {
@@ -109,11 +129,12 @@ void SetInputs(TarvCommand c, TarvCab cab) {
     if (!cab) return;
     cab::Cab& from = cab::Resolve(cab);
     cab::Cab& to = cab::Resolve(r.inputs);
-    for (const auto& e : from.entries) {
-        cab::Value v = e->value.type == kTarvCabPointer ? e->value : cab::CopyValue(e->value);
-        if (e->value.type == kTarvCabPointer) v.destroy = nullptr; // the caller's pointer
-        cab::Put(to, e->key.c_str(), v);
+    cab::Cab* copy = CopyKeepingPointers(from);
+    for (auto& e : copy->entries) {
+        cab::Put(to, e->key.c_str(), e->value);
+        e->value = cab::Value{}; // moved
     }
+    cab::DestroyCab(copy, true);
 }
 
 int32_t RunUI(TarvCommand c) {

@@ -2,6 +2,7 @@
 // settings export and import use it.
 #include "SecPolicy/SecPolicyStartup.h"
 
+#include "SecPolicy/SecPolicyApply.h"
 #include "SecPolicy/SecPolicyStore.h"
 
 #include "PolicyCabs.h"
@@ -34,6 +35,10 @@ public:
         copy.PutString("SP_Id", id.c_str());
         ::SecPolicy_UpdatePolicy(SecPolicy_GetPolicyStore(), copy);
     }
+    void SecPolicy_ApplyToDocument(const std::string& id, TarvPDDoc doc, bool allowUI) override {
+        ::SecPolicy_ApplyToDocument(SecPolicy_GetPolicyStore(), id.c_str(), doc, allowUI ? 1 : 0,
+                                    nullptr, nullptr, nullptr, nullptr);
+    }
     void SecPolicy_SetFavorite(const std::string& id, bool favorite) override {
         ::SecPolicy_SetFavorite(SecPolicy_GetPolicyStore(), id, favorite);
     }
@@ -44,10 +49,12 @@ SettingsStore gSettingsStore;
 bool InitStep() {
     if (SecPolicy_Init() != 1) return false;
     SetSecPolicyStore(&gSettingsStore);
+    InstallScriptPolicies();
     return true;
 }
 
 bool UnloadStep() {
+    RemoveScriptPolicies();
     SetSecPolicyStore(nullptr);
     return SecPolicy_Unload() == 1;
 }

@@ -10,3 +10,7 @@ int SecPolicy_Unload(); // 1 on success, 0 after a failure (reported)
 bool IsPDFLibraryHost();
 
 void InstallSecPolicy();
+
+// The scripting layer's policies go through the store while the sub-plug-in runs.
+void InstallScriptPolicies();
+void RemoveScriptPolicies();
