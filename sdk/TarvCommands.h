@@ -75,6 +75,8 @@ enum Entry : unsigned {
     kDocStateChanged = 571, // (viewer document, flags): its security state is shown anew
     kParentDocument = 572,  // (viewer document) -> the document that the window belongs to
                             // while it shows a document embedded in it, else null
+    kGetProps = 573,        // (command, cabinet): the command's properties into the cabinet
+    kGetParams = 574,       // (command, cabinet): the command's parameters into the cabinet
 };
 using RegisterTypeProc = TarvBool32 (*)(TarvAtom type, TarvCommandHandlerRec* handler);
 using NewProc = TarvCommand (*)(TarvAtom type);

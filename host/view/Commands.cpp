@@ -1,4 +1,4 @@
-// The command facility: "TarvViewUserInterface" entries 560 to 571.
+// The command facility: "TarvViewUserInterface" entries 560 to 574.
 #include "Commands.h"
 
 #include "ViewerDocs.h"
@@ -186,6 +186,25 @@ TarvBool32 TypeRegistered(TarvAtom type) {
     return S().types.count(type) ? 1 : 0;
 }
 
+void GetProps(TarvCommand c, TarvCab out) {
+    TarvCommandRec& r = Rec(c);
+    if (!out) Fail();
+    if (r.handler && r.handler->getProps) Slot<TarvCommandCabProc>(r.handler->getProps)(c, out);
+}
+
+void GetParams(TarvCommand c, TarvCab out) {
+    TarvCommandRec& r = Rec(c);
+    if (!out) Fail();
+    if (r.handler && r.handler->getParams) {
+        Slot<TarvCommandCabProc>(r.handler->getParams)(c, out);
+        return;
+    }
+    cab::Cab& to = cab::Resolve(out);
+    cab::MakeEmpty(to);
+    for (const auto& e : cab::Resolve(r.params).entries)
+        cab::Put(to, e->key.c_str(), cab::CopyValue(e->value));
+}
+
 void DocStateChanged(void* doc, int32_t) {
     ++S().stateChanges[doc];
 }
@@ -208,6 +227,8 @@ void Install(Host& h) {
     h.Define<&GetCabinet>(t, kGetCabinet);
     h.Define<&TypeRegistered>(t, kTypeRegistered);
     h.Define<&DocStateChanged>(t, kDocStateChanged);
+    h.Define<&GetProps>(t, kGetProps);
+    h.Define<&GetParams>(t, kGetParams);
 }
 
 const HostModule module("TarvViewUserInterface commands", &Install);

@@ -1,4 +1,4 @@
-// The sub-plug-in's user interface and its document-message-bar command.
+// The sub-plug-in's user interface: the policy menus arrive with their commands.
 #include "SecPolicyGlobals.h"
 
 namespace secpolicy {
@@ -7,7 +7,5 @@ void SecPolicy_CreateUI() {
     SecPolicyGlobals& g = EnsureGlobals();
     if (!g.ui) g.ui = std::make_unique<SecPolicyUI>();
 }
-
-void SecPolicy_RegisterDMBCommand() {}
 
 } // namespace secpolicy
