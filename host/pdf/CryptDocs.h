@@ -40,6 +40,11 @@ void SetNewStandardSecurity(TarvPDDoc doc, const tarv::pdf::StandardSettings& se
 void PrepareStandardSave(TarvPDDoc doc, const tarv::pdf::StandardSettings& settings,
                          uint32_t oldNum);
 
+// Opens a document under the password security (its encryption dictionary, in object
+// encryptNum when indirect): the empty password, else the one the user types.  Raises
+// kErrOpenDenied when no password opens it.
+void OpenStandardSecurity(TarvPDDoc doc, const tarv::pdf::Object& dict, uint32_t encryptNum);
+
 // The host's "Password Security" dialog over incomplete settings: true when the user
 // completed them (OK), false when cancelled.
 bool PasswordSecurityDialog(TarvPDDoc doc, tarv::pdf::StandardSettings& settings);

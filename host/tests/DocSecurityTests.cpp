@@ -9,6 +9,8 @@
 #include "pdf/CryptDocs.h"
 #include "pdf/StandardSecurity.h"
 #include "view/Commands.h"
+#include "ui/Script.h"
+#include "ui/ScriptedUser.h"
 
 #include <TarvCabHFT.h>
 #include <TarvCommands.h>
@@ -32,6 +34,8 @@ const std::string kSupport =
 
 class DocSecurity : public HostTest {
 protected:
+    static tarv::host::ui::ItemRef Field() { return tarv::host::ui::ItemRef::Code("pswd"); }
+    static tarv::host::ui::ItemRef Ok() { return tarv::host::ui::ItemRef::Id(1); }
     void TearDown() override {
         for (TarvPDDoc d : open)
             Entry<P::CloseProc>("PDModel", P::kClose)(d);
@@ -175,6 +179,38 @@ TEST_F(DocSecurity, PasswordSecurityOfEveryRevisionIsReadByQpdf) {
             EXPECT_NE(raw.find("Sealed fixture"), std::string::npos);
         }
     }
+}
+
+// The host opens what it wrote, and what qpdf wrote, with the password the user types; a
+// wrong password three times refuses the document.
+TEST_F(DocSecurity, PasswordDocumentsOpenWithTheTypedPassword) {
+    namespace ui = tarv::host::ui;
+    const std::string ours = tmp / "ours.pdf", theirs = tmp / "theirs.pdf";
+    {
+        TarvPDDoc pd = Open(Fixture());
+        TarvCab s = NewCab();
+        PutInt(s, "Revision", 5);
+        PutBool(s, "NewUserPW", true);
+        PutText(s, "UserPW", "opened-by-typing");
+        ASSERT_EQ(RunCommand(pd, "Standard", s), kTarvCommandDone);
+        Save(pd, ours);
+    }
+    ASSERT_EQ(Shell("qpdf --encrypt opened-by-typing o 128 --use-aes=y -- " + Fixture() + " " +
+                    theirs)
+                  .status,
+              0);
+    for (const std::string& file : {ours, theirs}) {
+        SCOPED_TRACE(file);
+        ui::SetScript(ui::Script().Dialog("Password").Type(Field(), "wrong").Press(Ok())
+                          .Dialog("Password").Type(Field(), "opened-by-typing").Press(Ok()));
+        TarvPDDoc pd = Open(file);
+        ASSERT_TRUE(pd);
+        const std::string copy = tmp / "copy.pdf";
+        Save(pd, copy);
+        EXPECT_EQ(Shell("qpdf --password=opened-by-typing --check " + copy).status, 0);
+    }
+    ui::SetScript(ui::Script().Dialog("Password", true).Type(Field(), "wrong").Press(Ok()));
+    EXPECT_EQ(RaisedBy([&] { OpenPD(ours); }), tarv::host::pdf::kErrOpenDenied);
 }
 
 TEST_F(DocSecurity, TheNullHandlerRemovesSecurity) {
