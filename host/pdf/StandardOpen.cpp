@@ -4,11 +4,7 @@
 #include "CryptDocs.h"
 
 #include "ObjectCrypt.h"
-#include "ui/Runner.h"
-#include "ui/TextMetrics.h"
-#include "ui/Ui.h"
-
-#include <TarvDialogResources.h>
+#include "ui/PasswordPrompt.h"
 
 namespace tarv::host::pdf {
 namespace {
@@ -18,32 +14,6 @@ using tarv::pdf::Object;
 
 constexpr int32_t kPasswordDialog = 2;
 constexpr int32_t kPasswordItem = 0x70737764; // 'pswd'
-char hostDialogs;
-
-struct Answer {
-    osutil::SecretBytes* password;
-    bool typed = false;
-};
-
-void TakePassword(TarvRtkDialog handle) {
-    ui::Dialog& d = ui::DialogOf(handle);
-    auto* answer = static_cast<Answer*>(d.userData);
-    ui::Item* field = ui::FindItem(d, kPasswordItem);
-    if (!field) return;
-    if (d.result == 1) {
-        const std::string utf8 = ui::ToUtf8(field->text);
-        answer->password->Assign(utf8.data(), utf8.size());
-        osutil::Cleanse(const_cast<char*>(utf8.data()), utf8.size());
-        answer->typed = true;
-    }
-    osutil::Cleanse(field->text.data(), field->text.size() * sizeof(char16_t));
-    field->text.clear();
-}
-
-int32_t Prepare(TarvRtkDialog handle) {
-    ui::DialogOf(handle).destroyProc = &TakePassword;
-    return 0;
-}
 
 const char* kLayout = "dialog(name: 'Password', target_id: 'pswd')\n"
                       "{\n"
@@ -58,11 +28,7 @@ const char* kLayout = "dialog(name: 'Password', target_id: 'pswd')\n"
                       "}\n";
 
 bool AskPassword(osutil::SecretBytes& password) {
-    ui::Ui::Get().registered[{kTarvExpressViewResource, &hostDialogs, kPasswordDialog}] = kLayout;
-    Answer answer{&password};
-    const int32_t result = ui::RunModal(&hostDialogs, kTarvExpressViewResource, kPasswordDialog,
-                                        0, &Prepare, &answer, true);
-    return result == 1 && answer.typed;
+    return ui::AskHostPassword(kPasswordDialog, kLayout, kPasswordItem, password);
 }
 
 std::string FirstId(tarv::pdf::Document& doc) {
