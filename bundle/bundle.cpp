@@ -46,8 +46,14 @@
 #include <Consoles/DigitalIDImport.h>
 #include <Consoles/SettingsExportDialogs.h>
 #include <KsSecurity.h>
+// The security policies' sub-plug-in steps.
+#include "SecPolicy/SecPolicyStartup.h"
 
 namespace {
+
+const struct InstallSecPolicySteps {
+    InstallSecPolicySteps() { InstallSecPolicy(); }
+} gInstallSecPolicySteps;
 
 const struct InstallErrorDialog {
     InstallErrorDialog() {

@@ -51,6 +51,17 @@ enum TarvCabType : int32_t {
     kTarvCabUns = 10,
 };
 
+struct TarvStreamRec; // a host read stream (TarvFileHFT.h)
+
+extern "C" {
+// Takes count bytes of a cabinet being written (entry 125): answer 0 when they were taken,
+// non-zero to stop the write.
+typedef int32_t (*TarvCabWriteProc)(const void* bytes, int32_t count, void* client);
+}
+
+constexpr uint32_t kTarvCabErrFormat = 0x00310004; // a stream that holds no cabinet (entry 126)
+constexpr uint32_t kTarvCabErrWrite = 0x00310005;  // the write procedure stopped (entry 125)
+
 namespace TarvCabEntry {
 enum Entry : unsigned {
     kNew = 41,         // () -> new empty cabinet
@@ -88,6 +99,11 @@ enum Entry : unsigned {
                        // missing old key or a taken new key raises kTarvCabErrParameter
     kGetUns = 96,      // (cab, key, default) -> value
     kPutUns = 97,      // (cab, key, value)
+    // Cabinets on streams: the tree of integers, booleans, atoms, numbers, strings, texts,
+    // byte strings and sub-cabinets in the preference store's form (typed pointers are left
+    // out; nesting is capped as the store caps it).
+    kWriteToProc = 125, // (cab, procedure, client): the serialised form, piece by piece
+    kReadStream = 126,  // (read stream) -> new cabinet; kTarvCabErrFormat when it holds none
 };
 using NewProc = TarvCab (*)(void);
 using DestroyProc = void (*)(TarvCab cab);
@@ -124,6 +140,8 @@ using PutPathNameProc = void (*)(TarvCab cab, const char* key, void* fileSys, vo
 using RenameKeyProc = void (*)(TarvCab cab, const char* oldKey, const char* newKey);
 using GetUnsProc = uint32_t (*)(TarvCab cab, const char* key, uint32_t def);
 using PutUnsProc = void (*)(TarvCab cab, const char* key, uint32_t value);
+using WriteToProcProc = void (*)(TarvCab cab, TarvCabWriteProc proc, void* client);
+using ReadStreamProc = TarvCab (*)(::TarvStreamRec* stream);
 } // namespace TarvCabEntry
 
 // The path entry of the "CoreTool" table.  A path is kept in a cabinet as a sub-cabinet with

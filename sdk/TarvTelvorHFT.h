@@ -218,3 +218,11 @@ using BuildStatusFormProc = TarvQelObj (*)(TarvQelDoc doc, int32_t kind);
 using BuildTextFormProc = TarvQelObj (*)(TarvQelDoc doc, const TarvText* lines, int32_t count,
                                          const int32_t* heights);
 } // namespace TarvTelvorAP
+
+// Whether a document carries signatures: an entry of the signature plug-in's private table.
+namespace TarvTelvorPrivSigned {
+enum Entry : unsigned {
+    kDocHasSignatures = 33, // (doc) -> non-zero when one of its signature fields is signed
+};
+using DocHasSignaturesProc = TarvBool32 (*)(TarvPDDoc doc);
+} // namespace TarvTelvorPrivSigned

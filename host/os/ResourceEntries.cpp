@@ -4,6 +4,7 @@
 #include "EntriesSlot.h"
 #include "ResourceManager.h"
 #include "ViewerPrefs.h"
+#include "ViewerStrings.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 
@@ -61,7 +62,10 @@ int32_t GetHandleSize(TarvResHandle handle) {
 
 void LoadStringByName(TarvResMapRef resources, const char* name, TarvText out) {
     if (!name || !out) Host::Get().Raise(kTarvResErrParameter);
-    if (!resources) return;
+    if (!resources) {
+        if (const char* own = ViewerString(name)) text::SetUnits(out, text::FromUTF8(own));
+        return;
+    }
     ResourceMap* m = RM().MapOf(resources);
     if (!m) Host::Get().Raise(kTarvResErrHandle);
     if (TarvResHandle h = m->FindNamed(kTarvResTypeString, name))

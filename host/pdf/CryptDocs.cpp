@@ -197,6 +197,10 @@ void OpenSecurity(TarvPDDoc d) {
     Object dict = Guard([&] { return doc.Resolve(*enc); });
     if (dict.kind != Kind::Dict) RaiseCode(kErrSecurityData);
     std::string name = FilterName(doc, dict);
+    if (name == "Standard") {
+        OpenStandardSecurity(d, dict, enc->kind == Kind::Ref ? enc->num : 0);
+        return;
+    }
     TarvCryptHandlerRec* h = FindCryptHandler(name);
     if (!h) RaiseCode(kErrNoCryptHandler);
     TarvQelObj encObj = enc->kind == Kind::Ref ? EncodeIndirect(q, enc->num) : Encode(&q, dict);
@@ -248,6 +252,10 @@ bool PrepareSecuritySave(TarvPDDoc d) {
         trailer.node->Remove("Encrypt");
         doc.Touch(tarv::pdf::kTrailerOwner);
         doc.Crypt().SetWriter(nullptr, 0);
+        return true;
+    }
+    if (rec.next.standard) {
+        PrepareStandardSave(d, *rec.next.standard, oldNum);
         return true;
     }
     TarvCryptHandlerRec* h = FindCryptHandler(rec.next.handler);

@@ -3,6 +3,7 @@
 // the host keeps, and the save that writes new security.
 #pragma once
 #include "QelHandles.h"
+#include "StandardSecurity.h"
 
 #include <TarvCryptHandler.h>
 
@@ -32,6 +33,22 @@ void SetNewSecurity(TarvPDDoc doc, const std::string& handler, void* securityDat
 // Before a save: when the document has new security, writes its encryption dictionary and puts
 // the writing keys on the document; answers whether the save must be a full one.
 bool PrepareSecuritySave(TarvPDDoc doc);
+// Gives the document the host's password security for its next save.
+void SetNewStandardSecurity(TarvPDDoc doc, const tarv::pdf::StandardSettings& settings);
+// The part of PrepareSecuritySave for the password security: the dictionary (in object
+// oldNum when there is one) and the writing keys.
+void PrepareStandardSave(TarvPDDoc doc, const tarv::pdf::StandardSettings& settings,
+                         uint32_t oldNum);
+
+// Opens a document under the password security (its encryption dictionary, in object
+// encryptNum when indirect): the empty password, else the one the user types.  Raises
+// kErrOpenDenied when no password opens it.
+void OpenStandardSecurity(TarvPDDoc doc, const tarv::pdf::Object& dict, uint32_t encryptNum);
+
+// The host's "Password Security" dialog over incomplete settings: true when the user
+// completed them (OK), false when cancelled.
+bool PasswordSecurityDialog(TarvPDDoc doc, tarv::pdf::StandardSettings& settings);
+
 // After a save that was not a copy: the new security becomes the current one.
 void SecuritySaved(TarvPDDoc doc);
 

@@ -5,6 +5,7 @@
 // the handle of a direct string, array, dictionary or stream, or an indirect object's number.
 #pragma once
 #include "Document.h"
+#include "StandardSecurity.h"
 #include "Writer.h"
 #include "core/Host.h"
 
@@ -27,10 +28,12 @@ struct TarvQelDocRec {
 
 // A document's security under a registered crypt handler (CryptDocs.h).
 struct TarvPDSecurityRec {
-    std::string handler;          // the crypt handler's name; empty when none
+    std::string handler;          // the crypt handler's name; empty when none ("Standard": the
+                                  // host's password security, with standard below)
     void* securityData = nullptr; // the handler's block
     // Named crypt filters' methods and keys that the handler set ("Qel" 240 and 241).
     std::map<std::string, std::pair<std::string, osutil::SecretBytes>> filters;
+    std::shared_ptr<tarv::pdf::StandardSettings> standard; // the password security to write
 };
 
 struct TarvPDDocRec {

@@ -161,6 +161,13 @@ Refusal CheckReadable(const std::string& path, const std::string& what) {
 }
 
 int OpenInput(const std::string& path, OpenDoc& open) {
+    // The commands that take a document as their input open no password-protected one (only
+    // the viewer asks for its password).
+    if (SecurityFilter(path) == "Standard") {
+        Complain(path + " is password-protected (standard security): tarvix opens no "
+                        "password-protected document");
+        return kExitFailed;
+    }
     int status = 0;
     const int rc = WithHostFrame(
         [&] {

@@ -4,6 +4,7 @@
 
 #include "core/Host.h"
 
+#include <TarvCommands.h>
 #include <TarvViewNotifyHFT.h>
 
 #include <map>
@@ -34,8 +35,17 @@ TarvBool32 ShowsEmbedded(TarvWyDoc doc) {
     return Shown().count(doc) ? 1 : 0;
 }
 
+// The window's own document while it shows an embedded one in front ("TarvViewUserInterface"
+// entry 572, sdk/TarvCommands.h).
+TarvPDDoc ParentDocument(void* doc) {
+    auto* wy = static_cast<TarvWyDoc>(doc);
+    TarvPDDoc own = OwnDocument(wy);
+    return Shown().count(wy) ? own : nullptr;
+}
+
 void Install(Host& h) {
     Shown().clear();
+    h.Define<&ParentDocument>("TarvViewUserInterface", TarvCommands::kParentDocument);
     const char* u = "TarvViewUserInterface";
     h.Define<&ShownDocument>(u, TarvViewDocShown::kShownDocument);
     h.Define<&ShowsEmbedded>(u, TarvViewDocShown::kShowsEmbedded);

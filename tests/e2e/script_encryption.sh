@@ -81,7 +81,7 @@ a filter for two groups||this.addRecipientListCryptFilter('F', [g, g]);\n|1|unca
 a filter for no group||this.addRecipientListCryptFilter('F', []);\n|1|uncaught script error 5
 a policy without an id||this.encryptUsingPolicy({oPolicy: {name: 'x'}});\n|1|uncaught script error 5
 a handler that is a plain object||this.encryptUsingPolicy({oPolicy: {policyId: 'p'}, oHandler: {}});\n|1|uncaught script error 5
-no stored policy of that id||this.encryptUsingPolicy({oPolicy: {policyId: 'p'}});\n|1|uncaught script error 14: No such security policy
+no stored policy of that id||this.encryptUsingPolicy({oPolicy: {policyId: 'p'}});\n|1|uncaught script error 14: [ The security policy was not found. ]
 encryptUsingPolicy in a page event|--event Page:Open|this.encryptUsingPolicy();\n|1|uncaught script error 11
 EOF2
 exit $fail

@@ -54,6 +54,15 @@ bool AccessSuiteHeld() {
     return gAccessSuite != nullptr;
 }
 
+void LoadHostStringByName(const char* key, TarvText out) {
+    if (!out || !key) return;
+    HostCall(kSource, __LINE__, [&] {
+        HostEntry<TarvHxText::MakeEmptyProc>(gHxExtraHFT, TarvHxText::kMakeEmpty)(out);
+        HostEntry<TarvViewUIRes::LoadStringByNameProc>(
+            gTarvViewUserInterfaceHFT, TarvViewUIRes::kLoadStringByName)(nullptr, key, out);
+    });
+}
+
 void LoadStringByName(const char* name, TarvText out) {
     if (!out) return;
     HostCall(kSource, __LINE__, [&] {

@@ -17,6 +17,14 @@ bool LockboxGetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret) {
     return id && GetPasswordLockbox().GetEntry(id, user, secret);
 }
 
+bool LockboxRemoveEntry(const char* id) {
+    return id && GetPasswordLockbox().RemoveEntry(id);
+}
+
+bool LockboxSavingAllowed() {
+    return IsPasswordSavingAllowed();
+}
+
 std::string UserSecurityFolder() {
     return HX_HOST_CALL("LockboxEntries", [] {
         TarvFileSys fs = nullptr;

@@ -406,6 +406,10 @@ TarvSecurityHandlerRec& QvkHandlerRecord() {
     return gRecord;
 }
 
+CQvkHandlerEngine* RegisteredQvkHandlerEngine() {
+    return QvkHandlerEngine();
+}
+
 CQvkHandlerEngine* QvkHandlerEngine() {
     return static_cast<CQvkHandlerEngine*>(gRecord.engine);
 }

@@ -1,16 +1,31 @@
 // The steps of the security-policy and hosted-meeting sub-plug-ins that start-up and unload
-// run.  Their commands, menus and stores arrive with those sub-plug-ins.
+// run: the security policies' own steps are installed by the bundle; the meetings' commands,
+// menus and stores arrive with that sub-plug-in.
 #include "CPrefsCab.h"
 #include "ReportException.h"
 #include "SubPlugins.h"
+#include "SecPolicySteps.h"
 
 namespace {
 constexpr uint32_t kErrContextInit = 1990;
 }
 
+namespace {
+SecPolicySteps& InstalledSecPolicySteps() {
+    static SecPolicySteps steps;
+    return steps;
+}
+} // namespace
+
+void SetSecPolicySteps(SecPolicySteps steps) {
+    InstalledSecPolicySteps() = steps;
+}
+
+// The sub-plug-in's own steps report their failures; what escapes them is reported here.
 bool SecPolicyInit() {
     try {
-        return true;
+        auto init = InstalledSecPolicySteps().init;
+        return init ? init() : true;
     } catch (...) {
         ReportException(kErrContextInit, 368, "SecPolicy_miPI");
         return false;
@@ -19,6 +34,7 @@ bool SecPolicyInit() {
 
 void SecPolicyUnload() {
     try {
+        if (auto unload = InstalledSecPolicySteps().unload) unload();
     } catch (...) {
         ReportException(kErrContextInit, 395, "SecPolicy_miPI");
     }

@@ -52,6 +52,9 @@ void LoadPluginString(int32_t number, TarvText out);
 // the access suite cannot be had.  The host's string filter (the viewer preference
 // "uiStringFilter" of "WyPrivate", read once) is applied to the result.
 void LoadStringByName(const char* name, TarvText out);
+// The viewer's own string of a key (its message keys, such as "wyConfirmChangeSecurity"); the
+// text is emptied first and stays empty when the viewer has none.
+void LoadHostStringByName(const char* key, TarvText out);
 
 // The host's "QB Access Suite", acquired on demand and released at unload; a later string
 // load acquires it again.

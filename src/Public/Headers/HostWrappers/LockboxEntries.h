@@ -11,5 +11,9 @@
 std::string LockboxAddEntry(const CHxText& user, const HxCrypt::CSecData& secret);
 // False when the lockbox has no entry of that identifier.
 bool LockboxGetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret);
+// Removes the entry of that identifier; false when there is none.
+bool LockboxRemoveEntry(const char* id);
+// Passwords may be saved in the lockbox ("Qvkline:AllowPasswordSaving").
+bool LockboxSavingAllowed();
 // The user's security folder as a POSIX path ending in "/"; empty when it cannot be had.
 std::string UserSecurityFolder();

@@ -42,6 +42,9 @@ public:
     virtual int32_t OpenCMSEnvelope(OpenCMSEnvelopeRequest* request, uint16_t uiAllowed) = 0;
 };
 
+// The registered default handler's engine, or null while the handler is not registered.
+CQvkHandlerEngine* RegisteredQvkHandlerEngine();
+
 using QvkHandlerEngineFactory = CQvkHandlerEngine* (*)(int32_t userInterface);
 // The engine the handler record's new-engine callback makes; without one the handler's engine
 // answers its properties and refuses every operation ("IDS_EngineNotAvailable").

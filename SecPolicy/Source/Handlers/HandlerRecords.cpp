@@ -1,0 +1,238 @@
+// The records of the three policy handlers, their procedures over the shared policy file, and
+// their registration with the store.
+#include "HandlerIds.h"
+#include "HandlerProcs.h"
+#include "PolicyCabs.h"
+#include "StoreMessages.h"
+#include "SPHandlerCommon.h"
+
+#include "SecPolicy/SecPolicyStore.h"
+
+#include "CPrefsCab.h"
+#include "QvkHandlerEngine.h"
+
+#include <memory>
+
+namespace secpolicy {
+namespace {
+
+std::unique_ptr<SPHandlerProcs> gStandard, gRizOre, gKvt;
+
+TarvText NewText(uint16_t id) {
+    CHxText text(id);
+    TarvText t = text.Text();
+    text.Detach();
+    return t;
+}
+
+int32_t Policies(TarvAtom handler, TarvCab* out) {
+    if (!out) return 1;
+    SPHandlerCommon* common = SPHandlerCommon::Get();
+    if (!common) return 1;
+    CHxCab list = common->GetHandlerPolicies(handler);
+    *out = list.Cab();
+    list.Detach();
+    return *out ? 0 : 1;
+}
+
+extern "C" TarvText STDName() { return NewText(kIdsStdHandlerName); }
+extern "C" TarvText PKIName() { return NewText(kIdsPkiHandlerName); }
+extern "C" TarvText KvtName() { return NewText(kIdsKvtHandlerName); }
+
+extern "C" void* STDContext() { return reinterpret_cast<void*>(intptr_t(-1)); }
+extern "C" void* PKIContext() { return RegisteredQvkHandlerEngine(); }
+
+extern "C" int32_t STDPolicies(void*, TarvCab* out) {
+    return Policies(gStandard ? gStandard->handler : 0, out);
+}
+extern "C" int32_t PKIPolicies(void*, TarvCab* out) {
+    return Policies(gRizOre ? gRizOre->handler : 0, out);
+}
+
+int32_t Add(const char* prefix, TarvCab policy) {
+    SPHandlerCommon* common = SPHandlerCommon::Get();
+    if (!common || !policy) return 1;
+    Borrowed p(policy);
+    return common->AddPolicy(prefix, p.cab);
+}
+extern "C" int32_t STDAdd(void*, TarvCab policy) { return Add("STD_", policy); }
+extern "C" int32_t PKIAdd(void*, TarvCab policy) { return Add("PKI_", policy); }
+
+extern "C" int32_t CommonUpdate(void*, TarvCab policy) {
+    SPHandlerCommon* common = SPHandlerCommon::Get();
+    if (!common || !policy) return 1;
+    Borrowed p(policy);
+    return common->UpdatePolicy(p.cab);
+}
+
+extern "C" int32_t CommonDelete(void*, const char* id) {
+    SPHandlerCommon* common = SPHandlerCommon::Get();
+    return common ? common->DeletePolicy(id) : 1;
+}
+
+extern "C" int32_t PKIAddRecipients(void*, TarvCab, TarvCab) {
+    return 0; // a certificate policy's recipients come only from its own handler data
+}
+
+void Fill(int32_t* kind, TarvText* message, int32_t* value, int32_t k, TarvText text) {
+    if (!kind) {
+        if (text) CHxText::Attach(text).Release(false);
+        return;
+    }
+    *kind = k;
+    if (message)
+        *message = text;
+    else if (text)
+        CHxText::Attach(text).Release(false);
+    if (value) *value = -1;
+}
+
+extern "C" int32_t STDLastError(void*, int32_t* kind, TarvText* message, int32_t* value) {
+    // A failure is reported; a cancel reaches the caller as result 2 and never comes here.
+    Fill(kind, message, value, 1, kind ? NewText(kIdsFailed) : nullptr);
+    return 0;
+}
+
+extern "C" int32_t PKILastError(void* context, int32_t* kind, TarvText* message, int32_t* value) {
+    try {
+        TarvText text = nullptr;
+        if (kind && message) {
+            auto* engine = static_cast<CQvkHandlerEngine*>(context);
+            CHxText copy = engine ? CHxText(engine->GetLastError()) : CHxText(kIdsFailed);
+            if (copy.IsEmpty()) copy = CHxText(kIdsFailed);
+            text = copy.Text();
+            copy.Detach();
+        }
+        Fill(kind, message, value, 1, text);
+    } catch (...) {
+    }
+    return 0;
+}
+
+std::unique_ptr<SPHandlerProcs> NewRecord(const char* name) {
+    auto record = std::make_unique<SPHandlerProcs>();
+    record->handler = Atom(name);
+    return record;
+}
+
+} // namespace
+
+void SecPolicy_RegisterStandardHandler() {
+    gStandard = NewRecord(kStandardName);
+    SPHandlerProcs& r = *gStandard;
+    r.GetName = &STDName;
+    r.GetContext = &STDContext;
+    r.GetPolicies = &STDPolicies;
+    r.DescribePolicy = &STDHandler_DescribePolicy;
+    r.AddPolicy = &STDAdd;
+    r.UpdatePolicy = &CommonUpdate;
+    r.DeletePolicy = &CommonDelete;
+    r.GetLastError = &STDLastError;
+    SPHandlerCommon::Acquire();
+    SecPolicyProcs().registerHandler(gStandard.get());
+}
+
+void SecPolicy_RegisterRizOreHandler() {
+    gRizOre = NewRecord(kRizOreName);
+    SPHandlerProcs& r = *gRizOre;
+    r.GetName = &PKIName;
+    r.GetContext = &PKIContext;
+    r.GetPolicies = &PKIPolicies;
+    r.DescribePolicy = &PKIHandler_DescribePolicy;
+    r.AddPolicy = &PKIAdd;
+    r.UpdatePolicy = &CommonUpdate;
+    r.DeletePolicy = &CommonDelete;
+    r.AddRecipients = &PKIAddRecipients;
+    r.GetLastError = &PKILastError;
+    SPHandlerCommon::Acquire();
+    SecPolicyProcs().registerHandler(gRizOre.get());
+}
+
+void SecPolicy_UnregisterRizOreHandler() {
+    if (!gRizOre) return;
+    SecPolicyProcs().unregisterHandler(gRizOre.get());
+    SPHandlerCommon::Release();
+    gRizOre.reset();
+}
+
+void SecPolicy_UnregisterStandardHandler() {
+    if (!gStandard) return;
+    SecPolicyProcs().unregisterHandler(gStandard.get());
+    SPHandlerCommon::Release();
+    gStandard.reset();
+}
+
+// --- the policy-server handler, as far as the store needs it without a server ---
+
+namespace {
+
+extern "C" void* KvtContext() { return nullptr; }
+
+extern "C" int32_t KvtPolicies(void*, TarvCab* out) {
+    if (!out) return 1;
+    CHxCab none;
+    none.EnsureCab();
+    *out = none.Cab();
+    none.Detach();
+    // Without a configured server there are no server policies; with one, the server cannot
+    // be reached until the rights-management client offers its policy list.
+    return KvtServerConfigured() ? 1 : 0;
+}
+
+extern "C" int32_t KvtReserved(void*, const char* id) {
+    return id && std::string_view(id) == kKvtReservedId ? 1 : 0;
+}
+
+extern "C" int32_t KvtDescribe(void*, TarvCab policy, int32_t operation, TarvCab out) {
+    if (!policy || !out || operation < 0 || operation > 3) return 1;
+    if (operation == kSPRecipients) return 1;
+    Borrowed p(policy), o(out);
+    CopyEntries(p.cab, o.cab);
+    return 0;
+}
+
+extern "C" int32_t KvtRefuse(void*, TarvCab) { return 1; }
+extern "C" int32_t KvtRefuseDelete(void*, const char*) { return 1; }
+extern "C" int32_t KvtNoRecipients(void*, TarvCab, TarvCab) { return 1; }
+
+extern "C" int32_t KvtLastError(void*, int32_t* kind, TarvText* message, int32_t* value) {
+    Fill(kind, message, value, 1, kind ? NewText(481) : nullptr); // IDS_ERR_SP_Rmx_NOT_CONFIGURED
+    return 0;
+}
+
+} // namespace
+
+bool KvtServerConfigured() {
+    try {
+        CPrefsCab rmx("Security");
+        CHxText url = CHxText::Attach(rmx.GetText("Rmx:ServerURL"));
+        const bool configured = !url.IsEmpty();
+        url.Release(false);
+        return configured;
+    } catch (...) {
+        return false;
+    }
+}
+
+void SecPolicy_RegisterKvtHandler() {
+    gKvt = NewRecord(kKvtName);
+    SPHandlerProcs& r = *gKvt;
+    r.GetName = &KvtName;
+    r.GetContext = &KvtContext;
+    r.GetPolicies = &KvtPolicies;
+    r.DescribePolicy = &KvtDescribe;
+    r.AddPolicy = &KvtRefuse;
+    r.DeletePolicy = &KvtRefuseDelete;
+    r.IsReservedPolicyId = &KvtReserved;
+    r.AddRecipients = &KvtNoRecipients;
+    r.GetLastError = &KvtLastError;
+    SecPolicyProcs().registerHandler(gKvt.get());
+}
+
+void SecPolicy_UnregisterKvtHandler() {
+    if (!gKvt) return;
+    SecPolicyProcs().unregisterHandler(gKvt.get());
+    gKvt.reset();
+}
+
+} // namespace secpolicy

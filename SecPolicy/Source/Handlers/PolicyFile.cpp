@@ -1,0 +1,138 @@
+#include "PolicyFile.h"
+
+#include "HandlerIds.h"
+#include "PolicyCabs.h"
+
+#include "HostAccess.h"
+#include "HostFrame.h"
+
+#include <osutil/AtomicFile.h>
+
+#include <TarvCabHFT.h>
+#include <TarvFileHFT.h>
+#include <TarvUiAlert.h>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace secpolicy {
+namespace {
+
+constexpr const char* kModule = "SPHandlerCommon";
+
+int32_t WritePiece(const void* bytes, int32_t count, void* client) {
+    auto* file = static_cast<osutil::AtomicFile*>(client);
+    return file->Write(std::string_view(static_cast<const char*>(bytes), count)) == 0 ? 0 : 1;
+}
+
+std::string UtcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+} // namespace
+
+std::string PlatformPath(const CHxPathName& path) {
+    if (path.IsEmpty()) return "";
+    return HX_HOST_CALL(kModule, [&] {
+        std::string out;
+        TarvPathForm form = HostEntry<TarvFiles::PathFormProc>(
+            gTarvSupportHFT, TarvFiles::kPathForm)(path.FileSys(), HostAtom("POSIXPath"),
+                                                   path.Path());
+        if (form) {
+            if (const char* text = HostEntry<TarvFiles::PathFormTextProc>(
+                    gTarvSupportHFT, TarvFiles::kPathFormText)(form))
+                out = text;
+            HostEntry<TarvFiles::PathFormReleaseProc>(gTarvSupportHFT,
+                                                      TarvFiles::kPathFormRelease)(form);
+        }
+        return out;
+    }());
+}
+
+bool ReadPolicyFile(const std::string& path, CHxCab& out, bool& exists) {
+    std::ifstream in(path, std::ios::binary);
+    exists = in.is_open();
+    if (!exists) return errno == ENOENT || errno == 0;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string data = bytes.str();
+    TarvCab read = HX_HOST_CALL(kModule, [&]() -> TarvCab {
+        TarvStream s = HostEntry<TarvFiles::OpenMemStreamProc>(
+            gTarvSupportHFT, TarvFiles::kOpenMemStream)(data.data(),
+                                                         static_cast<int32_t>(data.size()));
+        struct Closer {
+            TarvStream s;
+            ~Closer() {
+                HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose)(s);
+            }
+        } closer{s};
+        return HostEntry<TarvCabEntry::ReadStreamProc>(gHxExtraHFT, TarvCabEntry::kReadStream)(s);
+    }());
+    out = CHxCab::Attach(read);
+    return true;
+}
+
+bool WritePolicyFile(const std::string& path, const CHxCab& cab) {
+    osutil::AtomicFile file(path, 0600);
+    if (file.Open() != 0) return false;
+    try {
+        HX_HOST_CALL(kModule, (HostEntry<TarvCabEntry::WriteToProcProc>(
+                                   gHxExtraHFT, TarvCabEntry::kWriteToProc)(cab.Cab(), &WritePiece,
+                                                                            &file),
+                               0));
+    } catch (...) {
+        return false;
+    }
+    return file.Commit() == 0;
+}
+
+PolicyFileLock::PolicyFileLock(const std::string& path) {
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
+
+PolicyFileLock::~PolicyFileLock() {
+    if (fd_ >= 0) ::close(fd_); // closing lets the lock go
+}
+
+std::string SetFileAside(const std::string& path) {
+    const std::string kept = path + ".unreadable-" + UtcStamp();
+    return std::rename(path.c_str(), kept.c_str()) == 0 ? kept : std::string();
+}
+
+void TellSetAside(const std::string& kept) {
+    try {
+        CHxText message(kIdsFileSetAside);
+        CHxText where(kept.c_str(), 3);
+        message.ReplaceToken("%sFILE%", where);
+        TarvAlertRecord alert{};
+        alert.size = sizeof alert;
+        alert.icon = 2;
+        alert.message = message.Text();
+        alert.buttons[0] = TarvAlertButton{1, 0, nullptr};
+        HX_HOST_CALL(kModule, HostEntry<TarvUiAlert::ShowAlertProc>(
+                                  gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
+    } catch (...) {
+    }
+}
+
+void StripPasswords(CHxCab& policy) {
+    Borrowed data(SubCab(policy, "SP_HandlerData"));
+    if (data.cab.IsEmpty()) return;
+    data.cab.RemoveKey("UserPW");
+    data.cab.RemoveKey("OwnerPW");
+}
+
+} // namespace secpolicy

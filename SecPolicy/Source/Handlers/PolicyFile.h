@@ -1,0 +1,40 @@
+// The policy file on disk: read and written as one host cabinet, under a lock of its own.
+#pragma once
+#include "CHxCab.h"
+#include "CHxPathName.h"
+
+#include <string>
+
+namespace secpolicy {
+
+// The platform path of a host path ("" for none).
+std::string PlatformPath(const CHxPathName& path);
+
+// Reads the cabinet the file holds; exists tells whether there is a file.  False when it
+// exists and holds no cabinet.
+bool ReadPolicyFile(const std::string& path, CHxCab& out, bool& exists);
+// Writes the cabinet through a temporary sibling (0600), flushed and renamed over the file.
+bool WritePolicyFile(const std::string& path, const CHxCab& cab);
+
+// Holds the policy file's lock (a sibling "<file>.lock") while it lives.
+class PolicyFileLock {
+public:
+    explicit PolicyFileLock(const std::string& path);
+    ~PolicyFileLock();
+    PolicyFileLock(const PolicyFileLock&) = delete;
+    PolicyFileLock& operator=(const PolicyFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Renames the file beside itself as "<file>.unreadable-<UTC time>"; the new path, or "" when
+// the file could not be renamed.
+std::string SetFileAside(const std::string& path);
+// Tells the user where the unreadable policies were kept.
+void TellSetAside(const std::string& kept);
+
+// Drops the passwords ("UserPW", "OwnerPW") from a policy's handler data.
+void StripPasswords(CHxCab& policy);
+
+} // namespace secpolicy

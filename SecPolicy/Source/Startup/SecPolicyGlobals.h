@@ -1,0 +1,29 @@
+// The sub-plug-in's global state: one record made at init and destroyed at unload.
+#pragma once
+#include "SecPolicy/SecPolicyStore.h"
+
+#include <memory>
+
+namespace secpolicy {
+
+struct SecPolicyUI {
+    virtual ~SecPolicyUI() = default;
+};
+
+struct SecPolicyGlobals {
+    std::unique_ptr<SecPolicyUI> ui;          // slot 1
+    std::unique_ptr<void, void (*)(void*)> dmbRecord{nullptr, nullptr}; // slot 2
+    TarvAtom dmbToolBar = 0;                  // slot 3
+    std::unique_ptr<CSecPolicyStore> store;   // slot 4
+    std::unique_ptr<CSecPolicyPrefs> prefs;   // slot 5
+};
+
+SecPolicyGlobals* Globals();       // null before init and after unload
+SecPolicyGlobals& EnsureGlobals(); // made when missing
+void DestroyGlobals();
+
+// Start-up steps: the policy menus and task, and the "SecurityDMB" command type.
+void SecPolicy_CreateUI();
+void SecPolicy_RegisterDMBCommand();
+
+} // namespace secpolicy

@@ -1,0 +1,17 @@
+// The host's own password prompts (a keychain's unlock, a protected document): a modal host
+// dialog from a layout text with one password field, answered by the scripted user.  The
+// typed text goes into a wiped buffer and is wiped from the field.
+#pragma once
+#include <osutil/SecretBytes.h>
+
+#include <cstdint>
+#include <string>
+
+namespace tarv::host::ui {
+
+// Runs the layout as host dialog dialogId; true with the text typed into the field item when
+// the user pressed OK, false when cancelled (or the run has no answer for the dialog).
+bool AskHostPassword(int32_t dialogId, const std::string& layout, int32_t item,
+                     osutil::SecretBytes& password);
+
+} // namespace tarv::host::ui

@@ -1,0 +1,31 @@
+// The viewer's command facility (sdk/TarvCommands.h): the host's own command types, which
+// other areas of the host add, and the commands of every type.
+#pragma once
+#include "cab/Cabinets.h"
+
+#include <TarvCommands.h>
+
+#include <functional>
+#include <string>
+
+struct TarvCommandRec {
+    TarvAtom type = 0;
+    TarvCommandHandlerRec* handler = nullptr; // a plug-in's type; null for the host's own
+    TarvCab params = nullptr, config = nullptr, inputs = nullptr, data = nullptr;
+};
+
+namespace tarv::host::view {
+
+// One of the host's own command types.
+struct HostCommandType {
+    std::function<int32_t(TarvCommandRec&)> runUI; // 0, or non-zero when cancelled
+    std::function<int32_t(TarvCommandRec&)> run;   // a status
+    std::function<void(TarvCommandRec&)> finish;
+};
+// Adds a command type of the host (at static initialisation; types stay for the process).
+void AddHostCommandType(const std::string& name, HostCommandType type);
+
+// Commands live now, for tests.
+size_t LiveCommands();
+
+} // namespace tarv::host::view
