@@ -290,8 +290,10 @@ TEST_F(DeviceLists, ATokensIDArrivesInItsListOnceTheModuleListLogsTheTokenIn) {
 // the wizard imports the IDs of another file into it.
 constexpr const char* kIDBar = "SCCredListHandler:ToolBar";
 
-ui::Script ImportThroughTheWizard(const std::string& unlock, const std::string& from,
-                                  const std::string& password) {
+// Presses Add on the shown ID list: the unlock dialog, then the wizard's import of the file
+// from with its password; the wizard's two pictures (the choice of ways, the finish page).
+std::vector<std::string> ImportThroughTheWizard(const std::string& unlock, const std::string& from,
+                                                const std::string& password) {
     ui::Script s;
     s.Dialog("#20106").Type(ItemRef::Code("cpwd"), unlock).Press(ItemRef::Default());
     s.Dialog("#20142")
@@ -303,7 +305,16 @@ ui::Script ImportThroughTheWizard(const std::string& unlock, const std::string& 
         .Press(ItemRef::Code("wzNX"))
         .Snapshot()
         .Press(ItemRef::Code("wzNX"));
-    return s;
+    ui::SetScript(s);
+    EXPECT_TRUE(views::PressButton(views::FindToolBar(kIDBar), "SCCredListHandler:Add"));
+    EXPECT_TRUE(ui::Failures().empty());
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    std::vector<std::string> shots;
+    for (const ui::Snapshot& shot : ui::Snapshots())
+        shots.push_back(shot.svg);
+    EXPECT_EQ(shots.size(), 2u);
+    shots.resize(2);
+    return shots;
 }
 
 TEST_F(DeviceLists, AddOnAFilesListImportsAnotherFilesIDIntoIt) {
@@ -313,16 +324,12 @@ TEST_F(DeviceLists, AddOnAFilesListImportsAnotherFilesIDIntoIt) {
     Panes& p = Show(fileNode);
     ASSERT_EQ(Rows(p).size(), 1u);
     const osutil::SecretBytes user = Password("user"), stranger = Password("stranger");
-    ui::SetScript(ImportThroughTheWizard(std::string(user.begin(), user.end()),
-                                         ids.Path("stranger.p12"),
-                                         std::string(stranger.begin(), stranger.end())));
-    EXPECT_TRUE(Press(kIDBar, "SCCredListHandler:Add"));
-    EXPECT_EQ(Failures(), "");
-    EXPECT_TRUE(ui::UnusedAnswers().empty());
-    ASSERT_EQ(ui::Snapshots().size(), 2u);
-    EXPECT_NE(ui::Snapshots()[0].svg.find(Text("IDS_CDW_MainSelectFileToken_Import")),
-              std::string::npos) << "the file's own choice of ways";
-    EXPECT_NE(ui::Snapshots()[1].svg.find("Engine Stranger"), std::string::npos)
+    const std::vector<std::string> shots =
+        ImportThroughTheWizard(std::string(user.begin(), user.end()), ids.Path("stranger.p12"),
+                               std::string(stranger.begin(), stranger.end()));
+    EXPECT_NE(shots[0].find(Text("IDS_CDW_MainSelectFileToken_Import")), std::string::npos)
+        << "the file's own choice of ways";
+    EXPECT_NE(shots[1].find("Engine Stranger"), std::string::npos)
         << "the finish page lists the ID found";
     EXPECT_EQ(Rows(p).size(), 2u) << testing::PrintToString(Rows(p));
     // openssl reads both IDs from the file, with the file's own password.
@@ -345,14 +352,10 @@ TEST_F(DeviceLists, AddOnATokensListImportsAFilesIDOntoTheToken) {
     Panes& p = Show(*tokenNode);
     EXPECT_TRUE(Rows(p).empty());
     const osutil::SecretBytes stranger = Password("stranger");
-    ui::SetScript(ImportThroughTheWizard("1234", ids.Path("stranger.p12"),
-                                         std::string(stranger.begin(), stranger.end())));
-    EXPECT_TRUE(Press(kIDBar, "SCCredListHandler:Add"));
-    EXPECT_EQ(Failures(), "");
-    EXPECT_TRUE(ui::UnusedAnswers().empty());
-    ASSERT_EQ(ui::Snapshots().size(), 2u);
-    EXPECT_NE(ui::Snapshots()[0].svg.find(Text("IDS_CDW_MainSelectToken_ImportNote")),
-              std::string::npos) << "the token's own choice of ways";
+    const std::vector<std::string> shots = ImportThroughTheWizard(
+        "1234", ids.Path("stranger.p12"), std::string(stranger.begin(), stranger.end()));
+    EXPECT_NE(shots[0].find(Text("IDS_CDW_MainSelectToken_ImportNote")), std::string::npos)
+        << "the token's own choice of ways";
     ASSERT_EQ(Rows(p).size(), 1u);
     EXPECT_EQ(Rows(p)[0].rfind("Engine Stranger|", 0), 0u) << Rows(p)[0];
     // pkcs11-tool finds the certificate and its private key on the token.
