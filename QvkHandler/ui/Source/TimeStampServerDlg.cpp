@@ -4,15 +4,14 @@
 #include "CResContext.h"
 #include "CSubPluginPrefs.h"
 #include "ErrorReport.h"
-#include "HostFrame.h"
 #include "IconDrawer.h"
-#include "NukEventHandlers.h"
 #include "PluginUtilsLockbox.h"
 #include "RtkDialog.h"
 #include "RtkTextFit.h"
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 
 #include <QvkHandler/TSSCategoryHandler.h>
 #include <QvkHandler/TimeStampServers.h>
@@ -34,7 +33,6 @@ constexpr int32_t kName = TarvFourCC("name"), kURL = TarvFourCC("srvr"),
                   kUser = TarvFourCC("user"), kPasswordLabel = TarvFourCC("pwdT"),
                   kPassword = TarvFourCC("pass"), kIcon = TarvFourCC("icon"),
                   kNote = TarvFourCC("note");
-constexpr int32_t kClick = 5;
 constexpr const char* kLockboxId = "LockboxId";
 
 CHxText TextOf(const CHxCab& cab, const char* key) {
@@ -47,20 +45,19 @@ CHxText Trimmed(TarvRtkItem item) {
     return t;
 }
 
-class CRtkConfigureTSS : public CTarvRtkDialogMem {
+class CRtkConfigureTSS : public EngineDialogOf<CRtkConfigureTSS> {
 public:
     CRtkConfigureTSS(const CUIContext& context, const CHxCab& server)
-        : CTarvRtkDialogMem("Dialog:configureTSS", context.parent), record(server),
+        : EngineDialogOf("Dialog:configureTSS", kSource, context.parent), record(server),
           context_(context), allowed_(GetSecurityPref("Qvkline:AllowPasswordSaving", true)) {}
 
     int32_t Run() {
-        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), context_.parent,
-                                              "rtkConfigureTSS", kConfigureTSSResource, 0, 0));
+        return RunResource("rtkConfigureTSS", kConfigureTSSResource);
     }
 
     void CreateItems() override {
         try {
-            handlers_.Add(this, Dialog(), kAuth, kClick, &CRtkConfigureTSS::FieldUpdate);
+            OnClick(kAuth, &CRtkConfigureTSS::FieldUpdate);
             if (!record.HasKey("Name"))
                 SetRtkDialogText(Dialog(), BundleText("IDS_SC_NewTimeStampServerTitle").Text());
             if (record.HasKey("Name")) {
@@ -87,10 +84,7 @@ public:
             ReportQuietly(__LINE__, kSource);
         }
     }
-    void DestroyItems() override {
-        handlers_.Clear();
-        icon_.reset();
-    }
+    void DropItems() override { icon_.reset(); }
 
     // The first failure names its field and keeps the dialog open; so does an exception.
     bool Validate() override {
@@ -209,7 +203,6 @@ private:
     const CUIContext& context_;
     bool allowed_;
     CHxText openingName_, openingURL_;
-    CNukEventHandlers<CRtkConfigureTSS> handlers_;
     std::unique_ptr<CRtkIconDrawer> icon_;
 };
 

@@ -1,0 +1,67 @@
+// The engine's modal dialogs share one frame: they run from a shipped resource or a layout
+// text through the host call guard, drop their event handlers and their own item helpers
+// when the dialog goes (a failure there is reported quietly), and accept OK unless they
+// check their fields themselves.
+#pragma once
+#include "NukEventHandlers.h"
+#include "RtkDialog.h"
+
+#include <cstdint>
+
+namespace qvkui {
+
+class EngineDialog : public CTarvRtkDialogMem {
+public:
+    EngineDialog(const char* description, const char* source, TarvUiWindow parent = nullptr)
+        : CTarvRtkDialogMem(description, parent), source_(source), parent_(parent) {}
+
+    void DestroyItems() final;
+    bool Validate() override { return true; }
+
+protected:
+    static constexpr int32_t kClick = 5;
+
+    // Runs modally over the parent from the resource of that type and ID; answers the item
+    // that ended it.
+    int32_t RunResource(const char* type, int32_t resourceID) {
+        return RunResource(type, resourceID, parent_);
+    }
+    int32_t RunResource(const char* type, int32_t resourceID, TarvUiWindow parent);
+    // The same from a layout text made into a temporary resource (with that ID, or a fresh
+    // one for -1).
+    int32_t RunLayout(const char* layout, int32_t layoutID = -1) {
+        return RunLayout(layout, layoutID, parent_);
+    }
+    int32_t RunLayout(const char* layout, int32_t layoutID, TarvUiWindow parent);
+
+    // What the dialog made for its items beyond the event handlers (lists, icons, images).
+    virtual void DropItems() {}
+    virtual void DropHandlers() {}
+
+    const char* Source() const { return source_; }
+    TarvUiWindow Parent() const { return parent_; }
+
+private:
+    const char* source_;
+    TarvUiWindow parent_;
+};
+
+// A dialog whose members handle its items' events.
+template <class Self> class EngineDialogOf : public EngineDialog {
+public:
+    using EngineDialog::EngineDialog;
+
+protected:
+    using Member = void (Self::*)();
+    // Calls member on events of kind on the item itemID.
+    void On(int32_t itemID, int32_t kind, Member member) {
+        handlers_.Add(static_cast<Self*>(this), Dialog(), itemID, kind, member);
+    }
+    void OnClick(int32_t itemID, Member member) { On(itemID, kClick, member); }
+    void DropHandlers() override { handlers_.Clear(); }
+
+private:
+    CNukEventHandlers<Self> handlers_;
+};
+
+} // namespace qvkui
