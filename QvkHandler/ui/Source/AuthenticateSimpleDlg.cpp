@@ -1,12 +1,12 @@
 #include "QvkHandler/AuthenticateSimpleDlg.h"
 
 #include "CResContext.h"
-#include "HostFrame.h"
 #include "RtkDialog.h"
 #include "RtkTextFit.h"
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 
 #include <QvkHandler/Transports.h>
 
@@ -24,17 +24,15 @@ constexpr int32_t kNote = TarvFourCC("Note"), kFailure = TarvFourCC("Fail"),
                   kPasswordLabel = TarvFourCC("ptxt"), kUser = TarvFourCC("user"),
                   kPassword = TarvFourCC("pswd");
 
-class AuthenticateSimpleDialog : public CTarvRtkDialogMem {
+class AuthenticateSimpleDialog : public EngineDialog {
 public:
     AuthenticateSimpleDialog(std::string* userOut, osutil::SecretBytes* passwordOut,
                              const SimpleAuthenticationTexts& texts, TarvUiWindow parent)
-        : CTarvRtkDialogMem("Dialog:AuthenticateSimple", parent), userOut_(userOut),
-          passwordOut_(passwordOut), texts_(texts), parent_(parent) {}
+        : EngineDialog("Dialog:AuthenticateSimple", kSource, parent), userOut_(userOut),
+          passwordOut_(passwordOut), texts_(texts) {}
 
     int32_t Run() {
-        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), parent_,
-                                              "rtkAuthenticateSimple",
-                                              kAuthenticateSimpleResource, 0, 0));
+        return RunResource("rtkAuthenticateSimple", kAuthenticateSimpleResource);
     }
 
     void CreateItems() override {
@@ -51,8 +49,6 @@ public:
         Fit(kPasswordLabel, texts_.passwordLabel);
         FocusItem(ItemByID(kUser));
     }
-    void DestroyItems() override {}
-
     bool Validate() override { return !GetRtkItemUnits(ItemByID(kUser)).empty(); }
 
     void Commit() override {
@@ -71,7 +67,6 @@ private:
     std::string* userOut_;
     osutil::SecretBytes* passwordOut_;
     const SimpleAuthenticationTexts& texts_;
-    TarvUiWindow parent_;
 };
 
 } // namespace

@@ -3,12 +3,11 @@
 #include "QvkHandler/FileAndModuleViews.h"
 
 #include "CResContext.h"
-#include "HostFrame.h"
 #include "RtkDialog.h"
 #include "RtkUtils.h"
-#include "TempResource.h"
 
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 
 namespace QvkHandler {
 
@@ -28,27 +27,19 @@ const char kLayout[] = "dialog(name: '$$$IDS_SC_P11ModuleBrowse_Title', target_i
                        "}\n"
                        "}\n";
 
-class CModulePathDlg : public CTarvRtkDialogMem {
+class CModulePathDlg : public qvkui::EngineDialog {
 public:
     explicit CModulePathDlg(TarvUiWindow parent)
-        : CTarvRtkDialogMem("Dialog:p11ModuleBrowser", parent), parent_(parent) {}
+        : EngineDialog("Dialog:p11ModuleBrowser", kSource, parent) {}
 
-    int32_t Run() {
-        auto layout = CRtkTempResource::Create(kLayout, kModulePathResource, nullptr);
-        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), parent_,
-                                              CRtkTempResource::TypeName(), layout->ID(), 0, 0));
-    }
+    int32_t Run() { return RunLayout(kLayout, kModulePathResource); }
     void CreateItems() override {}
-    void DestroyItems() override {}
     bool Validate() override {
         path = qvkui::ItemUtf8(ItemByID(kPath));
         return !path.empty();
     }
 
     std::string path;
-
-private:
-    TarvUiWindow parent_;
 };
 
 } // namespace
