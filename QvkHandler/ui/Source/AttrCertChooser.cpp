@@ -6,7 +6,6 @@
 #include "IconDrawer.h"
 #include "NukListViews.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
 #include "ToolkitSuites.h"
@@ -159,9 +158,7 @@ public:
 
     void CreateItems() override {
         try {
-            SetRtkItemTextAndFit(ItemByID(kNote),
-                                 BundleText("IDS_SC_ChooseAttributeCerts_Note").Text(), {}, false,
-                                 true);
+            FitText(kNote, BundleText("IDS_SC_ChooseAttributeCerts_Note"));
             bool refused = !LoadStored(kSelected, true);
             refused = !LoadStored(kOther, false) || refused;
             for (const HxUtil::CMemBlob& der : SearchDirectories(holder_))

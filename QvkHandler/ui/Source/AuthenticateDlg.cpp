@@ -5,7 +5,6 @@
 #include "CWyDoc.h"
 #include "ErrorReport.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
@@ -59,11 +58,11 @@ public:
     }
 
     void CreateItems() override {
-        if (!owner_.title_.empty()) SetRtkDialogText(Dialog(), Utf8Text(owner_.title_).Text());
+        ShowTitle(owner_.title_);
         if (owner_.withID_)
-            SetRtkItemTextAndFit(ItemByID(kName), Utf8Text(owner_.name_).Text(), {}, false, true);
+            FitText(kName, Utf8Text(owner_.name_));
         if (!owner_.note_.empty())
-            SetRtkItemTextAndFit(ItemByID(kNote), Utf8Text(owner_.note_).Text(), {}, false, true);
+            FitText(kNote, Utf8Text(owner_.note_));
         qvkui::FocusItem(ItemByID(kPassword));
         if (owner_.certificate_)
             OnClick(kShow, &CAuthenticateDlgImpl::ShowCertificate);

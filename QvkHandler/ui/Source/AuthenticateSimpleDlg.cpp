@@ -2,7 +2,6 @@
 
 #include "CResContext.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
@@ -39,8 +38,7 @@ public:
         Fit(kFailure, texts_.failure);
         Fit(kReason, texts_.reason);
         if (texts_.note.empty())
-            SetRtkItemTextAndFit(ItemByID(kNote), BundleText("IDS_PROXY_AUTHNOTE").Text(), {},
-                                 false, true);
+            FitText(kNote, BundleText("IDS_PROXY_AUTHNOTE"));
         else
             Fit(kNote, texts_.note);
         Fit(kServer, texts_.server);
@@ -60,8 +58,7 @@ public:
 
 private:
     void Fit(int32_t id, const std::string& text) {
-        if (!text.empty())
-            SetRtkItemTextAndFit(ItemByID(id), Utf8Text(text).Text(), {}, false, true);
+        if (!text.empty()) FitText(id, Utf8Text(text));
     }
 
     std::string* userOut_;

@@ -30,7 +30,7 @@ public:
 
     void CreateItems() override {
         try {
-            if (!title_.empty()) SetRtkDialogText(Dialog(), Utf8Text(title_).Text());
+            ShowTitle(title_);
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
         }

@@ -56,7 +56,7 @@ public:
             OnClick(kReload, &CRtkChooseCredential::Reload);
             OnClick(kAdd, &CRtkChooseCredential::Add);
             SetItemOn(ItemByID(kForNow), true);
-            if (!title_.empty()) SetRtkDialogText(Dialog(), Utf8Text(title_).Text());
+            ShowTitle(title_);
             SetRtkItemTextAndFit(ItemByID(kReason), Utf8Text(reason_).Text(), {}, true, true);
             FocusItem(ItemByID(kOK));
             if (TarvRtkItem icon = ItemByID(kIcon))

@@ -6,7 +6,10 @@
 #include "NukEventHandlers.h"
 #include "RtkDialog.h"
 
+#include "CHxText.h"
+
 #include <cstdint>
+#include <string>
 
 namespace qvkui {
 
@@ -33,6 +36,11 @@ protected:
         return RunLayout(layout, layoutID, parent_);
     }
     int32_t RunLayout(const char* layout, int32_t layoutID, TarvUiWindow parent);
+
+    // Sets the item's text and fits the item, and the dialog's bottom, to it (no shrinking).
+    void FitText(int32_t itemID, const CHxText& text);
+    // Gives the dialog that title, unless it is empty.
+    void ShowTitle(const std::string& title);
 
     // What the dialog made for its items beyond the event handlers (lists, icons, images).
     virtual void DropItems() {}

@@ -3,7 +3,6 @@
 #include "CResContext.h"
 #include "NukListViews.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "ToolkitSuites.h"
 
@@ -44,7 +43,7 @@ public:
 
     void CreateItems() override {
         try {
-            SetRtkItemTextAndFit(ItemByID(kReason), Utf8Text(reason_).Text(), {}, false, true);
+            FitText(kReason, Utf8Text(reason_));
             list_ = std::make_unique<CRtkCertMCLV>(ItemByID(kList), *first_, *end_);
             list_->selectRow(0); // nothing is chosen at first
             UpdateOK();

@@ -2,7 +2,6 @@
 
 #include "CResContext.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
@@ -54,8 +53,7 @@ public:
             card_ = std::make_unique<CRtkImageDrawer>(ItemByID(kCard), this);
             card_->SetImage(&image_, true);
             SetItemTip(ItemByID(kCard), "IDS_GSP_IdDetails");
-            SetRtkItemTextAndFit(ItemByID(kNote), BundleText("IDS_SC_PersonalizeNote").Text(), {},
-                                 false, true);
+            FitText(kNote, BundleText("IDS_SC_PersonalizeNote"));
             SetItemUtf8(ItemByID(kName), name);
             OnClick(kReset, &CRtkFriendlyCredInfo::Reset);
             OnClick(kCard, &CRtkFriendlyCredInfo::Details);

@@ -76,7 +76,7 @@ public:
 
     void CreateItems() override {
         try {
-            SetRtkItemTextAndFit(ItemByID(kNote), note_.Text(), {}, false, true);
+            FitText(kNote, note_);
             SetItemOn(ItemByID(kAlways), timeout_ == 0);
             ShowRtkItem(ItemByID(kPop1), false);
             SetItemOn(ItemByID(kAfter), IsAfter(timeout_));

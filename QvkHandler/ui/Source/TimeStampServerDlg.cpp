@@ -7,7 +7,6 @@
 #include "IconDrawer.h"
 #include "PluginUtilsLockbox.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
@@ -74,8 +73,7 @@ public:
                 if (record.GetBool("AuthRequired", false) && record.HasKey(kLockboxId)) LoadLogin();
                 icon_ = std::make_unique<CRtkIconDrawer>(ItemByID(kIcon));
                 icon_->SetHostIcon("A_InfoBlue_Sm_N.png", false);
-                SetRtkItemTextAndFit(ItemByID(kNote), BundleText("IDS_PwdTimeout_NeverNote").Text(),
-                                     {}, false, true);
+                FitText(kNote, BundleText("IDS_PwdTimeout_NeverNote"));
             } else {
                 EnableRtkItem(ItemByID(kAuth), false);
             }
