@@ -35,21 +35,13 @@ public:
             ReportQuietly(__LINE__, kSource);
         }
     }
-    // The confirmation first, then the new password, then the current one: a wrong current
-    // password leaves the new one and its confirmation in their fields.
-    bool Validate() override {
-        try {
-            return Check();
-        } catch (...) {
-            ReportQuietly(__LINE__, kSource);
-            return false;
-        }
-    }
 
     osutil::SecretBytes newPassword;
 
 private:
-    bool Check() {
+    // The confirmation first, then the new password, then the current one: a wrong current
+    // password leaves the new one and its confirmation in their fields.
+    bool Accepts() override {
         osutil::SecretBytes current, typedNew, confirmation;
         ReadSecret(ItemByID(kCurrent), current);
         ReadSecret(ItemByID(kNew), typedNew);

@@ -17,6 +17,15 @@ void EngineDialog::DestroyItems() {
     }
 }
 
+bool EngineDialog::Validate() {
+    try {
+        return Accepts();
+    } catch (...) {
+        ReportQuietly(__LINE__, source_);
+        return false;
+    }
+}
+
 int32_t EngineDialog::RunResource(const char* type, int32_t resourceID, TarvUiWindow parent) {
     return HX_HOST_CALL(source_, RunModal(false, DialogPluginRef(), parent, type, resourceID, 0, 0));
 }

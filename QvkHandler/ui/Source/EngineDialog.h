@@ -1,7 +1,7 @@
 // The engine's modal dialogs share one frame: they run from a shipped resource or a layout
 // text through the host call guard, drop their event handlers and their own item helpers
-// when the dialog goes (a failure there is reported quietly), and accept OK unless they
-// check their fields themselves.
+// when the dialog goes, and check their fields on OK (a failure in either is reported
+// quietly).
 #pragma once
 #include "NukEventHandlers.h"
 #include "RtkDialog.h"
@@ -19,7 +19,8 @@ public:
         : CTarvRtkDialogMem(description, parent), source_(source), parent_(parent) {}
 
     void DestroyItems() final;
-    bool Validate() override { return true; }
+    // OK closes the dialog once Accepts() does; an exception keeps it open, reported quietly.
+    bool Validate() override;
 
 protected:
     static constexpr int32_t kClick = 5;
@@ -41,6 +42,9 @@ protected:
     void FitText(int32_t itemID, const CHxText& text);
     // Gives the dialog that title, unless it is empty.
     void ShowTitle(const std::string& title);
+
+    // Whether the fields as typed let OK close the dialog.
+    virtual bool Accepts() { return true; }
 
     // What the dialog made for its items beyond the event handlers (lists, icons, images).
     virtual void DropItems() {}

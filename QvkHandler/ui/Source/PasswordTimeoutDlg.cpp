@@ -102,26 +102,21 @@ public:
         icon_.reset();
     }
 
-    bool Validate() override {
+    bool Accepts() override {
         if (!check_) return true;
-        try {
-            TarvRtkItem field = ItemByID(kPassword);
-            osutil::SecretBytes typed;
-            ReadSecret(field, typed);
-            bool accepted;
-            {
-                WipedText text(typed);
-                accepted = (*check_)(context_, *text);
-            }
-            if (accepted) return true;
-            EmptyField(field);
-            FocusItem(field);
-            if (--attemptsLeft_ <= 0) EndDialog(kCancel);
-            return false;
-        } catch (...) {
-            ReportQuietly(__LINE__, kSource);
-            return false;
+        TarvRtkItem field = ItemByID(kPassword);
+        osutil::SecretBytes typed;
+        ReadSecret(field, typed);
+        bool accepted;
+        {
+            WipedText text(typed);
+            accepted = (*check_)(context_, *text);
         }
+        if (accepted) return true;
+        EmptyField(field);
+        FocusItem(field);
+        if (--attemptsLeft_ <= 0) EndDialog(kCancel);
+        return false;
     }
 
     void Commit() override {

@@ -85,40 +85,35 @@ public:
     void DropItems() override { icon_.reset(); }
 
     // The first failure names its field and keeps the dialog open; so does an exception.
-    bool Validate() override {
-        try {
-            const CHxText name = Trimmed(ItemByID(kName)), url = Trimmed(ItemByID(kURL));
-            if (name.IsEmpty()) return Refuse(kName, BundleText("IDS_ERR_SERVER_CFG_REQUIRED"));
-            if (url.IsEmpty()) return Refuse(kURL, BundleText("IDS_ERR_SERVER_CFG_REQUIRED"));
-            CQvkHandlerPrefs prefs;
-            const CHxCab saved = CHxCab::Attach(prefs.GetCab(QvkHandler::SCTSSListHandler::kListName));
-            for (int32_t i = 0; i < saved.NumKeys(); ++i) {
-                if (!saved.HasKey(i)) continue;
-                CHxCab entry = saved.GetCab(i); // borrowed
-                const CHxText savedName = TextOf(entry, "Name"), savedURL = TextOf(entry, "Server");
-                entry.Detach();
-                if (name.Compare(openingName_) != 0 && name.Compare(savedName) == 0) {
-                    CHxText message = BundleText("IDS_ERR_DUPLICATE_NAME");
-                    message.ReplaceToken("%sNAME%", name);
-                    return Refuse(kName, message);
-                }
-                if (url.Compare(openingURL_) != 0 && url.Compare(savedURL) == 0) {
-                    CHxText message = BundleText("IDS_ERR_DUPLICATE_URL");
-                    message.ReplaceToken("%sURL%", url);
-                    return Refuse(kURL, message);
-                }
+    bool Accepts() override {
+        const CHxText name = Trimmed(ItemByID(kName)), url = Trimmed(ItemByID(kURL));
+        if (name.IsEmpty()) return Refuse(kName, BundleText("IDS_ERR_SERVER_CFG_REQUIRED"));
+        if (url.IsEmpty()) return Refuse(kURL, BundleText("IDS_ERR_SERVER_CFG_REQUIRED"));
+        CQvkHandlerPrefs prefs;
+        const CHxCab saved = CHxCab::Attach(prefs.GetCab(QvkHandler::SCTSSListHandler::kListName));
+        for (int32_t i = 0; i < saved.NumKeys(); ++i) {
+            if (!saved.HasKey(i)) continue;
+            CHxCab entry = saved.GetCab(i); // borrowed
+            const CHxText savedName = TextOf(entry, "Name"), savedURL = TextOf(entry, "Server");
+            entry.Detach();
+            if (name.Compare(openingName_) != 0 && name.Compare(savedName) == 0) {
+                CHxText message = BundleText("IDS_ERR_DUPLICATE_NAME");
+                message.ReplaceToken("%sNAME%", name);
+                return Refuse(kName, message);
             }
-            if (allowed_ && ItemOn(ItemByID(kAuth))) {
-                if (GetRtkItemUnits(ItemByID(kUser)).empty())
-                    return Refuse(kUser, BundleText("IDS_ERR_AUTH_INFO_REQUIRED"));
-                if (GetRtkItemUnits(ItemByID(kPassword)).empty())
-                    return Refuse(kPassword, BundleText("IDS_ERR_AUTH_INFO_REQUIRED"));
+            if (url.Compare(openingURL_) != 0 && url.Compare(savedURL) == 0) {
+                CHxText message = BundleText("IDS_ERR_DUPLICATE_URL");
+                message.ReplaceToken("%sURL%", url);
+                return Refuse(kURL, message);
             }
-            return true;
-        } catch (...) {
-            ReportQuietly(__LINE__, kSource);
-            return false;
         }
+        if (allowed_ && ItemOn(ItemByID(kAuth))) {
+            if (GetRtkItemUnits(ItemByID(kUser)).empty())
+                return Refuse(kUser, BundleText("IDS_ERR_AUTH_INFO_REQUIRED"));
+            if (GetRtkItemUnits(ItemByID(kPassword)).empty())
+                return Refuse(kPassword, BundleText("IDS_ERR_AUTH_INFO_REQUIRED"));
+        }
+        return true;
     }
 
     void Commit() override {
