@@ -48,10 +48,8 @@ protected:
 
     // What the dialog made for its items beyond the event handlers (lists, icons, images).
     virtual void DropItems() {}
+    // The event handlers, dropped before those.
     virtual void DropHandlers() {}
-
-    const char* Source() const { return source_; }
-    TarvUiWindow Parent() const { return parent_; }
 
 private:
     const char* source_;
