@@ -113,9 +113,13 @@ namespace TarvNukPaneSuite {
 enum Entry : unsigned {
     kGetItem = 0, // (pane) -> item
     kPaneOf = 1,  // (item, out pane) -> status
+    // (pane, style, 0, 0) -> status: the pane's look; style 18 is the band of a page's
+    // header or footer, 0 the plain pane.
+    kSetStyle = 5,
 };
 using GetItemProc = TarvNukItem (*)(TarvNukPane pane);
 using PaneOfProc = int32_t (*)(TarvNukItem item, TarvNukPane* out);
+using SetStyleProc = int32_t (*)(TarvNukPane pane, int32_t style, int32_t, int32_t);
 } // namespace TarvNukPaneSuite
 namespace TarvNukTabSuite {
 enum Entry : unsigned {

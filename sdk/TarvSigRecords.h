@@ -78,11 +78,14 @@ struct SignTargetRecord {
 };
 
 // The signature field being signed.  The field object is the field as the signature plug-in
-// knows it (its terminal field dictionary); certLevel is -1 while none is chosen.
+// knows it (its terminal field dictionary); certLevel is -1 while none is chosen.  The
+// signing dialog leaves the findings of the document-warnings review it ran in warnings, a
+// direct dictionary of the document (null when none was run).
 struct SignFieldRecord {
     TarvQelObj field;
     TarvQelObj fieldDict;
     uint16_t certify; // non-zero: the signature certifies the document
+    TarvQelObj warnings;
     int32_t certLevel;
 };
 

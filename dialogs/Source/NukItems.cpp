@@ -140,6 +140,12 @@ CNukPane::CNukPane(TarvNukItem item) : CNukItem(item) {
 }
 CNukPane::CNukPane(TarvNukPane pane) : CNukItem(PaneItem(pane)), pane_(pane) {}
 
+int32_t CNukPane::setStyle(int32_t style) const {
+    if (!pane_) return -1;
+    return SuiteEntry<TarvNukPaneSuite::SetStyleProc>(GetNukPaneSuite(), TarvNukPaneSuite::kSetStyle)(
+        pane_, style, 0, 0);
+}
+
 CNukTab::CNukTab(TarvNukTab tab) : CNukPane(TabPane(tab)), tab_(tab) {}
 
 CNukTab CNukTab::create(const CNukTabGroup& group) {

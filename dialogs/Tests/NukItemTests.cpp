@@ -87,6 +87,7 @@ TEST_F(NukItems, EachWrapperTakesItsOwnHandleAndNoneFromAnItemOfAnotherKind) {
     CNukPane none(static_cast<TarvRtkItem>(nullptr));
     EXPECT_EQ(none.item(), nullptr);
     EXPECT_EQ(none.pane(), nullptr);
+    EXPECT_EQ(none.setStyle(18), -1) << "no pane: no style";
     CNukPicturePushButton copy = CNukPicturePushButton(Item("pbtn"));
     EXPECT_EQ(copy.button(), CNukPicturePushButton(Item("pbtn")).button());
     EXPECT_EQ(Failures(), "");
@@ -95,6 +96,7 @@ TEST_F(NukItems, EachWrapperTakesItsOwnHandleAndNoneFromAnItemOfAnotherKind) {
 TEST_F(NukItems, PanesTabsAndTabGroups) {
     CNukPane group(Item("grp "));
     CNukPane fromPane(group.pane());
+    EXPECT_EQ(group.setStyle(18), 0);
     EXPECT_EQ(fromPane.item(), group.item());
     EXPECT_EQ(fromPane.visual(), group.visual());
 

@@ -64,7 +64,7 @@ bool SavedAppearanceName(int32_t index, std::string& name) {
 const char kSignUsage[] =
     "usage: tarvix sign IN.pdf -o OUT.pdf [--id FILE]\n"
     "                   [--password-file F | --password-env VAR]\n"
-    "                   [--field NAME | --rect PAGE:X1,Y1,X2,Y2] [--certify 1|2|3]\n"
+    "                   [--field NAME | --rect PAGE:X1,Y1,X2,Y2] [--certify 1|2|3|ask]\n"
     "                   [--reason T] [--format F] [--digest D] [--tsa URL] [--appearance N]\n"
     "                   [--bundle DIR] [--script FILE] [--snapshots DIR]\n"
     "\n"
@@ -79,7 +79,7 @@ const char kSignUsage[] =
     "                        sign a new visible field on page PAGE (from 1) at the rectangle\n"
     "                        (without --field or --rect a new invisible field is signed)\n"
     "  --certify N           certify, allowing changes N: 1 none, 2 form filling and signing,\n"
-    "                        3 also annotations\n"
+    "                        3 also annotations; ask: the handler asks\n"
     "  --reason T            the reason for signing\n"
     "  --format F            1 orvq.x509.rsa_sha1, 2 orvq.pkcs7.detached, 3 orvq.pkcs7.sha1\n"
     "                        (the number or the name)\n"
@@ -301,8 +301,10 @@ int SignCommand(int argc, char** argv) {
             } else if (a == "--certify") {
                 if (v.size() == 1 && v[0] >= '1' && v[0] <= '3')
                     o.certify = v[0] - '0';
+                else if (v == "ask")
+                    o.certify = -1;
                 else
-                    bad = "bad --certify value \"" + v + "\" (1, 2 or 3)";
+                    bad = "bad --certify value \"" + v + "\" (1, 2, 3 or ask)";
             } else if (a == "--reason") {
                 o.reason = v;
             } else if (a == "--format") {
@@ -422,7 +424,7 @@ int SignCommand(int argc, char** argv) {
         request.scriptOptions = options.get();
         request.interactive = interactive;
         request.certify = o.certify != 0;
-        request.permission = o.certify ? o.certify : -1;
+        request.permission = o.certify > 0 ? o.certify : -1;
         if (o.hasRect) tarv::host::sig::FieldByName(doc, field, &request.callerObject);
 
         tarv::host::sig::FieldSignOutcome out =

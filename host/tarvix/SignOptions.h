@@ -18,7 +18,7 @@ struct SignOptions {
     std::string snapshots; // where the dialogs' pictures go, none when empty
     bool hasRect = false;
     Rect rect;
-    int32_t certify = 0;
+    int32_t certify = 0; // 1 to 3: the permission; -1: a certification the handler asks for
 };
 
 // The format's name for "1" to "3" or a name; "" for anything else.

@@ -174,6 +174,7 @@ struct Item : Obj {
     int32_t group = 0; // radio buttons
     int32_t maxLength = 0; // typed text is cut to this many units; 0 no limit
     int32_t redraws = 0;   // times the item was marked for redrawing
+    int32_t paneStyle = 0; // a pane's look ("Nuk Pane Suite" entry 5)
 
     void* userData = nullptr;
     TarvRtkItemDrawProc drawProc = nullptr;

@@ -209,9 +209,14 @@ int32_t PaneOf(TarvNukItem h, TarvNukPane* out) {
     Item& i = NukItemOf(h);
     return Give(out, i.pane, i.IsPane());
 }
+int32_t SetStyle(TarvNukPane h, int32_t style, int32_t, int32_t) {
+    FaceItem(h, ObjKind::Pane).paneStyle = style;
+    return 0;
+}
 void Fill(Table& t) {
     t.Set<&GetItem>(kGetItem);
     t.Set<&PaneOf>(kPaneOf);
+    t.Set<&SetStyle>(kSetStyle);
 }
 const SuiteModule suite("Nuk Pane Suite", 2, &Fill);
 } // namespace pane

@@ -212,12 +212,15 @@ private:
         if (tip != item.secondaryTexts.end() && !tip->second.empty())
             out_ << " data-tip=\"" << Esc16(tip->second) << "\"";
         if (!usable) out_ << " data-disabled=\"1\" opacity=\"0.45\"";
+        if (item.paneStyle) out_ << " data-pane-style=\"" << item.paneStyle << "\"";
         out_ << ">";
         switch (item.kind) {
         case Kind::Root:
         case Kind::View:
         case Kind::Tab:
-            Box(r, "fill=\"none\" stroke=\"none\"");
+            // A header or footer band is shaded.
+            Box(r, item.paneStyle == 18 ? "fill=\"#e8eef6\" stroke=\"none\""
+                                        : "fill=\"none\" stroke=\"none\"");
             break;
         case Kind::Cluster:
             Box(r, "fill=\"none\" stroke=\"#a0a0a0\"");

@@ -276,6 +276,20 @@ no changes|invisible.pdf|No changes allowed|1|enabled
 the default|invisible.pdf||2|enabled
 annotations|invisible.pdf|Annotations, form fill-in and digital signatures|3|enabled
 T
+# A certification whose permission the request leaves open (--certify ask): the signing
+# dialog's "ch_N" chooses it, and the certification choice dialog is not asked besides (the
+# script has no answer for it).
+case="certification asked of the handler"; failed=0
+fresh_profile known || exit 1
+printf 'dialog "rtkGetSigningParams"\n    select '"'"'ch_N'"'"' "No changes allowed"\n' >answers.script
+printf "    type 'idPW' \"signer-pass\"\n    press \"Sign\"\n" >>answers.script
+sign invisible.pdf Sig1 --certify ask
+[ $s -eq 0 ] || bad "$case: status $s: $out"
+[ -e out.pdf ] && signed_ok certify=1
+[ "$(field docmdp)" = 1 ] || bad "$case: /DocMDP /P $(field docmdp)"
+ls pics/*MDP* >/dev/null 2>&1 && bad "$case: the certification choice was asked too"
+[ $failed -eq 0 ] && echo "ok: $case"
+
 dlg fixture seeded.pdf mdp=1
 case="certification, seed /MDP 1"; failed=0
 fresh_profile known || exit 1

@@ -5,7 +5,11 @@
 # password and refuses another, and shows the name in order, no empty O or OU, a 2048-bit key,
 # the key usage and the plug-in's marker extension; the profile lists the file.  The next run
 # signs with it (qpdf --check, the ranges verify with openssl cms).  Closing the wizard writes
-# nothing and exits 1.  No typed password is left in the profile, the output or the pictures.
+# nothing and exits 1.  The wizard's other roads sign too: an existing file from openssl
+# pkcs12 -export -legacy (a wrong password first keeps the page), and a SoftHSM2 token of the
+# test's own whose module the profile lists (a wrong PIN first keeps the page; the token's
+# objects stay as they were).  No typed password is left in the profile, the output or the
+# pictures.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -80,6 +84,122 @@ openssl pkcs12 -in ann.p12 -legacy -passin "pass:$pass" -nokeys -clcerts 2>/dev/
 openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile ann.pem \
   -purpose any -out /dev/null >cms.log 2>&1 || bad "openssl cms -verify: $(cat cms.log)"
 [ $failed -eq 0 ] && echo "ok: the next run signs with the new ID"
+
+# signed_with PEM NAME: out.pdf passes qpdf --check, and its CMS value verifies over its byte
+# ranges with the signer's certificate.
+signed_with() {
+  qpdf --check out.pdf >qpdf.log 2>&1 || bad "$2: qpdf --check: $(tail -3 qpdf.log)"
+  why=$($PY "$src/tests/e2e/sign-check.py" out.pdf Signature1 "$work" invisible=1) || bad "$2: $why"
+  openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile "$1" \
+    -purpose any -out /dev/null >cms.log 2>&1 || bad "$2: openssl cms -verify: $(cat cms.log)"
+}
+
+# The existing-file road on a fresh profile: find, the file and its password (a wrong one
+# first: the note, and the page stays), the finish page listing the ID; the signing dialog
+# that follows signs with it.
+failed=0
+rm -rf "$TARVIX_HOME" shots out.pdf && mkdir -p "$TARVIX_HOME" shots
+{
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout have.key -out have.pem -days 30 \
+    -subj "/CN=Had Before" -addext "keyUsage=critical,digitalSignature,nonRepudiation" &&
+    openssl pkcs12 -export -legacy -in have.pem -inkey have.key -name "Had Before" \
+      -passout pass:have-pass-5 -out have.p12
+} >openssl.log 2>&1 || bad "the existing file: $(cat openssl.log)"
+cat >have.script <<EOF
+alert "The digital ID file could not be opened."
+    press 1
+dialog "#20142"
+    press 'wzNX'
+    type 'path' "$work/have.p12"
+    type 'pwd_' "not-have-pass"
+    press 'wzNX'
+    snapshot
+    type 'pwd_' "have-pass-5"
+    press 'wzNX'
+    snapshot
+    press 'wzNX'
+dialog "rtkGetSigningParams"
+    type 'idPW' "have-pass-5"
+    press "Sign"
+EOF
+out=$("$tarvix" sign form.pdf -o out.pdf --script have.script --snapshots shots 2>&1); s=$?
+[ $s -eq 0 ] || bad "the existing file: status $s: $out"
+[ -e out.pdf ] && signed_with have.pem "the existing file"
+grep -lq "have.p12" shots/*.svg 2>/dev/null || bad "the existing file: no picture keeps the typed path"
+grep -lq "Had Before" shots/*.svg 2>/dev/null || bad "the existing file: the finish page does not list the ID"
+prefs=$("$tarvix" prefs get Security QvkHandler DigitalIDFiles 2>&1)
+has "$prefs" "$work/have.p12" || bad "the existing file: the profile does not list it: $prefs"
+for place in "$TARVIX_HOME" shots; do
+  grep -raq -- "have-pass-5" "$place" && bad "$place holds the existing file's password"
+done
+has "$out" "have-pass-5" && bad "the output holds the existing file's password"
+[ $failed -eq 0 ] && echo "ok: the wizard opened an existing digital-ID file, which signs"
+
+# The token road on a fresh profile whose PKCS#11 module list names SoftHSM2 (two tokens of the
+# test's own, each with a digital ID whose key is private): the interface page offers the
+# device, the token pop-up lists both labels with their details, a wrong PIN keeps the page,
+# the finish page lists the token's certificate, and the signing dialog signs with it.  The
+# tokens' objects are as they were (pkcs11-tool).
+failed=0
+rm -rf "$TARVIX_HOME" shots out.pdf && mkdir -p "$TARVIX_HOME/Preferences" shots hsm/tokens
+module=/usr/lib/softhsm/libsofthsm2.so
+printf 'directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n' "$work/hsm/tokens" \
+  >hsm/softhsm2.conf
+export SOFTHSM2_CONF=$work/hsm/softhsm2.conf
+objects() {
+  pkcs11-tool --module "$module" --token-label "Token $1" --login --pin 1234 --list-objects 2>&1
+}
+for who in Alpha Beta; do
+  {
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$who.key" -out "$who.pem" -days 30 \
+      -subj "/CN=Token $who Holder" -addext "keyUsage=critical,digitalSignature,nonRepudiation" &&
+      openssl x509 -in "$who.pem" -outform DER -out "$who.der" &&
+      openssl pkcs8 -topk8 -nocrypt -in "$who.key" -outform DER -out "$who.p8" &&
+      softhsm2-util --init-token --free --label "Token $who" --so-pin 87654321 --pin 1234 &&
+      pkcs11-tool --module "$module" --token-label "Token $who" --login --pin 1234 \
+        --write-object "$who.der" --type cert --id 01 --label "Token $who Holder" &&
+      pkcs11-tool --module "$module" --token-label "Token $who" --login --pin 1234 \
+        --write-object "$who.p8" --type privkey --id 01 --label "Token $who Holder"
+  } >hsm.log 2>&1 || bad "the token $who: $(tail -3 hsm.log)"
+done
+objects Beta >beta.before
+hex=$(printf '%s' "$module" | od -An -tx1 | tr -d ' \n')
+printf 'tarvix-preferences 1\nsection :Security\ncab :HxPKI\n  cab :Orvane_P11CredentialProvider\n    cab :Modules\n      string :0 x%s\n    end\n  end\nend\neof\n' \
+  "$hex" >"$TARVIX_HOME/Preferences/Security.prefs"
+cat >token.script <<'EOF'
+dialog "#20142"
+    press 'wzNX'
+    snapshot
+    tick "PKCS#11 device"
+    press 'wzNX'
+    select 'ppup' "Token Alpha"
+    snapshot
+    select 'ppup' "Token Beta"
+    snapshot
+    type 'pswd' "97531"
+    press 'wzNX'
+    snapshot
+    type 'pswd' "1234"
+    press 'wzNX'
+    snapshot
+    press 'wzNX'
+dialog "rtkGetSigningParams"
+    snapshot
+    press "Sign"
+EOF
+out=$("$tarvix" sign form.pdf -o out.pdf --script token.script --snapshots shots 2>&1); s=$?
+[ $s -eq 0 ] || bad "the token: status $s: $out"
+[ -e out.pdf ] && signed_with Beta.pem "the token"
+grep -lq "PKCS#11 device" shots/*.svg 2>/dev/null || bad "the token: no interface page"
+grep -lq "Token Alpha" shots/*.svg 2>/dev/null || bad "the token: the pop-up lacks Token Alpha"
+grep -lq "Token Beta Holder" shots/*.svg 2>/dev/null || bad "the token: the finish page does not list the ID"
+objects Beta >beta.after
+cmp -s beta.before beta.after || bad "the token's objects changed: $(diff beta.before beta.after)"
+for place in "$TARVIX_HOME" shots; do
+  grep -raq -- "97531" "$place" && bad "$place holds the typed PIN"
+done
+unset SOFTHSM2_CONF
+[ $failed -eq 0 ] && echo "ok: the wizard opened a SoftHSM2 token, whose ID signs"
 
 # No typed password anywhere the run left something.
 for place in "$TARVIX_HOME" shots; do

@@ -493,7 +493,7 @@ SignResult SignDocumentField(CPDDoc doc, const std::string& path, TestHandler& h
     Bind(sd, doc, qel.NewDict(16, true));
     field.DictPut(QelAtom("V"), sd.sigDict);
     SignTargetRecord target{sizeof(SignTargetRecord), 1, doc.Doc(), qel.Doc(), field.Value()};
-    SignFieldRecord fieldRec{field.Value(), field.Value(), uint16_t(o.certify ? 1 : 0),
+    SignFieldRecord fieldRec{field.Value(), field.Value(), uint16_t(o.certify ? 1 : 0), {},
                              o.certify ? o.certify : -1};
     CHxCab options;
     options.PutText("reason", CHxText(o.reason.c_str(), 4).Text());

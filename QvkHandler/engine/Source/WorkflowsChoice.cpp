@@ -49,16 +49,6 @@ CCredConstraints UseFilter(int32_t use, const ICredConstraints& constraints, boo
     return filter;
 }
 
-std::string WithURL(const char* name, const std::string& url) {
-    std::string text = ResourceText(name);
-    const std::string token = "%URL%";
-    for (size_t at = text.find(token); at != std::string::npos;
-         at = text.find(token, at + url.size())) {
-        text.replace(at, token.size(), url);
-    }
-    return text;
-}
-
 // The first of ids the test accepts (ids.size() for none).
 template <class Test> size_t FirstOf(const std::vector<HxPKI::Credential>& ids, Test test) {
     for (size_t i = 0; i < ids.size(); ++i)
@@ -71,6 +61,16 @@ template <class Test> size_t FirstOf(const std::vector<HxPKI::Credential>& ids, 
 namespace {
 AddDigitalIDProc gAddDigitalIDWizard = nullptr;
 } // namespace
+
+std::string WithURL(const char* name, const std::string& url) {
+    std::string text = ResourceText(name);
+    const std::string token = "%URL%";
+    for (size_t at = text.find(token); at != std::string::npos;
+         at = text.find(token, at + url.size())) {
+        text.replace(at, token.size(), url);
+    }
+    return text;
+}
 
 void SetAddDigitalIDWizard(AddDigitalIDProc wizard) {
     gAddDigitalIDWizard = wizard;

@@ -15,6 +15,7 @@
 
 #include <TarvInetAxesHFT.h>
 #include <TarvUiIcons.h>
+#include <TarvViewAfterAlertHFT.h>
 #include <TarvWebLinkHFT.h>
 
 #include <algorithm>
@@ -92,9 +93,14 @@ bool OpenURLInBrowser(const CUIContext& context, const std::string& given) {
 }
 
 bool HostRunsInBrowser() {
-    // The stand-in host's main bundle carries no information dictionary, so no
-    // "PDFViewerVersion": it runs on its own.
-    if (!gInBrowser) gInBrowser = false;
+    if (!gInBrowser) {
+        int32_t version = 0;
+        gInBrowser = gTarvViewHFT.hft &&
+                     HX_HOST_CALL("QvkHandlerWorkflows",
+                                  (HostEntry<TarvViewAfterAlert::MainBundleNumberProc>(
+                                      gTarvViewHFT, TarvViewAfterAlert::kMainBundleNumber)(
+                                      "PDFViewerVersion", &version))) != 0;
+    }
     return *gInBrowser;
 }
 

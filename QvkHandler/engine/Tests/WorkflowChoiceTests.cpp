@@ -231,12 +231,31 @@ TEST_F(WorkflowChoice, TheDigestMatcherPrefersSHA1HashOverBinary) {
     EXPECT_THROW(CertDigestMatcher{neither}, general_error);
 }
 
+// The host's main bundle tells where it runs: "PDFViewerVersion" is there inside a browser,
+// where the web link opens the URL in a new window; without it the URL display shows it.  The
+// answer is asked once, so each case is a test of its own (a process of its own).
 TEST_F(WorkflowChoice, AURLOutsideABrowserGoesToTheURLDisplay) {
+    tarv::host::view::SetMainBundleNumber("PDFViewerVersion", std::nullopt);
     const size_t opened = tarv::host::view::WebLinksOpened().size();
     EXPECT_FALSE(HostRunsInBrowser());
     EXPECT_TRUE(QvkHandlerWorkflows_OpenURL("https://127.0.0.1/a-long-address"));
     EXPECT_EQ(gShownURLs, Names_{"https://127.0.0.1/a-long-address"});
     EXPECT_EQ(tarv::host::view::WebLinksOpened().size(), opened);
+    tarv::host::view::SetMainBundleNumber("PDFViewerVersion", 11);
+    EXPECT_FALSE(HostRunsInBrowser()) << "asked once and kept";
+}
+
+TEST_F(WorkflowChoice, AURLInsideABrowserOpensThroughTheWebLink) {
+    const size_t opened = tarv::host::view::WebLinksOpened().size();
+    EXPECT_TRUE(HostRunsInBrowser());
+    EXPECT_TRUE(QvkHandlerWorkflows_OpenURL("https://127.0.0.1/enroll"));
+    EXPECT_TRUE(gShownURLs.empty());
+    ASSERT_EQ(tarv::host::view::WebLinksOpened().size(), opened + 1);
+    EXPECT_EQ(tarv::host::view::WebLinksOpened().back().url, "https://127.0.0.1/enroll");
+    EXPECT_EQ(tarv::host::view::WebLinksOpened().back().target, "_blank");
+    tarv::host::view::SetWebLinkAnswer(false);
+    EXPECT_FALSE(QvkHandlerWorkflows_OpenURL("https://127.0.0.1/refused"));
+    tarv::host::view::SetWebLinkAnswer(true);
 }
 
 TEST_F(WorkflowChoice, LoggingOutClosesTheDocumentsTheEngineOpenedAndNoOther) {

@@ -1,9 +1,14 @@
-// Adding a digital ID from the engine's lists and choosers: the add-digital-ID wizard over
-// the discovery choice, opening with the short reason.
+// Adding a digital ID from the engine's lists and choosers: a roaming server that the
+// document's seed value names (and the host lets the plug-in reach) gets the roaming
+// provider's add-account dialogs; otherwise the add-digital-ID wizard runs over the discovery
+// choice, opening with the short reason, and offers a new self-signed ID only when the
+// constraints could take one.
 #include "QvkHandler/WorkflowDialogs.h"
 
+#include "DialogTexts.h"
 #include "WorkflowDrivers.h"
 
+#include <QvkHandler/CredConstraints.h>
 #include <QvkHandler/Engine.h>
 
 #include <HxPKI/Discovery.h>
@@ -11,10 +16,42 @@
 
 namespace QvkHandler {
 
-bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints&) {
+namespace {
+
+RoamingAddAccountProc& RoamingAddAccount() {
+    static RoamingAddAccountProc proc;
+    return proc;
+}
+
+// The roaming server of the seed value the host lets the plug-in reach; empty for none.
+std::string ReachableRoamingServer(const ICredConstraints& constraints) {
+    const auto [url, kind] = constraints.getSeedValueURL();
+    const std::string address = qvkui::Utf8Of(url);
+    if (address.empty() || qvkui::Utf8Of(kind) != "Tqrv") return {};
+    return QvkHandlerUtils_CheckURLAccess(nullptr, address, true,
+                                          WithURL("IDS_RC_TrustManagerPrompt", address),
+                                          WithURL("IDS_RC_TrustManagerFailure", address))
+               ? address
+               : std::string();
+}
+
+} // namespace
+
+void SetRoamingAddAccountWorkflow(RoamingAddAccountProc workflow) {
+    RoamingAddAccount() = std::move(workflow);
+}
+
+bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints& constraints) {
+    const std::string server = ReachableRoamingServer(constraints);
+    if (!server.empty() && RoamingAddAccount()) {
+        DialogSequenceWorkflowDriver driver(&engine.Context(), "IDS_CDW_WIZARD_TITLE");
+        driver.put("RCURL", new HxUtil::CText(server.c_str()));
+        RoamingAddAccount()(driver);
+        return driver.run() == 0;
+    }
     WizardWorkflowDriver driver(&engine.Context(), "IDS_CDW_WIZARD_TITLE");
     driver.put("USE_COMPACT_REASON", new HxUtil::CText(""));
-    HxPKI::StartDiscoveryWorkflow(driver, true);
+    HxPKI::StartDiscoveryWorkflow(driver, constraints.isOptional());
     // The IDs the run added are the context's now; the results go with the driver.
     return driver.run() == 0;
 }

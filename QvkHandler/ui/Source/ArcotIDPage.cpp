@@ -37,6 +37,7 @@ public:
     void createItems(CTarvRtkDialog& dialog) override {
         try {
             Keep(dialog);
+            StyleBand(Item(TarvFourCC("hdr ")));
             dialog_ = &dialog;
             HxAuth::ArcotIDWorkflowStep& step = TheStep();
             if (step.canShowCertificate())

@@ -3,18 +3,16 @@
 #include "CHxFile.h"
 #include "CResContext.h"
 #include "CUIOpenDlg.h"
-#include "HostFrame.h"
 #include "IconDrawer.h"
-#include "NukEventHandlers.h"
 #include "NukListViews.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
 #include "ToolkitSuites.h"
 
 #include "CredListView.h"
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 #include "EngineInternal.h"
 
 #include <QvkHandler/CertViewer.h>
@@ -37,7 +35,7 @@ namespace {
 constexpr const char* kSource = "AttrCertChooser";
 constexpr const char* kSelected = "SelectedAttributeCerts";
 constexpr const char* kOther = "OtherAttributeCerts";
-constexpr int32_t kOK = 1, kClick = 5, kFileLimit = 65536;
+constexpr int32_t kOK = 1, kFileLimit = 65536;
 constexpr int32_t kNote = TarvFourCC("note"), kList = TarvFourCC("list"), kUse = TarvFourCC("use_"),
                   kView = TarvFourCC("view"), kFind = TarvFourCC("find"),
                   kRemove = TarvFourCC("remv");
@@ -147,23 +145,20 @@ private:
     std::map<uint32_t, size_t> rows_;
 };
 
-class ChooseAttributeCertsDlg : public CTarvRtkDialogMem {
+class ChooseAttributeCertsDlg : public EngineDialogOf<ChooseAttributeCertsDlg> {
 public:
     ChooseAttributeCertsDlg(const CUIContext& context, const HxCrypt::CCert& holder, CHxCab& record)
-        : CTarvRtkDialogMem("Dialogs:chooseAttributeCerts", context.parent), context_(context),
+        : EngineDialogOf("Dialogs:chooseAttributeCerts", kSource, context.parent),
+          context_(context),
           holder_(holder), record_(record) {}
 
     int32_t Run() {
-        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), context_.parent,
-                                              "rtkChooseAttributeCerts",
-                                              kChooseAttributeCertsResource, 0, 0));
+        return RunResource("rtkChooseAttributeCerts", kChooseAttributeCertsResource);
     }
 
     void CreateItems() override {
         try {
-            SetRtkItemTextAndFit(ItemByID(kNote),
-                                 BundleText("IDS_SC_ChooseAttributeCerts_Note").Text(), {}, false,
-                                 true);
+            FitText(kNote, BundleText("IDS_SC_ChooseAttributeCerts_Note"));
             bool refused = !LoadStored(kSelected, true);
             refused = !LoadStored(kOther, false) || refused;
             for (const HxUtil::CMemBlob& der : SearchDirectories(holder_))
@@ -171,27 +166,17 @@ public:
             if (refused) Warn();
             list_ = std::make_unique<WorkingDataMCLV>(ItemByID(kList));
             Refill();
-            handlers_.Add(this, Dialog(), kUse, kClick, &ChooseAttributeCertsDlg::Toggle);
-            handlers_.Add(this, Dialog(), kView, kClick, &ChooseAttributeCertsDlg::View);
-            handlers_.Add(this, Dialog(), kFind, kClick, &ChooseAttributeCertsDlg::Find);
-            handlers_.Add(this, Dialog(), kRemove, kClick, &ChooseAttributeCertsDlg::Remove);
-            handlers_.Add(this, Dialog(), kList, kTarvNukEventRowsSelected,
-                          &ChooseAttributeCertsDlg::UpdateButtons);
-            handlers_.Add(this, Dialog(), kList, kTarvNukEventDoubleClick,
-                          &ChooseAttributeCertsDlg::Toggle);
+            OnClick(kUse, &ChooseAttributeCertsDlg::Toggle);
+            OnClick(kView, &ChooseAttributeCertsDlg::View);
+            OnClick(kFind, &ChooseAttributeCertsDlg::Find);
+            OnClick(kRemove, &ChooseAttributeCertsDlg::Remove);
+            On(kList, kTarvNukEventRowsSelected, &ChooseAttributeCertsDlg::UpdateButtons);
+            On(kList, kTarvNukEventDoubleClick, &ChooseAttributeCertsDlg::Toggle);
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
         }
     }
-    void DestroyItems() override {
-        try {
-            handlers_.Clear();
-            list_.reset();
-        } catch (...) {
-            ReportQuietly(__LINE__, kSource);
-        }
-    }
-    bool Validate() override { return true; }
+    void DropItems() override { list_.reset(); }
     void Commit() override {
         try {
             CHxCab used, other;
@@ -327,7 +312,6 @@ private:
     CHxCab& record_;
     std::unique_ptr<WorkingDataMCLV> list_;
     std::vector<WorkingEntry> working_;
-    CNukEventHandlers<ChooseAttributeCertsDlg> handlers_;
 };
 
 } // namespace

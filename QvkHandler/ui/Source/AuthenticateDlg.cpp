@@ -4,14 +4,11 @@
 #include "CResContext.h"
 #include "CWyDoc.h"
 #include "ErrorReport.h"
-#include "HostFrame.h"
-#include "NukEventHandlers.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
-#include "TempResource.h"
 
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 #include "QvkHandler/CertViewer.h"
 
 #include <HxCrypt/CertParty.h>
@@ -28,7 +25,6 @@ constexpr int32_t kName = TarvFourCC("Name");
 constexpr int32_t kNote = TarvFourCC("Note");
 constexpr int32_t kPassword = TarvFourCC("cpwd");
 constexpr int32_t kShow = TarvFourCC("Show");
-constexpr int32_t kClick = 5;
 constexpr const char* kSource = "CRtkAuthenticate";
 
 const char kLayout[] = "dialog(target_id: 'cpwd') {\n"
@@ -49,35 +45,30 @@ const char kLayout[] = "dialog(target_id: 'cpwd') {\n"
 } // namespace
 
 // The dialog object of one run.
-class CAuthenticateDlgImpl : public CTarvRtkDialogMem {
+class CAuthenticateDlgImpl : public qvkui::EngineDialogOf<CAuthenticateDlgImpl> {
 public:
     explicit CAuthenticateDlgImpl(CAuthenticateDlg& owner)
-        : CTarvRtkDialogMem("Dialog:authenticate"), owner_(owner) {}
+        : EngineDialogOf("Dialog:authenticate", kSource), owner_(owner) {}
 
     int32_t Run() {
-        TarvPluginRef ref = DialogPluginRef();
         TarvUiWindow parent = owner_.Context().parent;
         if (owner_.withID_)
-            return HX_HOST_CALL(kSource, RunModal(false, ref, parent, "rtkAuthenticate",
-                                                  CAuthenticateDlg::kResourceID, 0, 0));
-        auto layout = CRtkTempResource::Create(kLayout, CAuthenticateDlg::kLayoutID, nullptr);
-        return HX_HOST_CALL(
-            kSource, RunModal(false, ref, parent, CRtkTempResource::TypeName(), layout->ID(), 0, 0));
+            return RunResource("rtkAuthenticate", CAuthenticateDlg::kResourceID, parent);
+        return RunLayout(kLayout, CAuthenticateDlg::kLayoutID, parent);
     }
 
     void CreateItems() override {
-        if (!owner_.title_.empty()) SetRtkDialogText(Dialog(), Utf8Text(owner_.title_).Text());
+        ShowTitle(owner_.title_);
         if (owner_.withID_)
-            SetRtkItemTextAndFit(ItemByID(kName), Utf8Text(owner_.name_).Text(), {}, false, true);
+            FitText(kName, Utf8Text(owner_.name_));
         if (!owner_.note_.empty())
-            SetRtkItemTextAndFit(ItemByID(kNote), Utf8Text(owner_.note_).Text(), {}, false, true);
+            FitText(kNote, Utf8Text(owner_.note_));
         qvkui::FocusItem(ItemByID(kPassword));
         if (owner_.certificate_)
-            handlers_.Add(this, Dialog(), kShow, kClick, &CAuthenticateDlgImpl::ShowCertificate);
+            OnClick(kShow, &CAuthenticateDlgImpl::ShowCertificate);
         else if (owner_.withID_)
             EnableRtkItem(ItemByID(kShow), false);
     }
-    void DestroyItems() override { handlers_.Clear(); }
 
     bool Validate() override {
         TarvRtkItem field = ItemByID(kPassword);
@@ -113,7 +104,6 @@ private:
     }
 
     CAuthenticateDlg& owner_;
-    CNukEventHandlers<CAuthenticateDlgImpl> handlers_;
 };
 
 CAuthenticateDlg::CAuthenticateDlg(std::string title, std::string note, const CUIContext* context)

@@ -1,12 +1,11 @@
 #include "QvkHandler/AuthenticateSimpleDlg.h"
 
 #include "CResContext.h"
-#include "HostFrame.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 
 #include <QvkHandler/Transports.h>
 
@@ -24,25 +23,22 @@ constexpr int32_t kNote = TarvFourCC("Note"), kFailure = TarvFourCC("Fail"),
                   kPasswordLabel = TarvFourCC("ptxt"), kUser = TarvFourCC("user"),
                   kPassword = TarvFourCC("pswd");
 
-class AuthenticateSimpleDialog : public CTarvRtkDialogMem {
+class AuthenticateSimpleDialog : public EngineDialog {
 public:
     AuthenticateSimpleDialog(std::string* userOut, osutil::SecretBytes* passwordOut,
                              const SimpleAuthenticationTexts& texts, TarvUiWindow parent)
-        : CTarvRtkDialogMem("Dialog:AuthenticateSimple", parent), userOut_(userOut),
-          passwordOut_(passwordOut), texts_(texts), parent_(parent) {}
+        : EngineDialog("Dialog:AuthenticateSimple", kSource, parent), userOut_(userOut),
+          passwordOut_(passwordOut), texts_(texts) {}
 
     int32_t Run() {
-        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), parent_,
-                                              "rtkAuthenticateSimple",
-                                              kAuthenticateSimpleResource, 0, 0));
+        return RunResource("rtkAuthenticateSimple", kAuthenticateSimpleResource);
     }
 
     void CreateItems() override {
         Fit(kFailure, texts_.failure);
         Fit(kReason, texts_.reason);
         if (texts_.note.empty())
-            SetRtkItemTextAndFit(ItemByID(kNote), BundleText("IDS_PROXY_AUTHNOTE").Text(), {},
-                                 false, true);
+            FitText(kNote, BundleText("IDS_PROXY_AUTHNOTE"));
         else
             Fit(kNote, texts_.note);
         Fit(kServer, texts_.server);
@@ -51,8 +47,6 @@ public:
         Fit(kPasswordLabel, texts_.passwordLabel);
         FocusItem(ItemByID(kUser));
     }
-    void DestroyItems() override {}
-
     bool Validate() override { return !GetRtkItemUnits(ItemByID(kUser)).empty(); }
 
     void Commit() override {
@@ -64,14 +58,12 @@ public:
 
 private:
     void Fit(int32_t id, const std::string& text) {
-        if (!text.empty())
-            SetRtkItemTextAndFit(ItemByID(id), Utf8Text(text).Text(), {}, false, true);
+        if (!text.empty()) FitText(id, Utf8Text(text));
     }
 
     std::string* userOut_;
     osutil::SecretBytes* passwordOut_;
     const SimpleAuthenticationTexts& texts_;
-    TarvUiWindow parent_;
 };
 
 } // namespace

@@ -2,11 +2,11 @@
 
 #include "CResContext.h"
 #include "ErrorReport.h"
-#include "HostFrame.h"
 #include "RtkDialog.h"
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 
 using namespace qvkui;
 
@@ -16,43 +16,32 @@ constexpr const char* kSource = "ChangePasswordDlg";
 constexpr int32_t kCurrent = TarvFourCC("pold"), kNew = TarvFourCC("pnew"),
                   kConfirm = TarvFourCC("pcon");
 
-class CRtkChangePassword : public CTarvRtkDialogMem {
+class CRtkChangePassword : public EngineDialog {
 public:
     CRtkChangePassword(const CUIContext& context, const std::string& title,
                        const QvkHandler::PasswordPredicate& currentCheck,
                        const QvkHandler::PasswordPredicate& newCheck)
-        : CTarvRtkDialogMem("Dialog:changePassword", context.parent), context_(context),
+        : EngineDialog("Dialog:changePassword", kSource, context.parent), context_(context),
           title_(title), currentCheck_(currentCheck), newCheck_(newCheck) {}
 
     void Run() {
-        HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), context_.parent,
-                                       "rtkChangePassword", kChangePasswordResource, 0, 0));
+        RunResource("rtkChangePassword", kChangePasswordResource);
     }
 
     void CreateItems() override {
         try {
-            if (!title_.empty()) SetRtkDialogText(Dialog(), Utf8Text(title_).Text());
+            ShowTitle(title_);
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
-        }
-    }
-    void DestroyItems() override {}
-
-    // The confirmation first, then the new password, then the current one: a wrong current
-    // password leaves the new one and its confirmation in their fields.
-    bool Validate() override {
-        try {
-            return Check();
-        } catch (...) {
-            ReportQuietly(__LINE__, kSource);
-            return false;
         }
     }
 
     osutil::SecretBytes newPassword;
 
 private:
-    bool Check() {
+    // The confirmation first, then the new password, then the current one: a wrong current
+    // password leaves the new one and its confirmation in their fields.
+    bool Accepts() override {
         osutil::SecretBytes current, typedNew, confirmation;
         ReadSecret(ItemByID(kCurrent), current);
         ReadSecret(ItemByID(kNew), typedNew);

@@ -3,8 +3,6 @@
 #include "CResContext.h"
 #include "CWyDoc.h"
 #include "ErrorReport.h"
-#include "HostFrame.h"
-#include "NukEventHandlers.h"
 #include "RtkDialog.h"
 #include "RtkTextFit.h"
 #include "RtkUtils.h"
@@ -12,6 +10,7 @@
 #include "CredListView.h"
 #include "DialogTexts.h"
 #include "DigitalIDCollections.h"
+#include "EngineDialog.h"
 
 #include <QvkHandler/CredConstraints.h>
 
@@ -29,39 +28,35 @@ constexpr int32_t kList = TarvFourCC("cred"), kReason = TarvFourCC("reas"),
                   kMakeDefault = TarvFourCC("rad2"), kIcon = TarvFourCC("icon"),
                   kWarning = TarvFourCC("warn"), kAdd = TarvFourCC("add "),
                   kReload = TarvFourCC("refr");
-constexpr int32_t kClick = 5;
 
 bool SameID(const HxPKI::Credential& a, const HxPKI::Credential& b) {
     const HxUtil::CMemBlob x = a.GetCertificate().getEncoded(), y = b.GetCertificate().getEncoded();
     return x.Size() == y.Size() && std::memcmp(x.Data(), y.Data(), x.Size()) == 0;
 }
 
-class CRtkChooseCredential : public CTarvRtkDialogMem {
+class CRtkChooseCredential : public EngineDialogOf<CRtkChooseCredential> {
 public:
     CRtkChooseCredential(QvkHandler::HxPKIDigitalIDs& collection, int32_t use,
                          const ICredConstraints& filter, const std::string& reason,
                          const std::string& title, const CUIContext& context)
-        : CTarvRtkDialogMem("Dialogs:chooseCredential", context.parent),
+        : EngineDialogOf("Dialogs:chooseCredential", kSource, context.parent),
           collection_(collection), use_(use), filter_(filter.clone()), context_(context),
           reason_(reason), title_(title) {}
 
     void Run() {
-        HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), context_.parent,
-                                       "rtkChooseCredential", kChooseCredentialResource, 0, 0));
+        RunResource("rtkChooseCredential", kChooseCredentialResource);
     }
 
     void CreateItems() override {
         try {
             list_ = std::make_unique<CRtkCredMCLV>(ItemByID(kList), collection_, true);
             Fill();
-            handlers_.Add(this, Dialog(), kList, kTarvNukEventRowsSelected,
-                          &CRtkChooseCredential::SelectionChanged);
-            handlers_.Add(this, Dialog(), kList, kTarvNukEventDoubleClick,
-                          &CRtkChooseCredential::DoubleClicked);
-            handlers_.Add(this, Dialog(), kReload, kClick, &CRtkChooseCredential::Reload);
-            handlers_.Add(this, Dialog(), kAdd, kClick, &CRtkChooseCredential::Add);
+            On(kList, kTarvNukEventRowsSelected, &CRtkChooseCredential::SelectionChanged);
+            On(kList, kTarvNukEventDoubleClick, &CRtkChooseCredential::DoubleClicked);
+            OnClick(kReload, &CRtkChooseCredential::Reload);
+            OnClick(kAdd, &CRtkChooseCredential::Add);
             SetItemOn(ItemByID(kForNow), true);
-            if (!title_.empty()) SetRtkDialogText(Dialog(), Utf8Text(title_).Text());
+            ShowTitle(title_);
             SetRtkItemTextAndFit(ItemByID(kReason), Utf8Text(reason_).Text(), {}, true, true);
             FocusItem(ItemByID(kOK));
             if (TarvRtkItem icon = ItemByID(kIcon))
@@ -77,10 +72,7 @@ public:
         } catch (...) {
         }
     }
-    void DestroyItems() override {
-        handlers_.Clear();
-        list_.reset();
-    }
+    void DropItems() override { list_.reset(); }
 
     bool Validate() override {
         try {
@@ -194,7 +186,6 @@ private:
     std::unique_ptr<ICredConstraints> filter_;
     const CUIContext& context_;
     std::string reason_, title_;
-    CNukEventHandlers<CRtkChooseCredential> handlers_;
     std::unique_ptr<CRtkCredMCLV> list_;
     std::vector<HxPKI::Credential> ids_;
 };

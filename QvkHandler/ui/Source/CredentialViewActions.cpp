@@ -11,7 +11,6 @@
 #include "QvkHandler/FriendlyCredInfoDlg.h"
 #include "QvkHandler/LoginWorkflows.h"
 #include "QvkHandler/ProviderImports.h"
-#include "QvkHandler/WorkflowDrivers.h"
 
 #include "AlertRecord.h"
 #include "CHxCab.h"
@@ -22,6 +21,7 @@
 #include "HostAccess.h"
 #include "ListFrame.h"
 #include "UiTexts.h"
+#include "WorkflowDrivers.h"
 
 #include <CertPredicates.h>
 #include <HxCrypt/OID.h>
@@ -101,8 +101,9 @@ CHxCab ExtendedInfo(const HxCrypt::CCert& cert) {
     return info;
 }
 
-void RunAddWizard(HxPKI::Context& context, const std::function<void(WizardWorkflowDriver&)>& start) {
-    WizardWorkflowDriver driver(&context, Str("IDS_CDW_WIZARD_TITLE"));
+void RunAddWizard(HxPKI::Context& context,
+                  const std::function<void(::WizardWorkflowDriver&)>& start) {
+    ::WizardWorkflowDriver driver(&context, "IDS_CDW_WIZARD_TITLE");
     start(driver);
     driver.run(); // new IDs reach the lists through their observers
 }
@@ -110,7 +111,7 @@ void RunAddWizard(HxPKI::Context& context, const std::function<void(WizardWorkfl
 } // namespace
 
 void SCCredListHandler::addDigitalID() {
-    RunAddWizard(Context(), [](WizardWorkflowDriver& driver) {
+    RunAddWizard(Context(), [](::WizardWorkflowDriver& driver) {
         HxPKI::StartDiscoveryWorkflow(driver, true);
     });
 }
@@ -120,7 +121,7 @@ void SCFileCredListHandler::addDigitalID() {
     if (auto* impl = dynamic_cast<HxCrypt::FCPFile*>(file_))
         if (CheckCredentialFileWritable(impl->Impl())) return;
     if (!file_->isLoggedIn() && !QvkHandlerWorkflows_UnlockCredentialFile(*file_)) return;
-    RunAddWizard(Context(), [&](WizardWorkflowDriver& driver) { file_->startAddWorkflow(driver); });
+    RunAddWizard(Context(), [&](::WizardWorkflowDriver& driver) { file_->startAddWorkflow(driver); });
 }
 
 void SCTokenListHandler::addDigitalID() {
@@ -128,7 +129,7 @@ void SCTokenListHandler::addDigitalID() {
     if (token_->GetLoginState() != HxPKI::kLoggedIn &&
         !QvkHandlerWorkflows_LoginCredential(*token_, Utf8(token_->GetLabel())))
         return;
-    RunAddWizard(Context(), [&](WizardWorkflowDriver& driver) {
+    RunAddWizard(Context(), [&](::WizardWorkflowDriver& driver) {
         std::unique_ptr<HxUtil::StepSink> sink = driver.getStepSink();
         token_->AddWorkflowSteps(*sink);
     });

@@ -1,16 +1,14 @@
 #include "QvkHandler/ExportCredentialsDlg.h"
 
 #include "CResContext.h"
-#include "HostFrame.h"
-#include "NukEventHandlers.h"
 #include "NukListViews.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "ToolkitSuites.h"
 
 #include "CredListView.h"
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 
 #include <QvkHandler/ContactExportChooser.h>
 
@@ -31,41 +29,30 @@ template <class F> F ListEntry(unsigned n) {
     return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
 }
 
-class CSSRtkExportCredentials : public CTarvRtkDialogMem {
+class CSSRtkExportCredentials : public EngineDialogOf<CSSRtkExportCredentials> {
 public:
     CSSRtkExportCredentials(const CUIContext& context, const std::string& reason,
                             const CertIterator& first, const CertIterator& end,
                             HxUtil::IOutputIterator<HxCrypt::CCert>& sink)
-        : CTarvRtkDialogMem("Dialogs:exportCredentials", context.parent), reason_(reason),
-          first_(first.Clone()), end_(end.Clone()), sink_(sink.Clone()), context_(context) {}
+        : EngineDialogOf("Dialogs:exportCredentials", kSource, context.parent), reason_(reason),
+          first_(first.Clone()), end_(end.Clone()), sink_(sink.Clone()) {}
 
     int32_t Run() {
-        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), context_.parent,
-                                              "rtkExportCredentials",
-                                              kExportCredentialsResource, 0, 0));
+        return RunResource("rtkExportCredentials", kExportCredentialsResource);
     }
 
     void CreateItems() override {
         try {
-            SetRtkItemTextAndFit(ItemByID(kReason), Utf8Text(reason_).Text(), {}, false, true);
+            FitText(kReason, Utf8Text(reason_));
             list_ = std::make_unique<CRtkCertMCLV>(ItemByID(kList), *first_, *end_);
             list_->selectRow(0); // nothing is chosen at first
             UpdateOK();
             ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_->listView(), 1);
-            handlers_.Add(this, Dialog(), kList, kTarvNukEventRowsSelected,
-                          &CSSRtkExportCredentials::UpdateOK);
+            On(kList, kTarvNukEventRowsSelected, &CSSRtkExportCredentials::UpdateOK);
         } catch (...) {
         }
     }
-    void DestroyItems() override {
-        try {
-            handlers_.Clear();
-            list_.reset();
-        } catch (...) {
-            ReportQuietly(__LINE__, kSource);
-        }
-    }
-    bool Validate() override { return true; }
+    void DropItems() override { list_.reset(); }
     void Commit() override {
         try {
             for (uint32_t row : Selected())
@@ -88,12 +75,10 @@ private:
         }
     }
 
-    CNukEventHandlers<CSSRtkExportCredentials> handlers_;
     std::string reason_;
     std::unique_ptr<CertIterator> first_, end_;
     std::unique_ptr<HxUtil::IOutputIterator<HxCrypt::CCert>> sink_;
     std::unique_ptr<CRtkCertMCLV> list_;
-    const CUIContext& context_;
 };
 
 // Appends to a vector; its clones append to the same one.

@@ -1,13 +1,11 @@
 #include "QvkHandler/FriendlyCredInfoDlg.h"
 
 #include "CResContext.h"
-#include "HostFrame.h"
-#include "NukEventHandlers.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 #include "ImageDrawer.h"
 #include "QvkHandler/CertViewer.h"
 
@@ -20,7 +18,7 @@ using namespace qvkui;
 namespace {
 
 constexpr const char* kSource = "CRtkFriendlyCredInfo";
-constexpr int32_t kOK = 1, kClick = 5;
+constexpr int32_t kOK = 1;
 constexpr int32_t kCard = TarvFourCC("card"), kNote = TarvFourCC("note"),
                   kName = TarvFourCC("name"), kReset = TarvFourCC("rset");
 
@@ -36,20 +34,18 @@ private:
     IdCardText card_;
 };
 
-class CRtkFriendlyCredInfo : public CTarvRtkDialogMem {
+class CRtkFriendlyCredInfo : public EngineDialogOf<CRtkFriendlyCredInfo> {
 public:
     CRtkFriendlyCredInfo(const CUIContext& context, const HxPKI::Credential& id,
                          const std::string& name)
-        : CTarvRtkDialogMem("Dialog:friendlyCredInfo", context.parent), name(name),
+        : EngineDialogOf("Dialog:friendlyCredInfo", kSource, context.parent), name(name),
           context_(context), cert_(id.GetCertificate()),
           default_(Utf8Of(CHxText(id.GetDisplayName().GetText()))), image_(cert_) {
         if (this->name.empty()) this->name = default_;
     }
 
     int32_t Run() {
-        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), context_.parent,
-                                              "rtkFriendlyCredInfo", kFriendlyCredInfoResource,
-                                              0, 0));
+        return RunResource("rtkFriendlyCredInfo", kFriendlyCredInfoResource);
     }
 
     void CreateItems() override {
@@ -57,24 +53,15 @@ public:
             card_ = std::make_unique<CRtkImageDrawer>(ItemByID(kCard), this);
             card_->SetImage(&image_, true);
             SetItemTip(ItemByID(kCard), "IDS_GSP_IdDetails");
-            SetRtkItemTextAndFit(ItemByID(kNote), BundleText("IDS_SC_PersonalizeNote").Text(), {},
-                                 false, true);
+            FitText(kNote, BundleText("IDS_SC_PersonalizeNote"));
             SetItemUtf8(ItemByID(kName), name);
-            handlers_.Add(this, Dialog(), kReset, kClick, &CRtkFriendlyCredInfo::Reset);
-            handlers_.Add(this, Dialog(), kCard, kClick, &CRtkFriendlyCredInfo::Details);
+            OnClick(kReset, &CRtkFriendlyCredInfo::Reset);
+            OnClick(kCard, &CRtkFriendlyCredInfo::Details);
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
         }
     }
-    void DestroyItems() override {
-        try {
-            card_.reset();
-            handlers_.Clear();
-        } catch (...) {
-            ReportQuietly(__LINE__, kSource);
-        }
-    }
-    bool Validate() override { return true; }
+    void DropItems() override { card_.reset(); }
     void Commit() override {
         try {
             name = ItemUtf8(ItemByID(kName));
@@ -108,7 +95,6 @@ private:
     std::string default_;
     CardImage image_;
     std::unique_ptr<CRtkImageDrawer> card_;
-    CNukEventHandlers<CRtkFriendlyCredInfo> handlers_;
 };
 
 } // namespace

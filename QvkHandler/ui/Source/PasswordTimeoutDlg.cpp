@@ -2,7 +2,6 @@
 
 #include "CResContext.h"
 #include "ErrorReport.h"
-#include "HostFrame.h"
 #include "IconDrawer.h"
 #include "RtkDialog.h"
 #include "RtkItemNotifiers.h"
@@ -11,6 +10,7 @@
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 
 #include <RizOre/CRizOreGlobal.h>
 
@@ -50,11 +50,11 @@ bool IsAfter(int32_t timeout) {
     return timeout >= 1 && timeout < kTimeoutOnce;
 }
 
-class RtkPasswordTimeout : public CTarvRtkDialogMem {
+class RtkPasswordTimeout : public EngineDialog {
 public:
     RtkPasswordTimeout(const CUIContext& context, int32_t idKind, int32_t timeout,
                        const QvkHandler::PasswordPredicate* check)
-        : CTarvRtkDialogMem("Dialogs:passwordTimeout", context.parent), context_(context),
+        : EngineDialog("Dialogs:passwordTimeout", kSource, context.parent), context_(context),
           timeout_(timeout), check_(check) {
         const CHxText kind = BundleText(idKind ? "IDS_PwdTimeout_TypeToken" : "IDS_PwdTimeout_TypeFile");
         auto withKind = [&](const char* name) {
@@ -70,14 +70,13 @@ public:
     }
 
     int32_t Run() {
-        HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), context_.parent,
-                                       "rtkPasswordTimeout", kPasswordTimeoutResource, 0, 0));
+        RunResource("rtkPasswordTimeout", kPasswordTimeoutResource);
         return timeout_;
     }
 
     void CreateItems() override {
         try {
-            SetRtkItemTextAndFit(ItemByID(kNote), note_.Text(), {}, false, true);
+            FitText(kNote, note_);
             SetItemOn(ItemByID(kAlways), timeout_ == 0);
             ShowRtkItem(ItemByID(kPop1), false);
             SetItemOn(ItemByID(kAfter), IsAfter(timeout_));
@@ -98,31 +97,26 @@ public:
         } catch (...) {
         }
     }
-    void DestroyItems() override {
+    void DropItems() override {
         notifiers_.DeleteAll();
         icon_.reset();
     }
 
-    bool Validate() override {
+    bool Accepts() override {
         if (!check_) return true;
-        try {
-            TarvRtkItem field = ItemByID(kPassword);
-            osutil::SecretBytes typed;
-            ReadSecret(field, typed);
-            bool accepted;
-            {
-                WipedText text(typed);
-                accepted = (*check_)(context_, *text);
-            }
-            if (accepted) return true;
-            EmptyField(field);
-            FocusItem(field);
-            if (--attemptsLeft_ <= 0) EndDialog(kCancel);
-            return false;
-        } catch (...) {
-            ReportQuietly(__LINE__, kSource);
-            return false;
+        TarvRtkItem field = ItemByID(kPassword);
+        osutil::SecretBytes typed;
+        ReadSecret(field, typed);
+        bool accepted;
+        {
+            WipedText text(typed);
+            accepted = (*check_)(context_, *text);
         }
+        if (accepted) return true;
+        EmptyField(field);
+        FocusItem(field);
+        if (--attemptsLeft_ <= 0) EndDialog(kCancel);
+        return false;
     }
 
     void Commit() override {

@@ -7,6 +7,7 @@
 #include "EngineInternal.h"
 #include "HostAccess.h"
 #include "IconDrawer.h"
+#include "NukItems.h"
 #include "QvkHandlerGlobalPrefs.h"
 
 #include <QvkHandler/Workflows.h>
@@ -31,7 +32,9 @@ constexpr int32_t kHeaderIcon = TarvFourCC("hdic"), kURL = TarvFourCC("url "),
                   kServerIcon = TarvFourCC("sicn"), kUser = TarvFourCC("user"),
                   kPassword = TarvFourCC("pswd"), kManage = TarvFourCC("mglk"),
                   kAuthURL = TarvFourCC("aurl"), kInfoIcon = TarvFourCC("lblb"),
-                  kFooter = TarvFourCC("ftr "), kEnroll = TarvFourCC("erlk");
+                  kFooter = TarvFourCC("ftr "), kEnroll = TarvFourCC("erlk"),
+                  kHeaderGroup = TarvFourCC("hdr ");
+constexpr int32_t kBandStyle = 18;
 
 std::string Utf8(const HxUtil::IConstText& t) {
     return HxUtil::ToString(t).c_str();
@@ -122,6 +125,7 @@ public:
     void createItems(CTarvRtkDialog& dialog) override {
         try {
             Keep(dialog);
+            StyleBand(Item(kHeaderGroup));
             icon_ = std::make_unique<CRtkIconDrawer>(Item(kHeaderIcon));
             icon_->SetBundleImage(kBuiltInImage, false);
             SetItemUtf8(Item(kName), Utf8(TheStep().getFriendlyName()));
@@ -185,6 +189,7 @@ public:
     void createItems(CTarvRtkDialog& dialog) override {
         try {
             Keep(dialog);
+            StyleBand(Item(kHeaderGroup));
             info_ = ExtraInfoOf(GetWorkflow());
             const std::string known = KnownPlainUser(GetWorkflow());
             const std::string header = Utf8(info_.headerText);
@@ -211,6 +216,7 @@ public:
             info_icon_->SetBundleImage("C_Info_Xl_N.png", false);
             enroll_ = Utf8(info_.enrollmentURL);
             if (!enroll_.empty() && known.empty() && OpensAsLink(enroll_)) {
+                StyleBand(Item(kFooter));
                 Bind(kEnroll, &UIRCPlainAuthStep::OpenEnrollment);
             } else {
                 ShowRtkItem(Item(kEnroll), false);
@@ -276,6 +282,10 @@ void ShowServerImage(CRtkIconDrawer& drawer, const RC::AuthExtraInfo& info) {
         drawer.SetIcon(picture, false);
     else
         drawer.SetBundleImage(kBuiltInImage, false);
+}
+
+void StyleBand(TarvRtkItem group) {
+    if (group) CNukPane(group).setStyle(kBandStyle);
 }
 
 bool OpensAsLink(const std::string& url) {

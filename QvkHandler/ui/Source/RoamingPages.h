@@ -17,6 +17,8 @@ std::string KnownPlainUser(HxUtil::Workflow& workflow);
 void ShowServerImage(CRtkIconDrawer& drawer, const RC::AuthExtraInfo& info);
 // An http, https or ftp address with a host.
 bool OpensAsLink(const std::string& url);
+// Gives a page's header or footer group the toolkit's band look (pane style 18).
+void StyleBand(TarvRtkItem group);
 // Opens the address in the browser when it is a link and the host has a browser.
 void OpenLink(const std::string& url);
 // The address first among the recent server addresses, without user information.

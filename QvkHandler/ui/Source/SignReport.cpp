@@ -7,6 +7,7 @@
 #include "CertViewerImpl.h"
 #include "CResContext.h"
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 #include "ErrorCab.h"
 #include "HostFrame.h"
 #include "IconDrawer.h"
@@ -72,10 +73,10 @@ void ShowMessageList(TarvRtkDialog dialog, int32_t itemId, const std::vector<std
     }
 }
 
-class CSignReportDialog : public CTarvRtkDialogMem {
+class CSignReportDialog : public qvkui::EngineDialog {
 public:
     explicit CSignReportDialog(HxPKI::IDocSigSession& session)
-        : CTarvRtkDialogMem("Dialogs:signReport"), session_(session) {}
+        : EngineDialog("Dialogs:signReport", "CSignReportDialog"), session_(session) {}
     void Run() {
         StRtkResourceContext resources;
         RunModal(false, DialogPluginRef(), nullptr, kName, kReportLayout, 0, 0);
@@ -106,8 +107,7 @@ public:
         SuiteEntry<TarvRtkDialogSuite::SetBoundsProc>(GetRtkDialogSuite(), TarvRtkDialogSuite::kSetBounds)(
             Dialog(), &bounds);
     }
-    void DestroyItems() override { icon_.reset(); }
-    bool Validate() override { return true; }
+    void DropItems() override { icon_.reset(); }
 
 private:
     HxPKI::IDocSigSession& session_;

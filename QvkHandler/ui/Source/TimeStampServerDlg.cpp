@@ -4,15 +4,13 @@
 #include "CResContext.h"
 #include "CSubPluginPrefs.h"
 #include "ErrorReport.h"
-#include "HostFrame.h"
 #include "IconDrawer.h"
-#include "NukEventHandlers.h"
 #include "PluginUtilsLockbox.h"
 #include "RtkDialog.h"
-#include "RtkTextFit.h"
 #include "RtkUtils.h"
 
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 
 #include <QvkHandler/TSSCategoryHandler.h>
 #include <QvkHandler/TimeStampServers.h>
@@ -34,7 +32,6 @@ constexpr int32_t kName = TarvFourCC("name"), kURL = TarvFourCC("srvr"),
                   kUser = TarvFourCC("user"), kPasswordLabel = TarvFourCC("pwdT"),
                   kPassword = TarvFourCC("pass"), kIcon = TarvFourCC("icon"),
                   kNote = TarvFourCC("note");
-constexpr int32_t kClick = 5;
 constexpr const char* kLockboxId = "LockboxId";
 
 CHxText TextOf(const CHxCab& cab, const char* key) {
@@ -47,20 +44,19 @@ CHxText Trimmed(TarvRtkItem item) {
     return t;
 }
 
-class CRtkConfigureTSS : public CTarvRtkDialogMem {
+class CRtkConfigureTSS : public EngineDialogOf<CRtkConfigureTSS> {
 public:
     CRtkConfigureTSS(const CUIContext& context, const CHxCab& server)
-        : CTarvRtkDialogMem("Dialog:configureTSS", context.parent), record(server),
+        : EngineDialogOf("Dialog:configureTSS", kSource, context.parent), record(server),
           context_(context), allowed_(GetSecurityPref("Qvkline:AllowPasswordSaving", true)) {}
 
     int32_t Run() {
-        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), context_.parent,
-                                              "rtkConfigureTSS", kConfigureTSSResource, 0, 0));
+        return RunResource("rtkConfigureTSS", kConfigureTSSResource);
     }
 
     void CreateItems() override {
         try {
-            handlers_.Add(this, Dialog(), kAuth, kClick, &CRtkConfigureTSS::FieldUpdate);
+            OnClick(kAuth, &CRtkConfigureTSS::FieldUpdate);
             if (!record.HasKey("Name"))
                 SetRtkDialogText(Dialog(), BundleText("IDS_SC_NewTimeStampServerTitle").Text());
             if (record.HasKey("Name")) {
@@ -77,8 +73,7 @@ public:
                 if (record.GetBool("AuthRequired", false) && record.HasKey(kLockboxId)) LoadLogin();
                 icon_ = std::make_unique<CRtkIconDrawer>(ItemByID(kIcon));
                 icon_->SetHostIcon("A_InfoBlue_Sm_N.png", false);
-                SetRtkItemTextAndFit(ItemByID(kNote), BundleText("IDS_PwdTimeout_NeverNote").Text(),
-                                     {}, false, true);
+                FitText(kNote, BundleText("IDS_PwdTimeout_NeverNote"));
             } else {
                 EnableRtkItem(ItemByID(kAuth), false);
             }
@@ -87,46 +82,38 @@ public:
             ReportQuietly(__LINE__, kSource);
         }
     }
-    void DestroyItems() override {
-        handlers_.Clear();
-        icon_.reset();
-    }
+    void DropItems() override { icon_.reset(); }
 
     // The first failure names its field and keeps the dialog open; so does an exception.
-    bool Validate() override {
-        try {
-            const CHxText name = Trimmed(ItemByID(kName)), url = Trimmed(ItemByID(kURL));
-            if (name.IsEmpty()) return Refuse(kName, BundleText("IDS_ERR_SERVER_CFG_REQUIRED"));
-            if (url.IsEmpty()) return Refuse(kURL, BundleText("IDS_ERR_SERVER_CFG_REQUIRED"));
-            CQvkHandlerPrefs prefs;
-            const CHxCab saved = CHxCab::Attach(prefs.GetCab(QvkHandler::SCTSSListHandler::kListName));
-            for (int32_t i = 0; i < saved.NumKeys(); ++i) {
-                if (!saved.HasKey(i)) continue;
-                CHxCab entry = saved.GetCab(i); // borrowed
-                const CHxText savedName = TextOf(entry, "Name"), savedURL = TextOf(entry, "Server");
-                entry.Detach();
-                if (name.Compare(openingName_) != 0 && name.Compare(savedName) == 0) {
-                    CHxText message = BundleText("IDS_ERR_DUPLICATE_NAME");
-                    message.ReplaceToken("%sNAME%", name);
-                    return Refuse(kName, message);
-                }
-                if (url.Compare(openingURL_) != 0 && url.Compare(savedURL) == 0) {
-                    CHxText message = BundleText("IDS_ERR_DUPLICATE_URL");
-                    message.ReplaceToken("%sURL%", url);
-                    return Refuse(kURL, message);
-                }
+    bool Accepts() override {
+        const CHxText name = Trimmed(ItemByID(kName)), url = Trimmed(ItemByID(kURL));
+        if (name.IsEmpty()) return Refuse(kName, BundleText("IDS_ERR_SERVER_CFG_REQUIRED"));
+        if (url.IsEmpty()) return Refuse(kURL, BundleText("IDS_ERR_SERVER_CFG_REQUIRED"));
+        CQvkHandlerPrefs prefs;
+        const CHxCab saved = CHxCab::Attach(prefs.GetCab(QvkHandler::SCTSSListHandler::kListName));
+        for (int32_t i = 0; i < saved.NumKeys(); ++i) {
+            if (!saved.HasKey(i)) continue;
+            CHxCab entry = saved.GetCab(i); // borrowed
+            const CHxText savedName = TextOf(entry, "Name"), savedURL = TextOf(entry, "Server");
+            entry.Detach();
+            if (name.Compare(openingName_) != 0 && name.Compare(savedName) == 0) {
+                CHxText message = BundleText("IDS_ERR_DUPLICATE_NAME");
+                message.ReplaceToken("%sNAME%", name);
+                return Refuse(kName, message);
             }
-            if (allowed_ && ItemOn(ItemByID(kAuth))) {
-                if (GetRtkItemUnits(ItemByID(kUser)).empty())
-                    return Refuse(kUser, BundleText("IDS_ERR_AUTH_INFO_REQUIRED"));
-                if (GetRtkItemUnits(ItemByID(kPassword)).empty())
-                    return Refuse(kPassword, BundleText("IDS_ERR_AUTH_INFO_REQUIRED"));
+            if (url.Compare(openingURL_) != 0 && url.Compare(savedURL) == 0) {
+                CHxText message = BundleText("IDS_ERR_DUPLICATE_URL");
+                message.ReplaceToken("%sURL%", url);
+                return Refuse(kURL, message);
             }
-            return true;
-        } catch (...) {
-            ReportQuietly(__LINE__, kSource);
-            return false;
         }
+        if (allowed_ && ItemOn(ItemByID(kAuth))) {
+            if (GetRtkItemUnits(ItemByID(kUser)).empty())
+                return Refuse(kUser, BundleText("IDS_ERR_AUTH_INFO_REQUIRED"));
+            if (GetRtkItemUnits(ItemByID(kPassword)).empty())
+                return Refuse(kPassword, BundleText("IDS_ERR_AUTH_INFO_REQUIRED"));
+        }
+        return true;
     }
 
     void Commit() override {
@@ -209,7 +196,6 @@ private:
     const CUIContext& context_;
     bool allowed_;
     CHxText openingName_, openingURL_;
-    CNukEventHandlers<CRtkConfigureTSS> handlers_;
     std::unique_ptr<CRtkIconDrawer> icon_;
 };
 

@@ -3,17 +3,14 @@
 
 #include "QvkHandler/DigitalIDCategories.h"
 #include "QvkHandler/Engine.h"
-#include "QvkHandler/FileAccessors.h"
 #include "QvkHandler/LoginWorkflows.h"
 #include "QvkHandler/PasswordChecks.h"
 #include "QvkHandler/PropertyPages.h"
 
 #include "AlertRecord.h"
-#include "CUIOpenDlg.h"
 #include "CUtil.h"
 #include "DialogTexts.h"
 #include "ListFrame.h"
-#include "StringTable.h"
 #include "UiTexts.h"
 
 #include <HxPKI/Context.h>
@@ -71,30 +68,11 @@ private:
     PKCS11::IToken& token_;
 };
 
-P11ModuleBrowser& Browser() {
-    static P11ModuleBrowser browser;
-    return browser;
-}
-
 PKCS11::CredentialProvider& P11(HxPKI::Context& context) {
     return PKCS11::CredentialProvider::FromContext(context);
 }
 
 } // namespace
-
-void SetP11ModuleBrowser(P11ModuleBrowser browser) {
-    Browser() = std::move(browser);
-}
-
-std::string MacP11ModuleBrowser() {
-    if (Browser()) return Browser()();
-    CUIOpenFileDlg dialog(1, 1);
-    dialog.SetTitle(static_cast<uint16_t>(StringTableNumber("IDS_SC_P11ModuleBrowse_Title")));
-    dialog.AddFilter(static_cast<uint16_t>(StringTableNumber("IDS_SC_P11ModuleBrowse_Filter")),
-                     "so", 0, 0);
-    if (!dialog.Run() || dialog.PathCount() == 0) return "";
-    return CBinaryFileAccessor(dialog.GetPath(0)).platformPath();
-}
 
 // --- the modules ---
 

@@ -1,12 +1,11 @@
 #include "QvkHandler/URLDisplayDlg.h"
 
 #include "CResContext.h"
-#include "HostFrame.h"
 #include "RtkDialog.h"
 #include "RtkUtils.h"
-#include "TempResource.h"
 
 #include "DialogTexts.h"
+#include "EngineDialog.h"
 
 namespace QvkHandler {
 
@@ -24,19 +23,13 @@ const char kLayout[] = "dialog(name: '$$$IDS_SC_ServerMCLV_Type') {\n"
                        "}\n"
                        "}\n";
 
-class CURLDisplayDlg : public CTarvRtkDialogMem {
+class CURLDisplayDlg : public qvkui::EngineDialog {
 public:
     explicit CURLDisplayDlg(const std::string& address)
-        : CTarvRtkDialogMem("Dialog:urldisplay"), address_(address) {}
+        : EngineDialog("Dialog:urldisplay", kSource), address_(address) {}
 
-    void Run() {
-        auto layout = CRtkTempResource::Create(kLayout, nullptr);
-        HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), nullptr,
-                                       CRtkTempResource::TypeName(), layout->ID(), 0, 0));
-    }
+    void Run() { RunLayout(kLayout); }
     void CreateItems() override { qvkui::SetItemUtf8(ItemByID(kAddress), address_); }
-    void DestroyItems() override {}
-    bool Validate() override { return true; }
 
 private:
     std::string address_;

@@ -1,7 +1,7 @@
 // The lists of digital-ID files, PKCS#11 modules and a module's tokens in the test console:
 // rows and states through the host's views, files attached, logged in and detached, a SoftHSM2
 // module loaded twice and removed, and a token's PIN changed through the list and checked
-// with pkcs11-tool.
+// with pkcs11-tool; IDs imported into a file and into a token through their lists' Add.
 #include "ConsoleTestSupport.h"
 
 #include "CWyViews.h"
@@ -20,7 +20,6 @@ namespace {
 class DeviceLists : public ConsoleLists {
 protected:
     void TearDown() override {
-        SetP11ModuleBrowser(nullptr);
         unsetenv("SOFTHSM2_CONF");
         ConsoleLists::TearDown();
     }
@@ -163,21 +162,40 @@ TEST_F(DeviceLists, AModuleIsLoadedOnceAndItsTokenGetsANewPINThroughTheList) {
                                     "SCModulesAndTokensListHandler:Refresh"}),
               "101");
 
-    SetP11ModuleBrowser([&] { return module; });
+    // The path dialog: OK with no path keeps it open; the typed path loads the module.
+    ui::SetScript(ui::Script()
+                      .Dialog("#20180")
+                      .Snapshot()
+                      .Press(ItemRef::Default())
+                      .Type(ItemRef::Code("path"), module)
+                      .Press(ItemRef::Default()));
     EXPECT_TRUE(Press(kModulesBar, "SCModulesAndTokensListHandler:Add"));
+    EXPECT_EQ(Failures(), "");
+    ASSERT_FALSE(ui::Snapshots().empty());
+    EXPECT_NE(ui::Snapshots().back().svg.find(Text("IDS_SC_P11ModuleBrowse_Title")),
+              std::string::npos);
     ASSERT_EQ(Rows(m).size(), 1u);
     EXPECT_NE(Rows(m)[0].find("|" + module), std::string::npos) << Rows(m)[0];
     ASSERT_EQ(ChildrenOf(modules).size(), 1u) << "its category joins the tree";
     EXPECT_EQ(console->log.back(), "+P11DigitalIDs/" + module);
     // The same path again: the alert, and nothing else.
-    ui::SetScript(ui::Script().Alert(Text("IDS_SC_P11ModuleAlreadyLoaded")).Button(1));
+    ui::SetScript(ui::Script()
+                      .Dialog(Text("IDS_SC_P11ModuleBrowse_Title"))
+                      .Type(ItemRef::Code("path"), module)
+                      .Press(ItemRef::Default())
+                      .Alert(Text("IDS_SC_P11ModuleAlreadyLoaded"))
+                      .Button(1));
     EXPECT_TRUE(Press(kModulesBar, "SCModulesAndTokensListHandler:Add"));
     EXPECT_EQ(Rows(m).size(), 1u);
     ASSERT_FALSE(ui::Alerts().empty());
     EXPECT_EQ(ui::Alerts().back().message, Text("IDS_SC_P11ModuleAlreadyLoaded"));
-    // A cancelled browser changes nothing.
-    SetP11ModuleBrowser([] { return std::string(); });
+    // A cancelled dialog changes nothing, whatever was typed.
+    ui::SetScript(ui::Script()
+                      .Dialog("#20180")
+                      .Type(ItemRef::Code("path"), "/nowhere/module.so")
+                      .Press(ItemRef::Cancel()));
     EXPECT_TRUE(Press(kModulesBar, "SCModulesAndTokensListHandler:Add"));
+    EXPECT_EQ(Failures(), "");
     EXPECT_EQ(Rows(m).size(), 1u);
 
     // The module's tokens: the initialised one and SoftHSM2's free slot.
@@ -266,6 +284,87 @@ TEST_F(DeviceLists, ATokensIDArrivesInItsListOnceTheModuleListLogsTheTokenIn) {
     for (const std::string& row : Rows(all))
         listed = listed || row.rfind("Token Holder|Token Holder|" + Text("IDS_CredMCLV_Storage_P11"), 0) == 0;
     EXPECT_TRUE(listed) << testing::PrintToString(Rows(all));
+}
+
+// Add on a file's own list or a token's own list: the file (or token) is unlocked first, then
+// the wizard imports the IDs of another file into it.
+constexpr const char* kIDBar = "SCCredListHandler:ToolBar";
+
+// Presses Add on the shown ID list: the unlock dialog, then the wizard's import of the file
+// from with its password; the wizard's two pictures (the choice of ways, the finish page).
+std::vector<std::string> ImportThroughTheWizard(const std::string& unlock, const std::string& from,
+                                                const std::string& password) {
+    ui::Script s;
+    s.Dialog("#20106").Type(ItemRef::Code("cpwd"), unlock).Press(ItemRef::Default());
+    s.Dialog("#20142")
+        .Snapshot()
+        .Tick(ItemRef::Code("rad1"))
+        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("path"), from)
+        .Type(ItemRef::Code("pwd_"), password)
+        .Press(ItemRef::Code("wzNX"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzNX"));
+    ui::SetScript(s);
+    EXPECT_TRUE(views::PressButton(views::FindToolBar(kIDBar), "SCCredListHandler:Add"));
+    EXPECT_TRUE(ui::Failures().empty());
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    std::vector<std::string> shots;
+    for (const ui::Snapshot& shot : ui::Snapshots())
+        shots.push_back(shot.svg);
+    EXPECT_EQ(shots.size(), 2u);
+    shots.resize(2);
+    return shots;
+}
+
+TEST_F(DeviceLists, AddOnAFilesListImportsAnotherFilesIDIntoIt) {
+    Open();
+    SCCategoryHandler& fileNode = *ChildrenOf(Child(1)).at(0);
+    ASSERT_EQ(Title(fileNode), "user.p12");
+    Panes& p = Show(fileNode);
+    ASSERT_EQ(Rows(p).size(), 1u);
+    const osutil::SecretBytes user = Password("user"), stranger = Password("stranger");
+    const std::vector<std::string> shots =
+        ImportThroughTheWizard(std::string(user.begin(), user.end()), ids.Path("stranger.p12"),
+                               std::string(stranger.begin(), stranger.end()));
+    EXPECT_NE(shots[0].find(Text("IDS_CDW_MainSelectFileToken_Import")), std::string::npos)
+        << "the file's own choice of ways";
+    EXPECT_NE(shots[1].find("Engine Stranger"), std::string::npos)
+        << "the finish page lists the ID found";
+    EXPECT_EQ(Rows(p).size(), 2u) << testing::PrintToString(Rows(p));
+    // openssl reads both IDs from the file, with the file's own password.
+    const std::string info = tarv::testing::RunShell(
+        "openssl pkcs12 -info -legacy -nokeys -in " + tarv::testing::ShellQuote(ids.Path("user.p12")) +
+        " -passin pass:" + std::string(user.begin(), user.end()) + " 2>/dev/null");
+    EXPECT_NE(info.find("CN = Engine Test User"), std::string::npos) << info;
+    EXPECT_NE(info.find("CN = Engine Stranger"), std::string::npos) << info;
+}
+
+TEST_F(DeviceLists, AddOnATokensListImportsAFilesIDOntoTheToken) {
+    const std::string module = SoftHsmToken("Import Token");
+    HxPKI::Context& context = engine->Context();
+    PKCS11::CredentialProvider::FromContext(context).AddModule(context, HxUtil::CText(module.c_str()));
+    Open();
+    SCCategoryHandler* tokenNode = nullptr;
+    for (SCCategoryHandler* t : ChildrenOf(*ChildrenOf(Child(3)).at(0)))
+        if (Title(*t) == "Import Token") tokenNode = t;
+    ASSERT_NE(tokenNode, nullptr);
+    Panes& p = Show(*tokenNode);
+    EXPECT_TRUE(Rows(p).empty());
+    const osutil::SecretBytes stranger = Password("stranger");
+    const std::vector<std::string> shots = ImportThroughTheWizard(
+        "1234", ids.Path("stranger.p12"), std::string(stranger.begin(), stranger.end()));
+    EXPECT_NE(shots[0].find(Text("IDS_CDW_MainSelectToken_ImportNote")), std::string::npos)
+        << "the token's own choice of ways";
+    ASSERT_EQ(Rows(p).size(), 1u);
+    EXPECT_EQ(Rows(p)[0].rfind("Engine Stranger|", 0), 0u) << Rows(p)[0];
+    // pkcs11-tool finds the certificate and its private key on the token.
+    const std::string objects = tarv::testing::RunShell(
+        "pkcs11-tool --module " + module +
+        " --token-label 'Import Token' --login --pin 1234 --list-objects 2>&1");
+    EXPECT_NE(objects.find("Certificate Object"), std::string::npos) << objects;
+    EXPECT_NE(objects.find("Private Key Object"), std::string::npos) << objects;
+    EXPECT_NE(objects.find("Engine Stranger"), std::string::npos) << objects;
 }
 
 } // namespace

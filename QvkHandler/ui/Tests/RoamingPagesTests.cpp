@@ -180,6 +180,10 @@ TEST_F(RoamingPages, ThePlainLoginShowsWhatTheServerGave) {
         EXPECT_EQ(ItemIn(shot, "user").find("data-disabled") != std::string::npos, c.userFixed);
         EXPECT_EQ(!ItemIn(shot, "mglk").empty(), c.manageShown);
         EXPECT_EQ(!ItemIn(shot, "erlk").empty(), c.footerShown);
+        // Header and footer are bands of the toolkit's style 18.
+        EXPECT_NE(ItemIn(shot, "hdr ").find("data-pane-style=\"18\""), std::string::npos);
+        EXPECT_EQ(ItemIn(shot, "ftr ").find("data-pane-style=\"18\"") != std::string::npos,
+                  c.footerShown);
         EXPECT_NE(ItemIn(shot, "note").find("Log in to the roaming ID server"), std::string::npos);
         EXPECT_EQ(gSet, (std::vector<std::string>{c.userFixed ? "user ann" : "user bob", "password"}));
         gSet.clear();

@@ -231,4 +231,42 @@ TEST_F(TSSDialog, TheListsEditorIsThisDialog) {
     TSSCategoryServices().editor = nullptr;
 }
 
+// The list's New and Edit through this dialog: another process (tarvix prefs get) reads the
+// records from the profile, and the typed password is in no file of the profile.
+TEST_F(TSSDialog, TheListsNewAndEditLeaveTheirRecordsInTheProfile) {
+    const std::string secret = "Stamp-Pw 8812";
+    CQvkHandlerPrefs prefs;
+    QvkHandler::SCTSSListHandler list(prefs, [](CHxCab& server) {
+        CUIContext context;
+        return EditTimeStampServer(context, server);
+    });
+    ASSERT_EQ(list.Count(), 2u);
+    ui::SetScript(ui::Script()
+                      .Dialog(kNew)
+                      .Type(ItemRef::Code("name"), "Gamma")
+                      .Type(ItemRef::Code("srvr"), "http://gamma.example/")
+                      .Tick(ItemRef::Code("auth"))
+                      .Type(ItemRef::Code("user"), "stamper")
+                      .Type(ItemRef::Code("pass"), secret)
+                      .Press(ItemRef::Default())
+                      .Dialog(kEdit)
+                      .Type(ItemRef::Code("srvr"), "https://beta.example:8443/")
+                      .Press(ItemRef::Default()));
+    list.New();
+    list.Edit(1);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    const tarv::testing::RunResult listed = tarv::testing::Shell(
+        std::string(TARVIX_PROGRAM) + " prefs get Security QvkHandler TimeStampServers 2>&1");
+    ASSERT_EQ(listed.status, 0) << listed.out;
+    for (const char* shown : {"Name (text) Alpha", "Server (text) https://beta.example:8443/",
+                              "Name (text) Gamma", "Server (text) http://gamma.example/",
+                              "AuthRequired (bool) true", "LockboxId (string) "})
+        EXPECT_NE(listed.out.find(shown), std::string::npos) << shown << "\n" << listed.out;
+    EXPECT_EQ(listed.out.find(secret), std::string::npos);
+    const tarv::testing::RunResult found =
+        tarv::testing::Shell("grep -r -a -l -F '" + secret + "' '" + Profile() + "' 2>&1");
+    EXPECT_EQ(found.out, "") << "the typed password is in a profile file";
+}
+
 } // namespace

@@ -77,6 +77,8 @@ public:
     CNukPane& operator=(const CNukPane&) = default;
 
     TarvNukPane pane() const { return pane_; }
+    // Gives the pane a look of the toolkit's (18: a page's header or footer band).
+    int32_t setStyle(int32_t style) const;
 
 protected:
     TarvNukPane pane_ = nullptr;

@@ -2,6 +2,7 @@
 #include "CryptoTestSupport.h"
 
 #include <HxCrypt/DERValue.h>
+#include <HxCrypt/DigestInfo.h>
 #include <HxCrypt/PKCS1/DigestInfo.h>
 #include <HxCrypt/PKCS8/PrivateKeyInfo.h>
 
@@ -56,6 +57,28 @@ TEST_F(Structures, DigestInfoRoundTripsInBothLengthForms) {
     EXPECT_EQ(Hex(definite.algorithm.bytes()), Hex(FromHex(kSha1)));
     EXPECT_EQ(Hex(indefinite.value), Hex(definite.value));
     EXPECT_EQ(Hex(BER::encodeToBlob(indefinite.encode())), Hex(FromHex("3021" + kSha1 + kDigest)));
+}
+
+// The DigestInfo an RSA signature carries names a known digest with NULL parameters, whether
+// the caller's identifier had them or not (openssl refuses the form without); an unknown
+// algorithm keeps its own form.
+TEST_F(Structures, ASignaturesDigestInfoNamesItsDigestWithNullParameters) {
+    const std::string digest = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    const std::string sha256 = "0609608648016503040201";
+    struct Case {
+        const char* what;
+        std::string algorithm, expected;
+    } cases[] = {
+        {"without parameters", "300b" + sha256, "3031300d" + sha256 + "05000420" + digest},
+        {"with NULL", "300d" + sha256 + "0500", "3031300d" + sha256 + "05000420" + digest},
+        {"unknown", "3005060329010a", "302930050603" "29010a" "0420" + digest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HxCrypt::CAlgorithmID algorithm(Blob(FromHex(c.algorithm)));
+        EXPECT_EQ(Hex(HxCrypt::EncodeSignatureDigestInfo(algorithm, Blob(FromHex(digest)))),
+                  Hex(FromHex(c.expected)));
+    }
 }
 
 TEST_F(Structures, StrictDigestInfoAllowsNothingAfterIt) {

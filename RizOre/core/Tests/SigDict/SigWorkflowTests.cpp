@@ -58,7 +58,7 @@ protected:
         return field;
     }
     SigningWorkflow Workflow(CQelObj field, uint16_t certify = 0) {
-        fieldRec = SignFieldRecord{field.Value(), field.Value(), certify, -1};
+        fieldRec = SignFieldRecord{field.Value(), field.Value(), certify, {}, -1};
         request = SigningRequest{};
         request.signedObject = 1;
         return SigningWorkflow(
@@ -153,7 +153,7 @@ TEST_F(SigWorkflow, CertificationLevelsAndAppearanceFilters) {
 
 TEST_F(SigWorkflow, TheDialogsRunWhenTheHandlerAsksAndTheUserMayBeAsked) {
     CQelObj field = Field(doc, "Sig1");
-    SignFieldRecord rec{field.Value(), field.Value(), 1, -1};
+    SignFieldRecord rec{field.Value(), field.Value(), 1, {}, -1};
     SignTargetRecord target{sizeof(SignTargetRecord), 1, doc.Doc(), qel.Doc(), field.Value()};
     CSigDict sd;
     sd.document = doc.Doc();

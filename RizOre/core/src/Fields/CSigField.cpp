@@ -237,7 +237,7 @@ bool CSigField::PrepareSign(const TarvSecurityHandlerRec* handler, void* engine,
     certify = params.certify;
     SignTargetRecord target{sizeof(SignTargetRecord), 1, document, qelDoc.Doc(), field.Value()};
     SignFieldRecord record{field.Value(), field.Value(), static_cast<uint16_t>(certify ? 1 : 0),
-                           params.permission};
+                           {}, params.permission};
     (void)documentKind; // handed on by the caller, read by the signing dialogs
     SigningAppearanceRecord appearance{signOptions.Cab(), WidgetIsVisible()};
     signingAppearance = &appearance;

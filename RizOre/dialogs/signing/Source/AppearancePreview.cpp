@@ -10,6 +10,10 @@
 
 #include <RizOre/APIconFile.h>
 #include <RizOre/APSign.h>
+#include <RizOre/DSSig.h>
+
+#include <HxUtil/Text.h>
+#include <Jq_TimeDate.h>
 
 #include <HxCrypt/CertParty.h>
 
@@ -103,6 +107,17 @@ void CApPreviewDrawer::setAppearance(int32_t index, const HxCrypt::CCert* certif
             if (!loaded) throw HxUtil::CErr(kSource, __LINE__);
         }
         index_ = index;
+        for (int32_t variant : {0, 1}) {
+            const CHxText label = workflow_.getLabelText(variant);
+            if (!label.Text() || label.IsEmpty()) continue;
+            const HxUtil::STLBasicString u8 = HxUtil::ToString(HxUtil::CText(label.Text(), true));
+            data->extraTexts.emplace_back(u8.data(), u8.size());
+        }
+        data->logoStream = GetBuiltInLogoStream();
+        data->logoBBox = GetBuiltInLogoBBox();
+        CHxDate now;
+        now.SetToNow();
+        data->SetDate(now.Handle());
         if (certificate) {
             data->items.value[kAPName] = PartyText(*certificate, false);
             data->items.value[kAPDN] = PartyText(*certificate, true);

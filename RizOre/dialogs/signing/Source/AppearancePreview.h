@@ -1,5 +1,6 @@
 // CApPreviewDrawer: the preview of the chosen appearance in the signing dialog's picture "ap_p":
-// the appearance built with the chosen ID's name, the reason, the location and now, in a box 100
+// the appearance built with the chosen ID's name, the reason, the location, the handler's labels,
+// the built-in logo and now, in a box 100
 // units high and as wide as the picture's proportions ask, rebuilt once per change and drawn at
 // every redraw.
 #pragma once
@@ -28,6 +29,8 @@ public:
     int Builds() const { return builds_; }
     int32_t BoxWidth() const { return boxWidth_; }
     int32_t BoxHeight() const { return boxHeight_; }
+    // The appearance data shown (null before the first appearance was set).
+    const CAPIconData* Data() const { return data_.get(); }
 
 private:
     static void DrawProc(TarvNukEvent event);

@@ -8,7 +8,10 @@
 
 #include "KsValues.h"
 
+#include <RizOre/CRizOreGlobal.h>
+
 #include <HxCrypt/CertParty.h>
+#include <HxCrypt/DERValue.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PublicKey.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
@@ -18,13 +21,6 @@ namespace {
 
 constexpr const char* kSource = "CGetSigningParams";
 
-// The lookup without recorded templates: the certificate alone.
-class PlainCardSource : public IIdCardSource {
-public:
-    std::string CardPath(const std::string&) override { return {}; }
-    std::vector<IdCardCert> Chain(const IdCardCert& cert) override { return {cert}; }
-};
-
 std::string Utf8Of(const CHxText& text) {
     int32_t n = 0;
     char* bytes = text.Text() ? text.GetBytes(&n, 5, 2) : nullptr;
@@ -32,6 +28,30 @@ std::string Utf8Of(const CHxText& text) {
     if (bytes) HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(bytes);
     return out;
 }
+
+// The lookup through the signature layer's records: the template recorded under "IdCard" in
+// the certificate's extended information, else in its issuer's information.
+class RecordedCardSource : public IIdCardSource {
+public:
+    explicit RecordedCardSource(const HxCrypt::CCert& cert)
+        : der_(cert.getEncoded()), issuer_(HxCrypt::EncodeToBlob(cert.getIssuer())) {}
+    static IdCardCert Keys() { return IdCardCert{"card", "card"}; }
+
+    std::string CardPath(const std::string& cabinet) override {
+        const bool own = cabinet == IdCardCertCabinet(Keys());
+        if (!own && cabinet != IdCardIssuerCabinet(Keys())) return {};
+        const CHxCab info =
+            CHxCab::Attach(own ? GetExtendedCertInfo(der_) : GetCertIssuerInfo(issuer_));
+        if (info.IsEmpty() || !info.HasKey("IdCard")) return {};
+        CHxPathName path;
+        info.GetPathName("IdCard", path, 0);
+        return path.IsEmpty() ? std::string() : Utf8Of(CHxText::Attach(path.GetText(3)));
+    }
+    std::vector<IdCardCert> Chain(const IdCardCert& cert) override { return {cert}; }
+
+private:
+    HxUtil::CMemBlob der_, issuer_;
+};
 
 // The texts of the template's fields, in the order they are set.
 std::vector<std::pair<const char*, std::string>> FieldTexts(const IdCard& card) {
@@ -106,8 +126,8 @@ std::shared_ptr<CPDDoc> OpenFilledTemplate(const CHxPathName& path, const IdCard
 void IdCard::MakeDrawer() {
     hasDrawer = false;
     filled.reset();
-    PlainCardSource source;
-    FindIdCardFile(source, cardFile, IdCardCert{"", ""}, false);
+    RecordedCardSource source(id.certificate);
+    FindIdCardFile(source, cardFile, RecordedCardSource::Keys(), false);
     CHxText usage;
     BuildKeyUsageText(id.certificate, usage);
     text = IdCardTextOf(id.certificate.getEncoded(), Utf8Of(usage));

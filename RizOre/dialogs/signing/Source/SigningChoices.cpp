@@ -114,4 +114,5 @@ void SigningChoices::setWarningsResult(TarvCab findings) {
         throw;
     }
     borrowed.Detach();
+    if (SignFieldRecord* f = workflow_.Request().field) f->warnings = warningsResult_;
 }

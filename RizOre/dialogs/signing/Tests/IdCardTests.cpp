@@ -11,6 +11,8 @@
 
 #include <RizOre/SigningParamsRun.h>
 
+#include <HxCrypt/DERValue.h>
+
 #include <regex>
 
 using namespace signtest;
@@ -118,6 +120,58 @@ TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
         EXPECT_EQ(FieldValue(*shown.filled, "idcard.keyusage"), shown.text.usage);
         EXPECT_FALSE(FieldValue(*shown.filled, "idcard.begins").empty());
     }
+}
+
+// The template recorded for the certificate wins over its issuer's, which wins over
+// "DefaultID.pdf"; the template's own scripts never run while its fields are filled.
+TEST_F(IdCards, ACertificatesOwnTemplateThenItsIssuersThenTheDefault) {
+    CHxPathName resources;
+    ASSERT_EQ(resources.SetToStandardFolder(1, TarvStandardFolder::kSecurityResources, true), 0);
+    CHxPathName folder = resources.GetParent();
+    folder.AppendName("IDTemplates");
+    ASSERT_TRUE(folder.CreateFolder(0) || folder.IsFolder());
+    const std::string dir = Utf8(CHxText::Attach(folder.GetText(3)));
+    const std::string maker =
+        (std::filesystem::path(__FILE__).parent_path() / "testdata" / "make-idcard.py").string();
+    for (const char* name : {"DefaultID.pdf", "Issuer.pdf"})
+        ASSERT_EQ(Shell("/usr/bin/python3 '" + maker + "' '" + dir + "/" + name + "'").status, 0);
+    ASSERT_EQ(Shell("/usr/bin/python3 '" + maker + "' '" + dir + "/Own.pdf' --scripts").status, 0);
+    const std::string der = ReadFile(std::string(SIGTEST_DATA) + "/signer.der");
+    const HxCrypt::CCert cert(HxUtil::CMemBlob(reinterpret_cast<const uint8_t*>(der.data()),
+                                               static_cast<uint32_t>(der.size())));
+    auto record = [&](const char* name, bool own) {
+        CHxCab info;
+        info.EnsureCab();
+        info.PutPathName("IdCard", CHxPathName((dir + "/" + name).c_str(), false));
+        TarvCab given = info.Cab();
+        info.Detach();
+        if (own)
+            SetExtendedCertInfo(cert.getEncoded(), given);
+        else
+            SetCertIssuerInfo(HxCrypt::EncodeToBlob(cert.getIssuer()), given);
+    };
+    auto shown = [&](std::string* note = nullptr) {
+        ui::SetScript(ui::Script().Dialog("rtkGetSigningParams").Press(ItemRef::Id(1)));
+        SigningWorkflow workflow = Workflow();
+        SigningChoices choices(workflow);
+        CGetSigningParamsDlg dialog(workflow, choices);
+        EXPECT_TRUE(RunGetSigningParams(dialog)) << Failures();
+        const IdCard& card = dialog.Cards().front();
+        if (note && card.filled) *note = FieldValue(*card.filled, "note");
+        if (card.filled) {
+            EXPECT_EQ(FieldValue(*card.filled, "idcard.subject.cn"), "Alice Signer");
+        }
+        return card.cardFile.IsEmpty() ? std::string() : card.cardFile.GetName();
+    };
+    EXPECT_EQ(shown(), "DefaultID.pdf");
+    record("Issuer.pdf", false);
+    EXPECT_EQ(shown(), "Issuer.pdf");
+    record("Own.pdf", true);
+    std::string note = "unread";
+    EXPECT_EQ(shown(&note), "Own.pdf");
+    EXPECT_EQ(note, "") << "the template's scripts ran";
+    record("Missing.pdf", true);
+    EXPECT_EQ(shown(), "Issuer.pdf") << "a recorded file that is not there is passed over";
 }
 
 } // namespace

@@ -12,8 +12,12 @@
 #include <RizOre/APIconFile.h>
 #include <RizOre/APSign.h>
 #include <RizOre/CGetMDPSettingDlg.h>
+#include <RizOre/DSSig.h>
 #include <RizOreDialogs/SigningDialogSeams.h>
 #include <RizOreDialogs/SigningDialogs.h>
+
+#include <ctime>
+#include <optional>
 
 using namespace signtest;
 using ui::ItemRef;
@@ -104,6 +108,30 @@ TEST_F(SigningDialog, AnInvisibleSignatureShowsNoAppearanceAndStoresMinusOne) {
     EXPECT_TRUE(Shows(ui::Snapshots().back().svg, "id_N"));
 }
 
+// The findings of the document-warnings review the user ran reach the signing request as a
+// dictionary of the document; without a review the request carries none.
+TEST_F(SigningDialog, TheReviewedWarningsGoIntoTheRequest) {
+    Prefs().PutInt("RizOre:ShowDocumentWarnings", 2);
+    for (const bool review : {false, true}) {
+        SCOPED_TRACE(review);
+        ui::Script script;
+        script.Dialog(kSigning);
+        if (review) script.Press(ItemRef::Code("dw_v"));
+        script.Press(ItemRef::Id(1));
+        ui::SetScript(script);
+        SigningWorkflow workflow = Workflow(1);
+        int32_t index = 0;
+        EXPECT_TRUE(Run(workflow, index)) << Failures();
+        const CQelObj found(fieldRec.warnings);
+        if (!review) {
+            EXPECT_EQ(fieldRec.warnings.a | fieldRec.warnings.b, 0u);
+            continue;
+        }
+        ASSERT_EQ(found.GetType(), CQelObj(CQelDoc(doc.GetQelDoc()).NewDict(1, false)).GetType());
+        EXPECT_TRUE(found.DictKnown(QelAtom("JavaScript")));
+    }
+}
+
 // The permission dialog: what it shows on entry, what OK stores and what Cancel leaves.
 TEST_F(SigningDialog, ThePermissionDialogShowsTheLevelGivenAndCancelLeavesIt) {
     struct Case {
@@ -165,6 +193,46 @@ TEST_F(SigningDialog, ThePreviewIsBuiltOncePerChangeInABoxOfThePicturesProportio
         EXPECT_EQ(200 * 0x10000 / m.a, 200); // the box's width for the picture's 200
         EXPECT_EQ(-100 * 0x10000 / m.d, 100);
     }
+}
+
+// The handler's label texts: "Signed by:" and "Date:".
+extern "C" TarvText LabelText(TarvCab, int32_t kind, int32_t variant) {
+    if (kind != 7) return nullptr;
+    CHxText t(variant == 0 ? "Signed by:" : "Date:", 4);
+    TarvText out = t.Text();
+    t.Detach();
+    return out;
+}
+
+// The preview's appearance carries the handler's two label texts, the built-in logo and the
+// date of now, as the signature's appearance will.
+TEST_F(SigningDialog, ThePreviewHasTheLabelsTheLogoAndTodaysDate) {
+    // What the preview showed when the user confirmed.
+    struct Kept : CGetSigningParamsDlg {
+        using CGetSigningParamsDlg::CGetSigningParamsDlg;
+        bool Validate() override {
+            if (Preview() && Preview()->Data()) shown = *Preview()->Data();
+            return CGetSigningParamsDlg::Validate();
+        }
+        std::optional<CAPIconData> shown;
+    };
+    handler->rec.getIDTexts = HostCallback(reinterpret_cast<TarvProc>(&LabelText));
+    ui::SetScript(ui::Script().Dialog(kSigning).Press(ItemRef::Id(1)));
+    SigningWorkflow workflow = Workflow(0, true);
+    SigningChoices choices(workflow);
+    Kept dialog(workflow, choices);
+    ASSERT_TRUE(RunGetSigningParams(dialog)) << Failures();
+    ASSERT_TRUE(dialog.shown);
+    const CAPIconData* data = &*dialog.shown;
+    EXPECT_EQ(data->extraTexts, (std::vector<std::string>{"Signed by:", "Date:"}));
+    EXPECT_STREQ(data->logoStream, GetBuiltInLogoStream());
+    EXPECT_EQ(data->logoBBox.right, GetBuiltInLogoBBox().right);
+    // The date item: the host's date text of now (its year at least).
+    const std::string date = Utf8(data->items.value[kAPDate]);
+    const std::time_t now = std::time(nullptr);
+    char year[8];
+    std::strftime(year, sizeof year, "%Y", std::localtime(&now));
+    EXPECT_NE(date.find(year), std::string::npos) << date;
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
     // A workflow over Sig1 (a certification with certify), visible or not.
     SigningWorkflow Workflow(uint16_t certify = 0, bool visible = false, int32_t level = -1) {
         CQelObj field = Field(doc, "Sig1");
-        fieldRec = SignFieldRecord{field.Value(), field.Value(), certify, level};
+        fieldRec = SignFieldRecord{field.Value(), field.Value(), certify, {}, level};
         request = SigningRequest{};
         request.size = sizeof(SigningRequest);
         request.signedObject = 1;

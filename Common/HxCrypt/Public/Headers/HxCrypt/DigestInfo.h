@@ -24,5 +24,9 @@ private:
 
 // The DER of DigestInfo { algorithm, digest }.
 HxUtil::CMemBlob EncodeDigestInfo(const CAlgorithmID& algorithm, const HxUtil::IConstMem& digest);
+// The DigestInfo an RSA signature carries: a known digest is named with NULL parameters, the
+// form every verifier accepts, whichever form the caller's identifier has.
+HxUtil::CMemBlob EncodeSignatureDigestInfo(const CAlgorithmID& digestAlgorithm,
+                                           const HxUtil::IConstMem& digest);
 
 } // namespace HxCrypt

@@ -68,11 +68,7 @@ HxUtil::CMemBlob CPrivateKey::sign(HxUtil::IDataSource& data,
             data.Rewind();
             while (data.HasMore())
                 digest.update(data.Next(kChunk));
-            // The DigestInfo always names its digest with NULL parameters, the form every
-            // verifier accepts, whichever form the caller's identifier has.
-            const DigestRow* row = FindDigestRow(digestAlgorithm);
-            HxUtil::CMemBlob info = EncodeDigestInfo(
-                row ? MakeAlgorithmWithNull(row->oidRow) : digestAlgorithm, digest.final());
+            HxUtil::CMemBlob info = EncodeSignatureDigestInfo(digestAlgorithm, digest.final());
             KitKey kit = MakeKitPrivateKey(*this);
             return RunRSA(kit, true, RSADirection::Encrypt, info);
         }

@@ -428,7 +428,7 @@ HxUtil::CMemBlob PrivateKey::sign(HxUtil::IDataSource& data,
     if (kind.is(HxCrypt::OIDRow::kRsaEncryption)) {
         CK_MECHANISM mech{CKM_RSA_PKCS, nullptr, 0};
         return module_->sign(session_, mech, key_,
-                             HxCrypt::EncodeDigestInfo(digestAlgorithm, digest));
+                             HxCrypt::EncodeSignatureDigestInfo(digestAlgorithm, digest));
     }
     if (kind.is(HxCrypt::OIDRow::kIdDsa)) {
         CK_MECHANISM mech{CKM_DSA, nullptr, 0};

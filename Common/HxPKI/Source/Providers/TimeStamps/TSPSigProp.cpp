@@ -10,6 +10,7 @@
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Errors.h>
+#include <HxPKI/Library.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/Providers/ProviderPrefs.h>
@@ -248,8 +249,13 @@ HxUtil::CMemBlob TSPSigProp::CreateAttribute(HxPKI::Context& context, HxPKI::IPr
     HxUtil::CDataSource data(SignerValue(*session));
     const HxUtil::CMemBlob token =
         FetchTimeStamp(context, ProviderPrefs::GetSignerPref(prefs, graph), data);
-    // A refused network access leaves no token: no attribute rather than an empty one.
-    if (token.Size() == 0) return token;
+    // A refused network access or a cancelled server login leaves no token: no attribute
+    // rather than an empty one, unless the signer asked for the time-stamp, which then ends the
+    // signing.
+    if (token.Size() == 0) {
+        if (HxPKI::GetReqSigProp(HxPKI::kSign, prefs)) Fail(kTSPFetchFailed, 252);
+        return token;
+    }
     return HxPKI::SPIUtils::WrapAttribute(token);
 }
 

@@ -110,6 +110,9 @@ private:
     HxUtil::CMemBlob digest_;
 };
 
+// The string-table text of that name with every "%URL%" replaced by url.
+std::string WithURL(const char* name, const std::string& url);
+
 // The host's trust manager asked for leave to open url for the document: true when it agrees;
 // when it refuses without having asked the user, the failure text is shown.
 bool QvkHandlerUtils_CheckURLAccess(TarvPDDoc document, const std::string& url, bool askUser,

@@ -7,9 +7,9 @@
 #include <HxPKI/Providers/PKCS11Provider.h>
 #include <HxUtil/Base.h>
 
+#include <TarvUiViewer.h>
 #include <TarvViewsHFT.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,11 +60,9 @@ private:
     std::map<TarvListRow, HxCrypt::ICredentialFile*> rows_;
 };
 
-// Where the module list finds a module's library: a path, empty when cancelled.  Without one
-// put in place, the host's file dialog asks.
-using P11ModuleBrowser = std::function<std::string()>;
-void SetP11ModuleBrowser(P11ModuleBrowser browser);
-std::string MacP11ModuleBrowser();
+// Asks, in a modal dialog over parent, for the library path of a PKCS#11 module; empty when
+// the user cancels.
+std::string MacP11ModuleBrowser(TarvUiWindow parent = nullptr);
 
 class SCModulesAndTokensListHandler : public HxUtil::CBase {
 public:

@@ -4,6 +4,10 @@
 #pragma once
 #include <QvkHandler/Workflows.h>
 
+#include <HxUtil/Workflow.h>
+
+#include <functional>
+
 namespace QvkHandler {
 
 // The chooser dialog as the choice's chooser: the IDs it hands back as positions in the list
@@ -13,8 +17,14 @@ public:
     std::vector<size_t> Choose(const ChooserRequest& request) override;
 };
 
-// The add-digital-ID wizard: true when the user finished it.
+// The add-digital-ID wizard: true when the user finished it.  A roaming server ("Tqrv") that
+// the filter's seed value names and the host's trust manager allows runs the roaming
+// provider's add-account workflow instead, in single dialogs, with the address as "RCURL".
 bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter);
+
+// The roaming provider's add-account workflow: puts its steps into the driver.
+using RoamingAddAccountProc = std::function<void(HxUtil::Workflow& driver)>;
+void SetRoamingAddAccountWorkflow(RoamingAddAccountProc workflow);
 
 // Puts the chooser dialog in force (unless another chooser is), the URL display dialog and
 // the add-digital-ID wizard.

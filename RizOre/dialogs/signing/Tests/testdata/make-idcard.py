@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Writes DefaultID.pdf: an identity-card template of one page with the text fields the card
 fills from a certificate ("idcard.subject.cn", ...); "idcard.subject.ou" holds a text of its own.
+With --scripts the template also carries scripts of its own (an opening action, document-level
+JavaScript, and keystroke, format and calculation actions of its fields), each of which would
+write "script ran" into its field "note".
 
-usage: make-idcard.py OUT.pdf
+usage: make-idcard.py OUT.pdf [--scripts]
 """
 import sys
 
@@ -25,4 +28,24 @@ for i, name in enumerate(NAMES):
     fields.append(pdf.make_indirect(field))
 page.obj.Annots = pikepdf.Array(fields)
 pdf.Root.AcroForm = pikepdf.Dictionary(Fields=pikepdf.Array(fields))
+if "--scripts" in sys.argv[2:]:
+    RAN = 'this.getField("note").value = "script ran";'
+
+    def js():
+        return pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Action,
+                                                    S=pikepdf.Name.JavaScript,
+                                                    JS=pikepdf.String(RAN)))
+    note = pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Widget, FT=pikepdf.Name.Tx,
+        T=pikepdf.String("note"), F=4, Rect=[10, 2, 290, 14], P=page.obj,
+        DA=pikepdf.String("/Helv 9 Tf 0 g")))
+    fields.append(note)
+    for field in fields:
+        field.AA = pikepdf.Dictionary(K=js(), F=js(), C=js(), V=js())
+    page.obj.Annots = pikepdf.Array(fields)
+    pdf.Root.AcroForm = pikepdf.Dictionary(Fields=pikepdf.Array(fields),
+                                           CO=pikepdf.Array(fields[:-1]))
+    pdf.Root.OpenAction = js()
+    pdf.Root.Names = pikepdf.Dictionary(JavaScript=pikepdf.Dictionary(
+        Names=pikepdf.Array([pikepdf.String("card"), js()])))
 pdf.save(sys.argv[1])

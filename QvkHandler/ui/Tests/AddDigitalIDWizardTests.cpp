@@ -1,0 +1,95 @@
+// The engine's add-digital-ID wizard over the seed value's constraints: a roaming server the
+// host lets the plug-in reach gets the roaming provider's add-account dialogs with its address
+// under "RCURL"; a refused one, a URL of another kind or none gets the wizard with the short
+// reason, which offers a new self-signed ID only while the constraints could take one.
+#include "WizardTestSupport.h"
+
+#include "QvkHandler/WorkflowDialogs.h"
+
+#include <QvkHandler/CredConstraints.h>
+
+#include <HostTestNet.h>
+
+using namespace wizardtest;
+using ui::ItemRef;
+namespace net = tarv::host::net;
+
+namespace {
+
+bool Disabled(const std::string& svg, const std::string& code) {
+    return ItemIn(svg, code).find("data-disabled") != std::string::npos;
+}
+
+class AddDigitalIDWizard : public WizardTest {
+protected:
+    void TearDown() override {
+        QvkHandler::SetRoamingAddAccountWorkflow(nullptr);
+        WizardTest::TearDown();
+    }
+    static SVConstraints Seed(const char* url, const char* type, uint32_t flags = 0) {
+        CHxCab seed, subjects;
+        subjects.PutBinary(0, HxUtil::CMemBlob(reinterpret_cast<const uint8_t*>("x"), 1));
+        seed.PutCab("subject", subjects.Cab());
+        subjects.Detach();
+        if (flags) seed.PutInt("flags", static_cast<int32_t>(flags));
+        if (url) seed.PutText("url", CHxText(url, 0).Text());
+        if (type) seed.PutText("urlType", CHxText(type, 0).Text());
+        return SVConstraints(seed);
+    }
+    // Runs the wizard with the constraints; the addresses the roaming workflow was given.
+    bool Run(const ICredConstraints& constraints, std::vector<std::string>& roamed) {
+        QvkHandler::SetRoamingAddAccountWorkflow([&roamed](HxUtil::Workflow& driver) {
+            const HxUtil::CText* url = driver.findText("RCURL");
+            const HxUtil::STLBasicString s = url ? HxUtil::ToString(*url) : HxUtil::STLBasicString();
+            roamed.emplace_back(s.data(), s.size());
+        });
+        return QvkHandler::RunAddDigitalIDWizard(*engine, constraints);
+    }
+};
+
+TEST_F(AddDigitalIDWizard, AReachableRoamingServerGetsTheAddAccountDialogs) {
+    const char* url = "https://127.0.0.1:9/roaming";
+    net::SetTrustAnswer(1, true);
+    const size_t asked = net::TrustQuestions().size();
+    std::vector<std::string> roamed;
+    ui::SetScript(ui::Script());
+    EXPECT_TRUE(Run(Seed(url, "Tqrv"), roamed));
+    EXPECT_EQ(roamed, std::vector<std::string>{url});
+    ASSERT_EQ(net::TrustQuestions().size(), asked + 1);
+    EXPECT_EQ(net::TrustQuestions().back().url, url);
+    EXPECT_NE(net::TrustQuestions().back().prompt.find(url), std::string::npos);
+    EXPECT_EQ(net::TrustQuestions().back().prompt.find("%URL%"), std::string::npos);
+    EXPECT_EQ(Failures(), "") << "no wizard";
+}
+
+TEST_F(AddDigitalIDWizard, OtherwiseTheWizardOpensWithTheShortReason) {
+    struct Case {
+        const char* what;
+        const char* url;
+        const char* type;
+        int32_t trust;
+        uint32_t flags;
+        bool selfSign; // "_ss_" enabled
+    } cases[] = {
+        {"no URL", nullptr, nullptr, 1, 0, true},
+        {"a URL of another kind", "https://127.0.0.1:9/b", "Browser", 1, 0, true},
+        {"a roaming server the host refuses", "https://127.0.0.1:9/r", "Tqrv", 0, 0, true},
+        {"a required subject", nullptr, nullptr, 1, SeedValueFlag::kSubject, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        net::SetTrustAnswer(c.trust, true);
+        const size_t shots = ui::Snapshots().size();
+        ui::SetScript(ui::Script().Dialog("#20142").Snapshot().Press(ItemRef::Code("wzCN")));
+        std::vector<std::string> roamed;
+        EXPECT_FALSE(Run(Seed(c.url, c.type, c.flags), roamed)) << "cancelled";
+        EXPECT_TRUE(roamed.empty());
+        EXPECT_EQ(Failures(), "");
+        ASSERT_EQ(ui::Snapshots().size(), shots + 1);
+        const std::string& svg = ui::Snapshots()[shots].svg;
+        EXPECT_NE(svg.find("Add a digital ID that you can use to sign"), std::string::npos);
+        EXPECT_EQ(Disabled(svg, "_ss_"), !c.selfSign);
+    }
+}
+
+} // namespace
