@@ -186,8 +186,10 @@ void CDataTab::ComputeModifications() {
             }
             if (listed[kind]) continue;
             listed[kind] = true;
-            fields[kind].push_back(OnPage("IDS_TABBEDSIGPROP_MDP_FIELDONPAGE", "%NAME%",
-                                          CHxText(f.name), f.occurrences[k].page));
+            const int32_t page = f.occurrences[k].page;
+            fields[kind].push_back(OnPage(page == -1 ? "IDS_TABBEDSIGPROP_MDP_FIELD"
+                                                     : "IDS_TABBEDSIGPROP_MDP_FIELDONPAGE",
+                                          "%NAME%", CHxText(f.name), page));
         }
     }
     const std::pair<int, const char*> fieldGroups[4] = {

@@ -147,12 +147,13 @@ TEST_F(SigPropDialog, TheDocumentTabsLineFollowsTheModificationIconState) {
     }
 }
 
-// A canned report: Alpha and Beta changed (Beta on three pages), Gamma added, a changed page
-// whose annotations alone changed, and a record of a kind the list does not know.
+// A canned report: Alpha and Beta changed (Beta on three pages), Gamma added on no page (-1:
+// its line names no page), a changed page whose annotations alone changed, and a record of a
+// kind the list does not know.
 TarvText gNames[3];
 TarvModOccurrence gAlpha[] = {{kTarvModChanged, 0}};
 TarvModOccurrence gBeta[] = {{kTarvModChanged, 1}, {kTarvModChanged, 2}, {kTarvModChanged, 3}};
-TarvModOccurrence gGamma[] = {{kTarvModAdded, 0}};
+TarvModOccurrence gGamma[] = {{kTarvModAdded, -1}};
 TarvModField gFields[3];
 TarvModPage gPages[] = {{1, kTarvModChanged, 0}, {0, 7, 0}};
 int gReports = 0;
@@ -203,7 +204,7 @@ TEST_F(SigPropDialog, TheListShowsTheCannedReportOnceAPressAndUnknownRecordsAsOt
     };
     std::string want = "0\t" + line("IDS_TABBEDSIGPROP_MDP_MISCCHANGES", "%d", "1") + "\n";
     want += "0\t" + line("IDS_TABBEDSIGPROP_MDP_FIELDSADDED", "%d", "1") + "\n";
-    want += "1\tGamma on page 1\n";
+    want += "1\t" + line("IDS_TABBEDSIGPROP_MDP_FIELD", "%NAME%", "Gamma") + "\n";
     want += "0\t" + line("IDS_TABBEDSIGPROP_MDP_FIELDSMODIFIED", "%d", "2") + "\n";
     want += "1\tAlpha on page 1\n1\tBeta on page 2\n";
     EXPECT_EQ(Slurp(rows), want);
