@@ -285,6 +285,7 @@ int32_t OpenFile(TarvFileSys fs, const std::string& path, int32_t mode, TarvFile
     if (!read && !write) return kTarvFileErrBadFile;
     if ((mode & kTarvFileCreate) && !write) return kTarvFileErrBadFile;
     auto rec = std::make_unique<TarvFileRec>();
+    rec->uncaughtAtOpen = std::uncaught_exceptions();
     if (Replaces(mode)) {
         if (int32_t rc = OpenReplacing(path, rec->replacing)) return rc;
         rec->fd = rec->replacing->Fd();
@@ -313,7 +314,7 @@ int32_t CloseFile(TarvFile file) {
     std::unique_ptr<TarvFileRec> rec = std::move(it->second);
     S().files.erase(it);
     if (!rec->replacing) return close(rec->fd) == 0 ? kTarvFileOK : ErrorOf(errno);
-    if (rec->failed || std::uncaught_exceptions() > 0) {
+    if (rec->failed || std::uncaught_exceptions() > rec->uncaughtAtOpen) {
         rec->replacing->Abandon();
         return rec->failed ? rec->failed : kTarvFileErrWrite;
     }

@@ -28,6 +28,7 @@ struct TarvFileRec {
     // when the file is closed.  Null for a file written in place.
     std::unique_ptr<osutil::AtomicFile> replacing;
     int32_t failed = 0; // the code of a write to a replacing file that failed
+    int uncaughtAtOpen = 0; // exceptions in flight when it was opened
 };
 
 // A read stream: files, memory, procedures and the object layer's stream data.
@@ -92,7 +93,9 @@ int32_t OpenFile(TarvFileSys fs, const std::string& path, int32_t mode, TarvFile
 // A write to the file failed with code: a replacing file then leaves its path as it was.
 void WriteFailed(TarvFileRec& file, int32_t code);
 // Closes the file; answers a file error code.  A replacing file replaces its path now, unless
-// a write to it failed or the caller is leaving by an exception (an abandoned write): then its
+// a write to it failed or the caller is leaving by an exception thrown since the file was
+// opened (an abandoned write; a file written whole during an unwinding that began before, as by
+// a destructor's save, still replaces its path): then its
 // temporary file is removed and the path keeps its old content.  A replace that fails is
 // written to stderr and raised, since the caller believes the write done.
 int32_t CloseFile(TarvFile file);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -193,6 +194,32 @@ TEST_F(FsReplace, AnAbandonedWriteLeavesTheOldContent) {
     frame.emplace();
     EXPECT_EQ(ReadFile(kept), "old");
     EXPECT_EQ(Names(), std::vector<std::string>{"kept.dat"});
+}
+
+// A file opened, written and closed while an earlier exception unwinds (a destructor that
+// saves) is no abandoned write: it replaces its path.
+TEST_F(FsReplace, AWriteMadeWholeDuringAnUnwindingReplacesItsPath) {
+    std::string path = tmp / "saved.dat";
+    WriteFile(path, "old");
+    auto save = [&] {
+        TarvFile f = nullptr;
+        ASSERT_EQ(Open(path, kReplace, &f), 0);
+        SetLength(f, 0);
+        Write(f, "saved");
+        EXPECT_EQ(Close(f), 0);
+    };
+    struct OnExit {
+        std::function<void()> run;
+        ~OnExit() { run(); }
+    };
+    EXPECT_THROW(
+        {
+            OnExit exit{save};
+            throw std::runtime_error("an unrelated failure");
+        },
+        std::runtime_error);
+    EXPECT_EQ(ReadFile(path), "saved");
+    EXPECT_EQ(Names(), std::vector<std::string>{"saved.dat"});
 }
 
 // The replace itself can fail at the close: the caller believes its write done, so the close
