@@ -199,6 +199,8 @@ enum Entry : unsigned {
     kListViewOf = 1, // (item, out list) -> status
     kAddColumn =
         5, // (list, index, UTF-16 title, 0, width, maximum, minimum, 1, out column) -> status
+    kRemoveColumn = 6,   // (list, column) -> status: the column and its cells
+    kSetColumnWidth = 7, // (list, column, width) -> status
     kAddRow = 10,      // (list, out row) -> status
     kRemoveRow = 11,   // (list, row) -> status
     kSetCellText = 12, // (list, column, row, 8-bit text in the UI encoding) -> status
@@ -216,6 +218,8 @@ using ListViewOfProc = int32_t (*)(TarvNukItem item, TarvNukListView* out);
 using AddColumnProc = int32_t (*)(TarvNukListView list, int32_t index, const uint16_t* title,
                                   int32_t flags, int32_t width, int32_t maximum, int32_t minimum,
                                   int32_t resizable, uint32_t* out);
+using RemoveColumnProc = int32_t (*)(TarvNukListView list, uint32_t column);
+using SetColumnWidthProc = int32_t (*)(TarvNukListView list, uint32_t column, int32_t width);
 using AddRowProc = int32_t (*)(TarvNukListView list, uint32_t* out);
 using RemoveRowProc = int32_t (*)(TarvNukListView list, uint32_t row);
 using SetCellTextProc = int32_t (*)(TarvNukListView list, uint32_t column, uint32_t row,

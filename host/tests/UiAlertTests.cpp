@@ -89,6 +89,24 @@ TEST(UiAlerts, TheScriptedUserAnswersAndEveryAlertIsRecorded) {
     EXPECT_TRUE(ui::Failures().empty());
 }
 
+TEST(UiAlerts, TheScriptClearsABoxTickedAtFirst) {
+    Boot(ui::ParseScript("alert \"Delete\"\n  untick\n  press 1\nalert \"Plain\"\n  untick\n"));
+    Record a;
+    a.r.message = a.Text("Delete the contact?");
+    a.r.buttonSet = 2;
+    a.r.checkPresent = 1;
+    a.r.checkValue = 1;
+    EXPECT_EQ(Show(a.r), 1);
+    EXPECT_EQ(a.r.checkValue, 0);
+    EXPECT_FALSE(ui::Alerts().back().checked);
+    EXPECT_TRUE(ui::Failures().empty());
+    Record b; // nothing to clear
+    b.r.message = b.Text("Plain message");
+    EXPECT_EQ(Show(b.r), 0);
+    ASSERT_EQ(ui::Failures().size(), 1u);
+    EXPECT_NE(ui::Failures()[0].find("no check box to untick"), std::string::npos);
+}
+
 TEST(UiAlerts, ButtonSetsAndShortRecords) {
     struct Case {
         uint16_t set;

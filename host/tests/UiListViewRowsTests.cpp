@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "core/Host.h"
+#include "ui/ListViewsShown.h"
 #include "ui/ScriptedUser.h"
 
 #include <TarvUiViewer.h>
@@ -89,6 +90,34 @@ TEST(UiListViewRows, SelectionImagesAndRowHeightThroughTheSuite) {
     EXPECT_EQ(height, 16);
     EXPECT_NE(SuiteEntry<SetRowHeightProc>(g.listView, kSetRowHeight)(r.view, 0), 0);
     EXPECT_EQ(SuiteEntry<SetRowHeightProc>(g.listView, kSetRowHeight)(r.view, 17), 0);
+    g.Destroy(d);
+}
+
+TEST(UiListViewRows, ColumnsComeAndGoAndTakeTheirCellsAlong) {
+    Suites g = Boot();
+    g.AddText(200001, "dialog(){ mclv(item_id: 'mclv'); ok(); }");
+    TarvRtkDialog d = g.Create(200001);
+    ASSERT_NE(d, nullptr);
+    TarvRtkItem item = g.ItemById(d, TarvFourCC("mclv"));
+    Rows r(g, item, 2);
+    uint32_t issuer = 0;
+    std::u16string title = u"Issuer";
+    SuiteEntry<AddColumnProc>(g.listView, kAddColumn)(r.view, 1, Units(title), 0, 90, 400, 30, 1,
+                                                       &issuer);
+    SuiteEntry<SetCellTextProc>(g.listView, kSetCellText)(r.view, issuer, r.rows[0], "CA");
+    EXPECT_EQ(ui::ListViewOf(item).rows[0], (std::vector<std::string>{"Row 1", "CA"}));
+    EXPECT_EQ(SuiteEntry<SetColumnWidthProc>(g.listView, kSetColumnWidth)(r.view, r.column, 77), 0);
+    EXPECT_NE(SuiteEntry<SetColumnWidthProc>(g.listView, kSetColumnWidth)(r.view, 999, 77), 0);
+    EXPECT_EQ(SuiteEntry<RemoveColumnProc>(g.listView, kRemoveColumn)(r.view, issuer), 0);
+    EXPECT_NE(SuiteEntry<RemoveColumnProc>(g.listView, kRemoveColumn)(r.view, issuer), 0);
+    const ui::ListViewShown shown = ui::ListViewOf(item);
+    ASSERT_EQ(shown.columns.size(), 1u);
+    EXPECT_EQ(shown.columns[0].width, 77);
+    EXPECT_EQ(shown.rows[0], std::vector<std::string>{"Row 1"});
+    // A column added again starts with empty cells.
+    SuiteEntry<AddColumnProc>(g.listView, kAddColumn)(r.view, 1, Units(title), 0, 90, 400, 30, 1,
+                                                       &issuer);
+    EXPECT_EQ(ui::ListViewOf(item).rows[0], (std::vector<std::string>{"Row 1", ""}));
     g.Destroy(d);
 }
 

@@ -88,9 +88,10 @@ int32_t ShowAlertNow(TarvAlertRecord* r) {
     } else if (answer->button >= 1 && answer->button <= 3 && !slots[answer->button - 1].empty()) {
         pressed = answer->button;
     }
-    if (answer->tick && !a.hasCheckBox) {
+    if ((answer->tick || answer->untick) && !a.hasCheckBox) {
         ui.alerts.push_back(a);
-        ReportFailure("alert \"" + a.message + "\" has no check box to tick");
+        ReportFailure("alert \"" + a.message + "\" has no check box to " +
+                      (answer->tick ? "tick" : "untick"));
         return 0;
     }
     if (!pressed) {
@@ -100,14 +101,14 @@ int32_t ShowAlertNow(TarvAlertRecord* r) {
         ReportFailure("alert \"" + a.message + "\" has no button " + which);
         return 0;
     }
-    if (answer->tick) {
-        a.checked = true;
-        r->checkValue = 1;
+    if (answer->tick || answer->untick) {
+        a.checked = answer->tick;
+        r->checkValue = answer->tick ? 1 : 0;
     }
     a.pressed = pressed;
     ui.alerts.push_back(a);
     LogEvent("alert \"" + a.message + "\" answered with \"" + slots[pressed - 1] + "\"" +
-             (answer->tick ? " (box ticked)" : ""));
+             (answer->tick ? " (box ticked)" : answer->untick ? " (box cleared)" : ""));
     return pressed;
 }
 

@@ -409,6 +409,28 @@ int32_t AddColumn(TarvNukListView h, int32_t index, const uint16_t* title, int32
     if (out) *out = c.id;
     return 0;
 }
+ListColumn* FindColumn(ListViewData& l, uint32_t column) {
+    for (auto& c : l.columns)
+        if (c.id == column) return &c;
+    return nullptr;
+}
+int32_t RemoveColumn(TarvNukListView h, uint32_t column) {
+    ListViewData& l = Of(h);
+    ListColumn* c = FindColumn(l, column);
+    if (!c) return kNo;
+    l.columns.erase(l.columns.begin() + (c - l.columns.data()));
+    for (ListRow& r : l.rows) {
+        r.cells.erase(column);
+        r.images.erase(column);
+    }
+    return 0;
+}
+int32_t SetColumnWidth(TarvNukListView h, uint32_t column, int32_t width) {
+    ListColumn* c = FindColumn(Of(h), column);
+    if (!c || width < 0) return kNo;
+    c->width = width;
+    return 0;
+}
 int32_t AddRow(TarvNukListView h, uint32_t* out) {
     ListViewData& l = Of(h);
     l.rows.push_back({l.nextRow++, {}});
@@ -495,6 +517,8 @@ int32_t SetRowHeight(TarvNukListView h, int32_t height) {
 void Fill(Table& t) {
     t.Set<&ListViewOf>(kListViewOf);
     t.Set<&AddColumn>(kAddColumn);
+    t.Set<&RemoveColumn>(kRemoveColumn);
+    t.Set<&SetColumnWidth>(kSetColumnWidth);
     t.Set<&AddRow>(kAddRow);
     t.Set<&RemoveRow>(kRemoveRow);
     t.Set<&SetCellText>(kSetCellText);

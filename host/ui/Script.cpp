@@ -299,6 +299,12 @@ Script& Script::Button(std::string label) {
 }
 Script& Script::TickBox() {
     LastAlert().tick = true;
+    LastAlert().untick = false;
+    return *this;
+}
+Script& Script::UntickBox() {
+    LastAlert().untick = true;
+    LastAlert().tick = false;
     return *this;
 }
 
@@ -470,6 +476,9 @@ Script ParseScript(std::string_view text) {
             if (k == "tick") {
                 need(1);
                 s.TickBox();
+            } else if (k == "untick") {
+                need(1);
+                s.UntickBox();
             } else if (k == "press") {
                 need(2);
                 if (w[1].type == Word::Type::Number)
@@ -477,7 +486,7 @@ Script ParseScript(std::string_view text) {
                 else
                     s.Button(string(1));
             } else {
-                Error(line, "an alert is answered with \"press\" and \"tick\", not \"" + k + "\"");
+                Error(line, "an alert is answered with \"press\", \"tick\" and \"untick\", not \"" + k + "\"");
             }
             continue;
         }

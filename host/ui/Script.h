@@ -53,6 +53,7 @@ struct AlertAnswer {
     int button = 1;    // 1 to 3, when no label is given
     std::string label; // the button's label
     bool tick = false; // tick the check box before pressing
+    bool untick = false; // clear the check box before pressing
     int line = 0;
 };
 
@@ -128,6 +129,7 @@ public:
     Script& Button(int n);
     Script& Button(std::string label);
     Script& TickBox();
+    Script& UntickBox();
 
     // File dialogs: choose adds a path to the last file answer, cancel takes them away.
     Script& File(std::string match, bool always = false);
