@@ -71,6 +71,42 @@ int32_t CNukMultiColumnListView::setCellText(uint32_t column, uint32_t row, cons
 int32_t CNukMultiColumnListView::selectRow(uint32_t row) {
     return ListEntry<L::SelectRowProc>(L::kSelectRow)(list_, row);
 }
+int32_t CNukMultiColumnListView::removeColumn(uint32_t column) {
+    return ListEntry<L::RemoveColumnProc>(L::kRemoveColumn)(list_, column);
+}
+int32_t CNukMultiColumnListView::setColumnWidth(uint32_t column, int32_t width) {
+    return ListEntry<L::SetColumnWidthProc>(L::kSetColumnWidth)(list_, column, width);
+}
+int32_t CNukMultiColumnListView::setMultiple(bool multiple) {
+    return ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, multiple ? 1 : 0);
+}
+std::vector<uint32_t> CNukMultiColumnListView::selectedRows() const {
+    std::vector<uint32_t> out;
+    int32_t n = 0;
+    if (!list_ || ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n) != 0) return out;
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t row = 0;
+        if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_, i, &row) == 0)
+            out.push_back(row);
+    }
+    return out;
+}
+int32_t CNukMultiColumnListView::setImageSize(int32_t width, int32_t height) {
+    return ListEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, width, height);
+}
+int32_t CNukMultiColumnListView::addImage(int32_t number, TarvRtkIcon icon) {
+    return ListEntry<L::AddImageProc>(L::kAddImage)(list_, number, icon);
+}
+int32_t CNukMultiColumnListView::setCellImage(uint32_t column, uint32_t row, int32_t number) {
+    return ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, column, row, number);
+}
+int32_t CNukMultiColumnListView::rowHeight() const {
+    int32_t h = 0;
+    return list_ && ListEntry<L::GetRowHeightProc>(L::kGetRowHeight)(list_, &h) == 0 ? h : 0;
+}
+int32_t CNukMultiColumnListView::setRowHeight(int32_t height) {
+    return ListEntry<L::SetRowHeightProc>(L::kSetRowHeight)(list_, height);
+}
 
 CRtkCertMCLV::CRtkCertMCLV(TarvRtkItem item, const CertIterator& begin, const CertIterator& end)
     : CNukMultiColumnListView(item) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CNukMultiColumnListView : public CNukItem {
 public:
@@ -25,6 +26,17 @@ public:
     int32_t removeRow(uint32_t row);
     int32_t setCellText(uint32_t column, uint32_t row, const char* text); // 8-bit, UI encoding
     int32_t selectRow(uint32_t row);                                      // 0: none
+    int32_t removeColumn(uint32_t column);
+    int32_t setColumnWidth(uint32_t column, int32_t width);
+    int32_t setMultiple(bool multiple);
+    // The selected rows in the order the user selected them.
+    std::vector<uint32_t> selectedRows() const;
+    // Prepares the rows' image set (width x height) and binds an icon to an image number.
+    int32_t setImageSize(int32_t width, int32_t height);
+    int32_t addImage(int32_t number, TarvRtkIcon icon);
+    int32_t setCellImage(uint32_t column, uint32_t row, int32_t number); // 0: none
+    int32_t rowHeight() const;                                           // 0 when unknown
+    int32_t setRowHeight(int32_t height);
 
     TarvNukListView listView() const { return list_; }
 
