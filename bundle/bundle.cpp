@@ -45,6 +45,7 @@
 #include <Consoles/SecurityConsole.h>
 #include <Consoles/DigitalIDImport.h>
 #include <Consoles/SettingsExportDialogs.h>
+#include <TrustedIdentities/TrustedIdentityDialogs.h>
 #include <KsSecurity.h>
 // The security policies' sub-plug-in steps.
 #include "SecPolicy/SecPolicyStartup.h"
@@ -123,5 +124,11 @@ const struct InstallConsoles {
         SetKsSettingsImporter(&ImportDigitalIDsFromSettingsFile);
     }
 } gInstallConsoles;
+
+// The trusted-identities manager on its menu item, and the dialogs the contact import and the
+// certificate viewer's Trust tab ask through.
+const struct InstallTrustedIdentityManager {
+    InstallTrustedIdentityManager() { InstallTrustedIdentityDialogs(); }
+} gInstallTrustedIdentityManager;
 
 } // namespace

@@ -3,16 +3,24 @@
 extern "C" void RegisterScriptingProcedure1(void*, void*) {}
 extern "C" void RegisterScriptingProcedure2(void*, void*) {}
 extern "C" void RegisterScriptingProcedure4(void*, void*) {}
-void OpenTrustedIdentityManager() {}
 
 namespace {
 
 SecurityConsoleRunner gSecurityConsole = nullptr;
+TrustedIdentityManagerRunner gTrustedIdentityManager = nullptr;
 
 SettingsCategoryFactory gDigitalIDCategories = nullptr;
 SettingsCategoryFactory gTimeStampServerCategories = nullptr;
 
 } // namespace
+
+void OpenTrustedIdentityManager() {
+    if (gTrustedIdentityManager) gTrustedIdentityManager();
+}
+
+void SetTrustedIdentityManagerRunner(TrustedIdentityManagerRunner runner) {
+    gTrustedIdentityManager = runner;
+}
 
 void QvkHandler_OpenSecuritySettings() {
     if (gSecurityConsole) gSecurityConsole();

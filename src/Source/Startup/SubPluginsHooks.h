@@ -21,7 +21,11 @@ extern "C" void RegisterScriptingProcedure4(void* args, void* client); // FDF
 extern "C" void RizOreFDFObserver(void* args, void* client);
 // Class extender of the host's "SigInfo" objects: adds the signature-information getters.
 extern "C" void AddSigInfoMembers(TarvKsObject object, void* client);
+// The menu item "RIZORE:AddressBook": runs the trusted-identities manager the dialogs installed
+// (nothing without one).
 void OpenTrustedIdentityManager();
+using TrustedIdentityManagerRunner = void (*)();
+void SetTrustedIdentityManagerRunner(TrustedIdentityManagerRunner runner);
 
 // Default handler.
 // The settings menu's command: runs the security console the dialogs installed (nothing

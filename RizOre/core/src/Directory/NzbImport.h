@@ -3,6 +3,7 @@
 // authorities, trust and policies, written to an import log.
 #pragma once
 #include "RizOre/CImportContact.h"
+#include "RizOre/ContactImport.h"
 
 #include "CHxCab.h"
 #include "CHxText.h"
@@ -12,15 +13,6 @@
 #include <memory>
 #include <vector>
 
-using ImportContacts = std::vector<std::shared_ptr<CImportContact>>;
-using ImportLog = std::vector<CHxText>;
-
-// Merges one contact.  Every certificate is decoded first: one that does not decode fails the
-// contact with IDS_ErrInvalidImportSource and leaves the book as it was.
-void ImportContact(CImportContact& contact, ImportLog& log);
-// Merges each contact in order, a failing one passed over; shows the log through the import
-// log dialog when the user interface is allowed.  The first failure is thrown at the end.
-void ImportContactList(const ImportContacts& contacts, bool uiAllowed);
 
 // One import contact per sub-cabinet of an FDF contacts cabinet.
 void ImportFDFContacts(const CHxCab& contacts, bool keepTrust, ImportContacts& out);

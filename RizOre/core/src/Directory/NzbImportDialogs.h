@@ -11,19 +11,6 @@
 #include <string>
 #include <vector>
 
-struct NzbImportDialogs {
-    bool (*singleContact)(CImportContact& contact);
-    // Leaves only the chosen contacts in the list.
-    bool (*chooseContacts)(ImportContacts& contacts, bool searchAllowed);
-    void (*editContact)(int32_t contactId);
-    void (*showCertificate)(const HxUtil::IConstMem& der);
-    bool (*confirmTrust)();
-    void (*importLog)(const ImportLog& log);
-};
-
-// The dialogs in use; Install replaces them (null: the recording stand-ins).
-const NzbImportDialogs& ImportDialogs();
-void InstallNzbImportDialogs(const NzbImportDialogs* dialogs);
 // What the stand-ins were asked, one line each ("single NAME", "choose N search 0", ...).
 std::vector<std::string>& NzbImportDialogCalls();
 

@@ -8,7 +8,7 @@ BOOK.json: {"entries": [...]} where each entry is
    "contact": ID, "policy": ["1.2.3.4"], "policyName": "text"}      (a certificate)
   {"type": 2, "id": N, "name": "text", "email": "text", "certs": [ID], "encrypt": ID}
   {"type": 3, "id": N, "name": "text", "members": [ID]}
-Absent keys are left out of the entry.  The file is the user data file "%QVKLINE-2.1" with
+and any entry may carry "viewable": B and "editable": B.  Absent keys are left out of the entry.  The file is the user data file "%QVKLINE-2.1" with
 the book in the User dictionary.
 """
 import json
@@ -50,8 +50,9 @@ def entry(e, base):
                 out.append("/Encrypt %d" % e["encrypt"])
         elif "members" in e:
             out.append("/Members " + ids(e["members"]))
-    if "viewable" in e:
-        out.append("/Viewable " + ("true" if e["viewable"] else "false"))
+    for key, name in (("viewable", "Viewable"), ("editable", "Editable")):
+        if key in e:
+            out.append("/%s %s" % (name, "true" if e[key] else "false"))
     return "<< " + " ".join(out) + " >>"
 
 
