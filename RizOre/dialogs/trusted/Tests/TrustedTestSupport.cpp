@@ -1,0 +1,87 @@
+#include "TrustedTestSupport.h"
+
+#include <regex>
+
+namespace trustedtest {
+
+namespace ui = tarv::host::ui;
+using trusted::Book;
+
+void TrustedTest::SetUp() {
+    DirectoryTest::SetUp();
+    ui::FailureHandler() = [this](const std::string& f) { failures += f + "\n"; };
+}
+
+void TrustedTest::TearDown() {
+    ui::FailureHandler() = nullptr;
+    DirectoryTest::TearDown();
+}
+
+void TrustedTest::Script(const std::string& text) {
+    ui::SetScript(ui::ParseScript(text));
+}
+
+std::string TrustedTest::State(const std::string& item) {
+    if (ui::Snapshots().empty()) return "no picture";
+    const std::string& svg = ui::Snapshots().back().svg;
+    const std::regex tag("<g class=\"item\" data-id=\"&apos;" + item + "&apos;\"[^>]*>");
+    std::smatch m;
+    if (!std::regex_search(svg, m, tag)) return "gone";
+    return m.str().find("data-disabled=\"1\"") == std::string::npos ? "on" : "off";
+}
+
+std::string TrustedTest::States(std::initializer_list<const char*> items) {
+    std::string out;
+    for (const char* i : items)
+        out += (out.empty() ? "" : " ") + std::string(i) + "=" + State(i);
+    return out;
+}
+
+std::string TrustedTest::Dumped(const std::string& name) const {
+    return sigtest::ReadFile(Path(name));
+}
+
+namespace {
+std::string Ids(const Book::IDList& ids) {
+    std::string out;
+    for (int32_t id : ids)
+        out += (out.empty() ? "" : ",") + std::to_string(id);
+    return "[" + out + "]";
+}
+} // namespace
+
+std::string TrustedTest::Describe(int32_t id) {
+    trusted::BookHold hold;
+    std::unique_ptr<Book::ABE> e = hold.book ? hold.book->GetEntry(id) : nullptr;
+    if (!e) return "none";
+    Book::IDList ids;
+    switch (e->GetType()) {
+    case Book::kCertificate: {
+        Book::Certificate c(*e);
+        std::vector<CHxText> oids;
+        c.GetPolicyOIDs(oids);
+        std::string p;
+        for (const CHxText& o : oids)
+            p += (p.empty() ? "" : ",") + trusted::Utf8(o);
+        char trust[16];
+        std::snprintf(trust, sizeof trust, "0x%x", static_cast<unsigned>(c.GetTrust()));
+        return std::string("cert trust ") + trust + " contact " + std::to_string(c.GetContact()) +
+               " policy " + p;
+    }
+    case Book::kContact: {
+        Book::Contact c(*e);
+        c.GetCerts(ids);
+        return "contact " + trusted::Utf8(c.GetName()) + " mail " + trusted::Utf8(c.GetEMail()) +
+               " info " + trusted::Utf8(c.GetContactInfo()) + " certs " + Ids(ids) +
+               " encrypt " + std::to_string(c.GetEncrypt());
+    }
+    case Book::kGroup: {
+        Book::Group g(*e);
+        g.GetMembers(ids);
+        return "group " + trusted::Utf8(g.GetName()) + " members " + Ids(ids);
+    }
+    }
+    return "other";
+}
+
+} // namespace trustedtest
