@@ -1,5 +1,6 @@
 #include "TrustedTestSupport.h"
 
+#include <cctype>
 #include <regex>
 
 namespace trustedtest {
@@ -24,7 +25,9 @@ void TrustedTest::Script(const std::string& text) {
 std::string TrustedTest::State(const std::string& item) {
     if (ui::Snapshots().empty()) return "no picture";
     const std::string& svg = ui::Snapshots().back().svg;
-    const std::regex tag("<g class=\"item\" data-id=\"&apos;" + item + "&apos;\"[^>]*>");
+    const bool number = !item.empty() && std::isdigit(static_cast<unsigned char>(item[0]));
+    const std::string id = number ? item : "&apos;" + item + "&apos;";
+    const std::regex tag("<g class=\"item\" data-id=\"" + id + "\"[^>]*>");
     std::smatch m;
     if (!std::regex_search(svg, m, tag)) return "gone";
     return m.str().find("data-disabled=\"1\"") == std::string::npos ? "on" : "off";
