@@ -2,6 +2,7 @@
 // JSON entries over their openssl-made certificates, the scripted user, and what the pictures
 // say of an item (shown and usable, shown and disabled, or not shown).
 #pragma once
+#include "AddressBook/BookTestSupport.h"
 #include "Directory/DirectoryTestSupport.h"
 
 #include "TrustedCommon.h"
