@@ -5,6 +5,10 @@
 
 #include "TrustedIdentities/TrustedIdentityDialogs.h"
 
+#include <QvkHandler/CertViewer.h>
+
+#include <HxCrypt/CertParty.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,6 +171,37 @@ TEST_F(AddressBookDialog, ANewGroupGetsTheMembersChosenAndTheListShowsIt) {
     std::unique_ptr<CQvkAddressBook::Group> team = hold.book->FindGroupByName(trusted::Text("Team"));
     ASSERT_NE(team, nullptr);
     EXPECT_EQ(Describe(team->GetID()), "group Team members [2001,2003]");
+}
+
+TEST_F(AddressBookDialog, ContactsAddedFromACertificateFileAreImportedWithTheirLog) {
+    WriteBook("");
+    sigtest::WriteFile(Path("sam.cer"), Der("sam"));
+    Run("    press 'mprt'\n    dump 'list' \"" + DumpPath("after.txt") + "\"\n",
+        "dialog \"rtkChooseContacts\"\n    snapshot\n    press 'brws'\n    snapshot\n    press 1\n"
+        "file \"open\"\n    choose \"" + Path("sam.cer") + "\"\n"
+        "alert \"new certificates\"\n    press 1\n");
+    EXPECT_EQ(State("1", 1), "off") << "OK waits for a contact";
+    EXPECT_EQ(State("1"), "on");
+    EXPECT_NE(Dumped("after.txt").find("0\tSurnamesam"), std::string::npos) << Dumped("after.txt");
+    trusted::BookHold hold;
+    auto cert = hold.book->FindCertificate(booktest::Blob(Der("sam")));
+    ASSERT_NE(cert, nullptr);
+    EXPECT_EQ(cert->GetTrust(), 0x20);
+}
+
+TEST_F(AddressBookDialog, TheViewerShowsTheCertificateOfARowAndADoubleClickOpensItsEditor) {
+    WriteBook(kBook);
+    std::vector<std::string> shown;
+    SetCertViewer([&](const CUIContext&, const HxCrypt::CCert& cert) {
+        shown.push_back(trusted::Utf8(HxCrypt::getPartyCommonName(cert, true)));
+    });
+    Run("    select 'view' \"Certificates only\"\n    select 'list' \"Directory Root\"\n"
+        "    press 'shwc'\n    double-click 'list' \"Directory Root\"\n"
+        "    select 'view' \"Contacts only\"\n    double-click 'list' \"Friends\"\n",
+        "dialog \"rtkEditGroup\"\n    dump 'list' \"" + DumpPath("members.txt") + "\"\n    press 2\n");
+    SetCertViewer(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Directory Root", "Directory Root"}));
+    EXPECT_EQ(Dumped("members.txt"), "0\tAnn Contact\n");
 }
 
 } // namespace

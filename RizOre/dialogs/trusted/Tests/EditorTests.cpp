@@ -231,4 +231,22 @@ TEST_F(Editors, TheEntrySelectorAnswersTheSelectedEntries) {
     EXPECT_EQ(failures, "");
 }
 
+TEST_F(Editors, ACertificateWithoutSubjectComponentsIsListedWithoutText) {
+    sigtest::WriteFile(Path("empty.cnf"), "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\n");
+    auto made = sigtest::Shell("cd " + sigtest::Quote(Path("")) +
+                               " && openssl req -x509 -newkey rsa:1024 -nodes -keyout e.key -subj /"
+                               " -days 9 -config empty.cnf -outform DER -out certs/empty.der 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+    WriteBook(R"({"type": 1, "id": 1001, "cert": "empty.der", "trust": 32},
+                 {"type": 2, "id": 2001, "name": "Someone"})");
+    Script("dialog \"rtkEntrySelector\"\n    dump 'list' \"" + DumpPath("sel.txt") +
+           "\"\n    press 1\n");
+    trusted::BookHold hold;
+    std::vector<int32_t> chosen;
+    EXPECT_EQ(SelectAddressBookEntries(*hold.book, {1001, 2001}, 576, chosen), 1);
+    EXPECT_EQ(Dumped("sel.txt"), "0\t\n0\tSomeone\n");
+    EXPECT_EQ(chosen, std::vector<int32_t>{1001}) << "the first entry starts selected";
+    EXPECT_EQ(failures, "");
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 
 #include "TrustedIdentities/TrustedIdentityDialogs.h"
 
+#include <QvkHandler/AttrCertChooser.h>
+#include <RizOre/CRizOreGlobal.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,6 +111,25 @@ TEST_F(TrustDialog, BreakingInheritedTrustIsAskedFirstAndDecliningShowsNothing) 
     EXPECT_EQ(RunImportSingleContactDialog(CUIContext(), *plain, 1180, true, true, true), 0);
     EXPECT_EQ(ui::Alerts().size(), 1u);
     EXPECT_EQ(failures, "");
+}
+
+TEST_F(TrustDialog, AttributeCertificatesAreStoredAtOnceWhateverTheEnd) {
+    CRizOreGlobal* global = GetRizOreGlobal();
+    ASSERT_NE(global, nullptr);
+    auto contact = ContactFromCertificate(booktest::Blob(Der("ann")), 0x20, {});
+    Script("dialog \"rtkMultiPanelDlg\"\n    snapshot\n    press 2\n");
+    RunImportSingleContactDialog(CUIContext(), *contact, 1180, false, true, false);
+    EXPECT_EQ(States({"More", "Attr"}), "More=gone Attr=gone");
+    global->PutBool("RizOre:SetAttrCertsForNonCreds", true);
+    SetAttrCertDirectorySearch([](const HxCrypt::CCert&) { return std::vector<HxUtil::CMemBlob>{}; });
+    Script("dialog \"rtkMultiPanelDlg\"\n    press 'Attr'\n    press 2\n"
+           "dialog \"rtkChooseAttributeCerts\"\n    press 1\n");
+    EXPECT_EQ(RunImportSingleContactDialog(CUIContext(), *contact, 1180, true, true, false), 0);
+    SetAttrCertDirectorySearch(nullptr);
+    EXPECT_EQ(failures, "");
+    TarvCab stored = GetExtendedCertInfo(booktest::Blob(Der("ann")));
+    EXPECT_NE(stored, nullptr) << "kept although the dialog was cancelled";
+    if (stored) CHxCab::Attach(stored).Release();
 }
 
 class ChooseContactsDialog : public TrustedTest {

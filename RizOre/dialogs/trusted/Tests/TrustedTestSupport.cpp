@@ -22,9 +22,9 @@ void TrustedTest::Script(const std::string& text) {
     ui::SetScript(ui::ParseScript(text));
 }
 
-std::string TrustedTest::State(const std::string& item) {
-    if (ui::Snapshots().empty()) return "no picture";
-    const std::string& svg = ui::Snapshots().back().svg;
+std::string TrustedTest::State(const std::string& item, size_t back) {
+    if (ui::Snapshots().size() <= back) return "no picture";
+    const std::string& svg = ui::Snapshots()[ui::Snapshots().size() - 1 - back].svg;
     const bool number = !item.empty() && std::isdigit(static_cast<unsigned char>(item[0]));
     const std::string id = number ? item : "&apos;" + item + "&apos;";
     const std::regex tag("<g class=\"item\" data-id=\"" + id + "\"[^>]*>");

@@ -19,8 +19,9 @@ protected:
     void TearDown() override;
     // The script for the dialogs and alerts to come.
     static void Script(const std::string& text);
-    // "on", "off" (disabled) or "gone" (hidden) for the item in the last picture.
-    static std::string State(const std::string& item);
+    // "on", "off" (disabled) or "gone" (hidden) for the item in the last picture (back 1: the
+    // one before it, ...).
+    static std::string State(const std::string& item, size_t back = 0);
     // The states of the items, "id=state" joined by blanks.
     static std::string States(std::initializer_list<const char*> items);
     // The rows a dump wrote, one per line.
