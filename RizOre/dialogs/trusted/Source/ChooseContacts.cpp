@@ -142,6 +142,7 @@ public:
         : title_(title), note_(note), allowSearch_(allowSearch) {
         for (const auto& c : contacts)
             contacts_.push_back(CopyImportContact(*c));
+        if (!allowSearch) return; // nothing is searched
         CDirectoryManager manager;
         manager.LoadDirectories();
         const TarvAtom builtIn = HostAtom("Orvane.Nzb.Nzb");

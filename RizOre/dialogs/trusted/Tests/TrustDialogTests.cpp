@@ -78,6 +78,18 @@ TEST_F(TrustDialog, CertificationNeedsASigningOrCACertificate) {
     EXPECT_EQ(failures, "");
 }
 
+TEST_F(TrustDialog, UncheckingCertifiedDocumentsDisablesTheThreeBelowIt) {
+    auto contact = ContactFromCertificate(booktest::Blob(Der("ann")), 0x36, {});
+    Script("dialog \"rtkMultiPanelDlg\"\n    snapshot\n    untick 'TrCe'\n    snapshot\n"
+           "    tick 'TrCe'\n    snapshot\n    press 1\n");
+    EXPECT_EQ(RunImportSingleContactDialog(CUIContext(), *contact, 1180, true, true, false), 1);
+    EXPECT_EQ(States({"TrDy", "TrJS", "TrRS"}), "TrDy=on TrJS=on TrRS=on") << "enabled, unchecked";
+    EXPECT_EQ(State("TrDy", 1) + State("TrJS", 1) + State("TrRS", 1), "offoffoff");
+    EXPECT_EQ(State("TrDy", 2), "on");
+    EXPECT_EQ(Hex(contact->GetTrust(0)), "0x22");
+    EXPECT_EQ(failures, "");
+}
+
 TEST_F(TrustDialog, ThePolicyTabOfARootTakesCommaSeparatedIdentifiers) {
     auto contact = ContactFromCertificate(booktest::Blob(Der("root")), 0, {});
     Script("dialog \"rtkMultiPanelDlg\"\n    tab 'Tabs' \"Policy restrictions\"\n    snapshot\n"
@@ -172,6 +184,15 @@ TEST_F(ChooseContactsDialog, RowsCertificatesAndRemovalAndCancelLeavesTheList) {
     EXPECT_EQ(Dumped("bob.txt"), "") << "a certificate without the identity bit is not shown";
     EXPECT_EQ(States({"info", "trst", "srch", "brws"}), "info=off trst=off srch=gone brws=gone");
     ASSERT_EQ(ui::Snapshots().size(), 3u);
+    EXPECT_EQ(State("info", 1) + State("trst", 1), "onon") << "Ann's certificate selected";
+    EXPECT_EQ(State("cerC", 2) + State("info", 2), "offoff") << "a contact without certificates";
+    // A row shows the certificate image when its contact has certificates, whatever their trust.
+    const std::string& first = ui::Snapshots()[0].svg;
+    size_t images = 0;
+    for (size_t at = first.find("data-image=\"100\""); at != std::string::npos;
+         at = first.find("data-image=\"100\"", at + 1))
+        ++images;
+    EXPECT_EQ(images, 2u) << "Ann and the unnamed contact, not the one without certificates";
     EXPECT_EQ(list.size(), 3u) << "cancelled";
     EXPECT_EQ(trusted::Utf8(*list[0]->GetName()), "Ann");
 }
