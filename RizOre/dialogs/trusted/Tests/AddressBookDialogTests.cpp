@@ -42,7 +42,8 @@ protected:
         Script("dialog \"rtkAddressBook\"\n" + actions + "    press 1\n" + after);
         RunAddressBookDialog();
         EXPECT_EQ(failures, "");
-        EXPECT_TRUE(ui::UnusedAnswers().empty());
+        for (const std::string& unused : ui::UnusedAnswers())
+            ADD_FAILURE() << "unused: " << unused;
     }
 };
 

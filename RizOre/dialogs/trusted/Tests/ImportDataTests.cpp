@@ -26,13 +26,6 @@ protected:
         TrustedTest::SetUp();
         if (HasFatalFailure()) return;
         FillRecord();
-        InstallTrustedIdentityDialogs();
-    }
-    void TearDown() override {
-        InstallNzbImportDialogs(nullptr);
-        SetTrustedIdentityManagerRunner(nullptr);
-        SetViewerContactImport(nullptr);
-        TrustedTest::TearDown();
     }
     // An FDF contacts cabinet: each person's name and certificates, all trusted as identities.
     CHxCab Contacts(const std::vector<std::pair<std::string, std::vector<std::string>>>& people) {
@@ -94,6 +87,23 @@ TEST_F(ImportData, OneContactWithOneCertificateGoesThroughTheSingleContactDialog
     EXPECT_EQ(Import(other), 0);
     EXPECT_EQ(ContactNamed("Eve"), "none");
     EXPECT_EQ(failures, "");
+}
+
+TEST_F(ImportData, TheViewersTrustTabImportsThroughTheSingleContactDialog) {
+    WriteBook("");
+    InstallViewerAddressBook();
+    IViewerTrustedIdentities* identities = ViewerTrustedIdentities();
+    ASSERT_NE(identities, nullptr);
+    const HxUtil::CMemBlob der = booktest::Blob(Der("root"));
+    Script("dialog \"Import Contact Settings\"\n    press 2\n");
+    EXPECT_FALSE(identities->ImportContact(der, 0x20));
+    EXPECT_FALSE(identities->FindCertificate(der).has_value());
+    Script("dialog \"Import Contact Settings\"\n    tick 'TrAn'\n    press 1\n");
+    EXPECT_TRUE(identities->ImportContact(der, 0x20));
+    ASSERT_TRUE(identities->FindCertificate(der).has_value());
+    EXPECT_EQ(identities->FindCertificate(der)->trust, 0x60u);
+    EXPECT_EQ(failures, "");
+    SetViewerTrustedIdentities(nullptr);
 }
 
 } // namespace

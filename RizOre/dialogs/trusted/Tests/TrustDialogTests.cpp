@@ -97,6 +97,7 @@ TEST_F(TrustDialog, ThePolicyTabOfARootTakesCommaSeparatedIdentifiers) {
            "    type 'Plcy' \"1.2.3, 1.2.4\"\n    type 'ufnm' \"Two\"\n    press 1\n");
     EXPECT_EQ(RunImportSingleContactDialog(CUIContext(), *contact, 1181, true, true, false), 1);
     EXPECT_EQ(failures, "");
+    EXPECT_EQ(States({"Plcy", "ufnm"}), "Plcy=off ufnm=off") << "not a trusted root yet";
     std::vector<HxUtil::CText> oids;
     PolicyList list(oids);
     contact->GetPolicies(0, list);

@@ -1,5 +1,11 @@
 #include "TrustedTestSupport.h"
 
+#include "TrustedIdentities/TrustedIdentityDialogs.h"
+
+#include "SubPluginsHooks.h"
+
+#include <QvkHandler/ViewerTrustedIdentities.h>
+
 #include <cctype>
 #include <regex>
 
@@ -11,9 +17,13 @@ using trusted::Book;
 void TrustedTest::SetUp() {
     DirectoryTest::SetUp();
     ui::FailureHandler() = [this](const std::string& f) { failures += f + "\n"; };
+    InstallTrustedIdentityDialogs(); // as the bundle does
 }
 
 void TrustedTest::TearDown() {
+    InstallNzbImportDialogs(nullptr);
+    SetTrustedIdentityManagerRunner(nullptr);
+    SetViewerContactImport(nullptr);
     ui::FailureHandler() = nullptr;
     DirectoryTest::TearDown();
 }
