@@ -110,6 +110,8 @@ public:
         CHxText reason;
         certification_ = SigningCertPredicate().test(cert, reason) ||
                          DefinitelyCACertPredicate().test(cert);
+        // Boxes shown unchecked and disabled keep no bits for OK to write.
+        if (!certification_) trust_ &= ~(kCertified | kDynamic | kScripts | kPrivileged);
         updating_ = true;
         Check(ItemIn(*this, "TrAn"), trust_ & kRoot);
         Check(ItemIn(*this, "TrSg"), true);

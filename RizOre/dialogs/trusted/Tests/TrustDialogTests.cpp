@@ -75,6 +75,11 @@ TEST_F(TrustDialog, CertificationNeedsASigningOrCACertificate) {
         EXPECT_EQ(RunImportSingleContactDialog(CUIContext(), *contact, 1180, true, false, false), 1);
         EXPECT_EQ(States({"TrAn", "TrSg", "TrCe", "TrDy", "TrJS", "TrRS"}), c.states);
     }
+    // What the key-encipherment certificate cannot be trusted for is not written back either.
+    auto contact = ContactFromCertificate(booktest::Blob(cases[0].der), 0x36, {});
+    Script("dialog \"rtkMultiPanelDlg\"\n    press 1\n");
+    EXPECT_EQ(RunImportSingleContactDialog(CUIContext(), *contact, 1180, false, false, false), 1);
+    EXPECT_EQ(Hex(contact->GetTrust(0)), "0x20");
     EXPECT_EQ(failures, "");
 }
 
