@@ -219,8 +219,8 @@ TEST_F(TransportTest, SignedAssertionInTheHeaderStillVerifies) {
        cert + " 2>/dev/null");
     std::ofstream(dir / "template.xml")
         << "<saml:Assertion xmlns:saml=\"" << saml << "\" AssertionID=\"a1\" MajorVersion=\"1\">"
-        << "<saml:AttributeStatement><saml:Subject><saml:NameIdentifier Format=\"urn:f\">alice"
-        << "</saml:NameIdentifier></saml:Subject></saml:AttributeStatement>"
+        << "<saml:AuthenticationStatement><saml:Subject><saml:NameIdentifier Format=\"urn:f\">alice"
+        << "</saml:NameIdentifier></saml:Subject></saml:AuthenticationStatement>"
         << "<dsig:Signature xmlns:dsig=\"http://www.w3.org/2000/09/xmldsig#\"><dsig:SignedInfo>"
         << "<dsig:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>"
         << "<dsig:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
@@ -235,7 +235,7 @@ TEST_F(TransportTest, SignedAssertionInTheHeaderStillVerifies) {
        (dir / "template.xml") + " 2>&1");
     std::string signedXml = testtools::ReadFile(dir / "signed.xml");
 
-    RC::SamlAssertion assertion(Blob(signedXml));
+    RC::SamlAssertion assertion(ctx, Blob(signedXml));
     RC::SecurityHeader header(ctx, &assertion);
     Replies(kAnswer);
     RC::UserCertRequest request(ctx, RC::NameIdentifier(ctx, "alice", "", ""), nullptr);

@@ -23,6 +23,8 @@ public:
 
     HxUtil::MultiSession* session;
     RCReqRespRecord* current = nullptr;
+    // The received text objects are being built from (RC/XmlCut.h), not owned.
+    const HxUtil::IConstMem* reading = nullptr;
 };
 
 // Owns a context stored in a session.

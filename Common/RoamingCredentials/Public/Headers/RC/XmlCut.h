@@ -1,0 +1,41 @@
+// Elements cut out of received XML text exactly as they came, so that what a server signed
+// still verifies; and the text a context's objects are being read from.
+#pragma once
+#include <HxUtil/Allocator.h>
+#include <HxUtil/MemBlob.h>
+
+#include <string_view>
+
+struct soap;
+
+namespace RC {
+
+// The bytes of the first element {ns}local of xml (with attribute idAttr equal to idValue
+// when idAttr is given), with declarations added for the namespaces in scope that it uses
+// but does not declare itself.  Empty when there is none.
+HxUtil::CMemBlob CutElement(std::string_view xml, std::string_view ns, std::string_view local,
+                            const char* idAttr = nullptr, std::string_view idValue = {});
+
+// The value of attribute name in the first start tag of xml, entities resolved; empty when absent.
+HxUtil::STLBasicString FirstTagAttribute(std::string_view xml, std::string_view name);
+
+// While it lives, objects built in context may take their elements from text (not owned).
+class ReadingFrom {
+public:
+    ReadingFrom(soap* context, const HxUtil::IConstMem& text);
+    ~ReadingFrom();
+    ReadingFrom(const ReadingFrom&) = delete;
+    ReadingFrom& operator=(const ReadingFrom&) = delete;
+
+private:
+    soap* context_;
+    const HxUtil::IConstMem* previous_;
+};
+
+// The text the context's objects are being read from, or null.
+const HxUtil::IConstMem* ReadSource(soap* context);
+
+// The body of the last answer the context's transport received (empty when none).
+HxUtil::CMemBlob LastResponseBody(soap* context);
+
+} // namespace RC
