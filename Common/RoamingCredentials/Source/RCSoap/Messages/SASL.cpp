@@ -5,6 +5,8 @@
 
 #include <HxUtil/SecretBytes.h>
 
+#include <cstring>
+
 namespace RC {
 
 namespace {
@@ -99,6 +101,9 @@ void SASLRequest::WipeCredentials() {
     if (tqrv__SASLCrednChalType* written = d().soapValue.SASLCredentials; written && written->base64 &&
                                                                            written->base64->__ptr)
         HxUtil::Cleanse(written->base64->__ptr, static_cast<size_t>(written->base64->__size));
+    if (tqrv__SASLCrednChalType* written = d().soapValue.SASLCredentials; written && written->xml &&
+                                                                           written->xml->__any)
+        HxUtil::Cleanse(written->xml->__any, std::strlen(written->xml->__any));
     d().credentials->Wipe();
 }
 
