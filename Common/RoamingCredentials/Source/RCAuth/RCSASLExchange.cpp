@@ -111,11 +111,19 @@ void RCSASLExchange::DoStep(const HxAuth::SASLStepRequest& request, HxAuth::SASL
     SASLRequest message(c, credentials.get(), RCString(names), d.sessionId);
     SentCredentials wipe(&message);
     _tqrv__SASLResponse* generated = SoapNew(c, soap_new__tqrv__SASLResponse);
+    KeepingAnswers keep(d.mainContext);
     int rc = soap_call___tqrv__SASLAuthenticate(d.mainContext, d.serverURL.c_str(), kAction, message.ToSoap(),
                                                 generated);
-    HxUtil::CMemBlob body = LastResponseBody(d.mainContext);
+    HxUtil::CMemBlob body = keep.Take();
+    struct WipeBody {
+        HxUtil::CMemBlob& b;
+        ~WipeBody() { WipeShared(b); }
+    } wipeBody{body};
     if (rc != SOAP_OK) ThrowSoapError(d.mainContext, rc, kFile, 201);
 
+    // An answer naming no mechanism is a protocol fault unless it reports an error; the check
+    // comes before the message's own, which would call it a malformed message.
+    if (generated->mechanisms.empty() && !generated->Error) throw RCClientExceptionImpl(0, kFile, 257);
     ReadingFrom reading(c, body);
     SASLResponse response(c, generated);
     if (!d.sessionId.IsEmpty() && !(d.sessionId == response.GetSessionId()))
@@ -143,8 +151,10 @@ void RCSASLExchange::DoStep(const HxAuth::SASLStepRequest& request, HxAuth::SASL
     if (result.challenge.Size() && result.status != HxAuth::Continue) throw RCClientExceptionImpl(3, kFile, 262);
     if (result.token.Size() && (result.status == HxAuth::Abort || result.status == HxAuth::Continue))
         throw RCClientExceptionImpl(2, kFile, 268);
-    if (result.status == HxAuth::OK && !result.token.Size()) throw RCClientExceptionImpl(2, kFile, 271);
+    // An error with OK is reported as such: a token cannot come with an error, so checking the
+    // missing token first would leave this case unreachable.
     if (result.status == HxAuth::OK && response.GetError()) throw RCClientExceptionImpl(4, kFile, 275);
+    if (result.status == HxAuth::OK && !result.token.Size()) throw RCClientExceptionImpl(2, kFile, 271);
     if (result.status == HxAuth::Abort) DoAbort();
 }
 

@@ -35,7 +35,18 @@ private:
 // The text the context's objects are being read from, or null.
 const HxUtil::IConstMem* ReadSource(soap* context);
 
-// The body of the last answer the context's transport received (empty when none).
-HxUtil::CMemBlob LastResponseBody(soap* context);
+// While it lives, the context's transport keeps the body of each answer it receives;
+// Take hands over the last one (empty when none) and forgets it.
+class KeepingAnswers {
+public:
+    explicit KeepingAnswers(soap* context);
+    ~KeepingAnswers();
+    KeepingAnswers(const KeepingAnswers&) = delete;
+    KeepingAnswers& operator=(const KeepingAnswers&) = delete;
+    HxUtil::CMemBlob Take();
+
+private:
+    soap* context_;
+};
 
 } // namespace RC

@@ -2,7 +2,6 @@
 #include "RC/XmlCut.h"
 
 #include "RC/SoapContext.h"
-#include "Transport/TransportRecords.h"
 
 #include <algorithm>
 #include <string>
@@ -241,11 +240,33 @@ const HxUtil::IConstMem* ReadSource(soap* context) {
     return record ? record->reading : nullptr;
 }
 
-HxUtil::CMemBlob LastResponseBody(soap* context) {
-    auto* record = context ? static_cast<RCSoapUserRecord*>(context->user) : nullptr;
-    auto* response = record ? dynamic_cast<RCSoapResponseRecord*>(record->current) : nullptr;
-    if (!response) return {};
-    return HxUtil::CMemBlob(response->body.data(), static_cast<uint32_t>(response->body.size()));
+namespace {
+RCSoapUserRecord* UserOf(soap* context) {
+    return context ? static_cast<RCSoapUserRecord*>(context->user) : nullptr;
+}
+void Forget(HxUtil::STLBasicString& s) {
+    std::fill(s.begin(), s.end(), '\0');
+    s.clear();
+}
+} // namespace
+
+KeepingAnswers::KeepingAnswers(soap* context) : context_(context) {
+    if (RCSoapUserRecord* record = UserOf(context)) record->keepAnswer = true;
+}
+
+KeepingAnswers::~KeepingAnswers() {
+    if (RCSoapUserRecord* record = UserOf(context_)) {
+        record->keepAnswer = false;
+        Forget(record->lastAnswer);
+    }
+}
+
+HxUtil::CMemBlob KeepingAnswers::Take() {
+    RCSoapUserRecord* record = UserOf(context_);
+    if (!record) return {};
+    HxUtil::CMemBlob out(record->lastAnswer.data(), static_cast<uint32_t>(record->lastAnswer.size()));
+    Forget(record->lastAnswer);
+    return out;
 }
 
 } // namespace RC

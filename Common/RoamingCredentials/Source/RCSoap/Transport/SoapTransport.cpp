@@ -185,6 +185,9 @@ size_t Recv(soap* context, char* buffer, size_t length) {
 }
 
 int Close(soap* context) {
+    RCSoapUserRecord& user = UserRecord(context);
+    if (auto* response = dynamic_cast<RCSoapResponseRecord*>(user.current); response && user.keepAnswer)
+        user.lastAnswer.swap(response->body);
     Replace(context, nullptr);
     return SOAP_OK;
 }

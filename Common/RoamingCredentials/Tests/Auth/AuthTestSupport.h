@@ -1,0 +1,104 @@
+// Login tests: a booted host, the two SOAP contexts of a session, the roaming test peer, and
+// exchanges and mechanisms to drive against it.
+#pragma once
+#include "RCSoapTestSupport.h"
+
+#include <HxAuth/Mechanisms.h>
+#include <HxAuth/SASL.h>
+#include <QvkHandler/Transports.h>
+#include <RC/RCSASLExchange.h>
+
+#include <Peers.h>
+
+#include <fstream>
+
+namespace authtest {
+
+using namespace rctest;
+
+// A mechanism whose answers a test sets.
+class ScriptedMechanism : public HxUtil::CBase, public HxAuth::ISASLMechanism {
+public:
+    ScriptedMechanism(const char* id, bool needsChallenge = true, int32_t silent = 0, bool xml = false,
+                      int* deleted = nullptr)
+        : id_(id), needsChallenge_(needsChallenge), silent_(silent), xml_(xml), deleted_(deleted) {}
+    ~ScriptedMechanism() override {
+        if (deleted_) ++*deleted_;
+    }
+    const char* GetID() const override { return id_.c_str(); }
+    bool NeedsChallenge(const HxAuth::SASLExchange&) override { return needsChallenge_; }
+    int32_t CanAuthenticateSilently(HxAuth::SASLExchange&) override { return silent_; }
+    void AuthenticateSilently(HxAuth::SASLExchange& x) override {
+        ++silentRuns;
+        if (silentStep) silentStep(x);
+    }
+    bool IsXmlPayload() const override { return xml_; }
+    bool CreateSteps(HxAuth::SASLExchange&, HxUtil::Workflow&) override {
+        ++stepsCreated;
+        return true;
+    }
+    void Respond(HxAuth::SASLExchange&, const HxUtil::IConstText&) override { ++responded; }
+
+    std::function<void(HxAuth::SASLExchange&)> silentStep;
+    int silentRuns = 0, stepsCreated = 0, responded = 0;
+
+private:
+    std::string id_;
+    bool needsChallenge_;
+    int32_t silent_;
+    bool xml_;
+    int* deleted_;
+};
+
+class PeerTest : public SoapTest {
+protected:
+    void SetUp() override {
+        SoapTest::SetUp();
+        Qvkline::RegisterHTTPTransports();
+        main = RC::GetSoapContext(*pki, "main_SOAP", 1);
+        port = tarv::testing::FreePort();
+        peer = std::make_unique<tarv::testing::Peer>(
+            std::vector<std::string>{"/usr/bin/python3", RCSOAP_SUPPORT "/peer.py", "--dir", dir.path(),
+                                     "--nsmap", RCSOAP_NSMAP, "--port", std::to_string(port)},
+            dir.path(), port);
+    }
+    void TearDown() override {
+        peer.reset();
+        SoapTest::TearDown();
+    }
+    void Replies(const std::string& json) {
+        std::ofstream(dir / "replies.json.tmp") << json;
+        std::filesystem::rename(dir / "replies.json.tmp", dir / "replies.json");
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/tqrv"; }
+    std::vector<std::string> Requests() {
+        std::vector<std::string> lines;
+        std::ifstream in(dir / "requests.jsonl");
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string RequestBody(int n) { return testtools::ReadFile(dir / ("request-" + std::to_string(n) + ".xml")); }
+    std::unique_ptr<RC::RCSASLExchange> Exchange(const HxUtil::CCab& cab = HxUtil::CCab()) {
+        return std::make_unique<RC::RCSASLExchange>(main, ctx, RC::RCString(Url()), cab);
+    }
+    // The value of "key" in a logged request line ("" when absent).
+    static std::string Field(const std::string& line, const std::string& key) {
+        size_t at = line.find("\"" + key + "\": ");
+        if (at == std::string::npos) return "";
+        at += key.size() + 4;
+        if (line.compare(at, 4, "null") == 0) return "null";
+        if (line[at] != '"') return line.substr(at, line.find_first_of(",}", at) - at);
+        return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+    }
+
+    Scratch dir;
+    soap* main = nullptr;
+    int port = 0;
+    std::unique_ptr<tarv::testing::Peer> peer;
+};
+
+inline HxUtil::CMemBlob Bytes(const std::string& s) {
+    return HxUtil::CMemBlob(s.data(), static_cast<uint32_t>(s.size()));
+}
+
+} // namespace authtest
