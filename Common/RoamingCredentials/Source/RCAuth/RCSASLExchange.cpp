@@ -96,7 +96,9 @@ void RCSASLExchange::DoStep(const HxAuth::SASLStepRequest& request, HxAuth::SASL
     if (data.Size()) {
         if (!GetMechanism()) return;
         if (GetMechanism()->IsXmlPayload()) {
-            std::string_view xml(reinterpret_cast<const char*>(data.Data()), data.Size());
+            std::string_view xml = WithoutXmlDeclaration(
+                std::string_view(reinterpret_cast<const char*>(data.Data()), data.Size()));
+            xml = xml.substr(0, xml.find('\0'));
             AnyType payload(c, RCString(std::string(xml)));
             credentials = std::make_unique<SASLCrednChal>(c, nullptr, &payload);
         } else {

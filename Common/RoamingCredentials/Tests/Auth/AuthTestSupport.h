@@ -11,6 +11,7 @@
 #include <Peers.h>
 
 #include <fstream>
+#include <functional>
 
 namespace authtest {
 
@@ -49,6 +50,51 @@ private:
     bool xml_;
     int* deleted_;
 };
+
+// An exchange whose answers a test scripts; it keeps the requests it was given.
+class ScriptedExchange : public HxAuth::SASLExchange {
+public:
+    explicit ScriptedExchange(const HxUtil::CCab& cab = HxUtil::CCab()) : SASLExchange(cab) {}
+    SASLExchange* CreateExchange(const HxUtil::CCab& cab, const RC::RCString&) override {
+        return new ScriptedExchange(cab);
+    }
+    void DoStep(const HxAuth::SASLStepRequest& request, HxAuth::SASLStepResult& result) override {
+        requests.push_back(request);
+        if (failNext) {
+            failNext = false;
+            throw HxUtil::SimpleException(0x3000010b, "test", __LINE__);
+        }
+        if (!answers.empty()) {
+            result = answers.front();
+            if (answers.size() > 1) answers.erase(answers.begin());
+        }
+    }
+    void DoAbort() override { ++aborts; }
+    void DoReset() override { ++resets; }
+
+    static HxAuth::SASLStepResult Answer(HxAuth::SASLStatus status, std::vector<std::string> names = {},
+                                         const std::string& challenge = "") {
+        HxAuth::SASLStepResult r;
+        r.status = status;
+        for (auto& n : names) r.mechanisms.emplace_back(n.c_str());
+        r.challenge = HxUtil::CMemBlob(challenge.data(), static_cast<uint32_t>(challenge.size()));
+        return r;
+    }
+    std::string Names(size_t i) const {
+        std::string out;
+        for (auto& n : requests.at(i).mechanisms) out += (out.empty() ? "" : " ") + std::string(n.c_str());
+        return out;
+    }
+
+    std::vector<HxAuth::SASLStepRequest> requests;
+    std::vector<HxAuth::SASLStepResult> answers;
+    bool failNext = false;
+    int aborts = 0, resets = 0;
+};
+
+inline void RecordOther(HxUtil::CCab& cab) {
+    HxAuth::RecordPrincipal(cab, "Tqrv-QnA", HxUtil::CText("earlier/Org"));
+}
 
 class PeerTest : public SoapTest {
 protected:

@@ -16,6 +16,10 @@ namespace RC {
 HxUtil::CMemBlob CutElement(std::string_view xml, std::string_view ns, std::string_view local,
                             const char* idAttr = nullptr, std::string_view idValue = {});
 
+// xml without a leading XML declaration and the white space after it, to stand inside
+// another element.
+std::string_view WithoutXmlDeclaration(std::string_view xml);
+
 // The value of attribute name in the first start tag of xml, entities resolved; empty when absent.
 HxUtil::STLBasicString FirstTagAttribute(std::string_view xml, std::string_view name);
 

@@ -124,6 +124,15 @@ std::string_view Resolve(const std::vector<Binding>& scope, std::string_view pre
 
 } // namespace
 
+std::string_view WithoutXmlDeclaration(std::string_view bytes) {
+    if (bytes.substr(0, 5) == "<?xml") {
+        size_t end = bytes.find("?>");
+        bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 2);
+        while (!bytes.empty() && IsSpace(bytes[0])) bytes.remove_prefix(1);
+    }
+    return bytes;
+}
+
 HxUtil::STLBasicString FirstTagAttribute(std::string_view xml, std::string_view name) {
     for (size_t pos = xml.find('<'); pos != std::string_view::npos; pos = xml.find('<', pos + 1)) {
         Tag tag;

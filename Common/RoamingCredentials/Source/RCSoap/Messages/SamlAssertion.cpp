@@ -100,12 +100,7 @@ namespace {
 // The assertion's bytes as a literal child, without an XML declaration.
 char* AssertionLiteral(soap* context, const SamlAssertion& assertion) {
     HxUtil::CMemBlob xml = assertion.GetXml();
-    std::string_view bytes = View(xml);
-    if (bytes.substr(0, 5) == "<?xml") {
-        size_t end = bytes.find("?>");
-        bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 2);
-        while (!bytes.empty() && (bytes[0] == '\n' || bytes[0] == '\r' || bytes[0] == ' ')) bytes.remove_prefix(1);
-    }
+    std::string_view bytes = WithoutXmlDeclaration(View(xml));
     return CopyToContext(context, bytes.data(), bytes.size());
 }
 
