@@ -33,32 +33,8 @@ struct Outcome {
     bool hasCause = false;
 };
 
-class TransportTest : public SoapTest {
+class TransportTest : public PeerTest {
 protected:
-    void SetUp() override {
-        SoapTest::SetUp();
-        Qvkline::RegisterHTTPTransports();
-        main = RC::GetSoapContext(*pki, "main_SOAP", 1);
-        port = tarv::testing::FreePort();
-        peer = std::make_unique<tarv::testing::Peer>(
-            std::vector<std::string>{"/usr/bin/python3", RCSOAP_SUPPORT "/peer.py", "--dir", dir.path(),
-                                     "--nsmap", RCSOAP_NSMAP, "--port", std::to_string(port)},
-            dir.path(), port);
-    }
-    void TearDown() override {
-        peer.reset();
-        SoapTest::TearDown();
-    }
-    void Replies(const std::string& json) { std::ofstream(dir / "replies.json") << json; }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/tqrv"; }
-    std::vector<std::string> Requests() {
-        std::vector<std::string> lines;
-        std::ifstream in(dir / "requests.jsonl");
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    std::string RequestBody(int n) { return testtools::ReadFile(dir / ("request-" + std::to_string(n) + ".xml")); }
-
     // One GetUserCert call to url, its failure turned into the roaming exception.
     Outcome Call(const std::string& url, RC::UserCertRequest& request) {
         Outcome out;
@@ -97,10 +73,6 @@ protected:
         return out;
     }
 
-    Scratch dir;
-    soap* main = nullptr;
-    int port = 0;
-    std::unique_ptr<tarv::testing::Peer> peer;
 };
 
 const char* kAnswer = R"([{"kind": "envelope", "body": "<tqrv:UserCertResponse><tqrv:UserID>alice</tqrv:UserID></tqrv:UserCertResponse>"}])";

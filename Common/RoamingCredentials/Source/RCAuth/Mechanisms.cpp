@@ -43,30 +43,39 @@ void RecordPrincipal(HxUtil::CCab& properties, const char* mechanism, const HxUt
     properties.PutCab(kPrincipalKey, record);
 }
 
-HxUtil::SecretBytes PlainAuthMechanism::BuildMessage(const HxUtil::IConstText& authorizationId,
-                                                     const HxUtil::IConstText& principal,
-                                                     const HxUtil::IConstText& password) {
+namespace {
+
+HxUtil::SecretBytes Message(const HxUtil::IConstText& authorizationId, const HxUtil::IConstText& principal,
+                            const HxUtil::IConstMem& password) {
     HxUtil::SecretBytes out;
     AppendUtf8(out, authorizationId);
     out.push_back(0);
     AppendUtf8(out, principal);
     out.push_back(0);
-    AppendUtf8(out, password);
+    out.Append(password.Data(), password.Size());
     return out;
+}
+
+// The bytes of a secret in plain memory for as long as it lives.
+struct PlainCopy {
+    HxUtil::CMemBlob bytes;
+    ~PlainCopy() { RC::WipeShared(bytes); }
+};
+
+} // namespace
+
+HxUtil::SecretBytes PlainAuthMechanism::BuildMessage(const HxUtil::IConstText& authorizationId,
+                                                     const HxUtil::IConstText& principal,
+                                                     const HxUtil::IConstText& password) {
+    PlainCopy plain{HxUtil::ToBytes(password, kUTF8)};
+    return Message(authorizationId, principal, plain.bytes);
 }
 
 HxUtil::SecretBytes PlainAuthMechanism::BuildMessage(const HxUtil::IConstText& authorizationId,
                                                      const HxUtil::IConstText& principal,
                                                      const HxCrypt::CSecData& password) {
-    HxUtil::SecretBytes out;
-    AppendUtf8(out, authorizationId);
-    out.push_back(0);
-    AppendUtf8(out, principal);
-    out.push_back(0);
-    HxUtil::CMemBlob plain = password.getData();
-    out.Append(plain.Data(), plain.Size());
-    RC::WipeShared(plain);
-    return out;
+    PlainCopy plain{password.getData()};
+    return Message(authorizationId, principal, plain.bytes);
 }
 
 bool PlainAuthMechanism::HasCredentials(SASLExchange& exchange) {

@@ -96,34 +96,8 @@ inline void RecordOther(HxUtil::CCab& cab) {
     HxAuth::RecordPrincipal(cab, "Tqrv-QnA", HxUtil::CText("earlier/Org"));
 }
 
-class PeerTest : public SoapTest {
+class LoginPeerTest : public rctest::PeerTest {
 protected:
-    void SetUp() override {
-        SoapTest::SetUp();
-        Qvkline::RegisterHTTPTransports();
-        main = RC::GetSoapContext(*pki, "main_SOAP", 1);
-        port = tarv::testing::FreePort();
-        peer = std::make_unique<tarv::testing::Peer>(
-            std::vector<std::string>{"/usr/bin/python3", RCSOAP_SUPPORT "/peer.py", "--dir", dir.path(),
-                                     "--nsmap", RCSOAP_NSMAP, "--port", std::to_string(port)},
-            dir.path(), port);
-    }
-    void TearDown() override {
-        peer.reset();
-        SoapTest::TearDown();
-    }
-    void Replies(const std::string& json) {
-        std::ofstream(dir / "replies.json.tmp") << json;
-        std::filesystem::rename(dir / "replies.json.tmp", dir / "replies.json");
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/tqrv"; }
-    std::vector<std::string> Requests() {
-        std::vector<std::string> lines;
-        std::ifstream in(dir / "requests.jsonl");
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    std::string RequestBody(int n) { return testtools::ReadFile(dir / ("request-" + std::to_string(n) + ".xml")); }
     std::unique_ptr<RC::RCSASLExchange> Exchange(const HxUtil::CCab& cab = HxUtil::CCab()) {
         return std::make_unique<RC::RCSASLExchange>(main, ctx, RC::RCString(Url()), cab);
     }
@@ -137,10 +111,6 @@ protected:
         return line.substr(at + 1, line.find('"', at + 1) - at - 1);
     }
 
-    Scratch dir;
-    soap* main = nullptr;
-    int port = 0;
-    std::unique_ptr<tarv::testing::Peer> peer;
 };
 
 inline HxUtil::CMemBlob Bytes(const std::string& s) {

@@ -32,7 +32,7 @@ Outcome StepOf(const std::function<void()>& step) {
     return out;
 }
 
-class ExchangeTest : public PeerTest {};
+class ExchangeTest : public LoginPeerTest {};
 
 TEST_F(ExchangeTest, AnswersAreCheckedAgainstTheProtocol) {
     struct Row {

@@ -12,7 +12,7 @@ namespace {
 
 using namespace authtest;
 
-class PlainTest : public PeerTest {
+class PlainTest : public LoginPeerTest {
 protected:
     void SetUp() override {
         PeerTest::SetUp();

@@ -184,7 +184,7 @@ TEST_F(QnAScripted, TheEnrolmentChoiceIsOfferedByTheExtraInfoAndTheSwitch) {
     }
 }
 
-class QnAPeer : public PeerTest {
+class QnAPeer : public LoginPeerTest {
 protected:
     // An exchange that holds the server's first challenge.
     std::unique_ptr<RC::RCSASLExchange> Started() {

@@ -23,7 +23,7 @@ std::string UtcText(int64_t unix) {
     return text;
 }
 
-class SamlTest : public PeerTest {
+class SamlTest : public LoginPeerTest {
 protected:
     // The security token of the peer's OK answer.
     std::string TokenOfLogin(bool nocache) {

@@ -31,7 +31,7 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-class Secrets : public PeerTest {};
+class Secrets : public LoginPeerTest {};
 
 TEST_F(Secrets, NoneIsLoggedOrWritten) {
     const std::string profile = dir / "profile";

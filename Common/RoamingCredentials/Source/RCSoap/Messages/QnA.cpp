@@ -26,6 +26,18 @@ void ValidateList(soap* context, const QorAList& list, const char* text, int32_t
         throw SoapExceptionImpl(context, SOAP_SYNTAX_ERROR, text, kFile, line);
 }
 
+// The entries as they came, unchecked: the list's own check judges them.  An entry the
+// generated reader left null counts as an empty one.
+void ReadList(soap* context, const std::vector<tqrv__QnAType*>& from, QorAList& into) {
+    for (const tqrv__QnAType* q : from) {
+        into.push_back(QorA(context, static_cast<const tqrv__QnAType*>(nullptr)));
+        if (q) {
+            into.back().get()->text = RCString(q->__item);
+            into.back().get()->qid = RCString(q->QID);
+        }
+    }
+}
+
 tqrv__QnAType* QorAToSoap(soap* context, QorA& q) {
     return NewCopyOf(context, soap_new_tqrv__QnAType, q);
 }
@@ -75,14 +87,7 @@ QnAChallenge::QnAChallenge(soap* context, const tqrv__QnAChallenge* value)
     if (!value) return;
     d().header = RCString(value->Header);
     d().footer = RCString(value->Footer);
-    for (const tqrv__QnAType* q : value->Question) {
-        // A question the generated reader left null counts as an empty one.
-        d().questions.push_back(QorA(context, static_cast<const tqrv__QnAType*>(nullptr)));
-        if (q) {
-            d().questions.back().get()->text = RCString(q->__item);
-            d().questions.back().get()->qid = RCString(q->QID);
-        }
-    }
+    ReadList(context, value->Question, d().questions);
     Validate();
 }
 
@@ -127,13 +132,7 @@ QnACredential::QnACredential(soap* context, QorAIterator first, const QorAIterat
 QnACredential::QnACredential(soap* context, const tqrv__QnACredential* value)
     : MessageValue(HxUtil::HostNew<QnACredentialImpl>(context)) {
     if (!value) return;
-    for (const tqrv__QnAType* a : value->Answer) {
-        d().answers.push_back(QorA(context, static_cast<const tqrv__QnAType*>(nullptr)));
-        if (a) {
-            d().answers.back().get()->text = RCString(a->__item);
-            d().answers.back().get()->qid = RCString(a->QID);
-        }
-    }
+    ReadList(context, value->Answer, d().answers);
     Validate();
 }
 
