@@ -49,6 +49,34 @@ TEST_F(AuthBasics, FaultNamesAndMatching) {
     EXPECT_STREQ(HxAuth::AuthException::FaultName(zero.GetCode()), "");
 }
 
+// Visitors that handle a type see the exception as that type; any other gets the catch-all.
+TEST_F(AuthBasics, VisitorsOfTheLoginExceptions) {
+    struct Seen : HxUtil::BaseVisitor,
+                  HxUtil::Visitor<const HxAuth::AuthException>,
+                  HxUtil::Visitor<const RC::HTMLFormEnrollException> {
+        void Visit(const HxAuth::AuthException& e) override { auth = e.GetCode(); }
+        void Visit(const RC::HTMLFormEnrollException& e) override { enroll = e.GetReason(); }
+        void Unhandled() override { ++unhandled; }
+        uint32_t auth = 0;
+        int32_t enroll = -1;
+        int unhandled = 0;
+    } seen;
+    struct Other : HxUtil::BaseVisitor {
+        void Unhandled() override { ++unhandled; }
+        int unhandled = 0;
+    } other;
+    const HxAuth::AuthException auth(0x22000002, "q1", "f", 1);
+    const RC::HTMLFormEnrollExceptionImpl enroll("f", 1, 2);
+    auth.Accept(seen);
+    enroll.Accept(seen);
+    EXPECT_EQ(seen.auth, 0x22000002u);
+    EXPECT_EQ(seen.enroll, 2);
+    EXPECT_EQ(seen.unhandled, 0);
+    auth.Accept(other);
+    enroll.Accept(other);
+    EXPECT_EQ(other.unhandled, 2);
+}
+
 TEST_F(AuthBasics, TheFactoryIsEmpty) {
     EXPECT_TRUE(RC::AuthFactory::MechanismsBegin() == RC::AuthFactory::MechanismsEnd());
     EXPECT_FALSE(RC::AuthFactory::IsRegistered(RC::RCString("PLAIN")));
