@@ -24,15 +24,17 @@ HxAuth::AuthError ErrorOf(const Error& e) {
     return out;
 }
 
-// Wipes the credentials sent, in the message and in the request the transport recorded.
+// Wipes the credentials sent: the step's own, the message's, and what the message wrote.
 class SentCredentials {
 public:
-    explicit SentCredentials(SASLRequest* request) : request_(request) {}
+    SentCredentials(SASLCrednChal* own, SASLRequest* request) : own_(own), request_(request) {}
     ~SentCredentials() {
+        if (own_) own_->Wipe();
         if (request_) request_->WipeCredentials();
     }
 
 private:
+    SASLCrednChal* own_;
     SASLRequest* request_;
 };
 
@@ -99,8 +101,11 @@ void RCSASLExchange::DoStep(const HxAuth::SASLStepRequest& request, HxAuth::SASL
             std::string_view xml = WithoutXmlDeclaration(
                 std::string_view(reinterpret_cast<const char*>(data.Data()), data.Size()));
             xml = xml.substr(0, xml.find('\0'));
-            AnyType payload(c, RCString(std::string(xml)));
+            std::string text(xml);
+            AnyType payload(c, RCString(text));
+            std::fill(text.begin(), text.end(), '\0');
             credentials = std::make_unique<SASLCrednChal>(c, nullptr, &payload);
+            WipeShared(HxUtil::CConstMem(payload.GetRawXml().c_str(), payload.GetRawXml().Length()));
         } else {
             credentials = std::make_unique<SASLCrednChal>(c, &data, nullptr);
         }
@@ -111,7 +116,7 @@ void RCSASLExchange::DoStep(const HxAuth::SASLStepRequest& request, HxAuth::SASL
         names += n;
     }
     SASLRequest message(c, credentials.get(), RCString(names), d.sessionId);
-    SentCredentials wipe(&message);
+    SentCredentials wipe(credentials.get(), &message);
     _tqrv__SASLResponse* generated = SoapNew(c, soap_new__tqrv__SASLResponse);
     KeepingAnswers keep(d.mainContext);
     int rc = soap_call___tqrv__SASLAuthenticate(d.mainContext, d.serverURL.c_str(), kAction, message.ToSoap(),

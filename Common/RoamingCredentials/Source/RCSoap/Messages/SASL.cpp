@@ -62,6 +62,10 @@ void SASLCrednChal::Wipe() {
     if (xsd__base64Binary* written = d().soapValue.base64; written && written->__ptr)
         HxUtil::Cleanse(written->__ptr, static_cast<size_t>(written->__size));
     WipeShared(d().base64);
+    if (d().xml) {
+        const RCString& raw = d().xml->GetRawXml();
+        WipeShared(HxUtil::CConstMem(raw.c_str(), raw.Length()));
+    }
 }
 
 SASLRequestImpl::SASLRequestImpl(soap* context) : CSoapBase(context) {
