@@ -47,6 +47,7 @@ TEST_F(ExchangeTest, AnswersAreCheckedAgainstTheProtocol) {
         {"no mechanism, no error", R"({"kind": "sasl", "mechanisms": ""})", "client", 0, ""},
         {"a changed SessionId", R"({"kind": "sasl", "session": "other"})", "client", 1, ""},
         {"a challenge with Abort", R"({"kind": "sasl", "status": "Abort", "base64": "0102"})", "client", 3, ""},
+        {"a challenge with OK", R"({"kind": "sasl", "status": "OK", "base64": "0102"})", "client", 3, ""},
         {"a token with Continue", R"({"kind": "sasl", "token": true})", "client", 2, ""},
         {"a token with Abort", R"({"kind": "sasl", "token": true, "status": "Abort"})", "client", 2, ""},
         {"OK without a token", R"({"kind": "sasl", "status": "OK"})", "client", 2, ""},
