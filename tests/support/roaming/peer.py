@@ -22,7 +22,8 @@ in turn (the last one stays; a new file starts at its first), each an object wit
   sasl      a tqrv:SASLResponse (SASLAuthenticate), see sasl_reply: "mechanisms" (default:
             the first name of the request; "" for none), "status" (default "Continue"),
             "session" ("other": a SessionId unlike the conversation's), "qna" {header,
-            questions [[QID, text]...], footer}, "base64" (challenge bytes, hex), "token" (a
+            questions [[QID, text]...], footer}, "arcot" {url, challenge (hex)}, "base64"
+            (challenge bytes, hex), "token" (a
             bearer token for "subject", its assertion signed with DIR/signer.key; "nocache"
             adds a DoNotCacheCondition), "error" {code, reason, url}, "plain" (OK with a token
             when sasl-sample-server accepts the request's PLAIN message against DIR/sasldb,
@@ -207,6 +208,12 @@ class Peer:
             else:
                 status, error = "Abort", {"code": "Tqrv:InvalidCredentials", "reason": "refused"}
         challenge = None
+        if "arcot" in reply:
+            challenge = etree.SubElement(response, tq("SASLChallenge"))
+            arcot = etree.SubElement(etree.SubElement(challenge, tq("xml")), tq("ArcotIDChallenge"))
+            etree.SubElement(arcot, tq("RoamingURL")).text = reply["arcot"]["url"]
+            etree.SubElement(arcot, tq("ChallengeToSign")).text = base64.b64encode(
+                bytes.fromhex(reply["arcot"]["challenge"])).decode()
         if "qna" in reply or "base64" in reply:
             challenge = etree.SubElement(response, tq("SASLChallenge"))
             if "base64" in reply:

@@ -164,6 +164,21 @@ TEST_F(ExchangeTest, AQuestionChallengeComesBackAsItsXml) {
         << xml;
 }
 
+TEST_F(ExchangeTest, AnArcotIDChallengeComesBackAsItsXml) {
+    Replies(R"([{"kind": "sasl", "arcot": {"url": "https://roaming/", "challenge": "0a0b0c"}}])");
+    ScriptedMechanism arcot("Tqrv-ArcotID");
+    auto x = Exchange();
+    x->SetMechanism(&arcot);
+    x->Restart();
+    ASSERT_NE(x->CurrentStep(), nullptr);
+    std::string xml = Str(x->CurrentStep()->challenge);
+    EXPECT_EQ(JudgeXml(xml, {{"name(/*)", "tqrv:ArcotIDChallenge"},
+                             {"/tqrv:ArcotIDChallenge/tqrv:RoamingURL", "https://roaming/"},
+                             {"/tqrv:ArcotIDChallenge/tqrv:ChallengeToSign", "b64:0a0b0c"}}),
+              "")
+        << xml;
+}
+
 // A Kerberos mechanism whose server never finishes: the loop gives up after its bound, the
 // engine resets the exchange and leaves the interactive mechanism chosen.
 TEST_F(ExchangeTest, KerberosStopsAfterSixteenRounds) {
