@@ -153,6 +153,96 @@ public:
     dss__PropertiesType* UnsignedProperties 0;
 };
 
+// Question and answer.
+class tqrv__QnAType {
+public:
+    std::string __item;
+    @std::string QID 1;
+};
+
+class tqrv__QnAChallenge {
+public:
+    std::string* Header 0;
+    std::vector<tqrv__QnAType*> Question 0;
+    std::string* Footer 0;
+};
+
+class tqrv__QnACredential {
+public:
+    std::vector<tqrv__QnAType*> Answer 0;
+};
+
+// ArcotID challenge and token.
+class tqrv__ArcotIDChallenge {
+public:
+    std::string RoamingURL;
+    xsd__base64Binary ChallengeToSign;
+};
+
+class tqrv__SecurityTokenArcotID {
+public:
+    xsd__base64Binary __item;
+    @std::string* StorageOption 0;
+};
+
+// SAML 1.0 assertion: what the client reads of it.
+class saml__DoNotCacheConditionType {
+public:
+};
+
+class saml__ConditionsType {
+public:
+    @time_t* NotBefore 0;
+    @time_t* NotOnOrAfter 0;
+    _XML AudienceRestrictionCondition 0;
+    saml__DoNotCacheConditionType* DoNotCacheCondition 0;
+    _XML Condition 0;
+};
+
+class saml__SubjectType {
+public:
+    saml__NameIdentifierType* NameIdentifier 0;
+    _XML SubjectConfirmation 0;
+};
+
+class saml__AuthenticationStatementType {
+public:
+    @std::string* AuthenticationMethod 0;
+    @std::string* AuthenticationInstant 0;
+    saml__SubjectType* Subject 0;
+    _XML SubjectLocality 0;
+    _XML AuthorityBinding 0;
+};
+
+class saml__AssertionType {
+public:
+    @std::string* MajorVersion 0;
+    @std::string* MinorVersion 0;
+    @std::string* AssertionID 0;
+    @std::string* Issuer 0;
+    @std::string* IssueInstant 0;
+    saml__ConditionsType* Conditions 0;
+    _XML Advice 0;
+    _XML dsig__Signature 0;
+    _XML Statement 0;
+    _XML SubjectStatement 0;
+    saml__AuthenticationStatementType* AuthenticationStatement 0;
+    _XML AuthorizationDecisionStatement 0;
+    _XML AttributeStatement 0;
+};
+
+// SAML tokens: the assertion travels as the literal XML the server issued.
+class tqrv__SecurityTokenOrvaneSAMLBearer {
+public:
+    _XML __any; // the saml:Assertion element
+};
+
+class tqrv__SecurityTokenOrvaneSAMLHoK {
+public:
+    xsd__base64Binary* PrivKey 0;
+    _XML __any; // the saml:Assertion element
+};
+
 class dss__AnyType {
 public:
     tqrv__CredentialTypePKCS12* tqrv__CredentialTypePKCS12_ 0;
@@ -162,6 +252,12 @@ public:
     _tqrv__AddRevocationInfo* tqrv__AddRevocationInfo_ 0;
     _dss__Properties* dss__Properties_ 0;
     _tqrv__RevocationInfo* tqrv__RevocationInfo_ 0;
+    tqrv__QnAChallenge* tqrv__QnAChallenge_ 0;
+    tqrv__QnACredential* tqrv__QnACredential_ 0;
+    tqrv__ArcotIDChallenge* tqrv__ArcotIDChallenge_ 0;
+    tqrv__SecurityTokenArcotID* tqrv__SecurityTokenArcotID_ 0;
+    tqrv__SecurityTokenOrvaneSAMLBearer* tqrv__SecurityTokenOrvaneSAMLBearer_ 0;
+    tqrv__SecurityTokenOrvaneSAMLHoK* tqrv__SecurityTokenOrvaneSAMLHoK_ 0;
     _XML __any;
 };
 

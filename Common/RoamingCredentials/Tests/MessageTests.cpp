@@ -241,9 +241,9 @@ TEST_F(MessageTest, DecryptionRequestAndAnswer) {
 TEST_F(MessageTest, SecurityHeaderCarriesTheAssertionBytes) {
     const std::string assertion =
         "<saml:Assertion xmlns:saml=\"urn:oasis:names:tc:SAML:1.0:assertion\" AssertionID=\"a1\">"
-        "<saml:AttributeStatement><saml:Subject><saml:NameIdentifier Format=\"f\">alice"
-        "</saml:NameIdentifier></saml:Subject></saml:AttributeStatement></saml:Assertion>";
-    RC::SamlAssertion double_(Blob("<?xml version=\"1.0\"?>\n" + assertion));
+        "<saml:AuthenticationStatement><saml:Subject><saml:NameIdentifier Format=\"f\">alice"
+        "</saml:NameIdentifier></saml:Subject></saml:AuthenticationStatement></saml:Assertion>";
+    RC::SamlAssertion double_(ctx, Blob("<?xml version=\"1.0\"?>\n" + assertion));
     RC::SecurityHeader header(ctx, &double_);
     _wsse__Security* first = header.ToSoap();
     const char* firstBytes = first->__any;

@@ -82,6 +82,8 @@ inline std::string Str(const HxUtil::IConstMem& b) {
 } // namespace rctest
 
 #include <ToolOutput.h>
+#include <Peers.h>
+#include <QvkHandler/Transports.h>
 
 #include <filesystem>
 #include <fstream>
@@ -159,5 +161,43 @@ inline std::map<std::string, std::string> CertInfo(const std::string& pem) {
     while (lines >> name >> value) out[name] = value;
     return out;
 }
+
+// A SOAP test with a "main_SOAP" context over the handler's HTTP transport and the roaming
+// test peer (tests/support/roaming/peer.py) on 127.0.0.1, in a folder of its own.
+class PeerTest : public SoapTest {
+protected:
+    void SetUp() override {
+        SoapTest::SetUp();
+        Qvkline::RegisterHTTPTransports();
+        main = RC::GetSoapContext(*pki, "main_SOAP", 1);
+        port = tarv::testing::FreePort();
+        peer = std::make_unique<tarv::testing::Peer>(
+            std::vector<std::string>{"/usr/bin/python3", RCSOAP_SUPPORT "/peer.py", "--dir", dir.path(),
+                                     "--nsmap", RCSOAP_NSMAP, "--port", std::to_string(port)},
+            dir.path(), port);
+    }
+    void TearDown() override {
+        peer.reset();
+        SoapTest::TearDown();
+    }
+    // A new replies file: the peer starts at its first reply.
+    void Replies(const std::string& json) {
+        std::ofstream(dir / "replies.json.tmp") << json;
+        std::filesystem::rename(dir / "replies.json.tmp", dir / "replies.json");
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/tqrv"; }
+    std::vector<std::string> Requests() {
+        std::vector<std::string> lines;
+        std::ifstream in(dir / "requests.jsonl");
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string RequestBody(int n) { return testtools::ReadFile(dir / ("request-" + std::to_string(n) + ".xml")); }
+
+    Scratch dir;
+    soap* main = nullptr;
+    int port = 0;
+    std::unique_ptr<tarv::testing::Peer> peer;
+};
 
 } // namespace rctest

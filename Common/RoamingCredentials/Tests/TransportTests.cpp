@@ -33,32 +33,8 @@ struct Outcome {
     bool hasCause = false;
 };
 
-class TransportTest : public SoapTest {
+class TransportTest : public PeerTest {
 protected:
-    void SetUp() override {
-        SoapTest::SetUp();
-        Qvkline::RegisterHTTPTransports();
-        main = RC::GetSoapContext(*pki, "main_SOAP", 1);
-        port = tarv::testing::FreePort();
-        peer = std::make_unique<tarv::testing::Peer>(
-            std::vector<std::string>{"/usr/bin/python3", RCSOAP_SUPPORT "/peer.py", "--dir", dir.path(),
-                                     "--nsmap", RCSOAP_NSMAP, "--port", std::to_string(port)},
-            dir.path(), port);
-    }
-    void TearDown() override {
-        peer.reset();
-        SoapTest::TearDown();
-    }
-    void Replies(const std::string& json) { std::ofstream(dir / "replies.json") << json; }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/tqrv"; }
-    std::vector<std::string> Requests() {
-        std::vector<std::string> lines;
-        std::ifstream in(dir / "requests.jsonl");
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    std::string RequestBody(int n) { return testtools::ReadFile(dir / ("request-" + std::to_string(n) + ".xml")); }
-
     // One GetUserCert call to url, its failure turned into the roaming exception.
     Outcome Call(const std::string& url, RC::UserCertRequest& request) {
         Outcome out;
@@ -97,10 +73,6 @@ protected:
         return out;
     }
 
-    Scratch dir;
-    soap* main = nullptr;
-    int port = 0;
-    std::unique_ptr<tarv::testing::Peer> peer;
 };
 
 const char* kAnswer = R"([{"kind": "envelope", "body": "<tqrv:UserCertResponse><tqrv:UserID>alice</tqrv:UserID></tqrv:UserCertResponse>"}])";
@@ -219,8 +191,8 @@ TEST_F(TransportTest, SignedAssertionInTheHeaderStillVerifies) {
        cert + " 2>/dev/null");
     std::ofstream(dir / "template.xml")
         << "<saml:Assertion xmlns:saml=\"" << saml << "\" AssertionID=\"a1\" MajorVersion=\"1\">"
-        << "<saml:AttributeStatement><saml:Subject><saml:NameIdentifier Format=\"urn:f\">alice"
-        << "</saml:NameIdentifier></saml:Subject></saml:AttributeStatement>"
+        << "<saml:AuthenticationStatement><saml:Subject><saml:NameIdentifier Format=\"urn:f\">alice"
+        << "</saml:NameIdentifier></saml:Subject></saml:AuthenticationStatement>"
         << "<dsig:Signature xmlns:dsig=\"http://www.w3.org/2000/09/xmldsig#\"><dsig:SignedInfo>"
         << "<dsig:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>"
         << "<dsig:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
@@ -235,7 +207,7 @@ TEST_F(TransportTest, SignedAssertionInTheHeaderStillVerifies) {
        (dir / "template.xml") + " 2>&1");
     std::string signedXml = testtools::ReadFile(dir / "signed.xml");
 
-    RC::SamlAssertion assertion(Blob(signedXml));
+    RC::SamlAssertion assertion(ctx, Blob(signedXml));
     RC::SecurityHeader header(ctx, &assertion);
     Replies(kAnswer);
     RC::UserCertRequest request(ctx, RC::NameIdentifier(ctx, "alice", "", ""), nullptr);

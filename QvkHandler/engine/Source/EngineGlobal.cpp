@@ -11,6 +11,7 @@
 #include "SelfSignedCredDirProvider.h"
 #include "QvkHandlerGlobalPrefs.h"
 
+#include <HxAuth/Mechanisms.h>
 #include <QvkHandler/FileAccessors.h>
 #include <QvkHandler/HandlerCaches.h>
 #include <QvkHandler/ProviderImports.h>
@@ -149,6 +150,9 @@ struct Providers {
     TokenCertCache tokenCerts{prefs};
     std::unique_ptr<PKCS11::CredentialProvider> tokens;
     std::unique_ptr<PKCS11::DirectoryProvider> tokenDirectory;
+    // The SASL mechanisms of roaming logins, registered with the PKI registry.
+    std::unique_ptr<HxAuth::PlainAuthMechanism> plain;
+    std::unique_ptr<HxAuth::QnAAuthMechanism> qna;
     std::unique_ptr<HxPKI::SPI> keychain;
     std::unique_ptr<HxPKI::SPI> keychainDirectory;
 };
@@ -196,6 +200,10 @@ void InitProviders() {
     p->tokens->Register();
     p->tokenDirectory = std::make_unique<PKCS11::DirectoryProvider>();
     p->tokenDirectory->Register();
+    p->plain = std::make_unique<HxAuth::PlainAuthMechanism>();
+    HxPKI::SPIRegistry::RegisterIFace(p->plain.get());
+    p->qna = std::make_unique<HxAuth::QnAAuthMechanism>();
+    HxPKI::SPIRegistry::RegisterIFace(p->qna.get());
     p->keychain = HxPKI::NewKeychainCredentialProvider();
     p->keychain->Register();
     p->keychainDirectory = HxPKI::NewKeychainDirectoryProvider();

@@ -405,6 +405,9 @@ TEST_F(EngineLogin, ProvidersOfTheContextInOrder) {
                     "Orvane_KeychainCredentialProvider"}));
     EXPECT_EQ(ids(HxPKI::SPIRegistry::DirProvidersBegin(), HxPKI::SPIRegistry::DirProvidersEnd()),
               directories);
+    // The SASL mechanisms of roaming logins; Kerberos is made from a registered one, and none is.
+    EXPECT_EQ(ids(HxPKI::SPIRegistry::IFacesBegin(), HxPKI::SPIRegistry::IFacesEnd()),
+              (List{"PLAIN", "Tqrv-QnA"}));
 }
 
 // The handler's time-stamp provider: signing with the options' "timeStamp" server puts the

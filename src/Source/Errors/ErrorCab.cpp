@@ -335,6 +335,16 @@ void UberExceptionVisitor::Visit(const RC::HTMLFormEnrollException& e) {
     AppendErrorLink(link);
 }
 
+void UberExceptionVisitor::Visit(const HxAuth::AuthException& e) {
+    CHxCab link;
+    // The exception's own text when it has one, else the table's.
+    if (e.GetMessage().GetText() && !CHxText(e.GetMessage().GetText()).IsEmpty())
+        OneEntry(link, CHxText(e.GetMessage().GetText()));
+    else
+        TableEntry(link, AuthMessageName(e.GetCode()), static_cast<int32_t>(e.GetCode()));
+    AppendErrorLink(link);
+}
+
 TarvCab DescribeException(const HxUtil::ChainedException& e) {
     CHxCab errorCab;
     UberExceptionVisitor visitor(errorCab);

@@ -4,6 +4,7 @@
 #include "ErrorCab.h"
 #include "ResTestSupport.h"
 
+#include <HxAuth/AuthException.h>
 #include <RC/SoapErrors.h>
 
 #include <memory>
@@ -50,6 +51,39 @@ TEST_F(RoamingErrCab, EachClassGivesItsRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(OneLine(*c.e), std::string("[ ") + c.text + " ]");
+    }
+}
+
+} // namespace
+
+namespace {
+
+class AuthErrCab : public RoamingErrCab {};
+
+// The authentication exception's own message when it has one, else its code's row.
+TEST_F(AuthErrCab, TheOwnMessageOrTheCodesRow) {
+    struct Case {
+        const char* what;
+        HxAuth::AuthException e;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"own message", HxAuth::AuthException(0x11000003, "QnA mechanism message missing challenge", "f", 1),
+         "QnA mechanism message missing challenge"},
+        {"own message, code outside the table", HxAuth::AuthException(0x44000001, "my text", "f", 1), "my text"},
+        {"invalid credentials", HxAuth::AuthException(3, 0, "f", 1), "The user name or password is not correct."},
+        {"internal error", HxAuth::AuthException(7, 0, "f", 1), "The server reported an internal error."},
+        {"missing challenge, no message", HxAuth::AuthException(0x11000003, 0, "f", 1),
+         "The authentication server sent an unexpected message."},
+        {"missing ArcotID", HxAuth::AuthException(0x21000001, 0, "f", 1), "The ArcotID needed for this login is missing."},
+        {"ArcotID not unique", HxAuth::AuthException(0x21000002, 0, "f", 1), "More than one ArcotID fits this login."},
+        {"empty answer", HxAuth::AuthException(0x22000001, 2, "f", 1), "An answer to a security question is missing."},
+        {"repeated question", HxAuth::AuthException(0x22000002, 0, "f", 1), "The server asked the same security question twice."},
+        {"code 4 is not in the table", HxAuth::AuthException(4, 0, "f", 1), "An unknown error occurred.; Error code: 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OneLine(c.e), std::string("[ ") + c.text + " ]");
     }
 }
 

@@ -21,6 +21,7 @@
 #include "HxPKI/Providers/PKCS11Module.h"
 #include "HxUtil/Base.h"
 #include "HxUtil/Exception.h"
+#include "HxAuth/AuthException.h"
 #include "RC/SoapErrors.h"
 
 // Describes every link of a chain into the error cabinet it is given.
@@ -51,7 +52,9 @@ class UberExceptionVisitor : public HxUtil::CBase,
                              public HxUtil::Visitor<const RC::SoapException>,
                              public HxUtil::Visitor<const RC::RCClientException>,
                              public HxUtil::Visitor<const RC::RCServerException>,
-                             public HxUtil::Visitor<const RC::HTMLFormEnrollException> {
+                             public HxUtil::Visitor<const RC::HTMLFormEnrollException>,
+                             // The authentication layer's exception.
+                             public HxUtil::Visitor<const HxAuth::AuthException> {
 public:
     explicit UberExceptionVisitor(CHxCab& errorCab) : errorCab_(&errorCab) {}
 
@@ -76,6 +79,7 @@ public:
     void Visit(const RC::RCClientException& e) override;
     void Visit(const RC::RCServerException& e) override;
     void Visit(const RC::HTMLFormEnrollException& e) override;
+    void Visit(const HxAuth::AuthException& e) override;
     void Visit(const HxCrypt::CRLExceptionImpl& e) override {
         Visit(static_cast<const HxCrypt::CRLException&>(e));
     }

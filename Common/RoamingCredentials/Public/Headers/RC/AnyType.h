@@ -4,7 +4,10 @@
 
 #include <HxUtil/Allocator.h>
 
+#include "RC/ArcotID.h"
 #include "RC/MessageValue.h"
+#include "RC/QnA.h"
+#include "RC/SamlTokens.h"
 #include "RC/SignOptions.h"
 #include "RC/SoapTypes.h"
 
@@ -41,6 +44,12 @@ public:
     Owned<AddRevocationInfo> addRevocationInfo;
     Properties* properties = nullptr; // owned
     Owned<RevocationInfo> revocationInfo;
+    Owned<QnAChallenge> qnaChallenge;
+    Owned<QnACredential> qnaCredential;
+    Owned<ArcotIDChallenge> arcotIDChallenge;
+    Owned<ArcotIDToken> arcotIDToken;
+    Owned<SamlBearerAuth> samlBearer;
+    Owned<SamlHoKAuth> samlHoK;
     // Children without a class of their own, as the raw XML they came in.
     RCString rawXml;
     dss__AnyType soapValue;
@@ -55,6 +64,10 @@ public:
     AnyType(soap* context, const P12Credential& credential);
     AnyType(soap* context, const RevocationInfo& revocationInfo);
     AnyType(soap* context, const SignatureType& signatureType);
+    AnyType(soap* context, const QnAChallenge& value);
+    AnyType(soap* context, const QnACredential& value);
+    AnyType(soap* context, const ArcotIDChallenge& value);
+    AnyType(soap* context, const SamlBearerAuth& value);
     void SetSigMetadata(const SigMetadata& value);
     void SetTimestamp(const Timestamp& value);
     void SetAddRevocationInfo(const AddRevocationInfo& value);
@@ -71,6 +84,12 @@ public:
     const Properties* GetProperties() const { return d().properties; }
     const RevocationInfo* GetRevocationInfo() const { return d().revocationInfo.get(); }
     const SignatureType* GetSignatureType() const { return d().signatureType.get(); }
+    const QnAChallenge* GetQnAChallenge() const { return d().qnaChallenge.get(); }
+    const QnACredential* GetQnACredential() const { return d().qnaCredential.get(); }
+    const ArcotIDChallenge* GetArcotIDChallenge() const { return d().arcotIDChallenge.get(); }
+    const ArcotIDToken* GetArcotIDToken() const { return d().arcotIDToken.get(); }
+    const SamlBearerAuth* GetSamlBearer() const { return d().samlBearer.get(); }
+    const SamlHoKAuth* GetSamlHoK() const { return d().samlHoK.get(); }
     // How many options the bag holds.
     int32_t OptionCount() const;
     // Adds this bag's options to a generated bag being written.

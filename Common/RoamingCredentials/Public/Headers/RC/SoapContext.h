@@ -23,6 +23,11 @@ public:
 
     HxUtil::MultiSession* session;
     RCReqRespRecord* current = nullptr;
+    // The received text objects are being built from (RC/XmlCut.h), not owned.
+    const HxUtil::IConstMem* reading = nullptr;
+    // While set, the transport keeps the body of the answer it closes in lastAnswer.
+    bool keepAnswer = false;
+    HxUtil::STLBasicString lastAnswer;
 };
 
 // Owns a context stored in a session.

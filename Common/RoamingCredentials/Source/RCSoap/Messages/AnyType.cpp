@@ -45,7 +45,9 @@ AnyTypeImpl::AnyTypeImpl(const AnyTypeImpl& other)
       sigMetadata(other.sigMetadata), timestamp(other.timestamp),
       addRevocationInfo(other.addRevocationInfo),
       properties(other.properties ? new Properties(*other.properties) : nullptr),
-      revocationInfo(other.revocationInfo), rawXml(other.rawXml), soapValue(other.soapValue) {}
+      revocationInfo(other.revocationInfo), qnaChallenge(other.qnaChallenge),
+      qnaCredential(other.qnaCredential), arcotIDChallenge(other.arcotIDChallenge),
+      arcotIDToken(other.arcotIDToken), samlBearer(other.samlBearer), samlHoK(other.samlHoK), rawXml(other.rawXml), soapValue(other.soapValue) {}
 
 AnyTypeImpl::~AnyTypeImpl() {
     delete properties;
@@ -64,6 +66,16 @@ AnyType::AnyType(soap* context, const dss__AnyType* value) : AnyType(context) {
         f.addRevocationInfo.reset(new AddRevocationInfo(context, value->tqrv__AddRevocationInfo_));
     if (value->dss__Properties_) f.properties = new Properties(context, value->dss__Properties_);
     if (value->tqrv__RevocationInfo_) f.revocationInfo.reset(new RevocationInfo(context, value->tqrv__RevocationInfo_));
+    if (value->tqrv__QnAChallenge_) f.qnaChallenge.reset(new QnAChallenge(context, value->tqrv__QnAChallenge_));
+    if (value->tqrv__QnACredential_) f.qnaCredential.reset(new QnACredential(context, value->tqrv__QnACredential_));
+    if (value->tqrv__ArcotIDChallenge_)
+        f.arcotIDChallenge.reset(new ArcotIDChallenge(context, value->tqrv__ArcotIDChallenge_));
+    if (value->tqrv__SecurityTokenArcotID_)
+        f.arcotIDToken.reset(new ArcotIDToken(context, value->tqrv__SecurityTokenArcotID_));
+    if (value->tqrv__SecurityTokenOrvaneSAMLBearer_)
+        f.samlBearer.reset(new SamlBearerAuth(context, value->tqrv__SecurityTokenOrvaneSAMLBearer_));
+    if (value->tqrv__SecurityTokenOrvaneSAMLHoK_)
+        f.samlHoK.reset(new SamlHoKAuth(context, value->tqrv__SecurityTokenOrvaneSAMLHoK_));
     f.rawXml = RCString(value->__any);
 }
 
@@ -81,6 +93,22 @@ AnyType::AnyType(soap* context, const RevocationInfo& revocationInfo) : AnyType(
 
 AnyType::AnyType(soap* context, const SignatureType& signatureType) : AnyType(context) {
     d().signatureType.reset(new SignatureType(signatureType));
+}
+
+AnyType::AnyType(soap* context, const QnAChallenge& value) : AnyType(context) {
+    d().qnaChallenge.reset(new QnAChallenge(value));
+}
+
+AnyType::AnyType(soap* context, const QnACredential& value) : AnyType(context) {
+    d().qnaCredential.reset(new QnACredential(value));
+}
+
+AnyType::AnyType(soap* context, const ArcotIDChallenge& value) : AnyType(context) {
+    d().arcotIDChallenge.reset(new ArcotIDChallenge(value));
+}
+
+AnyType::AnyType(soap* context, const SamlBearerAuth& value) : AnyType(context) {
+    d().samlBearer.reset(new SamlBearerAuth(value));
 }
 
 void AnyType::SetSigMetadata(const SigMetadata& value) {
@@ -101,7 +129,8 @@ void AnyType::SetProperties(const Properties& value) {
 int32_t AnyType::OptionCount() const {
     const AnyTypeImpl& f = d();
     return !!f.pkcs12 + !!f.signatureType + !!f.sigMetadata + !!f.timestamp + !!f.addRevocationInfo +
-           (f.properties != nullptr) + !!f.revocationInfo + !f.rawXml.IsEmpty();
+           (f.properties != nullptr) + !!f.revocationInfo + !!f.qnaChallenge + !!f.qnaCredential +
+           !!f.arcotIDChallenge + !!f.arcotIDToken + !!f.samlBearer + !!f.samlHoK + !f.rawXml.IsEmpty();
 }
 
 bool AnyType::IsEmpty() const {
@@ -128,6 +157,17 @@ void AnyType::WriteInto(dss__AnyType& into) {
         into.tqrv__AddRevocationInfo_ = NewCopyOf(c, soap_new__tqrv__AddRevocationInfo, *f.addRevocationInfo);
     if (f.properties) into.dss__Properties_ = NewCopyOf(c, soap_new__dss__Properties, *f.properties);
     if (f.revocationInfo) into.tqrv__RevocationInfo_ = NewCopyOf(c, soap_new__tqrv__RevocationInfo, *f.revocationInfo);
+    if (f.qnaChallenge) into.tqrv__QnAChallenge_ = NewCopyOf(c, soap_new_tqrv__QnAChallenge, *f.qnaChallenge);
+    if (f.qnaCredential) into.tqrv__QnACredential_ = NewCopyOf(c, soap_new_tqrv__QnACredential, *f.qnaCredential);
+    if (f.arcotIDChallenge)
+        into.tqrv__ArcotIDChallenge_ = NewCopyOf(c, soap_new_tqrv__ArcotIDChallenge, *f.arcotIDChallenge);
+    if (f.arcotIDToken)
+        into.tqrv__SecurityTokenArcotID_ = NewCopyOf(c, soap_new_tqrv__SecurityTokenArcotID, *f.arcotIDToken);
+    if (f.samlBearer)
+        into.tqrv__SecurityTokenOrvaneSAMLBearer_ =
+            NewCopyOf(c, soap_new_tqrv__SecurityTokenOrvaneSAMLBearer, *f.samlBearer);
+    if (f.samlHoK)
+        into.tqrv__SecurityTokenOrvaneSAMLHoK_ = NewCopyOf(c, soap_new_tqrv__SecurityTokenOrvaneSAMLHoK, *f.samlHoK);
     if (!f.rawXml.IsEmpty()) into.__any = CopyToContext(c, f.rawXml.c_str(), f.rawXml.Length());
 }
 

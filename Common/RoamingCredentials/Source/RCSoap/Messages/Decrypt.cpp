@@ -1,5 +1,6 @@
 // Decryption request and answer, and the security header.
 #include "RC/Decrypt.h"
+#include "RC/XmlCut.h"
 
 #include "RC/SoapErrors.h"
 
@@ -72,13 +73,9 @@ _wsse__Security* SecurityHeader::ToSoap() {
     d().soapValue.soap_default(c);
     if (d().assertion) {
         const HxUtil::CMemBlob& xml = d().assertion->GetXml();
-        std::string_view bytes(reinterpret_cast<const char*>(xml.Data()), xml.Size());
         // An XML declaration cannot stand inside the header.
-        if (bytes.substr(0, 5) == "<?xml") {
-            size_t end = bytes.find("?>");
-            bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 2);
-            while (!bytes.empty() && (bytes[0] == '\n' || bytes[0] == '\r' || bytes[0] == ' ')) bytes.remove_prefix(1);
-        }
+        std::string_view bytes =
+            WithoutXmlDeclaration(std::string_view(reinterpret_cast<const char*>(xml.Data()), xml.Size()));
         d().soapValue.__any = CopyToContext(c, bytes.data(), bytes.size());
     }
     return &d().soapValue;

@@ -1,6 +1,8 @@
 // The transport callbacks of a "main_SOAP" context.
 #include "Transport/SoapTransport.h"
 
+#include <HxUtil/SecretBytes.h>
+
 #include "RC/SoapContext.h"
 #include "Transport/TransportRecords.h"
 
@@ -105,6 +107,13 @@ void Exchange(soap* context, RCSoapRequestRecord& request) {
     size_t end = request.body.size();
     while (end && (request.body[end - 1] == '\n' || request.body[end - 1] == '\r')) --end;
     HxUtil::CMemBlob body(request.body.data(), static_cast<uint32_t>(end));
+    // The request may carry a password or answers: its copy is overwritten once sent.
+    struct WipeBody {
+        HxUtil::CMemBlob& b;
+        ~WipeBody() {
+            if (b.Size()) HxUtil::Cleanse(b.MakeUnique(), b.Size());
+        }
+    } wipe{body};
     try {
         transport->Send(*pki, request.url, body, output, 0);
     } catch (const HxUtil::ChainedException& e) {
@@ -176,6 +185,9 @@ size_t Recv(soap* context, char* buffer, size_t length) {
 }
 
 int Close(soap* context) {
+    RCSoapUserRecord& user = UserRecord(context);
+    if (auto* response = dynamic_cast<RCSoapResponseRecord*>(user.current); response && user.keepAnswer)
+        user.lastAnswer.swap(response->body);
     Replace(context, nullptr);
     return SOAP_OK;
 }

@@ -22,6 +22,8 @@ CErrDerivedFromVirtualDestructor::~CErrDerivedFromVirtualDestructor() {
 RCSoapRequestRecord::RCSoapRequestRecord(const HxPKI::URL& url) : url(url) {}
 
 RCSoapRequestRecord::~RCSoapRequestRecord() {
+    // A request may carry a password or answers: nothing of it stays behind in freed memory.
+    std::fill(body.begin(), body.end(), '\0');
     for (RCHeaderPair* header : headers) HxUtil::Destroy(header);
 }
 
