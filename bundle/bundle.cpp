@@ -46,6 +46,7 @@
 #include <Consoles/DigitalIDImport.h>
 #include <Consoles/SettingsExportDialogs.h>
 #include <KsSecurity.h>
+#include <FDFExport/FDFExportWizard.h>
 // The security policies' sub-plug-in steps.
 #include "SecPolicy/SecPolicyStartup.h"
 
@@ -123,5 +124,10 @@ const struct InstallConsoles {
         SetKsSettingsImporter(&ImportDigitalIDsFromSettingsFile);
     }
 } gInstallConsoles;
+
+// The FDF export wizard behind the server lists' export, and the handler-choice dialog.
+const struct InstallFDFExport {
+    InstallFDFExport() { InstallFDFExportWizard(); }
+} gInstallFDFExport;
 
 } // namespace
