@@ -1,6 +1,7 @@
 #include "FDFExport/AddressBookExport.h"
 
 #include "FDFExport/FDFExportWizard.h"
+#include "FDFExportWizardImpl.h"
 
 #include "AlertRecord.h"
 #include "ErrorDocument.h"
@@ -22,12 +23,9 @@
 
 namespace {
 
-constexpr const char* kSource = "myFDFExportWizardClient";
+using FDFExport::Str;
 
-CHxText Str(const char* name) {
-    const int32_t n = StringTableNumber(name);
-    return CHxText(static_cast<uint16_t>(n < 0 ? 0 : n));
-}
+constexpr const char* kSource = "myFDFExportWizardClient";
 
 [[noreturn]] void Internal(int32_t line) {
     throw general_error(ErrorDocument::FromPDDoc(nullptr),

@@ -65,9 +65,11 @@ class ChoiceDialog : public IHandlerChoiceDialog {
 public:
     int32_t Choose(const std::string& text, const std::vector<TarvSecurityHandlerRec*>& handlers,
                    bool& remember) override {
+        // The handlers come in the list's order, the newest first: offered in the order they
+        // were registered.
         CRtkChooseHandler dialog(text);
-        for (TarvSecurityHandlerRec* h : handlers)
-            dialog.AddHandler(h);
+        for (auto h = handlers.rbegin(); h != handlers.rend(); ++h)
+            dialog.AddHandler(*h);
         if (!dialog.RunModal()) return -1;
         remember = dialog.Remember();
         for (size_t i = 0; i < handlers.size(); ++i)

@@ -39,12 +39,6 @@ int32_t Code(const char* s) {
                                 (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3])));
 }
 
-std::string Utf8(const CHxText& t) {
-    int32_t n = 0;
-    const char* b = (!t.Text() || t.IsEmpty()) ? nullptr : t.GetBytesRef(&n, 4);
-    return b ? std::string(b, static_cast<size_t>(n)) : std::string();
-}
-
 CHxText Identity(int32_t item) {
     CHxText t = CUtil::GetIdentity(item);
     if (!t.Text()) t.EnsureText();
@@ -91,6 +85,12 @@ std::vector<int32_t> FrameItems() {
 }
 
 } // namespace
+
+std::string Utf8(const CHxText& t) {
+    int32_t n = 0;
+    const char* b = (!t.Text() || t.IsEmpty()) ? nullptr : t.GetBytesRef(&n, 4);
+    return b ? std::string(b, static_cast<size_t>(n)) : std::string();
+}
 
 CHxText Str(const char* name) {
     const int32_t n = StringTableNumber(name);

@@ -37,12 +37,6 @@ namespace {
 constexpr const char* kSource = "CRtkFDFExportWizard";
 constexpr int32_t kFrameResource = 20118;
 
-std::string Utf8(const CHxText& t) {
-    int32_t n = 0;
-    const char* b = (!t.Text() || t.IsEmpty()) ? nullptr : t.GetBytesRef(&n, 4);
-    return b ? std::string(b, static_cast<size_t>(n)) : std::string();
-}
-
 uint32_t FileError() {
     return static_cast<uint32_t>(StringTableNumber("IDS_ErrFile"));
 }
