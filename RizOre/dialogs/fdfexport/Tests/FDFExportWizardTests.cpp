@@ -124,9 +124,11 @@ std::string Next(int times) {
 TEST_F(FDFExportTest, AnFdfOfAGroupAContactAndACertificate) {
     const std::string out = Path("out.fdf");
     // Options, Sign, Save (its Browse asks at once), Finish.
-    Run({3001, 2001, 1005}, "dialog \"" + kTitle + "\"\n" + Next(4) + "file \"save\"\n  choose \"" +
-                                out + "\"\n");
+    Run({3001, 2001, 1005}, "dialog \"" + kTitle + "\"\n  dump 'vers' \"" + Path("vers.txt") + "\"\n" +
+                                Next(4) + "file \"save\"\n  choose \"" + out + "\"\n");
     EXPECT_EQ(failures, "");
+    // A 2048-bit certificate among them: version 6.
+    EXPECT_EQ(ReadFile(Path("vers.txt")), "Requires Tarvix 6 or later.");
     const std::vector<std::string> qvk = Qvk(out);
     ASSERT_EQ(qvk.size(), 4u) << testing::PrintToString(qvk);
     // The group's members each once, with the group's name; Ann's encryption certificate first
@@ -453,6 +455,9 @@ TEST_F(SigningExport, TheChoiceDialogListsBothFirstSelectedAndTheFdfIsSigned) {
     EXPECT_EQ(ReadFile(rows), "0\tFirst Handler\n0\tSecond Handler\n");
     // Both test handlers go by the one name the test double answers.
     EXPECT_EQ(SigPrefAtom("Handlers:PrivKey", kTarvNullAtom), HostAtom("Test.Tarv"));
+    RunResult kept = Shell("TARVIX_HOME=" + Quote(profile.string()) + " " + Quote(TARVIX_PROGRAM) +
+                           " prefs get Security Handlers PrivKey 2>&1");
+    EXPECT_NE(kept.out.find("Test.Tarv"), std::string::npos) << kept.out;
     EXPECT_FALSE(first_->signs.empty());
     EXPECT_TRUE(second_->signs.empty());
 
@@ -488,6 +493,9 @@ TEST_F(SigningExport, UntickedStoresNothingAndCancelSignsNothing) {
                     "dialog \"rtkChooseHandler\"\n  select 'List' \"Second Handler\"\n  press 1\n");
     EXPECT_EQ(failures, "");
     EXPECT_EQ(SigPrefAtom("Handlers:PrivKey", kTarvNullAtom), kTarvNullAtom);
+    RunResult kept = Shell("TARVIX_HOME=" + Quote(profile.string()) + " " + Quote(TARVIX_PROGRAM) +
+                           " prefs get Security Handlers PrivKey 2>&1");
+    EXPECT_EQ(kept.out.find("Test.Tarv"), std::string::npos) << kept.out;
     // The choice signed (the value itself is made when the file is written).
     EXPECT_FALSE(second_->auths.empty());
     EXPECT_TRUE(first_->auths.empty());
