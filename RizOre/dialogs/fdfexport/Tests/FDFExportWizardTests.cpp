@@ -10,7 +10,9 @@
 #include "FDFExport/FDFExportWizard.h"
 #include "FDFExportWizardImpl.h"
 
+#include "AddressBook/BookTestSupport.h"
 #include "CFDF.h"
+#include "NzbImport.h"
 #include "CUtil.h"
 #include "HostAccess.h"
 #include "HostTestCore.h"
@@ -154,6 +156,26 @@ TEST_F(FDFExportTest, AnFdfOfAGroupAContactAndACertificate) {
     EXPECT_NE(qvk[3].find("qvkline:certExport:"), std::string::npos) << qvk[3];
     EXPECT_NE(qvk[3].find("\"Sig\": false"), std::string::npos) << qvk[3];
     EXPECT_FALSE(Leftovers(Path("")));
+
+    // The contact import reads the same contacts back.
+    {
+        CFDF fdf;
+        fdf.OpenFDF(CHxPathName(out.c_str(), true));
+        ImportContacts read;
+        ImportFDFContacts(fdf.GetImports(), true, read);
+        ASSERT_EQ(read.size(), 3u);
+        EXPECT_EQ(sigtest::Utf8(*read[0]->GetName()), "Ann Able");
+        EXPECT_EQ(sigtest::Utf8(*read[0]->GetEmail()), "ann.able@example.org");
+        EXPECT_EQ(sigtest::Utf8(*read[0]->GetGroup()), "Friends");
+        ASSERT_EQ(read[0]->GetCertificateCount(), 6);
+        EXPECT_EQ(booktest::Bytes(read[0]->GetCertificate(0)), Der("bob"));
+        EXPECT_EQ(read[0]->GetTrust(0), 32);
+        EXPECT_EQ(read[0]->GetTrust(1), 34);
+        EXPECT_EQ(sigtest::Utf8(*read[1]->GetName()), "No Certs");
+        EXPECT_EQ(read[1]->GetCertificateCount(), 0);
+        EXPECT_EQ(read[2]->GetCertificateCount(), 1);
+        EXPECT_EQ(booktest::Bytes(read[2]->GetCertificate(0)), Der("self"));
+    }
 
     // Every certificate of the file is a certificate openssl reads.
     std::smatch m;
