@@ -324,7 +324,8 @@ TEST_F(FDFExportTest, MailWithItsRecordTheErrorTextAndWithoutTheService) {
     Run({2001}, "dialog \"" + kTitle + "\"\n  tick 'mail'\nalert \"E-mail is not available\"\n  press 1\n");
     EXPECT_NE(failures.find("is disabled"), std::string::npos) << failures;
     const std::string out = Path("instead.fdf");
-    Run({2001}, "dialog \"" + kTitle + "\"\n" + Next(4) + "alert \"E-mail is not available\"\n  press 1\nfile \"save\"\n  choose \"" +
+    // Back on the Options page: no second notice.
+    Run({2001}, "dialog \"" + kTitle + "\"\n" + Next(1) + "  press 'wzBK'\n" + Next(4) + "alert \"E-mail is not available\"\n  press 1\nfile \"save\"\n  choose \"" +
                     out + "\"\n");
     EXPECT_EQ(failures, "");
     EXPECT_TRUE(std::filesystem::exists(out));
