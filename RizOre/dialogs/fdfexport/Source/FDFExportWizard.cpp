@@ -153,7 +153,8 @@ void Wizard::ExportFDF() {
         fdfData->SetPacketID(packet);
     client->AddToFDF(*fdfData);
     if (fdfSigned) fdfData->WriteSignedFDF();
-    if (exportPath.IsEmpty()) {
+    // A path chosen on the Save page before the user turned to mail is not written.
+    if (exportMode == kFDFExportMail || exportPath.IsEmpty()) {
         // The attachment: a file created exclusively in a new private folder of the host's
         // temporary folder, named without anything a path would read.
         CHxPathName temp;

@@ -312,11 +312,21 @@ TEST_F(FDFExportTest, MailWithItsRecordTheErrorTextAndWithoutTheService) {
     EXPECT_EQ(opened.status, 0) << opened.out;
     std::filesystem::remove_all(attachment.parent_path());
 
+    // A file chosen before turning to mail is not written.
+    const std::string chosen = Path("chosen.fdf");
+    Run({2001}, "dialog \"" + kTitle + "\"\n" + Next(3) + "  press 'wzBK'\n  press 'wzBK'\n  press 'wzBK'\n" +
+                    "  tick 'mail'\n" + Next(2) + "  type 'eTo_' \"bob@example.org\"\n" + Next(2) +
+                    "file \"save\"\n  choose \"" + chosen + "\"\n");
+    EXPECT_EQ(failures, "");
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+    ASSERT_EQ(tarv::host::net::MailsSent().size(), 2u);
+    std::filesystem::remove_all(std::filesystem::path(tarv::host::net::MailsSent()[1].attachment).parent_path());
+
     // The service's error text in IDS_ErrSendMail.
     tarv::host::net::SetMailError("no route to the mail server");
     Run({2001}, mail + "alert \"no route to the mail server\"\n  press 1\n");
     EXPECT_EQ(failures, "");
-    EXPECT_EQ(tarv::host::net::MailsSent().size(), 1u);
+    EXPECT_EQ(tarv::host::net::MailsSent().size(), 2u);
     tarv::host::net::SetMailError("");
 
     // Without the service: the notice once per Options page, mail disabled, a file instead.
