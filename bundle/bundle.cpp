@@ -47,6 +47,7 @@
 #include <Consoles/SettingsExportDialogs.h>
 #include <TrustedIdentities/TrustedIdentityDialogs.h>
 #include <KsSecurity.h>
+#include <FDFExport/FDFExportWizard.h>
 // The security policies' sub-plug-in steps.
 #include "SecPolicy/SecPolicyStartup.h"
 
@@ -130,5 +131,10 @@ const struct InstallConsoles {
 const struct InstallTrustedIdentityManager {
     InstallTrustedIdentityManager() { InstallTrustedIdentityDialogs(); }
 } gInstallTrustedIdentityManager;
+
+// The FDF export wizard behind the server lists' export, and the handler-choice dialog.
+const struct InstallFDFExport {
+    InstallFDFExport() { InstallFDFExportWizard(); }
+} gInstallFDFExport;
 
 } // namespace

@@ -288,7 +288,8 @@ void SCTSSListHandler::Views::OnExport() {
     if (!services.exportWizard)
         throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_ErrFeatureNotSupported")),
                             tss::kModule, __LINE__);
-    services.exportWizard(TSSExportClient(std::move(chosen)));
+    TSSExportClient client(std::move(chosen));
+    services.exportWizard(client);
 }
 
 void SCTSSListHandler::Views::OnDelete() {

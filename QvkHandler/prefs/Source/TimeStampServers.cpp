@@ -260,4 +260,12 @@ CHxCab TSSExportClient::writeFDFData() const {
     return data;
 }
 
+CHxText TSSExportClient::GetPacketID() {
+    return CHxText(getFDFIdentifier().c_str(), 0);
+}
+
+void TSSExportClient::AddToFDF(CFDFEncoder& fdfData) {
+    fdfData.SetTimeStampSettings(writeFDFData());
+}
+
 } // namespace QvkHandler

@@ -4,9 +4,12 @@
 #include "CertViewerImpl.h"
 
 #include "QvkHandler/CertTexts.h"
+#include "CertExportClient.h"
+
+#include <FDFExport/FDFExportWizard.h>
 
 #include "DialogTexts.h"
-#include "ExportWizardDouble.h"
+#include "CHxCab.h"
 #include "RtkLists.h"
 #include "RtkRefs.h"
 #include "RtkUtils.h"
@@ -14,6 +17,7 @@
 
 #include <HxCrypt/CertParty.h>
 #include <HxCrypt/OID.h>
+#include <HxUtil/Exception.h>
 
 namespace {
 
@@ -38,30 +42,38 @@ bool IsLegacyCompatibleCertificate(const HxCrypt::CCert& cert) {
     }
 }
 
+CHxText Str(const char* name) {
+    return CHxText(S(name).c_str(), 4);
+}
+
 // The export of one certificate: as a file, a bundle or inside an FDF data set.
 class CertExportClient : public IFDFExportWizardClient {
 public:
     CertExportClient(const HxUtil::CMemBlob& der, bool noSigning) : der_(der), noSigning_(noSigning) {}
-    std::string GetWizardTitle() override { return S("IDS_FDFEXPORT_WIZARD_TITLE_CERT"); }
+    CHxText GetWizardTitle() override { return Str("IDS_FDFEXPORT_WIZARD_TITLE_CERT"); }
     bool CanSign() override { return !noSigning_; }
-    std::string GetDataTypeNote() override { return S("IDS_FDFExportOption_NoteContacts"); }
-    std::string GetContentsText() override {
-        return Utf8(HxCrypt::getPartyDN(HxCrypt::CCert(der_), true));
+    bool HasRequest() override { return false; }
+    void RequestOperation() override { throw HxUtil::CErr("CCertViewer", __LINE__); }
+    CHxCab GetRequestData() override { throw HxUtil::CErr("CCertViewer", __LINE__); }
+    CHxText GetDataTypeNote() override { return Str("IDS_FDFExportOption_NoteContacts"); }
+    CHxText GetContentsText() override {
+        return CHxText(HxCrypt::getPartyDN(HxCrypt::CCert(der_), true).GetText());
     }
-    std::string GetFileBaseName() override { return S("IDS_ExportCertFileName"); }
-    std::string GetSignReason() override { return S("IDS_ExportSigReason_Contacts"); }
-    std::string GetMessageParagraph() override { return S("IDS_ExportBodyContainsContacts"); }
+    CHxText GetFileBaseName() override { return Str("IDS_ExportCertFileName"); }
+    CHxText GetSignReason() override { return Str("IDS_ExportSigReason_Contacts"); }
+    CHxText GetMessageParagraph() override { return Str("IDS_ExportBodyContainsContacts"); }
     uint32_t GetRequiredVersion() override {
         return IsLegacyCompatibleCertificate(HxCrypt::CCert(der_)) ? 5 : 6;
     }
-    std::string GetPacketID() override { return ""; }
+    CHxText GetPacketID() override { return CHxText(); }
     bool SupportsMode(int32_t) override { return true; }
-    void AddToFDF(HxUtil::CCab& fdfData) override {
-        HxUtil::CCab certs;
+    // One contact whose "Certs" holds the certificate under "0".
+    void AddToFDF(CFDFEncoder& fdfData) override {
+        CHxCab certs, contact;
         certs.PutBinary("0", der_);
-        HxUtil::CCab holder;
-        holder.PutCab("Certs", certs);
-        fdfData.PutCab("Certs", holder.GetCab("Certs"));
+        contact.PutCab("Certs", certs.Cab());
+        certs.Detach();
+        fdfData.AddImport(contact);
     }
     void AddCertificates(HxCrypt::CMSSignedData& signedData) override {
         signedData.addCertificate(HxCrypt::CCert(der_));

@@ -7,7 +7,9 @@
 #include "QvkHandler/CertViewer.h"
 #include "QvkHandler/EngineGlobal.h"
 
-#include "ExportWizardDouble.h"
+#include "CertExportClient.h"
+#include "CFDFEncoder.h"
+#include "CHxPathName.h"
 #include "Jq_PrefsImpl.h"
 
 #include <RizOre/CRizOreGlobal.h>
@@ -27,7 +29,6 @@ namespace {
 class GeneralTab : public PromptTest {
 protected:
     void TearDown() override {
-        SetFDFExportWizard(nullptr);
         QvkHandler::ShutdownProviders();
         Jq_PrefsRelease();
         PromptTest::TearDown();
@@ -154,25 +155,22 @@ TEST_F(GeneralTab, ExportIsDisabledWithoutTheOptionAndTheClientExportsTheCertifi
         EXPECT_TRUE(Disabled(Picture(graph, off), "b2Xp"));
         EXPECT_FALSE(Disabled(Picture(graph), "b2Xp"));
     }
-    // The button runs the wizard with the certificate's client.
-    int runs = 0;
-    std::string title;
-    SetFDFExportWizard([&](const CUIContext&, IFDFExportWizardClient& client) {
-        ++runs;
-        title = client.GetWizardTitle();
-    });
+    // The button runs the wizard with the certificate's client; closing it writes nothing.
     {
         HxPKI::CertGraphImpl graph;
         OneCert(graph, "v1.pem");
         CertViewerOptions options;
         options.tabMask = 0x01;
         ui::SetScript(
-            ui::Script().Dialog(kViewer).Press(ItemRef::Code("b2Xp")).Press(ItemRef::Id(2)));
+            ui::Script()
+                .Dialog(kViewer)
+                .Press(ItemRef::Code("b2Xp"))
+                .Press(ItemRef::Id(2))
+                .Dialog(S("IDS_FDFEXPORT_WIZARD_TITLE_CERT"))
+                .Press(ItemRef::Code("wzCN")));
         CertViewer_ShowChain(nullptr, graph.ChainsBegin(), graph, options);
         EXPECT_EQ(Failures(), "");
     }
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(title, S("IDS_FDFEXPORT_WIZARD_TITLE_CERT"));
 
     // The certificate file is openssl's DER; the bundle lists it; 1024 bits need version 5.
     for (const char* file : {"v1.pem", "rich.pem"}) {
@@ -202,9 +200,21 @@ TEST_F(GeneralTab, ExportIsDisabledWithoutTheOptionAndTheClientExportsTheCertifi
         EXPECT_NE(listed.out.find(std::string(file) == "v1.pem" ? "Version One" : "Rich Certificate"),
                   std::string::npos)
             << listed.out;
-        HxUtil::CCab fdf;
-        client->AddToFDF(fdf);
-        EXPECT_TRUE(HxUtil::EqualMem(fdf.GetCab("Certs").GetBinary("0"), Der(file)));
+        {
+            CFDFEncoder fdf;
+            client->AddToFDF(fdf);
+            fdf.WriteFDFFile(CHxPathName(Path("out.fdf").c_str(), true));
+        }
+        const auto json = tarv::testing::Shell("qpdf --json=2 '" + Path("out.fdf") + "'");
+        const HxUtil::CMemBlob der = Der(file);
+        static const char* hex = "0123456789abcdef";
+        std::string derHex = "b:";
+        for (size_t i = 0; i < der.Size(); ++i) {
+            const auto b = static_cast<const uint8_t*>(der.Data())[i];
+            derHex += hex[b >> 4];
+            derHex += hex[b & 15];
+        }
+        EXPECT_NE(json.out.find(derHex), std::string::npos) << file;
     }
     EXPECT_TRUE(NewCertExportClient(Der("v1.pem"), false)->CanSign());
 }

@@ -1,4 +1,5 @@
 #include "RizOre/CRizOreGlobal.h"
+#include "RizOre/ChooseSecurityHandler.h"
 #include "GlobalFiles.h"
 
 #include "RizOre/APIconFile.h"
@@ -172,8 +173,9 @@ void MergePreviousAddressBook(const CHxPathName& dataFolder, const CHxPathName& 
 
 } // namespace
 
-// The layer's preferences as the signature code reads them.
-class CRizOreGlobal::Prefs : public ISigLayerPrefs {
+// The layer's preferences as the signature code reads them, and the choices it keeps (the
+// handler chosen for an operation).
+class CRizOreGlobal::Prefs : public ISigLayerPrefs, public ISigLayerPrefsWriter {
 public:
     explicit Prefs(CRizOreGlobal& g) : g_(g) {}
     template <class Read> bool Stored(const char* name, Read read) {
@@ -193,6 +195,8 @@ public:
         return Stored(
             key, [&](const CHxCab& c, const char* k) { *value = c.GetAtom(k, kTarvNullAtom); });
     }
+    void PutAtom(const char* key, TarvAtom value) override { g_.PutAtom(key, value); }
+    void Commit() override { g_.Commit(true); }
 
 private:
     CRizOreGlobal& g_;

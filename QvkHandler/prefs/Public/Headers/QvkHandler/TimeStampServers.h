@@ -9,6 +9,7 @@
 #include "CHxCab.h"
 #include "CHxText.h"
 #include "CPrefsCab.h"
+#include "IFDFExportWizardClient.h"
 
 #include <TarvUiViewer.h>
 
@@ -91,11 +92,12 @@ private:
 // wizard (run with the client over the chosen servers).
 struct TSSListServices {
     SCTSSListHandler::Editor editor;
-    std::function<void(const TSSExportClient& client)> exportWizard;
+    std::function<void(TSSExportClient& client)> exportWizard;
 };
 
-// What the FDF export wizard asks of the export of chosen servers.
-class TSSExportClient {
+// What the FDF export wizard asks of the export of chosen servers: an FDF of them (to a file or
+// by mail), never certificates, never a request.
+class TSSExportClient : public IFDFExportWizardClient {
 public:
     explicit TSSExportClient(std::vector<CHxCab> servers) : servers_(std::move(servers)) {}
 
@@ -118,6 +120,27 @@ public:
     // {"Name", "Attr": {"URL"}, "Type": /DirSettings, "SubType": /Orvane.Timestamp.v0} per
     // server under "0", "1", ...; the FDF keeps it under "TimeStamp".
     CHxCab writeFDFData() const;
+
+    // The wizard's client operations over the answers above.
+    CHxText GetWizardTitle() override { return getWizardTitle(); }
+    bool CanSign() override { return canSignFDF() != 0; }
+    bool HasRequest() override { return canIncludeSenderCertificates() != 0; }
+    void RequestOperation() override { unsupported(); }
+    CHxCab GetRequestData() override { unsupported(); }
+    CHxText GetDataTypeNote() override { return getDataTypeText(); }
+    CHxText GetContentsText() override { return getContentText(); }
+    CHxText GetFileBaseName() override { return getDefaultFileName(); }
+    CHxText GetSignReason() override { return getSignReason(); }
+    CHxText GetMessageParagraph() override { return getMailBody(); }
+    uint32_t GetRequiredVersion() override {
+        return static_cast<uint32_t>(getRequiredViewerVersion());
+    }
+    CHxText GetPacketID() override;
+    bool SupportsMode(int32_t mode) override { return supportsExportFormat(mode); }
+    // The servers under the FDF's "TimeStamp".
+    void AddToFDF(CFDFEncoder& fdfData) override;
+    void AddCertificates(HxCrypt::CMSSignedData&) override { unsupported(); }
+    void GetCertificateData(HxUtil::CMemBlob&) override { unsupported(); }
 
 private:
     std::vector<CHxCab> servers_;
