@@ -43,6 +43,7 @@
 #include <RizOreDialogs/SigningDialogs.h>
 
 #include <Consoles/SecurityConsole.h>
+#include <FDFOpen/FDFOpenDialogs.h>
 #include <Consoles/DigitalIDImport.h>
 #include <Consoles/SettingsExportDialogs.h>
 #include <KsSecurity.h>
@@ -123,5 +124,11 @@ const struct InstallConsoles {
         SetKsSettingsImporter(&ImportDigitalIDsFromSettingsFile);
     }
 } gInstallConsoles;
+
+// The FDF-open flow's dialogs (an opened FDF's request and contacts) and the data export's
+// request, options and mail dialogs.
+const struct InstallFDFOpenDialogsStep {
+    InstallFDFOpenDialogsStep() { InstallFDFOpenDialogs(); }
+} gInstallFDFOpenDialogs;
 
 } // namespace
