@@ -319,7 +319,9 @@ void CCabQel::StoreValue(TarvCab cab, const char* key, CQelObj value, bool asByt
     case 7: {
         // A loop, a nesting too deep or a document read too long: the key is left out.
         if (!walk.MayEnter(value)) return;
-        TarvCab sub = ToCab(value, allBytes, walk);
+        // The array of a byte-string key (an import entry's "Certs") holds byte strings too.
+        const int16_t bytesBelow = asBytes && TypeOf(value) == 7 ? 1 : allBytes;
+        TarvCab sub = ToCab(value, bytesBelow, walk);
         if (sub) Hx<C::PutCabProc>(C::kPutCab)(cab, key, sub);
         return;
     }
