@@ -44,10 +44,11 @@ struct AlertScope {
     ~AlertScope() { AlertRelease(a); }
 };
 
-std::string Utf8(const CHxText& t) {
+// The text in the viewer's 8-bit encoding (packet identifiers are ASCII).
+std::string Bytes(const CHxText& t) {
     if (Blank(t)) return {};
     int32_t n = 0;
-    const char* bytes = t.GetBytesRef(&n, 5, 2);
+    const char* bytes = t.GetBytesRef(&n, 4);
     return std::string(bytes ? bytes : "", bytes ? n : 0);
 }
 
@@ -153,7 +154,7 @@ void CRtkFDFOpenExport::SendOwnContact() {
     r.data = data.Cab();
     r.requestConfirmed = 1;
     r.destination = code;
-    r.identifier = Utf8(fdf_->ReadPacketID());
+    r.identifier = Bytes(fdf_->ReadPacketID());
     if (code == 5) {
         r.recipient = fdf_->GetRequestEMail();
         if (Blank(r.recipient)) r.recipient = fdf_->GetString("EMail");
