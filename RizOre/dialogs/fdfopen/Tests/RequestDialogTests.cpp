@@ -1,7 +1,7 @@
-// The certificate-request and mail dialogs under the scripted user: which OK passes (name and
-// e-mail, the certificate carrying the name), fields cut at their lengths, e-mail delivery
-// without the host's mail table, Cancel after a refused OK leaving every member as set; and
-// through "RizOreHFT" entry 22 the choices stored in the preferences.
+// The certificate-request, mail and export-options dialogs under the scripted user: which OK
+// passes (name and e-mail, the certificate carrying the name), fields cut at their lengths,
+// e-mail delivery without the host's mail table, Cancel after a refused OK leaving every
+// member as set.
 #include "FDFOpen/FDFOpenDialogs.h"
 #include "FDFOpen/RequestDialogs.h"
 
@@ -177,6 +177,59 @@ TEST_F(RequestDialog, WithoutTheMailTableTheRequestIsSaved) {
         if (!c.mail) {
             EXPECT_EQ(Slurp(shown), Str("IDS_DataRequestInfo_SendMailNotAvailable"));
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+class ExportOptions : public RequestDialog {};
+
+// Without the mail table e-mail cannot be chosen, whatever the caller asked; the sign option
+// has its own layout.
+TEST_F(ExportOptions, WithoutTheMailTableTheDataIsSaved) {
+    struct Case {
+        const char* what;
+        bool mail, signShown;
+        const char* dialog;
+    } cases[] = {
+        {"with mail, sign offered", true, true, "#20218"},
+        {"without mail, sign offered", false, true, "#20218"},
+        {"without mail, no sign option", false, false, "#20217"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostTable mail = gSendMailHFT;
+        if (!c.mail) gSendMailHFT.hft = nullptr;
+        CRtkFDFExportOptions dialog;
+        dialog.typeText = CHxText("My contact", 4);
+        dialog.saveFlag = 0;
+        dialog.signFlag = 0;
+        dialog.signOptionShown = c.signShown ? 1 : 0;
+        const std::string shown = Path("rad1.txt");
+        ui::Script s;
+        s.Dialog(c.dialog).Snapshot().Dump(ItemRef::Code("rad1"), shown);
+        if (c.signShown) s.Tick(ItemRef::Code("sign"));
+        s.Press(ItemRef::Id(1));
+        ui::SetScript(std::move(s));
+        const size_t shots = ui::Snapshots().size();
+        EXPECT_TRUE(RunRtkFDFExportOptionsDialog(dialog));
+        gSendMailHFT = mail;
+        EXPECT_TRUE(ui::Failures().empty()) << ui::Failures().front();
+        ASSERT_GT(ui::Snapshots().size(), shots);
+        const std::string& svg = ui::Snapshots()[shots].svg;
+        const bool disabled = svg.find("data-id=\"&apos;rad1&apos;\" data-type=\"Rtk Radio Button "
+                                       "Type\" data-disabled") != std::string::npos;
+        EXPECT_EQ(disabled, !c.mail);
+        EXPECT_EQ(dialog.saveFlag, c.mail ? 0u : 1u);
+        EXPECT_EQ(dialog.signFlag, c.signShown ? 1u : 0u);
+        if (!c.mail) {
+            EXPECT_EQ(Slurp(shown), Str("IDS_DataRequestInfo_SendMailNotAvailable"));
+        }
+        // Cancel answers false.
+        ui::SetScript(ui::Script().Dialog(c.dialog).Press(ItemRef::Id(2)));
+        EXPECT_FALSE(RunRtkFDFExportOptionsDialog(dialog));
     }
 }
 
