@@ -8,7 +8,8 @@
 # the contact FDF, read by pikepdf), by URL (one post to the HTTP peer; "file:" and
 # "javascript:" reaching nobody), a directory-settings request nobody exports, the import list
 # (OK does nothing until imported, the book then holding the contacts by qpdf --json=2, "canB"
-# closing with nothing imported), and a signed FDF: its signer from the validation, the trust
+# closing with nothing imported), and a signed FDF: its signer from the validation, "sigB"
+# showing its properties, the trust
 # box enabled only for a valid signature, and the signer's trust passed on only when ticked.
 set -u
 tarvix=$1 src=$2
@@ -199,6 +200,11 @@ run "signed unknown" import-two-signed.fdf "dialog \"#20220\"\n    snapshot\n   
 disabled trCB || bad "signed, validity unknown: trCB is enabled"
 disabled sigB && bad "signed: sigB is disabled"
 ok "a signed FDF names its signer; a signature of unknown validity disables trCB"
+# "sigB" shows the signature's properties, and the status is shown again after them.
+run "signed properties" import-two-signed.fdf "dialog \"#20220\"\n    press 'sigB'\n    dump 'or3T' \"status\"\n    press 'canB'\ndialog \"Signature Properties\"\n    press \"Close\"\n" --trust "$work/signer.pem"
+[ $s = 0 ] || bad "signed properties: status $s: $err"
+has "$(dumped status)" "is valid" || bad "signed properties: the status after them: $(dumped status)"
+ok "sigB shows the signature's properties"
 while IFS='|' read -r action trust; do
   run "signed $action" import-two-signed.fdf "dialog \"#20220\"\n    snapshot\n    $action 'trCB'\n    press 'impB'\n" --trust "$work/signer.pem"
   [ $s = 0 ] || bad "signed $action: status $s: $err"
