@@ -9,8 +9,8 @@
 # "javascript:" reaching nobody), a directory-settings request nobody exports, the import list
 # (OK does nothing until imported, the book then holding the contacts by qpdf --json=2, "canB"
 # closing with nothing imported), and a signed FDF: its signer from the validation, "sigB"
-# showing its properties, the trust
-# box enabled only for a valid signature, and the signer's trust passed on only when ticked.
+# showing its properties, the trust box enabled only for a valid signature, and the signer's
+# trust passed on only when ticked.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -183,6 +183,10 @@ run "list imported" import-two.fdf "dialog \"#20220\"\n    press 'impB'\n"
 [ $s = 0 ] || bad "list imported: status $s: $err"
 [ "$(contacts)" = "Carl Dora" ] || bad "list imported: the book: $(contacts)"
 ok "impB imports the contacts into the book"
+run "one imported" import-one.fdf "dialog \"#20221\"\n    press 'impB'\n    press 1\n"
+[ $s = 0 ] || bad "one imported: status $s: $err"
+[ "$(contacts)" = "Carl" ] || bad "one imported: the book: $(contacts)"
+ok "impB of the request dialog imports its one contact"
 
 # A signed FDF: the signer from the validation, trCB by the signature's state, and the trust
 # the entries carry (34) kept only when the box is ticked (else 32: inherited).
