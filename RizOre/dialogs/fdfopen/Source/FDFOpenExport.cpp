@@ -15,8 +15,6 @@
 #include <RizOre/ChooseSecurityHandler.h>
 #include <RizOreDialogs/HandlerSessionScope.h>
 
-#include <TarvUiAlert.h>
-
 using namespace fdfdialogs;
 
 namespace {
@@ -27,16 +25,6 @@ constexpr int32_t kSenderName = TarvFourCC("or1T"), kSenderEMail = TarvFourCC("o
                   kExportText = TarvFourCC("expT"), kExport = TarvFourCC("expB");
 constexpr int32_t kQuestionIcon = 4;
 const char* const kNoEMailKey = "qvkline:NoEMail";
-
-int32_t ReadStoredAnswer(const char* key) {
-    return HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::ReadAnswerProc>(
-                                     gTarvViewHFT, TarvUiAlert::kReadAnswer)(key));
-}
-
-void StoreAnswer(const char* key, int32_t answer) {
-    HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::StoreAnswerProc>(
-                              gTarvViewHFT, TarvUiAlert::kStoreAnswer)(key, answer));
-}
 
 struct AlertScope {
     CAlertRecord a{};
@@ -135,7 +123,7 @@ void CRtkFDFOpenExport::SendOwnContact() {
     uint32_t code = delivery == QelAtom("EMail") ? 5 : delivery == QelAtom("URL") ? 6 : 0;
     if (code == 5 && !HasSendMail()) {
         code = 4;
-        if (ReadStoredAnswer(kNoEMailKey) != 1) {
+        if (ReadStoredAlertAnswer(kNoEMailKey) != 1) {
             AlertScope alert;
             AlertSetIcon(alert.a, kQuestionIcon);
             AlertSetMessageFromID(alert.a, Id("IDS_FDFExport_SendMailNotAvailable"));
@@ -143,7 +131,7 @@ void CRtkFDFOpenExport::SendOwnContact() {
             AlertUseButton(alert.a, 2);
             AlertUseCheckBox(alert.a, false);
             const int32_t pressed = AlertShow(alert.a, nullptr);
-            if (AlertCheckBoxValue(alert.a)) StoreAnswer(kNoEMailKey, 1);
+            if (AlertCheckBoxValue(alert.a)) StoreAlertAnswer(kNoEMailKey, 1);
             if (pressed != 1) return;
         }
     }

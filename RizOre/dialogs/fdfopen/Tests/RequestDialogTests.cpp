@@ -32,6 +32,12 @@ std::string Utf8(const CHxText& t) {
     return t.Text() ? sigtest::Utf8(t) : std::string();
 }
 
+// The picture shows "rad1" (send by e-mail) disabled.
+bool MailDisabled(const std::string& svg) {
+    return svg.find("data-id=\"&apos;rad1&apos;\" data-type=\"Rtk Radio Button Type\" "
+                    "data-disabled") != std::string::npos;
+}
+
 class RequestDialog : public sigtest::SigTest {
 protected:
     void SetUp() override {
@@ -171,9 +177,7 @@ TEST_F(RequestDialog, WithoutTheMailTableTheRequestIsSaved) {
         ASSERT_GT(ui::Snapshots().size(), shots);
         const std::string& svg = ui::Snapshots()[shots].svg;
         EXPECT_EQ(dialog.saveFlag, c.saveOn ? 1u : 0u);
-        const bool disabled = svg.find("data-id=\"&apos;rad1&apos;\" data-type=\"Rtk Radio Button "
-                                       "Type\" data-disabled") != std::string::npos;
-        EXPECT_EQ(disabled, !c.mailEnabled);
+        EXPECT_EQ(MailDisabled(svg), !c.mailEnabled);
         if (!c.mail) {
             EXPECT_EQ(Slurp(shown), Str("IDS_DataRequestInfo_SendMailNotAvailable"));
         }
@@ -219,9 +223,7 @@ TEST_F(ExportOptions, WithoutTheMailTableTheDataIsSaved) {
         EXPECT_TRUE(ui::Failures().empty()) << ui::Failures().front();
         ASSERT_GT(ui::Snapshots().size(), shots);
         const std::string& svg = ui::Snapshots()[shots].svg;
-        const bool disabled = svg.find("data-id=\"&apos;rad1&apos;\" data-type=\"Rtk Radio Button "
-                                       "Type\" data-disabled") != std::string::npos;
-        EXPECT_EQ(disabled, !c.mail);
+        EXPECT_EQ(MailDisabled(svg), !c.mail);
         EXPECT_EQ(dialog.saveFlag, c.mail ? 0u : 1u);
         EXPECT_EQ(dialog.signFlag, c.signShown ? 1u : 0u);
         if (!c.mail) {
