@@ -176,8 +176,12 @@ void CRtkFDFOpenImport::CreateItems() {
     } catch (...) {
         ReportException(MessageId("IDS_ErrContextFDFCMSImport"), 113, kImportSource);
     }
-    handlers_.Add(this, Dialog(), kImport, kClick, &CRtkFDFOpenImport::OnImport);
-    handlers_.Add(this, Dialog(), kCancelButton, kClick, &CRtkFDFOpenImport::OnCancel);
+    try {
+        handlers_.Add(this, Dialog(), kImport, kClick, &CRtkFDFOpenImport::OnImport);
+        handlers_.Add(this, Dialog(), kCancelButton, kClick, &CRtkFDFOpenImport::OnCancel);
+    } catch (...) {
+        CQvkError::Report(__LINE__, kImportSource);
+    }
 }
 
 void CRtkFDFOpenImport::FillList() {
