@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tarvix open over FDFs that ask for the user's contact or carry contacts (made by
 # fdfopen/make-fdfopen.py), a fresh profile and a fresh copy of the FDF per case, a picture of
-# every dialog kept in the case's folder: the layout by what the FDF holds (request only,
+# every dialog kept in the test's folder of the build for review: the layout by what the FDF holds (request only,
 # import only, both, the list), the sender's name as one line, OK before the reply asking
 # (Resume keeps the dialog), the e-mail reply without the mail service (the save-as alert once,
 # its box remembered by the next run, which saves the file), the reply by mail (the address and
@@ -12,7 +12,7 @@
 # showing its properties, the trust box enabled only for a valid signature, and the signer's
 # trust passed on only when ticked.
 set -u
-tarvix=$1 src=$2
+tarvix=$1 src=$2 keep=${3:-}
 . "$src/tests/e2e/sign-common.sh"
 
 strings=$src/bundle/Resources/strings.txt
@@ -36,6 +36,7 @@ printf 'signer-pass\n' >password
 chmod 600 password
 blank_pdf doc.pdf
 
+[ -n "$keep" ] && rm -rf "$keep" && mkdir -p "$keep"
 port=$(free_port)
 mkdir peer
 (cd peer && exec $PY "$src/tests/support/revocation/http_peer.py" "$port" >peer.log 2>&1) &
@@ -72,6 +73,9 @@ again() {
     >out 2>err)
   s=$?
   err=$(cat "$case_dir/err")
+  if [ -n "$keep" ]; then
+    mkdir -p "$keep/${name// /-}" && cp "$case_dir"/pictures/*.svg "$keep/${name// /-}/" 2>/dev/null
+  fi
 }
 ok() { [ $failed = 0 ] && echo "ok: $1"; }
 pictures() { cat "$case_dir"/pictures/*.svg 2>/dev/null; }
