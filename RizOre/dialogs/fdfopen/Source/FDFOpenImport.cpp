@@ -33,17 +33,6 @@ constexpr int32_t kIcon = TarvFourCC("icon"), kSenderName = TarvFourCC("or1T"),
                   kCancelButton = TarvFourCC("canB");
 const char* const kAlertIcon = "A_Alert2_Lg_N.png";
 
-// The class of a signature's state: 4 valid, 3 a problem, 2 bad, 1 not yet known, 0 other.
-int32_t ClassOfState(int32_t state) {
-    switch (state) {
-    case 1: case 8: return 1;
-    case 2: case 9: return 2;
-    case 3: case 4: case 10: case 11: return 3;
-    case 5: case 6: case 7: case 12: case 13: return 4;
-    default: return 0;
-    }
-}
-
 uint32_t MessageId(const char* name) {
     return static_cast<uint32_t>(Id(name));
 }
@@ -54,6 +43,16 @@ CHxText TextIn(const CHxCab& cab, const char* key) {
 }
 
 } // namespace
+
+int32_t FDFSignatureClass(int32_t state) {
+    switch (state) {
+    case 1: case 8: return 1;
+    case 2: case 9: return 2;
+    case 3: case 4: case 10: case 11: return 3;
+    case 5: case 6: case 7: case 12: case 13: return 4;
+    default: return 0;
+    }
+}
 
 CRtkFDFOpenSignNotifierItem::CRtkFDFOpenSignNotifierItem(TarvRtkItem item, CRtkFDFOpenSign* owner)
     : BaseRtkItem(item, owner), owner_(owner) {}
@@ -129,7 +128,7 @@ void CRtkFDFOpenSign::ShowStatus() {
     trustFlags_ = results.IsEmpty() ? 0 : static_cast<uint32_t>(results.GetInt("trustFlags", 0));
     const int32_t state = results.IsEmpty() ? 1 : results.GetInt("ORVQ:sigIconState", 1);
     const char* name = SigStatusIcon(state);
-    statusClass_ = name ? ClassOfState(state) : 0;
+    statusClass_ = name ? FDFSignatureClass(state) : 0;
     if (TarvRtkIcon image = LoadIconImage(name ? name : kAlertIcon))
         icon_.attach(ItemByID(kIcon), image, false);
     SetText(ItemByID(kStatus), status);

@@ -66,6 +66,10 @@ private:
 // import done.  HxUtil::CErr without an FDF, or for one with neither request nor import.
 bool RunRtkFDFOpenExportDialog(CRtkFDFOpenExport& dialog);
 
+// The class of a signature's state ("ORVQ:sigIconState"): 4 valid, 3 a problem, 2 bad, 1 not
+// yet known, 0 any other.  Only class 4 enables the trust box and passes the signer's trust on.
+int32_t FDFSignatureClass(int32_t state);
+
 class CRtkFDFOpenSign;
 
 class CRtkFDFOpenSignNotifierItem : public BaseRtkItem {
