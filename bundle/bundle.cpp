@@ -43,6 +43,7 @@
 #include <RizOreDialogs/SigningDialogs.h>
 
 #include <Consoles/SecurityConsole.h>
+#include <FDFOpen/FDFOpenDialogs.h>
 #include <Consoles/DigitalIDImport.h>
 #include <Consoles/SettingsExportDialogs.h>
 #include <TrustedIdentities/TrustedIdentityDialogs.h>
@@ -136,5 +137,11 @@ const struct InstallTrustedIdentityManager {
 const struct InstallFDFExport {
     InstallFDFExport() { InstallFDFExportWizard(); }
 } gInstallFDFExport;
+
+// The FDF-open flow's dialogs (an opened FDF's request and contacts) and the data export's
+// request, options and mail dialogs.
+const struct InstallFDFOpenDialogsStep {
+    InstallFDFOpenDialogsStep() { InstallFDFOpenDialogs(); }
+} gInstallFDFOpenDialogs;
 
 } // namespace

@@ -204,3 +204,11 @@ bool QuickYesNoAlertFromID(TarvUiWindow parent, int32_t stringID, const char* ke
     }
     return QuickYesNoAlert(parent, TextOfID(stringID), key, icon, option, true);
 }
+
+int32_t ReadStoredAlertAnswer(const char* key) {
+    return StoredAnswer(key);
+}
+
+void StoreAlertAnswer(const char* key, int32_t answer) {
+    StoreAnswer(key, answer);
+}

@@ -22,6 +22,8 @@ unsupported='alert "This data cannot be imported on this platform."\n    press 1
 ask() { printf '%s' "${unsupported}alert \"Delete the selected entries?\"\\n    press \"$1\"\\n"; }
 import='dialog "Import Data"\n    press 1\nalert "Make this the default server?"\n    press "No"\nalert "The data was imported."\n    press 1\n'
 cancel='dialog "Import Data"\n    press "Cancel"\n'
+# The list of the FDF's contacts: the import tried (and refused), then closed.
+listImport='dialog "rtkFDFOpenImportList"\n    press '"'impB'"'\n    press '"'canB'"'\n'
 old="made by an older version" new="made by a newer version" context="could not be imported"
 
 # case | FDF (open/ of the fixtures, else the folder's or the run's) | script | status |
@@ -89,7 +91,7 @@ time-stamp server imported: removed|tss-one.fdf|$import|0||yes|
 time-stamp import cancelled: kept|tss-one.fdf|$cancel|0||no|
 a damaged time-stamp entry: kept|tss-damaged.fdf|$error|0|$context;contains errors|no|
 a self-referencing Import|open/self-import.fdf|$error|0|$context;contains errors|no|
-an entry nested past 64 levels|open/deep-import.fdf|$error|0|$context|no|
+an entry nested past 64 levels|open/deep-import.fdf|$listImport$error|0|$context|no|
 100,000 import entries|many-imports.fdf|$error|0|$context;contains errors|no|
 a certificate that is none|open/junk-certificate.fdf|$error|0|$context;cannot be imported from this source|no|
 a broken cross-reference table, repaired|open/broken-xref.fdf|$error|0|$context;cannot be imported from this source|no|

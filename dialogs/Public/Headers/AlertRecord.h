@@ -39,6 +39,10 @@ void SetDefaultAlertTitle(int32_t stringID);
 constexpr int32_t kStoredYes = 1;
 constexpr int32_t kStoredNo = 2;
 
+// The host's answer stored under a key (0 when none), and storing one.
+int32_t ReadStoredAlertAnswer(const char* key);
+void StoreAlertAnswer(const char* key, int32_t answer);
+
 // One button.  With a key, an answer stored under it returns 1 at once; otherwise the alert
 // offers the box, and a ticked box stores the answer.
 int32_t QuickOKAlert(TarvUiWindow parent, TarvText message, const char* key, int32_t icon,

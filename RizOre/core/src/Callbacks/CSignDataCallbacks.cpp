@@ -234,6 +234,8 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
         sig.BindHandler(h, h->engine, r);
         int32_t mode = static_cast<int32_t>(p->values[0]);
         sig.Validate(mode, r);
+        // The state whose icon the dialogs of an opened FDF show.
+        r.PutInt("ORVQ:sigIconState", sig.sigInfo.SigIconState());
         if (interactive) sig.ShowProperties(mode);
         r.Detach();
         return 1;

@@ -1,0 +1,23 @@
+#include "FDFDialogParts.h"
+
+#include "HostAccess.h"
+#include "RtkTextFit.h"
+
+namespace fdfdialogs {
+
+CHxText ItemText(TarvRtkItem item) {
+    if (!item) return CHxText();
+    CHxText text = CHxText::Attach(NewTextFromRtkItem(item));
+    if (!text.Text()) return CHxText();
+    return text;
+}
+
+void SetTextAndFit(TarvRtkItem item, const CHxText& text) {
+    if (item && text.Text()) SetRtkItemTextAndFit(item, text.Text(), {}, false, false);
+}
+
+bool HasSendMail() {
+    return gSendMailHFT.hft != nullptr;
+}
+
+} // namespace fdfdialogs
