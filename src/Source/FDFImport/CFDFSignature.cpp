@@ -19,6 +19,20 @@ void CFDF::ValidateFDFSignature(bool interactive) const {
     if (!HasSignature()) return;
     results_ = CHxCab();
     results_.EnsureCab();
+    Validate(interactive);
+}
+
+void CFDF::ShowSignatureProperties(int32_t& answer) const {
+    if (!HasSignature()) return;
+    results_ = CHxCab();
+    results_.EnsureCab();
+    results_.PutInt(kPropertiesAnswerKey, answer);
+    Validate(true);
+    answer = results_.GetInt(kPropertiesAnswerKey, 0);
+    results_.RemoveKey(kPropertiesAnswerKey);
+}
+
+void CFDF::Validate(bool interactive) const {
     CQelObj sig = Root().DictGet(QelAtom("Sig"));
     using Proc = TarvTelvorFDF::ValidateProc;
     TarvCab results = results_.Cab();
