@@ -30,6 +30,7 @@ struct Answers {
     int32_t state = 5;
     std::deque<int32_t> propertyAnswers; // one per interactive validation
     int calls = 0, interactive = 0;
+    int32_t interactiveResult = 1; // what an interactive validation answers
 } gAnswers;
 
 extern "C" int32_t ValidateTestSig(TarvTelvorSigDictParams* p, TarvCab results) {
@@ -46,6 +47,8 @@ extern "C" int32_t ValidateTestSig(TarvTelvorSigDictParams* p, TarvCab results) 
             gAnswers.propertyAnswers.pop_front();
         }
         if (r.HasKey(CFDF::kPropertiesAnswerKey)) r.PutInt(CFDF::kPropertiesAnswerKey, answer);
+        r.Detach();
+        return gAnswers.interactiveResult;
     }
     r.Detach();
     return 1;
@@ -207,6 +210,21 @@ TEST_F(FDFImportDialog, ThePropertiesComeAgainWhileTheAnswerAsksForAnotherValida
     EXPECT_EQ(gAnswers.calls, 4) << "once on opening, then once a showing";
     EXPECT_EQ(PictureDigest(ui::Snapshots().back().svg, "sIco"),
               ImageDigest(bundle_, "A_SecurityBad_32x32_N.png"));
+}
+
+// A handler that cannot show them (the file changed, -2) ends the loop, whatever the answer.
+TEST_F(FDFImportDialog, PropertiesThatCannotBeShownAreNotAskedForAgain) {
+    CFDF fdf;
+    Open(fdf, false);
+    gAnswers.propertyAnswers = {1, 1, 1};
+    gAnswers.interactiveResult = -2;
+    Script(ui::Script()
+               .Dialog("Import Data")
+               .Press(ItemRef::Code("sVer"))
+               .Press(ItemRef::Cancel()));
+    Run(fdf);
+    EXPECT_EQ(failures_, "");
+    EXPECT_EQ(gAnswers.interactive, 1);
 }
 
 // An unsigned FDF has no signature cluster; one with a request shows the request cluster, whose

@@ -238,6 +238,8 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
         const bool answers = r.HasKey(CFDF::kPropertiesAnswerKey);
         int32_t mode = answers ? r.GetInt(CFDF::kPropertiesAnswerKey, 0)
                                : static_cast<int32_t>(p->values[0]);
+        // Until the properties were shown to the end, the answer is "done".
+        if (answers) r.PutInt(CFDF::kPropertiesAnswerKey, 0);
         sig.Validate(static_cast<int32_t>(p->values[0]), r);
         r.PutInt("ORVQ:sigIconState", sig.sigInfo.SigIconState());
         CHxText statusText = SigInfo_GetStatusText(sig.sigInfo, h, 5, 0);

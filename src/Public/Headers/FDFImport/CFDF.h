@@ -52,7 +52,8 @@ public:
     bool HasValidationStatus() const;
     // Validates the signature again and shows its properties through the handler it names;
     // answer goes in as the properties' starting mode and comes back as the user's answer
-    // (0 done, 1 or 2 validate again).  The results are replaced as by a validation.
+    // (0 done, 1 or 2 validate again; 0 too when nothing was shown).  The results are
+    // replaced as by a validation.
     void ShowSignatureProperties(int32_t& answer) const;
     const CHxCab& ValidationResults() const { return results_; }
 
@@ -99,7 +100,7 @@ public:
     static constexpr const char* kPropertiesAnswerKey = "ORVQ:propertiesAnswer";
 
 private:
-    void Validate(bool interactive) const;
+    int32_t Validate(bool interactive) const; // the handler's answer
     CQelObj Root() const;
     CQelObj Qvk() const; // the null object without one
     CQelObj Array(const char* kind) const;
