@@ -141,6 +141,9 @@ extern "C" typedef HandlerExceptionRecord* (*DirConnExceptionProc)(DirConnection
 extern "C" typedef int32_t (*DirConnCabProc)(DirConnectionRecord* connection, TarvCab out);
 extern "C" typedef int32_t (*DirConnSearchProc)(DirConnectionRecord* connection, TarvCab criteria,
                                                 TarvText group, TarvCab results);
+// Asks for the fields under "0", "1", ... of fields; refused receives those it cannot return.
+extern "C" typedef int32_t (*DirConnFieldsProc)(DirConnectionRecord* connection, TarvCab fields,
+                                                TarvCab refused);
 extern "C" typedef int32_t (*DirConnListProc)(DirConnectionRecord* connection, TarvText group,
                                               TarvCab results);
 struct DirConnectionRecord {
@@ -150,8 +153,8 @@ struct DirConnectionRecord {
     TarvCallback exception;      // DirConnExceptionProc
     TarvCallback directoryInfo;  // DirConnCabProc: the directory's standard entry
     TarvCallback groups;         // DirConnCabProc: group names under "0", "1", ...
-    TarvCallback reserved6;      // empty
-    TarvCallback reserved7;      // empty
+    TarvCallback setOutputFields; // DirConnFieldsProc: the standard fields results carry
+    TarvCallback setCustomOutputFields; // DirConnFieldsProc: the directory's own field names
     TarvCallback search;         // DirConnSearchProc: the standard search
     TarvCallback customSearch;   // DirConnSearchProc
     TarvCallback customUISearch; // DirConnListProc: a search with the handler's own dialog

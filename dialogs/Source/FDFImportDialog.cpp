@@ -2,15 +2,21 @@
 
 #include "AlertRecord.h"
 #include "CHxText.h"
+#include "CResContext.h"
+#include "CWyDoc.h"
 #include "ErrorReport.h"
 #include "HostFrame.h"
 #include "IconDrawer.h"
 #include "RtkDialog.h"
 #include "RtkItemNotifiers.h"
 #include "RtkLists.h"
+#include "RtkTextFit.h"
 #include "RtkUtils.h"
+#include "SigStateIcons.h"
 #include "StringTable.h"
 #include "TempResource.h"
+
+#include <HxUtil/Iterator.h>
 
 #include <memory>
 #include <string>
@@ -29,11 +35,19 @@ constexpr int32_t kList = TarvFourCC("cLst");
 constexpr int32_t kRemove = TarvFourCC("cRem");
 constexpr int32_t kLine = TarvFourCC("cTxt");
 constexpr int32_t kDetails = TarvFourCC("cDet");
+constexpr int32_t kSignatureIcon = TarvFourCC("sIco");
+constexpr int32_t kSignatureStatus = TarvFourCC("sSta");
+constexpr int32_t kSignatureProperties = TarvFourCC("sVer");
+constexpr int32_t kRequestSend = TarvFourCC("rSnd");
 constexpr int32_t kOK = 1;
+constexpr const char* kSucceededKey = "qvkline:TSSImportSucceeded";
 
 // The layout: what the FDF holds, its sender, the items (a list or one line) and the buttons.
-std::string Layout(const IFDFImportClient& client) {
-    std::string s = "dialog(name:'$$$/Dialogs/FDFOpen/TitleImportList', width: 400)\n{\n"
+std::string Layout(const IFDFImportClient& client, const CFDF& fdf) {
+    std::string s = "theSenderPromptWidth = max("
+                    "zstring_width(zstring: '$$$/Dialogs/FDFOpenImport/Sender/Name'),"
+                    "zstring_width(zstring: '$$$/Dialogs/FDFOpenImport/Sender/Email'));\n"
+                    "dialog(name:'$$$/Dialogs/FDFOpen/TitleImportList', width: 400)\n{\n"
                     "view(alignment: align_fill)\n{\n"
                     "view(alignment: align_fill)\n{\n"
                     "static_text(item_id:'cPr1', name:'$$$/Dialogs/FDFOpenImport/Note');\n"
@@ -48,9 +62,17 @@ std::string Layout(const IFDFImportClient& client) {
                             "sPr2', name:'$$$/Dialogs/FDFOpenImport/Sender/Email');\n"
                             "}\nstatic_text(item_id:'sEml', alignment: align_fill);\n}\n"}) {
         s += "view(align_children: align_row, alignment: align_fill)\n{\n"
-             "view(align_children: align_right, width: 60)\n{\nstatic_text(item_id:'";
+             "view(align_children: align_right, width:theSenderPromptWidth)\n{\n"
+             "static_text(item_id:'";
         s += row;
     }
+    if (fdf.HasSignature())
+        s += "cluster(name:'$$$/Dialogs/FDFOpenImportList/Signature/ClusterName', "
+             "alignment: align_fill)\n{\n"
+             "view(align_children: align_top, alignment: align_fill)\n{\n"
+             "picture(item_id:'sIco', width: 32, height: 32);\n"
+             "static_text(item_id:'sSta', alignment: align_fill);\n"
+             "button(item_id:'sVer', name:'$$$/Dialogs/SigPropButton');\n}\n}\n";
     s += "}\n"
          "cluster(item_id:'cClu', name:'$$$/Dialogs/FDFOpenImportList/Contents/ClusterName', "
          "alignment: align_fill)\n{\n"
@@ -71,8 +93,13 @@ std::string Layout(const IFDFImportClient& client) {
         s += "view(align_children: align_row, alignment: align_fill)\n{\n"
              "static_text(item_id: 'cTxt', font_id:5, alignment: align_fill);\n" +
              details;
-    s += "}\n}\n"
-         "ok_cancel(ok_name:'$$$/Dialogs/ImportMultipleContacts/ImportButton');\n}\n}\n";
+    s += "}\n}\n";
+    if (fdf.GetRequestSubtype() != kTarvNullAtom)
+        s += "cluster(item_id:'rClu', name:'$$$/Dialogs/FDFOpen/Export/ClusterName', "
+             "alignment: align_fill)\n{\n"
+             "static_text(item_id: 'rDsc', alignment: align_fill);\n"
+             "button(item_id: 'rSnd');\n}\n";
+    s += "ok_cancel(ok_name:'$$$/Dialogs/ImportMultipleContacts/ImportButton');\n}\n}\n";
     return s;
 }
 
@@ -82,7 +109,7 @@ public:
         : CTarvRtkDialogMem("Dialog:fdfImport"), client_(client), fdf_(fdf) {}
 
     int32_t Run() {
-        auto layout = CRtkTempResource::Create(Layout(client_).c_str(), kLayoutID, nullptr);
+        auto layout = CRtkTempResource::Create(Layout(client_, fdf_.Fdf()).c_str(), kLayoutID, nullptr);
         return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), nullptr,
                                               CRtkTempResource::TypeName(), layout->ID(), 0, 0));
     }
@@ -96,6 +123,14 @@ public:
             }
             SetRtkItemText(ItemByID(kSenderName), fdf_.QvkText("Name").Text());
             SetRtkItemText(ItemByID(kSenderEMail), fdf_.QvkText("EMail").Text());
+            if (Signed()) {
+                signatureIcon_ = std::make_unique<CRtkIconDrawer>(ItemByID(kSignatureIcon));
+                {
+                    CWyCursor busy;
+                    fdf_.Fdf().ValidateFDFSignature(false);
+                }
+                UpdateSignatureStatus();
+            }
             CHxText caption = client_.GetListCaption();
             if (!caption.IsEmpty()) SetRtkItemText(ItemByID(kCaption), caption.Text());
             if (client_.ShowsList()) {
@@ -113,13 +148,24 @@ public:
                                false, true);
             }
             UpdateButtons();
+            if (Signed())
+                notifiers_.Add(this, Dialog(), kSignatureProperties,
+                               &CRtkFDFImportDialog::PropertiesPressed, false, true);
+            if (fdf_.Fdf().GetRequestSubtype() != kTarvNullAtom)
+                notifiers_.Add(this, Dialog(), kRequestSend,
+                               &CRtkFDFImportDialog::SelectionChanged, false, true);
         } catch (...) {
             Report(__LINE__);
         }
     }
     void DestroyItems() override {
-        notifiers_.DeleteAll();
-        icon_.reset();
+        try {
+            notifiers_.DeleteAll();
+            icon_.reset();
+            signatureIcon_.reset();
+        } catch (...) {
+            Report(__LINE__);
+        }
     }
     bool Validate() override { return true; }
 
@@ -129,6 +175,37 @@ private:
             CQvkError::Report(line, kSource);
         } catch (...) {
         }
+    }
+
+    bool Signed() const { return fdf_.Fdf().HasSignature(); }
+
+    // The signature's icon by its state (the alert image outside the table) and its status.
+    void UpdateSignatureStatus() {
+        if (!Signed() || !signatureIcon_) return;
+        const CHxCab& results = fdf_.Fdf().ValidationResults();
+        const int32_t state =
+            results.IsEmpty() ? 1 : results.GetInt("ORVQ:sigIconState", 1);
+        const char* name = SigStatusIcon(state);
+        signatureIcon_->SetBundleImage(name ? name : "A_Alert2_Lg_N.png", true);
+        CHxText status = results.IsEmpty() ? CHxText(static_cast<TarvText>(nullptr))
+                                           : CHxText(results.GetTextRef("ORVQ:sigStatusText"));
+        if (status.Text())
+            SetRtkItemTextAndFit(ItemByID(kSignatureStatus), status.Text(),
+                                 {kSignatureIcon, kSignatureProperties}, false, true);
+    }
+
+    // The properties again while the user asks to validate again (answers 1 and 2).
+    void PropertiesPressed(TarvRtkNotifier) {
+        try {
+            int32_t answer = 1;
+            do {
+                fdf_.Fdf().ShowSignatureProperties(answer);
+            } while (answer == 1 || answer == 2);
+            UpdateSignatureStatus();
+        } catch (...) {
+            Report(__LINE__);
+        }
+        UpdateButtons();
     }
 
     void FillList() {
@@ -194,7 +271,46 @@ private:
     const CFDFData& fdf_;
     bool filling_ = false;
     CRtkItemNotifiersEx<CRtkFDFImportDialog> notifiers_;
-    std::unique_ptr<CRtkIconDrawer> icon_;
+    std::unique_ptr<CRtkIconDrawer> icon_, signatureIcon_;
+};
+
+constexpr const char* kLogSource = "CRtkFDFImportLog";
+constexpr int32_t kLogResource = 20227;
+constexpr int32_t kLogList = TarvFourCC("List");
+
+// The import log: one list entry per line, in order.
+class CRtkFDFImportLog : public CTarvRtkDialogMem {
+public:
+    CRtkFDFImportLog(TarvUiWindow parent, const HxUtil::IIterator<CHxText>& first,
+                     const HxUtil::IIterator<CHxText>& last)
+        : CTarvRtkDialogMem("Dialog:importLog", parent), first_(first.Clone()),
+          last_(last.Clone()), parent_(parent) {}
+
+    int32_t Run() {
+        StRtkResourceContext context;
+        return HX_HOST_CALL(kLogSource, RunModal(false, DialogPluginRef(), parent_,
+                                                 "rtkImportLog", kLogResource, 0, 0));
+    }
+
+    void CreateItems() override {
+        try {
+            TarvRtkItem list = ItemByID(kLogList);
+            std::unique_ptr<HxUtil::IIterator<CHxText>> it(first_->Clone());
+            for (; !it->Equals(last_.get()); it->Next())
+                AppendRtkListEntry(list, it->Get().Text(), false, 0);
+        } catch (...) {
+            try {
+                CQvkError::Report(__LINE__, kLogSource);
+            } catch (...) {
+            }
+        }
+    }
+    void DestroyItems() override {}
+    bool Validate() override { return true; }
+
+private:
+    std::unique_ptr<HxUtil::IIterator<CHxText>> first_, last_;
+    TarvUiWindow parent_;
 };
 
 } // namespace
@@ -204,19 +320,35 @@ bool RunFDFImportItemsDialog(IFDFImportClient& client, const CFDFData& fdf) {
     return dialog.Run() == kOK;
 }
 
+void RunFDFImportLogDialog(TarvUiWindow parent, const HxUtil::IIterator<CHxText>& first,
+                           const HxUtil::IIterator<CHxText>& last) {
+    CRtkFDFImportLog dialog(parent, first, last);
+    dialog.Run();
+}
+
+void RunFDFImportLogDialog(TarvUiWindow parent, std::vector<CHxText>& log) {
+    using It = HxUtil::CSTLIterator<CHxText, std::vector<CHxText>::iterator>;
+    RunFDFImportLogDialog(parent, It(log.begin()), It(log.end()));
+}
+
 void PresentFDFImportLog(bool imported, const std::vector<CHxText>& log) {
-    if (log.empty()) {
-        if (imported)
-            QuickOKAlertFromID(nullptr, StringTableNumber("IDS_FDFIMPORT_SUCCEEDED"), nullptr, 3,
+    try {
+        if (!imported) {
+            QuickOKAlertFromID(nullptr, StringTableNumber("IDS_ErrFDFImportFailed"), nullptr, 2,
                                0);
-        return;
+        } else if (log.empty()) {
+            QuickOKAlertFromID(nullptr, StringTableNumber("IDS_FDFIMPORT_SUCCEEDED"),
+                               kSucceededKey, 3, 0);
+        } else {
+            std::vector<CHxText> lines(log);
+            RunFDFImportLogDialog(nullptr, lines);
+        }
+    } catch (...) {
+        try {
+            CQvkError::Report(__LINE__, kSource);
+        } catch (...) {
+        }
     }
-    CHxText text;
-    for (size_t i = 0; i < log.size(); ++i) {
-        if (i) text.Append("\r");
-        text.Append(log[i].Text());
-    }
-    QuickOKAlert(nullptr, text.Text(), nullptr, 2, 0, false);
 }
 
 void InstallFDFImportDialog() {

@@ -3,6 +3,8 @@
 #include "Runner.h"
 #include "TextMetrics.h"
 
+#include <openssl/sha.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -36,6 +38,23 @@ std::string XmlEscaped(std::string_view s) {
         }
     }
     return out;
+}
+
+// The SHA-256 of an icon's normal image, in lower-case hex; empty for an icon by name.
+std::string NormalImageDigest(const Icon& icon) {
+    for (const IconImage& image : icon.images) {
+        if (image.state != 0) continue;
+        unsigned char md[SHA256_DIGEST_LENGTH];
+        SHA256(reinterpret_cast<const unsigned char*>(image.bytes.data()), image.bytes.size(), md);
+        static const char hex[] = "0123456789abcdef";
+        std::string out;
+        for (unsigned char b : md) {
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+        return out;
+    }
+    return {};
 }
 
 namespace {
@@ -106,13 +125,17 @@ private:
                 LogEvent("exception from a picture's draw handler");
             }
         }
-        std::string name = item.imageName;
-        if (item.icon && IsLive(item.icon, ObjKind::Icon))
-            name = Resolve<ui::Icon>(item.icon, ObjKind::Icon).name;
-        if (!name.empty()) drawn.push_back({name, r});
+        std::string name = item.imageName, digest;
+        if (item.icon && IsLive(item.icon, ObjKind::Icon)) {
+            const ui::Icon& icon = Resolve<ui::Icon>(item.icon, ObjKind::Icon);
+            name = icon.name;
+            digest = NormalImageDigest(icon);
+        }
+        if (!name.empty()) drawn.push_back({name, r, digest});
         for (auto& icon : drawn) {
-            out_ << "<g class=\"icon\" data-name=\"" << Esc(icon.name) << "\"><title>"
-                 << Esc(icon.name) << "</title>";
+            out_ << "<g class=\"icon\" data-name=\"" << Esc(icon.name) << "\"";
+            if (!icon.digest.empty()) out_ << " data-sha256=\"" << icon.digest << "\"";
+            out_ << "><title>" << Esc(icon.name) << "</title>";
             Box(icon.rect, "fill=\"#fff7d0\" stroke=\"#b09030\"");
             // The name is written where it fits; a small icon shows it as its tooltip only.
             if (static_cast<int>(icon.name.size()) * 5 <= icon.rect.Width())

@@ -74,10 +74,14 @@ struct Icon : Obj {
     const Icon* imageOf = nullptr; // for a picture-button icon: the icon it was made from
 };
 
+// The SHA-256 of an icon's normal image, in lower-case hex; empty for an icon by name.
+std::string NormalImageDigest(const Icon& icon);
+
 // An icon drawn into a port, as a picture records it.
 struct DrawnIcon {
     std::string name;
-    Rect rect; // window coordinates
+    Rect rect;          // window coordinates
+    std::string digest; // SHA-256 of an icon made from images (hex), else empty
 };
 
 struct Port : Obj {

@@ -95,7 +95,8 @@ void DrawIcon(TarvRtkIcon icon, const int32_t* rect, TarvRtkPort port, int32_t) 
     Icon& i = Resolve<Icon>(icon, ObjKind::Icon);
     Port& p = Resolve<Port>(port, ObjKind::Port);
     if (!rect) Fail(kTarvUiErrParameter);
-    if (p.sink) p.sink->push_back({i.name, {rect[1], rect[0], rect[3], rect[2]}});
+    if (p.sink)
+        p.sink->push_back({i.name, {rect[1], rect[0], rect[3], rect[2]}, NormalImageDigest(i)});
 }
 TarvRtkIcon IconByName(const char* name) {
     if (!name || !*name) return nullptr;

@@ -212,15 +212,17 @@ TEST_F(TimeStampImport, AStoredURLIsLoggedAndNotAddedAgain) {
                .Press(ItemRef::Id(1))
                .Alert(kMakeDefault)
                .Button("No")
-               .Alert("is already in your list")
-               .Button(1));
+               .Dialog("rtkImportLog")
+               .Dump(ItemRef::Code("List"), importFolder + "/log.txt")
+               .Press(ItemRef::Id(1)));
     EXPECT_EQ(failures, "");
     EXPECT_EQ(StoredServers().servers,
               (std::vector<std::string>{"Known|http://tsa.example.com/rfc3161|||",
                                         std::string(kAuth) + "|tsuser|lockbox|auth"}));
     EXPECT_EQ(Alerts(), "Make this the default server?New signatures will be time-stamped by "
-                        "this server.\r\rAuth TSA (https://auth.example.net/ts)\n"
-                        "The server http://tsa.example.com/rfc3161 is already in your list.\n");
+                        "this server.\r\rAuth TSA (https://auth.example.net/ts)\n");
+    EXPECT_EQ(tarv::testing::RunShell("cat " + tarv::testing::ShellQuote(importFolder + "/log.txt")),
+              "0\tThe server http://tsa.example.com/rfc3161 is already in your list.\n");
 }
 
 // Yes to the question: the first server the FDF adds (the one before it is stored already)
@@ -234,11 +236,11 @@ TEST_F(TimeStampImport, YesMakesTheFirstAddedServerTheDefaultAndSavesItAtOnce) {
                .Press(ItemRef::Id(1))
                .Alert("\r\rAuth TSA (https://auth.example.net/ts)")
                .Button("Yes")
-               .Alert("is already in your list")
-               .Button(1));
+               .Dialog("rtkImportLog")
+               .Press(ItemRef::Id(1)));
     EXPECT_EQ(failures, "");
     EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
-    ASSERT_EQ(ui::Alerts().size(), 2u) << "long-term validation is on: not offered";
+    ASSERT_EQ(ui::Alerts().size(), 1u) << "long-term validation is on: not offered";
 
     CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
     CHxCab auth = list.GetCab(1);
@@ -302,7 +304,7 @@ TEST_F(TimeStampImport, WithoutAnImportFolderTheDialogStartsInTheDocumentsFolder
 
 // The time-stamp client is asked first and takes an FDF that also holds a signing server whole;
 // an FDF of a signing server alone goes to the signing-server client, whose account wizard is
-// not there: its import stores nothing and tells nothing.
+// not there: its import stores nothing and fails.
 TEST_F(TimeStampImport, TheClientsAreAskedInTheirOrderOfRegistration) {
     Import(KeepingTheDefault(Choosing("tss-and-tqrv.fdf").Dialog("Import Data").Snapshot()));
     EXPECT_EQ(failures, "");
@@ -311,14 +313,20 @@ TEST_F(TimeStampImport, TheClientsAreAskedInTheirOrderOfRegistration) {
     EXPECT_EQ(ui::Snapshots()[0].svg.find("Roaming"), std::string::npos);
     EXPECT_EQ(StoredServers().servers, std::vector<std::string>{std::string(kCompany) + "|||"});
 
-    Import(Choosing("tqrv-one.fdf").Dialog("Import Data").Snapshot().Press(ItemRef::Id(1)));
+    Import(Choosing("tqrv-one.fdf")
+               .Dialog("Import Data")
+               .Snapshot()
+               .Press(ItemRef::Id(1))
+               .Alert("The data could not be imported.")
+               .Button(1));
     EXPECT_EQ(failures, "");
     ASSERT_EQ(ui::Snapshots().size(), 2u);
     const std::string& svg = ui::Snapshots()[1].svg;
     EXPECT_NE(svg.find("roaming ID server settings"), std::string::npos) << svg;
     EXPECT_NE(svg.find("Roaming ID Accounts"), std::string::npos) << svg;
     EXPECT_NE(svg.find("Roaming (https://roam.example/ids)"), std::string::npos) << svg;
-    EXPECT_EQ(ui::Alerts().size(), 2u) << "only the first import's question and success";
+    EXPECT_EQ(ui::Alerts().size(), 3u) << "the first import's question and success, then the "
+                                          "failure of the second";
     EXPECT_EQ(StoredServers().servers, std::vector<std::string>{std::string(kCompany) + "|||"});
 }
 

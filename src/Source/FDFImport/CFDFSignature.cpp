@@ -19,6 +19,22 @@ void CFDF::ValidateFDFSignature(bool interactive) const {
     if (!HasSignature()) return;
     results_ = CHxCab();
     results_.EnsureCab();
+    Validate(interactive);
+}
+
+void CFDF::ShowSignatureProperties(int32_t& answer) const {
+    const int32_t start = answer;
+    // Whatever did not show the properties to the end answers "done".
+    answer = 0;
+    if (!HasSignature()) return;
+    results_ = CHxCab();
+    results_.EnsureCab();
+    results_.PutInt(kPropertiesAnswerKey, start);
+    if (Validate(true) == 1) answer = results_.GetInt(kPropertiesAnswerKey, 0);
+    results_.RemoveKey(kPropertiesAnswerKey);
+}
+
+int32_t CFDF::Validate(bool interactive) const {
     CQelObj sig = Root().DictGet(QelAtom("Sig"));
     using Proc = TarvTelvorFDF::ValidateProc;
     TarvCab results = results_.Cab();
@@ -29,6 +45,7 @@ void CFDF::ValidateFDFSignature(bool interactive) const {
     if (answer == -1)
         throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_ErrParameter")), "CFDF",
                             __LINE__);
+    return answer;
 }
 
 bool CFDF::HasValidationStatus() const {

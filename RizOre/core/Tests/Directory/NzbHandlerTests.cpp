@@ -151,7 +151,7 @@ TEST_F(NzbHandler, AConnectionOffersListAndStandardSearchAndEndsOnce) {
     EXPECT_EQ(c->size, sizeof(DirConnectionRecord));
     EXPECT_EQ(offsetof(DirConnectionRecord, list), 11 * sizeof(void*));
     EXPECT_TRUE(c->list && c->search && c->groups && c->directoryInfo && c->exception);
-    EXPECT_FALSE(c->customSearch || c->customUISearch || c->reserved6 || c->reserved7);
+    EXPECT_FALSE(c->customSearch || c->customUISearch || c->setOutputFields || c->setCustomOutputFields);
     CHxCab info;
     EXPECT_EQ(Proc<DirConnCabProc>(c->directoryInfo)(c, info.Cab()), 1);
     EXPECT_EQ(info.NumKeys(), 5);

@@ -6,9 +6,11 @@
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
+#include "RizOre/SigInfo.h"
 #include "SigText.h"
 #include "SigUtil.h"
 
+#include "CFDF.h"
 #include "ErrorReport.h"
 #include "HostMemory.h"
 #include "SecurityHandlerLookup.h"
@@ -232,11 +234,18 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
         r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
         sig.Load();
         sig.BindHandler(h, h->engine, r);
-        int32_t mode = static_cast<int32_t>(p->values[0]);
-        sig.Validate(mode, r);
-        // The state whose icon the dialogs of an opened FDF show.
+        // An FDF's import dialog hands in the properties' starting mode and reads the answer.
+        const bool answers = r.HasKey(CFDF::kPropertiesAnswerKey);
+        int32_t mode = answers ? r.GetInt(CFDF::kPropertiesAnswerKey, 0)
+                               : static_cast<int32_t>(p->values[0]);
+        // Until the properties were shown to the end, the answer is "done".
+        if (answers) r.PutInt(CFDF::kPropertiesAnswerKey, 0);
+        sig.Validate(static_cast<int32_t>(p->values[0]), r);
         r.PutInt("ORVQ:sigIconState", sig.sigInfo.SigIconState());
+        CHxText statusText = SigInfo_GetStatusText(sig.sigInfo, h, 5, 0);
+        if (statusText.Text()) r.PutText("ORVQ:sigStatusText", statusText.Text());
         if (interactive) sig.ShowProperties(mode);
+        if (answers) r.PutInt(CFDF::kPropertiesAnswerKey, mode);
         r.Detach();
         return 1;
     } catch (...) {

@@ -178,7 +178,10 @@ void CQelSigData::ShowProperties(int32_t& m) {
     if (!handler) throw HxUtil::CErr(kSource, __LINE__);
     int32_t begun = CallHandlerOperation(call, document, handler, handlerContext,
                                          kOperationValidate, 0, uiAllowed != 0, 0);
-    if (begun != 1) return;
+    if (begun != 1) {
+        m = 0; // nothing was shown: nothing to show again
+        return;
+    }
     if (handler->showSignatureProperties) {
         SignTargetRecord record{};
         record.size = sizeof(SignTargetRecord);

@@ -50,6 +50,11 @@ public:
     // signer's "name" once validated.  A host failure raises asraise_error ("RizOre:CFDF").
     void ValidateFDFSignature(bool interactive) const;
     bool HasValidationStatus() const;
+    // Validates the signature again and shows its properties through the handler it names;
+    // answer goes in as the properties' starting mode and comes back as the user's answer
+    // (0 done, 1 or 2 validate again; 0 too when nothing was shown).  The results are
+    // replaced as by a validation.
+    void ShowSignatureProperties(int32_t& answer) const;
     const CHxCab& ValidationResults() const { return results_; }
 
     CHxText ReadPacketID() const;
@@ -90,7 +95,12 @@ public:
     // the first contact that gives 6.
     static int32_t CheckContactsCertificates(const CHxCab& cabinet);
 
+    // The results' entry that carries the properties' answer into an interactive validation
+    // and back.
+    static constexpr const char* kPropertiesAnswerKey = "ORVQ:propertiesAnswer";
+
 private:
+    int32_t Validate(bool interactive) const; // the handler's answer
     CQelObj Root() const;
     CQelObj Qvk() const; // the null object without one
     CQelObj Array(const char* kind) const;

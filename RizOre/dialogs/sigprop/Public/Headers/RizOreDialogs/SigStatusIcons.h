@@ -1,7 +1,3 @@
-// The image of a signature's state ("ORVQ:sigIconState" 0 to 13) that the properties dialogs,
-// the validation alert and the FDF signature dialog show.
+// The image of a signature's state: the toolkit keeps the one table.
 #pragma once
-#include <cstdint>
-
-// The large status image of the state; null outside 0 to 13.
-const char* SigStatusIcon(int32_t state);
+#include "SigStateIcons.h"

@@ -1,4 +1,4 @@
-#include "RizOreDialogs/SigStatusIcons.h"
+#include "SigStateIcons.h"
 
 namespace {
 constexpr const char* kIcons[14] = {

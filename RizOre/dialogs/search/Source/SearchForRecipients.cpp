@@ -1,0 +1,699 @@
+#include "RizOreDialogs/SearchForRecipients.h"
+
+#include "AlertRecord.h"
+#include "CHxText.h"
+#include "CResContext.h"
+#include "CSubPluginPrefs.h"
+#include "CWyDoc.h"
+#include "CertPredicates.h"
+#include "ErrorReport.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "NukEventHandlers.h"
+#include "NukListViews.h"
+#include "RtkDialog.h"
+#include "RtkLists.h"
+#include "RtkRefs.h"
+#include "RtkUtils.h"
+#include "StringTable.h"
+#include "ToolkitSuites.h"
+
+#include <HxCrypt/Cert.h>
+#include <HxUtil/Logger.h>
+
+#include <TarvInetAxesHFT.h>
+#include <TarvUiAlert.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSource = "CRtkSearchForRecipients";
+constexpr int32_t kResource = 20524;
+constexpr int32_t kOK = 1, kCancel = 2, kHelp = 4;
+constexpr int32_t kName = TarvFourCC("NamE"), kEMail = TarvFourCC("EmlE"),
+                  kSearch = TarvFourCC("SrcB"), kResults = TarvFourCC("RslL"),
+                  kOptions = TarvFourCC("AdvC"), kAll = TarvFourCC("AllB"),
+                  kDirectories = TarvFourCC("DirL"), kGroups = TarvFourCC("GrpL"),
+                  kCustom = TarvFourCC("CstB"), kSearchCluster = TarvFourCC("SrcC"),
+                  kResultCluster = TarvFourCC("RslC");
+constexpr const char* kNoResultsKey = "qvkline:NoSearchResults";
+constexpr const char* kDefaultDirectory = "QvkHandler:DefDirectory";
+namespace L = TarvNukListViewSuite;
+
+template <class F> F ListEntry(unsigned n) {
+    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
+}
+
+CHxText Resource(const char* name) {
+    return CHxText(static_cast<uint16_t>(StringTableNumber(name)));
+}
+
+CHxText NoText() {
+    return CHxText(static_cast<TarvText>(nullptr));
+}
+
+// A text of the template with "%DIRECTORY%" and "%ERROR%" replaced.
+CHxText Failure(const char* resource, const CHxText& directory, const CHxText& error) {
+    CHxText t = Resource(resource);
+    t.ReplaceToken("%DIRECTORY%", directory);
+    t.ReplaceToken("%ERROR%", error.Text() ? error : CHxText());
+    return t;
+}
+
+// A shared, reference-counted directory connection: destroyed with its last holder.
+class Connection {
+public:
+    explicit Connection(DirConnectionRecord* record) : record_(record) {}
+    ~Connection() {
+        if (record_ && record_->destroy)
+            TarvCallbackProc<DirConnDestroyProc>(record_->destroy)(record_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    DirConnectionRecord* operator->() const { return record_; }
+    DirConnectionRecord* Record() const { return record_; }
+
+    // The text of the connection's last failure; none without one.
+    CHxText LastError() const {
+        if (!record_->exception) return NoText();
+        HandlerExceptionRecord* e =
+            TarvCallbackProc<DirConnExceptionProc>(record_->exception)(record_);
+        return e && e->text ? CHxText(e->text) : NoText();
+    }
+
+private:
+    DirConnectionRecord* record_;
+};
+using SharedConnection = std::shared_ptr<Connection>;
+
+// The results list: two columns of equal width, name and e-mail; each row's entry cabinet.
+class CSearchResultsMCLV : public CNukMultiColumnListView {
+public:
+    explicit CSearchResultsMCLV(TarvRtkItem item) : CNukMultiColumnListView(item) {
+        if (!list_) return;
+        const TarvRtkRect r = getRect(true);
+        const int32_t width = (r.right - r.left - 22) / 2;
+        addColumn(0, UnitsOfString(StringTableNumber("IDS_Name")), 0, width, 400, 30, 1, &name_);
+        addColumn(1, UnitsOfString(StringTableNumber("IDS_EMail")), 0, width, 400, 30, 1,
+                  &email_);
+        ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
+    }
+    void Add(const CHxCab& entry) {
+        uint32_t row = 0;
+        if (addRow(&row) != 0) return;
+        rows_.emplace_back(row, entry);
+        TarvText name = entry.GetTextRef("fullName");
+        if (!name) name = entry.GetTextRef("firstName");
+        setCellText(name_, row, Utf8(name).c_str());
+        setCellText(email_, row, Utf8(entry.GetTextRef("email")).c_str());
+    }
+    void Clear() {
+        for (const auto& [row, entry] : rows_)
+            removeRow(row);
+        rows_.clear();
+    }
+    size_t SelectedCount() const {
+        int32_t n = 0;
+        ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n);
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    // The entries of the selected rows, in list order, taken out of the list.
+    std::vector<CHxCab> TakeSelected() {
+        std::vector<uint32_t> selected;
+        for (size_t i = 0; i < SelectedCount(); ++i) {
+            uint32_t row = 0;
+            if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(
+                    list_, static_cast<int32_t>(i), &row) == 0)
+                selected.push_back(row);
+        }
+        std::vector<CHxCab> out;
+        for (auto& [row, entry] : rows_)
+            if (std::find(selected.begin(), selected.end(), row) != selected.end())
+                out.push_back(std::move(entry));
+        return out;
+    }
+
+private:
+    static std::string Utf8(TarvText text) {
+        if (!text) return {};
+        CHxText t(text);
+        int32_t n = 0;
+        const char* bytes = t.GetBytesRef(&n, 4);
+        return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
+    }
+
+    uint32_t name_ = 0, email_ = 0;
+    std::vector<std::pair<uint32_t, CHxCab>> rows_;
+};
+
+// Whether one of the entry's certificates is fit for encryption; one that does not decode is
+// not, and the others are still tried.
+bool HasEncryptionCertificate(const CHxCab& entry) {
+    if (entry.GetType("certificates") != kTarvCabCab) return false;
+    CHxCab certs = entry.GetCab("certificates");
+    bool fit = false;
+    for (int32_t i = 0; !fit && certs.HasKey(i); ++i) {
+        if (certs.GetType(i) != kTarvCabBinary) continue;
+        try {
+            const HxCrypt::CCert cert(certs.GetBinary(i));
+            CHxText reason;
+            fit = EncryptionCertPredicate().test(cert, reason);
+        } catch (...) {
+        }
+    }
+    certs.Detach();
+    return fit;
+}
+
+class CRtkSearchForRecipients : public CTarvRtkDialog {
+public:
+    CRtkSearchForRecipients(TarvUiWindow parent, const DirectoryIterator& first,
+                            const DirectoryIterator& end, const CHxCab& outputFields,
+                            const CHxCab* customOutputFields, bool showDirectoryOptions,
+                            const CHxCab& extraCriteria, const CHxCab& requirements)
+        : CTarvRtkDialog(parent), parent_(parent), outputFields_(outputFields),
+          customOutputFields_(customOutputFields ? std::make_unique<CHxCab>(*customOutputFields)
+                                                 : nullptr),
+          extraCriteria_(extraCriteria), requirements_(requirements),
+          showDirectoryOptions_(showDirectoryOptions) {
+        std::unique_ptr<DirectoryIterator> it(first.Clone());
+        for (; !it->Equals(&end); it->Next())
+            directories_.push_back(it->Get());
+    }
+
+    int32_t Run() {
+        StRtkResourceContext context;
+        return HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), parent_,
+                                              "rtkSearchForRecipients", kResource, 0, 0));
+    }
+    const std::vector<CHxCab>& Chosen() const { return chosen_; }
+
+    void CreateItems() override {
+        try {
+            EnableRtkItem(ItemByID(kSearch), false);
+            ShowRtkItem(ItemByID(kCustom), false);
+            results_ = std::make_unique<CSearchResultsMCLV>(ItemByID(kResults));
+            UpdateOKButton();
+            On(kSearch, kTarvNukEventClick, &CRtkSearchForRecipients::OnSearch);
+            On(kResults, kTarvNukEventRowsSelected, &CRtkSearchForRecipients::UpdateOKButton);
+            if (showDirectoryOptions_) {
+                On(kAll, kTarvNukEventClick, &CRtkSearchForRecipients::OnAllDirectories);
+                On(kDirectories, kTarvNukEventChanged,
+                   &CRtkSearchForRecipients::OnDirectoryChosen);
+                On(kGroups, kTarvNukEventChanged, &CRtkSearchForRecipients::OnGroupChosen);
+                On(kCustom, kTarvNukEventClick, &CRtkSearchForRecipients::OnCustomSearch);
+                CRtkItemRef(ItemByID(kAll)).SetBool(1);
+                OnAllDirectories();
+            } else {
+                Collapse();
+            }
+            On(kName, kTarvNukEventChanged, &CRtkSearchForRecipients::UpdateSearchButton);
+            On(kEMail, kTarvNukEventChanged, &CRtkSearchForRecipients::UpdateSearchButton);
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+    bool Validate() override { return true; }
+    void Commit() override {
+        try {
+            if (results_) chosen_ = results_->TakeSelected();
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+    void DestroyItems() override {
+        handlers_.Clear();
+        results_.reset();
+    }
+
+private:
+    void On(int32_t item, int32_t kind, void (CRtkSearchForRecipients::*member)()) {
+        handlers_.Add(this, Dialog(), item, kind, member);
+    }
+    static void Report(int32_t line) {
+        try {
+            CQvkError::Report(line, kSource);
+        } catch (...) {
+        }
+    }
+    static void Alert(const CHxText& text) {
+        QuickOKAlert(nullptr, text.Text() ? text.Text() : CHxText().Text(), nullptr, 2, 0, false);
+    }
+
+    // The options hidden: what stands below them moves up into their place.
+    void Collapse() {
+        ShowRtkItem(ItemByID(kOptions), false);
+        const int32_t d =
+            GetRtkItemBounds(ItemByID(kSearchCluster)).top - GetRtkItemBounds(ItemByID(kOptions)).top;
+        for (int32_t id : {kSearchCluster, kResultCluster, kOK, kCancel, kHelp}) {
+            TarvRtkItem item = ItemByID(id);
+            if (!item) continue;
+            TarvRtkRect r = GetRtkItemBounds(item);
+            r.top -= d;
+            r.bottom -= d;
+            SetRtkItemBounds(item, r);
+        }
+        CRtkDialogRef dialog(Dialog());
+        TarvRtkRect r = dialog.GetBounds();
+        r.bottom -= d;
+        dialog.SetBounds(r);
+    }
+
+    CHxText ItemText(int32_t id) const {
+        CHxText t = CHxText::Attach(NewTextFromRtkItem(ItemByID(id)));
+        return t;
+    }
+    bool HasText(int32_t id) const {
+        CHxText t = ItemText(id);
+        return t.Text() && !t.IsEmpty();
+    }
+
+    void UpdateSearchButton() {
+        try {
+            const bool typed = HasText(kName) || HasText(kEMail);
+            EnableRtkItem(ItemByID(kSearch), typed);
+            if (typed) CRtkDialogRef(Dialog()).SetDefaultItem(kSearch);
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+    void UpdateOKButton() {
+        try {
+            EnableRtkItem(ItemByID(kOK), results_ && results_->SelectedCount() > 0);
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+
+    void ClearResults() {
+        if (results_) results_->Clear();
+        UpdateOKButton();
+    }
+
+    const DirectoryRecord* SelectedDirectory() const {
+        TarvRtkEntry entry = GetSelectedRtkEntry(ItemByID(kDirectories));
+        return entry ? static_cast<const DirectoryRecord*>(CRtkEntryRef(entry).GetUserData())
+                     : nullptr;
+    }
+    // The selected group; none for IDS_GROUPS_ALL or no selection.
+    CHxText SelectedGroup() const {
+        TarvRtkEntry entry = GetSelectedRtkEntry(ItemByID(kGroups));
+        if (!entry) return NoText();
+        CHxText group = CHxText::Attach(NewTextFromRtkEntry(entry));
+        if (!group.Text() || GetRtkEntryUnits(entry) == UnitsOfString(StringTableNumber(
+                                                              "IDS_GROUPS_ALL")))
+            return NoText();
+        return group;
+    }
+
+    void OnAllDirectories() {
+        try {
+            if (CRtkItemRef(ItemByID(kAll)).GetBool()) {
+                for (int32_t id : {kDirectories, kGroups}) {
+                    ClearRtkListItem(ItemByID(id));
+                    EnableRtkItem(ItemByID(id), false);
+                }
+                ShowRtkItem(ItemByID(kCustom), false);
+                for (int32_t id : {kName, kEMail})
+                    EnableRtkItem(ItemByID(id), true);
+                EnableRtkItem(ItemByID(kSearch), true);
+                UpdateSearchButton();
+                return;
+            }
+            EnableRtkItem(ItemByID(kDirectories), true);
+            FillDirectories();
+            OnDirectoryChosen();
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+
+    // The default directory first, the others behind in the range's order; the first selected.
+    void FillDirectories() {
+        const TarvAtom preferred = CRizOrePrefs().GetAtom(kDefaultDirectory, kTarvNullAtom);
+        std::vector<const DirectoryRecord*> ordered;
+        for (const DirectoryRecord* d : directories_)
+            if (preferred != kTarvNullAtom && d->id == preferred) ordered.push_back(d);
+        for (const DirectoryRecord* d : directories_)
+            if (preferred == kTarvNullAtom || d->id != preferred) ordered.push_back(d);
+        TarvRtkItem list = ItemByID(kDirectories);
+        ClearRtkListItem(list);
+        for (const DirectoryRecord* d : ordered) {
+            TarvRtkEntry entry = AppendRtkListEntry(list, d->name.Text(), false, 0);
+            if (entry) CRtkEntryRef(entry).SetUserData(const_cast<DirectoryRecord*>(d));
+        }
+        SelectRtkListEntryByIndex(list, 0);
+    }
+
+    void OnDirectoryChosen() {
+        try {
+            ClearResults();
+            ClearRtkListItem(ItemByID(kGroups));
+            EnableRtkItem(ItemByID(kGroups), false);
+            for (int32_t id : {kSearch, kName, kEMail})
+                EnableRtkItem(ItemByID(id), false);
+            ShowRtkItem(ItemByID(kCustom), false);
+            const DirectoryRecord* dir = SelectedDirectory();
+            if (!dir) throw HxUtil::CErr(kSource, __LINE__);
+            CHxText error;
+            SharedConnection c = GetConnection(*dir, error);
+            if (!c) return Alert(error);
+            if ((*c)->customUISearch) ShowRtkItem(ItemByID(kCustom), true);
+            if ((*c)->search)
+                for (int32_t id : {kSearch, kName, kEMail})
+                    EnableRtkItem(ItemByID(id), true);
+            if ((*c)->groups) {
+                TarvRtkItem groups = ItemByID(kGroups);
+                AppendRtkListEntryFromResource(groups, StringTableNumber("IDS_GROUPS_ALL"), true,
+                                               0);
+                EnableRtkItem(groups, true);
+                CHxCab names;
+                names.EnsureCab();
+                if (TarvCallbackProc<DirConnCabProc>((*c)->groups)(c->Record(), names.Cab()) == 1)
+                    for (int32_t i = 0; names.HasKey(i); ++i)
+                        AppendRtkListEntry(groups, names.GetTextRef(i), false, 0);
+            }
+            if ((*c)->list) ListGroup(*dir, c);
+            UpdateSearchButton();
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+
+    void OnGroupChosen() {
+        try {
+            const DirectoryRecord* dir = SelectedDirectory();
+            if (!dir) throw HxUtil::CErr(kSource, __LINE__);
+            CHxText error;
+            SharedConnection c = GetConnection(*dir, error);
+            if (!c) return Alert(error);
+            if (!(*c)->list) return;
+            ClearResults();
+            ListGroup(*dir, c);
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+
+    void ListGroup(const DirectoryRecord& dir, const SharedConnection& c) {
+        CHxCab results;
+        results.EnsureCab();
+        CHxText group = SelectedGroup();
+        if (TarvCallbackProc<DirConnListProc>((*c)->list)(c->Record(), group.Text(),
+                                                           results.Cab()) != 1)
+            return Alert(Failure("IDS_LIST_FAILED", dir.name, c->LastError()));
+        ShowResults(results);
+    }
+
+    void OnCustomSearch() {
+        try {
+            ClearResults();
+            const DirectoryRecord* dir = SelectedDirectory();
+            if (!dir) throw HxUtil::CErr(kSource, __LINE__);
+            CHxText error;
+            SharedConnection c = GetConnection(*dir, error);
+            if (!c) return Alert(error);
+            if (!(*c)->customUISearch) return;
+            CHxCab results;
+            results.EnsureCab();
+            CHxText group = SelectedGroup();
+            if (TarvCallbackProc<DirConnListProc>((*c)->customUISearch)(c->Record(), group.Text(),
+                                                                         results.Cab()) != 1)
+                return Alert(Failure("IDS_SEARCH_FAILED", dir->name, c->LastError()));
+            ShowResults(results);
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+
+    void OnSearch() {
+        try {
+            CWyCursor busy;
+            CRtkDialogRef(Dialog()).SetDefaultItem(kOK);
+            EnableRtkItem(ItemByID(kSearch), false);
+            const CHxText name = ItemText(kName), email = ItemText(kEMail);
+            const CHxText group = SelectedGroup();
+            ClearResults();
+            CHxText errors;
+            CHxCab combined;
+            combined.EnsureCab();
+            bool ok = true;
+            if (!showDirectoryOptions_ || CRtkItemRef(ItemByID(kAll)).GetBool()) {
+                for (const DirectoryRecord* d : directories_)
+                    ok = SearchOneDirectory(*d, name, email, group, combined, errors) && ok;
+            } else if (const DirectoryRecord* d = SelectedDirectory()) {
+                ok = SearchOneDirectory(*d, name, email, group, combined, errors);
+            }
+            if (!ok) Alert(errors);
+            ShowResults(combined);
+            UpdateOKButton();
+            EnableRtkItem(ItemByID(kSearch), true);
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+
+    bool SearchOneDirectory(const DirectoryRecord& dir, const CHxText& name, const CHxText& email,
+                            const CHxText& group, CHxCab& combined, CHxText& errors) {
+        CHxText error;
+        SharedConnection c = GetConnection(dir, error);
+        if (c) {
+            CHxCab found;
+            found.EnsureCab();
+            if (SearchDirectory(dir, *c, name, email, group, found, error)) {
+                for (int32_t i = 0; found.HasKey(i); ++i) {
+                    if (found.GetType(i) != kTarvCabCab) continue;
+                    CHxCab entry = found.GetCab(i);
+                    CHxCab copy(entry.Cab());
+                    entry.Detach();
+                    combined.PutCab(combined.NumKeys(), copy.Cab());
+                    copy.Detach();
+                }
+                return true;
+            }
+        }
+        if (error.Text()) errors.Append(error.Text());
+        errors.Append("\r");
+        return false;
+    }
+
+    // Asks the connection for the fields; false with the error text when one is refused.
+    bool SetFields(TarvCallback proc, Connection& c, const CHxCab& fields,
+                   const DirectoryRecord& dir, CHxText& error) {
+        CHxCab refused;
+        refused.EnsureCab();
+        TarvCallbackProc<DirConnFieldsProc>(proc)(c.Record(), fields.Cab(), refused.Cab());
+        if (refused.NumKeys() == 0) return true;
+        error = Failure("IDS_SEARCH_FAILED", dir.name, Resource("IDS_SEARCH_FIELDS_REFUSED"));
+        return false;
+    }
+
+    bool SearchDirectory(const DirectoryRecord& dir, Connection& c, const CHxText& name,
+                         const CHxText& email, const CHxText& group, CHxCab& found,
+                         CHxText& error) {
+        if (!c->search) return true;
+        if (c->setCustomOutputFields && customOutputFields_ &&
+            !SetFields(c->setCustomOutputFields, c, *customOutputFields_, dir, error))
+            return false;
+        if (c->setOutputFields) {
+            CHxCab fields(outputFields_);
+            fields.EnsureCab();
+            fields.PutText(fields.NumKeys(), CHxText("fullName", 4).Text());
+            fields.PutText(fields.NumKeys(), CHxText("email", 4).Text());
+            if (!SetFields(c->setOutputFields, c, fields, dir, error)) return false;
+        }
+        CHxCab criteria;
+        criteria.EnsureCab();
+        const bool hasName = name.Text() && !name.IsEmpty();
+        const bool hasEMail = email.Text() && !email.IsEmpty();
+        if (hasName) criteria.PutText("fullName", CHxText(name, CHxText("*", 4).Text()).Text());
+        if (hasEMail) criteria.PutText("email", CHxText(email, CHxText("*", 4).Text()).Text());
+        if (!hasName && !hasEMail) return true;
+        CopyExtraCriteria(criteria);
+        if (TarvCallbackProc<DirConnSearchProc>(c->search)(c.Record(), criteria.Cab(),
+                                                           group.Text(), found.Cab()) != 1) {
+            error = Failure("IDS_SEARCH_FAILED", dir.name, c.LastError());
+            return false;
+        }
+        return true;
+    }
+
+    // The fixed criteria under keys not yet taken, of the kinds a directory reads.
+    void CopyExtraCriteria(CHxCab& criteria) const {
+        const int32_t n = extraCriteria_.NumKeys();
+        for (int32_t i = 0; i < n; ++i) {
+            int16_t type = -1;
+            const char* key = extraCriteria_.GetKeyAt(i, &type);
+            if (!key || criteria.HasKey(key)) continue;
+            switch (type) {
+            case kTarvCabInt:
+                criteria.PutInt(key, extraCriteria_.GetInt(key, 0));
+                break;
+            case kTarvCabString:
+                criteria.PutString(key, extraCriteria_.GetString(key));
+                break;
+            case kTarvCabText:
+                criteria.PutText(key, extraCriteria_.GetTextRef(key));
+                break;
+            case kTarvCabBinary:
+                criteria.PutBinary(key, extraCriteria_.GetBinary(key));
+                break;
+            case kTarvCabCab: {
+                CHxCab sub = extraCriteria_.GetCab(key);
+                CHxCab copy(sub.Cab());
+                sub.Detach();
+                criteria.PutCab(key, copy.Cab());
+                copy.Detach();
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    // The cached connection, else a new one; none with the error text for the user.  An LDAP
+    // directory while the host is offline cannot be reached: its connect error is told.
+    SharedConnection GetConnection(const DirectoryRecord& dir, CHxText& error) {
+        if (auto it = connections_.find(dir.id); it != connections_.end()) return it->second;
+        CHxText connectError = Resource("IDS_DIRECTORY_CONNECT_ERROR");
+        connectError.ReplaceToken("%s", dir.name);
+        if (dir.type == HostAtom("LDAP") && Offline()) {
+            error = connectError;
+            return nullptr;
+        }
+        void* record = nullptr;
+        const int32_t code = manager_.OpenDirectory(dir, record);
+        if (code == 1 && record) {
+            auto c = std::make_shared<Connection>(static_cast<DirConnectionRecord*>(record));
+            connections_[dir.id] = c;
+            return c;
+        }
+        if (dir.handler && dir.handler->getTextProperty) {
+            const char* why = TarvCallbackProc<TarvHandlerTextPropertyProc>(
+                dir.handler->getTextProperty)(dir.handler->engine, "exception", code);
+            HxUtil::Logger::Instance().Log(2, kSource, __LINE__, "%s", why ? why : "");
+        }
+        error = connectError;
+        return nullptr;
+    }
+
+    static bool Offline() {
+        if (!gInetAxesHFT.hft) return false;
+        return WithHostFrame(
+            [] {
+                return HostEntry<TarvInetAxes::OnlineProc>(gInetAxesHFT, TarvInetAxes::kOnline)() ==
+                       0;
+            },
+            [](uint32_t) { return false; });
+    }
+
+    // The entries that meet the requirements as rows; the notice when none does.
+    void ShowResults(const CHxCab& results) {
+        TarvRtkItem list = ItemByID(kResults);
+        ShowRtkItem(list, false);
+        size_t added = 0;
+        for (int32_t i = 0; results.HasKey(i); ++i) {
+            if (results.GetType(i) != kTarvCabCab) continue;
+            CHxCab entry = results.GetCab(i);
+            CHxCab copy(entry.Cab());
+            entry.Detach();
+            if (!MeetsRequirements(copy)) continue;
+            results_->Add(copy);
+            ++added;
+        }
+        if (added == 0) NoResultsNotice();
+        ShowRtkItem(list, true);
+    }
+
+    bool MeetsRequirements(const CHxCab& entry) const {
+        if (requirements_.GetType("encryption") != kTarvCabBool) return true;
+        return HasEncryptionCertificate(entry);
+    }
+
+    static void NoResultsNotice() {
+        auto read = HostEntry<TarvUiAlert::ReadAnswerProc>(gTarvViewHFT, TarvUiAlert::kReadAnswer);
+        if (HX_HOST_CALL(kSource, read(kNoResultsKey)) != 0) return;
+        CAlertRecord alert;
+        AlertInit(alert);
+        AlertSetIcon(alert, 3);
+        AlertSetTitleFromID(alert, StringTableNumber("IDS_TARVSEC_ALERT_TITLE"));
+        AlertSetMessageFromID(alert, StringTableNumber("IDS_SEARCH_NO_RESULTS"));
+        AlertUseButton(alert, 1);
+        AlertUseCheckBox(alert, false);
+        bool ticked = false;
+        try {
+            AlertShow(alert, nullptr);
+            ticked = AlertCheckBoxValue(alert);
+        } catch (...) {
+            AlertRelease(alert);
+            throw;
+        }
+        AlertRelease(alert);
+        if (ticked)
+            HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::StoreAnswerProc>(
+                                      gTarvViewHFT, TarvUiAlert::kStoreAnswer)(kNoResultsKey, 1));
+    }
+
+    TarvUiWindow parent_;
+    std::vector<const DirectoryRecord*> directories_;
+    CHxCab outputFields_;
+    std::unique_ptr<CHxCab> customOutputFields_;
+    CHxCab extraCriteria_, requirements_;
+    bool showDirectoryOptions_;
+    std::vector<CHxCab> chosen_;
+    CNukEventHandlers<CRtkSearchForRecipients> handlers_;
+    CDirectoryManager manager_;
+    std::map<TarvAtom, SharedConnection> connections_;
+    std::unique_ptr<CSearchResultsMCLV> results_;
+};
+
+} // namespace
+
+bool RunSearchForRecipientsDialog(TarvUiWindow parent, const DirectoryIterator& first,
+                                  const DirectoryIterator& end, const CHxCab& outputFields,
+                                  const CHxCab* customOutputFields, bool showDirectoryOptions,
+                                  const CHxCab& extraCriteria, const CHxCab& requirements,
+                                  CHxCab& chosen) {
+    try {
+        CRtkSearchForRecipients dialog(parent, first, end, outputFields, customOutputFields,
+                                       showDirectoryOptions, extraCriteria, requirements);
+        if (dialog.Run() != kOK) return false;
+        chosen.EnsureCab();
+        int32_t key = 0;
+        for (const CHxCab& entry : dialog.Chosen()) {
+            CHxCab copy(entry.Cab());
+            chosen.PutCab(key++, copy.Cab());
+            copy.Detach();
+        }
+        return true;
+    } catch (...) {
+        try {
+            CQvkError::Report(__LINE__, kSource);
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+void SelectDirectories(CDirectoryManager& manager, const CHxCab* include, const CHxCab* exclude,
+                       std::vector<const DirectoryRecord*>& sink) {
+    if (!manager.Loaded()) manager.LoadDirectories();
+    auto listed = [](const CHxCab* ids, TarvAtom id) {
+        for (int32_t i = 0; ids && ids->HasKey(i); ++i)
+            if (ids->GetAtom(std::to_string(i).c_str(), kTarvNullAtom) == id) return true;
+        return false;
+    };
+    const bool including = include && include->NumKeys() > 0;
+    const bool excluding = exclude && exclude->NumKeys() > 0;
+    for (const DirectoryRecord& d : manager.Entries()) {
+        if (including ? !listed(include, d.id) : excluding && listed(exclude, d.id)) continue;
+        sink.push_back(&d);
+    }
+}
