@@ -257,6 +257,10 @@ Script& Script::Untick(ItemRef item) {
     Add(UserAction::Kind::Untick, std::move(item));
     return *this;
 }
+Script& Script::Mix(ItemRef item) {
+    Add(UserAction::Kind::Mix, std::move(item));
+    return *this;
+}
 Script& Script::Press(ItemRef item) {
     Add(UserAction::Kind::Press, std::move(item));
     return *this;
@@ -502,6 +506,8 @@ Script ParseScript(std::string_view text) {
             kind = UserAction::Kind::Tick;
         } else if (k == "untick") {
             kind = UserAction::Kind::Untick;
+        } else if (k == "mix") {
+            kind = UserAction::Kind::Mix;
         } else if (k == "press") {
             kind = UserAction::Kind::Press;
         } else if (k == "dump" && w.size() == 3) {

@@ -31,7 +31,7 @@ struct ItemRef {
 struct UserAction {
     enum class Kind {
         Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick, Dump,
-        DumpDialog
+        DumpDialog, Mix
     };
     Kind kind = Kind::Press;
     ItemRef item;
@@ -117,6 +117,7 @@ public:
     Script& TabIndex(ItemRef group, int index);
     Script& Tick(ItemRef item);
     Script& Untick(ItemRef item);
+    Script& Mix(ItemRef item); // a three-state check box set mixed
     Script& Press(ItemRef item);
     Script& Help();
     Script& Snapshot();
