@@ -366,12 +366,17 @@ Script& Script::Validate(std::string field) {
     steps.push_back({ViewerStep::Kind::Validate, std::move(field), {}, 0});
     return *this;
 }
+Script& Script::DocumentSecurity() {
+    steps.push_back({ViewerStep::Kind::DocumentSecurity, {}, {}, 0});
+    return *this;
+}
 
 std::string ViewerStep::Text() const {
     if (kind == Kind::Menu) return "menu \"" + name + "\"";
     if (kind == Kind::Item) return "press \"" + name + "\"";
     if (kind == Kind::Properties) return "properties \"" + name + "\"" + (legal ? " legal" : "");
     if (kind == Kind::Validate) return "validate \"" + name + "\"";
+    if (kind == Kind::DocumentSecurity) return "document-security";
     return "tool \"" + name + "\" \"" + button + "\"";
 }
 
@@ -398,7 +403,7 @@ Script ParseScript(std::string_view text) {
             return w[i].text;
         };
         if (in == In::Window && k != "window" && k != "dialog" && k != "alert" && k != "file" &&
-            k != "menu" && k != "properties" && k != "validate") {
+            k != "menu" && k != "properties" && k != "validate" && k != "document-security") {
             s.InWindow(WindowActionOf(w, line));
             continue;
         }
@@ -442,6 +447,12 @@ Script ParseScript(std::string_view text) {
             // After a viewer step: an item of the drop-down menu it opened.
             need(2);
             s.steps.push_back({ViewerStep::Kind::Item, string(1), {}, line});
+            continue;
+        }
+        if (k == "document-security") {
+            need(1);
+            s.DocumentSecurity().steps.back().line = line;
+            in = In::Nothing;
             continue;
         }
         if (k == "properties" || k == "validate") {

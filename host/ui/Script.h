@@ -90,13 +90,14 @@ struct WindowAnswer {
 // drop-down menu that the step before opened, or a signature field's properties (on the legal
 // notice with legal) or validation.
 struct ViewerStep {
-    enum class Kind { Menu, Tool, Item, Properties, Validate };
+    enum class Kind { Menu, Tool, Item, Properties, Validate, DocumentSecurity };
     Kind kind = Kind::Menu;
     std::string name;   // the menu item, the tool bar, the drop-down's item or the field
     std::string button; // the tool button
     int line = 0;
     bool legal = false;
-    // menu "NAME", tool "BAR" "BUTTON", press "ITEM", properties "FIELD" [legal], validate "FIELD"
+    // menu "NAME", tool "BAR" "BUTTON", press "ITEM", properties "FIELD" [legal], validate "FIELD",
+    // document-security
     std::string Text() const;
 };
 
@@ -145,6 +146,7 @@ public:
     Script& Tool(std::string bar, std::string button);
     Script& Properties(std::string field, bool legal = false);
     Script& Validate(std::string field);
+    Script& DocumentSecurity(); // the front document's security panel
 
     std::vector<DialogAnswer> dialogs;
     std::vector<AlertAnswer> alerts;
