@@ -26,6 +26,7 @@
 #include "RizOre/TrustedIdentityBook.h"
 #include "RizOre/CDataExport.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
+#include "RizOreDialogs/EditSigAP.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
@@ -123,5 +124,10 @@ const struct InstallConsoles {
         SetKsSettingsImporter(&ImportDigitalIDsFromSettingsFile);
     }
 } gInstallConsoles;
+
+// The signing dialog's new-appearance command opens the appearance editor.
+const struct InstallAppearanceEditorStep {
+    InstallAppearanceEditorStep() { InstallAppearanceEditor(); }
+} gInstallAppearanceEditor;
 
 } // namespace
