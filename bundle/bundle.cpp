@@ -26,6 +26,7 @@
 #include "RizOre/TrustedIdentityBook.h"
 #include "RizOre/CDataExport.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
+#include "RizOreDialogs/EditSigAP.h"
 
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
@@ -143,5 +144,10 @@ const struct InstallFDFExport {
 const struct InstallFDFOpenDialogsStep {
     InstallFDFOpenDialogsStep() { InstallFDFOpenDialogs(); }
 } gInstallFDFOpenDialogs;
+
+// The signing dialog's new-appearance command opens the appearance editor.
+const struct InstallAppearanceEditorStep {
+    InstallAppearanceEditorStep() { InstallAppearanceEditor(); }
+} gInstallAppearanceEditor;
 
 } // namespace

@@ -179,17 +179,24 @@ using InvalidateProc = void (*)(TarvNukPicture picture);
 using InvalidateButtonProc = void (*)(TarvNukPicture button, int32_t flags);
 } // namespace TarvNukPictureSuite
 
-// "Nuk CheckBox Suite" (version 3).
+// "Nuk CheckBox Suite" (version 3).  Values: 0 off, 1 on, 2 mixed (three-state boxes only).
+// A user's click turns a mixed or unticked box on and a ticked one off, before the click event
+// is sent.  The title lives at entry 7 (entries 4 to 6 are the three-state entries).
 namespace TarvNukCheckBoxSuite {
 enum Entry : unsigned {
-    kCheckBoxOf = 1, // (item, out check box) -> status
-    kSetValue = 4,   // (check box, value)
-    kGetValue = 5,   // (check box) -> value
-    kSetTitle = 6,   // (check box, UTF-16)
+    kCheckBoxOf = 1,    // (item, out check box) -> status
+    kSetTriState = 4,   // (check box, 1 three states / 0 two) -> status; a mixed box of two
+                        //   states becomes off
+    kSetValue = 5,      // (check box, value) -> status; 2 on a box of two states is a bad
+                        //   argument
+    kGetValue = 6,      // (check box, out value) -> status
+    kSetTitle = 7,      // (check box, UTF-16)
 };
+constexpr int32_t kOff = 0, kOn = 1, kMixed = 2;
 using CheckBoxOfProc = int32_t (*)(TarvNukItem item, TarvNukCheckBox* out);
-using SetValueProc = void (*)(TarvNukCheckBox box, int32_t value);
-using GetValueProc = int32_t (*)(TarvNukCheckBox box);
+using SetTriStateProc = int32_t (*)(TarvNukCheckBox box, int32_t flag);
+using SetValueProc = int32_t (*)(TarvNukCheckBox box, int32_t value);
+using GetValueProc = int32_t (*)(TarvNukCheckBox box, int32_t* out);
 using SetTitleProc = void (*)(TarvNukCheckBox box, const uint16_t* text);
 } // namespace TarvNukCheckBoxSuite
 

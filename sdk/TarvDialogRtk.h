@@ -335,7 +335,9 @@ using CommitEditsProc = void (*)(void);
 namespace TarvRtkDrawerSuite {
 enum Entry : unsigned {
     kGetPort = 0,        // (drawer) -> port
+    kSetFillMode = 17,   // (drawer, mode): 1 fills erase to the background
     kSetFont = 21,       // (drawer, font number)
+    kFillRect = 26,      // (drawer, rect): fills the rectangle in the drawer's mode
     kTextWidth = 45,     // (drawer, UTF-16) -> width of the text on one line
     kCreate = 59,        // (port, rect, font number) -> drawer
     kDispose = 60,       // (drawer)
@@ -344,7 +346,9 @@ enum Entry : unsigned {
     kTextHeight = 70,    // (drawer, UTF-16, width) -> height of the text wrapped at the width
 };
 using GetPortProc = TarvRtkPort (*)(TarvRtkDrawer drawer);
+using SetFillModeProc = void (*)(TarvRtkDrawer drawer, int32_t mode);
 using SetFontProc = void (*)(TarvRtkDrawer drawer, int32_t font);
+using FillRectProc = void (*)(TarvRtkDrawer drawer, const TarvRtkRect* rect);
 using TextWidthProc = int32_t (*)(TarvRtkDrawer drawer, const uint16_t* text);
 using CreateProc = TarvRtkDrawer (*)(TarvRtkPort port, const TarvRtkRect* rect, int32_t font);
 using DisposeProc = void (*)(TarvRtkDrawer drawer);

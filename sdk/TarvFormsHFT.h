@@ -62,6 +62,11 @@ enum Entry : unsigned {
     // (drawing context, font, text, x, y): draws the text on one line with its top left
     // corner at (x, y) of the context (y grows downwards).
     kDrawText = 13,
+    // (doc, 8-bit title, out object) -> nonzero on success: the user chooses a file (an open
+    // dialog with the title) and its first page becomes a form XObject of doc (contents and
+    // resources copied, its media box as /BBox).  Cancelled, not a PDF, or a first page
+    // without a content stream: 0, *out untouched.
+    kImportGraphic = 42,
 };
 using FieldFromObjectProc = TarvFormsField (*)(TarvQelObj object);
 using PageToFormProc = TarvQelObj (*)(TarvPDDoc doc, int32_t page);
@@ -76,6 +81,7 @@ using DrawFormProc = void (*)(TarvQelObj form, void* context, const TarvFixedMat
 using MeasureTextProc = void (*)(void* context, int32_t font, TarvText text, int32_t* width,
                                  int32_t* height);
 using DrawTextProc = void (*)(void* context, int32_t font, TarvText text, int32_t x, int32_t y);
+using ImportGraphicProc = TarvBool32 (*)(TarvPDDoc doc, const char* title, TarvQelObj* out);
 } // namespace TarvForms
 
 // The signature plug-in's private table answers the same two questions of a signature

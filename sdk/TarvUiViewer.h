@@ -66,6 +66,11 @@ namespace TarvUiUserInterface {
 enum Entry : unsigned {
     kDrawIcon = 304,      // (icon, rectangle {left, top, right, bottom}, port, flag)
     kIconByName = 340,    // (8-bit name) -> icon, null for an empty name
+    // (drawer, rectangle {left, top, right, bottom}) -> a drawing context over the drawer's
+    // port clipped to the rectangle, null when the drawer has no port; forms drawn into it
+    // ("Forms" 60) are recorded into the picture being drawn.
+    kBeginDrawing = 400,
+    kEndDrawing = 401, // (drawing context): released
     kBeginSuites = 475,   // (): after the user-interface suites were first acquired
     kPrepareSuites = 507, // (): before they are first acquired
     kAttachWindow = 603,  // (host window, parent window)
@@ -75,6 +80,8 @@ enum Entry : unsigned {
 using DrawIconProc = void (*)(TarvRtkIcon icon, const int32_t* rect, TarvRtkPort port,
                               int32_t flag);
 using IconByNameProc = TarvRtkIcon (*)(const char* name);
+using BeginDrawingProc = void* (*)(TarvRtkDrawer drawer, const int32_t* rect);
+using EndDrawingProc = void (*)(void* context);
 using BeginSuitesProc = void (*)(void);
 using PrepareSuitesProc = void (*)(void);
 using AttachWindowProc = void (*)(TarvUiWindow window, TarvUiWindow parent);

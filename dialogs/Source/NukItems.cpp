@@ -189,3 +189,26 @@ int32_t CNukEventInfo::drawingContext(TarvRtkPort* port) const {
 void CNukEventInfo::complete(int32_t goOn) const {
     EventEntry<E::CompleteProc>(E::kComplete)(event_, goOn);
 }
+
+namespace {
+namespace CB = TarvNukCheckBoxSuite;
+template <class F> F CheckBoxEntry(unsigned n) {
+    return SuiteEntry<F>(GetNukCheckBoxSuite(), n);
+}
+} // namespace
+
+CNukCheckBox::CNukCheckBox(TarvRtkItem item) : CNukItem(item) {
+    if (item_) CheckBoxEntry<CB::CheckBoxOfProc>(CB::kCheckBoxOf)(item_, &box_);
+}
+
+void CNukCheckBox::SetTriStateMode(int32_t flag) const {
+    if (box_) CheckBoxEntry<CB::SetTriStateProc>(CB::kSetTriState)(box_, flag);
+}
+
+void CNukCheckBox::SetValue(int32_t value) const {
+    if (box_) CheckBoxEntry<CB::SetValueProc>(CB::kSetValue)(box_, value);
+}
+
+void CNukCheckBox::GetValue(int32_t* value) const {
+    if (box_ && value) CheckBoxEntry<CB::GetValueProc>(CB::kGetValue)(box_, value);
+}

@@ -231,6 +231,14 @@ int32_t PermissionStatus(TarvPDDoc d, int32_t object, int32_t operation) {
     return Proc<CheckPermissionProc>(h->proc56)(d, object, operation, nullptr);
 }
 
+std::string ShowDocumentSecurity(TarvPDDoc d) {
+    TarvPDSecurityRec& s = Active(PDRec(d));
+    if (s.handler.empty() || s.handler == "Standard") return s.handler;
+    TarvCryptHandlerRec* h = FindCryptHandler(s.handler);
+    if (h && h->proc64) Proc<ShowSecurityDataProc>(h->proc64)(d);
+    return s.handler;
+}
+
 void SetNewSecurity(TarvPDDoc d, const std::string& handler, void* securityData) {
     TarvPDDocRec& rec = PDRec(d);
     if (rec.nextSet && rec.next.securityData != securityData) ReleaseData(d, rec.next);

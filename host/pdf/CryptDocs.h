@@ -26,6 +26,11 @@ void OpenSecurity(TarvPDDoc doc);
 // The handler's answer to a permission request (0 granted); 0 without a crypt handler.
 int32_t PermissionStatus(TarvPDDoc doc, int32_t object, int32_t operation);
 
+// The viewer's document security panel: for a document under a registered crypt handler the
+// handler shows its own (main slot 16).  Answers the name of the document's security ("Standard"
+// for the password security), empty when it has none.
+std::string ShowDocumentSecurity(TarvPDDoc doc);
+
 // Gives the document new security for its next save (the handler's security data, which the
 // host then owns).
 void SetNewSecurity(TarvPDDoc doc, const std::string& handler, void* securityData);

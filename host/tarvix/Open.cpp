@@ -201,6 +201,15 @@ std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptio
     using Kind = tarv::host::ui::ViewerStep::Kind;
     if (step.kind == Kind::Properties || step.kind == Kind::Validate)
         return RunSignatureStep(step, signatures);
+    if (step.kind == Kind::DocumentSecurity) {
+        TarvWyDoc front = view::FrontDocument();
+        if (!front) return "no document is open";
+        TarvPDDoc doc = Entry<TarvViewDoc::PDDocProc>("TarvView", TarvViewDoc::kPDDoc)(front);
+        const std::string shown = tarv::host::pdf::ShowDocumentSecurity(doc);
+        std::printf("document security: %s\n", shown.empty() ? "none" : shown.c_str());
+        std::fflush(stdout);
+        return {};
+    }
     const std::string& name = step.name;
     if (step.kind == tarv::host::ui::ViewerStep::Kind::Menu) {
         if (!view::HasMenuItem(name)) return "the viewer has no menu item of that name";

@@ -263,3 +263,79 @@ TEST(UiModal, AHiddenDialogMayEndItsLoopInItsInitialisation) {
 }
 
 } // namespace
+
+// --- three-state check boxes ---
+
+TarvNukCheckBox gBox = nullptr;
+std::vector<int32_t> gClicks;
+
+int32_t BoxValue() {
+    int32_t v = -1;
+    SuiteEntry<TarvNukCheckBoxSuite::GetValueProc>(g.checkBox, TarvNukCheckBoxSuite::kGetValue)(
+        gBox, &v);
+    return v;
+}
+void LogClick(TarvNukEvent e) {
+    gClicks.push_back(BoxValue());
+    SuiteEntry<TarvNukEventSuite::CompleteProc>(g.event, TarvNukEventSuite::kComplete)(e, 1);
+}
+int32_t ThreeStateInit(TarvRtkDialog d) {
+    using namespace TarvNukCheckBoxSuite;
+    TarvNukItem n = g.Nuk(g.ItemById(d, TarvFourCC("Rest")));
+    SuiteEntry<CheckBoxOfProc>(g.checkBox, kCheckBoxOf)(n, &gBox);
+    // Mixed needs the three-state mode; the title moved to its own entry.
+    EXPECT_EQ(RaisedBy([] { SuiteEntry<SetValueProc>(g.checkBox, kSetValue)(gBox, kMixed); }),
+              kTarvUiErrParameter);
+    EXPECT_EQ(SuiteEntry<SetTriStateProc>(g.checkBox, kSetTriState)(gBox, 1), 0);
+    EXPECT_EQ(SuiteEntry<SetValueProc>(g.checkBox, kSetValue)(gBox, kMixed), 0);
+    EXPECT_EQ(RaisedBy([] { SuiteEntry<SetValueProc>(g.checkBox, kSetValue)(gBox, 3); }),
+              kTarvUiErrParameter);
+    std::u16string title = u"Restrict";
+    SuiteEntry<SetTitleProc>(g.checkBox, kSetTitle)(gBox, Units(title));
+    g.AddHandler(n, kTarvNukEventClick, &LogClick, nullptr);
+    return 0;
+}
+
+TEST(UiItems, AThreeStateBoxGoesFromMixedToOnToOffAndShowsEachState) {
+    struct Case {
+        std::vector<std::string> actions;
+        std::vector<int32_t> clicks; // the value each click event sees
+        int32_t last;
+    };
+    const Case cases[] = {
+        {{"tick"}, {1}, 1},                  // mixed -> on
+        {{"untick"}, {1, 0}, 0},             // mixed -> on -> off: two clicks
+        {{"tick", "untick", "mix"}, {1, 0, 2}, 2},
+        {{"mix"}, {}, 2},                    // already mixed: nothing sent
+    };
+    for (const Case& c : cases) {
+        ui::Script s;
+        s.Dialog("Perms");
+        for (const std::string& a : c.actions) {
+            ItemRef box = ItemRef::Code("Rest");
+            if (a == "tick") s.Tick(box);
+            if (a == "untick") s.Untick(box);
+            if (a == "mix") s.Mix(box);
+        }
+        s.Snapshot().Press(ItemRef::Id(1));
+        g = Boot(std::move(s));
+        g.AddText(200001, "dialog(name: 'Perms'){ check_box(item_id: 'Rest', name: 'R'); ok(); }");
+        gClicks.clear();
+        EXPECT_EQ(g.Run(200001, &ThreeStateInit, nullptr, true), 1);
+        EXPECT_TRUE(ui::Failures().empty()) << ui::Failures().front();
+        EXPECT_EQ(gClicks, c.clicks) << c.actions.size();
+        ASSERT_EQ(ui::Snapshots().size(), 1u);
+        const std::string& svg = ui::Snapshots()[0].svg;
+        EXPECT_EQ(svg.find("class=\"mixed\"") != std::string::npos, c.last == 2);
+        EXPECT_EQ(svg.find("class=\"mark\"") != std::string::npos, c.last == 1);
+        EXPECT_NE(svg.find("Restrict"), std::string::npos);
+    }
+}
+
+TEST(UiItems, MixOnATwoStateBoxFailsTheRun) {
+    g = Boot(ui::Script().Dialog("Two").Mix(ItemRef::Code("chk1")).Press(ItemRef::Id(1)));
+    g.AddText(200001, "dialog(name: 'Two'){ check_box(item_id: 'chk1', name: 'C'); ok(); }");
+    g.Run(200001, nullptr, nullptr, true);
+    ASSERT_FALSE(ui::Failures().empty());
+    EXPECT_NE(ui::Failures().front().find("no mixed state"), std::string::npos);
+}

@@ -40,6 +40,19 @@ TEST(UiSigSteps, TheStepsAndTheDumpReadFromTheFileForm) {
     EXPECT_EQ(dump.line, 3);
 }
 
+TEST(UiSigSteps, TheDocumentSecurityStepAndTheMixOfABoxReadFromTheFileForm) {
+    ui::Script s = ui::ParseScript("document-security\n"
+                                   "dialog \"rtkUserPerms\"\n"
+                                   "  mix 'Rest'\n"
+                                   "  press 1\n");
+    ASSERT_EQ(s.steps.size(), 1u);
+    EXPECT_EQ(s.steps[0].kind, ui::ViewerStep::Kind::DocumentSecurity);
+    EXPECT_EQ(s.steps[0].Text(), "document-security");
+    ASSERT_EQ(s.dialogs.size(), 1u);
+    EXPECT_EQ(s.dialogs[0].actions[0].kind, ui::UserAction::Kind::Mix);
+    EXPECT_EQ(s.dialogs[0].actions[0].item.id, TarvFourCC("Rest"));
+}
+
 TEST(UiSigSteps, MistakesOfTheStepsNameTheirLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"properties", "line 1: \"properties\" takes 1 value(s)"},
@@ -47,6 +60,7 @@ TEST(UiSigSteps, MistakesOfTheStepsNameTheirLine) {
         {"validate \"F\" legal", "line 1: \"validate\" takes 1 value(s)"},
         {"validate F", "line 1: \"validate\" needs a text in double quotes"},
         {"dialog \"A\"\n  dump 'e2Nm' name.txt", "line 2: \"dump\" needs a text in double quotes"},
+        {"document-security \"F\"", "line 1: \"document-security\" takes 0 value(s)"},
         {"dialog \"A\"\nvalidate \"F\"\n  dump 'e2Nm' \"x\"", "line 3: \"dump\" stands before"},
     };
     for (auto& [text, what] : cases) {

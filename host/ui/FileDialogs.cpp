@@ -140,6 +140,16 @@ std::string detail::AskSavePath(const std::string& title, const std::string& fil
     return chosen.empty() ? std::string() : chosen[0];
 }
 
+std::string detail::AskOpenPath(const std::string& title, const std::string& filterLabel,
+                                const std::string& fileType) {
+    FileDialogShown d;
+    d.mode = 0;
+    d.title = title;
+    d.filters.push_back({filterLabel, {fileType}});
+    std::vector<std::string> chosen = Answer(d);
+    return chosen.empty() ? std::string() : chosen[0];
+}
+
 namespace {
 
 void RegisterFDFCallback(int32_t kind, TarvCallback proc, void*, void*) {

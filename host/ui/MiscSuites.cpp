@@ -95,8 +95,18 @@ int32_t TextHeightEntry(TarvRtkDrawer h, const uint16_t* text, int32_t width) {
     DrawerOf(h);
     return TextHeight(FromUnits(text), width);
 }
+void SetFillMode(TarvRtkDrawer h, int32_t mode) {
+    DrawerOf(h).fillMode = mode;
+}
+void FillRect(TarvRtkDrawer h, const TarvRtkRect* rect) {
+    Drawer& d = DrawerOf(h);
+    if (!rect) Fail(kTarvUiErrParameter);
+    ++d.fills;
+}
 void Fill(Table& t) {
     t.Set<&GetPort>(kGetPort);
+    t.Set<&SetFillMode>(kSetFillMode);
+    t.Set<&FillRect>(kFillRect);
     t.Set<&SetFont>(kSetFont);
     t.Set<&TextWidthEntry>(kTextWidth);
     t.Set<&Create>(kCreate);

@@ -166,7 +166,8 @@ struct Item : Obj {
     TarvRtkIcon icon = nullptr;
     bool visible = true;
     bool enabled = true;
-    int32_t value = 0; // check box, radio button, progress
+    int32_t value = 0; // check box, radio button, progress; a three-state box: 2 mixed
+    bool triState = false; // a check box that takes the mixed state
     int32_t minimum = 0, maximum = 100;
     uint32_t style = 0;
     int32_t font = 0;

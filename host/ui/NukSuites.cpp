@@ -367,17 +367,31 @@ int32_t CheckBoxOf(TarvNukItem h, TarvNukCheckBox* out) {
     Item& i = NukItemOf(h);
     return Give(out, i.checkBox, i.kind == Kind::CheckBox || i.kind == Kind::Radio);
 }
-void SetValue(TarvNukCheckBox h, int32_t value) {
-    Of(h).value = value != 0;
+int32_t SetTriState(TarvNukCheckBox h, int32_t flag) {
+    Item& i = Of(h);
+    i.triState = flag != 0;
+    if (!i.triState && i.value == kMixed) i.value = kOff;
+    return 0;
 }
-int32_t GetValue(TarvNukCheckBox h) {
-    return Of(h).value;
+int32_t SetValue(TarvNukCheckBox h, int32_t value) {
+    Item& i = Of(h);
+    if (value < kOff || value > kMixed || (value == kMixed && !i.triState))
+        Fail(kTarvUiErrParameter);
+    i.value = value;
+    return 0;
+}
+int32_t GetValue(TarvNukCheckBox h, int32_t* out) {
+    Item& i = Of(h);
+    if (!out) Fail(kTarvUiErrParameter);
+    *out = i.value;
+    return 0;
 }
 void SetTitle(TarvNukCheckBox h, const uint16_t* text) {
     Of(h).text = FromUnits(text);
 }
 void Fill(Table& t) {
     t.Set<&CheckBoxOf>(kCheckBoxOf);
+    t.Set<&SetTriState>(kSetTriState);
     t.Set<&SetValue>(kSetValue);
     t.Set<&GetValue>(kGetValue);
     t.Set<&SetTitle>(kSetTitle);

@@ -257,6 +257,10 @@ Script& Script::Untick(ItemRef item) {
     Add(UserAction::Kind::Untick, std::move(item));
     return *this;
 }
+Script& Script::Mix(ItemRef item) {
+    Add(UserAction::Kind::Mix, std::move(item));
+    return *this;
+}
 Script& Script::Press(ItemRef item) {
     Add(UserAction::Kind::Press, std::move(item));
     return *this;
@@ -368,12 +372,17 @@ Script& Script::Validate(std::string field) {
     steps.push_back({ViewerStep::Kind::Validate, std::move(field), {}, 0});
     return *this;
 }
+Script& Script::DocumentSecurity() {
+    steps.push_back({ViewerStep::Kind::DocumentSecurity, {}, {}, 0});
+    return *this;
+}
 
 std::string ViewerStep::Text() const {
     if (kind == Kind::Menu) return "menu \"" + name + "\"";
     if (kind == Kind::Item) return "press \"" + name + "\"";
     if (kind == Kind::Properties) return "properties \"" + name + "\"" + (legal ? " legal" : "");
     if (kind == Kind::Validate) return "validate \"" + name + "\"";
+    if (kind == Kind::DocumentSecurity) return "document-security";
     return "tool \"" + name + "\" \"" + button + "\"";
 }
 
@@ -400,7 +409,7 @@ Script ParseScript(std::string_view text) {
             return w[i].text;
         };
         if (in == In::Window && k != "window" && k != "dialog" && k != "alert" && k != "file" &&
-            k != "menu" && k != "properties" && k != "validate") {
+            k != "menu" && k != "properties" && k != "validate" && k != "document-security") {
             s.InWindow(WindowActionOf(w, line));
             continue;
         }
@@ -444,6 +453,12 @@ Script ParseScript(std::string_view text) {
             // After a viewer step: an item of the drop-down menu it opened.
             need(2);
             s.steps.push_back({ViewerStep::Kind::Item, string(1), {}, line});
+            continue;
+        }
+        if (k == "document-security") {
+            need(1);
+            s.DocumentSecurity().steps.back().line = line;
+            in = In::Nothing;
             continue;
         }
         if (k == "properties" || k == "validate") {
@@ -511,6 +526,8 @@ Script ParseScript(std::string_view text) {
             kind = UserAction::Kind::Tick;
         } else if (k == "untick") {
             kind = UserAction::Kind::Untick;
+        } else if (k == "mix") {
+            kind = UserAction::Kind::Mix;
         } else if (k == "press") {
             kind = UserAction::Kind::Press;
         } else if (k == "dump" && w.size() == 3) {

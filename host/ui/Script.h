@@ -31,7 +31,7 @@ struct ItemRef {
 struct UserAction {
     enum class Kind {
         Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick, Dump,
-        DumpDialog
+        DumpDialog, Mix
     };
     Kind kind = Kind::Press;
     ItemRef item;
@@ -91,13 +91,14 @@ struct WindowAnswer {
 // drop-down menu that the step before opened, or a signature field's properties (on the legal
 // notice with legal) or validation.
 struct ViewerStep {
-    enum class Kind { Menu, Tool, Item, Properties, Validate };
+    enum class Kind { Menu, Tool, Item, Properties, Validate, DocumentSecurity };
     Kind kind = Kind::Menu;
     std::string name;   // the menu item, the tool bar, the drop-down's item or the field
     std::string button; // the tool button
     int line = 0;
     bool legal = false;
-    // menu "NAME", tool "BAR" "BUTTON", press "ITEM", properties "FIELD" [legal], validate "FIELD"
+    // menu "NAME", tool "BAR" "BUTTON", press "ITEM", properties "FIELD" [legal], validate "FIELD",
+    // document-security
     std::string Text() const;
 };
 
@@ -118,6 +119,7 @@ public:
     Script& TabIndex(ItemRef group, int index);
     Script& Tick(ItemRef item);
     Script& Untick(ItemRef item);
+    Script& Mix(ItemRef item); // a three-state check box set mixed
     Script& Press(ItemRef item);
     Script& Help();
     Script& Snapshot();
@@ -146,6 +148,7 @@ public:
     Script& Tool(std::string bar, std::string button);
     Script& Properties(std::string field, bool legal = false);
     Script& Validate(std::string field);
+    Script& DocumentSecurity(); // the front document's security panel
 
     std::vector<DialogAnswer> dialogs;
     std::vector<AlertAnswer> alerts;

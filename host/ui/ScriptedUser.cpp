@@ -212,11 +212,35 @@ void Tab(Dialog& d, Item& group, const UserAction& a) {
     if (d.converted) FireEvent(group, kTarvNukEventTabChanged);
 }
 
+// A three-state box: a click turns it on from off or mixed, off from on; "mix" sets it mixed.
+void TickThreeState(Item& item, const UserAction& a) {
+    if (a.kind == UserAction::Kind::Mix) {
+        LogEvent("mixed " + ItemIdText(item.id));
+        if (item.value == 2) return;
+        item.value = 2;
+        Changed(item, kTarvNukEventClick);
+        return;
+    }
+    const int32_t want = a.kind == UserAction::Kind::Tick ? 1 : 0;
+    LogEvent(std::string(want ? "ticked " : "unticked ") + ItemIdText(item.id));
+    while (item.value != want) {
+        item.value = item.value == 1 ? 0 : 1;
+        Changed(item, kTarvNukEventClick);
+    }
+}
+
 void Tick(Dialog& d, Item& item, const UserAction& a) {
     bool on = a.kind == UserAction::Kind::Tick;
     if (item.kind != Kind::CheckBox && item.kind != Kind::Radio)
         throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) + " is not a check box" +
                            Where(a));
+    if (item.kind == Kind::CheckBox && item.triState) {
+        TickThreeState(item, a);
+        return;
+    }
+    if (a.kind == UserAction::Kind::Mix)
+        throw ActionFailed("check box " + a.item.Text() + " of " + Describe(d) +
+                           " has no mixed state" + Where(a));
     if (item.kind == Kind::Radio && !on)
         throw ActionFailed("radio button " + a.item.Text() + " of " + Describe(d) +
                            " cannot be unticked" + Where(a));
@@ -287,6 +311,7 @@ void Perform(Dialog& d, const UserAction& a) {
         return;
     case UserAction::Kind::Tick:
     case UserAction::Kind::Untick:
+    case UserAction::Kind::Mix:
         Tick(d, item, a);
         return;
     case UserAction::Kind::Press:

@@ -69,6 +69,10 @@ void SnapshotDialog(Dialog& d, const std::string& when);
 // are: the path chosen, empty when cancelled.
 std::string AskSavePath(const std::string& title, const std::string& fileName,
                         const std::string& filterLabel, const std::string& fileType);
+// The host's own open dialog of one file type, answered the same way: the path chosen, empty
+// when cancelled.
+std::string AskOpenPath(const std::string& title, const std::string& filterLabel,
+                        const std::string& fileType);
 // The next picture's path in the snapshot folder for a label; empty without a folder.
 std::string SnapshotPath(const std::string& label);
 void ResetScriptState();

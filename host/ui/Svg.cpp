@@ -287,7 +287,10 @@ private:
                      << "\" r=\"6\" fill=\"#ffffff\" stroke=\"#707070\"/>";
             else
                 Box(b, "fill=\"#ffffff\" stroke=\"#707070\"");
-            if (item.value)
+            if (item.kind == Kind::CheckBox && item.value == 2)
+                Box(Rect{b.top + 5, b.left + 3, b.top + 7, b.left + 9},
+                    "fill=\"#303030\" stroke=\"none\" class=\"mixed\"");
+            else if (item.value)
                 Text(b.left + 1, b.top + 11, item.kind == Kind::Radio ? u"\u25CF" : u"\u2713",
                      " class=\"mark\"");
             Text(r.left + 18, r.top + 12, item.text);

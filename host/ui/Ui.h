@@ -88,6 +88,10 @@ struct Port : Obj {
     Port() : Obj(ObjKind::Port) {}
     Dialog* dialog = nullptr;               // a window's port
     std::vector<DrawnIcon>* sink = nullptr; // while a picture of a dialog is drawn
+    // A drawing context over a drawer ("TarvViewUserInterface" 400): forms drawn into it are
+    // recorded into the sink's picture inside clip.
+    bool drawing = false;
+    Rect clip;
 };
 
 struct Drawer : Obj {
@@ -95,6 +99,8 @@ struct Drawer : Obj {
     Port* port = nullptr;
     Rect rect;
     int32_t font = 0;
+    int32_t fillMode = 0;
+    int fills = 0; // rectangles filled (drawer entry 26)
 };
 
 struct Image : Obj {

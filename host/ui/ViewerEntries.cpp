@@ -104,6 +104,23 @@ TarvRtkIcon IconByName(const char* name) {
     if (!icon) icon = std::make_unique<Icon>(name);
     return ToHandle<TarvRtkIcon>(static_cast<Obj*>(icon.get()));
 }
+void* BeginDrawing(TarvRtkDrawer drawer, const int32_t* rect) {
+    Drawer& d = Resolve<Drawer>(drawer, ObjKind::Drawer);
+    if (!rect) Fail(kTarvUiErrParameter);
+    if (!d.port) return nullptr;
+    auto p = std::make_unique<Port>();
+    p->dialog = d.port->dialog;
+    p->sink = d.port->sink;
+    p->drawing = true;
+    p->clip = Rect{rect[1], rect[0], rect[3], rect[2]};
+    Ui::Get().ports.push_back(std::move(p));
+    return ToHandle<void*>(static_cast<Obj*>(Ui::Get().ports.back().get()));
+}
+void EndDrawing(void* context) {
+    Port& p = Resolve<Port>(context, ObjKind::Port);
+    if (!p.drawing) Fail(kTarvUiErrHandle);
+    std::erase_if(Ui::Get().ports, [&](const std::unique_ptr<Port>& q) { return q.get() == &p; });
+}
 void BeginSuites() {}
 void PrepareSuites() {}
 void AttachWindow(TarvUiWindow h, TarvUiWindow parent) {
@@ -158,6 +175,8 @@ void detail::InstallViewerEntries(Host& h) {
     const char* u = "TarvViewUserInterface";
     DefineIfFree<&DrawIcon>(h, u, kDrawIcon);
     DefineIfFree<&IconByName>(h, u, kIconByName);
+    h.Define<&BeginDrawing>(u, kBeginDrawing);
+    h.Define<&EndDrawing>(u, kEndDrawing);
     h.Define<&BeginSuites>(u, kBeginSuites);
     h.Define<&PrepareSuites>(u, kPrepareSuites);
     h.Define<&AttachWindow>(u, kAttachWindow);

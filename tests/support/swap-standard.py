@@ -2,8 +2,9 @@
 # Appends an update to a document encrypted by a crypt handler of its own that replaces its
 # encryption dictionary by a Standard one with the same methods and lengths, so that a reader
 # given the file key itself (qpdf --password-is-hex-key) can decrypt it.  The password entries
-# are zeros: they are never used when the key is given.
-#   swap-standard.py IN OUT
+# are zeros: they are never used when the key is given.  With MASK (a recipient's permission
+# mask in hex, as recipients-key.py prints it) /P carries its permission bits; without, -4.
+#   swap-standard.py IN OUT [MASK]
 import re
 import sys
 
@@ -20,10 +21,14 @@ enc = m.group(1)
 v = int(re.search(rb"/V\s+(\d+)", enc).group(1))
 length = int(re.search(rb"/Length\s+(\d+)", enc).group(1))
 meta = b"/EncryptMetadata false" if re.search(rb"/EncryptMetadata\s+false", enc) else b""
+perms = -4
+if len(sys.argv) > 3:
+    p = (int(sys.argv[3], 16) & 0xF3C) | 0xFFFFF0C0
+    perms = p - (1 << 32) if p & 0x80000000 else p
 zeros = lambda n: b"<" + b"00" * n + b">"
 if v in (1, 2, 3):
-    d = b"<< /Filter /Standard /V %d /R %d /Length %d /O %s /U %s /P -4 >>" % (
-        v, 2 if v == 1 else 3, length, zeros(32), zeros(32))
+    d = b"<< /Filter /Standard /V %d /R %d /Length %d /O %s /U %s /P %d >>" % (
+        v, 2 if v == 1 else 3, length, zeros(32), zeros(32), perms)
 else:
     filters = []
     # Each crypt filter's dictionary begins with its /CFM.
@@ -40,8 +45,8 @@ else:
             zeros(48), zeros(48), zeros(32), zeros(32), zeros(16))
     else:
         pw = b"/R 4 /O %s /U %s" % (zeros(32), zeros(32))
-    d = b"<< /Filter /Standard /V %d %s /Length %d /P -4 /CF << %s >> %s %s >>" % (
-        v, pw, length, b" ".join(filters), named, meta)
+    d = b"<< /Filter /Standard /V %d %s /Length %d /P %d /CF << %s >> %s %s >>" % (
+        v, pw, length, perms, b" ".join(filters), named, meta)
 out = bytearray(data)
 if not out.endswith(b"\n"):
     out += b"\n"

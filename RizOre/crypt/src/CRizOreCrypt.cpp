@@ -182,7 +182,7 @@ extern "C" TarvBool32 CRizOreCrypt_IsMetadataEncrypted(TarvPDDoc doc) {
 
 extern "C" int32_t CRizOreCrypt_ShowSecurityData(TarvPDDoc doc) {
     return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
-        CRizOreCrypt_DocSecurityData(doc);
+        CRizOreCrypt_DocSecurityData(doc)->ShowSecuritySettings();
         return int32_t(1);
     });
 }

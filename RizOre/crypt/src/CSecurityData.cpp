@@ -6,6 +6,8 @@
 #include "HostFrame.h"
 #include "StructBuilderCab.h"
 
+#include <RizOreDialogs/DocSecurityDialogs.h>
+
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/DigestContext.h>
 #include <HxCrypt/OID.h>
@@ -464,4 +466,15 @@ void CSecurityData::InstallCryptFilterKeys(TarvPDDoc doc) {
                                        0));
         bytes.Fill(0);
     }
+}
+
+void CSecurityData::ShowSecuritySettings() {
+    if (!defaultFilter) {
+        RunRtkSecuritySettingsDialog(kPermissionCodeAll, kAlgorithmRC4, 0, 0);
+        return;
+    }
+    const DefaultCryptFilterData& f = *defaultFilter;
+    const int32_t own = KeyLengthForAlgorithm(f.algorithm);
+    RunRtkSecuritySettingsDialog(f.recipients.GetPermissions().PermissionsToCode(), f.algorithm,
+                                 f.keyLength, own != 0 ? own : f.keyLength);
 }

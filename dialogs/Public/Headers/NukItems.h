@@ -195,3 +195,25 @@ public:
 private:
     TarvNukEvent event_;
 };
+
+// A check box of the second toolkit, made from a dialog item; the calls do nothing when the
+// item has no check box.
+class CNukCheckBox : public CNukItem {
+public:
+    CNukCheckBox() = default;
+    explicit CNukCheckBox(TarvRtkItem item);
+    ~CNukCheckBox() override = default;
+    CNukCheckBox(const CNukCheckBox&) = default;
+    CNukCheckBox& operator=(const CNukCheckBox&) = default;
+
+    TarvNukCheckBox checkBox() const { return box_; }
+    // 1: the box takes the mixed state.
+    void SetTriStateMode(int32_t flag) const;
+    // 0 off, 1 on, 2 mixed.
+    void SetValue(int32_t value) const;
+    // The value into *value; it stays as it was without a box.
+    void GetValue(int32_t* value) const;
+
+private:
+    TarvNukCheckBox box_ = nullptr;
+};

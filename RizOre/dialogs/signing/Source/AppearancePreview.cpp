@@ -1,6 +1,8 @@
 // The appearance preview of the signing dialog.
 #include "AppearancePreview.h"
 
+#include <RizOreDialogs/ScratchFieldScript.h>
+
 #include "CQelDoc.h"
 #include "ErrorReport.h"
 #include "HostAccess.h"
@@ -29,40 +31,6 @@ constexpr const char* kSource = "CGetSigningParams";
 constexpr int32_t kFixedOne = 0x10000;
 constexpr int32_t kBoxHeight = 100;
 
-// The preview's scratch field, added straight to the object layer: a widget of the rectangle
-// on the page, listed in the form.
-class ScratchFieldScript : public IAPPreviewScript {
-public:
-    void AddField(CPDDoc doc, const char* name, const char* type, int32_t page,
-                  const int32_t rect[4]) override {
-        (void)type;
-        CQelDoc qel(doc.GetQelDoc());
-        TarvPDPage p = doc.AcquirePage(page);
-        CQelObj pageDict(
-            HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(p));
-        HostEntry<TarvPDModel::ReleasePageProc>(gPDModelHFT, TarvPDModel::kReleasePage)(p);
-        CQelObj widget = qel.NewDict(8, true);
-        auto name_ = [&](const char* n) { return qel.NewName(QelAtom(n), false); };
-        widget.DictPut(QelAtom("Type"), name_("Annot"));
-        widget.DictPut(QelAtom("Subtype"), name_("Widget"));
-        widget.DictPut(QelAtom("FT"), name_("Sig"));
-        widget.DictPut(QelAtom("T"), qel.NewString(name, static_cast<int32_t>(std::strlen(name)),
-                                                   false, false));
-        CQelObj r = qel.NewArray(4, false);
-        for (int32_t k : {rect[0], rect[3], rect[2], rect[1]})
-            r.ArrayPut(r.ArrayLength(), qel.NewInteger(k, false));
-        widget.DictPut(QelAtom("Rect"), r);
-        widget.DictPut(QelAtom("P"), pageDict);
-        CQelObj annots = qel.NewArray(1, false), fields = qel.NewArray(1, false);
-        annots.ArrayPut(0, widget);
-        fields.ArrayPut(0, widget);
-        pageDict.DictPut(QelAtom("Annots"), annots);
-        CQelObj form = qel.NewDict(1, false);
-        form.DictPut(QelAtom("Fields"), fields);
-        qel.GetRoot().DictPut(QelAtom("AcroForm"), form);
-    }
-};
-
 CHxText PartyText(const HxCrypt::CCert& cert, bool dn) {
     const HxUtil::STLBasicString s =
         HxUtil::ToString(dn ? HxCrypt::getPartyDN(cert, true) : HxCrypt::getPartyCN(cert, true));
@@ -70,6 +38,35 @@ CHxText PartyText(const HxCrypt::CCert& cert, bool dn) {
 }
 
 } // namespace
+
+void CScratchFieldScript::AddField(CPDDoc doc, const char* name, const char* type, int32_t page,
+                                   const int32_t rect[4]) {
+    (void)type;
+    CQelDoc qel(doc.GetQelDoc());
+    TarvPDPage p = doc.AcquirePage(page);
+    CQelObj pageDict(
+        HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(p));
+    HostEntry<TarvPDModel::ReleasePageProc>(gPDModelHFT, TarvPDModel::kReleasePage)(p);
+    CQelObj widget = qel.NewDict(8, true);
+    auto name_ = [&](const char* n) { return qel.NewName(QelAtom(n), false); };
+    widget.DictPut(QelAtom("Type"), name_("Annot"));
+    widget.DictPut(QelAtom("Subtype"), name_("Widget"));
+    widget.DictPut(QelAtom("FT"), name_("Sig"));
+    widget.DictPut(QelAtom("T"), qel.NewString(name, static_cast<int32_t>(std::strlen(name)),
+                                               false, false));
+    CQelObj r = qel.NewArray(4, false);
+    for (int32_t k : {rect[0], rect[3], rect[2], rect[1]})
+        r.ArrayPut(r.ArrayLength(), qel.NewInteger(k, false));
+    widget.DictPut(QelAtom("Rect"), r);
+    widget.DictPut(QelAtom("P"), pageDict);
+    CQelObj annots = qel.NewArray(1, false), fields = qel.NewArray(1, false);
+    annots.ArrayPut(0, widget);
+    fields.ArrayPut(0, widget);
+    pageDict.DictPut(QelAtom("Annots"), annots);
+    CQelObj form = qel.NewDict(1, false);
+    form.DictPut(QelAtom("Fields"), fields);
+    qel.GetRoot().DictPut(QelAtom("AcroForm"), form);
+}
 
 CApPreviewDrawer::CApPreviewDrawer(const SigningWorkflow& workflow, TarvRtkItem item)
     : CNukPictureStatic(item), workflow_(workflow), rtkItem_(item) {
@@ -160,7 +157,7 @@ void CApPreviewDrawer::Draw(TarvRtkPort port) {
             // A box 100 high, as wide as the picture is in proportion.
             boxHeight_ = kBoxHeight * kFixedOne;
             boxWidth_ = static_cast<int32_t>(int64_t{kBoxHeight} * kFixedOne * w / h);
-            ScratchFieldScript script;
+            CScratchFieldScript script;
             CAPIconDraw::CreatePreviewDocument(script, preview_, nullptr, boxWidth_ / kFixedOne,
                                                kBoxHeight, nullptr, CPDDoc(workflow_.Request().document));
             preview_.SetAppearance(data_.get());

@@ -133,3 +133,14 @@ void UpdateNextRtkItemTop(RtkItemTopSearch& search, TarvRtkItem item) {
     RtkItemSuite_Entry44(&item, &bounds);
     if (bounds.top > search.floor && bounds.top < search.minimum) search.minimum = bounds.top;
 }
+
+void RtkItemCall42(const TarvRtkItem* item, TarvRtkRect* rect) {
+    ItemEntry<I::GetLocalBoundsProc>(I::kGetLocalBounds)(*item, rect);
+}
+void RtkItemCall54(const TarvRtkItem* item) {
+    ItemEntry<I::RedrawProc>(I::kRedraw)(*item);
+}
+void RtkDrawerCall17(const TarvRtkDrawer* drawer, int32_t value) {
+    SuiteEntry<TarvRtkDrawerSuite::SetFillModeProc>(GetRtkDrawerSuite(),
+                                                    TarvRtkDrawerSuite::kSetFillMode)(*drawer, value);
+}

@@ -79,6 +79,10 @@ public:
     HxCrypt::CSecData CryptFilterKey(CryptFilterData& filter);
     // Each opened named filter's method and key, to the document's crypt filters.
     void InstallCryptFilterKeys(TarvPDDoc doc);
+    // The document security settings dialog: the permission code granted by the default
+    // filter's list (211 without a default filter), its algorithm and key length, compared with
+    // the algorithm's own key length (the stored one when the algorithm has none).
+    void ShowSecuritySettings();
 
     std::unique_ptr<DefaultCryptFilterData> defaultFilter;
     std::map<TarvAtom, CryptFilterData> filters; // ascending by atom

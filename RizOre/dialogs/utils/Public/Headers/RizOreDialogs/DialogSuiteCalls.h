@@ -63,3 +63,9 @@ struct RtkItemTopSearch {
 // One step: an item whose top lies strictly between the floor and the minimum becomes the new
 // minimum; an empty handle changes nothing.
 void UpdateNextRtkItemTop(RtkItemTopSearch& search, TarvRtkItem item);
+
+// "Rtk Item Suite" 42 (the item's bounds in its own coordinates) and 54 (redraw), "Rtk Drawer
+// Suite" 17 (the drawer's fill mode).
+void RtkItemCall42(const TarvRtkItem* item, TarvRtkRect* rect);
+void RtkItemCall54(const TarvRtkItem* item);
+void RtkDrawerCall17(const TarvRtkDrawer* drawer, int32_t value);
