@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace CAgg {
 
@@ -84,11 +85,11 @@ miEStr* UnescapeCabKey(const miEStr* cabKey) {
     const int32_t length = cabKey ? miEStrGetLength(cabKey) : 0;
     if (length == 5 && !std::strcmp(k, kEmptyKey)) return miEStrNew("", kEStrPDFDoc);
     if (!std::strchr(k, '_')) return miEStrClone(cabKey);
-    miEStr* out = miEStrNew("", kEStrPDFDoc);
+    std::u16string units;
     for (int32_t i = 0; i < length;) {
         const uint16_t u = miEStrCharAt(cabKey, i);
         if (u != '_') {
-            miEStrAppendChar(out, u);
+            units += static_cast<char16_t>(u);
             ++i;
             continue;
         }
@@ -97,9 +98,24 @@ miEStr* UnescapeCabKey(const miEStr* cabKey) {
             const uint16_t digit = i + d < length ? miEStrCharAt(cabKey, i + d) : 0;
             decoded = static_cast<uint16_t>(decoded << 4 | (i + d < length ? HexDigit(digit) : 0));
         }
-        miEStrAppendChar(out, decoded);
+        units += static_cast<char16_t>(decoded);
         i += 5;
     }
+    // 8-bit while every unit is one that PDFDocEncoding and Unicode write alike; UTF-16
+    // otherwise, so that no unit is cut to its low byte.
+    bool narrow = true;
+    for (char16_t u : units) narrow &= u < 0x80 || (u > 0xA0 && u <= 0xFF);
+    miEStr* out = miEStrNew("", narrow ? kEStrPDFDoc : kEStrUTF16);
+    if (!narrow) {
+        std::string bytes = "\xFE\xFF";
+        for (char16_t u : units) {
+            bytes += static_cast<char>(u >> 8);
+            bytes += static_cast<char>(u & 0xFF);
+        }
+        miEStrSetBytes(out, bytes.data(), kEStrUTF16, static_cast<int32_t>(bytes.size()));
+        return out;
+    }
+    for (char16_t u : units) miEStrAppendChar(out, u);
     return out;
 }
 
