@@ -143,8 +143,9 @@ void CCredStore::Store(const char* account, const char* login, const char* passw
     miEStrHolder key;
     key.value = MakeAccountKey(account, kSalt);
     std::string nameBytes = std::string(CAgg::CValue::StringTextOrEmpty(key.value)) + ":" + (login ? login : "");
-    CHxText name(nameBytes.c_str(), 4);
-    CHxText secret(password ? password : "", 4);
+    // Made from bytes and a length: no entry that logs its string arguments sees them.
+    CHxText name(nameBytes.data(), static_cast<int32_t>(nameBytes.size()), 4);
+    CHxText secret(password ? password : "", password ? static_cast<int32_t>(std::strlen(password)) : 0, 4);
     char* id = nullptr;
     const TarvBool32 saved = TarvEntry<T::SavePasswordProc>(table, T::kSavePassword)(name.Text(), secret.Text(), &id);
     secret.Release(true);
@@ -160,6 +161,7 @@ void CCredStore::Store(const char* account, const char* login, const char* passw
             TarvEntry<T::RemoveSavedPasswordProc>(table, T::kRemoveSavedPassword)(old);
     }
     entry.SetString(id, kEStrAuto);
+    Wipe(nameBytes);
     HxUtil::HostFree(id);
     Persist(); // a viewer that ends without unloading keeps the account
 }

@@ -17,6 +17,7 @@ class AggCabs : public aggtest::AggTest {
 protected:
     void TearDown() override {
         for (TarvCab c : cabs_) Cab<C::DestroyProc>(C::kDestroy, c);
+        AggTest::TearDown();
     }
     TarvCab Keep(TarvCab c) {
         cabs_.push_back(c);

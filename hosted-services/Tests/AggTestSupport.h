@@ -1,6 +1,9 @@
 // A stand-in host for the aggregate-value tests, with short forms of the object-layer calls.
 #pragma once
 #include "CAggValue.h"
+#include "CResContext.h"
+#include "HostTestViewer.h"
+#include "PluginMain.h"
 #include "TestHost.h"
 
 #include <HostAccess.h>
@@ -19,7 +22,22 @@ namespace aggtest {
 
 class AggTest : public ::testing::Test {
 protected:
-    void SetUp() override { tarv::testing::BootHost(); }
+    // A fresh host that knows the plug-in's bundle (its strings and layouts).
+    void SetUp() override {
+        std::string here = __FILE__;
+        bundle_ = here.substr(0, here.rfind('/')) + "/../../bundle";
+        bundleRef_ = TarvCFObject{kTarvCFMagic, 1, bundle_.c_str(), nullptr};
+        gPluginBundle = &bundleRef_;
+        tarv::testing::BootHost();
+        ResetResourceState();
+        tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle_);
+    }
+    void TearDown() override {
+        gPluginBundle = nullptr;
+        ResetResourceState();
+    }
+    std::string bundle_;
+    TarvCFObject bundleRef_{};
 
     template <class F, class... A> static auto Q(unsigned n, A... a) {
         return HX_HOST_CALL("test", HostEntry<F>(gQelHFT, n)(a...));

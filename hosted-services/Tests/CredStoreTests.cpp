@@ -35,7 +35,10 @@ protected:
         AggTest::SetUp();
         ReleaseCredStore();
     }
-    void TearDown() override { ReleaseCredStore(); }
+    void TearDown() override {
+        ReleaseCredStore();
+        AggTest::TearDown();
+    }
 
     static void AskForTable() {
         ASSERT_TRUE(ExportTessaryCrypto());
@@ -144,6 +147,9 @@ TEST_F(CredStore, StoredAccountsLoadBackUnderOpensslKeys) {
     ASSERT_FALSE(file.empty());
     for (const char* secret : {"alice", "s3cret-pass", "new-pass", "other-pass", "bob"})
         EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+    for (const auto& call : tarv::host::Host::Get().Calls())
+        for (const char* secret : {"s3cret-pass", "new-pass", "other-pass"})
+            EXPECT_EQ(call.args.find(secret), std::string::npos) << call.table << " " << call.entry;
 }
 
 TEST_F(CredStore, NothingKeptWithoutTheTableOrWithoutPasswordSaving) {
