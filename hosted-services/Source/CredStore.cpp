@@ -27,6 +27,7 @@ constexpr const char kSalt[] = "hS4!qT8#vW2$kZ6%nB1&rC5*mX9@jY";
 static_assert(sizeof(kSalt) == 31);
 
 constexpr const char* kSection = "HostedServices";
+constexpr char kSecretMark = '=';
 
 CCredStore* gStore = nullptr;
 
@@ -145,7 +146,11 @@ void CCredStore::Store(const char* account, const char* login, const char* passw
     std::string nameBytes = std::string(CAgg::CValue::StringTextOrEmpty(key.value)) + ":" + (login ? login : "");
     // Made from bytes and a length: no entry that logs its string arguments sees them.
     CHxText name(nameBytes.data(), static_cast<int32_t>(nameBytes.size()), 4);
-    CHxText secret(password ? password : "", password ? static_cast<int32_t>(std::strlen(password)) : 0, 4);
+    // The secret goes behind a mark, so that an empty password is kept too (the lockbox takes
+    // no empty secret).
+    std::string marked = std::string(1, kSecretMark) + (password ? password : "");
+    CHxText secret(marked.data(), static_cast<int32_t>(marked.size()), 4);
+    Wipe(marked);
     char* id = nullptr;
     const TarvBool32 saved = TarvEntry<T::SavePasswordProc>(table, T::kSavePassword)(name.Text(), secret.Text(), &id);
     secret.Release(true);
@@ -191,6 +196,11 @@ int32_t CCredStore::Load(const char* account, char** login, char** password) {
     }
     std::string secretBytes = BytesOf(secret);
     secret.Release(true);
+    if (secretBytes.empty() || secretBytes[0] != kSecretMark) {
+        Wipe(secretBytes);
+        return 0;
+    }
+    secretBytes.erase(0, 1);
     *login = HostCopy(nameBytes.data() + keyText.size() + 1, nameBytes.size() - keyText.size() - 1);
     *password = HostCopy(secretBytes.data(), secretBytes.size());
     Wipe(secretBytes);
