@@ -228,6 +228,17 @@ TarvCommand FindGlobal(TarvAtom type) {
     return it == S().globals.end() ? nullptr : it->second;
 }
 
+} // namespace
+
+std::vector<std::string> RegisteredCommandTypes() {
+    std::vector<std::string> names;
+    for (auto& [atom, handler] : S().types)
+        if (const char* name = Host::Get().AtomName(atom)) names.emplace_back(name);
+    return names;
+}
+
+namespace {
+
 void DocStateChanged(void* doc, int32_t) {
     ++S().stateChanges[doc];
 }
