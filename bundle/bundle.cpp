@@ -52,12 +52,18 @@
 #include <FDFExport/FDFExportWizard.h>
 // The security policies' sub-plug-in steps.
 #include "SecPolicy/SecPolicyStartup.h"
+// The hosted-meeting sub-plug-in's steps.
+#include "StartMeeting_miPI.h"
 
 namespace {
 
 const struct InstallSecPolicySteps {
     InstallSecPolicySteps() { InstallSecPolicy(); }
 } gInstallSecPolicySteps;
+
+const struct InstallStartMeetingSteps {
+    InstallStartMeetingSteps() { InstallStartMeeting(); }
+} gInstallStartMeetingSteps;
 
 const struct InstallErrorDialog {
     InstallErrorDialog() {

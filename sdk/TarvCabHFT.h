@@ -93,6 +93,7 @@ enum Entry : unsigned {
     kPutNull = 76,     // (cab, key): a null value, present under the key (type kTarvCabNull)
     kMakeEmpty = 77,   // (cab): removes every entry
     kCopy = 80,        // (cab) -> new deep copy (null gives null)
+    kCopyEntries = 83, // (from, to, mode): copies of from's entries into to, replacing keys
     kEqual = 82,       // (a, b) -> 1 when both hold the same keys with equal values, else 0
     kPutPathName = 84, // (cab, key, file system, path): the cabinet takes the path over
     kRenameKey = 89,   // (cab, old key, new key): renamed in place, keeping its position; a
@@ -135,6 +136,7 @@ using PutBinaryProc = void (*)(TarvCab cab, const char* key, void* block, int32_
 using PutNullProc = void (*)(TarvCab cab, const char* key);
 using MakeEmptyProc = void (*)(TarvCab cab);
 using CopyProc = TarvCab (*)(TarvCab cab);
+using CopyEntriesProc = void (*)(TarvCab from, TarvCab to, int32_t mode);
 using EqualProc = int32_t (*)(TarvCab a, TarvCab b);
 using PutPathNameProc = void (*)(TarvCab cab, const char* key, void* fileSys, void* path);
 using RenameKeyProc = void (*)(TarvCab cab, const char* oldKey, const char* newKey);

@@ -77,6 +77,9 @@ enum Entry : unsigned {
                             // while it shows a document embedded in it, else null
     kGetProps = 573,        // (command, cabinet): the command's properties into the cabinet
     kGetParams = 574,       // (command, cabinet): the command's parameters into the cabinet
+    kRegisterGlobal = 575,  // (command): kept as the global command of its type (one a type;
+                            // a later one replaces it, the earlier is destroyed)
+    kFindGlobal = 576,      // (type atom) -> the global command of the type, or null
 };
 using RegisterTypeProc = TarvBool32 (*)(TarvAtom type, TarvCommandHandlerRec* handler);
 using NewProc = TarvCommand (*)(TarvAtom type);
@@ -89,6 +92,8 @@ using GetCabinetProc = TarvCab (*)(TarvCommand command, int32_t which);
 using TypeRegisteredProc = TarvBool32 (*)(TarvAtom type);
 using DocStateChangedProc = void (*)(void* viewerDoc, int32_t flags);
 using ParentDocumentProc = TarvPDDoc (*)(void* viewerDoc);
+using RegisterGlobalProc = void (*)(TarvCommand command);
+using FindGlobalProc = TarvCommand (*)(TarvAtom type);
 } // namespace TarvCommands
 
 // Handler record procedures.

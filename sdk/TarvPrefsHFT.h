@@ -42,10 +42,26 @@ extern "C" typedef void (*TarvNotifyProc)(void* args, void* client);
 
 namespace TarvNotify {
 enum Entry : unsigned {
-    kRegister = 41, // (number, extension identifier, callback, client data)
+    kRegister = 41,   // (number, extension identifier, callback, client data)
+    kUnregister = 42, // (number, callback, client data): the one registration with all three
 };
 using RegisterProc = void (*)(uint32_t number, TarvExtensionID ext, TarvCallback cb, void* client);
+using UnregisterProc = void (*)(uint32_t number, TarvCallback cb, void* client);
 
 // The preference store was read again from disk: cached preference cabinets are stale.
 constexpr uint32_t kPrefsReloaded = 91;
+// A PD document's last use is about to end (the document is delivered as the arguments).
+constexpr uint32_t kDocWillClose = 59;
 } // namespace TarvNotify
+
+// Idle procedures: the host calls each registered procedure (a host callback of a
+// TarvIdleProc) with its client data when it is idle, at most once per period (in ticks).
+extern "C" typedef void (*TarvIdleProc)(void* client);
+namespace TarvIdle {
+enum Entry : unsigned {
+    kRegister = 39,   // (callback, client data, period)
+    kUnregister = 40, // (callback, client data): the one registration with both
+};
+using RegisterProc = void (*)(TarvCallback cb, void* client, uint32_t period);
+using UnregisterProc = void (*)(TarvCallback cb, void* client);
+} // namespace TarvIdle

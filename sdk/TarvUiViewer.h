@@ -35,6 +35,7 @@ namespace TarvUiView {
 enum Entry : unsigned {
     kGetCheckProc = 10,       // (out client data) -> the procedure that tells whether to stop
     kDefaultParent = 12,      // () -> the window dialogs belong to by default
+    kModalOpen = 37,          // () -> non-zero while a modal window is open
     kGetStandardCursor = 159, // (cursor number) -> cursor
     kSetCursor = 160,         // (cursor)
     kDisposeWindow = 184,     // (host window)
@@ -48,6 +49,7 @@ enum Entry : unsigned {
 };
 using GetCheckProcProc = TarvUiCheckProc (*)(void** clientData);
 using DefaultParentProc = TarvUiWindow (*)(void);
+using ModalOpenProc = int32_t (*)(void);
 using GetStandardCursorProc = TarvUiCursor (*)(int32_t number);
 using SetCursorProc = void (*)(TarvUiCursor cursor);
 using DisposeWindowProc = void (*)(TarvUiWindow window);

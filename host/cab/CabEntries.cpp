@@ -191,6 +191,16 @@ void Empty(TarvCab c) {
 TarvCab CopyCab(TarvCab c) {
     return c ? Handle(Copy(Resolve(c))) : nullptr;
 }
+// Copies of every entry of from into to, replacing entries of the same keys; the mode (how the
+// viewer's command machinery asks for it: 4 parameters, 5 properties) changes nothing here.
+void CopyEntries(TarvCab from, TarvCab to, int32_t) {
+    if (!from || !to) Host::Get().Raise(kTarvCabErrParameter);
+    Cab& src = Resolve(from);
+    Cab& dst = Resolve(to);
+    if (&src == &dst) return;
+    for (const auto& e : src.entries) Put(dst, e->key.c_str(), CopyValue(e->value));
+}
+
 int32_t EqualCabs(TarvCab a, TarvCab b) {
     if (!a || !b) return a == b ? 1 : 0;
     return Equal(Resolve(a), Resolve(b)) ? 1 : 0;
@@ -288,6 +298,7 @@ void Install(Host& h) {
     h.Define<&PutNull>(t, kPutNull);
     h.Define<&Empty>(t, kMakeEmpty);
     h.Define<&CopyCab>(t, kCopy);
+    h.Define<&CopyEntries>(t, kCopyEntries);
     h.Define<&EqualCabs>(t, kEqual);
     h.Define<&PutPathName>(t, kPutPathName);
     h.Define<&RenameKey>(t, kRenameKey);

@@ -36,6 +36,10 @@ struct StoredCredentials {
 };
 const std::vector<StoredCredentials>& CredentialStore();
 
+// Connections to the host name (on ports 80 and 443) go to 127.0.0.1 at the port instead, so a
+// test's server answers addresses that name a host and no port.
+void MapHost(const std::string& host, int port);
+
 // The most bytes an answer may have (64 MiB unless a test says less); past it the transfer
 // stops and its read fails with kTarvInetNoMemory.
 void SetMaxAnswer(size_t bytes);

@@ -70,6 +70,7 @@ struct Transfer {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
+    curl_slist* connectList = nullptr;
     bool started = false, done = false;
     CURLcode result = CURLE_OK;
     long http = 0;
@@ -101,6 +102,8 @@ struct Transfer {
         multi = nullptr;
         if (headerList) Curl().slist_free_all(headerList);
         headerList = nullptr;
+        if (connectList) Curl().slist_free_all(connectList);
+        connectList = nullptr;
     }
 };
 
@@ -114,6 +117,7 @@ struct State {
     std::unordered_map<TarvInetConnection, std::unique_ptr<TarvInetConnectionRec>> connections;
     std::unordered_map<TarvFile, std::unique_ptr<Transfer>> transfers;
     std::unordered_map<TarvPath, TarvEFSCallbackQueue*> queues;
+    std::vector<std::string> connectTo; // "host:port:127.0.0.1:port" of MapHost
 };
 
 State& S() {
@@ -234,6 +238,8 @@ void Start(Transfer& t) {
     const Parts parts = Split(t.url);
     CURL* e = t.easy;
     Curl().easy_setopt(e, CURLOPT_URL, parts.bare.c_str());
+    for (const std::string& rule : S().connectTo) t.connectList = Curl().slist_append(t.connectList, rule.c_str());
+    if (t.connectList) Curl().easy_setopt(e, CURLOPT_CONNECT_TO, t.connectList);
     Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -575,6 +581,12 @@ void SetOnline(bool online) {
 void SetRefuseUse(bool refuse) {
     S().refuseUse = refuse;
 }
+void MapHost(const std::string& host, int port) {
+    // Both default ports: an address without a port reaches the test's server.
+    for (const char* scheme_port : {"80", "443"})
+        S().connectTo.push_back(host + ":" + scheme_port + ":127.0.0.1:" + std::to_string(port));
+}
+
 void SetMaxAnswer(size_t bytes) {
     S().maxAnswer = bytes;
 }

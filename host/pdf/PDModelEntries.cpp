@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kWillSave = 56;  // before a save writes anything
 constexpr uint32_t kDidSave = 33;   // after the saved file is in place
 constexpr uint32_t kWillClose = 77; // before the last use of a document ends
+constexpr uint32_t kDocWillClose = 59; // the same, for those that keep the document's objects
 
 int64_t ChangeTime(const struct stat& st) {
     return st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
@@ -96,6 +97,7 @@ void DropUse(TarvPDDoc d) {
         return;
     }
     view::SendNumbered(kWillClose, d);
+    view::SendNumbered(kDocWillClose, d);
     TarvPDDocRec& last = PDRec(d);
     if (--last.uses > 0) return; // a handler took a use of its own
     ReleaseSecurity(d);

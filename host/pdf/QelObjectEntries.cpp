@@ -399,8 +399,9 @@ void SetHex(TarvQelObj o, int16_t hex) {
 
 TarvQelObj Copy(TarvQelObj o, TarvQelDoc d, int16_t indirect) {
     Value v = Decode(o);
-    TarvQelDocRec& target = DocRec(d);
-    if (v.doc && v.doc != &target && v.obj.node) RaiseCode(kTarvQelErrParameter);
+    DocRec(d); // the target must be open
+    // Into another document too (a keeper of objects copies them out of a closing document);
+    // references inside stay as they are.
     Object copy = Guard([&] { return tarv::pdf::DeepCopy(v.obj); });
     if (copy.node) copy.node->owners.clear();
     if (copy.kind == Kind::Stream) {
@@ -409,6 +410,7 @@ TarvQelObj Copy(TarvQelObj o, TarvQelDoc d, int16_t indirect) {
         copy.node->body = tarv::pdf::StreamBody{};
         copy.node->body.owned = std::move(raw);
         copy.node->body.isOwned = true;
+        TarvQelDocRec& target = DocRec(d);
         uint32_t num = Guard([&] { return target.doc->Add(std::move(copy)); });
         return EncodeIndirect(target, num);
     }

@@ -13,6 +13,7 @@
 #include "core/Bundle.h"
 #include "core/Host.h"
 #include "sig/Sig.h"
+#include "view/Commands.h"
 #include "ui/Script.h"
 #include "ui/ScriptedUser.h"
 #include "ui/Ui.h"
@@ -157,6 +158,8 @@ int Start(int argc, char** argv) {
             session.WhileRunning([&] {
                 tarvix::StartLayers();
                 running = tarv::host::sig::Summary();
+                for (const std::string& type : tarv::host::view::RegisteredCommandTypes())
+                    running.push_back("command type " + type);
                 const size_t fdf = tarv::host::ui::Ui::Get().fdfCallbacks.size();
                 if (fdf)
                     running.push_back("FDF import callbacks with the forms layer: " +

@@ -10,6 +10,7 @@
 #include "../os/ViewerPrefs.h"
 #include "../pdf/AttachedFiles.h"
 #include "../pdf/Permissions.h"
+#include "../prefs/Notifications.h"
 #include "../script/Scripting.h"
 #include "../sig/Comparator.h"
 #include "../sig/HostServices.h"

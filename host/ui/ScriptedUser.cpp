@@ -426,6 +426,10 @@ void SetRightToLeft(bool rtl) {
     Ui::Get().rightToLeft = rtl;
 }
 
+void SetViewerModal(bool open) {
+    Ui::Get().viewerModal = open;
+}
+
 void detail::ResetScriptState() {
     S() = State{};
 }

@@ -56,6 +56,8 @@ void StoreAnswer(const std::string& key, int32_t answer);
 void SetStopRequested(bool stop);
 // The user interface runs right to left ("TarvViewUserInterface" entry 736).
 void SetRightToLeft(bool rtl);
+// A modal window of the viewer is open ("TarvView" entry 37 answers 1 also without a dialog).
+void SetViewerModal(bool open);
 
 namespace detail {
 // Runs the script's answer for a dialog whose modal loop has begun.

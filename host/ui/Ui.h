@@ -205,6 +205,8 @@ public:
     std::map<int32_t, std::string> shipped;
 
     std::vector<std::unique_ptr<Dialog>> dialogs;
+    // A modal window of the viewer (outside the plug-in's dialogs) is open: a test says so.
+    bool viewerModal = false;
     std::vector<std::unique_ptr<HostWindow>> windows;
     std::vector<ViewEventProc> viewProcs;
     HostWindow* mainWindow = nullptr;

@@ -135,6 +135,13 @@ void DetachWindow(TarvUiWindow parent) {
             break;
         }
 }
+int32_t ModalOpen() {
+    if (Ui::Get().viewerModal || !Ui::Get().dialogs.empty()) return 1;
+    for (auto& w : Ui::Get().windows)
+        if (w->modalLoops > 0) return 1;
+    return 0;
+}
+
 int32_t RightToLeft() {
     return Ui::Get().rightToLeft ? 1 : 0;
 }
@@ -160,6 +167,7 @@ void detail::InstallViewerEntries(Host& h) {
     const char* v = "TarvView";
     h.Define<&GetCheckProc>(v, kGetCheckProc);
     h.Define<&DefaultParent>(v, kDefaultParent);
+    h.Define<&ModalOpen>(v, kModalOpen);
     h.Define<&GetStandardCursor>(v, kGetStandardCursor);
     h.Define<&SetCursor>(v, kSetCursor);
     h.Define<&DisposeWindow>(v, kDisposeWindow);

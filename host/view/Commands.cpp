@@ -22,6 +22,7 @@ struct State {
     std::map<TarvAtom, TarvCommandHandlerRec*> types; // the plug-ins'
     std::set<TarvCommandRec*> live;
     std::map<void*, unsigned> stateChanges; // viewer documents shown anew
+    std::map<TarvAtom, TarvCommandRec*> globals;
 };
 
 State& S() {
@@ -160,6 +161,11 @@ void Finish(TarvCommand c) {
 
 void Destroy(TarvCommand c) {
     TarvCommandRec& r = Rec(c);
+    for (auto it = S().globals.begin(); it != S().globals.end(); ++it)
+        if (it->second == c) {
+            S().globals.erase(it);
+            break;
+        }
     if (r.handler && r.handler->destroyed) Slot<TarvCommandNotifyProc>(r.handler->destroyed)(c);
     for (TarvCab cab : {r.params, r.config, r.inputs, r.data})
         cab::DestroyCab(&cab::Resolve(cab), true);
@@ -205,6 +211,34 @@ void GetParams(TarvCommand c, TarvCab out) {
         cab::Put(to, e->key.c_str(), cab::CopyValue(e->value));
 }
 
+
+void RegisterGlobal(TarvCommand c) {
+    TarvCommandRec& r = Rec(c);
+    auto it = S().globals.find(r.type);
+    if (it != S().globals.end() && it->second != c) {
+        TarvCommandRec* old = it->second;
+        S().globals.erase(it);
+        Destroy(old);
+    }
+    S().globals[r.type] = c;
+}
+
+TarvCommand FindGlobal(TarvAtom type) {
+    auto it = S().globals.find(type);
+    return it == S().globals.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+std::vector<std::string> RegisteredCommandTypes() {
+    std::vector<std::string> names;
+    for (auto& [atom, handler] : S().types)
+        if (const char* name = Host::Get().AtomName(atom)) names.emplace_back(name);
+    return names;
+}
+
+namespace {
+
 void DocStateChanged(void* doc, int32_t) {
     ++S().stateChanges[doc];
 }
@@ -229,6 +263,8 @@ void Install(Host& h) {
     h.Define<&DocStateChanged>(t, kDocStateChanged);
     h.Define<&GetProps>(t, kGetProps);
     h.Define<&GetParams>(t, kGetParams);
+    h.Define<&RegisterGlobal>(t, kRegisterGlobal);
+    h.Define<&FindGlobal>(t, kFindGlobal);
 }
 
 const HostModule module("TarvViewUserInterface commands", &Install);

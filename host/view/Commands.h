@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct TarvCommandRec {
     TarvAtom type = 0;
@@ -27,5 +28,7 @@ void AddHostCommandType(const std::string& name, HostCommandType type);
 
 // Commands live now, for tests.
 size_t LiveCommands();
+// The names of the command types plug-ins registered, in order of their atoms.
+std::vector<std::string> RegisteredCommandTypes();
 
 } // namespace tarv::host::view

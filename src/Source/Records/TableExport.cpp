@@ -114,6 +114,9 @@ bool ExportPrivRizOreHFT() {
 bool ExportTessaryCrypto() {
     return Export(TessaryCryptoExport(), &ProvideTessaryCrypto);
 }
+TarvHFT TessaryCryptoTable() {
+    return TessaryCryptoExport().table;
+}
 
 bool ExportRmxPrivate() {
     RmxPrivateExport& s = RmxPrivateState();

@@ -49,7 +49,7 @@ extern "C" TarvBool32 PluginInit() {
 extern "C" TarvBool32 PluginUnload() {
     void (*const steps[])() = {
         [] { SecPolicyUnload(); },
-        [] { StartMeeting_Unload(); },
+        [] { StartMeetingUnload(); },
         [] { QvkHandler_Shutdown(); },
         [] { RizOreUnload(); }, // the import clients that use the lockbox go here
         [] { RmxUnload(); },

@@ -22,7 +22,7 @@ bool StartMeetingInit();
 
 // Unload steps; each catches its own failures.
 void SecPolicyUnload();
-void StartMeeting_Unload();
+void StartMeetingUnload();
 bool QvkHandler_Shutdown();
 bool RizOreUnload();
 bool RmxUnload();

@@ -5,6 +5,7 @@
 #include "ReportException.h"
 #include "SubPlugins.h"
 #include "SecPolicySteps.h"
+#include "StartMeetingSteps.h"
 
 namespace {
 constexpr uint32_t kErrContextInit = 1990;
@@ -40,10 +41,22 @@ void SecPolicyUnload() {
     }
 }
 
+namespace {
+StartMeetingSteps& InstalledStartMeetingSteps() {
+    static StartMeetingSteps steps;
+    return steps;
+}
+} // namespace
+
+void SetStartMeetingSteps(StartMeetingSteps steps) {
+    InstalledStartMeetingSteps() = steps;
+}
+
 bool StartMeetingInit() {
     try {
+        if (auto init = InstalledStartMeetingSteps().init) return init();
         CPrefsCab lockDown("FeatureLockdown");
-        // The meeting command and tool button arrive with the sub-plug-in; the setting is read.
+        // Without the sub-plug-in's own step the setting is read and nothing is registered.
         if (TarvText url = lockDown.GetText("HostedServices:Meeting:URL"))
             CHxText::Attach(url).Release(false);
         return true;
@@ -53,4 +66,10 @@ bool StartMeetingInit() {
     }
 }
 
-void StartMeeting_Unload() {}
+void StartMeetingUnload() {
+    try {
+        if (auto unload = InstalledStartMeetingSteps().unload) unload();
+    } catch (...) {
+        ReportException(kErrContextInit, 140, "StartMeeting_miPI");
+    }
+}

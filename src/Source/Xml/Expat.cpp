@@ -155,8 +155,12 @@ TarvProc LoadDwxFrameworkEntry(const char* name) {
     if (!name) return nullptr;
     auto it = Entries().find(name);
     if (it != Entries().end()) return it->second;
+    // A host without the framework is not asked again: every entry is then null.
+    static bool missing = false;
+    if (missing) return Entries()[name] = nullptr;
     TarvProc proc = HX_HOST_CALL("Dwx", [&]() -> TarvProc {
         TarvHFT frameworks = HostGetTable(HostAtom("TarvFrameworks"), 1);
+        missing = frameworks == nullptr;
         return frameworks
                    ? TarvEntry<TarvFrameworks::FrameworkEntryProc>(
                          frameworks, TarvFrameworks::kFrameworkEntry)(kTarvDwxFramework, name)
@@ -166,13 +170,22 @@ TarvProc LoadDwxFrameworkEntry(const char* name) {
     return proc;
 }
 
+int32_t CallDwxExpatInit(FybGetProcAddressProc gpa, uint32_t version, int32_t* out) {
+    static auto init = reinterpret_cast<Dwx8ExpatInitProc>(LoadDwxFrameworkEntry("Dwx8_ExpatInit"));
+    return init ? init(gpa, version, out) : 0;
+}
+
+int32_t CallDwxExpatTerminate() {
+    static auto terminate =
+        reinterpret_cast<Dwx8ExpatTerminateProc>(LoadDwxFrameworkEntry("Dwx8_ExpatTerminate"));
+    return terminate ? terminate() : 0;
+}
+
 int32_t LoadDwxExpat(FybGetProcAddressProc gpa) {
     if (!*kExpatInterfaceStamp || !*kBrokerBindingStamp) return 0;
     try {
-        auto init = reinterpret_cast<Dwx8ExpatInitProc>(LoadDwxFrameworkEntry("Dwx8_ExpatInit"));
-        if (!init) return 0;
         int32_t out = 0;
-        return init(gpa, kTarvDwxExpatInterfaceVersion, &out);
+        return CallDwxExpatInit(gpa, kTarvDwxExpatInterfaceVersion, &out);
     } catch (...) {
         return 0;
     }
@@ -180,9 +193,7 @@ int32_t LoadDwxExpat(FybGetProcAddressProc gpa) {
 
 int32_t DwxExpatShutdown() {
     try {
-        auto terminate =
-            reinterpret_cast<Dwx8ExpatTerminateProc>(LoadDwxFrameworkEntry("Dwx8_ExpatTerminate"));
-        return terminate ? terminate() : 0;
+        return CallDwxExpatTerminate();
     } catch (...) {
         return 0;
     }

@@ -10,6 +10,10 @@
 
 // The 22 entries in table order.
 const TarvProc* TessaryCryptoProcs();
+// Registers the table's server (the start-up's export step does so).
+bool ExportTessaryCrypto();
+// The table, once the host has been asked for it by name and built it; null until then.
+TarvHFT TessaryCryptoTable();
 
 // How entry 20 opens the certificate viewer.
 struct CertViewerOptions {

@@ -14,5 +14,8 @@ int32_t InitFybBroker(FybGetProcAddressProc gpa);
 void ReleaseFybBroker();
 // Non-zero when the framework's expat table was obtained; 0 on any failure.
 int32_t LoadDwxExpat(FybGetProcAddressProc gpa);
+// The framework's two library entry points, resolved once; 0 when the framework lacks them.
+int32_t CallDwxExpatInit(FybGetProcAddressProc gpa, uint32_t version, int32_t* out);
+int32_t CallDwxExpatTerminate();
 // Lets go of the expat table; failures are swallowed.
 void ReleaseDwxExpat();

@@ -1,0 +1,6 @@
+#include "HostedServicesPrefs.h"
+
+CHostedServicesPrefs& GetHostedServicesPrefs() {
+    static CHostedServicesPrefs* prefs = new CHostedServicesPrefs(); // kept for the process
+    return *prefs;
+}
