@@ -40,6 +40,19 @@ int32_t Prepare(TarvRtkDialog handle) {
 
 } // namespace
 
+std::string PasswordLayout(const std::string& name, const std::string& message) {
+    return "dialog(name: '" + name + "', target_id: 'pswd')\n"
+           "{\n"
+           "    static_text(name: '" + message + "', alignment: align_fill);\n"
+           "    view(align_children: align_row)\n"
+           "    {\n"
+           "        static_text(name: 'Password:');\n"
+           "        edit_text(item_id: 'pswd', password: true, width: 150);\n"
+           "    }\n"
+           "    ok_cancel();\n"
+           "}\n";
+}
+
 bool AskHostPassword(int32_t dialogId, const std::string& layout, int32_t item,
                      osutil::SecretBytes& password) {
     Ui::Get().registered[{kTarvExpressViewResource, &hostDialogs, dialogId}] = layout;

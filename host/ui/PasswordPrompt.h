@@ -11,6 +11,9 @@ namespace tarv::host::ui {
 
 // Runs the layout as host dialog dialogId; true with the text typed into the field item when
 // the user pressed OK, false when cancelled (or the run has no answer for the dialog).
+// The layout of a password prompt: the dialog's name, the message above the field 'pswd'.
+std::string PasswordLayout(const std::string& name, const std::string& message);
+
 bool AskHostPassword(int32_t dialogId, const std::string& layout, int32_t item,
                      osutil::SecretBytes& password);
 
