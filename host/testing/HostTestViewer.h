@@ -21,6 +21,7 @@
 #include "../view/MainBundle.h"
 #include "../view/WebLink.h"
 #include "../view/ViewerDocs.h"
+#include "../view/UiMenus.h"
 
 #include <string>
 

@@ -366,10 +366,9 @@ bool HasUiMenuItem(const std::string& name) {
 std::string ChooseUiMenuItem(const std::string& name) {
     for (auto* group : {&S().bar, &S().tasks})
         for (auto& [n, m] : *group) {
-            if (!FindItem(*m, name)) continue;
-            Rebuild(m.get());
+            Rebuild(m.get()); // the user opens the menu
             UiItem* i = FindItem(*m, name);
-            if (!i) return "the item went away when its menu was shown";
+            if (!i) continue;
             if (!i->procs[TarvUiMenus::kExecute]) return "no procedure is attached to the item";
             if (!Ask(*i, TarvUiMenus::kVisible, true)) return "the item is hidden";
             if (!Ask(*i, TarvUiMenus::kEnabled, true)) return "the item is disabled";

@@ -25,7 +25,7 @@ std::vector<UiMenuItemShown> ShowUiMenu(const std::string& name);
 // Whether a menu, task or sub-menu of the name exists.
 bool HasUiMenu(const std::string& name);
 // Chooses the item of that name in the menu bar's menus, then the UI tasks (their sub-menus
-// included), each shown first; the empty text when its execute procedure ran, else why not.
+// included), each shown first (so that it is rebuilt); the empty text when its execute procedure ran, else why not.
 std::string ChooseUiMenuItem(const std::string& name);
 // Whether some menu or task holds an item of that name (without showing any).
 bool HasUiMenuItem(const std::string& name);

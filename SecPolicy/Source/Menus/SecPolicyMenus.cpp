@@ -206,7 +206,8 @@ CSecPolicyApplyPolicyItem::CSecPolicyApplyPolicyItem(CSecPolicyMenuItemSet& set,
                                                      const CHxText& title, const char* name,
                                                      std::string id, bool enterprise,
                                                      TarvUiMenu lookIn)
-    : CSecPolicyMenuItem(set, title, name, lookIn), id_(std::move(id)), enterprise_(enterprise) {}
+    : CSecPolicyMenuItem(set, title, name, lookIn), id_(std::move(id)), name_(name),
+      enterprise_(enterprise) {}
 
 bool CSecPolicyApplyPolicyItem::ComputeEnabled() {
     SecPolicyDocContext c;
@@ -366,6 +367,18 @@ void SecPolicy_RemoveApplyItems(CSecPolicyMenuItemSet& set) {
         if (!item) break;
         HX_HOST_CALL(kModule, (Menus<M::RemoveItemProc>(M::kRemoveItem)(item), 0));
         HX_HOST_CALL(kModule, (Menus<M::ReleaseItemProc>(M::kReleaseItem)(item), 0));
+    }
+    // Items left behind a gap in the numbering would call apply items that go now: they keep
+    // their place but lose their procedures.
+    for (auto& apply : set.applyItems) {
+        TarvUiMenuItem stale = HX_HOST_CALL(
+            kModule, Menus<M::AcquireItemProc>(M::kAcquireItem)(set.menu, apply->Name().c_str()));
+        if (!stale) continue;
+        for (int32_t kind = M::kEnabled; kind <= M::kExecute; ++kind)
+            HX_HOST_CALL(kModule, (Menus<M::SetItemProcProc>(M::kSetItemProc)(stale, kind, nullptr,
+                                                                              nullptr),
+                                   0));
+        HX_HOST_CALL(kModule, (Menus<M::ReleaseItemProc>(M::kReleaseItem)(stale), 0));
     }
     // The separator made after them goes with them (one is made with every rebuild).
     if (set.separatorInserted) {

@@ -96,9 +96,11 @@ public:
     void Execute() override;
     const std::string& Id() const { return id_; }
     bool Enterprise() const { return enterprise_; }
+    const std::string& Name() const { return name_; }
 
 private:
     std::string id_;
+    std::string name_;
     bool enterprise_;
 };
 
