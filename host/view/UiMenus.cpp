@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,6 +47,7 @@ struct UiItem {
 };
 
 constexpr const char* kSecureMenu = "qvkline:SecPolicySecureTask";
+constexpr const char* kTaskPrefix = "task:";
 
 struct State {
     std::map<std::string, std::unique_ptr<UiMenu>, std::less<>> bar, tasks;
@@ -302,6 +304,10 @@ UiMenu* FindIn(UiMenu& m, const std::string& name) {
 }
 
 UiMenu* FindMenu(const std::string& name) {
+    if (name.rfind(kTaskPrefix, 0) == 0) {
+        auto it = S().tasks.find(name.substr(std::strlen(kTaskPrefix)));
+        return it == S().tasks.end() ? nullptr : it->second.get();
+    }
     if (auto it = S().bar.find(name); it != S().bar.end()) return it->second.get();
     if (auto it = S().tasks.find(name); it != S().tasks.end()) return it->second.get();
     for (auto* group : {&S().bar, &S().tasks})

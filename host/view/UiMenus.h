@@ -18,7 +18,8 @@ struct UiMenuItemShown {
     std::string Line() const; // "NAME<TAB>TITLE<TAB>enabled=E marked=M visible=V[ icon=I]"
 };
 
-// The menu bar's menu, else the UI task, else a sub-menu of either, of that name, shown as
+// The menu bar's menu, else the UI task, else a sub-menu of either, of that name ("task:" and
+// a name: the UI task of that name), shown as
 // the user opens it: the rebuild procedure of its menu (or of the menu holding the sub-menu)
 // runs first.  Throws std::invalid_argument when there is none.
 std::vector<UiMenuItemShown> ShowUiMenu(const std::string& name);
