@@ -531,12 +531,15 @@ private:
                 SecPolicy_SetFavorite(store, idOf(key), true);
                 ++count;
             }
+            // A policy that was to become a favourite and did not is refused (one cleared here
+            // is not).
             bool left = false;
             for (const auto& [row, key] : selected) {
                 const bool stored = SecPolicy_IsFavorite(store, idOf(key));
                 Borrowed p(SubCab(policies_, key.c_str()));
-                if (stored != p.cab.GetBool("SP_IsFavorite", false)) p.cab.PutBool("SP_IsFavorite", stored);
-                left = left || !stored;
+                const bool was = p.cab.GetBool("SP_IsFavorite", false);
+                if (stored != was) p.cab.PutBool("SP_IsFavorite", stored);
+                left = left || (!was && !stored);
                 list_->Fill(row, p.cab);
             }
             const char* flag = "wySecurityPolicyFavoritesWarning";
