@@ -322,3 +322,40 @@ TEST(PolicyText, TheOnlineServiceIsHttpsUnlessHttpIsAllowed) {
 }
 
 } // namespace
+
+namespace {
+
+// Items 1 and 2 over an encrypted document: its properties at the security panel, then its
+// security removed, which the next save writes.
+TEST_F(PolicyMenus, TheSecurityPanelShowsAndRemovingSecurityIsSaved) {
+    const std::string dir = Profile() + "/../menu-remove-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string encrypted = dir + "/encrypted.pdf", out = dir + "/out.pdf";
+    ASSERT_EQ(tarv::testing::Shell("qpdf --encrypt '' owner-7 256 -- " + Fixture() + " " + encrypted)
+                  .status,
+              0);
+    Show(encrypted);
+    EXPECT_EQ(view::ChooseUiMenuItem("qvkline:SecureUITaskChangeSecuritySettings"), "");
+    ASSERT_EQ(view::PropertiesShown().size(), 1u);
+    EXPECT_EQ(view::PropertiesShown()[0], "DocSecurity");
+    EXPECT_EQ(view::ChooseUiMenuItem("qvkline:SecureUITaskRemoveSecuritySettings"), "");
+    HX_HOST_CALL("test", [&] {
+        TarvPDDoc pd = HostEntry<TarvViewDoc::PDDocProc>(gTarvViewHFT, TarvViewDoc::kPDDoc)(
+            view::FrontDocument());
+        TarvPath path = HostEntry<TarvFiles::MakePathProc>(gTarvSupportHFT, TarvFiles::kMakePath)(
+            nullptr, HostAtom("Cstring"), out.c_str(), nullptr);
+        HostEntry<TarvPDSave::SaveProc>(gCoreToolHFT, TarvPDSave::kSave)(pd, kTarvPDSaveFull, path,
+                                                                        nullptr, nullptr, nullptr);
+        return 0;
+    }());
+    EXPECT_EQ(tarv::testing::Shell("qpdf --requires-password " + out).status, 2); // not encrypted
+    // Without security there is nothing to remove.
+    const auto shown = view::ShowUiMenu(kMenu);
+    for (const auto& i : shown)
+        if (i.name == "qvkline:SecureUITaskRemoveSecuritySettings") {
+            EXPECT_FALSE(i.enabled);
+        }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
