@@ -11,6 +11,7 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "HostTestUser.h"
 #include "HostTestViewer.h"
 #include "TestFiles.h"
 #include "CPrefsCab.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 
 namespace {
@@ -356,6 +358,60 @@ TEST_F(PolicyMenus, TheSecurityPanelShowsAndRemovingSecurityIsSaved) {
             EXPECT_FALSE(i.enabled);
         }
     std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+namespace ui = tarv::host::ui;
+
+// With the online service configured as the policy server, its item gets no procedures and the
+// web console opens the subscription link.
+TEST_F(PolicyMenus, TheOnlineServiceAsServerTakesTheItemsProcedures) {
+    auto secureUsing = [] {
+        for (const auto& i : view::ShowUiMenu(kMenu))
+            if (i.name == "qvkline:SecureUITaskSecureUsingOrvane") return i.enabled;
+        return false;
+    };
+    EXPECT_TRUE(secureUsing()); // offered while no server is configured
+    CPrefsCab("Security").PutText("Rmx:ServerURL", secpolicy::MakeOnlineServiceURL().Text());
+    // Procedures once given stay; a new set on a fresh viewer gets none.
+    EXPECT_EQ(SecPolicy_Unload(), 1);
+    ASSERT_EQ(SecPolicy_Init(), 1);
+    EXPECT_FALSE(secureUsing());
+    secpolicy::PendingServiceCalls().clear();
+    secpolicy::SecPolicyCmd_OpenWebConsole();
+    ASSERT_EQ(secpolicy::PendingServiceCalls().size(), 1u);
+    EXPECT_EQ(secpolicy::PendingServiceCalls()[0],
+              "help topic hosted_onlineservices &action=pelmuro_subscription");
+}
+
+// In the library host the enable tests that need a document answer false.
+TEST(PolicyMenusLibraryHost, EnableTestsWithoutAViewerAnswerFalse) {
+    tarv::host::HostConfig cfg = tarv::host::HostConfig::Default();
+    cfg.configuration["Product"] = "Orvane PDF Library";
+    tarv::testing::BootHost(cfg);
+    ASSERT_EQ(SecPolicy_Init(), 1);
+    const std::string fixture = Fixture();
+    TarvPDDoc pd = HX_HOST_CALL("test", [&] {
+        TarvPath path = HostEntry<TarvFiles::MakePathProc>(gTarvSupportHFT, TarvFiles::kMakePath)(
+            nullptr, HostAtom("Cstring"), fixture.c_str(), nullptr);
+        return HostEntry<TarvPDModel::OpenDocProc>(gPDModelHFT, TarvPDModel::kOpenDoc)(path, nullptr,
+                                                                                    nullptr, 0);
+    }());
+    view::ShowDocument(pd);
+    secpolicy::SecPolicyDocContext c;
+    EXPECT_EQ(c.view, nullptr);
+    EXPECT_EQ(c.doc, nullptr);
+    EXPECT_FALSE(secpolicy::SecPolicy_CanShowDocSecurity());
+    EXPECT_FALSE(secpolicy::SecPolicy_CanChangeSecurity(c.view));
+    EXPECT_FALSE(secpolicy::SecPolicy_CanApplyToDocument(c.view));
+    while (TarvWyDoc d = view::FrontDocument())
+        HX_HOST_CALL("test", (HostEntry<TarvViewDoc::CloseProc>(gTarvViewHFT, TarvViewDoc::kClose)(d, 0), 0));
+    HX_HOST_CALL("test", (HostEntry<TarvPDModel::CloseProc>(gPDModelHFT, TarvPDModel::kClose)(pd), 0));
+    EXPECT_EQ(SecPolicy_Unload(), 1);
+    tarv::testing::BootHost();
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 namespace {
 
 using namespace policytest;
@@ -176,6 +178,18 @@ TEST_F(PolicyStudio, ChoosingWithoutPermissionADoubleClickDoesNothing) {
     EXPECT_EQ(secpolicy::SecPolicy_ChoosePolicyDialog(nullptr, CHxCab(), &id), 1);
     EXPECT_NE(SecPolicy_Find(Store(), id), nullptr);
     EXPECT_FALSE(id.empty());
+}
+
+// A settings file that does not open is told to the user and runs no console.
+TEST_F(PolicyStudio, ASettingsFileThatFailsToOpenIsReported) {
+    const std::string bad = Profile() + "/../not-settings-" + std::to_string(getpid()) + ".tarvixsecuritysettings";
+    { std::ofstream(bad) << "not a document"; }
+    const size_t alerts = ui::Alerts().size(), failures = ui::Failures().size();
+    ui::SetScript(ui::Script().File("open").Choose(bad).Alert("could not be installed").Button(1));
+    secpolicy::SecPolicyCmd_ImportSettings();
+    EXPECT_EQ(ui::Failures().size(), failures);
+    EXPECT_EQ(ui::Alerts().size(), alerts + 1);
+    std::remove(bad.c_str());
 }
 
 } // namespace

@@ -323,8 +323,14 @@ void SecPolicyCmd_ImportSettings() {
         dlg.SetTitle(kIdsImportTitle);
         dlg.AddFilter(kIdsSettingsFile, "tarvixsecuritysettings", 0, 0);
         if (!dlg.Run()) return;
-        // Opening refuses a document without certification (closing it again).
-        CPDDoc doc = OpenSettingsDocument(dlg.GetPath(0));
+        // Opening refuses a document without certification (closing it again); a file that
+        // does not open at all is a failure to install as well.
+        CPDDoc doc;
+        try {
+            doc = OpenSettingsDocument(dlg.GetPath(0));
+        } catch (...) {
+            doc = CPDDoc();
+        }
         if (doc.IsEmpty()) {
             SecPolicyDocContext c;
             OneButtonAlert(c.view, CHxText(kIdsInstallFail));

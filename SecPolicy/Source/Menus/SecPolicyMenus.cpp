@@ -255,7 +255,47 @@ CSecPolicyMenuItemSet::CSecPolicyMenuItemSet(TarvUiMenu m, bool isTask) : task(i
     SecPolicy_BuildMenus(*this, true);
 }
 
+namespace {
+
+// The viewer's items that got procedures by name.
+const char* const kBoundInMenu[] = {
+    "qvkline:SecureUITaskLaunchPolicyStudio",    "qvkline:SecureUITaskChangeSecuritySettings",
+    "qvkline:SecureUITaskRemoveSecuritySettings", "qvkline:SecureUITaskSecureUsingOrvane",
+    "qvkline:SecureUITaskImportSecuritySettings", "qvkline:SecureUITaskExportSecuritySettings",
+    "qvkline:SecureUITaskSecureEnvelope"};
+const char* const kBoundInKvt[] = {
+    "qvkline:SecureUITaskRefreshPolicies", "qvkline:SecureUITaskSynchronizeOffline",
+    "qvkline:SecureUITaskRevokeDocument", "qvkline:SecureUITaskViewAuditTrail",
+    "qvkline:SecureUITaskLaunchWebConsole"};
+
+// Takes the procedures away from the item of that name (when the menu has it).
+void Unbind(TarvUiMenu menu, const char* name) {
+    TarvUiMenuItem item =
+        HX_HOST_CALL(kModule, Menus<M::AcquireItemProc>(M::kAcquireItem)(menu, name));
+    if (!item) return;
+    for (int32_t kind = M::kEnabled; kind <= M::kExecute; ++kind)
+        HX_HOST_CALL(kModule, (Menus<M::SetItemProcProc>(M::kSetItemProc)(item, kind, nullptr,
+                                                                          nullptr),
+                               0));
+    HX_HOST_CALL(kModule, (Menus<M::ReleaseItemProc>(M::kReleaseItem)(item), 0));
+}
+
+} // namespace
+
 CSecPolicyMenuItemSet::~CSecPolicyMenuItemSet() {
+    // The viewer's menu outlives the set: nothing in it may call the set's items afterwards.
+    try {
+        SecPolicy_RemoveApplyItems(*this);
+        for (const char* name : kBoundInMenu)
+            Unbind(menu, name);
+        if (TarvUiMenu kvt = HX_HOST_CALL(kModule, Menus<M::AcquireSubMenuProc>(
+                                                       M::kAcquireSubMenu)(menu, kKvtMenu))) {
+            for (const char* name : kBoundInKvt)
+                Unbind(kvt, name);
+            HX_HOST_CALL(kModule, (Menus<M::ReleaseMenuProc>(M::kReleaseMenu)(kvt), 0));
+        }
+    } catch (...) {
+    }
     try {
         HX_HOST_CALL(kModule, (Menus<M::SetRebuildProcProc>(M::kSetRebuildProc)(menu, nullptr,
                                                                                  nullptr),
