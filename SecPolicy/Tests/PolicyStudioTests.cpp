@@ -51,8 +51,14 @@ protected:
         for (const char* id : {secpolicy::kStdDefaultId, secpolicy::kPkiDefaultId})
             SecPolicy_SetFavorite(Store(), id, false);
         secpolicy::PendingServiceCalls().clear();
+        // The wizard's calls are recorded.
+        secpolicy::SetPolicyWizard([](TarvUiWindow, uint16_t, int32_t mode, TarvAtom, CHxCab&) {
+            secpolicy::PendingServiceCalls().push_back("policy wizard mode " + std::to_string(mode));
+            return 2;
+        });
     }
     void TearDown() override {
+        secpolicy::SetPolicyWizard(nullptr);
         EXPECT_EQ(SecPolicy_Unload(), 1);
         gPluginBundle = nullptr;
         ResetResourceState();

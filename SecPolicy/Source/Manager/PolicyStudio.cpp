@@ -607,8 +607,7 @@ void SetPolicyWizard(std::function<int32_t(TarvUiWindow, uint16_t, int32_t, Tarv
 int32_t RunNewPolicyWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom handler,
                            CHxCab& policy) {
     if (WizardSeam()) return WizardSeam()(owner, title, mode, handler, policy);
-    PendingServiceCalls().push_back("policy wizard mode " + std::to_string(mode));
-    return 2;
+    return RunSPWizard(owner, title, mode, handler, policy);
 }
 
 int32_t SecPolicy_ManagePolicies(SecPolicyDocContext& context, std::string* id) {

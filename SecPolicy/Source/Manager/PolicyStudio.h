@@ -15,10 +15,12 @@ int32_t SecPolicy_ChoosePolicyDialog(SecPolicyDocContext* context, const CHxCab&
                                      std::string* id);
 
 // The policy wizard (mode 0 create, 1 edit, 2 view, 3 copy) over the policy cabinet: 1 when
-// the user finished it.  Until the wizard is here the call is recorded and counts as cancelled,
-// unless a wizard was set.
+// the user finished it, 2 when cancelled, 0 when the kind of policy cannot be used.  A wizard
+// set in its place (tests) runs instead.
 int32_t RunNewPolicyWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom handler,
                            CHxCab& policy);
+int32_t RunSPWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom handler,
+                    CHxCab& policy);
 void SetPolicyWizard(std::function<int32_t(TarvUiWindow, uint16_t, int32_t, TarvAtom, CHxCab&)> w);
 
 } // namespace secpolicy
