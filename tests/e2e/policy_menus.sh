@@ -12,7 +12,8 @@ plain=$src/host/tests/testdata/secure-plain.pdf
 personal=$(sha256sum "$src/bundle/Resources/PNGI/2.png" | cut -c1-12)
 export TARVIX_HOME=$(mktemp -d)
 work=$(mktemp -d)
-trap 'rm -rf "$TARVIX_HOME" "$work"' EXIT
+first_home=$TARVIX_HOME
+trap 'rm -rf "$first_home" "$TARVIX_HOME" "$work"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 menu=qvkline:SecPolicySecureTask
@@ -112,6 +113,46 @@ rm -rf "$TARVIX_HOME"/User/Preferences* # the confirmation asks again: only the 
 printf 'menu "%s"\nalert "This document is signed"\n    press 1\n' "$apply" >"$work/signed.txt"
 out=$("$tarvix" open "$work/signed.pdf" --script "$work/signed.txt" 2>&1) || bad "signed: $out"
 cmp -s "$work/signed.pdf" "$work/signed-copy.pdf" || bad "the signed input changed"
+
+# A password policy created in the manager through the wizard, applied in a second run from
+# its numbered item (after "Certificate security"), then saved.
+export TARVIX_HOME=$(mktemp -d)
+cat >"$work/create.txt" <<'S'
+menu "qvkline:SecureUITaskLaunchPolicyStudio"
+dialog "CRtkPolicyStudio"
+    press 'New_'
+    press 2
+dialog "New security policy"
+    press "Next >"
+    type 'name' "Office & Co"
+    select 'rev_' "4"
+    tick 'upwc'
+    type 'prm_' "16"
+    press "Next >"
+    press "Finish"
+S
+out=$("$tarvix" open "$plain" --script "$work/create.txt" 2>&1) || bad "create in the manager: $out"
+out=$("$tarvix" prefs get Security Qvkline SP_Favorites 2>&1)
+grep -q "Name (text) Office & Co" <<<"$out" || bad "the new policy is no favourite: $out"
+printf 'show-menu "%s"\n' "$menu" >"$work/show2.txt"
+out=$("$tarvix" open --script "$work/show2.txt" 2>&1)
+grep -q $'^qvkline:SecureUITaskApplySecurityPolicy2\t&2 Office && Co\t' <<<"$out" || bad "the new favourite's item: $out"
+cat >"$work/apply2.txt" <<'S'
+menu "qvkline:SecureUITaskApplySecurityPolicy2"
+alert "change the security"
+    press 1
+dialog "Password Security"
+    type 'upw_' "made-U"
+    press "OK"
+alert "take effect when the document is saved"
+    press 1
+S
+printf 'save "%s"\n' "$work/made.pdf" >>"$work/apply2.txt"
+out=$("$tarvix" open "$plain" --script "$work/apply2.txt" 2>&1) || bad "apply the new policy: $out"
+shown=$(qpdf --show-encryption --password=made-U "$work/made.pdf" 2>&1)
+grep -q "^R = 4$" <<<"$shown" && grep -q "stream encryption method: RC4" <<<"$shown" &&
+  grep -q "^P = -3888$" <<<"$shown" || bad "the new policy's security: $shown"
+rm -rf "$TARVIX_HOME"
 
 # The task: its items only after task-init; a second raise changes nothing.
 printf 'show-menu "task:%s"\n' "$menu" >"$work/task.txt"
