@@ -14,6 +14,9 @@
 #include "HostTestViewer.h"
 #include "CResContext.h"
 #include "PluginMain.h"
+#include "LockboxEntries.h"
+
+#include <HxCrypt/SecData.h>
 
 #include <TarvCF.h>
 
@@ -196,6 +199,33 @@ TEST_F(PolicyStudio, ASettingsFileThatFailsToOpenIsReported) {
     EXPECT_EQ(ui::Failures().size(), failures);
     EXPECT_EQ(ui::Alerts().size(), alerts + 1);
     std::remove(bad.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// The wizard's saved passwords go into the lockbox under the ids the policy keeps, nowhere else.
+TEST_F(PolicyStudio, TheWizardSavesPasswordsOnlyInTheLockbox) {
+    secpolicy::SetPolicyWizard(nullptr);
+    Manage(Studio().Press(I("New_")).Press(ItemRef::Id(2))
+               .Dialog("New security policy").Press(ItemRef::Label("Next >"))
+               .Type(I("name"), "Kept").Tick(I("upwc")).Type(I("upw_"), "kept-pw-77")
+               .Tick(I("opwc")).Type(I("opw_"), "kept-own-78").Tick(I("save"))
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    std::string id;
+    ASSERT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName), T("Kept"), &id));
+    secpolicy::Borrowed data(secpolicy::SubCab(*SecPolicy_Find(Store(), id), "SP_HandlerData"));
+    for (auto [key, pw] : {std::pair{"UserPWId", "kept-pw-77"}, std::pair{"OwnerPWId", "kept-own-78"}}) {
+        SCOPED_TRACE(key);
+        CHxText user;
+        HxCrypt::CSecData secret;
+        ASSERT_TRUE(LockboxGetEntry(secpolicy::StringOf(data.cab, key).c_str(), user, secret));
+        HxUtil::CMemBlob blob = secret.getData();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.Data()), blob.Size()), pw);
+        EXPECT_FALSE(HoldsAnyForm(ReadAll(PolicyFilePath()), pw));
+    }
 }
 
 } // namespace

@@ -154,6 +154,36 @@ grep -q "^R = 4$" <<<"$shown" && grep -q "stream encryption method: RC4" <<<"$sh
   grep -q "^P = -3888$" <<<"$shown" || bad "the new policy's security: $shown"
 rm -rf "$TARVIX_HOME"
 
+# Saved passwords: the wizard puts them into the lockbox only; applying needs no dialog, and no
+# profile file holds the password in any form ("Saved" sorts after "Password security").
+export TARVIX_HOME=$(mktemp -d)
+sed -e 's/Office & Co/Saved/' -e "s/    type 'prm_' \"16\"/    type 'upw_' \"saved-pw-41\"\n    tick 'save'/" \
+  "$work/create.txt" >"$work/create-saved.txt"
+out=$("$tarvix" open "$plain" --script "$work/create-saved.txt" 2>&1) || bad "create with a saved password: $out"
+cat >"$work/apply3.txt" <<'S'
+menu "qvkline:SecureUITaskApplySecurityPolicy3"
+alert "change the security"
+    press 1
+alert "take effect when the document is saved"
+    press 1
+S
+printf 'save "%s"\n' "$work/saved.pdf" >>"$work/apply3.txt"
+out=$("$tarvix" open "$plain" --script "$work/apply3.txt" 2>&1) || bad "apply with the saved password: $out"
+qpdf --check --password=saved-pw-41 "$work/saved.pdf" >/dev/null 2>&1 || bad "the saved password opens the file"
+/usr/bin/python3 - "$TARVIX_HOME" saved-pw-41 <<'PY' || bad "a profile file holds the password"
+import os, sys
+pw = sys.argv[2]
+forms = [pw.encode(), pw.encode('utf-16-be'), pw.encode('utf-16-le'), pw.encode().hex().encode(),
+         pw.encode().hex().upper().encode()]
+for root, _, files in os.walk(sys.argv[1]):
+    for f in files:
+        data = open(os.path.join(root, f), 'rb').read()
+        if any(x in data for x in forms):
+            print("in", os.path.join(root, f)); sys.exit(1)
+PY
+grep -qa "UserPWId" "$TARVIX_HOME/User/Security/security-policy.tarvdata" || bad "the lockbox id is not in the policy file"
+rm -rf "$TARVIX_HOME"
+
 # The task: its items only after task-init; a second raise changes nothing.
 printf 'show-menu "task:%s"\n' "$menu" >"$work/task.txt"
 out=$("$tarvix" open "$plain" --script "$work/task.txt" 2>&1) && bad "a task before task-init: $out"
