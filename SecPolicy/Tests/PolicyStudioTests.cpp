@@ -229,3 +229,60 @@ TEST_F(PolicyStudio, TheWizardSavesPasswordsOnlyInTheLockbox) {
 }
 
 } // namespace
+
+namespace {
+
+// Edit shows the stored settings and replaces the policy; Copy makes a new one named after it.
+TEST_F(PolicyStudio, EditReplacesAndCopyAddsThroughTheWizard) {
+    secpolicy::SetPolicyWizard(nullptr);
+    const std::string id = Add("Draft", false);
+    Manage(Studio().Select(I("Pols"), "Draft").Press(I("Edit")).Press(ItemRef::Id(2))
+               .Dialog("Edit security policy").Type(I("name"), "Final").Type(I("prm_"), "4")
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    ASSERT_NE(SecPolicy_Find(Store(), id), nullptr);
+    EXPECT_EQ(NameOf(*SecPolicy_Find(Store(), id)), "Final");
+    {
+        secpolicy::Borrowed data(secpolicy::SubCab(*SecPolicy_Find(Store(), id), "SP_HandlerData"));
+        EXPECT_EQ(data.cab.GetInt("PDPerms", -1), 4);
+        EXPECT_EQ(data.cab.GetInt("Revision", 0), 3); // shown as stored, kept
+    }
+    const size_t before = Store().policies.size();
+    Manage(Studio().Select(I("Pols"), "Final").Press(I("Copy")).Press(ItemRef::Id(2))
+               .Dialog("Copy security policy")
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    EXPECT_EQ(Store().policies.size(), before + 1);
+    std::string copy;
+    EXPECT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName),
+                                     T("Copy of Final"), &copy));
+    EXPECT_NE(copy, id);
+    // Viewing changes nothing.
+    Manage(Studio().Select(I("Pols"), "Final").Press(I("View")).Press(ItemRef::Id(2))
+               .Dialog("View security policy")
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    EXPECT_EQ(Store().policies.size(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+// Without a policy server the wizard opens on the password kind with the server kind
+// disabled; choosing the password kind again changes nothing.
+TEST_F(PolicyStudio, TheWizardOpensOnPasswordsWithTheServerKindDisabled) {
+    secpolicy::SetPolicyWizard(nullptr);
+    Manage(Studio().Press(I("New_")).Press(ItemRef::Id(2))
+               .Dialog("New security policy").Tick(I("Rmx_")));
+    EXPECT_NE(NewFailures(), 0u); // disabled
+    Manage(Studio().Press(I("New_")).Press(ItemRef::Id(2))
+               .Dialog("New security policy").Tick(I("STD_")).Tick(I("STD_"))
+               .Press(ItemRef::Label("Next >")).Type(I("name"), "Twice")
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    std::string id;
+    EXPECT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName), T("Twice"), &id));
+}
+
+} // namespace
