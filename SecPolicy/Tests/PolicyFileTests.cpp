@@ -6,7 +6,12 @@
 
 #include "HostTestUser.h"
 
+#include "PolicyFile.h"
+
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +155,64 @@ TEST_F(PolicyFile, APathPreferenceMovesTheFile) {
     SecPolicy_CreatePolicy(Store(), p, &id);
     EXPECT_TRUE(HoldsAnyForm(ReadAll(elsewhere), id));
     EXPECT_FALSE(std::filesystem::exists(PolicyFilePath()));
+}
+
+} // namespace
+
+namespace {
+
+using namespace policytest;
+
+// A writer that creates policies in a loop, each saved at once, is killed at random moments:
+// the policy file then loads whole, with the policies of the last save that landed, and is
+// never set aside as unreadable.
+TEST_F(PolicyFile, AKilledWriterLeavesAFileThatLoadsWithTheOldOrTheNewSet) {
+    const std::string comment(64 * 1024, 'c'); // slow writes widen the window
+    srand(static_cast<unsigned>(getpid()));
+    size_t before = Listed().size(), grew = 0;
+    for (int round = 0; round < 6; ++round) {
+        struct stat old {};
+        stat(PolicyFilePath().c_str(), &old);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 0; n < 100000; ++n) {
+                CHxCab p = PasswordPolicy("Round " + std::to_string(round) + " n " + std::to_string(n));
+                p.PutText("SP_Comments", T(comment).Text());
+                std::string id;
+                SecPolicy_CreatePolicy(Store(), p, &id);
+            }
+            _exit(0);
+        }
+        // After the child's first save has landed, at a random moment.
+        for (int waited = 0; waited < 1000; ++waited) {
+            struct stat now {};
+            if (stat(PolicyFilePath().c_str(), &now) == 0 &&
+                (now.st_ino != old.st_ino || now.st_mtim.tv_nsec != old.st_mtim.tv_nsec))
+                break;
+            usleep(5000);
+        }
+        usleep(static_cast<useconds_t>(rand() % 40000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        CHxCab read;
+        bool exists = false;
+        ASSERT_TRUE(secpolicy::ReadPolicyFile(PolicyFilePath(), read, exists)) << "round " << round;
+        ASSERT_TRUE(exists);
+        Restart();
+        const size_t now = Listed().size();
+        EXPECT_GE(now, before) << "round " << round; // the old set or a newer one
+        grew += now > before;
+        before = now;
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 std::filesystem::path(PolicyFilePath()).parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos)
+                << entry.path();
+    }
+    EXPECT_GT(grew, 0u); // some saves got through
 }
 
 } // namespace

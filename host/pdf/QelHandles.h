@@ -34,6 +34,7 @@ struct TarvPDSecurityRec {
     // Named crypt filters' methods and keys that the handler set ("Qel" 240 and 241).
     std::map<std::string, std::pair<std::string, osutil::SecretBytes>> filters;
     std::shared_ptr<tarv::pdf::StandardSettings> standard; // the password security to write
+    bool owner = false; // the password security was opened with the owner password
 };
 
 struct TarvPDDocRec {

@@ -15,20 +15,13 @@ using tarv::pdf::Object;
 constexpr int32_t kPasswordDialog = 2;
 constexpr int32_t kPasswordItem = 0x70737764; // 'pswd'
 
-const char* kLayout = "dialog(name: 'Password', target_id: 'pswd')\n"
-                      "{\n"
-                      "    static_text(name: 'This document is protected. Enter a password to "
-                      "open it.', alignment: align_fill);\n"
-                      "    view(align_children: align_row)\n"
-                      "    {\n"
-                      "        static_text(name: 'Password:');\n"
-                      "        edit_text(item_id: 'pswd', password: true, width: 150);\n"
-                      "    }\n"
-                      "    ok_cancel();\n"
-                      "}\n";
+
 
 bool AskPassword(osutil::SecretBytes& password) {
-    return ui::AskHostPassword(kPasswordDialog, kLayout, kPasswordItem, password);
+    return ui::AskHostPassword(
+        kPasswordDialog,
+        ui::PasswordLayout("Password", "This document is protected. Enter a password to open it."),
+        kPasswordItem, password);
 }
 
 std::string FirstId(tarv::pdf::Document& doc) {
@@ -46,12 +39,14 @@ void OpenStandardSecurity(TarvPDDoc d, const Object& dict, uint32_t encryptNum) 
     const std::string id0 = FirstId(doc);
     const Object* r = tarv::pdf::DictFind(dict, "R");
     const int revision = r && r->kind == Kind::Int ? static_cast<int>(r->i) : 0;
-    osutil::SecretBytes key = Guard([&] { return tarv::pdf::StandardFileKey(dict, id0, ""); });
+    bool owner = false;
+    osutil::SecretBytes key =
+        Guard([&] { return tarv::pdf::StandardFileKey(dict, id0, "", &owner); });
     for (int tries = 0; key.empty() && tries < 3; ++tries) {
         osutil::SecretBytes typed;
         if (!AskPassword(typed)) break;
         std::string bytes = tarv::pdf::PasswordBytes(typed.View(), revision);
-        key = Guard([&] { return tarv::pdf::StandardFileKey(dict, id0, bytes); });
+        key = Guard([&] { return tarv::pdf::StandardFileKey(dict, id0, bytes, &owner); });
         osutil::Cleanse(bytes.data(), bytes.size());
     }
     if (key.empty()) RaiseCode(kErrOpenDenied);
@@ -60,6 +55,7 @@ void OpenStandardSecurity(TarvPDDoc d, const Object& dict, uint32_t encryptNum) 
     for (const std::string& n : tarv::pdf::FiltersNeedingKeys(layout))
         Guard([&] { crypt->SetKey(n, key.View()); });
     rec.current.handler = "Standard";
+    rec.current.owner = owner;
     doc.Crypt().SetHandler(std::move(crypt));
     if (encryptNum) doc.Crypt().Exempt(encryptNum);
     doc.DropLoaded();

@@ -15,6 +15,7 @@
 #include "ui/ViewMenus.h"
 #include "ui/Views.h"
 #include "view/View.h"
+#include "view/UiMenus.h"
 #include "view/ViewerDocs.h"
 
 #include <TarvFileDialogHFT.h>
@@ -37,8 +38,9 @@ const char kOpenUsage[] =
     "document layer (a protected one through its security handler), an FDF (\"%FDF-\") through\n"
     "the forms layer's FDF import (which removes the file, printing \"removed FILE\", when the\n"
     "plug-in lets it go).  Then runs the script's viewer steps in order (menu \"NAME\",\n"
-    "tool \"BAR\" \"BUTTON\", properties \"FIELD\" [legal], validate \"FIELD\";\n"
-    "host/ui/GRAMMAR.md) while the scripted user answers every dialog,\n"
+    "tool \"BAR\" \"BUTTON\", properties \"FIELD\" [legal], validate \"FIELD\",\n"
+    "show-menu \"NAME\", save \"PATH\", task-init; host/ui/GRAMMAR.md) while the scripted\n"
+    "user answers every dialog,\n"
     "alert and file dialog they bring, and closes the windows without saving.\n"
     "  --script FILE     the scripted user's answers and the viewer steps; an answer never\n"
     "                    used and a step that did not run fail the run\n"
@@ -194,6 +196,31 @@ int OpenFile(const std::string& path, FileKind kind) {
     return rc == kExitHost && Refused(raised) ? kExitFailed : rc;
 }
 
+// File > Save As of the front document: a full save to path, from which the document then
+// reads; the file it was opened from stays as it was.
+std::string SaveFront(const std::string& path) {
+    TarvWyDoc front = tarv::host::view::FrontDocument();
+    if (!front) return "no document is open";
+    std::string why;
+    WithHostFrame(
+        [&] {
+            TarvPDDoc pd = Entry<TarvViewDoc::PDDocProc>("TarvView", TarvViewDoc::kPDDoc)(front);
+            TarvPath p = MakePath(path);
+            struct Release {
+                TarvPath p;
+                ~Release() { ReleasePath(p); }
+            } release{p};
+            Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(pd, kTarvPDSaveFull, p,
+                                                                       nullptr, nullptr, nullptr);
+            return 0;
+        },
+        [&](uint32_t code) {
+            why = "cannot save " + path + ": " + Describe(code);
+            return why;
+        });
+    return why;
+}
+
 // Runs one viewer step; answers the empty text, or why it could not run.
 std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptions& signatures) {
     namespace views = tarv::host::ui::views;
@@ -211,11 +238,24 @@ std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptio
         return {};
     }
     const std::string& name = step.name;
-    if (step.kind == tarv::host::ui::ViewerStep::Kind::Menu) {
-        if (!view::HasMenuItem(name)) return "the viewer has no menu item of that name";
+    if (step.kind == Kind::Menu) {
+        // The menu bar's own items, else the items of its menus and of the UI tasks.
+        if (!view::HasMenuItem(name)) return view::ChooseUiMenuItem(name);
         if (!view::ChooseMenuItem(name)) return "no procedure is attached to the menu item";
         return {};
     }
+    if (step.kind == Kind::ShowMenu) {
+        if (!view::HasUiMenu(name)) return "the viewer has no menu or UI task of that name";
+        for (const view::UiMenuItemShown& item : view::ShowUiMenu(name))
+            std::printf("%s\n", item.Line().c_str());
+        std::fflush(stdout);
+        return {};
+    }
+    if (step.kind == Kind::TaskInit) {
+        view::InitializeTaskUI();
+        return {};
+    }
+    if (step.kind == Kind::Save) return SaveFront(name);
     if (step.kind == tarv::host::ui::ViewerStep::Kind::Item) {
         if (views::OpenMenu().empty()) return "no drop-down menu is open";
         bool listed = false;

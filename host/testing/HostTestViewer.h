@@ -22,6 +22,7 @@
 #include "../view/MainBundle.h"
 #include "../view/WebLink.h"
 #include "../view/ViewerDocs.h"
+#include "../view/UiMenus.h"
 
 #include <string>
 

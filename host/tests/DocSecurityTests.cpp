@@ -16,6 +16,7 @@
 #include <TarvCommands.h>
 #include <TarvFileHFT.h>
 #include <TarvPDModelHFT.h>
+#include <TarvUiMenusHFT.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -238,6 +239,95 @@ TEST_F(DocSecurity, IncompleteSettingsWithoutAUserFail) {
     }
     EXPECT_EQ(Entry<C::NewProc>("TarvViewUserInterface", C::kNew)(Atom("NoSuchCommand")), nullptr);
     EXPECT_EQ(tarv::host::view::LiveCommands(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+using tarv::host::ui::ItemRef;
+namespace A = TarvUiActiveDoc;
+
+// The permission to change the security goes to the owner: a document opened with the user
+// password has it only once the owner password is typed; an unencrypted one always.
+TEST_F(DocSecurity, ChangingSecurityIsTheOwnersAndTheOwnerCheckAsksThePassword) {
+    namespace ui = tarv::host::ui;
+    const std::string theirs = tmp / "owned.pdf";
+    ASSERT_EQ(Shell("qpdf --encrypt user-1 owner-2 256 -- " + Fixture() + " " + theirs).status, 0);
+    auto grants = [](TarvPDDoc pd) {
+        return Entry<A::GrantsPermissionProc>("TarvView", A::kGrantsPermission)(pd, 1, 9);
+    };
+    auto owner = [](TarvPDDoc pd) {
+        return Entry<A::CheckOwnerProc>("TarvViewUserInterface", A::kCheckOwner)(pd);
+    };
+    TarvPDDoc plain = Open(Fixture());
+    EXPECT_EQ(grants(plain), 1);
+    EXPECT_EQ(owner(plain), 0); // no password security: nothing to check
+
+    ui::SetScript(ui::Script().Dialog("Password").Type(Field(), "user-1").Press(Ok())
+                      .Dialog("Owner Password").Type(Field(), "user-1").Press(Ok())
+                      .Dialog("Owner Password").Type(Field(), "owner-2").Press(Ok()));
+    TarvPDDoc pd = Open(theirs);
+    ASSERT_TRUE(pd);
+    EXPECT_EQ(grants(pd), 0);
+    EXPECT_EQ(owner(pd), 0); // the user password is not the owner's
+    EXPECT_EQ(owner(pd), 1);
+    EXPECT_EQ(grants(pd), 1);
+    EXPECT_EQ(owner(pd), 1); // asked no more
+    EXPECT_TRUE(ui::Failures().empty());
+
+    ui::SetScript(ui::Script().Dialog("Password").Type(Field(), "owner-2").Press(Ok()));
+    TarvPDDoc byOwner = Open(theirs);
+    EXPECT_EQ(grants(byOwner), 1);
+}
+
+// The Password Security dialog over incomplete settings: its choices make the security, and
+// Cancel marks the results aborted and changes nothing.
+TEST_F(DocSecurity, ThePasswordSecurityDialogCompletesIncompleteSettings) {
+    namespace ui = tarv::host::ui;
+    TarvPDDoc pd = Open(Fixture());
+    TarvCab results = NewCab();
+    // Settings that let the command ask (the command takes them).
+    auto settings = [&] {
+        TarvCab s = NewCab();
+        PutBool(s, "SP_AllowUI", true);
+        Entry<TarvCabEntry::PutPointerProc>("HxExtra", TarvCabEntry::kPutPointer)(
+            s, "SP_HandlerResults", "HxCab", results, nullptr);
+        return s;
+    };
+    auto aborted = [&] {
+        return Entry<TarvCabEntry::GetBoolProc>("HxExtra", TarvCabEntry::kGetBool)(
+            results, "SP_UserAborted", 0);
+    };
+    ui::SetScript(ui::Script().Dialog("Password Security").Press(ItemRef::Cancel()));
+    EXPECT_EQ(RunCommand(pd, "Standard", settings()), kTarvCommandFailed);
+    EXPECT_EQ(aborted(), 1);
+
+    // A permission word that is no number keeps the dialog's answer from counting.
+    ui::SetScript(ui::Script().Dialog("Password Security")
+                      .Select(ItemRef::Code("rev_"), "3")
+                      .Type(ItemRef::Code("upw_"), "u-3")
+                      .Type(ItemRef::Code("prm_"), "twelve")
+                      .Press(Ok()));
+    EXPECT_EQ(RunCommand(pd, "Standard", settings()), kTarvCommandFailed);
+
+    ui::SetScript(ui::Script().Dialog("Password Security")
+                      .Select(ItemRef::Code("rev_"), "5")
+                      .Type(ItemRef::Code("upw_"), "u-5")
+                      .Type(ItemRef::Code("opw_"), "o-5")
+                      .Type(ItemRef::Code("prm_"), "1320")
+                      .Tick(ItemRef::Code("meta"))
+                      .Press(Ok()));
+    ASSERT_EQ(RunCommand(pd, "Standard", settings()), kTarvCommandDone);
+    Entry<TarvCabEntry::DestroyProc>("HxExtra", TarvCabEntry::kDestroy)(results);
+    const std::string out = tmp / "dialog.pdf";
+    Save(pd, out);
+    const std::string shown = Shell("qpdf --password=u-5 --show-encryption " + out).out;
+    EXPECT_NE(shown.find("R = 6"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("P = -2584"), std::string::npos) << shown; // (0x528 & 0xF3C) | 0xFFFFF0C0
+    EXPECT_EQ(Shell("qpdf --password=o-5 --check " + out).status, 0);
+    EXPECT_EQ(ReadFile(out).find("u-5"), std::string::npos);
+    EXPECT_TRUE(ui::Failures().empty());
 }
 
 } // namespace

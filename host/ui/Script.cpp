@@ -383,6 +383,9 @@ std::string ViewerStep::Text() const {
     if (kind == Kind::Properties) return "properties \"" + name + "\"" + (legal ? " legal" : "");
     if (kind == Kind::Validate) return "validate \"" + name + "\"";
     if (kind == Kind::DocumentSecurity) return "document-security";
+    if (kind == Kind::ShowMenu) return "show-menu \"" + name + "\"";
+    if (kind == Kind::Save) return "save \"" + name + "\"";
+    if (kind == Kind::TaskInit) return "task-init";
     return "tool \"" + name + "\" \"" + button + "\"";
 }
 
@@ -409,7 +412,8 @@ Script ParseScript(std::string_view text) {
             return w[i].text;
         };
         if (in == In::Window && k != "window" && k != "dialog" && k != "alert" && k != "file" &&
-            k != "menu" && k != "properties" && k != "validate" && k != "document-security") {
+            k != "menu" && k != "properties" && k != "validate" && k != "document-security" &&
+            k != "show-menu" && k != "save" && k != "task-init") {
             s.InWindow(WindowActionOf(w, line));
             continue;
         }
@@ -446,6 +450,15 @@ Script ParseScript(std::string_view text) {
             else
                 s.Tool(string(1), string(2));
             s.steps.back().line = line;
+            in = In::Nothing;
+            continue;
+        }
+        if (k == "show-menu" || k == "save" || k == "task-init") {
+            need(k == "task-init" ? 1 : 2);
+            const ViewerStep::Kind kind = k == "show-menu" ? ViewerStep::Kind::ShowMenu
+                                          : k == "save"    ? ViewerStep::Kind::Save
+                                                           : ViewerStep::Kind::TaskInit;
+            s.steps.push_back({kind, k == "task-init" ? std::string() : string(1), {}, line});
             in = In::Nothing;
             continue;
         }

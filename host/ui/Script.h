@@ -91,14 +91,16 @@ struct WindowAnswer {
 // drop-down menu that the step before opened, or a signature field's properties (on the legal
 // notice with legal) or validation.
 struct ViewerStep {
-    enum class Kind { Menu, Tool, Item, Properties, Validate, DocumentSecurity };
+    enum class Kind {
+        Menu, Tool, Item, Properties, Validate, DocumentSecurity, ShowMenu, Save, TaskInit
+    };
     Kind kind = Kind::Menu;
     std::string name;   // the menu item, the tool bar, the drop-down's item or the field
     std::string button; // the tool button
     int line = 0;
     bool legal = false;
-    // menu "NAME", tool "BAR" "BUTTON", press "ITEM", properties "FIELD" [legal], validate "FIELD",
-    // document-security
+    // menu "NAME", tool "BAR" "BUTTON", press "ITEM", properties "FIELD" [legal], validate
+    // "FIELD", document-security, show-menu "NAME", save "PATH", task-init
     std::string Text() const;
 };
 

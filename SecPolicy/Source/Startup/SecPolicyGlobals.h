@@ -6,8 +6,16 @@
 
 namespace secpolicy {
 
+class CSecPolicySecureUITask;
+class CSecPolicyDocumentMenu;
+class CSecPolicyMenuItemSet;
+
+// The UI task (none in the library host, or while the viewer has none) and the menu.
 struct SecPolicyUI {
-    virtual ~SecPolicyUI() = default;
+    SecPolicyUI();
+    virtual ~SecPolicyUI();
+    std::unique_ptr<CSecPolicySecureUITask> task;
+    std::unique_ptr<CSecPolicyDocumentMenu> menu;
 };
 
 struct SecPolicyGlobals {
@@ -25,5 +33,9 @@ void DestroyGlobals();
 // Start-up steps: the policy menus and task, and the "SecurityDMB" command type.
 void SecPolicy_CreateUI();
 void SecPolicy_RegisterDMBCommand();
+
+// The command sets of the task and of the menu; null when there is none.
+CSecPolicyMenuItemSet* SecPolicy_TaskItems();
+CSecPolicyMenuItemSet* SecPolicy_MenuItems();
 
 } // namespace secpolicy

@@ -1,0 +1,628 @@
+// The policy manager: the user's policies in a list with their details, the commands that
+// create, view, edit, copy, delete and favour them, the filter by origin, and the choice of
+// one, which the caller may apply to its document.
+#include "PolicyStudio.h"
+
+#include "HandlerIds.h"
+#include "HandlerProcs.h"
+#include "PolicyCabs.h"
+#include "SecPolicyText.h"
+#include "StoreMessages.h"
+
+#include "AlertRecord.h"
+#include "CResContext.h"
+#include "ErrorReport.h"
+#include "HostAccess.h"
+#include "HostFrame.h"
+#include "IconImages.h"
+#include "NukEventHandlers.h"
+#include "NukListViews.h"
+#include "RtkDialog.h"
+#include "RtkUtils.h"
+#include "StringTable.h"
+#include "ToolkitSuites.h"
+
+#include <HxUtil/Exception.h>
+
+#include <TarvDialogNuk.h>
+#include <TarvUiAlert.h>
+#include <TarvUiMenusHFT.h>
+
+#include <map>
+
+namespace secpolicy {
+namespace {
+
+constexpr const char* kModule = "CRtkPolicyStudio";
+constexpr int32_t kResource = 20525;
+constexpr int32_t kMaxFavourites = 10;
+namespace L = TarvNukListViewSuite;
+
+constexpr int32_t Code(const char (&c)[5]) {
+    return (c[0] << 24) | (c[1] << 16) | (c[2] << 8) | c[3];
+}
+constexpr int32_t kFilt = Code("Filt"), kPols = Code("Pols"), kNew = Code("New_"),
+                  kView = Code("View"), kEdit = Code("Edit"), kCopy = Code("Copy"),
+                  kRemv = Code("Remv"), kFavt = Code("Favt"), kRefr = Code("Refr");
+
+uint16_t Ids(const char* name) {
+    return static_cast<uint16_t>(StringTableNumber(name));
+}
+
+template <class F> F ListEntry(unsigned n) {
+    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
+}
+
+std::string Flattened(std::string text) {
+    SecPolicy_FlattenLineBreaks(text);
+    return text;
+}
+
+std::string Doubled(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
+std::string Latin(const std::string& utf8) {
+    char* s = HostTextToNarrow(TextOfUtf8(utf8));
+    std::string out(s);
+    delete[] s;
+    return out;
+}
+
+bool Enterprise(const CHxCab& policy) {
+    return policy.GetInt("SP_Category", 0) == 1;
+}
+
+// The policy list: favourite mark, name with its origin's icon, comment, date.
+class CPolicyMCLV : public CNukMultiColumnListView {
+public:
+    static constexpr int32_t kFavourite = 100, kEnterprise = 101, kPersonal = 102;
+
+    CPolicyMCLV(TarvRtkItem item, bool several) : CNukMultiColumnListView(item) {
+        if (!list_) return;
+        if (TarvRtkIcon star = LoadIconImage("C_Favorite_Sm_N.png")) {
+            ListEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
+            ListEntry<L::AddImageProc>(L::kAddImage)(list_, kFavourite, star);
+        }
+        if (TarvRtkIcon e = LoadIconImage("A_EnterprisePolicy_Sm_N.png"))
+            ListEntry<L::AddImageProc>(L::kAddImage)(list_, kEnterprise, e);
+        if (TarvRtkIcon p = LoadIconImage("A_PersonalPolicy_Sm_N.png"))
+            ListEntry<L::AddImageProc>(L::kAddImage)(list_, kPersonal, p);
+        int32_t height = 0;
+        if (ListEntry<L::GetRowHeightProc>(L::kGetRowHeight)(list_, &height) == 0 && height < 17)
+            ListEntry<L::SetRowHeightProc>(L::kSetRowHeight)(list_, 17);
+        const TarvRtkRect r = getRect(true);
+        const uint32_t w = static_cast<uint32_t>(r.right - r.left);
+        const int32_t third = static_cast<int32_t>((w - 20) / 3);
+        addColumn(0, u"", 0, 40, 400, 40, 1, &favourite_);
+        addColumn(1, UnitsOfString(Ids("IDS_SECPOLICY_NAME_HEADER")), 0, third, 400, 30, 1, &name_);
+        addColumn(2, UnitsOfString(Ids("IDS_SECPOLICY_COMMENT_HEADER")), 0, third, 400, 30, 1,
+                  &comment_);
+        addColumn(3, UnitsOfString(Ids("IDS_SECPOLICY_DATE_HEADER")), 0, third - 3, 400, 30, 1,
+                  &date_);
+        ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, several ? 1 : 0);
+    }
+    void Clear() {
+        for (const auto& [row, key] : rows_)
+            removeRow(row);
+        rows_.clear();
+    }
+    void Add(const std::string& key, const CHxCab& policy) {
+        uint32_t row = 0;
+        if (addRow(&row) != 0) return;
+        rows_[row] = key;
+        Fill(row, policy);
+    }
+    void Fill(uint32_t row, const CHxCab& policy) {
+        ListEntry<L::SetCellImageProc>(L::kSetCellImage)(
+            list_, favourite_, row, policy.GetBool("SP_IsFavorite", false) ? kFavourite : 0);
+        const std::string name = Utf8Of(TextOf(policy, "SP_Name"));
+        setCellText(name_, row, Latin(name.empty() ? Utf8Of(CHxText(Ids("IDS_SECPOLICY_NOT_AVAILABLE")))
+                                                   : Flattened(name))
+                                    .c_str());
+        ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, name_, row,
+                                                         Enterprise(policy) ? kEnterprise : kPersonal);
+        const std::string comment = Utf8Of(TextOf(policy, "SP_Comments"));
+        setCellText(comment_, row,
+                    Latin(comment.empty() ? Utf8Of(CHxText(Ids("IDS_SECPOLICY_NOT_AVAILABLE")))
+                                          : Flattened(comment))
+                        .c_str());
+        setCellText(date_, row, Latin(Utf8Of(TextOf(policy, "SP_ModifiedDate"))).c_str());
+    }
+    // The keys in the dialog's policies of the selected rows, in selection order.
+    std::vector<std::pair<uint32_t, std::string>> Selected() const {
+        std::vector<std::pair<uint32_t, std::string>> out;
+        int32_t n = 0;
+        if (!list_ || ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n) != 0) return out;
+        for (int32_t i = 0; i < n; ++i) {
+            uint32_t row = 0;
+            if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_, i, &row) != 0) continue;
+            auto it = rows_.find(row);
+            if (it != rows_.end()) out.emplace_back(row, it->second);
+        }
+        return out;
+    }
+    uint32_t RowOf(const std::string& key) const {
+        for (const auto& [row, k] : rows_)
+            if (k == key) return row;
+        return 0;
+    }
+
+private:
+    uint32_t favourite_ = 0, name_ = 0, comment_ = 0, date_ = 0;
+    std::map<uint32_t, std::string> rows_;
+};
+
+class CRtkPolicyStudio : public CTarvRtkDialog {
+public:
+    CRtkPolicyStudio(SecPolicyDocContext* owner, int32_t mode, const CHxCab& options)
+        : CTarvRtkDialog(owner && owner->view
+                             ? HX_HOST_CALL(kModule, HostEntry<TarvViewDoc::DialogParentProc>(
+                                                         gTarvViewHFT, TarvViewDoc::kDialogParent)(
+                                                         owner->view))
+                             : nullptr),
+          document_(owner ? owner->doc : nullptr), mode_(mode) {
+        if (options.Cab()) CopyEntries(options, options_);
+        options_.EnsureCab();
+    }
+
+    bool Run() {
+        try {
+            StRtkResourceContext resources;
+            return HX_HOST_CALL(kModule, RunModal(false, DialogPluginRef(), nullptr,
+                                                  "CRtkPolicyStudio", kResource, 0, 10)) == 1;
+        } catch (...) {
+            Report(596);
+            return false;
+        }
+    }
+    const std::string& Result() const { return result_; }
+
+    void CreateItems() override {
+        if (document_)
+            canApply_ = HX_HOST_CALL(kModule, HostEntry<TarvUiActiveDoc::GrantsPermissionProc>(
+                                                  gTarvViewHFT, TarvUiActiveDoc::kGrantsPermission)(
+                                                  document_, 1, 9)) > 0;
+        const bool managing = mode_ == 0;
+        TarvRtkItem ok = ItemByID(1), close = ItemByID(2);
+        if (managing) {
+            SetRtkItemText(ok, CHxText(Ids("IDS_SP_APPLY_TO_DOCUMENT")).Text());
+            SetRtkItemText(close, CHxText(Ids("IDS_BUTTON_Close")).Text());
+            if (!canApply_) {
+                const TarvRtkRect place = GetRtkItemBounds(ok);
+                ShowRtkItem(ok, false);
+                SetRtkItemBounds(close, place);
+            }
+        } else {
+            SetRtkItemText(ok, CHxText(Ids("IDS_BUTTON_Apply")).Text());
+            ShowRtkItem(ItemByID(4), false);
+            for (int32_t id : {kEdit, kRemv, kFavt})
+                ShowRtkItem(ItemByID(id), false);
+        }
+        SetRtkDialogTextFromResource(Dialog(), managing ? Ids("IDS_SECPOLICY_POLICY_STUDIO_TITLE")
+                                                        : Ids("IDS_SECPOLICY_POLICY_SELECTOR_TITLE"));
+        if (!KvtServerConfigured()) ShowRtkItem(ItemByID(kRefr), false);
+        list_ = std::make_unique<CPolicyMCLV>(ItemByID(kPols), managing);
+        Load();
+        UpdateButtons();
+        using Self = CRtkPolicyStudio;
+        handlers_.Add(this, Dialog(), kFilt, kTarvNukEventChanged, &Self::FilterChanged);
+        handlers_.Add(this, Dialog(), kPols, kTarvNukEventRowsSelected, &Self::UpdateButtons);
+        handlers_.Add(this, Dialog(), kPols, kTarvNukEventDoubleClick, &Self::DoubleClick);
+        handlers_.Add(this, Dialog(), kNew, kTarvNukEventClick, &Self::New);
+        handlers_.Add(this, Dialog(), kView, kTarvNukEventClick, &Self::View);
+        handlers_.Add(this, Dialog(), kCopy, kTarvNukEventClick, &Self::Copy);
+        handlers_.Add(this, Dialog(), kRefr, kTarvNukEventClick, &Self::Refresh);
+        if (managing) {
+            handlers_.Add(this, Dialog(), kEdit, kTarvNukEventClick, &Self::Edit);
+            handlers_.Add(this, Dialog(), kRemv, kTarvNukEventClick, &Self::Remove);
+            handlers_.Add(this, Dialog(), kFavt, kTarvNukEventClick, &Self::Favourite);
+        }
+    }
+    bool Validate() override { return true; }
+    void Commit() override {
+        try {
+            const auto selected = list_->Selected();
+            if (!selected.empty()) {
+                Borrowed p(SubCab(policies_, selected.front().second.c_str()));
+                result_ = StringOf(p.cab, "SP_Id");
+            }
+        } catch (...) {
+            Report(566);
+        }
+    }
+    void DestroyItems() override {
+        try {
+            handlers_.Clear();
+            list_.reset();
+        } catch (...) {
+            Report(575);
+        }
+    }
+
+private:
+    void Report(int32_t line) {
+        try {
+            CQvkError::Report(line, kModule, document_);
+        } catch (...) {
+        }
+    }
+    int32_t Filter() {
+        CHxText text;
+        GetSelectedRtkItemText(ItemByID(kFilt), text.Text());
+        const std::string t = Utf8Of(text);
+        if (t == Utf8Of(CHxText(Ids("IDS_SECPOLICY_USER_POLICIES"))) || t == "My policies") return 1;
+        if (t == Utf8Of(CHxText(Ids("IDS_SECPOLICY_CORPORATE_POLICIES"))) ||
+            t == "Organization policies")
+            return 2;
+        return 0;
+    }
+    void Load() {
+        HX_HOST_CALL(kModule, (HostEntry<TarvViewDoc::BusyCursorProc>(gTarvViewHFT,
+                                                                     TarvViewDoc::kBusyCursor)(1, 0),
+                               0));
+        struct Idle {
+            ~Idle() {
+                try {
+                    HostEntry<TarvViewDoc::BusyCursorProc>(gTarvViewHFT, TarvViewDoc::kBusyCursor)(0, 0);
+                } catch (...) {
+                }
+            }
+        } idle;
+        CSecPolicyStore& store = SecPolicy_GetPolicyStore();
+        SecPolicy_ReloadPolicies(store, true);
+        policies_ = SecPolicy_GetPolicies(store, options_);
+        Refill();
+    }
+    void Refill() {
+        const int32_t filter = Filter();
+        ShowRtkItem(ItemByID(kPols), false);
+        list_->Clear();
+        for (int32_t i = 0; policies_.HasKey(std::to_string(i).c_str()); ++i) {
+            const std::string key = std::to_string(i);
+            Borrowed p(SubCab(policies_, key.c_str()));
+            if (p.cab.Cab() == nullptr) continue;
+            if ((filter == 1 && Enterprise(p.cab)) || (filter == 2 && !Enterprise(p.cab))) continue;
+            list_->Add(key, p.cab);
+        }
+        ShowRtkItem(ItemByID(kPols), true);
+    }
+    void Enable(int32_t id, bool on) { EnableRtkItem(ItemByID(id), on); }
+    void UpdateButtons() {
+        try {
+            const auto selected = list_->Selected();
+            const size_t n = selected.size();
+            bool own = false;
+            for (const auto& [row, key] : selected) {
+                Borrowed p(SubCab(policies_, key.c_str()));
+                own = own || !Enterprise(p.cab);
+            }
+            const bool managing = mode_ == 0;
+            Enable(1, n == 1 && (managing ? canApply_ : true));
+            Enable(kView, n == 1);
+            Enable(kEdit, managing && n == 1 && own);
+            Enable(kCopy, n == 1 && (managing ? own : true));
+            Enable(kRemv, managing && n >= 1 && own);
+            Enable(kFavt, managing && n >= 1);
+            if (n == 1) ShowDetails(selected.front().second);
+        } catch (...) {
+            Report(683);
+        }
+    }
+    void SetText(int32_t id, const std::string& utf8) {
+        SetRtkItemText(ItemByID(id), TextOfUtf8(utf8).Text());
+    }
+    void ShowDetails(const std::string& key) {
+        Borrowed row(SubCab(policies_, key.c_str()));
+        CHxCab shown;
+        const std::string id = StringOf(row.cab, "SP_Id");
+        CSecPolicyStore& store = SecPolicy_GetPolicyStore();
+        SPHandlerProcs* h = SecPolicy_HandlerFor(store, id);
+        try {
+            if (h && h->handler == Atom(kKvtName))
+                CopyEntries(row.cab, shown);
+            else
+                shown = SecPolicy_DescribePolicy(store, id, 1);
+        } catch (...) {
+            shown = CHxCab();
+            CopyEntries(row.cab, shown);
+        }
+        std::string handlerName;
+        if (h && h->GetName)
+            if (TarvText t = h->GetName()) {
+                CHxText name(t);
+                CHxText::Attach(t).Release(false);
+                handlerName = Utf8Of(name);
+            }
+        SetText(Code("phnd"), handlerName.empty() ? Utf8Of(CHxText(Ids("IDS_UNKNOWN"))) : handlerName);
+        SetText(Code("pnam"), Doubled(Utf8Of(TextOf(shown, "SP_Name"))));
+        SetText(Code("pcmt"), Doubled(Flattened(Utf8Of(TextOf(shown, "SP_Comments")))));
+        const std::string parts = Utf8Of(TextOf(shown, "SP_EncryptedParts"));
+        SetText(Code("pect"), shown.HasKey("SP_EncryptedParts")
+                                  ? parts
+                                  : Utf8Of(CHxText(Ids("IDS_RmxSELECTPOLICY_POLICYTYPE_UNKNOWN"))));
+        const int32_t category = shown.GetInt("SP_Category", 0);
+        SetText(Code("ptyp"), Utf8Of(CHxText(Ids(category == 0   ? "IDS_SP_POLICYTYPE_DEFAULT"
+                                                 : category == 1 ? "IDS_RmxSELECTPOLICY_POLICYTYPE_CORPORATE"
+                                                                 : "IDS_RmxSELECTPOLICY_POLICYTYPE_USER"))));
+        SetText(Code("pmdt"), Utf8Of(TextOf(shown, "SP_ModifiedDate")));
+        struct Pair {
+            const char* key;
+            int32_t value, label;
+        };
+        for (const Pair& p : {Pair{"SP_PermsPasswordText", Code("opwd"), Code("lowp")},
+                              Pair{"SP_OpenPasswordText", Code("upwd"), Code("luwp")},
+                              Pair{"SP_AuditingText", Code("padt"), Code("ladt")},
+                              Pair{"SP_ExpirationText", Code("pxdt"), Code("lxdt")},
+                              Pair{"SP_ChangeText", Code("chgs"), Code("lchg")},
+                              Pair{"SP_CopyText", Code("copy"), Code("lcpy")},
+                              Pair{"SP_PrintingText", Code("prnt"), Code("lprn")},
+                              Pair{"SP_AccessibleText", Code("accs"), Code("lacc")}}) {
+            const bool present = shown.HasKey(p.key);
+            SetText(p.value, present ? Utf8Of(TextOf(shown, p.key)) : std::string());
+            ShowRtkItem(ItemByID(p.value), present);
+            ShowRtkItem(ItemByID(p.label), present);
+        }
+    }
+    void FilterChanged() {
+        try {
+            Refill();
+            UpdateButtons();
+        } catch (...) {
+            Report(611);
+        }
+    }
+    void Choose() {
+        try {
+            Commit();
+            EndDialog(1);
+        } catch (...) {
+            Report(694);
+        }
+    }
+    void DoubleClick() {
+        if (canApply_)
+            Choose();
+        else if (mode_ == 0)
+            View();
+    }
+    std::string SelectedKey(int32_t line) {
+        const auto selected = list_->Selected();
+        if (selected.empty()) throw HxUtil::CErr(kModule, line);
+        return selected.front().second;
+    }
+    void SaveAsNew(CHxCab& policy) {
+        if (options_.HasKey("SP_Handler")) policy.PutAtom("SP_Handler", options_.GetAtom("SP_Handler", 0));
+        std::string id;
+        SecPolicy_CreatePolicy(SecPolicy_GetPolicyStore(), policy, &id);
+        Load();
+        SelectById(id);
+        UpdateButtons();
+    }
+    void SelectById(const std::string& id) {
+        for (int32_t i = 0; policies_.HasKey(std::to_string(i).c_str()); ++i) {
+            Borrowed p(SubCab(policies_, std::to_string(i).c_str()));
+            if (StringOf(p.cab, "SP_Id") != id) continue;
+            if (uint32_t row = list_->RowOf(std::to_string(i))) list_->selectRow(row);
+            return;
+        }
+    }
+    TarvUiWindow Owner() { return HostWindow(); }
+    void New() {
+        try {
+            CHxCab policy;
+            policy.EnsureCab();
+            if (RunNewPolicyWizard(Owner(), Ids("IDS_SECPOLICY_CREATE_POLICY_STEP"), 0,
+                                   options_.GetAtom("SP_Handler", kTarvNullAtom), policy) == 1)
+                SaveAsNew(policy);
+        } catch (...) {
+            Report(705);
+        }
+    }
+    void View() {
+        try {
+            Borrowed p(SubCab(policies_, SelectedKey(761).c_str()));
+            CHxCab copy;
+            CopyEntries(p.cab, copy);
+            RunNewPolicyWizard(Owner(), Ids("IDS_SECPOLICY_VIEW_POLICY_STEP"), 2,
+                               copy.GetAtom("SP_Handler", 0), copy);
+        } catch (...) {
+            Report(761);
+        }
+    }
+    void Edit() {
+        try {
+            Borrowed p(SubCab(policies_, SelectedKey(744).c_str()));
+            CHxCab copy;
+            CopyEntries(p.cab, copy);
+            const std::string id = StringOf(copy, "SP_Id");
+            if (RunNewPolicyWizard(Owner(), Ids("IDS_SECPOLICY_EDIT_POLICY_STEP"), 1,
+                                   copy.GetAtom("SP_Handler", 0), copy) != 1)
+                return;
+            try {
+                SecPolicy_UpdatePolicy(SecPolicy_GetPolicyStore(), copy);
+            } catch (const general_error& e) {
+                if (e.MessageId() != kIdsNotSupported) throw;
+            }
+            Load();
+            SelectById(id);
+            UpdateButtons();
+        } catch (...) {
+            Report(744);
+        }
+    }
+    void Copy() {
+        try {
+            Borrowed p(SubCab(policies_, SelectedKey(779).c_str()));
+            CHxCab copy;
+            CopyEntries(p.cab, copy);
+            if (RunNewPolicyWizard(Owner(), Ids("IDS_SECPOLICY_COPY_POLICY_STEP"), 3,
+                                   copy.GetAtom("SP_Handler", 0), copy) == 1)
+                SaveAsNew(copy);
+        } catch (...) {
+            Report(779);
+        }
+    }
+    void Remove() {
+        try {
+            const auto selected = list_->Selected();
+            if (selected.empty()) return;
+            CAlertRecord a;
+            AlertInit(a);
+            AlertSetTitleFromID(a, kIdsAlertTitle);
+            AlertSetMessageFromID(a, Ids(selected.size() == 1 ? "IDS_SP_DELETE_POLICY"
+                                                              : "IDS_SP_DELETE_POLICIES"));
+            AlertSetIcon(a, 2);
+            AlertUseButton(a, 1);
+            AlertSetButtonLabelFromID(a, 1, Ids("IDS_Yes"));
+            AlertUseButton(a, 2);
+            AlertSetButtonLabelFromID(a, 2, Ids("IDS_No"));
+            int32_t pressed = 0;
+            try {
+                pressed = AlertShow(a, HostWindow());
+            } catch (...) {
+                AlertRelease(a);
+                throw;
+            }
+            AlertRelease(a);
+            if (pressed != 1) return;
+            for (const auto& [row, key] : selected) {
+                Borrowed p(SubCab(policies_, key.c_str()));
+                if (Enterprise(p.cab)) continue;
+                SecPolicy_Delete(SecPolicy_GetPolicyStore(), StringOf(p.cab, "SP_Id"));
+            }
+            Load();
+            UpdateButtons();
+        } catch (...) {
+            Report(847);
+        }
+    }
+    void Favourite() {
+        try {
+            CSecPolicyStore& store = SecPolicy_GetPolicyStore();
+            CHxCab filter;
+            filter.PutBool("SP_IsFavorite", true);
+            CHxCab favourites = SecPolicy_GetPolicies(store, filter);
+            int32_t count = 0;
+            while (favourites.HasKey(std::to_string(count).c_str()))
+                ++count;
+            const auto selected = list_->Selected();
+            auto shownFavourite = [&](const std::string& key) {
+                Borrowed p(SubCab(policies_, key.c_str()));
+                return p.cab.GetBool("SP_IsFavorite", false);
+            };
+            auto idOf = [&](const std::string& key) {
+                Borrowed p(SubCab(policies_, key.c_str()));
+                return StringOf(p.cab, "SP_Id");
+            };
+            for (const auto& [row, key] : selected)
+                if (shownFavourite(key)) {
+                    SecPolicy_SetFavorite(store, idOf(key), false);
+                    --count;
+                }
+            for (const auto& [row, key] : selected) {
+                if (count >= kMaxFavourites) break;
+                if (shownFavourite(key)) continue;
+                SecPolicy_SetFavorite(store, idOf(key), true);
+                ++count;
+            }
+            // A policy that was to become a favourite and did not is refused (one cleared here
+            // is not).
+            bool left = false;
+            for (const auto& [row, key] : selected) {
+                const bool stored = SecPolicy_IsFavorite(store, idOf(key));
+                Borrowed p(SubCab(policies_, key.c_str()));
+                const bool was = p.cab.GetBool("SP_IsFavorite", false);
+                if (stored != was) p.cab.PutBool("SP_IsFavorite", stored);
+                left = left || (!was && !stored);
+                list_->Fill(row, p.cab);
+            }
+            const char* flag = "wySecurityPolicyFavoritesWarning";
+            if (left && count >= kMaxFavourites &&
+                HX_HOST_CALL(kModule, HostEntry<TarvUiAlert::ReadAnswerProc>(
+                                          gTarvViewHFT, TarvUiAlert::kReadAnswer)(flag)) == 0) {
+                CHxText message(Ids("IDS_ERR_SP_MAX_FAVORITES"));
+                message.ReplaceToken("%MAX%", CHxText("10", 4));
+                CAlertRecord a;
+                AlertInit(a);
+                AlertSetTitleFromID(a, kIdsAlertTitle);
+                AlertSetMessage(a, message.Text(), false);
+                AlertSetIcon(a, 2);
+                AlertUseButton(a, 1);
+                AlertUseCheckBox(a, false);
+                bool ticked = false;
+                try {
+                    AlertShow(a, HostWindow());
+                    ticked = AlertCheckBoxValue(a);
+                } catch (...) {
+                    AlertRelease(a);
+                    throw;
+                }
+                AlertRelease(a);
+                if (ticked)
+                    HX_HOST_CALL(kModule, (HostEntry<TarvUiAlert::StoreAnswerProc>(
+                                               gTarvViewHFT, TarvUiAlert::kStoreAnswer)(flag, 1),
+                                           0));
+            }
+            UpdateButtons();
+        } catch (...) {
+            Report(924);
+        }
+    }
+    void Refresh() {
+        try {
+            Load();
+            UpdateButtons();
+        } catch (...) {
+            Report(937);
+        }
+    }
+
+    TarvPDDoc document_;
+    int32_t mode_;
+    bool canApply_ = false;
+    CHxCab options_;
+    CNukEventHandlers<CRtkPolicyStudio> handlers_;
+    std::unique_ptr<CPolicyMCLV> list_;
+    CHxCab policies_;
+    std::string result_;
+};
+
+std::function<int32_t(TarvUiWindow, uint16_t, int32_t, TarvAtom, CHxCab&)>& WizardSeam() {
+    static std::function<int32_t(TarvUiWindow, uint16_t, int32_t, TarvAtom, CHxCab&)> seam;
+    return seam;
+}
+
+} // namespace
+
+void SetPolicyWizard(std::function<int32_t(TarvUiWindow, uint16_t, int32_t, TarvAtom, CHxCab&)> w) {
+    WizardSeam() = std::move(w);
+}
+
+int32_t RunNewPolicyWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom handler,
+                           CHxCab& policy) {
+    if (WizardSeam()) return WizardSeam()(owner, title, mode, handler, policy);
+    return RunSPWizard(owner, title, mode, handler, policy);
+}
+
+int32_t SecPolicy_ManagePolicies(SecPolicyDocContext& context, std::string* id) {
+    CRtkPolicyStudio studio(&context, 0, CHxCab());
+    if (!studio.Run()) return 0;
+    if (id) *id = studio.Result();
+    return 1;
+}
+
+int32_t SecPolicy_ChoosePolicyDialog(SecPolicyDocContext* context, const CHxCab& options,
+                                     std::string* id) {
+    CRtkPolicyStudio studio(context, 1, options);
+    if (!studio.Run()) return 0;
+    if (id) *id = studio.Result();
+    return 1;
+}
+
+} // namespace secpolicy

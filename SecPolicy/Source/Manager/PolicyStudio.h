@@ -1,0 +1,26 @@
+// The policy manager dialog in its two modes (managing over the active document, choosing),
+// and the policy wizard it opens.
+#pragma once
+#include "SecPolicyMenus.h"
+
+#include <TarvUiViewer.h>
+
+#include <functional>
+#include <string>
+
+namespace secpolicy {
+
+// Choosing mode over the options' filter ("SP_Handler", ...): 1 with the chosen identifier.
+int32_t SecPolicy_ChoosePolicyDialog(SecPolicyDocContext* context, const CHxCab& options,
+                                     std::string* id);
+
+// The policy wizard (mode 0 create, 1 edit, 2 view, 3 copy) over the policy cabinet: 1 when
+// the user finished it, 2 when cancelled, 0 when the kind of policy cannot be used.  A wizard
+// set in its place (tests) runs instead.
+int32_t RunNewPolicyWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom handler,
+                           CHxCab& policy);
+int32_t RunSPWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom handler,
+                    CHxCab& policy);
+void SetPolicyWizard(std::function<int32_t(TarvUiWindow, uint16_t, int32_t, TarvAtom, CHxCab&)> w);
+
+} // namespace secpolicy

@@ -1,0 +1,307 @@
+// The policy wizard: the kind of policy chosen first when none is given, then the panels of
+// the password policy (its general panel and its summary).  The certificate and server panels
+// are not here: their kinds cannot be chosen yet.
+#include "PolicyStudio.h"
+
+#include "HandlerIds.h"
+#include "HandlerProcs.h"
+#include "PolicyCabs.h"
+#include "SecPolicyText.h"
+
+#include "ErrorReport.h"
+#include "HostAccess.h"
+#include "LockboxEntries.h"
+#include "PluginWizard.h"
+#include "RtkUtils.h"
+#include "StringTable.h"
+#include "ToolkitSuites.h"
+
+#include <HxCrypt/SecData.h>
+#include <HxUtil/Exception.h>
+
+#include <TarvDialogRtk.h>
+
+#include <memory>
+#include <vector>
+
+namespace secpolicy {
+namespace {
+
+constexpr const char* kModule = "CADMPolicyWizards";
+constexpr int32_t kSelectionResource = 20526, kGeneralResource = 20527, kSummaryResource = 20528,
+                  kFrameResource = 20529;
+constexpr int32_t kNoHandler = 0xFFFF;
+
+constexpr int32_t Code(const char (&c)[5]) {
+    return (c[0] << 24) | (c[1] << 16) | (c[2] << 8) | c[3];
+}
+
+uint16_t Ids(const char* name) {
+    return static_cast<uint16_t>(StringTableNumber(name));
+}
+
+template <class F> F ItemEntry(unsigned n) {
+    return SuiteEntry<F>(GetRtkItemSuite(), n);
+}
+template <class F> F ListEntry(unsigned n) {
+    return SuiteEntry<F>(GetRtkListSuite(), n);
+}
+template <class F> F EntryEntry(unsigned n) {
+    return SuiteEntry<F>(GetRtkEntrySuite(), n);
+}
+
+bool Ticked(CTarvRtkDialog& d, int32_t id) {
+    TarvRtkItem item = d.ItemByID(id);
+    return item && ItemEntry<TarvRtkItemSuite::GetBoolProc>(TarvRtkItemSuite::kGetBool)(item) != 0;
+}
+void Tick(CTarvRtkDialog& d, int32_t id, bool on) {
+    if (TarvRtkItem item = d.ItemByID(id))
+        ItemEntry<TarvRtkItemSuite::SetBoolProc>(TarvRtkItemSuite::kSetBool)(item, on ? 1 : 0);
+}
+std::string Utf8Item(CTarvRtkDialog& d, int32_t id) {
+    TarvRtkItem item = d.ItemByID(id);
+    if (!item) return {};
+    const std::u16string units = GetRtkItemUnits(item);
+    CHxText t(reinterpret_cast<const uint16_t*>(units.data()),
+              static_cast<int32_t>(units.size() * 2), int16_t(1));
+    return Utf8Of(t);
+}
+void SetItem(CTarvRtkDialog& d, int32_t id, const std::string& utf8) {
+    if (TarvRtkItem item = d.ItemByID(id)) SetRtkItemText(item, TextOfUtf8(utf8).Text());
+}
+
+// Revision pop-up entries, in order: revision and encryption method ("EncryptionMethod" 2 is
+// RC4, 3 AES with revision 4).
+struct Revision {
+    int32_t revision, method;
+};
+constexpr Revision kRevisions[] = {{2, 2}, {3, 2}, {4, 2}, {4, 3}, {5, 3}};
+
+class SPWizard;
+
+// The first panel: the kind of policy.
+class SPHandlerSelectionPanel : public IRtkPluginPanel {
+public:
+    SPHandlerSelectionPanel(SPWizard& wizard, CHxCab& policy, uint16_t title)
+        : wizard_(wizard), policy_(policy), title_(title) {}
+    void setContainer(IRtkPluginPanelContainer*) override {}
+    int32_t getResourceID() override { return kSelectionResource; }
+    TarvText getTitle() override { return title_.Text(); }
+    void createItems(CTarvRtkDialog& d) override {
+        SetRtkItemTextFromResource(d.ItemByID(Code("note")), Ids("IDS_SECPOLICY_POLICY_NOTE"));
+        SetRtkItemTextFromResource(d.ItemByID(Code("not1")), Ids("IDS_SECPOLICY_POLICY_PasswordNote"));
+        SetRtkItemTextFromResource(d.ItemByID(Code("not3")), Ids("IDS_SECPOLICY_POLICY_PKINote"));
+        SetRtkItemTextFromResource(d.ItemByID(Code("not2")), Ids("IDS_SECPOLICY_POLICY_RmxNote"));
+        Tick(d, Code("STD_"), true);
+        // Only the password panels are here; the server needs a configured server.
+        EnableRtkItem(d.ItemByID(Code("PKI_")), false);
+        EnableRtkItem(d.ItemByID(Code("Rmx_")), false);
+    }
+    bool validate(CTarvRtkDialog& d) override { return Ticked(d, Code("STD_")); }
+    void commit(CTarvRtkDialog&) override { policy_.PutAtom("SP_Handler", Atom(kStandardName)); }
+    void destroyItems(CTarvRtkDialog&) override {}
+    bool hasFollowingPanels() override { return true; }
+
+private:
+    SPWizard& wizard_;
+    CHxCab& policy_;
+    CHxText title_;
+};
+
+// The password policy's general panel.
+class STDPolicyGeneralPanel : public IRtkPluginPanel {
+public:
+    STDPolicyGeneralPanel(CHxCab& policy, int32_t mode, uint16_t title)
+        : policy_(policy), mode_(mode), title_(title) {}
+    void setContainer(IRtkPluginPanelContainer*) override {}
+    int32_t getResourceID() override { return kGeneralResource; }
+    TarvText getTitle() override { return title_.Text(); }
+    void createItems(CTarvRtkDialog& d) override {
+        if (mode_ != 0) {
+            std::string name = Utf8Of(TextOf(policy_, "SP_Name"));
+            if (mode_ == 3) name = Utf8Of(CHxText(Ids("IDS_SECPOLICY_COPY_PREFIX"))) + " " + name;
+            SetItem(d, Code("name"), name);
+            SetItem(d, Code("cmnt"), Utf8Of(TextOf(policy_, "SP_Comments")));
+            Borrowed data(SubCab(policy_, "SP_HandlerData"));
+            if (!data.cab.IsEmpty()) {
+                const int32_t r = data.cab.GetInt("Revision", 5),
+                              m = data.cab.GetInt("EncryptionMethod", 3);
+                SelectRevision(d, r, m);
+                Tick(d, Code("attc"), data.cab.GetBool("EncryptAttachmentsOnly", false));
+                Tick(d, Code("meta"), data.cab.GetBool("PlaintextMetadata", false));
+                Tick(d, Code("upwc"), data.cab.GetBool("NewUserPW", false));
+                Tick(d, Code("opwc"), data.cab.GetBool("NewOwnerPW", false));
+                SetItem(d, Code("prm_"), std::to_string(data.cab.GetInt("PDPerms", 0)));
+                Tick(d, Code("save"), data.cab.HasKey("UserPWId") || data.cab.HasKey("OwnerPWId"));
+            }
+        }
+        if (!LockboxSavingAllowed()) EnableRtkItem(d.ItemByID(Code("save")), false);
+        if (mode_ == 2)
+            for (int32_t id : {Code("name"), Code("cmnt"), Code("rev_"), Code("attc"), Code("meta"),
+                               Code("upwc"), Code("upw_"), Code("opwc"), Code("opw_"), Code("prm_"),
+                               Code("save")})
+                EnableRtkItem(d.ItemByID(id), false);
+    }
+    bool validate(CTarvRtkDialog& d) override {
+        if (mode_ == 2) return true;
+        if (Utf8Item(d, Code("name")).empty()) return false;
+        const std::string perms = Utf8Item(d, Code("prm_"));
+        for (char c : perms)
+            if (c < '0' || c > '9') return false;
+        if (perms.size() > 10) return false;
+        // Saved passwords need their text.
+        if (Ticked(d, Code("save")) &&
+            ((Ticked(d, Code("upwc")) && Utf8Item(d, Code("upw_")).empty()) ||
+             (Ticked(d, Code("opwc")) && Utf8Item(d, Code("opw_")).empty())))
+            return false;
+        return true;
+    }
+    void commit(CTarvRtkDialog& d) override {
+        if (mode_ == 2) return;
+        policy_.PutAtom("SP_Handler", Atom(kStandardName));
+        policy_.PutText("SP_Name", TextOfUtf8(Utf8Item(d, Code("name"))).Text());
+        policy_.PutText("SP_Comments", TextOfUtf8(Utf8Item(d, Code("cmnt"))).Text());
+        CHxCab data;
+        const Revision r = SelectedRevision(d);
+        data.PutInt("Revision", r.revision);
+        data.PutInt("EncryptionMethod", r.method);
+        const std::string perms = Utf8Item(d, Code("prm_"));
+        data.PutInt("PDPerms", perms.empty() ? 0 : static_cast<int32_t>(std::stoul(perms)));
+        data.PutBool("EncryptAttachmentsOnly", Ticked(d, Code("attc")));
+        data.PutBool("PlaintextMetadata", Ticked(d, Code("meta")));
+        const bool user = Ticked(d, Code("upwc")), owner = Ticked(d, Code("opwc"));
+        data.PutBool("NewUserPW", user);
+        data.PutBool("NewOwnerPW", owner);
+        // The passwords go only into the lockbox, and only when the user saves them.
+        if (Ticked(d, Code("save")) && LockboxSavingAllowed()) {
+            const std::string name = Utf8Item(d, Code("name"));
+            for (auto [on, field, key] : {std::tuple{user, Code("upw_"), "UserPWId"},
+                                          std::tuple{owner, Code("opw_"), "OwnerPWId"}}) {
+                if (!on) continue;
+                std::string pw = Utf8Item(d, field);
+                const std::string id = LockboxAddEntry(
+                    TextOfUtf8(name), HxCrypt::CSecData(pw.data(), static_cast<uint32_t>(pw.size())));
+                std::fill(pw.begin(), pw.end(), '\0');
+                data.PutString(key, id.c_str());
+            }
+        }
+        for (int32_t field : {Code("upw_"), Code("opw_")})
+            if (TarvRtkItem item = d.ItemByID(field)) SetRtkItemUnits(item, u"");
+        policy_.PutCab("SP_HandlerData", data.Cab());
+        data.Detach();
+    }
+    void destroyItems(CTarvRtkDialog&) override {}
+
+private:
+    TarvRtkList List(CTarvRtkDialog& d) {
+        TarvRtkItem item = d.ItemByID(Code("rev_"));
+        return item ? ItemEntry<TarvRtkItemSuite::GetListProc>(TarvRtkItemSuite::kGetList)(item)
+                    : nullptr;
+    }
+    void SelectRevision(CTarvRtkDialog& d, int32_t revision, int32_t method) {
+        TarvRtkList list = List(d);
+        if (!list) return;
+        for (int32_t i = 0; i < 5; ++i)
+            if (kRevisions[i].revision == revision &&
+                (revision != 4 || (kRevisions[i].method == 2) == (method == 2)))
+                if (TarvRtkEntry e = ListEntry<TarvRtkListSuite::GetEntryProc>(
+                        TarvRtkListSuite::kGetEntry)(list, i))
+                    EntryEntry<void (*)(TarvRtkEntry, int32_t)>(TarvRtkEntrySuite::kSetActive)(e, 1);
+    }
+    Revision SelectedRevision(CTarvRtkDialog& d) {
+        TarvRtkList list = List(d);
+        TarvRtkEntry e = list ? ListEntry<TarvRtkListSuite::GetActiveProc>(
+                                    TarvRtkListSuite::kGetActive)(list)
+                              : nullptr;
+        const int32_t i =
+            e ? EntryEntry<int32_t (*)(TarvRtkEntry)>(TarvRtkEntrySuite::kGetIndex)(e) : 4;
+        return kRevisions[i >= 0 && i < 5 ? i : 4];
+    }
+
+    CHxCab& policy_;
+    int32_t mode_;
+    CHxText title_;
+};
+
+// The password policy's summary: the handler's display texts.
+class STDPolicySummaryPanel : public IRtkPluginPanel {
+public:
+    STDPolicySummaryPanel(CHxCab& policy, uint16_t title) : policy_(policy), title_(title) {}
+    void setContainer(IRtkPluginPanelContainer*) override {}
+    int32_t getResourceID() override { return kSummaryResource; }
+    TarvText getTitle() override { return title_.Text(); }
+    void createItems(CTarvRtkDialog& d) override {
+        CHxCab shown;
+        shown.EnsureCab();
+        if (STDHandler_DescribePolicy(nullptr, policy_.Cab(), 1, shown.Cab()) != 0) return;
+        std::string text = Utf8Of(TextOf(shown, "SP_Name"));
+        for (const char* key : {"SP_EncryptedParts", "SP_OpenPasswordText", "SP_PermsPasswordText",
+                                "SP_ChangeText", "SP_PrintingText", "SP_CopyText",
+                                "SP_AccessibleText"})
+            if (shown.HasKey(key)) {
+                const std::string ids = StringOf(shown, key);
+                const int32_t n = StringTableNumber(ids.c_str());
+                text += "\n" + (n >= 0 ? Utf8Of(CHxText(static_cast<uint16_t>(n))) : ids);
+            }
+        SetItem(d, Code("smry"), text);
+    }
+    bool validate(CTarvRtkDialog&) override { return true; }
+    void commit(CTarvRtkDialog&) override {}
+    void destroyItems(CTarvRtkDialog&) override {}
+
+private:
+    CHxCab& policy_;
+    CHxText title_;
+};
+
+class SPWizard {
+public:
+    SPWizard(uint16_t stepTitle, int32_t mode, TarvAtom handler, CHxCab& policy)
+        : title_(stepTitle),
+          wizard_(title_.Text(),
+                  CRtkPluginWizard::Labels{StringTableNumber("IDS_WIZARD_CLOSE"),
+                                           StringTableNumber("IDS_WIZARD_BACK"),
+                                           StringTableNumber("IDS_WIZARD_NEXT"),
+                                           StringTableNumber("IDS_WIZARD_FINISH")},
+                  std::nullopt, 420, 320, nullptr, true, kFrameResource) {
+        if (!policy.Cab()) throw HxUtil::CErr(kModule, __LINE__);
+        TarvAtom kind = handler;
+        if (mode == 0 && (handler == kTarvNullAtom || handler == kNoHandler)) {
+            Add(std::make_unique<SPHandlerSelectionPanel>(*this, policy, stepTitle));
+            kind = Atom(kStandardName);
+        } else if (mode != 0) {
+            if (!policy.HasKey("SP_Handler")) throw HxUtil::CErr(kModule, __LINE__);
+            kind = policy.GetAtom("SP_Handler", 0);
+        }
+        if (kind == Atom(kStandardName)) {
+            Add(std::make_unique<STDPolicyGeneralPanel>(policy, mode, Ids("IDS_SECPOLICY_GENERAL_PANEL")));
+            Add(std::make_unique<STDPolicySummaryPanel>(policy, Ids("IDS_SECPOLICY_SUMMARY_PANEL")));
+        }
+    }
+    ~SPWizard() { wizard_.RemoveAllPanels(); }
+    bool Run(TarvUiWindow owner) { return !panels_.empty() && wizard_.run(owner) == 1; }
+
+private:
+    void Add(std::unique_ptr<IRtkPluginPanel> panel) {
+        wizard_.insert(wizard_.end(), panel.get());
+        panels_.push_back(std::move(panel));
+    }
+    CHxText title_;
+    CRtkPluginWizard wizard_;
+    std::vector<std::unique_ptr<IRtkPluginPanel>> panels_;
+};
+
+} // namespace
+
+int32_t RunSPWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom handler,
+                  CHxCab& policy) {
+    const TarvAtom checked = mode == 0 ? handler : policy.GetAtom("SP_Handler", kNoHandler);
+    // Usable kinds: the password and certificate policies, or none chosen yet.
+    if (checked != kTarvNullAtom && checked != static_cast<TarvAtom>(kNoHandler) &&
+        checked != Atom(kStandardName) && checked != Atom(kRizOreName))
+        return 0;
+    SPWizard wizard(title, mode, handler, policy);
+    return wizard.Run(owner) ? 1 : 2;
+}
+
+} // namespace secpolicy

@@ -1,0 +1,288 @@
+// The policy manager as the scripted user works it: the limit of ten favourites and its
+// silenced alert, a favourite swapped for another, organisation policies that cannot be
+// edited or deleted, an ampersand in the details, the filters, the manager without a document,
+// and the choosing mode without permission.
+#include "PolicyTestSupport.h"
+
+#include "PolicyStudio.h"
+#include "SecPolicyMenus.h"
+#include "SecPolicyText.h"
+
+#include "SecPolicy/SecPolicyStartup.h"
+
+#include "HostTestUser.h"
+#include "HostTestViewer.h"
+#include "CResContext.h"
+#include "PluginMain.h"
+#include "LockboxEntries.h"
+
+#include <HxCrypt/SecData.h>
+
+#include <TarvCF.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace policytest;
+namespace ui = tarv::host::ui;
+using ui::ItemRef;
+
+constexpr const char* kStudio = "CRtkPolicyStudio";
+
+std::string Failed() {
+    std::string all;
+    for (const std::string& f : ui::Failures())
+        all += f + "\n";
+    return all;
+}
+
+class PolicyStudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The bundle's texts and layouts.
+        static std::string bundle =
+            (std::filesystem::path(__FILE__).parent_path() / "../../bundle").string();
+        static TarvCFObject ref{kTarvCFMagic, 1, bundle.c_str(), nullptr};
+        gPluginBundle = &ref;
+        tarv::testing::BootHost();
+        ResetResourceState();
+        tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle);
+        ASSERT_EQ(SecPolicy_Init(), 1);
+        for (const char* id : {secpolicy::kStdDefaultId, secpolicy::kPkiDefaultId})
+            SecPolicy_SetFavorite(Store(), id, false);
+        secpolicy::PendingServiceCalls().clear();
+        // The wizard's calls are recorded.
+        secpolicy::SetPolicyWizard([](TarvUiWindow, uint16_t, int32_t mode, TarvAtom, CHxCab&) {
+            secpolicy::PendingServiceCalls().push_back("policy wizard mode " + std::to_string(mode));
+            return 2;
+        });
+    }
+    void TearDown() override {
+        secpolicy::SetPolicyWizard(nullptr);
+        EXPECT_EQ(SecPolicy_Unload(), 1);
+        gPluginBundle = nullptr;
+        ResetResourceState();
+    }
+    static CSecPolicyStore& Store() { return SecPolicy_GetPolicyStore(); }
+    std::string Add(const std::string& name, bool favourite, int32_t category = 2) {
+        CHxCab p;
+        p.PutAtom("SP_Handler", secpolicy::Atom(secpolicy::kStandardName));
+        p.PutText("SP_Name", T(name).Text());
+        if (category != 2) p.PutInt("SP_Category", category);
+        CHxCab data;
+        data.PutInt("Revision", 3);
+        p.PutCab("SP_HandlerData", data.Cab());
+        data.Detach();
+        std::string id;
+        SecPolicy_CreatePolicy(Store(), p, &id);
+        SecPolicy_SetFavorite(Store(), id, favourite);
+        return id;
+    }
+    // Runs the manager without a document; answers whether it ended with item 1.
+    int32_t Manage(ui::Script script) {
+        failures_ = ui::Failures().size();
+        ui::SetScript(std::move(script));
+        secpolicy::SecPolicyDocContext none;
+        std::string id;
+        return secpolicy::SecPolicy_ManagePolicies(none, &id);
+    }
+    // Failures of the scripted user in the last run.
+    size_t NewFailures() const { return ui::Failures().size() - failures_; }
+    size_t failures_ = 0;
+    static bool Favourite(const std::string& id) { return SecPolicy_IsFavorite(Store(), id); }
+    static ui::Script Studio() { return ui::Script().Dialog(kStudio); }
+    static ItemRef I(const char* code) { return ItemRef::Code(code); }
+    std::string Temp(const std::string& name) {
+        return Profile() + "/../studio-" + std::to_string(getpid()) + "-" + name;
+    }
+};
+
+TEST_F(PolicyStudio, TheEleventhFavouriteIsRefusedWithAnAlertThatItsBoxSilences) {
+    for (int i = 0; i < 10; ++i)
+        Add("Fav " + std::to_string(i), true);
+    const std::string zulu = Add("Zulu", false);
+    EXPECT_EQ(Manage(Studio().Select(I("Pols"), "Zulu").Press(I("Favt")).Press(ItemRef::Id(2))
+                         .Alert("at most 10").TickBox().Button(1)),
+              0);
+    EXPECT_FALSE(Favourite(zulu));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    // Silenced: no alert comes (one would fail the run).
+    Manage(Studio().Select(I("Pols"), "Zulu").Press(I("Favt")).Press(ItemRef::Id(2)));
+    EXPECT_FALSE(Favourite(zulu));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+}
+
+TEST_F(PolicyStudio, AFavouriteAndANonFavouriteAreSwappedAtTheLimit) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 10; ++i)
+        ids.push_back(Add("Fav " + std::to_string(i), true));
+    const std::string zulu = Add("Zulu", false);
+    Manage(Studio().Select(I("Pols"), "Fav 3").AlsoSelect(I("Pols"), "Zulu").Press(I("Favt"))
+               .Press(ItemRef::Id(2)));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    EXPECT_FALSE(Favourite(ids[3]));
+    EXPECT_TRUE(Favourite(zulu));
+}
+
+TEST_F(PolicyStudio, OrganisationPoliciesAreNeitherEditedNorDeleted) {
+    const std::string org = Add("Org", false, 1);
+    const std::string mine = Add("Mine", false);
+    ASSERT_EQ(SecPolicy_Find(Store(), org)->GetInt("SP_Category", 0), 1);
+    for (const char* button : {"Edit", "Copy", "Remv"}) {
+        SCOPED_TRACE(button);
+        Manage(Studio().Select(I("Pols"), "Org").Press(I(button)).Press(ItemRef::Id(2)));
+        EXPECT_NE(NewFailures(), 0u); // the button is disabled
+    }
+    Manage(Studio().Select(I("Pols"), "Org").AlsoSelect(I("Pols"), "Mine").Press(I("Remv"))
+               .Press(ItemRef::Id(2))
+               .Alert("Delete the selected security policies").Button(1));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    EXPECT_NE(SecPolicy_Find(Store(), org), nullptr);
+    EXPECT_EQ(SecPolicy_Find(Store(), mine), nullptr);
+}
+
+TEST_F(PolicyStudio, DetailsShowAnAmpersandAndTheFiltersSplitByOrigin) {
+    Add("R&D", false);
+    Add("Org", false, 1);
+    const std::string name = Temp("name.txt"), own = Temp("own.txt"), corp = Temp("corp.txt");
+    Manage(Studio().Select(I("Pols"), "R&D").Dump(I("pnam"), name)
+               .Select(I("Filt"), "My policies").Dump(I("Pols"), own)
+               .Select(I("Filt"), "Organization policies").Dump(I("Pols"), corp)
+               .Press(ItemRef::Id(2)));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    EXPECT_EQ(ReadAll(name), "R&&D");
+    const std::string mine = ReadAll(own), theirs = ReadAll(corp);
+    EXPECT_NE(mine.find("R&D"), std::string::npos) << mine;
+    EXPECT_NE(mine.find("Password security"), std::string::npos) << mine; // built-in: category 0
+    EXPECT_EQ(mine.find("Org"), std::string::npos) << mine;
+    EXPECT_NE(theirs.find("Org"), std::string::npos) << theirs;
+    EXPECT_EQ(theirs.find("R&D"), std::string::npos) << theirs;
+    for (const std::string& f : {name, own, corp})
+        std::remove(f.c_str());
+}
+
+TEST_F(PolicyStudio, WithoutADocumentOnlyCloseShowsAndADoubleClickViews) {
+    Add("Solo", false);
+    Manage(Studio().Select(I("Pols"), "Solo").Press(ItemRef::Id(1)).Press(ItemRef::Id(2)));
+    EXPECT_NE(NewFailures(), 0u); // the default button is hidden
+    Manage(Studio().DoubleClick(I("Pols"), "Solo").Press(ItemRef::Id(2)));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    ASSERT_EQ(secpolicy::PendingServiceCalls().size(), 1u);
+    EXPECT_EQ(secpolicy::PendingServiceCalls()[0], "policy wizard mode 2");
+}
+
+TEST_F(PolicyStudio, ChoosingWithoutPermissionADoubleClickDoesNothing) {
+    Add("Solo", false);
+    failures_ = ui::Failures().size();
+    ui::SetScript(Studio().DoubleClick(I("Pols"), "Solo").Press(ItemRef::Id(2)));
+    std::string id;
+    EXPECT_EQ(secpolicy::SecPolicy_ChoosePolicyDialog(nullptr, CHxCab(), &id), 0);
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    EXPECT_TRUE(secpolicy::PendingServiceCalls().empty());
+    // Its default button chooses.
+    ui::SetScript(Studio().Select(I("Pols"), "Solo").Press(ItemRef::Id(1)));
+    EXPECT_EQ(secpolicy::SecPolicy_ChoosePolicyDialog(nullptr, CHxCab(), &id), 1);
+    EXPECT_NE(SecPolicy_Find(Store(), id), nullptr);
+    EXPECT_FALSE(id.empty());
+}
+
+// A settings file that does not open is told to the user and runs no console.
+TEST_F(PolicyStudio, ASettingsFileThatFailsToOpenIsReported) {
+    const std::string bad = Profile() + "/../not-settings-" + std::to_string(getpid()) + ".tarvixsecuritysettings";
+    { std::ofstream(bad) << "not a document"; }
+    const size_t alerts = ui::Alerts().size(), failures = ui::Failures().size();
+    ui::SetScript(ui::Script().File("open").Choose(bad).Alert("could not be installed").Button(1));
+    secpolicy::SecPolicyCmd_ImportSettings();
+    EXPECT_EQ(ui::Failures().size(), failures);
+    EXPECT_EQ(ui::Alerts().size(), alerts + 1);
+    std::remove(bad.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// The wizard's saved passwords go into the lockbox under the ids the policy keeps, nowhere else.
+TEST_F(PolicyStudio, TheWizardSavesPasswordsOnlyInTheLockbox) {
+    secpolicy::SetPolicyWizard(nullptr);
+    Manage(Studio().Press(I("New_")).Press(ItemRef::Id(2))
+               .Dialog("New security policy").Press(ItemRef::Label("Next >"))
+               .Type(I("name"), "Kept").Tick(I("upwc")).Type(I("upw_"), "kept-pw-77")
+               .Tick(I("opwc")).Type(I("opw_"), "kept-own-78").Tick(I("save"))
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    std::string id;
+    ASSERT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName), T("Kept"), &id));
+    secpolicy::Borrowed data(secpolicy::SubCab(*SecPolicy_Find(Store(), id), "SP_HandlerData"));
+    for (auto [key, pw] : {std::pair{"UserPWId", "kept-pw-77"}, std::pair{"OwnerPWId", "kept-own-78"}}) {
+        SCOPED_TRACE(key);
+        CHxText user;
+        HxCrypt::CSecData secret;
+        ASSERT_TRUE(LockboxGetEntry(secpolicy::StringOf(data.cab, key).c_str(), user, secret));
+        HxUtil::CMemBlob blob = secret.getData();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.Data()), blob.Size()), pw);
+        EXPECT_FALSE(HoldsAnyForm(ReadAll(PolicyFilePath()), pw));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Edit shows the stored settings and replaces the policy; Copy makes a new one named after it.
+TEST_F(PolicyStudio, EditReplacesAndCopyAddsThroughTheWizard) {
+    secpolicy::SetPolicyWizard(nullptr);
+    const std::string id = Add("Draft", false);
+    Manage(Studio().Select(I("Pols"), "Draft").Press(I("Edit")).Press(ItemRef::Id(2))
+               .Dialog("Edit security policy").Type(I("name"), "Final").Type(I("prm_"), "4")
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    ASSERT_NE(SecPolicy_Find(Store(), id), nullptr);
+    EXPECT_EQ(NameOf(*SecPolicy_Find(Store(), id)), "Final");
+    {
+        secpolicy::Borrowed data(secpolicy::SubCab(*SecPolicy_Find(Store(), id), "SP_HandlerData"));
+        EXPECT_EQ(data.cab.GetInt("PDPerms", -1), 4);
+        EXPECT_EQ(data.cab.GetInt("Revision", 0), 3); // shown as stored, kept
+    }
+    const size_t before = Store().policies.size();
+    Manage(Studio().Select(I("Pols"), "Final").Press(I("Copy")).Press(ItemRef::Id(2))
+               .Dialog("Copy security policy")
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    EXPECT_EQ(Store().policies.size(), before + 1);
+    std::string copy;
+    EXPECT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName),
+                                     T("Copy of Final"), &copy));
+    EXPECT_NE(copy, id);
+    // Viewing changes nothing.
+    Manage(Studio().Select(I("Pols"), "Final").Press(I("View")).Press(ItemRef::Id(2))
+               .Dialog("View security policy")
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    EXPECT_EQ(Store().policies.size(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+// Without a policy server the wizard opens on the password kind with the server kind
+// disabled; choosing the password kind again changes nothing.
+TEST_F(PolicyStudio, TheWizardOpensOnPasswordsWithTheServerKindDisabled) {
+    secpolicy::SetPolicyWizard(nullptr);
+    Manage(Studio().Press(I("New_")).Press(ItemRef::Id(2))
+               .Dialog("New security policy").Tick(I("Rmx_")));
+    EXPECT_NE(NewFailures(), 0u); // disabled
+    Manage(Studio().Press(I("New_")).Press(ItemRef::Id(2))
+               .Dialog("New security policy").Tick(I("STD_")).Tick(I("STD_"))
+               .Press(ItemRef::Label("Next >")).Type(I("name"), "Twice")
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    std::string id;
+    EXPECT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName), T("Twice"), &id));
+}
+
+} // namespace
