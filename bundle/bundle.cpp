@@ -156,4 +156,14 @@ const struct InstallAppearanceEditorStep {
     InstallAppearanceEditorStep() { InstallAppearanceEditor(); }
 } gInstallAppearanceEditor;
 
+// The manager's export of its selection goes through the address-book client and the wizard.
+const struct WireAddressBookExport {
+    WireAddressBookExport() {
+        SetAddressBookExport([](const CUIContext& parent, CQvkAddressBook&,
+                                const std::vector<int32_t>& entries) {
+            RunAddressBookFDFExport(parent, entries);
+        });
+    }
+} gWireAddressBookExport;
+
 } // namespace
