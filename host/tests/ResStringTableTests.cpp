@@ -81,7 +81,7 @@ TEST(ResStringTable, TheBundleTableIsCompleteAndClean) {
     for (auto& e : t->entries) {
         SCOPED_TRACE(e.name);
         EXPECT_GE(e.number, 0);
-        EXPECT_LE(e.number, 2597);
+        EXPECT_LE(e.number, 2596);
         EXPECT_FALSE(e.text.empty());
         numbers.insert(e.number);
     }
