@@ -18,6 +18,7 @@
 #include "../sig/SigningSave.h"
 #include "../sig/TelvorSigning.h"
 #include "../view/Frameworks.h"
+#include "../view/Language.h"
 #include "../view/View.h"
 #include "../view/MainBundle.h"
 #include "../view/WebLink.h"

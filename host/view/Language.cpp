@@ -23,7 +23,21 @@ void GetLanguageCode(char* buffer) {
     buffer[n] = 0;
 }
 
+std::string& Interface() {
+    static std::string code = "en-us";
+    return code;
+}
+
+void GetLanguageRecord(TarvViewLanguage::LanguageRecord* r) {
+    if (!r || r->size < sizeof(TarvViewLanguage::LanguageRecord)) Host::Get().Raise(0x40000001u);
+    std::memset(r->text, 0, sizeof r->text);
+    if (r->kind != 3) return;
+    std::memcpy(r->text, Interface().data(), std::min(Interface().size(), sizeof r->text - 1));
+}
+
 void Install(Host& h) {
+    Interface() = "en-us";
+    h.Define<&GetLanguageRecord>("TarvView", TarvViewLanguage::kGetLanguageRecord);
     const char* env = std::getenv("TARVIX_LANGUAGE");
     SetLanguageCode(env ? env : "ENU");
     h.Define<&GetLanguageCode>("TarvView", TarvViewLanguage::kGetLanguageCode);
@@ -35,6 +49,10 @@ const HostModule module("Language", &Install);
 
 const std::string& LanguageCode() {
     return Code();
+}
+
+void SetInterfaceLanguage(const std::string& code) {
+    Interface() = code.substr(0, 33);
 }
 
 void SetLanguageCode(const std::string& code) {

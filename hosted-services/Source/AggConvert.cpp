@@ -127,6 +127,23 @@ struct Converters {
     static void NumbersToArray(CValue& v, const double* numbers, int n);
     static void ArrayForms(CValue& v, const TypeSet& set, Array& a);
     static void ObjectToColor(CValue& v, Q object);
+
+    // A new indirect dictionary of the map's entries, each converted to an object of the
+    // document; an entry whose conversion raises a host error is left out.
+    template <class Map, class KeyAtom> static Q DictObject(Map& m, TarvQelDoc doc, KeyAtom keyAtom) {
+        Q dict = host::Call<TarvQel::NewDictProc>(gQelHFT, TarvQel::kNewDict, doc, int16_t{1},
+                                                 static_cast<int32_t>(m.size()));
+        for (auto& [key, value] : m) {
+            try {
+                const TarvAtom atom = keyAtom(key);
+                Q o = ObjectOf(value, doc);
+                host::Call<TarvQel::DictPutProc>(gQelHFT, TarvQel::kDictPut, dict, atom, o);
+            } catch (const asraise_error&) {
+                // The entry is left out.
+            }
+        }
+        return dict;
+    }
 };
 
 void CValue::Convert(TypeSet set) {
@@ -676,10 +693,7 @@ void Converters::FromStringMap(CValue& v, const TypeSet& set) {
         auto* out = new AtomMap();
         try {
             for (auto& [key, value] : *m) {
-                miEStrHolder k;
-                k.value = key.Get() ? miEStrClone(key.Get()) : miEStrNew("", kEStrPDFDoc);
-                if (miEStrGetEncoding(k.value) == kEStrUTF16) miEStrSetEncoding(k.value, kEStrPDFDoc);
-                (*out)[host::AtomOf(CValue::StringTextOrEmpty(k.value))].Assign(value);
+                (*out)[host::KeyAtom(key.Get())].Assign(value);
             }
         } catch (...) {
             delete out;
@@ -710,21 +724,7 @@ void Converters::FromStringMap(CValue& v, const TypeSet& set) {
             v.p_ = P{};
             return Default(v, set);
         }
-        TarvQelDoc doc = v.document;
-        Q dict = host::Call<TarvQel::NewDictProc>(gQelHFT, TarvQel::kNewDict, doc, int16_t{1},
-                                                 static_cast<int32_t>(m->size()));
-        for (auto& [key, value] : *m) {
-            try {
-                miEStrHolder k;
-                k.value = key.Get() ? miEStrClone(key.Get()) : miEStrNew("", kEStrPDFDoc);
-                if (miEStrGetEncoding(k.value) == kEStrUTF16) miEStrSetEncoding(k.value, kEStrPDFDoc);
-                TarvAtom atom = host::AtomOf(CValue::StringTextOrEmpty(k.value));
-                Q o = ObjectOf(value, doc);
-                host::Call<TarvQel::DictPutProc>(gQelHFT, TarvQel::kDictPut, dict, atom, o);
-            } catch (const asraise_error&) {
-                // The entry is left out.
-            }
-        }
+        Q dict = DictObject(*m, v.document, [](const HostedValueKey& key) { return host::KeyAtom(key.Get()); });
         delete m;
         return BecomeObject(v, dict, set);
     }
@@ -758,16 +758,7 @@ void Converters::FromAtomMap(CValue& v, const TypeSet& set) {
         return;
     }
     if (WantsObject(set) && v.document) {
-        TarvQelDoc doc = v.document;
-        Q dict = host::Call<TarvQel::NewDictProc>(gQelHFT, TarvQel::kNewDict, doc, int16_t{1},
-                                                 static_cast<int32_t>(m->size()));
-        for (auto& [atom, value] : *m) {
-            try {
-                Q o = ObjectOf(value, doc);
-                host::Call<TarvQel::DictPutProc>(gQelHFT, TarvQel::kDictPut, dict, atom, o);
-            } catch (const asraise_error&) {
-            }
-        }
+        Q dict = DictObject(*m, v.document, [](TarvAtom atom) { return atom; });
         delete m;
         return BecomeObject(v, dict, set);
     }

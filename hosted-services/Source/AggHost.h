@@ -3,6 +3,7 @@
 #pragma once
 #include <HostAccess.h>
 #include <HostFrame.h>
+#include <miEStr.h>
 
 #include <TarvCabHFT.h>
 #include <TarvFileHFT.h>
@@ -50,5 +51,8 @@ inline const char* AtomName(TarvAtom a) {
 inline TarvAtom AtomOf(const char* name) {
     return Call<TarvCore::AtomFromStringProc>(gCoreHFT, TarvCore::kAtomFromString, name);
 }
+
+// The atom of a map key (a UTF-16 key converted to 8-bit first; no key: the empty name).
+TarvAtom KeyAtom(const ::miEStr* key);
 
 } // namespace CAgg::host

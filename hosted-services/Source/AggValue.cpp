@@ -18,6 +18,13 @@ TarvPDDoc host::PDDocOf(TarvQelDoc doc) {
         [](uint32_t) -> TarvPDDoc { return nullptr; });
 }
 
+TarvAtom host::KeyAtom(const miEStr* key) {
+    miEStrHolder k;
+    k.value = key ? miEStrClone(key) : miEStrNew("", kEStrPDFDoc);
+    if (miEStrGetEncoding(k.value) == kEStrUTF16) miEStrSetEncoding(k.value, kEStrPDFDoc);
+    return AtomOf(CValue::StringTextOrEmpty(k.value));
+}
+
 int32_t DoubleToFixed(double d) {
     if (std::isnan(d)) return static_cast<int32_t>(0x80000000u);
     double t = std::trunc(d * 65536.0 + 0.5);
@@ -325,19 +332,7 @@ TarvText CValue::AsText() {
 }
 
 CValue& CValue::MapEntry(const miEStr* key) {
-    if (type_ == kAtomMap) {
-        miEStr* k = key ? miEStrClone(key) : miEStrNew("", kEStrPDFDoc);
-        if (miEStrGetEncoding(k) == kEStrUTF16) miEStrSetEncoding(k, kEStrPDFDoc);
-        TarvAtom atom = 0xFFFF;
-        try {
-            atom = host::AtomOf(StringTextOrEmpty(k));
-        } catch (...) {
-            miEStrFree(k);
-            throw;
-        }
-        miEStrFree(k);
-        return (*p_.amap)[atom];
-    }
+    if (type_ == kAtomMap) return (*p_.amap)[host::KeyAtom(key)];
     if (type_ != kStringMap) ConvertTo(kStringMap);
     HostedValueKey k(key);
     return (*p_.smap)[k];

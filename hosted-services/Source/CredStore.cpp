@@ -4,6 +4,7 @@
 #include "CHxText.h"
 #include "HostedServicesPrefs.h"
 #include "TessaryCrypto.h"
+#include "TextBytes.h"
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/DigestContext.h>
@@ -43,22 +44,6 @@ char* HostCopy(const char* bytes, size_t length) {
     auto* out = static_cast<char*>(HxUtil::HostCalloc(length + 1, 1));
     std::memcpy(out, bytes, length);
     return out;
-}
-
-// The text's characters in the viewer's encoding.
-std::string BytesOf(const CHxText& text) {
-    int32_t length = 0;
-    char* bytes = text.GetBytes(&length, 4);
-    std::string out(bytes ? bytes : "", bytes ? static_cast<size_t>(length) : 0);
-    if (bytes) {
-        std::memset(bytes, 0, static_cast<size_t>(length));
-        HxUtil::HostFree(bytes);
-    }
-    return out;
-}
-
-void Wipe(std::string& s) {
-    std::fill(s.begin(), s.end(), '\0');
 }
 
 } // namespace
@@ -187,14 +172,14 @@ int32_t CCredStore::Load(const char* account, char** login, char** password) {
     CHxText name, secret;
     if (!TarvEntry<T::GetSavedPasswordProc>(table, T::kGetSavedPassword)(id, name.Text(), secret.Text()))
         return 0;
-    std::string nameBytes = BytesOf(name);
+    std::string nameBytes = TextBytes(name, 4);
     const std::string keyText = CAgg::CValue::StringTextOrEmpty(key.value);
     if (keyText.empty() || nameBytes.size() <= keyText.size() || nameBytes.compare(0, keyText.size(), keyText) != 0 ||
         nameBytes[keyText.size()] != ':') {
         secret.Release(true);
         return 0; // an entry copied under another key yields nothing
     }
-    std::string secretBytes = BytesOf(secret);
+    std::string secretBytes = TextBytes(secret, 4);
     secret.Release(true);
     if (secretBytes.empty() || secretBytes[0] != kSecretMark) {
         Wipe(secretBytes);

@@ -12,6 +12,7 @@
 #include "RtkUtils.h"
 #include "StartMeeting.h"
 #include "StringTable.h"
+#include "TextBytes.h"
 
 #include <HostFrame.h>
 #include <HxUtil/Base.h>
@@ -56,23 +57,6 @@ void SetOn(TarvRtkItem item, bool on) {
     if (item) SuiteEntry<I::SetBoolProc>(GetRtkItemSuite(), I::kSetBool)(item, on ? 1 : 0);
 }
 
-// The text's bytes in the viewer's encoding ("" for none or empty).
-std::string UiBytes(const CHxText& t) {
-    if (!t.Text() || t.IsEmpty()) return {};
-    int32_t n = 0;
-    char* b = t.GetBytes(&n, 4);
-    std::string out(b ? b : "", b ? static_cast<size_t>(n) : 0);
-    if (b) {
-        std::memset(b, 0, static_cast<size_t>(n));
-        HxUtil::HostFree(b);
-    }
-    return out;
-}
-
-void Wipe(std::string& s) {
-    std::fill(s.begin(), s.end(), '\0');
-}
-
 void ShowMissing(const char* name) {
     ShowWyAlertError(StringTableNumber(name));
 }
@@ -105,7 +89,7 @@ public:
         SyncLockedDownMeetingURL();
         CHxText address = CHxText::Attach(GetHostedServicesPrefs().GetText(kPrefMeetingURL));
         if (TarvRtkItem u = ItemByID(kURL)) SetRtkItemText(u, address.Text() ? address.Text() : CHxText().Text());
-        std::string account = UiBytes(address);
+        std::string account = TextBytes(address, 4);
         std::string login, password;
         if (!account.empty()) {
             char* l = nullptr;
@@ -153,8 +137,8 @@ public:
         if (!simple_) {
             GetHostedServicesPrefs().PutText(kPrefMeetingURL, address.Text());
             GetHostedServicesPrefs().Commit(true);
-            std::string a = UiBytes(address), l = UiBytes(login);
-            std::string saved = remember ? UiBytes(password) : std::string();
+            std::string a = TextBytes(address, 4), l = TextBytes(login, 4);
+            std::string saved = remember ? TextBytes(password, 4) : std::string();
             GetCredStore().Store(a.empty() ? nullptr : a.c_str(), l.c_str(), saved.c_str());
             Wipe(saved);
         }

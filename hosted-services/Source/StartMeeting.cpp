@@ -9,6 +9,7 @@
 #include "MeetingServer.h"
 #include "StartMeeting_miPI.h"
 #include "StringTable.h"
+#include "TextBytes.h"
 
 #include <TarvCommands.h>
 
@@ -27,17 +28,9 @@ bool gBusy = false;
 // A text's bytes (encoding 5, UTF-8 as parameter 2; 4 the viewer's), wiped when it goes.
 struct Bytes {
     std::string s;
-    Bytes(const CHxText& t, int32_t encoding, int32_t parameter = CHxText::kDefault) {
-        if (!t.Text() || t.IsEmpty()) return;
-        int32_t n = 0;
-        char* b = t.GetBytes(&n, encoding, parameter);
-        s.assign(b ? b : "", b ? static_cast<size_t>(n) : 0);
-        if (b) {
-            std::memset(b, 0, static_cast<size_t>(n));
-            HxUtil::HostFree(b);
-        }
-    }
-    ~Bytes() { std::fill(s.begin(), s.end(), '\0'); }
+    Bytes(const CHxText& t, int32_t encoding, int32_t parameter = CHxText::kDefault)
+        : s(TextBytes(t, encoding, parameter)) {}
+    ~Bytes() { Wipe(s); }
     const char* c_str() const { return s.c_str(); }
 };
 

@@ -18,6 +18,7 @@
 
 #include <TarvCommands.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -300,6 +301,17 @@ TEST_F(StartMeetingTest, TheCommandStartsAMeetingWithTheServersSession) {
     EXPECT_NE(lines[1].find("login=alice"), std::string::npos);
     EXPECT_EQ(Opened(), (std::vector<std::string>{"http://meet.example.test/room?x=1&session=peer-cookie-1 _blank"}));
     EXPECT_EQ(AlertTexts()[1], "Your account was created.");
+    // The password is in no call of the host, no preference file and no transcript line.
+    for (const auto& call : tarv::host::Host::Get().Calls())
+        EXPECT_EQ(call.args.find("s3cret"), std::string::npos) << call.table << " " << call.entry;
+    EXPECT_EQ(ui::Transcript().find("s3cret"), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(std::getenv("TARVIX_HOME"))) {
+        if (!entry.is_regular_file() || entry.path().filename() == "lb.dat") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str().find("s3cret"), std::string::npos) << entry.path();
+    }
     // The shortcut's address: the redirect of "hosted_startmeeting" ending in the encoded value.
     const std::string shortcut = MeetingShortcutAddress(FormEncode("c s"));
     EXPECT_NE(shortcut.find("hosted_startmeeting?prod="), std::string::npos);
@@ -316,13 +328,26 @@ TEST_F(StartMeetingTest, FlowRows) {
     EXPECT_TRUE(Opened().empty());
     ui::SetViewerModal(false);
 
+    // "url" missing: the address reads as empty and the account goes under the empty address.
+    ui::SetViewerModal(true);
+    ui::SetScript(ui::Script().Alert("Create a meeting account").Button(1).Alert("account was created").Button(1));
+    EXPECT_EQ(Invoke("dan", nullptr, ""), kTarvCommandDone);
+    EXPECT_EQ(Pref(kPrefMeetingURL), "<absent>");
+    char* storedLogin = nullptr;
+    char* storedPassword = nullptr;
+    ASSERT_EQ(GetCredStore().Load(nullptr, &storedLogin, &storedPassword), 1);
+    EXPECT_STREQ(storedLogin, "dan");
+    CCredStore::FreeLoaded(storedLogin);
+    CCredStore::FreeLoaded(storedPassword);
+    ui::SetViewerModal(false);
+
     // An open configure dialog is filled: no success alert, no meeting.
     SetPref(kPrefMeetingURL, "");
     ui::SetScript(ui::Script().Alert("Create a meeting account").Button(1));
     CHxText url, login, password;
     CRtkMeetingConfigure open(&url, &login, &password, false);
     EXPECT_EQ(Invoke("carol", "http://meet.example.test/c", "x"), kTarvCommandDone);
-    EXPECT_EQ(ui::Alerts().size(), 3u);
+    EXPECT_EQ(ui::Alerts().size(), 5u);
     EXPECT_TRUE(RequestLines().empty());
 
     // Version 509: the old-server alert and no login; the dialog comes back and is cancelled.
