@@ -39,7 +39,7 @@ constexpr int32_t kMaxFavourites = 10;
 namespace L = TarvNukListViewSuite;
 
 constexpr int32_t Code(const char (&c)[5]) {
-    return (c[0] << 24) | (c[1] << 16) | (c[2] << 8) | c[3];
+    return TarvFourCC(c);
 }
 constexpr int32_t kFilt = Code("Filt"), kPols = Code("Pols"), kNew = Code("New_"),
                   kView = Code("View"), kEdit = Code("Edit"), kCopy = Code("Copy"),
@@ -56,15 +56,6 @@ template <class F> F ListEntry(unsigned n) {
 std::string Flattened(std::string text) {
     SecPolicy_FlattenLineBreaks(text);
     return text;
-}
-
-std::string Doubled(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '&') out += '&';
-    }
-    return out;
 }
 
 std::string Latin(const std::string& utf8) {
@@ -340,8 +331,8 @@ private:
                 handlerName = Utf8Of(name);
             }
         SetText(Code("phnd"), handlerName.empty() ? Utf8Of(CHxText(Ids("IDS_UNKNOWN"))) : handlerName);
-        SetText(Code("pnam"), Doubled(Utf8Of(TextOf(shown, "SP_Name"))));
-        SetText(Code("pcmt"), Doubled(Flattened(Utf8Of(TextOf(shown, "SP_Comments")))));
+        SetText(Code("pnam"), DoubleAmpersands(Utf8Of(TextOf(shown, "SP_Name"))));
+        SetText(Code("pcmt"), DoubleAmpersands(Flattened(Utf8Of(TextOf(shown, "SP_Comments")))));
         const std::string parts = Utf8Of(TextOf(shown, "SP_EncryptedParts"));
         SetText(Code("pect"), shown.HasKey("SP_EncryptedParts")
                                   ? parts

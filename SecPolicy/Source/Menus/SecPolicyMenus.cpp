@@ -311,12 +311,7 @@ CSecPolicyMenuItemSet::~CSecPolicyMenuItemSet() {
 }
 
 std::string ApplyItemTitle(int n, const std::string& name) {
-    std::string title = "&" + std::to_string(n % 10) + " ";
-    for (char c : name) {
-        title += c;
-        if (c == '&') title += '&';
-    }
-    return title;
+    return "&" + std::to_string(n % 10) + " " + DoubleAmpersands(name);
 }
 
 void SecPolicy_BuildMenus(CSecPolicyMenuItemSet& set, bool initial) {
