@@ -25,6 +25,7 @@
 #include <HxUtil/Exception.h>
 
 #include <TarvDialogNuk.h>
+#include <TarvDialogRtk.h>
 #include <TarvUiAlert.h>
 #include <TarvUiMenusHFT.h>
 
@@ -180,6 +181,17 @@ public:
                                                   gTarvViewHFT, TarvUiActiveDoc::kGrantsPermission)(
                                                   document_, 1, 9)) > 0;
         const bool managing = mode_ == 0;
+        struct Image {
+            int32_t id;
+            const char* name;
+        };
+        for (const Image& i : {Image{kNew, "A_NewPolicy_Lg_N.png"}, Image{kView, "A_ViewPolicy_Lg_N.png"},
+                               Image{kEdit, "A_EditPolicy_Lg_N.png"}, Image{kCopy, "A_CopyPolicy_Lg_N.png"},
+                               Image{kRemv, "A_Delete_Lg_N.png"}, Image{kFavt, "A_FavoritePolicy_Lg_N.png"},
+                               Image{kRefr, "A_RefreshPolicies_Lg_N.png"}})
+            if (TarvRtkItem item = ItemByID(i.id))
+                SuiteEntry<TarvRtkItemSuite::SetPictureNameProc>(
+                    GetRtkItemSuite(), TarvRtkItemSuite::kSetPictureName)(item, i.name);
         TarvRtkItem ok = ItemByID(1), close = ItemByID(2);
         if (managing) {
             SetRtkItemText(ok, CHxText(Ids("IDS_SP_APPLY_TO_DOCUMENT")).Text());
