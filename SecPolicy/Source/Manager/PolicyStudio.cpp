@@ -25,6 +25,7 @@
 #include <HxUtil/Exception.h>
 
 #include <TarvDialogNuk.h>
+#include <TarvDialogRtk.h>
 #include <TarvUiAlert.h>
 #include <TarvUiMenusHFT.h>
 
@@ -39,7 +40,7 @@ constexpr int32_t kMaxFavourites = 10;
 namespace L = TarvNukListViewSuite;
 
 constexpr int32_t Code(const char (&c)[5]) {
-    return (c[0] << 24) | (c[1] << 16) | (c[2] << 8) | c[3];
+    return TarvFourCC(c);
 }
 constexpr int32_t kFilt = Code("Filt"), kPols = Code("Pols"), kNew = Code("New_"),
                   kView = Code("View"), kEdit = Code("Edit"), kCopy = Code("Copy"),
@@ -56,15 +57,6 @@ template <class F> F ListEntry(unsigned n) {
 std::string Flattened(std::string text) {
     SecPolicy_FlattenLineBreaks(text);
     return text;
-}
-
-std::string Doubled(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '&') out += '&';
-    }
-    return out;
 }
 
 std::string Latin(const std::string& utf8) {
@@ -189,6 +181,17 @@ public:
                                                   gTarvViewHFT, TarvUiActiveDoc::kGrantsPermission)(
                                                   document_, 1, 9)) > 0;
         const bool managing = mode_ == 0;
+        struct Image {
+            int32_t id;
+            const char* name;
+        };
+        for (const Image& i : {Image{kNew, "A_NewPolicy_Lg_N.png"}, Image{kView, "A_ViewPolicy_Lg_N.png"},
+                               Image{kEdit, "A_EditPolicy_Lg_N.png"}, Image{kCopy, "A_CopyPolicy_Lg_N.png"},
+                               Image{kRemv, "A_Delete_Lg_N.png"}, Image{kFavt, "A_FavoritePolicy_Lg_N.png"},
+                               Image{kRefr, "A_RefreshPolicies_Lg_N.png"}})
+            if (TarvRtkItem item = ItemByID(i.id))
+                SuiteEntry<TarvRtkItemSuite::SetPictureNameProc>(
+                    GetRtkItemSuite(), TarvRtkItemSuite::kSetPictureName)(item, i.name);
         TarvRtkItem ok = ItemByID(1), close = ItemByID(2);
         if (managing) {
             SetRtkItemText(ok, CHxText(Ids("IDS_SP_APPLY_TO_DOCUMENT")).Text());
@@ -340,8 +343,8 @@ private:
                 handlerName = Utf8Of(name);
             }
         SetText(Code("phnd"), handlerName.empty() ? Utf8Of(CHxText(Ids("IDS_UNKNOWN"))) : handlerName);
-        SetText(Code("pnam"), Doubled(Utf8Of(TextOf(shown, "SP_Name"))));
-        SetText(Code("pcmt"), Doubled(Flattened(Utf8Of(TextOf(shown, "SP_Comments")))));
+        SetText(Code("pnam"), DoubleAmpersands(Utf8Of(TextOf(shown, "SP_Name"))));
+        SetText(Code("pcmt"), DoubleAmpersands(Flattened(Utf8Of(TextOf(shown, "SP_Comments")))));
         const std::string parts = Utf8Of(TextOf(shown, "SP_EncryptedParts"));
         SetText(Code("pect"), shown.HasKey("SP_EncryptedParts")
                                   ? parts

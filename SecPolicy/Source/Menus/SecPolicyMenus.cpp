@@ -12,6 +12,7 @@
 #include <TarvUiViewer.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace secpolicy {
 namespace {
@@ -166,7 +167,14 @@ CSecPolicyMenuItem::CSecPolicyMenuItem(CSecPolicyMenuItemSet& set, uint16_t titl
     : set_(set) {
     char buffer[512] = {};
     GetResourceStringByIndex(title, buffer, sizeof buffer);
-    CHxText text(buffer, 0);
+    // A UTF-16BE text runs to its double zero, another to its zero.
+    size_t length = 0;
+    if (static_cast<unsigned char>(buffer[0]) == 0xFE && static_cast<unsigned char>(buffer[1]) == 0xFF)
+        for (length = 2; length + 1 < sizeof buffer && (buffer[length] || buffer[length + 1]);)
+            length += 2;
+    else
+        length = std::strlen(buffer);
+    CHxText text(buffer, static_cast<int32_t>(length), 0);
     item_ = HX_HOST_CALL(kModule, Menus<M::NewItemProc>(M::kNewItem)(name, text.Text()));
     held_ = true;
     Bind(item_);
@@ -305,18 +313,15 @@ CSecPolicyMenuItemSet::~CSecPolicyMenuItemSet() {
     }
     applyItems.clear();
     fixed.clear();
-    for (TarvCallback cb : procs)
-        if (cb) HostDestroyCallback(cb);
-    if (rebuild) HostDestroyCallback(rebuild);
+    for (TarvCallback cb : {procs[0], procs[1], procs[2], procs[3], rebuild})
+        try {
+            if (cb) HX_HOST_CALL(kModule, (HostDestroyCallback(cb), 0));
+        } catch (...) {
+        }
 }
 
 std::string ApplyItemTitle(int n, const std::string& name) {
-    std::string title = "&" + std::to_string(n % 10) + " ";
-    for (char c : name) {
-        title += c;
-        if (c == '&') title += '&';
-    }
-    return title;
+    return "&" + std::to_string(n % 10) + " " + DoubleAmpersands(name);
 }
 
 void SecPolicy_BuildMenus(CSecPolicyMenuItemSet& set, bool initial) {

@@ -155,6 +155,15 @@ void GetResourceStringByIndex(uint32_t index, char* buffer, size_t length) {
     CopyResourceText(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0, buffer, length);
 }
 
+std::string DoubleAmpersands(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
 std::string Utf8Of(const CHxText& text) {
     if (text.IsEmpty()) return {};
     int32_t n = 0;

@@ -29,6 +29,8 @@ void GetResourceStringByIndex(uint32_t index, char* buffer, size_t length);
 // The copy step of GetResourceStringByIndex over the text's bytes.
 void CopyResourceText(const char* text, size_t textLength, char* buffer, size_t length);
 void AppendNumberToText(CHxText& text, int32_t number);
+// The text with every "&" doubled, so that a menu or dialog shows it literally.
+std::string DoubleAmpersands(const std::string& text);
 // The text's UTF-8 bytes ("" for none), and a text of UTF-8 bytes.
 std::string Utf8Of(const CHxText& text);
 CHxText TextOfUtf8(const std::string& utf8);

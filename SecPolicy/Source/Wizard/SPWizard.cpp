@@ -33,7 +33,7 @@ constexpr int32_t kSelectionResource = 20526, kGeneralResource = 20527, kSummary
 constexpr int32_t kNoHandler = 0xFFFF;
 
 constexpr int32_t Code(const char (&c)[5]) {
-    return (c[0] << 24) | (c[1] << 16) | (c[2] << 8) | c[3];
+    return TarvFourCC(c);
 }
 
 uint16_t Ids(const char* name) {
