@@ -123,6 +123,11 @@ const struct InstallTrustedIdentities {
     }
 } gInstallTrustedIdentities;
 
+// The certificate viewer's "Add" goes to the address book's single-contact import.
+const struct InstallViewerContactImport {
+    InstallViewerContactImport() { SetViewerContactImport(&NzbImportCertificateContact); }
+} gInstallViewerContactImport;
+
 // The default handler's settings menu opens the security console; an export of security
 // settings asks for its protection through the consoles' dialog; security.importSettings
 // installs the digital IDs of a settings file.

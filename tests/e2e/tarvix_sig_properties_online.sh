@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The signature properties dialog for signatures that need peers, through tarvix open, each
 # validated first in a fresh profile: a signer revoked through `openssl ocsp` (online), whose
-# Signer tab says so; and a time-stamped signature, whose Date and Time tab names the
+# Signer tab and Summary lines say so; and a time-stamped signature, whose Date and Time tab names the
 # authority and the policy that `openssl ts -reply -token_in -text` reads from the token.
 # Peers on 127.0.0.1, free ports, stopped by process id.
 set -u
@@ -21,8 +21,12 @@ run() {
   export TARVIX_HOME=$(mktemp -d -p "$work")
   { printf 'validate "Sig1"\ndialog "rtkValidateAlert" always\n  press '\''Okay'\''\nproperties "Sig1"\ndialog "rtkMultiPanelDlg"\n'
     cat "$script"; printf '  press 2\n'; } >run.script
-  out=$("$tarvix" open "$file" --script run.script "$@" 2>run.err) || bad "$file: tarvix open: $(cat run.err)"
+  rm -rf snaps summary-*.txt && mkdir snaps
+  out=$("$tarvix" open "$file" --script run.script --snapshots snaps "$@" 2>run.err) || bad "$file: tarvix open: $(cat run.err)"
 }
+# The Summary tab's four status lines, one file each.
+summary_dumps="  tab 'Tabs' #0\n"
+for r in a b c d; do summary_dumps="$summary_dumps  dump 's2${r}_' \"summary-$r.txt\"\n"; done
 
 # Revoked through the responder.
 http=$(free_port)
@@ -39,12 +43,17 @@ printf 'signer-pass\n' >password
 chmod 600 password
 "$tarvix" sign "$form" -o revoked.pdf --id revoked.p12 --password-file password --field Sig1 \
   >sign.log 2>&1 || { cat sign.log; bad "signing with the revoked ID"; }
-printf "  dump 's1Su' \"header.txt\"\n  tab 'Tabs' #2\n  dump 's4a_' \"identity.txt\"\n  dump 's4c_' \"revocation.txt\"\n" >signer.script
+printf "  dump 's1Su' \"header.txt\"\n%b  tab 'Tabs' #2\n  dump 's4a_' \"identity.txt\"\n  dump 's4b_' \"path.txt\"\n  dump 's4c_' \"revocation.txt\"\n" "$summary_dumps" >signer.script
 run revoked.pdf signer.script --trust pki/ca.pem --online
 [ -s responder/requests.log ] || bad "the responder was not asked"
 same revocation.txt "$(text IDS_TABBEDSIGPROP_SIGNERID_REV_INVALID)" "revoked: the revocation line"
 same identity.txt "$(text IDS_TABBEDSIGPROP_SIGNERID_USER_TRUSTED)" "revoked: the identity"
-grep -qF "Revoked Leaf" header.txt || bad "revoked: the header $(cat header.txt)"
+same header.txt "$(text IDS_SigValIconPropTitleInvalid | sed "s/%sNAME%/Revoked Leaf, Revocation Tests/")" "revoked: the header"
+same path.txt "$(text IDS_TABBEDSIGPROP_SIGNERID_PATH_VALID)" "revoked: the path line"
+same summary-a.txt "$(text IDS_SigValModPropSigNoChanges | sed "s/%sDATA%/$(text IDS_Document)/; s/%sSIGTYPE%/$(text IDS_Signature)/")" "revoked: the document's summary line"
+same summary-b.txt "$(text IDS_SigValIdPropRevoked)" "revoked: the signer's summary line"
+same summary-c.txt "$(text IDS_TABBEDSIGPROP_TIMESTAMP_NOTIMESTAMP)" "revoked: the time's summary line"
+same summary-d.txt "" "revoked: a fourth summary line"
 
 # Time-stamped by the RFC 3161 responder.
 sh "$src/tests/support/tsp/make_tsa.sh" tsa >/dev/null 2>&1 || { echo "FAIL: the authorities"; exit 1; }
@@ -69,13 +78,18 @@ PYEOF
 OPENSSL_CONF=/dev/null openssl ts -reply -in token.der -token_in -text >token.txt 2>/dev/null || bad "openssl ts -reply"
 policy=$(sed -n 's/^Policy OID: *//p' token.txt)
 tsa_name=$(sed -n 's/^TSA: *//p' token.txt)
-printf "  tab 'Tabs' \"%s\"\n  dump 'e5Sg' \"tsa.txt\"\n  dump 's5Pl' \"policy.txt\"\n  dump 's5Su' \"summary.txt\"\n" \
-  "$(text IDS_TABBEDSIGPROP_TIMESTAMP_HEADER)" >time.script
+printf "  dump 's1Su' \"header.txt\"\n%b  tab 'Tabs' \"%s\"\n  dump 'e5Sg' \"tsa.txt\"\n  dump 's5Pl' \"policy.txt\"\n  dump 's5Su' \"summary.txt\"\n" \
+  "$summary_dumps" "$(text IDS_TABBEDSIGPROP_TIMESTAMP_HEADER)" >time.script
 run stamped.pdf time.script --trust root.pem --trust tsa/tsa-ca.pem
 [ -n "$policy" ] && grep -qF "$policy" policy.txt || bad "the policy: $(cat policy.txt) is not $policy"
 # The name's values in the token's order ("DirName:/CN=a/O=b" shows as "a, b").
 names=$(printf '%s' "${tsa_name#DirName:}" | $PY -c 'import sys; print(", ".join(p.split("=", 1)[1] for p in sys.stdin.read().strip().split("/") if "=" in p))')
 [ -n "$names" ] && [ "$(cat tsa.txt)" = "$names" ] || bad "the authority: $(cat tsa.txt) is not $names ($tsa_name)"
 [ "$(cat summary.txt)" != "$(text IDS_TABBEDSIGPROP_TIMESTAMP_NOTIMESTAMP)" ] || bad "the tab found no time stamp"
+same header.txt "$(text IDS_SigValIconPropTitleValid | sed "s/%sNAME%/Stamped Signer/")" "stamped: the header"
+same summary-a.txt "$(text IDS_SigValModPropSigNoChanges | sed "s/%sDATA%/$(text IDS_Document)/; s/%sSIGTYPE%/$(text IDS_Signature)/")" "stamped: the document's summary line"
+# Not asked online: the identity is assumed valid.
+same summary-b.txt "$(text IDS_SigValIdPropAssumedValid)" "stamped: the signer's summary line"
+same summary-c.txt "$(text IDS_TABBEDSIGPROP_TIMESTAMP_VALID)" "stamped: the time's summary line"
 [ $fail -eq 0 ] && echo "all online signature properties cases passed"
 exit $fail

@@ -2,7 +2,7 @@
 # The trusted identities of a settings file go into the profile's address book, where pikepdf
 # reads them, and the certificate viewer shows them from there: the Policy tab the stored
 # restriction, the Trust tab's add button disabled for a root the book trusts; a fresh profile
-# shows neither.
+# shows neither, and its add button puts the root into the book.
 # Arguments: tarvix.
 set -u
 tarvix=$1
@@ -31,9 +31,13 @@ qpdf --empty base.pdf && qpdf base.pdf --add-attachment SecuritySettings.xml --k
   exit 1
 printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
 
-# The viewer on the root under tarvix open, its Trust tab pictured into the folder.
+# The viewer on the root under tarvix open, its Trust tab pictured into the folder; with a
+# second argument its add button pressed and the warning confirmed.
 view() {
   rm -rf "$1" && mkdir -p "$1"
+  local press= confirm=
+  [ -n "${2:-}" ] && press="    press 'b5Im'" confirm="alert \"Validate the signature again\"
+    press 1"
   cat >view.script <<SCRIPT
 menu "Tarvix:ViewCertificate"
 file "View Certificate"
@@ -41,7 +45,9 @@ file "View Certificate"
 dialog "Certificate Viewer"
     tab 'Tabs' "Trust"
     snapshot
+$press
     press 2
+$confirm
 SCRIPT
   "$tarvix" open --script view.script --snapshots "$1" >/dev/null 2>err.txt || bad "$1: tarvix open: $(cat err.txt)"
 }
@@ -61,7 +67,9 @@ out=$("$tarvix" prefs import ids.pdf --identities --script yes.script 2>err.txt)
 [ "$out" = "imported" ] || bad "prefs import said '$out': $(cat err.txt)"
 book=$(find "$TARVIX_HOME" -name addressbook.tarvdata | head -1)
 [ -n "$book" ] || bad "no address book in the profile"
-got=$($PY - "$book" root.pem <<'PYEOF'
+# The book's entry of the certificate: its trust, policies and policy name.
+entry() {
+  $PY - "$1" root.pem <<'PYEOF'
 import pikepdf, ssl, sys
 der = ssl.PEM_cert_to_DER_cert(open(sys.argv[2]).read())
 pdf = pikepdf.open(sys.argv[1])
@@ -70,7 +78,8 @@ for e in pdf.Root.Qvk.User.AddressBook.Entries:
         oids = [str(pikepdf.String(bytes(o))) for o in e.get('/PolicyOID', [])]
         print(hex(int(e.Trust)), ','.join(oids), str(e.get('/PolicyUFName', '')))
 PYEOF
-)
+}
+got=$(entry "$book")
 [ "$got" = "0x62 1.2.3.4,1.2.3.5 Book & Policy" ] || bad "the book holds '$got'"
 
 "$tarvix" cert show root.pem --trust root.pem >shown.txt 2>err.txt || bad "cert show: $(cat err.txt)"
@@ -86,5 +95,13 @@ mkdir -p "$TARVIX_HOME"
 grep -q "^item	e6Pl	1.2.3.4" fresh.txt && bad "a fresh profile shows policies"
 view fresh-pictures
 add_disabled fresh-pictures && bad "a fresh profile's add button is disabled"
+
+# Its add button puts the root into the fresh book with the trust the viewer may grant.
+view added-pictures add
+book=$(find "$TARVIX_HOME" -name addressbook.tarvdata | head -1)
+[ -n "$book" ] && got=$(entry "$book") || got=
+[ "${got%% *}" = 0x60 ] || bad "the added root's entry is '$got'"
+view after-pictures
+add_disabled after-pictures || bad "the added root can be added again"
 
 exit $fail

@@ -11,6 +11,7 @@
 
 #include <RizOre/CQvkAddressBook.h>
 #include <RizOre/CRizOreGlobal.h>
+#include <RizOre/NzbDirectory.h>
 
 #include <HxPKI/CertGraphImpl.h>
 #include <HxPKI/SPIUtils.h>
@@ -271,6 +272,19 @@ TEST_F(TrustTabOverTheBook, TheTrustTabShowsWhatTheBookGrants) {
     EXPECT_EQ(IconOf(svg, "i504"), "A_Accept_Sm_N.png");
     EXPECT_FALSE(Disabled(svg, "b5Im"));
     EXPECT_EQ(gContactImports, (std::vector<uint32_t>{0xFFBFu & 96u}));
+}
+
+TEST_F(TrustTabOverTheBook, AddingMergesTheCertificateIntoTheBookWithTheOfferedTrust) {
+    Store("ca.pem", 0x72);
+    SetViewerContactImport(&NzbImportCertificateContact);
+    IViewerTrustedIdentities* book = ViewerTrustedIdentities();
+    ASSERT_FALSE(book->FindCertificate(Der("v1.pem")).has_value());
+    Show("v1.pem", "Nzb_DirectoryProvider", false, true);
+    const auto added = book->FindCertificate(Der("v1.pem"));
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->trust, 0xFFBFu & 96u);
+    // The root's entry is left as it was.
+    EXPECT_EQ(book->FindCertificate(Der("ca.pem"))->trust, 0x72u);
 }
 
 } // namespace

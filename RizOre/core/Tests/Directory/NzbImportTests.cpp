@@ -219,4 +219,26 @@ TEST_F(NzbImport, WithTheUserInterfaceTheReviewDialogsAreAsked) {
     EXPECT_NE(calls[3].find("Eve"), std::string::npos);
 }
 
+// The viewer's single-certificate import: the contact named from the certificate and
+// reviewed in the single-contact dialog, merged with the offered trust; the dialog cancelled
+// and a certificate that does not decode change nothing.
+TEST_F(NzbImport, OneCertificateOfTheViewerReviewedAndMerged) {
+    WriteBook(R"({"type": 1, "id": 1001, "cert": "root.der", "trust": 96, "usage": 1})");
+    EXPECT_TRUE(NzbImportCertificateContact(Blob(Der("cid")), 0x20));
+    ASSERT_EQ(NzbImportDialogCalls().size(), 2u);
+    EXPECT_EQ(NzbImportDialogCalls()[0], "single Cid Certifier");
+    EXPECT_EQ(NzbImportDialogCalls()[1].substr(0, 3), "log");
+    EXPECT_EQ(Read(), "cert root 0x60 1 \n"
+                      "cert cid 0x20 1 \n"
+                      "contact Cid Certifier - cid cid\n");
+    const std::string settled = Settled();
+    NzbImportDialogs cancelling = ImportDialogs();
+    cancelling.singleContact = [](CImportContact&) { return false; };
+    InstallNzbImportDialogs(&cancelling);
+    EXPECT_FALSE(NzbImportCertificateContact(Blob(Der("eve")), 0x20));
+    InstallNzbImportDialogs(nullptr);
+    EXPECT_FALSE(NzbImportCertificateContact(Blob("no certificate"), 0x20));
+    EXPECT_EQ(sigtest::ReadFile(BookPath()), settled);
+}
+
 } // namespace

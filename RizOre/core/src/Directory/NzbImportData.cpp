@@ -13,6 +13,7 @@
 #include <TarvSecurityHandler.h>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -89,6 +90,21 @@ int32_t ImportHeld(Book& book, const ImportDataRecord& record, bool uiAllowed) {
 }
 
 } // namespace
+
+bool NzbImportCertificateContact(const HxUtil::CMemBlob& der, uint32_t trust) {
+    try {
+        CNzbBorrowedBook borrowed; // one use from the review to the merge
+        if (!borrowed.Book()) Fail("IDS_General_Other_Instance_Conflict", __LINE__);
+        auto contact = std::make_shared<CImportContactImpl>();
+        contact->AddCertificate(der, static_cast<int32_t>(trust), {});
+        CompleteImportContact(*contact);
+        if (!RunImportSingleContactDialog(*contact)) return false;
+        ImportContactList(ImportContacts{contact}, true);
+        return true;
+    } catch (...) {
+        return NzbReportFailure("IDS_Err_Nzb_ImportingContacts", __LINE__) != 0;
+    }
+}
 
 extern "C" int32_t NzbHandler_ImportData(void* engine, const ImportDataRecord* record,
                                          int32_t uiAllowed) {

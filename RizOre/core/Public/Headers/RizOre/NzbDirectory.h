@@ -4,6 +4,7 @@
 #pragma once
 #include "CHxCab.h"
 
+#include <HxUtil/MemBlob.h>
 #include <TarvSecurityHandler.h>
 
 #include <cstdint>
@@ -38,6 +39,11 @@ int32_t NzbBuildCertChain(const uint8_t* der, int32_t length, TarvCab roots, Tar
 // dynamic content: 0x04 added to the held entry, or the signer added with its chain's trust
 // (without 0x40) and 0x04.
 void NzbTrustAuthor(const CHxCab& certificates);
+
+// A contact made from the certificate with that trust, reviewed in the single-contact import
+// dialog and merged into the address book with its log.  True when the user confirmed and the
+// contact was merged; a failure is reported to the user and answers false.
+bool NzbImportCertificateContact(const HxUtil::CMemBlob& der, uint32_t trust);
 
 // Lets the user choose a certificate file ("fdf", "p7c", "p7b", "cer", "crt"; the folder kept
 // in "RizOre:ImportPath") and appends its certificates or contacts to results as search
