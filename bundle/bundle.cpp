@@ -140,7 +140,7 @@ const struct InstallConsoles {
 } gInstallConsoles;
 
 // The trusted-identities manager on its menu item, and the dialogs the contact import and the
-// certificate viewer's Trust tab ask through.
+// certificate viewer's Trust tab ask through (its "Add" through the contact import).
 const struct InstallTrustedIdentityManager {
     InstallTrustedIdentityManager() { InstallTrustedIdentityDialogs(); }
 } gInstallTrustedIdentityManager;

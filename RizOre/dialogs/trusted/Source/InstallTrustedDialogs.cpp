@@ -9,7 +9,6 @@
 #include "SubPluginsHooks.h"
 
 #include <QvkHandler/CertViewer.h>
-#include <QvkHandler/ViewerTrustedIdentities.h>
 
 namespace {
 
@@ -53,23 +52,6 @@ void Log(const ImportLog& log) {
     PresentFDFImportLog(true, log);
 }
 
-// The viewer's Trust tab: a contact of the one certificate, reviewed and imported.
-bool ViewerImport(const HxUtil::CMemBlob& der, uint32_t trust) {
-    try {
-        std::shared_ptr<CImportContact> contact =
-            ContactFromCertificate(der, static_cast<int32_t>(trust), {});
-        if (RunImportSingleContactDialog(CUIContext(), *contact,
-                                         trusted::StringNumber("IDS_IMPORT_SINGLE_TITLE"), false,
-                                         true, false) != 1)
-            return false;
-        ImportContactList({contact}, false);
-        return true;
-    } catch (...) {
-        CQvkError::Report(__LINE__, "CRtkImportSingleContact");
-        return false;
-    }
-}
-
 } // namespace
 
 void InstallTrustedIdentityDialogs() {
@@ -77,5 +59,4 @@ void InstallTrustedIdentityDialogs() {
     static const NzbImportDialogs dialogs{&SingleContact, &Choose, &Edit, &Show, &Confirm, &Log};
     InstallNzbImportDialogs(&dialogs);
     SetTrustedIdentityManagerRunner(&RunManager);
-    SetViewerContactImport(&ViewerImport);
 }
