@@ -319,7 +319,8 @@ void CCabQel::StoreValue(TarvCab cab, const char* key, CQelObj value, bool asByt
     case 7: {
         // A loop, a nesting too deep or a document read too long: the key is left out.
         if (!walk.MayEnter(value)) return;
-        TarvCab sub = ToCab(value, allBytes, walk);
+        // Under a byte-string key a container's strings are bytes too (an FDF's "Certs" array).
+        TarvCab sub = ToCab(value, asBytes ? int16_t{1} : allBytes, walk);
         if (sub) Hx<C::PutCabProc>(C::kPutCab)(cab, key, sub);
         return;
     }

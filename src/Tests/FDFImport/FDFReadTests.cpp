@@ -129,6 +129,12 @@ TEST_F(FDFRead, ImportEntriesTheirNamesAndDamagedOnes) {
     CHxCab second = imports.GetCab("1");
     HxUtil::CMemBlob cms = second.GetBinary("CMS");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(cms.Data()), cms.Size()), bundle);
+    // The certificates of the "Certs" array arrive as the bytes they are.
+    CHxCab certs = second.GetCab("Certs");
+    ASSERT_EQ(certs.GetType("0"), kTarvCabBinary);
+    HxUtil::CMemBlob first = certs.GetBinary("0");
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(first.Data()), first.Size()) == ann);
+    certs.Detach();
     second.Detach();
     EXPECT_EQ(Failure([&] { fdf.GetImportEntry(2); }), Id("IDS_ErrParameter"));
     EXPECT_EQ(Failure([&] { fdf.GetImportEntry(-1); }), Id("IDS_ErrParameter"));
