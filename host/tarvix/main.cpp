@@ -3,6 +3,7 @@
 #include "HostOptions.h"
 #include "Encrypt.h"
 #include "CertShow.h"
+#include "AuthorTrust.h"
 #include "Js.h"
 #include "Keychain.h"
 #include "Open.h"
@@ -65,6 +66,7 @@ const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help 
                       "       tarvix js FILE.pdf SCRIPT.js [--event TYPE:NAME] [-o OUT.pdf]\n"
                       "                 (tarvix js --help lists the options)\n"
                       "       tarvix cert show FILE [--chain FILE]... [--trust CERT]... [--online]\n"
+                      "       tarvix author-trust FILE.pdf [--steps ask,trust,...]\n"
                       "       tarvix --help | --version\n"
                       "\n"
                       "Exit status: 0 success, 1 a step or the scripted user failed, 2 a wrong\n"
@@ -238,6 +240,7 @@ int main(int argc, char** argv) {
     if (cmd == "open") return tarvix::OpenCommand(argc, argv);
     if (cmd == "js") return tarvix::JsCommand(argc, argv);
     if (cmd == "cert") return tarvix::CertShowCommand(argc, argv);
+    if (cmd == "author-trust") return tarvix::AuthorTrustCommand(argc, argv);
     Complain("unknown command \"" + cmd + "\"");
     std::fputs(kUsage, stderr);
     return tarvix::kExitUsage;

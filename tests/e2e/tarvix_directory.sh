@@ -87,4 +87,47 @@ true true false false
 [ "$out" = "$expected" ] || bad "js: the output was
 $out"
 [ $failed = 0 ] && echo "ok: the directory through scripts"
+# The same people in slapd: patterns holding "(", ")", "\", "*" and non-ASCII find whom
+# ldapsearch -x finds with the escaped substring filter on cn and mail.
+failed=0
+book ldap '{"type": 1, "id": 1001, "cert": "root.der", "trust": 96, "usage": 1},
+ {"type": 1, "id": 1003, "cert": "ann.der", "trust": 34},
+ {"type": 1, "id": 1004, "cert": "sam.der", "trust": 32},
+ {"type": 2, "id": 2001, "name": "Paren (Lab) Ann", "email": "lab(1)@example.org"},
+ {"type": 2, "id": 2002, "name": "Back\\Slash Ops", "email": "back\\ops@example.org"},
+ {"type": 2, "id": 2003, "name": "Zoë Ünal", "email": "zoe@example.org"},
+ {"type": 2, "id": 2004, "name": "Star*Name", "email": "star*@example.org"},
+ {"type": 2, "id": 2005, "name": "Plain Person"}'
+cat >patterns.json <<'JSON'
+[["fullName", "("], ["fullName", ")"], ["fullName", "*(Lab)*"], ["fullName", "\\"],
+ ["fullName", "k\\S"], ["fullName", "*"], ["fullName", "Zoë"], ["fullName", "ë Ü"],
+ ["fullName", "Star*Name"], ["fullName", "Ann"], ["fullName", "Ops)"], ["fullName", "Surname"],
+ ["email", "(1)"], ["email", "\\ops"], ["email", "star*"], ["email", "@example.org"],
+ ["email", "*("], ["email", ")@"]]
+JSON
+ldap=$src/tests/e2e/directory_ldap.py
+$PY "$ldap" script patterns.json ldap.js
+"$tarvix" js plain.pdf ldap.js >ldap.out 2>err || bad "ldap js: $(cat err)"
+head -1 ldap.out >people.json
+$PY "$ldap" ldif people.json "$work/people.ldif" "o=Directory People"
+port=$($PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p slapd
+sh "$src/tests/support/revocation/slapd_peer.sh" "$work/slapd" "$port" - "$work/people.ldif" \
+  "o=Directory People" >slapd/peer.log 2>&1 &
+slapd_pid=$!
+for _ in $(seq 100); do
+  $PY -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break
+  sleep 0.1
+done
+if $PY "$ldap" ldap patterns.json "ldap://127.0.0.1:$port" "o=Directory People" >ldap.want 2>err; then
+  tail -n +2 ldap.out >ldap.got
+  diff ldap.want ldap.got >ldap.diff || bad "ldap: the directory and ldapsearch differ: $(cat ldap.diff)"
+  grep -q "Paren (Lab) Ann" ldap.want && grep -q 'Back\\Slash Ops' ldap.want &&
+    grep -q "Zoë Ünal" ldap.want || bad "ldap: people missing from $(cat ldap.want)"
+else
+  bad "ldapsearch: $(cat err) $(tail -5 slapd/peer.log)"
+fi
+kill "$slapd_pid"
+wait "$slapd_pid" 2>/dev/null
+[ $failed = 0 ] && echo "ok: the directory's search as slapd's"
 exit $fail

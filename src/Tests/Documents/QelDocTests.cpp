@@ -272,7 +272,8 @@ print([int(x) for x in d.list], sorted(str(k) for k in d.gap.keys()), int(d.big)
     readList.Detach();
     EXPECT_EQ(static_cast<uint32_t>(read.GetInt("big", 0)), 0xFFFFFFFEu);
 
-    // Byte-string keys apply in dictionaries, not in arrays.
+    // Byte-string keys apply in dictionaries, not in arrays (but to a whole array under such a
+    // key, as the FDF reader's tests show).
     const TarvAtom keys[] = {QelAtom("name"), kTarvNullAtom};
     CCabQel bytes;
     bytes.byteStringKeys = keys;

@@ -9,11 +9,16 @@
 #     ou=Lists               three entries cn=List 1..3, each holding the CRL
 #     ou=Many                101 entries (more than a search may return)
 # Anonymous users may read everything; searches of the empty DN start at o=Revocation Tests.
-# Usage: slapd_peer.sh folder port pki-folder
+# With an LDIF file and its suffix, that tree is served beside it (with the inetOrgPerson
+# schema) and the stats log (every search with its base) goes to the standard error; a
+# pki-folder of "-" leaves the revocation tree empty.
+# Usage: slapd_peer.sh folder port pki-folder|- [ldif suffix]
 set -eu
 dir=$1
 port=$2
 pki=$3
+extra=${4:-}
+suffix=${5:-}
 mkdir -p "$dir/db"
 cd "$dir"
 cat > slapd.conf <<CONF
@@ -31,7 +36,19 @@ rootpw unused
 directory $dir/db
 maxsize 16777216
 CONF
-/usr/bin/python3 - "$pki" > tree.ldif <<'PY'
+if [ -n "$extra" ]; then
+  mkdir -p "$dir/extra"
+  sed -i '1a include /etc/ldap/schema/cosine.schema\ninclude /etc/ldap/schema/inetorgperson.schema' slapd.conf
+  cat >> slapd.conf <<CONF
+database mdb
+suffix "$suffix"
+rootdn "cn=admin,$suffix"
+rootpw unused
+directory $dir/extra
+maxsize 16777216
+CONF
+fi
+[ "$pki" = - ] || /usr/bin/python3 - "$pki" > tree.ldif <<'PY'
 import base64, sys
 pki = sys.argv[1]
 def b64(name):
@@ -67,5 +84,10 @@ for ou, count in (("Lists", 3), ("Many", 101)):
                               f"certificateRevocationList;binary:: {b64('ca.crl.der')}", ""]))
 print("\n".join(out))
 PY
-slapadd -q -f slapd.conf -l tree.ldif
-exec /usr/sbin/slapd -f slapd.conf -h "ldap://127.0.0.1:$port/" -d 0
+[ "$pki" = - ] || slapadd -q -f slapd.conf -b "o=Revocation Tests" -l tree.ldif
+level=0
+if [ -n "$extra" ]; then
+  slapadd -q -f slapd.conf -b "$suffix" -l "$extra"
+  level=stats
+fi
+exec /usr/sbin/slapd -f slapd.conf -h "ldap://127.0.0.1:$port/" -d $level

@@ -59,9 +59,13 @@ std::string DirectoryTest::Der(const std::string& name) const {
     return sigtest::ReadFile(certs + "/" + name + ".der");
 }
 
-void DirectoryTest::StartPKI() {
+std::string DirectoryTest::Script(const std::string& name) {
+    return TestData() + "/" + name;
+}
+
+void DirectoryTest::StartPKI(HxCrypt::ICertCache* cache) {
     if (!HxPKI::IsInitialized()) HxPKI::Initialize();
-    builder = HxPKI::NewChainBuilder();
+    builder = HxPKI::NewChainBuilder(cache);
     builder->Register();
     CreateNzbDirProvider();
 }

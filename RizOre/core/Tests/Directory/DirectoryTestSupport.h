@@ -9,6 +9,10 @@
 
 #include <HxPKI/SPI.h>
 
+namespace HxCrypt {
+class ICertCache;
+}
+
 #include <memory>
 #include <string>
 
@@ -25,8 +29,11 @@ protected:
     std::string BookPath() const { return (Data() / "addressbook.tarvdata").string(); }
     std::string Der(const std::string& name) const;
     std::string Pem(const std::string& name) const { return certs + "/" + name + ".pem"; }
-    // Registers a chain builder and the book's provider with the PKI layer.
-    void StartPKI();
+    // Registers a chain builder (fetching issuers through the cache when one is given) and
+    // the book's provider with the PKI layer.
+    void StartPKI(HxCrypt::ICertCache* cache = nullptr);
+    // A script of testdata.
+    static std::string Script(const std::string& name);
     template <class F> F Entry(unsigned n) { return TarvEntry<F>(rizore, n); }
     // The address book's handler record with its callbacks (destroyed at the end).
     void FillRecord();

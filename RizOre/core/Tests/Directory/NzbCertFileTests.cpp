@@ -1,6 +1,7 @@
 // A certificate file chosen in the scripted user's open dialog: DER and PEM certificates in
 // either case of extension, a PEM with a CRL block first, an openssl crl2pkcs7 bundle, a file
-// without an extension, and the refusals (an unknown extension, a file too large, cancel).
+// without an extension, an FDF of contacts and a legacy key file, and the refusals (an unknown
+// extension, a file too large, cancel).
 #include "DirectoryTestSupport.h"
 #include "AddressBook/BookTestSupport.h"
 
@@ -8,6 +9,7 @@
 
 #include "Errors.h"
 #include "HostTestUser.h"
+#include "LegacyKeyFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,58 @@ TEST_F(NzbCertFile, EachKindOfFileGivesItsCertificates) {
     ui::SetScript(ui::Script().File("open").CancelFile());
     CHxCab none;
     EXPECT_EQ(ImportCertificateFile(none), 0);
+}
+
+TEST_F(NzbCertFile, ContactsOfAnFDFAndTheCertificatesOfALegacyKeyFile) {
+    const std::string d = Path("");
+    auto hex = [](const std::string& der) {
+        std::string out = "<";
+        for (unsigned char c : der) {
+            static const char* digits = "0123456789ABCDEF";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+        return out + ">";
+    };
+    // Two contacts: one named with its certificate, one taking its name and e-mail from it.
+    const std::string fdf =
+        "%FDF-1.2\n1 0 obj\n<< /FDF << /Qvk << /Type /Qvk /V 131080 /Import [ "
+        "<< /Contact (Bob Contact) /EMail (bob@contact.example) /Certs [ " + hex(Der("bob")) +
+        " ] >> << /Certs [ " + hex(Der("ann")) + " " + hex(Der("int")) +
+        " ] >> ] >> >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    sigtest::WriteFile(d + "/two.fdf", fdf);
+    sigtest::WriteFile(d + "/two", fdf);
+    const std::string keys = Path("keys");
+    std::filesystem::create_directories(keys);
+    tarv::testing::MakeSelfSignedPair(keys, "legacy", "/CN=Legacy Holder");
+    tarv::testing::MakeDov(d + "/legacy", keys, "legacy", "key-pass",
+                           "--trusted " + sigtest::Quote(Pem("ann")) + " --trusted " +
+                               sigtest::Quote(Pem("int")));
+    sigtest::WriteFile(d + "/legacy.fdf", sigtest::ReadFile(d + "/legacy"));
+
+    const std::string contacts =
+        "Bob Contact|bob@contact.example|1; Ann Able|ann.able@example.org|2";
+    for (const char* file : {"two.fdf", "two"}) {
+        ui::SetScript(ui::Script().File("open").Choose(d + "/" + file));
+        CHxCab results;
+        ASSERT_EQ(ImportCertificateFile(results), 1) << file;
+        EXPECT_EQ(DescribeResults(results), contacts) << file;
+        CHxCab ann = results.GetCab(1), certs = ann.GetCab("certificates");
+        EXPECT_TRUE(CabDer(certs, 0) == Der("ann") && CabDer(certs, 1) == Der("int")) << file;
+        certs.Detach();
+        ann.Detach();
+        EXPECT_EQ(KeptFolderName(), file);
+    }
+    // Without an extension the legacy key file is the last loader: its own certificate, then
+    // its trusted ones.
+    ui::SetScript(ui::Script().File("open").Choose(d + "/legacy"));
+    CHxCab results;
+    ASSERT_EQ(ImportCertificateFile(results), 1);
+    EXPECT_EQ(DescribeResults(results),
+              "Legacy Holder|-|1; Ann Able|-|1; Int, + #1 \\ Zwischen\xc3\xa9|-|1");
+    EXPECT_EQ(Choose(d + "/legacy"), "ok ann int");
+    // Named as an FDF, it is only read as one.
+    EXPECT_EQ(Choose(d + "/legacy.fdf").rfind("error 998/", 0), 0u);
 }
 
 } // namespace

@@ -91,7 +91,9 @@ void ReadFDFFileResults(const CHxPathName& path, CHxCab& results) {
 void ReadLegacyKeyFileResults(const CHxPathName& path, CHxCab& results) {
     CSSLegacyKeyFile* opened = nullptr;
     OpenLegacyKeyFile(&opened, path);
-    std::unique_ptr<CSSLegacyKeyFile> file(opened);
+    // The file lives in host memory: only DeleteLegacyKeyFile frees it.
+    auto release = [](CSSLegacyKeyFile* f) { DeleteLegacyKeyFile(&f); };
+    std::unique_ptr<CSSLegacyKeyFile, decltype(release)> file(opened, release);
     AppendCertResult(results, file->GetCertificate().getEncoded());
     struct Appender : HxUtil::CBase, HxUtil::IOutputIterator<HxCrypt::CCert> {
         CHxCab* out;

@@ -175,4 +175,5 @@ void FillNzbHandlerRecord(TarvSecurityHandlerRec& r) {
 void InstallNzbDirectory() {
     SetAddressBookRecordFiller(&FillNzbHandlerRecord, &TearDownNzb);
     SetAuthorTrustAdder(&NzbTrustAuthor);
+    InstallAuthorSignatureReader();
 }

@@ -12,6 +12,9 @@
 // Puts the address-book handler's callbacks into its record when the bridge registers it, and
 // ends the directory provider with it.
 void InstallNzbDirectory();
+// Gives the document-author trust handler its reader of the author signature: the field's
+// "signatureInfo" through the document's script object (InstallNzbDirectory calls it).
+void InstallAuthorSignatureReader();
 // Fills the handler record's callbacks (host callbacks; the record's teardown destroys them).
 void FillNzbHandlerRecord(TarvSecurityHandlerRec& record);
 
