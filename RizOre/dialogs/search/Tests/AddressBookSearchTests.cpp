@@ -2,6 +2,7 @@
 // directories: the book's directory, made the default, leads the list and is selected, and a
 // search of all directories finds the book's contact beside the sibling's entry.
 #include "State/LayerProfile.h"
+#include "RecipientTestSupport.h"
 
 #include "RizOreDialogs/SearchForRecipients.h"
 
@@ -28,16 +29,7 @@ using tarv::host::directories::TestDirectoryHandler;
 using tarv::host::directories::TestEntry;
 using ui::ItemRef;
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using recipienttest::Shell;
 
 std::string EncryptionCert(const std::string& dir, const std::string& name) {
     std::string file = name;
