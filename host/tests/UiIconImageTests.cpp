@@ -152,3 +152,17 @@ TEST_F(UiIconImages, APictureFromImageDataDecodesTheWholeImage) {
 }
 
 } // namespace
+
+namespace {
+
+// Pictures tell an image icon by the SHA-256 of its normal image; an icon by name has none.
+TEST_F(UiIconImages, TheNormalImageIsToldByItsDigest) {
+    TarvRtkIcon icon = Make(kTarvIconImageUnknown, {{Stream("lit"), kTarvIconStateHover},
+                                                    {Stream("abc"), kTarvIconStateNormal}});
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(ui::NormalImageDigest(IconOf(icon)),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(ui::NormalImageDigest(ui::Icon("A_AddServer_Lg_N.png")), "");
+}
+
+} // namespace

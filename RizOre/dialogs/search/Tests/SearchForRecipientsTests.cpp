@@ -4,6 +4,7 @@
 // fields "fullName", "certificates" and "email", the criterion "certificates" = "*" and
 // "encryption" required.
 #include "DialogTestSupport.h"
+#include "RecipientTestSupport.h"
 
 #include "RizOreDialogs/SearchForRecipients.h"
 
@@ -29,16 +30,7 @@ using ui::ItemRef;
 
 const char kTitle[] = "Search for Recipients";
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using recipienttest::Shell;
 
 // DER certificates made once by openssl, by kind.
 const std::map<std::string, std::string>& Certificates() {
