@@ -50,6 +50,8 @@
 #include <TrustedIdentities/TrustedIdentityDialogs.h>
 #include <KsSecurity.h>
 #include <FDFExport/FDFExportWizard.h>
+#include <RizOreDialogs/SearchForRecipients.h>
+#include <HxUtil/Iterator.h>
 // The security policies' sub-plug-in steps.
 #include "SecPolicy/SecPolicyStartup.h"
 // The hosted-meeting sub-plug-in's steps.
@@ -170,5 +172,27 @@ const struct WireAddressBookExport {
         });
     }
 } gWireAddressBookExport;
+
+// The choose-contacts dialog's search runs the recipient search over its directories, asking
+// for names, certificates and addresses of every entry that has certificates.
+const struct WireContactSearch {
+    WireContactSearch() {
+        SetContactDirectorySearch(
+            [](const std::vector<CDirectoryManager::Entry>& directories, CHxCab& results) {
+                std::vector<const DirectoryRecord*> records;
+                for (const CDirectoryManager::Entry& d : directories) records.push_back(&d);
+                using It = HxUtil::CSTLIterator<const DirectoryRecord*,
+                                                std::vector<const DirectoryRecord*>::iterator>;
+                CHxCab fields, query, requirements;
+                fields.PutTextList({CHxText("fullName", 4), CHxText("certificates", 4),
+                                    CHxText("email", 4)});
+                query.PutText("certificates", CHxText("*", 4).Text());
+                requirements.EnsureCab();
+                return RunSearchForRecipientsDialog(nullptr, It(records.begin()),
+                                                    It(records.end()), fields, nullptr, true,
+                                                    query, requirements, results);
+            });
+    }
+} gWireContactSearch;
 
 } // namespace
