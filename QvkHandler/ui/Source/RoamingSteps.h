@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace RC {
+// The pages' own view of the steps, apart from the login library's classes of these names.
+inline namespace pages {
 
 // The signing server's presentation data for its login pages.
 class AuthExtraInfo : public HxUtil::VirtualDestructor {
@@ -46,9 +48,11 @@ public:
 constexpr const char* kReasonEmptyURL = "EMPTY_URL";
 constexpr const char* kReasonNameDupe = "NAME_DUPE";
 
+} // namespace pages
 } // namespace RC
 
 namespace HxAuth {
+inline namespace pages {
 
 // The login conversation in progress, as its pages read it: its property cabinet.
 class SASLExchange : public HxUtil::VirtualDestructor {
@@ -141,4 +145,5 @@ public:
     }
 };
 
+} // namespace pages
 } // namespace HxAuth

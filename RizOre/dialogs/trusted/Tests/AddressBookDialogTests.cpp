@@ -180,7 +180,7 @@ TEST_F(AddressBookDialog, ContactsAddedFromACertificateFileAreImportedWithTheirL
     Run("    press 'mprt'\n    dump 'list' \"" + DumpPath("after.txt") + "\"\n",
         "dialog \"rtkChooseContacts\"\n    snapshot\n    press 'brws'\n    snapshot\n    press 1\n"
         "file \"open\"\n    choose \"" + Path("sam.cer") + "\"\n"
-        "alert \"new certificates\"\n    press 1\n");
+        "dialog \"rtkImportLog\"\n    press 1\n");
     EXPECT_EQ(State("1", 1), "off") << "OK waits for a contact";
     EXPECT_EQ(State("1"), "on");
     EXPECT_NE(Dumped("after.txt").find("0\tSurnamesam"), std::string::npos) << Dumped("after.txt");

@@ -60,7 +60,7 @@ TEST_F(ImportData, TwoContactsAreChosenAndLoggedIntoTheBook) {
     WriteBook("");
     CHxCab data = Contacts({{"Ann", {"ann"}}, {"Bob", {"bob"}}});
     Script("dialog \"rtkChooseContacts\"\n    select 'conL' \"Bob\"\n    press 'remv'\n    press 1\n"
-           "alert \"Contact Ann\"\n    press 1\n");
+           "dialog \"rtkImportLog\"\n    press 1\n");
     EXPECT_EQ(Import(data), 1);
     EXPECT_EQ(failures, "");
     EXPECT_TRUE(ui::UnusedAnswers().empty());
@@ -73,7 +73,7 @@ TEST_F(ImportData, OneContactWithOneCertificateGoesThroughTheSingleContactDialog
     WriteBook("");
     CHxCab data = Contacts({{"Sam", {"sam"}}});
     Script("dialog \"Import Contact Settings\"\n    tick 'TrCe'\n    press 1\n"
-           "alert \"Contact Sam\"\n    press 1\n");
+           "dialog \"rtkImportLog\"\n    press 1\n");
     EXPECT_EQ(Import(data), 1);
     EXPECT_EQ(failures, "");
     EXPECT_TRUE(ui::UnusedAnswers().empty());
@@ -92,13 +92,16 @@ TEST_F(ImportData, OneContactWithOneCertificateGoesThroughTheSingleContactDialog
 TEST_F(ImportData, TheViewersTrustTabImportsThroughTheSingleContactDialog) {
     WriteBook("");
     InstallViewerAddressBook();
+    // As the bundle has it: the viewer's "Add" goes through the contact import.
+    SetViewerContactImport(&NzbImportCertificateContact);
     IViewerTrustedIdentities* identities = ViewerTrustedIdentities();
     ASSERT_NE(identities, nullptr);
     const HxUtil::CMemBlob der = booktest::Blob(Der("root"));
     Script("dialog \"Import Contact Settings\"\n    press 2\n");
     EXPECT_FALSE(identities->ImportContact(der, 0x20));
     EXPECT_FALSE(identities->FindCertificate(der).has_value());
-    Script("dialog \"Import Contact Settings\"\n    tick 'TrAn'\n    press 1\n");
+    Script("dialog \"Import Contact Settings\"\n    tick 'TrAn'\n    press 1\n"
+           "dialog \"rtkImportLog\"\n    press 1\n");
     EXPECT_TRUE(identities->ImportContact(der, 0x20));
     ASSERT_TRUE(identities->FindCertificate(der).has_value());
     EXPECT_EQ(identities->FindCertificate(der)->trust, 0x60u);
