@@ -133,7 +133,8 @@ got=$($PY -c 'import pikepdf, sys; q = pikepdf.open(sys.argv[1]).Root.FDF.Qvk; p
 cmp -s "$case_dir/sent.der" signer.der || bad "mail: the attachment does not carry the user's certificate"
 ok "the reply by mail carries the user's contact to the request's address"
 
-# By URL: one post to the peer; "file:" and "javascript:" reach nobody.
+# By URL: one post to the peer; "file:" and "javascript:" reach nobody and leave the request
+# unanswered, so OK asks and the FDF stays.
 https="alert \"$(text IDS_HTTPSWarning)\"\n    press 1\n"
 sent="alert \"$(text IDS_FDFREQUEST_SUCCEEDED)\"\n    press 1\n"
 evil="alert \"$(text IDS_FDFREQUEST_EVIL)\"\n    press 1\n"
@@ -146,10 +147,12 @@ has "$body" "orvq_chex0=$(xxd -p -u signer.der | tr -d '\n')" || bad "url: the c
 ok "the reply by URL posts once"
 for f in request-file-url.fdf request-js-url.fdf; do
   before=$(cat peer/requests.log 2>/dev/null | wc -l)
-  withID=1 run "$f" "$f" "dialog \"#20222\"\n    press 'expB'\n    press 1\n${chooser}${evil}" --online
+  withID=1 run "$f" "$f" "dialog \"#20222\"\n    press 'expB'\n    press 1\n${chooser}${evil}${warning}    press 1\n" --online
   [ $s = 0 ] || bad "$f: status $s: $err"
   [ "$(cat peer/requests.log 2>/dev/null | wc -l)" = "$before" ] || bad "$f: the peer was asked"
-  ok "$f reaches no peer"
+  grep -q removed "$case_dir/out" && bad "$f: the FDF was removed"
+  [ -e "$case_dir/$f" ] || bad "$f: the FDF is gone"
+  ok "$f reaches no peer and the request stays unanswered"
 done
 
 # A request for directory settings: nobody exports them here, the request stays unanswered.
