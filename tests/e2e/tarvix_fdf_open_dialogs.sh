@@ -195,6 +195,21 @@ run "one imported" import-one.fdf "dialog \"#20221\"\n    press 'impB'\n    pres
 [ "$(contacts)" = "Carl" ] || bad "one imported: the book: $(contacts)"
 ok "impB of the request dialog imports its one contact"
 
+# The request answered and the contact still to import: the dialog comes again with the import
+# part only; once imported the FDF is done with. OK there without importing ends it as it is.
+mkdir -p mail-both
+withID=1 run "answered then imported" both.fdf "dialog \"#20219\"\n    press 'expB'\n    press 1\n${chooser}dialog \"rtkDataRequest\"\n    press 1\ndialog \"#20221\"\n    snapshot\n    press 'impB'\n    press 1\n" --mail-dir "$work/mail-both"
+[ $s = 0 ] || bad "answered then imported: status $s: $err"
+[ "$(ls "$work"/mail-both/mail-*.json 2>/dev/null | wc -l)" = 1 ] || bad "answered then imported: mails: $(ls "$work/mail-both")"
+[ "$(contacts)" = "Carl" ] || bad "answered then imported: the book: $(contacts)"
+grep -q removed "$case_dir/out" || bad "answered then imported: the FDF was kept: $(cat "$case_dir/out")"
+mkdir -p mail-left
+withID=1 run "answered, import left" both.fdf "dialog \"#20219\"\n    press 'expB'\n    press 1\n${chooser}dialog \"rtkDataRequest\"\n    press 1\ndialog \"#20221\"\n    press 1\n" --mail-dir "$work/mail-left"
+[ $s = 0 ] || bad "answered, import left: status $s: $err"
+[ -z "$(contacts)" ] || bad "answered, import left: imported: $(contacts)"
+[ -e "$case_dir/both.fdf" ] || bad "answered, import left: the FDF is gone"
+ok "a request answered brings the dialog back for the import still to do"
+
 # A signed FDF: the signer from the validation, trCB by the signature's state, and the trust
 # the entries carry (34) kept only when the box is ticked (else 32: inherited).
 trusts() {
