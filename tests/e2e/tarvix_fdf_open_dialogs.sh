@@ -5,8 +5,9 @@
 # import only, both, the list), the sender's name as one line, OK before the reply asking
 # (Resume keeps the dialog), the e-mail reply without the mail service (the save-as alert once,
 # its box remembered by the next run, which saves the file), the reply by mail (the address and
-# the contact FDF, read by pikepdf), by URL (one post to the HTTP peer; "file:" and
-# "javascript:" reaching nobody), a directory-settings request nobody exports, the import list
+# the contact FDF, read by pikepdf), by URL (one post to the HTTP peer; "file:", "javascript:"
+# and "ftp:" reaching nobody, the request left unanswered), the dialog again for the import
+# after the request was answered, a directory-settings request nobody exports, the import list
 # (OK does nothing until imported, the book then holding the contacts by qpdf --json=2, "canB"
 # closing with nothing imported), and a signed FDF: its signer from the validation, "sigB"
 # showing its properties, the trust box enabled only for a valid signature, and the signer's
@@ -133,8 +134,8 @@ got=$($PY -c 'import pikepdf, sys; q = pikepdf.open(sys.argv[1]).Root.FDF.Qvk; p
 cmp -s "$case_dir/sent.der" signer.der || bad "mail: the attachment does not carry the user's certificate"
 ok "the reply by mail carries the user's contact to the request's address"
 
-# By URL: one post to the peer; "file:" and "javascript:" reach nobody and leave the request
-# unanswered, so OK asks and the FDF stays.
+# By URL: one post to the peer; "file:", "javascript:" and "ftp:" reach nobody and leave the
+# request unanswered, so OK asks and the FDF stays.
 https="alert \"$(text IDS_HTTPSWarning)\"\n    press 1\n"
 sent="alert \"$(text IDS_FDFREQUEST_SUCCEEDED)\"\n    press 1\n"
 evil="alert \"$(text IDS_FDFREQUEST_EVIL)\"\n    press 1\n"
@@ -145,7 +146,7 @@ body=$(cat peer/last-body 2>/dev/null)
 has "$body" "orvq_packetID=packet-7" || bad "url: the fields: $body"
 has "$body" "orvq_chex0=$(xxd -p -u signer.der | tr -d '\n')" || bad "url: the certificate is not posted"
 ok "the reply by URL posts once"
-for f in request-file-url.fdf request-js-url.fdf; do
+for f in request-file-url.fdf request-js-url.fdf request-ftp-url.fdf; do
   before=$(cat peer/requests.log 2>/dev/null | wc -l)
   withID=1 run "$f" "$f" "dialog \"#20222\"\n    press 'expB'\n    press 1\n${chooser}${evil}${warning}    press 1\n" --online
   [ $s = 0 ] || bad "$f: status $s: $err"
