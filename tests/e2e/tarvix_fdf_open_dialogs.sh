@@ -5,8 +5,9 @@
 # import only, both, the list), the sender's name as one line, OK before the reply asking
 # (Resume keeps the dialog), the e-mail reply without the mail service (the save-as alert once,
 # its box remembered by the next run, which saves the file), the reply by mail (the address and
-# the contact FDF, read by pikepdf), by URL (one post to the HTTP peer; "file:" and
-# "javascript:" reaching nobody), a directory-settings request nobody exports, the import list
+# the contact FDF, read by pikepdf), by URL (one post to the HTTP peer; "file:", "javascript:"
+# and "ftp:" reaching nobody, the request left unanswered), the dialog again for the import
+# after the request was answered, a directory-settings request nobody exports, the import list
 # (OK does nothing until imported, the book then holding the contacts by qpdf --json=2, "canB"
 # closing with nothing imported), and a signed FDF: its signer from the validation, "sigB"
 # showing its properties, the trust box enabled only for a valid signature, and the signer's
@@ -133,7 +134,8 @@ got=$($PY -c 'import pikepdf, sys; q = pikepdf.open(sys.argv[1]).Root.FDF.Qvk; p
 cmp -s "$case_dir/sent.der" signer.der || bad "mail: the attachment does not carry the user's certificate"
 ok "the reply by mail carries the user's contact to the request's address"
 
-# By URL: one post to the peer; "file:" and "javascript:" reach nobody.
+# By URL: one post to the peer; "file:", "javascript:" and "ftp:" reach nobody and leave the
+# request unanswered, so OK asks and the FDF stays.
 https="alert \"$(text IDS_HTTPSWarning)\"\n    press 1\n"
 sent="alert \"$(text IDS_FDFREQUEST_SUCCEEDED)\"\n    press 1\n"
 evil="alert \"$(text IDS_FDFREQUEST_EVIL)\"\n    press 1\n"
@@ -144,12 +146,14 @@ body=$(cat peer/last-body 2>/dev/null)
 has "$body" "orvq_packetID=packet-7" || bad "url: the fields: $body"
 has "$body" "orvq_chex0=$(xxd -p -u signer.der | tr -d '\n')" || bad "url: the certificate is not posted"
 ok "the reply by URL posts once"
-for f in request-file-url.fdf request-js-url.fdf; do
+for f in request-file-url.fdf request-js-url.fdf request-ftp-url.fdf; do
   before=$(cat peer/requests.log 2>/dev/null | wc -l)
-  withID=1 run "$f" "$f" "dialog \"#20222\"\n    press 'expB'\n    press 1\n${chooser}${evil}" --online
+  withID=1 run "$f" "$f" "dialog \"#20222\"\n    press 'expB'\n    press 1\n${chooser}${evil}${warning}    press 1\n" --online
   [ $s = 0 ] || bad "$f: status $s: $err"
   [ "$(cat peer/requests.log 2>/dev/null | wc -l)" = "$before" ] || bad "$f: the peer was asked"
-  ok "$f reaches no peer"
+  grep -q removed "$case_dir/out" && bad "$f: the FDF was removed"
+  [ -e "$case_dir/$f" ] || bad "$f: the FDF is gone"
+  ok "$f reaches no peer and the request stays unanswered"
 done
 
 # A request for directory settings: nobody exports them here, the request stays unanswered.
@@ -191,6 +195,21 @@ run "one imported" import-one.fdf "dialog \"#20221\"\n    press 'impB'\n    pres
 [ $s = 0 ] || bad "one imported: status $s: $err"
 [ "$(contacts)" = "Carl" ] || bad "one imported: the book: $(contacts)"
 ok "impB of the request dialog imports its one contact"
+
+# The request answered and the contact still to import: the dialog comes again with the import
+# part only; once imported the FDF is done with. OK there without importing ends it as it is.
+mkdir -p mail-both
+withID=1 run "answered then imported" both.fdf "dialog \"#20219\"\n    press 'expB'\n    press 1\n${chooser}dialog \"rtkDataRequest\"\n    press 1\ndialog \"#20221\"\n    snapshot\n    press 'impB'\n    press 1\n" --mail-dir "$work/mail-both"
+[ $s = 0 ] || bad "answered then imported: status $s: $err"
+[ "$(ls "$work"/mail-both/mail-*.json 2>/dev/null | wc -l)" = 1 ] || bad "answered then imported: mails: $(ls "$work/mail-both")"
+[ "$(contacts)" = "Carl" ] || bad "answered then imported: the book: $(contacts)"
+grep -q removed "$case_dir/out" || bad "answered then imported: the FDF was kept: $(cat "$case_dir/out")"
+mkdir -p mail-left
+withID=1 run "answered, import left" both.fdf "dialog \"#20219\"\n    press 'expB'\n    press 1\n${chooser}dialog \"rtkDataRequest\"\n    press 1\ndialog \"#20221\"\n    press 1\n" --mail-dir "$work/mail-left"
+[ $s = 0 ] || bad "answered, import left: status $s: $err"
+[ -z "$(contacts)" ] || bad "answered, import left: imported: $(contacts)"
+[ -e "$case_dir/both.fdf" ] || bad "answered, import left: the FDF is gone"
+ok "a request answered brings the dialog back for the import still to do"
 
 # A signed FDF: the signer from the validation, trCB by the signature's state, and the trust
 # the entries carry (34) kept only when the box is ticked (else 32: inherited).

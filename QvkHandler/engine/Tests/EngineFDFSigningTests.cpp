@@ -1,19 +1,32 @@
 // The default handler signs an FDF with the user's digital ID (openssl pkcs12 -export -legacy):
 // openssl verifies the FDF's byte range, the signature validates through the handler it names
-// with the signer as the sender, and one changed byte in the range is invalid.
+// with the signer as the sender, and one changed byte in the range is invalid.  A signed
+// export through "RizOreHFT" entry 22 names the signer as its sender.
 #include "EngineTestSupport.h"
 
+#include "RizOre/CRizOreGlobal.h"
 #include "RizOre/CSignCallbacks.h"
+#include "RizOre/ExportDialogs.h"
+#include "RizOre/ExportedTables.h"
 #include "RizOre/FDFSigning.h"
+#include "RizOre/SigLayerCallbacks.h"
+#include "RizOre/SigningWorkflow.h"
+#include "QvkHandler/SigningIDServices.h"
 
 #include "CFDF.h"
 #include "CFDFEncoder.h"
 #include "CHxPathName.h"
 #include "SecurityHandler.h"
 
+#include <HostAccess.h>
+#include <HostTestCore.h>
+#include <HostTestUser.h>
 #include <HostTestViewer.h>
+#include <TarvRizOreHFT.h>
 
 #include <regex>
+
+extern "C" TarvBool32 PluginExportTables();
 
 using namespace enginetest;
 using namespace sigtest;
@@ -73,6 +86,120 @@ TEST_F(EngineFDFSigning, TheUsersIDSignsAnFdfOpensslVerifies) {
     bad.OpenFDF(CHxPathName(Path("changed.fdf").c_str(), true));
     bad.ValidateFDFSignature(false);
     EXPECT_EQ(bad.ValidationResults().GetInt("status", -1), 2);
+    UnregisterSecurityHandler(&handler->rec);
+    ResetSecurityHandlerState();
+}
+
+// The export's options with signing asked for and the file saved.
+struct SignedSaveOptions : IExportDialogs {
+    SignedSaveOptions() : previous(SetExportDialogs(this)) {}
+    ~SignedSaveOptions() override { SetExportDialogs(previous); }
+    bool RequestInfo(RequestInfoFields&) override { return false; }
+    bool ExportOptions(ExportOptionsFields& f) override {
+        f.sign = true;
+        f.saveToFile = true;
+        return true;
+    }
+    bool Mail(MailFields&) override { return false; }
+    IExportDialogs* previous;
+};
+
+// The signing dialog as the user answers it: the user's ID chosen, its password typed.
+struct ConfirmedSigning : ISigningDialogs {
+    ConfirmedSigning() : previous(SetSigningDialogs(this)) {}
+    ~ConfirmedSigning() override { SetSigningDialogs(previous); }
+    int32_t RunSigningWorkflow(SigningWorkflow& workflow) override {
+        ++runs;
+        std::vector<SigningWorkflow::DigitalID> offered;
+        workflow.getDigitalIDs([&](const SigningWorkflow::DigitalID& id) { offered.push_back(id); },
+                               false);
+        for (const auto& id : offered) {
+            if (Utf8(id.name) != "Engine Test User") continue;
+            const osutil::SecretBytes password(std::string_view("user-pass"));
+            return QvkHandler_LoginFromContext(workflow.Request(), id, &password) ? 1 : 0;
+        }
+        return 0;
+    }
+    int32_t RunMDPSetting(TarvQelObj, int32_t&) override { return 1; }
+    ISigningDialogs* previous;
+    int runs = 0;
+};
+
+// The handler lookup asks a record's properties without an engine, which the plug-in's default
+// handler answers with its own engine: here the test's.
+void* gLookupEngine = nullptr;
+TarvCallback gEngineBoolProperty = nullptr;
+TarvBool32 BoolPropertyOfTheEngine(void* engine, const char* name, TarvBool32 def) {
+    return TarvCallbackProc<TarvHandlerBoolPropertyProc>(gEngineBoolProperty)(
+        engine ? engine : gLookupEngine, name, def);
+}
+
+TEST_F(EngineFDFSigning, ASignedExportNamesTheSignerAsItsSender) {
+    namespace ui = tarv::host::ui;
+    LogInUser();
+    ResetSecurityHandlerState();
+    InstallCSignCallbacks();
+    gLookupEngine = engine.get();
+    gEngineBoolProperty = handler->rec.getBoolProperty;
+    handler->rec.getBoolProperty = reinterpret_cast<TarvCallback>(&BoolPropertyOfTheEngine);
+    ASSERT_TRUE(RegisterSecurityHandler(1, &handler->rec));
+    tarv::host::sig::LookForHandlers();
+    InstallSigLayerTables();
+    ASSERT_EQ(PluginExportTables(), 1u);
+    TarvHFT rizore = HostGetTable(HostAtom("RizOreHFT"), 0x10000);
+    ASSERT_TRUE(rizore);
+    ASSERT_TRUE(CRizOreGlobal::Create());
+    GetRizOreGlobal()->PutText("RizOre:ContactInfo", CHxText("Desk 12", 4).Text());
+    SignedSaveOptions options;
+    InstallQvkHandlerSigningServices();
+    ConfirmedSigning signing;
+
+    // Two contacts, sent under a name of the caller's.
+    CHxCab data, contacts;
+    data.EnsureCab();
+    contacts.EnsureCab();
+    for (const char* id : {"root.der", "policy.der"}) {
+        CHxCab contact, certs;
+        certs.EnsureCab();
+        HxUtil::CMemBlob der = ids.Der(id);
+        certs.PutBinary(0, der);
+        contact.PutCab("Certs", certs.Cab());
+        certs.Detach();
+        contacts.PutCab(contacts.NumKeys(), contact.Cab());
+        contact.Detach();
+    }
+    data.PutCab("Contacts", contacts.Cab());
+    contacts.Detach();
+    data.PutText("cn", CHxText("Named By The Caller", 4).Text());
+
+    const std::string path = Path("contacts.fdf");
+    ui::SetScript(ui::Script()
+                      .File("save")
+                      .Choose(path)
+                      .Alert("was saved")
+                      .Button(1));
+    uintptr_t request[7] = {0, 4, 0, 2, reinterpret_cast<uintptr_t>(data.Cab()), 0, 0};
+    EXPECT_EQ(
+        TarvEntry<TarvRizOreEx::RequestProc>(rizore, TarvRizOreEx::kExportCertificate)(request),
+        1u)
+        << Exception();
+    EXPECT_TRUE(ui::Failures().empty());
+    EXPECT_EQ(signing.runs, 1);
+
+    // The sender is the signer, in the FDF and in its signature; the contact information is
+    // the one signed.
+    RunResult read = Shell(
+        "/usr/bin/python3 -c 'import pikepdf, sys; r = pikepdf.open(sys.argv[1]).Root; "
+        "print(str(r.FDF.Qvk.Name)); print(str(r.Sig.Name)); print(str(r.Sig.ContactInfo)); "
+        "print(len(r.FDF.Qvk.Import))' " +
+        Quote(path) + " 2>&1");
+    EXPECT_EQ(read.out, "Engine Test User\nEngine Test User\nDesk 12\n2\n");
+    RunResult json = Shell("qpdf --json=2 " + Quote(path) + " 2>&1");
+    EXPECT_NE(json.out.find("\"/ByteRange\""), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("Named By The Caller"), std::string::npos)
+        << "the caller's name stands in the FDF";
+
+    CRizOreGlobal::Destroy();
     UnregisterSecurityHandler(&handler->rec);
     ResetSecurityHandlerState();
 }

@@ -275,10 +275,12 @@ struct Posted {
     int calls = 0;
     std::string url, packetID;
     bool hadCertificate = false;
+    bool refuse = false; // the post refuses the address
 } gPosted;
 
 bool RecordPost(const CHxText& url, const std::string& packetID, TarvCab data) {
     ++gPosted.calls;
+    if (gPosted.refuse) return false;
     gPosted.url = Utf8(url);
     gPosted.packetID = packetID;
     CHxCab d = CHxCab::Attach(data);
@@ -307,6 +309,12 @@ TEST_F(DataExport, AWebReplyIsHandedToThePost) {
     EXPECT_EQ(gPosted.url, "https://example.org/reply");
     EXPECT_EQ(gPosted.packetID.rfind("qvkline:certExport:", 0), 0u);
     EXPECT_TRUE(gPosted.hadCertificate);
+    // An address the post refuses leaves the data undelivered.
+    gPosted = Posted{};
+    gPosted.refuse = true;
+    EXPECT_EQ(Export(6, 1, 0, CHxText("file:///etc/passwd", 4).Text()), 0u);
+    EXPECT_EQ(gPosted.calls, 1);
+    EXPECT_TRUE(ui::Failures().empty());
 }
 
 } // namespace

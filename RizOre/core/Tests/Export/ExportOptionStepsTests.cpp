@@ -203,7 +203,9 @@ TEST_F(ExportOptionSteps, TheFdfIsBuiltSignedOrUnsignedWhenTheHandlerRefuses) {
         read.OpenFDF(CHxPathName(path.c_str(), true));
         EXPECT_EQ(read.HasSignature(), !refuses);
         EXPECT_EQ(read.CountImports(), 2);
-        EXPECT_EQ(Utf8(read.GetString("Name")), "Ann");
+        // A signature names the sender: its signer, with the contact information signed.
+        EXPECT_EQ(Utf8(read.GetString("Name")), refuses ? "Ann" : "Alice Signer");
+        EXPECT_EQ(Utf8(request->contactInfo), "Room 4");
         EXPECT_EQ(Utf8(read.GetRequestEMail()), "ann@example.org");
         EXPECT_EQ(read.GetRequestSubtype(), QelAtom("CMS"));
         EXPECT_EQ(Utf8(read.ReadPacketID()), request->identifier);

@@ -60,14 +60,17 @@ protected:
         r.warnPlainHTTP = 0;
         return r;
     }
-    // Submits with every outcome alert answered; the message of the last alert shown.
+    // Submits with every outcome alert answered; the message of the last alert shown.  Only
+    // a refused address answers false.
     std::string Submit(URLPostRequest& r, bool viaBrowser = false) {
         ui::Script script;
         script.Alert("request", true).Button(1);
         ui::SetScript(script);
         const size_t before = ui::Alerts().size();
-        WarnBeforeURLSubmit(r, viaBrowser);
-        return ui::Alerts().size() > before ? ui::Alerts().back().message : "none";
+        const bool went = WarnBeforeURLSubmit(r, viaBrowser);
+        std::string shown = ui::Alerts().size() > before ? ui::Alerts().back().message : "none";
+        EXPECT_EQ(went, shown != kEvil) << shown;
+        return shown;
     }
     std::string Requests() const { return sigtest::ReadFile(folder_ + "/requests.log"); }
     std::string Python(const std::string& script, const std::string& file) {
@@ -198,7 +201,8 @@ TEST_F(URLPost, APlainHttpAddressIsAskedAboutOnce) {
         script.Alert("request", true).Button(1);
         ui::SetScript(script);
         const size_t before = ui::Alerts().size();
-        PostFDFRequest(CHxText((base_ + "/reply/200").c_str(), 0), "packet", form);
+        EXPECT_EQ(PostFDFRequest(CHxText((base_ + "/reply/200").c_str(), 0), "packet", form),
+                  answer == 1);
         ASSERT_EQ(ui::Alerts().size(), before + 2);
         EXPECT_NE(ui::Alerts()[before].message.find(kPlainHTTP), std::string::npos);
         EXPECT_EQ(ui::Alerts().back().message, answer == 2 ? kEvil : kSent);

@@ -21,6 +21,10 @@ CHxText TextCopy(const CHxCab& cab, const char* key) {
 
 } // namespace
 
+CHxText CQelSigData::GetSignerName() const {
+    return TextCopy(properties, "Name");
+}
+
 CHxText CQelSigData::GetContactInfo() const {
     return TextCopy(properties, "ContactInfo");
 }

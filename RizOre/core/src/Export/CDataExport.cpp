@@ -63,8 +63,7 @@ DataExportWebPost SetDataExportWebPost(DataExportWebPost post) {
 
 bool PostExportedDataToWeb(const CHxText& url, const std::string& packetID, TarvCab data) {
     Borrowed cab(data);
-    PostFDFRequest(url, packetID, cab.cab);
-    return true;
+    return PostFDFRequest(url, packetID, cab.cab);
 }
 
 int32_t CDataExport::Run() {
@@ -132,8 +131,7 @@ int32_t CDataExport::Run() {
             SendMail();
             return 1;
         case State::WebReply:
-            WebReply();
-            return 1;
+            return WebReply() ? 1 : 0;
         case State::Done:
             if (r_.destination >= 1 && r_.destination <= 4) ShowDone();
             return 1;
@@ -218,10 +216,10 @@ void CDataExport::WriteFDF(const CHxPathName& path) {
     fdf_.reset();
 }
 
-void CDataExport::WebReply() {
+bool CDataExport::WebReply() {
     if (r_.dataKind != 1) throw HxUtil::CErr("CCertExport", __LINE__);
-    if (!gWebPost(r_.recipient, r_.identifier, r_.data))
-        Fail("IDS_ErrFeatureNotSupported", __LINE__);
+    if (gWebPost == &NoWebPost) Fail("IDS_ErrFeatureNotSupported", __LINE__);
+    return gWebPost(r_.recipient, r_.identifier, r_.data);
 }
 
 void CDataExport::ShowDone() const {

@@ -85,7 +85,15 @@ void SignExportFDF(CertExportRequest& r, CFDFEncoder& fdf) {
     CHxText reasonText(static_cast<uint16_t>(StringTableNumber(reason)));
     params.PutText("reason", reasonText.Text());
     params.PutText("contactInfo", r.contactInfo.Text());
-    if (!SignFDF(fdf, r.handler, r.handlerEngine, r.interactive != 0, params)) r.sign = 0;
+    FDFSigner signer;
+    if (!SignFDF(fdf, r.handler, r.handlerEngine, r.interactive != 0, params, &signer)) {
+        r.sign = 0;
+        return;
+    }
+    // The signature names the sender: the FDF and the mail carry the signer's name and
+    // contact information.
+    if (!signer.name.IsEmpty()) r.userName = signer.name;
+    r.contactInfo = signer.contactInfo;
 }
 
 void EncodeExportFDF(CertExportRequest& r, CFDFEncoder& fdf, const CHxPathName& path) {

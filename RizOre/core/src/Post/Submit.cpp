@@ -50,31 +50,32 @@ void ShowAlertOKStringWithKey(int32_t messageID, const char* key, int32_t icon, 
     QuickOKAlertFromID(nullptr, messageID, key, icon, flags);
 }
 
-void WarnBeforeURLSubmit(URLPostRequest& request, bool viaBrowser) {
+bool WarnBeforeURLSubmit(URLPostRequest& request, bool viaBrowser) {
     if (!CheckPostURL(request)) {
         Tell("IDS_FDFREQUEST_EVIL");
-        return;
+        return false;
     }
     if (viaBrowser) {
         OpenAutoPostPage(request);
-        return;
+        return true;
     }
     if (!IsNetworkAvailable()) {
         Tell("IDS_FDFREQUEST_OFFLINE");
-        return;
+        return true;
     }
     if (!PostFormData(request)) {
         Tell("IDS_FDFREQUEST_FAILED");
-        return;
+        return true;
     }
     ShowAlertOKStringWithKey(Message("IDS_FDFREQUEST_SUCCEEDED"), kSucceededKey, kIconNote, 0);
+    return true;
 }
 
-void PostFDFRequest(const CHxText& url, const std::string& packetID, const CHxCab& data) {
+bool PostFDFRequest(const CHxText& url, const std::string& packetID, const CHxCab& data) {
     URLPostRequest request;
     InitURLPostRequest(request);
     request.url = url;
     request.packetID = packetID;
     request.formData = &data;
-    WarnBeforeURLSubmit(request, false);
+    return WarnBeforeURLSubmit(request, false);
 }

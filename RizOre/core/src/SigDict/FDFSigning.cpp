@@ -19,7 +19,7 @@ public:
 } // namespace
 
 bool SignFDF(CFDFEncoder& fdf, TarvSecurityHandlerRec* handler, void* engine, bool interactive,
-             const CHxCab& params) {
+             const CHxCab& params, FDFSigner* signer) {
     if (!handler || !handler->getBoolProperty) return false;
     if (!engine) engine = handler->engine;
     auto supports = TarvCallbackProc<TarvHandlerBoolPropertyProc>(handler->getBoolProperty);
@@ -30,6 +30,10 @@ bool SignFDF(CFDFEncoder& fdf, TarvSecurityHandlerRec* handler, void* engine, bo
     CHxCab options(params.Cab());
     options.EnsureCab();
     if (!signature->sig.BeginSign(handler, engine, options, 0, 0, CQelObj().Value())) return false;
+    if (signer) {
+        signer->name = signature->sig.GetSignerName();
+        signer->contactInfo = signature->sig.GetContactInfo();
+    }
     fdf.SetSignature(std::move(signature));
     return true;
 }

@@ -198,7 +198,8 @@ bool RunRtkFDFOpenExportDialog(CRtkFDFOpenExport& dialog) {
     const int32_t imports = fdf->CountImports();
     if (kind == kTarvNullAtom && imports == 0) throw HxUtil::CErr(kSource, 92);
     dialog.resourceID = CRtkFDFOpenExport::kBoth;
-    if (kind == kTarvNullAtom && !dialog.importDone) {
+    // A request answered already leaves nothing of the request part to show.
+    if ((kind == kTarvNullAtom || dialog.requestAnswered) && !dialog.importDone) {
         dialog.resourceID = CRtkFDFOpenExport::kImportOnly;
         dialog.requestAnswered = 1;
     } else if ((imports == 0 || dialog.importDone) && !dialog.requestAnswered) {

@@ -19,9 +19,17 @@ public:
         CRtkFDFOpenImport dialog(&fdf, QelAtom("Import"), nullptr, nullptr);
         return RunRtkFDFOpenImportDialog(dialog);
     }
+    // Shown again while something is pending and the last run got further (the request
+    // answered, the import still to do); a run that leaves both as they were ends it.
     bool RunExport(const CFDF& fdf, uint32_t, uint32_t, bool request, bool import) override {
-        CRtkFDFOpenExport dialog(&fdf, nullptr, nullptr, request, import);
-        return RunRtkFDFOpenExportDialog(dialog);
+        for (;;) {
+            CRtkFDFOpenExport dialog(&fdf, nullptr, nullptr, request, import);
+            if (RunRtkFDFOpenExportDialog(dialog)) return true;
+            const bool requestLeft = !dialog.requestAnswered, importLeft = !dialog.importDone;
+            if (requestLeft == request && importLeft == import) return false;
+            request = requestLeft;
+            import = importLeft;
+        }
     }
 };
 

@@ -16,12 +16,13 @@
 class CFDFEncoder;
 
 // The web reply's post of the export's data (url, packet identifier, data cabinet, lent for
-// the call): true when it was handed to the post, false when posts are not available here.
+// the call): true when it was handed to the post, false when the address was refused (the post
+// told the user).  Until a post is set, a web reply fails as not available here.
 using DataExportWebPost = bool (*)(const CHxText& url, const std::string& packetID, TarvCab data);
 // The post in use; until one is set every web reply answers "not available".
 DataExportWebPost SetDataExportWebPost(DataExportWebPost post);
 // The web reply through the direct URL post, which tells the user the outcome itself: the post
-// the bundle sets.
+// the bundle sets.  A server that refuses the data still counts as handed over.
 bool PostExportedDataToWeb(const CHxText& url, const std::string& packetID, TarvCab data);
 
 class CDataExport {
@@ -33,7 +34,8 @@ public:
     CDataExport(const CDataExport&) = delete;
     CDataExport& operator=(const CDataExport&) = delete;
 
-    // 1 when the data was delivered (or handed to the web post), 0 when the user cancelled.
+    // 1 when the data was delivered (or handed to the web post), 0 when the user cancelled or
+    // the web post refused the address.
     int32_t Run();
     // The file to write, by the host's save dialog: the type chosen, or kCancelled.
     int32_t ChooseFile(CHxPathName& path, const CHxText& defaultName);
@@ -60,7 +62,7 @@ private:
     State Choose();
     State ComposeMail();
     void SendMail();
-    void WebReply();
+    bool WebReply();
     void WriteFDF(const CHxPathName& path);
     void ShowDone() const;
 

@@ -34,8 +34,9 @@ public:
     void SignFile(const CHxPathName& path, const char* header);
     int32_t Validate(int32_t mode, CHxCab& status);
     void ShowProperties(int32_t& mode);
-    // Copies of the properties' "ContactInfo" and "Prop_MDP" texts, the caller's; empty
-    // without the key.
+    // Copies of the properties' "Name", "ContactInfo" and "Prop_MDP" texts, the caller's;
+    // empty without the key.
+    CHxText GetSignerName() const;
     CHxText GetContactInfo() const;
     CHxText GetPropMDP() const;
 

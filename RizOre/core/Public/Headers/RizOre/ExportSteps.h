@@ -49,7 +49,8 @@ bool RunExportOptionsStep(CertExportRequest& request);
 // handler that cannot do what is needed.
 int32_t ChooseExportHandler(CertExportRequest& request);
 // Signs the FDF through the chosen handler when the request asks for it; the sign field is
-// cleared when no signature was made.
+// cleared when no signature was made.  A signature's "Name" (when it has one) and
+// "ContactInfo" then stand for the request's name and contact information.
 void SignExportFDF(CertExportRequest& request, CFDFEncoder& fdf);
 // Builds the FDF of the request (its request part, sender, identifier and data) and writes it
 // to path, signed when the request is.

@@ -22,8 +22,9 @@ struct URLPostRequest {
 void InitURLPostRequest(URLPostRequest& request);
 // Checks the address, delivers the form (through the browser when viaBrowser) and shows the
 // outcome; nothing is thrown for a refused address, an offline host or a failed post.  A page
-// that cannot be written raises the host's file error.
-void WarnBeforeURLSubmit(URLPostRequest& request, bool viaBrowser);
+// that cannot be written raises the host's file error.  False when the address was refused
+// (nothing was sent), true when the form went on to its delivery.
+bool WarnBeforeURLSubmit(URLPostRequest& request, bool viaBrowser);
 // The address may be used: https, or http once the user agreed (when warnPlainHTTP).
 bool CheckPostURL(const URLPostRequest& request);
 // The encoded fields: hidden inputs of a page, or a URL-encoded body.
@@ -42,5 +43,5 @@ void OpenAutoPostPage(const URLPostRequest& request);
 void ShowAlertOKStringWithKey(int32_t messageID, const char* key, int32_t icon, uint16_t flags);
 
 // The web reply of a data export: the data cabinet's certificates (and the packet identifier)
-// posted directly to url, the outcome told to the user.
-void PostFDFRequest(const CHxText& url, const std::string& packetID, const CHxCab& data);
+// posted directly to url, the outcome told to the user; false when the address was refused.
+bool PostFDFRequest(const CHxText& url, const std::string& packetID, const CHxCab& data);
