@@ -4,6 +4,7 @@
 
 #include <ArcotCrypto/ArcotCard.h>
 #include <ArcotCrypto/ArcotCryptoException.h>
+#include <ArcotCrypto/ArcotWallet.h>
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
@@ -232,6 +233,121 @@ TEST_F(ArcotCardTest, TheChallengeToken) {
                                            "/em " + dir + "/challenge " + n);
         ASSERT_EQ(verdict.size(), 1u);
         EXPECT_EQ(verdict[0].substr(0, 3), "ok ") << verdict[0];
+    }
+}
+
+// A wallet of the given cards, name (as UTF8String or PrintableString) and trailing elements.
+HxUtil::CMemBlob Wallet(std::initializer_list<HxUtil::CMemBlob> cards,
+                        std::initializer_list<HxUtil::CMemBlob> after = {}, int64_t version = 0,
+                        uint32_t nameType = 12) {
+    BER::CSequenceEncoder list;
+    BER::newSequenceEncoder(list);
+    for (const HxUtil::CMemBlob& c : cards)
+        BER::addToConstructed(list, BER::newVerbatimEncoder(c));
+    BER::CEncoderRef cardList;
+    BER::flattenEncoder(cardList, list);
+    BER::CSequenceEncoder w;
+    BER::newSequenceEncoder(w);
+    BER::addToConstructed(w, BER::newIntegerEncoder(version));
+    BER::addToConstructed(w, BER::newTextEncoder(HxUtil::CText("wallet"), nameType));
+    BER::addToConstructed(w, cardList);
+    for (const HxUtil::CMemBlob& e : after)
+        BER::addToConstructed(w, BER::newVerbatimEncoder(e));
+    BER::CEncoderRef flat;
+    BER::flattenEncoder(flat, w);
+    return BER::encodeToBlob(flat);
+}
+
+std::string Utf8(const HxUtil::IConstText& t) {
+    return std::string(HxUtil::ToString(t).c_str());
+}
+
+TEST_F(ArcotCardTest, WalletReadRules) {
+    const HxUtil::CMemBlob withCert = Card({Key(), Retag(Cert("Ann", "Org1"), 0xA2),
+                                            Attributes({{"url_main", "https://ids.example.org:8443/x"}})});
+    const HxUtil::CMemBlob byUser = Card({Key(), Attributes({{"", "x"}, {"userid", "bob"}})});
+    const HxUtil::CMemBlob devlockEmpty = Card({Key(), Attributes({{"", "x"}, {"devlock_typeused", ""}})});
+    const HxUtil::CMemBlob devlockSet = Card({Key(), Attributes({{"", "x"}, {"devlock_typeused", "1"}})});
+    const HxUtil::CMemBlob walletAttrs = Bytes("30 08 30 06 0C 01 61 04 01 01");
+    struct Case {
+        const char* name;
+        HxUtil::CMemBlob der;
+        uint32_t code;
+        const char* display;
+        const char* written; // "same", or hex
+    };
+    const Case cases[] = {
+        {"certificate names", Wallet({withCert}), 0, "Ann  (Org1)", "same"},
+        {"user id", Wallet({byUser}), 0, "bob", "same"},
+        {"version 1", Wallet({byUser}, {}, 1), 0x15000001, "", ""},
+        {"version 100", Wallet({byUser}, {}, 100), 0x15000001, "", ""},
+        {"no card", Wallet({}, {walletAttrs}), 0x15000002, "", ""},
+        {"devlock empty", Wallet({devlockEmpty}), 0, "", "same"},
+        {"devlock set", Wallet({devlockSet}), 0x15000001, "", ""},
+        {"devlock set on the second card", Wallet({byUser, devlockSet}), 0, "bob", "same"},
+        {"wallet attributes", Wallet({byUser}, {walletAttrs}), 0, "bob", "same"},
+        {"empty attributes left out", Wallet({byUser}, {Bytes("30 00")}), 0, "bob",
+         nullptr},
+        {"[5] after the cards, attributes after it unread", Wallet({byUser}, {Bytes("A5 00"), walletAttrs}),
+         0, "bob", nullptr},
+        {"PrintableString name", Wallet({byUser}, {}, 0, 19), 0, "bob", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArcotCrypto::ArcotWallet wallet;
+        EXPECT_EQ(CodeOf([&] { wallet.Parse(c.der); }), c.code);
+        HxUtil::CText display, url;
+        EXPECT_EQ(CodeOf([&] { EXPECT_EQ(ArcotCrypto::ArcotWallet::Load(c.der, display, url), c.code == 0); }), 0u);
+        if (c.code) continue;
+        EXPECT_EQ(Utf8(wallet.GetDisplayName()), c.display);
+        const HxUtil::CMemBlob written = wallet.Write();
+        if (c.written) {
+            EXPECT_EQ(Hex(written), Hex(c.der));
+        } else {
+            EXPECT_EQ(Hex(written), Hex(Wallet({byUser}))); // attributes left out, UTF8String name
+        }
+        Put(written);
+        asn1test::Run("openssl asn1parse -inform DER -in " + dir + "/written > /dev/null");
+    }
+    ArcotCrypto::ArcotWallet wallet;
+    wallet.Parse(Wallet({withCert}));
+    EXPECT_EQ(Utf8(wallet.GetMainURL()), "https://ids.example.org:8443/x");
+    EXPECT_EQ(wallet.Impl().NewFileName(""), "Ann___Org1_ids_example_org.aid");
+    EXPECT_EQ(wallet.Impl().NewFileName("-2"), "Ann___Org1__2.aid");
+    ArcotCrypto::ArcotWallet empty;
+    EXPECT_EQ(empty.Impl().NewFileName(""), ".aid");
+    // Bytes that are no DER raise rather than answer false.
+    HxUtil::CText display, url;
+    EXPECT_EQ(CodeOf([&] { ArcotCrypto::ArcotWallet::Load(Bytes("04 00"), display, url); }), 0x21000003u);
+}
+
+TEST_F(ArcotCardTest, TheFirstCardsOrgChangesTheDisplayName) {
+    ArcotCrypto::ArcotWallet wallet;
+    wallet.Parse(Wallet({Card({Key(), Attributes({{"", "x"}, {"userid", "bob"}})})}));
+    EXPECT_TRUE(wallet.Impl().SetCardAttribute(HxUtil::CText("Org"), HxUtil::CMemBlob("Acme", 4)));
+    EXPECT_EQ(Utf8(wallet.GetDisplayName()), "bob  (Acme)");
+    EXPECT_FALSE(wallet.Impl().SetCardAttribute(HxUtil::CText("Org"), HxUtil::CMemBlob("Acme", 4)));
+    ArcotCrypto::ArcotWallet none;
+    EXPECT_FALSE(none.Impl().SetCardAttribute(HxUtil::CText("Org"), HxUtil::CMemBlob("Acme", 4)));
+}
+
+// Every prefix and every one-byte change of a wallet gives a code, never a crash.
+TEST_F(ArcotCardTest, DamagedWalletsGiveACode) {
+    const HxUtil::CMemBlob good = Wallet({Card({Key(), Retag(Cert("Ann", "Org1"), 0xA2)})});
+    auto tryParse = [](const HxUtil::CMemBlob& bytes) {
+        ArcotCrypto::ArcotWallet w;
+        try {
+            w.Parse(bytes);
+            w.Write();
+        } catch (const HxUtil::ChainedException&) {
+        }
+    };
+    for (uint32_t n = 0; n < good.Size(); ++n)
+        tryParse(HxUtil::CMemBlob(good.Data(), n));
+    for (uint32_t i = 0; i < good.Size(); ++i) {
+        HxUtil::CMemBlob flipped(good.Data(), good.Size());
+        flipped.MakeUnique()[i] ^= 0x5A;
+        tryParse(flipped);
     }
 }
 
