@@ -5,6 +5,7 @@
 #include "CHxFile.h"
 #include "WalletFileSys.h"
 
+#include <ArcotCrypto/ArcotWallet.h>
 #include <HxUtil/Text.h>
 
 #include <TestHost.h>
@@ -257,6 +258,35 @@ TEST_F(WalletFileSys, AKilledWriterLeavesTheOldOrTheNewFile) {
         EXPECT_EQ(Names(Ids()), std::set<std::string>{"k.aid"}) << "round " << round;
     }
     EXPECT_GT(later, 0);
+}
+
+// A wallet without a file gets its derived name in the application folder; saved again it
+// is rewritten in place, not written a second time under that name.
+TEST_F(WalletFileSys, AWalletIsSavedOnceAndThenInPlace) {
+    ArcotCrypto::SetWalletFileSysAccessor(&CWalletFileSys::Instance);
+    ArcotCrypto::ArcotWallet wallet;
+    ASSERT_TRUE(wallet.SaveToFile(HxUtil::CMemBlob("first", 5), "name"));
+    const std::string path = std::string(HxUtil::ToString(wallet.GetFilePath()).c_str());
+    EXPECT_EQ(fs::path(path).filename(), "name.aid");
+    EXPECT_EQ(fs::path(path).parent_path().filename(), "ArcotIDs");
+    EXPECT_EQ(Read(path), "first");
+    ASSERT_TRUE(wallet.SaveToFile(HxUtil::CMemBlob("second", 6), ""));
+    EXPECT_EQ(std::string(HxUtil::ToString(wallet.GetFilePath()).c_str()), path);
+    EXPECT_EQ(Read(path), "second");
+    EXPECT_EQ(Names(fs::path(path).parent_path().string()), std::set<std::string>{"name.aid"});
+    // A failed write keeps the old file and leaves the wallet without a path.
+    Host::Get().ShortenWrites(true);
+    EXPECT_FALSE(wallet.SaveToFile(HxUtil::CMemBlob("third!", 6), ""));
+    Host::Get().ShortenWrites(false);
+    EXPECT_EQ(Read(path), "second");
+    EXPECT_TRUE(HxUtil::IsEmpty(wallet.GetFilePath()));
+    // A stored path in another folder; then deleted.
+    wallet.SetFilePath(HxUtil::CText((Ids() + "/mine.wlt").c_str()));
+    ASSERT_TRUE(wallet.SaveToFile(HxUtil::CMemBlob("here", 4), ""));
+    EXPECT_EQ(Read(Ids() + "/mine.wlt"), "here");
+    wallet.Impl().DeleteFile();
+    EXPECT_FALSE(fs::exists(Ids() + "/mine.wlt"));
+    ArcotCrypto::SetWalletFileSysAccessor(nullptr);
 }
 
 } // namespace
