@@ -56,10 +56,7 @@ ArcotCardImpl::ArcotCardImpl(const HxUtil::CMemBlob& der) {
 }
 
 bool ArcotCardImpl::getAttribute(const HxUtil::IConstText& name, HxUtil::CMemBlob& value) const {
-    auto it = attributes_.Find(name);
-    if (it == attributes_.end()) return false;
-    value = it->value;
-    return true;
+    return attributes_.Get(name, value);
 }
 
 void ArcotCardImpl::setAttribute(const HxUtil::IConstText& name, const HxUtil::IConstMem& value) {

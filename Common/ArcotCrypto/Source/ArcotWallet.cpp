@@ -85,10 +85,7 @@ HxUtil::CMemBlob ArcotWalletImpl::Write() const {
 }
 
 bool ArcotWalletImpl::GetAttribute(const HxUtil::IConstText& name, HxUtil::CMemBlob& value) const {
-    auto it = attributes_.Find(name);
-    if (it == attributes_.end()) return false;
-    value = it->value;
-    return true;
+    return attributes_.Get(name, value);
 }
 
 void ArcotWalletImpl::UpdateDisplayInfo() {

@@ -40,6 +40,13 @@ NamedAttributes::const_iterator NamedAttributes::Find(const HxUtil::IConstText& 
     return entries_.end();
 }
 
+bool NamedAttributes::Get(const HxUtil::IConstText& name, HxUtil::CMemBlob& value) const {
+    auto it = Find(name);
+    if (it == end()) return false;
+    value = it->value;
+    return true;
+}
+
 void NamedAttributes::Set(const HxUtil::IConstText& name, const HxUtil::IConstMem& value) {
     for (Entry& e : entries_)
         if (HxUtil::EqualText(e.name, name)) {

@@ -1,5 +1,6 @@
 // Cards read by their rules and written back; attributes of the certificate; the challenge
 // token, whose signature openssl recovers with the card's certificate.
+#include "ArcotTestSupport.h"
 #include "Asn1TestSupport.h"
 
 #include <ArcotCrypto/ArcotCard.h>
@@ -18,17 +19,13 @@
 
 using asn1test::Bytes;
 using asn1test::Hex;
+using arcottest::CodeOf;
+using arcottest::Pin;
+using arcottest::Support;
 
 namespace {
 
-std::string Support(const std::string& name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/support/" + name;
-}
 
-HxCrypt::CSecData Pin(const std::string& utf8) {
-    return HxCrypt::CSecData(utf8.data(), static_cast<uint32_t>(utf8.size()));
-}
 
 class ArcotCardTest : public asn1test::HostTest {
 protected:
@@ -102,16 +99,6 @@ HxUtil::CMemBlob Card(std::initializer_list<HxUtil::CMemBlob> after, int64_t ver
     return BER::encodeToBlob(flat);
 }
 
-uint32_t CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ArcotCrypto::ArcotCryptoException& e) {
-        return e.GetCode();
-    } catch (const HxUtil::SimpleException& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 TEST_F(ArcotCardTest, ReadRulesAndWritingBack) {
     const HxUtil::CMemBlob cert = Retag(Cert("Ann", "Org1"), 0xA2);

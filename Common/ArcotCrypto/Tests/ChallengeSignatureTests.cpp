@@ -1,5 +1,6 @@
 // Challenge signatures judged by openssl and an independent check of the encoded block:
 // cards of 1024, 1025 and 2048 bits, fresh salts, and the key bytes refused before signing.
+#include "ArcotTestSupport.h"
 #include "Asn1TestSupport.h"
 
 #include <ArcotCrypto/ArcotCryptoException.h>
@@ -16,6 +17,9 @@
 
 using asn1test::Bytes;
 using asn1test::Hex;
+using arcottest::CodeOf;
+using arcottest::Pin;
+using arcottest::Support;
 
 namespace {
 
@@ -30,19 +34,12 @@ protected:
     std::string dir;
 };
 
-std::string Support(const std::string& name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/support/" + name;
-}
 
 void Put(const std::string& path, const HxUtil::IConstMem& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
 }
 
-HxCrypt::CSecData Pin(const std::string& utf8) {
-    return HxCrypt::CSecData(utf8.data(), static_cast<uint32_t>(utf8.size()));
-}
 
 // The unmasked key bytes: version, algorithm, OCTET STRING { SEQUENCE { n, d } }.
 HxUtil::CMemBlob KeyBytes(const std::string& n, const std::string& d, int64_t version = 0,
@@ -126,16 +123,6 @@ TEST_F(ChallengeSignatureTest, OpensslRecoversAnEncodingThatChecks) {
     }
 }
 
-uint32_t CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ArcotCrypto::ArcotCryptoException& e) {
-        return e.GetCode();
-    } catch (const HxUtil::SimpleException& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 TEST_F(ChallengeSignatureTest, RefusesKeyBytesBeforeSigning) {
     const std::string odd64 = std::string(126, 'C') + "01", even = std::string(126, 'C') + "02";

@@ -1,5 +1,6 @@
 // The key safe: its DER read and written back, the PIN check forms, the mask ranges and the
 // refusals of ranges and iteration counts that stored data must not carry.
+#include "ArcotTestSupport.h"
 #include "Asn1TestSupport.h"
 
 #include <ArcotCrypto/ArcotCryptoException.h>
@@ -13,14 +14,14 @@
 
 using asn1test::Bytes;
 using asn1test::Hex;
+using arcottest::CodeOf;
+using arcottest::Pin;
+using arcottest::Support;
 
 namespace {
 
 class KeySafeTest : public asn1test::HostTest {};
 
-HxCrypt::CSecData Pin(const std::string& utf8) {
-    return HxCrypt::CSecData(utf8.data(), static_cast<uint32_t>(utf8.size()));
-}
 
 // A key safe's DER: the algorithm arc 1 or 2, then the parameters as given.
 HxUtil::CMemBlob Safe(int arc, const BER::CEncoderRef& check, int64_t iterations = 1,
@@ -46,16 +47,6 @@ std::string OpensslSha1(const std::string& pin, int rounds) {
     return lines.empty() ? "" : lines[0];
 }
 
-uint32_t CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ArcotCrypto::ArcotCryptoException& e) {
-        return e.GetCode();
-    } catch (const HxUtil::SimpleException& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 TEST_F(KeySafeTest, PinChecks) {
     struct Case {

@@ -33,6 +33,8 @@ public:
     const_iterator Find(const HxUtil::IConstText& name) const;
     // Replaces the value of the entry of that name, or appends one.
     void Set(const HxUtil::IConstText& name, const HxUtil::IConstMem& value);
+    // True and the value of the entry of that name; value is left alone when there is none.
+    bool Get(const HxUtil::IConstText& name, HxUtil::CMemBlob& value) const;
     bool HasAttributes() const { return !entries_.empty(); }
 
     const_iterator begin() const { return entries_.begin(); }
