@@ -84,6 +84,10 @@ public:
     bool IsValid(TarvHFT hft) const;
     void FailEntry(std::string_view table, unsigned entry, uint32_t code);
     void SetValidity(std::string_view table, bool valid); // TarvSupport entry 57's answer
+    // A short-write switch: while on, TarvSupport entry 35 writes half the bytes asked and
+    // answers that count, as a full disk would, instead of raising.
+    void ShortenWrites(bool on) { shortWrites_ = on; }
+    bool ShortensWrites() const { return shortWrites_; }
 
     // Table servers.
     TarvHFTServer NewServer(const char* name, TarvCallback provider);
@@ -172,6 +176,7 @@ private:
     mutable std::mutex memMutex_;
     std::unordered_map<void*, uint32_t> blocks_;
     int failAllocs_ = 0;
+    bool shortWrites_ = false;
     bool recordCalls_;
     std::deque<CallRecord> calls_;
     std::vector<Acquisition> acquisitions_;

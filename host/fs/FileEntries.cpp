@@ -83,6 +83,7 @@ int32_t Write(TarvFile file, const void* buffer, int32_t count) {
     TarvFileRec& f = FileRec(file);
     if (count < 0 || (count > 0 && !buffer)) BadHandle();
     if (!(f.mode & kTarvFileWrite)) Fail(kTarvFileErrBadFile);
+    if (Host::Get().ShortensWrites() && count > 0) count /= 2;
     int32_t done = 0;
     while (done < count) {
         ssize_t n =

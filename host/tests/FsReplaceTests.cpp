@@ -238,3 +238,21 @@ TEST_F(FsReplace, AReplaceThatFailsAtTheCloseRaises) {
 }
 
 } // namespace
+
+namespace {
+
+// The short-write switch: the entry writes half and answers that count, without raising; the
+// caller sees the short count.
+TEST_F(FsReplace, TheShortWriteSwitchWritesHalfAndSaysSo) {
+    std::string path = tmp / "half.dat";
+    TarvFile f = nullptr;
+    ASSERT_EQ(Open(path, kTarvFileRead | kTarvFileWrite | kTarvFileCreate, &f), 0);
+    tarv::host::Host::Get().ShortenWrites(true);
+    EXPECT_EQ(Write(f, "abcdefgh"), 4);
+    tarv::host::Host::Get().ShortenWrites(false);
+    EXPECT_EQ(Write(f, "XY"), 2);
+    EXPECT_EQ(Close(f), 0);
+    EXPECT_EQ(ReadFile(path), "abcdXY");
+}
+
+} // namespace

@@ -345,6 +345,12 @@ void UberExceptionVisitor::Visit(const HxAuth::AuthException& e) {
     AppendErrorLink(link);
 }
 
+void UberExceptionVisitor::Visit(const ArcotCrypto::ArcotCryptoException& e) {
+    CHxCab link;
+    TableEntry(link, ArcotCryptoMessageName(e.GetCode()), static_cast<int32_t>(e.GetCode()));
+    AppendErrorLink(link);
+}
+
 TarvCab DescribeException(const HxUtil::ChainedException& e) {
     CHxCab errorCab;
     UberExceptionVisitor visitor(errorCab);

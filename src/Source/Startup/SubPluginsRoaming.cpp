@@ -1,5 +1,7 @@
 #include "SubPluginsRoaming.h"
 
+#include "WalletFileSys.h"
+
 RoamingCredentialHook gRoamingCredentialHook = nullptr;
 void RoamingCredentialHookProc() {}
 
@@ -58,7 +60,8 @@ ArcotTqrvCredentialDB& ArcotTqrvCredentialDB::Get() {
 } // namespace ArcotCrypto
 
 RCCredential2DB::RCCredential2DB()
-    : impl_(*this, protector_), accounts_((ArcotCrypto::ArcotGlobalWalletStore::Get(false, true),
+    : impl_(*this, protector_), accounts_((ArcotCrypto::SetWalletFileSysAccessor(&CWalletFileSys::Instance),
+                                           ArcotCrypto::ArcotGlobalWalletStore::Get(false, true),
                                            ArcotCrypto::ArcotTqrvCredentialDB::Get())) {
     accounts_.SetProtector(&protector_);
 }

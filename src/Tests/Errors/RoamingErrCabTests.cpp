@@ -88,3 +88,38 @@ TEST_F(AuthErrCab, TheOwnMessageOrTheCodesRow) {
 }
 
 } // namespace
+
+#include <ArcotCrypto/ArcotCryptoException.h>
+
+namespace {
+
+class ArcotErrCab : public RoamingErrCab {};
+
+// Each code of the soft-token store by its row; a wrong PIN keeps its text through a clone.
+TEST_F(ArcotErrCab, TheCodesRow) {
+    struct Case {
+        uint32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x15000001, "The ArcotID could not be imported."},
+        {0x15000005, "The ArcotID could not be imported."},
+        {0x15000006, "The ArcotID challenge could not be answered."},
+        {0x15000009, "The ArcotID password is not correct."},
+        {0x1500000C, "The ArcotID was not found."},
+        {0x1500000D, "The ArcotID has no certificate."},
+        {0x1500000E, "The ArcotID has no server address."},
+        {0x1500000F, "A newer version of this ArcotID is already present."},
+        {0x15000010, "An unknown error occurred.; Error code: 352321552"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(OneLine(ArcotCrypto::ArcotCryptoException(c.code, "f", 1)),
+                  std::string("[ ") + c.text + " ]");
+    }
+    std::unique_ptr<HxUtil::ChainedException> clone(
+        ArcotCrypto::ArcotCryptoException(0x15000009, "f", 1).Clone());
+    EXPECT_EQ(OneLine(*clone), "[ The ArcotID password is not correct. ]");
+}
+
+} // namespace

@@ -22,6 +22,7 @@
 #include "HxUtil/Base.h"
 #include "HxUtil/Exception.h"
 #include "HxAuth/AuthException.h"
+#include "ArcotCrypto/ArcotCryptoException.h"
 #include "RC/SoapErrors.h"
 
 // Describes every link of a chain into the error cabinet it is given.
@@ -54,7 +55,9 @@ class UberExceptionVisitor : public HxUtil::CBase,
                              public HxUtil::Visitor<const RC::RCServerException>,
                              public HxUtil::Visitor<const RC::HTMLFormEnrollException>,
                              // The authentication layer's exception.
-                             public HxUtil::Visitor<const HxAuth::AuthException> {
+                             public HxUtil::Visitor<const HxAuth::AuthException>,
+                             // The soft-token store's exception.
+                             public HxUtil::Visitor<const ArcotCrypto::ArcotCryptoException> {
 public:
     explicit UberExceptionVisitor(CHxCab& errorCab) : errorCab_(&errorCab) {}
 
@@ -80,6 +83,7 @@ public:
     void Visit(const RC::RCServerException& e) override;
     void Visit(const RC::HTMLFormEnrollException& e) override;
     void Visit(const HxAuth::AuthException& e) override;
+    void Visit(const ArcotCrypto::ArcotCryptoException& e) override;
     void Visit(const HxCrypt::CRLExceptionImpl& e) override {
         Visit(static_cast<const HxCrypt::CRLException&>(e));
     }
