@@ -36,7 +36,12 @@ printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n'
 view() {
   rm -rf "$1" && mkdir -p "$1"
   local press= confirm=
-  [ -n "${2:-}" ] && press="    press 'b5Im'" confirm="alert \"Validate the signature again\"
+  [ -n "${2:-}" ] && press="    press 'b5Im'" confirm="dialog \"Import Contact Settings\"
+    tick 'TrAn'
+    press 1
+dialog \"rtkImportLog\"
+    press 1
+alert \"Validate the signature again\"
     press 1"
   cat >view.script <<SCRIPT
 menu "Tarvix:ViewCertificate"
