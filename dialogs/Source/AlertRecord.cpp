@@ -161,6 +161,18 @@ void AlertRelease(CAlertRecord& a) {
     std::memset(&a, 0, sizeof a);
 }
 
+int32_t AlertShowAndRelease(CAlertRecord& a, TarvUiWindow parent) {
+    int32_t pressed = 0;
+    try {
+        pressed = AlertShow(a, parent);
+    } catch (...) {
+        AlertRelease(a);
+        throw;
+    }
+    AlertRelease(a);
+    return pressed;
+}
+
 int32_t QuickOKAlert(TarvUiWindow parent, TarvText message, const char* key, int32_t icon,
                      uint16_t option, bool messageOwned) {
     if (key && StoredAnswer(key) == kStoredYes) {

@@ -31,6 +31,8 @@ int32_t AlertShow(CAlertRecord& a, TarvUiWindow parent);
 int32_t AlertShowForDocument(CAlertRecord& a, void* viewerDocument);
 // Destroys every owned text and zeroes the record (AlertInit is needed before reuse).
 void AlertRelease(CAlertRecord& a);
+// Shows the alert, then releases it whether or not the showing raised; the button pressed.
+int32_t AlertShowAndRelease(CAlertRecord& a, TarvUiWindow parent);
 
 // The plug-in's default alert title (a string id; 0 for none).
 void SetDefaultAlertTitle(int32_t stringID);

@@ -32,15 +32,7 @@ bool ConfirmTrustingDocumentCerts() {
     AlertSetMessageFromID(alert, StringTableNumber("IDS_WarningTrustingDocumentCerts"));
     AlertUseButton(alert, 1);
     AlertUseButton(alert, 2);
-    int32_t pressed = 0;
-    try {
-        pressed = AlertShow(alert, nullptr);
-    } catch (...) {
-        AlertRelease(alert);
-        throw;
-    }
-    AlertRelease(alert);
-    return pressed == 1;
+    return AlertShowAndRelease(alert, nullptr) == 1;
 }
 void RecordLog(const ImportLog& log) {
     std::string text = "log";

@@ -80,15 +80,7 @@ void ShowMessage(const CHxText& message, int32_t icon) {
 }
 
 int32_t ShowAndRelease(CAlertRecord& alert) {
-    int32_t pressed = 0;
-    try {
-        pressed = AlertShow(alert, nullptr);
-    } catch (...) {
-        AlertRelease(alert);
-        throw;
-    }
-    AlertRelease(alert);
-    return pressed;
+    return AlertShowAndRelease(alert, nullptr);
 }
 
 void ShowStringAlert(int32_t title, int32_t message, int32_t icon, int32_t button) {
