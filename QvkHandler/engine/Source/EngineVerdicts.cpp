@@ -5,6 +5,7 @@
 #include "EngineInternal.h"
 
 #include <HxPKI/SPIUtils.h>
+#include <RizOre/ExportedTables.h>
 
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/OIDRows.h>
@@ -50,10 +51,26 @@ HxPKI::ChainIterator SignerChain(HxPKI::ICertGraph& graph) {
 }
 
 uint32_t GraphTrustFlags(HxPKI::ICertGraph& graph) {
+    uint32_t flags = 0;
     const HxPKI::ChainIterator chain = SignerChain(graph);
     if (chain == graph.ChainsEnd()) return 0;
     const HxPKI::LinkIterator anchor = HxPKI::FindTrustedLink(*chain);
-    return anchor == chain->LinksEnd() ? 0 : HxPKI::SPIUtils::GetTrustFlags(*anchor);
+    if (!(anchor == chain->LinksEnd())) flags = HxPKI::SPIUtils::GetTrustFlags(*anchor);
+    // An anchor from the trusted identities only says "trusted": what it is trusted for is
+    // the trusted identities' answer for each trusted chain, the signer's certificate first.
+    for (auto it = HxPKI::GetTrustedChains(graph), end = HxPKI::GetTrustedChainsEnd(graph);
+         !(it == end); ++it) {
+        CHxCab certificates;
+        int32_t n = 0;
+        for (auto link = it->LinksReverseBegin(), last = it->LinksReverseEnd(); !(link == last);
+             ++link)
+            certificates.PutBinary(n++, link->GetCertificate());
+        if (n == 0) continue;
+        const HxUtil::CMemBlob& signer = it->LinksReverseBegin()->GetCertificate();
+        flags |= RizOreHFT_GetCertificateTrustFlags(
+            signer.Data(), static_cast<int32_t>(signer.Size()), certificates.Cab(), nullptr);
+    }
+    return flags;
 }
 
 bool StatesTime(const TarvDateRec& r) {
