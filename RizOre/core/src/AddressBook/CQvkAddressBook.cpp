@@ -53,6 +53,13 @@ std::unique_ptr<Book> Book::Open(const CHxPathName& path, bool writable) {
     std::unique_ptr<Book> book(new Book());
     book->file_ = std::make_unique<CABUserFile>(path, writable);
     book->writable_ = writable;
+    // Whether a file was there before the attempt: one that another run writes meanwhile
+    // (always whole, by a rename) was not unreadable, only missing when this run looked.
+    bool before = true;
+    try {
+        before = path.IsFile();
+    } catch (...) {
+    }
     try {
         book->file_->Open();
     } catch (...) {
@@ -60,9 +67,9 @@ std::unique_ptr<Book> Book::Open(const CHxPathName& path, bool writable) {
         // kept aside before the new book replaces it.
         bool there = false;
         try {
-            there = path.IsFile();
+            there = before && path.IsFile();
         } catch (...) {
-            there = true;
+            there = before;
         }
         book->file_->Create();
         book->isNew_ = true;
