@@ -8,6 +8,7 @@
 
 #include "HostTestDialogs.h"
 #include "HostTestUser.h"
+#include "ToolkitSuites.h"
 
 #include <cstring>
 #include <optional>
@@ -21,6 +22,7 @@ class SigningTest : public SigTest {
 protected:
     void SetUp() override {
         SigTest::SetUp();
+        ResetToolkitSuites(); // the suites of this test's host
         doc = Open(Copy("form.pdf", "doc.pdf"));
         // Cabinets need the host, which the set-up starts.
         properties.emplace();
@@ -37,6 +39,7 @@ protected:
         certificates.reset();
         options.reset();
         appearanceOptions.reset();
+        ResetToolkitSuites();
         SigTest::TearDown();
     }
     // A workflow over Sig1 (a certification with certify), visible or not.
