@@ -142,8 +142,8 @@ enum Entry : unsigned {
     // dictionary (or, for a direct one, the indirect object holding it) at an offset within
     // [start, end), else 0
     kObjectInRange = 16,
-    // "TarvView": () -> non-zero when signature properties are shown in the viewer's own
-    // window rather than in a dialog
+    // "TarvView": () -> non-zero while a modal window is open (the viewer's one entry 37,
+    // TarvUiView::kModalOpen); the properties steps get its answer
     kPropertiesShown = 37,
     // "CoreTool": (object-layer document, 16-bit minor): the catalogue's /Version becomes
     // 1.minor when that is newer than the document's version

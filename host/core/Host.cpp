@@ -129,6 +129,14 @@ Table* Host::Find(std::string_view name) {
     return it == tables_.end() ? nullptr : it->second.get();
 }
 
+std::vector<std::string> Host::RedefinedEntries() const {
+    std::vector<std::string> out;
+    for (auto& [name, table] : tables_)
+        for (unsigned n : table->Redefined())
+            out.push_back(name + ":" + std::to_string(n));
+    return out;
+}
+
 Table& Host::Publish(const std::string& name, uint32_t version, uint32_t report) {
     auto t = std::make_unique<Table>(name, version, report == kReportSame ? version : report);
     Table& ref = *t;

@@ -79,7 +79,17 @@ public:
     template <auto Fn> void Define(std::string_view table, unsigned n) {
         if (Table* t = Find(table)) t->Set<Fn>(n);
     }
+    // An entry's stand-in while no other area defines it; a later Define replaces it.
+    template <auto Fn> void DefineFallback(std::string_view table, unsigned n) {
+        if (Table* t = Find(table); t && !t->IsSet(n)) t->SetFallback<Fn>(n);
+    }
+    // Replaces what an entry holds on purpose (a wrapper that calls the earlier function).
+    template <auto Fn> void Redefine(std::string_view table, unsigned n) {
+        if (Table* t = Find(table)) t->Replace<Fn>(n);
+    }
     TarvHFT Lookup(TarvAtom atom, uint32_t version, const char* via);
+    // "Table:entry" of every published entry that more than one definition set.
+    std::vector<std::string> RedefinedEntries() const;
     uint32_t VersionOf(TarvHFT hft) const;
     bool IsValid(TarvHFT hft) const;
     void FailEntry(std::string_view table, unsigned entry, uint32_t code);

@@ -27,7 +27,8 @@ const auto kUnimplemented =
 } // namespace
 
 Table::Table(std::string name, uint32_t version, uint32_t report, unsigned slots)
-    : name_(std::move(name)), version_(version), report_(report), procs_(slots), states_(slots) {
+    : name_(std::move(name)), version_(version), report_(report), procs_(slots), states_(slots),
+      set_(slots, kFree) {
     for (unsigned i = 0; i < slots; ++i)
         procs_[i] = i < kUnimplemented.size() ? kUnimplemented[i] : nullptr;
     procs_[0] = nullptr;

@@ -84,7 +84,7 @@ void Install(Host& h) {
     gState = State{};
     if (EntryIsDefined(h, "TarvViewQuenbry", 1))
         gState.previousEntry = h.Find("TarvViewQuenbry")->Hft()[1];
-    h.Define<&GetBasicSuite>("TarvViewQuenbry", 1);
+    h.Redefine<&GetBasicSuite>("TarvViewQuenbry", 1);
 }
 
 const HostModule module("AccessSuite", &Install);

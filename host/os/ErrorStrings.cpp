@@ -1,5 +1,6 @@
 // The host's texts for its own error codes ("TarvSupport" entry 4).
-#include "EntriesSlot.h"
+
+#include "core/Host.h"
 
 #include <TarvResourceHFT.h>
 
@@ -59,8 +60,7 @@ char* GetErrorString(uint32_t code, void* out, uint32_t size) {
 }
 
 void Install(Host& h) {
-    if (!EntryIsDefined(h, "TarvSupport", TarvSupportErrors::kGetErrorString))
-        h.Define<&GetErrorString>("TarvSupport", TarvSupportErrors::kGetErrorString);
+    h.DefineFallback<&GetErrorString>("TarvSupport", TarvSupportErrors::kGetErrorString);
 }
 
 const HostModule module("ErrorStrings", &Install);

@@ -1,8 +1,8 @@
 // The Resource Manager entries of the "Macintosh" table, string resources by name
 // ("TarvViewUserInterface" 540), the viewer's integer preferences ("TarvView" 363) and the
 // dialog manager's resource context ("TarvViewQuenbry" 2 to 4).
-#include "EntriesSlot.h"
 #include "ResourceManager.h"
+#include "core/Host.h"
 #include "ViewerPrefs.h"
 #include "ViewerStrings.h"
 #include "text/Charsets.h"
@@ -104,12 +104,9 @@ void Install(Host& h) {
     h.Define<&LoadStringByName>("TarvViewUserInterface", TarvViewUIRes::kLoadStringByName);
     h.Define<&GetIntPref>("TarvView", TarvViewPrefs::kGetIntPref);
     // The dialog manager may already keep these itself.
-    if (!EntryIsDefined(h, "TarvViewQuenbry", TarvViewRes::kGetPluginRef))
-        h.Define<&GetPluginRef>("TarvViewQuenbry", TarvViewRes::kGetPluginRef);
-    if (!EntryIsDefined(h, "TarvViewQuenbry", TarvViewRes::kGetResContext))
-        h.Define<&GetResContext>("TarvViewQuenbry", TarvViewRes::kGetResContext);
-    if (!EntryIsDefined(h, "TarvViewQuenbry", TarvViewRes::kSetResContext))
-        h.Define<&SetResContext>("TarvViewQuenbry", TarvViewRes::kSetResContext);
+    h.DefineFallback<&GetPluginRef>("TarvViewQuenbry", TarvViewRes::kGetPluginRef);
+    h.DefineFallback<&GetResContext>("TarvViewQuenbry", TarvViewRes::kGetResContext);
+    h.DefineFallback<&SetResContext>("TarvViewQuenbry", TarvViewRes::kSetResContext);
 }
 
 const HostModule module("Resources", &Install);

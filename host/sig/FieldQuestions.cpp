@@ -117,10 +117,6 @@ TarvBool32 ObjectInRange(TarvQelObj object, int32_t start, int32_t end) {
 // The signature plug-in's own view of a field: the stand-in only counts the call.
 void ShowFieldProperties(TarvPDDoc, TarvQelObj) {}
 
-TarvBool32 PropertiesShown() {
-    return 0;
-}
-
 uint32_t DocumentFlags(TarvPDDoc) {
     return 0;
 }
@@ -132,7 +128,6 @@ void Install(Host& h) {
     h.Define<&SignedRevision>("TelvorPrivHFT", TarvTelvorField::kSignedRevision);
     h.Define<&ObjectInRange>("TelvorPrivHFT", TarvTelvorField::kObjectInRange);
     h.Define<&ShowFieldProperties>("TelvorHFT", TarvTelvorField::kShowFieldProperties);
-    h.Define<&PropertiesShown>("TarvView", TarvTelvorField::kPropertiesShown);
     h.Define<&SetMinorVersion>("CoreTool", TarvTelvorField::kSetMinorVersion);
     h.Define<&DocumentFlags>("CoreTool", TarvTelvorField::kDocumentFlags);
 }

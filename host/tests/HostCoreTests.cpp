@@ -22,6 +22,7 @@ struct Thrown {
 void ThrowingRaise(uint32_t code) {
     throw Thrown{code};
 }
+void QuietRaise(uint32_t) {}
 
 // The code f raised through a frame pushed for it (0 when it returned).
 template <class F> uint32_t RaisedBy(Host& h, F f) {
@@ -57,6 +58,25 @@ TEST(HostTables, VersionIsAMinimumAndReportIsConfigurable) {
     ASSERT_EQ(h.Acquisitions().size(), 8u);
     EXPECT_EQ(h.Acquisitions()[0].table, "Macintosh");
     EXPECT_FALSE(h.Acquisitions()[0].granted);
+}
+
+// Every area of the host claims entries of its own: one entry set twice would silently give
+// the earlier area's callers the later one's function.
+TEST(HostTables, NoEntryIsDefinedByTwoAreas) {
+    Host& h = Host::Reset();
+    std::vector<std::string> twice = h.RedefinedEntries();
+    EXPECT_TRUE(twice.empty()) << ::testing::PrintToString(twice);
+    // The same function again, a fallback replaced and a deliberate replacement are no claim.
+    h.Define<&ThrowingRaise>("Core", 1000);
+    h.Define<&ThrowingRaise>("Core", 1000);
+    h.DefineFallback<&QuietRaise>("Core", 1001);
+    h.Define<&ThrowingRaise>("Core", 1001);
+    h.DefineFallback<&QuietRaise>("Core", 1001); // taken: left alone
+    h.Redefine<&QuietRaise>("Core", 1000);
+    EXPECT_TRUE(h.RedefinedEntries().empty());
+    EXPECT_EQ(RaisedBy(h, [&] { TarvEntry<void (*)(uint32_t)>(Core(h), 1001)(7); }), 7u);
+    h.Define<&ThrowingRaise>("Core", 1000);
+    EXPECT_EQ(h.RedefinedEntries(), std::vector<std::string>{"Core:1000"});
 }
 
 TEST(HostTables, AtomsAndConfiguration) {

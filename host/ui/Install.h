@@ -12,7 +12,7 @@ void InstallFileDialogEntries(Host& h);
 // entry still holds the table's stub for entries nobody provides).
 bool IsFree(Table& t, unsigned n);
 template <auto Fn> void DefineIfFree(Host& h, std::string_view table, unsigned n) {
-    if (Table* t = h.Find(table); t && IsFree(*t, n)) t->Set<Fn>(n);
+    if (Table* t = h.Find(table); t && IsFree(*t, n)) t->SetFallback<Fn>(n);
 }
 
 } // namespace tarv::host::ui::detail
