@@ -208,22 +208,11 @@ TEST_F(WalletFixtures, PinsAndChallengeSignatures) {
 TEST_F(WalletFixtures, DamagedFixturesGiveACode) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file);
-        const HxUtil::CMemBlob good = asn1test::FileBytes(Data(r.file));
-        auto tryParse = [](const HxUtil::CMemBlob& bytes) {
+        arcottest::EveryDamage(asn1test::FileBytes(Data(r.file)), 0xA5, [](const HxUtil::CMemBlob& bytes) {
             ArcotCrypto::ArcotWallet w;
-            try {
-                w.Parse(bytes);
-                w.Write();
-            } catch (const HxUtil::ChainedException&) {
-            }
-        };
-        for (uint32_t n = 0; n < good.Size(); ++n)
-            tryParse(HxUtil::CMemBlob(good.Data(), n));
-        for (uint32_t i = 0; i < good.Size(); ++i) {
-            HxUtil::CMemBlob flipped(good.Data(), good.Size());
-            flipped.MakeUnique()[i] ^= 0xA5;
-            tryParse(flipped);
-        }
+            w.Parse(bytes);
+            w.Write();
+        });
     }
 }
 

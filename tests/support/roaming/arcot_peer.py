@@ -37,20 +37,13 @@ from asn1crypto import core
 from cryptography import x509
 from lxml import etree
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "arcot")]
 import peer as base  # noqa: E402
+from make_wallets import mgf1  # noqa: E402
 
 ARCOT_TYPE = "urn:orvane:names:arcot:securitytoken"
 DIGEST_INFO = bytes.fromhex("3021300906052b0e03021a05000414")
-
-
-def mgf1(seed, length):
-    out = b""
-    c = 0
-    while len(out) < length:
-        out += hashlib.sha1(seed + c.to_bytes(4, "big")).digest()
-        c += 1
-    return out[:length]
 
 
 def tlvs(data):

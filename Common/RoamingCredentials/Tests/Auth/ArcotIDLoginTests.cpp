@@ -176,13 +176,11 @@ public:
     bool cancel = false;
 };
 
-class ArcotLogin : public rctest::SoapTest {
+class ArcotLogin : public rctest::PeerTest {
 protected:
     void SetUp() override {
-        SoapTest::SetUp();
-        Qvkline::RegisterHTTPTransports();
-        main = RC::GetSoapContext(*pki, "main_SOAP", 1);
-        port = tarv::testing::FreePort();
+        PeerTest::SetUp();
+        peer.reset(); // the peer with ArcotID logins in its place
         peer = std::make_unique<tarv::testing::Peer>(
             std::vector<std::string>{"/usr/bin/python3", RCSOAP_SUPPORT "/arcot_peer.py", "--dir", dir.path(),
                                      "--nsmap", RCSOAP_NSMAP, "--port", std::to_string(port)},
@@ -196,8 +194,7 @@ protected:
         HxAuth::SetArcotIDWalletStore(nullptr);
         store.reset();
         engine.reset();
-        peer.reset();
-        SoapTest::TearDown();
+        PeerTest::TearDown();
     }
     // The store holds copies of these fixtures.
     void Store(std::initializer_list<const char*> names) {
@@ -208,10 +205,6 @@ protected:
         HxAuth::SetArcotIDWalletStore(store.get());
     }
     std::string Folder() const { return wallets.path() + "/w"; }
-    void Replies(const std::string& json) {
-        std::ofstream(dir / "replies.json.tmp") << json;
-        std::filesystem::rename(dir / "replies.json.tmp", dir / "replies.json");
-    }
     void Roaming(const std::string& json) { std::ofstream(dir / "roaming.json") << json; }
     size_t Count(const std::string& file) {
         std::ifstream in(dir / file);
@@ -225,7 +218,6 @@ protected:
         for (std::string line; std::getline(in, line);) last = line;
         return last;
     }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/tqrv"; }
     // An exchange negotiated with the peer, which answers with an ArcotID challenge.
     std::unique_ptr<RC::RCSASLExchange> Negotiated(const std::string& then, const HxUtil::CCab& cab = HxUtil::CCab()) {
         Replies(R"([{"kind": "arcot", "challenge": true}, )" + then + "]");
@@ -242,10 +234,7 @@ protected:
         return cab;
     }
 
-    rctest::Scratch dir, wallets;
-    soap* main = nullptr;
-    int port = 0;
-    std::unique_ptr<tarv::testing::Peer> peer;
+    rctest::Scratch wallets;
     std::unique_ptr<FolderStore> store;
     std::unique_ptr<HxAuth::SASLEngine> engine;
     HxAuth::ArcotIDAuthMechanism* arcot = nullptr; // the engine's
@@ -368,6 +357,12 @@ TEST_F(ArcotLogin, RefusalsAndARenewedArcotID) {
             EXPECT_EQ(x->CurrentStep()->status, HxAuth::Continue);
             EXPECT_NE(x->CurrentStep()->challenge.Size(), 0u);
         }
+    }
+    // No PIN reaches the peer's requests or its output ("-" is no Base64 character).
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(all.find("bob-pin"), std::string::npos) << e.path();
     }
 }
 
