@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -150,7 +151,7 @@ TEST_F(WalletFixtures, PinsAndChallengeSignatures) {
         if (ch == '+') ch = '_';
     const HxUtil::CMemBlob wire(text.data(), static_cast<uint32_t>(text.size()));
     Put(challenge, "challenge");
-    int signedCards = 0;
+    std::set<int> signedSizes;
     for (const Row& r : rows) {
         if (r.code || r.bits == 0) continue;
         SCOPED_TRACE(r.file);
@@ -199,9 +200,9 @@ TEST_F(WalletFixtures, PinsAndChallengeSignatures) {
                                            "/challenge " + n);
         ASSERT_EQ(verdict.size(), 1u);
         EXPECT_EQ(verdict[0].substr(0, 3), "ok ") << verdict[0];
-        ++signedCards;
+        signedSizes.insert(r.bits);
     }
-    EXPECT_EQ(signedCards, 3); // 1024, 1025 and 2048 bits
+    EXPECT_EQ(signedSizes, (std::set<int>{1024, 1025, 2048}));
 }
 
 // Every prefix of a fixture and every one-byte change of it gives a code, never a crash.

@@ -193,6 +193,14 @@ def main():
     put("ann-1024.aid", ann, 0, "Ann  (Org1)", "https://ids.example.org:8443/arcot", "ann-wallet", 1, "1234",
         "1235", 1024, True, ann_attrs_full, ["acct-1"], ["acct-1"])
 
+    # Ann's twin: the same names under another key (two candidates of one display name).
+    key, n2, d2 = rsa_key(scratch, "twin", 1024)
+    twin_cert = certificate(out, "twin", key, "/CN=Ann/O=Org1")
+    twin = wallet("twin-wallet", [card("Ann", protected_key(n2, d2, "1234", 0, "integer", 12, 20), twin_cert,
+                                       ann_attrs)])
+    put("twin-1024.aid", twin, 0, "Ann  (Org1)", "https://ids.example.org:8443/arcot", "twin-wallet", 1, "1234",
+        "1235", 1024, True, ann_attrs)
+
     # Bob: 1025 bits (first octet 0x01), iterated SHA-1 check, algorithm 9.1.2, mask 3/10,
     # a CertToken sent in place of the certificate.
     key, n, d = rsa_key(scratch, "bob", 1025)

@@ -14,7 +14,7 @@ Everything of peer.py, plus the reply kind "arcot" on the signing server's path:
             token, "reissued" Abort with "Tqrv:ReissuedCredential"; a bad one Abort with
             "Tqrv:InvalidCredentials".  Each check appends a JSON line to DIR/arcot.jsonl:
             "verified", "why", "certtoken" (the CertToken text or null), "plus" (the
-            token's text held a "+").
+            token's text held a "+"), "cert" (the SHA-256 of the certificate's DER in hex).
 Requests to /roaming are the roaming server's and do not advance the replies list: a request
 without credentials gets a question-and-answer challenge ("Identity", "Organization",
 "Secret"); answers equal to DIR/roaming.json's "answers" get OK with a security token of
@@ -35,6 +35,7 @@ from http.server import HTTPServer
 
 from asn1crypto import core
 from cryptography import x509
+from cryptography.hazmat.primitives import serialization
 from lxml import etree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -100,8 +101,8 @@ class ArcotPeer(base.Peer):
             self.challenge = raw
             return self.sasl({"mechanisms": "Tqrv-ArcotID",
                               "arcot": {"url": self.url("/roaming"), "challenge": text.encode().hex()}}, request)
-        why, certtoken, plus = self.verify(request, reply.get("cert"))
-        self.note({"verified": why is None, "why": why, "certtoken": certtoken, "plus": plus})
+        why, certtoken, plus, cert = self.verify(request, reply.get("cert"))
+        self.note({"verified": why is None, "why": why, "certtoken": certtoken, "plus": plus, "cert": cert})
         if why is not None:
             return self.sasl({"status": "Abort", "error": {"code": "Tqrv:InvalidCredentials", "reason": why}},
                              request)
@@ -120,7 +121,7 @@ class ArcotPeer(base.Peer):
             (tag, token), = tlvs(base64.b64decode(text.replace("_", "+")))
             version, who, signed = tlvs(token)[:3]
             if version != (0x02, b"\x01"):
-                return "version", None, plus
+                return "version", None, plus, None
             certtoken = None
             if who[0] == 0xA0:
                 cert = x509.load_der_x509_certificate(who[1])
@@ -130,16 +131,17 @@ class ArcotPeer(base.Peer):
             message, algorithm, bits = tlvs(signed[1])[:3]
             message = message[1]
             if tlvs(algorithm[1])[0][1] != core.ObjectIdentifier("2.16.840.1.113862.9.2.1").contents:
-                return "algorithm", certtoken, plus
+                return "algorithm", certtoken, plus, None
             signature = bits[1][1:]
         except Exception as e:  # a malformed token is a refused one
-            return "token: %s" % e, None, plus
+            return "token: %s" % e, None, plus, None
+        fingerprint = hashlib.sha256(cert.public_bytes(serialization.Encoding.DER)).hexdigest()
         if message != getattr(self, "challenge", None):
-            return "not the challenge", certtoken, plus
+            return "not the challenge", certtoken, plus, fingerprint
         numbers = cert.public_key().public_numbers()
         k = (numbers.n.bit_length() + 7) // 8
         em = pow(int.from_bytes(signature, "big"), numbers.e, numbers.n).to_bytes(k, "big")
-        return check_encoding(em, message, numbers.n), certtoken, plus
+        return check_encoding(em, message, numbers.n), certtoken, plus, fingerprint
 
     def roaming(self, request):
         config_path = os.path.join(self.folder, "roaming.json")

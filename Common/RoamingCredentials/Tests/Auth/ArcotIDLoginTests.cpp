@@ -155,6 +155,8 @@ public:
         int32_t run() override {
             for (const char* name : {"principal", "ArcotIDPrincipal", "showEnrollmentPage", "parentMechanism"})
                 if (const HxUtil::CText* t = findText(name)) parent_->seen[name] = Utf8(*t);
+            for (const char* name : {"Reason", "BoundsRect"})
+                if (const HxUtil::CText* t = findText(name)) parent_->seen[std::string("nested ") + name] = Utf8(*t);
             if (HxAuth::SASLExchange* x = HxAuth::SASLExchange::FromCab(*this))
                 if (auto* entry = x->Properties().GetCustom("PickupURL"))
                     parent_->seen["PickupURL"] = Utf8(*static_cast<HxUtil::CText*>(entry->Get()));
@@ -427,7 +429,7 @@ TEST_F(ArcotLogin, TheLookUpOfTheStep) {
 }
 
 TEST_F(ArcotLogin, TheStepWithoutAPageAndWithoutAChallenge) {
-    Store({"ann-1024.aid", "ann-1024.aid"});
+    Store({"twin-1024.aid", "ann-1024.aid"});
     auto x = Negotiated(R"({"kind": "arcot", "verify": "ok"})");
     HxAuth::ArcotIDWorkflowStepImpl step(*x);
     workflowtest::TestDriver driver(pki.get());
@@ -439,11 +441,14 @@ TEST_F(ArcotLogin, TheStepWithoutAPageAndWithoutAChallenge) {
     step.SetPrincipal(HxUtil::CText("Nobody"));
     EXPECT_EQ(CodeOf([&] { step.validate(driver); }), 0x21000002u);
     EXPECT_EQ(Count("requests.jsonl"), 1u);
-    // Two candidates of one name: the first signs.
+    // Two candidates of one name: the first in store order signs (the twin's certificate).
     step.SetPrincipal(HxUtil::CText("Ann  (Org1)"));
     EXPECT_EQ(step.validate(driver).flag, 1);
     EXPECT_EQ(step.Wallets().size(), 2u);
     step.complete(driver);
+    const std::string twin = rctest::Sh("openssl x509 -in " + Fixture("twin.pem") + " -outform DER | sha256sum");
+    EXPECT_NE(Last("arcot.jsonl").find("\"cert\": \"" + twin.substr(0, 64) + "\""), std::string::npos)
+        << Last("arcot.jsonl");
 
     auto fresh = std::make_unique<RC::RCSASLExchange>(main, ctx, RC::RCString(Url()), HxUtil::CCab());
     HxAuth::ArcotIDWorkflowStepImpl early(*fresh);
@@ -541,6 +546,44 @@ TEST_F(ArcotLogin, TheDownloadFromTheRoamingServer) {
         EXPECT_EQ(Utf8(e.GetMessage()), "QnA token is wrong type. Expected 'urn:orvane:names:arcot:securitytoken', "
                                         "received urn:orvane:saml:bearer");
     }
+}
+
+// The mechanism's own answer with the secret at hand: the first matching card signs.
+TEST_F(ArcotLogin, RespondSignsWithTheFirstCard) {
+    Store({"ann-1024.aid"});
+    auto x = Negotiated(R"({"kind": "arcot", "verify": "ok"})");
+    engine->Respond(*x, HxUtil::CText("1234"));
+    EXPECT_TRUE(x->IsComplete());
+    EXPECT_NE(Last("arcot.jsonl").find("\"verified\": true"), std::string::npos) << Last("arcot.jsonl");
+    auto fresh = std::make_unique<RC::RCSASLExchange>(main, ctx, RC::RCString(Url()), HxUtil::CCab());
+    EXPECT_EQ(CodeOf([&] { arcot->Respond(*fresh, HxUtil::CText("1234")); }), 0x11000003u);
+}
+
+// What prepare takes from the workflow, and what the download moves into the nested one.
+TEST_F(ArcotLogin, TheWorkflowsNamedObjects) {
+    Store({"ann-1024.aid"});
+    Roaming(R"({"answers": {"Identity": "x"}})");
+    auto x = Negotiated(R"({"kind": "arcot", "challenge": true})");
+    HxAuth::ArcotIDWorkflowStepImpl step(*x);
+    Driver driver(pki.get());
+    driver.cancel = true;
+    step.prepare(driver);
+    EXPECT_FALSE(step.IsOpeningEnvelope());
+    EXPECT_EQ(Utf8(step.GetReason()), "");
+    EXPECT_EQ(step.GetCredential(), nullptr);
+    driver.put("CryptoOperation", new HxUtil::CText("OpenCMSEnvelope"));
+    driver.put("Reason", new HxUtil::CText("to open the envelope"));
+    driver.put("BoundsRect", new HxUtil::CText("0 0 10 10"));
+    step.prepare(driver);
+    EXPECT_TRUE(step.IsOpeningEnvelope());
+    EXPECT_EQ(Utf8(step.GetReason()), "to open the envelope");
+    step.SetPIN(HxUtil::CText("1234"));
+    EXPECT_EQ(Utf8(step.GetPIN()), "1234");
+    EXPECT_EQ(step.DownloadArcotID(HxUtil::CText(), driver, 1), 0);
+    EXPECT_NE(driver.findText("Reason"), nullptr);  // copied
+    EXPECT_EQ(driver.find("BoundsRect"), nullptr);  // moved
+    EXPECT_EQ(driver.seen["nested BoundsRect"], "0 0 10 10");
+    EXPECT_EQ(driver.seen["nested Reason"], "to open the envelope");
 }
 
 // No wallet matches: the mechanism downloads one before it adds its step, and adds none when
