@@ -180,16 +180,23 @@ void ArcotIDWorkflowStepImpl::prepare(HxUtil::Workflow& workflow) {
     }
 }
 
+ArcotCrypto::ArcotWallet* ArcotIDWorkflowStepImpl::Chosen() const {
+    for (size_t i = 0; i < principals_.size() && i < wallets_.size(); ++i)
+        if (HxUtil::EqualText(principals_[i], principal_))
+            return wallets_[i]->GetCardCount() ? wallets_[i] : nullptr;
+    return nullptr;
+}
+
+HxUtil::CMemBlob ArcotIDWorkflowStepImpl::SelectedCertificate() const {
+    ArcotCrypto::ArcotWallet* wallet = Chosen();
+    return wallet ? wallet->Impl().Cards().front()->CertBytes() : HxUtil::CMemBlob();
+}
+
 HxUtil::StepValidation ArcotIDWorkflowStepImpl::validate(HxUtil::Workflow&) {
     if (HxUtil::IsEmpty(principal_)) throw AuthException(0x20000001, "principal required unless roaming", kFile, 182);
     if (pin_.size() == 0) throw AuthException(0x20000002, "PIN required", kFile, 186);
-    ArcotCrypto::ArcotWallet* wallet = nullptr;
-    for (size_t i = 0; i < principals_.size() && i < wallets_.size(); ++i)
-        if (HxUtil::EqualText(principals_[i], principal_)) {
-            wallet = wallets_[i];
-            break;
-        }
-    if (!wallet || wallet->GetCardCount() == 0) {
+    ArcotCrypto::ArcotWallet* wallet = Chosen();
+    if (!wallet) {
         const HxUtil::STLBasicString message = "principal '" + HxUtil::ToString(principal_) + "' not in store";
         throw AuthException(0x21000002, message.c_str(), kFile, 208);
     }

@@ -446,6 +446,8 @@ TEST_F(ArcotLogin, TheStepWithoutAPageAndWithoutAChallenge) {
     EXPECT_EQ(step.validate(driver).flag, 1);
     EXPECT_EQ(step.Wallets().size(), 2u);
     step.complete(driver);
+    const HxUtil::CMemBlob chosen = step.SelectedCertificate();
+    EXPECT_EQ(rctest::Hex(chosen), rctest::Hex(step.Wallets()[0]->Impl().Cards().front()->CertBytes()));
     const std::string twin = rctest::Sh("openssl x509 -in " + Fixture("twin.pem") + " -outform DER | sha256sum");
     EXPECT_NE(Last("arcot.jsonl").find("\"cert\": \"" + twin.substr(0, 64) + "\""), std::string::npos)
         << Last("arcot.jsonl");

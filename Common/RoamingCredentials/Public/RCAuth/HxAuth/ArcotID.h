@@ -118,6 +118,9 @@ public:
                             int32_t allowEnrollment) override;
 
     const WalletList& Wallets() const { return wallets_; }
+    // The certificate DER of the chosen principal's card (the first candidate of that name);
+    // empty when none is chosen or its card has no certificate.
+    HxUtil::CMemBlob SelectedCertificate() const;
     const RC::ArcotIDChallenge& Challenge() const { return challenge_; }
 
     // The store's wallets that match every non-empty text.
@@ -137,6 +140,8 @@ private:
     soap* Utility();
     // Reads the exchange's latest challenge into challenge_; false without one.
     bool ReadChallenge();
+    // The first candidate named principal_, when it has a card.
+    ArcotCrypto::ArcotWallet* Chosen() const;
 
     std::unique_ptr<HxPKI::Context> context_;
     RC::ArcotIDChallenge challenge_;
