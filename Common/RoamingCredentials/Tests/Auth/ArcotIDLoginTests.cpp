@@ -586,6 +586,7 @@ TEST_F(ArcotLogin, TheWorkflowsNamedObjects) {
     EXPECT_EQ(driver.find("BoundsRect"), nullptr);  // moved
     EXPECT_EQ(driver.seen["nested BoundsRect"], "0 0 10 10");
     EXPECT_EQ(driver.seen["nested Reason"], "to open the envelope");
+    EXPECT_EQ(driver.seen.count("PickupURL"), 0u); // no extra information, no pickup address
 }
 
 // No wallet matches: the mechanism downloads one before it adds its step, and adds none when
