@@ -321,21 +321,11 @@ TEST_F(ArcotCardTest, TheFirstCardsOrgChangesTheDisplayName) {
 // Every prefix and every one-byte change of a wallet gives a code, never a crash.
 TEST_F(ArcotCardTest, DamagedWalletsGiveACode) {
     const HxUtil::CMemBlob good = Wallet({Card({Key(), Retag(Cert("Ann", "Org1"), 0xA2)})});
-    auto tryParse = [](const HxUtil::CMemBlob& bytes) {
+    arcottest::EveryDamage(good, 0x5A, [](const HxUtil::CMemBlob& bytes) {
         ArcotCrypto::ArcotWallet w;
-        try {
-            w.Parse(bytes);
-            w.Write();
-        } catch (const HxUtil::ChainedException&) {
-        }
-    };
-    for (uint32_t n = 0; n < good.Size(); ++n)
-        tryParse(HxUtil::CMemBlob(good.Data(), n));
-    for (uint32_t i = 0; i < good.Size(); ++i) {
-        HxUtil::CMemBlob flipped(good.Data(), good.Size());
-        flipped.MakeUnique()[i] ^= 0x5A;
-        tryParse(flipped);
-    }
+        w.Parse(bytes);
+        w.Write();
+    });
 }
 
 } // namespace

@@ -26,6 +26,24 @@ inline uint32_t CodeOf(const std::function<void()>& f) {
     return 0;
 }
 
+// Every prefix of bytes and every one-byte change of them given to parse (which may throw the
+// library's errors, never crash).
+inline void EveryDamage(const HxUtil::CMemBlob& good, uint8_t flip, const std::function<void(const HxUtil::CMemBlob&)>& parse) {
+    auto attempt = [&](const HxUtil::CMemBlob& bytes) {
+        try {
+            parse(bytes);
+        } catch (const HxUtil::ChainedException&) {
+        }
+    };
+    for (uint32_t n = 0; n < good.Size(); ++n)
+        attempt(HxUtil::CMemBlob(good.Data(), n));
+    for (uint32_t i = 0; i < good.Size(); ++i) {
+        HxUtil::CMemBlob flipped(good.Data(), good.Size());
+        flipped.MakeUnique()[i] ^= flip;
+        attempt(flipped);
+    }
+}
+
 // A script of the tests' support folder.
 inline std::string Support(const std::string& name) {
     std::string here = __FILE__;

@@ -11,6 +11,7 @@
 #include "SelfSignedCredDirProvider.h"
 #include "QvkHandlerGlobalPrefs.h"
 
+#include <HxAuth/ArcotID.h>
 #include <HxAuth/Mechanisms.h>
 #include <QvkHandler/FileAccessors.h>
 #include <QvkHandler/HandlerCaches.h>
@@ -152,6 +153,7 @@ struct Providers {
     std::unique_ptr<PKCS11::DirectoryProvider> tokenDirectory;
     // The SASL mechanisms of roaming logins, registered with the PKI registry.
     std::unique_ptr<HxAuth::PlainAuthMechanism> plain;
+    std::unique_ptr<HxAuth::ArcotIDAuthMechanism> arcotID;
     std::unique_ptr<HxAuth::QnAAuthMechanism> qna;
     std::unique_ptr<HxPKI::SPI> keychain;
     std::unique_ptr<HxPKI::SPI> keychainDirectory;
@@ -202,6 +204,8 @@ void InitProviders() {
     p->tokenDirectory->Register();
     p->plain = std::make_unique<HxAuth::PlainAuthMechanism>();
     HxPKI::SPIRegistry::RegisterIFace(p->plain.get());
+    p->arcotID = std::make_unique<HxAuth::ArcotIDAuthMechanism>();
+    HxPKI::SPIRegistry::RegisterIFace(p->arcotID.get());
     p->qna = std::make_unique<HxAuth::QnAAuthMechanism>();
     HxPKI::SPIRegistry::RegisterIFace(p->qna.get());
     p->keychain = HxPKI::NewKeychainCredentialProvider();

@@ -407,7 +407,7 @@ TEST_F(EngineLogin, ProvidersOfTheContextInOrder) {
               directories);
     // The SASL mechanisms of roaming logins; Kerberos is made from a registered one, and none is.
     EXPECT_EQ(ids(HxPKI::SPIRegistry::IFacesBegin(), HxPKI::SPIRegistry::IFacesEnd()),
-              (List{"PLAIN", "Tqrv-QnA"}));
+              (List{"PLAIN", "Tqrv-ArcotID", "Tqrv-QnA"}));
 }
 
 // The handler's time-stamp provider: signing with the options' "timeStamp" server puts the

@@ -258,6 +258,9 @@ class Peer:
             self.stamp, self.first = stamp, self.count
         reply = replies[min(self.count - getattr(self, "first", 1), len(replies) - 1)]
         kind = reply["kind"]
+        answer = getattr(self, "answer_" + kind, None)  # kinds of a subclass (arcot_peer.py)
+        if answer:
+            return answer(reply, request)
         if kind == "envelope":
             return reply.get("status", 200), self.envelope(self.fragment(reply["body"]))
         if kind == "fault12":
