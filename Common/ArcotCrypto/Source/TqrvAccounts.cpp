@@ -68,12 +68,23 @@ HxUtil::CMemBlob EncodeList(const Records& records, Keep keep) {
     return BER::encodeToBlob(Flat(list));
 }
 
-// Calls make with the complete encoding of each record of the list, while one follows.
+// Calls make with the complete encoding of each record of the list, while one follows; each
+// record is handed on before the next one is looked at.
 template <class Make> void DecodeList(const HxUtil::CMemBlob& der, Make make) {
-    BER::CDecoder d(der);
-    d.beginConstructed(BER::kUniversal, BER::kTagSequence);
-    while (d.hasMore() && d.currentRecord().number == BER::kTagSequence)
-        make(d.readEncoded());
+    BER::CDecoder outer(der);
+    const BER::CDecoder::Record list = outer.currentRecord();
+    outer.beginConstructed(BER::kUniversal, BER::kTagSequence);
+    uint32_t offset = list.contentsStart();
+    const uint32_t end = list.end();
+    while (offset < end) {
+        const HxUtil::CMemBlob rest(der, offset, end - offset);
+        BER::CDecoder d(rest);
+        const uint32_t number = d.currentRecord().number;
+        if (number != BER::kTagSequence) return;
+        const HxUtil::CMemBlob record = d.readEncoded();
+        make(record);
+        offset += record.Size();
+    }
 }
 
 HxUtil::STLBasicString WithoutTrailingSlash(HxUtil::STLBasicString s) {
