@@ -21,10 +21,17 @@ const char* const kFile = "ArcotGlobalWalletStoreImpl";
 
 ArcotGlobalWalletStore* (*gAccessor)(bool, bool) = nullptr;
 
-// Every wallet the store made: wallets that leave it stay valid until the process ends.
+// Every wallet the stores made: a wallet that leaves a store stays valid until the current
+// store is reset (the plug-in's end).
 std::vector<ArcotWallet*>& Kept() {
     static auto* kept = new std::vector<ArcotWallet*>;
     return *kept;
+}
+
+void ReleaseKept() {
+    for (ArcotWallet* w : Kept())
+        delete w;
+    Kept().clear();
 }
 
 ArcotWallet* Keep(std::unique_ptr<ArcotWallet> wallet) {
@@ -265,6 +272,7 @@ void GlobalWalletStoreSlot::Reset() {
     delete current_;
     current_ = nullptr;
     walletsLoaded_ = false;
+    ReleaseKept();
 }
 
 ArcotGlobalWalletStore* GetGlobalWalletStore(bool reload, bool noLoad) {

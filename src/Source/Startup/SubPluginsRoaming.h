@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <string>
 
-// Destroys the current store (a plug-in that starts in a new host).
+// Destroys the current store and its wallets (the handler's end; a plug-in that starts in a
+// new host).
 void ResetGlobalWalletStore();
 // The process-wide ArcotID account store, made on first use.
 ArcotCrypto::ArcotTqrvCredentialDB* GetArcotAccountDB();

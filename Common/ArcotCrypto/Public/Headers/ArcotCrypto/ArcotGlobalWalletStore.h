@@ -1,7 +1,7 @@
 // The process-wide set of the user's ArcotID wallets: read from the wallet folders, filtered
 // by card attributes, added to when a server delivers an ArcotID (replacing older copies of
 // it) and removed with their files.  A wallet that leaves the store (removed, replaced, a
-// reload) stays valid until the process ends.
+// reload) stays valid until the current store is reset at the plug-in's end.
 #pragma once
 #include "ArcotCrypto/ArcotWallet.h"
 
@@ -96,7 +96,7 @@ class GlobalWalletStoreSlot {
 public:
     ArcotGlobalWalletStore* Get(bool reload, bool noLoad);
     bool WalletsLoaded() const { return walletsLoaded_; }
-    // Destroys the current store (its wallets stay valid).
+    // Destroys the current store and every wallet a store made (the plug-in's end).
     void Reset();
 
 private:
