@@ -20,7 +20,7 @@ const char* const kDB = "QvkHandler:RCV2";
 class Sub {
 public:
     Sub(const CHxCab& parent, const char* key)
-        : cab_(parent.GetType(key) == kTarvCabCab ? parent.GetCab(key) : CHxCab()) {}
+        : cab_(parent.GetType(key) == kTarvCabCab ? parent.GetCab(key) : CHxCab::Attach(nullptr)) {}
     ~Sub() { cab_.Detach(); }
     Sub(const Sub&) = delete;
     Sub& operator=(const Sub&) = delete;
