@@ -5,6 +5,7 @@
 #include "ArcotWalletBuilder.h"
 #include "FileTestSupport.h"
 #include "PluginUtilsLockbox.h"
+#include "SubPluginsQvkHandler.h"
 #include "SubPluginsRoaming.h"
 #include "WalletFileSys.h"
 
@@ -333,6 +334,69 @@ TEST_F(WalletStore, AccountsInWallets) {
     db.EnumerateAccountIDs(idSink);
     EXPECT_TRUE(ids.empty());
     EXPECT_EQ(fs::path(annFile).filename(), "Ann___Org1_s_example_com.aid");
+}
+
+// The handler's start-up makes the store unloaded: no wallet file is read, an unreadable one
+// changes nothing, until the first ordinary use.
+TEST_F(WalletStore, TheHandlersStartUpReadsNoWalletFile) {
+    const std::string ids = home + "/.arcot/ids";
+    std::ofstream(ids + "/good.aid", std::ios::binary) << AsString(UserWallet("ann", "https://s.example.com/"));
+    std::ofstream(ids + "/bad.aid", std::ios::binary) << "not a wallet";
+    ResetQvkHandlerState();
+    ASSERT_TRUE(QvkHandlerGlobal::Create());
+    ASSERT_TRUE(gRoamingCredentialHook);
+    EXPECT_EQ(gRoamingCredentialHook(), &QvkHandlerGlobal::Get()->Credentials());
+    EXPECT_EQ(GetGlobalWalletStore(false, true)->GetWalletCount(), 0u);
+    EXPECT_EQ(ArcotCrypto::GetGlobalWalletStore(false, false)->GetWalletCount(), 1u);
+    ResetQvkHandlerState();
+}
+
+// An imported ArcotID setting's wallet is written to a file the next load lists; one not to
+// be remembered is kept in memory only.
+TEST_F(WalletStore, ImportedArcotIDSettings) {
+    const HxUtil::CMemBlob wallet = UserWallet("imported", "https://i.example.com/");
+    EXPECT_EQ(AddImportedArcotWallet(AsString(wallet), "", "", true), 1);
+    EXPECT_EQ(Slurp(ArcotIDs() + "/importedi_example_com.aid"), AsString(wallet));
+    EXPECT_EQ(AddImportedArcotWallet(AsString(UserWallet("transient", "https://t.example.com/")), "", "", false), 1);
+    EXPECT_EQ(Files(ArcotIDs()).size(), 1u);
+    EXPECT_EQ(AddImportedArcotWallet(AsString(Wallet({})), "", "", true), 0);
+    ResetGlobalWalletStore();
+    const std::vector<ArcotWallet*> loaded = All(*GetGlobalWalletStore(false, false));
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(Str(loaded[0]->GetDisplayName()), "imported");
+    // Replacing without saving still deletes the replaced wallet's file.
+    EXPECT_TRUE(GetGlobalWalletStore(false, false)->AddWallet(wallet, "", "", false));
+    EXPECT_TRUE(Files(ArcotIDs()).empty());
+}
+
+// A wallet written by another encoder with an account and no SAML record: its account reads,
+// and an assertion for it is not stored (the file stays as it was).
+TEST_F(WalletStore, AnAccountWithoutSAMLRecord) {
+    const HxUtil::CMemBlob cert = asn1test::FileBytes(asn1test::TestData("rsa_sha256.der"));
+    std::string certHex;
+    for (char c : Hex(cert))
+        if (c != ' ') certHex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto accounts = asn1test::Run("echo '[{\"principal\":\"P1\",\"url\":\"https://rs.example.com/\",\"name\":\"Work\",\"certs\":[\"" +
+                                        certHex + "\"]}]' | /usr/bin/python3 " + Support("account_list.py") + " accounts");
+    ASSERT_EQ(accounts.size(), 1u);
+    const std::string der = AsString(asn1test::Bytes(accounts[0]));
+    const std::string path = home + "/.arcot/ids/acc.aid";
+    std::ofstream(path, std::ios::binary) << AsString(UserWallet("ann", "https://s.example.com/", {{"TqrvAccounts", der}}));
+    const std::string before = Slurp(path);
+    ArcotCrypto::ArcotTqrvCredentialDB db;
+    LockboxSAMLProtector protector;
+    db.SetSAMLProtector(&protector);
+    RC::CredentialDB::AccountInfo read;
+    ASSERT_TRUE(db.GetAccount("ann\nP1", read));
+    EXPECT_EQ(Str(read.friendlyName), "Work");
+    EXPECT_EQ(Str(read.sasl->userName), "ann");
+    db.SetSAMLAssertion("ann\nP1", HxUtil::CConstMem("x", 1));
+    EXPECT_EQ(db.GetSAMLAssertion("ann\nP1").Size(), 0u);
+    EXPECT_EQ(Slurp(path), before);
+    // Without a protector nothing is read or stored.
+    ArcotCrypto::ArcotTqrvCredentialDB bare;
+    bare.SetSAMLAssertion("ann\nP1", HxUtil::CConstMem("x", 1));
+    EXPECT_EQ(Slurp(path), before);
 }
 
 } // namespace
