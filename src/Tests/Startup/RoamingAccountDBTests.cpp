@@ -5,7 +5,7 @@
 #include "ArcotWalletBuilder.h"
 #include "CHxCab.h"
 #include "CHxText.h"
-#include "FileTestSupport.h"
+#include "WalletHomeTestSupport.h"
 #include "LockboxTestSupport.h"
 #include "PluginUtilsLockbox.h"
 #include "QvkHandlerGlobalPrefs.h"
@@ -52,26 +52,16 @@ std::string HexLower(const HxUtil::IConstMem& m) {
     return h;
 }
 
-class RoamingAccountDB : public filetest::FileTest {
+class RoamingAccountDB : public filetest::WalletHomeTest {
 protected:
     void SetUp() override {
-        FileTest::SetUp();
-        home = root + "/home";
-        fs::create_directories(home);
-        const char* old = std::getenv("HOME");
-        oldHome = old ? old : "";
-        hadHome = old != nullptr;
-        setenv("HOME", home.c_str(), 1);
+        WalletHomeTest::SetUp();
         ResetGlobalWalletStore();
     }
     void TearDown() override {
         ResetGlobalWalletStore();
         ReleasePasswordLockbox();
-        if (hadHome)
-            setenv("HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("HOME");
-        FileTest::TearDown();
+        WalletHomeTest::TearDown();
     }
     static HxCrypt::CCert Cert(const char* name) {
         return HxCrypt::CCert(asn1test::FileBytes(asn1test::TestData(name)));
@@ -125,8 +115,6 @@ protected:
     std::vector<std::string> KeyRecords() {
         return lockboxtest::Ids(GetPasswordLockbox(), CHxText(LockboxSAMLProtector::kKeyRecordName, 0));
     }
-    std::string home, oldHome;
-    bool hadHome = false;
 };
 
 TEST_F(RoamingAccountDB, TheLayoutInTheProfileReadInANewProcess) {

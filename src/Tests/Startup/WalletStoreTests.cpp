@@ -3,7 +3,7 @@
 // rules; the ArcotID accounts kept inside wallets.
 #include "ArcotTestSupport.h"
 #include "ArcotWalletBuilder.h"
-#include "FileTestSupport.h"
+#include "WalletHomeTestSupport.h"
 #include "PluginUtilsLockbox.h"
 #include "SubPluginsQvkHandler.h"
 #include "SubPluginsRoaming.h"
@@ -48,17 +48,10 @@ std::string AsString(const HxUtil::IConstMem& m) {
     return std::string(reinterpret_cast<const char*>(m.Data()), m.Size());
 }
 
-class WalletStore : public filetest::FileTest {
+class WalletStore : public filetest::WalletHomeTest {
 protected:
     void SetUp() override {
-        FileTest::SetUp();
-        tarv::testing::BootHost();
-        home = root + "/home";
-        fs::create_directories(home + "/.arcot/ids");
-        const char* old = std::getenv("HOME");
-        oldHome = old ? old : "";
-        hadHome = old != nullptr;
-        setenv("HOME", home.c_str(), 1);
+        WalletHomeTest::SetUp();
         InstallWalletAccessors();
         ResetGlobalWalletStore();
         const auto nd = asn1test::Run("/usr/bin/python3 " + Support("rsa_key.py") + " 1024 " + root + "/pub.pem");
@@ -69,11 +62,7 @@ protected:
     void TearDown() override {
         ResetGlobalWalletStore();
         ReleasePasswordLockbox();
-        if (hadHome)
-            setenv("HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("HOME");
-        FileTest::TearDown();
+        WalletHomeTest::TearDown();
     }
     // A wallet whose first card has a certificate of (cn, o) starting then, and attributes.
     HxUtil::CMemBlob CertWallet(const std::string& cn, const std::string& o, const std::string& from,
@@ -111,8 +100,7 @@ protected:
     static std::vector<ArcotWallet*> All(ArcotGlobalWalletStore& store) {
         return store.Find(ArcotGlobalWalletStore::predCompareAttributes());
     }
-    std::string home, oldHome, n, d;
-    bool hadHome = false;
+    std::string n, d;
 };
 
 TEST_F(WalletStore, AddingReplacesOlderCopiesAndKeepsOthers) {
