@@ -10,6 +10,7 @@
 #include <Jq_TimeImpl.h>
 
 #include <algorithm>
+#include <string>
 #include <cctype>
 #include <cstring>
 
@@ -166,6 +167,7 @@ ArcotWallet* ArcotGlobalWalletStoreImpl::AddWallet(const HxUtil::CMemBlob& der,
     // The new wallet is saved before the replaced files go, so a failed save loses nothing.
     wallets_.push_back(added);
     const char* suffix = domain.c_str();
+    AvoidOthersFile(*added, suffix, replaced);
     const bool saved = changed ? added->SaveToFile(added->Write(), suffix) : added->SaveToFile(der, suffix);
     if (!saved) return added;
     const HxUtil::STLBasicString newPath = HxUtil::ToString(added->GetFilePath());
@@ -177,6 +179,28 @@ ArcotWallet* ArcotGlobalWalletStoreImpl::AddWallet(const HxUtil::CMemBlob& der,
             RemoveWallet(old);
     }
     return added;
+}
+
+void ArcotGlobalWalletStoreImpl::AvoidOthersFile(ArcotWallet& wallet, const char* suffix,
+                                                 const std::vector<ArcotWallet*>& replaced) const {
+    IWalletFileSys* fs = GetWalletFileSys();
+    std::unique_ptr<IWalletFolder> folder(fs ? fs->ArcotIDsFolder(true) : nullptr);
+    if (!folder || !HxUtil::IsEmpty(wallet.GetFilePath())) return;
+    const std::string base = std::string(folder->PathName().Text()) + "/";
+    auto taken = [&](const std::string& path) {
+        for (ArcotWallet* w : wallets_)
+            if (w != &wallet && std::find(replaced.begin(), replaced.end(), w) == replaced.end() &&
+                std::string(HxUtil::ToString(w->GetFilePath()).c_str()) == path)
+                return true;
+        return false;
+    };
+    const std::string name = wallet.Impl().NewFileName(suffix);
+    if (!taken(base + name)) return;
+    const std::string stem = base + name.substr(0, name.size() - 4);
+    std::string path;
+    for (int i = 2; taken(path = stem + "_" + std::to_string(i) + ".aid"); ++i)
+        ;
+    wallet.SetFilePath(HxUtil::CText(path.c_str()));
 }
 
 bool ArcotGlobalWalletStoreImpl::Forget(ArcotWallet* wallet) {

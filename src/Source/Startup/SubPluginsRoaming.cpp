@@ -6,6 +6,8 @@
 namespace {
 
 ArcotCrypto::GlobalWalletStoreSlot gWalletStore;
+// Lives until the handler ends: the roaming-account databases keep its address.
+ArcotCrypto::ArcotTqrvCredentialDB* gAccountDB = nullptr;
 
 bool IsArcotID(const RC::AccountID& id) {
     return id.compare(0, 3, RCCredential2DB::kArcotPrefix) == 0;
@@ -44,12 +46,13 @@ ArcotCrypto::ArcotGlobalWalletStore* GetGlobalWalletStore(bool reload, bool noLo
 
 void ResetGlobalWalletStore() {
     gWalletStore.Reset();
+    delete gAccountDB;
+    gAccountDB = nullptr;
 }
 
 ArcotCrypto::ArcotTqrvCredentialDB* GetArcotAccountDB() {
-    // Never destroyed: the roaming-account databases keep its address.
-    static auto* db = new ArcotCrypto::ArcotTqrvCredentialDB;
-    return db;
+    if (!gAccountDB) gAccountDB = new ArcotCrypto::ArcotTqrvCredentialDB;
+    return gAccountDB;
 }
 
 void InstallWalletAccessors() {
@@ -132,13 +135,23 @@ void RCCredential2DB::RemoveCredential(const RC::AccountID& id, const HxCrypt::C
         impl_.RemoveCredential(id, cert);
 }
 
+// As for the preference store, a stored assertion that cannot be read or written is none.
 HxUtil::CMemBlob RCCredential2DB::GetSAMLAssertion(const RC::AccountID& id) {
-    return IsArcotID(id) ? accounts_->GetSAMLAssertion(Stripped(id)) : impl_.GetSAMLAssertion(id);
+    if (!IsArcotID(id)) return impl_.GetSAMLAssertion(id);
+    try {
+        return accounts_->GetSAMLAssertion(Stripped(id));
+    } catch (...) {
+        return HxUtil::CMemBlob();
+    }
 }
 
 void RCCredential2DB::SetSAMLAssertion(const RC::AccountID& id, const HxUtil::IConstMem& assertion) {
-    if (IsArcotID(id))
-        accounts_->SetSAMLAssertion(Stripped(id), assertion);
-    else
+    if (!IsArcotID(id)) {
         impl_.SetSAMLAssertion(id, assertion);
+        return;
+    }
+    try {
+        accounts_->SetSAMLAssertion(Stripped(id), assertion);
+    } catch (...) {
+    }
 }

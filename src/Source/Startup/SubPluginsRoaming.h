@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-// Destroys the current store and its wallets (the handler's end; a plug-in that starts in a
-// new host).
+// Destroys the current store, its wallets and the ArcotID account store (the handler's end;
+// a plug-in that starts in a new host).
 void ResetGlobalWalletStore();
-// The process-wide ArcotID account store, made on first use.
+// The process-wide ArcotID account store, made on first use; it lives until the reset above.
 ArcotCrypto::ArcotTqrvCredentialDB* GetArcotAccountDB();
 // The wallet file system and the wallet store reachable from the soft-token library.
 void InstallWalletAccessors();

@@ -145,6 +145,15 @@ TEST_F(WalletStore, AddingReplacesOlderCopiesAndKeepsOthers) {
     EXPECT_EQ(Str(first->GetDisplayName()), "Ann  (Org1)"); // gone from the store, still valid
     EXPECT_EQ(Files(ArcotIDs()).size(), 2u);
 
+    // Another ArcotID of the same name and host gets a file beside, not over, the first's.
+    const HxUtil::CMemBlob otherPath = CertWallet("Ann", "Org1", "20250101000000", "https://s.example.com/other");
+    ArcotWallet* beside = store->AddWallet(otherPath, "", "", true);
+    ASSERT_TRUE(beside);
+    EXPECT_EQ(Slurp(file), AsString(from2026));
+    EXPECT_EQ(Slurp(ArcotIDs() + "/Ann___Org1_s_example_com_2.aid"), AsString(otherPath));
+    EXPECT_TRUE(store->RemoveWallet(beside));
+    EXPECT_EQ(Files(ArcotIDs()).size(), 2u);
+
     // Without cards: null, nothing changed.
     EXPECT_EQ(store->AddWallet(Wallet({}), "", "", true), nullptr);
     EXPECT_EQ(store->GetWalletCount(), 2u);

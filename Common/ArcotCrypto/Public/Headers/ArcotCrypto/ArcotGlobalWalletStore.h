@@ -41,6 +41,9 @@ private:
     void LoadWallets();
     static void AddFolderTree(std::unique_ptr<IWalletFolder> folder,
                               std::vector<std::unique_ptr<IWalletFolder>>& folders);
+    // Gives a new wallet whose derived file name another kept wallet's file has a free name
+    // beside it ("_2", "_3", ...), so that saving it does not overwrite that wallet.
+    void AvoidOthersFile(ArcotWallet& wallet, const char* suffix, const std::vector<ArcotWallet*>& replaced) const;
     // Erases the wallet from the list, its file kept; false when it was not there.
     bool Forget(ArcotWallet* wallet);
 
