@@ -298,6 +298,10 @@ TEST_F(RoamingAccountDB, TheLockboxProtector) {
     EXPECT_NE(HexLower(cipher), HexLower(cipher2));
     EXPECT_EQ(AsString(protector.Decrypt(cipher, iv)), plain);
     EXPECT_EQ(AsString(protector.Decrypt(cipher2, iv2)), plain);
+    // Not even what was encrypted before is decrypted while saving is not allowed.
+    CPrefsCab("Security").PutInt("Qvkline:AllowPasswordSaving", 0);
+    EXPECT_EQ(protector.Decrypt(cipher, iv).Size(), 0u);
+    CPrefsCab("Security").PutInt("Qvkline:AllowPasswordSaving", 1);
 
     // openssl decrypts the cipher text with the record's key and the IV.
     CHxText user;
