@@ -44,7 +44,7 @@ public:
     // The roaming accounts kept in the first card; Save after a change.
     virtual TqrvAccountList& GetAccountList() { return accounts_; }
     // Stores the accounts in the first card and rewrites the wallet's file; nothing without a
-    // file.  False when the file could not be written.
+    // file.  False without a file or when it could not be written.
     virtual bool Save();
 
     // The file name SaveToFile gives a wallet without a path.
