@@ -58,6 +58,7 @@ ArcotCrypto::ArcotTqrvCredentialDB* GetArcotAccountDB() {
 void InstallWalletAccessors() {
     ArcotCrypto::SetWalletFileSysAccessor(&CWalletFileSys::Instance);
     ArcotCrypto::SetGlobalWalletStoreAccessor(&GetGlobalWalletStore);
+    InstallArcotIDLoginStore();
 }
 
 int32_t AddImportedArcotWallet(const std::string& bytes, const std::string& user,

@@ -19,6 +19,8 @@ void ResetGlobalWalletStore();
 ArcotCrypto::ArcotTqrvCredentialDB* GetArcotAccountDB();
 // The wallet file system and the wallet store reachable from the soft-token library.
 void InstallWalletAccessors();
+// The ArcotID login finds and adds its wallets in the current wallet store.
+void InstallArcotIDLoginStore();
 // Encrypts stored assertions with AES-256-CBC under a key of the user's own kept in the
 // password lockbox (record "9E4C99D3-D35F-4d18-9AB6-30A45B3F5049"), made on the first
 // encryption; declines while saving passwords is not allowed.

@@ -10,6 +10,7 @@
 #include "WalletFileSys.h"
 
 #include <ArcotCrypto/ArcotCryptoException.h>
+#include <HxAuth/ArcotID.h>
 #include <HxUtil/Encoding.h>
 
 #include <TestHost.h>
@@ -221,6 +222,35 @@ TEST_F(WalletStore, FilterAndDomain) {
     ArcotWallet empty;
     EXPECT_TRUE(any(&empty));
     EXPECT_FALSE(byDomain(&empty)); // no cards
+}
+
+// The ArcotID login reaches the same store: what it adds is the store's, its filter is the
+// store's, and a reload reads the kept files again.
+TEST_F(WalletStore, TheArcotIDLoginUsesTheCurrentStore) {
+    HxAuth::IArcotIDWalletStore* login = HxAuth::GetArcotIDWalletStore();
+    ASSERT_NE(login, nullptr);
+    ArcotWallet* kept = login->AddWallet(UserWallet("u1", "https://a/", {{"domain", "example.com"}}),
+                                         "", "", true);
+    ArcotWallet* passing = login->AddWallet(UserWallet("u2", "https://b/"), "", "", false);
+    ASSERT_TRUE(kept && passing);
+    EXPECT_EQ(GetGlobalWalletStore(false, false)->Find({}), (std::vector<ArcotWallet*>{kept, passing}));
+    HxAuth::WalletList now = login->Wallets(false);
+    EXPECT_EQ(std::vector<ArcotWallet*>(now.begin(), now.end()), (std::vector<ArcotWallet*>{kept, passing}));
+    HxAuth::TextList names, values;
+    names.push_back(HxUtil::CText("domain"));
+    values.push_back(HxUtil::CText("example.com"));
+    EXPECT_TRUE(login->Matches(kept, names, values));
+    names.push_back(HxUtil::CText("principal"));
+    values.push_back(HxUtil::CText("u2"));
+    EXPECT_FALSE(login->Matches(kept, names, values));
+    EXPECT_EQ(AsString(login->GetDomain("www.example.com")), "example.com");
+    // A reload reads the saved one from its file and keeps the unsaved one.
+    HxAuth::WalletList reloaded = login->Wallets(true);
+    ASSERT_EQ(reloaded.size(), 2u);
+    std::set<std::string> files;
+    for (ArcotWallet* w : reloaded)
+        files.insert(Str(w->GetFilePath()));
+    EXPECT_TRUE(files.count(Str(kept->GetFilePath()))) << Str(kept->GetFilePath());
 }
 
 TEST_F(WalletStore, LoadingSkipsBadFilesReadsEachFolderOnceAndWaitsForFirstUse) {
