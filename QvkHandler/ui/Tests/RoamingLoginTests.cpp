@@ -1,0 +1,128 @@
+// Roaming logins through the pages against the roaming test peer, whose PLAIN logins the SASL
+// reference server (sasl-sample-server over a sasldb of the test's own) judges: the plain-login
+// page answered by the scripted user reaches the server, a refusal shows the server's reason
+// and keeps the page, and the password is in no picture, host call, profile file or peer
+// output.
+#include "PromptTestSupport.h"
+#include "WizardTestSupport.h"
+
+#include "RoamingSteps.h"
+#include "RoamingTestSupport.h"
+#include "WorkflowDrivers.h"
+
+#include <HostTestCore.h>
+
+using namespace prompttest;
+using wizardtest::ItemIn;
+using ui::ItemRef;
+
+namespace {
+
+const char* const kRight = "Tr0ub4dor-right";
+const char* const kWrong = "Tr0ub4dor-wrong";
+
+std::string Base64(const std::string& bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
+        const size_t left = std::min<size_t>(3, bytes.size() - i);
+        for (size_t k = 0; k < 4; ++k)
+            out += k <= left ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+struct RoamingLogin : PromptTest {
+    void SetUp() override {
+        PromptTest::SetUp();
+        tarv::host::Host::Get().RecordCalls(true);
+        peer = std::make_unique<roamingtest::RoamingPeer>();
+        ASSERT_TRUE(peer->Running()) << peer->Log();
+        peer->AddUser("alice", kRight);
+        peer->Replies(R"([{"kind": "sasl", "plain": true}])");
+    }
+    void TearDown() override {
+        exchange.reset();
+        peer.reset();
+        PromptTest::TearDown();
+    }
+    // A wrong password first, then the right one, typed into the plain-login page.
+    static ui::Script WrongThenRight(const std::string& dialog, ItemRef next) {
+        ui::Script s;
+        s.Dialog(dialog)
+            .Type(ItemRef::Code("user"), "alice")
+            .Type(ItemRef::Code("pswd"), kWrong)
+            .Snapshot()
+            .Press(next)
+            .Type(ItemRef::Code("pswd"), kRight)
+            .Snapshot()
+            .Press(next);
+        s.Alert("refused");
+        return s;
+    }
+    // Where a typed password or the PLAIN message of either password was found, or "".
+    std::string SecretsFound() {
+        std::vector<std::string> secrets;
+        for (const char* password : {kRight, kWrong}) {
+            const std::string message = std::string(1, '\0') + "alice" + '\0' + password;
+            secrets.insert(secrets.end(), {password, message, Base64(message)});
+        }
+        std::string calls;
+        for (const auto& call : tarv::host::Host::Get().Calls())
+            calls += call.table + " " + call.args + "\n";
+        std::string pictures;
+        for (const auto& shot : ui::Snapshots())
+            pictures += shot.svg;
+        std::string found;
+        for (const std::string& secret : secrets) {
+            if (calls.find(secret) != std::string::npos) found += "call log; ";
+            if (pictures.find(secret) != std::string::npos) found += "pictures; ";
+            if (peer->Log().find(secret) != std::string::npos) found += "peer output; ";
+        }
+        for (const char* password : {kRight, kWrong})
+            if (tarv::testing::Shell("grep -raq -- '" + std::string(password) + "' '" + Profile() + "'")
+                    .status == 0)
+                found += "profile; ";
+        return found;
+    }
+    // The PLAIN login the peer completed: its token names the principal.
+    void ExpectLoggedIn() {
+        ASSERT_NE(exchange, nullptr);
+        ASSERT_TRUE(exchange->IsComplete());
+        const HxUtil::CMemBlob& token = exchange->CurrentStep()->token;
+        EXPECT_NE(std::string(reinterpret_cast<const char*>(token.Data()), token.Size())
+                      .find("alice@example.org"),
+                  std::string::npos);
+        HxUtil::CCab record = exchange->Properties().GetCab("principal");
+        EXPECT_EQ(HxUtil::ToString(record.GetText("mechanism")), "PLAIN");
+        EXPECT_EQ(HxUtil::ToString(record.GetText("principal")), "alice");
+        EXPECT_EQ(peer->Requests().size(), 2u) << "the refused message and the accepted one";
+    }
+
+    std::unique_ptr<roamingtest::RoamingPeer> peer;
+    std::unique_ptr<RC::RCSASLExchange> exchange;
+};
+
+TEST_F(RoamingLogin, ThePlainPageReachesTheReferenceServerAndShowsItsRefusal) {
+    exchange = peer->Exchange();
+    HxAuth::PlainAuthMechanism plain;
+    exchange->SetMechanism(&plain);
+    ui::SetScript(WrongThenRight("Log In", ItemRef::Id(1)));
+    DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
+    ASSERT_TRUE(plain.CreateSteps(*exchange, driver));
+    EXPECT_EQ(driver.run(), 0);
+    EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(ui::Alerts().size(), 1u) << "the refusal, with the server's reason";
+    EXPECT_EQ(Opened("Log In"), 1u) << "the page stayed";
+    ExpectLoggedIn();
+    // The pictures show the password field as bullets and the name as typed.
+    ASSERT_EQ(ui::Snapshots().size(), 2u);
+    EXPECT_NE(ItemIn(ui::Snapshots()[0].svg, "user").find("alice"), std::string::npos);
+    EXPECT_FALSE(ItemIn(ui::Snapshots()[0].svg, "pswd").empty());
+    EXPECT_EQ(SecretsFound(), "");
+}
+
+} // namespace
