@@ -2,7 +2,8 @@
 // reference server (sasl-sample-server over a sasldb of the test's own) judges: the plain-login
 // page answered by the scripted user reaches the server, a refusal shows the server's reason
 // and keeps the page, and the password is in no picture, host call, profile file or peer
-// output.
+// output.  And the Loginator: an account whose login state asks for the wizard (5) or the
+// dialog sequence (6) runs its login workflow in the dialog layer's driver.
 #include "PromptTestSupport.h"
 #include "WizardTestSupport.h"
 
@@ -11,6 +12,9 @@
 #include "WorkflowDrivers.h"
 
 #include <HostTestCore.h>
+#include <QvkHandler/Loginator.h>
+#include <QvkHandler/WorkflowDialogs.h>
+#include <QvkHandler/WorkflowDrivers.h>
 
 using namespace prompttest;
 using wizardtest::ItemIn;
@@ -35,6 +39,31 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
+// A roaming account as the PKI services see it: its login is a SASL exchange with the peer,
+// negotiated by an engine that knows PLAIN; the workflow's steps go into the driver it is given.
+class PeerAccount : public HxPKI::IAuthenticatable {
+public:
+    PeerAccount(uint32_t state, HxAuth::SASLExchange& exchange) : state_(state), exchange_(exchange) {
+        engine_.AddMechanism(new HxAuth::PlainAuthMechanism());
+    }
+    uint32_t GetLoginState() override { return state_; }
+    uint32_t Logout() override { return state_ = HxPKI::kLoggedOut; }
+    uint32_t PrepareLogin(bool) override { return state_; }
+    uint32_t LoginWithDriver(HxUtil::IWorkflowDriver& driver) override {
+        ++runs;
+        engine_.Step(exchange_, false);
+        engine_.CreateSteps(exchange_, driver);
+        if (driver.run() == 0 && exchange_.IsComplete()) state_ = HxPKI::kLoggedIn;
+        return state_;
+    }
+    int runs = 0;
+
+private:
+    uint32_t state_;
+    HxAuth::SASLExchange& exchange_;
+    HxAuth::SASLEngine engine_;
+};
+
 struct RoamingLogin : PromptTest {
     void SetUp() override {
         PromptTest::SetUp();
@@ -47,6 +76,7 @@ struct RoamingLogin : PromptTest {
     void TearDown() override {
         exchange.reset();
         peer.reset();
+        QvkHandler::SetLoginDriverMaker(nullptr);
         PromptTest::TearDown();
     }
     // A wrong password first, then the right one, typed into the plain-login page.
@@ -123,6 +153,40 @@ TEST_F(RoamingLogin, ThePlainPageReachesTheReferenceServerAndShowsItsRefusal) {
     EXPECT_NE(ItemIn(ui::Snapshots()[0].svg, "user").find("alice"), std::string::npos);
     EXPECT_FALSE(ItemIn(ui::Snapshots()[0].svg, "pswd").empty());
     EXPECT_EQ(SecretsFound(), "");
+}
+
+TEST_F(RoamingLogin, TheLoginatorRunsTheWizardOrTheDialogsOfTheAccount) {
+    struct Case {
+        uint32_t state;
+        const char* dialog;
+        ItemRef next;
+    } cases[] = {{HxPKI::kNeedsWizard, "#20142", ItemRef::Code("wzNX")},
+                 {HxPKI::kNeedsDialogs, "Log In", ItemRef::Id(1)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Fresh();
+        QvkHandler::InstallWorkflowDialogs();
+        QvkHandler::RecordingWorkflowDriver::ClearRuns();
+        exchange = peer->Exchange();
+        PeerAccount account(c.state, *exchange);
+        ui::SetScript(WrongThenRight(c.dialog, c.next));
+        QvkHandler::Loginator loginator;
+        EXPECT_EQ(loginator.Login(account, 0), HxPKI::kLoggedIn);
+        EXPECT_EQ(account.runs, 1);
+        EXPECT_EQ(Failures(), "");
+        EXPECT_EQ(Opened("Log In"), 1u) << "one dialog, titled for the login";
+        EXPECT_TRUE(QvkHandler::RecordingWorkflowDriver::Runs().empty())
+            << "the dialog layer's driver ran";
+        ExpectLoggedIn();
+        EXPECT_EQ(SecretsFound(), "");
+        // Cancel leaves the account as it was.
+        auto again = peer->Exchange();
+        PeerAccount cancelled(c.state, *again);
+        ui::SetScript(ui::Script().Dialog(c.dialog).Press(
+            c.state == HxPKI::kNeedsWizard ? ItemRef::Code("wzCN") : ItemRef::Id(2)));
+        EXPECT_EQ(loginator.Login(cancelled, 0), c.state);
+        EXPECT_FALSE(again->IsComplete());
+    }
 }
 
 } // namespace
