@@ -9,7 +9,12 @@
 #include <RizOreDialogs/DialogUtils.h>
 #include "StringTable.h"
 
+#include <RizOre/CQvkAddressBook.h>
+#include <RizOre/NzbDirectory.h>
 #include <RizOre/SigningParamsRun.h>
+
+#include <HxPKI/Library.h>
+#include <HxPKI/Providers/ChainBuilderProvider.h>
 
 #include <HxCrypt/DERValue.h>
 
@@ -172,6 +177,83 @@ TEST_F(IdCards, ACertificatesOwnTemplateThenItsIssuersThenTheDefault) {
     EXPECT_EQ(note, "") << "the template's scripts ran";
     record("Missing.pdf", true);
     EXPECT_EQ(shown(), "Issuer.pdf") << "a recorded file that is not there is passed over";
+}
+
+// Above the issuer: the root of the ID's chain is a trusted identity of a fresh profile's
+// address book, which the PKI layer's chain builder reads through the book's directory
+// provider, as in the plug-in; a template recorded for the root's own certificate is found
+// through the chain the signature layer builds.
+class IdCardsOfTheChain : public SigningTest {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "idcards-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        const std::filesystem::path security = home_ / "User" / "Security";
+        std::filesystem::create_directories(security);
+        WriteFile((home_ / "root.der").string(), ReadFile(std::string(SIGTEST_DATA) + "/root.der"));
+        WriteFile((home_ / "book.json").string(),
+                  R"({"entries": [{"type": 1, "id": 1001, "cert": "root.der", "trust": 96, "usage": 1}]})");
+        const std::string maker = (std::filesystem::path(__FILE__).parent_path() /
+                                   "../../../core/Tests/Directory/testdata/make_book.py")
+                                      .string();
+        ASSERT_EQ(Shell("/usr/bin/python3 '" + maker + "' '" + (home_ / "book.json").string() + "' '" +
+                        (security / "addressbook.tarvdata").string() + "'")
+                      .status,
+                  0);
+        setenv("TARVIX_HOME", home_.c_str(), 1);
+        SigningTest::SetUp();
+        InstallAddressBook();
+        if (!HxPKI::IsInitialized()) HxPKI::Initialize();
+        builder_ = HxPKI::NewChainBuilder();
+        builder_->Register();
+        CreateNzbDirProvider();
+    }
+    void TearDown() override {
+        DestroyNzbDirProvider();
+        builder_.reset();
+        SetAddressBookFiles(nullptr);
+        SigningTest::TearDown();
+        unsetenv("TARVIX_HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+
+    std::filesystem::path home_;
+    std::unique_ptr<HxPKI::SPI> builder_;
+};
+
+TEST_F(IdCardsOfTheChain, ATemplateRecordedForTheRootIsFound) {
+    CHxPathName resources;
+    ASSERT_EQ(resources.SetToStandardFolder(1, TarvStandardFolder::kSecurityResources, true), 0);
+    CHxPathName templates = resources.GetParent();
+    templates.AppendName("IDTemplates");
+    ASSERT_TRUE(templates.CreateFolder(0) || templates.IsFolder());
+    const std::string dir = Utf8(CHxText::Attach(templates.GetText(3)));
+    const std::string maker =
+        (std::filesystem::path(__FILE__).parent_path() / "testdata" / "make-idcard.py").string();
+    for (const char* name : {"DefaultID.pdf", "Root.pdf"})
+        ASSERT_EQ(Shell("/usr/bin/python3 '" + maker + "' '" + dir + "/" + name + "'").status, 0);
+    auto shown = [&] {
+        ui::SetScript(ui::Script().Dialog("rtkGetSigningParams").Press(ItemRef::Id(1)));
+        SigningWorkflow workflow = Workflow();
+        SigningChoices choices(workflow);
+        CGetSigningParamsDlg dialog(workflow, choices);
+        EXPECT_TRUE(RunGetSigningParams(dialog)) << Failures();
+        const IdCard& card = dialog.Cards().front();
+        return card.cardFile.IsEmpty() ? std::string() : card.cardFile.GetName();
+    };
+    EXPECT_EQ(shown(), "DefaultID.pdf") << "nothing recorded yet";
+    const std::string root = ReadFile(std::string(SIGTEST_DATA) + "/root.der");
+    CHxCab info;
+    info.EnsureCab();
+    info.PutPathName("IdCard", CHxPathName((dir + "/Root.pdf").c_str(), false));
+    TarvCab given = info.Cab();
+    info.Detach();
+    SetExtendedCertInfo(HxUtil::CMemBlob(reinterpret_cast<const uint8_t*>(root.data()),
+                                         static_cast<uint32_t>(root.size())),
+                        given);
+    EXPECT_EQ(shown(), "Root.pdf");
 }
 
 } // namespace
