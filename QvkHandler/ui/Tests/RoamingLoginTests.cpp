@@ -2,7 +2,7 @@
 // reference server (sasl-sample-server over a sasldb of the test's own) judges: the plain-login
 // page answered by the scripted user reaches the server, a refusal shows the server's reason
 // and keeps the page, and the password is in no picture, host call, profile file or peer
-// output.  And the Loginator: an account whose login state asks for the wizard (5) or the
+// output; the question page's answers reach the peer in order.  And the Loginator: an account whose login state asks for the wizard (5) or the
 // dialog sequence (6) runs its login workflow in the dialog layer's driver.
 #include "PromptTestSupport.h"
 #include "WizardTestSupport.h"
@@ -93,13 +93,18 @@ struct RoamingLogin : PromptTest {
         s.Alert("refused");
         return s;
     }
-    // Where a typed password or the PLAIN message of either password was found, or "".
-    std::string SecretsFound() {
+    // The typed passwords and the PLAIN messages of both, raw and in Base64.
+    static std::vector<std::string> PlainSecrets() {
         std::vector<std::string> secrets;
         for (const char* password : {kRight, kWrong}) {
             const std::string message = std::string(1, '\0') + "alice" + '\0' + password;
             secrets.insert(secrets.end(), {password, message, Base64(message)});
         }
+        return secrets;
+    }
+    // Where one of the secrets was found, or "".  An answer field shows what is typed, so the
+    // pictures are searched only when asked.
+    std::string SecretsFound(const std::vector<std::string>& secrets, bool inPictures = true) {
         std::string calls;
         for (const auto& call : tarv::host::Host::Get().Calls())
             calls += call.table + " " + call.args + "\n";
@@ -109,12 +114,12 @@ struct RoamingLogin : PromptTest {
         std::string found;
         for (const std::string& secret : secrets) {
             if (calls.find(secret) != std::string::npos) found += "call log; ";
-            if (pictures.find(secret) != std::string::npos) found += "pictures; ";
+            if (inPictures && pictures.find(secret) != std::string::npos) found += "pictures; ";
             if (peer->Log().find(secret) != std::string::npos) found += "peer output; ";
         }
-        for (const char* password : {kRight, kWrong})
-            if (tarv::testing::Shell("grep -raq -- '" + std::string(password) + "' '" + Profile() + "'")
-                    .status == 0)
+        for (const std::string& secret : secrets)
+            if (secret.find_first_of(std::string("'\0", 2)) == std::string::npos &&
+                tarv::testing::Shell("grep -raqF -- '" + secret + "' '" + Profile() + "'").status == 0)
                 found += "profile; ";
         return found;
     }
@@ -152,7 +157,40 @@ TEST_F(RoamingLogin, ThePlainPageReachesTheReferenceServerAndShowsItsRefusal) {
     ASSERT_EQ(ui::Snapshots().size(), 2u);
     EXPECT_NE(ItemIn(ui::Snapshots()[0].svg, "user").find("alice"), std::string::npos);
     EXPECT_FALSE(ItemIn(ui::Snapshots()[0].svg, "pswd").empty());
-    EXPECT_EQ(SecretsFound(), "");
+    EXPECT_EQ(SecretsFound(PlainSecrets()), "");
+}
+
+TEST_F(RoamingLogin, TheQuestionPageSendsTheAnswersToThePeerInOrder) {
+    peer->Replies(R"([{"kind": "sasl", "qna": {"header": "Security questions", "questions": )"
+                  R"([["Identity", "Who are you?"], ["pet", "Your first pet?"]]}},)"
+                  R"( {"kind": "sasl", "status": "OK", "token": true}])");
+    exchange = peer->Exchange();
+    HxAuth::QnAAuthMechanism qna;
+    exchange->SetMechanism(&qna);
+    exchange->Restart();
+    const std::string answer = "Rex-the-first-dog";
+    ui::Script s;
+    s.Dialog("Log In")
+        .Type(ItemRef::Code("qnA1"), "alice")
+        .Type(ItemRef::Code("qnA2"), answer)
+        .Snapshot()
+        .Press(ItemRef::Id(1));
+    ui::SetScript(s);
+    DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
+    ASSERT_TRUE(qna.CreateSteps(*exchange, driver));
+    EXPECT_EQ(driver.run(), 0);
+    EXPECT_EQ(Failures(), "");
+    ASSERT_TRUE(exchange->IsComplete());
+    const std::vector<std::string> requests = peer->Requests();
+    ASSERT_EQ(requests.size(), 2u) << "the challenge asked for, then the answers";
+    EXPECT_NE(requests[1].find(R"("answers": [["Identity", "alice"], ["pet", ")" + answer + R"("]])"),
+              std::string::npos)
+        << requests[1];
+    EXPECT_NE(ItemIn(ui::Snapshots().back().svg, "Qna2").find("Your first pet?"), std::string::npos);
+    HxUtil::CCab record = exchange->Properties().GetCab("principal");
+    EXPECT_EQ(HxUtil::ToString(record.GetText("mechanism")), "Tqrv-QnA");
+    EXPECT_EQ(HxUtil::ToString(record.GetText("principal")), "alice");
+    EXPECT_EQ(SecretsFound({answer}, false), "");
 }
 
 TEST_F(RoamingLogin, TheLoginatorRunsTheWizardOrTheDialogsOfTheAccount) {
@@ -178,7 +216,7 @@ TEST_F(RoamingLogin, TheLoginatorRunsTheWizardOrTheDialogsOfTheAccount) {
         EXPECT_TRUE(QvkHandler::RecordingWorkflowDriver::Runs().empty())
             << "the dialog layer's driver ran";
         ExpectLoggedIn();
-        EXPECT_EQ(SecretsFound(), "");
+        EXPECT_EQ(SecretsFound(PlainSecrets()), "");
         // Cancel leaves the account as it was.
         auto again = peer->Exchange();
         PeerAccount cancelled(c.state, *again);
