@@ -12,6 +12,8 @@
 #include "WorkflowDrivers.h"
 
 #include <HostTestCore.h>
+#include <HxUtil/Logger.h>
+#include <TestFiles.h>
 #include <QvkHandler/Loginator.h>
 #include <QvkHandler/WorkflowDialogs.h>
 #include <QvkHandler/WorkflowDrivers.h>
@@ -102,6 +104,15 @@ struct RoamingLogin : PromptTest {
         }
         return secrets;
     }
+    // Every level of the plug-in's log from now on, into a file of the peer's folder (once per
+    // process: the logger keeps its sinks).
+    void LogEverything() {
+        HxUtil::Logger& logger = HxUtil::Logger::Instance();
+        logger.SetLevelMask(0xFFFFFFFF);
+        log_ = peer->Dir() + "/plugin.log";
+        HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new HxUtil::FileLoggerSink(log_.c_str(), true, false));
+        logger.AddSink(sink);
+    }
     // Where one of the secrets was found, or "".  An answer field shows what is typed, so the
     // pictures are searched only when asked.
     std::string SecretsFound(const std::vector<std::string>& secrets, bool inPictures = true) {
@@ -111,8 +122,10 @@ struct RoamingLogin : PromptTest {
         std::string pictures;
         for (const auto& shot : ui::Snapshots())
             pictures += shot.svg;
+        const std::string log = log_.empty() ? "" : tarv::testing::ReadFile(log_);
         std::string found;
         for (const std::string& secret : secrets) {
+            if (log.find(secret) != std::string::npos) found += "log; ";
             if (calls.find(secret) != std::string::npos) found += "call log; ";
             if (inPictures && pictures.find(secret) != std::string::npos) found += "pictures; ";
             if (peer->Log().find(secret) != std::string::npos) found += "peer output; ";
@@ -139,9 +152,11 @@ struct RoamingLogin : PromptTest {
 
     std::unique_ptr<roamingtest::RoamingPeer> peer;
     std::unique_ptr<RC::RCSASLExchange> exchange;
+    std::string log_;
 };
 
 TEST_F(RoamingLogin, ThePlainPageReachesTheReferenceServerAndShowsItsRefusal) {
+    LogEverything();
     exchange = peer->Exchange();
     HxAuth::PlainAuthMechanism plain;
     exchange->SetMechanism(&plain);
