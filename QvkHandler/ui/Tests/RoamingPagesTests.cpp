@@ -2,7 +2,7 @@
 // list moved to the front without duplicates and without typed credentials, the refusals by
 // reason), and the plain login over the login library's PLAIN step (a known PLAIN user, the
 // management and enrolment links only for web addresses, the defaults without the server's
-// data, the message the step sends).
+// data, the message the step sends, the server's image only as a PNG that decodes).
 #include "PromptTestSupport.h"
 #include "WizardTestSupport.h"
 
@@ -194,6 +194,50 @@ TEST_F(RoamingPages, ThePlainLoginShowsWhatTheServerGave) {
         EXPECT_TRUE(plain.HasCredentials(exchange)) << "the PLAIN principal is recorded";
         EXPECT_EQ(HxUtil::ToString(exchange.Properties().GetCab("principal").GetText("principal")),
                   user.c_str());
+    }
+}
+
+// The picture a kept snapshot shows in the item ("" for none).
+std::string PictureIn(const std::string& svg, const std::string& code) {
+    const std::string item = ItemIn(svg, code), key = "data-sha256=\"";
+    const size_t at = item.find(key);
+    return at == std::string::npos ? "" : item.substr(at + key.size(), 64);
+}
+
+TEST_F(RoamingPages, TheServerImageIsShownOnlyAsAPNGThatDecodes) {
+    const std::string png = Path("server.png");
+    ASSERT_EQ(tarv::testing::Shell("/usr/bin/python3 '" QVKUI_TESTDATA "/make_png.py' '" + png + "'")
+                  .status,
+              0);
+    const std::string bytes = tarv::testing::ReadFile(png);
+    struct Case {
+        const char* what;
+        const char* type; // null: no extra info
+        std::string image;
+        bool serverImage;
+    } cases[] = {{"no server data", nullptr, "", false},
+                 {"a PNG", "PNG", bytes, true},
+                 {"the same bytes named GIF", "GIF", bytes, false},
+                 {"a PNG that does not decode", "PNG", "not a picture", false}};
+    std::string builtIn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        roamingtest::ScriptedExchange exchange;
+        if (c.type) {
+            auto* info = HxUtil::HostNew<RC::AuthExtraInfo>();
+            info->imageType = HxUtil::CText(c.type);
+            info->image = HxUtil::CMemBlob(c.image.data(), static_cast<uint32_t>(c.image.size()));
+            RC::PutAuthExtraInfo(exchange.Properties(), RC::kAuthExtraInfoKey, info);
+        }
+        ui::Script s;
+        s.Dialog(kTitle).Snapshot().Press(ItemRef::Id(2));
+        EXPECT_EQ(RunPlain(s, exchange), 2);
+        EXPECT_EQ(Failures(), "");
+        const std::string shown = PictureIn(Shot(), "sicn");
+        ASSERT_FALSE(shown.empty());
+        if (!c.type) builtIn = shown;
+        EXPECT_EQ(shown != builtIn, c.serverImage);
     }
 }
 
