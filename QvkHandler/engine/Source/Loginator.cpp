@@ -36,9 +36,11 @@ uint32_t AskPassword(HxPKI::IAuthenticatable& object) {
     return HxPKI::kNeedsPassword;
 }
 
-template <class Driver> uint32_t RunWorkflow(HxPKI::IAuthenticatable& object) {
-    Driver driver(ContextOf(object), ResourceText("IDS_CDW_AUTHENTICATE_TITLE"));
-    object.LoginWithDriver(driver);
+// The object's own login workflow, shown by the driver of its kind.
+uint32_t RunWorkflow(HxPKI::IAuthenticatable& object, bool wizard) {
+    std::unique_ptr<HxUtil::IWorkflowDriver> driver =
+        MakeLoginDriver(wizard, ContextOf(object), "IDS_CDW_AUTHENTICATE_TITLE");
+    object.LoginWithDriver(*driver);
     return object.GetLoginState();
 }
 
@@ -53,9 +55,9 @@ uint32_t Loginator::Login(HxPKI::IAuthenticatable& object, uint32_t) {
     case HxPKI::kNeedsPassword:
         return AskPassword(object);
     case HxPKI::kNeedsWizard:
-        return RunWorkflow<WizardWorkflowDriver>(object);
+        return RunWorkflow(object, true);
     case HxPKI::kNeedsDialogs:
-        return RunWorkflow<DialogSequenceWorkflowDriver>(object);
+        return RunWorkflow(object, false);
     default:
         return state;
     }

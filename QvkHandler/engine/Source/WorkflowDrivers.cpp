@@ -1,5 +1,7 @@
 #include "QvkHandler/WorkflowDrivers.h"
 
+#include "EngineInternal.h"
+
 namespace QvkHandler {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 struct Recorded {
     std::vector<RecordingWorkflowDriver::Record> runs;
     int32_t answer = 2;
+    LoginDriverMaker maker = nullptr;
 };
 
 Recorded& R() {
@@ -51,6 +54,18 @@ void RecordingWorkflowDriver::ClearRuns() {
 
 void RecordingWorkflowDriver::SetRunAnswer(int32_t answer) {
     R().answer = answer;
+}
+
+void SetLoginDriverMaker(LoginDriverMaker maker) {
+    R().maker = maker;
+}
+
+std::unique_ptr<HxUtil::IWorkflowDriver> MakeLoginDriver(bool wizard, HxUtil::MultiSession* context,
+                                                         const std::string& titleKey) {
+    if (R().maker) return R().maker(wizard, context, titleKey);
+    const std::string title = ResourceText(titleKey.c_str());
+    if (wizard) return std::make_unique<WizardWorkflowDriver>(context, title);
+    return std::make_unique<DialogSequenceWorkflowDriver>(context, title);
 }
 
 } // namespace QvkHandler

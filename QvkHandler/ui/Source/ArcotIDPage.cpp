@@ -50,10 +50,9 @@ public:
             else
                 ShowRtkItem(Item(kPickUp), false);
             std::string header;
-            if (HxAuth::SASLExchange* exchange = HxAuth::SASLExchange::FromCab(GetWorkflow());
-                exchange && exchange->Properties().GetCustom(RC::kAuthExtraInfoKey)) {
+            if (HasExtraInfo(GetWorkflow())) {
                 const RC::AuthExtraInfo info = ExtraInfoOf(GetWorkflow());
-                header = Utf8(info.headerText);
+                header = Utf8(info.customText);
                 manage_ = Utf8(info.managementURL);
                 if (OpensAsLink(manage_))
                     Bind(kManage, &UIRCArcotIDAuthStep::OpenManagement);

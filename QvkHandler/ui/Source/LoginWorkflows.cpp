@@ -102,12 +102,8 @@ uint32_t QvkHandlerWorkflows_LoginAccount(HxUtil::MultiSession* parent,
         state = login.GetLoginState();
     }
     if (state == HxPKI::kNeedsWizard || state == HxPKI::kNeedsDialogs) {
-        const std::string driverTitle = Str("IDS_CDW_AUTHENTICATE_TITLE");
-        std::unique_ptr<RecordingWorkflowDriver> driver;
-        if (state == HxPKI::kNeedsWizard)
-            driver = std::make_unique<WizardWorkflowDriver>(parent, driverTitle);
-        else
-            driver = std::make_unique<DialogSequenceWorkflowDriver>(parent, driverTitle);
+        std::unique_ptr<HxUtil::IWorkflowDriver> driver = MakeLoginDriver(
+            state == HxPKI::kNeedsWizard, parent, "IDS_CDW_AUTHENTICATE_TITLE");
         CWyCursor busy;
         return login.LoginWithDriver(*driver);
     }

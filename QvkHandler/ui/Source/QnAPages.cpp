@@ -16,6 +16,7 @@
 #include <TarvDialogRtk.h>
 #include <TarvViewAfterAlertHFT.h>
 
+#include <algorithm>
 #include <array>
 
 using namespace qvkui;
@@ -62,14 +63,39 @@ std::string PickupURL(HxUtil::Workflow& workflow) {
     return Utf8(exchange->Properties().GetText("PickupURL"));
 }
 
-bool HasExtraInfo(HxUtil::Workflow& workflow) {
-    HxAuth::SASLExchange* exchange = HxAuth::SASLExchange::FromCab(workflow);
-    return exchange && exchange->Properties().GetCustom(RC::kAuthExtraInfoKey);
-}
-
 std::string StoredText(HxUtil::Workflow& workflow, const char* name) {
     const HxUtil::CText* text = workflow.findText(name);
     return text ? Utf8(*text) : "";
+}
+
+// The step's questions in order; they stay the step's.
+std::vector<HxAuth::OneQnA*> QuestionsOf(HxAuth::QnAWorkflowStep& step) {
+    std::vector<HxAuth::OneQnA*> out;
+    for (auto it = step.QnAsBegin(); it != step.QnAsEnd(); ++it)
+        out.push_back(&*it);
+    return out;
+}
+
+bool IsFixed(const HxAuth::OneQnA& question) {
+    return question.IsAutoAnswered() != 0;
+}
+
+// Overwrites the characters of a text the page made of a secret.
+void Wipe(const HxUtil::STLBasicString& text) {
+    auto& chars = const_cast<HxUtil::STLBasicString&>(text);
+    std::fill(chars.begin(), chars.end(), '\0');
+}
+
+// Gives the question the typed answer; the page's copies of it are overwritten.
+void GiveAnswer(HxAuth::OneQnA& question, const osutil::SecretBytes& typed) {
+    HxUtil::STLBasicString plain(reinterpret_cast<const char*>(typed.data()), typed.size());
+    const RC::RCString answer(plain);
+    Wipe(plain);
+    struct WipeAnswer {
+        const RC::RCString& text;
+        ~WipeAnswer() { Wipe(text.Str()); }
+    } wipeAnswer{answer};
+    question.SetAnswer(answer);
 }
 
 class UIRCQnAAuthStep : public UIWorkflowPage<UIRCQnAAuthStep, HxAuth::QnAWorkflowStep> {
@@ -84,11 +110,12 @@ public:
             Cascade(GetWorkflow(), dialog);
             Keep(dialog);
             AnswerFixedQuestions();
-            const std::string footer = TheStep().getFooter();
-            SetItemTextAndFit(Item(kHead), Utf8Text(TheStep().getHeader()).Text(), nullptr, true);
+            const std::string footer = TheStep().GetFooter().ToStd();
+            SetItemTextAndFit(Item(kHead), Utf8Text(TheStep().GetHeader().ToStd()).Text(), nullptr,
+                              true);
             SetItemTextAndFit(Item(kFoot), Utf8Text(footer.empty() ? " " : footer).Text(), nullptr,
                               true);
-            const std::vector<HxAuth::OneQnA*> questions = TheStep().getQuestions();
+            const std::vector<HxAuth::OneQnA*> questions = QuestionsOf(TheStep());
             bool focused = false;
             for (size_t row = 0; row < kQuestions.size(); ++row) {
                 TarvRtkItem question = Item(kQuestions[row]), answer = Item(kAnswers[row]);
@@ -98,11 +125,11 @@ public:
                     continue;
                 }
                 const HxAuth::OneQnA& q = *questions[row];
-                SetItemTextAndFit(question, Utf8Text(Utf8(q.getQuestion())).Text(), nullptr, true);
-                const std::string known = Utf8(q.getAnswer());
+                SetItemTextAndFit(question, Utf8Text(q.GetQuestion().ToStd()).Text(), nullptr, true);
+                const std::string known = q.GetAnswer().ToStd();
                 if (!known.empty()) SetItemUtf8(answer, known);
-                EnableRtkItem(answer, known.empty() || !q.isFixed());
-                if (!focused && !q.isFixed()) {
+                EnableRtkItem(answer, known.empty() || !IsFixed(q));
+                if (!focused && !IsFixed(q)) {
                     FocusItem(answer);
                     focused = true;
                 }
@@ -110,7 +137,7 @@ public:
             const std::string pickup = PickupURL(GetWorkflow());
             if (!pickup.empty() || HasExtraInfo(GetWorkflow())) {
                 SetItemUtf8(Item(kAuthURL),
-                            pickup.empty() ? Utf8(ExtraInfoOf(GetWorkflow()).authURL) : pickup);
+                            pickup.empty() ? Utf8(ExtraInfoOf(GetWorkflow()).authServerBase) : pickup);
                 icon_ = std::make_unique<CRtkIconDrawer>(Item(kInfoIcon));
                 icon_->SetBundleImage("C_Info_Xl_N.png", false);
             }
@@ -121,12 +148,12 @@ public:
 
     bool validate(CTarvRtkDialog&) override {
         try {
-            const std::vector<HxAuth::OneQnA*> questions = TheStep().getQuestions();
+            const std::vector<HxAuth::OneQnA*> questions = QuestionsOf(TheStep());
             for (size_t row = 0; row < questions.size() && row < kAnswers.size(); ++row) {
                 osutil::SecretBytes answer;
                 ReadSecret(Item(kAnswers[row]), answer);
                 if (answer.empty()) return Refuse("IDS_ErrAnswerNotProvided");
-                questions[row]->setAnswer(QvkHandler::SecretText(answer));
+                GiveAnswer(*questions[row], answer);
             }
             if (StepReady()) return true;
             return Refuse("IDS_CDW_RCQnATrouble");
@@ -143,14 +170,14 @@ public:
 private:
     // One to three questions, all fixed, go to the server at once; "MORE" brings the next.
     void AnswerFixedQuestions() {
-        const std::vector<HxAuth::OneQnA*> questions = TheStep().getQuestions();
+        const std::vector<HxAuth::OneQnA*> questions = QuestionsOf(TheStep());
         size_t fixed = 0;
-        while (fixed < questions.size() && fixed < 3 && questions[fixed]->isFixed())
+        while (fixed < questions.size() && fixed < 3 && IsFixed(*questions[fixed]))
             ++fixed;
         if (fixed == 0 || fixed != questions.size()) return;
         const HxUtil::StepValidation v = TheStep().validate(GetWorkflow());
         if (v.flag && Utf8(v.reason) == HxAuth::kReasonMore) {
-            TheStep().clearQuestions();
+            TheStep().ClearQnAs();
             TheStep().prepare(GetWorkflow());
         }
     }
@@ -216,7 +243,7 @@ public:
                                        : base + (base.find('?') == std::string::npos ? "?" : "&") +
                                              "mechinprogress=" + (arcot ? "Tqrv-ArcotID" : "Tqrv-QnA");
             std::string pickup = PickupURL(GetWorkflow());
-            if (pickup.empty()) pickup = Utf8(info.authURL);
+            if (pickup.empty()) pickup = Utf8(info.authServerBase);
             const std::string principal = StoredText(GetWorkflow(), "ArcotIDPrincipal");
             if (arcot && GetWorkflow().findText("ArcotIDPrincipal")) {
                 const std::string reason = StoredText(GetWorkflow(), "Reason");

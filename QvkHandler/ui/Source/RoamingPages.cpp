@@ -192,7 +192,7 @@ public:
             StyleBand(Item(kHeaderGroup));
             info_ = ExtraInfoOf(GetWorkflow());
             const std::string known = KnownPlainUser(GetWorkflow());
-            const std::string header = Utf8(info_.headerText);
+            const std::string header = Utf8(info_.customText);
             SetItemTextAndFit(Item(kNote),
                               header.empty() ? BundleText("IDS_CDW_RCPlainAuth_Header").Text()
                                              : Utf8Text(header).Text(),
@@ -211,7 +211,7 @@ public:
                 Bind(kManage, &UIRCPlainAuthStep::OpenManagement);
             else
                 ShowRtkItem(Item(kManage), false);
-            SetItemUtf8(Item(kAuthURL), Utf8(info_.authURL));
+            SetItemUtf8(Item(kAuthURL), Utf8(info_.authServerBase));
             info_icon_ = std::make_unique<CRtkIconDrawer>(Item(kInfoIcon));
             info_icon_->SetBundleImage("C_Info_Xl_N.png", false);
             enroll_ = Utf8(info_.enrollmentURL);
@@ -233,8 +233,8 @@ public:
             osutil::SecretBytes password;
             ReadSecret(Item(kPassword), password);
             if (user.empty() || password.empty()) return Refuse("IDS_CDW_RCPlainAuth_Header");
-            TheStep().setUserName(HxUtil::CText(user.c_str()));
-            TheStep().setPassword(QvkHandler::SecretText(password));
+            TheStep().SetPrincipal(HxUtil::CText(user.c_str()));
+            GiveSecret(password, [&](const HxUtil::CText& text) { TheStep().SetPassword(text); });
             return StepReady();
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
@@ -260,9 +260,27 @@ private:
 
 RC::AuthExtraInfo ExtraInfoOf(HxUtil::Workflow& workflow) {
     if (HxAuth::SASLExchange* exchange = HxAuth::SASLExchange::FromCab(workflow))
-        if (HxUtil::ICustomCabEntry* entry = exchange->Properties().GetCustom(RC::kAuthExtraInfoKey))
-            if (auto* info = static_cast<RC::AuthExtraInfo*>(entry->Get())) return *info;
+        if (const RC::AuthExtraInfo* info =
+                RC::GetAuthExtraInfo(exchange->Properties(), RC::kAuthExtraInfoKey))
+            return *info;
     return RC::AuthExtraInfo();
+}
+
+bool HasExtraInfo(HxUtil::Workflow& workflow) {
+    HxAuth::SASLExchange* exchange = HxAuth::SASLExchange::FromCab(workflow);
+    return exchange && RC::GetAuthExtraInfo(exchange->Properties(), RC::kAuthExtraInfoKey);
+}
+
+void GiveSecret(const osutil::SecretBytes& secret,
+                const std::function<void(const HxUtil::CText&)>& give) {
+    const WipedText wiped(secret);
+    // A view of the wiped text: it goes back to its owner however the call ends.
+    HxUtil::CText view((*wiped).Text(), false);
+    struct GiveBack {
+        HxUtil::CText& text;
+        ~GiveBack() { (void)text.Detach(); }
+    } giveBack{view};
+    give(view);
 }
 
 std::string KnownPlainUser(HxUtil::Workflow& workflow) {
@@ -276,8 +294,8 @@ std::string KnownPlainUser(HxUtil::Workflow& workflow) {
 
 void ShowServerImage(CRtkIconDrawer& drawer, const RC::AuthExtraInfo& info) {
     TarvRtkIcon picture = nullptr;
-    if (info.imageData.Size() > 0 && Utf8(info.imageFormat) == "PNG")
-        picture = QvkHandler::MakePictureFromImageData(info.imageData);
+    if (info.image.Size() > 0 && Utf8(info.imageType) == "PNG")
+        picture = QvkHandler::MakePictureFromImageData(info.image);
     if (picture)
         drawer.SetIcon(picture, false);
     else

@@ -5,12 +5,20 @@
 #include "RoamingSteps.h"
 #include "WorkflowPageKit.h"
 
+#include <osutil/SecretBytes.h>
+
+#include <functional>
 #include <string>
 
 class CRtkIconDrawer;
 
 // A copy of the exchange's "RC_AuthExtraInfo"; empty without one.
 RC::AuthExtraInfo ExtraInfoOf(HxUtil::Workflow& workflow);
+// Whether the exchange holds "RC_AuthExtraInfo".
+bool HasExtraInfo(HxUtil::Workflow& workflow);
+// Calls give with the secret as a text, which is wiped when the call is over.
+void GiveSecret(const osutil::SecretBytes& secret,
+                const std::function<void(const HxUtil::CText&)>& give);
 // The principal of the exchange's previous login when its mechanism is exactly "PLAIN".
 std::string KnownPlainUser(HxUtil::Workflow& workflow);
 // The server's PNG image when it decodes, else the built-in picture.

@@ -2,6 +2,9 @@
 
 #include "QvkHandler/ChooseCredentialDlg.h"
 #include "QvkHandler/URLDisplayDlg.h"
+#include "QvkHandler/WorkflowDrivers.h"
+
+#include "WorkflowDrivers.h"
 
 namespace QvkHandler {
 
@@ -19,11 +22,22 @@ std::vector<size_t> ChooserDialog::Choose(const ChooserRequest& request) {
     return positions;
 }
 
+namespace {
+
+std::unique_ptr<HxUtil::IWorkflowDriver> MakeUIDriver(bool wizard, HxUtil::MultiSession* context,
+                                                      const std::string& titleKey) {
+    if (wizard) return std::make_unique<::WizardWorkflowDriver>(context, titleKey);
+    return std::make_unique<::DialogSequenceWorkflowDriver>(context, titleKey);
+}
+
+} // namespace
+
 void InstallWorkflowDialogs() {
     static ChooserDialog chooser;
     if (!CredentialChooser()) SetCredentialChooser(&chooser);
     SetURLDisplay(&RunRtkURLDisplayDialog);
     SetAddDigitalIDWizard(&RunAddDigitalIDWizard);
+    SetLoginDriverMaker(&MakeUIDriver);
 }
 
 } // namespace QvkHandler

@@ -185,7 +185,9 @@ TEST_F(LoginWorkflows, AnAccountLogsInByItsStateWithinThreePasswords) {
         EXPECT_EQ(QvkHandlerWorkflows_LoginAccount(nullptr, account, "", "", context), done);
         EXPECT_EQ(ui::Events().size(), events);
     }
-    // States 5 and 6: the wizard and the dialog sequence, titled for authentication.
+    // States 5 and 6: the wizard and the dialog sequence, titled for authentication (the
+    // recording drivers in place of the dialog layer's).
+    SetLoginDriverMaker(nullptr);
     RecordingWorkflowDriver::ClearRuns();
     RecordingWorkflowDriver::SetRunAnswer(0);
     for (uint32_t state : {HxPKI::kNeedsWizard, HxPKI::kNeedsDialogs}) {

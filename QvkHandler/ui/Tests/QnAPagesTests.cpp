@@ -1,132 +1,146 @@
-// The question-and-answer pages over steps of the test's own: fixed questions sent at once
-// and "MORE" bringing the next, at most three rows, an empty footer as one blank, empty
-// answers refused; the enrolment choice with its address and mechanism query, the browser
-// asked only after the alert closed, the address shown instead inside another application.
+// The question-and-answer pages over the login library's steps and an exchange whose answers
+// the test scripts: answers known in advance sent at once and "MORE" bringing the next
+// questions, at most three rows, an empty footer as one blank, empty answers refused; the
+// enrolment choice with its address and mechanism query, the browser asked only after the
+// alert closed, the address shown instead inside another application, and the question page
+// that follows it.
 #include "PromptTestSupport.h"
 #include "WizardTestSupport.h"
 
 #include "RoamingSteps.h"
+#include "RoamingTestSupport.h"
 #include "WorkflowDrivers.h"
 
 #include <HostTestViewer.h>
 
-#include <deque>
-
 using namespace prompttest;
+using roamingtest::QnAChallenge;
+using roamingtest::ScriptedExchange;
 using wizardtest::ItemIn;
 using ui::ItemRef;
 
 namespace {
 
-std::vector<std::string> gLog;
-
-class Question : public HxAuth::OneQnA {
-public:
-    Question(std::string q, bool fixed, std::string answer = "")
-        : q_(std::move(q)), fixed_(fixed), answer_(std::move(answer)) {}
-    HxUtil::CText getQuestion() const override { return HxUtil::CText(q_.c_str()); }
-    bool isFixed() const override { return fixed_; }
-    void setAnswer(const HxUtil::IConstText& a) override {
-        answer_ = HxUtil::ToString(a).c_str();
-        gLog.push_back(q_ + "=" + answer_);
-    }
-    HxUtil::CText getAnswer() const override { return HxUtil::CText(answer_.c_str()); }
-
-private:
-    std::string q_;
-    bool fixed_;
-    std::string answer_;
-};
-
-// Question sets in turn; validate answers "MORE" while sets are left.
-class Questions : public HxAuth::QnAWorkflowStep {
-public:
-    explicit Questions(std::deque<std::vector<Question>> sets, std::string footer = "")
-        : sets_(std::move(sets)), footer_(std::move(footer)) {}
-    std::string getHeader() const override { return "Answer these"; }
-    std::string getFooter() const override { return footer_; }
-    std::vector<HxAuth::OneQnA*> getQuestions() override {
-        std::vector<HxAuth::OneQnA*> out;
-        if (!sets_.empty())
-            for (Question& q : sets_.front())
-                out.push_back(&q);
-        return out;
-    }
-    void clearQuestions() override { sets_.pop_front(); }
-    HxUtil::StepValidation validate(HxUtil::Workflow&) override {
-        gLog.push_back("sent");
-        HxUtil::StepValidation v;
-        if (sets_.size() > 1) v.reason = HxUtil::CText("MORE");
-        return v;
-    }
-
-private:
-    std::deque<std::vector<Question>> sets_;
-    std::string footer_;
-};
-
-class Choice : public HxAuth::QnAEnrollChoiceWorkflowStep {};
-
 const char* const kTitle = "Log In";
 
 struct QnAPages : PromptTest {
-    void SetUp() override {
-        PromptTest::SetUp();
-        gLog.clear();
+    // The exchange's cabinet belongs to the host of the case.
+    void TearDown() override {
+        exchange.reset();
+        PromptTest::TearDown();
     }
+    // The enrolment choice over an exchange whose extra info offers enrolment there.
+    std::unique_ptr<HxUtil::IWorkflowStep> Choice(const std::string& enrollment) {
+        Start({ScriptedExchange::Answer(HxAuth::Continue, QnAChallenge({{"City", "City?"}}))});
+        auto* info = HxUtil::HostNew<RC::AuthExtraInfo>();
+        info->enrollmentURL = HxUtil::CText(enrollment.c_str());
+        RC::PutAuthExtraInfo(exchange->Properties(), RC::kAuthExtraInfoKey, info);
+        exchange->Properties().PutText("PickupURL", HxUtil::CText("https://pickup.example"));
+        return std::make_unique<HxAuth::QnAEnrollChoiceWorkflowStepImpl>(exchange.get());
+    }
+    // The exchange asked for its first challenge, which is the first answer.
+    void Start(std::vector<HxAuth::SASLStepResult> answers) {
+        exchange = std::make_unique<ScriptedExchange>();
+        exchange->answers = std::move(answers);
+        exchange->SetMechanism(&qna);
+        exchange->Restart();
+    }
+    // The step runs in a dialog sequence over the exchange; principal, when given, is the
+    // workflow's remembered "principal".
     int32_t Run(ui::Script s, std::unique_ptr<HxUtil::IWorkflowStep> step,
-                const std::string& enrollment = "") {
+                const char* principal = nullptr) {
         ui::SetScript(std::move(s));
         DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
-        if (!enrollment.empty()) {
-            auto exchange = std::make_unique<HxAuth::SASLExchange>();
-            auto* info = HxUtil::HostNew<RC::AuthExtraInfo>();
-            info->enrollmentURL = HxUtil::CText(enrollment.c_str());
-            exchange->Properties().PutCustom(
-                RC::kAuthExtraInfoKey, new HxUtil::CCab::CustomCabEntry<RC::AuthExtraInfo>(info));
-            exchange->Properties().PutText("PickupURL", HxUtil::CText("https://pickup.example"));
-            driver.put("HXAUTH_SASL_EXCHANGE", exchange.release());
-        }
+        HxAuth::SASLExchange::StoreInCab(driver, *exchange);
+        if (principal) driver.put("principal", new HxUtil::CText(principal));
         HxUtil::AppendStep(driver, std::move(step));
         return driver.run();
     }
+    std::unique_ptr<HxUtil::IWorkflowStep> Questions() {
+        return std::make_unique<HxAuth::QnAWorkflowStepImpl>(exchange.get());
+    }
+    // The positions of the texts in the data of step n: each after the one before, or npos.
+    size_t InOrder(size_t n, std::initializer_list<const char*> texts) const {
+        const std::string& data = exchange->sent.at(n);
+        size_t at = 0;
+        for (const char* t : texts) {
+            at = data.find(t, at);
+            if (at == std::string::npos) return at;
+        }
+        return at;
+    }
     static std::string Shot() { return ui::Snapshots().empty() ? "" : ui::Snapshots().back().svg; }
+
+    HxAuth::QnAAuthMechanism qna;
+    std::unique_ptr<ScriptedExchange> exchange;
 };
 
-TEST_F(QnAPages, FixedQuestionsGoAtOnceAndRowsStopAtThree) {
-    // All fixed: sent when the page is built; "MORE" brings four questions, three shown.
-    std::deque<std::vector<Question>> sets;
-    sets.push_back({Question("Pet", true, "Rex")});
-    sets.push_back({Question("City", false), Question("Fixed", true, "Yes"), Question("Colour", false),
-                    Question("Fourth", false)});
+TEST_F(QnAPages, AnswersKnownInAdvanceGoAtOnceAndMoreBringsTheNext) {
+    // The remembered principal answers both questions of the first challenge: they are sent
+    // when the page is built, and the server's next questions are shown.
+    Start({ScriptedExchange::Answer(HxAuth::Continue,
+                                    QnAChallenge({{"Identity", "Who?"}, {"Organization", "Where?"}})),
+           ScriptedExchange::Answer(HxAuth::Continue,
+                                    QnAChallenge({{"City", "City?"}, {"Identity", "Who again?"},
+                                                  {"Colour", "Colour?"}})),
+           ScriptedExchange::Answer(HxAuth::OK)});
     ui::Script s;
     s.Dialog(kTitle)
         .Snapshot()
         .Type(ItemRef::Code("qnA1"), "Oslo")
         .Type(ItemRef::Code("qnA3"), "Blue")
         .Press(ItemRef::Id(1));
-    EXPECT_EQ(Run(s, std::make_unique<Questions>(std::move(sets))), 0);
+    EXPECT_EQ(Run(s, Questions(), "ann/Acme"), 0);
     EXPECT_EQ(Failures(), "");
-    EXPECT_EQ(gLog, (std::vector<std::string>{"sent", "City=Oslo", "Fixed=Yes", "Colour=Blue",
-                                              "sent"}));
+    ASSERT_EQ(exchange->sent.size(), 3u) << "the challenge, the automatic answers, the user's";
+    EXPECT_NE(InOrder(1, {"\"Identity\"", "ann", "\"Organization\"", "Acme"}), std::string::npos);
+    EXPECT_NE(InOrder(2, {"\"City\"", "Oslo", "\"Identity\"", "ann", "\"Colour\"", "Blue"}),
+              std::string::npos);
+    EXPECT_TRUE(exchange->IsComplete());
     const std::string shot = Shot();
-    EXPECT_NE(ItemIn(shot, "Qna1").find("City"), std::string::npos);
+    EXPECT_NE(ItemIn(shot, "Qna1").find("City?"), std::string::npos);
     EXPECT_NE(ItemIn(shot, "qnA2").find("data-disabled"), std::string::npos) << "fixed: disabled";
     EXPECT_NE(ItemIn(shot, "qnA1").find("data-active"), std::string::npos) << "focus on row 1";
-    EXPECT_EQ(shot.find("Fourth"), std::string::npos);
+    EXPECT_EQ(shot.find("Where?"), std::string::npos) << "the first questions are gone";
     // An empty footer is one blank: the item stays (an empty text would hide it).
     EXPECT_FALSE(ItemIn(shot, "foot").empty());
+    // Leaving the page records the principal of the answers sent.
+    HxUtil::CCab record = exchange->Properties().GetCab("principal");
+    EXPECT_EQ(HxUtil::ToString(record.GetText("mechanism")), "Tqrv-QnA");
+    EXPECT_EQ(HxUtil::ToString(record.GetText("principal")), "ann/Acme");
+}
+
+TEST_F(QnAPages, OnlyThreeRowsAndAnAnswerMissingSendsNothing) {
+    // A fourth question has no row; the step wants its answer too, so nothing is sent.
+    Start({ScriptedExchange::Answer(HxAuth::Continue,
+                                    QnAChallenge({{"a", "First?"}, {"b", "Second?"}, {"c", "Third?"},
+                                                  {"d", "Fourth?"}}))});
+    ui::Script s;
+    s.Dialog(kTitle)
+        .Snapshot()
+        .Type(ItemRef::Code("qnA1"), "1")
+        .Type(ItemRef::Code("qnA2"), "2")
+        .Type(ItemRef::Code("qnA3"), "3")
+        .Press(ItemRef::Id(1))
+        .Press(ItemRef::Id(2));
+    s.Alert("An answer to a security question is missing.");
+    EXPECT_EQ(Run(s, Questions()), 2);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(ui::Alerts().size(), 1u) << "the refusal is told";
+    EXPECT_EQ(exchange->sent.size(), 1u);
+    const std::string shot = Shot();
+    EXPECT_NE(ItemIn(shot, "Qna3").find("Third?"), std::string::npos);
+    EXPECT_EQ(shot.find("Fourth?"), std::string::npos);
 }
 
 TEST_F(QnAPages, AnEmptyAnswerIsRefused) {
-    std::deque<std::vector<Question>> sets;
-    sets.push_back({Question("City", false)});
+    Start({ScriptedExchange::Answer(HxAuth::Continue, QnAChallenge({{"City", "City?"}}))});
     ui::Script s;
     s.Dialog(kTitle).Press(ItemRef::Id(1)).Press(ItemRef::Id(2));
     s.Alert("Please answer every question.");
-    EXPECT_EQ(Run(s, std::make_unique<Questions>(std::move(sets), "Footer")), 2);
+    EXPECT_EQ(Run(s, Questions()), 2);
     EXPECT_EQ(Failures(), "");
-    EXPECT_TRUE(gLog.empty());
+    EXPECT_EQ(exchange->sent.size(), 1u) << "only the request for the challenge";
 }
 
 TEST_F(QnAPages, EnrolmentOpensTheBrowserAfterTheAlertWithTheMechanism) {
@@ -143,8 +157,11 @@ TEST_F(QnAPages, EnrolmentOpensTheBrowserAfterTheAlertWithTheMechanism) {
         ui::Script s;
         s.Dialog(kTitle).Snapshot().Tick(ItemRef::Code("rad1")).Press(ItemRef::Id(1));
         s.Alert("opened in your web browser");
-        EXPECT_EQ(Run(s, std::make_unique<Choice>(), c.enrollment), 0);
+        // Leaving the choice adds the question page, which the user cancels.
+        s.Dialog(kTitle).Press(ItemRef::Id(2));
+        EXPECT_EQ(Run(s, Choice(c.enrollment)), 2);
         EXPECT_EQ(Failures(), "");
+        EXPECT_EQ(Opened(kTitle), 2u);
         EXPECT_NE(ItemIn(Shot(), "pkup").find("Answer your security questions."), std::string::npos);
         const auto& opened = tarv::host::view::WebLinksOpened();
         if (c.opened.empty()) {
@@ -162,7 +179,8 @@ TEST_F(QnAPages, EnrolmentOpensTheBrowserAfterTheAlertWithTheMechanism) {
     ui::Script s;
     s.Dialog(kTitle).Tick(ItemRef::Code("rad1")).Press(ItemRef::Id(1));
     s.Dialog("Dialog:urldisplay").Press(ItemRef::Default());
-    Run(s, std::make_unique<Choice>(), "https://enroll.example/");
+    s.Dialog(kTitle).Press(ItemRef::Id(2));
+    Run(s, Choice("https://enroll.example/"));
     EXPECT_EQ(tarv::host::view::WebLinksOpened().size(), before);
     EXPECT_TRUE(ui::Alerts().empty()) << "no alert of a browser";
 }

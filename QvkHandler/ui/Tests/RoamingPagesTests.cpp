@@ -1,13 +1,15 @@
-// The roaming-account pages over steps of the test's own: the server address (the recent
+// The roaming-account pages: the server address over a step of the test's own (the recent
 // list moved to the front without duplicates and without typed credentials, the refusals by
-// reason) and the plain login (a known PLAIN user, the management and enrolment links only for
-// web addresses, the defaults without the server's data).
+// reason), and the plain login over the login library's PLAIN step (a known PLAIN user, the
+// management and enrolment links only for web addresses, the defaults without the server's
+// data, the message the step sends, the server's image only as a PNG that decodes).
 #include "PromptTestSupport.h"
 #include "WizardTestSupport.h"
 
 #include "CSubPluginPrefs.h"
 #include "QvkHandlerGlobalPrefs.h"
 #include "RoamingSteps.h"
+#include "RoamingTestSupport.h"
 #include "WorkflowDrivers.h"
 
 #include <deque>
@@ -39,15 +41,6 @@ public:
     static std::string S(const HxUtil::IConstText& t) { return HxUtil::ToString(t).c_str(); }
 };
 
-class PlainStep : public HxAuth::PlainAuthWorkflowStep {
-public:
-    void setUserName(const HxUtil::IConstText& u) override {
-        gSet.push_back("user " + std::string(HxUtil::ToString(u).c_str()));
-    }
-    void setPassword(const HxUtil::IConstText&) override { gSet.push_back("password"); }
-    HxUtil::StepValidation validate(HxUtil::Workflow&) override { return NextAnswer(); }
-};
-
 HxUtil::StepValidation Refusal(const char* reason) {
     HxUtil::StepValidation v;
     v.flag = 0;
@@ -63,14 +56,21 @@ struct RoamingPages : PromptTest {
         gAnswers.clear();
         gSet.clear();
     }
-    int32_t Run(ui::Script s, std::unique_ptr<HxUtil::IWorkflowStep> step,
-                std::unique_ptr<HxAuth::SASLExchange> exchange = nullptr) {
+    int32_t Run(ui::Script s, std::unique_ptr<HxUtil::IWorkflowStep> step) {
         ui::SetScript(std::move(s));
         DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_ADD_RC_ACCOUNT_TITLE");
-        if (exchange) driver.put("HXAUTH_SASL_EXCHANGE", exchange.release());
         HxUtil::AppendStep(driver, std::move(step));
         return driver.run();
     }
+    // The PLAIN mechanism's steps over the exchange, in the dialog sequence.
+    int32_t RunPlain(ui::Script s, HxAuth::SASLExchange& exchange) {
+        ui::SetScript(std::move(s));
+        DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_ADD_RC_ACCOUNT_TITLE");
+        exchange.SetMechanism(&plain);
+        EXPECT_TRUE(plain.CreateSteps(exchange, driver));
+        return driver.run();
+    }
+    HxAuth::PlainAuthMechanism plain;
     static std::vector<std::string> Recent() {
         return QvkHandler_GetRecentServerURLs(CQvkHandlerPrefs());
     }
@@ -151,43 +151,110 @@ TEST_F(RoamingPages, ThePlainLoginShowsWhatTheServerGave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fresh();
-        auto exchange = std::make_unique<HxAuth::SASLExchange>();
+        roamingtest::ScriptedExchange exchange;
+        exchange.answers = {roamingtest::ScriptedExchange::Answer(HxAuth::OK)};
         if (c.mechanism) {
             HxUtil::CCab principal;
             principal.PutText("mechanism", HxUtil::CText(c.mechanism));
             principal.PutText("principal", HxUtil::CText("ann"));
-            exchange->Properties().PutCab("principal", principal);
+            exchange.Properties().PutCab("principal", principal);
         }
         if (c.management) {
             auto* info = HxUtil::HostNew<RC::AuthExtraInfo>();
             info->managementURL = HxUtil::CText(c.management);
             info->enrollmentURL = HxUtil::CText(c.enrollment);
-            info->authURL = HxUtil::CText("https://auth.example");
-            info->imageFormat = HxUtil::CText("GIF");
-            exchange->Properties().PutCustom(
-                RC::kAuthExtraInfoKey, new HxUtil::CCab::CustomCabEntry<RC::AuthExtraInfo>(info));
+            info->authServerBase = HxUtil::CText("https://auth.example");
+            info->imageType = HxUtil::CText("GIF");
+            RC::PutAuthExtraInfo(exchange.Properties(), RC::kAuthExtraInfoKey, info);
         }
         ui::Script s;
         s.Dialog(kTitle).Snapshot();
         if (!c.userFixed) s.Type(ItemRef::Code("user"), "bob");
         s.Type(ItemRef::Code("pswd"), "pw-secret-3").Press(ItemRef::Id(1));
-        EXPECT_EQ(Run(s, std::make_unique<PlainStep>(), c.management || c.mechanism
-                                                             ? std::move(exchange)
-                                                             : nullptr),
-                  0);
+        EXPECT_EQ(RunPlain(s, exchange), 0);
         EXPECT_EQ(Failures(), "");
         const std::string shot = Shot();
         EXPECT_EQ(ItemIn(shot, "user").find("data-disabled") != std::string::npos, c.userFixed);
         EXPECT_EQ(!ItemIn(shot, "mglk").empty(), c.manageShown);
         EXPECT_EQ(!ItemIn(shot, "erlk").empty(), c.footerShown);
+        if (c.management) {
+            EXPECT_NE(ItemIn(shot, "aurl").find("https://auth.example"), std::string::npos)
+                << "the server's scheme and host";
+        }
         // Header and footer are bands of the toolkit's style 18.
         EXPECT_NE(ItemIn(shot, "hdr ").find("data-pane-style=\"18\""), std::string::npos);
         EXPECT_EQ(ItemIn(shot, "ftr ").find("data-pane-style=\"18\"") != std::string::npos,
                   c.footerShown);
         EXPECT_NE(ItemIn(shot, "note").find("Log in to the roaming ID server"), std::string::npos);
-        EXPECT_EQ(gSet, (std::vector<std::string>{c.userFixed ? "user ann" : "user bob", "password"}));
-        gSet.clear();
+        EXPECT_EQ(shot.find("pw-secret-3"), std::string::npos) << "the password is not drawn";
+        // One PLAIN message: no authorization identity, the user, the password.
+        const std::string user = c.userFixed ? "ann" : "bob";
+        ASSERT_EQ(exchange.sent.size(), 1u);
+        EXPECT_EQ(exchange.sent[0], std::string(1, '\0') + user + '\0' + "pw-secret-3");
+        EXPECT_TRUE(plain.HasCredentials(exchange)) << "the PLAIN principal is recorded";
+        EXPECT_EQ(HxUtil::ToString(exchange.Properties().GetCab("principal").GetText("principal")),
+                  user.c_str());
     }
+}
+
+// The picture a kept snapshot shows in the item ("" for none).
+std::string PictureIn(const std::string& svg, const std::string& code) {
+    const std::string item = ItemIn(svg, code), key = "data-sha256=\"";
+    const size_t at = item.find(key);
+    return at == std::string::npos ? "" : item.substr(at + key.size(), 64);
+}
+
+TEST_F(RoamingPages, TheServerImageIsShownOnlyAsAPNGThatDecodes) {
+    const std::string png = Path("server.png");
+    ASSERT_EQ(tarv::testing::Shell("/usr/bin/python3 '" QVKUI_TESTDATA "/make_png.py' '" + png + "'")
+                  .status,
+              0);
+    const std::string bytes = tarv::testing::ReadFile(png);
+    struct Case {
+        const char* what;
+        const char* type; // null: no extra info
+        std::string image;
+        bool serverImage;
+    } cases[] = {{"no server data", nullptr, "", false},
+                 {"a PNG", "PNG", bytes, true},
+                 {"the same bytes named GIF", "GIF", bytes, false},
+                 {"a PNG that does not decode", "PNG", "not a picture", false}};
+    std::string builtIn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        roamingtest::ScriptedExchange exchange;
+        if (c.type) {
+            auto* info = HxUtil::HostNew<RC::AuthExtraInfo>();
+            info->imageType = HxUtil::CText(c.type);
+            info->image = HxUtil::CMemBlob(c.image.data(), static_cast<uint32_t>(c.image.size()));
+            RC::PutAuthExtraInfo(exchange.Properties(), RC::kAuthExtraInfoKey, info);
+        }
+        ui::Script s;
+        s.Dialog(kTitle).Snapshot().Press(ItemRef::Id(2));
+        EXPECT_EQ(RunPlain(s, exchange), 2);
+        EXPECT_EQ(Failures(), "");
+        const std::string shown = PictureIn(Shot(), "sicn");
+        ASSERT_FALSE(shown.empty());
+        if (!c.type) builtIn = shown;
+        EXPECT_EQ(shown != builtIn, c.serverImage);
+    }
+}
+
+TEST_F(RoamingPages, AnEmptyUserOrPasswordSendsNothing) {
+    roamingtest::ScriptedExchange exchange;
+    ui::Script s;
+    s.Dialog(kTitle)
+        .Type(ItemRef::Code("user"), "bob")
+        .Press(ItemRef::Id(1))
+        .Type(ItemRef::Code("user"), "")
+        .Type(ItemRef::Code("pswd"), "pw-secret-4")
+        .Press(ItemRef::Id(1))
+        .Press(ItemRef::Id(2));
+    s.Alert("Log in to the roaming ID server").Alert("Log in to the roaming ID server");
+    EXPECT_EQ(RunPlain(s, exchange), 2);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(exchange.sent.empty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "KsValues.h"
 
 #include <RizOre/CRizOreGlobal.h>
+#include <RizOre/NzbDirectory.h>
 
 #include <HxCrypt/CertParty.h>
 #include <HxCrypt/DERValue.h>
@@ -30,27 +31,52 @@ std::string Utf8Of(const CHxText& text) {
 }
 
 // The lookup through the signature layer's records: the template recorded under "IdCard" in
-// the certificate's extended information, else in its issuer's information.
+// a certificate's extended information, else in its issuer's information; the certificates
+// above the ID's are those of the chain the signature layer builds over its trusted
+// identities.  A certificate's keys are its position: "0" the ID's, then the chain's.
 class RecordedCardSource : public IIdCardSource {
 public:
-    explicit RecordedCardSource(const HxCrypt::CCert& cert)
-        : der_(cert.getEncoded()), issuer_(HxCrypt::EncodeToBlob(cert.getIssuer())) {}
-    static IdCardCert Keys() { return IdCardCert{"card", "card"}; }
+    explicit RecordedCardSource(const HxCrypt::CCert& cert) : certs_{cert.getEncoded()} {}
+    static IdCardCert KeysAt(size_t at) { return IdCardCert{std::to_string(at), std::to_string(at)}; }
 
     std::string CardPath(const std::string& cabinet) override {
-        const bool own = cabinet == IdCardCertCabinet(Keys());
-        if (!own && cabinet != IdCardIssuerCabinet(Keys())) return {};
-        const CHxCab info =
-            CHxCab::Attach(own ? GetExtendedCertInfo(der_) : GetCertIssuerInfo(issuer_));
-        if (info.IsEmpty() || !info.HasKey("IdCard")) return {};
-        CHxPathName path;
-        info.GetPathName("IdCard", path, 0);
-        return path.IsEmpty() ? std::string() : Utf8Of(CHxText::Attach(path.GetText(3)));
+        for (size_t at = 0; at < certs_.size(); ++at) {
+            const bool own = cabinet == IdCardCertCabinet(KeysAt(at));
+            if (!own && cabinet != IdCardIssuerCabinet(KeysAt(at))) continue;
+            const CHxCab info = CHxCab::Attach(
+                own ? GetExtendedCertInfo(certs_[at])
+                    : GetCertIssuerInfo(HxCrypt::EncodeToBlob(HxCrypt::CCert(certs_[at]).getIssuer())));
+            if (info.IsEmpty() || !info.HasKey("IdCard")) return {};
+            CHxPathName path;
+            info.GetPathName("IdCard", path, 0);
+            return path.IsEmpty() ? std::string() : Utf8Of(CHxText::Attach(path.GetText(3)));
+        }
+        return {};
     }
-    std::vector<IdCardCert> Chain(const IdCardCert& cert) override { return {cert}; }
+    // The chain of the ID's certificate over no certificates but the signature layer's own,
+    // the certificate first; the certificate alone when none is built.
+    std::vector<IdCardCert> Chain(const IdCardCert& cert) override {
+        std::vector<IdCardCert> chain{cert};
+        try {
+            CHxCab built;
+            built.EnsureCab();
+            const HxUtil::CMemBlob& der = certs_.front();
+            if (!NzbBuildCertChain(static_cast<const uint8_t*>(der.Data()),
+                                   static_cast<int32_t>(der.Size()), nullptr, nullptr, built.Cab(),
+                                   0, 0))
+                return chain;
+            for (int32_t i = 1; built.HasKey(std::to_string(i).c_str()); ++i) {
+                certs_.push_back(built.GetBinary(std::to_string(i).c_str()));
+                chain.push_back(KeysAt(certs_.size() - 1));
+            }
+        } catch (...) {
+            // No chain: the lookup goes on with the templates folder.
+        }
+        return chain;
+    }
 
 private:
-    HxUtil::CMemBlob der_, issuer_;
+    std::vector<HxUtil::CMemBlob> certs_;
 };
 
 // The texts of the template's fields, in the order they are set.
@@ -127,7 +153,7 @@ void IdCard::MakeDrawer() {
     hasDrawer = false;
     filled.reset();
     RecordedCardSource source(id.certificate);
-    FindIdCardFile(source, cardFile, RecordedCardSource::Keys(), false);
+    FindIdCardFile(source, cardFile, RecordedCardSource::KeysAt(0), false);
     CHxText usage;
     BuildKeyUsageText(id.certificate, usage);
     text = IdCardTextOf(id.certificate.getEncoded(), Utf8Of(usage));

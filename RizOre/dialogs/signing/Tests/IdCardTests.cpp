@@ -9,7 +9,12 @@
 #include <RizOreDialogs/DialogUtils.h>
 #include "StringTable.h"
 
+#include <RizOre/CQvkAddressBook.h>
+#include <RizOre/NzbDirectory.h>
 #include <RizOre/SigningParamsRun.h>
+
+#include <HxPKI/Library.h>
+#include <HxPKI/Providers/ChainBuilderProvider.h>
 
 #include <HxCrypt/DERValue.h>
 
@@ -82,6 +87,56 @@ std::string OpensslText(const std::string& der) {
         .out;
 }
 
+// The templates folder beside the security resources (made when missing) with the named
+// templates that testdata/make-idcard.py writes (with scripts of their own for those in
+// scripted); empty when a step fails.
+std::string TemplatesWith(std::initializer_list<const char*> names,
+                          std::initializer_list<const char*> scripted = {}) {
+    CHxPathName resources;
+    if (resources.SetToStandardFolder(1, TarvStandardFolder::kSecurityResources, true) != 0) return {};
+    CHxPathName folder = resources.GetParent();
+    folder.AppendName("IDTemplates");
+    if (!folder.CreateFolder(0) && !folder.IsFolder()) return {};
+    const std::string dir = Utf8(CHxText::Attach(folder.GetText(3)));
+    const std::string maker =
+        (std::filesystem::path(__FILE__).parent_path() / "testdata" / "make-idcard.py").string();
+    for (const char* name : names)
+        if (Shell("/usr/bin/python3 '" + maker + "' '" + dir + "/" + name + "'").status != 0) return {};
+    for (const char* name : scripted)
+        if (Shell("/usr/bin/python3 '" + maker + "' '" + dir + "/" + name + "' --scripts").status != 0)
+            return {};
+    return dir;
+}
+
+// Records the template under "IdCard" in the certificate's own information (own) or in its
+// issuer's.
+void RecordCard(const std::string& path, const HxCrypt::CCert& cert, bool own) {
+    CHxCab info;
+    info.EnsureCab();
+    info.PutPathName("IdCard", CHxPathName(path.c_str(), false));
+    TarvCab given = info.Cab();
+    info.Detach();
+    if (own)
+        SetExtendedCertInfo(cert.getEncoded(), given);
+    else
+        SetCertIssuerInfo(HxCrypt::EncodeToBlob(cert.getIssuer()), given);
+}
+
+// The name of the template the signing dialog shows for the workflow's one ID ("" for the
+// text card), with the template's "note" field when asked; a filled template names the signer.
+std::string ShownCard(SigningWorkflow workflow, std::string* note = nullptr) {
+    ui::SetScript(ui::Script().Dialog("rtkGetSigningParams").Press(ItemRef::Id(1)));
+    SigningChoices choices(workflow);
+    CGetSigningParamsDlg dialog(workflow, choices);
+    EXPECT_TRUE(RunGetSigningParams(dialog));
+    const IdCard& card = dialog.Cards().front();
+    if (note && card.filled) *note = FieldValue(*card.filled, "note");
+    if (card.filled) {
+        EXPECT_EQ(FieldValue(*card.filled, "idcard.subject.cn"), "Alice Signer");
+    }
+    return card.cardFile.IsEmpty() ? std::string() : card.cardFile.GetName();
+}
+
 // A "DefaultID.pdf" template in the templates folder gets the certificate's texts in its
 // "idcard." fields; a certificate without an organisational unit leaves that field's own text.
 TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
@@ -125,44 +180,13 @@ TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
 // The template recorded for the certificate wins over its issuer's, which wins over
 // "DefaultID.pdf"; the template's own scripts never run while its fields are filled.
 TEST_F(IdCards, ACertificatesOwnTemplateThenItsIssuersThenTheDefault) {
-    CHxPathName resources;
-    ASSERT_EQ(resources.SetToStandardFolder(1, TarvStandardFolder::kSecurityResources, true), 0);
-    CHxPathName folder = resources.GetParent();
-    folder.AppendName("IDTemplates");
-    ASSERT_TRUE(folder.CreateFolder(0) || folder.IsFolder());
-    const std::string dir = Utf8(CHxText::Attach(folder.GetText(3)));
-    const std::string maker =
-        (std::filesystem::path(__FILE__).parent_path() / "testdata" / "make-idcard.py").string();
-    for (const char* name : {"DefaultID.pdf", "Issuer.pdf"})
-        ASSERT_EQ(Shell("/usr/bin/python3 '" + maker + "' '" + dir + "/" + name + "'").status, 0);
-    ASSERT_EQ(Shell("/usr/bin/python3 '" + maker + "' '" + dir + "/Own.pdf' --scripts").status, 0);
+    const std::string dir = TemplatesWith({"DefaultID.pdf", "Issuer.pdf"}, {"Own.pdf"});
+    ASSERT_FALSE(dir.empty());
     const std::string der = ReadFile(std::string(SIGTEST_DATA) + "/signer.der");
     const HxCrypt::CCert cert(HxUtil::CMemBlob(reinterpret_cast<const uint8_t*>(der.data()),
                                                static_cast<uint32_t>(der.size())));
-    auto record = [&](const char* name, bool own) {
-        CHxCab info;
-        info.EnsureCab();
-        info.PutPathName("IdCard", CHxPathName((dir + "/" + name).c_str(), false));
-        TarvCab given = info.Cab();
-        info.Detach();
-        if (own)
-            SetExtendedCertInfo(cert.getEncoded(), given);
-        else
-            SetCertIssuerInfo(HxCrypt::EncodeToBlob(cert.getIssuer()), given);
-    };
-    auto shown = [&](std::string* note = nullptr) {
-        ui::SetScript(ui::Script().Dialog("rtkGetSigningParams").Press(ItemRef::Id(1)));
-        SigningWorkflow workflow = Workflow();
-        SigningChoices choices(workflow);
-        CGetSigningParamsDlg dialog(workflow, choices);
-        EXPECT_TRUE(RunGetSigningParams(dialog)) << Failures();
-        const IdCard& card = dialog.Cards().front();
-        if (note && card.filled) *note = FieldValue(*card.filled, "note");
-        if (card.filled) {
-            EXPECT_EQ(FieldValue(*card.filled, "idcard.subject.cn"), "Alice Signer");
-        }
-        return card.cardFile.IsEmpty() ? std::string() : card.cardFile.GetName();
-    };
+    auto record = [&](const char* name, bool own) { RecordCard(dir + "/" + name, cert, own); };
+    auto shown = [&](std::string* note = nullptr) { return ShownCard(Workflow(), note); };
     EXPECT_EQ(shown(), "DefaultID.pdf");
     record("Issuer.pdf", false);
     EXPECT_EQ(shown(), "Issuer.pdf");
@@ -172,6 +196,62 @@ TEST_F(IdCards, ACertificatesOwnTemplateThenItsIssuersThenTheDefault) {
     EXPECT_EQ(note, "") << "the template's scripts ran";
     record("Missing.pdf", true);
     EXPECT_EQ(shown(), "Issuer.pdf") << "a recorded file that is not there is passed over";
+}
+
+// Above the issuer: the root of the ID's chain is a trusted identity of a fresh profile's
+// address book, which the PKI layer's chain builder reads through the book's directory
+// provider, as in the plug-in; a template recorded for the root's own certificate is found
+// through the chain the signature layer builds.
+class IdCardsOfTheChain : public SigningTest {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "idcards-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        const std::filesystem::path security = home_ / "User" / "Security";
+        std::filesystem::create_directories(security);
+        WriteFile((home_ / "root.der").string(), ReadFile(std::string(SIGTEST_DATA) + "/root.der"));
+        WriteFile((home_ / "book.json").string(),
+                  R"({"entries": [{"type": 1, "id": 1001, "cert": "root.der", "trust": 96, "usage": 1}]})");
+        const std::string maker = (std::filesystem::path(__FILE__).parent_path() /
+                                   "../../../core/Tests/Directory/testdata/make_book.py")
+                                      .string();
+        ASSERT_EQ(Shell("/usr/bin/python3 '" + maker + "' '" + (home_ / "book.json").string() + "' '" +
+                        (security / "addressbook.tarvdata").string() + "'")
+                      .status,
+                  0);
+        setenv("TARVIX_HOME", home_.c_str(), 1);
+        SigningTest::SetUp();
+        InstallAddressBook();
+        if (!HxPKI::IsInitialized()) HxPKI::Initialize();
+        builder_ = HxPKI::NewChainBuilder();
+        builder_->Register();
+        CreateNzbDirProvider();
+    }
+    void TearDown() override {
+        DestroyNzbDirProvider();
+        builder_.reset();
+        SetAddressBookFiles(nullptr);
+        SigningTest::TearDown();
+        unsetenv("TARVIX_HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+
+    std::filesystem::path home_;
+    std::unique_ptr<HxPKI::SPI> builder_;
+};
+
+TEST_F(IdCardsOfTheChain, ATemplateRecordedForTheRootIsFound) {
+    const std::string dir = TemplatesWith({"DefaultID.pdf", "Root.pdf"});
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(ShownCard(Workflow()), "DefaultID.pdf") << "nothing recorded yet";
+    const std::string root = ReadFile(std::string(SIGTEST_DATA) + "/root.der");
+    RecordCard(dir + "/Root.pdf",
+               HxCrypt::CCert(HxUtil::CMemBlob(reinterpret_cast<const uint8_t*>(root.data()),
+                                               static_cast<uint32_t>(root.size()))),
+               true);
+    EXPECT_EQ(ShownCard(Workflow()), "Root.pdf");
 }
 
 } // namespace

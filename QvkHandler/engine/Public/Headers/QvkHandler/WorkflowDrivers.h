@@ -1,8 +1,8 @@
-// The drivers that present a login workflow to the user: as a wizard (WizardWorkflowDriver) or
-// as a sequence of dialogs (DialogSequenceWorkflowDriver).  Until the digital-ID wizard's
-// pages exist they present nothing: each records its title, what it was made for and how
-// often it ran, keeps the steps it is given, and answers the run as cancelled (2) unless a
-// test says otherwise.
+// The drivers that present a login workflow to the user: as a wizard or as a sequence of
+// dialogs.  The dialog layer installs its own when it starts (SetLoginDriverMaker); without
+// them the recording drivers below stand in: each records its title, what it was made for and
+// how often it ran, keeps the steps it is given, and answers the run as cancelled (2) unless
+// a test says otherwise.
 #pragma once
 #include <HxUtil/Workflow.h>
 
@@ -48,5 +48,14 @@ public:
     DialogSequenceWorkflowDriver(HxUtil::MultiSession* context, std::string title)
         : RecordingWorkflowDriver("dialogs", context, std::move(title)) {}
 };
+
+// Makes the driver of a login workflow: a wizard when wizard is set, else a dialog sequence,
+// titled with the string-table text of titleKey.
+using LoginDriverMaker = std::unique_ptr<HxUtil::IWorkflowDriver> (*)(
+    bool wizard, HxUtil::MultiSession* context, const std::string& titleKey);
+// Null puts the recording drivers back.
+void SetLoginDriverMaker(LoginDriverMaker maker);
+std::unique_ptr<HxUtil::IWorkflowDriver> MakeLoginDriver(bool wizard, HxUtil::MultiSession* context,
+                                                         const std::string& titleKey);
 
 } // namespace QvkHandler

@@ -26,8 +26,8 @@ bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints
 using RoamingAddAccountProc = std::function<void(HxUtil::Workflow& driver)>;
 void SetRoamingAddAccountWorkflow(RoamingAddAccountProc workflow);
 
-// Puts the chooser dialog in force (unless another chooser is), the URL display dialog and
-// the add-digital-ID wizard.
+// Puts the chooser dialog in force (unless another chooser is), the URL display dialog, the
+// add-digital-ID wizard and the wizard and dialog-sequence drivers of login workflows.
 void InstallWorkflowDialogs();
 
 } // namespace QvkHandler

@@ -1,0 +1,119 @@
+// The roaming login pages' tests: an exchange whose answers a test scripts (it keeps the data
+// of every step), the XML of a question-and-answer challenge, and the roaming test peer
+// (tests/support/roaming/peer.py) with a sasldb of the test's own for its PLAIN logins.
+#pragma once
+#include <HxAuth/SASL.h>
+#include <HxPKI/Context.h>
+#include <HxPKI/Library.h>
+#include <QvkHandler/Transports.h>
+#include <RC/RCSASLExchange.h>
+#include <RC/SoapContext.h>
+
+#include <Peers.h>
+#include <TestFiles.h>
+#include <ToolOutput.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace roamingtest {
+
+class ScriptedExchange : public HxAuth::SASLExchange {
+public:
+    ScriptedExchange() : SASLExchange(HxUtil::CCab()) {}
+    SASLExchange* CreateExchange(const HxUtil::CCab&, const RC::RCString&) override {
+        return new ScriptedExchange();
+    }
+    // The next answer (the last one stays).
+    void DoStep(const HxAuth::SASLStepRequest& request, HxAuth::SASLStepResult& result) override {
+        sent.emplace_back(reinterpret_cast<const char*>(request.data.Data()), request.data.Size());
+        if (answers.empty()) return;
+        result = answers.front();
+        if (answers.size() > 1) answers.erase(answers.begin());
+    }
+    void DoAbort() override {}
+    void DoReset() override {}
+
+    static HxAuth::SASLStepResult Answer(HxAuth::SASLStatus status, const std::string& challenge = "") {
+        HxAuth::SASLStepResult r;
+        r.status = status;
+        r.challenge = HxUtil::CMemBlob(challenge.data(), static_cast<uint32_t>(challenge.size()));
+        return r;
+    }
+
+    std::vector<HxAuth::SASLStepResult> answers;
+    std::vector<std::string> sent; // the data of each step, in order
+};
+
+// A tqrv:QnAChallenge of (QID, question) pairs.
+inline std::string QnAChallenge(const std::vector<std::pair<std::string, std::string>>& questions,
+                                const std::string& header = "Answer these") {
+    std::string xml = "<tqrv:QnAChallenge xmlns:tqrv=\"urn:orvane:names:tarvix:tqrv\"><tqrv:Header>" +
+                      header + "</tqrv:Header>";
+    for (const auto& [qid, text] : questions)
+        xml += "<tqrv:Question QID=\"" + qid + "\">" + text + "</tqrv:Question>";
+    return xml + "</tqrv:QnAChallenge>";
+}
+
+// The roaming test peer on 127.0.0.1 in a folder of its own, and SOAP contexts to reach it
+// over the handler's HTTP transport.  Make it after the host is up; drop it before.
+class RoamingPeer {
+public:
+    RoamingPeer() {
+        if (!HxPKI::IsInitialized()) HxPKI::Initialize();
+        Qvkline::RegisterHTTPTransports();
+        pki_ = std::make_unique<HxPKI::Context>();
+        main_ = RC::GetSoapContext(*pki_, "main_SOAP", 1);
+        utility_ = RC::GetSoapContext(*pki_, "utility_SOAP", 0);
+        port_ = tarv::testing::FreePort();
+        peer_ = std::make_unique<tarv::testing::Peer>(
+            std::vector<std::string>{"/usr/bin/python3", ROAMING_PEER, "--dir", Dir(), "--nsmap",
+                                     ROAMING_NSMAP, "--port", std::to_string(port_)},
+            dir_.Path(), port_);
+    }
+    ~RoamingPeer() {
+        peer_.reset();
+        pki_.reset();
+    }
+    bool Running() const { return peer_ && peer_->Running(); }
+    std::string Dir() const { return dir_.Path().string(); }
+    // A principal of the sasldb the peer's PLAIN logins are checked against; the password goes
+    // to saslpasswd2 on its standard input.
+    void AddUser(const std::string& user, const std::string& password) {
+        testtools::RunTool("saslpasswd2 -f '" + (dir_ / "sasldb") + "' -c -p -a sample -u example.org " + user,
+                           password);
+    }
+    // The peer's replies from now on (JSON, see peer.py).
+    void Replies(const std::string& json) {
+        std::ofstream(dir_ / "replies.json.tmp") << json;
+        std::filesystem::rename(dir_ / "replies.json.tmp", dir_ / "replies.json");
+    }
+    std::unique_ptr<RC::RCSASLExchange> Exchange() {
+        return std::make_unique<RC::RCSASLExchange>(
+            main_, utility_, RC::RCString("http://127.0.0.1:" + std::to_string(port_) + "/tqrv"),
+            HxUtil::CCab());
+    }
+    // One JSON line per request the peer received.
+    std::vector<std::string> Requests() const {
+        std::vector<std::string> lines;
+        std::ifstream in(dir_ / "requests.jsonl");
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string Log() const { return peer_ ? peer_->Log() : ""; }
+    HxPKI::Context& Context() { return *pki_; }
+
+private:
+    tarv::testing::TempDir dir_;
+    std::unique_ptr<HxPKI::Context> pki_;
+    soap* main_ = nullptr;
+    soap* utility_ = nullptr;
+    int port_ = 0;
+    std::unique_ptr<tarv::testing::Peer> peer_;
+};
+
+} // namespace roamingtest
