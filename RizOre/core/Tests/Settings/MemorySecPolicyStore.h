@@ -1,5 +1,6 @@
 // An in-memory security-policy store for the settings tests: policies keyed by "SP_Id", with
-// their favourite marks; a policy named "refused" cannot be created.
+// their favourite marks; a policy named "refused" cannot be created, and applying raises when
+// told to.
 #pragma once
 #include "RizOre/Settings/SecPolicyStore.h"
 
@@ -83,7 +84,17 @@ public:
             }
         throw std::runtime_error("no policy " + id);
     }
+    // Records the policy as it is applied; a policy named "apply fails" raises.
+    void SecPolicy_ApplyToDocument(const std::string& id, TarvPDDoc, bool allowUI) override {
+        calls.push_back("apply " + id + (allowUI ? " ui" : ""));
+        for (Policy& p : policies)
+            if (p.id == id) applied.push_back(CHxCab(p.data));
+        if (failApply) throw std::runtime_error("apply fails");
+    }
+
     std::vector<Policy> policies;
     std::vector<std::string> calls;
+    std::vector<CHxCab> applied;
+    bool failApply = false;
     int made = 0;
 };
