@@ -236,4 +236,8 @@ std::string AttachedFilesFolder(TarvPDDoc doc) {
     return a.folder;
 }
 
+void EmbedFile(TarvPDDoc doc, const std::string& name, const std::string& bytes) {
+    Store(Doc(doc), {{name, bytes}});
+}
+
 } // namespace tarv::host::pdf

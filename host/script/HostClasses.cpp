@@ -8,6 +8,7 @@
 
 #include "cab/Cabinets.h"
 #include "core/Host.h"
+#include "pdf/AttachedFiles.h"
 #include "pdf/QelHandles.h"
 #include "sig/Sig.h"
 #include "sig/TelvorSigning.h"
@@ -15,6 +16,8 @@
 #include "text/HostTexts.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <utility>
 
@@ -257,13 +260,46 @@ TarvKsBool16 GetField(TarvKsObject self, const char*, TarvKsObject args, TarvKsV
     return 1;
 }
 
-// The viewer embeds the file under the name; the stand-in checks the two arguments of the
-// call and embeds nothing (the call itself is in the document-method log).
+// Embeds the file at cDIPath into the document under cName (the next save writes it).  The
+// file is read from the disk, so only a call outside any event (a plug-in's, through the
+// scripting table) or from the console or a batch may name one; the document's crypt filter
+// for embedded files applies when it is saved.
 TarvKsBool16 ImportDataObject(TarvKsObject self, const char*, TarvKsObject args, TarvKsVal) {
-    if (Dead(DocOf(self))) return 0;
+    TarvPDDoc doc = DocOf(self);
+    if (Dead(doc)) return 0;
     std::string name, path;
     if (!Argument(args, 0, name) || !Argument(args, 1, path)) {
         RaiseError(kTarvKsScriptMissingArg, name.empty() ? "cName" : "cDIPath");
+        return 0;
+    }
+    if (const Event* e = CurrentEvent()) {
+        const std::string type = Host::Get().AtomName(e->type);
+        if (type != "Console" && type != "Batch") {
+            RaiseError(kTarvKsScriptNotAllowed, "NotAllowedError");
+            return 0;
+        }
+    }
+    if (name.empty()) {
+        RaiseError(kTarvKsScriptBadParameter, "cName");
+        return 0;
+    }
+    constexpr std::uintmax_t kMaxBytes = 64u << 20;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (ec || size > kMaxBytes || !std::filesystem::is_regular_file(path, ec) || !in) {
+        RaiseError(kTarvKsScriptBadParameter, "cDIPath");
+        return 0;
+    }
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (size && !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
+        RaiseError(kTarvKsScriptBadParameter, "cDIPath");
+        return 0;
+    }
+    try {
+        pdf::EmbedFile(doc, name, bytes);
+    } catch (...) {
+        RaiseError(kTarvKsScriptHostError, "importDataObject");
         return 0;
     }
     return 1;

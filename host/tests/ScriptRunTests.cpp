@@ -185,7 +185,10 @@ TEST_F(ScriptRuns, DocumentMethodsRunWithTheirArgumentsAsValues) {
     EXPECT_EQ(call(pd, "missing", 0, nullptr), 0u);
     EXPECT_EQ(call(pd, "notMethod", 0, nullptr), 0u);
     // The host's own data-object import checks its two arguments.
-    const char* data[] = {"a.txt", "/tmp/a.txt"};
+    TempDir tmp;
+    WriteFile(tmp.Path() / "a.txt", "a");
+    const std::string file = (tmp.Path() / "a.txt").string();
+    const char* data[] = {"a.txt", file.c_str()};
     EXPECT_EQ(call(pd, "importDataObject", 2, data), 1u);
     EXPECT_EQ(call(pd, "importDataObject", 1, data), 0u);
     Ks<ContextCallProc>(kClearException)(context);
@@ -230,6 +233,61 @@ TEST_F(ScriptRuns, TheObjectsOfAClosedDocumentAreDead) {
     EXPECT_EQ(Ks<GetPrivateProc>(kGetPrivate)(fresh, "Dead"), nullptr);
     Ks<ObjectProc>(kReleaseObject)(doc);
     CloseDoc(other);
+}
+
+// importDataObject embeds the file it names, byte for byte, under the name (qpdf reads it back
+// from the saved document); a plug-in's call outside any event and the console may name a file,
+// a page's script may not; a missing file or an empty name embeds nothing.
+TEST_F(ScriptRuns, ImportDataObjectEmbedsTheFileItNames) {
+    TempDir tmp;
+    const std::string base = (tmp.Path() / "base.pdf").string();
+    ASSERT_EQ(Shell("qpdf --empty " + base).status, 0);
+    std::string bytes = "data\0\x01\xFF\r\n";
+    for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 7);
+    WriteFile(tmp.Path() / "in.bin", bytes);
+    WriteFile(tmp.Path() / "second.xml", "<B/>");
+    const std::string in = (tmp.Path() / "in.bin").string();
+    TarvPDDoc pd = OpenPD(base);
+    ASSERT_NE(pd, nullptr);
+    auto call = Ks<CallDocMethodProc>(kCallDocMethod);
+    const char* byPlugin[] = {"from-plugin.bin", in.c_str()};
+    EXPECT_EQ(call(pd, "importDataObject", 2, byPlugin), 1u);
+    const std::string second = (tmp.Path() / "second.xml").string();
+    auto console = Run("this.importDataObject('b.xml', '" + second + "')", pd);
+    EXPECT_TRUE(console.ok) << console.text;
+    const struct {
+        const char* what;
+        std::string js;
+        const char* type;
+        uint32_t code;
+    } refused[] = {
+        {"a page's script", "this.importDataObject('page.bin', '" + in + "')", "Page", kTarvKsScriptNotAllowed},
+        {"a missing file", "this.importDataObject('none.bin', '" + in + ".none')", "Console",
+         kTarvKsScriptBadParameter},
+        {"a folder", "this.importDataObject('dir.bin', '" + tmp.Path().string() + "')", "Console",
+         kTarvKsScriptBadParameter},
+        {"an empty name", "this.importDataObject('', '" + in + "')", "Console", kTarvKsScriptBadParameter},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        auto out = Run(r.js, pd, r.type, r.type[0] == 'P' ? "Open" : "Exec");
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.code, r.code) << out.text;
+    }
+    const std::string out = (tmp.Path() / "out.pdf").string();
+    TarvPath p = PathOf(out);
+    tarv::testing::pdf::Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(
+        pd, kTarvPDSaveFull, p, nullptr, nullptr, nullptr);
+    ReleasePath(p);
+    CloseDoc(pd);
+    EXPECT_EQ(Shell("qpdf --check " + out).status, 0);
+    const std::string list = Shell("qpdf --list-attachments " + out).out;
+    EXPECT_NE(list.find("from-plugin.bin"), std::string::npos) << list;
+    EXPECT_NE(list.find("b.xml"), std::string::npos) << list;
+    for (const char* none : {"page.bin", "none.bin", "dir.bin"})
+        EXPECT_EQ(list.find(none), std::string::npos) << none;
+    EXPECT_EQ(Shell("qpdf --show-attachment=from-plugin.bin " + out).out, bytes);
+    EXPECT_EQ(Shell("qpdf --show-attachment=b.xml " + out).out, "<B/>");
 }
 
 } // namespace

@@ -289,11 +289,17 @@ void CDataTab::ComputeXFAModifications() {
     TarvModReport r;
     TarvModReportMore more;
     bool attachments = false;
-    if (AskReport(doc, field, r, more)) {
+    const bool reported = AskReport(doc, field, r, more);
+    if (reported) {
         attachments = ListAttachments(r.attachmentCount, r.attachments);
         total += more.otherChanges;
     }
     if (total) AddLine("IDS_TABBEDSIGPROP_MDP_MISCCHANGES", total);
+    // With neither a comparison nor a report nothing is known: never "no changes".
+    if (!filled && !reported) {
+        SetListText(SigPropStr("IDS_TABBEDSIGPROP_DOCMOD_OBJ_UNKNOWN"));
+        return;
+    }
     if (!filled && !attachments && !total) {
         if (ChangedSince(doc, field))
             AddLine("IDS_TABBEDSIGPROP_MDP_MISCCHANGES", 1);

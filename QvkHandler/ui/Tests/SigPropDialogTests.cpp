@@ -1,7 +1,8 @@
 // The signature properties dialog over canned cabinets and a signature dictionary made for the
 // case: the Summary tab's version text, the categories of the comparison, the Document tab's
-// line and its modification list from a canned report of the signature plug-in, and the
-// action code after a re-validation that raised.
+// line and its modification list from a canned report of the signature plug-in or, for an XFA
+// form, from canned answers of the forms layer, and the action code after a re-validation that
+// raised.
 #include "PromptTestSupport.h"
 
 #include "SigPropTabs.h"
@@ -13,6 +14,7 @@
 #include "HostTestCore.h"
 
 #include <TarvSigAppearance.h>
+#include <TarvSigHostHFT.h>
 #include <TarvSigProperties.h>
 
 #include <fstream>
@@ -327,6 +329,161 @@ TEST_F(SigPropDialog, AFailureWhileATabFillsIsReportedAndTheDialogStaysOpen) {
                            CHxCab(), nullptr, 0, 1, 0x3F);
     EXPECT_EQ(ui::Alerts().size(), alerts + 1);
     EXPECT_EQ(Failures(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The XFA forms layer and the signature plug-in's XFA answers, canned per case.
+int32_t gCompareAnswer = 0;   // "XFA" 50: 0 when it filled the cabinet
+bool gFormData = true;        // "TelvorPrivHFT" 49 hands out the signed form data
+bool gReportAttachment = false;
+int gXFACompares = 0;
+char gSignedData = 0;
+
+int32_t XFAPresentCanned() { return 1; }
+TarvBool32 IsTemplateCanned(TarvPDDoc) { return 1; }
+TarvBool32 NoFormData(TarvPDDoc) { return 0; }
+void* SignedFormDataCanned(TarvPDDoc, TarvQelObj) { return gFormData ? &gSignedData : nullptr; }
+TarvBool32 NotChanged(TarvPDDoc, TarvQelObj) { return 0; }
+
+// Fills "Field:Modify" (A and B on page 1), "Field:Fill" (name on no page), two created pages
+// and one other change.
+int32_t CompareCanned(TarvPDDoc, void* signedData, int32_t mode, TarvCab out) {
+    ++gXFACompares;
+    if (signedData != &gSignedData || mode != 1) return 1;
+    if (gCompareAnswer != 0) return gCompareAnswer;
+    CHxCab cab = CHxCab::Attach(out);
+    auto put = [&](const char* key, std::vector<std::pair<const char*, std::vector<const char*>>> subs) {
+        CHxCab outer;
+        outer.EnsureCab();
+        for (auto& [k, names] : subs) {
+            CHxCab inner;
+            inner.EnsureCab();
+            for (const char* n : names) inner.PutBool(n, true);
+            outer.PutCab(k, inner.Cab());
+            inner.Detach();
+        }
+        cab.PutCab(key, outer.Cab());
+        outer.Detach();
+    };
+    put("Field:Modify", {{"0", {"A", "B"}}});
+    put("Field:Fill", {{"-1", {"", "name"}}});
+    put("Page:Create", {{"0", {}}, {"1", {}}});
+    put("Misc:Fill", {{"x", {}}});
+    cab.Detach();
+    return 0;
+}
+
+TarvText gAttachmentName = nullptr;
+TarvModAttachment gAttachment[1];
+
+// No change but, when asked, one attachment added and two other changes.
+void XFAReport(TarvPDDoc, TarvQelObj, TarvModReport* r, TarvModReportMore* more) {
+    if (!gReportAttachment) return;
+    if (!gAttachmentName) {
+        CHxText t("data.xml", 4);
+        gAttachmentName = t.Text();
+        t.Detach();
+    }
+    gAttachment[0] = {kTarvModAdded, gAttachmentName};
+    r->attachmentCount = 1;
+    r->attachments = gAttachment;
+    more->otherChanges = 2;
+}
+
+// The list of an XFA form: the forms layer's comparison with the report's attachments and
+// other changes; without signed form data, or when the signature plug-in or the forms layer
+// fails, the unknown line, never "no changes"; a detection that fails falls back to the
+// ordinary report.
+TEST_F(SigPropDialog, TheListOfAnXFAFormComesFromTheFormsLayer) {
+    auto& host = tarv::host::Host::Get();
+    host.Define<&XFAPresentCanned>("XFA", TarvSigHost::kXFAPresent);
+    host.Define<&NoFormData>("XFA", TarvXFAForms::kFormData);
+    host.Define<&CompareCanned>("XFA", TarvXFAForms::kCompareFormData);
+    host.Define<&NotChanged>("TelvorPrivHFT", TarvSigProperties::kChangedSince);
+    auto line = [](const char* name, const char* token, const std::string& value) {
+        std::string t = Str(name);
+        if (token) t.replace(t.find(token), std::string(token).size(), value);
+        return t;
+    };
+    const std::string unknown = "0\t" + Str("IDS_TABBEDSIGPROP_DOCMOD_OBJ_UNKNOWN") + "\n";
+    std::string full = "0\t" + line("IDS_TABBEDSIGPROP_MDP_MISCCHANGES", "%d", "3") + "\n";
+    full += "0\t" + line("IDS_TABBEDSIGPROP_MDP_FILEATTACHSUMMARY", "%d", "1") + "\n";
+    full += "1\t" + line("IDS_TABBEDSIGPROP_MDP_ADDEDFILEATTACH", "%s", "data.xml") + "\n";
+    full += "0\t" + line("IDS_TABBEDSIGPROP_MDP_PAGESADDED", "%d", "2") + "\n";
+    full += "0\t" + line("IDS_TABBEDSIGPROP_MDP_FIELDSFILLEDIN", "%d", "1") + "\n";
+    full += "1\t" + line("IDS_TABBEDSIGPROP_MDP_FIELD", "%NAME%", "name") + "\n";
+    full += "0\t" + line("IDS_TABBEDSIGPROP_MDP_FIELDSMODIFIED", "%d", "2") + "\n";
+    full += "1\tA on page 1\n1\tB on page 1\n";
+    struct Case {
+        const char* what;
+        bool isTemplate; // false: entry 14 raises
+        bool formData;
+        int32_t compare;
+        bool report;     // the report's attachment and other changes
+        const char* fail; // an entry of "TelvorPrivHFT" or "XFA" that raises, as "TABLE:N"
+        std::string rows;
+        int compares;
+    } cases[] = {
+        // The stand-in's own entry 49 has no form data (it stays in place for this case only).
+        {"the stand-in's 49 answers 0", true, true, 0, true, nullptr, unknown, 0},
+        {"compared and reported", true, true, 0, true, nullptr, full, 1},
+        {"not filled, nothing reported", true, true, 1, false, nullptr,
+         "0\t" + Str("IDS_TABBEDSIGPROP_MDP_NOCHANGES") + "\n", 1},
+        {"not filled, the report's other changes", true, true, 1, true, nullptr,
+         "0\t" + line("IDS_TABBEDSIGPROP_MDP_MISCCHANGES", "%d", "2") + "\n0\t" +
+             line("IDS_TABBEDSIGPROP_MDP_FILEATTACHSUMMARY", "%d", "1") + "\n1\t" +
+             line("IDS_TABBEDSIGPROP_MDP_ADDEDFILEATTACH", "%s", "data.xml") + "\n",
+         1},
+        {"no signed form data (49 answers 0)", true, false, 0, true, nullptr, unknown, 0},
+        {"49 raises", true, true, 0, true, "TelvorPrivHFT:49", unknown, 0},
+        {"the comparison raises", true, true, 0, true, "XFA:50", unknown, 0},
+        {"not filled and the report raises", true, true, 1, true, "TelvorPrivHFT:15", unknown, 1},
+        {"the detection raises: the ordinary report", false, true, 0, false, "XFA:14",
+         "0\t" + Str("IDS_TABBEDSIGPROP_MDP_NOCHANGES") + "\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tarv::host::Host::Get().Define<&IsTemplateCanned>("XFA", TarvXFAForms::kIsFormTemplate);
+        tarv::host::Host::Get().Define<&XFAReport>("TelvorPrivHFT", TarvSigProperties::kModificationReport);
+        if (c.fail) {
+            const std::string f = c.fail;
+            const size_t colon = f.find(':');
+            tarv::host::Host::Get().FailEntry(f.substr(0, colon),
+                                              static_cast<unsigned>(std::stoi(f.substr(colon + 1))),
+                                              0x40000001);
+        }
+        gFormData = c.formData;
+        gCompareAnswer = c.compare;
+        gReportAttachment = c.report;
+        gXFACompares = 0;
+        if (&c != &cases[0])
+            tarv::host::Host::Get().Define<&SignedFormDataCanned>("TelvorPrivHFT",
+                                                                 TarvSigProperties::kSignedFormData);
+        const std::string rows = Path("xfa.txt");
+        ui::SetScript(ui::Script()
+                          .Dialog("rtkMultiPanelDlg")
+                          .TabIndex(ItemRef::Code("Tabs"), 1)
+                          .Press(ItemRef::Code("b3Cl"))
+                          .Dump(ItemRef::Code("l3De"), rows)
+                          .Press(ItemRef::Id(2)));
+        SigPropDialogImpl::Run(StringTableNumber("IDS_SIGPROPDIALOG_DEFAULT"), doc.Doc(),
+                               Field(doc, "Sig1"), CQelObj(), State(14, 3), CHxCab(), CHxCab(),
+                               CHxCab(), nullptr, 0, 1, 0x3F);
+        EXPECT_EQ(Failures(), "");
+        EXPECT_EQ(Slurp(rows), c.rows);
+        EXPECT_EQ(gXFACompares, c.compares);
+        if (c.fail) {
+            const std::string f = c.fail;
+            const size_t colon = f.find(':');
+            tarv::host::Host::Get()
+                .Find(f.substr(0, colon))
+                ->State(static_cast<unsigned>(std::stoi(f.substr(colon + 1))))
+                .failCode.reset();
+        }
+    }
 }
 
 } // namespace

@@ -48,7 +48,7 @@ SettingsStore gSettingsStore;
 
 bool InitStep() {
     if (SecPolicy_Init() != 1) return false;
-    SetSecPolicyStore(&gSettingsStore);
+    SetSecPolicyStore(&SecPolicySettingsStore());
     InstallScriptPolicies();
     return true;
 }
@@ -60,6 +60,10 @@ bool UnloadStep() {
 }
 
 } // namespace
+
+ISecPolicyStore& SecPolicySettingsStore() {
+    return gSettingsStore;
+}
 
 void InstallSecPolicy() {
     SetSecPolicySteps({&InitStep, &UnloadStep});

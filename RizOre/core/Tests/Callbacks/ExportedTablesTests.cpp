@@ -24,6 +24,8 @@
 #include <TarvSigHostHFT.h>
 #include <TarvSupportHFT.h>
 #include <TarvViewDocHFT.h>
+#include <filesystem>
+#include <fstream>
 
 extern "C" TarvBool32 PluginExportTables();
 
@@ -231,7 +233,10 @@ TEST_F(ExportedTables, ADataObjectForARecipientTakesItsTextsAsData) {
     std::string cert = ReadFile(DataDir() / "signer.der");
     auto der = reinterpret_cast<const uint8_t*>(cert.data());
     auto import = R_<R::ImportDataObjectProc>(R::kImportDataObject);
-    const char* name = "it's \"quoted\"";
+    // The file to embed, under a name of the script's own syntax.
+    const std::string embedded = (std::filesystem::path(path).parent_path() / "it's \"quoted\"").string();
+    { std::ofstream(embedded, std::ios::binary) << "embedded bytes"; }
+    const char* name = embedded.c_str();
     const char* file = "x\"); app.alert(\"pwned\"); (\"";
     // Without the crypt filter's maker nothing is embedded.
     EXPECT_EQ(import(name, file, der, int32_t(cert.size()), doc.Doc()), 0u);

@@ -10,6 +10,10 @@
 #include "TestFiles.h"
 #include "ToolOutput.h"
 
+#include <HxCrypt/BER/Encoder.h>
+#include <HxCrypt/OID.h>
+#include <HxUtil/Text.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -183,40 +187,84 @@ TEST_F(DigitalIDSettings, TheGeneralChoicesWriteOnlyWhatIsSet) {
 
 } // namespace
 
-namespace ArcotCrypto {
-// The wallet reader's double: data beginning "wallet:" is accepted, named by the rest.
-struct ArcotWallet {
-    static bool Load(const HxUtil::CMemBlob& data, CHxText& name, CHxText& info) {
-        const std::string bytes(reinterpret_cast<const char*>(data.Data()), data.Size());
-        if (bytes.rfind("wallet:", 0) != 0) return false;
-        name = settingstest::T(bytes.substr(7));
-        info = settingstest::T("soft token");
-        return true;
-    }
-};
-} // namespace ArcotCrypto
-
 namespace {
 
-TEST_F(DigitalIDSettings, ArcotIDsCountOnlyWhenTheReaderAcceptsThemAndNeverReachThePreferences) {
-    const ArcotWalletReader old = SetArcotWalletReader(&ArcotCrypto::ArcotWallet::Load);
+// A wallet of one card as the soft-token store writes it: version 0, a name, the card (version
+// 1, a name, the protected key [0], the attributes [3] with the empty-name entry, "userid" and
+// "url_main").
+HxUtil::CMemBlob WalletBytes(const std::string& user, const std::string& url) {
+    auto octets = [](const std::string& s) {
+        return BER::newOctetStringEncoder(HxUtil::CMemBlob(s.data(), static_cast<uint32_t>(s.size())));
+    };
+    const HxUtil::CMemBlob safe = BER::encodeToBlob(BER::newFlatSequence(
+        {BER::newOIDEncoder(HxCrypt::COID::fromDotted("2.16.840.1.113862.9.1.1")),
+         BER::newFlatSequence({octets("\xAA"), BER::newIntegerEncoder(1),
+                               BER::newIntegerEncoder(0x0B07), BER::newIntegerEncoder(0),
+                               BER::newIntegerEncoder(0)})}));
+    const HxUtil::CMemBlob key = BER::encodeToBlob(BER::newImplicitTagger(
+        BER::newFlatSequence({BER::newVerbatimEncoder(safe), octets("masked key")}), 0));
+    std::vector<BER::CEncoderRef> entries;
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"", "x"}, {"userid", user}, {"url_main", url}})
+        entries.push_back(BER::newFlatSequence(
+            {BER::newTextEncoder(HxUtil::CText(name.c_str()), 12), octets(value)}));
+    HxUtil::CMemBlob attributes =
+        BER::encodeToBlob(BER::newFlatSequence({entries[0], entries[1], entries[2]}));
+    attributes.MakeUnique()[0] = 0xA3;
+    const HxUtil::CMemBlob card = BER::encodeToBlob(BER::newFlatSequence(
+        {BER::newIntegerEncoder(1), BER::newTextEncoder(HxUtil::CText("card"), 12),
+         BER::newVerbatimEncoder(key), BER::newVerbatimEncoder(attributes)}));
+    return BER::encodeToBlob(BER::newFlatSequence(
+        {BER::newIntegerEncoder(0), BER::newTextEncoder(HxUtil::CText("wallet"), 12),
+         BER::newFlatSequence({BER::newVerbatimEncoder(card)})}));
+}
+
+std::string Str(const HxUtil::CMemBlob& b) {
+    return std::string(reinterpret_cast<const char*>(b.Data()), b.Size());
+}
+
+// The bytes with one byte changed.
+std::string Flipped(std::string bytes, size_t at, uint8_t to) {
+    bytes[at] = static_cast<char>(to);
+    return bytes;
+}
+
+TEST_F(DigitalIDSettings, ArcotIDsCountOnlyWhenTheWalletReadsAndNeverReachThePreferences) {
+    const std::string good = Str(WalletBytes("Ann", "https://ids.example.org/x"));
+    ASSERT_EQ(static_cast<uint8_t>(good[1]) & 0x80, 0x80); // long length form: value of the version at 2 + n + 2
+    const size_t version = 2 + (static_cast<uint8_t>(good[1]) & 0x7F) + 2;
+    ASSERT_EQ(good.substr(version - 2, 3), std::string("\x02\x01\x00", 3));
+    const struct {
+        const char* name;
+        std::string data;
+        const char* wallet; // null: not set
+        const char* info;
+    } cases[] = {
+        {"a wallet", good, "Ann", "https://ids.example.org/x"},
+        {"version byte 0 -> 1 (refused)", Flipped(good, version, 1), nullptr, ""},
+        {"first byte 0x30 -> 0x31 (no DER)", Flipped(good, 0, 0x31), nullptr, ""},
+        {"cut short", good.substr(0, good.size() - 1), nullptr, ""},
+        {"text", "junk", nullptr, ""},
+    };
+    std::string file = "<DigitalIDs><General><Default><EnrollmentURL>u</EnrollmentURL>"
+                       "</Default></General></DigitalIDs><ArcotIDs>";
+    for (const auto& c : cases)
+        file += "<ArcotID><Data>" + B64(c.data) + "</Data><RememberID>1</RememberID></ArcotID>";
     CSecuritySettingsStore store;
-    ASSERT_TRUE(store.Merge(File("<DigitalIDs><General><Default><EnrollmentURL>u</EnrollmentURL>"
-                                 "</Default></General></DigitalIDs><ArcotIDs><ArcotID><Data>" +
-                                 B64("wallet:Ann") + "</Data><RememberID>1</RememberID></ArcotID>"
-                                 "<ArcotID><Data>" + B64("junk") + "</Data><RememberID>1</RememberID>"
-                                 "</ArcotID></ArcotIDs>"), kDig));
+    ASSERT_TRUE(store.Merge(File(file + "</ArcotIDs>"), kDig));
     IArraySetting* ids = store.merged().getArcotIDs();
-    ASSERT_EQ(ids->count(), 2u);
-    auto* good = dynamic_cast<IArcotID*>(ids->at(0));
-    auto* bad = dynamic_cast<IArcotID*>(ids->at(1));
-    EXPECT_TRUE(good->isSet());
-    EXPECT_EQ(U8(good->getWalletName()), "Ann");
-    EXPECT_EQ(U8(good->getWalletInfo()), "soft token");
-    EXPECT_FALSE(bad->isSet());
-    EXPECT_EQ(U8(bad->getWalletName()), "");
+    ASSERT_EQ(ids->count(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto* id = dynamic_cast<IArcotID*>(ids->at(i));
+        ASSERT_NE(id, nullptr);
+        EXPECT_EQ(id->isSet(), cases[i].wallet != nullptr);
+        EXPECT_EQ(U8(id->getWalletName()), cases[i].wallet ? cases[i].wallet : "");
+        EXPECT_EQ(U8(id->getWalletInfo()), cases[i].info);
+    }
     // The data is examined once: setting it later changes nothing.
-    bad->getArcotIDData()->setValue(HxUtil::CMemBlob("wallet:x", 8));
+    auto* bad = dynamic_cast<IArcotID*>(ids->at(1));
+    bad->getArcotIDData()->setValue(HxUtil::CMemBlob(good.data(), static_cast<uint32_t>(good.size())));
     EXPECT_FALSE(bad->isSet());
     store.Apply();
     const std::string all = KeysOf(SecurityPref("QvkHandler")) + KeysOf(SecurityPref("RizOre"));
@@ -224,7 +272,6 @@ TEST_F(DigitalIDSettings, ArcotIDsCountOnlyWhenTheReaderAcceptsThemAndNeverReach
     CabSecuritySettings loaded(kDig);
     loaded.loadFromPreferences();
     EXPECT_EQ(loaded.getArcotIDs()->count(), 0u);
-    SetArcotWalletReader(old);
 }
 
 } // namespace

@@ -1,20 +1,26 @@
 // The category handlers and the HTML summary: the handler tree of 12 categories built by a
 // small builder as the consoles build it, the columns per mode, and every item's HTML document
 // checked by python3's html.parser (tags closed in order, shaded rows, escaping, the
-// right-to-left head, day counts).
+// right-to-left head, day counts), and three of them as headless chromium shows them.
 #include "SectionTestSupport.h"
 
 #include "RizOre/Settings/SettingsHandlers.h"
 #include "RizOre/Settings/SettingsSections.h"
 
+#include "CResContext.h"
 #include "CUtil.h"
 #include "HostTestUser.h"
+#include "HostTestViewer.h"
+#include "PluginMain.h"
 #include "TestFiles.h"
 #include "ToolOutput.h"
 
+#include <TarvCF.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -226,6 +232,96 @@ TEST_F(SettingsSummary, EveryDocumentParsesWithItsTagsClosedInOrder) {
         named = named || (U8(HtmlDocument(*item)).find("<h2>") != std::string::npos &&
                           U8(item->columnText("IDS_SettingsName")) == "<b>&\"");
     EXPECT_TRUE(named);
+}
+
+// The lines of the checker that a browser's reading keeps: headings and tables.
+std::vector<std::string> Shown(const std::string& checked) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < checked.size()) {
+        size_t end = checked.find('\n', at);
+        if (end == std::string::npos) end = checked.size();
+        const std::string line = checked.substr(at, end - at);
+        if (line.rfind("headings:", 0) == 0 || line.rfind("table:", 0) == 0) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A browser shows the labels and values of three documents (a trusted identity, signature
+// creation, a certificate policy) as written: headless chromium's DOM holds the same headings
+// and cells.  A picture of each stays beside the test binary for review (not compared).
+TEST_F(SettingsSummary, ABrowserShowsTheLabelsAndValuesOfThreeDocuments) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/chromium")) << "Debian's chromium is not installed";
+    // The bundle's string table, so that the labels have their texts.
+    struct BundleTexts {
+        BundleTexts() {
+            static std::string bundle = (std::filesystem::path(__FILE__).parent_path() / "../../../../bundle").string();
+            static TarvCFObject ref{kTarvCFMagic, 1, bundle.c_str(), nullptr};
+            gPluginBundle = &ref;
+            ResetResourceState();
+            tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle);
+        }
+        ~BundleTexts() {
+            gPluginBundle = nullptr;
+            ResetResourceState();
+        }
+    } texts;
+    ASSERT_FALSE(settings::StringText("IDS_Description").empty());
+    auto body = [](const std::string& f) {
+        const size_t a = f.find("<SecuritySettings>") + 18, b = f.rfind("</SecuritySettings>");
+        return f.substr(a, b - a);
+    };
+    ISecuritySettings& s = Merged(File(body(Fixture("trusted.export.xml")) + body(Fixture("creation.xml")) +
+                                       body(Fixture("policies.export.xml"))));
+    Consoles c;
+    c.Build(s, 0);
+    auto first = [&](const char* name) -> SecuritySettingsItem* {
+        for (auto& h : c.top) {
+            if (h->name == name && !h->items.empty()) return h->items[0];
+            for (auto& child : h->children)
+                if (child->name == name && !child->items.empty()) return child->items[0];
+        }
+        return nullptr;
+    };
+    tarv::testing::TempDir dir;
+    const std::filesystem::path review = std::filesystem::current_path() / "settings-summary-pictures";
+    std::filesystem::create_directories(review);
+    for (const char* name : {"TrustSettings", "SigningPreference", "CertificatePolicy"}) {
+        SCOPED_TRACE(name);
+        SecuritySettingsItem* item = first(name);
+        ASSERT_NE(item, nullptr) << Names(c.top);
+        const std::string written = dir / (std::string(name) + ".html");
+        const std::string dumped = dir / (std::string(name) + ".dom.html");
+        tarv::testing::WriteFile(written, U8(HtmlDocument(*item)));
+        const std::string browser = "timeout 120 /usr/bin/chromium --headless --no-sandbox --disable-gpu"
+                                    " --user-data-dir=" + dir / "chromium" + " ";
+        testtools::RunTool(browser + "--dump-dom file://" + written + " > " + dumped + " 2>/dev/null", "");
+        testtools::RunTool(browser + "--window-size=800,1000 --screenshot=" +
+                               (review / (std::string(name) + ".png")).string() + " file://" + written +
+                               " > /dev/null 2>&1",
+                           "");
+        const std::vector<std::string> ours =
+            Shown(testtools::RunTool("/usr/bin/python3 " + Checker() + " " + written, ""));
+        const std::vector<std::string> theirs =
+            Shown(testtools::RunTool("/usr/bin/python3 " + Checker() + " " + dumped, ""));
+        ASSERT_GE(ours.size(), 2u); // the headings and at least one table
+        EXPECT_EQ(theirs, ours);
+        bool cells = false;
+        for (const std::string& line : ours)
+            cells = cells || (line.rfind("table:", 0) == 0 && line.find('|') != std::string::npos);
+        EXPECT_TRUE(cells) << "no label and value in the document";
+        // Every row the browser shows has its label: no row begins with an empty cell.
+        const std::string dom = tarv::testing::ReadFile(dumped);
+        EXPECT_FALSE(std::regex_search(dom, std::regex("<tr[^>]*><td[^>]*></td>"))) << dom;
+    }
+    // The values the fixtures carry are among what the browser shows.
+    const std::string trusted = tarv::testing::ReadFile(dir / "TrustSettings.dom.html");
+    EXPECT_NE(trusted.find("Qvkline Test Root"), std::string::npos) << trusted;
+    const std::string creation = tarv::testing::ReadFile(dir / "SigningPreference.dom.html");
+    EXPECT_NE(creation.find("Reviewed &amp; &lt;ok&gt;"), std::string::npos) << creation;
+    const std::string policy = tarv::testing::ReadFile(dir / "CertificatePolicy.dom.html");
+    EXPECT_NE(policy.find("Certs"), std::string::npos) << policy;
 }
 
 TEST_F(SettingsSummary, ShadedRowsEmptyTablesAndTheRightToLeftHead) {

@@ -11,6 +11,10 @@ bool IsPDFLibraryHost();
 
 void InstallSecPolicy();
 
+// The store in the form the settings export and import use it (what start-up hands them).
+class ISecPolicyStore;
+ISecPolicyStore& SecPolicySettingsStore();
+
 // The scripting layer's policies go through the store while the sub-plug-in runs.
 void InstallScriptPolicies();
 void RemoveScriptPolicies();

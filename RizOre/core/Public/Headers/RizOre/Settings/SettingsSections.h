@@ -62,7 +62,7 @@ TARV_SETTINGS_SECTION(IArcotID, 45)
 TARV_GET(BinarySetting, ArcotIDData)
 TARV_GET(BoolSetting, RememberID)
 bool isSet() const override;
-// The two texts the wallet reader reported (empty while not set).
+// The wallet's display name and main address as its reader reports them (empty while not set).
 CHxText getWalletName() const;
 CHxText getWalletInfo() const;
 
@@ -72,10 +72,6 @@ mutable bool examined_ = false, valid_ = false;
 mutable CHxText name_, info_;
 };
 
-// The reader of ArcotID wallets: accepts the data or not, with the ID's name and a second text
-// about it.  None installed: every ArcotID is refused.
-using ArcotWalletReader = bool (*)(const HxUtil::CMemBlob& data, CHxText& name, CHxText& info);
-ArcotWalletReader SetArcotWalletReader(ArcotWalletReader reader);
 TARV_SETTINGS_SECTION(IAttributeCertificate, 46)
 TARV_GET(StringSetting, AttributeCertificateKey)
 };
