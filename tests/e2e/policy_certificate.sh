@@ -15,7 +15,8 @@ plain=$src/host/tests/testdata/secure-plain.pdf
 here=$src/tests/e2e
 data=$src/RizOre/core/Tests/Directory/testdata
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# KEEP_WORK=1 keeps the work folder for review.
+if [ -n "${KEEP_WORK:-}" ]; then echo "work: $work"; else trap 'rm -rf "$work"' EXIT; fi
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 cd "$work" || exit 1
@@ -165,5 +166,36 @@ dialog "CRtkPolicyStudio"
 S
 out=$("$tarvix" open --script list.txt 2>&1) || bad "the manager's list: $out"
 grep -q "Kept" policies.txt 2>/dev/null || bad "the kept policy in the manager: $(cat policies.txt 2>&1)"
+
+# 3. The built-in certificate policy, which holds no recipients: applying it from its item asks
+# for them in the wizard; the saved file opens for the one recipient chosen.
+profile builtin
+{
+  cat <<'S'
+menu "qvkline:SecureUITaskApplySecurityPolicy1"
+alert "change the security"
+    press 1
+dialog "Certificate security settings"
+    press "Next >"
+    press 'Srch'
+    press "Next >"
+    press "Finish"
+dialog "Search for Recipients"
+    tick 'AllB'
+    type 'NamE' "Archer"
+    press 'SrcB'
+    select 'RslL' "Archer Alice"
+    press "OK"
+alert "take effect when the document is saved"
+    press 1
+S
+  printf 'save "%s"\n' "$work/builtin.pdf"
+} >builtin.txt
+out=$("$tarvix" open "$plain" --script builtin.txt 2>&1) || bad "the built-in policy: $out"
+r=$("$tarvix" decrypt builtin.pdf -o builtin-alice.pdf --cert alice.pem --key alice.key.pem 2>&1) ||
+  bad "tarvix decrypt of the built-in policy's file: $r"
+[ "$(pdftotext builtin-alice.pdf - 2>/dev/null)" = "$text" ] || bad "page text of the built-in policy's file"
+"$tarvix" decrypt builtin.pdf -o builtin-bob.pdf --cert bob.pem --key bob.key.pem >/dev/null 2>&1 &&
+  bad "bob opens a file made for alice alone"
 
 exit $fail

@@ -204,7 +204,14 @@ bool AddRecipientsFromSearch(TarvUiWindow parent, RecipientList& list,
             if (!name.empty()) person.fullName = HxUtil::CText(TextOf(entry.cab, "fullName").Text(), true);
             if (entry.cab.HasKey("email"))
                 person.email = HxUtil::CText(TextOf(entry.cab, "email").Text(), true);
-            list.Insert(person);
+            // A new recipient may do everything until the user lowers its permissions; without a
+            // group it would get no envelope.
+            const auto [index, added] = list.Insert(person);
+            if (added) {
+                ::Permissions all;
+                all.PermissionsFromCode(kPermissionCodeAll);
+                list.SetPermissions(index, all);
+            }
         } catch (...) {
             rejected.push_back({name, Ids("IDS_NotAnEncryptionCert")});
         }
