@@ -79,6 +79,36 @@ TEST_F(PolicyWizard, AttachmentsOnlyAndTheAlgorithmBecomeTheStoredSettings) {
     }
 }
 
+// The policy step of an envelope asks for a policy of attachments only: both kinds encrypt
+// only attachments, whatever the box.
+TEST_F(PolicyWizard, AnEnvelopesPolicyEncryptsOnlyAttachments) {
+    for (const char* kind : {"PKI_", "STD_"}) {
+        SCOPED_TRACE(kind);
+        CHxCab policy;
+        policy.PutBool("SP_AttachmentOnly", true);
+        failures_ = ui::Failures().size();
+        ui::Script s = ui::Script().Dialog("New security policy").Tick(I(kind))
+                           .Press(ItemRef::Label("Next >")).Type(I("name"), std::string("For files ") + kind)
+                           .Press(ItemRef::Label("Next >"));
+        if (std::string(kind) == "PKI_") s.Press(ItemRef::Label("Next >"));
+        ui::SetScript(s.Press(ItemRef::Label("Finish")));
+        EXPECT_EQ(secpolicy::RunNewPolicyWizard(
+                      nullptr, secpolicy::wizard::Ids("IDS_SECPOLICY_CREATE_POLICY_STEP"), 0,
+                      kTarvNullAtom, policy),
+                  1);
+        EXPECT_EQ(NewFailures(), 0u) << Failed();
+        secpolicy::Borrowed data(secpolicy::SubCab(policy, "SP_HandlerData"));
+        if (std::string(kind) == "PKI_") {
+            EXPECT_EQ(policy.GetInt("SP_Target", -1), 1);
+            CSecurityData sd(data.cab);
+            EXPECT_EQ(sd.defaultFilter, nullptr);
+            EXPECT_EQ(sd.filters.count(secpolicy::Atom("DefEmbeddedFile")), 1u);
+        } else {
+            EXPECT_TRUE(data.cab.GetBool("EncryptAttachmentsOnly", false));
+        }
+    }
+}
+
 // Choosing the certificate kind swaps the panels; choosing it again changes nothing; going back
 // to passwords brings the password panels.
 TEST_F(PolicyWizard, TheKindChosenDecidesThePanels) {
@@ -260,6 +290,30 @@ TEST_F(PolicyWizard, ThePickerTakesItsTitleAndNoteFromTheOptions) {
     EXPECT_EQ(secpolicy::RunRecipientPickerDialog(nullptr, CHxCab(), list), 2);
     EXPECT_EQ(NewFailures(), 0u) << Failed();
     std::remove(items.c_str());
+}
+
+// A certificate file adds its person with every permission; the file dialog cancelled adds
+// nobody.
+TEST_F(PolicyWizard, ACertificateFileAddsItsPersonWithEveryPermission) {
+    const std::string dir = Profile() + "/../browse-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "
+                           "'/CN=Filed/emailAddress=filed@example.com' -keyout " + dir +
+                           "/k.pem -outform DER -out " + dir + "/filed.cer 2>/dev/null")
+                              .c_str()),
+              0);
+    RecipientList list;
+    failures_ = ui::Failures().size();
+    ui::SetScript(ui::Script().Dialog("Choose Recipients").Press(I("Brws")).Press(I("Brws"))
+                      .Press(ItemRef::Id(1)).File("open").Choose(dir + "/filed.cer").File("open"));
+    EXPECT_EQ(secpolicy::RunRecipientPickerDialog(nullptr, CHxCab(), list), 1);
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(Utf8(CHxText(list.at(0).GetEmail().GetText())), "filed@example.com");
+    ASSERT_TRUE(list.at(0).HasPermissions());
+    EXPECT_EQ(list.at(0).GetPermissions().PermissionsToCode(), kPermissionCodeAll);
+    EXPECT_EQ(list.GroupCount(), 1u);
+    std::filesystem::remove_all(dir);
 }
 
 // The display text of "SP_ModifiedDate": the general host form in, the display form (local

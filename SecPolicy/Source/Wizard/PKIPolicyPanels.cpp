@@ -80,6 +80,10 @@ void Reshape(CSecurityData& sd, bool attachmentsOnly, int32_t algorithm) {
     }
 }
 
+bool ForAttachments(const CHxCab& policy) {
+    return policy.GetBool("SP_AttachmentOnly", false);
+}
+
 // The handler data of the policy, borrowed; added empty when missing.
 TarvCab HandlerData(CHxCab& policy) {
     if (!SubCab(policy, "SP_HandlerData")) {
@@ -105,7 +109,9 @@ public:
         SetItem(d, Code("name"), name);
         SetItem(d, Code("cmnt"), Utf8Of(TextOf(policy_, "SP_Comments")));
         SelectAlgorithm(d, AlgorithmOf(*sd));
-        Tick(d, Code("attc"), AttachmentsOnly(*sd));
+        // A policy made for an envelope's attachments encrypts only them.
+        Tick(d, Code("attc"), AttachmentsOnly(*sd) || ForAttachments(policy_));
+        if (ForAttachments(policy_)) EnableRtkItem(d.ItemByID(Code("attc")), false);
         // Only a document's own security may be kept as a policy; its name is then asked for.
         Tick(d, Code("kepP"), false);
         ShowRtkItem(d.ItemByID(Code("kepP")), option_ == 1);
@@ -125,7 +131,7 @@ public:
         const std::string name = Utf8Item(d, Code("name"));
         if (!name.empty() || option_ != 1) policy_.PutText("SP_Name", TextOfUtf8(name).Text());
         policy_.PutText("SP_Comments", TextOfUtf8(Utf8Item(d, Code("cmnt"))).Text());
-        const bool attachments = Ticked(d, Code("attc"));
+        const bool attachments = Ticked(d, Code("attc")) || ForAttachments(policy_);
         policy_.PutInt("SP_Target", attachments ? 1 : 0);
         const int32_t algorithm = PKIPolicy_AlgorithmFromPopup(d.ItemByID(Code("alg_")));
         Borrowed data(HandlerData(policy_));
@@ -251,7 +257,7 @@ CSecurityData* PKIPolicy_GetLiveSecurityData(CHxCab& policy) {
         }
     if (!sd) {
         const int32_t algorithm = data.cab.GetInt("EncryptionAlgorithm", kAlgorithmAES128);
-        if (policy.GetInt("SP_Target", 0) == 0)
+        if (policy.GetInt("SP_Target", 0) == 0 && !ForAttachments(policy))
             sd = std::make_unique<CSecurityData>(std::make_unique<DefaultCryptFilterData>(
                 data.cab.GetBool("EncryptMetaData", true), algorithm));
         else

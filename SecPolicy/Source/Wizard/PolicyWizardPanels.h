@@ -51,6 +51,8 @@ struct RejectedRecipient {
 // ones without an encryption certificate come back rejected.  False when the user cancelled.
 bool AddRecipientsFromSearch(TarvUiWindow parent, RecipientList& list,
                              std::vector<RejectedRecipient>& rejected);
+// Adds the people of a certificate file the user chooses ("cer", "crt", "p7b", "p7c", "fdf").
+bool AddRecipientsFromFile(RecipientList& list, std::vector<RejectedRecipient>& rejected);
 // The refused recipients with their reasons ("admRejectedRecipients").
 void RunRejectedRecipientsDialog(TarvUiWindow parent, const std::vector<RejectedRecipient>& rejected);
 

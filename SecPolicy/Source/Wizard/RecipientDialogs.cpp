@@ -18,6 +18,7 @@
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOreDialogs/DocSecurityDialogs.h"
 #include "RizOreDialogs/SearchForRecipients.h"
+#include "RizOre/NzbDirectory.h"
 
 #include <HxUtil/Exception.h>
 
@@ -93,12 +94,13 @@ CRecipientsEditor::CRecipientsEditor(CTarvRtkDialog& dialog, RecipientList& list
     : dialog_(dialog), list_(list),
       view_(std::make_unique<CRecipientMCLV>(dialog.ItemByID(Code("RcpL")), list)) {
     if (readOnly) {
-        for (int32_t id : {Code("Srch"), Code("Remv"), Code("Perm")})
+        for (int32_t id : {Code("Srch"), Code("Brws"), Code("Remv"), Code("Perm")})
             EnableRtkItem(dialog.ItemByID(id), false);
         return;
     }
     using Self = CRecipientsEditor;
     handlers_.Add(this, dialog.Dialog(), Code("Srch"), kTarvNukEventClick, &Self::Search);
+    handlers_.Add(this, dialog.Dialog(), Code("Brws"), kTarvNukEventClick, &Self::Browse);
     handlers_.Add(this, dialog.Dialog(), Code("Remv"), kTarvNukEventClick, &Self::Remove);
     handlers_.Add(this, dialog.Dialog(), Code("Perm"), kTarvNukEventClick, &Self::Permissions);
     handlers_.Add(this, dialog.Dialog(), Code("RcpL"), kTarvNukEventRowsSelected,
@@ -120,6 +122,18 @@ void CRecipientsEditor::Search() {
     try {
         std::vector<RejectedRecipient> rejected;
         if (!AddRecipientsFromSearch(dialog_.HostWindow(), list_, rejected)) return;
+        view_->Refill();
+        UpdateButtons();
+        if (!rejected.empty()) RunRejectedRecipientsDialog(dialog_.HostWindow(), rejected);
+    } catch (...) {
+        ReportException(Ids("IDS_ErrUnknown"), __LINE__, kModule);
+    }
+}
+
+void CRecipientsEditor::Browse() {
+    try {
+        std::vector<RejectedRecipient> rejected;
+        if (!AddRecipientsFromFile(list_, rejected)) return;
         view_->Refill();
         UpdateButtons();
         if (!rejected.empty()) RunRejectedRecipientsDialog(dialog_.HostWindow(), rejected);
@@ -171,22 +185,13 @@ void CRecipientsEditor::Permissions() {
     }
 }
 
-bool AddRecipientsFromSearch(TarvUiWindow parent, RecipientList& list,
-                             std::vector<RejectedRecipient>& rejected) {
-    CDirectoryManager manager;
-    std::vector<const DirectoryRecord*> directories;
-    SelectDirectories(manager, nullptr, nullptr, directories);
-    using It = HxUtil::CSTLIterator<const DirectoryRecord*, std::vector<const DirectoryRecord*>::iterator>;
-    CHxCab fields, query, requirements, chosen;
-    fields.PutTextList({CHxText("fullName", 4), CHxText("email", 4), CHxText("certificates", 4),
-                        CHxText("defaultEncryptCert", 4)});
-    query.PutText("certificates", CHxText("*", 4).Text());
-    requirements.PutBool("encryption", true);
-    if (!RunSearchForRecipientsDialog(parent, It(directories.begin()), It(directories.end()), fields,
-                                      nullptr, true, query, requirements, chosen))
-        return false;
-    for (int32_t i = 0; chosen.HasKey(std::to_string(i).c_str()); ++i) {
-        Borrowed entry(SubCab(chosen, std::to_string(i).c_str()));
+namespace {
+
+// Adds the entries of a search or of a certificate file ("fullName", "email", "certificates",
+// "defaultEncryptCert"); those without a certificate come back rejected.
+void AddEntries(const CHxCab& entries, RecipientList& list, std::vector<RejectedRecipient>& rejected) {
+    for (int32_t i = 0; entries.HasKey(std::to_string(i).c_str()); ++i) {
+        Borrowed entry(SubCab(entries, std::to_string(i).c_str()));
         const std::string name = Utf8Of(TextOf(entry.cab, "fullName"));
         std::optional<HxUtil::CMemBlob> der;
         if (entry.cab.GetType("defaultEncryptCert") == kTarvCabBinary)
@@ -216,6 +221,32 @@ bool AddRecipientsFromSearch(TarvUiWindow parent, RecipientList& list,
             rejected.push_back({name, Ids("IDS_NotAnEncryptionCert")});
         }
     }
+}
+
+} // namespace
+
+bool AddRecipientsFromSearch(TarvUiWindow parent, RecipientList& list,
+                             std::vector<RejectedRecipient>& rejected) {
+    CDirectoryManager manager;
+    std::vector<const DirectoryRecord*> directories;
+    SelectDirectories(manager, nullptr, nullptr, directories);
+    using It = HxUtil::CSTLIterator<const DirectoryRecord*, std::vector<const DirectoryRecord*>::iterator>;
+    CHxCab fields, query, requirements, chosen;
+    fields.PutTextList({CHxText("fullName", 4), CHxText("email", 4), CHxText("certificates", 4),
+                        CHxText("defaultEncryptCert", 4)});
+    query.PutText("certificates", CHxText("*", 4).Text());
+    requirements.PutBool("encryption", true);
+    if (!RunSearchForRecipientsDialog(parent, It(directories.begin()), It(directories.end()), fields,
+                                      nullptr, true, query, requirements, chosen))
+        return false;
+    AddEntries(chosen, list, rejected);
+    return true;
+}
+
+bool AddRecipientsFromFile(RecipientList& list, std::vector<RejectedRecipient>& rejected) {
+    CHxCab found;
+    if (ImportCertificateFile(found) != 1) return false;
+    AddEntries(found, list, rejected);
     return true;
 }
 

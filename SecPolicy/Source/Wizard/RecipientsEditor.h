@@ -34,7 +34,8 @@ private:
     std::map<uint32_t, size_t> rows_;
 };
 
-// Items: the list 'RcpL' and the buttons 'Srch', 'Remv', 'Perm'.
+// Items: the list 'RcpL' and the buttons 'Srch' (the recipient search), 'Brws' (a certificate
+// file), 'Remv' and 'Perm'.
 class CRecipientsEditor {
 public:
     CRecipientsEditor(CTarvRtkDialog& dialog, RecipientList& list, bool readOnly);
@@ -42,6 +43,7 @@ public:
 
 private:
     void Search();
+    void Browse();
     void Remove();
     void Permissions();
     void UpdateButtons();

@@ -146,6 +146,11 @@ public:
                 Tick(d, Code("save"), data.cab.HasKey("UserPWId") || data.cab.HasKey("OwnerPWId"));
             }
         }
+        // A policy made for an envelope's attachments encrypts only them.
+        if (policy_.GetBool("SP_AttachmentOnly", false)) {
+            Tick(d, Code("attc"), true);
+            EnableRtkItem(d.ItemByID(Code("attc")), false);
+        }
         if (!LockboxSavingAllowed()) EnableRtkItem(d.ItemByID(Code("save")), false);
         if (mode_ == 2)
             for (int32_t id : {Code("name"), Code("cmnt"), Code("rev_"), Code("attc"), Code("meta"),
@@ -178,7 +183,8 @@ public:
         data.PutInt("EncryptionMethod", r.method);
         const std::string perms = Utf8Item(d, Code("prm_"));
         data.PutInt("PDPerms", perms.empty() ? 0 : static_cast<int32_t>(std::stoul(perms)));
-        data.PutBool("EncryptAttachmentsOnly", Ticked(d, Code("attc")));
+        data.PutBool("EncryptAttachmentsOnly",
+                     Ticked(d, Code("attc")) || policy_.GetBool("SP_AttachmentOnly", false));
         data.PutBool("PlaintextMetadata", Ticked(d, Code("meta")));
         const bool user = Ticked(d, Code("upwc")), owner = Ticked(d, Code("opwc"));
         data.PutBool("NewUserPW", user);
