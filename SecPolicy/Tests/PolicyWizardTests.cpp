@@ -109,6 +109,72 @@ TEST_F(PolicyWizard, AnEnvelopesPolicyEncryptsOnlyAttachments) {
     }
 }
 
+// A certificate policy of one recipient, stored; its id.
+std::string StoreWithOneRecipient(const std::string& name, const std::string& who) {
+    const std::string dir = Profile() + "/../one-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/CN=" + who +
+                            "/emailAddress=" + who + "@example.com' -keyout " + dir +
+                            "/k.pem -outform DER -out " + dir + "/c.der 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const std::string der = ReadAll(dir + "/c.der");
+    std::filesystem::remove_all(dir);
+    RecipientList list;
+    list.Insert(UserEntity::FromCertificate(HxCrypt::CCert(HxUtil::CMemBlob(der.data(), der.size()))));
+    ::Permissions all;
+    all.PermissionsFromCode(kPermissionCodeAll);
+    list.SetPermissions(0, all);
+    CSecurityData sd(std::make_unique<DefaultCryptFilterData>(list, true, kAlgorithmAES128));
+    CHxCab data, policy;
+    sd.WriteBatchParams(data);
+    policy.PutAtom("SP_Handler", Rizore());
+    policy.PutText("SP_Name", T(name).Text());
+    policy.PutCab("SP_HandlerData", data.Cab());
+    data.Detach();
+    std::string id;
+    SecPolicy_CreatePolicy(SecPolicy_GetPolicyStore(), policy, &id);
+    return id;
+}
+
+size_t RecipientsOf(CHxCab& policy) {
+    secpolicy::Borrowed data(secpolicy::SubCab(policy, "SP_HandlerData"));
+    CSecurityData sd(data.cab);
+    return secpolicy::PKIPolicy_GetRecipientList(sd).size();
+}
+
+// Editing keeps the recipients and changes the algorithm; a copy takes the recipients along;
+// removing the one recipient leaves none.
+TEST_F(PolicyWizard, EditCopyAndRemoveWorkOnTheStoredRecipients) {
+    const std::string id = StoreWithOneRecipient("Crew", "carol");
+    Manage(Studio().Select(I("Pols"), "Crew").Press(I("Edit")).Press(ItemRef::Id(2))
+               .Dialog("Edit security policy").SelectIndex(I("alg_"), 2)
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Next >"))
+               .Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    CHxCab* edited = SecPolicy_Find(Store(), id);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(RecipientsOf(*edited), 1u);
+    {
+        secpolicy::Borrowed data(secpolicy::SubCab(*edited, "SP_HandlerData"));
+        EXPECT_EQ(CSecurityData(data.cab).defaultFilter->algorithm, kAlgorithmAES256);
+    }
+    Manage(Studio().Select(I("Pols"), "Crew").Press(I("Copy")).Press(ItemRef::Id(2))
+               .Dialog("Copy security policy").Press(ItemRef::Label("Next >"))
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    CHxCab* copy = StoredCertificatePolicy("Copy of Crew");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(RecipientsOf(*copy), 1u);
+    Manage(Studio().Select(I("Pols"), "Copy of Crew").Press(I("Edit")).Press(ItemRef::Id(2))
+               .Dialog("Edit security policy").Press(ItemRef::Label("Next >"))
+               .Select(I("RcpL"), "carol@example.com").Select(I("RcpL"), "carol@example.com")
+               .Press(I("Remv"))
+               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    EXPECT_EQ(RecipientsOf(*StoredCertificatePolicy("Copy of Crew")), 0u);
+    EXPECT_EQ(RecipientsOf(*SecPolicy_Find(Store(), id)), 1u);
+}
+
 // Choosing the certificate kind swaps the panels; choosing it again changes nothing; going back
 // to passwords brings the password panels.
 TEST_F(PolicyWizard, TheKindChosenDecidesThePanels) {
