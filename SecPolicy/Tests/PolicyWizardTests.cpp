@@ -209,6 +209,23 @@ TEST_F(PolicyWizard, TheServerKindWithoutAServerOpensOnPasswords) {
     EXPECT_EQ(NewFailures(), 0u) << Failed(); // the password panel came
 }
 
+TEST_F(PolicyWizard, UsableKindsAndTheServerKindWithoutItsEngine) {
+    using secpolicy::Atom;
+    const std::pair<TarvAtom, bool> cases[] = {
+        {Atom(secpolicy::kStandardName), true}, {Atom(secpolicy::kRizOreName), true},
+        {kTarvNullAtom, true},                  {static_cast<TarvAtom>(0xFFFF), true},
+        {Atom(secpolicy::kKvtName), false},     {Atom("Aaa.Other"), false}};
+    for (const auto& [kind, usable] : cases)
+        EXPECT_EQ(secpolicy::IsPolicyHandlerUsable(kind), usable) << kind;
+    // Not usable: nothing is shown (a dialog would fail the run) and nothing is finished.
+    CHxCab policy;
+    failures_ = ui::Failures().size();
+    EXPECT_EQ(secpolicy::RunNewPolicyWizard(nullptr, secpolicy::wizard::Ids("IDS_SECPOLICY_CREATE_POLICY_STEP"),
+                                            0, Atom(secpolicy::kKvtName), policy),
+              0);
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+}
+
 // Viewing a certificate policy changes nothing, and its summary names what it encrypts.
 TEST_F(PolicyWizard, ViewingACertificatePolicyChangesNothing) {
     Manage(NewPolicy().Tick(I("PKI_")).Press(ItemRef::Label("Next >")).Type(I("name"), "Seen")

@@ -26,6 +26,10 @@ int32_t RunSPWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom h
 // line breaks flattened; "IDS_SECPOLICY_NOT_AVAILABLE" without one or when it does not parse.
 void SecPolicy_ModifiedDateText(CHxText& out, const CHxCab& policy);
 
+// Kinds the wizard takes: passwords, certificates, none chosen yet; the server kind when its
+// engine is up.
+bool IsPolicyHandlerUsable(TarvAtom handler);
+
 void SetPolicyWizard(std::function<int32_t(TarvUiWindow, uint16_t, int32_t, TarvAtom, CHxCab&)> w);
 
 } // namespace secpolicy

@@ -339,13 +339,21 @@ void STDPolicy_AddWizardPanels(IPolicyPanelSink& panels, int32_t mode, CHxCab& p
     panels.Add(std::make_unique<STDPolicySummaryPanel>(policy, Ids("IDS_SECPOLICY_SUMMARY_PANEL")));
 }
 
+// The server kind needs the default rights-management engine, whose client is not here.
+bool SecPolicy_EnsureRmxEngine() {
+    return false;
+}
+
+bool IsPolicyHandlerUsable(TarvAtom handler) {
+    if (handler == Atom(kKvtName)) return SecPolicy_EnsureRmxEngine();
+    return handler == kTarvNullAtom || handler == static_cast<TarvAtom>(kNoHandler) ||
+           handler == Atom(kStandardName) || handler == Atom(kRizOreName);
+}
+
 int32_t RunSPWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom handler,
                     CHxCab& policy, int32_t option) {
     const TarvAtom checked = mode == 0 ? handler : policy.GetAtom("SP_Handler", kNoHandler);
-    // Usable kinds: the password and certificate policies, or none chosen yet.
-    if (checked != kTarvNullAtom && checked != static_cast<TarvAtom>(kNoHandler) &&
-        checked != Atom(kStandardName) && checked != Atom(kRizOreName))
-        return 0;
+    if (!IsPolicyHandlerUsable(checked)) return 0;
     SPWizard wizard(title, mode, handler, policy, option);
     return wizard.Run(owner) ? 1 : 2;
 }
