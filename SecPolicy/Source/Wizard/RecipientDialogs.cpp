@@ -118,10 +118,12 @@ void CRecipientsEditor::UpdateButtons() {
     }
 }
 
-void CRecipientsEditor::Search() {
+// Adds through a source (the search, a file); the refused come in their dialog afterwards.
+void CRecipientsEditor::AddFrom(bool (*source)(TarvUiWindow, RecipientList&,
+                                                std::vector<RejectedRecipient>&)) {
     try {
         std::vector<RejectedRecipient> rejected;
-        if (!AddRecipientsFromSearch(dialog_.HostWindow(), list_, rejected)) return;
+        if (!source(dialog_.HostWindow(), list_, rejected)) return;
         view_->Refill();
         UpdateButtons();
         if (!rejected.empty()) RunRejectedRecipientsDialog(dialog_.HostWindow(), rejected);
@@ -130,16 +132,14 @@ void CRecipientsEditor::Search() {
     }
 }
 
+void CRecipientsEditor::Search() {
+    AddFrom(&AddRecipientsFromSearch);
+}
+
 void CRecipientsEditor::Browse() {
-    try {
-        std::vector<RejectedRecipient> rejected;
-        if (!AddRecipientsFromFile(list_, rejected)) return;
-        view_->Refill();
-        UpdateButtons();
-        if (!rejected.empty()) RunRejectedRecipientsDialog(dialog_.HostWindow(), rejected);
-    } catch (...) {
-        ReportException(Ids("IDS_ErrUnknown"), __LINE__, kModule);
-    }
+    AddFrom([](TarvUiWindow, RecipientList& list, std::vector<RejectedRecipient>& rejected) {
+        return AddRecipientsFromFile(list, rejected);
+    });
 }
 
 void CRecipientsEditor::Remove() {

@@ -3,12 +3,14 @@
 // by the wizard's recipients panel and the recipient picker.
 #pragma once
 #include "NukEventHandlers.h"
+#include "PolicyWizardPanels.h"
 #include "NukListViews.h"
 #include "RtkDialog.h"
 
 #include "RizOre/RecipientList.h"
 
 #include <map>
+#include <vector>
 #include <memory>
 
 namespace secpolicy {
@@ -42,6 +44,7 @@ public:
     size_t Count() { return list_.size(); }
 
 private:
+    void AddFrom(bool (*source)(TarvUiWindow, RecipientList&, std::vector<RejectedRecipient>&));
     void Search();
     void Browse();
     void Remove();
