@@ -239,6 +239,23 @@ std::string ShowDocumentSecurity(TarvPDDoc d) {
     return s.handler;
 }
 
+bool ChangeDocumentSecurity(TarvPDDoc d, const std::string& method) {
+    TarvPDDocRec& rec = PDRec(d);
+    if (method.empty() || method == "none") {
+        SetNewSecurity(d, "", nullptr);
+        return true;
+    }
+    TarvCryptHandlerRec* h = FindCryptHandler(method);
+    if (!h) RaiseCode(kErrNoCryptHandler);
+    if (!h->proc24) return false;
+    // Keys another handler put for the next save are not this handler's.
+    if (!rec.nextSet || rec.next.handler != method) rec.next.filters.clear();
+    void* sd = nullptr;
+    if (Proc<ChangeSecurityProc>(h->proc24)(d, nullptr, &sd) != 1 || !sd) return false;
+    SetNewSecurity(d, method, sd);
+    return true;
+}
+
 void SetNewSecurity(TarvPDDoc d, const std::string& handler, void* securityData) {
     TarvPDDocRec& rec = PDRec(d);
     if (rec.nextSet && rec.next.securityData != securityData) ReleaseData(d, rec.next);

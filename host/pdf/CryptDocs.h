@@ -31,6 +31,12 @@ int32_t PermissionStatus(TarvPDDoc doc, int32_t object, int32_t operation);
 // for the password security), empty when it has none.
 std::string ShowDocumentSecurity(TarvPDDoc doc);
 
+// The security method chosen in the document's security panel: "none" (or empty) removes the
+// security; a registered crypt handler's name runs that handler's change of security (main
+// slot 6), whose security data, when it answers 1, is the next save's.  Answers whether the
+// security changed; raises kErrNoCryptHandler for a name no crypt handler registered.
+bool ChangeDocumentSecurity(TarvPDDoc doc, const std::string& method);
+
 // Gives the document new security for its next save (the handler's security data, which the
 // host then owns).
 void SetNewSecurity(TarvPDDoc doc, const std::string& handler, void* securityData);

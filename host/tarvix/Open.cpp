@@ -232,6 +232,24 @@ std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptio
         TarvWyDoc front = view::FrontDocument();
         if (!front) return "no document is open";
         TarvPDDoc doc = Entry<TarvViewDoc::PDDocProc>("TarvView", TarvViewDoc::kPDDoc)(front);
+        if (!step.name.empty()) {
+            std::string why;
+            bool changed = false;
+            WithHostFrame(
+                [&] {
+                    changed = tarv::host::pdf::ChangeDocumentSecurity(doc, step.name);
+                    return 0;
+                },
+                [&](uint32_t code) {
+                    why = "cannot change the security: " + Describe(code);
+                    return why;
+                });
+            if (!why.empty()) return why;
+            std::printf("document security: %s %s\n", step.name.c_str(),
+                        changed ? "chosen" : "not chosen");
+            std::fflush(stdout);
+            return {};
+        }
         const std::string shown = tarv::host::pdf::ShowDocumentSecurity(doc);
         std::printf("document security: %s\n", shown.empty() ? "none" : shown.c_str());
         std::fflush(stdout);

@@ -101,6 +101,15 @@ extern "C" int32_t FilterKey(TarvQelDoc, TarvAtom, char** key, void*, TarvBool32
     *key = static_cast<char*>(Block(D->key));
     return static_cast<int32_t>(D->key.size());
 }
+// The change of security (main slot 6): answers as the test says, with new security data.
+int gChangeAnswer = 1;
+int gChanges = 0;
+extern "C" int32_t ChangeSecurity(TarvPDDoc, void*, void** out) {
+    ++gChanges;
+    if (gChangeAnswer != 1) return gChangeAnswer;
+    *out = Block("changed");
+    return 1;
+}
 extern "C" void WriteDict(TarvPDDoc, TarvQelObj dict) {
     tarv::pdf::Node& n = *hp::Decode(dict).obj.node;
     n.Put("SubFilter", Object::Name("test.s1"));
@@ -124,6 +133,7 @@ protected:
         HostTest::SetUp();
         dbl.rec.size = sizeof dbl.rec;
         dbl.rec.proc16 = reinterpret_cast<TarvProc>(&FromDict);
+        dbl.rec.proc24 = reinterpret_cast<TarvProc>(&ChangeSecurity);
         dbl.rec.proc32 = reinterpret_cast<TarvProc>(&WriteDict);
         dbl.rec.proc40 = reinterpret_cast<TarvProc>(&Release);
         dbl.rec.proc44 = reinterpret_cast<TarvProc>(&ReleaseBlock);
@@ -399,6 +409,32 @@ TEST_F(PdfCrypt, PlugInsGiveNewSecurityThroughTheDocumentEntries) {
     RunResult shown = Shell("qpdf --show-encryption " + clear);
     EXPECT_NE(shown.out.find("File is not encrypted"), std::string::npos) << shown.out;
     EXPECT_NE(ReadFile(clear).find(kText), std::string::npos);
+}
+
+// The security panel's method: a handler's change of security gives the next save its data
+// when it answers 1 and leaves the document alone when it answers 0; "none" removes security;
+// a name no handler registered is refused.
+TEST_F(PdfCrypt, TheSecurityPanelsMethodRunsTheHandlersChangeOfSecurity) {
+    dbl.scheme = {"", CryptMethod::AESV2};
+    dbl.key = std::string(16, 'k');
+    TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
+    ASSERT_NE(pd, nullptr);
+    gChanges = 0;
+    gChangeAnswer = 0;
+    EXPECT_FALSE(hp::ChangeDocumentSecurity(pd, "Test.Key"));
+    EXPECT_FALSE(hp::PDRec(pd).nextSet);
+    gChangeAnswer = 1;
+    EXPECT_TRUE(hp::ChangeDocumentSecurity(pd, "Test.Key"));
+    EXPECT_EQ(gChanges, 2);
+    EXPECT_EQ(hp::PDRec(pd).next.handler, "Test.Key");
+    ASSERT_NE(hp::PDRec(pd).next.securityData, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(hp::PDRec(pd).next.securityData), 7), "changed");
+    const std::string out = tmp / "changed.pdf";
+    Save(pd, out);
+    EXPECT_NE(Shell("grep -ac /test.s1 " + out).out, "0\n");
+    EXPECT_EQ(RaisedBy([&] { hp::ChangeDocumentSecurity(pd, "No.Such"); }), hp::kErrNoCryptHandler);
+    EXPECT_TRUE(hp::ChangeDocumentSecurity(pd, "none"));
+    EXPECT_TRUE(hp::PDRec(pd).next.handler.empty());
 }
 
 TEST_F(PdfCrypt, OpeningIsRefusedClearly) {

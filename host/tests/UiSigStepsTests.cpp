@@ -44,10 +44,15 @@ TEST(UiSigSteps, TheDocumentSecurityStepAndTheMixOfABoxReadFromTheFileForm) {
     ui::Script s = ui::ParseScript("document-security\n"
                                    "dialog \"rtkUserPerms\"\n"
                                    "  mix 'Rest'\n"
-                                   "  press 1\n");
-    ASSERT_EQ(s.steps.size(), 1u);
+                                   "  press 1\n"
+                                   "document-security \"Orvane.RizOre\"\n");
+    ASSERT_EQ(s.steps.size(), 2u);
     EXPECT_EQ(s.steps[0].kind, ui::ViewerStep::Kind::DocumentSecurity);
     EXPECT_EQ(s.steps[0].Text(), "document-security");
+    EXPECT_EQ(s.steps[1].kind, ui::ViewerStep::Kind::DocumentSecurity);
+    EXPECT_EQ(s.steps[1].name, "Orvane.RizOre");
+    EXPECT_EQ(s.steps[1].Text(), "document-security \"Orvane.RizOre\"");
+    EXPECT_EQ(s.steps[1].line, 5);
     ASSERT_EQ(s.dialogs.size(), 1u);
     EXPECT_EQ(s.dialogs[0].actions[0].kind, ui::UserAction::Kind::Mix);
     EXPECT_EQ(s.dialogs[0].actions[0].item.id, TarvFourCC("Rest"));
@@ -60,7 +65,8 @@ TEST(UiSigSteps, MistakesOfTheStepsNameTheirLine) {
         {"validate \"F\" legal", "line 1: \"validate\" takes 1 value(s)"},
         {"validate F", "line 1: \"validate\" needs a text in double quotes"},
         {"dialog \"A\"\n  dump 'e2Nm' name.txt", "line 2: \"dump\" needs a text in double quotes"},
-        {"document-security \"F\"", "line 1: \"document-security\" takes 0 value(s)"},
+        {"document-security \"F\" \"G\"", "line 1: \"document-security\" takes 0 value(s)"},
+        {"document-security F", "line 1: \"document-security\" needs a text in double quotes"},
         {"dialog \"A\"\nvalidate \"F\"\n  dump 'e2Nm' \"x\"", "line 3: \"dump\" stands before"},
     };
     for (auto& [text, what] : cases) {

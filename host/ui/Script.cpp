@@ -372,6 +372,11 @@ Script& Script::Validate(std::string field) {
     steps.push_back({ViewerStep::Kind::Validate, std::move(field), {}, 0});
     return *this;
 }
+Script& Script::DocumentSecurity(std::string method) {
+    steps.push_back({ViewerStep::Kind::DocumentSecurity, std::move(method), {}, 0});
+    return *this;
+}
+
 Script& Script::DocumentSecurity() {
     steps.push_back({ViewerStep::Kind::DocumentSecurity, {}, {}, 0});
     return *this;
@@ -382,7 +387,8 @@ std::string ViewerStep::Text() const {
     if (kind == Kind::Item) return "press \"" + name + "\"";
     if (kind == Kind::Properties) return "properties \"" + name + "\"" + (legal ? " legal" : "");
     if (kind == Kind::Validate) return "validate \"" + name + "\"";
-    if (kind == Kind::DocumentSecurity) return "document-security";
+    if (kind == Kind::DocumentSecurity)
+        return name.empty() ? "document-security" : "document-security \"" + name + "\"";
     if (kind == Kind::ShowMenu) return "show-menu \"" + name + "\"";
     if (kind == Kind::Save) return "save \"" + name + "\"";
     if (kind == Kind::TaskInit) return "task-init";
@@ -469,8 +475,13 @@ Script ParseScript(std::string_view text) {
             continue;
         }
         if (k == "document-security") {
-            need(1);
-            s.DocumentSecurity().steps.back().line = line;
+            if (w.size() == 2)
+                s.DocumentSecurity(string(1));
+            else {
+                need(1);
+                s.DocumentSecurity();
+            }
+            s.steps.back().line = line;
             in = In::Nothing;
             continue;
         }

@@ -100,7 +100,7 @@ struct ViewerStep {
     int line = 0;
     bool legal = false;
     // menu "NAME", tool "BAR" "BUTTON", press "ITEM", properties "FIELD" [legal], validate
-    // "FIELD", document-security, show-menu "NAME", save "PATH", task-init
+    // "FIELD", document-security ["METHOD"], show-menu "NAME", save "PATH", task-init
     std::string Text() const;
 };
 
@@ -151,6 +151,8 @@ public:
     Script& Properties(std::string field, bool legal = false);
     Script& Validate(std::string field);
     Script& DocumentSecurity(); // the front document's security panel
+    // The panel's security method: a crypt handler's name, or "none".
+    Script& DocumentSecurity(std::string method);
 
     std::vector<DialogAnswer> dialogs;
     std::vector<AlertAnswer> alerts;

@@ -2,6 +2,7 @@
 // create, view, edit, copy, delete and favour them, the filter by origin, and the choice of
 // one, which the caller may apply to its document.
 #include "PolicyStudio.h"
+#include "WizardItems.h"
 
 #include "HandlerIds.h"
 #include "HandlerProcs.h"
@@ -23,6 +24,9 @@
 #include "ToolkitSuites.h"
 
 #include <HxUtil/Exception.h>
+
+#include "Jq_TimeDate.h"
+#include "Jq_TimeImpl.h"
 
 #include <TarvDialogNuk.h>
 #include <TarvDialogRtk.h>
@@ -60,10 +64,13 @@ std::string Flattened(std::string text) {
 }
 
 std::string Latin(const std::string& utf8) {
-    char* s = HostTextToNarrow(TextOfUtf8(utf8));
-    std::string out(s);
-    delete[] s;
-    return out;
+    return wizard::NarrowOf(utf8);
+}
+
+std::string DateText(const CHxCab& policy) {
+    CHxText text;
+    SecPolicy_ModifiedDateText(text, policy);
+    return Utf8Of(text);
 }
 
 bool Enterprise(const CHxCab& policy) {
@@ -124,7 +131,7 @@ public:
                     Latin(comment.empty() ? Utf8Of(CHxText(Ids("IDS_SECPOLICY_NOT_AVAILABLE")))
                                           : Flattened(comment))
                         .c_str());
-        setCellText(date_, row, Latin(Utf8Of(TextOf(policy, "SP_ModifiedDate"))).c_str());
+        setCellText(date_, row, Latin(DateText(policy)).c_str());
     }
     // The keys in the dialog's policies of the selected rows, in selection order.
     std::vector<std::pair<uint32_t, std::string>> Selected() const {
@@ -353,7 +360,7 @@ private:
         SetText(Code("ptyp"), Utf8Of(CHxText(Ids(category == 0   ? "IDS_SP_POLICYTYPE_DEFAULT"
                                                  : category == 1 ? "IDS_RmxSELECTPOLICY_POLICYTYPE_CORPORATE"
                                                                  : "IDS_RmxSELECTPOLICY_POLICYTYPE_USER"))));
-        SetText(Code("pmdt"), Utf8Of(TextOf(shown, "SP_ModifiedDate")));
+        SetText(Code("pmdt"), DateText(shown));
         struct Pair {
             const char* key;
             int32_t value, label;
@@ -608,9 +615,28 @@ void SetPolicyWizard(std::function<int32_t(TarvUiWindow, uint16_t, int32_t, Tarv
 }
 
 int32_t RunNewPolicyWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom handler,
-                           CHxCab& policy) {
+                           CHxCab& policy, int32_t option) {
     if (WizardSeam()) return WizardSeam()(owner, title, mode, handler, policy);
-    return RunSPWizard(owner, title, mode, handler, policy);
+    return RunSPWizard(owner, title, mode, handler, policy, option);
+}
+
+void SecPolicy_ModifiedDateText(CHxText& out, const CHxCab& policy) {
+    out = CHxText(Ids("IDS_SECPOLICY_NOT_AVAILABLE"));
+    const std::string when = Utf8Of(TextOf(policy, "SP_ModifiedDate"));
+    if (when.empty()) return;
+    try {
+        CHxDate date;
+        date.Parse(when.c_str(), TarvHxDate::kFormGeneral);
+        HxUtil::CMemBlob shown;
+        Jq_TimeFormat(&date, shown, kJq_DisplayDate);
+        std::string text(reinterpret_cast<const char*>(shown.Data()), shown.Size());
+        while (!text.empty() && text.back() == '\0')
+            text.pop_back();
+        SecPolicy_FlattenLineBreaks(text);
+        out = TextOfUtf8(text);
+    } catch (...) {
+        // A date that does not parse shows as not available.
+    }
 }
 
 int32_t SecPolicy_ManagePolicies(SecPolicyDocContext& context, std::string* id) {

@@ -2,6 +2,7 @@
 #include "SecPolicy/SecPolicyStartup.h"
 
 #include "HandlerProcs.h"
+#include "PolicyWizardPanels.h"
 #include "SecPolicyGlobals.h"
 #include "StoreMessages.h"
 
@@ -31,6 +32,7 @@ int SecPolicy_Init() {
         SecPolicy_RegisterKvtHandler();
         SecPolicy_CreateUI();
         SecPolicy_RegisterDMBCommand();
+        SecPolicy_InstallCertificateWizard();
         return 1;
     } catch (...) {
         ReportException(kIdsErrContextInit, __LINE__, "SecPolicy_miPI");
@@ -40,6 +42,7 @@ int SecPolicy_Init() {
 
 int SecPolicy_Unload() {
     try {
+        SecPolicy_RemoveCertificateWizard();
         SecPolicy_UnregisterKvtHandler();
         SecPolicy_UnregisterRizOreHandler();
         SecPolicy_UnregisterStandardHandler();

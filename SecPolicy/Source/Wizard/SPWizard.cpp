@@ -1,7 +1,9 @@
 // The policy wizard: the kind of policy chosen first when none is given, then the panels of
-// the password policy (its general panel and its summary).  The certificate and server panels
-// are not here: their kinds cannot be chosen yet.
+// that kind: the password policy's general panel and summary, or the certificate policy's
+// panels.  The server kind needs a configured policy server.
 #include "PolicyStudio.h"
+#include "PolicyWizardPanels.h"
+#include "WizardItems.h"
 
 #include "HandlerIds.h"
 #include "HandlerProcs.h"
@@ -9,8 +11,11 @@
 #include "SecPolicyText.h"
 
 #include "ErrorReport.h"
+#include "HostFrame.h"
+#include "ReportException.h"
 #include "HostAccess.h"
 #include "LockboxEntries.h"
+#include "NukEventHandlers.h"
 #include "PluginWizard.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
@@ -19,6 +24,7 @@
 #include <HxCrypt/SecData.h>
 #include <HxUtil/Exception.h>
 
+#include <TarvDialogNuk.h>
 #include <TarvDialogRtk.h>
 
 #include <memory>
@@ -27,48 +33,12 @@
 namespace secpolicy {
 namespace {
 
+using namespace wizard;
+
 constexpr const char* kModule = "CADMPolicyWizards";
 constexpr int32_t kSelectionResource = 20526, kGeneralResource = 20527, kSummaryResource = 20528,
                   kFrameResource = 20529;
 constexpr int32_t kNoHandler = 0xFFFF;
-
-constexpr int32_t Code(const char (&c)[5]) {
-    return TarvFourCC(c);
-}
-
-uint16_t Ids(const char* name) {
-    return static_cast<uint16_t>(StringTableNumber(name));
-}
-
-template <class F> F ItemEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkItemSuite(), n);
-}
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkListSuite(), n);
-}
-template <class F> F EntryEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkEntrySuite(), n);
-}
-
-bool Ticked(CTarvRtkDialog& d, int32_t id) {
-    TarvRtkItem item = d.ItemByID(id);
-    return item && ItemEntry<TarvRtkItemSuite::GetBoolProc>(TarvRtkItemSuite::kGetBool)(item) != 0;
-}
-void Tick(CTarvRtkDialog& d, int32_t id, bool on) {
-    if (TarvRtkItem item = d.ItemByID(id))
-        ItemEntry<TarvRtkItemSuite::SetBoolProc>(TarvRtkItemSuite::kSetBool)(item, on ? 1 : 0);
-}
-std::string Utf8Item(CTarvRtkDialog& d, int32_t id) {
-    TarvRtkItem item = d.ItemByID(id);
-    if (!item) return {};
-    const std::u16string units = GetRtkItemUnits(item);
-    CHxText t(reinterpret_cast<const uint16_t*>(units.data()),
-              static_cast<int32_t>(units.size() * 2), int16_t(1));
-    return Utf8Of(t);
-}
-void SetItem(CTarvRtkDialog& d, int32_t id, const std::string& utf8) {
-    if (TarvRtkItem item = d.ItemByID(id)) SetRtkItemText(item, TextOfUtf8(utf8).Text());
-}
 
 // Revision pop-up entries, in order: revision and encryption method ("EncryptionMethod" 2 is
 // RC4, 3 AES with revision 4).
@@ -78,8 +48,10 @@ struct Revision {
 constexpr Revision kRevisions[] = {{2, 2}, {3, 2}, {4, 2}, {4, 3}, {5, 3}};
 
 class SPWizard;
+void SwitchKind(SPWizard& wizard, TarvAtom kind);
 
-// The first panel: the kind of policy.
+// The first panel: the kind of policy.  Choosing another kind replaces the panels after this
+// one at once; choosing the kind already chosen changes nothing.
 class SPHandlerSelectionPanel : public IRtkPluginPanel {
 public:
     SPHandlerSelectionPanel(SPWizard& wizard, CHxCab& policy, uint16_t title)
@@ -88,24 +60,63 @@ public:
     int32_t getResourceID() override { return kSelectionResource; }
     TarvText getTitle() override { return title_.Text(); }
     void createItems(CTarvRtkDialog& d) override {
+        dialog_ = &d;
         SetRtkItemTextFromResource(d.ItemByID(Code("note")), Ids("IDS_SECPOLICY_POLICY_NOTE"));
         SetRtkItemTextFromResource(d.ItemByID(Code("not1")), Ids("IDS_SECPOLICY_POLICY_PasswordNote"));
         SetRtkItemTextFromResource(d.ItemByID(Code("not3")), Ids("IDS_SECPOLICY_POLICY_PKINote"));
         SetRtkItemTextFromResource(d.ItemByID(Code("not2")), Ids("IDS_SECPOLICY_POLICY_RmxNote"));
-        Tick(d, Code("STD_"), true);
-        // Only the password panels are here; the server needs a configured server.
-        EnableRtkItem(d.ItemByID(Code("PKI_")), false);
+        if (chosen_ == kTarvNullAtom) {
+            chosen_ = policy_.GetAtom("SP_Handler", kTarvNullAtom);
+            if (chosen_ != Atom(kRizOreName)) chosen_ = Atom(kStandardName);
+        }
+        Tick(d, Code("STD_"), chosen_ == Atom(kStandardName));
+        Tick(d, Code("PKI_"), chosen_ == Atom(kRizOreName));
+        // The server kind needs a configured policy server, whose client is not here.
         EnableRtkItem(d.ItemByID(Code("Rmx_")), false);
+        EnableRtkItem(d.ItemByID(Code("not2")), false);
+        using Self = SPHandlerSelectionPanel;
+        handlers_.Add(this, d.Dialog(), Code("STD_"), kTarvNukEventClick, &Self::Clicked);
+        handlers_.Add(this, d.Dialog(), Code("PKI_"), kTarvNukEventClick, &Self::Clicked);
     }
-    bool validate(CTarvRtkDialog& d) override { return Ticked(d, Code("STD_")); }
-    void commit(CTarvRtkDialog&) override { policy_.PutAtom("SP_Handler", Atom(kStandardName)); }
-    void destroyItems(CTarvRtkDialog&) override {}
+    bool validate(CTarvRtkDialog& d) override {
+        return Ticked(d, Code("STD_")) || Ticked(d, Code("PKI_"));
+    }
+    void commit(CTarvRtkDialog& d) override {
+        Clicked();
+        if (chosen_ == kTarvNullAtom) throw HxUtil::CErr(kModule, __LINE__);
+        (void)d;
+        policy_.PutAtom("SP_Handler", chosen_);
+    }
+    void destroyItems(CTarvRtkDialog&) override {
+        try {
+            handlers_.Clear();
+        } catch (...) {
+        }
+        dialog_ = nullptr;
+    }
     bool hasFollowingPanels() override { return true; }
 
 private:
+    void Clicked() {
+        try {
+            if (!dialog_) return;
+            const TarvAtom kind = Ticked(*dialog_, Code("PKI_"))   ? Atom(kRizOreName)
+                                  : Ticked(*dialog_, Code("STD_")) ? Atom(kStandardName)
+                                                                   : chosen_;
+            if (kind == chosen_) return;
+            chosen_ = kind;
+            SwitchKind(wizard_, kind);
+        } catch (...) {
+            ReportException(Ids("IDS_ErrUnknown"), __LINE__, kModule);
+        }
+    }
+
     SPWizard& wizard_;
     CHxCab& policy_;
     CHxText title_;
+    CTarvRtkDialog* dialog_ = nullptr;
+    TarvAtom chosen_ = kTarvNullAtom;
+    CNukEventHandlers<SPHandlerSelectionPanel> handlers_;
 };
 
 // The password policy's general panel.
@@ -134,6 +145,11 @@ public:
                 SetItem(d, Code("prm_"), std::to_string(data.cab.GetInt("PDPerms", 0)));
                 Tick(d, Code("save"), data.cab.HasKey("UserPWId") || data.cab.HasKey("OwnerPWId"));
             }
+        }
+        // A policy made for an envelope's attachments encrypts only them.
+        if (policy_.GetBool("SP_AttachmentOnly", false)) {
+            Tick(d, Code("attc"), true);
+            EnableRtkItem(d.ItemByID(Code("attc")), false);
         }
         if (!LockboxSavingAllowed()) EnableRtkItem(d.ItemByID(Code("save")), false);
         if (mode_ == 2)
@@ -167,7 +183,8 @@ public:
         data.PutInt("EncryptionMethod", r.method);
         const std::string perms = Utf8Item(d, Code("prm_"));
         data.PutInt("PDPerms", perms.empty() ? 0 : static_cast<int32_t>(std::stoul(perms)));
-        data.PutBool("EncryptAttachmentsOnly", Ticked(d, Code("attc")));
+        data.PutBool("EncryptAttachmentsOnly",
+                     Ticked(d, Code("attc")) || policy_.GetBool("SP_AttachmentOnly", false));
         data.PutBool("PlaintextMetadata", Ticked(d, Code("meta")));
         const bool user = Ticked(d, Code("upwc")), owner = Ticked(d, Code("opwc"));
         data.PutBool("NewUserPW", user);
@@ -254,10 +271,10 @@ private:
     CHxText title_;
 };
 
-class SPWizard {
+class SPWizard : public IPolicyPanelSink {
 public:
-    SPWizard(uint16_t stepTitle, int32_t mode, TarvAtom handler, CHxCab& policy)
-        : title_(stepTitle),
+    SPWizard(uint16_t stepTitle, int32_t mode, TarvAtom handler, CHxCab& policy, int32_t option)
+        : title_(stepTitle), mode_(mode), option_(option), policy_(policy),
           wizard_(title_.Text(),
                   CRtkPluginWizard::Labels{StringTableNumber("IDS_WIZARD_CLOSE"),
                                            StringTableNumber("IDS_WIZARD_BACK"),
@@ -268,39 +285,76 @@ public:
         TarvAtom kind = handler;
         if (mode == 0 && (handler == kTarvNullAtom || handler == kNoHandler)) {
             Add(std::make_unique<SPHandlerSelectionPanel>(*this, policy, stepTitle));
-            kind = Atom(kStandardName);
+            selection_ = true;
+            kind = policy.GetAtom("SP_Handler", kTarvNullAtom) == Atom(kRizOreName) ? Atom(kRizOreName)
+                                                                                   : Atom(kStandardName);
         } else if (mode != 0) {
             if (!policy.HasKey("SP_Handler")) throw HxUtil::CErr(kModule, __LINE__);
             kind = policy.GetAtom("SP_Handler", 0);
         }
-        if (kind == Atom(kStandardName)) {
-            Add(std::make_unique<STDPolicyGeneralPanel>(policy, mode, Ids("IDS_SECPOLICY_GENERAL_PANEL")));
-            Add(std::make_unique<STDPolicySummaryPanel>(policy, Ids("IDS_SECPOLICY_SUMMARY_PANEL")));
-        }
+        AddHandlerPanels(kind);
     }
-    ~SPWizard() { wizard_.RemoveAllPanels(); }
+    ~SPWizard() override { wizard_.RemoveAllPanels(); }
     bool Run(TarvUiWindow owner) { return !panels_.empty() && wizard_.run(owner) == 1; }
 
-private:
-    void Add(std::unique_ptr<IRtkPluginPanel> panel) {
+    void Add(std::unique_ptr<IRtkPluginPanel> panel) override {
         wizard_.insert(wizard_.end(), panel.get());
         panels_.push_back(std::move(panel));
     }
+    // The panels of the kind, after the selection panel.
+    void AddHandlerPanels(TarvAtom kind) {
+        if (kind == Atom(kStandardName)) STDPolicy_AddWizardPanels(*this, mode_, policy_, option_);
+        if (kind == Atom(kRizOreName)) PKIPolicy_AddWizardPanels(*this, mode_, policy_, option_);
+    }
+    // Every panel after the selection panel goes.
+    void RemoveHandlerPanels() {
+        const size_t keep = selection_ ? 1 : 0;
+        while (panels_.size() > keep) {
+            CPanelIterator it = wizard_.begin();
+            for (size_t i = 0; i < keep; ++i)
+                ++it;
+            wizard_.erase(it);
+            panels_.erase(panels_.begin() + static_cast<std::ptrdiff_t>(keep));
+        }
+    }
+
+private:
     CHxText title_;
+    int32_t mode_, option_;
+    CHxCab& policy_;
+    bool selection_ = false;
     CRtkPluginWizard wizard_;
     std::vector<std::unique_ptr<IRtkPluginPanel>> panels_;
 };
 
+void SwitchKind(SPWizard& wizard, TarvAtom kind) {
+    wizard.RemoveHandlerPanels();
+    wizard.AddHandlerPanels(kind);
+}
+
 } // namespace
 
+void STDPolicy_AddWizardPanels(IPolicyPanelSink& panels, int32_t mode, CHxCab& policy, int32_t) {
+    panels.Add(std::make_unique<STDPolicyGeneralPanel>(policy, mode, Ids("IDS_SECPOLICY_GENERAL_PANEL")));
+    panels.Add(std::make_unique<STDPolicySummaryPanel>(policy, Ids("IDS_SECPOLICY_SUMMARY_PANEL")));
+}
+
+// The server kind needs the default rights-management engine, whose client is not here.
+bool SecPolicy_EnsureRmxEngine() {
+    return false;
+}
+
+bool IsPolicyHandlerUsable(TarvAtom handler) {
+    if (handler == Atom(kKvtName)) return SecPolicy_EnsureRmxEngine();
+    return handler == kTarvNullAtom || handler == static_cast<TarvAtom>(kNoHandler) ||
+           handler == Atom(kStandardName) || handler == Atom(kRizOreName);
+}
+
 int32_t RunSPWizard(TarvUiWindow owner, uint16_t title, int32_t mode, TarvAtom handler,
-                  CHxCab& policy) {
+                    CHxCab& policy, int32_t option) {
     const TarvAtom checked = mode == 0 ? handler : policy.GetAtom("SP_Handler", kNoHandler);
-    // Usable kinds: the password and certificate policies, or none chosen yet.
-    if (checked != kTarvNullAtom && checked != static_cast<TarvAtom>(kNoHandler) &&
-        checked != Atom(kStandardName) && checked != Atom(kRizOreName))
-        return 0;
-    SPWizard wizard(title, mode, handler, policy);
+    if (!IsPolicyHandlerUsable(checked)) return 0;
+    SPWizard wizard(title, mode, handler, policy, option);
     return wizard.Run(owner) ? 1 : 2;
 }
 
