@@ -1,31 +1,24 @@
 #include "RizOreDialogs/SearchForRecipients.h"
+#include "SearchConnections.h"
+#include "SearchResultsList.h"
 
 #include "AlertRecord.h"
 #include "CHxText.h"
 #include "CResContext.h"
 #include "CSubPluginPrefs.h"
 #include "CWyDoc.h"
-#include "CertPredicates.h"
 #include "ErrorReport.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "NukEventHandlers.h"
-#include "NukListViews.h"
 #include "RtkDialog.h"
 #include "RtkLists.h"
 #include "RtkRefs.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
-#include "ToolkitSuites.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxUtil/Logger.h>
-
-#include <TarvInetAxesHFT.h>
 #include <TarvUiAlert.h>
 
-#include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,11 +37,6 @@ constexpr int32_t kName = TarvFourCC("NamE"), kEMail = TarvFourCC("EmlE"),
                   kResultCluster = TarvFourCC("RslC");
 constexpr const char* kNoResultsKey = "qvkline:NoSearchResults";
 constexpr const char* kDefaultDirectory = "QvkHandler:DefDirectory";
-namespace L = TarvNukListViewSuite;
-
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
 
 CHxText Resource(const char* name) {
     return CHxText(static_cast<uint16_t>(StringTableNumber(name)));
@@ -64,111 +52,6 @@ CHxText Failure(const char* resource, const CHxText& directory, const CHxText& e
     t.ReplaceToken("%DIRECTORY%", directory);
     t.ReplaceToken("%ERROR%", error.Text() ? error : CHxText());
     return t;
-}
-
-// A shared, reference-counted directory connection: destroyed with its last holder.
-class Connection {
-public:
-    explicit Connection(DirConnectionRecord* record) : record_(record) {}
-    ~Connection() {
-        if (record_ && record_->destroy)
-            TarvCallbackProc<DirConnDestroyProc>(record_->destroy)(record_);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    DirConnectionRecord* operator->() const { return record_; }
-    DirConnectionRecord* Record() const { return record_; }
-
-    // The text of the connection's last failure; none without one.
-    CHxText LastError() const {
-        if (!record_->exception) return NoText();
-        HandlerExceptionRecord* e =
-            TarvCallbackProc<DirConnExceptionProc>(record_->exception)(record_);
-        return e && e->text ? CHxText(e->text) : NoText();
-    }
-
-private:
-    DirConnectionRecord* record_;
-};
-using SharedConnection = std::shared_ptr<Connection>;
-
-// The results list: two columns of equal width, name and e-mail; each row's entry cabinet.
-class CSearchResultsMCLV : public CNukMultiColumnListView {
-public:
-    explicit CSearchResultsMCLV(TarvRtkItem item) : CNukMultiColumnListView(item) {
-        if (!list_) return;
-        const TarvRtkRect r = getRect(true);
-        const int32_t width = (r.right - r.left - 22) / 2;
-        addColumn(0, UnitsOfString(StringTableNumber("IDS_Name")), 0, width, 400, 30, 1, &name_);
-        addColumn(1, UnitsOfString(StringTableNumber("IDS_EMail")), 0, width, 400, 30, 1,
-                  &email_);
-        ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
-    }
-    void Add(const CHxCab& entry) {
-        uint32_t row = 0;
-        if (addRow(&row) != 0) return;
-        rows_.emplace_back(row, entry);
-        TarvText name = entry.GetTextRef("fullName");
-        if (!name) name = entry.GetTextRef("firstName");
-        setCellText(name_, row, Utf8(name).c_str());
-        setCellText(email_, row, Utf8(entry.GetTextRef("email")).c_str());
-    }
-    void Clear() {
-        for (const auto& [row, entry] : rows_)
-            removeRow(row);
-        rows_.clear();
-    }
-    size_t SelectedCount() const {
-        int32_t n = 0;
-        ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n);
-        return n > 0 ? static_cast<size_t>(n) : 0;
-    }
-    // The entries of the selected rows, in list order, taken out of the list.
-    std::vector<CHxCab> TakeSelected() {
-        std::vector<uint32_t> selected;
-        for (size_t i = 0; i < SelectedCount(); ++i) {
-            uint32_t row = 0;
-            if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(
-                    list_, static_cast<int32_t>(i), &row) == 0)
-                selected.push_back(row);
-        }
-        std::vector<CHxCab> out;
-        for (auto& [row, entry] : rows_)
-            if (std::find(selected.begin(), selected.end(), row) != selected.end())
-                out.push_back(std::move(entry));
-        return out;
-    }
-
-private:
-    static std::string Utf8(TarvText text) {
-        if (!text) return {};
-        CHxText t(text);
-        int32_t n = 0;
-        const char* bytes = t.GetBytesRef(&n, 4);
-        return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
-    }
-
-    uint32_t name_ = 0, email_ = 0;
-    std::vector<std::pair<uint32_t, CHxCab>> rows_;
-};
-
-// Whether one of the entry's certificates is fit for encryption; one that does not decode is
-// not, and the others are still tried.
-bool HasEncryptionCertificate(const CHxCab& entry) {
-    if (entry.GetType("certificates") != kTarvCabCab) return false;
-    CHxCab certs = entry.GetCab("certificates");
-    bool fit = false;
-    for (int32_t i = 0; !fit && certs.HasKey(i); ++i) {
-        if (certs.GetType(i) != kTarvCabBinary) continue;
-        try {
-            const HxCrypt::CCert cert(certs.GetBinary(i));
-            CHxText reason;
-            fit = EncryptionCertPredicate().test(cert, reason);
-        } catch (...) {
-        }
-    }
-    certs.Detach();
-    return fit;
 }
 
 class CRtkSearchForRecipients : public CTarvRtkDialog {
@@ -362,7 +245,7 @@ private:
             const DirectoryRecord* dir = SelectedDirectory();
             if (!dir) throw HxUtil::CErr(kSource, __LINE__);
             CHxText error;
-            SharedConnection c = GetConnection(*dir, error);
+            SharedConnection c = connections_.Get(*dir, error);
             if (!c) return Alert(error);
             if ((*c)->customUISearch) ShowRtkItem(ItemByID(kCustom), true);
             if ((*c)->search)
@@ -391,7 +274,7 @@ private:
             const DirectoryRecord* dir = SelectedDirectory();
             if (!dir) throw HxUtil::CErr(kSource, __LINE__);
             CHxText error;
-            SharedConnection c = GetConnection(*dir, error);
+            SharedConnection c = connections_.Get(*dir, error);
             if (!c) return Alert(error);
             if (!(*c)->list) return;
             ClearResults();
@@ -417,7 +300,7 @@ private:
             const DirectoryRecord* dir = SelectedDirectory();
             if (!dir) throw HxUtil::CErr(kSource, __LINE__);
             CHxText error;
-            SharedConnection c = GetConnection(*dir, error);
+            SharedConnection c = connections_.Get(*dir, error);
             if (!c) return Alert(error);
             if (!(*c)->customUISearch) return;
             CHxCab results;
@@ -462,7 +345,7 @@ private:
     bool SearchOneDirectory(const DirectoryRecord& dir, const CHxText& name, const CHxText& email,
                             const CHxText& group, CHxCab& combined, CHxText& errors) {
         CHxText error;
-        SharedConnection c = GetConnection(dir, error);
+        SharedConnection c = connections_.Get(dir, error);
         if (c) {
             CHxCab found;
             found.EnsureCab();
@@ -558,42 +441,6 @@ private:
         }
     }
 
-    // The cached connection, else a new one; none with the error text for the user.  An LDAP
-    // directory while the host is offline cannot be reached: its connect error is told.
-    SharedConnection GetConnection(const DirectoryRecord& dir, CHxText& error) {
-        if (auto it = connections_.find(dir.id); it != connections_.end()) return it->second;
-        CHxText connectError = Resource("IDS_DIRECTORY_CONNECT_ERROR");
-        connectError.ReplaceToken("%s", dir.name);
-        if (dir.type == HostAtom("LDAP") && Offline()) {
-            error = connectError;
-            return nullptr;
-        }
-        void* record = nullptr;
-        const int32_t code = manager_.OpenDirectory(dir, record);
-        if (code == 1 && record) {
-            auto c = std::make_shared<Connection>(static_cast<DirConnectionRecord*>(record));
-            connections_[dir.id] = c;
-            return c;
-        }
-        if (dir.handler && dir.handler->getTextProperty) {
-            const char* why = TarvCallbackProc<TarvHandlerTextPropertyProc>(
-                dir.handler->getTextProperty)(dir.handler->engine, "exception", code);
-            HxUtil::Logger::Instance().Log(2, kSource, __LINE__, "%s", why ? why : "");
-        }
-        error = connectError;
-        return nullptr;
-    }
-
-    static bool Offline() {
-        if (!gInetAxesHFT.hft) return false;
-        return WithHostFrame(
-            [] {
-                return HostEntry<TarvInetAxes::OnlineProc>(gInetAxesHFT, TarvInetAxes::kOnline)() ==
-                       0;
-            },
-            [](uint32_t) { return false; });
-    }
-
     // The entries that meet the requirements as rows; the notice when none does.
     void ShowResults(const CHxCab& results) {
         TarvRtkItem list = ItemByID(kResults);
@@ -649,8 +496,7 @@ private:
     bool showDirectoryOptions_;
     std::vector<CHxCab> chosen_;
     CNukEventHandlers<CRtkSearchForRecipients> handlers_;
-    CDirectoryManager manager_;
-    std::map<TarvAtom, SharedConnection> connections_;
+    SearchConnections connections_;
     std::unique_ptr<CSearchResultsMCLV> results_;
 };
 
@@ -679,21 +525,5 @@ bool RunSearchForRecipientsDialog(TarvUiWindow parent, const DirectoryIterator& 
         } catch (...) {
         }
         return false;
-    }
-}
-
-void SelectDirectories(CDirectoryManager& manager, const CHxCab* include, const CHxCab* exclude,
-                       std::vector<const DirectoryRecord*>& sink) {
-    if (!manager.Loaded()) manager.LoadDirectories();
-    auto listed = [](const CHxCab* ids, TarvAtom id) {
-        for (int32_t i = 0; ids && ids->HasKey(i); ++i)
-            if (ids->GetAtom(std::to_string(i).c_str(), kTarvNullAtom) == id) return true;
-        return false;
-    };
-    const bool including = include && include->NumKeys() > 0;
-    const bool excluding = exclude && exclude->NumKeys() > 0;
-    for (const DirectoryRecord& d : manager.Entries()) {
-        if (including ? !listed(include, d.id) : excluding && listed(exclude, d.id)) continue;
-        sink.push_back(&d);
     }
 }
