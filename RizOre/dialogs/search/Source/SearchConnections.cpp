@@ -25,29 +25,25 @@ bool Offline() {
 
 } // namespace
 
-Connection::~Connection() {
-    if (record_ && record_->destroy)
-        TarvCallbackProc<DirConnDestroyProc>(record_->destroy)(record_);
-}
-
-CHxText Connection::LastError() const {
-    if (!record_->exception) return CHxText(static_cast<TarvText>(nullptr));
-    HandlerExceptionRecord* e = TarvCallbackProc<DirConnExceptionProc>(record_->exception)(record_);
+CHxText LastError(const CRizOreDirConnection& c) {
+    DirConnectionRecord* record = c.Record();
+    if (!record || !record->exception) return CHxText(static_cast<TarvText>(nullptr));
+    HandlerExceptionRecord* e = TarvCallbackProc<DirConnExceptionProc>(record->exception)(record);
     return e && e->text ? CHxText(e->text) : CHxText(static_cast<TarvText>(nullptr));
 }
 
-SharedConnection SearchConnections::Get(const DirectoryRecord& dir, CHxText& error) {
+CRizOreDirConnection SearchConnections::Get(const DirectoryRecord& dir, CHxText& error) {
     if (auto it = connections_.find(dir.id); it != connections_.end()) return it->second;
     CHxText connectError(static_cast<uint16_t>(StringTableNumber("IDS_DIRECTORY_CONNECT_ERROR")));
     connectError.ReplaceToken("%s", dir.name);
     if (dir.type == HostAtom("LDAP") && Offline()) {
         error = connectError;
-        return nullptr;
+        return {};
     }
     void* record = nullptr;
     const int32_t code = manager_.OpenDirectory(dir, record);
     if (code == 1 && record) {
-        auto c = std::make_shared<Connection>(static_cast<DirConnectionRecord*>(record));
+        CRizOreDirConnection c(static_cast<DirConnectionRecord*>(record));
         connections_[dir.id] = c;
         return c;
     }
@@ -57,7 +53,7 @@ SharedConnection SearchConnections::Get(const DirectoryRecord& dir, CHxText& err
         HxUtil::Logger::Instance().Log(2, kSource, __LINE__, "%s", why ? why : "");
     }
     error = connectError;
-    return nullptr;
+    return {};
 }
 
 void SelectDirectories(CDirectoryManager& manager, const CHxCab* include, const CHxCab* exclude,

@@ -87,8 +87,7 @@ public:
             On(kResults, kTarvNukEventRowsSelected, &CRtkSearchForRecipients::UpdateOKButton);
             if (showDirectoryOptions_) {
                 On(kAll, kTarvNukEventClick, &CRtkSearchForRecipients::OnAllDirectories);
-                On(kDirectories, kTarvNukEventChanged,
-                   &CRtkSearchForRecipients::OnDirectoryChosen);
+                On(kDirectories, kTarvNukEventChanged, &CRtkSearchForRecipients::OnDirectoryChosen);
                 On(kGroups, kTarvNukEventChanged, &CRtkSearchForRecipients::OnGroupChosen);
                 On(kCustom, kTarvNukEventClick, &CRtkSearchForRecipients::OnCustomSearch);
                 CRtkItemRef(ItemByID(kAll)).SetBool(1);
@@ -132,8 +131,8 @@ private:
     // The options hidden: what stands below them moves up into their place.
     void Collapse() {
         ShowRtkItem(ItemByID(kOptions), false);
-        const int32_t d =
-            GetRtkItemBounds(ItemByID(kSearchCluster)).top - GetRtkItemBounds(ItemByID(kOptions)).top;
+        const int32_t d = GetRtkItemBounds(ItemByID(kSearchCluster)).top -
+                          GetRtkItemBounds(ItemByID(kOptions)).top;
         for (int32_t id : {kSearchCluster, kResultCluster, kOK, kCancel, kHelp}) {
             TarvRtkItem item = ItemByID(id);
             if (!item) continue;
@@ -189,8 +188,8 @@ private:
         TarvRtkEntry entry = GetSelectedRtkEntry(ItemByID(kGroups));
         if (!entry) return NoText();
         CHxText group = CHxText::Attach(NewTextFromRtkEntry(entry));
-        if (!group.Text() || GetRtkEntryUnits(entry) == UnitsOfString(StringTableNumber(
-                                                              "IDS_GROUPS_ALL")))
+        if (!group.Text() ||
+            GetRtkEntryUnits(entry) == UnitsOfString(StringTableNumber("IDS_GROUPS_ALL")))
             return NoText();
         return group;
     }
@@ -245,24 +244,25 @@ private:
             const DirectoryRecord* dir = SelectedDirectory();
             if (!dir) throw HxUtil::CErr(kSource, __LINE__);
             CHxText error;
-            SharedConnection c = connections_.Get(*dir, error);
-            if (!c) return Alert(error);
-            if ((*c)->customUISearch) ShowRtkItem(ItemByID(kCustom), true);
-            if ((*c)->search)
+            const CRizOreDirConnection c = connections_.Get(*dir, error);
+            if (c.IsEmpty()) return Alert(error);
+            if (c.Record()->customUISearch) ShowRtkItem(ItemByID(kCustom), true);
+            if (c.Record()->search)
                 for (int32_t id : {kSearch, kName, kEMail})
                     EnableRtkItem(ItemByID(id), true);
-            if ((*c)->groups) {
+            if (c.Record()->groups) {
                 TarvRtkItem groups = ItemByID(kGroups);
                 AppendRtkListEntryFromResource(groups, StringTableNumber("IDS_GROUPS_ALL"), true,
                                                0);
                 EnableRtkItem(groups, true);
                 CHxCab names;
                 names.EnsureCab();
-                if (TarvCallbackProc<DirConnCabProc>((*c)->groups)(c->Record(), names.Cab()) == 1)
+                if (TarvCallbackProc<DirConnCabProc>(c.Record()->groups)(c.Record(), names.Cab()) ==
+                    1)
                     for (int32_t i = 0; names.HasKey(i); ++i)
                         AppendRtkListEntry(groups, names.GetTextRef(i), false, 0);
             }
-            if ((*c)->list) ListGroup(*dir, c);
+            if (c.Record()->list) ListGroup(*dir, c);
             UpdateSearchButton();
         } catch (...) {
             Report(__LINE__);
@@ -274,9 +274,9 @@ private:
             const DirectoryRecord* dir = SelectedDirectory();
             if (!dir) throw HxUtil::CErr(kSource, __LINE__);
             CHxText error;
-            SharedConnection c = connections_.Get(*dir, error);
-            if (!c) return Alert(error);
-            if (!(*c)->list) return;
+            const CRizOreDirConnection c = connections_.Get(*dir, error);
+            if (c.IsEmpty()) return Alert(error);
+            if (!c.Record()->list) return;
             ClearResults();
             ListGroup(*dir, c);
         } catch (...) {
@@ -284,13 +284,13 @@ private:
         }
     }
 
-    void ListGroup(const DirectoryRecord& dir, const SharedConnection& c) {
+    void ListGroup(const DirectoryRecord& dir, const CRizOreDirConnection& c) {
         CHxCab results;
         results.EnsureCab();
         CHxText group = SelectedGroup();
-        if (TarvCallbackProc<DirConnListProc>((*c)->list)(c->Record(), group.Text(),
-                                                           results.Cab()) != 1)
-            return Alert(Failure("IDS_LIST_FAILED", dir.name, c->LastError()));
+        if (TarvCallbackProc<DirConnListProc>(c.Record()->list)(c.Record(), group.Text(),
+                                                                results.Cab()) != 1)
+            return Alert(Failure("IDS_LIST_FAILED", dir.name, LastError(c)));
         ShowResults(results);
     }
 
@@ -300,15 +300,15 @@ private:
             const DirectoryRecord* dir = SelectedDirectory();
             if (!dir) throw HxUtil::CErr(kSource, __LINE__);
             CHxText error;
-            SharedConnection c = connections_.Get(*dir, error);
-            if (!c) return Alert(error);
-            if (!(*c)->customUISearch) return;
+            const CRizOreDirConnection c = connections_.Get(*dir, error);
+            if (c.IsEmpty()) return Alert(error);
+            if (!c.Record()->customUISearch) return;
             CHxCab results;
             results.EnsureCab();
             CHxText group = SelectedGroup();
-            if (TarvCallbackProc<DirConnListProc>((*c)->customUISearch)(c->Record(), group.Text(),
-                                                                         results.Cab()) != 1)
-                return Alert(Failure("IDS_SEARCH_FAILED", dir->name, c->LastError()));
+            if (TarvCallbackProc<DirConnListProc>(c.Record()->customUISearch)(
+                    c.Record(), group.Text(), results.Cab()) != 1)
+                return Alert(Failure("IDS_SEARCH_FAILED", dir->name, LastError(c)));
             ShowResults(results);
         } catch (...) {
             Report(__LINE__);
@@ -345,11 +345,11 @@ private:
     bool SearchOneDirectory(const DirectoryRecord& dir, const CHxText& name, const CHxText& email,
                             const CHxText& group, CHxCab& combined, CHxText& errors) {
         CHxText error;
-        SharedConnection c = connections_.Get(dir, error);
-        if (c) {
+        const CRizOreDirConnection c = connections_.Get(dir, error);
+        if (!c.IsEmpty()) {
             CHxCab found;
             found.EnsureCab();
-            if (SearchDirectory(dir, *c, name, email, group, found, error)) {
+            if (SearchDirectory(dir, c, name, email, group, found, error)) {
                 for (int32_t i = 0; found.HasKey(i); ++i) {
                     if (found.GetType(i) != kTarvCabCab) continue;
                     CHxCab entry = found.GetCab(i);
@@ -367,7 +367,7 @@ private:
     }
 
     // Asks the connection for the fields; false with the error text when one is refused.
-    bool SetFields(TarvCallback proc, Connection& c, const CHxCab& fields,
+    bool SetFields(TarvCallback proc, const CRizOreDirConnection& c, const CHxCab& fields,
                    const DirectoryRecord& dir, CHxText& error) {
         CHxCab refused;
         refused.EnsureCab();
@@ -377,19 +377,19 @@ private:
         return false;
     }
 
-    bool SearchDirectory(const DirectoryRecord& dir, Connection& c, const CHxText& name,
-                         const CHxText& email, const CHxText& group, CHxCab& found,
-                         CHxText& error) {
-        if (!c->search) return true;
-        if (c->setCustomOutputFields && customOutputFields_ &&
-            !SetFields(c->setCustomOutputFields, c, *customOutputFields_, dir, error))
+    bool SearchDirectory(const DirectoryRecord& dir, const CRizOreDirConnection& c,
+                         const CHxText& name, const CHxText& email, const CHxText& group,
+                         CHxCab& found, CHxText& error) {
+        if (!c.Record()->search) return true;
+        if (c.Record()->setCustomOutputFields && customOutputFields_ &&
+            !SetFields(c.Record()->setCustomOutputFields, c, *customOutputFields_, dir, error))
             return false;
-        if (c->setOutputFields) {
+        if (c.Record()->setOutputFields) {
             CHxCab fields(outputFields_);
             fields.EnsureCab();
             fields.PutText(fields.NumKeys(), CHxText("fullName", 4).Text());
             fields.PutText(fields.NumKeys(), CHxText("email", 4).Text());
-            if (!SetFields(c->setOutputFields, c, fields, dir, error)) return false;
+            if (!SetFields(c.Record()->setOutputFields, c, fields, dir, error)) return false;
         }
         CHxCab criteria;
         criteria.EnsureCab();
@@ -399,9 +399,9 @@ private:
         if (hasEMail) criteria.PutText("email", CHxText(email, CHxText("*", 4).Text()).Text());
         if (!hasName && !hasEMail) return true;
         CopyExtraCriteria(criteria);
-        if (TarvCallbackProc<DirConnSearchProc>(c->search)(c.Record(), criteria.Cab(),
-                                                           group.Text(), found.Cab()) != 1) {
-            error = Failure("IDS_SEARCH_FAILED", dir.name, c.LastError());
+        if (TarvCallbackProc<DirConnSearchProc>(c.Record()->search)(
+                c.Record(), criteria.Cab(), group.Text(), found.Cab()) != 1) {
+            error = Failure("IDS_SEARCH_FAILED", dir.name, LastError(c));
             return false;
         }
         return true;

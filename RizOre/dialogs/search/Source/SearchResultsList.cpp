@@ -38,6 +38,19 @@ CSearchResultsMCLV::CSearchResultsMCLV(TarvRtkItem item) : CNukMultiColumnListVi
     ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
 }
 
+CSearchResultsMCLV::~CSearchResultsMCLV() {
+    try {
+        Clear();
+    } catch (...) {
+    }
+}
+
+const CHxCab* CSearchResultsMCLV::EntryOf(uint32_t row) const {
+    for (const auto& [r, entry] : rows_)
+        if (r == row) return &entry;
+    return nullptr;
+}
+
 void CSearchResultsMCLV::Add(const CHxCab& entry) {
     uint32_t row = 0;
     if (addRow(&row) != 0) return;
@@ -65,7 +78,7 @@ std::vector<CHxCab> CSearchResultsMCLV::TakeSelected() {
     for (size_t i = 0; i < SelectedCount(); ++i) {
         uint32_t row = 0;
         if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_, static_cast<int32_t>(i),
-                                                                &row) == 0)
+                                                               &row) == 0)
             selected.push_back(row);
     }
     std::vector<CHxCab> out;

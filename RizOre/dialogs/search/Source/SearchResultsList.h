@@ -9,11 +9,18 @@
 #include <utility>
 #include <vector>
 
-// The results list: two columns of equal width, name and e-mail; each row's entry cabinet.
-class CSearchResultsMCLV : public CNukMultiColumnListView {
+// The results list: two columns of equal width, name and e-mail; each row's entry cabinet,
+// which belongs to the list until TakeSelected hands it out.
+class CSearchResultsMCLV : public CmiAlloc, public CNukMultiColumnListView {
 public:
     explicit CSearchResultsMCLV(TarvRtkItem item);
+    // The rows go before the list view's base lets the list go.
+    ~CSearchResultsMCLV() override;
+    CSearchResultsMCLV(const CSearchResultsMCLV&) = delete;
+    CSearchResultsMCLV& operator=(const CSearchResultsMCLV&) = delete;
     void Add(const CHxCab& entry);
+    // The entry of a row; null for a row the list does not hold.
+    const CHxCab* EntryOf(uint32_t row) const;
     void Clear();
     size_t SelectedCount() const;
     // The entries of the selected rows, in list order, taken out of the list.
