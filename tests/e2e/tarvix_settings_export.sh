@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The settings export console for real, from the viewer's security menu through tarvix open:
+# the time-stamp servers chosen, no protection, the save dialog and the certification with a
+# digital ID the add-ID wizard made.  The file has one page of 0 0 99 99, passes qpdf --check,
+# carries only "SecuritySettings.xml" (xmllint, the chosen group only), and pikepdf finds a
+# certification with /DocMDP /P 2 whose byte range openssl cms -verify -binary accepts.  Then
+# the file is imported into a fresh profile: a No to either question leaves every profile file
+# byte-identical.
+set -u
+tarvix=$1 src=$2
+. "$src/tests/e2e/sign-common.sh"
+
+cp "$src/QvkHandler/engine/Tests/testdata/fdf/tss-two.fdf" servers.fdf
+printf 'dialog "Import Data"\n    press 1\nalert "Make this the default server?"\n    press "No"\nalert "The data was imported."\n    press 1\n' >import.script
+"$tarvix" open servers.fdf --script import.script >import.log 2>&1 || bad "the servers: $(cat import.log)"
+
+# The certifier's digital ID, made by the add-ID wizard of the signing dialog.
+pass=export-pass-48
+cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
+cat >make.script <<EOS
+dialog "rtkGetSigningParams"
+    press cancel
+dialog "#20142"
+    tick '_ss_'
+    press 'wzNX'
+    type 'Name' "Cora Sole"
+    type 'Emal' "cora@example.com"
+    select 'KeyA' #1
+    press 'wzNX'
+    type 'path' "$work/cora.p12"
+    type 'pwd_' "$pass"
+    type 'cpet' "$pass"
+    press 'wzNX'
+EOS
+"$tarvix" sign form.pdf -o made.pdf --script make.script >make.log 2>&1
+[ -s cora.p12 ] || { cat make.log; echo "FAIL: the wizard made no digital ID"; exit 1; }
+openssl pkcs12 -in cora.p12 -legacy -nokeys -passin "pass:$pass" -out cora.pem >/dev/null 2>&1 ||
+  { echo "FAIL: the certifier's certificate"; exit 1; }
+
+cat >export.script <<EOS
+menu "qvkline:SecureUITaskExportSecuritySettings"
+dialog "CRtkExportSecSettings"
+    press 'dAll'
+    tick 'SerC'
+    press 1
+window "SecuritySettingsExportConsole"
+    snapshot
+    tool "Qvkline:ExportDMBNewToolBar" "Qvkline:ExportSettings"
+dialog "CRtkEncryptSecSettings"
+    tick 'none'
+    press 1
+alert "will not be encrypted"
+    press 1
+file "save"
+    choose "$work/exported.pdf"
+dialog "rtkGetSigningParams"
+    type 'idPW' "$pass"
+    press "Sign"
+alert "were exported"
+    press 1
+EOS
+out=$("$tarvix" open --script export.script --snapshots "$work/shots" 2>&1) || bad "export: $out"
+[ -s exported.pdf ] || { echo "FAIL: no settings file: $out"; exit 1; }
+has "$(pdfinfo exported.pdf 2>&1)" "Pages:           1" || bad "not one page"
+has "$(pdfinfo -box exported.pdf 2>&1)" "MediaBox:            0.00     0.00    99.00    99.00" ||
+  bad "the page box: $(pdfinfo -box exported.pdf 2>&1)"
+qpdf --check exported.pdf >check.log 2>&1 || bad "qpdf --check: $(cat check.log)"
+[ "$(qpdf --list-attachments exported.pdf | sed 's/ ->.*//')" = SecuritySettings.xml ] ||
+  bad "attachments: $(qpdf --list-attachments exported.pdf)"
+qpdf --show-attachment=SecuritySettings.xml exported.pdf >settings.xml
+xmllint --noout settings.xml || bad "the settings are no XML"
+grep -q "<TimeStampServers>" settings.xml || bad "no time-stamp servers: $(cat settings.xml)"
+grep -q "TrustedIdentities\|DigitalIDFiles" settings.xml && bad "groups not chosen: $(cat settings.xml)"
+[ $failed -eq 0 ] && echo "ok: one page of 99 by 99 carrying the chosen settings only"
+
+failed=0
+mdp=$($PY - exported.pdf sig.der signed.bin <<'PYEOF'
+import pikepdf, sys
+pdf = pikepdf.open(sys.argv[1])
+sig = pdf.Root.Perms.DocMDP
+refs = [r for r in sig.Reference if r.TransformMethod == "/DocMDP"]
+print(int(refs[0].TransformParams.P) if refs else "none")
+data = open(sys.argv[1], "rb").read()
+r = [int(x) for x in sig.ByteRange]
+open(sys.argv[3], "wb").write(data[r[0]:r[0] + r[1]] + data[r[2]:r[2] + r[3]])
+open(sys.argv[2], "wb").write(bytes(sig.Contents).rstrip(b"\0"))
+PYEOF
+)
+[ "$mdp" = 2 ] || bad "the certification's /DocMDP /P: $mdp"
+openssl cms -verify -binary -inform DER -in sig.der -content signed.bin -CAfile cora.pem \
+  -purpose any -out /dev/null >cms.log 2>&1 || bad "openssl cms -verify: $(cat cms.log)"
+[ $failed -eq 0 ] && echo "ok: a certification with /DocMDP /P 2 that openssl verifies"
+
+# Import into a fresh profile, the certifier not trusted: a No to either question leaves the
+# profile's files byte-identical.
+failed=0
+for no in first second; do
+  export TARVIX_HOME=$work/import-$no
+  mkdir -p "$TARVIX_HOME"
+  "$tarvix" prefs get Security QvkHandler >/dev/null 2>&1
+  (cd "$TARVIX_HOME" && find . -type f -exec sha256sum {} + | sort -k2) >before.txt
+  {
+    echo 'menu "qvkline:SecureUITaskImportSecuritySettings"'
+    echo 'file "open"'
+    echo "    choose \"$work/exported.pdf\""
+    if [ $no = first ]; then
+      printf 'alert "not trusted"\n    press 2\n'
+    else
+      printf 'alert "not trusted"\n    press 1\n'
+      printf 'window "SecuritySettingsImportConsole"\n    tool "Qvkline:ImportDMBNewToolBar" "Qvkline:ImportSettings"\n'
+      printf 'alert "Do you want to"\n    press 2\n'
+    fi
+  } >import-$no.script
+  out=$("$tarvix" open --script import-$no.script 2>&1) || bad "import, No to the $no: $out"
+  (cd "$TARVIX_HOME" && find . -type f -exec sha256sum {} + | sort -k2) >after.txt
+  cmp -s before.txt after.txt || bad "import, No to the $no: the profile changed: $(diff before.txt after.txt)"
+done
+[ $failed -eq 0 ] && echo "ok: a No to either question leaves every profile file as it was"
+exit $fail
