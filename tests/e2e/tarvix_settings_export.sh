@@ -97,22 +97,27 @@ failed=0
 for no in first second; do
   export TARVIX_HOME=$work/import-$no
   mkdir -p "$TARVIX_HOME"
-  "$tarvix" prefs get Security QvkHandler >/dev/null 2>&1
+  # A first validation of the file makes the profile's files (the validation's defaults, the
+  # trusted identities); the import must then change none of them.
+  "$tarvix" verify exported.pdf >/dev/null 2>&1
+  printf 'show-menu "qvkline:SecPolicySecureTask"\n' >first.script
+  "$tarvix" open --script first.script >/dev/null 2>&1 || bad "the profile's first run"
   (cd "$TARVIX_HOME" && find . -type f -exec sha256sum {} + | sort -k2) >before.txt
+  cp "$TARVIX_HOME/Preferences/Security.prefs" "before-$no.prefs"
   {
     echo 'menu "qvkline:SecureUITaskImportSecuritySettings"'
     echo 'file "open"'
     echo "    choose \"$work/exported.pdf\""
+    printf 'window "SecuritySettingsImportConsole"\n    tool "Qvkline:ImportDMBNewToolBar" "Qvkline:ImportSettings"\n'
     if [ $no = first ]; then
-      printf 'alert "not trusted"\n    press 2\n'
+      printf 'alert "is not trusted"\n    press 2\n'
     else
-      printf 'alert "not trusted"\n    press 1\n'
-      printf 'window "SecuritySettingsImportConsole"\n    tool "Qvkline:ImportDMBNewToolBar" "Qvkline:ImportSettings"\n'
-      printf 'alert "Do you want to"\n    press 2\n'
+      printf 'alert "is not trusted"\n    press 1\nalert "install the settings anyway"\n    press 2\n'
     fi
   } >import-$no.script
   out=$("$tarvix" open --script import-$no.script 2>&1) || bad "import, No to the $no: $out"
   (cd "$TARVIX_HOME" && find . -type f -exec sha256sum {} + | sort -k2) >after.txt
+  cmp -s before.txt after.txt || diff <(strings "before-$no.prefs") <(strings "$TARVIX_HOME/Preferences/Security.prefs") | head -20
   cmp -s before.txt after.txt || bad "import, No to the $no: the profile changed: $(diff before.txt after.txt)"
 done
 [ $failed -eq 0 ] && echo "ok: a No to either question leaves every profile file as it was"
