@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The trusted-identities manager's Export through the FDF export wizard, black box: tarvix open
+# runs the manager on its menu item over the directory tests' scripted book, the scripted user
+# selects rows, presses 'xprt' and walks the wizard.  The FDF is read by qpdf --json=2 and its
+# certificates by openssl x509; the PKCS#7 bundle by openssl pkcs7; the certificate file is
+# cmp-equal to openssl's DER; the mail road's record (tarvix open --mail-dir) is read as JSON
+# and its attachment opened by pikepdf.
+# Arguments: tarvix, the source folder.
+set -u
+tarvix=$1 src=$2
+. "$src/tests/e2e/sign-common.sh"
+data=$src/RizOre/core/Tests/Directory/testdata
+sh "$data/make_certs.sh" certs >certs.log 2>&1 || { cat certs.log; echo "FAIL: certificates"; exit 1; }
+
+BOOK='{"type": 1, "id": 1001, "cert": "root.der", "trust": 96, "usage": 1},
+ {"type": 1, "id": 1003, "cert": "ann.der", "trust": 34, "contact": 2001, "policy": ["1.2.3.4"]},
+ {"type": 1, "id": 1004, "cert": "sam.der", "trust": 32, "contact": 2003},
+ {"type": 2, "id": 2001, "name": "Ann Contact", "certs": [1003], "encrypt": 1003},
+ {"type": 2, "id": 2003, "name": "Sam Contact", "certs": [1004], "encrypt": 1004},
+ {"type": 3, "id": 3001, "name": "Friends", "members": [2001]}'
+TITLE="Export Directory Server Settings"
+
+# A fresh profile NAME with the book; then the manager with the rows chosen (stdin), 'xprt'
+# and the wizard's answers; extra tarvix options after the name.
+export_case() {
+  local name=$1
+  shift
+  export TARVIX_HOME=$work/home-$name
+  mkdir -p "$TARVIX_HOME/User/Security"
+  printf '{"entries": [%s]}\n' "$BOOK" >certs/book.json
+  $PY "$data/make_book.py" certs/book.json "$TARVIX_HOME/User/Security/addressbook.tarvdata" ||
+    bad "$name: the book"
+  { echo 'menu "RIZORE:AddressBook"'; cat; } >"$name.script"
+  out=$("$tarvix" open --script "$name.script" "$@" 2>&1); s=$?
+}
+# The /Qvk /Import items of an FDF, one line each: the keys and their values.
+imports() {
+  qpdf --json=2 "$1" | $PY -c '
+import json, sys
+doc = json.load(sys.stdin)["qpdf"][1]
+def v(x):
+    while isinstance(x, str) and x.endswith(" R"):
+        x = doc["obj:" + x]["value"]
+    return x
+def show(x):
+    x = v(x)
+    if isinstance(x, list): return "[" + ",".join(show(y) for y in x) + "]"
+    if isinstance(x, dict): return "{" + ",".join(k[1:] + ":" + show(y) for k, y in sorted(x.items())) + "}"
+    if isinstance(x, str) and x[:2] in ("u:", "b:"): return x[2:]
+    return str(x)
+qvk = v(v(v(doc["trailer"]["value"]["/Root"])["/FDF"])["/Qvk"])
+for item in v(qvk["/Import"]):
+    item = v(item)
+    print(" ".join(k[1:] + "=" + show(item[k]) for k in sorted(item) if k != "/Certs"))
+    for i, c in enumerate(v(item.get("/Certs", []))):
+        open(sys.argv[1] + ".cert%d.der" % i, "wb").write(bytes.fromhex(v(c)[2:]))' "$1"
+}
+walk() { # the wizard from its first page: Options, identity, Sign, Save, Finish
+  cat <<EOS
+dialog "$TITLE"
+$1
+    press 'wzNX'
+    type 'name' "Tess Sender"
+    type 'mail' "tess@example.org"
+    press 'wzNX'
+    press 'wzNX'
+    press 'wzNX'
+    press 'wzNX'
+file "save"
+    choose "$work/$2"
+EOS
+}
+
+# A contact and its group: one item, the group's name on it; the certificate readable, the
+# book's trust and policy; a 2048-bit certificate asks for version 6.
+export_case fdf < <(
+  printf 'dialog "rtkAddressBook"\n    select %s "Ann Contact"\n    also-select %s "Friends"\n    press %s\n    press 1\n' "'list'" "'list'" "'xprt'"
+  walk "    dump 'vers' \"$work/vers.txt\"" ann.fdf
+)
+[ $s -eq 0 ] || bad "fdf: status $s: $out"
+got=$(imports ann.fdf)
+[ "$got" = "Contact=Ann Contact Group=Friends Policy=[{PolicyOID:[1.2.3.4]}] Trust=[34] Type=/Import cn=Ann Contact" ] ||
+  bad "fdf: the items: $got"
+openssl x509 -inform DER -in ann.fdf.cert0.der -noout 2>/dev/null || bad "fdf: the certificate is not readable"
+cmp -s ann.fdf.cert0.der certs/ann.der || bad "fdf: not Ann's certificate"
+[ -e ann.fdf.cert1.der ] && bad "fdf: more than one certificate"
+[ "$(cat vers.txt)" = "Requires Tarvix 6 or later." ] || bad "fdf: the version: $(cat vers.txt)"
+[ $failed -eq 0 ] && echo "ok: a contact and its group make one item with the certificate, trust and policy"
+
+# Files without an identity: Options, Sign, Save, Finish.
+walk_file() {
+  cat <<EOS
+dialog "$TITLE"
+    tick '$1'
+    press 'wzNX'
+    press 'wzNX'
+    press 'wzNX'
+file "save"
+    choose "$work/$2"
+EOS
+}
+
+# Two certificates as a PKCS#7 bundle without a signer.
+failed=0
+export_case p7c < <(
+  printf 'dialog "rtkAddressBook"\n    select %s "Certificates only"\n    select %s "Directory Root"\n    also-select %s "Ann Able <ann.able@example.org>"\n    press %s\n    press 1\n' "'view'" "'list'" "'list'" "'xprt'"
+  walk_file fCMS two.p7c
+)
+[ $s -eq 0 ] || bad "p7c: status $s: $out"
+subjects=$(openssl pkcs7 -inform DER -in two.p7c -print_certs 2>&1 | grep -c '^subject=')
+[ "$subjects" = 2 ] || bad "p7c: $subjects certificates: $(openssl pkcs7 -inform DER -in two.p7c -print_certs 2>&1)"
+signers=$(openssl pkcs7 -inform DER -in two.p7c -print 2>&1 | sed -n '/signer_info:/{n;s/^ *//;p}')
+[ "$signers" = "<EMPTY>" ] || bad "p7c: signers: $signers"
+[ $failed -eq 0 ] && echo "ok: a PKCS#7 bundle of the two certificates with no signer"
+
+# Exactly one certificate as a certificate file, equal to openssl's DER.
+failed=0
+export_case cer < <(
+  printf 'dialog "rtkAddressBook"\n    select %s "Certificates only"\n    select %s "Directory Root"\n    press %s\n    press 1\n' "'view'" "'list'" "'xprt'"
+  walk_file fCER root.cer
+)
+[ $s -eq 0 ] || bad "cer: status $s: $out"
+openssl x509 -in certs/root.pem -outform DER -out root.openssl.der
+cmp -s root.cer root.openssl.der || bad "cer: not openssl's DER"
+[ $failed -eq 0 ] && echo "ok: one certificate as a file cmp-equal to openssl's DER"
+
+# The mail road: the record holds the recipient, a subject with the sender, version 6 in the
+# message, silent; the attachment is named from the sender without "/", "\" and ":".
+failed=0
+mkdir -p mails
+export_case mail --mail-dir "$work/mails" <<EOS
+dialog "rtkAddressBook"
+    select 'list' "Ann Contact"
+    press 'xprt'
+    press 1
+dialog "$TITLE"
+    tick 'mail'
+    press 'wzNX'
+    type 'name' "A/B: C"
+    type 'mail' "abc@example.org"
+    press 'wzNX'
+    press 'wzNX'
+    type 'eTo_' "bob@example.org"
+    press 'wzNX'
+    press 'wzNX'
+EOS
+[ $s -eq 0 ] || bad "mail: status $s: $out"
+record=$($PY -c '
+import json, os, sys
+m = json.load(open(sys.argv[1]))
+print(m["to"], "A/B: C" in m["subject"], "Tarvix 6 or later" in m["message"], m["silent"],
+      os.path.basename(m["attachment"]))' mails/mail-1.json 2>&1)
+[ "$record" = "bob@example.org True True True mail-1-DataA_B_C.fdf" ] || bad "mail: the record: $record"
+$PY -c 'import pikepdf, sys; pikepdf.open(sys.argv[1])' mails/mail-1-DataA_B_C.fdf 2>/dev/null ||
+  bad "mail: pikepdf cannot open the attachment"
+[ $failed -eq 0 ] && echo "ok: the mail road's record and attachment"
+exit $fail
