@@ -154,4 +154,43 @@ print(m["to"], "A/B: C" in m["subject"], "Tarvix 6 or later" in m["message"], m[
 $PY -c 'import pikepdf, sys; pikepdf.open(sys.argv[1])' mails/mail-1-DataA_B_C.fdf 2>/dev/null ||
   bad "mail: pikepdf cannot open the attachment"
 [ $failed -eq 0 ] && echo "ok: the mail road's record and attachment"
+
+# The mail service failing: its text in the alert, nothing recorded.
+failed=0
+mkdir -p failing
+export_case mail-error --snapshots "$work/shots-mail-error" --mail-dir "$work/failing" --mail-error "no route to the mail server" <<EOS
+dialog "rtkAddressBook"
+    select 'list' "Ann Contact"
+    press 'xprt'
+    press 1
+dialog "$TITLE"
+    tick 'mail'
+    press 'wzNX'
+    type 'name' "Tess Sender"
+    type 'mail' "tess@example.org"
+    press 'wzNX'
+    press 'wzNX'
+    type 'eTo_' "bob@example.org"
+    press 'wzNX'
+    press 'wzNX'
+dialog "Error"
+    press 1
+EOS
+[ $s -eq 0 ] || bad "mail error: status $s: $out"
+grep -q "no route to the mail server" "$work"/shots-mail-error/*.svg ||
+  bad "mail error: the service's text is not shown"
+grep -q "could not be sent" "$work"/shots-mail-error/*.svg || bad "mail error: not the send-mail error"
+[ -e failing/mail-1.json ] && bad "mail error: a mail was recorded"
+[ $failed -eq 0 ] && echo "ok: the mail service's error text is shown"
+
+# Without the mail service: the notice once for the Options page, and a file instead.
+failed=0
+export_case no-mail --without SendMail < <(
+  printf 'dialog "rtkAddressBook"\n    select %s "Ann Contact"\n    press %s\n    press 1\n' "'list'" "'xprt'"
+  walk "" instead.fdf
+  printf 'alert "E-mail is not available"\n    press 1\n'
+)
+[ $s -eq 0 ] || bad "no mail: status $s: $out"
+[ "$(imports instead.fdf | grep -c Import)" = 1 ] || bad "no mail: the file: $(imports instead.fdf)"
+[ $failed -eq 0 ] && echo "ok: without the mail service the notice comes once and a file is written"
 exit $fail
