@@ -87,6 +87,31 @@ cmp -s ann.fdf.cert0.der certs/ann.der || bad "fdf: not Ann's certificate"
 [ "$(cat vers.txt)" = "Requires Tarvix 6 or later." ] || bad "fdf: the version: $(cat vers.txt)"
 [ $failed -eq 0 ] && echo "ok: a contact and its group make one item with the certificate, trust and policy"
 
+# The FDF read back by the contact import of a fresh profile: the same contact, holding the
+# same certificate.
+failed=0
+export TARVIX_HOME=$work/home-back
+mkdir -p "$TARVIX_HOME"
+printf 'dialog "rtkFDFOpenRequest"\n    press %s\n    press 1\ndialog "rtkMultiPanelDlg"\n    press 1\ndialog "rtkImportLog"\n    press 1\n' "'impB'" >back.script
+cp ann.fdf back.fdf
+out=$("$tarvix" open back.fdf --script back.script 2>&1) || bad "read back: $out"
+back=$(qpdf --json=2 "$TARVIX_HOME/User/Security/addressbook.tarvdata" 2>/dev/null | $PY -c '
+import json, sys
+objs = json.load(sys.stdin)["qpdf"][1]
+def v(x):
+    while isinstance(x, str) and x.endswith(" R"):
+        x = objs["obj:" + x]["value"]
+    return x
+root = v(objs["trailer"]["value"]["/Root"])
+entries = [v(e) for e in v(v(v(v(v(root)["/Qvk"])["/User"])["/AddressBook"])["/Entries"])]
+der = open(sys.argv[1], "rb").read().hex()
+for e in entries:
+    if e["/ABEType"] == 2:
+        certs = [c for c in entries if c["/ABEType"] == 1 and c["/ID"] in v(e.get("/Certs", []))]
+        print(v(e["/Name"])[2:], [v(c["/Cert"]) == "b:" + der for c in certs])' certs/ann.der)
+[ "$back" = "Ann Contact [True]" ] || bad "read back: the book holds $back"
+[ $failed -eq 0 ] && echo "ok: the contact import reads the FDF back into the same contact"
+
 # Files without an identity: Options, Sign, Save, Finish.
 walk_file() {
   cat <<EOS
