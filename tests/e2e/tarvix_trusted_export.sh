@@ -125,6 +125,25 @@ file "save"
 EOS
 }
 
+# An FDF of two contacts opened in a fresh profile: choose-contacts (its 'srch' hidden, the
+# address book being the only directory) and the import log bring both into the book.
+failed=0
+export_case two < <(
+  printf 'dialog "rtkAddressBook"\n    select %s "Ann Contact"\n    also-select %s "Sam Contact"\n    press %s\n    press 1\n' "'list'" "'list'" "'xprt'"
+  walk "" two.fdf
+)
+[ $s -eq 0 ] || bad "two contacts: status $s: $out"
+export TARVIX_HOME=$work/home-two-back
+mkdir -p "$TARVIX_HOME"
+printf 'dialog "rtkFDFOpenImportList"\n    press %s\ndialog "rtkChooseContacts"\n    snapshot\n    press 1\ndialog "rtkImportLog"\n    press 1\n' "'impB'" >two-back.script
+out=$("$tarvix" open two.fdf --script two-back.script --snapshots "$work/shots-two" 2>&1) ||
+  bad "two contacts back: $out"
+grep -q "data-id=\"&apos;conL&apos;\"" "$work"/shots-two/*Choose_Contacts.svg || bad "two contacts: no choose-contacts"
+grep -q "data-id=\"&apos;srch&apos;\"" "$work"/shots-two/*Choose_Contacts.svg && bad "two contacts: 'srch' is shown"
+names=$(qpdf --json=2 "$TARVIX_HOME/User/Security/addressbook.tarvdata" 2>/dev/null | grep -o '"/Name": "u:[^"]*"' | sort | tr '\n' '|')
+[ "$names" = '"/Name": "u:Ann Contact"|"/Name": "u:Sam Contact"|' ] || bad "two contacts: the book holds $names"
+[ $failed -eq 0 ] && echo "ok: two contacts come back through choose-contacts and the import log"
+
 # Two certificates as a PKCS#7 bundle without a signer.
 failed=0
 export_case p7c < <(
