@@ -73,6 +73,15 @@ grep -q "<TimeStampServers>" settings.xml || bad "no time-stamp servers: $(cat s
 grep -q "TrustedIdentities\|DigitalIDFiles" settings.xml && bad "groups not chosen: $(cat settings.xml)"
 [ $failed -eq 0 ] && echo "ok: one page of 99 by 99 carrying the chosen settings only"
 
+# The console's tree shows the category with its sub-category, and the list its entries.
+failed=0
+shown=$(ls shots/*SecuritySettingsExportConsole.svg 2>/dev/null | head -1)
+for text in "Server Connections" "Time-Stamp Server" "Company TSA" "http://tsa.example.com/rfc3161" \
+  "Auth TSA" "https://auth.example.net/ts"; do
+  grep -q ">[ ▸▾]*$text<" "$shown" 2>/dev/null || bad "the export console does not show \"$text\""
+done
+[ $failed -eq 0 ] && echo "ok: the export console's tree and list show the chosen servers"
+
 failed=0
 mdp=$($PY - exported.pdf sig.der signed.bin <<'PYEOF'
 import pikepdf, sys
