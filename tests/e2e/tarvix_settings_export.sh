@@ -17,21 +17,7 @@ printf 'dialog "Import Data"\n    press 1\nalert "Make this the default server?"
 # The certifier's digital ID, made by the add-ID wizard of the signing dialog.
 pass=export-pass-48
 cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
-cat >make.script <<EOS
-dialog "rtkGetSigningParams"
-    press cancel
-dialog "#20142"
-    tick '_ss_'
-    press 'wzNX'
-    type 'Name' "Cora Sole"
-    type 'Emal' "cora@example.com"
-    select 'KeyA' #1
-    press 'wzNX'
-    type 'path' "$work/cora.p12"
-    type 'pwd_' "$pass"
-    type 'cpet' "$pass"
-    press 'wzNX'
-EOS
+wizard_id_script "$work/cora.p12" "$pass" >make.script
 "$tarvix" sign form.pdf -o made.pdf --script make.script >make.log 2>&1
 [ -s cora.p12 ] || { cat make.log; echo "FAIL: the wizard made no digital ID"; exit 1; }
 openssl pkcs12 -in cora.p12 -legacy -nokeys -passin "pass:$pass" -out cora.pem >/dev/null 2>&1 ||
@@ -92,7 +78,10 @@ print(int(refs[0].TransformParams.P) if refs else "none")
 data = open(sys.argv[1], "rb").read()
 r = [int(x) for x in sig.ByteRange]
 open(sys.argv[3], "wb").write(data[r[0]:r[0] + r[1]] + data[r[2]:r[2] + r[3]])
-open(sys.argv[2], "wb").write(bytes(sig.Contents).rstrip(b"\0"))
+value = bytes(sig.Contents)  # the DER value, then the placeholder's zero bytes
+n = value[1] & 0x7F if value[1] & 0x80 else 0
+length = int.from_bytes(value[2:2 + n], "big") if n else value[1]
+open(sys.argv[2], "wb").write(value[:2 + n + length])
 PYEOF
 )
 [ "$mdp" = 2 ] || bad "the certification's /DocMDP /P: $mdp"

@@ -172,7 +172,9 @@ cmp -s root.cer root.openssl.der || bad "cer: not openssl's DER"
 # message, silent; the attachment is named from the sender without "/", "\" and ":".
 failed=0
 mkdir -p mails
-export_case mail --mail-dir "$work/mails" <<EOS
+# Ann's contact by mail from a sender ($1) to bob@example.org, from the manager's 'xprt'.
+mail_walk() {
+  cat <<EOS
 dialog "rtkAddressBook"
     select 'list' "Ann Contact"
     press 'xprt'
@@ -180,14 +182,16 @@ dialog "rtkAddressBook"
 dialog "$TITLE"
     tick 'mail'
     press 'wzNX'
-    type 'name' "A/B: C"
-    type 'mail' "abc@example.org"
+    type 'name' "$1"
+    type 'mail' "sender@example.org"
     press 'wzNX'
     press 'wzNX'
     type 'eTo_' "bob@example.org"
     press 'wzNX'
     press 'wzNX'
 EOS
+}
+export_case mail --mail-dir "$work/mails" < <(mail_walk "A/B: C")
 [ $s -eq 0 ] || bad "mail: status $s: $out"
 record=$($PY -c '
 import json, os, sys
@@ -202,24 +206,11 @@ $PY -c 'import pikepdf, sys; pikepdf.open(sys.argv[1])' mails/mail-1-DataA_B_C.f
 # The mail service failing: its text in the alert, nothing recorded.
 failed=0
 mkdir -p failing
-export_case mail-error --snapshots "$work/shots-mail-error" --mail-dir "$work/failing" --mail-error "no route to the mail server" <<EOS
-dialog "rtkAddressBook"
-    select 'list' "Ann Contact"
-    press 'xprt'
-    press 1
-dialog "$TITLE"
-    tick 'mail'
-    press 'wzNX'
-    type 'name' "Tess Sender"
-    type 'mail' "tess@example.org"
-    press 'wzNX'
-    press 'wzNX'
-    type 'eTo_' "bob@example.org"
-    press 'wzNX'
-    press 'wzNX'
-dialog "Error"
-    press 1
-EOS
+export_case mail-error --snapshots "$work/shots-mail-error" --mail-dir "$work/failing" \
+  --mail-error "no route to the mail server" < <(
+  mail_walk "Tess Sender"
+  printf 'dialog "Error"\n    press 1\n'
+)
 [ $s -eq 0 ] || bad "mail error: status $s: $out"
 grep -q "no route to the mail server" "$work"/shots-mail-error/*.svg ||
   bad "mail error: the service's text is not shown"
