@@ -55,6 +55,12 @@ for item in v(qvk["/Import"]):
     for i, c in enumerate(v(item.get("/Certs", []))):
         open(sys.argv[1] + ".cert%d.der" % i, "wb").write(bytes.fromhex(v(c)[2:]))' "$1"
 }
+# N presses of Next, then the save dialog's answer FILE.
+finish() {
+  local i
+  for ((i = 0; i < $1; i++)); do echo "    press 'wzNX'"; done
+  printf 'file "save"\n    choose "%s"\n' "$work/$2"
+}
 walk() { # the wizard from its first page: Options, identity, Sign, Save, Finish
   cat <<EOS
 dialog "$TITLE"
@@ -62,13 +68,8 @@ $1
     press 'wzNX'
     type 'name' "Tess Sender"
     type 'mail' "tess@example.org"
-    press 'wzNX'
-    press 'wzNX'
-    press 'wzNX'
-    press 'wzNX'
-file "save"
-    choose "$work/$2"
 EOS
+  finish 4 "$2"
 }
 
 # A contact and its group: one item, the group's name on it; the certificate readable, the
@@ -114,15 +115,8 @@ for e in entries:
 
 # Files without an identity: Options, Sign, Save, Finish.
 walk_file() {
-  cat <<EOS
-dialog "$TITLE"
-    tick '$1'
-    press 'wzNX'
-    press 'wzNX'
-    press 'wzNX'
-file "save"
-    choose "$work/$2"
-EOS
+  printf 'dialog "%s"\n    tick %s\n' "$TITLE" "'$1'"
+  finish 3 "$2"
 }
 
 # An FDF of two contacts opened in a fresh profile: choose-contacts (its 'srch' hidden, the
