@@ -3,9 +3,10 @@
 # the time-stamp servers chosen, no protection, the save dialog and the certification with a
 # digital ID the add-ID wizard made.  The file has one page of 0 0 99 99, passes qpdf --check,
 # carries only "SecuritySettings.xml" (xmllint, the chosen group only), and pikepdf finds a
-# certification with /DocMDP /P 2 whose byte range openssl cms -verify -binary accepts.  Then
-# the file is imported into a fresh profile: a No to either question leaves every profile file
-# byte-identical.
+# certification with /DocMDP /P 2 whose byte range openssl cms -verify -binary accepts; the
+# console's tree and list show the servers.  Then the file is imported into a fresh profile:
+# the import tree starts with the summary, and a No to either question leaves every profile
+# file byte-identical.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -106,17 +107,24 @@ for no in first second; do
     echo 'menu "qvkline:SecureUITaskImportSecuritySettings"'
     echo 'file "open"'
     echo "    choose \"$work/exported.pdf\""
-    printf 'window "SecuritySettingsImportConsole"\n    tool "Qvkline:ImportDMBNewToolBar" "Qvkline:ImportSettings"\n'
+    printf 'window "SecuritySettingsImportConsole"\n    snapshot\n    tool "Qvkline:ImportDMBNewToolBar" "Qvkline:ImportSettings"\n'
     if [ $no = first ]; then
       printf 'alert "is not trusted"\n    press 2\n'
     else
       printf 'alert "is not trusted"\n    press 1\nalert "install the settings anyway"\n    press 2\n'
     fi
   } >import-$no.script
-  out=$("$tarvix" open --script import-$no.script 2>&1) || bad "import, No to the $no: $out"
+  out=$("$tarvix" open --script import-$no.script --snapshots "$work/shots-$no" 2>&1) ||
+    bad "import, No to the $no: $out"
   (cd "$TARVIX_HOME" && find . -type f -exec sha256sum {} + | sort -k2) >after.txt
   cmp -s before.txt after.txt || diff <(strings "before-$no.prefs") <(strings "$TARVIX_HOME/Preferences/Security.prefs") | head -20
   cmp -s before.txt after.txt || bad "import, No to the $no: the profile changed: $(diff before.txt after.txt)"
 done
 [ $failed -eq 0 ] && echo "ok: a No to either question leaves every profile file as it was"
+# The import console's tree: the summary first, the category under it.
+failed=0
+nodes=$(grep -o '<g class="node"[^>]*><text[^>]*>[^<]*<' "$(ls "$work"/shots-first/*.svg | head -1)" |
+  sed 's/.*>//; s/<$//' | tr '\n' '|')
+[ "$nodes" = "▾ Settings summary|▸ Server Connections|" ] || bad "the import tree: $nodes"
+[ $failed -eq 0 ] && echo "ok: the import console's tree starts with the summary"
 exit $fail
