@@ -222,4 +222,60 @@ export_case no-mail --without SendMail < <(
 [ $s -eq 0 ] || bad "no mail: status $s: $out"
 [ "$(imports instead.fdf | grep -c Import)" = 1 ] || bad "no mail: the file: $(imports instead.fdf)"
 [ $failed -eq 0 ] && echo "ok: without the mail service the notice comes once and a file is written"
+
+# Signed on the Sign page with a digital ID the add-ID wizard made: openssl cms verifies the
+# signature over the FDF's byte range, and the FDF's import dialog validates it.
+failed=0
+cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
+export TARVIX_HOME=$work/home-sign
+mkdir -p "$TARVIX_HOME"
+wizard_id_script "$work/signer-id.p12" sign-pass-53 >make.script
+"$tarvix" sign form.pdf -o made.pdf --script make.script >make.log 2>&1
+[ -s signer-id.p12 ] || bad "sign: the wizard made no digital ID: $(cat make.log)"
+openssl pkcs12 -in signer-id.p12 -legacy -nokeys -passin pass:sign-pass-53 -out signer-id.pem \
+  >/dev/null 2>&1 || bad "sign: the ID's certificate"
+mkdir -p "$TARVIX_HOME/User/Security"
+printf '{"entries": [%s]}\n' "$BOOK" >certs/book.json
+$PY "$data/make_book.py" certs/book.json "$TARVIX_HOME/User/Security/addressbook.tarvdata"
+cat >sign.script <<EOS
+menu "RIZORE:AddressBook"
+dialog "rtkAddressBook"
+    select 'list' "Ann Contact"
+    press 'xprt'
+    press 1
+dialog "$TITLE"
+    press 'wzNX'
+    type 'name' "Tess Sender"
+    type 'mail' "tess@example.org"
+    press 'wzNX'
+    press 'sign'
+    press 'wzNX'
+    press 'wzNX'
+    press 'wzNX'
+dialog "rtkGetSigningParams"
+    type 'idPW' "sign-pass-53"
+    press "Sign"
+file "save"
+    choose "$work/signed.fdf"
+EOS
+out=$("$tarvix" open --script sign.script 2>&1) || bad "sign: $out"
+$PY - signed.fdf sig.der signed.bin <<'PYEOF' || bad "sign: no byte range"
+import re, sys
+d = open(sys.argv[1], "rb").read()
+a, b, c, e = map(int, re.search(rb"/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)", d).groups())
+open(sys.argv[3], "wb").write(d[a:a + b] + d[c:c + e])
+v = bytes.fromhex(d[a + b:c].strip(b"<>").decode())  # the DER value, then zero bytes
+n = v[1] & 0x7F if v[1] & 0x80 else 0
+length = int.from_bytes(v[2:2 + n], "big") if n else v[1]
+open(sys.argv[2], "wb").write(v[:2 + n + length])
+PYEOF
+openssl cms -verify -binary -inform DER -in sig.der -content signed.bin -CAfile signer-id.pem \
+  -purpose any -out /dev/null >cms.log 2>&1 || bad "sign: openssl cms -verify: $(cat cms.log)"
+export TARVIX_HOME=$work/home-sign-open
+mkdir -p "$TARVIX_HOME"
+printf 'dialog "rtkFDFOpenImportList"\n    snapshot\n    press %s\n' "'canB'" >open-signed.script
+out=$("$tarvix" open signed.fdf --script open-signed.script --trust signer-id.pem \
+  --snapshots "$work/shots-signed" 2>&1) || bad "sign: opening the FDF: $out"
+grep -q ">The signature by Cora Sole is<" "$work"/shots-signed/*.svg || bad "sign: the FDF's signature is not valid"
+[ $failed -eq 0 ] && echo "ok: an FDF signed on the Sign page validates, by openssl and by its import dialog"
 exit $fail
