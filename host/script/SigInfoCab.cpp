@@ -67,6 +67,12 @@ cab::Cab* SignatureInfoCab(TarvPDDoc doc, const std::string& field, const sig::F
     status.type = kTarvCabInt;
     status.i = v.validity;
     cab::Put(*info, "status", status);
+    if (!cab::Find(*info, "trustFlags")) {
+        cab::Value none;
+        none.type = kTarvCabInt;
+        none.i = 0;
+        cab::Put(*info, "trustFlags", none);
+    }
     if (cab::Find(*info, "certificates")) return info;
     cab::Value sub;
     sub.type = kTarvCabCab;

@@ -47,7 +47,7 @@ int32_t CertifyAndSave(TarvPDDoc doc) {
     const std::string name = FreeSignatureFieldName(pdf);
     const double none[4] = {0, 0, 0, 0};
     if (!AddSignatureField(pdf, name, 0, none)) return 0;
-    auto save = TarvEntry<TarvPDSave::SaveProc>(Host::Get().Find("PDModel")->Hft(),
+    auto save = TarvEntry<TarvPDSave::SaveProc>(Host::Get().Find("CoreTool")->Hft(),
                                                  TarvPDSave::kSave);
     TarvPath target = fs::NewPath(fs::DiskFileSys(), path);
     save(doc, kTarvPDSaveFull, target, fs::DiskFileSys(), nullptr, nullptr);

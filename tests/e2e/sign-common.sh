@@ -46,3 +46,22 @@ blank_pdf() {
   $PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
     "$1" || { echo "FAIL: $1"; exit 1; }
 }
+# The scripted answers that make a self-signed digital ID "Cora Sole" at $1 with the password
+# $2 through the add-ID wizard of the signing dialog (for `tarvix sign --script`).
+wizard_id_script() {
+  cat <<EOS
+dialog "rtkGetSigningParams"
+    press cancel
+dialog "#20142"
+    tick '_ss_'
+    press 'wzNX'
+    type 'Name' "Cora Sole"
+    type 'Emal' "cora@example.com"
+    select 'KeyA' #1
+    press 'wzNX'
+    type 'path' "$1"
+    type 'pwd_' "$2"
+    type 'cpet' "$2"
+    press 'wzNX'
+EOS
+}

@@ -16,13 +16,16 @@ printf 'signer-pass\n' >password
 chmod 600 password
 blank_pdf plain.pdf
 
-# A fresh profile that certifies plain.pdf into certified.pdf with the signer's ID, then holds
-# a book of the JSON entries.
+# plain.pdf certified into certified.pdf with the signer's ID in a profile of its own: the
+# signer is nobody's own ID where the questions are asked.
+export TARVIX_HOME=$work/home-signer
+mkdir -p "$TARVIX_HOME"
+"$tarvix" sign plain.pdf -o certified.pdf --id ann.p12 --password-file password --certify 2 \
+  >sign.log 2>&1 || bad "certifying: $(cat sign.log)"
+# A fresh profile whose book holds the JSON entries.
 book() {
   export TARVIX_HOME=$work/home-$1
   mkdir -p "$TARVIX_HOME/User/Security"
-  "$tarvix" sign plain.pdf -o certified.pdf --id ann.p12 --password-file password --certify 2 \
-    >sign.log 2>&1 || bad "$1: certifying: $(cat sign.log)"
   printf '{"entries": [%s]}\n' "$2" >certs/book.json
   $PY "$data/make_book.py" certs/book.json "$TARVIX_HOME/User/Security/addressbook.tarvdata" ||
     bad "$1: the book"
@@ -44,7 +47,7 @@ answers() { sed -n 's/^ORVQ_DocAuthorBasedTrustHandler \(kind [0-9]*\|basic\): \
 neutral="1 1 1 1 1 1 1 1 1 1 1 0 "
 
 failed=0
-book held '{"type": 1, "id": 1001, "cert": "root.der", "trust": 96, "usage": 1},
+book held '{"type": 1, "id": 1001, "cert": "root.der", "trust": 98, "usage": 1},
  {"type": 1, "id": 1003, "cert": "ann.der", "trust": 34}'
 out=$("$tarvix" author-trust certified.pdf --steps ask,trust,ask 2>err) || bad "held: $(cat err)"
 first=$(printf '%s\n' "$out" | sed -n '1,12p' | answers)
@@ -54,11 +57,11 @@ author=$(printf '%s\n' "$out" | sed -n 's/.*kind 0: 1 author //p')
 has "$author" "cn=Ann Able" || bad "held: the author named \"$author\""
 [ "$(printf '%s\n' "$out" | sed -n '1,12p' | grep -c author)" = 0 ] || bad "held: named before validation"
 [ "$(trust_of ann)" = 38 ] || bad "held: ann's trust $(trust_of ann), not 38"
-[ "$(trust_of root)" = 96 ] || bad "held: the root's trust $(trust_of root)"
+[ "$(trust_of root)" = 98 ] || bad "held: the root's trust $(trust_of root)"
 [ $failed = 0 ] && echo "ok: a held author gains 0x04 and is named once validated"
 
 failed=0
-book added '{"type": 1, "id": 1001, "cert": "root.der", "trust": 96, "usage": 1}'
+book added '{"type": 1, "id": 1001, "cert": "root.der", "trust": 98, "usage": 1}'
 [ "$(trust_of ann)" = none ] || bad "added: ann already there"
 "$tarvix" author-trust certified.pdf --steps trust >out 2>err || bad "added: $(cat err)"
 [ "$(trust_of ann)" = 4 ] || bad "added: ann's trust $(trust_of ann), not 4"
@@ -71,4 +74,24 @@ out=$("$tarvix" author-trust plain.pdf --steps ask,trust 2>err) || bad "none: $(
 [ "$(printf '%s\n' "$out" | answers)" = "$neutral" ] || bad "none: $(printf '%s\n' "$out" | answers)"
 cmp -s before.tarvdata "$TARVIX_HOME/User/Security/addressbook.tarvdata" || bad "none: the book changed"
 [ $failed = 0 ] && echo "ok: without an author signature the answers are neutral and nothing is trusted"
+
+# Kinds 1 to 10 over the trust flags the validation finds, those the book gives the root (flag
+# 0x2000 lies beyond the book's trust word).  Each case trusts first (which validates), then
+# asks: "kind 0 ... kind 10 basic".
+failed=0
+while IFS='|' read -r trust expect; do
+  export TARVIX_HOME=$work/kinds-$trust
+  mkdir -p "$TARVIX_HOME/User/Security"
+  printf '{"entries": [{"type": 1, "id": 1001, "cert": "root.der", "trust": %s, "usage": 1}]}\n' \
+    "$trust" >certs/book.json
+  $PY "$data/make_book.py" certs/book.json "$TARVIX_HOME/User/Security/addressbook.tarvdata" ||
+    bad "$trust: the book"
+  got=$("$tarvix" author-trust certified.pdf --steps trust,ask 2>err | sed '0,/ trusted$/d' | answers)
+  [ "$got" = "$expect" ] || bad "root trust $trust: $got, expected $expect $(cat err)"
+done <<TABLE
+98|1 1 1 1 1 1 1 1 1 1 1 0 
+114|1 0 1 1 1 1 1 1 1 0 1 1 
+16358|0 1 1 0 0 0 0 0 0 1 1 0 
+TABLE
+[ $failed = 0 ] && echo "ok: the answers of kinds 0 to 10 follow the signer's trust flags"
 exit $fail

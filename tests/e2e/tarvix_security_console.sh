@@ -46,21 +46,7 @@ grep -q ">Set Default<" shots/*.svg || bad "the time-stamp servers' tool bar is 
 failed=0
 pass=console-pass-48
 cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
-cat >make.script <<EOS
-dialog "rtkGetSigningParams"
-    press cancel
-dialog "#20142"
-    tick '_ss_'
-    press 'wzNX'
-    type 'Name' "Cora Sole"
-    type 'Emal' "cora@example.com"
-    select 'KeyA' #1
-    press 'wzNX'
-    type 'path' "$work/cora.p12"
-    type 'pwd_' "$pass"
-    type 'cpet' "$pass"
-    press 'wzNX'
-EOS
+wizard_id_script "$work/cora.p12" "$pass" >make.script
 "$tarvix" sign form.pdf -o made.pdf --script make.script >make.log 2>&1
 [ -s cora.p12 ] || bad "the wizard made no digital-ID file: $(cat make.log)"
 console '  expand "Digital IDs"\n  expand "Digital ID Files"\n  press "Close"\n'

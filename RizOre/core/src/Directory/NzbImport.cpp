@@ -59,16 +59,12 @@ void SetPolicies(Book::Certificate& entry, const CImportContact& contact, int32_
     entry.SetPolicyUFName(contact.GetPolicyName(index));
 }
 
-// The text of the cabinet's key, a copy; no text when absent.
-CHxText TextOf(const CHxCab& cab, const char* key) {
-    if (cab.GetType(key) != kTarvCabText) return CHxText(static_cast<TarvText>(nullptr));
-    CHxText borrowed = cab.GetText(key);
-    CHxText copy(borrowed.Text());
-    borrowed.Detach();
-    return copy;
-}
-
 } // namespace
+
+CHxText CabTextCopy(const CHxCab& cab, const char* key) {
+    if (cab.GetType(key) != kTarvCabText) return CHxText(static_cast<TarvText>(nullptr));
+    return CHxText(cab.GetTextRef(key));
+}
 
 void ImportContact(CImportContact& contact, ImportLog& log) {
     const int32_t count = contact.GetCertificateCount();
@@ -202,12 +198,12 @@ void ImportFDFContacts(const CHxCab& contacts, bool keepTrust, ImportContacts& o
         CNzbBorrowedCab held(contacts.GetCab(key));
         CHxCab& c = *held;
         auto contact = std::make_shared<CImportContactImpl>();
-        CHxText name = TextOf(c, "Contact");
-        if (NzbUtf8(name).empty()) name = TextOf(c, "cn");
+        CHxText name = CabTextCopy(c, "Contact");
+        if (NzbUtf8(name).empty()) name = CabTextCopy(c, "cn");
         *contact->GetName() = name;
-        *contact->GetEmail() = TextOf(c, "EMail");
-        *contact->GetContactInfo() = TextOf(c, "ContactInfo");
-        *contact->GetGroup() = TextOf(c, "Group");
+        *contact->GetEmail() = CabTextCopy(c, "EMail");
+        *contact->GetContactInfo() = CabTextCopy(c, "ContactInfo");
+        *contact->GetGroup() = CabTextCopy(c, "Group");
         std::vector<HxUtil::CMemBlob> ders;
         CHxCab own;
         if (c.GetType("Certs") == kTarvCabCab) {
@@ -235,14 +231,14 @@ void ImportFDFContacts(const CHxCab& contacts, bool keepTrust, ImportContacts& o
             CHxText policyName(static_cast<TarvText>(nullptr));
             if (!policy.IsEmpty() && policy.GetType(index.c_str()) == kTarvCabCab) {
                 CHxCab p = policy.GetCab(index.c_str());
-                policyName = TextOf(p, "PolicyUFName");
+                policyName = CabTextCopy(p, "PolicyUFName");
                 if (p.GetType("PolicyOID") == kTarvCabCab) {
                     CHxCab list = p.GetCab("PolicyOID");
                     for (int32_t j = 0, m = list.NumKeys(); j < m; ++j) {
                         int16_t t = 0;
                         const char* lk = list.GetKeyAt(j, &t);
                         if (lk && t == kTarvCabText)
-                            oids.emplace_back(NzbUtf8(TextOf(list, lk)).c_str());
+                            oids.emplace_back(NzbUtf8(CabTextCopy(list, lk)).c_str());
                     }
                     list.Detach();
                 }

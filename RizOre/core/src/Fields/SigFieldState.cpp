@@ -58,6 +58,9 @@ void SigFieldState::Validate(bool interactive, int32_t& followUp) {
     certificates = f.certificates;
     signInfoCab.EnsureCab();
     f.BuildSigInfo(signInfoCab, handler);
+    // What the signer is trusted for, beside the results the host's signature objects show.
+    results.EnsureCab();
+    results.PutInt("trustFlags", signInfoCab.GetInt("trustFlags", 0));
     validated = true;
     statusShown = true;
 }

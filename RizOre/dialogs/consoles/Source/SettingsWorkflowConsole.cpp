@@ -37,6 +37,29 @@ SecuritySettingsWorkflowConsole::~SecuritySettingsWorkflowConsole() {
     }
 }
 
+void SecuritySettingsWorkflowConsole::addListItem(SecuritySettingsHandler& handler,
+                                                  ISettingsValue* setting) {
+    if (!Set(setting)) return;
+    std::unique_ptr<SecuritySettingsItem> item(CreateSettingsItem(setting));
+    if (!item) return;
+    listItems_.push_back(std::move(item));
+    handler.addItem(listItems_.back().get());
+}
+
+void SecuritySettingsWorkflowConsole::addListItems(SecuritySettingsHandler& handler,
+                                                   IArraySetting* list) {
+    if (!list) return;
+    for (ISettingsValue* entry : list->elements)
+        addListItem(handler, entry);
+}
+
+template <class H>
+SecuritySettingsHandler& SecuritySettingsWorkflowConsole::addChildHandler(
+    SecuritySettingsHandler& handler) {
+    handler.addChildHandler(std::make_unique<H>(handler.mode, &handler));
+    return *handler.children.back();
+}
+
 void SecuritySettingsWorkflowConsole::buildItems(bool importForm) {
     const uint32_t mode = importForm ? 0 : 1;
     SecuritySettingsHandler* parent = nullptr;
@@ -44,29 +67,68 @@ void SecuritySettingsWorkflowConsole::buildItems(bool importForm) {
         items_.push_back(std::make_unique<SummaryHandler>());
         parent = items_.back().get();
     }
-    auto add = [&]<class H>(H*) {
+    auto add = [&]<class H>(H*) -> SecuritySettingsHandler& {
         items_.push_back(std::make_unique<H>(mode, parent)); // a parent hears of it itself
+        return *items_.back();
     };
     ISecuritySettings& s = *settings_;
-    if (Set(s.getOrvaneAutoUpdateSettings()) || Set(s.getCustomAutoUpdateSettings()))
-        add(static_cast<AutomaticUpdateSettingsHandler*>(nullptr));
-    if (Set(s.getTrustedIdentities())) add(static_cast<TrustSettingsHandler*>(nullptr));
+    if (Set(s.getOrvaneAutoUpdateSettings()) || Set(s.getCustomAutoUpdateSettings())) {
+        SecuritySettingsHandler& h = add(static_cast<AutomaticUpdateSettingsHandler*>(nullptr));
+        addListItem(h, s.getOrvaneAutoUpdateSettings());
+        addListItem(h, s.getCustomAutoUpdateSettings());
+    }
+    if (Set(s.getTrustedIdentities()))
+        addListItems(add(static_cast<TrustSettingsHandler*>(nullptr)), s.getTrustedIdentities());
     if (Set(s.getSignatureCreationGeneral()))
-        add(static_cast<SigningPreferenceSettingsHandler*>(nullptr));
+        addListItem(add(static_cast<SigningPreferenceSettingsHandler*>(nullptr)),
+                    s.getSignatureCreationGeneral());
     if (Set(s.getSignatureValidationGeneral()) || Set(s.getSignatureValidationProviders()) ||
         Set(s.getSignatureValidationOCSP()) || Set(s.getSignatureValidationCRL()) ||
-        Set(s.getSignatureValidationChainBuild()))
-        add(static_cast<SignatureValidationSettingsHandler*>(nullptr));
-    if (Set(s.getPasswordPolicies()) || Set(s.getCertificatePolicies()))
-        add(static_cast<SecurityPolicySettingsHandler*>(nullptr));
+        Set(s.getSignatureValidationChainBuild())) {
+        SecuritySettingsHandler& h =
+            add(static_cast<SignatureValidationSettingsHandler*>(nullptr));
+        addListItem(h, s.getSignatureValidationGeneral());
+        addListItem(h, s.getSignatureValidationProviders());
+        addListItem(h, s.getSignatureValidationOCSP());
+        addListItem(h, s.getSignatureValidationCRL());
+        addListItem(h, s.getSignatureValidationChainBuild());
+    }
+    if (Set(s.getPasswordPolicies()) || Set(s.getCertificatePolicies())) {
+        SecuritySettingsHandler& h = add(static_cast<SecurityPolicySettingsHandler*>(nullptr));
+        if (Set(s.getPasswordPolicies()))
+            addListItems(addChildHandler<PasswordSecurityPolicySettingsHandler>(h),
+                         s.getPasswordPolicies());
+        if (Set(s.getCertificatePolicies()))
+            addListItems(addChildHandler<CertificateSecurityPolicySettingsHandler>(h),
+                         s.getCertificatePolicies());
+    }
     if (Set(s.getDigitalIDsGeneral()) || Set(s.getDigitalIDFiles()) ||
-        Set(s.getAttributeCertFiles()))
-        add(static_cast<DigitalIDSettingsHandler*>(nullptr));
-    if (Set(s.getRoamingIDsGeneral()) || Set(s.getRoamingIDsAccounts()))
-        add(static_cast<RoamingIDSettingsHandler*>(nullptr));
+        Set(s.getAttributeCertFiles())) {
+        SecuritySettingsHandler& h = add(static_cast<DigitalIDSettingsHandler*>(nullptr));
+        addListItem(h, s.getDigitalIDsGeneral());
+        addListItems(addChildHandler<DigitalIDFileHandler>(h), s.getDigitalIDFiles());
+        addListItems(addChildHandler<DigitalIDAttributeHandler>(h), s.getAttributeCertFiles());
+    }
+    if (Set(s.getRoamingIDsGeneral()) || Set(s.getRoamingIDsAccounts())) {
+        SecuritySettingsHandler& h = add(static_cast<RoamingIDSettingsHandler*>(nullptr));
+        addListItem(h, s.getRoamingIDsGeneral());
+        addListItems(h, s.getRoamingIDsAccounts());
+    }
     if (Set(s.getOrvanePolicyServers()) || Set(s.getDefaultKvtServer()) ||
-        Set(s.getTimeStampServers()) || Set(s.getDefaultTimeStampServer()))
-        add(static_cast<ServerConnectionsSettingsHandler*>(nullptr));
+        Set(s.getTimeStampServers()) || Set(s.getDefaultTimeStampServer())) {
+        SecuritySettingsHandler& h =
+            add(static_cast<ServerConnectionsSettingsHandler*>(nullptr));
+        if (Set(s.getOrvanePolicyServers()) || Set(s.getDefaultKvtServer())) {
+            SecuritySettingsHandler& policy = addChildHandler<SolvaneServerSettingsHandler>(h);
+            addListItem(policy, s.getDefaultKvtServer());
+            addListItems(policy, s.getOrvanePolicyServers());
+        }
+        if (Set(s.getTimeStampServers()) || Set(s.getDefaultTimeStampServer())) {
+            SecuritySettingsHandler& stamps = addChildHandler<TimestampServerSettingsHandler>(h);
+            addListItem(stamps, s.getDefaultTimeStampServer());
+            addListItems(stamps, s.getTimeStampServers());
+        }
+    }
 }
 
 void SecuritySettingsWorkflowConsole::showEmptyMessage() {

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -119,6 +120,35 @@ TEST_F(SettingsExportConsoleTest, TheToolButtonWritesTheChosenGroupsIntoASetting
     // Only the chosen groups: no trusted identities, no digital IDs.
     EXPECT_EQ(text.find("TrustedIdentities"), std::string::npos) << text;
     EXPECT_EQ(text.find("DigitalIDFiles"), std::string::npos) << text;
+}
+
+// The tree holds each category with its sub-categories, and every handler lists an item per
+// set section or list entry, the sub-categories' items also with their parent.
+TEST_F(SettingsExportConsoleTest, TheTreeHoldsTheSubCategoriesAndAnItemPerEntry) {
+    std::ifstream in(std::string(SIGTEST_DATA) + "/../Settings/testdata/servers.xml");
+    const std::string xml((std::istreambuf_iterator<char>(in)), {});
+    CSecuritySettingsStore store;
+    ASSERT_TRUE(store.Merge(xml, 255));
+    store.Apply();
+    ui::SetScript(ui::ParseScript(
+        "dialog \"CRtkExportSecSettings\"\n  press 'dAll'\n  tick 'SerC'\n  press 1\n"
+        "window \"SecuritySettingsExportConsole\"\n  select \"Time-Stamp Server\"\n  close\n"));
+    SecuritySettingsExportConsole console;
+    ASSERT_FALSE(console.cancelled());
+    console.run();
+    EXPECT_EQ(failures, "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    std::string tree;
+    std::map<std::string, long> count;
+    for (SecuritySettingsHandler* h : console.shownHandlers()) {
+        tree += h->name + " ";
+        count[h->name] = std::distance(h->itemsBegin(), h->itemsEnd());
+    }
+    EXPECT_EQ(tree, "ServerConnections SolvaneServers TimestampServers ");
+    // The default time-stamp server and its two servers.
+    EXPECT_EQ(count["TimestampServers"], 3);
+    EXPECT_GT(count["SolvaneServers"], 0);
+    EXPECT_EQ(count["ServerConnections"], count["SolvaneServers"] + count["TimestampServers"]);
 }
 
 TEST_F(SettingsExportConsoleTest, PasswordAndCertificateProtectionGoThroughTemporaryPolicies) {

@@ -1,31 +1,24 @@
 #include "RizOreDialogs/SearchForRecipients.h"
+#include "SearchConnections.h"
+#include "SearchResultsList.h"
 
 #include "AlertRecord.h"
 #include "CHxText.h"
 #include "CResContext.h"
 #include "CSubPluginPrefs.h"
 #include "CWyDoc.h"
-#include "CertPredicates.h"
 #include "ErrorReport.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "NukEventHandlers.h"
-#include "NukListViews.h"
 #include "RtkDialog.h"
 #include "RtkLists.h"
 #include "RtkRefs.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
-#include "ToolkitSuites.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxUtil/Logger.h>
-
-#include <TarvInetAxesHFT.h>
 #include <TarvUiAlert.h>
 
-#include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,11 +37,6 @@ constexpr int32_t kName = TarvFourCC("NamE"), kEMail = TarvFourCC("EmlE"),
                   kResultCluster = TarvFourCC("RslC");
 constexpr const char* kNoResultsKey = "qvkline:NoSearchResults";
 constexpr const char* kDefaultDirectory = "QvkHandler:DefDirectory";
-namespace L = TarvNukListViewSuite;
-
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
 
 CHxText Resource(const char* name) {
     return CHxText(static_cast<uint16_t>(StringTableNumber(name)));
@@ -64,111 +52,6 @@ CHxText Failure(const char* resource, const CHxText& directory, const CHxText& e
     t.ReplaceToken("%DIRECTORY%", directory);
     t.ReplaceToken("%ERROR%", error.Text() ? error : CHxText());
     return t;
-}
-
-// A shared, reference-counted directory connection: destroyed with its last holder.
-class Connection {
-public:
-    explicit Connection(DirConnectionRecord* record) : record_(record) {}
-    ~Connection() {
-        if (record_ && record_->destroy)
-            TarvCallbackProc<DirConnDestroyProc>(record_->destroy)(record_);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    DirConnectionRecord* operator->() const { return record_; }
-    DirConnectionRecord* Record() const { return record_; }
-
-    // The text of the connection's last failure; none without one.
-    CHxText LastError() const {
-        if (!record_->exception) return NoText();
-        HandlerExceptionRecord* e =
-            TarvCallbackProc<DirConnExceptionProc>(record_->exception)(record_);
-        return e && e->text ? CHxText(e->text) : NoText();
-    }
-
-private:
-    DirConnectionRecord* record_;
-};
-using SharedConnection = std::shared_ptr<Connection>;
-
-// The results list: two columns of equal width, name and e-mail; each row's entry cabinet.
-class CSearchResultsMCLV : public CNukMultiColumnListView {
-public:
-    explicit CSearchResultsMCLV(TarvRtkItem item) : CNukMultiColumnListView(item) {
-        if (!list_) return;
-        const TarvRtkRect r = getRect(true);
-        const int32_t width = (r.right - r.left - 22) / 2;
-        addColumn(0, UnitsOfString(StringTableNumber("IDS_Name")), 0, width, 400, 30, 1, &name_);
-        addColumn(1, UnitsOfString(StringTableNumber("IDS_EMail")), 0, width, 400, 30, 1,
-                  &email_);
-        ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
-    }
-    void Add(const CHxCab& entry) {
-        uint32_t row = 0;
-        if (addRow(&row) != 0) return;
-        rows_.emplace_back(row, entry);
-        TarvText name = entry.GetTextRef("fullName");
-        if (!name) name = entry.GetTextRef("firstName");
-        setCellText(name_, row, Utf8(name).c_str());
-        setCellText(email_, row, Utf8(entry.GetTextRef("email")).c_str());
-    }
-    void Clear() {
-        for (const auto& [row, entry] : rows_)
-            removeRow(row);
-        rows_.clear();
-    }
-    size_t SelectedCount() const {
-        int32_t n = 0;
-        ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n);
-        return n > 0 ? static_cast<size_t>(n) : 0;
-    }
-    // The entries of the selected rows, in list order, taken out of the list.
-    std::vector<CHxCab> TakeSelected() {
-        std::vector<uint32_t> selected;
-        for (size_t i = 0; i < SelectedCount(); ++i) {
-            uint32_t row = 0;
-            if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(
-                    list_, static_cast<int32_t>(i), &row) == 0)
-                selected.push_back(row);
-        }
-        std::vector<CHxCab> out;
-        for (auto& [row, entry] : rows_)
-            if (std::find(selected.begin(), selected.end(), row) != selected.end())
-                out.push_back(std::move(entry));
-        return out;
-    }
-
-private:
-    static std::string Utf8(TarvText text) {
-        if (!text) return {};
-        CHxText t(text);
-        int32_t n = 0;
-        const char* bytes = t.GetBytesRef(&n, 4);
-        return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
-    }
-
-    uint32_t name_ = 0, email_ = 0;
-    std::vector<std::pair<uint32_t, CHxCab>> rows_;
-};
-
-// Whether one of the entry's certificates is fit for encryption; one that does not decode is
-// not, and the others are still tried.
-bool HasEncryptionCertificate(const CHxCab& entry) {
-    if (entry.GetType("certificates") != kTarvCabCab) return false;
-    CHxCab certs = entry.GetCab("certificates");
-    bool fit = false;
-    for (int32_t i = 0; !fit && certs.HasKey(i); ++i) {
-        if (certs.GetType(i) != kTarvCabBinary) continue;
-        try {
-            const HxCrypt::CCert cert(certs.GetBinary(i));
-            CHxText reason;
-            fit = EncryptionCertPredicate().test(cert, reason);
-        } catch (...) {
-        }
-    }
-    certs.Detach();
-    return fit;
 }
 
 class CRtkSearchForRecipients : public CTarvRtkDialog {
@@ -204,8 +87,7 @@ public:
             On(kResults, kTarvNukEventRowsSelected, &CRtkSearchForRecipients::UpdateOKButton);
             if (showDirectoryOptions_) {
                 On(kAll, kTarvNukEventClick, &CRtkSearchForRecipients::OnAllDirectories);
-                On(kDirectories, kTarvNukEventChanged,
-                   &CRtkSearchForRecipients::OnDirectoryChosen);
+                On(kDirectories, kTarvNukEventChanged, &CRtkSearchForRecipients::OnDirectoryChosen);
                 On(kGroups, kTarvNukEventChanged, &CRtkSearchForRecipients::OnGroupChosen);
                 On(kCustom, kTarvNukEventClick, &CRtkSearchForRecipients::OnCustomSearch);
                 CRtkItemRef(ItemByID(kAll)).SetBool(1);
@@ -249,8 +131,8 @@ private:
     // The options hidden: what stands below them moves up into their place.
     void Collapse() {
         ShowRtkItem(ItemByID(kOptions), false);
-        const int32_t d =
-            GetRtkItemBounds(ItemByID(kSearchCluster)).top - GetRtkItemBounds(ItemByID(kOptions)).top;
+        const int32_t d = GetRtkItemBounds(ItemByID(kSearchCluster)).top -
+                          GetRtkItemBounds(ItemByID(kOptions)).top;
         for (int32_t id : {kSearchCluster, kResultCluster, kOK, kCancel, kHelp}) {
             TarvRtkItem item = ItemByID(id);
             if (!item) continue;
@@ -306,8 +188,8 @@ private:
         TarvRtkEntry entry = GetSelectedRtkEntry(ItemByID(kGroups));
         if (!entry) return NoText();
         CHxText group = CHxText::Attach(NewTextFromRtkEntry(entry));
-        if (!group.Text() || GetRtkEntryUnits(entry) == UnitsOfString(StringTableNumber(
-                                                              "IDS_GROUPS_ALL")))
+        if (!group.Text() ||
+            GetRtkEntryUnits(entry) == UnitsOfString(StringTableNumber("IDS_GROUPS_ALL")))
             return NoText();
         return group;
     }
@@ -362,24 +244,25 @@ private:
             const DirectoryRecord* dir = SelectedDirectory();
             if (!dir) throw HxUtil::CErr(kSource, __LINE__);
             CHxText error;
-            SharedConnection c = GetConnection(*dir, error);
-            if (!c) return Alert(error);
-            if ((*c)->customUISearch) ShowRtkItem(ItemByID(kCustom), true);
-            if ((*c)->search)
+            const CRizOreDirConnection c = connections_.Get(*dir, error);
+            if (c.IsEmpty()) return Alert(error);
+            if (c.Record()->customUISearch) ShowRtkItem(ItemByID(kCustom), true);
+            if (c.Record()->search)
                 for (int32_t id : {kSearch, kName, kEMail})
                     EnableRtkItem(ItemByID(id), true);
-            if ((*c)->groups) {
+            if (c.Record()->groups) {
                 TarvRtkItem groups = ItemByID(kGroups);
                 AppendRtkListEntryFromResource(groups, StringTableNumber("IDS_GROUPS_ALL"), true,
                                                0);
                 EnableRtkItem(groups, true);
                 CHxCab names;
                 names.EnsureCab();
-                if (TarvCallbackProc<DirConnCabProc>((*c)->groups)(c->Record(), names.Cab()) == 1)
+                if (TarvCallbackProc<DirConnCabProc>(c.Record()->groups)(c.Record(), names.Cab()) ==
+                    1)
                     for (int32_t i = 0; names.HasKey(i); ++i)
                         AppendRtkListEntry(groups, names.GetTextRef(i), false, 0);
             }
-            if ((*c)->list) ListGroup(*dir, c);
+            if (c.Record()->list) ListGroup(*dir, c);
             UpdateSearchButton();
         } catch (...) {
             Report(__LINE__);
@@ -391,9 +274,9 @@ private:
             const DirectoryRecord* dir = SelectedDirectory();
             if (!dir) throw HxUtil::CErr(kSource, __LINE__);
             CHxText error;
-            SharedConnection c = GetConnection(*dir, error);
-            if (!c) return Alert(error);
-            if (!(*c)->list) return;
+            const CRizOreDirConnection c = connections_.Get(*dir, error);
+            if (c.IsEmpty()) return Alert(error);
+            if (!c.Record()->list) return;
             ClearResults();
             ListGroup(*dir, c);
         } catch (...) {
@@ -401,13 +284,13 @@ private:
         }
     }
 
-    void ListGroup(const DirectoryRecord& dir, const SharedConnection& c) {
+    void ListGroup(const DirectoryRecord& dir, const CRizOreDirConnection& c) {
         CHxCab results;
         results.EnsureCab();
         CHxText group = SelectedGroup();
-        if (TarvCallbackProc<DirConnListProc>((*c)->list)(c->Record(), group.Text(),
-                                                           results.Cab()) != 1)
-            return Alert(Failure("IDS_LIST_FAILED", dir.name, c->LastError()));
+        if (TarvCallbackProc<DirConnListProc>(c.Record()->list)(c.Record(), group.Text(),
+                                                                results.Cab()) != 1)
+            return Alert(Failure("IDS_LIST_FAILED", dir.name, LastError(c)));
         ShowResults(results);
     }
 
@@ -417,15 +300,15 @@ private:
             const DirectoryRecord* dir = SelectedDirectory();
             if (!dir) throw HxUtil::CErr(kSource, __LINE__);
             CHxText error;
-            SharedConnection c = GetConnection(*dir, error);
-            if (!c) return Alert(error);
-            if (!(*c)->customUISearch) return;
+            const CRizOreDirConnection c = connections_.Get(*dir, error);
+            if (c.IsEmpty()) return Alert(error);
+            if (!c.Record()->customUISearch) return;
             CHxCab results;
             results.EnsureCab();
             CHxText group = SelectedGroup();
-            if (TarvCallbackProc<DirConnListProc>((*c)->customUISearch)(c->Record(), group.Text(),
-                                                                         results.Cab()) != 1)
-                return Alert(Failure("IDS_SEARCH_FAILED", dir->name, c->LastError()));
+            if (TarvCallbackProc<DirConnListProc>(c.Record()->customUISearch)(
+                    c.Record(), group.Text(), results.Cab()) != 1)
+                return Alert(Failure("IDS_SEARCH_FAILED", dir->name, LastError(c)));
             ShowResults(results);
         } catch (...) {
             Report(__LINE__);
@@ -462,11 +345,11 @@ private:
     bool SearchOneDirectory(const DirectoryRecord& dir, const CHxText& name, const CHxText& email,
                             const CHxText& group, CHxCab& combined, CHxText& errors) {
         CHxText error;
-        SharedConnection c = GetConnection(dir, error);
-        if (c) {
+        const CRizOreDirConnection c = connections_.Get(dir, error);
+        if (!c.IsEmpty()) {
             CHxCab found;
             found.EnsureCab();
-            if (SearchDirectory(dir, *c, name, email, group, found, error)) {
+            if (SearchDirectory(dir, c, name, email, group, found, error)) {
                 for (int32_t i = 0; found.HasKey(i); ++i) {
                     if (found.GetType(i) != kTarvCabCab) continue;
                     CHxCab entry = found.GetCab(i);
@@ -484,7 +367,7 @@ private:
     }
 
     // Asks the connection for the fields; false with the error text when one is refused.
-    bool SetFields(TarvCallback proc, Connection& c, const CHxCab& fields,
+    bool SetFields(TarvCallback proc, const CRizOreDirConnection& c, const CHxCab& fields,
                    const DirectoryRecord& dir, CHxText& error) {
         CHxCab refused;
         refused.EnsureCab();
@@ -494,19 +377,19 @@ private:
         return false;
     }
 
-    bool SearchDirectory(const DirectoryRecord& dir, Connection& c, const CHxText& name,
-                         const CHxText& email, const CHxText& group, CHxCab& found,
-                         CHxText& error) {
-        if (!c->search) return true;
-        if (c->setCustomOutputFields && customOutputFields_ &&
-            !SetFields(c->setCustomOutputFields, c, *customOutputFields_, dir, error))
+    bool SearchDirectory(const DirectoryRecord& dir, const CRizOreDirConnection& c,
+                         const CHxText& name, const CHxText& email, const CHxText& group,
+                         CHxCab& found, CHxText& error) {
+        if (!c.Record()->search) return true;
+        if (c.Record()->setCustomOutputFields && customOutputFields_ &&
+            !SetFields(c.Record()->setCustomOutputFields, c, *customOutputFields_, dir, error))
             return false;
-        if (c->setOutputFields) {
+        if (c.Record()->setOutputFields) {
             CHxCab fields(outputFields_);
             fields.EnsureCab();
             fields.PutText(fields.NumKeys(), CHxText("fullName", 4).Text());
             fields.PutText(fields.NumKeys(), CHxText("email", 4).Text());
-            if (!SetFields(c->setOutputFields, c, fields, dir, error)) return false;
+            if (!SetFields(c.Record()->setOutputFields, c, fields, dir, error)) return false;
         }
         CHxCab criteria;
         criteria.EnsureCab();
@@ -516,9 +399,9 @@ private:
         if (hasEMail) criteria.PutText("email", CHxText(email, CHxText("*", 4).Text()).Text());
         if (!hasName && !hasEMail) return true;
         CopyExtraCriteria(criteria);
-        if (TarvCallbackProc<DirConnSearchProc>(c->search)(c.Record(), criteria.Cab(),
-                                                           group.Text(), found.Cab()) != 1) {
-            error = Failure("IDS_SEARCH_FAILED", dir.name, c.LastError());
+        if (TarvCallbackProc<DirConnSearchProc>(c.Record()->search)(
+                c.Record(), criteria.Cab(), group.Text(), found.Cab()) != 1) {
+            error = Failure("IDS_SEARCH_FAILED", dir.name, LastError(c));
             return false;
         }
         return true;
@@ -556,42 +439,6 @@ private:
                 break;
             }
         }
-    }
-
-    // The cached connection, else a new one; none with the error text for the user.  An LDAP
-    // directory while the host is offline cannot be reached: its connect error is told.
-    SharedConnection GetConnection(const DirectoryRecord& dir, CHxText& error) {
-        if (auto it = connections_.find(dir.id); it != connections_.end()) return it->second;
-        CHxText connectError = Resource("IDS_DIRECTORY_CONNECT_ERROR");
-        connectError.ReplaceToken("%s", dir.name);
-        if (dir.type == HostAtom("LDAP") && Offline()) {
-            error = connectError;
-            return nullptr;
-        }
-        void* record = nullptr;
-        const int32_t code = manager_.OpenDirectory(dir, record);
-        if (code == 1 && record) {
-            auto c = std::make_shared<Connection>(static_cast<DirConnectionRecord*>(record));
-            connections_[dir.id] = c;
-            return c;
-        }
-        if (dir.handler && dir.handler->getTextProperty) {
-            const char* why = TarvCallbackProc<TarvHandlerTextPropertyProc>(
-                dir.handler->getTextProperty)(dir.handler->engine, "exception", code);
-            HxUtil::Logger::Instance().Log(2, kSource, __LINE__, "%s", why ? why : "");
-        }
-        error = connectError;
-        return nullptr;
-    }
-
-    static bool Offline() {
-        if (!gInetAxesHFT.hft) return false;
-        return WithHostFrame(
-            [] {
-                return HostEntry<TarvInetAxes::OnlineProc>(gInetAxesHFT, TarvInetAxes::kOnline)() ==
-                       0;
-            },
-            [](uint32_t) { return false; });
     }
 
     // The entries that meet the requirements as rows; the notice when none does.
@@ -649,8 +496,7 @@ private:
     bool showDirectoryOptions_;
     std::vector<CHxCab> chosen_;
     CNukEventHandlers<CRtkSearchForRecipients> handlers_;
-    CDirectoryManager manager_;
-    std::map<TarvAtom, SharedConnection> connections_;
+    SearchConnections connections_;
     std::unique_ptr<CSearchResultsMCLV> results_;
 };
 
@@ -679,21 +525,5 @@ bool RunSearchForRecipientsDialog(TarvUiWindow parent, const DirectoryIterator& 
         } catch (...) {
         }
         return false;
-    }
-}
-
-void SelectDirectories(CDirectoryManager& manager, const CHxCab* include, const CHxCab* exclude,
-                       std::vector<const DirectoryRecord*>& sink) {
-    if (!manager.Loaded()) manager.LoadDirectories();
-    auto listed = [](const CHxCab* ids, TarvAtom id) {
-        for (int32_t i = 0; ids && ids->HasKey(i); ++i)
-            if (ids->GetAtom(std::to_string(i).c_str(), kTarvNullAtom) == id) return true;
-        return false;
-    };
-    const bool including = include && include->NumKeys() > 0;
-    const bool excluding = exclude && exclude->NumKeys() > 0;
-    for (const DirectoryRecord& d : manager.Entries()) {
-        if (including ? !listed(include, d.id) : excluding && listed(exclude, d.id)) continue;
-        sink.push_back(&d);
     }
 }

@@ -43,19 +43,6 @@ std::shared_ptr<CImportContact> CopyImportContact(CImportContact& from) {
     return contact;
 }
 
-namespace {
-
-// A copy of the cabinet's text, no text when the key holds none.
-CHxText TextOf(const CHxCab& cab, const char* key) {
-    if (cab.GetType(key) != kTarvCabText) return CHxText(static_cast<TarvText>(nullptr));
-    CHxText borrowed = cab.GetText(key);
-    CHxText copy(borrowed.Text());
-    borrowed.Detach();
-    return copy;
-}
-
-} // namespace
-
 void ContactsFromSearchResults(ImportContacts& out, const CHxCab& results) {
     if (results.IsEmpty()) return;
     for (int32_t i = 0, n = results.NumKeys(); i < n; ++i) {
@@ -64,8 +51,8 @@ void ContactsFromSearchResults(ImportContacts& out, const CHxCab& results) {
         if (!key || type != kTarvCabCab) continue;
         CHxCab result = results.GetCab(key);
         auto contact = std::make_shared<CImportContactImpl>();
-        *contact->GetName() = TextOf(result, "fullName");
-        *contact->GetEmail() = TextOf(result, "email");
+        *contact->GetName() = CabTextCopy(result, "fullName");
+        *contact->GetEmail() = CabTextCopy(result, "email");
         if (result.GetType("certificates") == kTarvCabCab) {
             CHxCab certs = result.GetCab("certificates");
             for (int32_t k = 0, m = certs.NumKeys(); k < m; ++k) {

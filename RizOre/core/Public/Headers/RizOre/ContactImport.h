@@ -14,6 +14,11 @@
 using ImportContacts = std::vector<std::shared_ptr<CImportContact>>;
 using ImportLog = std::vector<CHxText>;
 
+class CHxCab;
+// A copy of the cabinet's text under the key, as import sources hold their fields; no text when
+// the key holds none.
+CHxText CabTextCopy(const CHxCab& cab, const char* key);
+
 // Merges one contact.  Every certificate is decoded first: one that does not decode fails the
 // contact with IDS_ErrInvalidImportSource and leaves the book as it was.
 void ImportContact(CImportContact& contact, ImportLog& log);

@@ -32,8 +32,9 @@ public:
 protected:
     SecuritySettingsWorkflowConsole(const char* name, const char* title, const char* empty);
     virtual void buildHeader(TarvView header) = 0;
-    // The category handlers of the sections that are set, in order; in import form under a
-    // summary handler that comes first.
+    // The category handlers of the sections that are set, in order, with their sub-category
+    // handlers and a list item per set section or list entry; in import form under a summary
+    // handler that comes first.
     void buildItems(bool importForm);
     void showEmptyMessage();
     // A tool bar of that name with the button, made when missing, whose execute procedure is
@@ -45,6 +46,12 @@ protected:
 
 private:
     void addItemNode(SecuritySettingsHandler& item, int32_t parent);
+    // A list item of the handler for the setting when it is set and has an item.
+    void addListItem(SecuritySettingsHandler& handler, ISettingsValue* setting);
+    // One list item of the handler per entry of the list.
+    void addListItems(SecuritySettingsHandler& handler, IArraySetting* list);
+    // A sub-category handler of the handler.
+    template <class H> SecuritySettingsHandler& addChildHandler(SecuritySettingsHandler& handler);
 
     const char* name_;
     const char* title_;
@@ -54,6 +61,8 @@ private:
     CWyTreeViewClass tree_;
     CWyFlipContainerView top_, bottom_;
     CWyHTMLView summary_;
+    // The list items outlive the handlers, whose lists show them.
+    std::vector<std::unique_ptr<SecuritySettingsItem>> listItems_;
     std::vector<std::unique_ptr<SecuritySettingsHandler>> items_;
     std::map<int32_t, SecuritySettingsHandler*> nodes_;
 };

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The settings export console for real, from the viewer's security menu through tarvix open:
+# the time-stamp servers chosen, no protection, the save dialog and the certification with a
+# digital ID the add-ID wizard made.  The file has one page of 0 0 99 99, passes qpdf --check,
+# carries only "SecuritySettings.xml" (xmllint, the chosen group only), and pikepdf finds a
+# certification with /DocMDP /P 2 whose byte range openssl cms -verify -binary accepts; the
+# console's tree and list show the servers.  Then the file is imported into a fresh profile:
+# the import tree starts with the summary, and a No to either question leaves every profile
+# file byte-identical.
+set -u
+tarvix=$1 src=$2
+. "$src/tests/e2e/sign-common.sh"
+
+cp "$src/QvkHandler/engine/Tests/testdata/fdf/tss-two.fdf" servers.fdf
+printf 'dialog "Import Data"\n    press 1\nalert "Make this the default server?"\n    press "No"\nalert "The data was imported."\n    press 1\n' >import.script
+"$tarvix" open servers.fdf --script import.script >import.log 2>&1 || bad "the servers: $(cat import.log)"
+
+# The certifier's digital ID, made by the add-ID wizard of the signing dialog.
+pass=export-pass-48
+cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
+wizard_id_script "$work/cora.p12" "$pass" >make.script
+"$tarvix" sign form.pdf -o made.pdf --script make.script >make.log 2>&1
+[ -s cora.p12 ] || { cat make.log; echo "FAIL: the wizard made no digital ID"; exit 1; }
+openssl pkcs12 -in cora.p12 -legacy -nokeys -passin "pass:$pass" -out cora.pem >/dev/null 2>&1 ||
+  { echo "FAIL: the certifier's certificate"; exit 1; }
+
+cat >export.script <<EOS
+menu "qvkline:SecureUITaskExportSecuritySettings"
+dialog "CRtkExportSecSettings"
+    press 'dAll'
+    tick 'SerC'
+    press 1
+window "SecuritySettingsExportConsole"
+    snapshot
+    tool "Qvkline:ExportDMBNewToolBar" "Qvkline:ExportSettings"
+dialog "CRtkEncryptSecSettings"
+    tick 'none'
+    press 1
+alert "will not be encrypted"
+    press 1
+file "save"
+    choose "$work/exported.pdf"
+dialog "rtkGetSigningParams"
+    type 'idPW' "$pass"
+    press "Sign"
+alert "were exported"
+    press 1
+EOS
+out=$("$tarvix" open --script export.script --snapshots "$work/shots" 2>&1) || bad "export: $out"
+[ -s exported.pdf ] || { echo "FAIL: no settings file: $out"; exit 1; }
+has "$(pdfinfo exported.pdf 2>&1)" "Pages:           1" || bad "not one page"
+has "$(pdfinfo -box exported.pdf 2>&1)" "MediaBox:            0.00     0.00    99.00    99.00" ||
+  bad "the page box: $(pdfinfo -box exported.pdf 2>&1)"
+qpdf --check exported.pdf >check.log 2>&1 || bad "qpdf --check: $(cat check.log)"
+[ "$(qpdf --list-attachments exported.pdf | sed 's/ ->.*//')" = SecuritySettings.xml ] ||
+  bad "attachments: $(qpdf --list-attachments exported.pdf)"
+qpdf --show-attachment=SecuritySettings.xml exported.pdf >settings.xml
+xmllint --noout settings.xml || bad "the settings are no XML"
+grep -q "<TimeStampServers>" settings.xml || bad "no time-stamp servers: $(cat settings.xml)"
+grep -q "TrustedIdentities\|DigitalIDFiles" settings.xml && bad "groups not chosen: $(cat settings.xml)"
+[ $failed -eq 0 ] && echo "ok: one page of 99 by 99 carrying the chosen settings only"
+
+# The console's tree shows the category with its sub-category, and the list its entries.
+failed=0
+shown=$(ls shots/*SecuritySettingsExportConsole.svg 2>/dev/null | head -1)
+for text in "Server Connections" "Time-Stamp Server" "Company TSA" "http://tsa.example.com/rfc3161" \
+  "Auth TSA" "https://auth.example.net/ts"; do
+  grep -q ">[ ▸▾]*$text<" "$shown" 2>/dev/null || bad "the export console does not show \"$text\""
+done
+[ $failed -eq 0 ] && echo "ok: the export console's tree and list show the chosen servers"
+
+failed=0
+mdp=$($PY - exported.pdf sig.der signed.bin <<'PYEOF'
+import pikepdf, sys
+pdf = pikepdf.open(sys.argv[1])
+sig = pdf.Root.Perms.DocMDP
+refs = [r for r in sig.Reference if r.TransformMethod == "/DocMDP"]
+print(int(refs[0].TransformParams.P) if refs else "none")
+data = open(sys.argv[1], "rb").read()
+r = [int(x) for x in sig.ByteRange]
+open(sys.argv[3], "wb").write(data[r[0]:r[0] + r[1]] + data[r[2]:r[2] + r[3]])
+value = bytes(sig.Contents)  # the DER value, then the placeholder's zero bytes
+n = value[1] & 0x7F if value[1] & 0x80 else 0
+length = int.from_bytes(value[2:2 + n], "big") if n else value[1]
+open(sys.argv[2], "wb").write(value[:2 + n + length])
+PYEOF
+)
+[ "$mdp" = 2 ] || bad "the certification's /DocMDP /P: $mdp"
+openssl cms -verify -binary -inform DER -in sig.der -content signed.bin -CAfile cora.pem \
+  -purpose any -out /dev/null >cms.log 2>&1 || bad "openssl cms -verify: $(cat cms.log)"
+[ $failed -eq 0 ] && echo "ok: a certification with /DocMDP /P 2 that openssl verifies"
+
+# Import into a fresh profile, the certifier not trusted: a No to either question leaves the
+# profile's files byte-identical.
+failed=0
+for no in first second; do
+  export TARVIX_HOME=$work/import-$no
+  mkdir -p "$TARVIX_HOME"
+  # A first validation of the file makes the profile's files (the validation's defaults, the
+  # trusted identities); the import must then change none of them.
+  "$tarvix" verify exported.pdf >/dev/null 2>&1
+  printf 'show-menu "qvkline:SecPolicySecureTask"\n' >first.script
+  "$tarvix" open --script first.script >/dev/null 2>&1 || bad "the profile's first run"
+  (cd "$TARVIX_HOME" && find . -type f -exec sha256sum {} + | sort -k2) >before.txt
+  cp "$TARVIX_HOME/Preferences/Security.prefs" "before-$no.prefs"
+  {
+    echo 'menu "qvkline:SecureUITaskImportSecuritySettings"'
+    echo 'file "open"'
+    echo "    choose \"$work/exported.pdf\""
+    printf 'window "SecuritySettingsImportConsole"\n    snapshot\n    tool "Qvkline:ImportDMBNewToolBar" "Qvkline:ImportSettings"\n'
+    if [ $no = first ]; then
+      printf 'alert "is not trusted"\n    press 2\n'
+    else
+      printf 'alert "is not trusted"\n    press 1\nalert "install the settings anyway"\n    press 2\n'
+    fi
+  } >import-$no.script
+  out=$("$tarvix" open --script import-$no.script --snapshots "$work/shots-$no" 2>&1) ||
+    bad "import, No to the $no: $out"
+  (cd "$TARVIX_HOME" && find . -type f -exec sha256sum {} + | sort -k2) >after.txt
+  cmp -s before.txt after.txt || diff <(strings "before-$no.prefs") <(strings "$TARVIX_HOME/Preferences/Security.prefs") | head -20
+  cmp -s before.txt after.txt || bad "import, No to the $no: the profile changed: $(diff before.txt after.txt)"
+done
+[ $failed -eq 0 ] && echo "ok: a No to either question leaves every profile file as it was"
+# The import console's tree: the summary first, the category under it.
+failed=0
+nodes=$(grep -o '<g class="node"[^>]*><text[^>]*>[^<]*<' "$(ls "$work"/shots-first/*.svg | head -1)" |
+  sed 's/.*>//; s/<$//' | tr '\n' '|')
+[ "$nodes" = "▾ Settings summary|▸ Server Connections|" ] || bad "the import tree: $nodes"
+[ $failed -eq 0 ] && echo "ok: the import console's tree starts with the summary"
+exit $fail
