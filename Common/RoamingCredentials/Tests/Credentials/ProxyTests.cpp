@@ -41,15 +41,6 @@ protected:
         return proxy.Sign(nullptr, Sha(row), kind, digest, nullptr, nullptr, nullptr, timestamp, addRevocationInfo,
                           revocationInfo);
     }
-    // The exception an operation raised, its codes outermost first.
-    template <class F> std::unique_ptr<HxUtil::ChainedException> Failure(F operation) {
-        try {
-            operation();
-        } catch (const HxUtil::ChainedException& e) {
-            return std::unique_ptr<HxUtil::ChainedException>(e.Clone());
-        }
-        return nullptr;
-    }
     std::string Write(const std::string& name, const std::string& bytes) {
         std::ofstream(Path(name), std::ios::binary) << bytes;
         return Path(name);

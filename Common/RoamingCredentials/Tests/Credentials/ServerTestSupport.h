@@ -73,7 +73,17 @@ protected:
     std::string Path(const std::string& name) const { return dir / name; }
 };
 
-// The innermost link of a chain of the given type, or null.
+// A copy of what operation raised, or null.
+template <class F> std::unique_ptr<HxUtil::ChainedException> Failure(F operation) {
+    try {
+        operation();
+    } catch (const HxUtil::ChainedException& e) {
+        return std::unique_ptr<HxUtil::ChainedException>(e.Clone());
+    }
+    return nullptr;
+}
+
+// The first link of a chain of the given type, or null.
 template <class T> const T* Find(const HxUtil::ChainedException& e) {
     for (const HxUtil::ChainedException& link : e)
         if (auto* found = dynamic_cast<const T*>(&link)) return found;
