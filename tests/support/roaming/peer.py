@@ -47,7 +47,8 @@ subject as UserID.  What is served on demand comes from DIR/demand.json, read at
   enroll_replies [{status, session ("other"), challenge (false for none), inband, url, token,
   error {code, reason}}...] used in turn, the last one staying (default: Continue with an
   out-of-band page, then OK), and faults {Element: [reply or null, ...]}: the n-th request of
-  that element gets the n-th entry instead of its answer (null: served as usual); a reply is
+  that element gets the n-th entry instead of its answer (null: served as usual; the request
+  is served and logged either way, with "fault" naming the kind given instead); a reply is
   one of the kinds above, or {"kind": "tqrv", "code": N} (a SOAP 1.2 fault whose tqrv:Error
   names server fault N), or {"kind": "cut"} (the answer's first half, as a complete body).
 The log lines add what was asked: "user", "assertion" (the serial of the issued assertion the
@@ -437,17 +438,19 @@ class SigningServer:
         self.counts[element] = n + 1
         planned = demand.get("faults", {}).get(element, [])
         reply = planned[n] if n < len(planned) else None
-        if reply is not None and reply.get("kind") == "tqrv":
-            return self.fault(reply["code"], reply.get("reason", ""))
-        if reply is not None and reply.get("kind") != "cut":
-            return self.peer.answer_with(reply)
         serve = self.SERVICES.get(element)
         if serve is None:
             return self.fault(0, "no such operation")
+        # Served in any case, so that the log says what was asked.
         status, body = serve(self, root, entry, demand, base)
-        if reply is not None:
-            body = body[:len(body) // 2]
-        return status, body
+        if reply is None:
+            return status, body
+        entry["fault"] = reply["kind"]
+        if reply["kind"] == "tqrv":
+            return self.fault(reply["code"], reply.get("reason", ""))
+        if reply["kind"] == "cut":
+            return status, body[:len(body) // 2]
+        return self.peer.answer_with(reply)
 
     # The request's Body element and the texts of its children.
     @staticmethod
