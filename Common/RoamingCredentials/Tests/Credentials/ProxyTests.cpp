@@ -442,3 +442,48 @@ TEST_F(CapabilityMismatchTest, MatchesByKindAndClonesItsNames) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace servertest;
+
+class PeerLoginTest : public ServerTest {};
+
+// The peer's logins: its users' passwords, assertions it may not cache, and only the
+// assertions it issued, unchanged, in a request's header.
+TEST_F(PeerLoginTest, OnlyItsUsersAndItsAssertionsAreServed) {
+    HxAuth::PlainAuthMechanism plain;
+    auto exchange = Exchange();
+    exchange->SetMechanism(&plain);
+    EXPECT_EQ(exchange->SendStep(Blob(std::string("\0alice\0wrong", 12))), HxAuth::Abort);
+    ASSERT_NE(exchange->CurrentStep(), nullptr);
+    EXPECT_EQ(HxUtil::ToString(exchange->CurrentStep()->error.reason), "The user name or the password is wrong");
+    EXPECT_EQ(exchange->CurrentStep()->token.Size(), 0u);
+
+    EXPECT_FALSE(Login().GetValue().GetSamlBearer()->GetAssertion().GetDoNotCache());
+    Demand(R"({"nocache": true})");
+    RC::SecurityToken once = Login();
+    EXPECT_TRUE(once.GetValue().GetSamlBearer()->GetAssertion().GetDoNotCache());
+
+    // An assertion the peer did not issue: the same one with another subject.
+    std::string xml = Str(once.GetValue().GetSamlBearer()->GetAssertion().GetXml());
+    size_t at = xml.find(">alice<");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at + 1, 5, "alicf");
+    RC::SecurityToken forged = ReadToken(
+        std::string("<tqrv:SecurityToken xmlns:tqrv=\"urn:orvane:names:tarvix:tqrv\"><tqrv:Server>peer</tqrv:Server>"
+                    "<tqrv:Type>") +
+        RC::kBearerTokenType + "</tqrv:Type><tqrv:Value><tqrv:SecurityTokenOrvaneSAMLBearer>" + xml +
+        "</tqrv:SecurityTokenOrvaneSAMLBearer></tqrv:Value></tqrv:SecurityToken>");
+    RC::RCServerProxy proxy(*pki, HxPKI::URL(Url().c_str()), 1.0f, 1.1f, HxUtil::CText("en"));
+    proxy.SetSecurityToken(forged);
+    auto failure = Failure([&] { proxy.GetUserCert(nullptr, false); });
+    ASSERT_NE(failure, nullptr);
+    auto* server = Find<RC::RCServerException>(*failure);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->GetCode(), 9);
+    EXPECT_EQ(Json(Requests("UserCertRequest").back(), "assertion"), "null");
+    EXPECT_EQ(Json(Requests("UserCertRequest").back(), "user"), "\"alicf\"");
+}
+
+} // namespace
