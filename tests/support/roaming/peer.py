@@ -43,8 +43,9 @@ subject as UserID.  What is served on demand comes from DIR/demand.json, read at
   versions [min, max] (numbers or "nan"), signing, exchange (booleans), decrypt (true, false or
   null for absent), auth [Type...] (default ["PLAIN"]), enroll [[Type, URL or null]...]
   (default: one HTML-form server at the peer's /enroll), nocache (assertions carry a
-  DoNotCacheCondition), sha1_only (Sign with any other digest: Tqrv:UnsupportedDigestAlgorithm),
-  enroll_replies [{status, session ("other"), challenge (false for none), inband, url, token,
+  DoNotCacheCondition), lifetime (seconds an assertion is valid, default 3600), sha1_only
+  (Sign with any other digest: Tqrv:UnsupportedDigestAlgorithm), enroll_replies [{status,
+  session ("other", "none"), challenge (false for none), inband, url, token,
   error {code, reason}}...] used in turn, the last one staying (default: Continue with an
   out-of-band page, then OK), and faults {Element: [reply or null, ...]}: the n-th request of
   that element gets the n-th entry instead of its answer (null: served as usual; the request
@@ -53,7 +54,8 @@ subject as UserID.  What is served on demand comes from DIR/demand.json, read at
   names server fault N), or {"kind": "cut"} (the answer's first half, as a complete body).
 The log lines add what was asked: "user", "assertion" (the serial of the issued assertion the
 header carried, else null), "digest" (hex), "digest_method", "signature_type", "predict",
-"options" ([[name, {attributes}]...] of OptionalInputs), "key", "cipher_length", "status".
+"options" ([[name, {attributes}]...] of OptionalInputs), "key", "cipher_length", "status",
+"session" (an Enroll request's SessionId).
 Stopped by its process id.
 """
 import argparse
@@ -180,7 +182,7 @@ class Peer:
                            check=True, capture_output=True)
         return key
 
-    def assertion(self, subject, nocache):
+    def assertion(self, subject, nocache, lifetime=3600):
         """A signed saml:Assertion, as text, without its own saml namespace declaration."""
         saml = "urn:oasis:names:tc:SAML:1.0:assertion"
         now = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
@@ -203,7 +205,7 @@ class Peer:
             '<dsig:DigestValue/></dsig:Reference></dsig:SignedInfo><dsig:SignatureValue/>'
             '</dsig:Signature></saml:Assertion>') % (
                 saml, self.serial, now.strftime(fmt), now.strftime(fmt),
-                (now + datetime.timedelta(hours=1)).strftime(fmt), cache, now.strftime(fmt),
+                (now + datetime.timedelta(seconds=lifetime)).strftime(fmt), cache, now.strftime(fmt),
                 subject, self.serial)
         path = os.path.join(self.folder, "assertion-%d.xml" % self.serial)
         with open(path + ".in", "w") as f:
@@ -484,7 +486,7 @@ class SigningServer:
                     for serial, (issued, subject, until) in self.issued.items():
                         if issued == c14n:
                             entry["assertion"] = serial
-                            if until < datetime.datetime.now(datetime.timezone.utc):
+                            if until <= datetime.datetime.now(datetime.timezone.utc):
                                 return None, self.fault(9, "The login has expired")
                             if subject != entry["user"]:
                                 return None, self.fault(11, "The user is not the one logged in")
@@ -502,14 +504,15 @@ class SigningServer:
                 pass
         return "alice", "ca"
 
-    def issue(self, subject, nocache):
-        text = self.peer.assertion(subject, nocache)
+    def issue(self, subject, nocache, lifetime):
+        """A new signed assertion for subject, as an element, kept to check headers against."""
+        now = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+        text = self.peer.assertion(subject, nocache, lifetime)
         saml = self.peer.ns["saml"]
         element = etree.fromstring(text.replace("<saml:Assertion ", '<saml:Assertion xmlns:saml="%s" ' % saml, 1))
-        until = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(hours=1)
+        until = now + datetime.timedelta(seconds=lifetime)
         self.issued[self.peer.serial] = (etree.tostring(element, method="c14n", exclusive=True), subject, until)
-        return text
-
+        return element
 
 def serve_config(server, request, entry, demand, base):
     tq = server.tq
@@ -563,8 +566,7 @@ def serve_sasl(server, request, entry, demand, base):
         etree.SubElement(token, tq("Type")).text = BEARER
         value = etree.SubElement(token, tq("Value"))
         bearer = etree.SubElement(value, tq("SecurityTokenOrvaneSAMLBearer"))
-        bearer.append(etree.fromstring(server.issue(name, demand.get("nocache")).replace(
-            "<saml:Assertion ", '<saml:Assertion xmlns:saml="%s" ' % server.peer.ns["saml"], 1)))
+        bearer.append(server.issue(name, demand.get("nocache"), demand.get("lifetime", 3600)))
         etree.SubElement(response, tq("Status")).text = "OK"
     else:
         entry["status"] = "Abort"

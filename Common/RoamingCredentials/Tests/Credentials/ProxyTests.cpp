@@ -484,6 +484,19 @@ TEST_F(PeerLoginTest, OnlyItsUsersAndItsAssertionsAreServed) {
     EXPECT_EQ(server->GetCode(), 9);
     EXPECT_EQ(Json(Requests("UserCertRequest").back(), "assertion"), "null");
     EXPECT_EQ(Json(Requests("UserCertRequest").back(), "user"), "\"alicf\"");
+
+    // An assertion whose time is over is refused like an unknown one, and says so.
+    Demand(R"({"lifetime": 0})");
+    RC::SecurityToken over = Login();
+    const RC::SamlAssertion& assertion = over.GetValue().GetSamlBearer()->GetAssertion();
+    EXPECT_EQ(assertion.GetNotOnOrAfterUnix(), assertion.GetNotBeforeUnix());
+    proxy.SetSecurityToken(over);
+    failure = Failure([&] { proxy.GetUserCert(nullptr, true); });
+    ASSERT_NE(failure, nullptr);
+    server = Find<RC::RCServerException>(*failure);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->GetCode(), 9);
+    EXPECT_NE(Json(Requests("UserCertRequest").back(), "assertion"), "null");
 }
 
 } // namespace
