@@ -56,13 +56,16 @@ The log lines add what was asked: "user", "assertion" (the serial of the issued 
 header carried, else null), "digest" (hex), "digest_method", "signature_type", "predict",
 "options" ([[name, {attributes}]...] of OptionalInputs), "key", "cipher_length", "status",
 "session" (an Enroll request's SessionId).
+Further request kinds come from modules beside this file named peer_*.py: each one's
+register(SigningServer) adds its entries with SigningServer.register.
 Stopped by its process id.
 """
 import argparse
 import base64
 import datetime
+import glob
+import importlib.util
 import json
-import math
 import subprocess
 import os
 import re
@@ -764,12 +767,24 @@ def handler_for(peer):
     return Handler
 
 
+def load_extensions():
+    """Runs register(SigningServer) of every peer_*.py beside this file, in name order."""
+    folder = os.path.dirname(os.path.abspath(__file__))
+    for path in sorted(glob.glob(os.path.join(folder, "peer_*.py"))):
+        name = os.path.splitext(os.path.basename(path))[0]
+        spec = importlib.util.spec_from_file_location(name, path)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        module.register(SigningServer)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--nsmap")
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
+    load_extensions()
     peer = Peer(args.dir, read_nsmap(args.nsmap) if args.nsmap else dict(NAMESPACES))
     socketserver.TCPServer.allow_reuse_address = True
     server = HTTPServer(("127.0.0.1", args.port), handler_for(peer))
