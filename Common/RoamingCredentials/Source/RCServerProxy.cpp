@@ -443,12 +443,12 @@ RCServerProxy::Certs RCServerProxy::AllCertsEnd() const {
     return Certs(new IteratorImpl(chains.begin(), chains.end(), true));
 }
 
-HxUtil::CIterator<const int32_t> RCServerProxy::CredentialBundlesBegin() const {
-    return PositionIn<int32_t>(get()->bundles.begin());
+HxUtil::CIterator<const CredentialBundle> RCServerProxy::CredentialBundlesBegin() const {
+    return PositionIn<CredentialBundle>(get()->bundles.begin());
 }
 
-HxUtil::CIterator<const int32_t> RCServerProxy::CredentialBundlesEnd() const {
-    return PositionIn<int32_t>(get()->bundles.end());
+HxUtil::CIterator<const CredentialBundle> RCServerProxy::CredentialBundlesEnd() const {
+    return PositionIn<CredentialBundle>(get()->bundles.end());
 }
 
 } // namespace RC

@@ -14,6 +14,7 @@
 #include <HxUtil/SecretBytes.h>
 #include <HxUtil/Text.h>
 
+#include <RC/Credential.h>
 #include <RC/Decrypt.h>
 #include <RC/Enroll.h>
 #include <RC/KeyInfo.h>
@@ -50,7 +51,7 @@ public:
     bool userCertFetched = false;
     Owned<UserCertResponse> userCerts;
     // Credential bundles: no operation fills the list.
-    HxUtil::STLVector<int32_t> bundles;
+    HxUtil::STLVector<CredentialBundle> bundles;
     Owned<SecurityToken> token;
     HxUtil::virtual_nullary_function<void>* errorHandler = nullptr; // owned
 };
@@ -73,8 +74,8 @@ public:
     virtual Certs AllCertsBegin() const;
     virtual Certs AllCertsEnd() const;
     // Credential bundles are never fetched: begin equals end.
-    virtual HxUtil::CIterator<const int32_t> CredentialBundlesBegin() const;
-    virtual HxUtil::CIterator<const int32_t> CredentialBundlesEnd() const;
+    virtual HxUtil::CIterator<const CredentialBundle> CredentialBundlesBegin() const;
+    virtual HxUtil::CIterator<const CredentialBundle> CredentialBundlesEnd() const;
 
     HxPKI::URL GetURL() const;
     void SetSecurityToken(const SecurityToken& token);
