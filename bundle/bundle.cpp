@@ -54,6 +54,9 @@
 #include <HxUtil/Iterator.h>
 // The security policies' sub-plug-in steps.
 #include "SecPolicy/SecPolicyStartup.h"
+// The soft-token wallet store behind the ArcotID settings import.
+#include "RizOre/ArcotIDImport.h"
+#include "WalletStoreAccess.h"
 // The hosted-meeting sub-plug-in's steps.
 #include "StartMeeting_miPI.h"
 
@@ -194,5 +197,20 @@ const struct WireContactSearch {
             });
     }
 } gWireContactSearch;
+
+// An imported ArcotID setting's wallet goes to the soft-token wallet store, whose next load
+// lists it.
+struct ImportedArcotWalletStore : IArcotWalletStore {
+    int32_t AddWallet(const std::string& bytes, const std::string& user, const std::string& domain,
+                      bool remember) override {
+        return AddImportedArcotWallet(bytes, user, domain, remember);
+    }
+};
+const struct InstallArcotWalletStore {
+    InstallArcotWalletStore() {
+        static ImportedArcotWalletStore store;
+        SetArcotWalletStore(&store);
+    }
+} gInstallArcotWalletStore;
 
 } // namespace

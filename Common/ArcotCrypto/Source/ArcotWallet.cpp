@@ -60,6 +60,24 @@ void ArcotWalletImpl::Parse(const HxUtil::CMemBlob& der) {
     if (cards_[0]->getAttribute(HxUtil::CText("devlock_typeused"), devlock) && devlock.Size())
         throw ArcotCryptoException(0x15000001, kFile, __LINE__);
     UpdateDisplayInfo();
+    LoadAccounts();
+}
+
+void ArcotWalletImpl::LoadAccounts() {
+    if (cards_.empty()) return;
+    HxUtil::CMemBlob value;
+    if (cards_[0]->getAttribute(HxUtil::CText("TqrvAccounts"), value) && value.Size())
+        accounts_.DecodeAccounts(value);
+    value.Clear();
+    if (cards_[0]->getAttribute(HxUtil::CText("TqrvAccountSAML"), value) && value.Size())
+        accounts_.DecodeSAMLRecords(value);
+}
+
+bool ArcotWalletImpl::Save() {
+    if (HxUtil::IsEmpty(filePath_)) return false;
+    SetCardAttribute(HxUtil::CText("TqrvAccounts"), accounts_.EncodeAccounts());
+    SetCardAttribute(HxUtil::CText("TqrvAccountSAML"), accounts_.EncodeSAMLRecords());
+    return SaveToFile(Write(), "");
 }
 
 HxUtil::CMemBlob ArcotWalletImpl::Write() const {

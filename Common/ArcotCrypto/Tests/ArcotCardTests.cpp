@@ -1,6 +1,7 @@
 // Cards read by their rules and written back; attributes of the certificate; the challenge
 // token, whose signature openssl recovers with the card's certificate.
 #include "ArcotTestSupport.h"
+#include "ArcotWalletBuilder.h"
 #include "Asn1TestSupport.h"
 
 #include <ArcotCrypto/ArcotCard.h>
@@ -22,6 +23,10 @@ using asn1test::Hex;
 using arcottest::CodeOf;
 using arcottest::Pin;
 using arcottest::Support;
+using arcottest::Attributes;
+using arcottest::Card;
+using arcottest::Retag;
+using arcottest::Wallet;
 
 namespace {
 
@@ -48,57 +53,13 @@ protected:
         return asn1test::FileBytes(dir + "/cert.der");
     }
     // The [0] protected key: the plain key under a check-summed PIN (0x0B07: "6" passes), no mask.
-    HxUtil::CMemBlob Key(uint32_t tag = 0) const {
-        const HxUtil::CMemBlob plain = BER::encodeToBlob(BER::newFlatSequence(
-            {BER::newIntegerEncoder(0),
-             BER::newFlatSequence({BER::newOIDEncoder(HxCrypt::COID::fromDotted("2.16.840.1.113862.9.2.0")),
-                                   BER::newNullEncoder()}),
-             BER::newOctetStringEncoder(BER::encodeToBlob(BER::newFlatSequence(
-                 {BER::newUnsignedIntegerEncoder(Bytes(n)), BER::newUnsignedIntegerEncoder(Bytes(d))})))}));
-        const HxUtil::CMemBlob safe = BER::encodeToBlob(BER::newFlatSequence(
-            {BER::newOIDEncoder(HxCrypt::COID::fromDotted("2.16.840.1.113862.9.1.1")),
-             BER::newFlatSequence({BER::newOctetStringEncoder(Bytes("AA")), BER::newIntegerEncoder(1),
-                                   BER::newIntegerEncoder(0x0B07), BER::newIntegerEncoder(0),
-                                   BER::newIntegerEncoder(0)})}));
-        return BER::encodeToBlob(BER::newImplicitTagger(
-            BER::newFlatSequence({BER::newEncodedEncoder(safe), BER::newOctetStringEncoder(plain)}), tag));
-    }
+    HxUtil::CMemBlob Key(uint32_t tag = 0) const { return arcottest::ProtectedKey(n, d, tag); }
     void Put(const HxUtil::IConstMem& bytes, const std::string& name = "written") const {
         std::ofstream(dir + "/" + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
     }
     std::string dir, n, d;
 };
-
-HxUtil::CMemBlob Retag(HxUtil::CMemBlob der, uint8_t tag) {
-    der.MakeUnique()[0] = tag;
-    return der;
-}
-
-HxUtil::CMemBlob Attributes(std::initializer_list<std::pair<std::string, std::string>> entries) {
-    BER::CSequenceEncoder list;
-    BER::newSequenceEncoder(list);
-    for (const auto& [name, value] : entries)
-        BER::addToConstructed(list, BER::newFlatSequence(
-                                        {BER::newTextEncoder(HxUtil::CText(name.c_str()), 12),
-                                         BER::newOctetStringEncoder(HxUtil::CMemBlob(value.data(), value.size()))}));
-    BER::CEncoderRef flat;
-    BER::flattenEncoder(flat, list);
-    return Retag(BER::encodeToBlob(flat), 0xA3);
-}
-
-HxUtil::CMemBlob Card(std::initializer_list<HxUtil::CMemBlob> after, int64_t version = 1) {
-    BER::CSequenceEncoder card;
-    BER::newSequenceEncoder(card);
-    BER::addToConstructed(card, BER::newIntegerEncoder(version));
-    BER::addToConstructed(card, BER::newTextEncoder(HxUtil::CText("card"), 12));
-    for (const HxUtil::CMemBlob& e : after)
-        BER::addToConstructed(card, BER::newVerbatimEncoder(e));
-    BER::CEncoderRef flat;
-    BER::flattenEncoder(flat, card);
-    return BER::encodeToBlob(flat);
-}
-
 
 TEST_F(ArcotCardTest, ReadRulesAndWritingBack) {
     const HxUtil::CMemBlob cert = Retag(Cert("Ann", "Org1"), 0xA2);
@@ -221,28 +182,6 @@ TEST_F(ArcotCardTest, TheChallengeToken) {
         ASSERT_EQ(verdict.size(), 1u);
         EXPECT_EQ(verdict[0].substr(0, 3), "ok ") << verdict[0];
     }
-}
-
-// A wallet of the given cards, name (as UTF8String or PrintableString) and trailing elements.
-HxUtil::CMemBlob Wallet(std::initializer_list<HxUtil::CMemBlob> cards,
-                        std::initializer_list<HxUtil::CMemBlob> after = {}, int64_t version = 0,
-                        uint32_t nameType = 12) {
-    BER::CSequenceEncoder list;
-    BER::newSequenceEncoder(list);
-    for (const HxUtil::CMemBlob& c : cards)
-        BER::addToConstructed(list, BER::newVerbatimEncoder(c));
-    BER::CEncoderRef cardList;
-    BER::flattenEncoder(cardList, list);
-    BER::CSequenceEncoder w;
-    BER::newSequenceEncoder(w);
-    BER::addToConstructed(w, BER::newIntegerEncoder(version));
-    BER::addToConstructed(w, BER::newTextEncoder(HxUtil::CText("wallet"), nameType));
-    BER::addToConstructed(w, cardList);
-    for (const HxUtil::CMemBlob& e : after)
-        BER::addToConstructed(w, BER::newVerbatimEncoder(e));
-    BER::CEncoderRef flat;
-    BER::flattenEncoder(flat, w);
-    return BER::encodeToBlob(flat);
 }
 
 std::string Utf8(const HxUtil::IConstText& t) {

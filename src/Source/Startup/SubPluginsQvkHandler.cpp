@@ -109,6 +109,7 @@ uint32_t IsQvkHandlerRegistered() {
 void ResetQvkHandlerState() {
     QvkHandlerGlobal::Destroy();
     gCategories.reset();
+    ResetGlobalWalletStore();
 }
 
 bool QvkHandlerImport() {
@@ -144,6 +145,7 @@ bool QvkHandler_Shutdown() {
         if (QvkHandlerShutdownHook hook = GetQvkHandlerShutdownHook()) hook();
         QvkHandlerGlobal::Destroy();
         DestroySecurityConsoleProviders();
+        ResetGlobalWalletStore();
     } catch (...) {
     }
     ReleaseAccessSuite();

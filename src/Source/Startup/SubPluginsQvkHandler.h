@@ -23,6 +23,8 @@ public:
     CQvkHandlerPrefs& Prefs() { return prefs_; }
     CDirSvcsProvider& DirSvcs() { return dirSvcs_; }
     uint32_t& Registered() { return registered_; }
+    // The roaming-account database the roaming provider is given.
+    RCCredential2DB& Credentials() { return credentials_; }
 
 private:
     QvkHandlerGlobal();

@@ -1,96 +1,85 @@
 // What the default handler's start-up makes of the roaming credentials and the soft-token
-// wallets: the wallet store and the roaming-account singletons, and the credential database
-// that the default handler's global object holds.
+// wallets: the process-wide wallet store and ArcotID account store, and the roaming-account
+// database that the default handler's global object holds.
 #pragma once
-#include <memory>
+#include <ArcotCrypto/ArcotGlobalWalletStore.h>
+#include <ArcotCrypto/ArcotTqrvCredentialDB.h>
+#include <RC/CredentialDB.h>
 
-namespace ArcotCrypto {
+#include "CSubPluginPrefs.h"
+#include "WalletStoreAccess.h"
 
-class ArcotGlobalWalletStoreImpl {
+#include <cstdint>
+#include <string>
+
+// Destroys the current store, its wallets and the ArcotID account store (the handler's end;
+// a plug-in that starts in a new host).
+void ResetGlobalWalletStore();
+// The process-wide ArcotID account store, made on first use; it lives until the reset above.
+ArcotCrypto::ArcotTqrvCredentialDB* GetArcotAccountDB();
+// The wallet file system and the wallet store reachable from the soft-token library.
+void InstallWalletAccessors();
+// Encrypts stored assertions with AES-256-CBC under a key of the user's own kept in the
+// password lockbox (record "9E4C99D3-D35F-4d18-9AB6-30A45B3F5049"), made on the first
+// encryption; declines while saving passwords is not allowed.
+class LockboxSAMLProtector : public RC::CredentialDB::SAMLProtector {
 public:
-    explicit ArcotGlobalWalletStoreImpl(bool withoutLoading);
-    ArcotGlobalWalletStoreImpl(const ArcotGlobalWalletStoreImpl& other) = default;
-    // Loads every wallet the wallet file system finds.
-    void LoadWallets();
-    bool Loaded() const { return loaded_; }
+    static const char* const kKeyRecordName;
+    void Encrypt(const HxUtil::IConstMem& plain, HxUtil::CMemBlob& cipher, HxUtil::CMemBlob& iv) override;
+    HxUtil::CMemBlob Decrypt(const HxUtil::IConstMem& cipher, const HxUtil::IConstMem& iv) override;
+};
+
+// The roaming accounts kept in the handler's preferences, "QvkHandler:RCV2" / "Accounts";
+// every change is written back and committed at once.
+class RCCredentialDBImpl : public HxUtil::CBase, public RC::CredentialDB {
+public:
+    explicit RCCredentialDBImpl(SAMLProtector* protector) : protector_(protector) {}
+
+    void EnumerateAccounts(IDSink& ids) override;
+    bool GetAccount(const RC::AccountID& id, AccountInfo& info) override;
+    void PutAccount(RC::AccountID& id, const AccountInfo& info) override;
+    void RemoveAccount(const RC::AccountID& id) override;
+    void GetCredentials(const RC::AccountID& id, CertSink& certs) override;
+    void AddCredential(const RC::AccountID& id, const HxCrypt::CCert& cert) override;
+    void RemoveCredential(const RC::AccountID& id, const HxCrypt::CCert& cert) override;
+    HxUtil::CMemBlob GetSAMLAssertion(const RC::AccountID& id) override;
+    void SetSAMLAssertion(const RC::AccountID& id, const HxUtil::IConstMem& assertion) override;
 
 private:
-    bool loaded_ = false;
+    SAMLProtector* protector_;
+    CQvkHandlerPrefs prefs_;
 };
 
-class ArcotGlobalWalletStore {
+// The database the handler hands to the roaming provider: the preference store, and the
+// ArcotID account store for IDs that begin with "ar" and a line feed (it sees them without).
+class RCCredential2DB : public HxUtil::CBase, public RC::CredentialDB {
 public:
-    // The singleton: made on first use (loading the wallets unless withoutLoading), and made
-    // again from the existing one when force is set or when wallets are wanted and were not
-    // loaded.
-    static ArcotGlobalWalletStore* Get(bool force, bool withoutLoading);
-    static bool WalletsLoaded();
-    // Destroys the singleton (tests: a plug-in that starts in a new process).
-    static void Reset();
-    const ArcotGlobalWalletStoreImpl& Impl() const { return *impl_; }
+    static constexpr const char* kArcotPrefix = "ar\n";
 
-private:
-    explicit ArcotGlobalWalletStore(bool withoutLoading);
-    ArcotGlobalWalletStore(const ArcotGlobalWalletStore& from, bool load);
-    std::unique_ptr<ArcotGlobalWalletStoreImpl> impl_;
-};
-
-class ArcotTqrvCredentialDBImpl {
-public:
-    void SetProtector(void* protector) { protector_ = protector; }
-    void* Protector() const { return protector_; }
-
-private:
-    void* protector_ = nullptr;
-};
-
-class ArcotTqrvCredentialDB {
-public:
-    static ArcotTqrvCredentialDB& Get();
-    void SetProtector(void* protector) { impl_->SetProtector(protector); }
-    void* Protector() const { return impl_->Protector(); }
-
-private:
-    ArcotTqrvCredentialDB() : impl_(std::make_unique<ArcotTqrvCredentialDBImpl>()) {}
-    std::unique_ptr<ArcotTqrvCredentialDBImpl> impl_;
-};
-
-} // namespace ArcotCrypto
-
-namespace RC {
-class CredentialDB {
-public:
-    virtual ~CredentialDB() = default;
-};
-} // namespace RC
-
-// Protects the assertions the roaming-credential code saves, with a key kept in the lockbox.
-class LockboxSAMLProtector {};
-
-class RCCredentialDBImpl {
-public:
-    RCCredentialDBImpl(RC::CredentialDB& owner, LockboxSAMLProtector& protector)
-        : owner_(owner), protector_(protector) {}
-
-private:
-    RC::CredentialDB& owner_;
-    LockboxSAMLProtector& protector_;
-};
-
-// The roaming-account database of the default handler.
-class RCCredential2DB : public RC::CredentialDB {
-public:
     RCCredential2DB();
     ~RCCredential2DB() override;
+
+    void EnumerateAccounts(IDSink& ids) override;
+    bool GetAccount(const RC::AccountID& id, AccountInfo& info) override;
+    void PutAccount(RC::AccountID& id, const AccountInfo& info) override;
+    void RemoveAccount(const RC::AccountID& id) override;
+    void GetCredentials(const RC::AccountID& id, CertSink& certs) override;
+    void AddCredential(const RC::AccountID& id, const HxCrypt::CCert& cert) override;
+    void RemoveCredential(const RC::AccountID& id, const HxCrypt::CCert& cert) override;
+    HxUtil::CMemBlob GetSAMLAssertion(const RC::AccountID& id) override;
+    void SetSAMLAssertion(const RC::AccountID& id, const HxUtil::IConstMem& assertion) override;
+
     LockboxSAMLProtector& Protector() { return protector_; }
+    ArcotCrypto::ArcotTqrvCredentialDB& ArcotAccounts() { return *accounts_; }
 
 private:
     LockboxSAMLProtector protector_;
     RCCredentialDBImpl impl_;
-    ArcotCrypto::ArcotTqrvCredentialDB& accounts_;
+    ArcotCrypto::ArcotTqrvCredentialDB* accounts_;
 };
 
-// The roaming-credential code's process-wide hook, set by the default handler's global object.
-using RoamingCredentialHook = void (*)();
+// The roaming-credential code's process-wide hook, set by the default handler's global
+// object: the handler's account database (null without the global object).
+using RoamingCredentialHook = RC::CredentialDB* (*)();
 extern RoamingCredentialHook gRoamingCredentialHook;
-void RoamingCredentialHookProc();
+RC::CredentialDB* RoamingCredentialHookProc();

@@ -1,7 +1,7 @@
 // The wallet file system: folders from HOME, links and the application folder, the listing's
 // name and size filters, link file syntax, and writes that replace a wallet whole or not at
 // all, even when the writer is killed.
-#include "FileTestSupport.h"
+#include "WalletHomeTestSupport.h"
 #include "CHxFile.h"
 #include "WalletFileSys.h"
 
@@ -27,25 +27,8 @@ namespace {
 using tarv::host::Host;
 namespace fs = std::filesystem;
 
-class WalletFileSys : public filetest::FileTest {
+class WalletFileSys : public filetest::WalletHomeTest {
 protected:
-    void SetUp() override {
-        FileTest::SetUp();
-        tarv::testing::BootHost();
-        home = root + "/home";
-        fs::create_directories(home + "/.arcot/ids");
-        const char* old = std::getenv("HOME");
-        oldHome = old ? old : "";
-        hadHome = old != nullptr;
-        setenv("HOME", home.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadHome)
-            setenv("HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("HOME");
-        FileTest::TearDown();
-    }
     static ArcotCrypto::IWalletFileSys& Sys() { return *CWalletFileSys::Instance(); }
     std::string Ids() const { return home + "/.arcot/ids"; }
     void Put(const std::string& path, const std::string& bytes) const {
@@ -69,8 +52,6 @@ protected:
             names.insert(fs::path(f->PathName().Text()).filename().string());
         return names;
     }
-    std::string home, oldHome;
-    bool hadHome = false;
 };
 
 TEST_F(WalletFileSys, ListsOnlyWalletFilesOfASize) {

@@ -3,6 +3,7 @@
 #pragma once
 #include "ArcotCrypto/ArcotCard.h"
 #include "ArcotCrypto/NamedAttributes.h"
+#include "ArcotCrypto/TqrvAccounts.h"
 
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>
@@ -40,6 +41,11 @@ public:
     virtual bool SaveToFile(const HxUtil::IConstMem& data, const char* suffix);
     // Deletes the wallet's file (its path stays).
     virtual void DeleteFile();
+    // The roaming accounts kept in the first card; Save after a change.
+    virtual TqrvAccountList& GetAccountList() { return accounts_; }
+    // Stores the accounts in the first card and rewrites the wallet's file; nothing without a
+    // file.  False when the file could not be written.
+    virtual bool Save();
 
     // The file name SaveToFile gives a wallet without a path.
     std::string NewFileName(const char* suffix) const;
@@ -48,10 +54,12 @@ public:
 
 private:
     void UpdateDisplayInfo();
+    void LoadAccounts();
 
     HxUtil::CText name_, filePath_, displayName_, mainURL_;
     NamedAttributes attributes_;
     std::vector<std::unique_ptr<ArcotCardImpl>> cards_;
+    TqrvAccountList accounts_;
 };
 
 class ArcotWallet : public HxUtil::CBase {
