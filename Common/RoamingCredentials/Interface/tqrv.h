@@ -243,6 +243,13 @@ public:
     _XML __any; // the saml:Assertion element
 };
 
+// The challenge of HTML-form enrollment: the enrollment page and whether its form is in band.
+class _tqrv__HTMLFormEnrollChallenge {
+public:
+    bool InBandEnroll;
+    std::string URL;
+};
+
 class dss__AnyType {
 public:
     tqrv__CredentialTypePKCS12* tqrv__CredentialTypePKCS12_ 0;
@@ -258,6 +265,7 @@ public:
     tqrv__SecurityTokenArcotID* tqrv__SecurityTokenArcotID_ 0;
     tqrv__SecurityTokenOrvaneSAMLBearer* tqrv__SecurityTokenOrvaneSAMLBearer_ 0;
     tqrv__SecurityTokenOrvaneSAMLHoK* tqrv__SecurityTokenOrvaneSAMLHoK_ 0;
+    _tqrv__HTMLFormEnrollChallenge* tqrv__HTMLFormEnrollChallenge_ 0;
     _XML __any;
 };
 

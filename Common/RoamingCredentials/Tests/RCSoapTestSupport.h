@@ -170,6 +170,7 @@ protected:
         SoapTest::SetUp();
         Qvkline::RegisterHTTPTransports();
         main = RC::GetSoapContext(*pki, "main_SOAP", 1);
+        PreparePeerFolder();
         port = tarv::testing::FreePort();
         peer = std::make_unique<tarv::testing::Peer>(
             std::vector<std::string>{"/usr/bin/python3", RCSOAP_SUPPORT "/peer.py", "--dir", dir.path(),
@@ -180,6 +181,8 @@ protected:
         peer.reset();
         SoapTest::TearDown();
     }
+    // What the folder must hold before the peer starts.
+    virtual void PreparePeerFolder() {}
     // A new replies file: the peer starts at its first reply.
     void Replies(const std::string& json) {
         std::ofstream(dir / "replies.json.tmp") << json;

@@ -335,6 +335,14 @@ void UberExceptionVisitor::Visit(const RC::HTMLFormEnrollException& e) {
     AppendErrorLink(link);
 }
 
+void UberExceptionVisitor::Visit(const RC::CapabilityMismatchException& e) {
+    CHxCab link;
+    // A kind outside the table still says what went wrong, without a code.
+    const char* name = CapabilityMismatchMessageName(e.GetKind());
+    OneEntry(link, name ? TextOf(name) : Literal("CapabilityMismatch Error: "));
+    AppendErrorLink(link);
+}
+
 void UberExceptionVisitor::Visit(const HxAuth::AuthException& e) {
     CHxCab link;
     // The exception's own text when it has one, else the table's.

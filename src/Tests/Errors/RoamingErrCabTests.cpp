@@ -5,6 +5,7 @@
 #include "ResTestSupport.h"
 
 #include <HxAuth/AuthException.h>
+#include <RC/CapabilityMismatch.h>
 #include <RC/SoapErrors.h>
 
 #include <memory>
@@ -47,6 +48,18 @@ TEST_F(RoamingErrCab, EachClassGivesItsRow) {
          "An unknown error occurred.; Error code: 77"},
         {"enrollment reason beyond the table", std::make_unique<RC::HTMLFormEnrollExceptionImpl>("f", 1, 9),
          "An unknown error occurred.; Error code: 9"},
+        {"versions", std::make_unique<RC::CapabilityMismatchExceptionImpl>(0, 1.0f, 1.1f, 2.0f, 3.0f, "f", 1),
+         "The server does not support this protocol version."},
+        {"no signing", std::make_unique<RC::CapabilityMismatchExceptionImpl>(1, 0, 0, "f", 1),
+         "The server does not support this protocol version."},
+        {"enrollment protocol", std::make_unique<RC::CapabilityMismatchExceptionImpl>(2, 0, 0, "f", 1),
+         "The server's enrollment protocol is not supported."},
+        {"authentication", std::make_unique<RC::CapabilityMismatchExceptionImpl>(3, 0, 0, "f", 1),
+         "The server's authentication protocol is not supported."},
+        {"decryption", std::make_unique<RC::CapabilityMismatchExceptionImpl>(4, 0, 0, "f", 1),
+         "The server's decryption protocol is not supported."},
+        {"mismatch beyond the table", std::make_unique<RC::CapabilityMismatchExceptionImpl>(5, 0, 0, "f", 1),
+         "CapabilityMismatch Error:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

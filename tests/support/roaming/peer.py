@@ -31,12 +31,36 @@ in turn (the last one stays; a new file starts at its first), each an object wit
 SASL requests are also logged with "mechanisms", "session" (the request's SessionId or null)
 and "answers" ([[QID, text]...] of a tqrv:QnACredential).  One SessionId is kept per
 conversation: a request without one starts a new conversation.
+Signing-server mode (DIR holds "users", as make_keys.sh writes it, and no replies.json):
+    peer.py --dir DIR [--nsmap NSMAP] [--port N]
+serves each request by its Body element through SERVICES (one entry per request kind; other
+modules add theirs with register): ServerConfigRequest, SASLRequest (PLAIN against DIR/users;
+OK with a bearer token whose signed assertion names the user for an hour), UserCertRequest,
+SignRequest (kinds PKCS#1, detached CMS, CMS over a SHA-1 digest, and size predictions),
+DecryptRequest (PKCS#1 v1.5) and EnrollRequest (HTML-form enrollment).  UserCert, Sign and
+Decrypt need an assertion the peer issued (C14N-equal, not expired) in wsse:Security and its
+subject as UserID.  What is served on demand comes from DIR/demand.json, read at every request:
+  versions [min, max] (numbers or "nan"), signing, exchange (booleans), decrypt (true, false or
+  null for absent), auth [Type...] (default ["PLAIN"]), enroll [[Type, URL or null]...]
+  (default: one HTML-form server at the peer's /enroll), nocache (assertions carry a
+  DoNotCacheCondition), sha1_only (Sign with any other digest: Tqrv:UnsupportedDigestAlgorithm),
+  enroll_replies [{status, session ("other"), challenge (false for none), inband, url, token,
+  error {code, reason}}...] used in turn, the last one staying (default: Continue with an
+  out-of-band page, then OK), and faults {Element: [reply or null, ...]}: the n-th request of
+  that element gets the n-th entry instead of its answer (null: served as usual; the request
+  is served and logged either way, with "fault" naming the kind given instead); a reply is
+  one of the kinds above, or {"kind": "tqrv", "code": N} (a SOAP 1.2 fault whose tqrv:Error
+  names server fault N), or {"kind": "cut"} (the answer's first half, as a complete body).
+The log lines add what was asked: "user", "assertion" (the serial of the issued assertion the
+header carried, else null), "digest" (hex), "digest_method", "signature_type", "predict",
+"options" ([[name, {attributes}]...] of OptionalInputs), "key", "cipher_length", "status".
 Stopped by its process id.
 """
 import argparse
 import base64
 import datetime
 import json
+import math
 import subprocess
 import os
 import re
@@ -47,6 +71,28 @@ from http.server import BaseHTTPRequestHandler, HTTPServer
 from lxml import etree
 
 SOAP11 = "http://schemas.xmlsoap.org/soap/envelope/"
+# The generated namespace table's entries, used when no table is given.
+NAMESPACES = {
+    "SOAP-ENV": "http://www.w3.org/2003/05/soap-envelope",
+    "SOAP-ENC": "http://www.w3.org/2003/05/soap-encoding",
+    "xsi": "http://www.w3.org/2001/XMLSchema-instance",
+    "xsd": "http://www.w3.org/2001/XMLSchema",
+    "saml": "urn:oasis:names:tc:SAML:1.0:assertion",
+    "dsig": "http://www.w3.org/2000/09/xmldsig#",
+    "dss": "urn:oasis:names:tc:dss:1.0:core:schema",
+    "wsse": "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd",
+    "tqrv": "urn:orvane:names:tarvix:tqrv",
+}
+BEARER = "urn:orvane:names:tarvix:security:authentication:saml:bearer:1.0"
+HTMLFORMS = "urn:orvane:names:tarvix:security:enrollment:htmlForms:1.0"
+# Server fault names by code.
+FAULTS = ["MalformedRequest", "ProtocolVersionNotSupported", "LanguageNotSupported",
+          "ServerConfigRequestError", "InvalidSessionId", "AuthMechNotAccepted", "InvalidCredentials",
+          "AuthMechSpecificError", "AuthInfoMissing", "FreshAuthenticationRequired", "UserNotAuthorized",
+          "UserIdMismatch", "ReissuedCredential", "CredTypeNotSupported", "CorruptedCredential",
+          "NotEnrolled", "CredentialNotFound", "MultipleCredentialsFound", "UnsupportedSignatureType",
+          "UnsupportedDigestAlgorithm", "MetaDataProcessing", "TimestampUnsupported", "RevInfoUnsupported",
+          "UnsupportedOption", "TemporaryError", "InternalError"]
 
 
 def read_nsmap(path):
@@ -62,6 +108,8 @@ class Peer:
         self.ns = namespaces
         self.count = 0
         self.env = namespaces["SOAP-ENV"]
+        # The signing-server mode, when the folder holds make_keys.sh's users.
+        self.signing = SigningServer(self) if os.path.exists(os.path.join(folder, "users")) else None
 
     def q(self, prefix, name):
         return "{%s}%s" % (self.ns[prefix], name)
@@ -257,6 +305,9 @@ class Peer:
         if stamp != getattr(self, "stamp", None):
             self.stamp, self.first = stamp, self.count
         reply = replies[min(self.count - getattr(self, "first", 1), len(replies) - 1)]
+        return self.answer_with(reply, request)
+
+    def answer_with(self, reply, request=None):
         kind = reply["kind"]
         answer = getattr(self, "answer_" + kind, None)  # kinds of a subclass (arcot_peer.py)
         if answer:
@@ -275,7 +326,20 @@ class Peer:
             return reply.get("status", 200), bytes.fromhex(reply["hex"])
         return reply["status"], b""
 
-    def log(self, content_type, body):
+    def serve(self, content_type, body, base):
+        """A signing-server answer; the request is logged once it is known what was asked."""
+        entry = self.entry(content_type, body)
+        try:
+            root = etree.fromstring(body, etree.XMLParser(resolve_entities=False))
+            request = SigningServer.body(root)
+            status, answer = self.signing.answer(entry["element"], request, entry, base)
+        except etree.XMLSyntaxError as e:
+            entry["error"] = str(e)
+            status, answer = 400, b""
+        self.write_log(entry)
+        return status, answer
+
+    def entry(self, content_type, body):
         name = "request-%d.xml" % self.count
         with open(os.path.join(self.folder, name), "wb") as f:
             f.write(body)
@@ -288,20 +352,391 @@ class Peer:
                     entry["element"] = etree.QName(part[0]).localname
                 if etree.QName(part).localname == "Header":
                     entry["header"] = [etree.QName(c).localname for c in part]
-                if etree.QName(part).localname == "Body" and len(part) and \
-                        etree.QName(part[0]).localname == "SASLRequest":
-                    sasl = part[0]
-                    entry["mechanisms"] = sasl.get("mechanisms", "")
-                    entry["session"] = sasl.get("SessionId")
-                    entry["answers"] = [[a.get("QID"), a.text or ""] for a in sasl.iter(self.q("tqrv", "Answer"))]
-                    raw = [e.text for e in sasl.iter(self.q("tqrv", "base64"))]
-                    self.last_sasl = {"mechanisms": entry["mechanisms"], "session": entry["session"],
-                                      "plain": base64.b64decode(raw[0]) if raw and raw[0] else None}
-        except etree.XMLSyntaxError as e:
-            entry["error"] = str(e)
+        except etree.XMLSyntaxError:
+            pass
+        return entry
+
+    def write_log(self, entry):
         with open(os.path.join(self.folder, "requests.jsonl"), "a") as f:
             f.write(json.dumps(entry) + "\n")
+
+    def log(self, content_type, body):
+        entry = self.entry(content_type, body)
+        try:
+            root = etree.fromstring(body, etree.XMLParser(resolve_entities=False))
+            request = SigningServer.body(root)
+            if request is not None and entry["element"] == "SASLRequest":
+                sasl = request
+                entry["mechanisms"] = sasl.get("mechanisms", "")
+                entry["session"] = sasl.get("SessionId")
+                entry["answers"] = [[a.get("QID"), a.text or ""] for a in sasl.iter(self.q("tqrv", "Answer"))]
+                raw = [e.text for e in sasl.iter(self.q("tqrv", "base64"))]
+                self.last_sasl = {"mechanisms": entry["mechanisms"], "session": entry["session"],
+                                  "plain": base64.b64decode(raw[0]) if raw and raw[0] else None}
+        except etree.XMLSyntaxError as e:
+            entry["error"] = str(e)
+        self.write_log(entry)
         return getattr(self, "last_sasl", None) if "mechanisms" in entry else None
+
+
+class SigningServer:
+    """The signing-server mode: answers by the request's Body element through SERVICES."""
+
+    SERVICES = {}
+
+    @classmethod
+    def register(cls, element, serve):
+        """serve(server, request element, log entry, demand, base URL) -> (HTTP status, body)."""
+        cls.SERVICES[element] = serve
+
+    def __init__(self, peer):
+        self.peer = peer
+        self.folder = peer.folder
+        self.issued = {}    # serial -> (exclusive C14N of the assertion, subject, not-on-or-after)
+        self.counts = {}    # request element -> how many came since demand.json changed
+        self.enrolls = 0
+        self.stamp = None
+
+    def tq(self, name):
+        return self.peer.q("tqrv", name)
+
+    def demand(self):
+        path = os.path.join(self.folder, "demand.json")
+        stamp = (os.stat(path).st_ino, os.stat(path).st_mtime_ns) if os.path.exists(path) else None
+        if stamp != self.stamp:
+            self.stamp, self.counts, self.enrolls = stamp, {}, 0
+        return json.load(open(path)) if stamp else {}
+
+    def users(self):
+        table = {}
+        for line in open(os.path.join(self.folder, "users")):
+            name, _, password = line.rstrip("\n").partition(" ")
+            if name:
+                table[name] = password
+        return table
+
+    def pem(self, name):
+        return open(os.path.join(self.folder, name + ".pem"), "rb").read()
+
+    def der(self, name):
+        from cryptography import x509
+        from cryptography.hazmat.primitives import serialization
+        return x509.load_pem_x509_certificate(self.pem(name)).public_bytes(serialization.Encoding.DER)
+
+    def key(self, name):
+        from cryptography.hazmat.primitives import serialization
+        return serialization.load_pem_private_key(
+            open(os.path.join(self.folder, name + ".key"), "rb").read(), None)
+
+    def envelope(self, element):
+        return self.peer.envelope([element])
+
+    def fault(self, code, reason=""):
+        return 500, self.peer.fault12({"reason": reason, "error": {
+            "code": "Tqrv:" + FAULTS[code], "reason": reason or FAULTS[code]}})
+
+    def answer(self, element, root, entry, base):
+        demand = self.demand()
+        n = self.counts.get(element, 0)
+        self.counts[element] = n + 1
+        planned = demand.get("faults", {}).get(element, [])
+        reply = planned[n] if n < len(planned) else None
+        serve = self.SERVICES.get(element)
+        if serve is None:
+            return self.fault(0, "no such operation")
+        # Served in any case, so that the log says what was asked.
+        status, body = serve(self, root, entry, demand, base)
+        if reply is None:
+            return status, body
+        entry["fault"] = reply["kind"]
+        if reply["kind"] == "tqrv":
+            return self.fault(reply["code"], reply.get("reason", ""))
+        if reply["kind"] == "cut":
+            return status, body[:len(body) // 2]
+        return self.peer.answer_with(reply)
+
+    # The request's Body element and the texts of its children.
+    @staticmethod
+    def body(root):
+        for part in root:
+            if etree.QName(part).localname == "Body" and len(part):
+                return part[0]
+        return None
+
+    def child(self, element, name):
+        found = element.find(self.tq(name)) if element is not None else None
+        return found
+
+    def text(self, element, name):
+        found = self.child(element, name)
+        return (found.text or "").strip() if found is not None else None
+
+    def caller(self, request, entry):
+        """The user of a request and no refusal, or None and the fault that refuses it: the
+        header must carry an assertion the peer issued, for the request's UserID."""
+        root = request.getroottree().getroot()
+        entry["user"] = self.text(request, "UserID")
+        entry["assertion"] = None
+        saml = self.peer.ns["saml"]
+        for part in root:
+            if etree.QName(part).localname != "Header":
+                continue
+            for security in part:
+                for assertion in security.iter("{%s}Assertion" % saml):
+                    c14n = etree.tostring(assertion, method="c14n", exclusive=True)
+                    for serial, (issued, subject, until) in self.issued.items():
+                        if issued == c14n:
+                            entry["assertion"] = serial
+                            if until < datetime.datetime.now(datetime.timezone.utc):
+                                return None, self.fault(9, "The login has expired")
+                            if subject != entry["user"]:
+                                return None, self.fault(11, "The user is not the one logged in")
+                            return subject, None
+        return None, self.fault(9, "Log in first")
+
+    def chain_for(self, request):
+        """The key a request names (its KeyInfo's certificate), alice's by default."""
+        dsig = self.peer.ns["dsig"]
+        for cert in request.iter("{%s}X509Certificate" % dsig):
+            try:
+                if base64.b64decode(cert.text or "") == self.der("alice2"):
+                    return "alice2", "ca2"
+            except ValueError:
+                pass
+        return "alice", "ca"
+
+    def issue(self, subject, nocache):
+        text = self.peer.assertion(subject, nocache)
+        saml = self.peer.ns["saml"]
+        element = etree.fromstring(text.replace("<saml:Assertion ", '<saml:Assertion xmlns:saml="%s" ' % saml, 1))
+        until = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(hours=1)
+        self.issued[self.peer.serial] = (etree.tostring(element, method="c14n", exclusive=True), subject, until)
+        return text
+
+
+def serve_config(server, request, entry, demand, base):
+    tq = server.tq
+    response = etree.Element(tq("ServerConfigResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
+    low, high = demand.get("versions", [1.0, 1.1])
+    for name, value in (("MinVersion", low), ("MaxVersion", high)):
+        etree.SubElement(response, tq(name)).text = "NaN" if value == "nan" else repr(float(value))
+    flags = (("CredExchangeSupported", demand.get("exchange", False)),
+             ("ServerSigningSupported", demand.get("signing", True)),
+             ("AutoEnrollmentSupported", False))
+    for name, value in flags:
+        etree.SubElement(response, tq(name)).text = "true" if value else "false"
+    decrypt = demand.get("decrypt", True)
+    if decrypt is not None:
+        etree.SubElement(response, tq("DecryptSupported")).text = "true" if decrypt else "false"
+    for kind, url in demand.get("enroll", [[HTMLFORMS, None]]):
+        entry_element = etree.SubElement(response, tq("EnrollmentServer"))
+        etree.SubElement(entry_element, tq("Type")).text = kind
+        etree.SubElement(entry_element, tq("URL")).text = url if url is not None else base + "/enroll"
+    for kind in demand.get("auth", ["PLAIN"]):
+        entry_element = etree.SubElement(response, tq("AuthServer"))
+        etree.SubElement(entry_element, tq("Type")).text = kind
+        etree.SubElement(entry_element, tq("URL")).text = base + "/auth"
+    return 200, server.envelope(response)
+
+
+def serve_sasl(server, request, entry, demand, base):
+    tq = server.tq
+    mechanisms = request.get("mechanisms", "")
+    session = request.get("SessionId") or "L%d" % server.counts.get("SASLRequest", 0)
+    response = etree.Element(tq("SASLResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
+    response.set("mechanisms", "PLAIN")
+    response.set("SessionId", session)
+    data = request.find(tq("SASLCredentials") + "/" + tq("base64"))
+    if "PLAIN" not in mechanisms.split(" "):
+        etree.SubElement(response, tq("Status")).text = "Abort"
+        error = etree.SubElement(response, tq("Error"))
+        etree.SubElement(error, tq("Code")).text = "Tqrv:AuthMechNotAccepted"
+        return 200, server.envelope(response)
+    if data is None or not data.text:
+        etree.SubElement(response, tq("Status")).text = "Continue"
+        return 200, server.envelope(response)
+    parts = base64.b64decode(data.text).split(b"\0")
+    user, password = (parts[1], parts[2]) if len(parts) == 3 else (b"", b"")
+    users = server.users()
+    name = user.decode("utf-8", "replace")
+    if name in users and users[name].encode() == password:
+        entry["status"] = "OK"
+        token = etree.SubElement(response, tq("SecurityToken"))
+        etree.SubElement(token, tq("Server")).text = "peer"
+        etree.SubElement(token, tq("Type")).text = BEARER
+        value = etree.SubElement(token, tq("Value"))
+        bearer = etree.SubElement(value, tq("SecurityTokenOrvaneSAMLBearer"))
+        bearer.append(etree.fromstring(server.issue(name, demand.get("nocache")).replace(
+            "<saml:Assertion ", '<saml:Assertion xmlns:saml="%s" ' % server.peer.ns["saml"], 1)))
+        etree.SubElement(response, tq("Status")).text = "OK"
+    else:
+        entry["status"] = "Abort"
+        etree.SubElement(response, tq("Status")).text = "Abort"
+        error = etree.SubElement(response, tq("Error"))
+        etree.SubElement(error, tq("Code")).text = "Tqrv:InvalidCredentials"
+        etree.SubElement(error, tq("Reason")).text = "The user name or the password is wrong"
+    return 200, server.envelope(response)
+
+
+def serve_usercert(server, request, entry, demand, base):
+    user, refused = server.caller(request, entry)
+    if refused:
+        return refused
+    tq = server.tq
+    response = etree.Element(tq("UserCertResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
+    etree.SubElement(response, tq("UserID")).text = user
+    for ee, ca, encoded in (("alice", "ca", server.pem("alice")), ("alice2", "ca2", server.der("alice2"))):
+        chain = etree.SubElement(response, tq("UserCertChain"))
+        etree.SubElement(chain, tq("Type")).text = "sign"
+        etree.SubElement(chain, tq("EECertificate")).text = base64.b64encode(encoded).decode()
+        etree.SubElement(chain, tq("CACertificates")).text = base64.b64encode(server.der(ca)).decode()
+    return 200, server.envelope(response)
+
+
+DIGESTS = {"http://www.w3.org/2000/09/xmldsig#sha1": "sha1",
+           "http://www.w3.org/2001/04/xmlenc#sha256": "sha256",
+           "http://www.w3.org/2001/04/xmldsig-more#sha384": "sha384",
+           "http://www.w3.org/2001/04/xmlenc#sha512": "sha512"}
+
+
+def signature_value(server, kind, digest, hash_name, key_name, ca_name):
+    """The signature of a sign request: PKCS#1 over the DigestInfo, or a detached CMS."""
+    from asn1crypto import algos, cms, x509 as asn1x509
+    from cryptography.hazmat.primitives import hashes
+    from cryptography.hazmat.primitives.asymmetric import padding, utils
+    algorithm = {"sha1": hashes.SHA1(), "sha256": hashes.SHA256(), "sha384": hashes.SHA384(),
+                 "sha512": hashes.SHA512()}[hash_name]
+    key = server.key(key_name)
+    if kind == "urn:ietf:rfc:3447":
+        return key.sign(digest, padding.PKCS1v15(), utils.Prehashed(algorithm))
+    cert = asn1x509.Certificate.load(server.der(key_name))
+    attrs = cms.CMSAttributes([
+        cms.CMSAttribute({"type": "content_type", "values": ["data"]}),
+        cms.CMSAttribute({"type": "signing_time", "values": [cms.Time(
+            {"utc_time": datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)})]}),
+        cms.CMSAttribute({"type": "message_digest", "values": [digest]}),
+    ])
+    signature = key.sign(attrs.dump(), padding.PKCS1v15(), algorithm)
+    signer = cms.SignerInfo({
+        "version": "v1",
+        "sid": cms.SignerIdentifier({"issuer_and_serial_number": cms.IssuerAndSerialNumber(
+            {"issuer": cert.issuer, "serial_number": cert.serial_number})}),
+        "digest_algorithm": algos.DigestAlgorithm({"algorithm": hash_name}),
+        "signed_attrs": attrs,
+        "signature_algorithm": algos.SignedDigestAlgorithm({"algorithm": "rsassa_pkcs1v15"}),
+        "signature": signature,
+    })
+    signed = cms.SignedData({
+        "version": "v1",
+        "digest_algorithms": [algos.DigestAlgorithm({"algorithm": hash_name})],
+        "encap_content_info": {"content_type": "data"},
+        "certificates": [cert, asn1x509.Certificate.load(server.der(ca_name))],
+        "signer_infos": [signer],
+    })
+    return cms.ContentInfo({"content_type": "signed_data", "content": signed}).dump()
+
+
+def serve_sign(server, request, entry, demand, base):
+    tq = server.tq
+    method = request.find(tq("DigestMethod"))
+    entry["digest_method"] = method.get("Algorithm") if method is not None else None
+    digest = base64.b64decode(server.text(request, "DigestValue") or "")
+    entry["digest"] = digest.hex()
+    kind_element = request.find(tq("SignatureType"))
+    kind = kind_element.get("Type", "") if kind_element is not None else ""
+    entry["signature_type"] = kind
+    entry["predict"] = (server.text(request, "PredictSize") or "false") in ("true", "1")
+    entry["request_id"] = request.get("RequestID")
+    options = request.find(tq("OptionalInputs"))
+    entry["options"] = [[etree.QName(o).localname, dict(o.attrib)] for o in options] if options is not None else []
+    user, refused = server.caller(request, entry)
+    if refused:
+        return refused
+    key_name, ca_name = server.chain_for(request)
+    entry["key"] = key_name
+    hash_name = DIGESTS.get(entry["digest_method"])
+    if hash_name is None or (demand.get("sha1_only") and hash_name != "sha1"):
+        return server.fault(19, "Only SHA-1 digests are signed")
+    if kind == "":
+        if hash_name != "sha1":
+            return server.fault(19, "A digest signature is over SHA-1")
+    elif kind not in ("urn:ietf:rfc:3447", "urn:ietf:rfc:3369"):
+        return server.fault(18)
+    if len(digest) != {"sha1": 20, "sha256": 32, "sha384": 48, "sha512": 64}[hash_name]:
+        return server.fault(0, "The digest has the wrong length")
+    value = signature_value(server, kind, digest, hash_name, key_name, ca_name)
+    response = etree.Element(tq("SignResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
+    if entry["request_id"] is not None:
+        response.set("RequestID", entry["request_id"])
+    etree.SubElement(response, tq("SignatureType")).set("Type", kind)
+    if entry["predict"]:
+        etree.SubElement(response, tq("SizePrediction")).text = "true"
+        etree.SubElement(response, tq("SigSize")).text = str(len(value))
+    else:
+        etree.SubElement(response, tq("SizePrediction")).text = "false"
+        etree.SubElement(response, tq("Signature")).text = base64.b64encode(value).decode()
+    return 200, server.envelope(response)
+
+
+def serve_decrypt(server, request, entry, demand, base):
+    from cryptography.hazmat.primitives.asymmetric import padding
+    user, refused = server.caller(request, entry)
+    if refused:
+        return refused
+    key_name, _ = server.chain_for(request)
+    entry["key"] = key_name
+    cipher = base64.b64decode(server.text(request, "CipherText") or "")
+    entry["cipher_length"] = len(cipher)
+    entry["algorithm"] = request.get("Algorithm")
+    try:
+        plain = server.key(key_name).decrypt(cipher, padding.PKCS1v15())
+    except ValueError:
+        return server.fault(14, "The cipher text does not decrypt")
+    tq = server.tq
+    response = etree.Element(tq("DecryptResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
+    etree.SubElement(response, tq("UserID")).text = user
+    etree.SubElement(response, tq("PlainText")).text = base64.b64encode(plain).decode()
+    return 200, server.envelope(response)
+
+
+def serve_enroll(server, request, entry, demand, base):
+    tq = server.tq
+    entry["session"] = request.get("SessionId")
+    replies = demand.get("enroll_replies") or [{"status": "Continue"}, {"status": "OK", "challenge": False}]
+    reply = replies[min(server.enrolls, len(replies) - 1)]
+    server.enrolls += 1
+    session = entry["session"] or "E%d" % server.counts.get("EnrollRequest", 0)
+    if reply.get("session") == "other":
+        session += "-other"
+    response = etree.Element(tq("EnrollResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
+    if reply.get("session") != "none":
+        response.set("SessionId", session)
+    if reply.get("challenge", entry["session"] is None):
+        challenge = etree.SubElement(etree.SubElement(response, tq("EnrollChallenge")),
+                                     tq("HTMLFormEnrollChallenge"))
+        etree.SubElement(challenge, tq("InBandEnroll")).text = "true" if reply.get("inband") else "false"
+        etree.SubElement(challenge, tq("URL")).text = reply.get("url", base + "/enroll/page")
+    if reply.get("token"):
+        token = etree.SubElement(response, tq("EnrollToken"))
+        etree.SubElement(token, tq("Server")).text = "peer"
+        etree.SubElement(token, tq("Type")).text = "urn:peer:enrolled"
+        value = etree.SubElement(token, tq("Value"))
+        etree.SubElement(value, "{%s}SignatureType" % server.peer.ns["dss"]).set("Type", "urn:peer")
+    etree.SubElement(response, tq("Status")).text = reply.get("status", "Continue")
+    if reply.get("error"):
+        error = etree.SubElement(response, tq("Error"))
+        etree.SubElement(error, tq("Code")).text = reply["error"]["code"]
+        if "reason" in reply["error"]:
+            etree.SubElement(error, tq("Reason")).text = reply["error"]["reason"]
+    return 200, server.envelope(response)
+
+
+SigningServer.register("ServerConfigRequest", serve_config)
+SigningServer.register("SASLRequest", serve_sasl)
+SigningServer.register("UserCertRequest", serve_usercert)
+SigningServer.register("SignRequest", serve_sign)
+SigningServer.register("DecryptRequest", serve_decrypt)
+SigningServer.register("EnrollRequest", serve_enroll)
 
 
 def handler_for(peer):
@@ -312,8 +747,12 @@ def handler_for(peer):
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length)
             peer.count += 1
-            request = peer.log(self.headers.get("Content-Type", ""), body)
-            status, answer = peer.reply(request)
+            if peer.signing is not None and not os.path.exists(os.path.join(peer.folder, "replies.json")):
+                status, answer = peer.serve(self.headers.get("Content-Type", ""), body,
+                                            "http://%s" % self.headers.get("Host", "127.0.0.1"))
+            else:
+                request = peer.log(self.headers.get("Content-Type", ""), body)
+                status, answer = peer.reply(request)
             self.send_response(status)
             self.send_header("Content-Type", "application/soap+xml; charset=utf-8")
             self.send_header("Content-Length", str(len(answer)))
@@ -329,10 +768,10 @@ def handler_for(peer):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
-    parser.add_argument("--nsmap", required=True)
+    parser.add_argument("--nsmap")
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
-    peer = Peer(args.dir, read_nsmap(args.nsmap))
+    peer = Peer(args.dir, read_nsmap(args.nsmap) if args.nsmap else dict(NAMESPACES))
     socketserver.TCPServer.allow_reuse_address = True
     server = HTTPServer(("127.0.0.1", args.port), handler_for(peer))
     port_file = os.path.join(args.dir, "port")

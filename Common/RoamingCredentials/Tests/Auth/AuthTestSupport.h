@@ -6,7 +6,9 @@
 #include <HxAuth/Mechanisms.h>
 #include <HxAuth/SASL.h>
 #include <QvkHandler/Transports.h>
+#include <RC/Enroll.h>
 #include <RC/RCSASLExchange.h>
+#include <RC/XmlCut.h>
 
 #include <Peers.h>
 
@@ -100,6 +102,14 @@ class LoginPeerTest : public rctest::PeerTest {
 protected:
     std::unique_ptr<RC::RCSASLExchange> Exchange(const HxUtil::CCab& cab = HxUtil::CCab()) {
         return std::make_unique<RC::RCSASLExchange>(main, ctx, RC::RCString(Url()), cab);
+    }
+    // A security token as a server's answer carried it, its assertion's bytes kept.
+    RC::SecurityToken ReadToken(const std::string& xml) {
+        HxUtil::CMemBlob bytes(xml.data(), static_cast<uint32_t>(xml.size()));
+        RC::ReadingFrom reading(ctx, bytes);
+        tqrv__SecurityTokenType* generated = RC::SoapNew(ctx, soap_new_tqrv__SecurityTokenType);
+        RC::ParseSoapXml(ctx, bytes, "tqrv:SecurityToken", generated);
+        return RC::SecurityToken(ctx, generated);
     }
     // The value of "key" in a logged request line ("" when absent).
     static std::string Field(const std::string& line, const std::string& key) {

@@ -35,13 +35,6 @@ protected:
         EXPECT_EQ(x->SendStep(Bytes("m")), HxAuth::OK);
         return x->IsComplete() ? Str(x->CurrentStep()->token) : "";
     }
-    RC::SecurityToken ReadToken(const std::string& xml) {
-        HxUtil::CMemBlob bytes = Bytes(xml);
-        RC::ReadingFrom reading(ctx, bytes);
-        tqrv__SecurityTokenType* generated = RC::SoapNew(ctx, soap_new_tqrv__SecurityTokenType);
-        RC::ParseSoapXml(ctx, bytes, "tqrv:SecurityToken", generated);
-        return RC::SecurityToken(ctx, generated);
-    }
     // xmlsec1's verdict on xml with the peer's certificate, and on xml with the subject changed.
     void ExpectVerifies(const std::string& xml, const char* what) {
         SCOPED_TRACE(what);

@@ -24,6 +24,7 @@
 #include "HxAuth/AuthException.h"
 #include "ArcotCrypto/ArcotCryptoException.h"
 #include "RC/SoapErrors.h"
+#include "RC/CapabilityMismatch.h"
 
 // Describes every link of a chain into the error cabinet it is given.
 class UberExceptionVisitor : public HxUtil::CBase,
@@ -54,6 +55,7 @@ class UberExceptionVisitor : public HxUtil::CBase,
                              public HxUtil::Visitor<const RC::RCClientException>,
                              public HxUtil::Visitor<const RC::RCServerException>,
                              public HxUtil::Visitor<const RC::HTMLFormEnrollException>,
+                             public HxUtil::Visitor<const RC::CapabilityMismatchException>,
                              // The authentication layer's exception.
                              public HxUtil::Visitor<const HxAuth::AuthException>,
                              // The soft-token store's exception.
@@ -82,6 +84,7 @@ public:
     void Visit(const RC::RCClientException& e) override;
     void Visit(const RC::RCServerException& e) override;
     void Visit(const RC::HTMLFormEnrollException& e) override;
+    void Visit(const RC::CapabilityMismatchException& e) override;
     void Visit(const HxAuth::AuthException& e) override;
     void Visit(const ArcotCrypto::ArcotCryptoException& e) override;
     void Visit(const HxCrypt::CRLExceptionImpl& e) override {

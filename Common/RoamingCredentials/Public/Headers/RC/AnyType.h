@@ -5,6 +5,7 @@
 #include <HxUtil/Allocator.h>
 
 #include "RC/ArcotID.h"
+#include "RC/HTMLEnroll.h"
 #include "RC/MessageValue.h"
 #include "RC/QnA.h"
 #include "RC/SamlTokens.h"
@@ -50,6 +51,7 @@ public:
     Owned<ArcotIDToken> arcotIDToken;
     Owned<SamlBearerAuth> samlBearer;
     Owned<SamlHoKAuth> samlHoK;
+    Owned<HTMLEnroll> htmlEnroll;
     // Children without a class of their own, as the raw XML they came in.
     RCString rawXml;
     dss__AnyType soapValue;
@@ -68,6 +70,7 @@ public:
     AnyType(soap* context, const QnACredential& value);
     AnyType(soap* context, const ArcotIDChallenge& value);
     AnyType(soap* context, const SamlBearerAuth& value);
+    AnyType(soap* context, const HTMLEnroll& value);
     void SetSigMetadata(const SigMetadata& value);
     void SetTimestamp(const Timestamp& value);
     void SetAddRevocationInfo(const AddRevocationInfo& value);
@@ -90,6 +93,7 @@ public:
     const ArcotIDToken* GetArcotIDToken() const { return d().arcotIDToken.get(); }
     const SamlBearerAuth* GetSamlBearer() const { return d().samlBearer.get(); }
     const SamlHoKAuth* GetSamlHoK() const { return d().samlHoK.get(); }
+    const HTMLEnroll* GetHTMLFormEnrollChallenge() const { return d().htmlEnroll.get(); }
     // How many options the bag holds.
     int32_t OptionCount() const;
     // Adds this bag's options to a generated bag being written.

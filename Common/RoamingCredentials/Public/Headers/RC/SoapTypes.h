@@ -84,8 +84,8 @@ void FillBase64(soap* context, xsd__base64Binary& value, const HxUtil::CMemBlob&
 // A copy of the text in the context's memory, ending in a zero byte.
 char* CopyToContext(soap* context, const char* bytes, size_t length);
 
-// An algorithm URI.
-class SignatureType {
+// An algorithm URI; on the host's memory like the other children a message owns.
+class SignatureType : public HxUtil::CBase {
 public:
     SignatureType() = default;
     explicit SignatureType(const RCString& uri) : uri_(uri) {}

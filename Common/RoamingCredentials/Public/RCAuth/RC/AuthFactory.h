@@ -10,9 +10,13 @@
 
 namespace RC {
 
+class SecurityToken;
+
 class IAuth {
 public:
     virtual ~IAuth() = default;
+    // Authenticates with the server: the token it issued (the caller's), or none.
+    virtual std::unique_ptr<SecurityToken> GetSecurityToken() = 0;
 };
 
 class AuthFactory {

@@ -47,7 +47,7 @@ AnyTypeImpl::AnyTypeImpl(const AnyTypeImpl& other)
       properties(other.properties ? new Properties(*other.properties) : nullptr),
       revocationInfo(other.revocationInfo), qnaChallenge(other.qnaChallenge),
       qnaCredential(other.qnaCredential), arcotIDChallenge(other.arcotIDChallenge),
-      arcotIDToken(other.arcotIDToken), samlBearer(other.samlBearer), samlHoK(other.samlHoK), rawXml(other.rawXml), soapValue(other.soapValue) {}
+      arcotIDToken(other.arcotIDToken), samlBearer(other.samlBearer), samlHoK(other.samlHoK), htmlEnroll(other.htmlEnroll), rawXml(other.rawXml), soapValue(other.soapValue) {}
 
 AnyTypeImpl::~AnyTypeImpl() {
     delete properties;
@@ -76,6 +76,8 @@ AnyType::AnyType(soap* context, const dss__AnyType* value) : AnyType(context) {
         f.samlBearer.reset(new SamlBearerAuth(context, value->tqrv__SecurityTokenOrvaneSAMLBearer_));
     if (value->tqrv__SecurityTokenOrvaneSAMLHoK_)
         f.samlHoK.reset(new SamlHoKAuth(context, value->tqrv__SecurityTokenOrvaneSAMLHoK_));
+    if (value->tqrv__HTMLFormEnrollChallenge_)
+        f.htmlEnroll.reset(new HTMLEnroll(context, value->tqrv__HTMLFormEnrollChallenge_));
     f.rawXml = RCString(value->__any);
 }
 
@@ -111,6 +113,10 @@ AnyType::AnyType(soap* context, const SamlBearerAuth& value) : AnyType(context) 
     d().samlBearer.reset(new SamlBearerAuth(value));
 }
 
+AnyType::AnyType(soap* context, const HTMLEnroll& value) : AnyType(context) {
+    d().htmlEnroll.reset(new HTMLEnroll(value));
+}
+
 void AnyType::SetSigMetadata(const SigMetadata& value) {
     d().sigMetadata.reset(new SigMetadata(value));
 }
@@ -130,7 +136,7 @@ int32_t AnyType::OptionCount() const {
     const AnyTypeImpl& f = d();
     return !!f.pkcs12 + !!f.signatureType + !!f.sigMetadata + !!f.timestamp + !!f.addRevocationInfo +
            (f.properties != nullptr) + !!f.revocationInfo + !!f.qnaChallenge + !!f.qnaCredential +
-           !!f.arcotIDChallenge + !!f.arcotIDToken + !!f.samlBearer + !!f.samlHoK + !f.rawXml.IsEmpty();
+           !!f.arcotIDChallenge + !!f.arcotIDToken + !!f.samlBearer + !!f.samlHoK + !!f.htmlEnroll + !f.rawXml.IsEmpty();
 }
 
 bool AnyType::IsEmpty() const {
@@ -168,6 +174,8 @@ void AnyType::WriteInto(dss__AnyType& into) {
             NewCopyOf(c, soap_new_tqrv__SecurityTokenOrvaneSAMLBearer, *f.samlBearer);
     if (f.samlHoK)
         into.tqrv__SecurityTokenOrvaneSAMLHoK_ = NewCopyOf(c, soap_new_tqrv__SecurityTokenOrvaneSAMLHoK, *f.samlHoK);
+    if (f.htmlEnroll)
+        into.tqrv__HTMLFormEnrollChallenge_ = NewCopyOf(c, soap_new__tqrv__HTMLFormEnrollChallenge, *f.htmlEnroll);
     if (!f.rawXml.IsEmpty()) into.__any = CopyToContext(c, f.rawXml.c_str(), f.rawXml.Length());
 }
 

@@ -29,7 +29,10 @@ SignRequest::SignRequest(soap* context, const RCString& requestID, const NameIde
 void SignRequest::Validate() const {
     d().userID.Validate();
     if (d().keyInfo) d().keyInfo->Validate();
-    for (const AnyType& bag : d().optionalInputs) bag.Validate();
+    // A request's own bag may hold several options (a time-stamp and revocation information
+    // together): only what the options hold is checked.
+    for (const AnyType& bag : d().optionalInputs)
+        if (const P12Credential* credential = bag.GetP12Credential()) credential->Validate();
 }
 
 _tqrv__SignRequest* SignRequest::ToSoap() {
