@@ -12,6 +12,7 @@
 #include <cctype>
 #include <filesystem>
 #include <type_traits>
+#include <vector>
 
 namespace HxPKI {
 
@@ -279,7 +280,22 @@ protected:
     }
 };
 
+std::vector<HeadlessStepWrapper>& Wrappers() {
+    static std::vector<HeadlessStepWrapper> wrappers;
+    return wrappers;
+}
+
 } // namespace
+
+void RegisterHeadlessStepWrapper(HeadlessStepWrapper wrapper) {
+    auto& list = Wrappers();
+    if (std::find(list.begin(), list.end(), wrapper) == list.end()) list.push_back(wrapper);
+}
+
+void UnregisterHeadlessStepWrapper(HeadlessStepWrapper wrapper) {
+    auto& list = Wrappers();
+    list.erase(std::remove(list.begin(), list.end(), wrapper), list.end());
+}
 
 // Wraps each step of a known kind in its headless step, before the position it was made with.
 class HeadlessStepSink : public HxUtil::CBase,
@@ -301,6 +317,13 @@ public:
     HxUtil::StepSink* Clone() const override { return new HeadlessStepSink(*this); }
     void Put(HxUtil::IWorkflowStep* const& step) override {
         std::unique_ptr<HxUtil::IWorkflowStep> owned(step);
+        for (HeadlessStepWrapper wrap : Wrappers()) {
+            if (IHeadlessStep* headless = wrap(*step)) {
+                owned.release();
+                driver_->steps_.insert(at_, std::unique_ptr<IHeadlessStep>(headless));
+                return;
+            }
+        }
         pending_ = &owned;
         step->Accept(static_cast<HxUtil::BaseVisitor&>(*this));
         pending_ = nullptr;

@@ -57,6 +57,14 @@ public:
     virtual bool perform(HeadlessWorkflowDriver& workflow, const HxUtil::CCab& answers) = 0;
 };
 
+// Wraps a step of a kind that another library defines: a new headless step that owns the step,
+// or null when the step is not of the wrapper's kind (the step then stays the caller's).
+using HeadlessStepWrapper = IHeadlessStep* (*)(HxUtil::IWorkflowStep& step);
+// Sinks made from then on ask the wrapper first, wrappers in the order registered; registering
+// one twice keeps one.
+void RegisterHeadlessStepWrapper(HeadlessStepWrapper wrapper);
+void UnregisterHeadlessStepWrapper(HeadlessStepWrapper wrapper);
+
 class HeadlessWorkflowDriver : public HxUtil::Workflow {
 public:
     // Neither the answers nor the services are owned; both outlive the driver.  Without
