@@ -368,13 +368,14 @@ void RCPAccount::RefreshCredentials(bool force) {
     std::vector<HxCrypt::CCert> served;
     for (auto it = proxy_.EECertsBegin(), end = proxy_.EECertsEnd(); !(it == end); ++it) served.push_back(*it);
     Credentials& list = session_->credentials;
-    // Put first in the server's order: the first chain's ID leads.
-    for (auto cert = served.rbegin(); cert != served.rend(); ++cert) {
-        if (Find(*cert) != list.end()) continue;
-        list.push_front(std::make_unique<RCPCredential>(*this, *cert));
+    // New ones go first, in the server's order: the first chain's ID leads.
+    const auto front = list.begin();
+    for (const HxCrypt::CCert& cert : served) {
+        if (Find(cert) != list.end()) continue;
+        const auto added = list.insert(front, std::make_unique<RCPCredential>(*this, cert));
         if (id_) {
-            session_->Database()->AddCredential(*id_, *cert);
-            HxPKI::NotifyCredentialAdded(CredentialHandle(*session_, list.begin()));
+            session_->Database()->AddCredential(*id_, cert);
+            HxPKI::NotifyCredentialAdded(CredentialHandle(*session_, added));
         }
     }
     for (auto it = list.begin(); it != list.end();) {
