@@ -24,6 +24,8 @@
 
 #include <cstring>
 
+#include "QvkHandlerGlobalPrefs.h"
+
 using namespace QvkHandler;
 
 namespace {
@@ -300,6 +302,11 @@ int32_t CQvkHandlerEngineImpl::LogIn(const CHxCab& cab, bool interactive) {
         // A named ID the run did not find (a PIN the token refused) is no login, whatever
         // the other IDs would say.
         if (found.empty()) return 0;
+        // A signing server logged in to is remembered, as the server-address page does.
+        if (cab.HasKey("cURI") && cab.HasKey("cUserId")) {
+            CQvkHandlerPrefs prefs;
+            QvkHandler_AddRecentServerURL(prefs, TextEntry(cab, "cURI"));
+        }
     }
     std::vector<HxPKI::Credential> ids = found.empty() ? DigitalIDs() : found;
     // A roaming account named alone logs in with its stored login; its first ID signs.
