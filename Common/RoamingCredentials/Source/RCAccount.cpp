@@ -437,7 +437,8 @@ void RCPAccount::Store() {
     AccountID id;
     for (;;) {
         const HxUtil::CMemBlob hex = HxUtil::EncodeHex(HxCrypt::RandomBlob(4));
-        id.assign(reinterpret_cast<const char*>(hex.Data()), hex.Size());
+        // The hex text without the terminator the encoder may add.
+        id.assign(reinterpret_cast<const char*>(hex.Data()), strnlen(reinterpret_cast<const char*>(hex.Data()), hex.Size()));
         std::transform(id.begin(), id.end(), id.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
         // Neither an account of the session nor one the database holds (another session's).
         CredentialDB::AccountInfo held;
