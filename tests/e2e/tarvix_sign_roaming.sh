@@ -89,6 +89,26 @@ v=$("$tarvix" verify out2.pdf --trust "$keys/ca.pem" 2>&1)
 has "$v" "Signature1: valid" || bad "second signing: verify: $v"
 [ $failed -eq 0 ] && echo "ok: the second signing uses the stored login"
 
+# The other formats on the server: a PKCS#1 value over the DigestInfo of the ranges (1), a
+# detached CMS whose signer digests them with SHA-1 (3).
+failed=0
+openssl x509 -in "$keys/alice.pem" -pubkey -noout >alice.pub
+out=$("$tarvix" sign in.pdf -o f1.pdf --id "rc:$url" --format 1 2>&1); s=$?
+[ $s -eq 0 ] || bad "format 1: status $s: $out"
+why=$($PY "$src/tests/e2e/sign-check.py" f1.pdf Signature1 "$work" subfilter=orvq.x509.rsa_sha1) || bad "format 1: $why"
+# /Contents: an OCTET STRING of 256 bytes.
+[ "$(head -c 4 sig.der | od -An -tx1 | tr -d ' ')" = "04820100" ] || bad "format 1: not 04 82 01 00"
+tail -c 256 sig.der >value.bin
+openssl dgst -sha1 -binary ranges.bin >ranges.sha1
+openssl pkeyutl -verify -pubin -inkey alice.pub -pkeyopt digest:sha1 -in ranges.sha1 -sigfile value.bin \
+  >pkeyutl.log 2>&1 || bad "format 1: openssl pkeyutl -verify: $(cat pkeyutl.log)"
+out=$("$tarvix" sign in.pdf -o f3.pdf --id "rc:$url" --format 3 2>&1); s=$?
+[ $s -eq 0 ] || bad "format 3: status $s: $out"
+why=$($PY "$src/tests/e2e/sign-check.py" f3.pdf Signature1 "$work" subfilter=orvq.pkcs7.sha1) || bad "format 3: $why"
+openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile "$keys/ca.pem" -purpose any -out /dev/null \
+  >cms3.log 2>&1 || bad "format 3: openssl cms -verify: $(cat cms3.log)"
+[ $failed -eq 0 ] && echo "ok: formats 1 and 3 on the server"
+
 # An account named by a name it does not have is refused.
 failed=0
 out=$("$tarvix" sign in.pdf -o out3.pdf --id "rc:Nowhere" 2>&1); s=$?
