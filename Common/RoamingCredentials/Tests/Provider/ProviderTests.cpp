@@ -388,4 +388,55 @@ TEST_F(ProviderTest, CredentialNotFoundWhileSigningRefreshesAndEndsIn22000034) {
     EXPECT_EQ(Codes(*failure), (std::vector<uint32_t>{0x22000034u}));
 }
 
+TEST_F(ProviderTest, ACredentialTheServerWithdrewFailsItsLoginWhileTheAccountLogsIn) {
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    context = std::make_unique<HxPKI::Context>();
+    RC::RCPSession& session = Session();
+    RC::RCPAccount& account = OnlyAccount();
+    // A certificate the server does not list (its CA's), as a credential of the account.
+    HxCrypt::CCert other(Blob(Sh("openssl x509 -in " + Path("ca.pem") + " -outform DER")));
+    session.credentials.push_back(std::make_unique<RC::RCPCredential>(account, other));
+    RC::RCPCredential* withdrawn = session.credentials.back().get();
+    auto failure = Failure([&] { withdrawn->PrepareLogin(false); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(Codes(*failure), (std::vector<uint32_t>{0x22000034u}));
+    EXPECT_EQ(account.GetStatus(), HxPKI::kLoggedIn);
+    EXPECT_EQ(session.credentials.size(), 2u);
+}
+
+TEST_F(ProviderTest, IteratorsVisitStoredAccountsOrTheFilteredOneAndStayInTheirSession) {
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    RC::RCPSession& session = Session();
+    // An account not stored yet (as the discovery makes it) with one credential.
+    session.accounts.push_back(
+        std::make_unique<RC::RCPAccount>(session, HxPKI::URL(Url().c_str()), HxUtil::CText("new")));
+    RC::RCPAccount& fresh = *session.accounts.back();
+    HxCrypt::CCert cert(Blob(Sh("openssl x509 -in " + Path("alice2.pem") + " -outform DER")));
+    session.credentials.push_front(std::make_unique<RC::RCPCredential>(fresh, cert));
+    EXPECT_EQ(All().size(), 2u);
+    size_t visited = 0;
+    for (auto it = fresh.CredentialsBegin(), end = fresh.CredentialsEnd(); !(it == end); ++it) ++visited;
+    EXPECT_EQ(visited, 1u);
+    // Ends of one session are equal; positions of two sessions never are.
+    EXPECT_TRUE(session.PositionOf(session.credentials.end()) == provider->CredentialsEnd(*context));
+    HxPKI::Context second;
+    EXPECT_FALSE(provider->CredentialsEnd(second) == provider->CredentialsEnd(*context));
+    // Case and a trailing slash make other servers.
+    RC::RCPAccount& stored = *session.accounts.front();
+    ASSERT_TRUE(stored.SAMLName());
+    std::string upper = Url();
+    upper.replace(0, 4, "HTTP");
+    EXPECT_TRUE(stored.MatchesNameAndURL(stored.SAMLName(), HxPKI::URL(Url().c_str())));
+    EXPECT_FALSE(stored.MatchesNameAndURL(stored.SAMLName(), HxPKI::URL(upper.c_str())));
+    EXPECT_FALSE(stored.MatchesNameAndURL(stored.SAMLName(), HxPKI::URL((Url() + "/").c_str())));
+    // The same subject at the same server shares the login; at another URL it does not.
+    fresh.AdoptLogin(stored);
+    EXPECT_EQ(fresh.GetStatus(), HxPKI::kLoggedOut); // it has no SAML name of its own
+    session.accounts.push_back(std::make_unique<RC::RCPAccount>(session, HxPKI::URL((Url() + "/").c_str()),
+                                                                HxUtil::CText("slash")));
+    RC::RCPAccount& slash = *session.accounts.back();
+    slash.AdoptLogin(stored);
+    EXPECT_EQ(slash.GetStatus(), HxPKI::kLoggedOut);
+}
+
 } // namespace
