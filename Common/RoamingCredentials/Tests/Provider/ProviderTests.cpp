@@ -439,4 +439,28 @@ TEST_F(ProviderTest, IteratorsVisitStoredAccountsOrTheFilteredOneAndStayInTheirS
     EXPECT_EQ(slash.GetStatus(), HxPKI::kLoggedOut);
 }
 
+// With two mechanisms that need the user the engine offers both to each auth server in turn.
+TEST_F(ProviderTest, AuthServersAreTriedInTurnAndTheirFailuresKept) {
+    HxAuth::QnAAuthMechanism qna;
+    HxPKI::SPIRegistry::RegisterIFace(&qna);
+    context = std::make_unique<HxPKI::Context>();
+    RC::RCPSession& session = Session();
+    EXPECT_EQ(session.Engine().Count(), 2u);
+    struct Case {
+        const char* faults;
+        uint32_t state;
+        size_t errors;
+    } cases[] = {
+        {R"([{"kind": "tqrv", "code": 7}])", HxPKI::kNeedsDialogs, 1},
+        {R"([{"kind": "tqrv", "code": 7}, {"kind": "tqrv", "code": 7}])", HxPKI::kLoggedOut, 2},
+    };
+    for (const Case& c : cases) {
+        Demand(std::string(R"({"auth": ["PLAIN", "PLAIN"], "faults": {"SASLRequest": )") + c.faults + "}}");
+        RC::RCPAccount account(session, HxPKI::URL(Url().c_str()), HxUtil::CText("turns"));
+        EXPECT_EQ(account.Login(), c.state) << c.faults;
+        EXPECT_EQ(account.LoginErrors().size(), c.errors) << c.faults;
+        account.CancelLogin();
+    }
+}
+
 } // namespace
