@@ -74,9 +74,7 @@ HxUtil::CMemBlob DecodeHeadlessHex(const std::string& text) {
     return HxUtil::CMemBlob(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-namespace {
-
-std::string TextOf(const HxUtil::CCab& answers, const char* key) {
+std::string HeadlessAnswerText(const HxUtil::CCab& answers, const char* key) {
     if (!answers.KnownKey(key)) return {};
     switch (answers.GetType(key)) {
     case HxUtil::CCab::kText:
@@ -88,14 +86,7 @@ std::string TextOf(const HxUtil::CCab& answers, const char* key) {
     }
 }
 
-// The reason key of a step that is not ready, or "".
-std::string ReasonOf(const HxUtil::StepValidation& r) {
-    const HxUtil::STLBasicString reason = HxUtil::ToString(r.reason);
-    return std::string(reason.begin(), reason.end());
-}
-
-// "cPassword" as a text, never copied into another buffer on the way.
-HxUtil::CText PasswordOf(const HxUtil::CCab& answers) {
+HxUtil::CText HeadlessPassword(const HxUtil::CCab& answers) {
     if (!answers.KnownKey("cPassword")) return HxUtil::CText();
     switch (answers.GetType("cPassword")) {
     case HxUtil::CCab::kText:
@@ -105,6 +96,22 @@ HxUtil::CText PasswordOf(const HxUtil::CCab& answers) {
     default:
         return HxUtil::CText();
     }
+}
+
+namespace {
+
+std::string TextOf(const HxUtil::CCab& answers, const char* key) {
+    return HeadlessAnswerText(answers, key);
+}
+
+// The reason key of a step that is not ready, or "".
+std::string ReasonOf(const HxUtil::StepValidation& r) {
+    const HxUtil::STLBasicString reason = HxUtil::ToString(r.reason);
+    return std::string(reason.begin(), reason.end());
+}
+
+HxUtil::CText PasswordOf(const HxUtil::CCab& answers) {
+    return HeadlessPassword(answers);
 }
 
 // Holds the wrapped step; perform follows the common pattern with Answer between prepare

@@ -193,31 +193,6 @@ void CredentialProvider::AddDiscoverySteps(HxUtil::Workflow& workflow) {
 
 namespace {
 
-// A text answer as UTF-8; "" when absent or of another type.
-std::string AnswerText(const HxUtil::CCab& answers, const char* key) {
-    if (!answers.KnownKey(key)) return "";
-    switch (answers.GetType(key)) {
-    case HxUtil::CCab::kText:
-        return HxUtil::ToString(answers.GetText(key)).c_str();
-    case HxUtil::CCab::kString:
-        return answers.GetString(key);
-    default:
-        return "";
-    }
-}
-
-HxUtil::CText AnswerSecret(const HxUtil::CCab& answers, const char* key) {
-    if (!answers.KnownKey(key)) return HxUtil::CText();
-    switch (answers.GetType(key)) {
-    case HxUtil::CCab::kText:
-        return answers.GetText(key);
-    case HxUtil::CCab::kString:
-        return HxUtil::CText(answers.GetString(key));
-    default:
-        return HxUtil::CText();
-    }
-}
-
 template <class Step> class HeadlessRoamingStep : public HxUtil::CBase, public HxPKI::IHeadlessStep {
 public:
     explicit HeadlessRoamingStep(Step* step) : step_(step) {}
@@ -237,7 +212,7 @@ public:
     using HeadlessRoamingStep::HeadlessRoamingStep;
     bool perform(HxPKI::HeadlessWorkflowDriver& workflow, const HxUtil::CCab& answers) override {
         step_->prepare(workflow);
-        const std::string url = AnswerText(answers, "cURI");
+        const std::string url = HxPKI::HeadlessAnswerText(answers, "cURI");
         if (url.empty()) return false;
         step_->SetServerURL(HxUtil::CText(url.c_str()));
         return Finish(workflow);
@@ -250,10 +225,10 @@ public:
     using HeadlessRoamingStep::HeadlessRoamingStep;
     bool perform(HxPKI::HeadlessWorkflowDriver& workflow, const HxUtil::CCab& answers) override {
         step_->prepare(workflow);
-        const std::string user = AnswerText(answers, "cUserId");
+        const std::string user = HxPKI::HeadlessAnswerText(answers, "cUserId");
         if (user.empty() || !answers.KnownKey("cPassword")) return false;
         step_->SetPrincipal(HxUtil::CText(user.c_str()));
-        step_->SetPassword(AnswerSecret(answers, "cPassword"));
+        step_->SetPassword(HxPKI::HeadlessPassword(answers));
         return Finish(workflow);
     }
 };

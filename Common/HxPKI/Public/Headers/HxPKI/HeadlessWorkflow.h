@@ -48,6 +48,11 @@ HeadlessPathKind ClassifyHeadlessPath(const std::string& path);
 // digit gives a byte with that high half.
 HxUtil::CMemBlob DecodeHeadlessHex(const std::string& text);
 
+// A text answer as UTF-8 ("" when absent or of another type), and "cPassword" as a text,
+// never copied into another buffer on the way.
+std::string HeadlessAnswerText(const HxUtil::CCab& answers, const char* key);
+HxUtil::CText HeadlessPassword(const HxUtil::CCab& answers);
+
 class HeadlessWorkflowDriver;
 
 // One step of a headless run: answered, validated and completed by perform.
