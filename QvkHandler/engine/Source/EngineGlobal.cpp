@@ -158,8 +158,10 @@ struct Providers {
     TokenCertCache tokenCerts{prefs};
     std::unique_ptr<PKCS11::CredentialProvider> tokens;
     std::unique_ptr<PKCS11::DirectoryProvider> tokenDirectory;
-    // The roaming accounts: the handler's database, or one of the providers' own without it.
-    std::unique_ptr<RCCredential2DB> ownAccounts;
+    // The roaming accounts: the handler's database, or, without the handler's global object,
+    // the preference store of accounts alone.
+    LockboxSAMLProtector ownProtector;
+    std::unique_ptr<RCCredentialDBImpl> ownAccounts;
     std::unique_ptr<RC::CredentialProvider> roaming;
     // The SASL mechanisms of roaming logins, registered with the PKI registry.
     std::unique_ptr<HxAuth::PlainAuthMechanism> plain;
@@ -236,7 +238,7 @@ void InitProviders() {
     {
         RC::CredentialDB* accounts = gRoamingCredentialHook ? gRoamingCredentialHook() : nullptr;
         if (!accounts) {
-            p->ownAccounts = std::make_unique<RCCredential2DB>();
+            p->ownAccounts = std::make_unique<RCCredentialDBImpl>(&p->ownProtector);
             accounts = p->ownAccounts.get();
         }
         const std::string language = RoamingLanguage();
