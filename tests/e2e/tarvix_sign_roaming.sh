@@ -4,7 +4,7 @@
 # openssl cms over the ranges and the CA of the peer, the digest the peer logged and tarvix
 # verify judge it.  A second signing in a new process uses the stored login (no SASLRequest);
 # the profile lists the account and holds neither the password nor the assertion, raw or in
-# Base64.  A wrong password, an account without a login (a one-use assertion spent) and a
+# Base64; a document encrypted for the user opens through the server.  A wrong password, an account without a login (a one-use assertion spent) and a
 # stopped peer exit 1 with the reason and write nothing.
 set -u
 tarvix=$1 src=$2 nsmap=$3
@@ -108,6 +108,20 @@ why=$($PY "$src/tests/e2e/sign-check.py" f3.pdf Signature1 "$work" subfilter=orv
 openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile "$keys/ca.pem" -purpose any -out /dev/null \
   >cms3.log 2>&1 || bad "format 3: openssl cms -verify: $(cat cms3.log)"
 [ $failed -eq 0 ] && echo "ok: formats 1 and 3 on the server"
+
+# A document encrypted for the user's certificate opens through the server's Decrypt; an open
+# that may not reach servers fails without costing the stored login.
+failed=0
+"$tarvix" encrypt in.pdf -o enc.pdf --recipient "$keys/alice.pem" >enc.log 2>&1 || bad "encrypt: $(cat enc.log)"
+out=$("$tarvix" open enc.pdf 2>&1); s=$?
+[ $s -ne 0 ] || bad "offline open: status 0: $out"
+before=$(count DecryptRequest)
+logins=$(count SASLRequest)
+out=$("$tarvix" open enc.pdf --online 2>&1); s=$?
+[ $s -eq 0 ] || bad "open: status $s: $out"
+[ "$(count DecryptRequest)" -gt "$before" ] || bad "open: the peer logged no DecryptRequest"
+[ "$(count SASLRequest)" = "$logins" ] || bad "open: the stored login was lost offline"
+[ $failed -eq 0 ] && echo "ok: an encrypted document opens through the server"
 
 # An account named by a name it does not have is refused.
 failed=0

@@ -234,18 +234,30 @@ uint32_t RCPAccount::Login() {
     UpdateLoginState();
     if (state_ != HxPKI::kLoggedOut) return state_;
     if (cached_) {
+        bool loaded = false;
         if (session_->Now() <= cached_->expiry) {
             try {
                 LoadCachedAssertion();
                 proxy_.SetSecurityToken(MakeBearerToken(*cached_));
-                state_ = HxPKI::kLoggedIn; // the refresh below runs only logged in
-                RefreshCredentials(false);
-                state_ = HxPKI::kLoggedOut;
-                SetState(HxPKI::kLoggedIn);
-                return state_;
+                loaded = true;
             } catch (...) {
-                state_ = HxPKI::kLoggedOut;
             }
+        }
+        if (loaded) {
+            // A server that cannot be reached now does not cost the stored login.
+            state_ = HxPKI::kLoggedIn; // the refresh runs only logged in
+            try {
+                RefreshCredentials(false);
+            } catch (...) {
+                if (state_ == HxPKI::kLoggedIn) {
+                    state_ = HxPKI::kLoggedOut;
+                    proxy_.ClearSecurityToken();
+                }
+                throw;
+            }
+            state_ = HxPKI::kLoggedOut;
+            SetState(HxPKI::kLoggedIn);
+            return state_;
         }
         Forget();
     }
