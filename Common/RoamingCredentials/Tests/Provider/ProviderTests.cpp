@@ -463,4 +463,17 @@ TEST_F(ProviderTest, AuthServersAreTriedInTurnAndTheirFailuresKept) {
     }
 }
 
+TEST_F(ProviderTest, AServerOutOfReachDoesNotCostTheStoredLogin) {
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    const std::string id(OnlyAccount().Id()->data(), OnlyAccount().Id()->size());
+    const std::string assertion = db.accounts.at(id).assertion;
+    context = std::make_unique<HxPKI::Context>();
+    RC::RCPAccount& account = OnlyAccount();
+    peer.reset();
+    EXPECT_TRUE(Failure([&] { account.Login(); }));
+    EXPECT_EQ(account.GetStatus(), HxPKI::kLoggedOut);
+    ASSERT_TRUE(account.Cached());
+    EXPECT_EQ(db.accounts.at(id).assertion, assertion);
+}
+
 } // namespace
