@@ -11,7 +11,8 @@ constexpr unsigned kLanguageCodeSize = 16;
 using GetLanguageCodeProc = void (*)(char* code);
 
 // Entry 519's record: the caller sets size and kind; kind 3 asks for the interface language
-// as a lower-case code such as "en-us".  Other kinds leave the text empty.
+// as a lower-case code such as "en-us", kind 2 for its language part alone ("en").  Other
+// kinds leave the text empty.
 struct LanguageRecord {
     uint32_t size; // sizeof(LanguageRecord), 40
     int16_t kind;

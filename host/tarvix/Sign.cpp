@@ -62,7 +62,7 @@ bool SavedAppearanceName(int32_t index, std::string& name) {
     return found;
 }
 const char kSignUsage[] =
-    "usage: tarvix sign IN.pdf -o OUT.pdf [--id FILE]\n"
+    "usage: tarvix sign IN.pdf -o OUT.pdf [--id FILE | --id rc:ACCOUNT [--user NAME]]\n"
     "                   [--password-file F | --password-env VAR]\n"
     "                   [--field NAME | --rect PAGE:X1,Y1,X2,Y2] [--certify 1|2|3|ask]\n"
     "                   [--reason T] [--format F] [--digest D] [--tsa URL] [--appearance N]\n"
@@ -72,6 +72,12 @@ const char kSignUsage[] =
     "(IN.pdf is left as it is; OUT.pdf is written only when the signature is in).\n"
     "  --id FILE             open this digital ID file (.p12, .pfx or .dov) first (else the\n"
     "                        profile's default or last-used ID signs)\n"
+    "  --id rc:ACCOUNT       sign on a signing server with the first digital ID of the roaming\n"
+    "                        account ACCOUNT (its server URL or friendly name); its stored\n"
+    "                        login serves\n"
+    "  --user NAME           log in to the signing server ACCOUNT (a URL) as NAME first, with\n"
+    "                        the password of --password-file or --password-env; a new account\n"
+    "                        is added to the profile\n"
     "  --password-file F     the password: the file's content, one trailing newline dropped\n"
     "  --password-env VAR    the password: the environment variable's value\n"
     "  --field NAME          sign this unsigned signature field\n"
@@ -194,9 +200,11 @@ void PutText(cab::Cab& c, const char* key, TarvText t) {
     cab::Put(c, key, v);
 }
 
-// Opens the digital ID file through the default handler's login (operation 1); answers 0 or
-// the exit status after saying why.
-int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, bool interactive) {
+// The default handler's login (operation 1) with the parameters put builds; answers 0 or the
+// exit status after saying why (what names what was logged in, for the message).
+template <class Put>
+int HandlerLogin(Put put, const osutil::SecretBytes& password, bool interactive,
+                 const std::string& what, const std::string& whenRefused) {
     SiblingRecord sibling;
     sibling.registered = RegisterHandlerRecord(kSignExtension, sibling.rec);
     if (!sibling.registered) {
@@ -208,12 +216,8 @@ int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, 
         Complain(std::string("the security handler ") + kDefaultHandlerName + " has no login");
         return kExitFailed;
     }
-    // The handler keeps the file by the path it is given: a whole one, not one relative to
-    // this run's folder.
-    std::string kept = WholePath(path);
-    if (kept.empty()) kept = path;
     cab::Cab* params = cab::NewCab();
-    PutText(*params, "cDIPath", tarv::host::text::NewText(tarv::host::text::FromUTF8(kept)));
+    put(*params);
     // Without a password the handler asks for it (in a run with a script), else refuses.
     TarvText secret = nullptr;
     if (!password.empty()) {
@@ -236,9 +240,38 @@ int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, 
     if (rec->getTextProperty)
         why = HostStringUtf8(TarvCallbackProc<TarvHandlerTextPropertyProc>(rec->getTextProperty)(
             rec->engine, "exception", 0));
-    if (why.empty()) why = "the handler's login answered " + std::to_string(answer);
-    Complain("the digital ID " + path + " could not be opened: " + why);
+    if (why.empty()) why = whenRefused.empty() ? "the handler's login answered " + std::to_string(answer) : whenRefused;
+    Complain(what + ": " + why);
     return kExitFailed;
+}
+
+void PutUTF8(cab::Cab& c, const char* key, const std::string& value) {
+    PutText(c, key, tarv::host::text::NewText(tarv::host::text::FromUTF8(value)));
+}
+
+// Opens the digital ID file through the default handler's login.
+int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, bool interactive) {
+    // The handler keeps the file by the path it is given: a whole one, not one relative to
+    // this run's folder.
+    std::string kept = WholePath(path);
+    if (kept.empty()) kept = path;
+    return HandlerLogin([&](cab::Cab& params) { PutUTF8(params, "cDIPath", kept); }, password,
+                        interactive, "the digital ID " + path + " could not be opened", "");
+}
+
+// A roaming account (its server URL or friendly name) logged in through the handler: with a
+// user name the signing server's login, else the account's stored login.
+int LogInRoamingAccount(const std::string& account, const std::string& user,
+                        const osutil::SecretBytes& password, bool interactive) {
+    return HandlerLogin(
+        [&](cab::Cab& params) {
+            PutUTF8(params, "cURI", account);
+            if (!user.empty()) PutUTF8(params, "cUserId", user);
+        },
+        password, interactive, "the roaming account " + account + " could not sign",
+        user.empty() ? "it has no valid login (give --user NAME with --password-file or "
+                       "--password-env, or --script to log in)"
+                     : "the signing server's login did not succeed");
 }
 
 // The field to sign: the one named, or a new one (visible at the rect, else invisible); its
@@ -282,12 +315,14 @@ std::string ChooseField(TarvPDDoc doc, const SignOptions& o, const std::string& 
 int SignCommand(int argc, char** argv) {
     Common c;
     SignOptions o;
-    std::string bad;
+    std::string bad, user;
     int parsed =
         ParseArguments(argc, argv, kSignUsage, c, [&](const std::string& a, const char* value) {
             const std::string v = value;
             if (a == "--id") {
                 o.id = v;
+            } else if (a == "--user") {
+                user = v;
             } else if (a == "--password-file") {
                 o.passwordFile = v;
             } else if (a == "--password-env") {
@@ -349,7 +384,19 @@ int SignCommand(int argc, char** argv) {
         Complain(r.why);
         return r.status;
     }
-    if (!o.id.empty()) {
+    // "rc:ACCOUNT": a roaming account, by its server URL or friendly name.
+    const bool roaming = o.id.rfind("rc:", 0) == 0;
+    const std::string account = roaming ? o.id.substr(3) : std::string();
+    if (bad.empty() && !user.empty() && !roaming) bad = "--user goes with --id rc:ACCOUNT only";
+    if (bad.empty() && roaming && account.empty()) bad = "--id rc: needs the account's URL or name";
+    if (bad.empty() && roaming && !user.empty() && !hasPassword && c.script.empty())
+        bad = "--user " + user + " needs the password: --password-file F or --password-env VAR";
+    if (!bad.empty()) {
+        Complain(bad);
+        std::fputs(kSignUsage, stderr);
+        return kExitUsage;
+    }
+    if (!o.id.empty() && !roaming) {
         if (Refusal r = CheckDigitalID(o.id)) {
             Complain(r.why);
             return r.status;
@@ -396,15 +443,21 @@ int SignCommand(int argc, char** argv) {
         OpenDoc open;
         if (int rc = OpenInput(c.in, open)) return rc;
         TarvPDDoc doc = open.doc;
-        if (!o.id.empty())
+        if (roaming) {
+            // The password is the server login's, not the signing's.
+            if (int rc = LogInRoamingAccount(account, user, user.empty() ? osutil::SecretBytes() : password,
+                                             interactive))
+                return rc;
+        } else if (!o.id.empty()) {
             if (int rc = OpenDigitalID(o.id, password, interactive)) return rc;
+        }
 
         int status = 0;
         const std::string field = ChooseField(doc, o, c.in, status);
         if (field.empty()) return status;
 
         script::OwnedValue options = script::OwnedValue::Object();
-        if (hasPassword) script::PutString(options.get(), "password", password.View());
+        if (hasPassword && !roaming) script::PutString(options.get(), "password", password.View());
         if (!o.reason.empty()) script::PutString(options.get(), "reason", o.reason);
         if (!o.format.empty()) script::PutString(options.get(), "subFilter", o.format);
         if (!o.digest.empty()) script::PutString(options.get(), "digestMethod", o.digest);

@@ -31,8 +31,11 @@ std::string& Interface() {
 void GetLanguageRecord(TarvViewLanguage::LanguageRecord* r) {
     if (!r || r->size < sizeof(TarvViewLanguage::LanguageRecord)) Host::Get().Raise(0x40000001u);
     std::memset(r->text, 0, sizeof r->text);
-    if (r->kind != 3) return;
-    std::memcpy(r->text, Interface().data(), std::min(Interface().size(), sizeof r->text - 1));
+    // Kind 3 the whole code ("en-us"), kind 2 its language part ("en").
+    std::string text;
+    if (r->kind == 3) text = Interface();
+    else if (r->kind == 2) text = Interface().substr(0, Interface().find('-'));
+    std::memcpy(r->text, text.data(), std::min(text.size(), sizeof r->text - 1));
 }
 
 void Install(Host& h) {

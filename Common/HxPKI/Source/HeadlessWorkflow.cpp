@@ -12,6 +12,7 @@
 #include <cctype>
 #include <filesystem>
 #include <type_traits>
+#include <vector>
 
 namespace HxPKI {
 
@@ -73,9 +74,7 @@ HxUtil::CMemBlob DecodeHeadlessHex(const std::string& text) {
     return HxUtil::CMemBlob(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-namespace {
-
-std::string TextOf(const HxUtil::CCab& answers, const char* key) {
+std::string HeadlessAnswerText(const HxUtil::CCab& answers, const char* key) {
     if (!answers.KnownKey(key)) return {};
     switch (answers.GetType(key)) {
     case HxUtil::CCab::kText:
@@ -87,14 +86,7 @@ std::string TextOf(const HxUtil::CCab& answers, const char* key) {
     }
 }
 
-// The reason key of a step that is not ready, or "".
-std::string ReasonOf(const HxUtil::StepValidation& r) {
-    const HxUtil::STLBasicString reason = HxUtil::ToString(r.reason);
-    return std::string(reason.begin(), reason.end());
-}
-
-// "cPassword" as a text, never copied into another buffer on the way.
-HxUtil::CText PasswordOf(const HxUtil::CCab& answers) {
+HxUtil::CText HeadlessPassword(const HxUtil::CCab& answers) {
     if (!answers.KnownKey("cPassword")) return HxUtil::CText();
     switch (answers.GetType("cPassword")) {
     case HxUtil::CCab::kText:
@@ -104,6 +96,22 @@ HxUtil::CText PasswordOf(const HxUtil::CCab& answers) {
     default:
         return HxUtil::CText();
     }
+}
+
+namespace {
+
+std::string TextOf(const HxUtil::CCab& answers, const char* key) {
+    return HeadlessAnswerText(answers, key);
+}
+
+// The reason key of a step that is not ready, or "".
+std::string ReasonOf(const HxUtil::StepValidation& r) {
+    const HxUtil::STLBasicString reason = HxUtil::ToString(r.reason);
+    return std::string(reason.begin(), reason.end());
+}
+
+HxUtil::CText PasswordOf(const HxUtil::CCab& answers) {
+    return HeadlessPassword(answers);
 }
 
 // Holds the wrapped step; perform follows the common pattern with Answer between prepare
@@ -279,7 +287,22 @@ protected:
     }
 };
 
+std::vector<HeadlessStepWrapper>& Wrappers() {
+    static std::vector<HeadlessStepWrapper> wrappers;
+    return wrappers;
+}
+
 } // namespace
+
+void RegisterHeadlessStepWrapper(HeadlessStepWrapper wrapper) {
+    auto& list = Wrappers();
+    if (std::find(list.begin(), list.end(), wrapper) == list.end()) list.push_back(wrapper);
+}
+
+void UnregisterHeadlessStepWrapper(HeadlessStepWrapper wrapper) {
+    auto& list = Wrappers();
+    list.erase(std::remove(list.begin(), list.end(), wrapper), list.end());
+}
 
 // Wraps each step of a known kind in its headless step, before the position it was made with.
 class HeadlessStepSink : public HxUtil::CBase,
@@ -301,6 +324,13 @@ public:
     HxUtil::StepSink* Clone() const override { return new HeadlessStepSink(*this); }
     void Put(HxUtil::IWorkflowStep* const& step) override {
         std::unique_ptr<HxUtil::IWorkflowStep> owned(step);
+        for (HeadlessStepWrapper wrap : Wrappers()) {
+            if (IHeadlessStep* headless = wrap(*step)) {
+                owned.release();
+                driver_->steps_.insert(at_, std::unique_ptr<IHeadlessStep>(headless));
+                return;
+            }
+        }
         pending_ = &owned;
         step->Accept(static_cast<HxUtil::BaseVisitor&>(*this));
         pending_ = nullptr;

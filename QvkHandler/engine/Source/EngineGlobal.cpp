@@ -32,6 +32,13 @@
 #include <HxPKI/Providers/TSPSigProp.h>
 
 #include "RizOre/NzbDirectory.h"
+// The roaming credential provider, its account database and the enrollment registry.
+#include "HostFrame.h"
+#include "SubPluginsRoaming.h"
+#include <RC/RCCredentialProvider.h>
+#include <RC/RCDiscovery.h>
+#include <RC/RCEnroll.h>
+#include <TarvViewLanguageHFT.h>
 
 #include <algorithm>
 #include <map>
@@ -151,6 +158,11 @@ struct Providers {
     TokenCertCache tokenCerts{prefs};
     std::unique_ptr<PKCS11::CredentialProvider> tokens;
     std::unique_ptr<PKCS11::DirectoryProvider> tokenDirectory;
+    // The roaming accounts: the handler's database, or, without the handler's global object,
+    // the preference store of accounts alone.
+    LockboxSAMLProtector ownProtector;
+    std::unique_ptr<RCCredentialDBImpl> ownAccounts;
+    std::unique_ptr<RC::CredentialProvider> roaming;
     // The SASL mechanisms of roaming logins, registered with the PKI registry.
     std::unique_ptr<HxAuth::PlainAuthMechanism> plain;
     std::unique_ptr<HxAuth::ArcotIDAuthMechanism> arcotID;
@@ -158,6 +170,27 @@ struct Providers {
     std::unique_ptr<HxPKI::SPI> keychain;
     std::unique_ptr<HxPKI::SPI> keychainDirectory;
 };
+
+// The host's user-interface language for the signing servers: its record of kind 2.
+std::string RoamingLanguage() {
+    TarvViewLanguage::LanguageRecord record{};
+    record.size = sizeof record;
+    record.kind = 2;
+    HostCall("QvkHandlerGlobal", __LINE__, [&] {
+        HostEntry<TarvViewLanguage::GetLanguageRecordProc>(gTarvViewHFT, TarvViewLanguage::kGetLanguageRecord)(
+            &record);
+    });
+    record.text[sizeof record.text - 1] = 0;
+    return record.text;
+}
+
+// "Orvane_RoamingID" / "DefaultServerInfo".
+std::pair<HxUtil::CText, HxUtil::CText> DefaultRoamingServer() {
+    CPrefsCab prefs("Orvane_RoamingID");
+    CHxCab info = CHxCab::Attach(prefs.GetCab("DefaultServerInfo"));
+    if (info.IsEmpty() || !info.HasKey("ServerName") || !info.HasKey("URL")) return {};
+    return {HxUtil::CText(TextEntry(info, "ServerName").c_str()), HxUtil::CText(TextEntry(info, "URL").c_str())};
+}
 
 std::unique_ptr<Providers> gProviders;
 std::vector<HxUtil::CMemBlob> gTrusted;
@@ -202,12 +235,25 @@ void InitProviders() {
     p->tokens->Register();
     p->tokenDirectory = std::make_unique<PKCS11::DirectoryProvider>();
     p->tokenDirectory->Register();
+    {
+        RC::CredentialDB* accounts = gRoamingCredentialHook ? gRoamingCredentialHook() : nullptr;
+        if (!accounts) {
+            p->ownAccounts = std::make_unique<RCCredentialDBImpl>(&p->ownProtector);
+            accounts = p->ownAccounts.get();
+        }
+        const std::string language = RoamingLanguage();
+        p->roaming = std::make_unique<RC::CredentialProvider>(accounts, language.c_str());
+        p->roaming->Register();
+        RC::SetDefaultServerInfoReader(&DefaultRoamingServer);
+        RC::RegisterHeadlessSteps();
+    }
     p->plain = std::make_unique<HxAuth::PlainAuthMechanism>();
     HxPKI::SPIRegistry::RegisterIFace(p->plain.get());
     p->arcotID = std::make_unique<HxAuth::ArcotIDAuthMechanism>();
     HxPKI::SPIRegistry::RegisterIFace(p->arcotID.get());
     p->qna = std::make_unique<HxAuth::QnAAuthMechanism>();
     HxPKI::SPIRegistry::RegisterIFace(p->qna.get());
+    RC::EnrollFactory::Init();
     p->keychain = HxPKI::NewKeychainCredentialProvider();
     p->keychain->Register();
     p->keychainDirectory = HxPKI::NewKeychainDirectoryProvider();

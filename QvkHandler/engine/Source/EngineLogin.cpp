@@ -24,6 +24,8 @@
 
 #include <cstring>
 
+#include "QvkHandlerGlobalPrefs.h"
+
 using namespace QvkHandler;
 
 namespace {
@@ -259,6 +261,21 @@ int32_t CQvkHandlerEngineImpl::LoginMatchingDigitalID(const std::vector<HxPKI::C
     return 1;
 }
 
+// The IDs of the roaming account that the text names, by its server URL or its friendly name
+// (a roaming ID's location is the name, CR LF, the URL), in the account's order.
+static std::vector<HxPKI::Credential> RoamingAccountIDs(const std::vector<HxPKI::Credential>& all,
+                                                        const std::string& account) {
+    std::vector<HxPKI::Credential> out;
+    for (const HxPKI::Credential& id : all) {
+        if (std::strcmp(id.Object().GetType(), "RC") != 0) continue;
+        const std::string location = Utf8(id.Object().GetLocation());
+        const size_t cut = location.find("\r\n");
+        if (cut == std::string::npos) continue;
+        if (location.substr(0, cut) == account || location.substr(cut + 2) == account) out.push_back(id);
+    }
+    return out;
+}
+
 int32_t CQvkHandlerEngineImpl::LogIn(const CHxCab& cab, bool interactive) {
     const osutil::SecretBytes password = SecretEntry(cab, "cPassword");
     const std::string note = !interactive           ? std::string()
@@ -285,8 +302,19 @@ int32_t CQvkHandlerEngineImpl::LogIn(const CHxCab& cab, bool interactive) {
         // A named ID the run did not find (a PIN the token refused) is no login, whatever
         // the other IDs would say.
         if (found.empty()) return 0;
+        // A signing server logged in to is remembered, as the server-address page does.
+        if (cab.HasKey("cURI") && cab.HasKey("cUserId")) {
+            CQvkHandlerPrefs prefs;
+            QvkHandler_AddRecentServerURL(prefs, TextEntry(cab, "cURI"));
+        }
     }
-    const std::vector<HxPKI::Credential> ids = found.empty() ? DigitalIDs() : found;
+    std::vector<HxPKI::Credential> ids = found.empty() ? DigitalIDs() : found;
+    // A roaming account named alone logs in with its stored login; its first ID signs.
+    const bool roaming = cab.HasKey("cURI");
+    if (roaming && found.empty()) {
+        ids = RoamingAccountIDs(ids, TextEntry(cab, "cURI"));
+        if (ids.empty()) ThrowGeneral("IDS_ErrUnknownCredential", __LINE__);
+    }
 
     const bool sign = cab.HasKey("oEndUserSignCert"), crypt = cab.HasKey("oEndUserCryptCert");
     if (sign || crypt) {
@@ -308,6 +336,7 @@ int32_t CQvkHandlerEngineImpl::LogIn(const CHxCab& cab, bool interactive) {
         SetLastUsedCredential(*signer, kUseSign);
     if (auto recipient = ChooseDigitalIDSilently(kUseEncrypt, valid))
         SetLastUsedCredential(*recipient, kUseEncrypt);
+    if (roaming && !ids.empty()) SetLastUsedCredential(ids.front(), kUseSign);
     return 1;
 }
 

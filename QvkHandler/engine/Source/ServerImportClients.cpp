@@ -1,4 +1,7 @@
 #include "ServerImportClients.h"
+#include "QvkHandlerEngine.h"
+#include <QvkHandler/WorkflowDrivers.h>
+#include <RC/RCCredentialProvider.h>
 
 #include "EngineInternal.h"
 
@@ -202,7 +205,15 @@ void SigningServerImportClient::DetailsAction(size_t) {
 }
 
 int32_t SigningServerImportClient::Import(std::vector<std::string>&) {
-    // The roaming ID provider's account wizard is not part of the handler yet: the import
-    // ends as the wizard's cancel does.
-    return 0;
+    if (items_.empty()) return 0;
+    CQvkHandlerEngine* engine = RegisteredQvkHandlerEngine();
+    // Without the handler's engine there is no context to add the account to: as cancelled.
+    if (!engine) return 0;
+    const ServerImportItem& item = items_.front();
+    WizardWorkflowDriver driver(static_cast<HxPKI::Context*>(engine->GetContext()),
+                                ResourceText("IDS_CDW_ADD_RC_ACCOUNT_TITLE"));
+    driver.put("RCNAME", new HxUtil::CText(TextEntry(item.server, "Name").c_str()));
+    driver.put("RCURL", new HxUtil::CText(TextEntry(item.server, "URL").c_str()));
+    RC::CredentialProvider::AddDiscoverySteps(driver);
+    return driver.run() == 2 ? 0 : 1;
 }

@@ -259,7 +259,8 @@ TEST_F(EngineLogin, OtherCodes) {
     EXPECT_EQ(QvkHandler::TextEntry(stores, 0), "PKCS12");
     EXPECT_EQ(QvkHandler::TextEntry(stores, 1), "KEYCHAIN");
     EXPECT_EQ(QvkHandler::TextEntry(stores, 2), "PKCS11");
-    EXPECT_FALSE(stores.HasKey(3));
+    EXPECT_EQ(QvkHandler::TextEntry(stores, 3), "Orvane_RoamingCredentialProvider");
+    EXPECT_FALSE(stores.HasKey(4));
 
     // Code 2 logs every ID out and forgets the last-used IDs in memory.
     HxPKI::Credential user = ID(kUser);
@@ -394,7 +395,7 @@ TEST_F(EngineLogin, ProvidersOfTheContextInOrder) {
               List{"Orvane_LTVProvider"});
     EXPECT_EQ(ids(c.CredProvidersBegin(), c.CredProvidersEnd()),
               (List{"Orvane_FileCredentialProvider", "Orvane_KeychainCredentialProvider",
-                    "Orvane_P11CredentialProvider"}));
+                    "Orvane_P11CredentialProvider", "Orvane_RoamingCredentialProvider"}));
     const List directories{"Orvane_FileCredentialDirectoryProvider",
                            "Orvane_SelfSignedCredDirectoryProvider", "Orvane_P11DirProvider",
                            "Orvane_KeychainDirectory", "Nzb_DirectoryProvider"};
@@ -402,7 +403,7 @@ TEST_F(EngineLogin, ProvidersOfTheContextInOrder) {
     // The registry keeps the order the handler made them in.
     EXPECT_EQ(ids(HxPKI::SPIRegistry::CredProvidersBegin(), HxPKI::SPIRegistry::CredProvidersEnd()),
               (List{"Orvane_FileCredentialProvider", "Orvane_P11CredentialProvider",
-                    "Orvane_KeychainCredentialProvider"}));
+                    "Orvane_RoamingCredentialProvider", "Orvane_KeychainCredentialProvider"}));
     EXPECT_EQ(ids(HxPKI::SPIRegistry::DirProvidersBegin(), HxPKI::SPIRegistry::DirProvidersEnd()),
               directories);
     // The SASL mechanisms of roaming logins; Kerberos is made from a registered one, and none is.

@@ -395,7 +395,7 @@ TEST_F(ServerImport, TheSigningServerClientTakesTheFirstEntryOnly) {
     EXPECT_THROW(client.DetailsEnabled(0), HxUtil::CErr);
     EXPECT_THROW(client.DetailsAction(0), HxUtil::CErr);
     std::vector<std::string> log;
-    EXPECT_EQ(client.Import(log), 0) << "no account wizard: as cancelled";
+    EXPECT_EQ(client.Import(log), 0) << "no registered engine: as cancelled";
     client.Remove(0);
     EXPECT_TRUE(client.CanFinish());
     EXPECT_EQ(client.Import(log), 0);

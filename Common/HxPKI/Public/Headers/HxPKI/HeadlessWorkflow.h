@@ -48,6 +48,11 @@ HeadlessPathKind ClassifyHeadlessPath(const std::string& path);
 // digit gives a byte with that high half.
 HxUtil::CMemBlob DecodeHeadlessHex(const std::string& text);
 
+// A text answer as UTF-8 ("" when absent or of another type), and "cPassword" as a text,
+// never copied into another buffer on the way.
+std::string HeadlessAnswerText(const HxUtil::CCab& answers, const char* key);
+HxUtil::CText HeadlessPassword(const HxUtil::CCab& answers);
+
 class HeadlessWorkflowDriver;
 
 // One step of a headless run: answered, validated and completed by perform.
@@ -56,6 +61,14 @@ public:
     // False: the run stops.
     virtual bool perform(HeadlessWorkflowDriver& workflow, const HxUtil::CCab& answers) = 0;
 };
+
+// Wraps a step of a kind that another library defines: a new headless step that owns the step,
+// or null when the step is not of the wrapper's kind (the step then stays the caller's).
+using HeadlessStepWrapper = IHeadlessStep* (*)(HxUtil::IWorkflowStep& step);
+// Sinks made from then on ask the wrapper first, wrappers in the order registered; registering
+// one twice keeps one.
+void RegisterHeadlessStepWrapper(HeadlessStepWrapper wrapper);
+void UnregisterHeadlessStepWrapper(HeadlessStepWrapper wrapper);
 
 class HeadlessWorkflowDriver : public HxUtil::Workflow {
 public:

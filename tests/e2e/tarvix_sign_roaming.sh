@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# tarvix sign --id rc:URL against the roaming test peer: the first signing logs in with PLAIN
+# (--user and the password from the environment) and adds the account; qpdf, pikepdf with
+# openssl cms over the ranges and the CA of the peer, the digest the peer logged and tarvix
+# verify judge it.  A second signing in a new process uses the stored login (no SASLRequest);
+# the profile lists the account and holds neither the password nor the assertion, raw or in
+# Base64; a document encrypted for the user opens through the server.  A wrong password, an account without a login (a one-use assertion spent) and a
+# stopped peer exit 1 with the reason and write nothing.
+set -u
+tarvix=$1 src=$2 nsmap=$3
+. "$src/tests/e2e/sign-common.sh"
+
+keys=$work/keys
+sh "$src/tests/support/roaming/make_keys.sh" "$keys" >keys.log 2>&1 || { cat keys.log; echo "FAIL: keys"; exit 1; }
+PW=$(head -1 "$keys/users" | cut -d' ' -f2-)
+export PW
+peer_pid=
+start_peer() {
+  rm -f "$keys/port"
+  $PY "$src/tests/support/roaming/peer.py" --dir "$keys" --nsmap "$nsmap" >peer.log 2>&1 &
+  peer_pid=$!
+  for _ in $(seq 100); do [ -s "$keys/port" ] && break; sleep 0.1; done
+  [ -s "$keys/port" ] || { cat peer.log; echo "FAIL: the peer did not start"; exit 1; }
+}
+stop_peer() { [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null; peer_pid=; }
+home0=$TARVIX_HOME
+trap 'stop_peer; rm -rf "$home0" "$TARVIX_HOME" "$work"' EXIT
+start_peer
+url="http://127.0.0.1:$(cat "$keys/port")/"
+count() { grep -c "\"element\": \"$1\"" "$keys/requests.jsonl" 2>/dev/null || true; }
+$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
+  in.pdf || { echo "FAIL: in.pdf"; exit 1; }
+
+# A wrong password: the server's reason, nothing written, no account stored.
+failed=0
+out=$(PW=wrong-password "$tarvix" sign in.pdf -o out.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
+[ $s -eq 1 ] || bad "wrong password: status $s: $out"
+has "$out" "The user name or the password is wrong" || bad "wrong password: not the server's reason: $out"
+[ -e out.pdf ] && bad "wrong password: out.pdf was written"
+listing=$("$tarvix" prefs get Security QvkHandler RCV2 2>&1)
+has "$listing" "ServerURL" && bad "wrong password: an account was stored: $listing"
+[ $failed -eq 0 ] && echo "ok: a wrong password signs nothing and stores nothing"
+
+# The first signing logs in and adds the account.
+failed=0
+out=$("$tarvix" sign in.pdf -o out.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
+[ $s -eq 0 ] || bad "first signing: status $s: $out"
+qpdf --check out.pdf >qpdf.log 2>&1 || bad "first signing: qpdf --check: $(tail -3 qpdf.log)"
+why=$($PY "$src/tests/e2e/sign-check.py" out.pdf Signature1 "$work" subfilter=orvq.pkcs7.detached) ||
+  bad "first signing: $why"
+openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile "$keys/ca.pem" \
+  -purpose any -out /dev/null >cms.log 2>&1 || bad "first signing: openssl cms -verify: $(cat cms.log)"
+digest=$(openssl dgst -sha256 -binary ranges.bin | od -An -tx1 | tr -d ' \n')
+grep '"element": "SignRequest"' "$keys/requests.jsonl" | grep -v '"predict": true' | grep -q "\"digest\": \"$digest\"" ||
+  bad "first signing: the peer signed another digest than that of the ranges ($digest)"
+v=$("$tarvix" verify out.pdf --trust "$keys/ca.pem" 2>&1)
+has "$v" "Signature1: valid" || bad "first signing: verify: $v"
+[ "$(count SASLRequest)" -ge 1 ] || bad "first signing: no SASLRequest"
+[ $failed -eq 0 ] && echo "ok: the first signing logs in on the server"
+
+# The account in the profile.
+failed=0
+listing=$("$tarvix" prefs get Security QvkHandler RCV2 2>&1)
+for key in "ServerURL (text) $url" "FriendlyName (text) $url" "SASL_Mechanism (text) PLAIN" \
+  "SASL_UserName (text) alice" "SAML_Name_Value (text) alice" "SAML_Assertion_Expiration" \
+  "Credentials (cab)" "0 (binary)" "1 (binary)" "SAML_Assertion (cab)" "EncryptedData (binary)" \
+  "IV (binary)" "RecentServerURLs"; do
+  has "$listing" "$key" || bad "listing: no \"$key\": $listing"
+done
+assertion=$(ls "$keys"/assertion-*.xml | head -1)
+b64() { printf '%s' "$1" | base64 -w0; }
+for secret in "$PW" "$(b64 "$PW")"; do
+  grep -rqaF -- "$secret" "$TARVIX_HOME" && bad "the profile holds the password"
+done
+# The assertion's signature value, raw and the whole element in Base64.
+sigval=$(sed -n 's:.*<[a-z:]*SignatureValue>\([^<]*\)<.*:\1:p' "$assertion" | tr -d '\n' | head -c 40)
+[ -n "$sigval" ] && grep -rqaF -- "$sigval" "$TARVIX_HOME" && bad "the profile holds the assertion"
+grep -rqaF -- "$(base64 -w0 "$assertion" | head -c 60)" "$TARVIX_HOME" && bad "the profile holds the assertion in Base64"
+grep -rqaF -- "AssertionID" "$TARVIX_HOME" && bad "the profile holds the assertion's XML"
+[ $failed -eq 0 ] && echo "ok: the profile lists the account and keeps no secret in clear"
+
+# A second signing in a new process: the stored login, no SASLRequest.
+failed=0
+before=$(count SASLRequest)
+out=$("$tarvix" sign in.pdf -o out2.pdf --id "rc:$url" 2>&1); s=$?
+[ $s -eq 0 ] || bad "second signing: status $s: $out"
+[ "$(count SASLRequest)" = "$before" ] || bad "second signing: the peer logged a SASLRequest"
+v=$("$tarvix" verify out2.pdf --trust "$keys/ca.pem" 2>&1)
+has "$v" "Signature1: valid" || bad "second signing: verify: $v"
+[ $failed -eq 0 ] && echo "ok: the second signing uses the stored login"
+
+# The other formats on the server: a PKCS#1 value over the DigestInfo of the ranges (1), a
+# detached CMS whose signer digests them with SHA-1 (3).
+failed=0
+openssl x509 -in "$keys/alice.pem" -pubkey -noout >alice.pub
+out=$("$tarvix" sign in.pdf -o f1.pdf --id "rc:$url" --format 1 2>&1); s=$?
+[ $s -eq 0 ] || bad "format 1: status $s: $out"
+why=$($PY "$src/tests/e2e/sign-check.py" f1.pdf Signature1 "$work" subfilter=orvq.x509.rsa_sha1) || bad "format 1: $why"
+# /Contents: an OCTET STRING of 256 bytes.
+[ "$(head -c 4 sig.der | od -An -tx1 | tr -d ' ')" = "04820100" ] || bad "format 1: not 04 82 01 00"
+tail -c 256 sig.der >value.bin
+openssl dgst -sha1 -binary ranges.bin >ranges.sha1
+openssl pkeyutl -verify -pubin -inkey alice.pub -pkeyopt digest:sha1 -in ranges.sha1 -sigfile value.bin \
+  >pkeyutl.log 2>&1 || bad "format 1: openssl pkeyutl -verify: $(cat pkeyutl.log)"
+out=$("$tarvix" sign in.pdf -o f3.pdf --id "rc:$url" --format 3 2>&1); s=$?
+[ $s -eq 0 ] || bad "format 3: status $s: $out"
+why=$($PY "$src/tests/e2e/sign-check.py" f3.pdf Signature1 "$work" subfilter=orvq.pkcs7.sha1) || bad "format 3: $why"
+openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile "$keys/ca.pem" -purpose any -out /dev/null \
+  >cms3.log 2>&1 || bad "format 3: openssl cms -verify: $(cat cms3.log)"
+[ $failed -eq 0 ] && echo "ok: formats 1 and 3 on the server"
+
+# A document encrypted for the user's certificate opens through the server's Decrypt; an open
+# that may not reach servers fails without costing the stored login.
+failed=0
+"$tarvix" encrypt in.pdf -o enc.pdf --recipient "$keys/alice.pem" >enc.log 2>&1 || bad "encrypt: $(cat enc.log)"
+out=$("$tarvix" open enc.pdf 2>&1); s=$?
+[ $s -ne 0 ] || bad "offline open: status 0: $out"
+before=$(count DecryptRequest)
+logins=$(count SASLRequest)
+out=$("$tarvix" open enc.pdf --online 2>&1); s=$?
+[ $s -eq 0 ] || bad "open: status $s: $out"
+[ "$(count DecryptRequest)" -gt "$before" ] || bad "open: the peer logged no DecryptRequest"
+[ "$(count SASLRequest)" = "$logins" ] || bad "open: the stored login was lost offline"
+[ $failed -eq 0 ] && echo "ok: an encrypted document opens through the server"
+
+# An account named by a name it does not have is refused.
+failed=0
+out=$("$tarvix" sign in.pdf -o out3.pdf --id "rc:Nowhere" 2>&1); s=$?
+[ $s -eq 1 ] || bad "unknown account: status $s: $out"
+[ -e out3.pdf ] && bad "unknown account: out3.pdf was written"
+[ $failed -eq 0 ] && echo "ok: an unknown account signs nothing"
+
+# A one-use assertion serves one signing; then the account needs its login.
+failed=0
+printf '{"nocache": true}' >"$keys/demand.json.tmp" && mv "$keys/demand.json.tmp" "$keys/demand.json"
+TARVIX_HOME=$(mktemp -d)
+out=$("$tarvix" sign in.pdf -o once.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
+[ $s -eq 0 ] || bad "one-use login: status $s: $out"
+before=$(count SASLRequest)
+out=$("$tarvix" sign in.pdf -o twice.pdf --id "rc:$url" 2>&1); s=$?
+[ $s -eq 1 ] && has "$out" "no valid login" || bad "one-use login spent: status $s: $out"
+[ -e twice.pdf ] && bad "one-use login spent: twice.pdf was written"
+out=$("$tarvix" sign in.pdf -o again.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
+[ $s -eq 0 ] || bad "one-use login again: status $s: $out"
+[ "$(count SASLRequest)" -gt "$before" ] || bad "one-use login again: no second SASLRequest"
+rm -rf "$TARVIX_HOME"
+[ $failed -eq 0 ] && echo "ok: a one-use assertion serves one signing"
+rm -f "$keys/demand.json"
+
+# The peer stopped: the connection failure, nothing written.
+failed=0
+TARVIX_HOME=$(mktemp -d)
+stop_peer
+out=$("$tarvix" sign in.pdf -o gone.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
+[ $s -eq 1 ] || bad "peer stopped: status $s: $out"
+has "$out" "onnect" || bad "peer stopped: no connection failure named: $out"
+[ -e gone.pdf ] && bad "peer stopped: gone.pdf was written"
+[ $failed -eq 0 ] && echo "ok: a stopped peer signs nothing"
+
+exit $fail
