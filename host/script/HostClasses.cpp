@@ -8,6 +8,7 @@
 
 #include "cab/Cabinets.h"
 #include "core/Host.h"
+#include "pdf/AttachedFiles.h"
 #include "pdf/QelHandles.h"
 #include "sig/Sig.h"
 #include "sig/TelvorSigning.h"
@@ -15,6 +16,8 @@
 #include "text/HostTexts.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <utility>
 
@@ -257,15 +260,23 @@ TarvKsBool16 GetField(TarvKsObject self, const char*, TarvKsObject args, TarvKsV
     return 1;
 }
 
-// The viewer embeds the file under the name; the stand-in checks the two arguments of the
-// call and embeds nothing (the call itself is in the document-method log).
+// Embeds the file at the device-independent path (an absolute path on this host) under the
+// name; an unreadable file is a bad "cDIPath".
 TarvKsBool16 ImportDataObject(TarvKsObject self, const char*, TarvKsObject args, TarvKsVal) {
-    if (Dead(DocOf(self))) return 0;
+    TarvPDDoc doc = DocOf(self);
+    if (Dead(doc)) return 0;
     std::string name, path;
     if (!Argument(args, 0, name) || !Argument(args, 1, path)) {
         RaiseError(kTarvKsScriptMissingArg, name.empty() ? "cName" : "cDIPath");
         return 0;
     }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (name.empty() || path.empty() || path[0] != '/' || !in || !(bytes << in.rdbuf())) {
+        RaiseError(kTarvKsScriptBadParameter, name.empty() ? "cName" : "cDIPath");
+        return 0;
+    }
+    pdf::EmbedFile(doc, name, bytes.str());
     return 1;
 }
 

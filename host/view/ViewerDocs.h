@@ -3,6 +3,9 @@
 #pragma once
 #include <TarvViewDocHFT.h>
 
+#include <string>
+#include <vector>
+
 namespace tarv::host::view {
 
 // Shows the PD document in a new viewer window (it takes one use of the document); inBrowser
@@ -15,5 +18,10 @@ TarvWyDoc FrontDocument();
 // Whether the busy cursor is on, and how often it was switched on.
 bool BusyCursorOn();
 unsigned BusyCursorStarts();
+
+// The title a window was opened with ("TarvView" 486; empty for others), and the titles of
+// the windows brought to the front ("TarvViewUserInterface" 642), in order.
+std::string DocumentWindowTitle(TarvWyDoc doc);
+const std::vector<std::string>& WindowsBroughtToFront();
 
 } // namespace tarv::host::view
