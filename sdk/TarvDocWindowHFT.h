@@ -23,6 +23,7 @@ struct TarvPDOpenRecord {
 static_assert(offsetof(TarvPDOpenRecord, size) == 0);
 
 extern "C" typedef TarvBool32 (*TarvPDAuthProc)(TarvPDDoc doc);
+extern "C" typedef TarvBool32 (*TarvEnumDocProc)(TarvWyDoc doc, void* clientData);
 
 // Page modes of entries 76 and 77 (the catalog's /PageMode).
 namespace TarvPageMode {
@@ -79,6 +80,8 @@ enum Entry : unsigned {
                           // caller's use of the document (closing the window closes it)
     kWindowOpened = 243,  // (viewer document or null): the caller is done with the opening
     kStandardAuth = 249,  // (doc) -> non-zero: the viewer's own authorisation of the document
+    kEnumDocuments = 481, // (procedure, client data): the procedure is called with each open
+                          // viewer document, in the order opened, until it answers 0
     // "TarvViewUserInterface"
     kBringToFront = 642,  // (viewer document, flag): the window comes to the front
     kUserMailAddress = 857, // (text, 0, 0): the user's own e-mail address into the text
@@ -86,6 +89,7 @@ enum Entry : unsigned {
 using OpenWindowProc = TarvWyDoc (*)(TarvPDDoc doc, TarvText title);
 using WindowOpenedProc = void (*)(TarvWyDoc doc);
 using StandardAuthProc = TarvBool32 (*)(TarvPDDoc doc);
+using EnumDocumentsProc = void (*)(TarvEnumDocProc proc, void* clientData);
 using BringToFrontProc = void (*)(TarvWyDoc doc, int32_t flag);
 using UserMailAddressProc = void (*)(TarvText text, int32_t, int32_t);
 } // namespace TarvDocWindows

@@ -123,6 +123,26 @@ TEST_F(DocWindowEntries, OpenWithRecordIntoATitledWindow) {
     EXPECT_EQ(tarv::host::view::FrontDocument(), w);
     Entry<W::BringToFrontProc>("TarvViewUserInterface", W::kBringToFront)(w, 1);
     EXPECT_EQ(tarv::host::view::WindowsBroughtToFront().back(), "Envelope \xC3\xA9");
+    // The walk sees every open window in order and stops when the procedure answers 0.
+    struct Seen {
+        std::vector<TarvWyDoc> docs;
+        size_t stopAfter;
+    } seen{{}, 1};
+    auto walk = Entry<W::EnumDocumentsProc>("TarvView", W::kEnumDocuments);
+    TarvEnumDocProc collect = [](TarvWyDoc d, void* data) -> TarvBool32 {
+        auto* s = static_cast<Seen*>(data);
+        s->docs.push_back(d);
+        return s->docs.size() < s->stopAfter;
+    };
+    seen.stopAfter = 100;
+    walk(collect, &seen);
+    EXPECT_EQ(seen.docs, tarv::host::view::OpenDocumentsInOrder());
+    EXPECT_EQ(seen.docs.back(), w);
+    if (seen.docs.size() > 1) {
+        seen = Seen{{}, 1};
+        walk(collect, &seen);
+        EXPECT_EQ(seen.docs.size(), 1u);
+    }
     const size_t docs = tarv::host::pdf::LivePDDocs();
     // The window took the caller's use: closing it closes the document.
     Entry<TarvViewDoc::CloseProc>("TarvView", TarvViewDoc::kClose)(w, 0);

@@ -1,6 +1,6 @@
 // Titled document windows: "TarvView" 486 (open), 243 (done with the opening) and 249 (the
 // viewer's own authorisation), "TarvViewUserInterface" 642 (to the front) and 857 (the user's
-// own e-mail address, the identity's item 3).
+// own e-mail address, the identity's item 3), and 481 (a walk over the open documents).
 #include "Identity.h"
 #include "ViewerDocs.h"
 
@@ -51,6 +51,12 @@ TarvBool32 StandardAuth(TarvPDDoc) {
     return 1;
 }
 
+void EnumDocuments(TarvEnumDocProc proc, void* data) {
+    if (!proc) Host::Get().Raise(kTarvViewErrParameter);
+    for (TarvWyDoc doc : OpenDocumentsInOrder())
+        if (!proc(doc, data)) return;
+}
+
 void BringToFront(TarvWyDoc doc, int32_t) {
     S().fronts.push_back(WindowOf(doc).title);
 }
@@ -66,6 +72,7 @@ void Install(Host& h) {
     h.Define<&OpenWindow>("TarvView", kOpenWindow);
     h.Define<&WindowOpened>("TarvView", kWindowOpened);
     h.Define<&StandardAuth>("TarvView", kStandardAuth);
+    h.Define<&EnumDocuments>("TarvView", kEnumDocuments);
     h.Define<&BringToFront>("TarvViewUserInterface", kBringToFront);
     h.Define<&UserMailAddress>("TarvViewUserInterface", kUserMailAddress);
 }

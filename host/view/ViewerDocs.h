@@ -11,6 +11,8 @@ namespace tarv::host::view {
 // Shows the PD document in a new viewer window (it takes one use of the document); inBrowser
 // is what entry 247 answers for it.
 TarvWyDoc ShowDocument(TarvPDDoc doc, bool inBrowser = false);
+// The viewer documents open now, in the order opened.
+std::vector<TarvWyDoc> OpenDocumentsInOrder();
 // Viewer documents open now.
 size_t OpenViewerDocuments();
 // The viewer document opened last of those still open (the front window); null when none is.
