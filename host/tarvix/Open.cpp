@@ -9,6 +9,7 @@
 #include "OpenSignatures.h"
 #include "Report.h"
 #include "pdf/CryptDocs.h"
+#include "script/Scripting.h"
 #include "ui/Script.h"
 #include "ui/Ui.h"
 #include "ui/ScriptedUser.h"
@@ -22,6 +23,8 @@
 #include <TarvViewDocHFT.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,20 @@ std::string SaveFront(const std::string& path) {
 }
 
 // Runs one viewer step; answers the empty text, or why it could not run.
+// Runs the script file on the front document as the viewer's console does.
+std::string RunConsole(const std::string& file) {
+    TarvWyDoc front = tarv::host::view::FrontDocument();
+    if (!front) return "no document is open";
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream source;
+    if (!in || !(source << in.rdbuf())) return "cannot read " + file;
+    TarvPDDoc doc = Entry<TarvViewDoc::PDDocProc>("TarvView", TarvViewDoc::kPDDoc)(front);
+    const auto out = tarv::host::script::RunScript(source.str(), file, doc, "Console", "Exec");
+    std::fflush(stdout);
+    if (!out.ok) return "the script failed: " + out.text;
+    return {};
+}
+
 std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptions& signatures) {
     namespace views = tarv::host::ui::views;
     namespace view = tarv::host::view;
@@ -256,6 +273,7 @@ std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptio
         return {};
     }
     if (step.kind == Kind::Save) return SaveFront(name);
+    if (step.kind == Kind::Console) return RunConsole(name);
     if (step.kind == tarv::host::ui::ViewerStep::Kind::Item) {
         if (views::OpenMenu().empty()) return "no drop-down menu is open";
         bool listed = false;

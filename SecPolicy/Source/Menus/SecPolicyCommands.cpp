@@ -3,6 +3,7 @@
 // settings import and export, and the policy-server commands (disabled while the
 // rights-management client is not here).
 #include "SecPolicyMenus.h"
+#include "SecPolicy/SecureEnvelope.h"
 
 #include "HandlerIds.h"
 #include "PolicyCabs.h"
@@ -351,8 +352,7 @@ void SecPolicyCmd_ImportSettings() {
 }
 
 void SecPolicyCmd_SecureEnvelope() {
-    // The secure-envelope wizard is not here yet: the call is recorded.
-    PendingServiceCalls().push_back("secure envelope wizard");
+    Command(__LINE__, [] { RunSecureEnvelopeWizard(nullptr); });
 }
 
 void SecPolicyCmd_ManagePolicies() {
