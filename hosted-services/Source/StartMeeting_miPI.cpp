@@ -4,6 +4,7 @@
 #include "CCredStore.h"
 #include "CHxText.h"
 #include "CPrefsCab.h"
+#include "HostedEnvelope.h"
 #include "HostedServicesPrefs.h"
 #include "ReportException.h"
 #include "StartMeetingSteps.h"
@@ -72,6 +73,8 @@ bool StartMeeting_Init() {
         if (TarvText url = lockDown.GetText(kLockdownMeetingURL)) CHxText::Attach(url).Release(false);
         MeetingFlag() = 0;
         SecondFlag() = 0;
+        // Policies of the online policy service travel in the hosted envelope.
+        InstallHostedEnvelopeRoute();
         // Nothing makes the meetings available here: the flags stay clear and no command is
         // registered.
         if (MeetingFlag()) RegisterMeetingCommandHandler();

@@ -204,8 +204,9 @@ TarvPDDoc OpenTemplateCopy(const CHxPathName& source, uint32_t flags, CHxPathNam
     CHxPathName copy(source);
     TarvPath temp = nullptr;
     try {
+        // In the host's temporary folder, not beside the template.
         temp = Call<TarvFiles::TempPathProc>(gTarvSupportHFT, TarvFiles::kTempPath, source.FileSys(),
-                                             source.Path());
+                                             static_cast<TarvPath>(nullptr));
     } catch (...) {
         temp = nullptr;
     }

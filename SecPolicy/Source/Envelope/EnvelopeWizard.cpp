@@ -236,6 +236,7 @@ public:
             chosen_.assign(open_.size(), true);
         }
         TarvRtkItem list = d.ItemByID(Code("list"));
+        ClearRtkListItem(list);
         for (size_t i = 0; i < open_.size(); ++i)
             AppendRtkListEntry(list, ListedName(open_[i]).Text(), chosen_[i], static_cast<int32_t>(i));
     }
@@ -285,6 +286,7 @@ public:
         ids_.clear();
         versions_.clear();
         TarvRtkItem list = d.ItemByID(Code("plcy"));
+        ClearRtkListItem(list);
         AppendRtkListEntry(list, TextOfUtf8("None").Text(), chosen_ == 0, 0);
         ids_.emplace_back();
         versions_.push_back(5);
@@ -447,6 +449,7 @@ void SelectEnvelopeTemplatePanel::createItems(CTarvRtkDialog& d) {
         if (chosen_ < 0 && !templates_.empty()) chosen_ = 0;
     }
     TarvRtkItem list = d.ItemByID(Code("tmpl"));
+    ClearRtkListItem(list);
     for (size_t i = 0; i < templates_.size(); ++i)
         AppendRtkListEntry(list, ListedName(templates_[i]).Text(), static_cast<int32_t>(i) == chosen_,
                            static_cast<int32_t>(i));
