@@ -22,8 +22,8 @@ import pikepdf
 for n, t in (('a', 'Report A'), ('b', 'Budget B')):
     p = pikepdf.new(); p.add_blank_page(); p.docinfo['/Title'] = t; p.save(n + '.pdf')
 " || bad "documents"
-$PY "$here/envelope-template.py" plain.pdf secure || bad "template"
-$PY "$here/envelope-template.py" locked.pdf secure --owner-password owner-pw || bad "locked template"
+$PY "$src/hosted-services/Tests/testdata/envelope-template.py" plain.pdf secure || bad "template"
+$PY "$src/hosted-services/Tests/testdata/envelope-template.py" locked.pdf secure --owner-password owner-pw || bad "locked template"
 
 # A fresh profile with templates and an identity (items 1 name, 3 mail, 6 first, 7 last).
 profile() { # home [identity lines...]
