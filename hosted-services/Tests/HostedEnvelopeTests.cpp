@@ -148,6 +148,17 @@ protected:
             if (e.path().filename().string().rfind("tarvix-", 0) == 0) ++n;
         return n;
     }
+    // The envelope made; what it threw, or "".
+    static std::string Create(const std::string& policy, TarvPDDoc doc) {
+        try {
+            CreateSecureEnvelope(policy, doc);
+        } catch (const asraise_error& e) {
+            return "host code " + std::to_string(e.Code()) + " at " + e.File() + ":" + std::to_string(e.Line());
+        } catch (const HxUtil::CErr& e) {
+            return std::string("failure at ") + e.File() + ":" + std::to_string(e.Line());
+        }
+        return {};
+    }
     std::string TemplateFolder() { return Profile() + "/Application/Services"; }
 
     SPHandlerProcs kvt_{};
@@ -255,13 +266,7 @@ TEST_F(HostedEnvelope, TheEnvelopeDocument) {
     const size_t windows = tarv::host::view::OpenViewerDocuments();
     // The protected copy's title is read with its password.
     ui::SetScript(ui::Script().Dialog("Password").Type(ui::ItemRef::Code("pswd"), kUser).Press(ui::ItemRef::Id(1)));
-    try {
-        CreateSecureEnvelope(policy, doc);
-    } catch (const asraise_error& e) {
-        FAIL() << "host code " << std::hex << e.Code() << " at " << e.File() << ":" << std::dec << e.Line();
-    } catch (const HxUtil::CErr& e) {
-        FAIL() << "failure at " << e.File() << ":" << e.Line();
-    }
+    EXPECT_EQ(Create(policy, doc), "");
     EXPECT_TRUE(ui::Failures().empty()) << ui::Transcript();
     ASSERT_EQ(tarv::host::view::OpenViewerDocuments(), windows + 1) << ui::Transcript();
     TarvWyDoc w = tarv::host::view::FrontDocument();
@@ -310,13 +315,7 @@ TEST_F(HostedEnvelope, UnsavedChangesAndFailuresLeaveTheSourceAlone) {
     TarvPDDoc doc = Open(source);
     HX_HOST_CALL("test", (HostEntry<TarvPDModel::SetFlagsProc>(gPDModelHFT, TarvPDModel::kSetFlags)(doc, kTarvPDDocNeedsSave), 0));
     ui::SetScript(ui::Script().Alert("Save the document").Button(1));
-    try {
-        CreateSecureEnvelope(policy, doc);
-    } catch (const asraise_error& e) {
-        FAIL() << "host code " << std::hex << e.Code() << " at " << e.File() << ":" << std::dec << e.Line();
-    } catch (const HxUtil::CErr& e) {
-        FAIL() << "failure at " << e.File() << ":" << e.Line();
-    }
+    EXPECT_EQ(Create(policy, doc), "");
     EXPECT_TRUE(ui::Failures().empty()) << ui::Transcript();
     EXPECT_EQ(ui::Alerts().size(), 1u);
     EXPECT_EQ(TempFiles(), 0u);
