@@ -17,6 +17,7 @@
 #include "ui/Views.h"
 #include "view/View.h"
 #include "view/UiMenus.h"
+#include "view/MessageBar.h"
 #include "view/ViewerDocs.h"
 
 #include <TarvFileDialogHFT.h>
@@ -190,6 +191,8 @@ int OpenFile(const std::string& path, FileKind kind) {
             OpenDoc open;
             open.doc = OpenDocument(path);
             tarv::host::view::ShowDocument(open.doc);
+            // The window's message bar asks the plug-ins' message-bar commands.
+            tarv::host::view::AskMessageBar(open.doc);
             return 0;
         },
         [&](uint32_t code) {
