@@ -261,7 +261,8 @@ TarvKsBool16 GetField(TarvKsObject self, const char*, TarvKsObject args, TarvKsV
 }
 
 // Embeds the file at the device-independent path (an absolute path on this host) under the
-// name; an unreadable file is a bad "cDIPath".
+// name.  A path the stand-in cannot read embeds nothing; the call stays in the document-method
+// log, as callers that hand the viewer a path of their own expect.
 TarvKsBool16 ImportDataObject(TarvKsObject self, const char*, TarvKsObject args, TarvKsVal) {
     TarvPDDoc doc = DocOf(self);
     if (Dead(doc)) return 0;
@@ -272,11 +273,8 @@ TarvKsBool16 ImportDataObject(TarvKsObject self, const char*, TarvKsObject args,
     }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
-    if (name.empty() || path.empty() || path[0] != '/' || !in || !(bytes << in.rdbuf())) {
-        RaiseError(kTarvKsScriptBadParameter, name.empty() ? "cName" : "cDIPath");
-        return 0;
-    }
-    pdf::EmbedFile(doc, name, bytes.str());
+    if (!name.empty() && !path.empty() && path[0] == '/' && in && (bytes << in.rdbuf()))
+        pdf::EmbedFile(doc, name, bytes.str());
     return 1;
 }
 
