@@ -245,3 +245,20 @@ using SetButtonIconProc = void (*)(TarvToolButton button, TarvRtkIcon icon);
 using RedrawToolBarProc = void (*)(TarvToolBar bar);
 using SetButtonLabelProc = void (*)(TarvToolButton button, TarvText label, int32_t width);
 } // namespace TarvViewTools
+
+// The same tool bars and buttons through the viewer's other entries ("TarvView"): tool bars
+// made with a title, buttons named by an atom, their test procedure, tip and help kind.
+namespace TarvViewToolsEx {
+enum Entry : unsigned {
+    kNewTitledToolBar = 348, // (8-bit name, title text or null) -> the new tool bar (as 171)
+    kNewAtomButton = 169,    // (name atom, word, word, word) -> new button (as 173)
+    kAddButtonTo = 165,      // (tool bar, button, word, word): appends the button (as 174)
+    kSetTestProc = 532,      // (button, host callback of the enabled procedure, client) (as 176)
+    kSetButtonTip = 214,     // (button, 8-bit tip in the user-interface encoding): copied
+    kSetButtonHelpKind = 231,// (button, kind)
+};
+using NewTitledToolBarProc = TarvToolBar (*)(const char* name, TarvText title);
+using NewAtomButtonProc = TarvToolButton (*)(TarvAtom name, int32_t a, int32_t b, int32_t c);
+using SetButtonTipProc = void (*)(TarvToolButton button, const char* tip);
+using SetButtonHelpKindProc = void (*)(TarvToolButton button, int32_t kind);
+} // namespace TarvViewToolsEx

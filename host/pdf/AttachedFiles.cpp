@@ -5,7 +5,9 @@
 #include "core/Host.h"
 #include "fs/FileSystem.h"
 #include "text/Charsets.h"
+#include "text/HostTexts.h"
 
+#include <TarvDocWindowHFT.h>
 #include <TarvRizOreHFT.h>
 
 #include <filesystem>
@@ -218,8 +220,40 @@ void Close(TarvPDDoc doc, TarvFileSys) {
     it->second.read = files;
 }
 
+// The entry's name: /UF, else /F.
+std::string SpecName(tarv::pdf::Document& d, const Object& s) {
+    const Object* uf = s.node->Find("UF");
+    const Object* f = s.node->Find("F");
+    std::string name = uf ? TextOf(d.Resolve(*uf)) : std::string();
+    if (name.empty() && f) name = TextOf(d.Resolve(*f));
+    return name;
+}
+
+int32_t SetDescription(TarvPDDoc doc, const char* name, TarvText desc) {
+    PDRec(doc);
+    if (!name || !desc) Host::Get().Raise(kTarvPDErrBadDoc);
+    const std::string description = text::ToUTF8(text::Units(desc));
+    tarv::pdf::Document& d = Doc(doc);
+    return Guard([&]() -> int32_t {
+        std::vector<std::pair<Object, Object>> pairs;
+        Pairs(d, EmbeddedFilesTree(d), 0, pairs);
+        for (auto& [key, spec] : pairs) {
+            if (spec.kind != Kind::Ref) continue; // the host writes its entries indirect
+            Object s = d.Resolve(spec);
+            if (s.kind != Kind::Dict || SpecName(d, s) != name) continue;
+            Object copy = tarv::pdf::DeepCopy(s);
+            copy.node->Put("Desc", TextString(description));
+            d.Replace(spec.num, copy);
+            d.SetDirty(true);
+            return 0;
+        }
+        return kTarvFileErrNotFound;
+    });
+}
+
 void Install(Host& h) {
     F().Clear();
+    h.Define<&SetDescription>("CoreTool", TarvAttachedFileDesc::kSetDescription);
     h.Define<&Open>("CoreTool", TarvAttachedFiles::kOpen);
     h.Define<&Close>("CoreTool", TarvAttachedFiles::kClose);
 }
@@ -228,16 +262,17 @@ const HostModule module("Attached files", &Install);
 
 } // namespace
 
+void EmbedFile(TarvPDDoc doc, const std::string& name, const std::string& data) {
+    PDRec(doc);
+    Guard([&] { Store(Doc(doc), {{name, data}}); });
+}
+
 std::string AttachedFilesFolder(TarvPDDoc doc) {
     Attached& a = F().byDoc[doc];
     if (!a.folder.empty()) return a.folder;
     std::string tmpl = (fsys::temp_directory_path() / "tarv-attached-XXXXXX").string();
     a.folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
     return a.folder;
-}
-
-void EmbedFile(TarvPDDoc doc, const std::string& name, const std::string& bytes) {
-    Store(Doc(doc), {{name, bytes}});
 }
 
 } // namespace tarv::host::pdf

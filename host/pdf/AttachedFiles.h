@@ -11,10 +11,11 @@
 
 namespace tarv::host::pdf {
 
+// Embeds the bytes as the attached file of that name (replacing an entry of the same name),
+// as the viewer's "importDataObject" does.
+void EmbedFile(TarvPDDoc doc, const std::string& name, const std::string& data);
+
 // The folder that holds doc's attached files (made when missing).
 std::string AttachedFilesFolder(TarvPDDoc doc);
-// Puts the bytes into doc's embedded files under the name (replacing an entry of that name),
-// so that the next save writes them.
-void EmbedFile(TarvPDDoc doc, const std::string& name, const std::string& bytes);
 
 } // namespace tarv::host::pdf

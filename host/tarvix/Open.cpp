@@ -9,6 +9,7 @@
 #include "OpenSignatures.h"
 #include "Report.h"
 #include "pdf/CryptDocs.h"
+#include "script/Scripting.h"
 #include "ui/Script.h"
 #include "ui/Ui.h"
 #include "ui/ScriptedUser.h"
@@ -16,12 +17,15 @@
 #include "ui/Views.h"
 #include "view/View.h"
 #include "view/UiMenus.h"
+#include "view/MessageBar.h"
 #include "view/ViewerDocs.h"
 
 #include <TarvFileDialogHFT.h>
 #include <TarvViewDocHFT.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +191,8 @@ int OpenFile(const std::string& path, FileKind kind) {
             OpenDoc open;
             open.doc = OpenDocument(path);
             tarv::host::view::ShowDocument(open.doc);
+            // The window's message bar asks the plug-ins' message-bar commands.
+            tarv::host::view::AskMessageBar(open.doc);
             return 0;
         },
         [&](uint32_t code) {
@@ -222,6 +228,20 @@ std::string SaveFront(const std::string& path) {
 }
 
 // Runs one viewer step; answers the empty text, or why it could not run.
+// Runs the script file on the front document as the viewer's console does.
+std::string RunConsole(const std::string& file) {
+    TarvWyDoc front = tarv::host::view::FrontDocument();
+    if (!front) return "no document is open";
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream source;
+    if (!in || !(source << in.rdbuf())) return "cannot read " + file;
+    TarvPDDoc doc = Entry<TarvViewDoc::PDDocProc>("TarvView", TarvViewDoc::kPDDoc)(front);
+    const auto out = tarv::host::script::RunScript(source.str(), file, doc, "Console", "Exec");
+    std::fflush(stdout);
+    if (!out.ok) return "the script failed: " + out.text;
+    return {};
+}
+
 std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptions& signatures) {
     namespace views = tarv::host::ui::views;
     namespace view = tarv::host::view;
@@ -274,6 +294,7 @@ std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptio
         return {};
     }
     if (step.kind == Kind::Save) return SaveFront(name);
+    if (step.kind == Kind::Console) return RunConsole(name);
     if (step.kind == tarv::host::ui::ViewerStep::Kind::Item) {
         if (views::OpenMenu().empty()) return "no drop-down menu is open";
         bool listed = false;

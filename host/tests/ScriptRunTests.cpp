@@ -4,13 +4,20 @@
 #include "ScriptTestSupport.h"
 
 #include "cab/Cabinets.h"
+#include "core/Host.h"
+#include "fs/FileSystem.h"
 #include "script/Scripting.h"
 
 #include <TarvKsHFT.h>
 #include <TarvPDModelHFT.h>
+#include <TarvRizOreHFT.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -184,14 +191,25 @@ TEST_F(ScriptRuns, DocumentMethodsRunWithTheirArgumentsAsValues) {
     Ks<ContextCallProc>(kClearException)(context);
     EXPECT_EQ(call(pd, "missing", 0, nullptr), 0u);
     EXPECT_EQ(call(pd, "notMethod", 0, nullptr), 0u);
-    // The host's own data-object import checks its two arguments.
+    // The host's own data-object import checks its two arguments and embeds the file.
     TempDir tmp;
-    WriteFile(tmp.Path() / "a.txt", "a");
+    WriteFile(tmp.Path() / "a.txt", "imported bytes");
     const std::string file = (tmp.Path() / "a.txt").string();
     const char* data[] = {"a.txt", file.c_str()};
     EXPECT_EQ(call(pd, "importDataObject", 2, data), 1u);
     EXPECT_EQ(call(pd, "importDataObject", 1, data), 0u);
     Ks<ContextCallProc>(kClearException)(context);
+    {
+        TarvFileSys afs = nullptr;
+        TarvPath base = nullptr;
+        ASSERT_EQ(TarvEntry<TarvAttachedFiles::OpenProc>(tarv::host::Host::Get().Find("CoreTool")->Hft(), TarvAttachedFiles::kOpen)(
+                      pd, &afs, &base), 0);
+        std::ifstream in(tarv::host::fs::PathRec(base).path + "/a.txt", std::ios::binary);
+        std::ostringstream got;
+        got << in.rdbuf();
+        EXPECT_EQ(got.str(), "imported bytes");
+        tarv::host::fs::ReleasePath(base);
+    }
 
     const auto& calls = script::MethodCalls();
     ASSERT_EQ(calls.size(), 7u);

@@ -131,6 +131,17 @@ TEST(UiScriptFile, ViewerStepsKeepTheirOrderAndLeftoversTheirLines) {
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"dialog \"B\"@0", "menu \"A\"@0 step"}));
 }
 
+// A console step names its script file; without one the script does not parse.
+TEST(UiScriptFile, ConsoleStepsNameTheirScript) {
+    g = Boot();
+    ui::SetScript(ui::ParseScript("menu \"A\"\nconsole \"/tmp/check.js\"\n"));
+    const std::vector<ui::ViewerStep>& steps = ui::ViewerSteps();
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[1].kind, ui::ViewerStep::Kind::Console);
+    EXPECT_EQ(steps[1].Text(), "console \"/tmp/check.js\"");
+    EXPECT_THROW(ui::ParseScript("console\n"), ui::ScriptError);
+}
+
 TEST(UiScriptFile, AFileIsNamedInItsMistakesAndAFolderIsRefused) {
     std::string folder = TestData("");
     EXPECT_EQ(ui::UseScriptFile(folder),

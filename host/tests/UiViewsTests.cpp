@@ -220,6 +220,32 @@ TEST_F(UiViews, ToolBarsRefuseDuplicatesAndOutliveTheHostWithoutTheirProcedures)
     EXPECT_EQ(pressed, 1);
 }
 
+// The other entries serve the same tool bars: a titled bar, a button named by its atom, its
+// test procedure and tip.
+TEST_F(UiViews, TitledToolBarsAndAtomNamedButtons) {
+    const char* name = "UiViewsTests:Titled";
+    TarvText title = tarv::host::text::NewText(u"");
+    TarvToolBar bar = Tool<TarvViewToolsEx::NewTitledToolBarProc>(TarvViewToolsEx::kNewTitledToolBar)(name, title);
+    EXPECT_EQ(RaisedBy([&] {
+                  Tool<TarvViewToolsEx::NewTitledToolBarProc>(TarvViewToolsEx::kNewTitledToolBar)(name, title);
+              }),
+              kTarvViewsErrParameter);
+    tarv::host::text::DestroyText(title);
+    TarvToolButton b = Tool<TarvViewToolsEx::NewAtomButtonProc>(TarvViewToolsEx::kNewAtomButton)(
+        tarv::host::Host::Get().Atom("UiViewsTests:Props"), 0, 1, 0);
+    Tool<TarvViewTools::AddButtonProc>(TarvViewToolsEx::kAddButtonTo)(bar, b, 0, 0);
+    Tool<TarvViewToolsEx::SetButtonTipProc>(TarvViewToolsEx::kSetButtonTip)(b, "Show it");
+    Tool<TarvViewToolsEx::SetButtonHelpKindProc>(TarvViewToolsEx::kSetButtonHelpKind)(b, 3);
+    static int answer = 0;
+    TarvToolButtonEnabledProc test = [](TarvToolButton, void*) -> TarvBool32 { return answer; };
+    Tool<TarvViewTools::SetProcProc>(TarvViewToolsEx::kSetTestProc)(b, reinterpret_cast<TarvCallback>(test), nullptr);
+    EXPECT_EQ(views::ButtonNames(bar), std::vector<std::string>{"UiViewsTests:Props"});
+    EXPECT_EQ(views::ButtonTip(bar, "UiViewsTests:Props"), "Show it");
+    EXPECT_FALSE(views::ButtonEnabled(bar, "UiViewsTests:Props"));
+    answer = 1;
+    EXPECT_TRUE(views::ButtonEnabled(bar, "UiViewsTests:Props"));
+}
+
 TEST_F(UiViews, TheClassTablesStayTheSameAcrossHosts) {
     std::vector<TarvViewProcs> first;
     for (unsigned e : {158u, 159u, 160u, 501u, 504u, 542u})

@@ -392,6 +392,7 @@ std::string ViewerStep::Text() const {
     if (kind == Kind::ShowMenu) return "show-menu \"" + name + "\"";
     if (kind == Kind::Save) return "save \"" + name + "\"";
     if (kind == Kind::TaskInit) return "task-init";
+    if (kind == Kind::Console) return "console \"" + name + "\"";
     return "tool \"" + name + "\" \"" + button + "\"";
 }
 
@@ -419,7 +420,7 @@ Script ParseScript(std::string_view text) {
         };
         if (in == In::Window && k != "window" && k != "dialog" && k != "alert" && k != "file" &&
             k != "menu" && k != "properties" && k != "validate" && k != "document-security" &&
-            k != "show-menu" && k != "save" && k != "task-init") {
+            k != "show-menu" && k != "save" && k != "task-init" && k != "console") {
             s.InWindow(WindowActionOf(w, line));
             continue;
         }
@@ -459,10 +460,11 @@ Script ParseScript(std::string_view text) {
             in = In::Nothing;
             continue;
         }
-        if (k == "show-menu" || k == "save" || k == "task-init") {
+        if (k == "show-menu" || k == "save" || k == "task-init" || k == "console") {
             need(k == "task-init" ? 1 : 2);
             const ViewerStep::Kind kind = k == "show-menu" ? ViewerStep::Kind::ShowMenu
                                           : k == "save"    ? ViewerStep::Kind::Save
+                                          : k == "console" ? ViewerStep::Kind::Console
                                                            : ViewerStep::Kind::TaskInit;
             s.steps.push_back({kind, k == "task-init" ? std::string() : string(1), {}, line});
             in = In::Nothing;

@@ -92,7 +92,8 @@ struct WindowAnswer {
 // notice with legal) or validation.
 struct ViewerStep {
     enum class Kind {
-        Menu, Tool, Item, Properties, Validate, DocumentSecurity, ShowMenu, Save, TaskInit
+        Menu, Tool, Item, Properties, Validate, DocumentSecurity, ShowMenu, Save, TaskInit,
+        Console
     };
     Kind kind = Kind::Menu;
     std::string name;   // the menu item, the tool bar, the drop-down's item or the field

@@ -151,6 +151,7 @@ std::vector<std::string> ButtonNames(TarvToolBar bar);
 // A button of the bar by name.
 std::string ButtonLabel(TarvToolBar bar, const std::string& button);
 std::string ButtonIcon(TarvToolBar bar, const std::string& button);
+std::string ButtonTip(TarvToolBar bar, const std::string& button);
 bool ButtonHasProcs(TarvToolBar bar, const std::string& button);
 // The answer of the button's enabled procedure (enabled when it has none).
 bool ButtonEnabled(TarvToolBar bar, const std::string& button);

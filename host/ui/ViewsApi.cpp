@@ -224,6 +224,10 @@ std::string ButtonLabel(TarvToolBar bar, const std::string& button) {
     return ButtonOf(bar, button).label;
 }
 
+std::string ButtonTip(TarvToolBar bar, const std::string& button) {
+    return ButtonOf(bar, button).tip;
+}
+
 std::string ButtonIcon(TarvToolBar bar, const std::string& button) {
     return ButtonOf(bar, button).icon;
 }

@@ -35,8 +35,9 @@ const char* NameOf(Cls c);
 struct ToolBar;
 
 struct ToolButton {
-    std::string name, label, icon;
+    std::string name, label, icon, tip;
     int32_t labelWidth = 0;
+    int32_t helpKind = 0;
     int32_t values[3] = {0, 0, 0}; // as created
     TarvCallback execute = nullptr;
     void* executeClient = nullptr;
@@ -48,7 +49,7 @@ struct ToolButton {
 };
 
 struct ToolBar {
-    std::string name;
+    std::string name, title;
     std::vector<ToolButton*> buttons;
     int redraws = 0;
 };

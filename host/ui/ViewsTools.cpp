@@ -124,6 +124,23 @@ void SetButtonLabel(TarvToolButton button, TarvText label, int32_t width) {
     b.labelWidth = width;
 }
 
+TarvToolBar NewTitledToolBar(const char* name, TarvText title) {
+    TarvToolBar bar = NewToolBar(name);
+    if (title) BarOf(bar).title = Utf8Of(title);
+    return bar;
+}
+TarvToolButton NewAtomButton(TarvAtom name, int32_t a, int32_t b, int32_t c) {
+    const char* n = Host::Get().AtomName(name);
+    if (!n) Bad();
+    return NewButton(n, a, b, c);
+}
+void SetButtonTip(TarvToolButton button, const char* tip) {
+    ButtonOf(button).tip = tip ? tip : "";
+}
+void SetButtonHelpKind(TarvToolButton button, int32_t kind) {
+    ButtonOf(button).helpKind = kind;
+}
+
 } // namespace
 
 void detail::InstallToolEntries(Host& h) {
@@ -144,6 +161,12 @@ void detail::InstallToolEntries(Host& h) {
     h.Define<&SetButtonIcon>(v, kSetButtonIcon);
     h.Define<&RedrawToolBar>(v, kRedrawToolBar);
     h.Define<&SetButtonLabel>(v, kSetButtonLabel);
+    h.Define<&NewTitledToolBar>(v, TarvViewToolsEx::kNewTitledToolBar);
+    h.Define<&NewAtomButton>(v, TarvViewToolsEx::kNewAtomButton);
+    h.Define<&AddButton>(v, TarvViewToolsEx::kAddButtonTo);
+    h.Define<&SetEnabledProc>(v, TarvViewToolsEx::kSetTestProc);
+    h.Define<&SetButtonTip>(v, TarvViewToolsEx::kSetButtonTip);
+    h.Define<&SetButtonHelpKind>(v, TarvViewToolsEx::kSetButtonHelpKind);
     InstallMenuEntries(h);
 }
 

@@ -23,6 +23,12 @@ struct State {
     std::set<TarvCommandRec*> live;
     std::map<void*, unsigned> stateChanges; // viewer documents shown anew
     std::map<TarvAtom, TarvCommandRec*> globals;
+    State() = default;
+    State& operator=(State&&) = default;
+    // Commands still live when the process ends (the viewer's global commands) go with it.
+    ~State() {
+        for (TarvCommandRec* c : live) delete c;
+    }
 };
 
 State& S() {
@@ -229,6 +235,13 @@ TarvCommand FindGlobal(TarvAtom type) {
 }
 
 } // namespace
+
+void AskCommandTypes(TarvAtom type) {
+    std::vector<TarvCommandHandlerRec*> handlers;
+    for (auto& [atom, handler] : S().types) handlers.push_back(handler);
+    for (TarvCommandHandlerRec* handler : handlers)
+        if (handler->typeAsked) Slot<TarvCommandTypeAskedProc>(handler->typeAsked)(handler, type);
+}
 
 std::vector<std::string> RegisteredCommandTypes() {
     std::vector<std::string> names;

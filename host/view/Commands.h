@@ -28,6 +28,9 @@ void AddHostCommandType(const std::string& name, HostCommandType type);
 
 // Commands live now, for tests.
 size_t LiveCommands();
+// Tells every plug-in command type that the viewer looks the type up (their type-asked
+// callbacks), as the viewer does before it uses a type's global command.
+void AskCommandTypes(TarvAtom type);
 // The names of the command types plug-ins registered, in order of their atoms.
 std::vector<std::string> RegisteredCommandTypes();
 

@@ -138,6 +138,12 @@ TarvWyDoc FrontDocument() {
     return S().order.empty() ? nullptr : Handle(S().order.back());
 }
 
+std::vector<TarvWyDoc> OpenDocumentsInOrder() {
+    std::vector<TarvWyDoc> docs;
+    for (HostWindow* w : S().order) docs.push_back(Handle(w));
+    return docs;
+}
+
 size_t OpenViewerDocuments() {
     return S().docs.size();
 }

@@ -4,6 +4,7 @@
 #include "CCredStore.h"
 #include "CHxText.h"
 #include "CPrefsCab.h"
+#include "HostedEnvelope.h"
 #include "HostedServicesPrefs.h"
 #include "ReportException.h"
 #include "StartMeetingSteps.h"
@@ -72,6 +73,8 @@ bool StartMeeting_Init() {
         if (TarvText url = lockDown.GetText(kLockdownMeetingURL)) CHxText::Attach(url).Release(false);
         MeetingFlag() = 0;
         SecondFlag() = 0;
+        // Policies of the online policy service travel in the hosted envelope.
+        InstallHostedEnvelopeRoute();
         // Nothing makes the meetings available here: the flags stay clear and no command is
         // registered.
         if (MeetingFlag()) RegisterMeetingCommandHandler();
@@ -139,12 +142,37 @@ void RegisterMeetingCommandHandler() {
                                          &MeetingCommandHandler());
 }
 
-extern "C" void MeetingCommand_RegisterCommands(TarvCommandHandlerRec*, TarvAtom handlerName) {
-    const TarvAtom name = CAgg::host::AtomOf(kMeetingCommandName);
-    if (handlerName != name) return;
+namespace {
+
+// Asked with a command name atom: one global command of that name when it is the command's.
+void RegisterCommandOnce(const char* commandName, TarvAtom asked) {
+    const TarvAtom name = CAgg::host::AtomOf(commandName);
+    if (asked != name) return;
     if (View<TarvCommands::FindGlobalProc>(TarvCommands::kFindGlobal, name)) return;
     TarvCommand command = View<TarvCommands::NewProc>(TarvCommands::kNew, name);
     if (command) View<TarvCommands::RegisterGlobalProc>(TarvCommands::kRegisterGlobal, command);
+}
+
+// The command's properties: the property list copied into the given cabinet.
+void GetCommandProps(TarvCommand, TarvCab props) {
+    TarvCab list = Cab<TarvCabEntry::NewProc>(TarvCabEntry::kNew);
+    PutProperties(list);
+    Cab<TarvCabEntry::CopyEntriesProc>(TarvCabEntry::kCopyEntries, list, props, int32_t{5});
+    Cab<TarvCabEntry::DestroyProc>(TarvCabEntry::kDestroy, list);
+}
+
+} // namespace
+
+extern "C" void MeetingCommand_RegisterCommands(TarvCommandHandlerRec*, TarvAtom handlerName) {
+    RegisterCommandOnce(kMeetingCommandName, handlerName);
+}
+
+extern "C" void ProtectCommand_RegisterCommands(TarvCommandHandlerRec*, TarvAtom handlerName) {
+    RegisterCommandOnce(kProtectCommandName, handlerName);
+}
+
+extern "C" void ProtectCommand_GetProps(TarvCommand command, TarvCab props) {
+    GetCommandProps(command, props);
 }
 
 extern "C" void MeetingCommand_SetParams(TarvCommand command, TarvCab params) {
@@ -168,9 +196,6 @@ extern "C" void MeetingCommand_GetParams(TarvCommand command, TarvCab params) {
     Cab<TarvCabEntry::CopyEntriesProc>(TarvCabEntry::kCopyEntries, kept, params, int32_t{4});
 }
 
-extern "C" void MeetingCommand_GetProps(TarvCommand, TarvCab props) {
-    TarvCab list = Cab<TarvCabEntry::NewProc>(TarvCabEntry::kNew);
-    PutProperties(list);
-    Cab<TarvCabEntry::CopyEntriesProc>(TarvCabEntry::kCopyEntries, list, props, int32_t{5});
-    Cab<TarvCabEntry::DestroyProc>(TarvCabEntry::kDestroy, list);
+extern "C" void MeetingCommand_GetProps(TarvCommand command, TarvCab props) {
+    GetCommandProps(command, props);
 }

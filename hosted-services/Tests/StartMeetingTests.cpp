@@ -190,6 +190,31 @@ TEST_F(StartMeetingTest, HandlerCommandsParametersAndProperties) {
     for (TarvCab x : {out, in, props}) Cab<TarvCabEntry::DestroyProc>(TarvCabEntry::kDestroy, x);
 }
 
+// The protect-login command's callbacks: another command's atom changes nothing, asked twice
+// one global command, and the same properties as the meeting command.
+TEST_F(StartMeetingTest, ProtectCommandCallbacks) {
+    const TarvAtom name = HostAtom(kProtectCommandName);
+    TarvCommandHandlerRec record{};
+    record.size = sizeof record;
+    record.typeAsked = reinterpret_cast<TarvProc>(&ProtectCommand_RegisterCommands);
+    record.getProps = reinterpret_cast<TarvProc>(&ProtectCommand_GetProps);
+    ASSERT_NE(Ui<Cm::RegisterTypeProc>(Cm::kRegisterType, name, &record), 0);
+    ProtectCommand_RegisterCommands(&record, HostAtom(kMeetingCommandName));
+    EXPECT_EQ(Ui<Cm::FindGlobalProc>(Cm::kFindGlobal, name), nullptr);
+    ProtectCommand_RegisterCommands(&record, name);
+    TarvCommand c = Ui<Cm::FindGlobalProc>(Cm::kFindGlobal, name);
+    ASSERT_NE(c, nullptr);
+    ProtectCommand_RegisterCommands(&record, name);
+    EXPECT_EQ(Ui<Cm::FindGlobalProc>(Cm::kFindGlobal, name), c);
+    TarvCab props = Cab<TarvCabEntry::NewProc>(TarvCabEntry::kNew);
+    ProtectCommand_GetProps(c, props);
+    for (auto [key, value] : {std::pair{"IsURLCommand", 1}, {"FireWhenModal", 1}, {"CanBatch", 0},
+                              {"CanShowDialog", 0}, {"CanDescribeParams", 0}})
+        EXPECT_EQ(Cab<TarvCabEntry::GetBoolProc>(TarvCabEntry::kGetBool, props, key, uint16_t{9}), value) << key;
+    Cab<TarvCabEntry::DestroyProc>(TarvCabEntry::kDestroy, props);
+    Ui<Cm::DestroyProc>(Cm::kDestroy, c);
+}
+
 TEST_F(StartMeetingTest, ConfigureDialogCases) {
     // Empty address: the fields open empty; OK asks for the address and the dialog stays.
     ui::SetScript(ui::Script()

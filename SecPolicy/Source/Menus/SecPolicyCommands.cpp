@@ -3,6 +3,8 @@
 // settings import and export, and the policy-server commands (disabled while the
 // rights-management client is not here).
 #include "SecPolicyMenus.h"
+#include "SecPolicy/HostedRoute.h"
+#include "SecPolicy/SecureEnvelope.h"
 
 #include "HandlerIds.h"
 #include "PolicyCabs.h"
@@ -249,7 +251,13 @@ void CheckPolicyApplicable(TarvWyDoc view) {
 
 void ApplyChosenPolicy(SecPolicyDocContext& c, const std::string& id) {
     try {
-        if (HostedServiceTakes(id)) {
+        const HostedEnvelopeRoute& route = GetHostedEnvelopeRoute();
+        if (route.canHandle && route.apply) {
+            if (route.canHandle(id)) {
+                route.apply(id, c.doc);
+                return;
+            }
+        } else if (HostedServiceTakes(id)) {
             PendingServiceCalls().push_back("hosted envelope route: " + id);
             return;
         }
@@ -350,9 +358,22 @@ void SecPolicyCmd_ImportSettings() {
     });
 }
 
+namespace {
+HostedEnvelopeRoute& Route() {
+    static HostedEnvelopeRoute route;
+    return route;
+}
+} // namespace
+
+void SetHostedEnvelopeRoute(const HostedEnvelopeRoute& route) {
+    Route() = route;
+}
+const HostedEnvelopeRoute& GetHostedEnvelopeRoute() {
+    return Route();
+}
+
 void SecPolicyCmd_SecureEnvelope() {
-    // The secure-envelope wizard is not here yet: the call is recorded.
-    PendingServiceCalls().push_back("secure envelope wizard");
+    Command(__LINE__, [] { RunSecureEnvelopeWizard(nullptr); });
 }
 
 void SecPolicyCmd_ManagePolicies() {

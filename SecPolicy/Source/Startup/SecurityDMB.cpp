@@ -9,6 +9,13 @@
 
 #include <TarvCommands.h>
 #include <TarvCryptDocHFT.h>
+#include <TarvDocWindowHFT.h>
+#include <TarvUiMenusHFT.h>
+#include <TarvViewDocHFT.h>
+#include <TarvViewsHFT.h>
+
+#include "CHxText.h"
+#include "StringTable.h"
 
 namespace secpolicy {
 namespace {
@@ -38,7 +45,6 @@ TarvCab ParamsOf(TarvCommand cmd) {
 
 extern "C" TarvBool32 DMBAvailable(TarvCommandHandlerRec*) { return 1; }
 extern "C" void DMBNothing(TarvCommandHandlerRec*) {}
-extern "C" void DMBTypeAsked(TarvCommandHandlerRec*, TarvAtom) {}
 extern "C" void DMBCommandNothing(TarvCommand) {}
 
 extern "C" void SecurityDMB_SetParams(TarvCommand cmd, TarvCab given) {
@@ -66,6 +72,96 @@ extern "C" void SecurityDMB_GetParams(TarvCommand cmd, TarvCab out) {
     }
 }
 
+} // namespace
+
+// Made once from the name and kept with the sub-plug-in's state.
+TarvAtom SecurityDMBCommand_NameAtom() {
+    SecPolicyGlobals& g = EnsureGlobals();
+    if (g.dmbToolBar == 0 || g.dmbToolBar == 0xFFFF) g.dmbToolBar = HostAtom(kCommandName);
+    return g.dmbToolBar;
+}
+
+extern "C" void SecurityDMBCommand_ShowSecurityProps(TarvToolButton, void*) {
+    try {
+        HX_HOST_CALL(kModule, [&] {
+            TarvWyDoc view = HostEntry<TarvUiActiveDoc::ActiveDocProc>(gTarvViewHFT, TarvUiActiveDoc::kActiveDoc)();
+            if (view)
+                Ui<TarvUiActiveDoc::ShowPropertiesProc>(TarvUiActiveDoc::kShowProperties)(view, "DocSecurity");
+            return 0;
+        }());
+    } catch (...) {
+    }
+}
+
+extern "C" TarvBool32 SecurityDMBCommand_TestButton(TarvToolButton, void*) {
+    try {
+        return HX_HOST_CALL(kModule, [&]() -> TarvBool32 {
+            TarvWyDoc view = HostEntry<TarvUiActiveDoc::ActiveDocProc>(gTarvViewHFT, TarvUiActiveDoc::kActiveDoc)();
+            TarvPDDoc doc = view ? HostEntry<TarvViewDoc::PDDocProc>(gTarvViewHFT, TarvViewDoc::kPDDoc)(view) : nullptr;
+            if (!doc) return 0;
+            const uint32_t perms =
+                HostEntry<TarvPDDocInfo::GetPermissionsProc>(gPDModelHFT, TarvPDDocInfo::kGetPermissions)(doc);
+            return (perms & 0xFFFF) != 0xFFFF ? 1 : 0;
+        }());
+    } catch (...) {
+        return 0;
+    }
+}
+
+TarvAtom SecurityDMBCommand_GetToolBar() {
+    SecPolicyGlobals& g = EnsureGlobals();
+    if (!g.dmbToolBarHandle) {
+        namespace X = TarvViewToolsEx;
+        namespace T = TarvViewTools;
+        CHxText label(static_cast<uint16_t>(StringTableNumber("IDS_SECUREDDOC_DMB_PROPS")));
+        CHxText tip(static_cast<uint16_t>(StringTableNumber("IDS_SECUREDDOC_DMB_PROPS_TIP")));
+        CHxText empty;
+        empty.EnsureText();
+        const char* name = HX_HOST_CALL(kModule, HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(
+                                                     SecurityDMBCommand_NameAtom()));
+        // A viewer that kept the bar from an earlier start has it already.
+        if (TarvToolBar kept = HX_HOST_CALL(kModule, HostEntry<T::ToolBarByNameProc>(gTarvViewHFT, T::kToolBarByName)(name))) {
+            g.dmbToolBarHandle = kept;
+            return SecurityDMBCommand_NameAtom();
+        }
+        TarvToolBar bar = HX_HOST_CALL(kModule, HostEntry<X::NewTitledToolBarProc>(gTarvViewHFT, X::kNewTitledToolBar)(
+                                                    name, empty.Text()));
+        g.dmbToolBarHandle = bar;
+        HX_HOST_CALL(kModule, [&] {
+            TarvToolButton b = HostEntry<X::NewAtomButtonProc>(gTarvViewHFT, X::kNewAtomButton)(
+                HostAtom("Qvkline:ShowSecurityProps"), 0, 1, 0);
+            HostEntry<T::SetProcProc>(gTarvViewHFT, T::kSetExecuteProc)(
+                b, reinterpret_cast<TarvCallback>(&SecurityDMBCommand_ShowSecurityProps), nullptr);
+            HostEntry<T::SetProcProc>(gTarvViewHFT, X::kSetTestProc)(
+                b, reinterpret_cast<TarvCallback>(&SecurityDMBCommand_TestButton), nullptr);
+            HostEntry<T::SetButtonLabelProc>(gTarvViewHFT, T::kSetButtonLabel)(b, label.Text(), 800);
+            int32_t n = 0;
+            const char* bytes = tip.GetBytesRef(&n, 4);
+            const std::string tipBytes = bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
+            HostEntry<X::SetButtonTipProc>(gTarvViewHFT, X::kSetButtonTip)(b, tipBytes.c_str());
+            HostEntry<X::SetButtonHelpKindProc>(gTarvViewHFT, X::kSetButtonHelpKind)(b, 3);
+            HostEntry<T::AddButtonProc>(gTarvViewHFT, X::kAddButtonTo)(bar, b, 0, 0);
+            return 0;
+        }());
+    }
+    return SecurityDMBCommand_NameAtom();
+}
+
+extern "C" void SecurityDMBCommand_RegisterCommands(TarvCommandHandlerRec*, TarvAtom name) {
+    try {
+        HX_HOST_CALL(kModule, [&] {
+            if (name != SecurityDMBCommand_NameAtom()) return 0;
+            if (Ui<TarvCommands::FindGlobalProc>(TarvCommands::kFindGlobal)(name)) return 0;
+            if (TarvCommand c = Ui<TarvCommands::NewProc>(TarvCommands::kNew)(name))
+                Ui<TarvCommands::RegisterGlobalProc>(TarvCommands::kRegisterGlobal)(c);
+            return 0;
+        }());
+    } catch (...) {
+    }
+}
+
+namespace {
+
 extern "C" void SecurityDMB_GetProps(TarvCommand cmd, TarvCab out) {
     try {
         HX_HOST_CALL(kModule, [&] {
@@ -75,7 +171,7 @@ extern "C" void SecurityDMB_GetProps(TarvCommand cmd, TarvCab out) {
             props.cab.PutBool("CanDescribeParams", false);
             props.cab.PutBool("IsMDCEItem", true);
             props.cab.PutInt("MDCE:Priority", 0x60001);
-            props.cab.PutAtom("MDCE:ToolBar", Globals() ? Globals()->dmbToolBar : 0);
+            props.cab.PutAtom("MDCE:ToolBar", SecurityDMBCommand_GetToolBar());
             auto* doc = static_cast<TarvPDDoc>(HostEntry<TarvCabEntry::GetPointerProc>(
                 gHxExtraHFT, TarvCabEntry::kGetPointer)(CommandCab(cmd, 2), "PDDoc", "PDDoc"));
             bool active = false;
@@ -111,7 +207,7 @@ void SecPolicy_RegisterDMBCommand() {
     r->size = sizeof *r;
     r->available = P(&DMBAvailable);
     r->release = P(&DMBNothing);
-    r->typeAsked = P(&DMBTypeAsked);
+    r->typeAsked = P(&SecurityDMBCommand_RegisterCommands);
     r->created = P(&DMBCommandNothing);
     r->destroyed = P(&DMBCommandNothing);
     r->setParams = P(&SecurityDMB_SetParams);

@@ -23,6 +23,7 @@ uint32_t& MeetingFlag();
 uint32_t& SecondFlag();
 
 constexpr const char* kMeetingCommandName = "PopulateMeetingLoginFields";
+constexpr const char* kProtectCommandName = "PopulateProtectLoginFields";
 TarvCommandHandlerRec& MeetingCommandHandler();
 void RegisterMeetingCommandHandler();
 
@@ -31,4 +32,8 @@ extern "C" void MeetingCommand_RegisterCommands(TarvCommandHandlerRec* record, T
 extern "C" void MeetingCommand_SetParams(TarvCommand command, TarvCab params);
 extern "C" void MeetingCommand_GetParams(TarvCommand command, TarvCab params);
 extern "C" void MeetingCommand_GetProps(TarvCommand command, TarvCab props);
+// The protect-login command's registration and properties callbacks (the rights-management
+// handler registers the command and supplies its other callbacks).
+extern "C" void ProtectCommand_RegisterCommands(TarvCommandHandlerRec* record, TarvAtom handlerName);
+extern "C" void ProtectCommand_GetProps(TarvCommand command, TarvCab props);
 extern "C" int32_t MeetingCommand_Work(TarvCommand command);
