@@ -13,6 +13,9 @@
 #include <TestFiles.h>
 #include <ToolOutput.h>
 
+#include "SubPluginsRoaming.h"
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,7 +66,8 @@ inline std::string QnAChallenge(const std::vector<std::pair<std::string, std::st
 // over the handler's HTTP transport.  Make it after the host is up; drop it before.
 class RoamingPeer {
 public:
-    RoamingPeer() {
+    // script: the peer program (peer.py, or arcot_peer.py with ArcotID logins).
+    explicit RoamingPeer(const char* script = ROAMING_PEER) {
         if (!HxPKI::IsInitialized()) HxPKI::Initialize();
         Qvkline::RegisterHTTPTransports();
         pki_ = std::make_unique<HxPKI::Context>();
@@ -71,7 +75,7 @@ public:
         utility_ = RC::GetSoapContext(*pki_, "utility_SOAP", 0);
         port_ = tarv::testing::FreePort();
         peer_ = std::make_unique<tarv::testing::Peer>(
-            std::vector<std::string>{"/usr/bin/python3", ROAMING_PEER, "--dir", Dir(), "--nsmap",
+            std::vector<std::string>{"/usr/bin/python3", script, "--dir", Dir(), "--nsmap",
                                      ROAMING_NSMAP, "--port", std::to_string(port_)},
             dir_.Path(), port_);
     }
@@ -114,6 +118,46 @@ private:
     soap* utility_ = nullptr;
     int port_ = 0;
     std::unique_ptr<tarv::testing::Peer> peer_;
+};
+
+// A tqrv:ArcotIDChallenge with the roaming server's address and the Base64 text to sign.
+inline std::string ArcotIDChallenge(const std::string& toSign = "AQIDBAUGBwgJCgsMDQ4PEBESExQ=") {
+    return "<tqrv:ArcotIDChallenge xmlns:tqrv=\"urn:orvane:names:tarvix:tqrv\"><tqrv:RoamingURL>"
+           "http://127.0.0.1:9/roaming</tqrv:RoamingURL><tqrv:ChallengeToSign>" +
+           toSign + "</tqrv:ChallengeToSign></tqrv:ArcotIDChallenge>";
+}
+
+// A HOME of the test's own whose ArcotID folder ("$HOME/.arcot/ids") holds copies of the
+// soft-token fixtures, and the process's wallet store, made anew, reading it; the HOME of the
+// process and an empty store come back afterwards.  Make it after the host is up.
+class ArcotHome {
+public:
+    explicit ArcotHome(std::initializer_list<const char*> wallets) {
+        std::filesystem::create_directories(dir_.Path() / ".arcot/ids");
+        int i = 0;
+        for (const char* name : wallets)
+            std::filesystem::copy_file(std::string(ARCOT_FIXTURES) + "/" + name,
+                                       dir_.Path() / ".arcot/ids" / (std::to_string(i++) + "-" + name));
+        const char* old = std::getenv("HOME");
+        hadHome_ = old != nullptr;
+        if (old) oldHome_ = old;
+        setenv("HOME", dir_.Path().c_str(), 1);
+        InstallWalletAccessors();
+        ResetGlobalWalletStore();
+    }
+    ~ArcotHome() {
+        ResetGlobalWalletStore();
+        if (hadHome_)
+            setenv("HOME", oldHome_.c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    std::string Path() const { return dir_.Path().string(); }
+
+private:
+    tarv::testing::TempDir dir_;
+    std::string oldHome_;
+    bool hadHome_ = false;
 };
 
 } // namespace roamingtest
