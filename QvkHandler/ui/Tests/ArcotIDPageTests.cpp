@@ -10,6 +10,8 @@
 #include "RoamingTestSupport.h"
 #include "WorkflowDrivers.h"
 
+#include <QvkHandler/EngineGlobal.h>
+
 using namespace prompttest;
 using roamingtest::ScriptedExchange;
 using wizardtest::ItemIn;
@@ -19,6 +21,7 @@ namespace {
 
 struct ArcotIDPage : PromptTest {
     void TearDown() override {
+        QvkHandler::ShutdownProviders(); // the certificate viewer built chains through them
         exchange.reset();
         home.reset();
         PromptTest::TearDown();
