@@ -3,7 +3,8 @@
 // page answered by the scripted user reaches the server, a refusal shows the server's reason
 // and keeps the page, and the password is in no picture, host call, profile file or peer
 // output; the question page's answers reach the peer in order.  And the Loginator: an account whose login state asks for the wizard (5) or the
-// dialog sequence (6) runs its login workflow in the dialog layer's driver.
+// dialog sequence (6) runs its login workflow in the dialog layer's driver.  And an ArcotID
+// login through its page against the peer with ArcotID logins, which checks the signature.
 #include "PromptTestSupport.h"
 #include "WizardTestSupport.h"
 
@@ -240,6 +241,66 @@ TEST_F(RoamingLogin, TheLoginatorRunsTheWizardOrTheDialogsOfTheAccount) {
         EXPECT_EQ(loginator.Login(cancelled, 0), c.state);
         EXPECT_FALSE(again->IsComplete());
     }
+}
+
+// The peer with ArcotID logins (everything of the plain peer as well) in the plain peer's place.
+struct ArcotIDLogin : RoamingLogin {
+    void SetUp() override {
+        RoamingLogin::SetUp();
+        peer.reset();
+        peer = std::make_unique<roamingtest::RoamingPeer>(ARCOT_PEER);
+        ASSERT_TRUE(peer->Running()) << peer->Log();
+    }
+    void TearDown() override {
+        exchange.reset();
+        home.reset();
+        RoamingLogin::TearDown();
+    }
+    std::unique_ptr<roamingtest::ArcotHome> home;
+};
+
+TEST_F(ArcotIDLogin, TheUserPicksTheIDAndTypesThePINThroughThePageAndThePeerAcceptsTheSignature) {
+    LogEverything();
+    home.reset(new roamingtest::ArcotHome({"ann-1024.aid", "bob-1025.aid", "cara-2048.aid"}));
+    // Bob's card sends its CertToken: the peer checks with his certificate.
+    peer->Replies(std::string(R"([{"kind": "arcot", "challenge": true}, {"kind": "arcot", "verify": "ok", "cert": ")") +
+                  ARCOT_FIXTURES + R"(/bob.pem"}])");
+    HxAuth::SASLEngine engine;
+    auto* arcot = new HxAuth::ArcotIDAuthMechanism();
+    engine.AddMechanism(arcot);
+    exchange = peer->Exchange();
+    engine.Step(*exchange, false);
+    ASSERT_EQ(exchange->GetMechanism(), arcot);
+    ui::Script s;
+    s.Dialog("Log In")
+        .Select(ItemRef::Code("list"), "Bob  (Org2)")
+        .Type(ItemRef::Code("apin"), "bob-pim")
+        .Snapshot()
+        .Press(ItemRef::Id(1))
+        .Type(ItemRef::Code("apin"), "bob-pin")
+        .Snapshot()
+        .Press(ItemRef::Id(1));
+    s.Alert("password is not correct");
+    ui::SetScript(s);
+    {
+        DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
+        ASSERT_TRUE(engine.CreateSteps(*exchange, driver));
+        EXPECT_EQ(driver.run(), 0);
+    }
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(exchange->IsComplete());
+    EXPECT_EQ(peer->Requests().size(), 2u) << "the challenge asked for and the signature: the wrong PIN sent nothing";
+    const std::string verdicts = tarv::testing::ReadFile(peer->Dir() + "/arcot.jsonl");
+    EXPECT_NE(verdicts.find("\"verified\": true"), std::string::npos) << verdicts;
+    EXPECT_NE(verdicts.find("\"certtoken\": \"TOKEN-BOB\""), std::string::npos) << verdicts;
+    HxUtil::CCab record = exchange->Properties().GetCab("principal");
+    EXPECT_EQ(HxUtil::ToString(record.GetText("mechanism")), "Tqrv-ArcotID");
+    EXPECT_EQ(HxUtil::ToString(record.GetText("principal")), "Bob  (Org2)");
+    const std::vector<std::string> pins = {"bob-pim", "bob-pin"};
+    EXPECT_EQ(SecretsFound(pins), "");
+    for (const std::string& pin : pins)
+        EXPECT_NE(tarv::testing::Shell("grep -raqF -- '" + pin + "' '" + peer->Dir() + "'").status, 0) << pin;
+    exchange.reset(); // before the engine and its mechanism
 }
 
 } // namespace
