@@ -19,6 +19,10 @@
 #include <QvkHandler/WorkflowDialogs.h>
 #include <QvkHandler/WorkflowDrivers.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 using namespace prompttest;
 using wizardtest::ItemIn;
 using ui::ItemRef;
@@ -301,6 +305,65 @@ TEST_F(ArcotIDLogin, TheUserPicksTheIDAndTypesThePINThroughThePageAndThePeerAcce
     for (const std::string& pin : pins)
         EXPECT_NE(tarv::testing::Shell("grep -raqF -- '" + pin + "' '" + peer->Dir() + "'").status, 0) << pin;
     exchange.reset(); // before the engine and its mechanism
+}
+
+TEST_F(ArcotIDLogin, ARenewedIDIsFetchedFromTheRoamingServerThroughTheNestedQuestionPage) {
+    home.reset(new roamingtest::ArcotHome({"ann-1024.aid", "cara-2048.aid"}));
+    // The server reissues Ann's ArcotID, asks again, and then accepts the renewed one, which its
+    // roaming server hands out after the questions.
+    peer->Replies(R"([{"kind": "arcot", "challenge": true}, {"kind": "arcot", "verify": "reissued"},)"
+                  R"( {"kind": "arcot", "challenge": true}, {"kind": "arcot", "verify": "ok"}])");
+    std::ofstream(peer->Dir() + "/roaming.json")
+        << R"({"answers": {"Identity": "Ann", "Organization": "Org1", "Secret": "s3cret-answer"}, "wallet": ")"
+        << ARCOT_FIXTURES << R"(/ann-1024.aid"})";
+    HxAuth::SASLEngine engine;
+    auto* arcot = new HxAuth::ArcotIDAuthMechanism();
+    engine.AddMechanism(arcot);
+    exchange = peer->Exchange();
+    engine.Step(*exchange, false);
+    ASSERT_EQ(exchange->GetMechanism(), arcot);
+    ui::Script s;
+    s.Dialog("Log In")
+        .Select(ItemRef::Code("list"), "Ann  (Org1)")
+        .Type(ItemRef::Code("apin"), "1234")
+        .Press(ItemRef::Id(1))
+        .Snapshot()
+        .Type(ItemRef::Code("apin"), "1234")
+        .Press(ItemRef::Id(1));
+    s.Alert("The ArcotID of Ann  (Org1) was renewed.");
+    // The nested login on the roaming server: the principal answers who and where.
+    s.Dialog("Pick Up ArcotID").Snapshot().Type(ItemRef::Code("qnA3"), "s3cret-answer").Press(ItemRef::Code("wzNX"));
+    ui::SetScript(s);
+    {
+        DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
+        ASSERT_TRUE(engine.CreateSteps(*exchange, driver));
+        EXPECT_EQ(driver.run(), 0);
+    }
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(exchange->IsComplete());
+    const std::string verdicts = tarv::testing::ReadFile(peer->Dir() + "/arcot.jsonl");
+    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), '\n'), 2) << verdicts;
+    EXPECT_EQ(verdicts.find("\"verified\": false"), std::string::npos) << verdicts;
+    // The nested wizard's questions, who and where answered from the principal.
+    ASSERT_EQ(ui::Snapshots().size(), 2u);
+    EXPECT_NE(ItemIn(ui::Snapshots()[0].svg, "qnA1").find("Ann"), std::string::npos);
+    EXPECT_NE(ItemIn(ui::Snapshots()[0].svg, "qnA2").find("Org1"), std::string::npos);
+    // The renewed ArcotID is the one to log in with: the list is fixed, no pick-up offered.
+    const std::string shot = ui::Snapshots()[1].svg;
+    EXPECT_NE(ItemIn(shot, "list").find("data-disabled"), std::string::npos);
+    EXPECT_EQ(ItemIn(shot, "pkup"), "");
+    EXPECT_NE(ItemIn(shot, "inst").find("Enter the password of your ArcotID."), std::string::npos);
+    // The delivered wallet replaced the older copy and was stored in the profile's ArcotID
+    // folder; the other wallet stays.
+    std::vector<std::string> paths;
+    for (ArcotCrypto::ArcotWallet* w : GetGlobalWalletStore(false, false)->Find({}))
+        paths.push_back(HxUtil::ToString(w->GetFilePath()).c_str());
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0], home->Path() + "/.arcot/ids/1-cara-2048.aid");
+    EXPECT_EQ(paths[1].rfind(Profile(), 0), 0u) << paths[1];
+    EXPECT_TRUE(std::filesystem::is_regular_file(paths[1])) << paths[1];
+    EXPECT_FALSE(std::filesystem::exists(home->Path() + "/.arcot/ids/0-ann-1024.aid"));
+    exchange.reset();
 }
 
 } // namespace
