@@ -81,6 +81,7 @@ struct RoamingLogin : PromptTest {
         peer->Replies(R"([{"kind": "sasl", "plain": true}])");
     }
     void TearDown() override {
+        roamingtest::TestLogSink::Instance().Redirect("");
         exchange.reset();
         peer.reset();
         QvkHandler::SetLoginDriverMaker(nullptr);
@@ -109,14 +110,11 @@ struct RoamingLogin : PromptTest {
         }
         return secrets;
     }
-    // Every level of the plug-in's log from now on, into a file of the peer's folder (once per
-    // process: the logger keeps its sinks).
+    // Every level of the plug-in's log, into a file of the peer's folder until the test ends.
     void LogEverything() {
-        HxUtil::Logger& logger = HxUtil::Logger::Instance();
-        logger.SetLevelMask(0xFFFFFFFF);
+        HxUtil::Logger::Instance().SetLevelMask(0xFFFFFFFF);
         log_ = peer->Dir() + "/plugin.log";
-        HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new HxUtil::FileLoggerSink(log_.c_str(), true, false));
-        logger.AddSink(sink);
+        roamingtest::TestLogSink::Instance().Redirect(log_);
     }
     // Where one of the secrets was found, or "".  An answer field shows what is typed, so the
     // pictures are searched only when asked.

@@ -5,6 +5,7 @@
 #include <HxAuth/SASL.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Library.h>
+#include <HxUtil/Logger.h>
 #include <QvkHandler/Transports.h>
 #include <RC/RCSASLExchange.h>
 #include <RC/SoapContext.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,6 +120,36 @@ private:
     soap* utility_ = nullptr;
     int port_ = 0;
     std::unique_ptr<tarv::testing::Peer> peer_;
+};
+
+// The plug-in's log written to a file a test names, nowhere when none is named.  The
+// process-wide logger keeps its sinks for the process's life, past the host each test makes:
+// this one lives in ordinary memory, not the host's, and is added once.
+class TestLogSink : public HxUtil::ILoggerSink {
+public:
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* block) noexcept { ::operator delete(block); }
+
+    static TestLogSink& Instance() {
+        static TestLogSink* sink = [] {
+            auto* made = new TestLogSink();
+            HxUtil::CHolderPtr<HxUtil::ILoggerSink> holder(made);
+            HxUtil::Logger::Instance().AddSink(holder);
+            return made;
+        }();
+        return *sink;
+    }
+    void Redirect(const std::string& path) { path_ = path; }
+    void Write(const HxUtil::IConstText& line) override {
+        if (!path_.empty()) std::ofstream(path_, std::ios::app) << HxUtil::ToString(line).c_str() << "\n";
+    }
+    void WriteIndent(uint32_t count) override {
+        if (!path_.empty()) std::ofstream(path_, std::ios::app) << std::string(count, ' ');
+    }
+
+private:
+    TestLogSink() = default;
+    std::string path_;
 };
 
 // A tqrv:ArcotIDChallenge with the roaming server's address and the Base64 text to sign.
