@@ -254,11 +254,31 @@ struct ArcotIDLogin : RoamingLogin {
         ASSERT_TRUE(peer->Running()) << peer->Log();
     }
     void TearDown() override {
-        exchange.reset();
+        exchange.reset(); // before the engine and its mechanism
+        engine.reset();
         home.reset();
         RoamingLogin::TearDown();
     }
+    // The exchange negotiated with the peer, whose ArcotID challenge the step's page shows to
+    // the scripted user; the login completes.
+    void LogIn(ui::Script s) {
+        engine = std::make_unique<HxAuth::SASLEngine>();
+        auto* arcot = new HxAuth::ArcotIDAuthMechanism();
+        engine->AddMechanism(arcot);
+        exchange = peer->Exchange();
+        engine->Step(*exchange, false);
+        ASSERT_EQ(exchange->GetMechanism(), arcot);
+        ui::SetScript(std::move(s));
+        {
+            DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
+            ASSERT_TRUE(engine->CreateSteps(*exchange, driver));
+            EXPECT_EQ(driver.run(), 0);
+        }
+        EXPECT_EQ(Failures(), "");
+        EXPECT_TRUE(exchange->IsComplete());
+    }
     std::unique_ptr<roamingtest::ArcotHome> home;
+    std::unique_ptr<HxAuth::SASLEngine> engine;
 };
 
 TEST_F(ArcotIDLogin, TheUserPicksTheIDAndTypesThePINThroughThePageAndThePeerAcceptsTheSignature) {
@@ -267,12 +287,6 @@ TEST_F(ArcotIDLogin, TheUserPicksTheIDAndTypesThePINThroughThePageAndThePeerAcce
     // Bob's card sends its CertToken: the peer checks with his certificate.
     peer->Replies(std::string(R"([{"kind": "arcot", "challenge": true}, {"kind": "arcot", "verify": "ok", "cert": ")") +
                   ARCOT_FIXTURES + R"(/bob.pem"}])");
-    HxAuth::SASLEngine engine;
-    auto* arcot = new HxAuth::ArcotIDAuthMechanism();
-    engine.AddMechanism(arcot);
-    exchange = peer->Exchange();
-    engine.Step(*exchange, false);
-    ASSERT_EQ(exchange->GetMechanism(), arcot);
     ui::Script s;
     s.Dialog("Log In")
         .Select(ItemRef::Code("list"), "Bob  (Org2)")
@@ -283,14 +297,7 @@ TEST_F(ArcotIDLogin, TheUserPicksTheIDAndTypesThePINThroughThePageAndThePeerAcce
         .Snapshot()
         .Press(ItemRef::Id(1));
     s.Alert("password is not correct");
-    ui::SetScript(s);
-    {
-        DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
-        ASSERT_TRUE(engine.CreateSteps(*exchange, driver));
-        EXPECT_EQ(driver.run(), 0);
-    }
-    EXPECT_EQ(Failures(), "");
-    EXPECT_TRUE(exchange->IsComplete());
+    LogIn(s);
     EXPECT_EQ(peer->Requests().size(), 2u) << "the challenge asked for and the signature: the wrong PIN sent nothing";
     const std::string verdicts = tarv::testing::ReadFile(peer->Dir() + "/arcot.jsonl");
     EXPECT_NE(verdicts.find("\"verified\": true"), std::string::npos) << verdicts;
@@ -302,7 +309,6 @@ TEST_F(ArcotIDLogin, TheUserPicksTheIDAndTypesThePINThroughThePageAndThePeerAcce
     EXPECT_EQ(SecretsFound(pins), "");
     for (const std::string& pin : pins)
         EXPECT_NE(tarv::testing::Shell("grep -raqF -- '" + pin + "' '" + peer->Dir() + "'").status, 0) << pin;
-    exchange.reset(); // before the engine and its mechanism
 }
 
 TEST_F(ArcotIDLogin, ARenewedIDIsFetchedFromTheRoamingServerThroughTheNestedQuestionPage) {
@@ -314,12 +320,6 @@ TEST_F(ArcotIDLogin, ARenewedIDIsFetchedFromTheRoamingServerThroughTheNestedQues
     std::ofstream(peer->Dir() + "/roaming.json")
         << R"({"answers": {"Identity": "Ann", "Organization": "Org1", "Secret": "s3cret-answer"}, "wallet": ")"
         << ARCOT_FIXTURES << R"(/ann-1024.aid"})";
-    HxAuth::SASLEngine engine;
-    auto* arcot = new HxAuth::ArcotIDAuthMechanism();
-    engine.AddMechanism(arcot);
-    exchange = peer->Exchange();
-    engine.Step(*exchange, false);
-    ASSERT_EQ(exchange->GetMechanism(), arcot);
     ui::Script s;
     s.Dialog("Log In")
         .Select(ItemRef::Code("list"), "Ann  (Org1)")
@@ -331,14 +331,7 @@ TEST_F(ArcotIDLogin, ARenewedIDIsFetchedFromTheRoamingServerThroughTheNestedQues
     s.Alert("The ArcotID of Ann  (Org1) was renewed.");
     // The nested login on the roaming server: the principal answers who and where.
     s.Dialog("Pick Up ArcotID").Snapshot().Type(ItemRef::Code("qnA3"), "s3cret-answer").Press(ItemRef::Code("wzNX"));
-    ui::SetScript(s);
-    {
-        DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
-        ASSERT_TRUE(engine.CreateSteps(*exchange, driver));
-        EXPECT_EQ(driver.run(), 0);
-    }
-    EXPECT_EQ(Failures(), "");
-    EXPECT_TRUE(exchange->IsComplete());
+    LogIn(s);
     const std::string verdicts = tarv::testing::ReadFile(peer->Dir() + "/arcot.jsonl");
     EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), '\n'), 2) << verdicts;
     EXPECT_EQ(verdicts.find("\"verified\": false"), std::string::npos) << verdicts;
@@ -361,7 +354,6 @@ TEST_F(ArcotIDLogin, ARenewedIDIsFetchedFromTheRoamingServerThroughTheNestedQues
     EXPECT_EQ(paths[1].rfind(Profile(), 0), 0u) << paths[1];
     EXPECT_TRUE(std::filesystem::is_regular_file(paths[1])) << paths[1];
     EXPECT_FALSE(std::filesystem::exists(home->Path() + "/.arcot/ids/0-ann-1024.aid"));
-    exchange.reset();
 }
 
 } // namespace
