@@ -15,6 +15,7 @@
 #include <HxCrypt/CertParty.h>
 
 #include <QvkHandler/ProviderImports.h>
+#include <RizOre/CRizOreGlobal.h>
 
 #include <HostTestNet.h>
 #include <TsaTestSupport.h>
@@ -72,6 +73,7 @@ protected:
     // host end; a new host reads the profile from disk.
     void NextRun() {
         engine.reset();
+        CRizOreGlobal::Destroy();
         QvkHandler::ShutdownProviders();
         Jq_PrefsRelease();
         handler.reset();

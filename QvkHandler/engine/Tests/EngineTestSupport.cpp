@@ -10,6 +10,7 @@
 
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/Sessions.h>
+#include <RizOre/CRizOreGlobal.h>
 
 #include <fstream>
 
@@ -99,6 +100,7 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
     engine.reset();
+    CRizOreGlobal::Destroy(); // made on first use in this host's memory
     QvkHandler::ForgetDigitalIDFiles();
     QvkHandler::SetTrustedCertificates({});
     QvkHandler::ShutdownProviders(); // last: it closes the lockbox of this host

@@ -1,5 +1,5 @@
-// The ArcotID login page: the IDs of the step (the last one named as the selected one is
-// chosen), the password, the certificate, and picking up or renewing an ID from the server.
+// The ArcotID login page: the candidate IDs of the step (the last one named as its principal
+// is chosen), the PIN, the certificate, and picking up or renewing an ID from the server.
 #include "RoamingPages.h"
 
 #include "EngineInternal.h"
@@ -8,6 +8,7 @@
 #include <QvkHandler/CertViewer.h>
 #include <QvkHandler/Workflows.h>
 
+#include <HxPKI/Credential.h>
 #include <HxUtil/HolderPtr.h>
 
 #include <TarvDialogRtk.h>
@@ -40,12 +41,12 @@ public:
             StyleBand(Item(TarvFourCC("hdr ")));
             dialog_ = &dialog;
             HxAuth::ArcotIDWorkflowStep& step = TheStep();
-            if (step.canShowCertificate())
+            if (step.IsOpeningEnvelope())
                 Bind(kShow, &UIRCArcotIDAuthStep::ShowCertificate);
             else
                 ShowRtkItem(Item(kShow), false);
             const size_t ids = FillList();
-            if (step.canPickUpID())
+            if (step.IsPickupAllowed())
                 Bind(kPickUp, &UIRCArcotIDAuthStep::PickUp);
             else
                 ShowRtkItem(Item(kPickUp), false);
@@ -65,16 +66,16 @@ public:
                 ShowRtkItem(Item(kHead), false);
             else
                 SetItemTextAndFit(Item(kHead), Utf8Text(header).Text(), nullptr, true);
-            const bool choice = step.hasIDChoice() && ids >= 2;
-            const char* instructions = step.canPickUpID()
+            const bool choice = step.HasMultipleArcotIDs() && ids >= 2;
+            const char* instructions = step.IsPickupAllowed()
                                            ? "IDS_CDW_RCArcotID_Instructions_ChooseIDOrPickup"
                                        : choice ? "IDS_CDW_RCArcotID_Instructions_ChooseID"
                                                 : "IDS_CDW_RCArcotID_Instructions_PasswordOnly";
             CHxText text = BundleText(instructions);
-            const std::string reason = Utf8(step.getMessage());
+            const std::string reason = Utf8(step.GetReason());
             if (!reason.empty()) text = CHxText(Utf8Text(reason + " "), text.Text());
             SetItemTextAndFit(Item(kInstructions), text.Text(), nullptr, true);
-            if (!step.hasIDChoice()) {
+            if (!step.HasMultipleArcotIDs()) {
                 EnableRtkItem(Item(kList), false);
                 FocusItem(Item(kPassword));
             } else if (ids <= 1) {
@@ -99,20 +100,21 @@ public:
                 return false;
             }
             HxAuth::ArcotIDWorkflowStep& step = TheStep();
-            step.setPassword(QvkHandler::SecretText(password));
-            // The list holds the step's IDs in order (or its one ID without a choice).
-            const std::vector<HxUtil::CText> ids = step.getIDs();
-            step.setSelectedID(step.hasIDChoice() && static_cast<size_t>(selected) < ids.size()
-                                   ? ids[static_cast<size_t>(selected)]
-                                   : step.getSelectedID());
+            GiveSecret(password, [&](const HxUtil::CText& pin) { step.SetPIN(pin); });
+            // The list holds the step's candidates in order (or its one principal without a
+            // choice).
+            const HxAuth::TextList& ids = step.GetPrincipals();
+            step.SetPrincipal(step.HasMultipleArcotIDs() && static_cast<size_t>(selected) < ids.size()
+                                  ? ids[static_cast<size_t>(selected)]
+                                  : step.GetPrincipal());
             const HxUtil::StepValidation v = step.validate(GetWorkflow());
             if (v.flag) return true;
             if (Utf8(v.reason) == HxAuth::kReasonArcotIDRenewed) {
                 CHxText renewed = BundleText("IDS_CDW_RCQnA_RenewStart_Head");
-                renewed.ReplaceToken("%prin%", Utf8Text(Utf8(step.getSelectedID())));
+                renewed.ReplaceToken("%prin%", Utf8Text(Utf8(step.GetPrincipal())));
                 AlertText(renewed);
                 KeepBounds();
-                Refresh(step.pickUpOrRenewID(step.getSelectedID(), GetWorkflow(), false));
+                Refresh(step.DownloadArcotID(step.GetPrincipal(), GetWorkflow(), 0) != 0);
             } else {
                 Alert("IDS_CDW_RCArcotIDTrouble");
             }
@@ -130,15 +132,14 @@ public:
     void PickUp() {
         try {
             KeepBounds();
-            Refresh(TheStep().pickUpOrRenewID(HxUtil::CText(""), GetWorkflow(), true));
+            Refresh(TheStep().DownloadArcotID(HxUtil::CText(""), GetWorkflow(), 1) != 0);
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
         }
     }
     void ShowCertificate() {
         try {
-            CertViewer_ShowCertificate(QvkHandler::QvkHandlerWorkflows_UIContextNoView(),
-                                       TheStep().getCertificate());
+            CertViewer_ShowCertificate(QvkHandler::QvkHandlerWorkflows_UIContextNoView(), Certificate());
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
         }
@@ -146,18 +147,27 @@ public:
     void OpenManagement() { OpenLink(manage_); }
 
 private:
-    // The IDs of the step (or its one ID without a choice); the last one named as the
-    // selected one is chosen, the first when none is.  Answers how many there are.
+    // The certificate of the envelope's credential, else that of the chosen ID's card.
+    HxCrypt::CCert Certificate() {
+        if (HxPKI::Credential* credential = TheStep().GetCredential()) return credential->GetCertificate();
+        const auto* step = dynamic_cast<const HxAuth::ArcotIDWorkflowStepImpl*>(&TheStep());
+        const HxUtil::CMemBlob der = step ? step->SelectedCertificate() : HxUtil::CMemBlob();
+        if (der.Size() == 0) throw std::runtime_error("the ArcotID has no certificate");
+        return HxCrypt::CCert(der);
+    }
+
+    // The candidates of the step (or its one principal without a choice); the last one named
+    // as the principal is chosen, the first when none is.  Answers how many there are.
     size_t FillList() {
         TarvRtkItem list = Item(kList);
         ClearRtkListItem(list);
-        const std::string selected = Utf8(TheStep().getSelectedID());
-        if (!TheStep().hasIDChoice()) {
+        const std::string selected = Utf8(TheStep().GetPrincipal());
+        if (!TheStep().HasMultipleArcotIDs()) {
             AppendRtkListEntry(list, Utf8Text(selected).Text(), false, 0);
             SelectRtkListEntryByIndex(list, 0);
             return 1;
         }
-        const std::vector<HxUtil::CText> ids = TheStep().getIDs();
+        const HxAuth::TextList& ids = TheStep().GetPrincipals();
         int32_t chosen = 0;
         for (size_t i = 0; i < ids.size(); ++i) {
             AppendRtkListEntry(list, Utf8Text(Utf8(ids[i])).Text(), false, static_cast<int32_t>(i));
@@ -170,9 +180,9 @@ private:
     // After a pick-up or renewal: the IDs again; an ID obtained is the one to log in with.
     void Refresh(bool obtained) {
         FillList();
-        const std::string selected = Utf8(TheStep().getSelectedID());
+        const std::string selected = Utf8(TheStep().GetPrincipal());
         bool present = false;
-        for (const HxUtil::CText& id : TheStep().getIDs())
+        for (const HxUtil::CText& id : TheStep().GetPrincipals())
             present = present || Utf8(id) == selected;
         if (present && obtained) {
             EnableRtkItem(Item(kList), false);

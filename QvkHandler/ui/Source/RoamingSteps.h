@@ -1,10 +1,11 @@
 // What the roaming login pages need of the roaming-credential and authentication libraries.
 // The login steps (PLAIN, questions and answers, the enrolment choice), the SASL exchange of
 // the login in progress and the server's presentation data ("RC_AuthExtraInfo" in the
-// exchange's cabinet) are the login library's own.  The server-address step and the ArcotID
-// step belong to libraries not here yet: the pages see them through the interfaces below,
-// which tests implement.
+// exchange's cabinet) are the login library's own, and so is the ArcotID step.  The
+// server-address step belongs to a library not here yet: the pages see it through the
+// interface below, which tests implement.
 #pragma once
+#include <HxAuth/ArcotID.h>
 #include <HxAuth/Mechanisms.h>
 #include <HxAuth/QnASteps.h>
 #include <HxAuth/SASL.h>
@@ -44,32 +45,6 @@ constexpr const char* kReasonNameDupe = "NAME_DUPE";
 namespace HxAuth {
 inline namespace pages {
 
-// The choice of an ArcotID soft-token ID and its password; IDs are picked up or renewed
-// from the server.
-class ArcotIDWorkflowStep : public HxUtil::CBase, public HxUtil::IWorkflowStep {
-public:
-    void Accept(HxUtil::BaseVisitor& v) override {
-        HxUtil::AcceptAs<ArcotIDWorkflowStep>(*this, v);
-    }
-    void Accept(HxUtil::BaseVisitor& v) const override {
-        HxUtil::AcceptAs<const ArcotIDWorkflowStep>(*this, v);
-    }
-    virtual HxUtil::CText getSelectedID() const = 0;
-    virtual bool hasIDChoice() const = 0;
-    virtual bool canPickUpID() const = 0;
-    virtual bool canShowCertificate() const = 0;
-    // The reason of the login, empty for none.
-    virtual HxUtil::CText getMessage() const = 0;
-    // The certificate of the selected ID.
-    virtual HxCrypt::CCert getCertificate() const = 0;
-    // The display names of the IDs, in order.
-    virtual std::vector<HxUtil::CText> getIDs() const = 0;
-    virtual void setSelectedID(const HxUtil::IConstText& name) = 0;
-    virtual void setPassword(const HxUtil::IConstText& password) = 0;
-    // Picks up a new ID (pickUp) or renews the named one; true when one was obtained.
-    virtual bool pickUpOrRenewID(const HxUtil::IConstText& name, HxUtil::Workflow& workflow,
-                                 bool pickUp) = 0;
-};
 constexpr const char* kReasonArcotIDRenewed = "ArcotIDRenewed";
 
 constexpr const char* kReasonMore = "MORE";

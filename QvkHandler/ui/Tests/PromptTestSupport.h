@@ -7,6 +7,8 @@
 #include "SigTestSupport.h"
 #include "ToolkitSuites.h"
 
+#include <RizOre/CRizOreGlobal.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@ protected:
     void TearDown() override {
         ui::FailureHandler() = nullptr;
         ResetToolkitSuites();
+        CRizOreGlobal::Destroy(); // made on first use in this host's memory
         SigTest::TearDown();
         unsetenv("TARVIX_HOME");
         std::error_code ec;

@@ -3,7 +3,8 @@
 // page answered by the scripted user reaches the server, a refusal shows the server's reason
 // and keeps the page, and the password is in no picture, host call, profile file or peer
 // output; the question page's answers reach the peer in order.  And the Loginator: an account whose login state asks for the wizard (5) or the
-// dialog sequence (6) runs its login workflow in the dialog layer's driver.
+// dialog sequence (6) runs its login workflow in the dialog layer's driver.  And an ArcotID
+// login through its page against the peer with ArcotID logins, which checks the signature.
 #include "PromptTestSupport.h"
 #include "WizardTestSupport.h"
 
@@ -17,6 +18,10 @@
 #include <QvkHandler/Loginator.h>
 #include <QvkHandler/WorkflowDialogs.h>
 #include <QvkHandler/WorkflowDrivers.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 using namespace prompttest;
 using wizardtest::ItemIn;
@@ -76,6 +81,7 @@ struct RoamingLogin : PromptTest {
         peer->Replies(R"([{"kind": "sasl", "plain": true}])");
     }
     void TearDown() override {
+        roamingtest::TestLogSink::Instance().Redirect("");
         exchange.reset();
         peer.reset();
         QvkHandler::SetLoginDriverMaker(nullptr);
@@ -104,14 +110,11 @@ struct RoamingLogin : PromptTest {
         }
         return secrets;
     }
-    // Every level of the plug-in's log from now on, into a file of the peer's folder (once per
-    // process: the logger keeps its sinks).
+    // Every level of the plug-in's log, into a file of the peer's folder until the test ends.
     void LogEverything() {
-        HxUtil::Logger& logger = HxUtil::Logger::Instance();
-        logger.SetLevelMask(0xFFFFFFFF);
+        HxUtil::Logger::Instance().SetLevelMask(0xFFFFFFFF);
         log_ = peer->Dir() + "/plugin.log";
-        HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new HxUtil::FileLoggerSink(log_.c_str(), true, false));
-        logger.AddSink(sink);
+        roamingtest::TestLogSink::Instance().Redirect(log_);
     }
     // Where one of the secrets was found, or "".  An answer field shows what is typed, so the
     // pictures are searched only when asked.
@@ -240,6 +243,117 @@ TEST_F(RoamingLogin, TheLoginatorRunsTheWizardOrTheDialogsOfTheAccount) {
         EXPECT_EQ(loginator.Login(cancelled, 0), c.state);
         EXPECT_FALSE(again->IsComplete());
     }
+}
+
+// The peer with ArcotID logins (everything of the plain peer as well) in the plain peer's place.
+struct ArcotIDLogin : RoamingLogin {
+    void SetUp() override {
+        RoamingLogin::SetUp();
+        peer.reset();
+        peer = std::make_unique<roamingtest::RoamingPeer>(ARCOT_PEER);
+        ASSERT_TRUE(peer->Running()) << peer->Log();
+    }
+    void TearDown() override {
+        exchange.reset(); // before the engine and its mechanism
+        engine.reset();
+        home.reset();
+        RoamingLogin::TearDown();
+    }
+    // The exchange negotiated with the peer, whose ArcotID challenge the step's page shows to
+    // the scripted user; the login completes.
+    void LogIn(ui::Script s) {
+        engine = std::make_unique<HxAuth::SASLEngine>();
+        auto* arcot = new HxAuth::ArcotIDAuthMechanism();
+        engine->AddMechanism(arcot);
+        exchange = peer->Exchange();
+        engine->Step(*exchange, false);
+        ASSERT_EQ(exchange->GetMechanism(), arcot);
+        ui::SetScript(std::move(s));
+        {
+            DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
+            ASSERT_TRUE(engine->CreateSteps(*exchange, driver));
+            EXPECT_EQ(driver.run(), 0);
+        }
+        EXPECT_EQ(Failures(), "");
+        EXPECT_TRUE(exchange->IsComplete());
+    }
+    std::unique_ptr<roamingtest::ArcotHome> home;
+    std::unique_ptr<HxAuth::SASLEngine> engine;
+};
+
+TEST_F(ArcotIDLogin, TheUserPicksTheIDAndTypesThePINThroughThePageAndThePeerAcceptsTheSignature) {
+    LogEverything();
+    home.reset(new roamingtest::ArcotHome({"ann-1024.aid", "bob-1025.aid", "cara-2048.aid"}));
+    // Bob's card sends its CertToken: the peer checks with his certificate.
+    peer->Replies(std::string(R"([{"kind": "arcot", "challenge": true}, {"kind": "arcot", "verify": "ok", "cert": ")") +
+                  ARCOT_FIXTURES + R"(/bob.pem"}])");
+    ui::Script s;
+    s.Dialog("Log In")
+        .Select(ItemRef::Code("list"), "Bob  (Org2)")
+        .Type(ItemRef::Code("apin"), "bob-pim")
+        .Snapshot()
+        .Press(ItemRef::Id(1))
+        .Type(ItemRef::Code("apin"), "bob-pin")
+        .Snapshot()
+        .Press(ItemRef::Id(1));
+    s.Alert("password is not correct");
+    LogIn(s);
+    EXPECT_EQ(peer->Requests().size(), 2u) << "the challenge asked for and the signature: the wrong PIN sent nothing";
+    const std::string verdicts = tarv::testing::ReadFile(peer->Dir() + "/arcot.jsonl");
+    EXPECT_NE(verdicts.find("\"verified\": true"), std::string::npos) << verdicts;
+    EXPECT_NE(verdicts.find("\"certtoken\": \"TOKEN-BOB\""), std::string::npos) << verdicts;
+    HxUtil::CCab record = exchange->Properties().GetCab("principal");
+    EXPECT_EQ(HxUtil::ToString(record.GetText("mechanism")), "Tqrv-ArcotID");
+    EXPECT_EQ(HxUtil::ToString(record.GetText("principal")), "Bob  (Org2)");
+    const std::vector<std::string> pins = {"bob-pim", "bob-pin"};
+    EXPECT_EQ(SecretsFound(pins), "");
+    for (const std::string& pin : pins)
+        EXPECT_NE(tarv::testing::Shell("grep -raqF -- '" + pin + "' '" + peer->Dir() + "'").status, 0) << pin;
+}
+
+TEST_F(ArcotIDLogin, ARenewedIDIsFetchedFromTheRoamingServerThroughTheNestedQuestionPage) {
+    home.reset(new roamingtest::ArcotHome({"ann-1024.aid", "cara-2048.aid"}));
+    // The server reissues Ann's ArcotID, asks again, and then accepts the renewed one, which its
+    // roaming server hands out after the questions.
+    peer->Replies(R"([{"kind": "arcot", "challenge": true}, {"kind": "arcot", "verify": "reissued"},)"
+                  R"( {"kind": "arcot", "challenge": true}, {"kind": "arcot", "verify": "ok"}])");
+    std::ofstream(peer->Dir() + "/roaming.json")
+        << R"({"answers": {"Identity": "Ann", "Organization": "Org1", "Secret": "s3cret-answer"}, "wallet": ")"
+        << ARCOT_FIXTURES << R"(/ann-1024.aid"})";
+    ui::Script s;
+    s.Dialog("Log In")
+        .Select(ItemRef::Code("list"), "Ann  (Org1)")
+        .Type(ItemRef::Code("apin"), "1234")
+        .Press(ItemRef::Id(1))
+        .Snapshot()
+        .Type(ItemRef::Code("apin"), "1234")
+        .Press(ItemRef::Id(1));
+    s.Alert("The ArcotID of Ann  (Org1) was renewed.");
+    // The nested login on the roaming server: the principal answers who and where.
+    s.Dialog("Pick Up ArcotID").Snapshot().Type(ItemRef::Code("qnA3"), "s3cret-answer").Press(ItemRef::Code("wzNX"));
+    LogIn(s);
+    const std::string verdicts = tarv::testing::ReadFile(peer->Dir() + "/arcot.jsonl");
+    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), '\n'), 2) << verdicts;
+    EXPECT_EQ(verdicts.find("\"verified\": false"), std::string::npos) << verdicts;
+    // The nested wizard's questions, who and where answered from the principal.
+    ASSERT_EQ(ui::Snapshots().size(), 2u);
+    EXPECT_NE(ItemIn(ui::Snapshots()[0].svg, "qnA1").find("Ann"), std::string::npos);
+    EXPECT_NE(ItemIn(ui::Snapshots()[0].svg, "qnA2").find("Org1"), std::string::npos);
+    // The renewed ArcotID is the one to log in with: the list is fixed, no pick-up offered.
+    const std::string shot = ui::Snapshots()[1].svg;
+    EXPECT_NE(ItemIn(shot, "list").find("data-disabled"), std::string::npos);
+    EXPECT_EQ(ItemIn(shot, "pkup"), "");
+    EXPECT_NE(ItemIn(shot, "inst").find("Enter the password of your ArcotID."), std::string::npos);
+    // The delivered wallet replaced the older copy and was stored in the profile's ArcotID
+    // folder; the other wallet stays.
+    std::vector<std::string> paths;
+    for (ArcotCrypto::ArcotWallet* w : GetGlobalWalletStore(false, false)->Find({}))
+        paths.push_back(HxUtil::ToString(w->GetFilePath()).c_str());
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0], home->Path() + "/.arcot/ids/1-cara-2048.aid");
+    EXPECT_EQ(paths[1].rfind(Profile(), 0), 0u) << paths[1];
+    EXPECT_TRUE(std::filesystem::is_regular_file(paths[1])) << paths[1];
+    EXPECT_FALSE(std::filesystem::exists(home->Path() + "/.arcot/ids/0-ann-1024.aid"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <HxAuth/SASL.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Library.h>
+#include <HxUtil/Logger.h>
 #include <QvkHandler/Transports.h>
 #include <RC/RCSASLExchange.h>
 #include <RC/SoapContext.h>
@@ -13,9 +14,13 @@
 #include <TestFiles.h>
 #include <ToolOutput.h>
 
+#include "SubPluginsRoaming.h"
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,7 +68,8 @@ inline std::string QnAChallenge(const std::vector<std::pair<std::string, std::st
 // over the handler's HTTP transport.  Make it after the host is up; drop it before.
 class RoamingPeer {
 public:
-    RoamingPeer() {
+    // script: the peer program (peer.py, or arcot_peer.py with ArcotID logins).
+    explicit RoamingPeer(const char* script = ROAMING_PEER) {
         if (!HxPKI::IsInitialized()) HxPKI::Initialize();
         Qvkline::RegisterHTTPTransports();
         pki_ = std::make_unique<HxPKI::Context>();
@@ -71,7 +77,7 @@ public:
         utility_ = RC::GetSoapContext(*pki_, "utility_SOAP", 0);
         port_ = tarv::testing::FreePort();
         peer_ = std::make_unique<tarv::testing::Peer>(
-            std::vector<std::string>{"/usr/bin/python3", ROAMING_PEER, "--dir", Dir(), "--nsmap",
+            std::vector<std::string>{"/usr/bin/python3", script, "--dir", Dir(), "--nsmap",
                                      ROAMING_NSMAP, "--port", std::to_string(port_)},
             dir_.Path(), port_);
     }
@@ -114,6 +120,76 @@ private:
     soap* utility_ = nullptr;
     int port_ = 0;
     std::unique_ptr<tarv::testing::Peer> peer_;
+};
+
+// The plug-in's log written to a file a test names, nowhere when none is named.  The
+// process-wide logger keeps its sinks for the process's life, past the host each test makes:
+// this one lives in ordinary memory, not the host's, and is added once.
+class TestLogSink : public HxUtil::ILoggerSink {
+public:
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* block) noexcept { ::operator delete(block); }
+
+    static TestLogSink& Instance() {
+        static TestLogSink* sink = [] {
+            auto* made = new TestLogSink();
+            HxUtil::CHolderPtr<HxUtil::ILoggerSink> holder(made);
+            HxUtil::Logger::Instance().AddSink(holder);
+            return made;
+        }();
+        return *sink;
+    }
+    void Redirect(const std::string& path) { path_ = path; }
+    void Write(const HxUtil::IConstText& line) override {
+        if (!path_.empty()) std::ofstream(path_, std::ios::app) << HxUtil::ToString(line).c_str() << "\n";
+    }
+    void WriteIndent(uint32_t count) override {
+        if (!path_.empty()) std::ofstream(path_, std::ios::app) << std::string(count, ' ');
+    }
+
+private:
+    TestLogSink() = default;
+    std::string path_;
+};
+
+// A tqrv:ArcotIDChallenge with the roaming server's address and the Base64 text to sign.
+inline std::string ArcotIDChallenge(const std::string& toSign = "AQIDBAUGBwgJCgsMDQ4PEBESExQ=") {
+    return "<tqrv:ArcotIDChallenge xmlns:tqrv=\"urn:orvane:names:tarvix:tqrv\"><tqrv:RoamingURL>"
+           "http://127.0.0.1:9/roaming</tqrv:RoamingURL><tqrv:ChallengeToSign>" +
+           toSign + "</tqrv:ChallengeToSign></tqrv:ArcotIDChallenge>";
+}
+
+// A HOME of the test's own whose ArcotID folder ("$HOME/.arcot/ids") holds copies of the
+// soft-token fixtures, and the process's wallet store, made anew, reading it; the HOME of the
+// process and an empty store come back afterwards.  Make it after the host is up.
+class ArcotHome {
+public:
+    explicit ArcotHome(std::initializer_list<const char*> wallets) {
+        std::filesystem::create_directories(dir_.Path() / ".arcot/ids");
+        int i = 0;
+        for (const char* name : wallets)
+            std::filesystem::copy_file(std::string(ARCOT_FIXTURES) + "/" + name,
+                                       dir_.Path() / ".arcot/ids" / (std::to_string(i++) + "-" + name));
+        const char* old = std::getenv("HOME");
+        hadHome_ = old != nullptr;
+        if (old) oldHome_ = old;
+        setenv("HOME", dir_.Path().c_str(), 1);
+        InstallWalletAccessors();
+        ResetGlobalWalletStore();
+    }
+    ~ArcotHome() {
+        ResetGlobalWalletStore();
+        if (hadHome_)
+            setenv("HOME", oldHome_.c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    std::string Path() const { return dir_.Path().string(); }
+
+private:
+    tarv::testing::TempDir dir_;
+    std::string oldHome_;
+    bool hadHome_ = false;
 };
 
 } // namespace roamingtest

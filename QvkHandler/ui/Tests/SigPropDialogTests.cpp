@@ -17,8 +17,10 @@
 #include <TarvSigHostHFT.h>
 #include <TarvSigProperties.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 using namespace prompttest;
@@ -160,6 +162,16 @@ TarvModField gFields[3];
 TarvModPage gPages[] = {{1, kTarvModChanged, 0}, {0, 7, 0}};
 int gReports = 0;
 
+void CannedReport(TarvPDDoc, TarvQelObj, TarvModReport* r, TarvModReportMore* more);
+
+// The host of this test answers with the canned report; its names are made anew in that host
+// (those of an earlier test went with its host).
+void UseCannedReport() {
+    tarv::host::Host::Get().Define<&CannedReport>("TelvorPrivHFT", TarvSigProperties::kModificationReport);
+    std::fill(std::begin(gNames), std::end(gNames), nullptr);
+    gReports = 0;
+}
+
 void CannedReport(TarvPDDoc, TarvQelObj, TarvModReport* r, TarvModReportMore* more) {
     ++gReports;
     for (int i = 0; i < 3; ++i)
@@ -179,9 +191,7 @@ void CannedReport(TarvPDDoc, TarvQelObj, TarvModReport* r, TarvModReportMore* mo
 }
 
 TEST_F(SigPropDialog, TheListShowsTheCannedReportOnceAPressAndUnknownRecordsAsOtherChanges) {
-    tarv::host::Host::Get().Define<&CannedReport>("TelvorPrivHFT",
-                                                 TarvSigProperties::kModificationReport);
-    gReports = 0;
+    UseCannedReport();
     const std::string rows = Path("rows.txt"), again = Path("again.txt");
     ui::SetScript(ui::Script()
                       .Dialog("rtkMultiPanelDlg")
@@ -281,8 +291,7 @@ namespace {
 TEST_F(SigPropDialog, AnUnknownComparisonAtLevelOneStillLetsTheListBeComputed) {
     // cert-p1.pdf is certified at level 1.
     CPDDoc certified = Open(Copy((sigtest::DataDir() / "cert-p1.pdf").string(), "cert.pdf"));
-    tarv::host::Host::Get().Define<&CannedReport>("TelvorPrivHFT",
-                                                 TarvSigProperties::kModificationReport);
+    UseCannedReport();
     struct Case {
         const char* what;
         int32_t modState;

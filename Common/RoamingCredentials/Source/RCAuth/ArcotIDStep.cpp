@@ -201,6 +201,9 @@ HxUtil::StepValidation ArcotIDWorkflowStepImpl::validate(HxUtil::Workflow&) {
         throw AuthException(0x21000002, message.c_str(), kFile, 208);
     }
     const ArcotCrypto::ArcotCardImpl& card = *wallet->Impl().Cards().front();
+    // The exchange's latest challenge: after a renewal or a refusal it restarted and the
+    // server sent a new one, which the page that stays must sign.
+    ReadChallenge();
     const SASLStatus status = exchange_->SendStep(card.signChallenge(challenge_.GetChallengeToSign(), pin_));
     HxUtil::StepValidation out;
     if (status == OK) {
