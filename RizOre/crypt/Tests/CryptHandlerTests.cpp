@@ -417,4 +417,37 @@ TEST_F(DocumentSecurityTest, TheDocumentRecordNamesTheHandlerThatOpenedIt) {
     EXPECT_EQ(record->HandlerEngine(), &engine);
 }
 
+// A handler that can encrypt documents and do nothing else.
+struct EncryptingHandler {
+    static TarvBool32 Bool(void*, const char* name, TarvBool32) {
+        return std::strcmp(name, "docEncrypt") == 0;
+    }
+};
+
+TEST_F(DocumentSecurityTest, ChangingTheSecurityKeepsTheChosenHandlerInTheRecord) {
+    InstallDocumentHandlerKeeper();
+    ui::SetScript(ui::ParseScript("alert \"take effect when the document is saved\"\n"
+                                  "    press 1\n"));
+    TarvSecurityHandlerRec h{};
+    int engine = 0;
+    h.size = sizeof h;
+    h.engine = &engine;
+    TarvCallback bools = reinterpret_cast<TarvCallback>(&EncryptingHandler::Bool);
+    // Only the boolean properties are asked for; the other callbacks need only be there.
+    h.getBoolProperty = h.getAtomProperty = h.getTextProperty = h.getInt32Property =
+        h.selectCredential = h.performOperation = h.isOperationAvailable = bools;
+    ASSERT_TRUE(RegisterSecurityHandler(gExtensionID, &h));
+    Confirming(true);
+    void* sd = nullptr;
+    ASSERT_EQ(Change(&sd), 1);
+    EXPECT_EQ(static_cast<CSecurityData*>(sd)->openingHandler, &h);
+    ISigDocRecord* record = GetRizOreGlobal()->GetAppearances()->FindDocRecord(doc.Doc(), false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Handler(), &h);
+    EXPECT_EQ(record->HandlerEngine(), &engine);
+    EXPECT_TRUE(ui::Failures().empty());
+    UnregisterSecurityHandler(&h);
+    reinterpret_cast<ReleaseSecurityDataProc>(rec->proc40)(doc.Doc(), sd);
+}
+
 } // namespace

@@ -56,7 +56,7 @@ void SigDocRecords::DeleteAll() {
 
 void InstallDocumentHandlerKeeper() {
     SetDocumentHandlerKeeper([](TarvPDDoc doc, TarvSecurityHandlerRec* handler) {
-        CRizOreGlobal* g = RizOreGlobalIfMade();
+        CRizOreGlobal* g = GetRizOreGlobal();
         ISigDocTracker* tracker = g ? g->GetAppearances() : nullptr;
         if (ISigDocRecord* record = tracker ? tracker->FindDocRecord(doc, true) : nullptr)
             record->SetHandler(handler, handler->engine);
