@@ -144,6 +144,25 @@ TEST_F(CryptHandlerTest, CancelOnTheNoOwnCredentialWarningEndsThePreparation) {
     SetRecipientsDialog(nullptr);
 }
 
+TEST_F(CryptHandlerTest, ABatchLeftWithoutRecipientsIsRefused) {
+    ui::SetScript(ui::ParseScript("alert \"not among the recipients\"\n    press 2\n"
+                                  "alert \"at least one recipient\"\n    press 1\n"));
+    CHxCab params;
+    params.PutInt("BatchParamsVersion", 2);
+    params.PutInt("V", 2);
+    params.PutInt("Length", 128);
+    bool dialogShown = false;
+    SetRecipientsDialog([&](RecipientList&) { return dialogShown = true; }); // confirmed empty
+    EXPECT_EQ(Batch<BatchPrepareProc>(7)(params.Cab()), 0);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_FALSE(params.HasKey("SecurityData"));
+    EXPECT_TRUE(ui::Failures().empty());
+    ASSERT_EQ(ui::Alerts().size(), 2u);
+    EXPECT_NE(ui::Alerts()[1].message.find("Please add at least one recipient."),
+              std::string::npos);
+    SetRecipientsDialog(nullptr);
+}
+
 TEST_F(CryptHandlerTest, ApplyingSecurityToOneDocumentRunsTheWizard) {
     WriteFile(Path("plain.pdf"), ReadFile(crypttest::PlainFixture()));
     CPDDoc doc = Open(Path("plain.pdf"));
