@@ -13,6 +13,10 @@
 #include "TarvQelHFT.h"
 #include "TarvTextHFT.h"
 
+// A crypt handler that cannot write the encryption dictionary (slot 8) raises this code; the
+// save then fails and writes nothing.
+constexpr uint32_t kTarvPDErrSecurityNotWritten = 0x40050007;
+
 // Procedures of the main block, by slot (slot n is the n-th pointer-sized word).
 namespace TarvCryptProcs {
 using SecurityDataFromDictProc = void* (*)(TarvPDDoc doc, TarvQelObj encryptDict);      // slot 4

@@ -287,15 +287,26 @@ bool PrepareSecuritySave(TarvPDDoc d) {
     if (!h || !h->proc32) RaiseCode(kErrNoCryptHandler);
     Object dict = Object::Dict();
     dict.node->Put("Filter", Object::Name(rec.next.handler));
+    const bool replacing = oldNum && doc.Exists(oldNum);
+    Object previous = replacing ? doc.Get(oldNum) : Object();
     uint32_t num = Guard([&] {
-        if (oldNum && doc.Exists(oldNum)) {
+        if (replacing) {
             doc.Replace(oldNum, dict);
             return oldNum;
         }
         return doc.Add(dict);
     });
     dict = doc.Get(num);
-    Proc<WriteEncryptDictProc>(h->proc32)(d, EncodeIndirect(q, num));
+    try {
+        Proc<WriteEncryptDictProc>(h->proc32)(d, EncodeIndirect(q, num));
+    } catch (...) {
+        // The handler refused (it raises): the document keeps the dictionary it had.
+        if (replacing)
+            doc.Replace(oldNum, previous);
+        else
+            doc.Free(num);
+        throw;
+    }
     Guard([&] {
         tarv::pdf::Node& n = *dict.node;
         const Object* cf = n.Find("CF");

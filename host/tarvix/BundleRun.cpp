@@ -12,6 +12,7 @@
 #include "ui/ScriptedUser.h"
 #include "view/View.h"
 
+#include <TarvCryptDocHFT.h>
 #include <TarvFileHFT.h>
 #include <TarvPDModelHFT.h>
 #include <TarvViewNotifyHFT.h>
@@ -125,6 +126,8 @@ std::string Describe(uint32_t code) {
         return "the document's encryption dictionary cannot be read";
     case hp::kErrNoKey:
         return "a crypt filter of the document has no key";
+    case kTarvPDErrSecurityNotWritten:
+        return "the crypt handler could not write the document's security";
     default:
         break;
     }

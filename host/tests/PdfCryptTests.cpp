@@ -5,6 +5,7 @@
 // a double with a fixed key.
 #include "PdfCryptTestSupport.h"
 
+#include "core/Entries.h"
 #include "fs/FileSystem.h"
 #include "pdf/CryptDocs.h"
 #include "pdf/ObjectCrypt.h"
@@ -110,7 +111,10 @@ extern "C" int32_t ChangeSecurity(TarvPDDoc, void*, void** out) {
     *out = Block("changed");
     return 1;
 }
+// The handler cannot write its dictionary (it raises, as a refusing handler does).
+bool gRefuseWrite = false;
 extern "C" void WriteDict(TarvPDDoc, TarvQelObj dict) {
+    if (gRefuseWrite) tarv::host::RaiseHostError(kTarvPDErrSecurityNotWritten);
     tarv::pdf::Node& n = *hp::Decode(dict).obj.node;
     n.Put("SubFilter", Object::Name("test.s1"));
     if (D->scheme.legacy) return;
@@ -350,6 +354,35 @@ TEST_F(PdfCrypt, IncrementalSavesKeepTheSecurity) {
     tarv::pdf::Document& doc = *hp::DocRec(hp::PDRec(third).qel).doc;
     Object info = doc.Resolve(*doc.Trailer().node->Find("Info"));
     EXPECT_EQ(info.node->Find("Subject")->Str(), value);
+}
+
+TEST_F(PdfCrypt, AHandlerThatCannotWriteItsDictionaryFailsTheSave) {
+    std::string sealed = SealWithAes('\x23');
+    TarvPDDoc pd = Open(sealed);
+    ASSERT_TRUE(pd);
+    tarv::pdf::Document& doc = *hp::DocRec(hp::PDRec(pd).qel).doc;
+    const uint32_t num = doc.Trailer().node->Find("Encrypt")->num;
+    hp::SetNewSecurity(pd, "Test.Key", Block("newer"));
+    gRefuseWrite = true;
+    std::string out = tmp / "refused.pdf";
+    EXPECT_EQ(RaisedBy([&] { Save(pd, out); }), kTarvPDErrSecurityNotWritten);
+    gRefuseWrite = false;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // The document keeps the dictionary it was opened with.
+    const Object& kept = doc.Get(num);
+    ASSERT_EQ(kept.kind, tarv::pdf::Kind::Dict);
+    EXPECT_TRUE(kept.node->Find("CF"));
+    // A new document's dictionary made for the refused save is gone again.
+    TarvPDDoc plain = Open((DataDir() / "secure-plain.pdf").string());
+    tarv::pdf::Document& fresh = *hp::DocRec(hp::PDRec(plain).qel).doc;
+    const uint32_t next = fresh.NextNumber();
+    hp::SetNewSecurity(plain, "Test.Key", Block("first"));
+    gRefuseWrite = true;
+    EXPECT_EQ(RaisedBy([&] { Save(plain, out); }), kTarvPDErrSecurityNotWritten);
+    gRefuseWrite = false;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(fresh.Exists(next));
+    EXPECT_FALSE(fresh.Trailer().node->Find("Encrypt"));
 }
 
 // A plug-in's way to the same: the handler by name first, then its security data.

@@ -145,11 +145,23 @@ dialog "Certificate security settings"
     press "Finish"
 S
   recipients | sed '/Document Permissions/,$d'
+  cat <<'S'
+alert "take effect when the document is saved"
+    tick
+    press 1
+S
   printf 'save "%s"\n' "$work/panel.pdf"
 
 } >panel.txt
 out=$("$tarvix" open "$plain" --script panel.txt 2>&1) || bad "the security panel: $out"
 grep -q "document security: Orvane.RizOre chosen" <<<"$out" || bad "the panel's method: $out"
+# The must-save warning's ticked box silences it: a second change of the certificate security
+# in the same profile shows no alert (an unexpected one fails the run).
+sed -e "/tick 'kepP'/d" -e '/^alert "take effect/,/press 1/d' -e "s#$work/panel.pdf#$work/panel2.pdf#" \
+  panel.txt >panel2.txt
+out=$("$tarvix" open "$plain" --script panel2.txt 2>&1) || bad "the warning is not silenced: $out"
+r=$("$tarvix" decrypt panel2.pdf -o alice2.pdf --cert alice.pem --key alice.key.pem 2>&1) ||
+  bad "tarvix decrypt of the second panel file: $r"
 r=$("$tarvix" decrypt panel.pdf -o alice.pdf --cert alice.pem --key alice.key.pem 2>&1) ||
   bad "tarvix decrypt of the panel's file: $r"
 [ "$(pdftotext alice.pdf - 2>/dev/null)" = "$text" ] || bad "page text of the panel's file"

@@ -11,12 +11,18 @@
 #include "HostTestUser.h"
 #include "SecurityHandler.h"
 
+#include "CHxPathName.h"
+#include "HostFrame.h"
+#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/SigDocRecords.h"
+
 #include <HxCrypt/Cert.h>
 #include <TarvCryptDocHFT.h>
 #include <TarvEnvelopeOpen.h>
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -138,6 +144,25 @@ TEST_F(CryptHandlerTest, CancelOnTheNoOwnCredentialWarningEndsThePreparation) {
     SetRecipientsDialog(nullptr);
 }
 
+TEST_F(CryptHandlerTest, ABatchLeftWithoutRecipientsIsRefused) {
+    ui::SetScript(ui::ParseScript("alert \"not among the recipients\"\n    press 2\n"
+                                  "alert \"at least one recipient\"\n    press 1\n"));
+    CHxCab params;
+    params.PutInt("BatchParamsVersion", 2);
+    params.PutInt("V", 2);
+    params.PutInt("Length", 128);
+    bool dialogShown = false;
+    SetRecipientsDialog([&](RecipientList&) { return dialogShown = true; }); // confirmed empty
+    EXPECT_EQ(Batch<BatchPrepareProc>(7)(params.Cab()), 0);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_FALSE(params.HasKey("SecurityData"));
+    EXPECT_TRUE(ui::Failures().empty());
+    ASSERT_EQ(ui::Alerts().size(), 2u);
+    EXPECT_NE(ui::Alerts()[1].message.find("Please add at least one recipient."),
+              std::string::npos);
+    SetRecipientsDialog(nullptr);
+}
+
 TEST_F(CryptHandlerTest, ApplyingSecurityToOneDocumentRunsTheWizard) {
     WriteFile(Path("plain.pdf"), ReadFile(crypttest::PlainFixture()));
     CPDDoc doc = Open(Path("plain.pdf"));
@@ -255,6 +280,193 @@ TEST_F(CryptHandlerTest, TheOpenerChoosesTheEnvelopeCallbackByRecordSize) {
     h.reserved112 = nullptr;
     RecipientList::CMSOpenerResults results;
     EXPECT_FALSE(PSHandlerCMSOpener(nullptr, &h, 0, 1)(envelope, results));
+}
+
+// Certificate security for a document: the wizard's handler data with recipients (or none).
+class DocumentSecurityTest : public CryptHandlerTest {
+protected:
+    void SetUp() override {
+        CryptHandlerTest::SetUp();
+        WithHostFrame( // registered already when the plug-in started in this host
+            [&] {
+                HostEntry<TarvCryptHandlers::RegisterProc>(gPDModelHFT, TarvCryptHandlers::kRegister)(
+                    rec, "Orvane.RizOre", "Certificate Security");
+            },
+            [](uint32_t) {});
+        WriteFile(Path("plain.pdf"), ReadFile(crypttest::PlainFixture()));
+        doc = Open(Path("plain.pdf"));
+    }
+    void TearDown() override {
+        SetDocumentHandlerKeeper(nullptr);
+        CryptHandlerTest::TearDown();
+    }
+    // A wizard that confirms with alice and bob, or with no recipient at all.
+    void Confirming(bool recipients) {
+        SetCertificatePolicyWizard([this, recipients](CHxCab& policy) {
+            CHxCab data;
+            if (recipients) {
+                RecipientParams(data);
+            } else {
+                data.PutInt("BatchParamsVersion", 2);
+                data.PutInt("V", 2);
+                data.PutInt("Length", 128);
+            }
+            policy.PutCab("SP_HandlerData", data.Cab());
+            data.Detach();
+            return true;
+        });
+    }
+    int32_t Change(void** sd) {
+        return reinterpret_cast<ChangeSecurityProc>(rec->proc24)(doc.Doc(), nullptr, sd);
+    }
+    bool Shown(const std::string& text) {
+        for (const ui::AlertShown& a : ui::Alerts())
+            if (a.message.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // Saves doc to path; the host's raise code, 0 when it saved.
+    uint32_t Save(const std::string& path) {
+        try {
+            doc.Save(CHxPathName(path.c_str(), false), kTarvPDSaveFull);
+        } catch (const asraise_error& e) {
+            return e.Code();
+        }
+        return 0;
+    }
+    void SetNewSecurity(void* sd) {
+        WithHostFrame(
+            [&] {
+                HostEntry<TarvPDSecurity::SetNewCryptHandlerProc>(
+                    gPDModelHFT, TarvPDSecurity::kSetNewCryptHandler)(doc.Doc(),
+                                                                     HostAtom("Orvane.RizOre"));
+                HostEntry<TarvPDSecurity::SetNewSecurityDataProc>(
+                    gPDModelHFT, TarvPDSecurity::kSetNewSecurityData)(doc.Doc(), sd);
+            },
+            [](uint32_t) {});
+    }
+    CPDDoc doc;
+};
+
+TEST_F(DocumentSecurityTest, NoRecipientIsRefusedAndTheMustSaveWarningShowsUntilSilenced) {
+    ui::SetScript(ui::ParseScript("alert \"at least one recipient\"\n    press 1\n"
+                                  "alert \"take effect when the document is saved\"\n    tick\n"
+                                  "    press 1\n"));
+    void* sd = nullptr;
+    Confirming(false);
+    EXPECT_EQ(Change(&sd), 0);
+    EXPECT_EQ(sd, nullptr);
+    EXPECT_TRUE(Shown("Please add at least one recipient."));
+    EXPECT_FALSE(Shown("take effect"));
+
+    Confirming(true);
+    ASSERT_EQ(Change(&sd), 1);
+    ASSERT_NE(sd, nullptr);
+    EXPECT_TRUE(Shown("The security settings take effect when the document is saved."));
+    EXPECT_EQ(ui::StoredAnswer("wySecurityMustSaveWarning"), 1);
+    EXPECT_TRUE(ui::Failures().empty());
+    SetNewSecurity(sd);
+
+    // The ticked box silences it: editing the pending security shows nothing more.
+    size_t alerts = ui::Alerts().size();
+    void* again = nullptr;
+    ASSERT_EQ(Change(&again), 1);
+    EXPECT_EQ(again, sd); // edited in place
+    EXPECT_EQ(ui::Alerts().size(), alerts);
+    EXPECT_TRUE(ui::Failures().empty());
+
+    // Emptied in the wizard, the pending security is refused and stays as it was.
+    ui::SetScript(ui::ParseScript("alert \"at least one recipient\"\n    press 1\n"));
+    SetCertificatePolicyWizard([](CHxCab& policy) {
+        CHxCab data = policy.GetCab("SP_HandlerData"); // borrowed
+        auto* live = static_cast<CSecurityData*>(HostEntry<TarvCabEntry::GetPointerProc>(
+            gHxExtraHFT, TarvCabEntry::kGetPointer)(data.Cab(), "LiveSecurityData",
+                                                    "SecurityData*"));
+        data.Detach();
+        live->defaultFilter->recipients = RecipientList();
+        return true;
+    });
+    EXPECT_EQ(Change(&again), 0);
+    EXPECT_EQ(static_cast<CSecurityData*>(sd)->defaultFilter->recipients.size(), 2u);
+    EXPECT_TRUE(Shown("Please add at least one recipient."));
+    EXPECT_TRUE(ui::Failures().empty());
+}
+
+TEST_F(DocumentSecurityTest, ASaveWithoutEnvelopesFailsAndWritesNothing) {
+    ui::SetScript(ui::ParseScript("alert \"at least one recipient\" always\n    press 1\n"));
+    SetNewSecurity(NewHostSecurityData(
+        CSecurityData(std::make_unique<DefaultCryptFilterData>(true, kAlgorithmAES128))));
+    std::string out = Path("clear.pdf");
+    EXPECT_EQ(Save(out), kTarvPDErrSecurityNotWritten);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_TRUE(Shown("Please add at least one recipient."));
+
+    // Security with recipients saves: qpdf finds the file under this handler's encryption,
+    // which it cannot open.
+    CHxCab params;
+    RecipientParams(params);
+    SetNewSecurity(NewHostSecurityData(CSecurityData(params)));
+    std::string sound = Path("sound.pdf");
+    ASSERT_EQ(Save(sound), 0u);
+    auto r = crypttest::Shell("qpdf --show-encryption " + sound + " 2>&1");
+    EXPECT_NE(r.out.find("unsupported encryption filter"), std::string::npos) << r.out;
+    EXPECT_TRUE(ui::Failures().empty());
+}
+
+TEST_F(DocumentSecurityTest, TheDocumentRecordNamesTheHandlerThatOpenedIt) {
+    InstallDocumentHandlerKeeper();
+    TarvSecurityHandlerRec h{};
+    int engine = 0;
+    h.size = sizeof h;
+    h.engine = &engine;
+    h.openCMSEnvelope = reinterpret_cast<TarvCallback>(&CountingHandler::Modern);
+    HxUtil::CMemBlob envelope = Blob("envelope");
+    ISigDocTracker* records = GetRizOreGlobal()->GetAppearances();
+    RecipientList::CMSOpenerResults results;
+    // Without a document nothing is kept; a handler that fails keeps nothing either.
+    EXPECT_TRUE(PSHandlerCMSOpener(nullptr, &h, 0, 2)(envelope, results));
+    EXPECT_EQ(records->FindDocRecord(doc.Doc(), false), nullptr);
+    TarvSecurityHandlerRec none = h;
+    none.openCMSEnvelope = nullptr;
+    EXPECT_FALSE(PSHandlerCMSOpener(doc.Doc(), &none, 0, 2)(envelope, results));
+    EXPECT_EQ(records->FindDocRecord(doc.Doc(), false), nullptr);
+    ASSERT_TRUE(PSHandlerCMSOpener(doc.Doc(), &h, 0, 2)(envelope, results));
+    ISigDocRecord* record = records->FindDocRecord(doc.Doc(), false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Handler(), &h);
+    EXPECT_EQ(record->HandlerEngine(), &engine);
+}
+
+// A handler that can encrypt documents and do nothing else.
+struct EncryptingHandler {
+    static TarvBool32 Bool(void*, const char* name, TarvBool32) {
+        return std::strcmp(name, "docEncrypt") == 0;
+    }
+};
+
+TEST_F(DocumentSecurityTest, ChangingTheSecurityKeepsTheChosenHandlerInTheRecord) {
+    InstallDocumentHandlerKeeper();
+    ui::SetScript(ui::ParseScript("alert \"take effect when the document is saved\"\n"
+                                  "    press 1\n"));
+    TarvSecurityHandlerRec h{};
+    int engine = 0;
+    h.size = sizeof h;
+    h.engine = &engine;
+    TarvCallback bools = reinterpret_cast<TarvCallback>(&EncryptingHandler::Bool);
+    // Only the boolean properties are asked for; the other callbacks need only be there.
+    h.getBoolProperty = h.getAtomProperty = h.getTextProperty = h.getInt32Property =
+        h.selectCredential = h.performOperation = h.isOperationAvailable = bools;
+    ASSERT_TRUE(RegisterSecurityHandler(gExtensionID, &h));
+    Confirming(true);
+    void* sd = nullptr;
+    ASSERT_EQ(Change(&sd), 1);
+    EXPECT_EQ(static_cast<CSecurityData*>(sd)->openingHandler, &h);
+    ISigDocRecord* record = GetRizOreGlobal()->GetAppearances()->FindDocRecord(doc.Doc(), false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Handler(), &h);
+    EXPECT_EQ(record->HandlerEngine(), &engine);
+    EXPECT_TRUE(ui::Failures().empty());
+    UnregisterSecurityHandler(&h);
+    reinterpret_cast<ReleaseSecurityDataProc>(rec->proc40)(doc.Doc(), sd);
 }
 
 } // namespace

@@ -263,4 +263,54 @@ TEST_F(SecurityDataTest, BatchParameters) {
     }
 }
 
+TEST_F(SecurityDataTest, SecurityWithoutAnEnvelopeIsNeverWritten) {
+    constexpr uint32_t kRecipientsRequired = 479;
+    HxCrypt::CCert bob(Blob(CertDer("bob")));
+    struct Row {
+        const char* what;
+        std::function<CSecurityData()> make;
+    } rows[] = {
+        {"a default filter without recipients",
+         [] { return CSecurityData(std::make_unique<DefaultCryptFilterData>(true, kAlgorithmAES128)); }},
+        {"an RC4 default filter without recipients",
+         [] { return CSecurityData(std::make_unique<DefaultCryptFilterData>(true, kAlgorithmRC4)); }},
+        {"an embedded-file filter without recipients",
+         [&] { return CSecurityData(A("DefEmbeddedFile"), CryptFilterData(kAlgorithmAES128)); }},
+        {"a default filter with recipients next to an empty named filter",
+         [&] {
+             auto f = std::make_unique<DefaultCryptFilterData>(true, kAlgorithmAES128);
+             f->recipients.Insert(UserEntity::FromCertificate(bob));
+             CSecurityData sd(std::move(f));
+             sd.filters.emplace(A("DefEmbeddedFile"), CryptFilterData(kAlgorithmAES128));
+             return sd;
+         }},
+        {"permissions alone", [] { return CSecurityData(DocumentPermissionBits{0xFF}); }},
+    };
+    for (const Row& r : rows) {
+        CSecurityData sd = r.make();
+        CQelObj d = doc.NewDict(4, false);
+        try {
+            sd.FillEncryptDict(nullptr, d);
+            ADD_FAILURE() << r.what;
+        } catch (const general_error& e) {
+            EXPECT_EQ(e.MessageId(), kRecipientsRequired) << r.what;
+        }
+        // Nothing of the dictionary was written.
+        EXPECT_FALSE(d.DictKnown(A("R"))) << r.what;
+        EXPECT_FALSE(d.DictKnown(A("StmF"))) << r.what;
+    }
+
+    // Recipients given no permissions yet are one group with an envelope, not written in the
+    // clear.
+    auto f = std::make_unique<DefaultCryptFilterData>(true, kAlgorithmAES128);
+    f->recipients.Insert(UserEntity::FromCertificate(bob));
+    CSecurityData ungrouped(std::move(f));
+    CQelObj d = doc.NewDict(4, false);
+    ungrouped.FillEncryptDict(nullptr, d);
+    EXPECT_EQ(d.DictGet(A("StmF")).GetName(), A("DefaultCryptFilter"));
+    CQelObj written = d.DictGet(A("CF")).DictGet(A("DefaultCryptFilter")).DictGet(A("Recipients"));
+    ASSERT_EQ(written.ArrayLength(), 1);
+    EXPECT_EQ(OpenedBy(Str(written.ArrayGet(0).GetBytes()), "bob").size(), 24u);
+}
+
 } // namespace

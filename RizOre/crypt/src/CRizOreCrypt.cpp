@@ -327,6 +327,9 @@ void SetCertificatePolicyWizard(CertificatePolicyWizard wizard) {
 void SetRecipientsDialog(RecipientsDialogProc dialog) {
     RecipientsDialog() = std::move(dialog);
 }
+void SetDocumentHandlerKeeper(DocumentHandlerKeeper keeper) {
+    Keeper() = std::move(keeper);
+}
 
 CSecurityData* NewHostSecurityData(const CSecurityData& source) {
     void* block = MemCallocOrThrow(1, sizeof(CSecurityData));
@@ -493,7 +496,6 @@ bool PSHandlerCMSOpener::operator()(const HxUtil::IConstMem& envelope,
             }
         }
     }
-    // The signature layer's per-document state (which handler opened the document) belongs to
-    // the appearance utilities; nothing is recorded until they land.
+    if (opened) KeepDocumentHandler(doc_, h);
     return opened;
 }

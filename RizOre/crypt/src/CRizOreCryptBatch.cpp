@@ -35,28 +35,48 @@ int32_t CRizOreCrypt_ChangeSecurity(TarvPDDoc doc, void*, void** out) {
     return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
         if (CSecurityData* pending = CRizOreCrypt_PendingSecurityData(doc)) {
             *out = pending;
+            CSecurityData before(*pending);
             if (!EditSecurityData(*pending)) return int32_t(0);
+            try {
+                pending->RequireEnvelopes();
+            } catch (...) {
+                *pending = before;
+                throw;
+            }
             pending->InstallCryptFilterKeys(doc);
+            MustSaveWarning();
             return int32_t(1);
         }
         TarvSecurityHandlerRec* handler = ChooseSecurityHandler(true);
         CHxCab policy = PolicyCabinet();
         if (!RunWizard(policy)) return int32_t(0);
         CSecurityData built(policy.GetCab("SP_HandlerData"));
+        // Security without an envelope for anyone is refused before the host takes it.
+        built.RequireEnvelopes();
         built.openingHandler = handler;
         CSecurityData* sd = NewHostSecurityData(built);
-        sd->InstallCryptFilterKeys(doc);
+        try {
+            sd->InstallCryptFilterKeys(doc);
+        } catch (...) {
+            DeleteHostSecurityData(sd);
+            throw;
+        }
         *out = sd;
+        MustSaveWarning();
+        KeepDocumentHandler(doc, handler);
         return int32_t(1);
     });
 }
 
 void CRizOreCrypt_WriteEncryptDict(TarvPDDoc doc, TarvQelObj dict) {
-    GuardCallback(kSource, __LINE__, [&] {
+    bool written = GuardCallback(kSource, __LINE__, false, [&] {
         CSecurityData* sd = CRizOreCrypt_DocSecurityData(doc);
         sd->FillEncryptDict(doc, CQelObj(dict));
         if (!sd->defaultFilter) sd->InstallCryptFilterKeys(doc);
+        return true;
     });
+    // The user has been told; the host must not go on to save the document as secured.
+    if (!written) HostRaise(kTarvPDErrSecurityNotWritten);
 }
 
 // The warning that the user is no recipient: button 1 cancels, button 2 goes on.
@@ -235,6 +255,8 @@ int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
                         break;
                     }
         }
+        // What the sequence would write must reach someone (nothing is stored otherwise).
+        sd->RequireEnvelopes();
         if (!CRizOreCrypt_OpenAllFilters(*sd, true)) return int32_t(0);
         PutPointer(params, "SecurityData", NewHostSecurityData(*sd));
         return int32_t(1);

@@ -1,5 +1,6 @@
 #include "CRizOreCryptShared.h"
 
+#include "AlertRecord.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "HostFrame.h"
@@ -22,6 +23,19 @@ RecipientsDialogProc& RecipientsDialog() {
     return d;
 }
 
+DocumentHandlerKeeper& Keeper() {
+    static DocumentHandlerKeeper k;
+    return k;
+}
+
+void KeepDocumentHandler(TarvPDDoc doc, TarvSecurityHandlerRec* handler) {
+    if (!doc || !handler || !Keeper()) return;
+    try {
+        Keeper()(doc, handler);
+    } catch (...) {
+    }
+}
+
 TarvAtom HandlerAtom() {
     return HX_HOST_CALL(kSource, HostAtom("Orvane.RizOre"));
 }
@@ -40,6 +54,10 @@ void Alert(uint16_t message) {
             [](uint32_t) {});
     } catch (...) {
     }
+}
+
+void MustSaveWarning() {
+    QuickOKAlertFromID(nullptr, kSecurityMustSaveWarning, kMustSaveWarningKey, 2, 0);
 }
 
 // Security data objects handed to the host live in host memory.

@@ -26,6 +26,8 @@ inline constexpr uint16_t kNoOwnCredentialWarning = 1419;
 inline constexpr uint16_t kNoOwnCredentialContinue = 1420;
 inline constexpr uint16_t kNoOwnCredentialCancel = 1421;
 inline constexpr uint16_t kRizOreSecurityTip = 510;
+inline constexpr uint16_t kSecurityMustSaveWarning = 1417;
+inline constexpr const char* kMustSaveWarningKey = "wySecurityMustSaveWarning";
 inline constexpr int kMaxCertificates = 199;
 inline constexpr const char* kSecurityDataType = "SecurityData*";
 
@@ -40,11 +42,17 @@ struct BorrowedCab {
 
 CertificatePolicyWizard& Wizard();
 RecipientsDialogProc& RecipientsDialog();
+DocumentHandlerKeeper& Keeper();
+// Keeps handler as the one of doc's record (nothing without a document, handler or keeper; a
+// record that cannot be had keeps nothing).
+void KeepDocumentHandler(TarvPDDoc doc, TarvSecurityHandlerRec* handler);
 TarvAtom HandlerAtom();
 template <class F> F Cb(TarvCallback cb) {
     return TarvCallbackProc<F>(cb);
 }
 void Alert(uint16_t message);
+// "IDS_SecurityMustSaveWarning" with the box that silences it for good.
+void MustSaveWarning();
 
 CSecurityData* GetPointer(const CHxCab& params, const char* key);
 void PutPointer(CHxCab& params, const char* key, CSecurityData* sd);

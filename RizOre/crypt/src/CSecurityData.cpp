@@ -15,12 +15,14 @@
 #include <TarvCryptDocHFT.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr uint16_t kErrEncryptSubFilterNoMatch = 2166;
 constexpr uint16_t kErrEncryptDictCorrupt = 2167;
 constexpr uint16_t kErrContextParsingEncryptDict = 1997;
+constexpr uint16_t kErrRecipientsRequired = 479; // "IDS_ERR_SP_RECIPIENTS_REQUIRED"
 constexpr int32_t kWrittenR = 131103; // 0x2001F
 constexpr int32_t kLegacyR = 131076;  // 0x20004
 constexpr int kMaxEnvelopes = 199;
@@ -140,8 +142,8 @@ CQelObj Name(const CQelDoc& doc, const char* name) {
     return doc.NewName(A(name), false);
 }
 
-void PutRecipientsArray(RecipientList& list, const CQelDoc& doc, CQelObj& dict) {
-    std::vector<HxUtil::CMemBlob> envelopes = list.GetEnvelopes();
+void PutRecipientsArray(const std::vector<HxUtil::CMemBlob>& envelopes, const CQelDoc& doc,
+                        CQelObj& dict) {
     CQelObj array = doc.NewArray(static_cast<int32_t>(envelopes.size()), false);
     int32_t k = 0;
     for (const auto& der : envelopes)
@@ -343,7 +345,19 @@ CSecurityData& CSecurityData::operator=(const CSecurityData& o) {
 
 CSecurityData::~CSecurityData() = default;
 
+void CSecurityData::RequireEnvelopes() {
+    bool missing = defaultFilter ? defaultFilter->recipients.GetEnvelopes().empty() : filters.empty();
+    for (auto& [name, filter] : filters)
+        missing = missing || filter.recipients.GetEnvelope().Size() == 0;
+    if (missing) throw general_error(kErrRecipientsRequired, "CSecurityData", __LINE__);
+}
+
 void CSecurityData::FillEncryptDict(TarvPDDoc, const CQelObj& dictIn) {
+    // A document asked to be secured is never written in the clear (or under a key nobody
+    // holds): nothing is written unless every filter has an envelope.
+    RequireEnvelopes();
+    std::vector<HxUtil::CMemBlob> envelopes;
+    if (defaultFilter) envelopes = defaultFilter->recipients.GetEnvelopes();
     CQelObj dict = dictIn;
     CQelDoc doc(dict);
     dict.DictPut(A("R"), doc.NewInteger(kWrittenR, false));
@@ -351,7 +365,7 @@ void CSecurityData::FillEncryptDict(TarvPDDoc, const CQelObj& dictIn) {
               defaultFilter->algorithm == kAlgorithmRC4 && filters.empty();
     if (s4) {
         dict.DictPut(A("SubFilter"), Name(doc, "orvq.pkcs7.s4"));
-        PutRecipientsArray(defaultFilter->recipients, doc, dict);
+        PutRecipientsArray(envelopes, doc, dict);
         for (const char* k : {"CF", "StmF", "StrF", "EFF"})
             if (dict.DictKnown(A(k))) dict.DictRemove(A(k));
         return;
@@ -359,7 +373,7 @@ void CSecurityData::FillEncryptDict(TarvPDDoc, const CQelObj& dictIn) {
     dict.DictPut(A("SubFilter"), Name(doc, "orvq.pkcs7.s5"));
     if (dict.DictKnown(A("Recipients"))) dict.DictRemove(A("Recipients"));
     CQelObj cf = doc.NewDict(4, false);
-    if (!defaultFilter || defaultFilter->recipients.GroupCount() == 0) {
+    if (!defaultFilter) {
         dict.DictPut(A("StmF"), Name(doc, "Identity"));
         dict.DictPut(A("StrF"), Name(doc, "Identity"));
     } else {
@@ -370,7 +384,7 @@ void CSecurityData::FillEncryptDict(TarvPDDoc, const CQelObj& dictIn) {
         if (!defaultFilter->encryptMetadata)
             f.DictPut(A("EncryptMetadata"), doc.NewBoolean(false, false));
         f.DictPut(A("Length"), doc.NewInteger(defaultFilter->keyLength * 8, false));
-        PutRecipientsArray(defaultFilter->recipients, doc, f);
+        PutRecipientsArray(envelopes, doc, f);
         cf.DictPut(A("DefaultCryptFilter"), f);
     }
     for (auto& [name, filter] : filters) {

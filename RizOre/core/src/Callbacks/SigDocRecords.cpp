@@ -1,5 +1,7 @@
 #include "RizOre/SigDocRecords.h"
 
+#include "RizOre/CRizOreCrypt.h"
+#include "RizOre/CRizOreGlobal.h"
 #include "RizOre/SigErrors.h"
 
 #include "CPDDoc.h"
@@ -16,11 +18,19 @@ public:
     }
     CDSS* DSSIfMade() const override { return dss_.get(); }
     void ClearSignatureEntries() override {}
+    TarvSecurityHandlerRec* Handler() const override { return handler_; }
+    void* HandlerEngine() const override { return engine_; }
+    void SetHandler(TarvSecurityHandlerRec* handler, void* engine) override {
+        handler_ = handler;
+        engine_ = engine;
+    }
 
 private:
     TarvPDDoc doc_;
     HxPKI::BlobPool* pool_;
     std::unique_ptr<CDSS> dss_;
+    TarvSecurityHandlerRec* handler_ = nullptr;
+    void* engine_ = nullptr;
 };
 
 ISigDocRecord* SigDocRecords::FindDocRecord(TarvPDDoc doc, bool create) {
@@ -42,4 +52,13 @@ SigDocRecords::~SigDocRecords() = default;
 
 void SigDocRecords::DeleteAll() {
     records_.clear();
+}
+
+void InstallDocumentHandlerKeeper() {
+    SetDocumentHandlerKeeper([](TarvPDDoc doc, TarvSecurityHandlerRec* handler) {
+        CRizOreGlobal* g = GetRizOreGlobal();
+        ISigDocTracker* tracker = g ? g->GetAppearances() : nullptr;
+        if (ISigDocRecord* record = tracker ? tracker->FindDocRecord(doc, true) : nullptr)
+            record->SetHandler(handler, handler->engine);
+    });
 }

@@ -120,4 +120,5 @@ void InstallSigLayer() {
     procs.didSave = &SigLayer_DidSave;
     procs.willClose = &SigLayer_WillClose;
     SetSigLayerProcs(procs);
+    InstallDocumentHandlerKeeper();
 }

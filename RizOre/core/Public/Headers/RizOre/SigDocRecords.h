@@ -6,6 +6,7 @@
 #include "RizOre/CDSS.h"
 
 #include <TarvPDModelHFT.h>
+#include <TarvSecurityHandler.h>
 
 #include <memory>
 #include <vector>
@@ -20,6 +21,11 @@ public:
     virtual CDSS* DSSIfMade() const = 0;
     // Drops what the record keeps of the document's signatures (they are read again).
     virtual void ClearSignatureEntries() = 0;
+    // The security handler that opened (or will open) the document and its engine; null until
+    // one is set.
+    virtual TarvSecurityHandlerRec* Handler() const { return nullptr; }
+    virtual void* HandlerEngine() const { return nullptr; }
+    virtual void SetHandler(TarvSecurityHandlerRec*, void*) {}
 };
 
 class ISigDocTracker {
@@ -38,6 +44,10 @@ public:
     // current status; false when none is tracked (none is made).
     virtual bool RefreshSignature(TarvPDDoc, const CQelObj&, const CQelObj&) { return false; }
 };
+
+// Keeps, through the records of the layer's global state, the handler the certificate crypt
+// handler names for a document (the record is made when missing).
+void InstallDocumentHandlerKeeper();
 
 // The records alone: a store per document and nothing cached of its signatures.
 class SigDocRecords : public ISigDocTracker {

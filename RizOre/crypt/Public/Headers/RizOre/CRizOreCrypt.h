@@ -25,6 +25,12 @@ void SetCertificatePolicyWizard(CertificatePolicyWizard wizard);
 using RecipientsDialogProc = std::function<bool(RecipientList& list)>;
 void SetRecipientsDialog(RecipientsDialogProc dialog);
 
+// Where the signature layer keeps, in its record of a document, the security handler that
+// opened (or will open) the document, with the handler's engine.  Until one is set nothing is
+// kept.
+using DocumentHandlerKeeper = std::function<void(TarvPDDoc doc, TarvSecurityHandlerRec* handler)>;
+void SetDocumentHandlerKeeper(DocumentHandlerKeeper keeper);
+
 // Shared operations.
 CSecurityData* CRizOreCrypt_PendingSecurityData(TarvPDDoc doc);
 CSecurityData* CRizOreCrypt_DocSecurityData(TarvPDDoc doc);

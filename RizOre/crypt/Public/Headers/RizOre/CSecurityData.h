@@ -73,7 +73,12 @@ public:
     CSecurityData& operator=(const CSecurityData& other);
     ~CSecurityData();
 
+    // Writes the encryption dictionary; general_error "IDS_ERR_SP_RECIPIENTS_REQUIRED" (nothing
+    // written) when there is no filter or a filter has no envelope for anyone.
     void FillEncryptDict(TarvPDDoc doc, const CQelObj& dict);
+    // general_error "IDS_ERR_SP_RECIPIENTS_REQUIRED" when there is no filter or a filter has no
+    // envelope for anyone (the envelopes are made as the file key would make them).
+    void RequireEnvelopes();
     void WriteBatchParams(CHxCab& params);
     HxCrypt::CSecData DefaultFilterKey();
     HxCrypt::CSecData CryptFilterKey(CryptFilterData& filter);
