@@ -1,5 +1,5 @@
 // The wizard's pages under the scripted user, read from the pictures the user kept: the
-// opening page's choices (roaming never offered without its provider, the self-signed choice
+// opening page's choices (roaming offered as finding is, the self-signed choice
 // off by preference, the short reason once), an existing file found with its password after a
 // wrong one, and the identity page's checks of e-mail addresses and names.
 #include "WizardTestSupport.h"
@@ -56,7 +56,7 @@ protected:
 TEST_F(WizardPages, TheOpeningPageOffersWhatTheProvidersAndPreferencesAllow) {
     const std::string compact = "Add a digital ID that you can use to sign";
     const std::string verbose = "A digital ID is needed to sign documents";
-    // Without a roaming provider "roam" stays off whatever "slex" does.
+    // The roaming provider is registered: "roam" follows "slex" as "find" does.
     ui::Script s;
     s.Dialog("#20142")
         .Snapshot()
@@ -72,7 +72,7 @@ TEST_F(WizardPages, TheOpeningPageOffersWhatTheProvidersAndPreferencesAllow) {
     EXPECT_EQ(Failures(), "");
     ASSERT_EQ(ui::Snapshots().size(), 4u);
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(Disabled(Shot(i), "roam")) << i;
+        EXPECT_EQ(Disabled(Shot(i), "roam"), Disabled(Shot(i), "find")) << i;
     EXPECT_FALSE(Disabled(Shot(0), "find"));
     EXPECT_TRUE(Disabled(Shot(1), "find")) << "the ways to an existing ID follow slex";
     EXPECT_TRUE(Disabled(Shot(1), "refr"));
