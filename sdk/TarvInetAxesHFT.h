@@ -130,10 +130,11 @@ using OnlineProc = int32_t (*)(void);
 // The progress window ("TarvView"): shown around a long exchange.
 namespace TarvUiProgress {
 enum Entry : unsigned {
-    kBegin = 230,     // (): shows the window and begins its operation
-    kSetText = 231,   // (UTF-8 text)
-    kCancelled = 232, // () -> non-zero when the user pressed its cancel button
-    kEnd = 233,       // (): ends the operation and closes the window
+    // Numbers of the stand-in's own: 231 is the tool-bar button's help kind.
+    kBegin = 960,     // (): shows the window and begins its operation
+    kSetText = 961,   // (UTF-8 text)
+    kCancelled = 962, // () -> non-zero when the user pressed its cancel button
+    kEnd = 963,       // (): ends the operation and closes the window
 };
 using BeginProc = void (*)(void);
 using SetTextProc = void (*)(const char* text);
