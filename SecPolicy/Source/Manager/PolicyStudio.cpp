@@ -25,9 +25,6 @@
 
 #include <HxUtil/Exception.h>
 
-#include "Jq_TimeDate.h"
-#include "Jq_TimeImpl.h"
-
 #include <TarvDialogNuk.h>
 #include <TarvDialogRtk.h>
 #include <TarvUiAlert.h>
@@ -618,25 +615,6 @@ int32_t RunNewPolicyWizard(TarvUiWindow owner, uint16_t title, int32_t mode, Tar
                            CHxCab& policy, int32_t option) {
     if (WizardSeam()) return WizardSeam()(owner, title, mode, handler, policy);
     return RunSPWizard(owner, title, mode, handler, policy, option);
-}
-
-void SecPolicy_ModifiedDateText(CHxText& out, const CHxCab& policy) {
-    out = CHxText(Ids("IDS_SECPOLICY_NOT_AVAILABLE"));
-    const std::string when = Utf8Of(TextOf(policy, "SP_ModifiedDate"));
-    if (when.empty()) return;
-    try {
-        CHxDate date;
-        date.Parse(when.c_str(), TarvHxDate::kFormGeneral);
-        HxUtil::CMemBlob shown;
-        Jq_TimeFormat(&date, shown, kJq_DisplayDate);
-        std::string text(reinterpret_cast<const char*>(shown.Data()), shown.Size());
-        while (!text.empty() && text.back() == '\0')
-            text.pop_back();
-        SecPolicy_FlattenLineBreaks(text);
-        out = TextOfUtf8(text);
-    } catch (...) {
-        // A date that does not parse shows as not available.
-    }
 }
 
 int32_t SecPolicy_ManagePolicies(SecPolicyDocContext& context, std::string* id) {
