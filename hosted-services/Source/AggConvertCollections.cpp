@@ -39,18 +39,14 @@ void Converters::FromStringMap(CValue& v, const TypeSet& set) {
     if (WantsObject(set)) {
         if (!v.document) {
             delete m;
-            v.type_ = kEmpty;
-            v.p_ = P{};
-            return Default(v, set);
+            return DroppedToDefault(v, set);
         }
         Q dict = DictObject(*m, v.document, [](const HostedValueKey& key) { return host::KeyAtom(key.Get()); });
         delete m;
         return BecomeObject(v, dict, set);
     }
     delete m;
-    v.type_ = kEmpty;
-    v.p_ = P{};
-    Default(v, set);
+    DroppedToDefault(v, set);
 }
 
 void Converters::FromAtomMap(CValue& v, const TypeSet& set) {
@@ -82,9 +78,7 @@ void Converters::FromAtomMap(CValue& v, const TypeSet& set) {
         return BecomeObject(v, dict, set);
     }
     delete m;
-    v.type_ = kEmpty;
-    v.p_ = P{};
-    Default(v, set);
+    DroppedToDefault(v, set);
 }
 
 void Converters::FromArray(CValue& v, const TypeSet& set) {

@@ -130,9 +130,7 @@ void Converters::FromRealRect(CValue& v, const TypeSet& set) {
         return Become(v, kFixedRect, [&](P& p) { p.frect = r.ToFixedRect(); });
     }
     delete rr;
-    v.type_ = kEmpty;
-    v.p_ = P{};
-    Default(v, set);
+    DroppedToDefault(v, set);
 }
 
 } // namespace CAgg

@@ -89,6 +89,12 @@ struct Converters {
         fill(v.p_);
     }
     static void Default(CValue& v, const TypeSet& set) { v.MakeDefault(set); }
+    // The payload was freed already: the value is emptied, then takes set's empty form.
+    static void DroppedToDefault(CValue& v, const TypeSet& set) {
+        v.type_ = kEmpty;
+        v.p_ = P{};
+        v.MakeDefault(set);
+    }
     // Releases the old payload and produces the empty form.
     static void ReleaseAndDefault(CValue& v, const TypeSet& set) {
         v.Release();
