@@ -11,6 +11,7 @@
 #include <AlertRecord.h>
 
 #include <QvkHandler/AuthenticateDlg.h>
+#include <RizOre/ArcotIDImport.h>
 #include <QvkHandler/EngineGlobal.h>
 #include <RizOre/Settings/DigitalIDSettings.h>
 #include <RizOre/Settings/XMLSettings.h>
@@ -41,8 +42,41 @@ bool AddFileWithPassword(const std::string& path) {
     return false;
 }
 
+// A soft-token ID of the settings tree as the wallet store's import reads it.
+class ArcotIDOfTree : public IArcotIDSetting {
+public:
+    explicit ArcotIDOfTree(IArcotID& id) : id_(id) {}
+    bool GetArcotIDData(std::string& bytes) override {
+        BinarySetting* data = id_.getArcotIDData();
+        if (!data || !data->isSet()) return false;
+        const HxUtil::CMemBlob& v = data->getValue();
+        bytes.assign(reinterpret_cast<const char*>(v.Data()), v.Size());
+        return true;
+    }
+    bool GetRememberID(bool& remember) override {
+        BoolSetting* flag = id_.getRememberID();
+        if (!flag || !flag->isSet()) return false;
+        remember = flag->getValue();
+        return true;
+    }
+
+private:
+    IArcotID& id_;
+};
+
+// The wallet goes to the user's soft-token store; a wallet the store refuses (an older copy of
+// a stored one, unreadable bytes) is not installed.
+bool InstallArcotIDSetting(IArcotID& id) {
+    try {
+        ArcotIDOfTree setting(id);
+        return ApplyArcotIDSetting(setting);
+    } catch (...) {
+        return false;
+    }
+}
+
 DigitalIDInstallServices& Services() {
-    static DigitalIDInstallServices services{&AddFileWithPassword, nullptr, nullptr};
+    static DigitalIDInstallServices services{&AddFileWithPassword, nullptr, &InstallArcotIDSetting};
     return services;
 }
 
