@@ -1,10 +1,21 @@
-# A settings file: one 99 by 99 page carrying SecuritySettings.xml with the digital-ID file
-# argv[1] under the name cora.p12; written to argv[2].
-import base64, sys, pikepdf
-p12 = open(sys.argv[1], 'rb').read()
-xml = ('<?xml version="1.0" encoding="UTF-8"?>\n<SecuritySettings><DigitalIDs><DigitalIDFiles>'
-       '<ID><ImportAction>1</ImportAction><Data>%s</Data><Name>cora.p12</Name></ID>'
-       '</DigitalIDFiles></DigitalIDs></SecuritySettings>\n' % base64.b64encode(p12).decode())
+# A settings file: one 99 by 99 page carrying SecuritySettings.xml with the digital IDs named by
+# argv[1] and argv[3:] - a PKCS#12 file as a digital-ID file under its own base name, a ".aid"
+# wallet as a soft-token ID; written to argv[2].
+import base64, os, sys, pikepdf
+files, arcot = '', ''
+for path in sys.argv[1:2] + sys.argv[3:]:
+    data = base64.b64encode(open(path, 'rb').read()).decode()
+    if path.endswith('.aid'):
+        arcot += '<ArcotID><Data>%s</Data></ArcotID>' % data
+    else:
+        files += ('<ID><ImportAction>1</ImportAction><Data>%s</Data><Name>%s</Name></ID>'
+                  % (data, os.path.basename(path)))
+xml = '<?xml version="1.0" encoding="UTF-8"?>\n<SecuritySettings>'
+if files:
+    xml += '<DigitalIDs><DigitalIDFiles>%s</DigitalIDFiles></DigitalIDs>' % files
+if arcot:
+    xml += '<ArcotIDs>%s</ArcotIDs>' % arcot
+xml += '</SecuritySettings>\n'
 pdf = pikepdf.new()
 pdf.add_blank_page(page_size=(99, 99))
 pdf.attachments['SecuritySettings.xml'] = pikepdf.AttachedFileSpec(pdf, xml.encode())
