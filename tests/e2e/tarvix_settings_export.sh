@@ -5,11 +5,15 @@
 # carries only "SecuritySettings.xml" (xmllint, the chosen group only), and pikepdf finds a
 # certification with /DocMDP /P 2 whose byte range openssl cms -verify -binary accepts; the
 # console's tree and list show the servers.  Then the file is imported into a fresh profile:
-# the import tree starts with the summary, and a No to either question leaves every profile
-# file byte-identical.
+# the import tree starts with the summary, a No to either question leaves every profile file
+# byte-identical, an uncertified copy brings its message and no console; with "install" as
+# third argument, both Yes or a certifier trusted for the run install the exporter's servers.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
+exporter_home=$TARVIX_HOME
+# The cases below move TARVIX_HOME; the exporter's profile goes at the end too.
+trap 'rm -rf "$exporter_home" "$work"' EXIT
 
 cp "$src/QvkHandler/engine/Tests/testdata/fdf/tss-two.fdf" servers.fdf
 printf 'dialog "Import Data"\n    press 1\nalert "Make this the default server?"\n    press "No"\nalert "The data was imported."\n    press 1\n' >import.script
@@ -127,4 +131,41 @@ nodes=$(grep -o '<g class="node"[^>]*><text[^>]*>[^<]*<' "$(ls "$work"/shots-fir
   sed 's/.*>//; s/<$//' | tr '\n' '|')
 [ "$nodes" = "▾ Settings summary|▸ Server Connections|" ] || bad "the import tree: $nodes"
 [ $failed -eq 0 ] && echo "ok: the import console's tree starts with the summary"
+
+# An uncertified copy: the settings document does not open (its message), no console comes and
+# nothing is installed.
+failed=0
+import_run() { # CASE FILE ANSWERS [--trust CERT]: the import through the menu in a fresh profile
+  local name=$1 file=$2 answers=$3
+  shift 3
+  export TARVIX_HOME=$work/import-$name
+  mkdir -p "$TARVIX_HOME"
+  {
+    echo 'menu "qvkline:SecureUITaskImportSecuritySettings"'
+    echo 'file "open"'
+    echo "    choose \"$work/$file\""
+    printf '%b' "$answers"
+  } >import-$name.script
+  out=$("$tarvix" open --script import-$name.script "$@" 2>&1) || bad "import, $name: $out"
+}
+servers() { TARVIX_HOME=$1 "$tarvix" prefs get Security QvkHandler TimeStampServers 2>&1 | grep -v LockboxId; }
+$PY -c 'import pikepdf, sys; p = pikepdf.open(sys.argv[1]); del p.Root.Perms; del p.Root.AcroForm; p.save(sys.argv[2])' \
+  exported.pdf uncertified.pdf 2>/dev/null || bad "pikepdf: the uncertified copy"
+import_run uncertified uncertified.pdf 'alert "could not be installed"\n    press 1\n'
+has "$(servers "$TARVIX_HOME")" "Company TSA" && bad "uncertified: the servers were installed"
+[ $failed -eq 0 ] && echo "ok: an uncertified settings file shows its message and no console"
+
+# With "install" as third argument: both Yes, and a certifier trusted for the run without a
+# question, install the exported group, the importer's servers listing as the exporter's (the
+# lockbox ID of a server's password is the installation's own).
+[ "${3:-}" = install ] || exit $fail
+exporter=$(servers "$exporter_home")
+has "$exporter" "Company TSA" || bad "the exporter's servers: $exporter"
+failed=0
+console='window "SecuritySettingsImportConsole"\n    tool "Qvkline:ImportDMBNewToolBar" "Qvkline:ImportSettings"\n'
+import_run yes exported.pdf "$console"'alert "is not trusted"\n    press 1\nalert "install the settings anyway"\n    press 1\nalert "were installed"\n    press 1\n'
+[ "$(servers "$TARVIX_HOME")" = "$exporter" ] || bad "both Yes: the servers: $(servers "$TARVIX_HOME")"
+import_run trusted exported.pdf "$console"'alert "were installed"\n    press 1\n' --trust cora.pem
+[ "$(servers "$TARVIX_HOME")" = "$exporter" ] || bad "trusted: the servers: $(servers "$TARVIX_HOME")"
+[ $failed -eq 0 ] && echo "ok: both Yes, or a trusted certifier unasked, install the exporter's servers"
 exit $fail
