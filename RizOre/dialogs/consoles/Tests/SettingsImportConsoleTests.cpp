@@ -163,4 +163,55 @@ TEST_F(SettingsImportConsoleTest, TheIDsAFileCarriesAreNotInstalledWithItsSettin
     EXPECT_FALSE(console.settings().getRoamingIDsAccounts()->isSet());
 }
 
+// The roaming accounts the ID dialog installs, recorded.
+std::vector<std::string> gAccounts;
+bool RecordAccount(const std::string& name, const std::string& url) {
+    gAccounts.push_back(name + "|" + url);
+    return true;
+}
+
+TEST_F(SettingsImportConsoleTest, TheIDDialogFollowsInstalledSettingsAndAloneChecksTheCertifier) {
+    const DigitalIDInstallServices old = SetDigitalIDInstallServices({nullptr, &RecordAccount, nullptr});
+    const std::string questions =
+        "alert \"is not trusted\"\n  press 1\nalert \"install the settings anyway\"\n  press 1\n";
+    const std::string dialog = "dialog \"rtkImportSecuritySettingsDigitalIDs\"\n  press 1\n";
+    struct Case {
+        const char* name;
+        std::string xml, script;
+        int32_t state;
+    } cases[] = {
+        // Settings and IDs: the console's questions, no success message, then the ID dialog,
+        // which does not ask again.
+        {"settings and IDs", Fixture("roaming.xml"), Script(questions) + dialog, 2},
+        // IDs only: no console; the ID dialog asks about the certifier itself.
+        {"IDs only",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SecuritySettings><RoamingIDs><Accounts>"
+         "<Account><ImportAction>1</ImportAction><Name>Work &amp; play</Name>"
+         "<URL>https://127.0.0.1:9/sign</URL></Account></Accounts></RoamingIDs></SecuritySettings>",
+         dialog + questions, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        failures.clear();
+        gAccounts.clear();
+        CSecuritySettingsStore store;
+        ASSERT_TRUE(store.Merge(k.xml, 255));
+        CPDDoc made = CreateSettingsDocument(store.merged());
+        const std::string path = Path(std::string("ids-") + std::to_string(k.state) + ".pdf");
+        made.Save(CHxPathName(path.c_str(), false), kTarvPDSaveFull);
+        made.Close();
+        CPDDoc doc = Open(path);
+        ui::SetScript(ui::ParseScript(k.script));
+        SecuritySettingsImportConsole console(doc);
+        console.run();
+        EXPECT_EQ(failures, "");
+        EXPECT_TRUE(ui::UnusedAnswers().empty());
+        EXPECT_EQ(console.loadState(), k.state);
+        EXPECT_EQ(console.installedIDs(), 1);
+        EXPECT_EQ(gAccounts, std::vector<std::string>{"Work & play|https://127.0.0.1:9/sign"});
+        EXPECT_TRUE(windows::Live().empty());
+    }
+    SetDigitalIDInstallServices(old);
+}
+
 } // namespace
