@@ -87,6 +87,12 @@ TEST_F(SecurityObject, AGetterThrowingInScriptGivesErrorFourteenOnce) {
     EXPECT_EQ(printed_, "14\ntrue\nSHA1\n");
 }
 
+TEST_F(SecurityObject, ANameWithoutACommonNameAnswersAnEmptyCn) {
+    EXPECT_EQ(Print("(function(n) { return [n.cn === '', n.o].join(); })(security.importFromFile("
+                    "'Certificate', '" + scripting::DataDir() + "/nocn.cer').subjectDN)"),
+              "true,No Name Co");
+}
+
 void RunTable(SecurityObject& t, const std::vector<Expect>& cases, const char* type,
               const char* name) {
     for (const Expect& c : cases) {
