@@ -9,11 +9,8 @@
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
+. "$src/tests/e2e/ocsp-common.sh"
 form=$src/RizOre/core/Tests/testdata/form.pdf
-free_port() { $PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() { for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $1))" 2>/dev/null && return; sleep 0.1; done; }
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$TARVIX_HOME" "$work"' EXIT
 # Runs the script on the signed document with a profile of its own: out holds what it printed.
 run_js() {
   local name=$1 s; shift
@@ -28,18 +25,9 @@ run_js() {
   [ "$s" = 0 ] || bad "$name: status $s: $(cat run/err)"
 }
 
-http=$(free_port)
-ocsp=$(free_port)
-sh "$src/tests/support/revocation/make_pki.sh" pki "$http" "$ocsp" >/dev/null 2>&1 || { echo "FAIL: the PKI"; exit 1; }
-mkdir responder run
-for f in ca.pem ocsp-index.txt responder.pem responder.key; do cp "pki/$f" responder/; done
-(cd responder && exec $PY "$src/tests/support/revocation/http_peer.py" "$ocsp" >peer.log 2>&1) &
-pids+=($!)
-wait_port "$ocsp"
-openssl pkcs12 -export -legacy -in pki/good.pem -inkey pki/good.key -certfile pki/ca.pem \
-  -passout pass:signer-pass -out good.p12 2>/dev/null || bad "the signing ID"
-printf 'signer-pass\n' >password
-chmod 600 password
+start_ocsp_pki
+mkdir run
+leaf_id good
 "$tarvix" sign "$form" -o signed.pdf --id good.p12 --password-file password --field Sig1 \
   >sign.log 2>&1 || { cat sign.log; echo "FAIL: signing"; exit 1; }
 der=$(od -An -v -tx1 pki/good.der | tr -d ' \n' | tr a-f A-F)

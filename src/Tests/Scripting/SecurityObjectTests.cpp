@@ -211,18 +211,30 @@ extern "C" void End(void*, int32_t code) {
     gBrackets.push_back("end " + std::to_string(code));
 }
 
-TEST_F(SecurityObject, AppearancesAreTheEnginesSavedAppearancesInOrder) {
+// A record whose engine brackets its operations (Begin, End).
+TarvSecurityHandlerRec BracketedRecord() {
     TarvSecurityHandlerRec record{};
     record.size = sizeof record;
     record.engine = &gEngine;
-    record.getInt32Property = reinterpret_cast<TarvCallback>(&AppearanceCount);
-    record.getTextProperty = reinterpret_cast<TarvCallback>(&AppearanceName);
     record.selectCredential = reinterpret_cast<TarvCallback>(&Begin);
     record.performOperation = reinterpret_cast<TarvCallback>(&End);
-    ASSERT_TRUE(Js("").ok); // the context
+    return record;
+}
+
+// The scripts' context, whose global h is a SecurityHandler object over the record.
+CKs::Context ExposeHandler(SecurityObject& t, TarvSecurityHandlerRec* record) {
+    EXPECT_TRUE(t.Js("").ok);
     CKs::Context ctx = CKs::Context::OfObject(scripting::SecurityHandle());
     CKs::Property(CKs::Val::Global(ctx), "h") =
-        CKs::Val(MakeKsSecurityHandlerObject(ctx, &record, false));
+        CKs::Val(MakeKsSecurityHandlerObject(ctx, record, false));
+    return ctx;
+}
+
+TEST_F(SecurityObject, AppearancesAreTheEnginesSavedAppearancesInOrder) {
+    TarvSecurityHandlerRec record = BracketedRecord();
+    record.getInt32Property = reinterpret_cast<TarvCallback>(&AppearanceCount);
+    record.getTextProperty = reinterpret_cast<TarvCallback>(&AppearanceName);
+    CKs::Context ctx = ExposeHandler(*this, &record);
     struct Case {
         std::vector<std::string> saved;
         const char* printed;
@@ -263,17 +275,10 @@ extern "C" TarvBool32 NeverLoggedIn(void*, const char*, TarvBool32) { return 0; 
 // The engine is asked only when a method may run: not for a logout with nobody logged in, not
 // for a refused setPasswordTimeout or newUser.
 TEST_F(SecurityObject, TheEngineIsAskedOnlyWhenTheMethodMayRun) {
-    TarvSecurityHandlerRec record{};
-    record.size = sizeof record;
-    record.engine = &gEngine;
+    TarvSecurityHandlerRec record = BracketedRecord();
     record.login = reinterpret_cast<TarvCallback>(&LoggedLogin);
     record.getBoolProperty = reinterpret_cast<TarvCallback>(&NeverLoggedIn);
-    record.selectCredential = reinterpret_cast<TarvCallback>(&Begin);
-    record.performOperation = reinterpret_cast<TarvCallback>(&End);
-    ASSERT_TRUE(Js("").ok); // the context
-    CKs::Context ctx = CKs::Context::OfObject(scripting::SecurityHandle());
-    CKs::Property(CKs::Val::Global(ctx), "h") =
-        CKs::Val(MakeKsSecurityHandlerObject(ctx, &record, false));
+    ExposeHandler(*this, &record);
     gLogins.clear();
 
     auto out = Js("console.println(h.logout());");
