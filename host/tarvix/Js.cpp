@@ -10,6 +10,7 @@
 #include "Inputs.h"
 #include "Report.h"
 #include "Verify.h"
+#include "net/NetService.h"
 #include "script/FDFObjects.h"
 #include "script/Scripting.h"
 #include "ui/ScriptedUser.h"
@@ -27,7 +28,8 @@ namespace {
 
 const char kJsUsage[] =
     "usage: tarvix js FILE.pdf SCRIPT.js [--event TYPE:NAME] [-o OUT.pdf] [--trust CERT.pem]...\n"
-    "                 [--script S] [--snapshots DIR] [--bundle DIR] [--fdf IN.fdf [--fdf-out OUT.fdf]]\n"
+    "                 [--online] [--script S] [--snapshots DIR] [--bundle DIR]\n"
+    "                 [--fdf IN.fdf [--fdf-out OUT.fdf]]\n"
     "\n"
     "Opens FILE.pdf as the viewer does and runs SCRIPT.js on it as the viewer's console does:\n"
     "the document's object is `this`, and what console.println prints goes to standard output.\n"
@@ -40,6 +42,7 @@ const char kJsUsage[] =
     "  --fdf-out OUT.fdf  write that FDF to OUT.fdf after a script without an uncaught error\n"
     "                     (IN.fdf is left as it was; nothing is written after an error)\n"
     "  --trust CERT.pem   trust the certificate as an anchor for this run only\n"
+    "  --online           let the handler fetch revocation information and reach servers\n"
     "  --script S         the scripted user's answers to the dialogs the script brings\n"
     "  --snapshots DIR    write an SVG picture of every dialog shown into DIR\n"
     "  --bundle DIR       the bundle folder (default: the one built with tarvix)\n"
@@ -54,6 +57,7 @@ struct Options {
     std::vector<std::string> files;
     std::string event = "Console:Exec", snapshots, fdf, fdfOut;
     std::vector<std::string> trust;
+    bool online = false;
 };
 
 int Usage(const std::string& why) {
@@ -72,6 +76,10 @@ int Parse(int argc, char** argv, Options& o) {
         }
         if (a.empty() || a[0] != '-') {
             o.files.push_back(a);
+            continue;
+        }
+        if (a == "--online") {
+            o.online = true;
             continue;
         }
         if (i + 1 >= argc) return Usage("the value of " + a + " is missing");
@@ -151,6 +159,7 @@ int JsCommand(int argc, char** argv) {
     return RunWithBundle(o.common, [&] {
         if (!o.snapshots.empty()) tarv::host::ui::SetSnapshotFolder(o.snapshots);
         PutRunTrust(trusted);
+        tarv::host::net::SetOnlineAccess(o.online);
         OpenDoc open;
         if (int rc =
                 WithHostFrame([&] { return open.doc = OpenDocument(o.common.in), 0; }, &Describe))

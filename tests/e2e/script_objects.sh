@@ -2,10 +2,12 @@
 # The security features' script objects through tarvix js, one case per line and a fresh
 # profile each: the security object's handlers, constants and refusals, its policy and
 # recipient choices with no policy layer behind them, page events refused before arguments are
-# read, a login with a PKCS#12 file from openssl whose certificate fields
+# read, a getter that throws (14, once), certificate files refused (trailing bytes, too large,
+# the type "Text"), a login with a PKCS#12 file from openssl whose certificate fields
 # equal what openssl prints, a wrong password, a new self-signed ID that openssl opens, and the
-# signature value of a field signed by tarvix sign and validated in the run; with bUI the
-# certificate files chosen in the host's open and save dialogs (the scripted user's answers).
+# signature value and certificate of a field signed by tarvix sign and validated in the run;
+# with bUI the certificate files chosen in the host's open and save dialogs (the scripted
+# user's answers).
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -34,6 +36,8 @@ with pikepdf.open(sys.argv[1]) as p:
     print(v[:size].hex().upper())' signed.pdf)
 id=$work/signer.p12
 mkdir run
+cat signer.cer signer.cer >trailing.cer
+head -c 65537 /dev/zero | tr '\0' '0' >big.cer
 
 # The scripted user's answers to the file dialogs of the bUI cases.
 printf 'file "Pick one"\n  choose "%s"\n' "$work/signer.cer" >pick.ui
@@ -54,9 +58,16 @@ the default handler is listed|plain.pdf run/case.js|console.println(security.han
 the standard handler is refused|plain.pdf run/case.js|security.getHandler('Orvane.Standard');\n|1||uncaught script error 11
 an unknown handler is null|plain.pdf run/case.js|console.println(security.getHandler('No.Such'));\n|0|null|
 constants|plain.pdf run/case.js|console.println(security.DigestSHA256 + ' ' + security.QvklineHandler);\n|0|SHA256 Orvane.Qvkline|
+the ten constants|plain.pdf run/case.js|console.println([security.EncryptTargetDocument, security.EncryptTargetAttachments, security.StandardHandler, security.QvklineHandler, security.KvtHandler, security.DigestSHA1, security.DigestSHA256, security.DigestSHA384, security.DigestSHA512, security.DigestRIPEMD160].join());\n|0|document,attachments,Orvane.Standard,Orvane.Qvkline,Orvane.Kvt,SHA1,SHA256,SHA384,SHA512,RIPEMD160|
+a getter that throws gives 14 once|plain.pdf run/case.js|try { security.exportToFile({get binary() { throw new Error('boom'); }}, '$work/thrown.cer'); } catch (e) { console.println(e.code); }\nconsole.println(security.DigestSHA1);\n|0|14\nSHA1|
 the handler object's text|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline'));\n|0|[Object SecurityHandler = Orvane.Qvkline]|
 getHandler in a page event|plain.pdf run/case.js --event Page:Open|security.getHandler();\n|1||uncaught script error 11
 importFromFile in a page event|plain.pdf run/case.js --event Page:Open|security.importFromFile();\n|1||uncaught script error 11
+exportToFile in a page event|plain.pdf run/case.js --event Page:Open|security.exportToFile();\n|1||uncaught script error 11
+importSettings in a page event|plain.pdf run/case.js --event Page:Open|security.importSettings(this, 'settings.xml');\n|1||uncaught script error 11
+a certificate file with trailing bytes|plain.pdf run/case.js|security.importFromFile('Certificate', '$work/trailing.cer');\n|1||uncaught script error 14: [ The certificate could not be read. ]
+a certificate file over 65,536 bytes|plain.pdf run/case.js|security.importFromFile('Certificate', '$work/big.cer');\n|1||uncaught script error 14
+the type Text|plain.pdf run/case.js|security.importFromFile('Text', '$work/signer.cer');\n|1||uncaught script error 14: cType not supported
 a login with the ID file|plain.pdf run/case.js|${login}console.println(c.SHA1Hash);\nconsole.println(c.MD5Hash);\nconsole.println(c.serialNumber);\nconsole.println(c.subjectDN.cn);\nconsole.println(c.keyUsage.join());\nconsole.println(c.validityEnd.getTime());\nconsole.println(c.binary);\n|0|true\n$sha1\n$md5\n$serial\nScript Reader\nkDigitalSignature,kNonRepudiation\n$end\n$der|
 a wrong password|plain.pdf run/case.js|var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'wrong', cDIPath: '$id'}));\nconsole.println(h.isLoggedIn);\n|0|false\nfalse|
 the default handler keeps no saved appearances yet|plain.pdf run/case.js|console.println(JSON.stringify(security.getHandler('Orvane.Qvkline').appearances));\n|0|[]|
@@ -67,7 +78,7 @@ no policy is chosen|plain.pdf run/case.js|console.println(security.chooseSecurit
 the recipient picker is cancelled|plain.pdf run/case.js|console.println(security.chooseRecipientsDialog({cTitle: 'Pick'}) === undefined);\n|0|true|
 getSecurityPolicies in a page event|plain.pdf run/case.js --event Page:Open|security.getSecurityPolicies();\n|1||uncaught script error 11
 chooseRecipientsDialog in a batch|plain.pdf run/case.js --event Batch:Exec|security.chooseRecipientsDialog();\n|1||uncaught script error 11
-the signature information of a validated field|signed.pdf run/case.js --trust signer.pem|var f = this.getField('Signature1');\nf.signatureValidate();\nvar i = f.signatureInfo();\nconsole.println(i.sigValue);\nconsole.println(Object.keys(i.revInfo).length);\n|0|$sigvalue\n0|
+the signature information of a validated field|signed.pdf run/case.js --trust signer.pem|var f = this.getField('Signature1');\nf.signatureValidate();\nvar i = f.signatureInfo();\nconsole.println(i.sigValue);\nconsole.println(Object.keys(i.revInfo).length);\nconsole.println(i.certificates[0].binary);\n|0|$sigvalue\n0\n$der|
 a certificate chosen in the open dialog|plain.pdf run/case.js --script pick.ui|${bui}console.println(c.SHA1Hash);\n|0|$sha1|
 the open and save dialogs cancelled|plain.pdf run/case.js --script cancel.ui|console.println(security.importFromFile({cType: '', bUI: true}) === undefined);\nconsole.println(security.exportToFile({oObject: {binary: '$der'}, cDIPath: '', bUI: true}) === undefined);\n|0|true\ntrue|
 a path that is no file asks again|plain.pdf run/case.js --script again.ui|console.println(security.importFromFile({cType: '', bUI: true}).serialNumber);\n|0|$serial|

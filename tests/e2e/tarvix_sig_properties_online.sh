@@ -7,13 +7,10 @@
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
+. "$src/tests/e2e/ocsp-common.sh"
 strings=$src/bundle/Resources/strings.txt
 form=$src/RizOre/core/Tests/testdata/form.pdf
 text() { awk -F'\t' -v n="$1" '$2 == n { print $3 }' "$strings" | sed 's/\\s/ /g'; }
-free_port() { $PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() { for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $1))" 2>/dev/null && return; sleep 0.1; done; }
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$TARVIX_HOME" "$work"' EXIT
 same() { [ "$(cat "$1")" = "$2" ] || bad "$3: \"$(cat "$1")\" is not \"$2\""; }
 # Validates Sig1 of the file, then answers the properties with the script's lines.
 run() {
@@ -29,18 +26,8 @@ summary_dumps="  tab 'Tabs' #0\n"
 for r in a b c d; do summary_dumps="$summary_dumps  dump 's2${r}_' \"summary-$r.txt\"\n"; done
 
 # Revoked through the responder.
-http=$(free_port)
-ocsp=$(free_port)
-sh "$src/tests/support/revocation/make_pki.sh" pki "$http" "$ocsp" 2 >/dev/null 2>&1 || { echo "FAIL: the PKI"; exit 1; }
-mkdir responder
-for f in ca.pem ocsp-index.txt responder.pem responder.key; do cp "pki/$f" responder/; done
-(cd responder && exec $PY "$src/tests/support/revocation/http_peer.py" "$ocsp" >peer.log 2>&1) &
-pids+=($!)
-wait_port "$ocsp"
-openssl pkcs12 -export -legacy -in pki/revoked.pem -inkey pki/revoked.key -certfile pki/ca.pem \
-  -passout pass:signer-pass -out revoked.p12 2>/dev/null || bad "the revoked ID"
-printf 'signer-pass\n' >password
-chmod 600 password
+start_ocsp_pki 2
+leaf_id revoked
 "$tarvix" sign "$form" -o revoked.pdf --id revoked.p12 --password-file password --field Sig1 \
   >sign.log 2>&1 || { cat sign.log; bad "signing with the revoked ID"; }
 printf "  dump 's1Su' \"header.txt\"\n%b  tab 'Tabs' #2\n  dump 's4a_' \"identity.txt\"\n  dump 's4b_' \"path.txt\"\n  dump 's4c_' \"revocation.txt\"\n" "$summary_dumps" >signer.script

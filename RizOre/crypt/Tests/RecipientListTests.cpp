@@ -219,4 +219,49 @@ TEST_F(RecipientListTest, CopiesListGroupedRecipientsFirstAndStructuresRoundTrip
     EXPECT_THROW(RecipientList::FromStructure(s2, m2), general_error);
 }
 
+// A recipient's entity is a directory search result: its names fall back to its certificates,
+// and its certificate is the one it names, else the first that passes the encryption tests,
+// else the first (the self-signed recipients above are authorities, which those tests refuse).
+TEST_F(RecipientListTest, EntitiesAreSearchResultsWithTheNamedCertificateFirst) {
+    auto fixture = [](const char* name) {
+        return Blob(sigtest::ReadFile((std::filesystem::path(__FILE__).parent_path() /
+                                       "../../../src/Tests/Scripting/testdata" / name)
+                                          .string()));
+    };
+    const HxUtil::CMemBlob nocn = fixture("nocn.cer"), expired = fixture("expired.cer"),
+                           signer = fixture("signer.cer");
+    auto entity = [&](std::vector<HxUtil::CMemBlob> certs, const HxUtil::CMemBlob* named) {
+        CHxCab cab, list;
+        for (int32_t i = 0; i < static_cast<int32_t>(certs.size()); ++i)
+            list.PutBinary(i, certs[static_cast<size_t>(i)]);
+        cab.PutCab("certificates", list.Cab());
+        list.Detach();
+        if (named) cab.PutBinary("defaultEncryptCert", *named);
+        cab.PutText("firstName", CHxText("Ann", 4).Text());
+        cab.PutText("title", CHxText("Dr", 4).Text());
+        HxCabStructure::Parser parser(&cab);
+        StructureParser::CMap map;
+        parser.parse(map);
+        return UserEntity::FromMap(map);
+    };
+    auto der = [](const UserEntity& e) { return Str(e.GetCertificate().getEncoded()); };
+
+    // Expired, then usable: the second; "Script Signer" is an authority.
+    const UserEntity chosen = entity({expired, nocn}, nullptr);
+    EXPECT_EQ(sigtest::Utf8(CHxText(chosen.FullName().GetText())), "Expired Recipient");
+    EXPECT_TRUE(der(chosen) == Str(nocn));
+    EXPECT_TRUE(der(entity({nocn}, &expired)) == Str(expired)); // named: used as it is
+    const UserEntity none = entity({expired, signer}, nullptr);
+    EXPECT_TRUE(none.HasCertificate());
+    EXPECT_TRUE(der(none) == Str(expired));
+    HxCabStructure::Builder builder;
+    CHxCab back = CHxCab::Attach(HxCabStructure::TakeCabinet(chosen.ToMap(builder)));
+    EXPECT_TRUE(back.HasKey("firstName"));
+    EXPECT_FALSE(back.HasKey("title"));
+    CHxCab certs = back.GetCab("certificates");
+    EXPECT_EQ(certs.NumKeys(), 2);
+    certs.Detach();
+    back.Release();
+}
+
 } // namespace

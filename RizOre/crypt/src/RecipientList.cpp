@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -31,61 +32,117 @@ HxUtil::CText TextOf(const CHxText& t) {
 
 } // namespace
 
+namespace {
+
+bool NotEmpty(const CHxText& t) { return t.Text() && !t.IsEmpty(); }
+
+void PutIfAny(CHxCab& entity, const char* key, const HxUtil::CText& t) {
+    if (NotEmpty(t)) entity.PutText(key, t.GetText());
+}
+
+} // namespace
+
+UserEntity::UserEntity(const CHxCab& entity, bool fromCertificate)
+    : result_(entity), fromCertificate_(fromCertificate) {}
+
 UserEntity UserEntity::FromCertificate(const HxCrypt::CCert& cert) {
-    UserEntity e;
-    e.fullName = HxCrypt::getPartyCommonName(cert, true);
-    e.email = HxCrypt::getEmailAddress(cert, true);
-    e.certificates.push_back(cert.getEncoded());
-    return e;
+    CHxCab entity, list;
+    PutIfAny(entity, "fullName", HxCrypt::getPartyCommonName(cert, true));
+    PutIfAny(entity, "email", HxCrypt::getEmailAddress(cert, true));
+    list.PutBinary(int32_t{0}, cert.getEncoded());
+    entity.PutCab("certificates", list.Cab());
+    list.Detach();
+    return UserEntity(entity, true);
 }
 
 UserEntity UserEntity::FromMap(StructureParser::CMap& map) {
-    UserEntity e;
-    CHxText t;
-    if (map.hasKey("fullName")) {
-        map.get("fullName", t);
-        e.fullName = TextOf(t);
-    }
-    if (map.hasKey("email")) {
-        CHxText m;
-        map.get("email", m);
-        e.email = TextOf(m);
-    }
+    CHxCab entity;
+    entity.EnsureCab();
+    for (const char* key : {"firstName", "lastName", "fullName", "email"})
+        if (map.hasKey(key)) {
+            CHxText t;
+            map.get(key, t);
+            if (t.Text()) entity.PutText(key, t.Text());
+        }
     if (map.hasKey("certificates")) {
         StructureParser::CSequence certs;
         map.get("certificates", certs);
-        while (certs.hasMore()) {
+        CHxCab list;
+        list.EnsureCab();
+        for (int32_t i = 0; certs.hasMore(); ++i) {
             HxUtil::CMemBlob der;
             certs.get(der);
-            e.certificates.push_back(der);
+            list.PutBinary(i, der);
         }
+        entity.PutCab("certificates", list.Cab());
+        list.Detach();
     }
     if (map.hasKey("defaultEncryptCert")) {
         HxUtil::CMemBlob der;
         map.get("defaultEncryptCert", der);
-        if (der.Size()) e.defaultEncryptCert = der;
+        if (der.Size()) entity.PutBinary("defaultEncryptCert", der);
     }
-    return e;
+    return UserEntity(entity, false);
+}
+
+UserEntity UserEntity::WithNames(const CHxText* fullName, const CHxText* email) const {
+    CHxCab entity(result_.entity());
+    if (fullName) entity.PutText("fullName", fullName->Text());
+    if (email) entity.PutText("email", email->Text());
+    return UserEntity(entity, fromCertificate_);
 }
 
 StructureBuilder::Map* UserEntity::ToMap(StructureBuilder::Builder& builder) const {
+    const CHxCab& entity = result_.entity();
     std::unique_ptr<StructureBuilder::Map> map(builder.createMap());
-    if (NotEmpty(fullName)) map->add("fullName", CHxText(fullName.GetText()));
-    if (NotEmpty(email)) map->add("email", CHxText(email.GetText()));
+    if (const CHxText* t = result_.getFirstName()) map->add("firstName", *t);
+    if (const CHxText* t = result_.getLastName()) map->add("lastName", *t);
+    if (NotEmpty(result_.getFullName())) map->add("fullName", result_.getFullName());
+    if (NotEmpty(result_.getEmail())) map->add("email", result_.getEmail());
     std::unique_ptr<StructureBuilder::Sequence> certs(builder.createSequence());
-    for (const auto& c : certificates)
-        certs->add(c);
+    if (entity.GetType("certificates") == kTarvCabCab) {
+        CHxCab list = entity.GetCab("certificates");
+        for (int32_t i = 0; list.HasKey(i); ++i) certs->add(list.GetBinary(i));
+        list.Detach();
+    }
     map->add("certificates", certs.release());
-    if (defaultEncryptCert) map->add("defaultEncryptCert", *defaultEncryptCert);
+    if (entity.HasKey("defaultEncryptCert"))
+        map->add("defaultEncryptCert", entity.GetBinary("defaultEncryptCert"));
     return map.release();
 }
 
-bool UserEntity::HasCertificate() const {
-    return defaultEncryptCert || !certificates.empty();
+HxUtil::CText UserEntity::FullName() const { return TextOf(result_.getFullName()); }
+HxUtil::CText UserEntity::Email() const { return TextOf(result_.getEmail()); }
+
+namespace {
+
+std::optional<HxUtil::CMemBlob> FirstCertificate(const CHxCab& entity) {
+    if (entity.GetType("certificates") != kTarvCabCab) return std::nullopt;
+    CHxCab list = entity.GetCab("certificates");
+    std::optional<HxUtil::CMemBlob> der;
+    if (list.HasKey(int32_t{0})) der = list.GetBinary(int32_t{0});
+    list.Detach();
+    return der;
 }
 
+} // namespace
+
+bool UserEntity::HasCertificate() const {
+    return result_.entity().HasKey("defaultEncryptCert") ||
+           FirstCertificate(result_.entity()).has_value();
+}
+
+// The named certificate; else the search result's choice; else, when none of the certificates
+// passes its tests, the first one, which the recipient list has always encrypted for.
 HxCrypt::CCert UserEntity::GetCertificate() const {
-    return HxCrypt::CCert(defaultEncryptCert ? *defaultEncryptCert : certificates.at(0));
+    const CHxCab& entity = result_.entity();
+    if (entity.HasKey("defaultEncryptCert"))
+        return HxCrypt::CCert(entity.GetBinary("defaultEncryptCert"));
+    std::optional<HxUtil::CMemBlob> first = FirstCertificate(entity);
+    if (!first) throw std::out_of_range("UserEntity: no certificate");
+    if (!fromCertificate_)
+        if (std::unique_ptr<HxCrypt::CCert> chosen = result_.getEncryptionCert()) return *chosen;
+    return HxCrypt::CCert(*first);
 }
 
 RecipientCertID RecipientCertID::Of(const HxCrypt::ICertID& id) {
@@ -138,10 +195,10 @@ public:
     RecipientCertID GetCertID() const override {
         return id ? *id : RecipientCertID::Of(GetCertificate());
     }
-    bool HasName() const override { return entity && NotEmpty(entity->fullName); }
-    HxUtil::CText GetName() const override { return entity->fullName; }
-    bool HasEmail() const override { return entity && NotEmpty(entity->email); }
-    HxUtil::CText GetEmail() const override { return entity->email; }
+    bool HasName() const override { return entity && NotEmpty(entity->Result().getFullName()); }
+    HxUtil::CText GetName() const override { return entity->FullName(); }
+    bool HasEmail() const override { return entity && NotEmpty(entity->Result().getEmail()); }
+    HxUtil::CText GetEmail() const override { return entity->Email(); }
     bool HasPermissions() const override {
         return group >= 0 && (*groups)[static_cast<size_t>(group)]->permissions.has_value();
     }

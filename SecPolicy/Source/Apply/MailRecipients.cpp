@@ -1,6 +1,7 @@
 #include "MailRecipients.h"
 
 #include "KsConventions.h"
+#include "KsValues.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -83,11 +84,8 @@ void SetMailRecipients(TarvPDDoc doc, const std::string& recipients) {
     HX_HOST_CALL(kModule, [&] {
         TarvKsObject docObject = Ks<TarvKs::DocObjectProc>(TarvKs::kDocObject)(doc);
         if (!docObject) return 0;
-        TarvKsValue params =
-            Ks<TarvKs::ValueGetProc>(TarvKs::kValueGet)(docObject, "emailDefaultParams");
-        if (!params)
-            params = Ks<TarvKs::ValuePutObjectProc>(TarvKs::kValuePutObject)(docObject,
-                                                                          "emailDefaultParams");
+        TarvKsValue params = CKs::Plain::Child(docObject, "emailDefaultParams");
+        if (!params) params = CKs::Plain::PutObject(docObject, "emailDefaultParams");
         Ks<TarvKs::DefineGetterProc>(TarvKs::kDefineGetter)(params, "to", &MailRecipients_Get);
         Ks<TarvKs::DefineSetterProc>(TarvKs::kDefineSetter)(params, "to", &MailRecipients_Set);
         Ks<TarvKs::SetFinalizerProc>(TarvKs::kSetFinalizer)(params, &MailRecipients_Clear);

@@ -205,10 +205,11 @@ void AddEntries(const CHxCab& entries, RecipientList& list, std::vector<Rejected
             continue;
         }
         try {
-            UserEntity person = UserEntity::FromCertificate(HxCrypt::CCert(*der));
-            if (!name.empty()) person.fullName = HxUtil::CText(TextOf(entry.cab, "fullName").Text(), true);
-            if (entry.cab.HasKey("email"))
-                person.email = HxUtil::CText(TextOf(entry.cab, "email").Text(), true);
+            const CHxText fullName = TextOf(entry.cab, "fullName");
+            const CHxText email = TextOf(entry.cab, "email");
+            const UserEntity person = UserEntity::FromCertificate(HxCrypt::CCert(*der))
+                                          .WithNames(name.empty() ? nullptr : &fullName,
+                                                     entry.cab.HasKey("email") ? &email : nullptr);
             // A new recipient may do everything until the user lowers its permissions; without a
             // group it would get no envelope.
             const auto [index, added] = list.Insert(person);

@@ -70,7 +70,7 @@ void FillFrom(TarvKsObject object, CHxCab& cab, std::vector<TarvKsObject>& path)
     if (!object) return;
     KsEnterNesting(path, object);
     Fill fill{&cab, &path, nullptr};
-    KsCall([&] { KsEntry<TarvKs::EnumerateProc>(TarvKs::kEnumerate)(object, &PutProperty, &fill); });
+    KsEnumerate(object, &PutProperty, &fill);
     path.pop_back();
     if (fill.failure) std::rethrow_exception(fill.failure);
 }

@@ -29,3 +29,8 @@ template <class Body> void KsQuietly(Body&& body) noexcept {
     } catch (...) {
     }
 }
+
+// The object's own enumerable properties, each handed to proc with client (entry 52).
+inline void KsEnumerate(TarvKsObject object, TarvKsPropertyProc proc, void* client) {
+    KsCall([&] { KsEntry<TarvKs::EnumerateProc>(TarvKs::kEnumerate)(object, proc, client); });
+}

@@ -221,18 +221,16 @@ std::vector<std::string> KsPropertyNames(const CKs::Val& value) {
     std::vector<std::string> names;
     if (value.Type() != kTarvKsTypeObject) return names;
     CKs::Object o(value);
-    KsCall([&] {
-        KsEntry<TarvKs::EnumerateProc>(TarvKs::kEnumerate)(
-            o.Handle(),
-            [](TarvKsObject, const char* name, TarvKsVal, void* client) -> int32_t {
-                try {
-                    static_cast<std::vector<std::string>*>(client)->emplace_back(name);
-                    return 1;
-                } catch (...) {
-                    return 0;
-                }
-            },
-            &names);
-    });
+    KsEnumerate(
+        o.Handle(),
+        [](TarvKsObject, const char* name, TarvKsVal, void* client) -> int32_t {
+            try {
+                static_cast<std::vector<std::string>*>(client)->emplace_back(name);
+                return 1;
+            } catch (...) {
+                return 0;
+            }
+        },
+        &names);
     return names;
 }

@@ -1,94 +1,31 @@
 #include "ScriptValues.h"
 
-#include "HostAccess.h"
-#include "HostFrame.h"
 #include "KsValues.h"
 
 #include <cmath>
 
-namespace {
-
-const char* const kSource = "CKsValue";
-
-template <class F> F Ks(TarvKs::Entry n) {
-    return HostEntry<F>(gKsHFT, n);
-}
-
-} // namespace
+namespace Plain = CKs::Plain;
 
 TarvKsKind CKsValue::Type(const char* name) const {
-    return static_cast<TarvKsKind>(
-        HX_HOST_CALL(kSource, Ks<TarvKs::ValueTypeProc>(TarvKs::kValueType)(value_, name)));
+    return static_cast<TarvKsKind>(Plain::Kind(value_, name));
 }
-
-bool CKsValue::Bool(const char* name) const {
-    return HX_HOST_CALL(kSource, Ks<TarvKs::ValueBoolProc>(TarvKs::kValueBool)(value_, name)) != 0;
-}
-
-double CKsValue::Number(const char* name) const {
-    return HX_HOST_CALL(kSource, Ks<TarvKs::ValueNumberProc>(TarvKs::kValueNumber)(value_, name));
-}
-
-std::string CKsValue::String(const char* name) const {
-    auto get = Ks<TarvKs::ValueStringProc>(TarvKs::kValueString);
-    int32_t n = HX_HOST_CALL(kSource, get(value_, name, nullptr, 0));
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    HX_HOST_CALL(kSource, get(value_, name, s.data(), n + 1));
-    s.resize(static_cast<size_t>(n));
-    return s;
-}
-
-TarvText CKsValue::Text(const char* name) const {
-    return HX_HOST_CALL(kSource, Ks<TarvKs::ValueTextProc>(TarvKs::kValueText)(value_, name));
-}
-
-CKsValue CKsValue::Get(const char* name) const {
-    return CKsValue(
-        HX_HOST_CALL(kSource, Ks<TarvKs::ValueGetProc>(TarvKs::kValueGet)(value_, name)));
-}
-
-int32_t CKsValue::Length() const {
-    return HX_HOST_CALL(kSource, Ks<TarvKs::ValueLengthProc>(TarvKs::kValueLength)(value_));
-}
-
-std::vector<std::string> CKsValue::Keys() const {
-    int32_t n =
-        HX_HOST_CALL(kSource, Ks<TarvKs::ValueKeyCountProc>(TarvKs::kValueKeyCount)(value_));
-    std::vector<std::string> keys;
-    auto key = Ks<TarvKs::ValueKeyProc>(TarvKs::kValueKey);
-    for (int32_t i = 0; i < n; ++i)
-        if (const char* k = HX_HOST_CALL(kSource, key(value_, i))) keys.emplace_back(k);
-    return keys;
-}
-
-void CKsValue::Remove(const char* name) {
-    HX_HOST_CALL(kSource, Ks<TarvKs::ValueRemoveProc>(TarvKs::kValueRemove)(value_, name));
-}
-
-void CKsValue::PutBool(const char* name, bool truth) {
-    HX_HOST_CALL(kSource,
-                 Ks<TarvKs::ValuePutBoolProc>(TarvKs::kValuePutBool)(value_, name, truth ? 1 : 0));
-}
-
+bool CKsValue::Bool(const char* name) const { return Plain::Truth(value_, name); }
+double CKsValue::Number(const char* name) const { return Plain::StrictNumber(value_, name); }
+std::string CKsValue::String(const char* name) const { return Plain::Utf8(value_, name); }
+TarvText CKsValue::Text(const char* name) const { return Plain::NewText(value_, name); }
+CKsValue CKsValue::Get(const char* name) const { return CKsValue(Plain::Child(value_, name)); }
+int32_t CKsValue::Length() const { return Plain::Length(value_); }
+std::vector<std::string> CKsValue::Keys() const { return Plain::OwnKeys(value_); }
+void CKsValue::Remove(const char* name) { Plain::Remove(value_, name); }
+void CKsValue::PutBool(const char* name, bool truth) { Plain::PutBool(value_, name, truth); }
 void CKsValue::PutNumber(const char* name, double number) {
-    HX_HOST_CALL(kSource,
-                 Ks<TarvKs::ValuePutNumberProc>(TarvKs::kValuePutNumber)(value_, name, number));
+    Plain::PutNumber(value_, name, number);
 }
-
 void CKsValue::PutString(const char* name, const std::string& utf8) {
-    HX_HOST_CALL(kSource, Ks<TarvKs::ValuePutStringProc>(TarvKs::kValuePutString)(
-                              value_, name, utf8.data(), static_cast<int32_t>(utf8.size())));
+    Plain::PutString(value_, name, utf8);
 }
-
-CKsValue CKsValue::PutObject(const char* name) {
-    return CKsValue(HX_HOST_CALL(
-        kSource, Ks<TarvKs::ValuePutObjectProc>(TarvKs::kValuePutObject)(value_, name)));
-}
-
-CKsValue CKsValue::PutArray(const char* name) {
-    return CKsValue(
-        HX_HOST_CALL(kSource, Ks<TarvKs::ValuePutArrayProc>(TarvKs::kValuePutArray)(value_, name)));
-}
+CKsValue CKsValue::PutObject(const char* name) { return CKsValue(Plain::PutObject(value_, name)); }
+CKsValue CKsValue::PutArray(const char* name) { return CKsValue(Plain::PutArray(value_, name)); }
 
 namespace {
 

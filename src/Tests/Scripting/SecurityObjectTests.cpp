@@ -1,5 +1,6 @@
 // The security and SecurityHandler script objects, driven by real JavaScript.
 #include "CPDDoc.h"
+#include "CSubPluginPrefs.h"
 #include "KsSecurity.h"
 #include "KsSecurityHandler.h"
 #include "ScriptTestSupport.h"
@@ -84,6 +85,12 @@ TEST_F(SecurityObject, AGetterThrowingInScriptGivesErrorFourteenOnce) {
                   "console.println(security.DigestSHA1);");
     ASSERT_TRUE(out.ok) << out.text;
     EXPECT_EQ(printed_, "14\ntrue\nSHA1\n");
+}
+
+TEST_F(SecurityObject, ANameWithoutACommonNameAnswersAnEmptyCn) {
+    EXPECT_EQ(Print("(function(n) { return [n.cn === '', n.o].join(); })(security.importFromFile("
+                    "'Certificate', '" + scripting::DataDir() + "/nocn.cer').subjectDN)"),
+              "true,No Name Co");
 }
 
 void RunTable(SecurityObject& t, const std::vector<Expect>& cases, const char* type,
@@ -204,18 +211,30 @@ extern "C" void End(void*, int32_t code) {
     gBrackets.push_back("end " + std::to_string(code));
 }
 
-TEST_F(SecurityObject, AppearancesAreTheEnginesSavedAppearancesInOrder) {
+// A record whose engine brackets its operations (Begin, End).
+TarvSecurityHandlerRec BracketedRecord() {
     TarvSecurityHandlerRec record{};
     record.size = sizeof record;
     record.engine = &gEngine;
-    record.getInt32Property = reinterpret_cast<TarvCallback>(&AppearanceCount);
-    record.getTextProperty = reinterpret_cast<TarvCallback>(&AppearanceName);
     record.selectCredential = reinterpret_cast<TarvCallback>(&Begin);
     record.performOperation = reinterpret_cast<TarvCallback>(&End);
-    ASSERT_TRUE(Js("").ok); // the context
+    return record;
+}
+
+// The scripts' context, whose global h is a SecurityHandler object over the record.
+CKs::Context ExposeHandler(SecurityObject& t, TarvSecurityHandlerRec* record) {
+    EXPECT_TRUE(t.Js("").ok);
     CKs::Context ctx = CKs::Context::OfObject(scripting::SecurityHandle());
     CKs::Property(CKs::Val::Global(ctx), "h") =
-        CKs::Val(MakeKsSecurityHandlerObject(ctx, &record, false));
+        CKs::Val(MakeKsSecurityHandlerObject(ctx, record, false));
+    return ctx;
+}
+
+TEST_F(SecurityObject, AppearancesAreTheEnginesSavedAppearancesInOrder) {
+    TarvSecurityHandlerRec record = BracketedRecord();
+    record.getInt32Property = reinterpret_cast<TarvCallback>(&AppearanceCount);
+    record.getTextProperty = reinterpret_cast<TarvCallback>(&AppearanceName);
+    CKs::Context ctx = ExposeHandler(*this, &record);
     struct Case {
         std::vector<std::string> saved;
         const char* printed;
@@ -237,6 +256,48 @@ TEST_F(SecurityObject, AppearancesAreTheEnginesSavedAppearancesInOrder) {
     auto none = Js("h.appearances");
     EXPECT_EQ(none.code, kTarvKsScriptUnavailable) << none.text;
     EXPECT_TRUE(gBrackets.empty());
+    ASSERT_TRUE(Js("h = undefined;").ok);
+}
+
+} // namespace
+
+namespace {
+
+// A handler record whose engine logs the login operations it is asked for and is never logged
+// in.
+std::vector<int32_t> gLogins;
+extern "C" int32_t LoggedLogin(void*, int32_t operation, TarvCab, int32_t) {
+    gLogins.push_back(operation);
+    return 1;
+}
+extern "C" TarvBool32 NeverLoggedIn(void*, const char*, TarvBool32) { return 0; }
+
+// The engine is asked only when a method may run: not for a logout with nobody logged in, not
+// for a refused setPasswordTimeout or newUser.
+TEST_F(SecurityObject, TheEngineIsAskedOnlyWhenTheMethodMayRun) {
+    TarvSecurityHandlerRec record = BracketedRecord();
+    record.login = reinterpret_cast<TarvCallback>(&LoggedLogin);
+    record.getBoolProperty = reinterpret_cast<TarvCallback>(&NeverLoggedIn);
+    ExposeHandler(*this, &record);
+    gLogins.clear();
+
+    auto out = Js("console.println(h.logout());");
+    ASSERT_TRUE(out.ok) << out.text;
+    EXPECT_EQ(printed_, "false\n");
+    auto page = Js("h.setPasswordTimeout('secret', 5);", "Page", "Open");
+    EXPECT_EQ(page.code, kTarvKsScriptNotAllowed) << page.text;
+    EXPECT_TRUE(gLogins.empty());
+    ASSERT_TRUE(Js("h.setPasswordTimeout('secret', 5);").ok);
+    EXPECT_EQ(gLogins, std::vector<int32_t>{5});
+
+    gLogins.clear();
+    CRizOrePrefs().PutBool("RizOre:SelfSignCertGen", false);
+    const std::string p12 = profile_ + "/new.p12";
+    auto made = Js("h.newUser({cPassword: 'pw', cDIPath: '" + p12 + "', oRDN: {cn: 'X'}});");
+    CRizOrePrefs().PutBool("RizOre:SelfSignCertGen", true);
+    EXPECT_EQ(made.code, kTarvKsScriptNotAllowed) << made.text;
+    EXPECT_TRUE(gLogins.empty());
+    EXPECT_FALSE(std::filesystem::exists(p12));
     ASSERT_TRUE(Js("h = undefined;").ok);
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -173,6 +174,39 @@ extern "C" TarvKsBool16 Fail(TarvKsObject object, const char* name, TarvKsObject
         if (how == 4) throw general_error(CHxText("plain failure", 0), "test", 3);
         throw 42;
     });
+}
+
+// The plain-data operations (what the signature layer's option values use) beside the
+// converting read and the typed walk, on the same objects.
+TEST_F(ValueModel, PlainDataReadsAndWritesBesideTheConvertingOnes) {
+    CKs::Object o(Ctx(), "Object");
+    o.PutPlain("b", 1.0);
+    o.PutPlain("a", std::string("12"));
+    Property(o, "c") = Val(Ctx(), 2);
+    Val none(Ctx());
+    none.SetNull();
+    Property(o, "z") = none;
+    o.PutPlain("b", true); // a rewrite keeps its place
+    EXPECT_EQ(o.OwnKeys(), (std::vector<std::string>{"b", "a", "c", "z"}));
+    EXPECT_EQ(o.StrictNumber("a"), 12);
+    EXPECT_EQ(o.StrictNumber("c"), 2);
+    // null is no number as it is held, and 0 converted.
+    EXPECT_TRUE(std::isnan(o.StrictNumber("z")));
+    EXPECT_EQ(Property(o, "z").Read().Double(), 0);
+    EXPECT_EQ(CKs::Plain::Kind(o.Handle(), "b"), kTarvKsBool);
+    EXPECT_EQ(CKsValue(o.Handle()).Keys(), o.OwnKeys()); // the signature layer's view
+
+    Val list = Val::NewOf(Ctx(), "Array");
+    TarvKsObject array = list.ObjectHandle();
+    CKs::Plain::PutString(array, "0", "x");
+    CKs::Plain::PutNumber(array, "1", 5);
+    EXPECT_EQ(CKs::Plain::OwnKeys(array), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(CKs::Plain::Length(array), 2);
+    CKs::PropertyIterator it(list, false);
+    auto [key, value] = *it; // the typed walk: an index and the element
+    EXPECT_EQ(key.Type(), kTarvKsTypeNumber);
+    EXPECT_EQ(value.String(), "x");
+    EXPECT_EQ(CKs::Plain::Utf8(array, "1"), "5");
 }
 
 TEST_F(ValueModel, FailuresBecomeScriptErrorsWithTheirCodes) {

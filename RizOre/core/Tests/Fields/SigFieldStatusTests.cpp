@@ -6,7 +6,16 @@
 
 #include "TelvorTestSupport.h"
 
+#include "HostAccess.h"
+#include "HostTestScript.h"
+
+#include <TarvKsHFT.h>
+
 #include <optional>
+
+// The signature plug-in's callback 0x50.
+extern "C" void CSign_SetSignatureInfo(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                       uintptr_t, TarvKsObject object);
 
 namespace {
 
@@ -77,6 +86,33 @@ TEST_F(SigFieldStatus, AValidatedFieldsStatusTextsCarryTheIconEntries) {
     EXPECT_TRUE(f.results.HasKey("SigValTextTooltip"));
     EXPECT_EQ(f.results.GetInt("ORVQ:sigDisplayOnPageIcon", -9), 2);
     EXPECT_TRUE(f.results.HasKey("ORVQ:sigIconState"));
+}
+
+// A script's signature information (its object's "signatureInfo") reloads the state of a field
+// that has one; an object without it, or none, leaves the state as it was.
+TEST_F(SigFieldStatus, AScriptsSignatureInformationReloadsTheFieldState) {
+    CPDDoc doc = Open(Copy("openssl-kind2.pdf", "doc.pdf"));
+    TarvQelObj sig1 = Field(doc, "Sig1").Value();
+    CSign_ValidateField(doc.Doc(), sig1, sig1, atom_, nullptr, 0);
+    SigFieldState* state =
+        CSign_GetFieldState(doc.Doc(), sig1, sig1, kTarvNullAtom, nullptr, false);
+    ASSERT_NE(state, nullptr);
+    auto setPrivate = HostEntry<TarvKs::SetPrivateProc>(gKsHFT, TarvKs::kSetPrivate);
+    CHxCab info;
+    info.PutInt("status", 4);
+    info.PutText("Name", CHxText("From Script", 4).Text());
+    tarv::host::script::OwnedValue object = tarv::host::script::OwnedValue::Object();
+    setPrivate(object.get(), "signatureInfo", info.Cab());
+    CSign_SetSignatureInfo(doc.Doc(), sig1, sig1, 0, object.get());
+    EXPECT_TRUE(state->validated);
+    EXPECT_EQ(state->signInfoCab.GetInt("status", -1), 4);
+    EXPECT_EQ(Utf8(CHxText(state->signInfoCab.GetTextRef("Name"))), "From Script");
+    setPrivate(object.get(), "signatureInfo", nullptr); // the cabinet is this test's
+
+    tarv::host::script::OwnedValue none = tarv::host::script::OwnedValue::Object();
+    CSign_SetSignatureInfo(doc.Doc(), sig1, sig1, 0, none.get());
+    CSign_SetSignatureInfo(doc.Doc(), sig1, sig1, 0, nullptr);
+    EXPECT_EQ(state->signInfoCab.GetInt("status", -1), 4);
 }
 
 } // namespace

@@ -56,6 +56,31 @@ private:
 // Contexts with a record alive.
 size_t LiveContextRecords();
 
+// Plain data of an object as the option-value entries (140 to 155) hold it, beside the
+// converting reads, the typed walk (PropertyIterator) and the property writes (Property): a
+// property read as it is held (a number read from anything but a number is NaN; a string read
+// copies the characters), own properties in the order they were first put, and writes by name
+// that keep that order.  A handle that is not live, or a null name, raises the host's error
+// (asraise_error) rather than the script-layer error.
+namespace Plain {
+int32_t Kind(TarvKsObject object, const char* name); // TarvKsKind
+bool Truth(TarvKsObject object, const char* name);
+double StrictNumber(TarvKsObject object, const char* name);
+std::string Utf8(TarvKsObject object, const char* name);
+TarvText NewText(TarvKsObject object, const char* name); // the caller owns it
+// The object or array held; null for anything else.
+TarvKsObject Child(TarvKsObject object, const char* name);
+int32_t Length(TarvKsObject object); // an array's length, 0 for an object
+std::vector<std::string> OwnKeys(TarvKsObject object);
+void Remove(TarvKsObject object, const char* name);
+void PutBool(TarvKsObject object, const char* name, bool truth);
+void PutNumber(TarvKsObject object, const char* name, double number);
+void PutString(TarvKsObject object, const char* name, const std::string& utf8);
+// The new empty object or array stored under name.
+TarvKsObject PutObject(TarvKsObject object, const char* name);
+TarvKsObject PutArray(TarvKsObject object, const char* name);
+} // namespace Plain
+
 class Object;
 
 // An owned value cell.
@@ -162,6 +187,17 @@ public:
 
     Property operator[](const char* name) const;
     Property operator[](int32_t index) const;
+
+    // The plain-data operations (Plain) on this object.
+    double StrictNumber(const char* name) const { return Plain::StrictNumber(handle_, name); }
+    std::vector<std::string> OwnKeys() const { return Plain::OwnKeys(handle_); }
+    void PutPlain(const char* name, bool truth) const { Plain::PutBool(handle_, name, truth); }
+    void PutPlain(const char* name, double number) const {
+        Plain::PutNumber(handle_, name, number);
+    }
+    void PutPlain(const char* name, const std::string& utf8) const {
+        Plain::PutString(handle_, name, utf8);
+    }
 
 protected:
     Context ctx_;

@@ -1,5 +1,5 @@
 // Script values of the host's scripting layer as the plug-in reads and writes them ("KsHFT"
-// entries 140 to 154), and their conversion into cabinets: the signing options a script hands
+// entries 140 to 155), and their conversion into cabinets: the signing options a script hands
 // to the signature layer travel as a script value.
 #pragma once
 #include "CHxCab.h"
@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-// A value the scripting layer owns; the wrapper owns nothing.  Every call goes through a host
-// frame: a raise (a value that is gone) throws asraise_error.
+// A value the scripting layer owns; the wrapper owns nothing.  A view of the value model's
+// plain-data operations (CKs::Plain, KsValues.h): a raise (a value that is gone) throws
+// asraise_error.
 class CKsValue {
 public:
     explicit CKsValue(TarvKsValue value) : value_(value) {}

@@ -9,6 +9,7 @@
 
 #include "CHxCab.h"
 #include "CHxText.h"
+#include "DirectorySearchResult.h"
 #include "StructBuilder.h"
 
 #include "HxUtil/Functional.h"
@@ -22,23 +23,32 @@
 #include <utility>
 #include <vector>
 
-// A directory entry as the recipient list keeps it: the names, the e-mail address and the
-// certificates of a person (the scripting layer's user entity).
-struct UserEntity {
-    HxUtil::CText fullName;
-    HxUtil::CText email;
-    std::vector<HxUtil::CMemBlob> certificates;
-    std::optional<HxUtil::CMemBlob> defaultEncryptCert;
-
+// A directory entry as the recipient list keeps it: a view of the directory search result (the
+// user entity cabinet with its caches and fallbacks).  A certificate the entity names
+// ("defaultEncryptCert", or the one it was made from) is its certificate; otherwise the search
+// result's choice of an encryption certificate is.
+class UserEntity {
+public:
     // The subject's common name and e-mail address, and the certificate.
     static UserEntity FromCertificate(const HxCrypt::CCert& cert);
-    // "fullName", "email", "certificates" (a sequence of DER values), "defaultEncryptCert".
+    // "firstName", "lastName", "fullName", "email", "certificates" (a sequence of DER values),
+    // "defaultEncryptCert" (ignored when empty).
     static UserEntity FromMap(StructureParser::CMap& map);
     StructureBuilder::Map* ToMap(StructureBuilder::Builder& builder) const;
+    // A new entity with the full name or the e-mail address replaced (null leaves it).
+    UserEntity WithNames(const CHxText* fullName, const CHxText* email) const;
 
-    // "defaultEncryptCert", else the first of "certificates".
+    // The search result's full name and e-mail address (empty when none).
+    HxUtil::CText FullName() const;
+    HxUtil::CText Email() const;
     bool HasCertificate() const;
-    HxCrypt::CCert GetCertificate() const;
+    HxCrypt::CCert GetCertificate() const; // std::out_of_range when there is none
+    const CDirectorySearchResult& Result() const { return result_; }
+
+private:
+    UserEntity(const CHxCab& entity, bool fromCertificate);
+    CDirectorySearchResult result_;
+    bool fromCertificate_;
 };
 
 // The issuer and serial number of a certificate.
