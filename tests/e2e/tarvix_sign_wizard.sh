@@ -3,9 +3,9 @@
 # add-digital-ID wizard (dialog "#20142", the short reason on its first page).  The scripted
 # user creates a new self-signed ID in a new file: openssl opens it (mode 0600) with the typed
 # password and refuses another, and shows the name in order, no empty O or OU, a 2048-bit key,
-# the key usage and the plug-in's marker extension; the profile lists the file.  The next run
-# signs with it (qpdf --check, the ranges verify with openssl cms).  Closing the wizard writes
-# nothing and exits 1.  The wizard's other roads sign too: an existing file from openssl
+# the key usage and the plug-in's marker extension; the profile lists the file.  The signing
+# dialog that follows in the same run signs with it, as does the next run (qpdf --check, the
+# ranges verify with openssl cms).  Closing the wizard writes nothing and exits 1.  The wizard's other roads sign too: an existing file from openssl
 # pkcs12 -export -legacy (a wrong password first keeps the page), and a SoftHSM2 token of the
 # test's own whose module the profile lists (a wrong PIN first keeps the page; the token's
 # objects stay as they were).  No typed password is left in the profile, the output or the
@@ -32,7 +32,8 @@ ls ./*.p12 >/dev/null 2>&1 && bad "cancel: a digital-ID file was made"
 failed=0
 cat >make.script <<EOF
 dialog "rtkGetSigningParams"
-    press cancel
+    type 'idPW' "$pass"
+    press "Sign"
 dialog "#20142"
     snapshot
     tick '_ss_'
@@ -46,8 +47,9 @@ dialog "#20142"
     type 'cpet' "$pass"
     press 'wzNX'
 EOF
-# The signing that follows needs the signing dialog; what counts here is what the wizard made.
-out=$("$tarvix" sign form.pdf -o made.pdf --script make.script --snapshots shots 2>&1)
+# The signing dialog that follows signs with the new ID (checked below, with its certificate).
+out=$("$tarvix" sign form.pdf -o made.pdf --script make.script --snapshots shots 2>&1); made=$?
+[ $made -eq 0 ] || bad "the wizard's road: status $made: $out"
 has "$out" "never used" && bad "the wizard's answers were not all used: $out"
 has "$out" "unexpected" && bad "an unexpected dialog: $out"
 grep -q "Use a digital ID that I already have" shots/*.svg 2>/dev/null || bad "no picture of the first page"
@@ -69,6 +71,17 @@ openssl pkcs12 -in ann.p12 -legacy -passin pass:not-it -nokeys >/dev/null 2>&1 &
 prefs=$("$tarvix" prefs get Security QvkHandler DigitalIDFiles 2>&1)
 has "$prefs" "Path (text) $work/ann.p12" || bad "the profile does not list the file: $prefs"
 [ $failed -eq 0 ] && echo "ok: the wizard made a self-signed digital ID"
+
+# The signing dialog after the wizard signed with the new ID in the same run.
+failed=0
+openssl pkcs12 -in ann.p12 -legacy -passin "pass:$pass" -nokeys -clcerts 2>/dev/null |
+  openssl x509 -out ann.pem 2>/dev/null
+qpdf --check made.pdf >qpdf.log 2>&1 || bad "the wizard's road: qpdf --check: $(tail -3 qpdf.log)"
+mkdir -p made
+why=$($PY "$src/tests/e2e/sign-check.py" made.pdf Signature1 made invisible=1) || bad "the wizard's road: $why"
+openssl cms -verify -binary -inform DER -in made/sig.der -content made/ranges.bin -CAfile ann.pem \
+  -purpose any -out /dev/null >cms.log 2>&1 || bad "the wizard's road: openssl cms -verify: $(cat cms.log)"
+[ $failed -eq 0 ] && echo "ok: the signing dialog after the wizard signs with the new ID"
 
 # The next run signs with the new ID.
 failed=0
