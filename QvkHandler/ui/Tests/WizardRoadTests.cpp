@@ -42,17 +42,18 @@ protected:
     }
 };
 
-// Ticks the new self-signed ID, fills the identity, then the file and password.
+// Ticks the new self-signed ID, fills the identity (the key entry chosen unless -1), then the
+// file and password.
 ui::Script SelfSigned(const std::string& path, const std::string& password,
-                      const std::string& confirmation) {
+                      const std::string& confirmation, int key = 1) {
     ui::Script s;
     s.Dialog("#20142")
         .Tick(ItemRef::Code("_ss_"))
         .Press(ItemRef::Code("wzNX"))
         .Type(ItemRef::Code("Name"), "Ann. Lee/Co")
-        .Type(ItemRef::Code("Emal"), "ann@example.com")
-        .SelectIndex(ItemRef::Code("KeyA"), 1)
-        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("Emal"), "ann@example.com");
+    if (key >= 0) s.SelectIndex(ItemRef::Code("KeyA"), key);
+    s.Press(ItemRef::Code("wzNX"))
         .Type(ItemRef::Code("path"), path)
         .Type(ItemRef::Code("pwd_"), password)
         .Type(ItemRef::Code("cpet"), confirmation)
@@ -113,17 +114,7 @@ TEST_F(WizardRoad, ANewSelfSignedIDGoesIntoANewFile) {
 // Without a choice in "KeyA" the new ID gets its preselected 1024-bit key.
 TEST_F(WizardRoad, NoKeyChoiceGivesA1024BitKey) {
     const std::string file = Path("plain.p12");
-    ui::Script s;
-    s.Dialog("#20142")
-        .Tick(ItemRef::Code("_ss_"))
-        .Press(ItemRef::Code("wzNX"))
-        .Type(ItemRef::Code("Name"), "Ann")
-        .Type(ItemRef::Code("Emal"), "ann@example.com")
-        .Press(ItemRef::Code("wzNX"))
-        .Type(ItemRef::Code("path"), file)
-        .Type(ItemRef::Code("pwd_"), "plain-pass")
-        .Type(ItemRef::Code("cpet"), "plain-pass")
-        .Press(ItemRef::Code("wzNX"));
+    ui::Script s = SelfSigned(file, "plain-pass", "plain-pass", -1);
     ui::SetScript(s);
     EXPECT_EQ(Run(), 1) << Failures();
     EXPECT_EQ(Failures(), "");
