@@ -127,6 +127,18 @@ protected:
         }
         return out;
     }
+    // Login code 1 with the answers fill puts and the PIN, every ID logged out first.
+    int32_t LoginWithThePIN(const std::function<void(CHxCab&)>& fill) {
+        for (const HxPKI::Credential& id : engine->DigitalIDs()) {
+            HxPKI::Credential held(id);
+            held.Logout();
+        }
+        CHxCab params;
+        params.EnsureCab();
+        fill(params);
+        params.PutText("cPassword", CHxText(kPin, 0).Text());
+        return TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 1, params.Cab(), 0);
+    }
     PKCS11::CPSession& Session() {
         PKCS11::CPSession* s = PKCS11::CredentialProvider::FindSession(engine->Context());
         if (!s) throw std::runtime_error("no PKCS#11 session in the engine's context");
@@ -249,15 +261,10 @@ TEST_F(EngineTokens, LoginWithTheTokensLabelOrSlot) {
                  {"the slot", nullptr, slot, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const HxPKI::Credential& id : engine->DigitalIDs()) {
-            HxPKI::Credential held(id);
-            held.Logout();
-        }
-        CHxCab params;
-        if (c.label) params.PutText("cTokenLabel", CHxText(c.label, 0).Text());
-        if (c.slot >= 0) params.PutInt("iSlotID", c.slot);
-        params.PutText("cPassword", CHxText(kPin, 0).Text());
-        EXPECT_EQ(TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 1, params.Cab(), 0),
+        EXPECT_EQ(LoginWithThePIN([&](CHxCab& params) {
+                      if (c.label) params.PutText("cTokenLabel", CHxText(c.label, 0).Text());
+                      if (c.slot >= 0) params.PutInt("iSlotID", c.slot);
+                  }),
                   c.result)
             << Exception();
         if (c.result == 1) {
@@ -345,17 +352,7 @@ TEST_F(EngineTokens, HeadlessLoginsEndOnTheTokenTheAnswersName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const HxPKI::Credential& id : engine->DigitalIDs()) {
-            HxPKI::Credential held(id);
-            held.Logout();
-        }
-        CHxCab params;
-        params.EnsureCab();
-        c.fill(params);
-        params.PutText("cPassword", CHxText(kPin, 0).Text());
-        EXPECT_EQ(TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 1, params.Cab(), 0),
-                  c.result)
-            << Exception();
+        EXPECT_EQ(LoginWithThePIN(c.fill), c.result) << Exception();
         // The token's ID alone, once a login succeeded: no file was added.
         EXPECT_EQ(IDs(), c.result == 1 ? Names{"signer"} : Names{});
         if (c.result == 1) {
