@@ -174,7 +174,22 @@ TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
         const std::string bits = FieldValue(*shown.filled, "idcard.keybits");
         EXPECT_NE(printed.find("Public-Key: (" + bits + " bit)"), std::string::npos) << bits;
         EXPECT_EQ(FieldValue(*shown.filled, "idcard.keyusage"), shown.text.usage);
-        EXPECT_FALSE(FieldValue(*shown.filled, "idcard.begins").empty());
+        // The issuer's name and the years of the validity period as openssl prints them.
+        const std::string dates =
+            Shell("openssl x509 -noout -issuer -dates -nameopt multiline,-esc_msb -inform DER -in '" +
+                  std::string(SIGTEST_DATA) + "/" + c.der + "'")
+                .out;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(dates, m, std::regex("commonName *= *([^\n]+)"))) << dates;
+        EXPECT_EQ(FieldValue(*shown.filled, "idcard.issuer.cn"), m[1].str());
+        for (const char* key : {"notBefore", "notAfter"}) {
+            ASSERT_TRUE(std::regex_search(
+                dates, m, std::regex(std::string(key) + "=.* ([0-9]{4}) GMT")))
+                << dates;
+            const char* field = std::string(key) == "notBefore" ? "idcard.begins" : "idcard.ends";
+            EXPECT_NE(FieldValue(*shown.filled, field).find(m[1].str()), std::string::npos)
+                << field << " " << FieldValue(*shown.filled, field) << " / " << dates;
+        }
     }
 }
 
