@@ -97,6 +97,32 @@ TEST_F(WizardPages, TheOpeningPageOffersWhatTheProvidersAndPreferencesAllow) {
     EXPECT_TRUE(Disabled(Shot(4), "_ss_"));
 }
 
+// A context without providers, the roaming one among them: "roam" is shown disabled while
+// "slex" is on and the refresh it enables is not ("_ss_" is disabled too: slex stays on).
+TEST_F(WizardPages, WithoutTheRoamingProviderRoamStaysDisabled) {
+    HxPKI::Context bare;
+    ui::Script s;
+    s.Dialog("#20142")
+        .Snapshot()
+        .Tick(ItemRef::Code("slex"))
+        .Snapshot()
+        .Tick(ItemRef::Code("refr"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzCN"));
+    ui::SetScript(std::move(s));
+    WizardWorkflowDriver driver(&bare, "IDS_CDW_WIZARD_TITLE");
+    HxPKI::StartDiscoveryWorkflow(driver, true);
+    EXPECT_EQ(driver.run(), 2);
+    EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(ui::Snapshots().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Disabled(Shot(i), "roam")) << i;
+        EXPECT_FALSE(ItemIn(Shot(i), "roam").empty()) << "the choice is shown";
+    }
+    EXPECT_FALSE(Disabled(Shot(2), "refr")) << "slex on enables the refresh";
+    EXPECT_TRUE(Disabled(Shot(0), "_ss_"));
+}
+
 TEST_F(WizardPages, AnExistingFileOpensWithItsPasswordAfterAWrongOne) {
     ui::Script s;
     s.Dialog("#20142")
