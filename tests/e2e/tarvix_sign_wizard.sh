@@ -5,11 +5,12 @@
 # password and refuses another, and shows the name in order, no empty O or OU, a 2048-bit key,
 # the key usage and the plug-in's marker extension; the profile lists the file.  The signing
 # dialog that follows in the same run signs with it, as does the next run (qpdf --check, the
-# ranges verify with openssl cms).  Closing the wizard writes nothing and exits 1.  The wizard's other roads sign too: an existing file from openssl
-# pkcs12 -export -legacy (a wrong password first keeps the page), and a SoftHSM2 token of the
-# test's own whose module the profile lists (a wrong PIN first keeps the page; the token's
-# objects stay as they were).  No typed password is left in the profile, the output or the
-# pictures.
+# ranges verify with openssl cms).  Closing the wizard writes nothing and exits 1.  The
+# wizard's other roads sign too: an existing file from openssl pkcs12 -export -legacy (a wrong
+# password first keeps the page), and a SoftHSM2 token of the test's own whose module the
+# profile lists (the serial shown follows the token chosen; a wrong PIN first keeps the page;
+# the token's objects stay as they were).  No typed password is left in the profile, the
+# output or the pictures.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -206,6 +207,16 @@ out=$("$tarvix" sign form.pdf -o out.pdf --script token.script --snapshots shots
 grep -lq "PKCS#11 device" shots/*.svg 2>/dev/null || bad "the token: no interface page"
 grep -lq "Token Alpha" shots/*.svg 2>/dev/null || bad "the token: the pop-up lacks Token Alpha"
 grep -lq "Token Beta Holder" shots/*.svg 2>/dev/null || bad "the token: the finish page does not list the ID"
+# The details beside the pop-up follow the token chosen: the serial pkcs11-tool lists for it.
+for who in Alpha Beta; do
+  want=$(pkcs11-tool --module "$module" -L 2>/dev/null |
+    awk -v l="Token $who" '/token label/ { t = $0 } /serial num/ && index(t, l) { print $NF }')
+  shown=$(for pic in shots/*.svg; do
+    $PY "$src/tests/e2e/sign-dialog.py" svg "$pic" |
+      awk -v l="Token $who" '$1 == "ppup" && index($0, l) { p = 1 } $1 == "sern" && p { print $3; exit }'
+  done | sort -u)
+  [ -n "$want" ] && [ "$shown" = "$want" ] || bad "the token: the serial of Token $who: \"$shown\", not \"$want\""
+done
 objects Beta >beta.after
 cmp -s beta.before beta.after || bad "the token's objects changed: $(diff beta.before beta.after)"
 for place in "$TARVIX_HOME" shots; do
