@@ -124,6 +124,7 @@ S
 sign invisible.pdf Sig1 >/dev/null
 [ $s -eq 1 ] || bad "$case: status $s: $out"
 [ -e out.pdf ] && bad "$case: out.pdf was written"
+has "$out" "never used" && bad "$case: the refusal was not shown: $out"
 printf '%s' "$out" >run.log
 for typed in wrong-one-7 wrong-two-7 wrong-three-7; do
   grep -raq -- "$typed" "$TARVIX_HOME" pics run.log && bad "$case: \"$typed\" was kept"
