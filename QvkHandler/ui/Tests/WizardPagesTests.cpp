@@ -137,7 +137,9 @@ TEST_F(WizardPages, AnExistingFileOpensWithItsPasswordAfterAWrongOne) {
         .Press(ItemRef::Code("wzNX"));
     s.Alert("could not be opened");
     size_t found = 0;
+    RecordCalls();
     EXPECT_EQ(Run(s, &found), 0) << Failures();
+    EXPECT_EQ(SecretsSeen({"not-the-password", "user-pass"}), "");
     EXPECT_EQ(Failures(), "");
     EXPECT_EQ(found, 1u);
     EXPECT_TRUE(Alerted("could not be opened"));

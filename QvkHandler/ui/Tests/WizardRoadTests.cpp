@@ -8,7 +8,6 @@
 #include "CSubPluginPrefs.h"
 
 
-#include <HostTestCore.h>
 #include <HxPKI/Discovery.h>
 #include <HxUtil/Text.h>
 
@@ -79,7 +78,7 @@ TEST_F(WizardRoad, ANewSelfSignedIDGoesIntoANewFile) {
     }
     s.Alert("6 characters", false).Alert("do not match", false);
     ui::SetScript(s);
-    tarv::host::Host::Get().RecordCalls(true);
+    RecordCalls();
     EXPECT_EQ(Run(), 1) << Failures();
     EXPECT_EQ(Failures(), "");
     ASSERT_EQ(ui::Snapshots().size(), 2u);
@@ -89,10 +88,7 @@ TEST_F(WizardRoad, ANewSelfSignedIDGoesIntoANewFile) {
             EXPECT_EQ(ItemIn(shot.svg, code).find("\u2022"), std::string::npos)
                 << code << " still holds the refused text";
         }
-    // No typed password in the host's call log.
-    for (const auto& call : tarv::host::Host::Get().Calls())
-        for (const char* typed : {"secret-pass", "other-pass"})
-            EXPECT_EQ(call.args.find(typed), std::string::npos) << call.table << " " << call.entry;
+    EXPECT_EQ(SecretsSeen({"secret-pass", "other-pass"}), "");
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
