@@ -222,6 +222,7 @@ cmp -s beta.before beta.after || bad "the token's objects changed: $(diff beta.b
 for place in "$TARVIX_HOME" shots; do
   grep -raq -- "97531" "$place" && bad "$place holds the typed PIN"
 done
+has "$out" "97531" && bad "the output holds the typed PIN"
 unset SOFTHSM2_CONF
 [ $failed -eq 0 ] && echo "ok: the wizard opened a SoftHSM2 token, whose ID signs"
 
