@@ -324,6 +324,38 @@ rows=$(cut -f2 rows.txt 2>/dev/null | tr '\n' '|')
 [ "$rows" = "Refresh the ID List|New ID...|" ] || bad "$case: the entries of id_N: $rows"
 [ $failed -eq 0 ] && echo "ok: $case"
 
+# Two IDs: the second chosen, the refresh reloads the list and selects the first entry again;
+# the password of the first then signs.
+case="refresh with two IDs"; failed=0
+fresh_profile known || exit 1
+{
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout second.key -out second.pem -days 30 \
+    -subj "/CN=Second Road Signer" -addext "keyUsage=critical,digitalSignature" &&
+    openssl pkcs12 -export -legacy -in second.pem -inkey second.key -name "Second Road Signer" \
+      -passout pass:signer-pass -out second.p12 &&
+    "$tarvix" sign invisible.pdf -o first.pdf --id second.p12 --password-file password
+} >second.log 2>&1 || bad "$case: the second ID: $(cat second.log)"
+rm -f first.pdf rows.txt
+cat >answers.script <<'S'
+dialog "rtkGetSigningParams"
+    dump 'id_N' "rows.txt"
+    select 'id_N' #1
+    snapshot
+    select 'id_N' "Refresh the ID List"
+    snapshot
+    type 'idPW' "signer-pass"
+    press "Sign"
+S
+sign invisible.pdf Sig1
+[ $s -eq 0 ] || bad "$case: status $s: $out"
+first=$(sed -n 1p rows.txt | cut -f2)
+second=$(sed -n 2p rows.txt | cut -f2)
+[ -n "$first" ] && [ -n "$second" ] && [ "$first" != "$second" ] || bad "$case: the rows: $(cat rows.txt)"
+has "$(dlg svg "$(grep -l "$second" pics/*.svg | head -1)" | grep '^id_N ')" "$second" ||
+  bad "$case: the second ID was not chosen"
+has "$(item id_N last)" "$first" || bad "$case: after the refresh: $(item id_N last)"
+[ $failed -eq 0 ] && echo "ok: $case"
+
 # Two signatures in one profile: the newer reason first, each once, no empty entry; the
 # location and contact the last run typed.
 case="reasons newest first"; failed=0
