@@ -124,6 +124,7 @@ S
 sign invisible.pdf Sig1 >/dev/null
 [ $s -eq 1 ] || bad "$case: status $s: $out"
 [ -e out.pdf ] && bad "$case: out.pdf was written"
+has "$out" "never used" && bad "$case: the refusal was not shown: $out"
 printf '%s' "$out" >run.log
 for typed in wrong-one-7 wrong-two-7 wrong-three-7; do
   grep -raq -- "$typed" "$TARVIX_HOME" pics run.log && bad "$case: \"$typed\" was kept"
@@ -311,5 +312,120 @@ sign filtered.pdf Sig1
 [ -e out.pdf ] && bad "$case: out.pdf was written"
 ls pics/*.svg >/dev/null 2>&1 && bad "$case: a dialog was shown"
 has "$out" "never used" && bad "$case: the alert did not come: $out"
+[ $failed -eq 0 ] && echo "ok: $case"
+# The list of no ID still holds its two commands.
+case="no digital ID, the commands"; failed=0
+fresh_profile none
+printf 'dialog "#20142"\n    press '"'"'wzCN'"'"'\n' >answers.script
+printf 'dialog "rtkGetSigningParams"\n    dump '"'"'id_N'"'"' "rows.txt"\n    press cancel\n' >>answers.script
+rm -f rows.txt
+sign invisible.pdf Sig1
+rows=$(cut -f2 rows.txt 2>/dev/null | tr '\n' '|')
+[ "$rows" = "Refresh the ID List|New ID...|" ] || bad "$case: the entries of id_N: $rows"
+[ $failed -eq 0 ] && echo "ok: $case"
+
+# Two IDs: the second chosen, the refresh reloads the list and selects the first entry again;
+# the password of the first then signs.
+case="refresh with two IDs"; failed=0
+fresh_profile known || exit 1
+{
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout second.key -out second.pem -days 30 \
+    -subj "/CN=Second Road Signer" -addext "keyUsage=critical,digitalSignature" &&
+    openssl pkcs12 -export -legacy -in second.pem -inkey second.key -name "Second Road Signer" \
+      -passout pass:signer-pass -out second.p12 &&
+    "$tarvix" sign invisible.pdf -o first.pdf --id second.p12 --password-file password
+} >second.log 2>&1 || bad "$case: the second ID: $(cat second.log)"
+rm -f first.pdf rows.txt
+cat >answers.script <<'S'
+dialog "rtkGetSigningParams"
+    dump 'id_N' "rows.txt"
+    select 'id_N' #1
+    snapshot
+    select 'id_N' "Refresh the ID List"
+    snapshot
+    type 'idPW' "signer-pass"
+    press "Sign"
+S
+sign invisible.pdf Sig1
+[ $s -eq 0 ] || bad "$case: status $s: $out"
+first=$(sed -n 1p rows.txt | cut -f2)
+second=$(sed -n 2p rows.txt | cut -f2)
+[ -n "$first" ] && [ -n "$second" ] && [ "$first" != "$second" ] || bad "$case: the rows: $(cat rows.txt)"
+has "$(dlg svg "$(grep -l "$second" pics/*.svg | head -1)" | grep '^id_N ')" "$second" ||
+  bad "$case: the second ID was not chosen"
+has "$(item id_N last)" "$first" || bad "$case: after the refresh: $(item id_N last)"
+[ $failed -eq 0 ] && echo "ok: $case"
+
+# Two signatures in one profile: the newer reason first, each once, no empty entry; the
+# location and contact the last run typed.
+case="reasons newest first"; failed=0
+fresh_profile known || exit 1
+set_pref --bool AllowReasonWhenSigning true
+set_pref --bool AllowOtherInfoWhenSigning true
+for reason in "Older reason" "Newer reason"; do
+  cat >answers.script <<S
+dialog "rtkGetSigningParams"
+    type 're_E' "$reason"
+    type 'oiLo' "Porto"
+    type 'oiCI' "  "
+    type 'idPW' "signer-pass"
+    press "Sign"
+S
+  sign_ok invisible.pdf
+done
+[ "$(pref Reasons/0)" = "Newer reason" ] || bad "$case: Reasons/0 $(pref Reasons/0)"
+[ "$(pref Reasons/1)" = "Older reason" ] || bad "$case: Reasons/1 $(pref Reasons/1)"
+pref Reasons | grep -q '(text) *$' && bad "$case: an empty reason was kept: $(pref Reasons)"
+[ "$(pref Location)" = "Porto" ] || bad "$case: Location $(pref Location)"
+[ -z "$(field contact)" ] || bad "$case: a blank /ContactInfo: $(field contact)"
+[ $failed -eq 0 ] && echo "ok: $case"
+
+# User reasons without other information: only the reason's items show in "oi__".
+case="reasons without other information"; failed=0
+fresh_profile known || exit 1
+set_pref --bool AllowReasonWhenSigning true
+set_pref --bool AllowOtherInfoWhenSigning false
+printf 'dialog "rtkGetSigningParams"\n    snapshot\n    press cancel\n' >answers.script
+sign invisible.pdf Sig1
+[ "$(item oi__)" = hidden ] && bad "$case: oi__ hidden"
+for it in oilt oiLo oict oiCI re_1 re_N; do
+  [ "$(item $it)" = hidden ] || bad "$case: $it shown: $(item $it)"
+done
+[ "$(item re_E)" = hidden ] && bad "$case: re_E hidden"
+[ $failed -eq 0 ] && echo "ok: $case"
+
+# A lock the user ticks: the field's /Lock with /P 1 and its FieldMDP reference; left alone,
+# the field gets no /Lock.
+for tick in yes no; do
+  case="lock ticked: $tick"; failed=0
+  fresh_profile known || exit 1
+  printf 'dialog "rtkGetSigningParams"\n    snapshot\n' >answers.script
+  [ $tick = yes ] && printf "    tick 'ldcb'\n" >>answers.script
+  printf "    type 'idPW' \"signer-pass\"\n    press \"Sign\"\n" >>answers.script
+  sign_ok invisible.pdf
+  has "$(item ldcb)" enabled || bad "$case: ldcb: $(item ldcb)"
+  if [ $tick = yes ]; then
+    [ "$(field lock)" = 1 ] || bad "$case: /Lock /P $(field lock)"
+    [ "$(field fieldmdp)" = 1 ] || bad "$case: no FieldMDP reference"
+  else
+    [ "$(field lock)" = - ] || bad "$case: /Lock /P $(field lock)"
+    [ "$(field fieldmdp)" = 0 ] || bad "$case: a FieldMDP reference"
+  fi
+  [ $failed -eq 0 ] && echo "ok: $case"
+done
+
+# A required appearance the profile has: selected, "ap_N" disabled, its index kept.
+case="required appearance present"; failed=0
+fresh_profile known || exit 1
+mkdir -p "$TARVIX_HOME/User/Security"
+$PY "$src/tests/e2e/appearance/make-appearances.py" \
+  "$TARVIX_HOME/User/Security/appearances.tarvdata" First-Look:Name:0:0 Second-Look:Name:0:0 ||
+  bad "$case: the appearance file"
+dlg fixture matched.pdf rect=72,600,272,650 filter=Second-Look ff=256
+printf "dialog \"rtkGetSigningParams\"\n    snapshot\n    type 'idPW' \"signer-pass\"\n    press \"Sign\"\n" >answers.script
+sign_ok matched.pdf
+has "$(item ap_N)" disabled || bad "$case: ap_N: $(item ap_N)"
+has "$(item ap_N)" Second-Look || bad "$case: ap_N: $(item ap_N)"
+[ "$(pref APIndex)" = 1 ] || bad "$case: APIndex $(pref APIndex)"
 [ $failed -eq 0 ] && echo "ok: $case"
 exit $fail

@@ -3,13 +3,14 @@
 # add-digital-ID wizard (dialog "#20142", the short reason on its first page).  The scripted
 # user creates a new self-signed ID in a new file: openssl opens it (mode 0600) with the typed
 # password and refuses another, and shows the name in order, no empty O or OU, a 2048-bit key,
-# the key usage and the plug-in's marker extension; the profile lists the file.  The next run
-# signs with it (qpdf --check, the ranges verify with openssl cms).  Closing the wizard writes
-# nothing and exits 1.  The wizard's other roads sign too: an existing file from openssl
-# pkcs12 -export -legacy (a wrong password first keeps the page), and a SoftHSM2 token of the
-# test's own whose module the profile lists (a wrong PIN first keeps the page; the token's
-# objects stay as they were).  No typed password is left in the profile, the output or the
-# pictures.
+# the key usage and the plug-in's marker extension; the profile lists the file.  The signing
+# dialog that follows in the same run signs with it, as does the next run (qpdf --check, the
+# ranges verify with openssl cms).  Closing the wizard writes nothing and exits 1.  The
+# wizard's other roads sign too: an existing file from openssl pkcs12 -export -legacy (a wrong
+# password first keeps the page), and a SoftHSM2 token of the test's own whose module the
+# profile lists (the serial shown follows the token chosen; a wrong PIN first keeps the page;
+# the token's objects stay as they were).  No typed password is left in the profile, the
+# output or the pictures.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -32,7 +33,8 @@ ls ./*.p12 >/dev/null 2>&1 && bad "cancel: a digital-ID file was made"
 failed=0
 cat >make.script <<EOF
 dialog "rtkGetSigningParams"
-    press cancel
+    type 'idPW' "$pass"
+    press "Sign"
 dialog "#20142"
     snapshot
     tick '_ss_'
@@ -46,8 +48,9 @@ dialog "#20142"
     type 'cpet' "$pass"
     press 'wzNX'
 EOF
-# The signing that follows needs the signing dialog; what counts here is what the wizard made.
-out=$("$tarvix" sign form.pdf -o made.pdf --script make.script --snapshots shots 2>&1)
+# The signing dialog that follows signs with the new ID (checked below, with its certificate).
+out=$("$tarvix" sign form.pdf -o made.pdf --script make.script --snapshots shots 2>&1); made=$?
+[ $made -eq 0 ] || bad "the wizard's road: status $made: $out"
 has "$out" "never used" && bad "the wizard's answers were not all used: $out"
 has "$out" "unexpected" && bad "an unexpected dialog: $out"
 grep -q "Use a digital ID that I already have" shots/*.svg 2>/dev/null || bad "no picture of the first page"
@@ -69,6 +72,17 @@ openssl pkcs12 -in ann.p12 -legacy -passin pass:not-it -nokeys >/dev/null 2>&1 &
 prefs=$("$tarvix" prefs get Security QvkHandler DigitalIDFiles 2>&1)
 has "$prefs" "Path (text) $work/ann.p12" || bad "the profile does not list the file: $prefs"
 [ $failed -eq 0 ] && echo "ok: the wizard made a self-signed digital ID"
+
+# The signing dialog after the wizard signed with the new ID in the same run.
+failed=0
+openssl pkcs12 -in ann.p12 -legacy -passin "pass:$pass" -nokeys -clcerts 2>/dev/null |
+  openssl x509 -out ann.pem 2>/dev/null
+qpdf --check made.pdf >qpdf.log 2>&1 || bad "the wizard's road: qpdf --check: $(tail -3 qpdf.log)"
+mkdir -p made
+why=$($PY "$src/tests/e2e/sign-check.py" made.pdf Signature1 made invisible=1) || bad "the wizard's road: $why"
+openssl cms -verify -binary -inform DER -in made/sig.der -content made/ranges.bin -CAfile ann.pem \
+  -purpose any -out /dev/null >cms.log 2>&1 || bad "the wizard's road: openssl cms -verify: $(cat cms.log)"
+[ $failed -eq 0 ] && echo "ok: the signing dialog after the wizard signs with the new ID"
 
 # The next run signs with the new ID.
 failed=0
@@ -193,11 +207,22 @@ out=$("$tarvix" sign form.pdf -o out.pdf --script token.script --snapshots shots
 grep -lq "PKCS#11 device" shots/*.svg 2>/dev/null || bad "the token: no interface page"
 grep -lq "Token Alpha" shots/*.svg 2>/dev/null || bad "the token: the pop-up lacks Token Alpha"
 grep -lq "Token Beta Holder" shots/*.svg 2>/dev/null || bad "the token: the finish page does not list the ID"
+# The details beside the pop-up follow the token chosen: the serial pkcs11-tool lists for it.
+for who in Alpha Beta; do
+  want=$(pkcs11-tool --module "$module" -L 2>/dev/null |
+    awk -v l="Token $who" '/token label/ { t = $0 } /serial num/ && index(t, l) { print $NF }')
+  shown=$(for pic in shots/*.svg; do
+    $PY "$src/tests/e2e/sign-dialog.py" svg "$pic" |
+      awk -v l="Token $who" '$1 == "ppup" && index($0, l) { p = 1 } $1 == "sern" && p { print $3; exit }'
+  done | sort -u)
+  [ -n "$want" ] && [ "$shown" = "$want" ] || bad "the token: the serial of Token $who: \"$shown\", not \"$want\""
+done
 objects Beta >beta.after
 cmp -s beta.before beta.after || bad "the token's objects changed: $(diff beta.before beta.after)"
 for place in "$TARVIX_HOME" shots; do
   grep -raq -- "97531" "$place" && bad "$place holds the typed PIN"
 done
+has "$out" "97531" && bad "the output holds the typed PIN"
 unset SOFTHSM2_CONF
 [ $failed -eq 0 ] && echo "ok: the wizard opened a SoftHSM2 token, whose ID signs"
 

@@ -184,6 +184,12 @@ TEST_F(Headless, TheAnswersChooseAndAppendedStepsRunInOrder) {
          },
          0, with({"start kind1"}, ran)},
         {"nothing named: no location, the run stops", [](HxUtil::CCab&) {}, 2, {}},
+        {"a roaming address decides before a file path (no roaming provider: the run stops)",
+         [](HxUtil::CCab& c) {
+             c.PutString("cDIPath", "/ids/a.p12");
+             c.PutString("cURI", "https://rc.example/");
+         },
+         2, {}},
         {"a subject: the new-file destination with a path",
          [](HxUtil::CCab& c) {
              c.PutCab("oRDN", HxUtil::CCab());
@@ -205,6 +211,16 @@ TEST_F(Headless, TheAnswersChooseAndAppendedStepsRunInOrder) {
     // The attributes step keeps a copy of the whole cabinet for what follows.
     ASSERT_NE(spec, nullptr);
     EXPECT_TRUE(spec->KnownKey("oRDN"));
+}
+
+// A headless run nests no other driver, whatever the mechanism.
+TEST_F(Headless, NoNestedDriver) {
+    Context context;
+    HeadlessWorkflowDriver driver(&context, HxUtil::CCab());
+    for (const char* mechanism : {"Tqrv-QnA", "PLAIN", static_cast<const char*>(nullptr)}) {
+        std::unique_ptr<HxUtil::Workflow> nested(driver.createNestedDriver(mechanism));
+        EXPECT_EQ(nested, nullptr) << (mechanism ? mechanism : "(none)");
+    }
 }
 
 // The certificate specification takes the request but neither the password nor the bytes of

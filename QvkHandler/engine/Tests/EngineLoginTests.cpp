@@ -233,6 +233,23 @@ TEST_F(EngineLogin, LogInCases) {
     engine.reset();
 }
 
+// A roaming server's address decides the discovery before the file path is looked at: the
+// roaming branch runs (its server is not there), and the file named beside it is not opened.
+TEST_F(EngineLogin, ARoamingServerDecidesBeforeTheFile) {
+    QvkHandler::ForgetDigitalIDFiles();
+    NewEngine(true);
+    CHxCab params;
+    params.EnsureCab();
+    PutText(params, "cDIPath", ids.Path("user.p12"));
+    PutText(params, "cPassword", "user-pass");
+    PutText(params, "cURI", "http://127.0.0.1:1/");
+    EXPECT_NE(Login(1, params.Cab()), 1);
+    EXPECT_NE(Exception().find("roaming"), std::string::npos) << Exception();
+    EXPECT_EQ(IDs(), Names{});
+    EXPECT_TRUE(ListedFiles().empty());
+    engine.reset();
+}
+
 // The other codes: the answers with and without cabinets, and what they change.
 TEST_F(EngineLogin, OtherCodes) {
     ASSERT_TRUE(AddFile("user"));

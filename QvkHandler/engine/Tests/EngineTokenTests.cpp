@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -125,6 +126,18 @@ protected:
             entry.Detach();
         }
         return out;
+    }
+    // Login code 1 with the answers fill puts and the PIN, every ID logged out first.
+    int32_t LoginWithThePIN(const std::function<void(CHxCab&)>& fill) {
+        for (const HxPKI::Credential& id : engine->DigitalIDs()) {
+            HxPKI::Credential held(id);
+            held.Logout();
+        }
+        CHxCab params;
+        params.EnsureCab();
+        fill(params);
+        params.PutText("cPassword", CHxText(kPin, 0).Text());
+        return TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 1, params.Cab(), 0);
     }
     PKCS11::CPSession& Session() {
         PKCS11::CPSession* s = PKCS11::CredentialProvider::FindSession(engine->Context());
@@ -248,15 +261,10 @@ TEST_F(EngineTokens, LoginWithTheTokensLabelOrSlot) {
                  {"the slot", nullptr, slot, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const HxPKI::Credential& id : engine->DigitalIDs()) {
-            HxPKI::Credential held(id);
-            held.Logout();
-        }
-        CHxCab params;
-        if (c.label) params.PutText("cTokenLabel", CHxText(c.label, 0).Text());
-        if (c.slot >= 0) params.PutInt("iSlotID", c.slot);
-        params.PutText("cPassword", CHxText(kPin, 0).Text());
-        EXPECT_EQ(TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 1, params.Cab(), 0),
+        EXPECT_EQ(LoginWithThePIN([&](CHxCab& params) {
+                      if (c.label) params.PutText("cTokenLabel", CHxText(c.label, 0).Text());
+                      if (c.slot >= 0) params.PutInt("iSlotID", c.slot);
+                  }),
                   c.result)
             << Exception();
         if (c.result == 1) {
@@ -305,6 +313,54 @@ TEST_F(EngineTokens, TheTokensCertificatesServeChainBuilding) {
         .AddModule(engine->Context(), HxUtil::CText(kSoftHsm));
     EXPECT_EQ(BuildSignerGraph(true), 2u) << "the issuer from the token";
     EXPECT_EQ(CARequests(), 0);
+}
+
+// Headless logins whose answers name both a place without a file extension, or the bytes of a
+// file, and the token: the token is chosen, through its slot or label; "iSlotID" 0 names slot
+// 0, which holds no initialised token here, and not the first token.
+TEST_F(EngineTokens, HeadlessLoginsEndOnTheTokenTheAnswersName) {
+    PKCS11::CredentialProvider::FromContext(engine->Context())
+        .AddModule(engine->Context(), HxUtil::CText(kSoftHsm));
+    const int32_t slot = static_cast<int32_t>(Session().TokenList().front()->GetSlotID());
+    ASSERT_NE(slot, 0) << "SoftHSM2 moved the token to slot 0";
+    const std::string pfxHex =
+        RunShell("od -An -tx1 -v " + ShellQuote(ids.Path("user.p12")) + " | tr -d ' '");
+    ASSERT_FALSE(pfxHex.empty());
+    // A digital-ID file under a name without extension: the path marks neither a file nor a
+    // module.
+    const std::string bare = (scratch.Path() / "user").string();
+    std::filesystem::copy_file(ids.Path("user.p12"), bare);
+    struct Case {
+        const char* what;
+        std::function<void(CHxCab&)> fill;
+        int32_t result;
+    } cases[] = {
+        // First, while no login has listed the token's ID.
+        {"slot 0", [&](CHxCab& c) { c.PutInt("iSlotID", 0); }, 0},
+        {"a path without extension, and the slot",
+         [&](CHxCab& c) {
+             c.PutText("cDIPath", CHxText(bare.c_str(), 0).Text());
+             c.PutInt("iSlotID", slot);
+         },
+         1},
+        {"the bytes of a file and the token's label",
+         [&](CHxCab& c) {
+             c.PutText("cPFX", CHxText(pfxHex.c_str(), 0).Text());
+             c.PutText("cTokenLabel", CHxText("Test Token", 0).Text());
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LoginWithThePIN(c.fill), c.result) << Exception();
+        // The token's ID alone, once a login succeeded: no file was added.
+        EXPECT_EQ(IDs(), c.result == 1 ? Names{"signer"} : Names{});
+        if (c.result == 1) {
+            std::vector<HxPKI::Credential> ids = engine->DigitalIDs();
+            ASSERT_EQ(ids.size(), 1u);
+            EXPECT_LE(ids[0].GetLoginState(), HxPKI::kLoggedInAuthorized);
+        }
+    }
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 
 
 #include <HxPKI/Discovery.h>
+#include <HxUtil/Text.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace enginetest;
@@ -95,6 +97,32 @@ TEST_F(WizardPages, TheOpeningPageOffersWhatTheProvidersAndPreferencesAllow) {
     EXPECT_TRUE(Disabled(Shot(4), "_ss_"));
 }
 
+// A context without providers, the roaming one among them: "roam" is shown disabled while
+// "slex" is on and the refresh it enables is not ("_ss_" is disabled too: slex stays on).
+TEST_F(WizardPages, WithoutTheRoamingProviderRoamStaysDisabled) {
+    HxPKI::Context bare;
+    ui::Script s;
+    s.Dialog("#20142")
+        .Snapshot()
+        .Tick(ItemRef::Code("slex"))
+        .Snapshot()
+        .Tick(ItemRef::Code("refr"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzCN"));
+    ui::SetScript(std::move(s));
+    WizardWorkflowDriver driver(&bare, "IDS_CDW_WIZARD_TITLE");
+    HxPKI::StartDiscoveryWorkflow(driver, true);
+    EXPECT_EQ(driver.run(), 2);
+    EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(ui::Snapshots().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Disabled(Shot(i), "roam")) << i;
+        EXPECT_FALSE(ItemIn(Shot(i), "roam").empty()) << "the choice is shown";
+    }
+    EXPECT_FALSE(Disabled(Shot(2), "refr")) << "slex on enables the refresh";
+    EXPECT_TRUE(Disabled(Shot(0), "_ss_"));
+}
+
 TEST_F(WizardPages, AnExistingFileOpensWithItsPasswordAfterAWrongOne) {
     ui::Script s;
     s.Dialog("#20142")
@@ -109,7 +137,9 @@ TEST_F(WizardPages, AnExistingFileOpensWithItsPasswordAfterAWrongOne) {
         .Press(ItemRef::Code("wzNX"));
     s.Alert("could not be opened");
     size_t found = 0;
+    RecordCalls();
     EXPECT_EQ(Run(s, &found), 0) << Failures();
+    EXPECT_EQ(SecretsSeen({"not-the-password", "user-pass"}), "");
     EXPECT_EQ(Failures(), "");
     EXPECT_EQ(found, 1u);
     EXPECT_TRUE(Alerted("could not be opened"));
@@ -275,6 +305,75 @@ TEST_F(WizardPages, TheUnicodeQuestionIsAskedOnceUntilTheBoxIsTurnedOff) {
     EXPECT_NE(ItemIn(shot, "ascN").find("Zo\xC3\xAB"), std::string::npos) << ItemIn(shot, "ascN");
     EXPECT_EQ(ItemIn(shot, "Name").find("Zo"), std::string::npos);
     EXPECT_FALSE(ItemIn(shot, "Uhdr").empty()) << "the Unicode fields are shown";
+}
+
+// With "RizOre:ProfilePath" empty (as a fresh profile has it, and as a stored empty path) and
+// an empty "path", Browse starts in the host's default folder: the profile's security folder.
+TEST_F(WizardPages, AnEmptyProfilePathStartsBrowseInTheHostsFolder) {
+    const char* home = std::getenv("TARVIX_HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string expected = std::string(home) + "/User/Security";
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored empty path" : "no path stored");
+        if (stored) {
+            CQvkHandlerPrefs prefs;
+            prefs.PutPathName("RizOre:ProfilePath", CHxPathName());
+            prefs.Commit(true);
+        }
+        ui::Script s;
+        s.Dialog("#20142").Press(ItemRef::Code("wzNX")).Press(ItemRef::Code("brws")).Press(
+            ItemRef::Code("wzCN"));
+        s.File("open").CancelFile();
+        const size_t before = ui::FileDialogs().size();
+        EXPECT_EQ(Run(s), 2);
+        EXPECT_EQ(Failures(), "");
+        ASSERT_EQ(ui::FileDialogs().size(), before + 1);
+        std::string folder = ui::FileDialogs().back().folder;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        EXPECT_EQ(folder, expected);
+    }
+}
+
+// The identity page's Validate first empties the step's specification: a refused page leaves
+// it empty (whatever it held before), and a later accepted one writes every key again.
+TEST_F(WizardPages, ARefusedIdentityPageLeavesTheSpecificationEmpty) {
+    for (bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "refused, then accepted" : "refused");
+        WizardWorkflowDriver driver(&engine->Context(), "IDS_CDW_WIZARD_TITLE");
+        auto* old = new HxUtil::CCab;
+        HxUtil::CCab rdn;
+        rdn.PutText("cn", HxUtil::CText("Old Name"));
+        old->PutCab("oRDN", rdn);
+        old->PutInt("certspec:keysize", 2048);
+        driver.put(HxPKI::kCertSpecKey, new HxPKI::CertSpecHolder(old));
+        auto step = std::make_unique<HxPKI::CollectSelfSignedAttributesStep>();
+        HxPKI::CollectSelfSignedAttributesStep* attributes = step.get();
+        HxUtil::AppendStep(driver, std::move(step));
+        ui::Script s;
+        auto& page = s.Dialog("#20142")
+                         .Type(ItemRef::Code("Name"), "")
+                         .Type(ItemRef::Code("Emal"), "ann@example.com")
+                         .Press(ItemRef::Code("wzNX"));
+        if (accept)
+            page.Type(ItemRef::Code("Name"), "Ann").Press(ItemRef::Code("wzNX"));
+        else
+            page.Press(ItemRef::Code("wzCN"));
+        s.Alert("Please enter a name.");
+        ui::SetScript(std::move(s));
+        EXPECT_EQ(driver.run(), accept ? 0 : 2);
+        EXPECT_EQ(Failures(), "");
+        if (!accept) {
+            ASSERT_NE(attributes->GetCertSpec(), nullptr);
+            EXPECT_EQ(attributes->GetCertSpec()->NumKeys(), 0u);
+            continue;
+        }
+        auto* held = dynamic_cast<HxPKI::CertSpecHolder*>(driver.find(HxPKI::kCertSpecKey));
+        ASSERT_TRUE(held && held->get());
+        const HxUtil::CCab& spec = *held->get();
+        for (const char* key : {"oRDN", "certspec:keysize", "certspec:signing", "certspec:encrypt"})
+            EXPECT_TRUE(spec.KnownKey(key)) << key;
+        EXPECT_STREQ(HxUtil::ToString(spec.GetCab("oRDN").GetText("cn")).c_str(), "Ann");
+    }
 }
 
 } // namespace

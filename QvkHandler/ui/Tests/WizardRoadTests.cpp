@@ -41,17 +41,18 @@ protected:
     }
 };
 
-// Ticks the new self-signed ID, fills the identity, then the file and password.
+// Ticks the new self-signed ID, fills the identity (the key entry chosen unless -1), then the
+// file and password.
 ui::Script SelfSigned(const std::string& path, const std::string& password,
-                      const std::string& confirmation) {
+                      const std::string& confirmation, int key = 1) {
     ui::Script s;
     s.Dialog("#20142")
         .Tick(ItemRef::Code("_ss_"))
         .Press(ItemRef::Code("wzNX"))
         .Type(ItemRef::Code("Name"), "Ann. Lee/Co")
-        .Type(ItemRef::Code("Emal"), "ann@example.com")
-        .SelectIndex(ItemRef::Code("KeyA"), 1)
-        .Press(ItemRef::Code("wzNX"))
+        .Type(ItemRef::Code("Emal"), "ann@example.com");
+    if (key >= 0) s.SelectIndex(ItemRef::Code("KeyA"), key);
+    s.Press(ItemRef::Code("wzNX"))
         .Type(ItemRef::Code("path"), path)
         .Type(ItemRef::Code("pwd_"), password)
         .Type(ItemRef::Code("cpet"), confirmation)
@@ -63,11 +64,13 @@ TEST_F(WizardRoad, ANewSelfSignedIDGoesIntoANewFile) {
     const std::string file = Path("ann.p12");
     ui::Script s = SelfSigned(file, "short", "short");
     // A five-character password empties both fields; a mismatch too; then the right pair.
+    // A picture after each refusal shows whether the two fields were emptied.
     auto& actions = s.dialogs.back().actions;
     for (auto [password, confirmation] :
          {std::pair{"secret-pass", "other-pass"}, std::pair{"secret-pass", "secret-pass"}}) {
         ui::Script more;
         more.Dialog("x")
+            .Snapshot()
             .Type(ItemRef::Code("pwd_"), password)
             .Type(ItemRef::Code("cpet"), confirmation)
             .Press(ItemRef::Code("wzNX"));
@@ -75,8 +78,17 @@ TEST_F(WizardRoad, ANewSelfSignedIDGoesIntoANewFile) {
     }
     s.Alert("6 characters", false).Alert("do not match", false);
     ui::SetScript(s);
+    RecordCalls();
     EXPECT_EQ(Run(), 1) << Failures();
     EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(ui::Snapshots().size(), 2u);
+    for (const ui::Snapshot& shot : ui::Snapshots())
+        for (const char* code : {"pwd_", "cpet"}) {
+            EXPECT_FALSE(ItemIn(shot.svg, code).empty()) << code;
+            EXPECT_EQ(ItemIn(shot.svg, code).find("\u2022"), std::string::npos)
+                << code << " still holds the refused text";
+        }
+    EXPECT_EQ(SecretsSeen({"secret-pass", "other-pass"}), "");
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -93,6 +105,19 @@ TEST_F(WizardRoad, ANewSelfSignedIDGoesIntoANewFile) {
                     " -legacy -passin pass:wrong -nokeys 2>&1")
                   .status,
               0);
+}
+
+// Without a choice in "KeyA" the new ID gets its preselected 1024-bit key.
+TEST_F(WizardRoad, NoKeyChoiceGivesA1024BitKey) {
+    const std::string file = Path("plain.p12");
+    ui::Script s = SelfSigned(file, "plain-pass", "plain-pass", -1);
+    ui::SetScript(s);
+    EXPECT_EQ(Run(), 1) << Failures();
+    EXPECT_EQ(Failures(), "");
+    const RunResult text =
+        Shell("openssl pkcs12 -in " + Quote(file) + " -legacy -passin pass:plain-pass -nokeys "
+              "-clcerts 2>&1 | openssl x509 -noout -text 2>&1");
+    EXPECT_NE(text.out.find("Public-Key: (1024 bit)"), std::string::npos) << text.out;
 }
 
 } // namespace

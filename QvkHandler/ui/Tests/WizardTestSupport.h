@@ -5,6 +5,7 @@
 
 #include "ToolkitSuites.h"
 
+#include <HostTestCore.h>
 #include <HostTestUser.h>
 
 #include <string>
@@ -39,6 +40,22 @@ protected:
         for (const std::string& f : ui::Failures())
             all += f + "\n";
         return all;
+    }
+    // The host's calls (recorded from here on) and the pictures kept that hold one of the
+    // typed secrets, "" for none.
+    static void RecordCalls() { tarv::host::Host::Get().RecordCalls(true); }
+    static std::string SecretsSeen(std::initializer_list<const char*> secrets) {
+        std::string found;
+        for (const char* secret : secrets) {
+            for (const auto& call : tarv::host::Host::Get().Calls())
+                if (call.args.find(secret) != std::string::npos)
+                    found += std::string(secret) + " in a call to " + call.table + " " +
+                             std::to_string(call.entry) + "\n";
+            for (const ui::Snapshot& shot : ui::Snapshots())
+                if (shot.svg.find(secret) != std::string::npos)
+                    found += std::string(secret) + " in a picture\n";
+        }
+        return found;
     }
 };
 

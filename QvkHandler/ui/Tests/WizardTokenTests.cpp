@@ -77,7 +77,7 @@ TEST_F(WizardTokens, ATokenIsChosenFromThePopUpAndOpenedWithItsPIN) {
         .Snapshot()
         .Select(ItemRef::Code("ppup"), "Token Beta")
         .Snapshot()
-        .Type(ItemRef::Code("pswd"), "9999")
+        .Type(ItemRef::Code("pswd"), "97531")
         .Press(ItemRef::Code("wzNX"))
         .Snapshot()
         .Type(ItemRef::Code("pswd"), "1234")
@@ -85,6 +85,7 @@ TEST_F(WizardTokens, ATokenIsChosenFromThePopUpAndOpenedWithItsPIN) {
         .Snapshot()
         .Press(ItemRef::Code("wzNX"));
     ui::SetScript(s);
+    RecordCalls();
     WizardWorkflowDriver driver(&engine->Context(), "IDS_CDW_WIZARD_TITLE");
     HxPKI::StartDiscoveryWorkflow(driver, true);
     EXPECT_EQ(driver.run(), 0);
@@ -107,6 +108,7 @@ TEST_F(WizardTokens, ATokenIsChosenFromThePopUpAndOpenedWithItsPIN) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->size(), 1u);
     EXPECT_EQ(Objects("Token Beta"), before) << "the token is as it was";
+    EXPECT_EQ(SecretsSeen({"97531"}), "") << "the refused PIN";
 }
 
 } // namespace

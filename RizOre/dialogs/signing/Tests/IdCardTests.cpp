@@ -1,6 +1,7 @@
 // The identity card of the chosen ID: with no template anywhere the text card is drawn into
 // "idH1" through its draw procedure, with the subject and issuer openssl reads from the
-// certificate and the key usages in RFC 5280 order.
+// certificate and the key usages in RFC 5280 order; the templates a card is drawn from, and a
+// card that cannot be shown.
 #include "SigningTestSupport.h"
 
 #include "GetSigningParamsDlg.h"
@@ -173,8 +174,54 @@ TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
         const std::string bits = FieldValue(*shown.filled, "idcard.keybits");
         EXPECT_NE(printed.find("Public-Key: (" + bits + " bit)"), std::string::npos) << bits;
         EXPECT_EQ(FieldValue(*shown.filled, "idcard.keyusage"), shown.text.usage);
-        EXPECT_FALSE(FieldValue(*shown.filled, "idcard.begins").empty());
+        // The issuer's name and the years of the validity period as openssl prints them.
+        const std::string dates =
+            Shell("openssl x509 -noout -issuer -dates -nameopt multiline,-esc_msb -inform DER -in '" +
+                  std::string(SIGTEST_DATA) + "/" + c.der + "'")
+                .out;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(dates, m, std::regex("commonName *= *([^\n]+)"))) << dates;
+        EXPECT_EQ(FieldValue(*shown.filled, "idcard.issuer.cn"), m[1].str());
+        for (const char* key : {"notBefore", "notAfter"}) {
+            ASSERT_TRUE(std::regex_search(
+                dates, m, std::regex(std::string(key) + "=.* ([0-9]{4}) GMT")))
+                << dates;
+            const char* field = std::string(key) == "notBefore" ? "idcard.begins" : "idcard.ends";
+            EXPECT_NE(FieldValue(*shown.filled, field).find(m[1].str()), std::string::npos)
+                << field << " " << FieldValue(*shown.filled, field) << " / " << dates;
+        }
     }
+}
+
+// A template that cannot be opened: the card is not shown, the user is asked to choose
+// another ID, and the issuer line stays without a name.
+TEST_F(IdCards, ACardThatCannotBeShownAsksForAnotherID) {
+    const std::string dir = TemplatesWith({});
+    ASSERT_FALSE(dir.empty());
+    WriteFile(dir + "/DefaultID.pdf", "no document at all\n");
+    ui::SetScript(ui::Script()
+                      .Dialog("rtkGetSigningParams")
+                      .Snapshot()
+                      .Press(ItemRef::Cancel())
+                      .Alert("The viewer reported an error.", true)
+                      .Button(1)
+                      .Alert("Select a different digital ID.", true)
+                      .Button(1));
+    SigningWorkflow workflow = Workflow();
+    SigningChoices choices(workflow);
+    CGetSigningParamsDlg dialog(workflow, choices);
+    EXPECT_FALSE(RunGetSigningParams(dialog));
+    EXPECT_TRUE(ui::Failures().empty()) << Failures();
+    // The failure is reported, then the request to choose another ID.
+    ASSERT_FALSE(ui::Alerts().empty());
+    EXPECT_EQ(ui::Alerts().back().message, Resource("IDS_SC_SelectDifferentID"));
+    ASSERT_FALSE(ui::Snapshots().empty());
+    const std::string& svg = ui::Snapshots().back().svg;
+    const size_t at = svg.find("data-id=\"&apos;id_C&apos;\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = svg.substr(at, svg.find("</g>", at) - at);
+    EXPECT_NE(line.find("Issued by:"), std::string::npos) << line;
+    EXPECT_EQ(line.find(OpensslNames().second), std::string::npos) << line;
 }
 
 // The template recorded for the certificate wins over its issuer's, which wins over

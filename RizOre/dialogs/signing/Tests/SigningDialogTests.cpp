@@ -308,3 +308,78 @@ TEST_F(SigningDialog, AFailingCommitKeepsTheDialogOpen) {
 }
 
 } // namespace
+
+#include "TelvorTestSupport.h"
+
+#include "HostTestViewer.h"
+
+namespace {
+
+// A certification whose request still carries no permission after the signing step: the
+// signature layer asks the permission dialog once, and the signed file carries the /DocMDP
+// permission chosen there (pikepdf reads it).
+struct SignedWithoutAPermission : ISigningDialogs {
+    int32_t RunSigningWorkflow(SigningWorkflow&) override { return 1; }
+    int32_t RunMDPSetting(TarvQelObj field, int32_t& level) override {
+        ++asked;
+        return SigningDialogsOfThisPlugin().RunMDPSetting(field, level);
+    }
+    int asked = 0;
+};
+
+class CertifiedInTheHost : public sigtest::ScriptOptionsTest {
+protected:
+    void SetUp() override {
+        ScriptOptionsTest::SetUp();
+        ResetToolkitSuites();
+        ui::FailureHandler() = [](const std::string&) {};
+    }
+    void TearDown() override {
+        ui::FailureHandler() = nullptr;
+        ResetToolkitSuites();
+        ScriptOptionsTest::TearDown();
+    }
+};
+
+TEST_F(CertifiedInTheHost, AnOpenPermissionIsAskedOnceAndSigned) {
+    struct Case {
+        const char* entry; // chosen in 'ch_N', none: the dialog's default
+        const char* docmdp;
+    };
+    for (const Case& c : {Case{"No changes allowed", "1"}, Case{nullptr, "2"}}) {
+        SCOPED_TRACE(c.entry ? c.entry : "the default");
+        SignedWithoutAPermission dialogs;
+        ISigningDialogs* before = SetSigningDialogs(&dialogs);
+        ui::Script script;
+        script.Dialog("rtkGetMDPSetting").Snapshot();
+        if (c.entry) script.Select(ItemRef::Code("ch_N"), c.entry);
+        script.Press(ItemRef::Id(1));
+        script.Alert("was signed", true).Button(1);
+        ui::SetScript(script);
+        const size_t shots = ui::Snapshots().size();
+        const std::string path = Copy("form.pdf", "certified.pdf");
+        CPDDoc doc = Open(path);
+        tarv::host::sig::FieldSignRequest r;
+        r.field = "Sig1";
+        r.scriptOptions = options_->Cab();
+        r.interactive = true;
+        r.certify = true;
+        r.permission = -1;
+        const auto out = tarv::host::sig::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+        Close(doc);
+        SetSigningDialogs(before);
+        EXPECT_TRUE(out.replaced) << out.errorText;
+        EXPECT_EQ(dialogs.asked, 1);
+        EXPECT_EQ(ui::Snapshots().size() - shots, 1u) << "the permission dialog once";
+        EXPECT_TRUE(ui::Failures().empty()) << ui::Failures().front();
+        const auto read = Shell(
+            "/usr/bin/python3 -c 'import pikepdf, sys\n"
+            "p = pikepdf.open(sys.argv[1])\n"
+            "r = [x for x in p.Root.Perms.DocMDP.Reference if x.TransformMethod == \"/DocMDP\"]\n"
+            "print(int(r[0].TransformParams.P))' '" + path + "' 2>&1");
+        EXPECT_EQ(read.out, std::string(c.docmdp) + "\n");
+        ExpectQpdfCheck(path);
+    }
+}
+
+} // namespace
