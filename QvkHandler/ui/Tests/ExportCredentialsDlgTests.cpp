@@ -76,6 +76,9 @@ TEST_F(ExportDialog, OkWaitsForARowAndTheSelectedCertificatesArePutInOrder) {
     } cases[] = {
         {"three rows", {"Ann Export", "Ben Export", "Cid Export"}, true,
          {"Ann Export", "Ben Export", "Cid Export"}},
+        {"three rows selected backwards, put in list order",
+         {"Cid Export", "Ann Export", "Ben Export"}, true,
+         {"Ann Export", "Ben Export", "Cid Export"}},
         {"one row", {"Ben Export"}, true, {"Ben Export"}},
         {"cancel after selecting", {"Ann Export", "Cid Export"}, false, {}},
     };
