@@ -297,10 +297,12 @@ TEST_F(CredentialLists, AnIDAddedElsewhereAddsOneRowToEveryAcceptingList) {
 
 TEST_F(CredentialLists, RemovingAnIDWithoutTheSelfSignedMarkerIsRefused) {
     Panes& p = Show(Branch());
+    const std::string before = tarv::testing::ReadFile(ids.Path("user.p12"));
     ui::SetScript(ui::Script().Alert(Text("IDS_ErrOpDeleteNotPermitted")).Button(1));
     EXPECT_TRUE(Press("Remove"));
     EXPECT_EQ(Rows(p).size(), 2u);
     EXPECT_EQ(engine->DigitalIDs().size(), 2u);
+    EXPECT_EQ(tarv::testing::ReadFile(ids.Path("user.p12")), before) << "the file is untouched";
     ASSERT_FALSE(ui::Alerts().empty());
     EXPECT_EQ(ui::Alerts().back().message, Text("IDS_ErrOpDeleteNotPermitted"));
     EXPECT_EQ(Failures(), "");
