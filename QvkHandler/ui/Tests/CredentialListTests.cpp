@@ -292,7 +292,11 @@ TEST_F(CredentialLists, AnIDAddedElsewhereAddsOneRowToEveryAcceptingList) {
     ASSERT_TRUE(removed);
     EXPECT_EQ(Rows(all).size(), 2u);
     EXPECT_TRUE(views::Rows(ListIn(own)).empty());
-    EXPECT_EQ(files.Retired().size(), 1u);
+    ASSERT_EQ(files.Retired().size(), 1u);
+    // Its category, retired, shows nothing when asked again.
+    Panes& retired = Show(*files.Retired().at(0));
+    EXPECT_TRUE(views::FindViews(retired.list, "list").empty());
+    EXPECT_EQ(ShownPage(retired), "");
 }
 
 TEST_F(CredentialLists, RemovingAnIDWithoutTheSelfSignedMarkerIsRefused) {
