@@ -151,6 +151,19 @@ TEST(UiListViewRows, TheScriptedUserSelectsRowsAndThePictureMarksThem) {
     } cases[] = {
         {"select, then also-select two", true, threeThenOne, {2, 0}, 2, 0},
         {"also-select in a list of one row at a time", false, threeThenOne, {0}, 2, 0},
+        {"two selected, one taken out again, then one not selected",
+         true,
+         ui::Script()
+             .Dialog("#200001")
+             .Select(ui::ItemRef::Code("mclv"), "Row 3")
+             .AlsoSelect(ui::ItemRef::Code("mclv"), "Row 1")
+             .Deselect(ui::ItemRef::Code("mclv"), "Row 3")
+             .Deselect(ui::ItemRef::Code("mclv"), "Row 2")
+             .Snapshot()
+             .Press(ui::ItemRef::Default()),
+         {0},
+         3,
+         0},
         {"a double click",
          true,
          ui::Script()
@@ -197,12 +210,15 @@ TEST(UiListViewRows, TheScriptedUserSelectsRowsAndThePictureMarksThem) {
     }
 }
 
-TEST(UiListViewRows, TheFileFormKnowsDoubleClick) {
-    ui::Script s = ui::ParseScript("dialog \"Chooser\"\n  double-click 'cred' \"Alice\"\n");
+TEST(UiListViewRows, TheFileFormKnowsDoubleClickAndDeselect) {
+    ui::Script s = ui::ParseScript(
+        "dialog \"Chooser\"\n  double-click 'cred' \"Alice\"\n  deselect 'cred' \"Bob\"\n");
     ASSERT_EQ(s.dialogs.size(), 1u);
-    ASSERT_EQ(s.dialogs[0].actions.size(), 1u);
+    ASSERT_EQ(s.dialogs[0].actions.size(), 2u);
     EXPECT_EQ(s.dialogs[0].actions[0].kind, ui::UserAction::Kind::DoubleClick);
     EXPECT_EQ(s.dialogs[0].actions[0].text, "Alice");
+    EXPECT_EQ(s.dialogs[0].actions[1].kind, ui::UserAction::Kind::Deselect);
+    EXPECT_EQ(s.dialogs[0].actions[1].text, "Bob");
 }
 
 } // namespace

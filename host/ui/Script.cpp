@@ -241,6 +241,10 @@ Script& Script::AlsoSelect(ItemRef item, std::string text) {
     Add(UserAction::Kind::SelectMore, std::move(item)).text = std::move(text);
     return *this;
 }
+Script& Script::Deselect(ItemRef item, std::string text) {
+    Add(UserAction::Kind::Deselect, std::move(item)).text = std::move(text);
+    return *this;
+}
 Script& Script::Tab(ItemRef group, std::string title) {
     Add(UserAction::Kind::Tab, std::move(group)).text = std::move(title);
     return *this;
@@ -541,6 +545,9 @@ Script ParseScript(std::string_view text) {
             value = true;
         } else if (k == "also-select") {
             kind = UserAction::Kind::SelectMore;
+            value = true;
+        } else if (k == "deselect") {
+            kind = UserAction::Kind::Deselect;
             value = true;
         } else if (k == "double-click") {
             kind = UserAction::Kind::DoubleClick;

@@ -31,7 +31,8 @@ struct ItemRef {
 struct UserAction {
     enum class Kind {
         Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick, Dump,
-        DumpDialog, Mix
+        DumpDialog, Mix,
+        Deselect // a row of a multi-column list taken out of the selection
     };
     Kind kind = Kind::Press;
     ItemRef item;
@@ -117,6 +118,7 @@ public:
     Script& Select(ItemRef item, std::string text);
     Script& SelectIndex(ItemRef item, int index);
     Script& AlsoSelect(ItemRef item, std::string text); // keeps the other selected entries
+    Script& Deselect(ItemRef item, std::string text);   // a row of a multi-column list
     Script& DoubleClick(ItemRef item, std::string text); // a row of a multi-column list
     Script& Tab(ItemRef group, std::string title);
     Script& TabIndex(ItemRef group, int index);

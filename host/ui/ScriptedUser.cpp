@@ -7,6 +7,7 @@
 #include "Svg.h"
 #include "TextMetrics.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -171,12 +172,22 @@ void Select(Dialog& d, Item& item, const UserAction& a) {
         if (!row)
             throw ActionFailed(Describe(d) + ": list " + a.item.Text() + " has no row " +
                                Quoted(a.text) + Where(a));
+        const uint32_t id = row->id;
+        if (a.kind == UserAction::Kind::Deselect) {
+            // A click with the modifier on a selected row takes it out of the selection.
+            if (!l.IsSelected(id)) return;
+            std::vector<uint32_t> chosen = l.selection;
+            chosen.erase(std::remove(chosen.begin(), chosen.end(), id), chosen.end());
+            l.Select(std::move(chosen));
+            LogEvent("deselected row " + std::to_string(id) + " in " + ItemIdText(item.id));
+            Changed(item, kTarvNukEventRowsSelected);
+            return;
+        }
         // A click selects the row alone; with the multiple style, also-select adds it.
         std::vector<uint32_t> chosen;
         if (a.kind == UserAction::Kind::SelectMore && l.multiple) chosen = l.selection;
         if (!l.IsSelected(row->id)) chosen.push_back(row->id);
         l.Select(std::move(chosen));
-        const uint32_t id = row->id;
         LogEvent(std::string(a.kind == UserAction::Kind::DoubleClick ? "double-clicked" : "selected") +
                  " row " + std::to_string(id) + " in " + ItemIdText(item.id));
         Changed(item, kTarvNukEventRowsSelected);
@@ -297,6 +308,7 @@ void Perform(Dialog& d, const UserAction& a) {
                  " characters)");
         Changed(item, kTarvNukEventChanged);
         return;
+    case UserAction::Kind::Deselect:
     case UserAction::Kind::DoubleClick:
         if (!item.rows)
             throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) +

@@ -12,6 +12,7 @@
 
 #include <QvkHandler/ContactExportChooser.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -53,9 +54,13 @@ public:
         }
     }
     void DropItems() override { list_.reset(); }
+    // The selected certificates in list order, whatever order they were selected in: the
+    // host numbers rows from 1 as they are added, and the list adds them in range order.
     void Commit() override {
         try {
-            for (uint32_t row : Selected())
+            std::vector<uint32_t> rows = Selected();
+            std::sort(rows.begin(), rows.end());
+            for (uint32_t row : rows)
                 if (const HxCrypt::CCert* cert = list_->certificateOf(row)) sink_->Put(*cert);
         } catch (...) {
         }

@@ -292,15 +292,21 @@ TEST_F(CredentialLists, AnIDAddedElsewhereAddsOneRowToEveryAcceptingList) {
     ASSERT_TRUE(removed);
     EXPECT_EQ(Rows(all).size(), 2u);
     EXPECT_TRUE(views::Rows(ListIn(own)).empty());
-    EXPECT_EQ(files.Retired().size(), 1u);
+    ASSERT_EQ(files.Retired().size(), 1u);
+    // Its category, retired, shows nothing when asked again.
+    Panes& retired = Show(*files.Retired().at(0));
+    EXPECT_TRUE(views::FindViews(retired.list, "list").empty());
+    EXPECT_EQ(ShownPage(retired), "");
 }
 
 TEST_F(CredentialLists, RemovingAnIDWithoutTheSelfSignedMarkerIsRefused) {
     Panes& p = Show(Branch());
+    const std::string before = tarv::testing::ReadFile(ids.Path("user.p12"));
     ui::SetScript(ui::Script().Alert(Text("IDS_ErrOpDeleteNotPermitted")).Button(1));
     EXPECT_TRUE(Press("Remove"));
     EXPECT_EQ(Rows(p).size(), 2u);
     EXPECT_EQ(engine->DigitalIDs().size(), 2u);
+    EXPECT_EQ(tarv::testing::ReadFile(ids.Path("user.p12")), before) << "the file is untouched";
     ASSERT_FALSE(ui::Alerts().empty());
     EXPECT_EQ(ui::Alerts().back().message, Text("IDS_ErrOpDeleteNotPermitted"));
     EXPECT_EQ(Failures(), "");

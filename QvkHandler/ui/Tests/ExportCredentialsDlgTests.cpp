@@ -76,6 +76,9 @@ TEST_F(ExportDialog, OkWaitsForARowAndTheSelectedCertificatesArePutInOrder) {
     } cases[] = {
         {"three rows", {"Ann Export", "Ben Export", "Cid Export"}, true,
          {"Ann Export", "Ben Export", "Cid Export"}},
+        {"three rows selected backwards, put in list order",
+         {"Cid Export", "Ann Export", "Ben Export"}, true,
+         {"Ann Export", "Ben Export", "Cid Export"}},
         {"one row", {"Ben Export"}, true, {"Ben Export"}},
         {"cancel after selecting", {"Ann Export", "Cid Export"}, false, {}},
     };
@@ -98,6 +101,26 @@ TEST_F(ExportDialog, OkWaitsForARowAndTheSelectedCertificatesArePutInOrder) {
         EXPECT_EQ(ShownText(opened, "reas"), "Choose what to export.");
         EXPECT_FALSE(Disabled(ui::Snapshots()[shots + 1].svg, "1"));
     }
+    // Every row deselected again: OK is disabled again.
+    std::vector<std::string> put;
+    const size_t failures = ui::Failures().size();
+    EXPECT_FALSE(Choose(certs,
+                        ui::Script()
+                            .Dialog(kTitle)
+                            .Select(ItemRef::Code("cred"), "Ben Export")
+                            .AlsoSelect(ItemRef::Code("cred"), "Cid Export")
+                            .Deselect(ItemRef::Code("cred"), "Ben Export")
+                            .Snapshot()
+                            .Deselect(ItemRef::Code("cred"), "Cid Export")
+                            .Snapshot()
+                            .Press(ItemRef::Cancel()),
+                        put));
+    EXPECT_EQ(ui::Failures().size(), failures) << Failures();
+    const size_t n = ui::Snapshots().size();
+    ASSERT_GE(n, 2u);
+    EXPECT_FALSE(Disabled(ui::Snapshots()[n - 2].svg, "1")) << "one row left";
+    EXPECT_TRUE(Disabled(ui::Snapshots()[n - 1].svg, "1")) << "none left";
+    EXPECT_TRUE(put.empty());
 }
 
 // The engine's export with a dialog allowed asks which of the user's IDs to export.

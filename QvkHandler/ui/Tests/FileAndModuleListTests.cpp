@@ -152,6 +152,7 @@ const std::vector<std::string> kTokenButtons = {
 
 TEST_F(DeviceLists, AModuleIsLoadedOnceAndItsTokenGetsANewPINThroughTheList) {
     const std::string module = SoftHsmToken("List Token");
+    SoftHsmToken("Other Token");
     Open();
     auto& modules = dynamic_cast<SCModulesAndTokensCategoryHandler&>(Child(3));
     Panes& m = Show(modules);
@@ -206,6 +207,11 @@ TEST_F(DeviceLists, AModuleIsLoadedOnceAndItsTokenGetsANewPINThroughTheList) {
     for (size_t i = 0; i < tokens.size(); ++i)
         if (tokens[i] == "List Token|" + Text("IDS_LoggedOut")) ours = i;
     ASSERT_LT(ours, tokens.size()) << testing::PrintToString(tokens);
+    // Two tokens selected: the note, not a properties table.
+    ASSERT_GE(tokens.size(), 2u);
+    views::SelectRows(ListIn(t), {0, 1});
+    EXPECT_NE(ShownPage(t).find(Text("IDS_SC_P11ModuleNote")), std::string::npos);
+    EXPECT_EQ(ShownPage(t).find("<table>"), std::string::npos);
     views::SelectRows(ListIn(t), {ours});
     EXPECT_EQ(Enabled(kTokensBar, kTokenButtons), "1101");
     EXPECT_NE(ShownPage(t).find(">List Token</td>"), std::string::npos);

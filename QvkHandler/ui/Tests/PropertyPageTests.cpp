@@ -10,6 +10,7 @@
 #include "StringTable.h"
 
 #include <HxCrypt/Cert.h>
+#include <RizOre/SigVerSessionQueries.h>
 
 using namespace QvkHandler;
 
@@ -125,6 +126,70 @@ TEST_F(PropertyPages, TheHeadFollowsTheDirection) {
     EXPECT_EQ(Page("kuonly").find("<body>"), std::string::npos) << "the ID page has no body";
     EXPECT_EQ(WrapPage("note", true), "<html dir=RTL>" + head + "<body>note</body></html>");
     EXPECT_EQ(WrapPage("note", false), "<html>" + head + "<body>note</body></html>");
+}
+
+// The whole page, written out from its fragments for each certificate of the script: the
+// validity dates as openssl prints them, in the host's date text.
+TEST_F(PropertyPages, EachPageIsExactlyItsRowsInOrder) {
+    const std::string dir = Path("certs");
+    auto hostDate = [](int year, int month, int day, int hour, int minute, int second) {
+        TarvDateRec d{};
+        d.year = static_cast<int16_t>(year);
+        d.month = static_cast<int16_t>(month);
+        d.day = static_cast<int16_t>(day);
+        d.hour = static_cast<int16_t>(hour);
+        d.minute = static_cast<int16_t>(minute);
+        d.second = static_cast<int16_t>(second);
+        return CSign_FormatDate(&d);
+    };
+    // "notBefore=2026-12-29 06:27:08Z" -> the date text.
+    auto opensslDate = [&](const std::string& cert, const char* which) {
+        const std::string line = tarv::testing::RunShell(
+            "openssl x509 -inform DER -in " + tarv::testing::ShellQuote(dir + "/" + cert + ".der") +
+            " -noout -dateopt iso_8601 -" + which);
+        const std::string t = line.substr(line.find('=') + 1);
+        return hostDate(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)),
+                        std::stoi(t.substr(8, 2)), std::stoi(t.substr(11, 2)),
+                        std::stoi(t.substr(14, 2)), std::stoi(t.substr(17, 2)));
+    };
+    const int year = HxUtil::CTime().Date()->GetRecord().year;
+    const std::string sep = Str("IDS_KeyUsage_separator"), sign = Str("IDS_KeyUsage_digitalSignature");
+    const std::string head =
+        "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head>";
+    struct Case {
+        const char* cert;
+        bool rtl;
+        std::string subject;
+        int pkuStartYear, pkuEndYear; // 0: no such row
+        std::string usage;
+    } cases[] = {
+        {"markup", false, "&lt;b&gt;bold&lt;/b&gt;", 0, 0, sign},
+        {"token", false, "Name %ISSUERNAME% here", 0, 0, sign},
+        {"orgonly", false, "Only An Org", 0, 0, sign},
+        {"nameless", false, Str("IDS_UNKNOWN"), 0, 0, sign},
+        {"pkubefore", false, "Key Later", year + 1, 0, sign},
+        {"pkuduring", false, "Key Now", 0, 0, sign},
+        {"pkuafter", false, "Key Ended", 0, year - 1, sign},
+        {"kuonly", true, "Usages", 0, 0, sign + sep + Str("IDS_KeyUsage_keyEncipherment")},
+        {"kueku", false, "Usages And More", 0, 0,
+         sign + sep + Str("IDS_ExtKeyUsage_ClientAuth") + sep + Str("IDS_ExtKeyUsage_EmailProtection")},
+        {"ekuonly", false, "Purposes Only", 0, 0, Str("IDS_KeyUsage_none")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cert);
+        std::string expected = std::string(c.rtl ? "<html dir=RTL>" : "<html>") + head +
+                               "<center> <table> <tbody>" + SubjectRow(c.subject) +
+                               Row(Str("IDS_CERT_Issuer"), "Page Test CA") +
+                               "<tr> <td></td> <td align=left valign=middle>Page Tests</td> </tr>" +
+                               Row(Str("IDS_CERT_ValidityStart"), opensslDate(c.cert, "startdate")) +
+                               Row(Str("IDS_CERT_ValidityEnd"), opensslDate(c.cert, "enddate"));
+        if (c.pkuStartYear)
+            expected += Row(Str("IDS_CERT_PKU_ValidStart"), hostDate(c.pkuStartYear, 1, 1, 0, 0, 0));
+        if (c.pkuEndYear)
+            expected += Row(Str("IDS_CERT_PKU_ValidEnd"), hostDate(c.pkuEndYear, 1, 1, 0, 0, 0));
+        expected += Row(Str("IDS_CERT_Usages"), c.usage) + "</tbody> </table> </center> </html>";
+        EXPECT_EQ(Page(c.cert, c.rtl), expected);
+    }
 }
 
 TEST(PropertyPageText, PlaceholdersAreFilledInOnePassAndValuesEscaped) {
