@@ -13,6 +13,7 @@
 #include "StartMeeting.h"
 #include "StartMeeting_miPI.h"
 #include "TessaryCrypto.h"
+#include "TestFiles.h"
 
 #include <HxUtil/Base.h>
 
@@ -119,6 +120,18 @@ protected:
         std::vector<std::string> out;
         for (const auto& o : tarv::host::view::WebLinksOpened()) out.push_back(o.url + " " + o.target);
         return out;
+    }
+    static std::string ShortcutPath() {
+        return tarv::host::os::DesktopFolder() + "/Online Meeting.webloc";
+    }
+    // The web address of the desktop shortcut as python's configparser reads it, or "<none>".
+    static std::string ShortcutURL() {
+        if (!fs::exists(ShortcutPath())) return "<none>";
+        auto r = tarv::testing::Shell("/usr/bin/python3 -c 'import configparser,sys; c=configparser.RawConfigParser(); "
+                                      "c.read(sys.argv[1], encoding=\"utf-8\"); "
+                                      "print(c[\"InternetShortcut\"][\"URL\"], end=\"\")' '" +
+                                      ShortcutPath() + "'");
+        return r.status == 0 ? r.out : "<unreadable " + r.out + ">";
     }
     static std::vector<std::string> AlertTexts() {
         std::vector<std::string> out;
@@ -315,9 +328,16 @@ TEST_F(StartMeetingTest, TheCommandStartsAMeetingWithTheServersSession) {
     ui::SetScript(ui::Script()
                       .Alert("Create a meeting account").Button(1)
                       .Alert("account was created").Button(1)
-                      .Dialog("rtkMeetingConfigure").Type(ItemRef::Code("mpas"), "s3cret w0rd").Press(ItemRef::Id(1)));
+                      .Dialog("rtkMeetingConfigure")
+                      // The page asks again while the dialog is up: turned away, nothing shown.
+                      .URLCommand(kMeetingCommandName, {{"username", "eve"}, {"url", "http://meet.example.test/eve"}, {"cs", "e"}})
+                      .Type(ItemRef::Code("mpas"), "s3cret w0rd").Press(ItemRef::Id(1)));
     EXPECT_EQ(Invoke("alice", "http://meet.example.test/room?x=1", "c s"), kTarvCommandDone);
     EXPECT_TRUE(ui::Failures().empty()) << ui::Transcript();
+    EXPECT_NE(ui::Transcript().find("URL command \"PopulateMeetingLoginFields\" answered 2"), std::string::npos)
+        << ui::Transcript();
+    EXPECT_EQ(ui::Alerts().size(), 2u);
+    EXPECT_FALSE(MeetingCommandBusy());
     EXPECT_EQ(Pref(kPrefMeetingURL), "http://meet.example.test/room?x=1");
     std::vector<std::string> lines = RequestLines();
     ASSERT_EQ(lines.size(), 2u);
@@ -337,10 +357,16 @@ TEST_F(StartMeetingTest, TheCommandStartsAMeetingWithTheServersSession) {
         text << in.rdbuf();
         EXPECT_EQ(text.str().find("s3cret"), std::string::npos) << entry.path();
     }
-    // The shortcut's address: the redirect of "hosted_startmeeting" ending in the encoded value.
+    // The shortcut on the desktop: the redirect of "hosted_startmeeting" ending in the encoded
+    // value, as another reader of the file finds it.
     const std::string shortcut = MeetingShortcutAddress(FormEncode("c s"));
-    EXPECT_NE(shortcut.find("hosted_startmeeting?prod="), std::string::npos);
+    EXPECT_NE(shortcut.find("/hosted_startmeeting?prod="), std::string::npos);
     EXPECT_EQ(shortcut.substr(shortcut.size() - 8), "&sci=c+s");
+    EXPECT_EQ(ShortcutURL(), shortcut);
+    std::vector<std::string> desktop;
+    for (const auto& e : fs::directory_iterator(tarv::host::os::DesktopFolder()))
+        desktop.push_back(e.path().filename().string());
+    EXPECT_EQ(desktop, std::vector<std::string>{"Online Meeting.webloc"}); // no temporary file left
 }
 
 TEST_F(StartMeetingTest, FlowRows) {
@@ -348,9 +374,32 @@ TEST_F(StartMeetingTest, FlowRows) {
     // A modal window open: the alert, no meeting.
     ui::SetViewerModal(true);
     ui::SetScript(ui::Script().Alert("Create a meeting account").Button(1).Alert("account was created").Button(1));
-    EXPECT_EQ(Invoke("bob", "http://meet.example.test/r", ""), kTarvCommandDone);
+    EXPECT_EQ(Invoke("bob", "http://meet.example.test/r", "b&1/\xC3\xA9"), kTarvCommandDone);
     EXPECT_TRUE(RequestLines().empty());
     EXPECT_TRUE(Opened().empty());
+    ui::SetViewerModal(false);
+    // ... and the shortcut is written, with the value form-encoded.
+    const std::string written = ShortcutURL();
+    EXPECT_EQ(written, MeetingShortcutAddress("b%261%2F%C3%A9"));
+    const std::string tail = "&sci=b%261%2F%C3%A9";
+    ASSERT_GT(written.size(), tail.size());
+    EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+
+    // An empty "cs", and an older system: no shortcut, the earlier one left as it was; the
+    // rest of the run goes on.
+    const std::string earlier = tarv::testing::ReadFile(ShortcutPath());
+    ui::SetViewerModal(true);
+    ui::SetScript(ui::Script().Alert("Create a meeting account").Button(1).Alert("account was created").Button(1));
+    EXPECT_EQ(Invoke("bob", "http://meet.example.test/r2", ""), kTarvCommandDone);
+    EXPECT_EQ(Pref(kPrefMeetingURL), "http://meet.example.test/r2");
+    EXPECT_EQ(tarv::testing::ReadFile(ShortcutPath()), earlier);
+    fs::remove(ShortcutPath());
+    tarv::host::os::SetSystemVersion(0x103F); // 10.3.15
+    ui::SetScript(ui::Script().Alert("Create a meeting account").Button(1).Alert("account was created").Button(1));
+    EXPECT_EQ(Invoke("bob", "http://meet.example.test/r3", "new"), kTarvCommandDone);
+    EXPECT_EQ(Pref(kPrefMeetingURL), "http://meet.example.test/r3");
+    EXPECT_EQ(ShortcutURL(), "<none>");
+    tarv::host::os::SetSystemVersion(0x1040);
     ui::SetViewerModal(false);
 
     // "url" missing: the address reads as empty and the account goes under the empty address.
@@ -372,7 +421,7 @@ TEST_F(StartMeetingTest, FlowRows) {
     CHxText url, login, password;
     CRtkMeetingConfigure open(&url, &login, &password, false);
     EXPECT_EQ(Invoke("carol", "http://meet.example.test/c", "x"), kTarvCommandDone);
-    EXPECT_EQ(ui::Alerts().size(), 5u);
+    EXPECT_EQ(ui::Alerts().size(), 9u);
     EXPECT_TRUE(RequestLines().empty());
 
     // Version 509: the old-server alert and no login; the dialog comes back and is cancelled.
