@@ -19,6 +19,7 @@
 
 #include <TarvCommands.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -119,6 +120,19 @@ protected:
     static std::vector<std::string> Opened() {
         std::vector<std::string> out;
         for (const auto& o : tarv::host::view::WebLinksOpened()) out.push_back(o.url + " " + o.target);
+        return out;
+    }
+    static std::string PrefsFile() {
+        return tarv::testing::ReadFile(tarv::host::testing::PrefsFileOf("HostedServices"));
+    }
+    // An ASCII text as the preference file writes a text value: its UTF-16 units in hexadecimal.
+    static std::string Units16(const std::string& ascii) {
+        std::string out;
+        char unit[5];
+        for (unsigned char c : ascii) {
+            std::snprintf(unit, sizeof unit, "%04X", c);
+            out += unit;
+        }
         return out;
     }
     static std::string ShortcutPath() {
@@ -317,6 +331,11 @@ TEST_F(StartMeetingTest, DeclinedConfirmationChangesNothing) {
     ui::SetScript(ui::Script().Alert("Create a meeting account").Button(2));
     EXPECT_EQ(Invoke("alice", "http://meet.example.test/room", "abc"), kTarvCommandDone);
     EXPECT_EQ(Pref(kPrefMeetingURL), "<absent>");
+    char* l = nullptr;
+    char* p = nullptr;
+    EXPECT_EQ(GetCredStore().Load("http://meet.example.test/room", &l, &p), 0);
+    EXPECT_EQ(PrefsFile().find(":URL"), std::string::npos);
+    EXPECT_EQ(ShortcutURL(), "<none>");
     EXPECT_TRUE(Opened().empty());
     EXPECT_FALSE(MeetingCommandBusy());
 }
@@ -339,6 +358,8 @@ TEST_F(StartMeetingTest, TheCommandStartsAMeetingWithTheServersSession) {
     EXPECT_EQ(ui::Alerts().size(), 2u);
     EXPECT_FALSE(MeetingCommandBusy());
     EXPECT_EQ(Pref(kPrefMeetingURL), "http://meet.example.test/room?x=1");
+    // In the preference file already, without an unload.
+    EXPECT_NE(PrefsFile().find("text :URL x" + Units16("http://meet.example.test/room?x=1")), std::string::npos);
     std::vector<std::string> lines = RequestLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("action=common-info"), std::string::npos);
