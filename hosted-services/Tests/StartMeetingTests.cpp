@@ -125,16 +125,6 @@ protected:
     static std::string PrefsFile() {
         return tarv::testing::ReadFile(tarv::host::testing::PrefsFileOf("HostedServices"));
     }
-    // An ASCII text as the preference file writes a text value: its UTF-16 units in hexadecimal.
-    static std::string Units16(const std::string& ascii) {
-        std::string out;
-        char unit[5];
-        for (unsigned char c : ascii) {
-            std::snprintf(unit, sizeof unit, "%04X", c);
-            out += unit;
-        }
-        return out;
-    }
     static std::string ShortcutPath() {
         return tarv::host::os::DesktopFolder() + "/Online Meeting.webloc";
     }
@@ -366,7 +356,7 @@ TEST_F(StartMeetingTest, TheCommandStartsAMeetingWithTheServersSession) {
     EXPECT_FALSE(MeetingCommandBusy());
     EXPECT_EQ(Pref(kPrefMeetingURL), "http://meet.example.test/room?x=1");
     // In the preference file already, without an unload.
-    EXPECT_NE(PrefsFile().find("text :URL x" + Units16("http://meet.example.test/room?x=1")), std::string::npos);
+    EXPECT_NE(PrefsFile().find("text :URL x" + aggtest::Units16("http://meet.example.test/room?x=1")), std::string::npos);
     std::vector<std::string> lines = RequestLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("action=common-info"), std::string::npos);
@@ -383,7 +373,7 @@ TEST_F(StartMeetingTest, TheCommandStartsAMeetingWithTheServersSession) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        EXPECT_EQ(text.str().find("s3cret"), std::string::npos) << entry.path();
+        EXPECT_FALSE(aggtest::HoldsSecret(text.str(), "s3cret")) << entry.path();
     }
     // The shortcut on the desktop: the redirect of "hosted_startmeeting" ending in the encoded
     // value, as another reader of the file finds it.
