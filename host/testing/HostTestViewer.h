@@ -2,11 +2,13 @@
 // items and documents (view/), the signature plug-in (sig/: its handler registries, its save
 // for signing, the modification comparator and the host services it answers), the scripting
 // layer (script/Scripting.h), the frameworks (view/Frameworks.h), the resource manager, the
-// access suite and the viewer's preferences (os/), the documents' permission refusals
-// (pdf/Permissions.h), the preference store, and the web link (view/WebLink.h).
+// access suite, the viewer's preferences, the system version and the desktop (os/), the
+// documents' permission refusals (pdf/Permissions.h), the preference store, and the web link
+// (view/WebLink.h).
 #pragma once
 #include "../os/AccessSuite.h"
 #include "../os/ResourceManager.h"
+#include "../os/SystemServices.h"
 #include "../os/ViewerPrefs.h"
 #include "../pdf/AttachedFiles.h"
 #include "../pdf/Permissions.h"

@@ -278,6 +278,13 @@ Script& Script::Dump(std::string file) {
     return *this;
 }
 
+Script& Script::URLCommand(std::string name, std::vector<std::pair<std::string, std::string>> params) {
+    UserAction& a = Add(UserAction::Kind::URLCommand, {});
+    a.text = std::move(name);
+    a.params = std::move(params);
+    return *this;
+}
+
 Script& Script::Snapshot() {
     Add(UserAction::Kind::Snapshot, {});
     return *this;
@@ -568,6 +575,18 @@ Script ParseScript(std::string_view text) {
             value = true;
         } else if (k == "dump" && w.size() == 2) {
             s.Dump(string(1)).dialogs.back().actions.back().line = line;
+            continue;
+        } else if (k == "url-command") {
+            if (w.size() < 2) Error(line, "\"url-command\" needs the command's name");
+            std::vector<std::pair<std::string, std::string>> params;
+            for (size_t i = 2; i < w.size(); ++i) {
+                const std::string& p = string(i);
+                const size_t eq = p.find('=');
+                if (eq == std::string::npos || eq == 0)
+                    Error(line, "a URL command's parameter is written \"key=value\", not \"" + VisibleText(p) + "\"");
+                params.emplace_back(p.substr(0, eq), p.substr(eq + 1));
+            }
+            s.URLCommand(string(1), std::move(params)).dialogs.back().actions.back().line = line;
             continue;
         } else if (k == "help" || k == "snapshot") {
             need(1);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarv::host::ui {
@@ -32,13 +33,16 @@ struct UserAction {
     enum class Kind {
         Type, Select, SelectMore, Tab, Tick, Untick, Press, Help, Snapshot, DoubleClick, Dump,
         DumpDialog, Mix,
-        Deselect // a row of a multi-column list taken out of the selection
+        Deselect, // a row of a multi-column list taken out of the selection
+        URLCommand
     };
     Kind kind = Kind::Press;
     ItemRef item;
     std::string text; // typed text, entry text, tab title (UTF-8), the file of a dump
     int index = -1;   // entry or tab by index instead of by text
     int line = 0;     // line in a script file
+    // A URL command's parameters (text holds its name), as a web page hands them over.
+    std::vector<std::pair<std::string, std::string>> params;
 };
 
 struct DialogAnswer {
@@ -131,6 +135,9 @@ public:
     Script& Dump(ItemRef item, std::string file); // the item's text or rows into the file
     // Appends the dialog's records to the file.
     Script& Dump(std::string file);
+    // While the dialog is up, a web page asks for the URL command of that name (the viewer's
+    // global command of the type) with these parameters.
+    Script& URLCommand(std::string name, std::vector<std::pair<std::string, std::string>> params);
 
     Script& Alert(std::string match, bool always = false);
     Script& Button(int n);

@@ -6,6 +6,7 @@
 #include "Runner.h"
 #include "Svg.h"
 #include "TextMetrics.h"
+#include "view/Commands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -279,6 +280,12 @@ void Perform(Dialog& d, const UserAction& a) {
             throw ActionFailed("cannot write the dump of " + Describe(d) + " to " + a.text +
                                Where(a));
         return;
+    case UserAction::Kind::URLCommand: {
+        const int32_t status = view::FireURLCommand(a.text, a.params);
+        LogEvent("URL command " + Quoted(a.text) +
+                 (status < 0 ? std::string(" refused") : " answered " + std::to_string(status)));
+        return;
+    }
     case UserAction::Kind::Snapshot: {
         Ui::Get().snapshots.push_back({d.Label(), RenderSvg(d)});
         detail::SnapshotDialog(d, "snapshot");

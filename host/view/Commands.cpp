@@ -3,6 +3,9 @@
 
 #include "ViewerDocs.h"
 #include "core/Host.h"
+#include "text/HostTexts.h"
+
+#include <TarvUiViewer.h>
 
 #include <TarvViewsHFT.h>
 
@@ -290,6 +293,42 @@ void AddHostCommandType(const std::string& name, HostCommandType type) {
 
 size_t LiveCommands() {
     return S().live.size();
+}
+
+namespace {
+
+bool PropertyTrue(TarvCab props, const char* key) {
+    const cab::Entry* e = cab::Find(cab::Resolve(props), key);
+    return e && e->value.type == kTarvCabBool && e->value.i != 0;
+}
+
+bool ModalWindowOpen() {
+    Table* viewer = Host::Get().Find("TarvView");
+    return viewer && TarvEntry<TarvUiView::ModalOpenProc>(viewer->Hft(), TarvUiView::kModalOpen)() != 0;
+}
+
+} // namespace
+
+int32_t FireURLCommand(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params) {
+    const TarvAtom type = Host::Get().Atom(name.c_str());
+    AskCommandTypes(type);
+    TarvCommand c = FindGlobal(type);
+    if (!c) return -1;
+    TarvCab props = NewCabinet();
+    GetProps(c, props);
+    const bool allowed = PropertyTrue(props, "IsURLCommand") && (!ModalWindowOpen() || PropertyTrue(props, "FireWhenModal"));
+    cab::DestroyCab(&cab::Resolve(props), true);
+    if (!allowed) return -1;
+    TarvCab in = NewCabinet();
+    for (const auto& [key, value] : params) {
+        cab::Value v;
+        v.type = kTarvCabString;
+        v.block = text::HostCopy(value);
+        cab::Put(cab::Resolve(in), key.c_str(), v);
+    }
+    SetParams(c, in);
+    cab::DestroyCab(&cab::Resolve(in), true);
+    return Run(c);
 }
 
 } // namespace tarv::host::view

@@ -34,4 +34,10 @@ void AskCommandTypes(TarvAtom type);
 // The names of the command types plug-ins registered, in order of their atoms.
 std::vector<std::string> RegisteredCommandTypes();
 
+// A URL command as the viewer runs it when a web page asks for it: the global command of the
+// type named, told the parameters (string values) and run.  Refused (-1) when no global command
+// of the type exists, its properties do not answer "IsURLCommand" true, or a modal window is
+// open and "FireWhenModal" is not true; otherwise the run's status.
+int32_t FireURLCommand(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params);
+
 } // namespace tarv::host::view

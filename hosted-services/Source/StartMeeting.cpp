@@ -7,11 +7,13 @@
 #include "HostedServicesPrefs.h"
 #include "MeetingDialogs.h"
 #include "MeetingServer.h"
+#include "PluginMain.h"
 #include "StartMeeting_miPI.h"
 #include "StringTable.h"
 #include "TextBytes.h"
 
 #include <TarvCommands.h>
+#include <TarvMacSystemHFT.h>
 
 #include <HostFrame.h>
 #include <HxUtil/Base.h>
@@ -231,7 +233,26 @@ void WriteMeetingShortcut(const std::string& csValue) {
     WriteWeblocFile(fileName, MeetingShortcutAddress(csValue));
 }
 
-void WriteWeblocFile(const std::string&, const std::string&) {
-    // The desktop shortcut needs the system's desktop folder and resource forks, which this
-    // viewer does not offer: nothing is written.
+void WriteWeblocFile(const std::string& fileName, const std::string& address) {
+    // Every failure leaves the desktop as it was and tells the user nothing.
+    WithHostFrame(
+        [&] {
+            int32_t version = 0;
+            if (HostEntry<TarvMacSystem::GestaltProc>(gMacintoshHFT, TarvMacSystem::kGestalt)(
+                    kTarvGestaltSystemVersion, &version) == kTarvSysNoErr &&
+                version <= 0x103F)
+                return;
+            char* desktop = nullptr;
+            if (HostEntry<TarvMacSystem::FindFolderProc>(gMacintoshHFT, TarvMacSystem::kFindFolder)(
+                    kTarvUserDomain, kTarvDesktopFolderType, 0, &desktop) != kTarvSysNoErr)
+                return;
+            char* source = HostEntry<TarvMacSystem::BundleCopyResourcePathProc>(
+                gMacintoshHFT, TarvMacSystem::kBundleCopyResourcePath)(gPluginBundle, "template", "webloc", "webloc");
+            if (source)
+                HostEntry<TarvMacSystem::WriteURLShortcutProc>(gMacintoshHFT, TarvMacSystem::kWriteURLShortcut)(
+                    source, desktop, fileName.c_str(), address.data(), static_cast<int32_t>(address.size()));
+            HxUtil::HostFree(source);
+            HxUtil::HostFree(desktop);
+        },
+        [](uint32_t) {});
 }

@@ -86,4 +86,17 @@ protected:
     }
 };
 
+// An ASCII text as the preference file writes a text value: its UTF-16 units in hexadecimal.
+inline std::string Units16(const std::string& ascii) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : ascii) out += std::string("00") + digits[c >> 4] + digits[c & 15];
+    return out;
+}
+
+// Whether a file's bytes hold a secret as it is or in the preference file's form of a text.
+inline bool HoldsSecret(const std::string& bytes, const std::string& secret) {
+    return bytes.find(secret) != std::string::npos || bytes.find(Units16(secret)) != std::string::npos;
+}
+
 } // namespace aggtest

@@ -146,7 +146,7 @@ TEST_F(CredStore, StoredAccountsLoadBackUnderOpensslKeys) {
     const std::string file = PrefsFile();
     ASSERT_FALSE(file.empty());
     for (const char* secret : {"alice", "s3cret-pass", "new-pass", "other-pass", "bob"})
-        EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+        EXPECT_FALSE(aggtest::HoldsSecret(file, secret)) << secret;
     for (const auto& call : tarv::host::Host::Get().Calls())
         for (const char* secret : {"s3cret-pass", "new-pass", "other-pass"})
             EXPECT_EQ(call.args.find(secret), std::string::npos) << call.table << " " << call.entry;

@@ -313,6 +313,17 @@ TEST_F(HostedEnvelope, UnsavedChangesAndFailuresLeaveTheSourceAlone) {
     const std::string policy = PasswordPolicy();
     const size_t windows = tarv::host::view::OpenViewerDocuments();
     TarvPDDoc doc = Open(source);
+    // A template that does not open as a PDF: the flow stops and takes its files with it.
+    WriteFile(TemplateFolder() + "/broken.pdf", "%PDF-1.7\nnot a document at all\n");
+    fs::rename(TemplateFolder() + "/cover.pdf", work_ + "/cover.pdf");
+    ui::SetScript(ui::Script()); // it stops before the protected copy asks for anything
+    CreateSecureEnvelope(policy, doc);
+    EXPECT_TRUE(ui::Failures().empty()) << ui::Transcript();
+    EXPECT_EQ(tarv::host::view::OpenViewerDocuments(), windows);
+    EXPECT_EQ(TempFiles(), 0u);
+    EXPECT_EQ(Read(source), bytes);
+    fs::remove(TemplateFolder() + "/broken.pdf");
+    fs::rename(work_ + "/cover.pdf", TemplateFolder() + "/cover.pdf");
     HX_HOST_CALL("test", (HostEntry<TarvPDModel::SetFlagsProc>(gPDModelHFT, TarvPDModel::kSetFlags)(doc, kTarvPDDocNeedsSave), 0));
     ui::SetScript(ui::Script().Alert("Save the document").Button(1));
     EXPECT_EQ(Create(policy, doc), "");

@@ -13,11 +13,13 @@
 #include "StartMeeting.h"
 #include "StartMeeting_miPI.h"
 #include "TessaryCrypto.h"
+#include "TestFiles.h"
 
 #include <HxUtil/Base.h>
 
 #include <TarvCommands.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -119,6 +121,21 @@ protected:
         std::vector<std::string> out;
         for (const auto& o : tarv::host::view::WebLinksOpened()) out.push_back(o.url + " " + o.target);
         return out;
+    }
+    static std::string PrefsFile() {
+        return tarv::testing::ReadFile(tarv::host::testing::PrefsFileOf("HostedServices"));
+    }
+    static std::string ShortcutPath() {
+        return tarv::host::os::DesktopFolder() + "/Online Meeting.webloc";
+    }
+    // The web address of the desktop shortcut as python's configparser reads it, or "<none>".
+    static std::string ShortcutURL() {
+        if (!fs::exists(ShortcutPath())) return "<none>";
+        auto r = tarv::testing::Shell("/usr/bin/python3 -c 'import configparser,sys; c=configparser.RawConfigParser(); "
+                                      "c.read(sys.argv[1], encoding=\"utf-8\"); "
+                                      "print(c[\"InternetShortcut\"][\"URL\"], end=\"\")' '" +
+                                      ShortcutPath() + "'");
+        return r.status == 0 ? r.out : "<unreadable " + r.out + ">";
     }
     static std::vector<std::string> AlertTexts() {
         std::vector<std::string> out;
@@ -247,6 +264,13 @@ TEST_F(StartMeetingTest, ConfigureDialogCases) {
     const std::string& first = shots[shots.size() - 3].svg;
     EXPECT_NE(first.find("class=\"mark\""), std::string::npos); // mrem ticked
     EXPECT_EQ(first.find("stored-pw"), std::string::npos);     // the password shows as bullets
+    auto bullets = [](const std::string& svg) {
+        size_t n = 0;
+        for (size_t at = svg.find("\xE2\x80\xA2"); at != std::string::npos; at = svg.find("\xE2\x80\xA2", at + 3)) ++n;
+        return n;
+    };
+    EXPECT_EQ(bullets(first), std::string("stored-pw").size());
+    EXPECT_EQ(bullets(shots[shots.size() - 2].svg), 0u); // one character typed in muid emptied mpas
     for (const auto& s : shots) EXPECT_EQ(s.svg.find("typed-pw"), std::string::npos);
     // Remember cleared: the store keeps an empty password, the caller gets the typed one.
     char* l = nullptr;
@@ -304,6 +328,11 @@ TEST_F(StartMeetingTest, DeclinedConfirmationChangesNothing) {
     ui::SetScript(ui::Script().Alert("Create a meeting account").Button(2));
     EXPECT_EQ(Invoke("alice", "http://meet.example.test/room", "abc"), kTarvCommandDone);
     EXPECT_EQ(Pref(kPrefMeetingURL), "<absent>");
+    char* l = nullptr;
+    char* p = nullptr;
+    EXPECT_EQ(GetCredStore().Load("http://meet.example.test/room", &l, &p), 0);
+    EXPECT_EQ(PrefsFile().find(":URL"), std::string::npos);
+    EXPECT_EQ(ShortcutURL(), "<none>");
     EXPECT_TRUE(Opened().empty());
     EXPECT_FALSE(MeetingCommandBusy());
 }
@@ -315,10 +344,19 @@ TEST_F(StartMeetingTest, TheCommandStartsAMeetingWithTheServersSession) {
     ui::SetScript(ui::Script()
                       .Alert("Create a meeting account").Button(1)
                       .Alert("account was created").Button(1)
-                      .Dialog("rtkMeetingConfigure").Type(ItemRef::Code("mpas"), "s3cret w0rd").Press(ItemRef::Id(1)));
+                      .Dialog("rtkMeetingConfigure")
+                      // The page asks again while the dialog is up: turned away, nothing shown.
+                      .URLCommand(kMeetingCommandName, {{"username", "eve"}, {"url", "http://meet.example.test/eve"}, {"cs", "e"}})
+                      .Type(ItemRef::Code("mpas"), "s3cret w0rd").Press(ItemRef::Id(1)));
     EXPECT_EQ(Invoke("alice", "http://meet.example.test/room?x=1", "c s"), kTarvCommandDone);
     EXPECT_TRUE(ui::Failures().empty()) << ui::Transcript();
+    EXPECT_NE(ui::Transcript().find("URL command \"PopulateMeetingLoginFields\" answered 2"), std::string::npos)
+        << ui::Transcript();
+    EXPECT_EQ(ui::Alerts().size(), 2u);
+    EXPECT_FALSE(MeetingCommandBusy());
     EXPECT_EQ(Pref(kPrefMeetingURL), "http://meet.example.test/room?x=1");
+    // In the preference file already, without an unload.
+    EXPECT_NE(PrefsFile().find("text :URL x" + aggtest::Units16("http://meet.example.test/room?x=1")), std::string::npos);
     std::vector<std::string> lines = RequestLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("action=common-info"), std::string::npos);
@@ -335,12 +373,18 @@ TEST_F(StartMeetingTest, TheCommandStartsAMeetingWithTheServersSession) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        EXPECT_EQ(text.str().find("s3cret"), std::string::npos) << entry.path();
+        EXPECT_FALSE(aggtest::HoldsSecret(text.str(), "s3cret")) << entry.path();
     }
-    // The shortcut's address: the redirect of "hosted_startmeeting" ending in the encoded value.
+    // The shortcut on the desktop: the redirect of "hosted_startmeeting" ending in the encoded
+    // value, as another reader of the file finds it.
     const std::string shortcut = MeetingShortcutAddress(FormEncode("c s"));
-    EXPECT_NE(shortcut.find("hosted_startmeeting?prod="), std::string::npos);
+    EXPECT_NE(shortcut.find("/hosted_startmeeting?prod="), std::string::npos);
     EXPECT_EQ(shortcut.substr(shortcut.size() - 8), "&sci=c+s");
+    EXPECT_EQ(ShortcutURL(), shortcut);
+    std::vector<std::string> desktop;
+    for (const auto& e : fs::directory_iterator(tarv::host::os::DesktopFolder()))
+        desktop.push_back(e.path().filename().string());
+    EXPECT_EQ(desktop, std::vector<std::string>{"Online Meeting.webloc"}); // no temporary file left
 }
 
 TEST_F(StartMeetingTest, FlowRows) {
@@ -348,9 +392,32 @@ TEST_F(StartMeetingTest, FlowRows) {
     // A modal window open: the alert, no meeting.
     ui::SetViewerModal(true);
     ui::SetScript(ui::Script().Alert("Create a meeting account").Button(1).Alert("account was created").Button(1));
-    EXPECT_EQ(Invoke("bob", "http://meet.example.test/r", ""), kTarvCommandDone);
+    EXPECT_EQ(Invoke("bob", "http://meet.example.test/r", "b&1/\xC3\xA9"), kTarvCommandDone);
     EXPECT_TRUE(RequestLines().empty());
     EXPECT_TRUE(Opened().empty());
+    ui::SetViewerModal(false);
+    // ... and the shortcut is written, with the value form-encoded.
+    const std::string written = ShortcutURL();
+    EXPECT_EQ(written, MeetingShortcutAddress("b%261%2F%C3%A9"));
+    const std::string tail = "&sci=b%261%2F%C3%A9";
+    ASSERT_GT(written.size(), tail.size());
+    EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+
+    // An empty "cs", and an older system: no shortcut, the earlier one left as it was; the
+    // rest of the run goes on.
+    const std::string earlier = tarv::testing::ReadFile(ShortcutPath());
+    ui::SetViewerModal(true);
+    ui::SetScript(ui::Script().Alert("Create a meeting account").Button(1).Alert("account was created").Button(1));
+    EXPECT_EQ(Invoke("bob", "http://meet.example.test/r2", ""), kTarvCommandDone);
+    EXPECT_EQ(Pref(kPrefMeetingURL), "http://meet.example.test/r2");
+    EXPECT_EQ(tarv::testing::ReadFile(ShortcutPath()), earlier);
+    fs::remove(ShortcutPath());
+    tarv::host::os::SetSystemVersion(0x103F); // 10.3.15
+    ui::SetScript(ui::Script().Alert("Create a meeting account").Button(1).Alert("account was created").Button(1));
+    EXPECT_EQ(Invoke("bob", "http://meet.example.test/r3", "new"), kTarvCommandDone);
+    EXPECT_EQ(Pref(kPrefMeetingURL), "http://meet.example.test/r3");
+    EXPECT_EQ(ShortcutURL(), "<none>");
+    tarv::host::os::SetSystemVersion(0x1040);
     ui::SetViewerModal(false);
 
     // "url" missing: the address reads as empty and the account goes under the empty address.
@@ -372,7 +439,7 @@ TEST_F(StartMeetingTest, FlowRows) {
     CHxText url, login, password;
     CRtkMeetingConfigure open(&url, &login, &password, false);
     EXPECT_EQ(Invoke("carol", "http://meet.example.test/c", "x"), kTarvCommandDone);
-    EXPECT_EQ(ui::Alerts().size(), 5u);
+    EXPECT_EQ(ui::Alerts().size(), 9u);
     EXPECT_TRUE(RequestLines().empty());
 
     // Version 509: the old-server alert and no login; the dialog comes back and is cancelled.
