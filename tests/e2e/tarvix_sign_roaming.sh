@@ -9,27 +9,8 @@
 set -u
 tarvix=$1 src=$2 nsmap=$3
 . "$src/tests/e2e/sign-common.sh"
-
-keys=$work/keys
-sh "$src/tests/support/roaming/make_keys.sh" "$keys" >keys.log 2>&1 || { cat keys.log; echo "FAIL: keys"; exit 1; }
-PW=$(head -1 "$keys/users" | cut -d' ' -f2-)
-export PW
-peer_pid=
-start_peer() {
-  rm -f "$keys/port"
-  $PY "$src/tests/support/roaming/peer.py" --dir "$keys" --nsmap "$nsmap" >peer.log 2>&1 &
-  peer_pid=$!
-  for _ in $(seq 100); do [ -s "$keys/port" ] && break; sleep 0.1; done
-  [ -s "$keys/port" ] || { cat peer.log; echo "FAIL: the peer did not start"; exit 1; }
-}
-stop_peer() { [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null; peer_pid=; }
-home0=$TARVIX_HOME
-trap 'stop_peer; rm -rf "$home0" "$TARVIX_HOME" "$work"' EXIT
-start_peer
-url="http://127.0.0.1:$(cat "$keys/port")/"
-count() { grep -c "\"element\": \"$1\"" "$keys/requests.jsonl" 2>/dev/null || true; }
-$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
-  in.pdf || { echo "FAIL: in.pdf"; exit 1; }
+. "$src/tests/e2e/roaming-common.sh"
+blank_pdf in.pdf
 
 # A wrong password: the server's reason, nothing written, no account stored.
 failed=0
@@ -132,7 +113,7 @@ out=$("$tarvix" sign in.pdf -o out3.pdf --id "rc:Nowhere" 2>&1); s=$?
 
 # A one-use assertion serves one signing; then the account needs its login.
 failed=0
-printf '{"nocache": true}' >"$keys/demand.json.tmp" && mv "$keys/demand.json.tmp" "$keys/demand.json"
+demand '{"nocache": true}'
 TARVIX_HOME=$(mktemp -d)
 out=$("$tarvix" sign in.pdf -o once.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
 [ $s -eq 0 ] || bad "one-use login: status $s: $out"
@@ -145,7 +126,7 @@ out=$("$tarvix" sign in.pdf -o again.pdf --id "rc:$url" --user alice --password-
 [ "$(count SASLRequest)" -gt "$before" ] || bad "one-use login again: no second SASLRequest"
 rm -rf "$TARVIX_HOME"
 [ $failed -eq 0 ] && echo "ok: a one-use assertion serves one signing"
-rm -f "$keys/demand.json"
+demand ""
 
 # The peer stopped: the connection failure, nothing written.
 failed=0

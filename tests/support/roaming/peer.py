@@ -54,7 +54,8 @@ subject as UserID.  What is served on demand comes from DIR/demand.json, read at
   names server fault N), or {"kind": "cut"} (the answer's first half, as a complete body).
 The log lines add what was asked: "user", "assertion" (the serial of the issued assertion the
 header carried, else null), "digest" (hex), "digest_method", "signature_type", "predict",
-"options" ([[name, {attributes}]...] of OptionalInputs), "key", "cipher_length", "status",
+"options" ([[name, {attributes}]...] of OptionalInputs), "answer_file" (a signature's bytes as
+answered, kept as DIR/signature-N.der), "key", "cipher_length", "status",
 "session" (an Enroll request's SessionId).
 Further request kinds come from modules beside this file named peer_*.py: each one's
 register(SigningServer) adds its entries with SigningServer.register.
@@ -680,6 +681,10 @@ def serve_sign(server, request, entry, demand, base):
     else:
         etree.SubElement(response, tq("SizePrediction")).text = "false"
         etree.SubElement(response, tq("Signature")).text = base64.b64encode(value).decode()
+        # What was answered, beside the request it answers.
+        entry["answer_file"] = entry["file"].replace("request-", "signature-").replace(".xml", ".der")
+        with open(os.path.join(server.folder, entry["answer_file"]), "wb") as f:
+            f.write(value)
     return 200, server.envelope(response)
 
 
