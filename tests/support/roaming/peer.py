@@ -43,7 +43,8 @@ subject as UserID.  What is served on demand comes from DIR/demand.json, read at
   versions [min, max] (numbers or "nan"), signing, exchange (booleans), decrypt (true, false or
   null for absent), auth [Type...] (default ["PLAIN"]), enroll [[Type, URL or null]...]
   (default: one HTML-form server at the peer's /enroll), nocache (assertions carry a
-  DoNotCacheCondition), lifetime (seconds an assertion is valid, default 3600), sha1_only
+  DoNotCacheCondition), lifetime (seconds an assertion is valid, default 3600), chains (the
+  end entities UserCert lists, of "alice" and "alice2", default both, in that order), sha1_only
   (Sign with any other digest: Tqrv:UnsupportedDigestAlgorithm), enroll_replies [{status,
   session ("other", "none"), challenge (false for none), inband, url, token,
   error {code, reason}}...] used in turn, the last one staying (default: Continue with an
@@ -591,7 +592,10 @@ def serve_usercert(server, request, entry, demand, base):
     tq = server.tq
     response = etree.Element(tq("UserCertResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
     etree.SubElement(response, tq("UserID")).text = user
+    served = demand.get("chains", ["alice", "alice2"])
     for ee, ca, encoded in (("alice", "ca", server.pem("alice")), ("alice2", "ca2", server.der("alice2"))):
+        if ee not in served:
+            continue
         chain = etree.SubElement(response, tq("UserCertChain"))
         etree.SubElement(chain, tq("Type")).text = "sign"
         etree.SubElement(chain, tq("EECertificate")).text = base64.b64encode(encoded).decode()

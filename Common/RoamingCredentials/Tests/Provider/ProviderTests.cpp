@@ -16,6 +16,7 @@
 #include <RC/RCDiscovery.h>
 #include <RC/SoapErrors.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -375,17 +376,66 @@ TEST_F(ProviderTest, ServerFaultsReachTheAccount) {
     EXPECT_EQ(account.Cached(), nullptr);
 }
 
+// "Tqrv:CredentialNotFound" asks the server for the list again, whatever that answer: the
+// refresh may drop the very credential that signs or decrypts, fail, or meet the same fault
+// (the nested refresh returns at once); the caller gets 0x22000034 alone.
 TEST_F(ProviderTest, CredentialNotFoundWhileSigningRefreshesAndEndsIn22000034) {
-    std::vector<HxPKI::Credential> found = Discover(Url(), Password());
-    ASSERT_EQ(found.size(), 2u);
-    Demand(R"({"faults": {"SignRequest": [{"kind": "tqrv", "code": 16}]}})");
-    std::unique_ptr<HxPKI::ISigCreator> creator(
-        found[0].CreateSigCreator(0, HxCrypt::CAlgorithmID(HxCrypt::COID(HxCrypt::OIDRow::kSha1))));
-    HxUtil::CMemBlob ranges = Blob("the signed ranges");
-    HxUtil::CDataSource source(ranges);
-    auto failure = Failure([&] { creator->Sign(source); });
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(Codes(*failure), (std::vector<uint32_t>{0x22000034u}));
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    RC::RCPAccount& account = OnlyAccount();
+    const std::string id = account.Id()->c_str();
+    const HxCrypt::CCert aliceCert(Blob(Sh("openssl x509 -in " + Path("alice.pem") + " -outform DER")));
+    std::ofstream(Path("key.bin"), std::ios::binary) << "k";
+    Sh("openssl pkeyutl -encrypt -certin -inkey " + Path("alice.pem") + " -in " + Path("key.bin") + " -out " +
+       Path("cipher.bin"));
+    const std::string cipher = testtools::ReadFile(dir / "cipher.bin");
+    struct Case {
+        const char* element;
+        const char* listFaults; // of the UserCertRequest that follows
+        const char* chains;     // what that list holds
+        size_t credentials;
+    } cases[] = {
+        {"SignRequest", "[]", R"(["alice", "alice2"])", 2},
+        {"SignRequest", R"([{"kind": "status", "status": 500}])", R"(["alice", "alice2"])", 2},
+        {"SignRequest", R"([{"kind": "tqrv", "code": 16}])", R"(["alice", "alice2"])", 2},
+        {"DecryptRequest", R"([{"kind": "cut"}])", R"(["alice", "alice2"])", 2},
+        {"SignRequest", "[]", R"(["alice2"])", 1},
+        {"DecryptRequest", "[]", R"(["alice2"])", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.listFaults + " " + c.chains);
+        if (All().size() < 2) {
+            Demand("{}");
+            account.Refresh(true);
+        }
+        std::vector<HxPKI::Credential> ids = All();
+        auto alice = std::find_if(ids.begin(), ids.end(), [&](HxPKI::Credential& credential) {
+            return SameBytes(credential.GetCertificate().getEncoded(), aliceCert.getEncoded());
+        });
+        ASSERT_NE(alice, ids.end());
+        Demand(std::string(R"({"faults": {")") + c.element + R"(": [{"kind": "tqrv", "code": 16}], "UserCertRequest": )" +
+               c.listFaults + R"(}, "chains": )" + c.chains + "}");
+        const size_t lists = Count("UserCertRequest");
+        std::unique_ptr<HxUtil::ChainedException> failure;
+        if (std::string(c.element) == "SignRequest") {
+            std::unique_ptr<HxPKI::ISigCreator> creator(
+                alice->CreateSigCreator(2, HxCrypt::CAlgorithmID(HxCrypt::COID(HxCrypt::OIDRow::kSha256))));
+            HxUtil::CMemBlob ranges = Blob("the signed ranges");
+            HxUtil::CDataSource source(ranges);
+            failure = Failure([&] { creator->Sign(source); });
+        } else {
+            provider->DecryptInit(*context, alice->GetCredentialObject());
+            provider->DecryptUpdate(*context, Blob(cipher));
+            failure = Failure([&] { provider->DecryptFinal(*context); });
+        }
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(Codes(*failure), (std::vector<uint32_t>{0x22000034u}));
+        EXPECT_EQ(Find<RC::RCServerException>(*failure), nullptr);
+        // One new list asked for; a nested refresh sends nothing.
+        EXPECT_EQ(Count("UserCertRequest"), lists + 1);
+        EXPECT_EQ(All().size(), c.credentials);
+        EXPECT_EQ(db.accounts.at(id).certs.size(), c.credentials);
+        EXPECT_EQ(account.GetStatus(), HxPKI::kLoggedIn);
+    }
 }
 
 TEST_F(ProviderTest, ACredentialTheServerWithdrewFailsItsLoginWhileTheAccountLogsIn) {
