@@ -52,7 +52,8 @@ subject as UserID.  What is served on demand comes from DIR/demand.json, read at
   that element gets the n-th entry instead of its answer (null: served as usual; the request
   is served and logged either way, with "fault" naming the kind given instead); a reply is
   one of the kinds above, or {"kind": "tqrv", "code": N} (a SOAP 1.2 fault whose tqrv:Error
-  names server fault N), or {"kind": "cut"} (the answer's first half, as a complete body).
+  names server fault N), or {"kind": "cut"} (the answer's first half, as a complete body); a
+  "sasl" reply to a SASLRequest answers that request's offer and conversation.
 The log lines add what was asked: "user", "assertion" (the serial of the issued assertion the
 header carried, else null), "digest" (hex), "digest_method", "signature_type", "predict",
 "options" ([[name, {attributes}]...] of OptionalInputs), "answer_file" (a signature's bytes as
@@ -460,7 +461,9 @@ class SigningServer:
             return self.fault(reply["code"], reply.get("reason", ""))
         if reply["kind"] == "cut":
             return status, body[:len(body) // 2]
-        return self.peer.answer_with(reply)
+        # A scripted SASL answer reads the offer and the conversation of this request.
+        sasl = {"mechanisms": root.get("mechanisms", ""), "session": root.get("SessionId"), "plain": None}
+        return self.peer.answer_with(reply, sasl if element == "SASLRequest" else None)
 
     # The request's Body element and the texts of its children.
     @staticmethod
@@ -550,6 +553,7 @@ def serve_config(server, request, entry, demand, base):
 def serve_sasl(server, request, entry, demand, base):
     tq = server.tq
     mechanisms = request.get("mechanisms", "")
+    entry["mechanisms"] = mechanisms
     session = request.get("SessionId") or "L%d" % server.counts.get("SASLRequest", 0)
     response = etree.Element(tq("SASLResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
     response.set("mechanisms", "PLAIN")

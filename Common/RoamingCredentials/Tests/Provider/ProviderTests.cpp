@@ -513,6 +513,43 @@ TEST_F(ProviderTest, AuthServersAreTriedInTurnAndTheirFailuresKept) {
     }
 }
 
+// The first SASL step names the mechanism that needs the user: questions and answers take the
+// wizard (5), PLAIN its dialogs (6); GetLoginSteps hands nothing out when logged out and hands
+// the mechanism's steps out (7) during the login; CancelLogin ends a login in progress, not one
+// that succeeded.
+TEST_F(ProviderTest, TheFirstStepsMechanismDecidesTheLoginState) {
+    HxAuth::QnAAuthMechanism qna;
+    HxPKI::SPIRegistry::RegisterIFace(&qna);
+    context = std::make_unique<HxPKI::Context>();
+    RC::RCPSession& session = Session();
+    auto driver = [&] { return std::make_unique<HxPKI::HeadlessWorkflowDriver>(context.get(), HxUtil::CCab()); };
+    struct Case {
+        const char* chosen;
+        uint32_t state;
+    } cases[] = {{"Tqrv-QnA", HxPKI::kNeedsWizard}, {"PLAIN", HxPKI::kNeedsDialogs}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Demand(std::string(R"({"faults": {"SASLRequest": [{"kind": "sasl", "mechanisms": ")") + c.chosen +
+               R"(", "qna": {"questions": [["Q1", "Your first pet?"]]}}]}})");
+        RC::RCPAccount account(session, HxPKI::URL(Url().c_str()), HxUtil::CText("steps"));
+        const size_t before = Count("SASLRequest");
+        EXPECT_EQ(account.GetLoginSteps(*driver()), HxPKI::kLoggedOut);
+        EXPECT_EQ(Count("SASLRequest"), before);
+        EXPECT_EQ(account.Login(), c.state);
+        EXPECT_EQ(account.GetStatus(), c.state);
+        std::string offered = Json(Requests("SASLRequest").back(), "mechanisms");
+        EXPECT_NE(offered.find("Tqrv-QnA"), std::string::npos) << offered;
+        EXPECT_EQ(account.GetLoginSteps(*driver()), HxPKI::kLoginPending);
+        EXPECT_EQ(account.CancelLogin(), HxPKI::kLoggedOut);
+        EXPECT_EQ(account.GetStatus(), HxPKI::kLoggedOut);
+    }
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    RC::RCPAccount& stored = *session.accounts.front();
+    ASSERT_EQ(stored.GetStatus(), HxPKI::kLoggedIn);
+    EXPECT_EQ(stored.CancelLogin(), HxPKI::kLoggedIn);
+    EXPECT_EQ(stored.GetStatus(), HxPKI::kLoggedIn);
+}
+
 TEST_F(ProviderTest, AServerOutOfReachDoesNotCostTheStoredLogin) {
     ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
     const std::string id(OnlyAccount().Id()->data(), OnlyAccount().Id()->size());
