@@ -550,6 +550,39 @@ TEST_F(ProviderTest, TheFirstStepsMechanismDecidesTheLoginState) {
     EXPECT_EQ(stored.GetStatus(), HxPKI::kLoggedIn);
 }
 
+// A credential the server no longer lists goes from the session and the database with a
+// removal event; refreshes an observer starts meanwhile return at once, and the running
+// refresh ends normally.
+TEST_F(ProviderTest, ACredentialTheServerDropsGoesAndNestedRefreshesReturnAtOnce) {
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    RC::RCPAccount& account = OnlyAccount();
+    const std::string id = account.Id()->c_str();
+    struct Nested : HxPKI::ICredObserver {
+        RC::RCPAccount* account;
+        std::vector<std::string> removed;
+        void CredentialRemoved(const HxPKI::Credential& c) override {
+            removed.push_back(S(const_cast<HxPKI::Credential&>(c).Object().GetName()));
+            for (int i = 0; i < 3; ++i) account->Refresh(true);
+        }
+    } observer;
+    observer.account = &account;
+    HxPKI::AddCredObserver(*context, &observer);
+    Demand(R"({"chains": ["alice2"]})");
+    const size_t lists = Count("UserCertRequest");
+    EXPECT_NO_THROW(account.Refresh(true));
+    EXPECT_EQ(Count("UserCertRequest"), lists + 1);
+    EXPECT_EQ(observer.removed, (std::vector<std::string>{"alice"}));
+    ASSERT_EQ(All().size(), 1u);
+    const HxCrypt::CCert second(Blob(Sh("openssl x509 -in " + Path("alice2.pem") + " -outform DER")));
+    EXPECT_TRUE(SameBytes(All()[0].GetCertificate().getEncoded(), second.getEncoded()));
+    ASSERT_EQ(db.accounts.at(id).certs.size(), 1u);
+    EXPECT_TRUE(SameBytes(db.accounts.at(id).certs[0].getEncoded(), second.getEncoded()));
+    // The guard is down again: the next refresh asks.
+    account.Refresh(true);
+    EXPECT_EQ(Count("UserCertRequest"), lists + 2);
+    HxPKI::RemoveCredObserver(*context, &observer);
+}
+
 TEST_F(ProviderTest, AServerOutOfReachDoesNotCostTheStoredLogin) {
     ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
     const std::string id(OnlyAccount().Id()->data(), OnlyAccount().Id()->size());
