@@ -4,7 +4,8 @@
 # openssl cms over the ranges and the CA of the peer, the digest the peer logged and tarvix
 # verify judge it.  A second signing in a new process uses the stored login (no SASLRequest);
 # the profile lists the account and holds neither the password nor the assertion, raw or in
-# Base64; a document encrypted for the user opens through the server.  A wrong password, an account without a login (a one-use assertion spent) and a
+# Base64; a document encrypted for the user opens through the server.  A wrong password, an
+# account without a login (a one-use assertion spent, a stored login past its expiry) and a
 # stopped peer exit 1 with the reason and write nothing.
 set -u
 tarvix=$1 src=$2 nsmap=$3
@@ -127,6 +128,24 @@ out=$("$tarvix" sign in.pdf -o again.pdf --id "rc:$url" --user alice --password-
 rm -rf "$TARVIX_HOME"
 [ $failed -eq 0 ] && echo "ok: a one-use assertion serves one signing"
 demand ""
+
+# A stored login past its expiry (the profile's record set back to 2020): without --user the
+# signing is refused naming the missing login, and the stored assertion is gone.
+failed=0
+TARVIX_HOME=$(mktemp -d)
+out=$("$tarvix" sign in.pdf -o fresh.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
+[ $s -eq 0 ] || bad "expired login, first signing: status $s: $out"
+past=$(printf '20200101000000Z' | iconv -t UTF-16BE | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
+prefs=$TARVIX_HOME/Preferences/Security.prefs
+sed -i "s/\(text :SAML_Assertion_Expiration x\)[0-9A-F]*/\1$past/" "$prefs"
+has "$("$tarvix" prefs get Security QvkHandler RCV2 2>&1)" "SAML_Assertion_Expiration (text) 20200101000000" ||
+  bad "expired login: the record was not set back"
+out=$("$tarvix" sign in.pdf -o expired.pdf --id "rc:$url" 2>&1); s=$?
+[ $s -eq 1 ] && has "$out" "no valid login" || bad "expired login: status $s: $out"
+[ -e expired.pdf ] && bad "expired login: expired.pdf was written"
+has "$("$tarvix" prefs get Security QvkHandler RCV2 2>&1)" "EncryptedData" && bad "expired login: the assertion stayed stored"
+rm -rf "$TARVIX_HOME"
+[ $failed -eq 0 ] && echo "ok: an expired stored login is refused without --user"
 
 # The peer stopped: the connection failure, nothing written.
 failed=0
