@@ -99,8 +99,10 @@ out=$("$tarvix" open enc.pdf 2>&1); s=$?
 [ $s -ne 0 ] || bad "offline open: status 0: $out"
 before=$(count DecryptRequest)
 logins=$(count SASLRequest)
+cp enc.pdf enc-before.pdf
 out=$("$tarvix" open enc.pdf --online 2>&1); s=$?
 [ $s -eq 0 ] || bad "open: status $s: $out"
+cmp -s enc.pdf enc-before.pdf || bad "open: the document changed"
 [ "$(count DecryptRequest)" -gt "$before" ] || bad "open: the peer logged no DecryptRequest"
 [ "$(count SASLRequest)" = "$logins" ] || bad "open: the stored login was lost offline"
 [ $failed -eq 0 ] && echo "ok: an encrypted document opens through the server"
