@@ -270,6 +270,38 @@ TEST_F(ProviderTest, TheServerAddressStepNamesRefusesAndPresets) {
     EXPECT_FALSE(step.requiresInteraction());
 }
 
+// The preferences' default server presets the address step only when the workflow names
+// neither a URL nor a name and the session has no account yet.
+TEST_F(ProviderTest, TheDefaultServerPresetsOnlyAnEmptyStepOfAnEmptySession) {
+    RC::SetDefaultServerInfoReader(
+        [] { return std::make_pair(HxUtil::CText("Company"), HxUtil::CText("https://default.example/")); });
+    struct Case {
+        const char* url;
+        const char* name;
+        const char* wantURL;
+        const char* wantName;
+    } cases[] = {
+        {nullptr, nullptr, "https://default.example/", "Company"},
+        {"https://given.example/", nullptr, "https://given.example/", ""},
+        {nullptr, "Given", "", "Given"},
+    };
+    auto preset = [&](const char* url, const char* name) {
+        HxPKI::HeadlessWorkflowDriver driver(context.get(), HxUtil::CCab());
+        if (url) driver.put("RCURL", new HxUtil::CText(url));
+        if (name) driver.put("RCNAME", new HxUtil::CText(name));
+        RC::GetNewServerURLStepImpl step;
+        step.prepare(driver);
+        return std::make_pair(S(step.GetServerURL()), S(step.GetFriendlyName()));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url ? c.url : "-") + " " + (c.name ? c.name : "-"));
+        EXPECT_EQ(preset(c.url, c.name), std::make_pair(std::string(c.wantURL), std::string(c.wantName)));
+    }
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    EXPECT_EQ(preset(nullptr, nullptr), std::make_pair(std::string(), std::string()));
+    RC::SetDefaultServerInfoReader(nullptr);
+}
+
 TEST_F(ProviderTest, TheSameSubjectAtTheSameServerStoresNothingNew) {
     ASSERT_EQ(Discover(Url(), Password(), "First").size(), 2u);
     std::vector<HxPKI::Credential> again = Discover(Url(), Password(), "Second");
