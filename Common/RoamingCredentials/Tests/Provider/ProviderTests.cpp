@@ -14,6 +14,7 @@
 #include <HxUtil/DataSource.h>
 #include <RC/RCCredentialProvider.h>
 #include <RC/RCDiscovery.h>
+#include <RC/RCEnroll.h>
 #include <RC/SoapErrors.h>
 
 #include <algorithm>
@@ -302,6 +303,36 @@ TEST_F(ProviderTest, TheDefaultServerPresetsOnlyAnEmptyStepOfAnEmptySession) {
     RC::SetDefaultServerInfoReader(nullptr);
 }
 
+// A user the server answers "Tqrv:NotEnrolled" gets the enrollment page and no list; once
+// enrolled, the next Refresh lists the digital IDs.
+TEST_F(ProviderTest, ANotEnrolledUserGetsTheEnrollmentPageAndNoList) {
+    RC::EnrollFactory::Init();
+    HxUtil::CCab answers;
+    answers.PutString("cUserId", "alice");
+    answers.PutString("cPassword", Password().c_str());
+    HxPKI::HeadlessWorkflowDriver driver(context.get(), answers);
+    RC::GetNewServerURLStepImpl address;
+    address.prepare(driver);
+    address.SetServerURL(HxUtil::CText(Url().c_str()));
+    ASSERT_NE(address.validate(driver).flag, 0);
+    ASSERT_EQ(driver.run(), 0); // the PLAIN login's step
+    Demand(R"({"faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}, {"kind": "tqrv", "code": 15}]}})");
+    const size_t enrolls = Count("EnrollRequest");
+    RC::FinishCredentialDiscoveryStepImpl finish;
+    ASSERT_NO_THROW(finish.prepare(driver));
+    EXPECT_TRUE(finish.IsNotEnrolled());
+    EXPECT_TRUE(finish.requiresInteraction());
+    EXPECT_TRUE(finish.CertificatesBegin() == finish.CertificatesEnd());
+    EXPECT_EQ(S(finish.GetEnrollURL()), "http://127.0.0.1:" + std::to_string(port) + "/enroll/page");
+    EXPECT_GT(Count("EnrollRequest"), enrolls);
+    EXPECT_TRUE(finish.Refresh()); // the same answer again
+    Demand("{}");
+    EXPECT_FALSE(finish.Refresh());
+    size_t listed = 0;
+    for (auto it = finish.CertificatesBegin(); !(it == finish.CertificatesEnd()); ++it) ++listed;
+    EXPECT_EQ(listed, 2u);
+}
+
 TEST_F(ProviderTest, TheSameSubjectAtTheSameServerStoresNothingNew) {
     ASSERT_EQ(Discover(Url(), Password(), "First").size(), 2u);
     std::vector<HxPKI::Credential> again = Discover(Url(), Password(), "Second");
@@ -393,7 +424,7 @@ TEST_F(ProviderTest, ServerFaultsReachTheAccount) {
     ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
     RC::RCPAccount& account = OnlyAccount();
     // 15: not enrolled, and the same fault reaches the caller.
-    Demand(R"({"faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}]}})");
+    Demand(R"({"faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}, {"kind": "tqrv", "code": 15}]}})");
     auto failure = Failure([&] { account.Refresh(true); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(Codes(*failure).front(), 0x21000034u);
