@@ -10,6 +10,7 @@
 
 #include <TarvSupportHFT.h>
 
+#include <HostTestCore.h>
 #include <Peers.h>
 
 #include <gtest/gtest.h>
@@ -309,7 +310,8 @@ namespace {
 
 // The roaming account of the test peer's user, logged in with PLAIN through login code 1 (as a
 // script's login does): an envelope openssl made for the user's certificate opens through the
-// server's Decrypt, which the peer logged, without a dialog.
+// server's Decrypt, which the peer logged, without a dialog; the host's call log holds neither
+// the password nor the assertion, raw or in Base64.
 TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
     const std::string keys = Path("roaming");
     RunShell("sh " ROAMING_SUPPORT "/make_keys.sh " + ShellQuote(keys));
@@ -325,6 +327,8 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
     params.PutText("cUserId", CHxText("alice", 0).Text());
     params.PutText("cPassword", CHxText(password.c_str(), 0).Text());
     auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
+    // What the plug-in asks of the host from here on (the test made the password's text).
+    tarv::host::Host::Get().ClearLogs();
     ASSERT_EQ(login(engine.get(), 1, params.Cab(), 0), 1) << Exception() << peer.Log();
 
     WriteFile(Path("content.txt"), kContent);
@@ -339,6 +343,22 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
     EXPECT_EQ(o.recipient, ReadFile(Path("alice.der")));
     const std::string log = ReadFile(keys + "/requests.jsonl");
     EXPECT_NE(log.find("\"element\": \"DecryptRequest\""), std::string::npos) << log;
+
+    const std::string assertion = ReadFile(keys + "/assertion-1.xml");
+    const size_t value = assertion.find("SignatureValue>");
+    ASSERT_NE(value, std::string::npos);
+    const std::string signatureValue = assertion.substr(value + 15, 40);
+    // The password alone and in the PLAIN message, each also in Base64; the assertion.
+    const std::vector<std::string> secrets = {password, RunShell("printf %s " + ShellQuote(password) + " | base64 -w0"),
+                                              RunShell("printf '\\0alice\\0%s' " + ShellQuote(password) + " | base64 -w0"),
+                                              signatureValue, RunShell("base64 -w0 " + ShellQuote(keys + "/assertion-1.xml")).substr(0, 60)};
+    size_t calls = 0;
+    for (const tarv::host::CallRecord& call : tarv::host::Host::Get().Calls()) {
+        ++calls;
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(call.args.find(secret), std::string::npos) << call.table << " " << call.entry;
+    }
+    EXPECT_GT(calls, 0u);
 }
 
 } // namespace
