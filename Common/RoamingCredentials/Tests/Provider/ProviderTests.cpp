@@ -46,6 +46,12 @@ public:
     }
     bool GetAccount(const RC::AccountID& id, AccountInfo& info) override {
         auto it = accounts.find(id.c_str());
+        // Another session's account, as far as the asker can tell.
+        if (it == accounts.end() && heldByOthers > 0) {
+            --heldByOthers;
+            others.push_back(id.c_str());
+            return true;
+        }
         if (it == accounts.end()) return false;
         info = it->second.info;
         return true;
@@ -74,6 +80,9 @@ public:
     }
     std::map<std::string, Entry> accounts;
     int removals = 0;
+    int heldByOthers = 0;            // IDs asked for next that another session holds
+    std::vector<std::string> others; // those IDs
+
 };
 
 class Observer : public RC::IServerAccountObserver {
@@ -194,6 +203,40 @@ TEST_F(ProviderTest, DiscoveryLogsInStoresTheAccountAndListsTheServersChains) {
     ASSERT_TRUE(account.Cached());
     EXPECT_EQ(account.Cached()->expiry, now + 3720);
     EXPECT_EQ(All().size(), 2u);
+}
+
+// A new account's ID is none the database holds already, another session's included.
+TEST_F(ProviderTest, ANewIDSkipsThoseTheDatabaseHolds) {
+    db.heldByOthers = 3;
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    ASSERT_EQ(db.others.size(), 3u);
+    const std::string id = OnlyAccount().Id()->c_str();
+    EXPECT_EQ(std::count(db.others.begin(), db.others.end(), id), 0);
+    EXPECT_EQ(db.accounts.count(id), 1u);
+    for (const std::string& other : db.others) EXPECT_EQ(db.accounts.count(other), 0u) << other;
+}
+
+// Two accounts naming one subject at one server share its login; a login of another subject
+// is not taken.
+TEST_F(ProviderTest, TwoAccountsOfOneSubjectAtOneServerShareALogin) {
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    RC::RCPAccount& stored = OnlyAccount();
+    const std::string id = stored.Id()->c_str();
+    RC::CredentialDB::AccountInfo info = db.accounts.at(id).info;
+    RC::RCPAccount twin(Session(), RC::AccountID("00000000"), info);
+    ASSERT_EQ(twin.GetStatus(), HxPKI::kLoggedOut);
+    twin.AdoptLogin(stored);
+    EXPECT_EQ(twin.GetStatus(), HxPKI::kLoggedIn);
+    ASSERT_TRUE(twin.Cached());
+    EXPECT_EQ(twin.Cached()->expiry, stored.Cached()->expiry);
+    // Its proxy carries the shared login: the server lists the certificates for it.
+    const size_t lists = Count("UserCertRequest");
+    twin.Proxy().GetUserCert(nullptr, true);
+    EXPECT_EQ(Count("UserCertRequest"), lists + 1);
+    info.nameID.value = HxUtil::CText("bob");
+    RC::RCPAccount other(Session(), RC::AccountID("00000001"), info);
+    other.AdoptLogin(stored);
+    EXPECT_EQ(other.GetStatus(), HxPKI::kLoggedOut);
 }
 
 TEST_F(ProviderTest, ALaterSessionUsesTheStoredLoginUntilItExpires) {
