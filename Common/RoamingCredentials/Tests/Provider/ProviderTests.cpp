@@ -643,8 +643,8 @@ TEST_F(ProviderTest, TheFirstStepsMechanismDecidesTheLoginState) {
         EXPECT_EQ(Count("SASLRequest"), before);
         EXPECT_EQ(account.Login(), c.state);
         EXPECT_EQ(account.GetStatus(), c.state);
-        std::string offered = Json(Requests("SASLRequest").back(), "mechanisms");
-        EXPECT_NE(offered.find("Tqrv-QnA"), std::string::npos) << offered;
+        // Both offered, in the registry's order (the session's engine keeps it).
+        EXPECT_EQ(Json(Requests("SASLRequest").back(), "mechanisms"), "\"PLAIN Tqrv-QnA\"");
         EXPECT_EQ(account.GetLoginSteps(*driver()), HxPKI::kLoginPending);
         EXPECT_EQ(account.CancelLogin(), HxPKI::kLoggedOut);
         EXPECT_EQ(account.GetStatus(), HxPKI::kLoggedOut);
