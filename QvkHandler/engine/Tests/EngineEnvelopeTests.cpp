@@ -348,8 +348,15 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
     const size_t value = assertion.find("SignatureValue>");
     ASSERT_NE(value, std::string::npos);
     const std::string signatureValue = assertion.substr(value + 15, 40);
-    // The password alone and in the PLAIN message, each also in Base64; the assertion.
-    const std::vector<std::string> secrets = {password, RunShell("printf %s " + ShellQuote(password) + " | base64 -w0"),
+    // The password alone and in the PLAIN message, each also in Base64; the assertion; the
+    // envelope's encrypted key, as the Decrypt request carries it.
+    const std::string cipher = RunShell(
+        "/usr/bin/python3 -c 'import base64, sys; from asn1crypto import cms; "
+        "e = cms.ContentInfo.load(open(sys.argv[1], \"rb\").read())[\"content\"]; "
+        "print(base64.b64encode(e[\"recipient_infos\"][0].chosen[\"encrypted_key\"].native).decode()[:60], end=\"\")' " +
+        ShellQuote(Path("roaming.der")));
+    ASSERT_EQ(cipher.size(), 60u);
+    const std::vector<std::string> secrets = {cipher, password, RunShell("printf %s " + ShellQuote(password) + " | base64 -w0"),
                                               RunShell("printf '\\0alice\\0%s' " + ShellQuote(password) + " | base64 -w0"),
                                               signatureValue, RunShell("base64 -w0 " + ShellQuote(keys + "/assertion-1.xml")).substr(0, 60)};
     size_t calls = 0;
