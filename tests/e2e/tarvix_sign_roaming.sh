@@ -4,32 +4,14 @@
 # openssl cms over the ranges and the CA of the peer, the digest the peer logged and tarvix
 # verify judge it.  A second signing in a new process uses the stored login (no SASLRequest);
 # the profile lists the account and holds neither the password nor the assertion, raw or in
-# Base64; a document encrypted for the user opens through the server.  A wrong password, an account without a login (a one-use assertion spent) and a
+# Base64; a document encrypted for the user opens through the server.  A wrong password, an
+# account without a login (a one-use assertion spent, a stored login past its expiry) and a
 # stopped peer exit 1 with the reason and write nothing.
 set -u
 tarvix=$1 src=$2 nsmap=$3
 . "$src/tests/e2e/sign-common.sh"
-
-keys=$work/keys
-sh "$src/tests/support/roaming/make_keys.sh" "$keys" >keys.log 2>&1 || { cat keys.log; echo "FAIL: keys"; exit 1; }
-PW=$(head -1 "$keys/users" | cut -d' ' -f2-)
-export PW
-peer_pid=
-start_peer() {
-  rm -f "$keys/port"
-  $PY "$src/tests/support/roaming/peer.py" --dir "$keys" --nsmap "$nsmap" >peer.log 2>&1 &
-  peer_pid=$!
-  for _ in $(seq 100); do [ -s "$keys/port" ] && break; sleep 0.1; done
-  [ -s "$keys/port" ] || { cat peer.log; echo "FAIL: the peer did not start"; exit 1; }
-}
-stop_peer() { [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null; peer_pid=; }
-home0=$TARVIX_HOME
-trap 'stop_peer; rm -rf "$home0" "$TARVIX_HOME" "$work"' EXIT
-start_peer
-url="http://127.0.0.1:$(cat "$keys/port")/"
-count() { grep -c "\"element\": \"$1\"" "$keys/requests.jsonl" 2>/dev/null || true; }
-$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
-  in.pdf || { echo "FAIL: in.pdf"; exit 1; }
+. "$src/tests/e2e/roaming-common.sh"
+blank_pdf in.pdf
 
 # A wrong password: the server's reason, nothing written, no account stored.
 failed=0
@@ -117,8 +99,10 @@ out=$("$tarvix" open enc.pdf 2>&1); s=$?
 [ $s -ne 0 ] || bad "offline open: status 0: $out"
 before=$(count DecryptRequest)
 logins=$(count SASLRequest)
+cp enc.pdf enc-before.pdf
 out=$("$tarvix" open enc.pdf --online 2>&1); s=$?
 [ $s -eq 0 ] || bad "open: status $s: $out"
+cmp -s enc.pdf enc-before.pdf || bad "open: the document changed"
 [ "$(count DecryptRequest)" -gt "$before" ] || bad "open: the peer logged no DecryptRequest"
 [ "$(count SASLRequest)" = "$logins" ] || bad "open: the stored login was lost offline"
 [ $failed -eq 0 ] && echo "ok: an encrypted document opens through the server"
@@ -132,7 +116,7 @@ out=$("$tarvix" sign in.pdf -o out3.pdf --id "rc:Nowhere" 2>&1); s=$?
 
 # A one-use assertion serves one signing; then the account needs its login.
 failed=0
-printf '{"nocache": true}' >"$keys/demand.json.tmp" && mv "$keys/demand.json.tmp" "$keys/demand.json"
+demand '{"nocache": true}'
 TARVIX_HOME=$(mktemp -d)
 out=$("$tarvix" sign in.pdf -o once.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
 [ $s -eq 0 ] || bad "one-use login: status $s: $out"
@@ -145,7 +129,25 @@ out=$("$tarvix" sign in.pdf -o again.pdf --id "rc:$url" --user alice --password-
 [ "$(count SASLRequest)" -gt "$before" ] || bad "one-use login again: no second SASLRequest"
 rm -rf "$TARVIX_HOME"
 [ $failed -eq 0 ] && echo "ok: a one-use assertion serves one signing"
-rm -f "$keys/demand.json"
+demand ""
+
+# A stored login past its expiry (the profile's record set back to 2020): without --user the
+# signing is refused naming the missing login, and the stored assertion is gone.
+failed=0
+TARVIX_HOME=$(mktemp -d)
+out=$("$tarvix" sign in.pdf -o fresh.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
+[ $s -eq 0 ] || bad "expired login, first signing: status $s: $out"
+past=$(printf '20200101000000Z' | iconv -t UTF-16BE | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
+prefs=$TARVIX_HOME/Preferences/Security.prefs
+sed -i "s/\(text :SAML_Assertion_Expiration x\)[0-9A-F]*/\1$past/" "$prefs"
+has "$("$tarvix" prefs get Security QvkHandler RCV2 2>&1)" "SAML_Assertion_Expiration (text) 20200101000000" ||
+  bad "expired login: the record was not set back"
+out=$("$tarvix" sign in.pdf -o expired.pdf --id "rc:$url" 2>&1); s=$?
+[ $s -eq 1 ] && has "$out" "no valid login" || bad "expired login: status $s: $out"
+[ -e expired.pdf ] && bad "expired login: expired.pdf was written"
+has "$("$tarvix" prefs get Security QvkHandler RCV2 2>&1)" "EncryptedData" && bad "expired login: the assertion stayed stored"
+rm -rf "$TARVIX_HOME"
+[ $failed -eq 0 ] && echo "ok: an expired stored login is refused without --user"
 
 # The peer stopped: the connection failure, nothing written.
 failed=0

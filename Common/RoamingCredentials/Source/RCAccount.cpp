@@ -437,8 +437,9 @@ void RCPAccount::HandleServerFault() {
             throw;
         }
     }
+    // The server's list, not the one cached: the credential it no longer holds goes.
     try {
-        Refresh(false);
+        Refresh(true);
     } catch (...) {
     }
     throw HxUtil::SimpleException(0x22000034, kFile, __LINE__);
@@ -584,9 +585,27 @@ HxCrypt::CAlgorithmID RCPCredential::GetKeyAlgorithm() {
     return HxCrypt::makeKeyAlgorithmID(cert_.getPublicKey().getAlgorithmID());
 }
 
-void RCPCredential::SigningCallEnded() {
-    const RCPAccount::CachedAssertion* cached = account_->Cached();
-    if (cached && cached->assertion && cached->assertion->GetDoNotCache()) account_->Forget();
+void RCPAccount::ForgetOneUseLogin() {
+    if (cached_ && cached_->assertion && cached_->assertion->GetDoNotCache()) Forget();
+}
+
+// What a signature creator needs of the credential, kept apart from it: a refresh during the
+// signing (fault 16) may delete the credential, never its account.
+class RCPSigningCredential : public HxUtil::CBase, public ISigningCredential {
+public:
+    RCPSigningCredential(RCPAccount& account, const HxCrypt::CCert& cert) : account_(&account), cert_(cert) {}
+    RCServerProxy& GetProxy() override { return account_->Proxy(); }
+    const HxCrypt::CCert& GetCertificate() const override { return cert_; }
+    soap* GetUtilitySoapContext() override { return account_->Session().GetUtilitySoapContext(); }
+    void SigningCallEnded() override { account_->ForgetOneUseLogin(); }
+
+private:
+    RCPAccount* account_;
+    HxCrypt::CCert cert_;
+};
+
+HxPKI::ISigCreator* RCPCredential::CreateSigCreator(int32_t kind, const HxCrypt::CAlgorithmID& digestAlgorithm) {
+    return new RCSigCreator(std::make_unique<RCPSigningCredential>(*account_, cert_), kind, digestAlgorithm);
 }
 
 RCPAccount& RCPCredential::AccountOf(const HxPKI::Credential& credential) {

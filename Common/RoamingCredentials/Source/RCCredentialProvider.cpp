@@ -260,8 +260,7 @@ void CredentialProvider::Refresh(HxUtil::MultiSession& store, bool force) {
 
 HxPKI::ISigCreator* CredentialProvider::CreateSigCreator(HxUtil::MultiSession&, const HxPKI::CredPosition& cred,
                                                          int32_t sigKind, const HxCrypt::CAlgorithmID& digestAlgorithm) {
-    RCPCredential& credential = **RCPIterator::PositionOf(cred);
-    return new RCSigCreator(credential, sigKind, digestAlgorithm);
+    return (*RCPIterator::PositionOf(cred))->CreateSigCreator(sigKind, digestAlgorithm);
 }
 
 void CredentialProvider::DecryptInit(HxUtil::MultiSession&, const HxPKI::CredPosition& cred) {
@@ -287,15 +286,16 @@ HxUtil::CMemBlob CredentialProvider::DecryptFinal(HxUtil::MultiSession&) {
     KeyInfo keyInfo(main, credential.Cert());
     SignatureType algorithm{RCString(kRSA15)};
     Base64Binary cipherText(main, pending->cipherText);
+    // On the account: a refresh during the call (fault 16) may delete the credential.
     struct DoNotCacheGuard {
-        RCPCredential& credential;
+        RCPAccount& account;
         ~DoNotCacheGuard() {
             try {
-                credential.SigningCallEnded();
+                account.ForgetOneUseLogin();
             } catch (...) {
             }
         }
-    } guard{credential};
+    } guard{account};
     HxUtil::SecretBytes plain = account.Proxy().Decrypt(keyInfo, algorithm, cipherText);
     return HxUtil::CMemBlob(plain.data(), static_cast<uint32_t>(plain.size()));
 }

@@ -138,7 +138,12 @@ void FinishCredentialDiscoveryStepImpl::prepare(HxUtil::Workflow& workflow) {
 bool FinishCredentialDiscoveryStepImpl::Refresh() {
     if (!notEnrolled_) return false;
     certificates_.clear();
-    account_->Refresh(false);
+    try {
+        account_->Refresh(false);
+    } catch (const HxUtil::CErr&) {
+        // The server does not know the user yet: its enrollment page instead of a list.
+        if (!account_->NotEnrolled()) throw;
+    }
     notEnrolled_ = account_->NotEnrolled();
     if (account_->GetStatus() != HxPKI::kLoggedIn) throw HxUtil::SimpleException(0x10000001, kFile, __LINE__);
     if (notEnrolled_) {

@@ -38,6 +38,12 @@ template <class P> bool Seek(HxUtil::CIterator<P>& at, HxUtil::CIterator<P>& end
 RCSigCreator::RCSigCreator(ISigningCredential& credential, int32_t kind, const HxCrypt::CAlgorithmID& digestAlgorithm)
     : credential_(&credential), signatureKind_(kind), digestAlgorithm_(digestAlgorithm) {}
 
+RCSigCreator::RCSigCreator(std::unique_ptr<ISigningCredential> credential, int32_t kind,
+                           const HxCrypt::CAlgorithmID& digestAlgorithm)
+    : RCSigCreator(*credential, kind, digestAlgorithm) {
+    owned_ = std::move(credential);
+}
+
 void RCSigCreator::AddUnsignedAttribute(const HxCrypt::COID& type, const HxUtil::CMemBlob& value) {
     if (signatureKind_ != kPKCS1) unauthAttributes_.emplace_back(type, value);
 }

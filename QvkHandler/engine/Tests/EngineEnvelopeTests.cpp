@@ -10,6 +10,9 @@
 
 #include <TarvSupportHFT.h>
 
+#include <HostTestCore.h>
+#include <Peers.h>
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -299,6 +302,70 @@ TEST_F(EngineEnvelope, EveryProviderIsRefreshedOnceForAnEnvelopeNoIDMatches) {
     EXPECT_EQ(Open(forUser, 1).answer, 0);
     EXPECT_EQ(counter.refreshes, 1) << "a locked ID matched";
     EXPECT_EQ(prompt.asked.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The roaming account of the test peer's user, logged in with PLAIN through login code 1 (as a
+// script's login does): an envelope openssl made for the user's certificate opens through the
+// server's Decrypt, which the peer logged, without a dialog; the host's call log holds neither
+// the password nor the assertion, raw or in Base64.
+TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
+    const std::string keys = Path("roaming");
+    RunShell("sh " ROAMING_SUPPORT "/make_keys.sh " + ShellQuote(keys));
+    const int port = tarv::testing::FreePort();
+    tarv::testing::Peer peer({"/usr/bin/python3", ROAMING_SUPPORT "/peer.py", "--dir", keys, "--nsmap", ROAMING_NSMAP,
+                              "--port", std::to_string(port)},
+                             keys, port);
+    const std::string users = ReadFile(keys + "/users");
+    const std::string password = users.substr(users.find(' ') + 1, users.find('\n') - users.find(' ') - 1);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    CHxCab params;
+    params.PutText("cURI", CHxText(url.c_str(), 0).Text());
+    params.PutText("cUserId", CHxText("alice", 0).Text());
+    params.PutText("cPassword", CHxText(password.c_str(), 0).Text());
+    auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
+    // What the plug-in asks of the host from here on (the test made the password's text).
+    tarv::host::Host::Get().ClearLogs();
+    ASSERT_EQ(login(engine.get(), 1, params.Cab(), 0), 1) << Exception() << peer.Log();
+
+    WriteFile(Path("content.txt"), kContent);
+    RunShell("openssl cms -encrypt -binary -aes-256-cbc -outform DER -in " + ShellQuote(Path("content.txt")) +
+             " -out " + ShellQuote(Path("roaming.der")) + " " + ShellQuote(keys + "/alice.pem"));
+    const Opened o = Open(ReadFile(Path("roaming.der")), 0);
+    ASSERT_EQ(o.answer, 1) << Exception() << peer.Log();
+    EXPECT_EQ(o.content, kContent);
+    EXPECT_EQ(o.recipients, 1);
+    RunShell("openssl x509 -in " + ShellQuote(keys + "/alice.pem") + " -outform DER -out " +
+             ShellQuote(Path("alice.der")));
+    EXPECT_EQ(o.recipient, ReadFile(Path("alice.der")));
+    const std::string log = ReadFile(keys + "/requests.jsonl");
+    EXPECT_NE(log.find("\"element\": \"DecryptRequest\""), std::string::npos) << log;
+
+    const std::string assertion = ReadFile(keys + "/assertion-1.xml");
+    const size_t value = assertion.find("SignatureValue>");
+    ASSERT_NE(value, std::string::npos);
+    const std::string signatureValue = assertion.substr(value + 15, 40);
+    // The password alone and in the PLAIN message, each also in Base64; the assertion; the
+    // envelope's encrypted key, as the Decrypt request carries it.
+    const std::string cipher = RunShell(
+        "/usr/bin/python3 -c 'import base64, sys; from asn1crypto import cms; "
+        "e = cms.ContentInfo.load(open(sys.argv[1], \"rb\").read())[\"content\"]; "
+        "print(base64.b64encode(e[\"recipient_infos\"][0].chosen[\"encrypted_key\"].native).decode()[:60], end=\"\")' " +
+        ShellQuote(Path("roaming.der")));
+    ASSERT_EQ(cipher.size(), 60u);
+    const std::vector<std::string> secrets = {cipher, password, RunShell("printf %s " + ShellQuote(password) + " | base64 -w0"),
+                                              RunShell("printf '\\0alice\\0%s' " + ShellQuote(password) + " | base64 -w0"),
+                                              signatureValue, RunShell("base64 -w0 " + ShellQuote(keys + "/assertion-1.xml")).substr(0, 60)};
+    size_t calls = 0;
+    for (const tarv::host::CallRecord& call : tarv::host::Host::Get().Calls()) {
+        ++calls;
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(call.args.find(secret), std::string::npos) << call.table << " " << call.entry;
+    }
+    EXPECT_GT(calls, 0u);
 }
 
 } // namespace

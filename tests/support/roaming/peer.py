@@ -43,7 +43,8 @@ subject as UserID.  What is served on demand comes from DIR/demand.json, read at
   versions [min, max] (numbers or "nan"), signing, exchange (booleans), decrypt (true, false or
   null for absent), auth [Type...] (default ["PLAIN"]), enroll [[Type, URL or null]...]
   (default: one HTML-form server at the peer's /enroll), nocache (assertions carry a
-  DoNotCacheCondition), lifetime (seconds an assertion is valid, default 3600), sha1_only
+  DoNotCacheCondition), lifetime (seconds an assertion is valid, default 3600), chains (the
+  end entities UserCert lists, of "alice" and "alice2", default both, in that order), sha1_only
   (Sign with any other digest: Tqrv:UnsupportedDigestAlgorithm), enroll_replies [{status,
   session ("other", "none"), challenge (false for none), inband, url, token,
   error {code, reason}}...] used in turn, the last one staying (default: Continue with an
@@ -51,10 +52,12 @@ subject as UserID.  What is served on demand comes from DIR/demand.json, read at
   that element gets the n-th entry instead of its answer (null: served as usual; the request
   is served and logged either way, with "fault" naming the kind given instead); a reply is
   one of the kinds above, or {"kind": "tqrv", "code": N} (a SOAP 1.2 fault whose tqrv:Error
-  names server fault N), or {"kind": "cut"} (the answer's first half, as a complete body).
+  names server fault N), or {"kind": "cut"} (the answer's first half, as a complete body); a
+  "sasl" reply to a SASLRequest answers that request's offer and conversation.
 The log lines add what was asked: "user", "assertion" (the serial of the issued assertion the
 header carried, else null), "digest" (hex), "digest_method", "signature_type", "predict",
-"options" ([[name, {attributes}]...] of OptionalInputs), "key", "cipher_length", "status",
+"options" ([[name, {attributes}]...] of OptionalInputs), "answer_file" (a signature's bytes as
+answered, kept as DIR/signature-N.der), "key", "cipher_length", "status",
 "session" (an Enroll request's SessionId).
 Further request kinds come from modules beside this file named peer_*.py: each one's
 register(SigningServer) adds its entries with SigningServer.register.
@@ -458,7 +461,9 @@ class SigningServer:
             return self.fault(reply["code"], reply.get("reason", ""))
         if reply["kind"] == "cut":
             return status, body[:len(body) // 2]
-        return self.peer.answer_with(reply)
+        # A scripted SASL answer reads the offer and the conversation of this request.
+        sasl = {"mechanisms": root.get("mechanisms", ""), "session": root.get("SessionId"), "plain": None}
+        return self.peer.answer_with(reply, sasl if element == "SASLRequest" else None)
 
     # The request's Body element and the texts of its children.
     @staticmethod
@@ -548,6 +553,7 @@ def serve_config(server, request, entry, demand, base):
 def serve_sasl(server, request, entry, demand, base):
     tq = server.tq
     mechanisms = request.get("mechanisms", "")
+    entry["mechanisms"] = mechanisms
     session = request.get("SessionId") or "L%d" % server.counts.get("SASLRequest", 0)
     response = etree.Element(tq("SASLResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
     response.set("mechanisms", "PLAIN")
@@ -590,7 +596,10 @@ def serve_usercert(server, request, entry, demand, base):
     tq = server.tq
     response = etree.Element(tq("UserCertResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
     etree.SubElement(response, tq("UserID")).text = user
+    served = demand.get("chains", ["alice", "alice2"])
     for ee, ca, encoded in (("alice", "ca", server.pem("alice")), ("alice2", "ca2", server.der("alice2"))):
+        if ee not in served:
+            continue
         chain = etree.SubElement(response, tq("UserCertChain"))
         etree.SubElement(chain, tq("Type")).text = "sign"
         etree.SubElement(chain, tq("EECertificate")).text = base64.b64encode(encoded).decode()
@@ -680,6 +689,10 @@ def serve_sign(server, request, entry, demand, base):
     else:
         etree.SubElement(response, tq("SizePrediction")).text = "false"
         etree.SubElement(response, tq("Signature")).text = base64.b64encode(value).decode()
+        # What was answered, beside the request it answers.
+        entry["answer_file"] = entry["file"].replace("request-", "signature-").replace(".xml", ".der")
+        with open(os.path.join(server.folder, entry["answer_file"]), "wb") as f:
+            f.write(value)
     return 200, server.envelope(response)
 
 

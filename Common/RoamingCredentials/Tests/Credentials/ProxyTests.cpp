@@ -6,6 +6,7 @@
 #include <HxCrypt/OID.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/DataSource.h>
+#include <HxPKI/EFSErrorException.h>
 #include <RC/AuthFactory.h>
 #include <RC/RCServerProxy.h>
 
@@ -364,41 +365,62 @@ TEST_F(ProxyTest, AHandlerThatReturnsGetsTheFallbackValues) {
     proxy->ClearErrorHandler();
 }
 
+// Each operation wraps the failure in its own code with the server's exception or the SOAP
+// layer's as its cause: a tqrv:Error fault names the server's code and reason, a SOAP 1.1
+// fault reads as code 25 without a reason, an HTTP 500 without a body and a cut body as the
+// SOAP layer's kinds.
 TEST_F(ProxyTest, ServerFaultsReachTheCallerAsTheOperationsCause) {
-    auto proxy = LoggedIn();
-    struct Case {
-        const char* reply;
-        std::function<void(const HxUtil::ChainedException&)> check;
-    } cases[] = {
-        {R"({"kind": "tqrv", "code": 19})",
-         [](const HxUtil::ChainedException& e) {
-             auto* server = Find<RC::RCServerException>(e);
-             ASSERT_NE(server, nullptr);
-             EXPECT_EQ(server->GetCode(), 19);
-         }},
-        {R"({"kind": "fault11", "faultstring": "old"})",
-         [](const HxUtil::ChainedException& e) {
-             auto* server = Find<RC::RCServerException>(e);
-             ASSERT_NE(server, nullptr);
-             EXPECT_EQ(server->GetCode(), 25);
-         }},
-        {R"({"kind": "status", "status": 500})",
-         [](const HxUtil::ChainedException& e) { EXPECT_GE(Codes(e).size(), 2u) << Codes(e).size(); }},
-        {R"({"kind": "cut"})",
-         [](const HxUtil::ChainedException& e) {
-             // The runtime's own code, named in the message.
-             auto* soapError = Find<RC::SoapException>(e);
-             ASSERT_NE(soapError, nullptr);
-             EXPECT_EQ(MessageOf(*soapError).rfind("gSOAP Error code :", 0), 0u) << MessageOf(*soapError);
-         }},
+    RC::KeyInfo key(ctx, HxCrypt::CCert(Blob(Sh("openssl x509 -in " + Path("alice.pem") + " -outform DER"))));
+    const RC::SignatureType rsa15(RC::RCString("http://www.w3.org/2001/04/xmlenc#rsa-1_5"));
+    struct Operation {
+        const char* element;
+        uint32_t code;
+        std::function<void(RC::RCServerProxy&)> call;
+    } operations[] = {
+        {"ServerConfigRequest", 0x21000033, [](RC::RCServerProxy& p) { p.GetServerConfig(nullptr); }},
+        {"UserCertRequest", 0x21000034, [](RC::RCServerProxy& p) { p.GetUserCert(nullptr, true); }},
+        {"SignRequest", 0x21000037, [&](RC::RCServerProxy& p) { Sign(p, 2, Digest(Row::kSha256, "a"), Row::kSha256); }},
+        {"DecryptRequest", 0x21000039,
+         [&](RC::RCServerProxy& p) { p.Decrypt(key, rsa15, RC::Base64Binary(ctx, Blob(std::string(256, 'c')))); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.reply);
-        Demand(std::string(R"({"faults": {"SignRequest": [)") + c.reply + "]}}");
-        auto failure = Failure([&] { Sign(*proxy, 2, Digest(Row::kSha256, "a"), Row::kSha256); });
-        ASSERT_NE(failure, nullptr);
-        EXPECT_EQ(Codes(*failure).front(), 0x21000037u);
-        c.check(*failure);
+    // The cause the chain ends in, in words.
+    auto cause = [](const HxUtil::ChainedException& e) -> std::string {
+        const HxUtil::ChainedException& last = e.Innermost();
+        if (auto* server = dynamic_cast<const RC::RCServerException*>(&last))
+            return "server " + std::to_string(server->GetCode()) + " \"" + HxUtil::ToString(server->GetReason()).c_str() +
+                   "\"";
+        if (auto* soapError = dynamic_cast<const RC::SoapException*>(&last))
+            return "soap " + std::to_string(soapError->GetKind()) + " " + MessageOf(*soapError);
+        if (auto* network = dynamic_cast<const Qvkline::EFSErrorException*>(&last))
+            return "HTTP " + std::to_string(network->HTTPStatus());
+        return "other";
+    };
+    struct Reply {
+        const char* json;
+        const char* cause; // how the cause's words begin
+    } replies[] = {
+        {R"({"kind": "tqrv", "code": 19, "reason": "SHA-1 only"})", "server 19 \"SHA-1 only\""},
+        {R"({"kind": "tqrv", "code": 24, "reason": "busy"})", "server 24 \"busy\""},
+        {R"({"kind": "fault11", "faultstring": "old"})", "server 25 \"\""},
+        // The network layer's failure, passed on with its own cause.
+        {R"({"kind": "status", "status": 500})", "HTTP 500"},
+        // Whatever the runtime met where the body ends, by its own code.
+        {R"({"kind": "cut"})", "soap 7 gSOAP Error code :"},
+    };
+    for (const Operation& o : operations) {
+        for (const Reply& r : replies) {
+            SCOPED_TRACE(std::string(o.element) + " " + r.json);
+            // A configuration fetched first, but for the configuration's own case.
+            auto proxy = LoggedIn();
+            if (std::string(o.element) != "ServerConfigRequest") proxy->GetServerConfig(nullptr);
+            Demand(std::string(R"({"faults": {")") + o.element + "\": [" + r.json + "]}}");
+            const size_t before = Requests(o.element).size();
+            auto failure = Failure([&] { o.call(*proxy); });
+            ASSERT_NE(failure, nullptr);
+            EXPECT_EQ(Requests(o.element).size(), before + 1);
+            EXPECT_EQ(Codes(*failure).front(), o.code);
+            EXPECT_EQ(cause(*failure).rfind(r.cause, 0), 0u) << cause(*failure);
+        }
     }
 }
 

@@ -14,8 +14,10 @@
 #include <HxUtil/DataSource.h>
 #include <RC/RCCredentialProvider.h>
 #include <RC/RCDiscovery.h>
+#include <RC/RCEnroll.h>
 #include <RC/SoapErrors.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -44,6 +46,12 @@ public:
     }
     bool GetAccount(const RC::AccountID& id, AccountInfo& info) override {
         auto it = accounts.find(id.c_str());
+        // Another session's account, as far as the asker can tell.
+        if (it == accounts.end() && heldByOthers > 0) {
+            --heldByOthers;
+            others.push_back(id.c_str());
+            return true;
+        }
         if (it == accounts.end()) return false;
         info = it->second.info;
         return true;
@@ -72,6 +80,9 @@ public:
     }
     std::map<std::string, Entry> accounts;
     int removals = 0;
+    int heldByOthers = 0;            // IDs asked for next that another session holds
+    std::vector<std::string> others; // those IDs
+
 };
 
 class Observer : public RC::IServerAccountObserver {
@@ -194,6 +205,40 @@ TEST_F(ProviderTest, DiscoveryLogsInStoresTheAccountAndListsTheServersChains) {
     EXPECT_EQ(All().size(), 2u);
 }
 
+// A new account's ID is none the database holds already, another session's included.
+TEST_F(ProviderTest, ANewIDSkipsThoseTheDatabaseHolds) {
+    db.heldByOthers = 3;
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    ASSERT_EQ(db.others.size(), 3u);
+    const std::string id = OnlyAccount().Id()->c_str();
+    EXPECT_EQ(std::count(db.others.begin(), db.others.end(), id), 0);
+    EXPECT_EQ(db.accounts.count(id), 1u);
+    for (const std::string& other : db.others) EXPECT_EQ(db.accounts.count(other), 0u) << other;
+}
+
+// Two accounts naming one subject at one server share its login; a login of another subject
+// is not taken.
+TEST_F(ProviderTest, TwoAccountsOfOneSubjectAtOneServerShareALogin) {
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    RC::RCPAccount& stored = OnlyAccount();
+    const std::string id = stored.Id()->c_str();
+    RC::CredentialDB::AccountInfo info = db.accounts.at(id).info;
+    RC::RCPAccount twin(Session(), RC::AccountID("00000000"), info);
+    ASSERT_EQ(twin.GetStatus(), HxPKI::kLoggedOut);
+    twin.AdoptLogin(stored);
+    EXPECT_EQ(twin.GetStatus(), HxPKI::kLoggedIn);
+    ASSERT_TRUE(twin.Cached());
+    EXPECT_EQ(twin.Cached()->expiry, stored.Cached()->expiry);
+    // Its proxy carries the shared login: the server lists the certificates for it.
+    const size_t lists = Count("UserCertRequest");
+    twin.Proxy().GetUserCert(nullptr, true);
+    EXPECT_EQ(Count("UserCertRequest"), lists + 1);
+    info.nameID.value = HxUtil::CText("bob");
+    RC::RCPAccount other(Session(), RC::AccountID("00000001"), info);
+    other.AdoptLogin(stored);
+    EXPECT_EQ(other.GetStatus(), HxPKI::kLoggedOut);
+}
+
 TEST_F(ProviderTest, ALaterSessionUsesTheStoredLoginUntilItExpires) {
     ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
     const size_t logins = Count("SASLRequest");
@@ -267,6 +312,68 @@ TEST_F(ProviderTest, TheServerAddressStepNamesRefusesAndPresets) {
     EXPECT_EQ(S(step.GetServerURL()), "https://server.example/");
     EXPECT_TRUE(HxUtil::IsEmpty(step.GetFriendlyName()));
     EXPECT_FALSE(step.requiresInteraction());
+}
+
+// The preferences' default server presets the address step only when the workflow names
+// neither a URL nor a name and the session has no account yet.
+TEST_F(ProviderTest, TheDefaultServerPresetsOnlyAnEmptyStepOfAnEmptySession) {
+    RC::SetDefaultServerInfoReader(
+        [] { return std::make_pair(HxUtil::CText("Company"), HxUtil::CText("https://default.example/")); });
+    struct Case {
+        const char* url;
+        const char* name;
+        const char* wantURL;
+        const char* wantName;
+    } cases[] = {
+        {nullptr, nullptr, "https://default.example/", "Company"},
+        {"https://given.example/", nullptr, "https://given.example/", ""},
+        {nullptr, "Given", "", "Given"},
+    };
+    auto preset = [&](const char* url, const char* name) {
+        HxPKI::HeadlessWorkflowDriver driver(context.get(), HxUtil::CCab());
+        if (url) driver.put("RCURL", new HxUtil::CText(url));
+        if (name) driver.put("RCNAME", new HxUtil::CText(name));
+        RC::GetNewServerURLStepImpl step;
+        step.prepare(driver);
+        return std::make_pair(S(step.GetServerURL()), S(step.GetFriendlyName()));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url ? c.url : "-") + " " + (c.name ? c.name : "-"));
+        EXPECT_EQ(preset(c.url, c.name), std::make_pair(std::string(c.wantURL), std::string(c.wantName)));
+    }
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    EXPECT_EQ(preset(nullptr, nullptr), std::make_pair(std::string(), std::string()));
+    RC::SetDefaultServerInfoReader(nullptr);
+}
+
+// A user the server answers "Tqrv:NotEnrolled" gets the enrollment page and no list; once
+// enrolled, the next Refresh lists the digital IDs.
+TEST_F(ProviderTest, ANotEnrolledUserGetsTheEnrollmentPageAndNoList) {
+    RC::EnrollFactory::Init();
+    HxUtil::CCab answers;
+    answers.PutString("cUserId", "alice");
+    answers.PutString("cPassword", Password().c_str());
+    HxPKI::HeadlessWorkflowDriver driver(context.get(), answers);
+    RC::GetNewServerURLStepImpl address;
+    address.prepare(driver);
+    address.SetServerURL(HxUtil::CText(Url().c_str()));
+    ASSERT_NE(address.validate(driver).flag, 0);
+    ASSERT_EQ(driver.run(), 0); // the PLAIN login's step
+    Demand(R"({"faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}, {"kind": "tqrv", "code": 15}]}})");
+    const size_t enrolls = Count("EnrollRequest");
+    RC::FinishCredentialDiscoveryStepImpl finish;
+    ASSERT_NO_THROW(finish.prepare(driver));
+    EXPECT_TRUE(finish.IsNotEnrolled());
+    EXPECT_TRUE(finish.requiresInteraction());
+    EXPECT_TRUE(finish.CertificatesBegin() == finish.CertificatesEnd());
+    EXPECT_EQ(S(finish.GetEnrollURL()), "http://127.0.0.1:" + std::to_string(port) + "/enroll/page");
+    EXPECT_GT(Count("EnrollRequest"), enrolls);
+    EXPECT_TRUE(finish.Refresh()); // the same answer again
+    Demand("{}");
+    EXPECT_FALSE(finish.Refresh());
+    size_t listed = 0;
+    for (auto it = finish.CertificatesBegin(); !(it == finish.CertificatesEnd()); ++it) ++listed;
+    EXPECT_EQ(listed, 2u);
 }
 
 TEST_F(ProviderTest, TheSameSubjectAtTheSameServerStoresNothingNew) {
@@ -360,7 +467,7 @@ TEST_F(ProviderTest, ServerFaultsReachTheAccount) {
     ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
     RC::RCPAccount& account = OnlyAccount();
     // 15: not enrolled, and the same fault reaches the caller.
-    Demand(R"({"faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}]}})");
+    Demand(R"({"faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}, {"kind": "tqrv", "code": 15}]}})");
     auto failure = Failure([&] { account.Refresh(true); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(Codes(*failure).front(), 0x21000034u);
@@ -375,17 +482,66 @@ TEST_F(ProviderTest, ServerFaultsReachTheAccount) {
     EXPECT_EQ(account.Cached(), nullptr);
 }
 
+// "Tqrv:CredentialNotFound" asks the server for the list again, whatever that answer: the
+// refresh may drop the very credential that signs or decrypts, fail, or meet the same fault
+// (the nested refresh returns at once); the caller gets 0x22000034 alone.
 TEST_F(ProviderTest, CredentialNotFoundWhileSigningRefreshesAndEndsIn22000034) {
-    std::vector<HxPKI::Credential> found = Discover(Url(), Password());
-    ASSERT_EQ(found.size(), 2u);
-    Demand(R"({"faults": {"SignRequest": [{"kind": "tqrv", "code": 16}]}})");
-    std::unique_ptr<HxPKI::ISigCreator> creator(
-        found[0].CreateSigCreator(0, HxCrypt::CAlgorithmID(HxCrypt::COID(HxCrypt::OIDRow::kSha1))));
-    HxUtil::CMemBlob ranges = Blob("the signed ranges");
-    HxUtil::CDataSource source(ranges);
-    auto failure = Failure([&] { creator->Sign(source); });
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(Codes(*failure), (std::vector<uint32_t>{0x22000034u}));
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    RC::RCPAccount& account = OnlyAccount();
+    const std::string id = account.Id()->c_str();
+    const HxCrypt::CCert aliceCert(Blob(Sh("openssl x509 -in " + Path("alice.pem") + " -outform DER")));
+    std::ofstream(Path("key.bin"), std::ios::binary) << "k";
+    Sh("openssl pkeyutl -encrypt -certin -inkey " + Path("alice.pem") + " -in " + Path("key.bin") + " -out " +
+       Path("cipher.bin"));
+    const std::string cipher = testtools::ReadFile(dir / "cipher.bin");
+    struct Case {
+        const char* element;
+        const char* listFaults; // of the UserCertRequest that follows
+        const char* chains;     // what that list holds
+        size_t credentials;
+    } cases[] = {
+        {"SignRequest", "[]", R"(["alice", "alice2"])", 2},
+        {"SignRequest", R"([{"kind": "status", "status": 500}])", R"(["alice", "alice2"])", 2},
+        {"SignRequest", R"([{"kind": "tqrv", "code": 16}])", R"(["alice", "alice2"])", 2},
+        {"DecryptRequest", R"([{"kind": "cut"}])", R"(["alice", "alice2"])", 2},
+        {"SignRequest", "[]", R"(["alice2"])", 1},
+        {"DecryptRequest", "[]", R"(["alice2"])", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.listFaults + " " + c.chains);
+        if (All().size() < 2) {
+            Demand("{}");
+            account.Refresh(true);
+        }
+        std::vector<HxPKI::Credential> ids = All();
+        auto alice = std::find_if(ids.begin(), ids.end(), [&](HxPKI::Credential& credential) {
+            return SameBytes(credential.GetCertificate().getEncoded(), aliceCert.getEncoded());
+        });
+        ASSERT_NE(alice, ids.end());
+        Demand(std::string(R"({"faults": {")") + c.element + R"(": [{"kind": "tqrv", "code": 16}], "UserCertRequest": )" +
+               c.listFaults + R"(}, "chains": )" + c.chains + "}");
+        const size_t lists = Count("UserCertRequest");
+        std::unique_ptr<HxUtil::ChainedException> failure;
+        if (std::string(c.element) == "SignRequest") {
+            std::unique_ptr<HxPKI::ISigCreator> creator(
+                alice->CreateSigCreator(2, HxCrypt::CAlgorithmID(HxCrypt::COID(HxCrypt::OIDRow::kSha256))));
+            HxUtil::CMemBlob ranges = Blob("the signed ranges");
+            HxUtil::CDataSource source(ranges);
+            failure = Failure([&] { creator->Sign(source); });
+        } else {
+            provider->DecryptInit(*context, alice->GetCredentialObject());
+            provider->DecryptUpdate(*context, Blob(cipher));
+            failure = Failure([&] { provider->DecryptFinal(*context); });
+        }
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(Codes(*failure), (std::vector<uint32_t>{0x22000034u}));
+        EXPECT_EQ(Find<RC::RCServerException>(*failure), nullptr);
+        // One new list asked for; a nested refresh sends nothing.
+        EXPECT_EQ(Count("UserCertRequest"), lists + 1);
+        EXPECT_EQ(All().size(), c.credentials);
+        EXPECT_EQ(db.accounts.at(id).certs.size(), c.credentials);
+        EXPECT_EQ(account.GetStatus(), HxPKI::kLoggedIn);
+    }
 }
 
 TEST_F(ProviderTest, ACredentialTheServerWithdrewFailsItsLoginWhileTheAccountLogsIn) {
@@ -461,6 +617,76 @@ TEST_F(ProviderTest, AuthServersAreTriedInTurnAndTheirFailuresKept) {
         EXPECT_EQ(account.LoginErrors().size(), c.errors) << c.faults;
         account.CancelLogin();
     }
+}
+
+// The first SASL step names the mechanism that needs the user: questions and answers take the
+// wizard (5), PLAIN its dialogs (6); GetLoginSteps hands nothing out when logged out and hands
+// the mechanism's steps out (7) during the login; CancelLogin ends a login in progress, not one
+// that succeeded.
+TEST_F(ProviderTest, TheFirstStepsMechanismDecidesTheLoginState) {
+    HxAuth::QnAAuthMechanism qna;
+    HxPKI::SPIRegistry::RegisterIFace(&qna);
+    context = std::make_unique<HxPKI::Context>();
+    RC::RCPSession& session = Session();
+    auto driver = [&] { return std::make_unique<HxPKI::HeadlessWorkflowDriver>(context.get(), HxUtil::CCab()); };
+    struct Case {
+        const char* chosen;
+        uint32_t state;
+    } cases[] = {{"Tqrv-QnA", HxPKI::kNeedsWizard}, {"PLAIN", HxPKI::kNeedsDialogs}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Demand(std::string(R"({"faults": {"SASLRequest": [{"kind": "sasl", "mechanisms": ")") + c.chosen +
+               R"(", "qna": {"questions": [["Q1", "Your first pet?"]]}}]}})");
+        RC::RCPAccount account(session, HxPKI::URL(Url().c_str()), HxUtil::CText("steps"));
+        const size_t before = Count("SASLRequest");
+        EXPECT_EQ(account.GetLoginSteps(*driver()), HxPKI::kLoggedOut);
+        EXPECT_EQ(Count("SASLRequest"), before);
+        EXPECT_EQ(account.Login(), c.state);
+        EXPECT_EQ(account.GetStatus(), c.state);
+        // Both offered, in the registry's order (the session's engine keeps it).
+        EXPECT_EQ(Json(Requests("SASLRequest").back(), "mechanisms"), "\"PLAIN Tqrv-QnA\"");
+        EXPECT_EQ(account.GetLoginSteps(*driver()), HxPKI::kLoginPending);
+        EXPECT_EQ(account.CancelLogin(), HxPKI::kLoggedOut);
+        EXPECT_EQ(account.GetStatus(), HxPKI::kLoggedOut);
+    }
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    RC::RCPAccount& stored = *session.accounts.front();
+    ASSERT_EQ(stored.GetStatus(), HxPKI::kLoggedIn);
+    EXPECT_EQ(stored.CancelLogin(), HxPKI::kLoggedIn);
+    EXPECT_EQ(stored.GetStatus(), HxPKI::kLoggedIn);
+}
+
+// A credential the server no longer lists goes from the session and the database with a
+// removal event; refreshes an observer starts meanwhile return at once, and the running
+// refresh ends normally.
+TEST_F(ProviderTest, ACredentialTheServerDropsGoesAndNestedRefreshesReturnAtOnce) {
+    ASSERT_EQ(Discover(Url(), Password()).size(), 2u);
+    RC::RCPAccount& account = OnlyAccount();
+    const std::string id = account.Id()->c_str();
+    struct Nested : HxPKI::ICredObserver {
+        RC::RCPAccount* account;
+        std::vector<std::string> removed;
+        void CredentialRemoved(const HxPKI::Credential& c) override {
+            removed.push_back(S(const_cast<HxPKI::Credential&>(c).Object().GetName()));
+            for (int i = 0; i < 3; ++i) account->Refresh(true);
+        }
+    } observer;
+    observer.account = &account;
+    HxPKI::AddCredObserver(*context, &observer);
+    Demand(R"({"chains": ["alice2"]})");
+    const size_t lists = Count("UserCertRequest");
+    EXPECT_NO_THROW(account.Refresh(true));
+    EXPECT_EQ(Count("UserCertRequest"), lists + 1);
+    EXPECT_EQ(observer.removed, (std::vector<std::string>{"alice"}));
+    ASSERT_EQ(All().size(), 1u);
+    const HxCrypt::CCert second(Blob(Sh("openssl x509 -in " + Path("alice2.pem") + " -outform DER")));
+    EXPECT_TRUE(SameBytes(All()[0].GetCertificate().getEncoded(), second.getEncoded()));
+    ASSERT_EQ(db.accounts.at(id).certs.size(), 1u);
+    EXPECT_TRUE(SameBytes(db.accounts.at(id).certs[0].getEncoded(), second.getEncoded()));
+    // The guard is down again: the next refresh asks.
+    account.Refresh(true);
+    EXPECT_EQ(Count("UserCertRequest"), lists + 2);
+    HxPKI::RemoveCredObserver(*context, &observer);
 }
 
 TEST_F(ProviderTest, AServerOutOfReachDoesNotCostTheStoredLogin) {

@@ -173,6 +173,8 @@ public:
     bool HasId(const AccountID& id) const { return id_ && *id_ == id; }
     bool MatchesNameAndURL(const CredentialDB::SAMLNameID* name, const HxPKI::URL& url) const;
     void Forget();
+    // After a signing or decryption call: a login whose assertion may not be cached is forgotten.
+    void ForgetOneUseLogin();
     // The reaction to a failed server call; always throws (the current exception or 0x22000034).
     [[noreturn]] void HandleServerFault();
     void RefreshCredentials(bool force);
@@ -217,7 +219,7 @@ private:
     bool refreshing_ = false;
 };
 
-class RCPCredential : public HxUtil::CBase, public HxPKI::ICredential, public ISigningCredential {
+class RCPCredential : public HxUtil::CBase, public HxPKI::ICredential {
 public:
     RCPCredential(RCPAccount& account, const HxCrypt::CCert& cert) : account_(&account), cert_(cert) {}
     // A pending decryption with this credential is dropped.
@@ -238,10 +240,8 @@ public:
     HxUtil::CText GetLocation() override;
     HxCrypt::CAlgorithmID GetKeyAlgorithm() override;
 
-    RCServerProxy& GetProxy() override { return account_->Proxy(); }
-    const HxCrypt::CCert& GetCertificate() const override { return cert_; }
-    soap* GetUtilitySoapContext() override { return account_->Session().GetUtilitySoapContext(); }
-    void SigningCallEnded() override;
+    // A creator that signs on the account's server; it outlives this credential.
+    HxPKI::ISigCreator* CreateSigCreator(int32_t kind, const HxCrypt::CAlgorithmID& digestAlgorithm);
 
     RCPAccount& Account() const { return *account_; }
     const HxCrypt::CCert& Cert() const { return cert_; }

@@ -10,6 +10,7 @@
 #include <HxUtil/MemBlob.h>
 
 #include <cstdint>
+#include <memory>
 
 struct soap;
 
@@ -35,6 +36,9 @@ class RCSigCreator : public HxUtil::CBase, public HxPKI::ISigCreator {
 public:
     // kind: 0 a PKCS#1 value, 1 to 3 CMS SignedData, 4 an XML signature value.
     RCSigCreator(ISigningCredential& credential, int32_t kind, const HxCrypt::CAlgorithmID& digestAlgorithm);
+    // The creator owns the credential.
+    RCSigCreator(std::unique_ptr<ISigningCredential> credential, int32_t kind,
+                 const HxCrypt::CAlgorithmID& digestAlgorithm);
     RCSigCreator(const RCSigCreator&) = delete;
     RCSigCreator& operator=(const RCSigCreator&) = delete;
 
@@ -65,6 +69,7 @@ private:
     int32_t TimestampOption() const { return timeStampLocally_ ? 0 : -1; }
     int32_t RevocationOption() const { return addRevocationInfo_ ? 1 : -1; }
 
+    std::unique_ptr<ISigningCredential> owned_;
     ISigningCredential* credential_;
     int32_t signatureKind_;
     HxCrypt::CAlgorithmID digestAlgorithm_;
