@@ -16,12 +16,7 @@ export TZ=UTC
 
 # The certifier's digital ID, made by the add-ID wizard of the signing dialog.
 pass=protect-pass-47
-cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
-wizard_id_script "$work/cora.p12" "$pass" >make.script
-"$tarvix" sign form.pdf -o made.pdf --script make.script >make.log 2>&1
-[ -s cora.p12 ] || { cat make.log; echo "FAIL: the wizard made no digital ID"; exit 1; }
-openssl pkcs12 -in cora.p12 -legacy -nokeys -passin "pass:$pass" -out cora.pem >/dev/null 2>&1 ||
-  { echo "FAIL: the certifier's certificate"; exit 1; }
+wizard_certifier_id "$pass"
 
 # The recipient, and two identities for the book: a root with a policy restriction, and a
 # signer trusted for JavaScript and two system operations.
@@ -99,15 +94,7 @@ EOS
   else
     printf 'dialog "Password Security"\n    type %s "%s"\n    press 1\n' "'upw_'" "open-47-pw"
   fi
-  cat <<EOS
-file "save"
-    choose "$work/$2"
-dialog "rtkGetSigningParams"
-    type 'idPW' "$pass"
-    press "Sign"
-alert "were exported"
-    press 1
-EOS
+  certified_save_script "$work/$2" "$pass"
 }
 
 # The identities of an attached settings file, one line each: the certificate's CN, the trusts
