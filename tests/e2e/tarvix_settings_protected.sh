@@ -7,7 +7,9 @@
 # decrypt opens the file with the recipient's key, and the certification's byte range passes
 # openssl cms -verify.  Password: qpdf opens it with the password only (AES-256).  Either
 # way the attached settings carry the book's identities with their trusts and policy, and
-# imported into a fresh profile they land in its book as in the first.
+# imported into a fresh profile they land in its book as in the first: from the opened copy,
+# and from the protected file itself (the recipient's login; the typed password through the
+# security menu's import).
 # Arguments: tarvix, the source folder.
 set -u
 tarvix=$1 src=$2
@@ -194,6 +196,23 @@ xmllint --noout cert.xml || bad "the settings are no XML"
 "$tarvix" decrypt cert.pdf -o wrong.pdf --cert Ida.pem --key Ida.key >/dev/null 2>&1 &&
   bad "a key that is no recipient's opens the file"
 import_into_fresh cert-plain.pdf fresh-cert
+# The recipient herself installs the protected file: her digital ID, known to her profile from
+# a first signing run, opens it at her login.
+openssl pkcs12 -export -legacy -in rcpt.pem -inkey rcpt.key -name "Rita Recipient" \
+  -passout pass:rita-pass-47 -out rita.p12 >/dev/null 2>&1 || bad "the recipient's digital ID"
+printf 'rita-pass-47\n' >rita.password
+chmod 600 rita.password
+mkdir -p "$work/rita"
+TARVIX_HOME=$work/rita "$tarvix" sign form.pdf -o rita-first.pdf --id rita.p12 \
+  --password-file rita.password >rita.log 2>&1 || bad "the recipient's first run: $(cat rita.log)"
+{
+  printf 'dialog "Log In"\n    type %s "rita-pass-47"\n    press default\n' "'cpwd'"
+  cat yes.script
+} >rita.script
+out=$(TARVIX_HOME=$work/rita "$tarvix" prefs import cert.pdf --identities --script rita.script 2>&1)
+[ "$out" = "imported" ] || bad "the recipient's import of the protected file said: $out"
+book "$work/rita" | grep "Identity" >book-rita.txt
+cmp -s book-before.txt book-rita.txt || bad "the recipient's book differs: $(diff book-before.txt book-rita.txt)"
 [ $failed -eq 0 ] && echo "ok: certificate protection: envelope, certification, identities"
 
 # A password.
@@ -209,6 +228,27 @@ qpdf --show-attachment=SecuritySettings.xml pw-plain.pdf >pw.xml 2>qpdf.log || b
 [ "$(identities pw.xml)" = "$expected_ids" ] || bad "the password file's identities: $(identities pw.xml)"
 grep -rqaF "open-47-pw" "$TARVIX_HOME" && bad "the password is in the profile"
 import_into_fresh pw-plain.pdf fresh-pw
+# The protected file itself, installed from the security menu once its password is typed.
+mkdir -p "$work/typed"
+cat >typed.script <<EOS
+menu "qvkline:SecureUITaskImportSecuritySettings"
+file "open"
+    choose "$work/pw.pdf"
+dialog "Password"
+    type 'pswd' "open-47-pw"
+    press "OK"
+window "SecuritySettingsImportConsole"
+    tool "Qvkline:ImportDMBNewToolBar" "Qvkline:ImportSettings"
+alert "is not trusted"
+    press 1
+alert "install the settings anyway"
+    press 1
+alert "were installed"
+    press 1
+EOS
+out=$(TARVIX_HOME=$work/typed "$tarvix" open --script typed.script 2>&1) || bad "the import of the password file: $out"
+book "$work/typed" | grep "Identity" >book-typed.txt
+cmp -s book-before.txt book-typed.txt || bad "the typed profile's book differs: $(diff book-before.txt book-typed.txt)"
 [ $failed -eq 0 ] && echo "ok: password protection: qpdf opens it with the password, identities"
 
 # No temporary protection policy is left in the profile.
