@@ -159,7 +159,9 @@ Placed Place(tarv::pdf::Document& doc, uint32_t num, const Object& dict, const N
         tarv::pdf::Serialize(doc, Object::Name(key), num, gen, p.text);
         p.text.push_back(' ');
         size_t at = p.text.size();
-        tarv::pdf::Serialize(doc, value, num, gen, p.text);
+        // As the writer does: the signature value stays clear in an encrypted document.
+        tarv::pdf::Serialize(doc, value, tarv::pdf::KeepsClearString(*dict.node, key) ? 0 : num,
+                             gen, p.text);
         if (value.node == byteRange) {
             p.byteRangeAt = at;
             p.byteRangeLength = p.text.size() - at;
@@ -231,8 +233,27 @@ void Land(SigningSave::State& s, tarv::pdf::Document& doc, uint32_t num, const N
         Fail(kTarvSigErrSave, 0, "the signature dictionary was not written");
     Placed placed = Framed([&] { return Place(doc, num, doc.Get(num), byteRange, contents); });
     size_t at = written->second - s.prefix;
-    if (!placed.byteRangeLength || !placed.contentsLength ||
-        s.added.compare(at, placed.text.size(), placed.text) != 0)
+    // In an encrypted document the other strings are written under a fresh IV each time, and
+    // a literal string's escapes make its length vary: there the clear placeholders are found
+    // in the object as written, each after its key.
+    bool proven = placed.byteRangeLength && placed.contentsLength;
+    if (proven && doc.Crypt().HasWriter()) {
+        const size_t head = placed.text.find("<<") + 2;
+        proven = s.added.compare(at, head, placed.text, 0, head) == 0;
+        const auto find = [&](size_t& from, size_t n, const char* key) {
+            const std::string want = std::string("/") + key + " " + placed.text.substr(from, n);
+            const size_t hit = s.added.find(want, at);
+            if (hit == std::string::npos || s.added.find(want, hit + 1) != std::string::npos)
+                return false;
+            from = hit + want.size() - n - at;
+            return true;
+        };
+        proven = proven && find(placed.byteRangeAt, placed.byteRangeLength, "ByteRange") &&
+                 find(placed.contentsAt, placed.contentsLength, "Contents");
+    } else if (proven) {
+        proven = s.added.compare(at, placed.text.size(), placed.text) == 0;
+    }
+    if (!proven)
         Fail(kTarvSigErrSave, 0, "the signature dictionary was not written as one plain object");
     s.byteRangeOffset = static_cast<int32_t>(written->second + placed.byteRangeAt);
     s.byteRangeLength = static_cast<int32_t>(placed.byteRangeLength);
@@ -280,8 +301,6 @@ std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string&
         tarv::pdf::Document& doc = *qel.doc;
         if (!doc.Source() || (rec.flags & kTarvPDDocFullSave))
             Fail(kTarvSigErrSave, 0, "the document has no original bytes to add an update to");
-        if (doc.Crypt().HasHandler())
-            Fail(kTarvSigErrSave, 0, "an encrypted document cannot be saved for signing");
         num = PlaceholderOwner(qel, record, byteRange, contents);
         // A document read where its file lies has no bytes of its own to fall back on once
         // that file changed.

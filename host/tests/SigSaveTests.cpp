@@ -239,6 +239,41 @@ TEST_F(SigSave, PlaceholdersAreRecordedExactlyAndTheTargetChangesOnlyWhenTheValu
     EXPECT_EQ(qel->doc->RevisionEnds().front(), size);
 }
 
+// An encrypted document's update is encrypted as the document is, but the signature value
+// stays clear where the record says; its other strings, under a fresh IV each time and escaped
+// as their bytes fall, do not move the placeholders.  qpdf and pikepdf read it with the password.
+TEST_F(SigSave, AnEncryptedDocumentIsSignedWithItsValueInTheClear) {
+    const std::string plain = tmp / "plain.pdf";
+    WriteFile(plain, original);
+    for (const char* keys : {"256", "128 --use-aes=n"}) {
+        SCOPED_TRACE(keys);
+        for (int round = 0; round < 6; ++round) {
+            ASSERT_EQ(Shell("qpdf --allow-weak-crypto --encrypt '' owner-47 " + std::string(keys) +
+                            " -- '" + plain + "' '" + target + "'").status, 0);
+            original = ReadFile(target);
+            OpenTarget();
+            PlaceholderRecord rec{};
+            AddSigDict(64, rec);
+            auto save = SigningSave::Begin(pd, target, rec);
+            const std::string temp = ReadFile(save->TempPath());
+            ASSERT_EQ(temp.compare(0, original.size(), original), 0);
+            EXPECT_EQ(temp.substr(rec.byteRangeOffset, rec.byteRangeLength), kWideRange);
+            EXPECT_EQ(temp.substr(rec.contentsOffset, rec.contentsLength),
+                      "<" + std::string(128, '0') + ">");
+            FillPlaceholders(*save, rec, 64);
+            ASSERT_TRUE(save->ValueIsIn());
+            save->Commit();
+            auto check = Shell("qpdf --password=owner-47 --check '" + target + "'");
+            EXPECT_EQ(check.status, 0) << check.out;
+            auto read = Shell("/usr/bin/python3 -c \"import pikepdf; p = pikepdf.open('" + target +
+                              "', password='owner-47'); s = p.Root.SigTest; "
+                              "print(bytes(s.Contents)[:3].hex(), str(s.Reason), str(s.M))\"");
+            EXPECT_EQ(read.out, "5a5a5a [0 2147483647 2147483647 2147483647] <00> D:20240101000000Z\n");
+            EXPECT_EQ(temp.find("D:20240101000000Z"), std::string::npos); // encrypted
+        }
+    }
+}
+
 TEST_F(SigSave, AnAbandonedOrFailedSaveLeavesTheTargetAndNoTemporaryFile) {
     TarvFile own = DocFile();
     {

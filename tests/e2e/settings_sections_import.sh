@@ -28,6 +28,15 @@ listing() {
   done
 }
 
+# Per category: a file body that sets one key, and the listing line before and after it.
+declare -A one_key=(
+  [servers]='<TimeStampServers><Default><Name>Other</Name></Default></TimeStampServers>|  Name (text) TSA & <co>|  Name (text) Other'
+  [creation]='<SignaturePreferences><General><SigningDialog><ShowReason>0</ShowReason></SigningDialog></General></SignaturePreferences>|AllowReasonWhenSigning (bool) true|AllowReasonWhenSigning (bool) false'
+  [validation]='<SignatureValidation><General><ValidateOnOpen>0</ValidateOnOpen></General></SignatureValidation>|ValidateOnOpen (bool) true|ValidateOnOpen (bool) false'
+  [roaming]='<RoamingIDs><General><Kerberos>HTTP@other.example</Kerberos></General></RoamingIDs>|  ServiceName (string) HTTP@sign.example|  ServiceName (string) HTTP@other.example'
+  [digitalids]='<DigitalIDs><General><Default><EnrollmentURL>https://127.0.0.1:9/other</EnrollmentURL></Default></General></DigitalIDs>|DefEnrollmentURL (text) https://127.0.0.1:9/enroll|DefEnrollmentURL (text) https://127.0.0.1:9/other'
+)
+
 for category in servers creation validation roaming digitalids; do
   export TARVIX_HOME=$work/home-$category
   mkdir -p "$TARVIX_HOME" "a-$category"
@@ -42,6 +51,19 @@ for category in servers creation validation roaming digitalids; do
   [ "$out" = "imported" ] || bad "$category: prefs import said '$out'"
   listing >"$category.listing"
   diff -u "$data/$category.listing" "$category.listing" || bad "$category: the listing differs"
+
+  # A second file of the category that sets one key: that line alone changes, every key the
+  # file leaves unset stays as the first import stored it.
+  IFS='|' read -r body before after <<<"${one_key[$category]}"
+  printf '<?xml version="1.0"?>\n<SecuritySettings>%s</SecuritySettings>\n' "$body" \
+    >"a-$category/SecuritySettings.xml"
+  qpdf base.pdf --add-attachment "a-$category/SecuritySettings.xml" --key=SecuritySettings.xml -- \
+    "$category-one.pdf" || bad "$category: qpdf --add-attachment of one key"
+  out=$("$tarvix" prefs import "$category-one.pdf" --script yes.script 2>&1)
+  [ "$out" = "imported" ] || bad "$category: the one-key import said '$out'"
+  grep -qxF -- "$before" "$category.listing" || bad "$category: no line '$before' to change"
+  listing | diff -u <(awk -v b="$before" -v a="$after" '$0 == b { print a; next } { print }' "$category.listing") - ||
+    bad "$category: the one-key import changed more than its key"
 done
 
 # The default time-stamp server's password went to the lockbox only: not plain, not as

@@ -65,3 +65,26 @@ dialog "#20142"
     press 'wzNX'
 EOS
 }
+# The certifier's digital ID "Cora Sole" made by the add-ID wizard of the signing dialog in
+# cora.p12 with the password $1, its certificate in cora.pem, or the end of the script.
+wizard_certifier_id() {
+  cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
+  wizard_id_script "$work/cora.p12" "$1" >make.script
+  "$tarvix" sign form.pdf -o made.pdf --script make.script >make.log 2>&1
+  [ -s cora.p12 ] || { cat make.log; echo "FAIL: the wizard made no digital ID"; exit 1; }
+  openssl pkcs12 -in cora.p12 -legacy -nokeys -passin "pass:$1" -out cora.pem >/dev/null 2>&1 ||
+    { echo "FAIL: the certifier's certificate"; exit 1; }
+}
+# The scripted answers that save an exported settings file at $1 and certify it with the
+# wizard's digital ID of the password $2.
+certified_save_script() {
+  cat <<EOS
+file "save"
+    choose "$1"
+dialog "rtkGetSigningParams"
+    type 'idPW' "$2"
+    press "Sign"
+alert "were exported"
+    press 1
+EOS
+}

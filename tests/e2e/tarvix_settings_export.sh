@@ -21,14 +21,10 @@ printf 'dialog "Import Data"\n    press 1\nalert "Make this the default server?"
 
 # The certifier's digital ID, made by the add-ID wizard of the signing dialog.
 pass=export-pass-48
-cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
-wizard_id_script "$work/cora.p12" "$pass" >make.script
-"$tarvix" sign form.pdf -o made.pdf --script make.script >make.log 2>&1
-[ -s cora.p12 ] || { cat make.log; echo "FAIL: the wizard made no digital ID"; exit 1; }
-openssl pkcs12 -in cora.p12 -legacy -nokeys -passin "pass:$pass" -out cora.pem >/dev/null 2>&1 ||
-  { echo "FAIL: the certifier's certificate"; exit 1; }
+wizard_certifier_id "$pass"
 
-cat >export.script <<EOS
+{
+  cat <<EOS
 menu "qvkline:SecureUITaskExportSecuritySettings"
 dialog "CRtkExportSecSettings"
     press 'dAll'
@@ -42,14 +38,9 @@ dialog "CRtkEncryptSecSettings"
     press 1
 alert "will not be encrypted"
     press 1
-file "save"
-    choose "$work/exported.pdf"
-dialog "rtkGetSigningParams"
-    type 'idPW' "$pass"
-    press "Sign"
-alert "were exported"
-    press 1
 EOS
+  certified_save_script "$work/exported.pdf" "$pass"
+} >export.script
 out=$("$tarvix" open --script export.script --snapshots "$work/shots" 2>&1) || bad "export: $out"
 [ -s exported.pdf ] || { echo "FAIL: no settings file: $out"; exit 1; }
 has "$(pdfinfo exported.pdf 2>&1)" "Pages:           1" || bad "not one page"

@@ -154,6 +154,77 @@ TEST_F(TrustedIdentityBook, AnImportActsOnTheStoredEntriesByItsAction) {
     }
 }
 
+// The book's certificate entries by their trust: those with 0x20 load (not exactly 0x68), each
+// with all ten trusts set as its bits say; the array appends after them.
+TEST_F(TrustedIdentityBook, TheEntriesTrustedForSignaturesLoadWithTheirTrusts) {
+    const std::string carl = MakeCert(Path(""), "Carl"), dave = MakeCert(Path(""), "Dave"),
+                      eve = MakeCert(Path(""), "Eve");
+    std::string root; // the built-in root, trusted for signatures and as a root
+    WithBook([&](Book& book) {
+        Book::IDList ids;
+        book.ListEntryIDs(Book::kCertificate, ids);
+        for (int32_t id : ids) {
+            Book::Certificate cert(*book.GetEntry(id));
+            if (cert.GetTrust() == 0x62) {
+                cert.SetTrust(0x60);
+                root = Bytes(cert.GetCert());
+            }
+            ASSERT_TRUE(cert.GetTrust() == 0x60 || !(cert.GetTrust() & 0x20)) << cert.GetTrust();
+        }
+        book.AddCertificate(Blob(ann), 0x20, 1);
+        book.AddCertificate(Blob(dave), 0x68, 1);
+        book.AddCertificate(Blob(eve), 0x40, 1); // no 0x20: not an identity
+        book.AddCertificate(Blob(carl), 0x1FFF, 1);
+    });
+    ASSERT_FALSE(root.empty());
+    const struct {
+        const std::string& der;
+        uint32_t trusts; // of the members below, one bit each in their order
+    } cases[] = {{root, 0x1}, {ann, 0}, {carl, 0x3FF}};
+    const char* members[] = {"TrustForSign", "TrustForCertify", "TrustForDynamic", "TrustForJS",
+                             "TrustForCrossDomain", "TrustForExternalStream",
+                             "TrustForSilentPrint", "TrustForWebLink", "TrustForDataInjection",
+                             "TrustForScriptInjection"};
+    CabSecuritySettings loaded(kTrust);
+    loaded.loadFromPreferences();
+    IArraySetting* identities = loaded.getTrustedIdentities();
+    ASSERT_EQ(identities->count(), 3u) << Read();
+    for (size_t i = 0; i < 3; ++i) {
+        auto* identity = dynamic_cast<ITrustedIdentity*>(identities->at(i));
+        ASSERT_NE(identity, nullptr);
+        EXPECT_EQ(Bytes(identity->getCertFile()->getValue()), cases[i].der) << i;
+        for (size_t m = 0; m < 10; ++m) {
+            auto* trust = dynamic_cast<BoolSetting*>(identity->getMember(members[m]));
+            ASSERT_NE(trust, nullptr);
+            EXPECT_TRUE(trust->isSet()) << i << members[m];
+            EXPECT_EQ(trust->getValue() != 0, ((cases[i].trusts >> m) & 1) != 0) << i << members[m];
+        }
+    }
+    EXPECT_EQ(dynamic_cast<CabKey*>(identities->appendNew())->key, "3");
+}
+
+// Identities the book does not hold: a delete changes nothing, a replace only adds; one
+// without certificate bytes is skipped and the identities after it still go in.
+TEST_F(TrustedIdentityBook, IdentitiesTheBookLacks) {
+    WithBook([&](Book& book) { book.AddCertificate(Blob(ann), 0x24, 1); });
+    const std::string carl = MakeCert(Path(""), "Carl");
+    const std::string before = Read();
+    ASSERT_NE(before.find("Ann 0x24"), std::string::npos) << before;
+    ASSERT_TRUE(settingstest::Import(Identities(Identity("3", bob, "<Root>1</Root>")), kTrust));
+    EXPECT_EQ(Read(), before);
+    ASSERT_TRUE(settingstest::Import(
+        Identities(Identity("2", bob, "<CertifiedDocuments>1</CertifiedDocuments>")), kTrust));
+    EXPECT_NE(Read().find("Bob 0x22  \n"), std::string::npos) << Read();
+    const std::string noBytes = "<Identity><ImportAction>1</ImportAction><Trust><Root>1</Root>"
+                                "</Trust></Identity>";
+    ASSERT_TRUE(settingstest::Import(
+        Identities(noBytes + Identity("1", carl, "<JavaScript>1</JavaScript>")), kTrust));
+    const std::string read = Read();
+    EXPECT_NE(read.find("Carl 0x30  \n"), std::string::npos) << read;
+    EXPECT_NE(read.find("Ann 0x24  \n"), std::string::npos) << read;
+    EXPECT_NE(read.find("Bob 0x22  \n"), std::string::npos) << read;
+}
+
 // An identity the book does not hold is added once; a second import of it adds no entry.
 TEST_F(TrustedIdentityBook, AnAddedIdentityIsStoredOnce) {
     const std::string xml = Identities(Identity("1", bob, "<Root>1</Root>"));

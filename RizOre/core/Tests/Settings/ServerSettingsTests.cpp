@@ -105,6 +105,41 @@ TEST_F(ServerSettings, AnImportLandsWhereTheReadersLookAndOtherKeysStay) {
     }
 }
 
+// The default server's password as each tree holds it: a secret from the file's parse through
+// the plain tree to the preference tree, whose save hands it to the lockbox and wipes it.
+TEST_F(ServerSettings, ThePasswordIsASecretFromTheParseToTheLockbox) {
+    const std::string file = File("<TimeStampServers><Default><Name>N</Name><User>carol</User>"
+                                  "<Password>" + kPassword + "</Password></Default></TimeStampServers>");
+    const auto password = [](IContainerSetting& root) -> SecretStringSetting* {
+        auto* server = dynamic_cast<IContainerSetting*>(root.getMember("DefaultTimeStampServer"));
+        return server ? dynamic_cast<SecretStringSetting*>(server->getMember("Password")) : nullptr;
+    };
+    XMLSecuritySettings parsed(kServ);
+    ASSERT_TRUE(settings::ParseSettingsXML(file, parsed));
+    BasicContainerSetting<ISecuritySettings> plain;
+    plain.mergeFrom(parsed);
+    CabSecuritySettings prefs(kServ);
+    prefs.mergeFrom(plain);
+    for (IContainerSetting* tree : {static_cast<IContainerSetting*>(&parsed),
+                                    static_cast<IContainerSetting*>(&plain),
+                                    static_cast<IContainerSetting*>(&prefs)}) {
+        SecretStringSetting* held = password(*tree);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->getSecret().View(), kPassword);
+        EXPECT_TRUE(held->toText().IsEmpty()); // never shown
+    }
+    prefs.saveToPreferences();
+    EXPECT_TRUE(password(prefs)->getSecret().empty()); // the lockbox has it now
+    CHxCab tsp = PrefSub("HxPKI", "Orvane_TSPProvider");
+    CHxText user;
+    HxCrypt::CSecData secret;
+    ASSERT_TRUE(LockboxGetEntry(tsp.GetString("LockboxId"), user, secret));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(secret.getData().Data())), kPassword);
+    EXPECT_FALSE(tsp.HasKey("Password"));
+    for (bool bigEndian : {true, false}) EXPECT_FALSE(ProfileHolds(root, UTF16Of(kPassword, bigEndian)));
+    EXPECT_FALSE(ProfileHolds(root, kPassword));
+}
+
 TEST_F(ServerSettings, APlainPasswordStoredBeforeIsTakenOutOnceTheLockboxHasIt) {
     CHxCab pki, tsp;
     tsp.PutString("Password", "old-plain");
@@ -128,7 +163,7 @@ TEST_F(ServerSettings, APlainPasswordStoredBeforeIsTakenOutOnceTheLockboxHasIt) 
 TEST_F(ServerSettings, WhatSetsTheDefaultTimeStampServer) {
     BasicContainerSetting<IDefaultTimeStampServer> d;
     EXPECT_FALSE(d.isSet());
-    dynamic_cast<StringSetting*>(d.getMember("Password"))->setValue("p");
+    dynamic_cast<SecretStringSetting*>(d.getMember("Password"))->setSecret("p");
     EXPECT_FALSE(d.isSet());
     d.getHashOID()->setValue("1.2.3");
     EXPECT_TRUE(d.isSet());

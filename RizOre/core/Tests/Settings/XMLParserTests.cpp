@@ -28,7 +28,7 @@ struct Recorder : IXMLParseTag {
     std::vector<std::string> known;
     Recorder(std::string n, std::vector<std::string>* l, std::vector<std::string> k = {})
         : name(std::move(n)), log(l), known(std::move(k)) {}
-    void onText(const std::string& t) override { log->push_back(name + " text [" + t + "]"); }
+    void onText(std::string_view t) override { log->push_back(name + " text [" + std::string(t) + "]"); }
     void onChildStart(const std::string& c) override { log->push_back(name + " start " + c); }
     void onChildEnd(const std::string& c) override { log->push_back(name + " end " + c); }
     IXMLParseTag* findChild(const std::string& c) override {

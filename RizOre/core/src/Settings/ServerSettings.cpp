@@ -63,33 +63,30 @@ namespace {
 // The default server's "Password": read as a host string; on saving, a user and password
 // both set and not empty go to the lockbox and its identifier is written as "LockboxId",
 // and the plain "Password" is taken out of the cabinet.
-class CabLockboxedPassword : public StringSetting, public CabKey {
+class CabLockboxedPassword : public SecretStringSetting, public CabKey {
 public:
     CabLockboxedPassword(IDefaultTimeStampServer& owner) : CabKey(4, "Password"), owner(owner) {}
     void load(CHxCab& parent) override {
         if (!CabHasKeyOfType(parent, key, 4)) return;
         const char* s = parent.GetString(key.c_str());
-        setValue(s ? s : "");
+        setSecret(s ? s : "");
     }
     void save(CHxCab& parent) override {
         StringSetting* user = owner.getUser();
-        if (state == settings::kUnset || !user || !user->isSet() || value.empty() ||
+        if (state == settings::kUnset || !user || !user->isSet() || secret.empty() ||
             user->getValue().empty())
             return;
         try {
             // The lockbox keeps a text password as its UTF-8 and two zero bytes.
-            HxUtil::SecretBytes secret;
-            secret.Assign(value.data(), value.size());
-            secret.Append("\0\0", 2);
+            HxUtil::SecretBytes terminated = secret;
+            terminated.Append("\0\0", 2);
             const std::string id = LockboxAddEntry(
                 settings::HostStringText(user->getValue()),
-                HxCrypt::CSecData(secret.data(), static_cast<uint32_t>(secret.size())));
+                HxCrypt::CSecData(terminated.data(), static_cast<uint32_t>(terminated.size())));
             parent.EnsureCab();
             parent.PutString("LockboxId", id.c_str());
             if (parent.HasKey(key.c_str())) parent.RemoveKey(key.c_str());
-            // The lockbox holds it now: this copy goes.
-            HxUtil::Cleanse(value.data(), value.size());
-            value.clear();
+            wipe(); // the lockbox holds it now
         } catch (...) {
             settings::ReportNotStored({"time-stamp server password"});
         }
@@ -126,7 +123,7 @@ XMLDefaultTimeStampServer::XMLDefaultTimeStampServer(const std::string& name) : 
                      {"RevCheck", "RequireRevCheck"},
                      {"HashName", "HashAlgorithm"},
                      {"HashOID", "HashOID"}});
-    auto* password = new XMLStringSetting("Password");
+    auto* password = new XMLSecretSetting("Password");
     members["Password"].value = password;
     password_ = password;
 }

@@ -35,6 +35,18 @@ CHxText StringSetting::toText() const {
     return settings::HostStringText(value);
 }
 
+void SecretStringSetting::assignFrom(const ISettingsValue& source) {
+    auto* s = dynamic_cast<const SecretStringSetting*>(&source);
+    if (!s || s->state == settings::kUnset) return;
+    secret = s->secret;
+    state = settings::kSet;
+}
+
+void SecretStringSetting::setSecret(std::string_view bytes) {
+    secret.Assign(bytes.data(), bytes.size());
+    state = settings::kSet;
+}
+
 CHxText HxAtomSetting::toText() const {
     if (value == 0xFFFF) return CHxText("", 0);
     const char* name = HX_HOST_CALL(

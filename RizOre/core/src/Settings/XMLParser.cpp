@@ -8,6 +8,10 @@
 
 #include "HxUtil/Exception.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 const char* const kSource = "CXMLParser";
 constexpr int32_t kRefusedCode = 0x7E51; // the handler error of a refused document
@@ -35,6 +39,45 @@ struct XMLParserCallbacks {
 };
 
 namespace {
+
+// Expat's memory: each block keeps its size in front of it, so that it can be wiped before it
+// is freed or moved by a reallocation.
+constexpr size_t kHead = alignof(std::max_align_t);
+
+void* WipingMalloc(size_t n) {
+    auto* p = static_cast<unsigned char*>(std::malloc(n + kHead));
+    if (!p) return nullptr;
+    std::memcpy(p, &n, sizeof n);
+    return p + kHead;
+}
+
+void WipingFree(void* block) {
+    if (!block) return;
+    unsigned char* p = static_cast<unsigned char*>(block) - kHead;
+    size_t n = 0;
+    std::memcpy(&n, p, sizeof n);
+    HxUtil::Cleanse(p, n + kHead);
+    std::free(p);
+}
+
+void* WipingRealloc(void* block, size_t n) {
+    if (!block) return WipingMalloc(n);
+    void* moved = WipingMalloc(n);
+    if (!moved) return nullptr;
+    size_t old = 0;
+    std::memcpy(&old, static_cast<unsigned char*>(block) - kHead, sizeof old);
+    std::memcpy(moved, block, std::min(old, n));
+    WipingFree(block);
+    return moved;
+}
+
+const XML_Memory_Handling_Suite kWipingMemory = {&WipingMalloc, &WipingRealloc, &WipingFree};
+
+// The read buffer of a parse, wiped when the parse ends.
+struct ReadBuffer {
+    char bytes[4096];
+    ~ReadBuffer() { HxUtil::Cleanse(bytes, sizeof bytes); }
+};
 
 std::string LocalName(const char* name) {
     std::string n(name ? name : "");
@@ -64,7 +107,7 @@ void CXMLParser::refuse() {
 
 int32_t CXMLParser::parse() {
     if (parser || !input) return 0;
-    XML_Parser p = Dwx8Expat::ParserCreateNS(nullptr, '^');
+    XML_Parser p = Dwx8Expat::ParserCreateMM(nullptr, &kWipingMemory, "^");
     parser = p;
     if (!p) return 0;
     Dwx8Expat::SetUserData(p, this);
@@ -74,15 +117,16 @@ int32_t CXMLParser::parse() {
     Dwx8Expat::SetStartDoctypeDeclHandler(p, &XMLParserCallbacks::Doctype);
     Dwx8Expat::SetEntityDeclHandler(p, &XMLParserCallbacks::Entity);
     auto read = HostEntry<TarvFiles::StreamReadProc>(gTarvSupportHFT, TarvFiles::kStreamRead);
-    char buffer[4096];
+    ReadBuffer buffer;
     size_t total = 0;
     for (;;) {
-        const int32_t n = HX_HOST_CALL(kSource, read(input, buffer, 1, sizeof buffer));
+        const int32_t n =
+            HX_HOST_CALL(kSource, read(input, buffer.bytes, 1, sizeof buffer.bytes));
         if (n < 0) return 0;
         total += static_cast<size_t>(n);
         if (total > kMaxDocument) return 0;
         const int final = n == 0;
-        if (Dwx8Expat::Parse(p, buffer, n, final) != XML_STATUS_OK || refused) return 0;
+        if (Dwx8Expat::Parse(p, buffer.bytes, n, final) != XML_STATUS_OK || refused) return 0;
         if (final) break;
     }
     return refused ? 0 : 1;
@@ -97,15 +141,15 @@ void CXMLParser::startElement(const char* name) {
         top->onChildStart(local);
         target = top->findChild(local);
     }
-    text.clear();
+    text.Wipe();
     stack.push_back(target);
 }
 
 void CXMLParser::endElement(const char* name) {
     if (refused || stack.size() < 2) return;
     --depth;
-    if (!text.empty() && stack.back()) stack.back()->onText(text);
-    text.clear();
+    if (!text.empty() && stack.back()) stack.back()->onText(text.View());
+    text.Wipe();
     stack.pop_back();
     if (stack.back()) stack.back()->onChildEnd(LocalName(name));
 }
@@ -113,5 +157,5 @@ void CXMLParser::endElement(const char* name) {
 void CXMLParser::characterData(const char* bytes, int length) {
     if (refused || !stack.back() || length <= 0) return; // a skipped element keeps no text
     if (text.size() + static_cast<size_t>(length) > kMaxElementText) return refuse();
-    text.append(bytes, static_cast<size_t>(length));
+    text.Append(bytes, static_cast<size_t>(length));
 }

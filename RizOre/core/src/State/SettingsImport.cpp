@@ -7,12 +7,20 @@
 #include "HostAccess.h"
 #include "HostFrame.h"
 
+#include "HxUtil/SecretBytes.h"
+
 #include <TarvRizOreHFT.h>
 
 namespace {
 
 const char* const kSource = "PrivRizOreHFT";
 ISettingsImport* gStore = nullptr;
+
+// A settings file's text may carry passwords: it is wiped when the import is done with it.
+struct WipedText {
+    std::string& text;
+    ~WipedText() { HxUtil::Cleanse(text.data(), text.size()); }
+};
 
 } // namespace
 
@@ -44,6 +52,7 @@ bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml) {
             CHxFile file;
             HxUtil::CMemBlob bytes = file.ReadAll(path, 16 << 20);
             xml.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+            if (bytes.Size()) HxUtil::Cleanse(const_cast<uint8_t*>(bytes.Data()), bytes.Size());
             read = !xml.empty();
         }
     } catch (...) {
@@ -85,6 +94,7 @@ extern "C" int32_t PrivRizOreHFT_ImportSettings(TarvPDDoc doc, uint16_t mayAsk,
     try {
         uint32_t mask = oneCategory ? 2 : 255;
         std::string xml;
+        WipedText wiped{xml};
         if (!doc || !LoadSettingsFromDocument(doc, xml)) return 0;
         return ApplyImportedSettings(doc, xml, mask, mayAsk);
     } catch (...) {

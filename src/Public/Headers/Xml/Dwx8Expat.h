@@ -116,6 +116,11 @@ inline XML_Parser ParserCreate(const XML_Char* encoding) {
 inline XML_Parser ParserCreateNS(const XML_Char* encoding, XML_Char sep) {
     return Call<kParserCreateNS, XML_Parser>(encoding, sep);
 }
+// A parser whose memory comes from mm; sep as for ParserCreateNS, given as a text.
+inline XML_Parser ParserCreateMM(const XML_Char* encoding, const XML_Memory_Handling_Suite* mm,
+                                 const XML_Char* sep) {
+    return Call<kParserCreateMM, XML_Parser>(encoding, mm, sep);
+}
 inline void ParserFree(XML_Parser p) {
     Call<kParserFree, void>(p);
 }

@@ -245,6 +245,14 @@ IntSetting* getEstSize() { return memberAs<IntSetting>("EstSize"); }
 ISettingsValue* getHashName() { return getMember("HashName"); }
 StringSetting* getHashOID() { return memberAs<StringSetting>("HashOID"); }
 };
+// The plain default server keeps "Password" as a secret, as its file and preference forms do.
+template <> class BasicContainerSetting<IDefaultTimeStampServer> : public IDefaultTimeStampServer {
+public:
+    BasicContainerSetting() {
+        members["Password"].value = new SecretStringSetting();
+        CreateGenericMembers(*this);
+    }
+};
 TARV_SETTINGS_SECTION(IKvtDefaultServerSettings, 66)
 bool isSet() const override;
 TextSetting* getServerName() { return memberAs<TextSetting>("ServerName"); }

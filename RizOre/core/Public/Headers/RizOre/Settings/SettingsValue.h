@@ -6,10 +6,12 @@
 #include "CHxText.h"
 
 #include "HxUtil/MemBlob.h"
+#include "HxUtil/SecretBytes.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -80,6 +82,22 @@ public:
 class StringSetting : public ScalarSettingsValue<std::string, settings::kKindString> {
 public:
     CHxText toText() const override;
+};
+// A string setting that holds a secret (a password): its bytes live only in a buffer that is
+// wiped whenever it lets go of them, it shows no text, and it merges only with its own kind.
+class SecretStringSetting : public ISettingsValue {
+public:
+    uint32_t kind() const override { return settings::kKindString; }
+    uint32_t typeId() const override { return settings::kKindString; }
+    CHxText toText() const override { return CHxText(); }
+    void assignFrom(const ISettingsValue& source) override;
+    const HxUtil::SecretBytes& getSecret() const { return secret; }
+    void setSecret(std::string_view bytes);
+    // Wipes the bytes; the state stays.
+    void wipe() { secret.Wipe(); }
+
+protected:
+    HxUtil::SecretBytes secret;
 };
 class TextSetting : public ScalarSettingsValue<CHxText, settings::kKindText> {
 public:

@@ -3,6 +3,9 @@
 // it builds no document of its own.  CXMLWriter collects a document as pieces, drops every
 // element that ends up without content, and hands the text back as one string.
 //
+// A settings file may carry passwords: the element texts are collected in a wiped buffer and
+// handed on as views, and every block expat lets go of is wiped first.
+//
 // Outside input is held to: no document type declaration (so no entity of any kind), at most
 // 64 nested elements, 16 MiB of text in one element and 64 MiB in all; anything else ends the
 // parse with 0.  The writer refuses what XML 1.0 cannot carry (control characters other than
@@ -11,18 +14,20 @@
 #include "CHxText.h"
 
 #include "HxUtil/MemBlob.h"
+#include "HxUtil/SecretBytes.h"
 
 #include <TarvFileHFT.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class IXMLParseTag {
 public:
-    // The element ends and text was collected for it.
-    virtual void onText(const std::string& text) = 0;
+    // The element ends and text was collected for it; the bytes are wiped after the call.
+    virtual void onText(std::string_view text) = 0;
     virtual void onChildStart(const std::string& name) = 0;
     virtual void onChildEnd(const std::string& name) = 0;
     // The target of a child that starts, right after onChildStart; null skips the child.
@@ -58,7 +63,7 @@ private:
     void* parser = nullptr; // XML_Parser
     TarvStream input;
     std::vector<IXMLParseTag*> stack;
-    std::string text;
+    HxUtil::SecretBytes text;
     size_t depth = 0;
     bool refused = false;
 

@@ -17,8 +17,8 @@ public:
     XMLTag(const XMLTag&) = delete;
     XMLTag& operator=(const XMLTag&) = delete;
 
-    void onText(const std::string& text) override {
-        if (parser_) parser_->parseValue(text);
+    void onText(std::string_view text) override {
+        if (parser_) parser_->parseText(text);
     }
     void onChildStart(const std::string&) override {}
     void onChildEnd(const std::string&) override {}
@@ -75,6 +75,16 @@ TARV_XML_SCALAR(XMLHxAtomSetting, HxAtomSetting)
 TARV_XML_SCALAR(XMLBinarySetting, BinarySetting)
 #undef TARV_XML_SCALAR
 
+// A secret string in the file: read straight from the parser's wiped buffer; written as its
+// bytes only where a tree writes it (the sections that hold one never do).
+class XMLSecretSetting : public SecretStringSetting, public XMLTag, public IXMLValueParser {
+public:
+    explicit XMLSecretSetting(const std::string& name) : XMLTag(name) { setValueParser(this); }
+    void parseValue(const std::string& text) override { setSecret(text); }
+    void parseText(std::string_view text) override { setSecret(text); }
+    void writeContent(IXMLWriter&) override {}
+};
+
 // The "ImportAction" element of a list item: "1", "2" and "3" for the owner's states 1, 2
 // and 4; any other text reads as 0, any other state writes an empty text.
 class XMLAddRepDelTag : public XMLTag, public IXMLValueParser {
@@ -107,7 +117,7 @@ public:
     XMLTypedArraySetting(const std::string& name, std::string itemElementName)
         : XMLTag(name), itemElementName(std::move(itemElementName)) {}
     ISettingsValue* appendNew() override { return this->append(new XMLT(itemElementName)); }
-    void onText(const std::string&) override {}
+    void onText(std::string_view) override {}
     void onChildStart(const std::string& child) override {
         current = nullptr;
         if (!itemElementName.empty() && itemElementName != child) return;
