@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -119,15 +120,29 @@ TEST_F(PolicyStudio, ChoosingWithoutPermissionADoubleClickDoesNothing) {
     EXPECT_FALSE(id.empty());
 }
 
-// A settings file that does not open is told to the user and runs no console.
+// A settings file that does not open, or a document without certification, is told to the
+// user with its own message and runs no console.
 TEST_F(PolicyStudio, ASettingsFileThatFailsToOpenIsReported) {
     const std::string bad = Profile() + "/../not-settings-" + std::to_string(getpid()) + ".tarvixsecuritysettings";
     { std::ofstream(bad) << "not a document"; }
-    const size_t alerts = ui::Alerts().size(), failures = ui::Failures().size();
-    ui::SetScript(ui::Script().File("open").Choose(bad).Alert("could not be installed").Button(1));
-    secpolicy::SecPolicyCmd_ImportSettings();
-    EXPECT_EQ(ui::Failures().size(), failures);
-    EXPECT_EQ(ui::Alerts().size(), alerts + 1);
+    const std::string plain =
+        (std::filesystem::path(__FILE__).parent_path() / "../../host/tests/testdata/cairo.pdf").string();
+    const struct {
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {bad, "could not be installed"},
+        {plain, "can only be installed from a certified document"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const size_t alerts = ui::Alerts().size(), failures = ui::Failures().size();
+        ui::SetScript(ui::Script().File("open").Choose(c.file).Alert(c.message).Button(1));
+        secpolicy::SecPolicyCmd_ImportSettings();
+        EXPECT_EQ(ui::Failures().size(), failures);
+        EXPECT_EQ(ui::Alerts().size(), alerts + 1);
+        EXPECT_TRUE(ui::UnusedAnswers().empty());
+    }
     std::remove(bad.c_str());
 }
 

@@ -123,8 +123,8 @@ nodes=$(grep -o '<g class="node"[^>]*><text[^>]*>[^<]*<' "$(ls "$work"/shots-fir
 [ "$nodes" = "▾ Settings summary|▸ Server Connections|" ] || bad "the import tree: $nodes"
 [ $failed -eq 0 ] && echo "ok: the import console's tree starts with the summary"
 
-# An uncertified copy: the settings document does not open (its message), no console comes and
-# nothing is installed.
+# An uncertified copy: refused with the message that settings come only from a certified
+# document, no console comes and nothing is installed.
 failed=0
 import_run() { # CASE FILE ANSWERS [--trust CERT]: the import through the menu in a fresh profile
   local name=$1 file=$2 answers=$3
@@ -142,7 +142,7 @@ import_run() { # CASE FILE ANSWERS [--trust CERT]: the import through the menu i
 servers() { TARVIX_HOME=$1 "$tarvix" prefs get Security QvkHandler TimeStampServers 2>&1 | grep -v LockboxId; }
 $PY -c 'import pikepdf, sys; p = pikepdf.open(sys.argv[1]); del p.Root.Perms; del p.Root.AcroForm; p.save(sys.argv[2])' \
   exported.pdf uncertified.pdf 2>/dev/null || bad "pikepdf: the uncertified copy"
-import_run uncertified uncertified.pdf 'alert "could not be installed"\n    press 1\n'
+import_run uncertified uncertified.pdf 'alert "can only be installed from a certified document"\n    press 1\n'
 has "$(servers "$TARVIX_HOME")" "Company TSA" && bad "uncertified: the servers were installed"
 [ $failed -eq 0 ] && echo "ok: an uncertified settings file shows its message and no console"
 

@@ -40,6 +40,7 @@ constexpr uint16_t kIdsMustSave = 1417;          // IDS_SecurityMustSaveWarning
 constexpr uint16_t kIdsImportTitle = 52;         // IDS_IMPORT_SETTINGS_OPEN_DIALOG_TITLE
 constexpr uint16_t kIdsSettingsFile = 53;        // IDS_PDS_FILE_DESCRIPTION
 constexpr uint16_t kIdsInstallFail = 48;         // IDS_SEC_SETTINGS_INSTALL_FAIL
+constexpr uint16_t kIdsNoCertification = 49;     // IDS_SEC_SETTINGS_OPEN_FAIL_NO_CERTIFICATION
 constexpr int32_t kIconWarning = 2;
 constexpr int32_t kObjectDoc = 1, kOpSecure = 9;
 
@@ -331,17 +332,19 @@ void SecPolicyCmd_ImportSettings() {
         dlg.SetTitle(kIdsImportTitle);
         dlg.AddFilter(kIdsSettingsFile, "tarvixsecuritysettings", 0, 0);
         if (!dlg.Run()) return;
-        // Opening refuses a document without certification (closing it again); a file that
-        // does not open at all is a failure to install as well.
+        // A file that does not open fails to install; one without certification is refused
+        // with its own message (opening closes it again).
         CPDDoc doc;
+        bool uncertified = false;
         try {
-            doc = OpenSettingsDocument(dlg.GetPath(0));
+            doc = OpenSettingsDocument(dlg.GetPath(0), &uncertified);
         } catch (...) {
             doc = CPDDoc();
+            uncertified = false;
         }
         if (doc.IsEmpty()) {
             SecPolicyDocContext c;
-            OneButtonAlert(c.view, CHxText(kIdsInstallFail));
+            OneButtonAlert(c.view, CHxText(uncertified ? kIdsNoCertification : kIdsInstallFail));
             return;
         }
         struct Closing {

@@ -85,12 +85,23 @@ bool CWalletFolder::WriteFile(const char* name, const void* data, uint32_t count
     CHxPathName child(path_);
     child.AppendName(name);
     if (child.IsEmpty()) return false;
+    // A wallet that had no file is made empty first, so that the replacing file takes its
+    // mode (0600); a save that fails removes it again, leaving no file.
+    struct Made {
+        CHxPathName* path = nullptr;
+        ~Made() {
+            if (!path) return;
+            try {
+                path->Remove();
+            } catch (...) {
+            }
+        }
+    } made;
     if (!Exists(child)) {
-        // Made empty first, so that the replacing file takes its mode (0600); an empty
-        // wallet file is never listed.
-        CHxFile made;
-        made.Open(child, kTarvFileRead | kTarvFileWrite | kTarvFileCreate);
-        made.Close();
+        CHxFile empty;
+        empty.Open(child, kTarvFileRead | kTarvFileWrite | kTarvFileCreate);
+        made.path = &child;
+        empty.Close();
     }
     CHxFile file;
     file.Open(child, kTarvFileWrite | kTarvFileCreate);
@@ -103,6 +114,7 @@ bool CWalletFolder::WriteFile(const char* name, const void* data, uint32_t count
     } catch (const ShortWrite&) {
         return false;
     }
+    made.path = nullptr;
     return true;
 }
 

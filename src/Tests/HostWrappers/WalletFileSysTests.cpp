@@ -8,6 +8,7 @@
 #include <ArcotCrypto/ArcotWallet.h>
 #include <HxUtil/Text.h>
 
+#include <TarvFileHFT.h>
 #include <TestHost.h>
 
 #include <algorithm>
@@ -166,15 +167,36 @@ TEST_F(WalletFileSys, WritesReplaceWholeWithMode0600) {
     EXPECT_EQ(Read(path), "2nd");
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // A write that stops short keeps the old file byte for byte, and leaves nothing beside.
-    Host::Get().ShortenWrites(true);
-    EXPECT_FALSE(ids->WriteFile("w.aid", "a longer third version", 22));
-    EXPECT_FALSE(ids->WriteFile("new.aid", "never whole", 11));
-    Host::Get().ShortenWrites(false);
-    EXPECT_EQ(Read(path), "2nd");
-    EXPECT_EQ(Names(Ids()), (std::set<std::string>{"w.aid", "new.aid"}));
-    EXPECT_EQ(Read(Ids() + "/new.aid"), ""); // empty, so never listed
-    EXPECT_EQ(Listed(*ids), std::set<std::string>{"w.aid"});
+    // A write that stops short or raises keeps the old file byte for byte and leaves nothing
+    // beside; a name that had no file is left without one.
+    struct Fault {
+        const char* what;
+        void (*set)(bool on);
+    };
+    const Fault faults[] = {
+        {"short write", [](bool on) { Host::Get().ShortenWrites(on); }},
+        {"write raises",
+         [](bool on) {
+             Host::Get().FailEntry("TarvSupport", TarvFiles::kWrite, on ? kTarvFileErrDiskFull : 0);
+         }},
+    };
+    for (const Fault& fault : faults) {
+        for (const char* name : {"w.aid", "new.aid"}) {
+            SCOPED_TRACE(std::string(fault.what) + ", " + name);
+            fault.set(true);
+            bool saved = true;
+            try {
+                saved = ids->WriteFile(name, "a longer third version", 22);
+            } catch (const HxUtil::CErr&) {
+                saved = false;
+            }
+            fault.set(false);
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(Read(path), "2nd");
+            EXPECT_EQ(Names(Ids()), std::set<std::string>{"w.aid"});
+            EXPECT_EQ(Listed(*ids), std::set<std::string>{"w.aid"});
+        }
+    }
     // Names that make no path, and deletes.
     EXPECT_FALSE(ids->WriteFile("a/b.aid", "x", 1));
     EXPECT_FALSE(ids->WriteFile("..", "x", 1));
@@ -246,6 +268,17 @@ TEST_F(WalletFileSys, AKilledWriterLeavesTheOldOrTheNewFile) {
 TEST_F(WalletFileSys, AWalletIsSavedOnceAndThenInPlace) {
     ArcotCrypto::SetWalletFileSysAccessor(&CWalletFileSys::Instance);
     ArcotCrypto::ArcotWallet wallet;
+    // A first save that fails reports it and leaves no file and no path.
+    Host::Get().ShortenWrites(true);
+    EXPECT_FALSE(wallet.SaveToFile(HxUtil::CMemBlob("first", 5), "name"));
+    Host::Get().ShortenWrites(false);
+    EXPECT_TRUE(HxUtil::IsEmpty(wallet.GetFilePath()));
+    {
+        std::unique_ptr<ArcotCrypto::IWalletFolder> folder(Sys().ArcotIDsFolder(false));
+        if (folder) {
+            EXPECT_EQ(Names(folder->PathName().Text()), std::set<std::string>{});
+        }
+    }
     ASSERT_TRUE(wallet.SaveToFile(HxUtil::CMemBlob("first", 5), "name"));
     const std::string path = std::string(HxUtil::ToString(wallet.GetFilePath()).c_str());
     EXPECT_EQ(fs::path(path).filename(), "name.aid");

@@ -60,15 +60,23 @@ CPDDoc CreateSettingsDocument(ISecuritySettings& settings) {
     return doc;
 }
 
-CPDDoc OpenSettingsDocument(const CHxPathName& path) {
+CPDDoc OpenSettingsDocument(const CHxPathName& path, bool* uncertified) {
+    if (uncertified) *uncertified = false;
     CPDDoc doc;
     doc.Open(path, 0, nullptr);
     int32_t status = 1;
-    const bool certified = HX_HOST_CALL(kSource, HostEntry<TarvTelvorCertification::CheckProc>(
-                                                     gTelvorPrivHFT, TarvTelvorCertification::kCheck)(
-                                                     doc.Doc(), &status)) != 0;
+    bool certified = false;
+    try {
+        certified = HX_HOST_CALL(kSource, HostEntry<TarvTelvorCertification::CheckProc>(
+                                              gTelvorPrivHFT, TarvTelvorCertification::kCheck)(
+                                              doc.Doc(), &status)) != 0;
+    } catch (...) {
+        doc.Close();
+        throw;
+    }
     if (!certified && status == 2) {
         doc.Close();
+        if (uncertified) *uncertified = true;
         return CPDDoc();
     }
     return doc;

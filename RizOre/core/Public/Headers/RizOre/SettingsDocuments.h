@@ -13,5 +13,6 @@ CPDDoc CreateSettingsDocument(ISecuritySettings& settings);
 
 // The document at path, opened with the host's standard authentication; none when the
 // signature plug-in's certification check says it carries no certification (status 2), in
-// which case it is closed again.  The caller closes the document.
-CPDDoc OpenSettingsDocument(const CHxPathName& path);
+// which case it is closed again and uncertified, when given, is set.  The caller closes the
+// document.
+CPDDoc OpenSettingsDocument(const CHxPathName& path, bool* uncertified = nullptr);
