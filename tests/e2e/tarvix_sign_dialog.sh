@@ -107,7 +107,8 @@ has "$(item id_C)" "Issued by: Dialog Road Signer" || bad "$case: id_C: $(item i
 [ "$(pref APIndex)" = "-1" ] || bad "$case: APIndex $(pref APIndex)"
 [ $failed -eq 0 ] && echo "ok: $case"
 
-# Three refused passwords end the dialog: nothing written, no fourth try, no typed text kept.
+# Three refused passwords end the dialog: nothing written, no fourth try (the right password
+# offered after them is never typed), no typed text kept.
 case="three refused passwords"; failed=0
 fresh_profile known || exit 1
 cat >answers.script <<'S'
@@ -119,6 +120,8 @@ dialog "rtkGetSigningParams"
     type 'idPW' "wrong-two-7"
     press "Sign"
     type 'idPW' "wrong-three-7"
+    press "Sign"
+    type 'idPW' "signer-pass"
     press "Sign"
 S
 sign invisible.pdf Sig1 >/dev/null
