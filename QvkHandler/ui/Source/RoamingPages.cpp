@@ -128,13 +128,13 @@ public:
             StyleBand(Item(kHeaderGroup));
             icon_ = std::make_unique<CRtkIconDrawer>(Item(kHeaderIcon));
             icon_->SetBundleImage(kBuiltInImage, false);
-            SetItemUtf8(Item(kName), Utf8(TheStep().getFriendlyName()));
+            SetItemUtf8(Item(kName), Utf8(TheStep().GetFriendlyName()));
             TarvRtkItem url = Item(kURL);
             ClearRtkListItem(url);
             int32_t n = 0;
             for (const std::string& recent : QvkHandler_GetRecentServerURLs(CQvkHandlerPrefs()))
                 AppendRtkListEntry(url, Utf8Text(recent).Text(), false, n++);
-            SetItemUtf8(url, Utf8(TheStep().getURL()));
+            SetItemUtf8(url, Utf8(TheStep().GetServerURL()));
             FocusItem(Item(kName));
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
@@ -147,8 +147,8 @@ public:
             if (url.empty()) return Refuse("IDS_CDW_PleaseProvideURL");
             RecordRecentServerURL(url);
             const std::string name = ItemUtf8(Item(kName));
-            TheStep().setURL(HxUtil::CText(url.c_str()));
-            TheStep().setFriendlyName(HxUtil::CText(name.c_str()));
+            TheStep().SetServerURL(HxUtil::CText(url.c_str()));
+            TheStep().SetFriendlyName(HxUtil::CText(name.c_str()));
             // The next dialog of a sequence opens where this one stood.
             TarvRtkRect bounds{};
             SuiteEntry<TarvRtkDialogSuite::GetBoundsProc>(
