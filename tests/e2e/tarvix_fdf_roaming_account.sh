@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# tarvix open of an FDF of one signing server, against the roaming test peer's signing-server
+# mode: "Import Data" confirmed, the add-account wizard answered with the name "Work" and the
+# PLAIN login leaves the account in the profile (tarvix prefs get), and tarvix sign --id
+# rc:Work then signs on the server (qpdf, pikepdf with openssl cms over the ranges and the
+# peer's CA); cancelling the wizard stores nothing and the import reports that nothing was
+# imported.  The server page's refusals through the wizard: a name in use (its alert naming
+# it), an emptied address, and an empty name with the URL u while u and u1 exist, which names
+# the new account u12.  No password or assertion is in the profile, the runs' output or the
+# pictures, raw or in Base64.
+set -u
+tarvix=$1 src=$2 nsmap=$3
+. "$src/tests/e2e/sign-common.sh"
+
+keys=$work/keys
+sh "$src/tests/support/roaming/make_keys.sh" "$keys" >keys.log 2>&1 || { cat keys.log; echo "FAIL: keys"; exit 1; }
+PW=$(head -1 "$keys/users" | cut -d' ' -f2-)
+BOB_PW=bob-pass-$RANDOM$RANDOM CAROL_PW=carol-pass-$RANDOM$RANDOM DAVE_PW=dave-pass-$RANDOM$RANDOM
+printf 'bob %s\ncarol %s\ndave %s\n' "$BOB_PW" "$CAROL_PW" "$DAVE_PW" >>"$keys/users"
+rm -f "$keys/port"
+$PY "$src/tests/support/roaming/peer.py" --dir "$keys" --nsmap "$nsmap" >peer.log 2>&1 &
+peer_pid=$!
+home0=$TARVIX_HOME
+trap 'kill "$peer_pid" 2>/dev/null; wait "$peer_pid" 2>/dev/null; rm -rf "$home0" "$work"' EXIT
+for _ in $(seq 100); do [ -s "$keys/port" ] && break; sleep 0.1; done
+[ -s "$keys/port" ] || { cat peer.log; echo "FAIL: the peer did not start"; exit 1; }
+url="http://127.0.0.1:$(cat "$keys/port")/"
+$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
+  in.pdf || { echo "FAIL: in.pdf"; exit 1; }
+
+# fdf FILE NAME: an FDF of one "Tqrv" server, the peer, under that name.
+fdf() {
+  $PY - "$src/QvkHandler/engine/Tests/testdata/fdf" "$1" "$2" "$url" <<'EOF' || { echo "FAIL: the FDF $1"; exit 1; }
+import sys
+sys.path.insert(0, sys.argv[1])
+from raw_fdf import raw_fdf
+def literal(t):
+    return "(" + t.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)") + ")"
+server = "<< /Name %s /Attr << /URL %s >> >>" % (literal(sys.argv[3]), literal(sys.argv[4]))
+with open(sys.argv[2], "wb") as f:
+    f.write(raw_fdf(["<< /FDF 2 0 R >>", "<< /Qvk 3 0 R >>",
+                     "<< /Type /Qvk /Ff 1 /V %d /R %d /Name (Server Admin) /Tqrv [ %s ] >>"
+                     % (0x40009, 0x20016, server)]))
+EOF
+}
+fdf work.fdf "Roaming"
+fdf unnamed.fdf ""
+
+imported='alert "The data was imported."\n    press 1\n'
+not_imported='alert "The data could not be imported."\n    press 1\n'
+# open CASE FDF SCRIPT: a copy of the FDF opened under the script in the current profile;
+# $s, $out (standard output and error), pictures in pics/CASE.
+open_fdf() {
+  local name=$1 file=$2
+  mkdir -p "pics/$name"
+  cp "$file" "case-$file"
+  printf '%b' "$3" >"$name.script"
+  out=$("$tarvix" open "case-$file" --online --script "$name.script" --snapshots "pics/$name" 2>&1); s=$?
+  printf '%s\n' "$out" >"$name.out"
+  rm -f "case-$file"
+  has "$out" "never used" && bad "$name: answers not used: $out"
+  has "$out" "unexpected" && bad "$name: an unexpected dialog: $out"
+}
+listing() { "$tarvix" prefs get Security QvkHandler RCV2 2>&1; }
+# login USER PASSWORD: the plain-login page answered, then the finish page.
+login() { printf '%s' "    type 'user' \"$1\"\n    type 'pswd' \"$2\"\n    press 'wzNX'\n    snapshot\n    press 'wzNX'\n"; }
+
+# Cancelling the wizard: nothing stored, nothing imported.
+failed=0
+open_fdf cancel work.fdf "dialog \"Import Data\"\n    press 1\ndialog \"#20142\"\n    snapshot\n    press 'wzCN'\n$not_imported"
+[ $s -eq 0 ] || bad "cancel: status $s: $out"
+has "$(listing)" "ServerURL" && bad "cancel: an account was stored: $(listing)"
+grep -q "$url" pics/cancel/*.svg 2>/dev/null || bad "cancel: the wizard did not show the FDF's address"
+[ $failed -eq 0 ] && echo "ok: a cancelled wizard stores nothing and imports nothing"
+
+# The account named "Work" through the wizard, then a signing with it in a new process.
+failed=0
+open_fdf work work.fdf "dialog \"Import Data\"\n    press 1\ndialog \"#20142\"\n    type 'name' \"Work\"\n    press 'wzNX'\n$(login alice "$PW")$imported"
+[ $s -eq 0 ] || bad "work: status $s: $out"
+l=$(listing)
+for key in "ServerURL (text) $url" "FriendlyName (text) Work" "SASL_Mechanism (text) PLAIN" \
+  "SASL_UserName (text) alice" "SAML_Name_Value (text) alice" "Credentials (cab)" "0 (binary)" \
+  "1 (binary)" "SAML_Assertion (cab)" "EncryptedData (binary)" "IV (binary)" "RecentServerURLs"; do
+  has "$l" "$key" || bad "work: no \"$key\": $l"
+done
+grep -q "alice" pics/work/*.svg 2>/dev/null || bad "work: the finish page does not list alice's ID"
+logins=$(grep -c '"element": "SASLRequest"' "$keys/requests.jsonl")
+out=$("$tarvix" sign in.pdf -o out.pdf --id rc:Work 2>&1); s=$?
+[ $s -eq 0 ] || bad "sign: status $s: $out"
+printf '%s\n' "$out" >sign.out
+qpdf --check out.pdf >qpdf.log 2>&1 || bad "sign: qpdf --check: $(tail -3 qpdf.log)"
+why=$($PY "$src/tests/e2e/sign-check.py" out.pdf Signature1 "$work" subfilter=orvq.pkcs7.detached) || bad "sign: $why"
+openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile "$keys/ca.pem" \
+  -purpose any -out /dev/null >cms.log 2>&1 || bad "sign: openssl cms -verify: $(cat cms.log)"
+[ "$(grep -c '"element": "SASLRequest"' "$keys/requests.jsonl")" = "$logins" ] ||
+  bad "sign: the stored login was not used"
+[ $failed -eq 0 ] && echo "ok: the FDF's server added through the wizard signs as rc:Work"
+
+# A name in use: the page names it and stays; then the wizard is closed.
+failed=0
+open_fdf dupe work.fdf "dialog \"Import Data\"\n    press 1\ndialog \"#20142\"\n    type 'name' \"Work\"\n    press 'wzNX'\n    press 'wzCN'\nalert \"An account named Work already exists.\"\n    press 1\n$not_imported"
+[ $s -eq 0 ] || bad "dupe: status $s: $out"
+[ "$(listing | grep -c 'FriendlyName (text)')" = 1 ] || bad "dupe: another account was stored: $(listing)"
+[ $failed -eq 0 ] && echo "ok: a name in use is refused"
+
+# An emptied address: the page asks for one and stays.
+failed=0
+open_fdf empty work.fdf "dialog \"Import Data\"\n    press 1\ndialog \"#20142\"\n    type 'url ' \"\"\n    press 'wzNX'\n    press 'wzCN'\nalert \"Please enter the address\"\n    press 1\n$not_imported"
+[ $s -eq 0 ] || bad "empty address: status $s: $out"
+[ "$(listing | grep -c 'FriendlyName (text)')" = 1 ] || bad "empty address: an account was stored"
+[ $failed -eq 0 ] && echo "ok: an empty address is refused"
+
+# No name while accounts u and u1 exist: u12 (other users, so new subjects are stored).
+failed=0
+open_fdf u work.fdf "dialog \"Import Data\"\n    press 1\ndialog \"#20142\"\n    type 'name' \"$url\"\n    press 'wzNX'\n$(login bob "$BOB_PW")$imported"
+open_fdf u1 work.fdf "dialog \"Import Data\"\n    press 1\ndialog \"#20142\"\n    type 'name' \"${url}1\"\n    press 'wzNX'\n$(login carol "$CAROL_PW")$imported"
+open_fdf u12 unnamed.fdf "dialog \"Import Data\"\n    press 1\ndialog \"#20142\"\n    press 'wzNX'\n$(login dave "$DAVE_PW")$imported"
+l=$(listing)
+for name in "$url" "${url}1" "${url}12"; do
+  printf '%s\n' "$l" | sed 's/^ *//' | grep -qxF "FriendlyName (text) $name" || bad "u12: no account named $name: $l"
+done
+[ "$(printf '%s\n' "$l" | grep -c 'FriendlyName (text)')" = 4 ] || bad "u12: not four accounts: $l"
+[ $failed -eq 0 ] && echo "ok: an empty name is derived from the address"
+
+# No secret in clear: the profile, the runs' output and the pictures.
+failed=0
+assertion=$(ls "$keys"/assertion-*.xml | head -1)
+sigval=$(sed -n 's:.*<[a-z:]*SignatureValue>\([^<]*\)<.*:\1:p' "$assertion" | tr -d '\n' | head -c 40)
+for secret in "$PW" "$BOB_PW" "$CAROL_PW" "$DAVE_PW" "$(printf '%s' "$PW" | base64 -w0)" "$sigval" \
+  "$(base64 -w0 "$assertion" | head -c 60)" "AssertionID"; do
+  [ -n "$secret" ] || continue
+  grep -rqaF -- "$secret" "$TARVIX_HOME" && bad "the profile holds a secret"
+  grep -qaF -- "$secret" ./*.out && bad "the output holds a secret"
+  grep -rqaF -- "$secret" pics && bad "a picture holds a secret"
+done
+[ $failed -eq 0 ] && echo "ok: no password or assertion in clear"
+
+exit $fail
