@@ -11,20 +11,10 @@
 set -u
 tarvix=$1 src=$2 nsmap=$3
 . "$src/tests/e2e/sign-common.sh"
-
-keys=$work/keys
-sh "$src/tests/support/roaming/make_keys.sh" "$keys" >keys.log 2>&1 || { cat keys.log; echo "FAIL: keys"; exit 1; }
-PW=$(head -1 "$keys/users" | cut -d' ' -f2-)
+. "$src/tests/e2e/roaming-common.sh"
 BOB_PW=bob-pass-$RANDOM$RANDOM CAROL_PW=carol-pass-$RANDOM$RANDOM DAVE_PW=dave-pass-$RANDOM$RANDOM
 printf 'bob %s\ncarol %s\ndave %s\n' "$BOB_PW" "$CAROL_PW" "$DAVE_PW" >>"$keys/users"
-rm -f "$keys/port"
-$PY "$src/tests/support/roaming/peer.py" --dir "$keys" --nsmap "$nsmap" >peer.log 2>&1 &
-peer_pid=$!
-home0=$TARVIX_HOME
-trap 'kill "$peer_pid" 2>/dev/null; wait "$peer_pid" 2>/dev/null; rm -rf "$home0" "$work"' EXIT
-for _ in $(seq 100); do [ -s "$keys/port" ] && break; sleep 0.1; done
-[ -s "$keys/port" ] || { cat peer.log; echo "FAIL: the peer did not start"; exit 1; }
-url="http://127.0.0.1:$(cat "$keys/port")/"
+start_peer
 $PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
   in.pdf || { echo "FAIL: in.pdf"; exit 1; }
 

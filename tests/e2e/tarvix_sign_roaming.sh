@@ -9,24 +9,8 @@
 set -u
 tarvix=$1 src=$2 nsmap=$3
 . "$src/tests/e2e/sign-common.sh"
-
-keys=$work/keys
-sh "$src/tests/support/roaming/make_keys.sh" "$keys" >keys.log 2>&1 || { cat keys.log; echo "FAIL: keys"; exit 1; }
-PW=$(head -1 "$keys/users" | cut -d' ' -f2-)
-export PW
-peer_pid=
-start_peer() {
-  rm -f "$keys/port"
-  $PY "$src/tests/support/roaming/peer.py" --dir "$keys" --nsmap "$nsmap" >peer.log 2>&1 &
-  peer_pid=$!
-  for _ in $(seq 100); do [ -s "$keys/port" ] && break; sleep 0.1; done
-  [ -s "$keys/port" ] || { cat peer.log; echo "FAIL: the peer did not start"; exit 1; }
-}
-stop_peer() { [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null; peer_pid=; }
-home0=$TARVIX_HOME
-trap 'stop_peer; rm -rf "$home0" "$TARVIX_HOME" "$work"' EXIT
+. "$src/tests/e2e/roaming-common.sh"
 start_peer
-url="http://127.0.0.1:$(cat "$keys/port")/"
 count() { grep -c "\"element\": \"$1\"" "$keys/requests.jsonl" 2>/dev/null || true; }
 $PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
   in.pdf || { echo "FAIL: in.pdf"; exit 1; }

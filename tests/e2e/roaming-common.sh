@@ -1,0 +1,20 @@
+# Sourced by the roaming scripts after sign-common.sh, with $src and $nsmap set: the test
+# peer's signing-server keys in $keys (alice's password in $PW), start_peer and stop_peer
+# (its process id in $peer_pid), and on exit the peer stopped and the first profile removed
+# with the working folder.  After start_peer, $url is the peer's address.
+keys=$work/keys
+sh "$src/tests/support/roaming/make_keys.sh" "$keys" >keys.log 2>&1 || { cat keys.log; echo "FAIL: keys"; exit 1; }
+PW=$(head -1 "$keys/users" | cut -d' ' -f2-)
+export PW
+peer_pid=
+start_peer() {
+  rm -f "$keys/port"
+  $PY "$src/tests/support/roaming/peer.py" --dir "$keys" --nsmap "$nsmap" >peer.log 2>&1 &
+  peer_pid=$!
+  for _ in $(seq 100); do [ -s "$keys/port" ] && break; sleep 0.1; done
+  [ -s "$keys/port" ] || { cat peer.log; echo "FAIL: the peer did not start"; exit 1; }
+  url="http://127.0.0.1:$(cat "$keys/port")/"
+}
+stop_peer() { [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null; peer_pid=; }
+home0=$TARVIX_HOME
+trap 'stop_peer; rm -rf "$home0" "$TARVIX_HOME" "$work"' EXIT
