@@ -138,7 +138,12 @@ void FinishCredentialDiscoveryStepImpl::prepare(HxUtil::Workflow& workflow) {
 bool FinishCredentialDiscoveryStepImpl::Refresh() {
     if (!notEnrolled_) return false;
     certificates_.clear();
-    account_->Refresh(false);
+    try {
+        account_->Refresh(false);
+    } catch (...) {
+        // The server's "not enrolled" is the answer here: the page leads to its enrollment.
+        if (!account_->NotEnrolled()) throw;
+    }
     notEnrolled_ = account_->NotEnrolled();
     if (account_->GetStatus() != HxPKI::kLoggedIn) throw HxUtil::SimpleException(0x10000001, kFile, __LINE__);
     if (notEnrolled_) {
