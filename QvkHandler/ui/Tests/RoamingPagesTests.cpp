@@ -12,6 +12,8 @@
 #include "RoamingTestSupport.h"
 #include "WorkflowDrivers.h"
 
+#include <HostTestViewer.h>
+
 
 using namespace prompttest;
 using wizardtest::ItemIn;
@@ -57,11 +59,6 @@ struct ServerPage : RoamingPages {
     void Stop() {
         roaming.reset();
         peer.reset();
-    }
-    void Again() {
-        Stop();
-        Fresh();
-        Start();
     }
     int32_t Run(ui::Script s) {
         ui::SetScript(std::move(s));
@@ -146,6 +143,57 @@ TEST_F(ServerPage, TheStepsRefusalsAreToldByReasonAndAnEmptyNameIsDerived) {
     // The new account (bob's, another subject) went first, named u12.
     EXPECT_EQ(roaming->Names().at(0), u + "12");
     EXPECT_NE(tarv::testing::Shell("grep -raq bob-pass-7 '" + Profile() + "'").status, 0);
+}
+
+// The finish of a user the server does not know yet: the enrolment link, which opens the
+// server's page in the browser and then asks again; without a page, only the note.
+TEST_F(ServerPage, AUserNotEnrolledIsLedToTheEnrolmentPageAndThenSeesTheIDs) {
+    struct Case {
+        const char* what;
+        const char* demand;
+        bool enrolmentPage;
+    } cases[] = {{"an enrolment page",
+                  R"({"enroll_replies": [{"status": "Continue"}], )"
+                  R"("faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}]}})",
+                  true},
+                 {"no enrolment page",
+                  R"({"enroll": [], "faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}]}})", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh(); // a new host, peer and provider
+        peer->Demand(c.demand);
+        const size_t opened = tarv::host::view::WebLinksOpened().size();
+        ui::Script s;
+        s.Dialog(kTitle).Type(ItemRef::Code("url "), peer->Url()).Type(ItemRef::Code("name"), "Work").Press(ItemRef::Id(1));
+        s.Dialog(kTitle).Type(ItemRef::Code("user"), "alice").Type(ItemRef::Code("pswd"), peer->Password()).Press(ItemRef::Id(1));
+        if (c.enrolmentPage) {
+            s.Dialog(kTitle).Snapshot().Press(ItemRef::Code("erlk")).Snapshot().Press(ItemRef::Id(1));
+            s.Alert("opened in your web browser");
+        } else {
+            s.Dialog(kTitle).Snapshot().Press(ItemRef::Id(2));
+        }
+        EXPECT_EQ(Run(s), c.enrolmentPage ? 0 : 2);
+        EXPECT_EQ(Failures(), "");
+        const std::string first = ui::Snapshots().at(0).svg;
+        if (!c.enrolmentPage) {
+            EXPECT_NE(ItemIn(first, "note").find("You are not enrolled on this server."), std::string::npos);
+            EXPECT_EQ(ItemIn(first, "note").find("Enroll"), std::string::npos);
+            EXPECT_EQ(ItemIn(first, "erlk"), "") << "no link";
+            EXPECT_TRUE(roaming->Session().accounts.empty());
+            continue;
+        }
+        EXPECT_NE(ItemIn(first, "note").find("Enroll with the link below."), std::string::npos);
+        EXPECT_NE(ItemIn(first, "erlk").find("Enroll for a digital ID"), std::string::npos);
+        ASSERT_EQ(tarv::host::view::WebLinksOpened().size(), opened + 1);
+        EXPECT_EQ(tarv::host::view::WebLinksOpened().back().url.rfind(peer->Url(), 0), 0u)
+            << tarv::host::view::WebLinksOpened().back().url;
+        // Back from the browser the server knows the user: the IDs are listed and kept.
+        const std::string second = ui::Snapshots().at(1).svg;
+        EXPECT_NE(ItemIn(second, "note").find("Your digital IDs were downloaded."), std::string::npos);
+        EXPECT_NE(ItemIn(second, "list").find("alice"), std::string::npos);
+        EXPECT_EQ(roaming->Names(), std::vector<std::string>{"Work"});
+        EXPECT_EQ(peer->Count("UserCertRequest"), 2u);
+    }
 }
 
 TEST_F(RoamingPages, ThePlainLoginShowsWhatTheServerGave) {

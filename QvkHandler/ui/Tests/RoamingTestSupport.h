@@ -12,6 +12,7 @@
 #include <HxPKI/SPI.h>
 #include <RC/RCCredentialProvider.h>
 #include <RC/RCDiscovery.h>
+#include <RC/RCEnroll.h>
 #include <HxPKI/Library.h>
 #include <HxUtil/Logger.h>
 #include <QvkHandler/Transports.h>
@@ -154,6 +155,11 @@ public:
         const size_t space = line.find(' ');
         return line.substr(space + 1, line.find('\n') - space - 1);
     }
+    // What the peer serves on demand from now on (its demand.json).
+    void Demand(const std::string& json) {
+        std::ofstream(dir_ / "demand.json.tmp") << json;
+        std::filesystem::rename(dir_ / "demand.json.tmp", dir_ / "demand.json");
+    }
     // Another user the peer's PLAIN logins accept.
     void AddUser(const std::string& name, const std::string& password) {
         std::ofstream(dir_ / "users", std::ios::app) << name << ' ' << password << '\n';
@@ -195,7 +201,7 @@ inline size_t AddRoamingAccount(HxPKI::Context& context, const std::string& url,
 }
 
 // The roaming provider over the handler's account database (the profile's "QvkHandler:RCV2")
-// with the PLAIN mechanism, and a PKI context whose session holds the accounts.  Make it
+// with the PLAIN mechanism and the enrollment mechanisms, and a PKI context whose session holds the accounts.  Make it
 // after the host is up; drop it before.
 class RoamingContext {
 public:
@@ -206,6 +212,7 @@ public:
         provider_ = std::make_unique<RC::CredentialProvider>(&db_, nullptr);
         provider_->Register();
         RC::RegisterHeadlessSteps();
+        RC::EnrollFactory::Init(); // the enrollment pages the client knows
         context_ = std::make_unique<HxPKI::Context>();
     }
     ~RoamingContext() {
