@@ -5,8 +5,9 @@
 # rc:Work then signs on the server (qpdf, pikepdf with openssl cms over the ranges and the
 # peer's CA); cancelling the wizard stores nothing and the import reports that nothing was
 # imported.  The server page's refusals through the wizard: a name in use (its alert naming
-# it), an emptied address, and an empty name with the URL u while u and u1 exist, which names
-# the new account u12.  No password or assertion is in the profile, the runs' output or the
+# it; the address typed with credentials is recorded first in the recent list, once, without
+# them), an emptied address, and an empty name with the URL u while u and u1 exist, which
+# names the new account u12.  No password or assertion is in the profile, the runs' output or the
 # pictures, raw or in Base64.
 set -u
 tarvix=$1 src=$2 nsmap=$3
@@ -88,9 +89,16 @@ openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile 
 
 # A name in use: the page names it and stays; then the wizard is closed.
 failed=0
-open_fdf dupe work.fdf "dialog \"Import Data\"\n    press 1\ndialog \"#20142\"\n    type 'name' \"Work\"\n    press 'wzNX'\n    press 'wzCN'\nalert \"An account named Work already exists.\"\n    press 1\n$not_imported"
+# The address is typed with a user and password in it: the recent list keeps it once, first,
+# without them.
+typed=${url/:\/\//://ann:hunter22@}
+open_fdf dupe work.fdf "dialog \"Import Data\"\n    press 1\ndialog \"#20142\"\n    type 'url ' \"$typed\"\n    type 'name' \"Work\"\n    press 'wzNX'\n    press 'wzCN'\nalert \"An account named Work already exists.\"\n    press 1\n$not_imported"
 [ $s -eq 0 ] || bad "dupe: status $s: $out"
 [ "$(listing | grep -c 'FriendlyName (text)')" = 1 ] || bad "dupe: another account was stored: $(listing)"
+recent=$(listing | sed -n '/RecentServerURLs (cab)/,$p' | sed 's/^ *//')
+[ "$(printf '%s\n' "$recent" | sed -n 2p)" = "0 (text) $url" ] || bad "dupe: the address is not first: $recent"
+[ "$(printf '%s\n' "$recent" | grep -c "(text) $url\$")" = 1 ] || bad "dupe: the address is listed twice: $recent"
+grep -rqa hunter22 "$TARVIX_HOME" && bad "dupe: the typed password is in the profile"
 [ $failed -eq 0 ] && echo "ok: a name in use is refused"
 
 # An emptied address: the page asks for one and stays.
