@@ -177,6 +177,35 @@ TEST_F(RoamingLists, TheAccountsListShowsStatesAndActsOnTheSelectedAccount) {
     EXPECT_NE(listing.find("FriendlyName (text) Second"), std::string::npos) << listing;
 }
 
+// Add runs the provider's add-account wizard; the account it stores reaches the list and the
+// category through the provider's event.  A closed wizard adds nothing.
+TEST_F(RoamingLists, AddRunsTheAddAccountWizardAndTheNewAccountArrivesByItsEvent) {
+    StartPeer();
+    QvkHandler::InstallWorkflowDialogs();
+    RoamingListServices().addAccountWizard = nullptr;
+    console = std::make_unique<TestConsole>();
+    Panes& p = Show(Roaming());
+    EXPECT_TRUE(Rows(p).empty());
+    ui::SetScript(ui::Script().Dialog("#20142").Press(ItemRef::Code("wzCN")));
+    EXPECT_TRUE(Press("Add"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(Rows(p).empty());
+    ui::SetScript(ui::Script()
+                      .Dialog("#20142")
+                      .Type(ItemRef::Code("url "), peer->Url())
+                      .Type(ItemRef::Code("name"), "Added")
+                      .Press(ItemRef::Code("wzNX"))
+                      .Type(ItemRef::Code("user"), "alice")
+                      .Type(ItemRef::Code("pswd"), peer->Password())
+                      .Press(ItemRef::Code("wzNX"))
+                      .Press(ItemRef::Code("wzNX")));
+    EXPECT_TRUE(Press("Add"));
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(Rows(p), std::vector<std::string>{"Added|" + peer->Url() + "|" + Text("IDS_SC_RC_AuthStatusLoggedIn")});
+    EXPECT_EQ(Keys(ChildrenOf(Roaming())), std::vector<std::string>{"Added" + peer->Url()});
+    EXPECT_EQ(console->log.back(), "+Roaming Credentials/Added" + peer->Url());
+}
+
 TEST_F(RoamingLists, TheExportWritesTheAccountsSettingsWithANewIdentifierEachTime) {
     Unstored("", "http://127.0.0.1:1/path?x=1");
     console = std::make_unique<TestConsole>();
