@@ -5,12 +5,13 @@
 #include "QvkHandler/Engine.h"
 #include "QvkHandler/LoginWorkflows.h"
 
+#include "CSubPluginPrefs.h"
 #include "CUIOpenDlg.h"
 #include "DialogTexts.h"
 #include "ErrorReport.h"
 #include "Errors.h"
+#include "FDFImport.h"
 #include "ListFrame.h"
-#include "QvkHandler/FileAccessors.h"
 #include "StringTable.h"
 #include "UiTexts.h"
 
@@ -314,13 +315,18 @@ void RCListHandler::RemoveAccount() {
 }
 
 void RCListHandler::ImportSettings() {
+    CHxPathName folder;
+    CQvkHandlerPrefs().GetPathName("RizOre:ImportPath", folder, 0, TarvStandardFolder::kDocuments);
+    if (folder.IsEmpty()) folder.SetToStandardFolder(0, TarvStandardFolder::kDocuments, true);
     CUIOpenFileDlg dialog(1, 1);
+    dialog.SetStartingPath(folder, nullptr);
     dialog.SetTitle(static_cast<uint16_t>(StringTableNumber("IDS_IMPORT_SERVER_INFO")));
     dialog.AddFilter(static_cast<uint16_t>(StringTableNumber("IDS_FileType_FDFServerSettings")),
                      "fdf", 0, 0);
     if (!dialog.Run() || dialog.PathCount() == 0) return;
-    const std::string path = CBinaryFileAccessor(dialog.GetPath(0)).platformPath();
-    if (RoamingListServices().openServerSettings) RoamingListServices().openServerSettings(path);
+    // The host's import hands the FDF to the signing-server client, whose wizard adds the
+    // account: its row comes with the provider's event.
+    HostImportFDF(dialog.GetPath(0), dialog.Title());
     Show();
 }
 

@@ -11,6 +11,7 @@
 #include <QvkHandler/WorkflowDialogs.h>
 #include <QvkHandler/WorkflowDrivers.h>
 
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -204,6 +205,33 @@ TEST_F(RoamingLists, AddRunsTheAddAccountWizardAndTheNewAccountArrivesByItsEvent
     EXPECT_EQ(Rows(p), std::vector<std::string>{"Added|" + peer->Url() + "|" + Text("IDS_SC_RC_AuthStatusLoggedIn")});
     EXPECT_EQ(Keys(ChildrenOf(Roaming())), std::vector<std::string>{"Added" + peer->Url()});
     EXPECT_EQ(console->log.back(), "+Roaming Credentials/Added" + peer->Url());
+}
+
+// Import asks for an FDF of server settings, starting in the import folder, and hands the one
+// chosen to the host's import; a cancelled choice imports nothing.
+TEST_F(RoamingLists, ImportHandsTheChosenServerSettingsToTheHost) {
+    const std::string folder = std::string(getenv("TARVIX_HOME")) + "/imports";
+    std::filesystem::create_directories(folder);
+    CQvkHandlerPrefs().PutPathName("RizOre:ImportPath", CHxPathName(folder.c_str(), false));
+    // An FDF of no server (someone else's): the host opens it and nothing is imported.
+    const std::string fdf = folder + "/server.fdf";
+    std::filesystem::copy_file(ENGINE_TESTDATA "/fdf/not-ours.fdf", fdf);
+    console = std::make_unique<TestConsole>();
+    Show(Roaming());
+    const std::string title = Text("IDS_IMPORT_SERVER_INFO");
+    ui::SetScript(ui::Script().File(title).CancelFile());
+    EXPECT_TRUE(Press("Import"));
+    EXPECT_TRUE(ui::FDFImports().empty());
+    ui::SetScript(ui::Script().File(title).Choose(fdf));
+    EXPECT_TRUE(Press("Import"));
+    EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(ui::FileDialogs().size(), 2u);
+    EXPECT_EQ(ui::FileDialogs()[1].folder, folder);
+    ASSERT_EQ(ui::FileDialogs()[1].filters.size(), 1u);
+    EXPECT_EQ(ui::FileDialogs()[1].filters[0].second, std::vector<std::string>{"fdf"});
+    ASSERT_EQ(ui::FDFImports().size(), 1u);
+    EXPECT_EQ(ui::FDFImports()[0].path, fdf);
+    EXPECT_EQ(ui::FDFImports()[0].title, title);
 }
 
 TEST_F(RoamingLists, TheExportWritesTheAccountsSettingsWithANewIdentifierEachTime) {

@@ -85,8 +85,6 @@ struct RoamingServices {
     // The add-account wizard; RCAccountCategoryHandler_AddAccount when none is set.
     std::function<bool(const std::string& name, const std::string& url)> addAccountWizard;
     std::function<void(const RCExportClient& client)> exportWizard;
-    // Opens a chosen FDF of server settings (the host's open, then the signing-server import).
-    std::function<void(const std::string& path)> openServerSettings;
 };
 RoamingServices& RoamingListServices();
 
