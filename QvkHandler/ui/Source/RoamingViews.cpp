@@ -10,6 +10,8 @@
 #include "DialogTexts.h"
 #include "ErrorReport.h"
 #include "Errors.h"
+#include "CFDFEncoder.h"
+#include "FDFExport/FDFExportWizard.h"
 #include "FDFImport.h"
 #include "ListFrame.h"
 #include "StringTable.h"
@@ -167,6 +169,18 @@ std::string RCExportClient::getFDFIdentifier() const {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", random[0], random[1], random[2], random[3]);
     return out + hex;
+}
+
+CHxText RCExportClient::GetContentsText() {
+    return qvkui::Utf8Text(getContentText());
+}
+
+CHxText RCExportClient::GetPacketID() {
+    return CHxText(getFDFIdentifier().c_str(), 0);
+}
+
+void RCExportClient::AddToFDF(CFDFEncoder& fdfData) {
+    fdfData.SetTqrvSettings(writeFDFData());
 }
 
 CHxCab RCExportClient::writeFDFData() const {
@@ -333,11 +347,11 @@ void RCListHandler::ImportSettings() {
 void RCListHandler::exportButtonProc() {
     RC::IServerAccount* account = Selected();
     if (!account) return;
-    const RCExportClient client(RoamingAccounts::NameOf(*account), RoamingAccounts::URLOf(*account));
-    if (!RoamingListServices().exportWizard)
-        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_ErrFeatureNotSupported")),
-                            lists::kModule, __LINE__);
-    RoamingListServices().exportWizard(client);
+    RCExportClient client(RoamingAccounts::NameOf(*account), RoamingAccounts::URLOf(*account));
+    if (RoamingListServices().exportWizard)
+        RoamingListServices().exportWizard(client);
+    else
+        RunFDFExportWizard(CUIContext(), client);
 }
 
 void RCListHandler::Login() {

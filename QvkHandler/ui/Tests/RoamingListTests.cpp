@@ -30,7 +30,7 @@ class RoamingLists : public ConsoleLists {
 protected:
     void SetUp() override {
         ConsoleLists::SetUp();
-        RoamingListServices().exportWizard = [this](const RCExportClient& c) {
+        RoamingListServices().exportWizard = [this](RCExportClient& c) {
             exported.push_back({c.getContentText(), c.getFDFIdentifier(), c.writeFDFData()});
             formats = {c.supportsExportFormat(3), c.supportsExportFormat(4),
                        c.supportsExportFormat(5), c.supportsExportFormat(6)};

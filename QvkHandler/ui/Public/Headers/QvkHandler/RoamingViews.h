@@ -1,7 +1,8 @@
 // The roaming-credential accounts in the settings console: the accounts list (add, remove,
 // import, export, log in and out, refresh) and one digital-ID list per account, over the
 // roaming provider of the engine's context.  The wizards the list starts are reached through
-// the seams below (the add-account wizard by default; a test puts recording doubles in).
+// the seams below (the add-account and FDF export wizards when none is set; a test puts
+// recording doubles in).
 #pragma once
 #include <QvkHandler/CredentialViews.h>
 
@@ -11,6 +12,7 @@
 
 #include "CHxCab.h"
 #include "CHxText.h"
+#include "IFDFExportWizardClient.h"
 
 #include <TarvViewsHFT.h>
 
@@ -49,7 +51,7 @@ private:
 };
 
 // What the FDF export wizard is handed for one account's server settings.
-class RCExportClient {
+class RCExportClient : public IFDFExportWizardClient {
 public:
     RCExportClient(std::string name, std::string url) : name_(std::move(name)), url_(std::move(url)) {}
     CHxText getWizardTitle() const;
@@ -72,6 +74,25 @@ public:
     CHxCab getCMSContent() const;
     CHxCab getCertificateFileContent() const;
 
+    // The wizard's client operations over the answers above.
+    CHxText GetWizardTitle() override { return getWizardTitle(); }
+    bool CanSign() override { return canSignFDF(); }
+    bool HasRequest() override { return canIncludeSenderCertificates(); }
+    void RequestOperation() override { (void)getCMSContent(); }
+    CHxCab GetRequestData() override { return getCMSContent(); }
+    CHxText GetDataTypeNote() override { return getDataTypeText(); }
+    CHxText GetContentsText() override;
+    CHxText GetFileBaseName() override { return getDefaultFileName(); }
+    CHxText GetSignReason() override { return getSignReason(); }
+    CHxText GetMessageParagraph() override { return getMailBody(); }
+    uint32_t GetRequiredVersion() override { return static_cast<uint32_t>(getRequiredViewerVersion()); }
+    CHxText GetPacketID() override;
+    bool SupportsMode(int32_t mode) override { return supportsExportFormat(mode); }
+    // The account under the FDF's "Tqrv".
+    void AddToFDF(CFDFEncoder& fdfData) override;
+    void AddCertificates(HxCrypt::CMSSignedData&) override { (void)getCMSContent(); }
+    void GetCertificateData(HxUtil::CMemBlob&) override { (void)getCertificateFileContent(); }
+
 private:
     std::string name_, url_;
 };
@@ -84,7 +105,8 @@ bool RCAccountCategoryHandler_AddAccount(CQvkHandlerEngineImpl& engine, const st
 struct RoamingServices {
     // The add-account wizard; RCAccountCategoryHandler_AddAccount when none is set.
     std::function<bool(const std::string& name, const std::string& url)> addAccountWizard;
-    std::function<void(const RCExportClient& client)> exportWizard;
+    // The FDF export wizard; the dialog layer's when none is set.
+    std::function<void(RCExportClient& client)> exportWizard;
 };
 RoamingServices& RoamingListServices();
 
