@@ -4,7 +4,8 @@
 # PLAIN login leaves the account in the profile (tarvix prefs get), and tarvix sign --id
 # rc:Work then signs on the server (qpdf, pikepdf with openssl cms over the ranges and the
 # peer's CA); cancelling the wizard stores nothing and the import reports that nothing was
-# imported.  The server page's refusals through the wizard: a name in use (its alert naming
+# imported.  The console's Export writes the account as an FDF that another profile imports
+# through the same wizard.  The server page's refusals through the wizard: a name in use (its alert naming
 # it; the address typed with credentials is recorded first in the recent list, once, without
 # them), an emptied address, and an empty name with the URL u while u and u1 exist, which
 # names the new account u12.  No password or assertion is in the profile, the runs' output or the
@@ -87,6 +88,47 @@ openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile 
   bad "sign: the stored login was not used"
 [ $failed -eq 0 ] && echo "ok: the FDF's server added through the wizard signs as rc:Work"
 
+# The account list's Export in the security console writes the account as an FDF (qpdf
+# --json=2) that tarvix open imports into another profile through the same wizard.
+failed=0
+cat >export.script <<EOS
+menu "qvkline:UserSettings"
+window "SecurityConsole"
+    select "Roaming ID Accounts"
+    tool "RCListHandler:ToolBar" "RCListHandler:Export"
+    close
+dialog "Export Roaming ID Server Settings"
+    press 'wzNX'
+    type 'name' "Tess Sender"
+    type 'mail' "tess@example.org"
+    press 'wzNX'
+    press 'wzNX'
+    press 'wzNX'
+    press 'wzNX'
+file "save"
+    choose "$work/exported.fdf"
+EOS
+out=$("$tarvix" open --script export.script 2>&1) || bad "export: $out"
+printf '%s\n' "$out" >export.out
+[ -s exported.fdf ] || bad "export: no FDF was written: $out"
+qvk=$($PY -c 'import sys
+sys.path.insert(0, sys.argv[1])
+from fdf_qvk import load
+v, qvk = load(sys.argv[2])
+servers = [v(e) for e in v(qvk["/Tqrv"])]
+print(v(qvk["/PacketID"]), len(servers), v(servers[0]["/Name"]), v(v(servers[0]["/Attr"])["/URL"]), v(servers[0]["/SubType"]))' \
+  "$src/tests/e2e" exported.fdf 2>&1)
+has "$qvk" "u:qvkline:tqrvConfig:" || bad "export: the packet identifier: $qvk"
+has "$qvk" " 1 u:Work u:$url /Orvane.Tqrv.v0" || bad "export: not the account: $qvk"
+first_home=$TARVIX_HOME
+export TARVIX_HOME=$work/other
+mkdir -p "$TARVIX_HOME"
+open_fdf back exported.fdf "dialog \"Import Data\"\n    press 1\ndialog \"#20142\"\n    press 'wzNX'\n$(login alice "$PW")$imported"
+[ $s -eq 0 ] || bad "import back: status $s: $out"
+has "$(listing)" "FriendlyName (text) Work" || bad "import back: no account Work: $(listing)"
+export TARVIX_HOME=$first_home
+[ $failed -eq 0 ] && echo "ok: the console exports the account as an FDF that another profile imports"
+
 # A name in use: the page names it and stays; then the wizard is closed.
 failed=0
 # The address is typed with a user and password in it: the recent list keeps it once, first,
@@ -127,7 +169,7 @@ sigval=$(sed -n 's:.*<[a-z:]*SignatureValue>\([^<]*\)<.*:\1:p' "$assertion" | tr
 for secret in "$PW" "$BOB_PW" "$CAROL_PW" "$DAVE_PW" "$(printf '%s' "$PW" | base64 -w0)" "$sigval" \
   "$(base64 -w0 "$assertion" | head -c 60)" "AssertionID"; do
   [ -n "$secret" ] || continue
-  grep -rqaF -- "$secret" "$TARVIX_HOME" && bad "the profile holds a secret"
+  grep -rqaF -- "$secret" "$TARVIX_HOME" "$work/other" && bad "a profile holds a secret"
   grep -qaF -- "$secret" ./*.out && bad "the output holds a secret"
   grep -rqaF -- "$secret" pics && bad "a picture holds a secret"
 done
