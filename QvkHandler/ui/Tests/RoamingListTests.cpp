@@ -178,6 +178,19 @@ TEST_F(RoamingLists, TheAccountsListShowsStatesAndActsOnTheSelectedAccount) {
     EXPECT_NE(listing.find("FriendlyName (text) Second"), std::string::npos) << listing;
 }
 
+// The list asks the servers when it is made; a server that no longer answers leaves its
+// account listed as it was.
+TEST_F(RoamingLists, AnAccountWhoseServerIsGoneIsListedAllTheSame) {
+    StartPeer();
+    ASSERT_EQ(roamingtest::AddRoamingAccount(engine->Context(), peer->Url(), "alice", peer->Password(), "Work"), 2u);
+    const std::string u = peer->Url();
+    peer.reset();
+    console = std::make_unique<TestConsole>();
+    Panes& p = Show(Roaming());
+    EXPECT_EQ(Rows(p), std::vector<std::string>{"Work|" + u + "|" + Text("IDS_SC_RC_AuthStatusLoggedIn")});
+    EXPECT_EQ(Failures(), "");
+}
+
 // Add runs the provider's add-account wizard; the account it stores reaches the list and the
 // category through the provider's event.  A closed wizard adds nothing.
 TEST_F(RoamingLists, AddRunsTheAddAccountWizardAndTheNewAccountArrivesByItsEvent) {
