@@ -1,7 +1,6 @@
 #include "ServerImportClients.h"
 #include "QvkHandlerEngine.h"
 #include <QvkHandler/WorkflowDrivers.h>
-#include <RC/RCCredentialProvider.h>
 
 #include "EngineInternal.h"
 
