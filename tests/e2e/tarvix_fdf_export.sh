@@ -36,15 +36,13 @@ file \"save\"
     choose \"$work/exported.fdf\"" >export.script
 out=$("$tarvix" open --script export.script 2>&1) || bad "export: $out"
 [ -s exported.fdf ] || bad "no FDF was written: $out"
-qvk=$($PY -c 'import json, subprocess, sys
-doc = json.loads(subprocess.run(["qpdf", "--json=2", sys.argv[1]], capture_output=True, text=True).stdout)["qpdf"][1]
-def v(x):
-    if isinstance(x, str) and x.endswith(" R"): return v(doc["obj:" + x]["value"])
-    return x
-root = v(doc["trailer"]["value"]["/Root"])
-qvk = v(v(root["/FDF"])["/Qvk"])
+qvk=$($PY -c 'import sys
+sys.path.insert(0, sys.argv[1])
+from fdf_qvk import load
+v, qvk = load(sys.argv[2])
 ts = [v(e) for e in v(qvk["/TimeStamp"])]
-print(v(qvk["/V"]), v(qvk["/R"]), v(qvk["/PacketID"]), len(ts), v(v(ts[0]["/Attr"])["/URL"]), v(qvk["/Name"]))' exported.fdf 2>&1)
+print(v(qvk["/V"]), v(qvk["/R"]), v(qvk["/PacketID"]), len(ts), v(v(ts[0]["/Attr"])["/URL"]), v(qvk["/Name"]))' \
+  "$src/tests/e2e" exported.fdf 2>&1)
 has "$qvk" "262153 131094 u:qvkline:tsaConfig:" || bad "the FDF's Qvk: $qvk"
 has "$qvk" " 1 u:" || bad "not one server: $qvk"
 has "$qvk" "u:Tess Sender" || bad "the sender: $qvk"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The FDF import dialog through tarvix open FILE.fdf, over copies of the time-stamp FDFs and
 # signed FDFs that signed-fdf.py makes with openssl: list and one-line modes, removal down to a
-# disabled OK and 'cRem', the success alert switched off for the next run, a failing import,
-# the import log of two lines, the sender prompts as wide as the wider text, and a signed FDF's
-# icon (by the bytes of the bundle image the picture shows), its status and its properties.
+# disabled OK and 'cRem', the success alert switched off for the next run, a failing import (the
+# signing server's add-account wizard closed), the import log of two lines, the sender prompts
+# as wide as the wider text, and a signed FDF's icon (by the bytes of the bundle image the
+# picture shows), its status and its properties.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -71,7 +72,8 @@ run "success ticked" ticked tss-one.fdf "dialog \"Import Data\"\n    press 1\n${
 run "success switched off" ticked tss-two.fdf "dialog \"Import Data\"\n    press 1\n$default_no"
 run "success shown" shown tss-two.fdf "dialog \"Import Data\"\n    press 1\n$default_no$success"
 
-run "failing import" failing tqrv-one.fdf 'dialog "Import Data"\n    press 1\nalert "The data could not be imported."\n    press 1\n'
+# The signing server's add-account wizard closed: nothing imported.
+run "failing import" failing tqrv-one.fdf 'dialog "Import Data"\n    press 1\ndialog "#20142"\n    press '"'"'wzCN'"'"'\nalert "The data could not be imported."\n    press 1\n'
 
 # Both servers of the second import are in the list already: two log lines.
 run "first import" log tss-two.fdf "dialog \"Import Data\"\n    press 1\n$default_no$success"

@@ -6,11 +6,13 @@
 # the profile lists the account and holds neither the password nor the assertion, raw or in
 # Base64; a document encrypted for the user opens through the server.  A wrong password, an
 # account without a login (a one-use assertion spent, a stored login past its expiry) and a
-# stopped peer exit 1 with the reason and write nothing.
+# stopped peer exit 1 with the reason and write nothing; with --script the spent login is
+# asked for through its page.
 set -u
 tarvix=$1 src=$2 nsmap=$3
 . "$src/tests/e2e/sign-common.sh"
 . "$src/tests/e2e/roaming-common.sh"
+start_peer
 blank_pdf in.pdf
 
 # A wrong password: the server's reason, nothing written, no account stored.
@@ -124,6 +126,15 @@ before=$(count SASLRequest)
 out=$("$tarvix" sign in.pdf -o twice.pdf --id "rc:$url" 2>&1); s=$?
 [ $s -eq 1 ] && has "$out" "no valid login" || bad "one-use login spent: status $s: $out"
 [ -e twice.pdf ] && bad "one-use login spent: twice.pdf was written"
+# With a script the login's own page asks (the plain login, then the signing dialog).
+printf 'dialog "Log In"\n    type '"'"'pswd'"'"' "%s"\n    press 1\ndialog "rtkGetSigningParams"\n    press "Sign"\n' "$PW" >login.script
+asked=$(count SASLRequest)
+out=$("$tarvix" sign in.pdf -o asked.pdf --id "rc:$url" --script login.script --snapshots asked 2>&1); s=$?
+[ $s -eq 0 ] || bad "one-use login asked: status $s: $out"
+[ "$(count SASLRequest)" -gt "$asked" ] || bad "one-use login asked: no SASLRequest"
+v=$("$tarvix" verify asked.pdf --trust "$keys/ca.pem" 2>&1)
+has "$v" "Signature1: valid" || bad "one-use login asked: verify: $v"
+grep -rqaF -- "$PW" asked "$TARVIX_HOME" && bad "one-use login asked: the password is in a picture or the profile"
 out=$("$tarvix" sign in.pdf -o again.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
 [ $s -eq 0 ] || bad "one-use login again: status $s: $out"
 [ "$(count SASLRequest)" -gt "$before" ] || bad "one-use login again: no second SASLRequest"

@@ -11,6 +11,7 @@ set -u
 tarvix=$1 src=$2 nsmap=$3
 . "$src/tests/e2e/sign-common.sh"
 . "$src/tests/e2e/roaming-common.sh"
+start_peer
 blank_pdf in.pdf
 sha1_uri=http://www.w3.org/2000/09/xmldsig#sha1
 sha256_uri=http://www.w3.org/2001/04/xmlenc#sha256

@@ -11,6 +11,7 @@ set -u
 tarvix=$1 src=$2 nsmap=$3
 . "$src/tests/e2e/sign-common.sh"
 . "$src/tests/e2e/roaming-common.sh"
+start_peer
 blank_pdf in.pdf
 
 sh "$src/tests/support/tsp/make_tsa.sh" "$work/tsa" >/dev/null 2>&1 || { echo "FAIL: the time-stamp authority"; exit 1; }

@@ -140,8 +140,8 @@ bool FinishCredentialDiscoveryStepImpl::Refresh() {
     certificates_.clear();
     try {
         account_->Refresh(false);
-    } catch (const HxUtil::CErr&) {
-        // The server does not know the user yet: its enrollment page instead of a list.
+    } catch (...) {
+        // The server's "not enrolled" is the answer here: the page leads to its enrollment.
         if (!account_->NotEnrolled()) throw;
     }
     notEnrolled_ = account_->NotEnrolled();

@@ -6,6 +6,7 @@
 
 #include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/EngineGlobal.h"
+#include "QvkHandler/Loginator.h"
 #include "QvkHandler/Workflows.h"
 
 #include "CHxPathName.h"
@@ -152,6 +153,9 @@ uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id,
                                                const std::string& note, bool interactive) {
     uint32_t state = id.Object().PrepareLogin(false);
     if (state == HxPKI::kNeedsNoPassword) return interactive ? id.LoginWithoutPassword() : state;
+    // An ID whose login is a workflow of its own (a roaming account's) runs it in the dialogs.
+    if ((state == HxPKI::kNeedsWizard || state == HxPKI::kNeedsDialogs) && interactive)
+        return Loginator().Login(id, 0);
     if (state != HxPKI::kNeedsPassword) return state;
     if (!password.empty()) return LoginWith(id, password);
     if (!interactive) ThrowGeneral("IDS_ErrMissingArg", __LINE__);

@@ -1,7 +1,6 @@
 #include "ServerImportClients.h"
 #include "QvkHandlerEngine.h"
 #include <QvkHandler/WorkflowDrivers.h>
-#include <RC/RCCredentialProvider.h>
 
 #include "EngineInternal.h"
 
@@ -210,10 +209,9 @@ int32_t SigningServerImportClient::Import(std::vector<std::string>&) {
     // Without the handler's engine there is no context to add the account to: as cancelled.
     if (!engine) return 0;
     const ServerImportItem& item = items_.front();
-    WizardWorkflowDriver driver(static_cast<HxPKI::Context*>(engine->GetContext()),
-                                ResourceText("IDS_CDW_ADD_RC_ACCOUNT_TITLE"));
-    driver.put("RCNAME", new HxUtil::CText(TextEntry(item.server, "Name").c_str()));
-    driver.put("RCURL", new HxUtil::CText(TextEntry(item.server, "URL").c_str()));
-    RC::CredentialProvider::AddDiscoverySteps(driver);
-    return driver.run() == 2 ? 0 : 1;
+    auto* context = static_cast<HxPKI::Context*>(engine->GetContext());
+    return RunAddRoamingAccountWizard(*context, TextEntry(item.server, "Name"),
+                                      TextEntry(item.server, "URL")) == 2
+               ? 0
+               : 1;
 }

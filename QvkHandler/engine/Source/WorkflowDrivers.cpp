@@ -2,6 +2,9 @@
 
 #include "EngineInternal.h"
 
+#include <HxPKI/Context.h>
+#include <RC/RCCredentialProvider.h>
+
 namespace QvkHandler {
 
 namespace {
@@ -66,6 +69,19 @@ std::unique_ptr<HxUtil::IWorkflowDriver> MakeLoginDriver(bool wizard, HxUtil::Mu
     const std::string title = ResourceText(titleKey.c_str());
     if (wizard) return std::make_unique<WizardWorkflowDriver>(context, title);
     return std::make_unique<DialogSequenceWorkflowDriver>(context, title);
+}
+
+int32_t RunAddRoamingAccountWizard(HxUtil::MultiSession& context, const std::string& name,
+                                   const std::string& url) {
+    auto* pki = dynamic_cast<HxPKI::Context*>(&context);
+    RC::CredentialProvider* provider = pki ? RC::CredentialProvider::FromContext(*pki) : nullptr;
+    if (!provider) return 2;
+    std::unique_ptr<HxUtil::IWorkflowDriver> driver =
+        MakeLoginDriver(true, &context, "IDS_CDW_ADD_RC_ACCOUNT_TITLE");
+    driver->put("RCNAME", new HxUtil::CText(name.c_str()));
+    driver->put("RCURL", new HxUtil::CText(url.c_str()));
+    provider->StartAddWorkflow(*driver);
+    return driver->run();
 }
 
 } // namespace QvkHandler

@@ -13,15 +13,11 @@
 
 #include <HxPKI/Discovery.h>
 #include <HxUtil/Text.h>
+#include <RC/RCCredentialProvider.h>
 
 namespace QvkHandler {
 
 namespace {
-
-RoamingAddAccountProc& RoamingAddAccount() {
-    static RoamingAddAccountProc proc;
-    return proc;
-}
 
 // The roaming server of the seed value the host lets the plug-in reach; empty for none.
 std::string ReachableRoamingServer(const ICredConstraints& constraints) {
@@ -37,16 +33,13 @@ std::string ReachableRoamingServer(const ICredConstraints& constraints) {
 
 } // namespace
 
-void SetRoamingAddAccountWorkflow(RoamingAddAccountProc workflow) {
-    RoamingAddAccount() = std::move(workflow);
-}
-
 bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints& constraints) {
     const std::string server = ReachableRoamingServer(constraints);
-    if (!server.empty() && RoamingAddAccount()) {
+    RC::CredentialProvider* roaming = RC::CredentialProvider::FromContext(engine.Context());
+    if (!server.empty() && roaming) {
         DialogSequenceWorkflowDriver driver(&engine.Context(), "IDS_CDW_WIZARD_TITLE");
         driver.put("RCURL", new HxUtil::CText(server.c_str()));
-        RoamingAddAccount()(driver);
+        roaming->StartAddWorkflow(driver);
         return driver.run() == 0;
     }
     WizardWorkflowDriver driver(&engine.Context(), "IDS_CDW_WIZARD_TITLE");

@@ -94,17 +94,15 @@ HxUtil::CMemBlob RCCategoryHandler::GetKey() {
     return KeyOf("Roaming Credentials");
 }
 
-RCCategoryHandler::RCCategoryHandler(CQvkHandlerEngineImpl& engine) : ParentCategory(engine) {
-    if (RC::IRoamingProvider* provider = RoamingListServices().provider) {
-        for (RC::IServerAccount* account : provider->Accounts())
-            Insert(std::make_unique<RCAccountCategoryHandler>(engine, *account), false);
-        provider->AddObserver(this);
-    }
+RCCategoryHandler::RCCategoryHandler(CQvkHandlerEngineImpl& engine)
+    : ParentCategory(engine), accounts_(engine) {
+    for (RC::IServerAccount* account : accounts_.List())
+        Insert(std::make_unique<RCAccountCategoryHandler>(engine, *account), false);
+    accounts_.AddObserver(this);
 }
 
 RCCategoryHandler::~RCCategoryHandler() {
-    if (RC::IRoamingProvider* provider = RoamingListServices().provider)
-        provider->RemoveObserver(this);
+    accounts_.RemoveObserver(this);
 }
 
 void RCCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
@@ -120,11 +118,11 @@ RCAccountCategoryHandler* RCCategoryHandler::ChildFor(RC::IServerAccount& accoun
     return nullptr;
 }
 
-void RCCategoryHandler::accountAdded(RC::IServerAccount& account) {
+void RCCategoryHandler::AccountAdded(RC::IServerAccount& account) {
     if (!ChildFor(account)) Insert(std::make_unique<RCAccountCategoryHandler>(engine_, account), true);
 }
 
-void RCCategoryHandler::accountRemoved(RC::IServerAccount& account) {
+void RCCategoryHandler::AccountRemoved(RC::IServerAccount& account) {
     if (RCAccountCategoryHandler* child = ChildFor(account)) {
         child->Detach();
         Retire(*child);
@@ -135,12 +133,12 @@ RCAccountCategoryHandler::~RCAccountCategoryHandler() = default;
 
 CHxText RCAccountCategoryHandler::GetTitle() {
     if (!account_) return CHxText();
-    const std::string name = account_->GetName();
+    const std::string name = RoamingAccounts::NameOf(*account_);
     return name.empty() ? Resource("IDS_SC_RC_NameColEmpty") : TextOf(name);
 }
 
 HxUtil::CMemBlob RCAccountCategoryHandler::GetKey() {
-    return account_ ? KeyOf(account_->GetName() + account_->GetServerURL()) : HxUtil::CMemBlob();
+    return account_ ? KeyOf(RoamingAccounts::NameOf(*account_) + RoamingAccounts::URLOf(*account_)) : HxUtil::CMemBlob();
 }
 
 void RCAccountCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {

@@ -1,13 +1,16 @@
 // The roaming-account pages: the signing server's address with a friendly name for the
-// account, and the user name and password of a plain login to that server, with the server's
-// image, management link and enrolment link.
+// account, the user name and password of a plain login to that server, with the server's
+// image, management link and enrolment link, and the finish that lists the IDs found on the
+// server or leads a user who is not enrolled to the server's enrolment page.
 #include "RoamingPages.h"
 
 #include "CSubPluginPrefs.h"
+#include "CWyDoc.h"
 #include "EngineInternal.h"
 #include "HostAccess.h"
 #include "IconDrawer.h"
 #include "NukItems.h"
+#include "NukListViews.h"
 #include "QvkHandlerGlobalPrefs.h"
 
 #include <QvkHandler/Workflows.h>
@@ -33,7 +36,7 @@ constexpr int32_t kHeaderIcon = TarvFourCC("hdic"), kURL = TarvFourCC("url "),
                   kPassword = TarvFourCC("pswd"), kManage = TarvFourCC("mglk"),
                   kAuthURL = TarvFourCC("aurl"), kInfoIcon = TarvFourCC("lblb"),
                   kFooter = TarvFourCC("ftr "), kEnroll = TarvFourCC("erlk"),
-                  kHeaderGroup = TarvFourCC("hdr ");
+                  kHeaderGroup = TarvFourCC("hdr "), kList = TarvFourCC("list");
 constexpr int32_t kBandStyle = 18;
 
 std::string Utf8(const HxUtil::IConstText& t) {
@@ -128,13 +131,13 @@ public:
             StyleBand(Item(kHeaderGroup));
             icon_ = std::make_unique<CRtkIconDrawer>(Item(kHeaderIcon));
             icon_->SetBundleImage(kBuiltInImage, false);
-            SetItemUtf8(Item(kName), Utf8(TheStep().getFriendlyName()));
+            SetItemUtf8(Item(kName), Utf8(TheStep().GetFriendlyName()));
             TarvRtkItem url = Item(kURL);
             ClearRtkListItem(url);
             int32_t n = 0;
             for (const std::string& recent : QvkHandler_GetRecentServerURLs(CQvkHandlerPrefs()))
                 AppendRtkListEntry(url, Utf8Text(recent).Text(), false, n++);
-            SetItemUtf8(url, Utf8(TheStep().getURL()));
+            SetItemUtf8(url, Utf8(TheStep().GetServerURL()));
             FocusItem(Item(kName));
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
@@ -147,8 +150,8 @@ public:
             if (url.empty()) return Refuse("IDS_CDW_PleaseProvideURL");
             RecordRecentServerURL(url);
             const std::string name = ItemUtf8(Item(kName));
-            TheStep().setURL(HxUtil::CText(url.c_str()));
-            TheStep().setFriendlyName(HxUtil::CText(name.c_str()));
+            TheStep().SetServerURL(HxUtil::CText(url.c_str()));
+            TheStep().SetFriendlyName(HxUtil::CText(name.c_str()));
             // The next dialog of a sequence opens where this one stood.
             TarvRtkRect bounds{};
             SuiteEntry<TarvRtkDialogSuite::GetBoundsProc>(
@@ -256,6 +259,90 @@ private:
     std::unique_ptr<CRtkIconDrawer> server_, info_icon_;
 };
 
+const char kFinishLayout[] = R"(dialog(margin_width: 0, margin_height: 0)
+{
+    view(align_children: align_left, width: gPanelWidth - 20)
+    {
+        static_text(item_id: 'note', alignment: align_fill);
+        link_text(item_id: 'erlk', alignment: align_fill);
+        gap(height: 15);
+        mclv(item_id: 'list', alignment: align_fill, height: gEditTextHeight * 6);
+    }
+})";
+
+class UIFinishRCCredDiscoveryWorkflowStep
+    : public UIWorkflowPage<UIFinishRCCredDiscoveryWorkflowStep, RC::FinishCredentialDiscoveryStep> {
+public:
+    using UIWorkflowPage::UIWorkflowPage;
+    static constexpr const char* kPageSource = kSource;
+    const char* getLayoutText() override { return kFinishLayout; }
+
+    void createItems(CTarvRtkDialog& dialog) override {
+        try {
+            Keep(dialog);
+            enroll_ = Utf8(TheStep().GetEnrollURL());
+            if (!TheStep().IsNotEnrolled()) {
+                ShowFound();
+            } else if (OpensAsLink(enroll_)) {
+                Fit(kNote, "IDS_CDW_RC_NotEnrolled_HaveURL");
+                SetItemUtf8(Item(kEnroll), Utf8Of(BundleText("IDS_CDW_RC_EnrollmentLink_FirstTime")));
+                Bind(kEnroll, &UIFinishRCCredDiscoveryWorkflowStep::OpenEnrollment);
+            } else {
+                // No page, or one that is no web address: nothing to open.
+                Fit(kNote, "IDS_CDW_RC_NotEnrolled_NoURL");
+                ShowRtkItem(Item(kEnroll), false);
+            }
+            FocusItem(Item(kList));
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+        }
+    }
+    bool validate(CTarvRtkDialog&) override {
+        try {
+            return StepReady();
+        } catch (...) {
+            ReportQuietly(__LINE__, kSource);
+            return false;
+        }
+    }
+    void destroyItems(CTarvRtkDialog&) override {
+        DropHandlers();
+        view_.reset();
+    }
+
+    // The enrolment page in the browser; back from it, the server is asked again.
+    void OpenEnrollment() {
+        if (!gWebLinkHFT.hft) return;
+        OpenLink(enroll_);
+        Alert("IDS_CDW_RC_WebBrowserOpened");
+        {
+            CWyCursor busy;
+            Fit(kNote, "IDS_CDW_RC_CheckingWithServer");
+            ShowRtkItem(Item(kEnroll), false);
+            TheStep().Refresh();
+        }
+        if (!TheStep().IsNotEnrolled()) {
+            ShowFound();
+            return;
+        }
+        Fit(kNote, "IDS_CDW_RC_BackFromBrowser_NoLuck");
+        SetItemUtf8(Item(kEnroll), Utf8Of(BundleText("IDS_CDW_RC_EnrollmentLink_SecondTime")));
+        ShowRtkItem(Item(kEnroll), true);
+    }
+
+private:
+    void ShowFound() {
+        Fit(kNote, "IDS_CDW_RC_CredsDownloaded");
+        ShowRtkItem(Item(kEnroll), false);
+        view_.reset();
+        view_ = CertificateList(Item(kList), TheStep().CertificatesBegin(), TheStep().CertificatesEnd(), certs_);
+    }
+
+    std::string enroll_;
+    std::vector<HxCrypt::CCert> certs_;
+    std::unique_ptr<CRtkCertMCLV> view_;
+};
+
 } // namespace
 
 RC::AuthExtraInfo ExtraInfoOf(HxUtil::Workflow& workflow) {
@@ -339,4 +426,7 @@ WorkflowPagePtr MakeServerURLPage(HxUtil::Workflow& w, std::unique_ptr<RC::GetNe
 WorkflowPagePtr MakePlainAuthPage(HxUtil::Workflow& w,
                                   std::unique_ptr<HxAuth::PlainAuthWorkflowStep> s) {
     return std::make_unique<UIRCPlainAuthStep>(w, std::move(s));
+}
+WorkflowPagePtr MakeRCFinishPage(HxUtil::Workflow& w, std::unique_ptr<RC::FinishCredentialDiscoveryStep> s) {
+    return std::make_unique<UIFinishRCCredDiscoveryWorkflowStep>(w, std::move(s));
 }

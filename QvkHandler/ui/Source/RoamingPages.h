@@ -33,6 +33,7 @@ void OpenLink(const std::string& url);
 void RecordRecentServerURL(const std::string& url);
 
 WorkflowPagePtr MakeServerURLPage(HxUtil::Workflow& w, std::unique_ptr<RC::GetNewServerURLStep> s);
+WorkflowPagePtr MakeRCFinishPage(HxUtil::Workflow& w, std::unique_ptr<RC::FinishCredentialDiscoveryStep> s);
 WorkflowPagePtr MakePlainAuthPage(HxUtil::Workflow& w, std::unique_ptr<HxAuth::PlainAuthWorkflowStep> s);
 WorkflowPagePtr MakeQnAPage(HxUtil::Workflow& w, std::unique_ptr<HxAuth::QnAWorkflowStep> s);
 WorkflowPagePtr MakeEnrollChoicePage(HxUtil::Workflow& w,

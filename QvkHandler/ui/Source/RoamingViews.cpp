@@ -5,12 +5,15 @@
 #include "QvkHandler/Engine.h"
 #include "QvkHandler/LoginWorkflows.h"
 
+#include "CSubPluginPrefs.h"
 #include "CUIOpenDlg.h"
 #include "DialogTexts.h"
 #include "ErrorReport.h"
 #include "Errors.h"
+#include "CFDFEncoder.h"
+#include "FDFExport/FDFExportWizard.h"
+#include "FDFImport.h"
 #include "ListFrame.h"
-#include "QvkHandler/FileAccessors.h"
 #include "StringTable.h"
 #include "UiTexts.h"
 
@@ -20,9 +23,12 @@
 #include <Jq_MemImpl.h>
 #include <Jq_TimeDate.h>
 
+#include <QvkHandler/WorkflowDrivers.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 namespace QvkHandler {
 
@@ -30,7 +36,6 @@ using lists::ButtonSpec;
 
 namespace {
 
-constexpr const char* kRoamingProvider = "Orvane_RoamingCredentialProvider";
 using R = RCListHandler;
 
 const std::array<lists::ButtonDef, 7> kButtons = {{
@@ -50,10 +55,6 @@ const std::array<lists::ButtonDef, 7> kButtons = {{
      &lists::Execute<R, &R::Refresh>, &lists::Enabled<R, &R::Always>},
 }};
 
-RC::IRoamingProvider* Provider() {
-    return RoamingListServices().provider;
-}
-
 [[noreturn]] void Unsupported(int32_t line) {
     throw HxUtil::CErr(lists::kModule, line);
 }
@@ -70,6 +71,65 @@ const char* StatusKey(uint32_t state) {
 RoamingServices& RoamingListServices() {
     static RoamingServices services;
     return services;
+}
+
+// --- the provider's accounts ---
+
+RoamingAccounts::RoamingAccounts(CQvkHandlerEngineImpl& engine) : context_(&engine.Context()) {}
+
+RC::RCPSession* RoamingAccounts::Session() const {
+    return RC::CredentialProvider::FromContext(*context_) ? RC::CredentialProvider::FindSession(*context_)
+                                                          : nullptr;
+}
+
+std::vector<RC::IServerAccount*> RoamingAccounts::List() const {
+    std::vector<RC::IServerAccount*> out;
+    if (RC::RCPSession* session = Session())
+        for (const std::unique_ptr<RC::RCPAccount>& account : session->accounts)
+            out.push_back(account.get());
+    return out;
+}
+
+void RoamingAccounts::Refresh(bool force) {
+    if (RC::CredentialProvider* provider = RC::CredentialProvider::FromContext(*context_))
+        if (Session()) provider->Refresh(*context_, force);
+}
+
+void RoamingAccounts::Remove(RC::IServerAccount& account) {
+    RC::CredentialProvider* provider = RC::CredentialProvider::FromContext(*context_);
+    RC::RCPSession* session = Session();
+    if (!provider || !session) return;
+    for (const std::unique_ptr<RC::RCPAccount>& held : session->accounts)
+        if (held.get() == &account) {
+            if (held->Id()) provider->RemoveAccount(*context_, RC::AccountID(*held->Id()));
+            return;
+        }
+}
+
+void RoamingAccounts::AddObserver(RC::IServerAccountObserver* observer) {
+    if (RC::RCPSession* session = Session()) session->AddObserver(observer);
+}
+
+void RoamingAccounts::RemoveObserver(RC::IServerAccountObserver* observer) {
+    if (RC::RCPSession* session = Session()) session->RemoveObserver(observer);
+}
+
+RC::IServerAccount* RoamingAccounts::AccountOf(const HxPKI::Credential& id) {
+    if (!id.GetProvider() || std::strcmp(id.GetProvider()->GetID(), RC::CredentialProvider::kID) != 0)
+        return nullptr;
+    try {
+        return &RC::RCPCredential::AccountOf(id);
+    } catch (const std::bad_cast&) {
+        return nullptr;
+    }
+}
+
+std::string RoamingAccounts::NameOf(const RC::IServerAccount& account) {
+    return HxUtil::ToString(account.GetFriendlyName()).c_str();
+}
+
+std::string RoamingAccounts::URLOf(const RC::IServerAccount& account) {
+    return account.GetServerURL().GetText().c_str();
 }
 
 // --- the export client ---
@@ -111,6 +171,18 @@ std::string RCExportClient::getFDFIdentifier() const {
     return out + hex;
 }
 
+CHxText RCExportClient::GetContentsText() {
+    return qvkui::Utf8Text(getContentText());
+}
+
+CHxText RCExportClient::GetPacketID() {
+    return CHxText(getFDFIdentifier().c_str(), 0);
+}
+
+void RCExportClient::AddToFDF(CFDFEncoder& fdfData) {
+    fdfData.SetTqrvSettings(writeFDFData());
+}
+
 CHxCab RCExportClient::writeFDFData() const {
     CHxCab data, entry, attr;
     data.EnsureCab();
@@ -136,21 +208,18 @@ RCAccountListHandler::RCAccountListHandler(CQvkHandlerEngineImpl& engine,
 }
 
 bool RCAccountListHandler::acceptsCredential(const HxPKI::Credential& id) {
-    if (!account_ || !Provider() || !id.GetProvider() ||
-        std::strcmp(id.GetProvider()->GetID(), kRoamingProvider) != 0)
-        return false;
-    return Provider()->AccountOf(id) == account_;
+    return account_ && RoamingAccounts::AccountOf(id) == account_;
 }
 
 void RCAccountListHandler::refresh() {
-    if (account_) account_->RefreshCredentials(0);
+    if (account_) account_->Refresh(false);
 }
 
 // --- the accounts ---
 
 RCListHandler::RCListHandler(CQvkHandlerEngineImpl& engine, CWyBaseView& listPane,
                              CWyBaseView& detailsPane)
-    : engine_(engine) {
+    : engine_(engine), accounts_(engine) {
     frame_ = std::make_unique<lists::ListFrame>(listPane, detailsPane, "RCListHandler:ToolBar");
     lists::Register(this);
     frame_->BindAll(kButtons, this);
@@ -166,20 +235,16 @@ RCListHandler::RCListHandler(CQvkHandlerEngineImpl& engine, CWyBaseView& listPan
             });
         },
         this);
-    if (RC::IRoamingProvider* provider = Provider()) {
-        provider->Refresh(0);
-        for (RC::IServerAccount* account : provider->Accounts())
-            accountAdded(*account);
-        provider->AddObserver(this);
-    }
+    accounts_.Refresh(false);
+    for (RC::IServerAccount* account : accounts_.List())
+        AccountAdded(*account);
+    accounts_.AddObserver(this);
     frame_->ShowNote(lists::NotePage("IDS_SC_RCNote"));
 }
 
 RCListHandler::~RCListHandler() {
     lists::Unregister(this);
-    lists::Quietly([&] {
-        if (Provider()) Provider()->RemoveObserver(this);
-    });
+    lists::Quietly([&] { accounts_.RemoveObserver(this); });
 }
 
 void RCListHandler::Show() {
@@ -194,13 +259,13 @@ TarvListRow RCListHandler::RowOf(RC::IServerAccount& account) const {
     return nullptr;
 }
 
-void RCListHandler::accountAdded(RC::IServerAccount& account) {
+void RCListHandler::AccountAdded(RC::IServerAccount& account) {
     lists::Quietly([&] {
         if (!RowOf(account)) rows_[frame_->AppendRow()] = &account;
     });
 }
 
-void RCListHandler::accountRemoved(RC::IServerAccount& account) {
+void RCListHandler::AccountRemoved(RC::IServerAccount& account) {
     lists::Quietly([&] {
         if (const TarvListRow row = RowOf(account)) {
             rows_.erase(row);
@@ -209,7 +274,7 @@ void RCListHandler::accountRemoved(RC::IServerAccount& account) {
     });
 }
 
-void RCListHandler::accountChanged(RC::IServerAccount& account) {
+void RCListHandler::AccountChanged(RC::IServerAccount& account) {
     lists::Quietly([&] {
         if (const TarvListRow row = RowOf(account)) frame_->list.listProc12(row);
     });
@@ -225,10 +290,10 @@ void RCListHandler::CellText(TarvView, TarvListRow row, TarvListColumn column, T
         RC::IServerAccount& account = *found->second;
         std::string cell;
         if (column == self->name_) {
-            cell = account.GetName();
+            cell = RoamingAccounts::NameOf(account);
             if (cell.empty()) cell = uitext::Str("IDS_SC_RC_NameColEmpty");
         } else if (column == self->host_) {
-            cell = account.GetServerURL();
+            cell = RoamingAccounts::URLOf(account);
         } else if (const char* key = StatusKey(account.GetLoginState())) {
             cell = uitext::Str(key);
         }
@@ -252,40 +317,41 @@ bool RCListHandler::CanLogout() {
 }
 
 void RCListHandler::AddAccount() {
-    if (RoamingListServices().addAccountWizard) RoamingListServices().addAccountWizard("", "");
+    if (RoamingListServices().addAccountWizard)
+        RoamingListServices().addAccountWizard("", "");
+    else
+        RCAccountCategoryHandler_AddAccount(engine_, "", "");
 }
 
 void RCListHandler::RemoveAccount() {
-    RC::IServerAccount* account = Selected();
-    RC::IRoamingProvider* provider = Provider();
-    if (!account || !provider) return;
-    const std::vector<RC::IServerAccount*> accounts = provider->Accounts();
-    for (size_t i = 0; i < accounts.size(); ++i)
-        if (accounts[i] == account) {
-            provider->RemoveAccount(i); // the row goes through accountRemoved
-            return;
-        }
+    // The row goes through AccountRemoved.
+    if (RC::IServerAccount* account = Selected()) accounts_.Remove(*account);
 }
 
 void RCListHandler::ImportSettings() {
+    CHxPathName folder;
+    CQvkHandlerPrefs().GetPathName("RizOre:ImportPath", folder, 0, TarvStandardFolder::kDocuments);
+    if (folder.IsEmpty()) folder.SetToStandardFolder(0, TarvStandardFolder::kDocuments, true);
     CUIOpenFileDlg dialog(1, 1);
+    dialog.SetStartingPath(folder, nullptr);
     dialog.SetTitle(static_cast<uint16_t>(StringTableNumber("IDS_IMPORT_SERVER_INFO")));
     dialog.AddFilter(static_cast<uint16_t>(StringTableNumber("IDS_FileType_FDFServerSettings")),
                      "fdf", 0, 0);
     if (!dialog.Run() || dialog.PathCount() == 0) return;
-    const std::string path = CBinaryFileAccessor(dialog.GetPath(0)).platformPath();
-    if (RoamingListServices().openServerSettings) RoamingListServices().openServerSettings(path);
+    // The host's import hands the FDF to the signing-server client, whose wizard adds the
+    // account: its row comes with the provider's event.
+    HostImportFDF(dialog.GetPath(0), dialog.Title());
     Show();
 }
 
 void RCListHandler::exportButtonProc() {
     RC::IServerAccount* account = Selected();
     if (!account) return;
-    const RCExportClient client(account->GetName(), account->GetServerURL());
-    if (!RoamingListServices().exportWizard)
-        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_ErrFeatureNotSupported")),
-                            lists::kModule, __LINE__);
-    RoamingListServices().exportWizard(client);
+    RCExportClient client(RoamingAccounts::NameOf(*account), RoamingAccounts::URLOf(*account));
+    if (RoamingListServices().exportWizard)
+        RoamingListServices().exportWizard(client);
+    else
+        RunFDFExportWizard(CUIContext(), client);
 }
 
 void RCListHandler::Login() {
@@ -294,7 +360,7 @@ void RCListHandler::Login() {
     QvkHandlerWorkflows_LoginAccount(&engine_.Context(), *account,
                                      uitext::Str("IDS_SC_RC_PasswordTitle"),
                                      uitext::Str("IDS_SC_RC_PasswordPrompt"), CUIContext());
-    if (Provider()) Provider()->Refresh(0);
+    accounts_.Refresh(false);
 }
 
 void RCListHandler::Logout() {
@@ -304,7 +370,12 @@ void RCListHandler::Logout() {
 }
 
 void RCListHandler::Refresh() {
-    if (Provider()) Provider()->Refresh(1);
+    accounts_.Refresh(true);
+}
+
+bool RCAccountCategoryHandler_AddAccount(CQvkHandlerEngineImpl& engine, const std::string& name,
+                                         const std::string& url) {
+    return RunAddRoamingAccountWizard(engine.Context(), name, url) != 2;
 }
 
 } // namespace QvkHandler

@@ -121,14 +121,8 @@ public:
             this->Keep(dialog);
             this->Fit(kNote, FinishNote<Step>::kKey);
             view_.reset();
-            certs_.clear();
-            for (auto it = this->TheStep().CertificatesBegin(),
-                      end = this->TheStep().CertificatesEnd();
-                 !(it == end); ++it)
-                certs_.push_back(*it);
-            using It = HxUtil::CSTLIterator<HxCrypt::CCert, std::vector<HxCrypt::CCert>::iterator>;
-            const It begin(certs_.begin()), end(certs_.end());
-            view_ = std::make_unique<CRtkCertMCLV>(this->Item(kList), begin, end);
+            view_ = CertificateList(this->Item(kList), this->TheStep().CertificatesBegin(),
+                                    this->TheStep().CertificatesEnd(), certs_);
             FocusItem(this->Item(kList));
         } catch (...) {
             ReportQuietly(__LINE__, kFinishSource);
@@ -154,6 +148,13 @@ template <class Step> WorkflowPagePtr MakeFinish(HxUtil::Workflow& w, std::uniqu
 }
 
 } // namespace
+
+std::unique_ptr<CRtkCertMCLV> wizardpages::CertificateList(TarvRtkItem item,
+                                                           std::vector<HxCrypt::CCert>& kept) {
+    using It = HxUtil::CSTLIterator<HxCrypt::CCert, std::vector<HxCrypt::CCert>::iterator>;
+    const It begin(kept.begin()), end(kept.end());
+    return std::make_unique<CRtkCertMCLV>(item, begin, end);
+}
 
 WorkflowPagePtr MakeTokenPage(HxUtil::Workflow& w, std::unique_ptr<PKCS11::SelectAndOpenTokenStep> s) {
     return std::make_unique<UISelectAndOpenTokenStep>(w, std::move(s));

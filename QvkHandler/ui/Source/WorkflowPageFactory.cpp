@@ -36,6 +36,7 @@ class UIWorkflowStepFactory : public HxUtil::CBase,
                               public HxUtil::Visitor<PKCS11::ChooseTokenAddWorkflowStep>,
                               public HxUtil::Visitor<PKCS11::FinishTokenAddWorkflowStep>,
                               public HxUtil::Visitor<RC::GetNewServerURLStep>,
+                              public HxUtil::Visitor<RC::FinishCredentialDiscoveryStep>,
                               public HxUtil::Visitor<HxAuth::PlainAuthWorkflowStep>,
                               public HxUtil::Visitor<HxAuth::QnAWorkflowStep>,
                               public HxUtil::Visitor<HxAuth::QnAEnrollChoiceWorkflowStep>,
@@ -54,6 +55,7 @@ public:
     void Visit(PKCS11::ChooseTokenAddWorkflowStep& s) override { TakeIFace(s); }
     void Visit(PKCS11::FinishTokenAddWorkflowStep& s) override { TakeFinish(s); }
     void Visit(RC::GetNewServerURLStep& s) override { Take(s, &MakeServerURLPage); }
+    void Visit(RC::FinishCredentialDiscoveryStep& s) override { Take(s, &MakeRCFinishPage); }
     void Visit(HxAuth::PlainAuthWorkflowStep& s) override { Take(s, &MakePlainAuthPage); }
     void Visit(HxAuth::QnAWorkflowStep& s) override { Take(s, &MakeQnAPage); }
     void Visit(HxAuth::QnAEnrollChoiceWorkflowStep& s) override { Take(s, &MakeEnrollChoicePage); }

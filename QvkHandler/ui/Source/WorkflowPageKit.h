@@ -14,6 +14,12 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
+
+class CRtkCertMCLV;
+namespace HxCrypt {
+class CCert;
+}
 
 namespace wizardpages {
 
@@ -32,6 +38,17 @@ void AlertText(const CHxText& message);
 // labels; no second button without noKey): the button pressed, 1 for the first.
 int32_t Ask(const char* titleKey, std::initializer_list<const char*> messageKeys, int32_t icon,
             const char* yesKey = "IDS_Yes", const char* noKey = "IDS_No");
+
+// A certificate list on the item over kept (the rows refer to it); and the same over the
+// certificates of [begin, end) copied into kept.
+std::unique_ptr<CRtkCertMCLV> CertificateList(TarvRtkItem item, std::vector<HxCrypt::CCert>& kept);
+template <class It>
+std::unique_ptr<CRtkCertMCLV> CertificateList(TarvRtkItem item, It begin, It end,
+                                              std::vector<HxCrypt::CCert>& kept) {
+    kept.clear();
+    for (; !(begin == end); ++begin) kept.push_back(*begin);
+    return CertificateList(item, kept);
+}
 
 template <class Page, class Step> class UIWorkflowPage : public UIWorkflowStepOf<Step> {
 public:

@@ -1,7 +1,9 @@
 // The engine's add-digital-ID wizard over the seed value's constraints: a roaming server the
-// host lets the plug-in reach gets the roaming provider's add-account dialogs with its address
-// under "RCURL"; a refused one, a URL of another kind or none gets the wizard with the short
-// reason, which offers a new self-signed ID only while the constraints could take one.
+// host lets the plug-in reach (the test peer as a signing server) gets the roaming provider's
+// add-account dialogs with its address under "RCURL", which add the account; a refused one, a
+// URL of another kind or none gets the wizard with the short reason, which offers a new
+// self-signed ID only while the constraints could take one.
+#include "RoamingTestSupport.h"
 #include "WizardTestSupport.h"
 
 #include "QvkHandler/WorkflowDialogs.h"
@@ -22,10 +24,6 @@ bool Disabled(const std::string& svg, const std::string& code) {
 
 class AddDigitalIDWizard : public WizardTest {
 protected:
-    void TearDown() override {
-        QvkHandler::SetRoamingAddAccountWorkflow(nullptr);
-        WizardTest::TearDown();
-    }
     static SVConstraints Seed(const char* url, const char* type, uint32_t flags = 0) {
         CHxCab seed, subjects;
         subjects.PutBinary(0, HxUtil::CMemBlob(reinterpret_cast<const uint8_t*>("x"), 1));
@@ -36,30 +34,33 @@ protected:
         if (type) seed.PutText("urlType", CHxText(type, 0).Text());
         return SVConstraints(seed);
     }
-    // Runs the wizard with the constraints; the addresses the roaming workflow was given.
-    bool Run(const ICredConstraints& constraints, std::vector<std::string>& roamed) {
-        QvkHandler::SetRoamingAddAccountWorkflow([&roamed](HxUtil::Workflow& driver) {
-            const HxUtil::CText* url = driver.findText("RCURL");
-            const HxUtil::STLBasicString s = url ? HxUtil::ToString(*url) : HxUtil::STLBasicString();
-            roamed.emplace_back(s.data(), s.size());
-        });
-        return QvkHandler::RunAddDigitalIDWizard(*engine, constraints);
-    }
+    bool Run(const ICredConstraints& constraints) { return QvkHandler::RunAddDigitalIDWizard(*engine, constraints); }
+    RC::RCPSession& Roaming() { return *RC::CredentialProvider::FindSession(engine->Context()); }
 };
 
 TEST_F(AddDigitalIDWizard, AReachableRoamingServerGetsTheAddAccountDialogs) {
-    const char* url = "https://127.0.0.1:9/roaming";
+    roamingtest::SigningPeer peer;
+    ASSERT_TRUE(peer.Running()) << peer.Log();
+    const std::string url = peer.Url();
     net::SetTrustAnswer(1, true);
     const size_t asked = net::TrustQuestions().size();
-    std::vector<std::string> roamed;
-    ui::SetScript(ui::Script());
-    EXPECT_TRUE(Run(Seed(url, "Tqrv"), roamed));
-    EXPECT_EQ(roamed, std::vector<std::string>{url});
+    // The address is given: the server page is passed over; the login's page asks.
+    ui::Script s;
+    s.Dialog("Add Digital ID")
+        .Type(ItemRef::Code("user"), "alice")
+        .Type(ItemRef::Code("pswd"), peer.Password())
+        .Press(ItemRef::Id(1));
+    ui::SetScript(s);
+    EXPECT_TRUE(Run(Seed(url.c_str(), "Tqrv")));
+    EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(Roaming().accounts.size(), 1u);
+    EXPECT_EQ(Roaming().accounts.front()->GetServerURL().GetText().c_str(), url);
+    EXPECT_EQ(HxUtil::ToString(Roaming().accounts.front()->GetFriendlyName()).c_str(), url)
+        << "named by its address";
     ASSERT_EQ(net::TrustQuestions().size(), asked + 1);
     EXPECT_EQ(net::TrustQuestions().back().url, url);
     EXPECT_NE(net::TrustQuestions().back().prompt.find(url), std::string::npos);
     EXPECT_EQ(net::TrustQuestions().back().prompt.find("%URL%"), std::string::npos);
-    EXPECT_EQ(Failures(), "") << "no wizard";
 }
 
 TEST_F(AddDigitalIDWizard, OtherwiseTheWizardOpensWithTheShortReason) {
@@ -81,9 +82,8 @@ TEST_F(AddDigitalIDWizard, OtherwiseTheWizardOpensWithTheShortReason) {
         net::SetTrustAnswer(c.trust, true);
         const size_t shots = ui::Snapshots().size();
         ui::SetScript(ui::Script().Dialog("#20142").Snapshot().Press(ItemRef::Code("wzCN")));
-        std::vector<std::string> roamed;
-        EXPECT_FALSE(Run(Seed(c.url, c.type, c.flags), roamed)) << "cancelled";
-        EXPECT_TRUE(roamed.empty());
+        EXPECT_FALSE(Run(Seed(c.url, c.type, c.flags))) << "cancelled";
+        EXPECT_TRUE(Roaming().accounts.empty());
         EXPECT_EQ(Failures(), "");
         ASSERT_EQ(ui::Snapshots().size(), shots + 1);
         const std::string& svg = ui::Snapshots()[shots].svg;

@@ -1,18 +1,19 @@
-// The roaming-account pages: the server address over a step of the test's own (the recent
-// list moved to the front without duplicates and without typed credentials, the refusals by
-// reason), and the plain login over the login library's PLAIN step (a known PLAIN user, the
-// management and enrolment links only for web addresses, the defaults without the server's
-// data, the message the step sends, the server's image only as a PNG that decodes).
+// The roaming-account pages: the server address over the roaming provider's own discovery
+// steps against the test peer as a signing server (the recent list moved to the front
+// without duplicates and without typed credentials, the refusals by reason, a name derived
+// from the address), and the plain login over the login library's PLAIN step (a known PLAIN
+// user, the management and enrolment links only for web addresses, the defaults without the
+// server's data, the message the step sends, the server's image only as a PNG that decodes).
 #include "PromptTestSupport.h"
 #include "WizardTestSupport.h"
 
 #include "CSubPluginPrefs.h"
 #include "QvkHandlerGlobalPrefs.h"
-#include "RoamingSteps.h"
 #include "RoamingTestSupport.h"
 #include "WorkflowDrivers.h"
 
-#include <deque>
+#include <HostTestViewer.h>
+
 
 using namespace prompttest;
 using wizardtest::ItemIn;
@@ -21,47 +22,9 @@ using ui::ItemRef;
 namespace {
 
 
-std::deque<HxUtil::StepValidation> gAnswers; // what the steps' validate answer, in turn
-std::vector<std::string> gSet;
-
-HxUtil::StepValidation NextAnswer() {
-    if (gAnswers.empty()) return {};
-    HxUtil::StepValidation v = gAnswers.front();
-    gAnswers.pop_front();
-    return v;
-}
-
-class ServerStep : public RC::GetNewServerURLStep {
-public:
-    HxUtil::CText getURL() const override { return HxUtil::CText("https://ids.example.com/"); }
-    HxUtil::CText getFriendlyName() const override { return HxUtil::CText("Work"); }
-    void setURL(const HxUtil::IConstText& u) override { gSet.push_back("url " + S(u)); }
-    void setFriendlyName(const HxUtil::IConstText& n) override { gSet.push_back("name " + S(n)); }
-    HxUtil::StepValidation validate(HxUtil::Workflow&) override { return NextAnswer(); }
-    static std::string S(const HxUtil::IConstText& t) { return HxUtil::ToString(t).c_str(); }
-};
-
-HxUtil::StepValidation Refusal(const char* reason) {
-    HxUtil::StepValidation v;
-    v.flag = 0;
-    v.reason = HxUtil::CText(reason);
-    return v;
-}
-
 const char* const kTitle = "Add Roaming ID Account";
 
 struct RoamingPages : PromptTest {
-    void SetUp() override {
-        PromptTest::SetUp();
-        gAnswers.clear();
-        gSet.clear();
-    }
-    int32_t Run(ui::Script s, std::unique_ptr<HxUtil::IWorkflowStep> step) {
-        ui::SetScript(std::move(s));
-        DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_ADD_RC_ACCOUNT_TITLE");
-        HxUtil::AppendStep(driver, std::move(step));
-        return driver.run();
-    }
     // The PLAIN mechanism's steps over the exchange, in the dialog sequence.
     int32_t RunPlain(ui::Script s, HxAuth::SASLExchange& exchange) {
         ui::SetScript(std::move(s));
@@ -77,7 +40,37 @@ struct RoamingPages : PromptTest {
     static std::string Shot() { return ui::Snapshots().empty() ? "" : ui::Snapshots().back().svg; }
 };
 
-TEST_F(RoamingPages, TheServerAddressIsRecordedFirstWithoutCredentials) {
+// The server-address page over the roaming provider's own steps, against the test peer as a
+// signing server: the add-account workflow of the provider in the dialog sequence.
+struct ServerPage : RoamingPages {
+    void SetUp() override {
+        RoamingPages::SetUp();
+        Start();
+    }
+    void TearDown() override {
+        Stop();
+        RoamingPages::TearDown();
+    }
+    void Start() {
+        peer = std::make_unique<roamingtest::SigningPeer>();
+        ASSERT_TRUE(peer->Running()) << peer->Log();
+        roaming = std::make_unique<roamingtest::RoamingContext>();
+    }
+    void Stop() {
+        roaming.reset();
+        peer.reset();
+    }
+    int32_t Run(ui::Script s) {
+        ui::SetScript(std::move(s));
+        DialogSequenceWorkflowDriver driver(&roaming->Context(), "IDS_CDW_ADD_RC_ACCOUNT_TITLE");
+        roaming->Provider().StartAddWorkflow(driver);
+        return driver.run();
+    }
+    std::unique_ptr<roamingtest::SigningPeer> peer;
+    std::unique_ptr<roamingtest::RoamingContext> roaming;
+};
+
+TEST_F(ServerPage, TheServerAddressIsRecordedFirstWithoutCredentials) {
     {
         CQvkHandlerPrefs prefs;
         for (const char* u : {"https://b.example/", "https://a.example/"})
@@ -85,50 +78,121 @@ TEST_F(RoamingPages, TheServerAddressIsRecordedFirstWithoutCredentials) {
         prefs.Commit(true);
     }
     ASSERT_EQ(Recent(), (std::vector<std::string>{"https://a.example/", "https://b.example/"}));
-    // An empty address is refused before anything is recorded; then a typed one with a user
-    // and password in it.
+    // An empty address is refused before anything is recorded; then the peer's address with a
+    // user and password typed into it, and the login cancelled.
+    std::string typed = peer->Url();
+    typed.insert(typed.find("//") + 2, "ann:hunter22@");
+    const std::string recorded = peer->Url();
     ui::Script s;
     s.Dialog(kTitle)
         .Snapshot()
         .Type(ItemRef::Code("url "), "")
         .Press(ItemRef::Id(1))
-        .Type(ItemRef::Code("url "), "https://ann:hunter22@b.example/")
+        .Type(ItemRef::Code("url "), typed)
         .Type(ItemRef::Code("name"), "Acme")
         .Press(ItemRef::Id(1));
     s.Alert("Please enter the address");
-    EXPECT_EQ(Run(s, std::make_unique<ServerStep>()), 0);
+    s.Dialog(kTitle).Press(ItemRef::Id(2));
+    EXPECT_EQ(Run(s), 2);
     EXPECT_EQ(Failures(), "");
-    EXPECT_NE(ItemIn(Shot(), "url ").find("https://ids.example.com/"), std::string::npos)
-        << "the step's address is shown";
-    EXPECT_EQ(Recent(), (std::vector<std::string>{"https://b.example/", "https://a.example/"}));
-    EXPECT_EQ(gSet, (std::vector<std::string>{"url https://ann:hunter22@b.example/", "name Acme"}));
+    EXPECT_GE(peer->Count("ServerConfigRequest"), 1u) << "the step asked the server";
+    EXPECT_EQ(Recent(), (std::vector<std::string>{recorded, "https://a.example/", "https://b.example/"}));
+    EXPECT_TRUE(roaming->Session().accounts.empty()) << "a cancelled login keeps no account";
     EXPECT_NE(tarv::testing::Shell("grep -raq hunter22 '" + Profile() + "'").status, 0)
         << "the typed password is not in the profile";
 }
 
-TEST_F(RoamingPages, TheServersRefusalsAreToldByReason) {
+TEST_F(ServerPage, TheStepsRefusalsAreToldByReasonAndAnEmptyNameIsDerived) {
+    // Accounts named Work, by the URL u, and u1 (this one only in the session).
+    ASSERT_EQ(roaming->AddAccount(peer->Url(), peer->Password(), "Work"), 2u);
+    peer->AddUser("bob", "bob-pass-7");
+    const std::string u = peer->Url();
     struct Case {
-        const char* reason;
+        const char* what;
+        std::string url, name;
         const char* alert; // null: none
-    } cases[] = {{"EMPTY_URL", "Please enter the address"},
-                 {"NAME_DUPE", "An account named Acme already exists."},
-                 {"TIMEOUT", "not responding"},
-                 {"", nullptr}};
+        bool logsIn;
+    } cases[] = {{"a name in use", u, "Work", "An account named Work already exists.", false},
+                 {"no server there", "http://127.0.0.1:1/", "Elsewhere", "configuration could not be fetched", false},
+                 {"no name", u, "", nullptr, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
-        Fresh();
-        gAnswers = {Refusal(c.reason)};
+        SCOPED_TRACE(c.what);
+        if (c.logsIn) {
+            RC::RCPSession& session = roaming->Session();
+            session.accounts.push_back(
+                std::make_unique<RC::RCPAccount>(session, HxPKI::URL(u.c_str()), HxUtil::CText(u.c_str())));
+            session.accounts.push_back(std::make_unique<RC::RCPAccount>(
+                session, HxPKI::URL(u.c_str()), HxUtil::CText((u + "1").c_str())));
+        }
         ui::Script s;
-        s.Dialog(kTitle)
-            .Type(ItemRef::Code("name"), "Acme")
-            .Press(ItemRef::Id(1))
-            .Press(ItemRef::Id(2));
+        s.Dialog(kTitle).Type(ItemRef::Code("url "), c.url).Type(ItemRef::Code("name"), c.name).Press(ItemRef::Id(1));
         if (c.alert) s.Alert(c.alert);
-        EXPECT_EQ(Run(s, std::make_unique<ServerStep>()), 2);
+        if (c.logsIn)
+            s.Dialog(kTitle)
+                .Type(ItemRef::Code("user"), "bob")
+                .Type(ItemRef::Code("pswd"), "bob-pass-7")
+                .Press(ItemRef::Id(1));
+        else
+            s.Press(ItemRef::Id(2));
+        const size_t before = ui::Alerts().size();
+        EXPECT_EQ(Run(s), c.logsIn ? 0 : 2);
         EXPECT_EQ(Failures(), "");
-        EXPECT_EQ(ui::Alerts().size(), c.alert ? 1u : 0u);
-        EXPECT_EQ(Recent(), std::vector<std::string>{"https://ids.example.com/"})
-            << "recorded even when the server refuses";
+        EXPECT_EQ(ui::Alerts().size() - before, c.alert ? 1u : 0u);
+        EXPECT_EQ(Recent().at(0), c.url) << "recorded even when the step refuses";
+    }
+    // The new account (bob's, another subject) went first, named u12.
+    EXPECT_EQ(roaming->Names().at(0), u + "12");
+    EXPECT_NE(tarv::testing::Shell("grep -raq bob-pass-7 '" + Profile() + "'").status, 0);
+}
+
+// The finish of a user the server does not know yet: the enrolment link, which opens the
+// server's page in the browser and then asks again; without a page, only the note.
+TEST_F(ServerPage, AUserNotEnrolledIsLedToTheEnrolmentPageAndThenSeesTheIDs) {
+    struct Case {
+        const char* what;
+        const char* demand;
+        bool enrolmentPage;
+    } cases[] = {{"an enrolment page",
+                  R"({"enroll_replies": [{"status": "Continue"}], )"
+                  R"("faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}]}})",
+                  true},
+                 {"no enrolment page",
+                  R"({"enroll": [], "faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}]}})", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh(); // a new host, peer and provider
+        peer->Demand(c.demand);
+        const size_t opened = tarv::host::view::WebLinksOpened().size();
+        ui::Script s;
+        s.Dialog(kTitle).Type(ItemRef::Code("url "), peer->Url()).Type(ItemRef::Code("name"), "Work").Press(ItemRef::Id(1));
+        s.Dialog(kTitle).Type(ItemRef::Code("user"), "alice").Type(ItemRef::Code("pswd"), peer->Password()).Press(ItemRef::Id(1));
+        if (c.enrolmentPage) {
+            s.Dialog(kTitle).Snapshot().Press(ItemRef::Code("erlk")).Snapshot().Press(ItemRef::Id(1));
+            s.Alert("opened in your web browser");
+        } else {
+            s.Dialog(kTitle).Snapshot().Press(ItemRef::Id(2));
+        }
+        EXPECT_EQ(Run(s), c.enrolmentPage ? 0 : 2);
+        EXPECT_EQ(Failures(), "");
+        const std::string first = ui::Snapshots().at(0).svg;
+        if (!c.enrolmentPage) {
+            EXPECT_NE(ItemIn(first, "note").find("You are not enrolled on this server."), std::string::npos);
+            EXPECT_EQ(ItemIn(first, "note").find("Enroll"), std::string::npos);
+            EXPECT_EQ(ItemIn(first, "erlk"), "") << "no link";
+            EXPECT_TRUE(roaming->Session().accounts.empty());
+            continue;
+        }
+        EXPECT_NE(ItemIn(first, "note").find("Enroll with the link below."), std::string::npos);
+        EXPECT_NE(ItemIn(first, "erlk").find("Enroll for a digital ID"), std::string::npos);
+        ASSERT_EQ(tarv::host::view::WebLinksOpened().size(), opened + 1);
+        EXPECT_EQ(tarv::host::view::WebLinksOpened().back().url.rfind(peer->Url(), 0), 0u)
+            << tarv::host::view::WebLinksOpened().back().url;
+        // Back from the browser the server knows the user: the IDs are listed and kept.
+        const std::string second = ui::Snapshots().at(1).svg;
+        EXPECT_NE(ItemIn(second, "note").find("Your digital IDs were downloaded."), std::string::npos);
+        EXPECT_NE(ItemIn(second, "list").find("alice"), std::string::npos);
+        EXPECT_EQ(roaming->Names(), std::vector<std::string>{"Work"});
+        EXPECT_EQ(peer->Count("UserCertRequest"), 2u);
     }
 }
 

@@ -1,9 +1,18 @@
 // The roaming login pages' tests: an exchange whose answers a test scripts (it keeps the data
-// of every step), the XML of a question-and-answer challenge, and the roaming test peer
-// (tests/support/roaming/peer.py) with a sasldb of the test's own for its PLAIN logins.
+// of every step), the XML of a question-and-answer challenge, the roaming test peer
+// (tests/support/roaming/peer.py) with a sasldb of the test's own for its PLAIN logins, the
+// same peer as a signing server, and the roaming provider over the handler's account
+// database with a PKI context of its own.
 #pragma once
+#include <HxAuth/Mechanisms.h>
 #include <HxAuth/SASL.h>
 #include <HxPKI/Context.h>
+#include <HxPKI/Discovery.h>
+#include <HxPKI/HeadlessWorkflow.h>
+#include <HxPKI/SPI.h>
+#include <RC/RCCredentialProvider.h>
+#include <RC/RCDiscovery.h>
+#include <RC/RCEnroll.h>
 #include <HxPKI/Library.h>
 #include <HxUtil/Logger.h>
 #include <QvkHandler/Transports.h>
@@ -120,6 +129,115 @@ private:
     soap* utility_ = nullptr;
     int port_ = 0;
     std::unique_ptr<tarv::testing::Peer> peer_;
+};
+
+// The roaming test peer's signing-server mode on 127.0.0.1: keys and the user "alice" with a
+// fresh password made by make_keys.sh in a folder of its own.  Make it after the host is up.
+class SigningPeer {
+public:
+    SigningPeer() {
+        if (!HxPKI::IsInitialized()) HxPKI::Initialize();
+        Qvkline::RegisterHTTPTransports();
+        made_ = tarv::testing::Shell("sh '" ROAMING_SUPPORT "/make_keys.sh' '" + Dir() + "' 2>&1").status == 0;
+        if (!made_) return;
+        port_ = tarv::testing::FreePort();
+        peer_ = std::make_unique<tarv::testing::Peer>(
+            std::vector<std::string>{"/usr/bin/python3", ROAMING_PEER, "--dir", Dir(), "--nsmap",
+                                     ROAMING_NSMAP, "--port", std::to_string(port_)},
+            dir_.Path(), port_);
+    }
+    bool Running() const { return made_ && peer_ && peer_->Running(); }
+    std::string Dir() const { return dir_.Path().string(); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    // alice's password, from the users file.
+    std::string Password() const {
+        const std::string line = tarv::testing::ReadFile(dir_ / "users");
+        const size_t space = line.find(' ');
+        return line.substr(space + 1, line.find('\n') - space - 1);
+    }
+    // What the peer serves on demand from now on (its demand.json).
+    void Demand(const std::string& json) {
+        std::ofstream(dir_ / "demand.json.tmp") << json;
+        std::filesystem::rename(dir_ / "demand.json.tmp", dir_ / "demand.json");
+    }
+    // Another user the peer's PLAIN logins accept.
+    void AddUser(const std::string& name, const std::string& password) {
+        std::ofstream(dir_ / "users", std::ios::app) << name << ' ' << password << '\n';
+    }
+    // How many requests of that element the peer logged.
+    size_t Count(const std::string& element) const {
+        size_t n = 0;
+        std::ifstream in(dir_ / "requests.jsonl");
+        for (std::string line; std::getline(in, line);)
+            if (line.find("\"element\": \"" + element + "\"") != std::string::npos) ++n;
+        return n;
+    }
+    std::string Log() const { return peer_ ? peer_->Log() : ""; }
+
+private:
+    tarv::testing::TempDir dir_;
+    bool made_ = false;
+    int port_ = 0;
+    std::unique_ptr<tarv::testing::Peer> peer_;
+};
+
+// An account added to the context's roaming session through the provider's discovery steps
+// without a user interface, as a script's login adds one; the IDs found.
+inline size_t AddRoamingAccount(HxPKI::Context& context, const std::string& url, const std::string& user,
+                                const std::string& password, const char* name = nullptr) {
+    HxUtil::CCab answers;
+    answers.PutString("cURI", url.c_str());
+    answers.PutString("cUserId", user.c_str());
+    answers.PutString("cPassword", password.c_str());
+    HxPKI::HeadlessWorkflowDriver driver(&context, answers);
+    if (name) driver.put("RCNAME", new HxUtil::CText(name));
+    RC::CredentialProvider::FromContext(context)->StartAddWorkflow(driver);
+    driver.run();
+    auto results = driver.take<HxPKI::CredDiscoveryResults>(HxPKI::kCredDiscoveryResultsKey);
+    size_t found = 0;
+    if (results)
+        for (HxPKI::Credential* id : *results) found += id ? 1 : 0;
+    return found;
+}
+
+// The roaming provider over the handler's account database (the profile's "QvkHandler:RCV2")
+// with the PLAIN mechanism and the enrollment mechanisms, and a PKI context whose session holds the accounts.  Make it
+// after the host is up; drop it before.
+class RoamingContext {
+public:
+    RoamingContext() {
+        if (!HxPKI::IsInitialized()) HxPKI::Initialize();
+        Qvkline::RegisterHTTPTransports();
+        HxPKI::SPIRegistry::RegisterIFace(&plain_);
+        provider_ = std::make_unique<RC::CredentialProvider>(&db_, nullptr);
+        provider_->Register();
+        RC::RegisterHeadlessSteps();
+        RC::EnrollFactory::Init(); // the enrollment pages the client knows
+        context_ = std::make_unique<HxPKI::Context>();
+    }
+    ~RoamingContext() {
+        context_.reset();
+        provider_.reset();
+        HxPKI::Terminate(); // the registry forgets the provider and the mechanism
+    }
+    HxPKI::Context& Context() { return *context_; }
+    RC::CredentialProvider& Provider() { return *provider_; }
+    RC::RCPSession& Session() { return *RC::CredentialProvider::FindSession(*context_); }
+    size_t AddAccount(const std::string& url, const std::string& password, const char* name = nullptr) {
+        return AddRoamingAccount(*context_, url, "alice", password, name);
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> out;
+        for (auto& account : Session().accounts) out.push_back(HxUtil::ToString(account->GetFriendlyName()).c_str());
+        return out;
+    }
+
+private:
+    HxAuth::PlainAuthMechanism plain_;
+    LockboxSAMLProtector protector_;
+    RCCredentialDBImpl db_{&protector_};
+    std::unique_ptr<RC::CredentialProvider> provider_;
+    std::unique_ptr<HxPKI::Context> context_;
 };
 
 // The plug-in's log written to a file a test names, nowhere when none is named.  The

@@ -58,4 +58,10 @@ void SetLoginDriverMaker(LoginDriverMaker maker);
 std::unique_ptr<HxUtil::IWorkflowDriver> MakeLoginDriver(bool wizard, HxUtil::MultiSession* context,
                                                          const std::string& titleKey);
 
+// The roaming provider's add-account workflow in a wizard titled
+// "IDS_CDW_ADD_RC_ACCOUNT_TITLE", its server page filled in with "RCNAME" and "RCURL"; the
+// driver's answer (2: cancelled, also when the context has no roaming provider).
+int32_t RunAddRoamingAccountWizard(HxUtil::MultiSession& context, const std::string& name,
+                                   const std::string& url);
+
 } // namespace QvkHandler

@@ -96,11 +96,12 @@ public:
     void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     RCListHandler* ListHandler() const { return list_.get(); }
 
-    void accountAdded(RC::IServerAccount& account) override;
-    void accountRemoved(RC::IServerAccount& account) override;
+    void AccountAdded(RC::IServerAccount& account) override;
+    void AccountRemoved(RC::IServerAccount& account) override;
 
 private:
     RCAccountCategoryHandler* ChildFor(RC::IServerAccount& account) const;
+    RoamingAccounts accounts_;
     std::unique_ptr<RCListHandler> list_;
 };
 

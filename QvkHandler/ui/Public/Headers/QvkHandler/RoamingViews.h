@@ -1,16 +1,18 @@
 // The roaming-credential accounts in the settings console: the accounts list (add, remove,
-// import, export, log in and out, refresh) and one digital-ID list per account.  The roaming
-// provider, its accounts and the wizards the lists start come from the roaming layer; until it
-// is part of the handler the console reaches them through the seams below (a test puts
+// import, export, log in and out, refresh) and one digital-ID list per account, over the
+// roaming provider of the engine's context.  The wizards the list starts are reached through
+// the seams below (the add-account and FDF export wizards when none is set; a test puts
 // recording doubles in).
 #pragma once
 #include <QvkHandler/CredentialViews.h>
 
 #include <HxPKI/Credential.h>
 #include <HxUtil/Base.h>
+#include <RC/RCCredentialProvider.h>
 
 #include "CHxCab.h"
 #include "CHxText.h"
+#include "IFDFExportWizardClient.h"
 
 #include <TarvViewsHFT.h>
 
@@ -20,45 +22,36 @@
 #include <string>
 #include <vector>
 
-namespace RC {
-
-// An account on a roaming-credential signing server; its login states are those of the PKI
-// layer's logins.
-class IServerAccount : public HxPKI::IAuthenticatable {
-public:
-    virtual std::string GetName() = 0;      // UTF-8; may be empty
-    virtual std::string GetServerURL() = 0; // UTF-8
-    // Asks the server for the account's digital IDs again.
-    virtual void RefreshCredentials(int32_t value) = 0;
-};
-
-class IServerAccountObserver {
-public:
-    virtual ~IServerAccountObserver() = default;
-    virtual void accountAdded(IServerAccount&) {}
-    virtual void accountRemoved(IServerAccount&) {}
-    virtual void accountChanged(IServerAccount&) {}
-};
-
-// The roaming provider of the engine's context, as the console uses it.
-class IRoamingProvider {
-public:
-    virtual ~IRoamingProvider() = default;
-    virtual void Refresh(int32_t value) = 0;
-    virtual std::vector<IServerAccount*> Accounts() = 0;
-    virtual void RemoveAccount(size_t position) = 0;
-    virtual void AddObserver(IServerAccountObserver* observer) = 0;
-    virtual void RemoveObserver(IServerAccountObserver* observer) = 0;
-    // The account that holds a digital ID of this provider, or null.
-    virtual IServerAccount* AccountOf(const HxPKI::Credential& id) = 0;
-};
-
-} // namespace RC
-
 namespace QvkHandler {
 
+// The roaming provider of the engine's context as the console uses it: the session's accounts
+// in the provider's order, their events, their removal; without a provider or a session it
+// has no accounts and tells nothing.
+class RoamingAccounts {
+public:
+    explicit RoamingAccounts(CQvkHandlerEngineImpl& engine);
+    std::vector<RC::IServerAccount*> List() const;
+    // Stored accounts not loaded yet are added; force asks the servers again.
+    void Refresh(bool force);
+    // Walks the accounts to the one given and removes it (its event removes the rows).
+    void Remove(RC::IServerAccount& account);
+    void AddObserver(RC::IServerAccountObserver* observer);
+    void RemoveObserver(RC::IServerAccountObserver* observer);
+    // The account that holds a digital ID of this provider, or null.
+    static RC::IServerAccount* AccountOf(const HxPKI::Credential& id);
+    // The account's name and the text of its server URL, in UTF-8.
+    static std::string NameOf(const RC::IServerAccount& account);
+    static std::string URLOf(const RC::IServerAccount& account);
+
+private:
+    // The context's roaming session, looked up each time: it may close before the console.
+    RC::RCPSession* Session() const;
+
+    HxPKI::Context* context_;
+};
+
 // What the FDF export wizard is handed for one account's server settings.
-class RCExportClient {
+class RCExportClient : public IFDFExportWizardClient {
 public:
     RCExportClient(std::string name, std::string url) : name_(std::move(name)), url_(std::move(url)) {}
     CHxText getWizardTitle() const;
@@ -81,16 +74,39 @@ public:
     CHxCab getCMSContent() const;
     CHxCab getCertificateFileContent() const;
 
+    // The wizard's client operations over the answers above.
+    CHxText GetWizardTitle() override { return getWizardTitle(); }
+    bool CanSign() override { return canSignFDF(); }
+    bool HasRequest() override { return canIncludeSenderCertificates(); }
+    void RequestOperation() override { (void)getCMSContent(); }
+    CHxCab GetRequestData() override { return getCMSContent(); }
+    CHxText GetDataTypeNote() override { return getDataTypeText(); }
+    CHxText GetContentsText() override;
+    CHxText GetFileBaseName() override { return getDefaultFileName(); }
+    CHxText GetSignReason() override { return getSignReason(); }
+    CHxText GetMessageParagraph() override { return getMailBody(); }
+    uint32_t GetRequiredVersion() override { return static_cast<uint32_t>(getRequiredViewerVersion()); }
+    CHxText GetPacketID() override;
+    bool SupportsMode(int32_t mode) override { return supportsExportFormat(mode); }
+    // The account under the FDF's "Tqrv".
+    void AddToFDF(CFDFEncoder& fdfData) override;
+    void AddCertificates(HxCrypt::CMSSignedData&) override { (void)getCMSContent(); }
+    void GetCertificateData(HxUtil::CMemBlob&) override { (void)getCertificateFileContent(); }
+
 private:
     std::string name_, url_;
 };
 
+// Runs the add-account wizard with the name and URL filled in (both may be empty); false when
+// the user cancelled it.
+bool RCAccountCategoryHandler_AddAccount(CQvkHandlerEngineImpl& engine, const std::string& name,
+                                         const std::string& url);
+
 struct RoamingServices {
-    RC::IRoamingProvider* provider = nullptr;
-    std::function<void(const std::string& name, const std::string& url)> addAccountWizard;
-    std::function<void(const RCExportClient& client)> exportWizard;
-    // Opens a chosen FDF of server settings (the host's open, then the signing-server import).
-    std::function<void(const std::string& path)> openServerSettings;
+    // The add-account wizard; RCAccountCategoryHandler_AddAccount when none is set.
+    std::function<bool(const std::string& name, const std::string& url)> addAccountWizard;
+    // The FDF export wizard; the dialog layer's when none is set.
+    std::function<void(RCExportClient& client)> exportWizard;
 };
 RoamingServices& RoamingListServices();
 
@@ -116,9 +132,9 @@ public:
     RCListHandler& operator=(const RCListHandler&) = delete;
 
     void Show();
-    void accountAdded(RC::IServerAccount& account) override;
-    void accountRemoved(RC::IServerAccount& account) override;
-    void accountChanged(RC::IServerAccount& account) override;
+    void AccountAdded(RC::IServerAccount& account) override;
+    void AccountRemoved(RC::IServerAccount& account) override;
+    void AccountChanged(RC::IServerAccount& account) override;
 
     void AddAccount();
     void RemoveAccount();
@@ -138,6 +154,7 @@ private:
                          void* client);
 
     CQvkHandlerEngineImpl& engine_;
+    RoamingAccounts accounts_;
     std::unique_ptr<lists::ListFrame> frame_;
     TarvListColumn name_ = nullptr, host_ = nullptr, status_ = nullptr;
     std::map<TarvListRow, RC::IServerAccount*> rows_;

@@ -22,10 +22,6 @@ public:
 // provider's add-account workflow instead, in single dialogs, with the address as "RCURL".
 bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter);
 
-// The roaming provider's add-account workflow: puts its steps into the driver.
-using RoamingAddAccountProc = std::function<void(HxUtil::Workflow& driver)>;
-void SetRoamingAddAccountWorkflow(RoamingAddAccountProc workflow);
-
 // Puts the chooser dialog in force (unless another chooser is), the URL display dialog, the
 // add-digital-ID wizard and the wizard and dialog-sequence drivers of login workflows.
 void InstallWorkflowDialogs();
