@@ -4,6 +4,8 @@
 #include "QvkHandler/SecurityConsole.h"
 #include "QvkHandler/TSSCategoryHandler.h"
 
+#include "HxPKI/URL.h"
+
 #include "HandlerRecords.h"
 #include "UiTexts.h"
 #include "SubPluginsHooks.h"
@@ -134,7 +136,14 @@ RCAccountCategoryHandler::~RCAccountCategoryHandler() = default;
 CHxText RCAccountCategoryHandler::GetTitle() {
     if (!account_) return CHxText();
     const std::string name = RoamingAccounts::NameOf(*account_);
-    return name.empty() ? Resource("IDS_SC_RC_NameColEmpty") : TextOf(name);
+    if (!name.empty()) return TextOf(name);
+    // Without a name the server's host stands for the account.
+    try {
+        const HxPKI::URL url(RoamingAccounts::URLOf(*account_).c_str());
+        return TextOf(std::string(url.GetHost().c_str()));
+    } catch (...) {
+        return CHxText();
+    }
 }
 
 HxUtil::CMemBlob RCAccountCategoryHandler::GetKey() {

@@ -96,7 +96,8 @@ TEST_F(RoamingLists, TheCategoryHasOneChildPerAccountAndFollowsThem) {
     RC::RCPAccount& other = Unstored("", "http://127.0.0.1:1/other");
     Session().NotifyAccountAdded(other);
     ASSERT_EQ(ChildrenOf(Roaming()).size(), 2u);
-    EXPECT_EQ(Title(*ChildrenOf(Roaming())[1]), Text("IDS_SC_RC_NameColEmpty"));
+    // Without a name the category is titled by the server's host.
+    EXPECT_EQ(Title(*ChildrenOf(Roaming())[1]), "127.0.0.1");
     EXPECT_EQ(console->log.back(), "+Roaming Credentials/http://127.0.0.1:1/other");
     // The account's list: its two digital IDs, the server's chains, and its note.
     Panes& ids = Show(*ChildrenOf(Roaming())[0]);
