@@ -30,8 +30,10 @@ def forms(secret: bytes):
 
 
 def files(path):
-    if os.path.isfile(path):
-        yield path
+    if not os.path.isdir(path):
+        if os.path.exists(path):
+            yield path  # a file, or a pipe such as <(printf %s "$out")
+        return
     for top, _, names in os.walk(path):
         for n in names:
             p = os.path.join(top, n)
