@@ -5,7 +5,7 @@
 set -u
 tarvix=$1
 src=$2
-. "$src/tests/e2e/secret-common.sh"
+. "$(dirname "$0")/secret-common.sh"
 work=$(mktemp -d /tmp/tarvix-secret-check-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export TARVIX_HOME=$work/home
