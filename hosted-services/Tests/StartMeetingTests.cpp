@@ -272,7 +272,7 @@ TEST_F(StartMeetingTest, ConfigureDialogCases) {
     };
     EXPECT_EQ(bullets(first), std::string("stored-pw").size());
     EXPECT_EQ(bullets(shots[shots.size() - 2].svg), 0u); // one character typed in muid emptied mpas
-    for (const auto& s : shots) EXPECT_EQ(s.svg.find("typed-pw"), std::string::npos);
+    for (const auto& s : shots) EXPECT_EQ(secretforms::FormIn(s.svg, "typed-pw"), "");
     // Remember cleared: the store keeps an empty password, the caller gets the typed one.
     char* l = nullptr;
     char* p = nullptr;

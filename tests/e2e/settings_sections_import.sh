@@ -3,7 +3,7 @@
 # fresh profile: the file is attached to an empty document with qpdf and imported answering
 # Yes; a new process then lists the shared cabinets, which must equal the category's expected
 # listing (keys where their layout puts them, of their value type, beside another owner's key
-# that stays).  The servers' passwords are nowhere in the profile, plain or as UTF-16.
+# that stays).  The servers' passwords are nowhere in the profile, in any form.
 # Arguments: tarvix, the folder of the category files and their listings.
 set -u
 tarvix=$1

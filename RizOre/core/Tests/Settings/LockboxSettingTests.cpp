@@ -122,10 +122,10 @@ TEST_F(Lockbox, PreferencesHoldOnlyTheIdentifier) {
     CabLockboxIDSetting none("Id", false);
     none.load(unknown);
     EXPECT_FALSE(none.isSet());
-    // Nowhere in the profile is the password in the clear.
+    // Nowhere in the profile is the password, in any form.
     PutSecurityPref("LockboxTest", parent);
     CPrefsCab("Security").Commit(true);
-    EXPECT_EQ(Output("grep -r -a -l 'Plain-Passw0rd' " + root + " || true"), "");
+    EXPECT_EQ(secretforms::FilesHolding(root, "Plain-Passw0rd"), std::vector<std::string>{});
 }
 
 TEST_F(Lockbox, NothingIsWrittenWithoutUserOrPassword) {
