@@ -12,6 +12,7 @@
 #include "CHxCab.h"
 #include "CHxText.h"
 #include "HostTestRecords.h"
+#include "SecretForms.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -55,21 +56,9 @@ inline std::string Utf8(const CHxText& text) {
                                             : "";
 }
 
-// Whether bytes hold the text plainly, in UTF-16 of either order, or in hex of either case.
+// Whether bytes hold the text in any form a store writes (see SecretForms.h).
 inline bool HoldsAnyForm(const std::string& bytes, const std::string& ascii) {
-    std::string be, le, hexUpper, hexLower;
-    for (char c : ascii) {
-        be += std::string{'\0', c};
-        le += std::string{c, '\0'};
-        char h[3];
-        std::snprintf(h, sizeof h, "%02X", static_cast<unsigned char>(c));
-        hexUpper += h;
-        std::snprintf(h, sizeof h, "%02x", static_cast<unsigned char>(c));
-        hexLower += h;
-    }
-    for (const std::string& form : {ascii, be, le, hexUpper, hexLower})
-        if (bytes.find(form) != std::string::npos) return true;
-    return false;
+    return secretforms::Holds(bytes, ascii);
 }
 
 inline std::string NameOf(const CHxCab& policy) {

@@ -11,6 +11,7 @@
 #include "view/Commands.h"
 #include "ui/Script.h"
 #include "ui/ScriptedUser.h"
+#include "SecretForms.h"
 
 #include <TarvCabHFT.h>
 #include <TarvCommands.h>
@@ -125,7 +126,7 @@ TEST_F(DocSecurity, PasswordSecurityOfEveryRevisionIsReadByQpdf) {
         const std::string out = tmp / "out.pdf";
         Save(pd, out);
         const std::string raw = ReadFile(out);
-        EXPECT_EQ(raw.find("user-pw"), std::string::npos);
+        EXPECT_EQ(secretforms::FormIn(raw, "user-pw"), "");
 
         const std::string pw = c.attachmentsOnly ? "" : "--password=user-pw ";
         RunResult shown = Shell("qpdf " + pw + "--show-encryption " + out);

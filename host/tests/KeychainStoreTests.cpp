@@ -3,6 +3,7 @@
 // certificates, changed through the administration entries with the callbacks told, and every
 // reference handed out released again.
 #include "KeychainTestSupport.h"
+#include "SecretForms.h"
 
 #include <cstring>
 #include <filesystem>
@@ -167,9 +168,9 @@ TEST_F(KeychainStore, UnlockByPasswordAndByThePrompt) {
         EXPECT_EQ((Status(kc) & kTarvKcStatusUnlocked) != 0, c.status == 0) << c.what;
         EXPECT_TRUE(ui::UnusedAnswers().empty()) << c.what;
         // The password shows nowhere: not in what the user saw, not in the call log.
-        EXPECT_EQ(ui::Transcript().find(kPassword), std::string::npos) << ui::Transcript();
+        EXPECT_EQ(secretforms::FormIn(ui::Transcript(), kPassword), "") << ui::Transcript();
         for (const auto& call : Host::Get().Calls())
-            EXPECT_EQ(call.args.find(kPassword), std::string::npos) << call.args;
+            EXPECT_EQ(secretforms::FormIn(call.args, kPassword), "") << call.args;
     }
     // Unlocked: no prompt at all.
     ASSERT_EQ(ui::Failures().size(), 1u); // the prompt nobody answered

@@ -9,6 +9,7 @@
 #include <TarvPrefsHFT.h>
 
 #include "ScopedProfile.h"
+#include "SecretForms.h"
 #include "WriterFaults.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,29 @@ TEST_F(PrefsStore, TheFileIsTheDocumentedText) {
               "eof\n");
     // Nothing else in the folder: no temporary file is left.
     EXPECT_EQ(FilesBesideLocks(root + "/Preferences"), 1);
+}
+
+// The tests' secret checker finds a secret the store wrote as a text, a byte string, a binary
+// and a key, and nothing in a file that does not hold it.
+TEST_F(PrefsStore, TheSecretCheckerFindsWhatTheStoreWrote) {
+    const std::string secret = "Wr1tten-S\u00e9cret";
+    for (const char* what : {"text", "string", "binary", "key"}) {
+        TarvCab c = E<NewProc>(kNew)();
+        const std::string_view kind = what;
+        if (kind == "text") E<PutTextProc>(kPutText)(c, "t", text::NewText(u"Wr1tten-S\u00e9cret"));
+        if (kind == "string") E<PutStringProc>(kPutString)(c, "s", Block({secret.c_str(), secret.size() + 1}));
+        if (kind == "binary")
+            E<PutBinaryProc>(kPutBinary)(c, "b", Block(secret), static_cast<int32_t>(secret.size()));
+        if (kind == "key") E<PutIntProc>(kPutInt)(c, secret.c_str(), 1);
+        Set("Security", "Checked", c);
+        Commit("Security");
+        const std::string file = prefs::Store::Get().FileOf("Security");
+        if (kind != "key") {
+            EXPECT_EQ(ReadAll(file).find(secret), std::string::npos) << what << ": stored as it is";
+        }
+        EXPECT_EQ(secretforms::FilesHolding(root, secret), std::vector<std::string>{file}) << what;
+        EXPECT_TRUE(secretforms::FilesHolding(root, "Other-Secret").empty()) << what;
+    }
 }
 
 TEST_F(PrefsStore, ReadsAreCopiesAndWritesTakeTheCabinet) {

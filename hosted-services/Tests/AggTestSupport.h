@@ -4,6 +4,7 @@
 #include "CResContext.h"
 #include "HostTestViewer.h"
 #include "PluginMain.h"
+#include "SecretForms.h"
 #include "TestHost.h"
 
 #include <HostAccess.h>
@@ -94,9 +95,9 @@ inline std::string Units16(const std::string& ascii) {
     return out;
 }
 
-// Whether a file's bytes hold a secret as it is or in the preference file's form of a text.
+// Whether a file's bytes hold a secret in any form a store writes it.
 inline bool HoldsSecret(const std::string& bytes, const std::string& secret) {
-    return bytes.find(secret) != std::string::npos || bytes.find(Units16(secret)) != std::string::npos;
+    return secretforms::Holds(bytes, secret);
 }
 
 } // namespace aggtest

@@ -7,6 +7,7 @@
 #include "HostTestViewer.h"
 #include "HostedServicesPrefs.h"
 #include "TessaryCrypto.h"
+#include "SecretForms.h"
 
 #include <HxUtil/Base.h>
 
@@ -149,7 +150,7 @@ TEST_F(CredStore, StoredAccountsLoadBackUnderOpensslKeys) {
         EXPECT_FALSE(aggtest::HoldsSecret(file, secret)) << secret;
     for (const auto& call : tarv::host::Host::Get().Calls())
         for (const char* secret : {"s3cret-pass", "new-pass", "other-pass"})
-            EXPECT_EQ(call.args.find(secret), std::string::npos) << call.table << " " << call.entry;
+            EXPECT_EQ(secretforms::FormIn(call.args, secret), "") << call.table << " " << call.entry;
 }
 
 TEST_F(CredStore, NothingKeptWithoutTheTableOrWithoutPasswordSaving) {

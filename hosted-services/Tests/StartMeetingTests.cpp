@@ -14,6 +14,7 @@
 #include "StartMeeting_miPI.h"
 #include "TessaryCrypto.h"
 #include "TestFiles.h"
+#include "SecretForms.h"
 
 #include <HxUtil/Base.h>
 
@@ -263,7 +264,7 @@ TEST_F(StartMeetingTest, ConfigureDialogCases) {
     ASSERT_GE(shots.size(), 4u);
     const std::string& first = shots[shots.size() - 3].svg;
     EXPECT_NE(first.find("class=\"mark\""), std::string::npos); // mrem ticked
-    EXPECT_EQ(first.find("stored-pw"), std::string::npos);     // the password shows as bullets
+    EXPECT_EQ(secretforms::FormIn(first, "stored-pw"), "");     // the password shows as bullets
     auto bullets = [](const std::string& svg) {
         size_t n = 0;
         for (size_t at = svg.find("\xE2\x80\xA2"); at != std::string::npos; at = svg.find("\xE2\x80\xA2", at + 3)) ++n;
@@ -271,7 +272,7 @@ TEST_F(StartMeetingTest, ConfigureDialogCases) {
     };
     EXPECT_EQ(bullets(first), std::string("stored-pw").size());
     EXPECT_EQ(bullets(shots[shots.size() - 2].svg), 0u); // one character typed in muid emptied mpas
-    for (const auto& s : shots) EXPECT_EQ(s.svg.find("typed-pw"), std::string::npos);
+    for (const auto& s : shots) EXPECT_EQ(secretforms::FormIn(s.svg, "typed-pw"), "");
     // Remember cleared: the store keeps an empty password, the caller gets the typed one.
     char* l = nullptr;
     char* p = nullptr;

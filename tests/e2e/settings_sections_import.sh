@@ -3,10 +3,11 @@
 # fresh profile: the file is attached to an empty document with qpdf and imported answering
 # Yes; a new process then lists the shared cabinets, which must equal the category's expected
 # listing (keys where their layout puts them, of their value type, beside another owner's key
-# that stays).  The servers' passwords are nowhere in the profile, plain or as UTF-16.
+# that stays).  The servers' passwords are nowhere in the profile, in any form.
 # Arguments: tarvix, the folder of the category files and their listings.
 set -u
 tarvix=$1
+. "$(dirname "$0")/secret-common.sh"
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -66,13 +67,9 @@ for category in servers creation validation roaming digitalids; do
     bad "$category: the one-key import changed more than its key"
 done
 
-# The default time-stamp server's password went to the lockbox only: not plain, not as
-# UTF-16 in either byte order (grep -P patterns of each unit's bytes).
+# The default time-stamp server's password went to the lockbox only: in no form in the profile.
 pw='Ts-Passw0rd-9'
-grep -rqaF -- "$pw" "$work/home-servers" && bad "the password is in the profile"
-for pattern in "$(printf %s "$pw" | sed 's/./\\x00&/g')" "$(printf %s "$pw" | sed 's/./&\\x00/g')"; do
-  grep -rqaP -- "$pattern" "$work/home-servers" && bad "the password is in the profile as UTF-16 ($pattern)"
-done
+holds_secret "$pw" "$work/home-servers" && bad "the password is in the profile"
 "$tarvix" prefs get Security HxPKI Orvane_TSPProvider/Password >/dev/null 2>&1 &&
   bad "a plain password is stored"
 

@@ -9,6 +9,7 @@ fail=0
 failed=0
 bad() { echo "FAIL: $*"; fail=1; failed=1; }
 has() { [ "${1#*"$2"}" != "$1" ]; }
+. "$src/tests/e2e/secret-common.sh"
 cd "$work" || exit 1
 # A self-signed digital ID named $1 in signer.p12 (password "signer-pass", also in the file
 # password), or the end of the script.

@@ -50,5 +50,5 @@ a wrong password|--password-file|wrong.password
 no password||
 EOF2
 
-grep -raq -- alice-pass "$TARVIX_HOME" && bad "the profile holds the keychain's password"
+holds_secret alice-pass "$TARVIX_HOME" && bad "the profile holds the keychain's password"
 exit $fail

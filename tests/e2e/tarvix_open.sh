@@ -70,7 +70,7 @@ while IFS='|' read -r name files script status expect servers gone; do
   [ "$(state)" = "$before" ] || bad "$name: the folder changed: $(state)"
   listed=$("$tarvix" prefs get Security QvkHandler TimeStampServers 2>/dev/null | grep -c "Server (text)")
   [ "$listed" = "$servers" ] || bad "$name: $listed servers in the profile, not $servers"
-  grep -rqaF "$password" "$TARVIX_HOME" 2>/dev/null && bad "$name: the FDF's password is in the profile"
+  holds_secret "$password" "$TARVIX_HOME" && bad "$name: the FDF's password is in the profile"
   [ $failed = 0 ] && echo "ok: $name"
 done <<EOF
 unsigned page|plain.pdf||0||0

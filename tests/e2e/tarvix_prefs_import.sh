@@ -8,6 +8,7 @@
 # the host writes are listed and given back byte-equal by qpdf.
 set -u
 tarvix=$1
+. "$(dirname "$0")/secret-common.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -96,7 +97,7 @@ for name in internal external parameter laughs deep utf8 cut empty; do
     base=${f##*/}
     cmp -s "before/$base" "$TARVIX_HOME/Preferences/$base" || bad "$name: Preferences/$base changed"
   done
-  grep -rqa "CANARY-TEXT" "$TARVIX_HOME" && bad "$name: the canary's text is in the profile"
+  holds_secret "CANARY-TEXT" "$TARVIX_HOME" && bad "$name: the canary's text is in the profile"
   rm -rf before
 done
 

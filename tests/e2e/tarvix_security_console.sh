@@ -82,6 +82,6 @@ unused|window "SecurityConsole"\n  close\n|line 1
 EOF2
 [ $failed -eq 0 ] && echo "ok: the window failures name the window and the line"
 for place in "$TARVIX_HOME" shots; do
-  grep -raq -- "$pass" "$place" && bad "$place holds the typed password"
+  holds_secret "$pass" "$place" && bad "$place holds the typed password"
 done
 exit $fail

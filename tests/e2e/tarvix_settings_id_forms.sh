@@ -138,5 +138,7 @@ for who in cora dana; do
 done
 [ $failed -eq 0 ] && echo "ok: two digital-ID files are listed and both land in DigitalIDs"
 
-grep -raqe cora-pass -e dana-pass "$work"/home-* && bad "a profile holds a typed password"
+for typed in cora-pass dana-pass; do
+  holds_secret "$typed" "$work"/home-* && bad "a profile holds the typed password $typed"
+done
 exit $fail

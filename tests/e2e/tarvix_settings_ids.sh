@@ -67,5 +67,5 @@ out=$("$tarvix" js uncertified.pdf plain.js --script plain.script 2>&1); s=$?
 has "$out" "installed 0" || bad "uncertified: the answer: $out"
 [ $failed -eq 0 ] && echo "ok: an uncertified file installs nothing"
 
-grep -raq -- "cora-pass" "$TARVIX_HOME" && bad "the profile holds the typed password"
+holds_secret "cora-pass" "$TARVIX_HOME" && bad "the profile holds the typed password"
 exit $fail

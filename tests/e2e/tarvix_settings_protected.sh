@@ -226,7 +226,7 @@ has "$enc" "R = 6" || bad "the encryption: $enc"
 qpdf --password=open-47-pw --decrypt pw.pdf pw-plain.pdf 2>qpdf.log || bad "qpdf --decrypt: $(cat qpdf.log)"
 qpdf --show-attachment=SecuritySettings.xml pw-plain.pdf >pw.xml 2>qpdf.log || bad "the attachment: $(cat qpdf.log)"
 [ "$(identities pw.xml)" = "$expected_ids" ] || bad "the password file's identities: $(identities pw.xml)"
-grep -rqaF "open-47-pw" "$TARVIX_HOME" && bad "the password is in the profile"
+holds_secret "open-47-pw" "$TARVIX_HOME" && bad "the password is in the profile"
 import_into_fresh pw-plain.pdf fresh-pw
 # The protected file itself, installed from the security menu once its password is typed.
 mkdir -p "$work/typed"
@@ -252,5 +252,5 @@ cmp -s book-before.txt book-typed.txt || bad "the typed profile's book differs: 
 [ $failed -eq 0 ] && echo "ok: password protection: qpdf opens it with the password, identities"
 
 # No temporary protection policy is left in the profile.
-grep -rqa "EncryptForExportSecuritySettings" "$TARVIX_HOME" && bad "a temporary policy was left"
+holds_secret "EncryptForExportSecuritySettings" "$TARVIX_HOME" && bad "a temporary policy was left"
 exit $fail

@@ -130,7 +130,7 @@ sign invisible.pdf Sig1 >/dev/null
 has "$out" "never used" && bad "$case: the refusal was not shown: $out"
 printf '%s' "$out" >run.log
 for typed in wrong-one-7 wrong-two-7 wrong-three-7; do
-  grep -raq -- "$typed" "$TARVIX_HOME" pics run.log && bad "$case: \"$typed\" was kept"
+  holds_secret "$typed" "$TARVIX_HOME" pics run.log && bad "$case: \"$typed\" was kept"
 done
 [ $failed -eq 0 ] && echo "ok: $case"
 

@@ -70,6 +70,6 @@ out=$("$tarvix" sign form.pdf -o out2.pdf --id signer.p12 2>&1); s=$?
 
 # No typed password is kept in the profile.
 for typed in signer-pass wrong-one-7 wrong-two-7 wrong-three-7; do
-  grep -raq -- "$typed" "$TARVIX_HOME" && bad "the profile holds \"$typed\""
+  holds_secret "$typed" "$TARVIX_HOME" && bad "the profile holds \"$typed\""
 done
 exit $fail

@@ -61,8 +61,8 @@ while IFS='|' read -r case answers want token; do
     has "$logins" "granted" && bad "$case: a login was granted: $logins"
   fi
   cmp -s plain.pdf plain.orig || bad "$case: IN changed"
-  grep -rlaF "Right Pass 7" "$TARVIX_HOME" pics >/dev/null 2>&1 && bad "$case: the password is kept"
-  has "$out" "Right Pass 7" && bad "$case: the password is printed"
+  holds_secret "Right Pass 7" "$TARVIX_HOME" pics && bad "$case: the password is kept"
+  holds_secret "Right Pass 7" <(printf %s "$out") && bad "$case: the password is printed"
   [ $failed -eq 0 ] && echo "ok: $case"
 done <<'CASES'
 the name and password typed|    type 'user' "stamper"\n    type 'pswd' "Right Pass 7"\n    press default\n|0|1

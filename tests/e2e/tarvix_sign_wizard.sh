@@ -144,9 +144,9 @@ grep -lq "Had Before" shots/*.svg 2>/dev/null || bad "the existing file: the fin
 prefs=$("$tarvix" prefs get Security QvkHandler DigitalIDFiles 2>&1)
 has "$prefs" "$work/have.p12" || bad "the existing file: the profile does not list it: $prefs"
 for place in "$TARVIX_HOME" shots; do
-  grep -raq -- "have-pass-5" "$place" && bad "$place holds the existing file's password"
+  holds_secret "have-pass-5" "$place" && bad "$place holds the existing file's password"
 done
-has "$out" "have-pass-5" && bad "the output holds the existing file's password"
+holds_secret "have-pass-5" <(printf %s "$out") && bad "the output holds the existing file's password"
 [ $failed -eq 0 ] && echo "ok: the wizard opened an existing digital-ID file, which signs"
 
 # The token road on a fresh profile whose PKCS#11 module list names SoftHSM2 (two tokens of the
@@ -220,15 +220,15 @@ done
 objects Beta >beta.after
 cmp -s beta.before beta.after || bad "the token's objects changed: $(diff beta.before beta.after)"
 for place in "$TARVIX_HOME" shots; do
-  grep -raq -- "97531" "$place" && bad "$place holds the typed PIN"
+  holds_secret "97531" "$place" && bad "$place holds the typed PIN"
 done
-has "$out" "97531" && bad "the output holds the typed PIN"
+holds_secret "97531" <(printf %s "$out") && bad "the output holds the typed PIN"
 unset SOFTHSM2_CONF
 [ $failed -eq 0 ] && echo "ok: the wizard opened a SoftHSM2 token, whose ID signs"
 
 # No typed password anywhere the run left something.
 for place in "$TARVIX_HOME" shots; do
-  grep -raq -- "$pass" "$place" && bad "$place holds the typed password"
+  holds_secret "$pass" "$place" && bad "$place holds the typed password"
 done
-has "$out" "$pass" && bad "the output holds the typed password"
+holds_secret "$pass" <(printf %s "$out") && bad "the output holds the typed password"
 exit $fail

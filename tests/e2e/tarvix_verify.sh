@@ -8,6 +8,7 @@
 # named inputs.
 set -u
 tarvix=$1 src=$2
+. "$src/tests/e2e/secret-common.sh"
 PY=/usr/bin/python3
 work=$(mktemp -d)
 export TARVIX_HOME=$(mktemp -d -p "$work")
@@ -89,7 +90,7 @@ EOF2
 # The trust was for the run only: the handler committed its preferences, and no file of the
 # profile holds the key or the certificate (its bytes, in hex or in Base64).
 grep -q "QvkHandler" "$TARVIX_HOME/Preferences/Security.prefs" || bad "the handler's preferences were not saved"
-grep -raq "RunTrustedCertificates" "$TARVIX_HOME" && bad "the run's trust key is in the profile"
+holds_secret "RunTrustedCertificates" "$TARVIX_HOME" && bad "the run's trust key is in the profile"
 $PY - "$work/root.pem" "$TARVIX_HOME" <<'EOF3' || bad "the run's trusted certificate is in the profile"
 import base64, pathlib, ssl, sys
 der = ssl.PEM_cert_to_DER_cert(open(sys.argv[1]).read())

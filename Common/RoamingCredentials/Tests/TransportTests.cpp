@@ -1,6 +1,7 @@
 // SOAP calls through the real HTTP transport of the kind "SOAP" (the host's network service)
 // against the roaming test peer (tests/support/roaming/peer.py) on 127.0.0.1.
 #include "RCSoapTestSupport.h"
+#include "SecretForms.h"
 
 #include <RC/Decrypt.h>
 #include <RC/SamlAssertion.h>
@@ -258,7 +259,7 @@ TEST_F(TransportTest, DecryptedBytesLeaveNoTrace) {
     EXPECT_EQ(plain, key);
     for (const char* file : {"stderr", "peer.log", "requests.jsonl", "request-1.xml"}) {
         ASSERT_TRUE(std::filesystem::exists(dir / file)) << file;
-        EXPECT_THROW(Sh("grep -a -q " + key + " " + (dir / file)), std::runtime_error) << file;
+        EXPECT_EQ(secretforms::FilesHolding(dir / file, key), std::vector<std::string>{}) << file;
     }
 }
 

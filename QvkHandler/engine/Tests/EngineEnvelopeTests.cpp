@@ -7,6 +7,7 @@
 #include "CHxCab.h"
 #include "CHxText.h"
 #include "EngineInternal.h"
+#include "SecretForms.h"
 
 #include <TarvSupportHFT.h>
 
@@ -363,7 +364,7 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
     for (const tarv::host::CallRecord& call : tarv::host::Host::Get().Calls()) {
         ++calls;
         for (const std::string& secret : secrets)
-            EXPECT_EQ(call.args.find(secret), std::string::npos) << call.table << " " << call.entry;
+            EXPECT_EQ(secretforms::FormIn(call.args, secret), "") << call.table << " " << call.entry;
     }
     EXPECT_GT(calls, 0u);
 }

@@ -9,6 +9,7 @@
 #include "CSubPluginPrefs.h"
 #include "EngineInternal.h"
 #include "Jq_PrefsImpl.h"
+#include "SecretForms.h"
 
 #include <HxPKI/CertSource.h>
 
@@ -345,12 +346,10 @@ TEST_F(EngineLogin, FilesAndChosenIDsOutliveTheRun) {
     EXPECT_STREQ(stored.GetString("CredProvider"), "Orvane_FileCredentialProvider");
     stored.Release();
 
-    // The profile never holds a password, in the clear or in the UTF-16 of PKCS#12.
+    // The profile never holds a password, in the clear, in the UTF-16 of PKCS#12 or in hex.
     const char* home = std::getenv("TARVIX_HOME");
     ASSERT_NE(home, nullptr);
-    for (const char* needle : {"user-pass", "u\\x00s\\x00e\\x00r\\x00-\\x00p\\x00a\\x00s\\x00s"})
-        EXPECT_NE(Shell(std::string("grep -raqP '") + needle + "' " + Quote(home)).status, 0)
-            << needle;
+    EXPECT_EQ(secretforms::FilesHolding(home, "user-pass"), std::vector<std::string>{});
 }
 
 // Signing after a login: the chosen ID signs with the options' password; a wrong one ends

@@ -23,6 +23,7 @@
 #include "HostTestCore.h"
 #include "HostTestUser.h"
 #include "HostTestViewer.h"
+#include "SecretForms.h"
 
 #include <HxCrypt/SecData.h>
 
@@ -200,9 +201,7 @@ TEST_F(TimeStampImport, TheChosenFileAddsItsServersAndThePasswordGoesToTheLockbo
     // and nothing in the profile shows it.
     prefs.Commit(true);
     const std::string profile = std::getenv("TARVIX_HOME");
-    EXPECT_EQ(tarv::testing::RunShell("grep -rla 'Pa55-in-FDF!' " +
-                                      tarv::testing::ShellQuote(profile) + " || true"),
-              "");
+    EXPECT_EQ(secretforms::FilesHolding(profile, "Pa55-in-FDF!"), std::vector<std::string>{});
 }
 
 TEST_F(TimeStampImport, AStoredURLIsLoggedAndNotAddedAgain) {

@@ -6,6 +6,7 @@
 
 #include "CSubPluginPrefs.h"
 #include "LockboxImpl.h"
+#include "SecretForms.h"
 
 #include <MSKeyItem.h>
 
@@ -157,16 +158,13 @@ TEST_F(Imports, SavedPasswordsLiveInTheLockboxOnly) {
     prefs.Commit(true);
     // The list went to the profile (texts as hex of UTF-16BE); the password did not.
     EXPECT_TRUE(ProfileHolds(Utf16Hex("secret.p12")));
-    EXPECT_NE(std::system(("grep -raqF -e 'w\xC3\xB6rd-1729' " + ShellQuote(Profile())).c_str()),
-              0);
+    EXPECT_EQ(secretforms::FilesHolding(Profile(), "w\xC3\xB6rd-1729"), std::vector<std::string>{});
     // A second save replaces the secret of the same entry.
     imports->setSavedPassword(file, Password("second one"));
     EXPECT_EQ(LockboxIds(key), ids);
     EXPECT_TRUE(HxCrypt::SamePassword(imports->getSavedPassword(file), Password("second one")));
     prefs.Commit(true);
-    EXPECT_FALSE(ProfileHolds("second one"));
-    EXPECT_FALSE(ProfileHolds(Utf16Hex("second one")));
-    EXPECT_FALSE(ProfileHolds(Bytes(HxUtil::EncodeHex(Blob("second one"))).c_str()));
+    EXPECT_EQ(secretforms::FilesHolding(Profile(), "second one"), std::vector<std::string>{});
     // An empty password forgets it.
     imports->setSavedPassword(file, Password(""));
     EXPECT_EQ(imports->getSavedPassword(file).size(), 0u);

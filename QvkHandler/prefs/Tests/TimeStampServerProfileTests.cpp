@@ -8,6 +8,7 @@
 
 #include "CSubPluginPrefs.h"
 #include "LockboxImpl.h"
+#include "SecretForms.h"
 
 #include <Jq_PrefsImpl.h>
 #include <MSKeyItem.h>
@@ -212,12 +213,10 @@ TEST_F(TimeStampServerProfile, EachActionLeavesTheListAndTheProviderInTheProfile
     HxCrypt::CSecData secret;
     ASSERT_TRUE(CPasswordLockboxImpl().GetEntry(id.c_str(), user, secret));
     EXPECT_TRUE(ProfileHolds(Hex(UTF16BE(id))));
-    // The password as bytes, in the file's hex of strings and of texts (also cut short of
-    // its first zero byte), and as UTF-16 in either byte order.
-    for (const std::string& form :
-         {password, Hex(password), Hex(UTF16BE(password)), Hex(UTF16BE(password)).substr(2, 24)})
-        EXPECT_FALSE(ProfileHolds(form)) << form;
-    EXPECT_FALSE(ProfileHolds("t\\x00s\\x00a\\x00-\\x00S\\x00e\\x00c", "-P"));
+    // The password in any form a store writes, and its texts' hex cut short of the first
+    // zero byte.
+    EXPECT_EQ(secretforms::FilesHolding(profile_.Path(), password), std::vector<std::string>{});
+    EXPECT_FALSE(ProfileHolds(Hex(UTF16BE(password)).substr(2, 24)));
 }
 
 } // namespace

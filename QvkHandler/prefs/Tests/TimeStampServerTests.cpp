@@ -7,6 +7,7 @@
 
 #include "CSubPluginPrefs.h"
 #include "LockboxImpl.h"
+#include "SecretForms.h"
 
 #include <HxPKI/Library.h>
 #include <HxPKI/PrefContext.h>
@@ -224,8 +225,7 @@ TEST_F(TimeStampServers, NoPasswordReachesTheProfile) {
         std::snprintf(b, sizeof b, "00%02X", static_cast<unsigned char>(c));
         hex += b;
     }
-    EXPECT_FALSE(holds("tsa-Secret-4711"));
-    EXPECT_FALSE(holds(hex));
+    EXPECT_EQ(secretforms::FilesHolding(profile, "tsa-Secret-4711"), std::vector<std::string>{});
     EXPECT_FALSE(holds(hex.substr(2, 20)));
 }
 

@@ -2,6 +2,7 @@
 // (tests/support/revocation/http_peer.py) and `openssl s_server -WWW` for HTTPS, both on
 // 127.0.0.1 with free ports and folders of their own.
 #include "ProviderTestSupport.h"
+#include "SecretForms.h"
 
 #include <QvkHandler/Transports.h>
 
@@ -165,7 +166,7 @@ TEST_F(HttpTransport, CredentialsFromTheAddressNeverShow) {
     EXPECT_EQ(stored.user, "");
     EXPECT_EQ(stored.password, "");
     for (const auto& call : tarv::host::Host::Get().Calls())
-        EXPECT_EQ(call.args.find("secret"), std::string::npos) << call.table << " " << call.entry;
+        EXPECT_EQ(secretforms::FormIn(call.args, "secret"), "") << call.table << " " << call.entry;
 
     // Wrong credentials in the address: the user is asked, and may cancel.
     const std::string wrong = "http://alice:wrong@127.0.0.1:" + std::to_string(http.Port()) + "/auth/page";

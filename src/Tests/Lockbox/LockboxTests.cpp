@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "LockboxImpl.h"
 #include "LockboxTestSupport.h"
+#include "SecretForms.h"
 
 #include <MSKeyItem.h>
 
@@ -40,10 +41,9 @@ std::string Utf8(const CHxText& t) {
     return lifecycle::Utf8Of(t);
 }
 
-// Whether any file of the folder holds the bytes (grep -a, an independent reader).
+// Whether any file of the folder holds the bytes, in any form a store writes them.
 bool ProfileHolds(const std::string& folder, const std::string& bytes) {
-    std::string cmd = "grep -raqF -e '" + bytes + "' '" + folder + "'";
-    return std::system(cmd.c_str()) == 0;
+    return !secretforms::FilesHolding(folder, bytes).empty();
 }
 
 class Lockbox : public lifecycle::PluginHost {

@@ -10,6 +10,7 @@
 #include "PluginUtilsLockbox.h"
 #include "QvkHandlerGlobalPrefs.h"
 #include "SubPluginsRoaming.h"
+#include "SecretForms.h"
 
 #include <ArcotCrypto/TqrvAccounts.h>
 #include <HxCrypt/AlgorithmIDParams.h>
@@ -164,6 +165,7 @@ TEST_F(RoamingAccountDB, TheLayoutInTheProfileReadInANewProcess) {
     const std::string hits = filetest::RunTool("grep -r -a -l -F -e 'assertion-9c4e71' -e '" + base64.substr(0, 24) +
                                                    "' '" + root + "'", &status);
     EXPECT_EQ(status, 1) << hits;
+    EXPECT_EQ(secretforms::FilesHolding(root, "assertion-9c4e71"), std::vector<std::string>{});
 }
 
 TEST_F(RoamingAccountDB, EdgeCases) {

@@ -8,6 +8,7 @@
 #include "SubPluginsQvkHandler.h"
 #include "SubPluginsRoaming.h"
 #include "WalletFileSys.h"
+#include "SecretForms.h"
 
 #include <ArcotCrypto/ArcotCryptoException.h>
 #include <HxAuth/ArcotID.h>
@@ -345,6 +346,7 @@ TEST_F(WalletStore, AccountsInWallets) {
     const std::string hits = filetest::RunTool("grep -r -a -l -F -e 'secret-assertion-7f3a' -e '" +
                                                    base64.substr(0, 24) + "' " + root, &status);
     EXPECT_EQ(status, 1) << hits;
+    EXPECT_EQ(secretforms::FilesHolding(root, "secret-assertion-7f3a"), std::vector<std::string>{});
 
     // IDs that find no wallet or no account.
     EXPECT_FALSE(db.GetAccount("\n12345678", read));

@@ -4,6 +4,7 @@
 #include "MSTypedStore.h"
 
 #include "TestHost.h"
+#include "SecretForms.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,7 @@ TEST_F(TypedStore, RecordsAreWrittenFoundUpdatedAndDeletedAcrossReopening) {
     for (const std::string& f : {path, path + "i"}) {
         std::string bytes = Slurp(f);
         for (const char* clear : {"secret", "three", "alice", "carol"})
-            EXPECT_EQ(bytes.find(clear), std::string::npos) << f << " holds " << clear;
+            EXPECT_EQ(secretforms::FormIn(bytes, clear), "") << f << " holds " << clear;
         struct stat st;
         ASSERT_EQ(stat(f.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -3,6 +3,7 @@
 // refusals, a renewed ArcotID, the step's look-up of the wallets, and the download of an
 // ArcotID from the roaming server on the peer's second path.
 #include "AuthTestSupport.h"
+#include "SecretForms.h"
 
 #include <ArcotCrypto/ArcotCryptoException.h>
 #include <ArcotCrypto/ArcotWallet.h>
@@ -364,7 +365,7 @@ TEST_F(ArcotLogin, RefusalsAndARenewedArcotID) {
     for (auto& e : std::filesystem::directory_iterator(dir.path())) {
         std::ifstream in(e.path(), std::ios::binary);
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(all.find("bob-pin"), std::string::npos) << e.path();
+        EXPECT_EQ(secretforms::FormIn(all, "bob-pin"), "") << e.path();
     }
 }
 

@@ -2,6 +2,7 @@
 // level on, neither the log, the peer's output, the test's standard error nor the profile
 // holds any of them after logins of every kind.
 #include "AuthTestSupport.h"
+#include "SecretForms.h"
 
 #include <HxAuth/QnASteps.h>
 #include <HxUtil/HolderPtr.h>
@@ -115,7 +116,7 @@ TEST_F(Secrets, NoneIsLoggedOrWritten) {
     for (const std::string& secret : secrets) {
         for (const std::string& where : {dir / "log", dir / "peer.log", errPath, profile}) {
             SCOPED_TRACE(secret + " in " + where);
-            EXPECT_THROW(Sh("grep -a -r -q -F -e '" + secret + "' " + where), std::runtime_error);
+            EXPECT_EQ(secretforms::FilesHolding(where, secret), std::vector<std::string>{});
         }
     }
 }

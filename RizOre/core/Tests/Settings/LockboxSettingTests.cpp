@@ -7,6 +7,7 @@
 #include "RizOre/Settings/SettingsError.h"
 
 #include "LockboxEntries.h"
+#include "SecretForms.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST_F(Lockbox, ProtectedPasswordDecryptsWithTheInstallationKey) {
     const std::string path = root + "/decrypt.py";
     std::ofstream(path) << script;
     EXPECT_EQ(Output("/usr/bin/python3 " + path + " " + KeyPath() + " " + b64), kPassword);
-    EXPECT_EQ(doc.find("Plain-Passw0rd"), std::string::npos);
+    EXPECT_EQ(secretforms::FormIn(doc, "Plain-Passw0rd"), "");
 }
 
 TEST_F(Lockbox, SixteenBytesOrFewerGiveAnEmptyPassword) {
@@ -121,10 +122,10 @@ TEST_F(Lockbox, PreferencesHoldOnlyTheIdentifier) {
     CabLockboxIDSetting none("Id", false);
     none.load(unknown);
     EXPECT_FALSE(none.isSet());
-    // Nowhere in the profile is the password in the clear.
+    // Nowhere in the profile is the password, in any form.
     PutSecurityPref("LockboxTest", parent);
     CPrefsCab("Security").Commit(true);
-    EXPECT_EQ(Output("grep -r -a -l 'Plain-Passw0rd' " + root + " || true"), "");
+    EXPECT_EQ(secretforms::FilesHolding(root, "Plain-Passw0rd"), std::vector<std::string>{});
 }
 
 TEST_F(Lockbox, NothingIsWrittenWithoutUserOrPassword) {

@@ -2,6 +2,7 @@
 // the profile exported as a category's export does it, and a look into the profile's files.
 #pragma once
 #include "SettingsTestSupport.h"
+#include "SecretForms.h"
 
 #include "RizOre/Settings/CabSecuritySettings.h"
 #include "RizOre/Settings/SettingsStore.h"
@@ -93,16 +94,9 @@ inline std::string Describe(const char* pref, const std::string& path) {
     }
 }
 
-// True when some file under root holds the bytes.
+// True when some file under root holds the bytes, in any form a store writes them.
 inline bool ProfileHolds(const std::string& root, const std::string& bytes) {
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        if (all.str().find(bytes) != std::string::npos) return true;
-    }
-    return false;
+    return !secretforms::FilesHolding(root, bytes).empty();
 }
 
 // The bytes as UTF-16, big-endian or little-endian.

@@ -6,6 +6,7 @@
 #include "RizOre/Settings/ServerSettings.h"
 
 #include "LockboxEntries.h"
+#include "SecretForms.h"
 
 #include <gtest/gtest.h>
 
@@ -243,7 +244,7 @@ TEST_F(ServerSettings, TheExportNamesTheFilesElementsAndNoPassword) {
         "<ImportAction>1</ImportAction><Name>P</Name><URL>https://p/</URL></Server></Servers>"
         "</KvtServers>"), kServ));
     const std::string out = Export(kServ);
-    EXPECT_EQ(out.find("pw-not-exported"), std::string::npos);
+    EXPECT_EQ(secretforms::FormIn(out, "pw-not-exported"), "");
     // Only the lockbox credential carries the password, in its protected form.
     EXPECT_NE(out.find("<User>u</User><Authentication><User>u</User><Password>"), std::string::npos)
         << out;

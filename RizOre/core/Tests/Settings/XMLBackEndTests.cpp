@@ -8,6 +8,7 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "SecretForms.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST_F(XMLBackEnd, EveryKindRoundTripsThroughIndependentParsers) {
     WriteXMLDocument(out, doc);
     ASSERT_FALSE(doc.empty());
     EXPECT_EQ(doc.find("<Enum8>"), std::string::npos); // an unset leaf leaves no element
-    EXPECT_EQ(doc.find("s3cret"), std::string::npos);  // the password only protected
+    EXPECT_EQ(secretforms::FormIn(doc, "s3cret"), "");  // the password only protected
     const std::string path = WriteFile(root + "/settings.xml", doc);
     EXPECT_EQ(Shell("xmllint --noout " + path), 0);
     EXPECT_EQ(Shell("/usr/bin/python3 -c 'import sys, xml.dom.minidom; "
