@@ -52,15 +52,12 @@ for key in "ServerURL (text) $url" "FriendlyName (text) $url" "SASL_Mechanism (t
   has "$listing" "$key" || bad "listing: no \"$key\": $listing"
 done
 assertion=$(ls "$keys"/assertion-*.xml | head -1)
-b64() { printf '%s' "$1" | base64 -w0; }
-for secret in "$PW" "$(b64 "$PW")"; do
-  grep -rqaF -- "$secret" "$TARVIX_HOME" && bad "the profile holds the password"
-done
-# The assertion's signature value, raw and the whole element in Base64.
+holds_secret "$PW" "$TARVIX_HOME" && bad "the profile holds the password"
+# The assertion's signature value in any form, and the whole element in Base64.
 sigval=$(sed -n 's:.*<[a-z:]*SignatureValue>\([^<]*\)<.*:\1:p' "$assertion" | tr -d '\n' | head -c 40)
-[ -n "$sigval" ] && grep -rqaF -- "$sigval" "$TARVIX_HOME" && bad "the profile holds the assertion"
+[ -n "$sigval" ] && holds_secret "$sigval" "$TARVIX_HOME" && bad "the profile holds the assertion"
 grep -rqaF -- "$(base64 -w0 "$assertion" | head -c 60)" "$TARVIX_HOME" && bad "the profile holds the assertion in Base64"
-grep -rqaF -- "AssertionID" "$TARVIX_HOME" && bad "the profile holds the assertion's XML"
+holds_secret "AssertionID" "$TARVIX_HOME" && bad "the profile holds the assertion's XML"
 [ $failed -eq 0 ] && echo "ok: the profile lists the account and keeps no secret in clear"
 
 # A second signing in a new process: the stored login, no SASLRequest.

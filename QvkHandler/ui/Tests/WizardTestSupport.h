@@ -3,6 +3,7 @@
 #pragma once
 #include "EngineTestSupport.h"
 
+#include "SecretForms.h"
 #include "ToolkitSuites.h"
 
 #include <HostTestCore.h>
@@ -48,11 +49,11 @@ protected:
         std::string found;
         for (const char* secret : secrets) {
             for (const auto& call : tarv::host::Host::Get().Calls())
-                if (call.args.find(secret) != std::string::npos)
+                if (secretforms::Holds(call.args, secret))
                     found += std::string(secret) + " in a call to " + call.table + " " +
                              std::to_string(call.entry) + "\n";
             for (const ui::Snapshot& shot : ui::Snapshots())
-                if (shot.svg.find(secret) != std::string::npos)
+                if (secretforms::Holds(shot.svg, secret))
                     found += std::string(secret) + " in a picture\n";
         }
         return found;
