@@ -20,6 +20,15 @@ public:
 // The store in use (null: nothing can be imported); answers the earlier one.
 ISettingsImport* SetSettingsImport(ISettingsImport* store);
 
+// A settings file's text, which may carry passwords: wiped when it goes.
+struct WipedSettingsText {
+    std::string text;
+    WipedSettingsText() = default;
+    WipedSettingsText(const WipedSettingsText&) = delete;
+    WipedSettingsText& operator=(const WipedSettingsText&) = delete;
+    ~WipedSettingsText();
+};
+
 // The attachment's path in the document's attached files; the host's error code, 0 on success.
 int32_t OpenSettingsAttachment(TarvPDDoc doc, CHxPathName& path);
 // The attachment's XML text; false when there is none.
