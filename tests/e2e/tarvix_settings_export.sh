@@ -178,6 +178,12 @@ for own in none fresh; do
   (cd "$home" && find . -type f -exec sha256sum {} + | sort -k2) >after.txt
   cmp -s before.txt after.txt || bad "key $own: the profile changed: $(diff before.txt after.txt)"
   has "$(servers "$home")" "Company TSA" && bad "key $own: servers were installed"
+  # The same file through a sibling plug-in's import (tarvix prefs import).
+  printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\nalert "protected by another installation"\n    press 1\n' >sibling.script
+  out=$(TARVIX_HOME=$home "$tarvix" prefs import exported.pdf --script sibling.script 2>&1)
+  [ "$out" = "nothing imported" ] || bad "key $own, prefs import: $out"
+  (cd "$home" && find . -type f -exec sha256sum {} + | sort -k2) >after.txt
+  cmp -s before.txt after.txt || bad "key $own, prefs import: the profile changed: $(diff before.txt after.txt)"
 done
 [ $failed -eq 0 ] && echo "ok: another installation's key installs nothing and changes no profile file"
 

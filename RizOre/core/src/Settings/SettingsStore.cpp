@@ -44,22 +44,23 @@ bool CSecuritySettingsStore::Merge(const std::string& xml, uint32_t categoryMask
     return plain_->isSet();
 }
 
-void CSecuritySettingsStore::Apply() {
-    if (!plain_->isSet()) return;
+bool CSecuritySettingsStore::Apply() {
+    if (!plain_->isSet()) return true;
     CabSecuritySettings prefs(255);
     prefs.mergeFrom(*plain_);
-    if (!prefs.isSet()) return;
+    if (!prefs.isSet()) return true;
     if (!settings::ProtectedPasswordsDecrypt(*plain_)) {
         const CHxText message(
             static_cast<uint16_t>(StringTableNumber("IDS_SEC_SETTINGS_INSTALL_FAIL_OTHER_KEY")));
         ShowImportAlert(message);
-        return;
+        return false;
     }
     try {
         prefs.saveToPreferences();
     } catch (const SettingsSaveError& e) {
-        ShowImportAlert(settings::UTF8Text(e.what()));
+        ShowImportAlert(settings::UTF8Text(e.what())); // the rest was saved
     }
+    return true;
 }
 
 void InstallSecuritySettingsStore() {

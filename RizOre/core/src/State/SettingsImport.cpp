@@ -83,7 +83,7 @@ int32_t ApplyImportedSettings(TarvPDDoc doc, const std::string& xml, uint32_t ma
                               uint16_t mayAsk) {
     if (!gStore || !gStore->Merge(xml, mask)) return 0;
     int32_t approval = ApproveSettingsImport(doc, mayAsk);
-    if (approval == 2) gStore->Apply();
+    if (approval == 2 && !gStore->Apply()) return 0;
     return approval;
 }
 
