@@ -6,8 +6,9 @@
 # certification with /DocMDP /P 2 whose byte range openssl cms -verify -binary accepts; the
 # console's tree and list show the servers.  Then the file is imported into a fresh profile:
 # the import tree starts with the summary, a No to either question leaves every profile file
-# byte-identical, an uncertified copy brings its message and no console; with "install" as
-# third argument, both Yes or a certifier trusted for the run install the exporter's servers.
+# byte-identical, an uncertified copy brings its message and no console, and a profile without
+# the exporter's key file installs nothing; with "install" as third argument, that key file
+# copied, both Yes or a certifier trusted for the run install the exporter's servers.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -85,17 +86,21 @@ openssl cms -verify -binary -inform DER -in sig.der -content signed.bin -CAfile 
   -purpose any -out /dev/null >cms.log 2>&1 || bad "openssl cms -verify: $(cat cms.log)"
 [ $failed -eq 0 ] && echo "ok: a certification with /DocMDP /P 2 that openssl verifies"
 
+# A first validation of the file makes the profile's files (the validation's defaults, the
+# trusted identities) in TARVIX_HOME; an import that installs nothing must then change none.
+first_runs() {
+  mkdir -p "$TARVIX_HOME"
+  "$tarvix" verify exported.pdf >/dev/null 2>&1
+  printf 'show-menu "qvkline:SecPolicySecureTask"\n' >first.script
+  "$tarvix" open --script first.script >/dev/null 2>&1 || bad "the profile's first run"
+}
+
 # Import into a fresh profile, the certifier not trusted: a No to either question leaves the
 # profile's files byte-identical.
 failed=0
 for no in first second; do
   export TARVIX_HOME=$work/import-$no
-  mkdir -p "$TARVIX_HOME"
-  # A first validation of the file makes the profile's files (the validation's defaults, the
-  # trusted identities); the import must then change none of them.
-  "$tarvix" verify exported.pdf >/dev/null 2>&1
-  printf 'show-menu "qvkline:SecPolicySecureTask"\n' >first.script
-  "$tarvix" open --script first.script >/dev/null 2>&1 || bad "the profile's first run"
+  first_runs
   (cd "$TARVIX_HOME" && find . -type f -exec sha256sum {} + | sort -k2) >before.txt
   cp "$TARVIX_HOME/Preferences/Security.prefs" "before-$no.prefs"
   {
@@ -139,24 +144,87 @@ import_run() { # CASE FILE ANSWERS [--trust CERT]: the import through the menu i
   } >import-$name.script
   out=$("$tarvix" open --script import-$name.script "$@" 2>&1) || bad "import, $name: $out"
 }
-servers() { TARVIX_HOME=$1 "$tarvix" prefs get Security QvkHandler TimeStampServers 2>&1 | grep -v LockboxId; }
+# The servers' listing without the lockbox ID (each installation's own) and "Userid", which the
+# FDF import writes beside the lockbox entry and the settings do not carry.
+servers() {
+  TARVIX_HOME=$1 "$tarvix" prefs get Security QvkHandler TimeStampServers 2>&1 |
+    grep -v "LockboxId\|Userid"
+}
+lockbox_ids() { TARVIX_HOME=$1 "$tarvix" prefs get Security QvkHandler TimeStampServers 2>&1 | grep -c LockboxId; }
 $PY -c 'import pikepdf, sys; p = pikepdf.open(sys.argv[1]); del p.Root.Perms; del p.Root.AcroForm; p.save(sys.argv[2])' \
   exported.pdf uncertified.pdf 2>/dev/null || bad "pikepdf: the uncertified copy"
 import_run uncertified uncertified.pdf 'alert "can only be installed from a certified document"\n    press 1\n'
 has "$(servers "$TARVIX_HOME")" "Company TSA" && bad "uncertified: the servers were installed"
 [ $failed -eq 0 ] && echo "ok: an uncertified settings file shows its message and no console"
 
-# With "install" as third argument: both Yes, and a certifier trusted for the run without a
-# question, install the exported group, the importer's servers listing as the exporter's (the
-# lockbox ID of a server's password is the installation's own).
+# The exporter's time-stamp password is protected under its installation's key ("settings.key"
+# in the security folder).  A profile without that key (none, or one of its own) installs
+# nothing after both Yes: the message names the key file and every profile file stays as it was.
+key=$(cd "$exporter_home" && find . -name settings.key | head -1)
+[ -n "$key" ] || bad "the exporter has no settings.key"
+console='window "SecuritySettingsImportConsole"\n    tool "Qvkline:ImportDMBNewToolBar" "Qvkline:ImportSettings"\n'
+yes_answers="$console"'alert "is not trusted"\n    press 1\nalert "install the settings anyway"\n    press 1\n'
+failed=0
+for own in none fresh; do
+  home=$work/import-key-$own
+  TARVIX_HOME=$home first_runs
+  mkdir -p "$home/$(dirname "$key")"
+  if [ $own = fresh ]; then
+    head -c 16 /dev/urandom >"$home/$key"
+    chmod 600 "$home/$key"
+  fi
+  (cd "$home" && find . -type f -exec sha256sum {} + | sort -k2) >before.txt
+  import_run key-$own exported.pdf "$yes_answers"'alert "protected by another installation"\n    press 1\n'
+  (cd "$home" && find . -type f -exec sha256sum {} + | sort -k2) >after.txt
+  cmp -s before.txt after.txt || bad "key $own: the profile changed: $(diff before.txt after.txt)"
+  has "$(servers "$home")" "Company TSA" && bad "key $own: servers were installed"
+  # The same file through a sibling plug-in's import (tarvix prefs import).
+  printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\nalert "protected by another installation"\n    press 1\n' >sibling.script
+  out=$(TARVIX_HOME=$home "$tarvix" prefs import exported.pdf --script sibling.script 2>&1)
+  [ "$out" = "nothing imported" ] || bad "key $own, prefs import: $out"
+  (cd "$home" && find . -type f -exec sha256sum {} + | sort -k2) >after.txt
+  cmp -s before.txt after.txt || bad "key $own, prefs import: the profile changed: $(diff before.txt after.txt)"
+done
+[ $failed -eq 0 ] && echo "ok: another installation's key installs nothing and changes no profile file"
+
+# With "install" as third argument: the importer's key file copied from the exporter's, both
+# Yes, and a certifier trusted for the run without a question, install the exported group, the
+# importer's servers listing as the exporter's (the lockbox ID of a server's password is the
+# installation's own).  The password is in no profile file: plain, UTF-16 in either byte order,
+# or as hex.
 [ "${3:-}" = install ] || exit $fail
 exporter=$(servers "$exporter_home")
 has "$exporter" "Company TSA" || bad "the exporter's servers: $exporter"
+[ "$(lockbox_ids "$exporter_home")" = 1 ] || bad "the exporter's password is in no lockbox entry"
 failed=0
-console='window "SecuritySettingsImportConsole"\n    tool "Qvkline:ImportDMBNewToolBar" "Qvkline:ImportSettings"\n'
-import_run yes exported.pdf "$console"'alert "is not trusted"\n    press 1\nalert "install the settings anyway"\n    press 1\nalert "were installed"\n    press 1\n'
+with_key() { # CASE: a fresh profile holding the exporter's key file
+  mkdir -p "$work/import-$1/$(dirname "$key")"
+  install -m 600 "$exporter_home/$key" "$work/import-$1/$key"
+}
+with_key yes
+import_run yes exported.pdf "$yes_answers"'alert "were installed"\n    press 1\n'
 [ "$(servers "$TARVIX_HOME")" = "$exporter" ] || bad "both Yes: the servers: $(servers "$TARVIX_HOME")"
+[ "$(lockbox_ids "$TARVIX_HOME")" = 1 ] || bad "both Yes: the password's server has no lockbox entry"
+with_key trusted
 import_run trusted exported.pdf "$console"'alert "were installed"\n    press 1\n' --trust cora.pem
 [ "$(servers "$TARVIX_HOME")" = "$exporter" ] || bad "trusted: the servers: $(servers "$TARVIX_HOME")"
-[ $failed -eq 0 ] && echo "ok: both Yes, or a trusted certifier unasked, install the exporter's servers"
+[ $failed -eq 0 ] && echo "ok: with the exporter's key, both Yes or a trusted certifier unasked install its servers"
+failed=0
+for home in "$exporter_home" "$work/import-yes" "$work/import-trusted"; do
+  [ "$(stat -c %a "$home/$key" 2>/dev/null)" = 600 ] || bad "$home: the key file is not 0600"
+  $PY - "$home" 'Pa55-in-FDF!' <<'PYEOF' || bad "the password is in a profile file of $home"
+import os, sys
+word = sys.argv[2]
+forms = [word.encode(), word.encode("utf-16-le"), word.encode("utf-16-be")]
+forms += [f.hex().encode() for f in forms[:3]] + [f.hex().upper().encode() for f in forms[:3]]
+hits = []
+for top, _, names in os.walk(sys.argv[1]):
+    for n in names:
+        data = open(os.path.join(top, n), "rb").read()
+        hits += [os.path.join(top, n) for f in forms if f in data]
+if hits:
+    sys.exit("\n".join(hits))
+PYEOF
+done
+[ $failed -eq 0 ] && echo "ok: the key files are 0600 and the password is in no profile file"
 exit $fail

@@ -368,7 +368,10 @@ struct SettingsStore : ISettingsImport {
         merged.push_back(xml + " " + std::to_string(mask));
         return xml.find("<SecuritySettings>") != std::string::npos;
     }
-    void Apply() override { ++applied; }
+    bool Apply() override {
+        ++applied;
+        return true;
+    }
     std::vector<std::string> merged;
     int applied = 0;
 };

@@ -172,4 +172,44 @@ TEST_F(Lockbox, APasswordOfAnotherKeyIsNamedAndTheRestIsSaved) {
     delete credential;
 }
 
+// Before an import saves anything, every protected password of the tree must decrypt under this
+// installation's key; the check makes no key file.
+TEST_F(Lockbox, AnImportTreeIsCheckedForPasswordsOfAnotherKey) {
+    struct Case {
+        const char* name;
+        const char* user;        // null: no user
+        std::string password;    // protected under the key in use at the start
+        const char* keyAfter;    // null: the key stays; "": the key file goes
+        bool decrypts;
+    } cases[] = {
+        {"own key", "tsuser", kPassword, nullptr, true},
+        {"another key", "tsuser", kPassword, "another-key-16b!", false},
+        {"no key file", "tsuser", kPassword, "", false},
+        {"no user: not saved", nullptr, kPassword, "another-key-16b!", true},
+        {"not UTF-8", "tsuser", "\xFF\xFE\x80", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        std::remove(KeyPath().c_str());
+        BasicContainerSetting<ISecuritySettings> tree;
+        IArraySetting* list = tree.getTimeStampServers();
+        ASSERT_TRUE(list);
+        auto* plain = dynamic_cast<ITimeStampServerSettings*>(list->appendNew());
+        ASSERT_TRUE(plain);
+        plain->getName()->setValue(T("Company TSA")); // an entry without a password
+        auto* server = dynamic_cast<ITimeStampServerSettings*>(list->appendNew());
+        server->getName()->setValue(T("Auth TSA"));
+        if (c.user) server->getLockBoxID()->getUser()->setValue(T(c.user));
+        settings::SetPlainPassword(*server->getLockBoxID(), Secret(c.password));
+        if (c.keyAfter && *c.keyAfter)
+            std::ofstream(KeyPath(), std::ios::trunc) << c.keyAfter;
+        else if (c.keyAfter)
+            std::remove(KeyPath().c_str());
+        EXPECT_EQ(settings::ProtectedPasswordsDecrypt(tree), c.decrypts) << c.name;
+        struct stat st{};
+        EXPECT_EQ(stat(KeyPath().c_str(), &st) == 0, !(c.keyAfter && !*c.keyAfter)) << c.name;
+    }
+    BasicContainerSetting<ISecuritySettings> empty;
+    EXPECT_TRUE(settings::ProtectedPasswordsDecrypt(empty));
+}
+
 } // namespace

@@ -46,6 +46,35 @@ bool ReadKeyFile(const std::string& path, HxUtil::SecretBytes& key) {
     return ok;
 }
 
+bool HasProtectedPassword(ILockboxIDSetting& credential) {
+    BinarySetting* password = credential.getPassword();
+    return password && password->isSet() && password->getValue().Size() > kIVLength;
+}
+
+HxCrypt::CSecData Decrypt(const HxUtil::CMemBlob& protectedBytes, const HxCrypt::CSecData& keyBytes) {
+    HxUtil::CMemBlob iv(protectedBytes, 0, kIVLength);
+    HxUtil::CMemBlob cipher(protectedBytes, kIVLength, protectedBytes.Size() - kIVLength);
+    HxCrypt::CSymmetricKey key(keyBytes.getData());
+    HxCrypt::AES128CBCParams params(iv, true);
+    Wiped plain{HxCrypt::decryptData(HxCrypt::CAlgorithmID(params), key, cipher)};
+    return HxCrypt::CSecData(plain.blob);
+}
+
+bool IsUtf8(const HxUtil::CMemBlob& bytes) {
+    const uint8_t* p = bytes.Data();
+    const size_t n = bytes.Size();
+    for (size_t i = 0; i < n;) {
+        const uint8_t b = p[i];
+        size_t more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : 9;
+        if (b == 0 || more == 9 || (more == 1 && b < 0xC2) || i + more >= n)
+            return false;
+        for (size_t k = 1; k <= more; ++k)
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+        i += more + 1;
+    }
+    return n > 0;
+}
+
 } // namespace
 
 namespace settings {
@@ -78,15 +107,39 @@ void SetPlainPassword(ILockboxIDSetting& credential, const HxCrypt::CSecData& ut
 }
 
 HxCrypt::CSecData GetPlainPassword(ILockboxIDSetting& credential) {
-    BinarySetting* password = credential.getPassword();
-    if (!password || !password->isSet() || password->getValue().Size() <= kIVLength) return {};
-    const HxUtil::CMemBlob protectedBytes = password->getValue();
-    HxUtil::CMemBlob iv(protectedBytes, 0, kIVLength);
-    HxUtil::CMemBlob cipher(protectedBytes, kIVLength, protectedBytes.Size() - kIVLength);
-    HxCrypt::CSymmetricKey key(LockboxCredentialKey().getData());
-    HxCrypt::AES128CBCParams params(iv, true);
-    Wiped plain{HxCrypt::decryptData(HxCrypt::CAlgorithmID(params), key, cipher)};
-    return HxCrypt::CSecData(plain.blob);
+    if (!HasProtectedPassword(credential)) return {};
+    return Decrypt(credential.getPassword()->getValue(), LockboxCredentialKey());
+}
+
+bool ProtectedPasswordsDecrypt(ISettingsValue& tree) {
+    if (!tree.isSet()) return true;
+    if (auto* credential = dynamic_cast<ILockboxIDSetting*>(&tree)) {
+        // Only a pair that saving would store is decrypted.
+        TextSetting* user = credential->getUser();
+        if (!user || !user->isSet() || !HasProtectedPassword(*credential)) return true;
+        const std::string folder = UserSecurityFolder();
+        HxUtil::SecretBytes key;
+        // Without a key file nothing protected can be this installation's; none is made here.
+        if (folder.empty() || !ReadKeyFile(folder + "settings.key", key)) return false;
+        try {
+            const HxCrypt::CSecData plain =
+                Decrypt(credential->getPassword()->getValue(),
+                        HxCrypt::CSecData(key.data(), static_cast<uint32_t>(key.size())));
+            Wiped bytes{plain.getData()};
+            // Another key passes the padding check now and then; its bytes are rarely UTF-8.
+            return IsUtf8(bytes.blob);
+        } catch (...) {
+            return false;
+        }
+    }
+    if (auto* array = dynamic_cast<IArraySetting*>(&tree)) {
+        for (ISettingsValue* e : array->elements)
+            if (e && !ProtectedPasswordsDecrypt(*e)) return false;
+    } else if (auto* container = dynamic_cast<IContainerSetting*>(&tree)) {
+        for (auto& [name, member] : container->members)
+            if (member.value && !ProtectedPasswordsDecrypt(*member.value)) return false;
+    }
+    return true;
 }
 
 } // namespace settings

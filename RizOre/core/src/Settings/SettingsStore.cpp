@@ -1,6 +1,7 @@
 #include "RizOre/Settings/SettingsStore.h"
 
 #include "RizOre/Settings/CabSecuritySettings.h"
+#include "RizOre/Settings/LockboxSetting.h"
 #include "RizOre/Settings/SettingsError.h"
 #include "RizOre/Settings/SettingsText.h"
 #include "RizOre/Settings/XMLSettings.h"
@@ -12,14 +13,13 @@ namespace {
 
 CSecuritySettingsStore* gInstalled = nullptr;
 
-// Tells the user what of an import could not be stored (the rest is saved).
-void ShowNotStored(const std::string& what) {
+// Tells the user why an import, or a part of it, was not stored.
+void ShowImportAlert(const CHxText& message) {
     CAlertRecord alert;
     AlertInit(alert);
     try {
         AlertSetTitleFromID(alert, StringTableNumber("IDS_TARVSEC_ALERT_TITLE"));
         AlertSetIcon(alert, 0);
-        CHxText message = settings::UTF8Text(what);
         AlertSetMessage(alert, message.Text(), false);
         AlertShow(alert, nullptr);
     } catch (...) {
@@ -44,16 +44,23 @@ bool CSecuritySettingsStore::Merge(const std::string& xml, uint32_t categoryMask
     return plain_->isSet();
 }
 
-void CSecuritySettingsStore::Apply() {
-    if (!plain_->isSet()) return;
+bool CSecuritySettingsStore::Apply() {
+    if (!plain_->isSet()) return true;
     CabSecuritySettings prefs(255);
     prefs.mergeFrom(*plain_);
-    if (!prefs.isSet()) return;
+    if (!prefs.isSet()) return true;
+    if (!settings::ProtectedPasswordsDecrypt(*plain_)) {
+        const CHxText message(
+            static_cast<uint16_t>(StringTableNumber("IDS_SEC_SETTINGS_INSTALL_FAIL_OTHER_KEY")));
+        ShowImportAlert(message);
+        return false;
+    }
     try {
         prefs.saveToPreferences();
     } catch (const SettingsSaveError& e) {
-        ShowNotStored(e.what());
+        ShowImportAlert(settings::UTF8Text(e.what())); // the rest was saved
     }
+    return true;
 }
 
 void InstallSecuritySettingsStore() {

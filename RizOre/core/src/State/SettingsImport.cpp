@@ -16,13 +16,11 @@ namespace {
 const char* const kSource = "PrivRizOreHFT";
 ISettingsImport* gStore = nullptr;
 
-// A settings file's text may carry passwords: it is wiped when the import is done with it.
-struct WipedText {
-    std::string& text;
-    ~WipedText() { HxUtil::Cleanse(text.data(), text.size()); }
-};
-
 } // namespace
+
+WipedSettingsText::~WipedSettingsText() {
+    HxUtil::Cleanse(text.data(), text.size());
+}
 
 ISettingsImport* SetSettingsImport(ISettingsImport* store) {
     ISettingsImport* old = gStore;
@@ -85,7 +83,7 @@ int32_t ApplyImportedSettings(TarvPDDoc doc, const std::string& xml, uint32_t ma
                               uint16_t mayAsk) {
     if (!gStore || !gStore->Merge(xml, mask)) return 0;
     int32_t approval = ApproveSettingsImport(doc, mayAsk);
-    if (approval == 2) gStore->Apply();
+    if (approval == 2 && !gStore->Apply()) return 0;
     return approval;
 }
 
@@ -93,10 +91,9 @@ extern "C" int32_t PrivRizOreHFT_ImportSettings(TarvPDDoc doc, uint16_t mayAsk,
                                                 TarvBool32 oneCategory) {
     try {
         uint32_t mask = oneCategory ? 2 : 255;
-        std::string xml;
-        WipedText wiped{xml};
-        if (!doc || !LoadSettingsFromDocument(doc, xml)) return 0;
-        return ApplyImportedSettings(doc, xml, mask, mayAsk);
+        WipedSettingsText xml;
+        if (!doc || !LoadSettingsFromDocument(doc, xml.text)) return 0;
+        return ApplyImportedSettings(doc, xml.text, mask, mayAsk);
     } catch (...) {
         return 0;
     }

@@ -167,10 +167,10 @@ size_t CRtkDigitalIDImport::idCount() const {
 }
 
 bool CRtkDigitalIDImport::loadIDs() {
-    std::string xml;
-    if (doc_.IsEmpty() || !LoadSettingsFromDocument(doc_.Doc(), xml)) return false;
+    WipedSettingsText xml;
+    if (doc_.IsEmpty() || !LoadSettingsFromDocument(doc_.Doc(), xml.text)) return false;
     XMLSecuritySettings file(0x60, "SecuritySettings");
-    if (!settings::ParseSettingsXML(xml, file)) return false;
+    if (!settings::ParseSettingsXML(xml.text, file)) return false;
     BasicContainerSetting<ISecuritySettings> read;
     read.mergeFrom(file);
     takeIDs(read, false);

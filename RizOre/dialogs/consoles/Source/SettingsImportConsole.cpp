@@ -7,6 +7,7 @@
 #include <HostFrame.h>
 #include <IconDrawer.h>
 #include <RizOre/Settings/CabSecuritySettings.h>
+#include <RizOre/Settings/LockboxSetting.h>
 #include <RizOre/Settings/XMLSettings.h>
 #include <RizOre/SettingsImport.h>
 #include <RizOreDialogs/DialogUtils.h>
@@ -33,10 +34,10 @@ SecuritySettingsImportConsole::SecuritySettingsImportConsole(CPDDoc doc)
                                       "IDS_IMPORT_SETTINGS_DMB_BUTTON_PROPS",
                                       "IDS_SEC_SETTINGS_IMPORT_OPEN_FAIL_NO_SETTINGS"),
       doc_(doc), ids_(doc, false) {
-    std::string xml;
+    WipedSettingsText xml;
     XMLSecuritySettings file(255, "SecuritySettings");
-    if (doc_.IsEmpty() || !LoadSettingsFromDocument(doc_.Doc(), xml) ||
-        !settings::ParseSettingsXML(xml, file)) {
+    if (doc_.IsEmpty() || !LoadSettingsFromDocument(doc_.Doc(), xml.text) ||
+        !settings::ParseSettingsXML(xml.text, file)) {
         loadState_ = 0;
         return;
     }
@@ -99,6 +100,14 @@ void SecuritySettingsImportConsole::importSettings() {
     CabSecuritySettings prefs(255);
     prefs.mergeFrom(*settings_);
     const int32_t approval = ApproveSettingsImport(doc_.Doc(), 1);
+    // A password this installation cannot decrypt would stop the save half-way: then nothing
+    // is installed.
+    if (approval == 2 && !settings::ProtectedPasswordsDecrypt(*settings_)) {
+        loadState_ = 0;
+        Alert("IDS_SEC_SETTINGS_INSTALL_FAIL_OTHER_KEY");
+        endDialog(consoles::kClose);
+        return;
+    }
     if (approval == 2) prefs.saveToPreferences();
     loadState_ = approval == 2 ? 2 : approval == 1 ? 1 : 0;
     if (loadState_ == 0) Alert("IDS_SEC_SETTINGS_INSTALL_FAIL");

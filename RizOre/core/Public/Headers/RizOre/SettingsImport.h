@@ -10,15 +10,25 @@
 #include <string>
 
 // The settings store the import merges into: reading the XML text of the categories in mask
-// (true when anything was read), and writing what was merged into the preferences.
+// (true when anything was read), and writing what was merged into the preferences (false when
+// it was refused and nothing was written).
 class ISettingsImport {
 public:
     virtual ~ISettingsImport() = default;
     virtual bool Merge(const std::string& xml, uint32_t categoryMask) = 0;
-    virtual void Apply() = 0;
+    virtual bool Apply() = 0;
 };
 // The store in use (null: nothing can be imported); answers the earlier one.
 ISettingsImport* SetSettingsImport(ISettingsImport* store);
+
+// A settings file's text, which may carry passwords: wiped when it goes.
+struct WipedSettingsText {
+    std::string text;
+    WipedSettingsText() = default;
+    WipedSettingsText(const WipedSettingsText&) = delete;
+    WipedSettingsText& operator=(const WipedSettingsText&) = delete;
+    ~WipedSettingsText();
+};
 
 // The attachment's path in the document's attached files; the host's error code, 0 on success.
 int32_t OpenSettingsAttachment(TarvPDDoc doc, CHxPathName& path);
@@ -31,7 +41,7 @@ bool ConfirmSettingsImport();
 // not allowed, 2 when the user agrees and 1 when not.
 int32_t ApproveSettingsImport(TarvPDDoc doc, uint16_t mayAsk);
 // Merges the text into the settings and, when anything was set and it is approved, applies it;
-// 0 when nothing was set, else the approval.
+// 0 when nothing was set or an approved import wrote nothing, else the approval.
 int32_t ApplyImportedSettings(TarvPDDoc doc, const std::string& xml, uint32_t mask,
                               uint16_t mayAsk);
 // "PrivRizOreHFT" entry 5: 0 nothing imported, 1 declined, 2 imported; never throws.

@@ -18,6 +18,10 @@ void SetPlainPassword(ILockboxIDSetting& credential, const HxCrypt::CSecData& ut
 // The password's UTF-8; empty when "Password" is unset or 16 bytes or shorter.  A protected
 // password that does not decrypt under the key raises.
 HxCrypt::CSecData GetPlainPassword(ILockboxIDSetting& credential);
+// True when every lockbox credential in the tree that saving would store (user and protected
+// password set) decrypts under this installation's key to UTF-8.  A missing key file answers
+// false for any such credential, and none is made.
+bool ProtectedPasswordsDecrypt(ISettingsValue& tree);
 } // namespace settings
 
 // The host-preferences form: the lockbox identifier under key, as a host text when idAsText,

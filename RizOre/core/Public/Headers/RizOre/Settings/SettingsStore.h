@@ -15,7 +15,7 @@ public:
     bool Merge(const std::string& xml, uint32_t categoryMask) override;
     // Saves what Merge set; what could not be stored is named to the user in an alert, and
     // the rest stays saved.
-    void Apply() override;
+    bool Apply() override;
     ISecuritySettings& merged() { return *plain_; }
 
 private:
