@@ -44,8 +44,7 @@ baseline="http://127.0.0.1:$closed/ca.crl"
 } >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the root"; exit 1; }
 printf 'signer-pass\n' >password
 chmod 600 password
-$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
-  plain.pdf || { echo "FAIL: plain.pdf"; exit 1; }
+blank_pdf plain.pdf
 # signer name extension-line
 signer() {
   {

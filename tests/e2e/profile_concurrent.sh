@@ -7,8 +7,7 @@ set -u
 tarvix=$1 src=$2 keychains=$3
 . "$src/tests/e2e/sign-common.sh"
 
-$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
-  plain.pdf || { echo "FAIL: plain.pdf"; exit 1; }
+blank_pdf plain.pdf
 for who in one two three; do
   mkdir "$who" && (cd "$who" && self_signed_id "Concurrent ${who^}") || exit 1
 done

@@ -17,8 +17,7 @@ tarvix=$1 src=$2 nsmap=$3
 BOB_PW=bob-pass-$RANDOM$RANDOM CAROL_PW=carol-pass-$RANDOM$RANDOM DAVE_PW=dave-pass-$RANDOM$RANDOM
 printf 'bob %s\ncarol %s\ndave %s\n' "$BOB_PW" "$CAROL_PW" "$DAVE_PW" >>"$keys/users"
 start_peer
-$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
-  in.pdf || { echo "FAIL: in.pdf"; exit 1; }
+blank_pdf in.pdf
 
 # fdf FILE NAME: an FDF of one "Tqrv" server, the peer, under that name.
 fdf() {

@@ -13,8 +13,7 @@ tarvix=$1 src=$2
 rooted_id "Sign Road"
 printf 'not-the-password\n' >wrong
 # A page without a form (pikepdf) and the signature core's form with two signature fields.
-$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
-  plain.pdf || { echo "FAIL: plain.pdf"; exit 1; }
+blank_pdf plain.pdf
 cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
 sha256sum plain.pdf form.pdf >inputs.sum
 

@@ -9,8 +9,7 @@ tarvix=$1 src=$2
 
 # The PKI: a root and a signer it issued, the signer's ID with its chain in a legacy PKCS#12.
 rooted_id "Certified Road"
-$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
-  plain.pdf || { echo "FAIL: plain.pdf"; exit 1; }
+blank_pdf plain.pdf
 
 # Certified at each level, then signed again.
 for level in 1 2 3; do

@@ -22,8 +22,7 @@ printf 'not a key file\n' >garbage.dov
 printf 'legacy-pass\n' >password
 printf 'not-the-password\n' >wrong
 chmod 600 password wrong
-$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
-  plain.pdf || { echo "FAIL: plain.pdf"; exit 1; }
+blank_pdf plain.pdf
 sha256sum plain.pdf signer.dov newer.dov garbage.dov >inputs.sum
 
 # Signed with the legacy ID, judged by the independent tools.

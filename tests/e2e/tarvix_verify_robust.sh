@@ -23,8 +23,7 @@ robust() { $PY "$src/tests/e2e/verify-robust.py" "$@"; }
       -name "Robust Signer" -passout pass:robust -out signer.p12
 } >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the PKI"; exit 1; }
 echo robust >password
-$PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \
-  plain.pdf || { echo "FAIL: plain.pdf"; exit 1; }
+blank_pdf plain.pdf
 sign() { "$tarvix" sign "$1" -o "$2" --id signer.p12 --password-file password "${@:3}" >/dev/null 2>&1 || bad "sign $2"; }
 sign plain.pdf one.pdf
 sign one.pdf two.pdf
