@@ -24,10 +24,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <utility>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tarvix {
 namespace {
@@ -118,8 +118,9 @@ void SaveDocument(TarvPDDoc d, const std::string& path, uint32_t flags) {
 }
 
 int SaveOutput(TarvPDDoc d, const std::string& path, uint32_t flags) {
-    return WithHostFrame([&] { return SaveDocument(d, path, flags), 0; },
-                         [&](uint32_t code) { return "cannot write " + path + ": " + Describe(code); });
+    return WithHostFrame(
+        [&] { return SaveDocument(d, path, flags), 0; },
+        [&](uint32_t code) { return "cannot write " + path + ": " + Describe(code); });
 }
 
 std::string Describe(uint32_t code) {
@@ -140,11 +141,11 @@ std::string Describe(uint32_t code) {
     }
     // The file system's codes, as the system tells their causes.
     static const std::pair<uint32_t, int> kFileCauses[] = {
-        {kTarvFileErrGeneral, EIO},       {kTarvFileErrNotFound, ENOENT},
-        {kTarvFileErrAccess, EACCES},     {kTarvFileErrExists, EEXIST},
-        {kTarvFileErrDiskFull, ENOSPC},   {kTarvFileErrTooMany, EMFILE},
-        {kTarvFileErrIsFolder, EISDIR},   {kTarvFileErrNotEmpty, ENOTEMPTY},
-        {kTarvFileErrReadOnly, EROFS},    {kTarvFileErrTooLarge, EFBIG},
+        {kTarvFileErrGeneral, EIO},     {kTarvFileErrNotFound, ENOENT},
+        {kTarvFileErrAccess, EACCES},   {kTarvFileErrExists, EEXIST},
+        {kTarvFileErrDiskFull, ENOSPC}, {kTarvFileErrTooMany, EMFILE},
+        {kTarvFileErrIsFolder, EISDIR}, {kTarvFileErrNotEmpty, ENOTEMPTY},
+        {kTarvFileErrReadOnly, EROFS},  {kTarvFileErrTooLarge, EFBIG},
         {kTarvFileErrBadName, EINVAL}};
     for (const auto& [file, err] : kFileCauses)
         if (code == file) return std::strerror(err);

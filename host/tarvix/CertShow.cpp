@@ -131,8 +131,7 @@ int CertShowCommand(int argc, char** argv) {
         why.clear();
         if (Certificates(file, found, why) && found.empty()) why = "no certificate";
         if (found.empty()) {
-            Complain("cannot read the certificate " + file + ": " +
-                     why);
+            Complain("cannot read the certificate " + file + ": " + why);
             return kExitHost;
         }
         trusted.push_back(found.front());

@@ -140,7 +140,8 @@ int EncryptCommand(int argc, char** argv) {
                 r.code = static_cast<uint32_t>(code);
                 v.resize(colon);
             }
-            if (Refusal unreadable = CheckReadable(v, "the certificate " + v, "a PEM certificate")) {
+            if (Refusal unreadable =
+                    CheckReadable(v, "the certificate " + v, "a PEM certificate")) {
                 Complain(unreadable.why);
                 badRecipient = unreadable.status;
                 return true;
@@ -257,10 +258,10 @@ int DecryptCommand(int argc, char** argv) {
         std::fputs(kDecryptUsage, stderr);
         return kExitUsage;
     }
-    for (Refusal r : {CheckDocument(c.in), CheckReadable(cert, "the certificate " + cert,
-                                                         "a PEM certificate"),
-                      CheckReadable(key, "the key " + key, "a PEM private key"),
-                      CheckOutputNotInput(c.in, c.out), CheckWritable(c.out)})
+    for (Refusal r :
+         {CheckDocument(c.in), CheckReadable(cert, "the certificate " + cert, "a PEM certificate"),
+          CheckReadable(key, "the key " + key, "a PEM private key"),
+          CheckOutputNotInput(c.in, c.out), CheckWritable(c.out)})
         if (r) {
             Complain(r.why);
             return r.status;

@@ -83,8 +83,9 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& w
 Refusal Unreadable(const std::string& what, const std::string& why, const std::string& kind) {
     // A file that is there but of another kind is told the kind it should have been.
     const bool otherKind = why == kNotRegular || why == std::strerror(EISDIR);
-    return {kExitHost, "cannot read " + what + ": " + why +
-                           (kind.empty() || !otherKind ? std::string() : " (" + kind + " is expected)")};
+    return {kExitHost,
+            "cannot read " + what + ": " + why +
+                (kind.empty() || !otherKind ? std::string() : " (" + kind + " is expected)")};
 }
 
 Refusal ReadHead(const std::string& path, const std::string& what, size_t max, std::string& head,
@@ -100,7 +101,8 @@ Refusal ReadHead(const std::string& path, const std::string& what, size_t max, s
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {};
+    struct stat sb {};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -291,7 +293,8 @@ Refusal CheckDocument(const std::string& path) {
 Refusal CheckDigitalID(const std::string& path) {
     const std::string what = "the digital ID file " + path;
     std::string head;
-    if (Refusal r = ReadHead(path, what, 1, head, "a digital ID file or a PKCS#11 module")) return r;
+    if (Refusal r = ReadHead(path, what, 1, head, "a digital ID file or a PKCS#11 module"))
+        return r;
     // A link is judged by its own name and by the file it leads to: both must be of one kind.
     char whole[PATH_MAX];
     const std::string kept = realpath(path.c_str(), whole) ? std::string(whole) : path;

@@ -156,7 +156,8 @@ TEST_F(PdfSaveFile, AFullSaveKeepsTheFileItWroteNotItsBytes) {
         ASSERT_EQ(SaveToPath(*doc, full, out, saved), 0);
         EXPECT_TRUE(saved.added.empty());
         ASSERT_GE(saved.fd, 0);
-        struct stat kept {}, there {};
+        struct stat kept {};
+        struct stat there {};
         ASSERT_EQ(fstat(saved.fd, &kept), 0);
         ASSERT_EQ(stat(out.c_str(), &there), 0);
         EXPECT_EQ(kept.st_ino, there.st_ino);
