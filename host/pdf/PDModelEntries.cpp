@@ -270,8 +270,9 @@ void Save(TarvPDDoc d, uint32_t flags, TarvPath path, TarvFileSys, TarvCallback,
     if (rec.file) fs::CloseFile(rec.file);
     rec.file = fs::OpenFile(fs::PathRec(path).fs, dest, kTarvFileRead, &file) == 0 ? file : nullptr;
     NoteFile(rec);
-    // The document reads the saved file from now on (from memory when it cannot be opened).
-    RebaseSaved(*qel.doc, rec.file ? fs::FileRec(rec.file).fd : -1, dest, saved.added,
+    // The document reads the saved file from now on: the file written when the path no longer
+    // opens, or an update from memory.
+    RebaseSaved(*qel.doc, rec.file ? fs::FileRec(rec.file).fd : saved.fd, dest, saved.added,
                 saved.result, opt.full);
     SecuritySaved(d);
     rec.flags &= ~(kTarvPDDocNew | kTarvPDDocFullSave | kTarvPDDocWasRepaired);

@@ -137,9 +137,19 @@ void SaveToFile(TarvQelDoc d, TarvFile file, uint32_t flags, const TarvQelSavePa
     if (lseek(f.fd, 0, SEEK_SET) < 0) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(errno)));
     const bool rebase = !(flags & kTarvQelSaveCopy);
     const tarv::pdf::SourcePtr source = doc.doc->Source();
-    // A file open for reading is read again after the save; only into another is the update
-    // kept to read from memory.
-    FdSink sink(f.fd, source, opt.full ? 0 : source->size(), rebase && !(f.mode & kTarvFileRead));
+    // A file open for reading is read again after the save; a full save into one open only for
+    // writing is read again through a reading descriptor of it, not held in memory (unless no
+    // such descriptor can be had); an update into it is kept to read from memory.
+    struct ReadBack {
+        int fd = -1;
+        ~ReadBack() {
+            if (fd >= 0) close(fd);
+        }
+    } back;
+    if (rebase && opt.full && !(f.mode & kTarvFileRead))
+        back.fd = open(("/proc/self/fd/" + std::to_string(f.fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    FdSink sink(f.fd, source, opt.full ? 0 : source->size(),
+                rebase && !(f.mode & kTarvFileRead) && back.fd < 0);
     tarv::pdf::SaveResult r = Guard([&] { return tarv::pdf::Save(*doc.doc, sink, opt); });
     // What is read from the file before it is overwritten, or after it grew by an update.
     if (sink.same && opt.full) Guard([&] { doc.doc->OwnStreams(); });
@@ -148,7 +158,7 @@ void SaveToFile(TarvQelDoc d, TarvFile file, uint32_t flags, const TarvQelSavePa
         RaiseCode(static_cast<uint32_t>(fs::ErrorOf(errno)));
     if (sink.same && !opt.full) source->Appended();
     if (rebase)
-        RebaseSaved(*doc.doc, (f.mode & kTarvFileRead) ? f.fd : -1, f.path, sink.kept, r,
+        RebaseSaved(*doc.doc, (f.mode & kTarvFileRead) ? f.fd : back.fd, f.path, sink.kept, r,
                     opt.full);
 }
 

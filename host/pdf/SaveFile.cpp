@@ -4,7 +4,10 @@
 
 #include <osutil/AtomicFile.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarv::pdf {
 namespace fs = tarv::host::fs;
@@ -54,6 +57,10 @@ private:
 
 } // namespace
 
+SavedFile::~SavedFile() {
+    if (fd >= 0) close(fd);
+}
+
 int SaveToPath(Document& doc, const SaveOptions& options, const std::string& path, SavedFile& saved,
                int sourceFd) {
     osutil::AtomicFile file(path, 0600, true);
@@ -63,11 +70,20 @@ int SaveToPath(Document& doc, const SaveOptions& options, const std::string& pat
     struct stat src;
     if (sourceFd >= 0 && (fstat(sourceFd, &src) != 0 || static_cast<size_t>(src.st_size) != prefix))
         sourceFd = -1;
-    FileSink sink(file, prefix, incremental ? sourceFd : -1, saved.keep);
+    // The new file is written as it is made, in pieces; a full one is read again from the file.
+    FileSink sink(file, prefix, incremental ? sourceFd : -1, saved.keep && incremental);
     saved.result = Save(doc, sink, options); // a throw abandons the temporary file
     sink.Flush();
     if (sink.err) return fs::ReportFailure("save", path, "write", sink.err);
-    if (int err = file.Commit()) return fs::ReportFailure("save", path, file.FailedStep(), err);
+    int written = -1; // the temporary file, which the rename makes the path's
+    if (saved.keep && !incremental && (written = fcntl(file.Fd(), F_DUPFD_CLOEXEC, 0)) < 0)
+        return fs::ReportFailure("save", path, "keep", errno);
+    if (int err = file.Commit()) {
+        if (written >= 0) close(written);
+        return fs::ReportFailure("save", path, file.FailedStep(), err);
+    }
+    if (saved.fd >= 0) close(saved.fd);
+    saved.fd = written;
     saved.added = std::move(sink.kept);
     return 0;
 }

@@ -10,9 +10,18 @@
 namespace tarv::pdf {
 
 struct SavedFile {
-    bool keep = true; // in: keep `added` (a copy of the file written needs none)
+    bool keep = true; // in: keep what the document reads after the save (a copy needs none)
     SaveResult result;
-    std::string added; // what was written after the source (all of the file for a full save)
+    // Kept for an incremental save: what was written after the source.
+    std::string added;
+    // Kept for a full save, which is never held in memory: the file written, open for reading
+    // (-1 when not kept); closed with the SavedFile.
+    int fd = -1;
+
+    SavedFile() = default;
+    SavedFile(const SavedFile&) = delete;
+    SavedFile& operator=(const SavedFile&) = delete;
+    ~SavedFile();
 };
 
 // Answers 0, or the errno of the step that failed, which is also written to stderr with the

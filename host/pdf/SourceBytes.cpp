@@ -105,7 +105,7 @@ SourcePtr SourceBytes::Map(int fd, std::string name) {
 }
 
 SourcePtr SourceBytes::MapFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) CannotRead(path, errno);
     try {
         SourcePtr s = Map(fd, path);

@@ -23,7 +23,7 @@ public:
     // of fd. name names the file in errors. A file that is not a regular file, or that cannot
     // be mapped, is read into memory. Fails with kErrRead when the file cannot be read.
     static SourcePtr Map(int fd, std::string name);
-    // The same for the file at path.
+    // The same for the file at path, opened without waiting on a FIFO (whose bytes are not read).
     static SourcePtr MapFile(const std::string& path);
     // The first n bytes of whole.
     static SourcePtr Prefix(const SourcePtr& whole, size_t n);

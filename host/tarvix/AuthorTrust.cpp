@@ -5,6 +5,7 @@
 #include "AuthorTrust.h"
 
 #include "BundleRun.h"
+#include "Inputs.h"
 #include "Report.h"
 #include "sig/Sig.h"
 #include "text/Charsets.h"
@@ -85,10 +86,9 @@ int AuthorTrustCommand(int argc, char** argv) {
         }
         list.push_back(s);
     }
-    std::string why;
-    if (!Readable(c.in, why)) {
-        Complain("cannot read " + c.in + ": " + why);
-        return kExitHost;
+    if (Refusal r = CheckDocument(c.in)) {
+        Complain(r.why);
+        return r.status;
     }
     return RunWithBundle(c, [&] {
         OpenDoc open;

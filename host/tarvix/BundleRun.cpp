@@ -3,6 +3,7 @@
 // user a script checks at its end.
 #include "BundleRun.h"
 
+#include "Inputs.h"
 #include "Report.h"
 #include "core/Bundle.h"
 #include "core/Host.h"
@@ -25,6 +26,8 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace tarvix {
 namespace {
@@ -53,7 +56,9 @@ bool IsCertificateShaped(const unsigned char* der, long size) {
 // The DER bytes of the first certificate block of a PEM file.  The block is not decoded here
 // (the plug-in reads the certificate); its bytes must be one DER SEQUENCE of three parts.
 bool ReadCertificateDer(const std::string& path, std::string& der) {
-    BIO* in = BIO_new_file(path.c_str(), "r");
+    std::string pem, why;
+    if (!ReadRegularFile(path, pem, why)) return false;
+    BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     if (!in) return false;
     char* name = nullptr;
     unsigned char* bytes = nullptr;
@@ -70,12 +75,9 @@ bool ReadCertificateDer(const std::string& path, std::string& der) {
 }
 
 bool Readable(const std::string& path, std::string& why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::fclose(f);
+    const int fd = OpenRegularFile(path, why);
+    if (fd < 0) return false;
+    close(fd);
     return true;
 }
 
@@ -115,6 +117,12 @@ void SaveDocument(TarvPDDoc d, const std::string& path, uint32_t flags) {
     ReleasePath(p);
 }
 
+int SaveOutput(TarvPDDoc d, const std::string& path, uint32_t flags) {
+    return WithHostFrame(
+        [&] { return SaveDocument(d, path, flags), 0; },
+        [&](uint32_t code) { return "cannot write " + path + ": " + Describe(code); });
+}
+
 std::string Describe(uint32_t code) {
     namespace hp = tarv::host::pdf;
     switch (code) {
@@ -131,6 +139,16 @@ std::string Describe(uint32_t code) {
     default:
         break;
     }
+    // The file system's codes, as the system tells their causes.
+    static const std::pair<uint32_t, int> kFileCauses[] = {
+        {kTarvFileErrGeneral, EIO},     {kTarvFileErrNotFound, ENOENT},
+        {kTarvFileErrAccess, EACCES},   {kTarvFileErrExists, EEXIST},
+        {kTarvFileErrDiskFull, ENOSPC}, {kTarvFileErrTooMany, EMFILE},
+        {kTarvFileErrIsFolder, EISDIR}, {kTarvFileErrNotEmpty, ENOTEMPTY},
+        {kTarvFileErrReadOnly, EROFS},  {kTarvFileErrTooLarge, EFBIG},
+        {kTarvFileErrBadName, EINVAL}};
+    for (const auto& [file, err] : kFileCauses)
+        if (code == file) return std::strerror(err);
     char buf[64];
     std::snprintf(buf, sizeof buf, "a host call failed with 0x%08X", code);
     return buf;

@@ -6,10 +6,12 @@
 #include "CertShow.h"
 
 #include "BundleRun.h"
+#include "Inputs.h"
 #include "Report.h"
 #include "Verify.h"
 #include "cab/Cabinets.h"
 #include "net/NetService.h"
+#include "pdf/SourceBytes.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 #include "ui/Dump.h"
@@ -41,17 +43,21 @@ const char kCertShowUsage[] =
     "servers asked.  Exit 0 when shown, 1 when FILE holds no certificate, 2 for a wrong\n"
     "command line, 3 when a file cannot be read.\n";
 
-std::vector<std::string> Certificates(const std::string& bytes) {
-    return tarv::host::view::CertificatesIn(bytes);
-}
-
-bool ReadAll(const std::string& path, std::string& bytes, std::string& why) {
-    if (!Readable(path, why)) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    bytes = s.str();
-    return true;
+// The certificates of the regular file at path, read through a mapping of it (a large file is
+// not copied into memory); false with the cause in why when it cannot be read.
+bool Certificates(const std::string& path, std::vector<std::string>& certs, std::string& why) {
+    const int fd = OpenRegularFile(path, why);
+    if (fd < 0) return false;
+    try {
+        tarv::pdf::SourcePtr bytes = tarv::pdf::SourceBytes::Map(fd, path);
+        close(fd);
+        certs = tarv::host::view::CertificatesIn(bytes->View());
+        return true;
+    } catch (const std::exception& e) {
+        close(fd);
+        why = e.what();
+        return false;
+    }
 }
 
 // The dump's records as the command prints them: the trees' entries, the status line as
@@ -100,32 +106,32 @@ int CertShowCommand(int argc, char** argv) {
         std::fputs(kCertShowUsage, stderr);
         return kExitUsage;
     }
-    std::string bytes, why;
-    if (!ReadAll(c.in, bytes, why)) {
-        Complain("cannot read " + c.in + ": " + why);
+    std::string why;
+    std::vector<std::string> certs;
+    if (!Certificates(c.in, certs, why)) {
+        Complain(Unreadable(c.in, why, "a certificate file").why);
         return kExitHost;
     }
-    std::vector<std::string> certs = Certificates(bytes);
     if (certs.empty()) {
         Complain(c.in + " holds no certificate");
         return kExitFailed;
     }
     certs.resize(1);
     for (const std::string& file : chainFiles) {
-        if (!ReadAll(file, bytes, why)) {
-            Complain("cannot read " + file + ": " + why);
+        std::vector<std::string> chain;
+        if (!Certificates(file, chain, why)) {
+            Complain(Unreadable(file, why, "a certificate file").why);
             return kExitHost;
         }
-        for (const std::string& der : Certificates(bytes))
-            certs.push_back(der);
+        certs.insert(certs.end(), chain.begin(), chain.end());
     }
     std::vector<std::string> trusted;
     for (const std::string& file : trustFiles) {
         std::vector<std::string> found;
-        if (ReadAll(file, bytes, why)) found = Certificates(bytes);
+        why.clear();
+        if (Certificates(file, found, why) && found.empty()) why = "no certificate";
         if (found.empty()) {
-            Complain("cannot read the certificate " + file + ": " +
-                     (why.empty() ? "no certificate" : why));
+            Complain("cannot read the certificate " + file + ": " + why);
             return kExitHost;
         }
         trusted.push_back(found.front());
@@ -167,7 +173,7 @@ int CertShowCommand(int argc, char** argv) {
                                                                        0);
         tarv::host::cab::DestroyCab(cab, true);
         std::string dump;
-        ReadAll(dumpPath, dump, why);
+        ReadRegularFile(dumpPath, dump, why);
         std::fputs(Printed(dump).c_str(), stdout);
         std::fflush(stdout);
         return 0;

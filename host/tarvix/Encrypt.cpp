@@ -140,7 +140,8 @@ int EncryptCommand(int argc, char** argv) {
                 r.code = static_cast<uint32_t>(code);
                 v.resize(colon);
             }
-            if (Refusal unreadable = CheckReadable(v, "the certificate " + v)) {
+            if (Refusal unreadable =
+                    CheckReadable(v, "the certificate " + v, "a PEM certificate")) {
                 Complain(unreadable.why);
                 badRecipient = unreadable.status;
                 return true;
@@ -160,10 +161,11 @@ int EncryptCommand(int argc, char** argv) {
         std::fputs(kEncryptUsage, stderr);
         return kExitUsage;
     }
-    if (Refusal r = CheckDocument(c.in)) {
-        Complain(r.why);
-        return r.status;
-    }
+    for (Refusal r : {CheckDocument(c.in), CheckOutputNotInput(c.in, c.out), CheckWritable(c.out)})
+        if (r) {
+            Complain(r.why);
+            return r.status;
+        }
     return RunWithBundle(c, [&] {
         TarvCryptHandlerRec* h = CertificateCryptHandler();
         if (!h || !h->ext1) return kExitFailed;
@@ -214,9 +216,10 @@ int EncryptCommand(int argc, char** argv) {
         int rc = 0;
         if (reinterpret_cast<BatchApplyProc>(batch[5])(params, doc, nullptr, &sd) && sd) {
             tarv::host::pdf::SetNewSecurity(doc, kHandlerName, sd);
-            SaveDocument(doc, c.out);
-            std::printf("encrypted %s for %zu recipient(s) in %zu group(s): %s\n", c.out.c_str(),
-                        recipients.size(), order.size(), cipher.c_str());
+            rc = SaveOutput(doc, c.out);
+            if (rc == 0)
+                std::printf("encrypted %s for %zu recipient(s) in %zu group(s): %s\n",
+                            c.out.c_str(), recipients.size(), order.size(), cipher.c_str());
         } else {
             Complain("the crypt handler did not apply its security to " + c.in);
             rc = kExitFailed;
@@ -255,8 +258,10 @@ int DecryptCommand(int argc, char** argv) {
         std::fputs(kDecryptUsage, stderr);
         return kExitUsage;
     }
-    for (Refusal r : {CheckDocument(c.in), CheckReadable(cert, "the certificate " + cert),
-                      CheckReadable(key, "the key " + key)})
+    for (Refusal r :
+         {CheckDocument(c.in), CheckReadable(cert, "the certificate " + cert, "a PEM certificate"),
+          CheckReadable(key, "the key " + key, "a PEM private key"),
+          CheckOutputNotInput(c.in, c.out), CheckWritable(c.out)})
         if (r) {
             Complain(r.why);
             return r.status;
@@ -296,7 +301,7 @@ int DecryptCommand(int argc, char** argv) {
         std::printf("print: %s\ncopy: %s\n", word(TarvPerm::kPrint), word(TarvPerm::kCopy));
         tarv::host::pdf::SetNewSecurity(doc, "", nullptr);
         // A copy: the document, closed next, need not read what was written.
-        SaveDocument(doc, c.out, kTarvPDSaveCopy);
+        if (int rc = SaveOutput(doc, c.out, kTarvPDSaveCopy)) return rc;
         std::printf("decrypted %s\n", c.out.c_str());
         return 0;
     });

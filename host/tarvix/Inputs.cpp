@@ -4,6 +4,9 @@
 #include "Report.h"
 #include "pdf/CryptDocs.h"
 #include "pdf/Document.h"
+#include "pdf/SourceBytes.h"
+
+#include <osutil/AtomicFile.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,25 +15,108 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvix {
+namespace {
+constexpr const char* kNotRegular = "not a regular file";
+} // namespace
 
-Refusal ReadHead(const std::string& path, const std::string& what, size_t max, std::string& head) {
+int OpenRegularFile(const std::string& path, std::string& why) {
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st {};
-    int err = stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    std::FILE* f = err ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!err && !f) err = errno;
-    if (f) {
-        head.resize(max);
-        head.resize(std::fread(head.data(), 1, max, f));
-        if (std::ferror(f)) err = errno ? errno : EIO;
-        std::fclose(f);
+    int err = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (!err && !S_ISREG(st.st_mode)) {
+        close(fd);
+        why = kNotRegular;
+        return -1;
     }
-    if (err) return {kExitHost, "cannot read " + what + ": " + std::strerror(err)};
+    if (err) {
+        if (fd >= 0) close(fd);
+        why = std::strerror(err);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+namespace {
+
+// Up to max bytes from the start of fd, appended to out; 0 or the errno.
+int ReadUpTo(int fd, size_t max, std::string& out) {
+    char piece[65536];
+    while (out.size() < max) {
+        const ssize_t n = read(fd, piece, std::min(sizeof piece, max - out.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        out.append(piece, static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+} // namespace
+
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why, size_t max) {
+    bytes.clear();
+    const int fd = OpenRegularFile(path, why);
+    if (fd < 0) return false;
+    int err = ReadUpTo(fd, max + 1, bytes);
+    close(fd);
+    if (!err && bytes.size() > max) {
+        why = "the file is too large (over " + std::to_string(max >> 20) + " MiB)";
+        bytes.clear();
+        return false;
+    }
+    if (err) {
+        why = std::strerror(err);
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+Refusal Unreadable(const std::string& what, const std::string& why, const std::string& kind) {
+    // A file that is there but of another kind is told the kind it should have been.
+    const bool otherKind = why == kNotRegular || why == std::strerror(EISDIR);
+    return {kExitHost,
+            "cannot read " + what + ": " + why +
+                (kind.empty() || !otherKind ? std::string() : " (" + kind + " is expected)")};
+}
+
+Refusal ReadHead(const std::string& path, const std::string& what, size_t max, std::string& head,
+                 const std::string& kind) {
+    std::string why;
+    const int fd = OpenRegularFile(path, why);
+    if (fd < 0) return Unreadable(what, why, kind);
+    head.clear();
+    const int err = ReadUpTo(fd, max, head);
+    close(fd);
+    if (err) return Unreadable(what, std::strerror(err), kind);
+    return {};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+Refusal CheckOutputNotInput(const std::string& in, const std::string& out,
+                            const std::string& names) {
+    if (!SameFile(in, out)) return {};
+    return {kExitUsage, names + " (" + in + " stays as it is)"};
+}
+
+Refusal CheckWritable(const std::string& out) {
+    const std::string folder = osutil::FolderOf(out);
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return {kExitHost, "cannot write " + out + ": " + std::strerror(errno)};
     return {};
 }
 
@@ -76,13 +162,22 @@ IDKind KindOf(const std::string& path) {
     return ModuleName(leaf) ? IDKind::kModule : IDKind::kNeither;
 }
 
-// The /Filter of the document's encryption dictionary; "" when it has none or it cannot be read.
+// The /Filter of the document's encryption dictionary, found through the trailer of the
+// mapped file (nothing of it read but what the parser reaches); "" when it has none or it
+// cannot be read.
 std::string SecurityFilter(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
-                                                     std::istreambuf_iterator<char>());
+    std::string why;
+    const int fd = OpenRegularFile(path, why);
+    if (fd < 0) return "";
+    tarv::pdf::SourcePtr source;
     try {
-        std::unique_ptr<tarv::pdf::Document> doc = tarv::pdf::Document::Open(bytes);
+        source = tarv::pdf::SourceBytes::Map(fd, path); // keeps a duplicate of fd
+    } catch (const std::exception&) {
+    }
+    close(fd);
+    if (!source) return "";
+    try {
+        std::unique_ptr<tarv::pdf::Document> doc = tarv::pdf::Document::Open(std::move(source));
         const tarv::pdf::Object* enc = doc->Trailer().node->Find("Encrypt");
         if (!enc) return "";
         const tarv::pdf::Object dict = doc->Resolve(*enc);
@@ -132,19 +227,27 @@ int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out) {
         return -1;
     }
     if (source.file.empty()) return -1;
-    std::FILE* f = std::fopen(source.file.c_str(), "rb");
-    int err = f ? 0 : errno;
-    if (f) {
+    std::string why;
+    const int fd = OpenRegularFile(source.file, why);
+    int err = 0;
+    if (fd >= 0) {
         unsigned char piece[256];
-        for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;)
-            out.Append(piece, n);
-        if (std::ferror(f)) err = errno ? errno : EIO;
-        std::fclose(f);
+        for (;;) {
+            const ssize_t n = read(fd, piece, sizeof piece);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) err = errno;
+                break;
+            }
+            out.Append(piece, static_cast<size_t>(n));
+        }
+        close(fd);
         osutil::Cleanse(piece, sizeof piece);
+        if (err) why = std::strerror(err);
     }
-    if (err) {
+    if (fd < 0 || err) {
         out.Wipe();
-        Complain("cannot read the password file " + source.file + ": " + std::strerror(err));
+        Complain("cannot read the password file " + source.file + ": " + why);
         return kExitHost;
     }
     const std::string_view v = out.View();
@@ -155,9 +258,9 @@ int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out) {
     return -1;
 }
 
-Refusal CheckReadable(const std::string& path, const std::string& what) {
+Refusal CheckReadable(const std::string& path, const std::string& what, const std::string& kind) {
     std::string head;
-    return ReadHead(path, what, 1, head);
+    return ReadHead(path, what, 1, head, kind);
 }
 
 int OpenInput(const std::string& path, OpenDoc& open) {
@@ -180,7 +283,7 @@ int OpenInput(const std::string& path, OpenDoc& open) {
 
 Refusal CheckDocument(const std::string& path) {
     std::string head;
-    if (Refusal r = ReadHead(path, path, 1024, head)) return r;
+    if (Refusal r = ReadHead(path, path, 1024, head, "a PDF document")) return r;
     if (head.empty()) return {kExitFailed, path + " is not a PDF: the file is empty"};
     if (head.find("%PDF-") == std::string::npos)
         return {kExitFailed, path + " is not a PDF: no \"%PDF-\" header in its first 1024 bytes"};
@@ -190,7 +293,8 @@ Refusal CheckDocument(const std::string& path) {
 Refusal CheckDigitalID(const std::string& path) {
     const std::string what = "the digital ID file " + path;
     std::string head;
-    if (Refusal r = ReadHead(path, what, 1, head)) return r;
+    if (Refusal r = ReadHead(path, what, 1, head, "a digital ID file or a PKCS#11 module"))
+        return r;
     // A link is judged by its own name and by the file it leads to: both must be of one kind.
     char whole[PATH_MAX];
     const std::string kept = realpath(path.c_str(), whole) ? std::string(whole) : path;

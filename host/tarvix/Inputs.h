@@ -26,15 +26,39 @@ struct PasswordSource {
 // unreadable file kExitHost, an unset variable kExitUsage).
 int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out);
 
-// The first bytes of a regular file (up to max) in head; a refusal "cannot read WHAT: cause"
-// with kExitHost else.
-Refusal ReadHead(const std::string& path, const std::string& what, size_t max, std::string& head);
+// Opens a file tarvix reads without ever waiting on it: the descriptor of a regular file, or -1
+// with the cause in why (errno's text; "Is a directory"; "not a regular file" for a FIFO, a
+// device or a socket, which are never read).
+int OpenRegularFile(const std::string& path, std::string& why);
+// The whole of the regular file at path, at most max bytes (a longer one is refused as too
+// large); false with the cause in why.
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why,
+                     size_t max = size_t(64) << 20);
+
+// "cannot read WHAT: cause", and for a folder or a file that is not a regular file the kind of
+// file expected after it ("(KIND is expected)") when kind is given.
+Refusal Unreadable(const std::string& what, const std::string& why, const std::string& kind = "");
+
+// The first bytes of a regular file (up to max) in head; a refusal "cannot read WHAT: cause
+// (KIND is expected)" with kExitHost else.
+Refusal ReadHead(const std::string& path, const std::string& what, size_t max, std::string& head,
+                 const std::string& kind = "");
 
 // A file that can be read: "cannot read WHAT: cause" (kExitHost) for one that is missing, a
-// folder or unreadable.
-Refusal CheckReadable(const std::string& path, const std::string& what);
+// folder, not a regular file or unreadable.
+Refusal CheckReadable(const std::string& path, const std::string& what,
+                      const std::string& kind = "");
 
-// The input document: a readable file that begins as a PDF does.
+// Whether a and b are one file (the same device and inode, links and ".." followed); false
+// when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+// The refusal of an OUT that is IN (kExitUsage), IN left as it is; none when they differ.
+Refusal CheckOutputNotInput(const std::string& in, const std::string& out,
+                            const std::string& names = "OUT.pdf must not be IN.pdf");
+// Whether a file can be made in OUT's folder: "cannot write OUT: cause" (kExitHost) else.
+Refusal CheckWritable(const std::string& out);
+
+// The input document: a readable, regular file that begins as a PDF does.
 Refusal CheckDocument(const std::string& path);
 
 // Opens the input document through the document layer inside a host frame of its own; 0, or

@@ -21,6 +21,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tarvix {
@@ -119,15 +120,6 @@ int Parse(int argc, char** argv, Options& o) {
     return -1;
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    out = s.str();
-    return !f.bad();
-}
-
 } // namespace
 
 int JsCommand(int argc, char** argv) {
@@ -135,14 +127,21 @@ int JsCommand(int argc, char** argv) {
     if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
     const std::string& scriptFile = o.files[1];
     std::string why, source;
-    if (!Readable(o.common.in, why)) {
-        Complain("cannot read " + o.common.in + ": " + why);
+    if (Refusal r = CheckDocument(o.common.in)) {
+        Complain(r.why);
+        return r.status;
+    }
+    if (!ReadRegularFile(scriptFile, source, why)) {
+        Complain(Unreadable(scriptFile, why, "a script").why);
         return kExitHost;
     }
-    if (!Readable(scriptFile, why) || !ReadWhole(scriptFile, source)) {
-        Complain("cannot read " + scriptFile + ": " + (why.empty() ? "read error" : why));
-        return kExitHost;
-    }
+    // An FDF that is there must be a file to read (a missing one is made new).
+    struct stat st;
+    if (!o.fdf.empty() && lstat(o.fdf.c_str(), &st) == 0)
+        if (Refusal r = CheckReadable(o.fdf, o.fdf, "an FDF file")) {
+            Complain(r.why);
+            return r.status;
+        }
     std::vector<std::string> trusted;
     for (const std::string& file : o.trust) {
         std::string der;
@@ -187,10 +186,7 @@ int JsCommand(int argc, char** argv) {
                          : "uncaught script error: " + out.text);
             rc = kExitFailed;
         } else if (!o.common.out.empty()) {
-            rc = WithHostFrame([&] { return SaveDocument(open.doc, o.common.out), 0; },
-                               [&](uint32_t code) {
-                                   return "cannot write " + o.common.out + ": " + Describe(code);
-                               });
+            rc = SaveOutput(open.doc, o.common.out);
         }
         if (out.ok && rc == 0 && !o.fdfOut.empty())
             rc = WithHostFrame([&] { return SaveScriptFDF(fdf.doc, o.fdfOut), 0; },

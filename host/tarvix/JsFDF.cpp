@@ -1,9 +1,11 @@
 #include "JsFDF.h"
 
 #include "BundleRun.h"
+#include "core/Host.h"
+#include "fs/FileSystem.h"
+#include "pdf/QelHandles.h"
+#include "pdf/SaveFile.h"
 #include "script/FDFObjects.h"
-
-#include <TarvFileHFT.h>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -31,32 +33,17 @@ TarvQelDoc OpenScriptFDF(const std::string& path) {
 }
 
 void SaveScriptFDF(TarvQelDoc doc, const std::string& path) {
-    TarvPath p = MakePath(path);
-    struct Release {
-        TarvPath p;
-        ~Release() { ReleasePath(p); }
-    } release{p};
-    TarvFile file = nullptr;
-    auto& host = tarv::host::Host::Get();
-    const int32_t code = Entry<TarvFiles::OpenProc>("TarvSupport", TarvFiles::kOpen)(
-        nullptr, p, kTarvFileWrite | kTarvFileCreate, &file);
-    if (code != kTarvFileOK || !file)
-        host.Raise(static_cast<uint32_t>(code ? code : kTarvFileErrBadFile));
-    const auto close = Entry<TarvFiles::CloseProc>("TarvSupport", TarvFiles::kClose);
-    TarvQelSaveParams params{sizeof(TarvQelSaveParams), "%FDF-1.2", 0, {}};
-    // Closed while a failure unwinds, the temporary file is dropped and path stays as it was.
-    struct Closer {
-        decltype(close) proc;
-        TarvFile file;
-        ~Closer() {
-            if (file) proc(file);
-        }
-    } closer{close, file};
-    Entry<TarvQelTool::SaveToFileProc>("CoreTool", TarvQelTool::kSaveToFile)(
-        doc, file, kTarvQelSaveFull | kTarvQelSaveHeader | kTarvQelSaveCopy, &params);
-    closer.file = nullptr;
-    if (const int32_t closed = close(file); closed != kTarvFileOK)
-        host.Raise(static_cast<uint32_t>(closed));
+    // Through a temporary file renamed over path: a link at path is replaced, never written
+    // through, and a failed save leaves path as it was.
+    tarv::pdf::SaveOptions options;
+    options.full = true;
+    options.header = "%FDF-1.2";
+    tarv::pdf::SavedFile saved;
+    saved.keep = false;
+    const int err = tarv::host::pdf::Guard([&] {
+        return tarv::pdf::SaveToPath(*tarv::host::pdf::DocRec(doc).doc, options, path, saved);
+    });
+    if (err) tarv::host::Host::Get().Raise(static_cast<uint32_t>(tarv::host::fs::ErrorOf(err)));
 }
 
 } // namespace tarvix

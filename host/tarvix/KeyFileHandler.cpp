@@ -1,5 +1,6 @@
 #include "KeyFileHandler.h"
 
+#include "Inputs.h"
 #include "core/Host.h"
 
 #include <TarvCabHFT.h>
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace tarvix {
 
@@ -105,6 +107,15 @@ extern "C" int KeyFile_Password(char* buf, int size, int, void* data) {
     return static_cast<int>(p.given->size());
 }
 
+// A regular file opened for reading (never waiting on a FIFO); null when it cannot be.
+FILE* OpenForRead(const std::string& path) {
+    std::string why;
+    const int fd = OpenRegularFile(path, why);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "r");
+    if (fd >= 0 && !f) close(fd);
+    return f;
+}
+
 template <class F> TarvCallback Cb(F f) {
     return reinterpret_cast<TarvCallback>(f);
 }
@@ -117,12 +128,12 @@ KeyFileHandler::LoadResult KeyFileHandler::Load(const std::string& certPem,
                                                 std::string& why) {
     engine_ = std::make_unique<Engine>();
     KeyPassword none{nullptr}, asked{password};
-    FILE* f = std::fopen(certPem.c_str(), "r");
+    FILE* f = OpenForRead(certPem);
     if (f) {
         engine_->cert = PEM_read_X509(f, nullptr, &KeyFile_Password, &none);
         std::fclose(f);
     }
-    f = std::fopen(keyPem.c_str(), "r");
+    f = OpenForRead(keyPem);
     if (f) {
         engine_->key = PEM_read_PrivateKey(f, nullptr, &KeyFile_Password, &asked);
         std::fclose(f);

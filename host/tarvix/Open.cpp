@@ -136,7 +136,7 @@ enum class FileKind { PDF, FDF };
 // there); a refusal for a file that cannot be read or is neither.
 Refusal KindOf(const std::string& path, FileKind& kind) {
     std::string head;
-    if (Refusal r = ReadHead(path, path, 1024, head)) return r;
+    if (Refusal r = ReadHead(path, path, 1024, head, "a PDF or an FDF document")) return r;
     const size_t pdf = head.find("%PDF-"), fdf = head.find("%FDF-");
     if (pdf == std::string::npos && fdf == std::string::npos)
         return {kExitFailed, path + " is neither a PDF nor an FDF: " +
@@ -232,11 +232,10 @@ std::string SaveFront(const std::string& path) {
 std::string RunConsole(const std::string& file) {
     TarvWyDoc front = tarv::host::view::FrontDocument();
     if (!front) return "no document is open";
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream source;
-    if (!in || !(source << in.rdbuf())) return "cannot read " + file;
+    std::string source, why;
+    if (!ReadRegularFile(file, source, why)) return "cannot read " + file + ": " + why;
     TarvPDDoc doc = Entry<TarvViewDoc::PDDocProc>("TarvView", TarvViewDoc::kPDDoc)(front);
-    const auto out = tarv::host::script::RunScript(source.str(), file, doc, "Console", "Exec");
+    const auto out = tarv::host::script::RunScript(source, file, doc, "Console", "Exec");
     std::fflush(stdout);
     if (!out.ok) return "the script failed: " + out.text;
     return {};

@@ -100,25 +100,10 @@ const char kSignUsage[] =
 
 constexpr TarvExtensionID kSignExtension = 0x54585347; // "TXSG"
 
-// Whether a file can be made in OUT's folder; false with the reason.
-bool WritableTarget(const std::string& out, std::string& why) {
-    const std::string folder = osutil::FolderOf(out);
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 // The path with every link and "." or ".." resolved; "" when it cannot be.
 std::string WholePath(const std::string& path) {
     char whole[PATH_MAX];
     return realpath(path.c_str(), whole) ? std::string(whole) : std::string();
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    const std::string wa = WholePath(a);
-    return !wa.empty() && wa == WholePath(b);
 }
 
 // A handler's host string (8-bit, or UTF-16BE after FE FF up to a zero unit) as UTF-8.
@@ -410,15 +395,11 @@ int SignCommand(int argc, char** argv) {
             return kExitUsage;
         }
     }
-    if (SameFile(c.in, c.out)) {
-        Complain("OUT.pdf must not be IN.pdf (" + c.in + " stays as it is)");
-        return kExitUsage;
-    }
-    std::string why;
-    if (!WritableTarget(c.out, why)) {
-        Complain("cannot write " + c.out + ": " + why);
-        return kExitHost;
-    }
+    for (Refusal r : {CheckOutputNotInput(c.in, c.out), CheckWritable(c.out)})
+        if (r) {
+            Complain(r.why);
+            return r.status;
+        }
     const bool interactive = !c.script.empty();
     if (!o.snapshots.empty() && !UsableFolder(o.snapshots)) return kExitUsage;
 

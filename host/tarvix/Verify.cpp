@@ -11,6 +11,7 @@
 #include "Verify.h"
 
 #include "BundleRun.h"
+#include "Inputs.h"
 #include "Report.h"
 #include "SignatureWalk.h"
 #include "TokenTime.h"
@@ -168,11 +169,11 @@ int VerifyCommand(int argc, char** argv) {
         std::fputs(kVerifyUsage, stderr);
         return kExitUsage;
     }
-    std::string why;
-    if (!Readable(c.in, why)) {
-        Complain("cannot read " + c.in + ": " + why);
-        return kExitHost;
+    if (Refusal r = CheckDocument(c.in)) {
+        Complain(r.why);
+        return r.status;
     }
+    std::string why;
     std::vector<std::string> trusted;
     for (const std::string& file : trustFiles) {
         std::string der;

@@ -143,4 +143,44 @@ TEST_F(PdfSaveFile, ASaveThatCannotBeWrittenLeavesTheOldFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"doc.pdf", "folder"}));
 }
 
+// What a save keeps for the document to read afterwards: a full save the file it wrote (the
+// one now at the path), never its bytes; an update the bytes it appended; a copy nothing.
+TEST_F(PdfSaveFile, AFullSaveKeepsTheFileItWroteNotItsBytes) {
+    auto doc = Reread(path);
+    doc->Replace(num, Object::String(Payload(2)));
+    SaveOptions full;
+    full.full = true;
+    const std::string out = tmp / "full.pdf";
+    {
+        SavedFile saved;
+        ASSERT_EQ(SaveToPath(*doc, full, out, saved), 0);
+        EXPECT_TRUE(saved.added.empty());
+        ASSERT_GE(saved.fd, 0);
+        struct stat kept {};
+        struct stat there {};
+        ASSERT_EQ(fstat(saved.fd, &kept), 0);
+        ASSERT_EQ(stat(out.c_str(), &there), 0);
+        EXPECT_EQ(kept.st_ino, there.st_ino);
+        EXPECT_EQ(kept.st_dev, there.st_dev);
+        EXPECT_EQ(kept.st_size, saved.result.end);
+        char first[5] = {};
+        EXPECT_EQ(pread(saved.fd, first, 5, 0), 5); // open for reading
+        EXPECT_EQ(std::string(first, 5), "%PDF-");
+    }
+    {
+        SavedFile saved;
+        saved.keep = false;
+        ASSERT_EQ(SaveToPath(*doc, full, tmp / "copy.pdf", saved), 0);
+        EXPECT_LT(saved.fd, 0);
+        EXPECT_TRUE(saved.added.empty());
+    }
+    {
+        SavedFile saved;
+        const size_t before = ReadFile(path).size();
+        ASSERT_EQ(SaveToPath(*doc, SaveOptions{}, tmp / "update.pdf", saved), 0);
+        EXPECT_LT(saved.fd, 0);
+        EXPECT_EQ(before + saved.added.size(), ReadFile(tmp / "update.pdf").size());
+    }
+}
+
 } // namespace

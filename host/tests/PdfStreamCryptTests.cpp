@@ -9,6 +9,7 @@
 #include "pdf/Document.h"
 #include "pdf/ObjectCrypt.h"
 #include "pdf/SaveFile.h"
+#include "pdf/SourceBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -262,9 +263,12 @@ TEST_F(PdfStreamRecoding, ReencryptedFilesReadByQpdfAndByTheRebasedDocument) {
                   out + " > " + tmp / "data");
             EXPECT_TRUE(ReadFile(tmp / "data") == TaggedData(tag)) << "tag " << tag;
         }
+        // A full save keeps the file it wrote, none of its bytes.
+        EXPECT_TRUE(saved.added.empty());
+        ASSERT_GE(saved.fd, 0);
         const auto& r = saved.result;
-        doc->Rebase(saved.added, r.written, r.xrefOffset, r.xrefStream, r.end, true);
-        saved.added.clear();
+        doc->Rebase(tarv::pdf::SourceBytes::Map(saved.fd, out), r.written, r.xrefOffset,
+                    r.xrefStream, r.end, true);
         EXPECT_TRUE(old.expired()); // no stream reads the old bytes any more
         for (uint32_t num : doc->ObjectNumbers()) {
             const int64_t tag = TagOf(*doc, num);

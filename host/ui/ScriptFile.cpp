@@ -351,16 +351,21 @@ Script ParseScript(std::string_view text) {
 
 namespace {
 
-// The file's bytes; 0 or the errno (a folder is refused with EISDIR).
-int ReadScriptFile(const std::string& path, std::string& text) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
+// The file's bytes; "" or the cause (a folder is refused with EISDIR's text; a FIFO or a device,
+// which is opened without waiting for a writer, as not a regular file).
+std::string ReadScriptFile(const std::string& path, std::string& text) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
     struct stat st;
     int err = 0;
     if (fstat(fd, &st) != 0)
         err = errno;
     else if (S_ISDIR(st.st_mode))
         err = EISDIR;
+    else if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return "not a regular file";
+    }
     char buf[65536];
     while (!err) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -371,15 +376,15 @@ int ReadScriptFile(const std::string& path, std::string& text) {
             err = errno;
     }
     close(fd);
-    return err;
+    return err ? std::strerror(err) : "";
 }
 
 } // namespace
 
 Script LoadScript(const std::string& path) {
     std::string text;
-    if (int err = ReadScriptFile(path, text))
-        throw ScriptError("cannot read the script " + path + ": " + std::strerror(err));
+    if (std::string why = ReadScriptFile(path, text); !why.empty())
+        throw ScriptError("cannot read the script " + path + ": " + why);
     try {
         return ParseScript(text);
     } catch (const ScriptError& e) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarv::host::view {
@@ -34,7 +35,7 @@ bool HasMenuItem(const std::string& name);
 // in the open dialog is shown through the signature layer's private table (entry 1).
 void ViewCertificateCommand();
 // The DER certificates of a file's bytes: every PEM block, else the one DER certificate.
-std::vector<std::string> CertificatesIn(const std::string& bytes);
+std::vector<std::string> CertificatesIn(std::string_view bytes);
 // Item handles handed out by entry 74 and not yet released with entry 92.
 size_t OpenMenuItemHandles();
 

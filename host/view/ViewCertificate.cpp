@@ -14,12 +14,14 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <sstream>
 
 namespace tarv::host::view {
 
-std::vector<std::string> CertificatesIn(const std::string& bytes) {
+std::vector<std::string> CertificatesIn(std::string_view bytes) {
     std::vector<std::string> out;
     const auto keep = [&](X509* x) {
         unsigned char* p = nullptr;
@@ -28,13 +30,15 @@ std::vector<std::string> CertificatesIn(const std::string& bytes) {
         OPENSSL_free(p);
         X509_free(x);
     };
-    BIO* bio = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
+    // A file beyond what a memory BIO holds is not read past its first 2 GiB.
+    const int size = static_cast<int>(std::min<size_t>(bytes.size(), INT_MAX));
+    BIO* bio = BIO_new_mem_buf(bytes.data(), size);
     while (X509* x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
         keep(x);
     BIO_free(bio);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
     if (out.empty())
-        if (X509* x = d2i_X509(nullptr, &p, static_cast<long>(bytes.size()))) keep(x);
+        if (X509* x = d2i_X509(nullptr, &p, size)) keep(x);
     return out;
 }
 

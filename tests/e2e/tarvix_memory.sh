@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Bounded memory: sign, verify, encrypt and decrypt of a 512 MiB document (a sparse file) and
+# of a small one, each run under /usr/bin/time.  A command whose peak resident memory on the
+# large document exceeds its peak on the small one by more than 256 MiB holds the document (or
+# a copy of it) in memory, and fails the test by its name.  The sanitizer's own overhead does
+# not grow with the input, so the difference holds in every build.
+set -u
+tarvix=$1 src=$2
+. "$src/tests/e2e/sign-common.sh"
+[ -x /usr/bin/time ] || { echo "FAIL: /usr/bin/time is not installed (Debian package time)"; exit 1; }
+self_signed_id "Memory Bound Signer"
+large=$((512 << 20)) limit=$((256 << 10)) # bytes; KiB, as time reports
+$PY "$src/tests/e2e/large-pdf.py" large.pdf $large || { echo "FAIL: large.pdf"; exit 1; }
+$PY "$src/tests/e2e/large-pdf.py" small.pdf 1024 || { echo "FAIL: small.pdf"; exit 1; }
+
+# Runs tarvix with the arguments after the size name ($1) and the command's name ($2); sets
+# peak (KiB); fails the case when tarvix fails.
+run() {
+  local size=$1 name=$2
+  shift 2
+  /usr/bin/time -f %M -o "time.$size" "$tarvix" "$@" >run.log 2>&1 ||
+    bad "$name of $size.pdf: status $?: $(cat run.log)"
+  peak=$(tail -n 1 "time.$size")
+}
+
+declare -A peaks
+for size in small large; do
+  run $size sign sign $size.pdf -o $size.signed.pdf --id signer.p12 --password-file password
+  peaks[sign.$size]=$peak
+  run $size verify verify $size.signed.pdf --trust signer.pem
+  peaks[verify.$size]=$peak
+  rm -f $size.signed.pdf
+  run $size encrypt encrypt $size.pdf -o $size.sealed.pdf --recipient signer.pem
+  peaks[encrypt.$size]=$peak
+  run $size decrypt decrypt $size.sealed.pdf -o $size.open.pdf --cert signer.pem --key signer.key
+  peaks[decrypt.$size]=$peak
+  rm -f $size.sealed.pdf $size.open.pdf
+done
+for command in sign verify encrypt decrypt; do
+  failed=0
+  small=${peaks[$command.small]:-0} big=${peaks[$command.large]:-0}
+  [ $((big - small)) -le $limit ] ||
+    bad "tarvix $command: peak $((big >> 10)) MiB on 512 MiB, $((small >> 10)) MiB on 1 KiB"
+  [ $failed -eq 0 ] && echo "ok: tarvix $command: peak $((big >> 10)) MiB on 512 MiB, $((small >> 10)) MiB on 1 KiB"
+done
+exit $fail
