@@ -301,7 +301,7 @@ TEST_F(SigningDialog, AnIDTheWizardAddsIsChosenAndItsCardShown) {
         const HxUtil::CMemBlob shown = dialog.Cards().front().id.certificate.getEncoded();
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Data()), shown.Size()),
                   c.adds ? other : before);
-        EXPECT_TRUE(dialog.Cards().front().hasDrawer);
+        EXPECT_TRUE(dialog.Cards().front().drawer != nullptr);
         ASSERT_FALSE(ui::Snapshots().empty());
         EXPECT_NE(ui::Snapshots().back().svg.find("Issued by: "), std::string::npos);
         certificates->PutBinary("0", before.data(), static_cast<int32_t>(before.size()));
