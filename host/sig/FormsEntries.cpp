@@ -62,12 +62,9 @@ void DrawForm(TarvQelObj form, void* context, const TarvFixedMatrix* matrix) {
     pdf::Value v = pdf::Decode(form);
     if (v.obj.kind != Kind::Stream || !matrix) Host::Get().Raise(kTarvPDErrBadDoc);
     Drawn().push_back(FormDrawing{context, v.num, *matrix});
-    // A drawing context over a picture's drawer shows the form in the picture.
-    if (context && ui::IsLive(context, ui::ObjKind::Port)) {
-        ui::Port& port = ui::Resolve<ui::Port>(context, ui::ObjKind::Port);
-        if (port.drawing && port.sink)
-            port.sink->push_back({"form " + std::to_string(v.num), port.clip});
-    }
+    // Drawn while a picture of a dialog is kept: the form shows in the picture.
+    ui::Rect clip;
+    if (auto* sink = ui::PictureSink(context, &clip)) sink->push_back({"form " + std::to_string(v.num), clip});
 }
 
 // Copies a value of one document into another: each indirect object once (cycles kept),
@@ -176,6 +173,9 @@ void MeasureText(void* context, int32_t font, TarvText text, int32_t* width, int
 void DrawText(void* context, int32_t font, TarvText text, int32_t x, int32_t y) {
     const std::u16string& units = TextOf(context, font, text);
     TextsDrawn().push_back(TextDrawing{context, font, ui::ToUtf8(units), x, y});
+    ui::Rect clip;
+    if (auto* sink = ui::PictureSink(context, &clip))
+        sink->push_back({ui::ToUtf8(units), {y, x, y + ui::kLineHeight, x + ui::TextWidth(units)}, {}, true});
 }
 
 void Install(Host& h) {

@@ -249,6 +249,24 @@ TEST_F(CabEntries, ManyKeysAreFoundAsTheyComeAndGo) {
     cab::DestroyCab(c);
 }
 
+// Renamed keys of a cabinet past the index's threshold are found under their new names only,
+// as a list renumbered after removals needs.
+TEST_F(CabEntries, ManyRenamedKeysAreFoundUnderTheirNewNames) {
+    TarvCab c = New();
+    for (int k = 0; k < 100; ++k)
+        E<PutIntProc>(kPutInt)(c, std::to_string(k).c_str(), k);
+    for (int k = 0; k < 100; ++k)
+        E<RenameKeyProc>(kRenameKey)(c, std::to_string(k).c_str(), ("renamed-" + std::to_string(k)).c_str());
+    for (int k = 0; k < 100; ++k) {
+        EXPECT_FALSE(E<KnownKeyProc>(kKnownKey)(c, std::to_string(k).c_str())) << k;
+        EXPECT_EQ(E<GetIntProc>(kGetInt)(c, ("renamed-" + std::to_string(k)).c_str(), -1), k);
+    }
+    E<RenameKeyProc>(kRenameKey)(c, "renamed-7", "7");
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(c, "7", -1), 7);
+    EXPECT_FALSE(E<KnownKeyProc>(kKnownKey)(c, "renamed-7"));
+    Destroy(c);
+}
+
 TEST_F(CabEntries, BadArgumentsRaise) {
     TarvCab c = New();
     char* block = Block(std::string_view("v", 2));

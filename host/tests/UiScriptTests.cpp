@@ -1,7 +1,10 @@
 // Scripts in their file form, and pictures of dialogs read back with an independent XML parser.
 #include "UiTestSupport.h"
 
+#include "text/HostTexts.h"
 #include "ui/ScriptedUser.h"
+
+#include <TarvFormsHFT.h>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +262,38 @@ TEST(UiPicture, OnlyTheSelectedTabShowsAndPicturesShowWhatTheyDraw) {
     EXPECT_NE(ui::Snapshots()[1].svg.find("data-name=\"C_Arrow_Sm_N.png\""), std::string::npos);
     EXPECT_NE(ui::Snapshots()[1].svg.find("data-title=\"Details\" data-selected=\"1\""),
               std::string::npos);
+}
+
+// A picture the plug-in draws itself (its draw procedure): the text it draws through its
+// drawer shows inside the item in the picture.
+void DrawNote(TarvRtkItem, TarvRtkDrawer drawer) {
+    TarvHFT forms = Host::Get().Find("Forms")->Hft();
+    TarvText line = text::NewText(u"Drawn by the plug-in");
+    TarvEntry<TarvForms::DrawTextProc>(forms, TarvForms::kDrawText)(drawer, 15, line, 24, 60);
+    text::DestroyText(line);
+}
+int32_t CustomOnInit(TarvRtkDialog d) {
+    SuiteEntry<TarvRtkItemSuite::SetDrawProcProc>(g.item, TarvRtkItemSuite::kSetDrawProc)(
+        g.ItemById(d, TarvFourCC("icna")), &DrawNote);
+    return 0;
+}
+
+TEST(UiPicture, ACustomDrawnItemShowsWhatItDraws) {
+    g = Boot(ui::Script()
+                 .Dialog("Properties")
+                 .Tab(ui::ItemRef::Code("Tabs"), "Details")
+                 .Snapshot()
+                 .Press(ui::ItemRef::Id(2)));
+    g.AddText(200005, ReadFile(TestData("tabs.evdr")));
+    EXPECT_EQ(g.Run(200005, &CustomOnInit, nullptr, true), 2);
+    ASSERT_FALSE(ui::Snapshots().empty());
+    const std::string& svg = ui::Snapshots().back().svg;
+    const size_t item = svg.find("data-id=\"&apos;icna&apos;\"");
+    ASSERT_NE(item, std::string::npos) << svg;
+    const size_t drawn = svg.find(">Drawn by the plug-in<");
+    ASSERT_NE(drawn, std::string::npos) << svg;
+    EXPECT_GT(drawn, item);
+    EXPECT_LT(drawn, svg.find("</g>", item)) << "outside the item";
 }
 
 TEST(UiPicture, TheSnapshotFolderGetsAPictureOfEveryDialogShown) {

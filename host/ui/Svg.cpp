@@ -115,15 +115,33 @@ private:
             std::any_of(item.handlers.begin(), item.handlers.end(),
                         [](const Handler& h) { return h.kind == kTarvNukEventDraw; });
         std::vector<DrawnIcon> drawn;
+        // The picture's own port, and a drawer on the item for a custom-drawn item: what the
+        // plug-in draws into either shows in the item's rectangle.
+        Port port;
+        port.dialog = &d_;
+        port.sink = &drawn;
+        port.drawing = true;
+        port.clip = r;
         if (drawsItself) {
-            Port port;
-            port.dialog = &d_;
-            port.sink = &drawn;
             try {
                 FireEvent(item, kTarvNukEventDraw, &port);
             } catch (...) {
                 LogEvent("exception from a picture's draw handler");
             }
+        }
+        if (item.drawProc) {
+            auto made = std::make_unique<Drawer>();
+            made->port = &port;
+            made->rect = r;
+            Drawer* drawer = made.get();
+            Ui::Get().drawers.push_back(std::move(made));
+            try {
+                item.drawProc(HandleOf(&item),
+                              ToHandle<TarvRtkDrawer>(static_cast<Obj*>(drawer)));
+            } catch (...) {
+                LogEvent("exception from an item's draw procedure");
+            }
+            std::erase_if(Ui::Get().drawers, [&](const std::unique_ptr<Drawer>& d) { return d.get() == drawer; });
         }
         std::string name = item.imageName, digest;
         if (item.icon && IsLive(item.icon, ObjKind::Icon)) {
@@ -133,6 +151,10 @@ private:
         }
         if (!name.empty()) drawn.push_back({name, r, digest});
         for (auto& icon : drawn) {
+            if (icon.text) {
+                Text(icon.rect.left, icon.rect.top + 12, FromUtf8(icon.name), " class=\"drawn\"");
+                continue;
+            }
             out_ << "<g class=\"icon\" data-name=\"" << Esc(icon.name) << "\"";
             if (!icon.digest.empty()) out_ << " data-sha256=\"" << icon.digest << "\"";
             out_ << "><title>" << Esc(icon.name) << "</title>";

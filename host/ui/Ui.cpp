@@ -98,4 +98,22 @@ void ReportFailure(const std::string& what) {
     }
 }
 
+std::vector<DrawnIcon>* PictureSink(void* context, Rect* clip) {
+    if (!context) return nullptr;
+    Port* port = nullptr;
+    Rect rect;
+    if (IsLive(context, ObjKind::Port)) {
+        port = &Resolve<Port>(context, ObjKind::Port);
+        if (!port->drawing) return nullptr;
+        rect = port->clip;
+    } else if (IsLive(context, ObjKind::Drawer)) {
+        Drawer& d = Resolve<Drawer>(context, ObjKind::Drawer);
+        port = d.port;
+        rect = d.rect;
+    }
+    if (!port || !port->sink) return nullptr;
+    if (clip) *clip = rect;
+    return port->sink;
+}
+
 } // namespace tarv::host::ui

@@ -82,7 +82,12 @@ struct DrawnIcon {
     std::string name;
     Rect rect;          // window coordinates
     std::string digest; // SHA-256 of an icon made from images (hex), else empty
+    bool text = false;  // name is a line of text drawn at the rectangle's top left
 };
+
+// Where what is drawn through a drawing context goes: the picture being kept of a dialog, with
+// the rectangle of the item drawn; null outside a picture.  context is a port or a drawer.
+std::vector<DrawnIcon>* PictureSink(void* context, Rect* clip);
 
 struct Port : Obj {
     Port() : Obj(ObjKind::Port) {}

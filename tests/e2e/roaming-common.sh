@@ -2,7 +2,8 @@
 # peer's signing-server keys in $keys (alice's password in $PW), start_peer and stop_peer
 # (its process id in $peer_pid), and on exit the peer stopped and the first profile removed
 # with the working folder.  After start_peer, $url is the peer's address; count, requests
-# and demand read its request log and set what it serves.
+# and demand read its request log and set what it serves; judge_server_signed checks a
+# document the server signed.
 keys=$work/keys
 sh "$src/tests/support/roaming/make_keys.sh" "$keys" >keys.log 2>&1 || { cat keys.log; echo "FAIL: keys"; exit 1; }
 PW=$(head -1 "$keys/users" | cut -d' ' -f2-)
@@ -28,4 +29,14 @@ requests() { grep "\"element\": \"$1\"" "$keys/requests.jsonl" 2>/dev/null; }
 demand() {
   if [ -z "$1" ]; then rm -f "$keys/demand.json"; return; fi
   printf '%s' "$1" >"$keys/demand.json.tmp" && mv "$keys/demand.json.tmp" "$keys/demand.json"
+}
+# Judges $1, signed on the server in field Signature1 as a detached CMS, by qpdf, sign-check.py
+# (which leaves its ranges.bin and sig.der here) and openssl cms with the peer's CA; failures
+# name $2.
+judge_server_signed() {
+  qpdf --check "$1" >qpdf.log 2>&1 || bad "$2: qpdf --check: $(tail -3 qpdf.log)"
+  why=$($PY "$src/tests/e2e/sign-check.py" "$1" Signature1 "$work" subfilter=orvq.pkcs7.detached) ||
+    bad "$2: $why"
+  openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile "$keys/ca.pem" \
+    -purpose any -out /dev/null >cms.log 2>&1 || bad "$2: openssl cms -verify: $(cat cms.log)"
 }

@@ -4,7 +4,8 @@
 # recipient choices with no policy layer behind them, page events refused before arguments are
 # read, a getter that throws (14, once), certificate files refused (trailing bytes, too large,
 # the type "Text"), a login with a PKCS#12 file from openssl whose certificate fields
-# equal what openssl prints, a wrong password, a new self-signed ID that openssl opens, and the
+# equal what openssl prints, the opened file detached, throwing getters of login's arguments
+# and of oParams (the script catches what they threw), a wrong password, a new self-signed ID that openssl opens, and the
 # signature value and certificate of a field signed by tarvix sign and validated in the run;
 # with bUI the certificate files chosen in the host's open and save dialogs (the scripted
 # user's answers).
@@ -69,6 +70,9 @@ a certificate file with trailing bytes|plain.pdf run/case.js|security.importFrom
 a certificate file over 65,536 bytes|plain.pdf run/case.js|security.importFromFile('Certificate', '$work/big.cer');\n|1||uncaught script error 14
 the type Text|plain.pdf run/case.js|security.importFromFile('Text', '$work/signer.cer');\n|1||uncaught script error 14: cType not supported
 a login with the ID file|plain.pdf run/case.js|${login}console.println(c.SHA1Hash);\nconsole.println(c.MD5Hash);\nconsole.println(c.serialNumber);\nconsole.println(c.subjectDN.cn);\nconsole.println(c.keyUsage.join());\nconsole.println(c.validityEnd.getTime());\nconsole.println(c.binary);\n|0|true\n$sha1\n$md5\n$serial\nScript Reader\nkDigitalSignature,kNonRepudiation\n$end\n$der|
+detach forgets the opened ID file|plain.pdf run/case.js|${login}console.println(h.detach({cDIPath: '$id'}));\nconsole.println(h.detach('$id'));\nconsole.println(h.detach('$work/none.p12'));\n|0|true\ntrue\nfalse\nfalse|
+a throwing getter of a login argument reaches the script|plain.pdf run/case.js|try { security.getHandler('Orvane.Qvkline').login({get cPassword() { throw new Error('boom'); }, cDIPath: '$id'}); } catch (e) { console.println(e.message); }\nconsole.println(security.DigestSHA1);\n|0|boom\nSHA1|
+a throwing getter inside oParams reaches the script|plain.pdf run/case.js|try { security.getHandler('Orvane.Qvkline').login({cPassword: 'signer-pass', cDIPath: '$id', oParams: {get cTokenLabel() { throw new Error('deep'); }}}); } catch (e) { console.println(e.message); }\nconsole.println(security.DigestSHA1);\n|0|deep\nSHA1|
 a wrong password|plain.pdf run/case.js|var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'wrong', cDIPath: '$id'}));\nconsole.println(h.isLoggedIn);\n|0|false\nfalse|
 the default handler keeps no saved appearances yet|plain.pdf run/case.js|console.println(JSON.stringify(security.getHandler('Orvane.Qvkline').appearances));\n|0|[]|
 logout without login|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').logout());\n|0|false|

@@ -3,8 +3,10 @@
 # case: the digital ID list, the password check (an empty password spends no try, three refused
 # ones end the dialog), the refresh, the review of document warnings a certification needs, the
 # reason, location and contact information, the lock a seed value fixes, a certification's
-# permission, a required appearance that is missing.  Signed files pass qpdf --check and openssl
-# cms -verify over their byte ranges; pikepdf reads what was chosen; the preferences keep it.
+# permission, a required appearance that is missing, the pictures of the preview and of the ID
+# card (the text card, and a page of "DefaultID.pdf" in the templates folder).  Signed files
+# pass qpdf --check and openssl cms -verify over their byte ranges; pikepdf reads what was
+# chosen; the preferences keep it.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -430,5 +432,33 @@ sign_ok matched.pdf
 has "$(item ap_N)" disabled || bad "$case: ap_N: $(item ap_N)"
 has "$(item ap_N)" Second-Look || bad "$case: ap_N: $(item ap_N)"
 [ "$(pref APIndex)" = 1 ] || bad "$case: APIndex $(pref APIndex)"
+[ $failed -eq 0 ] && echo "ok: $case"
+# The pictures show what the dialog draws: the appearance preview (a form in "ap_p") and the
+# ID card, the text card without a template, a page of "DefaultID.pdf" in the templates folder
+# with one.
+case="the pictures show the preview and the ID card"; failed=0
+fresh_profile known || exit 1
+cat >answers.script <<'S'
+dialog "rtkGetSigningParams"
+    snapshot
+    type 'idPW' "signer-pass"
+    press "Sign"
+S
+sign_ok visible.pdf
+has "$(item ap_p)" "form " || bad "$case: no preview in ap_p: $(item ap_p)"
+card=$(item idH1)
+for text in "Dialog Road Signer" "Issued by:" "Valid from:" "Valid to:" "Intended use:"; do
+  has "$card" "$text" || bad "$case: the text card lacks '$text': $card"
+done
+has "$card" "form " && bad "$case: a template card without a template: $card"
+templates=$TARVIX_HOME/Application/Resources
+mkdir -p "$templates/Security" "$templates/IDTemplates"
+cp "$src/RizOre/dialogs/signing/Tests/testdata/DefaultID.pdf" "$templates/IDTemplates/"
+rm -rf pics && mkdir pics
+sign_ok visible.pdf
+card=$(item idH1)
+has "$card" "form " || bad "$case: no page of DefaultID.pdf in idH1: $card"
+has "$card" "Issued by:" && bad "$case: the text card beside the template: $card"
+has "$(item ap_p)" "form " || bad "$case: no preview in ap_p beside the template: $(item ap_p)"
 [ $failed -eq 0 ] && echo "ok: $case"
 exit $fail

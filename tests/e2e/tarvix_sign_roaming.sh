@@ -29,11 +29,7 @@ has "$listing" "ServerURL" && bad "wrong password: an account was stored: $listi
 failed=0
 out=$("$tarvix" sign in.pdf -o out.pdf --id "rc:$url" --user alice --password-env PW 2>&1); s=$?
 [ $s -eq 0 ] || bad "first signing: status $s: $out"
-qpdf --check out.pdf >qpdf.log 2>&1 || bad "first signing: qpdf --check: $(tail -3 qpdf.log)"
-why=$($PY "$src/tests/e2e/sign-check.py" out.pdf Signature1 "$work" subfilter=orvq.pkcs7.detached) ||
-  bad "first signing: $why"
-openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile "$keys/ca.pem" \
-  -purpose any -out /dev/null >cms.log 2>&1 || bad "first signing: openssl cms -verify: $(cat cms.log)"
+judge_server_signed out.pdf "first signing"
 digest=$(openssl dgst -sha256 -binary ranges.bin | od -An -tx1 | tr -d ' \n')
 grep '"element": "SignRequest"' "$keys/requests.jsonl" | grep -v '"predict": true' | grep -q "\"digest\": \"$digest\"" ||
   bad "first signing: the peer signed another digest than that of the ranges ($digest)"

@@ -1,6 +1,7 @@
 // The discovery steps of the roaming provider and their headless forms.
 #include "RC/RCDiscovery.h"
 
+#include <HxAuth/ArcotID.h>
 #include <HxAuth/AuthException.h>
 #include <HxAuth/Mechanisms.h>
 #include <HxPKI/HeadlessWorkflow.h>
@@ -238,9 +239,28 @@ public:
     }
 };
 
+// The ArcotID login: the card is found by the user id "cUserId" (and "cOrganization" when
+// given) and opened with "cPassword"; the answers go in before the step prepares, which looks
+// the card up by them.
+class HeadlessArcotIDAuthStep : public HeadlessRoamingStep<HxAuth::ArcotIDWorkflowStep> {
+public:
+    using HeadlessRoamingStep::HeadlessRoamingStep;
+    bool perform(HxPKI::HeadlessWorkflowDriver& workflow, const HxUtil::CCab& answers) override {
+        const std::string user = HxPKI::HeadlessAnswerText(answers, "cUserId");
+        if (user.empty() || !answers.KnownKey("cPassword")) return false;
+        step_->SetUserId(HxUtil::CText(user.c_str()));
+        step_->SetPIN(HxPKI::HeadlessPassword(answers));
+        if (answers.KnownKey("cOrganization"))
+            step_->SetOrganization(HxUtil::CText(HxPKI::HeadlessAnswerText(answers, "cOrganization").c_str()));
+        step_->prepare(workflow);
+        return Finish(workflow);
+    }
+};
+
 HxPKI::IHeadlessStep* WrapRoamingStep(HxUtil::IWorkflowStep& step) {
     if (auto* url = dynamic_cast<GetNewServerURLStep*>(&step)) return new HeadlessRCGetURLStep(url);
     if (auto* plain = dynamic_cast<HxAuth::PlainAuthWorkflowStep*>(&step)) return new HeadlessPlainAuthStep(plain);
+    if (auto* arcot = dynamic_cast<HxAuth::ArcotIDWorkflowStep*>(&step)) return new HeadlessArcotIDAuthStep(arcot);
     return nullptr;
 }
 

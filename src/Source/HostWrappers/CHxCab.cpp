@@ -222,6 +222,17 @@ const char* CHxCab::GetKeyAt(int32_t index, int16_t* type) const {
     return search.key;
 }
 
+std::vector<std::string> CHxCab::Keys() const {
+    std::vector<std::string> keys;
+    if (!cab_) return keys;
+    auto visit = [](TarvCab, const char* key, int32_t, void* client) -> TarvBool32 {
+        static_cast<std::vector<std::string>*>(client)->emplace_back(key ? key : "");
+        return 1;
+    };
+    Call(kLineGetKeyAt, [&] { Hx<E::EnumProc>(E::kEnum)(cab_, visit, &keys); });
+    return keys;
+}
+
 // Scalars.
 
 bool CHxCab::GetBool(const char* key, bool def) const {

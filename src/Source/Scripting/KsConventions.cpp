@@ -1,6 +1,9 @@
 #include "KsConventions.h"
 
 #include "KsCall.h"
+#include "KsValues.h"
+
+#include <optional>
 
 const TarvAtom* KsEventTable::Atoms() {
     // Atoms are the host's: a table made under another host (tests boot several) is remade.
@@ -59,11 +62,21 @@ bool KsChecks::BadArgs(TarvKsArgDesc* descriptor, TarvKsBool16& status) const {
     TarvKsContext ctx = KsEntry<TarvKs::ObjectContextProc>(TarvKs::kObjectContext)(object);
     uint32_t code = 0;
     const char* text = nullptr;
-    if (KsCall([&] {
-            return KsEntry<TarvKs::ParseArgsProc>(TarvKs::kParseArgs)(descriptor, ctx, args,
-                                                                      &code, &text);
-        }))
-        return false;
+    // A getter of a named argument may throw while the parser reads it: the member then
+    // answers 0 and the layer gives the script what the getter threw.
+    std::optional<CKs::Context> cx;
+    if (ctx) cx.emplace(ctx);
+    if (cx) cx->ClearPending();
+    const bool parsed = KsCall([&] {
+        return KsEntry<TarvKs::ParseArgsProc>(TarvKs::kParseArgs)(descriptor, ctx, args, &code,
+                                                                  &text);
+    });
+    if (cx && cx->Pending()) {
+        cx->ClearPending();
+        status = 0;
+        return true;
+    }
+    if (parsed) return false;
     status = RaiseKsError(object, member, args, code, text);
     return true;
 }

@@ -9,10 +9,14 @@
 #include "KsHandlerOps.h"
 #include "KsMembers.h"
 #include "KsStructure.h"
+#include "QvkHandlerEngine.h"
 #include "SecurityHandlerLookup.h"
 #include "StructBuilderCab.h"
 #include "TelvorSlotProcs.h"
 
+#include <HostAccess.h>
+#include <HxPKI/Context.h>
+#include <HxPKI/Providers/FileCredentialProvider.h>
 #include <TarvTelvorHFT.h>
 
 #include <cstring>
@@ -244,7 +248,14 @@ extern "C" TarvKsBool16 HandlerLogin(TarvKsObject object, const char* name, Tarv
         TarvKsBool16 parsed = 0;
         if (KsChecks{object, name, args}.BadArgs(desc.data(), parsed)) return parsed;
         CHxText pathText = ArgText(path), uriText = ArgText(uri), userText = ArgText(user);
+        // A getter of oParams that throws: the layer gives the script what it threw.
+        const CKs::Context cx = CKs::Context::OfObject(object);
+        cx.ClearPending();
         CHxCab cab = params ? KsObjectToCab(params) : CHxCab();
+        if (cx.Pending()) {
+            cx.ClearPending();
+            return 0;
+        }
         cab.EnsureCab();
         if (password && *password) cab.PutText("cPassword", KsText(password).Text());
         if (!uriText.IsEmpty()) cab.PutText("cURI", uriText.Text());
@@ -323,6 +334,42 @@ extern "C" TarvKsBool16 HandlerPasswordTimeout(TarvKsObject object, const char* 
     });
 }
 
+// Forgets the default handler's opened digital-ID file at the device-independent path (the
+// file on disk stays); false when none of its files is there.
+bool DetachDigitalIDFile(const CHxText& path) {
+    CHxPathName host;
+    host.SetFromText(path.Text(), true);
+    const CHxText want = CHxText::Attach(host.GetText(2));
+    CQvkHandlerEngine* engine = RegisteredQvkHandlerEngine();
+    if (want.IsEmpty() || !engine) return false;
+    auto& context = *static_cast<HxPKI::Context*>(engine->GetContext());
+    HxCrypt::FileCredentialProvider& files = HxCrypt::FileCredentialProvider::FindProvider(context);
+    for (auto it = files.FilesBegin(context), end = files.FilesEnd(context); !(it == end); ++it) {
+        const HxUtil::CText held = (*it).getAccessor()->getPath();
+        CHxText text = CHxText::Attach(held.GetText());
+        const bool same = text.Text() && text.CompareExact(want) == 0;
+        text.Detach();
+        if (same) return files.RemoveFile(context, it);
+    }
+    return false;
+}
+
+extern "C" TarvKsBool16 HandlerDetach(TarvKsObject object, const char* name, TarvKsObject args,
+                                      TarvKsVal result) {
+    return HandlerMember(object, name, args, [&](HandlerRef*) -> TarvKsBool16 {
+        const KsChecks checks{object, name, args};
+        TarvKsBool16 status = 0;
+        if (checks.Dead(status)) return status;
+        if (!gFeatHFT.hft) return RaiseKsError(object, name, args, 10, "Feat");
+        TarvText path = nullptr;
+        TarvKsArgDesc desc[] = {KsArg("cDIPath", kTarvKsArgText, 0x10001, &path), KsArgEnd()};
+        if (checks.BadArgs(desc, status)) return status;
+        const CHxText pathText = ArgText(path);
+        KsSet(result, !pathText.IsEmpty() && DetachDigitalIDFile(pathText));
+        return KsSuccess;
+    });
+}
+
 extern "C" void HandlerFinalize(TarvKsObject object) {
     try {
         CKs::ObjectRef o(object);
@@ -378,6 +425,7 @@ CKs::Object MakeKsSecurityHandlerObject(const CKs::Context& ctx, TarvSecurityHan
     o.DefineMethod("newUser", &HandlerLogin);
     o.DefineMethod("setPasswordTimeout", &HandlerPasswordTimeout);
     o.DefineMethod("newDirectory", &HandlerNewDirectory);
+    if (gFeatHFT.hft) o.DefineMethod("detach", &HandlerDetach);
     o.SetPrivate(kRefData, new HandlerRef{record, engine, 1, newEngine && engine});
     o.SetFinalizer(&HandlerFinalize);
     o.SetClassName("SecurityHandler");

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,8 +73,11 @@ protected:
         for (int32_t i = 0; i < list.NumKeys(); ++i) {
             const char* k = list.GetKeyAt(i);
             CHxCab e = list.GetCab(k);
-            out.push_back(std::string(k) + "=" + U8(e.GetText("Name")) + ":" +
-                          U8(e.GetText("URL")));
+            // Borrowed texts: detached, so that the stored entries keep them.
+            CHxText name = e.GetText("Name"), url = e.GetText("URL");
+            out.push_back(std::string(k) + "=" + U8(name) + ":" + U8(url));
+            name.Detach();
+            url.Detach();
             e.Detach();
         }
         list.Detach();
@@ -144,6 +150,57 @@ TEST_F(CabLists, SetsMergeByImportState) {
         set.save(parent);
         EXPECT_EQ(Listed(parent), c.after) << c.what;
         EXPECT_EQ(parent.GetType("Servers"), 8) << c.what;
+    }
+}
+
+// A long list (past the host's key index) merged with every action: each name ends once with
+// the right URL, the keys are "0" to n - 1 again, the untouched entries keep their order, and a
+// new load finds every entry under its key.
+TEST_F(CabLists, ALongSetMergesEveryEntry) {
+    constexpr int kStored = 600, kNew = 150;
+    std::vector<std::pair<std::string, std::string>> stored;
+    for (int i = 0; i < kStored; ++i) stored.emplace_back(std::to_string(i), "S" + std::to_string(i));
+    CHxCab parent = Stored(stored);
+    ServerSet set("Servers", "Name", "Name");
+    std::map<std::string, std::string> want; // name: URL
+    for (int i = 0; i < kStored; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        switch (i % 3) {
+        case 0: Add(set, name.c_str(), 4, "new"); break;
+        case 1: Add(set, name.c_str(), 2, ("new:" + name).c_str()); want[name] = "new:" + name; break;
+        default: Add(set, name.c_str(), 1, "ignored"); want[name] = "old:" + name; break;
+        }
+        if (i < kNew) {
+            const std::string added = "N" + std::to_string(i);
+            Add(set, added.c_str(), 1, ("new:" + added).c_str());
+            want[added] = "new:" + added;
+        }
+    }
+    set.save(parent);
+    std::map<std::string, std::string> got;
+    std::set<std::string> keys;
+    std::vector<int> untouched;
+    for (const std::string& line : Listed(parent)) {
+        const size_t eq = line.find('='), colon = line.find(':');
+        const std::string key = line.substr(0, eq), name = line.substr(eq + 1, colon - eq - 1);
+        EXPECT_TRUE(got.emplace(name, line.substr(colon + 1)).second) << "twice: " << name;
+        keys.insert(key);
+        if (name[0] == 'S' && std::stoi(name.substr(1)) % 3 == 2)
+            untouched.push_back(std::stoi(key) * 10000 + std::stoi(name.substr(1)));
+    }
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(keys.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(keys.count(std::to_string(i)), 1u) << i;
+    std::sort(untouched.begin(), untouched.end());
+    for (size_t i = 1; i < untouched.size(); ++i)
+        EXPECT_LT(untouched[i - 1] % 10000, untouched[i] % 10000) << "order lost at " << i;
+
+    ServerSet back("Servers", "Name", "Name");
+    back.load(parent);
+    ASSERT_EQ(back.count(), want.size());
+    for (size_t i = 0; i < back.count(); ++i) {
+        auto* e = static_cast<IContainerSetting*>(back.at(i));
+        EXPECT_EQ(want[Text(e, "Name")], Text(e, "URL")) << dynamic_cast<CabKey*>(back.at(i))->key;
     }
 }
 

@@ -34,44 +34,21 @@ bool IsDecimalKey(const std::string& key) {
     return !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string MatchStoredEntry(const ISettingsValue* element, const CHxCab& stored,
-                             const std::string& storedKey, const std::string& itemKey) {
+std::optional<std::string> ElementIdentity(const ISettingsValue* element,
+                                           const std::string& itemKey) {
     auto* c = dynamic_cast<const IContainerSetting*>(element);
-    if (!c || !c->isSet() || stored.IsEmpty()) return {};
+    if (!c || !c->isSet()) return {};
     const SettingMemberDesc* m = c->findMember(itemKey);
     if (!m || !m->value) return {};
-    const CHxText identity = m->value->toText();
-    const int32_t n = stored.NumKeys();
-    for (int32_t i = 0; i < n; ++i) {
-        const char* name = stored.GetKeyAt(i);
-        if (!name || stored.GetType(name) != 8) continue;
-        CHxCab entry = stored.GetCab(name);
-        CHxText text = entry.GetText(storedKey.c_str());
-        const bool equal = text.Text() && text.CompareExact(identity) == 0;
-        text.Detach();
-        entry.Detach();
-        if (equal) return name;
-    }
-    return {};
-}
-
-std::string FreeDecimalKey(const CHxCab& stored) {
-    const size_t count = stored.IsEmpty() ? 0 : static_cast<size_t>(stored.NumKeys());
-    std::string k = DecimalKey(count);
-    if (!Wrote(stored, k)) return k;
-    for (size_t n = 0;; ++n)
-        if (!Wrote(stored, k = DecimalKey(n))) return k;
+    return IdentityOf(m->value->toText());
 }
 
 void RenumberDecimalKeys(CHxCab& stored) {
     if (stored.IsEmpty()) return;
-    std::vector<std::string> keys, all;
-    for (int32_t i = 0, n = stored.NumKeys(); i < n; ++i) {
-        const char* k = stored.GetKeyAt(i);
-        if (!k) continue;
-        all.emplace_back(k);
-        if (IsDecimalKey(k)) keys.emplace_back(k);
-    }
+    const std::vector<std::string> all = stored.Keys();
+    std::vector<std::string> keys;
+    for (const std::string& k : all)
+        if (IsDecimalKey(k)) keys.push_back(k);
     std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
         std::string_view x(a), y(b);
         x.remove_prefix(std::min(x.find_first_not_of('0'), x.size()));

@@ -119,6 +119,14 @@ void CabDigitalIDFile::load(CHxCab& parent) {
 void CabDigitalIDFileArray::save(CHxCab& parent) {
     if (state == settings::kUnset) return;
     CHxCab stored = CopySubCab(parent, key);
+    // Stored files are known by the file name of their path.
+    settings::StoredEntries entries(stored, [](const CHxCab& entry) -> std::optional<std::string> {
+        if (!CabHasKeyOfType(entry, "Path", 5)) return {};
+        CHxText borrowed = entry.GetText("Path");
+        const std::string path = settings::TextUTF8(CHxText(borrowed.Text()));
+        borrowed.Detach();
+        return FileNameOf(path);
+    });
     bool changed = false, removed = false;
     for (ISettingsValue* e : elements) {
         auto* file = dynamic_cast<CabDigitalIDFile*>(e);
@@ -127,26 +135,19 @@ void CabDigitalIDFileArray::save(CHxCab& parent) {
         if (name.empty()) continue;
         std::string at;
         if (e->state == settings::kReplace || e->state == settings::kDelete) {
-            for (int32_t i = 0; at.empty() && !stored.IsEmpty() && i < stored.NumKeys(); ++i) {
-                const char* k = stored.GetKeyAt(i);
-                CHxCab entry = CopySubCab(stored, k);
-                if (!CabHasKeyOfType(entry, "Path", 5)) continue;
-                CHxText borrowed = entry.GetText("Path");
-                const std::string path = settings::TextUTF8(CHxText(borrowed.Text()));
-                borrowed.Detach();
-                if (FileNameOf(path) == name) at = k;
-            }
+            at = entries.find(name);
             if (at.empty()) continue;
-            stored.RemoveKey(at.c_str());
+            entries.remove(at);
             removed = changed = true;
             if (e->state == settings::kDelete) continue;
         } else {
-            at = settings::FreeDecimalKey(stored);
+            at = entries.freeKey();
         }
         file->key = at;
         stored.EnsureCab();
         file->save(stored);
-        changed = changed || settings::Wrote(stored, at);
+        entries.added(at);
+        changed = changed || entries.has(at);
     }
     if (!changed) return;
     if (removed) settings::RenumberDecimalKeys(stored);

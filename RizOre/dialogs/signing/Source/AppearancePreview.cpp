@@ -12,6 +12,7 @@
 
 #include <RizOre/APIconFile.h>
 #include <RizOre/APSign.h>
+#include <RizOre/CSigField.h>
 #include <RizOre/DSSig.h>
 
 #include <HxUtil/Text.h>
@@ -121,12 +122,32 @@ void CApPreviewDrawer::setAppearance(int32_t index, const HxCrypt::CCert* certif
         }
         if (reason.Text() && !reason.IsEmpty()) data->items.value[kAPReason] = reason;
         if (location.Text() && !location.IsEmpty()) data->items.value[kAPLocation] = location;
+        std::optional<TarvSigTextParams> params = WidgetAttributes();
+        if (params && index == -1) data->zeroDigit = static_cast<int32_t>(params->zeroDigit);
+        fieldParams_ = params;
         data_ = std::move(data);
         dirty_ = true;
         invalidate();
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);
     }
+}
+
+// The request's field's widget attributes through the forms layer, the fonts unset unless the
+// widget names them and no draw flags; none when the field is no dictionary.
+std::optional<TarvSigTextParams> CApPreviewDrawer::WidgetAttributes() const {
+    const SignFieldRecord* record = workflow_.Request().field;
+    if (!record) return std::nullopt;
+    const CQelObj field(record->field);
+    if (field.GetType() != 6) return std::nullopt;
+    TarvSigTextParams params{};
+    params.fullFont = params.resFont = 0xFFFF;
+    CSigField sig;
+    sig.document = workflow_.Request().document;
+    sig.Attach(field, field);
+    sig.GetWidgetAttributes(&params);
+    params.drawFlags = 0;
+    return params;
 }
 
 void CApPreviewDrawer::DrawProc(TarvNukEvent event) {
@@ -159,7 +180,8 @@ void CApPreviewDrawer::Draw(TarvRtkPort port) {
             boxWidth_ = static_cast<int32_t>(int64_t{kBoxHeight} * kFixedOne * w / h);
             CScratchFieldScript script;
             CAPIconDraw::CreatePreviewDocument(script, preview_, nullptr, boxWidth_ / kFixedOne,
-                                               kBoxHeight, nullptr, CPDDoc(workflow_.Request().document));
+                                               kBoxHeight, fieldParams_ ? &*fieldParams_ : nullptr,
+                                               CPDDoc(workflow_.Request().document));
             preview_.SetAppearance(data_.get());
             dirty_ = false;
             ++builds_;

@@ -13,6 +13,7 @@
 #include <HxCrypt/Cert.h>
 
 #include <memory>
+#include <optional>
 
 class CApPreviewDrawer : public CNukPictureStatic {
 public:
@@ -31,11 +32,14 @@ public:
     int32_t BoxHeight() const { return boxHeight_; }
     // The appearance data shown (null before the first appearance was set).
     const CAPIconData* Data() const { return data_.get(); }
+    // The widget attributes the preview is built with (none when the field is no dictionary).
+    const std::optional<TarvSigTextParams>& FieldParams() const { return fieldParams_; }
 
 private:
     static void DrawProc(TarvNukEvent event);
     static void GoneProc(TarvNukEvent event);
     void Draw(TarvRtkPort port);
+    std::optional<TarvSigTextParams> WidgetAttributes() const;
 
     const SigningWorkflow& workflow_;
     TarvRtkItem rtkItem_;
@@ -43,6 +47,8 @@ private:
     int32_t bounds_[4] = {0, 0, 0, 0}; // left, top, right + 1, bottom + 1
     CAPPreviewSig preview_;
     std::unique_ptr<CAPIconData> data_;
+    // The signature field's widget attributes (font, size, colour), when the field is one.
+    std::optional<TarvSigTextParams> fieldParams_;
     bool dirty_ = true;
     int32_t index_ = -1;
     int builds_ = 0;

@@ -122,7 +122,7 @@ void CGetSigningParamsDlg::DestroyItems() {
 
 void CGetSigningParamsDlg::LoadDigitalIDs(bool refresh) {
     cards_.clear();
-    workflow_.getDigitalIDs([&](const SigningWorkflow::DigitalID& id) { cards_.push_back({id}); },
+    workflow_.getDigitalIDs([&](const SigningWorkflow::DigitalID& id) { cards_.emplace_back(id); },
                             refresh);
 }
 

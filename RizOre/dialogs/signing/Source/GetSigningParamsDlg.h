@@ -20,19 +20,35 @@
 
 #include "CHxPathName.h"
 
-// One identity offered in the dialog, with its card once it was shown: the template file (none:
-// the text card) and the card's texts.
+// The drawer of an item the dialog draws itself.
+class IRtkCustomDrawer {
+public:
+    virtual ~IRtkCustomDrawer() = default;
+    // A new drawer of the same kind and contents.
+    virtual std::unique_ptr<IRtkCustomDrawer> clone() const = 0;
+    // Draws into the item's rectangle through the host's drawer for it.
+    virtual void draw(TarvRtkItem item, TarvRtkDrawer drawer) const = 0;
+};
+
+// One identity offered in the dialog, with the drawer of its card once it was shown (the card's
+// template file, none for the text card, and the card's texts).
 struct IdCard {
+    explicit IdCard(const SigningWorkflow::DigitalID& id) : id(id) {}
+    IdCard(const IdCard& other);
+    IdCard& operator=(const IdCard& other);
+    IdCard(IdCard&&) = default;
+    IdCard& operator=(IdCard&&) = default;
+
     SigningWorkflow::DigitalID id;
-    bool hasDrawer = false;
+    std::unique_ptr<IRtkCustomDrawer> drawer;
     CHxPathName cardFile;
     IdCardText text;
-    // The template opened with its "idcard." fields filled from the certificate, none for the
-    // text card.
-    std::shared_ptr<CPDDoc> filled;
-    // Finds the card's template and texts; a failure leaves the card without a drawer and
+    // Makes the card's drawer anew: a CIdCardDrawer over the template found for the
+    // certificate, else a CDefaultIdCardDrawer; a failure leaves the card without a drawer and
     // passes on.
     void MakeDrawer();
+    // The template document with its "idcard." fields filled, when the card is drawn from one.
+    const CPDDoc* Filled() const;
 };
 
 class CGetSigningParamsDlg : public CTarvRtkDialogMem, public IGetSigningParamsDlg {

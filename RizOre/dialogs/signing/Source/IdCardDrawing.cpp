@@ -18,6 +18,8 @@
 #include <RizOreDialogs/DialogSuiteCalls.h>
 #include <RizOreDialogs/DialogUtils.h>
 
+#include <array>
+
 namespace {
 
 constexpr const char* kSource = "CGetSigningParams";
@@ -134,31 +136,86 @@ void FillTemplateFields(CPDDoc doc, const IdCard& card) {
     }
 }
 
-std::shared_ptr<CPDDoc> OpenFilledTemplate(const CHxPathName& path, const IdCard& card) {
-    auto doc = std::shared_ptr<CPDDoc>(new CPDDoc(), [](CPDDoc* d) {
-        try {
-            if (d->IsValid()) d->Close();
-        } catch (...) {
-        }
-        delete d;
-    });
-    doc->Open(path, 0, nullptr);
-    FillTemplateFields(*doc, card);
-    return doc;
-}
+// A card drawn from a template: the template opened once, its fields filled from the
+// certificate, and its first page drawn into the item.
+class CIdCardDrawer : public IRtkCustomDrawer {
+public:
+    CIdCardDrawer(const CHxPathName& path, const IdCard& card)
+        : doc_(new CPDDoc(), [](CPDDoc* d) {
+              try {
+                  if (d->IsValid()) d->Close();
+              } catch (...) {
+              }
+              delete d;
+          }) {
+        doc_->Open(path, 0, nullptr);
+        FillTemplateFields(*doc_, card);
+    }
+    std::unique_ptr<IRtkCustomDrawer> clone() const override {
+        return std::make_unique<CIdCardDrawer>(*this);
+    }
+    void draw(TarvRtkItem item, TarvRtkDrawer drawer) const override {
+        if (!doc_->IsValid()) return;
+        const std::array<int32_t, 4> bounds = Bounds(item);
+        HX_HOST_CALL(kSource, DrawIdCardPage(*doc_, 0, drawer, bounds.data()));
+    }
+    const CPDDoc* Document() const { return doc_.get(); }
+
+    static std::array<int32_t, 4> Bounds(TarvRtkItem item) {
+        TarvRtkRect r{0, 0, 0, 0};
+        RtkItemSuite_Entry44(&item, &r);
+        return {r.left, r.top, r.right, r.bottom};
+    }
+
+private:
+    std::shared_ptr<CPDDoc> doc_; // shared by the copies
+};
+
+// The text card of a certificate.
+class CDefaultIdCardDrawer : public IRtkCustomDrawer {
+public:
+    explicit CDefaultIdCardDrawer(const IdCard& card)
+        : certificate_(card.id.certificate), text_(card.text) {}
+    std::unique_ptr<IRtkCustomDrawer> clone() const override {
+        return std::make_unique<CDefaultIdCardDrawer>(*this);
+    }
+    void draw(TarvRtkItem item, TarvRtkDrawer drawer) const override {
+        const std::array<int32_t, 4> bounds = CIdCardDrawer::Bounds(item);
+        HX_HOST_CALL(kSource, DrawDefaultIdCard(text_, drawer, bounds.data()));
+    }
+
+private:
+    HxCrypt::CCert certificate_;
+    IdCardText text_;
+};
 
 } // namespace
 
+IdCard::IdCard(const IdCard& other)
+    : id(other.id), drawer(other.drawer ? other.drawer->clone() : nullptr),
+      cardFile(other.cardFile), text(other.text) {}
+
+IdCard& IdCard::operator=(const IdCard& other) {
+    if (this != &other) *this = IdCard(other);
+    return *this;
+}
+
+const CPDDoc* IdCard::Filled() const {
+    auto* page = dynamic_cast<const CIdCardDrawer*>(drawer.get());
+    return page ? page->Document() : nullptr;
+}
+
 void IdCard::MakeDrawer() {
-    hasDrawer = false;
-    filled.reset();
+    drawer.reset();
     RecordedCardSource source(id.certificate);
     FindIdCardFile(source, cardFile, RecordedCardSource::KeysAt(0), false);
     CHxText usage;
     BuildKeyUsageText(id.certificate, usage);
     text = IdCardTextOf(id.certificate.getEncoded(), Utf8Of(usage));
-    if (!cardFile.IsEmpty() && cardFile.IsFile()) filled = OpenFilledTemplate(cardFile, *this);
-    hasDrawer = true;
+    if (!cardFile.IsEmpty() && cardFile.IsFile())
+        drawer = std::make_unique<CIdCardDrawer>(cardFile, *this);
+    else
+        drawer = std::make_unique<CDefaultIdCardDrawer>(*this);
 }
 
 void CGetSigningParamsDlg::CardDrawProc(TarvRtkItem item, TarvRtkDrawer drawer) {
@@ -170,14 +227,7 @@ void CGetSigningParamsDlg::CardDrawProc(TarvRtkItem item, TarvRtkDrawer drawer) 
 void CGetSigningParamsDlg::DrawCard(TarvRtkItem item, TarvRtkDrawer drawer) {
     try {
         const IdCard* card = SelectedCard();
-        if (!card || !card->hasDrawer) return;
-        TarvRtkRect r{0, 0, 0, 0};
-        RtkItemSuite_Entry44(&item, &r);
-        const int32_t bounds[4] = {r.left, r.top, r.right, r.bottom};
-        if (card->filled)
-            DrawIdCardPage(*card->filled, 0, drawer, bounds);
-        else
-            DrawIdCard(card->cardFile, card->text, drawer, bounds);
+        if (card && card->drawer) card->drawer->draw(item, drawer);
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);
     }

@@ -131,9 +131,9 @@ std::string ShownCard(SigningWorkflow workflow, std::string* note = nullptr) {
     CGetSigningParamsDlg dialog(workflow, choices);
     EXPECT_TRUE(RunGetSigningParams(dialog));
     const IdCard& card = dialog.Cards().front();
-    if (note && card.filled) *note = FieldValue(*card.filled, "note");
-    if (card.filled) {
-        EXPECT_EQ(FieldValue(*card.filled, "idcard.subject.cn"), "Alice Signer");
+    if (note && card.Filled()) *note = FieldValue(*card.Filled(), "note");
+    if (card.Filled()) {
+        EXPECT_EQ(FieldValue(*card.Filled(), "idcard.subject.cn"), "Alice Signer");
     }
     return card.cardFile.IsEmpty() ? std::string() : card.cardFile.GetName();
 }
@@ -168,12 +168,12 @@ TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
         CGetSigningParamsDlg dialog(workflow, choices);
         ASSERT_TRUE(RunGetSigningParams(dialog)) << Failures();
         const IdCard& shown = dialog.Cards().front();
-        ASSERT_TRUE(shown.filled);
-        EXPECT_EQ(FieldValue(*shown.filled, "idcard.subject.cn"), c.cn);
-        EXPECT_EQ(FieldValue(*shown.filled, "idcard.subject.ou"), c.ou);
-        const std::string bits = FieldValue(*shown.filled, "idcard.keybits");
+        ASSERT_TRUE(shown.Filled());
+        EXPECT_EQ(FieldValue(*shown.Filled(), "idcard.subject.cn"), c.cn);
+        EXPECT_EQ(FieldValue(*shown.Filled(), "idcard.subject.ou"), c.ou);
+        const std::string bits = FieldValue(*shown.Filled(), "idcard.keybits");
         EXPECT_NE(printed.find("Public-Key: (" + bits + " bit)"), std::string::npos) << bits;
-        EXPECT_EQ(FieldValue(*shown.filled, "idcard.keyusage"), shown.text.usage);
+        EXPECT_EQ(FieldValue(*shown.Filled(), "idcard.keyusage"), shown.text.usage);
         // The issuer's name and the years of the validity period as openssl prints them.
         const std::string dates =
             Shell("openssl x509 -noout -issuer -dates -nameopt multiline,-esc_msb -inform DER -in '" +
@@ -181,14 +181,14 @@ TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
                 .out;
         std::smatch m;
         ASSERT_TRUE(std::regex_search(dates, m, std::regex("commonName *= *([^\n]+)"))) << dates;
-        EXPECT_EQ(FieldValue(*shown.filled, "idcard.issuer.cn"), m[1].str());
+        EXPECT_EQ(FieldValue(*shown.Filled(), "idcard.issuer.cn"), m[1].str());
         for (const char* key : {"notBefore", "notAfter"}) {
             ASSERT_TRUE(std::regex_search(
                 dates, m, std::regex(std::string(key) + "=.* ([0-9]{4}) GMT")))
                 << dates;
             const char* field = std::string(key) == "notBefore" ? "idcard.begins" : "idcard.ends";
-            EXPECT_NE(FieldValue(*shown.filled, field).find(m[1].str()), std::string::npos)
-                << field << " " << FieldValue(*shown.filled, field) << " / " << dates;
+            EXPECT_NE(FieldValue(*shown.Filled(), field).find(m[1].str()), std::string::npos)
+                << field << " " << FieldValue(*shown.Filled(), field) << " / " << dates;
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "GetSigningParamsDlg.h"
 
+#include "CQelDoc.h"
 #include "HostAccess.h"
 #include "HostTestCore.h"
 #include "HostTestForms.h"
@@ -17,6 +18,7 @@
 #include <RizOreDialogs/SigningDialogs.h>
 
 #include <ctime>
+#include <functional>
 #include <optional>
 
 using namespace signtest;
@@ -44,6 +46,26 @@ protected:
         const bool ok = RunGetSigningParams(dialog);
         index = dialog.AppearanceIndex();
         return ok;
+    }
+    // What pick reads of the preview when the user confirms the dialog over a visible
+    // signature; none when the dialog ran without a preview.
+    template <class T> std::optional<T> AtConfirm(std::function<T(const CApPreviewDrawer&)> pick) {
+        struct Kept : CGetSigningParamsDlg {
+            Kept(SigningWorkflow& w, SigningChoices& c, std::function<T(const CApPreviewDrawer&)>& p)
+                : CGetSigningParamsDlg(w, c), pick(p) {}
+            bool Validate() override {
+                if (Preview()) shown = pick(*Preview());
+                return CGetSigningParamsDlg::Validate();
+            }
+            std::function<T(const CApPreviewDrawer&)>& pick;
+            std::optional<T> shown;
+        };
+        ui::SetScript(ui::Script().Dialog(kSigning).Press(ItemRef::Id(1)));
+        SigningWorkflow workflow = Workflow(0, true);
+        SigningChoices choices(workflow);
+        Kept dialog(workflow, choices, pick);
+        EXPECT_TRUE(RunGetSigningParams(dialog)) << Failures();
+        return dialog.shown;
     }
     // Appends a saved appearance of that name to the profile's appearance file.
     static bool AppendAppearance(const char* name) {
@@ -159,6 +181,24 @@ TEST_F(SigningDialog, ThePermissionDialogShowsTheLevelGivenAndCancelLeavesIt) {
     }
 }
 
+// The preview is built with the field's widget attributes, read through the forms plug-in:
+// its text's size and colour.
+TEST_F(SigningDialog, ThePreviewTakesTheFieldsWidgetAttributes) {
+    CQelObj field = Field(doc, "Sig1");
+    field.DictPut(QelAtom("DA"),
+                  CQelDoc(doc.GetQelDoc()).NewString("/Helv 9 Tf 1 0 0 rg", false, false));
+    const std::optional<std::optional<TarvSigTextParams>> kept =
+        AtConfirm<std::optional<TarvSigTextParams>>(
+            [](const CApPreviewDrawer& p) { return p.FieldParams(); });
+    ASSERT_TRUE(kept && *kept);
+    const TarvSigTextParams* shown = &**kept;
+    EXPECT_EQ(shown->fontSize, 9 * 65536);
+    EXPECT_EQ(shown->colorCount, 3u);
+    EXPECT_EQ(shown->textColor[0], 65536);
+    EXPECT_EQ(shown->textColor[1], 0);
+    EXPECT_EQ(shown->drawFlags, 0u);
+}
+
 } // namespace
 
 namespace {
@@ -207,23 +247,12 @@ extern "C" TarvText LabelText(TarvCab, int32_t kind, int32_t variant) {
 // The preview's appearance carries the handler's two label texts, the built-in logo and the
 // date of now, as the signature's appearance will.
 TEST_F(SigningDialog, ThePreviewHasTheLabelsTheLogoAndTodaysDate) {
-    // What the preview showed when the user confirmed.
-    struct Kept : CGetSigningParamsDlg {
-        using CGetSigningParamsDlg::CGetSigningParamsDlg;
-        bool Validate() override {
-            if (Preview() && Preview()->Data()) shown = *Preview()->Data();
-            return CGetSigningParamsDlg::Validate();
-        }
-        std::optional<CAPIconData> shown;
-    };
     handler->rec.getIDTexts = HostCallback(reinterpret_cast<TarvProc>(&LabelText));
-    ui::SetScript(ui::Script().Dialog(kSigning).Press(ItemRef::Id(1)));
-    SigningWorkflow workflow = Workflow(0, true);
-    SigningChoices choices(workflow);
-    Kept dialog(workflow, choices);
-    ASSERT_TRUE(RunGetSigningParams(dialog)) << Failures();
-    ASSERT_TRUE(dialog.shown);
-    const CAPIconData* data = &*dialog.shown;
+    const std::optional<CAPIconData> kept = AtConfirm<CAPIconData>([](const CApPreviewDrawer& p) {
+        return p.Data() ? *p.Data() : CAPIconData();
+    });
+    ASSERT_TRUE(kept);
+    const CAPIconData* data = &*kept;
     EXPECT_EQ(data->extraTexts, (std::vector<std::string>{"Signed by:", "Date:"}));
     EXPECT_STREQ(data->logoStream, GetBuiltInLogoStream());
     EXPECT_EQ(data->logoBBox.right, GetBuiltInLogoBBox().right);
@@ -272,7 +301,7 @@ TEST_F(SigningDialog, AnIDTheWizardAddsIsChosenAndItsCardShown) {
         const HxUtil::CMemBlob shown = dialog.Cards().front().id.certificate.getEncoded();
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Data()), shown.Size()),
                   c.adds ? other : before);
-        EXPECT_TRUE(dialog.Cards().front().hasDrawer);
+        EXPECT_TRUE(dialog.Cards().front().drawer != nullptr);
         ASSERT_FALSE(ui::Snapshots().empty());
         EXPECT_NE(ui::Snapshots().back().svg.find("Issued by: "), std::string::npos);
         certificates->PutBinary("0", before.data(), static_cast<int32_t>(before.size()));

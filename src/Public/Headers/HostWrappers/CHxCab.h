@@ -17,6 +17,7 @@
 #include <TarvCabHFT.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CHxPathName;
@@ -52,6 +53,8 @@ public:
     void RenameKey(const char* oldKey, const char* newKey);
     // The key at a position of the host's enumeration order; null when out of range.
     const char* GetKeyAt(int32_t index, int16_t* type = nullptr) const;
+    // Every key in the host's enumeration order, in one walk (GetKeyAt walks up to its index).
+    std::vector<std::string> Keys() const;
 
     // Scalars: getters answer the default when empty or for a null key; setters do nothing
     // for a null key.

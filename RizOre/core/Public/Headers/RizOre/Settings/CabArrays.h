@@ -6,6 +6,7 @@
 #include "RizOre/Settings/SecPolicyStore.h"
 #include "RizOre/Settings/SettingsError.h"
 #include "RizOre/Settings/SettingsText.h"
+#include "RizOre/Settings/StoredEntries.h"
 
 #include <string>
 #include <vector>
@@ -17,12 +18,10 @@ bool IsDecimalKey(const std::string& key);
 inline bool Wrote(const CHxCab& cab, const std::string& key) {
     return !cab.IsEmpty() && cab.HasKey(key.c_str());
 }
-// The key of the stored entry (a sub-cabinet of stored) whose text under storedKey equals the
-// element's member itemKey; empty when the element is unset or nothing matches.
-std::string MatchStoredEntry(const ISettingsValue* element, const CHxCab& stored,
-                             const std::string& storedKey, const std::string& itemKey);
-// The lowest decimal key from count up, then from 0, that stored does not hold.
-std::string FreeDecimalKey(const CHxCab& stored);
+// The identity of a set element: its member itemKey as exact text; nothing when the element
+// is unset or the member has no value.
+std::optional<std::string> ElementIdentity(const ISettingsValue* element,
+                                           const std::string& itemKey);
 // Gives the decimal keys, in numeric order, the names "0", "1", ...; other keys stay.
 void RenumberDecimalKeys(CHxCab& stored);
 } // namespace settings
@@ -66,31 +65,39 @@ public:
     ISettingsValue* appendNew() override {
         return this->append(new CabT(settings::DecimalKey(this->count())));
     }
-    virtual std::string keyAt(const CHxCab& cab, int32_t index) const {
-        const char* k = cab.GetKeyAt(index);
-        return k ? k : "";
+    // The name of the key at an index of the stored keys.
+    virtual std::string keyAt(const std::vector<std::string>& keys, size_t index) const {
+        return keys[index];
     }
     // The decimal count of keys when free, else the lowest free decimal key.
-    virtual std::string newKey(const CHxCab& cab, size_t, const ISettingsValue*) const {
-        return settings::FreeDecimalKey(cab);
+    virtual std::string newKey(settings::StoredEntries& stored, size_t,
+                               const ISettingsValue*) const {
+        return stored.freeKey();
     }
+    // Merges the elements into the stored entries by their import states; each element costs
+    // the same however many entries are stored.
     void save(CHxCab& parent) override {
         if (this->state == settings::kUnset) return;
         CHxCab stored = CopySubCab(parent, key);
+        settings::StoredEntries entries(stored, settings::TextIdentity(storedKey));
         bool numeric = true, removed = false;
         for (size_t i = 0; i < this->elements.size(); ++i) {
             ISettingsValue* e = this->elements[i];
             auto* k = dynamic_cast<CabKey*>(e);
             if (!k || !e->isSet()) continue;
-            std::string at = settings::MatchStoredEntry(e, stored, storedKey, itemKey);
+            std::string at;
+            if (auto identity = settings::ElementIdentity(e, itemKey)) at = entries.find(*identity);
             if (!at.empty() && (e->state == settings::kReplace || e->state == settings::kDelete)) {
-                stored.RemoveKey(at.c_str());
+                entries.remove(at);
                 removed = true;
             }
-            if (at.empty()) at = newKey(stored, i, e);
+            if (at.empty()) at = newKey(entries, i, e);
             k->key = at;
             if (!settings::IsDecimalKey(at)) numeric = false;
-            if (e->state != settings::kDelete && !settings::Wrote(stored, at)) k->save(stored);
+            if (e->state != settings::kDelete && !entries.has(at)) {
+                k->save(stored);
+                entries.added(at);
+            }
         }
         if ((stored.IsEmpty() || stored.NumKeys() == 0) && !removed) return;
         if (numeric && removed) settings::RenumberDecimalKeys(stored);
@@ -100,9 +107,9 @@ public:
     void load(CHxCab& parent) override {
         if (!CabHasKeyOfType(parent, key, 8)) return;
         CHxCab sub = CopySubCab(parent, key);
-        const int32_t n = sub.NumKeys();
-        for (int32_t i = 0; i < n; ++i)
-            this->append(new CabT(keyAt(sub, i)))->load(sub);
+        const std::vector<std::string> keys = sub.Keys();
+        for (size_t i = 0; i < keys.size(); ++i)
+            this->append(new CabT(keyAt(keys, i)))->load(sub);
     }
 
     std::string storedKey;
