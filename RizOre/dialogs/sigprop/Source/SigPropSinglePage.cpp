@@ -296,7 +296,8 @@ private:
                     throw rizore_error(h->getTextProperty, source_.Engine(), answer, __FILE__, __LINE__);
                 return;
             }
-            SigLayerShowCertificate(certificates_.front(), -1, 1);
+            CHxCab chain = source_.Certificates();
+            SigLayerShowCertificate(certificates_.front(), -1, 1, chain.Cab());
         } catch (...) {
             CQvkError::Report(__LINE__, kSource);
         }
