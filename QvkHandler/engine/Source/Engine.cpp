@@ -183,11 +183,12 @@ CQvkHandlerEngine* NewEngine(int32_t userInterface) {
 
 // After a settings save: the named credential provider of the registered engine's context
 // closes its session and opens a new one, which reads its settings again.  Without a
-// registered engine there is nothing to refresh.
+// registered engine, or before its context is made (it will read the settings then), there
+// is nothing to refresh.
 void RefreshCredentialProvider(const char* name) {
-    CQvkHandlerEngine* engine = RegisteredQvkHandlerEngine();
-    auto* context = engine ? static_cast<HxPKI::Context*>(engine->GetContext()) : nullptr;
-    if (!context || !name) return;
+    auto* engine = dynamic_cast<CQvkHandlerEngineImpl*>(RegisteredQvkHandlerEngine());
+    if (!engine || !engine->HasContext() || !name) return;
+    HxPKI::Context* context = &engine->Context();
     for (auto it = context->CredProvidersBegin(), end = context->CredProvidersEnd(); !(it == end);
          ++it) {
         if (std::strcmp(it->GetID(), name) != 0) continue;
