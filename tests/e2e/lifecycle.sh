@@ -29,10 +29,10 @@ got=$(sub_plugin_tables "$out")
 grep -qE '^  PDFPrintHFT +0x20000' <<<"$out" || bad "PDFPrintHFT at 0x20000" "$out"
 # The exported tables hold the signature layer's procedures, not the one placeholder: every
 # "RizOreHFT" entry its own, "PrivRizOreHFT" with a certificate view of its own per page and
-# four verification-session entries sharing one procedure.
+# a procedure of its own for each verification-session query.
 exported=$(awk '/^tables exported:/{on=1; next} on && /^  /{print $1, $2, $4} on && !/^  /{on=0}' <<<"$out")
 grep -qx 'RizOreHFT 27 27' <<<"$exported" || bad "RizOreHFT exported: '$exported'" "$out"
-grep -qx 'PrivRizOreHFT 13 10' <<<"$exported" || bad "PrivRizOreHFT exported: '$exported'" "$out"
+grep -qx 'PrivRizOreHFT 13 13' <<<"$exported" || bad "PrivRizOreHFT exported: '$exported'" "$out"
 grep -q 'unexpected alert' <<<"$out" && bad "an alert during a clean start" "$out"
 # Nothing of the lockbox or the key store is made by a start.
 [ -z "$(find "$TARVIX_HOME" -name 'lb.dat*' -o -name items)" ] || bad "files made at start-up" "$(find "$TARVIX_HOME")"

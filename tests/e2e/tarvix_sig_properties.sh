@@ -127,11 +127,14 @@ run self.pdf legal.script
 [ $status -eq 0 ] || { cat run.err; bad "legal: status $status"; }
 grep -qF "$(text IDS_TABBEDSIGPROP_LEGAL_DOCUMENT)" legal.txt || bad "legal: $(cat legal.txt)"
 
-# The validation alert: its button is the choice, and "Butt" brings the properties.
+# The validation alert: its button is the choice, "Butt" brings the properties and "LegB" the
+# viewer.
 for button in Okay Butt LegB; do
   export TARVIX_HOME=$(mktemp -d -p "$work")
   printf 'validate "Sig1"\ndialog "rtkValidateAlert"\n  dump '\''Note'\'' "note.txt"\n  press '\''%s'\''\n' "$button" >alert.script
   [ "$button" = Butt ] && printf 'dialog "rtkMultiPanelDlg"\n  press 2\n' >>alert.script
+  # "Signer Certificate..." opens the certificate viewer on the signer.
+  [ "$button" = LegB ] && printf 'dialog "Certificate Viewer"\n  press 2\n' >>alert.script
   out=$("$tarvix" open self.pdf --script alert.script --trust signer.pem 2>run.err); status=$?
   [ $status -eq 0 ] || { cat run.err; bad "alert $button: status $status"; }
   want=$(case $button in Okay) echo 0;; Butt) echo 1;; LegB) echo 2;; esac)

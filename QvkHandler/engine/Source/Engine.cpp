@@ -9,6 +9,10 @@
 
 #include <HxCrypt/CertParty.h>
 
+#include <HxPKI/Context.h>
+#include <HxPKI/SPI.h>
+#include <RizOre/Settings/CabSecuritySettings.h>
+
 #include <cstring>
 
 using namespace QvkHandler;
@@ -176,9 +180,27 @@ namespace {
 CQvkHandlerEngine* NewEngine(int32_t userInterface) {
     return new CQvkHandlerEngineImpl(userInterface);
 }
+
+// After a settings save: the named credential provider of the registered engine's context
+// closes its session and opens a new one, which reads its settings again.  Without a
+// registered engine, or before its context is made (it will read the settings then), there
+// is nothing to refresh.
+void RefreshCredentialProvider(const char* name) {
+    auto* engine = dynamic_cast<CQvkHandlerEngineImpl*>(RegisteredQvkHandlerEngine());
+    if (!engine || !engine->HasContext() || !name) return;
+    HxPKI::Context* context = &engine->Context();
+    for (auto it = context->CredProvidersBegin(), end = context->CredProvidersEnd(); !(it == end);
+         ++it) {
+        if (std::strcmp(it->GetID(), name) != 0) continue;
+        it->CloseSession(*context);
+        it->OpenSession(*context);
+        return;
+    }
+}
 } // namespace
 
 void QvkHandler::InstallQvkHandlerEngine() {
     SetQvkHandlerEngineFactory(&NewEngine);
     SetQvkHandlerShutdownHook(&ShutdownProviders);
+    SetCredentialProviderRefresh(&RefreshCredentialProvider);
 }

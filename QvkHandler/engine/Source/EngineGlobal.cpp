@@ -13,6 +13,7 @@
 
 #include <HxAuth/ArcotID.h>
 #include <HxAuth/Mechanisms.h>
+#include <QvkHandler/CredConstraints.h>
 #include <QvkHandler/FileAccessors.h>
 #include <QvkHandler/HandlerCaches.h>
 #include <QvkHandler/ProviderImports.h>
@@ -41,6 +42,9 @@
 #include <TarvViewLanguageHFT.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <typeinfo>
 #include <map>
 #include <memory>
 
@@ -185,6 +189,19 @@ std::string RoamingLanguage() {
 }
 
 // "Orvane_RoamingID" / "DefaultServerInfo".
+// The server of the roaming account that holds a credential of the roaming provider, which a
+// signing server ("Tqrv") constraint compares with its address.
+std::optional<std::string> RoamingServerOf(const HxPKI::Credential& id) {
+    const HxPKI::ICredProvider* provider = id.GetProvider();
+    if (!provider || std::strcmp(provider->GetID(), RC::CredentialProvider::kID) != 0)
+        return std::nullopt;
+    try {
+        return std::string(RC::RCPCredential::AccountOf(id).GetServerURL().GetText().c_str());
+    } catch (const std::bad_cast&) {
+        return std::nullopt;
+    }
+}
+
 std::pair<HxUtil::CText, HxUtil::CText> DefaultRoamingServer() {
     CPrefsCab prefs("Orvane_RoamingID");
     CHxCab info = CHxCab::Attach(prefs.GetCab("DefaultServerInfo"));
@@ -245,6 +262,7 @@ void InitProviders() {
         p->roaming = std::make_unique<RC::CredentialProvider>(accounts, language.c_str());
         p->roaming->Register();
         RC::SetDefaultServerInfoReader(&DefaultRoamingServer);
+        SetRoamingServerLookup(&RoamingServerOf);
         RC::RegisterHeadlessSteps();
     }
     p->plain = std::make_unique<HxAuth::PlainAuthMechanism>();

@@ -140,7 +140,7 @@ uint32_t CQvkHandlerEngineImpl::PromptForPassword(HxPKI::Credential& id, const s
     std::string shown = note;
     for (int attempt = 0; attempt < 3 && state == HxPKI::kNeedsPassword; ++attempt) {
         std::optional<osutil::SecretBytes> typed =
-            prompt->AskPassword(Utf8(id.GetDisplayName()), shown);
+            prompt->AskIDPassword(id, Utf8(id.GetDisplayName()), shown);
         if (!typed) return HxPKI::kNeedsPassword;
         state = LoginWith(id, *typed);
         shown = ResourceText("IDS_CredAuthTrouble");

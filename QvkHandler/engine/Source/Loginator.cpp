@@ -25,9 +25,11 @@ uint32_t AskPassword(HxPKI::IAuthenticatable& object) {
     IPrompt* prompt = Prompt();
     if (!prompt) return HxPKI::kNeedsPassword;
     const std::string name = NameOf(object);
+    const auto* id = dynamic_cast<const HxPKI::Credential*>(&object);
     std::string note = ResourceText("IDS_EnterRevCheckPwd");
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::optional<osutil::SecretBytes> typed = prompt->AskPassword(name, note);
+        std::optional<osutil::SecretBytes> typed =
+            id ? prompt->AskIDPassword(*id, name, note) : prompt->AskPassword(name, note);
         if (!typed) return HxPKI::kNeedsPassword;
         const uint32_t state = object.LoginWithPassword(SecretText(*typed));
         if (state != HxPKI::kNeedsPassword) return state;

@@ -18,11 +18,31 @@ void Put(HxUtil::CCab& layer, const char* section, const char* key,
     layer.PutCab(section, s);
 }
 
+// The default server's address as the preferences keep it, or empty.
+std::string DefaultTimeStampURL() {
+    CQvkHandlerPrefs prefs;
+    CHxCab tsp = CHxCab::Attach(prefs.GetCab("HxPKI:Orvane_TSPProvider"));
+    const char* url = !tsp.IsEmpty() && tsp.GetType("URL") == kTarvCabString ? tsp.GetString("URL")
+                                                                              : nullptr;
+    std::string out = url ? url : "";
+    tsp.Detach();
+    return out;
+}
+
+// A server named for one signing gets the login stored for it: the list entry's of the same
+// address, else the default server's when it is the default's address.  The default's user,
+// password and lockbox entry never go to another server.
 void PutTimeStampServer(HxUtil::CCab& layer, const std::string& url) {
     Put(layer, "Orvane_TSPProvider", "URL", [&](HxUtil::CCab& s) {
         s.PutString("URL", url.c_str());
         const std::string lockbox = GetTimeStampLockboxId(url);
-        if (!lockbox.empty()) s.PutString("LockboxId", lockbox.c_str());
+        if (url == DefaultTimeStampURL()) {
+            if (!lockbox.empty()) s.PutString("LockboxId", lockbox.c_str());
+            return;
+        }
+        s.PutString("User", "");
+        s.PutString("Password", "");
+        s.PutString("LockboxId", lockbox.c_str());
     });
 }
 

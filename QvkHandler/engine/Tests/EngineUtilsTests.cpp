@@ -86,7 +86,12 @@ TEST_F(EngineUtils, TimeStampLayers) {
     spec.Detach();
     HxPKI::CabPrefContext fromSpec(TimeStampContextFromSpec(seeds));
     EXPECT_EQ(fromSpec.GetInt("HxPKI", "Sign:ReqSigPropRetrieval", -1), 0);
-    EXPECT_FALSE(fromSpec.Has("Orvane_TSPProvider", "LockboxId"));
+    // Another server than the default gets no stored login: the default's user, password and
+    // lockbox entry are shadowed by empty values.
+    for (const char* key : {"LockboxId", "User", "Password"}) {
+        EXPECT_TRUE(fromSpec.Has("Orvane_TSPProvider", key)) << key;
+        EXPECT_EQ(std::string(fromSpec.GetText("Orvane_TSPProvider", key).c_str()), "") << key;
+    }
     // Revocation information asked with the required bit.
     seeds.PutBool("shouldAddRevInfo", true);
     seeds.PutInt("flags", 0x20);

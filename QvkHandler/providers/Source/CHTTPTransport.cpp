@@ -79,6 +79,9 @@ struct HTTPData {
     std::string realm;
     std::string reason;
     bool loginCancelled = false;
+    // A stored login (the address's, or the lockbox entry's) was sent: a later question means
+    // the server refused it.
+    bool storedLoginSent = false;
     bool started = false;
     bool opened = false;
     TarvInetConnection connection = nullptr;
@@ -158,6 +161,7 @@ TarvBool32 Credentials(const char* server, const char* realm, char** user, char*
                 Services().lockbox(Str(d->url->GetLockboxID()), name, secret);
             }
             if (name.empty() || secret.empty()) return 0;
+            if (d) d->storedLoginSent = true;
         } else {
             AuthenticationRequest request{server ? server : "", realm ? realm : "",
                                           d ? d->reason : "", attempt, proxyCount > 0};
@@ -327,7 +331,8 @@ int32_t Receive(HTTPData& d, HxUtil::CMemBlob& buffer, const std::string& progre
         }
         if (d.status != kOK) {
             if (d.status == kHTTPError && d.loginCancelled) {
-                d.status = kCancelled;
+                // After a refused stored login the refusal is the reason, not the cancel.
+                d.status = d.storedLoginSent ? kAuthorization : kCancelled;
                 break;
             }
             // The body of a failed answer still reaches the output.

@@ -168,7 +168,8 @@ TEST_F(HttpTransport, CredentialsFromTheAddressNeverShow) {
     for (const auto& call : tarv::host::Host::Get().Calls())
         EXPECT_EQ(secretforms::FormIn(call.args, "secret"), "") << call.table << " " << call.entry;
 
-    // Wrong credentials in the address: the user is asked, and may cancel.
+    // Wrong credentials in the address: the user is asked, and may cancel; the server's
+    // refusal of the stored login is then the failure, not a cancel.
     const std::string wrong = "http://alice:wrong@127.0.0.1:" + std::to_string(http.Port()) + "/auth/page";
     int asked = 0;
     Qvkline::SetHTTPCredentialServices({[&](const Qvkline::AuthenticationRequest& q, std::string&,
@@ -179,7 +180,9 @@ TEST_F(HttpTransport, CredentialsFromTheAddressNeverShow) {
         return false;
     }, nullptr});
     Result cancelled = Run(wrong, "CRL");
-    EXPECT_TRUE(cancelled.failure.cancel) << cancelled.failure.what;
+    EXPECT_FALSE(cancelled.failure.cancel) << cancelled.failure.what;
+    EXPECT_NE(cancelled.failure.what.find("0x40000108"), std::string::npos)
+        << cancelled.failure.what;
     EXPECT_EQ(asked, 1);
     // ... or give the right ones.
     Qvkline::SetHTTPCredentialServices({[&](const Qvkline::AuthenticationRequest&, std::string& user,

@@ -4,6 +4,13 @@
 #include "ScriptTestSupport.h"
 
 #include "QvkHandler/EngineGlobal.h"
+#include "QvkHandlerEngine.h"
+#include "CSubPluginPrefs.h"
+
+#include <HxPKI/Context.h>
+#include <HxPKI/Providers/FileCredentialProvider.h>
+#include <RizOre/Settings/CabSecuritySettings.h>
+#include <RizOre/Settings/SettingsText.h>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +171,36 @@ TEST_F(DigitalIDScripts, ExportAndImportCertificateFiles) {
     }
     EXPECT_FALSE(fs::exists(work_ + "/x.der"));
     EXPECT_FALSE(fs::exists(work_ + "/e.cer"));
+}
+
+} // namespace
+
+namespace {
+
+// The provider refresh the engine installs at start-up: a settings save that installs a
+// digital-ID file makes the engine's file provider open its session again, so the running
+// engine lists the new file beside the one it had.
+TEST_F(DigitalIDScripts, ASettingsSaveRefreshesTheEnginesFileProvider) {
+    ASSERT_EQ(Print(Login("secret")), "true");
+    CQvkHandlerEngine* engine = RegisteredQvkHandlerEngine();
+    ASSERT_NE(engine, nullptr);
+    auto* context = static_cast<HxPKI::Context*>(engine->GetContext());
+    ASSERT_NE(context, nullptr);
+    const auto files = [&] {
+        auto* session = context->Find<HxCrypt::FCPSession>(HxCrypt::FileCredentialProvider::kID);
+        return session ? static_cast<int>(session->size()) : -1;
+    };
+    ASSERT_EQ(files(), 1);
+
+    CabSecuritySettings root(0x20);
+    auto* file = dynamic_cast<IDigitalIDFile*>(root.getDigitalIDFiles()->appendNew());
+    ASSERT_NE(file, nullptr);
+    file->getName()->setValue(settings::UTF8Text("carried.p12"));
+    const std::string bytes = Bytes(p12_);
+    file->getCertificate()->setValue(
+        HxUtil::CMemBlob(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    root.saveToPreferences();
+    EXPECT_EQ(files(), 2) << "the file provider read the profile's list again";
 }
 
 } // namespace

@@ -32,6 +32,15 @@ std::optional<osutil::SecretBytes> AuthenticatePrompt::AskPassword(const std::st
     return typed;
 }
 
+std::optional<osutil::SecretBytes> AuthenticatePrompt::AskIDPassword(const HxPKI::Credential& id,
+                                                                     const std::string&,
+                                                                     const std::string& note) {
+    CAuthenticateDlg dialog(id, std::string(), note);
+    osutil::SecretBytes typed;
+    if (!dialog.DoModal(typed)) return std::nullopt;
+    return typed;
+}
+
 void InstallAuthenticatePrompt() {
     if (GetQvkHandlerEngineFactory() == &NewEngineWithPrompt) return;
     gEngineFactory = GetQvkHandlerEngineFactory();

@@ -7,6 +7,8 @@
 #include "DialogTexts.h"
 #include "EngineDialog.h"
 
+#include "LockboxEntries.h"
+
 #include <QvkHandler/Transports.h>
 
 #include <utility>
@@ -97,6 +99,22 @@ void InstallSimpleAuthentication() {
         user = std::move(name);
         password = std::move(secret);
         return true;
+    };
+    // A server's saved login (a time-stamp server's "LockboxId"): the lockbox keeps the
+    // password as text followed by zero bytes, which are no part of it.
+    services.lockbox = [](const std::string& id, std::string& user,
+                          HxUtil::SecretBytes& password) {
+        CHxText name;
+        HxCrypt::CSecData secret;
+        if (id.empty() || !LockboxGetEntry(id.c_str(), name, secret)) return false;
+        HxUtil::CMemBlob plain = secret.getData();
+        size_t n = plain.Size();
+        while (n > 0 && plain.Data()[n - 1] == 0)
+            --n;
+        password = HxUtil::SecretBytes(plain.Data(), n);
+        if (plain.Size()) HxUtil::Cleanse(plain.MakeUnique(), plain.Size());
+        user = Utf8Of(name);
+        return !user.empty() && !password.empty();
     };
     Qvkline::SetHTTPCredentialServices(std::move(services));
 }

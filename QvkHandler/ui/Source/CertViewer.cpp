@@ -17,6 +17,7 @@
 #include <HxPKI/Services.h>
 #include <HxUtil/Cab.h>
 
+#include <RizOreDialogs/SigLayerDialogs.h>
 #include <TarvRizOreHFT.h>
 
 #include <utility>
@@ -200,6 +201,17 @@ void DescribeCertificate(TarvCab cabinet, int32_t index, TarvText subject, TarvT
     qvkui::ReportQuietly(__LINE__, "CCertViewer");
 }
 
+// The signature layer's viewer: the certificate on the page asked (a tab's bit, else the
+// summary), the cabinet the certificates to build its chains from.
+void ShowSigLayerCertificate(const HxUtil::CMemBlob& der, TarvCab chain, uint32_t page) try {
+    CertViewerOptions options;
+    options.initialTab = (page & 0x3F) && !(page & (page - 1)) ? page : 0x01;
+    const CUIContext context;
+    CertViewer_ShowCertificate(context, HxCrypt::CCert(der), chain, options);
+} catch (...) {
+    qvkui::ReportQuietly(__LINE__, "CCertViewer");
+}
+
 } // namespace
 
 namespace QvkHandler {
@@ -210,6 +222,8 @@ void InstallCertViewer() {
     SetPrivRizOreHFTEntry(kViewCertificate32, reinterpret_cast<TarvProc>(&ViewCertificate<0x20>));
     SetPrivRizOreHFTEntry(kViewCertificate4, reinterpret_cast<TarvProc>(&ViewCertificate<0x04>));
     SetPrivRizOreHFTEntry(kDescribeCertificate, reinterpret_cast<TarvProc>(&DescribeCertificate));
+    SetSigLayerCertificateViewer(&ShowSigLayerCertificate);
+    InstallPlugInCertificateViewer();
 }
 
 } // namespace QvkHandler

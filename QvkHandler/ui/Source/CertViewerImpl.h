@@ -128,3 +128,6 @@ std::unique_ptr<CTabPanelHandler> NewCertTrustTab(CCertViewerImpl& viewer, CCert
 std::unique_ptr<CTabPanelHandler> NewCertPolicyTab(CCertViewerImpl& viewer, CCertTabIFace*& face);
 std::unique_ptr<CTabPanelHandler> NewCertDetailsTab(CCertViewerImpl& viewer,
                                                     CCertTabIFace*& face);
+
+// Gives the crypto table's entry 20 (other plug-ins) this viewer.
+void InstallPlugInCertificateViewer();

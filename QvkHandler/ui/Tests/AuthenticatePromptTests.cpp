@@ -99,7 +99,11 @@ TEST_F(EnginePrompt, AtMostThreeDialogsWithTheTroubleNoteAfterAFailure) {
         for (size_t i = 0; i < c.shown; ++i) {
             SCOPED_TRACE("dialog " + std::to_string(i + 1));
             const std::string& svg = ui::Snapshots()[i].svg;
-            EXPECT_EQ(ShownText(svg, "Name"), "Prompt Tester");
+            // The engine's question carries the ID: its subject is shown, 'Show' is offered.
+            const std::string name = ShownText(svg, "Name");
+            EXPECT_NE(name.find("cn=Prompt Tester"), std::string::npos) << name;
+            EXPECT_NE(name.find("o=Prompt Tests"), std::string::npos) << name;
+            EXPECT_FALSE(Disabled(svg, "Show"));
             EXPECT_EQ(ShownText(svg, "Note"), i == 0 ? "Log in to sign." : trouble);
         }
     }

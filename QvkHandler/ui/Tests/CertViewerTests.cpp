@@ -12,6 +12,9 @@
 #include "StringTable.h"
 
 #include <HxPKI/CertGraphImpl.h>
+#include <TarvTessaryCrypto.h>
+
+#include "TessaryCrypto.h"
 
 #include <fstream>
 #include <sstream>
@@ -209,6 +212,35 @@ TEST_F(Viewer, TheMaskMakesTheTabsAndTheInitialTabIsFoundInTheirList) {
         EXPECT_EQ(titles, c.tabs) << c.mask;
         EXPECT_TRUE(Shown(ui::Snapshots().back().svg, c.shownItem)) << c.mask << " " << c.shownItem;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Entry 20 of "TessaryCrypto", as other plug-ins call it: the product's viewer shows the
+// certificate of an object entry 17 made, on the General tab, and answers 1.
+TEST_F(Viewer, TheCryptoTablesEntry20ShowsTheCertificate) {
+    QvkHandler::InstallCertViewer();
+    namespace T = TarvTessaryCrypto;
+    const TarvProc* procs = TessaryCryptoProcs();
+    const HxUtil::CMemBlob der = Der("v1.pem");
+    void* object = reinterpret_cast<T::NewCertificateProc>(procs[T::kNewCertificate - 1])(
+        der.Data(), der.Size());
+    ASSERT_NE(object, nullptr);
+    const std::string dump = Path("entry20.txt");
+    std::remove(dump.c_str());
+    ui::Script script;
+    script.Dialog(kViewer).Dump(dump).Press(ItemRef::Id(2));
+    ui::SetScript(script);
+    EXPECT_TRUE(reinterpret_cast<T::ShowCertificateProc>(procs[T::kShowCertificate - 1])(nullptr,
+                                                                                       object));
+    EXPECT_EQ(Failures(), "");
+    const auto records = Records(dump);
+    const auto chains = Kind(records, "chain");
+    ASSERT_FALSE(chains.empty());
+    EXPECT_EQ(chains.back().at(2), "Version One");
+    reinterpret_cast<T::ReleaseObjectProc>(procs[T::kReleaseObject - 1])(object);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ namespace {
 
 using namespace tessary;
 
-CertViewerProc gViewer = nullptr;
+TessaryViewerProc gViewer = nullptr;
 
 std::set<const void*>& LiveCertificates() {
     static std::set<const void*> live;
@@ -154,7 +154,7 @@ extern "C" TarvBool32 ShowCertificate(void* owner, void* object) {
     return Guarded([&] {
         HxCrypt::CCert* cert = Live(object);
         if (!cert || !gViewer) return false;
-        return gViewer(owner, cert->getEncoded(), CertViewerOptions{});
+        return gViewer(owner, cert->getEncoded(), TessaryViewerOptions{});
     });
 }
 
@@ -186,6 +186,6 @@ const TarvProc* TessaryCryptoProcs() {
     return procs.procs;
 }
 
-void SetCertificateViewer(CertViewerProc viewer) {
+void SetCertificateViewer(TessaryViewerProc viewer) {
     gViewer = viewer;
 }

@@ -395,7 +395,7 @@ TEST_F(Tessary, SavedPasswordsWhileSavingIsAllowedAndNotAfterwards) {
 }
 
 std::vector<std::string> gShown;
-bool Viewer(void*, const HxUtil::IConstMem& der, const CertViewerOptions& o) {
+bool Viewer(void*, const HxUtil::IConstMem& der, const TessaryViewerOptions& o) {
     gShown.push_back(std::to_string(der.Size()) + " tab " + std::to_string(o.initialTab) +
                      " trust " + std::to_string(o.editableTrustFlags) +
                      (o.editTrust ? " edit" : "") + (o.allowExport ? " export" : ""));

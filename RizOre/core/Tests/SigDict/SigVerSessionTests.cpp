@@ -6,6 +6,7 @@
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigLayerState.h"
 #include "RizOre/SigVerSessionQueries.h"
+#include "RizOre/Settings/SettingsText.h"
 
 #include "SigTestSupport.h"
 
@@ -231,6 +232,52 @@ TEST_F(SigVerSession, DatesAndTheAlternativeTrustQuestion) {
     SetSigLayerPrefs(nullptr);
     CSign_ShowSignerChain(doc_.Doc(), field_, widget_);
     EXPECT_EQ(S().shown, 1);
+}
+
+} // namespace
+
+namespace {
+
+std::string Utf8(const CHxText& t) {
+    return settings::TextUTF8(t);
+}
+
+// The table entries hand their arguments to the queries and write the texts into host texts.
+TEST_F(SigVerSession, TheTableEntriesForwardToTheQueries) {
+    CHxText time, status, from, to, signer;
+    time.EnsureText();
+    status.EnsureText();
+    from.EnsureText();
+    to.EnsureText();
+    signer.EnsureText();
+    EXPECT_EQ(PrivRizOreHFT_GetTimeStampInfo(doc_.Doc(), field_, widget_, time.Text(),
+                                             status.Text(), nullptr),
+              0);
+    EXPECT_EQ(Utf8(time), "") << "no state: the texts untouched";
+    State(true);
+    TimeStamped();
+    S().ts.providerId = "TSP";
+    S().ts.anyGoodChain = true;
+    EXPECT_EQ(PrivRizOreHFT_GetTimeStampInfo(doc_.Doc(), field_, widget_, time.Text(),
+                                             status.Text(), nullptr),
+              1);
+    EXPECT_EQ(Utf8(time), CSign_FormatTimeValue(S().ts.properties));
+    EXPECT_EQ(Utf8(status), Text("IDS_TABBEDSIGPROP_TIMESTAMP_VALID"));
+
+    S().rev.hasResult = true;
+    S().rev.checker = "Orvane_CRLRevChecker";
+    S().rev.signerName = "Test CRL Signer";
+    int32_t kind = 9, revStatus = 9;
+    int16_t src = 9, errs = 9;
+    EXPECT_EQ(PrivRizOreHFT_GetRevocationInfo(doc_.Doc(), field_, widget_, &kind, &revStatus,
+                                              &src, &errs, from.Text(), to.Text(), signer.Text()),
+              1);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(Utf8(signer), "Test CRL Signer");
+    EXPECT_EQ(Utf8(to), Text("IDS_NOT_AVAILABLE"));
+    EXPECT_EQ(PrivRizOreHFT_HasAltTrustOnly(doc_.Doc(), field_, widget_),
+              CSign_HasAltTrustOnly(doc_.Doc(), field_, widget_));
+    EXPECT_EQ(PrivRizOreHFT_ShowSignerChain(doc_.Doc(), field_, widget_), 0);
 }
 
 } // namespace

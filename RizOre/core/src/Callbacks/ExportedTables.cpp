@@ -12,6 +12,7 @@
 #include "RizOre/NzbDirectory.h"
 #include "RizOre/PermissionOverride.h"
 #include "RizOre/SettingsImport.h"
+#include "RizOre/SigVerSessionQueries.h"
 
 #include "CHxCab.h"
 #include "CHxDate.h"
@@ -395,9 +396,6 @@ TarvBool32 ImportDataObject(const char* textA, const char* textB, const uint8_t*
 
 void ViewCertificate(TarvCab, int32_t) {} // the certificate viewer's own code
 void DescribeCertificate(TarvCab, int32_t, TarvText, TarvText, TarvText, TarvText, TarvText) {}
-int32_t VerificationSessionService() {
-    return 0;
-}
 
 uint32_t PrivRecordValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj) {
     try {
@@ -536,14 +534,14 @@ void InstallSigLayerTables() {
         {kViewCertificate4, P(&ViewCertificate)},
         {kDescribeCertificate, P(&DescribeCertificate)},
         {kImportSettings, P(&PrivRizOreHFT_ImportSettings)},
-        {kOpenVerSession, P(&VerificationSessionService)},
-        {kVerSessionQuery, P(&VerificationSessionService)},
+        {kOpenVerSession, P(&PrivRizOreHFT_GetTimeStampInfo)},
+        {kVerSessionQuery, P(&PrivRizOreHFT_GetRevocationInfo)},
         {kRecordValidationData, P(&PrivRecordValidationData)},
         {kGetSigInfoCab, P(&PrivGetSigInfoCab)},
         {kRemoveValidationData, P(&PrivRemoveValidationData)},
-        {kGetVerificationTime, P(&VerificationSessionService)},
+        {kGetVerificationTime, P(&PrivRizOreHFT_HasAltTrustOnly)},
         {kCabHasCertExtension, P(&CabHasCertExtension)},
-        {kVerSessionOp, P(&VerificationSessionService)},
+        {kVerSessionOp, P(&PrivRizOreHFT_ShowSignerChain)},
     };
     for (auto [n, proc] : priv)
         SetPrivRizOreHFTEntry(n, proc);

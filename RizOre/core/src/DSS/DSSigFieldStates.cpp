@@ -2,6 +2,8 @@
 
 #include "RizOre/APSign.h"
 #include "RizOre/APStatusForms.h"
+#include "RizOre/CSignCallbacks.h"
+#include "RizOre/DSSig.h"
 
 #include "CPDDoc.h"
 
@@ -153,9 +155,23 @@ DrawnSigFieldStates& DefaultDrawnSigFieldStates() {
     return table;
 }
 
+namespace {
+
+// A controller made by the layer's registry sees the field state of its field, as the
+// states' own controllers do; without a state there is nothing to drive.
+std::unique_ptr<IDSSigWidget> FieldStateWidget(TarvPDDoc doc, CQelObj field, CQelObj widget) {
+    SigFieldState* state =
+        CSign_GetFieldState(doc, field.Value(), widget.Value(), kTarvNullAtom, nullptr, false);
+    if (!state) throw HxUtil::CErr("CDSSig", __LINE__);
+    return std::make_unique<StateWrappers>(*state, state->annot);
+}
+
+} // namespace
+
 void InstallAppearanceRefresh() {
     InstallAppearanceStatusForms();
     InstallSigAppearanceBuilder();
+    SetDSSigWidgetFactory(&FieldStateWidget);
     ISigFieldStates* current = SigFieldStates();
     if (!current || current == &DefaultSigFieldStates())
         SetSigFieldStates(&DefaultDrawnSigFieldStates());

@@ -9,6 +9,8 @@
 
 namespace {
 
+SigLayerCertificateViewer gViewer = nullptr;
+
 std::vector<SigLayerCertificateShown>& Shown() {
     static std::vector<SigLayerCertificateShown> shown;
     return shown;
@@ -26,9 +28,9 @@ public:
             SigLayerShowCertificate(signer, -1, 1);
         });
     }
-    void ShowCertificate(const HxUtil::CMemBlob& certificate, TarvCab, int32_t index,
+    void ShowCertificate(const HxUtil::CMemBlob& certificate, TarvCab chain, int32_t index,
                          uint32_t page, int32_t, int32_t, int32_t) override {
-        SigLayerShowCertificate(certificate, index, page);
+        SigLayerShowCertificate(certificate, index, page, chain);
     }
     int32_t ShowValidateAlert(CDSSig& sig) override {
         int32_t choice = 0;
@@ -39,10 +41,16 @@ public:
 
 } // namespace
 
-void SigLayerShowCertificate(const HxUtil::CMemBlob& certificate, int32_t index, uint32_t page) {
+void SigLayerShowCertificate(const HxUtil::CMemBlob& certificate, int32_t index, uint32_t page,
+                             TarvCab chain) {
     Shown().push_back(
         {std::string(reinterpret_cast<const char*>(certificate.Data()), certificate.Size()), index,
          page});
+    if (gViewer && certificate.Size()) gViewer(certificate, chain, page);
+}
+
+void SetSigLayerCertificateViewer(SigLayerCertificateViewer viewer) {
+    gViewer = viewer;
 }
 
 void InstallSigLayerDialogs() {

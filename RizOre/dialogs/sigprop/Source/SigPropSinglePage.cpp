@@ -74,16 +74,17 @@ CHxText OrElse(const CHxText& t, const char* name) {
     return t.IsEmpty() ? Str(name) : t;
 }
 
+// The handler takes contacts: "importContact" is true and it has an import entry.
+bool TakesContacts(const TarvSecurityHandlerRec* h, void* engine) {
+    return h && h->getBoolProperty && h->getReservedData &&
+           TarvCallbackProc<TarvHandlerBoolPropertyProc>(h->getBoolProperty)(engine, "importContact",
+                                                                             0);
+}
+
 const TarvSecurityHandlerRec* ImportHandler(const TarvSecurityHandlerRec* own, void* engine) {
-    if (own && own->getBoolProperty &&
-        TarvCallbackProc<TarvHandlerBoolPropertyProc>(own->getBoolProperty)(engine, "importContact", 0))
-        return own;
+    if (TakesContacts(own, engine)) return own;
     const TarvSecurityHandlerRec* chosen = Chooser() ? Chooser()() : nullptr;
-    if (chosen && chosen->getBoolProperty &&
-        TarvCallbackProc<TarvHandlerBoolPropertyProc>(chosen->getBoolProperty)(
-            chosen->engine, "importContact", 0))
-        return chosen;
-    return nullptr;
+    return TakesContacts(chosen, chosen ? chosen->engine : nullptr) ? chosen : nullptr;
 }
 
 } // namespace
@@ -296,7 +297,8 @@ private:
                     throw rizore_error(h->getTextProperty, source_.Engine(), answer, __FILE__, __LINE__);
                 return;
             }
-            SigLayerShowCertificate(certificates_.front(), -1, 1);
+            CHxCab chain = source_.Certificates();
+            SigLayerShowCertificate(certificates_.front(), -1, 1, chain.Cab());
         } catch (...) {
             CQvkError::Report(__LINE__, kSource);
         }
@@ -313,7 +315,8 @@ private:
             CHxCab certs = source_.Certificates(), contact, list;
             contact.PutCab("Certs", CHxCab(certs.Cab()).Cab());
             list.PutCab("0", CHxCab(contact.Cab()).Cab());
-            if (Importer()(h, list) < 0)
+            void* engine = h == source_.Handler() ? source_.Engine() : h->engine;
+            if (Importer()(h, engine, list) < 0)
                 throw general_error(Str("IDS_ErrFeatureNotSupported"), kSource, __LINE__);
         } catch (...) {
             CQvkError::Report(__LINE__, kSource);

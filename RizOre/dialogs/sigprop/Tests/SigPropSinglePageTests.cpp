@@ -219,9 +219,11 @@ TEST_F(SinglePage, ButtonsLeaveValidateShowAndImport) {
         +[](void*, const char* name, int32_t) -> TarvBool32 {
             return std::string(name) == "importContact";
         }));
+    importer.getReservedData = HostCallback(reinterpret_cast<TarvProc>(
+        +[](void*, ImportDataRecord*, TarvBool32) -> int32_t { return 1; }));
     SetImportHandlerChooser([] { return &importer; });
     std::string imported;
-    SetContactImporter([&](const TarvSecurityHandlerRec* h, CHxCab& list) {
+    SetContactImporter([&](const TarvSecurityHandlerRec* h, void*, CHxCab& list) {
         EXPECT_EQ(h, &importer);
         imported = std::to_string(list.GetCab("0").GetCab("Certs").GetBinary("0").Size());
         return 1;
@@ -233,6 +235,64 @@ TEST_F(SinglePage, ButtonsLeaveValidateShowAndImport) {
 }
 
 // The error text a validation reports is shown once; the next validation shows none.
+// The product's importer: the chosen handler's import entry gets its own engine and the
+// record {size, 2, the list, 0}; a refusal is reported with the handler's "exception" text and
+// the dialog stays open.
+struct ImportSeen {
+    void* engine = nullptr;
+    uint32_t size = 0, kind = 0, keepTrust = 9;
+    size_t certBytes = 0;
+    int32_t answer = 1;
+};
+ImportSeen gImport;
+int gImportEngine;
+TEST_F(SinglePage, TheProductImporterCallsTheHandlersImportEntry) {
+    FakeSource s;
+    s.inDocument = true;
+    static TarvSecurityHandlerRec book{};
+    book.engine = &gImportEngine;
+    book.getBoolProperty = HostCallback(reinterpret_cast<TarvProc>(
+        +[](void*, const char* name, int32_t) -> TarvBool32 {
+            return std::string(name) == "importContact";
+        }));
+    book.getTextProperty = HostCallback(reinterpret_cast<TarvProc>(
+        +[](void*, const char* name, int32_t) -> const char* {
+            return std::string(name) == "exception" ? "The book is locked." : nullptr;
+        }));
+    book.getReservedData = HostCallback(reinterpret_cast<TarvProc>(
+        +[](void* engine, ImportDataRecord* r, TarvBool32) -> int32_t {
+            gImport.engine = engine;
+            gImport.size = r->size;
+            gImport.kind = r->kind;
+            gImport.keepTrust = r->keepTrust;
+            CHxCab list(r->cabinet);
+            gImport.certBytes = list.GetCab("0").GetCab("Certs").GetBinary("0").Size();
+            list.Detach();
+            return gImport.answer;
+        }));
+    SetImportHandlerChooser([] { return &book; });
+    SetContactImporter(&ImportSignerContacts);
+    gImport = {};
+    Picture(s, Look({[](ui::Script& sc) { sc.Press(ItemRef::Code("impo")); }}));
+    EXPECT_EQ(gImport.engine, &gImportEngine);
+    EXPECT_EQ(gImport.size, sizeof(ImportDataRecord));
+    EXPECT_EQ(gImport.kind, 2u);
+    EXPECT_EQ(gImport.keepTrust, 0u);
+    EXPECT_EQ(gImport.certBytes, 11u);
+
+    gImport = {};
+    gImport.answer = -3;
+    const size_t alerts = ui::Alerts().size();
+    ui::Script refused = Look({[](ui::Script& sc) { sc.Press(ItemRef::Code("impo")); }});
+    refused.Alert("The book is locked.", true).Button(1);
+    Picture(s, refused);
+    ASSERT_GT(ui::Alerts().size(), alerts);
+    EXPECT_NE(ui::Alerts().back().message.find("The book is locked."), std::string::npos)
+        << ui::Alerts().back().message;
+    for (auto& f : ui::Failures())
+        ADD_FAILURE() << f;
+}
+
 TEST_F(SinglePage, AValidationsErrorTextIsShownOnce) {
     FakeSource s;
     s.inDocument = true;

@@ -16,7 +16,7 @@ bool ExportTessaryCrypto();
 TarvHFT TessaryCryptoTable();
 
 // How entry 20 opens the certificate viewer.
-struct CertViewerOptions {
+struct TessaryViewerOptions {
     uint32_t tabs = 0xFFFFFFFF; // all
     uint32_t initialTab = 0x01;
     bool buildChains = true;
@@ -29,6 +29,6 @@ struct CertViewerOptions {
 };
 // The certificate viewer (CertViewer_ShowCertificate); the dialogs above the bridge supply it.
 // Without one entry 20 answers 0.
-using CertViewerProc = bool (*)(void* owner, const HxUtil::IConstMem& der,
-                                const CertViewerOptions& options);
-void SetCertificateViewer(CertViewerProc viewer);
+using TessaryViewerProc = bool (*)(void* owner, const HxUtil::IConstMem& der,
+                                const TessaryViewerOptions& options);
+void SetCertificateViewer(TessaryViewerProc viewer);

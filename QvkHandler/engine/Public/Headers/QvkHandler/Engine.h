@@ -75,6 +75,8 @@ public:
 
     // The PKI context over the registered providers, made on first use.
     HxPKI::Context& Context();
+    // Whether that context was made already.
+    bool HasContext() const { return context_ != nullptr; }
     // Every digital ID of the context, in provider order.
     std::vector<HxPKI::Credential> DigitalIDs();
 

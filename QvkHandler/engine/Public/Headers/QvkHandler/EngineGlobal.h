@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace HxPKI {
+class Credential;
 class IDocSigSession;
 } // namespace HxPKI
 
@@ -26,6 +27,12 @@ public:
     // when the user cancels.
     virtual std::optional<osutil::SecretBytes> AskPassword(const std::string& name,
                                                            const std::string& note) = 0;
+    // The same for a digital ID at hand, whose certificate the dialog can show.
+    virtual std::optional<osutil::SecretBytes> AskIDPassword(const HxPKI::Credential&,
+                                                             const std::string& name,
+                                                             const std::string& note) {
+        return AskPassword(name, note);
+    }
 };
 // The prompt in force (not owned), or null: then nothing interactive happens.
 void SetPrompt(IPrompt* prompt);

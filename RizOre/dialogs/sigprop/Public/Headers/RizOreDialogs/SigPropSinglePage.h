@@ -47,12 +47,18 @@ public:
 // How the signer's certificates are handed to the trusted identities: the handler that takes
 // them and the list cabinet ("0" holds a contact whose "Certs" are the certificates).  The
 // contact import stands behind this seam; a negative answer is a refusal.
-using ContactImportProc = std::function<int32_t(const TarvSecurityHandlerRec*, CHxCab& list)>;
+using ContactImportProc =
+    std::function<int32_t(const TarvSecurityHandlerRec*, void* engine, CHxCab& list)>;
 void SetContactImporter(ContactImportProc importer);
 // The handlers that offer "importContact" when the signature's own does not (the choice of
 // handler stands behind this seam; none: no handler).
 using ImportHandlerChooser = std::function<const TarvSecurityHandlerRec*()>;
 void SetImportHandlerChooser(ImportHandlerChooser chooser);
+// The product's two: the handler's import entry given the list as the certificates of a
+// signature (a negative answer raises the handler's "exception" text), and the choice of a
+// handler for "importContact" ("Handlers:AddressBook", asking the user when it must).
+int32_t ImportSignerContacts(const TarvSecurityHandlerRec* handler, void* engine, CHxCab& list);
+const TarvSecurityHandlerRec* ChooseContactImportHandler();
 
 class CRtkSigProp;
 // Runs the dialog over the signature; the exit action (0 closed, 2 the legal notice, 3 the

@@ -1,0 +1,77 @@
+// Entries 6, 7, 11 and 13 of "PrivRizOreHFT": the signature plug-in's questions about a
+// field's last validation, handed unchanged to the verification-session queries.  Texts
+// are written into the caller's host texts.
+#include "RizOre/SigVerSessionQueries.h"
+
+#include "RizOre/Settings/SettingsText.h"
+
+#include "CHxText.h"
+
+namespace {
+
+void Put(TarvText target, const std::string& utf8) {
+    if (!target) return;
+    CHxText out = CHxText::Attach(target);
+    out.MakeEmpty();
+    out.Append(settings::UTF8Text(utf8).Text());
+    out.Detach();
+}
+
+template <class F> int32_t Quiet(F query) {
+    try {
+        return query();
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+// The certificates of the authority's chain are not handed out: the script value is left
+// as it was.
+extern "C" int32_t PrivRizOreHFT_GetTimeStampInfo(TarvPDDoc doc, TarvQelObj field,
+                                                  TarvQelObj widget, TarvText timeText,
+                                                  TarvText statusText, void*) {
+    return Quiet([&] {
+        std::string time, status;
+        const bool had = CSign_GetTimeStampInfo(doc, field, widget, &time, &status, nullptr) != 0;
+        if (!time.empty() || had) Put(timeText, time);
+        if (!status.empty() || had) Put(statusText, status);
+        return had ? 1 : 0;
+    });
+}
+
+extern "C" int32_t PrivRizOreHFT_GetRevocationInfo(TarvPDDoc doc, TarvQelObj field,
+                                                   TarvQelObj widget, int32_t* kind,
+                                                   int32_t* status, int16_t* fromSource1,
+                                                   int16_t* hasErrors, TarvText validFrom,
+                                                   TarvText validTo, TarvText signer) {
+    return Quiet([&] {
+        int32_t k = -1, s = 0;
+        int16_t source = 0, errors = 0;
+        std::string from, to, name;
+        const int32_t answer = CSign_GetRevocationInfo(doc, field, widget, &k, &s, &source,
+                                                       &errors, &from, &to, &name);
+        if (kind) *kind = k;
+        if (status) *status = s;
+        if (fromSource1) *fromSource1 = source;
+        if (hasErrors) *hasErrors = errors;
+        Put(validFrom, from);
+        Put(validTo, to);
+        Put(signer, name);
+        return answer;
+    });
+}
+
+extern "C" int32_t PrivRizOreHFT_HasAltTrustOnly(TarvPDDoc doc, TarvQelObj field,
+                                                 TarvQelObj widget) {
+    return Quiet([&] { return CSign_HasAltTrustOnly(doc, field, widget); });
+}
+
+extern "C" int32_t PrivRizOreHFT_ShowSignerChain(TarvPDDoc doc, TarvQelObj field,
+                                                 TarvQelObj widget) {
+    return Quiet([&] {
+        CSign_ShowSignerChain(doc, field, widget);
+        return 0;
+    });
+}

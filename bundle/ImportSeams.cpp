@@ -1,0 +1,32 @@
+// The imports that cross from the dialogs to the default handler: a settings file's roaming
+// accounts are set up through the handler's add-account wizard, and "Add to Trusted
+// Identities" of the single-page signature properties hands the signer's certificates to the
+// import entry of a handler that takes contacts (the signature's own, or the one chosen).
+#include <Consoles/DigitalIDImport.h>
+#include <QvkHandler/WorkflowDrivers.h>
+#include <QvkHandlerEngine.h>
+#include <RizOreDialogs/SigPropSinglePage.h>
+
+#include <HxPKI/Context.h>
+
+namespace {
+
+// The account is there when the wizard ended other than cancelled; without the handler's
+// engine there is no context to add it to.
+bool SetUpImportedRoamingAccount(const std::string& friendlyName, const std::string& url) {
+    CQvkHandlerEngine* engine = RegisteredQvkHandlerEngine();
+    auto* context = engine ? static_cast<HxPKI::Context*>(engine->GetContext()) : nullptr;
+    return context && QvkHandler::RunAddRoamingAccountWizard(*context, friendlyName, url) != 2;
+}
+
+const struct InstallImportSeams {
+    InstallImportSeams() {
+        DigitalIDInstallServices services = SetDigitalIDInstallServices({});
+        services.setUpRoamingAccount = &SetUpImportedRoamingAccount;
+        SetDigitalIDInstallServices(services);
+        SetContactImporter(&ImportSignerContacts);
+        SetImportHandlerChooser(&ChooseContactImportHandler);
+    }
+} gInstallImportSeams;
+
+} // namespace
