@@ -28,6 +28,7 @@
 #include <HxUtil/SecretBytes.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace HxCrypt {
@@ -117,15 +118,43 @@ HxUtil::CMemBlob Fetch(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
     return token.getEncoded();
 }
 
+// Why a nested verification of the authority's signature did not end valid.
+const char* AuthorityFailure(HxPKI::IDocVerSession* session) {
+    HxPKI::ICertGraph* graph = session ? session->GetGraph() : nullptr;
+    if (!graph || HxPKI::GetTrustedChains(*graph) == HxPKI::GetTrustedChainsEnd(*graph))
+        return "its authority chains to no trusted anchor";
+    if (HxPKI::GetGraphRevocationStatus(*graph) == HxPKI::kRevInvalid)
+        return "its authority's certificate is revoked";
+    if (HxPKI::GetPathValidAndTrustedChains(*graph) == HxPKI::GetPathValidAndTrustedChainsEnd(*graph))
+        return "its authority's certificate is not valid";
+    return "its authority's status is unknown";
+}
+
+// The token's own checks (its signature over its content, the authority's name and its
+// certificate's time-stamping purpose): "" when they hold, else why not.
+std::string TokenFailure(CTimeStampToken& token) {
+    try {
+        return token.verify() ? "" : "its signature does not verify";
+    } catch (const HxUtil::ChainedException& e) {
+        for (const HxUtil::ChainedException* at = &e; at; at = at->Cause()) {
+            const auto* simple = dynamic_cast<const HxUtil::SimpleException*>(at);
+            if (simple && simple->Code() == TSP::kNotForTimeStamping)
+                return "its authority's certificate is not for time-stamping";
+        }
+        return "it cannot be checked";
+    }
+}
+
 // The nested verification and the verdict; status holds what was reached when a cancel
-// ends it.
+// ends it.  A token that is not valid says why under "Reason".
 int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
                HxPKI::IPrefContext& prefs, HxUtil::IDataSource& data,
                const HxUtil::IConstMem& tsaCert, HxPKI::ICertSource* source,
                HxPKI::IPropAttributes& result, int32_t& status) {
     status = HxPKI::kStatusUnknown;
     CTimeStampToken token(tokenDer);
-    if (!token.verify()) {
+    std::string reason = TokenFailure(token);
+    if (!reason.empty()) {
         status = HxPKI::kStatusInvalid;
     } else {
         const MessageImprint imprint = token.getMessageImprint();
@@ -133,6 +162,7 @@ int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
             digest(HxPKI::SPIUtils::GetDigestAlgorithmID(imprint.hashAlgorithm), data);
         if (!HxUtil::EqualMem(digested, imprint.hashedMessage)) {
             status = HxPKI::kStatusInvalid;
+            reason = "it covers other data";
         } else {
             const HxUtil::CMemBlob cert =
                 tsaCert.Size() ? HxUtil::CMemBlob(tsaCert) : token.getSignerCert();
@@ -153,6 +183,7 @@ int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
             status = (r >= HxPKI::kStatusInvalid && r <= HxPKI::kStatusTrouble)
                          ? r
                          : HxPKI::kStatusValid;
+            if (status != HxPKI::kStatusValid) reason = AuthorityFailure(session);
         }
     }
     HxUtil::CCab& cab = result.GetCab();
@@ -162,6 +193,8 @@ int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
         cab.PutBinary("PolicyID", token.getPolicy().getEncoded());
         if (HxPKI::IDocVerSession* session = context.GetActiveVerSession())
             session->GetSigVerInfo().Cab().PutBinary("OrigTimeStamp", token.getEncoded());
+    } else {
+        cab.PutString("Reason", reason.c_str());
     }
     return status;
 }
