@@ -13,8 +13,11 @@ using tarv::pdf::Document;
 using tarv::pdf::Object;
 using tarv::pdf::SourceBytes;
 
-// The classes of change a user reads; the first three are allowed by nature.
+// The classes of change a user reads; the first five are allowed by nature, the document
+// information and the security store at every level.
 enum class Class {
+    kInformation,
+    kStore,
     kForm,
     kSigning,
     kAnnots,
@@ -28,6 +31,7 @@ enum class Class {
 
 const char* NameOf(Class c) {
     static const char* const names[] = {
+        "document information", "security store",
         "form filling", "signing",        "annotations",
         "page content", "page resources", "pages",
         "fields",       "catalogue",      "bytes after the signed revision"};
@@ -127,6 +131,9 @@ std::vector<Change> Diff(const RevisionModel& a, const RevisionModel& b) {
     }
     if (a.form != b.form) out.push_back({Class::kFields, "", "the form dictionary"});
     DiffFields(a, b, out);
+    if (a.information != b.information)
+        out.push_back({Class::kInformation, "", "the document information"});
+    if (a.store != b.store) out.push_back({Class::kStore, "", "the security store"});
     return out;
 }
 
@@ -282,6 +289,7 @@ bool LockedBy(const ChangeLimits& limits, const Change& c) {
 // Whether the limits allow the change; without a DocMDP level, what no level allows is
 // allowed only when byNature is false.
 bool Allowed(const ChangeLimits& limits, const Change& c, bool byNature) {
+    if (c.cls == Class::kInformation || c.cls == Class::kStore) return limits.docMDP != -1;
     if (LockedBy(limits, c)) return false;
     bool natural = c.cls == Class::kForm || c.cls == Class::kSigning || c.cls == Class::kAnnots;
     if (limits.docMDP == 0) return !byNature || natural;

@@ -30,6 +30,12 @@ ChangeReport Report(const std::string& bytes) {
 using Strings = std::vector<std::string>;
 
 // One change after the signature, and the class it is.
+// The file with a revision whose trailer names a new information dictionary.
+std::string WithInfo(const Signed& s, const std::string& title) {
+    std::string out = Update(s, {{40, "<< /Title (" + title + ") >>"}});
+    return out.insert(out.rfind("/Root 1 0 R") + 11, " /Info 40 0 R");
+}
+
 struct ChangeCase {
     const char* name;
     std::function<std::string(const Signed&)> apply;
@@ -122,6 +128,20 @@ const std::vector<ChangeCase>& Changes() {
          "catalogue"},
         {"objects after %%EOF without a table", [](const Signed& s) { return s.bytes + kTail; },
          "bytes after the signed revision"},
+        {"the trailer's /Info", [](const Signed& s) { return WithInfo(s, "Changed"); },
+         "document information"},
+        {"the catalogue's /Metadata",
+         [](const Signed& s) {
+             return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /Metadata 41 0 R")},
+                               {41, Stream("/Type /Metadata /Subtype /XML", "<x:xmpmeta/>")}});
+         },
+         "document information"},
+        {"the security store",
+         [](const Signed& s) {
+             return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS 42 0 R")},
+                               {42, "<< /Certs [] /VRI << >> >>"}});
+         },
+         "security store"},
     };
     return cases;
 }
@@ -145,9 +165,12 @@ const std::vector<Level>& Levels() {
 
 // The classes each level allows, written out here rather than taken from the comparator.
 Strings AllowedAt(const std::string& level) {
-    if (level == "approval" || level == "P 3") return {"form filling", "signing", "annotations"};
-    if (level == "P 2" || level == "no /P") return {"form filling", "signing"};
-    return {}; // P 1, and a damaged level
+    if (level == "approval" || level == "P 3")
+        return {"document information", "security store", "form filling", "signing", "annotations"};
+    if (level == "P 2" || level == "no /P")
+        return {"document information", "security store", "form filling", "signing"};
+    if (level == "P 1") return {"document information", "security store"};
+    return {}; // a damaged level
 }
 
 bool Has(const Strings& list, const std::string& s) {
@@ -259,8 +282,16 @@ TEST(Comparator, ChangesTogetherAndChangesThatAreNone) {
          [](const Signed& s) {
              return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS << /Certs [] >>")}});
          },
-         {},
+         {"security store"},
          {}},
+        {"the document information and page content",
+         p2,
+         [](const Signed& s) {
+             std::string o = Update(s, {{4, Stream("", Text(100, "Changed"))}});
+             return WithInfo(Signed{o, s.perms, s.end}, "Changed");
+         },
+         {"document information"},
+         {"page content"}},
         // The signed revision's level decides, not the one a later revision writes; the
         // rewritten certification is itself a change.
         {"the certification's level raised later",
