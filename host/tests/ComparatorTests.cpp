@@ -32,8 +32,8 @@ using Strings = std::vector<std::string>;
 // One change after the signature, and the class it is.
 // The file with a revision whose trailer names a new information dictionary.
 std::string WithInfo(const Signed& s, const std::string& title) {
-    std::string out = Update(s, {{40, "<< /Title (" + title + ") >>"}});
-    return out.insert(out.rfind("/Root 1 0 R") + 11, " /Info 40 0 R");
+    std::string out = Update(s, {{140, "<< /Title (" + title + ") >>"}});
+    return out.insert(out.rfind("/Root 1 0 R") + 11, " /Info 140 0 R");
 }
 
 struct ChangeCase {
@@ -132,14 +132,14 @@ const std::vector<ChangeCase>& Changes() {
          "document information"},
         {"the catalogue's /Metadata",
          [](const Signed& s) {
-             return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /Metadata 41 0 R")},
-                               {41, Stream("/Type /Metadata /Subtype /XML", "<x:xmpmeta/>")}});
+             return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /Metadata 141 0 R")},
+                               {141, Stream("/Type /Metadata /Subtype /XML", "<x:xmpmeta/>")}});
          },
          "document information"},
         {"the security store",
          [](const Signed& s) {
-             return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS 42 0 R")},
-                               {42, "<< /Certs [] /VRI << >> >>"}});
+             return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS 142 0 R")},
+                               {142, "<< /Certs [] /VRI << >> >>"}});
          },
          "security store"},
     };
