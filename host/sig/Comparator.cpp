@@ -14,7 +14,7 @@ using tarv::pdf::Object;
 using tarv::pdf::SourceBytes;
 
 // The classes of change a user reads; the first five are allowed by nature, the document
-// information and the security store at every level.
+// information and the security store (document time-stamps too) at every level.
 enum class Class {
     kInformation,
     kStore,
@@ -83,10 +83,16 @@ void DiffPages(const RevisionModel& a, const RevisionModel& b, std::vector<Chang
         if (p.widgets == q.widgets) continue;
         // The widgets of new signatures may join; nothing else of the list may change.
         std::vector<std::string> kept;
-        for (auto& w : q.widgets)
-            if (!added.count(w)) kept.push_back(w);
+        bool stampsOnly = true;
+        for (auto& w : q.widgets) {
+            if (!added.count(w))
+                kept.push_back(w);
+            else
+                stampsOnly = stampsOnly && b.fields.at(w).docTimeStamp;
+        }
         if (kept == p.widgets)
-            out.push_back({Class::kSigning, "", "a new signature on " + page});
+            out.push_back({stampsOnly ? Class::kStore : Class::kSigning, "",
+                           "a new signature on " + page});
         else
             out.push_back({Class::kFields, "", "the fields shown on " + page});
     }
@@ -98,7 +104,8 @@ void DiffFields(const RevisionModel& a, const RevisionModel& b, std::vector<Chan
         auto x = a.fields.find(name), y = b.fields.find(name);
         if (x == a.fields.end()) {
             if (added.count(name))
-                out.push_back({Class::kSigning, "", "the new signature field " + name});
+                out.push_back({y->second.docTimeStamp ? Class::kStore : Class::kSigning, "",
+                               "the new signature field " + name});
             else
                 out.push_back({Class::kFields, "", "the field " + name + " was added"});
             continue;
@@ -113,7 +120,7 @@ void DiffFields(const RevisionModel& a, const RevisionModel& b, std::vector<Chan
             continue;
         }
         Class filled = f.type != "Sig"       ? Class::kForm
-                       : Signing(a, b, name) ? Class::kSigning
+                       : Signing(a, b, name) ? (g.docTimeStamp ? Class::kStore : Class::kSigning)
                                              : Class::kFields;
         if (f.value != g.value) out.push_back({filled, name, "the value of " + name});
         if (f.appearance != g.appearance)

@@ -3,7 +3,7 @@
 // by resolved content, never by object number (RevisionModel.h): pages by their content,
 // effective resources and other attributes, annotations, form fields by full name, the
 // catalogue and the form; the document information (/Info, /Metadata) and the security store
-// (/DSS), which every level allows to change; objects of the signed revision that a later one
+// (/DSS, and document time-stamps), which every level allows to change; objects of the signed revision that a later one
 // redefines, by what reaches them; and bytes after the last revision that define objects.
 #pragma once
 #include "ModPolicy.h"

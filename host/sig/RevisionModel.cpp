@@ -170,6 +170,15 @@ bool IsNull(Document& doc, const Object& v) {
     }
 }
 
+bool IsDocTimeStamp(Document& doc, const Object& v) {
+    try {
+        const Object* type = tarv::pdf::DictFind(doc.Resolve(v), "Type");
+        return type && type->kind == Kind::Name && type->name == "DocTimeStamp";
+    } catch (const tarv::pdf::Error&) {
+        return false;
+    }
+}
+
 bool IsWidget(const Object& annot) {
     const Object* sub = tarv::pdf::DictFind(annot, "Subtype");
     return sub && sub->kind == Kind::Name && sub->name == "Widget";
@@ -197,6 +206,7 @@ RevisionModel BuildModel(const std::shared_ptr<Document>& shared, StreamPlaces& 
         fm.type = f.type;
         const Object* v = f.field.node->Find("V");
         fm.valueIsNull = !v || IsNull(doc, *v);
+        fm.docTimeStamp = v && IsDocTimeStamp(doc, *v);
         fm.value = v ? canon.Of(*v) : "null";
         fm.rest = canon.Of(f.field, kFieldOwn);
         for (auto& w : f.widgets) {

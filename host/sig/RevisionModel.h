@@ -34,6 +34,7 @@ struct FieldModel {
     CanonText widgets;    // the widgets' entries but their appearance
     CanonText appearance; // the widgets' /AP and /AS
     bool valueIsNull = true;
+    bool docTimeStamp = false; // its value is a document time-stamp (/Type /DocTimeStamp)
 };
 
 struct RevisionModel {

@@ -136,6 +136,14 @@ const std::vector<ChangeCase>& Changes() {
                                {141, Stream("/Type /Metadata /Subtype /XML", "<x:xmpmeta/>")}});
          },
          "document information"},
+        {"a document time-stamp",
+         [](const Signed& s) {
+             Objects o = NewSignature(s);
+             o[18] = "<< /Type /DocTimeStamp /Filter /Test.Tarv /SubFilter /ETSI.RFC3161"
+                     " /ByteRange [0 1 2 3] /Contents <00> >>";
+             return Update(s, o);
+         },
+         "security store"},
         {"the security store",
          [](const Signed& s) {
              return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS 142 0 R")},

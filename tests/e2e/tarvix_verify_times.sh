@@ -54,6 +54,7 @@ done <<'TABLE'
 revoked, claimed time before the revocation, CRL in the signature|revoked-claimed.pdf||1|Sig1: invalid (validity 2), signer "Times Revoked";idPriv 4;validated at the current time;unchanged
 the same online|revoked-claimed.pdf|on|1|Sig1: invalid (validity 2);idPriv 4;validated at the current time
 the same, the CRL in /DSS|revoked-claimed-dss.pdf||1|Sig1: invalid (validity 2);idPriv 4;changed: security store
+the same online|revoked-claimed-dss.pdf|on|1|Sig1: invalid (validity 2);idPriv 4;validated at the current time
 the same with a later genuine time-stamp|revoked-later-stamp.pdf||1|Sig1: invalid (validity 2);idPriv 4;, time-stamped D:;, validated at the time-stamp's time D:
 an earlier genuine time-stamp proves the signature before the revocation|revoked-earlier-stamp.pdf||0|Sig1: valid (validity 4);, time-stamped D:;validated at the time-stamp's time D:
 a time-stamp over other data|stamp-other-data.pdf||0|Sig1: valid (validity 4);time-stamp not valid (it covers other data);validated at the signing time the signature claims D:

@@ -130,21 +130,6 @@ const char* AuthorityFailure(HxPKI::IDocVerSession* session) {
     return "its authority's status is unknown";
 }
 
-// The token's own checks (its signature over its content, the authority's name and its
-// certificate's time-stamping purpose): "" when they hold, else why not.
-std::string TokenFailure(CTimeStampToken& token) {
-    try {
-        return token.verify() ? "" : "its signature does not verify";
-    } catch (const HxUtil::ChainedException& e) {
-        for (const HxUtil::ChainedException* at = &e; at; at = at->Cause()) {
-            const auto* simple = dynamic_cast<const HxUtil::SimpleException*>(at);
-            if (simple && simple->Code() == TSP::kNotForTimeStamping)
-                return "its authority's certificate is not for time-stamping";
-        }
-        return "it cannot be checked";
-    }
-}
-
 // The nested verification and the verdict; status holds what was reached when a cancel
 // ends it.  A token that is not valid says why under "Reason".
 int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
@@ -153,9 +138,12 @@ int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
                HxPKI::IPropAttributes& result, int32_t& status) {
     status = HxPKI::kStatusUnknown;
     CTimeStampToken token(tokenDer);
-    std::string reason = TokenFailure(token);
-    if (!reason.empty()) {
+    // A token that fails its own checks (its authority's name and purpose, its extensions)
+    // raises; one whose signature does not verify is not valid.
+    std::string reason;
+    if (!token.verify()) {
         status = HxPKI::kStatusInvalid;
+        reason = "its signature does not verify";
     } else {
         const MessageImprint imprint = token.getMessageImprint();
         const HxUtil::CMemBlob digested =
