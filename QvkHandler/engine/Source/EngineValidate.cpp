@@ -277,8 +277,13 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     if ((source == TimeSource::kClaimed || source == TimeSource::kStored) &&
         !SignerRevokedForCompromise(*session)) {
         const HxUtil::CTime now;
-        auto current = verify(&now, nullptr);
-        if (SignerRevokedForCompromise(*current.second)) {
+        std::pair<HxPKI::ValidityStatus, std::unique_ptr<HxPKI::IDocVerSession>> current;
+        try {
+            current = verify(&now, nullptr);
+        } catch (const HxUtil::ChainedException&) {
+            // what cannot be checked now leaves the reading at the claimed time
+        }
+        if (current.second && SignerRevokedForCompromise(*current.second)) {
             overall = current.first;
             session = std::move(current.second);
             source = TimeSource::kCurrent;
