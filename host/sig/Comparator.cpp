@@ -13,8 +13,11 @@ using tarv::pdf::Document;
 using tarv::pdf::Object;
 using tarv::pdf::SourceBytes;
 
-// The classes of change a user reads; the first three are allowed by nature.
+// The classes of change a user reads; the first five are allowed by nature, the document
+// information and the security store (document time-stamps too) at every level.
 enum class Class {
+    kInformation,
+    kStore,
     kForm,
     kSigning,
     kAnnots,
@@ -28,6 +31,7 @@ enum class Class {
 
 const char* NameOf(Class c) {
     static const char* const names[] = {
+        "document information", "security store",
         "form filling", "signing",        "annotations",
         "page content", "page resources", "pages",
         "fields",       "catalogue",      "bytes after the signed revision"};
@@ -79,10 +83,16 @@ void DiffPages(const RevisionModel& a, const RevisionModel& b, std::vector<Chang
         if (p.widgets == q.widgets) continue;
         // The widgets of new signatures may join; nothing else of the list may change.
         std::vector<std::string> kept;
-        for (auto& w : q.widgets)
-            if (!added.count(w)) kept.push_back(w);
+        bool stampsOnly = true;
+        for (auto& w : q.widgets) {
+            if (!added.count(w))
+                kept.push_back(w);
+            else
+                stampsOnly = stampsOnly && b.fields.at(w).docTimeStamp;
+        }
         if (kept == p.widgets)
-            out.push_back({Class::kSigning, "", "a new signature on " + page});
+            out.push_back({stampsOnly ? Class::kStore : Class::kSigning, "",
+                           "a new signature on " + page});
         else
             out.push_back({Class::kFields, "", "the fields shown on " + page});
     }
@@ -94,7 +104,8 @@ void DiffFields(const RevisionModel& a, const RevisionModel& b, std::vector<Chan
         auto x = a.fields.find(name), y = b.fields.find(name);
         if (x == a.fields.end()) {
             if (added.count(name))
-                out.push_back({Class::kSigning, "", "the new signature field " + name});
+                out.push_back({y->second.docTimeStamp ? Class::kStore : Class::kSigning, "",
+                               "the new signature field " + name});
             else
                 out.push_back({Class::kFields, "", "the field " + name + " was added"});
             continue;
@@ -109,7 +120,7 @@ void DiffFields(const RevisionModel& a, const RevisionModel& b, std::vector<Chan
             continue;
         }
         Class filled = f.type != "Sig"       ? Class::kForm
-                       : Signing(a, b, name) ? Class::kSigning
+                       : Signing(a, b, name) ? (g.docTimeStamp ? Class::kStore : Class::kSigning)
                                              : Class::kFields;
         if (f.value != g.value) out.push_back({filled, name, "the value of " + name});
         if (f.appearance != g.appearance)
@@ -127,6 +138,9 @@ std::vector<Change> Diff(const RevisionModel& a, const RevisionModel& b) {
     }
     if (a.form != b.form) out.push_back({Class::kFields, "", "the form dictionary"});
     DiffFields(a, b, out);
+    if (a.information != b.information)
+        out.push_back({Class::kInformation, "", "the document information"});
+    if (a.store != b.store) out.push_back({Class::kStore, "", "the security store"});
     return out;
 }
 
@@ -282,6 +296,7 @@ bool LockedBy(const ChangeLimits& limits, const Change& c) {
 // Whether the limits allow the change; without a DocMDP level, what no level allows is
 // allowed only when byNature is false.
 bool Allowed(const ChangeLimits& limits, const Change& c, bool byNature) {
+    if (c.cls == Class::kInformation || c.cls == Class::kStore) return limits.docMDP != -1;
     if (LockedBy(limits, c)) return false;
     bool natural = c.cls == Class::kForm || c.cls == Class::kSigning || c.cls == Class::kAnnots;
     if (limits.docMDP == 0) return !byNature || natural;

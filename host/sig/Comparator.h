@@ -2,9 +2,9 @@
 // (the file up to the end of the signature's byte range) against the file's later revisions,
 // by resolved content, never by object number (RevisionModel.h): pages by their content,
 // effective resources and other attributes, annotations, form fields by full name, the
-// catalogue and the form; objects of the signed revision that a later one redefines, by what
-// reaches them; and bytes after the last revision that define objects.  The document security
-// store (/DSS) is never compared.
+// catalogue and the form; the document information (/Info, /Metadata) and the security store
+// (/DSS, and document time-stamps), which every level allows to change; objects of the signed revision that a later one
+// redefines, by what reaches them; and bytes after the last revision that define objects.
 #pragma once
 #include "ModPolicy.h"
 
@@ -34,8 +34,8 @@ bool ContinuesAfter(std::string_view bytes, int64_t signedEnd);
 struct ChangeReport {
     // Comparing failed (why): the signature counts as followed by a change no level allows.
     std::string failure;
-    // Changes the document's modification policy allows: "form filling", "signing",
-    // "annotations".
+    // Changes the document's modification policy allows: "document information", "security
+    // store", "form filling", "signing", "annotations".
     std::vector<std::string> allowed;
     // Changes it forbids: "page content", "page resources", "pages", "fields", "catalogue",
     // "bytes after the signed revision", or one of the classes above where the level forbids

@@ -43,8 +43,9 @@ int32_t ChangedAfterSignature(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
     });
 }
 
-// 1 when nothing but the security store changed, 2 when the certification's level or a lock
-// forbids a change, 0 otherwise.
+// 1 when the later revisions change nothing the comparator sees, 2 when the certification's
+// level or a lock forbids a change, 0 otherwise (an update of the security store or of the
+// document information is a change, one every level allows).
 int32_t ChangeKind(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
     return pdf::Guard([&] {
         tarv::pdf::Document* doc = nullptr;

@@ -61,6 +61,14 @@ int32_t DocMDPLevelOf(Document& doc, const Object& sigDict) {
     return 2;
 }
 
+bool HasDocMDPReference(Document& doc, const Object& sigDict) {
+    auto refs = ReferencesOf(doc, sigDict);
+    if (!refs) return false;
+    for (const Object& ref : *refs)
+        if (HasMethod(ref, "DocMDP")) return true;
+    return false;
+}
+
 std::vector<FieldLock> FieldLocksOf(Document& doc, const Object& sigDict) {
     std::vector<FieldLock> locks;
     auto refs = ReferencesOf(doc, sigDict);

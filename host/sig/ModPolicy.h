@@ -32,6 +32,8 @@ int32_t DocMDPLevelOfReference(tarv::pdf::Document& doc, const tarv::pdf::Object
 // The level of a signature dictionary's DocMDP reference: 2 without one, -1 when the
 // dictionary, its /Reference or the reference is damaged.
 int32_t DocMDPLevelOf(tarv::pdf::Document& doc, const tarv::pdf::Object& sigDict);
+// Whether a signature dictionary's references hold a DocMDP one (it certifies).
+bool HasDocMDPReference(tarv::pdf::Document& doc, const tarv::pdf::Object& sigDict);
 // The FieldMDP locks among a signature dictionary's references.
 std::vector<FieldLock> FieldLocksOf(tarv::pdf::Document& doc, const tarv::pdf::Object& sigDict);
 // Whether the lock covers the field of that full name.

@@ -157,14 +157,23 @@ const std::set<std::string> kPageOwn = {"Annots",   "Parent",  "Contents", "Reso
 const std::set<std::string> kFieldOwn = {"V", "AP", "AS", "Kids", "Parent", "P"};
 const std::set<std::string> kWidgetOwn = {"AP", "AS", "Parent", "P"};
 // Catalogue entries that are no change of the content: the security store, the version
-// raised for it, and what is compared on its own.
-const std::set<std::string> kCatalogueOwn = {"DSS", "Version", "Pages", "AcroForm"};
+// raised for it, the metadata, and what is compared on its own.
+const std::set<std::string> kCatalogueOwn = {"DSS", "Version", "Pages", "AcroForm", "Metadata"};
 const std::set<std::string> kFormOwn = {"Fields", "SigFlags"};
 
 // A value that does not parse is there all the same.
 bool IsNull(Document& doc, const Object& v) {
     try {
         return doc.Resolve(v).kind == Kind::Null;
+    } catch (const tarv::pdf::Error&) {
+        return false;
+    }
+}
+
+bool IsDocTimeStamp(Document& doc, const Object& v) {
+    try {
+        const Object* type = tarv::pdf::DictFind(doc.Resolve(v), "Type");
+        return type && type->kind == Kind::Name && type->name == "DocTimeStamp";
     } catch (const tarv::pdf::Error&) {
         return false;
     }
@@ -197,6 +206,7 @@ RevisionModel BuildModel(const std::shared_ptr<Document>& shared, StreamPlaces& 
         fm.type = f.type;
         const Object* v = f.field.node->Find("V");
         fm.valueIsNull = !v || IsNull(doc, *v);
+        fm.docTimeStamp = v && IsDocTimeStamp(doc, *v);
         fm.value = v ? canon.Of(*v) : "null";
         fm.rest = canon.Of(f.field, kFieldOwn);
         for (auto& w : f.widgets) {
@@ -235,6 +245,11 @@ RevisionModel BuildModel(const std::shared_ptr<Document>& shared, StreamPlaces& 
 
     for (auto& [k, v] : root.node->entries)
         if (!kCatalogueOwn.count(k)) m.catalogue[k] = canon.Of(v);
+    if (const Object* info = tarv::pdf::DictFind(doc.Trailer(), "Info"))
+        m.information = "/Info " + canon.Of(*info);
+    if (const Object* metadata = root.node->Find("Metadata"))
+        m.information += " /Metadata " + canon.Of(*metadata);
+    if (const Object* dss = root.node->Find("DSS")) m.store = canon.Of(*dss);
     if (const Object* form = root.node->Find("AcroForm")) {
         Object f = doc.Resolve(*form);
         m.form = f.kind == Kind::Dict ? canon.Of(f, kFormOwn) : canon.Of(f);

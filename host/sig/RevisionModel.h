@@ -1,6 +1,8 @@
 // One revision of a document as the modification comparator sees it: each page by its
 // content, its effective resources and its other effective attributes, its annotations and
-// the fields it shows; the form fields by full name; the catalogue and the form dictionary.
+// the fields it shows; the form fields by full name; the catalogue and the form dictionary;
+// the document information (the trailer's /Info, the catalogue's /Metadata) and the security
+// store (/DSS).
 // Values are compared by resolved content, never by object number, the data of streams by
 // their place or digest (CanonText.h).  Beside it, who among
 // the pages, fields and catalogue reaches each indirect object, for judging an object that a
@@ -32,6 +34,7 @@ struct FieldModel {
     CanonText widgets;    // the widgets' entries but their appearance
     CanonText appearance; // the widgets' /AP and /AS
     bool valueIsNull = true;
+    bool docTimeStamp = false; // its value is a document time-stamp (/Type /DocTimeStamp)
 };
 
 struct RevisionModel {
@@ -39,6 +42,8 @@ struct RevisionModel {
     std::map<std::string, FieldModel> fields;
     std::map<std::string, CanonText> catalogue;
     CanonText form = "<<>>"; // /AcroForm but its fields and signature flags
+    CanonText information;   // the trailer's /Info and the catalogue's /Metadata
+    CanonText store;         // the catalogue's /DSS
 };
 
 // The model of doc, its streams' data taken from places.  Fails (tarv::pdf::Error,

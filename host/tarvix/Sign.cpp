@@ -10,6 +10,7 @@
 #include "KeyFileHandler.h"
 #include "Report.h"
 #include "SignOptions.h"
+#include "SignatureWalk.h"
 #include "cab/Cabinets.h"
 #include "pdf/QelHandles.h"
 #include "script/Values.h"
@@ -32,8 +33,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace tarvix {
@@ -41,6 +44,20 @@ namespace {
 
 namespace cab = tarv::host::cab;
 namespace script = tarv::host::script;
+
+// Why the document cannot be certified: it already holds a signature (a certification must
+// be the first), or its signatures cannot be read; "" when it can.
+std::string CertificationRefusal(TarvPDDoc doc) {
+    try {
+        tarv::pdf::Document& pdf = *tarv::host::pdf::DocRec(tarv::host::pdf::PDRec(doc).qel).doc;
+        const std::vector<FoundSignature> found = FindSignatures(pdf);
+        if (found.empty()) return "";
+        return "it already holds a signature (" + found.front().name +
+               "), and a certification must be the document's first signature";
+    } catch (const std::exception& e) {
+        return std::string("its signatures cannot be read: ") + e.what();
+    }
+}
 
 // The name of saved appearance index of the profile's appearance file, through the signature
 // layer's table ("RizOreHFT" entries 8, 11, 13 and 9); false when there is none.
@@ -424,6 +441,13 @@ int SignCommand(int argc, char** argv) {
         OpenDoc open;
         if (int rc = OpenInput(c.in, open)) return rc;
         TarvPDDoc doc = open.doc;
+        // A certification is the document's first signature.
+        if (o.certify != 0) {
+            if (std::string why = CertificationRefusal(doc); !why.empty()) {
+                Complain("cannot certify " + c.in + ": " + why + " (nothing was written)");
+                return kExitFailed;
+            }
+        }
         if (roaming) {
             // The password is the server login's, not the signing's.
             if (int rc = LogInRoamingAccount(account, user, user.empty() ? osutil::SecretBytes() : password,

@@ -1,8 +1,9 @@
 // tarvix verify: every signature of a document, one line each and an exit status for them
 // all.  The signed signature fields are validated through the default handler's record; each
 // line states the "digest" and "idPriv" states the validation left (read through the signature
-// layer's private table), a trusted time-stamp, and what changed after the signature as the
-// comparator and the validation's modification state tell.  A signature whose reading or
+// layer's private table), the time-stamp as the handler judged it, the time the signature was
+// judged at, and what changed after the signature as the comparator and the validation's
+// modification state tell.  A signature whose reading or
 // validation fails, and a signature dictionary no signature field reaches, read "unknown" with
 // the reason.  Certificates named with --trust are trusted for the run: the preference store's
 // volatile layer holds them as "QvkHandler:RunTrustedCertificates", so nothing of them reaches
@@ -22,6 +23,7 @@
 #include "pdf/QelHandles.h"
 #include "prefs/PrefsStore.h"
 #include "sig/Comparator.h"
+#include "sig/ModPolicy.h"
 #include "sig/TelvorSigning.h"
 #include "ui/Script.h"
 
@@ -42,9 +44,10 @@ const char kVerifyUsage[] =
     "\n"
     "Validates every signature of FILE.pdf with the default security handler and prints a line\n"
     "per signature: the field, its status, the signer, the signing time, the digest and\n"
-    "identity states the validation left (\"digest\", \"idPriv\"), a trusted time-stamp, what\n"
-    "changed after it (\"unchanged\", or \"changed:\" with the classes, those its level forbids\n"
-    "under \"not allowed (...)\") and the handler's text.  A signature that cannot be read or\n"
+    "identity states the validation left (\"digest\", \"idPriv\"), the time-stamp and whether it\n"
+    "verified, the time the signature was judged at (\"validated at ...\"), what changed after\n"
+    "it (\"unchanged\", or \"changed:\" with the classes, those its level forbids under \"not\n"
+    "allowed (...)\") and the handler's text.  A signature that cannot be read or\n"
     "validated, and a signature dictionary outside every signature field, reads \"unknown\"\n"
     "with the reason.  --trust trusts the certificate as an anchor for this run only.\n"
     "--online lets the handler fetch revocation information and reach servers; without it\n"
@@ -93,10 +96,56 @@ std::string Guarded(const std::function<void()>& body) {
     return why;
 }
 
+// "signed by another handler: /Filter /NAME, /SubFilter /NAME" for a signature dictionary
+// whose /Filter names another handler or whose /SubFilter the default handler does not read;
+// "" for one of its own.
+std::string OtherHandler(tarv::pdf::Document& pdf, const FoundSignature& s) {
+    static const char* const kSubFilters[] = {"orvq.pkcs7.sha1", "orvq.pkcs7.detached",
+                                              "orvq.x509.rsa_sha1"};
+    tarv::pdf::Object dict;
+    try {
+        dict = pdf.Resolve(s.value);
+    } catch (const std::exception&) {
+        return ""; // the validation names what is wrong with it
+    }
+    auto name = [&](const char* key) -> std::string {
+        const tarv::pdf::Object* o = tarv::pdf::DictFind(dict, key);
+        return o && o->kind == tarv::pdf::Kind::Name ? o->name : "";
+    };
+    const std::string filter = name("Filter"), subFilter = name("SubFilter");
+    bool known = false;
+    for (const char* sub : kSubFilters)
+        known = known || subFilter == sub;
+    if (filter == kDefaultHandlerName && known) return "";
+    auto shown = [](const std::string& n) { return n.empty() ? std::string("none") : "/" + n; };
+    return "signed by another handler: /Filter " + shown(filter) + ", /SubFilter " +
+           shown(subFilter);
+}
+
+// Whether the signature certifies (holds a DocMDP reference) although another signature of
+// the document was made before it: a certification must be the first signature.
+bool CertifiesAfterAnother(tarv::pdf::Document& pdf, const FoundSignature& s,
+                           const std::vector<FoundSignature>& all) {
+    try {
+        const tarv::pdf::Object dict = pdf.Resolve(s.value);
+        if (!tarv::host::sig::HasDocMDPReference(pdf, dict)) return false;
+        const int64_t end = tarv::host::sig::SignedEndOf(pdf, dict);
+        for (const FoundSignature& other : all) {
+            if (other.value.kind == tarv::pdf::Kind::Null || &other == &s) continue;
+            const int64_t otherEnd = tarv::host::sig::SignedEndOf(pdf, pdf.Resolve(other.value));
+            if (otherEnd > 0 && otherEnd < end) return true;
+        }
+    } catch (const std::exception&) {
+        // a dictionary that cannot be read has its own line
+    }
+    return false;
+}
+
 // The line of a signature its field reaches, validated through the handler's record; ok tells
 // whether it is valid and followed by no change its level forbids.
 std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::Document& pdf,
-                          const FoundSignature& s, bool& ok) {
+                          const FoundSignature& s, const std::vector<FoundSignature>& all,
+                          bool& ok) {
     tarv::host::sig::FieldValidation v =
         tarv::host::sig::ValidateFieldWith(rec, doc, s.field, false);
     const std::string signer = TextEntry(v.stateCab, "Name");
@@ -112,22 +161,24 @@ std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::D
         changes.failure = e.what();
     }
     changes = WithModState(std::move(changes), states);
+    if (CertifiesAfterAnother(pdf, s, all))
+        changes.notAllowed.push_back("certification after another signature");
     ok = v.validity == kValid && !changes.Forbidden();
     char head[96];
     std::snprintf(head, sizeof head, " (validity %d)", v.validity);
     std::string line = s.name + ": " + StatusWord(v.validity) + head + ", signer \"" + signer +
                        "\", time " + (s.time.empty() ? "none" : s.time);
     std::snprintf(head, sizeof head, ", digest %d, idPriv %d", states.digest, states.idPriv);
-    std::string token;
+    bool hasToken = false;
     try {
         const tarv::pdf::Object dict = pdf.Resolve(s.value);
         const tarv::pdf::Object* contents = tarv::pdf::DictFind(dict, "Contents");
         if (contents && contents->kind == tarv::pdf::Kind::String)
-            token = TokenTime(contents->Str());
+            hasToken = !TokenTime(contents->Str()).empty();
     } catch (const tarv::pdf::Error&) {
         // no token to name
     }
-    line += head + TimeStampText(v.stateCab, s.time, token) + ", " + ChangesText(changes);
+    line += head + TimeText(v.stateCab, hasToken) + ", " + ChangesText(changes);
     return text.empty() ? line : line + ": " + text;
 }
 
@@ -221,7 +272,9 @@ int VerifyCommand(int argc, char** argv) {
         for (const FoundSignature& s : found) {
             bool ok = false;
             std::string line, why = s.problem;
-            if (s.inField) why = Guarded([&] { line = ValidatedLine(*rec, doc, pdf, s, ok); });
+            if (s.inField && why.empty()) why = OtherHandler(pdf, s);
+            if (s.inField && why.empty())
+                why = Guarded([&] { line = ValidatedLine(*rec, doc, pdf, s, found, ok); });
             // Nothing read from a file that changed under the reading counts.
             if (std::string changed = ChangedFile(pdf); !changed.empty()) {
                 why = changed;

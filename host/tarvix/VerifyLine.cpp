@@ -2,7 +2,6 @@
 
 #include "cab/Cabinets.h"
 #include "core/Host.h"
-#include "date/DateTexts.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 
@@ -74,24 +73,34 @@ SigInfoStates ReadSigInfo(TarvPDDoc doc, TarvQelObj field) {
     return s;
 }
 
-std::string TimeStampText(TarvCab state, const std::string& signingTime,
-                          const std::string& tokenTime) {
-    namespace date = tarv::host::date;
-    const bool trusted = IntEntry(state, "Trusted_M", kTarvCabBool, 0) != 0;
-    const std::string stamp = !tokenTime.empty() ? tokenTime : trusted ? TextEntry(state, "M") : "";
-    if (stamp.empty()) return "";
-    std::string out = ", time-stamped " + stamp;
-    const auto at = date::ParseDate(TarvHxDate::kFormPDF, TextEntry(state, "VerifyDate"));
-    if (!at) return out;
-    auto isAt = [&](const std::string& text) {
-        const auto m = date::ParseDate(TarvHxDate::kFormPDF, text);
-        return m && m->micros == at->micros;
-    };
-    // A trusted time is the token's: the validation took it.
-    return out + (trusted             ? ", validated at the time-stamp"
-                  : isAt(signingTime) ? ", validated at the signing time"
-                  : isAt(stamp)       ? ", validated at the time-stamp"
-                                      : ", validated now");
+std::string TimeText(TarvCab state, bool hasToken) {
+    std::string out;
+    switch (IntEntry(state, "TimeStampStatus", kTarvCabInt, -1)) {
+    case -1:
+        if (hasToken) out = ", time-stamp not valid (it was not checked)";
+        break;
+    case 0:
+        out = ", time-stamped " + TextEntry(state, "TimeStampTime");
+        break;
+    default: {
+        const std::string why = TextEntry(state, "TimeStampReason");
+        out = ", time-stamp not valid (" + (why.empty() ? std::string("it cannot be checked") : why) + ")";
+        break;
+    }
+    }
+    const std::string at = TextEntry(state, "VerifyDate");
+    switch (IntEntry(state, "VerifyTimeSource", kTarvCabInt, -1)) {
+    case 0:
+        return out + ", validated at the current time";
+    case 1:
+        return out + ", validated at the time-stamp's time " + at;
+    case 2:
+        return out + ", validated at the signing time the signature claims " + at;
+    case 3:
+        return out + ", validated at the time the document's validation data stores " + at;
+    default:
+        return out;
+    }
 }
 
 tarv::host::sig::ChangeReport WithModState(tarv::host::sig::ChangeReport r,

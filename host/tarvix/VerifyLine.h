@@ -32,11 +32,13 @@ struct SigInfoStates {
 };
 SigInfoStates ReadSigInfo(TarvPDDoc doc, TarvQelObj field);
 
-// ", time-stamped TIME, validated at the time-stamp | at the signing time | now": TIME is the
-// token's (tokenTime), else the trusted time of the state cabinet ("Trusted_M", "M"); which
-// time the validation used is read from "VerifyDate".  "" for a signature without either.
-std::string TimeStampText(TarvCab state, const std::string& signingTime,
-                          const std::string& tokenTime);
+// The time-stamp and the validation time of the state cabinet: ", time-stamped TIME" for a
+// token the handler verified ("TimeStampStatus" 0, "TimeStampTime"), ", time-stamp not valid
+// (REASON)" for one it did not ("TimeStampReason"), or for a token of the signature value
+// (hasToken) it did not judge; then ", validated at the time-stamp's time TIME", "at the
+// signing time the signature claims TIME", "at the time the document's validation data
+// stores TIME" or "at the current time", as "VerifyTimeSource" and "VerifyDate" say.
+std::string TimeText(TarvCab state, bool hasToken);
 
 // The comparator's report with the validation's verdict on later changes added: a state that
 // says changes invalidated the signature is a change no level allows.

@@ -109,7 +109,7 @@ TEST_F(ComparatorEntries, TheAnswersFollowTheClassesAndTheLevel) {
          [](const Signed& s) {
              return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS << >>")}});
          },
-         1, 1, 1, ""},
+         1, 0, 1, ""},
         {"P 2, page content", kP2, Content, 1, 2, 0, "changed after signing: page 1's content"},
         {"P 2, objects after %%EOF", kP2, [](const Signed& s) { return s.bytes + kTail; }, 1, 2, 0,
          "changed after signing: bytes after the last revision"},

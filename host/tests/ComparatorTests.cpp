@@ -30,6 +30,12 @@ ChangeReport Report(const std::string& bytes) {
 using Strings = std::vector<std::string>;
 
 // One change after the signature, and the class it is.
+// The file with a revision whose trailer names a new information dictionary.
+std::string WithInfo(const Signed& s, const std::string& title) {
+    std::string out = Update(s, {{140, "<< /Title (" + title + ") >>"}});
+    return out.insert(out.rfind("/Root 1 0 R") + 11, " /Info 140 0 R");
+}
+
 struct ChangeCase {
     const char* name;
     std::function<std::string(const Signed&)> apply;
@@ -122,6 +128,28 @@ const std::vector<ChangeCase>& Changes() {
          "catalogue"},
         {"objects after %%EOF without a table", [](const Signed& s) { return s.bytes + kTail; },
          "bytes after the signed revision"},
+        {"the trailer's /Info", [](const Signed& s) { return WithInfo(s, "Changed"); },
+         "document information"},
+        {"the catalogue's /Metadata",
+         [](const Signed& s) {
+             return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /Metadata 141 0 R")},
+                               {141, Stream("/Type /Metadata /Subtype /XML", "<x:xmpmeta/>")}});
+         },
+         "document information"},
+        {"a document time-stamp",
+         [](const Signed& s) {
+             Objects o = NewSignature(s);
+             o[18] = "<< /Type /DocTimeStamp /Filter /Test.Tarv /SubFilter /ETSI.RFC3161"
+                     " /ByteRange [0 1 2 3] /Contents <00> >>";
+             return Update(s, o);
+         },
+         "security store"},
+        {"the security store",
+         [](const Signed& s) {
+             return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS 142 0 R")},
+                               {142, "<< /Certs [] /VRI << >> >>"}});
+         },
+         "security store"},
     };
     return cases;
 }
@@ -145,9 +173,12 @@ const std::vector<Level>& Levels() {
 
 // The classes each level allows, written out here rather than taken from the comparator.
 Strings AllowedAt(const std::string& level) {
-    if (level == "approval" || level == "P 3") return {"form filling", "signing", "annotations"};
-    if (level == "P 2" || level == "no /P") return {"form filling", "signing"};
-    return {}; // P 1, and a damaged level
+    if (level == "approval" || level == "P 3")
+        return {"document information", "security store", "form filling", "signing", "annotations"};
+    if (level == "P 2" || level == "no /P")
+        return {"document information", "security store", "form filling", "signing"};
+    if (level == "P 1") return {"document information", "security store"};
+    return {}; // a damaged level
 }
 
 bool Has(const Strings& list, const std::string& s) {
@@ -259,8 +290,16 @@ TEST(Comparator, ChangesTogetherAndChangesThatAreNone) {
          [](const Signed& s) {
              return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS << /Certs [] >>")}});
          },
-         {},
+         {"security store"},
          {}},
+        {"the document information and page content",
+         p2,
+         [](const Signed& s) {
+             std::string o = Update(s, {{4, Stream("", Text(100, "Changed"))}});
+             return WithInfo(Signed{o, s.perms, s.end}, "Changed");
+         },
+         {"document information"},
+         {"page content"}},
         // The signed revision's level decides, not the one a later revision writes; the
         // rewritten certification is itself a change.
         {"the certification's level raised later",

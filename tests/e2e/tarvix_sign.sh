@@ -89,11 +89,15 @@ else
   openssl ts -verify -data stamped.bin -in token.der -token_in -CAfile "$work/tsa/tsa-ca.pem" \
     >ts.log 2>&1 || bad "time-stamped: openssl ts -verify: $(cat ts.log)"
   grep -q "Verification: OK" ts.log || bad "time-stamped: openssl ts says $(cat ts.log)"
-  # tarvix verify names the token's time; the profile validates at the stated signing time
-  # ("QvkHandler:SigVerificationTime" 2 by default).
-  v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
-  [ "${v#*, time-stamped D:20*, validated at the signing time}" != "$v" ] ||
+  # tarvix verify names the token's time once the token verifies (its authority's root
+  # trusted), and the verified time-stamp's time stands for the stated signing time
+  # ("QvkHandler:SigVerificationTime" 2 by default); without that root it is not valid.
+  v=$("$tarvix" verify out.pdf --trust root.pem --trust "$work/tsa/tsa-ca.pem" 2>&1)
+  has "$v" ", time-stamped D:20" && has "$v" ", validated at the time-stamp's time D:20" ||
     bad "time-stamped: tarvix verify says $v"
+  v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
+  has "$v" ", time-stamp not valid (its authority chains to no trusted anchor), validated at the signing time the signature claims D:20" ||
+    bad "time-stamped, its authority not trusted: tarvix verify says $v"
 fi
 kill $tsa 2>/dev/null
 

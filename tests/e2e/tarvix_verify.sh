@@ -64,7 +64,7 @@ while IFS='|' read -r name file root online profile status line digest idpriv te
   [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out $(cat "$work/stderr")"
   # The signing time the dictionary states.
   when=$(grep -ao '/M (D:[0-9]*Z)' "$work/$file" | head -1 | sed 's|/M (\(.*\))|\1|')
-  [ "$out" = "Sig1: $line, time $when, digest $digest, idPriv $idpriv, unchanged: $text" ] ||
+  [ "$out" = "Sig1: $line, time $when, digest $digest, idPriv $idpriv, validated at the signing time the signature claims $when, unchanged: $text" ] ||
     bad "$name: line \"$out\""
   # The responder is asked only with --online.
   now=$(cat "$work/responder/requests.log" 2>/dev/null | wc -l)
@@ -79,7 +79,7 @@ valid|valid.pdf|root.pem|||0|valid (validity 4), signer "Road Signer"|7|11|The d
 one byte changed|changed.pdf|root.pem|||1|invalid (validity 2), signer "Road Signer"|6|11|The document has been altered since it was signed. The signer's identity is assumed valid.
 untrusted root|valid.pdf|other-root.pem|||1|signer not verified (validity 3), signer "Road Signer"|7|5|The document has not been modified since it was signed. The signer's certificate chains to an untrusted root.
 no root trusted|valid.pdf||||1|signer not verified (validity 3), signer "Road Signer"|7|5|The document has not been modified since it was signed. The signer's certificate chains to an untrusted root.
-expired signer|expired.pdf|root.pem|||1|signer not verified (validity 3), signer "Road Expired"|7|3|The document has not been modified since it was signed. The signer's certificate was not valid at the signing time.
+expired signer|expired.pdf|root.pem|||1|signer not verified (validity 3), signer "Road Expired"|7|3|The document has not been modified since it was signed. The certificate has expired.
 good, online|good.pdf|pki/ca.pem|on||0|valid (validity 4), signer "Good Leaf"|7|12|The document has not been modified since it was signed. The signer's identity is valid.
 revoked, online|revoked.pdf|pki/ca.pem|on||1|invalid (validity 2), signer "Revoked Leaf"|7|4|The document has not been modified since it was signed. The signer's certificate has been revoked.
 good, not online|good.pdf|pki/ca.pem|||1|signer not verified (validity 3), signer "Good Leaf"|7|13|The document has not been modified since it was signed. The signer's identity is assumed valid.

@@ -195,6 +195,8 @@ ValidityStatus VerifySignature(Context& context, IPrefContext& prefs, int32_t si
     if (timeKind == 0)
         session->GetSigVerInfo().setVerificationTime(CSigVerInfoVerificationTime(when));
     Call(hooks.afterTime, context, *session);
+    // The hook may have chosen another time.
+    when = session->GetVerificationTime().first;
 
     SigGraph::ValidateGraph(context, prefs, graph, *sources, when);
     ApplyPolicyAlgorithmRule(*session, graph);

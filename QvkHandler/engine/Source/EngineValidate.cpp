@@ -14,13 +14,19 @@
 #include <HxPKI/CertSources.h>
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/SigOperations.h>
+#include <HxPKI/SigVerInfo.h>
 
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/HolderPtr.h>
 #include <HxUtil/Logger.h>
 
+#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/SigDocRecords.h>
+
 #include <TarvSigHostHFT.h>
+
+#include "CQelDoc.h"
 
 #include <HxCrypt/BER/Decoder.h>
 
@@ -123,6 +129,23 @@ HxUtil::CCab Evidence(HxPKI::ICertGraph* graph, const char* kind) {
     return HxUtil::CCab(graph->GetResults().GetCab(kind));
 }
 
+// The validation data of the document's security store (its record made when needed), or
+// null when the document has none the signature layer knows.
+HxPKI::CDocVerInfo* DocumentValidationData(TarvQelDoc qel) {
+    if (!qel) return nullptr;
+    try {
+        TarvPDDoc doc = CQelDoc(qel).GetPDDoc();
+        CRizOreGlobal* global = doc ? GetRizOreGlobal() : nullptr;
+        ISigDocTracker* tracker = global ? global->GetAppearances() : nullptr;
+        ISigDocRecord* record = tracker ? tracker->FindDocRecord(doc, true) : nullptr;
+        CDSS* dss = record ? record->GetDSS() : nullptr;
+        return dss ? &dss->Store() : nullptr;
+    } catch (...) {
+        // a store that cannot be read is no evidence
+        return nullptr;
+    }
+}
+
 // Removes the active verification session left in the context.
 void DiscardActiveSession(HxPKI::Context& context) {
     if (context.GetActiveVerSession()) {
@@ -207,8 +230,9 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
 
     // The time of validation ("QvkHandler:SigVerificationTime"): 0 now, 2 the time the
     // signature states, otherwise the services choose (a time stamp, the stored time, or now).
+    const int32_t timeSetting = handlerPrefs.GetInt("QvkHandler:SigVerificationTime", 2);
     std::unique_ptr<HxUtil::CTime> time;
-    switch (handlerPrefs.GetInt("QvkHandler:SigVerificationTime", 2)) {
+    switch (timeSetting) {
     case 0:
         time = std::make_unique<HxUtil::CTime>();
         break;
@@ -218,15 +242,56 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     default:
         break;
     }
+    // The document's validation data, unless the time is now or the setting turns it off.
+    HxPKI::CDocVerInfo* store =
+        timeSetting != 0 && !handlerPrefs.GetBool("QvkHandler:IgnoreDocValidationInfo", false)
+            ? DocumentValidationData(request->qelDoc)
+            : nullptr;
 
     const HxUtil::CMemBlob value(request->value, request->valueLength);
-    HxPKI::CActiveVerSessionHolder<HxPKI::IDocVerSession> holder(
-        context, new HxPKI::CDocVerSession("Doc", nullptr));
-    HxPKI::VerifyHooks hooks;
-    hooks.afterValidation = &MarkSignerKeyUsage;
-    const HxPKI::ValidityStatus overall = HxPKI::Verify(
-        context, *prefs, kind, value, data, signerCert, sources, time.get(), nullptr, hooks);
-    std::unique_ptr<HxPKI::IDocVerSession> session(holder.Release());
+    auto verify = [&](const HxUtil::CTime* at, HxPKI::VerifyHook afterTime) {
+        DiscardActiveSession(context);
+        HxPKI::CActiveVerSessionHolder<HxPKI::IDocVerSession> holder(
+            context, new HxPKI::CDocVerSession("Doc", store));
+        HxPKI::VerifyHooks hooks;
+        hooks.afterSignature = &AddDocumentEvidence;
+        hooks.afterTime = afterTime;
+        hooks.afterValidation = &MarkSignerKeyUsage;
+        const HxPKI::ValidityStatus status = HxPKI::Verify(
+            context, *prefs, kind, value, data, signerCert, sources, at, nullptr, hooks);
+        return std::make_pair(status, std::unique_ptr<HxPKI::IDocVerSession>(holder.Release()));
+    };
+    // A verified time-stamp's time stands for the claimed one.
+    auto [overall, session] = verify(time.get(), timeSetting == 2 ? &PreferTimeStampTime : nullptr);
+    // Without a time given the services took a time-stamp's or the current time; a time
+    // given may have yielded to the one the document's validation data stores.
+    TimeSource source = TimeSource::kCurrent;
+    if (TimeIsProven(*session)) {
+        source = TimeSource::kTimeStamp;
+    } else if (timeSetting == 2 && time) {
+        const HxUtil::CTime at = session->GetVerificationTime().first;
+        source = at < *time || *time < at ? TimeSource::kStored : TimeSource::kClaimed;
+    }
+    // A time the signature merely claims never shields a signer whose key was compromised:
+    // revoked so at the current time, it is revoked.
+    if ((source == TimeSource::kClaimed || source == TimeSource::kStored) &&
+        !SignerRevokedForCompromise(*session)) {
+        const HxUtil::CTime now;
+        std::pair<HxPKI::ValidityStatus, std::unique_ptr<HxPKI::IDocVerSession>> current;
+        try {
+            current = verify(&now, nullptr);
+        } catch (const HxUtil::ChainedException&) {
+            // what cannot be checked now leaves the reading at the claimed time
+        }
+        if (current.second && SignerRevokedForCompromise(*current.second)) {
+            overall = current.first;
+            session = std::move(current.second);
+            source = TimeSource::kCurrent;
+        } else if (store) {
+            // The document keeps the record of the validation that stands.
+            store->putInformation(value, &session->GetSigVerInfo());
+        }
+    }
 
     // The signer among the user's own digital IDs.
     bool ownID = false;
@@ -242,6 +307,12 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     const uint32_t level =
         static_cast<uint32_t>(prefs->GetInt("HxPKI", "Verify:ReqRevCheck", 2));
     SetIdPrivProperty(*status, IdentityStatus(*session, ownID, level));
+    // Nor does it rescue an expired signer: only a verified time-stamp proves the signature
+    // was made while the certificate was valid.
+    if (!TimeIsProven(*session) && GetIdPrivProperty(*status) != 4 && ExpiredNow(signer)) {
+        SetIdPrivProperty(*status, 3);
+        SetIdPrivReason(*status, "IDS_CertExpired");
+    }
     HxPKI::ICertGraph* graph = session->GetGraph();
     if (graph && SignerUsageRefused(signer)) SetIdPrivReason(*status, "IDS_NotAnSigningCert");
     SetTrustFlagsProperty(*status,
@@ -265,6 +336,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
             "digestMethod",
             CHxText(DigestAlgorithmName(session->GetDigestAlgorithm()).c_str(), 0).Text());
         PutValidationTimes(*properties, *session, request->signingTime);
+        PutTimeStampVerdict(*properties, *session, source);
         properties->PutBinary("sigValue", session->GetSignatureValue());
         if (returnRevInfo) {
             HxUtil::CCab revInfo;

@@ -49,6 +49,28 @@ int64_t UnixSecondsOf(const TarvDateRec& record);
 // as PDF dates.
 void PutValidationTimes(CHxCab& properties, const HxPKI::IDocVerSession& session,
                         const TarvDateRec* signingTime);
+// Where the validation time came from ("VerifyTimeSource"): the current time, a verified
+// time-stamp, the signing time the signature claims, or the time the document's validation
+// data stores.
+enum class TimeSource : int32_t { kCurrent = 0, kTimeStamp = 1, kClaimed = 2, kStored = 3 };
+// A hook for the time fixed: a time-stamp that verified replaces a time the caller gave (the
+// claimed signing time), as the session's time of kind 1.
+void PreferTimeStampTime(HxPKI::Context& context, HxPKI::IDocVerSession* session);
+// A hook after the signer's graph is built: the CRLs and OCSP responses of the document's
+// validation data join the graph's evidence.
+void AddDocumentEvidence(HxPKI::Context& context, HxPKI::IDocVerSession* session);
+// Whether the session's time is a verified time-stamp's.
+bool TimeIsProven(const HxPKI::IDocVerSession& session);
+// Whether a chain of the session's graph has its signer revoked for a reason no claimed time
+// may shield: key compromise (the signer's or a CA's), an unspecified reason or none.
+bool SignerRevokedForCompromise(HxPKI::IDocVerSession& session);
+// Whether the certificate's validity ended before now.
+bool ExpiredNow(const HxUtil::CMemBlob& certificate);
+// The time-stamp token's verdict: "TimeStampStatus" (0 valid, else not), "TimeStampTime" (PDF
+// date) when valid, "TimeStampReason" when not; nothing when the signature carries none.  And
+// "VerifyTimeSource".
+void PutTimeStampVerdict(CHxCab& properties, const HxPKI::IDocVerSession& session,
+                         TimeSource source);
 // The name of a digest algorithm as scripts know it ("SHA256"), else its dotted identifier.
 std::string DigestAlgorithmName(const HxCrypt::CAlgorithmID& algorithm);
 

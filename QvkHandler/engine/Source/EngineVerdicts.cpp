@@ -4,7 +4,9 @@
 
 #include "EngineInternal.h"
 
+#include <HxPKI/PropAttributes.h>
 #include <HxPKI/SPIUtils.h>
+#include <HxPKI/SigVerInfo.h>
 #include <RizOre/ExportedTables.h>
 
 #include <HxCrypt/Cert.h>
@@ -115,6 +117,79 @@ void PutValidationTimes(CHxCab& properties, const HxPKI::IDocVerSession& session
         PutPDFDate(properties, "M", time);
     else if (signingTime && StatesTime(*signingTime))
         PutPDFDate(properties, "M", *signingTime);
+}
+
+void PreferTimeStampTime(HxPKI::Context&, HxPKI::IDocVerSession* session) {
+    HxUtil::CTime stamped;
+    if (session && session->GetVerificationTime().second == 0 &&
+        HxPKI::GetTimeStampTime(*session, stamped))
+        session->SetVerificationTime(stamped, 1);
+}
+
+void AddDocumentEvidence(HxPKI::Context&, HxPKI::IDocVerSession* session) {
+    HxPKI::ICertGraph* graph = session ? session->GetGraph() : nullptr;
+    const HxPKI::CDocVerInfo* store = session ? session->GetSigVerInfo().Store() : nullptr;
+    if (!graph || !store) return;
+    for (const HxPKI::CSigVerInfoCRList* crl : store->CRLs())
+        HxPKI::SPIUtils::AppendCRL(graph->GetResults(), crl->Bytes());
+    for (const HxPKI::CSigVerInfoOCSPResponse* response : store->OCSPResponses())
+        HxPKI::SPIUtils::AppendOCSP(graph->GetResults(), response->Bytes());
+}
+
+bool TimeIsProven(const HxPKI::IDocVerSession& session) {
+    return session.GetVerificationTime().second == 1;
+}
+
+bool SignerRevokedForCompromise(HxPKI::IDocVerSession& session) {
+    HxPKI::ICertGraph* graph = session.GetGraph();
+    if (!graph) return false;
+    for (auto chain = graph->ChainsBegin(), end = graph->ChainsEnd(); !(chain == end); ++chain) {
+        auto signer = chain->LinksReverseBegin();
+        if (signer == chain->LinksReverseEnd()) continue;
+        if (HxPKI::SPIUtils::GetRevStatus(*signer) != HxPKI::kRevInvalid) continue;
+        HxUtil::CCab record = HxPKI::SPIUtils::GetResultCab(signer->GetResults());
+        if (!record.KnownKey("RevocationReason")) return true;
+        // unspecified, keyCompromise, cACompromise, aACompromise
+        switch (record.GetInt("RevocationReason")) {
+        case 0:
+        case 1:
+        case 2:
+        case 10:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+bool ExpiredNow(const HxUtil::CMemBlob& certificate) {
+    if (certificate.Size() == 0) return false;
+    try {
+        return HxCrypt::CCert(certificate).getNotAfter() < HxUtil::CTime();
+    } catch (...) {
+        return false;
+    }
+}
+
+void PutTimeStampVerdict(CHxCab& properties, const HxPKI::IDocVerSession& session,
+                         TimeSource source) {
+    properties.PutInt("VerifyTimeSource", static_cast<int32_t>(source));
+    const HxPKI::PropIterator found = HxPKI::FindTimeStampResult(&session);
+    if (found == session.UnsignedPropResultsEnd()) return;
+    const HxUtil::CCab& cab = found->GetCab();
+    if (cab.KnownKey("NoTime")) return; // an empty attribute holds no token
+    HxUtil::CTime stamped;
+    if (HxPKI::GetTimeStampTime(session, stamped)) {
+        properties.PutInt("TimeStampStatus", 0);
+        PutPDFDate(properties, "TimeStampTime", stamped);
+        return;
+    }
+    const int32_t status = HxPKI::CPropAttributes::GetStatus(cab);
+    properties.PutInt("TimeStampStatus", status == 0 ? 2 : status);
+    const char* reason = cab.KnownKey("Reason") ? cab.GetString("Reason") : nullptr;
+    properties.PutText("TimeStampReason",
+                       CHxText(reason && *reason ? reason : "it cannot be checked", 0).Text());
 }
 
 std::string DigestAlgorithmName(const HxCrypt::CAlgorithmID& algorithm) {

@@ -246,6 +246,12 @@ EngineTest::Status EngineTest::ValidateWithEngine(const std::string& path, const
         s.m = PropertyText(sd.results, "M");
         s.digestMethod = PropertyText(sd.results, "digestMethod");
         if (sd.results.HasKey("Trusted_M")) s.trustedM = sd.results.GetBool("Trusted_M", false);
+        if (sd.results.HasKey("VerifyTimeSource"))
+            s.timeSource = sd.results.GetInt("VerifyTimeSource", -1);
+        if (sd.results.HasKey("TimeStampStatus"))
+            s.stampStatus = sd.results.GetInt("TimeStampStatus", -1);
+        s.stampTime = PropertyText(sd.results, "TimeStampTime");
+        s.stampReason = PropertyText(sd.results, "TimeStampReason");
     }
     Close(doc);
     return s;

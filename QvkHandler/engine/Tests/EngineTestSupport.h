@@ -109,6 +109,9 @@ protected:
         // The properties cabinet's texts ("" when absent) and "Trusted_M" (-1: absent).
         std::string verifyDate, m, digestMethod;
         int32_t trustedM = -1;
+        // "VerifyTimeSource", "TimeStampStatus" (-1: absent), "TimeStampTime", "TimeStampReason".
+        int32_t timeSource = -1, stampStatus = -1;
+        std::string stampTime, stampReason;
         // Per chain of the session's graph: the chain's and its last link's "TroubleFlags".
         std::vector<std::pair<uint32_t, uint32_t>> chainTrouble;
     };

@@ -83,17 +83,18 @@ TEST_F(TelvorValidate, TheTableOfVariants) {
     } const table[] = {
         {"openssl-kind2.pdf", kSigValTrue, kSigValUnused, false, 0},
         {"var-byte.pdf", kSigValFalse, kSigValUnused, false, 0},
-        // Certifications: only /DSS after P 1 is no change; what a level forbids is 2.
+        // Certifications: /DSS after any level is a change every level allows; what a level
+        // forbids is 2.
         {"cert-p1.pdf", kSigValTrue, kSigValTrue, false, 0},
-        {"cert-p1-dss.pdf", kSigValTrue, kSigValTrue, false, 1},
+        {"cert-p1-dss.pdf", kSigValTrue, kSigValTrue, true, 0},
         {"cert-p1-form.pdf", kSigValTrue, kSigValFalse, true, 2},
         {"cert-p1-annot.pdf", kSigValTrue, kSigValFalse, true, 2},
         {"cert-p1-page.pdf", kSigValTrue, kSigValFalse, true, 2},
-        {"cert-p2-dss.pdf", kSigValTrue, kSigValTrue, false, 1},
+        {"cert-p2-dss.pdf", kSigValTrue, kSigValTrue, true, 0},
         {"cert-p2-form.pdf", kSigValTrue, kSigValTrue, true, 0},
         {"cert-p2-annot.pdf", kSigValTrue, kSigValFalse, true, 2},
         {"cert-p2-page.pdf", kSigValTrue, kSigValFalse, true, 2},
-        {"cert-p3-dss.pdf", kSigValTrue, kSigValTrue, false, 1},
+        {"cert-p3-dss.pdf", kSigValTrue, kSigValTrue, true, 0},
         {"cert-p3-form.pdf", kSigValTrue, kSigValTrue, true, 0},
         {"cert-p3-annot.pdf", kSigValTrue, kSigValTrue, true, 0},
         {"cert-p3-page.pdf", kSigValTrue, kSigValFalse, true, 2},

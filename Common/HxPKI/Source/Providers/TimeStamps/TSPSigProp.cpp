@@ -28,6 +28,7 @@
 #include <HxUtil/SecretBytes.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace HxCrypt {
@@ -117,22 +118,39 @@ HxUtil::CMemBlob Fetch(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
     return token.getEncoded();
 }
 
+// Why a nested verification of the authority's signature did not end valid.
+const char* AuthorityFailure(HxPKI::IDocVerSession* session) {
+    HxPKI::ICertGraph* graph = session ? session->GetGraph() : nullptr;
+    if (!graph || HxPKI::GetTrustedChains(*graph) == HxPKI::GetTrustedChainsEnd(*graph))
+        return "its authority chains to no trusted anchor";
+    if (HxPKI::GetGraphRevocationStatus(*graph) == HxPKI::kRevInvalid)
+        return "its authority's certificate is revoked";
+    if (HxPKI::GetPathValidAndTrustedChains(*graph) == HxPKI::GetPathValidAndTrustedChainsEnd(*graph))
+        return "its authority's certificate is not valid";
+    return "its authority's status is unknown";
+}
+
 // The nested verification and the verdict; status holds what was reached when a cancel
-// ends it.
+// ends it.  A token that is not valid says why under "Reason".
 int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
                HxPKI::IPrefContext& prefs, HxUtil::IDataSource& data,
                const HxUtil::IConstMem& tsaCert, HxPKI::ICertSource* source,
                HxPKI::IPropAttributes& result, int32_t& status) {
     status = HxPKI::kStatusUnknown;
     CTimeStampToken token(tokenDer);
+    // A token that fails its own checks (its authority's name and purpose, its extensions)
+    // raises; one whose signature does not verify is not valid.
+    std::string reason;
     if (!token.verify()) {
         status = HxPKI::kStatusInvalid;
+        reason = "its signature does not verify";
     } else {
         const MessageImprint imprint = token.getMessageImprint();
         const HxUtil::CMemBlob digested =
             digest(HxPKI::SPIUtils::GetDigestAlgorithmID(imprint.hashAlgorithm), data);
         if (!HxUtil::EqualMem(digested, imprint.hashedMessage)) {
             status = HxPKI::kStatusInvalid;
+            reason = "it covers other data";
         } else {
             const HxUtil::CMemBlob cert =
                 tsaCert.Size() ? HxUtil::CMemBlob(tsaCert) : token.getSignerCert();
@@ -153,6 +171,7 @@ int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
             status = (r >= HxPKI::kStatusInvalid && r <= HxPKI::kStatusTrouble)
                          ? r
                          : HxPKI::kStatusValid;
+            if (status != HxPKI::kStatusValid) reason = AuthorityFailure(session);
         }
     }
     HxUtil::CCab& cab = result.GetCab();
@@ -162,6 +181,8 @@ int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
         cab.PutBinary("PolicyID", token.getPolicy().getEncoded());
         if (HxPKI::IDocVerSession* session = context.GetActiveVerSession())
             session->GetSigVerInfo().Cab().PutBinary("OrigTimeStamp", token.getEncoded());
+    } else {
+        cab.PutString("Reason", reason.c_str());
     }
     return status;
 }

@@ -319,13 +319,17 @@ TEST_F(TspProp, ChecksAsOneTable) {
         bool useExpired;
         int32_t status; // -1: fails under 0x2100002b
         uint32_t cause;
+        const char* reason = ""; // "Reason" of a token that is not valid
     } cases[] = {
         {"good", "reply:tsa", true, 0, 0},
-        {"over another value", R"({"data_hex": "00"})", true, 1, 0},
+        {"over another value", R"({"data_hex": "00"})", true, 1, 0, "it covers other data"},
         {"expired authority, accepted", "reply:tsa-expired", true, 0, 0},
-        {"expired authority, refused", "reply:tsa-expired", false, 2, 0},
-        {"untrusted authority", "reply:tsa-other", true, 2, 0},
-        {"untrusted authority, expired refused", "reply:tsa-other", false, 2, 0},
+        {"expired authority, refused", "reply:tsa-expired", false, 2, 0,
+         "its authority's certificate is not valid"},
+        {"untrusted authority", "reply:tsa-other", true, 2, 0,
+         "its authority chains to no trusted anchor"},
+        {"untrusted authority, expired refused", "reply:tsa-other", false, 2, 0,
+         "its authority chains to no trusted anchor"},
         {"two signers", "{" + signed_ + R"(, "signers": ["tsa", "tsa-expired"]})", true, -1,
          TSP::kBadSignerCount},
         {"bad extended key usage", "{" + signed_ + R"(, "signers": ["tsa-two"]})", true, -1,
@@ -363,6 +367,7 @@ TEST_F(TspProp, ChecksAsOneTable) {
             EXPECT_EQ(session.GetSigVerInfo().hasTimeStamp(), c.status == 0)
                 << "the token becomes the signature's time stamp";
             EXPECT_FALSE(cab.KnownKey("NoTime"));
+            EXPECT_EQ(cab.KnownKey("Reason") ? std::string(cab.GetString("Reason")) : "", c.reason);
             if (c.status == 0) {
                 const HxCrypt::CTimeStampToken t(token);
                 EXPECT_EQ(Hex(cab.GetBinary("PolicyID")), Hex(t.getPolicy().getEncoded()));

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# tarvix verify of signatures whose times, time-stamps and carried evidence decide the verdict
+# (verify-times.py makes them, with python3-cryptography and time-stamp tokens signed by
+# openssl): a signer revoked for key compromise against a claimed time one second before the
+# revocation, with the CRL in the signature or in /DSS, and with a later or an earlier genuine
+# time-stamp; tokens over other data, from an authority no anchor trusts, with a flipped
+# signature byte; /DSS and archived CRLs and OCSP answers as offline evidence; the expired
+# signer; later revisions of the document information and the security store at each level;
+# another handler's signature beside one of ours; a certification after an approval.  Then
+# tarvix sign --certify of a signed and of a certified document: refused, nothing written.
+set -u
+tarvix=$1 src=$2
+. "$src/tests/e2e/sign-common.sh"
+sh "$src/tests/support/tsp/make_tsa.sh" "$work/tsa" >/dev/null 2>&1 || { echo "FAIL: the authorities"; exit 1; }
+$PY "$src/tests/e2e/verify-times.py" "$src" "$work" "$work/tsa" || { echo "FAIL: the documents"; exit 1; }
+for f in *.pdf; do qpdf --check "$f" >/dev/null 2>&1 || bad "$f: qpdf --check"; done
+# openssl ts accepts the genuine token over the signature value, and refuses the others.
+$PY - "$work" <<'PY' || bad "the tokens as openssl ts judges them"
+import re, subprocess, sys
+from asn1crypto import cms
+work = sys.argv[1]
+def parts(name):
+    d = open("%s/%s.pdf" % (work, name), "rb").read()
+    a, b, c, e = map(int, re.findall(rb"/ByteRange \[(\d+) (\d+) (\d+) (\d+)", d)[-1])
+    value = cms.ContentInfo.load(bytes.fromhex(d[a + b + 1:c - 1].decode()), strict=False)
+    si = value["content"]["signer_infos"][0]
+    token = si["unsigned_attrs"][0]["values"][0].dump()
+    open(work + "/sig.bin", "wb").write(si["signature"].native)
+    open(work + "/tok.der", "wb").write(token)
+def ts_ok(name):
+    parts(name)
+    r = subprocess.run(["openssl", "ts", "-verify", "-data", work + "/sig.bin", "-in", work + "/tok.der",
+                        "-token_in", "-CAfile", work + "/tsa/tsa-ca.pem"], capture_output=True, text=True)
+    return "Verification: OK" in r.stdout
+want = {"stamp-good": True, "revoked-later-stamp": True, "stamp-other-data": False,
+        "stamp-untrusted": False, "stamp-flipped": False}
+wrong = [n for n, ok in want.items() if ts_ok(n) != ok]
+sys.exit("openssl ts disagrees on %s" % wrong if wrong else 0)
+PY
+
+# case | file | --online | status | pieces of the output, separated by ";" (each must appear)
+while IFS='|' read -r name file online status pieces; do
+  [ -z "$name" ] && continue
+  failed=0
+  args=(--trust root.pem --trust tsa/tsa-ca.pem)
+  [ -n "$online" ] && args+=(--online)
+  out=$(TARVIX_HOME=$(mktemp -d -p "$work") "$tarvix" verify "$file" "${args[@]}" 2>err)
+  s=$?
+  [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out $(cat err)"
+  IFS=';' read -ra want <<<"$pieces"
+  for p in "${want[@]}"; do has "$out" "$p" || bad "$name: no \"$p\" in: $out"; done
+  [ $failed -eq 0 ] && echo "ok: $name"
+done <<'TABLE'
+revoked, claimed time before the revocation, CRL in the signature|revoked-claimed.pdf||1|Sig1: invalid (validity 2), signer "Times Revoked";idPriv 4;validated at the current time;unchanged
+the same online|revoked-claimed.pdf|on|1|Sig1: invalid (validity 2);idPriv 4;validated at the current time
+the same, the CRL in /DSS|revoked-claimed-dss.pdf||1|Sig1: invalid (validity 2);idPriv 4;changed: security store
+the same online|revoked-claimed-dss.pdf|on|1|Sig1: invalid (validity 2);idPriv 4;validated at the current time
+the same with a later genuine time-stamp|revoked-later-stamp.pdf||1|Sig1: invalid (validity 2);idPriv 4;, time-stamped D:;, validated at the time-stamp's time D:
+an earlier genuine time-stamp proves the signature before the revocation|revoked-earlier-stamp.pdf||0|Sig1: valid (validity 4);, time-stamped D:;validated at the time-stamp's time D:
+a time-stamp over other data|stamp-other-data.pdf||0|Sig1: valid (validity 4);time-stamp not valid (it covers other data);validated at the signing time the signature claims D:
+a time-stamp from an authority no anchor trusts|stamp-untrusted.pdf||0|Sig1: valid (validity 4);time-stamp not valid (its authority chains to no trusted anchor);validated at the signing time the signature claims D:
+a time-stamp with a byte of its signature flipped|stamp-flipped.pdf||0|Sig1: valid (validity 4);time-stamp not valid (its signature does not verify);validated at the signing time the signature claims D:
+a genuine time-stamp|stamp-good.pdf||0|Sig1: valid (validity 4);, time-stamped D:;validated at the time-stamp's time D:
+no evidence, offline|good-bare.pdf||0|Sig1: valid (validity 4);idPriv 11
+/DSS with both CRLs|dss-crls.pdf||0|Sig1: valid (validity 4);idPriv 12;changed: security store
+/DSS with the signer's OCSP answer and the root's CRL|dss-ocsp.pdf||0|Sig1: valid (validity 4);idPriv 12;changed: security store
+the archived OCSP answer and the root's CRL in the signature|archive-ocsp.pdf||0|Sig1: valid (validity 4);idPriv 12;unchanged
+a /DSS CRL listing the signer|dss-revoked.pdf||1|Sig1: invalid (validity 2);idPriv 4
+the expired signer|expired-now.pdf||1|Sig1: signer not verified (validity 3);idPriv 3;The certificate has expired.
+the expired signer, a backdated claimed time and a CRL of then|expired-backdated.pdf||1|Sig1: signer not verified (validity 3);idPriv 3;The certificate has expired.
+the expired signer with a time-stamp inside its validity|expired-stamped.pdf||0|Sig1: valid (validity 4);validated at the time-stamp's time D:2021
+the information dictionary after an approval|info-approval.pdf||0|Sig1: valid (validity 4);changed: document information
+the information dictionary after a P 1 certification|info-p1.pdf||0|Sig1: valid (validity 4);changed: document information
+the security store alone after P 1|dss-p1.pdf||0|Sig1: valid (validity 4);changed: security store
+the security store alone after P 2|dss-p2.pdf||0|Sig1: valid (validity 4);changed: security store
+the security store alone after P 3|dss-p3.pdf||0|Sig1: valid (validity 4);changed: security store
+another handler's signature after one of ours|other-handler.pdf||1|Sig1: valid (validity 4);Sig2: unknown (signed by another handler: /Filter /Other.Handler, /SubFilter /orvq.pkcs7.detached)
+a certification after an approval|certified-second.pdf||1|Sig1: valid (validity 4);Sig2: ;not allowed (certification after another signature)
+TABLE
+
+# A certification must be the document's first signature: tarvix sign --certify of a signed
+# and of a certified document is refused with the reason, and writes nothing.
+openssl pkcs12 -export -legacy -inkey good.key.pem -in good.pem -certfile ca.pem -name "Times Good" \
+  -passout pass:signer-pass -out good.p12 >openssl.log 2>&1 || bad "the digital ID: $(cat openssl.log)"
+printf 'signer-pass\n' >password
+for f in good-bare certified; do
+  failed=0
+  rm -f again.pdf
+  out=$("$tarvix" sign "$f.pdf" -o again.pdf --id good.p12 --password-file password --certify 2 2>&1); s=$?
+  [ $s -eq 1 ] || bad "--certify of $f: status $s: $out"
+  has "$out" "cannot certify $f.pdf: it already holds a signature (Sig1), and a certification must be the document's first signature (nothing was written)" ||
+    bad "--certify of $f: $out"
+  [ -e again.pdf ] && bad "--certify of $f: again.pdf was written"
+  [ $failed -eq 0 ] && echo "ok: --certify of $f.pdf refused"
+done
+# An approval of the same documents still signs.
+rm -f again.pdf
+"$tarvix" sign good-bare.pdf -o again.pdf --id good.p12 --password-file password >/dev/null 2>&1 &&
+  [ -s again.pdf ] || bad "an approval after a signature"
+exit $fail
