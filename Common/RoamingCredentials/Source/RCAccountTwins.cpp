@@ -26,7 +26,8 @@ private:
 void RCPAccount::JoinTwins() {
     if (!id_ || !samlName_) return;
     CredentialDB* db = session_->Database();
-    // The listing reads the database as the profile holds it now, other processes' stores too.
+    // The database as the profile holds it now, other processes' stores too.
+    db->Reread();
     std::vector<AccountID> ids, twins;
     IDList sink(ids);
     db->EnumerateAccounts(sink);
