@@ -110,7 +110,7 @@ failed=0
 demand '{"replay": true}'
 for format in 2 1; do
   sign_args=(--format "$format")
-  refused "a replayed signature, format $format" "The signing server answered with a signature that does not match this signing."
+  refused "a replayed signature, format $format" "The response does not match the request."
 done
 sign_args=()
 demand ""

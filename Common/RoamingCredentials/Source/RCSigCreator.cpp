@@ -20,8 +20,9 @@ namespace {
 constexpr int32_t kPKCS1 = 0;
 constexpr int32_t kXml = 4;
 constexpr int32_t kUnsupportedDigest = 19;
-// The server's signature does not hold over this signing's bytes under the account's key.
-constexpr uint32_t kErrSignatureMismatch = 0x2200003Au;
+// The server's answer does not match the request: its signature does not hold over this
+// signing's bytes under the account's key.
+constexpr uint32_t kErrSignatureMismatch = 0x22000017u;
 
 // The length of a DER element whose content has n bytes.
 uint32_t DerLength(uint32_t n) {

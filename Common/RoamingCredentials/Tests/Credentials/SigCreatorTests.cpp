@@ -165,7 +165,7 @@ TEST_F(SigCreatorTest, ASignatureOverOtherBytesIsRefusedAndNotKept) {
         Demand(R"({"replay": true})");
         auto failure = Failure([&] { Sign(creator); });
         ASSERT_NE(failure, nullptr);
-        EXPECT_EQ(Codes(*failure), (std::vector<uint32_t>{0x2200003A}));
+        EXPECT_EQ(Codes(*failure), (std::vector<uint32_t>{0x22000017}));
         const HxUtil::CMemBlob after = creator.GetSignatureValue();
         EXPECT_EQ(Hex(after), Hex(kept));
     }
