@@ -213,8 +213,8 @@ int EncryptCommand(int argc, char** argv) {
         void* sd = nullptr;
         int rc = 0;
         const bool applied = reinterpret_cast<BatchApplyProc>(batch[5])(params, doc, nullptr, &sd) && sd;
+        if (applied) tarv::host::pdf::SetNewSecurity(doc, kHandlerName, sd);
         if (applied && ScriptFullyUsed()) {
-            tarv::host::pdf::SetNewSecurity(doc, kHandlerName, sd);
             SaveDocument(doc, c.out);
             std::printf("encrypted %s for %zu recipient(s) in %zu group(s): %s\n", c.out.c_str(),
                         recipients.size(), order.size(), cipher.c_str());

@@ -113,7 +113,7 @@ run rooted.pdf again.script --trust props-root.pem
 [ $status -eq 0 ] || { cat run.err; bad "validate again: status $status"; }
 has "$out" "Sig1: action 1: validated again" || bad "validate again: $out"
 # A validation asked for that fails (the host's entry raises): reported, not taken for done.
-printf 'properties "Sig1"\ndialog "rtkMultiPanelDlg"\n  press 1\nalert always\n  press 1\n' >failing.script
+printf 'properties "Sig1"\ndialog "rtkMultiPanelDlg"\n  press 1\n' >failing.script
 run rooted.pdf failing.script --trust props-root.pem --fail TelvorHFT:49
 [ $status -eq 1 ] || bad "validate again, failing: status $status: $out $(cat run.err)"
 has "$out" "Sig1: action 0: validating again failed" || bad "validate again, failing: $out"
