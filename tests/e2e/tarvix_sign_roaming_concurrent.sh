@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Two first logins at the same time to one roaming test peer on one fresh profile (two
+# Two first logins at the same time to one roaming test peer on one profile without accounts (two
 # `tarvix sign --id rc:URL --user alice` started together), five rounds: both sign, the
 # profile keeps one account of alice at the server, and a third signing without --user signs
 # with its stored login.
@@ -14,6 +14,9 @@ for round in 1 2 3 4 5; do
   failed=0
   export TARVIX_HOME=$work/home-$round
   mkdir -p "$TARVIX_HOME"
+  # The profile's other files first (the plug-in's first start makes them): only the accounts
+  # are made by the two at once.
+  "$tarvix" start >start.log 2>&1 || bad "round $round: the first start: $(cat start.log)"
   "$tarvix" sign in.pdf -o "a$round.pdf" --id "rc:$url" --user alice --password-env PW >a.log 2>&1 &
   first=$!
   "$tarvix" sign in.pdf -o "b$round.pdf" --id "rc:$url" --user alice --password-env PW >b.log 2>&1 &
