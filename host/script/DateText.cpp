@@ -60,9 +60,20 @@ std::optional<double> ParseDateText(std::string_view text) {
     std::string_view month;
     if (!r.Number(1, 2, day) || !r.Literal(" ") || !r.Word(month) || !r.Literal(" ") ||
         !r.Number(4, 4, year) || !r.Literal(" ") || !r.Number(2, 2, hour) || !r.Literal(":") ||
-        !r.Number(2, 2, minute) || !r.Literal(":") || !r.Number(2, 2, second) ||
-        !r.Literal(" GMT") || r.at != text.size())
+        !r.Number(2, 2, minute) || !r.Literal(":") || !r.Number(2, 2, second) || !r.Literal(" "))
         return std::nullopt;
+    // The zone: "GMT", or an offset from UTC "+HHMM" / "-HHMM" (also "+HH:MM").
+    int64_t offset = 0;
+    if (!r.Literal("GMT")) {
+        const bool east = r.Literal("+");
+        if (!east && !r.Literal("-")) return std::nullopt;
+        int64_t oh = 0, om = 0;
+        if (!r.Number(2, 2, oh)) return std::nullopt;
+        r.Literal(":");
+        if (!r.Number(2, 2, om) || oh > 23 || om > 59) return std::nullopt;
+        offset = (east ? 1 : -1) * (oh * 60 + om) * 60;
+    }
+    if (r.at != text.size()) return std::nullopt;
     unsigned m = 0;
     for (unsigned i = 0; i < kMonths.size(); ++i)
         if (kMonths[i] == month) m = i + 1;
@@ -71,7 +82,7 @@ std::optional<double> ParseDateText(std::string_view text) {
         minute > 59 || second > 59)
         return std::nullopt;
     const int64_t days = DaysFromCivil(year, m, static_cast<unsigned>(day));
-    return static_cast<double>(((days * 24 + hour) * 60 + minute) * 60 + second) * 1000.0;
+    return static_cast<double>(((days * 24 + hour) * 60 + minute) * 60 + second - offset) * 1000.0;
 }
 
 } // namespace tarv::host::script

@@ -1,6 +1,7 @@
 // The text form of dates that plug-ins hand the scripting layer's Date: "d MMMM yyyy HH:MM:ss
-// GMT" with English month names ("31 December 2023 23:59:59 GMT").  Duktape's own Date reads
-// ISO 8601 only, so the layer's Date reads this form first.
+// ZONE" with English month names and the zone "GMT" or an offset from UTC ("31 December 2023
+// 23:59:59 GMT", "1 January 2023 00:00:00 +0100").  Duktape's own Date reads ISO 8601 only, so
+// the layer's Date reads this form first.
 #pragma once
 #include <optional>
 #include <string_view>

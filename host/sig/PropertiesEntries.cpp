@@ -51,6 +51,8 @@ TarvQelObj WidgetOf(TarvQelObj field) {
     return field;
 }
 
+uint64_t gValidationsDone = 0;
+
 void ValidateAgain(TarvPDDoc pd, TarvQelObj field, int32_t) {
     tarv::pdf::Document* doc = nullptr;
     pdf::Guard([&] { return SigDictOf(pd, field, doc), 0; });
@@ -59,6 +61,7 @@ void ValidateAgain(TarvPDDoc pd, TarvQelObj field, int32_t) {
     TarvTelvorHandlerRec& rec = *records.front();
     auto validate = TarvCallbackProc<TarvTelvorValidateFieldProc>(rec.validateField);
     validate(pd, field, pdf::Guard([&] { return WidgetOf(field); }), rec.nameAtom, nullptr, 0);
+    ++gValidationsDone;
 }
 
 // The report's records stay here until the next report.
@@ -169,4 +172,8 @@ void Install(Host& h) {
 const HostModule module("TelvorHFT signature properties", &Install);
 
 } // namespace
+
+uint64_t ValidationsAgainDone() {
+    return gValidationsDone;
+}
 } // namespace tarv::host::sig

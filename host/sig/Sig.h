@@ -17,6 +17,9 @@ size_t LookForHandlers();
 
 // Records registered now, in the order they came.
 const std::vector<TarvTelvorHandlerRec*>& Handlers();
+// How many validations "TelvorHFT" entry 49 (validate again) carried out to the end; a call
+// that raised (or was made to fail) is not one of them.
+uint64_t ValidationsAgainDone();
 // Every registration and withdrawal so far: "register <name>" and "withdraw <name>", with the
 // name of the record's handler atom.
 const std::vector<std::string>& HandlerLog();

@@ -237,6 +237,10 @@ int ReportLeftovers(int rc) {
     return rc;
 }
 
+bool ScriptFullyUsed() {
+    return tarv::host::ui::Leftovers().empty();
+}
+
 void StartLayers() {
     tarv::host::script::StartScripting();
     if (tarv::host::Host::Get().Find("Forms"))

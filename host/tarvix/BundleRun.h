@@ -74,6 +74,9 @@ int PrepareUser(const std::string& script);
 // and every viewer step that did not run, each with its line; answers rc, or kExitFailed in
 // place of 0 when there was any.
 int ReportLeftovers(int rc);
+// Whether every answer and step of the script was used by now: a command checks it before it
+// writes its output, so that a run that fails on the script writes nothing.
+bool ScriptFullyUsed();
 
 // What the viewer does once the plug-ins have started: its scripting layer starts, its forms
 // layer (when the host has one) announces itself and the signature plug-in asks for its

@@ -214,14 +214,18 @@ int EncryptCommand(int argc, char** argv) {
         }
         void* sd = nullptr;
         int rc = 0;
-        if (reinterpret_cast<BatchApplyProc>(batch[5])(params, doc, nullptr, &sd) && sd) {
-            tarv::host::pdf::SetNewSecurity(doc, kHandlerName, sd);
+        const bool applied = reinterpret_cast<BatchApplyProc>(batch[5])(params, doc, nullptr, &sd) && sd;
+        if (applied) tarv::host::pdf::SetNewSecurity(doc, kHandlerName, sd);
+        if (applied && ScriptFullyUsed()) {
             rc = SaveOutput(doc, c.out);
             if (rc == 0)
                 std::printf("encrypted %s for %zu recipient(s) in %zu group(s): %s\n",
                             c.out.c_str(), recipients.size(), order.size(), cipher.c_str());
-        } else {
+        } else if (!applied) {
             Complain("the crypt handler did not apply its security to " + c.in);
+            rc = kExitFailed;
+        } else {
+            // The script's unused answers are named when the run ends; nothing is written.
             rc = kExitFailed;
         }
         reinterpret_cast<BatchFinishProc>(batch[7])(params);
@@ -299,6 +303,8 @@ int DecryptCommand(int argc, char** argv) {
             return perm(doc, TarvPerm::kDocument, op, nullptr) == 0 ? "granted" : "denied";
         };
         std::printf("print: %s\ncopy: %s\n", word(TarvPerm::kPrint), word(TarvPerm::kCopy));
+        // The script's unused answers are named when the run ends; nothing is written.
+        if (!ScriptFullyUsed()) return kExitFailed;
         tarv::host::pdf::SetNewSecurity(doc, "", nullptr);
         // A copy: the document, closed next, need not read what was written.
         if (int rc = SaveOutput(doc, c.out, kTarvPDSaveCopy)) return rc;

@@ -2,7 +2,8 @@
 // properties as the viewer's command does (the follow-up action 1, or 2 for the legal notice)
 // and prints the action the handler came back with: 3 when it asked the viewer for the signed
 // version (TelvorHFT 26), which then opens the bytes up to the end of the signature's byte
-// range in a new window; 1 when the field was validated again (TelvorHFT 49); 0 otherwise.
+// range in a new window; 1 when the field was validated again (TelvorHFT 49 ran to its end);
+// 0 otherwise, saying so when the validation asked for failed.
 // validate validates the field as the user asks it and prints the choice of the validation
 // alert that the user pressed: 'Butt' 1, 'LegB' 2, 'Okay' or none 0.
 #include "OpenSignatures.h"
@@ -14,6 +15,7 @@
 #include "net/NetService.h"
 #include "pdf/QelHandles.h"
 #include "sig/ModPolicy.h"
+#include "sig/Sig.h"
 #include "sig/TelvorSigning.h"
 #include "ui/ScriptedUser.h"
 #include "view/ViewerDocs.h"
@@ -149,7 +151,8 @@ std::string RunSignatureStep(const ui::ViewerStep& step, const SignatureOptions&
     }
     if (!rec->runFollowUp) return "the handler shows no properties";
     const uint64_t viewed = host.CallCount("TelvorHFT", TarvTelvorField::kShowFieldProperties);
-    const uint64_t validated = host.CallCount("TelvorHFT", TarvSigProperties::kValidateAgain);
+    const uint64_t asked = host.CallCount("TelvorHFT", TarvSigProperties::kValidateAgain);
+    const uint64_t validated = tarv::host::sig::ValidationsAgainDone();
     TarvCallbackProc<TarvTelvorRunFollowUpProc>(rec->runFollowUp)(
         f.doc, f.field, f.widget, rec->nameAtom, nullptr, step.legal ? 2 : 1);
     std::string line;
@@ -159,8 +162,13 @@ std::string RunSignatureStep(const ui::ViewerStep& step, const SignatureOptions&
                                [](uint32_t code) { return Describe(code); });
         if (rc) return "the signed revision did not open";
         line = name + ": action 3: " + what;
-    } else if (host.CallCount("TelvorHFT", TarvSigProperties::kValidateAgain) != validated) {
+    } else if (tarv::host::sig::ValidationsAgainDone() != validated) {
         line = name + ": action 1: validated again";
+    } else if (host.CallCount("TelvorHFT", TarvSigProperties::kValidateAgain) != asked) {
+        // The handler asked for a validation that failed: nothing was validated.
+        std::printf("%s\n", ui::VisibleText(name + ": action 0: validating again failed").c_str());
+        std::fflush(stdout);
+        return "the signature " + name + " was not validated again: the validation failed";
     } else {
         line = name + ": action 0";
     }

@@ -2,7 +2,7 @@
 # Every command that takes a script checks what it left over: start, sign, encrypt, decrypt,
 # verify and open each exit 1 when an answer of their --script was never used, naming it with
 # its line, and when a viewer step never ran (only open runs steps); with an empty script they
-# answer as without one.
+# answer as without one; a run that fails on its script writes no output.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -32,6 +32,8 @@ while IFS='|' read -r name command status; do
   [ $s = 1 ] || bad "$name: with an unused answer, status $s: $(cat err)"
   has "$(cat err)" "the script's answer for dialog \"Never Shown\" was never used (script line 3)" ||
     bad "$name: the unused answer is not named with its line: $(cat err)"
+  # A run that fails on its script writes nothing.
+  [ -e out.pdf ] && bad "$name: with an unused answer, out.pdf was written"
   if [ "$name" = open ]; then
     [ $failed = 0 ] && echo "ok: $name"
     continue

@@ -77,6 +77,7 @@ a wrong password|plain.pdf run/case.js|var h = security.getHandler('Orvane.Qvkli
 the default handler keeps no saved appearances yet|plain.pdf run/case.js|console.println(JSON.stringify(security.getHandler('Orvane.Qvkline').appearances));\n|0|[]|
 logout without login|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').logout());\n|0|false|
 a new self-signed ID|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').newUser({cPassword: 'new-pass', cDIPath: '$work/new.p12', oRDN: {cn: 'Test User', o: 'Test Co'}}));\n|0|true|
+a new ID without a file path makes nothing|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').newUser({cPassword: 'new-pass', oRDN: {cn: 'Nowhere User'}}));\n|0|false|
 no stored policy matches|plain.pdf run/case.js|console.println(security.getSecurityPolicies({oOptions: {cTarget: 'attachments'}}).length);\n|0|0|
 no policy is chosen|plain.pdf run/case.js|console.println(security.chooseSecurityPolicy() === undefined);\n|0|true|
 the recipient picker is cancelled|plain.pdf run/case.js|console.println(security.chooseRecipientsDialog({cTitle: 'Pick'}) === undefined);\n|0|true|

@@ -122,8 +122,8 @@ got=$($PY -c 'import pikepdf, sys; q = pikepdf.open(sys.argv[1]).Root.FDF.Qvk; p
 ok "without SendMail the alert shows once and the next run saves the reply"
 
 # By mail: the request's address and the user's contact FDF.
-mkdir -p mail
-withID=1 run "mail" request-mail.fdf "dialog \"#20222\"\n    press 'expB'\n    press 1\n${chooser}dialog \"rtkDataRequest\"\n    snapshot\n    press 1\n" --mail-dir "$work/mail"
+mkdir -p mail mail-tmp
+TMPDIR=$work/mail-tmp withID=1 run "mail" request-mail.fdf "dialog \"#20222\"\n    press 'expB'\n    press 1\n${chooser}dialog \"rtkDataRequest\"\n    snapshot\n    press 1\n" --mail-dir "$work/mail"
 [ $s = 0 ] || bad "mail: status $s: $err"
 json=$(cat "$work"/mail/mail-*.json 2>/dev/null)
 has "$json" '"to": "reply@example.org"' || bad "mail: the mail: $json"
@@ -132,6 +132,8 @@ openssl x509 -in signer.pem -outform DER -out signer.der
 got=$($PY -c 'import pikepdf, sys; q = pikepdf.open(sys.argv[1]).Root.FDF.Qvk; print(str(q.PacketID)); open(sys.argv[2], "wb").write(bytes(q.Import[0].Certs[0]))' "$attachment" "$case_dir/sent.der" 2>&1)
 [ "$got" = "packet-7" ] || bad "mail: the attachment: $got"
 cmp -s "$case_dir/sent.der" signer.der || bad "mail: the attachment does not carry the user's certificate"
+# The attachment's private folder goes with it.
+[ -z "$(ls -A "$work/mail-tmp")" ] || bad "mail: left in the temporary folder: $(ls -A "$work/mail-tmp")"
 ok "the reply by mail carries the user's contact to the request's address"
 
 # By URL: one post to the peer; "file:", "javascript:" and "ftp:" reach nobody and leave the

@@ -2,7 +2,8 @@
 # An ID added to the profile's keychains with `tarvix keychain add` signs: `tarvix sign`
 # without --id picks the profile's only ID and its keychain is unlocked with the password of
 # --password-file; pdfsig lists the signature and openssl cms accepts the value under the ID's
-# root.  A wrong password or none leaves the keychain locked and writes nothing.
+# root; so does --script through the signing dialog, which lists the keychain's ID.  A wrong
+# password or none leaves the keychain locked and writes nothing.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -34,6 +35,30 @@ else
     grep -q "CN=Keychain Road Signer" || bad "the value is not the keychain ID's"
 fi
 [ $failed -eq 0 ] && echo "ok: the keychain ID signs"
+
+# Interactively: the signing dialog lists the keychain's ID, and Sign unlocks the keychain
+# with the password typed into its dialog.
+failed=0
+rm -rf shots
+cat >dialog.script <<'S'
+dialog "rtkGetSigningParams"
+    snapshot
+    press "Sign"
+dialog "Unlock Keychain"
+    type 'kcpw' "alice-pass"
+    press default
+S
+out=$("$tarvix" sign form.pdf -o dialog.pdf --script dialog.script --snapshots shots 2>&1); s=$?
+[ $s -eq 0 ] && [ -e dialog.pdf ] || bad "signing through the dialog: status $s: $out"
+grep -q "Keychain Road Signer" shots/001-Sign_Document.svg 2>/dev/null ||
+  bad "the signing dialog does not list the keychain's ID"
+ls shots | grep -q Add_Digital_ID && bad "the add-ID wizard was offered"
+if [ -e dialog.pdf ]; then
+  why=$($PY "$src/tests/e2e/sign-check.py" dialog.pdf Signature1 "$work" invisible=1) || bad "sign-check: $why"
+  openssl cms -cmsout -print -inform DER -in sig.der 2>/dev/null |
+    grep -q "CN=Keychain Road Signer" || bad "the dialog's value is not the keychain ID's"
+fi
+[ $failed -eq 0 ] && echo "ok: the signing dialog lists the keychain ID and signs with it"
 
 # case | password option | file
 while IFS='|' read -r name option file; do

@@ -112,6 +112,14 @@ printf 'properties "Sig1"\ndialog "rtkMultiPanelDlg"\n  press 1\ndialog "rtkMult
 run rooted.pdf again.script --trust props-root.pem
 [ $status -eq 0 ] || { cat run.err; bad "validate again: status $status"; }
 has "$out" "Sig1: action 1: validated again" || bad "validate again: $out"
+# A validation asked for that fails (the host's entry raises): reported, not taken for done.
+printf 'properties "Sig1"\ndialog "rtkMultiPanelDlg"\n  press 1\n' >failing.script
+run rooted.pdf failing.script --trust props-root.pem --fail TelvorHFT:49
+[ $status -eq 1 ] || bad "validate again, failing: status $status: $out $(cat run.err)"
+has "$out" "Sig1: action 0: validating again failed" || bad "validate again, failing: $out"
+has "$out" "validated again" && bad "validate again, failing: taken for done: $out"
+has "$(cat run.err)" "the signature Sig1 was not validated again: the validation failed" ||
+  bad "validate again, failing: $(cat run.err)"
 printf 'properties "Sig1"\ndialog "rtkMultiPanelDlg"\n  tab '\''Tabs'\'' #1\n  press '\''b3Rv'\''\n' >version.script
 run self.pdf version.script --trust signer.pem
 [ $status -eq 0 ] || { cat run.err; bad "signed version: status $status"; }

@@ -27,6 +27,15 @@ split_command() {
   while [[ ${words[0]} == [A-Z]*=* ]]; do vars+=("${words[0]}"); words=("${words[@]:1}"); done
 }
 
+# Profiles whose default time-stamp server refuses (HTTP 403) or answers what is no
+# time-stamp response.
+for p in 403:status/403 garbage:echo; do
+  mkdir -p "tsa-${p%%:*}-profile/Preferences"
+  printf 'tarvix-preferences 1\nsection :Security\ncab :HxPKI\n  cab :Orvane_TSPProvider\n    string :URL x%s\n  end\nend\neof\n' \
+    "$(printf 'http://127.0.0.1:%s/%s' "$port" "${p#*:}" | od -An -tx1 | tr -d ' \n')" \
+    >"tsa-${p%%:*}-profile/Preferences/Security.prefs"
+done
+
 # case | status | [VARIABLE=VALUE...] command and arguments (sign, encrypt and decrypt also
 # get -o out/out.pdf) | message
 while IFS='|' read -r name status command text; do
@@ -67,6 +76,10 @@ a time-stamp server answering 404|1|$sign --tsa http://127.0.0.1:$port/status/40
 a time-stamp server redirecting to ftp|1|$sign --tsa http://127.0.0.1:$port/redirect/ftp://127.0.0.1:$closed/tsa|$stamp The server's answer is not valid.
 a time-stamp server hanging up|1|$sign --tsa http://127.0.0.1:$port/hangup|$stamp The server's answer is not valid.
 a time-stamp server not there|1|$sign --tsa http://127.0.0.1:$closed/|$stamp There is no network connection.
+a time-stamp server refusing with 403|1|$sign --tsa http://127.0.0.1:$port/status/403|$stamp The transfer failed. ]
+a time-stamp server answering garbage|1|$sign --tsa http://127.0.0.1:$port/echo|$stamp The time-stamp response could not be read.; Error code: 553648165 ] -> [ A structure could not be decoded.
+the profile's time-stamp server refusing with 403|1|TARVIX_HOME=$work/tsa-403-profile $sign|$stamp The transfer failed. ]
+the profile's time-stamp server answering garbage|1|TARVIX_HOME=$work/tsa-garbage-profile $sign|$stamp The time-stamp response could not be read.; Error code: 553648165 ] -> [ A structure could not be decoded.
 not a PDF|1|sign text.pdf --id signer.p12 --password-file password|text.pdf is not a PDF: no "%PDF-" header in its first 1024 bytes
 an empty file|1|sign empty.pdf --id signer.p12 --password-file password|empty.pdf is not a PDF: the file is empty
 a directory|3|sign folder.pdf --id signer.p12 --password-file password|cannot read folder.pdf: Is a directory
@@ -94,8 +107,9 @@ decrypt, not a recipient|1|decrypt sealed.pdf --cert other.pem --key other.key|c
 decrypt, a password-protected PDF|1|decrypt locked.pdf --cert signer.pem --key signer.key|locked.pdf is password-protected (standard security)
 EOF2
 
-# The time-stamp server was asked each time: the refusal is its answer's.
-for path in /status/404 /redirect/ftp: /hangup; do
+# The time-stamp server was asked each time (--tsa, and the profile's default server): the
+# refusal is its answer's.
+for path in /status/404 /redirect/ftp: /hangup /status/403 /echo; do
   grep -q "^POST $path" peer/requests.log || bad "the time-stamp server was not asked at $path"
 done
 

@@ -6,7 +6,8 @@
 # "Tqrv:CredentialNotFound" asks for the server's list again and names the missing digital ID;
 # "Tqrv:FreshAuthenticationRequired" forgets the stored login, so the next signing needs the
 # password; "Tqrv:NotEnrolled", a SOAP 1.1 fault, an HTTP 500 without a body and a cut body
-# each exit 1 naming the roaming server's failure and its cause, and write nothing.
+# each exit 1 naming the roaming server's failure and its cause, and write nothing; so does a
+# valid signature over other bytes (a replayed answer).
 set -u
 tarvix=$1 src=$2 nsmap=$3
 . "$src/tests/e2e/sign-common.sh"
@@ -102,6 +103,18 @@ an HTTP 500 without a body|{"kind": "status", "status": 500}|The transfer failed
 a cut body|{"kind": "cut"}|] -> [ Unknown ]
 EOF
 [ $failed -eq 0 ] && echo "ok: other faults reach the user with their cause"
+
+# A valid signature of the account's key over other bytes (a replayed answer), CMS and PKCS#1:
+# the mismatch named, nothing written.
+failed=0
+demand '{"replay": true}'
+for format in 2 1; do
+  sign_args=(--format "$format")
+  refused "a replayed signature, format $format" "The response does not match the request."
+done
+sign_args=()
+demand ""
+[ $failed -eq 0 ] && echo "ok: a signature over other bytes is refused"
 
 # 9: the login forgotten in the profile too; the next signing needs the password.
 failed=0

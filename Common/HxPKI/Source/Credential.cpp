@@ -8,6 +8,7 @@
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxUtil/DataSource.h>
+#include <HxUtil/SecretBlob.h>
 
 #include <algorithm>
 
@@ -191,7 +192,7 @@ HxUtil::CMemBlob PrivateKeyContext::decrypt(const HxUtil::IConstMem& bytes) {
     whole.Append(first);
     whole.Append(last);
     for (HxUtil::CMemBlob* part : {&first, &last})
-        if (part->ShareCount() == 1) part->Fill(0);
+        HxUtil::DropSecret(*part);
     return whole;
 }
 

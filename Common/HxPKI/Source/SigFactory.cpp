@@ -6,6 +6,7 @@
 
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Base.h>
+#include <HxUtil/Exception.h>
 
 #include <memory>
 #include <utility>
@@ -70,6 +71,18 @@ ISigParser* SigFactory::CreateParser(int32_t kind, const HxUtil::CMemBlob& signa
     SigParserFunction function = Find(gParsers, kind);
     if (!function) Throw(kErrNoSigFormat, kFile, __LINE__);
     return function(kind, signatureValue, signedData);
+}
+
+bool SigFactory::Holds(int32_t kind, const HxUtil::CMemBlob& signatureValue,
+                       HxUtil::IDataSource& signedData, const HxCrypt::CCert& signer) {
+    try {
+        HxCrypt::CPublicKey key = signer.getPublicKey();
+        signedData.Rewind();
+        const std::unique_ptr<ISigParser> parser(CreateParser(kind, signatureValue, signedData));
+        return parser && parser->Verify(key) == 0;
+    } catch (const HxUtil::CErr&) {
+        return false;
+    }
 }
 
 // --- shared helpers ---

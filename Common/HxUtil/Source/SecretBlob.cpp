@@ -8,6 +8,13 @@ void WipeBlob(CMemBlob& blob) {
     blob.Clear();
 }
 
+void DropSecret(CMemBlob& blob) {
+    if (blob.Value() && blob.ShareCount() == 1)
+        WipeBlob(blob);
+    else
+        blob.Clear();
+}
+
 SecretBytes TakeSecret(CMemBlob& blob, size_t room) {
     SecretBytes secret;
     secret.reserve(blob.Size() + room);

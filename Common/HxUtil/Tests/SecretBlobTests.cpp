@@ -37,6 +37,22 @@ TEST_F(SecretBlob, WipingASharedBlobZeroesTheValueEveryCopyHolds) {
     EXPECT_EQ(Stored(original.Value(), 8), std::string(8, '\0'));
 }
 
+TEST_F(SecretBlob, DroppingASecretZeroesOnlyStorageNobodyElseHolds) {
+    // Only this blob holds the bytes: wiped (WipeBlob) and let go.
+    HxUtil::CMemBlob alone("key-bytes", 9);
+    HxUtil::DropSecret(alone);
+    EXPECT_EQ(alone.Size(), 0u);
+    // A blob sharing the bytes (a key keeping them) still reads them; this one lets go.
+    HxUtil::CMemBlob kept("key-bytes", 9);
+    HxUtil::CMemBlob working(kept);
+    HxUtil::DropSecret(working);
+    EXPECT_EQ(working.Size(), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.Data()), kept.Size()), "key-bytes");
+    HxUtil::CMemBlob empty;
+    HxUtil::DropSecret(empty);
+    EXPECT_EQ(empty.Size(), 0u);
+}
+
 TEST_F(SecretBlob, TakingASecretWipesTheWholeStorage) {
     HxUtil::CMemBlob blob("secret-and-more", 15);
     blob.SetLength(6); // the bytes past the length stay in the storage

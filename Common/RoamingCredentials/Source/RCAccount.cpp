@@ -463,6 +463,11 @@ void RCPAccount::Store() {
     Credentials& list = session_->credentials;
     for (auto& c : list)
         if (&c->Account() == this) db->AddCredential(*id_, c->Cert());
+    // The login stands whatever the joining meets (an account another process removed now).
+    try {
+        JoinTwins();
+    } catch (...) {
+    }
     session_->NotifyAccountAdded(*this);
     for (auto it = list.begin(); it != list.end(); ++it)
         if (&(*it)->Account() == this) HxPKI::NotifyCredentialAdded(CredentialHandle(*session_, it));

@@ -10,6 +10,7 @@
 #include <HxCrypt/OID.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxPKI/SPI.h>
+#include <HxPKI/SigFactory.h>
 #include <RC/SoapErrors.h>
 
 namespace RC {
@@ -19,6 +20,9 @@ namespace {
 constexpr int32_t kPKCS1 = 0;
 constexpr int32_t kXml = 4;
 constexpr int32_t kUnsupportedDigest = 19;
+// The server's answer does not match the request: its signature does not hold over this
+// signing's bytes under the account's key.
+constexpr uint32_t kErrSignatureMismatch = 0x22000017u;
 
 // The length of a DER element whose content has n bytes.
 uint32_t DerLength(uint32_t n) {
@@ -31,6 +35,13 @@ template <class P> bool Seek(HxUtil::CIterator<P>& at, HxUtil::CIterator<P>& end
     for (; !(at == end); ++at)
         if (at->GetAttrType().is(row)) return true;
     return false;
+}
+
+// Whether the server's value holds over this signing's bytes under the account's key: as the
+// kind reads it, or for a signing over the digest also as a CMS over the bytes themselves.
+bool Holds(int32_t kind, const HxUtil::CMemBlob& value, HxUtil::IDataSource& data, const HxCrypt::CCert& cert) {
+    if (HxPKI::SigFactory::Holds(kind, value, data, cert)) return true;
+    return kind == HxPKI::kSigKindCMSDigest && HxPKI::SigFactory::Holds(HxPKI::kSigKindCMSDetached, value, data, cert);
 }
 
 } // namespace
@@ -60,7 +71,12 @@ void RCSigCreator::Sign(HxUtil::IDataSource& data) {
             SignResponse response =
                 credential_->GetProxy().Sign(&keyInfo, digestAlgorithm_, signatureKind_, digest, nullptr, nullptr,
                                              nullptr, TimestampOption(), RevocationOption(), HxUtil::CMemBlob());
-            signatureBytes_ = response.GetSignature();
+            HxUtil::CMemBlob bytes = response.GetSignature();
+            // A signature over other bytes (a replayed or mistaken answer) is never used.
+            if (signatureKind_ != kXml &&
+                !Holds(signatureKind_, Finished(bytes), data, credential_->GetCertificate()))
+                throw HxUtil::SimpleException(kErrSignatureMismatch, "RCSigCreator", __LINE__);
+            signatureBytes_ = std::move(bytes);
             return;
         } catch (const HxUtil::CErr& e) {
             auto* server = dynamic_cast<const RCServerException*>(&e.Innermost());
@@ -71,8 +87,12 @@ void RCSigCreator::Sign(HxUtil::IDataSource& data) {
     }
 }
 
+HxUtil::CMemBlob RCSigCreator::Finished(const HxUtil::CMemBlob& bytes) const {
+    return signatureKind_ == kPKCS1 ? BER::encodeToBlob(BER::newOctetStringEncoder(bytes)) : HxUtil::CMemBlob(bytes);
+}
+
 HxUtil::CMemBlob RCSigCreator::GetSignatureValue() {
-    if (signatureKind_ == kPKCS1) return BER::encodeToBlob(BER::newOctetStringEncoder(signatureBytes_));
+    if (signatureKind_ == kPKCS1) return Finished(signatureBytes_);
     if (signatureKind_ == kXml) return HxUtil::CMemBlob(signatureBytes_);
     HxCrypt::CMSSignedData signedData = HxCrypt::CMSSignedData::fromContentInfo(signatureBytes_);
     if (!unauthAttributes_.empty()) {

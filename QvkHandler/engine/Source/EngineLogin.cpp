@@ -393,7 +393,8 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
                     SetLastUsedCredential(id, kUseSign);
                     break;
                 }
-        return 1;
+        // A run that made no ID (nowhere to put it, the user cancelled) is no success.
+        return made.empty() ? 0 : 1;
     }
     case 5:
         if (cab.IsEmpty() || cab.GetType("cPassword") != kTarvCabText || !cab.HasKey("iTimeout"))

@@ -17,6 +17,7 @@
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/Library.h>
 #include <HxPKI/PropAttributes.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/SigFactory.h>
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/SigParser.h>
@@ -83,13 +84,10 @@ void WriteRequirements(SigningRequest& request, bool attributeCerts) {
 // keys are not checked); a value that does not hold raises IDS_ERR_SecureChannelCheckFailed.
 void CheckValue(int32_t kind, const HxUtil::CMemBlob& value, HxUtil::IDataSource& data,
                 const HxCrypt::CCert& signer) {
-    HxCrypt::CPublicKey key = signer.getPublicKey();
     namespace R = HxCrypt::OIDRow;
-    const HxCrypt::CAlgorithmID algorithm = key.getAlgorithmID();
+    const HxCrypt::CAlgorithmID algorithm = signer.getPublicKey().getAlgorithmID();
     if (algorithm.is(R::kIdDsa) || algorithm.is(R::kDsa)) return;
-    data.Rewind();
-    std::unique_ptr<HxPKI::ISigParser> parser(HxPKI::SigFactory::CreateParser(kind, value, data));
-    if (!parser || parser->Verify(key) != 0)
+    if (!HxPKI::SigFactory::Holds(kind, value, data, signer))
         ThrowGeneral("IDS_ERR_SecureChannelCheckFailed", __LINE__);
 }
 
@@ -183,12 +181,18 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     // The request's time-stamp server, then the seed values of the field.
     BorrowedCab options(request->options);
     HxUtil::CCab asked = TimeStampContextFromText(*options);
-    // A server the signer names is asked for: without its time-stamp there is no signature.
-    if (!options->IsEmpty() && !TextEntry(*options, "timeStamp").empty())
-        HxPKI::SetReqSigProp(asked, HxPKI::kSign, true);
-    signPrefs_->PushBack(HxPKI::CabPrefContext(asked));
     BorrowedCab seeds(operationParams_);
-    signPrefs_->PushBack(HxPKI::CabPrefContext(TimeStampContextFromSpec(*seeds)));
+    const HxUtil::CCab seeded = TimeStampContextFromSpec(*seeds);
+    // A server the signer names, or the profile's default server where neither the request nor
+    // the field's seed values name one, is asked for: without its time-stamp there is no
+    // signature.
+    const bool named = !options->IsEmpty() && !TextEntry(*options, "timeStamp").empty();
+    const bool unnamed = (options->IsEmpty() || !options->HasKey("timeStamp")) &&
+                         !HasTimeStampSpec(*seeds) &&
+                         !HxCrypt::ProviderPrefs::GetTSPURL(*signPrefs_).empty();
+    if (named || unnamed) HxPKI::SetReqSigProp(asked, HxPKI::kSign, true);
+    signPrefs_->PushBack(HxPKI::CabPrefContext(asked));
+    signPrefs_->PushBack(HxPKI::CabPrefContext(seeded));
     // Formats 1 and 3 sign with SHA-1 whatever the request names.
     const int32_t format = request->subFilterKind;
     const int32_t method = format == 2 ? request->digestMethod : 2;

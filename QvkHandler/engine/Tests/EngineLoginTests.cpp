@@ -266,7 +266,7 @@ TEST_F(EngineLogin, OtherCodes) {
         int32_t result;
     } cases[] = {{4, nullptr, -1},          {6, nullptr, -1},           {9, nullptr, -1},
                  {0, nullptr, -1},          {5, missingTimeout.Cab(), -1}, {5, wrongTimeout.Cab(), 0},
-                 {3, nullptr, 1}};
+                 {3, nullptr, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(Login(c.code, c.params), c.result);

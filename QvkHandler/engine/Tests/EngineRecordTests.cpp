@@ -209,7 +209,7 @@ TEST_F(EngineTest, LoginCodes) {
     EXPECT_EQ(QvkHandler::TextEntry(reportStores, 0), "PKCS12");
     reportStores.Detach();
     EXPECT_EQ(login(engine.get(), 2, nullptr, 0), 1);
-    EXPECT_EQ(login(engine.get(), 3, nullptr, 0), 1);
+    EXPECT_EQ(login(engine.get(), 3, nullptr, 0), 0); // nothing to make an ID of: nothing made
 }
 
 TEST_F(EngineTest, OpensslEnvelopeOpensWithTheUsersID) {

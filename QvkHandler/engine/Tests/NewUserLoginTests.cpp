@@ -42,7 +42,7 @@ TEST_F(NewUserLogin, ANewIDGoesOnlyIntoANewFile) {
     struct Case {
         const char* what;
         std::function<void(CHxCab&)> fill;
-        int32_t result;    // the operation answers 1 whatever the run found, -2 for an error
+        int32_t result;    // 1 when the run made an ID, 0 when it made none, -2 for an error
         const char* error; // the identifier of the exception text, or null
         std::string made;  // the file the ID is saved in, empty for none
     } cases[] = {
@@ -53,7 +53,7 @@ TEST_F(NewUserLogin, ANewIDGoesOnlyIntoANewFile) {
          [&](CHxCab& c) { PutText(c, "cDIPath", Path("missing/new.p12")); }, -2,
          "IDS_CDW_CredFileOpenTrouble", ""},
         {"the bytes of a file without a path save nothing",
-         [&](CHxCab& c) { PutText(c, "cPFX", pfxHex); }, 1, nullptr, ""},
+         [&](CHxCab& c) { PutText(c, "cPFX", pfxHex); }, 0, nullptr, ""},
         {"a new file in an existing folder", [&](CHxCab& c) { PutText(c, "cDIPath", Path("new.p12")); },
          1, nullptr, Path("new.p12")},
     };

@@ -12,6 +12,7 @@
 #include <QvkHandler/Workflows.h>
 
 #include <HxUtil/HolderPtr.h>
+#include <HxUtil/SecretBytes.h>
 
 #include <TarvDialogRtk.h>
 #include <TarvViewAfterAlertHFT.h>
@@ -83,7 +84,7 @@ bool IsFixed(const HxAuth::OneQnA& question) {
 // Overwrites the characters of a text the page made of a secret.
 void Wipe(const HxUtil::STLBasicString& text) {
     auto& chars = const_cast<HxUtil::STLBasicString&>(text);
-    std::fill(chars.begin(), chars.end(), '\0');
+    HxUtil::Cleanse(chars.data(), chars.size());
 }
 
 // Gives the question the typed answer; the page's copies of it are overwritten.

@@ -18,6 +18,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <HxUtil/SecretBytes.h>
 
 namespace {
 
@@ -273,7 +274,7 @@ extern "C" void CRizOreCrypt_ReleaseCryptData(TarvPDDoc, void* block) {
         if (!block) return;
         auto it = KeyBlocks().find(block);
         if (it != KeyBlocks().end()) {
-            std::memset(block, 0, it->second);
+            HxUtil::Cleanse(block, it->second);
             KeyBlocks().erase(it);
         }
         HostFree(block);
@@ -477,7 +478,7 @@ bool PSHandlerCMSOpener::operator()(const HxUtil::IConstMem& envelope,
         struct Free {
             TarvEnvelopeOpenRequest* r;
             ~Free() {
-                if (r->key && r->keyLength) std::memset(r->key, 0, r->keyLength);
+                if (r->key && r->keyLength) HxUtil::Cleanse(r->key, r->keyLength);
                 HostFree(r->content);
                 HostFree(r->key);
                 HostFree(r);

@@ -11,6 +11,7 @@
 #include <TarvUiAlert.h>
 
 #include <cstring>
+#include <HxUtil/SecretBlob.h>
 
 namespace rizore_crypt {
 
@@ -168,7 +169,7 @@ void* CopyToHostBlock(const HxCrypt::CSecData& key) {
     void* block = MemAllocOrThrow(bytes.Size() ? bytes.Size() : 1);
     if (bytes.Size()) std::memcpy(block, bytes.Data(), bytes.Size());
     KeyBlocks()[block] = bytes.Size();
-    bytes.Fill(0);
+    HxUtil::DropSecret(bytes);
     return block;
 }
 

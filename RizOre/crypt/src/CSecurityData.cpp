@@ -16,6 +16,7 @@
 
 #include <string>
 #include <vector>
+#include <HxUtil/SecretBlob.h>
 
 namespace {
 
@@ -158,14 +159,14 @@ HxCrypt::CSecData DigestKey(const HxCrypt::CSecData& seed,
     CDigestContext d{CAlgorithmID(COID(keyLength <= 16 ? OIDRow::kSha1 : OIDRow::kSha256))};
     HxUtil::CMemBlob plainSeed = seed.getData();
     d.update(plainSeed);
-    plainSeed.Fill(0);
+    HxUtil::DropSecret(plainSeed);
     for (const auto& e : envelopes)
         d.update(e);
     if (marker) d.updateUInt32(0xFFFFFFFFu);
     HxUtil::CMemBlob digest = d.final();
     uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(keyLength), digest.Size());
     CSecData key(digest.Data(), n);
-    digest.Fill(0);
+    HxUtil::DropSecret(digest);
     return key;
 }
 
@@ -478,7 +479,7 @@ void CSecurityData::InstallCryptFilterKeys(TarvPDDoc doc) {
                                            qel, name, reinterpret_cast<const char*>(bytes.Data()),
                                            static_cast<int32_t>(bytes.Size())),
                                        0));
-        bytes.Fill(0);
+        HxUtil::DropSecret(bytes);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <HxUtil/SecretBlob.h>
 
 namespace {
 
@@ -270,7 +271,7 @@ public:
         }
         HxUtil::CMemBlob plain = seed->key.getData();
         HxCrypt::CSymmetricKey key(plain);
-        plain.Fill(0);
+        HxUtil::DropSecret(plain);
         return key;
     }
 
@@ -314,7 +315,7 @@ std::unique_ptr<RecipientListSeed> NewSeed() {
     uint8_t bytes[kSeedBytes];
     HxCrypt::generateRandom(bytes, kSeedBytes);
     s->seed.assign(bytes, kSeedBytes);
-    std::memset(bytes, 0, sizeof bytes);
+    HxUtil::Cleanse(bytes, sizeof bytes);
     return s;
 }
 
@@ -569,7 +570,7 @@ bool RecipientList::Open(const CMSOpener& opener) {
     if (l.seed->key.size()) {
         HxUtil::CMemBlob plainKey = l.seed->key.getData();
         HxCrypt::CSymmetricKey key(plainKey);
-        plainKey.Fill(0);
+        HxUtil::DropSecret(plainKey);
         HxUtil::CMemBlob mine = l.seed->seed.getData();
         for (size_t g = 0; g < l.groups.size(); ++g) {
             RecipientGroup& group = *l.groups[g];

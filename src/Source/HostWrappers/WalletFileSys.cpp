@@ -6,6 +6,7 @@
 #include "HostFrame.h"
 
 #include <HxUtil/Text.h>
+#include <osutil/AtomicFile.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +86,9 @@ bool CWalletFolder::WriteFile(const char* name, const void* data, uint32_t count
     CHxPathName child(path_);
     child.AppendName(name);
     if (child.IsEmpty()) return false;
-    // A wallet that had no file is made empty first, so that the replacing file takes its
-    // mode (0600); a save that fails removes it again, leaving no file.
+    // A wallet that had no file is made first, whole and with mode 0600, by one atomic
+    // replace (a writer killed at any moment leaves no file or the whole one), so that the
+    // replacing write below takes its mode; a save that fails removes it again.
     struct Made {
         CHxPathName* path = nullptr;
         ~Made() {
@@ -98,10 +100,10 @@ bool CWalletFolder::WriteFile(const char* name, const void* data, uint32_t count
         }
     } made;
     if (!Exists(child)) {
-        CHxFile empty;
-        empty.Open(child, kTarvFileRead | kTarvFileWrite | kTarvFileCreate);
+        const std::string path = CWalletPathName(child).Text();
+        if (osutil::ReplaceFile(path, std::string_view(static_cast<const char*>(data), count), 0600) != 0)
+            return false;
         made.path = &child;
-        empty.Close();
     }
     CHxFile file;
     file.Open(child, kTarvFileWrite | kTarvFileCreate);

@@ -19,6 +19,7 @@
 #include <HxCrypt/SymmetricCipher.h>
 #include <HxCrypt/SymmetricKey.h>
 #include <HxUtil/DataSource.h>
+#include <HxUtil/SecretBlob.h>
 
 #include <cstring>
 #include <string>
@@ -77,7 +78,7 @@ HxUtil::CMemBlob RC4(const HxCrypt::CSymmetricKey& key, const HxUtil::IConstMem&
 bool PutSecret(const HxCrypt::CSymmetricKey& key, uint8_t** out, uint32_t* length) {
     HxUtil::CMemBlob bytes = key.getData();
     bool ok = Put(bytes, out, length);
-    bytes.Fill(0);
+    HxUtil::DropSecret(bytes);
     return ok;
 }
 
@@ -91,7 +92,7 @@ extern "C" TarvBool32 GenerateWrappedKey(int32_t size, const uint8_t* cert, uint
         HxCrypt::CSymmetricKey k = NewRC4Key(size);
         HxUtil::CMemBlob plain = k.getData();
         HxUtil::CMemBlob sealed = HxCrypt::CCert(In(cert, certLength)).getPublicKey().encrypt(plain);
-        plain.Fill(0);
+        HxUtil::DropSecret(plain);
         if (!PutSecret(k, key, keyLength)) return false;
         return Put(sealed, wrapped, wrappedLength);
     });
@@ -118,7 +119,7 @@ extern "C" TarvBool32 UnwrapAndEncryptRC4(const uint8_t* data, uint32_t length,
         HxCrypt::CPrivateKey pk(In(privateKey, privateKeyLength));
         HxUtil::CMemBlob raw = pk.decrypt(In(wrapped, wrappedLength));
         HxCrypt::CSymmetricKey key(raw);
-        raw.Fill(0);
+        HxUtil::DropSecret(raw);
         return Put(RC4(key, In(data, length)), out, outLength);
     });
 }

@@ -13,6 +13,7 @@
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/SecData.h>
 #include <HxUtil/Base.h>
+#include <HxUtil/SecretBlob.h>
 
 #include <TarvTextHFT.h>
 
@@ -39,7 +40,7 @@ std::string Utf8Of(TarvText text) {
         gHxExtraHFT, TarvHxText::kGetUnicode)(text, TarvHxText::kFormUTF8));
     std::string out(bytes ? bytes : "");
     if (bytes) {
-        std::fill(bytes, bytes + out.size(), '\0');
+        HxUtil::Cleanse(bytes, out.size());
         HxUtil::HostFree(bytes);
     }
     return out;
@@ -68,7 +69,7 @@ extern "C" TarvBool32 GetSavedPassword(const char* id, TarvText user, TarvText p
         HxUtil::CMemBlob plain = secret.getData();
         SetText(user, userName.data(), userName.size());
         SetText(password, plain.Data(), plain.Size());
-        plain.Fill(0);
+        HxUtil::DropSecret(plain);
         return true;
     });
 }
@@ -82,7 +83,7 @@ extern "C" TarvBool32 SavePassword(TarvText user, TarvText password, char** id) 
         if (secret.empty() || name.IsEmpty()) return false;
         std::string made = LockboxAddEntry(name, HxCrypt::CSecData(secret.data(),
                                                                    static_cast<uint32_t>(secret.size())));
-        std::fill(secret.begin(), secret.end(), '\0');
+        HxUtil::Cleanse(secret.data(), secret.size());
         if (made.empty()) return false;
         char* out = static_cast<char*>(HxUtil::HostCalloc(made.size() + 1, 1));
         std::memcpy(out, made.data(), made.size());

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <HxUtil/SecretBlob.h>
 
 const char* const LockboxSAMLProtector::kKeyRecordName = "9E4C99D3-D35F-4d18-9AB6-30A45B3F5049";
 
@@ -32,7 +33,7 @@ bool LockboxKey(bool create, HxCrypt::CSymmetricKey& key) {
         if (!lockbox.GetEntry(it->Get(), stored, secret)) return false;
         HxUtil::CMemBlob bytes = secret.getData();
         key = HxCrypt::CSymmetricKey(bytes);
-        bytes.Fill(0);
+        HxUtil::DropSecret(bytes);
         return true;
     }
     if (!create) return false;

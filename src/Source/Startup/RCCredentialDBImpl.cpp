@@ -1,6 +1,6 @@
 // The roaming accounts in the handler's preferences: each operation reads a fresh copy of
 // "QvkHandler:RCV2", reaches "Accounts" and the account in place, and a change stores the
-// whole copy back and commits it.
+// whole copy back and commits it (the host merges it with what other processes stored).
 #include "SubPluginsRoaming.h"
 
 #include "CHxCab.h"
@@ -84,6 +84,12 @@ private:
 };
 
 } // namespace
+
+void RCCredentialDBImpl::Reread() {
+    // A commit reads the file under the profile's lock and takes what other processes stored
+    // since; it writes only what this one changed.
+    prefs_.Commit(true);
+}
 
 void RCCredentialDBImpl::EnumerateAccounts(IDSink& ids) {
     Database db(prefs_);

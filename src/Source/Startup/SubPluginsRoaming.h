@@ -46,6 +46,9 @@ public:
     void RemoveCredential(const RC::AccountID& id, const HxCrypt::CCert& cert) override;
     HxUtil::CMemBlob GetSAMLAssertion(const RC::AccountID& id) override;
     void SetSAMLAssertion(const RC::AccountID& id, const HxUtil::IConstMem& assertion) override;
+    // The section as the profile holds it now (a commit reads the file under the profile's
+    // lock).
+    void Reread() override;
 
 private:
     SAMLProtector* protector_;
@@ -70,6 +73,7 @@ public:
     void RemoveCredential(const RC::AccountID& id, const HxCrypt::CCert& cert) override;
     HxUtil::CMemBlob GetSAMLAssertion(const RC::AccountID& id) override;
     void SetSAMLAssertion(const RC::AccountID& id, const HxUtil::IConstMem& assertion) override;
+    void Reread() override { impl_.Reread(); }
 
     LockboxSAMLProtector& Protector() { return protector_; }
     ArcotCrypto::ArcotTqrvCredentialDB& ArcotAccounts() { return *accounts_; }

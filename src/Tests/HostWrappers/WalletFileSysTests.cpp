@@ -263,6 +263,37 @@ TEST_F(WalletFileSys, AKilledWriterLeavesTheOldOrTheNewFile) {
     EXPECT_GT(later, 0);
 }
 
+// A writer making new wallets, one after the other, is killed at many moments: every wallet
+// file there is whole (a first save leaves no file or the whole one, never an empty one).
+TEST_F(WalletFileSys, AKilledFirstSaveLeavesNoFileOrTheWholeOne) {
+    constexpr size_t kSize = 256 * 1024;
+    const std::string wallet(kSize, 'w');
+    srand(static_cast<unsigned>(getpid()));
+    for (int round = 0; round < 8; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::unique_ptr<ArcotCrypto::IWalletFolder> ids(Sys().IDsFolder());
+            for (int n = 0; n < 1000000; ++n)
+                ids->WriteFile(("r" + std::to_string(round) + "-" + std::to_string(n) + ".aid").c_str(),
+                               wallet.data(), kSize);
+            _exit(0);
+        }
+        usleep(static_cast<useconds_t>(20000 + rand() % 40000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    size_t wallets = 0;
+    for (const std::string& name : Names(Ids())) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".aid") != 0) continue;
+        ++wallets;
+        EXPECT_EQ(Read(Ids() + "/" + name), wallet) << name;
+    }
+    EXPECT_GT(wallets, 0u);
+}
+
 // A wallet without a file gets its derived name in the application folder; saved again it
 // is rewritten in place, not written a second time under that name.
 TEST_F(WalletFileSys, AWalletIsSavedOnceAndThenInPlace) {

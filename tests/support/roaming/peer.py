@@ -45,7 +45,8 @@ subject as UserID.  What is served on demand comes from DIR/demand.json, read at
   (default: one HTML-form server at the peer's /enroll), nocache (assertions carry a
   DoNotCacheCondition), lifetime (seconds an assertion is valid, default 3600), chains (the
   end entities UserCert lists, of "alice" and "alice2", default both, in that order), sha1_only
-  (Sign with any other digest: Tqrv:UnsupportedDigestAlgorithm), enroll_replies [{status,
+  (Sign with any other digest: Tqrv:UnsupportedDigestAlgorithm), replay (Sign answers a
+  valid signature over the digest of other bytes, as a replayed answer would), enroll_replies [{status,
   session ("other", "none"), challenge (false for none), inband, url, token,
   error {code, reason}}...] used in turn, the last one staying (default: Continue with an
   out-of-band page, then OK), and faults {Element: [reply or null, ...]}: the n-th request of
@@ -65,6 +66,7 @@ Stopped by its process id.
 """
 import argparse
 import base64
+import hashlib
 import datetime
 import glob
 import importlib.util
@@ -678,7 +680,10 @@ def serve_sign(server, request, entry, demand, base):
         return server.fault(18)
     if len(digest) != {"sha1": 20, "sha256": 32, "sha384": 48, "sha512": 64}[hash_name]:
         return server.fault(0, "The digest has the wrong length")
-    value = signature_value(server, kind, digest, hash_name, key_name, ca_name)
+    signed = digest
+    if demand.get("replay"):
+        signed = hashlib.new(hash_name, b"the bytes of another signing").digest()
+    value = signature_value(server, kind, signed, hash_name, key_name, ca_name)
     response = etree.Element(tq("SignResponse"), nsmap={"tqrv": server.peer.ns["tqrv"]})
     if entry["request_id"] is not None:
         response.set("RequestID", entry["request_id"])

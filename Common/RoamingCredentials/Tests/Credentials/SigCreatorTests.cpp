@@ -6,6 +6,8 @@
 #include <HxCrypt/CryptHelpers.h>
 #include <HxCrypt/OID.h>
 #include <HxCrypt/OIDRows.h>
+#include <HxPKI/CMSSig.h>
+#include <HxPKI/PKCS1Sig.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/SPI.h>
 #include <HxUtil/DataSource.h>
@@ -71,6 +73,9 @@ class SigCreatorTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
+        // The server's values are checked as the engine's formats read them.
+        HxPKI::RegisterPKCS1SigFactories();
+        HxPKI::RegisterCMSSigFactories();
         proxy = std::make_unique<RC::RCServerProxy>(*pki, HxPKI::URL(Url().c_str()), 1.0f, 1.1f, HxUtil::CText("en"));
         proxy->SetSecurityToken(Login());
         HxCrypt::CCert cert(Blob(Sh("openssl x509 -in " + Path("alice.pem") + " -outform DER")));
@@ -147,6 +152,24 @@ TEST_F(SigCreatorTest, ACMSValueGainsTheUnsignedAttributesInItsFirstSignerOnly) 
         std::string before = Write("bare.der", bare);
         EXPECT_EQ(Sh("openssl cms -cmsout -print -inform DER -in " + before).find("timeStampToken"), std::string::npos);
     }
+}
+
+TEST_F(SigCreatorTest, ASignatureOverOtherBytesIsRefusedAndNotKept) {
+    // A replayed answer: a valid signature of alice's key, over another signing's digest.
+    for (int32_t kind : {0, 2, 3}) {
+        SCOPED_TRACE(kind);
+        RC::RCSigCreator creator = Creator(kind, kind == 3 ? Row::kSha1 : Row::kSha256);
+        Demand("{}");
+        Sign(creator);
+        const HxUtil::CMemBlob kept = creator.GetSignatureValue();
+        Demand(R"({"replay": true})");
+        auto failure = Failure([&] { Sign(creator); });
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(Codes(*failure), (std::vector<uint32_t>{0x22000017}));
+        const HxUtil::CMemBlob after = creator.GetSignatureValue();
+        EXPECT_EQ(Hex(after), Hex(kept));
+    }
+    Demand("{}");
 }
 
 TEST_F(SigCreatorTest, AKindWithoutASignatureTypeFailsInTheProxy) {

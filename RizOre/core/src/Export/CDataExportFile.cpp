@@ -4,6 +4,7 @@
 #include "RizOre/ExportDialogs.h"
 #include "RizOre/ExportSteps.h"
 #include "RizOre/SigErrors.h"
+#include "RizOre/TempAttachment.h"
 
 #include "CFDF.h"
 #include "CFDFEncoder.h"
@@ -20,7 +21,6 @@
 
 #include <TarvSendMailHFT.h>
 #include <TarvUiAlert.h>
-#include <osutil/PrivateFile.h>
 
 #include <vector>
 
@@ -187,19 +187,17 @@ CDataExport::State CDataExport::ComposeMail() {
 void CDataExport::SendMail() {
     // The attachment is made where nobody else can have put a file or a link first: a new
     // folder of its own under the host's temporary folder, and a file created there exclusively.
-    CHxPathName temp;
-    if (!temp.SetToTempPath()) throw file_error(temp, Id("IDS_ErrFile"), kSource, __LINE__);
-    CHxPathName tempFolder = temp.GetParent();
-    temp.Remove();
-    std::string folder =
-        osutil::MakePrivateFolder(Utf8(CHxText::Attach(tempFolder.GetText(1))), "qvkline-export-");
-    if (folder.empty()) throw file_error(tempFolder, Id("IDS_ErrFile"), kSource, __LINE__);
-    std::string file = folder + "/" + MakeSafeFileName(Utf8(defaultName_)) + ".fdf";
+    TempAttachment made;
+    const std::string name = MakeSafeFileName(Utf8(defaultName_)) + ".fdf";
+    if (!made.Make("qvkline-export-", name)) {
+        CHxPathName temp;
+        temp.SetToTempPath();
+        throw file_error(temp, Id("IDS_ErrFile"), kSource, __LINE__);
+    }
+    const std::string file = made.File();
     CHxPathName attachment(file.c_str(), true);
-    if (osutil::CreateExclusive(file) != 0)
-        throw file_error(attachment, Id("IDS_ErrFile"), kSource, __LINE__);
     WriteFDF(attachment);
-    if (CRizOreGlobal* global = GetRizOreGlobal()) global->AddTempFile(attachment);
+    made.Keep();
     mail_.PutString("attachment", file.c_str());
     try {
         HX_HOST_CALL(kSource, HostEntry<TarvSendMail::SendMailProc>(

@@ -105,9 +105,10 @@ int32_t Ask(uint16_t message, int32_t icon, uint16_t button1, uint16_t button2) 
                                      gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
 }
 
+// A file, or an empty folder (a temporary file's own folder, listed after the file).
 void RemoveQuietly(CHxPathName path) {
     try {
-        if (Exists(path)) path.Remove();
+        if (Exists(path) || (!path.IsEmpty() && path.IsFolder())) path.Remove();
     } catch (...) {
     }
 }

@@ -15,7 +15,7 @@
 #include "SafeFileName.h"
 #include "StringTable.h"
 
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/TempAttachment.h>
 #include <RizOre/SigErrors.h>
 
 #include <HxCrypt/ContentInfo.h>
@@ -157,19 +157,14 @@ void Wizard::ExportFDF() {
     if (exportMode == kFDFExportMail || exportPath.IsEmpty()) {
         // The attachment: a file created exclusively in a new private folder of the host's
         // temporary folder, named without anything a path would read.
-        CHxPathName temp;
-        if (!temp.SetToTempPath()) throw HxUtil::CErr(kSource, __LINE__);
-        CHxPathName tempFolder = temp.GetParent();
-        temp.Remove();
-        const std::string folder =
-            osutil::MakePrivateFolder(PlatformPath(tempFolder), "qvkline-export-");
-        if (folder.empty()) throw HxUtil::CErr(kSource, __LINE__);
-        const std::string file =
-            folder + "/" + MakeSafeFileName(Utf8(client->GetFileBaseName()) + Utf8(name)) + ".fdf";
-        if (osutil::CreateExclusive(file) != 0) throw HxUtil::CErr(kSource, __LINE__);
-        exportPath = CHxPathName(file.c_str(), false);
-        if (CRizOreGlobal* global = GetRizOreGlobal()) global->AddTempFile(exportPath);
-        fdfData->WriteFDFFile(exportPath);
+        TempAttachment made;
+        if (!made.Make("qvkline-export-",
+                       MakeSafeFileName(Utf8(client->GetFileBaseName()) + Utf8(name)) + ".fdf"))
+            throw HxUtil::CErr(kSource, __LINE__);
+        const CHxPathName file(made.File().c_str(), false);
+        fdfData->WriteFDFFile(file);
+        made.Keep();
+        exportPath = file;
         return;
     }
     WriteBeside(exportPath, [&](const std::string& temp) {

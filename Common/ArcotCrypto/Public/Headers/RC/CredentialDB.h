@@ -97,6 +97,9 @@ public:
     virtual HxUtil::CMemBlob GetSAMLAssertion(const AccountID& id) = 0;
     // Empty bytes remove the stored assertion.
     virtual void SetSAMLAssertion(const AccountID& id, const HxUtil::IConstMem& assertion) = 0;
+    // Takes in what other processes stored since this one read the database (a store shared
+    // by processes); the others read their store afresh every time and need nothing.
+    virtual void Reread() {}
 };
 
 } // namespace RC

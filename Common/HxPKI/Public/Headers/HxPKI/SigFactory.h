@@ -54,6 +54,10 @@ public:
     // A kind without a parser: 0x30000181.
     static ISigParser* CreateParser(int32_t kind, const HxUtil::CMemBlob& signatureValue,
                                     HxUtil::IDataSource& signedData);
+    // Whether the value holds over the signed data (read again from its start) under the
+    // signer's public key; a value that cannot be read does not hold.
+    static bool Holds(int32_t kind, const HxUtil::CMemBlob& signatureValue,
+                      HxUtil::IDataSource& signedData, const HxCrypt::CCert& signer);
 };
 
 } // namespace HxPKI

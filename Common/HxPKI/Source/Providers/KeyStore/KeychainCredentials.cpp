@@ -64,7 +64,7 @@ KeychainCredential& KeychainCredentialAt(const HxPKI::CredPosition& cred) {
 
 // Wipes a buffer of plaintext that nobody else shares.
 void Wipe(HxUtil::CMemBlob& bytes) {
-    if (bytes.Size() && bytes.ShareCount() == 1) bytes.Fill(0);
+    HxUtil::DropSecret(bytes);
 }
 
 } // namespace

@@ -14,6 +14,11 @@ namespace HxUtil {
 // leave the shared one.
 void WipeBlob(CMemBlob& blob);
 
+// Lets go of a blob that held secret bytes: storage that only this blob holds is zeroed in
+// place, storage shared with other blobs (a key that keeps its bytes) is left to them; the
+// blob is empty after.
+void DropSecret(CMemBlob& blob);
+
 // The blob's bytes in a SecretBytes with room for that many more; the blob is wiped.
 SecretBytes TakeSecret(CMemBlob& blob, size_t room = 0);
 SecretBytes TakeSecret(CMemBlob&& blob, size_t room = 0);

@@ -198,6 +198,9 @@ private:
     void RecordLoginError() noexcept;
     void Save();
     void SaveAssertion();
+    // After a first store: the database's accounts of the same subject at the same server
+    // (another process's first login at the same time) become one, under the smallest id.
+    void JoinTwins();
     void LoadCachedAssertion();
     SecurityToken MakeBearerToken(const CachedAssertion& cached);
     void MakeAuthExtraInfo(const ServerConfigResponse& config, const AuthServerConfig& entry);

@@ -66,6 +66,8 @@ public:
                                  HxUtil::CIterator<HxPKI::IUnauthPropProvider>& unauthEnd) override;
 
 private:
+    // The value a document carries of the server's bytes, before the unsigned attributes.
+    HxUtil::CMemBlob Finished(const HxUtil::CMemBlob& bytes) const;
     int32_t TimestampOption() const { return timeStampLocally_ ? 0 : -1; }
     int32_t RevocationOption() const { return addRevocationInfo_ ? 1 : -1; }
 
