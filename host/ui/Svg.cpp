@@ -298,7 +298,10 @@ private:
         }
         case Kind::Popup: {
             Box(r, "rx=\"3\" fill=\"#ffffff\" stroke=\"#808080\"");
-            std::u16string shown = item.list->active ? item.list->active->text : item.text;
+            // A text-edit pop-up shows its text (typed, or the entry chosen).
+            std::u16string shown = item.list->active && !item.IsTextEdit()
+                                       ? item.list->active->text
+                                       : item.text;
             Text(r.left + 6, r.top + (r.Height() + 8) / 2, shown);
             Text(r.right - 14, r.top + (r.Height() + 8) / 2, u"\u25BE");
             break;
