@@ -36,6 +36,13 @@ std::string Joined(const std::vector<std::string>& lines) {
     return out;
 }
 
+std::vector<std::string> Matching(const std::vector<std::string>& faults, const char* what) {
+    std::vector<std::string> out;
+    for (const std::string& f : faults)
+        if (f.find(what) != std::string::npos) out.push_back(f);
+    return out;
+}
+
 // The faults of the dialog on each of its tab groups' tabs (the first tab when it has none).
 std::vector<std::string> FaultsOnEachTab(ui::Dialog& d) {
     std::vector<ui::Item*> groups;
@@ -83,7 +90,7 @@ TEST(DialogLayout, EachRuleFindsItsFault) {
         "dialog(name: 'Check'){ static_text(item_id: 'note', name: 'A note.', width: 200);"
         " cluster(item_id: 'grp ', name: 'Group'){ check_box(item_id: 'chk1', name: 'Tick');"
         " button(item_id: 'push', name: 'Push'); }"
-        " mclv(item_id: 'list'); ok_cancel(); }";
+        " mclv(item_id: 'list'); edit_text(item_id: 'pass', password: true); ok_cancel(); }";
     struct Case {
         const char* what;
         std::function<void(ui::Dialog&)> change;
@@ -128,6 +135,15 @@ TEST(DialogLayout, EachRuleFindsItsFault) {
              ui::FindItem(d, TarvFourCC("list"))->rows->columns.push_back({1, u"Name", 400});
          },
          "its columns take 400 pixels"},
+        {"what was typed is not written",
+         [](ui::Dialog& d) {
+             ui::Item& ok = *ui::FindItem(d, 1);
+             ok.text = u"OK";
+             ui::Item& secret = *ui::FindItem(d, TarvFourCC("pass"));
+             secret.text = u"secret-typed-7";
+             ui::SetWindowBounds(secret, ui::WindowBounds(ok));
+         },
+         "overlap: 'pass' ("},
         {"a hidden item is not judged",
          [](ui::Dialog& d) {
              ui::Item& n = *ui::FindItem(d, TarvFourCC("note"));
@@ -146,6 +162,8 @@ TEST(DialogLayout, EachRuleFindsItsFault) {
             ASSERT_NE(d, nullptr);
             c.change(*d);
             const std::vector<std::string> faults = ui::CheckDialogLayout(*d);
+            for (const std::string& f : faults)
+                EXPECT_EQ(f.find("secret-typed-7"), std::string::npos) << f;
             if (!*c.fault) {
                 EXPECT_TRUE(faults.empty()) << Joined(faults);
             } else {
@@ -159,23 +177,52 @@ TEST(DialogLayout, EachRuleFindsItsFault) {
     }
 }
 
-// In a dialog not converted to the second toolkit the user sees no hierarchy: an item moved out
-// of its arranging group is judged against the window only; in a converted dialog the group
-// holds it.
-TEST(DialogLayout, ArrangingGroupsHoldTheirItemsOnlyInConvertedDialogs) {
+// Groups that only arrange their items are not shown: an item moved out of its row is judged
+// against the window and the cluster around it, in both forms.
+TEST(DialogLayout, ItemsAreJudgedAgainstTheGroupsTheUserSees) {
     for (bool converted : {false, true}) {
+        SCOPED_TRACE(converted ? "converted" : "classic");
         Suites s = Boot();
-        s.AddText(200002, "dialog(){ view(item_id: 'row '){ static_text(item_id: 'a   ', "
-                          "name: 'A'); } static_text(item_id: 'b   ', name: 'B', width: 100); }");
+        s.AddText(200002, "dialog(){ cluster(item_id: 'box ', name: 'Box'){ view(item_id: 'row ',"
+                          " align_children: align_row){ static_text(item_id: 'a   ', name: 'A'); }"
+                          " static_text(item_id: 'b   ', name: 'B', width: 100); } }");
         ui::Dialog* d = ui::CreateDialog(s.ref, kTarvExpressViewResource, 200002, 0, nullptr,
                                          nullptr, converted);
         ASSERT_NE(d, nullptr);
         ui::Item& a = *ui::FindItem(*d, TarvFourCC("a   "));
-        a.frame = a.frame.Offset(30, 0); // still in the window, out of its row
-        const std::vector<std::string> faults = ui::CheckDialogLayout(*d);
-        EXPECT_EQ(faults.size(), converted ? 1u : 0u) << Joined(faults);
+        a.frame = a.frame.Offset(30, 0); // out of its row, still in its cluster
+        std::vector<std::string> faults = ui::CheckDialogLayout(*d);
+        EXPECT_TRUE(faults.empty()) << Joined(faults);
+        const ui::Rect box = ui::WindowBounds(*ui::FindItem(*d, TarvFourCC("box ")));
+        ui::SetWindowBounds(a, {box.top - 5, box.left + 2, box.top + 11, box.left + 9});
+        faults = ui::CheckDialogLayout(*d);
+        EXPECT_EQ(Matching(faults, "reaches past its group 'box '").size(), 1u) << Joined(faults);
         ui::DestroyDialog(*d);
     }
+}
+
+// A row that needs more than its column has: its filling text keeps what the row leaves and
+// wraps; a text with a width of its own does not give it up.
+TEST(DialogLayout, AFillingTextOfARowWrapsInTheRoomLeft) {
+    Suites s = Boot();
+    s.AddText(200003,
+              "dialog(){ view(width: 200){ view(align_children: align_row, alignment: align_fill){"
+              " static_text(item_id: 'lab ', name: 'Label:');"
+              " static_text(item_id: 'long', name: 'a text too long for one line of this row',"
+              " alignment: align_fill); } } }");
+    ui::Dialog* d =
+        ui::CreateDialog(s.ref, kTarvExpressViewResource, 200003, 0, nullptr, nullptr, false);
+    ASSERT_NE(d, nullptr);
+    const ui::Rect label = ui::WindowBounds(*ui::FindItem(*d, TarvFourCC("lab ")));
+    const ui::Rect text = ui::WindowBounds(*ui::FindItem(*d, TarvFourCC("long")));
+    EXPECT_EQ(label.Width(), 6 * 7);
+    EXPECT_EQ(text.left, label.right + 8);
+    EXPECT_EQ(text.right, 10 + 200);
+    EXPECT_EQ(text.Height(), 2 * 16); // 40 characters in 150 pixels
+    EXPECT_EQ(d->root->frame.Width(), 220);
+    const std::vector<std::string> faults = ui::CheckDialogLayout(*d);
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+    ui::DestroyDialog(*d);
 }
 
 TarvViewProcs Procs(unsigned entry) {
@@ -280,12 +327,6 @@ struct Console {
     }
 };
 
-std::vector<std::string> Matching(const std::vector<std::string>& faults, const char* what) {
-    std::vector<std::string> out;
-    for (const std::string& f : faults)
-        if (f.find(what) != std::string::npos) out.push_back(f);
-    return out;
-}
 
 // The security console's window of 800 by 500: its panes fill it, the tree's labels and the
 // list's columns are whole.

@@ -24,23 +24,22 @@ std::string RectText(const Rect& r) {
            std::to_string(r.Width()) + "x" + std::to_string(r.Height()) + ")";
 }
 
-// An item as the fault names it: its ID, else its type and the start of its text.
+// An item as the fault names it: its ID, else its type, and the start of its label (what was
+// typed into a field is never written).
 std::string Name(const Item& i) {
     std::string s = i.id ? ItemIdText(i.id) : i.kind == Kind::Tab ? "tab" : i.typeName;
-    if (!i.text.empty()) {
+    if (!i.text.empty() && !i.IsTextEdit()) {
         std::string t = ToUtf8(i.text.substr(0, 32));
         s += " \"" + t + (i.text.size() > 32 ? "...\"" : "\"");
     }
     return s + " " + RectText(WindowBounds(i));
 }
 
-// Gaps are spacing only; nothing of them shows.
-bool IsGap(const Item& i) {
-    return i.kind == Kind::View && i.typeName.empty();
-}
-// A group that only arranges its items: in a dialog not converted the user sees no hierarchy.
-bool LayoutOnly(const Item& i) {
-    return i.kind == Kind::View && !(i.dialog && i.dialog->converted);
+// A group that only arranges its items ("Rtk Item Group Type") is never shown, and the
+// toolkit's text fitting moves items across it: it moves the items that have an ID, never their
+// arranging groups.  Items are judged against the groups the user sees.
+bool Arranging(const Item& i) {
+    return i.kind == Kind::View;
 }
 bool IsGroup(const Item& i) {
     return i.kind == Kind::Root || i.kind == Kind::View || i.kind == Kind::Cluster ||
@@ -55,7 +54,7 @@ bool IsAncestor(const Item& a, const Item& b) {
 // The group whose bounds hold the item for the user.
 const Item* HoldingGroup(const Item& i) {
     const Item* p = i.parent;
-    while (p && p->kind != Kind::Root && LayoutOnly(*p))
+    while (p && p->kind != Kind::Root && Arranging(*p))
         p = p->parent;
     return p;
 }
@@ -67,7 +66,7 @@ public:
     std::vector<std::string> Run() {
         window_ = {0, 0, d_.root->frame.Height(), d_.root->frame.Width()};
         PreOrder(*d_.root, [&](Item& i) {
-            if (&i == d_.root.get() || !IsShown(i) || IsGap(i)) return;
+            if (&i == d_.root.get() || !IsShown(i) || Arranging(i)) return;
             shown_.push_back(&i);
         });
         for (Item* i : shown_) {
@@ -120,8 +119,10 @@ private:
                                   " wide)");
             break;
         case Kind::Popup: {
+            // What a text-edit pop-up holds was typed, or edited: it scrolls like a field.
+            if (i.IsTextEdit()) break;
             const std::u16string& shown =
-                i.list && i.list->active && !i.IsTextEdit() ? i.list->active->text : i.text;
+                i.list && i.list->active ? i.list->active->text : i.text;
             if (TextWidth(shown) + 22 > r.Width())
                 Fault("text", Name(i) + " is too narrow for its choice \"" + ToUtf8(shown) + "\"");
             break;
@@ -162,13 +163,13 @@ private:
     void Overlaps() {
         for (size_t a = 0; a < shown_.size(); ++a) {
             const Item& ia = *shown_[a];
-            // Groups that only arrange show nothing of their own; their items are judged.
-            if (ia.kind == Kind::View || ia.kind == Kind::Tab) continue;
+            // A tab shows nothing of its own but what it holds.
+            if (ia.kind == Kind::Tab) continue;
             const Rect ra = WindowBounds(ia);
             if (Empty(ra)) continue;
             for (size_t b = a + 1; b < shown_.size(); ++b) {
                 const Item& ib = *shown_[b];
-                if (ib.kind == Kind::View || ib.kind == Kind::Tab) continue;
+                if (ib.kind == Kind::Tab) continue;
                 const Rect rb = WindowBounds(ib);
                 if (Empty(rb) || !Intersects(ra, rb)) continue;
                 if (IsAncestor(ia, ib) || IsAncestor(ib, ia)) continue;

@@ -11,9 +11,10 @@
 //   unused (a window that can be resized is filled by its panes);
 // - "label": a tree's label runs past the tree.
 //
-// Groups that a dialog not converted to the second toolkit holds only for its layout text's
-// sake ("Rtk Item Group Type") are not shown to the user; their items are judged against the
-// nearest shown group (a cluster, a tab, the window).
+// Groups that only arrange items ("Rtk Item Group Type", gaps) are not shown to the user, and
+// the toolkit's text fitting moves items across them (it moves items that have an ID, never
+// their arranging groups): items are judged against the nearest group the user sees (a
+// cluster, a tab, the window).
 #pragma once
 #include "Model.h"
 

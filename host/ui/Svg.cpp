@@ -78,7 +78,7 @@ public:
         out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\""
              << h + kTitleBar << "\" viewBox=\"0 " << -kTitleBar << " " << w << " " << h + kTitleBar
-             << "\" font-family=\"sans-serif\" font-size=\"12\" data-dialog=\"" << Esc(d_.Label())
+             << "\" " << kPictureFont << " data-dialog=\"" << Esc(d_.Label())
              << "\">\n"
              << "<title>" << Esc(d_.Label()) << "</title>\n"
              << "<rect class=\"window\" x=\"0\" y=\"" << -kTitleBar << "\" width=\"" << w

@@ -3,7 +3,8 @@
 // A leaf takes its natural size (a push button its title plus 20, at least 64 x 20; a static
 // text its lines; a static icon 32 x 32; a gap the width and height it was given; a tree 150
 // wide, or its widest shown label, and a line per shown node, at least 96 high; a list box
-// 150 x 96, 100 per column when wider; an HTML view 200 x 100; a tool-bar view its buttons).
+// 150 x 96, 100 per column when wider; an HTML view 200 x 100; a tool-bar view its buttons, in
+// rows of 24 that wrap at the width of the column holding it).
 // A container (pane, table, flip) stacks its shown children down, or across when a table's
 // direction (entry 0) is 2, inside its margins and spacing (container entry 15); a child fills
 // the container's width across a column (height down a row) when the container's placement
@@ -119,11 +120,18 @@ private:
                                             : TarvViewContainer::kAlignDown,
                                      1) == 3;
         const int room = across ? inner.w : inner.h;
-        std::vector<int> along;
+        std::vector<int> along, cross;
         int used = 0, stretching = 0;
         for (View* c : shown) {
             Size n = Natural(*c);
+            const bool wide = fillCross || Stretches(*c);
+            cross.push_back(wide ? (across ? inner.h : inner.w) : (across ? n.h : n.w));
             along.push_back(across ? n.w : n.h);
+            // A tool bar down a column keeps to the column's width: its buttons wrap.
+            if (c->cls == Cls::ToolBar && !across) {
+                cross.back() = std::min(cross.back(), inner.w);
+                along.back() = ToolBarHeight(*c, cross.back());
+            }
             used += along.back();
             if (Stretches(*c)) ++stretching;
         }
@@ -142,11 +150,8 @@ private:
         }
         int at = across ? inner.x : inner.y;
         for (size_t i = 0; i < shown.size(); ++i) {
-            Size n = Natural(*shown[i]);
-            const bool wide = fillCross || Stretches(*shown[i]);
-            const int cross = wide ? (across ? inner.h : inner.w) : (across ? n.h : n.w);
-            Place(*shown[i],
-                  across ? Box{at, inner.y, along[i], cross} : Box{inner.x, at, cross, along[i]});
+            Place(*shown[i], across ? Box{at, inner.y, along[i], cross[i]}
+                                    : Box{inner.x, at, cross[i], along[i]});
             at += along[i] + Spacing(v);
         }
     }
@@ -181,6 +186,26 @@ bool IsContainer(const View& v) {
 
 int ButtonWidth(const std::string& label) {
     return std::max(64, TextWidth(FromUtf8(label)) + 20);
+}
+
+std::vector<Box> ToolButtonBoxes(View& bar, const Box& b) {
+    std::vector<Box> out;
+    int x = b.x + 2, y = b.y + 2;
+    for (ToolButton* button : bar.bar->buttons) {
+        const int w = ButtonWidth(button->label.empty() ? button->name : button->label);
+        if (x > b.x + 2 && x + w > b.x + b.w) {
+            x = b.x + 2;
+            y += kToolRow;
+        }
+        out.push_back({x, y, w, 20});
+        x += w + 4;
+    }
+    return out;
+}
+
+int ToolBarHeight(View& bar, int width) {
+    const std::vector<Box> boxes = ToolButtonBoxes(bar, {0, 0, width, kToolRow});
+    return boxes.empty() ? kToolRow : boxes.back().y - 2 + kToolRow;
 }
 
 std::vector<std::pair<int32_t, int>> ShownNodes(View& tree) {
@@ -265,7 +290,7 @@ Size Natural(View& v) {
         int w = 0;
         for (ToolButton* b : v.bar->buttons)
             w += ButtonWidth(b->label.empty() ? b->name : b->label) + 4;
-        return {w, 24};
+        return {w, kToolRow};
     }
     case Cls::PushButton:
         return {ButtonWidth(v.title), 20};

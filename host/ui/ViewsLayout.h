@@ -21,9 +21,16 @@ constexpr int kBar = 4;       // a splitter's bars
 constexpr int kCellInset = 4; // a list's cell text and a tree's label from their left edge
 constexpr int kIndent = 12;   // a tree's label per level
 
+constexpr int kToolRow = 24;   // a tool bar's row of buttons
+
 bool IsContainer(const View& v);
 int ButtonWidth(const std::string& label);
 Size Natural(View& v);
+
+// Where a tool bar's buttons stand in its box (they wrap onto further rows), and the height
+// its buttons take at a width.
+std::vector<Box> ToolButtonBoxes(View& bar, const Box& b);
+int ToolBarHeight(View& bar, int width);
 
 // The shown tree nodes, depth first: the children of expanded nodes only.
 std::vector<std::pair<int32_t, int>> ShownNodes(View& tree);

@@ -162,7 +162,11 @@ private:
                 Fault("text", Name(v) + " needs more height once wrapped");
             break;
         case Cls::ToolBar:
-            if (Natural(v).w > b.w) Fault("text", Name(v) + " is too narrow for its buttons");
+            for (const Box& button : ToolButtonBoxes(v, b))
+                if (!Inside(b, button)) {
+                    Fault("text", Name(v) + " is too small for its buttons");
+                    break;
+                }
             break;
         default:
             break;

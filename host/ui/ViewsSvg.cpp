@@ -23,7 +23,7 @@ public:
         out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << s.w << "\" height=\"" << s.h
              << "\" viewBox=\"0 0 " << s.w << " " << s.h
-             << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+             << "\" " << kPictureFont << ">\n";
         Place(root);
         out_ << "</svg>\n";
         return out_.str();
@@ -182,23 +182,23 @@ private:
     }
 
     void Buttons(View& v, const Box& b) {
-        int x = b.x + 2;
         const TarvToolBar bar = reinterpret_cast<TarvToolBar>(v.bar);
-        for (ToolButton* button : v.bar->buttons) {
+        const std::vector<Box> boxes = ToolButtonBoxes(v, b);
+        for (size_t i = 0; i < v.bar->buttons.size(); ++i) {
+            ToolButton* button = v.bar->buttons[i];
             const std::string label = button->label.empty() ? button->name : button->label;
             const bool enabled = button->execute && ButtonEnabled(bar, button->name);
-            const int w = ButtonWidth(label);
+            const Box& at = boxes[i];
             const std::string menu = ButtonMenu(bar, button->name);
             out_ << "<g class=\"tool\" data-name=\"" << XmlEscaped(button->name)
                  << "\" data-enabled=\"" << (enabled ? 1 : 0) << "\"";
             if (!menu.empty()) out_ << " data-menu=\"" << XmlEscaped(menu) << "\"";
             out_ << ">";
-            Rect({x, b.y + 2, w, 20}, "rx=\"3\" fill=\"#f4f4f4\" stroke=\"#909090\"");
-            Text(x + w / 2, b.y + 16, label,
+            Rect(at, "rx=\"3\" fill=\"#f4f4f4\" stroke=\"#909090\"");
+            Text(at.x + at.w / 2, at.y + 14, label,
                  enabled ? " text-anchor=\"middle\"" : " text-anchor=\"middle\" fill=\"#a0a0a0\"");
-            if (!menu.empty() && OpenMenu() == menu) MenuItemsAt(menu, x, b.y + 24);
+            if (!menu.empty() && OpenMenu() == menu) MenuItemsAt(menu, at.x, at.y + 22);
             out_ << "</g>";
-            x += w + 4;
         }
     }
 
