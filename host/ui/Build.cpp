@@ -608,6 +608,16 @@ void BuildInto(Item& parent, const LayoutText& text) {
     AssignHeight(n);
     Place(n);
     SetFrames(n);
+    // A tab keeps its group's content area: the group grows to hold the page, and its tabs
+    // grow with the group when the toolkit lays its pages out again.
+    if (parent.kind == Kind::Tab && parent.parent && parent.parent->kind == Kind::TabGroup) {
+        Item& group = *parent.parent;
+        const int needW = parent.frame.left + n.w, needH = parent.frame.top + n.h;
+        if (group.frame.Width() < needW) group.frame.right = group.frame.left + needW;
+        if (group.frame.Height() < needH) group.frame.bottom = group.frame.top + needH;
+        GrowToFit(group);
+        return;
+    }
     if (parent.frame.Width() < n.w) parent.frame.right = parent.frame.left + n.w;
     if (parent.frame.Height() < n.h) parent.frame.bottom = parent.frame.top + n.h;
     // The parent's ancestors grow to hold the parent.
