@@ -67,7 +67,8 @@ std::string Layout(const IFDFImportClient& client, const CFDF& fdf) {
         s += row;
     }
     if (fdf.HasSignature())
-        s += "cluster(name:'$$$/Dialogs/FDFOpenImportList/Signature/ClusterName', "
+        // The cluster has an ID so that it grows with the status text fitted inside it.
+        s += "cluster(item_id:'sClu', name:'$$$/Dialogs/FDFOpenImportList/Signature/ClusterName', "
              "alignment: align_fill)\n{\n"
              "view(align_children: align_top, alignment: align_fill)\n{\n"
              "picture(item_id:'sIco', width: 32, height: 32);\n"

@@ -2,6 +2,7 @@
 
 #include "CHxCab.h"
 #include "HostAccess.h"
+#include "NukItems.h"
 #include "NukUtils.h"
 #include "RtkUtils.h"
 #include "TempResource.h"
@@ -54,12 +55,21 @@ void ShowPanelInFrame(CTarvRtkDialog& frame, IRtkPluginPanel& panel, int32_t wid
     params.PutInt("gPanelHeight", height);
     auto res = PanelResource(panel, params.Cab());
     TarvRtkDialog d = frame.Dialog();
-    // The previous panel's items go.
+    // The previous panel's items go, its 'root' or whatever else it loaded into the area.
     if (TarvRtkItem old = RtkItemByID(d, kPanelRoot))
         SuiteEntry<TarvRtkItemSuite::DisposeProc>(GetRtkItemSuite(),
                                                   TarvRtkItemSuite::kDispose)(old);
-    NukLoadInto(d, NukItemOfRtk(RtkItemByID(d, kPanelArea)), CRtkTempResource::TypeName(),
-                res->ID());
+    const TarvNukItem area = NukItemOfRtk(RtkItemByID(d, kPanelArea));
+    if (area) {
+        const CNukItem pane(area);
+        for (int32_t i = pane.childCount(); i > 0; --i)
+            if (TarvRtkItem item = SuiteEntry<TarvRtkConversionSuite::RtkItemOfProc>(
+                    GetRtkNukConversionSuite(), TarvRtkConversionSuite::kRtkItemOf)(
+                    pane.childAt(i - 1)))
+                SuiteEntry<TarvRtkItemSuite::DisposeProc>(GetRtkItemSuite(),
+                                                          TarvRtkItemSuite::kDispose)(item);
+    }
+    NukLoadInto(d, area, CRtkTempResource::TypeName(), res->ID());
     panel.createItems(frame);
 }
 

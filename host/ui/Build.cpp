@@ -401,6 +401,23 @@ int NaturalHeight(const Node& n, int width) {
     }
 }
 
+// A text that fills its row without a width of its own wraps to fit what the row has.
+bool WrapsToFit(const Node& n) {
+    return n.item && !n.container && n.ew <= 0 && n.align == "align_fill" &&
+           (n.item->kind == Kind::StaticText || n.item->kind == Kind::LinkText);
+}
+int LongestWord(std::u16string_view text) {
+    int longest = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(u" \r\n", start);
+        if (end == std::u16string_view::npos) end = text.size();
+        longest = std::max(longest, TextWidth(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return longest;
+}
+
 int PrefWidth(const Node& n) {
     if (n.ew > 0) return n.ew;
     if (!n.item) return 0;
@@ -418,6 +435,22 @@ int PrefWidth(const Node& n) {
     return inner + n.ml + n.mr;
 }
 
+// The least width a node takes: what its wrapping texts give up taken from its own.
+int LeastWidth(const Node& n) {
+    if (n.ew > 0 || !n.item || n.stack) return PrefWidth(n);
+    if (WrapsToFit(n)) return std::min(PrefWidth(n), LongestWord(n.item->text));
+    if (!n.container) return PrefWidth(n);
+    int inner = 0;
+    for (size_t i = 0; i < n.kids.size(); ++i) {
+        const Node& k = n.kids[i];
+        if (n.row)
+            inner += (WrapsToFit(k) ? LeastWidth(k) : PrefWidth(k)) + (i ? n.spacing : 0);
+        else
+            inner = std::max(inner, k.align == "align_fill" ? LeastWidth(k) : PrefWidth(k));
+    }
+    return inner + n.ml + n.mr;
+}
+
 void AssignWidth(Node& n, int width) {
     n.w = width;
     if (!n.container) return;
@@ -430,7 +463,7 @@ void AssignWidth(Node& n, int width) {
     if (!n.row) {
         for (auto& k : n.kids) {
             int pref = PrefWidth(k);
-            AssignWidth(k, k.align == "align_fill" ? std::max(inner, pref) : pref);
+            AssignWidth(k, k.align == "align_fill" ? std::max(inner, LeastWidth(k)) : pref);
         }
         return;
     }
@@ -439,10 +472,20 @@ void AssignWidth(Node& n, int width) {
         used += PrefWidth(n.kids[i]) + (i ? n.spacing : 0);
         fills += n.kids[i].align == "align_fill";
     }
+    // A row that needs more than it has: its filling texts give up width and wrap.
+    std::vector<int> given(n.kids.size(), 0);
+    int lack = used - inner;
+    for (size_t i = 0; i < n.kids.size() && lack > 0; ++i) {
+        const Node& k = n.kids[i];
+        if (!WrapsToFit(k)) continue;
+        given[i] = std::min(lack, std::max(0, PrefWidth(k) - LongestWord(k.item->text)));
+        lack -= given[i];
+    }
     int extra = std::max(0, inner - used);
     int seen = 0;
-    for (auto& k : n.kids) {
-        int w = PrefWidth(k);
+    for (size_t i = 0; i < n.kids.size(); ++i) {
+        Node& k = n.kids[i];
+        int w = PrefWidth(k) - given[i];
         if (k.align == "align_fill") {
             ++seen;
             w += extra / fills + (seen == fills ? extra % fills : 0);
@@ -565,6 +608,16 @@ void BuildInto(Item& parent, const LayoutText& text) {
     AssignHeight(n);
     Place(n);
     SetFrames(n);
+    // A tab keeps its group's content area: the group grows to hold the page, and its tabs
+    // grow with the group when the toolkit lays its pages out again.
+    if (parent.kind == Kind::Tab && parent.parent && parent.parent->kind == Kind::TabGroup) {
+        Item& group = *parent.parent;
+        const int needW = parent.frame.left + n.w, needH = parent.frame.top + n.h;
+        if (group.frame.Width() < needW) group.frame.right = group.frame.left + needW;
+        if (group.frame.Height() < needH) group.frame.bottom = group.frame.top + needH;
+        GrowToFit(group);
+        return;
+    }
     if (parent.frame.Width() < n.w) parent.frame.right = parent.frame.left + n.w;
     if (parent.frame.Height() < n.h) parent.frame.bottom = parent.frame.top + n.h;
     // The parent's ancestors grow to hold the parent.

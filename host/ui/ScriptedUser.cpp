@@ -3,6 +3,7 @@
 #include "Dump.h"
 #include "Windows.h"
 #include "DumpItem.h"
+#include "LayoutCheck.h"
 #include "Runner.h"
 #include "Svg.h"
 #include "TextMetrics.h"
@@ -55,6 +56,13 @@ std::string Describe(const Dialog& d) {
 
 std::string Where(const UserAction& a) {
     return a.line ? " (script line " + std::to_string(a.line) + ")" : "";
+}
+
+// The layout check over the dialog as it shows now.
+void CheckShown(Dialog& d, const std::string& when) {
+    if (!LayoutCheckOn()) return;
+    for (const std::string& fault : CheckDialogLayout(d))
+        ReportFailure("layout of " + Describe(d) + " (" + when + "): " + fault);
 }
 
 // The failures of one action: the dialog is cancelled after the first.
@@ -311,6 +319,12 @@ void Perform(Dialog& d, const UserAction& a) {
             throw ActionFailed("item " + a.item.Text() + " of " + Describe(d) + " takes no typing" +
                                Where(a));
         SetTypedText(item, a.text);
+        // What a text-edit pop-up shows is what was typed: no entry stays chosen.
+        if (item.list) {
+            item.list->active = nullptr;
+            for (auto& e : item.list->entries)
+                e->selected = false;
+        }
         LogEvent("typed into " + ItemIdText(item.id) + " (" + std::to_string(item.text.size()) +
                  " characters)");
         Changed(item, kTarvNukEventChanged);
@@ -470,6 +484,7 @@ void detail::DriveDialog(Dialog& d) {
         EndModal(d, 2);
         return;
     }
+    CheckShown(d, "open");
     for (auto& action : answer.actions) {
         if (d.ended) {
             ReportFailure(Describe(d) + " closed before the script was done" + Where(action));
@@ -477,6 +492,7 @@ void detail::DriveDialog(Dialog& d) {
         }
         try {
             Perform(d, action);
+            if (!d.ended) CheckShown(d, "after script line " + std::to_string(action.line));
         } catch (const ActionFailed& f) {
             ReportFailure(f.What());
             EndModal(d, 2);

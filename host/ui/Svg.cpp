@@ -78,7 +78,7 @@ public:
         out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\""
              << h + kTitleBar << "\" viewBox=\"0 " << -kTitleBar << " " << w << " " << h + kTitleBar
-             << "\" font-family=\"sans-serif\" font-size=\"12\" data-dialog=\"" << Esc(d_.Label())
+             << "\" " << kPictureFont << " data-dialog=\"" << Esc(d_.Label())
              << "\">\n"
              << "<title>" << Esc(d_.Label()) << "</title>\n"
              << "<rect class=\"window\" x=\"0\" y=\"" << -kTitleBar << "\" width=\"" << w
@@ -320,7 +320,10 @@ private:
         }
         case Kind::Popup: {
             Box(r, "rx=\"3\" fill=\"#ffffff\" stroke=\"#808080\"");
-            std::u16string shown = item.list->active ? item.list->active->text : item.text;
+            // A text-edit pop-up shows its text (typed, or the entry chosen).
+            std::u16string shown = item.list->active && !item.IsTextEdit()
+                                       ? item.list->active->text
+                                       : item.text;
             Text(r.left + 6, r.top + (r.Height() + 8) / 2, shown);
             Text(r.right - 14, r.top + (r.Height() + 8) / 2, u"\u25BE");
             break;

@@ -12,6 +12,12 @@ namespace tarv::host::ui {
 
 std::string RenderSvg(Dialog& d);
 
+// The font of every picture: a monospaced face whose characters are as wide as the layout's
+// metric (TextMetrics.h, 7 pixels), so that a text that fits its item in the layout fits it in
+// the picture.
+inline constexpr const char* kPictureFont =
+    "font-family=\"DejaVu Sans Mono, monospace\" font-size=\"11.6\"";
+
 // Text for XML: the five special characters as entities, control characters (but tab) as
 // spaces.
 std::string XmlEscaped(std::string_view s);

@@ -3,6 +3,7 @@
 // pictures (GRAMMAR.md, "Windows").  A window without an answer, an action that cannot be done
 // and a window still open after its actions fail the run; the window is then closed through
 // its close box, and its modal loop ends whatever the plug-in does.
+#include "LayoutCheck.h"
 #include "ScriptedUser.h"
 #include "ViewsModel.h"
 #include "Windows.h"
@@ -17,6 +18,13 @@ std::string Quoted(const std::string& s) {
 }
 std::string Where(const WindowAction& a) {
     return a.line ? " (script line " + std::to_string(a.line) + ")" : "";
+}
+
+// The layout check over the window as it shows now.
+void CheckShown(HostWindow& w, const std::string& when) {
+    if (!LayoutCheckOn() || !w.root) return;
+    for (const std::string& fault : views::CheckLayout(w.root))
+        ReportFailure("layout of window " + windows::Describe(w) + " (" + when + "): " + fault);
 }
 
 struct ActionFailed {
@@ -139,6 +147,7 @@ void detail::DriveWindow(HostWindow& w) {
         CloseOrEnd(h);
         return;
     }
+    CheckShown(w, "open");
     const WindowAnswer answer = *found; // the script may change while the window runs
     const std::string who = "window " + windows::Describe(w);
     for (const WindowAction& action : answer.actions) {
@@ -148,6 +157,9 @@ void detail::DriveWindow(HostWindow& w) {
         }
         try {
             Perform(Resolve<HostWindow>(h, ObjKind::HostWindow), action);
+            if (!Ended(h))
+                CheckShown(Resolve<HostWindow>(h, ObjKind::HostWindow),
+                           "after script line " + std::to_string(action.line));
         } catch (const ActionFailed& f) {
             ReportFailure(f.what);
             CloseOrEnd(h);

@@ -14,6 +14,7 @@
 #include "ErrorReport.h"
 #include "HostFrame.h"
 #include "ReportException.h"
+#include "RtkTextFit.h"
 
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOreDialogs/DocSecurityDialogs.h"
@@ -310,7 +311,9 @@ public:
         else
             SetRtkDialogTextFromResource(Dialog(), Ids("IDS_DefaultChooseRecipientsDlgCaption"));
         const bool note = options_.HasKey("cNote");
-        if (note) SetRtkItemText(ItemByID(Code("cNot")), TextOf(options_, "cNote").Text());
+        if (note)
+            SetRtkItemTextAndFit(ItemByID(Code("cNot")), TextOf(options_, "cNote").Text(), {},
+                                 true, true);
         ShowRtkItem(ItemByID(Code("cNot")), note);
         editor_ = std::make_unique<CRecipientsEditor>(*this, list_, false);
     }

@@ -13,7 +13,7 @@ CHxText ItemText(TarvRtkItem item) {
 }
 
 void SetTextAndFit(TarvRtkItem item, const CHxText& text) {
-    if (item && text.Text()) SetRtkItemTextAndFit(item, text.Text(), {}, false, false);
+    if (item && text.Text()) SetRtkItemTextAndFit(item, text.Text(), {}, true, true);
 }
 
 bool HasSendMail() {

@@ -131,7 +131,7 @@ void CRtkFDFOpenSign::ShowStatus() {
     statusClass_ = name ? FDFSignatureClass(state) : 0;
     if (TarvRtkIcon image = LoadIconImage(name ? name : kAlertIcon))
         icon_.attach(ItemByID(kIcon), image, false);
-    SetText(ItemByID(kStatus), status);
+    SetTextAndFit(ItemByID(kStatus), status);
     if (!Blank(trustLabel_)) EnableRtkItem(ItemByID(kTrust), statusClass_ == 4);
 }
 

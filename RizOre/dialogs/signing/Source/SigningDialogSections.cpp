@@ -34,6 +34,18 @@ void Hide(TarvRtkItem item) {
     RtkItemSuite_Entry33(&item);
 }
 
+// The one reason item shown takes the room the three share in their row.
+void SpanReasonRow(TarvRtkItem shown, const std::vector<TarvRtkItem>& row) {
+    TarvRtkRect r = CRtkItemRef(shown).GetBounds();
+    for (TarvRtkItem i : row) {
+        if (!i) continue;
+        const TarvRtkRect b = CRtkItemRef(i).GetBounds();
+        r.left = std::min(r.left, b.left);
+        r.right = std::max(r.right, b.right);
+    }
+    CRtkItemRef(shown).SetBounds(r);
+}
+
 // The appearance file, open while this lives (when it was not open already).
 class OpenAppearances {
 public:
@@ -211,7 +223,8 @@ void CGetSigningParamsDlg::CreateOtherInfoSection() {
             Hide(i);
     }
     const std::vector<CHxText> reasons = workflow_.getReasons();
-    for (TarvRtkItem i : {Item("re_1"), Item("re_N"), Item("re_E")})
+    const std::vector<TarvRtkItem> row = {Item("re_1"), Item("re_N"), Item("re_E")};
+    for (TarvRtkItem i : row)
         Hide(i);
     if (!reason) {
         Hide(Item("re_t"));
@@ -220,6 +233,7 @@ void CGetSigningParamsDlg::CreateOtherInfoSection() {
     if (workflow_.hasUserReasons()) {
         TarvRtkItem combo = Item("re_E");
         RtkItemSuite_Entry33_2(&combo, true);
+        SpanReasonRow(combo, row);
         reasonItem_ = TarvFourCC("re_E");
         ClearPopup(combo);
         AppendPopupEntry(combo, CHxText(StringID("IDS_BRACKET_NONE")).Text());
@@ -231,11 +245,13 @@ void CGetSigningParamsDlg::CreateOtherInfoSection() {
     } else if (reasons.size() == 1) {
         TarvRtkItem one = Item("re_1");
         RtkItemSuite_Entry33_2(&one, true);
+        SpanReasonRow(one, row);
         reasonItem_ = TarvFourCC("re_1");
         SetRtkItemText(one, reasons.front().Text());
     } else if (reasons.size() > 1) {
         TarvRtkItem choice = Item("re_N");
         RtkItemSuite_Entry33_2(&choice, true);
+        SpanReasonRow(choice, row);
         reasonItem_ = TarvFourCC("re_N");
         ClearPopup(choice);
         for (const CHxText& r : reasons)

@@ -164,6 +164,13 @@ private:
         const int32_t shift = ok.top - caption.top;
         RtkDialogCall42(&d, dialog.right - dialog.left, dialog.bottom - dialog.top - shift);
         RtkItemCall46(&okItem, ok.left, caption.top);
+        // The buttons that share item 1's row move up with it.
+        for (int32_t id : {kLegal, kOkay}) {
+            TarvRtkItem item = ItemByID(id);
+            TarvRtkRect r{};
+            RtkItemSuite_Entry44(&item, &r);
+            RtkItemCall46(&item, r.left, r.top - shift);
+        }
     }
 
     void FillItems() {

@@ -13,6 +13,7 @@
 #include "RizOre/DSSig.h"
 #include "RizOre/SigInfo.h"
 #include "RtkDialog.h"
+#include "RtkTextFit.h"
 #include "RtkUtils.h"
 
 namespace {
@@ -57,7 +58,8 @@ private:
             if (TarvRtkIcon icon = LoadIconImage(name ? name : "A_Alert2_Lg_N.png"))
                 icon_.attach(ItemByID(kIcon), icon, false);
             CHxText note = SigInfo_GetStatusText(info, handler_, 6, 0);
-            if (note.Text()) SetRtkItemText(ItemByID(kNote), note.Text());
+            // The note takes the lines it needs; the buttons below move and the window grows.
+            if (note.Text()) SetRtkItemTextAndFit(ItemByID(kNote), note.Text(), {}, false, true);
         } catch (...) {
             CQvkError::Report(244, kSource);
         }

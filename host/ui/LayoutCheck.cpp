@@ -1,0 +1,211 @@
+// The layout check of dialogs (LayoutCheck.h); the views' half is in ViewsLayoutCheck.cpp.
+#include "LayoutCheck.h"
+
+#include "TextMetrics.h"
+
+#include <cstdlib>
+
+namespace tarv::host::ui {
+namespace {
+
+bool Intersects(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+bool Contains(const Rect& outer, const Rect& inner) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+}
+bool Empty(const Rect& r) {
+    return r.Width() <= 0 || r.Height() <= 0;
+}
+
+std::string RectText(const Rect& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+           std::to_string(r.Width()) + "x" + std::to_string(r.Height()) + ")";
+}
+
+// An item as the fault names it: its ID, else its type, and the start of its label (what was
+// typed into a field is never written).
+std::string Name(const Item& i) {
+    std::string s = i.id ? ItemIdText(i.id) : i.kind == Kind::Tab ? "tab" : i.typeName;
+    if (!i.text.empty() && !i.IsTextEdit()) {
+        std::string t = ToUtf8(i.text.substr(0, 32));
+        s += " \"" + t + (i.text.size() > 32 ? "...\"" : "\"");
+    }
+    return s + " " + RectText(WindowBounds(i));
+}
+
+// A group that only arranges its items ("Rtk Item Group Type") is never shown, and the
+// toolkit's text fitting moves items across it: it moves the items that have an ID, never their
+// arranging groups.  Items are judged against the groups the user sees.
+bool Arranging(const Item& i) {
+    return i.kind == Kind::View;
+}
+bool IsGroup(const Item& i) {
+    return i.kind == Kind::Root || i.kind == Kind::View || i.kind == Kind::Cluster ||
+           i.kind == Kind::Tab || i.kind == Kind::TabGroup;
+}
+bool IsAncestor(const Item& a, const Item& b) {
+    for (const Item* p = b.parent; p; p = p->parent)
+        if (p == &a) return true;
+    return false;
+}
+
+// The group whose bounds hold the item for the user.
+const Item* HoldingGroup(const Item& i) {
+    const Item* p = i.parent;
+    while (p && p->kind != Kind::Root && Arranging(*p))
+        p = p->parent;
+    return p;
+}
+
+class Checker {
+public:
+    explicit Checker(Dialog& d) : d_(d) {}
+
+    std::vector<std::string> Run() {
+        window_ = {0, 0, d_.root->frame.Height(), d_.root->frame.Width()};
+        PreOrder(*d_.root, [&](Item& i) {
+            if (&i == d_.root.get() || !IsShown(i) || Arranging(i)) return;
+            shown_.push_back(&i);
+        });
+        for (Item* i : shown_) {
+            const Rect r = WindowBounds(*i);
+            if (Empty(r)) continue;
+            Inside(*i, r);
+            Fits(*i, r);
+        }
+        Overlaps();
+        return std::move(faults_);
+    }
+
+private:
+    void Fault(const std::string& rule, const std::string& what) {
+        faults_.push_back(rule + ": " + what);
+    }
+
+    void Inside(const Item& i, const Rect& r) {
+        if (!Contains(window_, r)) {
+            Fault("outside", Name(i) + " reaches past the window " + RectText(window_));
+            return;
+        }
+        const Item* g = HoldingGroup(i);
+        if (!g || g->kind == Kind::Root) return;
+        const Rect gr = WindowBounds(*g);
+        if (!Empty(gr) && !Contains(gr, r))
+            Fault("outside", Name(i) + " reaches past its group " + Name(*g));
+    }
+
+    // A text's room, by the way the item shows it (Svg.cpp draws them so).
+    void Fits(const Item& i, const Rect& r) {
+        const int tw = TextWidth(i.text);
+        switch (i.kind) {
+        case Kind::StaticText:
+        case Kind::LinkText:
+            if (!i.text.empty() && TextHeight(i.text, r.Width()) > r.Height())
+                Fault("text", Name(i) + " needs " +
+                                  std::to_string(TextHeight(i.text, r.Width())) +
+                                  " pixels of height once wrapped");
+            break;
+        case Kind::Button:
+            if (tw + 8 > r.Width() || r.Height() < kLineHeight)
+                Fault("text", Name(i) + " is too small for its title (" + std::to_string(tw) +
+                                  " wide)");
+            break;
+        case Kind::CheckBox:
+        case Kind::Radio:
+            if (!i.text.empty() && (18 + tw > r.Width() || r.Height() < kLineHeight - 2))
+                Fault("text", Name(i) + " is too small for its label (" + std::to_string(tw) +
+                                  " wide)");
+            break;
+        case Kind::Popup: {
+            // What a text-edit pop-up holds was typed, or edited: it scrolls like a field.
+            if (i.IsTextEdit()) break;
+            const std::u16string& shown =
+                i.list && i.list->active ? i.list->active->text : i.text;
+            if (TextWidth(shown) + 22 > r.Width())
+                Fault("text", Name(i) + " is too narrow for its choice \"" + ToUtf8(shown) + "\"");
+            break;
+        }
+        case Kind::Cluster:
+            if (!i.text.empty() && tw + 16 > r.Width())
+                Fault("text", Name(i) + " is too narrow for its title");
+            break;
+        case Kind::TabGroup: {
+            int strip = 0;
+            for (auto& t : i.children)
+                if (t->kind == Kind::Tab && t->visible) strip += TextWidth(t->text) + 16;
+            if (strip > r.Width())
+                Fault("text", Name(i) + " is too narrow for its tabs' titles (" +
+                                  std::to_string(strip) + " wide)");
+            break;
+        }
+        case Kind::ListView:
+            Columns(i, r);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Columns(const Item& i, const Rect& r) {
+        int x = 0;
+        for (const ListColumn& c : i.rows->columns) {
+            if (TextWidth(c.title) + 6 > c.width)
+                Fault("column", Name(i) + ": column \"" + ToUtf8(c.title) + "\" is " +
+                                    std::to_string(c.width) + " wide, narrower than its header");
+            x += c.width;
+        }
+        if (x > r.Width())
+            Fault("column", Name(i) + ": its columns take " + std::to_string(x) + " pixels");
+    }
+
+    void Overlaps() {
+        for (size_t a = 0; a < shown_.size(); ++a) {
+            const Item& ia = *shown_[a];
+            // A tab shows nothing of its own but what it holds.
+            if (ia.kind == Kind::Tab) continue;
+            const Rect ra = WindowBounds(ia);
+            if (Empty(ra)) continue;
+            for (size_t b = a + 1; b < shown_.size(); ++b) {
+                const Item& ib = *shown_[b];
+                if (ib.kind == Kind::Tab) continue;
+                const Rect rb = WindowBounds(ib);
+                if (Empty(rb) || !Intersects(ra, rb)) continue;
+                if (IsAncestor(ia, ib) || IsAncestor(ib, ia)) continue;
+                if ((IsGroup(ia) && Contains(ra, rb)) || (IsGroup(ib) && Contains(rb, ra)))
+                    continue;
+                Fault("overlap", Name(ia) + " and " + Name(ib));
+            }
+        }
+    }
+
+    Dialog& d_;
+    Rect window_;
+    std::vector<Item*> shown_;
+    std::vector<std::string> faults_;
+};
+
+bool& CheckFlag() {
+    static bool on = [] {
+        const char* v = std::getenv("TARVIX_LAYOUT_CHECK");
+        return v && *v;
+    }();
+    return on;
+}
+
+} // namespace
+
+std::vector<std::string> CheckDialogLayout(Dialog& d) {
+    if (!d.root) return {};
+    return Checker(d).Run();
+}
+
+void SetLayoutCheck(bool on) {
+    CheckFlag() = on;
+}
+bool LayoutCheckOn() {
+    return CheckFlag();
+}
+
+} // namespace tarv::host::ui
