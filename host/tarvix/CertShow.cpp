@@ -116,8 +116,12 @@ int CertShowCommand(int argc, char** argv) {
             Complain("cannot read " + file + ": " + why);
             return kExitHost;
         }
-        for (const std::string& der : Certificates(bytes))
-            certs.push_back(der);
+        const std::vector<std::string> found = Certificates(bytes);
+        if (found.empty()) {
+            Complain("the chain file " + file + " holds no certificate");
+            return kExitFailed;
+        }
+        certs.insert(certs.end(), found.begin(), found.end());
     }
     std::vector<std::string> trusted;
     for (const std::string& file : trustFiles) {

@@ -3,7 +3,8 @@
 # which names the file and the cause, and no sanitizer speaks.  Object streams inside object
 # streams (made by objstm-cycles.py), PKCS#12 files that ask for 10^9 password iterations in
 # their MAC or their key (made by p12-iterations.py from a file openssl wrote) for sign and
-# keychain add.
+# keychain add, settings files the parser refuses (attached with qpdf; its reason is told),
+# and --chain and --trust files that hold no certificate.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -14,7 +15,21 @@ $PY "$src/tests/e2e/objstm-cycles.py" . || bad "objstm-cycles.py"
 $PY "$src/tests/e2e/p12-iterations.py" signer.p12 mac.p12 1000000000 mac &&
   $PY "$src/tests/e2e/p12-iterations.py" signer.p12 key.p12 1000000000 key signer-pass ||
   bad "p12-iterations.py"
+printf 'no certificate here\n' >none.pem
+# attach NAME XML: NAME.pdf carrying XML as "SecuritySettings.xml".
+qpdf --empty base.pdf || bad "qpdf --empty"
+attach() {
+  mkdir -p "a-$1" && printf '%s' "$2" >"a-$1/SecuritySettings.xml"
+  qpdf base.pdf --add-attachment "a-$1/SecuritySettings.xml" --key=SecuritySettings.xml -- "$1.pdf" ||
+    bad "$1: qpdf --add-attachment"
+}
+attach cut '<?xml version="1.0"?><SecuritySettings><OrvaneAutoUpdate><LoadFromServer>1</LoadFromServer>'
+attach doctype '<?xml version="1.0"?><!DOCTYPE SecuritySettings [<!ENTITY one "1">]><SecuritySettings/>'
+attach deep "$($PY -c 'print("<SecuritySettings>" + "<OrvaneAutoUpdate>" * 100)')"
+attach utf8 "$(printf '<SecuritySettings><OrvaneAutoUpdate><AltURL>\xc3\x28</AltURL></OrvaneAutoUpdate></SecuritySettings>')"
+printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
 mkdir out
+settings='tarvix: the settings file "SecuritySettings.xml" cannot be read:'
 limit="its password iteration count is above the limit of 1000000."
 
 # case | status | command and arguments | message
@@ -35,6 +50,13 @@ a MAC of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id mac.p12 -
 a key of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id key.p12 --password-file password|the digital ID key.p12 could not be opened: [ The digital ID file could not be opened: $limit ]
 a MAC of 10^9 iterations, keychain add|1|keychain add mac.p12|tarvix: keychain: mac.p12: its password iteration count 1000000000 is above the limit of 1000000
 a key of 10^9 iterations, keychain add|1|keychain add key.p12|tarvix: keychain: key.p12: its password iteration count 1000000000 is above the limit of 1000000
+a settings file cut short|1|prefs import cut.pdf --script yes.script|$settings no element found at line 1
+a settings file with a document type|1|prefs import doctype.pdf --script yes.script|$settings it has a document type declaration
+a settings file nested 100 deep|1|prefs import deep.pdf --script yes.script|$settings its elements are nested deeper than 64
+a settings file that is not UTF-8|1|prefs import utf8.pdf --script yes.script|$settings not well-formed (invalid token) at line 1
+a --chain file without a certificate|1|cert show signer.pem --chain none.pem|tarvix: the chain file none.pem holds no certificate
+a --trust file without a certificate, verify|3|verify plain.pdf --trust none.pem|tarvix: cannot read the certificate none.pem: not a PEM certificate
+a --trust file without a certificate, cert show|3|cert show signer.pem --trust none.pem|tarvix: cannot read the certificate none.pem: no certificate
 EOF2
 
 # What the refusals are told apart from: the file they were made from signs and is added.
