@@ -4,7 +4,9 @@
 # streams (made by objstm-cycles.py), PKCS#12 files that ask for 10^9 password iterations in
 # their MAC or their key (made by p12-iterations.py from a file openssl wrote) for sign and
 # keychain add, settings files the parser refuses (attached with qpdf; its reason is told),
-# and --chain and --trust files that hold no certificate.
+# --chain and --trust files that hold no certificate, and revocation servers (quiet-server.py on
+# loopback, stopped by their process ids) that never answer an OCSP request, a CRL download by
+# HTTP or an LDAP search, or answer LDAP with 4 KiB of bytes that are no LDAP.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -58,6 +60,50 @@ a --chain file without a certificate|1|cert show signer.pem --chain none.pem|tar
 a --trust file without a certificate, verify|3|verify plain.pdf --trust none.pem|tarvix: cannot read the certificate none.pem: not a PEM certificate
 a --trust file without a certificate, cert show|3|cert show signer.pem --trust none.pem|tarvix: cannot read the certificate none.pem: no certificate
 EOF2
+
+# Revocation servers: each case a signer whose OCSP address or CRL distribution point names
+# the server, verified online; the cases run at once (each waits out its transport's time-out).
+servers=
+trap 'kill $servers 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
+loopback_server quiet-server.py silent
+silent=$port
+loopback_server quiet-server.py garbage
+garbage=$port
+openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
+  -subj "/CN=Quiet Root" -addext "basicConstraints=critical,CA:TRUE" \
+  -addext "keyUsage=critical,keyCertSign,cRLSign" >openssl.log 2>&1 || bad "the root"
+# case | extension of the signer | message on standard error
+cases="ocsp|authorityInfoAccess=OCSP;URI:http://127.0.0.1:$silent/ocsp|tarvix host: http://127.0.0.1:$silent/ocsp did not answer in time: the transfer timed out after 60000 ms
+crl|crlDistributionPoints=URI:http://127.0.0.1:$silent/root.crl|tarvix host: http://127.0.0.1:$silent/root.crl did not answer in time: the transfer timed out after 60000 ms
+ldap|crlDistributionPoints=URI:ldap://127.0.0.1:$silent/cn=Quiet%20Root|LDAP: ldap://127.0.0.1:$silent/cn=Quiet%20Root did not answer in time: timed out after 30 s
+garbage|crlDistributionPoints=URI:ldap://127.0.0.1:$garbage/cn=Quiet%20Root|LDAP: the answer of ldap://127.0.0.1:$garbage/cn=Quiet%20Root is not LDAP"
+pids=()
+while IFS='|' read -r name extension _; do
+  {
+    openssl req -newkey rsa:2048 -nodes -keyout "$name.key" -out "$name.csr" -subj "/CN=Quiet $name" &&
+      printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n%s\n' "$extension" \
+        >"$name.ext" &&
+      openssl x509 -req -in "$name.csr" -CA root.pem -CAkey root.key -CAcreateserial -days 30 \
+        -extfile "$name.ext" -out "$name.pem" &&
+      openssl pkcs12 -export -legacy -in "$name.pem" -inkey "$name.key" -certfile root.pem \
+        -passout pass:signer-pass -out "$name.p12"
+  } >openssl.log 2>&1 || bad "the signer $name: $(cat openssl.log)"
+  "$tarvix" sign plain.pdf -o "$name.pdf" --id "$name.p12" --password-file password >sign.log 2>&1 ||
+    bad "signing with $name: $(cat sign.log)"
+  ("$tarvix" verify "$name.pdf" --trust root.pem --online >"$name.out" 2>"$name.err"
+    echo $? >"$name.status") &
+  pids+=($!)
+done <<<"$cases"
+wait "${pids[@]}"
+while IFS='|' read -r name _ text; do
+  failed=0
+  err=$(cat "$name.err")
+  [ "$(cat "$name.status")" = 1 ] || bad "$name: status $(cat "$name.status"): $err"
+  has "$err" "$text" || bad "$name: no \"$text\" in: $err"
+  has "$err" "Sanitizer" || has "$err" "runtime error" && bad "$name: a sanitizer spoke: $err"
+  [ $failed -eq 0 ] && echo "ok: a revocation server ($name) that $([ $name = garbage ] && echo "is not LDAP" || echo "does not answer")"
+done <<<"$cases"
+[ -s silent/connections.log ] && [ -s garbage/connections.log ] || bad "the servers were not asked"
 
 # What the refusals are told apart from: the file they were made from signs and is added.
 failed=0
