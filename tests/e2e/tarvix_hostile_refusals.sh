@@ -6,7 +6,8 @@
 # keychain add, settings files the parser refuses (attached with qpdf; its reason is told),
 # --chain and --trust files that hold no certificate, and revocation servers (quiet-server.py on
 # loopback, stopped by their process ids) that never answer an OCSP request, a CRL download by
-# HTTP or an LDAP search, or answer LDAP with 4 KiB of bytes that are no LDAP.
+# HTTP or an LDAP search, or answer LDAP with 4 KiB of bytes that are no LDAP; a profile
+# without space during prefs import (a 64 KiB tmpfs, skipped when it cannot be mounted).
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -64,7 +65,7 @@ EOF2
 # Revocation servers: each case a signer whose OCSP address or CRL distribution point names
 # the server, verified online; the cases run at once (each waits out its transport's time-out).
 servers=
-trap 'kill $servers 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
+trap 'kill $servers 2>/dev/null; umount "$work/full" 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
 loopback_server quiet-server.py silent
 silent=$port
 loopback_server quiet-server.py garbage
@@ -104,6 +105,26 @@ while IFS='|' read -r name _ text; do
   [ $failed -eq 0 ] && echo "ok: a revocation server ($name) that $([ $name = garbage ] && echo "is not LDAP" || echo "does not answer")"
 done <<<"$cases"
 [ -s silent/connections.log ] && [ -s garbage/connections.log ] || bad "the servers were not asked"
+
+# A profile without space: the import says nothing was imported and which file could not be
+# written, and why.
+failed=0
+mkdir full
+if mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
+  attach update '<?xml version="1.0"?><SecuritySettings><OrvaneAutoUpdate><LoadFromServer>1</LoadFromServer></OrvaneAutoUpdate></SecuritySettings>'
+  mkdir full/home
+  TARVIX_HOME=$work/full/home "$tarvix" start >/dev/null 2>&1 || bad "full profile: tarvix start"
+  dd if=/dev/zero of=full/filler bs=1k count=128 >/dev/null 2>&1
+  out=$(TARVIX_HOME=$work/full/home "$tarvix" prefs import update.pdf --script yes.script 2>&1); s=$?
+  want="tarvix host: the preferences were not saved: cannot write $work/full/home/Preferences/Security.prefs (write): No space left on device"
+  [ $s -eq 1 ] || bad "full profile: status $s: $out"
+  has "$out" "$want" || bad "full profile: no \"$want\" in: $out"
+  has "$out" "nothing imported" || bad "full profile: not \"nothing imported\": $out"
+  umount full
+  [ $failed -eq 0 ] && echo "ok: a profile without space during prefs import"
+else
+  echo "skipped: a profile without space (a tmpfs cannot be mounted here)"
+fi
 
 # What the refusals are told apart from: the file they were made from signs and is added.
 failed=0
