@@ -311,7 +311,7 @@ TEST(PolicyText, StringTableTextsAreCutWithinTheBuffer) {
     secpolicy::GetResourceStringByIndex(649, title, sizeof title);
     EXPECT_EQ(std::string(title), secpolicy::Utf8Of(CHxText(uint16_t(649))));
     title[0] = 'z';
-    secpolicy::GetResourceStringByIndex(2597, title, sizeof title);
+    secpolicy::GetResourceStringByIndex(2598, title, sizeof title);
     EXPECT_EQ(title[0], 'z'); // past the table: nothing
 }
 

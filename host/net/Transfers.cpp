@@ -338,6 +338,10 @@ bool Perform(Transfer& t) {
         std::fprintf(stderr, "tarvix host: the answer of %s is too large (more than %zu bytes); "
                              "the transfer stopped\n",
                      Split(t.url).bare.c_str(), S().maxAnswer);
+    else if (t.done && t.result == CURLE_OPERATION_TIMEDOUT)
+        std::fprintf(stderr, "tarvix host: %s did not answer in time: the transfer timed out "
+                             "after %ld ms\n",
+                     Split(t.url).bare.c_str(), TimeoutMs(t.settings.timeout));
     return false;
 }
 

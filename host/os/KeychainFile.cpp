@@ -180,6 +180,7 @@ OSStatus ReadKeychainFile(std::string_view bytes, const osutil::SecretBytes* pas
     Ptr<PKCS12> p12(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
     if (!p12 || p != reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size())
         return kTarvKcErrDecode;
+    if (HighestIterationCount(bytes) > kMaxIterations) return kTarvKcErrDecode;
     if (password && PKCS12_mac_present(p12.get()) && !VerifyMac(p12.get(), *password))
         return kTarvKcErrAuthFailed;
     Ptr<STACK_OF(PKCS7)> safes(PKCS12_unpack_authsafes(p12.get()));

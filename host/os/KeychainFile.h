@@ -52,6 +52,12 @@ OSStatus WriteKeychainFile(const KeychainFile& content, const osutil::SecretByte
 OSStatus ReadIdentityFile(std::string_view bytes, const osutil::SecretBytes& password,
                           KeychainFile& out);
 
+// Password iterations a keychain file may ask for.
+constexpr uint64_t kMaxIterations = 1000000;
+// The highest password iteration count the file asks for (its MAC, its encrypted parts, its
+// keys), read without deriving anything; 0 for bytes that are not a PKCS#12 file.
+uint64_t HighestIterationCount(std::string_view bytes);
+
 // The usage bits of a certificate (0 when it does not parse).
 uint32_t UsageOf(std::string_view certificate);
 

@@ -286,6 +286,13 @@ OSStatus AddKeychain(const std::string& path) {
     if (!GoodName(name)) return kTarvKcErrParam;
     std::string bytes;
     if (OSStatus st = ReadBytes(path, bytes)) return st;
+    if (const uint64_t n = HighestIterationCount(bytes); n > kMaxIterations) {
+        Failed(path + ": its password iteration count " +
+               (n == UINT64_MAX ? std::string("is beyond 64 bits")
+                                : std::to_string(n) + " is above the limit of " +
+                                      std::to_string(kMaxIterations)));
+        return kTarvKcErrDecode;
+    }
     KeychainFile probe;
     if (ReadKeychainFile(bytes, nullptr, probe)) {
         Failed(path + ": not a PKCS#12 file");

@@ -10,6 +10,9 @@
 #include <TarvDocWindowHFT.h>
 #include <TarvRizOreHFT.h>
 
+#include <osutil/PrivateFile.h>
+
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,20 +29,33 @@ namespace fsys = std::filesystem;
 constexpr size_t kMaxNames = 4096;      // entries of the name tree looked at
 constexpr int kMaxTreeDepth = 32;       // levels of /Kids
 constexpr size_t kMaxFile = 64u << 20;  // bytes of one attached file
+// The folders live in the temporary folder under this prefix, each locked by its process: the
+// next host removes what a killed one left.
+const char kFolderPrefix[] = "tarv-attached-";
 
 struct Attached {
     std::string folder;
+    int lock = -1;                           // the folder, held locked while it is in use
     std::map<std::string, std::string> read; // what Open put into the folder
     bool filled = false;
 };
+
+// Removes what the folder holds (attached files may carry secrets).
+void Empty(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& e : fsys::directory_iterator(folder, ec))
+        fsys::remove_all(e.path(), ec);
+}
 
 struct Folders {
     std::map<TarvPDDoc, Attached> byDoc;
     ~Folders() { Clear(); }
     void Clear() {
         std::error_code ec;
-        for (auto& [doc, a] : byDoc)
-            fsys::remove_all(a.folder, ec);
+        for (auto& [doc, a] : byDoc) {
+            if (!a.folder.empty()) fsys::remove_all(a.folder, ec);
+            if (a.lock >= 0) close(a.lock);
+        }
         byDoc.clear();
     }
 };
@@ -127,7 +143,21 @@ void Fill(TarvPDDoc doc, Attached& a) {
     for (auto& [key, spec] : pairs) {
         std::string name, data;
         if (!ReadEntry(d, spec, name, data) || a.read.count(name)) continue;
-        std::ofstream(a.folder + "/" + name, std::ios::binary) << data;
+        // Only the owner may read it: a settings file carries passwords.
+        int fd = openat(a.lock, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+        if (fd < 0) continue;
+        bool whole = true;
+        for (size_t at = 0; at < data.size() && whole;) {
+            const ssize_t n = write(fd, data.data() + at, data.size() - at);
+            whole = n > 0;
+            if (whole) at += static_cast<size_t>(n);
+        }
+        close(fd);
+        if (!whole) {
+            unlinkat(a.lock, name.c_str(), 0);
+            continue;
+        }
         a.read[name] = data;
     }
 }
@@ -198,6 +228,7 @@ int32_t Open(TarvPDDoc doc, TarvFileSys* fs, TarvPath* base) {
     PDRec(doc);
     if (!fs || !base) Host::Get().Raise(kTarvPDErrBadDoc);
     const std::string folder = AttachedFilesFolder(doc);
+    if (folder.empty()) return kTarvFileErrNotFound;
     Attached& a = F().byDoc[doc];
     if (!a.filled) Fill(doc, a);
     *fs = fs::DiskFileSys();
@@ -215,9 +246,12 @@ void Close(TarvPDDoc doc, TarvFileSys) {
         auto was = it->second.read.find(name);
         if (was == it->second.read.end() || was->second != data) changed[name] = data;
     }
+    // The files go with the closing; a new opening takes them from the document again.
+    Empty(it->second.folder);
+    it->second.read.clear();
+    it->second.filled = false;
     if (changed.empty()) return; // only read: the document stays as it was
     Store(Doc(doc), changed);
-    it->second.read = files;
 }
 
 // The entry's name: /UF, else /F.
@@ -253,6 +287,9 @@ int32_t SetDescription(TarvPDDoc doc, const char* name, TarvText desc) {
 
 void Install(Host& h) {
     F().Clear();
+    std::error_code ec;
+    const std::string temp = fsys::temp_directory_path(ec).string();
+    if (!ec) osutil::RemoveAbandonedFolders(temp, kFolderPrefix);
     h.Define<&SetDescription>("CoreTool", TarvAttachedFileDesc::kSetDescription);
     h.Define<&Open>("CoreTool", TarvAttachedFiles::kOpen);
     h.Define<&Close>("CoreTool", TarvAttachedFiles::kClose);
@@ -270,8 +307,10 @@ void EmbedFile(TarvPDDoc doc, const std::string& name, const std::string& data) 
 std::string AttachedFilesFolder(TarvPDDoc doc) {
     Attached& a = F().byDoc[doc];
     if (!a.folder.empty()) return a.folder;
-    std::string tmpl = (fsys::temp_directory_path() / "tarv-attached-XXXXXX").string();
-    a.folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
+    std::error_code ec;
+    const std::string temp = fsys::temp_directory_path(ec).string();
+    if (ec) return a.folder;
+    a.lock = osutil::MakeLockedPrivateFolder(temp, kFolderPrefix, a.folder);
     return a.folder;
 }
 

@@ -121,8 +121,17 @@ int64_t Document::DefinedAt(uint32_t num) {
     auto it = entries_.find(num);
     if (it == entries_.end()) return -1;
     if (it->second.type == 1) return static_cast<int64_t>(it->second.offset);
-    if (it->second.type == 2) return DefinedAt(static_cast<uint32_t>(it->second.offset));
-    return -1;
+    if (it->second.type != 2) return -1;
+    // An object stream is a plain object of the file: one step, never a walk as deep as the
+    // file makes it.
+    const auto stm = static_cast<uint32_t>(it->second.offset);
+    if (freed_.count(stm) || changed_.count(stm)) return -1;
+    auto s = entries_.find(stm);
+    if (s == entries_.end() || s->second.type == 0) return -1;
+    if (s->second.type != 1)
+        Fail(kErrSyntax, "object " + std::to_string(num) + " is damaged: its object stream " +
+                             std::to_string(stm) + " lies in an object stream");
+    return static_cast<int64_t>(s->second.offset);
 }
 
 bool Document::Exists(uint32_t num) {

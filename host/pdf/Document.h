@@ -41,6 +41,7 @@ public:
     uint16_t Generation(uint32_t num) const;
     // Where the file defines object num: its offset, or for an object in an object stream the
     // stream's offset; -1 for an object the file does not define (new, changed or freed).
+    // Fails with kErrSyntax for an object whose object stream lies in an object stream.
     int64_t DefinedAt(uint32_t num);
     bool Exists(uint32_t num);
     // Numbers of every object that is in use, ascending.

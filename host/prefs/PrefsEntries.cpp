@@ -4,6 +4,9 @@
 
 #include <TarvPrefsHFT.h>
 
+#include <cstdio>
+#include <string>
+
 namespace tarv::host::prefs {
 namespace {
 
@@ -23,9 +26,21 @@ void SetPrefsCab(const char* section, const char* name, TarvCab cabinet) {
     Store::Get().Write(section, name, cabinet);
 }
 
+// A plug-in's commit that cannot write tells the user which file and why, as the host's other
+// services do, before it raises.
 void Commit(const char* section) {
     Require(section);
-    Store::Get().Commit(section);
+    try {
+        Store::Get().Commit(section);
+    } catch (...) {
+        // Said once, however often the plug-in tries again.
+        static std::string said;
+        const std::string& why = Store::Get().LastFailure();
+        if (!why.empty() && why != said)
+            std::fprintf(stderr, "tarvix host: the preferences were not saved: %s\n", why.c_str());
+        said = why;
+        throw;
+    }
 }
 
 void Install(Host& h) {

@@ -324,10 +324,10 @@ void Store::Commit(std::string_view section) {
         failure_ = "cannot write " + path + " (" + step + "): " + std::strerror(err);
         Fail(kTarvPrefsErrWrite);
     }
-    // Reads answer the file as written; later changes are measured against this process's
-    // own, so that what others added is not taken for something removed here.
+    // Reads answer the file as written, and later changes are measured against it: an item of
+    // a list that another process changed meanwhile is not taken for one added here again.
     for (const std::string& name : s.changed)
-        Replace(s.bases, name, WithdrawnCopy(s.cabs, name));
+        Replace(s.bases, name, WithdrawnCopy(merged, name));
     s.changed.clear();
     DestroyAll(s.cabs);
     s.cabs = std::move(merged);

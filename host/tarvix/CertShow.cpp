@@ -123,6 +123,10 @@ int CertShowCommand(int argc, char** argv) {
             Complain(Unreadable(file, why, "a certificate file").why);
             return kExitHost;
         }
+        if (chain.empty()) {
+            Complain("the chain file " + file + " holds no certificate");
+            return kExitFailed;
+        }
         certs.insert(certs.end(), chain.begin(), chain.end());
     }
     std::vector<std::string> trusted;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace tarv::pdf;
 using namespace tarv::testing::pdf;
@@ -255,6 +256,37 @@ std::string ObjStm(const std::string& inner, int n, int first, int self) {
            " >>\nstream\n" + z + "\nendstream\nendobj\n";
 }
 
+// A file whose cross-reference stream puts each object stream of streams (number: the number
+// of the stream its entry names) inside an object stream.
+std::string ObjStmsInObjStms(const std::map<uint32_t, uint32_t>& streams) {
+    std::string f = "%PDF-1.7\n" + kCatalog + kPages;
+    for (auto& [num, in] : streams)
+        f += ObjStm(std::to_string(num) + " 0 << /A 1 >>", 1, 4, static_cast<int>(num));
+    const uint32_t xref = streams.rbegin()->first + 1;
+    std::string entries;
+    auto put = [&](int t, uint32_t a, int b) {
+        entries.push_back(static_cast<char>(t));
+        for (int s = 24; s >= 0; s -= 8)
+            entries.push_back(static_cast<char>((a >> s) & 0xFF));
+        entries.push_back(static_cast<char>(b));
+    };
+    const size_t x = f.size();
+    for (uint32_t n = 0; n <= xref; ++n) {
+        if (n == 1 || n == 2)
+            put(1, static_cast<uint32_t>(n == 1 ? 9 : 9 + kCatalog.size()), 0);
+        else if (streams.count(n))
+            put(2, streams.at(n), 0);
+        else if (n == xref)
+            put(1, static_cast<uint32_t>(x), 0);
+        else
+            put(0, 0, n == 0 ? 255 : 0);
+    }
+    f += std::to_string(xref) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref + 1) +
+         " /W [1 4 1] /Root 1 0 R /Length " + std::to_string(entries.size()) + " >>\nstream\n" +
+         entries + "\nendstream\nendobj\nstartxref\n" + std::to_string(x) + "\n%%EOF\n";
+    return f;
+}
+
 const Hostile kHostile[] = {
     {"truncated",
      [] {
@@ -305,31 +337,9 @@ const Hostile kHostile[] = {
              s += "<</A ";
          return ClassicPdf({kCatalog, kPages, "3 0 obj\n" + s + "\nendobj\n"}, "");
      }},
-    {"objStmSelf",
-     [] {
-         // Object 3 is said to lie inside object stream 3.
-         std::string f = "%PDF-1.7\n" + kCatalog + kPages;
-         size_t s3 = f.size();
-         f += ObjStm("3 0 << /A 1 >>", 1, 4, 3);
-         std::string entries;
-         auto put = [&](int t, uint32_t a, int b) {
-             entries.push_back(static_cast<char>(t));
-             for (int s = 24; s >= 0; s -= 8)
-                 entries.push_back(static_cast<char>((a >> s) & 0xFF));
-             entries.push_back(static_cast<char>(b));
-         };
-         put(0, 0, 0);
-         put(1, 9, 0);
-         put(1, static_cast<uint32_t>(9 + kCatalog.size()), 0);
-         put(2, 3, 0);
-         size_t x = f.size();
-         put(1, static_cast<uint32_t>(x), 0);
-         (void)s3;
-         f += "4 0 obj\n<< /Type /XRef /Size 5 /W [1 4 1] /Root 1 0 R /Length " +
-              std::to_string(entries.size()) + " >>\nstream\n" + entries +
-              "\nendstream\nendobj\nstartxref\n" + std::to_string(x) + "\n%%EOF\n";
-         return f;
-     }},
+    // Object 3 is said to lie inside object stream 3.
+    {"objStmSelf", [] { return ObjStmsInObjStms({{3, 3}}); }},
+    {"objStmPair", [] { return ObjStmsInObjStms({{3, 4}, {4, 3}}); }},
     {"xrefStreamHugeIndex",
      [] {
          std::string f = "%PDF-1.7\n" + kCatalog + kPages;
@@ -434,6 +444,29 @@ const Hostile kHostile[] = {
      true},
 };
 
+// Object streams inside object streams (one inside itself, two inside each other): where the
+// file defines their objects is a damage named as such, not a walk without end.
+TEST(PdfLayer, ObjectStreamsInObjectStreamsAreDamage) {
+    const std::map<uint32_t, uint32_t> cycles[] = {{{3, 3}}, {{3, 4}, {4, 3}}};
+    for (const auto& cycle : cycles) {
+        auto doc = Document::Open(std::make_shared<const std::string>(ObjStmsInObjStms(cycle)));
+        EXPECT_EQ(doc->DefinedAt(1), 9);
+        for (auto& [num, in] : cycle) {
+            try {
+                doc->DefinedAt(num);
+                ADD_FAILURE() << "object " << num << " has a place";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.code, kErrSyntax);
+                EXPECT_EQ(std::string(e.what()), "object " + std::to_string(num) +
+                                                     " is damaged: its object stream " +
+                                                     std::to_string(in) +
+                                                     " lies in an object stream");
+            }
+            EXPECT_THROW(doc->Get(num), Error);
+        }
+    }
+}
+
 class Hostiles : public ::testing::TestWithParam<Hostile> {};
 
 TEST_P(Hostiles, FailCleanlyOrOpen) {
@@ -441,6 +474,10 @@ TEST_P(Hostiles, FailCleanlyOrOpen) {
     try {
         auto doc = Document::Open(bytes);
         for (uint32_t num : doc->ObjectNumbers()) {
+            try {
+                doc->DefinedAt(num);
+            } catch (const Error&) {
+            }
             try {
                 const Object& o = doc->Get(num);
                 if (o.kind == Kind::Stream && CanDecode(*o.node->dict)) doc->StreamData(o, num);

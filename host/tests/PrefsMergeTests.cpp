@@ -236,6 +236,23 @@ TEST_F(PrefsMerge, ChangesOfOneCabinetMerge) {
     }
 }
 
+// Each writer changes its own item of a shared list after the other has added one: the file
+// ends with each item once, in its latest form (an item seen after a commit and changed by the
+// other process since is not taken for one added here).
+TEST_F(PrefsMerge, ItemsChangedByEachWriterStayOnce) {
+    Touch(a, "H");
+    Touch(b, "H");
+    Write(b, "H", List({20}));
+    b.Commit("Security");
+    Write(a, "H", List({10}));
+    a.Commit("Security"); // a now holds [20, 10]
+    Write(b, "H", List({21}));
+    b.Commit("Security");
+    Write(a, "H", List({20, 11}));
+    a.Commit("Security");
+    ExpectOnDisk("H", List({21, 11}));
+}
+
 TEST_F(PrefsMerge, ConcurrentProcessesKeepEveryCabinet) {
     constexpr int kWriters = 6, kRounds = 20;
     std::vector<pid_t> children;

@@ -126,7 +126,7 @@ TEST_F(Res, StringsAreFoundByNumberAndByNameInTheCurrentFileOnly) {
         uint32_t type;
         int16_t number;
     } misses[] = {{kTarvResTypeString, 47},
-                  {kTarvResTypeString, 2597},
+                  {kTarvResTypeString, 2598},
                   {kTarvResTypeString, -5},
                   {TarvResType("TEXT"), 1990}};
     for (auto m : misses) {

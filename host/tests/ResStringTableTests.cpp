@@ -76,12 +76,12 @@ TEST(ResStringTable, TheBundleTableIsCompleteAndClean) {
     auto t = ReadStringTable(BundleStrings());
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->problems.empty()) << t->problems.front();
-    EXPECT_EQ(t->entries.size(), 2575u);
+    EXPECT_EQ(t->entries.size(), 2576u);
     std::set<int16_t> numbers;
     for (auto& e : t->entries) {
         SCOPED_TRACE(e.name);
         EXPECT_GE(e.number, 0);
-        EXPECT_LE(e.number, 2596);
+        EXPECT_LE(e.number, 2597);
         EXPECT_FALSE(e.text.empty());
         numbers.insert(e.number);
     }

@@ -10,13 +10,7 @@
 servers=
 trap 'kill $servers 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
 # Starts endless-server.py $1 in $work/$1 and sets port once it listens.
-endless_server() {
-  mkdir -p "$work/$1"
-  (cd "$work/$1" && exec $PY "$src/tests/e2e/endless-server.py" "$1" port >server.log 2>&1) &
-  servers="$servers $!"
-  for _ in $(seq 100); do [ -s "$work/$1/port" ] && break; sleep 0.1; done
-  port=$(cat "$work/$1/port" 2>/dev/null) || { echo "FAIL: the $1 server did not start"; exit 1; }
-}
+endless_server() { loopback_server endless-server.py "$1"; }
 endless_server http
 H="http://127.0.0.1:$port"
 endless_server ldap

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Concurrent runs on one profile keep each other's changes: two `tarvix sign --id` with
-# different digital-ID files both leave their file on the profile's list, four concurrent
+# different digital-ID files both leave their file on the profile's list, ten concurrent signings
+# with ten IDs that each carry their chain list each file once, four concurrent
 # `tarvix keychain add` all stay on the search list, and a signing killed at a random moment
 # leaves a profile that reads, with what the finished runs wrote.
 set -u
@@ -34,6 +35,32 @@ for round in 1 2 3 4 5 6 7 8 9 10; do
   listed "$list" one && listed "$list" two || bad "round $round: the list lost an ID: $list"
   [ $failed -eq 0 ] && echo "ok: round $round keeps both digital IDs"
   rm -f a.pdf* b.pdf*
+done
+
+# Ten IDs with their chains (each run changes its entry after adding it), signed with at once:
+# the list holds each file once.
+for n in $(seq 1 10); do
+  mkdir "chain$n" && (cd "chain$n" && rooted_id "Concurrent $n") || exit 1
+done
+for round in 1 2; do
+  failed=0
+  export TARVIX_HOME=$work/ten$round
+  mkdir -m 700 "$TARVIX_HOME"
+  pids=()
+  for n in $(seq 1 10); do sign "chain$n" "t$n.pdf" & pids+=($!); done
+  wait "${pids[@]}"
+  for n in $(seq 1 10); do
+    [ "$(cat t$n.pdf.status)" = 0 ] || bad "ten, round $round: signing with chain$n: $(cat t$n.pdf.log)"
+  done
+  list=$(ids)
+  for n in $(seq 1 10); do
+    got=$(grep -c -F "$work/chain$n/signer.p12" <<<"$list")
+    [ "$got" = 1 ] || bad "ten, round $round: chain$n is listed $got times"
+  done
+  entries=$(grep -c "Path" <<<"$list")
+  [ "$entries" = 10 ] || bad "ten, round $round: $entries entries, not 10: $list"
+  [ $failed -eq 0 ] && echo "ok: ten concurrent signings (round $round) list ten files once each"
+  rm -f t*.pdf*
 done
 
 # A third run killed at a random moment: the profile still reads and holds both IDs.

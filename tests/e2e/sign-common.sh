@@ -89,3 +89,13 @@ alert "were exported"
     press 1
 EOS
 }
+# Starts the loopback server tests/e2e/$1 in mode $2 (its arguments: the mode and the file to
+# write its port to) in $work/$2, its process id added to servers; sets port once it listens,
+# or ends the script.
+loopback_server() {
+  mkdir -p "$work/$2"
+  (cd "$work/$2" && exec $PY "$src/tests/e2e/$1" "$2" port >server.log 2>&1) &
+  servers="${servers:-} $!"
+  for _ in $(seq 100); do [ -s "$work/$2/port" ] && break; sleep 0.1; done
+  port=$(cat "$work/$2/port" 2>/dev/null) || { echo "FAIL: the $2 server did not start"; exit 1; }
+}

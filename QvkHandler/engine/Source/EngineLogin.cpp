@@ -62,6 +62,8 @@ public:
         const char* text = reason == HxCrypt::kReasonEncryptionNotSupported
                                ? "IDS_CredFileEncryptionNotSupported"
                            : reason == HxCrypt::kReasonWrongPassword ? "IDS_CredFileWrongPassword"
+                           : reason == HxCrypt::kReasonIterationsOverLimit
+                               ? "IDS_CredFileIterationsOverLimit"
                            : reason == PKCS11::kReasonPinRefused     ? "IDS_TokenPinRefused"
                                                                  : "IDS_CDW_CredFileOpenTrouble";
         throw general_error(static_cast<uint32_t>(StringTableNumber(text)), "HeadlessWorkflows",

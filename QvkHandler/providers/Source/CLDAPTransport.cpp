@@ -35,11 +35,26 @@ constexpr const char* kFile = "CLDAPTransport";
 
 std::atomic<uint32_t> gMaxAnswer{kMaxAnswerSize};
 
+[[noreturn]] void NotLDAP(const std::string& uri, int line) {
+    HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
+                                     "LDAP: the answer of %s is not LDAP", uri.c_str());
+    throw HxUtil::SimpleException(TransportError::kInvalidResponse, kFile, line);
+}
+
 [[noreturn]] void TooLarge(const std::string& uri, int line) {
     HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
                                      "LDAP: the answer of %s is too large (more than %u bytes)",
                                      uri.c_str(), static_cast<unsigned>(gMaxAnswer.load()));
     throw HxUtil::SimpleException(TransportError::kService, kFile, line);
+}
+
+// A server that did not answer within the bound: said, and the fetch fails as timed out.
+void TimedOut(int rc, const std::string& uri, int line) {
+    if (rc != LDAP_TIMEOUT && rc != LDAP_TIMELIMIT_EXCEEDED) return;
+    HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
+                                     "LDAP: %s did not answer in time: timed out after %d s",
+                                     uri.c_str(), kLDAPTimeLimitSeconds);
+    throw HxUtil::SimpleException(TransportError::kTimeout, kFile, line);
 }
 
 std::string Str(const HxUtil::STLBasicString& s) {
@@ -76,6 +91,7 @@ void SplitCrossPair(const HxUtil::IConstMem& value, HxPKI::ITransport::Output& o
 struct Received {
     uint64_t bytes = 0;
     bool tooLarge = false;
+    int first = -1; // the first byte: an LDAP message begins with a SEQUENCE (0x30)
 };
 
 int CountSetup(Sockbuf_IO_Desc* sbiod, void* arg) {
@@ -92,6 +108,11 @@ ber_slen_t CountRead(Sockbuf_IO_Desc* sbiod, void* buf, ber_len_t len) {
         return -1;
     }
     const ber_slen_t n = LBER_SBIOD_READ_NEXT(sbiod, buf, len);
+    if (n > 0 && r.first < 0) r.first = *static_cast<const unsigned char*>(buf);
+    if (n > 0 && r.first != 0x30) { // what follows is no LDAP message, whatever its length says
+        errno = EPROTO;
+        return -1;
+    }
     if (n > 0 && (r.bytes += static_cast<uint64_t>(n)) > gMaxAnswer) {
         r.tooLarge = true;
         errno = ERANGE;
@@ -130,6 +151,7 @@ struct Connection {
     bool TooLarge(int rc) const {
         return received.tooLarge || (rc == LDAP_SERVER_DOWN && errno == ERANGE);
     }
+    bool NotLDAP() const { return received.first >= 0 && received.first != 0x30; }
 };
 
 void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
@@ -171,12 +193,16 @@ void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
     berval anonymous{0, nullptr};
     errno = 0;
     int rc = lib.sasl_bind_s(c.ld, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr);
+    if (c.NotLDAP()) NotLDAP(Str(url.GetDisplayText()), __LINE__);
     if (c.TooLarge(rc)) TooLarge(Str(url.GetDisplayText()), __LINE__);
+    TimedOut(rc, Str(url.GetDisplayText()), __LINE__);
     if (rc != LDAP_SUCCESS) return;
     errno = 0;
     rc = lib.search_ext_s(c.ld, base.c_str(), scope, filter.c_str(), names.data(), 0, nullptr,
                            nullptr, &bound, kLDAPSizeLimit, &c.result);
+    if (c.NotLDAP()) NotLDAP(Str(url.GetDisplayText()), __LINE__);
     if (c.TooLarge(rc)) TooLarge(Str(url.GetDisplayText()), __LINE__);
+    TimedOut(rc, Str(url.GetDisplayText()), __LINE__);
     if (rc != LDAP_SUCCESS || !c.result) return;
     LDAPMessage* entry = lib.first_entry(c.ld, c.result);
     if (!entry) return;

@@ -17,8 +17,8 @@ using LockboxIdIterator = HxUtil::IIterator<const char* const>;
 class CPasswordLockbox {
 public:
     virtual ~CPasswordLockbox() = default;
-    // Stores a new entry and answers its identifier; a text password is kept as its UTF-8
-    // bytes followed by two zero bytes.
+    // Stores a new entry and answers its identifier (id given not empty: that one, unless an
+    // entry has it); a text password is kept as its UTF-8 bytes followed by two zero bytes.
     virtual void AddEntry(std::string& id, const CHxText& user,
                           const HxUtil::IConstText& password) = 0;
     virtual void AddEntry(std::string& id, const CHxText& user,

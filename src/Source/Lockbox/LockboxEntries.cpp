@@ -1,5 +1,6 @@
 #include "LockboxEntries.h"
 
+#include "LockboxImpl.h"
 #include "PluginUtilsLockbox.h"
 
 #include "HostAccess.h"
@@ -11,6 +12,17 @@ std::string LockboxAddEntry(const CHxText& user, const HxCrypt::CSecData& secret
     std::string id;
     GetPasswordLockbox().AddEntry(id, user, secret);
     return id;
+}
+
+std::string LockboxNewEntryId() {
+    return CPasswordLockboxImpl::NewId();
+}
+
+std::string LockboxAddEntryAs(const std::string& id, const CHxText& user,
+                              const HxCrypt::CSecData& secret) {
+    std::string made = id;
+    GetPasswordLockbox().AddEntry(made, user, secret);
+    return made;
 }
 
 bool LockboxGetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret) {

@@ -206,11 +206,11 @@ void CPasswordLockboxImpl::Add(std::string& id, const CHxText& user,
     try {
         Open();
         Record record(*store_, store_->newRecord(kTable));
-        std::string candidate;
-        for (int tries = 0;; ++tries) {
+        // An identifier chosen beforehand (LockboxNewEntryId) is kept unless an entry has it.
+        std::string candidate = id;
+        for (int tries = 0; candidate.empty() || !FindById(candidate.c_str())->isDone(); ++tries) {
             if (tries == 100) throw HxUtil::CErr(kSource, 343);
             candidate = NewId();
-            if (FindById(candidate.c_str())->isDone()) break;
         }
         store_->setStringField(record.get(), "id", candidate.c_str());
         SetFields(*store_, record.get(), user, secret);

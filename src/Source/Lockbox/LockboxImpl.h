@@ -38,13 +38,15 @@ public:
     class UserNameIterator;
     class EmptyUserNameIterator;
 
+    // A fresh random identifier (24 characters of Base64).
+    static std::string NewId();
+
 private:
     void ResolvePath();
     bool IsAvailable();
     void Open();
     void Create();
     std::unique_ptr<MSTypedIteratorObj> FindById(const char* id);
-    static std::string NewId();
     // 16 random bytes as 32 hexadecimal digits, followed by a zero byte.
     static HxUtil::SecretBytes NewStoreKey();
     void Add(std::string& id, const CHxText& user, const HxUtil::SecretBytes& secret);

@@ -60,7 +60,7 @@ TEST_F(Res, EveryNumberLoadsItsTextByNumberAndByName) {
 
 TEST_F(Res, NumbersOutsideTheTableLeaveTheTextAlone) {
     TarvText t = NewText(u"caller's");
-    for (int32_t n : {2597, -1, INT32_MIN, INT32_MAX}) {
+    for (int32_t n : {2598, -1, INT32_MIN, INT32_MAX}) {
         LoadPluginString(n, t);
         EXPECT_EQ(Utf8(t), "caller's") << n;
     }

@@ -102,9 +102,9 @@ TEST_F(Util, ResourceStringsIntoBuffers) {
     EXPECT_EQ(std::string(GetResourceString(1990, buffer, sizeof buffer)), full);
     EXPECT_EQ(std::string(GetResourceString(1990, buffer, 10)), full.substr(0, 9));
     EXPECT_EQ(std::string(GetResourceString(1990, buffer, 1)), "");
-    EXPECT_EQ(std::string(GetResourceString(2597, buffer, sizeof buffer)), "");
+    EXPECT_EQ(std::string(GetResourceString(2598, buffer, sizeof buffer)), "");
     EXPECT_EQ(std::string(GetResourceString(65535, buffer, sizeof buffer)), "");
-    EXPECT_EQ(LoadResourceStringIntoBuffer(2597, buffer, sizeof buffer), nullptr);
+    EXPECT_EQ(LoadResourceStringIntoBuffer(2598, buffer, sizeof buffer), nullptr);
     buffer[0] = 'x';
     EXPECT_EQ(GetResourceString(1990, buffer, 0), buffer);
     EXPECT_EQ(buffer[0], 'x'); // no room: nothing written

@@ -186,10 +186,10 @@ TEST_F(TextWrapper, LineEndsAndBlanks) {
 
 TEST_F(TextWrapper, OwnershipAndResources) {
     CHxText held("kept", 0);
-    held.LoadString(2597);
+    held.LoadString(2598);
     EXPECT_EQ(UTF8(held), "kept");
     CHxText empty(static_cast<TarvText>(nullptr));
-    empty.LoadString(2597);
+    empty.LoadString(2598);
     ASSERT_NE(empty.Text(), nullptr);
     EXPECT_TRUE(empty.IsEmpty());
 

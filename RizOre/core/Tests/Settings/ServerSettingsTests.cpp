@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -139,6 +140,42 @@ TEST_F(ServerSettings, ThePasswordIsASecretFromTheParseToTheLockbox) {
     EXPECT_FALSE(tsp.HasKey("Password"));
     for (bool bigEndian : {true, false}) EXPECT_FALSE(ProfileHolds(root, UTF16Of(kPassword, bigEndian)));
     EXPECT_FALSE(ProfileHolds(root, kPassword));
+}
+
+// The lockbox gets the password only after the preferences that name it are written: a save
+// whose preferences cannot be written leaves no password in the lockbox; one that can, leaves
+// it under the identifier the preferences name.
+TEST_F(ServerSettings, ThePasswordGoesToTheLockboxAfterItsPreference) {
+    const std::string file = File("<TimeStampServers><Default><Name>N</Name><User>dave</User>"
+                                  "<Password>" + kPassword + "</Password></Default></TimeStampServers>");
+    for (bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "written" : "not written");
+        XMLSecuritySettings parsed(kServ);
+        ASSERT_TRUE(settings::ParseSettingsXML(file, parsed));
+        BasicContainerSetting<ISecuritySettings> plain;
+        plain.mergeFrom(parsed);
+        CabSecuritySettings prefs(kServ);
+        prefs.mergeFrom(plain);
+        // A folder where the preference file's lock should be: the commit cannot write.
+        const std::string lock = root + "/Preferences/Security.prefs.lock";
+        if (!writable) {
+            std::filesystem::remove(lock);
+            std::filesystem::create_directories(lock);
+        }
+        bool saved = true;
+        try {
+            prefs.saveToPreferences();
+        } catch (...) {
+            saved = false;
+        }
+        if (!writable) std::filesystem::remove(lock);
+        EXPECT_EQ(saved, writable);
+        CHxCab tsp = PrefSub("HxPKI", "Orvane_TSPProvider"); // as this process holds it
+        ASSERT_TRUE(tsp.HasKey("LockboxId"));
+        CHxText user;
+        HxCrypt::CSecData secret;
+        EXPECT_EQ(LockboxGetEntry(tsp.GetString("LockboxId"), user, secret), writable);
+    }
 }
 
 TEST_F(ServerSettings, APlainPasswordStoredBeforeIsTakenOutOnceTheLockboxHasIt) {

@@ -1,5 +1,6 @@
 #include "RizOre/Settings/CabSecuritySettings.h"
 
+#include "RizOre/Settings/LockboxSetting.h"
 #include "RizOre/Settings/SettingsError.h"
 #include "RizOre/Settings/SettingsRegistry.h"
 
@@ -106,10 +107,13 @@ void CabSecuritySettings::loadFromPreferences() {
 
 void CabSecuritySettings::saveToPreferences() {
     settings::SaveFailures failures;
+    // The passwords go into the lockbox after the preferences that name them.
+    settings::DeferredLockboxEntries passwords;
     CHxCab holder = CHxCab::Attach(nullptr);
-    auto commit = [] {
+    auto commit = [&passwords] {
         CPrefsCab("Security").Commit(true);
         Jq_PrefsRelease();
+        passwords.Commit();
     };
     try {
         for (size_t g = 0; g < kGroups; ++g) {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -78,6 +79,54 @@ bool IsUtf8(const HxUtil::CMemBlob& bytes) {
 } // namespace
 
 namespace settings {
+
+namespace {
+
+struct WaitingEntry {
+    std::string id, what;
+    CHxText user;
+    HxUtil::SecretBytes secret;
+};
+// The entries of the living DeferredLockboxEntries (null: none lives).
+std::vector<WaitingEntry>* gWaiting = nullptr;
+
+} // namespace
+
+DeferredLockboxEntries::DeferredLockboxEntries() : owner_(gWaiting == nullptr) {
+    if (owner_) gWaiting = new std::vector<WaitingEntry>();
+}
+
+DeferredLockboxEntries::~DeferredLockboxEntries() {
+    if (!owner_) return;
+    delete gWaiting; // the secrets wipe themselves
+    gWaiting = nullptr;
+}
+
+void DeferredLockboxEntries::Commit() {
+    if (!owner_ || !gWaiting) return;
+    std::vector<WaitingEntry> waiting = std::move(*gWaiting);
+    gWaiting->clear();
+    std::vector<std::string> failed;
+    for (WaitingEntry& e : waiting) {
+        try {
+            const HxCrypt::CSecData secret(e.secret.data(), static_cast<uint32_t>(e.secret.size()));
+            // The preference names this identifier: an entry that took it meanwhile fails it.
+            if (LockboxAddEntryAs(e.id, e.user, secret) != e.id) failed.push_back(e.what);
+        } catch (...) {
+            failed.push_back(e.what);
+        }
+    }
+    if (!failed.empty()) ReportNotStored(failed);
+}
+
+std::string AddLockboxEntry(const CHxText& user, const HxCrypt::CSecData& secret,
+                            const std::string& what) {
+    if (!gWaiting) return LockboxAddEntry(user, secret);
+    Wiped bytes{secret.getData()};
+    WaitingEntry e{LockboxNewEntryId(), what, user, HxUtil::SecretBytes(bytes.blob.Data(), bytes.blob.Size())};
+    gWaiting->push_back(std::move(e));
+    return gWaiting->back().id;
+}
 
 HxCrypt::CSecData LockboxCredentialKey() {
     const std::string folder = UserSecurityFolder();
@@ -162,7 +211,8 @@ void CabLockboxIDSetting::save(CHxCab& parent) {
         // The lockbox keeps a text password as its UTF-8 and two zero bytes.
         Wiped terminated{plain.getData()};
         terminated.blob.ResizeFill(terminated.blob.Size() + 2, 0);
-        const std::string id = LockboxAddEntry(name, HxCrypt::CSecData(terminated.blob));
+        const std::string id =
+            settings::AddLockboxEntry(name, HxCrypt::CSecData(terminated.blob), what);
         parent.EnsureCab();
         if (idAsText)
             parent.PutText(key.c_str(), settings::UTF8Text(id).Text());

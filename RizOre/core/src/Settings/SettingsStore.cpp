@@ -9,6 +9,8 @@
 #include "AlertRecord.h"
 #include "StringTable.h"
 
+#include <HxUtil/Logger.h>
+
 namespace {
 
 CSecuritySettingsStore* gInstalled = nullptr;
@@ -29,6 +31,19 @@ void ShowImportAlert(const CHxText& message) {
     AlertRelease(alert);
 }
 
+// Why a settings file was not read, on the console (the import then answers that nothing was
+// imported).
+void ReportUnreadable(const std::string& why) {
+    static HxUtil::Logger* log = [] {
+        auto* made = new HxUtil::Logger(1024);
+        HxUtil::CHolderPtr<HxUtil::ILoggerSink> console(new HxUtil::ConsoleLoggerSink(false));
+        made->AddSink(console);
+        return made;
+    }();
+    log->Printf(HxUtil::Logger::kWarning,
+                "the settings file \"SecuritySettings.xml\" cannot be read: %s", why.c_str());
+}
+
 } // namespace
 
 CSecuritySettingsStore::CSecuritySettingsStore()
@@ -39,7 +54,11 @@ CSecuritySettingsStore::~CSecuritySettingsStore() = default;
 bool CSecuritySettingsStore::Merge(const std::string& xml, uint32_t categoryMask) {
     plain_ = std::make_unique<BasicContainerSetting<ISecuritySettings>>();
     XMLSecuritySettings file(categoryMask, "SecuritySettings");
-    if (!settings::ParseSettingsXML(xml, file)) return false;
+    std::string why;
+    if (!settings::ParseSettingsXML(xml, file, &why)) {
+        ReportUnreadable(why);
+        return false;
+    }
     plain_->mergeFrom(file);
     return plain_->isSet();
 }

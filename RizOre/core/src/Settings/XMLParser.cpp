@@ -29,12 +29,12 @@ struct XMLParserCallbacks {
     // Any document type declaration is refused before its internal subset is read.
     static void XMLCALL Doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
                                 int) {
-        Of(data)->refuse();
+        Of(data)->refuse("it has a document type declaration");
     }
     static void XMLCALL Entity(void* data, const XML_Char*, int, const XML_Char*, int,
                                const XML_Char*, const XML_Char*, const XML_Char*,
                                const XML_Char*) {
-        Of(data)->refuse();
+        Of(data)->refuse("it declares an entity");
     }
 };
 
@@ -99,9 +99,10 @@ CXMLParser::~CXMLParser() {
     parser = nullptr;
 }
 
-void CXMLParser::refuse() {
+void CXMLParser::refuse(const char* why) {
     if (refused) return;
     refused = true;
+    failure = why;
     Dwx8Expat::SetUserHandlerError(static_cast<XML_Parser>(parser), kRefusedCode);
 }
 
@@ -109,7 +110,8 @@ int32_t CXMLParser::parse() {
     if (parser || !input) return 0;
     XML_Parser p = Dwx8Expat::ParserCreateMM(nullptr, &kWipingMemory, "^");
     parser = p;
-    if (!p) return 0;
+    failure.clear();
+    if (!p) return (failure = "the XML parser cannot be started"), 0;
     Dwx8Expat::SetUserData(p, this);
     Dwx8Expat::SetBase(p, "xml2 parser");
     Dwx8Expat::SetElementHandler(p, &XMLParserCallbacks::Start, &XMLParserCallbacks::End);
@@ -122,11 +124,18 @@ int32_t CXMLParser::parse() {
     for (;;) {
         const int32_t n =
             HX_HOST_CALL(kSource, read(input, buffer.bytes, 1, sizeof buffer.bytes));
-        if (n < 0) return 0;
+        if (n < 0) return (failure = "it cannot be read"), 0;
         total += static_cast<size_t>(n);
-        if (total > kMaxDocument) return 0;
+        if (total > kMaxDocument) return (failure = "it is longer than 64 MiB"), 0;
         const int final = n == 0;
-        if (Dwx8Expat::Parse(p, buffer.bytes, n, final) != XML_STATUS_OK || refused) return 0;
+        if (Dwx8Expat::Parse(p, buffer.bytes, n, final) != XML_STATUS_OK || refused) {
+            if (!refused) {
+                const XML_LChar* what = Dwx8Expat::ErrorString(Dwx8Expat::GetErrorCode(p));
+                failure = std::string(what ? what : "it is not XML") + " at line " +
+                          std::to_string(Dwx8Expat::GetCurrentLineNumber(p));
+            }
+            return 0;
+        }
         if (final) break;
     }
     return refused ? 0 : 1;
@@ -134,7 +143,7 @@ int32_t CXMLParser::parse() {
 
 void CXMLParser::startElement(const char* name) {
     if (refused) return;
-    if (++depth > kMaxDepth) return refuse();
+    if (++depth > kMaxDepth) return refuse("its elements are nested deeper than 64");
     const std::string local = LocalName(name);
     IXMLParseTag* target = nullptr;
     if (IXMLParseTag* top = stack.back()) {
@@ -156,6 +165,7 @@ void CXMLParser::endElement(const char* name) {
 
 void CXMLParser::characterData(const char* bytes, int length) {
     if (refused || !stack.back() || length <= 0) return; // a skipped element keeps no text
-    if (text.size() + static_cast<size_t>(length) > kMaxElementText) return refuse();
+    if (text.size() + static_cast<size_t>(length) > kMaxElementText)
+        return refuse("an element holds more than 16 MiB of text");
     text.Append(bytes, static_cast<size_t>(length));
 }

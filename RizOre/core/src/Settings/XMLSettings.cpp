@@ -200,7 +200,7 @@ void AddXMLMember(IContainerSetting& container, const char* member, const char* 
     parent.addChild(createXMLSetting(container.members[member], element, itemElement));
 }
 
-int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root) {
+int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root, std::string* why) {
     auto open = HostEntry<TarvFiles::OpenMemStreamProc>(gTarvSupportHFT, TarvFiles::kOpenMemStream);
     auto close = HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose);
     TarvStream stream =
@@ -209,6 +209,7 @@ int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root) {
     try {
         CXMLParser parser(stream, &root);
         parsed = parser.parse();
+        if (why) *why = parser.why();
     } catch (...) {
         if (stream) HX_HOST_CALL("ParseXMLText", close(stream));
         throw;
@@ -217,10 +218,10 @@ int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root) {
     return parsed;
 }
 
-bool ParseSettingsXML(const std::string& xml, XMLSecuritySettings& root) {
+bool ParseSettingsXML(const std::string& xml, XMLSecuritySettings& root, std::string* why) {
     XMLTag document("");
     document.addChild(&root);
-    return ParseXMLText(xml, document) == 1;
+    return ParseXMLText(xml, document, why) == 1;
 }
 
 } // namespace settings

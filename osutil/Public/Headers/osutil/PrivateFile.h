@@ -12,4 +12,13 @@ std::string MakePrivateFolder(const std::string& parent, const std::string& pref
 // 0600; 0 or the errno.
 int CreateExclusive(const std::string& path);
 
+// A private folder (as MakePrivateFolder) that the process holds locked for as long as it
+// keeps the descriptor answered (-1 with errno when it cannot be made); path receives it.
+// RemoveAbandonedFolders removes it once the process is gone, however it ended.
+int MakeLockedPrivateFolder(const std::string& parent, const std::string& prefix,
+                            std::string& path);
+// Removes, with everything in them, the folders under parent named prefix and six characters,
+// owned by this user, that no living process holds locked: what killed processes left.
+void RemoveAbandonedFolders(const std::string& parent, const std::string& prefix);
+
 } // namespace osutil

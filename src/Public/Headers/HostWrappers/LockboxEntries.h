@@ -9,6 +9,11 @@
 
 // Stores the user name and secret as a new entry; its identifier.
 std::string LockboxAddEntry(const CHxText& user, const HxCrypt::CSecData& secret);
+// An identifier for an entry added later: the same, with the identifier chosen beforehand
+// (another, answered, only when an entry took it meanwhile).
+std::string LockboxNewEntryId();
+std::string LockboxAddEntryAs(const std::string& id, const CHxText& user,
+                              const HxCrypt::CSecData& secret);
 // False when the lockbox has no entry of that identifier.
 bool LockboxGetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret);
 // Removes the entry of that identifier; false when there is none.

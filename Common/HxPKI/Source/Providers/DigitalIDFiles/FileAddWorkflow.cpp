@@ -6,6 +6,7 @@
 
 #include <HxPKI/Errors.h>
 
+#include <HxCrypt/PasswordIterations.h>
 #include <HxCrypt/SelfSignedID.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/SecretBlob.h>
@@ -171,6 +172,8 @@ HxUtil::StepValidation SelectAndOpenCredFileStepImpl::validate(HxUtil::Workflow&
         result.reason = HxUtil::CText(kReasonEncryptionNotSupported);
     else if (failure == kErrWrongPassword)
         result.reason = HxUtil::CText(kReasonWrongPassword);
+    else if (failure == kIterationCountTooLarge)
+        result.reason = HxUtil::CText(kReasonIterationsOverLimit);
     return result;
 }
 

@@ -21,6 +21,8 @@ constexpr const char* kOpenedUnknownCredFile = "Orvane_OpenedUnknownCredFile";
 // Reasons a step is not ready.
 constexpr const char* kReasonEncryptionNotSupported = "P12_ENCRYPTION_NOT_SUPPORTED";
 constexpr const char* kReasonWrongPassword = "P12_WRONG_PASSWORD";
+// A password iteration count above kMaxPasswordIterations (HxCrypt/PasswordIterations.h).
+constexpr const char* kReasonIterationsOverLimit = "P12_ITERATIONS_OVER_LIMIT";
 constexpr const char* kReasonFileInUse = "P12_FILE_IN_USE";
 
 class FileFindLocation : public HxUtil::CBase, public HxPKI::IFindLocation {

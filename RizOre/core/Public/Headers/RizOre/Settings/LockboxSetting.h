@@ -22,6 +22,27 @@ HxCrypt::CSecData GetPlainPassword(ILockboxIDSetting& credential);
 // password set) decrypts under this installation's key to UTF-8.  A missing key file answers
 // false for any such credential, and none is made.
 bool ProtectedPasswordsDecrypt(ISettingsValue& tree);
+// While one lives, the lockbox entries that saving makes wait: their identifiers go into the
+// preferences at once, the entries into the lockbox only at Commit, once the preferences that
+// name them are written; a scope that ends without Commit adds none.  A kill can so leave a
+// preference without its password, never a password that no preference names.
+class DeferredLockboxEntries {
+public:
+    DeferredLockboxEntries();
+    ~DeferredLockboxEntries();
+    DeferredLockboxEntries(const DeferredLockboxEntries&) = delete;
+    DeferredLockboxEntries& operator=(const DeferredLockboxEntries&) = delete;
+    // Adds the waiting entries; one that cannot be added is reported as not stored (what).
+    void Commit();
+
+private:
+    bool owner_; // false inside another: the outer one commits
+};
+// A new lockbox entry for user and secret (its text in the lockbox form), now or, inside a
+// DeferredLockboxEntries, at its Commit; its identifier.  what names it when it is not stored.
+std::string AddLockboxEntry(const CHxText& user, const HxCrypt::CSecData& secret,
+                            const std::string& what);
+
 } // namespace settings
 
 // The host-preferences form: the lockbox identifier under key, as a host text when idAsText,

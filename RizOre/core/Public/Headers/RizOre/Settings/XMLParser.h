@@ -51,14 +51,16 @@ public:
 
     // 1 when the whole stream was parsed, 0 otherwise.
     int32_t parse();
+    // Why parse answered 0 (expat's reason and the line, or the limit the text broke).
+    const std::string& why() const { return failure; }
 
     virtual void startElement(const char* name);
     virtual void endElement(const char* name);
     virtual void characterData(const char* bytes, int length);
 
 private:
-    // Stops the parse: it answers 0.
-    void refuse();
+    // Stops the parse: it answers 0, for the reason given.
+    void refuse(const char* why);
 
     void* parser = nullptr; // XML_Parser
     TarvStream input;
@@ -66,6 +68,7 @@ private:
     HxUtil::SecretBytes text;
     size_t depth = 0;
     bool refused = false;
+    std::string failure;
 
     friend struct XMLParserCallbacks;
 };

@@ -159,8 +159,9 @@ namespace settings {
 void AddXMLMember(IContainerSetting& container, const char* member, const char* element,
                   XMLTag& parent, const char* itemElement = "");
 // Parses the text with root standing for the document (through a read stream over the bytes);
-// the parser's answer.
-int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root);
+// the parser's answer; why, when given, receives the parser's reason for a 0.
+int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root, std::string* why = nullptr);
 // Parses the text into an XML root under a document element; true when parsing answered 1.
-bool ParseSettingsXML(const std::string& xml, XMLSecuritySettings& root);
+bool ParseSettingsXML(const std::string& xml, XMLSecuritySettings& root,
+                      std::string* why = nullptr);
 } // namespace settings

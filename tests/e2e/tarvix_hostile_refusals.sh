@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# tarvix refusals of hostile inputs, one table: each case pins its exit status and its message,
+# which names the file and the cause, and no sanitizer speaks.  Object streams inside object
+# streams (made by objstm-cycles.py), PKCS#12 files that ask for 10^9 password iterations in
+# their MAC or their key (made by p12-iterations.py from a file openssl wrote) for sign and
+# keychain add, settings files the parser refuses (attached with qpdf; its reason is told),
+# --chain and --trust files that hold no certificate, and revocation servers (quiet-server.py on
+# loopback, stopped by their process ids) that never answer an OCSP request, a CRL download by
+# HTTP or an LDAP search, or answer LDAP with 4 KiB of bytes that are no LDAP; a profile
+# without space during prefs import (a 64 KiB tmpfs, skipped when it cannot be mounted).
+set -u
+tarvix=$1 src=$2
+. "$src/tests/e2e/sign-common.sh"
+
+self_signed_id "Hostile Signer"
+blank_pdf plain.pdf
+$PY "$src/tests/e2e/objstm-cycles.py" . || bad "objstm-cycles.py"
+$PY "$src/tests/e2e/p12-iterations.py" signer.p12 mac.p12 1000000000 mac &&
+  $PY "$src/tests/e2e/p12-iterations.py" signer.p12 key.p12 1000000000 key signer-pass ||
+  bad "p12-iterations.py"
+printf 'no certificate here\n' >none.pem
+# attach NAME XML: NAME.pdf carrying XML as "SecuritySettings.xml".
+qpdf --empty base.pdf || bad "qpdf --empty"
+attach() {
+  mkdir -p "a-$1" && printf '%s' "$2" >"a-$1/SecuritySettings.xml"
+  qpdf base.pdf --add-attachment "a-$1/SecuritySettings.xml" --key=SecuritySettings.xml -- "$1.pdf" ||
+    bad "$1: qpdf --add-attachment"
+}
+attach cut '<?xml version="1.0"?><SecuritySettings><OrvaneAutoUpdate><LoadFromServer>1</LoadFromServer>'
+attach doctype '<?xml version="1.0"?><!DOCTYPE SecuritySettings [<!ENTITY one "1">]><SecuritySettings/>'
+attach deep "$($PY -c 'print("<SecuritySettings>" + "<OrvaneAutoUpdate>" * 100)')"
+attach utf8 "$(printf '<SecuritySettings><OrvaneAutoUpdate><AltURL>\xc3\x28</AltURL></OrvaneAutoUpdate></SecuritySettings>')"
+printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
+mkdir out
+settings='tarvix: the settings file "SecuritySettings.xml" cannot be read:'
+limit="its password iteration count is above the limit of 1000000."
+
+# case | status | command and arguments | message
+while IFS='|' read -r name status command text; do
+  [ -z "$name" ] && continue
+  failed=0
+  read -r -a words <<<"$command"
+  out=$(timeout 120 "$tarvix" "${words[@]}" 2>&1 </dev/null); s=$?
+  [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out"
+  has "$out" "$text" || bad "$name: no \"$text\" in: $out"
+  has "$out" "Sanitizer" || has "$out" "runtime error" && bad "$name: a sanitizer spoke: $out"
+  [ -z "$(ls -A out)" ] || bad "$name: OUT's folder holds $(ls -A out)"
+  [ $failed -eq 0 ] && echo "ok: $name"
+done <<EOF2
+an object stream inside itself|1|verify objstm-self.pdf|tarvix: cannot read the signatures of objstm-self.pdf: object 3 is damaged: its object stream 3 lies in an object stream
+two object streams inside each other|1|verify objstm-pair.pdf|tarvix: cannot read the signatures of objstm-pair.pdf: object 3 is damaged: its object stream 4 lies in an object stream
+a MAC of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id mac.p12 --password-file password|the digital ID mac.p12 could not be opened: [ The digital ID file could not be opened: $limit ]
+a key of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id key.p12 --password-file password|the digital ID key.p12 could not be opened: [ The digital ID file could not be opened: $limit ]
+a MAC of 10^9 iterations, keychain add|1|keychain add mac.p12|tarvix: keychain: mac.p12: its password iteration count 1000000000 is above the limit of 1000000
+a key of 10^9 iterations, keychain add|1|keychain add key.p12|tarvix: keychain: key.p12: its password iteration count 1000000000 is above the limit of 1000000
+a settings file cut short|1|prefs import cut.pdf --script yes.script|$settings no element found at line 1
+a settings file with a document type|1|prefs import doctype.pdf --script yes.script|$settings it has a document type declaration
+a settings file nested 100 deep|1|prefs import deep.pdf --script yes.script|$settings its elements are nested deeper than 64
+a settings file that is not UTF-8|1|prefs import utf8.pdf --script yes.script|$settings not well-formed (invalid token) at line 1
+a --chain file without a certificate|1|cert show signer.pem --chain none.pem|tarvix: the chain file none.pem holds no certificate
+a --trust file without a certificate, verify|3|verify plain.pdf --trust none.pem|tarvix: cannot read the certificate none.pem: not a PEM certificate
+a --trust file without a certificate, cert show|3|cert show signer.pem --trust none.pem|tarvix: cannot read the certificate none.pem: no certificate
+EOF2
+
+# Revocation servers: each case a signer whose OCSP address or CRL distribution point names
+# the server, verified online; the cases run at once (each waits out its transport's time-out).
+servers=
+trap 'kill $servers 2>/dev/null; umount "$work/full" 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
+loopback_server quiet-server.py silent
+silent=$port
+loopback_server quiet-server.py garbage
+garbage=$port
+openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
+  -subj "/CN=Quiet Root" -addext "basicConstraints=critical,CA:TRUE" \
+  -addext "keyUsage=critical,keyCertSign,cRLSign" >openssl.log 2>&1 || bad "the root"
+# case | extension of the signer | message on standard error
+cases="ocsp|authorityInfoAccess=OCSP;URI:http://127.0.0.1:$silent/ocsp|tarvix host: http://127.0.0.1:$silent/ocsp did not answer in time: the transfer timed out after 60000 ms
+crl|crlDistributionPoints=URI:http://127.0.0.1:$silent/root.crl|tarvix host: http://127.0.0.1:$silent/root.crl did not answer in time: the transfer timed out after 60000 ms
+ldap|crlDistributionPoints=URI:ldap://127.0.0.1:$silent/cn=Quiet%20Root|LDAP: ldap://127.0.0.1:$silent/cn=Quiet%20Root did not answer in time: timed out after 30 s
+garbage|crlDistributionPoints=URI:ldap://127.0.0.1:$garbage/cn=Quiet%20Root|LDAP: the answer of ldap://127.0.0.1:$garbage/cn=Quiet%20Root is not LDAP"
+pids=()
+while IFS='|' read -r name extension _; do
+  {
+    openssl req -newkey rsa:2048 -nodes -keyout "$name.key" -out "$name.csr" -subj "/CN=Quiet $name" &&
+      printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n%s\n' "$extension" \
+        >"$name.ext" &&
+      openssl x509 -req -in "$name.csr" -CA root.pem -CAkey root.key -CAcreateserial -days 30 \
+        -extfile "$name.ext" -out "$name.pem" &&
+      openssl pkcs12 -export -legacy -in "$name.pem" -inkey "$name.key" -certfile root.pem \
+        -passout pass:signer-pass -out "$name.p12"
+  } >openssl.log 2>&1 || bad "the signer $name: $(cat openssl.log)"
+  "$tarvix" sign plain.pdf -o "$name.pdf" --id "$name.p12" --password-file password >sign.log 2>&1 ||
+    bad "signing with $name: $(cat sign.log)"
+  ("$tarvix" verify "$name.pdf" --trust root.pem --online >"$name.out" 2>"$name.err"
+    echo $? >"$name.status") &
+  pids+=($!)
+done <<<"$cases"
+wait "${pids[@]}"
+while IFS='|' read -r name _ text; do
+  failed=0
+  err=$(cat "$name.err")
+  [ "$(cat "$name.status")" = 1 ] || bad "$name: status $(cat "$name.status"): $err"
+  has "$err" "$text" || bad "$name: no \"$text\" in: $err"
+  has "$err" "Sanitizer" || has "$err" "runtime error" && bad "$name: a sanitizer spoke: $err"
+  [ $failed -eq 0 ] && echo "ok: a revocation server ($name) that $([ $name = garbage ] && echo "is not LDAP" || echo "does not answer")"
+done <<<"$cases"
+[ -s silent/connections.log ] && [ -s garbage/connections.log ] || bad "the servers were not asked"
+
+# A profile without space: the import says nothing was imported and which file could not be
+# written, and why.
+failed=0
+mkdir full
+if mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
+  attach update '<?xml version="1.0"?><SecuritySettings><OrvaneAutoUpdate><LoadFromServer>1</LoadFromServer></OrvaneAutoUpdate></SecuritySettings>'
+  mkdir full/home
+  TARVIX_HOME=$work/full/home "$tarvix" start >/dev/null 2>&1 || bad "full profile: tarvix start"
+  dd if=/dev/zero of=full/filler bs=1k count=128 >/dev/null 2>&1
+  out=$(TARVIX_HOME=$work/full/home "$tarvix" prefs import update.pdf --script yes.script 2>&1); s=$?
+  want="tarvix host: the preferences were not saved: cannot write $work/full/home/Preferences/Security.prefs (write): No space left on device"
+  [ $s -eq 1 ] || bad "full profile: status $s: $out"
+  has "$out" "$want" || bad "full profile: no \"$want\" in: $out"
+  has "$out" "nothing imported" || bad "full profile: not \"nothing imported\": $out"
+  umount full
+  [ $failed -eq 0 ] && echo "ok: a profile without space during prefs import"
+else
+  echo "skipped: a profile without space (a tmpfs cannot be mounted here)"
+fi
+
+# What the refusals are told apart from: the file they were made from signs and is added.
+failed=0
+"$tarvix" sign plain.pdf -o signed.pdf --id signer.p12 --password-file password >sign.log 2>&1 ||
+  bad "signer.p12 does not sign: $(cat sign.log)"
+"$tarvix" keychain add signer.p12 >add.log 2>&1 || bad "signer.p12 is not added: $(cat add.log)"
+[ $failed -eq 0 ] && echo "ok: the file the cases were made from signs and is added"
+exit $fail
