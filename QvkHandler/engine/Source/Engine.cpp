@@ -6,26 +6,18 @@
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/Loginator.h"
 
-
 #include <HxCrypt/CertParty.h>
+#include <RizOre/DSSig.h>
 
 #include <cstring>
 
 using namespace QvkHandler;
 
-namespace {
-
-uint32_t NextOpenerKey() {
-    static uint32_t last = 0;
-    return ++last;
-}
-
-} // namespace
-
 CQvkHandlerEngineImpl::CQvkHandlerEngineImpl(int32_t userInterface)
-    : userInterface_(userInterface), openerKey_(NextOpenerKey()) {}
+    : userInterface_(userInterface), openerKey_(DSOpenerKey(this)) {}
 
 CQvkHandlerEngineImpl::~CQvkHandlerEngineImpl() {
+    DSForgetOpener(this);
     lastUsedCrypt_.reset();
     lastUsedSign_.reset();
     encryptionIDs_.clear();
