@@ -431,4 +431,63 @@ TEST_F(PolicyWizard, ModifiedDatesShowInTheDisplayForm) {
     tzset();
 }
 
+// The server policy's summary: its handler's description, one line each, in a fixed order;
+// texts as they are, resource names as their texts, empty and missing lines left out.
+TEST_F(PolicyWizard, TheServerPolicySummaryShowsItsDescriptionLineByLine) {
+    using secpolicy::wizard::Ids;
+    using secpolicy::wizard::TextOfIds;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> texts, strings;
+        std::vector<std::string> rows;
+    };
+    const std::string never = TextOfIds(Ids("IDS_SP_Rmx_DOC_EXPIRY_NEVER"));
+    const Case cases[] = {
+        {"nothing described", {}, {}, {}},
+        {"name only", {{"SP_Name", "Board"}}, {}, {"Board"}},
+        {"the order is fixed, not the cabinet's",
+         {{"SP_PrintingText", "Printing: none"}, {"SP_Comments", "Board papers"},
+          {"SP_Name", "Board"}, {"SP_AuditingText", "Audited"}},
+         {},
+         {"Board", "Board papers", "Audited", "Printing: none"}},
+        {"a resource name gives its text, another string itself",
+         {{"SP_Name", "Board"}},
+         {{"SP_ExpirationText", "IDS_SP_Rmx_DOC_EXPIRY_NEVER"}, {"SP_CopyText", "Copying: allowed"}},
+         {"Board", never, "Copying: allowed"}},
+        {"empty lines are left out",
+         {{"SP_Name", "Board"}, {"SP_Comments", ""}, {"SP_ChangeText", "Changes: none"}},
+         {{"SP_AccessibleText", ""}},
+         {"Board", "Changes: none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHxCab policy;
+        policy.PutAtom("SP_Handler", secpolicy::Atom(secpolicy::kKvtName));
+        for (const auto& [key, value] : c.texts)
+            policy.PutText(key, secpolicy::TextOfUtf8(value).Text());
+        for (const auto& [key, value] : c.strings)
+            policy.PutString(key, value.c_str());
+        EXPECT_EQ(secpolicy::RmxPolicySummaryRows(policy), c.rows);
+    }
+    EXPECT_TRUE(secpolicy::RmxPolicySummaryRows(CHxCab()).empty());
+}
+
+// The server kind's panels: the summary alone, titled as the other summaries.
+TEST_F(PolicyWizard, TheServerKindAddsItsSummaryPanel) {
+    struct Sink : secpolicy::IPolicyPanelSink {
+        std::vector<std::unique_ptr<IRtkPluginPanel>> panels;
+        void Add(std::unique_ptr<IRtkPluginPanel> panel) override { panels.push_back(std::move(panel)); }
+    } sink;
+    CHxCab policy;
+    policy.PutAtom("SP_Handler", secpolicy::Atom(secpolicy::kKvtName));
+    for (int32_t mode : {0, 1, 2, 3})
+        secpolicy::SecPolicy_AddRmxSummaryPanel(sink, mode, policy, 1);
+    ASSERT_EQ(sink.panels.size(), 4u);
+    for (auto& panel : sink.panels) {
+        EXPECT_EQ(panel->getResourceID(), 20528);
+        EXPECT_EQ(NameOf(panel->getTitle()),
+                  secpolicy::wizard::TextOfIds(secpolicy::wizard::Ids("IDS_SECPOLICY_SUMMARY_PANEL")));
+    }
+}
+
 } // namespace

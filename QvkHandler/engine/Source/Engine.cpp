@@ -6,8 +6,8 @@
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/Loginator.h"
 
-
 #include <HxCrypt/CertParty.h>
+#include <RizOre/DSSig.h>
 
 #include <HxPKI/Context.h>
 #include <HxPKI/SPI.h>
@@ -17,19 +17,11 @@
 
 using namespace QvkHandler;
 
-namespace {
-
-uint32_t NextOpenerKey() {
-    static uint32_t last = 0;
-    return ++last;
-}
-
-} // namespace
-
 CQvkHandlerEngineImpl::CQvkHandlerEngineImpl(int32_t userInterface)
-    : userInterface_(userInterface), openerKey_(NextOpenerKey()) {}
+    : userInterface_(userInterface), openerKey_(DSOpenerKey(this)) {}
 
 CQvkHandlerEngineImpl::~CQvkHandlerEngineImpl() {
+    DSForgetOpener(this);
     lastUsedCrypt_.reset();
     lastUsedSign_.reset();
     encryptionIDs_.clear();

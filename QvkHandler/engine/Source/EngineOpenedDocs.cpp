@@ -1,14 +1,7 @@
-// The documents the engine opened, as the signature layer's records keep them.
+// The documents opened on the engine's behalf, as the signature layer's records keep them.
 #include "EngineInternal.h"
 
 #include <RizOre/DSSig.h>
-
-void CQvkHandlerEngineImpl::NoteOpenedDocument(TarvPDDoc document) {
-    CDSSigDoc* record = RefreshSigAppearance(document, true);
-    if (!record) return;
-    record->opener = this;
-    record->openerKey = openerKey_;
-}
 
 bool CQvkHandlerEngineImpl::CloseOpenedDocuments() {
     try {

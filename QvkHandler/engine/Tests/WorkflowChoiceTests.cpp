@@ -17,7 +17,10 @@
 #include <HostTestUser.h>
 #include <HostTestViewer.h>
 
+#include <RizOre/CRizOreCrypt.h>
 #include <RizOre/DSSig.h>
+#include <RizOre/SigDocRecords.h>
+#include <TarvEnvelopeOpen.h>
 
 #include <functional>
 
@@ -258,13 +261,31 @@ TEST_F(WorkflowChoice, AURLInsideABrowserOpensThroughTheWebLink) {
     tarv::host::view::SetWebLinkAnswer(true);
 }
 
+// A handler whose engine opens every envelope (the content does not matter here).
+int32_t OpensEveryEnvelope(void*, TarvEnvelopeOpenRequest*, uint16_t) {
+    return 1;
+}
+
+// The document whose envelope the engine opened is open on its behalf (the signature layer's
+// opener marks it); the document the user opened stays.
 TEST_F(WorkflowChoice, LoggingOutClosesTheDocumentsTheEngineOpenedAndNoOther) {
     namespace view = tarv::host::view;
     CPDDoc mine = Open(Copy("form.pdf", "mine.pdf"));
     CPDDoc users = Open(Copy("form.pdf", "users.pdf"));
     view::ShowDocument(mine.Doc());
     TarvWyDoc usersView = view::ShowDocument(users.Doc());
-    engine->NoteOpenedDocument(mine.Doc());
+    InstallDocumentHandlerKeeper();
+    TarvSecurityHandlerRec opener{};
+    opener.size = sizeof opener;
+    opener.engine = engine.get();
+    opener.openCMSEnvelope = reinterpret_cast<TarvCallback>(&OpensEveryEnvelope);
+    const std::string envelope = "envelope";
+    RecipientList::CMSOpenerResults results;
+    ASSERT_TRUE(PSHandlerCMSOpener(mine.Doc(), &opener, 0, 2)(
+        HxUtil::CConstMem(reinterpret_cast<const uint8_t*>(envelope.data()),
+                          static_cast<uint32_t>(envelope.size())),
+        results));
+    SetDocumentHandlerKeeper(nullptr);
     ASSERT_EQ(view::OpenViewerDocuments(), 2u);
     auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
     // Another engine's log-out leaves both.

@@ -14,6 +14,7 @@
 #include "CHxPathName.h"
 #include "HostFrame.h"
 #include "RizOre/CRizOreGlobal.h"
+#include "RizOre/DSSig.h"
 #include "RizOre/SigDocRecords.h"
 
 #include <HxCrypt/Cert.h>
@@ -429,11 +430,22 @@ TEST_F(DocumentSecurityTest, TheDocumentRecordNamesTheHandlerThatOpenedIt) {
     none.openCMSEnvelope = nullptr;
     EXPECT_FALSE(PSHandlerCMSOpener(doc.Doc(), &none, 0, 2)(envelope, results));
     EXPECT_EQ(records->FindDocRecord(doc.Doc(), false), nullptr);
+    int32_t opened = -1;
+    DSCountOpenedDocs(DSOpenerKey(&engine), nullptr, &opened);
+    EXPECT_EQ(opened, 0);
     ASSERT_TRUE(PSHandlerCMSOpener(doc.Doc(), &h, 0, 2)(envelope, results));
     ISigDocRecord* record = records->FindDocRecord(doc.Doc(), false);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Handler(), &h);
     EXPECT_EQ(record->HandlerEngine(), &engine);
+    // The document is open on the engine's behalf, and on no other engine's.
+    DSCountOpenedDocs(DSOpenerKey(&engine), nullptr, &opened);
+    EXPECT_EQ(opened, 1);
+    int other = 0;
+    DSCountOpenedDocs(DSOpenerKey(&other), nullptr, &opened);
+    EXPECT_EQ(opened, 0);
+    DSForgetOpener(&other);
+    DSForgetOpener(&engine);
 }
 
 // A handler that can encrypt documents and do nothing else.
@@ -464,6 +476,11 @@ TEST_F(DocumentSecurityTest, ChangingTheSecurityKeepsTheChosenHandlerInTheRecord
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Handler(), &h);
     EXPECT_EQ(record->HandlerEngine(), &engine);
+    // Securing a document the user has open does not open it for the engine.
+    int32_t opened = -1;
+    DSCountOpenedDocs(DSOpenerKey(&engine), nullptr, &opened);
+    EXPECT_EQ(opened, 0);
+    DSForgetOpener(&engine);
     EXPECT_TRUE(ui::Failures().empty());
     UnregisterSecurityHandler(&h);
     reinterpret_cast<ReleaseSecurityDataProc>(rec->proc40)(doc.Doc(), sd);

@@ -497,6 +497,6 @@ bool PSHandlerCMSOpener::operator()(const HxUtil::IConstMem& envelope,
             }
         }
     }
-    if (opened) KeepDocumentHandler(doc_, h);
+    if (opened) KeepDocumentHandler(doc_, h, true);
     return opened;
 }

@@ -63,7 +63,7 @@ int32_t CRizOreCrypt_ChangeSecurity(TarvPDDoc doc, void*, void** out) {
         }
         *out = sd;
         MustSaveWarning();
-        KeepDocumentHandler(doc, handler);
+        KeepDocumentHandler(doc, handler, false);
         return int32_t(1);
     });
 }

@@ -29,10 +29,10 @@ DocumentHandlerKeeper& Keeper() {
     return k;
 }
 
-void KeepDocumentHandler(TarvPDDoc doc, TarvSecurityHandlerRec* handler) {
+void KeepDocumentHandler(TarvPDDoc doc, TarvSecurityHandlerRec* handler, bool opened) {
     if (!doc || !handler || !Keeper()) return;
     try {
-        Keeper()(doc, handler);
+        Keeper()(doc, handler, opened);
     } catch (...) {
     }
 }

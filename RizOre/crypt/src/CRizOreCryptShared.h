@@ -45,7 +45,7 @@ RecipientsDialogProc& RecipientsDialog();
 DocumentHandlerKeeper& Keeper();
 // Keeps handler as the one of doc's record (nothing without a document, handler or keeper; a
 // record that cannot be had keeps nothing).
-void KeepDocumentHandler(TarvPDDoc doc, TarvSecurityHandlerRec* handler);
+void KeepDocumentHandler(TarvPDDoc doc, TarvSecurityHandlerRec* handler, bool opened);
 TarvAtom HandlerAtom();
 template <class F> F Cb(TarvCallback cb) {
     return TarvCallbackProc<F>(cb);

@@ -14,6 +14,8 @@ extern "C" int32_t STDHandler_DescribePolicy(void* context, TarvCab policy, int3
                                              TarvCab out);
 extern "C" int32_t PKIHandler_DescribePolicy(void* context, TarvCab policy, int32_t operation,
                                              TarvCab out);
+extern "C" int32_t KvtHandler_DescribePolicy(void* context, TarvCab policy, int32_t operation,
+                                             TarvCab out);
 
 // The saved passwords of a password policy's handler data (its "UserPWId" and "OwnerPWId"),
 // added to the settings of the host's security command as "UserPW" and "OwnerPW" when saving

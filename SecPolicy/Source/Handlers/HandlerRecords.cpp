@@ -183,14 +183,6 @@ extern "C" int32_t KvtReserved(void*, const char* id) {
     return id && std::string_view(id) == kKvtReservedId ? 1 : 0;
 }
 
-extern "C" int32_t KvtDescribe(void*, TarvCab policy, int32_t operation, TarvCab out) {
-    if (!policy || !out || operation < 0 || operation > 3) return 1;
-    if (operation == kSPRecipients) return 1;
-    Borrowed p(policy), o(out);
-    CopyEntries(p.cab, o.cab);
-    return 0;
-}
-
 extern "C" int32_t KvtRefuse(void*, TarvCab) { return 1; }
 extern "C" int32_t KvtRefuseDelete(void*, const char*) { return 1; }
 extern "C" int32_t KvtNoRecipients(void*, TarvCab, TarvCab) { return 1; }
@@ -201,6 +193,15 @@ extern "C" int32_t KvtLastError(void*, int32_t* kind, TarvText* message, int32_t
 }
 
 } // namespace
+
+// A server policy comes from its server already described: its entries are shown as they are.
+extern "C" int32_t KvtHandler_DescribePolicy(void*, TarvCab policy, int32_t operation, TarvCab out) {
+    if (!policy || !out || operation < 0 || operation > 3) return 1;
+    if (operation == kSPRecipients) return 1;
+    Borrowed p(policy), o(out);
+    CopyEntries(p.cab, o.cab);
+    return 0;
+}
 
 bool KvtServerConfigured() {
     try {
@@ -220,7 +221,7 @@ void SecPolicy_RegisterKvtHandler() {
     r.GetName = &KvtName;
     r.GetContext = &KvtContext;
     r.GetPolicies = &KvtPolicies;
-    r.DescribePolicy = &KvtDescribe;
+    r.DescribePolicy = &KvtHandler_DescribePolicy;
     r.AddPolicy = &KvtRefuse;
     r.DeletePolicy = &KvtRefuseDelete;
     r.IsReservedPolicyId = &KvtReserved;

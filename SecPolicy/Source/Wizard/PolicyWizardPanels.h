@@ -26,6 +26,11 @@ public:
 
 void STDPolicy_AddWizardPanels(IPolicyPanelSink& panels, int32_t mode, CHxCab& policy, int32_t option);
 void PKIPolicy_AddWizardPanels(IPolicyPanelSink& panels, int32_t mode, CHxCab& policy, int32_t option);
+// The server policy's summary panel; the option is not used.
+void SecPolicy_AddRmxSummaryPanel(IPolicyPanelSink& panels, int32_t mode, CHxCab& policy, int32_t option);
+// The lines of a server policy's summary, as its handler describes the policy: the name, the
+// comments, then each permission text it has.
+std::vector<std::string> RmxPolicySummaryRows(const CHxCab& policy);
 
 // The security data a certificate policy's panels edit: kept in the handler data under
 // "LiveSecurityData" ("SecurityData*"), read from the handler data or made fresh from

@@ -305,6 +305,7 @@ public:
     void AddHandlerPanels(TarvAtom kind) {
         if (kind == Atom(kStandardName)) STDPolicy_AddWizardPanels(*this, mode_, policy_, option_);
         if (kind == Atom(kRizOreName)) PKIPolicy_AddWizardPanels(*this, mode_, policy_, option_);
+        if (kind == Atom(kKvtName)) SecPolicy_AddRmxSummaryPanel(*this, mode_, policy_, option_);
     }
     // Every panel after the selection panel goes.
     void RemoveHandlerPanels() {

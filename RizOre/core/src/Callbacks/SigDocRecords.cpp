@@ -2,6 +2,7 @@
 
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOre/CRizOreGlobal.h"
+#include "RizOre/DSSig.h"
 #include "RizOre/SigErrors.h"
 
 #include "CPDDoc.h"
@@ -55,10 +56,13 @@ void SigDocRecords::DeleteAll() {
 }
 
 void InstallDocumentHandlerKeeper() {
-    SetDocumentHandlerKeeper([](TarvPDDoc doc, TarvSecurityHandlerRec* handler) {
+    SetDocumentHandlerKeeper([](TarvPDDoc doc, TarvSecurityHandlerRec* handler, bool opened) {
         CRizOreGlobal* g = GetRizOreGlobal();
         ISigDocTracker* tracker = g ? g->GetAppearances() : nullptr;
         if (ISigDocRecord* record = tracker ? tracker->FindDocRecord(doc, true) : nullptr)
             record->SetHandler(handler, handler->engine);
+        // A document whose envelope the engine opened is open on the engine's behalf: its
+        // log-out closes it.
+        if (opened) DSNoteOpenedDoc(doc, handler->engine);
     });
 }

@@ -13,6 +13,8 @@
 #include <TarvTelvorHFT.h>
 #include <TarvViewDocHFT.h>
 
+#include <map>
+
 namespace {
 
 const char* const kSource = "CDSSig";
@@ -432,6 +434,31 @@ bool DSRemoveDoc(TarvPDDoc doc) {
             return true;
         }
     return false;
+}
+
+namespace {
+std::map<void*, uint32_t>& OpenerKeys() {
+    static std::map<void*, uint32_t> keys;
+    return keys;
+}
+} // namespace
+
+uint32_t DSOpenerKey(void* client) {
+    static uint32_t last = 0;
+    auto [it, added] = OpenerKeys().try_emplace(client, 0);
+    if (added) it->second = ++last;
+    return it->second;
+}
+
+void DSForgetOpener(void* client) {
+    OpenerKeys().erase(client);
+}
+
+void DSNoteOpenedDoc(TarvPDDoc doc, void* client) {
+    if (!client) return;
+    CDSSigDoc* record = RefreshSigAppearance(doc, true);
+    record->opener = client;
+    record->openerKey = DSOpenerKey(client);
 }
 
 void DSCloseOpenedDocs(uint32_t key) {

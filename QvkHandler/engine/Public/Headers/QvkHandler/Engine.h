@@ -132,10 +132,9 @@ public:
     // at a time until at least one passes (all IDs without a filter).
     std::vector<HxPKI::Credential> QualifyingIDs(std::vector<HxPKI::Credential> ids) const;
 
-    // The documents the engine had opened: each is marked in the signature layer's records
-    // with the engine's key; closing them (log-out) leaves every other document open.  False
-    // when the closing failed.
-    void NoteOpenedDocument(TarvPDDoc document);
+    // The documents opened on the engine's behalf (the signature layer marks a document with
+    // the engine's key when the engine opens its envelope); closing them (log-out) leaves every
+    // other document open.  False when the closing failed.
     bool CloseOpenedDocuments();
     uint32_t OpenerKey() const { return openerKey_; }
 

@@ -188,6 +188,12 @@ CDSSig* RefreshSigAppearanceForStatus(TarvPDDoc doc, CQelObj field, CQelObj widg
 bool RefreshSigAppearanceAfterSign(TarvPDDoc doc, CQelObj field, CQelObj widget, uint16_t force);
 bool DSDropClearedSigs(TarvPDDoc doc);
 bool DSRemoveDoc(TarvPDDoc doc);
+// The key of a client that has documents opened on its behalf: the same for the client until
+// it is forgotten (a client made later at the same address gets a new key).
+uint32_t DSOpenerKey(void* client);
+void DSForgetOpener(void* client);
+// Marks doc (its record made when missing) as opened on behalf of client, under its key.
+void DSNoteOpenedDoc(TarvPDDoc doc, void* client);
 void DSCountOpenedDocs(uint32_t openerKey, int32_t* modified, int32_t* unchanged);
 // Closes the windows of the documents opened for the key, the last first (the host may ask
 // about unsaved changes).

@@ -26,9 +26,11 @@ using RecipientsDialogProc = std::function<bool(RecipientList& list)>;
 void SetRecipientsDialog(RecipientsDialogProc dialog);
 
 // Where the signature layer keeps, in its record of a document, the security handler that
-// opened (or will open) the document, with the handler's engine.  Until one is set nothing is
-// kept.
-using DocumentHandlerKeeper = std::function<void(TarvPDDoc doc, TarvSecurityHandlerRec* handler)>;
+// opened (or will open) the document, with the handler's engine; opened is true when the
+// handler's engine has just opened the document's envelope, so the document is open on its
+// behalf.  Until one is set nothing is kept.
+using DocumentHandlerKeeper =
+    std::function<void(TarvPDDoc doc, TarvSecurityHandlerRec* handler, bool opened)>;
 void SetDocumentHandlerKeeper(DocumentHandlerKeeper keeper);
 
 // Shared operations.
