@@ -28,14 +28,15 @@ void RCPAccount::JoinTwins() {
     CredentialDB* db = session_->Database();
     // The database as the profile holds it now, other processes' stores too.
     db->Reread();
-    std::vector<AccountID> ids, twins;
+    // This account counts even when another process has already removed it as a twin: it
+    // must then move to the one that process kept.
+    std::vector<AccountID> ids, twins{*id_};
     IDList sink(ids);
     db->EnumerateAccounts(sink);
     for (const AccountID& id : ids) {
         CredentialDB::AccountInfo info;
-        if (id == *id_ ||
-            (db->GetAccount(id, info) &&
-             MatchesNameAndURL(&info.nameID, HxPKI::URL(HxUtil::ToString(info.serverURL).c_str()))))
+        if (id != *id_ && db->GetAccount(id, info) &&
+            MatchesNameAndURL(&info.nameID, HxPKI::URL(HxUtil::ToString(info.serverURL).c_str())))
             twins.push_back(id);
     }
     if (twins.size() < 2) return;
