@@ -142,7 +142,7 @@ inline Signed Sign(const std::string& file, const Level& level) {
     std::string out =
         Revision(file, {{1, Catalog(s.perms)},
                         {6, SigField("Sig1", " /V 20 0 R")},
-                        {kSig, "<< /Type /Sig /Filter /Test.Tarv /SubFilter /adbe.pkcs7.detached"
+                        {kSig, "<< /Type /Sig /Filter /Test.Tarv /SubFilter /orvq.pkcs7.detached"
                                " /ByteRange [0 10 10 " +
                                    placeholder + "] /Contents <00>" + level.references + " >>"}});
     char length[16];
@@ -162,7 +162,7 @@ inline Objects NewSignature(const Signed& s) {
     return {{1, Catalog(s.perms, "5 0 R 6 0 R 17 0 R")},
             {3, Page("5 0 R 6 0 R 7 0 R 17 0 R")},
             {17, SigField("Sig2", " /V 18 0 R")},
-            {18, "<< /Type /Sig /Filter /Test.Tarv /SubFilter /adbe.pkcs7.detached"
+            {18, "<< /Type /Sig /Filter /Test.Tarv /SubFilter /orvq.pkcs7.detached"
                  " /ByteRange [0 1 2 3] /Contents <00> >>"}};
 }
 

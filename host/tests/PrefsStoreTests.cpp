@@ -92,7 +92,7 @@ TEST_F(PrefsStore, CommittedCabinetsAreReadByTheNextRun) {
     E<PutUnsProc>(kPutUns)(c, "uns", UINT32_MAX);
     E<PutBoolProc>(kPutBool)(c, "bool", 1);
     E<PutDoubleProc>(kPutDouble)(c, "double", 0.1);
-    E<PutAtomProc>(kPutAtom)(c, "atom", host->Atom("adbe.pkcs7.detached"));
+    E<PutAtomProc>(kPutAtom)(c, "atom", host->Atom("orvq.pkcs7.detached"));
     E<PutStringProc>(kPutString)(c, "string", Block(std::string_view("a b%c", 6)));
     E<PutStringProc>(kPutString)(c, "wide", Block(std::string_view("\xFE\xFF\x00\x41\x00\x00", 6)));
     E<PutStringProc>(kPutString)(c, "null", nullptr);

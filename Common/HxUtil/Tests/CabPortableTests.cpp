@@ -120,13 +120,13 @@ TEST_F(CabPortable, TypedReadsRefuseMissingKeysAndOtherTypes) {
 
 TEST_F(CabPortable, AtomsReadAsTheirNamesAndCopyAsStrings) {
     CCab cab;
-    PutHostAtom(cab, "format", "adbe.pkcs7.detached");
+    PutHostAtom(cab, "format", "orvq.pkcs7.detached");
     EXPECT_EQ(cab.GetType("format"), CCab::kString);
-    EXPECT_STREQ(cab.GetString("format"), "adbe.pkcs7.detached");
+    EXPECT_STREQ(cab.GetString("format"), "orvq.pkcs7.detached");
     CCab copy(cab);
     auto type = TarvEntry<TarvCabEntry::GetTypeProc>(Hx(), TarvCabEntry::kGetType);
     EXPECT_EQ(type(copy.HostCab(), "format"), kTarvCabString);
-    EXPECT_STREQ(copy.GetString("format"), "adbe.pkcs7.detached");
+    EXPECT_STREQ(copy.GetString("format"), "orvq.pkcs7.detached");
 }
 
 TEST_F(CabPortable, TheSnapshotIsDroppedOnlyWhenTheKeysChange) {

@@ -80,7 +80,7 @@ TEST_F(PrefsObjects, AMissingCabinetReadsAsEmptyAndAWriteCreatesIt) {
 TEST_F(PrefsObjects, ValuesOfEveryKind) {
     CQvkHandlerPrefs prefs;
     prefs.PutBool("QvkHandler:ShowAllChains", true);
-    prefs.PutAtom("RizOre:SignFormat", HostAtom("adbe.pkcs7.detached"));
+    prefs.PutAtom("RizOre:SignFormat", HostAtom("orvq.pkcs7.detached"));
     const uint8_t bytes[] = {9, 8, 7};
     prefs.PutBinary("SecurityConsole:Category", HxUtil::CConstMem(bytes, 3));
     CHxCab list;
@@ -90,7 +90,7 @@ TEST_F(PrefsObjects, ValuesOfEveryKind) {
     prefs.PutText("RizOre:Location", CHxText("Zurich", 0).Text());
 
     EXPECT_TRUE(prefs.GetBool("QvkHandler:ShowAllChains", false));
-    EXPECT_EQ(prefs.GetAtom("RizOre:SignFormat", kTarvNullAtom), HostAtom("adbe.pkcs7.detached"));
+    EXPECT_EQ(prefs.GetAtom("RizOre:SignFormat", kTarvNullAtom), HostAtom("orvq.pkcs7.detached"));
     EXPECT_EQ(prefs.GetBinary("SecurityConsole:Category").Size(), 3u);
     EXPECT_EQ(prefs.GetBinary("SecurityConsole:None").Size(), 0u);
     CHxCab servers = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
