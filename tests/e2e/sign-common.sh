@@ -23,6 +23,18 @@ self_signed_id() {
   printf 'signer-pass\n' >password
   chmod 600 password
 }
+# A self-signed digital ID named $1 that can also decrypt, in reader.p12 (its certificate in
+# reader.pem), with password $2, also in the file $3; or the end of the script.
+reader_id() {
+  {
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout reader.key -out reader.pem -days 30 \
+      -subj "/CN=$1" -addext "keyUsage=critical,digitalSignature,nonRepudiation,keyEncipherment" &&
+      openssl pkcs12 -export -legacy -in reader.pem -inkey reader.key -name "$1" \
+        -passout "pass:$2" -out reader.p12
+  } >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the digital ID of $1"; exit 1; }
+  printf '%s\n' "$2" >"$3"
+  chmod 600 "$3"
+}
 # A root and a signer it issued, named "$1 Root" and "$1 Signer", with the signer's ID and its
 # chain in a legacy PKCS#12 signer.p12 (password "signer-pass", also in the file password), or
 # the end of the script.

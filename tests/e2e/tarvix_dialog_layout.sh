@@ -37,15 +37,7 @@ run alert "$tarvix" open signed.pdf --script alert.script --snapshots "$pics/ale
 # Document Security: the changes text "Commenting, filling in form fields and signing"
 # (permission code 45) on a line of its own.
 failed=0
-{
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout reader.key -out reader.pem -days 30 \
-    -subj "/CN=Security Reader" \
-    -addext "keyUsage=critical,digitalSignature,nonRepudiation,keyEncipherment" &&
-    openssl pkcs12 -export -legacy -in reader.pem -inkey reader.key -name "Security Reader" \
-      -passout pass:reader-pass-3 -out reader.p12
-} >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the reader's digital ID"; exit 1; }
-printf 'reader-pass-3\n' >reader-password
-chmod 600 reader-password
+reader_id "Security Reader" reader-pass-3 reader-password
 blank_pdf plain.pdf
 run reader "$tarvix" sign plain.pdf -o first.pdf --id reader.p12 --password-file reader-password
 run encrypt "$tarvix" encrypt plain.pdf -o enc.pdf --recipient reader.pem:45

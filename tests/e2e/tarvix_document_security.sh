@@ -11,15 +11,7 @@ here=$src/tests/e2e support=$src/tests/support
 strings=$src/bundle/Resources/strings.txt
 str() { grep -P "\t$1\t" "$strings" | cut -f3; }
 
-{
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout reader.key -out reader.pem -days 30 \
-    -subj "/CN=Security Reader" \
-    -addext "keyUsage=critical,digitalSignature,nonRepudiation,keyEncipherment" &&
-    openssl pkcs12 -export -legacy -in reader.pem -inkey reader.key -name "Security Reader" \
-      -passout pass:reader-pass-3 -out reader.p12
-} >openssl.log 2>&1 || { cat openssl.log; echo "FAIL: the digital ID"; exit 1; }
-printf 'reader-pass-3\n' >password
-chmod 600 password
+reader_id "Security Reader" reader-pass-3 password
 blank_pdf plain.pdf
 out=$("$tarvix" sign plain.pdf -o first.pdf --id reader.p12 --password-file password 2>&1) ||
   { echo "FAIL: the first run: $out"; exit 1; }
