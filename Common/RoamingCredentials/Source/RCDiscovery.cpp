@@ -8,6 +8,7 @@
 #include <HxUtil/Cab.h>
 #include <RC/SoapErrors.h>
 
+#include <algorithm>
 #include <string>
 
 namespace RC {
@@ -173,11 +174,16 @@ void FinishCredentialDiscoveryStepImpl::complete(HxUtil::Workflow& workflow) {
         use->Store();
     }
     (void)context;
-    for (auto it = session.credentials.begin(); it != session.credentials.end(); ++it) {
-        if (&(*it)->Account() != use) continue;
-        if (existing) existing->AdoptLogin(*account_);
-        HxPKI::AddDiscoveryResult(workflow, CredentialHandle(session, it));
+    if (existing) {
+        existing->AdoptLogin(*account_);
+        // An account another process stored while this one logged in may be read without its
+        // IDs yet (they were not stored when it was read): the server's list fills it.
+        const bool none = std::none_of(session.credentials.begin(), session.credentials.end(),
+                                       [&](const auto& c) { return &c->Account() == existing; });
+        if (none) existing->Refresh(false);
     }
+    for (auto it = session.credentials.begin(); it != session.credentials.end(); ++it)
+        if (&(*it)->Account() == use) HxPKI::AddDiscoveryResult(workflow, CredentialHandle(session, it));
 }
 
 HxPKI::SelectAndAddCredentialsStep::CertIterator FinishCredentialDiscoveryStepImpl::CertificatesBegin() const {
