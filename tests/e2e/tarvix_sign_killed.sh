@@ -35,7 +35,7 @@ mask=$(umask)
 rm -f out/signed.pdf
 
 kills=0 tries=0
-while [ $kills -lt 10 ] && [ $tries -lt 60 ]; do
+while [ $kills -lt 10 ] && [ $tries -lt 100 ]; do
   tries=$((tries + 1))
   # A moment within the first nine tenths of a run.
   delay=$($PY -c "import random; print(random.uniform(0.02, 0.9) * $whole / 1000)")
@@ -46,8 +46,10 @@ while [ $kills -lt 10 ] && [ $tries -lt 60 ]; do
   wait $pid 2>/dev/null
   s=$?
   if [ $s -ne 137 ]; then
-    # It ended before the kill: its OUT goes, and the moment is drawn again.
+    # It ended before the kill: its OUT goes, and the moment is drawn again, from a run no
+    # longer than this one (runs get faster once the input is cached).
     rm -f out/signed.pdf
+    whole=$($PY -c "print(int($delay * 1000))")
     continue
   fi
   if [ -e out/signed.pdf ]; then
@@ -56,6 +58,7 @@ while [ $kills -lt 10 ] && [ $tries -lt 60 ]; do
     qpdf --check out/signed.pdf >/dev/null || bad "killed after ${delay}s: a broken OUT"
     [ "$(ls -A out)" = signed.pdf ] || bad "killed after ${delay}s: left in OUT's folder: $(ls -A out)"
     rm -f out/signed.pdf
+    whole=$($PY -c "print(int($delay * 1000))")
     continue
   fi
   kills=$((kills + 1))
