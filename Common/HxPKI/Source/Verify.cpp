@@ -163,8 +163,13 @@ ValidityStatus VerifySignature(Context& context, IPrefContext& prefs, int32_t si
     HxCrypt::CPublicKey key = signer.getPublicKey();
     if (!(graph.ChainsBegin() == graph.ChainsEnd()))
         key = HxCrypt::CPublicKey(SigGraph::GetEffectivePublicKey(*graph.ChainsBegin()));
-    session->SetSignatureStatus(parser->Verify(key));
-    session->SetDigestAlgorithm(parser->GetDigestAlgorithm(key));
+    if (hooks.checkedValue) {
+        session->SetSignatureStatus(hooks.checkedValue->GetSignatureStatus());
+        session->SetDigestAlgorithm(hooks.checkedValue->GetDigestAlgorithm());
+    } else {
+        session->SetSignatureStatus(parser->Verify(key));
+        session->SetDigestAlgorithm(parser->GetDigestAlgorithm(key));
+    }
     Call(hooks.afterSignature, context, *session);
 
     for (auto it = parser->GetSignedAttributes(); !(it == parser->GetSignedAttributesEnd()); ++it)

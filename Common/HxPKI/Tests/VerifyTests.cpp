@@ -526,3 +526,22 @@ TEST_F(VerifyTest, ThePolicyAlgorithmRule) {
 }
 
 } // namespace
+
+// A second validation given the first's session keeps its check of the value and reads no
+// signed data: over other bytes it still says what the first said, valid or invalid.
+TEST_F(VerifyTest, CheckedValueStandsWithoutTheData) {
+    for (const bool changed : {false, true}) {
+        const HxUtil::CMemBlob value = Value();
+        const HxUtil::CMemBlob first = changed ? Changed(*data, 4) : *data;
+        const HxPKI::ValidityStatus before = Run(value, first);
+        std::unique_ptr<HxPKI::IBaseSession> kept(Session().Clone());
+        auto* checked = dynamic_cast<HxPKI::IDocVerSession*>(kept.get());
+        ASSERT_NE(checked, nullptr);
+        HxPKI::VerifyHooks hooks;
+        hooks.checkedValue = checked;
+        const HxUtil::CMemBlob other = changed ? *data : Changed(*data, 4);
+        EXPECT_EQ(Run(value, other, HxUtil::CMemBlob(), nullptr, nullptr, 2, hooks), before)
+            << "changed " << changed;
+        EXPECT_EQ(Session().GetSignatureStatus(), changed ? HxPKI::kStatusInvalid : HxPKI::kStatusValid);
+    }
+}

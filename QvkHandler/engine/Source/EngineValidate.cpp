@@ -249,7 +249,8 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
             : nullptr;
 
     const HxUtil::CMemBlob value(request->value, request->valueLength);
-    auto verify = [&](const HxUtil::CTime* at, HxPKI::VerifyHook afterTime) {
+    auto verify = [&](const HxUtil::CTime* at, HxPKI::VerifyHook afterTime,
+                      const HxPKI::IDocVerSession* checked) {
         DiscardActiveSession(context);
         HxPKI::CActiveVerSessionHolder<HxPKI::IDocVerSession> holder(
             context, new HxPKI::CDocVerSession("Doc", store));
@@ -257,12 +258,13 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         hooks.afterSignature = &AddDocumentEvidence;
         hooks.afterTime = afterTime;
         hooks.afterValidation = &MarkSignerKeyUsage;
+        hooks.checkedValue = checked;
         const HxPKI::ValidityStatus status = HxPKI::Verify(
             context, *prefs, kind, value, data, signerCert, sources, at, nullptr, hooks);
         return std::make_pair(status, std::unique_ptr<HxPKI::IDocVerSession>(holder.Release()));
     };
     // A verified time-stamp's time stands for the claimed one.
-    auto [overall, session] = verify(time.get(), timeSetting == 2 ? &PreferTimeStampTime : nullptr);
+    auto [overall, session] = verify(time.get(), timeSetting == 2 ? &PreferTimeStampTime : nullptr, nullptr);
     // Without a time given the services took a time-stamp's or the current time; a time
     // given may have yielded to the one the document's validation data stores.
     TimeSource source = TimeSource::kCurrent;
@@ -279,7 +281,8 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         const HxUtil::CTime now;
         std::pair<HxPKI::ValidityStatus, std::unique_ptr<HxPKI::IDocVerSession>> current;
         try {
-            current = verify(&now, nullptr);
+            // The value was checked over the signed bytes already: they are not read again.
+            current = verify(&now, nullptr, session.get());
         } catch (const HxUtil::ChainedException&) {
             // what cannot be checked now leaves the reading at the claimed time
         }

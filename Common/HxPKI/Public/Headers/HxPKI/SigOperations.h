@@ -79,6 +79,9 @@ struct VerifyHooks {
     VerifyHook afterTime = nullptr;       // the verification time fixed
     VerifyHook afterValidation = nullptr; // chains validated, the policy rule applied
     VerifyHook afterRevocation = nullptr; // revocation checked
+    // An earlier verification of the same value over the same data (a validation at another
+    // time): its check of the value stands, and the signed data is not read again.
+    const IDocVerSession* checkedValue = nullptr;
 };
 
 // The status of the verification (0 valid, 1 invalid, 2 unknown, 3 trouble), also left in the
