@@ -191,7 +191,10 @@ TEST_F(ByteRangeCursor, StreamModeReadsLargeBlocksAndAFileCutShorterFailsTheDige
     uint8_t out[64];
     ASSERT_EQ(RizOreHFT_DigestByteRange(&r, out, 3), 1u);
     EXPECT_EQ(Hex(out, 32), Hex(Digest(data.substr(0, gap - 100) + data.substr(gap), "SHA256")));
-    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvor::kStreamRead) - before, 3u + 3u);
+    // Each range is read in whole chunks: one host call per chunk.
+    const auto chunks = [](int32_t bytes) { return (bytes + kSignedBytesChunk - 1) / kSignedBytesChunk; };
+    EXPECT_EQ(host.CallCount("TelvorHFT", TarvTelvor::kStreamRead) - before,
+              static_cast<uint64_t>(chunks(gap - 100) + chunks(size - gap)));
 
     ASSERT_EQ(truncate(path.c_str(), gap + 10), 0);
     EXPECT_EQ(RizOreHFT_DigestByteRange(&r, out, 3), 0u);

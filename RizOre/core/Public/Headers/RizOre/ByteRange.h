@@ -10,9 +10,9 @@
 #include <cstdint>
 
 // The largest chunk any caller asks for, and the chunk buffer of a document signature: large
-// enough that reading a document's signed bytes costs a few host calls per MiB at most, small
-// enough to be one buffer beside any document.
-constexpr int32_t kSignedBytesChunk = 1 << 20;
+// enough that reading a document's signed bytes costs a few host calls per MiB, small enough
+// that a chunk is still in the processor's cache when the digest reads it after the copy.
+constexpr int32_t kSignedBytesChunk = 1 << 16;
 
 // The next chunk of signed bytes (entry 6).  0 for a bad record and at the end (and every
 // call after it); 1 with the chunk, or with no data when the document's file could not be
