@@ -76,6 +76,9 @@ bool CSecuritySettingsStore::Apply() {
     }
     try {
         prefs.saveToPreferences();
+    } catch (const SettingsInstallError& e) {
+        ShowImportAlert(settings::UTF8Text(e.what())); // nothing was installed
+        return false;
     } catch (const SettingsSaveError& e) {
         ShowImportAlert(settings::UTF8Text(e.what())); // the rest was saved
     }
