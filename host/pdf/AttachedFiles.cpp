@@ -12,6 +12,9 @@
 
 #include <osutil/PrivateFile.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -144,18 +147,28 @@ void Fill(TarvPDDoc doc, Attached& a) {
         std::string name, data;
         if (!ReadEntry(d, spec, name, data) || a.read.count(name)) continue;
         // Only the owner may read it: a settings file carries passwords.
+        // One that cannot be written is named with the cause, and left out.
+        const auto refused = [&](int err) {
+            std::fprintf(stderr, "tarvix host: cannot write the attached file %s/%s: %s\n",
+                         a.folder.c_str(), name.c_str(), std::strerror(err));
+        };
         int fd = openat(a.lock, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         0600);
-        if (fd < 0) continue;
-        bool whole = true;
-        for (size_t at = 0; at < data.size() && whole;) {
+        if (fd < 0) {
+            refused(errno);
+            continue;
+        }
+        int err = 0;
+        for (size_t at = 0; at < data.size() && !err;) {
             const ssize_t n = write(fd, data.data() + at, data.size() - at);
-            whole = n > 0;
-            if (whole) at += static_cast<size_t>(n);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) err = n < 0 ? errno : EIO;
+            if (!err) at += static_cast<size_t>(n);
         }
         close(fd);
-        if (!whole) {
+        if (err) {
             unlinkat(a.lock, name.c_str(), 0);
+            refused(err);
             continue;
         }
         a.read[name] = data;

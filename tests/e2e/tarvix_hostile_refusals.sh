@@ -3,11 +3,13 @@
 # which names the file and the cause, and no sanitizer speaks.  Object streams inside object
 # streams (made by objstm-cycles.py), PKCS#12 files that ask for 10^9 password iterations in
 # their MAC or their key (made by p12-iterations.py from a file openssl wrote) for sign and
-# keychain add, settings files the parser refuses (attached with qpdf; its reason is told),
+# keychain add, settings files the parser refuses, that are empty, missing or set nothing
+# (attached with qpdf; the reason is told),
 # --chain and --trust files that hold no certificate, and revocation servers (quiet-server.py on
 # loopback, stopped by their process ids) that never answer an OCSP request, a CRL download by
 # HTTP or an LDAP search, or answer LDAP with 4 KiB of bytes that are no LDAP; a profile
-# without space during prefs import (a 64 KiB tmpfs, skipped when it cannot be mounted).
+# without space during prefs import (a 64 KiB tmpfs, skipped when it cannot be mounted), and
+# one whose files cannot grow (ulimit -f) where the lockbox or the preferences must grow.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -29,6 +31,8 @@ attach() {
 attach cut '<?xml version="1.0"?><SecuritySettings><OrvaneAutoUpdate><LoadFromServer>1</LoadFromServer>'
 attach doctype '<?xml version="1.0"?><!DOCTYPE SecuritySettings [<!ENTITY one "1">]><SecuritySettings/>'
 attach deep "$($PY -c 'print("<SecuritySettings>" + "<OrvaneAutoUpdate>" * 100)')"
+attach empty ''
+attach unknown '<?xml version="1.0"?><SecuritySettings><Unknown><A>1</A></Unknown></SecuritySettings>'
 attach utf8 "$(printf '<SecuritySettings><OrvaneAutoUpdate><AltURL>\xc3\x28</AltURL></OrvaneAutoUpdate></SecuritySettings>')"
 printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
 mkdir out
@@ -57,6 +61,9 @@ a settings file cut short|1|prefs import cut.pdf --script yes.script|$settings n
 a settings file with a document type|1|prefs import doctype.pdf --script yes.script|$settings it has a document type declaration
 a settings file nested 100 deep|1|prefs import deep.pdf --script yes.script|$settings its elements are nested deeper than 64
 a settings file that is not UTF-8|1|prefs import utf8.pdf --script yes.script|$settings not well-formed (invalid token) at line 1
+a document without a settings file|1|prefs import base.pdf --script yes.script|$settings the document carries no attached file of that name
+an empty settings file|1|prefs import empty.pdf --script yes.script|$settings the file is empty
+a settings file that sets nothing|1|prefs import unknown.pdf --script yes.script|tarvix: the settings file "SecuritySettings.xml" holds no setting to import
 a --chain file without a certificate|1|cert show signer.pem --chain none.pem|tarvix: the chain file none.pem holds no certificate
 a --trust file without a certificate, verify|3|verify plain.pdf --trust none.pem|tarvix: cannot read the certificate none.pem: not a PEM certificate
 a --trust file without a certificate, cert show|3|cert show signer.pem --trust none.pem|tarvix: cannot read the certificate none.pem: no certificate
@@ -125,6 +132,60 @@ if mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
 else
   echo "skipped: a profile without space (a tmpfs cannot be mounted here)"
 fi
+
+# A profile whose files cannot grow past 1 KiB (ulimit -f, SIGXFSZ ignored: a write past it
+# fails with EFBIG) during prefs import, once where the lockbox must grow past it and once where
+# the preferences must: each says which file could not be written and why, never "imported",
+# exits 1 and installs neither the password nor its preference.
+attach login '<?xml version="1.0"?><SecuritySettings><TimeStampServers><Default><Name>Full TSA</Name><URL>http://127.0.0.1:9/</URL><AuthRequired>1</AuthRequired><User>stamper</User><Password>Full Pass 5</Password></Default></TimeStampServers></SecuritySettings>'
+small() (trap '' XFSZ; ulimit -f 1; exec "$tarvix" "$@")
+profile_sums() { (cd "$1" && find . -type f -exec sha256sum {} + | sort -k2); }
+# case | what grows past 1 KiB | the message and where it is told
+while IFS='|' read -r name grows text; do
+  [ -z "$name" ] && continue
+  failed=0
+  home=$work/small-$grows
+  mkdir "$home"
+  TARVIX_HOME=$home "$tarvix" start >/dev/null 2>&1 || bad "$name: tarvix start"
+  if [ "$grows" = lockbox ]; then # each import adds an entry to the lockbox
+    for i in $(seq 12); do
+      TARVIX_HOME=$home "$tarvix" prefs import login.pdf --script yes.script >/dev/null 2>&1
+    done
+    [ "$(stat -c %s "$home/User/Security/lb.dat")" -gt 1024 ] || bad "$name: the lockbox is small"
+  else
+    TARVIX_HOME=$home "$tarvix" prefs set Security Filler Text "$(printf '%01200d' 0)" ||
+      bad "$name: prefs set"
+  fi
+  id=$(TARVIX_HOME=$home "$tarvix" prefs get Security HxPKI Orvane_TSPProvider/LockboxId 2>&1)
+  profile_sums "$home" >before.sums
+  text=${text//HOME/$home}
+  script=yes.script
+  if [ "${text#alert: }" != "$text" ]; then # the user is told in an alert the script answers
+    cp yes.script small.script
+    printf 'alert "%s"
+    press 1
+' "${text#alert: }" >>small.script
+    script=small.script
+  fi
+  out=$(TARVIX_HOME=$home small prefs import login.pdf --script $script 2>&1); s=$?
+  [ $s -eq 1 ] || bad "$name: status $s: $out"
+  [ $script = yes.script ] && ! has "$out" "$text" && bad "$name: no \"$text\" in: $out"
+  has "$out" "unexpected" || has "$out" "never used" && bad "$name: the alert was not the one expected: $out"
+  printf '%s\n' "$out" | grep -qx "nothing imported" || bad "$name: not \"nothing imported\": $out"
+  [ "$(TARVIX_HOME=$home "$tarvix" prefs get Security HxPKI Orvane_TSPProvider/LockboxId 2>&1)" = "$id" ] ||
+    bad "$name: the preference changed"
+  if [ "$grows" = lockbox ]; then
+    profile_sums "$home" | cmp -s before.sums - || bad "$name: a profile file changed"
+  else
+    profile_sums "$home" | grep Security.prefs | cmp -s <(grep Security.prefs before.sums) - ||
+      bad "$name: the preferences changed"
+  fi
+  [ -e "$home/User/Security/SettingsInstall.pending" ] && bad "$name: the install record is left"
+  [ $failed -eq 0 ] && echo "ok: a profile without room for $grows during prefs import"
+done <<EOF2
+the lockbox cannot grow|lockbox|alert: The security settings were not installed: cannot write HOME/User/Security/lb.dat: File too large
+the preferences cannot grow|prefs|tarvix host: the preferences were not saved: cannot write HOME/Preferences/Security.prefs (write): File too large
+EOF2
 
 # What the refusals are told apart from: the file they were made from signs and is added.
 failed=0

@@ -3,7 +3,7 @@
 # kind given as any input of any command returns at once (a FIFO is never waited on: each run
 # has a short time limit, so a command that blocks fails its case instead of hanging the test),
 # naming the file and the kind expected; an OUT that is IN, by name, through a link, a hard link
-# or "..", is refused.  Each case pins its exit status and message, writes nothing into OUT's
+# or "..", is refused; a missing input of any command is named with the cause.  Each case pins its exit status and message, writes nothing into OUT's
 # folder and changes no input.  Beside the table: a link at OUT is replaced, never written
 # through, for every command that writes OUT (--fdf-out of js among them); an OUT that cannot be
 # written is named with the cause.
@@ -57,6 +57,26 @@ verify, a folder|3|verify folder.pdf|cannot read folder.pdf: Is a directory $exp
 verify, an empty file|1|verify empty.pdf|empty.pdf is not a PDF: the file is empty
 verify, not a PDF|1|verify text.pdf|text.pdf is not a PDF: no "%PDF-" header in its first 1024 bytes
 verify, a missing file|3|verify none.pdf|cannot read none.pdf: No such file or directory
+verify, a missing --trust|3|verify plain.pdf --trust none.pem|cannot read the certificate none.pem: No such file or directory
+sign, a missing document|3|sign none.pdf -o out/out.pdf $sign|cannot read none.pdf: No such file or directory
+sign, a missing --id|3|sign plain.pdf -o out/out.pdf --id none.p12 --password-file password|cannot read the digital ID file none.p12: No such file or directory
+sign, a missing password file|3|sign plain.pdf -o out/out.pdf --id signer.p12 --password-file none|cannot read the password file none: No such file or directory
+sign, a missing script|2|sign plain.pdf -o out/out.pdf $sign --script none.script|cannot read the script none.script: No such file or directory
+encrypt, a missing document|3|encrypt none.pdf -o out/out.pdf --recipient signer.pem|cannot read none.pdf: No such file or directory
+encrypt, a missing --recipient|3|encrypt plain.pdf -o out/out.pdf --recipient none.pem|cannot read the certificate none.pem: No such file or directory
+decrypt, a missing document|3|decrypt none.pdf -o out/out.pdf $decrypt|cannot read none.pdf: No such file or directory
+decrypt, a missing --cert|3|decrypt sealed.pdf -o out/out.pdf --cert none.pem --key signer.key|cannot read the certificate none.pem: No such file or directory
+decrypt, a missing --key|3|decrypt sealed.pdf -o out/out.pdf --cert signer.pem --key none.key|cannot read the key none.key: No such file or directory
+open, a missing document|3|open none.pdf|cannot read none.pdf: No such file or directory
+open, a missing script|2|open plain.pdf --script none.script|cannot read the script none.script: No such file or directory
+js, a missing document|3|js none.pdf run.js|cannot read none.pdf: No such file or directory
+js, a missing script|3|js plain.pdf none.js|cannot read none.js: No such file or directory
+prefs import, a missing settings document|3|prefs import none.pdf|cannot read none.pdf: No such file or directory
+prefs import, a missing script|2|prefs import plain.pdf --script none.script|cannot read the script none.script: No such file or directory
+cert show, a missing file|3|cert show none.pem|cannot read none.pem: No such file or directory
+cert show, a missing --chain|3|cert show signer.pem --chain none.pem|cannot read none.pem: No such file or directory
+cert show, a missing --trust|3|cert show signer.pem --trust none.pem|cannot read the certificate none.pem: No such file or directory
+keychain add, a missing file|3|keychain add none.p12|cannot read none.p12: No such file or directory
 encrypt, a FIFO as the document|3|encrypt pipe.pdf -o out/out.pdf --recipient signer.pem|cannot read pipe.pdf: not a regular file $expected_pdf
 encrypt, a FIFO as --recipient|3|encrypt plain.pdf -o out/out.pdf --recipient pipe.pem|cannot read the certificate pipe.pem: not a regular file (a PEM certificate is expected)
 encrypt, a folder as --recipient|3|encrypt plain.pdf -o out/out.pdf --recipient folder.pem|cannot read the certificate folder.pem: Is a directory (a PEM certificate is expected)

@@ -1,47 +1,82 @@
 #!/usr/bin/env bash
-# tarvix prefs import killed (SIGKILL) or terminated (SIGTERM) at random moments, 20 times, with
-# a settings file that carries a time-stamp server's password: once one more run has run, no
-# "SecuritySettings.xml" and no folder of attached files is left in the temporary folder or the
-# profile, and the profile still reads.  An import that ends on its own leaves none either.
-# Arguments: tarvix, the settings file to attach.
+# tarvix prefs import killed (SIGKILL) or terminated (SIGTERM) at random moments, 20 times, each
+# time in a fresh copy of a started profile, with a settings file that carries a default
+# time-stamp server with its login.  Once one more run has run: no "SecuritySettings.xml", no
+# folder of attached files and no install record is left in the temporary folder or the
+# profile, and the profile holds both parts or neither.  A preference that names a lockbox entry
+# must have its password there: signing with the profile's server (tsa_basic_auth.py on
+# loopback) sends the stored login, and the server grants it.  An import that ends on its own
+# leaves nothing behind either.
+# Arguments: tarvix, the source tree.
 set -u
-tarvix=$1 settings=$2
-. "$(dirname "$0")/secret-common.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-fail=0
-bad() { echo "FAIL: $*"; fail=1; failed=1; }
+tarvix=$1 src=$2
+. "$src/tests/e2e/sign-common.sh"
+tsa=
+trap 'kill $tsa 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
 
 # The runs' own temporary folder: whatever they leave is theirs.
-export TMPDIR=$work/tmp TARVIX_HOME=$work/home
-mkdir -m 700 "$TMPDIR" "$TARVIX_HOME"
+export TMPDIR=$work/tmp
+mkdir -m 700 "$TMPDIR"
+self_signed_id "Killed Import Signer"
+blank_pdf plain.pdf
+sh "$src/tests/support/tsp/make_tsa.sh" "$work/tsa" >/dev/null 2>&1 || { echo "FAIL: the authority"; exit 1; }
+port=$($PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+$PY "$src/QvkHandler/ui/Tests/testdata/tsa_basic_auth.py" "$work/tsa" "$port" stamper \
+  "Right Pass 7" "Stamp Room" >tsa.log 2>&1 &
+tsa=$!
+for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break; sleep 0.1; done
+
 printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
-mkdir a && cp "$settings" a/SecuritySettings.xml
+mkdir a
+printf '<?xml version="1.0"?>\n<SecuritySettings><TimeStampServers><Default><Name>Login TSA</Name><URL>http://127.0.0.1:%s/</URL><AuthRequired>1</AuthRequired><User>stamper</User><Password>Right Pass 7</Password></Default></TimeStampServers></SecuritySettings>\n' \
+  "$port" >a/SecuritySettings.xml
 qpdf --empty base.pdf && qpdf base.pdf --add-attachment a/SecuritySettings.xml \
   --key=SecuritySettings.xml -- servers.pdf || exit 1
-"$tarvix" start >/dev/null 2>&1 || bad "tarvix start"
+base=$work/base
+TARVIX_HOME=$base "$tarvix" start >/dev/null 2>&1 || bad "tarvix start"
+fresh() { rm -rf "$TARVIX_HOME" && cp -a "$base" "$TARVIX_HOME"; }
 
 leftovers() {
-  find "$TMPDIR" "$TARVIX_HOME" \( -name SecuritySettings.xml -o -name 'tarv-attached-*' \) 2>/dev/null
+  find "$TMPDIR" "$TARVIX_HOME" \( -name SecuritySettings.xml -o -name 'tarv-attached-*' \
+    -o -name SettingsInstall.pending \) 2>/dev/null
+}
+# Both parts or neither: a preference naming a lockbox entry signs with the stored login.
+both_or_neither() {
+  "$tarvix" prefs get Security HxPKI Orvane_TSPProvider/LockboxId >/dev/null 2>&1 || return 0
+  : >"$work/tsa/logins.log"
+  rm -f out.pdf
+  out=$("$tarvix" sign plain.pdf -o out.pdf --id signer.p12 --password-file password --format 2 2>&1) ||
+    { echo "the signing with the stored login failed: $out"; return 1; }
+  has "$(cat "$work/tsa/logins.log")" "granted stamper" ||
+    { echo "no login granted: $(cat "$work/tsa/logins.log")"; return 1; }
 }
 
+fresh
+begun=$(date +%s%N)
 out=$("$tarvix" prefs import servers.pdf --script yes.script 2>&1)
+whole=$((($(date +%s%N) - begun) / 1000000))
 [ "$out" = imported ] || bad "the import said: $out"
 [ -z "$(leftovers)" ] || bad "an import that ended left: $(leftovers)"
+"$tarvix" prefs get Security HxPKI Orvane_TSPProvider/LockboxId >/dev/null 2>&1 ||
+  bad "an import that ended left no lockbox entry"
+why=$(both_or_neither) || bad "an import that ended: $why"
 
 for round in $(seq 1 20); do
   failed=0
   signal=KILL
   [ $((round % 2)) -eq 0 ] && signal=TERM
+  fresh
   "$tarvix" prefs import servers.pdf --script yes.script >/dev/null 2>&1 & run=$!
-  sleep "0.$((RANDOM % 6))$((RANDOM % 10))"
+  # A moment within a whole import's time.
+  at=$(((RANDOM * 32768 + RANDOM) % (whole + 1)))
+  sleep "$((at / 1000)).$(printf %03d $((at % 1000)))"
   kill -$signal $run 2>/dev/null
   wait $run 2>/dev/null
-  "$tarvix" prefs get Security Telvor >/dev/null 2>&1; s=$?
-  [ $s -le 1 ] || bad "round $round ($signal): the next run's status $s"
+  "$tarvix" start >/dev/null 2>&1; s=$?
+  [ $s -eq 0 ] || bad "round $round ($signal): the next run's status $s"
   left=$(leftovers)
   [ -z "$left" ] || bad "round $round ($signal): left after the next run: $left"
+  why=$(both_or_neither) || bad "round $round ($signal): $why"
   [ $failed -eq 0 ] && echo "ok: round $round ($signal)"
 done
 exit $fail

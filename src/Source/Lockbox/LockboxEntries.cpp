@@ -9,6 +9,7 @@
 #include <TarvFileHFT.h>
 
 std::string LockboxAddEntry(const CHxText& user, const HxCrypt::CSecData& secret) {
+    ClearLockboxFailure();
     std::string id;
     GetPasswordLockbox().AddEntry(id, user, secret);
     return id;
@@ -20,6 +21,7 @@ std::string LockboxNewEntryId() {
 
 std::string LockboxAddEntryAs(const std::string& id, const CHxText& user,
                               const HxCrypt::CSecData& secret) {
+    ClearLockboxFailure();
     std::string made = id;
     GetPasswordLockbox().AddEntry(made, user, secret);
     return made;
@@ -30,6 +32,7 @@ bool LockboxGetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret) {
 }
 
 bool LockboxRemoveEntry(const char* id) {
+    ClearLockboxFailure();
     return id && GetPasswordLockbox().RemoveEntry(id);
 }
 

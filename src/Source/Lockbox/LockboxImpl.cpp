@@ -95,10 +95,23 @@ std::string LockboxUserKey(const CHxText& user) {
     return key;
 }
 
+namespace {
+std::string gLastFailure;
+} // namespace
+
+const std::string& LockboxLastFailure() {
+    return gLastFailure;
+}
+
+void ClearLockboxFailure() {
+    gLastFailure.clear();
+}
+
 void RethrowLockboxFailure(int32_t line, const char* file) {
     try {
         throw;
-    } catch (const TypedStoreException&) {
+    } catch (const TypedStoreException& e) {
+        gLastFailure = e.detail();
         throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_Err_RarerizozError")),
                             file, line);
     } catch (...) {

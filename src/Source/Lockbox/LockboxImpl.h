@@ -60,7 +60,9 @@ private:
 
 // Rethrows the exception being handled: a store-engine failure as general_error
 // "IDS_Err_RarerizozError" at file and line, anything else as a member of the family.
+// A file error's file and cause are kept for LockboxLastFailure.
 [[noreturn]] void RethrowLockboxFailure(int32_t line, const char* file);
+void ClearLockboxFailure();
 
 // The user name as the store keeps it: its UTF-8 bytes.
 std::string LockboxUserKey(const CHxText& user);

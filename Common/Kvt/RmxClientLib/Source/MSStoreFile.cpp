@@ -30,6 +30,12 @@ constexpr uint32_t kDigestSize = 32;
     throw TypedStoreException(code);
 }
 
+// A file error naming the file, what was done to it and the cause.
+[[noreturn]] void ThrowIO(const char* doing, const std::string& path, int err) {
+    throw TypedStoreException(TypedStoreException::kIO,
+                              std::string("cannot ") + doing + " " + path + ": " + std::strerror(err));
+}
+
 // Bytes in the files' big-endian layout, in a buffer that is wiped when it moves or goes.
 struct Writer {
     HxUtil::SecretBytes v;
@@ -118,7 +124,7 @@ std::optional<std::string> ReadIfThere(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
-        Throw(TypedStoreException::kIO);
+        ThrowIO("read", path, errno);
     }
     std::string bytes;
     struct stat st;
@@ -132,7 +138,7 @@ std::optional<std::string> ReadIfThere(const std::string& path) {
         bytes.append(buf, static_cast<size_t>(n));
     }
     if (close(fd) != 0 && !err) err = errno;
-    if (err) Throw(TypedStoreException::kIO);
+    if (err) ThrowIO("read", path, err);
     return bytes;
 }
 
@@ -143,7 +149,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 void Replace(const std::string& path, std::string_view bytes) {
-    if (osutil::ReplaceFile(path, bytes, 0600) != 0) Throw(TypedStoreException::kIO);
+    if (int err = osutil::ReplaceFile(path, bytes, 0600)) ThrowIO("write", path, err);
 }
 
 // The format a file's header names; 0 when it has not the magic.
@@ -261,7 +267,7 @@ bool Present(const std::string& path) {
 }
 
 void Unlink(const std::string& path) {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) Throw(TypedStoreException::kIO);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowIO("remove", path, errno);
 }
 
 } // namespace
@@ -399,11 +405,12 @@ void Recover(const std::string& path, const StoreKeys& keys) {
 
 FileLock::FileLock(const std::string& path, bool exclusive) {
     fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) Throw(TypedStoreException::kIO);
+    if (fd_ < 0) ThrowIO("open", path + ".lock", errno);
     while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
         if (errno == EINTR) continue;
+        const int err = errno;
         close(fd_);
-        Throw(TypedStoreException::kIO);
+        ThrowIO("lock", path + ".lock", err);
     }
 }
 

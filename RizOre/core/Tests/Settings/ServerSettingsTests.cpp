@@ -2,6 +2,7 @@
 // to the lockbox, the lists merged by name, and the export of what is stored.
 #include "SectionTestSupport.h"
 
+#include "RizOre/Settings/InstallRecord.h"
 #include "RizOre/Settings/LockboxSetting.h"
 #include "RizOre/Settings/ServerSettings.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -142,12 +144,13 @@ TEST_F(ServerSettings, ThePasswordIsASecretFromTheParseToTheLockbox) {
     EXPECT_FALSE(ProfileHolds(root, kPassword));
 }
 
-// The lockbox gets the password only after the preferences that name it are written: a save
-// whose preferences cannot be written leaves no password in the lockbox; one that can, leaves
-// it under the identifier the preferences name.
-TEST_F(ServerSettings, ThePasswordGoesToTheLockboxAfterItsPreference) {
+// Both parts or neither: a save whose preferences cannot be written takes its password out of
+// the lockbox again and puts this process's preferences back as they were; one that can leaves
+// the password under the identifier the preferences name.  Neither leaves its record behind.
+TEST_F(ServerSettings, ThePasswordAndItsPreferenceAreInstalledTogetherOrNotAtAll) {
     const std::string file = File("<TimeStampServers><Default><Name>N</Name><User>dave</User>"
                                   "<Password>" + kPassword + "</Password></Default></TimeStampServers>");
+    const std::string record = UserSecurityFolder() + "SettingsInstall.pending";
     for (bool writable : {false, true}) {
         SCOPED_TRACE(writable ? "written" : "not written");
         XMLSecuritySettings parsed(kServ);
@@ -170,12 +173,45 @@ TEST_F(ServerSettings, ThePasswordGoesToTheLockboxAfterItsPreference) {
         }
         if (!writable) std::filesystem::remove(lock);
         EXPECT_EQ(saved, writable);
+        EXPECT_FALSE(std::filesystem::exists(record));
         CHxCab tsp = PrefSub("HxPKI", "Orvane_TSPProvider"); // as this process holds it
-        ASSERT_TRUE(tsp.HasKey("LockboxId"));
+        ASSERT_EQ(tsp.HasKey("LockboxId"), writable);
+        if (!writable) continue;
         CHxText user;
         HxCrypt::CSecData secret;
-        EXPECT_EQ(LockboxGetEntry(tsp.GetString("LockboxId"), user, secret), writable);
+        EXPECT_TRUE(LockboxGetEntry(tsp.GetString("LockboxId"), user, secret));
+        EXPECT_EQ(U8(user), "dave");
     }
+}
+
+// An install killed between its two parts leaves its record: the next run removes every entry
+// of it that no preference of the record names, keeps the others, and the record goes.
+TEST_F(ServerSettings, TheNextRunFinishesTheRecordOfAKilledInstall) {
+    const std::string named = LockboxNewEntryId(), orphan = LockboxNewEntryId();
+    const char secret[] = "s3cret\0"; // the lockbox form: two zero bytes at the end
+    for (const std::string& id : {named, orphan})
+        ASSERT_EQ(LockboxAddEntryAs(id, T("erin"), HxCrypt::CSecData(secret, sizeof secret)), id);
+    CHxCab pki, tsp;
+    tsp.PutString("LockboxId", named.c_str());
+    pki.PutCab("Orvane_TSPProvider", tsp.Cab());
+    tsp.Detach();
+    PutSecurityPref("HxPKI", pki);
+    CPrefsCab("Security").Commit(true);
+    const std::string record = UserSecurityFolder() + "SettingsInstall.pending";
+    {
+        std::ofstream out(record);
+        out << "cabinet\tSecurity\tQvkHandler\ncabinet\tSecurity\tHxPKI\nentry\t" << named
+            << "\nentry\t" << orphan << "\n";
+    }
+    RestartHost();
+    EXPECT_TRUE(settings::PreferencesName({{"Security", "HxPKI"}}, named));
+    EXPECT_FALSE(settings::PreferencesName({{"Security", "HxPKI"}}, orphan));
+    EXPECT_TRUE(settings::FinishInterruptedInstall());
+    CHxText user;
+    HxCrypt::CSecData stored;
+    EXPECT_TRUE(LockboxGetEntry(named.c_str(), user, stored));
+    EXPECT_FALSE(LockboxGetEntry(orphan.c_str(), user, stored));
+    EXPECT_FALSE(std::filesystem::exists(record));
 }
 
 TEST_F(ServerSettings, APlainPasswordStoredBeforeIsTakenOutOnceTheLockboxHasIt) {

@@ -3,6 +3,7 @@
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/ExportedTables.h"
 #include "RizOre/Handler.h"
+#include "RizOre/Settings/InstallRecord.h"
 #include "RizOre/Settings/SettingsStore.h"
 
 #include "CPDDoc.h"
@@ -98,6 +99,7 @@ bool SigLayerRegisterNotifications() {
 // The layer's start-up also puts the settings store behind the settings import.
 bool SigLayerStart() {
     if (!CRizOreGlobal::Create()) return false;
+    settings::FinishInterruptedInstall(); // what a killed settings install left
     InstallSecuritySettingsStore();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "RizOre/Settings/CabSecuritySettings.h"
 
+#include "RizOre/Settings/InstallRecord.h"
 #include "RizOre/Settings/LockboxSetting.h"
 #include "RizOre/Settings/SettingsError.h"
 #include "RizOre/Settings/SettingsRegistry.h"
@@ -7,7 +8,9 @@
 #include "CPrefsCab.h"
 #include "Jq_PrefsImpl.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -105,15 +108,78 @@ void CabSecuritySettings::loadFromPreferences() {
         if (mask & kGroupBits[g]) groups[g]->load(holder);
 }
 
+namespace {
+
+// The preference cabinets that the anchors below node write.
+void CollectCabinets(CabKey* node, std::vector<settings::PrefCabinet>& out) {
+    if (auto* anchor = dynamic_cast<CabPrefsSetting*>(node)) {
+        settings::PrefCabinet name{anchor->section, anchor->key};
+        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+    }
+    if (auto* sub = dynamic_cast<CabSetting*>(node))
+        for (CabKey* child : sub->children)
+            CollectCabinets(child, out);
+}
+
+// The cabinets as they were before a save, put back in memory when its install fails, so that
+// no later commit of this process writes preferences naming passwords that were not stored.
+class CabinetsBefore {
+public:
+    explicit CabinetsBefore(const std::vector<settings::PrefCabinet>& names) : names_(names) {
+        for (const settings::PrefCabinet& n : names_)
+            before_.push_back(ReadPreference(n.first, n.second));
+    }
+    ~CabinetsBefore() {
+        for (TarvCab c : before_)
+            CHxCab::Attach(c); // released by the holder
+    }
+    CabinetsBefore(const CabinetsBefore&) = delete;
+    CabinetsBefore& operator=(const CabinetsBefore&) = delete;
+    void PutBack() {
+        for (size_t i = 0; i < names_.size(); ++i) {
+            TarvCab c = before_[i];
+            before_[i] = nullptr;
+            WritePreference(names_[i].first, names_[i].second, c);
+        }
+        Jq_PrefsRelease();
+    }
+
+private:
+    std::vector<settings::PrefCabinet> names_;
+    std::vector<TarvCab> before_;
+};
+
+} // namespace
+
 void CabSecuritySettings::saveToPreferences() {
     settings::SaveFailures failures;
-    // The passwords go into the lockbox after the preferences that name them.
+    // Finishes what a killed install left before anything is read or written.
+    settings::InstallRecord record;
+    // The passwords go into the lockbox before the preferences that name them, with a record
+    // of them written first: see InstallRecord.h.
     settings::DeferredLockboxEntries passwords;
+    std::vector<settings::PrefCabinet> cabinets;
+    for (size_t g = 0; g < kGroups; ++g)
+        if (mask & kGroupBits[g]) CollectCabinets(groups[g], cabinets);
+    CabinetsBefore before(cabinets);
     CHxCab holder = CHxCab::Attach(nullptr);
-    auto commit = [&passwords] {
-        CPrefsCab("Security").Commit(true);
+    auto install = [&] {
+        const std::vector<std::string> ids = passwords.Ids();
+        try {
+            if (!ids.empty()) record.Write(ids, cabinets);
+            const std::string why = passwords.Commit();
+            if (!why.empty()) throw SettingsInstallError(why);
+            CPrefsCab("Security").Commit(true);
+        } catch (...) {
+            // Neither part: the entries added go again (a record that still names one they
+            // could not be removed from stays for the next run), the preferences as they were.
+            const bool withdrawn = passwords.Withdraw();
+            before.PutBack();
+            if (withdrawn) record.Remove();
+            throw;
+        }
         Jq_PrefsRelease();
-        passwords.Commit();
+        record.Remove();
     };
     try {
         for (size_t g = 0; g < kGroups; ++g) {
@@ -125,10 +191,10 @@ void CabSecuritySettings::saveToPreferences() {
                 Refresh("Orvane_RoamingCredentialProvider");
         }
     } catch (...) {
-        commit();
+        install();
         throw;
     }
-    commit();
+    install();
     failures.Raise();
 }
 

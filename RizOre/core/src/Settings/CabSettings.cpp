@@ -138,16 +138,17 @@ void CabSetting::load(CHxCab& parent) {
     loadChildren(sub);
 }
 
-namespace {
-
-// The preference (section, key) as a cabinet the caller owns, or null when there is none.
 TarvCab ReadPreference(const std::string& section, const std::string& key) {
     return HX_HOST_CALL(kSource, HostEntry<TarvPrefsView::GetPrefsCabProc>(
                                      gTarvViewHFT, TarvPrefsView::kGetPrefsCab)(section.c_str(),
                                                                                 key.c_str()));
 }
 
-} // namespace
+void WritePreference(const std::string& section, const std::string& key, TarvCab cab) {
+    HX_HOST_CALL(kSource, HostEntry<TarvPrefsUI::SetPrefsCabProc>(
+                              gTarvViewUserInterfaceHFT,
+                              TarvPrefsUI::kSetPrefsCab)(section.c_str(), key.c_str(), cab));
+}
 
 void CabPrefsSetting::load(CHxCab&) {
     CHxCab pref = CHxCab::Attach(ReadPreference(section, key));
@@ -161,7 +162,5 @@ void CabPrefsSetting::save(CHxCab&) {
     if (pref.IsEmpty() || (!before.IsEmpty() && pref.IsEqual(before.Cab()))) return;
     TarvCab given = pref.Cab();
     pref.Detach();
-    HX_HOST_CALL(kSource, HostEntry<TarvPrefsUI::SetPrefsCabProc>(
-                              gTarvViewUserInterfaceHFT,
-                              TarvPrefsUI::kSetPrefsCab)(section.c_str(), key.c_str(), given));
+    WritePreference(section, key, given);
 }

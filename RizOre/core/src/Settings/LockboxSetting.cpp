@@ -102,21 +102,50 @@ DeferredLockboxEntries::~DeferredLockboxEntries() {
     gWaiting = nullptr;
 }
 
-void DeferredLockboxEntries::Commit() {
-    if (!owner_ || !gWaiting) return;
+std::vector<std::string> DeferredLockboxEntries::Ids() const {
+    std::vector<std::string> ids;
+    if (owner_ && gWaiting)
+        for (const WaitingEntry& e : *gWaiting)
+            ids.push_back(e.id);
+    return ids;
+}
+
+std::string DeferredLockboxEntries::Commit() {
+    if (!owner_ || !gWaiting) return {};
     std::vector<WaitingEntry> waiting = std::move(*gWaiting);
     gWaiting->clear();
-    std::vector<std::string> failed;
     for (WaitingEntry& e : waiting) {
+        std::string why;
         try {
             const HxCrypt::CSecData secret(e.secret.data(), static_cast<uint32_t>(e.secret.size()));
             // The preference names this identifier: an entry that took it meanwhile fails it.
-            if (LockboxAddEntryAs(e.id, e.user, secret) != e.id) failed.push_back(e.what);
+            const std::string made = LockboxAddEntryAs(e.id, e.user, secret);
+            if (made == e.id) {
+                added_.push_back(e.id);
+                continue;
+            }
+            LockboxRemoveEntry(made.c_str());
+            why = "the password lockbox gave the " + e.what + " another identifier";
         } catch (...) {
-            failed.push_back(e.what);
+            why = LockboxLastFailure();
+            if (why.empty()) why = "the password lockbox did not store the " + e.what;
+        }
+        return why;
+    }
+    return {};
+}
+
+bool DeferredLockboxEntries::Withdraw() {
+    bool all = true;
+    for (const std::string& id : added_) {
+        try {
+            LockboxRemoveEntry(id.c_str());
+        } catch (...) {
+            all = false;
         }
     }
-    if (!failed.empty()) ReportNotStored(failed);
+    added_.clear();
+    return all;
 }
 
 std::string AddLockboxEntry(const CHxText& user, const HxCrypt::CSecData& secret,

@@ -9,7 +9,6 @@
 #include "AlertRecord.h"
 #include "StringTable.h"
 
-#include <HxUtil/Logger.h>
 
 namespace {
 
@@ -31,19 +30,6 @@ void ShowImportAlert(const CHxText& message) {
     AlertRelease(alert);
 }
 
-// Why a settings file was not read, on the console (the import then answers that nothing was
-// imported).
-void ReportUnreadable(const std::string& why) {
-    static HxUtil::Logger* log = [] {
-        auto* made = new HxUtil::Logger(1024);
-        HxUtil::CHolderPtr<HxUtil::ILoggerSink> console(new HxUtil::ConsoleLoggerSink(false));
-        made->AddSink(console);
-        return made;
-    }();
-    log->Printf(HxUtil::Logger::kWarning,
-                "the settings file \"SecuritySettings.xml\" cannot be read: %s", why.c_str());
-}
-
 } // namespace
 
 CSecuritySettingsStore::CSecuritySettingsStore()
@@ -56,10 +42,13 @@ bool CSecuritySettingsStore::Merge(const std::string& xml, uint32_t categoryMask
     XMLSecuritySettings file(categoryMask, "SecuritySettings");
     std::string why;
     if (!settings::ParseSettingsXML(xml, file, &why)) {
-        ReportUnreadable(why);
+        ReportSettingsFile("cannot be read: " + why);
         return false;
     }
     plain_->mergeFrom(file);
+    if (!plain_->isSet())
+        ReportSettingsFile(categoryMask == 255 ? "holds no setting to import"
+                                               : "holds no setting of the category imported");
     return plain_->isSet();
 }
 
@@ -76,6 +65,9 @@ bool CSecuritySettingsStore::Apply() {
     }
     try {
         prefs.saveToPreferences();
+    } catch (const SettingsInstallError& e) {
+        ShowImportAlert(settings::UTF8Text(e.what())); // nothing was installed
+        return false;
     } catch (const SettingsSaveError& e) {
         ShowImportAlert(settings::UTF8Text(e.what())); // the rest was saved
     }

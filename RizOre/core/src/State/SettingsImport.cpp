@@ -9,6 +9,8 @@
 
 #include "HxUtil/SecretBytes.h"
 
+#include <HxUtil/Logger.h>
+
 #include <TarvRizOreHFT.h>
 
 namespace {
@@ -40,10 +42,14 @@ int32_t OpenSettingsAttachment(TarvPDDoc doc, CHxPathName& path) {
     return 0;
 }
 
-bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml) {
+bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml, std::string* why) {
     xml.clear();
+    std::string reason;
     CHxPathName path;
-    if (OpenSettingsAttachment(doc, path) != 0) return false;
+    if (OpenSettingsAttachment(doc, path) != 0) {
+        if (why) *why = "the document's attached files cannot be read";
+        return false;
+    }
     bool read = false;
     try {
         if (path.IsFile()) {
@@ -52,13 +58,29 @@ bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml) {
             xml.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
             if (bytes.Size()) HxUtil::Cleanse(const_cast<uint8_t*>(bytes.Data()), bytes.Size());
             read = !xml.empty();
+            if (!read) reason = "the file is empty";
+        } else {
+            reason = "the document carries no attached file of that name";
         }
     } catch (...) {
         read = false;
+        reason = "its attached file cannot be read";
     }
     HX_HOST_CALL(kSource, HostEntry<TarvAttachedFiles::CloseProc>(
                               gCoreToolHFT, TarvAttachedFiles::kClose)(doc, path.FileSys()));
+    if (why) *why = reason;
     return read;
+}
+
+void ReportSettingsFile(const std::string& what) {
+    static HxUtil::Logger* log = [] {
+        auto* made = new HxUtil::Logger(1024);
+        HxUtil::CHolderPtr<HxUtil::ILoggerSink> console(new HxUtil::ConsoleLoggerSink(false));
+        made->AddSink(console);
+        return made;
+    }();
+    log->Printf(HxUtil::Logger::kWarning, "the settings file \"SecuritySettings.xml\" %s",
+                what.c_str());
 }
 
 bool ConfirmSettingsImport() {
@@ -92,7 +114,12 @@ extern "C" int32_t PrivRizOreHFT_ImportSettings(TarvPDDoc doc, uint16_t mayAsk,
     try {
         uint32_t mask = oneCategory ? 2 : 255;
         WipedSettingsText xml;
-        if (!doc || !LoadSettingsFromDocument(doc, xml.text)) return 0;
+        std::string why;
+        if (!doc) return 0;
+        if (!LoadSettingsFromDocument(doc, xml.text, &why)) {
+            ReportSettingsFile("cannot be read: " + why);
+            return 0;
+        }
         return ApplyImportedSettings(doc, xml.text, mask, mayAsk);
     } catch (...) {
         return 0;

@@ -8,6 +8,8 @@
 #include <IconDrawer.h>
 #include <RizOre/Settings/CabSecuritySettings.h>
 #include <RizOre/Settings/LockboxSetting.h>
+#include <RizOre/Settings/SettingsError.h>
+#include <RizOre/Settings/SettingsText.h>
 #include <RizOre/Settings/XMLSettings.h>
 #include <RizOre/SettingsImport.h>
 #include <RizOreDialogs/DialogUtils.h>
@@ -108,7 +110,18 @@ void SecuritySettingsImportConsole::importSettings() {
         endDialog(consoles::kClose);
         return;
     }
-    if (approval == 2) prefs.saveToPreferences();
+    if (approval == 2) {
+        try {
+            prefs.saveToPreferences();
+        } catch (const SettingsInstallError& e) {
+            // Nothing was installed: the user is told which file could not be written and why.
+            loadState_ = 0;
+            const CHxText text = settings::UTF8Text(e.what());
+            ShowConsoleAlert(2, 1, text.Text());
+            endDialog(consoles::kClose);
+            return;
+        }
+    }
     loadState_ = approval == 2 ? 2 : approval == 1 ? 1 : 0;
     if (loadState_ == 0) Alert("IDS_SEC_SETTINGS_INSTALL_FAIL");
     if (loadState_ == 2 && !ids_.hasIDs()) Alert("IDS_SEC_SETTINGS_INSTALL_SUCCESS");

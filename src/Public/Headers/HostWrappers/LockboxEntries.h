@@ -14,6 +14,9 @@ std::string LockboxAddEntry(const CHxText& user, const HxCrypt::CSecData& secret
 std::string LockboxNewEntryId();
 std::string LockboxAddEntryAs(const std::string& id, const CHxText& user,
                               const HxCrypt::CSecData& secret);
+// The file and the cause of the last failed add or removal ("cannot write FILE: CAUSE");
+// empty when it was no file error.
+const std::string& LockboxLastFailure();
 // False when the lockbox has no entry of that identifier.
 bool LockboxGetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret);
 // Removes the entry of that identifier; false when there is none.

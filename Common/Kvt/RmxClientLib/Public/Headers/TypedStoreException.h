@@ -1,6 +1,7 @@
 // The exception of the typed record store: one code of the store engine.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class TypedStoreException {
 public:
@@ -15,8 +16,13 @@ public:
         kBadArgument = 508,
     };
     explicit TypedStoreException(int32_t code) noexcept : code_(code) {}
+    // A file error with the file and its cause ("cannot write FILE: CAUSE").
+    TypedStoreException(int32_t code, std::string detail) : code_(code), detail_(std::move(detail)) {}
     int32_t getErrorCode() const { return code_; }
+    // The file and the cause of a file error; empty when not known.
+    const std::string& detail() const { return detail_; }
 
 private:
     int32_t code_;
+    std::string detail_;
 };

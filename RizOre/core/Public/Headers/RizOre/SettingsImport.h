@@ -32,8 +32,11 @@ struct WipedSettingsText {
 
 // The attachment's path in the document's attached files; the host's error code, 0 on success.
 int32_t OpenSettingsAttachment(TarvPDDoc doc, CHxPathName& path);
-// The attachment's XML text; false when there is none.
-bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml);
+// The attachment's XML text; false when there is none, with why (when given) saying so.
+bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml, std::string* why = nullptr);
+// Why a settings file was not imported, on the console ("the settings file
+// "SecuritySettings.xml" " and what).
+void ReportSettingsFile(const std::string& what);
 // Two questions in turn (string resources 42 and 43, Yes and No); true only when both are
 // answered Yes, and the second is asked only after a first Yes.
 bool ConfirmSettingsImport();

@@ -26,6 +26,10 @@ public:
     std::string key;
 };
 
+// The preference (section, key) as a cabinet the caller owns, or null when there is none.
+TarvCab ReadPreference(const std::string& section, const std::string& key);
+// Hands cab to the preference (section, key) in memory; null removes the preference.
+void WritePreference(const std::string& section, const std::string& key, TarvCab cab);
 // False when the value is unset; otherwise makes sure the holder holds a cabinet.
 bool PrepareCabForValue(CHxCab& holder, const ISettingsValue& value);
 // True when the holder's cabinet has the key with that host value type.

@@ -10,6 +10,9 @@
 
 #include <HxCrypt/SecData.h>
 
+#include <string>
+#include <vector>
+
 namespace settings {
 // The installation's 16-byte key, made and stored on first use.
 HxCrypt::CSecData LockboxCredentialKey();
@@ -23,20 +26,26 @@ HxCrypt::CSecData GetPlainPassword(ILockboxIDSetting& credential);
 // false for any such credential, and none is made.
 bool ProtectedPasswordsDecrypt(ISettingsValue& tree);
 // While one lives, the lockbox entries that saving makes wait: their identifiers go into the
-// preferences at once, the entries into the lockbox only at Commit, once the preferences that
-// name them are written; a scope that ends without Commit adds none.  A kill can so leave a
-// preference without its password, never a password that no preference names.
+// preferences at once, the entries into the lockbox only at Commit, which the install calls
+// before it writes the preferences that name them (see InstallRecord.h); a scope that ends
+// without Commit adds none.
 class DeferredLockboxEntries {
 public:
     DeferredLockboxEntries();
     ~DeferredLockboxEntries();
     DeferredLockboxEntries(const DeferredLockboxEntries&) = delete;
     DeferredLockboxEntries& operator=(const DeferredLockboxEntries&) = delete;
-    // Adds the waiting entries; one that cannot be added is reported as not stored (what).
-    void Commit();
+    // The identifiers of the waiting entries.
+    std::vector<std::string> Ids() const;
+    // Adds the waiting entries and stops at the first that cannot be added: empty, or why
+    // (the lockbox's file and the cause where it was a file error).
+    std::string Commit();
+    // Removes the entries Commit added; false when one could not be removed.
+    bool Withdraw();
 
 private:
     bool owner_; // false inside another: the outer one commits
+    std::vector<std::string> added_;
 };
 // A new lockbox entry for user and secret (its text in the lockbox form), now or, inside a
 // DeferredLockboxEntries, at its Commit; its identifier.  what names it when it is not stored.

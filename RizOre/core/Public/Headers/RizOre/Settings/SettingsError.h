@@ -10,6 +10,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Nothing of the settings was installed: the message names the file and the cause.
+class SettingsInstallError : public SettingsSaveError {
+public:
+    explicit SettingsInstallError(const std::string& why)
+        : SettingsSaveError("The security settings were not installed: " + why) {}
+};
+
 namespace settings {
 
 // Collects what a save could not store while it lives (one at a time); Raise ends with one

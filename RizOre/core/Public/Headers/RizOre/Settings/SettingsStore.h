@@ -14,7 +14,9 @@ public:
     // True when the file set anything (a new plain tree each time).
     bool Merge(const std::string& xml, uint32_t categoryMask) override;
     // Saves what Merge set; what could not be stored is named to the user in an alert, and
-    // the rest stays saved.
+    // the rest stays saved.  An install that failed as a whole (its passwords or their record
+    // not stored) installs nothing, is named in an alert with the file and the cause, and
+    // answers false.
     bool Apply() override;
     ISecuritySettings& merged() { return *plain_; }
 

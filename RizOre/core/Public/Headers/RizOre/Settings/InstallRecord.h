@@ -1,0 +1,44 @@
+// An install of imported settings comes in two parts: the lockbox entries of its passwords,
+// then the preferences that name them.  So that no kill splits them, the install holds a lock
+// of the user's security folder ("SettingsInstall.lock") and writes first what it is about to
+// add ("SettingsInstall.pending", 0600, through a temporary file and a rename): the entries'
+// identifiers and the preference cabinets that will name them.  The record goes once the
+// preferences are written, or the entries removed again.  A record that a killed install left
+// is finished, under the lock, before anything else: every entry that none of its cabinets
+// names is removed, so the profile holds both parts or neither.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace settings {
+
+// A preference cabinet: its section and its name.
+using PrefCabinet = std::pair<std::string, std::string>;
+
+class InstallRecord {
+public:
+    // Finishes a record that a killed install left, when there is one.
+    InstallRecord();
+    ~InstallRecord(); // the lock goes; a record not removed stays for the next run
+    InstallRecord(const InstallRecord&) = delete;
+    InstallRecord& operator=(const InstallRecord&) = delete;
+    // Takes the lock (finishing what a killed install left) and writes the record.  Raises
+    // SettingsInstallError naming the file and the cause when it cannot.
+    void Write(const std::vector<std::string>& ids, const std::vector<PrefCabinet>& cabinets);
+    // The install is whole, or undone: the record goes.
+    void Remove();
+
+private:
+    void Lock();
+    std::string folder_;
+    int lock_ = -1;
+};
+
+// What a killed install left, finished (at start-up); false when a record stays.
+bool FinishInterruptedInstall();
+
+// True when a string or text value of one of the cabinets, at any depth, is id.
+bool PreferencesName(const std::vector<PrefCabinet>& cabinets, const std::string& id);
+
+} // namespace settings
