@@ -17,8 +17,8 @@ protected:
         s = Boot();
         image = SuiteEntry<TarvRtkImageSuite::CreateProc>(s.image, TarvRtkImageSuite::kCreate)(
             640, 480, 0);
-        TarvRtkDrawer own =
-            SuiteEntry<TarvRtkImageSuite::GetDrawerProc>(s.image, TarvRtkImageSuite::kGetDrawer)(image);
+        TarvRtkDrawer own = SuiteEntry<TarvRtkImageSuite::GetDrawerProc>(
+            s.image, TarvRtkImageSuite::kGetDrawer)(image);
         port = SuiteEntry<D::GetPortProc>(s.drawer, D::kGetPort)(own);
         const TarvRtkRect all{0, 0, 480, 640};
         drawer = SuiteEntry<D::CreateProc>(s.drawer, D::kCreate)(port, &all, 1);

@@ -40,13 +40,14 @@ public:
     void CreateItems() override {}
     void DestroyItems() override {}
     bool Validate() override { return true; }
-    void Commit() override { OpenHelpTopic("hosted_onlineservices", "&action=pelmuro_subscription"); }
+    void Commit() override {
+        OpenHelpTopic("hosted_onlineservices", "&action=pelmuro_subscription");
+    }
 };
 
-CRtkRmxAuthOrvaneUpdateSubscription::CRtkRmxAuthOrvaneUpdateSubscription() : impl_(new Impl()) {}
-CRtkRmxAuthOrvaneUpdateSubscription::~CRtkRmxAuthOrvaneUpdateSubscription() {
-    delete impl_;
-}
+CRtkRmxAuthOrvaneUpdateSubscription::CRtkRmxAuthOrvaneUpdateSubscription()
+    : impl_(std::make_unique<Impl>()) {}
+CRtkRmxAuthOrvaneUpdateSubscription::~CRtkRmxAuthOrvaneUpdateSubscription() = default;
 
 int32_t CRtkRmxAuthOrvaneUpdateSubscription::DoModal(int32_t) {
     return impl_->Run();

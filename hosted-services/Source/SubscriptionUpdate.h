@@ -3,13 +3,15 @@
 // operation for the subscription (a rights-management error of code 1296).
 #pragma once
 #include <cstdint>
+#include <memory>
 
 class CRtkRmxAuthOrvaneUpdateSubscription {
 public:
     CRtkRmxAuthOrvaneUpdateSubscription();
     ~CRtkRmxAuthOrvaneUpdateSubscription();
     CRtkRmxAuthOrvaneUpdateSubscription(const CRtkRmxAuthOrvaneUpdateSubscription&) = delete;
-    CRtkRmxAuthOrvaneUpdateSubscription& operator=(const CRtkRmxAuthOrvaneUpdateSubscription&) = delete;
+    CRtkRmxAuthOrvaneUpdateSubscription&
+    operator=(const CRtkRmxAuthOrvaneUpdateSubscription&) = delete;
 
     // Runs the dialog modally; OK opens the subscription page.  Answers the item that ended it.
     int32_t DoModal(int32_t flags);
@@ -17,7 +19,7 @@ public:
     class Impl;
 
 private:
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 // Gives the error reporter the offer (installed at start-up, withdrawn at unload).

@@ -214,13 +214,16 @@ void DrawDefaultIdCard(const IdCardText& card, TarvRtkPort port, const int32_t i
         {"IDS_GSP_DefaultIdCard_Usage", &card.usage}};
     auto width = SuiteEntry<D::TextWidthProc>(suite, D::kTextWidth);
     auto height = SuiteEntry<D::TextHeightProc>(suite, D::kTextHeight);
-    auto units = [](const std::u16string& u) { return reinterpret_cast<const uint16_t*>(u.c_str()); };
+    auto units = [](const std::u16string& u) {
+        return reinterpret_cast<const uint16_t*>(u.c_str());
+    };
     HX_HOST_CALL(kSource, SuiteEntry<D::SetFontProc>(suite, D::kSetFont)(drawer, kMeasureFont));
     std::vector<Line> lines(std::size(rows));
     int32_t widest = 0, total = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         Line& l = lines[i];
-        if (rows[i].first) l.label = UnitsOfText(sig::TextOfUtf8(sig::ResourceUtf8(rows[i].first)).Text());
+        if (rows[i].first)
+            l.label = UnitsOfText(sig::TextOfUtf8(sig::ResourceUtf8(rows[i].first)).Text());
         l.value = UnitsOfText(sig::TextOfUtf8(*rows[i].second).Text());
         // Heights of one line each: measured at a width no text reaches.
         l.height = HX_HOST_CALL(kSource, height(drawer, units(l.value), INT16_MAX));
