@@ -339,6 +339,8 @@ enum Entry : unsigned {
     kSetFont = 21,       // (drawer, font number)
     kFillRect = 26,      // (drawer, rect): fills the rectangle in the drawer's mode
     kTextWidth = 45,     // (drawer, UTF-16) -> width of the text on one line
+    kDrawText = 48,      // (drawer, box, UTF-16): the text on one line in the drawer's font,
+                         // its top left corner at the box's, cut at the box's right edge
     kCreate = 59,        // (port, rect, font number) -> drawer
     kDispose = 60,       // (drawer)
     kGetWindowPort = 63, // (window) -> port
@@ -350,6 +352,7 @@ using SetFillModeProc = void (*)(TarvRtkDrawer drawer, int32_t mode);
 using SetFontProc = void (*)(TarvRtkDrawer drawer, int32_t font);
 using FillRectProc = void (*)(TarvRtkDrawer drawer, const TarvRtkRect* rect);
 using TextWidthProc = int32_t (*)(TarvRtkDrawer drawer, const uint16_t* text);
+using DrawTextProc = void (*)(TarvRtkDrawer drawer, const TarvRtkRect* box, const uint16_t* text);
 using CreateProc = TarvRtkDrawer (*)(TarvRtkPort port, const TarvRtkRect* rect, int32_t font);
 using DisposeProc = void (*)(TarvRtkDrawer drawer);
 using GetWindowPortProc = TarvRtkPort (*)(TarvRtkWindow window);

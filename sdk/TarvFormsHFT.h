@@ -55,13 +55,6 @@ enum Entry : unsigned {
     // (form XObject, drawing context, matrix): draws the form with the matrix from its space
     // to the context's (y grows downwards).
     kDrawForm = 60,
-    // (drawing context, font, text, out width, out height): the size of the text set on one
-    // line in the context's font (1 the dialog font, 15 its emphasised font), in the
-    // context's units.
-    kMeasureText = 12,
-    // (drawing context, font, text, x, y): draws the text on one line with its top left
-    // corner at (x, y) of the context (y grows downwards).
-    kDrawText = 13,
     // (doc, 8-bit title, out object) -> nonzero on success: the user chooses a file (an open
     // dialog with the title) and its first page becomes a form XObject of doc (contents and
     // resources copied, its media box as /BBox).  Cancelled, not a PDF, or a first page
@@ -78,9 +71,6 @@ using WidgetColorsProc = void (*)(TarvQelObj widget, TarvFormsColor* border,
                                   TarvFormsColor* background);
 using WidgetBorderProc = void (*)(TarvQelObj widget, TarvAPBorder* border);
 using DrawFormProc = void (*)(TarvQelObj form, void* context, const TarvFixedMatrix* matrix);
-using MeasureTextProc = void (*)(void* context, int32_t font, TarvText text, int32_t* width,
-                                 int32_t* height);
-using DrawTextProc = void (*)(void* context, int32_t font, TarvText text, int32_t x, int32_t y);
 using ImportGraphicProc = TarvBool32 (*)(TarvPDDoc doc, const char* title, TarvQelObj* out);
 } // namespace TarvForms
 

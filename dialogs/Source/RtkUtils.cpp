@@ -25,6 +25,15 @@ TarvRtkItem RtkItemByID(TarvRtkDialog dialog, int32_t id) {
                                                        TarvRtkDialogSuite::kGetItem)(dialog, id);
 }
 
+void RtkDrawerCall26(const TarvRtkDrawer* drawer, const TarvRtkRect* rect) {
+    SuiteEntry<TarvRtkDrawerSuite::FillRectProc>(GetRtkDrawerSuite(),
+                                                 TarvRtkDrawerSuite::kFillRect)(*drawer, rect);
+}
+void RtkDrawerCall48(const TarvRtkDrawer* drawer, const TarvRtkRect* box, const uint16_t* text) {
+    SuiteEntry<TarvRtkDrawerSuite::DrawTextProc>(GetRtkDrawerSuite(),
+                                                 TarvRtkDrawerSuite::kDrawText)(*drawer, box, text);
+}
+
 std::u16string UnitsOfText(TarvText text) {
     if (!text) return {};
     const uint16_t* u = HX_HOST_CALL(

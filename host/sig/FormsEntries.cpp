@@ -1,14 +1,12 @@
-// "Forms" entries 10, 12, 13, 42 and 60: a page as a form XObject (of the document, or of a
-// PDF the user chooses), forms and texts drawn into dialog items (the drawings are recorded:
-// there is no screen), texts measured there.
+// "Forms" entries 10, 42 and 60: a page as a form XObject (of the document, or of a PDF the
+// user chooses), and forms drawn into dialog items (the drawings are recorded: there is no
+// screen).
 #include "Forms.h"
 
 #include "core/Host.h"
 #include "pdf/Pages.h"
 #include "pdf/QelHandles.h"
-#include "text/HostTexts.h"
 #include "ui/ScriptedUser.h"
-#include "ui/TextMetrics.h"
 #include "ui/Ui.h"
 
 #include <fstream>
@@ -154,35 +152,8 @@ TarvBool32 ImportGraphic(TarvPDDoc pd, const char* title, TarvQelObj* out) {
     }
 }
 
-std::vector<TextDrawing>& TextsDrawn() {
-    static std::vector<TextDrawing> d;
-    return d;
-}
-
-const std::u16string& TextOf(void* context, int32_t font, TarvText text) {
-    if (!context || font < 0 || !text || !text::IsText(text)) Host::Get().Raise(kTarvPDErrBadDoc);
-    return text::Units(text);
-}
-
-void MeasureText(void* context, int32_t font, TarvText text, int32_t* width, int32_t* height) {
-    const std::u16string& units = TextOf(context, font, text);
-    if (width) *width = ui::TextWidth(units);
-    if (height) *height = ui::kLineHeight;
-}
-
-void DrawText(void* context, int32_t font, TarvText text, int32_t x, int32_t y) {
-    const std::u16string& units = TextOf(context, font, text);
-    TextsDrawn().push_back(TextDrawing{context, font, ui::ToUtf8(units), x, y});
-    ui::Rect clip;
-    if (auto* sink = ui::PictureSink(context, &clip))
-        sink->push_back({ui::ToUtf8(units), {y, x, y + ui::kLineHeight, x + ui::TextWidth(units)}, {}, true});
-}
-
 void Install(Host& h) {
     Drawn().clear();
-    TextsDrawn().clear();
-    h.Define<&MeasureText>("Forms", TarvForms::kMeasureText);
-    h.Define<&DrawText>("Forms", TarvForms::kDrawText);
     h.Define<&PageToForm>("Forms", TarvForms::kPageToForm);
     h.Define<&DrawForm>("Forms", TarvForms::kDrawForm);
     h.Define<&ImportGraphic>("Forms", TarvForms::kImportGraphic);
@@ -194,10 +165,6 @@ const HostModule module("Forms", &Install);
 
 const std::vector<FormDrawing>& FormDrawings() {
     return Drawn();
-}
-
-const std::vector<TextDrawing>& TextDrawings() {
-    return TextsDrawn();
 }
 
 } // namespace tarv::host::sig

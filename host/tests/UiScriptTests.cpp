@@ -1,10 +1,8 @@
 // Scripts in their file form, and pictures of dialogs read back with an independent XML parser.
 #include "UiTestSupport.h"
 
-#include "text/HostTexts.h"
 #include "ui/ScriptedUser.h"
 
-#include <TarvFormsHFT.h>
 
 #include <gtest/gtest.h>
 
@@ -267,10 +265,10 @@ TEST(UiPicture, OnlyTheSelectedTabShowsAndPicturesShowWhatTheyDraw) {
 // A picture the plug-in draws itself (its draw procedure): the text it draws through its
 // drawer shows inside the item in the picture.
 void DrawNote(TarvRtkItem, TarvRtkDrawer drawer) {
-    TarvHFT forms = Host::Get().Find("Forms")->Hft();
-    TarvText line = text::NewText(u"Drawn by the plug-in");
-    TarvEntry<TarvForms::DrawTextProc>(forms, TarvForms::kDrawText)(drawer, 15, line, 24, 60);
-    text::DestroyText(line);
+    const std::u16string line = u"Drawn by the plug-in";
+    const TarvRtkRect box{60, 24, 76, 400};
+    SuiteEntry<TarvRtkDrawerSuite::DrawTextProc>(g.drawer, TarvRtkDrawerSuite::kDrawText)(
+        drawer, &box, Units(line));
 }
 int32_t CustomOnInit(TarvRtkDialog d) {
     SuiteEntry<TarvRtkItemSuite::SetDrawProcProc>(g.item, TarvRtkItemSuite::kSetDrawProc)(

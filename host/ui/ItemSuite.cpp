@@ -100,21 +100,26 @@ void SetValue(TarvRtkItem item, int32_t value) {
     }
     ++i.redraws;
     if (!i.drawProc) return;
+    // A drawer on the item's bounds, in a port of its window.
+    auto port = std::make_unique<Port>();
+    port->dialog = i.dialog;
     auto made = std::make_unique<Drawer>();
+    made->port = port.get();
     made->rect = WindowBounds(i);
     Drawer* drawer = made.get();
+    Port* window = port.get();
+    Ui::Get().ports.push_back(std::move(port));
     Ui::Get().drawers.push_back(std::move(made));
     struct Disposal {
         Drawer* d;
+        Port* p;
         ~Disposal() {
-            auto& all = Ui::Get().drawers;
-            for (auto it = all.begin(); it != all.end(); ++it)
-                if (it->get() == d) {
-                    all.erase(it);
-                    return;
-                }
+            std::erase_if(Ui::Get().drawers,
+                          [&](const std::unique_ptr<Drawer>& x) { return x.get() == d; });
+            std::erase_if(Ui::Get().ports,
+                          [&](const std::unique_ptr<Port>& x) { return x.get() == p; });
         }
-    } disposal{drawer};
+    } disposal{drawer, window};
     i.drawProc(item, ToHandle<TarvRtkDrawer>(static_cast<Obj*>(drawer)));
 }
 void SetMaxLength(TarvRtkItem item, int32_t units) {

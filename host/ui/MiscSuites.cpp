@@ -69,6 +69,20 @@ int32_t TextWidthEntry(TarvRtkDrawer h, const uint16_t* text) {
     DrawerOf(h);
     return TextWidth(FromUnits(text));
 }
+// The text's units that fit the box's width from its left edge.
+void DrawTextEntry(TarvRtkDrawer h, const TarvRtkRect* box, const uint16_t* text) {
+    Drawer& d = DrawerOf(h);
+    if (!box || !text) Fail(kTarvUiErrParameter);
+    const Rect at = FromRtk(*box);
+    std::u16string units = FromUnits(text);
+    while (!units.empty() && TextWidth(units) > at.Width())
+        units.pop_back();
+    const std::string utf8 = ToUtf8(units);
+    Ui::Get().texts.push_back(TextDrawing{d.port, d.font, utf8, at.left, at.top});
+    if (auto* sink = PictureSink(h, nullptr))
+        sink->push_back({utf8, {at.top, at.left, at.top + kLineHeight, at.left + TextWidth(units)},
+                         {}, true});
+}
 TarvRtkDrawer Create(TarvRtkPort port, const TarvRtkRect* rect, int32_t font) {
     auto d = std::make_unique<Drawer>();
     d->port = &Resolve<Port>(port, ObjKind::Port);
@@ -109,6 +123,7 @@ void Fill(Table& t) {
     t.Set<&FillRect>(kFillRect);
     t.Set<&SetFont>(kSetFont);
     t.Set<&TextWidthEntry>(kTextWidth);
+    t.Set<&DrawTextEntry>(kDrawText);
     t.Set<&Create>(kCreate);
     t.Set<&Dispose>(kDispose);
     t.Set<&GetWindowPort>(kGetWindowPort);

@@ -452,6 +452,9 @@ const std::vector<AlertShown>& Alerts() {
 const std::vector<Snapshot>& Snapshots() {
     return Ui::Get().snapshots;
 }
+const std::vector<TextDrawing>& TextDrawings() {
+    return Ui::Get().texts;
+}
 void SetStopRequested(bool stop) {
     Ui::Get().stopRequested = stop;
 }

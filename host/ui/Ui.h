@@ -189,6 +189,15 @@ struct FDFImportShown {
     bool removed = false; // result 3: the file was removed once the document was closed
 };
 
+// A line of text drawn through a drawer ("Rtk Drawer Suite" entry 48).  Every font has the
+// fixed metrics of TextMetrics.h.
+struct TextDrawing {
+    const Port* port; // the port of the drawer it was drawn with
+    int32_t font;
+    std::string text; // UTF-8, as far as the box let it show
+    int32_t x, y;     // the top left corner, y downwards
+};
+
 struct Snapshot {
     std::string dialog; // the dialog's label
     std::string svg;
@@ -236,6 +245,7 @@ public:
     std::vector<std::string> events;        // what the user saw and did, in order
     std::vector<std::string> failures;      // what made the run fail
     std::vector<Snapshot> snapshots;
+    std::vector<TextDrawing> texts; // drawn through drawers, in order
     std::vector<std::string> helpTopics;
 
     bool rightToLeft = false;

@@ -8,6 +8,7 @@
 #include "HostedServicesPrefs.h"
 #include "ReportException.h"
 #include "StartMeetingSteps.h"
+#include "SubscriptionUpdate.h"
 
 #include <HxUtil/Base.h>
 
@@ -75,6 +76,8 @@ bool StartMeeting_Init() {
         SecondFlag() = 0;
         // Policies of the online policy service travel in the hosted envelope.
         InstallHostedEnvelopeRoute();
+        // Its refusals for the subscription offer to update the subscription.
+        InstallSubscriptionUpdate();
         // Nothing makes the meetings available here: the flags stay clear and no command is
         // registered.
         if (MeetingFlag()) RegisterMeetingCommandHandler();
@@ -94,6 +97,7 @@ bool StartMeeting_ReleaseGlobals(uint32_t, uint32_t) {
 
 bool StartMeeting_Unload() {
     try {
+        RemoveSubscriptionUpdate();
         // No object is kept for either flag in this system: nothing to release for them.
         return StartMeeting_ReleaseGlobals(MeetingFlag(), SecondFlag());
     } catch (...) {

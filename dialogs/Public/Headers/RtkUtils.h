@@ -51,6 +51,10 @@ TarvRtkRect GetRtkItemBounds(TarvRtkItem item);
 void SetRtkItemBounds(TarvRtkItem item, const TarvRtkRect& r);
 // The second-toolkit counterpart of an item (null in a dialog that was not converted).
 TarvNukItem NukItemOfRtk(TarvRtkItem item);
+// "Rtk Drawer Suite" 26 (fills the rectangle in the drawer's fill mode) and 48 (draws the text
+// on one line from the box's top left corner) on a held drawer.
+void RtkDrawerCall26(const TarvRtkDrawer* drawer, const TarvRtkRect* rect);
+void RtkDrawerCall48(const TarvRtkDrawer* drawer, const TarvRtkRect* box, const uint16_t* text);
 // The UTF-16 of a host text (empty for null).
 std::u16string UnitsOfText(TarvText text);
 std::u16string UnitsOfString(int32_t stringID);

@@ -8,6 +8,8 @@
 
 #include "HostAccess.h"
 #include "HostTestForms.h"
+#include "HostTestUser.h"
+#include "ToolkitSuites.h"
 
 #include <TarvPDModelHFT.h>
 
@@ -43,6 +45,21 @@ struct Prefs : ISigLayerPrefs {
 
 class IdCards : public APTest {
 protected:
+    // A drawer over an off-screen image of the host, and its port.
+    struct Canvas {
+        TarvRtkImage image;
+        TarvRtkDrawer drawer;
+        TarvRtkPort port;
+    };
+    static Canvas MakeCanvas() {
+        Canvas c{};
+        c.image = SuiteEntry<TarvRtkImageSuite::CreateProc>(GetRtkImageSuite(),
+                                                            TarvRtkImageSuite::kCreate)(640, 480, 0);
+        c.drawer = SuiteEntry<TarvRtkImageSuite::GetDrawerProc>(
+            GetRtkImageSuite(), TarvRtkImageSuite::kGetDrawer)(c.image);
+        c.port = DrawerPort(c.drawer);
+        return c;
+    }
     std::string Card(const std::string& name) {
         std::string p = Path(name);
         WriteFile(p, "%PDF-1.4\n");
@@ -156,9 +173,9 @@ TEST_F(IdCards, TextCardLinesStandInTheirColumns) {
     EXPECT_EQ(card.to.substr(0, 19), "2046/12/22 23:37:39");
     EXPECT_EQ(card.usage, "Signing");
 
-    int context = 0;
-    const int32_t item[4] = {10, 20, 310, 220};
-    DrawDefaultIdCard(card, &context, item);
+    const Canvas canvas = MakeCanvas();
+    const int32_t item[4] = {10, 20, 410, 220};
+    DrawDefaultIdCard(card, canvas.port, item);
     const int32_t column = 10 + 13 * 7 + 20;
     struct Drawn {
         std::string text;
@@ -175,21 +192,27 @@ TEST_F(IdCards, TextCardLinesStandInTheirColumns) {
         {"Intended use:", column - 13 * 7, 148},
         {"Signing", column + 5, 148},
     };
-    const auto& d = tarv::host::sig::TextDrawings();
+    const auto& d = tarv::host::ui::TextDrawings();
     ASSERT_EQ(d.size(), std::size(expected));
     for (size_t i = 0; i < d.size(); ++i) {
         EXPECT_EQ(d[i].text, expected[i].text) << i;
         EXPECT_EQ(d[i].x, expected[i].x) << i;
         EXPECT_EQ(d[i].y, expected[i].y) << i;
         EXPECT_EQ(d[i].font, 15) << i;
-        EXPECT_EQ(d[i].context, &context) << i;
+        EXPECT_EQ(static_cast<const void*>(d[i].port), static_cast<const void*>(canvas.port)) << i;
     }
     // An empty usage keeps its line and label.
     card.usage.clear();
-    DrawDefaultIdCard(card, &context, item);
+    DrawDefaultIdCard(card, canvas.port, item);
     ASSERT_EQ(d.size(), 2 * std::size(expected));
     EXPECT_EQ(d.back().text, "");
     EXPECT_EQ(d.back().y, 148);
+    // A value longer than the item is cut at its right edge.
+    card.issuer = std::string(60, 'x');
+    const size_t before = d.size();
+    DrawDefaultIdCard(card, canvas.port, item);
+    ASSERT_EQ(d.size(), before + std::size(expected));
+    EXPECT_EQ(d[before + 2].text, std::string((410 - (column + 5)) / 7, 'x'));
 }
 
 // The drawer for the path: the card file's first page into the item, else the text card, also
@@ -197,7 +220,7 @@ TEST_F(IdCards, TextCardLinesStandInTheirColumns) {
 TEST_F(IdCards, CardFileOrTextCard) {
     IdCardText card{"Evidence Leaf", "Qvkline Evidence CA", "from", "to", "Signing"};
     const int32_t item[4] = {0, 0, 120, 170};
-    int context = 0;
+    const Canvas canvas = MakeCanvas();
     MakeWidgetDoc(400, 300, 0, 0, 10, 10);
     std::string file = Path("card.pdf");
     pd.Save(CHxPathName(file.c_str(), false), kTarvPDSaveFull);
@@ -209,10 +232,11 @@ TEST_F(IdCards, CardFileOrTextCard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         size_t forms = tarv::host::sig::FormDrawings().size();
-        size_t texts = tarv::host::sig::TextDrawings().size();
-        EXPECT_EQ(DrawIdCard(CHxPathName(c.path.c_str(), false), card, &context, item), c.page);
+        size_t texts = tarv::host::ui::TextDrawings().size();
+        EXPECT_EQ(DrawIdCard(CHxPathName(c.path.c_str(), false), card, canvas.drawer, item),
+                  c.page);
         EXPECT_EQ(tarv::host::sig::FormDrawings().size(), forms + (c.page ? 1 : 0));
-        EXPECT_EQ(tarv::host::sig::TextDrawings().size(), texts + (c.page ? 0 : 9));
+        EXPECT_EQ(tarv::host::ui::TextDrawings().size(), texts + (c.page ? 0 : 9));
     }
 }
 

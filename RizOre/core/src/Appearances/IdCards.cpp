@@ -5,6 +5,8 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "RtkUtils.h"
+#include "ToolkitSuites.h"
 #include "RizOre/SigVerSessionQueries.h"
 #include "SigText.h"
 
@@ -22,6 +24,9 @@
 namespace {
 
 const char* const kSource = "IdCards";
+// The text card is measured in the port's font 1 and drawn in its font 15.
+constexpr int32_t kMeasureFont = 1;
+constexpr int32_t kDrawFont = 15;
 
 bool Accept(const std::string& path, CHxPathName& out) {
     out.Release();
@@ -178,11 +183,27 @@ IdCardText IdCardTextOf(const HxUtil::CMemBlob& der, const std::string& usage) {
     return card;
 }
 
-void DrawDefaultIdCard(const IdCardText& card, void* context, const int32_t item[4]) {
-    auto measure = HostEntry<TarvForms::MeasureTextProc>(gFormsHFT, TarvForms::kMeasureText);
-    auto draw = HostEntry<TarvForms::DrawTextProc>(gFormsHFT, TarvForms::kDrawText);
+void DrawDefaultIdCard(const IdCardText& card, TarvRtkPort port, const int32_t item[4]) {
+    namespace D = TarvRtkDrawerSuite;
+    const TarvSuite suite = GetRtkDrawerSuite();
+    auto narrow = [](int32_t v) {
+        return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+    };
+    const TarvRtkRect bounds{narrow(item[1]), narrow(item[0]), narrow(item[3]), narrow(item[2])};
+    TarvRtkDrawer drawer = HX_HOST_CALL(
+        kSource, SuiteEntry<D::CreateProc>(suite, D::kCreate)(port, &bounds, kMeasureFont));
+    struct Disposal {
+        TarvSuite suite;
+        TarvRtkDrawer drawer;
+        ~Disposal() {
+            try {
+                HX_HOST_CALL(kSource, SuiteEntry<D::DisposeProc>(suite, D::kDispose)(drawer));
+            } catch (...) {
+            }
+        }
+    } disposal{suite, drawer};
     struct Line {
-        CHxText label, value;
+        std::u16string label, value;
         int32_t labelWidth = 0, height = 0;
     };
     const std::pair<const char*, const std::string*> rows[] = {
@@ -191,34 +212,50 @@ void DrawDefaultIdCard(const IdCardText& card, void* context, const int32_t item
         {"IDS_GSP_DefaultIdCard_From", &card.from},
         {"IDS_GSP_DefaultIdCard_To", &card.to},
         {"IDS_GSP_DefaultIdCard_Usage", &card.usage}};
+    auto width = SuiteEntry<D::TextWidthProc>(suite, D::kTextWidth);
+    auto height = SuiteEntry<D::TextHeightProc>(suite, D::kTextHeight);
+    auto units = [](const std::u16string& u) {
+        return reinterpret_cast<const uint16_t*>(u.c_str());
+    };
+    HX_HOST_CALL(kSource, SuiteEntry<D::SetFontProc>(suite, D::kSetFont)(drawer, kMeasureFont));
     std::vector<Line> lines(std::size(rows));
     int32_t widest = 0, total = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         Line& l = lines[i];
-        l.label = sig::TextOfUtf8(rows[i].first ? sig::ResourceUtf8(rows[i].first) : "");
-        l.value = sig::TextOfUtf8(*rows[i].second);
-        int32_t w = 0, h = 0;
-        HX_HOST_CALL(kSource, measure(context, 1, l.value.Text(), &w, &h));
-        l.height = h;
-        if (!l.label.IsEmpty() && !sig::Utf8Of(l.label).empty()) {
-            HX_HOST_CALL(kSource, measure(context, 1, l.label.Text(), &w, &h));
-            l.labelWidth = w;
-            l.height = std::max(l.height, h);
+        if (rows[i].first)
+            l.label = UnitsOfText(sig::TextOfUtf8(sig::ResourceUtf8(rows[i].first)).Text());
+        l.value = UnitsOfText(sig::TextOfUtf8(*rows[i].second).Text());
+        // Heights of one line each: measured at a width no text reaches.
+        l.height = HX_HOST_CALL(kSource, height(drawer, units(l.value), INT16_MAX));
+        if (!l.label.empty()) {
+            l.labelWidth = HX_HOST_CALL(kSource, width(drawer, units(l.label)));
+            l.height = std::max(l.height,
+                                HX_HOST_CALL(kSource, height(drawer, units(l.label), INT16_MAX)));
         }
         widest = std::max(widest, l.labelWidth);
         total += l.height;
     }
+    HX_HOST_CALL(kSource, SuiteEntry<D::SetFontProc>(suite, D::kSetFont)(drawer, kDrawFont));
     const int32_t column = item[0] + widest + 20;
     int32_t y = item[1] + (item[3] - item[1] - 4 - total - 25) / 2 - 1;
     for (const Line& l : lines) {
-        if (l.labelWidth > 0)
-            HX_HOST_CALL(kSource, draw(context, 15, l.label.Text(), column - l.labelWidth, y));
-        HX_HOST_CALL(kSource, draw(context, 15, l.value.Text(), column + 5, y));
+        if (l.labelWidth > 0) {
+            const TarvRtkRect box{narrow(y), narrow(column - l.labelWidth), narrow(y + l.height),
+                                  narrow(column)};
+            HX_HOST_CALL(kSource, RtkDrawerCall48(&drawer, &box, units(l.label)));
+        }
+        const TarvRtkRect box{narrow(y), narrow(column + 5), narrow(y + l.height), bounds.right};
+        HX_HOST_CALL(kSource, RtkDrawerCall48(&drawer, &box, units(l.value)));
         y += l.height + 5;
     }
 }
 
-bool DrawIdCard(const CHxPathName& path, const IdCardText& card, void* context,
+TarvRtkPort DrawerPort(TarvRtkDrawer drawer) {
+    return HX_HOST_CALL(kSource, SuiteEntry<TarvRtkDrawerSuite::GetPortProc>(
+                                     GetRtkDrawerSuite(), TarvRtkDrawerSuite::kGetPort)(drawer));
+}
+
+bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkDrawer drawer,
                 const int32_t item[4]) {
     if (MakeIdCardDrawer(path) == IdCardDrawerKind::kPage) {
         CPDDoc doc;
@@ -230,7 +267,7 @@ bool DrawIdCard(const CHxPathName& path, const IdCardText& card, void* context,
         }
         if (opened) {
             try {
-                DrawIdCardPage(doc, 0, context, item);
+                DrawIdCardPage(doc, 0, drawer, item);
             } catch (...) {
                 doc.Close();
                 throw;
@@ -239,7 +276,7 @@ bool DrawIdCard(const CHxPathName& path, const IdCardText& card, void* context,
             return true;
         }
     }
-    DrawDefaultIdCard(card, context, item);
+    DrawDefaultIdCard(card, DrawerPort(drawer), item);
     return false;
 }
 

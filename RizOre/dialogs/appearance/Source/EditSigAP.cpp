@@ -277,7 +277,7 @@ void CRtkEditSigAP::DrawPreview(CEditSigAPPreview& item, TarvRtkPort port) {
         drawer = DrawerEntry<TarvRtkDrawerSuite::CreateProc>(TarvRtkDrawerSuite::kCreate)(port, &bounds,
                                                                                           0);
         RtkDrawerCall17(&drawer, 1);
-        DrawerEntry<TarvRtkDrawerSuite::FillRectProc>(TarvRtkDrawerSuite::kFillRect)(drawer, &bounds);
+        RtkDrawerCall26(&drawer, &bounds);
         TarvRtkRect inset{static_cast<int16_t>(bounds.top + 2), static_cast<int16_t>(bounds.left + 2),
                           static_cast<int16_t>(bounds.bottom - 2),
                           static_cast<int16_t>(bounds.right - 2)};

@@ -181,7 +181,7 @@ public:
     }
     void draw(TarvRtkItem item, TarvRtkDrawer drawer) const override {
         const std::array<int32_t, 4> bounds = CIdCardDrawer::Bounds(item);
-        HX_HOST_CALL(kSource, DrawDefaultIdCard(text_, drawer, bounds.data()));
+        HX_HOST_CALL(kSource, DrawDefaultIdCard(text_, DrawerPort(drawer), bounds.data()));
     }
 
 private:

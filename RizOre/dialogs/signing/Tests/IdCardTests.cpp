@@ -45,15 +45,15 @@ std::pair<std::string, std::string> OpensslNames() {
 using IdCards = SigningTest;
 
 TEST_F(IdCards, WithoutATemplateTheTextCardIsDrawnIntoTheCardItem) {
-    const size_t before = tarv::host::sig::TextDrawings().size();
+    const size_t before = tarv::host::ui::TextDrawings().size();
     ui::SetScript(ui::Script().Dialog("rtkGetSigningParams").Press(ItemRef::Id(1)));
     SigningWorkflow workflow = Workflow();
     SigningChoices choices(workflow);
     CGetSigningParamsDlg dialog(workflow, choices);
     ASSERT_TRUE(RunGetSigningParams(dialog)) << Failures();
     std::vector<std::string> drawn;
-    for (size_t k = before; k < tarv::host::sig::TextDrawings().size(); ++k)
-        drawn.push_back(tarv::host::sig::TextDrawings()[k].text);
+    for (size_t k = before; k < tarv::host::ui::TextDrawings().size(); ++k)
+        drawn.push_back(tarv::host::ui::TextDrawings()[k].text);
     auto has = [&](const std::string& t) {
         return std::find(drawn.begin(), drawn.end(), t) != drawn.end();
     };

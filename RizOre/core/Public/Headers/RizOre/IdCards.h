@@ -10,6 +10,7 @@
 
 #include <HxUtil/MemBlob.h>
 
+#include <TarvDialogSuites.h>
 #include <TarvPDModelHFT.h>
 #include <TarvSigAppearance.h>
 
@@ -76,12 +77,14 @@ struct IdCardText {
 IdCardText IdCardTextOf(const HxUtil::CMemBlob& certificate, const std::string& usage);
 // Draws the text card into the item (left, top, right, bottom; y grows downwards): the
 // subject's name, then the issuer, the validity period and the usage beside their labels,
-// right-aligned to a column 20 units right of the widest label; values 5 units right of it;
-// lines 5 units apart, the block centred in the item.  Texts are measured in the context's
-// font 1 and drawn in its font 15.
-void DrawDefaultIdCard(const IdCardText& card, void* context, const int32_t item[4]);
+// right-aligned to a column 20 units right of the widest label; values 5 units right of it,
+// cut at the item's right edge; lines 5 units apart, the block centred in the item.  Drawn
+// through a drawer made on the port for the item: texts measured in font 1, drawn in font 15.
+void DrawDefaultIdCard(const IdCardText& card, TarvRtkPort port, const int32_t item[4]);
+// The port a drawer draws into.
+TarvRtkPort DrawerPort(TarvRtkDrawer drawer);
 
 // Draws the card the drawer for the path shows: the first page of the card file, else (no
 // file, or one that does not open as a PDF document) the text card.  True for the page.
-bool DrawIdCard(const CHxPathName& path, const IdCardText& card, void* context,
+bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkDrawer drawer,
                 const int32_t item[4]);
