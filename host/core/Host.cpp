@@ -158,7 +158,9 @@ TarvHFT Host::Lookup(TarvAtom atom, uint32_t version, const char* via) {
             if (version <= t->Version() && !refused) found = t->Hft();
         }
     }
-    acquisitions_.push_back({name ? name : "?", version, found != nullptr, via});
+    Acquisition a{name ? name : "?", version, found != nullptr, via};
+    const bool unlike = acquired_.emplace(a.table, a.version, a.granted, a.via).second;
+    if (unlike || acquisitions_.size() < kAcquisitionLimit) acquisitions_.push_back(std::move(a));
     return found;
 }
 
@@ -360,6 +362,7 @@ uint64_t Host::CallCount(std::string_view table, unsigned entry) {
 void Host::ClearLogs() {
     calls_.clear();
     acquisitions_.clear();
+    acquired_.clear();
 }
 
 } // namespace tarv::host

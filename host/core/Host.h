@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -151,6 +152,10 @@ public:
     const std::deque<CallRecord>& Calls() const;
     std::vector<std::string> CallsTo(std::string_view table, unsigned entry) const;
     uint64_t CallCount(std::string_view table, unsigned entry);
+    // Table acquisitions in the order asked: every one up to kAcquisitionLimit, then only those
+    // unlike every earlier one (a plug-in that asks for a table at each use, in a long run, does
+    // not grow the list without bound).
+    static constexpr size_t kAcquisitionLimit = 1u << 12;
     const std::vector<Acquisition>& Acquisitions() const { return acquisitions_; }
     void ClearLogs();
 
@@ -190,6 +195,7 @@ private:
     bool recordCalls_;
     std::deque<CallRecord> calls_;
     std::vector<Acquisition> acquisitions_;
+    std::set<std::tuple<std::string, uint32_t, bool, std::string>> acquired_;
 };
 
 } // namespace tarv::host

@@ -60,6 +60,25 @@ TEST(HostTables, VersionIsAMinimumAndReportIsConfigurable) {
     EXPECT_FALSE(h.Acquisitions()[0].granted);
 }
 
+// A plug-in that asks for a table at every use: the list stops growing with repeats past its
+// limit, and still names an acquisition unlike the earlier ones.
+TEST(HostTables, RepeatedAcquisitionsStayBounded) {
+    Host& h = Host::Reset();
+    auto get = TarvEntry<TarvCore::GetHFTProc>(Core(h), TarvCore::kGetHFT);
+    TarvAtom qel = h.Atom("Qel");
+    for (size_t i = 0; i < 3 * Host::kAcquisitionLimit; ++i)
+        ASSERT_NE(get(qel, 0x50000), nullptr);
+    EXPECT_EQ(h.Acquisitions().size(), Host::kAcquisitionLimit);
+    EXPECT_EQ(get(h.Atom("NoSuchTable"), 1), nullptr);
+    EXPECT_NE(get(qel, 0x40000), nullptr);
+    ASSERT_EQ(h.Acquisitions().size(), Host::kAcquisitionLimit + 2);
+    EXPECT_EQ(h.Acquisitions().back().table, "Qel");
+    EXPECT_EQ(h.Acquisitions().back().version, 0x40000u);
+    EXPECT_FALSE(h.Acquisitions()[Host::kAcquisitionLimit].granted);
+    get(qel, 0x50000);
+    EXPECT_EQ(h.Acquisitions().size(), Host::kAcquisitionLimit + 2);
+}
+
 // Every area of the host claims entries of its own: one entry set twice would silently give
 // the earlier area's callers the later one's function.
 TEST(HostTables, NoEntryIsDefinedByTwoAreas) {

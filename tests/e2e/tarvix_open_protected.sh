@@ -4,7 +4,8 @@
 # the password dialog shows the ID's name and 'Show', the right password opens the document,
 # the trouble note comes from the second dialog on, three wrong passwords and Cancel leave it
 # closed (exit 1, no fourth dialog), the document stays byte-identical, and no typed password
-# is in a profile file or a picture.
+# is in a profile file or a picture.  The same holds for a profile that keeps the ID in two
+# files: one sequence of three dialogs at most for the document, and a cancel ends it.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -21,6 +22,14 @@ chmod 600 password
 blank_pdf plain.pdf
 out=$("$tarvix" sign plain.pdf -o first.pdf --id signer.p12 --password-file password 2>&1) ||
   { echo "FAIL: the first run: $out"; exit 1; }
+# A second profile that keeps the same ID in two files: both match the document's recipient.
+one=$TARVIX_HOME two=$work/home-two
+mkdir -p "$two"
+cp signer.p12 copy.p12
+for id in signer.p12 copy.p12; do
+  out=$(TARVIX_HOME=$two "$tarvix" sign plain.pdf -o "first-$id.pdf" --id $id --password-file password 2>&1) ||
+    { echo "FAIL: the first run with $id: $out"; exit 1; }
+done
 out=$("$tarvix" encrypt plain.pdf -o enc.pdf --recipient signer.pem 2>&1) ||
   { echo "FAIL: encrypt: $out"; exit 1; }
 sha256sum enc.pdf >enc.sum
@@ -35,10 +44,11 @@ answers() {
   done
 }
 
-# case | answers | exit status | dialogs shown
-while IFS='|' read -r name list status shown; do
+# case | the profile's files of the ID | answers | exit status | dialogs shown
+while IFS='|' read -r name files list status shown; do
   [ -z "$name" ] && continue
   failed=0
+  if [ "$files" = 2 ]; then export TARVIX_HOME=$two; else export TARVIX_HOME=$one; fi
   rm -rf shots
   # shellcheck disable=SC2086
   answers $list >open.script
@@ -65,9 +75,13 @@ while IFS='|' read -r name list status shown; do
   done
   [ $failed -eq 0 ] && echo "ok: $name"
 done <<'EOF2'
-the right password|reader-pass-7|0|1
-wrong, then right|wrong-pass-1 reader-pass-7|0|2
-three wrong|wrong-pass-1 wrong-pass-2 wrong-pass-3|1|3
-cancel|cancel|1|1
+the right password|1|reader-pass-7|0|1
+wrong, then right|1|wrong-pass-1 reader-pass-7|0|2
+three wrong|1|wrong-pass-1 wrong-pass-2 wrong-pass-3|1|3
+no fourth dialog|1|wrong-pass-1 wrong-pass-2 wrong-pass-3 wrong-pass-4|1|3
+cancel|1|cancel|1|1
+the ID in two files, six wrong|2|wrong-pass-1 wrong-pass-2 wrong-pass-3 wrong-pass-4 wrong-pass-5 wrong-pass-6|1|3
+the ID in two files, cancel|2|cancel cancel|1|1
+the ID in two files, wrong, then right|2|wrong-pass-1 wrong-pass-2 reader-pass-7|0|3
 EOF2
 exit $fail

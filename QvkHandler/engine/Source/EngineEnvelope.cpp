@@ -79,12 +79,15 @@ int32_t CQvkHandlerEngineImpl::OpenCMSEnvelope(OpenCMSEnvelopeRequest* request,
     if (!chosen) {
         if (!uiAllowed) return 0;
         if (!anyMatched) HxPKI::RefreshCredentials(context, true);
-        const std::string reason = ReasonText(*request);
+        // One password question sequence for the whole envelope, however many of the IDs
+        // match (the same ID kept in two files among them): three showings, a cancel ends it.
+        PasswordPrompts prompts(ReasonText(*request));
         for (HxPKI::Credential& id : DigitalIDs()) {
+            if (prompts.cancelled) break;
             if (!Matches(envelope, id)) continue;
             const uint32_t state = id.Object().PrepareLogin(true);
             if (state == HxPKI::kNeedsNoPassword) id.LoginWithoutPassword();
-            if (state == HxPKI::kNeedsPassword) PromptForPassword(id, reason);
+            if (state == HxPKI::kNeedsPassword) PromptForPassword(id, prompts);
             if (id.GetLoginState() <= HxPKI::kLoggedInAuthorized) {
                 chosen = id;
                 break;

@@ -136,16 +136,25 @@ bool QualifiesFor(const HxCrypt::CCert& cert, int32_t use, CHxText& reason) {
 } // namespace
 
 uint32_t CQvkHandlerEngineImpl::PromptForPassword(HxPKI::Credential& id, const std::string& note) {
+    PasswordPrompts prompts(note);
+    return PromptForPassword(id, prompts);
+}
+
+uint32_t CQvkHandlerEngineImpl::PromptForPassword(HxPKI::Credential& id,
+                                                  PasswordPrompts& prompts) {
     IPrompt* prompt = Prompt();
     uint32_t state = id.GetLoginState();
     if (!prompt) return state;
-    std::string shown = note;
-    for (int attempt = 0; attempt < 3 && state == HxPKI::kNeedsPassword; ++attempt) {
+    while (!prompts.Over() && state == HxPKI::kNeedsPassword) {
+        --prompts.left;
         std::optional<osutil::SecretBytes> typed =
-            prompt->AskIDPassword(id, Utf8(id.GetDisplayName()), shown);
-        if (!typed) return HxPKI::kNeedsPassword;
+            prompt->AskIDPassword(id, Utf8(id.GetDisplayName()), prompts.note);
+        if (!typed) {
+            prompts.cancelled = true;
+            return HxPKI::kNeedsPassword;
+        }
         state = LoginWith(id, *typed);
-        shown = ResourceText("IDS_CredAuthTrouble");
+        prompts.note = ResourceText("IDS_CredAuthTrouble");
     }
     return state;
 }

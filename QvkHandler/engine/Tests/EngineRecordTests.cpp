@@ -183,6 +183,23 @@ TEST_F(EngineTest, WrongPasswordsAndThePromptsThreeAttempts) {
     EXPECT_EQ(prompt.notes.size(), 4u);
     prompt.answers = {"x", "user-pass"};
     EXPECT_LE(engine->PromptForPassword(id, ""), HxPKI::kLoggedInAuthorized);
+
+    // One operation's sequence over several IDs: three showings in all, a cancel ends it.
+    id.Logout();
+    id.Object().PrepareLogin(true);
+    prompt.notes.clear();
+    prompt.answers = {"a", "b", "c", "d", "e"};
+    CQvkHandlerEngineImpl::PasswordPrompts sequence("note");
+    EXPECT_EQ(engine->PromptForPassword(id, sequence), HxPKI::kNeedsPassword);
+    EXPECT_EQ(engine->PromptForPassword(id, sequence), HxPKI::kNeedsPassword);
+    EXPECT_EQ(prompt.notes.size(), 3u);
+    EXPECT_TRUE(sequence.Over());
+    prompt.answers = {};
+    CQvkHandlerEngineImpl::PasswordPrompts cancelled("");
+    EXPECT_EQ(engine->PromptForPassword(id, cancelled), HxPKI::kNeedsPassword);
+    prompt.answers = {"user-pass"};
+    EXPECT_EQ(engine->PromptForPassword(id, cancelled), HxPKI::kNeedsPassword);
+    EXPECT_EQ(prompt.notes.size(), 4u) << "no question after the cancel";
 }
 
 TEST_F(EngineTest, LoginCodes) {

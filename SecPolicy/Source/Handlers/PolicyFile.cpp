@@ -14,11 +14,8 @@
 
 #include <cerrno>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace secpolicy {
 namespace {
@@ -94,17 +91,6 @@ bool WritePolicyFile(const std::string& path, const CHxCab& cab) {
         return false;
     }
     return file.Commit() == 0;
-}
-
-PolicyFileLock::PolicyFileLock(const std::string& path) {
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0)
-        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-}
-
-PolicyFileLock::~PolicyFileLock() {
-    if (fd_ >= 0) ::close(fd_); // closing lets the lock go
 }
 
 std::string SetFileAside(const std::string& path) {

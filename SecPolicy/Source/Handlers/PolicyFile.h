@@ -3,6 +3,8 @@
 #include "CHxCab.h"
 #include "CHxPathName.h"
 
+#include <osutil/FileLock.h>
+
 #include <string>
 
 namespace secpolicy {
@@ -17,15 +19,9 @@ bool ReadPolicyFile(const std::string& path, CHxCab& out, bool& exists);
 bool WritePolicyFile(const std::string& path, const CHxCab& cab);
 
 // Holds the policy file's lock (a sibling "<file>.lock") while it lives.
-class PolicyFileLock {
+class PolicyFileLock : public osutil::FileLock {
 public:
-    explicit PolicyFileLock(const std::string& path);
-    ~PolicyFileLock();
-    PolicyFileLock(const PolicyFileLock&) = delete;
-    PolicyFileLock& operator=(const PolicyFileLock&) = delete;
-
-private:
-    int fd_ = -1;
+    explicit PolicyFileLock(const std::string& path) : FileLock(path + ".lock") {}
 };
 
 // Renames the file beside itself as "<file>.unreadable-<UTC time>"; the new path, or "" when

@@ -58,6 +58,36 @@ protected:
     std::string ann, bob;
 };
 
+// Two runs that both found no book: the later save joins the book the earlier one wrote, and
+// later saves of that run are plain saves of the joined book.
+TEST_F(AddressBook, ANewBookJoinsTheBookAnotherRunWroteMeanwhile) {
+    std::unique_ptr<Book> early = OpenBook();
+    std::unique_ptr<Book> late = OpenBook();
+    ASSERT_TRUE(early->IsNew());
+    ASSERT_TRUE(late->IsNew());
+    ASSERT_NE(early->AddCertificate(Blob(ann), 0x1, 1), 0);
+    ASSERT_NE(late->AddCertificate(Blob(bob), 0x1, 1), 0);
+    ASSERT_NE(late->AddContact(Text("Bob"), {}), 0);
+    early->Save();
+    late->Save();
+    EXPECT_FALSE(late->IsNew());
+    EXPECT_TRUE(late->FindCertificate(Blob(ann)));
+    late->AddContact(Text("Later"), {});
+    late->Save();
+    early.reset();
+    late.reset();
+    std::unique_ptr<Book> read = OpenBook();
+    EXPECT_FALSE(read->IsNew());
+    EXPECT_TRUE(read->FindCertificate(Blob(ann)));
+    EXPECT_TRUE(read->FindCertificate(Blob(bob)));
+    EXPECT_TRUE(read->FindContactByName(Text("Bob")));
+    EXPECT_TRUE(read->FindContactByName(Text("Later")));
+    EXPECT_FALSE(read->FindContactByName(Text("Bob 2"))) << "the joined entries once";
+    Book::IDList ids;
+    read->ListEntryIDs(Book::kAny, ids);
+    EXPECT_EQ(ids.size(), 6u) << "two built-in certificates, Ann, Bob, and two contacts";
+}
+
 TEST_F(AddressBook, ANewBookHoldsTheBuiltInCertificatesAndIsReadByPikepdfAndOpenssl) {
     std::string path = Path("addressbook.tarvdata");
     int32_t first = 0;

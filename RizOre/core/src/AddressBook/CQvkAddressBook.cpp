@@ -14,6 +14,8 @@
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/CertName.h>
 
+#include <osutil/FileLock.h>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -30,6 +32,23 @@ constexpr int32_t kInteger = 1, kName = 4, kDict = 6, kArray = 7;
 
 std::string Digest(const HxUtil::IConstMem& der) {
     return rizore_global::Sha1Hex(der);
+}
+
+// The book's lock file: "." NAME ".lock" beside it, as the system names it ("" when the book
+// has no such path).
+std::string LockPath(const CHxPathName& path) {
+    try {
+        CHxText text = CHxText::Attach(path.GetText(3));
+        int32_t n = 0;
+        const char* bytes = text.GetBytesRef(&n, 4);
+        if (!bytes || n <= 0) return std::string();
+        std::string p(bytes, static_cast<size_t>(n));
+        const size_t slash = p.rfind('/');
+        if (slash == std::string::npos || slash + 1 == p.size()) return std::string();
+        return p.insert(slash + 1, ".") + ".lock";
+    } catch (...) {
+        return std::string();
+    }
 }
 
 bool SameBytes(const HxUtil::IConstMem& a, const HxUtil::IConstMem& b) {
@@ -97,8 +116,45 @@ bool Book::SaveIfModified() {
 }
 
 void Book::Save() {
+    // Runs that share the profile save the book one at a time; a book this run made new joins
+    // one that another run wrote meanwhile instead of replacing it.
+    const osutil::FileLock lock(LockPath(file_->Path()));
+    if (isNew_ && JoinBookMadeMeanwhile()) return;
     file_->Save();
+    isNew_ = false;
     Load();
+}
+
+// Under the book's lock: the file another run made since this book was found missing, read
+// anew, with this book's entries added and written back; this book then stands for it.  False
+// when there is no such file (or it cannot be read: this book replaces it, kept aside).
+bool Book::JoinBookMadeMeanwhile() {
+    const CHxPathName& path = file_->Path();
+    bool there = false;
+    try {
+        there = path.IsFile();
+    } catch (...) {
+    }
+    if (!there || file_->KeepsUnreadable()) return false;
+    std::unique_ptr<Book> joined(new Book());
+    joined->file_ = std::make_unique<CABUserFile>(path, file_->MainBook());
+    joined->writable_ = true;
+    try {
+        joined->file_->Open();
+    } catch (...) {
+        file_->KeepUnreadable();
+        return false;
+    }
+    joined->Load();
+    joined->AddBuiltIns();
+    CopyAll(*joined, *this);
+    joined->file_->Save();
+    state_.reset();
+    file_->Close(false);
+    file_ = std::move(joined->file_);
+    isNew_ = false;
+    Load();
+    return true;
 }
 
 void Book::Load() {
@@ -448,6 +504,11 @@ int32_t Book::CopyGroup(Book& source, int32_t id) {
 }
 
 void Book::CopyEntries(Book& destination, Book& source) {
+    CopyAll(destination, source);
+    destination.Save();
+}
+
+void Book::CopyAll(Book& destination, Book& source) {
     IDList all;
     source.ListEntryIDs(kAny, all);
     std::set<int32_t> certs, contacts, groups;
@@ -480,5 +541,4 @@ void Book::CopyEntries(Book& destination, Book& source) {
     }
     for (int32_t c : certs)
         destination.CopyCertificate(source, c, 0);
-    destination.Save();
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QvkHandler {
@@ -114,7 +115,17 @@ public:
     // The credential discovery run without user interface over the context, answered from
     // the parameters: the IDs it found.
     std::vector<HxPKI::Credential> DiscoverDigitalIDs(const CHxCab& parameters);
+    // One operation's password questions: three showings at most, whatever IDs they are for;
+    // a cancel ends them all.  After a refused password the note is the trouble text.
+    struct PasswordPrompts {
+        explicit PasswordPrompts(std::string firstNote) : note(std::move(firstNote)) {}
+        std::string note;
+        int left = 3;
+        bool cancelled = false;
+        bool Over() const { return cancelled || left <= 0; }
+    };
     uint32_t PromptForPassword(HxPKI::Credential& id, const std::string& note);
+    uint32_t PromptForPassword(HxPKI::Credential& id, PasswordPrompts& prompts);
 
     // The signing dialog's login of the chosen ID: with the typed password, else the password
     // prompt (three attempts at most), or without a password where the ID allows it.  Logged

@@ -91,6 +91,8 @@ private:
     CQelObj NewEntry(int32_t id, int32_t type);
     void Append(const CQelObj& entry, int32_t id);
     void RebuildIDIndex();
+    bool JoinBookMadeMeanwhile();
+    static void CopyAll(CQvkAddressBook& destination, CQvkAddressBook& source);
     void AddBuiltIns();
     template <class View> std::unique_ptr<View> FindByName(int32_t type, const CHxText& name) const;
     CHxText UniqueName(int32_t type, const CHxText& name) const;
@@ -117,6 +119,7 @@ public:
     bool MainBook() const { return mainBook_; }
     // The file at the path could not be read: it is kept aside before it is first replaced.
     void KeepUnreadable() { keepAside_ = true; }
+    bool KeepsUnreadable() const { return keepAside_; }
     // The name it was kept under, empty before.
     const std::string& KeptAs() const { return keptAs_; }
 
