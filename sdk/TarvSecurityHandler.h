@@ -42,9 +42,10 @@ extern "C" typedef TarvBool32 (*TarvHandlerOperationAvailableProc)(void* engine,
 extern "C" typedef int32_t (*TarvHandlerLoginProc)(void* engine, int32_t operation,
                                                    TarvCab parameters, int32_t uiAllowed);
 extern "C" typedef void (*TarvHandlerEndSignSessionProc)(void* engine, SignSessionReport* report);
-extern "C" typedef int32_t (*TarvHandlerOpenEnvelopeProc)(void* engine,
-                                                          OpenCMSEnvelopeRequest* request,
-                                                          uint16_t uiAllowed);
+// openCMSEnvelope: 1 when opened.
+extern "C" typedef int32_t (*TarvHandlerOpenCMSEnvelopeProc)(void* engine,
+                                                             TarvEnvelopeOpenRequest* request,
+                                                             uint16_t uiAllowed);
 // The user's contact data of kind 1 into out: 1 filled, 0 nothing chosen, -1 an error.
 extern "C" typedef int32_t (*TarvHandlerContactExportProc)(void* engine, int32_t kind, TarvCab out,
                                                            int32_t uiAllowed);
@@ -113,7 +114,7 @@ struct TarvSecurityHandlerRec {
     TarvCallback directory[5]; // the handler's directory services: [0] non-zero when it offers
                                // directories, [1] TarvHandlerListDirectoriesProc, [4]
                                // TarvHandlerOpenDirectoryProc
-    TarvCallback openCMSEnvelope;
+    TarvCallback openCMSEnvelope; // TarvHandlerOpenCMSEnvelopeProc
     TarvCallback endSignSession;
 };
 

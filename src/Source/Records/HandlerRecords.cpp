@@ -197,7 +197,7 @@ extern "C" int32_t QvkHandler_GetReservedData(void* engine, const uint32_t* para
     if (parameters[1] == 3) return 0;
     return Forward(e, -1, __LINE__, [&] { return e->GetReservedData() ? 1 : 0; });
 }
-extern "C" int32_t QvkHandler_OpenCMSEnvelope(void* engine, OpenCMSEnvelopeRequest* request,
+extern "C" int32_t QvkHandler_OpenCMSEnvelope(void* engine, TarvEnvelopeOpenRequest* request,
                                               uint16_t uiAllowed) {
     CQvkHandlerEngine* e = EngineOf(engine);
     if (!e) return -1;
