@@ -30,8 +30,12 @@ extern "C" typedef int32_t (*TarvHandlerBeginOperationProc)(void* engine, void* 
                                                             uintptr_t extra2, uint16_t uiAllowed);
 extern "C" typedef void (*TarvHandlerEndOperationProc)(void* engine, int32_t operation);
 extern "C" typedef int32_t (*TarvHandlerAuthenticateProc)(void* engine, SigningRequest* request);
+// Log in with a password: parameters is a cabinet that may carry the password as the text
+// "password" (the caller's; it wipes it after the call), or null, and the handler asks for it
+// itself when uiAllowed lets it.  1 when the signer is ready.  The third argument is a
+// pointer-sized cabinet handle; a caller passing 0 passes no cabinet.
 extern "C" typedef int32_t (*TarvHandlerLoginWithPasswordProc)(void* engine, void* document,
-                                                               uint32_t reserved,
+                                                               TarvCab parameters,
                                                                uint16_t uiAllowed);
 extern "C" typedef int32_t (*TarvHandlerSignProc)(void* engine, SignatureSizeRequest* request);
 extern "C" typedef TarvBool32 (*TarvHandlerOperationAvailableProc)(void* engine,
