@@ -30,8 +30,12 @@ extern "C" typedef int32_t (*TarvHandlerBeginOperationProc)(void* engine, void* 
                                                             uintptr_t extra2, uint16_t uiAllowed);
 extern "C" typedef void (*TarvHandlerEndOperationProc)(void* engine, int32_t operation);
 extern "C" typedef int32_t (*TarvHandlerAuthenticateProc)(void* engine, SigningRequest* request);
+// Log in with a password: parameters is a cabinet that may carry the password as the text
+// "password" (the caller's; it wipes it after the call), or null, and the handler asks for it
+// itself when uiAllowed lets it.  1 when the signer is ready.  The third argument is a
+// pointer-sized cabinet handle; a caller passing 0 passes no cabinet.
 extern "C" typedef int32_t (*TarvHandlerLoginWithPasswordProc)(void* engine, void* document,
-                                                               uint32_t reserved,
+                                                               TarvCab parameters,
                                                                uint16_t uiAllowed);
 extern "C" typedef int32_t (*TarvHandlerSignProc)(void* engine, SignatureSizeRequest* request);
 extern "C" typedef TarvBool32 (*TarvHandlerOperationAvailableProc)(void* engine,
@@ -42,9 +46,10 @@ extern "C" typedef TarvBool32 (*TarvHandlerOperationAvailableProc)(void* engine,
 extern "C" typedef int32_t (*TarvHandlerLoginProc)(void* engine, int32_t operation,
                                                    TarvCab parameters, int32_t uiAllowed);
 extern "C" typedef void (*TarvHandlerEndSignSessionProc)(void* engine, SignSessionReport* report);
-extern "C" typedef int32_t (*TarvHandlerOpenEnvelopeProc)(void* engine,
-                                                          OpenCMSEnvelopeRequest* request,
-                                                          uint16_t uiAllowed);
+// openCMSEnvelope: 1 when opened.
+extern "C" typedef int32_t (*TarvHandlerOpenCMSEnvelopeProc)(void* engine,
+                                                             TarvEnvelopeOpenRequest* request,
+                                                             uint16_t uiAllowed);
 // The user's contact data of kind 1 into out: 1 filled, 0 nothing chosen, -1 an error.
 extern "C" typedef int32_t (*TarvHandlerContactExportProc)(void* engine, int32_t kind, TarvCab out,
                                                            int32_t uiAllowed);
@@ -113,7 +118,7 @@ struct TarvSecurityHandlerRec {
     TarvCallback directory[5]; // the handler's directory services: [0] non-zero when it offers
                                // directories, [1] TarvHandlerListDirectoriesProc, [4]
                                // TarvHandlerOpenDirectoryProc
-    TarvCallback openCMSEnvelope;
+    TarvCallback openCMSEnvelope; // TarvHandlerOpenCMSEnvelopeProc
     TarvCallback endSignSession;
 };
 

@@ -17,6 +17,7 @@
 #include "TarvPDModelHFT.h"
 #include "TarvQelHFT.h"
 #include "TarvTextHFT.h"
+#include <cstddef>
 
 extern "C" {
 
@@ -151,21 +152,33 @@ struct SignSessionReport {
     TarvCab session;
 };
 
-// Opening a CMS envelope with one of the user's digital IDs.  The content is in host memory
-// (TarvSupport entry 1), which the caller frees; recipient is a new cabinet the caller owns,
-// holding the certificate that opened the envelope (DER) under "0".  reason is read only when
-// size covers it: 1 a document, 2 an attachment, 3 a batch command.
-struct OpenCMSEnvelopeRequest {
-    uint32_t size;
-    const uint8_t* envelope; // DER ContentInfo of EnvelopedData
+// Opening a CMS envelope with one of the user's digital IDs (a handler's openCMSEnvelope): nine
+// words, each as wide as a pointer, in this order for every caller and every handler.  Output
+// fields start at 0; the handler allocates content and key with the host's memory service
+// (TarvSupport entry 1), and the caller frees them.
+struct TarvEnvelopeOpenRequest {
+    uint32_t size;           // sizeof(TarvEnvelopeOpenRequest)
+    const uint8_t* envelope; // the DER of a ContentInfo holding EnvelopedData
     uint32_t envelopeLength;
-    uint8_t* content;        // out
-    uint32_t contentLength;  // out
-    uint32_t reserved5;
-    uint32_t reserved6;
-    TarvCab recipient;       // out
-    int32_t reason;
+    uint8_t* content; // out: the decrypted content
+    uint32_t contentLength;
+    uint8_t* key; // out: the content-encryption key
+    uint32_t keyLength;
+    TarvCab certificates; // out: a new cabinet the caller owns, the certificates (DER) of the
+                          // digital ID that opened it under "0", "1", ...; or null
+    // Why the envelope is opened, read only when size covers it: 1 a document's permissions,
+    // 2 a named crypt filter (an attachment), 3 every filter at once (a batch command).
+    uint32_t mode;
 };
+static_assert(offsetof(TarvEnvelopeOpenRequest, envelope) == 1 * sizeof(void*));
+static_assert(offsetof(TarvEnvelopeOpenRequest, envelopeLength) == 2 * sizeof(void*));
+static_assert(offsetof(TarvEnvelopeOpenRequest, content) == 3 * sizeof(void*));
+static_assert(offsetof(TarvEnvelopeOpenRequest, contentLength) == 4 * sizeof(void*));
+static_assert(offsetof(TarvEnvelopeOpenRequest, key) == 5 * sizeof(void*));
+static_assert(offsetof(TarvEnvelopeOpenRequest, keyLength) == 6 * sizeof(void*));
+static_assert(offsetof(TarvEnvelopeOpenRequest, certificates) == 7 * sizeof(void*));
+static_assert(offsetof(TarvEnvelopeOpenRequest, mode) == 8 * sizeof(void*));
+static_assert(sizeof(TarvEnvelopeOpenRequest) == 9 * sizeof(void*));
 
 // A handler's acceptance of the build data of a signature (registration word 18).
 struct BuildCheckRequest {

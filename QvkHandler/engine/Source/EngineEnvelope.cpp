@@ -39,9 +39,9 @@ bool Matches(const HxCrypt::CMSEnvelopedData& envelope, const HxPKI::Credential&
     return false;
 }
 
-std::string ReasonText(const OpenCMSEnvelopeRequest& r) {
-    if (r.size < offsetof(OpenCMSEnvelopeRequest, reason) + sizeof r.reason) return "";
-    switch (r.reason) {
+std::string ReasonText(const TarvEnvelopeOpenRequest& r) {
+    if (r.size < offsetof(TarvEnvelopeOpenRequest, mode) + sizeof r.mode) return "";
+    switch (r.mode) {
     case 1:
         return ResourceText("IDS_DecryptingDocument");
     case 2:
@@ -55,11 +55,11 @@ std::string ReasonText(const OpenCMSEnvelopeRequest& r) {
 
 } // namespace
 
-int32_t CQvkHandlerEngineImpl::OpenCMSEnvelope(OpenCMSEnvelopeRequest* request,
+int32_t CQvkHandlerEngineImpl::OpenCMSEnvelope(TarvEnvelopeOpenRequest* request,
                                                uint16_t uiAllowed) {
     // A record that cannot carry the recipient's cabinet is refused before anything is written.
-    if (!request || request->size < offsetof(OpenCMSEnvelopeRequest, recipient) +
-                                        sizeof request->recipient)
+    if (!request || request->size < offsetof(TarvEnvelopeOpenRequest, certificates) +
+                                        sizeof request->certificates)
         ThrowGeneral("IDS_ErrParameter", __LINE__);
     const HxUtil::CMemBlob bytes(request->envelope, request->envelopeLength);
     const HxCrypt::CMSEnvelopedData envelope = HxCrypt::CMSEnvelopedData::fromContentInfo(bytes);
@@ -105,7 +105,7 @@ int32_t CQvkHandlerEngineImpl::OpenCMSEnvelope(OpenCMSEnvelopeRequest* request,
         HostEntry<TarvSupport::MallocProc>(gTarvSupportHFT, TarvSupport::kMalloc)(content.Size() ? content.Size() : 1)));
     if (!out) throw HxUtil::SimpleException(0x10000002u, "QvkHandlerEngine", __LINE__);
     if (content.Size()) std::memcpy(out, content.Data(), content.Size());
-    request->recipient = recipient.Cab();
+    request->certificates = recipient.Cab();
     recipient.Detach();
     request->content = out;
     request->contentLength = content.Size();

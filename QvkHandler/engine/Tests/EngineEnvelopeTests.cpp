@@ -9,6 +9,7 @@
 #include "EngineInternal.h"
 #include "SecretForms.h"
 
+#include <RizOre/CRizOreCrypt.h>
 #include <TarvSupportHFT.h>
 
 #include <HostTestCore.h>
@@ -81,20 +82,20 @@ protected:
     };
     // size 0: the whole record.
     Opened Open(const std::string& envelope, uint16_t ui, int32_t reason = 1, uint32_t size = 0) {
-        auto open = TarvCallbackProc<TarvHandlerOpenEnvelopeProc>(rec.openCMSEnvelope);
-        OpenCMSEnvelopeRequest r{};
+        auto open = TarvCallbackProc<TarvHandlerOpenCMSEnvelopeProc>(rec.openCMSEnvelope);
+        TarvEnvelopeOpenRequest r{};
         r.size = size ? size : sizeof r;
         r.envelope = reinterpret_cast<const uint8_t*>(envelope.data());
         r.envelopeLength = static_cast<uint32_t>(envelope.size());
-        r.reason = reason;
+        r.mode = static_cast<uint32_t>(reason);
         Opened o;
         o.answer = open(engine.get(), &r, ui);
         if (r.content) {
             o.content.assign(reinterpret_cast<const char*>(r.content), r.contentLength);
             HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(r.content);
         }
-        if (r.recipient) {
-            CHxCab cab = CHxCab::Attach(r.recipient);
+        if (r.certificates) {
+            CHxCab cab = CHxCab::Attach(r.certificates);
             o.recipients = cab.NumKeys();
             if (cab.HasKey("0")) {
                 const HxUtil::CMemBlob der = cab.GetBinary("0");
@@ -250,7 +251,7 @@ TEST_F(EngineEnvelope, TheDialogsNoteIsTheReasonOfTheRecord) {
     const std::string envelope = Envelope({"user"});
     ASSERT_TRUE(AddFile("user"));
     NewEngine(true);
-    const uint32_t withoutReason = offsetof(OpenCMSEnvelopeRequest, reason);
+    const uint32_t withoutReason = offsetof(TarvEnvelopeOpenRequest, mode);
     struct Case {
         int32_t reason;
         uint32_t size;
@@ -367,6 +368,41 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
             EXPECT_EQ(secretforms::FormIn(call.args, secret), "") << call.table << " " << call.entry;
     }
     EXPECT_GT(calls, 0u);
+}
+
+// The signature layer's opener hands the default handler's record the same request the engine
+// reads: the content, the certificate of the ID that opened the envelope, and the opener's mode
+// as the reason the password dialog gives.
+TEST_F(EngineEnvelope, TheSignatureLayersOpenerReadsWhatTheEngineWrote) {
+    const std::string envelope = Envelope({"user"});
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    struct Case {
+        uint32_t mode;
+        const char* note;
+    } const cases[] = {{1, "IDS_DecryptingDocument"}, {3, "IDS_DecryptingBatchCommand"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ScriptedPrompt prompt;
+        prompt.answers = {"user-pass"};
+        QvkHandler::SetPrompt(&prompt);
+        RecipientList::CMSOpenerResults results;
+        ASSERT_TRUE(PSHandlerCMSOpener(nullptr, &rec, 1, c.mode)(
+            HxUtil::CConstMem(reinterpret_cast<const uint8_t*>(envelope.data()),
+                              static_cast<uint32_t>(envelope.size())),
+            results))
+            << Exception();
+        QvkHandler::SetPrompt(nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(results.content.Data()),
+                              results.content.Size()),
+                  kContent);
+        ASSERT_FALSE(results.certificates.IsEmpty());
+        EXPECT_EQ(results.certificates.NumKeys(), 1);
+        const HxUtil::CMemBlob der = results.certificates.GetBinary("0");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(der.Data()), der.Size()), Der("user"));
+        ASSERT_EQ(prompt.notes.size(), 1u);
+        EXPECT_EQ(prompt.notes[0], QvkHandler::ResourceText(c.note));
+    }
 }
 
 } // namespace

@@ -236,8 +236,8 @@ TEST_F(EngineTest, OpensslEnvelopeOpensWithTheUsersID) {
                            Quote(ids.Path("user.pem")) + " 2>&1");
     ASSERT_EQ(made.status, 0) << made.out;
     const std::string envelope = ReadFile(Path("env.der"));
-    auto open = TarvCallbackProc<TarvHandlerOpenEnvelopeProc>(rec.openCMSEnvelope);
-    OpenCMSEnvelopeRequest r{};
+    auto open = TarvCallbackProc<TarvHandlerOpenCMSEnvelopeProc>(rec.openCMSEnvelope);
+    TarvEnvelopeOpenRequest r{};
     r.size = sizeof r;
     r.envelope = reinterpret_cast<const uint8_t*>(envelope.data());
     r.envelopeLength = static_cast<uint32_t>(envelope.size());
@@ -248,7 +248,7 @@ TEST_F(EngineTest, OpensslEnvelopeOpensWithTheUsersID) {
     // The user's ID, locked: silently nothing; through the prompt, the content.
     ASSERT_TRUE(AddFile("user"));
     NewEngine(true);
-    open = TarvCallbackProc<TarvHandlerOpenEnvelopeProc>(rec.openCMSEnvelope);
+    open = TarvCallbackProc<TarvHandlerOpenCMSEnvelopeProc>(rec.openCMSEnvelope);
     EXPECT_EQ(open(engine.get(), &r, 0), 0);
     ScriptedPrompt prompt;
     prompt.answers = {"user-pass"};
@@ -256,14 +256,14 @@ TEST_F(EngineTest, OpensslEnvelopeOpensWithTheUsersID) {
     ASSERT_EQ(open(engine.get(), &r, 1), 1) << Exception();
     EXPECT_EQ(std::string(reinterpret_cast<char*>(r.content), r.contentLength),
               "The content of an envelope.\n");
-    CHxCab recipient = CHxCab::Attach(r.recipient);
+    CHxCab recipient = CHxCab::Attach(r.certificates);
     EXPECT_TRUE(recipient.HasKey("0"));
     EXPECT_FALSE(recipient.HasKey("1"));
     recipient.Release();
     HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(r.content);
 
     // A record too small to carry the recipient is refused before anything is written.
-    OpenCMSEnvelopeRequest small = r;
+    TarvEnvelopeOpenRequest small = r;
     small.size = 16;
     small.content = nullptr;
     EXPECT_EQ(open(engine.get(), &small, 1), -1);

@@ -147,6 +147,10 @@ void CHxText::MakeEmpty() {
     if (text_) Call(671, [&] { Hx<T::MakeEmptyProc>(T::kMakeEmpty)(text_); });
 }
 
+void CHxText::Wipe() {
+    if (text_) Call(672, [&] { Hx<T::FinishProc>(T::kFinish)(text_); });
+}
+
 bool CHxText::IsEmpty() const {
     return !text_ || Call(661, [&] { return Hx<T::IsEmptyProc>(T::kIsEmpty)(text_) != 0; });
 }

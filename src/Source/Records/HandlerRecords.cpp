@@ -148,16 +148,12 @@ extern "C" int32_t QvkHandler_AuthenticateSigner(void* engine, SigningRequest* r
         return 1;
     });
 }
-extern "C" int32_t QvkHandler_LoginWithPassword(void* engine, void* document, uint32_t parameters,
+extern "C" int32_t QvkHandler_LoginWithPassword(void* engine, void* document, TarvCab parameters,
                                                 uint16_t uiAllowed) {
     CQvkHandlerEngine* e = EngineOf(engine);
     if (!e) return -1;
     return Forward(e, -1, __LINE__, [&] {
-        return e->LoginWithPassword(document,
-                                    reinterpret_cast<TarvCab>(static_cast<uintptr_t>(parameters)),
-                                    uiAllowed != 0)
-                   ? 1
-                   : 0;
+        return e->LoginWithPassword(document, parameters, uiAllowed != 0) ? 1 : 0;
     });
 }
 extern "C" int32_t QvkHandler_BeginSignSession(void* engine, SignatureSizeRequest* request) {
@@ -197,7 +193,7 @@ extern "C" int32_t QvkHandler_GetReservedData(void* engine, const uint32_t* para
     if (parameters[1] == 3) return 0;
     return Forward(e, -1, __LINE__, [&] { return e->GetReservedData() ? 1 : 0; });
 }
-extern "C" int32_t QvkHandler_OpenCMSEnvelope(void* engine, OpenCMSEnvelopeRequest* request,
+extern "C" int32_t QvkHandler_OpenCMSEnvelope(void* engine, TarvEnvelopeOpenRequest* request,
                                               uint16_t uiAllowed) {
     CQvkHandlerEngine* e = EngineOf(engine);
     if (!e) return -1;

@@ -32,7 +32,7 @@ public:
     void ValidateSignature(VerifyRequest*) override { Refuse(); }
     int32_t GetContactExportData(int32_t, TarvCab, int32_t) override { Refuse(); }
     int32_t GetReservedData() override { return 0; }
-    int32_t OpenCMSEnvelope(OpenCMSEnvelopeRequest*, uint16_t) override { Refuse(); }
+    int32_t OpenCMSEnvelope(TarvEnvelopeOpenRequest*, uint16_t) override { Refuse(); }
 
 private:
     [[noreturn]] static void Refuse();

@@ -147,7 +147,7 @@ bool CSigBase::AuthenticateSigner(const TarvSecurityHandlerRec* handler, void* c
         if (!handler->loginWithPassword) return false;
         auto loginProc =
             TarvCallbackProc<TarvHandlerLoginWithPasswordProc>(handler->loginWithPassword);
-        result = HX_HOST_CALL(kSource, loginProc(context, document, 0, uiAllowed ? 1 : 0));
+        result = HX_HOST_CALL(kSource, loginProc(context, document, nullptr, uiAllowed ? 1 : 0));
     }
     if (noSignerOut) *noSignerOut = request.status == 2 ? 1 : 0;
     return result == 1;

@@ -148,6 +148,9 @@ void SigningWorkflow::getDigitalIDs(const DigitalIDSink& sink, bool refresh) con
     if (der.Size() == 0) return;
     DigitalID id;
     id.certificate = HxCrypt::CCert(der);
+    // Its signer waits for a password log-in: the dialog asks for the password and hands it
+    // to the handler's password callback.
+    id.needsPassword = request_.request->loginState == 3 && request_.handler->loginWithPassword;
     CHxCab info = CHxCab::Attach(GetExtendedCertInfo(der));
     if (!info.IsEmpty() && info.GetType("FriendlyName") == kTarvCabText)
         id.name = CHxText(info.GetTextRef("FriendlyName"));

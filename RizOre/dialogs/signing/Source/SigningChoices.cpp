@@ -32,11 +32,34 @@ int32_t SigningChoices::login(const SigningWorkflow::DigitalID& id,
         auto login = GetDefaultHandlerSigningServices().loginFromContext;
         return login ? login(r, id, password) : 0;
     }
-    // Another handler logs in through its own password callback, when it has one: the
-    // record's entry carries no parameters, so the handler asks for the password itself.
+    // Another handler gets the password under "password" in a cabinet of its own, through its
+    // password callback when it has one; the text is wiped after the call.
     if (!password || !r.handler || !r.handler->loginWithPassword) return 1;
+    CHxCab parameters;
+    {
+        CHxText secret(password->data(), static_cast<int32_t>(password->size()), 5, 2);
+        parameters.PutTextAdopt("password", secret.Text());
+        secret.Detach();
+    }
+    struct WipeAfter {
+        CHxCab& parameters;
+        ~WipeAfter() {
+            try {
+                // The handler may have changed the entry: whatever text is there goes too.
+                if (parameters.GetType("password") == kTarvCabText) {
+                    CHxText held = parameters.GetText("password");
+                    held.Wipe();
+                    held.Detach();
+                }
+            } catch (...) {
+                // The cabinet goes below all the same, and the host wipes its texts.
+            }
+        }
+    } wipe{parameters};
     auto proc = TarvCallbackProc<TarvHandlerLoginWithPasswordProc>(r.handler->loginWithPassword);
-    return HX_HOST_CALL(kSource, proc(r.handler->engine, r.document, 0, 1)) == 1 ? 1 : 0;
+    return HX_HOST_CALL(kSource, proc(r.handler->engine, r.document, parameters.Cab(), 0)) == 1
+               ? 1
+               : 0;
 }
 
 void SigningChoices::PutOutput(const char* key, const CHxText& text) {

@@ -5,6 +5,8 @@
 
 #include <RizOreDialogs/SigningChoices.h>
 
+#include "HostTestRecords.h"
+
 using namespace signtest;
 
 namespace {
@@ -122,6 +124,68 @@ TEST_F(SigningChoicesTest, AnotherHandlersIdentityIsItsCertificate) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(der.Data()), der.Size()),
               handler->signerDer);
     EXPECT_FALSE(Utf8(ids[0].name).empty());
+}
+
+// Another handler logs in through its password callback with the password under "password" in
+// a cabinet of its own and no flags; the cabinet and its text are gone after the call.  Without
+// a password, or without the callback, the identity is ready at once.
+TEST_F(SigningChoicesTest, AnotherHandlersLoginGetsThePasswordInItsCabinet) {
+    const std::string right = "r\xC3\xA9ght pass";
+    struct Case {
+        const char* typed; // null: no password
+        bool callback;
+        int32_t made;
+    } const cases[] = {
+        {right.c_str(), true, 1}, {"wrong", true, 0}, {nullptr, true, 1}, {"any", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "(none)");
+        PasswordLogins& logins = PasswordLogins::Get();
+        logins.Install(handler->rec, right);
+        if (!c.callback) handler->rec.loginWithPassword = nullptr;
+        SigningWorkflow workflow = Workflow();
+        ASSERT_FALSE(workflow.IsDefaultHandler());
+        osutil::SecretBytes password;
+        if (c.typed) password.Append(c.typed, std::strlen(c.typed));
+        const size_t cabinets = tarv::host::cab::LiveCabs();
+        const SigningWorkflow::DigitalID id;
+        EXPECT_EQ(SigningChoices(workflow).login(id, c.typed ? &password : nullptr), c.made);
+        EXPECT_EQ(tarv::host::cab::LiveCabs(), cabinets);
+        if (!c.typed || !c.callback) {
+            EXPECT_TRUE(logins.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(logins.calls.size(), 1u);
+        const PasswordLogin& call = logins.calls[0];
+        EXPECT_EQ(call.engine, handler->rec.engine);
+        EXPECT_EQ(call.document, static_cast<void*>(doc.Doc()));
+        EXPECT_EQ(call.flags, 0);
+        EXPECT_EQ(call.keys, 1);
+        EXPECT_EQ(call.password, c.typed);
+        EXPECT_NE(call.cabinet, nullptr);
+        EXPECT_FALSE(tarv::host::text::IsText(call.text));
+    }
+}
+
+// Another handler's identity asks for a password only when the handler's signer waits for a
+// password log-in and the handler takes one.
+TEST_F(SigningChoicesTest, AnotherHandlersIdentityNeedsAPasswordForAPasswordLogIn) {
+    struct Case {
+        uint32_t loginState;
+        bool callback;
+        int32_t needs;
+    } const cases[] = {{3, true, 1}, {3, false, 0}, {1, true, 0}, {2, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.loginState) + (c.callback ? " with" : " without"));
+        PasswordLogins::Get().Install(handler->rec, "");
+        if (!c.callback) handler->rec.loginWithPassword = nullptr;
+        SigningWorkflow workflow = Workflow();
+        request.loginState = c.loginState;
+        std::vector<int32_t> needs;
+        workflow.getDigitalIDs(
+            [&](const SigningWorkflow::DigitalID& id) { needs.push_back(id.needsPassword); },
+            false);
+        EXPECT_EQ(needs, std::vector<int32_t>{c.needs});
+    }
 }
 
 } // namespace

@@ -340,6 +340,7 @@ TEST_F(SigningDialog, AFailingCommitKeepsTheDialogOpen) {
 
 #include "TelvorTestSupport.h"
 
+#include "HostTestRecords.h"
 #include "HostTestViewer.h"
 
 namespace {
@@ -409,6 +410,53 @@ TEST_F(CertifiedInTheHost, AnOpenPermissionIsAskedOnceAndSigned) {
         EXPECT_EQ(read.out, std::string(c.docmdp) + "\n");
         ExpectQpdfCheck(path);
     }
+}
+
+// Another handler whose signer waits for a password log-in: the signing dialog asks for the
+// password (a refused one is asked again), the handler's password callback gets what was typed
+// under "password" in a cabinet of its own, the signature layer's log-in after the dialog hands
+// it no cabinet, and the document is signed.
+TEST_F(CertifiedInTheHost, AnotherHandlersSignerLogsInWithThePasswordTypedInTheDialog) {
+    const std::string right = "typed p\xC3\xA4ss";
+    handler->opt.loginState = 3;
+    PasswordLogins& logins = PasswordLogins::Get();
+    logins.Install(handler->rec, right);
+    ISigningDialogs* before = SetSigningDialogs(&SigningDialogsOfThisPlugin());
+    ui::Script script;
+    script.Alert("The password is not correct.").Button(1);
+    script.Alert("was signed", true).Button(1);
+    script.Dialog(kSigning)
+        .Type(ItemRef::Code("idPW"), "wrong")
+        .Press(ItemRef::Id(1))
+        .Type(ItemRef::Code("idPW"), right)
+        .Press(ItemRef::Id(1));
+    ui::SetScript(script);
+    const std::string path = Copy("form.pdf", "other-handler.pdf");
+    const std::string original = ReadFile(path);
+    CPDDoc doc = Open(path);
+    tarv::host::sig::FieldSignRequest r;
+    r.field = "Sig1";
+    r.scriptOptions = options_->Cab();
+    r.interactive = true;
+    const auto out = tarv::host::sig::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+    Close(doc);
+    SetSigningDialogs(before);
+    EXPECT_TRUE(out.replaced) << out.errorText;
+    EXPECT_TRUE(ui::Failures().empty()) << ui::Failures().front();
+    ASSERT_EQ(logins.calls.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        const PasswordLogin& call = logins.calls[i];
+        EXPECT_EQ(call.engine, handler->rec.engine);
+        EXPECT_NE(call.cabinet, nullptr);
+        EXPECT_EQ(call.keys, 1);
+        EXPECT_EQ(call.flags, 0);
+        EXPECT_FALSE(tarv::host::text::IsText(call.text)) << "the typed text is gone";
+    }
+    EXPECT_EQ(logins.calls[0].password, "wrong");
+    EXPECT_EQ(logins.calls[1].password, right);
+    EXPECT_EQ(logins.calls[2].cabinet, nullptr);
+    EXPECT_EQ(logins.calls[2].flags, 1);
+    ExpectSignedFile(path, original);
 }
 
 } // namespace

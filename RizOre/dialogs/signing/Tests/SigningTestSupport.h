@@ -12,11 +12,56 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace signtest {
 
 using namespace sigtest;
 namespace ui = tarv::host::ui;
+
+// Another handler's password callback as the tests install it: it records each call and
+// answers 1 for the password it expects (or, without a cabinet, when that one came before).
+struct PasswordLogin {
+    void* engine = nullptr;
+    void* document = nullptr;
+    TarvCab cabinet = nullptr;
+    TarvText text = nullptr;   // the text under "password"
+    std::string password;      // its characters, UTF-8
+    int32_t keys = 0;
+    uint16_t flags = 0;
+};
+struct PasswordLogins {
+    static PasswordLogins& Get() {
+        static PasswordLogins logins;
+        return logins;
+    }
+    static int32_t Record(void* engine, void* document, TarvCab parameters, uint16_t flags) {
+        PasswordLogins& l = Get();
+        PasswordLogin call{engine, document, parameters, nullptr, "", 0, flags};
+        if (parameters) {
+            CHxCab cab = CHxCab::Attach(parameters);
+            call.keys = cab.NumKeys();
+            if (cab.GetType("password") == kTarvCabText) {
+                call.text = cab.GetTextRef("password");
+                call.password = Utf8(CHxText(call.text));
+            }
+            cab.Detach();
+            l.loggedIn = call.password == l.expected;
+        }
+        l.calls.push_back(call);
+        return l.loggedIn ? 1 : 0;
+    }
+    void Install(TarvSecurityHandlerRec& rec, std::string password) {
+        calls.clear();
+        loggedIn = false;
+        expected = std::move(password);
+        rec.loginWithPassword = reinterpret_cast<TarvCallback>(&Record);
+    }
+    std::vector<PasswordLogin> calls;
+    std::string expected;
+    bool loggedIn = false;
+};
 
 class SigningTest : public SigTest {
 protected:

@@ -52,6 +52,8 @@ public:
 
     void EnsureText();
     void MakeEmpty();
+    // Wipes the characters and cached forms of the text (a secret); the text stays, empty.
+    void Wipe();
     bool IsEmpty() const;
     TarvText Text() const { return text_; }
 

@@ -39,7 +39,7 @@ public:
     virtual void ValidateSignature(VerifyRequest* request) = 0;
     virtual int32_t GetContactExportData(int32_t kind, TarvCab out, int32_t uiAllowed) = 0;
     virtual int32_t GetReservedData() = 0;
-    virtual int32_t OpenCMSEnvelope(OpenCMSEnvelopeRequest* request, uint16_t uiAllowed) = 0;
+    virtual int32_t OpenCMSEnvelope(TarvEnvelopeOpenRequest* request, uint16_t uiAllowed) = 0;
 };
 
 // The registered default handler's engine, or null while the handler is not registered.

@@ -72,7 +72,7 @@ public:
     void ValidateSignature(VerifyRequest* request) override;
     int32_t GetContactExportData(int32_t kind, TarvCab out, int32_t uiAllowed) override;
     int32_t GetReservedData() override { return 0; }
-    int32_t OpenCMSEnvelope(OpenCMSEnvelopeRequest* request, uint16_t uiAllowed) override;
+    int32_t OpenCMSEnvelope(TarvEnvelopeOpenRequest* request, uint16_t uiAllowed) override;
 
     // The PKI context over the registered providers, made on first use.
     HxPKI::Context& Context();
