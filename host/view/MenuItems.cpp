@@ -80,6 +80,8 @@ void Install(Host& h) {
     S().items["Tarvix:ViewCertificate"]->command = &ViewCertificateCommand;
     AddMenuItem("Tarvix:ShowCertificate");
     S().items["Tarvix:ShowCertificate"]->command = &ShowCertificateCommand;
+    AddMenuItem("Tarvix:ImportSettings");
+    S().items["Tarvix:ImportSettings"]->command = &ImportSettingsCommand;
     h.Define<&MenuBar>("TarvView", TarvViewMenu::kMenuBar);
     h.Define<&FindItem>("TarvView", TarvViewMenu::kFindItem);
     h.Define<&ReleaseItem>("TarvView", TarvViewMenu::kReleaseItem);

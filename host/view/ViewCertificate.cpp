@@ -3,7 +3,10 @@
 // the others to build chains from, go to the signature layer's private table (entry 1).
 // "Tarvix:ShowCertificate", another plug-in's command, shows the file's first certificate
 // through the crypto table for other plug-ins ("TessaryCrypto" entries 17, 20 and 18).
+// "Tarvix:ImportSettings", a sibling plug-in's command, hands the front document to the
+// signature layer's settings import (entry 5), which may ask, as tarvix prefs import does.
 #include "View.h"
+#include "ViewerDocs.h"
 
 #include "cab/Cabinets.h"
 #include "core/Host.h"
@@ -117,6 +120,22 @@ void ShowCertificateCommand() {
         object && TarvEntry<T::ShowCertificateProc>(crypto, T::kShowCertificate)(nullptr, object);
     if (object) TarvEntry<T::ReleaseObjectProc>(crypto, T::kReleaseObject)(object);
     if (!shown) std::fprintf(stderr, "tarvix: \"TessaryCrypto\" showed no certificate\n");
+}
+
+void ImportSettingsCommand() {
+    Host& h = Host::Get();
+    TarvHFT viewer = h.Lookup(h.Atom("TarvView"), 0x90000, "Core");
+    TarvHFT table = h.Lookup(h.Atom("PrivRizOreHFT"), 0x10000, "Core");
+    TarvWyDoc front = FrontDocument();
+    if (!viewer || !table || !front) {
+        std::fprintf(stderr, "tarvix: no document or no settings import to hand it to\n");
+        return;
+    }
+    TarvPDDoc doc = TarvEntry<TarvViewDoc::PDDocProc>(viewer, TarvViewDoc::kPDDoc)(front);
+    const int32_t answer = TarvEntry<TarvPrivRizOre::ImportSettingsProc>(
+        table, TarvPrivRizOre::kImportSettings)(doc, 1, 0);
+    std::printf("%s\n", answer == 2 ? "imported" : answer == 1 ? "declined" : "nothing imported");
+    std::fflush(stdout);
 }
 
 } // namespace tarv::host::view
