@@ -31,6 +31,7 @@
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
 #include "QvkHandler/CertViewer.h"
+#include "QvkHandler/VerSessionQueries.h"
 #include "QvkHandler/SignReport.h"
 #include "QvkHandler/ExportCredentialsDlg.h"
 #include "QvkHandler/TimeStampServerDlg.h"
@@ -114,6 +115,7 @@ const struct InstallEngine {
         InstallQvkHandlerSigningServices();
         InstallSigningDialogs();
         QvkHandler::InstallCertViewer();
+        QvkHandler::InstallVerSessionQueries();
         QvkHandler::InstallSignReport();
     }
 } gInstallEngine;

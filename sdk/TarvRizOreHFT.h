@@ -94,6 +94,19 @@ using GetSigInfoCabProc = TarvCab (*)(TarvPDDoc owner, TarvQelObj field);
 using RemoveValidationDataProc = void (*)(TarvPDDoc owner, TarvQelObj field, TarvQelObj widget,
                                           TarvBool32 alsoVRI, TarvBool32 alsoDSS);
 using CabHasCertExtensionProc = TarvBool32 (*)(TarvCab cab);
+// Entries 6, 7, 11 and 13: a field's last validation.  6 -> 1 with a time-stamp that has a
+// time (the two texts filled once the field was validated); 7 -> 1 when a session was found
+// (checker kind 0 OCSP, 1 CRL, -1 other; status; from the document's data; problems; the two
+// dates and the revocation record's signer); 11 -> 1 when the signer is trusted only through
+// chains longer than one certificate; 13 shows the signer's chain in the certificate viewer.
+using TimeStampInfoProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                      TarvText time, TarvText status, void* scriptValue);
+using RevocationInfoProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                       int32_t* kind, int32_t* status, int16_t* fromDocument,
+                                       int16_t* hasErrors, TarvText validFrom, TarvText validTo,
+                                       TarvText signer);
+using AltTrustOnlyProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+using ShowSignerChainProc = int32_t (*)(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 } // namespace TarvPrivRizOre
 
 // "TelvorPrivHFT" entry 29: the signature plug-in's check of a document's certification.

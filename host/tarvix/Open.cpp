@@ -245,7 +245,8 @@ std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptio
     namespace views = tarv::host::ui::views;
     namespace view = tarv::host::view;
     using Kind = tarv::host::ui::ViewerStep::Kind;
-    if (step.kind == Kind::Properties || step.kind == Kind::Validate)
+    if (step.kind == Kind::Properties || step.kind == Kind::Validate ||
+        step.kind == Kind::Details || step.kind == Kind::SignerChain)
         return RunSignatureStep(step, signatures);
     if (step.kind == Kind::DocumentSecurity) {
         TarvWyDoc front = view::FrontDocument();

@@ -6,6 +6,9 @@
 // 0 otherwise, saying so when the validation asked for failed.
 // validate validates the field as the user asks it and prints the choice of the validation
 // alert that the user pressed: 'Butt' 1, 'LegB' 2, 'Okay' or none 0.
+// signature-details asks the signature layer's private table about the field's last validation
+// as the signature panel does (its time stamp, the signer's revocation check, trust through
+// longer chains only) and prints the answers; signer-chain shows the signer's chain.
 #include "OpenSignatures.h"
 
 #include "BundleRun.h"
@@ -17,9 +20,12 @@
 #include "sig/ModPolicy.h"
 #include "sig/Sig.h"
 #include "sig/TelvorSigning.h"
+#include "text/Charsets.h"
+#include "text/HostTexts.h"
 #include "ui/ScriptedUser.h"
 #include "view/ViewerDocs.h"
 
+#include <TarvRizOreHFT.h>
 #include <TarvSigProperties.h>
 #include <TarvTelvorCallbacks.h>
 #include <TarvViewDocHFT.h>
@@ -97,6 +103,51 @@ int AlertChoice(size_t from) {
     return 0;
 }
 
+// A host text for an answer, read back as UTF-8 and destroyed.
+struct AnswerText {
+    TarvText text = tarv::host::text::NewText();
+    ~AnswerText() { tarv::host::text::DestroyText(text); }
+    std::string Utf8() const { return tarv::host::text::ToUTF8(tarv::host::text::Units(text)); }
+};
+
+void PrintLine(const std::string& line) {
+    std::printf("%s\n", ui::VisibleText(line).c_str());
+    std::fflush(stdout);
+}
+
+std::string RunDetailsStep(const ui::ViewerStep& step, const StepField& f) {
+    auto& h = tarv::host::Host::Get();
+    TarvHFT t = h.Lookup(h.Atom("PrivRizOreHFT"), 0x10000, "Core");
+    if (!t) return "the signature layer's private table is not there";
+    namespace P = TarvPrivRizOre;
+    const std::string& name = step.name;
+    if (step.kind == ui::ViewerStep::Kind::SignerChain) {
+        TarvEntry<P::ShowSignerChainProc>(t, P::kVerSessionOp)(f.doc, f.field, f.widget);
+        PrintLine(name + ": signer chain asked");
+        return {};
+    }
+    AnswerText time, status;
+    const int32_t stamped = TarvEntry<P::TimeStampInfoProc>(t, P::kOpenVerSession)(
+        f.doc, f.field, f.widget, time.text, status.text, nullptr);
+    PrintLine(name + ": time stamp " + std::to_string(stamped) + "; time \"" + time.Utf8() +
+              "\"; status \"" + status.Utf8() + "\"");
+    int32_t kind = 0, revocation = 0;
+    int16_t fromDocument = 0, problems = 0;
+    AnswerText from, to, signer;
+    const int32_t found = TarvEntry<P::RevocationInfoProc>(t, P::kVerSessionQuery)(
+        f.doc, f.field, f.widget, &kind, &revocation, &fromDocument, &problems, from.text, to.text,
+        signer.text);
+    PrintLine(name + ": revocation " + std::to_string(found) + "; checker " +
+              std::to_string(kind) + "; status " + std::to_string(revocation) +
+              "; from the document " + std::to_string(fromDocument) + "; problems " +
+              std::to_string(problems) + "; valid from \"" + from.Utf8() + "\"; valid to \"" +
+              to.Utf8() + "\"; signer \"" + signer.Utf8() + "\"");
+    const int32_t alt = TarvEntry<P::AltTrustOnlyProc>(t, P::kGetVerificationTime)(f.doc, f.field,
+                                                                                 f.widget);
+    PrintLine(name + ": trusted only through longer chains " + std::to_string(alt));
+    return {};
+}
+
 } // namespace
 
 bool TakeSignatureOption(int argc, char** argv, int& i, SignatureOptions& o, int& status) {
@@ -136,6 +187,8 @@ void ApplySignatureOptions(const SignatureOptions& o) {
 std::string RunSignatureStep(const ui::ViewerStep& step, const SignatureOptions& o) {
     StepField f;
     if (std::string why = FindField(step.name, f); !why.empty()) return why;
+    if (step.kind == ui::ViewerStep::Kind::Details || step.kind == ui::ViewerStep::Kind::SignerChain)
+        return RunDetailsStep(step, f);
     TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
     if (!rec) return std::string("the signature handler ") + kDefaultHandlerName + " is not registered";
     auto& host = tarv::host::Host::Get();

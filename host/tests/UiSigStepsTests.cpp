@@ -40,6 +40,22 @@ TEST(UiSigSteps, TheStepsAndTheDumpReadFromTheFileForm) {
     EXPECT_EQ(dump.line, 3);
 }
 
+TEST(UiSigSteps, TheSignatureDetailStepsReadFromTheFileFormAlsoAfterAWindow) {
+    ui::Script s = ui::ParseScript("window \"SecurityConsole\"\n"
+                                   "  close\n"
+                                   "signature-details \"Sig1\"\n"
+                                   "signer-chain \"Sig 2\"\n");
+    ASSERT_EQ(s.steps.size(), 2u);
+    EXPECT_EQ(s.steps[0].kind, ui::ViewerStep::Kind::Details);
+    EXPECT_EQ(s.steps[0].Text(), "signature-details \"Sig1\"");
+    EXPECT_EQ(s.steps[1].kind, ui::ViewerStep::Kind::SignerChain);
+    EXPECT_EQ(s.steps[1].Text(), "signer-chain \"Sig 2\"");
+    EXPECT_EQ(s.steps[1].line, 4);
+    ASSERT_EQ(s.windows.size(), 1u);
+    EXPECT_EQ(s.windows[0].actions.size(), 1u);
+    EXPECT_THROW(ui::ParseScript("signature-details\n"), ui::ScriptError);
+}
+
 TEST(UiSigSteps, TheDocumentSecurityStepAndTheMixOfABoxReadFromTheFileForm) {
     ui::Script s = ui::ParseScript("document-security\n"
                                    "dialog \"rtkUserPerms\"\n"

@@ -258,6 +258,8 @@ std::string ViewerStep::Text() const {
     if (kind == Kind::Item) return "press \"" + name + "\"";
     if (kind == Kind::Properties) return "properties \"" + name + "\"" + (legal ? " legal" : "");
     if (kind == Kind::Validate) return "validate \"" + name + "\"";
+    if (kind == Kind::Details) return "signature-details \"" + name + "\"";
+    if (kind == Kind::SignerChain) return "signer-chain \"" + name + "\"";
     if (kind == Kind::DocumentSecurity)
         return name.empty() ? "document-security" : "document-security \"" + name + "\"";
     if (kind == Kind::ShowMenu) return "show-menu \"" + name + "\"";

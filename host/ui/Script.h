@@ -98,7 +98,7 @@ struct WindowAnswer {
 struct ViewerStep {
     enum class Kind {
         Menu, Tool, Item, Properties, Validate, DocumentSecurity, ShowMenu, Save, TaskInit,
-        Console
+        Console, Details, SignerChain
     };
     Kind kind = Kind::Menu;
     std::string name;   // the menu item, the tool bar, the drop-down's item or the field
@@ -106,7 +106,8 @@ struct ViewerStep {
     int line = 0;
     bool legal = false;
     // menu "NAME", tool "BAR" "BUTTON", press "ITEM", properties "FIELD" [legal], validate
-    // "FIELD", document-security ["METHOD"], show-menu "NAME", save "PATH", task-init
+    // "FIELD", document-security ["METHOD"], show-menu "NAME", save "PATH", task-init,
+    // signature-details "FIELD", signer-chain "FIELD"
     std::string Text() const;
 };
 

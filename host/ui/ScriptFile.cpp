@@ -169,7 +169,8 @@ Script ParseScript(std::string_view text) {
         };
         if (in == In::Window && k != "window" && k != "dialog" && k != "alert" && k != "file" &&
             k != "menu" && k != "properties" && k != "validate" && k != "document-security" &&
-            k != "show-menu" && k != "save" && k != "task-init" && k != "console") {
+            k != "show-menu" && k != "save" && k != "task-init" && k != "console" &&
+            k != "signature-details" && k != "signer-chain") {
             s.InWindow(WindowActionOf(w, line));
             continue;
         }
@@ -216,6 +217,14 @@ Script ParseScript(std::string_view text) {
                                           : k == "console" ? ViewerStep::Kind::Console
                                                            : ViewerStep::Kind::TaskInit;
             s.steps.push_back({kind, k == "task-init" ? std::string() : string(1), {}, line});
+            in = In::Nothing;
+            continue;
+        }
+        if (k == "signature-details" || k == "signer-chain") {
+            need(2);
+            s.steps.push_back({k == "signer-chain" ? ViewerStep::Kind::SignerChain
+                                                   : ViewerStep::Kind::Details,
+                               string(1), {}, line});
             in = In::Nothing;
             continue;
         }

@@ -78,6 +78,10 @@ void Install(Host& h) {
     AddMenuItem("qvkline:UserSettings");
     AddMenuItem("Tarvix:ViewCertificate");
     S().items["Tarvix:ViewCertificate"]->command = &ViewCertificateCommand;
+    AddMenuItem("Tarvix:ShowCertificate");
+    S().items["Tarvix:ShowCertificate"]->command = &ShowCertificateCommand;
+    AddMenuItem("Tarvix:ImportSettings");
+    S().items["Tarvix:ImportSettings"]->command = &ImportSettingsCommand;
     h.Define<&MenuBar>("TarvView", TarvViewMenu::kMenuBar);
     h.Define<&FindItem>("TarvView", TarvViewMenu::kFindItem);
     h.Define<&ReleaseItem>("TarvView", TarvViewMenu::kReleaseItem);

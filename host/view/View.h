@@ -34,6 +34,12 @@ bool HasMenuItem(const std::string& name);
 // The command of the stand-in menu item "Tarvix:ViewCertificate": a certificate file chosen
 // in the open dialog is shown through the signature layer's private table (entry 1).
 void ViewCertificateCommand();
+// The command of "Tarvix:ShowCertificate": the chosen file's first certificate is shown
+// through "TessaryCrypto" entry 20 (on standard error when nothing was shown).
+void ShowCertificateCommand();
+// The command of "Tarvix:ImportSettings": the front document goes to the signature layer's
+// settings import (asking allowed); prints "imported", "declined" or "nothing imported".
+void ImportSettingsCommand();
 // The DER certificates of a file's bytes: every PEM block, else the one DER certificate.
 std::vector<std::string> CertificatesIn(std::string_view bytes);
 // Item handles handed out by entry 74 and not yet released with entry 92.

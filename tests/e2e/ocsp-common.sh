@@ -25,3 +25,16 @@ leaf_id() {
   printf 'signer-pass\n' >password
   chmod 600 password
 }
+# The RFC 3161 authority of make_tsa.sh in tsa/, served by tsa_peer.py on $tsp, and $2 signed
+# in Sig1 of the form $3 by the rooted ID "$1 Signer" (rooted_id) with the authority's time
+# stamp; or the end of the script.
+stamped_signature() {
+  sh "$src/tests/support/tsp/make_tsa.sh" tsa >/dev/null 2>&1 || { echo "FAIL: the authorities"; exit 1; }
+  tsp=$(free_port)
+  $PY "$src/tests/support/tsp/tsa_peer.py" tsa "$tsp" >tsa.log 2>&1 &
+  pids+=($!)
+  wait_port "$tsp"
+  rooted_id "$1"
+  "$tarvix" sign "$3" -o "$2" --id signer.p12 --password-file password --field Sig1 \
+    --format 2 --tsa "http://127.0.0.1:$tsp/" >sign.log 2>&1 || { cat sign.log; bad "signing with a time stamp"; }
+}

@@ -54,6 +54,20 @@ rooted_id() {
   printf 'signer-pass\n' >password
   chmod 600 password
 }
+# A settings file plain.pdf carrying the digital ID "Cora" (cora.p12, password "cora-pass"),
+# and settings.pdf, that file certified (form filling allowed) by the self-signed "Settings
+# Maker" (signer.p12); or the end of the script.
+carried_id_settings() {
+  self_signed_id "Settings Maker"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout cora.key -out cora.pem -days 9 -subj /CN=Cora \
+    >/dev/null 2>&1 &&
+    openssl pkcs12 -export -legacy -in cora.pem -inkey cora.key -passout pass:cora-pass \
+      -out cora.p12 || { echo "FAIL: the digital ID to carry"; exit 1; }
+  $PY "$src/tests/e2e/settings/make-settings-file.py" cora.p12 plain.pdf ||
+    { echo "FAIL: pikepdf made no settings file"; exit 1; }
+  "$tarvix" sign plain.pdf -o settings.pdf --id signer.p12 --password-file password --certify 2 \
+    >sign.log 2>&1 || { cat sign.log; echo "FAIL: the certification"; exit 1; }
+}
 # A PDF of one blank page (pikepdf) named $1, or the end of the script.
 blank_pdf() {
   $PY -c 'import pikepdf, sys; p = pikepdf.new(); p.add_blank_page(page_size=(612, 792)); p.save(sys.argv[1])' \

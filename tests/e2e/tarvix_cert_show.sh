@@ -47,6 +47,11 @@ SCRIPT
 "$tarvix" open --script "$work/menu.script" >/dev/null 2>"$work/err.txt" || bad "the menu item: $(cat "$work/err.txt")"
 cmp -s <(grep '^row' "$work/menu.txt") <(grep '^row' "$work/v1.txt") || bad "the menu item shows other rows"
 grep -q '^chain	0	Version One' "$work/menu.txt" || bad "the menu item's chain"
+# Other plug-ins' way, through "TessaryCrypto" entry 20: the same viewer on the same certificate.
+sed 's/Tarvix:ViewCertificate/Tarvix:ShowCertificate/; s/menu.txt/tessary.txt/' "$work/menu.script" >"$work/tessary.script"
+"$tarvix" open --script "$work/tessary.script" >/dev/null 2>"$work/err.txt" || bad "entry 20: $(cat "$work/err.txt")"
+cmp -s <(grep '^row' "$work/tessary.txt") <(grep '^row' "$work/v1.txt") || bad "entry 20 shows other rows"
+grep -q '^chain	0	Version One' "$work/tessary.txt" || bad "entry 20's chain: $(head -3 "$work/tessary.txt")"
 
 # The profile's own ID (a legacy PKCS#12 file made known by tarvix sign --id) adds one
 # private-key row naming the file; entry 4 describes its certificate.

@@ -10,16 +10,8 @@ set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 
-self_signed_id "Settings Maker"
-openssl req -x509 -newkey rsa:2048 -nodes -keyout cora.key -out cora.pem -days 9 -subj /CN=Cora \
-  >/dev/null 2>&1 &&
-  openssl pkcs12 -export -legacy -in cora.pem -inkey cora.key -passout pass:cora-pass \
-    -out cora.p12 || { echo "FAIL: the digital ID to carry"; exit 1; }
-$PY "$src/tests/e2e/settings/make-settings-file.py" cora.p12 plain.pdf ||
-  { echo "FAIL: pikepdf made no settings file"; exit 1; }
+carried_id_settings
 cp plain.pdf uncertified.pdf
-"$tarvix" sign plain.pdf -o settings.pdf --id signer.p12 --password-file password --certify 2 \
-  >sign.log 2>&1 || { cat sign.log; echo "FAIL: the certification"; exit 1; }
 echo 'console.println("installed " + security.importSettings(this, "settings.pdf", false));' >ids.js
 echo 'console.println("installed " + security.importSettings(this, "uncertified.pdf", false));' >plain.js
 folder() { find "$TARVIX_HOME" -type d -name DigitalIDs | head -1; }

@@ -43,14 +43,7 @@ same summary-c.txt "$(text IDS_TABBEDSIGPROP_TIMESTAMP_NOTIMESTAMP)" "revoked: t
 same summary-d.txt "" "revoked: a fourth summary line"
 
 # Time-stamped by the RFC 3161 responder.
-sh "$src/tests/support/tsp/make_tsa.sh" tsa >/dev/null 2>&1 || { echo "FAIL: the authorities"; exit 1; }
-tsp=$(free_port)
-$PY "$src/tests/support/tsp/tsa_peer.py" tsa "$tsp" >tsa.log 2>&1 &
-pids+=($!)
-wait_port "$tsp"
-rooted_id "Stamped"
-"$tarvix" sign "$form" -o stamped.pdf --id signer.p12 --password-file password --field Sig1 \
-  --format 2 --tsa "http://127.0.0.1:$tsp/" >sign.log 2>&1 || { cat sign.log; bad "signing with a time stamp"; }
+stamped_signature "Stamped" stamped.pdf "$form"
 # The token of the signature's unsigned attributes, as openssl reads it.
 $PY - stamped.pdf token.der <<'PYEOF' || bad "the token"
 import pikepdf, sys

@@ -231,6 +231,10 @@ bool GetTimeStampTime(PropIterator first, const PropIterator& end, HxUtil::CTime
     return false;
 }
 
+HxUtil::CTime GetRecordTime(const CCab& cab) {
+    return TimeFromGeneralizedText(cab.GetBinary(kTime));
+}
+
 bool GetTimeStampTime(const IDocVerSession& session, HxUtil::CTime& time) {
     return GetTimeStampTime(session.UnsignedPropResultsBegin(), session.UnsignedPropResultsEnd(),
                             time);

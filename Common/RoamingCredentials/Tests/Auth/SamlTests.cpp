@@ -4,10 +4,13 @@
 
 #include <RC/Decrypt.h>
 #include <RC/Enroll.h>
+#include <RC/SASL.h>
 #include <RC/SamlTokens.h>
+#include <RC/SoapContext.h>
 #include <RC/SoapErrors.h>
 #include <RC/XmlCut.h>
 
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -164,6 +167,72 @@ TEST_F(SamlTest, HolderOfKeyTokensKeepTheirKey) {
         failed = true;
     }
     EXPECT_TRUE(failed);
+}
+
+// The key a holder-of-key token arrives with is wiped where the message put it, lives masked in
+// the token, and leaves it only into the element written: the written message carries its
+// Base64 (as openssl writes it) once, inside "tqrv:PrivKey"; that element is wiped after, and
+// the context's own buffers once the context ends.
+TEST_F(SamlTest, AHolderOfKeysKeyIsOnlyInItsElementAndWipedBehind) {
+    const std::string key = dir / "key.pem", der = dir / "key.der";
+    Sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + key + " 2>/dev/null");
+    Sh("openssl pkcs8 -topk8 -nocrypt -outform DER -in " + key + " -out " + der);
+    const std::string keyBytes = testtools::ReadFile(der);
+    std::string base64 = Sh("openssl base64 -A -in " + der);
+    while (!base64.empty() && (base64.back() == '\n' || base64.back() == '\r')) base64.pop_back();
+    ASSERT_FALSE(base64.empty());
+    const std::string assertion = "<saml:Assertion xmlns:saml=\"" + kSaml +
+                                  "\" AssertionID=\"w\"><saml:AuthenticationStatement><saml:Subject>"
+                                  "<saml:NameIdentifier>dora</saml:NameIdentifier></saml:Subject>"
+                                  "</saml:AuthenticationStatement></saml:Assertion>";
+    auto* arrived = RC::SoapNew(ctx, soap_new_tqrv__SecurityTokenOrvaneSAMLHoK);
+    arrived->PrivKey = RC::NewBase64(ctx, Bytes(keyBytes));
+    arrived->__any = RC::CopyToContext(ctx, assertion.data(), assertion.size());
+    const std::string zeros(keyBytes.size(), '\0');
+    auto bytesOf = [](const xsd__base64Binary* b) {
+        return std::string(reinterpret_cast<const char*>(b->__ptr), static_cast<size_t>(b->__size));
+    };
+    {
+        RC::SamlHoKAuth token(ctx, arrived);
+        EXPECT_EQ(bytesOf(arrived->PrivKey), zeros) << "the message's copy of the key is wiped";
+        tqrv__SecurityTokenOrvaneSAMLHoK* written = token.ToSoap();
+        ASSERT_NE(written->PrivKey, nullptr);
+        EXPECT_EQ(bytesOf(written->PrivKey), keyBytes);
+        const HxUtil::CMemBlob xml = RC::WriteSoapXml(ctx, written, "tqrv:SecurityTokenOrvaneSAMLHoK");
+        const std::string text(reinterpret_cast<const char*>(xml.Data()), xml.Size());
+        const size_t at = text.find(base64);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(base64, at + 1), std::string::npos) << "the key is written twice";
+        const size_t open = text.rfind("<tqrv:PrivKey>", at), close = text.find("</tqrv:PrivKey>", at);
+        ASSERT_NE(open, std::string::npos) << text;
+        EXPECT_EQ(open + std::strlen("<tqrv:PrivKey>"), at) << text;
+        EXPECT_EQ(close, at + base64.size()) << text;
+        RC::WipeShared(xml);
+        // Writing again wipes the element written before.
+        xsd__base64Binary* first = written->PrivKey;
+        token.ToSoap();
+        EXPECT_EQ(bytesOf(first), zeros);
+        written = token.ToSoap();
+        first = written->PrivKey;
+        EXPECT_EQ(bytesOf(first), keyBytes);
+        token.WipeSoap();
+        EXPECT_EQ(bytesOf(first), zeros);
+    }
+    std::memset(ctx->buf, 'k', sizeof ctx->buf);
+    std::memset(ctx->tmpbuf, 'k', sizeof ctx->tmpbuf);
+    RC::EndSoapContext(ctx);
+    EXPECT_EQ(std::string(ctx->buf, sizeof ctx->buf), std::string(sizeof ctx->buf, '\0'));
+    EXPECT_EQ(std::string(ctx->tmpbuf, sizeof ctx->tmpbuf), std::string(sizeof ctx->tmpbuf, '\0'));
+}
+
+// A message text wiped keeps nothing of what it held in its buffer.
+TEST_F(SamlTest, AWipedMessageTextKeepsNothingInItsBuffer) {
+    HxUtil::WipedString text(64, 's');
+    text.append(4096, 's');
+    text.resize(10);
+    HxUtil::WipeText(text);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(std::string(text.data(), text.capacity()), std::string(text.capacity(), '\0'));
 }
 
 } // namespace

@@ -134,5 +134,7 @@ int32_t VerifySigProperty(Context& context, IPrefContext& prefs, ICertGraph* gra
 // status 0 and a "Time"; time is left alone otherwise.
 bool GetTimeStampTime(PropIterator first, const PropIterator& end, HxUtil::CTime& time);
 bool GetTimeStampTime(const IDocVerSession& session, HxUtil::CTime& time);
+// The record's "Time" as a moment, whatever the record's status (the record must hold one).
+HxUtil::CTime GetRecordTime(const HxUtil::CCab& cab);
 
 } // namespace HxPKI

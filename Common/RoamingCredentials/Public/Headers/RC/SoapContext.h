@@ -3,6 +3,7 @@
 #pragma once
 #include <HxPKI/MultiSession.h>
 #include <HxUtil/MemBlob.h>
+#include <HxUtil/WipedString.h>
 
 #include "RC/SoapTypes.h"
 
@@ -27,7 +28,7 @@ public:
     const HxUtil::IConstMem* reading = nullptr;
     // While set, the transport keeps the body of the answer it closes in lastAnswer.
     bool keepAnswer = false;
-    HxUtil::STLBasicString lastAnswer;
+    HxUtil::WipedString lastAnswer;
 };
 
 // Owns a context stored in a session.

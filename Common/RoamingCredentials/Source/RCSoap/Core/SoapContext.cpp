@@ -6,6 +6,7 @@
 #include "Transport/TransportRecords.h"
 
 #include <HxUtil/Exception.h>
+#include <HxUtil/SecretBytes.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +21,14 @@ constexpr size_t kMaxOccurs = 20000;
 constexpr long kMaxLength = 8L * 1024 * 1024;
 constexpr unsigned long long kMaxMessage = 32ULL * 1024 * 1024;
 
+// The context's own buffers hold pieces of the last messages read and written, a password, a
+// key or decrypted bytes among them.
+void WipeBuffers(soap* context) {
+    HxUtil::Cleanse(context->buf, sizeof context->buf);
+    HxUtil::Cleanse(context->msgbuf, sizeof context->msgbuf);
+    HxUtil::Cleanse(context->tmpbuf, sizeof context->tmpbuf);
+}
+
 } // namespace
 
 RCSoapUserRecord::~RCSoapUserRecord() {
@@ -31,6 +40,7 @@ SOAPWrapper::~SOAPWrapper() {
     auto* record = static_cast<RCSoapUserRecord*>(context_->user);
     soap_destroy(context_);
     soap_end(context_);
+    WipeBuffers(context_);
     soap_free(context_);
     HxUtil::Destroy(record);
 }
@@ -81,6 +91,7 @@ void EndSoapContext(soap* context) {
     soap_destroy(context);
     soap_end(context);
     soap_closesock(context);
+    WipeBuffers(context);
 }
 
 namespace {
@@ -136,6 +147,7 @@ void ParseSoapXmlWith(soap* context, const HxUtil::IConstMem& xml, const char* n
     // What the reading allocated now belongs to the caller's context.
     soap_delegate_deletion(temp, context);
     temp->user = nullptr;
+    WipeBuffers(temp);
     soap_free(temp);
     if (!ok) throw SoapExceptionImpl(context, SOAP_SYNTAX_ERROR, name, "SoapUtils", 440);
 }
@@ -168,6 +180,7 @@ HxUtil::CMemBlob WriteSoapXmlWith(soap* context, const char* name,
     int error = temp->error;
     soap_delegate_deletion(temp, context);
     temp->user = nullptr;
+    WipeBuffers(temp);
     soap_free(temp);
     if (!ok) ThrowSoapError(context, error ? error : SOAP_SYNTAX_ERROR, "SoapUtils", 470);
     return out;

@@ -253,9 +253,8 @@ namespace {
 RCSoapUserRecord* UserOf(soap* context) {
     return context ? static_cast<RCSoapUserRecord*>(context->user) : nullptr;
 }
-void Forget(HxUtil::STLBasicString& s) {
-    std::fill(s.begin(), s.end(), '\0');
-    s.clear();
+void Forget(HxUtil::WipedString& s) {
+    HxUtil::WipeText(s);
 }
 } // namespace
 

@@ -71,17 +71,17 @@ template <class F> auto Guard(soap* context, F&& body, decltype(body()) failed) 
 // Collects each answer blob in a body.
 class BodyCollector : public HxUtil::CBase, public HxUtil::IOutputIterator<HxUtil::CMemBlob> {
 public:
-    explicit BodyCollector(HxUtil::STLBasicString& body) : body_(body) {}
+    explicit BodyCollector(HxUtil::WipedString& body) : body_(body) {}
     IOutputIterator* Clone() const override { return new BodyCollector(body_); }
     void Put(const HxUtil::CMemBlob& element) override {
         body_.append(reinterpret_cast<const char*>(element.Data()), element.Size());
     }
 
 private:
-    HxUtil::STLBasicString& body_;
+    HxUtil::WipedString& body_;
 };
 
-bool RequestComplete(const HxUtil::STLBasicString& body, size_t lastChunk) {
+bool RequestComplete(const HxUtil::WipedString& body, size_t lastChunk) {
     if (lastChunk != kChunk) return true;
     size_t from = body.size() > kEndWindow ? body.size() - kEndWindow : 0;
     return std::string_view(body).substr(from).find(kEnvelopeEnd) != std::string_view::npos;
@@ -101,7 +101,7 @@ void Exchange(soap* context, RCSoapRequestRecord& request) {
     if (!pki) throw HxUtil::SimpleException(0x10000007, "RCSoapTransport", 95);
     auto* response = new RCSoapResponseRecord();
     HxUtil::CHolderPtr<RCSoapResponseRecord> holder(response);
-    HxUtil::STLBasicString answer;
+    HxUtil::WipedString answer;
     BodyCollector output(answer);
     // gSOAP ends the envelope with a line break: the request ends with the envelope.
     size_t end = request.body.size();
@@ -124,7 +124,7 @@ void Exchange(soap* context, RCSoapRequestRecord& request) {
     // with a document type or nested deeper than any message is no answer.
     size_t zero = answer.find('\0');
     if (!IsRefusedXml(std::string_view(answer).substr(0, zero))) response->body.assign(answer, 0, zero);
-    std::fill(answer.begin(), answer.end(), '\0');
+    HxUtil::WipeText(answer);
     Replace(context, holder.release());
 }
 

@@ -22,8 +22,9 @@ CErrDerivedFromVirtualDestructor::~CErrDerivedFromVirtualDestructor() {
 RCSoapRequestRecord::RCSoapRequestRecord(const HxPKI::URL& url) : url(url) {}
 
 RCSoapRequestRecord::~RCSoapRequestRecord() {
-    // A request may carry a password or answers: nothing of it stays behind in freed memory.
-    std::fill(body.begin(), body.end(), '\0');
+    // A request may carry a password, answers or a key: nothing of it stays behind in freed
+    // memory.
+    HxUtil::WipeText(body);
     for (RCHeaderPair* header : headers) HxUtil::Destroy(header);
 }
 
@@ -33,8 +34,8 @@ void RCSoapRequestRecord::addHeader(const RCHeaderPair& header) {
 }
 
 RCSoapResponseRecord::~RCSoapResponseRecord() {
-    // An answer may carry decrypted bytes: nothing of it stays behind in freed memory.
-    std::fill(body.begin(), body.end(), '\0');
+    // An answer may carry decrypted bytes or a key: nothing of it stays behind in freed memory.
+    HxUtil::WipeText(body);
 }
 
 uint32_t RCSoapResponseRecord::Read(char* buffer, uint32_t n) {

@@ -6,6 +6,7 @@
 #include <HxPKI/URL.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Exception.h>
+#include <HxUtil/WipedString.h>
 #include <HxUtil/PtrList.h>
 #include <HxUtil/VirtualDestructor.h>
 
@@ -52,7 +53,7 @@ public:
 
     HxPKI::URL url;
     HxUtil::STLVector<RCHeaderPair*> headers;
-    HxUtil::STLBasicString body;
+    HxUtil::WipedString body;
 };
 
 class RCSoapResponseRecord : public RC::RCReqRespRecord {
@@ -62,7 +63,7 @@ public:
     // Hands up to n bytes to buffer; the count handed.
     uint32_t Read(char* buffer, uint32_t n);
 
-    HxUtil::STLBasicString body;
+    HxUtil::WipedString body;
     int32_t moreData = 0;
     uint32_t readPos = 0;
 };
