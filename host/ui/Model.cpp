@@ -163,7 +163,17 @@ void GrowToFit(Item& item) {
             needH = std::max(needH, c->frame.bottom);
         }
         if (p->frame.Width() < needW) p->frame.right = p->frame.left + needW;
-        if (p->frame.Height() < needH) p->frame.bottom = p->frame.top + needH;
+        if (p->frame.Height() < needH) {
+            // What lies below the group moves down by what it grew, as text fitting moves it.
+            const int oldBottom = p->frame.bottom, grown = p->frame.top + needH - oldBottom;
+            p->frame.bottom += grown;
+            if (p->parent)
+                for (auto& s : p->parent->children)
+                    if (s.get() != p && s->frame.top >= oldBottom) {
+                        s->frame.top += grown;
+                        s->frame.bottom += grown;
+                    }
+        }
         if (p->kind == Kind::TabGroup) {
             // Every tab of a group keeps the group's content area.
             for (auto& c : p->children) {
