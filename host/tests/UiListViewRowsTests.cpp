@@ -121,6 +121,49 @@ TEST(UiListViewRows, ColumnsComeAndGoAndTakeTheirCellsAlong) {
     g.Destroy(d);
 }
 
+// Columns added past the list's width fit it: the resizable ones give up width, the last first,
+// down to their minimum; a column that cannot be resized keeps its width.
+TEST(UiListViewRows, ColumnsThatTakeMoreThanTheListFitIt) {
+    struct Column {
+        int32_t width, minimum, resizable;
+    };
+    struct Case {
+        const char* what;
+        int listWidth;
+        std::vector<Column> columns;
+        std::vector<int32_t> widths;
+    };
+    const Case cases[] = {
+        {"the policy manager's four columns", 560,
+         {{40, 40, 1}, {180, 30, 1}, {180, 30, 1}, {177, 30, 1}}, {40, 180, 180, 160}},
+        {"the last stops at its minimum", 200, {{100, 30, 1}, {150, 120, 1}}, {80, 120}},
+        {"a fixed column keeps its width", 200, {{100, 30, 1}, {150, 30, 0}}, {50, 150}},
+        {"columns that fit keep their widths", 300, {{100, 30, 1}, {150, 30, 1}}, {100, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Suites g = Boot();
+        g.AddText(200001, "dialog(){ mclv(item_id: 'mclv', width: " +
+                              std::to_string(c.listWidth) + "); ok(); }");
+        TarvRtkDialog d = g.Create(200001);
+        ASSERT_NE(d, nullptr);
+        TarvRtkItem item = g.ItemById(d, TarvFourCC("mclv"));
+        TarvNukListView view = nullptr;
+        SuiteEntry<ListViewOfProc>(g.listView, kListViewOf)(g.Nuk(item), &view);
+        std::u16string title = u"Col";
+        for (const Column& k : c.columns) {
+            uint32_t id = 0;
+            SuiteEntry<AddColumnProc>(g.listView, kAddColumn)(view, -1, Units(title), 0, k.width,
+                                                               400, k.minimum, k.resizable, &id);
+        }
+        std::vector<int32_t> widths;
+        for (const auto& shown : ui::ListViewOf(item).columns)
+            widths.push_back(shown.width);
+        EXPECT_EQ(widths, c.widths);
+        g.Destroy(d);
+    }
+}
+
 // Handlers of kinds 20 and 22, counting; the list's set-up when the dialog opens.
 int gSelected = 0, gDoubleClicked = 0;
 std::function<void(TarvRtkDialog)> gOnInit;

@@ -104,6 +104,8 @@ struct ListColumn {
     uint32_t id = 0;
     std::u16string title;
     int32_t width = 0;
+    int32_t minimum = 0;    // the least width it gives up to when the columns fit their list
+    bool resizable = false;
 };
 struct ListRow {
     uint32_t id = 0;
