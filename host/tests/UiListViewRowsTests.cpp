@@ -121,8 +121,8 @@ TEST(UiListViewRows, ColumnsComeAndGoAndTakeTheirCellsAlong) {
     g.Destroy(d);
 }
 
-// Columns added past the list's width fit it: the resizable ones give up width, the last first,
-// down to their minimum; a column that cannot be resized keeps its width.
+// Columns that take more than their list are shown fitting it: the resizable ones give up width,
+// the last first, down to their minimum; a column that cannot be resized keeps its width.
 TEST(UiListViewRows, ColumnsThatTakeMoreThanTheListFitIt) {
     struct Column {
         int32_t width, minimum, resizable;
@@ -132,6 +132,7 @@ TEST(UiListViewRows, ColumnsThatTakeMoreThanTheListFitIt) {
         int listWidth;
         std::vector<Column> columns;
         std::vector<int32_t> widths;
+        int32_t firstSetTo = 0; // the first column's width set once all were added
     };
     const Case cases[] = {
         {"the policy manager's four columns", 560,
@@ -139,6 +140,10 @@ TEST(UiListViewRows, ColumnsThatTakeMoreThanTheListFitIt) {
         {"the last stops at its minimum", 200, {{100, 30, 1}, {150, 120, 1}}, {80, 120}},
         {"a fixed column keeps its width", 200, {{100, 30, 1}, {150, 30, 0}}, {50, 150}},
         {"columns that fit keep their widths", 300, {{100, 30, 1}, {150, 30, 1}}, {100, 150}},
+        // The trusted identities' list: the name first at the list's width, then narrowed once
+        // the issuer and the expiry joined it.
+        {"a column narrowed after the others joined", 420,
+         {{420, 30, 1}, {100, 30, 1}, {100, 30, 1}}, {200, 100, 100}, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,6 +161,8 @@ TEST(UiListViewRows, ColumnsThatTakeMoreThanTheListFitIt) {
             SuiteEntry<AddColumnProc>(g.listView, kAddColumn)(view, -1, Units(title), 0, k.width,
                                                                400, k.minimum, k.resizable, &id);
         }
+        if (c.firstSetTo)
+            SuiteEntry<SetColumnWidthProc>(g.listView, kSetColumnWidth)(view, 1, c.firstSetTo);
         std::vector<int32_t> widths;
         for (const auto& shown : ui::ListViewOf(item).columns)
             widths.push_back(shown.width);

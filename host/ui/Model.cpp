@@ -190,6 +190,22 @@ void GrowToFit(Item& item) {
     }
 }
 
+std::vector<int32_t> ShownColumnWidths(const ListViewData& l, int32_t listWidth) {
+    std::vector<int32_t> widths;
+    int32_t over = -listWidth;
+    for (const ListColumn& c : l.columns) {
+        widths.push_back(c.width);
+        over += c.width;
+    }
+    for (size_t i = widths.size(); i-- > 0 && over > 0 && listWidth > 0;) {
+        if (!l.columns[i].resizable) continue;
+        const int32_t given = std::min(over, std::max(0, widths[i] - l.columns[i].minimum));
+        widths[i] -= given;
+        over -= given;
+    }
+    return widths;
+}
+
 std::string ItemIdText(int32_t id) {
     auto u = static_cast<uint32_t>(id);
     std::string s;

@@ -413,29 +413,13 @@ ListRow* FindRow(ListViewData& l, uint32_t row) {
         if (r.id == row) return &r;
     return nullptr;
 }
-// Columns that take more than their list fit it: the resizable ones give up width, the last
-// first, down to their minimum.
-void FitColumns(ListViewData& l, int32_t listWidth) {
-    if (listWidth <= 0) return;
-    int32_t over = -listWidth;
-    for (const ListColumn& c : l.columns)
-        over += c.width;
-    for (auto c = l.columns.rbegin(); c != l.columns.rend() && over > 0; ++c) {
-        if (!c->resizable) continue;
-        const int32_t given = std::min(over, std::max(0, c->width - c->minimum));
-        c->width -= given;
-        over -= given;
-    }
-}
 int32_t AddColumn(TarvNukListView h, int32_t index, const uint16_t* title, int32_t, int32_t width,
                   int32_t, int32_t minimum, int32_t resizable, uint32_t* out) {
-    Item& item = FaceItem(h, ObjKind::ListView);
-    ListViewData& l = *item.rows;
+    ListViewData& l = Of(h);
     ListColumn c{l.nextColumn++, FromUnits(title), width, minimum, resizable != 0};
     size_t at =
         index < 0 ? l.columns.size() : std::min(static_cast<size_t>(index), l.columns.size());
     l.columns.insert(l.columns.begin() + static_cast<long>(at), c);
-    FitColumns(l, item.frame.Width());
     if (out) *out = c.id;
     return 0;
 }
