@@ -6,6 +6,7 @@
 #include "core/Host.h"
 #include "ui/ListViewsShown.h"
 #include "ui/ScriptedUser.h"
+#include "ui/Ui.h"
 
 #include <TarvUiViewer.h>
 
@@ -163,10 +164,10 @@ TEST(UiListViewRows, ColumnsThatTakeMoreThanTheListFitIt) {
         }
         if (c.firstSetTo)
             SuiteEntry<SetColumnWidthProc>(g.listView, kSetColumnWidth)(view, 1, c.firstSetTo);
-        std::vector<int32_t> widths;
-        for (const auto& shown : ui::ListViewOf(item).columns)
-            widths.push_back(shown.width);
-        EXPECT_EQ(widths, c.widths);
+        const ui::Item& list = ui::ItemOf(item);
+        EXPECT_EQ(ui::ShownColumnWidths(*list.rows, list.frame.Width()), c.widths);
+        // What the plug-in gave stays as it gave it.
+        EXPECT_EQ(ui::ListViewOf(item).columns.back().width, c.columns.back().width);
         g.Destroy(d);
     }
 }

@@ -14,9 +14,8 @@ ListViewShown ListViewOf(TarvRtkItem handle) {
         throw std::invalid_argument("not a multi-column list");
     const ListViewData& data = *item.rows;
     ListViewShown out;
-    const std::vector<int32_t> widths = ShownColumnWidths(data, item.frame.Width());
-    for (size_t i = 0; i < data.columns.size(); ++i)
-        out.columns.push_back({text::ToUTF8(data.columns[i].title), widths[i]});
+    for (const ListColumn& c : data.columns)
+        out.columns.push_back({text::ToUTF8(c.title), c.width});
     for (const ListRow& r : data.rows) {
         out.rowIds.push_back(r.id);
         std::vector<std::string> cells;
