@@ -302,7 +302,7 @@ TEST(UiLayout, APanelsRootMovesIntoTheFrameAndOutlivesItsDialog) {
     s.Destroy(frame);
 }
 
-TEST(UiLayout, APageLoadsIntoItsTabAndTheTabGroupGrowsToHoldIt) {
+TEST(UiLayout, APageLoadsIntoItsTabAndTheTabGroupGrowsToHoldItPushingWhatLiesBelow) {
     Suites s = Boot();
     s.AddText(200007, "dialog(){ tab_group(item_id: 'Tabs', width: 100, height: 80){} ok(); }");
     ui::AddDialogResource(20201, "dialog(){ edit_text(item_id: 'url ', width: 200); "
@@ -334,6 +334,10 @@ TEST(UiLayout, APageLoadsIntoItsTabAndTheTabGroupGrowsToHoldIt) {
     EXPECT_EQ(grown.right - grown.left, 216);     // 200 + 2 * 8
     EXPECT_EQ(grown.bottom - grown.top, 24 + 62); // the strip, then 8 + 22 + 8 + 16 + 8
     EXPECT_GE(s.DialogBounds(d).right, grown.right);
+    // What lies below the group moves down by what it grew, and the window holds it.
+    const TarvRtkRect ok = s.Bounds(s.ItemById(d, 1));
+    EXPECT_GE(ok.top, grown.bottom);
+    EXPECT_GE(s.DialogBounds(d).bottom, ok.bottom);
     s.Destroy(d);
 }
 

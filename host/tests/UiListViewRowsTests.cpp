@@ -6,6 +6,7 @@
 #include "core/Host.h"
 #include "ui/ListViewsShown.h"
 #include "ui/ScriptedUser.h"
+#include "ui/Ui.h"
 
 #include <TarvUiViewer.h>
 
@@ -119,6 +120,56 @@ TEST(UiListViewRows, ColumnsComeAndGoAndTakeTheirCellsAlong) {
                                                        &issuer);
     EXPECT_EQ(ui::ListViewOf(item).rows[0], (std::vector<std::string>{"Row 1", ""}));
     g.Destroy(d);
+}
+
+// Columns that take more than their list are shown fitting it: the resizable ones give up width,
+// the last first, down to their minimum; a column that cannot be resized keeps its width.
+TEST(UiListViewRows, ColumnsThatTakeMoreThanTheListFitIt) {
+    struct Column {
+        int32_t width, minimum, resizable;
+    };
+    struct Case {
+        const char* what;
+        int listWidth;
+        std::vector<Column> columns;
+        std::vector<int32_t> widths;
+        int32_t firstSetTo = 0; // the first column's width set once all were added
+    };
+    const Case cases[] = {
+        {"the policy manager's four columns", 560,
+         {{40, 40, 1}, {180, 30, 1}, {180, 30, 1}, {177, 30, 1}}, {40, 180, 180, 160}},
+        {"the last stops at its minimum", 200, {{100, 30, 1}, {150, 120, 1}}, {80, 120}},
+        {"a fixed column keeps its width", 200, {{100, 30, 1}, {150, 30, 0}}, {50, 150}},
+        {"columns that fit keep their widths", 300, {{100, 30, 1}, {150, 30, 1}}, {100, 150}},
+        // The trusted identities' list: the name first at the list's width, then narrowed once
+        // the issuer and the expiry joined it.
+        {"a column narrowed after the others joined", 420,
+         {{420, 30, 1}, {100, 30, 1}, {100, 30, 1}}, {200, 100, 100}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Suites g = Boot();
+        g.AddText(200001, "dialog(){ mclv(item_id: 'mclv', width: " +
+                              std::to_string(c.listWidth) + "); ok(); }");
+        TarvRtkDialog d = g.Create(200001);
+        ASSERT_NE(d, nullptr);
+        TarvRtkItem item = g.ItemById(d, TarvFourCC("mclv"));
+        TarvNukListView view = nullptr;
+        SuiteEntry<ListViewOfProc>(g.listView, kListViewOf)(g.Nuk(item), &view);
+        std::u16string title = u"Col";
+        for (const Column& k : c.columns) {
+            uint32_t id = 0;
+            SuiteEntry<AddColumnProc>(g.listView, kAddColumn)(view, -1, Units(title), 0, k.width,
+                                                               400, k.minimum, k.resizable, &id);
+        }
+        if (c.firstSetTo)
+            SuiteEntry<SetColumnWidthProc>(g.listView, kSetColumnWidth)(view, 1, c.firstSetTo);
+        const ui::Item& list = ui::ItemOf(item);
+        EXPECT_EQ(ui::ShownColumnWidths(*list.rows, list.frame.Width()), c.widths);
+        // What the plug-in gave stays as it gave it.
+        EXPECT_EQ(ui::ListViewOf(item).columns.back().width, c.columns.back().width);
+        g.Destroy(d);
+    }
 }
 
 // Handlers of kinds 20 and 22, counting; the list's set-up when the dialog opens.

@@ -149,12 +149,15 @@ private:
     }
 
     void Columns(const Item& i, const Rect& r) {
+        // The widths the list shows, once its columns fit it.
+        const std::vector<int32_t> widths = ShownColumnWidths(*i.rows, r.Width());
         int x = 0;
-        for (const ListColumn& c : i.rows->columns) {
-            if (TextWidth(c.title) + 6 > c.width)
+        for (size_t k = 0; k < widths.size(); ++k) {
+            const ListColumn& c = i.rows->columns[k];
+            if (TextWidth(c.title) + 6 > widths[k])
                 Fault("column", Name(i) + ": column \"" + ToUtf8(c.title) + "\" is " +
-                                    std::to_string(c.width) + " wide, narrower than its header");
-            x += c.width;
+                                    std::to_string(widths[k]) + " wide, narrower than its header");
+            x += widths[k];
         }
         if (x > r.Width())
             Fault("column", Name(i) + ": its columns take " + std::to_string(x) + " pixels");

@@ -6,7 +6,9 @@
 // - "outside": a shown item reaches past its window, or past the group that holds it;
 // - "text": a text does not fit its item at the item's font (texts that wrap must fit their
 //   height once wrapped; one-line texts their width);
-// - "column": a list's column is narrower than its header, or the columns run past the list;
+// - "column": a list's column is narrower than its header, or the columns run past the list
+//   (judged at the widths the list shows them, ShownColumnWidths: columns that take more than
+//   the list give up width, the last resizable one first, down to their minimum);
 // - "fill": a splitter, a pane of a splitter or a window's content leaves part of its window
 //   unused (a window that can be resized is filled by its panes);
 // - "label": a tree's label runs past the tree.

@@ -163,7 +163,17 @@ void GrowToFit(Item& item) {
             needH = std::max(needH, c->frame.bottom);
         }
         if (p->frame.Width() < needW) p->frame.right = p->frame.left + needW;
-        if (p->frame.Height() < needH) p->frame.bottom = p->frame.top + needH;
+        if (p->frame.Height() < needH) {
+            // What lies below the group moves down by what it grew, as text fitting moves it.
+            const int oldBottom = p->frame.bottom, grown = p->frame.top + needH - oldBottom;
+            p->frame.bottom += grown;
+            if (p->parent)
+                for (auto& s : p->parent->children)
+                    if (s.get() != p && s->frame.top >= oldBottom) {
+                        s->frame.top += grown;
+                        s->frame.bottom += grown;
+                    }
+        }
         if (p->kind == Kind::TabGroup) {
             // Every tab of a group keeps the group's content area.
             for (auto& c : p->children) {
@@ -178,6 +188,22 @@ void GrowToFit(Item& item) {
             d.bounds.bottom = d.bounds.top + p->frame.Height();
         }
     }
+}
+
+std::vector<int32_t> ShownColumnWidths(const ListViewData& l, int32_t listWidth) {
+    std::vector<int32_t> widths;
+    int32_t over = -listWidth;
+    for (const ListColumn& c : l.columns) {
+        widths.push_back(c.width);
+        over += c.width;
+    }
+    for (size_t i = widths.size(); i-- > 0 && over > 0 && listWidth > 0;) {
+        if (!l.columns[i].resizable) continue;
+        const int32_t given = std::min(over, std::max(0, widths[i] - l.columns[i].minimum));
+        widths[i] -= given;
+        over -= given;
+    }
+    return widths;
 }
 
 std::string ItemIdText(int32_t id) {

@@ -103,7 +103,9 @@ struct HierLevel : Obj {
 struct ListColumn {
     uint32_t id = 0;
     std::u16string title;
-    int32_t width = 0;
+    int32_t width = 0;      // as added or set
+    int32_t minimum = 0;    // the least width it is shown at when the columns fit their list
+    bool resizable = false;
 };
 struct ListRow {
     uint32_t id = 0;
@@ -263,6 +265,10 @@ bool IsUsable(const Item& item);
 void Reparent(Item& item, Item& parent);
 // Grows the item's ancestors (and the dialog) so that they hold their children.
 void GrowToFit(Item& item);
+
+// The widths a list shows its columns at: columns that take more than the list's width fit it,
+// the resizable ones giving up width, the last first, down to their minimum.
+std::vector<int32_t> ShownColumnWidths(const ListViewData& l, int32_t listWidth);
 
 // An item ID as written in scripts and pictures: 'abcd' for four printable characters,
 // otherwise the decimal number.

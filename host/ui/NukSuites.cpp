@@ -414,9 +414,9 @@ ListRow* FindRow(ListViewData& l, uint32_t row) {
     return nullptr;
 }
 int32_t AddColumn(TarvNukListView h, int32_t index, const uint16_t* title, int32_t, int32_t width,
-                  int32_t, int32_t, int32_t, uint32_t* out) {
+                  int32_t, int32_t minimum, int32_t resizable, uint32_t* out) {
     ListViewData& l = Of(h);
-    ListColumn c{l.nextColumn++, FromUnits(title), width};
+    ListColumn c{l.nextColumn++, FromUnits(title), width, minimum, resizable != 0};
     size_t at =
         index < 0 ? l.columns.size() : std::min(static_cast<size_t>(index), l.columns.size());
     l.columns.insert(l.columns.begin() + static_cast<long>(at), c);

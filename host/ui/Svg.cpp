@@ -190,12 +190,13 @@ private:
     }
 
     void Rows(const Rect& r, const ListViewData& l) {
+        const std::vector<int32_t> widths = ShownColumnWidths(l, r.Width());
         int x = r.left;
-        for (auto& c : l.columns) {
-            Box({r.top, x, r.top + kLineHeight, x + c.width},
+        for (size_t i = 0; i < l.columns.size(); ++i) {
+            Box({r.top, x, r.top + kLineHeight, x + widths[i]},
                 "fill=\"#dddddd\" stroke=\"#aaaaaa\"");
-            Text(x + 3, r.top + 12, c.title);
-            x += c.width;
+            Text(x + 3, r.top + 12, l.columns[i].title);
+            x += widths[i];
         }
         const int h = std::max(l.rowHeight, 1);
         int y = r.top + kLineHeight;
@@ -206,7 +207,8 @@ private:
                  << (on ? " data-selected=\"1\"" : "") << ">";
             if (on) Box({y, r.left + 1, y + h, r.right - 1}, "fill=\"#3875d7\"");
             x = r.left;
-            for (auto& c : l.columns) {
+            for (size_t i = 0; i < l.columns.size(); ++i) {
+                const ListColumn& c = l.columns[i];
                 int textX = x + 3;
                 auto image = row.images.find(c.id);
                 if (image != row.images.end() && l.images.count(image->second)) {
@@ -222,7 +224,7 @@ private:
                 auto it = row.cells.find(c.id);
                 if (it != row.cells.end())
                     Text(textX, y + 12, FromUtf8(it->second), on ? " fill=\"#ffffff\"" : "");
-                x += c.width;
+                x += widths[i];
             }
             out_ << "</g>";
             y += h;
