@@ -26,6 +26,7 @@
 #include <TarvPDModelHFT.h>
 
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -193,11 +194,12 @@ void CApPreviewDrawer::GoneProc(TarvNukEvent event) {
 void CApPreviewDrawer::Draw(TarvRtkPort port) {
     try {
         if (!data_) return;
-        // The saved appearance is read again, and the form built, with the file open.
-        OpenAppearanceFile file;
+        // A saved appearance is read again, and the form built, with the file open.
+        std::optional<OpenAppearanceFile> file;
         if (index_ != -1) {
+            file.emplace();
             try {
-                file.Load(*data_, index_);
+                file->Load(*data_, index_);
             } catch (const general_error&) {
                 return; // nothing is drawn
             }
