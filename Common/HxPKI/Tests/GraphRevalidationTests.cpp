@@ -92,8 +92,8 @@ TEST_F(GraphRevalidation, TheGraphsTimeAndLaterMarksStand) {
         uint32_t trouble; // the standing chain's trouble when built again
     } cases[] = {
         {"now", false, 0, 0},
-        {"in 2000", true, 0, Trouble::kNotTimeValid},
-        {"signer's usage refused", false, Trouble::kNotValidForUsage, Trouble::kNotValidForUsage},
+        {"in 2000", true, 0, HxPKI::Trouble::kNotTimeValid},
+        {"signer's usage refused", false, HxPKI::Trouble::kNotValidForUsage, HxPKI::Trouble::kNotValidForUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST_F(GraphRevalidation, TheGraphsTimeAndLaterMarksStand) {
         HxPKI::ChainIterator standing = Again(*graph, built);
         ASSERT_TRUE(built);
         ASSERT_FALSE(standing == built->ChainsEnd());
-        EXPECT_EQ(GetTroubleFlags(*standing) & (Trouble::kNotTimeValid | Trouble::kNotValidForUsage),
+        EXPECT_EQ(GetTroubleFlags(*standing) & (HxPKI::Trouble::kNotTimeValid | HxPKI::Trouble::kNotValidForUsage),
                   c.trouble);
     }
 }
