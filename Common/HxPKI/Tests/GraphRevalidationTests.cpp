@@ -10,6 +10,8 @@
 #include <HxPKI/Library.h>
 #include <HxPKI/Services.h>
 
+#include <optional>
+
 using namespace pkitest;
 using namespace HxPKI::SPIUtils;
 
@@ -19,23 +21,29 @@ class GraphRevalidation : public PkiTest {
 protected:
     void SetUp() override {
         PkiTest::SetUp();
-        root_ = mint_.Make("root", "/CN=Again Root", "", kCAExt);
-        ee_ = mint_.Make("ee", "/CN=Again Signer", "root", kEEExt);
-        builder_.Register();
+        root_.emplace(mint_.Make("root", "/CN=Again Root", "", kCAExt));
+        ee_.emplace(mint_.Make("ee", "/CN=Again Signer", "root", kEEExt));
+        builder_ = std::make_unique<HxCrypt::ChainBuilder>();
+        builder_->Register();
         context_ = std::make_unique<HxPKI::Context>();
+        prefs_.reset(HxPKI::PrefContext::Create());
     }
     void TearDown() override {
+        prefs_.reset();
         context_.reset();
+        root_.reset();
+        ee_.reset();
         HxPKI::SPIRegistry::Destroy();
+        builder_.reset();
         PkiTest::TearDown();
     }
     // The signer's graph over the trusted root, validated at the time.
     std::unique_ptr<HxPKI::ICertGraph> Validated(const HxUtil::CTime& time) {
-        HxPKI::CertSourceFromSingleCert trusted(root_, 1, "Anchor");
-        HxPKI::CertSourceFromSingleCert signer(ee_, 0, nullptr);
+        HxPKI::CertSourceFromSingleCert trusted(*root_, 1, "Anchor");
+        HxPKI::CertSourceFromSingleCert signer(*ee_, 0, nullptr);
         HxPKI::CertSourceComposition sources(trusted, signer);
         std::unique_ptr<HxPKI::ICertGraph> graph(
-            HxPKI::Services::BuildCertGraph(*context_, HxCrypt::CCert(ee_), sources));
+            HxPKI::Services::BuildCertGraph(*context_, HxCrypt::CCert(*ee_), sources));
         HxPKI::Services::ValidateGraph(*context_, *prefs_, *graph, sources, time);
         return graph;
     }
@@ -45,10 +53,10 @@ protected:
     }
 
     Mint mint_;
-    HxUtil::CMemBlob root_, ee_;
-    HxCrypt::ChainBuilder builder_;
+    std::optional<HxUtil::CMemBlob> root_, ee_;
+    std::unique_ptr<HxCrypt::ChainBuilder> builder_;
     std::unique_ptr<HxPKI::Context> context_;
-    std::unique_ptr<HxPKI::PrefContextComposition> prefs_{HxPKI::PrefContext::Create()};
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs_;
 };
 
 TEST_F(GraphRevalidation, PathsAreJudgedAgainAndRevocationIsKept) {
@@ -71,7 +79,7 @@ TEST_F(GraphRevalidation, PathsAreJudgedAgainAndRevocationIsKept) {
     EXPECT_EQ(GetTroubleFlags(*standing), 0u);
     EXPECT_EQ(GetTrustFlags(*standing->LinksBegin()), 1u) << "the root keeps the trust it had";
     HxPKI::IChainLink& again = *standing->LinksReverseBegin();
-    EXPECT_TRUE(HxUtil::EqualMem(again.GetCertificate(), ee_));
+    EXPECT_TRUE(HxUtil::EqualMem(again.GetCertificate(), *ee_));
     EXPECT_EQ(GetRevStatus(again), HxPKI::kRevInvalid);
     EXPECT_EQ(GetResultSource(again), 3);
     EXPECT_EQ(std::string(GetIFaceID(again).c_str()), "Orvane_OCSPRevChecker");
