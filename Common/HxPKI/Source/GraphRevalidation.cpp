@@ -22,6 +22,10 @@ using namespace SPIUtils;
 
 namespace {
 
+// The marks a verification puts on chains and links after their paths were validated: a
+// signer's refused key usage and the algorithm rule of a policy.
+constexpr uint32_t kLaterMarks = Trouble::kNotValidForUsage | Trouble::kPolicyAlgorithmRule;
+
 std::string Key(const HxUtil::IConstMem& der) {
     return std::string(reinterpret_cast<const char*>(der.Data()), der.Size());
 }
@@ -119,8 +123,8 @@ ChainIterator BuildAndValidateGraph(Context& context, ICertGraph& graph,
     AppendPrefContext(judged, prefs);
     Services::ValidateGraph(context, judged, *built, source, graph.GetValidationTime());
 
-    // What the first validation found beyond paths (a signer's refused key usage, the policy's
-    // algorithm rule, revocation) stays with the chain and the links it found it on.
+    // What the first validation found beyond paths (the later marks, revocation) stays with the
+    // chain and the links it found it on.
     std::map<std::string, ICertChain*> chains;
     std::map<std::string, IChainLink*> links;
     for (auto c = graph.ChainsBegin(); !(c == graph.ChainsEnd()); ++c) {
@@ -131,7 +135,7 @@ ChainIterator BuildAndValidateGraph(Context& context, ICertGraph& graph,
     for (auto c = built->ChainsBegin(); !(c == built->ChainsEnd()); ++c) {
         auto same = chains.find(ChainKey(*c));
         if (same != chains.end()) {
-            SetTroubleFlags(*c, GetTroubleFlags(*c) | GetTroubleFlags(*same->second));
+            SetTroubleFlags(*c, GetTroubleFlags(*c) | (GetTroubleFlags(*same->second) & kLaterMarks));
             if (same->second->GetResults().KnownKey("RevStatus"))
                 c->GetResults().PutCab("RevStatus", same->second->GetResults().GetCab("RevStatus"));
         }
@@ -145,7 +149,8 @@ ChainIterator BuildAndValidateGraph(Context& context, ICertGraph& graph,
                 from = it->second;
             }
             if (!from) continue;
-            if (same != chains.end()) SetTroubleFlags(*l, GetTroubleFlags(*l) | GetTroubleFlags(*from));
+            if (same != chains.end())
+                SetTroubleFlags(*l, GetTroubleFlags(*l) | (GetTroubleFlags(*from) & kLaterMarks));
             CopyRevStatus(*from, *l);
         }
     }

@@ -110,8 +110,9 @@ namespace CertGraphUtils {
 // chain over the certificates of its links, each with the trust its link was given, and
 // validated at the graph's validation time under prefs with the requirements of
 // ReqFlagsToText put over them.  Revocation is not checked again: a chain and its links keep
-// the revocation records, revocation sessions and trouble marks the first validation left on
-// the same certificates.  Answers the chain that stands for the new graph at the requirement's
+// the revocation records and revocation sessions the first validation left on the same
+// certificates, and the marks put after path validation (a refused signer's key usage, the
+// policy's algorithm rule).  Answers the chain that stands for the new graph at the requirement's
 // revocation level (its end when none); built is null for a graph without chains.
 ChainIterator BuildAndValidateGraph(Context& context, ICertGraph& graph,
                                     const std::string& requirements, const IPrefContext& prefs,
