@@ -435,4 +435,9 @@ void SetConsoleSink(std::function<void(const std::string&)> sink) {
     ConsoleSink() = std::move(sink);
 }
 
+void PutGlobal(const std::string& name, TarvKsVal cell) {
+    PushCell(cell);
+    duk_put_global_string(D(), name.c_str());
+}
+
 } // namespace tarv::host::script

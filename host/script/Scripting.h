@@ -2,6 +2,7 @@
 // the named notification kTarvScriptingStarted ("Quillet:JS"), the class extenders plug-ins
 // register ("KsHFT" entry 86), and the document methods plug-ins call (entry 90).
 #pragma once
+#include <TarvKsHFT.h>
 #include <TarvPDModelHFT.h>
 
 #include <cstddef>
@@ -37,6 +38,8 @@ ScriptOutcome RunScript(const std::string& source, const std::string& fileName, 
                         const std::string& eventType, const std::string& eventName);
 // Where console.println writes (standard output unless set).
 void SetConsoleSink(std::function<void(const std::string&)> sink);
+// The value a cell holds, as the global variable name of the scripts run after.
+void PutGlobal(const std::string& name, TarvKsVal cell);
 bool Started();
 // Classes that extenders were registered for, in the order of their first registration.
 const std::vector<std::string>& ExtendedClasses();

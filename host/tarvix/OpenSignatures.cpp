@@ -8,7 +8,8 @@
 // alert that the user pressed: 'Butt' 1, 'LegB' 2, 'Okay' or none 0.
 // signature-details asks the signature layer's private table about the field's last validation
 // as the signature panel does (its time stamp, the signer's revocation check, trust through
-// longer chains only) and prints the answers; signer-chain shows the signer's chain.
+// longer chains only) and prints the answers, the time-stamp authority's chain as the
+// Certificate objects handed to the script value; signer-chain shows the signer's chain.
 #include "OpenSignatures.h"
 
 #include "BundleRun.h"
@@ -17,6 +18,8 @@
 #include "core/Host.h"
 #include "net/NetService.h"
 #include "pdf/QelHandles.h"
+#include "script/Engine.h"
+#include "script/Scripting.h"
 #include "sig/ModPolicy.h"
 #include "sig/Sig.h"
 #include "sig/TelvorSigning.h"
@@ -115,6 +118,24 @@ void PrintLine(const std::string& line) {
     std::fflush(stdout);
 }
 
+// The array of Certificate objects in the cell, one line each: position, subject name and
+// DER bytes in hex, as a script reads them.
+std::vector<std::string> CertificateLines(TarvKsVal cell) {
+    namespace e = tarv::host::script::engine;
+    tarv::host::script::PutGlobal("tarvixCertificates", cell);
+    std::vector<std::string> lines;
+    auto& sink = e::ConsoleSink();
+    const auto saved = sink;
+    sink = [&](const std::string& line) { lines.push_back(line); };
+    tarv::host::script::RunScript(
+        "var c = tarvixCertificates; delete tarvixCertificates;"
+        "if (c instanceof Array) for (var i = 0; i < c.length; i++)"
+        "  console.println(i + ' \"' + c[i].subjectCN + '\" ' + c[i].binary);",
+        "tarvix", nullptr, "Console", "Exec");
+    sink = saved;
+    return lines;
+}
+
 std::string RunDetailsStep(const ui::ViewerStep& step, const StepField& f) {
     auto& h = tarv::host::Host::Get();
     TarvHFT t = h.Lookup(h.Atom("PrivRizOreHFT"), 0x10000, "Core");
@@ -127,10 +148,14 @@ std::string RunDetailsStep(const ui::ViewerStep& step, const StepField& f) {
         return {};
     }
     AnswerText time, status;
+    TarvKsVal chain = tarv::host::script::engine::NewCell(0);
     const int32_t stamped = TarvEntry<P::TimeStampInfoProc>(t, P::kOpenVerSession)(
-        f.doc, f.field, f.widget, time.text, status.text, nullptr);
+        f.doc, f.field, f.widget, time.text, status.text, chain);
     PrintLine(name + ": time stamp " + std::to_string(stamped) + "; time \"" + time.Utf8() +
               "\"; status \"" + status.Utf8() + "\"");
+    for (const std::string& line : CertificateLines(chain))
+        PrintLine(name + ": time-stamp certificate " + line);
+    tarv::host::script::engine::ReleaseCell(chain);
     int32_t kind = 0, revocation = 0;
     int16_t fromDocument = 0, problems = 0;
     AnswerText from, to, signer;

@@ -4,8 +4,9 @@
 # signer revoked through `openssl ocsp` (online) whose revocation answer names the OCSP check,
 # the revoked status, the response's dates and its responder; a time-stamped signature whose
 # time and status come from the token (its time as `openssl ts -reply -text` reads it); and
-# the signer's chain shown in the certificate viewer.  Peers on 127.0.0.1, free ports,
-# stopped by process id.
+# the authority's chain handed to the script value as Certificate objects (the DER openssl
+# made for the authority and its CA, in that order); and the signer's chain shown in the
+# certificate viewer.  Peers on 127.0.0.1, free ports, stopped by process id.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -50,6 +51,7 @@ printf '%s\n' "$rev" | grep -Eq 'valid from "[0-9]{4}/[0-9]{2}/[0-9]{2}' || bad 
 [ "$(line 'time stamp')" = "Sig1: time stamp 0; time \"$na\"; status \"$(text IDS_TABBEDSIGPROP_TIMESTAMP_NOTIMESTAMP)\"" ] ||
   bad "revoked: the time stamp: $(line 'time stamp')"
 [ "$(line trusted)" = "Sig1: trusted only through longer chains 0" ] || bad "revoked: $(line trusted)"
+[ -z "$(line 'time-stamp certificate')" ] || bad "revoked: certificates without a time stamp: $(line 'time-stamp certificate')"
 [ $failed -eq 0 ] && echo "ok: the revocation check of a revoked signer"
 
 # Time-stamped by the RFC 3161 responder.
@@ -63,6 +65,18 @@ run stamped.pdf "$validated" --trust root.pem --trust tsa/tsa-ca.pem
 ts=$(line 'time stamp')
 has "$ts" "time stamp 1; time \"D:$stamp" || bad "stamped: the time $stamp: $ts"
 has "$ts" "status \"$(text IDS_TABBEDSIGPROP_TIMESTAMP_VALID)\"" || bad "stamped: the status: $ts"
+# The authority's trusted chain as the script gets it: the authority, then its CA.
+hex() { openssl x509 -in "$1" -outform DER | od -An -tx1 -v | tr -d ' \n'; }
+cn() { openssl x509 -in "$1" -noout -subject -nameopt multiline | sed -n 's/^ *commonName *= *//p'; }
+certs=$(printf '%s\n' "$out" | grep '^Sig1: time-stamp certificate ')
+[ "$(printf '%s\n' "$certs" | grep -c .)" -eq 2 ] || bad "stamped: the authority's chain: $certs"
+n=0
+for pem in tsa/tsa.pem tsa/tsa-ca.pem; do
+  got=$(printf '%s\n' "$certs" | grep "^Sig1: time-stamp certificate $n ")
+  has "$got" "\"$(cn $pem)\"" || bad "stamped: certificate $n is not $(cn $pem): $got"
+  [ "$(printf '%s' "${got##* }" | tr 'A-F' 'a-f')" = "$(hex $pem)" ] || bad "stamped: certificate $n's bytes differ from $pem"
+  n=$((n + 1))
+done
 # Offline the signer's revocation stays undetermined.
 has "$(line revocation)" "revocation 1; checker " || bad "stamped: $(line revocation)"
 has "$(line revocation)" "; status 2; " || bad "stamped: $(line revocation)"

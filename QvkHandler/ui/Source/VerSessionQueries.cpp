@@ -1,8 +1,9 @@
 // The signature layer's questions about a field's last validation, answered from the
 // verification session the engine left in the field's results: the time stamp's record and
 // its authority's graph, the revocation record of the signer's certificate, the trusted chains
-// of the signer's graph, and that graph in the certificate viewer.  Nothing is validated again:
-// the session's graph was validated with the session's requirements when it was made.
+// of the signer's graph, and that graph in the certificate viewer.  The revocation answer and
+// the viewer take the session's graph built and validated again with the session's
+// requirements; the signature itself is never validated again.
 #include "QvkHandler/VerSessionQueries.h"
 
 #include "QvkHandler/CertViewer.h"
@@ -12,6 +13,7 @@
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/CertParty.h>
 #include <HxPKI/CertGraphUtils.h>
+#include <HxPKI/Context.h>
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/Sessions.h>
@@ -32,11 +34,15 @@ TarvDateRec Record(const HxUtil::CTime& time) {
     return time.Date() ? time.Date()->GetRecord() : TarvDateRec{};
 }
 
-// The chain the graph stands for at the verification's requirement, or the end.
-HxPKI::ChainIterator Standing(HxPKI::ICertGraph& graph) {
-    HxPKI::ChainIterator selected = graph.ChainsEnd();
-    HxPKI::SelectChain(graph, 2, selected);
-    return selected;
+// The session's graph built and validated again (into built) with the requirements of the
+// session's preferences; the chain that stands for it.
+HxPKI::ChainIterator Rebuilt(HxPKI::Context& context, HxPKI::IDocVerSession& session,
+                             std::unique_ptr<HxPKI::ICertGraph>& built) {
+    HxPKI::ICertGraph* graph = session.GetGraph();
+    HxPKI::CPrefContext* prefs = session.GetPrefContext();
+    if (!graph || !prefs) return {};
+    return HxPKI::CertGraphUtils::BuildAndValidateGraph(
+        context, *graph, HxPKI::ReqFlagsToText(HxPKI::kVerify, *prefs), *prefs, built);
 }
 
 // The revocation record's signer: the signer of the first revocation check whose own graph
@@ -92,10 +98,10 @@ public:
 
     RevocationView Revocation(void* session) override {
         RevocationView view;
-        HxPKI::ICertGraph* graph = Of(session).GetGraph();
-        if (!graph) return view;
-        HxPKI::ChainIterator chain = Standing(*graph);
-        if (chain == graph->ChainsEnd()) return view;
+        HxPKI::Context context;
+        std::unique_ptr<HxPKI::ICertGraph> graph;
+        HxPKI::ChainIterator chain = Rebuilt(context, Of(session), graph);
+        if (!graph || chain == graph->ChainsEnd()) return view;
         auto signer = chain->LinksReverseBegin();
         if (signer == chain->LinksReverseEnd()) return view;
         HxPKI::IChainLink& link = *signer;
@@ -140,7 +146,9 @@ public:
     }
 
     void ShowSignerChain(void* session) override {
-        HxPKI::ICertGraph* graph = Of(session).GetGraph();
+        HxPKI::Context context;
+        std::unique_ptr<HxPKI::ICertGraph> graph;
+        Rebuilt(context, Of(session), graph);
         if (!graph) return;
         CertViewerOptions options;
         options.allowRevocationCheck = true;

@@ -171,8 +171,8 @@ Val& Val::operator=(double number) {
     return *this;
 }
 
-Val& Val::operator=(const char* utf8) {
-    Assign<TarvKs::SetStringProc>(handle_, TarvKs::kSetString, utf8 ? utf8 : "");
+Val& Val::assignString(const char* bytes) {
+    Assign<TarvKs::SetStringProc>(handle_, TarvKs::kSetString, bytes ? bytes : "");
     return *this;
 }
 

@@ -114,17 +114,22 @@ int32_t NzbBuildCertChain(const uint8_t* der, int32_t length, TarvCab roots, Tar
     const HxCrypt::CCert cert(Bytes(der, length));
     const CHxCab rootCopy = CopyOf(roots), otherCopy = CopyOf(certificates);
     const HxUtil::CCab rootCab(rootCopy.Cab()), otherCab(otherCopy.Cab());
-    HxPKI::Context context;
     HxPKI::CertSourceFromJqCab trusted(rootCab, 1, nullptr), untrusted(otherCab, 0, nullptr);
+    HxPKI::CertSourceComposition extra(trusted, untrusted);
+    return NzbBuildCertChainFrom(cert, extra, chain, flags1 == 0 && flags2 == 0);
+}
+
+int32_t NzbBuildCertChainFrom(const HxCrypt::CCert& cert, HxPKI::ICertSource& extra, TarvCab chain,
+                              bool strict) {
+    if (!chain) return 0;
+    HxPKI::Context context;
     HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
                                                  context.DirProvidersEnd());
-    HxPKI::CertSourceComposition source(trusted,
-                                        HxPKI::CertSourceComposition(untrusted, directories));
+    HxPKI::CertSourceComposition source(extra, directories);
     std::unique_ptr<HxPKI::ICertGraph> graph(
         HxPKI::Services::BuildCertGraph(context, cert, source));
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
     HxPKI::Services::ValidateGraph(context, *prefs, *graph, source, HxUtil::CTime());
-    const bool strict = flags1 == 0 && flags2 == 0;
     HxPKI::ChainIterator found = strict ? HxPKI::GetPathValidAndTrustedChains(*graph)
                                         : HxPKI::GetTrustedChains(*graph);
     const HxPKI::ChainIterator end = strict ? HxPKI::GetPathValidAndTrustedChainsEnd(*graph)

@@ -224,7 +224,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
                 .Text());
         results.PutText(
             "SubjectOrg",
-            CHxText(NameAttribute(cert.getSubject(), HxCrypt::OIDRow::kOrganizationName).GetText())
+            CHxText(cert.getSubject().getOrganizationName().GetText())
                 .Text());
         sigInfo.SetSignerName(name.Text());
     }

@@ -6,6 +6,7 @@
 #include "RizOre/Settings/SettingsText.h"
 
 #include "CHxText.h"
+#include "KsCertificate.h"
 
 namespace {
 
@@ -27,16 +28,23 @@ template <class F> int32_t Quiet(F query) {
 
 } // namespace
 
-// The certificates of the authority's chain are not handed out: the script value is left
-// as it was.
+// The certificates of the authority's first trusted chain become an array of Certificate
+// objects in the script value; without them the value is left as it was.
 extern "C" int32_t PrivRizOreHFT_GetTimeStampInfo(TarvPDDoc doc, TarvQelObj field,
                                                   TarvQelObj widget, TarvText timeText,
-                                                  TarvText statusText, void*) {
+                                                  TarvText statusText, void* scriptValue) {
     return Quiet([&] {
         std::string time, status;
-        const bool had = CSign_GetTimeStampInfo(doc, field, widget, &time, &status, nullptr) != 0;
+        std::vector<HxUtil::CMemBlob> chain;
+        const bool had = CSign_GetTimeStampInfo(doc, field, widget, &time, &status, &chain) != 0;
         if (!time.empty() || had) Put(timeText, time);
         if (!status.empty() || had) Put(statusText, status);
+        if (scriptValue && !chain.empty()) {
+            auto* cell = static_cast<TarvKsVal>(scriptValue);
+            std::vector<HxCrypt::CCert> certs(chain.begin(), chain.end());
+            CKs::ValRef target(cell);
+            target = KsArrayFromCerts(CKs::Context::OfValue(cell), certs);
+        }
         return had ? 1 : 0;
     });
 }

@@ -3,6 +3,7 @@
 
 #include "ErrorReport.h"
 #include "HostAccess.h"
+#include "StringTable.h"
 
 #include <RizOre/APIconFile.h>
 #include <RizOre/APSign.h>
@@ -23,6 +24,14 @@ bool NewAppearance(TarvUiWindow) {
         CAPIconData data;
         data.file = &file;
         data.kind = HostAtom("None");
+        // The editor shows the new appearance over sample texts.
+        const std::pair<size_t, const char*> samples[] = {
+            {kAPName, "IDS_SAMPLE_CN"},
+            {kAPDN, "IDS_SAMPLE_DN"},
+            {kAPReason, "IDS_SAMPLE_SIGN_REASON"},
+            {kAPLocation, "IDS_SAMPLE_SIGN_LOCATION"}};
+        for (const auto& [item, name] : samples)
+            data.items.value[item] = CHxText(static_cast<uint16_t>(StringTableNumber(name)));
         CRtkEditSigAP dialog(data);
         if (EditAppearance(dialog, data, 0, 0, nullptr, nullptr) != 0) {
             file.Store(file.Count(), &data);

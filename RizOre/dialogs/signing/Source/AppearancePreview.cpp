@@ -5,6 +5,7 @@
 
 #include "CQelDoc.h"
 #include "ErrorReport.h"
+#include "Errors.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 
@@ -14,6 +15,7 @@
 #include <RizOre/APSign.h>
 #include <RizOre/CSigField.h>
 #include <RizOre/DSSig.h>
+#include <RizOre/SigErrors.h>
 
 #include <HxUtil/Text.h>
 #include <Jq_TimeDate.h>
@@ -24,6 +26,7 @@
 #include <TarvPDModelHFT.h>
 
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -31,6 +34,29 @@ namespace {
 constexpr const char* kSource = "CGetSigningParams";
 constexpr int32_t kFixedOne = 0x10000;
 constexpr int32_t kBoxHeight = 100;
+
+// The signature layer's appearance file, open while this lives (opened here when it was not).
+class OpenAppearanceFile {
+public:
+    OpenAppearanceFile() : file_(*ref_), opened_(!file_.IsOpen() && file_.Acquire(false, false)) {}
+    OpenAppearanceFile(const OpenAppearanceFile&) = delete;
+    ~OpenAppearanceFile() {
+        try {
+            if (opened_) file_.Release();
+        } catch (...) {
+        }
+    }
+    // The saved appearance into data; one that cannot be loaded raises "IDS_ErrParameter".
+    void Load(CAPIconData& data, int32_t index) {
+        if (!file_.IsOpen() || !file_.Load(data, index))
+            throw general_error(SigIds("IDS_ErrParameter"), kSource, __LINE__);
+    }
+
+private:
+    SigLayerAppearanceFileRef ref_;
+    CAPIconFile& file_;
+    bool opened_;
+};
 
 CHxText PartyText(const HxCrypt::CCert& cert, bool dn) {
     const HxUtil::STLBasicString s =
@@ -97,12 +123,8 @@ void CApPreviewDrawer::setAppearance(int32_t index, const HxCrypt::CCert* certif
         if (index == -1) {
             data->kind = HostAtom("Name");
         } else {
-            SigLayerAppearanceFileRef ref;
-            CAPIconFile& file = *ref;
-            const bool opened = !file.IsOpen() && file.Acquire(false, false);
-            const bool loaded = file.IsOpen() && file.Load(*data, index);
-            if (opened) file.Release();
-            if (!loaded) throw HxUtil::CErr(kSource, __LINE__);
+            OpenAppearanceFile file;
+            file.Load(*data, index);
         }
         index_ = index;
         for (int32_t variant : {0, 1}) {
@@ -172,6 +194,16 @@ void CApPreviewDrawer::GoneProc(TarvNukEvent event) {
 void CApPreviewDrawer::Draw(TarvRtkPort port) {
     try {
         if (!data_) return;
+        // A saved appearance is read again, and the form built, with the file open.
+        std::optional<OpenAppearanceFile> file;
+        if (index_ != -1) {
+            file.emplace();
+            try {
+                file->Load(*data_, index_);
+            } catch (const general_error&) {
+                return; // nothing is drawn
+            }
+        }
         const int32_t w = bounds_[2] - bounds_[0] - 1, h = bounds_[3] - bounds_[1] - 1;
         if (w <= 0 || h <= 0) return;
         if (dirty_) {

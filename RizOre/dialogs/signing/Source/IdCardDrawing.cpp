@@ -15,6 +15,7 @@
 #include <HxCrypt/DERValue.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PublicKey.h>
+#include <HxPKI/CertSources.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 #include <RizOreDialogs/DialogUtils.h>
 
@@ -55,17 +56,15 @@ public:
         }
         return {};
     }
-    // The chain of the ID's certificate over no certificates but the signature layer's own,
-    // the certificate first; the certificate alone when none is built.
+    // The chain of the ID's certificate over no extra certificates (the signature layer's
+    // own only), the certificate first; the certificate alone when none is built.
     std::vector<IdCardCert> Chain(const IdCardCert& cert) override {
         std::vector<IdCardCert> chain{cert};
         try {
             CHxCab built;
             built.EnsureCab();
-            const HxUtil::CMemBlob& der = certs_.front();
-            if (!NzbBuildCertChain(static_cast<const uint8_t*>(der.Data()),
-                                   static_cast<int32_t>(der.Size()), nullptr, nullptr, built.Cab(),
-                                   0, 0))
+            HxPKI::NullCertSource none;
+            if (!NzbBuildCertChainFrom(HxCrypt::CCert(certs_.front()), none, built.Cab(), true))
                 return chain;
             for (int32_t i = 1; built.HasKey(std::to_string(i).c_str()); ++i) {
                 certs_.push_back(built.GetBinary(std::to_string(i).c_str()));
@@ -103,8 +102,9 @@ std::vector<std::pair<const char*, std::string>> FieldTexts(const IdCard& card) 
         rows.emplace_back(names[0], u8(HxCrypt::getPartyCommonName(cert, subject)));
         rows.emplace_back(names[1], u8(HxCrypt::getPartyDisplayName(cert, subject)));
         rows.emplace_back(names[2], attribute(subject, HxCrypt::OIDRow::kCommonName));
-        rows.emplace_back(names[3], attribute(subject, HxCrypt::OIDRow::kOrganizationName));
-        rows.emplace_back(names[4], attribute(subject, HxCrypt::OIDRow::kOrganizationalUnitName));
+        const HxCrypt::CCertName party = subject ? cert.getSubject() : cert.getIssuer();
+        rows.emplace_back(names[3], u8(party.getOrganizationName()));
+        rows.emplace_back(names[4], u8(party.getOrgUnitName()));
         rows.emplace_back(names[5], u8(HxCrypt::getPartyDN(cert, subject)));
     }
     rows.emplace_back("idcard.email", u8(HxCrypt::getEmailAddress(cert, true)));
@@ -129,7 +129,8 @@ void FillTemplateFields(CPDDoc doc, const IdCard& card) {
         if (text.empty()) continue;
         try {
             CKs::Val field = CKs::Property(docObject, "getField").Call(CKs::Val(ctx, name));
-            CKs::Property(field, "value") = CKs::Val(ctx, text);
+            CKs::Val value(ctx);
+            CKs::Property(field, "value") = value.assignString(text.c_str());
         } catch (...) {
             ctx.ClearPending();
         }

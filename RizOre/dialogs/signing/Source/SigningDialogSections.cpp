@@ -133,17 +133,18 @@ void CGetSigningParamsDlg::ApplyAppearanceFilter() {
     if (!workflow_.HasAppearanceFilter()) return;
     const CHxText filter = workflow_.GetAppearanceFilter();
     TarvRtkItem list = Item("ap_N");
+    // The default entry first, then the saved appearances.
     int32_t match = -1;
-    for (int32_t i = 1; i <= savedAppearances_ && match < 0; ++i) {
+    for (int32_t i = 0; i <= savedAppearances_ && match < 0; ++i) {
         CRtkEntryRef entry = CRtkItemRef(list).GetList().GetEntry(i);
         CHxText name;
         name.EnsureText();
         GetRtkEntryText(entry.Get(), name.Text());
         if (name.Compare(filter) == 0) match = i;
     }
-    if (match > 0) SelectAppearance(match - 1);
+    if (match >= 0) SelectAppearance(match - 1);
     if (!workflow_.IsAppearanceFilterRequired()) return;
-    if (match > 0) {
+    if (match >= 0) {
         RtkItemSuite_Entry35_2(&list);
     } else {
         initResult_ = kCant;

@@ -130,7 +130,9 @@ public:
     Val& operator=(int32_t number);
     Val& operator=(uint32_t number);
     Val& operator=(double number);
-    Val& operator=(const char* utf8); // null: ""
+    // The byte string (UTF-8; null: ""), through the scripting table's string setter.
+    Val& assignString(const char* bytes);
+    Val& operator=(const char* utf8) { return assignString(utf8); }
     Val& operator=(const std::string& utf8) { return *this = utf8.c_str(); }
     Val& operator=(const CHxText& text);
     Val& operator=(const Object& object);

@@ -106,6 +106,9 @@ public:
     bool isWithin(const CCertName& other) const;
     // The texts of all attributes of that type, joined with ", ".
     HxUtil::CText getAttributeText(const COID& type) const;
+    // That text of organizationName (2.5.4.10) and of organizationalUnitName (2.5.4.11).
+    HxUtil::CText getOrganizationName() const;
+    HxUtil::CText getOrgUnitName() const;
     // short-name=text for each attribute, separated by separator.
     HxUtil::CText toString(const char* separator = ", ") const;
 

@@ -262,6 +262,14 @@ HxUtil::CText CCertName::getAttributeText(const COID& type) const {
     return out;
 }
 
+HxUtil::CText CCertName::getOrganizationName() const {
+    return getAttributeText(COID(OIDRow::kOrganizationName));
+}
+
+HxUtil::CText CCertName::getOrgUnitName() const {
+    return getAttributeText(COID(OIDRow::kOrganizationalUnitName));
+}
+
 HxUtil::CText CCertName::toString(const char* separator) const {
     HxUtil::CText out;
     bool first = true;

@@ -186,9 +186,9 @@ CPartyNameParts getPartyNameParts(const IBaseCert& cert, bool subject) {
     p.commonName = own(OIDRow::kCommonName);
     p.altCommonName = alt(OIDRow::kCommonName);
     p.email = getEmailAddress(cert, subject);
-    p.orgName = own(OIDRow::kOrganizationName);
+    p.orgName = name.getOrganizationName();
     p.altOrgName = alt(OIDRow::kOrganizationName);
-    p.orgUnit = own(OIDRow::kOrganizationalUnitName);
+    p.orgUnit = name.getOrgUnitName();
     p.altOrgUnit = alt(OIDRow::kOrganizationalUnitName);
     return p;
 }

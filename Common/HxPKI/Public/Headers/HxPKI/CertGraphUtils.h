@@ -3,6 +3,7 @@
 // end certificate with inherited DSA parameters.  Nothing here changes the graph.
 #pragma once
 #include <HxPKI/CertGraph.h>
+#include <HxPKI/Library.h>
 #include <HxPKI/SPI.h>
 
 #include <HxUtil/Iterator.h>
@@ -13,6 +14,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace HxPKI {
 
@@ -93,5 +96,27 @@ HxUtil::CCab ShareCab(const HxUtil::CCab& cab);
 
 // The DER SubjectPublicKeyInfo of the last link, DSA parameters inherited down the range.
 HxUtil::CMemBlob GetChainPublicKey(const LinkIterator& begin, const LinkIterator& end);
+
+namespace SPIUtils {
+// The link's revocation record ("RevStatus") and copies of its revocation sessions go to to.
+void CopyRevStatus(IChainLink& from, IChainLink& to);
+} // namespace SPIUtils
+
+// The operation's requirements in the preferences as text: "ReqRevCheck=<level>;ReqSigProp=<0|1>".
+std::string ReqFlagsToText(Operation operation, const IPrefContext& prefs);
+
+namespace CertGraphUtils {
+// The graph built again (into built, owned by the caller) from the end certificate of its first
+// chain over the certificates of its links, each with the trust its link was given, and
+// validated at the graph's validation time under prefs with the requirements of
+// ReqFlagsToText put over them.  Revocation is not checked again: a chain and its links keep
+// the revocation records and revocation sessions the first validation left on the same
+// certificates, and the marks put after path validation (a refused signer's key usage, the
+// policy's algorithm rule).  Answers the chain that stands for the new graph at the requirement's
+// revocation level (its end when none); built is null for a graph without chains.
+ChainIterator BuildAndValidateGraph(Context& context, ICertGraph& graph,
+                                    const std::string& requirements, const IPrefContext& prefs,
+                                    std::unique_ptr<ICertGraph>& built);
+} // namespace CertGraphUtils
 
 } // namespace HxPKI

@@ -70,6 +70,10 @@ private:
     Iter begin_, end_;
 };
 
+// A source that offers no certificates: it keeps every question of the interface base, which
+// finds nothing.
+class NullCertSource : public HxUtil::CBase, public ICertSource {};
+
 // The head is borrowed; the tail is owned (a copy of the composition given).
 class CertSourceComposition : public HxUtil::CBase, public ICertSource {
 public:

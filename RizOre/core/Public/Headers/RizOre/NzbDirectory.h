@@ -4,6 +4,8 @@
 #pragma once
 #include "CHxCab.h"
 
+#include <HxCrypt/Cert.h>
+#include <HxPKI/CertSource.h>
 #include <HxUtil/MemBlob.h>
 #include <TarvSecurityHandler.h>
 
@@ -37,6 +39,11 @@ void NzbFindCertsBySubject(const uint8_t* name, int32_t length, TarvCab out);
 void NzbGetCertificates(uint32_t mask, TarvCab out);
 int32_t NzbBuildCertChain(const uint8_t* der, int32_t length, TarvCab roots, TarvCab certificates,
                           TarvCab chain, uint32_t flags1, uint32_t flags2);
+// The chain of cert over extra and the address book, validated now, into chain from the
+// certificate up ("0", "1", ...): the first path-valid trusted chain when strict, else the first
+// trusted one.  0 when there is none.
+int32_t NzbBuildCertChainFrom(const HxCrypt::CCert& cert, HxPKI::ICertSource& extra, TarvCab chain,
+                              bool strict);
 
 // The author of a document (its signature's certificates, the signer's first) trusted for
 // dynamic content: 0x04 added to the held entry, or the signer added with its chain's trust

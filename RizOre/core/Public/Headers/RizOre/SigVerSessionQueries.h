@@ -2,7 +2,8 @@
 // handler leaves in the field state's result cabinet ("QvkHandler:HxPKIVerSession", a typed
 // pointer "HxPKI::IDocVerSession*"): the signature's time stamp, the revocation check of the
 // signer's certificate, whether only alternatively trusted chains exist, and the signer's chain
-// in the certificate viewer.  The queries only read: they never validate again, never create a
+// in the certificate viewer.  The queries never validate the signature again (the revocation
+// answer and the viewer take the signer's graph built and validated again), never create a
 // field state and answer their neutral value when something is missing.
 #pragma once
 #include "CHxCab.h"
@@ -71,7 +72,8 @@ std::string CSign_FormatTimeValue(const CHxCab& cab);
 
 // 1 when the signature has a time stamp with a time.  The texts are set to "IDS_NOT_AVAILABLE"
 // and "IDS_TABBEDSIGPROP_TIMESTAMP_NOTIMESTAMP" once a field state exists; the authority's
-// chain goes to certificates when it has one.
+// chain goes to certificates when it has one (the table entry hands them to the script value
+// as an array of Certificate objects).
 int32_t CSign_GetTimeStampInfo(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
                                std::string* timeText, std::string* statusText,
                                std::vector<HxUtil::CMemBlob>* certificates);
