@@ -87,8 +87,9 @@ s=$?
 "$tarvix" sign "$form" -o x.pdf --handler other --id sib.p12 >/dev/null 2>err.txt
 [ $? -eq 2 ] || bad "--handler other is not refused as a wrong command line"
 
-# The single-page properties of that signature, validated first: "Add to Trusted Identities"
-# asks to confirm the trust and shows the contact; OK puts it into the book.
+# The single-page properties of that signature, validated first: "Validate Signature" asks
+# its handler again, "Add to Trusted Identities" asks to confirm the trust and shows the
+# contact; OK puts it into the book.
 cat >import.script <<'S'
 validate "Sig1"
 dialog "rtkValidateAlert"
@@ -99,6 +100,8 @@ dialog "rtkSigProp"
     snapshot
     dump 'name' "signer.txt"
     dump 'filt' "method.txt"
+    press 'ValB'
+    dump 'ValT' "revalidated.txt"
     press 'impo'
     press 'Okay'
 alert "Trusting certificates from a document is a risk"
@@ -116,6 +119,9 @@ out=$("$tarvix" open dialog.pdf --handler sibling --script import.script --snaps
 [ "$(cat signer.txt 2>/dev/null)" = "Sibling Signer" ] || bad "the properties' signer: $(cat signer.txt)"
 has "$(cat method.txt 2>/dev/null)" "Tarvix.Sibling" || bad "the properties' method: $(cat method.txt)"
 has "$(cat import-log.txt 2>/dev/null)" "1 new" || bad "the import log: $(cat import-log.txt)"
+# "Validate Signature" asks the handler that signed again.
+has "$(cat revalidated.txt 2>/dev/null)" "by Sibling Signer is unknown" ||
+  bad "validated again: $(cat revalidated.txt)"
 book=$(find "$TARVIX_HOME" -name addressbook.tarvdata | head -1)
 [ -n "$book" ] || bad "no address book in the profile"
 # The book's contact that carries the signer's certificate, read back with openssl.
