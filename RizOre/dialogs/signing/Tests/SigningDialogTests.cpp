@@ -14,7 +14,6 @@
 #include <RizOre/APSign.h>
 #include <RizOre/CGetMDPSettingDlg.h>
 #include <RizOre/DSSig.h>
-#include <RizOre/SigLayerCallbacks.h>
 #include <RizOreDialogs/SigningDialogSeams.h>
 #include <RizOreDialogs/SigningDialogs.h>
 
@@ -362,8 +361,6 @@ class CertifiedInTheHost : public sigtest::ScriptOptionsTest {
 protected:
     void SetUp() override {
         ScriptOptionsTest::SetUp();
-        // A document closed here takes its field states along, as in the viewer.
-        ASSERT_TRUE(SigLayerRegisterNotifications());
         ResetToolkitSuites();
         ui::FailureHandler() = [](const std::string&) {};
     }
