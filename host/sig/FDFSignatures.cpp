@@ -57,12 +57,6 @@ TarvBool32 FinishSigning(TarvFile file, TarvBool32 commit) {
     return 1;
 }
 
-TarvTelvorHandlerRec* HandlerNamed(TarvAtom name) {
-    for (TarvTelvorHandlerRec* rec : Handlers())
-        if (rec->nameAtom == name || (rec->aliasAtom && rec->aliasAtom == name)) return rec;
-    return nullptr;
-}
-
 // A file closed when it goes.
 struct OpenedFile {
     TarvFile file = nullptr;

@@ -54,15 +54,26 @@ TarvQelObj WidgetOf(TarvQelObj field) {
 uint64_t gValidationsDone = 0;
 
 void ValidateAgain(TarvPDDoc pd, TarvQelObj field, int32_t) {
-    tarv::pdf::Document* doc = nullptr;
-    pdf::Guard([&] { return SigDictOf(pd, field, doc), 0; });
-    const auto& records = Handlers();
-    if (records.empty() || !records.front()->validateField) Host::Get().Raise(kTarvSigErrParameter);
-    TarvTelvorHandlerRec& rec = *records.front();
+    TarvTelvorHandlerRec* found = HandlerOfField(pd, field);
+    if (!found || !found->validateField) Host::Get().Raise(kTarvSigErrParameter);
+    TarvTelvorHandlerRec& rec = *found;
     auto validate = TarvCallbackProc<TarvTelvorValidateFieldProc>(rec.validateField);
     validate(pd, field, pdf::Guard([&] { return WidgetOf(field); }), rec.nameAtom, nullptr, 0);
     ++gValidationsDone;
 }
+
+} // namespace
+
+TarvTelvorHandlerRec* HandlerOfField(TarvPDDoc pd, TarvQelObj field) {
+    tarv::pdf::Document* doc = nullptr;
+    const Object sig = pdf::Guard([&] { return SigDictOf(pd, field, doc); });
+    const Object* filter = sig.kind == Kind::Dict ? sig.node->Find("Filter") : nullptr;
+    if (filter && filter->kind == Kind::Name)
+        if (TarvTelvorHandlerRec* rec = HandlerNamed(Host::Get().Atom(filter->name))) return rec;
+    return Handlers().empty() ? nullptr : Handlers().front();
+}
+
+namespace {
 
 // The report's records stay here until the next report.
 struct Kept {

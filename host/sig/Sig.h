@@ -3,6 +3,8 @@
 // crypt-handler and trust-handler registries ("PDModel" 115, "CoreTool" 231).
 #pragma once
 #include <TarvCryptHandler.h>
+#include <TarvPDModelHFT.h>
+#include <TarvQelHFT.h>
 #include <TarvTelvorHFT.h>
 
 #include <cstddef>
@@ -17,6 +19,12 @@ size_t LookForHandlers();
 
 // Records registered now, in the order they came.
 const std::vector<TarvTelvorHandlerRec*>& Handlers();
+// The record whose handler name or alias is the atom; null when none is.
+TarvTelvorHandlerRec* HandlerNamed(TarvAtom name);
+// The record of the handler that made the field's signature (its /Filter); the first record
+// when the field is not signed or no record carries that name, null when none is registered.
+// Raises kTarvSigErrParameter for a field that is not a dictionary.
+TarvTelvorHandlerRec* HandlerOfField(TarvPDDoc pd, TarvQelObj field);
 // How many validations "TelvorHFT" entry 49 (validate again) carried out to the end; a call
 // that raised (or was made to fail) is not one of them.
 uint64_t ValidationsAgainDone();

@@ -73,6 +73,12 @@ size_t LookForHandlers() {
 const std::vector<TarvTelvorHandlerRec*>& Handlers() {
     return S().handlers;
 }
+
+TarvTelvorHandlerRec* HandlerNamed(TarvAtom name) {
+    for (TarvTelvorHandlerRec* rec : S().handlers)
+        if (rec->nameAtom == name || (rec->aliasAtom && rec->aliasAtom == name)) return rec;
+    return nullptr;
+}
 const std::vector<std::string>& HandlerLog() {
     return S().log;
 }

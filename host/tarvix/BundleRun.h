@@ -47,6 +47,8 @@ bool Readable(const std::string& path, std::string& why);
 // registered).
 constexpr const char* kDefaultHandlerName = "Orvane.Qvkline";
 TarvTelvorHandlerRec* DefaultSignatureHandler();
+// The value of --handler (open, sign) that brings the host's sibling signature handler.
+constexpr const char* kSiblingHandlerOption = "sibling";
 
 // The text of a host raise the document commands meet.
 std::string Describe(uint32_t code);

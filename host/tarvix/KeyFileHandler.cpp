@@ -175,21 +175,6 @@ KeyFileHandler::LoadResult KeyFileHandler::Load(const std::string& certPem,
     return kLoaded;
 }
 
-bool RegisterHandlerRecord(TarvExtensionID ext, TarvSecurityHandlerRec& record) {
-    auto& h = tarv::host::Host::Get();
-    TarvHFT t = h.Lookup(h.Atom("RizOreHFT"), 0x10000, "Core");
-    if (!t) return false;
-    return TarvEntry<TarvRizOre::RegisterSecurityHandlerProc>(
-               t, TarvRizOre::kRegisterSecurityHandler)(ext, &record) != 0;
-}
-
-void UnregisterHandlerRecord(TarvSecurityHandlerRec& record) {
-    auto& h = tarv::host::Host::Get();
-    if (TarvHFT t = h.Lookup(h.Atom("RizOreHFT"), 0x10000, "Core"))
-        TarvEntry<TarvRizOre::UnregisterSecurityHandlerProc>(
-            t, TarvRizOre::kUnregisterSecurityHandler)(&record);
-}
-
 bool KeyFileHandler::Register() {
     registered_ = RegisterHandlerRecord(0x54584B46, rec_);
     return registered_;

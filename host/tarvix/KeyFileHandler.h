@@ -3,6 +3,8 @@
 // envelopes addressed to it (openssl's CMS decryption).  It registers with the plug-in through
 // "RizOreHFT" entries 1 and 2.
 #pragma once
+#include "sig/SiblingHandler.h"
+
 #include <TarvSecurityHandler.h>
 #include <osutil/SecretBytes.h>
 
@@ -11,10 +13,8 @@
 
 namespace tarvix {
 
-// A sibling plug-in's handler record registered with the running plug-in ("RizOreHFT" entry
-// 1; false when refused or the table is missing) and unregistered (entry 2).
-bool RegisterHandlerRecord(TarvExtensionID ext, TarvSecurityHandlerRec& record);
-void UnregisterHandlerRecord(TarvSecurityHandlerRec& record);
+using tarv::host::sig::RegisterHandlerRecord;
+using tarv::host::sig::UnregisterHandlerRecord;
 
 class KeyFileHandler {
 public:

@@ -10,6 +10,7 @@
 #include "Report.h"
 #include "pdf/CryptDocs.h"
 #include "script/Scripting.h"
+#include "sig/SiblingHandler.h"
 #include "ui/Script.h"
 #include "ui/Ui.h"
 #include "ui/ScriptedUser.h"
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +36,7 @@ namespace {
 
 const char kOpenUsage[] =
     "usage: tarvix open [FILE...] [--script FILE] [--snapshots DIR] [--bundle DIR]\n"
-    "                   [--trust CERT.pem]... [--online]\n"
+    "                   [--trust CERT.pem]... [--online] [--handler sibling]\n"
     "                   [--without TABLE] [--fail TABLE:ENTRY[=CODE]] [--mail-dir DIR]\n"
     "                   [--mail-error TEXT] [--browser-dir DIR]\n"
     "\n"
@@ -52,6 +54,9 @@ const char kOpenUsage[] =
     "  --bundle DIR      the bundle folder (default: the one built with tarvix)\n"
     "  --trust CERT.pem  trust the certificate as an anchor for this run only\n"
     "  --online          let the handler fetch revocation information and reach servers\n"
+    "  --handler sibling also register the host's sibling signature handler\n"
+    "                    \"Tarvix.Sibling\", so that its signatures validate and show their\n"
+    "                    properties\n"
     "  --without TABLE   the host does not publish TABLE\n"
     "  --fail TABLE:ENTRY[=CODE]\n"
     "                    entry ENTRY (decimal) of TABLE raises CODE (hex, default\n"
@@ -324,6 +329,13 @@ bool UserFailed(size_t count, const std::string& during) {
 
 int Run(const Options& o, const std::vector<FileKind>& kinds) {
     ApplySignatureOptions(o.signatures);
+    // The sibling handler outlives the windows, which close first.
+    std::optional<tarv::host::sig::SiblingHandler> sibling;
+    if (o.signatures.sibling && !sibling.emplace().Register()) {
+        Complain(std::string("the plug-in refused the signature handler ") +
+                 tarv::host::sig::SiblingHandler::kName);
+        return kExitFailed;
+    }
     Windows windows;
     for (size_t i = 0; i < o.files.size(); ++i) {
         const size_t failures = tarv::host::ui::Failures().size();

@@ -181,13 +181,21 @@ bool TakeSignatureOption(int argc, char** argv, int& i, SignatureOptions& o, int
         o.online = true;
         return true;
     }
-    if (a != "--trust") return false;
+    if (a != "--trust" && a != "--handler") return false;
     if (i + 1 >= argc) {
-        Complain("the value of --trust is missing");
+        Complain("the value of " + a + " is missing");
         status = kExitUsage;
         return true;
     }
-    o.trustFiles.push_back(argv[++i]);
+    const std::string value = argv[++i];
+    if (a == "--trust") {
+        o.trustFiles.push_back(value);
+    } else if (value == kSiblingHandlerOption) {
+        o.sibling = true;
+    } else {
+        Complain("bad --handler value \"" + value + "\" (" + kSiblingHandlerOption + ")");
+        status = kExitUsage;
+    }
     return true;
 }
 
@@ -214,7 +222,10 @@ std::string RunSignatureStep(const ui::ViewerStep& step, const SignatureOptions&
     if (std::string why = FindField(step.name, f); !why.empty()) return why;
     if (step.kind == ui::ViewerStep::Kind::Details || step.kind == ui::ViewerStep::Kind::SignerChain)
         return RunDetailsStep(step, f);
-    TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
+    // The handler that made the signature, as the viewer's signature panel asks it.
+    TarvTelvorHandlerRec* rec = nullptr;
+    WithHostFrame([&] { return rec = tarv::host::sig::HandlerOfField(f.doc, f.field), 0; },
+                  [](uint32_t code) { return Describe(code); });
     if (!rec) return std::string("the signature handler ") + kDefaultHandlerName + " is not registered";
     auto& host = tarv::host::Host::Get();
     const std::string& name = step.name;

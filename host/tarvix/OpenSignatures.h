@@ -1,5 +1,5 @@
 // What tarvix open does with signature fields: --trust and --online as tarvix verify reads
-// them, and the viewer steps properties "FIELD" [legal] and validate "FIELD".
+// them, --handler sibling, and the viewer steps properties "FIELD" [legal] and validate "FIELD".
 #pragma once
 #include "ui/Script.h"
 
@@ -13,9 +13,11 @@ struct SignatureOptions {
     bool online = false;
     std::string revisionFolder; // where a signed revision the user asks to view is written
     std::vector<std::string> trusted; // DER, read by ReadSignatureOptions
+    bool sibling = false; // --handler sibling: the host's sibling signature handler too
 };
 
-// Takes --trust FILE or --online at argv[i] (moving i past a value); false for other options.
+// Takes --trust FILE, --handler sibling or --online at argv[i] (moving i past a value); false
+// for other options.
 // A missing value is answered with a complaint and status 2 in status.
 bool TakeSignatureOption(int argc, char** argv, int& i, SignatureOptions& o, int& status);
 // Reads the trusted certificates; answers 0 or the exit status after complaining.

@@ -11,6 +11,7 @@
 #include "Report.h"
 #include "SignOptions.h"
 #include "SignatureWalk.h"
+#include "SiblingSign.h"
 #include "cab/Cabinets.h"
 #include "pdf/QelHandles.h"
 #include "script/Values.h"
@@ -35,6 +36,7 @@
 #include <cstring>
 #include <exception>
 #include <limits.h>
+#include <optional>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -83,7 +85,7 @@ const char kSignUsage[] =
     "                   [--password-file F | --password-env VAR]\n"
     "                   [--field NAME | --rect PAGE:X1,Y1,X2,Y2] [--certify 1|2|3|ask]\n"
     "                   [--reason T] [--format F] [--digest D] [--tsa URL] [--appearance N]\n"
-    "                   [--bundle DIR] [--script FILE] [--snapshots DIR]\n"
+    "                   [--handler sibling] [--bundle DIR] [--script FILE] [--snapshots DIR]\n"
     "\n"
     "Signs IN.pdf with the default security handler and writes the signed document to OUT.pdf\n"
     "(IN.pdf is left as it is; OUT.pdf is written only when the signature is in).\n"
@@ -109,6 +111,12 @@ const char kSignUsage[] =
     "  --digest D            SHA1, SHA256, SHA384, SHA512 or RIPEMD160\n"
     "  --tsa URL             the time-stamp server\n"
     "  --appearance N        the saved appearance N\n"
+    "  --handler sibling     sign with the host's sibling signature handler \"Tarvix.Sibling\"\n"
+    "                        (orvq.pkcs7.detached) instead: --id FILE.p12 is its digital ID, a\n"
+    "                        PKCS#12 file whose certificate is not encrypted (openssl pkcs12\n"
+    "                        -export -certpbe NONE); its password comes from --password-file or\n"
+    "                        --password-env, or from the signing dialog; each call of the\n"
+    "                        handler's password callback is printed\n"
     "  --script FILE         the scripted user answers the dialogs, the signing dialog among\n"
     "                        them (else nothing is interactive)\n"
     "  --snapshots DIR       write an SVG picture of every dialog shown into DIR\n"
@@ -318,6 +326,7 @@ int SignCommand(int argc, char** argv) {
     Common c;
     SignOptions o;
     std::string bad, user;
+    bool sibling = false;
     int parsed =
         ParseArguments(argc, argv, kSignUsage, c, [&](const std::string& a, const char* value) {
             const std::string v = value;
@@ -356,6 +365,10 @@ int SignCommand(int argc, char** argv) {
                 o.tsa = v;
             } else if (a == "--snapshots") {
                 o.snapshots = v;
+            } else if (a == "--handler") {
+                sibling = v == kSiblingHandlerOption;
+                if (!sibling)
+                    bad = "bad --handler value \"" + v + "\" (" + kSiblingHandlerOption + ")";
             } else if (a == "--appearance") {
                 o.appearance = v;
                 double n = 0;
@@ -391,6 +404,10 @@ int SignCommand(int argc, char** argv) {
     const std::string account = roaming ? o.id.substr(3) : std::string();
     if (bad.empty() && !user.empty() && !roaming) bad = "--user goes with --id rc:ACCOUNT only";
     if (bad.empty() && roaming && account.empty()) bad = "--id rc: needs the account's URL or name";
+    if (bad.empty() && sibling && (o.id.empty() || roaming))
+        bad = "--handler sibling needs --id FILE.p12, the sibling signer's digital ID";
+    if (bad.empty() && sibling && !o.format.empty() && o.format != "orvq.pkcs7.detached")
+        bad = "--handler sibling signs orvq.pkcs7.detached only, not --format " + o.format;
     if (bad.empty() && roaming && !user.empty() && !hasPassword && c.script.empty())
         bad = "--user " + user + " needs the password: --password-file F or --password-env VAR";
     if (!bad.empty()) {
@@ -423,7 +440,7 @@ int SignCommand(int argc, char** argv) {
     return RunWithBundle(c, [&] {
         if (!o.snapshots.empty()) tarv::host::ui::SetSnapshotFolder(o.snapshots);
         // Without --format the profile's format signs, held to the same rule.
-        if (o.format.empty()) {
+        if (o.format.empty() && !sibling) {
             const std::string format = ProfileFormat();
             const std::string bad = FormatConflict(o, format, "the profile's format " + format);
             if (!bad.empty()) {
@@ -431,7 +448,11 @@ int SignCommand(int argc, char** argv) {
                 return kExitUsage;
             }
         }
-        TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
+        std::optional<tarv::host::sig::SiblingHandler> siblingSigner;
+        if (sibling)
+            if (int rc = PrepareSiblingSigner(siblingSigner.emplace(), o.id, password)) return rc;
+        TarvTelvorHandlerRec* rec =
+            sibling ? siblingSigner->SignatureRecord() : DefaultSignatureHandler();
         if (!rec) {
             Complain(std::string("the signature handler ") + kDefaultHandlerName +
                      " is not registered");
@@ -453,7 +474,7 @@ int SignCommand(int argc, char** argv) {
             if (int rc = LogInRoamingAccount(account, user, user.empty() ? osutil::SecretBytes() : password,
                                              interactive))
                 return rc;
-        } else if (!o.id.empty()) {
+        } else if (!o.id.empty() && !sibling) {
             if (int rc = OpenDigitalID(o.id, password, interactive)) return rc;
         }
 
@@ -462,7 +483,7 @@ int SignCommand(int argc, char** argv) {
         if (field.empty()) return status;
 
         script::OwnedValue options = script::OwnedValue::Object();
-        if (hasPassword && !roaming) script::PutString(options.get(), "password", password.View());
+        if (hasPassword && !roaming && !sibling) script::PutString(options.get(), "password", password.View());
         if (!o.reason.empty()) script::PutString(options.get(), "reason", o.reason);
         if (!o.format.empty()) script::PutString(options.get(), "subFilter", o.format);
         if (!o.digest.empty()) script::PutString(options.get(), "digestMethod", o.digest);
@@ -487,6 +508,7 @@ int SignCommand(int argc, char** argv) {
 
         tarv::host::sig::FieldSignOutcome out =
             tarv::host::sig::SignFieldWith(*rec, doc, c.out, request);
+        if (sibling) ReportSiblingLogins(*siblingSigner);
         if (out.replaced) {
             std::printf("signed %s%s of %s into %s\n", o.certify ? "and certified " : "",
                         field.c_str(), c.in.c_str(), c.out.c_str());

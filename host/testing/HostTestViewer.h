@@ -1,10 +1,10 @@
 // The viewer around the plug-in as plug-in tests drive and read it: named notifications, menu
 // items and documents (view/), the signature plug-in (sig/: its handler registries, its save
-// for signing, the modification comparator and the host services it answers), the scripting
-// layer (script/Scripting.h), the frameworks (view/Frameworks.h), the resource manager, the
-// access suite, the viewer's preferences, the system version and the desktop (os/), the
-// documents' permission refusals (pdf/Permissions.h), the preference store, and the web link
-// (view/WebLink.h).
+// for signing, the modification comparator, the host services it answers and its sibling
+// signature handler), the scripting layer (script/Scripting.h), the frameworks
+// (view/Frameworks.h), the resource manager, the access suite, the viewer's preferences, the
+// system version and the desktop (os/), the documents' permission refusals
+// (pdf/Permissions.h), the preference store, and the web link (view/WebLink.h).
 #pragma once
 #include "../os/AccessSuite.h"
 #include "../os/ResourceManager.h"
@@ -16,6 +16,7 @@
 #include "../script/Scripting.h"
 #include "../sig/Comparator.h"
 #include "../sig/HostServices.h"
+#include "../sig/SiblingHandler.h"
 #include "../sig/Sig.h"
 #include "../sig/SigningSave.h"
 #include "../sig/TelvorSigning.h"

@@ -2,7 +2,7 @@
 // modification report since a signature ("TelvorPrivHFT" 15) over the documents of
 // ComparatorFixtures.h, whether the signature covers a byte range (37), whether the file goes
 // on after it (50), the absent XFA form data (49), and the re-validation entry ("TelvorHFT"
-// 49), which needs a registered handler record.
+// 49), which needs a registered handler record and asks the one that made the signature.
 #include "ComparatorFixtures.h"
 #include "PdfTestSupport.h"
 
@@ -12,6 +12,7 @@
 
 #include <TarvPDModelHFT.h>
 #include <TarvSigProperties.h>
+#include <TarvTelvorCallbacks.h>
 #include <TarvTelvorHFT.h>
 #include <gtest/gtest.h>
 
@@ -186,6 +187,34 @@ TEST_F(SigPropertiesEntries, TheSmallerQuestionsAboutASignedField) {
     pd = nullptr;
     TarvQelObj later = Open(Update(s, {{5, NameField("Bob")}}));
     EXPECT_EQ(changed(pd, later), 1);
+}
+
+// Validating again goes to the record of the handler that made the signature (its /Filter),
+// handed that record's name; an unsigned field, or a filter no record carries, to the first.
+std::vector<std::string> gAsked; // the handler atoms validateField was handed
+extern "C" int32_t RecordValidate(TarvPDDoc, TarvQelObj, TarvQelObj, TarvAtom handler, void*,
+                                  int32_t) {
+    gAsked.emplace_back(tarv::host::Host::Get().AtomName(handler));
+    return 1;
+}
+TEST_F(SigPropertiesEntries, ValidatingAgainAsksTheHandlerThatSigned) {
+    TarvTelvorHandlerRec first{}, signer{};
+    for (auto [rec, name] : {std::pair{&first, "Other.Handler"}, std::pair{&signer, "Test.Tarv"}}) {
+        rec->size = sizeof *rec;
+        rec->nameAtom = tarv::host::Host::Get().Atom(name);
+        rec->validateField = reinterpret_cast<TarvCallback>(&RecordValidate);
+        Entry<TarvTelvor::RegisterHandlerProc>("TelvorHFT", TarvTelvor::kRegisterHandler)(1, rec);
+    }
+    Signed s = Sign(Unsigned(), kApproval);
+    TarvQelObj field = Open(s.bytes);
+    TarvQelObj name = hp::EncodeIndirect(hp::DocRec(hp::PDRec(pd).qel), 5);
+    gAsked.clear();
+    auto again = Entry<SP::ValidateAgainProc>("TelvorHFT", SP::kValidateAgain);
+    again(pd, field, 0);
+    again(pd, name, 0);
+    EXPECT_EQ(gAsked, (std::vector<std::string>{"Test.Tarv", "Other.Handler"}));
+    for (TarvTelvorHandlerRec* rec : {&first, &signer})
+        Entry<TarvTelvor::WithdrawHandlerProc>("TelvorHFT", TarvTelvor::kWithdrawHandler)(rec);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // A signature-core test whose test handler is registered with the signature layer, so that the
-// signature plug-in's record of callbacks exists for it, with the callbacks and the thin
-// field-state table installed.
+// signature plug-in's record of callbacks exists for it, with the callbacks, the thin
+// field-state table and the layer's document notifications installed.
 #pragma once
 #include "RizOre/CSigData.h"
 #include "RizOre/CSignCallbacks.h"
+#include "RizOre/SigLayerCallbacks.h"
 
 #include "SigTestSupport.h"
 
@@ -21,6 +22,8 @@ protected:
         SigTest::SetUp();
         ResetSecurityHandlerState();
         InstallCSignCallbacks();
+        // Documents closed here take their field states along, as in the viewer.
+        ASSERT_TRUE(SigLayerRegisterNotifications());
         ASSERT_TRUE(RegisterSecurityHandler(1, &handler->rec));
         ASSERT_NE(handler->rec.telvor, nullptr);
         atom_ = handler->rec.telvor->nameAtom;

@@ -12,6 +12,8 @@
 #include "RizOre/SigInfo.h"
 #include "RizOre/SigLayerCallbacks.h"
 #include "RizOre/SigLayerState.h"
+#include "RizOre/DSSigFieldStates.h"
+#include "RizOre/SigFieldState.h"
 
 #include "CHxFile.h"
 #include "CHxPathName.h"
@@ -521,6 +523,34 @@ TEST_F(SigLayerGlobal, RecordsFollowTheDocumentsSavesAndClose) {
         ADD_FAILURE() << "made";
     } catch (const general_error& e) {
         EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrParameter"));
+    }
+}
+
+// A closed document's field states go with it, in either table: the next document the host
+// opens may get the same handle, and the closed one's objects are never compared again.
+TEST_F(SigLayerGlobal, ClosingADocumentForgetsItsFieldStates) {
+    ASSERT_TRUE(SigLayerRegisterNotifications());
+    ThinSigFieldStates thin;
+    for (ISigFieldStates* table : {static_cast<ISigFieldStates*>(&thin),
+                                   static_cast<ISigFieldStates*>(&DefaultDrawnSigFieldStates())}) {
+        ISigFieldStates* before = SetSigFieldStates(table);
+        CPDDoc doc = Open(Copy("form.pdf", "states.pdf"));
+        CQelObj field = FindField(doc, "Sig1");
+        ASSERT_NE(table->Get(doc.Doc(), field, field, &handler->rec, handler->rec.engine, true),
+                  nullptr);
+        CPDDoc other = Open(Copy("form.pdf", "other.pdf"));
+        CQelObj otherField = FindField(other, "Sig1");
+        ASSERT_NE(table->Get(other.Doc(), otherField, otherField, &handler->rec,
+                             handler->rec.engine, true),
+                  nullptr);
+        const TarvPDDoc closed = doc.Doc();
+        Close(doc);
+        EXPECT_EQ(table->Get(closed, otherField, otherField, nullptr, nullptr, false), nullptr);
+        EXPECT_NE(table->Get(other.Doc(), otherField, otherField, nullptr, nullptr, false),
+                  nullptr)
+            << "another document's state stays";
+        Close(other);
+        SetSigFieldStates(before);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "RizOre/Handler.h"
 #include "RizOre/Settings/InstallRecord.h"
 #include "RizOre/Settings/SettingsStore.h"
+#include "RizOre/SigFieldState.h"
 
 #include "CPDDoc.h"
 #include "CQelDoc.h"
@@ -75,6 +76,8 @@ extern "C" void SigLayer_DidSave(void* document, void*) {
 
 extern "C" void SigLayer_WillClose(void* document, void*) {
     try {
+        if (ISigFieldStates* states = SigFieldStates())
+            states->Forget(static_cast<TarvPDDoc>(document));
         if (CRizOreGlobal* g = RizOreGlobalIfMade())
             g->GetAppearances()->DeleteDocRecord(static_cast<TarvPDDoc>(document));
     } catch (...) {

@@ -412,15 +412,24 @@ TEST_F(CertifiedInTheHost, AnOpenPermissionIsAskedOnceAndSigned) {
     }
 }
 
-// Another handler whose signer waits for a password log-in: the signing dialog asks for the
-// password (a refused one is asked again), the handler's password callback gets what was typed
-// under "password" in a cabinet of its own, the signature layer's log-in after the dialog hands
-// it no cabinet, and the document is signed.
+// Another handler whose signer waits for a password log-in (the host's sibling handler over a
+// PKCS#12 file of the test signer): the signing dialog asks for the password (a refused one is
+// asked again), the handler's password callback gets what was typed under "password" in a
+// cabinet of its own, the signature layer's log-in after the dialog hands it no cabinet, and
+// the document is signed.
 TEST_F(CertifiedInTheHost, AnotherHandlersSignerLogsInWithThePasswordTypedInTheDialog) {
     const std::string right = "typed p\xC3\xA4ss";
-    handler->opt.loginState = 3;
-    PasswordLogins& logins = PasswordLogins::Get();
-    logins.Install(handler->rec, right);
+    const std::string p12 = Path("sibling.p12");
+    const auto made = Shell("openssl pkcs12 -export -certpbe NONE -in " +
+                            Quote((DataDir() / "signer.pem").string()) + " -inkey " +
+                            Quote((DataDir() / "signer.key.pem").string()) + " -passout " +
+                            Quote("pass:" + right) + " -out " + Quote(p12));
+    ASSERT_EQ(made.status, 0) << made.out;
+    tarv::host::sig::SiblingHandler sibling;
+    std::string why;
+    ASSERT_TRUE(sibling.UseID(ReadFile(p12), why)) << why;
+    ASSERT_TRUE(RegisterSecurityHandler(2, &sibling.Record()));
+    ASSERT_NE(sibling.SignatureRecord(), nullptr);
     ISigningDialogs* before = SetSigningDialogs(&SigningDialogsOfThisPlugin());
     ui::Script script;
     script.Alert("The password is not correct.").Button(1);
@@ -438,24 +447,26 @@ TEST_F(CertifiedInTheHost, AnotherHandlersSignerLogsInWithThePasswordTypedInTheD
     r.field = "Sig1";
     r.scriptOptions = options_->Cab();
     r.interactive = true;
-    const auto out = tarv::host::sig::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
+    const auto out = tarv::host::sig::SignFieldWith(*sibling.SignatureRecord(), doc.Doc(), path, r);
     Close(doc);
     SetSigningDialogs(before);
+    UnregisterSecurityHandler(&sibling.Record());
     EXPECT_TRUE(out.replaced) << out.errorText;
     EXPECT_TRUE(ui::Failures().empty()) << ui::Failures().front();
-    ASSERT_EQ(logins.calls.size(), 3u);
+    const auto& calls = sibling.Logins();
+    ASSERT_EQ(calls.size(), 3u);
     for (size_t i = 0; i < 2; ++i) {
-        const PasswordLogin& call = logins.calls[i];
-        EXPECT_EQ(call.engine, handler->rec.engine);
-        EXPECT_NE(call.cabinet, nullptr);
-        EXPECT_EQ(call.keys, 1);
-        EXPECT_EQ(call.flags, 0);
-        EXPECT_FALSE(tarv::host::text::IsText(call.text)) << "the typed text is gone";
+        EXPECT_TRUE(calls[i].cabinet);
+        EXPECT_EQ(calls[i].keys, 1);
+        EXPECT_EQ(calls[i].flags, 0);
+        EXPECT_NE(calls[i].text, nullptr);
+        EXPECT_FALSE(tarv::host::text::IsText(calls[i].text)) << "the typed text is gone";
     }
-    EXPECT_EQ(logins.calls[0].password, "wrong");
-    EXPECT_EQ(logins.calls[1].password, right);
-    EXPECT_EQ(logins.calls[2].cabinet, nullptr);
-    EXPECT_EQ(logins.calls[2].flags, 1);
+    EXPECT_FALSE(calls[0].accepted) << "\"wrong\" opened the file";
+    EXPECT_TRUE(calls[1].accepted) << "the typed password did not open the file";
+    EXPECT_FALSE(calls[2].cabinet);
+    EXPECT_EQ(calls[2].flags, 1);
+    EXPECT_TRUE(calls[2].accepted);
     ExpectSignedFile(path, original);
 }
 

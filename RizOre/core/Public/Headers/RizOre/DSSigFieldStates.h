@@ -35,8 +35,7 @@ public:
     void RefreshAfterSign(TarvPDDoc document, const CQelObj& field, const CQelObj& widget,
                           int32_t mode) override;
     void AfterSigning(TarvPDDoc document) override;
-    // Forgets the states of a document (all documents for null).
-    void Forget(TarvPDDoc document);
+    void Forget(TarvPDDoc document) override;
 
 private:
     std::vector<std::unique_ptr<DrawnSigFieldState>> states_;

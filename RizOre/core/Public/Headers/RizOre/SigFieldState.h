@@ -67,6 +67,9 @@ public:
                                   int32_t mode) = 0;
     // The step after a signature was written into the document.
     virtual void AfterSigning(TarvPDDoc document) = 0;
+    // Forgets the states of a document (all documents for null): a closed document's objects
+    // are not compared again, and the host may hand its handle to the next document.
+    virtual void Forget(TarvPDDoc document) = 0;
 };
 
 // The installed table, or null while there is none.
@@ -106,8 +109,7 @@ public:
                        const TarvSecurityHandlerRec* handler, void* engine, bool create) override;
     void RefreshAfterSign(TarvPDDoc, const CQelObj&, const CQelObj&, int32_t) override {}
     void AfterSigning(TarvPDDoc) override {}
-    // Forgets the states of a document (all documents for null).
-    void Forget(TarvPDDoc document);
+    void Forget(TarvPDDoc document) override;
 
 private:
     std::vector<std::unique_ptr<SigFieldState>> states_;
