@@ -7,9 +7,10 @@
 // bridge, the address book's file operations to the layer, the scripting layer's values to the signature layer, and the default handler gets its
 // engine, whose password prompts show the password dialog and whose HTTP transport asks for
 // server logins through the simple authentication dialog, the time-stamp server list its
-// editor dialog and the contact export its choice of certificates, and the FDF import its
-// dialog and the handler's import clients of server settings; the signature layer gets its
-// signing and certification dialogs, which list and log in the engine's digital IDs.
+// editor dialog and its export wizard and the contact export its choice of certificates, and
+// the FDF import its dialog and the handler's import clients of server settings; the signature
+// layer gets its signing and certification dialogs, which list and log in the engine's
+// digital IDs.
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "FDFImportDialog.h"
@@ -107,6 +108,7 @@ const struct InstallEngine {
         QvkHandler::InstallAuthenticatePrompt();
         QvkHandler::InstallSimpleAuthentication();
         QvkHandler::InstallTimeStampServerEditor();
+        QvkHandler::InstallTimeStampServerExport();
         QvkHandler::InstallExportCredentialsChooser();
         QvkHandler::InstallServerImportClients();
         QvkHandler::InstallSettingsCategories();
@@ -152,7 +154,7 @@ const struct InstallTrustedIdentityManager {
     InstallTrustedIdentityManager() { InstallTrustedIdentityDialogs(); }
 } gInstallTrustedIdentityManager;
 
-// The FDF export wizard behind the server lists' export, and the handler-choice dialog.
+// The handler-choice dialog, which the signature layer's choice of a handler shows.
 const struct InstallFDFExport {
     InstallFDFExport() { InstallFDFExportWizard(); }
 } gInstallFDFExport;

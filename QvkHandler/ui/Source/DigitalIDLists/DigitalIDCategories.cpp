@@ -1,7 +1,7 @@
 #include "QvkHandler/DigitalIDCategories.h"
 
 #include "QvkHandler/Engine.h"
-#include "QvkHandler/SecurityConsole.h"
+#include "Consoles/OpenSecurityConsole.h"
 #include "QvkHandler/TSSCategoryHandler.h"
 
 #include "HxPKI/URL.h"

@@ -12,6 +12,7 @@
 #include "DialogTexts.h"
 #include "EngineDialog.h"
 
+#include <FDFExport/FDFExportWizard.h>
 #include <QvkHandler/TSSCategoryHandler.h>
 #include <QvkHandler/TimeStampServers.h>
 #include <RizOre/CRizOreGlobal.h>
@@ -225,6 +226,12 @@ void InstallTimeStampServerEditor() {
     TSSCategoryServices().editor = [](CHxCab& server) {
         CUIContext context;
         return EditTimeStampServer(context, server);
+    };
+}
+
+void InstallTimeStampServerExport() {
+    TSSCategoryServices().exportWizard = [](TSSExportClient& client) {
+        RunFDFExportWizard(CUIContext(), client);
     };
 }
 

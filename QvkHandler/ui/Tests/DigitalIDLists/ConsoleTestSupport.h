@@ -6,7 +6,7 @@
 
 #include "QvkHandler/DigitalIDCategories.h"
 #include "QvkHandler/PropertyPages.h"
-#include "QvkHandler/SecurityConsole.h"
+#include "Consoles/OpenSecurityConsole.h"
 
 #include "HandlerRecords.h"
 #include "SubPluginsHooks.h"

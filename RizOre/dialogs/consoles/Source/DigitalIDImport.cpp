@@ -10,9 +10,7 @@
 #include <StringTable.h>
 #include <AlertRecord.h>
 
-#include <QvkHandler/AuthenticateDlg.h>
 #include <RizOre/ArcotIDImport.h>
-#include <QvkHandler/EngineGlobal.h>
 #include <RizOre/Settings/DigitalIDSettings.h>
 #include <RizOre/Settings/XMLSettings.h>
 #include <RizOre/SettingsDocuments.h>
@@ -33,14 +31,6 @@ constexpr const char* kSource = "SecuritySettingsWorkflowConsole";
 constexpr int32_t kSingle = TarvFourCC("simp"), kMultiple = TarvFourCC("mult"),
                   kList = TarvFourCC("dIDs"), kRemember = TarvFourCC("rmbr"),
                   kStatusText = TarvFourCC("cTxt");
-
-bool AddFileWithPassword(const std::string& path) {
-    CAuthenticateDlg dialog("Digital ID File", path);
-    osutil::SecretBytes password;
-    while (dialog.DoModal(password))
-        if (QvkHandler::AddDigitalIDFile(path, password)) return true;
-    return false;
-}
 
 // A soft-token ID of the settings tree as the wallet store's import reads it.
 class ArcotIDOfTree : public IArcotIDSetting {
@@ -76,7 +66,7 @@ bool InstallArcotIDSetting(IArcotID& id) {
 }
 
 DigitalIDInstallServices& Services() {
-    static DigitalIDInstallServices services{&AddFileWithPassword, nullptr, &InstallArcotIDSetting};
+    static DigitalIDInstallServices services{nullptr, nullptr, &InstallArcotIDSetting};
     return services;
 }
 

@@ -5,8 +5,8 @@
 #include "CWyTreeView.h"
 #include "CWyViewClasses.h"
 
-#include <QvkHandler/SCCategoryHandler.h>
-#include <QvkHandler/SecurityConsole.h>
+#include <Consoles/SCCategoryHandler.h>
+#include <Consoles/OpenSecurityConsole.h>
 
 #include <map>
 #include <memory>

@@ -1,12 +1,7 @@
-// What the bundle installs: the time-stamp server list's export runs the wizard.
+// What the bundle installs: the dialog that ChooseSecurityHandler runs.
 #include "FDFExport/ChooseHandlerDialog.h"
 #include "FDFExport/FDFExportWizard.h"
 
-#include <QvkHandler/TSSCategoryHandler.h>
-
 void InstallFDFExportWizard() {
-    TSSCategoryServices().exportWizard = [](QvkHandler::TSSExportClient& client) {
-        RunFDFExportWizard(CUIContext(), client);
-    };
     InstallHandlerChoiceDialog();
 }

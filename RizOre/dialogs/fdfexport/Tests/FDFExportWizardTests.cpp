@@ -1,8 +1,8 @@
 // The FDF export wizard under the scripted user over an address book of openssl-made
 // certificates (the directory tests' scripts): the FDF read back through qpdf, the PKCS#7
 // bundle and the certificate file judged by openssl, the mail through the host's mail
-// service, the Save page's questions, the page sequences, signing on the Sign page with the
-// handler-choice dialog, and the time-stamp servers' export.
+// service, the Save page's questions, the page sequences, and signing on the Sign page with
+// the handler-choice dialog.
 #include "Directory/DirectoryTestSupport.h"
 
 #include "FDFExport/AddressBookExport.h"
@@ -21,7 +21,6 @@
 #include "SigTestSupport.h"
 #include "ToolkitSuites.h"
 
-#include <QvkHandler/TimeStampServers.h>
 #include <RizOre/ChooseSecurityHandler.h>
 #include <RizOre/CSignCallbacks.h>
 #include <RizOre/FDFSigning.h>
@@ -417,33 +416,6 @@ TEST_F(FDFExportTest, AClientWithoutFDFNeverSeesTheWizard) {
     ui::SetScript(ui::Script());
     EXPECT_THROW(RunFDFExportWizard(CUIContext(), client), HxUtil::CErr);
     EXPECT_TRUE(ui::Failures().empty());
-}
-
-TEST_F(FDFExportTest, TheTimeStampServersExportAnFdfTheirListImportsBack) {
-    std::vector<CHxCab> servers(2);
-    const char* names[] = {"Alpha TSA", "Beta TSA"};
-    const char* urls[] = {"http://a.tsa/", "http://b.tsa/"};
-    for (int i = 0; i < 2; ++i) {
-        servers[i].PutText("Name", CHxText(names[i], 4).Text());
-        servers[i].PutText("Server", CHxText(urls[i], 4).Text());
-    }
-    QvkHandler::TSSExportClient client(servers);
-    const std::string out = Path("tss.fdf");
-    failures.clear();
-    // Only the FDF choice: the destination group is short, bundle and certificate hidden.
-    ui::SetScript(ui::ParseScript("dialog \"Export Time-Stamp Server Settings\"\n" + Next(4) +
-                                  "file \"save\"\n  choose \"" + out + "\"\n"));
-    RunFDFExportWizard(CUIContext(), client);
-    EXPECT_EQ(failures, "");
-    const std::vector<std::string> qvk = Qvk(out);
-    ASSERT_EQ(qvk.size(), 1u);
-    EXPECT_NE(qvk[0].find("\"V\": 262153"), std::string::npos) << qvk[0]; // 0x40009
-    EXPECT_NE(qvk[0].find("\"R\": 131094"), std::string::npos) << qvk[0]; // 0x20016
-    EXPECT_NE(qvk[0].find("qvkline:tsaConfig:"), std::string::npos) << qvk[0];
-    EXPECT_NE(qvk[0].find("\"URL\": \"http://b.tsa/\""), std::string::npos) << qvk[0];
-    ui::SetScript(ui::ParseScript("dialog \"Export Time-Stamp Server Settings\"\n  tick 'fCMS'\n"));
-    RunFDFExportWizard(CUIContext(), client);
-    EXPECT_NE(failures.find("is hidden"), std::string::npos) << failures;
 }
 
 // Two sibling handlers that sign FDFs, registered as a sibling plug-in registers them.

@@ -1,7 +1,7 @@
 // The console's category of time-stamp servers: a top-level node without children whose list
 // (SCTSSListHandler) is made on the first show and lives as long as the category.
 #pragma once
-#include <QvkHandler/SCCategoryHandler.h>
+#include <Consoles/SCCategoryHandler.h>
 #include <QvkHandler/TimeStampServers.h>
 
 #include <HxUtil/Base.h>

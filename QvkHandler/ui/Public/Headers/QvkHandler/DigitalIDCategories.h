@@ -15,7 +15,7 @@
 #include <QvkHandler/CredentialViews.h>
 #include <QvkHandler/FileAndModuleViews.h>
 #include <QvkHandler/RoamingViews.h>
-#include <QvkHandler/SCCategoryHandler.h>
+#include <Consoles/SCCategoryHandler.h>
 
 #include <HxPKI/Providers/FileCredentialProvider.h>
 #include <HxPKI/Providers/PKCS11Provider.h>

@@ -16,4 +16,6 @@ bool EditTimeStampServer(const CUIContext& context, CHxCab& server);
 namespace QvkHandler {
 // Makes the editor the time-stamp server list's New and Edit open.
 void InstallTimeStampServerEditor();
+// Makes the list's Export run the FDF export wizard over the chosen servers.
+void InstallTimeStampServerExport();
 } // namespace QvkHandler

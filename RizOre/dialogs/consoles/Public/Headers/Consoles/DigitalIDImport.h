@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-// What installing stands on: adding a written digital-ID file to the user's IDs (default:
-// the password dialog, then the handler engine), setting up a roaming account (friendly name
-// empty for none) and installing a soft-token ID (default: the wallet store, saving the wallet
-// file unless its remember flag is off); a missing one installs nothing of its kind.
+// What installing stands on: adding a written digital-ID file to the user's IDs and setting
+// up a roaming account (friendly name empty for none), both the default handler's, which
+// installs them at start-up, and installing a soft-token ID (default: the wallet store, saving
+// the wallet file unless its remember flag is off); a missing one installs nothing of its kind.
 struct DigitalIDInstallServices {
     bool (*addFile)(const std::string& path) = nullptr;
     bool (*setUpRoamingAccount)(const std::string& friendlyName, const std::string& url) = nullptr;

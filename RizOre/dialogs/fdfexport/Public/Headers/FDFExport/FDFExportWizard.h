@@ -20,6 +20,5 @@ void RunFDFExportWizard(const CUIContext& parent, IFDFExportWizardClient& client
 // IDS_DataExportCert_NoCertError; failures are reported, not thrown.
 void RunAddressBookFDFExport(const CUIContext& parent, const std::vector<int32_t>& entryIDs);
 
-// The time-stamp server list's export runs the wizard; the handler choice shows
-// CRtkChooseHandler.
+// The choice of a handler shows CRtkChooseHandler.
 void InstallFDFExportWizard();

@@ -2,7 +2,7 @@
 // under its parent's node (with the child's own children), a node and its subtree removed.
 // With no console open both do nothing; the categories' own child lists change all the same.
 #pragma once
-#include <QvkHandler/SCCategoryHandler.h>
+#include <Consoles/SCCategoryHandler.h>
 
 class ISecurityConsole {
 public:

@@ -1,4 +1,4 @@
-#include "QvkHandler/SecurityConsole.h"
+#include "Consoles/OpenSecurityConsole.h"
 
 namespace {
 
