@@ -3,7 +3,7 @@
 // recorded (the subject's distinguished name, UTF-8; an attribute certificate's issuer), and a
 // viewer put in place with SetCertViewer stands in for the dialog.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/CertAttr.h>

@@ -3,7 +3,7 @@
 // the trust dialog of one certificate (trust and policy tabs) and the choice of contacts to
 // import.  Each runs modally and reports its own failures.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 #include <RizOre/CQvkAddressBook.h>
 #include <RizOre/CDirectoryManager.h>
 #include <RizOre/ContactImport.h>
