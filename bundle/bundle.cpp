@@ -28,6 +28,7 @@
 #include "RizOreDialogs/SigLayerDialogs.h"
 #include "RizOreDialogs/EditSigAP.h"
 
+#include "QvkHandler/AttrCertChooser.h"
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
 #include "QvkHandler/CertViewer.h"
@@ -147,9 +148,13 @@ const struct InstallConsoles {
 } gInstallConsoles;
 
 // The trusted-identities manager on its menu item, and the dialogs the contact import and the
-// certificate viewer's Trust tab ask through (its "Add" through the contact import).
+// certificate viewer's Trust tab ask through (its "Add" through the contact import); the trust
+// dialog chooses attribute certificates in the handler's dialog.
 const struct InstallTrustedIdentityManager {
-    InstallTrustedIdentityManager() { InstallTrustedIdentityDialogs(); }
+    InstallTrustedIdentityManager() {
+        InstallTrustedIdentityDialogs();
+        SetAttributeCertChooser(&ChooseAttributeCerts);
+    }
 } gInstallTrustedIdentityManager;
 
 // The FDF export wizard behind the server lists' export, and the handler-choice dialog.

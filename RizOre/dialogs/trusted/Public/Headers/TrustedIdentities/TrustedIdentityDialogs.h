@@ -11,6 +11,8 @@
 #include "CHxCab.h"
 #include "CHxText.h"
 
+#include <HxCrypt/Cert.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +46,14 @@ int32_t SelectAddressBookEntries(CQvkAddressBook& book, const std::vector<int32_
 // certificate trusted through another anchor asks first; declining answers 0.
 int32_t RunImportSingleContactDialog(const CUIContext& context, CImportContact& contact,
                                      int32_t title, bool showDetails, bool showPolicy, bool warn);
+
+// The choice of the attribute certificates of a holder certificate behind the trust dialog's
+// 'Attr': the default handler's dialog, which it puts in place at start-up.  True on OK, with
+// the record (the certificate's extended settings) changed for the caller to store.  Without
+// one the button reports that it is not supported.
+using AttributeCertChooser =
+    std::function<bool(const CUIContext& context, const HxCrypt::CCert& holder, CHxCab& record)>;
+void SetAttributeCertChooser(AttributeCertChooser chooser);
 
 // The choose-contacts dialog; on OK the list is replaced by the dialog's contacts.
 bool ChooseContacts(ImportContacts& contacts, const CHxText& title, const CHxText& note,
