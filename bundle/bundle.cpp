@@ -29,6 +29,7 @@
 #include "RizOreDialogs/SigLayerDialogs.h"
 #include "RizOreDialogs/EditSigAP.h"
 
+#include "QvkHandler/AttrCertChooser.h"
 #include "QvkHandler/AuthenticatePrompt.h"
 #include "QvkHandler/AuthenticateSimpleDlg.h"
 #include "QvkHandler/CertViewer.h"
@@ -149,9 +150,13 @@ const struct InstallConsoles {
 } gInstallConsoles;
 
 // The trusted-identities manager on its menu item, and the dialogs the contact import and the
-// certificate viewer's Trust tab ask through (its "Add" through the contact import).
+// certificate viewer's Trust tab ask through (its "Add" through the contact import); the trust
+// dialog chooses attribute certificates in the handler's dialog.
 const struct InstallTrustedIdentityManager {
-    InstallTrustedIdentityManager() { InstallTrustedIdentityDialogs(); }
+    InstallTrustedIdentityManager() {
+        InstallTrustedIdentityDialogs();
+        SetAttributeCertChooser(&ChooseAttributeCerts);
+    }
 } gInstallTrustedIdentityManager;
 
 // The handler-choice dialog, which the signature layer's choice of a handler shows.

@@ -370,20 +370,3 @@ bool CCredConstraints::isOptional() const {
     const CCredConstraintsImpl& impl = **this;
     return (!impl.left || impl.left->isOptional()) && (!impl.right || impl.right->isOptional());
 }
-
-// --- SigningCertPredicate ---
-
-bool SigningCertPredicate::test(const HxCrypt::CCert& cert, CHxText& reason) const {
-    using namespace HxCrypt;
-    auto* bc = getCertExtension<CBasicConstraints>(cert);
-    if (bc && bc->isCA()) {
-        reason = CHxText(Number("IDS_CertIsCA"));
-        return false;
-    }
-    auto* usage = getCertExtension<CUsageBits>(cert);
-    if (usage && !usage->isSet(0) && !usage->isSet(1)) {
-        reason = CHxText(Number("IDS_NotAnSigningCert"));
-        return false;
-    }
-    return true;
-}

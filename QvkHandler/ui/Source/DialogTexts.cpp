@@ -4,6 +4,8 @@
 #include "RtkUtils.h"
 #include "StringTable.h"
 
+#include <RizOreDialogs/FieldTexts.h>
+
 #include <string>
 
 namespace I = TarvRtkItemSuite;
@@ -11,21 +13,6 @@ namespace I = TarvRtkItemSuite;
 namespace qvkui {
 
 namespace {
-
-// Appends UTF-16 units as UTF-8 through put (a lone surrogate becomes U+FFFD).
-template <class Put> void Utf16ToUtf8(const uint16_t* units, int32_t n, Put put) {
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        put(c);
-    }
-}
 
 void AppendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
@@ -47,7 +34,7 @@ void AppendUtf8(std::string& out, uint32_t c) {
 
 std::string Utf8OfUnits(const uint16_t* units, int32_t n) {
     std::string out;
-    Utf16ToUtf8(units, n, [&](uint32_t c) { AppendUtf8(out, c); });
+    ForEachCodePoint(units, n, [&](uint32_t c) { AppendUtf8(out, c); });
     return out;
 }
 
@@ -76,25 +63,14 @@ std::string ItemUtf8(TarvRtkItem item) {
 }
 
 void ReadSecret(TarvRtkItem field, osutil::SecretBytes& out) {
-    out.Wipe();
-    if (!field) return;
-    TarvSuite s = GetRtkItemSuite();
-    const int32_t n = SuiteEntry<I::GetTextLengthProc>(s, I::kGetTextLength)(field);
-    if (n <= 0) return;
-    osutil::SecretBytes buffer((static_cast<size_t>(n) + 2) * sizeof(uint16_t));
-    auto* units = reinterpret_cast<uint16_t*>(buffer.data());
-    int32_t got = SuiteEntry<I::GetTextProc>(s, I::kGetText)(field, units, n + 2);
-    if (got > n) got = n;
-    out.reserve(static_cast<size_t>(got) * 3);
-    Utf16ToUtf8(units, got, [&](uint32_t c) { osutil::AppendUtf8(out, c); });
+    ReadSecretField(field, out);
 }
 
 WipedText::WipedText(const osutil::SecretBytes& secret)
     : text_(secret.data(), static_cast<int32_t>(secret.size()), 5, 2) {}
 
 void EmptyField(TarvRtkItem field) {
-    static const uint16_t kEmpty[1] = {0};
-    if (field) SuiteEntry<I::SetTextProc>(GetRtkItemSuite(), I::kSetText)(field, kEmpty);
+    EmptySecretField(field);
 }
 
 void SetItemUtf8(TarvRtkItem item, const std::string& text) {

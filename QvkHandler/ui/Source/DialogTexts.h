@@ -4,7 +4,7 @@
 #pragma once
 #include "CHxText.h"
 
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 #include <osutil/SecretBytes.h>
 
 #include <TarvDialogRtk.h>

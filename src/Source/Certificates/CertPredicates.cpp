@@ -1,5 +1,7 @@
-// Encryption, Identrus signing and validity-date predicates.
+// Encryption, signing, Identrus signing and validity-date predicates.
 #include "CertPredicates.h"
+
+#include "StringTable.h"
 
 #include <HxCrypt/CertDescription.h>
 #include <HxCrypt/CertExtensions.h>
@@ -13,6 +15,10 @@ namespace {
 bool Refuse(CHxText& reason, uint16_t number) {
     reason = CHxText(number);
     return false;
+}
+
+uint16_t Number(const char* key) {
+    return static_cast<uint16_t>(StringTableNumber(key));
 }
 
 HxCrypt::COID Dotted(const char* text) {
@@ -36,6 +42,21 @@ bool EncryptionCertPredicate::test(const HxCrypt::CCert& cert, CHxText& reason) 
         (eku->contains(Dotted("1.3.6.1.4.1.311.10.3.4.1")) ||
          eku->contains(Dotted("1.3.6.1.4.1.311.10.3.4"))))
         return false;
+    return true;
+}
+
+bool SigningCertPredicate::test(const HxCrypt::CCert& cert, CHxText& reason) const {
+    using namespace HxCrypt;
+    auto* bc = getCertExtension<CBasicConstraints>(cert);
+    if (bc && bc->isCA()) {
+        reason = CHxText(Number("IDS_CertIsCA"));
+        return false;
+    }
+    auto* usage = getCertExtension<CUsageBits>(cert);
+    if (usage && !usage->isSet(0) && !usage->isSet(1)) {
+        reason = CHxText(Number("IDS_NotAnSigningCert"));
+        return false;
+    }
     return true;
 }
 

@@ -224,6 +224,10 @@ void InstallCertViewer() {
     SetPrivRizOreHFTEntry(kDescribeCertificate, reinterpret_cast<TarvProc>(&DescribeCertificate));
     SetSigLayerCertificateViewer(&ShowSigLayerCertificate);
     InstallPlugInCertificateViewer();
+    SetDialogCertViewer([](const CUIContext& context, const HxCrypt::CCert& cert, TarvCab extra,
+                           const CertViewerOptions& options) {
+        CertViewer_ShowCertificate(context, cert, extra, options);
+    });
 }
 
 } // namespace QvkHandler

@@ -13,11 +13,10 @@
 #include "RtkUtils.h"
 #include "StringTable.h"
 
-#include "DialogTexts.h"
-
-#include <QvkHandler/CertViewer.h>
+#include <RizOreDialogs/CertViewing.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 #include <RizOreDialogs/DialogUtils.h>
+#include <RizOreDialogs/FieldTexts.h>
 
 #include <HxCrypt/CertParty.h>
 
@@ -201,7 +200,7 @@ void CGetSigningParamsDlg::OnShowCertificate() {
         if (const IdCard* card = SelectedCard()) {
             CUIContext context;
             context.parent = HostWindow();
-            CertViewer_ShowCertificate(context, card->id.certificate);
+            ShowDialogCertificate(context, card->id.certificate);
         }
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);
@@ -219,8 +218,8 @@ bool CGetSigningParamsDlg::CheckPassword() {
     if (!card) return false;
     if (!card->id.needsPassword) return choices_.login(card->id, nullptr) != 0;
     osutil::SecretBytes password;
-    qvkui::ReadSecret(Item("idPW"), password);
-    qvkui::EmptyField(Item("idPW"));
+    ReadSecretField(Item("idPW"), password);
+    EmptySecretField(Item("idPW"));
     if (password.empty()) {
         ShowNoteAlert(OwnerOf(HostWindow()), "IDS_ErrPasswordRequiredForId");
         return false;

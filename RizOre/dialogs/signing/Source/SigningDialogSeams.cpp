@@ -1,9 +1,6 @@
 // The appearance editor and the add-digital-ID wizard as the signing dialog reaches them.
 #include <RizOreDialogs/SigningDialogSeams.h>
 
-
-#include <QvkHandler/WorkflowDrivers.h>
-
 #include <HxCrypt/Cert.h>
 #include <HxUtil/ConstMem.h>
 
@@ -55,12 +52,8 @@ std::vector<HxUtil::CMemBlob> RunAddDigitalIDWizard(TarvUiWindow parent,
     ++S().wizardRuns;
     if (S().wizard) return S().wizard(parent);
     const DefaultHandlerSigningServices& services = GetDefaultHandlerSigningServices();
-    if (!services.addSigningID) {
-        // The wizard's own driver, which only records its run.
-        QvkHandler::WizardWorkflowDriver driver(nullptr, "IDS_CDW_WIZARD_TITLE");
-        driver.run();
-        return {};
-    }
+    // Without the handler's wizard no digital ID can be added.
+    if (!services.addSigningID) return {};
     const std::vector<HxUtil::CMemBlob> before = ListedCertificates(request);
     if (!services.addSigningID(request)) return {};
     std::vector<HxUtil::CMemBlob> added;

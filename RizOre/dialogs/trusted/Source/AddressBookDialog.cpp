@@ -17,7 +17,7 @@
 #include "RtkRefs.h"
 #include "RtkUtils.h"
 
-#include <QvkHandler/CertViewer.h>
+#include <RizOreDialogs/CertViewing.h>
 
 #include <HxCrypt/CertParty.h>
 
@@ -268,7 +268,7 @@ private:
         none.EnsureCab();
         CertViewerOptions options;
         options.allowTrustEdit = true;
-        CertViewer_ShowCertificate(CUIContext(), trusted::CertificateOf(entry), none.Cab(), options);
+        ShowDialogCertificate(CUIContext(), trusted::CertificateOf(entry), none.Cab(), options);
     }
 
     void Open(bool byDoubleClick) {

@@ -16,7 +16,7 @@
 #include "RtkTextFit.h"
 #include "RtkUtils.h"
 
-#include <QvkHandler/CertViewer.h>
+#include <RizOreDialogs/CertViewing.h>
 #include <RizOre/NzbDirectory.h>
 
 #include "HostAccess.h"
@@ -235,8 +235,8 @@ private:
             further.PutBinary(0, contact->GetCertificate(i));
             for (int32_t k = 0, key = 1; k < contact->GetCertificateCount(); ++k)
                 if (k != i) further.PutBinary(key++, contact->GetCertificate(k));
-            CertViewer_ShowCertificate(CUIContext(), HxCrypt::CCert(contact->GetCertificate(i)),
-                                       further.Cab(), CertViewerOptions());
+            ShowDialogCertificate(CUIContext(), HxCrypt::CCert(contact->GetCertificate(i)),
+                                  further.Cab(), CertViewerOptions());
         } catch (...) {
             CQvkError::Report(__LINE__, kSource);
         }

@@ -16,7 +16,7 @@
 #include "RtkRefs.h"
 #include "RtkUtils.h"
 
-#include <QvkHandler/CertViewer.h>
+#include <RizOreDialogs/CertViewing.h>
 
 #include <HxCrypt/CertParty.h>
 
@@ -203,7 +203,7 @@ public:
             if (rows.size() != 1) return;
             std::unique_ptr<Book::ABE> entry = book_.GetEntry(list_->GetEntryID(rows[0]));
             if (!entry) trusted::Internal(kSource, __LINE__);
-            CertViewer_ShowCertificate(CUIContext(), trusted::CertificateOf(*entry));
+            ShowDialogCertificate(CUIContext(), trusted::CertificateOf(*entry));
             Reread();
         } catch (...) {
             CQvkError::Report(__LINE__, kSource);

@@ -8,15 +8,16 @@
 
 #include "AlertRecord.h"
 #include "CACertPredicates.h"
+#include "CertPredicates.h"
 #include "CHxCab.h"
 #include "ErrorReport.h"
+#include "Errors.h"
 #include "NukEventHandlers.h"
 #include "RtkUtils.h"
+#include "StringTable.h"
 #include "TabbedDialog.h"
 
-#include <QvkHandler/AttrCertChooser.h>
-#include <QvkHandler/CertViewer.h>
-#include <QvkHandler/CredConstraints.h>
+#include <RizOreDialogs/CertViewing.h>
 #include <RizOre/CRizOreGlobal.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 #include <RizOreDialogs/DialogUtils.h>
@@ -45,6 +46,11 @@ constexpr uint32_t kCertified = 0x02, kDynamic = 0x04, kScripts = 0x10, kIdentit
 TarvRtkItem ItemIn(const CTabPanelHandler& tab, const char* id) {
     return tab.Owner() ? RtkItemByID(tab.Owner()->Dialog(), trusted::ItemID(id)) : nullptr;
 }
+AttributeCertChooser& AttrChooser() {
+    static AttributeCertChooser chooser;
+    return chooser;
+}
+
 bool Checked(TarvRtkItem item) {
     return item && RtkItemSuite_Entry93(&item);
 }
@@ -224,7 +230,7 @@ public:
 private:
     void OnMore() {
         try {
-            CertViewer_ShowCertificate(CUIContext(), HxCrypt::CCert(item_.GetCertificate(0)));
+            ShowDialogCertificate(CUIContext(), HxCrypt::CCert(item_.GetCertificate(0)));
         } catch (...) {
             CQvkError::Report(__LINE__, kSource);
         }
@@ -237,7 +243,11 @@ private:
             CHxCab record(stored);
             if (stored) CHxCab::Attach(stored).Release();
             record.EnsureCab();
-            if (ChooseAttributeCerts(CUIContext(), HxCrypt::CCert(der), record))
+            if (!AttrChooser())
+                throw general_error(
+                    static_cast<uint32_t>(StringTableNumber("IDS_ErrFeatureNotSupported")),
+                    kSource, __LINE__);
+            if (AttrChooser()(CUIContext(), HxCrypt::CCert(der), record))
                 SetExtendedCertInfo(der, record.Cab());
         } catch (...) {
             CQvkError::Report(__LINE__, kSource);
@@ -302,6 +312,10 @@ bool ConfirmBreakingInheritance() {
 }
 
 } // namespace
+
+void SetAttributeCertChooser(AttributeCertChooser chooser) {
+    AttrChooser() = std::move(chooser);
+}
 
 int32_t RunImportSingleContactDialog(const CUIContext& context, CImportContact& contact,
                                      int32_t title, bool showDetails, bool showPolicy, bool warn) {

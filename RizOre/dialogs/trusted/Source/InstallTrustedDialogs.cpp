@@ -8,7 +8,7 @@
 #include "FDFImportDialog.h"
 #include "SubPluginsHooks.h"
 
-#include <QvkHandler/CertViewer.h>
+#include <RizOreDialogs/CertViewing.h>
 
 namespace {
 
@@ -40,7 +40,7 @@ void Edit(int32_t contactId) {
 }
 
 void Show(const HxUtil::IConstMem& der) {
-    CertViewer_ShowCertificate(CUIContext(), HxCrypt::CCert(HxUtil::CMemBlob(der.Data(), der.Size())));
+    ShowDialogCertificate(CUIContext(), HxCrypt::CCert(HxUtil::CMemBlob(der.Data(), der.Size())));
 }
 
 bool Confirm() {

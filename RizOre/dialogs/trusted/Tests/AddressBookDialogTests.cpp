@@ -5,7 +5,7 @@
 
 #include "TrustedIdentities/TrustedIdentityDialogs.h"
 
-#include <QvkHandler/CertViewer.h>
+#include <RizOreDialogs/CertViewing.h>
 
 #include <HxCrypt/CertParty.h>
 
@@ -193,14 +193,15 @@ TEST_F(AddressBookDialog, ContactsAddedFromACertificateFileAreImportedWithTheirL
 TEST_F(AddressBookDialog, TheViewerShowsTheCertificateOfARowAndADoubleClickOpensItsEditor) {
     WriteBook(kBook);
     std::vector<std::string> shown;
-    SetCertViewer([&](const CUIContext&, const HxCrypt::CCert& cert) {
+    SetDialogCertViewer([&](const CUIContext&, const HxCrypt::CCert& cert, TarvCab,
+                            const CertViewerOptions&) {
         shown.push_back(trusted::Utf8(HxCrypt::getPartyCommonName(cert, true)));
     });
     Run("    select 'view' \"Certificates only\"\n    select 'list' \"Directory Root\"\n"
         "    press 'shwc'\n    double-click 'list' \"Directory Root\"\n"
         "    select 'view' \"Contacts only\"\n    double-click 'list' \"Friends\"\n",
         "dialog \"rtkEditGroup\"\n    dump 'list' \"" + DumpPath("members.txt") + "\"\n    press 2\n");
-    SetCertViewer(nullptr);
+    SetDialogCertViewer(nullptr);
     EXPECT_EQ(shown, (std::vector<std::string>{"Directory Root", "Directory Root"}));
     EXPECT_EQ(Dumped("members.txt"), "0\tAnn Contact\n");
 }

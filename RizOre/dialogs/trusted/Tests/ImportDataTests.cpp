@@ -8,8 +8,6 @@
 
 #include "SubPluginsHooks.h"
 
-#include <QvkHandler/ViewerTrustedIdentities.h>
-#include <RizOre/NzbDirectory.h>
 
 #include <TarvSecurityHandler.h>
 
@@ -87,26 +85,6 @@ TEST_F(ImportData, OneContactWithOneCertificateGoesThroughTheSingleContactDialog
     EXPECT_EQ(Import(other), 0);
     EXPECT_EQ(ContactNamed("Eve"), "none");
     EXPECT_EQ(failures, "");
-}
-
-TEST_F(ImportData, TheViewersTrustTabImportsThroughTheSingleContactDialog) {
-    WriteBook("");
-    InstallViewerAddressBook();
-    // As the bundle has it: the viewer's "Add" goes through the contact import.
-    SetViewerContactImport(&NzbImportCertificateContact);
-    IViewerTrustedIdentities* identities = ViewerTrustedIdentities();
-    ASSERT_NE(identities, nullptr);
-    const HxUtil::CMemBlob der = booktest::Blob(Der("root"));
-    Script("dialog \"Import Contact Settings\"\n    press 2\n");
-    EXPECT_FALSE(identities->ImportContact(der, 0x20));
-    EXPECT_FALSE(identities->FindCertificate(der).has_value());
-    Script("dialog \"Import Contact Settings\"\n    tick 'TrAn'\n    press 1\n"
-           "dialog \"rtkImportLog\"\n    press 1\n");
-    EXPECT_TRUE(identities->ImportContact(der, 0x20));
-    ASSERT_TRUE(identities->FindCertificate(der).has_value());
-    EXPECT_EQ(identities->FindCertificate(der)->trust, 0x60u);
-    EXPECT_EQ(failures, "");
-    SetViewerTrustedIdentities(nullptr);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 
 #include "TrustedIdentities/TrustedIdentityDialogs.h"
 
-#include <QvkHandler/AttrCertChooser.h>
 #include <RizOre/CRizOreGlobal.h>
 
 #include <gtest/gtest.h>
@@ -139,15 +138,40 @@ TEST_F(TrustDialog, AttributeCertificatesAreStoredAtOnceWhateverTheEnd) {
     RunImportSingleContactDialog(CUIContext(), *contact, 1180, false, true, false);
     EXPECT_EQ(States({"More", "Attr"}), "More=gone Attr=gone");
     global->PutBool("RizOre:SetAttrCertsForNonCreds", true);
-    SetAttrCertDirectorySearch([](const HxCrypt::CCert&) { return std::vector<HxUtil::CMemBlob>{}; });
-    Script("dialog \"rtkMultiPanelDlg\"\n    press 'Attr'\n    press 2\n"
-           "dialog \"rtkChooseAttributeCerts\"\n    press 1\n");
+    // The chooser confirms an empty choice, as the handler's dialog does on OK.
+    std::vector<std::string> holders;
+    SetAttributeCertChooser([&](const CUIContext&, const HxCrypt::CCert& holder, CHxCab& record) {
+        const HxUtil::CMemBlob der = holder.getEncoded();
+        holders.emplace_back(reinterpret_cast<const char*>(der.Data()), der.Size());
+        CHxCab used;
+        used.EnsureCab();
+        record.PutCab("SelectedAttributeCerts", used.Cab());
+        used.Detach();
+        return true;
+    });
+    Script("dialog \"rtkMultiPanelDlg\"\n    press 'Attr'\n    press 2\n");
     EXPECT_EQ(RunImportSingleContactDialog(CUIContext(), *contact, 1180, true, true, false), 0);
-    SetAttrCertDirectorySearch(nullptr);
+    SetAttributeCertChooser(nullptr);
+    EXPECT_EQ(holders, std::vector<std::string>{Der("ann")});
     EXPECT_EQ(failures, "");
     TarvCab stored = GetExtendedCertInfo(booktest::Blob(Der("ann")));
     EXPECT_NE(stored, nullptr) << "kept although the dialog was cancelled";
     if (stored) CHxCab::Attach(stored).Release();
+}
+
+// Without the handler's chooser the button says so; nothing is stored.
+TEST_F(TrustDialog, WithoutAChooserAttributeCertificatesAreNotSupported) {
+    CRizOreGlobal* global = GetRizOreGlobal();
+    ASSERT_NE(global, nullptr);
+    global->PutBool("RizOre:SetAttrCertsForNonCreds", true);
+    auto contact = ContactFromCertificate(booktest::Blob(Der("ann")), 0x20, {});
+    Script("dialog \"rtkMultiPanelDlg\"\n    press 'Attr'\n    press 2\n"
+           "alert \"not supported\"\n    press 1\n");
+    EXPECT_EQ(RunImportSingleContactDialog(CUIContext(), *contact, 1180, true, true, false), 0);
+    global->PutBool("RizOre:SetAttrCertsForNonCreds", false);
+    EXPECT_EQ(failures, "");
+    ASSERT_EQ(ui::Alerts().size(), 1u);
+    EXPECT_EQ(GetExtendedCertInfo(booktest::Blob(Der("ann"))), nullptr);
 }
 
 class ChooseContactsDialog : public TrustedTest {

@@ -4,8 +4,6 @@
 
 #include "SubPluginsHooks.h"
 
-#include <QvkHandler/ViewerTrustedIdentities.h>
-
 #include <cctype>
 #include <regex>
 
@@ -23,7 +21,6 @@ void TrustedTest::SetUp() {
 void TrustedTest::TearDown() {
     InstallNzbImportDialogs(nullptr);
     SetTrustedIdentityManagerRunner(nullptr);
-    SetViewerContactImport(nullptr);
     ui::FailureHandler() = nullptr;
     DirectoryTest::TearDown();
 }

@@ -6,7 +6,7 @@
 // The dialogs they open are reached through the seams below, which the handler's dialog
 // layer fills in when it starts (a test puts a recording double in).
 #pragma once
-#include "QvkHandler/UIContext.h"
+#include "RizOreDialogs/UIContext.h"
 
 #include <HxPKI/Credential.h>
 #include <HxUtil/MemBlob.h>

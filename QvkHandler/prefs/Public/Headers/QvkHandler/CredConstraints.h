@@ -11,6 +11,7 @@
 #include "CHxCab.h"
 #include "CHxText.h"
 #include "CertConstraints.h"
+#include "CertPredicates.h" // SigningCertPredicate
 
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/CertName.h>
@@ -166,15 +167,6 @@ public:
     bool hasSeedValues() const override;
     bool isOptional() const override;
     ICredConstraints* clone() const override { return new CCredConstraints(*this); }
-};
-
-// A certificate usable for signing: not a CA ("IDS_CertIsCA"), and a key-usage extension, when
-// present, with digitalSignature or nonRepudiation ("IDS_NotAnSigningCert").
-class SigningCertPredicate : public IVerboseCertConstraintsT<HxCrypt::CCert> {
-public:
-    using IVerboseCertConstraintsT<HxCrypt::CCert>::test;
-    bool test(const HxCrypt::CCert& cert, CHxText& reason) const override;
-    SigningCertPredicate* clone() const override { return new SigningCertPredicate(*this); }
 };
 
 // The server URL of the roaming account that holds a credential, when the credential comes

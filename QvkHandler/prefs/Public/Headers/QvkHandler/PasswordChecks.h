@@ -2,7 +2,7 @@
 // ID it serves: is the new password acceptable, is the typed current password right.  Each
 // predicate tells the user why it refuses (one note alert) before it answers false.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include <HxPKI/Providers/FileCredentialProvider.h>
 #include <HxUtil/Base.h>

@@ -2,7 +2,7 @@
 // ID's settings record and those the directories know for it, one row each, marked used or
 // not; more are added from "atz" files.  The record changes only on OK.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include "CHxCab.h"
 

@@ -7,7 +7,7 @@
 // on the ID's certificate), OK and Cancel.  Without one it is built from a layout text of its
 // own (20119): the note, the password, OK and Cancel.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 #include <osutil/SecretBytes.h>
 
 #include <HxCrypt/Cert.h>

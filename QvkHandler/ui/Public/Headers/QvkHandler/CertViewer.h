@@ -3,7 +3,8 @@
 // recorded (the subject's distinguished name, UTF-8; an attribute certificate's issuer), and a
 // viewer put in place with SetCertViewer stands in for the dialog.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/CertViewing.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/CertAttr.h>
@@ -15,20 +16,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// Which tabs exist (0x01 General, 0x02 Details, 0x04 Revocation, 0x08 Trust, 0x10 Policy,
-// 0x20 Legal), the tab it opens on (one of those bits), and what the tabs may do.
-struct CertViewerOptions {
-    uint32_t tabMask = 0xFFFFFFFFu;
-    uint32_t initialTab = 0x01;
-    bool buildChains = true;
-    bool checkRevocation = false;
-    bool allowRevocationCheck = true;
-    bool allowTrustEdit = false;
-    bool allowExport = true;
-    uint32_t editableTrustFlags = 96;
-    bool exportOption = false;
-};
 
 // The graph's chains; designated (at the graph's end of chains: none) is shown first.
 // With checkRevocationFirst the graph's revocation is checked before it opens.
@@ -56,6 +43,7 @@ const std::vector<std::string>& ShownCertificates();
 void ForgetShownCertificates();
 
 namespace QvkHandler {
-// Puts the viewer's entries of the private table in place.
+// Puts the viewer's entries of the private table in place, and the viewer of the signature
+// layer's dialogs.
 void InstallCertViewer();
 } // namespace QvkHandler

@@ -3,7 +3,7 @@
 // current password, the other judges the new one, and each tells the user why it refuses.
 #pragma once
 #include <QvkHandler/PasswordChecks.h>
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 #include <osutil/SecretBytes.h>
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // ('rad0' and 'rad1' record it as last used for the use, 'rad2' also makes it the default).
 // Uses: 0 signing, 1 encryption, 2 certifying.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include <HxPKI/Credential.h>
 

@@ -2,7 +2,7 @@
 // the certificates in a multi-column list in which several rows may be selected, OK enabled
 // while at least one is.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include <HxCrypt/Cert.h>
 #include <HxUtil/Iterator.h>

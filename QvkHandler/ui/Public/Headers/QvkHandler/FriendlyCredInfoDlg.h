@@ -2,7 +2,7 @@
 // an explanation, the name, and 'rset', which restores the default.  The default is the ID's
 // own display name, the one the lists show for an ID without a name of its own.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include <HxPKI/Credential.h>
 

@@ -3,7 +3,7 @@
 // password.  Each asks three times at most; Cancel ends at once.
 #pragma once
 #include <QvkHandler/PasswordChecks.h>
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include <HxPKI/Credential.h>
 #include <HxPKI/Providers/FileCredentialProvider.h>

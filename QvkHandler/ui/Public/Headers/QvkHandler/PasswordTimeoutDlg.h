@@ -4,7 +4,7 @@
 // and takes the change only once the check accepts it.
 #pragma once
 #include <QvkHandler/PasswordChecks.h>
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // user name and password, which live in the password lockbox (the record keeps only the
 // entry's "LockboxId").  Names and URLs of the other saved servers are refused.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include "CHxCab.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include "IFDFExportWizardClient.h"
 
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 
 #include <cstdint>
 #include <vector>

@@ -3,13 +3,15 @@
 // the trust dialog of one certificate (trust and policy tabs) and the choice of contacts to
 // import.  Each runs modally and reports its own failures.
 #pragma once
-#include <QvkHandler/UIContext.h>
+#include <RizOreDialogs/UIContext.h>
 #include <RizOre/CQvkAddressBook.h>
 #include <RizOre/CDirectoryManager.h>
 #include <RizOre/ContactImport.h>
 
 #include "CHxCab.h"
 #include "CHxText.h"
+
+#include <HxCrypt/Cert.h>
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +46,14 @@ int32_t SelectAddressBookEntries(CQvkAddressBook& book, const std::vector<int32_
 // certificate trusted through another anchor asks first; declining answers 0.
 int32_t RunImportSingleContactDialog(const CUIContext& context, CImportContact& contact,
                                      int32_t title, bool showDetails, bool showPolicy, bool warn);
+
+// The choice of the attribute certificates of a holder certificate behind the trust dialog's
+// 'Attr': the default handler's dialog, which it puts in place at start-up.  True on OK, with
+// the record (the certificate's extended settings) changed for the caller to store.  Without
+// one the button reports that it is not supported.
+using AttributeCertChooser =
+    std::function<bool(const CUIContext& context, const HxCrypt::CCert& holder, CHxCab& record)>;
+void SetAttributeCertChooser(AttributeCertChooser chooser);
 
 // The choose-contacts dialog; on OK the list is replaced by the dialog's contacts.
 bool ChooseContacts(ImportContacts& contacts, const CHxText& title, const CHxText& note,

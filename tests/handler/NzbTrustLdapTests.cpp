@@ -1,7 +1,7 @@
 // The book's effective trust with the chain builder's LDAP source on slapd
 // (tests/support/revocation/slapd_peer.sh): the intermediate is held only there, under a
 // distinguished name with ",", "+", "#", "\" and non-ASCII.
-#include "DirectoryTestSupport.h"
+#include "Directory/DirectoryTestSupport.h"
 
 #include "RizOre/NzbDirectory.h"
 

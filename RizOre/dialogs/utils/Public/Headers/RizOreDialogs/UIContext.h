@@ -1,4 +1,4 @@
-// Where the handler speaks to the user: the window that parents its alerts and dialogs, the
+// Where a dialog speaks to the user: the window that parents its alerts and dialogs, the
 // alert title and the extension's name.
 #pragma once
 #include "CHxText.h"
