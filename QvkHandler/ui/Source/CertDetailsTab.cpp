@@ -5,7 +5,6 @@
 #include "QvkHandler/EngineGlobal.h"
 
 #include "DialogTexts.h"
-#include "EngineInternal.h"
 #include "StringTable.h"
 #include "ToolkitSuites.h"
 

@@ -6,8 +6,6 @@
 #include "QvkHandler/EngineGlobal.h"
 
 #include "DialogTexts.h"
-#include "EngineInternal.h"
-#include "EngineValidation.h"
 #include "Errors.h"
 #include "SecurityHandler.h"
 #include "StringTable.h"

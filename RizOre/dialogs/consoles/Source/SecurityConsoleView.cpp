@@ -7,7 +7,6 @@
 #include <CUtil.h>
 #include <ErrorReport.h>
 #include <StringTable.h>
-#include <SubPluginsQvkHandler.h>
 
 #include <string>
 
