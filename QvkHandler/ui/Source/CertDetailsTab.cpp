@@ -11,6 +11,7 @@
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/CryptHelpers.h>
 #include <HxCrypt/OIDRows.h>
+#include <HxPKI/Context.h>
 #include <HxPKI/Credential.h>
 #include <HxUtil/DataSource.h>
 

@@ -5,6 +5,7 @@
 #include "QvkHandler/CertTexts.h"
 #include "QvkHandler/EngineGlobal.h"
 
+#include "CSubPluginPrefs.h"
 #include "DialogTexts.h"
 #include "Errors.h"
 #include "SecurityHandler.h"

@@ -6,6 +6,7 @@
 #include <CPrefsCab.h>
 #include <CUtil.h>
 #include <ErrorReport.h>
+#include <SettingsCategories.h>
 #include <StringTable.h>
 
 #include <string>
