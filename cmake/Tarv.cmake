@@ -39,9 +39,30 @@ function(tarv_library name)
   endif()
 endfunction()
 
+# Production libraries that still reach another library's private headers, as
+# "TARGET:LIBRARY", until what they use moves into the owner's public headers.  It must be
+# empty: a library's private headers are for tests and benchmarks only.
+set(TARV_PRIVATE_ACCESS_LEFT_TO_REMOVE
+  SecPolicy:Dialogs RizOreDialogs:Dialogs RizOreConsoles:Dialogs RizOreSigDialogs:Dialogs
+  RizOreAppearanceDialogs:Dialogs RizOreDocSecDialogs:Dialogs RizOreFDFDialogs:Dialogs
+  RizOreFDFExport:Dialogs RizOreDialogUtils:Dialogs RizOreTrustedDialogs:Dialogs QvkUi:Dialogs
+  RizOreDialogs:QvkUi)
+
 # tarv_private_access(TARGET LIBRARY): the library's own tests see its private include
-# folders (PRIVATE_INCLUDE of tarv_library).
+# folders (PRIVATE_INCLUDE of tarv_library).  TARGET must be a test or a benchmark: one that
+# tarv_gtest or tarv_fuzz_target made (they mark it TARV_TEST_TARGET), or an executable of
+# bench/.
 function(tarv_private_access target library)
+  get_target_property(test ${target} TARV_TEST_TARGET)
+  get_target_property(type ${target} TYPE)
+  get_target_property(dir ${target} SOURCE_DIR)
+  string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/bench/" in_bench)
+  if(NOT test AND NOT (type STREQUAL "EXECUTABLE" AND in_bench EQUAL 0)
+     AND NOT "${target}:${library}" IN_LIST TARV_PRIVATE_ACCESS_LEFT_TO_REMOVE)
+    message(FATAL_ERROR "tarv_private_access(${target} ${library}): ${target} is not a test or "
+      "a benchmark.  A library's private headers are for its own tests; move what ${target} "
+      "needs into the public headers of ${library}, or make it a public function there.")
+  endif()
   get_target_property(dirs ${library} TARV_PRIVATE_INCLUDE)
   if(dirs)
     target_include_directories(${target} PRIVATE ${dirs})
@@ -59,7 +80,7 @@ function(tarv_gtest name)
   add_executable(${name} ${A_SOURCES})
   tarv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  set_target_properties(${name} PROPERTIES
+  set_target_properties(${name} PROPERTIES TARV_TEST_TARGET TRUE
     CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/with-profile.sh)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
@@ -88,6 +109,7 @@ function(tarv_fuzz_target name)
   add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
   tarv_warnings(${name}_replay)
   target_link_libraries(${name}_replay PRIVATE ${A_DEPS})
+  set_target_properties(${name}_replay PROPERTIES TARV_TEST_TARGET TRUE)
   add_test(NAME ${name} COMMAND ${name}_replay ${A_CORPUS})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
 
@@ -96,6 +118,7 @@ function(tarv_fuzz_target name)
     tarv_warnings(${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES TARV_TEST_TARGET TRUE)
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
     file(MAKE_DIRECTORY ${work})
     add_test(NAME ${name}_run

@@ -50,7 +50,7 @@ TEST_F(CabEntries, EveryValueTypeRoundTripsInInsertionOrder) {
     TarvText t = text::NewText(u"h\u00e9");
     E<PutIntProc>(kPutInt)(c, "int", -7);
     E<PutBoolProc>(kPutBool)(c, "bool", 1);
-    E<PutAtomProc>(kPutAtom)(c, "atom", host->Atom("orvq.pkcs7"));
+    E<PutAtomProc>(kPutAtom)(c, "atom", host->Atom("orvq.pkcs7.sha1"));
     E<PutDoubleProc>(kPutDouble)(c, "double", 0.25);
     E<PutStringProc>(kPutString)(c, "string", Block(std::string_view("abc", 4)));
     E<PutTextProc>(kPutText)(c, "text", t);
@@ -74,7 +74,8 @@ TEST_F(CabEntries, EveryValueTypeRoundTripsInInsertionOrder) {
     EXPECT_EQ(E<NumKeysProc>(kNumKeys)(c), 10);
     EXPECT_EQ(E<GetIntProc>(kGetInt)(c, "int", 0), 9);
     EXPECT_EQ(E<GetBoolProc>(kGetBool)(c, "bool", 0), 1);
-    EXPECT_STREQ(host->AtomName(E<GetAtomProc>(kGetAtom)(c, "atom", kTarvNullAtom)), "orvq.pkcs7");
+    EXPECT_STREQ(host->AtomName(E<GetAtomProc>(kGetAtom)(c, "atom", kTarvNullAtom)),
+                 "orvq.pkcs7.sha1");
     EXPECT_EQ(E<GetDoubleProc>(kGetDouble)(c, "double", 0), 0.25);
     EXPECT_STREQ(E<GetStringProc>(kGetString)(c, "string"), "abc");
     EXPECT_EQ(E<GetTextProc>(kGetText)(c, "text"), t);

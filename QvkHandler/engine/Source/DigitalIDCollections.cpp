@@ -1,4 +1,4 @@
-#include "DigitalIDCollections.h"
+#include "QvkHandler/DigitalIDCollections.h"
 
 #include "QvkHandler/Workflows.h"
 

@@ -1,6 +1,6 @@
 // Beginning operations and choosing a digital ID: the silent choice, the signing candidates and
 // the IDs that meet an operation's seed values.
-#include "DigitalIDCollections.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "EngineInternal.h"
 
 #include "QvkHandler/CredConstraints.h"

@@ -1,7 +1,9 @@
-// What the engine's sources share: texts, errors, the PKI context's configuration, the
-// stored-ID cabinets of the handler preferences and the signed bytes as a data source.
+// What the engine's sources share: texts, errors, the stored-ID cabinets of the handler
+// preferences and the signed bytes as a data source.
 #pragma once
 #include "QvkHandler/Engine.h"
+#include "QvkHandler/EngineGlobal.h"
+#include "QvkHandler/Utf8Texts.h"
 
 #include "CHxCab.h"
 #include "CHxText.h"
@@ -23,8 +25,6 @@
 
 namespace QvkHandler {
 
-std::string Utf8(const CHxText& text);
-std::string Utf8(const HxUtil::IConstText& text);
 // A cabinet of the caller's, worked on in place and never destroyed here.
 class BorrowedCab {
 public:
@@ -54,18 +54,10 @@ std::string TextEntry(const CHxCab& cab, const char* key);
 std::string TextEntry(const CHxCab& cab, int32_t index);
 // The UTF-8 bytes of a text entry, in a wiped buffer (empty when absent or not a text).
 osutil::SecretBytes SecretEntry(const CHxCab& cab, const char* key);
-// The secret's UTF-8 as a text for the libraries' logins, made through a wiped buffer.
-HxUtil::CText SecretText(const osutil::SecretBytes& secret);
 // The text of the plug-in's string of that name ("" when it has none).
 std::string ResourceText(const char* name);
 // general_error with the plug-in's string of that name.
 [[noreturn]] void ThrowGeneral(const char* name, int32_t line);
-// The configuration of the engine's PKI context: the handler's provider order (OCSP before
-// CRL unless the preferences say otherwise).
-HxUtil::CCab SPIConfiguration();
-// The attribute certificates chosen for a certificate: "SelectedAttributeCerts" ("0", "1", ...)
-// of the certificate's extended information.
-std::vector<HxUtil::CMemBlob> GetSelectedAttributeCerts(const HxCrypt::CCert& cert);
 
 // The handler preferences' keys of the stored default and last-used IDs of a use ("" for a
 // use other than 0, 1 and 2).

@@ -1,7 +1,7 @@
 // Logging digital IDs in: the login operation's codes, one ID with a password or a prompt,
 // the ID that matches certificate criteria, and the credential discovery run without user
 // interface that finds the IDs of a named file or token.
-#include "DigitalIDCollections.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "EngineInternal.h"
 
 #include "QvkHandler/CredConstraints.h"

@@ -2,6 +2,8 @@
 // key-usage trouble, the chain that stands for the signer and its trust, the validation and
 // signing times, and the digest's name.
 #pragma once
+#include "QvkHandler/EngineGlobal.h"
+
 #include "CHxCab.h"
 #include "CSubPluginPrefs.h"
 
@@ -16,14 +18,6 @@
 #include <vector>
 
 namespace QvkHandler {
-
-// The trust of the certificates trusted for the run: that of a trusted identity (0x20) trusted
-// for signatures (0x40) and for certified documents (0x2).
-constexpr uint32_t kRunTrustFlags = 0x20 | 0x40 | 0x02;
-
-// The certificates trusted for this run: those set in memory and those the preferences name for
-// the run ("QvkHandler:RunTrustedCertificates", DER certificates under "0", "1", ...).
-std::vector<HxUtil::CMemBlob> RunTrustedCertificates(const CQvkHandlerPrefs& prefs);
 
 // Whether the signer's certificate has a key usage that allows neither digitalSignature nor
 // nonRepudiation.

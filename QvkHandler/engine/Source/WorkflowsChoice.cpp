@@ -2,7 +2,7 @@
 // IDs, the seed value's browser URL, the chooser and the silent pick; the digest matcher.
 #include "QvkHandler/Workflows.h"
 
-#include "DigitalIDCollections.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "EngineInternal.h"
 
 #include "CertPredicates.h"

@@ -3,7 +3,7 @@
 // that is not the default handler's.
 #include "EngineTestSupport.h"
 
-#include "DigitalIDCollections.h"
+#include "QvkHandler/DigitalIDCollections.h"
 
 #include "QvkHandler/CredConstraints.h"
 

@@ -4,7 +4,7 @@
 // matcher, the URL display and the log-out that closes the documents the engine opened.
 #include "EngineTestSupport.h"
 
-#include "DigitalIDCollections.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "EngineInternal.h"
 
 #include "QvkHandler/CredConstraints.h"

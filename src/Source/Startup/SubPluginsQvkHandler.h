@@ -4,6 +4,7 @@
 #pragma once
 #include "CSubPluginPrefs.h"
 #include "HandlerRecords.h"
+#include "SettingsCategories.h"
 #include "SubPluginsRoaming.h"
 
 #include "HxUtil/MemBlob.h"
@@ -46,10 +47,6 @@ CDirSvcsProvider* QvkHandlerDirSvcs();
 uint32_t QvkHandler_Register(bool unregister, bool reg);
 uint32_t IsQvkHandlerRegistered();
 
-using SettingsCategoryProc = void (*)(void* tree);
-void RegisterSettingsCategory(SettingsCategoryProc proc);
-// The list of settings-category constructors, or null before the first registration.
-const std::vector<SettingsCategoryProc>* SettingsCategories();
 // Frees the list (at the handler's shut-down); the next registration makes a new one.
 void DestroySecurityConsoleProviders();
 

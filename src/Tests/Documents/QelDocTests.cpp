@@ -201,7 +201,7 @@ TEST_F(QelDoc, CabinetsRoundTripThroughADictionary) {
     CHxCab cab;
     cab.PutBool("flag", true);
     cab.PutInt("count", -12);
-    cab.PutAtom("kind", QelAtom("Orvq"));
+    cab.PutAtom("kind", QelAtom("Orvane.Qvkline"));
     HostEntry<TarvCabEntry::PutDoubleProc>(gHxExtraHFT, TarvCabEntry::kPutDouble)(cab.Cab(), "half",
                                                                                   2.5);
     HostEntry<TarvCabEntry::PutDoubleProc>(gHxExtraHFT, TarvCabEntry::kPutDouble)(cab.Cab(),
@@ -251,7 +251,7 @@ print([int(x) for x in d.list], sorted(str(k) for k in d.gap.keys()), int(d.big)
     std::string out =
         RunTool("/usr/bin/python3 '" + Local("check.py") + "' '" + Local("cab.pdf") + "'", &status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_EQ(out, "True -12 /Orvq 2.5 -1.0\n"
+    EXPECT_EQ(out, "True -12 /Orvane.Qvkline 2.5 -1.0\n"
                    "plain Gr\xC3\xBC\xC3\x9F"
                    "e 0123456789 10\n"
                    "[10, 11, 12] ['/0', '/2'] -2\n");
@@ -262,7 +262,7 @@ print([int(x) for x in d.list], sorted(str(k) for k in d.gap.keys()), int(d.big)
     ASSERT_FALSE(read.IsEmpty());
     EXPECT_TRUE(read.GetBool("flag", false));
     EXPECT_EQ(read.GetInt("count", 0), -12);
-    EXPECT_EQ(read.GetAtom("kind", kTarvNullAtom), QelAtom("Orvq"));
+    EXPECT_EQ(read.GetAtom("kind", kTarvNullAtom), QelAtom("Orvane.Qvkline"));
     EXPECT_EQ(read.GetDouble("half", 0), 2.5);
     EXPECT_EQ(read.GetType("name"), kTarvCabText);
     EXPECT_EQ(CHxText(read.GetTextRef("title")).Compare(title), 0);

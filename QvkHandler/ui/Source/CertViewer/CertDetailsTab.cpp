@@ -5,13 +5,13 @@
 #include "QvkHandler/EngineGlobal.h"
 
 #include "DialogTexts.h"
-#include "EngineInternal.h"
 #include "StringTable.h"
 #include "ToolkitSuites.h"
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/CryptHelpers.h>
 #include <HxCrypt/OIDRows.h>
+#include <HxPKI/Context.h>
 #include <HxPKI/Credential.h>
 #include <HxUtil/DataSource.h>
 

@@ -7,7 +7,6 @@
 #include "QvkHandler/EngineGlobal.h"
 
 #include "DialogTexts.h"
-#include "EngineInternal.h"
 #include "ErrorReport.h"
 #include "RtkTextFit.h"
 #include "RtkUtils.h"

@@ -5,9 +5,8 @@
 #include "QvkHandler/CertTexts.h"
 #include "QvkHandler/EngineGlobal.h"
 
+#include "CSubPluginPrefs.h"
 #include "DialogTexts.h"
-#include "EngineInternal.h"
-#include "EngineValidation.h"
 #include "Errors.h"
 #include "SecurityHandler.h"
 #include "StringTable.h"

@@ -13,7 +13,8 @@
 #include "CredListView.h"
 #include "DialogTexts.h"
 #include "EngineDialog.h"
-#include "EngineInternal.h"
+#include "QvkHandler/EngineGlobal.h"
+#include "QvkHandler/Utf8Texts.h"
 
 #include <QvkHandler/CertViewer.h>
 

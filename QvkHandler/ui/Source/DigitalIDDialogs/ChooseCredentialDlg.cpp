@@ -9,7 +9,7 @@
 
 #include "CredListView.h"
 #include "DialogTexts.h"
-#include "DigitalIDCollections.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "EngineDialog.h"
 
 #include <QvkHandler/CredConstraints.h>

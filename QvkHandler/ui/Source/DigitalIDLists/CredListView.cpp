@@ -1,7 +1,7 @@
 #include "CredListView.h"
 
 #include "DialogTexts.h"
-#include "DigitalIDCollections.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "IconDrawer.h"
 #include "ToolkitSuites.h"
 

@@ -2,7 +2,7 @@
 // is chosen), the PIN, the certificate, and picking up or renewing an ID from the server.
 #include "RoamingPages.h"
 
-#include "EngineInternal.h"
+#include "QvkHandler/Utf8Texts.h"
 #include "IconDrawer.h"
 
 #include <QvkHandler/CertViewer.h>

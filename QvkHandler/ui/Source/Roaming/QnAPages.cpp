@@ -3,7 +3,7 @@
 #include "RoamingPages.h"
 
 #include "HostAccess.h"
-#include "EngineInternal.h"
+#include "QvkHandler/Utf8Texts.h"
 #include "HostFrame.h"
 #include "IconDrawer.h"
 #include "StringTable.h"

@@ -6,7 +6,7 @@
 
 #include "CSubPluginPrefs.h"
 #include "CWyDoc.h"
-#include "EngineInternal.h"
+#include "QvkHandler/Utf8Texts.h"
 #include "HostAccess.h"
 #include "IconDrawer.h"
 #include "NukItems.h"

@@ -6,7 +6,7 @@
 #include "CHxPathName.h"
 #include "CSubPluginPrefs.h"
 #include "CUIOpenDlg.h"
-#include "EngineInternal.h"
+#include "QvkHandler/Utf8Texts.h"
 #include "StringTable.h"
 
 #include <QvkHandler/FileAccessors.h>

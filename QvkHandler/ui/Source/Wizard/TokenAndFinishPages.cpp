@@ -2,7 +2,7 @@
 // certificates of the IDs a workflow added.
 #include "WorkflowPageKit.h"
 
-#include "EngineInternal.h"
+#include "QvkHandler/Utf8Texts.h"
 #include "NukListViews.h"
 
 #include <HxPKI/Discovery.h>

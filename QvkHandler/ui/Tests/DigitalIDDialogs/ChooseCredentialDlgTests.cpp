@@ -9,7 +9,7 @@
 #include "QvkHandler/EngineGlobal.h"
 
 #include "CredListView.h"
-#include "DigitalIDCollections.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "HandlerRecords.h"
 #include "Jq_PrefsImpl.h"
 

@@ -5,7 +5,7 @@
 #include "EngineTestSupport.h"
 #include "PromptTestSupport.h"
 
-#include "DigitalIDCollections.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/LoginWorkflows.h"
 #include "QvkHandler/WorkflowDialogs.h"

@@ -6,8 +6,8 @@
 #include <CPrefsCab.h>
 #include <CUtil.h>
 #include <ErrorReport.h>
+#include <SettingsCategories.h>
 #include <StringTable.h>
-#include <SubPluginsQvkHandler.h>
 
 #include <string>
 

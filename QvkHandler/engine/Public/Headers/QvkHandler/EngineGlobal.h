@@ -1,15 +1,20 @@
 // What every engine of the default handler shares: the providers handed to the PKI services
 // (registered once, in order, when the handler global is first initialised), the user's
-// digital-ID files, the certificates trusted for this run, and the one prompt through which
-// interactive branches ask the user.
+// digital-ID files, the certificates trusted for this run, the attribute certificates chosen
+// for a certificate, and the one prompt through which interactive branches ask the user.
 #pragma once
+#include <HxCrypt/Cert.h>
+#include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
 
 #include <osutil/SecretBytes.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+class CQvkHandlerPrefs;
 
 namespace HxPKI {
 class Credential;
@@ -54,6 +59,9 @@ void InstallQvkHandlerEngine();
 // directory of the user's own digital IDs.  A failure leaves them down, so that the next call tries again.
 void InitProviders();
 bool ProvidersInitialised();
+// The configuration of the engine's PKI context: the handler's provider order (OCSP before
+// CRL unless the preferences say otherwise).
+HxUtil::CCab SPIConfiguration();
 // Shuts the PKI services down and deletes the providers in the reverse order of their making,
 // each before the cache it was handed; the certificates trusted for the run are forgotten.
 // The list of digital-ID files and the password lockbox are closed too: the next use opens
@@ -69,5 +77,15 @@ void ForgetDigitalIDFiles();
 // Certificates trusted as anchors for this run (DER), beside the user's trusted identities.
 void SetTrustedCertificates(std::vector<HxUtil::CMemBlob> certificates);
 const std::vector<HxUtil::CMemBlob>& TrustedCertificates();
+// The trust of the certificates trusted for the run: that of a trusted identity (0x20) trusted
+// for signatures (0x40) and for certified documents (0x2).
+constexpr uint32_t kRunTrustFlags = 0x20 | 0x40 | 0x02;
+// The certificates trusted for this run: those set in memory and those the preferences name for
+// the run ("QvkHandler:RunTrustedCertificates", DER certificates under "0", "1", ...).
+std::vector<HxUtil::CMemBlob> RunTrustedCertificates(const CQvkHandlerPrefs& prefs);
+
+// The attribute certificates chosen for a certificate: "SelectedAttributeCerts" ("0", "1", ...)
+// of the certificate's extended information.
+std::vector<HxUtil::CMemBlob> GetSelectedAttributeCerts(const HxCrypt::CCert& cert);
 
 } // namespace QvkHandler

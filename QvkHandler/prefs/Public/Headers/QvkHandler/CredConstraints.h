@@ -1,6 +1,6 @@
 // Digital-ID filters: does a digital ID (HxPKI::Credential) qualify for an operation.  One
 // family on the certificate constraints' IConstraints (CertConstraints.h of the plug-in
-// bridge, reached through its private include folder):
+// bridge):
 //   SVConstraints                       the certificate seed values of a signature field
 //   CCredConstraintsFromCertConstraints a certificate predicate applied to the ID's certificate
 //   CCredConstraints                    one filter, or two combined (and, or, not)
