@@ -16,6 +16,7 @@
 #include "FDFImportDialog.h"
 #include "RizOre/CQvkAddressBook.h"
 #include "RizOre/CRizOreCrypt.h"
+#include "RizOre/CSecurityData.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/DSSigFieldStates.h"
 #include "RizOre/DocEncryptionLayer.h"
@@ -28,6 +29,7 @@
 #include "RizOre/CDataExport.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
 #include "RizOreDialogs/EditSigAP.h"
+#include "RizOreDialogs/DocSecurityDialogs.h"
 
 #include "QvkHandler/AttrCertChooser.h"
 #include "QvkHandler/AuthenticatePrompt.h"
@@ -90,6 +92,7 @@ const struct InstallCryptHandler {
         InstallRizOreCrypt();
         InstallDocAuthorTrust();
         InstallDocEncryptionLayer();
+        SetSecuritySettingsView(&RunRtkSecuritySettingsDialog);
         SetEmbeddedFileFilterMaker(&MakeEmbeddedFileFilter);
     }
 } gInstallCryptHandler;

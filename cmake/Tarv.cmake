@@ -39,15 +39,6 @@ function(tarv_library name)
   endif()
 endfunction()
 
-# Production libraries that still reach another library's private headers, as
-# "TARGET:LIBRARY", until what they use moves into the owner's public headers.  It must be
-# empty: a library's private headers are for tests and benchmarks only.
-set(TARV_PRIVATE_ACCESS_LEFT_TO_REMOVE
-  SecPolicy:Dialogs RizOreDialogs:Dialogs RizOreConsoles:Dialogs RizOreSigDialogs:Dialogs
-  RizOreAppearanceDialogs:Dialogs RizOreDocSecDialogs:Dialogs RizOreFDFDialogs:Dialogs
-  RizOreFDFExport:Dialogs RizOreDialogUtils:Dialogs RizOreTrustedDialogs:Dialogs QvkUi:Dialogs
-  RizOreDialogs:QvkUi)
-
 # tarv_private_access(TARGET LIBRARY): the library's own tests see its private include
 # folders (PRIVATE_INCLUDE of tarv_library).  TARGET must be a test or a benchmark: one that
 # tarv_gtest or tarv_fuzz_target made (they mark it TARV_TEST_TARGET), or an executable of
@@ -57,8 +48,7 @@ function(tarv_private_access target library)
   get_target_property(type ${target} TYPE)
   get_target_property(dir ${target} SOURCE_DIR)
   string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/bench/" in_bench)
-  if(NOT test AND NOT (type STREQUAL "EXECUTABLE" AND in_bench EQUAL 0)
-     AND NOT "${target}:${library}" IN_LIST TARV_PRIVATE_ACCESS_LEFT_TO_REMOVE)
+  if(NOT test AND NOT (type STREQUAL "EXECUTABLE" AND in_bench EQUAL 0))
     message(FATAL_ERROR "tarv_private_access(${target} ${library}): ${target} is not a test or "
       "a benchmark.  A library's private headers are for its own tests; move what ${target} "
       "needs into the public headers of ${library}, or make it a public function there.")

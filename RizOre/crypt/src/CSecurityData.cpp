@@ -6,7 +6,7 @@
 #include "HostFrame.h"
 #include "StructBuilderCab.h"
 
-#include <RizOreDialogs/DocSecurityDialogs.h>
+#include "StringTable.h"
 
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/DigestContext.h>
@@ -483,13 +483,26 @@ void CSecurityData::InstallCryptFilterKeys(TarvPDDoc doc) {
     }
 }
 
+namespace {
+
+SecuritySettingsView gSecuritySettingsView = nullptr;
+
+} // namespace
+
+void SetSecuritySettingsView(SecuritySettingsView view) {
+    gSecuritySettingsView = view;
+}
+
 void CSecurityData::ShowSecuritySettings() {
+    if (!gSecuritySettingsView)
+        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_ErrFeatureNotSupported")),
+                            "CSecurityData", __LINE__);
     if (!defaultFilter) {
-        RunRtkSecuritySettingsDialog(kPermissionCodeAll, kAlgorithmRC4, 0, 0);
+        gSecuritySettingsView(kPermissionCodeAll, kAlgorithmRC4, 0, 0);
         return;
     }
     const DefaultCryptFilterData& f = *defaultFilter;
     const int32_t own = KeyLengthForAlgorithm(f.algorithm);
-    RunRtkSecuritySettingsDialog(f.recipients.GetPermissions().PermissionsToCode(), f.algorithm,
+    gSecuritySettingsView(f.recipients.GetPermissions().PermissionsToCode(), f.algorithm,
                                  f.keyLength, own != 0 ? own : f.keyLength);
 }

@@ -97,5 +97,11 @@ public:
     Permissions overridePermissions;
 };
 
+// The dialog that shows a document's security settings: the permission code, the cipher, the key
+// length and the length it is compared with.  The security dialogs install it at start-up.
+using SecuritySettingsView = void (*)(uint32_t permissions, int32_t cipher, int32_t keyLength,
+                                      int32_t comparisonKeyLength);
+void SetSecuritySettingsView(SecuritySettingsView view);
+
 // The method names of the algorithm codes: /V2, /AESV2, /AESV3.
 const char* CryptFilterMethodName(int32_t algorithm);

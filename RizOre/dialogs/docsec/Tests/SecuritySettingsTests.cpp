@@ -1,6 +1,9 @@
 // The security settings a document's security data shows: without a default filter every
 // permission and no algorithm line; with one, the code its list grants and the key lengths.
 #include "RizOre/CSecurityData.h"
+#include "RizOreDialogs/DocSecurityDialogs.h"
+
+#include "Errors.h"
 
 #include "DialogTestSupport.h"
 
@@ -13,7 +16,15 @@ using ui::ItemRef;
 
 namespace {
 
-struct SecuritySettings : DialogTest {
+struct SecurityDataSettings : DialogTest {
+    void SetUp() override {
+        DialogTest::SetUp();
+        SetSecuritySettingsView(&RunRtkSecuritySettingsDialog);
+    }
+    void TearDown() override {
+        SetSecuritySettingsView(nullptr);
+        DialogTest::TearDown();
+    }
     std::string Shown(CSecurityData& data) {
         const std::string path =
             (std::filesystem::temp_directory_path() /
@@ -30,7 +41,7 @@ struct SecuritySettings : DialogTest {
     }
 };
 
-TEST_F(SecuritySettings, WithoutADefaultFilterEverythingIsAllowedAndNoAlgorithmIsShown) {
+TEST_F(SecurityDataSettings, WithoutADefaultFilterEverythingIsAllowedAndNoAlgorithmIsShown) {
     CSecurityData permsOnly(DocumentPermissionBits{0});
     const std::string shown = Shown(permsOnly);
     EXPECT_EQ(Failures(), "");
@@ -41,12 +52,19 @@ TEST_F(SecuritySettings, WithoutADefaultFilterEverythingIsAllowedAndNoAlgorithmI
     EXPECT_EQ(shown.find("Note"), std::string::npos) << shown;
 }
 
-TEST_F(SecuritySettings, ADefaultFilterShowsItsAlgorithmAndKeyLength) {
+TEST_F(SecurityDataSettings, ADefaultFilterShowsItsAlgorithmAndKeyLength) {
     CSecurityData aes(std::make_unique<DefaultCryptFilterData>(true, kAlgorithmAES256));
     const std::string shown = Shown(aes);
     EXPECT_EQ(Failures(), "");
     EXPECT_NE(shown.find("item\tAlgv\t256-bit AES\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Note"), std::string::npos) << shown;
+}
+
+TEST_F(SecurityDataSettings, WithoutTheDialogInstalledShowingIsNotSupported) {
+    SetSecuritySettingsView(nullptr);
+    CSecurityData permsOnly(DocumentPermissionBits{0});
+    EXPECT_THROW(permsOnly.ShowSecuritySettings(), general_error);
+    EXPECT_EQ(Failures(), "");
 }
 
 } // namespace
