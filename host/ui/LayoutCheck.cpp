@@ -59,6 +59,9 @@ const Item* HoldingGroup(const Item& i) {
     return p;
 }
 
+// The spacing a layout keeps between neighbours (GRAMMAR.md).
+constexpr int kSpacing = 8;
+
 class Checker {
 public:
     explicit Checker(Dialog& d) : d_(d) {}
@@ -76,6 +79,7 @@ public:
             Fits(*i, r);
         }
         Overlaps();
+        Rooms();
         return std::move(faults_);
     }
 
@@ -181,6 +185,44 @@ private:
                 Fault("overlap", Name(ia) + " and " + Name(ib));
             }
         }
+    }
+
+    // The room of a hidden item: the band its bounds span across the group that holds it.  The
+    // toolkit's fitting gives it up - what lies below moves up to the hidden item's top, a group
+    // and the window shrink - so that what stays shown keeps the spacing of its layout.  A band
+    // that stays empty for more than a line and its spacing, down to the next shown item of the
+    // group (or the group's or window's bottom), is a fault.
+    void Rooms() {
+        PreOrder(*d_.root, [&](Item& h) {
+            if (h.visible || !h.parent || !IsShown(*h.parent) || h.kind == Kind::Tab ||
+                h.parent->kind == Kind::TabGroup)
+                return;
+            const Rect r = WindowBounds(h);
+            if (Empty(r)) return;
+            const Item* g = HoldingGroup(h);
+            const bool inWindow = !g || g->kind == Kind::Root;
+            const Rect gr = inWindow ? window_ : WindowBounds(*g);
+            if (r.top >= gr.bottom) return;
+            int below = gr.bottom;
+            const Item* next = nullptr;
+            for (const Item* s : shown_) {
+                if (s->kind == Kind::Tab || IsAncestor(*s, h) || (!inWindow && !IsAncestor(*g, *s)))
+                    continue;
+                const Rect sr = WindowBounds(*s);
+                if (Empty(sr)) continue;
+                if (sr.top < r.bottom && sr.bottom > r.top) return; // the band is in use
+                if (sr.top >= r.bottom && sr.top < below) {
+                    below = sr.top;
+                    next = s;
+                }
+            }
+            if (below - r.top <= kLineHeight + kSpacing) return;
+            Fault("empty", "hidden " + Name(h) + " leaves " + std::to_string(below - r.top) +
+                               " pixels empty above " +
+                               (next       ? Name(*next)
+                                : inWindow ? std::string("the window's bottom")
+                                           : "the bottom of " + Name(*g)));
+        });
     }
 
     Dialog& d_;
