@@ -59,8 +59,10 @@ const Item* HoldingGroup(const Item& i) {
     return p;
 }
 
-// The spacing a layout keeps between neighbours (GRAMMAR.md).
+// The spacing a layout keeps between neighbours, and the widest margin it keeps between an
+// item and what follows it: the dialog's (GRAMMAR.md).
 constexpr int kSpacing = 8;
+constexpr int kMargin = 10;
 
 class Checker {
 public:
@@ -187,15 +189,22 @@ private:
         }
     }
 
-    // The room of a hidden item: the band its bounds span across the group that holds it.  The
+    // The room of a hidden section (a group: a cluster, or a view that holds a row or a panel):
+    // the band its bounds span across the group that holds it.  The
     // toolkit's fitting gives it up - what lies below moves up to the hidden item's top, a group
     // and the window shrink - so that what stays shown keeps the spacing of its layout.  A band
-    // that stays empty for more than a line and its spacing, down to the next shown item of the
-    // group (or the group's or window's bottom), is a fault.
+    // that stays empty for more than a line and its spacing is a fault when what follows it in
+    // the layout (the next shown item of the group, or the group's or window's bottom edge)
+    // follows it directly or across other hidden items' bands: the gap came from hiding, not
+    // from an area the layout keeps (a wizard's page, a frame's column).
     void Rooms() {
+        std::vector<Rect> hidden;
         PreOrder(*d_.root, [&](Item& h) {
-            if (h.visible || !h.parent || !IsShown(*h.parent) || h.kind == Kind::Tab ||
-                h.parent->kind == Kind::TabGroup)
+            if (!h.visible && h.parent && IsShown(*h.parent)) hidden.push_back(WindowBounds(h));
+        });
+        PreOrder(*d_.root, [&](Item& h) {
+            if (h.visible || !IsGroup(h) || !h.parent || !IsShown(*h.parent) ||
+                h.kind == Kind::Tab || h.parent->kind == Kind::TabGroup)
                 return;
             const Rect r = WindowBounds(h);
             if (Empty(r)) return;
@@ -216,13 +225,30 @@ private:
                     next = s;
                 }
             }
+            // A tab keeps its group's content area, which its tallest sibling sets.
+            if (!next && g && g->kind == Kind::Tab) return;
             if (below - r.top <= kLineHeight + kSpacing) return;
+            if (!Follows(r.bottom, below, hidden)) return;
             Fault("empty", "hidden " + Name(h) + " leaves " + std::to_string(below - r.top) +
                                " pixels empty above " +
                                (next       ? Name(*next)
                                 : inWindow ? std::string("the window's bottom")
                                            : "the bottom of " + Name(*g)));
         });
+    }
+
+    // Whether the edge at y follows from the one at from within a margin, or across the bands
+    // of hidden items that lie one after the other.
+    static bool Follows(int from, int y, const std::vector<Rect>& hidden) {
+        for (;;) {
+            if (y - from <= kMargin) return true;
+            int further = from;
+            for (const Rect& h : hidden)
+                if (h.top >= from && h.top - from <= kMargin && h.bottom > further)
+                    further = h.bottom;
+            if (further == from || further >= y) return further >= y;
+            from = further;
+        }
     }
 
     Dialog& d_;
