@@ -144,6 +144,29 @@ TEST(DialogLayout, EachRuleFindsItsFault) {
              ui::SetWindowBounds(secret, ui::WindowBounds(ok));
          },
          "overlap: 'pass' ("},
+        {"a hidden group keeps its room",
+         [](ui::Dialog& d) { ui::FindItem(d, TarvFourCC("grp "))->visible = false; },
+         "empty: hidden 'grp '"},
+        {"a hidden group whose room went to what lies below",
+         [](ui::Dialog& d) {
+             ui::Item& g = *ui::FindItem(d, TarvFourCC("grp "));
+             g.visible = false;
+             const ui::Rect room = ui::WindowBounds(g);
+             const int up = ui::WindowBounds(*ui::FindItem(d, TarvFourCC("list"))).top - room.top;
+             for (int32_t id : {int32_t(TarvFourCC("list")), int32_t(TarvFourCC("pass")), 1, 2}) {
+                 ui::Item& i = *ui::FindItem(d, id);
+                 ui::SetWindowBounds(i, ui::WindowBounds(i).Offset(0, -up));
+             }
+             ui::SetDialogBounds(d, {d.bounds.top, d.bounds.left, d.bounds.bottom - up,
+                                     d.bounds.right});
+         },
+         ""},
+        {"hidden buttons are no section",
+         [](ui::Dialog& d) {
+             for (int32_t id : {1, 2})
+                 ui::FindItem(d, id)->visible = false;
+         },
+         ""},
         {"a hidden item is not judged",
          [](ui::Dialog& d) {
              ui::Item& n = *ui::FindItem(d, TarvFourCC("note"));

@@ -59,6 +59,11 @@ const Item* HoldingGroup(const Item& i) {
     return p;
 }
 
+// The spacing a layout keeps between neighbours, and the widest margin it keeps between an
+// item and what follows it: the dialog's (GRAMMAR.md).
+constexpr int kSpacing = 8;
+constexpr int kMargin = 10;
+
 class Checker {
 public:
     explicit Checker(Dialog& d) : d_(d) {}
@@ -76,6 +81,7 @@ public:
             Fits(*i, r);
         }
         Overlaps();
+        Rooms();
         return std::move(faults_);
     }
 
@@ -180,6 +186,68 @@ private:
                     continue;
                 Fault("overlap", Name(ia) + " and " + Name(ib));
             }
+        }
+    }
+
+    // The room of a hidden section (a group: a cluster, or a view that holds a row or a panel):
+    // the band its bounds span across the group that holds it.  The
+    // toolkit's fitting gives it up - what lies below moves up to the hidden item's top, a group
+    // and the window shrink - so that what stays shown keeps the spacing of its layout.  A band
+    // that stays empty for more than a line and its spacing is a fault when what follows it in
+    // the layout (the next shown item of the group, or the group's or window's bottom edge)
+    // follows it directly or across other hidden items' bands: the gap came from hiding, not
+    // from an area the layout keeps (a wizard's page, a frame's column).
+    void Rooms() {
+        std::vector<Rect> hidden;
+        PreOrder(*d_.root, [&](Item& h) {
+            if (!h.visible && h.parent && IsShown(*h.parent)) hidden.push_back(WindowBounds(h));
+        });
+        PreOrder(*d_.root, [&](Item& h) {
+            if (h.visible || !IsGroup(h) || !h.parent || !IsShown(*h.parent) ||
+                h.kind == Kind::Tab || h.parent->kind == Kind::TabGroup)
+                return;
+            const Rect r = WindowBounds(h);
+            if (Empty(r)) return;
+            const Item* g = HoldingGroup(h);
+            const bool inWindow = !g || g->kind == Kind::Root;
+            const Rect gr = inWindow ? window_ : WindowBounds(*g);
+            if (r.top >= gr.bottom) return;
+            int below = gr.bottom;
+            const Item* next = nullptr;
+            for (const Item* s : shown_) {
+                if (s->kind == Kind::Tab || IsAncestor(*s, h) || (!inWindow && !IsAncestor(*g, *s)))
+                    continue;
+                const Rect sr = WindowBounds(*s);
+                if (Empty(sr)) continue;
+                if (sr.top < r.bottom && sr.bottom > r.top) return; // the band is in use
+                if (sr.top >= r.bottom && sr.top < below) {
+                    below = sr.top;
+                    next = s;
+                }
+            }
+            // A tab keeps its group's content area, which its tallest sibling sets.
+            if (!next && g && g->kind == Kind::Tab) return;
+            if (below - r.top <= kLineHeight + kSpacing) return;
+            if (!Follows(r.bottom, below, hidden)) return;
+            Fault("empty", "hidden " + Name(h) + " leaves " + std::to_string(below - r.top) +
+                               " pixels empty above " +
+                               (next       ? Name(*next)
+                                : inWindow ? std::string("the window's bottom")
+                                           : "the bottom of " + Name(*g)));
+        });
+    }
+
+    // Whether the edge at y follows from the one at from within a margin, or across the bands
+    // of hidden items that lie one after the other.
+    static bool Follows(int from, int y, const std::vector<Rect>& hidden) {
+        for (;;) {
+            if (y - from <= kMargin) return true;
+            int further = from;
+            for (const Rect& h : hidden)
+                if (h.top >= from && h.top - from <= kMargin && h.bottom > further)
+                    further = h.bottom;
+            if (further == from || further >= y) return further >= y;
+            from = further;
         }
     }
 

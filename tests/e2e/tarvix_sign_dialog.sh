@@ -105,7 +105,10 @@ dialog "rtkGetSigningParams"
 S
 sign_ok invisible.pdf
 has "$(item id_N)" "Dialog Road Signer" || bad "$case: id_N: $(item id_N)"
-has "$(item id_C)" "Issued by: Dialog Road Signer" || bad "$case: id_C: $(item id_C)"
+# The text card carries the issuer's line; the dialog's own issuer line is not shown beside it.
+[ "$(item id_C)" = hidden ] || bad "$case: id_C beside the card: $(item id_C)"
+[ "$(grep -o 'Issued by:' "$(ls pics/*.svg | head -1)" | wc -l)" = 1 ] &&
+  grep -q '>Dialog Road Signer<' "$(ls pics/*.svg | head -1)" || bad "$case: the issuer is not shown once"
 [ "$(pref APIndex)" = "-1" ] || bad "$case: APIndex $(pref APIndex)"
 [ $failed -eq 0 ] && echo "ok: $case"
 

@@ -13,3 +13,12 @@ void FitRtkItemHeightToText(TarvRtkItem item, TarvText text);
 // bottom follows with growDialog.
 void SetRtkItemTextAndFit(TarvRtkItem item, TarvText text, const std::vector<int32_t>& excluded,
                           bool allowShrink, bool growDialog);
+// Hides the items and gives up the band they span: what lies below moves up to the band's top
+// (a group that holds the band keeps its margin), the dialog's bottom too with growDialog.
+// Returns the room given up, for ShowRtkItemsAndFit.
+int32_t HideRtkItemsAndFit(const std::vector<TarvRtkItem>& items,
+                           const std::vector<int32_t>& excluded, bool growDialog);
+// Shows the items again and takes back the room their hiding gave up (in a dialog that was not
+// converted, items that moved into the band's bounds stay there).
+void ShowRtkItemsAndFit(const std::vector<TarvRtkItem>& items, int32_t room,
+                        const std::vector<int32_t>& excluded, bool growDialog);

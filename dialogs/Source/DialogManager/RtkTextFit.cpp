@@ -112,6 +112,89 @@ int32_t MeasuredHeight(TarvRtkItem item, const std::u16string& text, const TarvR
     return h;
 }
 
+TarvRtkRect BoundsOf(const Moved& c) {
+    return c.nuk ? NukRect(c.nuk, 1) : GetRtkItemBounds(c.item);
+}
+
+// Moves every edge at or below `from` by delta, the dialog's bottom too with growDialog.
+void MoveEdges(TarvRtkDialog d, const std::vector<Moved>& items, int16_t from, int32_t delta,
+               bool growDialog) {
+    if (growDialog && d) {
+        TarvRtkRect b{};
+        DialogEntry<D::GetBoundsProc>(D::kGetBounds)(d, &b);
+        b.bottom = static_cast<int16_t>(b.bottom + delta);
+        DialogEntry<D::SetBoundsProc>(D::kSetBounds)(d, &b);
+    }
+    int32_t saved = d ? DialogEntry<D::GetUpdatingProc>(D::kGetUpdating)(d) : 0;
+    if (d) DialogEntry<D::SetUpdatingProc>(D::kSetUpdating)(d, 0);
+    for (const Moved& c : items) {
+        TarvRtkRect r = BoundsOf(c);
+        if (c.nuk && (r.top != c.top || IdOf(c.item) == 0)) continue; // moved with a parent
+        Shift(r.top, from, delta);
+        Shift(r.bottom, from, delta);
+        if (c.nuk)
+            NukSetRect(c.nuk, 1, r);
+        else
+            SetRtkItemBounds(c.item, r);
+    }
+    if (d) DialogEntry<D::SetUpdatingProc>(D::kSetUpdating)(d, saved);
+}
+
+bool Holds(const TarvRtkRect& outer, const TarvRtkRect& r) {
+    return r.top >= outer.top && r.bottom <= outer.bottom && r.left >= outer.left &&
+           r.right <= outer.right;
+}
+
+// Whether the item lies inside one of the band's items: in a converted dialog, below one of
+// them in the second toolkit's tree; otherwise inside one's bounds.
+bool HeldBy(const Moved& c, const std::vector<TarvNukItem>& nuks,
+            const std::vector<TarvRtkRect>& held) {
+    if (c.nuk) {
+        auto parent = SuiteEntry<TarvNukItemSuite::GetParentProc>(GetNukItemSuite(),
+                                                                  TarvNukItemSuite::kGetParent);
+        for (TarvNukItem p = parent(c.nuk); p; p = parent(p))
+            if (std::find(nuks.begin(), nuks.end(), p) != nuks.end()) return true;
+        return false;
+    }
+    const TarvRtkRect r = BoundsOf(c);
+    return std::any_of(held.begin(), held.end(), [&](const TarvRtkRect& h) { return Holds(h, r); });
+}
+
+// The band the items span, and the items around it that a re-layout may move: neither the
+// band's items nor what they hold.
+struct Band {
+    TarvRtkItem first = nullptr; // null: no items
+    TarvRtkDialog dialog = nullptr;
+    TarvRtkRect span{};
+    std::vector<Moved> around;
+};
+
+Band BandOf(const std::vector<TarvRtkItem>& band, const std::vector<int32_t>& excluded) {
+    Band b;
+    std::vector<TarvRtkRect> held;
+    std::vector<TarvNukItem> nuks;
+    for (TarvRtkItem i : band) {
+        if (!i) continue;
+        const TarvRtkRect r = GetRtkItemBounds(i);
+        if (TarvNukItem n = NukItemOfRtk(i)) nuks.push_back(n);
+        if (held.empty()) {
+            b.first = i;
+            b.dialog = ItemEntry<I::GetDialogProc>(I::kGetDialog)(i);
+            b.span = r;
+        }
+        b.span = {std::min(b.span.top, r.top), std::min(b.span.left, r.left),
+                  std::max(b.span.bottom, r.bottom), std::max(b.span.right, r.right)};
+        held.push_back(r);
+    }
+    if (held.empty()) return b;
+    for (const Moved& c : Candidates(b.dialog, b.first, NukItemOfRtk(b.first), excluded)) {
+        if (std::find(band.begin(), band.end(), c.item) != band.end() || HeldBy(c, nuks, held))
+            continue;
+        b.around.push_back(c);
+    }
+    return b;
+}
+
 } // namespace
 
 void FitRtkItemHeightToText(TarvRtkItem item, TarvText text) {
@@ -146,26 +229,36 @@ void SetRtkItemTextAndFit(TarvRtkItem item, TarvText text, const std::vector<int
         FitRtkItemHeightToText(item, text);
         delta = GetRtkItemBounds(item).bottom - before.bottom;
     }
-    if (delta != 0 && (delta > 0 || allowShrink)) {
-        if (growDialog && d) {
-            TarvRtkRect b{};
-            DialogEntry<D::GetBoundsProc>(D::kGetBounds)(d, &b);
-            b.bottom = static_cast<int16_t>(b.bottom + delta);
-            DialogEntry<D::SetBoundsProc>(D::kSetBounds)(d, &b);
-        }
-        int32_t saved = d ? DialogEntry<D::GetUpdatingProc>(D::kGetUpdating)(d) : 0;
-        if (d) DialogEntry<D::SetUpdatingProc>(D::kSetUpdating)(d, 0);
-        for (const Moved& c : items) {
-            TarvRtkRect r = c.nuk ? NukRect(c.nuk, 1) : GetRtkItemBounds(c.item);
-            if (c.nuk && (r.top != c.top || IdOf(c.item) == 0)) continue; // moved with a parent
-            Shift(r.top, before.bottom, delta);
-            Shift(r.bottom, before.bottom, delta);
-            if (c.nuk)
-                NukSetRect(c.nuk, 1, r);
-            else
-                SetRtkItemBounds(c.item, r);
-        }
-        if (d) DialogEntry<D::SetUpdatingProc>(D::kSetUpdating)(d, saved);
-    }
+    if (delta != 0 && (delta > 0 || allowShrink))
+        MoveEdges(d, items, before.bottom, delta, growDialog);
     SetRtkItemText(item, text);
+}
+
+int32_t HideRtkItemsAndFit(const std::vector<TarvRtkItem>& band,
+                           const std::vector<int32_t>& excluded, bool growDialog) {
+    const Band b = BandOf(band, excluded);
+    if (!b.first) return 0;
+    for (TarvRtkItem i : band)
+        if (i) ShowRtkItem(i, false);
+    // The nearest edge below the band: the next item's top, or the bottom of a group that
+    // holds the band, which keeps its margin.
+    int32_t m = 100000;
+    for (const Moved& c : b.around) {
+        const TarvRtkRect r = BoundsOf(c);
+        if (r.top > b.span.bottom) m = std::min<int32_t>(m, r.top);
+        if (r.bottom > b.span.bottom) m = std::min<int32_t>(m, r.bottom);
+    }
+    if (m == 100000) m = b.span.bottom;
+    const int32_t delta = b.span.top - m;
+    if (delta < 0) MoveEdges(b.dialog, b.around, b.span.bottom, delta, growDialog);
+    return -delta;
+}
+
+void ShowRtkItemsAndFit(const std::vector<TarvRtkItem>& band, int32_t room,
+                        const std::vector<int32_t>& excluded, bool growDialog) {
+    const Band b = BandOf(band, excluded);
+    if (!b.first) return;
+    for (TarvRtkItem i : band)
+        if (i) ShowRtkItem(i, true);
+    if (room > 0) MoveEdges(b.dialog, b.around, b.span.top, room, growDialog);
 }

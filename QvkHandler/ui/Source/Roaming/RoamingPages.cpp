@@ -290,7 +290,7 @@ public:
             } else {
                 // No page, or one that is no web address: nothing to open.
                 Fit(kNote, "IDS_CDW_RC_NotEnrolled_NoURL");
-                ShowRtkItem(Item(kEnroll), false);
+                DropEnrollLink();
             }
             FocusItem(Item(kList));
         } catch (...) {
@@ -331,9 +331,13 @@ public:
     }
 
 private:
+    // The link goes for good: an empty text hides it and what lies below takes its room.
+    void DropEnrollLink() {
+        this->SetItemTextAndFit(Item(kEnroll), CHxText("", 0).Text(), nullptr, true);
+    }
     void ShowFound() {
         Fit(kNote, "IDS_CDW_RC_CredsDownloaded");
-        ShowRtkItem(Item(kEnroll), false);
+        DropEnrollLink();
         view_.reset();
         view_ = CertificateList(Item(kList), TheStep().CertificatesBegin(), TheStep().CertificatesEnd(), certs_);
     }

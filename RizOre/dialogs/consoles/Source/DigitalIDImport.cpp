@@ -6,6 +6,7 @@
 #include <ErrorReport.h>
 #include <HostAccess.h>
 #include <HostFrame.h>
+#include <RtkTextFit.h>
 #include <RtkUtils.h>
 #include <StringTable.h>
 #include <AlertRecord.h>
@@ -200,7 +201,7 @@ void CRtkDigitalIDImport::CreateItems() {
 }
 
 void CRtkDigitalIDImport::showList() {
-    ShowRtkItem(ItemByID(kSingle), false);
+    HideRtkItemsAndFit({ItemByID(kSingle)}, {}, true);
     list_ = std::make_unique<CNukMultiColumnListView>(ItemByID(kList));
     const TarvRtkRect r = GetRtkItemBounds(ItemByID(kList));
     const int32_t width = r.right - r.left - 20;
@@ -230,7 +231,7 @@ void CRtkDigitalIDImport::showList() {
 }
 
 void CRtkDigitalIDImport::showSingle() {
-    ShowRtkItem(ItemByID(kMultiple), false);
+    HideRtkItemsAndFit({ItemByID(kMultiple)}, {}, true);
     auto rows = [&](const char* text, const char* label1, const std::string& value1,
                     const char* label2, const std::string& value2) {
         SetText(ItemByID(TarvFourCC("iTxt")), Named(text));
@@ -241,8 +242,10 @@ void CRtkDigitalIDImport::showSingle() {
             SetText(ItemByID(TarvFourCC("m2lb")), Named(label2));
             SetText(ItemByID(TarvFourCC("msg2")), value2);
         }
-        ShowRtkItem(ItemByID(TarvFourCC("m2lb")), second);
-        ShowRtkItem(ItemByID(TarvFourCC("msg2")), second);
+        // A row or panel that is not used gives up its room.
+        if (!second)
+            HideRtkItemsAndFit({ItemByID(TarvFourCC("m2lb")), ItemByID(TarvFourCC("msg2"))}, {},
+                               true);
     };
     bool remember = false;
     if (auto ids = Entries<IArcotID>(ids_->getArcotIDs()); !ids.empty()) {
@@ -261,7 +264,7 @@ void CRtkDigitalIDImport::showSingle() {
              "IDS_CDW_RCGetURL_FriendlyName", name == url ? "" : name);
     }
     TarvRtkItem box = ItemByID(kRemember);
-    ShowRtkItem(box, remember);
+    if (!remember) HideRtkItemsAndFit({box}, {}, true);
     if (remember && box) RtkItemSuite_Entry92(&box, true);
     SetRtkItemText(ItemByID(1), StringNamed("IDS_Yes").Text());
     SetRtkItemText(ItemByID(2), StringNamed("IDS_No").Text());

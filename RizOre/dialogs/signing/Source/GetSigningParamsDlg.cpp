@@ -10,6 +10,7 @@
 #include "HostFrame.h"
 #include "PluginUtilsToolkit.h"
 #include "RtkRefs.h"
+#include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
 
@@ -143,31 +144,44 @@ IdCard* CGetSigningParamsDlg::SelectedCard() const {
 }
 
 void CGetSigningParamsDlg::ShowIDCard(const IdCard* card, bool redraw) {
-    TarvRtkItem row = Item("idp_"), password = Item("idPW"), issuer = Item("id_C");
+    TarvRtkItem password = Item("idPW"), issuer = Item("id_C");
     if (!card) {
-        RtkItemSuite_Entry33(&row);
+        ShowFitted("idp_", false, passwordRow_);
         return;
     }
     try {
         const_cast<IdCard*>(card)->MakeDrawer();
-        RtkItemSuite_Entry33_2(&row, card->id.needsPassword != 0);
+        ShowFitted("idp_", card->id.needsPassword != 0, passwordRow_);
         if (card->id.needsPassword) SetRtkItemUnits(password, u"");
         CHxText line(StringID("IDS_GSP_CertIssuer"));
         line.ReplaceToken("%s", PartyName(card->id.certificate, false));
         SetRtkItemText(issuer, line.Text());
+        // The text card has an issuer line of its own: the dialog's line is not shown twice.
+        ShowFitted("id_C", !card->drawer || card->Filled(), issuerLine_);
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);
         ShowNoteAlert(OwnerOf(HostWindow()), "IDS_SC_SelectDifferentID");
-        RtkItemSuite_Entry33(&row);
+        ShowFitted("idp_", false, passwordRow_);
         CHxText line(StringID("IDS_GSP_CertIssuer"));
         line.ReplaceToken("%s", CHxText("", 0));
         SetRtkItemText(issuer, line.Text());
+        ShowFitted("id_C", true, issuerLine_);
         redraw = true;
     }
     if (redraw) {
         TarvRtkItem card = Item("idH1");
         RtkItemCall52(&card);
     }
+}
+
+void CGetSigningParamsDlg::ShowFitted(const char (&code)[5], bool show, FittedItem& state) {
+    TarvRtkItem item = Item(code);
+    if (!item || show != state.hidden) return; // already so
+    if (show)
+        ShowRtkItemsAndFit({item}, state.room, {}, true);
+    else
+        state.room = HideRtkItemsAndFit({item}, {}, true);
+    state.hidden = !show;
 }
 
 void CGetSigningParamsDlg::OnIDChanged() {

@@ -90,6 +90,12 @@ private:
     void FillIDList();
     IdCard* SelectedCard() const;
     void ShowIDCard(const IdCard* card, bool redraw);
+    // An item that gives up its room while hidden and takes it back when shown.
+    struct FittedItem {
+        bool hidden = false;
+        int32_t room = 0;
+    };
+    void ShowFitted(const char (&code)[5], bool show, FittedItem& state);
     void OnIDChanged();
     void Refresh();
     void AddNewID();
@@ -126,6 +132,7 @@ private:
     std::unique_ptr<CApPreviewDrawer> preview_;
     std::vector<IdCard> cards_;
     int32_t passwordTries_ = kTries;
+    FittedItem passwordRow_, issuerLine_;
     bool warningsReviewed_ = false;
     TarvCab warningsResult_ = nullptr;
     int32_t reasonItem_ = 0;

@@ -7,6 +7,7 @@
 #include "ErrorReport.h"
 #include "PluginUtilsToolkit.h"
 #include "RtkRefs.h"
+#include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
 
@@ -32,6 +33,12 @@ uint16_t StringID(const char* name) {
 
 void Hide(TarvRtkItem item) {
     RtkItemSuite_Entry33(&item);
+}
+
+// A section that does not apply gives up its room: what lies below moves up, the window
+// shrinks.
+void HideSection(const std::vector<TarvRtkItem>& items) {
+    HideRtkItemsAndFit(items, {}, true);
 }
 
 // The one reason item shown takes the room the three share in their row.
@@ -80,7 +87,7 @@ int32_t PermissionOfEntry(int32_t entry) {
 
 void CGetSigningParamsDlg::CreateWarningsSection() {
     if (workflow_.isDataSignature() || !workflow_.showDocumentWarnings()) {
-        Hide(Item("dw__"));
+        HideSection({Item("dw__")});
         return;
     }
     warningsIcon_ = std::make_unique<CRtkIconDrawer>(Item("dw_i"));
@@ -108,7 +115,7 @@ void CGetSigningParamsDlg::CreateAppearanceSection() {
     SetPictureButtonImage(Item("ap_?"), kHelpImage, 16, 16, 0);
     Bind("ap_?", kClick, &CGetSigningParamsDlg::OnAppearanceHelp);
     if (!workflow_.hasAppearance()) {
-        Hide(Item("ap__"));
+        HideSection({Item("ap__")});
         return;
     }
     Bind("ap_N", kChanged, &CGetSigningParamsDlg::OnAppearanceChanged);
@@ -183,7 +190,7 @@ void CGetSigningParamsDlg::CreateLockSection() {
     Bind("ld_?", kClick, &CGetSigningParamsDlg::OnLockHelp);
     const int32_t state = workflow_.GetLockDocumentOptions();
     if (!(state & 1)) {
-        Hide(Item("ld__"));
+        HideSection({Item("ld__")});
         return;
     }
     TarvRtkItem box = Item("ldcb");
@@ -193,7 +200,7 @@ void CGetSigningParamsDlg::CreateLockSection() {
 
 void CGetSigningParamsDlg::CreateCertificationSection() {
     if (workflow_.isDataSignature() || !workflow_.isCertification()) {
-        Hide(Item("ch__"));
+        HideSection({Item("ch__")});
         return;
     }
     SetPictureButtonImage(Item("ch_?"), kHelpImage, 16, 16, 0);
@@ -211,7 +218,7 @@ int32_t CGetSigningParamsDlg::ChosenPermission() const {
 void CGetSigningParamsDlg::CreateOtherInfoSection() {
     const bool other = workflow_.allowOtherInfo(), reason = workflow_.allowReason();
     if (workflow_.isDataSignature() || (!other && !reason)) {
-        Hide(Item("oi__"));
+        HideSection({Item("oi__")});
         return;
     }
     SetPictureButtonImage(Item("oi_?"), kHelpImage, 16, 16, 0);
@@ -220,8 +227,7 @@ void CGetSigningParamsDlg::CreateOtherInfoSection() {
         SetRtkItemText(Item("oiLo"), workflow_.getLocation().Text());
         SetRtkItemText(Item("oiCI"), workflow_.getContactInfo().Text());
     } else {
-        for (TarvRtkItem i : {Item("oilt"), Item("oiLo"), Item("oict"), Item("oiCI")})
-            Hide(i);
+        HideSection({Item("oilt"), Item("oiLo"), Item("oict"), Item("oiCI")});
     }
     const std::vector<CHxText> reasons = workflow_.getReasons();
     const std::vector<TarvRtkItem> row = {Item("re_1"), Item("re_N"), Item("re_E")};

@@ -303,7 +303,9 @@ TEST_F(SigningDialog, AnIDTheWizardAddsIsChosenAndItsCardShown) {
                   c.adds ? other : before);
         EXPECT_TRUE(dialog.Cards().front().drawer != nullptr);
         ASSERT_FALSE(ui::Snapshots().empty());
-        EXPECT_NE(ui::Snapshots().back().svg.find("Issued by: "), std::string::npos);
+        // The text card's issuer line; the dialog's own line is not shown beside it.
+        EXPECT_NE(ui::Snapshots().back().svg.find(">Issued by:<"), std::string::npos);
+        EXPECT_EQ(ui::Snapshots().back().svg.find("Issued by: "), std::string::npos);
         certificates->PutBinary("0", before.data(), static_cast<int32_t>(before.size()));
     }
     SetAddDigitalIDWizard(nullptr);
