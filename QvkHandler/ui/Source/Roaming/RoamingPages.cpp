@@ -331,9 +331,10 @@ public:
     }
 
 private:
-    // The link goes for good: an empty text hides it and what lies below takes its room.
+    // The link goes for good: an empty text gives its room to what lies below, and it is hidden.
     void DropEnrollLink() {
         this->SetItemTextAndFit(Item(kEnroll), CHxText("", 0).Text(), nullptr, true);
+        ShowRtkItem(Item(kEnroll), false);
     }
     void ShowFound() {
         Fit(kNote, "IDS_CDW_RC_CredsDownloaded");
