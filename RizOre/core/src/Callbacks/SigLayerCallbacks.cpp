@@ -1,6 +1,7 @@
 #include "RizOre/SigLayerCallbacks.h"
 
 #include "RizOre/CRizOreGlobal.h"
+#include "RizOre/DSSig.h"
 #include "RizOre/ExportedTables.h"
 #include "RizOre/Handler.h"
 #include "RizOre/Settings/InstallRecord.h"
@@ -80,6 +81,8 @@ extern "C" void SigLayer_WillClose(void* document, void*) {
             states->Forget(static_cast<TarvPDDoc>(document));
         if (CRizOreGlobal* g = RizOreGlobalIfMade())
             g->GetAppearances()->DeleteDocRecord(static_cast<TarvPDDoc>(document));
+        // The appearance registry too: the next document may get this handle.
+        DSRemoveDoc(static_cast<TarvPDDoc>(document));
     } catch (...) {
     }
 }
