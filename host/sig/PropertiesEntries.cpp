@@ -171,7 +171,9 @@ TarvBool32 ChangedSince(TarvPDDoc pd, TarvQelObj field) {
 }
 
 void Install(Host& h) {
-    K().Clear();
+    // The last report's texts went with the host that made them; forget them unread (a text of
+    // the new host may already have one of their handles).
+    K() = Kept{};
     h.Define<&ValidateAgain>("TelvorHFT", P::kValidateAgain);
     h.Define<&ModificationReportOf>("TelvorPrivHFT", P::kModificationReport);
     h.Define<&ShowLegalInfo>("TelvorPrivHFT", P::kShowLegalInfo);

@@ -144,6 +144,20 @@ TEST_F(SigPropertiesEntries, AnAttachmentAddedAndChangedLaterCountsAsAdded) {
     EXPECT_EQ(Report(field), std::vector<std::string>{"file 0 notes.txt"});
 }
 
+TEST_F(SigPropertiesEntries, TheLastReportGoesWithItsHost) {
+    const Signed s = Sign(Unsigned(), kApproval);
+    TarvQelObj field = Open(Attached(s, "first"));
+    EXPECT_EQ(Report(field), std::vector<std::string>{"file 0 notes.txt"});
+    Entry<TarvPDModel::CloseProc>("PDModel", TarvPDModel::kClose)(pd);
+    pd = nullptr;
+    // A new host (as the next test gets) starts without the report's texts, and reports again.
+    frame.reset();
+    tarv::host::Host::Reset();
+    frame.emplace();
+    field = Open(Attached(Sign(Unsigned(), kApproval), "first"));
+    EXPECT_EQ(Report(field), std::vector<std::string>{"file 0 notes.txt"});
+}
+
 TEST_F(SigPropertiesEntries, AReportThatCannotBeMadeRaises) {
     Signed s = Sign(Unsigned(), kApproval);
     // An update whose table lies outside the file: the whole file cannot be read as it says.

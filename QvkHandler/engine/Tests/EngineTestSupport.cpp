@@ -11,6 +11,7 @@
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/Sessions.h>
 #include <RizOre/CRizOreGlobal.h>
+#include <RizOre/SigLayerCallbacks.h>
 
 #include <fstream>
 
@@ -95,6 +96,8 @@ void EngineTest::SetUp() {
     setenv("TARVIX_HOME", profile_->Path().c_str(), 1);
     SigTest::SetUp();
     ResetHandlerRecords(); // the handler's atoms were made in another host
+    // Documents closed here take their signature records along, as in the viewer.
+    ASSERT_TRUE(SigLayerRegisterNotifications());
     NewEngine();
 }
 

@@ -1,5 +1,7 @@
 #include "AppearanceSupport.h"
 
+#include "RizOre/SigLayerCallbacks.h"
+
 #include "HostAccess.h"
 
 #include <TarvPDModelHFT.h>
@@ -47,6 +49,8 @@ std::vector<Word> Words(const std::string& pdf) {
 void APTest::SetUp() {
     SigTest::SetUp();
     setenv("TARVIX_HOME", tmp_.c_str(), 1);
+    // Documents closed here take their signature records along, as in the viewer.
+    ASSERT_TRUE(SigLayerRegisterNotifications());
 }
 
 void APTest::TearDown() {

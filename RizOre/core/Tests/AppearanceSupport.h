@@ -1,6 +1,7 @@
 // Shared by the appearance tests: a host with the bundle and a profile of its own, documents
 // with one signature widget, appearances drawn into them and saved, and the checkers (qpdf,
-// pdftoppm, pdftotext after qpdf flattens the annotations).
+// pdftoppm, pdftotext after qpdf flattens the annotations); the layer's document notifications
+// are installed.
 #pragma once
 #include "SigTestSupport.h"
 

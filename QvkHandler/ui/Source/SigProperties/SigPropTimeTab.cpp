@@ -113,6 +113,7 @@ bool CTimeTab::GetSummaryLine(const char*& icon, CHxText& text) {
 }
 
 CHxText CTimeTab::GetTimeText() {
+    // The cabinets' texts are read as copies: they stay the cabinets'.
     if (hasTimeStamp_) {
         if (!stamp_.HasKey("Time")) return SigProp_NotAvailable();
         HxUtil::CMemBlob bytes = stamp_.GetBinary("Time");
@@ -121,10 +122,10 @@ CHxText CTimeTab::GetTimeText() {
             std::memcpy(&rec, bytes.Data(), sizeof rec);
             return DateText(CHxDate(rec));
         }
-        return DateText(DateOfText(Utf8(stamp_.GetText("Time"))));
+        return DateText(DateOfText(Utf8(CHxText(stamp_.GetTextRef("Time")))));
     }
     if (!dialog_->properties.IsEmpty() && dialog_->properties.HasKey("M"))
-        return DateText(DateOfText(Utf8(dialog_->properties.GetText("M"))));
+        return DateText(DateOfText(Utf8(CHxText(dialog_->properties.GetTextRef("M")))));
     if (dialog_->sigDict.GetType() == kQelDict) {
         CQelObj m = dialog_->sigDict.Get(QelAtom("M"));
         if (m.GetType() == kQelString) return DateText(DateOfText(m.GetStdString()));

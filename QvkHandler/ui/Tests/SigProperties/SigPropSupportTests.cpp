@@ -266,6 +266,9 @@ TEST_F(TimeTab, WithoutAStampThePropertiesTimeWinsOverTheDictionarys) {
     const std::string fromDict = SigDialogUtf8(b.GetTimeText());
     EXPECT_NE(fromProps.find("2024/06/0"), std::string::npos) << fromProps;
     EXPECT_NE(fromDict.find("2020/01/01"), std::string::npos) << fromDict;
+    // Reading the time leaves the properties' text where it was.
+    EXPECT_EQ(SigDialogUtf8(a.GetTimeText()), fromProps);
+    EXPECT_EQ(SigDialogUtf8(CHxText(withProps->properties.GetTextRef("M"))), "D:20240607080910Z");
     auto neither = Dialog(nullptr, CHxCab());
     CTimeTab c(neither.get(), 0);
     EXPECT_EQ(SigDialogUtf8(c.GetTimeText()), Str("IDS_NOT_AVAILABLE"));

@@ -6,6 +6,7 @@
 #include "RizOre/APPreview.h"
 
 #include "HostAccess.h"
+#include "HostTestCore.h"
 
 #include <TarvPDModelHFT.h>
 
@@ -70,10 +71,14 @@ TEST_F(APPreview, ScratchDocumentShowsTheAppearance) {
     preview.doc.Save(CHxPathName(path.c_str(), false), kTarvPDSaveFull);
     ExpectQpdfCheck(path);
     EXPECT_NE(FlatText(path).find("Name: Alice Example"), std::string::npos);
-    // A second preview replaces the first document.
+    // A second preview closes the first document and makes another (which may get the same
+    // handle).
+    auto closes = [] { return tarv::host::Host::Get().CallCount("PDModel", TarvPDModel::kClose); };
+    uint64_t before = closes();
     CAPIconDraw::CreatePreviewDocument(script, preview, nullptr, 100, 100, nullptr, CPDDoc());
-    EXPECT_NE(preview.doc.Doc(), out.doc.Doc());
-    EXPECT_FALSE(out.doc.IsValid());
+    EXPECT_EQ(closes(), before + 1);
+    EXPECT_EQ(script.calls.back(), "sig field button 0 0 100 100 0");
+    EXPECT_TRUE(preview.doc.IsValid());
 }
 
 TEST_F(APPreview, FieldFontComesFromTheSourceDocument) {

@@ -485,6 +485,15 @@ TEST_F(APRefresh, RegistryFindsCreatesAndDropsSignatures) {
     EXPECT_FALSE(DSRemoveDoc(pd.Doc()));
 }
 
+TEST_F(APRefresh, AClosingDocumentLeavesTheRegistry) {
+    ASSERT_NE(Sig(), nullptr);
+    TarvPDDoc closed = pd.Doc();
+    ASSERT_NE(RefreshSigAppearance(closed, false), nullptr);
+    pd.Close();
+    pd = CPDDoc();
+    EXPECT_EQ(RefreshSigAppearance(closed, false), nullptr);
+}
+
 TEST_F(APRefresh, SharedXObjectsCountTheirUses) {
     CDSSigDoc* d = RefreshSigAppearance(pd.Doc(), true);
     EXPECT_TRUE(AcquireSharedXObject(*d, kTarvNullAtom, nullptr).IsNull());

@@ -5,6 +5,7 @@
 
 #include "RizOre/CDataSync.h"
 #include "RizOre/CDirectoryManager.h"
+#include "RizOre/SigLayerCallbacks.h"
 #include "RizOre/SigSeedValues.h"
 #include "RizOre/SigningWorkflow.h"
 
@@ -149,6 +150,10 @@ TEST_F(SigWorkflow, CertificationLevelsAndAppearanceFilters) {
     NoteSecuritySettingsDocument(doc.Doc());
     SigningWorkflow settings = Workflow(field, 1);
     EXPECT_EQ(settings.GetCertificationLevel(), 2);
+    // A closing document is forgotten: the next one may get its handle.
+    SigLayer_WillClose(doc.Doc(), nullptr);
+    EXPECT_FALSE(IsSecuritySettingsDocument(doc.Doc()));
+    EXPECT_EQ(Workflow(field, 1).GetCertificationLevel(), 3);
 }
 
 TEST_F(SigWorkflow, TheDialogsRunWhenTheHandlerAsksAndTheUserMayBeAsked) {

@@ -1,11 +1,13 @@
 #include "RizOre/SigLayerCallbacks.h"
 
 #include "RizOre/CRizOreGlobal.h"
+#include "RizOre/DSSig.h"
 #include "RizOre/ExportedTables.h"
 #include "RizOre/Handler.h"
 #include "RizOre/Settings/InstallRecord.h"
 #include "RizOre/Settings/SettingsStore.h"
 #include "RizOre/SigFieldState.h"
+#include "RizOre/SigningWorkflow.h"
 
 #include "CPDDoc.h"
 #include "CQelDoc.h"
@@ -80,6 +82,10 @@ extern "C" void SigLayer_WillClose(void* document, void*) {
             states->Forget(static_cast<TarvPDDoc>(document));
         if (CRizOreGlobal* g = RizOreGlobalIfMade())
             g->GetAppearances()->DeleteDocRecord(static_cast<TarvPDDoc>(document));
+        // The appearance registry and the settings documents too: the next document may get
+        // this handle.
+        DSRemoveDoc(static_cast<TarvPDDoc>(document));
+        ForgetSecuritySettingsDocument(static_cast<TarvPDDoc>(document));
     } catch (...) {
     }
 }

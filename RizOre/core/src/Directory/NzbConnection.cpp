@@ -88,7 +88,8 @@ std::optional<std::string> Criterion(const CHxCab& criteria, const char* key) {
         const char* s = criteria.GetString(key);
         return std::string(s ? s : "");
     }
-    return NzbUtf8(criteria.GetText(key));
+    // A copy: the cabinet keeps its own text.
+    return NzbUtf8(CHxText(criteria.GetTextRef(key)));
 }
 
 std::string Pattern(std::optional<std::string> value) {

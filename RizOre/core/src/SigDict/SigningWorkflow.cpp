@@ -73,6 +73,10 @@ bool IsSecuritySettingsDocument(TarvPDDoc doc) {
     return SettingsDocuments().count(doc) != 0;
 }
 
+void ForgetSecuritySettingsDocument(TarvPDDoc doc) {
+    SettingsDocuments().erase(doc);
+}
+
 SigningWorkflow::SigningWorkflow(const SigningWorkflowRequest& request) : request_(request) {
     reasons_.EnsureCab();
     seedValues_.EnsureCab();

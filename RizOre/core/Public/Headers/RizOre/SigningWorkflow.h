@@ -123,9 +123,11 @@ private:
 };
 
 // Documents the security-settings export wrote in this process: their certification level is
-// 2 whatever the seed values say.
+// 2 whatever the seed values say.  A closing document is forgotten (the next one may get its
+// handle).
 void NoteSecuritySettingsDocument(TarvPDDoc doc);
 bool IsSecuritySettingsDocument(TarvPDDoc doc);
+void ForgetSecuritySettingsDocument(TarvPDDoc doc);
 
 // The default handler engine's services the signing dialogs reach through the workflow: the
 // identities it offers for the request (rediscovered first with refresh), and the login of one
