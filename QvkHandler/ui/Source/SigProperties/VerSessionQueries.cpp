@@ -119,13 +119,12 @@ public:
         return view;
     }
 
-    // The second trust filter: chains trusted and not revoked, whatever their paths.
     int32_t AltTrustedChains(void* session) override {
         HxPKI::ICertGraph* graph = Of(session).GetGraph();
         if (!graph) return 0;
         int32_t count = 0;
-        for (auto c = HxPKI::GetTrustedAndUnRevokedChains(*graph),
-                  end = HxPKI::GetTrustedAndUnRevokedChainsEnd(*graph);
+        for (auto c = HxPKI::GetTrustedChainsAlt(*graph),
+                  end = HxPKI::GetTrustedChainsAltEnd(*graph);
              !(c == end); ++c)
             ++count;
         return count;

@@ -87,10 +87,6 @@ std::vector<std::pair<const char*, std::string>> FieldTexts(const IdCard& card) 
         const HxUtil::STLBasicString s = HxUtil::ToString(t);
         return std::string(s.data(), s.size());
     };
-    auto attribute = [&](bool subject, uint32_t row) {
-        return u8((subject ? cert.getSubject() : cert.getIssuer())
-                      .getAttributeText(HxCrypt::COID(row)));
-    };
     std::vector<std::pair<const char*, std::string>> rows;
     for (bool subject : {true, false}) {
         const char* const names[] = {subject ? "idcard.subject.short" : "idcard.issuer.short",
@@ -99,13 +95,15 @@ std::vector<std::pair<const char*, std::string>> FieldTexts(const IdCard& card) 
                                      subject ? "idcard.subject.o" : "idcard.issuer.o",
                                      subject ? "idcard.subject.ou" : "idcard.issuer.ou",
                                      subject ? "idcard.subject" : "idcard.issuer"};
+        const HxCrypt::CCertName party = subject ? cert.getSubject() : cert.getIssuer();
         rows.emplace_back(names[0], u8(HxCrypt::getPartyCommonName(cert, subject)));
         rows.emplace_back(names[1], u8(HxCrypt::getPartyDisplayName(cert, subject)));
-        rows.emplace_back(names[2], attribute(subject, HxCrypt::OIDRow::kCommonName));
-        const HxCrypt::CCertName party = subject ? cert.getSubject() : cert.getIssuer();
+        rows.emplace_back(names[2],
+                          u8(party.getAttributeText(HxCrypt::COID(HxCrypt::OIDRow::kCommonName))));
         rows.emplace_back(names[3], u8(party.getOrganizationName()));
         rows.emplace_back(names[4], u8(party.getOrgUnitName()));
-        rows.emplace_back(names[5], u8(HxCrypt::getPartyDN(cert, subject)));
+        // The name as it stands, without the forms its alternative names carry.
+        rows.emplace_back(names[5], u8(party.toString()));
     }
     rows.emplace_back("idcard.email", u8(HxCrypt::getEmailAddress(cert, true)));
     rows.emplace_back("idcard.begins", card.text.from);

@@ -138,18 +138,25 @@ std::string ShownCard(SigningWorkflow workflow, std::string* note = nullptr) {
     return card.cardFile.IsEmpty() ? std::string() : card.cardFile.GetName();
 }
 
-// A "DefaultID.pdf" template in the templates folder gets the certificate's texts in its
-// "idcard." fields; a certificate without an organisational unit leaves that field's own text.
-TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
+// The "DefaultID.pdf" of the test data in the templates folder; false when a step fails.
+bool InstallDefaultTemplate() {
     CHxPathName resources;
-    ASSERT_EQ(resources.SetToStandardFolder(1, TarvStandardFolder::kSecurityResources, true), 0);
+    if (resources.SetToStandardFolder(1, TarvStandardFolder::kSecurityResources, true) != 0)
+        return false;
     CHxPathName folder = resources.GetParent();
     folder.AppendName("IDTemplates");
-    ASSERT_TRUE(folder.CreateFolder(0) || folder.IsFolder());
+    if (!folder.CreateFolder(0) && !folder.IsFolder()) return false;
     CHxPathName card = folder;
     card.AppendName("DefaultID.pdf");
     WriteFile(Utf8(CHxText::Attach(card.GetText(3))),
               ReadFile(std::filesystem::path(__FILE__).parent_path() / "testdata" / "DefaultID.pdf"));
+    return true;
+}
+
+// A "DefaultID.pdf" template in the templates folder gets the certificate's texts in its
+// "idcard." fields; a certificate without an organisational unit leaves that field's own text.
+TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
+    ASSERT_TRUE(InstallDefaultTemplate());
     struct Case {
         const char* der;
         const char* cn;
@@ -191,6 +198,31 @@ TEST_F(IdCards, TheTemplateFieldsGetTheCertificatesTexts) {
                 << field << " " << FieldValue(*shown.Filled(), field) << " / " << dates;
         }
     }
+}
+
+// The name fields show the name as the certificate writes it, even where its alternative
+// names carry another form: a subject "Juergen Gross" whose subjectAltName has an otherName
+// commonName outside the printable repertoire.
+TEST_F(IdCards, TheNameFieldsShowTheNameNotItsAlternativeForms) {
+    ASSERT_TRUE(InstallDefaultTemplate());
+    const tarv::testing::TempDir dir;
+    const auto made =
+        Shell("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + (dir / "key.pem") +
+              "' -subj '/CN=Juergen Gross/O=Acme' -days 30 -outform DER -out '" +
+              (dir / "alt.der") + "' -addext 'subjectAltName=otherName:2.5.4.3;UTF8:Jürgen Groß'");
+    ASSERT_EQ(made.status, 0) << made.out;
+    const std::string der = ReadFile(dir / "alt.der");
+    certificates->PutBinary("0", der.data(), static_cast<int32_t>(der.size()));
+    ui::SetScript(ui::Script().Dialog("rtkGetSigningParams").Press(ItemRef::Id(1)));
+    SigningWorkflow workflow = Workflow();
+    SigningChoices choices(workflow);
+    CGetSigningParamsDlg dialog(workflow, choices);
+    ASSERT_TRUE(RunGetSigningParams(dialog)) << Failures();
+    const IdCard& shown = dialog.Cards().front();
+    ASSERT_TRUE(shown.Filled());
+    EXPECT_EQ(FieldValue(*shown.Filled(), "idcard.subject"), "cn=Juergen Gross, o=Acme");
+    EXPECT_EQ(FieldValue(*shown.Filled(), "idcard.issuer"), "cn=Juergen Gross, o=Acme");
+    EXPECT_EQ(FieldValue(*shown.Filled(), "idcard.subject.cn"), "Juergen Gross");
 }
 
 // A template that cannot be opened: the card is not shown, the user is asked to choose

@@ -60,6 +60,13 @@ ChainIterator GetPathValidTrustedAndUnRevokedChains(ICertGraph& graph);
 ChainIterator GetPathValidTrustedAndUnRevokedChainsEnd(ICertGraph& graph);
 ChainIterator GetTrustedAndUnRevokedChains(ICertGraph& graph);
 ChainIterator GetTrustedAndUnRevokedChainsEnd(ICertGraph& graph);
+// The alternative trust filter is that one: trusted and not revoked, path-valid or not.
+inline ChainIterator GetTrustedChainsAlt(ICertGraph& graph) {
+    return GetTrustedAndUnRevokedChains(graph);
+}
+inline ChainIterator GetTrustedChainsAltEnd(ICertGraph& graph) {
+    return GetTrustedAndUnRevokedChainsEnd(graph);
+}
 ChainIterator GetPathValidTrustedAndRevokedChains(ICertGraph& graph);
 ChainIterator GetPathValidTrustedAndRevokedChainsEnd(ICertGraph& graph);
 

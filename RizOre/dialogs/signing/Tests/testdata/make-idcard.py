@@ -12,16 +12,16 @@ import sys
 import pikepdf
 
 NAMES = ["idcard.subject.cn", "idcard.subject.ou", "idcard.issuer.cn", "idcard.begins",
-         "idcard.ends", "idcard.keybits", "idcard.keyusage"]
+         "idcard.ends", "idcard.keybits", "idcard.keyusage", "idcard.subject", "idcard.issuer"]
 
 pdf = pikepdf.new()
-pdf.add_blank_page(page_size=(300, 180))
+pdf.add_blank_page(page_size=(300, 220))
 page = pdf.pages[0]
 fields = []
 for i, name in enumerate(NAMES):
     field = pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Widget,
                                FT=pikepdf.Name.Tx, T=pikepdf.String(name), F=4,
-                               Rect=[10, 160 - 20 * i, 290, 175 - 20 * i], P=page.obj,
+                               Rect=[10, 200 - 20 * i, 290, 215 - 20 * i], P=page.obj,
                                DA=pikepdf.String("/Helv 9 Tf 0 g"))
     if name == "idcard.subject.ou":
         field.V = pikepdf.String("Template Unit")
