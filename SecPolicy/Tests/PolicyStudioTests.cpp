@@ -1,7 +1,7 @@
 // The policy manager as the scripted user works it: the limit of ten favourites and its
 // silenced alert, a favourite swapped for another, organisation policies that cannot be
-// edited or deleted, an ampersand in the details, the filters, the manager without a document,
-// and the choosing mode without permission.
+// edited or deleted, an ampersand in the details, the rows of details a policy lacks, the
+// filters, the manager without a document, and the choosing mode without permission.
 #include "PolicyStudioFixture.h"
 
 #include "PolicyStudio.h"
@@ -93,6 +93,17 @@ TEST_F(PolicyStudio, DetailsShowAnAmpersandAndTheFiltersSplitByOrigin) {
     EXPECT_EQ(theirs.find("R&D"), std::string::npos) << theirs;
     for (const std::string& f : {name, own, corp})
         std::remove(f.c_str());
+}
+
+// A policy's details show only the rows it has: a hidden row gives its room up, and takes it
+// back when the next policy has it (the layout check reports a row left empty).
+TEST_F(PolicyStudio, DetailRowsAPolicyLacksGiveUpTheirRoom) {
+    Add("Solo", false);
+    ui::SetLayoutCheck(true);
+    Manage(Studio().Select(I("Pols"), "Solo").Select(I("Pols"), "Password security")
+               .Select(I("Pols"), "Solo").Press(ItemRef::Id(2)));
+    ui::SetLayoutCheck(false);
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
 }
 
 TEST_F(PolicyStudio, WithoutADocumentOnlyCloseShowsAndADoubleClickViews) {

@@ -161,12 +161,12 @@ TEST(DialogLayout, EachRuleFindsItsFault) {
                                      d.bounds.right});
          },
          ""},
-        {"hidden buttons are no section",
+        {"a hidden last row keeps the window's room",
          [](ui::Dialog& d) {
              for (int32_t id : {1, 2})
                  ui::FindItem(d, id)->visible = false;
          },
-         ""},
+         "empty: hidden 1 \"OK\""},
         {"a hidden item is not judged",
          [](ui::Dialog& d) {
              ui::Item& n = *ui::FindItem(d, TarvFourCC("note"));

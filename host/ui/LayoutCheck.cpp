@@ -189,8 +189,7 @@ private:
         }
     }
 
-    // The room of a hidden section (a group: a cluster, or a view that holds a row or a panel):
-    // the band its bounds span across the group that holds it.  The
+    // The room of a hidden item: the band its bounds span across the group that holds it.  The
     // toolkit's fitting gives it up - what lies below moves up to the hidden item's top, a group
     // and the window shrink - so that what stays shown keeps the spacing of its layout.  A band
     // that stays empty for more than a line and its spacing is a fault when what follows it in
@@ -203,8 +202,8 @@ private:
             if (!h.visible && h.parent && IsShown(*h.parent)) hidden.push_back(WindowBounds(h));
         });
         PreOrder(*d_.root, [&](Item& h) {
-            if (h.visible || !IsGroup(h) || !h.parent || !IsShown(*h.parent) ||
-                h.kind == Kind::Tab || h.parent->kind == Kind::TabGroup)
+            if (h.visible || !h.parent || !IsShown(*h.parent) || h.kind == Kind::Tab ||
+                h.parent->kind == Kind::TabGroup)
                 return;
             const Rect r = WindowBounds(h);
             if (Empty(r)) return;

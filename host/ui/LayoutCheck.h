@@ -12,9 +12,8 @@
 // - "fill": a splitter, a pane of a splitter or a window's content leaves part of its window
 //   unused (a window that can be resized is filled by its panes);
 // - "label": a tree's label runs past the tree;
-// - "empty": a hidden section (a cluster, or a view holding a row or a panel) keeps its room:
-//   the band it spans across its group stays empty, for more than a line and its spacing, down
-//   to what follows it (the toolkit's fitting gives the room up: what lies below moves up,
+// - "empty": a hidden item keeps its room: the band it spans across its group stays empty, for
+//   more than a line and its spacing, down to what follows it (the toolkit's fitting gives the room up: what lies below moves up,
 //   groups and the window shrink).
 //
 // Groups that only arrange items ("Rtk Item Group Type", gaps) are not shown to the user, and

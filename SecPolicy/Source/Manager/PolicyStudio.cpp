@@ -19,6 +19,7 @@
 #include "NukEventHandlers.h"
 #include "NukListViews.h"
 #include "RtkDialog.h"
+#include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
 #include "ToolkitSuites.h"
@@ -31,6 +32,7 @@
 #include <TarvUiMenusHFT.h>
 
 #include <map>
+#include <vector>
 
 namespace secpolicy {
 namespace {
@@ -372,8 +374,18 @@ private:
                               Pair{"SP_AccessibleText", Code("accs"), Code("lacc")}}) {
             const bool present = shown.HasKey(p.key);
             SetText(p.value, present ? Utf8Of(TextOf(shown, p.key)) : std::string());
-            ShowRtkItem(ItemByID(p.value), present);
-            ShowRtkItem(ItemByID(p.label), present);
+            ShowDetailRow(p.value, p.label, present);
+        }
+    }
+    // Hides a detail's row and gives up its band, or shows it and takes the band back.
+    void ShowDetailRow(int32_t value, int32_t label, bool present) {
+        const std::vector<TarvRtkItem> row{ItemByID(label), ItemByID(value)};
+        const auto hidden = detailRooms_.find(value);
+        if (present && hidden != detailRooms_.end()) {
+            ShowRtkItemsAndFit(row, hidden->second, {}, true);
+            detailRooms_.erase(hidden);
+        } else if (!present && hidden == detailRooms_.end()) {
+            detailRooms_[value] = HideRtkItemsAndFit(row, {}, true);
         }
     }
     void FilterChanged() {
@@ -598,6 +610,7 @@ private:
     std::unique_ptr<CPolicyMCLV> list_;
     CHxCab policies_;
     std::string result_;
+    std::map<int32_t, int32_t> detailRooms_; // hidden detail rows: the room each gave up
 };
 
 std::function<int32_t(TarvUiWindow, uint16_t, int32_t, TarvAtom, CHxCab&)>& WizardSeam() {

@@ -146,6 +146,14 @@ void SigPropDialogImpl::SetItemTextAndFit(const CSigPropTabIFace* calling, int32
     SetRtkItemTextAndFit(ItemByID(item), text.Text(), CollectFixedItems(calling), false, false);
 }
 
+void SigPropDialogImpl::HideItemsAndFit(const CSigPropTabIFace* calling,
+                                        std::initializer_list<int32_t> items) {
+    std::vector<TarvRtkItem> band;
+    for (int32_t id : items)
+        band.push_back(ItemByID(id));
+    HideRtkItemsAndFit(band, CollectFixedItems(calling), false);
+}
+
 void SigPropDialogImpl::CollectSummaryLines(std::vector<SigPropSummaryLine>& lines) {
     for (auto& t : tabs_) {
         const char* icon = nullptr;

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -112,6 +113,8 @@ public:
     // The items that stay where they are when the calling tab resizes one of its own.
     std::vector<int32_t> CollectFixedItems(const CSigPropTabIFace* calling);
     void SetItemTextAndFit(const CSigPropTabIFace* calling, int32_t item, const CHxText& text);
+    // Hides the calling tab's items and gives up the band they span.
+    void HideItemsAndFit(const CSigPropTabIFace* calling, std::initializer_list<int32_t> items);
     void CollectSummaryLines(std::vector<SigPropSummaryLine>& lines);
     // The "XFA" table says the document is a form template (entry 14).
     bool IsFormTemplate() const;

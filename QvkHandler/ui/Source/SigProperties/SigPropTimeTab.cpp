@@ -178,10 +178,8 @@ void CTimeTab::FillItems() {
 void CTimeTab::FinishItems() {
     if (hasTimeStamp_) {
         CHxCab errors = stamp_.HasKey("Errors") ? stamp_.GetCab("Errors") : CHxCab(nullptr);
-        if (errors.IsEmpty() || errors.NumKeys() == 0) {
-            Hide(kErrText);
-            Hide(kErrButton);
-        }
+        if (errors.IsEmpty() || errors.NumKeys() == 0)
+            dialog_->HideItemsAndFit(this, {kErrText, kErrButton});
         errors.Detach();
         Enable(kCert, result_ && result_->GetGraph());
         return;

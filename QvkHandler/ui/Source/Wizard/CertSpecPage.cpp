@@ -16,7 +16,9 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 using namespace qvkui;
 using namespace wizardpages;
@@ -99,6 +101,7 @@ public:
     void createItems(CTarvRtkDialog& dialog) override {
         try {
             Keep(dialog);
+            headerRoom_.reset(); // the items are new, the headers shown
             Bind(kUnicode, &UICertSpecStep::Toggle);
             FillLists();
             SetItemOn(Item(kUnicode), false);
@@ -123,6 +126,14 @@ public:
         try {
             const bool on = ItemOn(Item(kUnicode));
             offerUnicode_ = !on;
+            // The headers have a row of their own; the Unicode fields stand beside the others.
+            const std::vector<TarvRtkItem> headers{Item(kPlainHeader), Item(kUnicodeHeader)};
+            if (on && headerRoom_) {
+                ShowItemsAndFit(headers, *headerRoom_);
+                headerRoom_.reset();
+            } else if (!on && !headerRoom_) {
+                headerRoom_ = HideItemsAndFit(headers);
+            }
             for (int32_t id : {kPlainHeader, kUnicodeHeader, kAltName, kAltOrg, kAltUnit}) {
                 ShowRtkItem(Item(id), on);
                 EnableRtkItem(Item(id), on);
@@ -324,6 +335,7 @@ private:
     }
 
     bool offerUnicode_ = true;
+    std::optional<int32_t> headerRoom_; // while the headers are hidden: the room they gave up
 };
 
 } // namespace

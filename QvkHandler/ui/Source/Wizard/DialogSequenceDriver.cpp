@@ -131,9 +131,12 @@ void DialogSequenceWorkflowDriver::SetItemTextAndFit(TarvRtkItem item, TarvText 
                                                      const int32_t* keepIds,
                                                      int32_t allowShrink) {
     if (!impl_->current_ || !item) return;
-    SetRtkItemTextAndFit(item, text, KeptItems({TarvFourCC("wzPN"), 1, 2}, keepIds),
-                         allowShrink != 0, false);
+    SetRtkItemTextAndFit(item, text, KeptItems(keepIds), allowShrink != 0, false);
     ShowRtkItem(item, true);
+}
+
+std::vector<int32_t> DialogSequenceWorkflowDriver::FrameItems() const {
+    return {TarvFourCC("wzPN"), 1, 2};
 }
 
 size_t DialogSequenceWorkflowDriver::PendingCount() const {

@@ -196,18 +196,21 @@ std::unique_ptr<HxUtil::StepSink> WizardWorkflowDriver::getStepSink() {
 void WizardWorkflowDriver::SetItemTextAndFit(TarvRtkItem item, TarvText text,
                                              const int32_t* keepIds, int32_t allowShrink) {
     if (!item) return;
-    std::vector<int32_t> kept = KeptItems(
-        {TarvFourCC("wzPN"), TarvFourCC("wzPC"), TarvFourCC("wzCN"), TarvFourCC("wzBK"),
-         TarvFourCC("wzNX"), TarvFourCC("wzTC"), TarvFourCC("wzTT")},
-        keepIds);
+    SetRtkItemTextAndFit(item, text, KeptItems(keepIds), allowShrink != 0, false);
+    CHxText shown(text);
+    if (!shown.IsEmpty()) ShowRtkItem(item, true);
+}
+
+std::vector<int32_t> WizardWorkflowDriver::FrameItems() const {
+    std::vector<int32_t> frame{TarvFourCC("wzPN"), TarvFourCC("wzPC"), TarvFourCC("wzCN"),
+                               TarvFourCC("wzBK"), TarvFourCC("wzNX"), TarvFourCC("wzTC"),
+                               TarvFourCC("wzTT")};
     for (char kind : {'I', 'T'})
         for (char i = '0'; i <= '9'; ++i) {
             const char code[5] = {'w', 'z', kind, i, 0};
-            kept.push_back(TarvFourCC(code));
+            frame.push_back(TarvFourCC(code));
         }
-    SetRtkItemTextAndFit(item, text, kept, allowShrink != 0, false);
-    CHxText shown(text);
-    if (!shown.IsEmpty()) ShowRtkItem(item, true);
+    return frame;
 }
 
 size_t WizardWorkflowDriver::PageCount() const {

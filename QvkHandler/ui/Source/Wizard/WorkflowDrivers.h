@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class WizardWorkflowDriver : public UIWorkflowDriver {
 public:
@@ -28,6 +29,9 @@ public:
     size_t PageCount() const;
 
     class Impl;
+
+protected:
+    std::vector<int32_t> FrameItems() const override;
 
 private:
     friend class WizardStep;
@@ -56,6 +60,9 @@ public:
     size_t PendingCount() const;
 
     class Impl;
+
+protected:
+    std::vector<int32_t> FrameItems() const override;
 
 private:
     std::string title_;

@@ -3,6 +3,8 @@
 #include "WorkflowPageKit.h"
 
 #include "DialogTexts.h"
+#include "RtkTextFit.h"
+#include "RtkUtils.h"
 
 #include <HxPKI/Discovery.h>
 #include <HxPKI/Providers/FileAddWorkflow.h>
@@ -98,12 +100,34 @@ UIWorkflowStepFactory& Factory() {
 
 } // namespace
 
-std::vector<int32_t> UIWorkflowDriver::KeptItems(std::initializer_list<int32_t> frame,
-                                                 const int32_t* keepIds) {
-    std::vector<int32_t> kept(frame);
+std::vector<int32_t> UIWorkflowDriver::KeptItems(const int32_t* keepIds) const {
+    std::vector<int32_t> kept = FrameItems();
     for (const int32_t* id = keepIds; id && *id; ++id)
         kept.push_back(*id);
     return kept;
+}
+
+int32_t UIWorkflowDriver::HideItemsAndFit(const std::vector<TarvRtkItem>& items) {
+    return HideRtkItemsAndFit(items, FrameItems(), false);
+}
+
+void UIWorkflowDriver::ShowItemsAndFit(const std::vector<TarvRtkItem>& items, int32_t room) {
+    ShowRtkItemsAndFit(items, room, FrameItems(), false);
+}
+
+int32_t UIWorkflowStep::HideItemsAndFit(const std::vector<TarvRtkItem>& items) {
+    if (auto* driver = dynamic_cast<UIWorkflowDriver*>(workflow_))
+        return driver->HideItemsAndFit(items);
+    for (TarvRtkItem i : items)
+        if (i) ShowRtkItem(i, false);
+    return 0;
+}
+
+void UIWorkflowStep::ShowItemsAndFit(const std::vector<TarvRtkItem>& items, int32_t room) {
+    if (auto* driver = dynamic_cast<UIWorkflowDriver*>(workflow_))
+        return driver->ShowItemsAndFit(items, room);
+    for (TarvRtkItem i : items)
+        if (i) ShowRtkItem(i, true);
 }
 
 void UIWorkflowStep::SetItemTextAndFit(TarvRtkItem item, TarvText text, const int32_t* keepIds,

@@ -12,7 +12,6 @@
 #include <TarvTextHFT.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -25,14 +24,20 @@ public:
     // they are.
     virtual void SetItemTextAndFit(TarvRtkItem item, TarvText text, const int32_t* keepIds,
                                    int32_t allowShrink) = 0;
+    // Hides the items of the page being shown and gives up the band they span, the frame's
+    // items staying where they are; returns the room given up.
+    int32_t HideItemsAndFit(const std::vector<TarvRtkItem>& items);
+    // Shows them again and takes back the room their hiding gave up.
+    void ShowItemsAndFit(const std::vector<TarvRtkItem>& items, int32_t room);
     // The answer of the last run: 0 completed, 2 cancelled (2 before any run).
     int32_t GetStatus() const { return status_; }
 
 protected:
     int32_t Finish(int32_t status) { return status_ = status; }
-    // The frame items of the container followed by keepIds.
-    static std::vector<int32_t> KeptItems(std::initializer_list<int32_t> frame,
-                                          const int32_t* keepIds);
+    // The frame's items followed by keepIds.
+    std::vector<int32_t> KeptItems(const int32_t* keepIds) const;
+    // The frame's own items, which re-layouts of a page do not move.
+    virtual std::vector<int32_t> FrameItems() const = 0;
 
 private:
     int32_t status_ = 2;
@@ -51,6 +56,9 @@ public:
     // Through the driver; nothing when the workflow shows no pages.
     void SetItemTextAndFit(TarvRtkItem item, TarvText text, const int32_t* keepIds = nullptr,
                            bool allowShrink = false);
+    // Through the driver; without one the items are only hidden or shown.
+    int32_t HideItemsAndFit(const std::vector<TarvRtkItem>& items);
+    void ShowItemsAndFit(const std::vector<TarvRtkItem>& items, int32_t room);
 
 private:
     HxUtil::Workflow* workflow_;

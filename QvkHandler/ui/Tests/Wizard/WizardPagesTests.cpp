@@ -307,6 +307,44 @@ TEST_F(WizardPages, TheUnicodeQuestionIsAskedOnceUntilTheBoxIsTurnedOff) {
     EXPECT_FALSE(ItemIn(shot, "Uhdr").empty()) << "the Unicode fields are shown";
 }
 
+// The top of the item's bounds in a picture; -1 when it is not drawn.
+int TopIn(const std::string& svg, const std::string& code) {
+    const std::string item = ItemIn(svg, code);
+    const size_t at = item.find(" y=\"");
+    return at == std::string::npos ? -1 : std::atoi(item.c_str() + at + 4);
+}
+
+// The Unicode headers have a row of their own: turned off, the box gives the row up and the
+// fields below move up; turned on, they move back.  The wizard's buttons stay.
+TEST_F(WizardPages, TheUnicodeHeadersGiveUpTheirRowWhenTurnedOff) {
+    ui::SetLayoutCheck(true);
+    ui::Script s;
+    s.Dialog("#20142")
+        .Tick(ItemRef::Code("_ss_"))
+        .Press(ItemRef::Code("wzNX"))
+        .Snapshot()
+        .Tick(ItemRef::Code("asci"))
+        .Snapshot()
+        .Untick(ItemRef::Code("asci"))
+        .Snapshot()
+        .Press(ItemRef::Code("wzCN"));
+    const size_t shots = ui::Snapshots().size();
+    EXPECT_EQ(Run(s), 2);
+    ui::SetLayoutCheck(false);
+    EXPECT_EQ(Failures(), "");
+    ASSERT_EQ(ui::Snapshots().size(), shots + 3);
+    const std::string off = Shot(shots), on = Shot(shots + 1), again = Shot(shots + 2);
+    EXPECT_TRUE(ItemIn(off, "Ahdr").empty());
+    ASSERT_FALSE(ItemIn(on, "Ahdr").empty());
+    EXPECT_GE(TopIn(on, "Name"), TopIn(on, "Ahdr") + 16);
+    EXPECT_EQ(TopIn(off, "Name"), TopIn(on, "Ahdr"));
+    EXPECT_EQ(TopIn(again, "Name"), TopIn(off, "Name"));
+    for (const char* frame : {"wzNX", "wzCN"}) {
+        EXPECT_EQ(TopIn(on, frame), TopIn(off, frame)) << frame;
+        EXPECT_EQ(TopIn(again, frame), TopIn(off, frame)) << frame;
+    }
+}
+
 // With "RizOre:ProfilePath" empty (as a fresh profile has it, and as a stored empty path) and
 // an empty "path", Browse starts in the host's default folder: the profile's security folder.
 TEST_F(WizardPages, AnEmptyProfilePathStartsBrowseInTheHostsFolder) {
