@@ -152,6 +152,8 @@ void CPasswordLockboxImpl::Open() {
     }
     try {
         store_.reset(MSTypedStoreObj::openStore(path_.c_str()));
+        // A creation cut short between the empty store and its table: it is finished.
+        if (store_->tables().empty()) AddTable();
         MSTypedIteratorObj byUser(store_.get(), kTable, "user", kMSRangeEqual, "");
         MSTypedIteratorObj byId(store_.get(), kTable, "id", kMSRangeEqual, "");
         return;
@@ -192,14 +194,22 @@ void CPasswordLockboxImpl::Create() {
         store_.reset(MSTypedStoreObj::checkKeyItem(path_.c_str(),
                                                    reinterpret_cast<const char*>(key.data())));
         if (!store_) throw TypedStoreException(TypedStoreException::kBadKey);
-        MSSchemaObj schema;
-        schema.addField("id", kMSFieldText, 1, 1);
-        schema.addField("user", kMSFieldText, 1, 0);
-        schema.addField("pwd", kMSFieldBytes, 0, 0);
-        MSSchemaObj::addTable(store_.get(), kTable, schema);
+        AddTable();
     } catch (...) {
         store_.reset();
         RethrowLockboxFailure(__LINE__, kSource);
+    }
+}
+
+void CPasswordLockboxImpl::AddTable() {
+    MSSchemaObj schema;
+    schema.addField("id", kMSFieldText, 1, 1);
+    schema.addField("user", kMSFieldText, 1, 0);
+    schema.addField("pwd", kMSFieldBytes, 0, 0);
+    try {
+        MSSchemaObj::addTable(store_.get(), kTable, schema);
+    } catch (const TypedStoreException& e) {
+        if (e.getErrorCode() != TypedStoreException::kDuplicate) throw; // another process added it
     }
 }
 

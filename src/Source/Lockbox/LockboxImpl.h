@@ -3,7 +3,9 @@
 // and changing entries never creates it, adding does.  A store whose content proves unusable
 // (its files fail their checks, its key is gone, or it lacks the table or an index) is not
 // thrown away: its files (and its key) are moved aside under a name that tells when, the user
-// is told, and only then does a new, empty store start.  A store that cannot be read (a file
+// is told, and only then does a new, empty store start.  A store without any table is one
+// whose creation was cut short (the empty store and its table are two commits): its table is
+// added when it opens.  A store that cannot be read (a file
 // error) stays where it is, and the operation fails.  Secrets pass through wiped buffers.
 #pragma once
 #include "Lockbox.h"
@@ -46,6 +48,8 @@ private:
     bool IsAvailable();
     void Open();
     void Create();
+    // Adds the table "records" to the open store, unless it is there already.
+    void AddTable();
     std::unique_ptr<MSTypedIteratorObj> FindById(const char* id);
     // 16 random bytes as 32 hexadecimal digits, followed by a zero byte.
     static HxUtil::SecretBytes NewStoreKey();

@@ -1,6 +1,6 @@
 // The password lockbox: entries added, found, updated, listed and removed, in one process and
 // across processes; nothing of a password in the clear in the profile; a damaged store kept
-// aside, a store that cannot be read left as it is; a writer killed at any moment.
+// aside, a store that cannot be read left as it is; a creation or a writer killed at any moment.
 #include "LifecycleSupport.h"
 
 #include "Errors.h"
@@ -165,6 +165,42 @@ TEST_F(Lockbox, AStoreWhoseKeyIsGoneIsKeptAsideWithItsFiles) {
     box->AddEntry(next, Text("alice"), HxUtil::CText("pw2"));
     EXPECT_EQ(Ids(*box, Text("alice")), (std::vector<std::string>{next}));
     EXPECT_TRUE(fs::exists(box->MovedAside()));
+}
+
+// A creation killed between its steps leaves the key alone, the index file alone, or the
+// empty store without its table; the next add starts or finishes the store, nothing goes aside.
+TEST_F(Lockbox, ACreationCutShortAtAnyStepIsFinishedByTheNextAdd) {
+    const fs::path data = Security() / "lb.dat";
+    const std::vector<std::pair<const char*, std::vector<fs::path>>> cuts{
+        {"the key alone", {data, data.string() + "i"}},
+        {"the index file alone", {data}},
+        {"the store without its table", {}}};
+    for (auto& [cut, removed] : cuts) {
+        SCOPED_TRACE(cut);
+        fs::remove_all(Security());
+        fs::create_directories(Security());
+        std::unique_ptr<MSTypedStoreObj> empty(
+            MSTypedStoreObj::checkKeyItem(data.c_str(), "00112233445566778899aabbccddeeff"));
+        ASSERT_TRUE(empty);
+        empty.reset();
+        for (const fs::path& f : removed)
+            fs::remove(f);
+
+        box = std::make_unique<CPasswordLockboxImpl>();
+        std::string id;
+        box->AddEntry(id, Text("alice"), HxUtil::CText("after-the-cut"));
+        EXPECT_TRUE(box->MovedAside().empty());
+        box.reset();
+        CPasswordLockboxImpl next;
+        CHxText user;
+        HxCrypt::CSecData secret;
+        ASSERT_TRUE(next.GetEntry(id.c_str(), user, secret));
+        EXPECT_EQ(Bytes(secret), std::string("after-the-cut\0\0", 15));
+        EXPECT_TRUE(next.MovedAside().empty());
+        for (auto& e : fs::directory_iterator(Security()))
+            EXPECT_EQ(e.path().filename().string().find(".unreadable-"), std::string::npos);
+    }
+    EXPECT_TRUE(AlertTexts().empty());
 }
 
 std::vector<std::string> Names(const fs::path& folder) {

@@ -184,6 +184,14 @@ void MSTypedStoreObj::commit(MSTypedStoreObj* store, MSCommitSetObj* set) {
     });
 }
 
+std::vector<std::string> MSTypedStoreObj::tables() {
+    impl_->Refresh();
+    std::vector<std::string> names;
+    for (auto& [name, table] : impl_->image.tables)
+        names.push_back(name);
+    return names;
+}
+
 MSRecordObj* MSTypedStoreObj::newRecord(const char* table) {
     if (!table) throw TypedStoreException(TypedStoreException::kBadArgument);
     impl_->Refresh();

@@ -190,6 +190,20 @@ TEST_F(TypedStore, RecordsAreWrittenFoundUpdatedAndDeletedAcrossReopening) {
     }
 }
 
+TEST_F(TypedStore, ANewStoreHasNoTableUntilOneIsAddedAndOthersSeeIt) {
+    std::unique_ptr<MSTypedStoreObj> s(
+        MSTypedStoreObj::checkKeyItem(path.c_str(), "00112233445566778899AABBCCDDEEFF"));
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->tables().empty());
+    std::unique_ptr<MSTypedStoreObj> other(MSTypedStoreObj::openStore(path.c_str()));
+    EXPECT_TRUE(other->tables().empty());
+    MSSchemaObj schema;
+    schema.addField("id", kMSFieldText, 1, 1);
+    MSSchemaObj::addTable(s.get(), "zeta", schema);
+    MSSchemaObj::addTable(s.get(), "alpha", schema);
+    EXPECT_EQ(other->tables(), (std::vector<std::string>{"alpha", "zeta"}));
+}
+
 TEST_F(TypedStore, MisuseAndUniqueValuesAreRefusedWithTheirCodes) {
     auto s = Create();
     Put(*s, "A", "alice", "x");

@@ -109,6 +109,8 @@ public:
     MSTypedStoreObj& operator=(const MSTypedStoreObj&) = delete;
     void close();
 
+    // The names of the store's tables, in order; none in a store just created.
+    std::vector<std::string> tables();
     MSRecordObj* newRecord(const char* table);
     void setStringField(MSRecordObj* record, const char* field, const char* value);
     void setBlobField(MSRecordObj* record, const char* field, const void* bytes, uint32_t length);
