@@ -9,6 +9,7 @@
 #include <QvkHandler/TimeStampServers.h>
 
 #include "CUtil.h"
+#include "FdfQvkLines.h"
 
 #include <sstream>
 
@@ -36,17 +37,7 @@ protected:
         CUtil::SetIdentity(3, CHxText("tess@example.org", 4), false);
     }
     // The FDF's Qvk dictionary: one JSON line per Import item, then the rest.
-    std::vector<std::string> Qvk(const std::string& path) {
-        RunResult r = Shell("/usr/bin/python3 " +
-                            Quote(std::string(FDFEXPORT_TESTDATA) + "/fdf_qvk.py") +
-                            " " + Quote(path));
-        EXPECT_EQ(r.status, 0) << r.out;
-        std::vector<std::string> lines;
-        std::stringstream in(r.out);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Qvk(const std::string& path) { return FdfQvkLines(path); }
 
     std::string failures;
 };

@@ -19,6 +19,7 @@
 #include "HostTestNet.h"
 #include "HostTestUser.h"
 #include "SigTestSupport.h"
+#include "FdfQvkLines.h"
 #include "ToolkitSuites.h"
 
 #include <RizOre/ChooseSecurityHandler.h>
@@ -93,17 +94,7 @@ protected:
         RunAddressBookFDFExport(CUIContext(), ids);
     }
     // The FDF's Qvk dictionary: one JSON line per Import item, then the rest.
-    std::vector<std::string> Qvk(const std::string& path) {
-        RunResult r = Shell("/usr/bin/python3 " +
-                            Quote(std::string(FDFEXPORT_TESTDATA) + "/fdf_qvk.py") +
-                            " " + Quote(path));
-        EXPECT_EQ(r.status, 0) << r.out;
-        std::vector<std::string> lines;
-        std::stringstream in(r.out);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Qvk(const std::string& path) { return FdfQvkLines(path); }
     std::string HexOf(const std::string& name) { return "hex:" + Hex(Der(name)); }
     bool Leftovers(const std::string& folder) {
         for (auto& e : std::filesystem::directory_iterator(folder))
