@@ -32,12 +32,14 @@ namespace {
 using tarvix::Complain;
 
 const char kStartUsage[] =
-    "usage: tarvix start [--bundle DIR] [--without TABLE] [--table NAME=VERSION[:REPORT]]\n"
+    "usage: tarvix start [-v] [--bundle DIR] [--without TABLE] [--table NAME=VERSION[:REPORT]]\n"
     "                    [--fail TABLE:ENTRY[=CODE]] [--foreign-rizore] [--script FILE]\n"
     "                    [--snapshots DIR]\n"
     "\n"
     "Loads the plug-in bundle and runs entry, set-up, handshake, export, import, init and\n"
-    "unload; prints each step and the tables acquired.\n"
+    "unload; prints one line that sums them up (a failing step is printed whole).\n"
+    "  -v, --verbose          print each step, what the plug-in registered and the tables\n"
+    "                         acquired and exported\n"
     "  --bundle DIR           the bundle folder (default: the one built with tarvix)\n"
     "  --without TABLE        the host does not publish TABLE\n"
     "  --table NAME=V[:R]     the host publishes NAME up to version V and reports version R\n"
@@ -94,10 +96,63 @@ bool ParseTable(const char* spec, tarv::host::HostConfig& cfg) {
 using tarvix::FailSpec;
 using tarvix::ParseFail;
 
+// Every step, what the plug-in registered while running, and the tables it acquired and
+// exported: the whole life cycle, for -v.
+void PrintTrace(const std::string& bundle, const std::vector<tarv::host::StepResult>& steps,
+                const std::vector<std::string>& running, tarv::host::Host& host) {
+    std::printf("bundle: %s\n", bundle.c_str());
+    for (auto& s : steps)
+        std::printf("%-9s %s  %s\n", (s.step + ":").c_str(), s.ok ? "ok  " : "FAIL",
+                    tarv::host::ui::VisibleText(s.detail).c_str());
+    if (!running.empty()) std::printf("registered while running:\n");
+    for (auto& line : running)
+        std::printf("  %s\n", line.c_str());
+    if (!tarv::host::sig::HandlerLog().empty()) std::printf("signature handler log:\n");
+    for (auto& line : tarv::host::sig::HandlerLog())
+        std::printf("  %s\n", line.c_str());
+    std::printf("tables acquired:\n");
+    for (auto& a : host.Acquisitions())
+        if (a.granted)
+            std::printf("  %-22s 0x%05X  (%s)\n", a.table.c_str(), a.version, a.via.c_str());
+    std::printf("tables exported:\n");
+    for (auto& t : host.ServedTables())
+        std::printf("  %-22s %u entries, %u procedures\n", t.name.c_str(), t.entries,
+                    t.procedures);
+    if (!tarv::host::ui::Events().empty()) std::printf("user interface:\n");
+    for (auto& e : tarv::host::ui::Events())
+        std::printf("  %s\n", tarv::host::ui::VisibleText(e).c_str());
+}
+
+// One line for a newcomer: the plug-in loaded, what it registered, and where to go next.
+// A step that failed is printed whole, since that is what the reader needs.
+void PrintSummary(const std::string& bundle, const std::vector<tarv::host::StepResult>& steps,
+                  const std::vector<std::string>& running, tarv::host::Host& host) {
+    for (auto& s : steps)
+        if (!s.ok)
+            std::printf("%-9s FAIL  %s\n", (s.step + ":").c_str(),
+                        tarv::host::ui::VisibleText(s.detail).c_str());
+    std::string handlers;
+    for (auto& line : running)
+        if (line.rfind("signature handler ", 0) == 0) {
+            std::string name = line.substr(18, line.find(' ', 18) - 18);
+            handlers += (handlers.empty() ? "" : ", ") + name;
+        }
+    size_t acquired = 0;
+    for (auto& a : host.Acquisitions())
+        if (a.granted) ++acquired;
+    const bool whole = !steps.empty() && steps.back().step == "unload" && steps.back().ok;
+    std::printf("plug-in %s %s: signature handler %s, %zu tables acquired, %zu exported "
+                "(tarvix start -v prints each step)\n",
+                bundle.c_str(), whole ? "started and unloaded" : "did not start",
+                handlers.empty() ? "none" : handlers.c_str(), acquired,
+                host.ServedTables().size());
+}
+
 int Start(int argc, char** argv) {
     std::string bundle = TARVIX_DEFAULT_BUNDLE;
     std::string script, snapshots;
     std::vector<FailSpec> fails;
+    bool verbose = false;
     auto cfg = tarv::host::HostConfig::Default();
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -107,6 +162,10 @@ int Start(int argc, char** argv) {
         }
         if (a == "--foreign-rizore") {
             cfg.foreignRizOreHFT = true;
+            continue;
+        }
+        if (a == "-v" || a == "--verbose") {
+            verbose = true;
             continue;
         }
         bool takesValue = a == "--bundle" || a == "--without" || a == "--table" || a == "--fail" ||
@@ -155,7 +214,6 @@ int Start(int argc, char** argv) {
     return tarvix::WithHostFrame(
         [&] {
             tarv::host::BundleSession session(bundle);
-            std::printf("bundle: %s\n", bundle.c_str());
             std::vector<std::string> running;
             session.WhileRunning([&] {
                 tarvix::StartLayers();
@@ -170,29 +228,12 @@ int Start(int argc, char** argv) {
             });
             auto steps = session.Start();
             const char* failed = nullptr;
-            for (auto& s : steps) {
-                std::printf("%-9s %s  %s\n", (s.step + ":").c_str(), s.ok ? "ok  " : "FAIL",
-                            tarv::host::ui::VisibleText(s.detail).c_str());
+            for (auto& s : steps)
                 if (!s.ok && !failed) failed = s.step.c_str();
-            }
-            if (!running.empty()) std::printf("registered while running:\n");
-            for (auto& line : running)
-                std::printf("  %s\n", line.c_str());
-            if (!tarv::host::sig::HandlerLog().empty()) std::printf("signature handler log:\n");
-            for (auto& line : tarv::host::sig::HandlerLog())
-                std::printf("  %s\n", line.c_str());
-            std::printf("tables acquired:\n");
-            for (auto& a : host.Acquisitions())
-                if (a.granted)
-                    std::printf("  %-22s 0x%05X  (%s)\n", a.table.c_str(), a.version,
-                                a.via.c_str());
-            std::printf("tables exported:\n");
-            for (auto& t : host.ServedTables())
-                std::printf("  %-22s %u entries, %u procedures\n", t.name.c_str(), t.entries,
-                            t.procedures);
-            if (!tarv::host::ui::Events().empty()) std::printf("user interface:\n");
-            for (auto& e : tarv::host::ui::Events())
-                std::printf("  %s\n", tarv::host::ui::VisibleText(e).c_str());
+            if (verbose)
+                PrintTrace(bundle, steps, running, host);
+            else
+                PrintSummary(bundle, steps, running, host);
             std::fflush(stdout);
 
             int rc = 0;

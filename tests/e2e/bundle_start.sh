@@ -18,7 +18,7 @@ check() { # description, command status, expected status, output, expected patte
 syms=$(nm -D --defined-only "$bundle/qvkline.so" | awk '{print $3}' | sort -u)
 if [ "$syms" != "TarvPluginMain" ]; then echo "FAIL: exported symbols: $syms"; fail=1; else echo "ok: one exported symbol"; fi
 
-out=$("$tarvix" start --bundle "$bundle" 2>&1); rc=$?
+out=$("$tarvix" start -v --bundle "$bundle" 2>&1); rc=$?
 check "full sequence" $rc 0 "$out" 'unload: +ok'
 for step in entry set-up handshake export import init unload; do
   grep -qE "^$step: +ok" <<<"$out" || { echo "FAIL: step $step missing"; fail=1; }
@@ -28,19 +28,24 @@ grep -qE 'handshake: +ok +extension "qvkline"' <<<"$out" || { echo "FAIL: extens
 # The forms layer announced itself and the signature layer registered its FDF import callback.
 grep -qE '^  FDF import callbacks with the forms layer: 1$' <<<"$out" || { echo "FAIL: no FDF import callback"; fail=1; }
 
-out=$("$tarvix" start --bundle "$bundle" --without TarvSupport 2>&1); rc=$?
+# Without -v, one line sums the start up and no trace follows.
+out=$("$tarvix" start --bundle "$bundle" 2>&1); rc=$?
+check "summary line" $rc 0 "$out" 'started and unloaded: signature handler Orvane.Qvkline, [0-9]+ tables acquired'
+grep -q '^tables acquired:' <<<"$out" && { echo "FAIL: the summary printed the trace"; fail=1; }
+
+out=$("$tarvix" start -v --bundle "$bundle" --without TarvSupport 2>&1); rc=$?
 check "host without TarvSupport" $rc 1 "$out" 'step set-up failed'
 
-out=$("$tarvix" start --bundle "$bundle" --table HxExtra=0x5FFFF 2>&1); rc=$?
+out=$("$tarvix" start -v --bundle "$bundle" --table HxExtra=0x5FFFF 2>&1); rc=$?
 check "HxExtra below the asked version" $rc 1 "$out" 'step set-up failed'
 
-out=$("$tarvix" start --bundle "$bundle" --without CoreTool 2>&1); rc=$?
+out=$("$tarvix" start -v --bundle "$bundle" --without CoreTool 2>&1); rc=$?
 check "host without CoreTool" $rc 1 "$out" 'step import failed'
 
-out=$("$tarvix" start --bundle "$bundle" --foreign-rizore 2>&1); rc=$?
+out=$("$tarvix" start -v --bundle "$bundle" --foreign-rizore 2>&1); rc=$?
 check "another plug-in publishes RizOreHFT" $rc 0 "$out" 'unload: +ok'
 
-out=$("$tarvix" start --bundle /nonexistent 2>&1); rc=$?
+out=$("$tarvix" start -v --bundle /nonexistent 2>&1); rc=$?
 check "missing bundle" $rc 1 "$out" 'step entry failed'
 
 out=$("$tarvix" --version); rc=$?

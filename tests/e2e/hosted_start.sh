@@ -5,7 +5,7 @@ set -u
 tarvix=$1
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-out=$(TARVIX_HOME="$home" "$tarvix" start) || { echo "$out"; echo "tarvix start failed"; exit 1; }
+out=$(TARVIX_HOME="$home" "$tarvix" start -v) || { echo "$out"; echo "tarvix start failed"; exit 1; }
 echo "$out"
 if grep -q PopulateMeetingLoginFields <<< "$out"; then
     echo "the meeting command is registered"

@@ -16,7 +16,7 @@ sub_plugin_tables() {
     sed -n '/^XFA$/,$p' | tail -n +2 | grep -v '^TarvFrameworks$' | tr '\n' ' '
 }
 
-out=$("$tarvix" start --bundle "$bundle" 2>&1); rc=$?
+out=$("$tarvix" start -v --bundle "$bundle" 2>&1); rc=$?
 [ $rc -eq 0 ] || bad "full start (status $rc)" "$out"
 for step in export import init unload; do
   grep -qE "^$step: +ok" <<<"$out" || bad "step $step" "$out"
@@ -38,15 +38,15 @@ grep -q 'unexpected alert' <<<"$out" && bad "an alert during a clean start" "$ou
 [ -z "$(find "$TARVIX_HOME" -name 'lb.dat*' -o -name items)" ] || bad "files made at start-up" "$(find "$TARVIX_HOME")"
 
 # Optional tables: missing, the start goes on.
-out=$("$tarvix" start --bundle "$bundle" --without Updater 2>&1); rc=$?
+out=$("$tarvix" start -v --bundle "$bundle" --without Updater 2>&1); rc=$?
 [ $rc -eq 0 ] || bad "without Updater (status $rc)" "$out"
-out=$("$tarvix" start --bundle "$bundle" --table PDFPrintHFT=0x10000 2>&1); rc=$?
+out=$("$tarvix" start -v --bundle "$bundle" --table PDFPrintHFT=0x10000 2>&1); rc=$?
 [ $rc -eq 0 ] || bad "old PDFPrintHFT (status $rc)" "$out"
 grep -qE '^  PDFPrintHFT +0x10000' <<<"$out" || bad "PDFPrintHFT falls back to 0x10000" "$out"
 
 # Required tables of the signature layer: missing, the import stops.
 for table in TelvorHFT KsHFT Forms; do
-  out=$("$tarvix" start --bundle "$bundle" --without $table 2>&1); rc=$?
+  out=$("$tarvix" start -v --bundle "$bundle" --without $table 2>&1); rc=$?
   [ $rc -eq 1 ] && grep -q 'step import failed' <<<"$out" || bad "without $table (status $rc)" "$out"
 done
 

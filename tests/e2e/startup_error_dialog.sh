@@ -17,7 +17,7 @@ dialog "Error"
     tab 'Tabs' "Text"
     press "OK"
 SCRIPT
-out=$("$tarvix" start --bundle "$bundle" --fail TarvView:564 --script "$work/answers.script" \
+out=$("$tarvix" start -v --bundle "$bundle" --fail TarvView:564 --script "$work/answers.script" \
   --snapshots "$work/pictures" 2>&1); rc=$?
 [ $rc -eq 1 ] || bad "status $rc, wanted 1" "$out"
 grep -qE '^import: +FAIL' <<<"$out" || bad "the import step does not fail" "$out"
@@ -44,7 +44,7 @@ done
   bad "the details are not open at the end"
 
 # Without an answer for it the dialog still comes, and the run fails naming it.
-out=$("$tarvix" start --bundle "$bundle" --fail TarvView:564 2>&1); rc=$?
+out=$("$tarvix" start -v --bundle "$bundle" --fail TarvView:564 2>&1); rc=$?
 [ $rc -eq 1 ] && grep -q 'scripted user: unexpected dialog "Error"' <<<"$out" ||
   bad "an unanswered error dialog (status $rc)" "$out"
 

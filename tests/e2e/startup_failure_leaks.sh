@@ -21,7 +21,7 @@ while IFS='|' read -r name entry step script; do
   [ -z "$name" ] && continue
   args=(--bundle "$bundle" --fail "$entry")
   [ -n "$script" ] && args+=(--script "$work/$script")
-  out=$(TARVIX_HOME=$(mktemp -d -p "$work") "$tarvix" start "${args[@]}" 2>&1); rc=$?
+  out=$(TARVIX_HOME=$(mktemp -d -p "$work") "$tarvix" start -v "${args[@]}" 2>&1); rc=$?
   [ $rc -eq 1 ] || bad "$name: status $rc, wanted 1" "$out"
   grep -qE "^$step: +FAIL" <<<"$out" || bad "$name: the step $step does not fail" "$out"
   grep -qE "^unload:" <<<"$out" && bad "$name: the plug-in was unloaded" "$out"

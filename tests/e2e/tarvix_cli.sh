@@ -47,7 +47,7 @@ without_profile() { env -u TARVIX_HOME -u XDG_CONFIG_HOME -u HOME "$tarvix" "$@"
 printf 'dialog "Log In"\n    frob 1\n' >"$work/bad.script"
 printf 'dialog "Log In"\n    fr\0ob 1\n' >"$work/nul.script"
 printf 'dialog "Never Shown"\n    press 1\nalert "Nothing like this"\n    press 1\n' >"$work/unused.script"
-start() { TARVIX_HOME=$good "$tarvix" start --bundle "$bundle" "$@"; }
+start() { TARVIX_HOME=$good "$tarvix" start -v --bundle "$bundle" "$@"; }
 
 # A profile that cannot be used or read is refused before anything runs, as the help says.
 expect "profile is a regular file" 2 \

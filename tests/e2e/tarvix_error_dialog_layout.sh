@@ -15,7 +15,7 @@ dialog "Error"
     snapshot
     press "OK"
 SCRIPT
-out=$("$tarvix" start --bundle "$bundle" --fail TarvView:74 --script "$work/answers.script" \
+out=$("$tarvix" start -v --bundle "$bundle" --fail TarvView:74 --script "$work/answers.script" \
   --snapshots "$keep" 2>&1); rc=$?
 fail=0
 [ $rc -eq 1 ] || { echo "FAIL: status $rc, wanted 1"; echo "$out"; fail=1; }

@@ -26,6 +26,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -a "$bundle" "$work/Moved.tarvplugin"
 mkdir "$work/home"
-TARVIX_HOME=$work/home "$tarvix" start --bundle "$work/Moved.tarvplugin" >"$work/out" 2>&1 ||
+TARVIX_HOME=$work/home "$tarvix" start -v --bundle "$work/Moved.tarvplugin" >"$work/out" 2>&1 ||
     { cat "$work/out" >&2; fail "the moved bundle does not start"; }
 echo "bundle ok"
