@@ -140,15 +140,9 @@ int EncryptCommand(int argc, char** argv) {
                 r.code = static_cast<uint32_t>(code);
                 v.resize(colon);
             }
-            if (Refusal unreadable =
-                    CheckReadable(v, "the certificate " + v, "a PEM certificate")) {
-                Complain(unreadable.why);
-                badRecipient = unreadable.status;
-                return true;
-            }
-            if (!ReadCertificateDer(v, r.der)) {
-                Complain("the certificate " + v + " is not a PEM certificate");
-                badRecipient = kExitUsage;
+            if (Refusal refused = ReadCertificateFile(v, r.der)) {
+                Complain(refused.why);
+                badRecipient = refused.status;
                 return true;
             }
             recipients.push_back(r);
@@ -157,7 +151,15 @@ int EncryptCommand(int argc, char** argv) {
     if (parsed >= 0) return parsed;
     if (badRecipient) return badRecipient;
     int32_t algorithm = cipher == "rc4" ? 0 : cipher == "aes256" ? 2 : cipher == "aes128" ? 1 : -1;
-    if (c.in.empty() || c.out.empty() || recipients.empty() || algorithm < 0) {
+    std::string bad;
+    if (algorithm < 0)
+        bad = "bad --cipher value \"" + cipher + "\" (aes128, aes256 or rc4)";
+    else if (c.in.empty() || c.out.empty())
+        bad = "IN.pdf and -o OUT.pdf are needed";
+    else if (recipients.empty())
+        bad = "--recipient CERT.pem is needed: the certificate of whom may open the document";
+    if (!bad.empty()) {
+        Complain(bad);
         std::fputs(kEncryptUsage, stderr);
         return kExitUsage;
     }

@@ -224,14 +224,12 @@ int VerifyCommand(int argc, char** argv) {
         Complain(r.why);
         return r.status;
     }
-    std::string why;
     std::vector<std::string> trusted;
     for (const std::string& file : trustFiles) {
         std::string der;
-        if (!Readable(file, why) || !ReadCertificateDer(file, der)) {
-            Complain("cannot read the certificate " + file + ": " +
-                     (why.empty() ? "not a PEM certificate" : why));
-            return kExitHost;
+        if (Refusal r = ReadCertificateFile(file, der)) {
+            Complain(r.why);
+            return r.status;
         }
         trusted.push_back(der);
     }

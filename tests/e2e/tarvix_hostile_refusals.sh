@@ -64,9 +64,9 @@ a settings file that is not UTF-8|1|prefs import utf8.pdf --script yes.script|$s
 a document without a settings file|1|prefs import base.pdf --script yes.script|$settings the document carries no attached file of that name
 an empty settings file|1|prefs import empty.pdf --script yes.script|$settings the file is empty
 a settings file that sets nothing|1|prefs import unknown.pdf --script yes.script|tarvix: the settings file "SecuritySettings.xml" holds no setting to import
-a --chain file without a certificate|1|cert show signer.pem --chain none.pem|tarvix: the chain file none.pem holds no certificate
-a --trust file without a certificate, verify|3|verify plain.pdf --trust none.pem|tarvix: cannot read the certificate none.pem: not a PEM certificate
-a --trust file without a certificate, cert show|3|cert show signer.pem --trust none.pem|tarvix: cannot read the certificate none.pem: no certificate
+a --chain file without a certificate|2|cert show signer.pem --chain none.pem|tarvix: the chain file none.pem holds no certificate
+a --trust file without a certificate, verify|2|verify plain.pdf --trust none.pem|tarvix: the certificate none.pem is not a PEM certificate
+a --trust file without a certificate, cert show|2|cert show signer.pem --trust none.pem|tarvix: the certificate none.pem holds no certificate (PEM or DER)
 EOF2
 
 # Revocation servers: each case a signer whose OCSP address or CRL distribution point names

@@ -95,6 +95,13 @@ encrypt, a missing certificate|3|encrypt plain.pdf --recipient none.pem|cannot r
 encrypt, a certificate that is not PEM|2|encrypt plain.pdf --recipient signer.key|the certificate signer.key is not a PEM certificate
 encrypt, not a PDF|1|encrypt text.pdf --recipient signer.pem|text.pdf is not a PDF: no "%PDF-" header
 encrypt, a password-protected PDF|1|encrypt locked.pdf --recipient signer.pem|locked.pdf is password-protected (standard security)
+encrypt, a cipher it does not offer|2|encrypt plain.pdf --recipient signer.pem --cipher aes|bad --cipher value "aes" (aes128, aes256 or rc4)
+encrypt, no recipient|2|encrypt plain.pdf|--recipient CERT.pem is needed
+sign, a password on the command line|2|sign plain.pdf --id signer.p12 --password signer-pass|unknown option "--password" of sign: the password comes from --password-file F or --password-env VAR; a password is never given on the command line
+sign, a password option without its value|2|sign plain.pdf --id signer.p12 --password|unknown option "--password" of sign: the password comes from --password-file F or --password-env VAR
+decrypt, a passphrase on the command line|2|decrypt sealed.pdf --cert signer.pem --key signer.enc.key --key-password key-pass|unknown option "--key-password" of decrypt: the key's passphrase comes from --key-password-file F or --key-password-env VAR
+verify, a key as --trust|2|verify plain.pdf --trust signer.key|the certificate signer.key is not a PEM certificate
+verify, a missing --trust|3|verify plain.pdf --trust none.pem|cannot read the certificate none.pem: No such file or directory
 decrypt, a passphrase-protected key without its password|2|decrypt sealed.pdf --cert signer.pem --key signer.enc.key|the key signer.enc.key is protected by a passphrase: give it with --key-password-file F or --key-password-env VAR
 decrypt, a wrong passphrase|1|KEY_PASS=wrong decrypt sealed.pdf --cert signer.pem --key signer.enc.key --key-password-env KEY_PASS|the passphrase of the key signer.enc.key is wrong
 decrypt, a missing document|3|decrypt none.pdf --cert signer.pem --key signer.key|cannot read none.pdf: No such file or directory
