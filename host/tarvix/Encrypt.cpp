@@ -7,7 +7,10 @@
 #include "Inputs.h"
 #include "KeyFileHandler.h"
 #include "Report.h"
+#include "SignatureWalk.h"
 #include "core/Host.h"
+#include "os/ViewerStrings.h"
+#include "pdf/QelHandles.h"
 #include "pdf/CryptDocs.h"
 #include "sig/Sig.h"
 
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,6 +110,25 @@ struct Recipient {
 
 namespace {
 
+// Why the document's security may not change: the signatures that encrypting it would break
+// (the viewer's own refusal, then their names); "" when it holds none.
+std::string SignedRefusal(TarvPDDoc doc) {
+    tarv::pdf::Document& pdf = *tarv::host::pdf::DocRec(tarv::host::pdf::PDRec(doc).qel).doc;
+    std::vector<FoundSignature> found;
+    try {
+        found = FindSignatures(pdf);
+    } catch (const std::exception& e) {
+        return std::string("its signatures cannot be read: ") + e.what();
+    }
+    if (found.empty()) return "";
+    std::string names;
+    for (const FoundSignature& s : found)
+        names += (names.empty() ? "" : ", ") + s.name;
+    return std::string(tarv::host::os::ViewerString("wyDenyChangeSecurityDocSigned")) +
+           " Encrypting it would break " + (found.size() == 1 ? "the signature " : "the signatures ") +
+           names;
+}
+
 TarvCryptHandlerRec* CertificateCryptHandler() {
     TarvCryptHandlerRec* h = tarv::host::pdf::FindCryptHandler(kHandlerName);
     if (!h) Complain("the certificate-security crypt handler is not registered");
@@ -175,6 +198,10 @@ int EncryptCommand(int argc, char** argv) {
         OpenDoc open;
         if (int rc = OpenInput(c.in, open)) return rc;
         TarvPDDoc doc = open.doc;
+        if (std::string why = SignedRefusal(doc); !why.empty()) {
+            Complain("cannot encrypt " + c.in + ": " + why + " (nothing was written)");
+            return kExitFailed;
+        }
         using namespace TarvCryptProcs;
         TarvProc* batch = h->ext1->procs;
         // The batch parameters: the default filter and its recipients as a structure.

@@ -33,6 +33,8 @@ qpdf --encrypt user-pass owner-pass 256 -- plain.pdf locked.pdf && qpdf --encryp
 made "the password-protected documents"
 "$tarvix" encrypt plain.pdf -o sealed.pdf --recipient signer.pem >fixtures.log 2>&1
 made "sealed.pdf"
+"$tarvix" sign plain.pdf -o signed.pdf --id signer.p12 --password-file password >fixtures.log 2>&1
+made "signed.pdf"
 printf 'just some text, no document\n' >text.pdf
 : >empty.pdf
 : >empty.p12

@@ -10,7 +10,7 @@ set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 . "$src/tests/e2e/refusal-fixtures.sh"
-sha256sum plain.pdf signer.p12 pbes2.p12 locked.pdf sealed.pdf signer.enc.key >inputs.sum
+sha256sum plain.pdf signer.p12 pbes2.p12 locked.pdf sealed.pdf signed.pdf signer.enc.key >inputs.sum
 
 # What tarvix says of a time-stamp that was asked for and not had: its own reason, then the
 # server's.
@@ -95,6 +95,7 @@ encrypt, a missing certificate|3|encrypt plain.pdf --recipient none.pem|cannot r
 encrypt, a certificate that is not PEM|2|encrypt plain.pdf --recipient signer.key|the certificate signer.key is not a PEM certificate
 encrypt, not a PDF|1|encrypt text.pdf --recipient signer.pem|text.pdf is not a PDF: no "%PDF-" header
 encrypt, a password-protected PDF|1|encrypt locked.pdf --recipient signer.pem|locked.pdf is password-protected (standard security)
+encrypt, a signed document|1|encrypt signed.pdf --recipient signer.pem|cannot encrypt signed.pdf: This document is signed. Its security cannot be changed. Encrypting it would break the signature Signature1 (nothing was written)
 encrypt, a cipher it does not offer|2|encrypt plain.pdf --recipient signer.pem --cipher aes|bad --cipher value "aes" (aes128, aes256 or rc4)
 encrypt, no recipient|2|encrypt plain.pdf|--recipient CERT.pem is needed
 sign, a password on the command line|2|sign plain.pdf --id signer.p12 --password signer-pass|unknown option "--password" of sign: the password comes from --password-file F or --password-env VAR; a password is never given on the command line
