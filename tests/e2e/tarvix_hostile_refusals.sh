@@ -53,8 +53,8 @@ while IFS='|' read -r name status command text; do
 done <<EOF2
 an object stream inside itself|1|verify objstm-self.pdf|tarvix: cannot read the signatures of objstm-self.pdf: object 3 is damaged: its object stream 3 lies in an object stream
 two object streams inside each other|1|verify objstm-pair.pdf|tarvix: cannot read the signatures of objstm-pair.pdf: object 3 is damaged: its object stream 4 lies in an object stream
-a MAC of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id mac.p12 --password-file password|the digital ID mac.p12 could not be opened: [ The digital ID file could not be opened: $limit ]
-a key of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id key.p12 --password-file password|the digital ID key.p12 could not be opened: [ The digital ID file could not be opened: $limit ]
+a MAC of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id mac.p12 --password-file password|cannot sign with the digital ID mac.p12: The digital ID file could not be opened: $limit
+a key of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id key.p12 --password-file password|cannot sign with the digital ID key.p12: The digital ID file could not be opened: $limit
 a MAC of 10^9 iterations, keychain add|1|keychain add mac.p12|tarvix: keychain: mac.p12: its password iteration count 1000000000 is above the limit of 1000000
 a key of 10^9 iterations, keychain add|1|keychain add key.p12|tarvix: keychain: key.p12: its password iteration count 1000000000 is above the limit of 1000000
 a settings file cut short|1|prefs import cut.pdf --script yes.script|$settings no element found at line 1

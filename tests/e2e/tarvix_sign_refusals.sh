@@ -63,10 +63,10 @@ a .p12 link to a library|2|sign plain.pdf --id link.p12 --password-file password
 a .p12 that is not DER|1|sign plain.pdf --id text.p12 --password-file password|the digital ID file text.p12 is not a PKCS#12 file: it does not begin with a DER SEQUENCE
 a .p12 that is empty|1|sign plain.pdf --id empty.p12 --password-file password|the digital ID file empty.p12 is not a PKCS#12 file: it is empty
 a folder as the ID|3|sign plain.pdf --id folder.p12 --password-file password|cannot read the digital ID file folder.p12: Is a directory
-a wrong password|1|sign plain.pdf --id signer.p12 --password-file wrong|the digital ID signer.p12 could not be opened: [ The digital ID file could not be opened: the password is not correct. ]
-a PBES2 digital ID file|1|sign plain.pdf --id pbes2.p12 --password-file password|the digital ID pbes2.p12 could not be opened: [ The digital ID file could not be opened: the encryption of this digital ID file is not supported. ]
-a PBES2 file and a wrong password|1|sign plain.pdf --id pbes2.p12 --password-file wrong|the digital ID pbes2.p12 could not be opened: [ The digital ID file could not be opened: the password is not correct. ]
-a wrong token PIN|1|sign plain.pdf --id $module --password-file wrong-pin|the digital ID $module could not be opened: [ The token refused the PIN: no digital ID of it was opened. ]
+a wrong password|1|sign plain.pdf --id signer.p12 --password-file wrong|cannot sign with the digital ID signer.p12: The digital ID file could not be opened: the password is not correct.
+a PBES2 digital ID file|1|sign plain.pdf --id pbes2.p12 --password-file password|cannot sign with the digital ID pbes2.p12: The digital ID file could not be opened: its encryption is PBES2 with AES-256-CBC; supported: the PKCS#12 PBE algorithms, e.g. openssl pkcs12 -export -legacy.
+a PBES2 file and a wrong password|1|sign plain.pdf --id pbes2.p12 --password-file wrong|cannot sign with the digital ID pbes2.p12: The digital ID file could not be opened: the password is not correct.
+a wrong token PIN|1|sign plain.pdf --id $module --password-file wrong-pin|cannot sign with the digital ID $module: The token refused the PIN: no digital ID of it was opened.
 format 3 with SHA256|2|$sign --format 3 --digest SHA256|--format orvq.pkcs7.sha1 signs SHA1 digests only, not SHA256
 format 1 with SHA512|2|$sign --format 1 --digest sha512|--format orvq.x509.rsa_sha1 signs SHA1 digests only, not SHA512
 format 1 with a time-stamp|2|$sign --format 1 --tsa http://127.0.0.1:$closed/|--format orvq.x509.rsa_sha1 (PKCS#1) cannot carry the time-stamp token of --tsa
@@ -126,7 +126,7 @@ cp libmark.so libmark.so.1
 for m in libmark.so libmark.so.1; do
   failed=0
   out=$("$tarvix" sign plain.pdf -o out/out.pdf --id "$m" --password-file password 2>&1); s=$?
-  [ $s -eq 1 ] && has "$out" "the digital ID $m could not be opened" || bad "module $m: status $s: $out"
+  [ $s -eq 1 ] && has "$out" "cannot sign with the digital ID $m" || bad "module $m: status $s: $out"
   [ -e marker ] || bad "module $m: not loaded"
   [ -z "$(ls -A out)" ] || bad "module $m: OUT's folder holds $(ls -A out)"
   rm -f marker
