@@ -265,65 +265,32 @@ int EncryptCommand(int argc, char** argv) {
 
 int DecryptCommand(int argc, char** argv) {
     Common c;
-    std::string cert, key;
-    PasswordSource keyPassword;
-    int parsed =
-        ParseArguments(argc, argv, kDecryptUsage, c, [&](const std::string& a, const char* value) {
-            if (a == "--cert")
-                cert = value;
-            else if (a == "--key")
-                key = value;
-            else if (a == "--key-password-file")
-                keyPassword.file = value;
-            else if (a == "--key-password-env")
-                keyPassword.env = value;
-            else
-                return false;
-            return true;
-        });
+    KeyFileOptions id;
+    int parsed = ParseArguments(argc, argv, kDecryptUsage, c,
+                                [&](const std::string& a, const char* value) {
+                                    return id.Take(a, value);
+                                });
     if (parsed >= 0) return parsed;
-    if (!keyPassword.file.empty() && !keyPassword.env.empty()) {
-        Complain("--key-password-file and --key-password-env exclude each other");
-        std::fputs(kDecryptUsage, stderr);
-        return kExitUsage;
-    }
-    if (c.in.empty() || c.out.empty() || cert.empty() || key.empty()) {
+    std::string bad = id.Conflict();
+    if (bad.empty() && (c.in.empty() || c.out.empty())) bad = "IN.pdf and -o OUT.pdf are needed";
+    if (bad.empty() && !id.Given()) bad = "--cert CERT.pem and --key KEY.pem are needed";
+    if (!bad.empty()) {
+        Complain(bad);
         std::fputs(kDecryptUsage, stderr);
         return kExitUsage;
     }
     for (Refusal r :
-         {CheckDocument(c.in), CheckReadable(cert, "the certificate " + cert, "a PEM certificate"),
-          CheckReadable(key, "the key " + key, "a PEM private key"),
-          CheckOutputNotInput(c.in, c.out), CheckWritable(c.out)})
+         {CheckDocument(c.in), id.CheckFiles(), CheckOutputNotInput(c.in, c.out), CheckWritable(c.out)})
         if (r) {
             Complain(r.why);
             return r.status;
         }
-    osutil::SecretBytes password;
-    if (int rc = ReadPassword(keyPassword, password); rc >= 0) return rc;
     KeyFileHandler handler;
-    std::string why;
-    switch (handler.Load(cert, key, keyPassword.Given() ? &password : nullptr, why)) {
-    case KeyFileHandler::kLoaded:
-        break;
-    case KeyFileHandler::kWrongPassword:
-        Complain(why);
-        return kExitFailed;
-    default:
-        Complain(why);
-        return kExitUsage;
-    }
-    password.Wipe();
+    if (int rc = id.Load(handler); rc >= 0) return rc;
     return RunWithBundle(c, [&] {
         if (!CertificateCryptHandler()) return kExitFailed;
-        if (!handler.Register()) {
-            Complain("the plug-in refused the key-file security handler");
-            return kExitFailed;
-        }
-        struct Unregister {
-            KeyFileHandler& h;
-            ~Unregister() { h.Unregister(); }
-        } unregister{handler};
+        KeyFileRegistration registration(handler, true);
+        if (!registration.ok) return kExitFailed;
         OpenDoc open;
         if (int rc = OpenInput(c.in, open)) return rc;
         TarvPDDoc doc = open.doc;

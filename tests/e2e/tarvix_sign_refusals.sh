@@ -10,7 +10,7 @@ set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 . "$src/tests/e2e/refusal-fixtures.sh"
-sha256sum plain.pdf signer.p12 pbes2.p12 locked.pdf sealed.pdf signed.pdf signer.enc.key >inputs.sum
+sha256sum plain.pdf signer.p12 pbes2.p12 locked.pdf sealed.pdf signed.pdf sealed-signed.pdf signer.enc.key >inputs.sum
 
 # What tarvix says of a time-stamp that was asked for and not had: its own reason, then the
 # server's.
@@ -103,6 +103,14 @@ sign, a password option without its value|2|sign plain.pdf --id signer.p12 --pas
 decrypt, a passphrase on the command line|2|decrypt sealed.pdf --cert signer.pem --key signer.enc.key --key-password key-pass|unknown option "--key-password" of decrypt: the key's passphrase comes from --key-password-file F or --key-password-env VAR
 verify, a key as --trust|2|verify plain.pdf --trust signer.key|the certificate signer.key is not a PEM certificate
 verify, a missing --trust|3|verify plain.pdf --trust none.pem|cannot read the certificate none.pem: No such file or directory
+verify, an encrypted document without a digital ID|1|verify sealed-signed.pdf|the document cannot be opened: none of the digital IDs given is a recipient
+verify, --cert without --key|2|verify sealed-signed.pdf --cert signer.pem|--cert signer.pem needs its key: --key KEY.pem
+verify, --key without --cert|2|verify sealed-signed.pdf --key signer.key|--key signer.key needs its certificate: --cert CERT.pem
+verify, a key of another certificate|2|verify sealed-signed.pdf --cert signer.pem --key other.key|the key other.key does not belong to the certificate signer.pem
+verify, a passphrase-protected key without its password|2|verify sealed-signed.pdf --cert signer.pem --key signer.enc.key|the key signer.enc.key is protected by a passphrase: give it with --key-password-file F or --key-password-env VAR
+verify, a wrong passphrase|1|KEY_PASS=wrong verify sealed-signed.pdf --cert signer.pem --key signer.enc.key --key-password-env KEY_PASS|the passphrase of the key signer.enc.key is wrong
+verify, a missing key|3|verify sealed-signed.pdf --cert signer.pem --key none.key|cannot read the key none.key: No such file or directory
+verify, not a recipient|1|verify sealed-signed.pdf --cert other.pem --key other.key|none of the digital IDs given is a recipient
 decrypt, a passphrase-protected key without its password|2|decrypt sealed.pdf --cert signer.pem --key signer.enc.key|the key signer.enc.key is protected by a passphrase: give it with --key-password-file F or --key-password-env VAR
 decrypt, a wrong passphrase|1|KEY_PASS=wrong decrypt sealed.pdf --cert signer.pem --key signer.enc.key --key-password-env KEY_PASS|the passphrase of the key signer.enc.key is wrong
 decrypt, a missing document|3|decrypt none.pdf --cert signer.pem --key signer.key|cannot read none.pdf: No such file or directory
@@ -155,6 +163,14 @@ the right token PIN|--id $module --password-file pin|subfilter=orvq.pkcs7.detach
 the profile's format with its own digest|TARVIX_HOME=$work/sha1-profile --id signer.p12 --password-file password|subfilter=orvq.pkcs7.sha1
 EOF2
 rm -rf out/*
+
+# What the verify rows are told apart from: the recipient's certificate and key (its
+# passphrase given) open the encrypted document, and its signature is valid.
+failed=0
+out=$(KEY_PASS=key-pass "$tarvix" verify sealed-signed.pdf --cert signer.pem --key signer.enc.key \
+  --key-password-env KEY_PASS --trust signer.pem 2>&1); s=$?
+[ $s -eq 0 ] && has "$out" "Signature1: valid" || bad "verify with --cert and --key: status $s: $out"
+[ $failed -eq 0 ] && echo "ok: verify --cert --key opens and validates the encrypted document"
 
 # The revocation checker's lines on standard error begin as tarvix's own: a signer whose CRL
 # address refuses, checked online.
