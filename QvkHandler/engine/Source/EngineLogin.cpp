@@ -244,6 +244,13 @@ uint32_t CQvkHandlerEngineImpl::PromptForPassword(HxPKI::Credential& id,
 uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id,
                                                const osutil::SecretBytes& password,
                                                const std::string& note, bool interactive) {
+    PasswordPrompts prompts(note);
+    return LoginDigitalID(id, password, prompts, interactive);
+}
+
+uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id,
+                                               const osutil::SecretBytes& password,
+                                               PasswordPrompts& prompts, bool interactive) {
     uint32_t state = id.Object().PrepareLogin(false);
     if (state == HxPKI::kNeedsNoPassword) return interactive ? id.LoginWithoutPassword() : state;
     // An ID whose login is a workflow of its own (a roaming account's) runs it in the dialogs.
@@ -252,7 +259,7 @@ uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id,
     if (state != HxPKI::kNeedsPassword) return state;
     if (!password.empty()) return LoginWith(id, password);
     if (!interactive) ThrowGeneral("IDS_ErrMissingArg", __LINE__);
-    return PromptForPassword(id, note);
+    return PromptForPassword(id, prompts);
 }
 
 uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id, const char* password,
@@ -446,8 +453,10 @@ int32_t CQvkHandlerEngineImpl::LogIn(const CHxCab& cab, bool interactive) {
             result = 0;
         return result;
     }
+    // One sequence of password questions for them all: three showings, a cancel ends it.
+    PasswordPrompts prompts(note);
     for (HxPKI::Credential id : ids)
-        if (!LoggedIn(LoginDigitalID(id, password, note, interactive))) return 0;
+        if (!LoggedIn(LoginDigitalID(id, password, prompts, interactive))) return 0;
     std::vector<HxPKI::Credential> valid;
     for (const HxPKI::Credential& id : ids) {
         CHxText reason;

@@ -275,6 +275,46 @@ TEST_F(EngineLogin, LogInCases) {
     engine.reset();
 }
 
+// A login of every ID with the user to ask shows one sequence of password questions for them
+// all: three showings in all, the first ID's right password among them, leave none for the
+// second; a cancel ends the sequence at once.
+TEST_F(EngineLogin, OnePasswordSequenceForEveryIDOfALogin) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers; // "first": the first ID's password
+        size_t asked;
+    } cases[] = {
+        {"the first ID on the third showing", {"w1", "w2", "first", "w4", "w5", "w6"}, 3},
+        {"wrong every time", {"w1", "w2", "w3", "w4", "w5", "w6"}, 3},
+        {"cancelled at once", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QvkHandler::ForgetDigitalIDFiles();
+        ForgetLastUsed();
+        NewEngine(true);
+        ASSERT_TRUE(AddFile("user"));
+        ASSERT_TRUE(AddFile("stranger"));
+        const std::vector<HxPKI::Credential> walk = engine->DigitalIDs();
+        ASSERT_EQ(walk.size(), 2u);
+        const std::string first =
+            QvkHandler::Utf8(HxCrypt::getPartyCN(walk.front().GetCertificate(), true)) == kUser
+                ? "user-pass"
+                : "stranger-pass";
+        ScriptedPrompt prompt;
+        for (const std::string& a : c.answers)
+            prompt.answers.push_back(a == "first" ? first : a);
+        QvkHandler::SetPrompt(&prompt);
+        CHxCab params;
+        params.EnsureCab();
+        PutText(params, "cMsg", "a note");
+        EXPECT_EQ(Login(1, params.Cab(), 1), 0);
+        QvkHandler::SetPrompt(nullptr);
+        EXPECT_EQ(prompt.asked.size(), c.asked);
+    }
+    engine.reset();
+}
+
 // A roaming server's address decides the discovery before the file path is looked at: the
 // roaming branch runs (its server is not there), and the file named beside it is not opened.
 TEST_F(EngineLogin, ARoamingServerDecidesBeforeTheFile) {
