@@ -171,6 +171,26 @@ bool TakeCommon(const std::string& a, const char* value, Common& c) {
     return true;
 }
 
+// For an option that would put a secret on the command line, where other users can read it:
+// the options of the command that take it from a file or the environment; "" for any other.
+std::string SecretOptionHint(const std::string& option, const char* usage) {
+    static const char* const kSecrets[] = {"--password", "--pin", "--passphrase", "--pass",
+                                           "--key-password", "--key-pass"};
+    bool secret = false;
+    for (const char* s : kSecrets)
+        secret = secret || option == s || option.rfind(std::string(s) + "=", 0) == 0;
+    if (!secret) return "";
+    const std::string u = usage;
+    const char* const from = "; a password is never given on the command line";
+    if (u.find("--key-password-file") != std::string::npos)
+        return std::string("the key's passphrase comes from --key-password-file F or "
+                           "--key-password-env VAR") + from;
+    if (u.find("--password-file") != std::string::npos)
+        return std::string("the password comes from --password-file F or --password-env VAR") +
+               from;
+    return std::string("this command takes no password") + from;
+}
+
 } // namespace
 
 int ParseArguments(int argc, char** argv, const char* usage, Common& c,
@@ -184,6 +204,10 @@ int ParseArguments(int argc, char** argv, const char* usage, Common& c,
         if (a[0] != '-' && c.in.empty()) {
             c.in = a;
             continue;
+        }
+        if (std::string hint = SecretOptionHint(a, usage); !hint.empty()) {
+            Complain("unknown option \"" + a + "\" of " + argv[1] + ": " + hint);
+            return kExitUsage;
         }
         if (i + 1 >= argc) {
             Complain("the value of " + a + " is missing");
@@ -221,8 +245,22 @@ int PrepareUser(const std::string& script) {
             return kExitUsage;
         }
     }
+    if (!script.empty()) {
+        tarv::host::ui::FailureHandler() = [](const std::string& what) {
+            Complain("scripted user: " + what);
+        };
+        return -1;
+    }
+    // Without a script nobody answers: an alert says its own text, anything else that would
+    // ask the user says that it would.
     tarv::host::ui::FailureHandler() = [](const std::string& what) {
-        Complain("scripted user: " + what);
+        const auto& alerts = tarv::host::ui::Alerts();
+        if (what.rfind("unexpected alert ", 0) == 0 && !alerts.empty())
+            Complain(alerts.back().message);
+        else if (what.rfind("unexpected ", 0) == 0)
+            Complain(what.substr(11) + " would ask the user (--script answers it)");
+        else
+            Complain(what);
     };
     return -1;
 }

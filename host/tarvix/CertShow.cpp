@@ -125,18 +125,20 @@ int CertShowCommand(int argc, char** argv) {
         }
         if (chain.empty()) {
             Complain("the chain file " + file + " holds no certificate");
-            return kExitFailed;
+            return kExitUsage;
         }
         certs.insert(certs.end(), chain.begin(), chain.end());
     }
     std::vector<std::string> trusted;
     for (const std::string& file : trustFiles) {
         std::vector<std::string> found;
-        why.clear();
-        if (Certificates(file, found, why) && found.empty()) why = "no certificate";
-        if (found.empty()) {
-            Complain("cannot read the certificate " + file + ": " + why);
+        if (!Certificates(file, found, why)) {
+            Complain(Unreadable("the certificate " + file, why, "a certificate file").why);
             return kExitHost;
+        }
+        if (found.empty()) {
+            Complain("the certificate " + file + " holds no certificate (PEM or DER)");
+            return kExitUsage;
         }
         trusted.push_back(found.front());
     }

@@ -7,7 +7,10 @@
 #include "Inputs.h"
 #include "KeyFileHandler.h"
 #include "Report.h"
+#include "SignatureWalk.h"
 #include "core/Host.h"
+#include "os/ViewerStrings.h"
+#include "pdf/QelHandles.h"
 #include "pdf/CryptDocs.h"
 #include "sig/Sig.h"
 
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,6 +110,25 @@ struct Recipient {
 
 namespace {
 
+// Why the document's security may not change: the signatures that encrypting it would break
+// (the viewer's own refusal, then their names); "" when it holds none.
+std::string SignedRefusal(TarvPDDoc doc) {
+    tarv::pdf::Document& pdf = *tarv::host::pdf::DocRec(tarv::host::pdf::PDRec(doc).qel).doc;
+    std::vector<FoundSignature> found;
+    try {
+        found = FindSignatures(pdf);
+    } catch (const std::exception& e) {
+        return std::string("its signatures cannot be read: ") + e.what();
+    }
+    if (found.empty()) return "";
+    std::string names;
+    for (const FoundSignature& s : found)
+        names += (names.empty() ? "" : ", ") + s.name;
+    return std::string(tarv::host::os::ViewerString("wyDenyChangeSecurityDocSigned")) +
+           " Encrypting it would break " + (found.size() == 1 ? "the signature " : "the signatures ") +
+           names;
+}
+
 TarvCryptHandlerRec* CertificateCryptHandler() {
     TarvCryptHandlerRec* h = tarv::host::pdf::FindCryptHandler(kHandlerName);
     if (!h) Complain("the certificate-security crypt handler is not registered");
@@ -140,15 +163,9 @@ int EncryptCommand(int argc, char** argv) {
                 r.code = static_cast<uint32_t>(code);
                 v.resize(colon);
             }
-            if (Refusal unreadable =
-                    CheckReadable(v, "the certificate " + v, "a PEM certificate")) {
-                Complain(unreadable.why);
-                badRecipient = unreadable.status;
-                return true;
-            }
-            if (!ReadCertificateDer(v, r.der)) {
-                Complain("the certificate " + v + " is not a PEM certificate");
-                badRecipient = kExitUsage;
+            if (Refusal refused = ReadCertificateFile(v, r.der)) {
+                Complain(refused.why);
+                badRecipient = refused.status;
                 return true;
             }
             recipients.push_back(r);
@@ -157,7 +174,15 @@ int EncryptCommand(int argc, char** argv) {
     if (parsed >= 0) return parsed;
     if (badRecipient) return badRecipient;
     int32_t algorithm = cipher == "rc4" ? 0 : cipher == "aes256" ? 2 : cipher == "aes128" ? 1 : -1;
-    if (c.in.empty() || c.out.empty() || recipients.empty() || algorithm < 0) {
+    std::string bad;
+    if (algorithm < 0)
+        bad = "bad --cipher value \"" + cipher + "\" (aes128, aes256 or rc4)";
+    else if (c.in.empty() || c.out.empty())
+        bad = "IN.pdf and -o OUT.pdf are needed";
+    else if (recipients.empty())
+        bad = "--recipient CERT.pem is needed: the certificate of whom may open the document";
+    if (!bad.empty()) {
+        Complain(bad);
         std::fputs(kEncryptUsage, stderr);
         return kExitUsage;
     }
@@ -173,6 +198,10 @@ int EncryptCommand(int argc, char** argv) {
         OpenDoc open;
         if (int rc = OpenInput(c.in, open)) return rc;
         TarvPDDoc doc = open.doc;
+        if (std::string why = SignedRefusal(doc); !why.empty()) {
+            Complain("cannot encrypt " + c.in + ": " + why + " (nothing was written)");
+            return kExitFailed;
+        }
         using namespace TarvCryptProcs;
         TarvProc* batch = h->ext1->procs;
         // The batch parameters: the default filter and its recipients as a structure.
@@ -236,65 +265,32 @@ int EncryptCommand(int argc, char** argv) {
 
 int DecryptCommand(int argc, char** argv) {
     Common c;
-    std::string cert, key;
-    PasswordSource keyPassword;
-    int parsed =
-        ParseArguments(argc, argv, kDecryptUsage, c, [&](const std::string& a, const char* value) {
-            if (a == "--cert")
-                cert = value;
-            else if (a == "--key")
-                key = value;
-            else if (a == "--key-password-file")
-                keyPassword.file = value;
-            else if (a == "--key-password-env")
-                keyPassword.env = value;
-            else
-                return false;
-            return true;
-        });
+    KeyFileOptions id;
+    int parsed = ParseArguments(argc, argv, kDecryptUsage, c,
+                                [&](const std::string& a, const char* value) {
+                                    return id.Take(a, value);
+                                });
     if (parsed >= 0) return parsed;
-    if (!keyPassword.file.empty() && !keyPassword.env.empty()) {
-        Complain("--key-password-file and --key-password-env exclude each other");
-        std::fputs(kDecryptUsage, stderr);
-        return kExitUsage;
-    }
-    if (c.in.empty() || c.out.empty() || cert.empty() || key.empty()) {
+    std::string bad = id.Conflict();
+    if (bad.empty() && (c.in.empty() || c.out.empty())) bad = "IN.pdf and -o OUT.pdf are needed";
+    if (bad.empty() && !id.Given()) bad = "--cert CERT.pem and --key KEY.pem are needed";
+    if (!bad.empty()) {
+        Complain(bad);
         std::fputs(kDecryptUsage, stderr);
         return kExitUsage;
     }
     for (Refusal r :
-         {CheckDocument(c.in), CheckReadable(cert, "the certificate " + cert, "a PEM certificate"),
-          CheckReadable(key, "the key " + key, "a PEM private key"),
-          CheckOutputNotInput(c.in, c.out), CheckWritable(c.out)})
+         {CheckDocument(c.in), id.CheckFiles(), CheckOutputNotInput(c.in, c.out), CheckWritable(c.out)})
         if (r) {
             Complain(r.why);
             return r.status;
         }
-    osutil::SecretBytes password;
-    if (int rc = ReadPassword(keyPassword, password); rc >= 0) return rc;
     KeyFileHandler handler;
-    std::string why;
-    switch (handler.Load(cert, key, keyPassword.Given() ? &password : nullptr, why)) {
-    case KeyFileHandler::kLoaded:
-        break;
-    case KeyFileHandler::kWrongPassword:
-        Complain(why);
-        return kExitFailed;
-    default:
-        Complain(why);
-        return kExitUsage;
-    }
-    password.Wipe();
+    if (int rc = id.Load(handler); rc >= 0) return rc;
     return RunWithBundle(c, [&] {
         if (!CertificateCryptHandler()) return kExitFailed;
-        if (!handler.Register()) {
-            Complain("the plug-in refused the key-file security handler");
-            return kExitFailed;
-        }
-        struct Unregister {
-            KeyFileHandler& h;
-            ~Unregister() { h.Unregister(); }
-        } unregister{handler};
+        KeyFileRegistration registration(handler, true);
+        if (!registration.ok) return kExitFailed;
         OpenDoc open;
         if (int rc = OpenInput(c.in, open)) return rc;
         TarvPDDoc doc = open.doc;

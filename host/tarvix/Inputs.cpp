@@ -263,6 +263,13 @@ Refusal CheckReadable(const std::string& path, const std::string& what, const st
     return ReadHead(path, what, 1, head, kind);
 }
 
+Refusal ReadCertificateFile(const std::string& path, std::string& der) {
+    if (Refusal r = CheckReadable(path, "the certificate " + path, "a PEM certificate")) return r;
+    if (!ReadCertificateDer(path, der))
+        return {kExitUsage, "the certificate " + path + " is not a PEM certificate"};
+    return {};
+}
+
 int OpenInput(const std::string& path, OpenDoc& open) {
     // The commands that take a document as their input open no password-protected one (only
     // the viewer asks for its password).

@@ -49,6 +49,11 @@ Refusal ReadHead(const std::string& path, const std::string& what, size_t max, s
 Refusal CheckReadable(const std::string& path, const std::string& what,
                       const std::string& kind = "");
 
+// The first certificate of a PEM file, DER-encoded, for every command that takes one: one
+// that cannot be read is refused as CheckReadable says (kExitHost), one that holds no PEM
+// certificate (a key, a DER file) as a wrong command line (kExitUsage).
+Refusal ReadCertificateFile(const std::string& path, std::string& der);
+
 // Whether a and b are one file (the same device and inode, links and ".." followed); false
 // when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);

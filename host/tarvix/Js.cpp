@@ -145,9 +145,9 @@ int JsCommand(int argc, char** argv) {
     std::vector<std::string> trusted;
     for (const std::string& file : o.trust) {
         std::string der;
-        if (!Readable(file, why) || !ReadCertificateDer(file, der)) {
-            Complain("cannot read the certificate " + file + (why.empty() ? "" : ": " + why));
-            return kExitHost;
+        if (Refusal r = ReadCertificateFile(file, der)) {
+            Complain(r.why);
+            return r.status;
         }
         trusted.push_back(der);
     }

@@ -1,6 +1,7 @@
 #include "KeyFileHandler.h"
 
 #include "Inputs.h"
+#include "Report.h"
 #include "core/Host.h"
 
 #include <TarvCabHFT.h>
@@ -188,5 +189,63 @@ void KeyFileHandler::Unregister() {
 
 KeyFileHandler::KeyFileHandler() = default;
 KeyFileHandler::~KeyFileHandler() = default;
+
+bool KeyFileOptions::Take(const std::string& option, const char* value) {
+    if (option == "--cert")
+        cert = value;
+    else if (option == "--key")
+        key = value;
+    else if (option == "--key-password-file")
+        passwordFile = value;
+    else if (option == "--key-password-env")
+        passwordEnv = value;
+    else
+        return false;
+    return true;
+}
+
+std::string KeyFileOptions::Conflict() const {
+    if (!passwordFile.empty() && !passwordEnv.empty())
+        return "--key-password-file and --key-password-env exclude each other";
+    if (cert.empty() != key.empty())
+        return cert.empty() ? "--key " + key + " needs its certificate: --cert CERT.pem"
+                            : "--cert " + cert + " needs its key: --key KEY.pem";
+    if (cert.empty() && (!passwordFile.empty() || !passwordEnv.empty()))
+        return "a key's passphrase goes with --cert CERT.pem --key KEY.pem";
+    return "";
+}
+
+Refusal KeyFileOptions::CheckFiles() const {
+    if (Refusal r = CheckReadable(cert, "the certificate " + cert, "a PEM certificate")) return r;
+    return CheckReadable(key, "the key " + key, "a PEM private key");
+}
+
+int KeyFileOptions::Load(KeyFileHandler& handler) const {
+    const PasswordSource source{passwordFile, passwordEnv};
+    osutil::SecretBytes password;
+    if (int rc = ReadPassword(source, password); rc >= 0) return rc;
+    std::string why;
+    switch (handler.Load(cert, key, source.Given() ? &password : nullptr, why)) {
+    case KeyFileHandler::kLoaded:
+        return -1;
+    case KeyFileHandler::kWrongPassword:
+        Complain(why);
+        return kExitFailed;
+    default:
+        Complain(why);
+        return kExitUsage;
+    }
+}
+
+KeyFileRegistration::KeyFileRegistration(KeyFileHandler& handler, bool wanted)
+    : handler_(handler) {
+    if (!wanted || handler_.Register()) return;
+    Complain("the plug-in refused the key-file security handler");
+    ok = false;
+}
+
+KeyFileRegistration::~KeyFileRegistration() {
+    handler_.Unregister();
+}
 
 } // namespace tarvix

@@ -8,6 +8,8 @@
 #include <TarvSecurityHandler.h>
 #include <osutil/SecretBytes.h>
 
+#include "Inputs.h"
+
 #include <memory>
 #include <string>
 
@@ -36,6 +38,38 @@ private:
     std::unique_ptr<Engine> engine_;
     TarvSecurityHandlerRec rec_{};
     bool registered_ = false;
+};
+
+// The options of the commands that open a certificate-encrypted document with a digital ID
+// of PEM files: --cert, --key and the key's passphrase from --key-password-file or
+// --key-password-env (never asked for).
+struct KeyFileOptions {
+    std::string cert, key, passwordFile, passwordEnv;
+    // Takes one of the four options; false for any other.
+    bool Take(const std::string& option, const char* value);
+    bool Given() const { return !cert.empty() || !key.empty(); }
+    // What is wrong with the options as given together ("" when nothing).
+    std::string Conflict() const;
+    // The certificate's and the key's files, readable (the refusal of the first that is not).
+    Refusal CheckFiles() const;
+    // Reads the passphrase and loads the ID into handler: -1 to go on, or the exit status
+    // after saying why (a wrong passphrase 1, a key or certificate that is not PEM or a key
+    // of another certificate 2, an unreadable passphrase file 3).
+    int Load(KeyFileHandler& handler) const;
+};
+
+// Keeps the handler registered with the running plug-in while it lives, when wanted; ok is
+// false, after saying so, when the plug-in refuses it.
+class KeyFileRegistration {
+public:
+    KeyFileRegistration(KeyFileHandler& handler, bool wanted);
+    ~KeyFileRegistration();
+    KeyFileRegistration(const KeyFileRegistration&) = delete;
+    KeyFileRegistration& operator=(const KeyFileRegistration&) = delete;
+    bool ok = true;
+
+private:
+    KeyFileHandler& handler_;
 };
 
 } // namespace tarvix

@@ -12,6 +12,8 @@
 // Certificate objects handed to the script value; signer-chain shows the signer's chain.
 #include "OpenSignatures.h"
 
+#include "Inputs.h"
+
 #include "BundleRun.h"
 #include "Report.h"
 #include "Verify.h"
@@ -201,11 +203,10 @@ bool TakeSignatureOption(int argc, char** argv, int& i, SignatureOptions& o, int
 
 int ReadSignatureOptions(SignatureOptions& o) {
     for (const std::string& file : o.trustFiles) {
-        std::string der, why;
-        if (!Readable(file, why) || !ReadCertificateDer(file, der)) {
-            Complain("cannot read the certificate " + file + ": " +
-                     (why.empty() ? "not a PEM certificate" : why));
-            return kExitHost;
+        std::string der;
+        if (Refusal r = ReadCertificateFile(file, der)) {
+            Complain(r.why);
+            return r.status;
         }
         o.trusted.push_back(der);
     }

@@ -259,14 +259,25 @@ void PutUTF8(cab::Cab& c, const char* key, const std::string& value) {
     PutText(c, key, tarv::host::text::NewText(tarv::host::text::FromUTF8(value)));
 }
 
-// Opens the digital ID file through the default handler's login.
+// Opens the digital ID file through the default handler's login, as the signing ID: the
+// login's "oEndUserSignCert" without criteria chooses among the file's own IDs one that may
+// sign now, and that one signs; a file none of whose IDs may sign is refused with the reason.
 int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, bool interactive) {
     // The handler keeps the file by the path it is given: a whole one, not one relative to
     // this run's folder.
     std::string kept = WholePath(path);
     if (kept.empty()) kept = path;
-    return HandlerLogin([&](cab::Cab& params) { PutUTF8(params, "cDIPath", kept); }, password,
-                        interactive, "the digital ID " + path + " could not be opened", "");
+    return HandlerLogin(
+        [&](cab::Cab& params) {
+            PutUTF8(params, "cDIPath", kept);
+            cab::Value signing;
+            signing.type = kTarvCabCab;
+            signing.cab = cab::NewCab();
+            cab::Put(params, "oEndUserSignCert", signing);
+        },
+        password, interactive, "cannot sign with the digital ID " + path,
+        "it was not logged in (the password dialog was cancelled, or three passwords were "
+        "wrong)");
 }
 
 // A roaming account (its server URL or friendly name) logged in through the handler: with a

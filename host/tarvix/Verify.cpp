@@ -13,6 +13,7 @@
 
 #include "BundleRun.h"
 #include "Inputs.h"
+#include "KeyFileHandler.h"
 #include "Report.h"
 #include "SignatureWalk.h"
 #include "TokenTime.h"
@@ -40,7 +41,8 @@ namespace cab = tarv::host::cab;
 
 const char kVerifyUsage[] =
     "usage: tarvix verify FILE.pdf [--trust CERT.pem]... [--online] [--bundle DIR]\n"
-    "                    [--script FILE]\n"
+    "                    [--cert CERT.pem --key KEY.pem\n"
+    "                     [--key-password-file F | --key-password-env VAR]] [--script FILE]\n"
     "\n"
     "Validates every signature of FILE.pdf with the default security handler and prints a line\n"
     "per signature: the field, its status, the signer, the signing time, the digest and\n"
@@ -51,7 +53,8 @@ const char kVerifyUsage[] =
     "validated, and a signature dictionary outside every signature field, reads \"unknown\"\n"
     "with the reason.  --trust trusts the certificate as an anchor for this run only.\n"
     "--online lets the handler fetch revocation information and reach servers; without it\n"
-    "nothing is fetched.\n"
+    "nothing is fetched.  A certificate-encrypted FILE.pdf opens with the digital ID of\n"
+    "--cert and --key (a protected key's passphrase as tarvix decrypt takes it).\n"
     "Exit status: 0 every signature is valid and followed by no change its level forbids, 1\n"
     "otherwise or when the file is unsigned, 2 a wrong command line, 3 a file cannot be read.\n";
 
@@ -207,31 +210,41 @@ void PutRunTrust(const std::vector<std::string>& ders) {
 int VerifyCommand(int argc, char** argv) {
     Common c;
     std::vector<std::string> trustFiles;
+    KeyFileOptions id;
     bool online = false;
     std::vector<char*> args = TakeOnline(argc, argv, online);
     int parsed = ParseArguments(static_cast<int>(args.size()), args.data(), kVerifyUsage, c,
                                 [&](const std::string& a, const char* value) {
+                                    if (id.Take(a, value)) return true;
                                     if (a != "--trust") return false;
                                     trustFiles.push_back(value);
                                     return true;
                                 });
     if (parsed >= 0) return parsed;
+    if (std::string bad = id.Conflict(); !bad.empty()) {
+        Complain(bad);
+        std::fputs(kVerifyUsage, stderr);
+        return kExitUsage;
+    }
     if (c.in.empty() || !c.out.empty()) {
         std::fputs(kVerifyUsage, stderr);
         return kExitUsage;
     }
-    if (Refusal r = CheckDocument(c.in)) {
-        Complain(r.why);
-        return r.status;
-    }
-    std::string why;
+    for (Refusal r : {CheckDocument(c.in), id.Given() ? id.CheckFiles() : Refusal{}})
+        if (r) {
+            Complain(r.why);
+            return r.status;
+        }
+    // A certificate-encrypted document opens with the digital ID of --cert and --key.
+    KeyFileHandler handler;
+    if (id.Given())
+        if (int rc = id.Load(handler); rc >= 0) return rc;
     std::vector<std::string> trusted;
     for (const std::string& file : trustFiles) {
         std::string der;
-        if (!Readable(file, why) || !ReadCertificateDer(file, der)) {
-            Complain("cannot read the certificate " + file + ": " +
-                     (why.empty() ? "not a PEM certificate" : why));
-            return kExitHost;
+        if (Refusal r = ReadCertificateFile(file, der)) {
+            Complain(r.why);
+            return r.status;
         }
         trusted.push_back(der);
     }
@@ -245,6 +258,8 @@ int VerifyCommand(int argc, char** argv) {
         // The command line decides whether anything is fetched.
         tarv::host::net::SetOnlineAccess(online);
         PutRunTrust(trusted);
+        KeyFileRegistration registration(handler, id.Given());
+        if (!registration.ok) return kExitFailed;
 
         OpenDoc open;
         TarvPDDoc doc = nullptr;

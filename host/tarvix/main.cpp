@@ -63,7 +63,7 @@ const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help 
                       "       tarvix decrypt IN.pdf -o OUT.pdf --cert CERT.pem --key KEY.pem\n"
                       "       tarvix sign IN.pdf -o OUT.pdf [--id FILE.p12] [OPTIONS]\n"
                       "                   (tarvix sign --help lists them)\n"
-                      "       tarvix verify FILE.pdf [--trust CERT.pem]... [--online]\n"
+                      "       tarvix verify FILE.pdf [--trust CERT.pem]... [--online] [--cert C --key K]\n"
                       "       tarvix open [FILE...] [--script FILE] [--snapshots DIR]\n"
                       "       tarvix js FILE.pdf SCRIPT.js [--event TYPE:NAME] [-o OUT.pdf]\n"
                       "                 (tarvix js --help lists the options)\n"

@@ -33,6 +33,14 @@ qpdf --encrypt user-pass owner-pass 256 -- plain.pdf locked.pdf && qpdf --encryp
 made "the password-protected documents"
 "$tarvix" encrypt plain.pdf -o sealed.pdf --recipient signer.pem >fixtures.log 2>&1
 made "sealed.pdf"
+"$tarvix" sign plain.pdf -o signed.pdf --id signer.p12 --password-file password >fixtures.log 2>&1
+made "signed.pdf"
+# sealed.pdf signed: the document opens with the profile's signer.p12, its password typed.
+printf 'dialog "Log In"\n    type '"'"'cpwd'"'"' "signer-pass"\n    press default\ndialog "rtkGetSigningParams"\n    press "Sign"\n' \
+  >seal-sign.script
+"$tarvix" sign sealed.pdf -o sealed-signed.pdf --id signer.p12 --password-file password \
+  --script seal-sign.script >fixtures.log 2>&1
+made "sealed-signed.pdf"
 printf 'just some text, no document\n' >text.pdf
 : >empty.pdf
 : >empty.p12

@@ -45,7 +45,7 @@ done
 
 # Without an answer for it the dialog still comes, and the run fails naming it.
 out=$("$tarvix" start -v --bundle "$bundle" --fail TarvView:564 2>&1); rc=$?
-[ $rc -eq 1 ] && grep -q 'scripted user: unexpected dialog "Error"' <<<"$out" ||
+[ $rc -eq 1 ] && grep -q 'dialog "Error".* would ask the user' <<<"$out" ||
   bad "an unanswered error dialog (status $rc)" "$out"
 
 [ $fail -eq 0 ] && echo "ok: a failing start-up step shows the error dialog"

@@ -53,8 +53,8 @@ while IFS='|' read -r name status command text; do
 done <<EOF2
 an object stream inside itself|1|verify objstm-self.pdf|tarvix: cannot read the signatures of objstm-self.pdf: object 3 is damaged: its object stream 3 lies in an object stream
 two object streams inside each other|1|verify objstm-pair.pdf|tarvix: cannot read the signatures of objstm-pair.pdf: object 3 is damaged: its object stream 4 lies in an object stream
-a MAC of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id mac.p12 --password-file password|the digital ID mac.p12 could not be opened: [ The digital ID file could not be opened: $limit ]
-a key of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id key.p12 --password-file password|the digital ID key.p12 could not be opened: [ The digital ID file could not be opened: $limit ]
+a MAC of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id mac.p12 --password-file password|cannot sign with the digital ID mac.p12: The digital ID file could not be opened: $limit
+a key of 10^9 iterations, signing|1|sign plain.pdf -o out/out.pdf --id key.p12 --password-file password|cannot sign with the digital ID key.p12: The digital ID file could not be opened: $limit
 a MAC of 10^9 iterations, keychain add|1|keychain add mac.p12|tarvix: keychain: mac.p12: its password iteration count 1000000000 is above the limit of 1000000
 a key of 10^9 iterations, keychain add|1|keychain add key.p12|tarvix: keychain: key.p12: its password iteration count 1000000000 is above the limit of 1000000
 a settings file cut short|1|prefs import cut.pdf --script yes.script|$settings no element found at line 1
@@ -64,9 +64,9 @@ a settings file that is not UTF-8|1|prefs import utf8.pdf --script yes.script|$s
 a document without a settings file|1|prefs import base.pdf --script yes.script|$settings the document carries no attached file of that name
 an empty settings file|1|prefs import empty.pdf --script yes.script|$settings the file is empty
 a settings file that sets nothing|1|prefs import unknown.pdf --script yes.script|tarvix: the settings file "SecuritySettings.xml" holds no setting to import
-a --chain file without a certificate|1|cert show signer.pem --chain none.pem|tarvix: the chain file none.pem holds no certificate
-a --trust file without a certificate, verify|3|verify plain.pdf --trust none.pem|tarvix: cannot read the certificate none.pem: not a PEM certificate
-a --trust file without a certificate, cert show|3|cert show signer.pem --trust none.pem|tarvix: cannot read the certificate none.pem: no certificate
+a --chain file without a certificate|2|cert show signer.pem --chain none.pem|tarvix: the chain file none.pem holds no certificate
+a --trust file without a certificate, verify|2|verify plain.pdf --trust none.pem|tarvix: the certificate none.pem is not a PEM certificate
+a --trust file without a certificate, cert show|2|cert show signer.pem --trust none.pem|tarvix: the certificate none.pem holds no certificate (PEM or DER)
 EOF2
 
 # Revocation servers: each case a signer whose OCSP address or CRL distribution point names

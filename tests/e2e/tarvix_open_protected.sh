@@ -3,9 +3,10 @@
 # from `openssl pkcs12 -export -legacy`, put in the profile by a first `tarvix sign --id` run):
 # the password dialog shows the ID's name and 'Show', the right password opens the document,
 # the trouble note comes from the second dialog on, three wrong passwords and Cancel leave it
-# closed (exit 1, no fourth dialog), the document stays byte-identical, and no typed password
-# is in a profile file or a picture.  The same holds for a profile that keeps the ID in two
-# files: one sequence of three dialogs at most for the document, and a cancel ends it.
+# closed (exit 1, no fourth dialog, also when every dialog is answered), the document stays
+# byte-identical, and no typed password is in a profile file or a picture.  The same holds
+# for a profile that keeps the ID in two files: one sequence of three dialogs at most for the
+# document, and a cancel ends it.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -20,7 +21,7 @@ tarvix=$1 src=$2
 printf 'reader-pass-7\n' >password
 chmod 600 password
 blank_pdf plain.pdf
-out=$("$tarvix" sign plain.pdf -o first.pdf --id signer.p12 --password-file password 2>&1) ||
+out=$(READER_PASS=reader-pass-7 "$tarvix" sign plain.pdf -o first.pdf --id signer.p12 --password-env READER_PASS 2>&1) ||
   { echo "FAIL: the first run: $out"; exit 1; }
 # A second profile that keeps the same ID in two files: both match the document's recipient.
 one=$TARVIX_HOME two=$work/home-two
@@ -35,12 +36,15 @@ out=$("$tarvix" encrypt plain.pdf -o enc.pdf --recipient signer.pem 2>&1) ||
 sha256sum enc.pdf >enc.sum
 trouble=$(grep -P '\tIDS_CredAuthTrouble\t' "$src/bundle/Resources/strings.txt" | cut -f3)
 
-# The answers, one dialog each: a password typed and OK, or cancel.
+# The answers, one dialog each: a password typed and OK, or cancel; "always:PASSWORD" answers
+# every Log In dialog with that password.
 answers() {
   for a in "$@"; do
-    printf 'dialog "Log In"\n'
-    if [ "$a" = cancel ]; then printf '  press cancel\n'; else
-      printf '  type '"'"'cpwd'"'"' "%s"\n  press default\n' "$a"; fi
+    case $a in
+      always:*) printf 'dialog "Log In" always\n  type '"'"'cpwd'"'"' "%s"\n  press default\n' "${a#always:}" ;;
+      cancel) printf 'dialog "Log In"\n  press cancel\n' ;;
+      *) printf 'dialog "Log In"\n  type '"'"'cpwd'"'"' "%s"\n  press default\n' "$a" ;;
+    esac
   done
 }
 
@@ -69,6 +73,7 @@ while IFS='|' read -r name files list status shown; do
   sha256sum -c --quiet enc.sum >/dev/null 2>&1 || bad "$name: enc.pdf changed"
   for typed in $list; do
     [ "$typed" = cancel ] && continue
+    typed=${typed#always:}
     if grep -r -a -l -F -- "$typed" "$TARVIX_HOME" shots >found.log 2>/dev/null; then
       bad "$name: \"$typed\" is in $(tr '\n' ' ' <found.log)"
     fi
@@ -80,6 +85,8 @@ wrong, then right|1|wrong-pass-1 reader-pass-7|0|2
 three wrong|1|wrong-pass-1 wrong-pass-2 wrong-pass-3|1|3
 no fourth dialog|1|wrong-pass-1 wrong-pass-2 wrong-pass-3 wrong-pass-4|1|3
 cancel|1|cancel|1|1
+wrong every time|1|always:wrong-pass-1|1|3
+the ID in two files, wrong every time|2|always:wrong-pass-1|1|3
 the ID in two files, six wrong|2|wrong-pass-1 wrong-pass-2 wrong-pass-3 wrong-pass-4 wrong-pass-5 wrong-pass-6|1|3
 the ID in two files, cancel|2|cancel cancel|1|1
 the ID in two files, wrong, then right|2|wrong-pass-1 wrong-pass-2 reader-pass-7|0|3

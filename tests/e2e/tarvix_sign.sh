@@ -129,7 +129,7 @@ out=$("$tarvix" sign signed.pdf -o out2.pdf --field Signature1 --password-file p
 # A wrong password: refused, nothing written.
 rm -f out.pdf
 out=$("$tarvix" sign plain.pdf -o out.pdf --id signer.p12 --password-file wrong 2>&1); s=$?
-[ $s -eq 1 ] && has "$out" "the digital ID signer.p12 could not be opened" ||
+[ $s -eq 1 ] && has "$out" "cannot sign with the digital ID signer.p12" ||
   bad "wrong password: status $s: $out"
 [ -e out.pdf ] && bad "wrong password: out.pdf was written"
 ls "$work" | grep -q '^\.\?out\.pdf\.' && bad "wrong password: a temporary file stayed"

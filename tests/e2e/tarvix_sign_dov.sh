@@ -56,7 +56,7 @@ while IFS='|' read -r name id pw; do
   [ -z "$name" ] && continue
   rm -f refused.pdf
   out=$("$tarvix" sign plain.pdf -o refused.pdf --id "$id" --password-file "$pw" 2>&1); s=$?
-  [ $s -eq 1 ] && has "$out" "the digital ID $id could not be opened" || bad "$name: status $s: $out"
+  [ $s -eq 1 ] && has "$out" "cannot sign with the digital ID $id" || bad "$name: status $s: $out"
   [ -e refused.pdf ] && bad "$name: refused.pdf was written"
 done <<'CASES'
 a wrong password|signer.dov|wrong

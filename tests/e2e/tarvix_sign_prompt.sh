@@ -38,7 +38,7 @@ while IFS='|' read -r name answers unused; do
   s=$?
   [ $s -eq 1 ] || bad "$name: status $s: $out"
   [ -e out.pdf ] && bad "$name: out.pdf was written"
-  has "$out" "the digital ID signer.p12 could not be opened" || bad "$name: the login did not end: $out"
+  has "$out" "cannot sign with the digital ID signer.p12" || bad "$name: the login did not end: $out"
   if [ "$unused" = yes ]; then
     has "$out" "the script's answer for dialog \"Log In\" was never used" ||
       bad "$name: every answer was used (a dialog too many): $out"
@@ -57,7 +57,7 @@ EOF
 failed=0
 script wrong-one-7 signer-pass >answers.script
 out=$("$tarvix" sign form.pdf -o out.pdf --id signer.p12 --script answers.script 2>&1)
-has "$out" "could not be opened" && bad "wrong, then right: the login failed: $out"
+has "$out" "cannot sign with" && bad "wrong, then right: the login failed: $out"
 has "$out" "never used" && bad "wrong, then right: an answer was left: $out"
 [ $failed -eq 0 ] && echo "ok: wrong, then right opens the ID"
 

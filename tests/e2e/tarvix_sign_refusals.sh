@@ -10,7 +10,7 @@ set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 . "$src/tests/e2e/refusal-fixtures.sh"
-sha256sum plain.pdf signer.p12 pbes2.p12 locked.pdf sealed.pdf signer.enc.key >inputs.sum
+sha256sum plain.pdf signer.p12 pbes2.p12 locked.pdf sealed.pdf signed.pdf sealed-signed.pdf signer.enc.key >inputs.sum
 
 # What tarvix says of a time-stamp that was asked for and not had: its own reason, then the
 # server's.
@@ -63,10 +63,10 @@ a .p12 link to a library|2|sign plain.pdf --id link.p12 --password-file password
 a .p12 that is not DER|1|sign plain.pdf --id text.p12 --password-file password|the digital ID file text.p12 is not a PKCS#12 file: it does not begin with a DER SEQUENCE
 a .p12 that is empty|1|sign plain.pdf --id empty.p12 --password-file password|the digital ID file empty.p12 is not a PKCS#12 file: it is empty
 a folder as the ID|3|sign plain.pdf --id folder.p12 --password-file password|cannot read the digital ID file folder.p12: Is a directory
-a wrong password|1|sign plain.pdf --id signer.p12 --password-file wrong|the digital ID signer.p12 could not be opened: [ The digital ID file could not be opened: the password is not correct. ]
-a PBES2 digital ID file|1|sign plain.pdf --id pbes2.p12 --password-file password|the digital ID pbes2.p12 could not be opened: [ The digital ID file could not be opened: the encryption of this digital ID file is not supported. ]
-a PBES2 file and a wrong password|1|sign plain.pdf --id pbes2.p12 --password-file wrong|the digital ID pbes2.p12 could not be opened: [ The digital ID file could not be opened: the password is not correct. ]
-a wrong token PIN|1|sign plain.pdf --id $module --password-file wrong-pin|the digital ID $module could not be opened: [ The token refused the PIN: no digital ID of it was opened. ]
+a wrong password|1|sign plain.pdf --id signer.p12 --password-file wrong|cannot sign with the digital ID signer.p12: The digital ID file could not be opened: the password is not correct.
+a PBES2 digital ID file|1|sign plain.pdf --id pbes2.p12 --password-file password|cannot sign with the digital ID pbes2.p12: The digital ID file could not be opened: its encryption is PBES2 with AES-256-CBC; supported: the PKCS#12 PBE algorithms, e.g. openssl pkcs12 -export -legacy.
+a PBES2 file and a wrong password|1|sign plain.pdf --id pbes2.p12 --password-file wrong|cannot sign with the digital ID pbes2.p12: The digital ID file could not be opened: the password is not correct.
+a wrong token PIN|1|sign plain.pdf --id $module --password-file wrong-pin|cannot sign with the digital ID $module: The token refused the PIN: no digital ID of it was opened.
 format 3 with SHA256|2|$sign --format 3 --digest SHA256|--format orvq.pkcs7.sha1 signs SHA1 digests only, not SHA256
 format 1 with SHA512|2|$sign --format 1 --digest sha512|--format orvq.x509.rsa_sha1 signs SHA1 digests only, not SHA512
 format 1 with a time-stamp|2|$sign --format 1 --tsa http://127.0.0.1:$closed/|--format orvq.x509.rsa_sha1 (PKCS#1) cannot carry the time-stamp token of --tsa
@@ -95,6 +95,22 @@ encrypt, a missing certificate|3|encrypt plain.pdf --recipient none.pem|cannot r
 encrypt, a certificate that is not PEM|2|encrypt plain.pdf --recipient signer.key|the certificate signer.key is not a PEM certificate
 encrypt, not a PDF|1|encrypt text.pdf --recipient signer.pem|text.pdf is not a PDF: no "%PDF-" header
 encrypt, a password-protected PDF|1|encrypt locked.pdf --recipient signer.pem|locked.pdf is password-protected (standard security)
+encrypt, a signed document|1|encrypt signed.pdf --recipient signer.pem|cannot encrypt signed.pdf: This document is signed. Its security cannot be changed. Encrypting it would break the signature Signature1 (nothing was written)
+encrypt, a cipher it does not offer|2|encrypt plain.pdf --recipient signer.pem --cipher aes|bad --cipher value "aes" (aes128, aes256 or rc4)
+encrypt, no recipient|2|encrypt plain.pdf|--recipient CERT.pem is needed
+sign, a password on the command line|2|sign plain.pdf --id signer.p12 --password signer-pass|unknown option "--password" of sign: the password comes from --password-file F or --password-env VAR; a password is never given on the command line
+sign, a password option without its value|2|sign plain.pdf --id signer.p12 --password|unknown option "--password" of sign: the password comes from --password-file F or --password-env VAR
+decrypt, a passphrase on the command line|2|decrypt sealed.pdf --cert signer.pem --key signer.enc.key --key-password key-pass|unknown option "--key-password" of decrypt: the key's passphrase comes from --key-password-file F or --key-password-env VAR
+verify, a key as --trust|2|verify plain.pdf --trust signer.key|the certificate signer.key is not a PEM certificate
+verify, a missing --trust|3|verify plain.pdf --trust none.pem|cannot read the certificate none.pem: No such file or directory
+verify, an encrypted document without a digital ID|1|verify sealed-signed.pdf|the document cannot be opened: none of the digital IDs given is a recipient
+verify, --cert without --key|2|verify sealed-signed.pdf --cert signer.pem|--cert signer.pem needs its key: --key KEY.pem
+verify, --key without --cert|2|verify sealed-signed.pdf --key signer.key|--key signer.key needs its certificate: --cert CERT.pem
+verify, a key of another certificate|2|verify sealed-signed.pdf --cert signer.pem --key other.key|the key other.key does not belong to the certificate signer.pem
+verify, a passphrase-protected key without its password|2|verify sealed-signed.pdf --cert signer.pem --key signer.enc.key|the key signer.enc.key is protected by a passphrase: give it with --key-password-file F or --key-password-env VAR
+verify, a wrong passphrase|1|KEY_PASS=wrong verify sealed-signed.pdf --cert signer.pem --key signer.enc.key --key-password-env KEY_PASS|the passphrase of the key signer.enc.key is wrong
+verify, a missing key|3|verify sealed-signed.pdf --cert signer.pem --key none.key|cannot read the key none.key: No such file or directory
+verify, not a recipient|1|verify sealed-signed.pdf --cert other.pem --key other.key|none of the digital IDs given is a recipient
 decrypt, a passphrase-protected key without its password|2|decrypt sealed.pdf --cert signer.pem --key signer.enc.key|the key signer.enc.key is protected by a passphrase: give it with --key-password-file F or --key-password-env VAR
 decrypt, a wrong passphrase|1|KEY_PASS=wrong decrypt sealed.pdf --cert signer.pem --key signer.enc.key --key-password-env KEY_PASS|the passphrase of the key signer.enc.key is wrong
 decrypt, a missing document|3|decrypt none.pdf --cert signer.pem --key signer.key|cannot read none.pdf: No such file or directory
@@ -118,7 +134,7 @@ cp libmark.so libmark.so.1
 for m in libmark.so libmark.so.1; do
   failed=0
   out=$("$tarvix" sign plain.pdf -o out/out.pdf --id "$m" --password-file password 2>&1); s=$?
-  [ $s -eq 1 ] && has "$out" "the digital ID $m could not be opened" || bad "module $m: status $s: $out"
+  [ $s -eq 1 ] && has "$out" "cannot sign with the digital ID $m" || bad "module $m: status $s: $out"
   [ -e marker ] || bad "module $m: not loaded"
   [ -z "$(ls -A out)" ] || bad "module $m: OUT's folder holds $(ls -A out)"
   rm -f marker
@@ -147,6 +163,14 @@ the right token PIN|--id $module --password-file pin|subfilter=orvq.pkcs7.detach
 the profile's format with its own digest|TARVIX_HOME=$work/sha1-profile --id signer.p12 --password-file password|subfilter=orvq.pkcs7.sha1
 EOF2
 rm -rf out/*
+
+# What the verify rows are told apart from: the recipient's certificate and key (its
+# passphrase given) open the encrypted document, and its signature is valid.
+failed=0
+out=$(KEY_PASS=key-pass "$tarvix" verify sealed-signed.pdf --cert signer.pem --key signer.enc.key \
+  --key-password-env KEY_PASS --trust signer.pem 2>&1); s=$?
+[ $s -eq 0 ] && has "$out" "Signature1: valid" || bad "verify with --cert and --key: status $s: $out"
+[ $failed -eq 0 ] && echo "ok: verify --cert --key opens and validates the encrypted document"
 
 # The revocation checker's lines on standard error begin as tarvix's own: a signer whose CRL
 # address refuses, checked online.

@@ -107,7 +107,7 @@ out=$("$tarvix" verify "$work/missing.pdf" 2>&1); s=$?
 [ $s -eq 3 ] && [ "${out#*cannot read $work/missing.pdf: No such file}" != "$out" ] ||
   bad "missing file: status $s: $out"
 out=$("$tarvix" verify "$work/valid.pdf" --trust "$work/valid.pdf" 2>&1); s=$?
-[ $s -eq 3 ] && [ "${out#*cannot read the certificate $work/valid.pdf}" != "$out" ] ||
+[ $s -eq 2 ] && [ "${out#*the certificate $work/valid.pdf is not a PEM certificate}" != "$out" ] ||
   bad "a trust file that is no certificate: status $s: $out"
 "$tarvix" verify >/dev/null 2>&1; s=$?
 [ $s -eq 2 ] || bad "no file: status $s"

@@ -22,6 +22,8 @@
 #include <HxPKI/Providers/PKCS11Provider.h>
 
 #include <HxCrypt/CertParty.h>
+#include <HxCrypt/PKCS12/PFXProtection.h>
+#include <HxUtil/SecretBlob.h>
 
 #include <cstring>
 
@@ -31,12 +33,28 @@ using namespace QvkHandler;
 
 namespace {
 
+// The source of the refusal of a login whose named IDs none may serve the use.
+constexpr const char* kUnfitSource = "DigitalIDQualification";
+
 bool LoggedIn(uint32_t state) {
     return state <= HxPKI::kLoggedInAuthorized;
 }
 
 uint32_t LoginWith(HxPKI::Credential& id, const osutil::SecretBytes& password) {
     return id.LoginWithPassword(SecretText(password));
+}
+
+// The host path of a "cDIPath" (device independent); empty when it names nothing.
+CHxPathName HostPath(const std::string& text) {
+    CHxPathName path;
+    if (text.empty()) return path;
+    try {
+        path.SetFromText(CHxText(text.c_str(), static_cast<int32_t>(text.size()), 5, 2).Text(),
+                         true);
+    } catch (...) {
+        return CHxPathName();
+    }
+    return path;
 }
 
 // The digital-ID files of a headless run are the handler's accessors; a file the run cannot
@@ -59,6 +77,16 @@ public:
     }
     [[noreturn]] void StepRefused(int32_t line, const std::string& reason) override {
         refused = true;
+        if (reason == HxCrypt::kReasonEncryptionNotSupported) {
+            const std::string scheme = UnreadableScheme();
+            if (!scheme.empty())
+                throw general_error(CHxText(("The digital ID file could not be opened: its "
+                                             "encryption is " +
+                                             scheme + "; supported: " + kSupportedSchemes)
+                                                .c_str(),
+                                            0),
+                                    "HeadlessWorkflows", line);
+        }
         const char* text = reason == HxCrypt::kReasonEncryptionNotSupported
                                ? "IDS_CredFileEncryptionNotSupported"
                            : reason == HxCrypt::kReasonWrongPassword ? "IDS_CredFileWrongPassword"
@@ -70,19 +98,41 @@ public:
                             line);
     }
     bool refused = false;
+    // The digital-ID file and password the run opens, to name a scheme it cannot decrypt.
+    std::string file;
+    osutil::SecretBytes password;
+
+private:
+    static constexpr const char* kSupportedSchemes =
+        "the PKCS#12 PBE algorithms, e.g. openssl pkcs12 -export -legacy.";
+
+    std::string UnreadableScheme() const {
+        if (file.empty() || password.empty()) return "";
+        try {
+            const HxUtil::CMemBlob der = CBinaryFileAccessor(HostPath(file)).read();
+            const HxCrypt::CSecData form = HxCrypt::PKCS12PasswordForm(SecretText(password));
+            HxUtil::CMemBlob plain = form.getData();
+            const HxCrypt::CSymmetricKey key(plain);
+            HxUtil::WipeBlob(plain);
+            return HxCrypt::UndecryptableProtection(der, key);
+        } catch (const HxUtil::ChainedException&) {
+            return "";
+        }
+    }
 };
 
-// The host path of a "cDIPath" (device independent); empty when it names nothing.
-CHxPathName HostPath(const std::string& text) {
-    CHxPathName path;
-    if (text.empty()) return path;
-    try {
-        path.SetFromText(CHxText(text.c_str(), static_cast<int32_t>(text.size()), 5, 2).Text(),
-                         true);
-    } catch (...) {
-        return CHxPathName();
+// The IDs of ids kept in the digital-ID file at path.
+std::vector<HxPKI::Credential> IDsOfFile(const std::vector<HxPKI::Credential>& ids,
+                                         const CHxPathName& path) {
+    std::vector<HxPKI::Credential> out;
+    if (path.IsEmpty()) return out;
+    const CBinaryFileAccessor file(path);
+    for (const HxPKI::Credential& id : ids) {
+        auto* kept = dynamic_cast<HxCrypt::FCPCredential*>(&id.Object());
+        if (kept && kept->File().getAccessor() && kept->File().getAccessor()->equals(file))
+            out.push_back(id);
     }
-    return path;
+    return out;
 }
 
 // Whether the certificate of the ID has what the criteria ask: "binary" (the DER),
@@ -122,15 +172,47 @@ bool CriteriaAccept(const CHxCab& criteria, const char* key, const HxPKI::Creden
     return true;
 }
 
+// "2021-06-30", the day of a moment.
+std::string Day(const HxUtil::CTime& t) {
+    const HxUtil::CMemBlob b = t.ToBytes(24); // GeneralizedTime, "YYYYMMDDhhmmssZ"
+    const std::string s(reinterpret_cast<const char*>(b.Data()), b.Size());
+    return s.size() < 8 ? s : s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2);
+}
+
+// The validity dates; on refusal the reason with the day that decides it.
+bool ValidNow(const HxCrypt::CCert& cert, CHxText& reason) {
+    if (ValidityDatePredicate().test(cert, reason)) return true;
+    const HxUtil::CTime now;
+    std::string text;
+    if (cert.getNotAfter() < now)
+        text = "The certificate expired on " + Day(cert.getNotAfter()) + ".";
+    else if (now < cert.getNotBefore())
+        text = "The certificate is not valid before " + Day(cert.getNotBefore()) + ".";
+    if (!text.empty()) reason = CHxText(text.c_str(), 0);
+    return false;
+}
+
 // The constraints of a matched ID's certificate for the use; on refusal the reason.
 bool QualifiesFor(const HxCrypt::CCert& cert, int32_t use, CHxText& reason) {
-    if (!ValidityDatePredicate().test(cert, reason)) return false;
+    if (!ValidNow(cert, reason)) return false;
     if (use == kUseEncrypt) return EncryptionCertPredicate().test(cert, reason);
     if (!UsageAllows(cert, use)) {
-        reason = CHxText(static_cast<uint16_t>(StringTableNumber("IDS_CertDoesNotMeetConstraints")));
+        reason = CHxText(static_cast<uint16_t>(StringTableNumber("IDS_NotAnSigningCert")));
         return false;
     }
     return IdentrusSigningCertPredicate().test(cert, reason);
+}
+
+// The last reason why none of the IDs qualifies for the use; empty when one does or none is
+// given.
+CHxText WhyNoneQualifies(const std::vector<HxPKI::Credential>& ids, int32_t use) {
+    CHxText last;
+    for (const HxPKI::Credential& id : ids) {
+        CHxText reason;
+        if (QualifiesFor(id.GetCertificate(), use, reason)) return CHxText();
+        last = reason;
+    }
+    return last;
 }
 
 } // namespace
@@ -162,6 +244,13 @@ uint32_t CQvkHandlerEngineImpl::PromptForPassword(HxPKI::Credential& id,
 uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id,
                                                const osutil::SecretBytes& password,
                                                const std::string& note, bool interactive) {
+    PasswordPrompts prompts(note);
+    return LoginDigitalID(id, password, prompts, interactive);
+}
+
+uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id,
+                                               const osutil::SecretBytes& password,
+                                               PasswordPrompts& prompts, bool interactive) {
     uint32_t state = id.Object().PrepareLogin(false);
     if (state == HxPKI::kNeedsNoPassword) return interactive ? id.LoginWithoutPassword() : state;
     // An ID whose login is a workflow of its own (a roaming account's) runs it in the dialogs.
@@ -170,7 +259,7 @@ uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id,
     if (state != HxPKI::kNeedsPassword) return state;
     if (!password.empty()) return LoginWith(id, password);
     if (!interactive) ThrowGeneral("IDS_ErrMissingArg", __LINE__);
-    return PromptForPassword(id, note);
+    return PromptForPassword(id, prompts);
 }
 
 uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id, const char* password,
@@ -204,6 +293,10 @@ std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::DiscoverDigitalIDs(const C
     HxPKI::Context& context = Context();
     const HxUtil::CCab answers(parameters.Cab());
     EngineHeadlessServices services;
+    if (parameters.HasKey("cDIPath")) {
+        services.file = TextEntry(parameters, "cDIPath");
+        services.password = SecretEntry(parameters, "cPassword");
+    }
     HxPKI::HeadlessWorkflowDriver driver(&context, answers, &services);
     HxPKI::StartDiscoveryWorkflow(driver, true);
     driver.run(); // what was found counts, whatever the status
@@ -241,7 +334,12 @@ int32_t CQvkHandlerEngineImpl::LoginMatchingDigitalID(const std::vector<HxPKI::C
         QvkHandlerWorkflows_ChooseCredentials(among, use, filter,
                                               QvkHandlerWorkflows_UIContextNoView(), interactive,
                                               note, ResourceText(title), false, picked);
-        if (picked.empty()) return 0;
+        if (picked.empty()) {
+            // Without a person to ask, the caller learns why no ID may serve.
+            const CHxText why = interactive ? CHxText() : WhyNoneQualifies(ids, use);
+            if (!why.IsEmpty()) throw general_error(why, kUnfitSource, __LINE__);
+            return 0;
+        }
         chosen = picked[0];
     } else {
         CHxText lastReason;
@@ -273,6 +371,8 @@ int32_t CQvkHandlerEngineImpl::LoginMatchingDigitalID(const std::vector<HxPKI::C
     }
     if (!LoggedIn(LoginDigitalID(*chosen, password, note, interactive))) return 0;
     SetLastUsedCredential(*chosen, use);
+    // The ID a login chose for signing signs next, whichever ID was used or chosen before.
+    if (use == kUseSign) currentID_ = std::make_unique<HxPKI::Credential>(*chosen);
     return 1;
 }
 
@@ -323,6 +423,19 @@ int32_t CQvkHandlerEngineImpl::LogIn(const CHxCab& cab, bool interactive) {
             QvkHandler_AddRecentServerURL(prefs, TextEntry(cab, "cURI"));
         }
     }
+    if (cab.HasKey("cDIPath") && !cab.HasKey("cPassword")) {
+        // A digital-ID file named without its password: the IDs the engine keeps of that file,
+        // and no other ID, are logged in.
+        const std::string text = TextEntry(cab, "cDIPath");
+        if (HxPKI::ClassifyHeadlessPath(text) != HxPKI::HeadlessPathKind::kModule) {
+            found = IDsOfFile(DigitalIDs(), HostPath(text));
+            if (found.empty())
+                throw general_error(CHxText("The digital ID file is not among your digital IDs "
+                                            "yet: its password is needed to open it.",
+                                            0),
+                                    kUnfitSource, __LINE__);
+        }
+    }
     std::vector<HxPKI::Credential> ids = found.empty() ? DigitalIDs() : found;
     // A roaming account named alone logs in with its stored login; its first ID signs.
     const bool roaming = cab.HasKey("cURI");
@@ -340,8 +453,10 @@ int32_t CQvkHandlerEngineImpl::LogIn(const CHxCab& cab, bool interactive) {
             result = 0;
         return result;
     }
+    // One sequence of password questions for them all: three showings, a cancel ends it.
+    PasswordPrompts prompts(note);
     for (HxPKI::Credential id : ids)
-        if (!LoggedIn(LoginDigitalID(id, password, note, interactive))) return 0;
+        if (!LoggedIn(LoginDigitalID(id, password, prompts, interactive))) return 0;
     std::vector<HxPKI::Credential> valid;
     for (const HxPKI::Credential& id : ids) {
         CHxText reason;
@@ -378,10 +493,12 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
         try {
             return LogIn(cab, interactive);
         } catch (const general_error& e) {
-            // A file the password does not open, a token that refuses the PIN: nothing was
-            // added; the reason is kept.
-            if (std::strcmp(e.File(), "HeadlessWorkflows") != 0) throw;
-            SetLastError(CHxText::Attach(FormatExceptionText(e, true)));
+            // A file the password does not open, a token that refuses the PIN, IDs none of
+            // which may serve: no login; the reason is kept as it reads.
+            if (std::strcmp(e.File(), "HeadlessWorkflows") != 0 &&
+                std::strcmp(e.File(), kUnfitSource) != 0)
+                throw;
+            SetLastError(CHxText::Attach(FormatExceptionText(e, false)));
             return 0;
         }
     }

@@ -113,6 +113,12 @@ TEST_F(EngineLogin, LogInCases) {
         std::string signer;
         size_t listed = SIZE_MAX; // files in the profile's list: one per ID unless given
         const char* cause = nullptr; // the identifier of the error's cause, if any
+        // The beginning of the exception's own text (with no brackets) or of its cause's, for
+        // a text that names a day.
+        const char* errorBegins = nullptr;
+        const char* causeBegins = nullptr;
+        // The ID that signs next, the login's signing ID ("" for none).
+        std::string current;
     } cases[] = {
         {"a file and its password",
          {},
@@ -184,7 +190,7 @@ TEST_F(EngineLogin, LogInCases) {
              c.PutCab("oEndUserSignCert", want.Cab());
              want.Detach();
          },
-         1, nullptr, {kUser, kStranger}, kUser},
+         1, nullptr, {kUser, kStranger}, kUser, SIZE_MAX, nullptr, nullptr, nullptr, kUser},
         {"a signing certificate no ID has",
          {"user"},
          [&](CHxCab& c) {
@@ -201,7 +207,30 @@ TEST_F(EngineLogin, LogInCases) {
              c.PutCab("oEndUserSignCert", want.Cab());
              want.Detach();
          },
-         -2, "IDS_ErrNoSelection", {kExpired}, "", SIZE_MAX, "IDS_CertExpired"},
+         -2, "IDS_ErrNoSelection", {kExpired}, "", SIZE_MAX, nullptr, nullptr,
+         "The certificate expired on "},
+        {"the signing ID of a file that ran out",
+         {"user"},
+         [&](CHxCab& c) {
+             PutText(c, "cDIPath", ids.Path("expired.p12"));
+             PutText(c, "cPassword", "expired-pass");
+             CHxCab any; // no criteria: the file's ID that may sign
+             any.EnsureCab();
+             c.PutCab("oEndUserSignCert", any.Cab());
+             any.Detach();
+         },
+         0, nullptr, {kUser, kExpired}, kUser, SIZE_MAX, nullptr, "The certificate expired on "},
+        {"the signing ID of a file signs next, another ID at hand",
+         {"stranger"},
+         [&](CHxCab& c) {
+             PutText(c, "cDIPath", ids.Path("user.p12"));
+             PutText(c, "cPassword", "user-pass");
+             CHxCab any; // no criteria: the file's ID that may sign
+             any.EnsureCab();
+             c.PutCab("oEndUserSignCert", any.Cab());
+             any.Detach();
+         },
+         1, nullptr, {kUser, kStranger}, kUser, SIZE_MAX, nullptr, nullptr, nullptr, kUser},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,9 +244,21 @@ TEST_F(EngineLogin, LogInCases) {
         c.fill(params);
         EXPECT_EQ(Login(1, params.Cab()), c.result);
         const std::string error = Exception();
-        // The last error as the record keeps every failure.
-        EXPECT_EQ(error, (c.error ? "[ " + Text(c.error) + " ]" : std::string()) +
-                             (c.cause ? " -> [ " + Text(c.cause) + " ]" : ""));
+        // The last error as the record keeps every failure; a refused login's reason as it
+        // reads.
+        const std::string own = !c.error ? std::string()
+                                : c.result == 0 ? Text(c.error)
+                                                : "[ " + Text(c.error) + " ]";
+        if (c.errorBegins)
+            EXPECT_EQ(error.rfind(c.errorBegins, 0), 0u) << error;
+        else if (c.causeBegins)
+            EXPECT_EQ(error.rfind(own + " -> [ " + c.causeBegins, 0), 0u) << error;
+        else
+            EXPECT_EQ(error, own + (c.cause ? " -> [ " + Text(c.cause) + " ]" : ""));
+        const HxPKI::Credential* current = engine->CurrentID();
+        EXPECT_EQ(current ? QvkHandler::Utf8(HxCrypt::getPartyCN(current->GetCertificate(), true))
+                          : std::string(),
+                  c.current);
         EXPECT_EQ(IDs(), c.after);
         EXPECT_EQ(ListedFiles().size(), c.listed == SIZE_MAX ? c.after.size() : c.listed)
             << "a file found is in the profile's list, a refused one or bytes in memory not";
@@ -230,6 +271,46 @@ TEST_F(EngineLogin, LogInCases) {
             HxPKI::Credential id = ID(c.signer);
             EXPECT_EQ(id.GetLoginState(), HxPKI::kNeedsPassword);
         }
+    }
+    engine.reset();
+}
+
+// A login of every ID with the user to ask shows one sequence of password questions for them
+// all: three showings in all, the first ID's right password among them, leave none for the
+// second; a cancel ends the sequence at once.
+TEST_F(EngineLogin, OnePasswordSequenceForEveryIDOfALogin) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers; // "first": the first ID's password
+        size_t asked;
+    } cases[] = {
+        {"the first ID on the third showing", {"w1", "w2", "first", "w4", "w5", "w6"}, 3},
+        {"wrong every time", {"w1", "w2", "w3", "w4", "w5", "w6"}, 3},
+        {"cancelled at once", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QvkHandler::ForgetDigitalIDFiles();
+        ForgetLastUsed();
+        NewEngine(true);
+        ASSERT_TRUE(AddFile("user"));
+        ASSERT_TRUE(AddFile("stranger"));
+        const std::vector<HxPKI::Credential> walk = engine->DigitalIDs();
+        ASSERT_EQ(walk.size(), 2u);
+        const std::string first =
+            QvkHandler::Utf8(HxCrypt::getPartyCN(walk.front().GetCertificate(), true)) == kUser
+                ? "user-pass"
+                : "stranger-pass";
+        ScriptedPrompt prompt;
+        for (const std::string& a : c.answers)
+            prompt.answers.push_back(a == "first" ? first : a);
+        QvkHandler::SetPrompt(&prompt);
+        CHxCab params;
+        params.EnsureCab();
+        PutText(params, "cMsg", "a note");
+        EXPECT_EQ(Login(1, params.Cab(), 1), 0);
+        QvkHandler::SetPrompt(nullptr);
+        EXPECT_EQ(prompt.asked.size(), c.asked);
     }
     engine.reset();
 }

@@ -126,6 +126,10 @@ public:
     };
     uint32_t PromptForPassword(HxPKI::Credential& id, const std::string& note);
     uint32_t PromptForPassword(HxPKI::Credential& id, PasswordPrompts& prompts);
+    // LoginDigitalID within a sequence of prompts that several IDs share (three showings in
+    // all, a cancel ends it).
+    uint32_t LoginDigitalID(HxPKI::Credential& id, const osutil::SecretBytes& password,
+                            PasswordPrompts& prompts, bool interactive);
 
     // The signing dialog's login of the chosen ID: with the typed password, else the password
     // prompt (three attempts at most), or without a password where the ID allows it.  Logged
