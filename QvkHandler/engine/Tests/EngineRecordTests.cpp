@@ -6,10 +6,19 @@
 
 #include "CHxCab.h"
 #include "EngineInternal.h"
+#include "HostTables.h"
+#include "TableExport.h"
 
 #include <HxUtil/Exception.h>
 
 #include <TarvSupportHFT.h>
+
+#include <RizOre/APIconFile.h>
+#include <RizOre/ExportedTables.h>
+#include <RizOre/APSign.h>
+
+#include <cstring>
+#include <string>
 
 using namespace enginetest;
 using namespace sigtest;
@@ -34,7 +43,7 @@ TEST_F(EngineTest, PropertiesAndNullParametersOfTheRecord) {
     EXPECT_EQ(intProp(engine.get(), "version", 7), 0x2001F);
     EXPECT_EQ(intProp(nullptr, "version", 7), 0x2001F) << "without any engine";
     EXPECT_EQ(intProp(engine.get(), nullptr, 7), 7);
-    EXPECT_EQ(intProp(engine.get(), "appearances", 3), 3);
+    EXPECT_EQ(intProp(engine.get(), "appearances", 3), 0) << "no saved appearance";
     // Booleans: true, or the caller's default reduced to 0/1; never false for a true default.
     EXPECT_EQ(boolProp(engine.get(), "signFDF", 0), 1u);
     EXPECT_EQ(boolProp(engine.get(), "userInterface", 0), 1u);
@@ -479,6 +488,42 @@ TEST_F(EngineTest, RecordAnswersWithoutAnEngineAndWithoutAppearances) {
         ASSERT_NE(t, nullptr);
         EXPECT_STREQ(t, "");
     }
+}
+
+// With saved appearances: the count, the names by index, the built-in text appearance's name
+// for a negative index and nothing past the end.
+TEST_F(EngineTest, AppearancesAreCountedAndNamedFromTheSavedFile) {
+    // The engine reaches the file through the signature layer's exported table.
+    InstallSigLayerTables();
+    ASSERT_TRUE(ExportRizOreHFT());
+    ASSERT_TRUE(AcquireQvkHandlerImportTables());
+    {
+        SigLayerAppearanceFileRef ref;
+        CAPIconFile& file = *ref;
+        ASSERT_TRUE(file.IsOpen() || file.Acquire(true, true));
+        for (const char* name : {"First Look", "Second Look"}) {
+            CAPIconData data;
+            data.kind = HostAtom("Name");
+            data.name = CHxText(name, static_cast<int32_t>(std::strlen(name)), 5, 2);
+            file.Store(file.Count(), &data);
+        }
+        file.Save();
+        file.Release();
+    }
+    auto intProp = TarvCallbackProc<TarvHandlerInt32PropertyProc>(rec.getInt32Property);
+    auto text = TarvCallbackProc<TarvHandlerTextPropertyProc>(rec.getTextProperty);
+    EXPECT_EQ(intProp(engine.get(), "appearances", 7), 2);
+    const struct {
+        int32_t index;
+        std::string name;
+    } cases[] = {{0, "First Look"}, {1, "Second Look"}, {2, ""}, {-1, QvkHandler::ResourceText("IDS_APTEXT_HANDLER_NAME")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const char* t = text(engine.get(), "appearances", c.index);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(std::string(t), c.name);
+    }
+    EXPECT_FALSE(QvkHandler::ResourceText("IDS_APTEXT_HANDLER_NAME").empty());
 }
 
 } // namespace
