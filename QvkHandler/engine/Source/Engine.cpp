@@ -3,6 +3,7 @@
 #include "EngineInternal.h"
 
 #include "QvkHandler/CredConstraints.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/Loginator.h"
 
@@ -14,6 +15,8 @@
 #include <RizOre/Settings/CabSecuritySettings.h>
 
 #include <TarvRizOreHFT.h>
+
+#include "HandlerRecords.h"
 
 #include <cstring>
 #include <string>
@@ -209,6 +212,33 @@ int32_t CQvkHandlerEngineImpl::PerformOperation(int32_t operation) {
         break;
     }
     return 1;
+}
+
+void CQvkHandlerEngineImpl::GetEncryptionCertificates(TarvCab out, int32_t uiAllowed) {
+    struct Operation {
+        CQvkHandlerEngineImpl& engine;
+        bool open = false;
+        ~Operation() {
+            if (open) engine.PerformOperation(11);
+        }
+    } operation{*this};
+    if (!IsOperationAvailable(11))
+        operation.open = SelectCredential(nullptr, 11, nullptr, nullptr, uiAllowed) != 0;
+    if (encryptionIDs_.empty() || !out) return;
+    BorrowedCab certificates(out);
+    certificates->MakeEmpty(true);
+    int32_t n = 0;
+    for (const HxPKI::Credential& id : encryptionIDs_)
+        certificates->PutBinary(n++, id.GetCertificate().getEncoded());
+}
+
+CDirSvcsProvider* CQvkHandlerEngineImpl::GetDirectoryServices() {
+    return QvkHandlerDirSvcs();
+}
+
+std::unique_ptr<DirectDigitalIDs> CQvkHandlerEngineImpl::NewCredentialIterator() {
+    Context();
+    return std::make_unique<DirectDigitalIDs>(*this, true);
 }
 
 void CQvkHandlerEngineImpl::DropCurrentID() {

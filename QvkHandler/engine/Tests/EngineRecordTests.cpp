@@ -6,6 +6,8 @@
 
 #include "CHxCab.h"
 #include "EngineInternal.h"
+#include "HandlerRecords.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "HostTables.h"
 #include "TableExport.h"
 
@@ -117,6 +119,34 @@ TEST_F(EngineTest, OperationCodes) {
     EXPECT_TRUE(engine->IsOperationAvailable(3));
     engine->PerformOperation(3);
     EXPECT_FALSE(engine->IsOperationAvailable(1)) << "the current ID is dropped at the end";
+}
+
+// The user's encryption certificates: operation 11 is begun and ended around them, the given
+// cabinet is filled from 0 and nothing stays chosen; without an ID the cabinet is left alone.
+// The collection of all IDs and the directory services come from the engine and the global.
+TEST_F(EngineTest, EncryptionCertificatesIDCollectionAndDirectoryServices) {
+    CHxCab out;
+    out.EnsureCab();
+    out.PutText("kept", CHxText("x", 0).Text());
+    engine->GetEncryptionCertificates(out.Cab(), 0);
+    EXPECT_TRUE(out.HasKey("kept")) << "no ID: the cabinet is left alone";
+    EXPECT_FALSE(engine->IsOperationAvailable(11));
+
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_EQ(LogIn("user"), 1);
+    engine->GetEncryptionCertificates(out.Cab(), 0);
+    EXPECT_FALSE(out.HasKey("kept"));
+    ASSERT_TRUE(out.HasKey("0"));
+    EXPECT_FALSE(out.HasKey("1"));
+    EXPECT_EQ(IDName(engine->DigitalIDs().at(0)), "user");
+    EXPECT_TRUE(HxUtil::EqualMem(out.GetBinary("0"),
+                                 engine->DigitalIDs().at(0).GetCertificate().getEncoded()));
+    EXPECT_FALSE(engine->IsOperationAvailable(11)) << "the operation ended with the call";
+
+    std::unique_ptr<QvkHandler::DirectDigitalIDs> ids = engine->NewCredentialIterator();
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(ids->Credentials().size(), engine->DigitalIDs().size());
+    EXPECT_EQ(engine->GetDirectoryServices(), QvkHandlerDirSvcs());
 }
 
 TEST_F(EngineTest, DefaultAndLastUsedIDsOutliveTheEngine) {
