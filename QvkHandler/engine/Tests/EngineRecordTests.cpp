@@ -149,6 +149,27 @@ TEST_F(EngineTest, EncryptionCertificatesIDCollectionAndDirectoryServices) {
     EXPECT_EQ(engine->GetDirectoryServices(), QvkHandlerDirSvcs());
 }
 
+// A signature format that is not the engine's is not validated: no failure, nothing written.
+TEST_F(EngineTest, AnotherSignatureFormatIsLeftAlone) {
+    for (int32_t format : {0, 4, -1}) {
+        SCOPED_TRACE(format);
+        CHxCab status, results, chain;
+        status.EnsureCab();
+        results.EnsureCab();
+        chain.EnsureCab();
+        VerifyRequest request{};
+        request.size = sizeof(VerifyRequest);
+        request.subFilterKind = format;
+        request.certificates = chain.Cab();
+        request.sigInfo = status.Cab();
+        request.results = results.Cab();
+        request.maxRevInfoCacheLifetime = 60;
+        EXPECT_NO_THROW(engine->ValidateSignature(&request));
+        EXPECT_EQ(status.NumKeys(), 0);
+        EXPECT_EQ(results.NumKeys(), 0);
+    }
+}
+
 TEST_F(EngineTest, DefaultAndLastUsedIDsOutliveTheEngine) {
     ASSERT_TRUE(AddFile("user"));
     ASSERT_TRUE(AddFile("stranger"));
