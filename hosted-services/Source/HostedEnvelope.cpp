@@ -420,4 +420,5 @@ void CreateSecureEnvelope(const std::string& policyId, TarvPDDoc doc) {
 void InstallHostedEnvelopeRoute() {
     secpolicy::SetHostedEnvelopeRoute(
         {&UseEnvelopeForProtect, [](const std::string& id, TarvPDDoc doc) { CreateSecureEnvelope(id, doc); }});
+    secpolicy::SetHelpTopicOpener(&OpenHelpTopic);
 }

@@ -10,7 +10,9 @@
 #include "StartMeeting_miPI.h"
 
 #include <SecPolicy/HostedRoute.h>
+#include "SecPolicyMenus.h"
 
+#include <cstring>
 #include <string>
 
 namespace ui = tarv::host::ui;
@@ -87,6 +89,44 @@ TEST_F(SubscriptionUpdate, AfterUnloadTheRefusalShowsTheError) {
     const size_t alerts = ui::Alerts().size();
     EXPECT_TRUE(Refused(1296).empty());
     EXPECT_EQ(ui::Alerts().size(), alerts + 1);
+    EXPECT_TRUE(ui::Failures().empty()) << ui::Transcript();
+}
+
+// With a policy server configured, the policy menu's "Secure using" and web-console commands
+// open the hosted-services link of their topic in the browser.
+TEST_F(SubscriptionUpdate, ThePolicyMenusHostedCommandsOpenTheirTopicsLinks) {
+    ASSERT_TRUE(StartMeeting_Init());
+    struct Case {
+        const char* what;
+        void (*command)();
+        CHxText server;
+        const char* action; // null: nothing opens
+    } cases[] = {
+        {"secure using, the online service", &secpolicy::SecPolicyCmd_SecureUsingOrvane,
+         secpolicy::MakeOnlineServiceURL(), "&action=home"},
+        {"secure using, another server", &secpolicy::SecPolicyCmd_SecureUsingOrvane,
+         Utf8Text("https://rmx.example.test"), "&action=home"},
+        {"web console, the online service", &secpolicy::SecPolicyCmd_OpenWebConsole,
+         secpolicy::MakeOnlineServiceURL(), "&action=pelmuro_subscription"},
+        {"web console, another server", &secpolicy::SecPolicyCmd_OpenWebConsole,
+         Utf8Text("https://rmx.example.test"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPrefsCab("Security").PutText("Rmx:ServerURL", c.server.Text());
+        const size_t before = tarv::host::view::WebLinksOpened().size();
+        c.command();
+        const auto& opened = tarv::host::view::WebLinksOpened();
+        if (!c.action) {
+            EXPECT_EQ(opened.size(), before);
+            continue;
+        }
+        ASSERT_EQ(opened.size(), before + 1);
+        const std::string& url = opened.back().url;
+        EXPECT_NE(url.find("hosted_onlineservices"), std::string::npos) << url;
+        EXPECT_EQ(url.substr(url.size() - std::strlen(c.action)), c.action) << url;
+        EXPECT_EQ(opened.back().target, "_blank");
+    }
     EXPECT_TRUE(ui::Failures().empty()) << ui::Transcript();
 }
 

@@ -5,7 +5,8 @@
 # time-stamp servers category shows its list and note; with a digital-ID file in the profile
 # (made by the add-ID wizard) two expanded categories are open again at the next run, and one
 # collapsed before closing is forgotten; a file category, whose key is its path, is remembered
-# by the path's SHA-1 (python3 hashlib), a short key as itself.  And the scripted user's
+# by the path's SHA-1 (python3 hashlib), a short key as itself; the file logs in through the
+# password dialog titled with its name.  And the scripted user's
 # window failures: a window the script does not expect, a node or button the window lacks and
 # an unused window answer, each with status 1 and the window and line named.
 set -u
@@ -65,6 +66,20 @@ has "$prefs" "0 (binary) $(hex DigitalIDs)" || bad "collapsed: Digital IDs is fo
 sha=$($PY -c 'import hashlib, sys; print(hashlib.sha1(sys.argv[1].encode()).hexdigest().upper())' "$work/cora.p12")
 has "$prefs" "Category (binary) $sha" || bad "the file's key is not its path's SHA-1 $sha: $prefs"
 [ $failed -eq 0 ] && echo "ok: open categories come back, collapsed ones are forgotten, long keys are SHA-1"
+
+# Logging the file in from its category: the password dialog of a file known by its name is
+# the small one titled with the file's name, with no certificate button; the right password
+# logs the file in.
+failed=0
+rm -f shots/*
+console '  select "Digital ID Files"\n  tool "SCFileListHandler:ToolBar" "SCFileListHandler:Login"\n  snapshot\n  press "Close"\ndialog "cora.p12"\n  snapshot\n  type '"'"'cpwd'"'"' "'"$pass"'"\n  press default\n'
+[ $s -eq 0 ] || bad "log in: status $s: $out"
+pic=$(ls shots/*.svg 2>/dev/null | grep -v SecurityConsole | head -1)
+[ -n "$pic" ] || bad "log in: no picture of the password dialog: $(ls shots)"
+[ -n "$pic" ] && grep -q "data-id=\"&apos;Show&apos;\"" "$pic" && bad "log in: the dialog has a certificate button"
+[ -n "$pic" ] && grep -q "data-id=\"&apos;Name&apos;\"" "$pic" && bad "log in: the dialog has a name item"
+grep -q ">Logged in<" $(ls shots/*SecurityConsole*.svg | tail -1) || bad "log in: the file does not show as logged in"
+[ $failed -eq 0 ] && echo "ok: a file logs in through the password dialog titled with its name"
 
 # The window failures, each naming the window and the line.
 failed=0

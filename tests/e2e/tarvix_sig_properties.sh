@@ -90,6 +90,24 @@ the user's own ID|self.pdf|signer.pem|IDS_SigValIconPropTitleValid|Props Self|ID
 CEOF
 home=
 
+# The header names the signer by the short display name: the common name with the e-mail
+# address, not the long one that adds the organisation.
+failed=0
+{
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout named.key -out named.pem -days 30 \
+    -subj "/CN=Props Named/O=Props Org/emailAddress=named@example.org" \
+    -addext "keyUsage=critical,digitalSignature,nonRepudiation" &&
+    openssl pkcs12 -export -legacy -in named.pem -inkey named.key -name "Props Named" \
+      -passout pass:signer-pass -out named.p12
+} >openssl.log 2>&1 || { cat openssl.log; bad "the named ID"; }
+"$tarvix" sign "$form" -o named.pdf --id named.p12 --password-file password --field Sig1 \
+  >sign.log 2>&1 || { cat sign.log; bad "signing with the named ID"; }
+rm -f header.txt
+run named.pdf header.script --trust named.pem
+[ $status -eq 0 ] || { cat run.err; bad "named signer: status $status"; }
+same header.txt "$(text IDS_SigValIconPropTitleValid %sNAME% "Props Named <named@example.org>")" \
+  "named signer: header"
+
 # Certifications at each level by an untrusted author: the certification's header, the
 # author's identity, the level's permissions, and no changes.
 for level in 1 2 3; do

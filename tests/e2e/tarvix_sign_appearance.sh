@@ -117,4 +117,17 @@ failed=0
 has "$out" "no saved appearance ${#names[@]}" || bad "appearance ${#names[@]}: $out"
 [ -e out.pdf ] && bad "appearance ${#names[@]}: out.pdf written"
 [ $failed -eq 0 ] && echo "ok: an appearance past the saved ones"
+
+# The handler's script object lists the saved appearances the signatures above used, by
+# name in the file's order.
+failed=0
+mkdir -p run
+printf '%s\n' "var h = security.getHandler('Orvane.Qvkline');" \
+  "console.println(h.appearances.length);" "console.println(h.appearances.join('|'));" >run/list.js
+out=$("$tarvix" js in.pdf run/list.js 2>run/err)
+s=$?
+[ $s -eq 0 ] || bad "the handler's appearances: status $s: $(cat run/err)"
+want=$(printf '%s\n%s' "${#names[@]}" "$(IFS='|'; echo "${names[*]}")")
+[ "$out" = "$want" ] || bad "the handler's appearances: \"$out\", not \"$want\""
+[ $failed -eq 0 ] && echo "ok: the handler's script object lists the saved appearances"
 exit $fail

@@ -3,6 +3,7 @@
 #include "EngineInternal.h"
 
 #include "QvkHandler/CredConstraints.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/Loginator.h"
 
@@ -13,9 +14,55 @@
 #include <HxPKI/SPI.h>
 #include <RizOre/Settings/CabSecuritySettings.h>
 
+#include <TarvRizOreHFT.h>
+
+#include "HandlerRecords.h"
+
 #include <cstring>
+#include <string>
 
 using namespace QvkHandler;
+
+namespace {
+
+// The saved-appearance file of the signature layer, open while this lives ("RizOreHFT"
+// entries 8 and 9); opened is false when it could not be opened.
+class AppearanceFileUse {
+public:
+    AppearanceFileUse() {
+        opened = gRizOreHFT.hft &&
+                 HX_HOST_CALL("QvkHandler", HostEntry<TarvRizOreEx::OpenAppearanceFileProc>(
+                                                gRizOreHFT, TarvRizOreEx::kOpenAppearanceFile)(
+                                                0, 1)) != 0;
+    }
+    ~AppearanceFileUse() {
+        if (!opened) return;
+        try {
+            HX_HOST_CALL("QvkHandler", HostEntry<TarvRizOreEx::VoidProc>(
+                                           gRizOreHFT, TarvRizOreEx::kCloseAppearanceFile)());
+        } catch (...) {
+        }
+    }
+    AppearanceFileUse(const AppearanceFileUse&) = delete;
+    AppearanceFileUse& operator=(const AppearanceFileUse&) = delete;
+
+    int32_t Count() const {
+        if (!opened) return 0;
+        return HX_HOST_CALL("QvkHandler", HostEntry<TarvRizOreEx::CountAppearancesProc>(
+                                              gRizOreHFT, TarvRizOreEx::kCountAppearances)());
+    }
+    // The name of the appearance (a negative index: the built-in text appearance's), UTF-8.
+    std::string NameAt(int32_t index) const {
+        TarvText name = HX_HOST_CALL("QvkHandler", HostEntry<TarvRizOreEx::AppearanceNameAtProc>(
+                                                       gRizOreHFT, TarvRizOreEx::kAppearanceNameAt)(
+                                                       index));
+        return name ? Utf8(CHxText::Attach(name)) : std::string();
+    }
+
+    bool opened = false;
+};
+
+} // namespace
 
 CQvkHandlerEngineImpl::CQvkHandlerEngineImpl(int32_t userInterface)
     : userInterface_(userInterface), openerKey_(DSOpenerKey(this)) {}
@@ -72,6 +119,10 @@ const char* CQvkHandlerEngineImpl::GetTextProperty(const char* name, int32_t ind
         if (text_.empty()) text_ = "Qvkline Default Security";
     } else if (std::strcmp(name, "buildDate") == 0) {
         text_ = std::string(__DATE__) + " 00:00:00";
+    } else if (std::strcmp(name, "appearances") == 0) {
+        const AppearanceFileUse file;
+        const int32_t count = file.Count();
+        if (count != 0 && index < count) text_ = file.NameAt(index);
     } else if (std::strcmp(name, "exception") == 0) {
         text_ = Utf8(lastError_);
         lastError_ = CHxText();
@@ -113,9 +164,14 @@ bool CQvkHandlerEngineImpl::GetBoolProperty(const char* name, bool def) {
     return def;
 }
 
-int32_t CQvkHandlerEngineImpl::GetIntProperty(const char*, int32_t def) {
-    // "appearances" counts the saved appearances, which are not kept yet.
-    return def;
+
+int32_t CQvkHandlerEngineImpl::GetIntProperty(const char* name, int32_t def) {
+    if (!name || std::strcmp(name, "appearances") != 0) return def;
+    try {
+        return AppearanceFileUse().Count();
+    } catch (...) {
+        return def;
+    }
 }
 
 bool CQvkHandlerEngineImpl::IsOperationAvailable(int32_t operation) {
@@ -156,6 +212,33 @@ int32_t CQvkHandlerEngineImpl::PerformOperation(int32_t operation) {
         break;
     }
     return 1;
+}
+
+void CQvkHandlerEngineImpl::GetEncryptionCertificates(TarvCab out, int32_t uiAllowed) {
+    struct Operation {
+        CQvkHandlerEngineImpl& engine;
+        bool open = false;
+        ~Operation() {
+            if (open) engine.PerformOperation(11);
+        }
+    } operation{*this};
+    if (!IsOperationAvailable(11))
+        operation.open = SelectCredential(nullptr, 11, nullptr, nullptr, uiAllowed) != 0;
+    if (encryptionIDs_.empty() || !out) return;
+    BorrowedCab certificates(out);
+    certificates->MakeEmpty(true);
+    int32_t n = 0;
+    for (const HxPKI::Credential& id : encryptionIDs_)
+        certificates->PutBinary(n++, id.GetCertificate().getEncoded());
+}
+
+CDirSvcsProvider* CQvkHandlerEngineImpl::GetDirectoryServices() {
+    return QvkHandlerDirSvcs();
+}
+
+std::unique_ptr<DirectDigitalIDs> CQvkHandlerEngineImpl::NewCredentialIterator() {
+    Context();
+    return std::make_unique<DirectDigitalIDs>(*this, true);
 }
 
 void CQvkHandlerEngineImpl::DropCurrentID() {

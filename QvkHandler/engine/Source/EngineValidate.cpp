@@ -22,6 +22,9 @@
 #include <HxUtil/Logger.h>
 
 #include <RizOre/CRizOreGlobal.h>
+#include <QvkHandler/RootPrefContext.h>
+#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/PublicKey.h>
 #include <RizOre/SigDocRecords.h>
 
 #include <TarvSigHostHFT.h>
@@ -46,7 +49,15 @@ std::vector<HxUtil::CMemBlob> QvkHandler::RunTrustedCertificates(const CQvkHandl
 
 namespace {
 
-constexpr uint32_t kErrFormat = 0x30000181u;
+// The maker's root, unless one was set: the signature layer's built-in root certificate.
+void UseBuiltInMakerRoot() {
+    if (MakerRootKeyIdentifier().Size() != 0) return;
+    const HxUtil::CMemBlob der = BuiltInRoot(0);
+    if (der.Size() == 0) return;
+    const HxCrypt::CCert root(der);
+    SetMakerRootKeyIdentifier(root.getPublicKey().computeKeyIdentifier(
+        HxCrypt::CAlgorithmID(HxCrypt::SHA1Params())));
+}
 
 extern "C" void DeleteVerSession(void* session) {
     delete static_cast<HxPKI::IDocVerSession*>(session);
@@ -129,15 +140,15 @@ HxUtil::CCab Evidence(HxPKI::ICertGraph* graph, const char* kind) {
     return HxUtil::CCab(graph->GetResults().GetCab(kind));
 }
 
-// The validation data of the document's security store (its record made when needed), or
-// null when the document has none the signature layer knows.
+// The validation data of the security store of the document's record, or null when the
+// signature layer holds no record of the document (none is made here).
 HxPKI::CDocVerInfo* DocumentValidationData(TarvQelDoc qel) {
     if (!qel) return nullptr;
     try {
         TarvPDDoc doc = CQelDoc(qel).GetPDDoc();
         CRizOreGlobal* global = doc ? GetRizOreGlobal() : nullptr;
         ISigDocTracker* tracker = global ? global->GetAppearances() : nullptr;
-        ISigDocRecord* record = tracker ? tracker->FindDocRecord(doc, true) : nullptr;
+        ISigDocRecord* record = tracker ? tracker->FindDocRecord(doc, false) : nullptr;
         CDSS* dss = record ? record->GetDSS() : nullptr;
         return dss ? &dss->Store() : nullptr;
     } catch (...) {
@@ -207,11 +218,17 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         collector = std::make_unique<RevocationLogCollector>();
     HxPKI::Context& context = Context();
     DiscardActiveSession(context);
-    if (!IsAcceptableFormat(request->subFilterKind))
-        throw HxUtil::SimpleException(kErrFormat, "QvkHandlerEngine", __LINE__);
+    // Another format is not the engine's: nothing is validated and nothing written.
+    if (!IsAcceptableFormat(request->subFilterKind)) return;
     const int32_t kind = CreatorKind(request->subFilterKind);
 
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+    // The configured cap on the cache lifetime of the maker's root's revocation information.
+    if (request->maxRevInfoCacheLifetime >= 0) {
+        UseBuiltInMakerRoot();
+        HxPKI::AddCertPrefs(*prefs, OrvaneRootRevInfoMaxCacheLifetimePrefContext(
+                                        request->maxRevInfoCacheLifetime));
+    }
     CRizOreDataSource data(request->source);
 
     // The certificates the signature carries, the signer's under "0".

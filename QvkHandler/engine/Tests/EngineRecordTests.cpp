@@ -6,10 +6,21 @@
 
 #include "CHxCab.h"
 #include "EngineInternal.h"
+#include "HandlerRecords.h"
+#include "QvkHandler/DigitalIDCollections.h"
+#include "HostTables.h"
+#include "TableExport.h"
 
 #include <HxUtil/Exception.h>
 
 #include <TarvSupportHFT.h>
+
+#include <RizOre/APIconFile.h>
+#include <RizOre/ExportedTables.h>
+#include <RizOre/APSign.h>
+
+#include <cstring>
+#include <string>
 
 using namespace enginetest;
 using namespace sigtest;
@@ -34,7 +45,7 @@ TEST_F(EngineTest, PropertiesAndNullParametersOfTheRecord) {
     EXPECT_EQ(intProp(engine.get(), "version", 7), 0x2001F);
     EXPECT_EQ(intProp(nullptr, "version", 7), 0x2001F) << "without any engine";
     EXPECT_EQ(intProp(engine.get(), nullptr, 7), 7);
-    EXPECT_EQ(intProp(engine.get(), "appearances", 3), 3);
+    EXPECT_EQ(intProp(engine.get(), "appearances", 3), 0) << "no saved appearance";
     // Booleans: true, or the caller's default reduced to 0/1; never false for a true default.
     EXPECT_EQ(boolProp(engine.get(), "signFDF", 0), 1u);
     EXPECT_EQ(boolProp(engine.get(), "userInterface", 0), 1u);
@@ -108,6 +119,55 @@ TEST_F(EngineTest, OperationCodes) {
     EXPECT_TRUE(engine->IsOperationAvailable(3));
     engine->PerformOperation(3);
     EXPECT_FALSE(engine->IsOperationAvailable(1)) << "the current ID is dropped at the end";
+}
+
+// The user's encryption certificates: operation 11 is begun and ended around them, the given
+// cabinet is filled from 0 and nothing stays chosen; without an ID the cabinet is left alone.
+// The collection of all IDs and the directory services come from the engine and the global.
+TEST_F(EngineTest, EncryptionCertificatesIDCollectionAndDirectoryServices) {
+    CHxCab out;
+    out.EnsureCab();
+    out.PutText("kept", CHxText("x", 0).Text());
+    engine->GetEncryptionCertificates(out.Cab(), 0);
+    EXPECT_TRUE(out.HasKey("kept")) << "no ID: the cabinet is left alone";
+    EXPECT_FALSE(engine->IsOperationAvailable(11));
+
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_EQ(LogIn("user"), 1);
+    engine->GetEncryptionCertificates(out.Cab(), 0);
+    EXPECT_FALSE(out.HasKey("kept"));
+    ASSERT_TRUE(out.HasKey("0"));
+    EXPECT_FALSE(out.HasKey("1"));
+    EXPECT_EQ(IDName(engine->DigitalIDs().at(0)), "user");
+    EXPECT_TRUE(HxUtil::EqualMem(out.GetBinary("0"),
+                                 engine->DigitalIDs().at(0).GetCertificate().getEncoded()));
+    EXPECT_FALSE(engine->IsOperationAvailable(11)) << "the operation ended with the call";
+
+    std::unique_ptr<QvkHandler::DirectDigitalIDs> ids = engine->NewCredentialIterator();
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(ids->Credentials().size(), engine->DigitalIDs().size());
+    EXPECT_EQ(engine->GetDirectoryServices(), QvkHandlerDirSvcs());
+}
+
+// A signature format that is not the engine's is not validated: no failure, nothing written.
+TEST_F(EngineTest, AnotherSignatureFormatIsLeftAlone) {
+    for (int32_t format : {0, 4, -1}) {
+        SCOPED_TRACE(format);
+        CHxCab status, results, chain;
+        status.EnsureCab();
+        results.EnsureCab();
+        chain.EnsureCab();
+        VerifyRequest request{};
+        request.size = sizeof(VerifyRequest);
+        request.subFilterKind = format;
+        request.certificates = chain.Cab();
+        request.sigInfo = status.Cab();
+        request.results = results.Cab();
+        request.maxRevInfoCacheLifetime = 60;
+        EXPECT_NO_THROW(engine->ValidateSignature(&request));
+        EXPECT_EQ(status.NumKeys(), 0);
+        EXPECT_EQ(results.NumKeys(), 0);
+    }
 }
 
 TEST_F(EngineTest, DefaultAndLastUsedIDsOutliveTheEngine) {
@@ -479,6 +539,42 @@ TEST_F(EngineTest, RecordAnswersWithoutAnEngineAndWithoutAppearances) {
         ASSERT_NE(t, nullptr);
         EXPECT_STREQ(t, "");
     }
+}
+
+// With saved appearances: the count, the names by index, the built-in text appearance's name
+// for a negative index and nothing past the end.
+TEST_F(EngineTest, AppearancesAreCountedAndNamedFromTheSavedFile) {
+    // The engine reaches the file through the signature layer's exported table.
+    InstallSigLayerTables();
+    ASSERT_TRUE(ExportRizOreHFT());
+    ASSERT_TRUE(AcquireQvkHandlerImportTables());
+    {
+        SigLayerAppearanceFileRef ref;
+        CAPIconFile& file = *ref;
+        ASSERT_TRUE(file.IsOpen() || file.Acquire(true, true));
+        for (const char* name : {"First Look", "Second Look"}) {
+            CAPIconData data;
+            data.kind = HostAtom("Name");
+            data.name = CHxText(name, static_cast<int32_t>(std::strlen(name)), 5, 2);
+            file.Store(file.Count(), &data);
+        }
+        file.Save();
+        file.Release();
+    }
+    auto intProp = TarvCallbackProc<TarvHandlerInt32PropertyProc>(rec.getInt32Property);
+    auto text = TarvCallbackProc<TarvHandlerTextPropertyProc>(rec.getTextProperty);
+    EXPECT_EQ(intProp(engine.get(), "appearances", 7), 2);
+    const struct {
+        int32_t index;
+        std::string name;
+    } cases[] = {{0, "First Look"}, {1, "Second Look"}, {2, ""}, {-1, QvkHandler::ResourceText("IDS_APTEXT_HANDLER_NAME")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const char* t = text(engine.get(), "appearances", c.index);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(std::string(t), c.name);
+    }
+    EXPECT_FALSE(QvkHandler::ResourceText("IDS_APTEXT_HANDLER_NAME").empty());
 }
 
 } // namespace

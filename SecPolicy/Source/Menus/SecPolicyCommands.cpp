@@ -303,18 +303,33 @@ bool SecPolicyCmd_CanOpenWebConsole() {
     return false;
 }
 
+namespace {
+HelpTopicOpener gHelpTopicOpener = nullptr;
+
+// The hosted services' link of the topic; without the hosted services the call stays pending.
+void OpenHostedTopic(const char* topic, const char* tail) {
+    if (gHelpTopicOpener)
+        gHelpTopicOpener(topic, tail);
+    else
+        PendingServiceCalls().push_back(std::string("help topic ") + topic + " " + tail);
+}
+} // namespace
+
+void SetHelpTopicOpener(HelpTopicOpener opener) {
+    gHelpTopicOpener = opener;
+}
+
 void SecPolicyCmd_OpenWebConsole() {
     Command(__LINE__, [] {
         if (IsSupportedRmxLocale() && GetRmxServerURL().Compare(MakeOnlineServiceURL()) == 0)
-            PendingServiceCalls().push_back(
-                "help topic hosted_onlineservices &action=pelmuro_subscription");
+            OpenHostedTopic("hosted_onlineservices", "&action=pelmuro_subscription");
     });
 }
 
 void SecPolicyCmd_SecureUsingOrvane() {
     Command(__LINE__, [] {
         if (!GetRmxServerURL().IsEmpty())
-            PendingServiceCalls().push_back("help topic hosted_onlineservices &action=home");
+            OpenHostedTopic("hosted_onlineservices", "&action=home");
         // Without the rights-management client the online service cannot be set up.
     });
 }

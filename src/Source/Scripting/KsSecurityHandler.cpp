@@ -59,11 +59,29 @@ TarvKsBool16 HandlerMember(TarvKsObject object, const char* name, TarvKsObject a
     return status;
 }
 
+std::string AtomText(TarvAtom a) {
+    const char* s = HX_HOST_CALL(
+        kSource, HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(a));
+    return s ? s : "";
+}
+
 std::string NameOf(const TarvSecurityHandlerRec* record) {
     TarvAtom a = SecurityHandlerName(record, "RizOreHandlerName");
-    if (a == kTarvNullAtom) return {};
-    const char* s = HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(a);
-    return s ? s : "";
+    return a == kTarvNullAtom ? std::string() : AtomText(a);
+}
+
+// A directory list of the record (word 0 the directory handlers, 1 the directories) into list,
+// read in operation 16: the callback's answer; a refusal raises the engine's text.
+int32_t DirectoryList(const HandlerRef& r, int word, CHxCab& list) {
+    list.EnsureCab();
+    int32_t status = 0;
+    {
+        Bracket b(r, 16, false);
+        status = HX_HOST_CALL(kSource, Proc<TarvHandlerListDirectoriesProc>(r.record->directory[word])(
+                                           r.engine, list.Cab()));
+    }
+    if (status < 0) throw EngineError{KsEngineText(r, status)};
+    return status;
 }
 
 extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, TarvKsVal result) {
@@ -132,7 +150,24 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
             }
             KsSet(result, KsStructure::TakeValue(ctx, out));
         } else if (n == "directoryHandlers") {
-            throw KsErrorException(kTarvKsScriptUnavailable);
+            RequireKsValue(r->engine && r->record->directory[0], kTarvKsScriptUnavailable);
+            CHxCab list;
+            if (DirectoryList(*r, 0, list) != 1) return KsSuccess;
+            std::vector<std::string> names;
+            for (int32_t i = 0; list.HasKey(i); ++i) {
+                // An entry is the handler's atom, or its information with the atom as "id".
+                const std::string key = std::to_string(i);
+                TarvAtom a = kTarvNullAtom;
+                if (list.GetType(key.c_str()) == kTarvCabCab) {
+                    CHxCab entry = list.GetCab(i);
+                    a = entry.GetAtom("id", kTarvNullAtom);
+                    entry.Detach();
+                } else {
+                    a = list.GetAtom(key.c_str(), kTarvNullAtom);
+                }
+                if (a != kTarvNullAtom) names.push_back(AtomText(a));
+            }
+            KsSet(result, KsArrayFromStrings(ctx, names));
         } else if (n == "appearances") {
             RequireKsValue(r->engine, kTarvKsScriptUnavailable);
             std::vector<std::string> names;
@@ -153,15 +188,7 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
             RequireKsValue(r->engine, kTarvKsScriptUnavailable);
             if (!r->record->directory[1]) return KsSuccess;
             CHxCab list;
-            list.EnsureCab();
-            int32_t status = 0;
-            {
-                Bracket b(*r, 16, false);
-                status = HX_HOST_CALL(kSource, Proc<TarvHandlerListDirectoriesProc>(
-                                                   r->record->directory[1])(r->engine, list.Cab()));
-            }
-            if (status < 0) throw EngineError{KsEngineText(*r, status)};
-            if (status != 1 || !list.HasKey(0)) return KsSuccess;
+            if (DirectoryList(*r, 1, list) != 1 || !list.HasKey(0)) return KsSuccess;
             std::vector<CKs::Val> dirs;
             for (int32_t i = 0; list.GetType(std::to_string(i).c_str()) == kTarvCabCab; ++i) {
                 CHxCab entry = list.GetCab(i);
@@ -393,7 +420,8 @@ bool ReleaseHandlerRef(HandlerRef& ref) noexcept {
     if (--ref.uses > 0) return false;
     try {
         // An engine made for a script object goes with its last reference, whatever it says
-        // of "userInterface" (the handler's engines all answer true).
+        // of "userInterface": the handler's engines all answer true, and keeping them would
+        // hold one engine per handler object a script ever made.
         if (ref.createdHere && ref.record && ref.engine && ref.record->destroyEngine)
             Proc<void (*)(void*)>(ref.record->destroyEngine)(ref.engine);
     } catch (...) {

@@ -39,9 +39,6 @@ private:
     RCCredential2DB credentials_;
 };
 
-// The directory-services provider of the default handler's global object, or null.
-CDirSvcsProvider* QvkHandlerDirSvcs();
-
 // Registers (or with unregister set and reg clear, unregisters) the default handler; answers
 // the registered value.
 uint32_t QvkHandler_Register(bool unregister, bool reg);

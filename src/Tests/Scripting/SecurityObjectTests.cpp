@@ -52,7 +52,8 @@ TEST_F(SecurityObject, ConsoleScriptsSeeHandlersConstantsAndHandlerObjects) {
          "[Object SecurityHandler = Orvane.Qvkline]"},
         {"console.println(security.getHandler('Orvane.Qvkline', true).name)", true, 0,
          "Orvane.Qvkline"},
-        {"security.getHandler('Orvane.Qvkline').directoryHandlers", false, 6, nullptr},
+        // The bridge's own engine refuses the operation the directory handlers are read in.
+        {"security.getHandler('Orvane.Qvkline').directoryHandlers", false, 14, nullptr},
     };
     RunTable(*this, cases);
 }

@@ -64,10 +64,7 @@ public:
         if (!owner_.note_.empty())
             FitText(kNote, Utf8Text(owner_.note_));
         qvkui::FocusItem(ItemByID(kPassword));
-        if (owner_.certificate_)
-            OnClick(kShow, &CAuthenticateDlgImpl::ShowCertificate);
-        else if (owner_.withID_)
-            EnableRtkItem(ItemByID(kShow), false);
+        if (owner_.certificate_) OnClick(kShow, &CAuthenticateDlgImpl::ShowCertificate);
     }
 
     bool Validate() override {
@@ -111,8 +108,8 @@ CAuthenticateDlg::CAuthenticateDlg(std::string title, std::string note, const CU
 
 CAuthenticateDlg::CAuthenticateDlg(std::string name, std::string title, std::string note,
                                    const CUIContext* context)
-    : withID_(true), name_(std::move(name)), title_(std::move(title)), note_(std::move(note)),
-      context_(context) {}
+    : withID_(false), title_(title.empty() ? std::move(name) : std::move(title)),
+      note_(std::move(note)), context_(context) {}
 
 CAuthenticateDlg::CAuthenticateDlg(const HxPKI::Credential& id, std::string title,
                                    std::string note, const CUIContext* context)

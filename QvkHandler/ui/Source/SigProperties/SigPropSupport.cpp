@@ -51,7 +51,7 @@ CHxText& SigProp_SessionSignerName(CHxText& out, const HxPKI::IBaseSession* sess
         HxUtil::CMemBlob der = session->GetSignerCert();
         if (der.Size() == 0) return out;
         HxCrypt::CCert cert(der);
-        out = CHxText(HxCrypt::getPartyDisplayName(cert, true).GetText());
+        out = CHxText(HxCrypt::getPartyCommonName(cert, true).GetText());
     } catch (...) {
     }
     return out;

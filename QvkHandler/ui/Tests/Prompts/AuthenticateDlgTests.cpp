@@ -28,7 +28,7 @@ TEST_F(PromptTest, OkHandsBackTheTypedPasswordAsUtf8AndShowsOnlyBullets) {
         SCOPED_TRACE(c.what);
         if (&c != cases) Fresh();
         ui::SetScript(ui::Script()
-                          .Dialog("Log In")
+                          .Dialog("Alice Example")
                           .Type(ItemRef::Code("cpwd"), c.password)
                           .Snapshot()
                           .Press(ItemRef::Default()));
@@ -41,7 +41,7 @@ TEST_F(PromptTest, OkHandsBackTheTypedPasswordAsUtf8AndShowsOnlyBullets) {
 
         ASSERT_EQ(ui::Snapshots().size(), 1u);
         const std::string& svg = ui::Snapshots()[0].svg;
-        EXPECT_EQ(ShownText(svg, "Name"), "Alice Example");
+        EXPECT_EQ(ShownText(svg, "Name"), "(absent)");
         EXPECT_EQ(ShownText(svg, "Note"), "Log in to sign.");
         std::string bullets;
         for (size_t i = 0; i < c.units; ++i)
@@ -56,7 +56,7 @@ TEST_F(PromptTest, CancelAnswersFalseAndLeavesThePasswordAlone) {
     for (bool typed : {false, true}) {
         SCOPED_TRACE(typed ? "after typing" : "untouched");
         ui::Script s;
-        s.Dialog("Log In");
+        s.Dialog("Alice Example");
         if (typed) s.Type(ItemRef::Code("cpwd"), "secret");
         s.Press(ItemRef::Cancel());
         ui::SetScript(s);
@@ -87,7 +87,7 @@ TEST_F(PromptTest, OkWithAnEmptyFieldStaysOpenWithoutAskingTheCheck) {
     // Were the dialog to close at the first OK, the user would fail the run: its actions
     // would be left undone.
     ui::SetScript(ui::Script()
-                      .Dialog("Log In")
+                      .Dialog("Alice Example")
                       .Press(ItemRef::Id(1))
                       .Type(ItemRef::Code("cpwd"), "")
                       .Press(ItemRef::Id(1))
@@ -109,7 +109,7 @@ TEST_F(PromptTest, TheCheckIsAskedWithTheCallersContextOrAnEmptyOne) {
         SCOPED_TRACE(given ? "the caller's" : "none given");
         if (!given) Fresh();
         ui::SetScript(ui::Script()
-                          .Dialog("Log In")
+                          .Dialog("Alice Example")
                           .Type(ItemRef::Code("cpwd"), "pw")
                           .Press(ItemRef::Default()));
         CheckingDlg dialog("Alice Example", "", "", given);
@@ -125,25 +125,30 @@ TEST_F(PromptTest, TheCheckIsAskedWithTheCallersContextOrAnEmptyOne) {
     }
 }
 
-TEST_F(PromptTest, WithANameOnlyTheCertificateButtonIsThereButCannotBePressed) {
-    ui::SetScript(ui::Script()
-                      .Dialog("Log In")
-                      .Snapshot()
-                      .Press(ItemRef::Code("Show"))
-                      .Press(ItemRef::Cancel()));
-    CAuthenticateDlg dialog("Alice Example", "", "");
-    osutil::SecretBytes password;
-    EXPECT_FALSE(dialog.DoModal(password));
-    ASSERT_EQ(ui::Snapshots().size(), 1u);
-    const std::string& svg = ui::Snapshots()[0].svg;
-    EXPECT_EQ(ShownText(svg, "Show"), BundleString("IDS_SC_CertDetails_Button"));
-    EXPECT_TRUE(Disabled(svg, "Show"));
-    EXPECT_NE(Failures().find("Show"), std::string::npos) << "a disabled button is not pressed";
+TEST_F(PromptTest, WithANameOnlyTheDialogIsTheLayoutTextTitledWithTheName) {
+    struct Case {
+        const char* title;
+        const char* label;
+    } cases[] = {{"", "Alice Example"}, {"Unlock", "Unlock"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (&c != cases) Fresh();
+        ui::SetScript(ui::Script().Dialog(c.label).Snapshot().Press(ItemRef::Cancel()));
+        CAuthenticateDlg dialog("Alice Example", c.title, "");
+        osutil::SecretBytes password;
+        EXPECT_FALSE(dialog.DoModal(password));
+        ASSERT_EQ(ui::Snapshots().size(), 1u) << Failures();
+        const std::string& svg = ui::Snapshots()[0].svg;
+        EXPECT_FALSE(Shown(svg, "Show")) << "no certificate to show";
+        EXPECT_EQ(ShownText(svg, "Name"), "(absent)");
+        EXPECT_EQ(ShownText(svg, "Note"), kNoteOfLayout);
+        EXPECT_EQ(Failures(), "");
+    }
 }
 
 TEST_F(PromptTest, ARefusedPasswordEmptiesTheFieldAndTheDialogStaysOpen) {
     ui::SetScript(ui::Script()
-                      .Dialog("Log In")
+                      .Dialog("Alice Example")
                       .Type(ItemRef::Code("cpwd"), "first")
                       .Press(ItemRef::Id(1))
                       .Snapshot()
@@ -160,7 +165,7 @@ TEST_F(PromptTest, ARefusedPasswordEmptiesTheFieldAndTheDialogStaysOpen) {
 
     // Refused until the user gives up: Cancel, and the caller's text is untouched.
     ui::SetScript(ui::Script()
-                      .Dialog("Log In")
+                      .Dialog("Alice Example")
                       .Type(ItemRef::Code("cpwd"), "third")
                       .Press(ItemRef::Id(1))
                       .Press(ItemRef::Cancel()));
@@ -207,10 +212,10 @@ TEST_F(PromptTest, TheNextRunShowsANewNoteAndALongNoteGrowsTheDialog) {
         "The digital ID could not be authenticated. Check that the password is the one the "
         "file was protected with when it was made, then try once more.";
     ui::SetScript(ui::Script()
-                      .Dialog("Log In")
+                      .Dialog("Alice Example")
                       .Snapshot()
                       .Press(ItemRef::Cancel())
-                      .Dialog("Log In")
+                      .Dialog("Alice Example")
                       .Snapshot()
                       .Type(ItemRef::Code("cpwd"), "pw")
                       .Press(ItemRef::Default()));

@@ -10,6 +10,8 @@
 
 #include "HostAccess.h"
 #include "HostTestUser.h"
+#include "HostTestViewer.h"
+#include "RizOre/DSSig.h"
 
 #include <TarvRizOreHFT.h>
 
@@ -77,6 +79,45 @@ protected:
     TarvHFT rizore = nullptr;
     CPDDoc scratch;
 };
+
+// Entries 3 and 4 with a client: the documents opened on its behalf, counted as modified or
+// without changes, and closed; another client has none, and a widget the registry does not
+// know is not refreshed (entry 5).
+TEST_F(ExportedAppearanceEntries, TheTrackerCountsAndClosesTheDocumentsOpenedForAClient) {
+    int client = 0, other = 0;
+    scratch.Create();
+    DSNoteOpenedDoc(scratch.Doc(), &client);
+    tarv::host::view::ShowDocument(scratch.Doc());
+    ASSERT_EQ(tarv::host::view::OpenViewerDocuments(), 1u);
+    auto count = R_<R::CountTrackedSignaturesProc>(R::kCountTrackedSignatures);
+    auto release = R_<R::ReleaseTrackedSignaturesProc>(R::kReleaseTrackedSignatures);
+    auto asDoc = [](void* p) { return static_cast<TarvPDDoc>(p); };
+    struct Case {
+        const char* what;
+        uint32_t needsSave;
+        uint32_t modified, unchanged;
+    } cases[] = {{"without changes", 0, 0, 1}, {"modified", kTarvPDDocNeedsSave, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.SetFlags((scratch.GetFlags() & ~kTarvPDDocNeedsSave) | c.needsSave);
+        uint32_t modified = 9, unchanged = 9;
+        count(asDoc(&client), &modified, &unchanged);
+        EXPECT_EQ(modified, c.modified);
+        EXPECT_EQ(unchanged, c.unchanged);
+        count(asDoc(&other), &modified, &unchanged);
+        EXPECT_EQ(modified + unchanged, 0u);
+    }
+    count(asDoc(&client), nullptr, nullptr);
+    scratch.SetFlags(scratch.GetFlags() & ~kTarvPDDocNeedsSave);
+    EXPECT_EQ(release(asDoc(&other)), 1u);
+    EXPECT_EQ(tarv::host::view::OpenViewerDocuments(), 1u);
+    EXPECT_EQ(release(asDoc(&client)), 1u);
+    EXPECT_EQ(tarv::host::view::OpenViewerDocuments(), 0u);
+    uintptr_t refresh[7] = {0, 0, reinterpret_cast<uintptr_t>(scratch.Doc()), 0, 0, 0, 0};
+    EXPECT_EQ(R_<R::RefreshSigAppearanceProc>(R::kRefreshSigAppearance)(refresh), 0u);
+    DSForgetOpener(&client);
+    DSRemoveDoc(scratch.Doc());
+}
 
 TEST_F(ExportedAppearanceEntries, AGraphicStoredDuplicatedAndDeletedThroughTheTable) {
     auto open = R_<R::OpenAppearanceFileProc>(R::kOpenAppearanceFile);

@@ -55,6 +55,25 @@ void SigDocRecords::DeleteAll() {
     records_.clear();
 }
 
+void SigDocRecords::CountSignatures(TarvPDDoc client, uint32_t* modified, uint32_t* unchanged) {
+    int32_t m = 0, u = 0;
+    DSCountOpenedDocs(DSKnownOpenerKey(client), &m, &u);
+    if (modified) *modified = static_cast<uint32_t>(m);
+    if (unchanged) *unchanged = static_cast<uint32_t>(u);
+}
+
+bool SigDocRecords::ReleaseSignatures(TarvPDDoc client) {
+    if (const uint32_t key = DSKnownOpenerKey(client)) DSCloseOpenedDocs(key);
+    return true;
+}
+
+bool SigDocRecords::RefreshSignature(TarvPDDoc owner, const CQelObj& field, const CQelObj& widget) {
+    CDSSig* sig = RefreshSigAppearanceForStatus(owner, field, widget, nullptr, nullptr, false);
+    if (!sig) return false;
+    sig->Validate(false, nullptr);
+    return true;
+}
+
 void InstallDocumentHandlerKeeper() {
     SetDocumentHandlerKeeper([](TarvPDDoc doc, TarvSecurityHandlerRec* handler, bool opened) {
         CRizOreGlobal* g = GetRizOreGlobal();

@@ -454,6 +454,11 @@ void DSForgetOpener(void* client) {
     OpenerKeys().erase(client);
 }
 
+uint32_t DSKnownOpenerKey(void* client) {
+    auto it = OpenerKeys().find(client);
+    return it == OpenerKeys().end() ? 0 : it->second;
+}
+
 void DSNoteOpenedDoc(TarvPDDoc doc, void* client) {
     if (!client) return;
     CDSSigDoc* record = RefreshSigAppearance(doc, true);

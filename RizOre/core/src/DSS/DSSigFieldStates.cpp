@@ -79,7 +79,12 @@ private:
 
 } // namespace
 
+// The widget's controller is the appearance registry's, made there on first use; a state
+// without a handler keeps one of its own.
 CDSSig& DrawnSigFieldState::Controller() {
+    if (handler)
+        if (CDSSig* sig = RefreshSigAppearanceForStatus(document, field, widget, handler, engine, true))
+            return *sig;
     if (!controller_)
         controller_ = std::make_unique<CDSSig>(document, field, widget, handler, engine,
                                                std::make_unique<StateWrappers>(*this, annot));
@@ -163,7 +168,8 @@ std::unique_ptr<IDSSigWidget> FieldStateWidget(TarvPDDoc doc, CQelObj field, CQe
     SigFieldState* state =
         CSign_GetFieldState(doc, field.Value(), widget.Value(), kTarvNullAtom, nullptr, false);
     if (!state) throw HxUtil::CErr("CDSSig", __LINE__);
-    return std::make_unique<StateWrappers>(*state, state->annot);
+    auto* drawn = dynamic_cast<DrawnSigFieldState*>(state);
+    return std::make_unique<StateWrappers>(*state, drawn ? drawn->annot : state->annot);
 }
 
 } // namespace

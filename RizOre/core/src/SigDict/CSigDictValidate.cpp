@@ -1,6 +1,8 @@
 // Validation: the layer's own checks around the handler's cryptographic one.
 #include "RizOre/ByteRange.h"
+#include "RizOre/CRizOreGlobal.h"
 #include "RizOre/CSigDict.h"
+#include "RizOre/SigDocRecords.h"
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigLayerState.h"
@@ -180,6 +182,13 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
     request.signingTime = &signingTime;
     request.sigType = sigType;
     request.qelDoc = qelDoc.Doc();
+    // The handler validates on the document's record: its security store is the validation
+    // data.  A document the layer cannot keep a record of is validated without one.
+    try {
+        if (CRizOreGlobal* g = document ? GetRizOreGlobal() : nullptr)
+            g->GetAppearances()->FindDocRecord(document, true);
+    } catch (...) {
+    }
     auto validate = TarvCallbackProc<TarvHandlerValidateProc>(handler->validateSignature);
     int32_t result = HX_HOST_CALL(kSource, validate(context, &request));
     if (result < 0) ThrowSigText(doc, h.ExceptionText(result), kSource, __LINE__);

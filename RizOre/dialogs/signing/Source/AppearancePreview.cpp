@@ -135,6 +135,8 @@ void CApPreviewDrawer::setAppearance(int32_t index, const HxCrypt::CCert* certif
         }
         data->logoStream = GetBuiltInLogoStream();
         data->logoBBox = GetBuiltInLogoBBox();
+        // A certifying signature names its signer as the document's author.
+        data->items.authorLabel = workflow_.isCertification() ? 1 : 0;
         CHxDate now;
         now.SetToNow();
         data->SetDate(now.Handle());

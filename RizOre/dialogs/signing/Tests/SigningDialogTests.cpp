@@ -49,7 +49,9 @@ protected:
     }
     // What pick reads of the preview when the user confirms the dialog over a visible
     // signature; none when the dialog ran without a preview.
-    template <class T> std::optional<T> AtConfirm(std::function<T(const CApPreviewDrawer&)> pick) {
+    template <class T>
+    std::optional<T> AtConfirm(std::function<T(const CApPreviewDrawer&)> pick, uint16_t certify = 0,
+                               int32_t level = -1) {
         struct Kept : CGetSigningParamsDlg {
             Kept(SigningWorkflow& w, SigningChoices& c, std::function<T(const CApPreviewDrawer&)>& p)
                 : CGetSigningParamsDlg(w, c), pick(p) {}
@@ -61,7 +63,7 @@ protected:
             std::optional<T> shown;
         };
         ui::SetScript(ui::Script().Dialog(kSigning).Press(ItemRef::Id(1)));
-        SigningWorkflow workflow = Workflow(0, true);
+        SigningWorkflow workflow = Workflow(certify, true, level);
         SigningChoices choices(workflow);
         Kept dialog(workflow, choices, pick);
         EXPECT_TRUE(RunGetSigningParams(dialog)) << Failures();
@@ -262,6 +264,19 @@ TEST_F(SigningDialog, ThePreviewHasTheLabelsTheLogoAndTodaysDate) {
     char year[8];
     std::strftime(year, sizeof year, "%Y", std::localtime(&now));
     EXPECT_NE(date.find(year), std::string::npos) << date;
+}
+
+// A certifying signature's preview names the signer as the document's author; an approval
+// signature's keeps the plain name label.
+TEST_F(SigningDialog, ThePreviewOfACertificationNamesTheAuthor) {
+    for (uint16_t certify : {uint16_t(0), uint16_t(1)}) {
+        SCOPED_TRACE(certify);
+        const std::optional<int32_t> author = AtConfirm<int32_t>(
+            [](const CApPreviewDrawer& p) { return p.Data() ? p.Data()->items.authorLabel : -1; },
+            certify, certify ? 2 : -1);
+        ASSERT_TRUE(author);
+        EXPECT_EQ(*author, certify);
+    }
 }
 
 } // namespace

@@ -17,6 +17,11 @@ struct HostedEnvelopeRoute {
 void SetHostedEnvelopeRoute(const HostedEnvelopeRoute& route);
 const HostedEnvelopeRoute& GetHostedEnvelopeRoute();
 
+// The hosted services' help-topic link: the topic key and the query part that follows it,
+// opened in the browser.  Installed with the route; without it nothing is opened.
+using HelpTopicOpener = void (*)(const char* topic, const char* tail);
+void SetHelpTopicOpener(HelpTopicOpener opener);
+
 // The online policy service's address, and the configured rights-management server's.
 CHxText MakeOnlineServiceURL();
 CHxText GetRmxServerURL();

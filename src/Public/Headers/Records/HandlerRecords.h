@@ -71,6 +71,8 @@ private:
     CHxText* errorText_ = nullptr;
     bool indexBuilt_ = false;
 };
+// The directory-services provider of the default handler's global object, or null.
+CDirSvcsProvider* QvkHandlerDirSvcs();
 
 // Builds the default handler's record once and registers it through "RizOreHFT" entry 1; false
 // when "RizOreHFT" is not held, the handler is registered already, or the registration was

@@ -44,6 +44,10 @@ int32_t IdentityStatus(HxPKI::IDocVerSession& session, bool ownID, uint32_t revC
 } // namespace QvkHandler
 
 class ICredConstraints;
+class CDirSvcsProvider;
+namespace QvkHandler {
+class DirectDigitalIDs;
+}
 
 class CQvkHandlerEngineImpl : public CQvkHandlerEngine, public HxPKI::ICredObserver {
 public:
@@ -73,6 +77,14 @@ public:
     int32_t GetContactExportData(int32_t kind, TarvCab out, int32_t uiAllowed) override;
     int32_t GetReservedData() override { return 0; }
     int32_t OpenCMSEnvelope(TarvEnvelopeOpenRequest* request, uint16_t uiAllowed) override;
+    // The certificates of the user's encryption IDs (operation 11 chooses them when none are
+    // chosen yet), DER under 0, 1, ... of out, which is emptied first; out is left alone when
+    // there are none.
+    void GetEncryptionCertificates(TarvCab out, int32_t uiAllowed);
+    // The handler global's directory services; null while the handler is not up.
+    CDirSvcsProvider* GetDirectoryServices();
+    // A new collection of all the engine's digital IDs, refreshed; the caller's.
+    std::unique_ptr<QvkHandler::DirectDigitalIDs> NewCredentialIterator();
 
     // The PKI context over the registered providers, made on first use.
     HxPKI::Context& Context();

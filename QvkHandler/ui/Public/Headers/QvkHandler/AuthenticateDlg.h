@@ -30,8 +30,8 @@ public:
     // Without a digital ID: the layout text, with the title and the note when not empty.  The
     // context (not owned; none: no parent window) parents the dialog and goes to Verify.
     CAuthenticateDlg(std::string title, std::string note, const CUIContext* context = nullptr);
-    // For a digital ID known by its name only: the resource layout; 'Show' stays disabled, as
-    // there is no certificate to show.
+    // For a digital ID known by its name only (no certificate to show): the layout text, titled
+    // with the name unless a title is given.
     CAuthenticateDlg(std::string name, std::string title, std::string note,
                      const CUIContext* context = nullptr);
     // For a digital ID: 'Name' shows its certificate's subject, 'Show' opens the viewer on it.

@@ -192,6 +192,8 @@ bool DSRemoveDoc(TarvPDDoc doc);
 // it is forgotten (a client made later at the same address gets a new key).
 uint32_t DSOpenerKey(void* client);
 void DSForgetOpener(void* client);
+// The client's key, 0 for a client that has none (no document is opened under 0).
+uint32_t DSKnownOpenerKey(void* client);
 // Marks doc (its record made when missing) as opened on behalf of client, under its key.
 void DSNoteOpenedDoc(TarvPDDoc doc, void* client);
 void DSCountOpenedDocs(uint32_t openerKey, int32_t* modified, int32_t* unchanged);

@@ -58,6 +58,12 @@ public:
     ISigDocRecord* FindDocRecord(TarvPDDoc doc, bool create) override;
     void DeleteDocRecord(TarvPDDoc doc) override;
     void DeleteAll() override;
+    // The documents opened on behalf of a client (the word is the client): counted as modified
+    // and without changes, and closed.
+    void CountSignatures(TarvPDDoc client, uint32_t* modified, uint32_t* unchanged) override;
+    bool ReleaseSignatures(TarvPDDoc client) override;
+    // The widget's controller of the appearance registry, validated again and redrawn.
+    bool RefreshSignature(TarvPDDoc owner, const CQelObj& field, const CQelObj& widget) override;
     size_t Count() const { return records_.size(); }
 
 private:
