@@ -83,8 +83,8 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 3
 # case | extension of the signer | message on standard error
 cases="ocsp|authorityInfoAccess=OCSP;URI:http://127.0.0.1:$silent/ocsp|tarvix host: http://127.0.0.1:$silent/ocsp did not answer in time: the transfer timed out after 60000 ms
 crl|crlDistributionPoints=URI:http://127.0.0.1:$silent/root.crl|tarvix host: http://127.0.0.1:$silent/root.crl did not answer in time: the transfer timed out after 60000 ms
-ldap|crlDistributionPoints=URI:ldap://127.0.0.1:$silent/cn=Quiet%20Root|LDAP: ldap://127.0.0.1:$silent/cn=Quiet%20Root did not answer in time: timed out after 30 s
-garbage|crlDistributionPoints=URI:ldap://127.0.0.1:$garbage/cn=Quiet%20Root|LDAP: the answer of ldap://127.0.0.1:$garbage/cn=Quiet%20Root is not LDAP"
+ldap|crlDistributionPoints=URI:ldap://127.0.0.1:$silent/cn=Quiet%20Root|CRL server ldap://127.0.0.1:$silent/cn=Quiet%20Root (LDAP): the bind timed out after 30 s
+garbage|crlDistributionPoints=URI:ldap://127.0.0.1:$garbage/cn=Quiet%20Root|CRL server ldap://127.0.0.1:$garbage/cn=Quiet%20Root (LDAP): the answer is not LDAP (it begins with 0xff)"
 pids=()
 while IFS='|' read -r name extension _; do
   {

@@ -15,6 +15,7 @@
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/SigVerInfo.h>
+#include <HxPKI/ServerNotice.h>
 
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/Exception.h>
@@ -207,6 +208,8 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         collector = std::make_unique<RevocationLogCollector>();
     HxPKI::Context& context = Context();
     DiscardActiveSession(context);
+    // Each validation says the failures of its servers anew.
+    HxPKI::ForgetServerFailures();
     if (!IsAcceptableFormat(request->subFilterKind))
         throw HxUtil::SimpleException(kErrFormat, "QvkHandlerEngine", __LINE__);
     const int32_t kind = CreatorKind(request->subFilterKind);

@@ -99,7 +99,8 @@ public:
     HxUtil::STLBasicString GetScheme() const override { return get()->scheme; }
     HxUtil::STLBasicString GetKind() const override { return get()->kind; }
     // Each value of the first entry found is one blob ("crossCertificatePair" values split
-    // into their certificates); directory failures put out nothing.
+    // into their certificates).  A CRL fetch without a value fails and says the server and
+    // the cause; a certificate fetch that finds no entry or value puts out nothing.
     void Send(HxPKI::Context& context, const HxPKI::URL& url, const HxUtil::IConstMem& request,
               Output& output, uint32_t timeout) override;
 };
@@ -109,8 +110,7 @@ void RegisterHTTPTransports();
 // ("ldap") x ("CRL", "CERT").
 void RegisterLDAPTransports();
 
-// Bounds of an LDAP exchange: a search that runs longer, or finds more entries, ends with no
-// output.
+// Bounds of an LDAP exchange: a search that runs longer, or finds more entries, fails.
 constexpr int kLDAPTimeLimitSeconds = 30;
 constexpr int kLDAPSizeLimit = 100;
 // An LDAP message longer than this (kMaxAnswerSize unless a test says less) fails the fetch
