@@ -123,37 +123,6 @@ int SaveOutput(TarvPDDoc d, const std::string& path, uint32_t flags) {
         [&](uint32_t code) { return "cannot write " + path + ": " + Describe(code); });
 }
 
-std::string Describe(uint32_t code) {
-    namespace hp = tarv::host::pdf;
-    switch (code) {
-    case hp::kErrOpenDenied:
-        return "the document cannot be opened: none of the digital IDs given is a recipient";
-    case hp::kErrNoCryptHandler:
-        return "no crypt handler is registered for the document's security";
-    case hp::kErrSecurityData:
-        return "the document's encryption dictionary cannot be read";
-    case hp::kErrNoKey:
-        return "a crypt filter of the document has no key";
-    case kTarvPDErrSecurityNotWritten:
-        return "the crypt handler could not write the document's security";
-    default:
-        break;
-    }
-    // The file system's codes, as the system tells their causes.
-    static const std::pair<uint32_t, int> kFileCauses[] = {
-        {kTarvFileErrGeneral, EIO},     {kTarvFileErrNotFound, ENOENT},
-        {kTarvFileErrAccess, EACCES},   {kTarvFileErrExists, EEXIST},
-        {kTarvFileErrDiskFull, ENOSPC}, {kTarvFileErrTooMany, EMFILE},
-        {kTarvFileErrIsFolder, EISDIR}, {kTarvFileErrNotEmpty, ENOTEMPTY},
-        {kTarvFileErrReadOnly, EROFS},  {kTarvFileErrTooLarge, EFBIG},
-        {kTarvFileErrBadName, EINVAL}};
-    for (const auto& [file, err] : kFileCauses)
-        if (code == file) return std::strerror(err);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "a host call failed with 0x%08X", code);
-    return buf;
-}
-
 namespace {
 
 // Parses the options both commands share; answers false after complaining.

@@ -50,9 +50,14 @@ TarvTelvorHandlerRec* DefaultSignatureHandler();
 // The value of --handler (open, sign) that brings the host's sibling signature handler.
 constexpr const char* kSiblingHandlerOption = "sibling";
 
-// The text of a host raise the document commands meet.
+// The text of a host raise the commands meet: the code's meaning, then the words the raise
+// carried (HostErrors.cpp).
 std::string Describe(uint32_t code);
 
+// The meaning of a host code alone.
+std::string HostErrorText(uint32_t code);
+// "cannot open PATH: " and the text of the raise.
+std::string CannotOpen(const std::string& path, uint32_t code);
 struct Common {
     std::string in, out, bundle = TARVIX_DEFAULT_BUNDLE, script;
     // The folder of the pictures of the dialogs shown (none when empty).

@@ -160,8 +160,8 @@ int JsCommand(int argc, char** argv) {
         PutRunTrust(trusted);
         tarv::host::net::SetOnlineAccess(o.online);
         OpenDoc open;
-        if (int rc =
-                WithHostFrame([&] { return open.doc = OpenDocument(o.common.in), 0; }, &Describe))
+        if (int rc = WithHostFrame([&] { return open.doc = OpenDocument(o.common.in), 0; },
+                                   [&](uint32_t code) { return CannotOpen(o.common.in, code); }))
             return rc;
         ScriptFDF fdf;
         if (!o.fdf.empty()) {
