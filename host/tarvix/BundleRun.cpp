@@ -55,9 +55,17 @@ bool IsCertificateShaped(const unsigned char* der, long size) {
 
 // The DER bytes of the first certificate block of a PEM file.  The block is not decoded here
 // (the plug-in reads the certificate); its bytes must be one DER SEQUENCE of three parts.
-bool ReadCertificateDer(const std::string& path, std::string& der) {
+bool ReadCertificateDer(const std::string& path, std::string& der, std::string* cause) {
     std::string pem, why;
-    if (!ReadRegularFile(path, pem, why)) return false;
+    if (Refusal large = CheckCertificateSize(path)) {
+        if (cause) *cause = large.why;
+        return false;
+    }
+    if (!ReadRegularFile(path, pem, why)) {
+        if (cause) *cause = why;
+        return false;
+    }
+    if (cause) *cause = "not a PEM certificate";
     BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     if (!in) return false;
     char* name = nullptr;

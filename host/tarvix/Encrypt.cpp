@@ -146,6 +146,11 @@ int EncryptCommand(int argc, char** argv) {
                 badRecipient = unreadable.status;
                 return true;
             }
+            if (Refusal large = CheckCertificateSize(v)) {
+                Complain("cannot read the certificate " + v + ": " + large.why);
+                badRecipient = large.status;
+                return true;
+            }
             if (!ReadCertificateDer(v, r.der)) {
                 Complain("the certificate " + v + " is not a PEM certificate");
                 badRecipient = kExitUsage;
@@ -270,6 +275,10 @@ int DecryptCommand(int argc, char** argv) {
             Complain(r.why);
             return r.status;
         }
+    if (Refusal large = CheckCertificateSize(cert)) {
+        Complain("cannot read the certificate " + cert + ": " + large.why);
+        return large.status;
+    }
     osutil::SecretBytes password;
     if (int rc = ReadPassword(keyPassword, password); rc >= 0) return rc;
     KeyFileHandler handler;

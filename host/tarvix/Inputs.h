@@ -58,6 +58,11 @@ Refusal CheckOutputNotInput(const std::string& in, const std::string& out,
 // Whether a file can be made in OUT's folder: "cannot write OUT: cause" (kExitHost) else.
 Refusal CheckWritable(const std::string& out);
 
+// A certificate file no larger than the bound of one object read whole (kTarvMaxObjectSize):
+// "it is N MiB; the limit of a certificate is M MiB" (kExitHost) else, told before any of it
+// is read (SizeCaps.cpp).
+Refusal CheckCertificateSize(const std::string& path);
+
 // The input document: a readable, regular file that begins as a PDF does.
 Refusal CheckDocument(const std::string& path);
 

@@ -145,7 +145,7 @@ int JsCommand(int argc, char** argv) {
     std::vector<std::string> trusted;
     for (const std::string& file : o.trust) {
         std::string der;
-        if (!Readable(file, why) || !ReadCertificateDer(file, der)) {
+        if (!Readable(file, why) || !ReadCertificateDer(file, der, &why)) {
             Complain("cannot read the certificate " + file + (why.empty() ? "" : ": " + why));
             return kExitHost;
         }

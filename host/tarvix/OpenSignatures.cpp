@@ -202,7 +202,7 @@ bool TakeSignatureOption(int argc, char** argv, int& i, SignatureOptions& o, int
 int ReadSignatureOptions(SignatureOptions& o) {
     for (const std::string& file : o.trustFiles) {
         std::string der, why;
-        if (!Readable(file, why) || !ReadCertificateDer(file, der)) {
+        if (!Readable(file, why) || !ReadCertificateDer(file, der, &why)) {
             Complain("cannot read the certificate " + file + ": " +
                      (why.empty() ? "not a PEM certificate" : why));
             return kExitHost;

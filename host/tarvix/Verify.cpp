@@ -228,7 +228,7 @@ int VerifyCommand(int argc, char** argv) {
     std::vector<std::string> trusted;
     for (const std::string& file : trustFiles) {
         std::string der;
-        if (!Readable(file, why) || !ReadCertificateDer(file, der)) {
+        if (!Readable(file, why) || !ReadCertificateDer(file, der, &why)) {
             Complain("cannot read the certificate " + file + ": " +
                      (why.empty() ? "not a PEM certificate" : why));
             return kExitHost;

@@ -10,6 +10,8 @@
 #include <HxUtil/PImpl.h>
 #include <HxUtil/SecretBytes.h>
 
+#include <TarvLimits.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,8 +45,8 @@ constexpr uint32_t kNoServer = 0x4000010eu; // the host name was not found
 constexpr uint32_t kTimeout = 0x4000010fu;
 } // namespace TransportError
 
-// Answers above this size are refused (kService).
-constexpr uint32_t kMaxAnswerSize = 64u << 20;
+// Answers above this size are refused (kService): the one bound of the host and the plug-in.
+constexpr uint32_t kMaxAnswerSize = kTarvMaxObjectSize;
 
 // What the credentials of a transfer come from besides its address: the user, asked after a
 // first refusal (the engine's simple authentication dialog), and the password lockbox.
