@@ -167,6 +167,11 @@ int ParseArguments(int argc, char** argv, const char* usage, Common& c,
             return kExitUsage;
         }
         const char* value = argv[++i];
+        if (a == "-o")
+            if (const std::string bad = BadOutName(a, value); !bad.empty()) {
+                Complain(bad);
+                return kExitUsage;
+            }
         if (TakeCommon(a, value, c)) continue;
         if (!own(a, value)) {
             Complain("unknown option \"" + a + "\" of " + argv[1]);

@@ -63,6 +63,10 @@ Refusal CheckWritable(const std::string& out);
 // is read (SizeCaps.cpp).
 Refusal CheckCertificateSize(const std::string& path);
 
+// Why the value of an option that names a file to write (-o, --fdf-out) is no file name: empty,
+// or ending in "/"; empty when it is one (OutNames.cpp).  A command line error.
+std::string BadOutName(const std::string& option, const std::string& value);
+
 // The input document: a readable, regular file that begins as a PDF does.
 Refusal CheckDocument(const std::string& path);
 

@@ -85,6 +85,8 @@ int Parse(int argc, char** argv, Options& o) {
         }
         if (i + 1 >= argc) return Usage("the value of " + a + " is missing");
         const std::string value = argv[++i];
+        if (a == "-o" || a == "--fdf-out")
+            if (const std::string bad = BadOutName(a, value); !bad.empty()) return Usage(bad);
         if (a == "-o")
             o.common.out = value;
         else if (a == "--event")
