@@ -150,7 +150,9 @@ EOF
 # A link planted at OUT is replaced by a new file, made with the mode the umask leaves (not
 # the mode of the file the link named), and the file it named stays as it was.
 # case | command and arguments, OUT last (the link)
+umask 022
 printf 'the target of the link\n' >target.txt
+chmod 755 target.txt
 sha256sum target.txt >target.sum
 while IFS='|' read -r name command; do
   [ -z "$name" ] && continue
@@ -164,6 +166,8 @@ while IFS='|' read -r name command; do
   out=$(timeout 60 "$tarvix" "${words[@]}" 2>&1 </dev/null) || bad "$name: status $?: $out"
   [ -L run/link ] && bad "$name: the link at OUT is still a link"
   [ -f run/link ] || bad "$name: no file at OUT"
+  [ "$(stat -c %a run/link)" = 644 ] || bad "$name: OUT has mode $(stat -c %a run/link), not 644"
+  [ "$(stat -c %a target.txt)" = 755 ] || bad "$name: the link's target changed its mode"
   sha256sum -c --quiet target.sum >/dev/null 2>&1 || bad "$name: the link's target changed"
   [ $failed -eq 0 ] && echo "ok: $name"
 done <<EOF
