@@ -255,6 +255,10 @@ int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out) {
         out.resize(out.size() - 2);
     else if (!v.empty() && v.back() == '\n')
         out.resize(out.size() - 1);
+    if (out.empty()) {
+        Complain("the password file " + source.file + " is empty: it holds no password");
+        return kExitUsage;
+    }
     return -1;
 }
 

@@ -23,7 +23,7 @@ struct PasswordSource {
     bool Given() const { return !file.empty() || !env.empty(); }
 };
 // Reads the password into out; -1 to go on, or the exit status after complaining (an
-// unreadable file kExitHost, an unset variable kExitUsage).
+// unreadable file kExitHost, an unset variable or a file without a password kExitUsage).
 int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out);
 
 // Opens a file tarvix reads without ever waiting on it: the descriptor of a regular file, or -1
