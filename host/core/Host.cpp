@@ -255,7 +255,18 @@ void Host::PopFrame() {
     frames_.pop_back();
 }
 
+void Host::Raise(uint32_t code, const std::string& cause) {
+    if (!frames_.empty()) {
+        pending_ = code;
+        cause_ = cause;
+        if (TarvRaiseProc raise = frames_.back().raise) raise(code);
+        throw HostRaise{code};
+    }
+    Raise(code);
+}
+
 void Host::Raise(uint32_t code) {
+    cause_.clear();
     if (frames_.empty()) {
         std::fprintf(stderr, "tarvix host: raise of error 0x%08X with no exception frame\n", code);
         std::abort();

@@ -122,6 +122,11 @@ public:
     void PushFrame(void* frame, TarvRaiseProc raise);
     void PopFrame();
     [[noreturn]] void Raise(uint32_t code);
+    // A raise with the failure's own words, which the host's programs tell after the code's
+    // text (CauseOf); a raise without them leaves none.
+    [[noreturn]] void Raise(uint32_t code, const std::string& cause);
+    // The words of the last raise when it raised code, else empty.
+    std::string CauseOf(uint32_t code) const { return code == pending_ ? cause_ : std::string(); }
     uint32_t PendingCode() const { return pending_; }
     size_t FrameDepth() const { return frames_.size(); }
 
@@ -186,6 +191,7 @@ private:
     std::map<std::string, TarvAtom, std::less<>> atomByName_;
     std::vector<Frame> frames_;
     uint32_t pending_ = 0;
+    std::string cause_; // the words of the raise of pending_
     std::unordered_map<TarvCallback, int> callbacks_;
     size_t callbacksMade_ = 0;
     mutable std::mutex memMutex_;

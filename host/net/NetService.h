@@ -40,7 +40,7 @@ const std::vector<StoredCredentials>& CredentialStore();
 // test's server answers addresses that name a host and no port.
 void MapHost(const std::string& host, int port);
 
-// The most bytes an answer may have (64 MiB unless a test says less); past it the transfer
+// The most bytes an answer may have (kTarvMaxObjectSize unless a test says less); past it the transfer
 // stops and its read fails with kTarvInetNoMemory.
 void SetMaxAnswer(size_t bytes);
 

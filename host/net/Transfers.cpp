@@ -13,6 +13,7 @@
 
 #include <TarvFileHFT.h>
 #include <TarvInetAxesHFT.h>
+#include <TarvLimits.h>
 #include "CurlLibrary.h"
 #include "ServiceCodes.h"
 
@@ -38,7 +39,7 @@ namespace {
 
 constexpr int kMaxAttempts = 3;
 constexpr int kPollMs = 20;
-constexpr size_t kMaxAnswer = size_t{64} << 20; // the transports' own bound
+constexpr size_t kMaxAnswer = kTarvMaxObjectSize; // the transports' own bound
 constexpr size_t kBuffered = size_t{1} << 20;
 // The longest whole-transfer time-out: a longer one, or none, is this.
 constexpr int32_t kMaxTimeoutMs = 10 * 60 * 1000;

@@ -46,6 +46,10 @@ void RaiseCode(uint32_t code) {
     Host::Get().Raise(code);
 }
 
+void RaiseCode(uint32_t code, const std::string& cause) {
+    Host::Get().Raise(code, cause);
+}
+
 TarvQelDoc AddDoc(std::unique_ptr<tarv::pdf::Document> doc) {
     Registry& r = R();
     if (r.byId.size() > kIdMask) RaiseCode(tarv::pdf::kErrLimit);

@@ -63,6 +63,7 @@ using tarv::pdf::Object;
 // Runs body and turns a failure of the pure layer into a host raise with its code.
 template <class F> auto Guard(F&& body) -> decltype(body());
 [[noreturn]] void RaiseCode(uint32_t code);
+[[noreturn]] void RaiseCode(uint32_t code, const std::string& cause);
 
 // Documents.
 TarvQelDoc AddDoc(std::unique_ptr<tarv::pdf::Document> doc);
@@ -110,7 +111,7 @@ template <class F> auto tarv::host::pdf::Guard(F&& body) -> decltype(body()) {
     try {
         return body();
     } catch (const tarv::pdf::Error& e) {
-        RaiseCode(e.code);
+        RaiseCode(e.code, e.what());
     } catch (const std::bad_alloc&) {
         RaiseCode(tarv::pdf::kErrLimit);
     } catch (const std::length_error&) {

@@ -92,7 +92,8 @@ int AuthorTrustCommand(int argc, char** argv) {
     }
     return RunWithBundle(c, [&] {
         OpenDoc open;
-        if (int rc = WithHostFrame([&] { return open.doc = OpenDocument(c.in), 0; }, &Describe))
+        if (int rc = WithHostFrame([&] { return open.doc = OpenDocument(c.in), 0; },
+                                   [&](uint32_t code) { return CannotOpen(c.in, code); }))
             return rc;
         const auto& handlers = tarv::host::sig::TrustHandlers();
         if (handlers.empty()) {

@@ -55,9 +55,17 @@ bool IsCertificateShaped(const unsigned char* der, long size) {
 
 // The DER bytes of the first certificate block of a PEM file.  The block is not decoded here
 // (the plug-in reads the certificate); its bytes must be one DER SEQUENCE of three parts.
-bool ReadCertificateDer(const std::string& path, std::string& der) {
+bool ReadCertificateDer(const std::string& path, std::string& der, std::string* cause) {
     std::string pem, why;
-    if (!ReadRegularFile(path, pem, why)) return false;
+    if (Refusal large = CheckCertificateSize(path)) {
+        if (cause) *cause = large.why;
+        return false;
+    }
+    if (!ReadRegularFile(path, pem, why)) {
+        if (cause) *cause = why;
+        return false;
+    }
+    if (cause) *cause = "not a PEM certificate";
     BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     if (!in) return false;
     char* name = nullptr;
@@ -123,37 +131,6 @@ int SaveOutput(TarvPDDoc d, const std::string& path, uint32_t flags) {
         [&](uint32_t code) { return "cannot write " + path + ": " + Describe(code); });
 }
 
-std::string Describe(uint32_t code) {
-    namespace hp = tarv::host::pdf;
-    switch (code) {
-    case hp::kErrOpenDenied:
-        return "the document cannot be opened: none of the digital IDs given is a recipient";
-    case hp::kErrNoCryptHandler:
-        return "no crypt handler is registered for the document's security";
-    case hp::kErrSecurityData:
-        return "the document's encryption dictionary cannot be read";
-    case hp::kErrNoKey:
-        return "a crypt filter of the document has no key";
-    case kTarvPDErrSecurityNotWritten:
-        return "the crypt handler could not write the document's security";
-    default:
-        break;
-    }
-    // The file system's codes, as the system tells their causes.
-    static const std::pair<uint32_t, int> kFileCauses[] = {
-        {kTarvFileErrGeneral, EIO},     {kTarvFileErrNotFound, ENOENT},
-        {kTarvFileErrAccess, EACCES},   {kTarvFileErrExists, EEXIST},
-        {kTarvFileErrDiskFull, ENOSPC}, {kTarvFileErrTooMany, EMFILE},
-        {kTarvFileErrIsFolder, EISDIR}, {kTarvFileErrNotEmpty, ENOTEMPTY},
-        {kTarvFileErrReadOnly, EROFS},  {kTarvFileErrTooLarge, EFBIG},
-        {kTarvFileErrBadName, EINVAL}};
-    for (const auto& [file, err] : kFileCauses)
-        if (code == file) return std::strerror(err);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "a host call failed with 0x%08X", code);
-    return buf;
-}
-
 namespace {
 
 // Parses the options both commands share; answers false after complaining.
@@ -214,6 +191,11 @@ int ParseArguments(int argc, char** argv, const char* usage, Common& c,
             return kExitUsage;
         }
         const char* value = argv[++i];
+        if (a == "-o")
+            if (const std::string bad = BadOutName(a, value); !bad.empty()) {
+                Complain(bad);
+                return kExitUsage;
+            }
         if (TakeCommon(a, value, c)) continue;
         if (!own(a, value)) {
             Complain("unknown option \"" + a + "\" of " + argv[1]);

@@ -21,8 +21,9 @@ template <class F> F Entry(const char* table, unsigned n) {
     return TarvEntry<F>(tarv::host::Host::Get().Find(table)->Hft(), n);
 }
 
-// The DER form of the PEM certificate in the regular file path; false when it cannot be read.
-bool ReadCertificateDer(const std::string& path, std::string& der);
+// The DER form of the PEM certificate in the regular file path; false when it cannot be read,
+// with the cause in *cause when given (too large, unreadable, "not a PEM certificate").
+bool ReadCertificateDer(const std::string& path, std::string& der, std::string* cause = nullptr);
 
 // A host path of a path on disk (TarvSupport's), and its release.
 TarvPath MakePath(const std::string& path);
@@ -50,8 +51,13 @@ TarvTelvorHandlerRec* DefaultSignatureHandler();
 // The value of --handler (open, sign) that brings the host's sibling signature handler.
 constexpr const char* kSiblingHandlerOption = "sibling";
 
-// The text of a host raise the document commands meet.
+// The text of a host raise the commands meet: the code's meaning, then the words the raise
+// carried (HostErrors.cpp).
 std::string Describe(uint32_t code);
+// The meaning of a host code alone.
+std::string HostErrorText(uint32_t code);
+// "cannot open PATH: " and the text of the raise.
+std::string CannotOpen(const std::string& path, uint32_t code);
 
 struct Common {
     std::string in, out, bundle = TARVIX_DEFAULT_BUNDLE, script;

@@ -48,6 +48,11 @@ const char kCertShowUsage[] =
 bool Certificates(const std::string& path, std::vector<std::string>& certs, std::string& why) {
     const int fd = OpenRegularFile(path, why);
     if (fd < 0) return false;
+    if (Refusal large = CheckCertificateSize(path)) {
+        close(fd);
+        why = large.why;
+        return false;
+    }
     try {
         tarv::pdf::SourcePtr bytes = tarv::pdf::SourceBytes::Map(fd, path);
         close(fd);

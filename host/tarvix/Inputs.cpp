@@ -255,6 +255,10 @@ int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out) {
         out.resize(out.size() - 2);
     else if (!v.empty() && v.back() == '\n')
         out.resize(out.size() - 1);
+    if (out.empty()) {
+        Complain("the password file " + source.file + " is empty: it holds no password");
+        return kExitUsage;
+    }
     return -1;
 }
 
@@ -265,6 +269,8 @@ Refusal CheckReadable(const std::string& path, const std::string& what, const st
 
 Refusal ReadCertificateFile(const std::string& path, std::string& der) {
     if (Refusal r = CheckReadable(path, "the certificate " + path, "a PEM certificate")) return r;
+    if (Refusal large = CheckCertificateSize(path))
+        return {large.status, "cannot read the certificate " + path + ": " + large.why};
     if (!ReadCertificateDer(path, der))
         return {kExitUsage, "the certificate " + path + " is not a PEM certificate"};
     return {};

@@ -23,7 +23,7 @@ struct PasswordSource {
     bool Given() const { return !file.empty() || !env.empty(); }
 };
 // Reads the password into out; -1 to go on, or the exit status after complaining (an
-// unreadable file kExitHost, an unset variable kExitUsage).
+// unreadable file kExitHost, an unset variable or a file without a password kExitUsage).
 int ReadPassword(const PasswordSource& source, osutil::SecretBytes& out);
 
 // Opens a file tarvix reads without ever waiting on it: the descriptor of a regular file, or -1
@@ -62,6 +62,15 @@ Refusal CheckOutputNotInput(const std::string& in, const std::string& out,
                             const std::string& names = "OUT.pdf must not be IN.pdf");
 // Whether a file can be made in OUT's folder: "cannot write OUT: cause" (kExitHost) else.
 Refusal CheckWritable(const std::string& out);
+
+// A certificate file no larger than the bound of one object read whole (kTarvMaxObjectSize):
+// "it is N MiB; the limit of a certificate is M MiB" (kExitHost) else, told before any of it
+// is read (SizeCaps.cpp).
+Refusal CheckCertificateSize(const std::string& path);
+
+// Why the value of an option that names a file to write (-o, --fdf-out) is no file name: empty,
+// or ending in "/"; empty when it is one (OutNames.cpp).  A command line error.
+std::string BadOutName(const std::string& option, const std::string& value);
 
 // The input document: a readable, regular file that begins as a PDF does.
 Refusal CheckDocument(const std::string& path);

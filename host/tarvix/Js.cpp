@@ -85,6 +85,8 @@ int Parse(int argc, char** argv, Options& o) {
         }
         if (i + 1 >= argc) return Usage("the value of " + a + " is missing");
         const std::string value = argv[++i];
+        if (a == "-o" || a == "--fdf-out")
+            if (const std::string bad = BadOutName(a, value); !bad.empty()) return Usage(bad);
         if (a == "-o")
             o.common.out = value;
         else if (a == "--event")
@@ -160,8 +162,8 @@ int JsCommand(int argc, char** argv) {
         PutRunTrust(trusted);
         tarv::host::net::SetOnlineAccess(o.online);
         OpenDoc open;
-        if (int rc =
-                WithHostFrame([&] { return open.doc = OpenDocument(o.common.in), 0; }, &Describe))
+        if (int rc = WithHostFrame([&] { return open.doc = OpenDocument(o.common.in), 0; },
+                                   [&](uint32_t code) { return CannotOpen(o.common.in, code); }))
             return rc;
         ScriptFDF fdf;
         if (!o.fdf.empty()) {

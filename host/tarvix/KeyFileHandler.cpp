@@ -217,6 +217,8 @@ std::string KeyFileOptions::Conflict() const {
 
 Refusal KeyFileOptions::CheckFiles() const {
     if (Refusal r = CheckReadable(cert, "the certificate " + cert, "a PEM certificate")) return r;
+    if (Refusal large = CheckCertificateSize(cert))
+        return {large.status, "cannot read the certificate " + cert + ": " + large.why};
     return CheckReadable(key, "the key " + key, "a PEM private key");
 }
 

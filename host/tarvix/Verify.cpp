@@ -267,7 +267,7 @@ int VerifyCommand(int argc, char** argv) {
                                    [&](uint32_t code) {
                                        return code == kTarvQelErrChanged
                                                   ? c.in + " changed while it was read"
-                                                  : Describe(code);
+                                                  : CannotOpen(c.in, code);
                                    }))
             return rc;
         tarv::pdf::Document& pdf = *tarv::host::pdf::DocRec(tarv::host::pdf::PDRec(doc).qel).doc;

@@ -12,6 +12,7 @@
 
 #include <TarvFileHFT.h>
 #include <TarvInetAxesHFT.h>
+#include <TarvLimits.h>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ class NetTransfer : public FramedHost {
 protected:
     // One GET of url with the time-outs given (entry 29's whole transfer and connect values).
     Outcome Fetch(const std::string& url, int32_t whole = 30000, int32_t connect = 30000,
-                  size_t most = size_t{64} << 20) {
+                  size_t most = kTarvMaxObjectSize) {
         Queue queue;
         TarvFileSys fs = Entry<A::FileSysProc>("InetAxes", A::kFileSys)();
         TarvEFSOpenData open{sizeof open, url.c_str(), queue.Interface()};

@@ -160,9 +160,11 @@ int AtomicFile::Open() {
     RemoveGoneWriters(target_);
     // A new document is made as any program makes a file (0666 less the umask, or what the
     // folder's default ACL says); a replaced one keeps its bits; anything else gets mode
-    // exactly, and never more than 0600 before it does.
+    // exactly, and never more than 0600 before it does.  A link at the target is replaced,
+    // not its target: the new file is a new one, whatever the link pointed at.
     struct stat old;
-    const bool replaced = keepMode_ && stat(target_.c_str(), &old) == 0;
+    const bool replaced =
+        keepMode_ && lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const bool asCreated = keepMode_ && !replaced;
     const mode_t made = asCreated ? 0666 : 0600;
     std::string path;

@@ -46,6 +46,32 @@ TEST(AtomicFile, ReplacesWithModeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A link where the file is written is replaced by a new file made as any new one: the mode the
+// umask leaves, not the mode of what the link pointed at (a folder, or a file of 0755).
+TEST(AtomicFile, AFileWrittenOverALinkIsANewFile) {
+    TempFolder dir;
+    const mode_t mask = umask(022);
+    mkdir((dir.path + "/folder").c_str(), 0755);
+    ASSERT_EQ(osutil::ReplaceFile(dir.path + "/tool", "#!/bin/sh\n", 0755), 0);
+    for (const char* target : {"folder", "tool"}) {
+        SCOPED_TRACE(target);
+        const std::string path = dir.path + "/out-" + target;
+        ASSERT_EQ(symlink(target, path.c_str()), 0);
+        osutil::AtomicFile out(path, 0600, true);
+        ASSERT_EQ(out.Open(), 0);
+        ASSERT_EQ(out.Write("new"), 0);
+        ASSERT_EQ(out.Commit(), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+    }
+    struct stat tool;
+    ASSERT_EQ(stat((dir.path + "/tool").c_str(), &tool), 0);
+    EXPECT_EQ(tool.st_mode & 0777, 0755u) << "the link's old target is left as it was";
+    umask(mask);
+}
+
 TEST(AtomicFile, FailuresNameTheStepAndKeepTheOldFile) {
     TempFolder dir;
     const char* step = nullptr;

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # tarvix refusals of hostile inputs, one table: each case pins its exit status and its message,
-# which names the file and the cause, and no sanitizer speaks.  Object streams inside object
-# streams (made by objstm-cycles.py), PKCS#12 files that ask for 10^9 password iterations in
-# their MAC or their key (made by p12-iterations.py from a file openssl wrote) for sign and
-# keychain add, settings files the parser refuses, that are empty, missing or set nothing
-# (attached with qpdf; the reason is told),
-# --chain and --trust files that hold no certificate, and revocation servers (quiet-server.py on
-# loopback, stopped by their process ids) that never answer an OCSP request, a CRL download by
-# HTTP or an LDAP search, or answer LDAP with 4 KiB of bytes that are no LDAP; a profile
-# without space during prefs import (a 64 KiB tmpfs, skipped when it cannot be mounted), and
-# one whose files cannot grow (ulimit -f) where the lockbox or the preferences must grow.
+# which names the file and the cause, and no sanitizer speaks.  Arrays nested 100,000 deep in
+# every command that opens a document, a file that is no FDF, and a certificate of 50 MB in
+# every place a certificate is read (refused for its size, the limit named, before it is read:
+# the run's peak memory stays under 250 MB, the sanitizer's own included).  Object streams
+# inside object streams (made by objstm-cycles.py), PKCS#12 files that ask for 10^9 password
+# iterations in their MAC or their key (made by p12-iterations.py from a file openssl wrote)
+# for sign and keychain add, settings files the parser refuses, that are empty, missing or set
+# nothing (attached with qpdf; the reason is told), --chain and --trust files that hold no
+# certificate, and revocation servers (quiet-server.py on loopback, stopped by their process
+# ids) that never answer an OCSP request, a CRL download by HTTP or an LDAP search, or answer
+# LDAP with 4 KiB of bytes that are no LDAP; a profile without space during prefs import (a
+# 64 KiB tmpfs, skipped when it cannot be mounted), and one whose files cannot grow (ulimit -f)
+# where the lockbox or the preferences must grow.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -21,6 +24,29 @@ $PY "$src/tests/e2e/p12-iterations.py" signer.p12 mac.p12 1000000000 mac &&
   $PY "$src/tests/e2e/p12-iterations.py" signer.p12 key.p12 1000000000 key signer-pass ||
   bad "p12-iterations.py"
 printf 'no certificate here\n' >none.pem
+# A document whose catalog holds arrays nested 100,000 deep, a file that is no FDF, a script,
+# and a PEM "certificate" of 50 MB (made here: refused for its size before it is read).
+$PY - <<'PY' || bad "the fixtures made here"
+deep = b"[" * 100000 + b"]" * 100000
+objects = [b"<< /Type /Catalog /Pages 2 0 R /Deep " + deep + b" >>",
+           b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"]
+pdf, offsets = b"%PDF-1.7\n", []
+for n, body in enumerate(objects, 1):
+    offsets.append(len(pdf))
+    pdf += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+xref = len(pdf)
+pdf += b"xref\n0 4\n0000000000 65535 f \n" + b"".join(b"%010d 00000 n \n" % o for o in offsets)
+pdf += b"trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % xref
+open("nested.pdf", "wb").write(pdf)
+line = b"A" * 64 + b"\n"
+with open("big.pem", "wb") as f:
+    f.write(b"-----BEGIN CERTIFICATE-----\n")
+    f.write(line * (50_000_000 // len(line)))
+    f.write(b"-----END CERTIFICATE-----\n")
+PY
+printf '%%PDF-1.4\nno FDF here\n' >text.fdf
+printf 'console.println("ran");\n' >run.js
 # attach NAME XML: NAME.pdf carrying XML as "SecuritySettings.xml".
 qpdf --empty base.pdf || bad "qpdf --empty"
 attach() {
@@ -44,7 +70,11 @@ while IFS='|' read -r name status command text; do
   [ -z "$name" ] && continue
   failed=0
   read -r -a words <<<"$command"
-  out=$(timeout 120 "$tarvix" "${words[@]}" 2>&1 </dev/null); s=$?
+  out=$(timeout 120 /usr/bin/time -f %M -o peak.txt "$tarvix" "${words[@]}" 2>&1 </dev/null); s=$?
+  # A refused input is refused before it is read: well under its own size in memory.
+  if has "$command" big.pem && [ "$(tail -1 peak.txt)" -gt 250000 ]; then
+    bad "$name: peak memory $(tail -1 peak.txt) kB for a refused 50 MB certificate"
+  fi
   [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out"
   has "$out" "$text" || bad "$name: no \"$text\" in: $out"
   has "$out" "Sanitizer" || has "$out" "runtime error" && bad "$name: a sanitizer spoke: $out"
@@ -67,6 +97,23 @@ a settings file that sets nothing|1|prefs import unknown.pdf --script yes.script
 a --chain file without a certificate|2|cert show signer.pem --chain none.pem|tarvix: the chain file none.pem holds no certificate
 a --trust file without a certificate, verify|2|verify plain.pdf --trust none.pem|tarvix: the certificate none.pem is not a PEM certificate
 a --trust file without a certificate, cert show|2|cert show signer.pem --trust none.pem|tarvix: the certificate none.pem holds no certificate (PEM or DER)
+a --trust file without a certificate, js|2|js plain.pdf run.js --trust none.pem|tarvix: the certificate none.pem is not a PEM certificate
+a file that is no FDF, js --fdf|3|js plain.pdf run.js --event Batch:Exec --fdf text.fdf|tarvix: cannot read text.fdf: the file is not of the kind expected: the header is not %FDF-
+arrays nested 100000 deep, verify|3|verify nested.pdf|tarvix: cannot open nested.pdf: the document goes beyond the host's limits: objects nested too deeply
+arrays nested 100000 deep, js|3|js nested.pdf run.js|tarvix: cannot open nested.pdf: the document goes beyond the host's limits: objects nested too deeply
+arrays nested 100000 deep, author-trust|3|author-trust nested.pdf|tarvix: cannot open nested.pdf: the document goes beyond the host's limits: objects nested too deeply
+arrays nested 100000 deep, open|3|open nested.pdf|tarvix: cannot open nested.pdf: the document goes beyond the host's limits: objects nested too deeply
+arrays nested 100000 deep, sign|3|sign nested.pdf -o out/out.pdf --id signer.p12 --password-file password|tarvix: cannot open nested.pdf: the document goes beyond the host's limits: objects nested too deeply
+arrays nested 100000 deep, encrypt|3|encrypt nested.pdf -o out/out.pdf --recipient signer.pem|tarvix: cannot open nested.pdf: the document goes beyond the host's limits: objects nested too deeply
+arrays nested 100000 deep, decrypt|3|decrypt nested.pdf -o out/out.pdf --cert signer.pem --key signer.key|tarvix: cannot open nested.pdf: the document goes beyond the host's limits: objects nested too deeply
+a certificate of 50 MB, verify --trust|3|verify plain.pdf --trust big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
+a certificate of 50 MB, js --trust|3|js plain.pdf run.js --trust big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
+a certificate of 50 MB, open --trust|3|open plain.pdf --trust big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
+a certificate of 50 MB, encrypt --recipient|3|encrypt plain.pdf -o out/out.pdf --recipient big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
+a certificate of 50 MB, decrypt --cert|3|decrypt plain.pdf -o out/out.pdf --cert big.pem --key signer.key|cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
+a certificate of 50 MB, cert show|3|cert show big.pem|tarvix: cannot read big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
+a certificate of 50 MB, cert show --chain|3|cert show signer.pem --chain big.pem|tarvix: cannot read big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
+a certificate of 50 MB, cert show --trust|3|cert show signer.pem --trust big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 EOF2
 
 # Revocation servers: each case a signer whose OCSP address or CRL distribution point names
@@ -83,8 +130,8 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 3
 # case | extension of the signer | message on standard error
 cases="ocsp|authorityInfoAccess=OCSP;URI:http://127.0.0.1:$silent/ocsp|tarvix host: http://127.0.0.1:$silent/ocsp did not answer in time: the transfer timed out after 60000 ms
 crl|crlDistributionPoints=URI:http://127.0.0.1:$silent/root.crl|tarvix host: http://127.0.0.1:$silent/root.crl did not answer in time: the transfer timed out after 60000 ms
-ldap|crlDistributionPoints=URI:ldap://127.0.0.1:$silent/cn=Quiet%20Root|LDAP: ldap://127.0.0.1:$silent/cn=Quiet%20Root did not answer in time: timed out after 30 s
-garbage|crlDistributionPoints=URI:ldap://127.0.0.1:$garbage/cn=Quiet%20Root|LDAP: the answer of ldap://127.0.0.1:$garbage/cn=Quiet%20Root is not LDAP"
+ldap|crlDistributionPoints=URI:ldap://127.0.0.1:$silent/cn=Quiet%20Root|CRL server ldap://127.0.0.1:$silent/cn=Quiet%20Root (LDAP): the bind timed out after 30 s
+garbage|crlDistributionPoints=URI:ldap://127.0.0.1:$garbage/cn=Quiet%20Root|CRL server ldap://127.0.0.1:$garbage/cn=Quiet%20Root (LDAP): the answer is not LDAP (it begins with 0xff)"
 pids=()
 while IFS='|' read -r name extension _; do
   {

@@ -4,9 +4,10 @@
 # has a short time limit, so a command that blocks fails its case instead of hanging the test),
 # naming the file and the kind expected; an OUT that is IN, by name, through a link, a hard link
 # or "..", is refused; a missing input of any command is named with the cause.  Each case pins its exit status and message, writes nothing into OUT's
-# folder and changes no input.  Beside the table: a link at OUT is replaced, never written
-# through, for every command that writes OUT (--fdf-out of js among them); an OUT that cannot be
-# written is named with the cause.
+# folder and changes no input.  Beside the table: an OUT that is empty or ends in "/" is a wrong
+# command line of every command that writes one; a link at OUT is replaced (the new file with
+# the umask's mode), never written through, for every command that writes OUT (--fdf-out of js
+# among them); an OUT that cannot be written is named with the cause.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -114,9 +115,44 @@ keychain add, a FIFO|3|keychain add pipe.p12|cannot read pipe.p12: not a regular
 keychain add, a folder|3|keychain add folder.pem|cannot read folder.pem: Is a directory (a PKCS#12 file is expected)
 EOF
 
-# A link planted at OUT is replaced by the new file; the file it named stays as it was.
+# An OUT that names no file, empty or a folder's name (ending in "/"), is a wrong command line
+# of every command that writes one; nothing is written, no folder made.
+# command and arguments | the option that names OUT
+while IFS='|' read -r command option; do
+  [ -z "$command" ] && continue
+  set -f
+  # shellcheck disable=SC2206
+  words=($command)
+  set +f
+  for value in "" out/newdir/; do
+    failed=0
+    name="${words[0]} $option \"$value\""
+    out=$(timeout 20 "$tarvix" "${words[@]}" "$option" "$value" 2>&1 </dev/null); s=$?
+    if [ -z "$value" ]; then
+      text="the value of $option is empty: it names the file to write"
+    else
+      text="the value of $option ($value) names a folder, not a file to write"
+    fi
+    [ $s -eq 2 ] || bad "$name: status $s, not 2: $out"
+    has "$out" "$text" || bad "$name: no \"$text\" in: $out"
+    [ -z "$(ls -A out)" ] || bad "$name: OUT's folder holds $(ls -A out)"
+    rm -rf out/*
+    [ $failed -eq 0 ] && echo "ok: $name"
+  done
+done <<EOF
+sign plain.pdf $sign|-o
+encrypt plain.pdf --recipient signer.pem|-o
+decrypt sealed.pdf $decrypt|-o
+js plain.pdf run.js|-o
+js plain.pdf run.js --event Batch:Exec --fdf new.fdf|--fdf-out
+EOF
+
+# A link planted at OUT is replaced by a new file, made with the mode the umask leaves (not
+# the mode of the file the link named), and the file it named stays as it was.
 # case | command and arguments, OUT last (the link)
+umask 022
 printf 'the target of the link\n' >target.txt
+chmod 755 target.txt
 sha256sum target.txt >target.sum
 while IFS='|' read -r name command; do
   [ -z "$name" ] && continue
@@ -130,6 +166,8 @@ while IFS='|' read -r name command; do
   out=$(timeout 60 "$tarvix" "${words[@]}" 2>&1 </dev/null) || bad "$name: status $?: $out"
   [ -L run/link ] && bad "$name: the link at OUT is still a link"
   [ -f run/link ] || bad "$name: no file at OUT"
+  [ "$(stat -c %a run/link)" = 644 ] || bad "$name: OUT has mode $(stat -c %a run/link), not 644"
+  [ "$(stat -c %a target.txt)" = 755 ] || bad "$name: the link's target changed its mode"
   sha256sum -c --quiet target.sum >/dev/null 2>&1 || bad "$name: the link's target changed"
   [ $failed -eq 0 ] && echo "ok: $name"
 done <<EOF

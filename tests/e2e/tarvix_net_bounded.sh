@@ -26,7 +26,9 @@ while IFS='|' read -r name kind address; do
   failed=0
   run_case "$kind" "$address" $n
   asked "$kind" "$address" || bad "$name: $address was not asked"
-  has "$err" "the answer of $address is too large" || bad "$name: no \"too large\": $err"
+  # The host's transfer says it of HTTP answers, the LDAP transport of directories.
+  has "$err" "the answer of $address is too large" ||
+    has "$err" "server $address (LDAP): the answer is too large" || bad "$name: no \"too large\": $err"
   [ "$peak" -lt "$limit" ] || bad "$name: peak memory $peak kB, not under $limit kB"
   if [ "$kind" = tsa ]; then
     # A time-stamp that was asked for and not had fails the signing, and nothing is written.

@@ -17,6 +17,10 @@ sha256sum plain.pdf signer.p12 pbes2.p12 locked.pdf sealed.pdf signed.pdf sealed
 stamp="the handler did not sign plain.pdf: The signature could not be created.: [ Signing failed.; Error code: 805307392 ] -> [ The time-stamp property could not be created.; Error code: 553648170 ] -> ["
 sign="sign plain.pdf --id signer.p12 --password-file password"
 
+: >empty-password
+printf '\n' >newline-password
+chmod 600 empty-password newline-password
+
 # A command field's words (no globbing), its leading VARIABLE=VALUE words apart in vars.
 split_command() {
   set -f
@@ -52,6 +56,8 @@ while IFS='|' read -r name status command text; do
   [ $failed -eq 0 ] && echo "ok: $name"
 done <<EOF2
 no password source|2|sign plain.pdf --id signer.p12|--id signer.p12 needs its password: --password-file F or --password-env VAR
+an empty password file|2|sign plain.pdf --id signer.p12 --password-file empty-password|the password file empty-password is empty: it holds no password
+a password file of one line end|2|sign plain.pdf --id signer.p12 --password-file newline-password|the password file newline-password is empty: it holds no password
 a library named e.pdf|2|sign plain.pdf --id e.pdf --password-file password|the digital ID file e.pdf is neither a digital ID file (.p12, .pfx, .dov) nor a PKCS#11 module (.so): nothing was loaded
 a library named .so.bak|2|sign plain.pdf --id libmark.so.bak --password-file password|the digital ID file libmark.so.bak is neither
 a library named .sox|2|sign plain.pdf --id libmark.sox --password-file password|the digital ID file libmark.sox is neither

@@ -15,6 +15,7 @@
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/SigVerInfo.h>
+#include <HxPKI/ServerNotice.h>
 
 #include <HxCrypt/OIDRows.h>
 #include <HxUtil/Exception.h>
@@ -218,6 +219,8 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         collector = std::make_unique<RevocationLogCollector>();
     HxPKI::Context& context = Context();
     DiscardActiveSession(context);
+    // Each validation says the failures of its servers anew.
+    HxPKI::ForgetServerFailures();
     // Another format is not the engine's: nothing is validated and nothing written.
     if (!IsAcceptableFormat(request->subFilterKind)) return;
     const int32_t kind = CreatorKind(request->subFilterKind);

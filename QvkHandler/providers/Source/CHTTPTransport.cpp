@@ -13,6 +13,7 @@
 
 #include <HxPKI/Context.h>
 #include <HxPKI/PropAttributes.h>
+#include <HxPKI/ServerNotice.h>
 #include <HxPKI/URL.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Visitor.h>
@@ -399,6 +400,33 @@ void Release(HTTPData& d) {
     throw HxUtil::SimpleException(code, kFile, line);
 }
 
+// Why a transfer failed, as the user reads it; empty for success and the user's cancel.
+std::string Cause(const HTTPData& d, uint32_t timeoutMs) {
+    switch (d.status) {
+    case kOK:
+    case kCancelled: return std::string();
+    case kHTTPError:
+        return d.httpStatus ? "HTTP status " + std::to_string(d.httpStatus)
+                            : std::string("the network service refused the transfer");
+    case kTimeout: return "timed out after " + std::to_string((timeoutMs + 999) / 1000) + " s";
+    case kNoConnection: return "cannot connect (refused, or no route to the host)";
+    case kServerNotFound: return "the host name was not found";
+    case kConnectionLost: return "the connection ended before the answer was complete";
+    case kInvalidResponse: return "the answer is not HTTP";
+    case kTooLarge:
+        return "the answer is too large (more than " + std::to_string(kMaxAnswerSize) + " bytes)";
+    case kSSLCertificate: return "its TLS certificate was refused";
+    case kTooManyRedirects: return "too many redirects";
+    case kAuthorization: return "the login was refused";
+    case kProxy: return "the proxy refused the transfer";
+    case kOpenFailed: return "the address cannot be opened";
+    case kWriteFailed: return "the request could not be sent";
+    case kNoService: return "the host has no network service";
+    case kAborted: return "the transfer was aborted";
+    default: return "the network service failed (code " + std::to_string(d.serviceError) + ")";
+    }
+}
+
 void ThrowFor(const HTTPData& d) {
     namespace E = TransportError;
     switch (d.status) {
@@ -503,6 +531,11 @@ void Exchange(const Kind& kind, const HxPKI::URL& url, const HxUtil::IConstMem& 
         Receive(d, buffer, progress);
         if (!post || buffer.Size() > 0) output.Put(buffer);
     }
+    const std::string cause = Cause(d, timeout ? timeout : kind.defaultTimeout);
+    if (!cause.empty())
+        HxPKI::SayServerFailure(HxPKI::TransportKindWord(kind.name),
+                                Str(url.GetDisplayText()),
+                                HxPKI::ProtocolOf(Str(url.GetDisplayText())), cause);
     ThrowFor(d);
 }
 

@@ -1,10 +1,14 @@
 // The LDAP transport: an anonymous search of the directory an "ldap" URL names, each value
-// of the first entry found put out as one blob.  Directory failures put out nothing; the
-// connection and the search are bounded in time and size, and an answer in bytes: a message
-// longer than the bound is refused by the client library from its length alone, before its
-// body is read, a connection stops receiving once the messages together pass the bound, and
-// either way the fetch fails as too large.  Referrals are not chased: a connection the
-// library opened for one would have none of these bounds.
+// of the first entry found put out as one blob.  The connection and the search are bounded in
+// time and size, and an answer in bytes: a message longer than the bound is refused by the
+// client library from its length alone, before its body is read, a connection stops
+// receiving once the messages together pass the bound, and either way the fetch fails as too
+// large.  Referrals are not chased: a connection the library opened for one would have none
+// of these bounds.
+//
+// A CRL fetch that brings no value (no server, no entry, no attribute, a refused or broken
+// exchange) fails, and the user reads the server and the cause; a certificate fetch that
+// finds nothing in the directory puts out nothing, as a directory lookup that found no one.
 #include <QvkHandler/Transports.h>
 
 #include "LdapLibrary.h"
@@ -14,6 +18,7 @@
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxPKI/Providers/CRLRevChecker.h>
+#include <HxPKI/ServerNotice.h>
 #include <HxPKI/URL.h>
 #include <HxUtil/Logger.h>
 #include <HxUtil/MemBlob.h>
@@ -22,6 +27,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <sys/time.h>
@@ -35,31 +41,35 @@ constexpr const char* kFile = "CLDAPTransport";
 
 std::atomic<uint32_t> gMaxAnswer{kMaxAnswerSize};
 
-[[noreturn]] void NotLDAP(const std::string& uri, int line) {
-    HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
-                                     "LDAP: the answer of %s is not LDAP", uri.c_str());
-    throw HxUtil::SimpleException(TransportError::kInvalidResponse, kFile, line);
-}
-
-[[noreturn]] void TooLarge(const std::string& uri, int line) {
-    HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
-                                     "LDAP: the answer of %s is too large (more than %u bytes)",
-                                     uri.c_str(), static_cast<unsigned>(gMaxAnswer.load()));
-    throw HxUtil::SimpleException(TransportError::kService, kFile, line);
-}
-
-// A server that did not answer within the bound: said, and the fetch fails as timed out.
-void TimedOut(int rc, const std::string& uri, int line) {
-    if (rc != LDAP_TIMEOUT && rc != LDAP_TIMELIMIT_EXCEEDED) return;
-    HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
-                                     "LDAP: %s did not answer in time: timed out after %d s",
-                                     uri.c_str(), kLDAPTimeLimitSeconds);
-    throw HxUtil::SimpleException(TransportError::kTimeout, kFile, line);
-}
-
 std::string Str(const HxUtil::STLBasicString& s) {
     return std::string(s.data(), s.size());
 }
+
+// A fetch that ended without a value: what a certificate fetch takes for "nothing found".
+class NothingFound : public HxUtil::SimpleException {
+public:
+    NothingFound(const char* file, int32_t line)
+        : HxUtil::SimpleException(TransportError::kInvalidResponse, file, line) {}
+};
+
+// One fetch: its context, address and kind, and how it fails.
+struct Exchange {
+    std::string server; // the address as the user reads it
+    std::string what;   // "CRL" or "certificate"
+
+    void Say(const std::string& cause) const {
+        HxPKI::SayServerFailure(what, server, "LDAP", cause);
+    }
+    [[noreturn]] void Fail(uint32_t code, const std::string& cause, int line) const {
+        Say(cause);
+        throw HxUtil::SimpleException(code, kFile, line);
+    }
+    // Nothing came back that fails the exchange itself; a CRL fetch says why.
+    [[noreturn]] void Nothing(const std::string& cause, int line) const {
+        if (what == "CRL") Say(cause);
+        throw NothingFound(kFile, line);
+    }
+};
 
 bool Offline() {
     if (!gInetAxesHFT.hft) return false;
@@ -86,12 +96,51 @@ void SplitCrossPair(const HxUtil::IConstMem& value, HxPKI::ITransport::Output& o
     }
 }
 
+// The framing of the messages received, followed header by header: the length the last
+// message said it has, and whether the stream stopped inside one.
+struct Framing {
+    uint8_t head[10] = {};
+    uint32_t headLength = 0;
+    uint64_t left = 0;     // body bytes of the current message still to come
+    uint64_t declared = 0; // the size the last header said its message has
+    uint64_t got = 0;      // bytes of the current message received
+    bool headerSeen = false;
+
+    void Feed(const uint8_t* bytes, uint64_t n) {
+        while (n) {
+            if (left) {
+                const uint64_t take = left < n ? left : n;
+                left -= take, bytes += take, n -= take, got += take;
+                continue;
+            }
+            if (headLength == 0) got = 0;
+            if (headLength < sizeof head) head[headLength++] = *bytes;
+            ++bytes, --n, ++got;
+            if (headLength < 2) continue;
+            const uint32_t count = head[1] & 0x80 ? head[1] & 0x7Fu : 0u;
+            if (count > 8 || headLength < 2 + count) {
+                if (count > 8) headLength = 0; // no LDAP header: left to the library to refuse
+                continue;
+            }
+            declared = count ? 0 : head[1];
+            for (uint32_t i = 0; i < count; ++i)
+                declared = (declared << 8) | head[2 + i];
+            declared += 2 + count; // the whole message, its header with it
+            headerSeen = true;
+            left = declared - (2 + count);
+            headLength = 0;
+        }
+    }
+    bool InsideMessage() const { return left > 0 || headLength > 0; }
+};
+
 // What a connection has received; past the bound its reads fail (ERANGE), and the library
 // then gives the connection up.
 struct Received {
     uint64_t bytes = 0;
     bool tooLarge = false;
     int first = -1; // the first byte: an LDAP message begins with a SEQUENCE (0x30)
+    Framing framing;
 };
 
 int CountSetup(Sockbuf_IO_Desc* sbiod, void* arg) {
@@ -113,6 +162,7 @@ ber_slen_t CountRead(Sockbuf_IO_Desc* sbiod, void* buf, ber_len_t len) {
         errno = EPROTO;
         return -1;
     }
+    if (n > 0) r.framing.Feed(static_cast<const uint8_t*>(buf), static_cast<uint64_t>(n));
     if (n > 0 && (r.bytes += static_cast<uint64_t>(n)) > gMaxAnswer) {
         r.tooLarge = true;
         errno = ERANGE;
@@ -146,12 +196,49 @@ struct Connection {
                lib.ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &most) == 1 &&
                lib.ber_sockbuf_add_io(sb, &kCounting, LBER_SBIOD_LEVEL_TRANSPORT, &received) == 0;
     }
-    // Whether the call that answered rc was given up for a message, or for all of them, past
-    // the bound (errno cleared before the call).
-    bool TooLarge(int rc) const {
-        return received.tooLarge || (rc == LDAP_SERVER_DOWN && errno == ERANGE);
+
+    // After a call that answered rc (errno cleared before it, its own errno given): fails
+    // the exchange with the cause unless rc is success.  The library refuses a message of
+    // no length and one past the bound alike (ERANGE); the framing tells them apart.
+    void Check(int rc, int error, const Exchange& x, const char* step, int line) const {
+        if (received.first >= 0 && received.first != 0x30) {
+            char text[80];
+            std::snprintf(text, sizeof text, "the answer is not LDAP (it begins with 0x%02x)",
+                          static_cast<unsigned>(received.first));
+            x.Fail(TransportError::kInvalidResponse, text, line);
+        }
+        const bool refused = rc == LDAP_SERVER_DOWN && error == ERANGE;
+        if (received.tooLarge || (refused && received.framing.declared > gMaxAnswer))
+            x.Fail(TransportError::kService,
+                   "the answer is too large (more than " + std::to_string(gMaxAnswer.load()) +
+                       " bytes)",
+                   line);
+        if (refused && received.framing.headerSeen && received.framing.declared == 2)
+            x.Fail(TransportError::kInvalidResponse, "the answer is an empty LDAP message", line);
+        if (rc == LDAP_TIMEOUT || rc == LDAP_TIMELIMIT_EXCEEDED)
+            x.Fail(TransportError::kTimeout,
+                   std::string("the ") + step + " timed out after " +
+                       std::to_string(kLDAPTimeLimitSeconds) + " s",
+                   line);
+        if (rc == LDAP_SUCCESS) return;
+        if (rc == LDAP_SERVER_DOWN && received.bytes == 0)
+            x.Fail(TransportError::kNotConnected, "cannot connect (refused, or no route to the host)",
+                   line);
+        if (rc == LDAP_SERVER_DOWN && received.framing.InsideMessage())
+            x.Fail(TransportError::kConnectionLost,
+                   received.framing.headLength
+                       ? std::string("the answer was cut short inside a message's header")
+                       : "the answer was cut short: " + std::to_string(received.framing.got) +
+                             " of " + std::to_string(received.framing.declared) + " bytes came",
+                   line);
+        if (rc == LDAP_NO_SUCH_OBJECT) x.Nothing(std::string("the directory has no such entry"), line);
+        const char* text = lib.err2string(rc);
+        x.Fail(rc == LDAP_SERVER_DOWN || rc == LDAP_DECODING_ERROR ? TransportError::kInvalidResponse
+                                                                   : TransportError::kService,
+               std::string("the ") + step + " failed: " + (text ? text : "error") + " (" +
+                   std::to_string(rc) + ")",
+               line);
     }
-    bool NotLDAP() const { return received.first >= 0 && received.first != 0x30; }
 };
 
 void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
@@ -178,34 +265,32 @@ void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
     const std::string filter = Str(ldapUrl.GetFilter());
     const int port = url.GetPort() > 0 ? url.GetPort() : 389;
     const std::string uri = "ldap://" + Str(url.GetHost()) + ":" + std::to_string(port);
+    const Exchange x{Str(url.GetDisplayText()), crl ? "CRL" : "certificate"};
 
     const LdapLibrary* loaded = Ldap();
-    if (!loaded) return; // as a server that cannot be reached
+    if (!loaded) x.Fail(TransportError::kNotLoaded, "the LDAP client library cannot be loaded", __LINE__);
     const LdapLibrary& lib = *loaded;
     Connection c{lib};
-    if (lib.initialize(&c.ld, uri.c_str()) != LDAP_SUCCESS || !c.ld) return;
+    if (lib.initialize(&c.ld, uri.c_str()) != LDAP_SUCCESS || !c.ld)
+        x.Fail(TransportError::kHTTPFailure, "the address cannot be used", __LINE__);
     int version = LDAP_VERSION3;
     timeval bound{kLDAPTimeLimitSeconds, 0};
-    if (lib.set_option(c.ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_OPT_SUCCESS) return;
+    if (lib.set_option(c.ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_OPT_SUCCESS || !c.Bound())
+        x.Fail(TransportError::kService, "the connection cannot be set up", __LINE__);
     lib.set_option(c.ld, LDAP_OPT_NETWORK_TIMEOUT, &bound);
     lib.set_option(c.ld, LDAP_OPT_TIMEOUT, &bound);
-    if (!c.Bound()) return;
     berval anonymous{0, nullptr};
     errno = 0;
     int rc = lib.sasl_bind_s(c.ld, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr);
-    if (c.NotLDAP()) NotLDAP(Str(url.GetDisplayText()), __LINE__);
-    if (c.TooLarge(rc)) TooLarge(Str(url.GetDisplayText()), __LINE__);
-    TimedOut(rc, Str(url.GetDisplayText()), __LINE__);
-    if (rc != LDAP_SUCCESS) return;
+    c.Check(rc, errno, x, "bind", __LINE__);
     errno = 0;
     rc = lib.search_ext_s(c.ld, base.c_str(), scope, filter.c_str(), names.data(), 0, nullptr,
-                           nullptr, &bound, kLDAPSizeLimit, &c.result);
-    if (c.NotLDAP()) NotLDAP(Str(url.GetDisplayText()), __LINE__);
-    if (c.TooLarge(rc)) TooLarge(Str(url.GetDisplayText()), __LINE__);
-    TimedOut(rc, Str(url.GetDisplayText()), __LINE__);
-    if (rc != LDAP_SUCCESS || !c.result) return;
-    LDAPMessage* entry = lib.first_entry(c.ld, c.result);
-    if (!entry) return;
+                          nullptr, &bound, kLDAPSizeLimit, &c.result);
+    c.Check(rc, errno, x, "search", __LINE__);
+    LDAPMessage* entry = c.result ? lib.first_entry(c.ld, c.result) : nullptr;
+    const std::string named = base.empty() ? "(the root)" : base;
+    if (!entry) x.Nothing("the directory has no entry " + named, __LINE__);
+    bool any = false;
     for (char* a = lib.first_attribute(c.ld, entry, &c.ber); a;
          a = lib.next_attribute(c.ld, entry, c.ber)) {
         const bool pair = std::strncmp(a, "crossCertificatePair", 20) == 0;
@@ -218,14 +303,20 @@ void Fetch(const HxPKI::URL& url, bool crl, HxPKI::ITransport::Output& output) {
             ~Values() { lib.value_free_len(v); }
         } held{lib, values};
         for (berval** v = values; *v; ++v) {
-            if ((*v)->bv_len > gMaxAnswer) TooLarge(Str(url.GetDisplayText()), __LINE__);
+            if ((*v)->bv_len > gMaxAnswer)
+                x.Fail(TransportError::kService,
+                       "the answer is too large (more than " +
+                           std::to_string(gMaxAnswer.load()) + " bytes)",
+                       __LINE__);
             const HxUtil::CMemBlob bytes((*v)->bv_val, static_cast<uint32_t>((*v)->bv_len));
             if (pair)
                 SplitCrossPair(bytes, output);
             else
                 output.Put(bytes);
+            any = true;
         }
     }
+    if (!any) x.Nothing("the entry " + named + " has no " + attributes.front(), __LINE__);
 }
 
 } // namespace
@@ -244,10 +335,15 @@ HxPKI::ITransport* CLDAPTransport::Clone() const {
 void CLDAPTransport::Send(HxPKI::Context&, const HxPKI::URL& url, const HxUtil::IConstMem&,
                           Output& output, uint32_t) {
     if (Offline()) throw HxUtil::SimpleException(TransportError::kNotConnected, kFile, __LINE__);
-    if (strcasecmp(get()->kind.c_str(), "CRL") == 0)
+    if (strcasecmp(get()->kind.c_str(), "CRL") == 0) {
         Fetch(url, true, output);
-    else if (strcasecmp(get()->kind.c_str(), "CERT") == 0)
-        Fetch(url, false, output);
+    } else if (strcasecmp(get()->kind.c_str(), "CERT") == 0) {
+        try {
+            Fetch(url, false, output);
+        } catch (const NothingFound&) {
+            // a directory that holds no such certificate
+        }
+    }
 }
 
 namespace {

@@ -32,7 +32,8 @@ const LdapLibrary* Load() {
                      Resolve(library, "ldap_unbind_ext_s", l.unbind_ext_s) &&
                      Resolve(library, "ber_free", l.ber_free) &&
                      Resolve(library, "ber_sockbuf_ctrl", l.ber_sockbuf_ctrl) &&
-                     Resolve(library, "ber_sockbuf_add_io", l.ber_sockbuf_add_io);
+                     Resolve(library, "ber_sockbuf_add_io", l.ber_sockbuf_add_io) &&
+                     Resolve(library, "ldap_err2string", l.err2string);
     // The library stays loaded for the process: connections of other threads may use it.
     return all ? &l : nullptr;
 }

@@ -23,6 +23,7 @@ struct LdapLibrary {
     decltype(&::ber_free) ber_free;
     decltype(&::ber_sockbuf_ctrl) ber_sockbuf_ctrl;
     decltype(&::ber_sockbuf_add_io) ber_sockbuf_add_io;
+    decltype(&::ldap_err2string) err2string;
 };
 
 // The library's entries, loaded on the first call; null when it cannot be loaded.

@@ -15,6 +15,7 @@
 #include <HostTestUser.h>
 
 #include <TarvInetAxesHFT.h>
+#include <TarvLimits.h>
 
 using namespace providertest;
 namespace net = tarv::host::net;
@@ -258,7 +259,7 @@ TEST_F(HttpTransport, AnswersPastTheServicesBoundFail) {
             EXPECT_LE(r.answers[0].size(), 10000u) << "no more than the bound reached the caller";
         }
     }
-    net::SetMaxAnswer(size_t{64} << 20);
+    net::SetMaxAnswer(kTarvMaxObjectSize);
 }
 
 // A time-out of 0x7FFFFFFF ms or more is no "no limit": the service keeps its own bound.

@@ -1,12 +1,16 @@
 // The LDAP transport against slapd (tests/support/revocation/slapd_peer.sh): which attributes
 // it asks for, which entry's values it puts out, crossCertificatePair values split into
-// their certificates, escaped names, and the bounds of a search.
+// their certificates, escaped names, and the bounds of a search; a CRL fetch that finds no
+// value fails and says the server and the cause, a certificate fetch finds nothing.
 #include "ProviderTestSupport.h"
 
 #include <QvkHandler/Transports.h>
 
 #include <HxPKI/Context.h>
+#include <HxPKI/Providers/CRLRevChecker.h>
+#include <HxPKI/ServerNotice.h>
 #include <HxPKI/URL.h>
+#include <HxUtil/Logger.h>
 
 #include <HostTestNet.h>
 
@@ -14,19 +18,37 @@ using namespace providertest;
 
 namespace {
 
+struct Lines : HxUtil::ILoggerSink {
+    explicit Lines(std::vector<std::string>& out) : out(&out) {}
+    void Write(const HxUtil::IConstText& line) override { out->push_back(HxUtil::ToString(line).c_str()); }
+    void WriteIndent(uint32_t) override {}
+    std::vector<std::string>* out;
+};
+
 class LdapTransport : public ProviderTest {
 protected:
     void SetUp() override {
         ProviderTest::SetUp();
         Qvkline::RegisterLDAPTransports();
+        log_ = std::make_unique<HxUtil::Logger>(1024);
+        HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new Lines(lines_));
+        log_->AddSink(sink);
+        HxPKI::SetRevocationLog(log_.get());
+    }
+    void TearDown() override {
+        HxPKI::SetRevocationLog(nullptr);
+        ProviderTest::TearDown();
     }
     struct Result {
         std::vector<Bytes> answers;
         Caught failure;
+        std::vector<std::string> said; // the warnings of the fetch
     };
     Result Run(const std::string& url, const char* kind) {
         Result r;
         BlobList out;
+        HxPKI::ForgetServerFailures();
+        lines_.clear();
         r.failure = CatchAll([&] {
             HxPKI::URL u(url.c_str());
             std::unique_ptr<HxPKI::ITransport> t(HxPKI::CreateTransport("ldap", kind));
@@ -34,8 +56,13 @@ protected:
             t->Send(context, u, HxUtil::CMemBlob(), out, 0);
         });
         r.answers = out.blobs;
+        r.said = lines_;
         return r;
     }
+
+private:
+    std::unique_ptr<HxUtil::Logger> log_;
+    std::vector<std::string> lines_;
 };
 
 TEST_F(LdapTransport, SearchesAsTheUrlSays) {
@@ -59,27 +86,49 @@ TEST_F(LdapTransport, SearchesAsTheUrlSays) {
         {"empty DN, two attributes, subtree and filter",
          base + "/?authorityRevocationList;binary,certificateRevocationList?sub?(cn=Test%20Root%20CA)",
          "CRL", {crl, crl}},
-        {"scope in upper case: the base object only",
-         base + "/?certificateRevocationList?SUB?(cn=Test%20Root%20CA)", "CRL", {}},
         {"three entries: the first one's values", base + "/ou=Lists,o=Revocation%20Tests??one", "CRL", {crl}},
-        {"more entries than a search may return", base + "/ou=Many,o=Revocation%20Tests??one", "CRL", {}},
-        {"no such entry", base + "/cn=Nobody,o=Revocation%20Tests", "CRL", {}},
         {"user and password in the address: still anonymous",
          "ldap://admin:unused@127.0.0.1:" + std::to_string(slapd.Port()) + caDN, "CRL", {crl}},
+        {"no such certificate: nothing found", base + "/cn=Nobody,o=Revocation%20Tests", "CERT", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Result r = Run(c.url, c.kind);
         EXPECT_EQ(r.failure.what, "");
         EXPECT_EQ(r.answers, c.answers);
+        EXPECT_EQ(r.said, std::vector<std::string>());
     }
 }
 
-TEST_F(LdapTransport, DirectoryFailuresAreSilentOfflineIsNot) {
+// A CRL fetch that brings no CRL is no revocation information: it fails, and the user reads
+// the server and the cause once.
+TEST_F(LdapTransport, CRLFetchesWithoutAValueFailAndSayWhy) {
+    RevocationPKI& pki = SharedPKI();
+    SlapdPeer slapd(pki);
+    const std::string base = slapd.Base();
+    const std::string closed = "ldap://127.0.0.1:" + std::to_string(tarv::testing::FreePort());
+    struct Case {
+        std::string url, cause;
+    } cases[] = {
+        {base + "/cn=Nobody,o=Revocation%20Tests", "the directory has no such entry"},
+        {base + "/?certificateRevocationList?SUB?(cn=Test%20Root%20CA)",
+         "the directory has no entry (the root)"},
+        {base + "/ou=Many,o=Revocation%20Tests??one", "the search failed: Size limit exceeded (4)"},
+        {closed + "/o=x", "cannot connect (refused, or no route to the host)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Result r = Run(c.url, "CRL");
+        EXPECT_NE(r.failure.code, 0u);
+        EXPECT_TRUE(r.answers.empty());
+        const HxUtil::STLBasicString text = HxPKI::URL(c.url.c_str()).GetDisplayText();
+        const std::string display(text.data(), text.size());
+        EXPECT_EQ(r.said, std::vector<std::string>{"CRL server " + display + " (LDAP): " + c.cause});
+    }
+}
+
+TEST_F(LdapTransport, OfflineFailsAtOnce) {
     const int closed = tarv::testing::FreePort();
-    Result none = Run("ldap://127.0.0.1:" + std::to_string(closed) + "/o=x", "CRL");
-    EXPECT_EQ(none.failure.what, "");
-    EXPECT_TRUE(none.answers.empty());
     tarv::host::net::SetOnline(false);
     EXPECT_EQ(Run("ldap://127.0.0.1:" + std::to_string(closed) + "/o=x", "CRL").failure.code,
               Qvkline::TransportError::kNotConnected);

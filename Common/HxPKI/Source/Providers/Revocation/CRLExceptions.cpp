@@ -2,7 +2,10 @@
 // CRL that could not be fetched from a location; each logs itself to the revocation log.
 #include <HxPKI/Providers/CRLRevChecker.h>
 
+#include <HxPKI/ServerNotice.h>
 #include <HxUtil/Visitor.h>
+
+#include <string>
 
 namespace HxCrypt {
 
@@ -65,7 +68,11 @@ HxUtil::CText CRLExceptionImpl::GetNextUpdate() const {
 }
 
 namespace {
+// Said once per location and code, however often the location is tried.
 void LogDownload(int32_t code, const HxUtil::CText& location) {
+    if (!HxPKI::FirstNotice("CRL download error " + std::to_string(code) + " " +
+                            HxUtil::ToString(location).c_str()))
+        return;
     HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
                                      "CRL download error: %d from location: %s", code,
                                      HxUtil::ToString(location).c_str());

@@ -7,6 +7,7 @@
 
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Library.h>
+#include <HxPKI/ServerNotice.h>
 #include <HxPKI/URL.h>
 
 #include <HxPKI/Providers/ProviderPrefs.h>
@@ -24,6 +25,8 @@
 namespace HxCrypt {
 
 using namespace revocation;
+using HxPKI::SayServerFailure;
+using HxPKI::WhyNotDecodable;
 
 namespace {
 
@@ -398,9 +401,7 @@ protected:
                                       uri.c_str());
             Bodies bodies;
             transport->Send(owner_.context_, url, HxUtil::CMemBlob(), bodies, 0);
-            std::vector<CRL> crls;
-            for (const HxUtil::CMemBlob& body : bodies.list)
-                SplitBody(body, crls);
+            const std::vector<CRL> crls = CRLsOf(url, bodies);
             for (const CRL& crl : crls) {
                 out.emplace_back(crl, 3);
                 HxUtil::CTime next;
@@ -428,11 +429,7 @@ protected:
                                       text.c_str());
             Bodies bodies;
             transport->Send(owner_.context_, url, HxUtil::CMemBlob(), bodies, 0);
-            if (bodies.list.empty())
-                throw CRLDownloadExceptionImpl(dn, CRLDownloadExceptionImpl::kFailed, kFile,
-                                               __LINE__);
-            for (const HxUtil::CMemBlob& body : bodies.list) {
-                CRL crl(body);
+            for (const CRL& crl : CRLsOf(url, bodies)) {
                 out.emplace_back(crl, 3);
                 HxUtil::CTime next;
                 if (crl.getNextUpdate(next)) owner_.cache_.StoreByDN(owner_.prefs_, dn, crl);
@@ -446,6 +443,38 @@ protected:
     void OnDPExhausted(const CrlDP&) override {}
 
 private:
+    // The CRLs of a location's answer, each read far enough to be known a CRL.  An answer
+    // that holds none, or anything that is not a CRL, is no revocation information: the
+    // user reads why, and the fetch fails.
+    std::vector<CRL> CRLsOf(const HxPKI::URL& url, const Bodies& bodies) {
+        const std::string server = Str(url.GetDisplayText());
+        std::vector<CRL> crls;
+        for (const HxUtil::CMemBlob& body : bodies.list) {
+            try {
+                std::vector<CRL> found;
+                SplitBody(body, found);
+                HxUtil::CTime t;
+                for (const CRL& crl : found) {
+                    crl.getIssuer();
+                    crl.getThisUpdate(t);
+                    crl.getNextUpdate(t);
+                }
+                crls.insert(crls.end(), found.begin(), found.end());
+            } catch (const HxUtil::ChainedException& e) {
+                if (IsUserCancel(e)) throw;
+                SayServerFailure("CRL", server, HxPKI::ProtocolOf(server),
+                                 WhyNotDecodable(body, "CRL"));
+                throw;
+            }
+        }
+        if (crls.empty()) {
+            SayServerFailure("CRL", server, HxPKI::ProtocolOf(server),
+                             "the answer holds no CRL");
+            throw HxUtil::CErr(kFile, __LINE__);
+        }
+        return crls;
+    }
+
     // Called while a failure is handled: a cancel passes, anything else becomes code 2.
     void Failed(const HxUtil::CText& uri, const CCertName* dn) {
         auto error = [&] {

@@ -11,6 +11,8 @@
 #include <HxPKI/Credential.h>
 #include <HxPKI/Library.h>
 #include <HxPKI/SPIUtils.h>
+#include <HxPKI/ServerNotice.h>
+#include <HxPKI/URL.h>
 
 #include <HxPKI/Providers/ProviderPrefs.h>
 
@@ -115,6 +117,36 @@ std::optional<HxPKI::URL> ChooseAddress(HxPKI::IPrefContext& prefs, const IBaseC
     }
     if (chosen.empty()) return std::nullopt;
     return HxPKI::URL(chosen.c_str());
+}
+
+// The word of RFC 2560 for a responseStatus.
+const char* StatusWord(uint32_t status) {
+    switch (status) {
+    case 1: return "malformedRequest";
+    case 2: return "internalError";
+    case 3: return "tryLater";
+    case 5: return "sigRequired";
+    case 6: return "unauthorized";
+    default: return "not a defined status";
+    }
+}
+
+void SayResponder(const HxPKI::URL& address, const std::string& cause) {
+    const std::string server = Str(address.GetDisplayText());
+    HxPKI::SayServerFailure("OCSP", server, HxPKI::ProtocolOf(server), cause);
+}
+
+// The responder's answer as a response; what is none (no answer, not an OCSP response) is
+// said, and fails the request.
+OCSPResponse ResponseOf(const HxPKI::URL& address, const std::vector<HxUtil::CMemBlob>& answers) {
+    const HxUtil::CMemBlob answer = answers.empty() ? HxUtil::CMemBlob() : answers.front();
+    try {
+        return OCSPResponse(answer);
+    } catch (const HxUtil::ChainedException& e) {
+        if (IsUserCancel(e)) throw;
+        SayResponder(address, HxPKI::WhyNotDecodable(answer, "OCSP response"));
+        throw;
+    }
 }
 
 uint32_t StatusError(uint32_t status) {
@@ -262,8 +294,11 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
                                       Str(address->GetDisplayText()).c_str());
             Answers answers;
             transport->Send(context, *address, EncodeToBlob(request), answers, 0);
-            const OCSPResponse response(answers.list.empty() ? HxUtil::CMemBlob() : answers.list.front());
+            const OCSPResponse response = ResponseOf(*address, answers.list);
             if (response.getStatus() != 0) {
+                SayResponder(*address,
+                             "the responder answered status " + std::to_string(response.getStatus()) +
+                                 " (" + StatusWord(response.getStatus()) + ")");
                 GetRevocationLog().Printf(HxUtil::Logger::kInfo,
                                           "Received unsuccessful OCSP response.%u",
                                           response.getStatus());

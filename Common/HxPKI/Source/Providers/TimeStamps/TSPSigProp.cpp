@@ -15,6 +15,7 @@
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/SPIUtils.h>
+#include <HxPKI/ServerNotice.h>
 #include <HxPKI/Sessions.h>
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/URL.h>
@@ -28,6 +29,7 @@
 #include <HxUtil/SecretBytes.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,17 +101,36 @@ HxUtil::CMemBlob Fetch(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
     const HxUtil::STLBasicString lockbox = ProviderPrefs::GetTSPLockboxId(prefs);
     if (!lockbox.empty()) url.SetLockboxID(lockbox);
 
+    HxPKI::ForgetServerFailures();
     std::unique_ptr<HxPKI::ITransport> transport(
         HxPKI::CreateTransport(url.GetScheme().c_str(), "TSP"));
     if (!transport) Fail(kTSPNoTransport, 196);
     std::vector<HxUtil::CMemBlob> answers;
     Answers out(answers);
     transport->Send(context, url, EncodeToBlob(request), out, 0);
-    if (answers.size() != 1) Fail(kTSPNoServerResponse, 203);
-
-    const CTSPResponse response(answers.front());
-    if (response.getStatus() > 1) Fail(kTSPNotGranted, 208);
-    CTimeStampToken token = response.getTimeStampToken();
+    const HxUtil::STLBasicString display = url.GetDisplayText();
+    const std::string server(display.data(), display.size());
+    auto say = [&](const std::string& cause) {
+        HxPKI::SayServerFailure("time-stamp", server, HxPKI::ProtocolOf(server), cause);
+    };
+    if (answers.size() != 1) {
+        say("the answer is empty");
+        Fail(kTSPNoServerResponse, 203);
+    }
+    std::optional<CTSPResponse> response;
+    try {
+        response.emplace(answers.front());
+        response->getStatus();
+    } catch (const HxUtil::ChainedException&) {
+        say(HxPKI::WhyNotDecodable(answers.front(), "time-stamp response"));
+        throw;
+    }
+    if (response->getStatus() > 1) {
+        say("the authority did not grant the time-stamp (status " +
+            std::to_string(response->getStatus()) + ")");
+        Fail(kTSPNotGranted, 208);
+    }
+    CTimeStampToken token = response->getTimeStampToken();
     if (!token.matchesRequest(HxUtil::CMemBlob(), request)) Fail(kTSPNotGranted, 212);
     const MessageImprint imprint = token.getMessageImprint();
     if (!HxUtil::EqualMem(imprint.hashedMessage, digested) ||

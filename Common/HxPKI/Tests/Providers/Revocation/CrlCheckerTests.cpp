@@ -5,6 +5,7 @@
 // stand-in of HxPKI::Verify (tests/support/RevocationVerifyDouble.cpp).
 #include "RevocationTestSupport.h"
 
+#include <HxPKI/ServerNotice.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Sessions.h>
 
@@ -64,6 +65,7 @@ protected:
         HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new Lines(lines));
         logger_->AddSink(sink);
         HxPKI::SetRevocationLog(logger_.get());
+        HxPKI::ForgetServerFailures(); // each test reads its own download errors
     }
     void TearDown() override {
         HxPKI::SetRevocationLog(nullptr);

@@ -10,6 +10,8 @@
 #include <HxUtil/PImpl.h>
 #include <HxUtil/SecretBytes.h>
 
+#include <TarvLimits.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,8 +45,8 @@ constexpr uint32_t kNoServer = 0x4000010eu; // the host name was not found
 constexpr uint32_t kTimeout = 0x4000010fu;
 } // namespace TransportError
 
-// Answers above this size are refused (kService).
-constexpr uint32_t kMaxAnswerSize = 64u << 20;
+// Answers above this size are refused (kService): the one bound of the host and the plug-in.
+constexpr uint32_t kMaxAnswerSize = kTarvMaxObjectSize;
 
 // What the credentials of a transfer come from besides its address: the user, asked after a
 // first refusal (the engine's simple authentication dialog), and the password lockbox.
@@ -99,7 +101,8 @@ public:
     HxUtil::STLBasicString GetScheme() const override { return get()->scheme; }
     HxUtil::STLBasicString GetKind() const override { return get()->kind; }
     // Each value of the first entry found is one blob ("crossCertificatePair" values split
-    // into their certificates); directory failures put out nothing.
+    // into their certificates).  A CRL fetch without a value fails and says the server and
+    // the cause; a certificate fetch that finds no entry or value puts out nothing.
     void Send(HxPKI::Context& context, const HxPKI::URL& url, const HxUtil::IConstMem& request,
               Output& output, uint32_t timeout) override;
 };
@@ -109,8 +112,7 @@ void RegisterHTTPTransports();
 // ("ldap") x ("CRL", "CERT").
 void RegisterLDAPTransports();
 
-// Bounds of an LDAP exchange: a search that runs longer, or finds more entries, ends with no
-// output.
+// Bounds of an LDAP exchange: a search that runs longer, or finds more entries, fails.
 constexpr int kLDAPTimeLimitSeconds = 30;
 constexpr int kLDAPSizeLimit = 100;
 // An LDAP message longer than this (kMaxAnswerSize unless a test says less) fails the fetch

@@ -1,0 +1,29 @@
+// The bound on what tarvix reads whole into memory, told before anything is read.
+#include "Inputs.h"
+
+#include "Report.h"
+
+#include <TarvLimits.h>
+
+#include <sys/stat.h>
+
+namespace tarvix {
+
+namespace {
+
+std::string MiB(uint64_t bytes) {
+    return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
+} // namespace
+
+Refusal CheckCertificateSize(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) <= kTarvMaxObjectSize)
+        return {};
+    return {kExitHost, "it is " + MiB(static_cast<uint64_t>(st.st_size)) +
+                           "; the limit of a certificate is " + MiB(kTarvMaxObjectSize)};
+}
+
+} // namespace tarvix
