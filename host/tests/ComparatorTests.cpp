@@ -247,12 +247,21 @@ TEST(Comparator, ReadersShowTheForbiddenChanges) {
     }
 }
 
-TEST(Comparator, WhatFollowsTheLastEofWithoutObjectsIsNoChange) {
+// Blanks after the last "%%EOF" are no change; other bytes that define nothing are named, and
+// no level forbids them.
+TEST(Comparator, WhatFollowsTheLastEofWithoutObjects) {
     Signed s = Sign(Unsigned(), Levels()[1]);
-    for (const char* tail : {"\n", "\r\n  \n\t", "%stray comment\n", "garbage line\n", "1 0 R\n"}) {
+    for (const char* tail : {"\n", "\r\n  \n\t"}) {
         SCOPED_TRACE(tail);
         EXPECT_TRUE(Report(s.bytes + tail).Unchanged());
         EXPECT_FALSE(tarv::host::sig::ContinuesAfter(s.bytes + tail, s.end));
+    }
+    for (const char* tail : {"%stray comment\n", "garbage line\n", "1 0 R\n", "\n\nx"}) {
+        SCOPED_TRACE(tail);
+        const ChangeReport r = Report(s.bytes + tail);
+        EXPECT_EQ(r.allowed, Strings{"bytes after the signed revision not covered"});
+        EXPECT_EQ(r.notAllowed, Strings{});
+        EXPECT_TRUE(tarv::host::sig::ContinuesAfter(s.bytes + tail, s.end));
     }
     EXPECT_TRUE(tarv::host::sig::ContinuesAfter(s.bytes + kTail, s.end));
     EXPECT_TRUE(tarv::host::sig::ContinuesAfter(Update(s, {{7, "null"}}), s.end));
