@@ -272,12 +272,14 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         source = TimeSource::kTimeStamp;
     } else if (timeSetting == 2 && time) {
         const HxUtil::CTime at = session->GetVerificationTime().first;
-        source = at < *time || *time < at ? TimeSource::kStored : TimeSource::kClaimed;
+        // Only a document's validation data stores a time of its own.
+        source = store && (at < *time || *time < at) ? TimeSource::kStored : TimeSource::kClaimed;
     }
-    // A time the signature merely claims never shields a signer whose key was compromised:
-    // revoked so at the current time, it is revoked.
+    // A time nothing proves (claimed, or stored without a time-stamp) never shields a signer
+    // who is revoked or on hold now, whatever the reason: revoked at the current time, it is
+    // judged at the current time.
     if ((source == TimeSource::kClaimed || source == TimeSource::kStored) &&
-        !SignerRevokedForCompromise(*session)) {
+        !SignerRevoked(*session)) {
         const HxUtil::CTime now;
         std::pair<HxPKI::ValidityStatus, std::unique_ptr<HxPKI::IDocVerSession>> current;
         try {
@@ -286,13 +288,25 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         } catch (const HxUtil::ChainedException&) {
             // what cannot be checked now leaves the reading at the claimed time
         }
-        if (current.second && SignerRevokedForCompromise(*current.second)) {
+        if (current.second && SignerRevoked(*current.second)) {
             overall = current.first;
             session = std::move(current.second);
             source = TimeSource::kCurrent;
         } else if (store) {
             // The document keeps the record of the validation that stands.
             store->putInformation(value, &session->GetSigVerInfo());
+        }
+    } else if (source == TimeSource::kTimeStamp && ShouldRevalidateNow(overall, *session)) {
+        // A proven time that could not decide: the first session's validation data, judged
+        // again at the current time; that session stands from here on.
+        const HxUtil::CTime now;
+        try {
+            auto current = verify(&now, nullptr, session.get());
+            overall = current.first;
+            session = std::move(current.second);
+            source = TimeSource::kCurrent;
+        } catch (const HxUtil::ChainedException&) {
+            // what cannot be checked now leaves the reading at the time-stamp's time
         }
     }
 
@@ -315,6 +329,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     if (!TimeIsProven(*session) && GetIdPrivProperty(*status) != 4 && ExpiredNow(signer)) {
         SetIdPrivProperty(*status, 3);
         SetIdPrivReason(*status, "IDS_CertExpired");
+        source = TimeSource::kCurrent;
     }
     HxPKI::ICertGraph* graph = session->GetGraph();
     if (graph && SignerUsageRefused(signer)) SetIdPrivReason(*status, "IDS_NotAnSigningCert");

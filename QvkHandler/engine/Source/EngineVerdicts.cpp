@@ -140,27 +140,16 @@ bool TimeIsProven(const HxPKI::IDocVerSession& session) {
     return session.GetVerificationTime().second == 1;
 }
 
-bool SignerRevokedForCompromise(HxPKI::IDocVerSession& session) {
+bool SignerRevoked(HxPKI::IDocVerSession& session) {
     HxPKI::ICertGraph* graph = session.GetGraph();
-    if (!graph) return false;
-    for (auto chain = graph->ChainsBegin(), end = graph->ChainsEnd(); !(chain == end); ++chain) {
-        auto signer = chain->LinksReverseBegin();
-        if (signer == chain->LinksReverseEnd()) continue;
-        if (HxPKI::SPIUtils::GetRevStatus(*signer) != HxPKI::kRevInvalid) continue;
-        HxUtil::CCab record = HxPKI::SPIUtils::GetResultCab(signer->GetResults());
-        if (!record.KnownKey("RevocationReason")) return true;
-        // unspecified, keyCompromise, cACompromise, aACompromise
-        switch (record.GetInt("RevocationReason")) {
-        case 0:
-        case 1:
-        case 2:
-        case 10:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
+    return graph && HxPKI::GetGraphRevocationStatus(*graph) == HxPKI::kRevInvalid;
+}
+
+bool ShouldRevalidateNow(uint32_t overall, HxPKI::IDocVerSession& session) {
+    HxPKI::ICertGraph* graph = session.GetGraph();
+    if ((overall != 2 && overall != 3) || !graph || !TimeIsProven(session)) return false;
+    return !(HxPKI::GetTrustedChains(*graph) == HxPKI::GetTrustedChainsEnd(*graph)) &&
+           HxPKI::GetTrustedChainsAlt(*graph) == HxPKI::GetTrustedChainsAltEnd(*graph);
 }
 
 bool ExpiredNow(const HxUtil::CMemBlob& certificate) {
