@@ -21,6 +21,7 @@
 #include <HxUtil/HolderPtr.h>
 #include <HxUtil/Logger.h>
 
+#include <QvkHandler/Transports.h>
 #include <RizOre/CRizOreGlobal.h>
 #include <RizOre/SigDocRecords.h>
 
@@ -99,20 +100,63 @@ private:
     std::vector<std::string>& lines_;
 };
 
-class RevocationLogCollector {
+// A revocation log line that tells of a download that failed.
+bool IsDownloadFailure(const std::string& line) {
+    return line.rfind("CRL download error", 0) == 0;
+}
+
+// The revocation log while it is installed: its lines go to the sink it is made with; it is
+// taken off on every way out.
+class InstalledRevocationLog {
 public:
-    RevocationLogCollector() : log_(1024) {
-        HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new TextVectorSink(lines));
-        log_.AddSink(sink);
+    InstalledRevocationLog(HxUtil::ILoggerSink* sink, uint32_t levels) : log_(1024) {
+        if (levels) log_.SetLevelMask(levels);
+        HxUtil::CHolderPtr<HxUtil::ILoggerSink> held(sink);
+        log_.AddSink(held);
         HxPKI::SetRevocationLog(&log_);
     }
-    ~RevocationLogCollector() { HxPKI::SetRevocationLog(nullptr); }
-    RevocationLogCollector(const RevocationLogCollector&) = delete;
-    RevocationLogCollector& operator=(const RevocationLogCollector&) = delete;
-    std::vector<std::string> lines;
+    ~InstalledRevocationLog() { HxPKI::SetRevocationLog(nullptr); }
+    InstalledRevocationLog(const InstalledRevocationLog&) = delete;
+    InstalledRevocationLog& operator=(const InstalledRevocationLog&) = delete;
 
 private:
     HxUtil::Logger log_;
+};
+
+// Collects every line logged during the validation.
+class RevocationLogCollector {
+public:
+    RevocationLogCollector() : log_(new TextVectorSink(lines), 0) {}
+    std::vector<std::string> lines;
+
+private:
+    InstalledRevocationLog log_;
+};
+
+// Offline, every download the revocation checkers try fails before it asks anything: those
+// failures are no news to the user and stay off the console, which shows the revocation log's
+// errors and warnings as ever; whether one was met is noted for the validation's verdict.
+class OfflineRevocationLog {
+public:
+    OfflineRevocationLog()
+        : log_(new Sink(refused), HxUtil::Logger::kError | HxUtil::Logger::kWarning) {}
+    bool refused = false;
+
+private:
+    class Sink : public HxUtil::ConsoleLoggerSink {
+    public:
+        explicit Sink(bool& refused) : HxUtil::ConsoleLoggerSink(false), refused_(refused) {}
+        void Write(const HxUtil::IConstText& line) override {
+            if (IsDownloadFailure(Utf8(line)))
+                refused_ = true;
+            else
+                HxUtil::ConsoleLoggerSink::Write(line);
+        }
+
+    private:
+        bool& refused_;
+    };
+    InstalledRevocationLog log_;
 };
 
 // Whether the host lets the revocation log go to the user ("FeatHFT" entry 5).
@@ -205,6 +249,9 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     std::unique_ptr<RevocationLogCollector> collector;
     if (returnRevInfo && HostAllowsRevocationLog())
         collector = std::make_unique<RevocationLogCollector>();
+    const bool offline = Qvkline::HostIsOffline();
+    std::unique_ptr<OfflineRevocationLog> offlineLog;
+    if (offline && !collector) offlineLog = std::make_unique<OfflineRevocationLog>();
     HxPKI::Context& context = Context();
     DiscardActiveSession(context);
     if (!IsAcceptableFormat(request->subFilterKind))
@@ -355,6 +402,12 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
             CHxText(DigestAlgorithmName(session->GetDigestAlgorithm()).c_str(), 0).Text());
         PutValidationTimes(*properties, *session, request->signingTime);
         PutTimeStampVerdict(*properties, *session, source);
+        // Revocation information the checkers would have fetched, had the host been online.
+        bool refused = offlineLog && offlineLog->refused;
+        if (offline && collector)
+            for (const std::string& line : collector->lines)
+                refused = refused || IsDownloadFailure(line);
+        if (refused) properties->PutBool("RevocationOffline", true);
         properties->PutBinary("sigValue", session->GetSignatureValue());
         if (returnRevInfo) {
             HxUtil::CCab revInfo;
