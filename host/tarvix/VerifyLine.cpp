@@ -152,6 +152,8 @@ std::string VerifyLine(const LineParts& p) {
                        TimeSentence(p) + " " + tarv::host::sig::ChangesSentence(v);
     const std::string reason = SignerSentences(p.handlerText);
     if (!reason.empty()) line += " " + reason;
+    const std::string refused = TextEntry(p.state, "RevocationRefusal");
+    if (!refused.empty()) line += " Revocation: " + refused + ".";
     char states[96];
     std::snprintf(states, sizeof states, " [validity %d, digest %d, idPriv %d]", v.validity,
                   v.states.digest, v.states.idPriv);

@@ -35,7 +35,8 @@ struct LineParts {
 };
 
 // "Signed by "X" at TIME, PROOF; judged at WHEN." (TimeSentence), then the changes, the
-// handler's sentences on the signer and the states.
+// handler's sentences on the signer, "Revocation: RULE." for an OCSP answer a rule refused
+// ("RevocationRefusal") and the states.
 std::string TimeSentence(const LineParts& p);
 std::string VerifyLine(const LineParts& p);
 

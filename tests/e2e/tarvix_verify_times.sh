@@ -87,6 +87,7 @@ no evidence, offline|good-bare.pdf||0|Sig1: valid.;idPriv 11]
 the archived OCSP answer and the root's CRL in the signature|archive-ocsp.pdf||0|Sig1: valid.;idPriv 12];Unchanged since it was signed.
 /DSS with a delegated responder's fresh answer and the root's CRL|dss-ocsp-delegated.pdf||0|Sig1: valid.;idPriv 12];Changed since it was signed: security store.
 a delegated responder's fresh answer and the root's CRL in the signature|archive-ocsp-delegated.pdf||0|Sig1: valid.;idPriv 12];Unchanged since it was signed.
+an answer outside its time in /DSS: the rule that refuses it is named|dss-ocsp-stale.pdf||1|Sig1: signer not verified.;Revocation: the OCSP answer is not valid at the time (thisUpdate, nextUpdate, clock skew or freshness).;idPriv 13]
 a /DSS CRL listing the signer|dss-revoked.pdf||1|Sig1: invalid.;idPriv 4]
 the expired signer|expired-now.pdf||1|Sig1: signer not verified.;idPriv 3];The certificate has expired.
 the expired signer, a backdated claimed time and a CRL of then|expired-backdated.pdf||1|Sig1: signer not verified.;idPriv 3];The certificate has expired.

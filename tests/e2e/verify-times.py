@@ -343,6 +343,16 @@ write("dss-ocsp-delegated", with_dss(sign(FORM, FIELD, good, good_key, SIGNED_AT
                                      [ROOT_CRL], [DELEGATED_OCSP]))
 write("archive-ocsp-delegated", sign(FORM, FIELD, good, good_key, SIGNED_AT,
                                      revinfo=archive([ROOT_CRL], [DELEGATED_OCSP]))[0])
+# The same responder's answer of three days ago, next updated two days ago: stale.
+STALE_OCSP = (ocsp.OCSPResponseBuilder()
+              .add_response(cert=good, issuer=ca, algorithm=hashes.SHA1(),
+                            cert_status=ocsp.OCSPCertStatus.GOOD, this_update=NOW - 3 * DAY,
+                            next_update=NOW - 2 * DAY, revocation_time=None, revocation_reason=None)
+              .responder_id(ocsp.OCSPResponderEncoding.HASH, responder)
+              .certificates([responder])
+              .sign(responder_key, hashes.SHA256()).public_bytes(serialization.Encoding.DER))
+write("dss-ocsp-stale", with_dss(sign(FORM, FIELD, good, good_key, SIGNED_AT)[0], full,
+                                 [ROOT_CRL], [STALE_OCSP]))
 # Tokens whose authority was not valid at their own time: expired a day ago, stamping an hour
 # ago; valid since 2020, stamping in 2019.
 write("stamp-authority-expired", sign(FORM, FIELD, good, good_key, NOW - DAY,

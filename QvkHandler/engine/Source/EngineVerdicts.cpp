@@ -5,12 +5,14 @@
 #include "EngineInternal.h"
 
 #include <HxPKI/PropAttributes.h>
+#include <HxPKI/Providers/OCSPRevChecker.h>
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/SigVerInfo.h>
 #include <RizOre/ExportedTables.h>
 
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/OIDRows.h>
+#include <HxUtil/Exception.h>
 #include <HxUtil/Time.h>
 
 #include "CHxDate.h"
@@ -179,6 +181,36 @@ void PutTimeStampVerdict(CHxCab& properties, const HxPKI::IDocVerSession& sessio
     const char* reason = cab.KnownKey("Reason") ? cab.GetString("Reason") : nullptr;
     properties.PutText("TimeStampReason",
                        CHxText(reason && *reason ? reason : "it cannot be checked", 0).Text());
+}
+
+std::string OCSPRefusal(HxPKI::ICertGraph& graph) {
+    namespace E = HxCrypt::OCSPError;
+    static const std::pair<uint32_t, const char*> kRules[] = {
+        {E::kNotTimeValid, "the OCSP answer is not valid at the time (thisUpdate, nextUpdate, "
+                           "clock skew or freshness)"},
+        {E::kInvalidSignature, "the OCSP answer's signature does not verify"},
+        {E::kNotAuthorized, "the OCSP answer's responder may not answer for the issuer"},
+        {E::kNotTrusted, "the OCSP answer's responder is not trusted"},
+        {E::kNoCheckRefused, "the OCSP answer's responder is marked no-check, which the settings "
+                             "refuse"},
+        {E::kNoCertHash, "the OCSP answer has no certHash"},
+        {E::kCertHashMismatch, "the OCSP answer's certHash does not match"},
+        {E::kResponderIsSubject, "the OCSP answer names the certificate as its own responder"},
+        {E::kNoResponder, "the OCSP answer's responder certificate is not found"},
+    };
+    const HxPKI::ChainIterator chain = SignerChain(graph);
+    if (chain == graph.ChainsEnd()) return "";
+    for (auto link = chain->LinksReverseBegin(), end = chain->LinksReverseEnd(); !(link == end);
+         ++link) {
+        HxUtil::CCab errors = HxPKI::SPIUtils::GetErrors(*link);
+        for (int32_t i = 0; errors.KnownKey(i); ++i) {
+            const auto* e = dynamic_cast<const HxUtil::SimpleException*>(
+                static_cast<HxUtil::ChainedException*>(errors.GetCustom(i)->Get()));
+            for (const auto& [code, rule] : kRules)
+                if (e && e->Code() == code) return rule;
+        }
+    }
+    return "";
 }
 
 std::string DigestAlgorithmName(const HxCrypt::CAlgorithmID& algorithm) {
