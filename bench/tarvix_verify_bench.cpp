@@ -4,9 +4,9 @@
 // byte ranges with head and tail and `openssl cms -verify -binary -content` over them (goal: at
 // most 1.5), in one run; the peak memory of every tarvix run (its maximum resident set, from
 // the kernel's accounting of the child) against 64 MiB. The signature is openssl's
-// (tarvix_verify_sign.py). The results are checked: tarvix's line "valid (validity 4)" with exit
+// (tarvix_verify_sign.py). The results are checked: tarvix's line "Sig1: valid." with exit
 // status 0, openssl's "Verification successful" and a digest of 64 hex digits; with one signed
-// byte flipped, tarvix's "invalid (validity 2)" with exit status 1. Files, the profile among
+// byte flipped, tarvix's "Sig1: invalid." with exit status 1. Files, the profile among
 // them, are written to the bench's own folder, removed at the end. Exits non-zero when a check
 // fails.
 // Usage: tarvix_verify_bench [folder] [MiB]   (default: the temporary folder, 1024 MiB)
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     auto verify = [&] {
         const bench::Finished o = bench::RunProgram(ours, log);
         peakKiB = std::max(peakKiB, o.peakKiB);
-        if (o.status != 0 || o.out.find("Sig1: valid (validity 4)") != 0) fail("tarvix verify", o);
+        if (o.status != 0 || o.out.find("Sig1: valid. ") != 0) fail("tarvix verify", o);
     };
     bench::Run("cat " + Quote(signedPdf.string()) + " > /dev/null"); // both start from the cache
     const size_t bytes = static_cast<size_t>(mib) << 20;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     Flip(signedPdf.string(), middle);
     const bench::Finished flipped = bench::RunProgram(ours, log);
     Flip(signedPdf.string(), middle);
-    if (flipped.status != 1 || flipped.out.find("Sig1: invalid (validity 2)") != 0)
+    if (flipped.status != 1 || flipped.out.find("Sig1: invalid. ") != 0)
         fail("tarvix verify of a flipped byte", flipped);
     else
         std::printf("%s: with a signed byte flipped: %s", what.c_str(), flipped.out.c_str());

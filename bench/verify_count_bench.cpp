@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
             std::istringstream lines(out);
             int valid = 0;
             for (std::string line; std::getline(lines, line);)
-                valid += line.find(": valid (validity 4)") != std::string::npos;
+                valid += line.find(": valid. ") != std::string::npos;
             if (rc != 0 || valid != count) {
                 std::printf("%s: status %d, %d valid lines:\n%s", what.c_str(), rc, valid,
                             out.c_str());

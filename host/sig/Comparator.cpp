@@ -26,7 +26,8 @@ enum class Class {
     kPages,
     kFields,
     kCatalogue,
-    kBytesAfter
+    kBytesAfter,
+    kUncovered
 };
 
 const char* NameOf(Class c) {
@@ -34,7 +35,8 @@ const char* NameOf(Class c) {
         "document information", "security store",
         "form filling", "signing",        "annotations",
         "page content", "page resources", "pages",
-        "fields",       "catalogue",      "bytes after the signed revision"};
+        "fields",       "catalogue",      "bytes after the signed revision",
+        "bytes after the signed revision not covered"};
     return names[static_cast<int>(c)];
 }
 
@@ -227,10 +229,12 @@ bool DefinesObjects(std::string_view text) {
 
 // Where the file's revisions end, from the signed one: after the "%%EOF" (and its end of
 // line) that follows the last "startxref", when that lies beyond the signed revision.  What
-// follows is no revision a reader finds without rebuilding the table.
+// follows is no revision a reader finds without rebuilding the table: object definitions, or
+// other bytes no signature covers (blanks alone are no change).
 struct Tail {
     size_t revisionsEnd;
     bool definesObjects;
+    bool uncovered;
 };
 
 Tail TailOf(std::string_view bytes, size_t signedEnd) {
@@ -242,7 +246,9 @@ Tail TailOf(std::string_view bytes, size_t signedEnd) {
         if (end < bytes.size() && bytes[end] == '\r') ++end;
         if (end < bytes.size() && bytes[end] == '\n') ++end;
     }
-    return {end, DefinesObjects(bytes.substr(end))};
+    std::string_view rest = bytes.substr(end);
+    const bool uncovered = std::any_of(rest.begin(), rest.end(), [](char c) { return !Blank(c); });
+    return {end, DefinesObjects(rest), uncovered};
 }
 
 struct Classified {
@@ -265,6 +271,8 @@ Classified Compare(RevisionCache& revisions, const tarv::pdf::SourcePtr& bytes, 
         }
         if (tail.definesObjects)
             out.changes.push_back({Class::kBytesAfter, "", "bytes after the last revision"});
+        else if (tail.uncovered)
+            out.changes.push_back({Class::kUncovered, "", "bytes after the last revision"});
     } catch (const std::exception& e) {
         out.failure = std::string("the file cannot be compared: ") + e.what();
         out.changes.clear();
@@ -296,6 +304,8 @@ bool LockedBy(const ChangeLimits& limits, const Change& c) {
 // Whether the limits allow the change; without a DocMDP level, what no level allows is
 // allowed only when byNature is false.
 bool Allowed(const ChangeLimits& limits, const Change& c, bool byNature) {
+    // Bytes that form no revision change nothing a reader shows: named, never forbidden.
+    if (c.cls == Class::kUncovered) return true;
     if (c.cls == Class::kInformation || c.cls == Class::kStore) return limits.docMDP != -1;
     if (LockedBy(limits, c)) return false;
     bool natural = c.cls == Class::kForm || c.cls == Class::kSigning || c.cls == Class::kAnnots;
@@ -339,7 +349,7 @@ Comparison CompareRevisions(const std::shared_ptr<const std::string>& bytes, int
 bool ContinuesAfter(std::string_view bytes, int64_t signedEnd) {
     if (signedEnd <= 0 || static_cast<size_t>(signedEnd) > bytes.size()) return true;
     Tail tail = TailOf(bytes, static_cast<size_t>(signedEnd));
-    return tail.revisionsEnd > static_cast<size_t>(signedEnd) || tail.definesObjects;
+    return tail.revisionsEnd > static_cast<size_t>(signedEnd) || tail.uncovered;
 }
 
 SignatureChanges ChangesAfter(Document& doc, const Object& sigDict, const PolicyReader& policy) {

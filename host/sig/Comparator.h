@@ -26,8 +26,8 @@ struct Comparison {
 // signed revision that is not a prefix of it, is a change no limit allows.
 Comparison CompareRevisions(const std::shared_ptr<const std::string>& bytes, int64_t signedEnd,
                             const ChangeLimits& limits);
-// Whether the file goes on after the signed revision: a later revision, or bytes that define
-// objects.  Whitespace and stray lines after the last "%%EOF" are not counted.
+// Whether the file goes on after the signed revision: a later revision, or bytes after the
+// last "%%EOF" other than blanks.
 bool ContinuesAfter(std::string_view bytes, int64_t signedEnd);
 
 // What changed after one signature's signed revision, in the classes a user reads.
@@ -35,7 +35,8 @@ struct ChangeReport {
     // Comparing failed (why): the signature counts as followed by a change no level allows.
     std::string failure;
     // Changes the document's modification policy allows: "document information", "security
-    // store", "form filling", "signing", "annotations".
+    // store", "form filling", "signing", "annotations"; and, at every level, "bytes after the
+    // signed revision not covered" (bytes after the last revision that define nothing).
     std::vector<std::string> allowed;
     // Changes it forbids: "page content", "page resources", "pages", "fields", "catalogue",
     // "bytes after the signed revision", or one of the classes above where the level forbids

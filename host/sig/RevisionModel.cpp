@@ -17,9 +17,12 @@ using tarv::pdf::Object;
 constexpr int kMaxCanonDepth = 200;
 constexpr int kMaxTreeDepth = 64;
 
-// A dictionary entry the comparison leaves out: the way up a tree, and an annotation's page.
-bool Skipped(const std::string& key, const Object& value) {
-    return key == "Parent" || (key == "P" && value.kind == Kind::Ref);
+// A dictionary entry of node the comparison leaves out: the way up a tree, an annotation's
+// page, and the /Data of a signature reference (the document the transform was made over,
+// which the transform's own rules judge, not the comparison of the reference).
+bool Skipped(const tarv::pdf::Node& node, const std::string& key, const Object& value) {
+    return key == "Parent" || (key == "P" && value.kind == Kind::Ref) ||
+           (key == "Data" && node.Find("TransformMethod"));
 }
 
 std::set<uint32_t> PageNumbers(const std::vector<tarv::pdf::PageRef>& pages) {
@@ -89,7 +92,7 @@ private:
     CanonText Dict(const tarv::pdf::Node& node, const std::set<std::string>& skip, int depth) {
         std::vector<std::pair<std::string, CanonText>> entries;
         for (auto& [k, v] : node.entries) {
-            if (skip.count(k) || Skipped(k, v)) continue;
+            if (skip.count(k) || Skipped(node, k, v)) continue;
             entries.emplace_back(k, Of(v, {}, depth + 1));
         }
         // Keys are unique in a dictionary.
@@ -284,7 +287,7 @@ public:
                     stack.push_back(item);
             } else if (o.kind == Kind::Dict || o.kind == Kind::Stream) {
                 for (auto& [k, v] : o.DictNode().entries)
-                    if (!Skipped(k, v)) stack.push_back(v);
+                    if (!Skipped(o.DictNode(), k, v)) stack.push_back(v);
             }
         }
     }
@@ -293,7 +296,7 @@ public:
     void Entries(const Object& dict, const std::set<std::string>& skip, const Reacher& r) {
         if (dict.kind != Kind::Dict && dict.kind != Kind::Stream) return;
         for (auto& [k, v] : dict.DictNode().entries)
-            if (!skip.count(k) && !Skipped(k, v)) From(v, r);
+            if (!skip.count(k) && !Skipped(dict.DictNode(), k, v)) From(v, r);
     }
 
     std::map<uint32_t, std::set<Reacher>> found;

@@ -1,14 +1,14 @@
 // tarvix verify: every signature of a document, one line each and an exit status for them
 // all.  The signed signature fields are validated through the default handler's record; each
-// line states the "digest" and "idPriv" states the validation left (read through the signature
-// layer's private table), the time-stamp as the handler judged it, the time the signature was
-// judged at, and what changed after the signature as the comparator and the validation's
-// modification state tell.  A signature whose reading or
-// validation fails, and a signature dictionary no signature field reaches, read "unknown" with
-// the reason.  Certificates named with --trust are trusted for the run: the preference store's
-// volatile layer holds them as "QvkHandler:RunTrustedCertificates", so nothing of them reaches
-// the profile.  Only with --online does the network service report itself online and the trust
-// manager allow an address; without it no revocation information is fetched.
+// line is the signature's verdict (sig/Verdict.h: the validity, the states the validation left
+// in the signature information, what changed after the signature) in the words of
+// VerifyLine.h, with the time-stamp and the time the handler judged the signature at.  A
+// signature whose reading or validation fails, and a signature dictionary no signature field
+// reaches, read "unknown" with the reason.  Certificates named with --trust are trusted for
+// the run: the preference store's volatile layer holds them as
+// "QvkHandler:RunTrustedCertificates", so nothing of them reaches the profile.  Only with
+// --online does the network service report itself online and the trust manager allow an
+// address; without it no revocation information is fetched.
 #include "Verify.h"
 
 #include "BundleRun.h"
@@ -23,8 +23,6 @@
 #include "net/NetService.h"
 #include "pdf/QelHandles.h"
 #include "prefs/PrefsStore.h"
-#include "sig/Comparator.h"
-#include "sig/ModPolicy.h"
 #include "sig/TelvorSigning.h"
 #include "ui/Script.h"
 
@@ -45,16 +43,21 @@ const char kVerifyUsage[] =
     "                     [--key-password-file F | --key-password-env VAR]] [--script FILE]\n"
     "\n"
     "Validates every signature of FILE.pdf with the default security handler and prints a line\n"
-    "per signature: the field, its status, the signer, the signing time, the digest and\n"
-    "identity states the validation left (\"digest\", \"idPriv\"), the time-stamp and whether it\n"
-    "verified, the time the signature was judged at (\"validated at ...\"), what changed after\n"
-    "it (\"unchanged\", or \"changed:\" with the classes, those its level forbids under \"not\n"
-    "allowed (...)\") and the handler's text.  A signature that cannot be read or\n"
-    "validated, and a signature dictionary outside every signature field, reads \"unknown\"\n"
-    "with the reason.  --trust trusts the certificate as an anchor for this run only.\n"
-    "--online lets the handler fetch revocation information and reach servers; without it\n"
-    "nothing is fetched.  A certificate-encrypted FILE.pdf opens with the digital ID of\n"
-    "--cert and --key (a protected key's passphrase as tarvix decrypt takes it).\n"
+    "per signature: first what a person reads (the status in words, the signer, the signing\n"
+    "time and what proves it, the time the signature was judged at, what changed after it and\n"
+    "the handler's words on the signer), then the numeric states for scripts:\n"
+    "  Sig1: valid. Signed by \"Ann\" at 2026-12-30 00:09:26 UTC, proven by a time-stamp;\n"
+    "  judged at the time-stamp's time. Unchanged since it was signed. The signer's identity\n"
+    "  is valid. [validity 4, digest 7, idPriv 12]\n"
+    "A time only the signature claims is not proven; a signer revoked or expired now is\n"
+    "judged at the current time.  Changes read \"Changed since it was signed:\" with their\n"
+    "classes, those its level forbids under \"not allowed (...)\".  A signature that cannot be\n"
+    "read or validated, and a signature dictionary outside every signature field, reads\n"
+    "\"unknown\" with the reason.  --trust trusts the certificate as an anchor for this run\n"
+    "only.  --online lets the handler fetch revocation information and reach servers;\n"
+    "without it nothing is fetched, and one line says so when revocation went unchecked.\n"
+    "A certificate-encrypted FILE.pdf opens with the digital ID of --cert and --key (a\n"
+    "protected key's passphrase as tarvix decrypt takes it).\n"
     "Exit status: 0 every signature is valid and followed by no change its level forbids, 1\n"
     "otherwise or when the file is unsigned, 2 a wrong command line, 3 a file cannot be read.\n";
 
@@ -125,64 +128,33 @@ std::string OtherHandler(tarv::pdf::Document& pdf, const FoundSignature& s) {
            shown(subFilter);
 }
 
-// Whether the signature certifies (holds a DocMDP reference) although another signature of
-// the document was made before it: a certification must be the first signature.
-bool CertifiesAfterAnother(tarv::pdf::Document& pdf, const FoundSignature& s,
-                           const std::vector<FoundSignature>& all) {
-    try {
-        const tarv::pdf::Object dict = pdf.Resolve(s.value);
-        if (!tarv::host::sig::HasDocMDPReference(pdf, dict)) return false;
-        const int64_t end = tarv::host::sig::SignedEndOf(pdf, dict);
-        for (const FoundSignature& other : all) {
-            if (other.value.kind == tarv::pdf::Kind::Null || &other == &s) continue;
-            const int64_t otherEnd = tarv::host::sig::SignedEndOf(pdf, pdf.Resolve(other.value));
-            if (otherEnd > 0 && otherEnd < end) return true;
-        }
-    } catch (const std::exception&) {
-        // a dictionary that cannot be read has its own line
-    }
-    return false;
-}
-
 // The line of a signature its field reaches, validated through the handler's record; ok tells
-// whether it is valid and followed by no change its level forbids.
+// whether it is valid and followed by no change its level forbids, offline whether revocation
+// information went unfetched because the run is offline.
 std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::Document& pdf,
-                          const FoundSignature& s, const std::vector<FoundSignature>& all,
-                          bool& ok) {
+                          const FoundSignature& s, bool& ok, bool& offline) {
     tarv::host::sig::FieldValidation v =
         tarv::host::sig::ValidateFieldWith(rec, doc, s.field, false);
-    const std::string signer = TextEntry(v.stateCab, "Name");
-    std::string text = TextEntry(v.stateCab, "ErrorText");
-    if (text.empty()) text = v.statusText;
+    LineParts parts;
+    parts.name = s.name;
+    parts.state = v.stateCab;
+    parts.claimedTime = s.time;
+    parts.handlerText = TextEntry(v.stateCab, "ErrorText");
+    if (parts.handlerText.empty()) parts.handlerText = v.statusText;
     TarvQelObj widget{};
-    const SigInfoStates states =
-        ReadSigInfo(doc, tarv::host::sig::FieldByName(doc, s.field, &widget));
-    tarv::host::sig::ChangeReport changes;
-    try {
-        changes = tarv::host::sig::ReportChanges(pdf, s.value);
-    } catch (const std::exception& e) {
-        changes.failure = e.what();
-    }
-    changes = WithModState(std::move(changes), states);
-    if (CertifiesAfterAnother(pdf, s, all))
-        changes.notAllowed.push_back("certification after another signature");
-    ok = v.validity == kValid && !changes.Forbidden();
-    char head[96];
-    std::snprintf(head, sizeof head, " (validity %d)", v.validity);
-    std::string line = s.name + ": " + StatusWord(v.validity) + head + ", signer \"" + signer +
-                       "\", time " + (s.time.empty() ? "none" : s.time);
-    std::snprintf(head, sizeof head, ", digest %d, idPriv %d", states.digest, states.idPriv);
-    bool hasToken = false;
+    parts.verdict = tarv::host::sig::JudgeSignature(
+        doc, pdf, tarv::host::sig::FieldByName(doc, s.field, &widget), s.value, v.validity);
+    ok = parts.verdict.Valid();
+    offline = offline || BoolEntry(v.stateCab, "RevocationOffline");
     try {
         const tarv::pdf::Object dict = pdf.Resolve(s.value);
         const tarv::pdf::Object* contents = tarv::pdf::DictFind(dict, "Contents");
         if (contents && contents->kind == tarv::pdf::Kind::String)
-            hasToken = !TokenTime(contents->Str()).empty();
+            parts.hasToken = !TokenTime(contents->Str()).empty();
     } catch (const tarv::pdf::Error&) {
         // no token to name
     }
-    line += head + TimeText(v.stateCab, hasToken) + ", " + ChangesText(changes);
-    return text.empty() ? line : line + ": " + text;
+    return VerifyLine(parts);
 }
 
 // "" while the document's file is the one that was opened, else the error that says it is not.
@@ -284,12 +256,13 @@ int VerifyCommand(int argc, char** argv) {
         }
         // One line per signature, whatever becomes of the others.
         int rc = 0;
+        bool offline = false;
         for (const FoundSignature& s : found) {
             bool ok = false;
             std::string line, why = s.problem;
             if (s.inField && why.empty()) why = OtherHandler(pdf, s);
             if (s.inField && why.empty())
-                why = Guarded([&] { line = ValidatedLine(*rec, doc, pdf, s, found, ok); });
+                why = Guarded([&] { line = ValidatedLine(*rec, doc, pdf, s, ok, offline); });
             // Nothing read from a file that changed under the reading counts.
             if (std::string changed = ChangedFile(pdf); !changed.empty()) {
                 why = changed;
@@ -300,6 +273,9 @@ int VerifyCommand(int argc, char** argv) {
             if (!ok) rc = kExitFailed;
         }
         std::fflush(stdout);
+        if (offline)
+            Complain("revocation was not checked because the run is offline (--online asks the "
+                     "servers)");
         return rc;
     });
 }

@@ -1,14 +1,12 @@
 #include "VerifyLine.h"
 
 #include "cab/Cabinets.h"
-#include "core/Host.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 
-#include <TarvDateHFT.h>
-#include <TarvRizOreHFT.h>
-
-#include <vector>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
 
 namespace tarvix {
 namespace {
@@ -19,33 +17,39 @@ const cab::Entry* Find(TarvCab handle, const char* key) {
     return handle ? cab::Find(cab::Resolve(handle), key) : nullptr;
 }
 
-// An integer or boolean entry of a cabinet, fallback when absent or of another type.
-int32_t IntEntry(TarvCab handle, const char* key, int32_t type, int32_t fallback) {
+// An integer entry of a cabinet, fallback when absent or of another type.
+int32_t IntEntry(TarvCab handle, const char* key, int32_t fallback) {
     const cab::Entry* e = Find(handle, key);
-    return e && e->value.type == type ? e->value.i : fallback;
+    return e && e->value.type == kTarvCabInt ? e->value.i : fallback;
 }
 
-std::string Joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& p : parts)
-        out += (out.empty() ? "" : ", ") + p;
-    return out;
+// Digits of text from at, n of them, as a number; -1 when they are not all digits.
+int Digits(const std::string& text, size_t at, size_t n) {
+    if (at + n > text.size()) return -1;
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
+// Whether a sentence of the handler's text is one of the signature layer's sentences on the
+// document's changes (about "The document" or "The form template", its revisions, objects and
+// the certifier's permissions), which the verdict's own sentence replaces.
+bool AboutTheDocument(const std::string& sentence) {
+    static const char* const kStarts[] = {
+        "The document ",         "The form template ",          "Objects ",
+        "The revision covered",  "The signed revision",         "Later revisions",
+        "Extra bytes",           "It is not known whether the", "Error checking the document",
+        "Error checking the form", "Not all of the",            "Changes were made",
+        "The certifier's permissions", "Click to view",         "View the signed version"};
+    for (const char* start : kStarts)
+        if (sentence.rfind(start, 0) == 0) return true;
+    return false;
 }
 
 } // namespace
-
-const char* StatusWord(int32_t validity) {
-    switch (validity) {
-    case kValid:
-        return "valid";
-    case 3:
-        return "signer not verified";
-    case 2:
-        return "invalid";
-    default:
-        return "unknown";
-    }
-}
 
 std::string TextEntry(TarvCab handle, const char* key) {
     const cab::Entry* e = Find(handle, key);
@@ -57,66 +61,103 @@ std::string TextEntry(TarvCab handle, const char* key) {
     return "";
 }
 
-SigInfoStates ReadSigInfo(TarvPDDoc doc, TarvQelObj field) {
-    SigInfoStates s;
-    auto& h = tarv::host::Host::Get();
-    TarvHFT t = h.Lookup(h.Atom("PrivRizOreHFT"), 0x10000, "Core");
-    if (!t) return s;
-    TarvCab info =
-        TarvEntry<TarvPrivRizOre::GetSigInfoCabProc>(t, TarvPrivRizOre::kGetSigInfoCab)(doc, field);
-    if (!info) return s;
-    s.digest = IntEntry(info, "digest", kTarvCabInt, -1);
-    s.idPriv = IntEntry(info, "idPriv", kTarvCabInt, -1);
-    s.mod = IntEntry(info, "mod", kTarvCabBool, 0) != 0;
-    s.docModsInvalSig = IntEntry(info, "docModsInvalSig", kTarvCabInt, 0);
-    cab::DestroyCab(&cab::Resolve(info));
-    return s;
+bool BoolEntry(TarvCab handle, const char* key) {
+    const cab::Entry* e = Find(handle, key);
+    return e && e->value.type == kTarvCabBool && e->value.i != 0;
 }
 
-std::string TimeText(TarvCab state, bool hasToken) {
-    std::string out;
-    switch (IntEntry(state, "TimeStampStatus", kTarvCabInt, -1)) {
-    case -1:
-        if (hasToken) out = ", time-stamp not valid (it was not checked)";
-        break;
-    case 0:
-        out = ", time-stamped " + TextEntry(state, "TimeStampTime");
-        break;
-    default: {
-        const std::string why = TextEntry(state, "TimeStampReason");
-        out = ", time-stamp not valid (" + (why.empty() ? std::string("it cannot be checked") : why) + ")";
-        break;
+std::string ReadableTime(const std::string& pdfDate) {
+    const size_t at = pdfDate.rfind("D:", 0) == 0 ? 2 : 0;
+    std::tm t{};
+    const int year = Digits(pdfDate, at, 4);
+    if (year < 0) return pdfDate;
+    t.tm_year = year - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 1;
+    // Month, day, hours, minutes and seconds are each optional, in that order.
+    int* fields[] = {&t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min, &t.tm_sec};
+    size_t pos = at + 4;
+    for (int i = 0; i < 5 && Digits(pdfDate, pos, 2) >= 0; ++i, pos += 2)
+        *fields[i] = Digits(pdfDate, pos, 2) - (i == 0 ? 1 : 0);
+    int64_t offset = 0;
+    if (pos < pdfDate.size() && (pdfDate[pos] == '+' || pdfDate[pos] == '-')) {
+        const int hours = Digits(pdfDate, pos + 1, 2);
+        const int minutes = pdfDate.size() > pos + 4 ? Digits(pdfDate, pos + 4, 2) : 0;
+        offset = (pdfDate[pos] == '+' ? 1 : -1) *
+                 (int64_t(hours < 0 ? 0 : hours) * 3600 + int64_t(minutes < 0 ? 0 : minutes) * 60);
     }
+    const std::time_t utc = timegm(&t) - offset;
+    std::tm u{};
+    gmtime_r(&utc, &u);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &u);
+    return text;
+}
+
+std::string TimeSentence(const LineParts& p) {
+    const std::string signer = TextEntry(p.state, "Name");
+    std::string out = signer.empty() ? "Signed by an unnamed signer" : "Signed by \"" + signer + "\"";
+    const int32_t stamp = IntEntry(p.state, "TimeStampStatus", -1);
+    const std::string stampTime = TextEntry(p.state, "TimeStampTime");
+    if (stamp == 0 && !stampTime.empty()) {
+        out += " at " + ReadableTime(stampTime) + ", proven by a time-stamp";
+    } else {
+        out += p.claimedTime.empty() ? ", no signing time stated"
+                                     : " at " + ReadableTime(p.claimedTime) +
+                                           ", a time the signature claims, not proven";
+        std::string why;
+        if (stamp > 0) {
+            why = TextEntry(p.state, "TimeStampReason");
+            if (why.empty()) why = "it cannot be checked";
+        } else if (stamp < 0 && p.hasToken) {
+            why = "it was not checked";
+        }
+        if (!why.empty()) out += ": time-stamp not valid (" + why + ")";
     }
-    const std::string at = TextEntry(state, "VerifyDate");
-    switch (IntEntry(state, "VerifyTimeSource", kTarvCabInt, -1)) {
+    switch (IntEntry(p.state, "VerifyTimeSource", -1)) {
     case 0:
-        return out + ", validated at the current time";
+        return out + "; judged at the current time.";
     case 1:
-        return out + ", validated at the time-stamp's time " + at;
+        return out + "; judged at the time-stamp's time.";
     case 2:
-        return out + ", validated at the signing time the signature claims " + at;
+        return out + "; judged at the signing time it claims.";
     case 3:
-        return out + ", validated at the time the document's validation data stores " + at;
+        return out + "; judged at the time the document's validation data stores, " +
+               ReadableTime(TextEntry(p.state, "VerifyDate")) + ", not proven.";
     default:
-        return out;
+        return out + ".";
     }
 }
 
-tarv::host::sig::ChangeReport WithModState(tarv::host::sig::ChangeReport r,
-                                           const SigInfoStates& states) {
-    if (states.Invalidated() && !r.Forbidden())
-        r.notAllowed.push_back("changes that invalidate the signature");
-    return r;
+std::string SignerSentences(const std::string& handlerText) {
+    std::string out;
+    size_t from = 0;
+    while (from < handlerText.size()) {
+        size_t end = handlerText.find(". ", from);
+        end = end == std::string::npos ? handlerText.size() : end + 1;
+        std::string sentence = handlerText.substr(from, end - from);
+        while (!sentence.empty() && (sentence.front() == ' ' || sentence.front() == '\r' ||
+                                     sentence.front() == '\n'))
+            sentence.erase(0, 1);
+        from = end;
+        if (sentence.empty()) continue;
+        if (!AboutTheDocument(sentence)) out += (out.empty() ? "" : " ") + sentence;
+    }
+    return out;
 }
 
-std::string ChangesText(const tarv::host::sig::ChangeReport& r) {
-    if (r.Unchanged()) return "unchanged";
-    std::vector<std::string> items = r.allowed, forbidden;
-    if (!r.failure.empty()) forbidden.push_back("cannot compare: " + r.failure);
-    forbidden.insert(forbidden.end(), r.notAllowed.begin(), r.notAllowed.end());
-    if (!forbidden.empty()) items.push_back("not allowed (" + Joined(forbidden) + ")");
-    return "changed: " + Joined(items);
+std::string VerifyLine(const LineParts& p) {
+    const tarv::host::sig::Verdict& v = p.verdict;
+    std::string line = p.name + ": " + tarv::host::sig::ValidityWord(v.validity) + ". " +
+                       TimeSentence(p) + " " + tarv::host::sig::ChangesSentence(v);
+    const std::string reason = SignerSentences(p.handlerText);
+    if (!reason.empty()) line += " " + reason;
+    const std::string refused = TextEntry(p.state, "RevocationRefusal");
+    if (!refused.empty()) line += " Revocation: " + refused + ".";
+    char states[96];
+    std::snprintf(states, sizeof states, " [validity %d, digest %d, idPriv %d]", v.validity,
+                  v.states.digest, v.states.idPriv);
+    return line + states;
 }
 
 } // namespace tarvix

@@ -1,51 +1,47 @@
-// The parts of a tarvix verify line (VerifyLine.cpp): the status word, the states the
-// validation left in the signature information and the state cabinet, the time-stamp and what
-// changed after the signature.
+// The line tarvix verify prints for a signature it validated (VerifyLine.cpp): sentences a
+// person reads first (the status, the signer, the signing time and what proves it, the time
+// the signature was judged at, what changed after it, the handler's reason), then the numeric
+// states for scripts, each with its name: "[validity V, digest D, idPriv I]".
 #pragma once
-#include "sig/Comparator.h"
+#include "sig/Verdict.h"
 
 #include <TarvBase.h>
 #include <TarvCabHFT.h>
-#include <TarvPDModelHFT.h>
-#include <TarvQelHFT.h>
 
-#include <cstdint>
 #include <string>
 
 namespace tarvix {
 
-// What the signature plug-in's validity of a signature means: 4 valid with a trusted signer,
-// 3 intact with a signer not known to be good, 2 invalid, below that unknown.
-constexpr int32_t kValid = 4;
-const char* StatusWord(int32_t validity);
-
 // A text or string entry of a cabinet as UTF-8, "" when absent.
 std::string TextEntry(TarvCab handle, const char* key);
+// A boolean entry of a cabinet, false when absent.
+bool BoolEntry(TarvCab handle, const char* key);
 
-// The field's signature information as the signature layer's private table hands it out: the
-// "digest" and "idPriv" states (-1 for one it does not hold) and the modification flags.
-struct SigInfoStates {
-    int32_t digest = -1, idPriv = -1;
-    bool mod = false;            // the document changed after the signature
-    int32_t docModsInvalSig = 0; // with mod: 0 revision changes, 1 none, else tampered
-    bool Invalidated() const { return mod && docModsInvalSig != 0 && docModsInvalSig != 1; }
+// A PDF date ("D:20261230000926Z", offsets allowed) as "2026-12-30 00:09:26 UTC"; the text
+// itself when it is no such date.
+std::string ReadableTime(const std::string& pdfDate);
+
+// What the line is made of: the verdict, the validation's state cabinet (the signer's "Name",
+// the time-stamp's "TimeStampStatus", "TimeStampTime", "TimeStampReason", "VerifyTimeSource",
+// "VerifyDate"), the /M the dictionary states ("" for none), whether the signature value
+// carries a time-stamp token, and the handler's text.
+struct LineParts {
+    std::string name;
+    tarv::host::sig::Verdict verdict;
+    TarvCab state = nullptr;
+    std::string claimedTime;
+    bool hasToken = false;
+    std::string handlerText;
 };
-SigInfoStates ReadSigInfo(TarvPDDoc doc, TarvQelObj field);
 
-// The time-stamp and the validation time of the state cabinet: ", time-stamped TIME" for a
-// token the handler verified ("TimeStampStatus" 0, "TimeStampTime"), ", time-stamp not valid
-// (REASON)" for one it did not ("TimeStampReason"), or for a token of the signature value
-// (hasToken) it did not judge; then ", validated at the time-stamp's time TIME", "at the
-// signing time the signature claims TIME", "at the time the document's validation data
-// stores TIME" or "at the current time", as "VerifyTimeSource" and "VerifyDate" say.
-std::string TimeText(TarvCab state, bool hasToken);
+// "Signed by "X" at TIME, PROOF; judged at WHEN." (TimeSentence), then the changes, the
+// handler's sentences on the signer, "Revocation: RULE." for an OCSP answer a rule refused
+// ("RevocationRefusal") and the states.
+std::string TimeSentence(const LineParts& p);
+std::string VerifyLine(const LineParts& p);
 
-// The comparator's report with the validation's verdict on later changes added: a state that
-// says changes invalidated the signature is a change no level allows.
-tarv::host::sig::ChangeReport WithModState(tarv::host::sig::ChangeReport r,
-                                           const SigInfoStates& states);
-// "unchanged", or "changed: " and the allowed classes, then "not allowed (...)" with the
-// forbidden ones (a failed comparison as "cannot compare: WHY").
-std::string ChangesText(const tarv::host::sig::ChangeReport& r);
+// The handler's sentences but those on the document's changes, which are the verdict's to say:
+// its words on the signer and its reasons.
+std::string SignerSentences(const std::string& handlerText);
 
 } // namespace tarvix

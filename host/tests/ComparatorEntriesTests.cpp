@@ -95,7 +95,12 @@ TEST_F(ComparatorEntries, TheAnswersFollowTheClassesAndTheLevel) {
     const std::vector<Case> cases = {
         {"approval, unchanged", kApproval, same, 0, 1, 0, ""},
         {"approval, blank lines after %%EOF", kApproval,
-         [](const Signed& s) { return s.bytes + "\n \r\n%stray\n"; }, 0, 1, 0, ""},
+         [](const Signed& s) { return s.bytes + "\n \r\n"; }, 0, 1, 0, ""},
+        // Bytes that form no revision are a change, one no level forbids.
+        {"approval, a stray line after %%EOF", kApproval,
+         [](const Signed& s) { return s.bytes + "\n%stray\n"; }, 1, 0, 0, ""},
+        {"P 2, a stray line after %%EOF", kP2, [](const Signed& s) { return s.bytes + "%stray\n"; },
+         1, 0, 1, ""},
         // No level binds an approval: the change is the revision changes state, the report
         // says it is not allowed.
         {"approval, page content", kApproval, Content, 1, 0, 0, ""},

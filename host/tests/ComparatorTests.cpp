@@ -29,6 +29,11 @@ ChangeReport Report(const std::string& bytes) {
 
 using Strings = std::vector<std::string>;
 
+// A reference with /Data naming the catalogue, as a FieldMDP reference may carry it.
+std::string WithData(std::string references) {
+    return references.insert(references.find("/TransformMethod"), "/Data 1 0 R ");
+}
+
 // One change after the signature, and the class it is.
 // The file with a revision whose trailer names a new information dictionary.
 std::string WithInfo(const Signed& s, const std::string& title) {
@@ -242,12 +247,21 @@ TEST(Comparator, ReadersShowTheForbiddenChanges) {
     }
 }
 
-TEST(Comparator, WhatFollowsTheLastEofWithoutObjectsIsNoChange) {
+// Blanks after the last "%%EOF" are no change; other bytes that define nothing are named, and
+// no level forbids them.
+TEST(Comparator, WhatFollowsTheLastEofWithoutObjects) {
     Signed s = Sign(Unsigned(), Levels()[1]);
-    for (const char* tail : {"\n", "\r\n  \n\t", "%stray comment\n", "garbage line\n", "1 0 R\n"}) {
+    for (const char* tail : {"\n", "\r\n  \n\t"}) {
         SCOPED_TRACE(tail);
         EXPECT_TRUE(Report(s.bytes + tail).Unchanged());
         EXPECT_FALSE(tarv::host::sig::ContinuesAfter(s.bytes + tail, s.end));
+    }
+    for (const char* tail : {"%stray comment\n", "garbage line\n", "1 0 R\n", "\n\nx"}) {
+        SCOPED_TRACE(tail);
+        const ChangeReport r = Report(s.bytes + tail);
+        EXPECT_EQ(r.allowed, Strings{"bytes after the signed revision not covered"});
+        EXPECT_EQ(r.notAllowed, Strings{});
+        EXPECT_TRUE(tarv::host::sig::ContinuesAfter(s.bytes + tail, s.end));
     }
     EXPECT_TRUE(tarv::host::sig::ContinuesAfter(s.bytes + kTail, s.end));
     EXPECT_TRUE(tarv::host::sig::ContinuesAfter(Update(s, {{7, "null"}}), s.end));
@@ -262,6 +276,20 @@ TEST(Comparator, ChangesTogetherAndChangesThatAreNone) {
     };
     const Level p2 = Levels()[2];
     const Level lock{"approval locking Name", kLockName, false};
+    const Level lockData{"approval locking Name, with /Data", WithData(kLockName), false};
+    const Level lockOtherData{"approval locking Other, with /Data",
+                              WithData(" /Reference [ << /Type /SigRef /TransformMethod /FieldMDP"
+                                       " /TransformParams << /Action /Include /Fields [(Other)]"
+                                       " /V /1.2 >> >> ]"),
+                              false};
+    auto fillName = [](const Signed& s) {
+        return Update(s, {{5, NameField("Bob")},
+                          {8, Form("<< /Font << /F1 19 0 R >> >>", Text(5, "Bob"))}});
+    };
+    auto addStore = [](const Signed& s) {
+        return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS 142 0 R")},
+                          {142, "<< /Certs [] /VRI << >> >>"}});
+    };
     const std::vector<Case> cases = {
         {"a new signature and the page content",
          p2,
@@ -280,6 +308,11 @@ TEST(Comparator, ChangesTogetherAndChangesThatAreNone) {
          {},
          {"fields"}},
         {"an unlocked change beside a lock", lock, Changes()[1].apply, {"annotations"}, {}},
+        // A lock's /Data names the document it was made over; the fields it names decide.
+        {"a locked field filled, the lock with /Data", lockData, fillName, {}, {"fields"}},
+        {"an unlocked field filled, the lock with /Data", lockOtherData, fillName,
+         {"form filling"}, {}},
+        {"the security store after a lock with /Data", lockData, addStore, {"security store"}, {}},
         {"a second signature after a lock",
          lock,
          [](const Signed& s) { return Update(s, NewSignature(s)); },

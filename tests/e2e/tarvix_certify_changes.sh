@@ -58,22 +58,22 @@ shows() { # FILE TEXT: what a reader shows of the page
 # Approvals.
 failed=0
 sign base.pdf a.pdf --field Sig1
-expect a.pdf 0 Sig1 "Sig1: valid (" "unchanged"
+expect a.pdf 0 Sig1 "Sig1: valid." "Unchanged since it was signed."
 change a.pdf a-content.pdf content
 shows a-content.pdf "Changed text"
-expect a-content.pdf 1 Sig1 "Sig1: valid (" "changed: not allowed (page content)"
+expect a-content.pdf 1 Sig1 "Sig1: valid." "Changed since it was signed: not allowed (page content)"
 change a.pdf a-tail.pdf tail
 has "$(qpdf --show-object=4 --filtered-stream-data a-tail.pdf 2>/dev/null)" "Appended text" ||
   bad "a-tail.pdf: qpdf does not read the appended content"
-expect a-tail.pdf 1 Sig1 "Sig1: valid (" "changed: not allowed (bytes after the signed revision)"
+expect a-tail.pdf 1 Sig1 "Sig1: valid." "Changed since it was signed: not allowed (bytes after the signed revision)"
 printf '\n%%%% a stray line\n' | cat a.pdf - >a-stray.pdf
-expect a-stray.pdf 0 Sig1 "Sig1: valid (" "unchanged"
+expect a-stray.pdf 0 Sig1 "Sig1: valid." "Changed since it was signed: bytes after the signed revision not covered."
 sign a.pdf a-second.pdf
-expect a-second.pdf 0 Sig1 "Sig1: valid (" "changed: signing"
-expect a-second.pdf 0 Signature1 "Signature1: valid (" "unchanged"
+expect a-second.pdf 0 Sig1 "Sig1: valid." "Changed since it was signed: signing"
+expect a-second.pdf 0 Signature1 "Signature1: valid." "Unchanged since it was signed."
 change a.pdf a-form.pdf form
 shows a-form.pdf "Bob"
-expect a-form.pdf 0 Sig1 "Sig1: valid (" "changed: form filling"
+expect a-form.pdf 0 Sig1 "Sig1: valid." "Changed since it was signed: form filling"
 [ $failed -eq 0 ] && echo "ok: approvals"
 
 # Certifications made here (t) and by the independent signer (p), at each level.
@@ -84,31 +84,31 @@ for n in 1 2 3; do
     failed=0
     doc=$who$n
     qpdf --check $doc.pdf >/dev/null 2>&1 || bad "$doc.pdf: qpdf --check"
-    expect $doc.pdf 0 Sig1 "Sig1: valid (" "unchanged"
+    expect $doc.pdf 0 Sig1 "Sig1: valid." "Unchanged since it was signed."
     # Allowed changes, each still valid and named.
     if [ "$n" -ge 2 ]; then
       change $doc.pdf $doc-form.pdf form
-      expect $doc-form.pdf 0 Sig1 "Sig1: valid (" "changed: form filling"
+      expect $doc-form.pdf 0 Sig1 "Sig1: valid." "Changed since it was signed: form filling"
       sign $doc.pdf $doc-signed.pdf
-      expect $doc-signed.pdf 0 Sig1 "Sig1: valid (" "changed: signing"
-      expect $doc-signed.pdf 0 Signature1 "Signature1: valid (" "unchanged"
+      expect $doc-signed.pdf 0 Sig1 "Sig1: valid." "Changed since it was signed: signing"
+      expect $doc-signed.pdf 0 Signature1 "Signature1: valid." "Unchanged since it was signed."
       sign $doc.pdf $doc-visible.pdf --rect 1:100,100,200,140
-      expect $doc-visible.pdf 0 Sig1 "Sig1: valid (" "changed: signing"
+      expect $doc-visible.pdf 0 Sig1 "Sig1: valid." "Changed since it was signed: signing"
     else
       change $doc.pdf $doc-form.pdf form
-      expect $doc-form.pdf 1 Sig1 "changed: not allowed (form filling)"
+      expect $doc-form.pdf 1 Sig1 "Changed since it was signed: not allowed (form filling)"
     fi
     change $doc.pdf $doc-annot.pdf annot
     if [ "$n" -eq 3 ]; then
-      expect $doc-annot.pdf 0 Sig1 "Sig1: valid (" "changed: annotations"
+      expect $doc-annot.pdf 0 Sig1 "Sig1: valid." "Changed since it was signed: annotations"
     else
-      expect $doc-annot.pdf 1 Sig1 "changed: not allowed (annotations)"
+      expect $doc-annot.pdf 1 Sig1 "Changed since it was signed: not allowed (annotations)"
     fi
     # Forbidden changes.
     for kind in "content|page content" "resources|page resources" "rotate|pages" \
       "redefine|page resources" "tail|bytes after the signed revision"; do
       change $doc.pdf $doc-${kind%%|*}.pdf "${kind%%|*}"
-      expect $doc-${kind%%|*}.pdf 1 Sig1 "changed: not allowed (${kind#*|})"
+      expect $doc-${kind%%|*}.pdf 1 Sig1 "Changed since it was signed: not allowed (${kind#*|})"
     done
     [ $failed -eq 0 ] && echo "ok: certified at P $n by $who"
   done

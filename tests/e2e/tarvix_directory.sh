@@ -50,13 +50,13 @@ while IFS='|' read -r name fields doc status verdict ossl; do
   fi
   [ $failed = 0 ] && echo "ok: $name"
 done <<CASES
-a trusted root|, "trust": 96, "usage": 1|ann|0|valid (validity 4)|-purpose any
-the anchor bit alone|, "trust": 64, "usage": 1|ann|1|signer not verified|
-the identity bit alone|, "trust": 32, "usage": 1|ann|1|signer not verified|
-usage 0|, "trust": 96, "usage": 0|ann|1|signer not verified|
-no usage counts as one|, "trust": 96|ann|0|valid (validity 4)|
-a policy the signer carries|, "trust": 96, "usage": 1, "policy": ["1.2.3.4"]|ann|0|valid (validity 4)|-explicit_policy -policy 1.2.3.4
-a policy the signer lacks|, "trust": 96, "usage": 1, "policy": ["1.2.3.4"]|bob|1|invalid (validity 2)|-explicit_policy -policy 1.2.3.4
+a trusted root|, "trust": 96, "usage": 1|ann|0|valid.|-purpose any
+the anchor bit alone|, "trust": 64, "usage": 1|ann|1|signer not verified.|
+the identity bit alone|, "trust": 32, "usage": 1|ann|1|signer not verified.|
+usage 0|, "trust": 96, "usage": 0|ann|1|signer not verified.|
+no usage counts as one|, "trust": 96|ann|0|valid.|
+a policy the signer carries|, "trust": 96, "usage": 1, "policy": ["1.2.3.4"]|ann|0|valid.|-explicit_policy -policy 1.2.3.4
+a policy the signer lacks|, "trust": 96, "usage": 1, "policy": ["1.2.3.4"]|bob|1|invalid.|-explicit_policy -policy 1.2.3.4
 CASES
 
 # The directory through the script objects over a book of people.

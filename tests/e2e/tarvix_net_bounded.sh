@@ -35,7 +35,7 @@ while IFS='|' read -r name kind address; do
     [ $status -eq 1 ] || bad "$name: status $status: $err"
     [ ! -e "stamped-$n.pdf" ] || bad "$name: stamped-$n.pdf was written"
   else
-    [ $status -eq 1 ] && has "$out" "Signature1: " && ! has "$out" ": valid (" ||
+    [ $status -eq 1 ] && has "$out" "Signature1: " && ! has "$out" ": valid." ||
       bad "$name: status $status: $out"
   fi
   [ $failed -eq 0 ] && echo "ok: $name (peak $peak kB)"

@@ -42,7 +42,7 @@ while IFS='|' read -r name in field opts checks; do
       -purpose any -out /dev/null >cms.log 2>&1 || bad "$name: openssl cms -verify: $(cat cms.log)"
   fi
   v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
-  has "$v" "$field: valid (validity 4), signer \"Sign Road Signer\"" || bad "$name: verify: $v"
+  has "$v" "$field: valid. Signed by \"Sign Road Signer\"" || bad "$name: verify: $v"
   sha256sum -c --quiet inputs.sum >/dev/null 2>&1 || bad "$name: an input changed"
   [ $failed -eq 0 ] && echo "ok: $name"
 done <<'EOF'
@@ -93,10 +93,10 @@ else
   # trusted), and the verified time-stamp's time stands for the stated signing time
   # ("QvkHandler:SigVerificationTime" 2 by default); without that root it is not valid.
   v=$("$tarvix" verify out.pdf --trust root.pem --trust "$work/tsa/tsa-ca.pem" 2>&1)
-  has "$v" ", time-stamped D:20" && has "$v" ", validated at the time-stamp's time D:20" ||
+  has "$v" ", proven by a time-stamp; judged at the time-stamp's time." ||
     bad "time-stamped: tarvix verify says $v"
   v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
-  has "$v" ", time-stamp not valid (its authority chains to no trusted anchor), validated at the signing time the signature claims D:20" ||
+  has "$v" ", not proven: time-stamp not valid (its authority chains to no trusted anchor); judged at the signing time it claims." ||
     bad "time-stamped, its authority not trusted: tarvix verify says $v"
 fi
 kill $tsa 2>/dev/null
@@ -106,7 +106,7 @@ rm -f out.pdf
 out=$("$tarvix" sign plain.pdf -o out.pdf --password-file password 2>&1); s=$?
 [ $s -eq 0 ] || bad "the last-used ID: status $s: $out"
 v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
-has "$v" "Signature1: valid (validity 4), signer \"Sign Road Signer\"" || bad "the last-used ID: verify: $v"
+has "$v" "Signature1: valid. Signed by \"Sign Road Signer\"" || bad "the last-used ID: verify: $v"
 
 # A signed document signed again: a second field beside the first, both valid; the signed
 # field itself is refused.
@@ -117,7 +117,7 @@ out=$("$tarvix" sign signed.pdf -o out2.pdf --password-file password 2>&1); s=$?
 qpdf --check out2.pdf >qpdf.log 2>&1 || bad "signed again: qpdf --check: $(tail -3 qpdf.log)"
 pdfsig out2.pdf 2>&1 | grep -q "Signature #2" || bad "signed again: pdfsig lists one signature"
 v=$("$tarvix" verify out2.pdf --trust root.pem 2>&1); s=$?
-[ $s -eq 0 ] && has "$v" "Signature1: valid (validity 4)" && has "$v" "Signature2: valid (validity 4)" ||
+[ $s -eq 0 ] && has "$v" "Signature1: valid." && has "$v" "Signature2: valid." ||
   bad "signed again: verify: status $s: $v"
 cmp -s out.pdf signed.pdf || bad "signed again: the input changed"
 rm -f out2.pdf

@@ -29,7 +29,7 @@ for level in 1 2 3; do
     qpdf --check out.pdf >qpdf.log 2>&1 || bad "P $level: qpdf --check: $(tail -3 qpdf.log)"
     pdfsig out.pdf 2>&1 | grep -q "Signature #2" || bad "P $level: pdfsig lists one signature"
     v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
-    has "$v" "Signature2: valid (validity 4)" || bad "P $level: verify: $v"
+    has "$v" "Signature2: valid." || bad "P $level: verify: $v"
   fi
   sha256sum -c --quiet cert.sum >/dev/null 2>&1 || bad "P $level: cert.pdf changed"
   [ $failed -eq 0 ] && echo "ok: certified at P $level, signed again"
@@ -58,10 +58,10 @@ EOF
 openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile root.pem \
   -purpose any -out /dev/null >cms.log 2>&1 || bad "padding: openssl cms -verify: $(cat cms.log)"
 v=$("$tarvix" verify signed.pdf --trust root.pem 2>&1); s=$?
-[ $s -eq 0 ] && has "$v" "Signature1: valid (validity 4)" || bad "padding: the signed file: $s: $v"
+[ $s -eq 0 ] && has "$v" "Signature1: valid." || bad "padding: the signed file: $s: $v"
 v=$("$tarvix" verify padded.pdf --trust root.pem 2>&1); s=$?
 [ $s -eq 1 ] && has "$v" "Signature1: " && has "$v" "SigDict /Contents padding" ||
   bad "padding: verify: status $s: $v"
-has "$v" "valid (validity 4)" && bad "padding: verify reads valid: $v"
+has "$v" ": valid." && bad "padding: verify reads valid: $v"
 [ $failed -eq 0 ] && echo "ok: a non-zero padding byte"
 exit $fail

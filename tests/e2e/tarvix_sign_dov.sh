@@ -37,7 +37,7 @@ else
   openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile signer.pem \
     -purpose any -out /dev/null >cms.log 2>&1 || bad "openssl cms -verify: $(cat cms.log)"
   v=$("$tarvix" verify out.pdf --trust signer.pem 2>&1)
-  has "$v" "Signature1: valid (validity 4), signer \"Legacy Road Signer\"" || bad "verify: $v"
+  has "$v" "Signature1: valid. Signed by \"Legacy Road Signer\"" || bad "verify: $v"
   # Trusting only the file's other certificate does not make the signer valid.
   v=$("$tarvix" verify out.pdf --trust root.pem 2>&1)
   has "$v" "Signature1: valid" && bad "verify trusting another root: $v"
@@ -48,7 +48,7 @@ rm -f out.pdf
 out=$("$tarvix" sign plain.pdf -o out.pdf --password-file password 2>&1); s=$?
 [ $s -eq 0 ] || bad "the last-used legacy ID: status $s: $out"
 v=$("$tarvix" verify out.pdf --trust signer.pem 2>&1)
-has "$v" "Signature1: valid (validity 4), signer \"Legacy Road Signer\"" ||
+has "$v" "Signature1: valid. Signed by \"Legacy Road Signer\"" ||
   bad "the last-used legacy ID: verify: $v"
 
 # Files the password or the reader refuses: nothing written.

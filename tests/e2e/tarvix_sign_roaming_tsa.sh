@@ -63,7 +63,7 @@ else
 fi
 expect_options "time-stamped" "[$timestamp_none, $revocation]"
 v=$("$tarvix" verify ts.pdf --trust "$keys/ca.pem" --trust "$work/tsa/tsa-ca.pem" 2>&1)
-has "$v" "Signature1: valid" && has "$v" "time-stamped" || bad "time-stamped: verify: $v"
+has "$v" "Signature1: valid" && has "$v" "proven by a time-stamp" || bad "time-stamped: verify: $v"
 [ $failed -eq 0 ] && echo "ok: the server's CMS gains the local time-stamp token"
 
 # Without --tsa, in the same profile: no Timestamp option, the server decides.

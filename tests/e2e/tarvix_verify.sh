@@ -44,10 +44,10 @@ cmp -s "$work/valid.pdf" "$work/changed.pdf" && bad "the byte was not changed"
 for f in valid expired; do
   qpdf --check "$work/$f.pdf" >/dev/null || bad "$f: qpdf --check"
 done
-# case | file | trusted root | --online | profile | status | line | "digest" | "idPriv" | the
-# handler's text.  Each case runs in a fresh profile of its own, so that nothing one run
-# fetched or kept decides another, unless it names one.
-while IFS='|' read -r name file root online profile status line digest idpriv text; do
+# case | file | trusted root | --online | profile | status | the line's status and signer |
+# the time it was judged at | the rest of the line.  Each case runs in a fresh profile of its
+# own, so that nothing one run fetched or kept decides another, unless it names one.
+while IFS='|' read -r name file root online profile status head judged rest; do
   [ -z "$name" ] && continue
   args=()
   [ -n "$root" ] && args=(--trust "$work/$root")
@@ -62,10 +62,15 @@ while IFS='|' read -r name file root online profile status line digest idpriv te
   out=$("$tarvix" verify "$work/$file" "${args[@]}" 2>"$work/stderr")
   s=$?
   [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out $(cat "$work/stderr")"
-  # The signing time the dictionary states.
-  when=$(grep -ao '/M (D:[0-9]*Z)' "$work/$file" | head -1 | sed 's|/M (\(.*\))|\1|')
-  [ "$out" = "Sig1: $line, time $when, digest $digest, idPriv $idpriv, validated at the signing time the signature claims $when, unchanged: $text" ] ||
+  # The signing time the dictionary states, as the line writes it.
+  when=$(grep -ao '/M (D:[0-9]*Z)' "$work/$file" | head -1 |
+    sed 's|/M (D:\(....\)\(..\)\(..\)\(..\)\(..\)\(..\)Z)|\1-\2-\3 \4:\5:\6 UTC|')
+  [ "$out" = "Sig1: $head at $when, a time the signature claims, not proven; judged at $judged. $rest" ] ||
     bad "$name: line \"$out\""
+  # Offline, one line says revocation went unchecked, and no download failure is shown.
+  if [ -z "$online" ]; then
+    grep -q "CRL download error" "$work/stderr" && bad "$name: download errors: $(cat "$work/stderr")"
+  fi
   # The responder is asked only with --online.
   now=$(cat "$work/responder/requests.log" 2>/dev/null | wc -l)
   if [ -n "$online" ]; then
@@ -75,18 +80,23 @@ while IFS='|' read -r name file root online profile status line digest idpriv te
   fi
   [ $fail -eq 0 ] && echo "ok: $name"
 done <<EOF2
-valid|valid.pdf|root.pem|||0|valid (validity 4), signer "Road Signer"|7|11|The document has not been modified since it was signed. The signer's identity is assumed valid.
-one byte changed|changed.pdf|root.pem|||1|invalid (validity 2), signer "Road Signer"|6|11|The document has been altered since it was signed. The signer's identity is assumed valid.
-untrusted root|valid.pdf|other-root.pem|||1|signer not verified (validity 3), signer "Road Signer"|7|5|The document has not been modified since it was signed. The signer's certificate chains to an untrusted root.
-no root trusted|valid.pdf||||1|signer not verified (validity 3), signer "Road Signer"|7|5|The document has not been modified since it was signed. The signer's certificate chains to an untrusted root.
-expired signer|expired.pdf|root.pem|||1|signer not verified (validity 3), signer "Road Expired"|7|3|The document has not been modified since it was signed. The certificate has expired.
-good, online|good.pdf|pki/ca.pem|on||0|valid (validity 4), signer "Good Leaf"|7|12|The document has not been modified since it was signed. The signer's identity is valid.
-revoked, online|revoked.pdf|pki/ca.pem|on||1|invalid (validity 2), signer "Revoked Leaf"|7|4|The document has not been modified since it was signed. The signer's certificate has been revoked.
-good, not online|good.pdf|pki/ca.pem|||1|signer not verified (validity 3), signer "Good Leaf"|7|13|The document has not been modified since it was signed. The signer's identity is assumed valid.
-revoked, not online|revoked.pdf|pki/ca.pem|||1|signer not verified (validity 3), signer "Revoked Leaf"|7|13|The document has not been modified since it was signed. The signer's identity is assumed valid.
-the user's own ID|own.pdf|root.pem||own|0|valid (validity 4), signer "Road Signer"|7|10|The document has not been modified since it was signed. You are the signer.
-that ID not the user's|own.pdf|root.pem|||0|valid (validity 4), signer "Road Signer"|7|11|The document has not been modified since it was signed. The signer's identity is assumed valid.
+valid|valid.pdf|root.pem|||0|valid. Signed by "Road Signer"|the signing time it claims|Unchanged since it was signed. The signer's identity is assumed valid. [validity 4, digest 7, idPriv 11]
+one byte changed|changed.pdf|root.pem|||1|invalid. Signed by "Road Signer"|the signing time it claims|Altered: the signed bytes do not match the signature. The signer's identity is assumed valid. [validity 2, digest 6, idPriv 11]
+untrusted root|valid.pdf|other-root.pem|||1|signer not verified. Signed by "Road Signer"|the signing time it claims|Unchanged since it was signed. The signer's certificate chains to an untrusted root. [validity 3, digest 7, idPriv 5]
+no root trusted|valid.pdf||||1|signer not verified. Signed by "Road Signer"|the signing time it claims|Unchanged since it was signed. The signer's certificate chains to an untrusted root. [validity 3, digest 7, idPriv 5]
+expired signer|expired.pdf|root.pem|||1|signer not verified. Signed by "Road Expired"|the current time|Unchanged since it was signed. The certificate has expired. [validity 3, digest 7, idPriv 3]
+good, online|good.pdf|pki/ca.pem|on||0|valid. Signed by "Good Leaf"|the signing time it claims|Unchanged since it was signed. The signer's identity is valid. [validity 4, digest 7, idPriv 12]
+revoked, online|revoked.pdf|pki/ca.pem|on||1|invalid. Signed by "Revoked Leaf"|the signing time it claims|Unchanged since it was signed. The signer's certificate has been revoked. [validity 2, digest 7, idPriv 4]
+good, not online|good.pdf|pki/ca.pem|||1|signer not verified. Signed by "Good Leaf"|the signing time it claims|Unchanged since it was signed. The signer's identity is assumed valid. [validity 3, digest 7, idPriv 13]
+revoked, not online|revoked.pdf|pki/ca.pem|||1|signer not verified. Signed by "Revoked Leaf"|the signing time it claims|Unchanged since it was signed. The signer's identity is assumed valid. [validity 3, digest 7, idPriv 13]
+the user's own ID|own.pdf|root.pem||own|0|valid. Signed by "Road Signer"|the signing time it claims|Unchanged since it was signed. You are the signer. [validity 4, digest 7, idPriv 10]
+that ID not the user's|own.pdf|root.pem|||0|valid. Signed by "Road Signer"|the signing time it claims|Unchanged since it was signed. The signer's identity is assumed valid. [validity 4, digest 7, idPriv 11]
 EOF2
+# Offline, revocation that went unchecked is said once, with what asks the servers.
+export TARVIX_HOME=$(mktemp -d -p "$work")
+"$tarvix" verify "$work/good.pdf" --trust "$work/pki/ca.pem" >/dev/null 2>"$work/stderr"
+[ "$(grep -c "revocation was not checked because the run is offline (--online asks the servers)" "$work/stderr")" -eq 1 ] ||
+  bad "offline: not one line saying revocation was not checked: $(cat "$work/stderr")"
 # The trust was for the run only: the handler committed its preferences, and no file of the
 # profile holds the key or the certificate (its bytes, in hex or in Base64).
 grep -q "QvkHandler" "$TARVIX_HOME/Preferences/Security.prefs" || bad "the handler's preferences were not saved"

@@ -16,7 +16,7 @@ blank_pdf plain.pdf
 "$tarvix" sign plain.pdf -o certified.pdf --id ann.p12 --password-file password --certify 2 \
   >sign.log 2>&1 || bad "certifying: $(cat sign.log)"
 
-certified="valid (validity 4)"
+certified=": valid."
 untrusted="The signer is not trusted for certifying."
 unanchored="chains to an untrusted root"
 while IFS='|' read -r trust usage expect; do

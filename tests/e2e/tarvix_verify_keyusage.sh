@@ -63,7 +63,7 @@ while IFS='|' read -r name file status want refuse; do
   fi
   [ $fail -eq 0 ] && echo "ok: $name"
 done <<EOF2
-may sign|digitalSignature.pdf|0|Sig1: valid (validity 4);signer "Signer digitalSignature";digest 7, idPriv 11|REASON
-keyEncipherment only|keyEncipherment.pdf|1|Sig1: invalid (validity 2);signer "Signer keyEncipherment";digest 7, idPriv 2;REASON|Sig1: valid
+may sign|digitalSignature.pdf|0|Sig1: valid.;Signed by "Signer digitalSignature";[validity 4, digest 7, idPriv 11]|REASON
+keyEncipherment only|keyEncipherment.pdf|1|Sig1: invalid.;Signed by "Signer keyEncipherment";[validity 2, digest 7, idPriv 2];REASON|Sig1: valid
 EOF2
 exit $fail

@@ -41,7 +41,7 @@ verify() {
   err=$(cat err)
 }
 verify two.pdf
-[ $s -eq 0 ] && has "$out" "Signature1: valid (" && has "$out" "Signature2: valid (" ||
+[ $s -eq 0 ] && has "$out" "Signature1: valid." && has "$out" "Signature2: valid." ||
   bad "two signatures: status $s: $out $err"
 
 # (a) One byte of the second revision changed: both signatures reported, exit 1.
@@ -55,7 +55,7 @@ verify certified-two.pdf
 intact=$(printf '%s\n' "$out" | grep '^Signature1: ')
 verify malformed.pdf
 [ $s -eq 1 ] && [ "$(printf '%s\n' "$out" | wc -l)" -eq 2 ] &&
-  [ "$(printf '%s\n' "$out" | head -1)" = "$intact" ] && has "$intact" "(validity" &&
+  [ "$(printf '%s\n' "$out" | head -1)" = "$intact" ] && has "$intact" "[validity" &&
   has "$out" "Signature2: unknown (the signature dictionary cannot be read: " ||
   bad "a malformed second signature: status $s: $out $err (intact: $intact)"
 
@@ -65,7 +65,7 @@ verify cut-one.pdf
 [ $s -eq 1 ] && [ "$out" = "object 6 0: unknown (the signature dictionary is cut off: the file ends inside it)" ] ||
   bad "cut inside the only /Contents: status $s: $out $err"
 verify cut-two.pdf
-[ $s -eq 1 ] && has "$out" "Signature1: valid (" &&
+[ $s -eq 1 ] && has "$out" "Signature1: valid." &&
   has "$out" "object 8 0: unknown (the signature dictionary is cut off: the file ends inside it)" ||
   bad "cut inside the second /Contents: status $s: $out $err"
 

@@ -28,7 +28,7 @@ import tempfile
 
 from asn1crypto import cms as cms_module
 
-LINE = re.compile(rb"^[^\n]+: (valid|invalid|signer not verified|unknown) \(")
+LINE = re.compile(rb"^[^\n]+: ((valid|invalid|signer not verified|unknown)\. |unknown \()")
 SANITIZER = re.compile(rb"AddressSanitizer|LeakSanitizer|runtime error:|UndefinedBehavior")
 
 
@@ -187,10 +187,10 @@ def run_one(tarvix, root, path, mode):
     if any(not LINE.match(l) for l in lines):
         return "%s: a line that is no signature's: %r" % (name, out)
     if mode == "fuzz":
-        if not lines or p.returncode == 0 or any(b": valid (" in l for l in lines):
+        if not lines or p.returncode == 0 or any(b": valid. " in l for l in lines):
             return "%s: exit %d: %r %r" % (name, p.returncode, out, err)
     else:
-        if p.returncode != 1 or len(lines) < 2 or sum(b": valid (" in l for l in lines) > 1:
+        if p.returncode != 1 or len(lines) < 2 or sum(b": valid. " in l for l in lines) > 1:
             return "%s: exit %d: %r %r" % (name, p.returncode, out, err)
     return None
 

@@ -312,6 +312,56 @@ write("archive-ocsp", sign(FORM, FIELD, good, good_key, NOW - DAY,
                            revinfo=archive([ROOT_CRL], [GOOD_OCSP]))[0])
 write("dss-revoked", with_dss(sign(FORM, FIELD, signer, signer_key, NOW)[0],
                               full, [CA_CRL_REVOKED, ROOT_CRL]))
+# A delegated responder (id-kp-OCSPSigning, id-pkix-ocsp-nocheck) of the CA, whose answer for
+# the good signer was made a minute before the signing and is next updated ten minutes later.
+responder_key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+responder = (x509.CertificateBuilder().subject_name(name("Times Responder")).issuer_name(ca.subject)
+             .public_key(responder_key.public_key()).serial_number(x509.random_serial_number())
+             .not_valid_before(at(2023, 1, 1)).not_valid_after(at(2038, 1, 1))
+             .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
+             .add_extension(x509.KeyUsage(digital_signature=True, content_commitment=False,
+                                          key_encipherment=False, data_encipherment=False,
+                                          key_agreement=False, key_cert_sign=False, crl_sign=False,
+                                          encipher_only=False, decipher_only=False), critical=True)
+             .add_extension(x509.ExtendedKeyUsage([x509.oid.ExtendedKeyUsageOID.OCSP_SIGNING]),
+                            critical=False)
+             .add_extension(x509.OCSPNoCheck(), critical=False)
+             .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(ca_key.public_key()),
+                            critical=False)
+             .sign(ca_key, hashes.SHA256()))
+SIGNED_AT = NOW
+DELEGATED_OCSP = (ocsp.OCSPResponseBuilder()
+                  .add_response(cert=good, issuer=ca, algorithm=hashes.SHA1(),
+                                cert_status=ocsp.OCSPCertStatus.GOOD,
+                                this_update=SIGNED_AT - datetime.timedelta(minutes=1),
+                                next_update=SIGNED_AT + datetime.timedelta(minutes=9),
+                                revocation_time=None, revocation_reason=None)
+                  .responder_id(ocsp.OCSPResponderEncoding.HASH, responder)
+                  .certificates([responder])
+                  .sign(responder_key, hashes.SHA256()).public_bytes(serialization.Encoding.DER))
+write("dss-ocsp-delegated", with_dss(sign(FORM, FIELD, good, good_key, SIGNED_AT)[0], full,
+                                     [ROOT_CRL], [DELEGATED_OCSP]))
+write("archive-ocsp-delegated", sign(FORM, FIELD, good, good_key, SIGNED_AT,
+                                     revinfo=archive([ROOT_CRL], [DELEGATED_OCSP]))[0])
+# The same responder's answer of three days ago, next updated two days ago: stale.
+STALE_OCSP = (ocsp.OCSPResponseBuilder()
+              .add_response(cert=good, issuer=ca, algorithm=hashes.SHA1(),
+                            cert_status=ocsp.OCSPCertStatus.GOOD, this_update=NOW - 3 * DAY,
+                            next_update=NOW - 2 * DAY, revocation_time=None, revocation_reason=None)
+              .responder_id(ocsp.OCSPResponderEncoding.HASH, responder)
+              .certificates([responder])
+              .sign(responder_key, hashes.SHA256()).public_bytes(serialization.Encoding.DER))
+write("dss-ocsp-stale", with_dss(sign(FORM, FIELD, good, good_key, SIGNED_AT)[0], full,
+                                 [ROOT_CRL], [STALE_OCSP]))
+# Tokens whose authority was not valid at their own time: expired a day ago, stamping an hour
+# ago; valid since 2020, stamping in 2019.
+write("stamp-authority-expired", sign(FORM, FIELD, good, good_key, NOW - DAY,
+                                      stamp=stamped(NOW - datetime.timedelta(hours=1),
+                                                    signer="tsa-expired"))[0])
+write("stamp-authority-early", sign(FORM, FIELD, good, good_key, NOW - DAY,
+                                    stamp=stamped(at(2019, 6, 1), signer="tsa"))[0])
+# Bytes after the signed revision's %%EOF that form no revision.
+write("good-trailing", plain_good + b"%appended after the signature, no revision\n")
 # The expired signer.
 in_validity = at(2021, 6, 15)
 write("expired-now", sign(FORM, FIELD, expired, expired_key, NOW - DAY)[0])
@@ -333,3 +383,87 @@ for level in (1, 2, 3):
 SIG2 = 3
 write("other-handler", sign(plain_good, SIG2, good, good_key, NOW, handler=b"Other.Handler")[0])
 write("certified-second", sign(plain_good, SIG2, good, good_key, NOW, mdp=2)[0])
+
+# Revocation for each reason, made by openssl ca under the same CA: a signer per reason,
+# revoked two days ago in the CA database, and the CRL openssl ca -gencrl writes from it.
+# Each signer signs three documents: a claimed time a second before the revocation, a
+# time-stamp an hour before it and one an hour after it (the CRL and the root's in the
+# signature's archive).
+REASONS = {"keyCompromise": "keyCompromise", "unspecified": "unspecified", "none": None,
+           "superseded": "superseded", "cessation": "cessationOfOperation",
+           "affiliation": "affiliationChanged", "hold": "certificateHold,holdInstructionReject"}
+rdir = os.path.join(work, "reasons")
+os.makedirs(os.path.join(rdir, "new"), exist_ok=True)
+open(os.path.join(rdir, "index.txt"), "w").close()
+open(os.path.join(rdir, "serial"), "w").write("4000\n")
+open(os.path.join(rdir, "crlnumber"), "w").write("10\n")
+save("reasons/ca", ca, ca_key)
+open(os.path.join(rdir, "ca.cnf"), "w").write("""[ ca ]
+default_ca = times
+[ times ]
+dir = %s
+database = $dir/index.txt
+new_certs_dir = $dir/new
+serial = $dir/serial
+crlnumber = $dir/crlnumber
+certificate = $dir/ca.pem
+private_key = $dir/ca.key.pem
+default_md = sha256
+default_crl_days = 30
+policy = anything
+unique_subject = no
+copy_extensions = none
+crl_extensions = crl_ext
+[ anything ]
+organizationName = optional
+commonName = supplied
+[ req ]
+distinguished_name = dn
+prompt = no
+[ dn ]
+CN = unused
+[ leaf ]
+basicConstraints = critical, CA:false
+keyUsage = critical, digitalSignature, nonRepudiation
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+[ crl_ext ]
+authorityKeyIdentifier = keyid
+""" % rdir)
+
+
+def openssl(*args):
+    subprocess.run(["openssl"] + list(args), check=True, capture_output=True)
+
+
+conf = os.path.join(rdir, "ca.cnf")
+signers = {}
+for short in REASONS:
+    base = os.path.join(rdir, short)
+    openssl("req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", base + ".key", "-subj",
+            "/O=Qvkline Times/CN=Revoked " + short, "-config", conf, "-out", base + ".csr")
+    openssl("ca", "-batch", "-config", conf, "-extensions", "leaf", "-in", base + ".csr", "-out",
+            base + ".pem", "-notext", "-startdate", "20230101000000Z", "-enddate", "20380101000000Z")
+    cert = x509.load_pem_x509_certificate(open(base + ".pem", "rb").read())
+    key = serialization.load_pem_private_key(open(base + ".key", "rb").read(), None)
+    signers[short] = (cert, key)
+# The revocations, as openssl ca -revoke writes them, dated two days ago.
+revoked_text = REVOKED_AT.strftime("%y%m%d%H%M%SZ")
+lines = []
+for line in open(os.path.join(rdir, "index.txt")).read().splitlines():
+    fields = line.split("\t")
+    short = next(s for s in REASONS if fields[5].endswith("CN=Revoked " + s))
+    reason = REASONS[short]
+    fields[0], fields[2] = "R", revoked_text + ("," + reason if reason else "")
+    lines.append("\t".join(fields))
+open(os.path.join(rdir, "index.txt"), "w").write("\n".join(lines) + "\n")
+openssl("ca", "-gencrl", "-config", conf, "-out", os.path.join(rdir, "crl.pem"))
+openssl("crl", "-in", os.path.join(rdir, "crl.pem"), "-outform", "DER", "-out",
+        os.path.join(rdir, "crl.der"))
+REASONS_ARCHIVE = archive([open(os.path.join(rdir, "crl.der"), "rb").read(), ROOT_CRL])
+for short, (cert, key) in signers.items():
+    for when, kw in (("claimed", {}),
+                     ("stamp-before", {"stamp": stamped(REVOKED_AT - datetime.timedelta(hours=1))}),
+                     ("stamp-after", {"stamp": stamped(REVOKED_AT + datetime.timedelta(hours=1))})):
+        write("reason-%s-%s" % (short, when),
+              sign(FORM, FIELD, cert, key, just_before, revinfo=REASONS_ARCHIVE, **kw)[0])

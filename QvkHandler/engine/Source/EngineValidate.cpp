@@ -22,6 +22,7 @@
 #include <HxUtil/HolderPtr.h>
 #include <HxUtil/Logger.h>
 
+#include <QvkHandler/Transports.h>
 #include <RizOre/CRizOreGlobal.h>
 #include <QvkHandler/RootPrefContext.h>
 #include <HxCrypt/AlgorithmIDParams.h>
@@ -111,20 +112,63 @@ private:
     std::vector<std::string>& lines_;
 };
 
-class RevocationLogCollector {
+// A revocation log line that tells of a download that failed.
+bool IsDownloadFailure(const std::string& line) {
+    return line.rfind("CRL download error", 0) == 0;
+}
+
+// The revocation log while it is installed: its lines go to the sink it is made with; it is
+// taken off on every way out.
+class InstalledRevocationLog {
 public:
-    RevocationLogCollector() : log_(1024) {
-        HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new TextVectorSink(lines));
-        log_.AddSink(sink);
+    InstalledRevocationLog(HxUtil::ILoggerSink* sink, uint32_t levels) : log_(1024) {
+        if (levels) log_.SetLevelMask(levels);
+        HxUtil::CHolderPtr<HxUtil::ILoggerSink> held(sink);
+        log_.AddSink(held);
         HxPKI::SetRevocationLog(&log_);
     }
-    ~RevocationLogCollector() { HxPKI::SetRevocationLog(nullptr); }
-    RevocationLogCollector(const RevocationLogCollector&) = delete;
-    RevocationLogCollector& operator=(const RevocationLogCollector&) = delete;
-    std::vector<std::string> lines;
+    ~InstalledRevocationLog() { HxPKI::SetRevocationLog(nullptr); }
+    InstalledRevocationLog(const InstalledRevocationLog&) = delete;
+    InstalledRevocationLog& operator=(const InstalledRevocationLog&) = delete;
 
 private:
     HxUtil::Logger log_;
+};
+
+// Collects every line logged during the validation.
+class RevocationLogCollector {
+public:
+    RevocationLogCollector() : log_(new TextVectorSink(lines), 0) {}
+    std::vector<std::string> lines;
+
+private:
+    InstalledRevocationLog log_;
+};
+
+// Offline, every download the revocation checkers try fails before it asks anything: those
+// failures are no news to the user and stay off the console, which shows the revocation log's
+// errors and warnings as ever; whether one was met is noted for the validation's verdict.
+class OfflineRevocationLog {
+public:
+    OfflineRevocationLog()
+        : log_(new Sink(refused), HxUtil::Logger::kError | HxUtil::Logger::kWarning) {}
+    bool refused = false;
+
+private:
+    class Sink : public HxUtil::ConsoleLoggerSink {
+    public:
+        explicit Sink(bool& refused) : HxUtil::ConsoleLoggerSink(false), refused_(refused) {}
+        void Write(const HxUtil::IConstText& line) override {
+            if (IsDownloadFailure(Utf8(line)))
+                refused_ = true;
+            else
+                HxUtil::ConsoleLoggerSink::Write(line);
+        }
+
+    private:
+        bool& refused_;
+    };
+    InstalledRevocationLog log_;
 };
 
 // Whether the host lets the revocation log go to the user ("FeatHFT" entry 5).
@@ -217,6 +261,9 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     std::unique_ptr<RevocationLogCollector> collector;
     if (returnRevInfo && HostAllowsRevocationLog())
         collector = std::make_unique<RevocationLogCollector>();
+    const bool offline = Qvkline::HostIsOffline();
+    std::unique_ptr<OfflineRevocationLog> offlineLog;
+    if (offline && !collector) offlineLog = std::make_unique<OfflineRevocationLog>();
     HxPKI::Context& context = Context();
     DiscardActiveSession(context);
     // Each validation says the failures of its servers anew.
@@ -292,12 +339,14 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         source = TimeSource::kTimeStamp;
     } else if (timeSetting == 2 && time) {
         const HxUtil::CTime at = session->GetVerificationTime().first;
-        source = at < *time || *time < at ? TimeSource::kStored : TimeSource::kClaimed;
+        // Only a document's validation data stores a time of its own.
+        source = store && (at < *time || *time < at) ? TimeSource::kStored : TimeSource::kClaimed;
     }
-    // A time the signature merely claims never shields a signer whose key was compromised:
-    // revoked so at the current time, it is revoked.
+    // A time nothing proves (claimed, or stored without a time-stamp) never shields a signer
+    // who is revoked or on hold now, whatever the reason: revoked at the current time, it is
+    // judged at the current time.
     if ((source == TimeSource::kClaimed || source == TimeSource::kStored) &&
-        !SignerRevokedForCompromise(*session)) {
+        !SignerRevoked(*session)) {
         const HxUtil::CTime now;
         std::pair<HxPKI::ValidityStatus, std::unique_ptr<HxPKI::IDocVerSession>> current;
         try {
@@ -306,13 +355,25 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         } catch (const HxUtil::ChainedException&) {
             // what cannot be checked now leaves the reading at the claimed time
         }
-        if (current.second && SignerRevokedForCompromise(*current.second)) {
+        if (current.second && SignerRevoked(*current.second)) {
             overall = current.first;
             session = std::move(current.second);
             source = TimeSource::kCurrent;
         } else if (store) {
             // The document keeps the record of the validation that stands.
             store->putInformation(value, &session->GetSigVerInfo());
+        }
+    } else if (source == TimeSource::kTimeStamp && ShouldRevalidateNow(overall, *session)) {
+        // A proven time that could not decide: the first session's validation data, judged
+        // again at the current time; that session stands from here on.
+        const HxUtil::CTime now;
+        try {
+            auto current = verify(&now, nullptr, session.get());
+            overall = current.first;
+            session = std::move(current.second);
+            source = TimeSource::kCurrent;
+        } catch (const HxUtil::ChainedException&) {
+            // what cannot be checked now leaves the reading at the time-stamp's time
         }
     }
 
@@ -335,6 +396,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     if (!TimeIsProven(*session) && GetIdPrivProperty(*status) != 4 && ExpiredNow(signer)) {
         SetIdPrivProperty(*status, 3);
         SetIdPrivReason(*status, "IDS_CertExpired");
+        source = TimeSource::kCurrent;
     }
     HxPKI::ICertGraph* graph = session->GetGraph();
     if (graph && SignerUsageRefused(signer)) SetIdPrivReason(*status, "IDS_NotAnSigningCert");
@@ -360,6 +422,15 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
             CHxText(DigestAlgorithmName(session->GetDigestAlgorithm()).c_str(), 0).Text());
         PutValidationTimes(*properties, *session, request->signingTime);
         PutTimeStampVerdict(*properties, *session, source);
+        if (graph)
+            if (const std::string rule = OCSPRefusal(*graph); !rule.empty())
+                properties->PutText("RevocationRefusal", CHxText(rule.c_str(), 0).Text());
+        // Revocation information the checkers would have fetched, had the host been online.
+        bool refused = offlineLog && offlineLog->refused;
+        if (offline && collector)
+            for (const std::string& line : collector->lines)
+                refused = refused || IsDownloadFailure(line);
+        if (refused) properties->PutBool("RevocationOffline", true);
         properties->PutBinary("sigValue", session->GetSignatureValue());
         if (returnRevInfo) {
             HxUtil::CCab revInfo;

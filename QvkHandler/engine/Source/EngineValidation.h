@@ -55,9 +55,13 @@ void PreferTimeStampTime(HxPKI::Context& context, HxPKI::IDocVerSession* session
 void AddDocumentEvidence(HxPKI::Context& context, HxPKI::IDocVerSession* session);
 // Whether the session's time is a verified time-stamp's.
 bool TimeIsProven(const HxPKI::IDocVerSession& session);
-// Whether a chain of the session's graph has its signer revoked for a reason no claimed time
-// may shield: key compromise (the signer's or a CA's), an unspecified reason or none.
-bool SignerRevokedForCompromise(HxPKI::IDocVerSession& session);
+// Whether the session's graph reads revoked (a certificate of its chains revoked or on hold,
+// for any reason), as the identity validity does.
+bool SignerRevoked(HxPKI::IDocVerSession& session);
+// Whether a validation at a proven time is to be made again at the current time: the overall
+// state is 2 or 3, the graph has a trusted chain, none is trusted and unrevoked, and the
+// session's time is a time-stamp's.
+bool ShouldRevalidateNow(uint32_t overall, HxPKI::IDocVerSession& session);
 // Whether the certificate's validity ended before now.
 bool ExpiredNow(const HxUtil::CMemBlob& certificate);
 // The time-stamp token's verdict: "TimeStampStatus" (0 valid, else not), "TimeStampTime" (PDF
@@ -65,6 +69,9 @@ bool ExpiredNow(const HxUtil::CMemBlob& certificate);
 // "VerifyTimeSource".
 void PutTimeStampVerdict(CHxCab& properties, const HxPKI::IDocVerSession& session,
                          TimeSource source);
+// Why an OCSP answer for a certificate of the signer's chain was refused: the rule it failed
+// (the first such error of the chain, from the signer up), "" when none was.
+std::string OCSPRefusal(HxPKI::ICertGraph& graph);
 // The name of a digest algorithm as scripts know it ("SHA256"), else its dotted identifier.
 std::string DigestAlgorithmName(const HxCrypt::CAlgorithmID& algorithm);
 

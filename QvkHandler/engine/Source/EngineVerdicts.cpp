@@ -5,12 +5,14 @@
 #include "EngineInternal.h"
 
 #include <HxPKI/PropAttributes.h>
+#include <HxPKI/Providers/OCSPRevChecker.h>
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/SigVerInfo.h>
 #include <RizOre/ExportedTables.h>
 
 #include <HxCrypt/Cert.h>
 #include <HxCrypt/OIDRows.h>
+#include <HxUtil/Exception.h>
 #include <HxUtil/Time.h>
 
 #include "CHxDate.h"
@@ -140,27 +142,16 @@ bool TimeIsProven(const HxPKI::IDocVerSession& session) {
     return session.GetVerificationTime().second == 1;
 }
 
-bool SignerRevokedForCompromise(HxPKI::IDocVerSession& session) {
+bool SignerRevoked(HxPKI::IDocVerSession& session) {
     HxPKI::ICertGraph* graph = session.GetGraph();
-    if (!graph) return false;
-    for (auto chain = graph->ChainsBegin(), end = graph->ChainsEnd(); !(chain == end); ++chain) {
-        auto signer = chain->LinksReverseBegin();
-        if (signer == chain->LinksReverseEnd()) continue;
-        if (HxPKI::SPIUtils::GetRevStatus(*signer) != HxPKI::kRevInvalid) continue;
-        HxUtil::CCab record = HxPKI::SPIUtils::GetResultCab(signer->GetResults());
-        if (!record.KnownKey("RevocationReason")) return true;
-        // unspecified, keyCompromise, cACompromise, aACompromise
-        switch (record.GetInt("RevocationReason")) {
-        case 0:
-        case 1:
-        case 2:
-        case 10:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
+    return graph && HxPKI::GetGraphRevocationStatus(*graph) == HxPKI::kRevInvalid;
+}
+
+bool ShouldRevalidateNow(uint32_t overall, HxPKI::IDocVerSession& session) {
+    HxPKI::ICertGraph* graph = session.GetGraph();
+    if ((overall != 2 && overall != 3) || !graph || !TimeIsProven(session)) return false;
+    return !(HxPKI::GetTrustedChains(*graph) == HxPKI::GetTrustedChainsEnd(*graph)) &&
+           HxPKI::GetTrustedChainsAlt(*graph) == HxPKI::GetTrustedChainsAltEnd(*graph);
 }
 
 bool ExpiredNow(const HxUtil::CMemBlob& certificate) {
@@ -190,6 +181,36 @@ void PutTimeStampVerdict(CHxCab& properties, const HxPKI::IDocVerSession& sessio
     const char* reason = cab.KnownKey("Reason") ? cab.GetString("Reason") : nullptr;
     properties.PutText("TimeStampReason",
                        CHxText(reason && *reason ? reason : "it cannot be checked", 0).Text());
+}
+
+std::string OCSPRefusal(HxPKI::ICertGraph& graph) {
+    namespace E = HxCrypt::OCSPError;
+    static const std::pair<uint32_t, const char*> kRules[] = {
+        {E::kNotTimeValid, "the OCSP answer is not valid at the time (thisUpdate, nextUpdate, "
+                           "clock skew or freshness)"},
+        {E::kInvalidSignature, "the OCSP answer's signature does not verify"},
+        {E::kNotAuthorized, "the OCSP answer's responder may not answer for the issuer"},
+        {E::kNotTrusted, "the OCSP answer's responder is not trusted"},
+        {E::kNoCheckRefused, "the OCSP answer's responder is marked no-check, which the settings "
+                             "refuse"},
+        {E::kNoCertHash, "the OCSP answer has no certHash"},
+        {E::kCertHashMismatch, "the OCSP answer's certHash does not match"},
+        {E::kResponderIsSubject, "the OCSP answer names the certificate as its own responder"},
+        {E::kNoResponder, "the OCSP answer's responder certificate is not found"},
+    };
+    const HxPKI::ChainIterator chain = SignerChain(graph);
+    if (chain == graph.ChainsEnd()) return "";
+    for (auto link = chain->LinksReverseBegin(), end = chain->LinksReverseEnd(); !(link == end);
+         ++link) {
+        HxUtil::CCab errors = HxPKI::SPIUtils::GetErrors(*link);
+        for (int32_t i = 0; errors.KnownKey(i); ++i) {
+            const auto* e = dynamic_cast<const HxUtil::SimpleException*>(
+                static_cast<HxUtil::ChainedException*>(errors.GetCustom(i)->Get()));
+            for (const auto& [code, rule] : kRules)
+                if (e && e->Code() == code) return rule;
+        }
+    }
+    return "";
 }
 
 std::string DigestAlgorithmName(const HxCrypt::CAlgorithmID& algorithm) {

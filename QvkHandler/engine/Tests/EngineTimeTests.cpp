@@ -1,8 +1,8 @@
 // The time a signature is judged at, its time-stamp and the evidence it and its document carry,
 // over the documents of tests/e2e/verify-times.py (a PKI of python3-cryptography, time-stamp
 // tokens signed by openssl for the authorities of tests/support/tsp/make_tsa.sh): a claimed time
-// never shields a signer revoked for key compromise, a verified time-stamp's time replaces the
-// claimed one, a token that does not verify says why, the CRLs and OCSP answers of /DSS and of
+// never shields a revoked signer, whatever the reason, a verified time-stamp's time replaces the
+// claimed one, a token that does not verify (its authority not valid at its time too) says why, the CRLs and OCSP answers of /DSS and of
 // the signature's archive are offline evidence, and an expired signer needs a time-stamp.
 #include "EngineTestSupport.h"
 
@@ -67,6 +67,9 @@ TEST_F(EngineTimes, EachDocumentIsJudgedAtTheTimeItProves) {
         {"stamp-other-data", 2, false, 11, kClaimed, 1, "it covers other data", ""},
         {"stamp-untrusted", 2, false, 11, kClaimed, 2, "chains to no trusted anchor", ""},
         {"stamp-flipped", 2, false, 11, kClaimed, 1, "its signature does not verify", ""},
+        {"stamp-authority-expired", 2, false, 11, kClaimed, 1, "authority expired at its time", ""},
+        {"stamp-authority-early", 2, false, 11, kClaimed, 1, "authority not yet valid at its time",
+         ""},
         {"stamp-good", 2, false, 11, kStamp, 0, "", ""},
         {"stamp-good", 0, false, 11, kCurrent, 0, "", ""},
         // Offline evidence the document and the signature carry.
@@ -75,10 +78,20 @@ TEST_F(EngineTimes, EachDocumentIsJudgedAtTheTimeItProves) {
         {"dss-crls", 2, true, 11, kClaimed, kNone, "", ""},
         {"dss-ocsp", 2, false, 12, kClaimed, kNone, "", ""},
         {"archive-ocsp", 2, false, 12, kClaimed, kNone, "", ""},
+        // A delegated responder of the signer's CA, below the anchor, with a fresh answer.
+        {"dss-ocsp-delegated", 2, false, 12, kClaimed, kNone, "", ""},
+        {"archive-ocsp-delegated", 2, false, 12, kClaimed, kNone, "", ""},
         // The expired signer: only a verified time-stamp inside its validity helps.
-        {"expired-now", 2, false, 3, kClaimed, kNone, "", "IDS_CertExpired"},
-        {"expired-backdated", 2, false, 3, kClaimed, kNone, "", "IDS_CertExpired"},
+        {"expired-now", 2, false, 3, kCurrent, kNone, "", "IDS_CertExpired"},
+        {"expired-backdated", 2, false, 3, kCurrent, kNone, "", "IDS_CertExpired"},
         {"expired-stamped", 2, false, 12, kStamp, 0, "", ""},
+        // Revoked for a reason other than key compromise a second after the claimed time: a
+        // claimed time shields no reason; a time-stamp before the revocation proves the
+        // signature, one after it does not.
+        {"reason-superseded-claimed", 2, false, 4, kCurrent, kNone, "", ""},
+        {"reason-hold-claimed", 2, false, 4, kCurrent, kNone, "", ""},
+        {"reason-hold-stamp-before", 2, false, 12, kStamp, 0, "", ""},
+        {"reason-hold-stamp-after", 2, false, 4, kStamp, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " at setting " + std::to_string(c.timeSetting) +

@@ -541,6 +541,10 @@ void Exchange(const Kind& kind, const HxPKI::URL& url, const HxUtil::IConstMem& 
 
 } // namespace
 
+bool HostIsOffline() {
+    return HostSaysOffline();
+}
+
 void SetHTTPCredentialServices(HTTPCredentialServices services) {
     Services() = std::move(services);
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the time-stamp authorities of the tests in a folder of their own, with openssl:
 #   tsa-ca        root CA of the authorities (its openssl ca database in ca.db/)
-#   tsa           the authority: extendedKeyUsage critical timeStamping, SAN URI:http://tsa.example/
+#   tsa           the authority: extendedKeyUsage critical timeStamping, SAN URI:http://tsa.example/,
+#                 valid since 2020-01-01
 #   tsa-noncrit   timeStamping, not critical
 #   tsa-two       timeStamping and serverAuth
 #   tsa-expired   a good authority whose validity ended yesterday
@@ -77,10 +78,16 @@ subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
 CNF
 
-for ca in tsa-ca other-ca; do
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$ca.key" \
-        -subj "/O=Time-Stamp Tests/CN=$ca" -days 3650 -config ca.cnf -extensions ca_ext \
-        -out "$ca.pem" 2>/dev/null
+# The authorities are valid since 2020 (their CAs since 2015), so that tokens of earlier
+# chosen times come from an authority already valid then.
+for ca in tsa-ca:root other-ca:other; do
+    name=${ca%%:*} section=${ca#*:}
+    openssl req -new -newkey rsa:2048 -nodes -keyout "$name.key" \
+        -subj "/O=Time-Stamp Tests/CN=$name" -config ca.cnf -out "$name.csr" 2>/dev/null
+    openssl ca -batch -selfsign -preserveDN -config ca.cnf -name "$section" -keyfile "$name.key" \
+        -extensions ca_ext -in "$name.csr" -out "$name.pem" -notext \
+        -startdate 20150101000000Z -days 3650 2>/dev/null
+    rm -f "$name.csr"
 done
 
 issue() { # name subject extensions ca-section [ca options]
@@ -92,12 +99,13 @@ issue() { # name subject extensions ca-section [ca options]
         -out "$name.pem" -notext "$@" 2>/dev/null
     rm -f "$name.csr"
 }
-issue tsa "/O=Time-Stamp Tests/CN=Test TSA" tsa_ext root
-issue tsa-noncrit "/O=Time-Stamp Tests/CN=Non-critical TSA" noncrit_ext root
-issue tsa-two "/O=Time-Stamp Tests/CN=Two-purpose TSA" two_ext root
+since="-startdate 20200101000000Z"
+issue tsa "/O=Time-Stamp Tests/CN=Test TSA" tsa_ext root $since
+issue tsa-noncrit "/O=Time-Stamp Tests/CN=Non-critical TSA" noncrit_ext root $since
+issue tsa-two "/O=Time-Stamp Tests/CN=Two-purpose TSA" two_ext root $since
 issue tsa-expired "/O=Time-Stamp Tests/CN=Expired TSA" tsa_ext root \
     -startdate "$(date -u -d '-30 days' +%Y%m%d%H%M%SZ)" -enddate "$(date -u -d '-1 day' +%Y%m%d%H%M%SZ)"
-issue tsa-other "/O=Time-Stamp Tests/CN=Untrusted TSA" tsa_ext other
+issue tsa-other "/O=Time-Stamp Tests/CN=Untrusted TSA" tsa_ext other $since
 for n in tsa-ca other-ca tsa tsa-noncrit tsa-two tsa-expired tsa-other; do
     openssl x509 -in "$n.pem" -outform DER -out "$n.der"
 done

@@ -74,6 +74,17 @@ int32_t ChainModelStatus(HxPKI::LinkIterator subject, const HxPKI::LinkIterator&
     return issuance < revoked ? HxPKI::kRevValid : HxPKI::kRevInvalid;
 }
 
+// Whether a trusted chain of the responder's graph ends in the issuer itself or in a
+// certificate the issuer issued.
+bool AnswersForIssuer(HxPKI::ICertGraph& graph, const HxUtil::CMemBlob& issuer) {
+    for (auto chain = HxPKI::GetTrustedChains(graph); !(chain == HxPKI::GetTrustedChainsEnd(graph)); ++chain) {
+        int n = 0;
+        for (auto l = chain->LinksReverseBegin(); !(l == chain->LinksReverseEnd()) && n < 2; ++l, ++n)
+            if (HxUtil::EqualMem(l->GetCertificate(), issuer)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void OCSPRevChecker::RecordError(HxPKI::IChainLink& link, int32_t line) {
@@ -241,6 +252,11 @@ bool OCSPRevChecker::CheckResponder(const OCSPBasicResponse& basic, const OCSPCe
                         break;
                     }
                 }
+            // Below an anchor that is not the certificate's issuer, the issuer answering for
+            // itself, or a responder it delegated (RFC 6960 4.2.2.2), stands where a responder
+            // issued by the anchor would.
+            if (graph && depth == 0 && AnswersForIssuer(*graph, id.getIssuerCertificate().getEncoded()))
+                depth = 2;
             if (depth == 1) {
                 accepted = V == HxPKI::kRevValid;
             } else if (depth == 2) {
@@ -276,6 +292,7 @@ bool OCSPRevChecker::CheckResponder(const OCSPBasicResponse& basic, const OCSPCe
     if (accepted) ResetErrors(link);
     return accepted;
 }
+
 
 int32_t OCSPRevChecker::CheckResponse(const OCSPResponse& response, const OCSPCertID& id,
                                       HxPKI::LinkIterator subjectPos, HxPKI::LinkIterator end,

@@ -21,6 +21,7 @@
 #include <HxPKI/URL.h>
 
 #include <HxCrypt/CMSSignedData.h>
+#include <HxCrypt/Cert.h>
 #include <HxCrypt/CryptHelpers.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/TSP.h>
@@ -151,6 +152,34 @@ const char* AuthorityFailure(HxPKI::IDocVerSession* session) {
     return "its authority's status is unknown";
 }
 
+// Why the authority could not stamp at the token's time: a certificate of its chain (the
+// trusted chains of the nested verification, else the authority's own certificate) was not
+// valid at that moment; "" when one chain was valid throughout.
+std::string AuthorityOutsideValidity(HxPKI::IDocVerSession* session, const HxUtil::CMemBlob& tsa,
+                                     const HxUtil::CTime& at) {
+    const char* why = "";
+    auto judge = [&](const HxUtil::CMemBlob& der) {
+        const CCert cert(der);
+        if (at < cert.getNotBefore()) return "authority not yet valid at its time";
+        if (cert.getNotAfter() < at) return "authority expired at its time";
+        return "";
+    };
+    HxPKI::ICertGraph* graph = session ? session->GetGraph() : nullptr;
+    if (graph && !(HxPKI::GetTrustedChains(*graph) == HxPKI::GetTrustedChainsEnd(*graph))) {
+        for (auto chain = HxPKI::GetTrustedChains(*graph), end = HxPKI::GetTrustedChainsEnd(*graph);
+             !(chain == end); ++chain) {
+            const char* first = "";
+            for (auto link = chain->LinksReverseBegin(), last = chain->LinksReverseEnd();
+                 !(link == last) && !*first; ++link)
+                first = judge(link->GetCertificate());
+            if (!*first) return "";
+            if (!*why) why = first;
+        }
+        return why;
+    }
+    return judge(tsa);
+}
+
 // The nested verification and the verdict; status holds what was reached when a cancel
 // ends it.  A token that is not valid says why under "Reason".
 int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
@@ -192,7 +221,17 @@ int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
             status = (r >= HxPKI::kStatusInvalid && r <= HxPKI::kStatusTrouble)
                          ? r
                          : HxPKI::kStatusValid;
-            if (status != HxPKI::kStatusValid) reason = AuthorityFailure(session);
+            if (status != HxPKI::kStatusValid) {
+                reason = AuthorityFailure(session);
+            } else {
+                // A key may stamp only while its certificate (and its chain) is valid: the
+                // authority's word for its own time counts only then.
+                reason = AuthorityOutsideValidity(session, cert, token.getGenTime());
+                if (!reason.empty()) {
+                    status = HxPKI::kStatusInvalid;
+                    if (session) session->SetStatus(HxPKI::kStatusInvalid);
+                }
+            }
         }
     }
     HxUtil::CCab& cab = result.GetCab();

@@ -26,6 +26,7 @@
 
 #include <TsaTestSupport.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,16 @@ std::string LowerHex(const HxUtil::IConstMem& m) {
     for (char& c : h)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return h;
+}
+
+// A genTime for tst_token.py, that many days before now.
+std::string DaysAgo(int days) {
+    const std::time_t t = std::time(nullptr) - std::time_t(days) * 86400;
+    std::tm u{};
+    gmtime_r(&t, &u);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%SZ", &u);
+    return text;
 }
 
 // How the test transport answers: the responder's reply, that reply twice, or the user's
@@ -323,9 +334,17 @@ TEST_F(TspProp, ChecksAsOneTable) {
     } cases[] = {
         {"good", "reply:tsa", true, 0, 0},
         {"over another value", R"({"data_hex": "00"})", true, 1, 0, "it covers other data"},
-        {"expired authority, accepted", "reply:tsa-expired", true, 0, 0},
-        {"expired authority, refused", "reply:tsa-expired", false, 2, 0,
-         "its authority's certificate is not valid"},
+        {"expired authority, stamped in its validity, accepted",
+         "{" + signed_ + R"(, "signers": ["tsa-expired"], "gen_time": ")" + DaysAgo(10) + "\"}",
+         true, 0, 0},
+        {"expired authority, stamped in its validity, refused",
+         "{" + signed_ + R"(, "signers": ["tsa-expired"], "gen_time": ")" + DaysAgo(10) + "\"}",
+         false, 2, 0, "its authority's certificate is not valid"},
+        {"authority expired at its time", "reply:tsa-expired", true, 1, 0,
+         "authority expired at its time"},
+        {"authority not yet valid at its time",
+         "{" + signed_ + R"(, "signers": ["tsa"], "gen_time": "20190101000000Z"})", true, 1, 0,
+         "authority not yet valid at its time"},
         {"untrusted authority", "reply:tsa-other", true, 2, 0,
          "its authority chains to no trusted anchor"},
         {"untrusted authority, expired refused", "reply:tsa-other", false, 2, 0,

@@ -109,6 +109,10 @@ public:
 
 // ("http" and "https") x ("CRL", "OCSP", "TSP", "CERT", "SOAP").
 void RegisterHTTPTransports();
+
+// Whether the host's network service says it is offline (ready, and not online): the HTTP
+// transports then fail with kNotConnected before asking anything.
+bool HostIsOffline();
 // ("ldap") x ("CRL", "CERT").
 void RegisterLDAPTransports();
 
