@@ -22,8 +22,7 @@
 #include "net/NetService.h"
 #include "pdf/QelHandles.h"
 #include "prefs/PrefsStore.h"
-#include "sig/Comparator.h"
-#include "sig/ModPolicy.h"
+#include "sig/Judgement.h"
 #include "sig/TelvorSigning.h"
 #include "ui/Script.h"
 
@@ -122,30 +121,10 @@ std::string OtherHandler(tarv::pdf::Document& pdf, const FoundSignature& s) {
            shown(subFilter);
 }
 
-// Whether the signature certifies (holds a DocMDP reference) although another signature of
-// the document was made before it: a certification must be the first signature.
-bool CertifiesAfterAnother(tarv::pdf::Document& pdf, const FoundSignature& s,
-                           const std::vector<FoundSignature>& all) {
-    try {
-        const tarv::pdf::Object dict = pdf.Resolve(s.value);
-        if (!tarv::host::sig::HasDocMDPReference(pdf, dict)) return false;
-        const int64_t end = tarv::host::sig::SignedEndOf(pdf, dict);
-        for (const FoundSignature& other : all) {
-            if (other.value.kind == tarv::pdf::Kind::Null || &other == &s) continue;
-            const int64_t otherEnd = tarv::host::sig::SignedEndOf(pdf, pdf.Resolve(other.value));
-            if (otherEnd > 0 && otherEnd < end) return true;
-        }
-    } catch (const std::exception&) {
-        // a dictionary that cannot be read has its own line
-    }
-    return false;
-}
-
 // The line of a signature its field reaches, validated through the handler's record; ok tells
 // whether it is valid and followed by no change its level forbids.
 std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::Document& pdf,
-                          const FoundSignature& s, const std::vector<FoundSignature>& all,
-                          bool& ok) {
+                          const FoundSignature& s, bool& ok) {
     tarv::host::sig::FieldValidation v =
         tarv::host::sig::ValidateFieldWith(rec, doc, s.field, false);
     const std::string signer = TextEntry(v.stateCab, "Name");
@@ -156,13 +135,11 @@ std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::D
         ReadSigInfo(doc, tarv::host::sig::FieldByName(doc, s.field, &widget));
     tarv::host::sig::ChangeReport changes;
     try {
-        changes = tarv::host::sig::ReportChanges(pdf, s.value);
+        changes = tarv::host::sig::JudgeSignature(pdf, s.value).report;
     } catch (const std::exception& e) {
         changes.failure = e.what();
     }
     changes = WithModState(std::move(changes), states);
-    if (CertifiesAfterAnother(pdf, s, all))
-        changes.notAllowed.push_back("certification after another signature");
     ok = v.validity == kValid && !changes.Forbidden();
     char head[96];
     std::snprintf(head, sizeof head, " (validity %d)", v.validity);
@@ -274,7 +251,7 @@ int VerifyCommand(int argc, char** argv) {
             std::string line, why = s.problem;
             if (s.inField && why.empty()) why = OtherHandler(pdf, s);
             if (s.inField && why.empty())
-                why = Guarded([&] { line = ValidatedLine(*rec, doc, pdf, s, found, ok); });
+                why = Guarded([&] { line = ValidatedLine(*rec, doc, pdf, s, ok); });
             // Nothing read from a file that changed under the reading counts.
             if (std::string changed = ChangedFile(pdf); !changed.empty()) {
                 why = changed;

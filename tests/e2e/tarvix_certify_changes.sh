@@ -4,7 +4,8 @@
 # and certified at P 1, 2 and 3, and certified by an independent signer (pikepdf and openssl
 # cms); then one change is appended to each, as an attacker or a form filler would, and judged
 # by qpdf, pdftotext and pdfinfo.  Each file is verified in a fresh profile with --trust: the
-# line names the change, and the exit status is 1 exactly when a change is not allowed.
+# line names the change, and the exit status is 1 exactly when a change is not allowed (the
+# signature then reads invalid, an approval too).
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -61,11 +62,11 @@ sign base.pdf a.pdf --field Sig1
 expect a.pdf 0 Sig1 "Sig1: valid (" "unchanged"
 change a.pdf a-content.pdf content
 shows a-content.pdf "Changed text"
-expect a-content.pdf 1 Sig1 "Sig1: valid (" "changed: not allowed (page content)"
+expect a-content.pdf 1 Sig1 "Sig1: invalid (" "changed: not allowed (page content)"
 change a.pdf a-tail.pdf tail
 has "$(qpdf --show-object=4 --filtered-stream-data a-tail.pdf 2>/dev/null)" "Appended text" ||
   bad "a-tail.pdf: qpdf does not read the appended content"
-expect a-tail.pdf 1 Sig1 "Sig1: valid (" "changed: not allowed (bytes after the signed revision)"
+expect a-tail.pdf 1 Sig1 "Sig1: invalid (" "changed: not allowed (bytes after the signed revision)"
 printf '\n%%%% a stray line\n' | cat a.pdf - >a-stray.pdf
 expect a-stray.pdf 0 Sig1 "Sig1: valid (" "unchanged"
 sign a.pdf a-second.pdf

@@ -75,7 +75,7 @@ the security store alone after P 1|dss-p1.pdf||0|Sig1: valid (validity 4);change
 the security store alone after P 2|dss-p2.pdf||0|Sig1: valid (validity 4);changed: security store
 the security store alone after P 3|dss-p3.pdf||0|Sig1: valid (validity 4);changed: security store
 another handler's signature after one of ours|other-handler.pdf||1|Sig1: valid (validity 4);Sig2: unknown (signed by another handler: /Filter /Other.Handler, /SubFilter /orvq.pkcs7.detached)
-a certification after an approval|certified-second.pdf||1|Sig1: valid (validity 4);Sig2: ;not allowed (certification after another signature)
+a certification after an approval|certified-second.pdf||1|Sig1: invalid (validity 2);not allowed (catalogue);Sig2: ;not allowed (certification after another signature)
 TABLE
 
 # A certification must be the document's first signature: tarvix sign --certify of a signed
