@@ -12,13 +12,7 @@ tarvix=$1 src=$2
 helper="$src/tests/e2e/certify-changes.py"
 
 # The PKI of tarvix_verify.sh (a root and a signer it issued), the signer's ID for tarvix sign.
-{
-  $PY "$src/tests/e2e/openssl-signed.py" "$src" "$work" &&
-    openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key.pem -certfile root.pem \
-      -name "Road Signer" -passout pass:signer-pass -out signer.p12
-} >pki.log 2>&1 || { cat pki.log; echo "FAIL: the PKI"; exit 1; }
-printf 'signer-pass\n' >password
-chmod 600 password
+road_signer_id
 $PY "$helper" base base.pdf || { echo "FAIL: base.pdf"; exit 1; }
 qpdf --check base.pdf >/dev/null 2>&1 || bad "base.pdf: qpdf --check"
 
