@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The viewer says what tarvix verify says: over the documents of the verdict tests (the
 # signatures made by openssl of tarvix_verify.sh, the changes after approvals and certifications
-# of tarvix_certify_changes.sh, the times, time-stamps and evidence of tarvix_verify_times.sh),
+# of tarvix_certify_changes.sh, damaged second signatures as tarvix_verify_robust.sh makes them,
+# the times, time-stamps and evidence of tarvix_verify_times.sh),
 # the validation alert, the signature panel and the signature properties of every signature read
 # the status and the class of later changes that verify prints (views-agree.py compares them).
 set -u
@@ -40,6 +41,12 @@ for doc in a t1 t2 t3 p2; do
     docs+=($doc-$kind)
   done
 done
+# tarvix_verify_robust.sh's damaged second signatures: cut inside its /Contents, and its
+# dictionary made unreadable after a certification.
+robust() { $PY "$src/tests/e2e/verify-robust.py" "$@"; }
+robust truncate a-second.pdf cut-second.pdf && robust malform t2-signed.pdf malformed.pdf ||
+  bad "the damaged files"
+docs+=(cut-second malformed)
 for d in "${docs[@]}"; do cases+=("$work/$d.pdf:$work/root.pem"); done
 
 # tarvix_verify_times.sh's documents, its root and time-stamp authority trusted, offline.
