@@ -1,9 +1,9 @@
 // The stand-in's judgement of a document's certification: the default handler validates the
-// certification field (no interaction), and the comparator tells whether anything after the
-// certified revision changed what the certification's level forbids.
+// certification field (no interaction), and the judgement of what followed the certified revision
+// (Judgement.h) tells whether anything changed what the certification's level forbids.
 #include "CertificationCheck.h"
 
-#include "Comparator.h"
+#include "Judgement.h"
 #include "FormFields.h"
 #include "Sig.h"
 #include "core/Host.h"
@@ -48,7 +48,7 @@ bool CertificationValidates(TarvPDDoc doc, TarvQelObj field) {
         tarv::pdf::Document& pdf = *pdf::DocRec(pdf::PDRec(doc).qel).doc;
         const tarv::pdf::Object sigDict = DocMDPSignature(pdf);
         if (sigDict.kind != tarv::pdf::Kind::Ref) return false;
-        return !ReportChanges(pdf, sigDict).Forbidden();
+        return !JudgeSignature(pdf, sigDict).Forbidden();
     });
 }
 

@@ -352,6 +352,11 @@ bool ContinuesAfter(std::string_view bytes, int64_t signedEnd) {
     return tail.revisionsEnd > static_cast<size_t>(signedEnd) || tail.uncovered;
 }
 
+int64_t RevisionsEnd(std::string_view bytes, int64_t signedEnd) {
+    if (signedEnd <= 0 || static_cast<size_t>(signedEnd) > bytes.size()) return signedEnd;
+    return static_cast<int64_t>(TailOf(bytes, static_cast<size_t>(signedEnd)).revisionsEnd);
+}
+
 SignatureChanges ChangesAfter(Document& doc, const Object& sigDict, const PolicyReader& policy) {
     SignatureChanges out;
     Object sig;

@@ -29,6 +29,9 @@ Comparison CompareRevisions(const std::shared_ptr<const std::string>& bytes, int
 // Whether the file goes on after the signed revision: a later revision, or bytes after the
 // last "%%EOF" other than blanks.
 bool ContinuesAfter(std::string_view bytes, int64_t signedEnd);
+// Where the revisions the comparator compares end: after the last revision beyond the signed
+// one, or signedEnd when no revision follows it.
+int64_t RevisionsEnd(std::string_view bytes, int64_t signedEnd);
 
 // What changed after one signature's signed revision, in the classes a user reads.
 struct ChangeReport {

@@ -1,9 +1,10 @@
-// The signature plug-in's questions about one signed field, answered by the modification
-// comparator ("TelvorHFT" 10, "TelvorPrivHFT" 9), the file's revisions and cross-reference
+// The signature plug-in's questions about one signed field, answered by the judgement of what
+// followed the signature that tarvix verify prints ("TelvorHFT" 10, "TelvorPrivHFT" 9,
+// Judgement.h), the file's revisions and cross-reference
 // ("TelvorPrivHFT" 7, 8, 16); the field's own view ("TelvorHFT" 26, "TarvView" 37); and the
 // document-tool entries the signing of a field uses ("CoreTool" 17, 326).
 #include "Comparator.h"
-#include "FormFields.h"
+#include "Judgement.h"
 #include "ModPolicy.h"
 
 #include "core/Host.h"
@@ -39,24 +40,25 @@ int32_t ChangedAfterSignature(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
         Object sig = SigDictOf(pd, field, doc);
         if (sig.kind != Kind::Dict) return 0;
         if (!doc->Source()) return 1; // a comparator error counts as changed
-        return ContinuesAfter(doc->Source()->View(), SignedEndOf(*doc, sig)) ? 1 : 0;
+        return ContinuesAfter(doc->Source()->View(), SignedEndOf(*doc, sig)) ||
+                       CertifiesAfterAnother(*doc, sig)
+                   ? 1
+                   : 0;
     });
 }
 
-// 1 when the later revisions change nothing the comparator sees, 2 when the certification's
-// level or a lock forbids a change, 0 otherwise (an update of the security store or of the
-// document information is a change, one every level allows).
+// 1 when nothing followed the signature that the judgement names, 2 when it names a change no
+// level, certification or lock allows (a certification after another signature too), 0
+// otherwise (an update of the security store or of the document information is a change, one
+// every level allows).
 int32_t ChangeKind(TarvPDDoc pd, TarvQelObj field, TarvQelObj) {
     return pdf::Guard([&] {
         tarv::pdf::Document* doc = nullptr;
         Object sig = SigDictOf(pd, field, doc);
         if (sig.kind != Kind::Dict || !doc->Source()) return 0;
-        SignatureChanges c = ChangesAfter(*doc, sig, &PolicyOf);
-        if (!c.changed) return 1;
-        // When the signed revision could not be read, the file's own certification binds.
-        bool binds = c.limits.docMDP != 0 || !c.limits.locks.empty() ||
-                     (!c.report.failure.empty() && DocMDPSignature(*doc).kind != Kind::Null);
-        return !c.byLimits.allowed && binds ? 2 : 0;
+        const Judgement j = JudgeSignature(*doc, sig);
+        if (!j.changed) return 1;
+        return j.Forbidden() ? 2 : 0;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ModReport.h"
 
 #include "FormFields.h"
+#include "Judgement.h"
 #include "ModPolicy.h"
 #include "RevisionCache.h"
 #include "RevisionModel.h"
@@ -178,23 +179,44 @@ int32_t OtherChanges(const RevisionModel& a, const RevisionModel& b) {
     return n;
 }
 
+// Whether the report's items show a class of change the judgement names (Comparator.h).
+bool Shows(const ModificationReport& r, const std::string& cls) {
+    if (cls == "form filling" || cls == "signing" || cls == "fields") return !r.fields.empty();
+    if (cls == "annotations") return !r.annots.empty();
+    if (cls == "page content" || cls == "page resources" || cls == "pages") return !r.pages.empty();
+    if (cls == "catalogue") return r.otherChanges > 0 || !r.attachments.empty();
+    return false; // the information, the security store, bytes after the revisions, ...
+}
+
 } // namespace
 
 ModificationReport ReportModifications(Document& doc, const Object& sigDict) {
+    const Judgement judged = JudgeSignature(doc, sigDict);
+    if (!judged.report.failure.empty()) throw std::runtime_error(judged.report.failure);
+    ModificationReport r;
+    if (!judged.changed) return r;
     const int64_t signedEnd = SignedEndOf(doc, sigDict);
     auto bytes = doc.Source();
     if (!bytes || signedEnd <= 0 || static_cast<size_t>(signedEnd) > bytes->size())
         throw std::runtime_error("the signed revision is not part of the file");
-    RevisionCache& revisions = RevisionCache::Of(bytes);
-    const int64_t end = static_cast<int64_t>(bytes->size());
-    auto before = revisions.Open(signedEnd), after = revisions.Open(end);
-    const RevisionModel& a = revisions.Model(signedEnd);
-    const RevisionModel& b = revisions.Model(end);
-    ModificationReport r;
-    DiffFields(a, b, r);
-    DiffPages(a, b, *before, *after, r);
-    DiffAttachments(*before, *after, r);
-    r.otherChanges = OtherChanges(a, b);
+    // The revisions the judgement compared: bytes after the last one are no revision.
+    const int64_t end = RevisionsEnd(bytes->View(), signedEnd);
+    if (end > signedEnd) {
+        RevisionCache& revisions = RevisionCache::Of(bytes);
+        auto before = revisions.Open(signedEnd), after = revisions.Open(end);
+        const RevisionModel& a = revisions.Model(signedEnd);
+        const RevisionModel& b = revisions.Model(end);
+        DiffFields(a, b, r);
+        DiffPages(a, b, *before, *after, r);
+        DiffAttachments(*before, *after, r);
+        r.otherChanges = OtherChanges(a, b);
+    }
+    // Every class the judgement names has its lines: one that no item shows is another change.
+    int32_t unshown = 0;
+    for (const auto* classes : {&judged.report.allowed, &judged.report.notAllowed})
+        for (const std::string& cls : *classes)
+            if (!Shows(r, cls)) ++unshown;
+    r.otherChanges += unshown;
     return r;
 }
 

@@ -1,8 +1,10 @@
 // What changed after one signature, item by item, for the signature-properties dialog: the
 // form fields by full name with the pages of their widgets, the annotations (but widgets) by
 // page and subtype, the pages added, deleted and changed, the embedded files by name, and a
-// count of other changes (catalogue entries and the form dictionary).  The signed revision is
-// the file up to the end of the signature's byte range; the current one is the whole file.
+// count of other changes (catalogue entries, the form dictionary, and every class of change
+// the judgement of the signature names that no item shows).  It itemizes the judgement that
+// tarvix verify prints (Judgement.h): nothing when that finds nothing, over the same revisions
+// (the signed one, the file up to the end of the signature's byte range, and the last one).
 #pragma once
 #include "pdf/Document.h"
 
@@ -42,8 +44,7 @@ struct ModificationReport {
 };
 
 // The report for the signature dictionary sigDict of doc.  Throws (tarv::pdf::Error,
-// std::runtime_error) when either revision cannot be read or the signed revision is no
-// prefix of the file.
+// std::runtime_error) when the judgement cannot compare the revisions or either cannot be read.
 ModificationReport ReportModifications(tarv::pdf::Document& doc, const tarv::pdf::Object& sigDict);
 
 } // namespace tarv::host::sig

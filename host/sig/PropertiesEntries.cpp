@@ -2,9 +2,9 @@
 // through its handler's record ("TelvorHFT" 49), the modification report since a signature
 // ("TelvorPrivHFT" 15, from ModReport.h), the document's legal information (35, which the
 // stand-in only records), whether a signature covers a byte range of the document (37), the
-// signed form data of an XFA form (49: the stand-in has no XFA data) and whether the file
-// goes on after a signature (50).
-#include "Comparator.h"
+// signed form data of an XFA form (49: the stand-in has no XFA data) and whether anything
+// followed a signature (50), both by the judgement tarvix verify prints (Judgement.h).
+#include "Judgement.h"
 #include "ModPolicy.h"
 #include "ModReport.h"
 #include "Sig.h"
@@ -166,7 +166,7 @@ TarvBool32 ChangedSince(TarvPDDoc pd, TarvQelObj field) {
         tarv::pdf::Document* doc = nullptr;
         Object sig = SigDictOf(pd, field, doc);
         if (sig.kind != Kind::Dict || !doc->Source()) return 1;
-        return ContinuesAfter(doc->Source()->View(), SignedEndOf(*doc, sig)) ? 1 : 0;
+        return JudgeSignature(*doc, sig).changed ? 1 : 0;
     });
 }
 

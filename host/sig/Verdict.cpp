@@ -1,5 +1,7 @@
 #include "Verdict.h"
 
+#include "Judgement.h"
+
 #include "FormFields.h"
 #include "ModPolicy.h"
 #include "cab/Cabinets.h"
@@ -27,27 +29,6 @@ std::string Joined(const std::vector<std::string>& parts) {
     for (const std::string& p : parts)
         out += (out.empty() ? "" : ", ") + p;
     return out;
-}
-
-// Whether the signature certifies (holds a DocMDP reference) although another signature of
-// the document was made before it: a certification must be the first signature.
-bool CertifiesAfterAnother(Document& pdf, const Object& sigValue) {
-    try {
-        const Object dict = pdf.Resolve(sigValue);
-        if (!HasDocMDPReference(pdf, dict)) return false;
-        const int64_t end = SignedEndOf(pdf, dict);
-        for (const FormField& f : ListFields(pdf)) {
-            const Object* v = f.type == "Sig" ? f.field.node->Find("V") : nullptr;
-            if (!v) continue;
-            const Object other = pdf.Resolve(*v);
-            if (other.kind != Kind::Dict || other.node == dict.node) continue;
-            const int64_t otherEnd = SignedEndOf(pdf, other);
-            if (otherEnd > 0 && otherEnd < end) return true;
-        }
-    } catch (const std::exception&) {
-        // a dictionary that cannot be read is judged by its own validation
-    }
-    return false;
 }
 
 } // namespace
@@ -87,15 +68,14 @@ Verdict JudgeSignature(TarvPDDoc doc, Document& pdf, TarvQelObj field, const Obj
     v.validity = validity;
     v.states = ReadSigInfo(doc, field);
     try {
-        v.changes = ReportChanges(pdf, sigValue);
+        // The one judgement the signature plug-in answers the signature layer with.
+        v.changes = JudgeSignature(pdf, sigValue).report;
     } catch (const std::exception& e) {
         v.changes.failure = e.what();
     }
     // A state that says changes invalidated the signature is a change no level allows.
     if (v.states.Invalidated() && !v.changes.Forbidden())
         v.changes.notAllowed.push_back("changes that invalidate the signature");
-    if (CertifiesAfterAnother(pdf, sigValue))
-        v.changes.notAllowed.push_back("certification after another signature");
     return v;
 }
 

@@ -8,7 +8,7 @@
 // alert that the user pressed: 'Butt' 1, 'LegB' 2, 'Okay' or none 0.
 // signature-details asks the signature layer's private table about the field's last validation
 // as the signature panel does (its time stamp, the signer's revocation check, trust through
-// longer chains only) and prints the answers, the time-stamp authority's chain as the
+// longer chains only, the validity, icon and modification state it shows) and prints the answers, the time-stamp authority's chain as the
 // Certificate objects handed to the script value; signer-chain shows the signer's chain.
 #include "OpenSignatures.h"
 
@@ -17,6 +17,8 @@
 #include "BundleRun.h"
 #include "Report.h"
 #include "Verify.h"
+#include "VerifyLine.h"
+#include "cab/Cabinets.h"
 #include "core/Host.h"
 #include "net/NetService.h"
 #include "pdf/QelHandles.h"
@@ -138,6 +140,28 @@ std::vector<std::string> CertificateLines(TarvKsVal cell) {
     return lines;
 }
 
+// What the signature panel shows of the field's last validation, from its signature
+// information ("PrivRizOreHFT" 9): the validity, the status icon, the modification state and
+// its text.
+std::string PanelLine(const StepField& f, const std::string& name) {
+    namespace cab = tarv::host::cab;
+    auto& h = tarv::host::Host::Get();
+    TarvHFT t = h.Lookup(h.Atom("PrivRizOreHFT"), 0x10000, "Core");
+    TarvCab info = t ? TarvEntry<TarvPrivRizOre::GetSigInfoCabProc>(
+                           t, TarvPrivRizOre::kGetSigInfoCab)(f.doc, f.field)
+                     : nullptr;
+    auto integer = [&](const char* key) {
+        const cab::Entry* e = info ? cab::Find(cab::Resolve(info), key) : nullptr;
+        return e && e->value.type == kTarvCabInt ? e->value.i : -1;
+    };
+    const std::string line = name + ": panel validity " + std::to_string(integer("ds")) +
+                             "; icon " + std::to_string(integer("ORVQ:sigIconState")) +
+                             "; modification " + std::to_string(integer("ORVQ:modState")) +
+                             "; text \"" + TextEntry(info, "ORVQ:modPropTextState") + "\"";
+    if (info) cab::DestroyCab(&cab::Resolve(info));
+    return line;
+}
+
 std::string RunDetailsStep(const ui::ViewerStep& step, const StepField& f) {
     auto& h = tarv::host::Host::Get();
     TarvHFT t = h.Lookup(h.Atom("PrivRizOreHFT"), 0x10000, "Core");
@@ -172,6 +196,7 @@ std::string RunDetailsStep(const ui::ViewerStep& step, const StepField& f) {
     const int32_t alt = TarvEntry<P::AltTrustOnlyProc>(t, P::kGetVerificationTime)(f.doc, f.field,
                                                                                  f.widget);
     PrintLine(name + ": trusted only through longer chains " + std::to_string(alt));
+    PrintLine(PanelLine(f, name));
     return {};
 }
 

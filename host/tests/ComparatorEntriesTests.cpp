@@ -101,11 +101,13 @@ TEST_F(ComparatorEntries, TheAnswersFollowTheClassesAndTheLevel) {
          [](const Signed& s) { return s.bytes + "\n%stray\n"; }, 1, 0, 0, ""},
         {"P 2, a stray line after %%EOF", kP2, [](const Signed& s) { return s.bytes + "%stray\n"; },
          1, 0, 1, ""},
-        // No level binds an approval: the change is the revision changes state, the report
-        // says it is not allowed.
-        {"approval, page content", kApproval, Content, 1, 0, 0, ""},
+        // No level binds an approval, yet what no level allows is forbidden after it too:
+        // the answer is the judgement tarvix verify prints.
+        {"approval, page content", kApproval, Content, 1, 2, 0, ""},
         {"approval, objects after %%EOF", kApproval,
-         [](const Signed& s) { return s.bytes + kTail; }, 1, 0, 0, ""},
+         [](const Signed& s) { return s.bytes + kTail; }, 1, 2, 0, ""},
+        {"approval, form filling", kApproval, Filled, 1, 0, 0, ""},
+        {"approval, an annotation", kApproval, Annotated, 1, 0, 0, ""},
         {"P 2, unchanged", kP2, same, 0, 1, 1, ""},
         {"P 2, form filling", kP2, Filled, 1, 0, 1, ""},
         {"P 2, a new signature", kP2, [](const Signed& s) { return Update(s, NewSignature(s)); }, 1,
@@ -128,7 +130,7 @@ TEST_F(ComparatorEntries, TheAnswersFollowTheClassesAndTheLevel) {
         {"a bad /P, unchanged", kBadP, same, 0, 1, 0, "the permission level is not 1, 2 or 3"},
         {"a locked field filled", kLock, Filled, 1, 2, 0,
          "changed after signing: the value of Name (a locked field)"},
-        {"beside a lock, page content", kLock, Content, 1, 0, 1, ""},
+        {"beside a lock, page content", kLock, Content, 1, 2, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

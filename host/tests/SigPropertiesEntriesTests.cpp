@@ -1,7 +1,7 @@
 // What the signature plug-in answers a signature-properties dialog through its tables: the
 // modification report since a signature ("TelvorPrivHFT" 15) over the documents of
-// ComparatorFixtures.h, whether the signature covers a byte range (37), whether the file goes
-// on after it (50), the absent XFA form data (49), and the re-validation entry ("TelvorHFT"
+// ComparatorFixtures.h, whether the signature covers a byte range (37), whether anything
+// followed it (50), the absent XFA form data (49), and the re-validation entry ("TelvorHFT"
 // 49), which needs a registered handler record and asks the one that made the signature.
 #include "ComparatorFixtures.h"
 #include "PdfTestSupport.h"
@@ -127,6 +127,20 @@ TEST_F(SigPropertiesEntries, TheReportListsWhatChangedItemByItem) {
              return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /OpenAction [3 0 R /Fit]")}});
          },
          {"other 1"}},
+        // Every class the judgement names has its line, the ones no item shows as others.
+        {"objects after the last %%EOF", [](const Signed& s) { return s.bytes + kTail; },
+         {"other 1"}},
+        {"blank lines after the last %%EOF",
+         [](const Signed& s) { return s.bytes + "\n \r\n%stray\n"; },
+         {}},
+        {"the security store", [](const Signed& s) {
+             return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS << >>")}});
+         },
+         {"other 1"}},
+        {"the page's content and objects after the last %%EOF", [](const Signed& s) {
+             return Update(s, {{4, Stream("", Text(100, "Changed text"))}}) + kTail;
+         },
+         {"page 2 0", "other 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -125,3 +125,15 @@ loopback_server() {
   for _ in $(seq 100); do [ -s "$work/$2/port" ] && break; sleep 0.1; done
   port=$(cat "$work/$2/port" 2>/dev/null) || { echo "FAIL: the $2 server did not start"; exit 1; }
 }
+# The PKI of tarvix_verify.sh in $work (openssl-signed.py: a root, a signer it issued and the
+# documents they sign) with the signer's ID for tarvix sign in signer.p12 (password
+# "signer-pass", also in the file password), or the end of the script.
+road_signer_id() {
+  {
+    $PY "$src/tests/e2e/openssl-signed.py" "$src" "$work" &&
+      openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key.pem -certfile root.pem \
+        -name "Road Signer" -passout pass:signer-pass -out signer.p12
+  } >pki.log 2>&1 || { cat pki.log; echo "FAIL: the PKI"; exit 1; }
+  printf 'signer-pass\n' >password
+  chmod 600 password
+}

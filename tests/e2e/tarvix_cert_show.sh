@@ -73,6 +73,45 @@ mapfile -t described < <(grep '^describe' "$work/out.txt" | cut -f2-)
 [[ "${described[2]}" == *"$(date -u +%Y/%m/%d)"* ]] || bad "the start date: ${described[2]}"
 [[ "${described[3]}" == *"/"* && -n "${described[4]}" ]] || bad "the end date and the last text"
 
+# What the viewer says of trust: the status line names the problems (never "No problems were
+# found." for a certificate nothing trusts), a certificate given with --trust reads as trusted
+# for the run, and the note claims no missing trusted path when there is one (revocation is not
+# checked offline).  Texts are the bundle's strings.
+str() { sed -n "s/^[0-9]*	$1	//p" "$src/bundle/Resources/strings.txt" | sed 's/\\s/ /g'; }
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/ss.key" -subj "/CN=Self Signer" \
+  -days 30 -out "$work/ss.pem" 2>/dev/null
+$PY - "$work/old.pem" <<'PYEOF' || bad "the expired certificate"
+import datetime, sys
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.x509.oid import NameOID
+key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Expired Signer")])
+cert = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(key.public_key())
+        .serial_number(7).not_valid_before(datetime.datetime(2020, 1, 1))
+        .not_valid_after(datetime.datetime(2020, 2, 1)).sign(key, hashes.SHA256()))
+open(sys.argv[1], "wb").write(cert.public_bytes(serialization.Encoding.PEM))
+PYEOF
+# case | certificate | --trust | the status starts with | Trust tab's first line (item s5Nt)
+while IFS='|' read -r name cert trust status line1; do
+  [ -z "$name" ] && continue
+  args=()
+  [ -n "$trust" ] && args=(--trust "$work/$trust")
+  show "$work/$cert" "${args[@]}" || { bad "$name: exit $? $(cat "$work/err.txt")"; continue; }
+  got=$(sed -n 's/^status	//p' "$work/out.txt")
+  want=$(eval "printf '%s' \"$status\"")
+  [ "${got#"$want"}" != "$got" ] || bad "$name: the status \"$got\" does not start with \"$want\""
+  [ "$got" = "${got#*$(str IDS_CV_CTF_NoErrors)}" ] || [ -n "$trust" ] ||
+    bad "$name: no problems for an untrusted certificate: $got"
+  have=$(sed -n 's/^item	s5Nt	//p' "$work/out.txt")
+  [ "$have" = "$(eval "printf '%s' \"$line1\"")" ] || bad "$name: the Trust tab says \"$have\""
+done <<'CASES'
+untrusted self-signed|ss.pem||$(str IDS_CV_CERT_SELFSIGNED)$(str IDS_CV_CTF_CertErrors)$(str IDS_CV_CERT_TRUST_TrustNotHere)|$(str IDS_CV_CERT_TRUST_NONE)
+self-signed, trusted for the run|ss.pem|ss.pem|$(str IDS_CV_CTF_NoErrors)|$(str IDS_CV_CERT_TRUST_IntroTemp)
+expired and untrusted|old.pem||$(str IDS_CV_CERT_SELFSIGNED)$(str IDS_CV_CTF_CertErrors)$(str IDS_CV_CTF_NotTimeValid)|$(str IDS_CV_CERT_TRUST_NONE)
+CASES
+
 printf 'no certificate here\n' >"$work/none.txt"
 show "$work/none.txt"; rc=$?
 [ $rc = 1 ] && grep -q "none.txt holds no certificate" "$work/err.txt" || bad "no certificate: exit $rc"

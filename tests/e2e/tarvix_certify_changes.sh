@@ -4,20 +4,15 @@
 # and certified at P 1, 2 and 3, and certified by an independent signer (pikepdf and openssl
 # cms); then one change is appended to each, as an attacker or a form filler would, and judged
 # by qpdf, pdftotext and pdfinfo.  Each file is verified in a fresh profile with --trust: the
-# line names the change, and the exit status is 1 exactly when a change is not allowed.
+# line names the change, and the exit status is 1 exactly when a change is not allowed (the
+# signature then reads invalid, an approval too).
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 helper="$src/tests/e2e/certify-changes.py"
 
 # The PKI of tarvix_verify.sh (a root and a signer it issued), the signer's ID for tarvix sign.
-{
-  $PY "$src/tests/e2e/openssl-signed.py" "$src" "$work" &&
-    openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key.pem -certfile root.pem \
-      -name "Road Signer" -passout pass:signer-pass -out signer.p12
-} >pki.log 2>&1 || { cat pki.log; echo "FAIL: the PKI"; exit 1; }
-printf 'signer-pass\n' >password
-chmod 600 password
+road_signer_id
 $PY "$helper" base base.pdf || { echo "FAIL: base.pdf"; exit 1; }
 qpdf --check base.pdf >/dev/null 2>&1 || bad "base.pdf: qpdf --check"
 
@@ -61,11 +56,11 @@ sign base.pdf a.pdf --field Sig1
 expect a.pdf 0 Sig1 "Sig1: valid." "Unchanged since it was signed."
 change a.pdf a-content.pdf content
 shows a-content.pdf "Changed text"
-expect a-content.pdf 1 Sig1 "Sig1: valid." "Changed since it was signed: not allowed (page content)"
+expect a-content.pdf 1 Sig1 "Sig1: invalid." "Changed since it was signed: not allowed (page content)"
 change a.pdf a-tail.pdf tail
 has "$(qpdf --show-object=4 --filtered-stream-data a-tail.pdf 2>/dev/null)" "Appended text" ||
   bad "a-tail.pdf: qpdf does not read the appended content"
-expect a-tail.pdf 1 Sig1 "Sig1: valid." "Changed since it was signed: not allowed (bytes after the signed revision)"
+expect a-tail.pdf 1 Sig1 "Sig1: invalid." "Changed since it was signed: not allowed (bytes after the signed revision)"
 printf '\n%%%% a stray line\n' | cat a.pdf - >a-stray.pdf
 expect a-stray.pdf 0 Sig1 "Sig1: valid." "Changed since it was signed: bytes after the signed revision not covered."
 sign a.pdf a-second.pdf

@@ -65,7 +65,10 @@ verify cut-one.pdf
 [ $s -eq 1 ] && [ "$out" = "object 6 0: unknown (the signature dictionary is cut off: the file ends inside it)" ] ||
   bad "cut inside the only /Contents: status $s: $out $err"
 verify cut-two.pdf
-[ $s -eq 1 ] && has "$out" "Signature1: valid." &&
+# The first signature is followed by bytes that define objects but form no revision, which no
+# level allows after it.
+[ $s -eq 1 ] && has "$out" "Signature1: invalid." &&
+  has "$out" "not allowed (bytes after the signed revision)" &&
   has "$out" "object 8 0: unknown (the signature dictionary is cut off: the file ends inside it)" ||
   bad "cut inside the second /Contents: status $s: $out $err"
 

@@ -98,7 +98,7 @@ the security store alone after P 1|dss-p1.pdf||0|Sig1: valid.;Changed since it w
 the security store alone after P 2|dss-p2.pdf||0|Sig1: valid.;Changed since it was signed: security store.
 the security store alone after P 3|dss-p3.pdf||0|Sig1: valid.;Changed since it was signed: security store.
 another handler's signature after one of ours|other-handler.pdf||1|Sig1: valid.;Sig2: unknown (signed by another handler: /Filter /Other.Handler, /SubFilter /orvq.pkcs7.detached)
-a certification after an approval|certified-second.pdf||1|Sig1: valid.;Sig2: ;not allowed (certification after another signature);!has not been modified since it was certified
+a certification after an approval|certified-second.pdf||1|Sig1: invalid.;not allowed (catalogue);Sig2: ;not allowed (certification after another signature);!has not been modified since it was certified
 bytes after the signed revision that form no revision|good-trailing.pdf||0|Sig1: valid.;Changed since it was signed: bytes after the signed revision not covered.;!Unchanged
 TABLE
 

@@ -134,6 +134,28 @@ std::string CertViewer_TroubleFlagsText(uint32_t flags) {
     return out;
 }
 
+std::string CertViewer_ProblemsText(uint32_t chainTrouble, uint32_t linkTrouble, bool revoked,
+                                    bool untrusted, bool& problems) {
+    std::string out;
+    if (chainTrouble != 0)
+        out = linkTrouble == 0
+                  ? CertViewer_String("IDS_CV_CTF_PathErrors") + CertViewer_TroubleFlagsText(chainTrouble)
+                  : CertViewer_String("IDS_CV_CTF_CertErrors") + CertViewer_TroubleFlagsText(linkTrouble);
+    else if (revoked || untrusted)
+        out = CertViewer_String("IDS_CV_CTF_CertErrors");
+    problems = !out.empty();
+    if (!problems) return CertViewer_String("IDS_CV_CTF_NoErrors");
+    const std::string separator = CertViewer_String("IDS_CV_CTF_ErrorSeparator");
+    bool first = chainTrouble == 0;
+    for (const auto& [named, name] : {std::pair<bool, const char*>{revoked, "IDS_CV_CERT_REV_INVALID"},
+                                      {untrusted, "IDS_CV_CERT_TRUST_TrustNotHere"}}) {
+        if (!named) continue;
+        out += (first ? "" : separator) + CertViewer_String(name);
+        first = false;
+    }
+    return out;
+}
+
 std::string CertViewer_KeyUsageText(const CertHolder& holder, const std::string& separator) {
     const HxCrypt::CUsageBits* usage = HxCrypt::getCertExtension<HxCrypt::CUsageBits>(holder.Cert());
     if (!usage) return "";

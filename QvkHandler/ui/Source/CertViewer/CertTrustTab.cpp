@@ -3,9 +3,11 @@
 #include "CertViewerImpl.h"
 
 #include "QvkHandler/CertTexts.h"
+#include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/ViewerTrustedIdentities.h"
 
 #include "AlertRecord.h"
+#include "CSubPluginPrefs.h"
 #include "DialogTexts.h"
 #include "RtkTextFit.h"
 #include "RtkUtils.h"
@@ -37,8 +39,16 @@ bool HasSource(const HxUtil::CCab& sources, const char* id) {
     return false;
 }
 
+// Whether the certificate is one of those trusted for this run only.
+bool TrustedForTheRun(const HxUtil::IConstMem& der) {
+    for (const HxUtil::CMemBlob& trusted : QvkHandler::RunTrustedCertificates(CQvkHandlerPrefs()))
+        if (HxUtil::EqualMem(trusted, der)) return true;
+    return false;
+}
+
 // Where the anchor's trust comes from: 4 trusted identities, 1 the user's own self-signed IDs,
-// 6 a revocation checker, 7 anything else; 0 without trust.
+// 6 a revocation checker, 5 the certificates trusted for this run, 7 anything else; 0 without
+// trust.
 uint32_t TrustSource(HxPKI::IChainLink& anchor) {
     if (HxPKI::SPIUtils::GetTrustFlags(anchor) == 0) return 0;
     const HxUtil::CCab sources = HxPKI::SPIUtils::GetTrustSources(anchor);
@@ -46,7 +56,7 @@ uint32_t TrustSource(HxPKI::IChainLink& anchor) {
     if (HasSource(sources, "Orvane_SelfSignedCredDirectoryProvider")) return 1;
     if (HasSource(sources, "Orvane_OCSPRevChecker") || HasSource(sources, "Orvane_CRLRevChecker"))
         return 6;
-    return 7;
+    return TrustedForTheRun(anchor.GetCertificate()) ? 5 : 7;
 }
 
 // The certificate may sign: no usage extensions at all, or a usage that allows it.
@@ -138,6 +148,7 @@ void CCertTrustTab::update() {
                 trustKind_ = entry && (entry->trust & 0x20) ? 3 : 2;
             trustFlags_ = source == 1                   ? 0xFFFF
                           : source == 4                 ? book->GrantedTrust(link.GetCertificate(), cabinet)
+                          : source == 5                 ? HxPKI::SPIUtils::GetTrustFlags(*anchor)
                           : source == 6 || source == 7  ? 0x60
                                                         : 0;
             if (MaySign(*holder.PublicKeyCert())) trustFlags_ |= 0x0001;
@@ -149,7 +160,7 @@ void CCertTrustTab::update() {
         {"", "IDS_CV_CERT_TRUST_IntroGen"},
         {"", "IDS_CV_CERT_TRUST_IntroGen"},
         {"IDS_CV_CERT_TRUST_TARVIX_TRUSTED", "IDS_CV_CERT_TRUST_IntroDirect"},
-        {"", ""},
+        {"IDS_CV_CERT_TRUST_IntroTemp", "IDS_CV_CERT_TRUST_IntroGen"},
         {"IDS_CV_CERT_TRUST_REVCHECK", "IDS_CV_CERT_TRUST_IntroTemp"},
         {"", ""},
     };
@@ -194,7 +205,7 @@ void CCertTrustTab::onAddToTrustedButton() {
         }
         std::string message = S("IDS_CV_CERT_TRUST_MUST_REFRESH") + "\r\r";
         uint32_t mask = 0xFFFF;
-        if (trustKind_ == 0 || trustKind_ == 6 || trustKind_ == 7) {
+        if (trustKind_ == 0 || trustKind_ >= 5) {
             message += S("IDS_WarningTrustingDocumentCerts");
         } else if (trustKind_ == 2) {
             message += S("IDS_CV_CERT_TRUST_SIG_WILL_BREAK_INHERIT");

@@ -129,13 +129,14 @@ void CChainHierListBox::fill(HxUtil::CIterator<HxPKI::ICertChain> designated,
             chosen = !(best == HxPKI::GetPathValidTrustedAndUnRevokedChainsEnd(graph)) &&
                      tryChain(*best);
         }
-        if (!chosen && required < 2) {
-            auto trusted = HxPKI::GetPathValidAndTrustedChains(graph);
-            chosen = !(trusted == HxPKI::GetPathValidAndTrustedChainsEnd(graph)) &&
-                     tryChain(*trusted);
-        }
+        auto trusted = HxPKI::GetPathValidAndTrustedChains(graph);
+        const bool anyTrusted = !(trusted == HxPKI::GetPathValidAndTrustedChainsEnd(graph));
+        if (!chosen && required < 2) chosen = anyTrusted && tryChain(*trusted);
         if (!chosen) {
-            showAll = noTrustedPaths = true;
+            // A trusted path whose revocation was not checked is still one: the note says there
+            // is none only when no chain is path-valid and trusted.
+            showAll = true;
+            noTrustedPaths = !anyTrusted;
             entries_.clear();
             ClearRtkListItem(item_);
             int32_t unused = -1;
@@ -261,21 +262,18 @@ void CCertViewerImpl::onChainSelected() {
 
     std::string status;
     const CertHolder holder(*selectedLink_);
-    if (!holder.IsAttributeCert() && !DefinitelyCACertPredicate().test(*holder.PublicKeyCert()) &&
+    const bool untrusted = HxPKI::FindTrustedLink(*selectedChain_) == selectedChain_->LinksEnd();
+    // An authority's root is self-issued by nature; when nothing trusts it, that is worth saying.
+    if (!holder.IsAttributeCert() &&
+        (untrusted || !DefinitelyCACertPredicate().test(*holder.PublicKeyCert())) &&
         holder.Cert().getIssuer() == holder.Cert().getSubject())
         status = CertViewer_String("IDS_CV_CERT_SELFSIGNED");
     HxUtil::CCab& chainResults = selectedChain_->GetResults();
     HxUtil::CCab& linkResults = selectedLink_->GetResults();
-    const uint32_t chainTrouble = Trouble(chainResults), linkTrouble = Trouble(linkResults);
-    if (chainTrouble == 0) {
-        statusIcon_->SetHostIcon("A_InfoBlue_Md_N.png", true);
-        status += CertViewer_String("IDS_CV_CTF_NoErrors");
-    } else {
-        statusIcon_->SetHostIcon("A_Alert2_Sm_N.png", true);
-        status += linkTrouble == 0
-                      ? CertViewer_String("IDS_CV_CTF_PathErrors") + CertViewer_TroubleFlagsText(chainTrouble)
-                      : CertViewer_String("IDS_CV_CTF_CertErrors") + CertViewer_TroubleFlagsText(linkTrouble);
-    }
+    bool problems = false;
+    status += CertViewer_ProblemsText(Trouble(chainResults), Trouble(linkResults),
+                                      RevStatus(linkResults) == 1, untrusted, problems);
+    statusIcon_->SetHostIcon(problems ? "A_Alert2_Sm_N.png" : "A_InfoBlue_Md_N.png", true);
     if (const std::optional<HxUtil::CTime> time = HxPKI::SPIUtils::GetVerificationTime(*selectedLink_)) {
         status += "\r\r" + CertViewer_Replace(
                                CertViewer_String(RevStatus(linkResults) == 2

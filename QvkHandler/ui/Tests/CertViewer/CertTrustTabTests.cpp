@@ -84,8 +84,8 @@ protected:
         if (source) {
             HxPKI::IChainLink& root = *chain->LinksBegin();
             U::SetTrustFlags(root, 0x60);
-            HxUtil::CCab sources;
-            sources.PutString("0", source);
+            HxUtil::CCab sources; // "" names no source
+            if (*source) sources.PutString("0", source);
             root.GetResults().PutCab("TrustSources", sources);
         }
         CertViewerOptions options;
@@ -116,6 +116,7 @@ TEST_F(TrustTab, KindsLinesAndTheAddButton) {
         uint32_t bookTrust; // the leaf's entry (0: none)
         std::string line1, line2;
         bool button;
+        bool forTheRun = false; // the root among the certificates trusted for the run
     } cases[] = {
         {"no trusted link", "v1.pem", nullptr, false, 0, S("IDS_CV_CERT_TRUST_NONE"), "", true},
         {"the anchor trusted by the identities", "v1.pem", "Nzb_DirectoryProvider", true, 0,
@@ -130,15 +131,24 @@ TEST_F(TrustTab, KindsLinesAndTheAddButton) {
          S("IDS_CV_CERT_TRUST_IntroGen"), false},
         {"below the anchor, an entry at 0x60 without the root bit", "v1.pem", "Nzb_DirectoryProvider",
          false, 0x40, "", S("IDS_CV_CERT_TRUST_IntroGen"), true},
+        // The certificates trusted for the run (tarvix --trust) are shown as trusted.
+        {"the anchor trusted for the run", "v1.pem", "", true, 0, S("IDS_CV_CERT_TRUST_IntroTemp"),
+         S("IDS_CV_CERT_TRUST_IntroGen"), true, true},
+        {"below an anchor trusted for the run", "v1.pem", "", false, 0, "",
+         S("IDS_CV_CERT_TRUST_IntroGen"), true, true},
+        {"the anchor trusted by a source without a name", "v1.pem", "", true, 0, "", "", true},
     };
     for (const Case& c : cases) {
         if (c.bookTrust) identities.Add(Der(c.leaf), c.bookTrust);
+        QvkHandler::SetTrustedCertificates(c.forTheRun ? std::vector<HxUtil::CMemBlob>{Der("ca.pem")}
+                                                       : std::vector<HxUtil::CMemBlob>{});
         const std::string svg = Show(c.leaf, c.source, c.root);
         EXPECT_EQ(Text(svg, "s5Nt"), c.line1) << c.what;
         EXPECT_EQ(Text(svg, "s500"), c.line2) << c.what;
         EXPECT_EQ(!Disabled(svg, "b5Im"), c.button) << c.what;
         identities.entries.clear();
     }
+    QvkHandler::SetTrustedCertificates({});
 }
 
 TEST_F(TrustTab, TheRowsTheTrustGrantsAndTheSigningBit) {

@@ -118,14 +118,18 @@ TEST_F(Viewer, ACleanChainOpensOnItsDeepestCertificateWithTheDetailsRows) {
     EXPECT_EQ(rows[9].at(1), "103");
 }
 
-// The status line: the self-issued note for an end entity that is no authority, never for a
-// root; the trouble text of the chain or of the certificate.
+// The status line: the self-issued note for an end entity that is no authority, for a root
+// only when nothing trusts it; the trouble text of the chain or of the certificate; a revoked certificate and one
+// whose chain has no trust anchor named as problems, never "no problems".
 TEST_F(Viewer, TheStatusLineNamesSelfIssuedCertificatesAndTheTrouble) {
+    const std::string sep = S("IDS_CV_CTF_ErrorSeparator");
     struct Case {
         const char* what;
         const char* file;
         uint32_t chainTrouble, linkTrouble;
         std::string status;
+        uint32_t trust = 0x20;
+        int32_t revocation = 2; // the link's "RevStatus" "Status"
     } cases[] = {
         {"a self-issued end entity", "rich-noncrit.pem", 0, 0,
          S("IDS_CV_CERT_SELFSIGNED") + S("IDS_CV_CTF_NoErrors")},
@@ -134,14 +138,35 @@ TEST_F(Viewer, TheStatusLineNamesSelfIssuedCertificatesAndTheTrouble) {
          S("IDS_CV_CTF_PathErrors") + S("IDS_CV_CTF_CertNotCA")},
         {"trouble of the certificate", "ca.pem", 0x20, 0x8,
          S("IDS_CV_CTF_CertErrors") + S("IDS_CV_CTF_NotTimeValid")},
+        {"an untrusted self-issued end entity", "rich-noncrit.pem", 0, 0,
+         S("IDS_CV_CERT_SELFSIGNED") + S("IDS_CV_CTF_CertErrors") +
+             S("IDS_CV_CERT_TRUST_TrustNotHere"),
+         0},
+        {"an untrusted root", "ca.pem", 0, 0,
+         S("IDS_CV_CERT_SELFSIGNED") + S("IDS_CV_CTF_CertErrors") +
+             S("IDS_CV_CERT_TRUST_TrustNotHere"),
+         0},
+        {"a revoked certificate", "ca.pem", 0, 0,
+         S("IDS_CV_CTF_CertErrors") + S("IDS_CV_CERT_REV_INVALID"), 0x20, 1},
+        {"an expired, revoked and untrusted certificate", "ca.pem", 0x8, 0x8,
+         S("IDS_CV_CERT_SELFSIGNED") + S("IDS_CV_CTF_CertErrors") + S("IDS_CV_CTF_NotTimeValid") + sep +
+             S("IDS_CV_CERT_REV_INVALID") + sep + S("IDS_CV_CERT_TRUST_TrustNotHere"),
+         0, 1},
+        {"a certificate whose revocation was checked good", "ca.pem", 0, 0,
+         S("IDS_CV_CTF_NoErrors"), 0x20, 0},
     };
     for (const Case& c : cases) {
         {
             HxPKI::CertGraphImpl graph;
-            Chain(graph, {c.file}, c.chainTrouble, 0x20);
+            Chain(graph, {c.file}, c.chainTrouble, c.trust);
             if (c.linkTrouble)
                 graph.ChainsBegin()->LinksBegin()->GetResults().PutInt(
                     "TroubleFlags", static_cast<int32_t>(c.linkTrouble));
+            if (c.revocation != 2) {
+                HxUtil::CCab rev;
+                rev.PutInt("Status", c.revocation);
+                graph.ChainsBegin()->LinksBegin()->GetResults().PutCab("RevStatus", rev);
+            }
             CertViewerOptions o;
             o.tabMask = 0x02;
             const auto records = Show(graph, o, graph.ChainsBegin());
@@ -153,7 +178,8 @@ TEST_F(Viewer, TheStatusLineNamesSelfIssuedCertificatesAndTheTrouble) {
 
 // Which chains the tree shows: the designated one even untrusted; with no trusted chain all
 // of them, the box ticked and disabled and the note's addition, the preference left; toggling
-// the box writes the preference and refills.
+// the box writes the preference and refills; a trusted chain not checked for revocation shows
+// all of them without the note's addition.
 TEST_F(Viewer, TheTreeChoosesItsChainsAndTheBoxShowsThemAll) {
     const std::string note = S("IDS_CV_CERT_VIEWER_NOTE");
     const std::string none = S("IDS_CV_CERT_VIEWER_NO_TRUSTED_PATHS");
@@ -181,6 +207,17 @@ TEST_F(Viewer, TheTreeChoosesItsChainsAndTheBoxShowsThemAll) {
         const auto toggled = Show(graph, details, second, true);
         EXPECT_EQ(Kind(toggled, "chain").size(), 3u);
         EXPECT_TRUE(CQvkHandlerPrefs().GetBool("QvkHandler:ShowAllChains", false));
+    }
+    Fresh();
+    {
+        // A path-valid, trusted chain whose revocation nobody checked: every chain is shown,
+        // but the note does not say that no trusted path was found.
+        HxPKI::CertGraphImpl graph;
+        Chain(graph, {"ca.pem", "v1.pem"}, 0, 0x20);
+        const auto shown = Show(graph, details);
+        EXPECT_EQ(Kind(shown, "chain").size(), 2u);
+        EXPECT_EQ(Field(shown, "item", "s1Nt"), note);
+        EXPECT_FALSE(Disabled(ui::Snapshots().at(0).svg, "c1AP"));
     }
 }
 

@@ -244,15 +244,38 @@ const char* const kFillForm =
     "out += b'startxref\\n%d\\n%%%%EOF\\n' % xref\n"
     "open(sys.argv[2], 'wb').write(out)\n";
 
+// The page's content stream (object 8) written again with other text, as an update.
+const char* const kNewContent =
+    "import re, sys\n"
+    "data = open(sys.argv[1], 'rb').read()\n"
+    "text = b'BT /F1 12 Tf 72 700 Td (Changed text) Tj ET'\n"
+    "size = int(re.findall(rb'/Size (\\d+)', data)[-1])\n"
+    "prev = int(re.findall(rb'startxref\\s+(\\d+)', data)[-1])\n"
+    "out = data + b'\\n'\n"
+    "at = len(out)\n"
+    "out += b'8 0 obj\\n<< /Length %d >>\\nstream\\n' % len(text) + text + b'\\nendstream\\nendobj\\n'\n"
+    "xref = len(out)\n"
+    "out += b'xref\\n8 1\\n%010d 00000 n \\n' % at\n"
+    "out += b'trailer\\n<< /Size %d /Root 1 0 R /Prev %d >>\\n' % (size, prev)\n"
+    "out += b'startxref\\n%d\\n%%%%EOF\\n' % xref\n"
+    "open(sys.argv[2], 'wb').write(out)\n";
+
 // The status text the signature plug-in gets is the detail lines of the modification state's
-// row, then the identity line: a few rows of the table.
+// row, then the identity line: a few rows of the table.  A change the host's judgement forbids
+// after an approval (its page content) is an object comparison that failed, as after a
+// certification.
 TEST_F(TelvorValidate, TheStatusTextFollowsTheModificationState) {
     WriteFile(Path("fill.py"), kFillForm);
-    RunResult made =
-        Shell("/usr/bin/python3 " + Quote(Path("fill.py")) + " " +
-              Quote((DataDir() / "openssl-kind2.pdf").string()) + " " + Quote(Path("filled.pdf")));
+    WriteFile(Path("content.py"), kNewContent);
+    const std::string kind2 = Quote((DataDir() / "openssl-kind2.pdf").string());
+    RunResult made = Shell("/usr/bin/python3 " + Quote(Path("fill.py")) + " " + kind2 + " " +
+                           Quote(Path("filled.pdf")));
     ASSERT_EQ(made.status, 0) << made.out;
     ExpectQpdfCheck(Path("filled.pdf"));
+    made = Shell("/usr/bin/python3 " + Quote(Path("content.py")) + " " + kind2 + " " +
+                 Quote(Path("content.pdf")));
+    ASSERT_EQ(made.status, 0) << made.out;
+    ExpectQpdfCheck(Path("content.pdf"));
     struct Case {
         const char* name;
         std::string path;
@@ -269,6 +292,8 @@ TEST_F(TelvorValidate, TheStatusTextFollowsTheModificationState) {
         {"a certification, then changes it allows", Copy("cert-p2-form.pdf", "d.pdf"), 18,
          "IDS_SigValModDSAVSigOkMod", nullptr},
         {"a certification, then changes it forbids", Copy("cert-p1-page.pdf", "e.pdf"), 6,
+         "IDS_SigValModDSAVObjTamper", nullptr},
+        {"an approval, then its page content changed", Path("content.pdf"), 6,
          "IDS_SigValModDSAVObjTamper", nullptr},
         {"a signed byte changed", Copy("var-byte.pdf", "f.pdf"), 5, "IDS_SigValModDSAVDocTamper",
          nullptr},

@@ -371,6 +371,9 @@ void CSigField::UpdateModificationState() {
             kSource, TelvorPriv<TarvTelvorField::ChangeKindProc>(TarvTelvorField::kChangeKind)(
                          document, field.Value(), widget.Value()));
         if (second == 1) changed = 0;
+        // A change the host's judgement forbids is an object comparison that failed, as a
+        // certification's reference that refuses it is.
+        if (second == 2) sigInfo.SetObj(kSigValFalse);
     }
     sigInfo.SetMod(changed > 0);
     sigInfo.SetDocModsInvalSig(changed > 0 || second == 1 ? second : 0);

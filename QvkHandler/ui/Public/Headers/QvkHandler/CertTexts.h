@@ -76,6 +76,11 @@ std::string CertViewer_DateText(const HxUtil::CTime* time);
 // longer than 11 bytes.
 std::string CertViewer_SlashDate(std::string hostText);
 std::string CertViewer_TroubleFlagsText(uint32_t flags);
+// The problems the viewer's status names for the selected certificate: the trouble text of its
+// chain's flags (or of its own, when it has any), then revoked and not trusted (its chain has
+// no trust anchor); IDS_CV_CTF_NoErrors when there is none.  problems tells whether any is named.
+std::string CertViewer_ProblemsText(uint32_t chainTrouble, uint32_t linkTrouble, bool revoked,
+                                    bool untrusted, bool& problems);
 std::string CertViewer_KeyUsageText(const CertHolder& cert, const std::string& separator);
 std::string CertViewer_KeyUsageText(const HxCrypt::CCert& cert, const std::string& separator);
 std::string CertViewer_ExtKeyUsageText(const CertHolder& cert, const std::string& separator);
