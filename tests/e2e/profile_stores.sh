@@ -130,4 +130,21 @@ rm "$sec/addressbook.tarvdata" && ln -s "$work/outside-book" "$sec/addressbook.t
   bad "link: the book is $(stat -c %a "$sec/addressbook.tarvdata")"
 [ $failed -eq 0 ] && echo "ok: a link at the book is replaced, never written through; the book is 0600"
 
+# A time-stamp server imported again with a new password: the old one is in no profile file,
+# and the preference names one lockbox entry.
+failed=0
+export TARVIX_HOME=$work/reimport
+mkdir -m 700 "$TARVIX_HOME"
+for pass in Old-Pass-Word-4711 New-Pass-Word-0815; do
+  mkdir -p "tss-$pass" && printf '<?xml version="1.0"?><SecuritySettings><TimeStampServers><Default><Name>N</Name><URL>http://127.0.0.1:9/</URL><User>dave</User><Password>%s</Password></Default></TimeStampServers></SecuritySettings>' \
+    "$pass" >"tss-$pass/SecuritySettings.xml"
+  qpdf base.pdf --add-attachment "tss-$pass/SecuritySettings.xml" --key=SecuritySettings.xml -- "tss-$pass.pdf" ||
+    bad "reimport: qpdf"
+  out=$("$tarvix" prefs import "tss-$pass.pdf" --script yes.script 2>&1) || bad "reimport $pass: $out"
+done
+grep -rla "Old-Pass-Word-4711" "$TARVIX_HOME" && bad "reimport: the old password is in a profile file"
+ids=$("$tarvix" prefs get Security HxPKI Orvane_TSPProvider 2>&1 | grep -c LockboxId)
+[ "$ids" = 1 ] || bad "reimport: $ids lockbox identifiers"
+[ $failed -eq 0 ] && echo "ok: a password imported again leaves no trace of the old one"
+
 exit $fail

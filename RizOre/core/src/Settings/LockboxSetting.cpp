@@ -128,19 +128,25 @@ struct WaitingEntry {
     CHxText user;
     HxUtil::SecretBytes secret;
 };
-// The entries of the living DeferredLockboxEntries (null: none lives).
+// The entries of the living DeferredLockboxEntries (null: none lives), and those they replace.
 std::vector<WaitingEntry>* gWaiting = nullptr;
+std::vector<std::string>* gRetired = nullptr;
 
 } // namespace
 
 DeferredLockboxEntries::DeferredLockboxEntries() : owner_(gWaiting == nullptr) {
-    if (owner_) gWaiting = new std::vector<WaitingEntry>();
+    if (owner_) {
+        gWaiting = new std::vector<WaitingEntry>();
+        gRetired = new std::vector<std::string>();
+    }
 }
 
 DeferredLockboxEntries::~DeferredLockboxEntries() {
     if (!owner_) return;
     delete gWaiting; // the secrets wipe themselves
     gWaiting = nullptr;
+    delete gRetired;
+    gRetired = nullptr;
 }
 
 std::vector<std::string> DeferredLockboxEntries::Ids() const {
@@ -187,6 +193,44 @@ bool DeferredLockboxEntries::Withdraw() {
     }
     added_.clear();
     return all;
+}
+
+std::vector<std::string> DeferredLockboxEntries::Retired() const {
+    return owner_ && gRetired ? *gRetired : std::vector<std::string>();
+}
+
+bool DeferredLockboxEntries::RemoveRetired() {
+    if (!owner_ || !gRetired) return true;
+    bool all = true;
+    for (const std::string& id : *gRetired) {
+        try {
+            LockboxRemoveEntry(id.c_str());
+        } catch (...) {
+            all = false;
+        }
+    }
+    gRetired->clear();
+    return all;
+}
+
+void RetireLockboxEntry(const std::string& id) {
+    if (id.empty()) return;
+    if (gRetired)
+        gRetired->push_back(id);
+    else
+        LockboxRemoveEntry(id.c_str());
+}
+
+std::string StoredLockboxId(const CHxCab& parent, const std::string& key, bool idAsText) {
+    if (parent.IsEmpty() || !CabHasKeyOfType(parent, key, idAsText ? 5 : 4)) return {};
+    if (!idAsText) {
+        const char* s = parent.GetString(key.c_str());
+        return s ? s : "";
+    }
+    CHxText borrowed = parent.GetText(key.c_str());
+    std::string id = TextUTF8(borrowed);
+    borrowed.Detach();
+    return id;
 }
 
 std::string AddLockboxEntry(const CHxText& user, const HxCrypt::CSecData& secret,
@@ -279,8 +323,10 @@ void CabLockboxIDSetting::save(CHxCab& parent) {
         // The lockbox keeps a text password as its UTF-8 and two zero bytes.
         Wiped terminated{plain.getData()};
         terminated.blob.ResizeFill(terminated.blob.Size() + 2, 0);
+        const std::string old = settings::StoredLockboxId(parent, key, idAsText);
         const std::string id =
             settings::AddLockboxEntry(name, HxCrypt::CSecData(terminated.blob), what);
+        if (old != id) settings::RetireLockboxEntry(old); // no replaced secret stays
         parent.EnsureCab();
         if (idAsText)
             parent.PutText(key.c_str(), settings::UTF8Text(id).Text());
@@ -294,15 +340,7 @@ void CabLockboxIDSetting::save(CHxCab& parent) {
 void CabLockboxIDSetting::load(CHxCab& parent) {
     if (!CabHasKeyOfType(parent, key, valueType)) return;
     try {
-        std::string id;
-        if (idAsText) {
-            CHxText borrowed = parent.GetText(key.c_str());
-            id = settings::TextUTF8(borrowed);
-            borrowed.Detach();
-        } else {
-            const char* s = parent.GetString(key.c_str());
-            id = s ? s : "";
-        }
+        const std::string id = settings::StoredLockboxId(parent, key, idAsText);
         CHxText name;
         HxCrypt::CSecData secret;
         if (!LockboxGetEntry(id.c_str(), name, secret)) return;
