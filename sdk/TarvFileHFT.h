@@ -124,6 +124,10 @@ constexpr uint32_t kTarvErrFileParameter = 0x40000001;
 constexpr int32_t kTarvFileRead = 1;
 constexpr int32_t kTarvFileWrite = 2;
 constexpr int32_t kTarvFileCreate = 4;
+// With write and create (a replacing write): the file is a store of the profile.  It is made
+// 0600 whatever the umask, and a link at the path is replaced by the file, never written
+// through.
+constexpr int32_t kTarvFilePrivate = 8;
 
 // Folder creation flags (TarvSupport entry 72).
 constexpr uint32_t kTarvFolderWithParents = 1; // also make missing parent folders

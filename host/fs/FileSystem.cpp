@@ -257,17 +257,24 @@ int OpenRegular(const std::string& path, int flags) {
 
 // A temporary file beside path (beside the file a link names) that starts with path's
 // content and is positioned at its start.  The old file must be one the caller may write.
-int32_t OpenReplacing(const std::string& path, std::unique_ptr<osutil::AtomicFile>& out) {
+// A private file (a store) is made 0600 at path itself: a link there is replaced, not
+// followed, and lends it no content.
+int32_t OpenReplacing(const std::string& path, bool isPrivate,
+                      std::unique_ptr<osutil::AtomicFile>& out) {
     std::string target = path;
-    int old = OpenRegular(path, O_RDWR);
+    int old = OpenRegular(path, O_RDWR | (isPrivate ? O_NOFOLLOW : 0));
+    struct stat st;
+    if (old == -kTarvFileErrBadName && isPrivate && lstat(path.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode))
+        old = -kTarvFileErrNotFound;
     if (old < 0 && old != -kTarvFileErrNotFound) return -old;
-    if (old >= 0) {
+    if (old >= 0 && !isPrivate) {
         if (char* real = realpath(path.c_str(), nullptr)) {
             target = real;
             free(real);
         }
     }
-    auto file = std::make_unique<osutil::AtomicFile>(target, 0600, true);
+    auto file = std::make_unique<osutil::AtomicFile>(target, 0600, !isPrivate);
     int err = file->Open();
     if (!err && old >= 0) err = osutil::CopyToEnd(old, 0, file->Fd());
     if (!err && lseek(file->Fd(), 0, SEEK_SET) < 0) err = errno;
@@ -287,7 +294,7 @@ int32_t OpenFile(TarvFileSys fs, const std::string& path, int32_t mode, TarvFile
     auto rec = std::make_unique<TarvFileRec>();
     rec->uncaughtAtOpen = std::uncaught_exceptions();
     if (Replaces(mode)) {
-        if (int32_t rc = OpenReplacing(path, rec->replacing)) return rc;
+        if (int32_t rc = OpenReplacing(path, mode & kTarvFilePrivate, rec->replacing)) return rc;
         rec->fd = rec->replacing->Fd();
     } else {
         int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;

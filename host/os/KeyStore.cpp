@@ -3,11 +3,13 @@
 #include "fs/FileSystem.h"
 
 #include <osutil/AtomicFile.h>
+#include <osutil/FileLock.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,22 +42,12 @@ public:
         if (int32_t rc = fs::MakeFolder(Folder(), true))
             throw std::runtime_error("key store: cannot make " + Folder() + " (file error " +
                                      std::to_string(rc) + ")");
-        std::string path = Folder() + "/lock";
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) Fail("cannot open " + path, errno);
-        while (flock(fd_, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            close(fd_);
-            Fail("cannot lock " + path, err);
-        }
+        lock_.emplace(Folder() + "/lock");
+        if (!lock_->Held()) throw std::runtime_error("key store: " + lock_->Message());
     }
-    ~Lock() { close(fd_); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
 
 private:
-    int fd_;
+    std::optional<osutil::FileLock> lock_;
 };
 
 uint32_t ReadU32(const SecretBytes& b, size_t& pos) {

@@ -7,12 +7,14 @@
 #include "fs/FileSystem.h"
 
 #include <osutil/AtomicFile.h>
+#include <osutil/FileLock.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -85,29 +87,13 @@ public:
             Failed("cannot make " + Folder() + " (file error " + std::to_string(rc) + ")");
             return;
         }
-        std::string path = Folder() + "/" + kListLock;
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            Failed("cannot open " + path, errno);
-            return;
-        }
-        while (flock(fd_, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            Failed("cannot lock " + path, errno);
-            close(fd_);
-            fd_ = -1;
-            return;
-        }
+        lock_.emplace(Folder() + "/" + kListLock);
+        if (!lock_->Held()) Failed(lock_->Message());
     }
-    ~ListLock() {
-        if (fd_ >= 0) close(fd_);
-    }
-    ListLock(const ListLock&) = delete;
-    ListLock& operator=(const ListLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return lock_ && lock_->Held(); }
 
 private:
-    int fd_ = -1;
+    std::optional<osutil::FileLock> lock_;
 };
 
 OSStatus WriteSearchList(const std::vector<std::string>& names) {

@@ -7,6 +7,7 @@
 
 #include <TarvPrefsHFT.h>
 #include <osutil/AtomicFile.h>
+#include <osutil/FileLock.h>
 
 #include <cctype>
 #include <cerrno>
@@ -41,42 +42,6 @@ int ReplaceFile(const std::string& path, std::string_view bytes, const char*& st
     return osutil::ReplaceFile(path, bytes, 0600, &step);
 }
 
-// Holds path's lock file (path ".lock", made with its folder) locked for its lifetime; every
-// writer of path takes it.  Error() is 0 or the errno, with the step.
-class FileLock {
-public:
-    explicit FileLock(const std::string& path) {
-        step_ = "make the folder";
-        if (!MakeDirs(path.substr(0, path.rfind('/')))) {
-            err_ = errno;
-            return;
-        }
-        step_ = "open the lock file";
-        fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            err_ = errno;
-            return;
-        }
-        step_ = "lock";
-        while (flock(fd_, LOCK_EX) != 0)
-            if (errno != EINTR) {
-                err_ = errno;
-                return;
-            }
-    }
-    ~FileLock() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    int Error() const { return err_; }
-    const char* Step() const { return step_; }
-
-private:
-    int fd_ = -1;
-    int err_ = 0;
-    const char* step_ = "";
-};
 
 void DestroyAll(NamedCabs& cabs) {
     for (auto& nc : cabs)
@@ -289,10 +254,13 @@ void Store::Commit(std::string_view section) {
         failure_ = s.readFailure + "; it is kept as it is";
         Fail(kTarvPrefsErrWrite);
     }
-    FileLock lock(path);
-    if (lock.Error()) {
-        failure_ =
-            "cannot write " + path + " (" + lock.Step() + "): " + std::strerror(lock.Error());
+    if (!MakeDirs(path.substr(0, path.rfind('/')))) {
+        failure_ = "cannot write " + path + " (make the folder): " + std::strerror(errno);
+        Fail(kTarvPrefsErrWrite);
+    }
+    const osutil::FileLock lock(path + ".lock");
+    if (!lock.Held()) {
+        failure_ = "cannot write " + path + ": " + lock.Message();
         Fail(kTarvPrefsErrWrite);
     }
     // Another process may have written the file since it was read: take its content and lay

@@ -186,6 +186,20 @@ fi
 # exits 1 and installs neither the password nor its preference.
 attach login '<?xml version="1.0"?><SecuritySettings><TimeStampServers><Default><Name>Full TSA</Name><URL>http://127.0.0.1:9/</URL><AuthRequired>1</AuthRequired><User>stamper</User><Password>Full Pass 5</Password></Default></TimeStampServers></SecuritySettings>'
 small() (trap '' XFSZ; ulimit -f 1; exec "$tarvix" "$@")
+# Twelve list servers, each with a password protected under the profile's settings key (made
+# here: 16 bytes; IV and AES-128-CBC, as the export writes them), imported into the profile $1.
+fill_lockbox() {
+  local key=$1/User/Security/settings.key servers="" i iv
+  mkdir -p "$1/User/Security" && head -c 16 /dev/urandom >"$key" && chmod 600 "$key"
+  for i in $(seq 12); do
+    iv=$(openssl rand -hex 16)
+    servers+="<Server><ImportAction>1</ImportAction><Name>Filler $i</Name><URL>http://127.0.0.1:9/</URL><AuthRequired>1</AuthRequired><Authentication><User>filler</User><Password>$(
+      { printf '%s' "$iv" | xxd -r -p; printf 'Filler Pass %s' $i |
+        openssl enc -aes-128-cbc -K "$(xxd -p "$key")" -iv "$iv"; } | base64 -w0)</Password></Authentication></Server>"
+  done
+  attach fill "<?xml version=\"1.0\"?><SecuritySettings><TimeStampServers><Servers>$servers</Servers></TimeStampServers></SecuritySettings>"
+  TARVIX_HOME=$1 "$tarvix" prefs import fill.pdf --script yes.script >/dev/null 2>&1
+}
 profile_sums() { (cd "$1" && find . -type f -exec sha256sum {} + | sort -k2); }
 # case | what grows past 1 KiB | the message and where it is told
 while IFS='|' read -r name grows text; do
@@ -194,10 +208,8 @@ while IFS='|' read -r name grows text; do
   home=$work/small-$grows
   mkdir "$home"
   TARVIX_HOME=$home "$tarvix" start >/dev/null 2>&1 || bad "$name: tarvix start"
-  if [ "$grows" = lockbox ]; then # each import adds an entry to the lockbox
-    for i in $(seq 12); do
-      TARVIX_HOME=$home "$tarvix" prefs import login.pdf --script yes.script >/dev/null 2>&1
-    done
+  if [ "$grows" = lockbox ]; then # twelve servers, each with its entry in the lockbox
+    fill_lockbox "$home"
     [ "$(stat -c %s "$home/User/Security/lb.dat")" -gt 1024 ] || bad "$name: the lockbox is small"
   else
     TARVIX_HOME=$home "$tarvix" prefs set Security Filler Text "$(printf '%01200d' 0)" ||

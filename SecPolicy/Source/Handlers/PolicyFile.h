@@ -21,7 +21,8 @@ bool WritePolicyFile(const std::string& path, const CHxCab& cab);
 // Holds the policy file's lock (a sibling "<file>.lock") while it lives.
 class PolicyFileLock : public osutil::FileLock {
 public:
-    explicit PolicyFileLock(const std::string& path) : FileLock(path + ".lock") {}
+    explicit PolicyFileLock(const std::string& path, Mode mode = kExclusive)
+        : FileLock(path + ".lock", mode) {}
 };
 
 // Renames the file beside itself as "<file>.unreadable-<UTC time>"; the new path, or "" when

@@ -174,6 +174,12 @@ void SPHandlerCommon::SetUnreadableAside(const std::string& path) {
 int32_t SPHandlerCommon::Change(const std::function<int32_t()>& change) {
     const std::string path = FilePath();
     PolicyFileLock lock(path);
+    if (!lock.Held()) {
+        // Unlocked, another run's change could be lost: this one is refused.
+        HxUtil::Logger::Instance().Log(HxUtil::Logger::kError, kModule, __LINE__, "%s",
+                                       lock.Message().c_str());
+        return 1;
+    }
     ReadFresh(path);
     int32_t r = change();
     if (r == 0) dirty_ = true;

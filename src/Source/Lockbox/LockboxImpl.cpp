@@ -191,23 +191,26 @@ void CPasswordLockboxImpl::Create() {
     if (store_) return;
     try {
         HxUtil::SecretBytes key = NewStoreKey();
-        store_.reset(MSTypedStoreObj::checkKeyItem(path_.c_str(),
-                                                   reinterpret_cast<const char*>(key.data())));
+        store_.reset(MSTypedStoreObj::createStore(
+            path_.c_str(), reinterpret_cast<const char*>(key.data()), kTable, Schema()));
         if (!store_) throw TypedStoreException(TypedStoreException::kBadKey);
-        AddTable();
     } catch (...) {
         store_.reset();
         RethrowLockboxFailure(__LINE__, kSource);
     }
 }
 
-void CPasswordLockboxImpl::AddTable() {
+MSSchemaObj CPasswordLockboxImpl::Schema() {
     MSSchemaObj schema;
     schema.addField("id", kMSFieldText, 1, 1);
     schema.addField("user", kMSFieldText, 1, 0);
     schema.addField("pwd", kMSFieldBytes, 0, 0);
+    return schema;
+}
+
+void CPasswordLockboxImpl::AddTable() {
     try {
-        MSSchemaObj::addTable(store_.get(), kTable, schema);
+        MSSchemaObj::addTable(store_.get(), kTable, Schema());
     } catch (const TypedStoreException& e) {
         if (e.getErrorCode() != TypedStoreException::kDuplicate) throw; // another process added it
     }

@@ -49,6 +49,7 @@ private:
     void Open();
     void Create();
     // Adds the table "records" to the open store, unless it is there already.
+    static MSSchemaObj Schema(); // the table of entries
     void AddTable();
     std::unique_ptr<MSTypedIteratorObj> FindById(const char* id);
     // 16 random bytes as 32 hexadecimal digits, followed by a zero byte.

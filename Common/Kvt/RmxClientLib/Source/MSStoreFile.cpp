@@ -403,19 +403,11 @@ void Recover(const std::string& path, const StoreKeys& keys) {
         Replace(index, IndexMark());
 }
 
-FileLock::FileLock(const std::string& path, bool exclusive) {
-    fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) ThrowIO("open", path + ".lock", errno);
-    while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        close(fd_);
-        ThrowIO("lock", path + ".lock", err);
-    }
+FileLock::FileLock(const std::string& path, bool exclusive)
+    : lock_(path + ".lock", exclusive ? osutil::FileLock::kExclusive : osutil::FileLock::kShared) {
+    if (!lock_.Held()) throw TypedStoreException(TypedStoreException::kIO, lock_.Message());
 }
 
-FileLock::~FileLock() {
-    close(fd_); // a lock file's descriptor: its close has nothing to flush
-}
+FileLock::~FileLock() = default;
 
 } // namespace ms

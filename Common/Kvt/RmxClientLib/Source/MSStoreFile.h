@@ -5,6 +5,7 @@
 // and the commit's generation in the index file and the records in the data file; they are
 // read as they are, and their first commit writes format 2.
 #pragma once
+#include <osutil/FileLock.h>
 #include "MSTypedStore.h"
 
 #include <sys/types.h>
@@ -69,7 +70,7 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
 private:
-    int fd_;
+    osutil::FileLock lock_;
 };
 
 } // namespace ms

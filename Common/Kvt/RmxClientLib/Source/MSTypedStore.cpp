@@ -131,21 +131,33 @@ MSTypedStoreObj* MSTypedStoreObj::openStore(const char* path) {
     return new MSTypedStoreObj(std::move(impl));
 }
 
-MSTypedStoreObj* MSTypedStoreObj::checkKeyItem(const char* path, const char* key) {
-    if (!path || !*path || !key || !*key) return nullptr;
+MSTypedStoreObj* MSTypedStoreObj::writeNew(const char* path, const char* key, const char* table,
+                                           const MSSchemaObj* schema) {
     MSKeyItemStore* items = MSGetKeyItemStore();
     HxUtil::CConstMem keyBytes(key, static_cast<uint32_t>(std::strlen(key)));
     if (!items || !items->put(ms::KeyItemName(path), keyBytes)) return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->keys = ms::DeriveKeys(keyBytes);
-    {
-        ms::FileLock lock(path, true);
-        impl->image.generation = 1;
-        ms::WriteImage(path, impl->keys, impl->image);
-        impl->stamp = ms::StampOf(path);
-    }
+    impl->image.generation = 1;
+    if (table) impl->image.tables[table].fields = schema->fields();
+    ms::WriteImage(path, impl->keys, impl->image);
+    impl->stamp = ms::StampOf(path);
     return new MSTypedStoreObj(std::move(impl));
+}
+
+MSTypedStoreObj* MSTypedStoreObj::checkKeyItem(const char* path, const char* key) {
+    if (!path || !*path || !key || !*key) return nullptr;
+    ms::FileLock lock(path, true);
+    return writeNew(path, key, nullptr, nullptr);
+}
+
+MSTypedStoreObj* MSTypedStoreObj::createStore(const char* path, const char* key, const char* table,
+                                              const MSSchemaObj& schema) {
+    if (!path || !*path || !key || !*key || !table || !*table) return nullptr;
+    ms::FileLock lock(path, true); // held again, at once, by the open below
+    if (exists(path)) return openStore(path);
+    return writeNew(path, key, table, &schema);
 }
 
 void MSTypedStoreObj::moveAside(const char* path, const char* suffix) {

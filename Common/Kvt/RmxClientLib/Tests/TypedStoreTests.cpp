@@ -204,6 +204,28 @@ TEST_F(TypedStore, ANewStoreHasNoTableUntilOneIsAddedAndOthersSeeIt) {
     EXPECT_EQ(other->tables(), (std::vector<std::string>{"alpha", "zeta"}));
 }
 
+// A store created with its table is whole in its first commit; a second creation finds the
+// first store and opens it with the first key, entries and all, instead of replacing it.
+TEST_F(TypedStore, ACreatedStoreHoldsItsTableAndASecondCreationOpensIt) {
+    MSSchemaObj schema;
+    schema.addField("id", kMSFieldText, 1, 1);
+    schema.addField("user", kMSFieldText, 1, 0);
+    schema.addField("pwd", kMSFieldBytes, 0, 0);
+    std::unique_ptr<MSTypedStoreObj> s(MSTypedStoreObj::createStore(
+        path.c_str(), "00112233445566778899AABBCCDDEEFF", "records", schema));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->tables(), std::vector<std::string>{"records"});
+    EXPECT_EQ(std::unique_ptr<MSTypedStoreObj>(MSTypedStoreObj::openStore(path.c_str()))->tables(),
+              std::vector<std::string>{"records"});
+    Put(*s, "A", "alice", "x");
+    std::unique_ptr<MSTypedStoreObj> second(MSTypedStoreObj::createStore(
+        path.c_str(), "FFEEDDCCBBAA99887766554433221100", "records", schema));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(Entries(*second), (std::map<std::string, std::string>{{"A", "alice:x"}}));
+    Put(*second, "B", "bob", "y");
+    EXPECT_EQ(Entries(*s), (std::map<std::string, std::string>{{"A", "alice:x"}, {"B", "bob:y"}}));
+}
+
 TEST_F(TypedStore, MisuseAndUniqueValuesAreRefusedWithTheirCodes) {
     auto s = Create();
     Put(*s, "A", "alice", "x");

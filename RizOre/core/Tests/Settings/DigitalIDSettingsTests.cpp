@@ -120,6 +120,31 @@ TEST_F(DigitalIDSettings, FilesAreWrittenOnlyInsideTheFolderAndNeverThroughALink
     }
 }
 
+// A listed path is read only when it names a regular file of at most an ID file's size: a pipe
+// (which would block the read for good), a folder or a larger file loads nothing.
+TEST_F(DigitalIDSettings, OnlyARegularFileOfAPathIsReadAndWithACap) {
+    const std::string fifo = tmp / "pipe", folder = tmp / "folder", large = tmp / "large",
+                      good = tmp / "good.p12";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(folder);
+    tarv::testing::WriteFile(large, std::string(65537, 'x'));
+    tarv::testing::WriteFile(good, pkcs12);
+    for (const std::string& path : {fifo, folder, large, good}) {
+        CHxCab entry, parent;
+        entry.PutText("Path", T(path).Text());
+        PutSubCab(parent, "0", entry);
+        CabDigitalIDFile file("0");
+        file.load(parent);
+        const bool read = file.getCertificate()->isSet();
+        EXPECT_EQ(read, path == good) << path;
+        if (read) {
+            const HxUtil::CMemBlob bytes = file.getCertificate()->getValue();
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()),
+                      pkcs12);
+        }
+    }
+}
+
 TEST_F(DigitalIDSettings, ReplaceAndDeleteHitTheEntryOfTheSameFileName) {
     ASSERT_TRUE(Import(Files({{"1", "a.p12"}, {"1", "b.p12"}, {"1", "c.p12"}}), kDig));
     ASSERT_EQ(StoredNames(), "a.p12,b.p12,c.p12");

@@ -15,7 +15,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -91,6 +93,44 @@ TEST_F(Lockbox, ProtectedPasswordDecryptsWithTheInstallationKey) {
     std::ofstream(path) << script;
     EXPECT_EQ(Output("/usr/bin/python3 " + path + " " + KeyPath() + " " + b64), kPassword);
     EXPECT_EQ(secretforms::FormIn(doc, "Plain-Passw0rd"), "");
+}
+
+// A key file that is there and holds no key is never replaced (the passwords protected under
+// it would be lost): the protection is refused, naming the file and the cause.
+TEST_F(Lockbox, AKeyFileThatCannotBeReadIsKeptAndNamed) {
+    const std::string key = KeyPath();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string cause;
+    } rows[] = {
+        {"short", [&] { std::ofstream(key) << "five!"; }, "it does not hold a key of 16 bytes"},
+        {"long", [&] { std::ofstream(key) << std::string(17, 'k'); },
+         "it does not hold a key of 16 bytes"},
+        {"folder", [&] { ASSERT_EQ(mkdir(key.c_str(), 0700), 0); }, "it is not a regular file"},
+        {"pipe", [&] { ASSERT_EQ(mkfifo(key.c_str(), 0600), 0); }, "it is not a regular file"},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove_all(key);
+        std::filesystem::create_directories(UserSecurityFolder());
+        row.make();
+        struct stat before{};
+        ASSERT_EQ(stat(key.c_str(), &before), 0);
+        BasicContainerSetting<ILockboxIDSetting> c;
+        try {
+            settings::SetPlainPassword(c, Secret(kPassword));
+            ADD_FAILURE() << row.what << ": protected under a new key";
+        } catch (const SettingsSaveError& e) {
+            EXPECT_EQ(std::string(e.what()), "The settings key " + key + " cannot be read: " +
+                                                 row.cause + "; it is kept as it is")
+                << row.what;
+        }
+        struct stat after{};
+        ASSERT_EQ(stat(key.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << row.what;
+        EXPECT_EQ(after.st_size, before.st_size) << row.what;
+    }
+    std::filesystem::remove_all(key);
 }
 
 TEST_F(Lockbox, SixteenBytesOrFewerGiveAnEmptyPassword) {

@@ -44,6 +44,25 @@ void PutForeignKeys() {
 
 class ServerSettings : public SectionTest {};
 
+// A settings file of the default server with user and password, parsed and merged into the
+// preference tree a save writes.
+struct DefaultServerTrees {
+    DefaultServerTrees(const std::string& file) {
+        parsedOk = settings::ParseSettingsXML(file, parsed);
+        plain.mergeFrom(parsed);
+        prefs.mergeFrom(plain);
+    }
+    XMLSecuritySettings parsed{kServ};
+    BasicContainerSetting<ISecuritySettings> plain;
+    CabSecuritySettings prefs{kServ};
+    bool parsedOk = false;
+};
+
+std::string DefaultServerFile(const std::string& user, const std::string& password) {
+    return File("<TimeStampServers><Default><Name>N</Name><User>" + user + "</User><Password>" +
+                password + "</Password></Default></TimeStampServers>");
+}
+
 TEST_F(ServerSettings, AnImportLandsWhereTheReadersLookAndOtherKeysStay) {
     PutForeignKeys();
     const std::string file = File(
@@ -148,17 +167,13 @@ TEST_F(ServerSettings, ThePasswordIsASecretFromTheParseToTheLockbox) {
 // the lockbox again and puts this process's preferences back as they were; one that can leaves
 // the password under the identifier the preferences name.  Neither leaves its record behind.
 TEST_F(ServerSettings, ThePasswordAndItsPreferenceAreInstalledTogetherOrNotAtAll) {
-    const std::string file = File("<TimeStampServers><Default><Name>N</Name><User>dave</User>"
-                                  "<Password>" + kPassword + "</Password></Default></TimeStampServers>");
+    const std::string file = DefaultServerFile("dave", kPassword);
     const std::string record = UserSecurityFolder() + "SettingsInstall.pending";
     for (bool writable : {false, true}) {
         SCOPED_TRACE(writable ? "written" : "not written");
-        XMLSecuritySettings parsed(kServ);
-        ASSERT_TRUE(settings::ParseSettingsXML(file, parsed));
-        BasicContainerSetting<ISecuritySettings> plain;
-        plain.mergeFrom(parsed);
-        CabSecuritySettings prefs(kServ);
-        prefs.mergeFrom(plain);
+        DefaultServerTrees trees(file);
+        ASSERT_TRUE(trees.parsedOk);
+        CabSecuritySettings& prefs = trees.prefs;
         // A folder where the preference file's lock should be: the commit cannot write.
         const std::string lock = root + "/Preferences/Security.prefs.lock";
         if (!writable) {
@@ -182,6 +197,29 @@ TEST_F(ServerSettings, ThePasswordAndItsPreferenceAreInstalledTogetherOrNotAtAll
         EXPECT_TRUE(LockboxGetEntry(tsp.GetString("LockboxId"), user, secret));
         EXPECT_EQ(U8(user), "dave");
     }
+}
+
+// A server imported again with another password: the entry of the first password goes with
+// the install that replaces it, and the lockbox file keeps no byte of it.
+TEST_F(ServerSettings, AReplacedPasswordLeavesTheLockbox) {
+    std::string ids[2];
+    const std::string passwords[2] = {"First-Secret-4711", "Second-Secret-0815"};
+    for (int i = 0; i < 2; ++i) {
+        DefaultServerTrees trees(DefaultServerFile("dave", passwords[i]));
+        ASSERT_TRUE(trees.parsedOk);
+        trees.prefs.saveToPreferences();
+        CHxCab tsp = PrefSub("HxPKI", "Orvane_TSPProvider");
+        ASSERT_TRUE(tsp.HasKey("LockboxId"));
+        ids[i] = tsp.GetString("LockboxId");
+    }
+    ASSERT_NE(ids[0], ids[1]);
+    CHxText user;
+    HxCrypt::CSecData secret;
+    EXPECT_FALSE(LockboxGetEntry(ids[0].c_str(), user, secret));
+    ASSERT_TRUE(LockboxGetEntry(ids[1].c_str(), user, secret));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(secret.getData().Data())),
+              passwords[1]);
+    EXPECT_FALSE(std::filesystem::exists(UserSecurityFolder() + "SettingsInstall.pending"));
 }
 
 // An install killed between its two parts leaves its record: the next run removes every entry

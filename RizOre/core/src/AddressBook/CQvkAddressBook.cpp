@@ -16,7 +16,11 @@
 
 #include <osutil/FileLock.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 #include <string>
 
@@ -34,21 +38,50 @@ std::string Digest(const HxUtil::IConstMem& der) {
     return rizore_global::Sha1Hex(der);
 }
 
-// The book's lock file: "." NAME ".lock" beside it, as the system names it ("" when the book
-// has no such path).
-std::string LockPath(const CHxPathName& path) {
+// The path's text as the system names it ("" when it has none).
+std::string PlainPath(const CHxPathName& path) {
     try {
         CHxText text = CHxText::Attach(path.GetText(3));
         int32_t n = 0;
         const char* bytes = text.GetBytesRef(&n, 4);
         if (!bytes || n <= 0) return std::string();
-        std::string p(bytes, static_cast<size_t>(n));
-        const size_t slash = p.rfind('/');
-        if (slash == std::string::npos || slash + 1 == p.size()) return std::string();
-        return p.insert(slash + 1, ".") + ".lock";
+        return std::string(bytes, static_cast<size_t>(n));
     } catch (...) {
         return std::string();
     }
+}
+
+[[noreturn]] void Refuse(const std::string& why, int32_t line) {
+    throw general_error(CHxText(why.c_str(), 4), kSource, line);
+}
+
+// What a reader of the file at path saw of it: which file it was, or why it is none.
+struct Seen {
+    int err = 0; // of stat
+    struct stat st {};
+    bool Same(const Seen& o) const {
+        return err == o.err && (err != 0 || (st.st_dev == o.st.st_dev && st.st_ino == o.st.st_ino &&
+                                             st.st_size == o.st.st_size &&
+                                             st.st_mtim.tv_sec == o.st.st_mtim.tv_sec &&
+                                             st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec));
+    }
+};
+
+Seen Look(const std::string& path) {
+    Seen s;
+    if (::stat(path.c_str(), &s.st) != 0) s.err = errno;
+    return s;
+}
+
+// A file at path that could not be loaded: damage only when it is a regular file this process
+// may read; anything else refuses the book with the file and the cause.
+void RefuseUnlessReadable(const std::string& path, const Seen& seen) {
+    const std::string head = "The trusted identities could not be read: " + path + ": ";
+    if (seen.err) Refuse(head + std::strerror(seen.err), __LINE__);
+    if (!S_ISREG(seen.st.st_mode)) Refuse(head + "it is not a regular file", __LINE__);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) Refuse(head + std::strerror(errno), __LINE__);
+    ::close(fd);
 }
 
 bool SameBytes(const HxUtil::IConstMem& a, const HxUtil::IConstMem& b) {
@@ -68,31 +101,40 @@ const BuiltIn kBuiltIns[] = {{0, 0x62, true, true}, {1, 0, false, false}};
 
 using Book = CQvkAddressBook;
 
+std::string Book::LockPath(const CHxPathName& path) {
+    std::string p = PlainPath(path);
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos || slash + 1 == p.size()) return std::string();
+    return p.insert(slash + 1, ".") + ".lock";
+}
+
 std::unique_ptr<Book> Book::Open(const CHxPathName& path, bool writable) {
     std::unique_ptr<Book> book(new Book());
     book->file_ = std::make_unique<CABUserFile>(path, writable);
     book->writable_ = writable;
-    // Whether a file was there before the attempt: one that another run writes meanwhile
-    // (always whole, by a rename) was not unreadable, only missing when this run looked.
-    bool before = true;
-    try {
-        before = path.IsFile();
-    } catch (...) {
-    }
-    try {
-        book->file_->Open();
-    } catch (...) {
-        // Whatever kept the file from loading, the book starts new; a file that is there is
-        // kept aside before the new book replaces it.
-        bool there = false;
+    const std::string plain = PlainPath(path);
+    // Another run replaces the file whole, by a rename: a file replaced while this one read it
+    // is read again, once; only a file that stays as it was and cannot be decoded is damage.
+    for (int attempt = 0;; ++attempt) {
+        const Seen before = Look(plain);
         try {
-            there = before && path.IsFile();
+            book->file_->Open();
+            break;
         } catch (...) {
-            there = before;
         }
+        const Seen after = Look(plain);
+        if (after.err == ENOENT) {
+            book->file_->Create(); // not there (any more): a new book
+            book->isNew_ = true;
+            break;
+        }
+        RefuseUnlessReadable(plain, after);
+        if (attempt == 0 && !after.Same(before)) continue;
+        // The file is kept aside before the new book replaces it.
         book->file_->Create();
         book->isNew_ = true;
-        if (there) book->file_->KeepUnreadable();
+        book->file_->KeepUnreadable();
+        break;
     }
     if (!book->file_->IsOpen()) throw general_error(kErrFile, kSource, __LINE__);
     book->Load();
@@ -119,6 +161,7 @@ void Book::Save() {
     // Runs that share the profile save the book one at a time; a book this run made new joins
     // one that another run wrote meanwhile instead of replacing it.
     const osutil::FileLock lock(LockPath(file_->Path()));
+    if (!lock.Held()) Refuse("The trusted identities were not saved: " + lock.Message(), __LINE__);
     if (isNew_ && JoinBookMadeMeanwhile()) return;
     file_->Save();
     isNew_ = false;

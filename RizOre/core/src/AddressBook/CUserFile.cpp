@@ -19,7 +19,7 @@ const char* const kSource = "CUserFile";
 const char* const kHeaderPrefix = "%QVKLINE-";
 constexpr int32_t kMajor = 2, kMinor = 1;
 constexpr uint32_t kOpenRepair = 1;
-constexpr int16_t kWriteMode = kTarvFileWrite | kTarvFileCreate; // a replacing write
+constexpr int16_t kWriteMode = kTarvFileWrite | kTarvFileCreate | kTarvFilePrivate; // a store's replace
 constexpr uint32_t kFileType = 0x444F5620;                      // "DOV "
 constexpr uint32_t kCreator = 0x54565258;                       // the host's, "TVRX"
 constexpr int32_t kInteger = 1, kName = 4, kDict = 6;

@@ -164,7 +164,11 @@ void CabSecuritySettings::saveToPreferences() {
     CabinetsBefore before(cabinets);
     CHxCab holder = CHxCab::Attach(nullptr);
     auto install = [&] {
-        const std::vector<std::string> ids = passwords.Ids();
+        // The record names the entries replaced too: once the preferences name them no more,
+        // a killed install's finisher removes them as the install itself does.
+        std::vector<std::string> ids = passwords.Ids();
+        for (const std::string& old : passwords.Retired())
+            ids.push_back(old);
         try {
             if (!ids.empty()) record.Write(ids, cabinets);
             const std::string why = passwords.Commit();
@@ -179,7 +183,7 @@ void CabSecuritySettings::saveToPreferences() {
             throw;
         }
         Jq_PrefsRelease();
-        record.Remove();
+        if (passwords.RemoveRetired()) record.Remove();
     };
     try {
         for (size_t g = 0; g < kGroups; ++g) {

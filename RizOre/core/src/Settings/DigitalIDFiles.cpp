@@ -7,6 +7,7 @@
 #include "LockboxEntries.h"
 
 #include <HxUtil/SecretBytes.h>
+#include <osutil/StoredFile.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr size_t kMaxIDFileBytes = 65536; // as the handler reads digital-ID files
 
 // Opens the security folder's "DigitalIDs" (made when missing) without following a link.
 int OpenIDFolder(std::string& folder) {
@@ -103,15 +106,10 @@ void CabDigitalIDFile::load(CHxCab& parent) {
     CHxText borrowed = entry.GetText("Path");
     const CHxText path(borrowed.Text());
     borrowed.Detach();
-    const int fd = ::open(settings::TextUTF8(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    // The file holds keys: its bytes pass only through wiped buffers.
+    // The file holds keys: its bytes pass only through wiped buffers.  A path that names no
+    // regular file (a pipe, a device) or a file larger than any ID file is not read.
     HxUtil::SecretBytes all;
-    uint8_t chunk[16384];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
-        all.Append(chunk, static_cast<size_t>(n));
-    HxUtil::Cleanse(chunk, sizeof chunk);
-    ::close(fd);
+    if (osutil::ReadStoredFile(settings::TextUTF8(path), kMaxIDFileBytes, all) != 0) return;
     getCertificate()->setValue(HxUtil::CMemBlob(all.data(), static_cast<uint32_t>(all.size())));
     getName()->setValue(path);
 }

@@ -7,13 +7,13 @@
 #include "LockboxEntries.h"
 
 #include <osutil/AtomicFile.h>
+#include <osutil/FileLock.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace settings {
@@ -144,24 +144,17 @@ InstallRecord::InstallRecord() : folder_(UserSecurityFolder()) {
 }
 
 InstallRecord::~InstallRecord() {
-    if (lock_ >= 0) ::close(lock_);
 }
 
 void InstallRecord::Lock() {
-    if (lock_ >= 0) return;
+    if (lock_) return;
     if (folder_.empty()) throw SettingsInstallError("the security folder cannot be found");
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     const std::string path = folder_ + kLockName;
-    lock_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock_ < 0) throw SettingsInstallError(Cause("open", path, errno));
-    while (::flock(lock_, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        ::close(lock_);
-        lock_ = -1;
-        throw SettingsInstallError(Cause("lock", path, err));
-    }
+    auto lock = std::make_unique<osutil::FileLock>(path);
+    if (!lock->Held()) throw SettingsInstallError(lock->Message());
+    lock_ = std::move(lock);
     Finish(folder_);
 }
 
@@ -174,7 +167,7 @@ void InstallRecord::Write(const std::vector<std::string>& ids,
 }
 
 void InstallRecord::Remove() {
-    if (lock_ < 0) return;
+    if (!lock_) return;
     const std::string path = folder_ + kRecordName;
     if (::unlink(path.c_str()) == 0) osutil::SyncFolder(folder_);
 }

@@ -13,6 +13,11 @@
 #include <HxUtil/SecretBytes.h>
 
 #include <osutil/AtomicFile.h>
+#include <osutil/FileLock.h>
+#include <osutil/StoredFile.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,16 +40,52 @@ struct Wiped {
     }
 };
 
+// The key in the file at path: true with key set, false when there is no file; a file there
+// that holds no key throws, naming the file and the cause.  Never replaced: the passwords
+// protected under it would be lost.
 bool ReadKeyFile(const std::string& path, HxUtil::SecretBytes& key) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    uint8_t buffer[kKeyLength + 1];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    const bool ok = n == static_cast<ssize_t>(kKeyLength);
-    if (ok) key.Assign(buffer, kKeyLength);
-    HxUtil::Cleanse(buffer, sizeof buffer);
-    return ok;
+    const int err = osutil::ReadStoredFile(path, kKeyLength, key);
+    if (err == ENOENT) return false;
+    std::string cause;
+    if (err)
+        cause = err == EFBIG ? "it does not hold a key of " + std::to_string(kKeyLength) + " bytes"
+                             : osutil::StoredFileFailure(err, kKeyLength);
+    else if (key.size() != kKeyLength)
+        cause = "it does not hold a key of " + std::to_string(kKeyLength) + " bytes";
+    if (cause.empty()) return true;
+    key.clear();
+    throw SettingsSaveError("The settings key " + path + " cannot be read: " + cause +
+                            "; it is kept as it is");
+}
+
+// A first key, made under the key's lock: written whole to a file of its own, then linked to
+// path, which fails where another run made one meanwhile (that key is then used).
+void MakeKeyFile(const std::string& folder, const std::string& path, HxUtil::SecretBytes& key) {
+    const osutil::FileLock lock(folder + ".settings.key.lock");
+    if (!lock.Held()) throw SettingsSaveError("The settings key was not made: " + lock.Message());
+    if (ReadKeyFile(path, key)) return;
+    uint8_t fresh[kKeyLength];
+    HxCrypt::generateRandom(fresh, kKeyLength);
+    key.Assign(fresh, kKeyLength);
+    HxUtil::Cleanse(fresh, kKeyLength);
+    const std::string temp = path + ".new-" + std::to_string(::getpid());
+    ::unlink(temp.c_str());
+    int err = 0;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err = errno;
+    } else {
+        if (::write(fd, key.data(), key.size()) != static_cast<ssize_t>(key.size()) ||
+            ::fsync(fd) != 0)
+            err = errno ? errno : EIO;
+        if (::close(fd) != 0 && !err) err = errno;
+        if (!err && ::link(temp.c_str(), path.c_str()) != 0) err = errno;
+        ::unlink(temp.c_str());
+    }
+    if (!err) err = osutil::SyncFolder(folder);
+    if (err)
+        throw SettingsSaveError("The settings key " + path +
+                                " was not made: " + std::strerror(err));
 }
 
 bool HasProtectedPassword(ILockboxIDSetting& credential) {
@@ -87,19 +128,25 @@ struct WaitingEntry {
     CHxText user;
     HxUtil::SecretBytes secret;
 };
-// The entries of the living DeferredLockboxEntries (null: none lives).
+// The entries of the living DeferredLockboxEntries (null: none lives), and those they replace.
 std::vector<WaitingEntry>* gWaiting = nullptr;
+std::vector<std::string>* gRetired = nullptr;
 
 } // namespace
 
 DeferredLockboxEntries::DeferredLockboxEntries() : owner_(gWaiting == nullptr) {
-    if (owner_) gWaiting = new std::vector<WaitingEntry>();
+    if (owner_) {
+        gWaiting = new std::vector<WaitingEntry>();
+        gRetired = new std::vector<std::string>();
+    }
 }
 
 DeferredLockboxEntries::~DeferredLockboxEntries() {
     if (!owner_) return;
     delete gWaiting; // the secrets wipe themselves
     gWaiting = nullptr;
+    delete gRetired;
+    gRetired = nullptr;
 }
 
 std::vector<std::string> DeferredLockboxEntries::Ids() const {
@@ -148,6 +195,44 @@ bool DeferredLockboxEntries::Withdraw() {
     return all;
 }
 
+std::vector<std::string> DeferredLockboxEntries::Retired() const {
+    return owner_ && gRetired ? *gRetired : std::vector<std::string>();
+}
+
+bool DeferredLockboxEntries::RemoveRetired() {
+    if (!owner_ || !gRetired) return true;
+    bool all = true;
+    for (const std::string& id : *gRetired) {
+        try {
+            LockboxRemoveEntry(id.c_str());
+        } catch (...) {
+            all = false;
+        }
+    }
+    gRetired->clear();
+    return all;
+}
+
+void RetireLockboxEntry(const std::string& id) {
+    if (id.empty()) return;
+    if (gRetired)
+        gRetired->push_back(id);
+    else
+        LockboxRemoveEntry(id.c_str());
+}
+
+std::string StoredLockboxId(const CHxCab& parent, const std::string& key, bool idAsText) {
+    if (parent.IsEmpty() || !CabHasKeyOfType(parent, key, idAsText ? 5 : 4)) return {};
+    if (!idAsText) {
+        const char* s = parent.GetString(key.c_str());
+        return s ? s : "";
+    }
+    CHxText borrowed = parent.GetText(key.c_str());
+    std::string id = TextUTF8(borrowed);
+    borrowed.Detach();
+    return id;
+}
+
 std::string AddLockboxEntry(const CHxText& user, const HxCrypt::CSecData& secret,
                             const std::string& what) {
     if (!gWaiting) return LockboxAddEntry(user, secret);
@@ -165,13 +250,7 @@ HxCrypt::CSecData LockboxCredentialKey() {
     if (!ReadKeyFile(path, key)) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        uint8_t fresh[kKeyLength];
-        HxCrypt::generateRandom(fresh, kKeyLength);
-        key.Assign(fresh, kKeyLength);
-        HxUtil::Cleanse(fresh, kKeyLength);
-        const int rc = osutil::ReplaceFile(
-            path, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), 0600);
-        if (rc != 0) throw HxUtil::CErr(kSource, __LINE__);
+        MakeKeyFile(folder, path, key);
     }
     return HxCrypt::CSecData(key.data(), static_cast<uint32_t>(key.size()));
 }
@@ -198,7 +277,11 @@ bool ProtectedPasswordsDecrypt(ISettingsValue& tree) {
         const std::string folder = UserSecurityFolder();
         HxUtil::SecretBytes key;
         // Without a key file nothing protected can be this installation's; none is made here.
-        if (folder.empty() || !ReadKeyFile(folder + "settings.key", key)) return false;
+        try {
+            if (folder.empty() || !ReadKeyFile(folder + "settings.key", key)) return false;
+        } catch (const SettingsSaveError&) {
+            return false;
+        }
         try {
             const HxCrypt::CSecData plain =
                 Decrypt(credential->getPassword()->getValue(),
@@ -240,8 +323,10 @@ void CabLockboxIDSetting::save(CHxCab& parent) {
         // The lockbox keeps a text password as its UTF-8 and two zero bytes.
         Wiped terminated{plain.getData()};
         terminated.blob.ResizeFill(terminated.blob.Size() + 2, 0);
+        const std::string old = settings::StoredLockboxId(parent, key, idAsText);
         const std::string id =
             settings::AddLockboxEntry(name, HxCrypt::CSecData(terminated.blob), what);
+        if (old != id) settings::RetireLockboxEntry(old); // no replaced secret stays
         parent.EnsureCab();
         if (idAsText)
             parent.PutText(key.c_str(), settings::UTF8Text(id).Text());
@@ -255,15 +340,7 @@ void CabLockboxIDSetting::save(CHxCab& parent) {
 void CabLockboxIDSetting::load(CHxCab& parent) {
     if (!CabHasKeyOfType(parent, key, valueType)) return;
     try {
-        std::string id;
-        if (idAsText) {
-            CHxText borrowed = parent.GetText(key.c_str());
-            id = settings::TextUTF8(borrowed);
-            borrowed.Detach();
-        } else {
-            const char* s = parent.GetString(key.c_str());
-            id = s ? s : "";
-        }
+        const std::string id = settings::StoredLockboxId(parent, key, idAsText);
         CHxText name;
         HxCrypt::CSecData secret;
         if (!LockboxGetEntry(id.c_str(), name, secret)) return;

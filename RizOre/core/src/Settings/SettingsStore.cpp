@@ -7,6 +7,7 @@
 #include "RizOre/Settings/XMLSettings.h"
 
 #include "AlertRecord.h"
+#include "Errors.h"
 #include "StringTable.h"
 
 
@@ -70,6 +71,11 @@ bool CSecuritySettingsStore::Apply() {
         return false;
     } catch (const SettingsSaveError& e) {
         ShowImportAlert(settings::UTF8Text(e.what())); // the rest was saved
+    } catch (const general_error& e) {
+        // A store that refused its change (its file or its lock cannot be used): its text.
+        ShowImportAlert(e.Message().Text() ? e.Message()
+                                           : CHxText(static_cast<uint16_t>(e.MessageId())));
+        return false;
     }
     return true;
 }

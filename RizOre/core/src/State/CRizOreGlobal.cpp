@@ -1,4 +1,5 @@
 #include "RizOre/CRizOreGlobal.h"
+#include "RizOre/CQvkAddressBook.h"
 #include "RizOre/ChooseSecurityHandler.h"
 #include "GlobalFiles.h"
 
@@ -26,6 +27,8 @@
 #include <TarvUiAlert.h>
 
 #include "CryptoSeed.h"
+
+#include <osutil/FileLock.h>
 
 #include <sys/random.h>
 
@@ -385,7 +388,13 @@ void CRizOreGlobal::ReleaseAddressBook() {
         }
     }
     book_.reset();
+    bookLock_.reset();
     if (modified) bookSync_->Announce(CHxText("", 4), true);
+}
+
+void CRizOreGlobal::DropAddressBook() {
+    book_.reset();
+    bookLock_.reset();
 }
 
 void CRizOreGlobal::LoadAddressBook() {
@@ -423,6 +432,12 @@ void CRizOreGlobal::LoadAddressBook() {
     }
     if (folder.IsEmpty()) folder = book.GetParent();
 
+    // From here to the release of the book no other run changes it.
+    auto lock = std::make_unique<osutil::FileLock>(CQvkAddressBook::LockPath(book));
+    if (!lock->Held()) {
+        const std::string why = "The trusted identities cannot be used: " + lock->Message();
+        throw general_error(CHxText(why.c_str(), 4), kSource, __LINE__);
+    }
     if (Exists(book)) gBookFiles->UpgradeDataVersion(book);
     CHxPathName fresh = Child(folder, "newaddressbook.tarvdata");
     if (Exists(fresh)) {
@@ -443,6 +458,7 @@ void CRizOreGlobal::LoadAddressBook() {
         }
     }
     book_ = gBookFiles->Open(book);
+    bookLock_ = std::move(lock);
 }
 
 void ShowAddressBookAlert() {

@@ -1,6 +1,10 @@
-// An exclusive lock between processes, for a read, change and replace of a file under it: held
-// on the lock file at the path given (made 0600 when missing) from construction to destruction.
-// A lock file that cannot be made (a folder that cannot be written) holds nothing; Held says so.
+// A lock between processes on a store, for a read, change and replace of a file under it: held
+// on the lock file at the path given (made 0600 when missing) from construction to destruction,
+// shared (readers) or exclusive (a change).  Within one process the lock is counted: a second
+// lock of the same file while the first lives holds it at once (an exclusive one over a shared
+// one makes it exclusive until the last goes), so nested uses of a store do not wait on
+// themselves.  A lock that cannot be taken holds nothing; Held says so, Error gives the errno
+// and Message a text naming the file and the cause, for the refusal of the change.
 #pragma once
 #include <string>
 
@@ -8,14 +12,25 @@ namespace osutil {
 
 class FileLock {
 public:
-    explicit FileLock(const std::string& lockPath);
-    ~FileLock(); // closing the lock file lets the lock go
+    enum Mode { kShared, kExclusive };
+    explicit FileLock(const std::string& lockPath, Mode mode = kExclusive);
+    ~FileLock(); // the last lock of the file in this process lets it go
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return held_; }
+    int Error() const { return error_; }
+    const std::string& Path() const { return path_; }
+    // "the lock FILE could not be taken: CAUSE" ("" while held).
+    std::string Message() const;
 
 private:
-    int fd_ = -1;
+    std::string path_;
+    bool held_ = false;
+    int error_ = 0;
 };
+
+// The message of a lock on path refused with err (ENOTSUP: the lock path holds no regular
+// file).
+std::string LockFailure(const std::string& path, int err);
 
 } // namespace osutil

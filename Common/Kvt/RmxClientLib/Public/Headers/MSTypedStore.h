@@ -97,6 +97,11 @@ public:
     // Gives the key to the key item of the path and creates an empty store there; null when
     // the key store refuses the item.
     static MSTypedStoreObj* checkKeyItem(const char* path, const char* key);
+    // Creates the store with its first table in one commit, under the exclusive lock: no
+    // reader ever finds it without the table.  A store that another process made meanwhile
+    // is opened instead, with the key its item holds.  Null when the key store refuses the item.
+    static MSTypedStoreObj* createStore(const char* path, const char* key, const char* table,
+                                        const MSSchemaObj& schema);
     // Renames both store files to the path followed by suffix, and moves the key item along
     // (copied before the files move, removed after), so that the store can be opened there
     // later; missing files are skipped.
@@ -125,6 +130,10 @@ private:
     friend class MSSchemaObj;
     friend class MSTypedIteratorObj;
     explicit MSTypedStoreObj(std::unique_ptr<Impl> impl);
+    // The key to the path's key item, and a new store there holding the table (when given)
+    // as its first commit; null when the key store refuses the item.  Under the caller's lock.
+    static MSTypedStoreObj* writeNew(const char* path, const char* key, const char* table,
+                                     const MSSchemaObj* schema);
     std::unique_ptr<Impl> impl_;
 };
 

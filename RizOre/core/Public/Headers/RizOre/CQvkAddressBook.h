@@ -39,6 +39,9 @@ public:
 
     // The book at path; a file that cannot be read gives a new book (nothing is written yet).
     static std::unique_ptr<CQvkAddressBook> Open(const CHxPathName& path, bool writable);
+    // The lock file of the book at path: "." NAME ".lock" beside it ("" for no such path).
+    // Every change of the book is made under it; the layer holds it while its book is loaded.
+    static std::string LockPath(const CHxPathName& path);
     ~CQvkAddressBook() override;
     CQvkAddressBook(const CQvkAddressBook&) = delete;
     CQvkAddressBook& operator=(const CQvkAddressBook&) = delete;

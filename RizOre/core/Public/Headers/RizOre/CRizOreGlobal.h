@@ -19,6 +19,10 @@
 #include <memory>
 #include <vector>
 
+namespace osutil {
+class FileLock;
+}
+
 // What the layer holds of a loaded address book.
 class IQvkAddressBook {
 public:
@@ -85,7 +89,7 @@ private:
     CRizOreGlobal(const CRizOreGlobal&) = delete;
     CRizOreGlobal& operator=(const CRizOreGlobal&) = delete;
     void LoadAddressBook();
-    void DropAddressBook() { book_.reset(); }
+    void DropAddressBook();
 
     class Prefs;
     std::unique_ptr<Prefs> layerPrefs_;
@@ -93,6 +97,9 @@ private:
     std::unique_ptr<ISigDocTracker> tracker_;
     std::vector<CHxPathName> tempFiles_;
     std::unique_ptr<CAPIconFile> appearanceFile_;
+    // The book's lock, held while the book is loaded: each use reads, changes and saves it
+    // with no other run in between.  Declared first, it goes after the book.
+    std::unique_ptr<osutil::FileLock> bookLock_;
     std::unique_ptr<IQvkAddressBook> book_;
     std::unique_ptr<CABDataSync> bookSync_;
     HxPKI::BlobPool* sharedStore_ = nullptr;

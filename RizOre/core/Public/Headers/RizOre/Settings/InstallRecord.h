@@ -7,9 +7,14 @@
 // is finished, under the lock, before anything else: every entry that none of its cabinets
 // names is removed, so the profile holds both parts or neither.
 #pragma once
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace osutil {
+class FileLock;
+}
 
 namespace settings {
 
@@ -32,7 +37,7 @@ public:
 private:
     void Lock();
     std::string folder_;
-    int lock_ = -1;
+    std::unique_ptr<osutil::FileLock> lock_;
 };
 
 // What a killed install left, finished (at start-up); false when a record stays.

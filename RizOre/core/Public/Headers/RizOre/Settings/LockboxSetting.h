@@ -42,6 +42,10 @@ public:
     std::string Commit();
     // Removes the entries Commit added; false when one could not be removed.
     bool Withdraw();
+    // The entries the new ones replace: removed once the preferences no longer name them.
+    std::vector<std::string> Retired() const;
+    // Removes the retired entries; false when one could not be removed.
+    bool RemoveRetired();
 
 private:
     bool owner_; // false inside another: the outer one commits
@@ -51,6 +55,12 @@ private:
 // DeferredLockboxEntries, at its Commit; its identifier.  what names it when it is not stored.
 std::string AddLockboxEntry(const CHxText& user, const HxCrypt::CSecData& secret,
                             const std::string& what);
+// The entry of a secret that a new entry replaces: removed now or, inside a
+// DeferredLockboxEntries, once the preferences that named it are written.
+void RetireLockboxEntry(const std::string& id);
+// The lockbox identifier parent holds under key (a host string, or a text when idAsText);
+// empty when there is none.
+std::string StoredLockboxId(const CHxCab& parent, const std::string& key, bool idAsText);
 
 } // namespace settings
 
