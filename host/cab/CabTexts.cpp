@@ -20,6 +20,9 @@ std::u16string Units(TarvText text) {
 TarvText New(std::u16string units) {
     return text::NewText(std::move(units));
 }
+void Hold(TarvText text) {
+    text::HoldText(text);
+}
 std::string UTF8(TarvText t) {
     return text::ToUTF8(text::Units(t));
 }

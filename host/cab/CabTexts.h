@@ -12,6 +12,8 @@ TarvText Dup(TarvText text);
 void Destroy(TarvText text);
 std::u16string Units(TarvText text);
 TarvText New(std::u16string units);
+// The cabinet now holds the text.
+void Hold(TarvText text);
 std::string UTF8(TarvText text);
 
 } // namespace tarv::host::cab::texts

@@ -32,6 +32,13 @@ void Unpublish(Cab* c) {
         if (e->value.type == kTarvCabCab) Unpublish(e->value.cab);
 }
 
+void ListOwned(std::vector<LeftObject>& out) {
+    for (Cab* c : Live())
+        if (c->holder == Holder::Caller && c->maker.entry) out.push_back({"cabinet", c->maker});
+}
+
+const ObjectCensus kCensus(&ListOwned);
+
 bool Within(const Cab* c, const Cab* ancestor) {
     for (; c; c = c->parent)
         if (c == ancestor) return true;
@@ -123,7 +130,13 @@ size_t LiveCabs() {
 
 Cab* NewCab() {
     auto* c = new Cab;
+    c->maker = MakerNow();
     Live().insert(c);
+    return c;
+}
+
+Cab* HostHeld(Cab* c) {
+    c->maker = {};
     return c;
 }
 
@@ -216,6 +229,7 @@ void Put(Cab& c, const char* key, Value v) {
         v.cab->holder = Holder::Parent;
         v.cab->parent = &c;
     }
+    if (v.type == kTarvCabText && v.text) texts::Hold(v.text);
     Entry* e = Find(c, key);
     if (!e) {
         c.entries.push_back(std::make_unique<Entry>(Entry{key, std::move(v)}));
@@ -254,6 +268,7 @@ Cab* Detach(Cab& c, std::string_view key) {
         c.entries.erase(it);
         sub->holder = Holder::Caller;
         sub->parent = nullptr;
+        sub->maker = MakerNow();
         return sub;
     }
     return nullptr;

@@ -2,6 +2,8 @@
 // entries and by the preference store.  Values own what they hold (host-memory blocks, texts,
 // sub-cabinets, typed pointers with their destroy procedures); see sdk/TarvCabHFT.h.
 #pragma once
+#include "core/PluginObjects.h"
+
 #include <TarvCabHFT.h>
 
 #include <cstddef>
@@ -47,6 +49,7 @@ struct Cab {
     // Find's index of the entries' keys, kept while the cabinet holds many: whatever adds or
     // removes an entry keeps it (Put, Remove, MakeEmpty, Detach, Unindex).
     std::unordered_map<std::string_view, Entry*> index;
+    Maker maker; // of the cabinet its caller holds
 };
 
 inline TarvCab Handle(Cab* c) {
@@ -59,6 +62,8 @@ bool IsLive(TarvCab handle);
 size_t LiveCabs();
 
 Cab* NewCab();
+// A cabinet the host keeps for itself (a command's), though made in an entry a caller ran.
+Cab* HostHeld(Cab* c);
 // Destroys a cabinet and everything it holds.  Only a cabinet held by its caller may be
 // destroyed through the entries; the store destroys its own with `force`.
 void DestroyCab(Cab* c, bool force = false);

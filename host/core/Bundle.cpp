@@ -1,6 +1,7 @@
 #include "Bundle.h"
 
 #include "Host.h"
+#include "PluginObjects.h"
 #include "os/ResourceManager.h"
 #include "prefs/Notifications.h"
 
@@ -161,6 +162,7 @@ std::vector<StepResult> BundleSession::Start() {
     // The user interface shuts down before the plug-in is unloaded: suites are released.
     notify::Send(kTarvNotifyReleaseSuites);
     CallStep("unload", handshake_.unload, out);
+    plugin_objects::ReportAtUnload(bundleDir_);
     gRetainSession = nullptr;
     return out;
 }

@@ -17,6 +17,14 @@ struct EntryState {
     std::optional<uint32_t> failCode; // raise this code instead of running the entry
 };
 
+// The innermost entry running on this thread and the code that called it: what makes the host
+// objects the plug-in owns (PluginObjects.h).
+struct RunningEntry {
+    const EntryState* state = nullptr;
+    const void* caller = nullptr;
+};
+inline thread_local RunningEntry tRunningEntry;
+
 // Whether the host keeps its call log (implemented by the host).
 bool RecordingCalls();
 // Adds a call with its formatted arguments to the host's log (implemented by the host).
@@ -62,6 +70,11 @@ template <auto Fn> struct EntryThunk;
 template <class R, class... A, R (*Fn)(A...)> struct EntryThunk<Fn> {
     static inline EntryState* state = nullptr;
     static R Call(A... a) {
+        struct Scope {
+            RunningEntry outer = tRunningEntry;
+            ~Scope() { tRunningEntry = outer; }
+        } scope;
+        tRunningEntry = {state, __builtin_return_address(0)};
         if (state) {
             NoteEntryCall(*state, a...);
             if (state->failCode) RaiseHostError(*state->failCode);

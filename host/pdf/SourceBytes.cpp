@@ -4,8 +4,9 @@
 // work on one contiguous view of the file, and a mapping gives them that without copying what
 // they read. A file cut shorter under the mapping would raise SIGBUS on the pages it lost; the
 // guard (SourceBytesGuard.h) turns those into pages of zeros and a mark that the document checks
-// where it hands out what it read. A file rewritten in place is seen by its length and change
-// time.
+// where it hands out what it read. A file rewritten in place is seen by its length and
+// modification time. Its change time is no sign: a file replaced by a rename, or whose last
+// link is removed, gets a new one, yet the mapping and the open file keep the bytes read.
 #include "SourceBytes.h"
 
 #include "Object.h"
@@ -39,8 +40,7 @@ namespace {
 
 bool SameState(const struct stat& a, const struct stat& b) {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 [[noreturn]] void CannotRead(const std::string& name, int err) {

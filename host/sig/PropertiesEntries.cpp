@@ -91,6 +91,7 @@ struct Kept {
     }
     TarvText Text(const std::string& utf8) {
         texts.push_back(text::NewText(text::FromUTF8(utf8)));
+        text::HoldText(texts.back()); // the report's, not the caller's
         return texts.back();
     }
 };

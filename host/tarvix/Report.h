@@ -12,6 +12,9 @@ namespace tarvix {
 constexpr int kExitFailed = 1; // a step, the scripted user or a lookup failed
 constexpr int kExitUsage = 2;  // wrong command line, unusable script or profile
 constexpr int kExitHost = 3;   // a host call failed
+// With TARVIX_OBJECT_CHECK set: the plug-in left host objects it made (a status no other
+// failure has, so that no test that expects a failure takes a leak for it).
+constexpr int kExitObjectsLeft = 24;
 
 // Writes "tarvix: <message>" on standard error, control bytes as \xNN.
 void Complain(std::string_view message);

@@ -13,6 +13,7 @@
 #include "Verify.h"
 #include "core/Bundle.h"
 #include "core/Host.h"
+#include "core/PluginObjects.h"
 #include "sig/Sig.h"
 #include "view/Commands.h"
 #include "ui/Script.h"
@@ -72,7 +73,8 @@ const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help 
                       "       tarvix --help | --version\n"
                       "\n"
                       "Exit status: 0 success, 1 a step or the scripted user failed, 2 a wrong\n"
-                      "command line, script or profile, 3 a host call failed.\n";
+                      "command line, script or profile, 3 a host call failed, 24 the plug-in\n"
+                      "left host objects it made (with TARVIX_OBJECT_CHECK set).\n";
 
 bool ParseTable(const char* spec, tarv::host::HostConfig& cfg) {
     const char* eq = std::strchr(spec, '=');
@@ -255,9 +257,8 @@ int Start(int argc, char** argv) {
         nullptr);
 }
 
-} // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return tarvix::kExitUsage;
@@ -285,4 +286,17 @@ int main(int argc, char** argv) {
     Complain("unknown command \"" + cmd + "\"");
     std::fputs(kUsage, stderr);
     return tarvix::kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rc = Run(argc, argv);
+    // Objects the plug-in left at its unload (reported then) fail the run whatever it answered.
+    if (const size_t left = tarv::host::plugin_objects::LeftAtUnload()) {
+        Complain("the plug-in left " + std::to_string(left) + " host object" +
+                 (left == 1 ? "" : "s") + " it made");
+        return tarvix::kExitObjectsLeft;
+    }
+    return rc;
 }

@@ -171,6 +171,41 @@ TEST_F(PdfSource, AFileRewrittenInPlaceIsSeenChanged) {
     ExpectChanged(FailureOf([&] { doc->Source()->Check(); }), path);
 }
 
+// A file replaced by a rename while it is read, as a store another run rewrites is: the old
+// file loses its last link and with it its change time, but the bytes read stay what they
+// were, so nothing has changed for the document, and a fresh open reads the new file.
+TEST_F(PdfSource, AFileReplacedByRenameWhileItIsReadIsNotChanged) {
+    const Layout l = WriteDocument(path);
+    const std::string before = ReadFile(path);
+    struct stat was;
+    ASSERT_EQ(stat(path.c_str(), &was), 0);
+    // The rename's change time must fall in a later tick of the file system's clock than the
+    // file's own, or the old check could not have told them apart.
+    struct timespec now {};
+    do {
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec == was.st_ctim.tv_sec && now.tv_nsec <= was.st_ctim.tv_nsec);
+    auto doc = Document::Open(SourceBytes::MapFile(path));
+    const std::string next = tmp / "doc.pdf.next";
+    Layout other = WriteDocument(next);
+    ASSERT_EQ(rename(next.c_str(), path.c_str()), 0);
+    struct stat gone;
+    ASSERT_EQ(fstat(doc->Source()->Fd(), &gone), 0);
+    ASSERT_EQ(gone.st_nlink, 0u);
+    ASSERT_TRUE(gone.st_ctim.tv_sec != was.st_ctim.tv_sec ||
+                gone.st_ctim.tv_nsec != was.st_ctim.tv_nsec);
+
+    EXPECT_FALSE(doc->Source()->Changed());
+    EXPECT_NO_THROW(doc->Source()->Check());
+    EXPECT_EQ(doc->Get(l.dict).node->Find("Late")->i, 7);
+    const Object& s = doc->Get(l.stream);
+    EXPECT_EQ(doc->StreamRaw(s, l.stream), std::string(64 * 1024, 's'));
+    EXPECT_EQ(doc->Source()->View(), before);
+    auto fresh = Document::Open(SourceBytes::MapFile(path));
+    EXPECT_FALSE(fresh->Source()->SameFile(*doc->Source()));
+    EXPECT_EQ(fresh->Get(other.dict).node->Find("Late")->i, 7);
+}
+
 // A fault in a mapping that no source made is not the guard's: the process ends as it would
 // without the guard.
 TEST_F(PdfSource, AFaultOutsideEveryDocumentStillEndsTheProcess) {

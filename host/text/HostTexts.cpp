@@ -1,6 +1,7 @@
 #include "HostTexts.h"
 
 #include "core/Host.h"
+#include "core/PluginObjects.h"
 
 #include <cstring>
 #include <map>
@@ -10,6 +11,8 @@
 struct TarvTextRec {
     std::u16string units;
     std::map<int64_t, std::string> borrowed;
+    tarv::host::Maker maker;
+    bool held = false; // by a cabinet
 };
 
 namespace tarv::host::text {
@@ -38,11 +41,19 @@ TarvTextRec& Rec(TarvText text) {
     return *it->second;
 }
 
+void ListOwned(std::vector<LeftObject>& out) {
+    for (auto& [handle, rec] : Live())
+        if (!rec->held && rec->maker.entry) out.push_back({"text", rec->maker});
+}
+
+const ObjectCensus kCensus(&ListOwned);
+
 } // namespace
 
 TarvText NewText(std::u16string units) {
     auto rec = std::make_unique<TarvTextRec>();
     rec->units = std::move(units);
+    rec->maker = MakerNow();
     TarvText handle = rec.get();
     Live().emplace(handle, std::move(rec));
     return handle;
@@ -74,6 +85,10 @@ void SetUnits(TarvText text, std::u16string units) {
     Wipe(t);
     t.borrowed.clear();
     t.units = std::move(units);
+}
+
+void HoldText(TarvText text) {
+    Rec(text).held = true;
 }
 
 size_t LiveTexts() {

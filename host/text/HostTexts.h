@@ -17,6 +17,9 @@ bool IsText(TarvText text);
 // The characters of a live text; raises kTarvTextErrParameter for anything else.
 const std::u16string& Units(TarvText text);
 void SetUnits(TarvText text, std::u16string units);
+// The host holds the text (a cabinet, a report it keeps): it is no longer its maker's
+// (core/PluginObjects.h).
+void HoldText(TarvText text);
 // Texts alive in the current host.
 size_t LiveTexts();
 // Destroys every text (a new host starts without texts).

@@ -59,8 +59,9 @@ template <class F> F Slot(TarvProc p) {
     return reinterpret_cast<F>(p);
 }
 
+// A cabinet the command keeps.
 TarvCab NewCabinet() {
-    return cab::Handle(cab::NewCab());
+    return cab::Handle(cab::HostHeld(cab::NewCab()));
 }
 
 // A deep copy that keeps the typed pointers (without their destroy procedures: they stay the
@@ -85,7 +86,8 @@ cab::Cab* CopyKeepingPointers(const cab::Cab& from) {
 
 void Replace(TarvCab& into, TarvCab from) {
     cab::DestroyCab(&cab::Resolve(into), true);
-    into = from ? cab::Handle(CopyKeepingPointers(cab::Resolve(from))) : NewCabinet();
+    into = from ? cab::Handle(cab::HostHeld(CopyKeepingPointers(cab::Resolve(from))))
+                : NewCabinet();
 }
 
 TarvBool32 RegisterType(TarvAtom type, TarvCommandHandlerRec* handler) {

@@ -113,6 +113,13 @@ ok "OK before the reply asks, Resume keeps the dialog"
 nomail="alert \"$(text IDS_FDFExport_SendMailNotAvailable)\"\n    tick\n    press 1\n"
 withID=1 run "no mail" request-mail.fdf "dialog \"#20222\"\n    press 'expB'\n    press 1\n${nomail}${chooser}file \"save\"\n    cancel\n${warning}    press 1\n" --without SendMail
 [ $s = 0 ] || bad "no mail, first run: status $s: $err"
+# The contact typed when signing is kept in the profile, and the reply reads it.
+"$tarvix" prefs set --bool Security RizOre AllowOtherInfoWhenSigning true >/dev/null &&
+  printf 'dialog "rtkGetSigningParams"\n    type %s "+49 30 1234"\n    type %s "signer-pass"\n    press "Sign"\n' \
+    "'oiCI'" "'idPW'" >"$case_dir/contact.script" &&
+  "$tarvix" sign doc.pdf -o "$case_dir/contact.pdf" --rect 1:72,600,272,650 \
+    --script "$case_dir/contact.script" >"$case_dir/contact.log" 2>&1 ||
+  bad "no mail: the contact typed when signing: $(cat "$case_dir/contact.log")"
 saved=$case_dir/reply.fdf
 done_alert="alert \"$(text IDS_ExportToFileDone | sed 's/%s.*//')\"\n    press 1\n"
 again "no mail" request-mail.fdf "dialog \"#20222\"\n    press 'expB'\n    press 1\n${chooser}file \"save\"\n    choose \"$saved\"\n${done_alert}" --without SendMail

@@ -21,12 +21,11 @@ void Put(HxUtil::CCab& layer, const char* section, const char* key,
 // The default server's address as the preferences keep it, or empty.
 std::string DefaultTimeStampURL() {
     CQvkHandlerPrefs prefs;
-    CHxCab tsp = CHxCab::Attach(prefs.GetCab("HxPKI:Orvane_TSPProvider"));
+    // The settings hand over a copy: the wrapper frees it.
+    const CHxCab tsp = CHxCab::Attach(prefs.GetCab("HxPKI:Orvane_TSPProvider"));
     const char* url = !tsp.IsEmpty() && tsp.GetType("URL") == kTarvCabString ? tsp.GetString("URL")
                                                                               : nullptr;
-    std::string out = url ? url : "";
-    tsp.Detach();
-    return out;
+    return url ? url : "";
 }
 
 // A server named for one signing gets the login stored for it: the list entry's of the same

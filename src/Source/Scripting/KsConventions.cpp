@@ -1,9 +1,11 @@
 #include "KsConventions.h"
 
+#include "CHxText.h"
 #include "KsCall.h"
 #include "KsValues.h"
 
 #include <optional>
+#include <vector>
 
 const TarvAtom* KsEventTable::Atoms() {
     // Atoms are the host's: a table made under another host (tests boot several) is remade.
@@ -58,7 +60,34 @@ bool KsChecks::Refused(KsEventTable& table, int32_t flag, TarvKsBool16& status) 
     return true;
 }
 
+namespace {
+
+// What the text rows of a descriptor hold.
+std::vector<TarvText> TextsOf(const TarvKsArgDesc* descriptor) {
+    std::vector<TarvText> out;
+    for (const TarvKsArgDesc* d = descriptor; d->name; ++d)
+        out.push_back(d->type == kTarvKsArgText && d->destination
+                          ? *static_cast<TarvText*>(d->destination)
+                          : nullptr);
+    return out;
+}
+
+// The member takes the texts the parser made only when the arguments parse: after a failure
+// those it stored are freed here.
+void FreeStoredTexts(TarvKsArgDesc* descriptor, const std::vector<TarvText>& before) {
+    for (size_t i = 0; descriptor[i].name; ++i) {
+        if (descriptor[i].type != kTarvKsArgText || !descriptor[i].destination) continue;
+        TarvText& t = *static_cast<TarvText*>(descriptor[i].destination);
+        if (!t || t == before[i]) continue;
+        const CHxText made = CHxText::Attach(t);
+        t = nullptr;
+    }
+}
+
+} // namespace
+
 bool KsChecks::BadArgs(TarvKsArgDesc* descriptor, TarvKsBool16& status) const {
+    const std::vector<TarvText> before = TextsOf(descriptor);
     TarvKsContext ctx = KsEntry<TarvKs::ObjectContextProc>(TarvKs::kObjectContext)(object);
     uint32_t code = 0;
     const char* text = nullptr;
@@ -73,10 +102,12 @@ bool KsChecks::BadArgs(TarvKsArgDesc* descriptor, TarvKsBool16& status) const {
     });
     if (cx && cx->Pending()) {
         cx->ClearPending();
+        FreeStoredTexts(descriptor, before);
         status = 0;
         return true;
     }
     if (parsed) return false;
+    FreeStoredTexts(descriptor, before);
     status = RaiseKsError(object, member, args, code, text);
     return true;
 }

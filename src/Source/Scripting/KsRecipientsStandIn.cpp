@@ -100,7 +100,7 @@ void KsPolicyStandIn::Reset() {
     picked.clear();
     confirm = false;
     chosen.clear();
-    unknownRecipients = CHxCab();
+    unknownRecipients = CHxCab(nullptr);
 }
 
 CHxCab KsCopyOfSubCab(const CHxCab& cab, const char* key) {

@@ -4,6 +4,7 @@
 #include "Framework.h"
 #include "HandlerRecords.h"
 #include "HostTables.h"
+#include "Jq_PrefsImpl.h"
 #include "PluginUtilsLockbox.h"
 #include "ReportException.h"
 #include "SecurityHandler.h"
@@ -55,6 +56,7 @@ extern "C" TarvBool32 PluginUnload() {
         [] { RmxUnload(); },
         [] { ReleasePasswordLockbox(); }, // its store lives in this host's memory
         [] { ReleaseAccessSuite(); },
+        [] { Jq_PrefsRelease(); }, // the portable layer's copy of its settings
     };
     for (auto step : steps) {
         try {

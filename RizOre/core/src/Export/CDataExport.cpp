@@ -77,7 +77,11 @@ int32_t CDataExport::Run() {
         r_.email = Empty(email) ? CUtil::GetIdentity(3) : email;
         r_.userName = Empty(name) ? CUtil::GetIdentity(1) : name;
     }
-    if (r_.prefs) r_.contactInfo = CHxText(r_.prefs->GetText("RizOre:ContactInfo"));
+    if (r_.prefs) {
+        // The store hands over a text of its own: the wrapper frees it after the copy.
+        const CHxText stored = CHxText::Attach(r_.prefs->GetText("RizOre:ContactInfo"));
+        r_.contactInfo = stored;
+    }
     if (r_.identifier.empty()) MakeCertExportID(r_);
     defaultName_ = MakeExportFileName(BaseName(r_.DefaultFileNameString()), r_.userName);
 

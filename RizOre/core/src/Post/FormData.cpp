@@ -55,25 +55,31 @@ std::string UtcNow() {
     return s;
 }
 
-// A sub-cabinet looked at in place.
-struct Borrowed {
-    CHxCab cab;
-    ~Borrowed() { cab.Detach(); }
-};
-
-bool SubCab(const CHxCab& in, const char* key, Borrowed& out) {
-    if (in.IsEmpty() || in.GetType(key) != kTarvCabCab) return false;
-    out.cab = in.GetCab(key);
-    return !out.cab.IsEmpty();
+// The sub-cabinet under key, looked at in place (its cabinet keeps it); null when none.
+TarvCab SubCab(const CHxCab& in, const char* key) {
+    if (in.IsEmpty() || in.GetType(key) != kTarvCabCab) return nullptr;
+    CHxCab sub = in.GetCab(key);
+    const TarvCab held = sub.Cab();
+    sub.Detach();
+    return held;
 }
+
+// A wrapper of a borrowed sub-cabinet, detached however the caller ends.
+struct Borrowed {
+    explicit Borrowed(TarvCab c) : cab(CHxCab::Attach(c)) {}
+    ~Borrowed() { cab.Detach(); }
+    CHxCab cab;
+};
 
 // orvq_chex0 ... for the first contact's certificates, at most ten, up to the first gap.
 void AppendCertificates(std::string& out, const CHxCab* data, bool hidden) {
     if (!data) return;
-    Borrowed contacts, first, certs;
-    if (!SubCab(*data, "Contacts", contacts) || !SubCab(contacts.cab, "0", first) ||
-        !SubCab(first.cab, "Certs", certs))
-        return;
+    Borrowed contacts(SubCab(*data, "Contacts"));
+    if (contacts.cab.IsEmpty()) return;
+    Borrowed first(SubCab(contacts.cab, "0"));
+    if (first.cab.IsEmpty()) return;
+    Borrowed certs(SubCab(first.cab, "Certs"));
+    if (certs.cab.IsEmpty()) return;
     for (int n = 0; n < kMaxCertificates; ++n) {
         const std::string key = std::to_string(n);
         if (!certs.cab.HasKey(key.c_str())) break;

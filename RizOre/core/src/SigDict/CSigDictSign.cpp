@@ -72,19 +72,19 @@ int32_t RequestSize(const TarvSecurityHandlerRec* handler, void* context,
 int32_t CSigDict::ApplyScriptOptions(const CHxCab& options) {
     SetReasonLocationContact(options);
     if (options.HasKey("subFilter") && subFilterKind == 0) {
-        CHxText t = options.GetText("subFilter");
+        // A copy of the cabinet's text: a raise while reading it leaves the cabinet's own.
+        const CHxText t(options.GetTextRef("subFilter"));
         int32_t n = 0;
         const char* s = t.GetBytesRef(&n, 4);
         std::string name(s ? s : "", static_cast<size_t>(n));
-        t.Detach();
         subFilterKind = name.empty() ? 0 : SubFilterKindFromAtom(A(name.c_str()));
     }
     if (options.HasKey("digestMethod") && digestMethod == 0) {
-        CHxText t = options.GetText("digestMethod");
+        // A copy of the cabinet's text: a raise while reading it leaves the cabinet's own.
+        const CHxText t(options.GetTextRef("digestMethod"));
         int32_t n = 0;
         const char* s = t.GetBytesRef(&n, 4);
         std::string name(s ? s : "", static_cast<size_t>(n));
-        t.Detach();
         if (!name.empty()) digestMethod = DigestMethodFromAtom(A(name.c_str()));
     }
     return 1;

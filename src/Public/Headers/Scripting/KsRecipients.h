@@ -70,7 +70,7 @@ public:
     std::vector<Group> picked;                   // what the user adds in the picker
     bool confirm = false;                        // the picker's answer
     std::string chosen;                          // the chooser's pick ("" none)
-    CHxCab unknownRecipients;                    // what applying a policy reports
+    CHxCab unknownRecipients{nullptr};           // what applying a policy reports
 
     // Back to no policies, no handler, no own group, nothing picked, cancel, no calls.
     void Reset();
