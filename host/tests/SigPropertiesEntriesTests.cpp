@@ -130,9 +130,12 @@ TEST_F(SigPropertiesEntries, TheReportListsWhatChangedItemByItem) {
         // Every class the judgement names has its line, the ones no item shows as others.
         {"objects after the last %%EOF", [](const Signed& s) { return s.bytes + kTail; },
          {"other 1"}},
-        {"blank lines after the last %%EOF",
-         [](const Signed& s) { return s.bytes + "\n \r\n%stray\n"; },
+        {"blank lines after the last %%EOF", [](const Signed& s) { return s.bytes + "\n \r\n"; },
          {}},
+        // Bytes that form no revision are a change the list counts, as tarvix verify names it.
+        {"a stray line after the last %%EOF",
+         [](const Signed& s) { return s.bytes + "\n \r\n%stray\n"; },
+         {"other 1"}},
         {"the security store", [](const Signed& s) {
              return Update(s, {{1, Catalog(s.perms, "5 0 R 6 0 R", " /DSS << >>")}});
          },

@@ -35,7 +35,7 @@ run revoked.pdf signer.script --trust pki/ca.pem --online
 [ -s responder/requests.log ] || bad "the responder was not asked"
 same revocation.txt "$(text IDS_TABBEDSIGPROP_SIGNERID_REV_INVALID)" "revoked: the revocation line"
 same identity.txt "$(text IDS_TABBEDSIGPROP_SIGNERID_USER_TRUSTED)" "revoked: the identity"
-same header.txt "$(text IDS_SigValIconPropTitleInvalid | sed "s/%sNAME%/Revoked Leaf, Revocation Tests/")" "revoked: the header"
+same header.txt "$(text IDS_SigValIconPropTitleInvalid | sed "s/%sNAME%/Revoked Leaf/")" "revoked: the header"
 same path.txt "$(text IDS_TABBEDSIGPROP_SIGNERID_PATH_VALID)" "revoked: the path line"
 same summary-a.txt "$(text IDS_SigValModPropSigNoChanges | sed "s/%sDATA%/$(text IDS_Document)/; s/%sSIGTYPE%/$(text IDS_Signature)/")" "revoked: the document's summary line"
 same summary-b.txt "$(text IDS_SigValIdPropRevoked)" "revoked: the signer's summary line"
@@ -62,8 +62,8 @@ printf "  dump 's1Su' \"header.txt\"\n%b  tab 'Tabs' \"%s\"\n  dump 'e5Sg' \"tsa
   "$summary_dumps" "$(text IDS_TABBEDSIGPROP_TIMESTAMP_HEADER)" >time.script
 run stamped.pdf time.script --trust root.pem --trust tsa/tsa-ca.pem
 [ -n "$policy" ] && grep -qF "$policy" policy.txt || bad "the policy: $(cat policy.txt) is not $policy"
-# The name's values in the token's order ("DirName:/CN=a/O=b" shows as "a, b").
-names=$(printf '%s' "${tsa_name#DirName:}" | $PY -c 'import sys; print(", ".join(p.split("=", 1)[1] for p in sys.stdin.read().strip().split("/") if "=" in p))')
+# The authority by its short name, the common name of the token's TSA name.
+names=$(printf '%s' "${tsa_name#DirName:}" | $PY -c 'import sys; print(next(p.split("=", 1)[1] for p in sys.stdin.read().strip().split("/") if p.startswith("CN=")))')
 [ -n "$names" ] && [ "$(cat tsa.txt)" = "$names" ] || bad "the authority: $(cat tsa.txt) is not $names ($tsa_name)"
 [ "$(cat summary.txt)" != "$(text IDS_TABBEDSIGPROP_TIMESTAMP_NOTIMESTAMP)" ] || bad "the tab found no time stamp"
 same header.txt "$(text IDS_SigValIconPropTitleValid | sed "s/%sNAME%/Stamped Signer/")" "stamped: the header"

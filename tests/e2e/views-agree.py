@@ -8,8 +8,8 @@ the validation alert (its note), the signature panel (signature-details: the val
 modification state of the field's signature information) and the signature properties (the
 header, the Document tab's summary line and its comparison line).  Each view's status class
 (valid, invalid, neither) and modification class (unchanged, allowed, forbidden) must be the
-one verify gives: its "validity N" and its change tokens ("not allowed", "changed:",
-"unchanged").  The modification class is compared only where the signed bytes are intact
+one verify gives: its "validity N" and its change sentence ("not allowed", "Changed since it was signed:",
+"Unchanged since it was signed.").  The modification class is compared only where the signed bytes are intact
 ("digest 7"): when they are not, no comparison of revisions speaks for the signature.
 Each run has a profile of its own.  Writes the disagreements, one a line, and exits 1 when
 there are any.
@@ -77,9 +77,9 @@ def class_of_mod_state(m):
 def class_of_line(line):
     if "not allowed" in line:
         return "forbidden"
-    if re.search(r"(?<![a-z])changed:", line):
+    if "Changed since it was signed:" in line:
         return "allowed"
-    if "unchanged" in line:
+    if "Unchanged since it was signed." in line:
         return "unchanged"
     return "unread"
 

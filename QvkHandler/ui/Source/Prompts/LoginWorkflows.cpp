@@ -55,8 +55,8 @@ bool QvkHandlerWorkflows_LoginCredential(HxPKI::IAuthenticatable& object, const 
     if (state == HxPKI::kNeedsNoPassword) {
         state = login.LoginWithoutPassword();
     } else if (state == HxPKI::kNeedsPassword) {
-        CAuthenticateDlg dialog(std::string(), std::string(),
-                                Str("IDS_SC_TokenMCLV_Label") + ": " + name);
+        // The token is known by its name only: the dialog is titled with it.
+        CAuthenticateDlg dialog(name, std::string(), Str("IDS_SC_TokenMCLV_Label") + ": " + name);
         for (int tries = 0; tries < 3 && state == HxPKI::kNeedsPassword; ++tries) {
             osutil::SecretBytes typed;
             if (!dialog.DoModal(typed)) return false;

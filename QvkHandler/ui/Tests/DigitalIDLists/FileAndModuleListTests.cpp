@@ -74,10 +74,10 @@ TEST_F(DeviceLists, TheFileListLogsFilesInAndOutAndFollowsAttachAndDetach) {
     // Log in with the password dialog: wrong, then right.
     const osutil::SecretBytes right = Password("user");
     ui::SetScript(ui::Script()
-                      .Dialog("#20106")
+                      .Dialog("#20119")
                       .Type(ItemRef::Code("cpwd"), "wrong")
                       .Press(ItemRef::Default())
-                      .Dialog("#20106")
+                      .Dialog("#20119")
                       .Type(ItemRef::Code("cpwd"), std::string(right.begin(), right.end()))
                       .Press(ItemRef::Default()));
     EXPECT_TRUE(Press(kFileBar, "SCFileListHandler:Login"));
@@ -108,7 +108,7 @@ TEST_F(DeviceLists, ThePasswordTimeOutIsWrittenOnlyWhenItChanges) {
     const osutil::SecretBytes right = Password("user");
     const std::string password(right.begin(), right.end());
     ui::SetScript(ui::Script()
-                      .Dialog("#20106")
+                      .Dialog("#20119")
                       .Type(ItemRef::Code("cpwd"), password)
                       .Press(ItemRef::Default())
                       .Dialog("Password Time-out")
@@ -273,7 +273,7 @@ TEST_F(DeviceLists, ATokensIDArrivesInItsListOnceTheModuleListLogsTheTokenIn) {
     views::SelectRowByText(ListIn(tokens), "ID Token");
     EXPECT_EQ(Enabled(kTokensBar, kTokenButtons), "1101");
     ui::SetScript(ui::Script()
-                      .Dialog("#20106")
+                      .Dialog("#20119")
                       .Type(ItemRef::Code("cpwd"), "1234")
                       .Press(ItemRef::Default()));
     EXPECT_TRUE(Press(kTokensBar, "SCModuleListHandler:Login"));
@@ -301,7 +301,7 @@ constexpr const char* kIDBar = "SCCredListHandler:ToolBar";
 std::vector<std::string> ImportThroughTheWizard(const std::string& unlock, const std::string& from,
                                                 const std::string& password) {
     ui::Script s;
-    s.Dialog("#20106").Type(ItemRef::Code("cpwd"), unlock).Press(ItemRef::Default());
+    s.Dialog("#20119").Type(ItemRef::Code("cpwd"), unlock).Press(ItemRef::Default());
     s.Dialog("#20142")
         .Snapshot()
         .Tick(ItemRef::Code("rad1"))

@@ -68,11 +68,12 @@ TEST_F(LoginWorkflows, ATokenLogsInWithinThreeAttempts) {
                           {"cancel", {""}, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t before = Opened("Log In");
-        ui::SetScript(Answers("Log In", c.answers));
+        // A token known by its name only: the dialog is titled with that name.
+        const size_t before = Opened("Token One");
+        ui::SetScript(Answers("Token One", c.answers));
         ScriptedLogin token(HxPKI::kNeedsPassword);
         EXPECT_EQ(QvkHandlerWorkflows_LoginCredential(token, "Token One"), c.result);
-        EXPECT_EQ(Opened("Log In") - before, c.dialogs);
+        EXPECT_EQ(Opened("Token One") - before, c.dialogs);
         EXPECT_EQ(static_cast<size_t>(token.passwords), c.answers[0].empty() ? 0u : c.dialogs);
     }
     ScriptedLogin own(HxPKI::kNeedsNoPassword);
@@ -112,10 +113,10 @@ TEST_F(LoginWorkflows, AFileIsAddedWithItsPasswordAndUnlockedLater) {
     ASSERT_NE(added, nullptr);
     added->logout();
     ASSERT_FALSE(added->isLoggedIn());
-    ui::SetScript(Answers("Log In", {"wrong", "stranger-pass"}));
+    ui::SetScript(Answers("stranger.p12", {"wrong", "stranger-pass"}));
     EXPECT_TRUE(QvkHandlerWorkflows_UnlockCredentialFile(*added));
     EXPECT_TRUE(added->isLoggedIn());
-    ui::SetScript(Answers("Log In", {""}));
+    ui::SetScript(Answers("stranger.p12", {""}));
     added->logout();
     EXPECT_FALSE(QvkHandlerWorkflows_UnlockCredentialFile(*added));
 }

@@ -79,12 +79,7 @@ private:
 
 } // namespace
 
-// The widget's controller is the appearance registry's, made there on first use; a state
-// without a handler keeps one of its own.
 CDSSig& DrawnSigFieldState::Controller() {
-    if (handler)
-        if (CDSSig* sig = RefreshSigAppearanceForStatus(document, field, widget, handler, engine, true))
-            return *sig;
     if (!controller_)
         controller_ = std::make_unique<CDSSig>(document, field, widget, handler, engine,
                                                std::make_unique<StateWrappers>(*this, annot));
