@@ -55,17 +55,9 @@ bool IsCertificateShaped(const unsigned char* der, long size) {
 
 // The DER bytes of the first certificate block of a PEM file.  The block is not decoded here
 // (the plug-in reads the certificate); its bytes must be one DER SEQUENCE of three parts.
-bool ReadCertificateDer(const std::string& path, std::string& der, std::string* cause) {
+bool ReadCertificateDer(const std::string& path, std::string& der) {
     std::string pem, why;
-    if (Refusal large = CheckCertificateSize(path)) {
-        if (cause) *cause = large.why;
-        return false;
-    }
-    if (!ReadRegularFile(path, pem, why)) {
-        if (cause) *cause = why;
-        return false;
-    }
-    if (cause) *cause = "not a PEM certificate";
+    if (!ReadRegularFile(path, pem, why)) return false;
     BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     if (!in) return false;
     char* name = nullptr;
@@ -80,13 +72,6 @@ bool ReadCertificateDer(const std::string& path, std::string& der, std::string* 
     OPENSSL_free(bytes);
     ERR_clear_error();
     return ok;
-}
-
-bool Readable(const std::string& path, std::string& why) {
-    const int fd = OpenRegularFile(path, why);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
 }
 
 TarvTelvorHandlerRec* DefaultSignatureHandler() {

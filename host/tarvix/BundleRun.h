@@ -21,9 +21,9 @@ template <class F> F Entry(const char* table, unsigned n) {
     return TarvEntry<F>(tarv::host::Host::Get().Find(table)->Hft(), n);
 }
 
-// The DER form of the PEM certificate in the regular file path; false when it cannot be read,
-// with the cause in *cause when given (too large, unreadable, "not a PEM certificate").
-bool ReadCertificateDer(const std::string& path, std::string& der, std::string* cause = nullptr);
+// The DER form of the PEM certificate in the regular file path; false when it cannot be read
+// or holds none.  Its size is checked by the caller (ReadCertificateFile).
+bool ReadCertificateDer(const std::string& path, std::string& der);
 
 // A host path of a path on disk (TarvSupport's), and its release.
 TarvPath MakePath(const std::string& path);
@@ -39,10 +39,6 @@ TarvPDDoc OpenDocument(const std::string& path);
 void SaveDocument(TarvPDDoc d, const std::string& path, uint32_t flags = 0);
 // SaveDocument inside a host frame of its own: 0, or kExitHost after "cannot write PATH: cause".
 int SaveOutput(TarvPDDoc d, const std::string& path, uint32_t flags = 0);
-
-// Whether the file is a regular file that opens for reading (opened without waiting on a FIFO);
-// false with the reason.
-bool Readable(const std::string& path, std::string& why);
 
 // The default security handler, and its record with the signature plug-in (null while it is not
 // registered).

@@ -98,6 +98,17 @@ const char* const kExpired = "Engine Expired User";
 // the cabinet the case fills and reads the answer, the exception text, the IDs the engine
 // lists afterwards and the ID it then takes for signing.
 TEST_F(EngineLogin, LogInCases) {
+    // A login that asks for the file's signing ID: no criteria, the file's ID that may sign.
+    auto SigningIDOf = [&](const char* file, const char* password) {
+        return [&, file, password](CHxCab& c) {
+            PutText(c, "cDIPath", ids.Path(file));
+            PutText(c, "cPassword", password);
+            CHxCab any;
+            any.EnsureCab();
+            c.PutCab("oEndUserSignCert", any.Cab());
+            any.Detach();
+        };
+    };
     const std::string upper = Path("USER.P12");
     WriteFile(upper, ReadFile(ids.Path("user.p12")));
     const HxUtil::CMemBlob userDer = ids.Der("user.der"), strangerDer = ids.Der("stranger.der");
@@ -211,25 +222,11 @@ TEST_F(EngineLogin, LogInCases) {
          "The certificate expired on "},
         {"the signing ID of a file that ran out",
          {"user"},
-         [&](CHxCab& c) {
-             PutText(c, "cDIPath", ids.Path("expired.p12"));
-             PutText(c, "cPassword", "expired-pass");
-             CHxCab any; // no criteria: the file's ID that may sign
-             any.EnsureCab();
-             c.PutCab("oEndUserSignCert", any.Cab());
-             any.Detach();
-         },
+         SigningIDOf("expired.p12", "expired-pass"),
          0, nullptr, {kUser, kExpired}, kUser, SIZE_MAX, nullptr, "The certificate expired on "},
         {"the signing ID of a file signs next, another ID at hand",
          {"stranger"},
-         [&](CHxCab& c) {
-             PutText(c, "cDIPath", ids.Path("user.p12"));
-             PutText(c, "cPassword", "user-pass");
-             CHxCab any; // no criteria: the file's ID that may sign
-             any.EnsureCab();
-             c.PutCab("oEndUserSignCert", any.Cab());
-             any.Detach();
-         },
+         SigningIDOf("user.p12", "user-pass"),
          1, nullptr, {kUser, kStranger}, kUser, SIZE_MAX, nullptr, nullptr, nullptr, kUser},
     };
     for (const Case& c : cases) {
