@@ -1,5 +1,6 @@
 #include "Prefs.h"
 
+#include "KnownPrefs.h"
 #include "Report.h"
 #include "cab/CabTexts.h"
 #include "cab/Cabinets.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +36,10 @@ const char kUsage[] =
     "without KEY, prints one line per entry, \"key (kind) value\", keys in order (numbers\n"
     "first, by value), the entries of a sub-cabinet indented below it; there keys and values\n"
     "write \\ as \\\\ and control bytes as \\xNN, and keys \"/\" as \\/.\n"
+    "\n"
+    "set writes into a section and cabinet the product knows, or one the profile already holds;\n"
+    "another is refused, naming the known ones.  get of an unset key that the product reads\n"
+    "with a default of its own prints that default and says so.\n"
     "\n"
     "import hands the settings file attached to FILE.pdf to the plug-in's settings import\n"
     "(tarvix prefs import --help).\n";
@@ -192,11 +198,20 @@ int Get(const char* section, const char* name, const char* key) {
     }
     prefs::Store& store = prefs::Store::Get();
     TarvCab handle = store.Read(section, name);
-    if (!handle) {
-        if (!store.LastFailure().empty()) {
-            tarvix::Complain(store.LastFailure());
-            return tarvix::kExitHost;
+    if (!handle && !store.LastFailure().empty()) {
+        tarvix::Complain(store.LastFailure());
+        return tarvix::kExitHost;
+    }
+    // A key the product reads with a default of its own, and that the profile does not set.
+    if (path && path->size() == 1) {
+        const auto fallback = tarvix::prefs::DefaultOf(section, name, path->front());
+        if (fallback && (!handle || !cab::Find(cab::Resolve(handle), path->front()))) {
+            if (handle) cab::DestroyCab(&cab::Resolve(handle));
+            std::printf("%s (the product's default: not set in the profile)\n", fallback->c_str());
+            return 0;
         }
+    }
+    if (!handle) {
         tarvix::Complain("no cabinet " + Quoted(name) + " in section " + Quoted(section) + " (" +
                          store.FileOf(section) + ")");
         return tarvix::kExitFailed;
@@ -233,8 +248,40 @@ bool ValueOf(SetKind kind, const std::string& text, cab::Value& v) {
     return false;
 }
 
+// The names as a list: "a", "b", "c".
+std::string Listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : ", ") + Quoted(n);
+    return out;
+}
+
+// A section and cabinet that set may write: one the product knows, or one the profile already
+// holds; else the refusal was told.
+bool Writable(const char* section, const char* name) {
+    prefs::Store& store = prefs::Store::Get();
+    const auto sections = tarvix::prefs::KnownSections();
+    const bool known = std::find(sections.begin(), sections.end(), section) != sections.end();
+    std::error_code ec;
+    if (!known && !std::filesystem::exists(store.FileOf(section), ec)) {
+        tarvix::Complain("unknown section " + Quoted(section) + ": the product's sections are " +
+                         Listed(sections));
+        return false;
+    }
+    const auto cabinets = tarvix::prefs::KnownCabinets(section);
+    if (!known || std::find(cabinets.begin(), cabinets.end(), name) != cabinets.end()) return true;
+    if (TarvCab held = store.Read(section, name)) {
+        cab::DestroyCab(&cab::Resolve(held));
+        return true;
+    }
+    tarvix::Complain("unknown cabinet " + Quoted(name) + " in section " + Quoted(section) +
+                     ": its cabinets are " + Listed(cabinets));
+    return false;
+}
+
 int Set(SetKind kind, const char* section, const char* name, const char* key,
         const char* value) {
+    if (!Writable(section, name)) return tarvix::kExitUsage;
     cab::Value v;
     if (!ValueOf(kind, value, v)) {
         tarvix::Complain("bad value " + Quoted(value) + " for " +

@@ -14,8 +14,8 @@ fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
 secret='Pr3fs-Pässword'
-"$tarvix" prefs set Security Checked Pass "$secret" || bad "tarvix prefs set failed"
-[ "$("$tarvix" prefs get Security Checked Pass)" = "$secret" ] || bad "the value did not read back"
+"$tarvix" prefs set Security Main CheckedPass "$secret" || bad "tarvix prefs set failed"
+[ "$("$tarvix" prefs get Security Main CheckedPass)" = "$secret" ] || bad "the value did not read back"
 grep -rqaF -- "$secret" "$TARVIX_HOME" && echo "note: the store wrote the text as it is"
 holds_secret "$secret" "$TARVIX_HOME" 2>/dev/null || bad "the stored secret was not found"
 holds_secret "Other-Secret-1" "$TARVIX_HOME" 2>/dev/null && bad "a secret never stored was found"

@@ -36,11 +36,11 @@ expect() {
 # Profiles.
 file="$work/a-file"; echo "not a folder" >"$file"
 good="$work/good"; mkdir -p "$good"
-folder_in_place="$work/folder-in-place"; mkdir -p "$folder_in_place/Preferences/RizOre.prefs"
+folder_in_place="$work/folder-in-place"; mkdir -p "$folder_in_place/Preferences/Security.prefs"
 unreadable="$work/unreadable"; mkdir -p "$unreadable/Preferences"
-ln -s /proc/self/mem "$unreadable/Preferences/RizOre.prefs"
-prefs_set() { TARVIX_HOME=$1 "$tarvix" prefs set RizOre Settings Greeting hello; }
-prefs_get() { TARVIX_HOME=$1 "$tarvix" prefs get RizOre Settings "$2"; }
+ln -s /proc/self/mem "$unreadable/Preferences/Security.prefs"
+prefs_set() { TARVIX_HOME=$1 "$tarvix" prefs set Security RizOre Greeting hello; }
+prefs_get() { TARVIX_HOME=$1 "$tarvix" prefs get Security RizOre "$2"; }
 without_profile() { env -u TARVIX_HOME -u XDG_CONFIG_HOME -u HOME "$tarvix" "$@"; }
 
 # Scripts.
@@ -57,28 +57,49 @@ expect "profile under a regular file" 2 \
 expect "profile in /proc" 2 "cannot use the profile folder /proc/self: Operation not permitted" \
   prefs_set /proc/self
 expect "preference file replaced by a folder: set" 2 \
-  "cannot read the profile's preferences $folder_in_place/Preferences/RizOre.prefs: Is a directory" \
+  "cannot read the profile's preferences $folder_in_place/Preferences/Security.prefs: Is a directory" \
   prefs_set "$folder_in_place"
 expect "preference file replaced by a folder: get" 2 \
-  "cannot read the profile's preferences $folder_in_place/Preferences/RizOre.prefs: Is a directory" \
+  "cannot read the profile's preferences $folder_in_place/Preferences/Security.prefs: Is a directory" \
   prefs_get "$folder_in_place" Greeting
 expect "preference file that cannot be read: set" 2 \
-  "cannot read the profile's preferences $unreadable/Preferences/RizOre.prefs: Input/output error" \
+  "cannot read the profile's preferences $unreadable/Preferences/Security.prefs: Input/output error" \
   prefs_set "$unreadable"
-[ -L "$unreadable/Preferences/RizOre.prefs" ] || { echo "FAIL: the unreadable file was written over"; fail=1; }
+[ -L "$unreadable/Preferences/Security.prefs" ] || { echo "FAIL: the unreadable file was written over"; fail=1; }
 expect "set in a good profile" 0 "" prefs_set "$good"
-expect "get of a missing key" 1 'no key "Farewell" in cabinet "Settings" of section "RizOre"' \
+expect "get of a missing key" 1 'no key "Farewell" in cabinet "RizOre" of section "Security"' \
   prefs_get "$good" Farewell
-expect "get of a missing cabinet" 1 "no cabinet \"Other\" in section \"RizOre\" ($good/Preferences/RizOre.prefs)" \
-  env TARVIX_HOME="$good" "$tarvix" prefs get RizOre Other Greeting
+expect "get of a missing cabinet" 1 "no cabinet \"Other\" in section \"Security\" ($good/Preferences/Security.prefs)" \
+  env TARVIX_HOME="$good" "$tarvix" prefs get Security Other Greeting
 expect "get of a value that is there" 0 "out:hello" prefs_get "$good" Greeting
+# set knows the product's sections and cabinets (or the ones the profile holds); get tells
+# an unset key's default.
+expect "set into a misspelt section" 2 \
+  'unknown section "Securty": the product'"'"'s sections are "Security", "FeatureLockdown", "HostedServices", "Viewer"' \
+  env TARVIX_HOME="$good" "$tarvix" prefs set --int Securty QvkHandler SigVerificationTime 0
+expect "set into a misspelt cabinet" 2 \
+  'unknown cabinet "QvkHandlr" in section "Security": its cabinets are "Main", "RizOre", "QvkHandler",' \
+  env TARVIX_HOME="$good" "$tarvix" prefs set --int Security QvkHandlr SigVerificationTime 0
+! [ -e "$good/Preferences/Securty.prefs" ] || { echo "FAIL: a misspelt section was written"; fail=1; }
+expect "get of an unset key with a default" 0 "out:2 (the product's default: not set in the profile)" \
+  env TARVIX_HOME="$good" "$tarvix" prefs get Security QvkHandler SigVerificationTime
+expect "set of that key" 0 "" \
+  env TARVIX_HOME="$good" "$tarvix" prefs set --int Security QvkHandler SigVerificationTime 0
+expect "get of it once set" 0 "out:0" \
+  env TARVIX_HOME="$good" "$tarvix" prefs get Security QvkHandler SigVerificationTime
+grep -q default "$work/out" && { echo "FAIL: a set value was called the default"; fail=1; }
+mkdir -p "$work/held/Preferences"
+printf 'tarvix-preferences 1\nsection :Own\ncab :Kept\n  int :N 1\nend\neof\n' >"$work/held/Preferences/Own.prefs"
+chmod 600 "$work/held/Preferences/Own.prefs"
+expect "set into a section the profile holds" 0 "" \
+  env TARVIX_HOME="$work/held" "$tarvix" prefs set Own Kept M two
 expect "prefs with too few words" 2 "usage: tarvix prefs get" env TARVIX_HOME="$good" "$tarvix" prefs get RizOre
 expect "prefs without any profile" 2 "no profile folder: TARVIX_HOME, XDG_CONFIG_HOME and HOME are all unset" \
-  without_profile prefs set RizOre Settings Greeting hello
+  without_profile prefs set Security RizOre Greeting hello
 expect "start without any profile" 2 "no profile folder" without_profile start --bundle "$bundle"
 expect "XDG_CONFIG_HOME names the profile" 0 "" \
-  env -u TARVIX_HOME -u HOME XDG_CONFIG_HOME="$work/xdg" "$tarvix" prefs set RizOre Settings Greeting hi
-[ -f "$work/xdg/tarvix/Preferences/RizOre.prefs" ] || { echo "FAIL: no file under XDG_CONFIG_HOME"; fail=1; }
+  env -u TARVIX_HOME -u HOME XDG_CONFIG_HOME="$work/xdg" "$tarvix" prefs set Security RizOre Greeting hi
+[ -f "$work/xdg/tarvix/Preferences/Security.prefs" ] || { echo "FAIL: no file under XDG_CONFIG_HOME"; fail=1; }
 
 expect "start --help" 0 "out:--snapshots DIR" start --help
 expect "start --help lists --fail" 0 "out:--fail TABLE:ENTRY[=CODE]" start --help

@@ -212,7 +212,7 @@ while IFS='|' read -r name grows text; do
     fill_lockbox "$home"
     [ "$(stat -c %s "$home/User/Security/lb.dat")" -gt 1024 ] || bad "$name: the lockbox is small"
   else
-    TARVIX_HOME=$home "$tarvix" prefs set Security Filler Text "$(printf '%01200d' 0)" ||
+    TARVIX_HOME=$home "$tarvix" prefs set Security Main FillerText "$(printf '%01200d' 0)" ||
       bad "$name: prefs set"
   fi
   id=$(TARVIX_HOME=$home "$tarvix" prefs get Security HxPKI Orvane_TSPProvider/LockboxId 2>&1)
