@@ -356,9 +356,17 @@ CHxText Book::UniqueName(int32_t type, const CHxText& name) const {
     CHxText candidate(name);
     bool taken = type == kContact ? FindContactByName(candidate) != nullptr
                                   : FindGroupByName(candidate) != nullptr;
-    while (taken) {
+    // A "Copy of" text without its name token names nothing new: then numbers are added.
+    bool numbered = false;
+    for (int32_t copy = 2; taken; ++copy) {
         CHxText next(static_cast<uint16_t>(SigIds("IDS_CopyOf")));
         next.ReplaceToken("%sNAME%", candidate);
+        numbered = numbered || next.CompareExact(candidate) == 0;
+        if (numbered) {
+            next = name;
+            next.Append(" ");
+            next.AppendInt(copy, 10);
+        }
         candidate = next;
         taken = type == kContact ? FindContactByName(candidate) != nullptr
                                  : FindGroupByName(candidate) != nullptr;
