@@ -3,6 +3,8 @@
 // set up through the handler's add-account wizard, and "Add to Trusted Identities" of the
 // single-page signature properties hands the signer's certificates to the import entry of a
 // handler that takes contacts (the signature's own, or the one chosen).
+#include "ImportSeams.h"
+
 #include <Consoles/DigitalIDImport.h>
 #include <QvkHandler/AuthenticateDlg.h>
 #include <QvkHandler/EngineGlobal.h>
@@ -31,15 +33,13 @@ bool SetUpImportedRoamingAccount(const std::string& friendlyName, const std::str
     return context && QvkHandler::RunAddRoamingAccountWizard(*context, friendlyName, url) != 2;
 }
 
-const struct InstallImportSeams {
-    InstallImportSeams() {
-        DigitalIDInstallServices services = SetDigitalIDInstallServices({});
-        services.addFile = &AddImportedDigitalIDFile;
-        services.setUpRoamingAccount = &SetUpImportedRoamingAccount;
-        SetDigitalIDInstallServices(services);
-        SetContactImporter(&ImportSignerContacts);
-        SetImportHandlerChooser(&ChooseContactImportHandler);
-    }
-} gInstallImportSeams;
-
 } // namespace
+
+void WireImportSeams() {
+    DigitalIDInstallServices services = GetDigitalIDInstallServices();
+    services.addFile = &AddImportedDigitalIDFile;
+    services.setUpRoamingAccount = &SetUpImportedRoamingAccount;
+    SetDigitalIDInstallServices(services);
+    SetContactImporter(&ImportSignerContacts);
+    SetImportHandlerChooser(&ChooseContactImportHandler);
+}

@@ -1,16 +1,11 @@
 // The bundle's code is the PlugInBridge library and the libraries under it, and the dialog
-// toolkit, the signature layer and the default handler's engine above it.  This file joins
-// them: when the module is loaded, before the host calls its entry point, the errors the bridge
-// reports are given to the toolkit's error dialog, the signature layer's callbacks to the
-// records the bridge builds for the signature plug-in (with the field states that redraw
-// signature appearances), the signature layer's tables and start-up and unload steps to the
-// bridge, the address book's file operations to the layer, the scripting layer's values to the signature layer, and the default handler gets its
-// engine, whose password prompts show the password dialog and whose HTTP transport asks for
-// server logins through the simple authentication dialog, the time-stamp server list its
-// editor dialog and its export wizard and the contact export its choice of certificates, and
-// the FDF import its dialog and the handler's import clients of server settings; the signature
-// layer gets its signing and certification dialogs, which list and log in the engine's
-// digital IDs.
+// toolkit, the signature layer and the default handler's engine above it.  This file is the
+// product's one composition root: WireProduct joins the libraries, layer by layer from the
+// bridge up, when the module is loaded and before the host calls its entry point.  Each step
+// installs what one library offers into the seams of the libraries below it; where one step
+// needs another first, its comment says so.
+#include "ImportSeams.h"
+
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "FDFImportDialog.h"
@@ -56,7 +51,6 @@
 #include <KsSecurity.h>
 #include <FDFExport/FDFExportWizard.h>
 #include <RizOreDialogs/SearchForRecipients.h>
-#include <HxUtil/Iterator.h>
 // The security policies' sub-plug-in steps.
 #include "SecPolicy/SecPolicyStartup.h"
 // The soft-token wallet store behind the ArcotID settings import.
@@ -67,162 +61,96 @@
 
 namespace {
 
-const struct InstallSecPolicySteps {
-    InstallSecPolicySteps() { InstallSecPolicy(); }
-} gInstallSecPolicySteps;
+void WireProduct() {
+    // Sub-plug-ins that start with the bridge: the security policies and hosted meetings.
+    InstallSecPolicy();
+    InstallStartMeeting();
 
-const struct InstallStartMeetingSteps {
-    InstallStartMeetingSteps() { InstallStartMeeting(); }
-} gInstallStartMeetingSteps;
+    // The bridge's errors show in the toolkit's error dialog.
+    SetErrorDialogPresenter(&PresentErrorDialog);
+    // The FDF import's dialog.
+    InstallFDFImportDialog();
+    // The signature layer's callbacks go to the records the bridge builds for the signature
+    // plug-in, with the field states that redraw signature appearances.
+    InstallCSignCallbacks();
+    InstallAppearanceRefresh();
+    // The signature layer's own dialogs (signature properties, alerts of the layer).
+    InstallSigLayerDialogs();
 
-const struct InstallErrorDialog {
-    InstallErrorDialog() {
-        SetErrorDialogPresenter(&PresentErrorDialog);
-        InstallFDFImportDialog();
-        InstallCSignCallbacks();
-        InstallAppearanceRefresh();
-        InstallSigLayerDialogs();
-    }
-} gInstallErrorDialog;
+    // The certificate-security crypt handler's and the document-author trust handler's
+    // procedures, before their records are built, and the layer of the documents' script
+    // encryption methods; the crypt handler's settings view and embedded-file filter.
+    InstallRizOreCrypt();
+    InstallDocAuthorTrust();
+    InstallDocEncryptionLayer();
+    SetSecuritySettingsView(&RunRtkSecuritySettingsDialog);
+    SetEmbeddedFileFilterMaker(&MakeEmbeddedFileFilter);
 
-// The certificate-security crypt handler's and the document-author trust handler's procedures,
-// before their records are built, and the layer of the documents' script encryption methods.
-const struct InstallCryptHandler {
-    InstallCryptHandler() {
-        InstallRizOreCrypt();
-        InstallDocAuthorTrust();
-        InstallDocEncryptionLayer();
-        SetSecuritySettingsView(&RunRtkSecuritySettingsDialog);
-        SetEmbeddedFileFilterMaker(&MakeEmbeddedFileFilter);
-    }
-} gInstallCryptHandler;
+    // The signature layer's tables, start-up and unload steps; the scripting layer's values;
+    // the address book's file operations and its directory.
+    InstallSigLayer();
+    InstallScriptValueHooks();
+    InstallAddressBook();
+    InstallNzbDirectory();
 
-const struct InstallSigLayerSteps {
-    InstallSigLayerSteps() {
-        InstallSigLayer();
-        InstallScriptValueHooks();
-        InstallAddressBook();
-        InstallNzbDirectory();
-    }
-} gInstallSigLayerSteps;
+    // The default handler's engine.  Its factory comes first: the password prompt, the HTTP
+    // transport's login dialog and the dialogs below are installed into the engine's seams.
+    QvkHandler::InstallQvkHandlerEngine();
+    QvkHandler::InstallAuthenticatePrompt();
+    QvkHandler::InstallSimpleAuthentication();
+    QvkHandler::InstallTimeStampServerEditor();
+    QvkHandler::InstallTimeStampServerExport();
+    QvkHandler::InstallExportCredentialsChooser();
+    QvkHandler::InstallServerImportClients();
+    QvkHandler::InstallSettingsCategories();
+    QvkHandler::InstallWorkflowDialogs();
+    QvkHandler::InstallSignatureProperties();
+    // The signature layer's signing and certification dialogs, which list and log in the
+    // engine's digital IDs.
+    InstallQvkHandlerSigningServices();
+    InstallSigningDialogs();
+    QvkHandler::InstallCertViewer();
+    QvkHandler::InstallVerSessionQueries();
+    QvkHandler::InstallSignReport();
 
-const struct InstallEngine {
-    InstallEngine() {
-        QvkHandler::InstallQvkHandlerEngine();
-        QvkHandler::InstallAuthenticatePrompt();
-        QvkHandler::InstallSimpleAuthentication();
-        QvkHandler::InstallTimeStampServerEditor();
-        QvkHandler::InstallTimeStampServerExport();
-        QvkHandler::InstallExportCredentialsChooser();
-        QvkHandler::InstallServerImportClients();
-        QvkHandler::InstallSettingsCategories();
-        QvkHandler::InstallWorkflowDialogs();
-        QvkHandler::InstallSignatureProperties();
-        InstallQvkHandlerSigningServices();
-        InstallSigningDialogs();
-        QvkHandler::InstallCertViewer();
-        QvkHandler::InstallVerSessionQueries();
-        QvkHandler::InstallSignReport();
-    }
-} gInstallEngine;
+    // The trusted-identity settings and the certificate viewer over the user's address book,
+    // the web reply of a data export, and the viewer's "Add" to the single-contact import.
+    InstallTrustedIdentityBook();
+    InstallViewerAddressBook();
+    SetDataExportWebPost(&PostExportedDataToWeb);
+    SetViewerContactImport(&NzbImportCertificateContact);
 
-// The trusted-identity settings and the certificate viewer over the user's address book, and
-// the web reply of a data export.
-const struct InstallTrustedIdentities {
-    InstallTrustedIdentities() {
-        InstallTrustedIdentityBook();
-        InstallViewerAddressBook();
-        SetDataExportWebPost(&PostExportedDataToWeb);
-    }
-} gInstallTrustedIdentities;
+    // The default handler's settings menu opens the security console; an export of security
+    // settings asks for its protection through the consoles' dialog; security.importSettings
+    // installs the digital IDs of a settings file.
+    InstallSecurityConsole();
+    InstallExportProtectionDialog();
+    SetKsSettingsImporter(&ImportDigitalIDsFromSettingsFile);
 
-// The certificate viewer's "Add" goes to the address book's single-contact import.
-const struct InstallViewerContactImport {
-    InstallViewerContactImport() { SetViewerContactImport(&NzbImportCertificateContact); }
-} gInstallViewerContactImport;
+    // The trusted-identities manager on its menu item, and the dialogs the contact import and
+    // the certificate viewer's Trust tab ask through; the trust dialog chooses attribute
+    // certificates in the handler's dialog.
+    InstallTrustedIdentityDialogs();
+    SetAttributeCertChooser(&ChooseAttributeCerts);
 
-// The default handler's settings menu opens the security console; an export of security
-// settings asks for its protection through the consoles' dialog; security.importSettings
-// installs the digital IDs of a settings file.
-const struct InstallConsoles {
-    InstallConsoles() {
-        InstallSecurityConsole();
-        InstallExportProtectionDialog();
-        SetKsSettingsImporter(&ImportDigitalIDsFromSettingsFile);
-    }
-} gInstallConsoles;
+    // The handler-choice dialog and the FDF export wizard; the FDF-open flow's dialogs (an
+    // opened FDF's request and contacts) and the data export's request, options and mail
+    // dialogs; the signing dialog's new-appearance command opens the appearance editor.
+    InstallFDFExportWizard();
+    InstallFDFOpenDialogs();
+    InstallAppearanceEditor();
 
-// The trusted-identities manager on its menu item, and the dialogs the contact import and the
-// certificate viewer's Trust tab ask through (its "Add" through the contact import); the trust
-// dialog chooses attribute certificates in the handler's dialog.
-const struct InstallTrustedIdentityManager {
-    InstallTrustedIdentityManager() {
-        InstallTrustedIdentityDialogs();
-        SetAttributeCertChooser(&ChooseAttributeCerts);
-    }
-} gInstallTrustedIdentityManager;
+    // The manager's export of its selection goes through the address-book client and the
+    // wizard; the choose-contacts dialog's search runs the recipient search; an imported
+    // ArcotID setting's wallet goes to the soft-token wallet store, whose next load lists it.
+    SetAddressBookExport(&ExportAddressBookSelection);
+    SetContactDirectorySearch(&SearchContactDirectories);
+    SetArcotWalletStore(&BridgeArcotWalletStore());
 
-// The handler-choice dialog, which the signature layer's choice of a handler shows.
-const struct InstallFDFExport {
-    InstallFDFExport() { InstallFDFExportWizard(); }
-} gInstallFDFExport;
+    // The imports from the dialogs into the default handler, after the console's defaults.
+    WireImportSeams();
+}
 
-// The FDF-open flow's dialogs (an opened FDF's request and contacts) and the data export's
-// request, options and mail dialogs.
-const struct InstallFDFOpenDialogsStep {
-    InstallFDFOpenDialogsStep() { InstallFDFOpenDialogs(); }
-} gInstallFDFOpenDialogs;
-
-// The signing dialog's new-appearance command opens the appearance editor.
-const struct InstallAppearanceEditorStep {
-    InstallAppearanceEditorStep() { InstallAppearanceEditor(); }
-} gInstallAppearanceEditor;
-
-// The manager's export of its selection goes through the address-book client and the wizard.
-const struct WireAddressBookExport {
-    WireAddressBookExport() {
-        SetAddressBookExport([](const CUIContext& parent, CQvkAddressBook&,
-                                const std::vector<int32_t>& entries) {
-            RunAddressBookFDFExport(parent, entries);
-        });
-    }
-} gWireAddressBookExport;
-
-// The choose-contacts dialog's search runs the recipient search over its directories, asking
-// for names, certificates and addresses of every entry that has certificates.
-const struct WireContactSearch {
-    WireContactSearch() {
-        SetContactDirectorySearch(
-            [](const std::vector<CDirectoryManager::Entry>& directories, CHxCab& results) {
-                std::vector<const DirectoryRecord*> records;
-                for (const CDirectoryManager::Entry& d : directories) records.push_back(&d);
-                using It = HxUtil::CSTLIterator<const DirectoryRecord*,
-                                                std::vector<const DirectoryRecord*>::iterator>;
-                CHxCab fields, query, requirements;
-                fields.PutTextList({CHxText("fullName", 4), CHxText("certificates", 4),
-                                    CHxText("email", 4)});
-                query.PutText("certificates", CHxText("*", 4).Text());
-                requirements.EnsureCab();
-                return RunSearchForRecipientsDialog(nullptr, It(records.begin()),
-                                                    It(records.end()), fields, nullptr, true,
-                                                    query, requirements, results);
-            });
-    }
-} gWireContactSearch;
-
-// An imported ArcotID setting's wallet goes to the soft-token wallet store, whose next load
-// lists it.
-struct ImportedArcotWalletStore : IArcotWalletStore {
-    int32_t AddWallet(const std::string& bytes, const std::string& user, const std::string& domain,
-                      bool remember) override {
-        return AddImportedArcotWallet(bytes, user, domain, remember);
-    }
-};
-const struct InstallArcotWalletStore {
-    InstallArcotWalletStore() {
-        static ImportedArcotWalletStore store;
-        SetArcotWalletStore(&store);
-    }
-} gInstallArcotWalletStore;
+[[maybe_unused]] const bool gProductWired = (WireProduct(), true);
 
 } // namespace

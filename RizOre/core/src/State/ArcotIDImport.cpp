@@ -1,8 +1,22 @@
 #include "RizOre/ArcotIDImport.h"
 
+#include "WalletStoreAccess.h"
+
 namespace {
 IArcotWalletStore* gStore = nullptr;
+
+struct BridgeWalletStore : IArcotWalletStore {
+    int32_t AddWallet(const std::string& bytes, const std::string& user, const std::string& domain,
+                      bool remember) override {
+        return AddImportedArcotWallet(bytes, user, domain, remember);
+    }
+};
 } // namespace
+
+IArcotWalletStore& BridgeArcotWalletStore() {
+    static BridgeWalletStore store;
+    return store;
+}
 
 IArcotWalletStore* GetArcotWalletStore() {
     return gStore;

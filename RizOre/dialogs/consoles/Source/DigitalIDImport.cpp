@@ -113,6 +113,10 @@ DigitalIDInstallServices SetDigitalIDInstallServices(DigitalIDInstallServices se
     return old;
 }
 
+DigitalIDInstallServices GetDigitalIDInstallServices() {
+    return Services();
+}
+
 bool AskRenameDigitalIDFile(const std::string& stored, const std::string& written) {
     if (stored == written) return true;
     CHxText title = StringNamed("IDS_RenameFileTitle");

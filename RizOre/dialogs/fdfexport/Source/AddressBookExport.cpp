@@ -387,3 +387,8 @@ void RunAddressBookFDFExport(const CUIContext& parent, const std::vector<int32_t
         CQvkError::Report(__LINE__, "CRtkAddressBook");
     }
 }
+
+void ExportAddressBookSelection(const CUIContext& parent, CQvkAddressBook&,
+                                const std::vector<int32_t>& entryIDs) {
+    RunAddressBookFDFExport(parent, entryIDs);
+}

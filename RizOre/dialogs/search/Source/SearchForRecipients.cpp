@@ -527,3 +527,18 @@ bool RunSearchForRecipientsDialog(TarvUiWindow parent, const DirectoryIterator& 
         return false;
     }
 }
+
+bool SearchContactDirectories(const std::vector<CDirectoryManager::Entry>& directories,
+                              CHxCab& results) {
+    std::vector<const DirectoryRecord*> records;
+    for (const CDirectoryManager::Entry& d : directories)
+        records.push_back(&d);
+    using It = HxUtil::CSTLIterator<const DirectoryRecord*,
+                                    std::vector<const DirectoryRecord*>::iterator>;
+    CHxCab fields, query, requirements;
+    fields.PutTextList({CHxText("fullName", 4), CHxText("certificates", 4), CHxText("email", 4)});
+    query.PutText("certificates", CHxText("*", 4).Text());
+    requirements.EnsureCab();
+    return RunSearchForRecipientsDialog(nullptr, It(records.begin()), It(records.end()), fields,
+                                        nullptr, true, query, requirements, results);
+}

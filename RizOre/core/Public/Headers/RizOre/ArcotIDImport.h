@@ -24,6 +24,8 @@ public:
 
 // The process-wide wallet store; null until one is installed.
 IArcotWalletStore* GetArcotWalletStore();
+// The store of the plug-in's soft-token wallets, which the next load of the wallet file lists.
+IArcotWalletStore& BridgeArcotWalletStore();
 // Installs the store (null: none); answers the earlier one.
 IArcotWalletStore* SetArcotWalletStore(IArcotWalletStore* store);
 

@@ -21,6 +21,7 @@ struct DigitalIDInstallServices {
     bool (*installArcotID)(IArcotID& id) = nullptr;
 };
 DigitalIDInstallServices SetDigitalIDInstallServices(DigitalIDInstallServices services);
+DigitalIDInstallServices GetDigitalIDInstallServices();
 
 // The rename question for a file written under another name than the stored one: true at once
 // for equal names, else true when the user chooses Rename over Skip.

@@ -8,6 +8,8 @@
 #include <RizOreDialogs/UIContext.h>
 
 #include <cstdint>
+
+class CQvkAddressBook;
 #include <vector>
 
 // Runs the wizard for the client and, when the user finishes, writes the file (through a
@@ -19,6 +21,10 @@ void RunFDFExportWizard(const CUIContext& parent, IFDFExportWizardClient& client
 // their IDs, in selection order, through the wizard.  A selection that exports nothing shows
 // IDS_DataExportCert_NoCertError; failures are reported, not thrown.
 void RunAddressBookFDFExport(const CUIContext& parent, const std::vector<int32_t>& entryIDs);
+// The trusted-identities manager's export of its selection: the export above (the book is the
+// layer's own, which the export opens itself).
+void ExportAddressBookSelection(const CUIContext& parent, CQvkAddressBook& book,
+                                const std::vector<int32_t>& entryIDs);
 
 // The choice of a handler shows CRtkChooseHandler.
 void InstallFDFExportWizard();

@@ -29,6 +29,11 @@ bool RunSearchForRecipientsDialog(TarvUiWindow parent, const DirectoryIterator& 
                                   const CHxCab& extraCriteria, const CHxCab& requirements,
                                   CHxCab& chosen);
 
+// The choose-contacts dialog's search: the recipient search over the directories, asking for
+// names, certificates and addresses of every entry that has certificates.
+bool SearchContactDirectories(const std::vector<CDirectoryManager::Entry>& directories,
+                              CHxCab& results);
+
 // The manager's directories in its order (read on first use): those whose ID is in a non-empty
 // include list, else those not in a non-empty exclude list, else all.  The lists hold atoms
 // under "0", "1", ...; either may be null.
