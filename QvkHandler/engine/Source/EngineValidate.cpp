@@ -7,6 +7,7 @@
 #include "QvkHandler/EngineGlobal.h"
 
 #include "CSubPluginPrefs.h"
+#include "ValidationTimePolicy.h"
 #include "PluginUtilsIdStatus.h"
 
 #include <HxPKI/CertGraphUtils.h>
@@ -30,6 +31,7 @@
 #include <RizOre/SigDocRecords.h>
 
 #include <TarvSigHostHFT.h>
+#include <TarvSigStates.h>
 
 #include "CQelDoc.h"
 
@@ -79,10 +81,10 @@ bool ChainWithTrouble(HxPKI::ICertGraph& graph, uint32_t bit) {
 int32_t FirstTroubleStatus(HxPKI::ICertGraph& graph) {
     for (auto c = graph.ChainsBegin(), end = graph.ChainsEnd(); !(c == end); ++c) {
         const uint32_t flags = HxPKI::SPIUtils::GetTroubleFlags(*c);
-        if (flags & HxPKI::Trouble::kUnrecognizedCriticalExtension) return 8;
-        if (flags & HxPKI::Trouble::kNotTimeValid) return 3;
+        if (flags & HxPKI::Trouble::kUnrecognizedCriticalExtension) return kTarvSigIdCriticalExtension;
+        if (flags & HxPKI::Trouble::kNotTimeValid) return kTarvSigIdNotTimeValid;
     }
-    return 1;
+    return kTarvSigIdTrouble;
 }
 
 // The moment of a host date record, through its GeneralizedTime.
@@ -215,43 +217,45 @@ void DiscardActiveSession(HxPKI::Context& context) {
 int32_t QvkHandler::DigestStatus(int32_t digestState, int32_t overallState) {
     switch (digestState) {
     case 0:
-        return 7;
+        return kTarvSigValTrue;
     case 1:
-        return 6;
+        return kTarvSigValFalse;
     case 3:
-        return overallState == 1 ? 3 : 1;
+        return overallState == 1 ? kTarvSigValInvalidTrouble : kTarvSigValUnknownTrouble;
     default:
-        return 0;
+        return kTarvSigValUnknown;
     }
 }
 
 int32_t QvkHandler::IdentityStatus(HxPKI::IDocVerSession& session, bool ownID,
                                    uint32_t revCheckLevel) {
     HxPKI::ICertGraph* graph = session.GetGraph();
-    if (!graph) return 6;
+    if (!graph) return kTarvSigIdBrokenChain;
     const bool pathValid =
         AnyChain(HxPKI::GetPathValidChains(*graph), HxPKI::GetPathValidChainsEnd(*graph));
     switch (session.GetGraphStatus()) {
     case 0:
-        if (ownID) return 10;
+        if (ownID) return kTarvSigIdIsSelf;
         return AnyChain(HxPKI::GetPathValidTrustedAndUnRevokedChains(*graph),
                         HxPKI::GetPathValidTrustedAndUnRevokedChainsEnd(*graph))
-                   ? 12
-                   : 11;
+                   ? kTarvSigIdValid
+                   : kTarvSigIdAssumedValid;
     case 1:
         if (pathValid)
-            return HxPKI::GetGraphRevocationStatus(*graph) == HxPKI::kRevInvalid ? 4 : 13;
-        return ChainWithTrouble(*graph, HxPKI::Trouble::kExceededMaxPathLen) ? 7 : 2;
+            return HxPKI::GetGraphRevocationStatus(*graph) == HxPKI::kRevInvalid ? kTarvSigIdRevoked
+                                                                     : kTarvSigIdRevocationUnknown;
+        return ChainWithTrouble(*graph, HxPKI::Trouble::kExceededMaxPathLen) ? kTarvSigIdPathLenConstraint
+                                                                        : kTarvSigIdInvalid;
     case 2:
     case 3: {
         if (!pathValid) return FirstTroubleStatus(*graph);
         if (!AnyChain(HxPKI::GetTrustedChains(*graph), HxPKI::GetTrustedChainsEnd(*graph)))
-            return 5;
+            return kTarvSigIdUntrustedRoot;
         const int32_t rev = HxPKI::GetRequiredRevocationStatus(*graph, revCheckLevel);
-        return rev == 2 || rev == 3 ? 13 : 1;
+        return rev == 2 || rev == 3 ? kTarvSigIdRevocationUnknown : kTarvSigIdTrouble;
     }
     default:
-        return 0;
+        return kTarvSigIdUnknown;
     }
 }
 
@@ -295,25 +299,17 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     HxPKI::CertSourceComposition tail(trusted, candidates);
     HxPKI::CertSourceComposition sources(directories, tail);
 
-    // The time of validation ("QvkHandler:SigVerificationTime"): 0 now, 2 the time the
-    // signature states, otherwise the services choose (a time stamp, the stored time, or now).
-    const int32_t timeSetting = handlerPrefs.GetInt("QvkHandler:SigVerificationTime", 2);
+    // The time of validation: now, the time the signature states, or the services choose (a
+    // time stamp, the stored time, or now).
+    const ValidationTimePolicy when = ValidationTimePolicy::Read(handlerPrefs);
     std::unique_ptr<HxUtil::CTime> time;
-    switch (timeSetting) {
-    case 0:
+    if (when.AtCurrentTime())
         time = std::make_unique<HxUtil::CTime>();
-        break;
-    case 2:
-        if (request->signingTime) time = TimeOfRecord(*request->signingTime);
-        break;
-    default:
-        break;
-    }
+    else if (when.AtStatedTime() && request->signingTime)
+        time = TimeOfRecord(*request->signingTime);
     // The document's validation data, unless the time is now or the setting turns it off.
     HxPKI::CDocVerInfo* store =
-        timeSetting != 0 && !handlerPrefs.GetBool("QvkHandler:IgnoreDocValidationInfo", false)
-            ? DocumentValidationData(request->qelDoc)
-            : nullptr;
+        when.UsesStoredValidationData() ? DocumentValidationData(request->qelDoc) : nullptr;
 
     const HxUtil::CMemBlob value(request->value, request->valueLength);
     auto verify = [&](const HxUtil::CTime* at, HxPKI::VerifyHook afterTime,
@@ -331,13 +327,13 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         return std::make_pair(status, std::unique_ptr<HxPKI::IDocVerSession>(holder.Release()));
     };
     // A verified time-stamp's time stands for the claimed one.
-    auto [overall, session] = verify(time.get(), timeSetting == 2 ? &PreferTimeStampTime : nullptr, nullptr);
+    auto [overall, session] = verify(time.get(), when.AtStatedTime() ? &PreferTimeStampTime : nullptr, nullptr);
     // Without a time given the services took a time-stamp's or the current time; a time
     // given may have yielded to the one the document's validation data stores.
     TimeSource source = TimeSource::kCurrent;
     if (TimeIsProven(*session)) {
         source = TimeSource::kTimeStamp;
-    } else if (timeSetting == 2 && time) {
+    } else if (when.AtStatedTime() && time) {
         const HxUtil::CTime at = session->GetVerificationTime().first;
         // Only a document's validation data stores a time of its own.
         source = store && (at < *time || *time < at) ? TimeSource::kStored : TimeSource::kClaimed;
@@ -393,8 +389,9 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     SetIdPrivProperty(*status, IdentityStatus(*session, ownID, level));
     // Nor does it rescue an expired signer: only a verified time-stamp proves the signature
     // was made while the certificate was valid.
-    if (!TimeIsProven(*session) && GetIdPrivProperty(*status) != 4 && ExpiredNow(signer)) {
-        SetIdPrivProperty(*status, 3);
+    if (!TimeIsProven(*session) && GetIdPrivProperty(*status) != kTarvSigIdRevoked &&
+        ExpiredNow(signer)) {
+        SetIdPrivProperty(*status, kTarvSigIdNotTimeValid);
         SetIdPrivReason(*status, "IDS_CertExpired");
         source = TimeSource::kCurrent;
     }

@@ -6,6 +6,7 @@
 #include "HostFrame.h"
 #include "HostTestRecords.h"
 #include "PrefsTestSupport.h"
+#include "ValidationTimePolicy.h"
 
 #include <TarvPrefsHFT.h>
 
@@ -173,3 +174,34 @@ TEST_F(PrefsObjects, SettingsReachTheNextProcess) {
 }
 
 } // namespace
+
+// The validation-time policy read from the handler's preferences: each setting, the stored
+// validation data (the time it holds) turned off, and nothing stored at all.
+TEST_F(PrefsObjects, TheValidationTimePolicyFollowsItsTwoPreferences) {
+    const struct {
+        const char* what;
+        int32_t setting; // -1: not stored (first only; the later cases overwrite it)
+        bool ignoreStored;
+        bool current, stated, timeStamp, chooses, stored;
+    } cases[] = {
+        {"nothing stored: the signing time", -1, false, false, true, false, false, true},
+        {"the current time", 0, false, true, false, false, false, false},
+        {"the time-stamp's time", 1, false, false, false, true, true, true},
+        {"the signing time", 2, false, false, true, false, false, true},
+        {"another value: the verification chooses", 7, false, false, false, false, true, true},
+        {"the stored time turned off", 1, true, false, false, true, true, false},
+        {"the stored time at the current time", 0, true, true, false, false, false, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CQvkHandlerPrefs prefs;
+        if (c.setting >= 0) prefs.PutInt(ValidationTimePolicy::kSettingKey, c.setting);
+        prefs.PutBool(ValidationTimePolicy::kIgnoreStoredKey, c.ignoreStored);
+        const ValidationTimePolicy when = ValidationTimePolicy::Read(prefs);
+        EXPECT_EQ(when.AtCurrentTime(), c.current);
+        EXPECT_EQ(when.AtStatedTime(), c.stated);
+        EXPECT_EQ(when.AtTimeStampTime(), c.timeStamp);
+        EXPECT_EQ(when.VerificationChooses(), c.chooses);
+        EXPECT_EQ(when.UsesStoredValidationData(), c.stored);
+    }
+}

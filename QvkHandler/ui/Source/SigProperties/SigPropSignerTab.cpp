@@ -12,6 +12,7 @@
 #include <HxCrypt/OID.h>
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/SPIUtils.h>
+#include <TarvSigStates.h>
 
 #include <memory>
 
@@ -87,7 +88,7 @@ bool CSignerTab::GetSummaryLine(const char*& icon, CHxText& text) {
     const int32_t flags = dialog_->state.GetInt("trustFlags", 0);
     if (dialog_->certification && !(flags & 0x2)) return GetIdentityLine(icon, text);
     const int32_t p = dialog_->state.GetInt("idPriv", 0);
-    if (p < 0 || p > 13) return false;
+    if (p < 0 || p > kTarvSigIdLast) return false;
     icon = kIdPrivIcons[p];
     text = CHxText::Attach(GetIdPrivMessage(dialog_->state, 8));
     return true;
@@ -95,7 +96,7 @@ bool CSignerTab::GetSummaryLine(const char*& icon, CHxText& text) {
 
 bool CSignerTab::IsSelfIdentity() {
     const int32_t p = dialog_->state.GetInt("idPriv", 0);
-    return p == 9 || p == 10;
+    return p == kTarvSigIdJustSigned || p == kTarvSigIdIsSelf;
 }
 
 bool CSignerTab::GetIdentityLine(const char*& icon, CHxText& text) {

@@ -263,7 +263,7 @@ bool CDSS::RecordSignature(const HxUtil::IConstMem& value, bool topLevel) {
         } catch (...) {
         }
     }
-    if (topLevel && !info->hasTimeStamp() && SigPrefInt("QvkHandler:SigVerificationTime", 2) == 1) {
+    if (topLevel && !info->hasTimeStamp() && SigValidationTime().AtTimeStampTime()) {
         // The record is stamped when an authority is configured; without a token the
         // evidence is recorded all the same.
         try {

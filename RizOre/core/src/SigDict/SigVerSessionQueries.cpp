@@ -159,14 +159,14 @@ int32_t CSign_GetRevocationInfo(TarvPDDoc doc, TarvQelObj field, TarvQelObj widg
 }
 
 int32_t CSign_HasAltTrustOnly(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget) {
-    if (!SigLayerStateExists() || SigPrefInt("QvkHandler:SigVerificationTime", 2) == 0) return 0;
+    if (!SigLayerStateExists() || SigValidationTime().AtCurrentTime()) return 0;
     CQelObj v = Get(CQelObj(field), "V");
     if (IsType(v, kDict) && IsName(v.DictGet(A("SubFilter")), "orvq.x509.rsa_sha1")) return 0;
     SigFieldState* state = nullptr;
     void* session = SessionOf(doc, field, widget, &state);
     if (!state) return 0;
     int32_t id = state->sigInfo.Int("idPriv", 0);
-    if ((id != 10 && id != 12) || !session || !gQueries) return 0;
+    if ((id != kTarvSigIdIsSelf && id != kTarvSigIdValid) || !session || !gQueries) return 0;
     if (gQueries->AltTrustedChains(session) < 1) return 0;
     int32_t shortest = gQueries->ShortestTrustedChain(session);
     return shortest == 1 ? 0 : 1;

@@ -23,6 +23,12 @@ int32_t SigPrefInt(const char* key, int32_t def) {
     return gPrefs && gPrefs->GetInt(key, &v) ? v : def;
 }
 
+ValidationTimePolicy SigValidationTime() {
+    return ValidationTimePolicy(
+        SigPrefInt(ValidationTimePolicy::kSettingKey, ValidationTimePolicy::kDefaultSetting),
+        SigPrefBool(ValidationTimePolicy::kIgnoreStoredKey, false));
+}
+
 bool SigPrefBool(const char* key, bool def) {
     bool v = def;
     return gPrefs && gPrefs->GetBool(key, &v) ? v : def;

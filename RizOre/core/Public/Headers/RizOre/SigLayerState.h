@@ -2,6 +2,8 @@
 // supplies them once it exists; until then every read answers the default and the layer
 // behaves as without a global state.
 #pragma once
+#include "ValidationTimePolicy.h"
+
 #include <TarvBase.h>
 
 #include <cstdint>
@@ -24,3 +26,5 @@ bool SigLayerStateExists();
 int32_t SigPrefInt(const char* key, int32_t def);
 bool SigPrefBool(const char* key, bool def);
 TarvAtom SigPrefAtom(const char* key, TarvAtom def);
+// The validation-time policy of the layer's preferences (the defaults without a global state).
+ValidationTimePolicy SigValidationTime();
