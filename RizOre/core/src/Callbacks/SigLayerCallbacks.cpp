@@ -10,6 +10,7 @@
 #include "RizOre/SigningWorkflow.h"
 
 #include "CPDDoc.h"
+#include "DocumentStates.h"
 #include "CQelDoc.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -76,18 +77,27 @@ extern "C" void SigLayer_DidSave(void* document, void*) {
     }
 }
 
+namespace {
+
+// The layer's keepers of per-document state, each forgetting a closed document on its own.
+void RegisterLayerDocumentStates() {
+    RegisterDocumentState("field states", [](TarvPDDoc doc) {
+        if (ISigFieldStates* states = SigFieldStates()) states->Forget(doc);
+    });
+    RegisterDocumentState("signature records", [](TarvPDDoc doc) {
+        if (CRizOreGlobal* g = RizOreGlobalIfMade()) g->GetAppearances()->DeleteDocRecord(doc);
+    });
+    RegisterDocumentState("appearance registry", [](TarvPDDoc doc) { DSRemoveDoc(doc); });
+    RegisterDocumentState("security settings mark", &ForgetSecuritySettingsDocument);
+}
+
+} // namespace
+
 extern "C" void SigLayer_WillClose(void* document, void*) {
-    try {
-        if (ISigFieldStates* states = SigFieldStates())
-            states->Forget(static_cast<TarvPDDoc>(document));
-        if (CRizOreGlobal* g = RizOreGlobalIfMade())
-            g->GetAppearances()->DeleteDocRecord(static_cast<TarvPDDoc>(document));
-        // The appearance registry and the settings documents too: the next document may get
-        // this handle.
-        DSRemoveDoc(static_cast<TarvPDDoc>(document));
-        ForgetSecuritySettingsDocument(static_cast<TarvPDDoc>(document));
-    } catch (...) {
-    }
+    // Every keeper, before the host may give this handle to the next document.
+    static const bool registered = (RegisterLayerDocumentStates(), true);
+    (void)registered;
+    ForgetDocumentStates(static_cast<TarvPDDoc>(document));
 }
 
 bool SigLayerRegisterNotifications() {
