@@ -28,7 +28,7 @@ using tarv::testing::TempDir;
 using tarv::testing::WriteFile;
 
 inline std::filesystem::path DataDir() {
-    return std::filesystem::path(__FILE__).parent_path() / "testdata";
+    return std::filesystem::path(TARV_SOURCE_ROOT) / "host/tests/testdata";
 }
 
 inline std::shared_ptr<const std::string> Fixture(const char* name) {

@@ -36,8 +36,7 @@ template <class F> F Hx(unsigned n) {
 
 // A fixture of one of the host's areas ("text", "date"): host/<area>/testdata/<name>.
 inline std::string AreaTestData(const char* area, const char* name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../" + area + "/testdata/" + name;
+    return std::string(TARV_SOURCE_ROOT) + "/host/" + area + "/testdata/" + name;
 }
 
 class FramedHost : public ::testing::Test {

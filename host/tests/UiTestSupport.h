@@ -33,7 +33,7 @@ namespace uitest {
 using namespace tarv::host;
 
 inline std::string TestData(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "testdata" / "ui" / name).string();
+    return (std::filesystem::path(TARV_SOURCE_ROOT) / "host/tests/testdata/ui" / name).string();
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -23,7 +23,7 @@ namespace C = TarvTelvorSettingsFile;
 namespace {
 
 const std::string kData =
-    (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "RizOre" /
+    (std::filesystem::path(TARV_SOURCE_ROOT) / "RizOre" /
      "core" / "Tests" / "testdata")
         .string();
 

@@ -31,7 +31,7 @@ namespace {
 
 const char* kText = "Sealed for two groups of recipients";
 const std::string kSupport =
-    (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "tests/support/")
+    (std::filesystem::path(TARV_SOURCE_ROOT) / "tests/support/")
         .string();
 
 class DocSecurity : public HostTest {

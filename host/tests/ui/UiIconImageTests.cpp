@@ -128,7 +128,7 @@ TEST_F(UiIconImages, OneButtonIconPerImage) {
 
 // A picture from the bytes of a PNG image (768): the whole image must decode with libpng.
 TEST_F(UiIconImages, APictureFromImageDataDecodesTheWholeImage) {
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+    std::ifstream in(std::filesystem::path(TARV_SOURCE_ROOT) /
                          "bundle" / "Resources" / "PNGI" / "1.png",
                      std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), {});

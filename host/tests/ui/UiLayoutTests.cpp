@@ -92,7 +92,7 @@ TEST(UiLayout, ParametersWrittenInFrontOfATextAreItsVariables) {
 TEST(UiLayout, FunctionsMeasureTextsAndTakeTheLarger) {
     [[maybe_unused]] Suites s = Boot();
     tarv::host::os::ResourceManager::Get().SetPluginBundle(
-        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "bundle")
+        (std::filesystem::path(TARV_SOURCE_ROOT) / "bundle")
             .string());
     struct Case {
         const char* expr;
@@ -147,7 +147,7 @@ TEST(UiLayout, AnEditTextWithAPopUpListIsATextEditPopUp) {
 TEST(UiLayout, NamesOfStringResourcesShowTheirTexts) {
     Suites s = Boot();
     tarv::host::os::ResourceManager::Get().SetPluginBundle(
-        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "bundle")
+        (std::filesystem::path(TARV_SOURCE_ROOT) / "bundle")
             .string());
     s.AddText(200008, "dialog(){ button(item_id: 'dtls', name: '$$$IDS_BED_Less');"
                       " static_text(item_id: 'note', name: '$$$/Dialogs/Authenticate/Password');"

@@ -10,8 +10,7 @@ using namespace tarv::host::os;
 namespace {
 
 std::string BundleStrings() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../../bundle/Resources/strings.txt";
+    return std::string(TARV_SOURCE_ROOT) + "/bundle/Resources/strings.txt";
 }
 
 TEST(ResStringTable, LinesAreReadOrLeftOutWithAReason) {

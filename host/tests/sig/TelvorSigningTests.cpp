@@ -141,8 +141,8 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         gScript = &script;
-        original = ReadFile(std::filesystem::path(__FILE__).parent_path() /
-                            "../../RizOre/core/Tests/testdata/form.pdf");
+        original = ReadFile(std::filesystem::path(TARV_SOURCE_ROOT) /
+                            "RizOre/core/Tests/testdata/form.pdf");
         target = tmp / "doc.pdf";
         WriteFile(target, original);
         TarvPath p = Entry<F::MakePathProc>("TarvSupport", F::kMakePath)(nullptr, Atom("Cstring"),

@@ -140,7 +140,7 @@ void CollectIds(const ui::LayoutElement& e, std::set<std::string>& out) {
 
 TEST(UiSigSteps, ThePropertiesLayoutsCarryTheItemsThePlugInLooksUp) {
     const std::filesystem::path dir =
-        std::filesystem::path(__FILE__).parent_path() / "../../bundle/Resources/dialogs";
+        std::filesystem::path(TARV_SOURCE_ROOT) / "bundle/Resources/dialogs";
     const std::pair<int, std::vector<std::string>> layouts[] = {
         {20120, {"i1Su", "s1Su", "Tabs", "root", "1", "2"}},
         {20121, {"s2Nm", "e2Nm", "b2Ct", "s2Rs", "e2Rs", "s2Dt", "e2Dt", "s2Ln", "e2Ln", "c2De",

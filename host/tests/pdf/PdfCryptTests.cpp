@@ -33,7 +33,7 @@ namespace {
 
 // The shared test scripts, beside the tests' own folder.
 const std::string kSupport =
-    (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "tests/support/")
+    (std::filesystem::path(TARV_SOURCE_ROOT) / "tests/support/")
         .string();
 const char* kText = "Sealed for two groups of recipients";
 const char* kNote = "attached note: seed stays inside\n";

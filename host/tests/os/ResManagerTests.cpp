@@ -22,8 +22,7 @@ using namespace tarv::host;
 namespace {
 
 std::string SourceBundle() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../../bundle";
+    return std::string(TARV_SOURCE_ROOT) + "/bundle";
 }
 
 struct Raised {

@@ -124,7 +124,7 @@ protected:
 };
 
 std::filesystem::path EndlessServer() {
-    return std::filesystem::path(__FILE__).parent_path() / "../../tests/e2e/endless-server.py";
+    return std::filesystem::path(TARV_SOURCE_ROOT) / "tests/e2e/endless-server.py";
 }
 
 TEST_F(NetTransfer, AnswersPastTheCapStopAndSaySo) {
