@@ -21,8 +21,18 @@ namespace dlgtest {
 
 namespace ui = tarv::host::ui;
 
+// This folder: through the source root where the build gives one (a compiler cache may make
+// __FILE__ relative), else beside this file.
+inline std::filesystem::path DialogTestsDir() {
+#ifdef TARV_SOURCE_ROOT
+    return std::filesystem::path(TARV_SOURCE_ROOT) / "dialogs/Tests";
+#else
+    return std::filesystem::path(__FILE__).parent_path();
+#endif
+}
+
 inline std::string TestData(const std::string& name) {
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "testdata" / name,
+    std::ifstream in(DialogTestsDir() / "testdata" / name,
                      std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -41,8 +51,7 @@ template <class F> uint32_t RaisedBy(F&& f) {
 
 // The plug-in's bundle in the source tree (string table, dialog resources).
 inline std::string SourceBundle() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "bundle")
-        .string();
+    return (DialogTestsDir().parent_path().parent_path() / "bundle").string();
 }
 
 struct DialogTest : ::testing::Test {

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kText = "dialog(name: 'Certificates') { mclv(item_id: 'mclv'); ok(); }";
 
 std::string Fixture(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "testdata" / "certlist" / name)
+    return (std::filesystem::path(TARV_SOURCE_ROOT) / "dialogs/Tests/testdata" / "certlist" / name)
         .string();
 }
 
