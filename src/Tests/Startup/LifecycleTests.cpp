@@ -236,6 +236,11 @@ TEST_F(Lifecycle, TheScriptingRegistrarsRegisterOncePerProcess) {
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 4u);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(ScriptingProcedureRegistered(i));
+    // The scripting layer starts: each procedure runs and withdraws itself; a second start
+    // finds none of them.
+    view::SendNamed(kTarvScriptingStarted);
+    EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 0u);
+    EXPECT_EQ(view::SendNamed(kTarvScriptingStarted), 0u);
     EXPECT_EQ(h.FrameDepth(), 0u);
 }
 
