@@ -3,6 +3,7 @@
 #include "LifecycleSupport.h"
 
 #include "CPrefsCab.h"
+#include "DefaultAlertTitle.h"
 #include "HandlerRecords.h"
 #include "HostTables.h"
 #include "SecurityHandler.h"
@@ -90,6 +91,7 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 5u);
     EXPECT_TRUE(QvkHandlerGlobal::IsInitialised());
     EXPECT_TRUE(IsRizOreStartupCreated());
+    EXPECT_EQ(gDefaultAlertTitle, 468); // "IDS_TARVSEC_ALERT_TITLE", for alerts without a title
     EXPECT_EQ(gLayerSteps, (std::vector<std::string>{"start after the start-up object"}));
     EXPECT_NE(GetRmxPrefs(), nullptr);
     EXPECT_TRUE(tarv::host::frameworks::InterfaceRegistered("ZDwx8ExpatInterface"));
