@@ -6,6 +6,7 @@
 #include "DefaultAlertTitle.h"
 #include "HandlerRecords.h"
 #include "HostTables.h"
+#include "Jq_PrefsImpl.h"
 #include "SecurityHandler.h"
 #include "SigLayerProcs.h"
 #include "SubPluginsQvkHandler.h"
@@ -15,6 +16,7 @@
 #include "HostTestViewer.h"
 
 #include <TarvKsHFT.h>
+#include <TarvPrefsHFT.h>
 #include <TarvViewNotifyHFT.h>
 
 #include <algorithm>
@@ -84,9 +86,19 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
                                         "PDSysFont", "TelvorHFT", "TelvorPrivHFT", "Forms",
                                         "TarvTextServices", "Updater", "KsHFT", "PrivRizOreHFT",
                                         "PDFPrintHFT", "RizOreHFT"}));
-    // Signature layer: 33 and 77; rights management: 4, 32, 33 (the watermark is off).
+    // Signature layer: 33 and 77; rights management: 4, 32, 33 (the watermark is off); the
+    // default handler's global: 91, the libraries' settings read again.
     EXPECT_EQ(NumberedRegistrations(h),
-              (std::vector<std::string>{"0x21", "0x4D", "0x4", "0x20", "0x21"}));
+              (std::vector<std::string>{"0x21", "0x4D", "0x4", "0x20", "0x21", "0x5B"}));
+    EXPECT_EQ(view::NumberedHandlers(TarvNotify::kPrefsReloaded), 1u);
+    auto storeReads = [&h] { return h.CallCount("TarvView", TarvPrefsView::kGetPrefsCab); };
+    Jq_PrefsRootCab();
+    uint64_t reads = storeReads();
+    Jq_PrefsRootCab();
+    EXPECT_EQ(storeReads(), reads); // the cache
+    view::SendNumbered(TarvNotify::kPrefsReloaded);
+    Jq_PrefsRootCab();
+    EXPECT_EQ(storeReads(), reads + 1); // dropped by the notification, read again
     // The scripting layer's start-up procedure and the four registrars of the signature layer.
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 5u);
     EXPECT_TRUE(QvkHandlerGlobal::IsInitialised());
@@ -142,6 +154,7 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
     EXPECT_FALSE(IsRizOreStartupCreated());
     EXPECT_EQ(CRmxGlobal::Get(), nullptr);
     EXPECT_EQ(QvkHandlerGlobal::Get(), nullptr);
+    EXPECT_EQ(view::NumberedHandlers(TarvNotify::kPrefsReloaded), 0u);
     EXPECT_LT(h.LiveCallbacks(), callbacksBefore);
     EXPECT_EQ(tarv::host::os::AccessSuiteUsage().Held(), 0);
     EXPECT_GE(tarv::host::os::AccessSuiteUsage().released, 1u);
@@ -199,7 +212,8 @@ TEST_F(Lifecycle, TheWatermarkNotificationsComeFirstWhenTheyAreOn) {
     }
     Import();
     EXPECT_EQ(NumberedRegistrations(h),
-              (std::vector<std::string>{"0x21", "0x4D", "0x39", "0x5F", "0x4", "0x20", "0x21"}));
+              (std::vector<std::string>{"0x21", "0x4D", "0x39", "0x5F", "0x4", "0x20", "0x21",
+                                        "0x5B"}));
     EXPECT_NE(RmxCallbacks().watermark95, nullptr);
 }
 
