@@ -19,6 +19,7 @@ const char* const kSection = "Security";
 const char* const kName = "HxPKI";
 
 TarvCab gPrefsCab = nullptr; // the cache, owned
+TarvCallback gReloadCallback = nullptr; // registered for notification 91 by Jq_PrefsInit
 
 template <class F> F Hx(unsigned n) {
     return HostEntry<F>(gHxExtraHFT, n);
@@ -90,10 +91,29 @@ void Jq_PrefsOnNotification(void*, void*) {
 
 void Jq_PrefsInit() {
     Jq_PrefsRootCab();
+    if (gReloadCallback) return;
     TarvCallback cb = HostCallback(reinterpret_cast<TarvProc>(&Jq_PrefsOnNotification));
+    try {
+        Framed(__LINE__, [cb] {
+            HostEntry<TarvNotify::RegisterProc>(gTarvViewHFT, TarvNotify::kRegister)(
+                TarvNotify::kPrefsReloaded, gExtensionID, cb, nullptr);
+        });
+    } catch (...) {
+        Framed(__LINE__, [cb] { HostDestroyCallback(cb); });
+        throw;
+    }
+    gReloadCallback = cb;
+}
+
+void Jq_PrefsTerm() {
+    Jq_PrefsRelease();
+    TarvCallback cb = gReloadCallback;
+    if (!cb) return;
+    gReloadCallback = nullptr;
     Framed(__LINE__, [cb] {
-        HostEntry<TarvNotify::RegisterProc>(gTarvViewHFT, TarvNotify::kRegister)(
-            TarvNotify::kPrefsReloaded, gExtensionID, cb, nullptr);
+        HostEntry<TarvNotify::UnregisterProc>(gTarvViewHFT, TarvNotify::kUnregister)(
+            TarvNotify::kPrefsReloaded, cb, nullptr);
+        HostDestroyCallback(cb);
     });
 }
 

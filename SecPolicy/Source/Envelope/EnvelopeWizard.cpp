@@ -44,7 +44,8 @@ constexpr const char* kLastEnvelope = "LastEnvelope";
 constexpr const char* kProducer = "Tarvix Security Envelope 8.0";
 constexpr int32_t kFilesResource = 20801, kTemplateResource = 20802, kPolicyResource = 20803,
                   kDeliveryResource = 20804, kIdentityResource = 20805, kFinishResource = 20806,
-                  kFrameResource = 20800;
+                  kFrameResource = 20800; // the finish step's 20806 holds its own resource
+constexpr const char* kHelpTopic = "Dlg_CreateSecureEnvelope";
 // The identity items of the host (TarvView 343).
 constexpr int32_t kIdName = 1, kIdMail = 3, kIdFirst = 6, kIdLast = 7;
 constexpr unsigned kGetIdentity = 343, kSetIdentity = 344;
@@ -390,7 +391,8 @@ public:
         : CRtkPluginWizard(title,
                            Labels{Ids("IDS_WIZARD_CLOSE"), Ids("IDS_WIZARD_BACK"),
                                   Ids("IDS_WIZARD_NEXT"), Ids("IDS_WIZARD_FINISH")},
-                           Steps{stepsTitle_.Text(), 200, 6}, 400, 375, "20806", true, kFrameResource),
+                           Steps{stepsTitle_.Text(), 200, 6}, 400, 375, kHelpTopic, false,
+                           kFrameResource),
           data_(data) {
         for (StepPanel* p : std::initializer_list<StepPanel*>{&files_, &template_, &policy_, &delivery_, &identity_, &finish_})
             p->Bind(this, data);

@@ -135,7 +135,8 @@ template <class F> void Command(int32_t line, F&& body) {
 }
 
 // The hosted service takes the policy: the online service is the configured server, the
-// policy is a server policy, the hosted envelope preference is on and the language supported.
+// policy is a server policy, the hosted envelope preference is on (absent: on) and the language
+// supported.
 bool HostedServiceTakes(const std::string& id) {
     if (GetRmxServerURL().IsEmpty() || GetRmxServerURL().Compare(MakeOnlineServiceURL()) != 0)
         return false;
@@ -143,7 +144,7 @@ bool HostedServiceTakes(const std::string& id) {
     if (!h || h->handler != Atom(kKvtName)) return false;
     bool envelope = false;
     try {
-        envelope = CPrefsCab("HostedServices").GetBool("ProtectPDF:UseEnvelope", false);
+        envelope = CPrefsCab("HostedServices").GetBool("ProtectPDF:UseEnvelope", true);
     } catch (...) {
     }
     return envelope && IsSupportedRmxLocale();

@@ -1,4 +1,4 @@
-// The favourite marks in the preferences, the policy file's place and the store's error.
+// The favourite marks in the preferences and the policy file's place.
 #include "SecPolicy/SecPolicyStore.h"
 
 #include "PolicyCabs.h"
@@ -13,23 +13,6 @@ constexpr const char* kFavoritesPref = "Qvkline:SP_Favorites";
 constexpr const char* kPathPref = "Qvkline:SP_Path";
 constexpr const char* kPolicyFileName = "security-policy.tarvdata";
 } // namespace
-
-sec_policy_error::sec_policy_error(int32_t kind, uint32_t messageId, const char* file,
-                                   int32_t line)
-    : general_error(messageId, file, line), kind_(kind) {}
-
-sec_policy_error::sec_policy_error(int32_t kind, const CHxText& message, const char* file,
-                                   int32_t line)
-    : general_error(message, file, line), kind_(kind) {}
-
-HxUtil::ChainedException* sec_policy_error::Clone() const {
-    return new sec_policy_error(*this);
-}
-
-bool sec_policy_error::Matches(const HxUtil::ChainedException* other) const {
-    auto* e = dynamic_cast<const sec_policy_error*>(other);
-    return e && e->kind_ == kind_;
-}
 
 CHxCab SecPolicyToInfoCab(const CHxCab& policy) {
     CHxCab info;

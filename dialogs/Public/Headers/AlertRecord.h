@@ -34,9 +34,6 @@ void AlertRelease(CAlertRecord& a);
 // Shows the alert, then releases it whether or not the showing raised; the button pressed.
 int32_t AlertShowAndRelease(CAlertRecord& a, TarvUiWindow parent);
 
-// The plug-in's default alert title (a string id; 0 for none).
-void SetDefaultAlertTitle(int32_t stringID);
-
 // Stored answers under a key: 1 for OK or Yes, 2 for No; 0 when none is stored.
 constexpr int32_t kStoredYes = 1;
 constexpr int32_t kStoredNo = 2;

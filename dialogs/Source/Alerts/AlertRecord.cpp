@@ -1,6 +1,7 @@
 #include "AlertRecord.h"
 
 #include "CHxText.h"
+#include "DefaultAlertTitle.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr const char* kSource = "AlertRecord";
-int32_t sDefaultTitleID = 0;
 
 void DestroyText(TarvText t) {
     if (t) HostEntry<TarvHxText::DestroyProc>(gHxExtraHFT, TarvHxText::kDestroy)(t);
@@ -71,10 +71,6 @@ int32_t ShowQuick(TarvUiWindow parent, TarvText message, bool messageOwned, cons
 }
 
 } // namespace
-
-void SetDefaultAlertTitle(int32_t stringID) {
-    sDefaultTitleID = stringID;
-}
 
 void AlertInit(CAlertRecord& a) {
     std::memset(&a, 0, sizeof a);
@@ -140,7 +136,7 @@ bool AlertCheckBoxValue(const CAlertRecord& a) {
 
 int32_t AlertShow(CAlertRecord& a, TarvUiWindow parent) {
     a.rec.parent = parent;
-    if (!a.rec.title && sDefaultTitleID != 0) AlertSetTitleFromID(a, sDefaultTitleID);
+    if (!a.rec.title && gDefaultAlertTitle != 0) AlertSetTitleFromID(a, gDefaultAlertTitle);
     return HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::ShowAlertProc>(
                                      gTarvViewHFT, TarvUiAlert::kShowAlert)(&a.rec));
 }

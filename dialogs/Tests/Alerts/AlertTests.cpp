@@ -2,6 +2,7 @@
 // the result codes of CWyAlert.
 #include "AlertRecord.h"
 #include "CHxText.h"
+#include "DefaultAlertTitle.h"
 #include "DialogTestSupport.h"
 #include "HostAccess.h"
 #include "WyAlert.h"
@@ -109,6 +110,28 @@ TEST_F(Alerts, WyAlertMapsButtonsBySet) {
     ASSERT_EQ(ui::Alerts().size(), 1u);
     std::vector<std::string> labels = {"Yes", "No", "Cancel"};
     EXPECT_EQ(ui::Alerts()[0].buttons, labels);
+}
+
+// An alert without a title takes the default title the start-up stored, when there is one.
+TEST_F(Alerts, AnUntitledAlertTakesTheDefaultTitle) {
+    struct Case {
+        int16_t defaultTitle;
+        const char* own;
+        const char* shown;
+    } cases[] = {{0, nullptr, ""}, {468, nullptr, "Security"}, {468, "Mine", "Mine"}};
+    int16_t saved = gDefaultAlertTitle;
+    for (const Case& c : cases) {
+        gDefaultAlertTitle = c.defaultTitle;
+        Script(ui::Script().Alert("Hello.").Button(1));
+        CAlertRecord a;
+        AlertInit(a);
+        AlertSetMessage(a, NewText("Hello."), true);
+        if (c.own) AlertSetTitle(a, NewText(c.own), true);
+        EXPECT_EQ(AlertShowAndRelease(a, nullptr), 1);
+        EXPECT_EQ(ui::Alerts().back().title, c.shown) << c.defaultTitle;
+    }
+    gDefaultAlertTitle = saved;
+    EXPECT_EQ(Failures(), "");
 }
 
 } // namespace

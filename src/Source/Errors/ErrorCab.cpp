@@ -1,6 +1,7 @@
 #include "ErrorCab.h"
 
 #include "ErrorCabTables.h"
+#include "ErrorsSecPolicy.h"
 #include "StringTable.h"
 
 #include <TarvCoreHFT.h>
@@ -196,6 +197,13 @@ void UberExceptionVisitor::Visit(const PKCS11::Exception& e) {
 void UberExceptionVisitor::Visit(const general_error& e) {
     CHxCab link;
     OneEntry(link, e.Message());
+    AppendErrorLink(link);
+}
+
+void UberExceptionVisitor::Visit(const sec_policy_error& e) {
+    CHxCab link;
+    OneEntry(link, e.Message());
+    AddErrorCodeEntry(link, static_cast<uint32_t>(e.Kind()));
     AppendErrorLink(link);
 }
 

@@ -4,10 +4,12 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "HxUtil/CabPath.h"
 
 #include <TarvPrefsHFT.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -57,12 +59,28 @@ void CPrefsCab::WritePrefCab(const std::string& cabinet, CHxCab& cab) const {
     cab.Detach();
 }
 
-// Reads the named cabinet into an owning wrapper (destroyed on the way out) and answers
-// read(wrapper, key); a null name reads from an empty wrapper with a null key.
+CPrefsCab::Entry::Entry(const CPrefsCab& prefs, const char* name)
+    : named_(name != nullptr), held_(CHxCab::Attach(prefs.ReadPrefCab(name, key_, cabinet_))),
+      inner_(CHxCab::Attach(named_ ? NestedHolder(held_, key_) : nullptr)) {}
+
+// The nested cabinet (borrowed) that holds a compound key's last part, which key becomes;
+// null, and key unchanged, when the key is plain, present as it stands, or not found nested.
+TarvCab CPrefsCab::Entry::NestedHolder(const CHxCab& cab, std::string& key) {
+    if (cab.IsEmpty() || key.find(':') == std::string::npos || cab.HasKey(key.c_str()))
+        return nullptr;
+    HxUtil::STLBasicString leaf;
+    std::optional<HxUtil::CCab> holder =
+        HxUtil::FindKeyHolder(HxUtil::CCab(cab.Cab()), key.c_str(), leaf);
+    if (!holder) return nullptr;
+    key.assign(leaf.c_str());
+    return holder->HostCab();
+}
+
+// Reads the named cabinet (destroyed on the way out) and answers read(holder, key); a null
+// name reads from an empty wrapper with a null key.
 template <class Read> auto CPrefsCab::Get(const char* name, Read read) const {
-    std::string key, cabinet;
-    CHxCab held = CHxCab::Attach(ReadPrefCab(name, key, cabinet));
-    return read(held, name ? key.c_str() : nullptr);
+    Entry entry(*this, name);
+    return read(entry.Cab(), entry.Key());
 }
 
 // Reads the named cabinet, changes it and writes it back; a null name writes nothing.

@@ -56,7 +56,7 @@ extern "C" TarvBool32 PluginUnload() {
         [] { RmxUnload(); },
         [] { ReleasePasswordLockbox(); }, // its store lives in this host's memory
         [] { ReleaseAccessSuite(); },
-        [] { Jq_PrefsRelease(); }, // the portable layer's copy of its settings
+        [] { Jq_PrefsTerm(); }, // the portable layer's copy of its settings
     };
     for (auto step : steps) {
         try {
@@ -69,6 +69,10 @@ extern "C" TarvBool32 PluginUnload() {
 
 void ResetSubPluginState() {
     FybTerminate();
+    try {
+        Jq_PrefsTerm();
+    } catch (...) {
+    }
     ResetRizOreState();
     ResetQvkHandlerState();
     ReleasePasswordLockbox();

@@ -1,8 +1,31 @@
 #include "SubPluginsHooks.h"
 
-extern "C" void RegisterScriptingProcedure1(void*, void*) {}
-extern "C" void RegisterScriptingProcedure2(void*, void*) {}
-extern "C" void RegisterScriptingProcedure4(void*, void*) {}
+#include "SubPluginsHost.h"
+
+namespace {
+
+// A "Quillet:JS" procedure of the start-up object's registrars whose class needs nothing more
+// when the scripting layer starts: the security-handler objects get their members as they are
+// made, the "SigInfo" extender and the FDF set-up are registered by procedures of their own.
+// It withdraws its registration, so that it runs once.
+void RunOnce(TarvNamedNotifyProc self) {
+    try {
+        UnregisterNamedNotification(kTarvScriptingStarted, self, nullptr, "RizOre_miPI", __LINE__);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+extern "C" void RegisterScriptingProcedure1(void*, void*) {
+    RunOnce(&RegisterScriptingProcedure1);
+}
+extern "C" void RegisterScriptingProcedure2(void*, void*) {
+    RunOnce(&RegisterScriptingProcedure2);
+}
+extern "C" void RegisterScriptingProcedure4(void*, void*) {
+    RunOnce(&RegisterScriptingProcedure4);
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "HostTables.h"
 #include "Jq_MemImpl.h"
+#include "Jq_PrefsImpl.h"
 #include "ReportException.h"
 #include "SecurityHandler.h"
 #include "SubPlugins.h"
@@ -49,6 +50,12 @@ bool QvkHandlerGlobal::Create() {
         throw;
     }
     gGlobal->initialised_ = 1;
+    try {
+        // The libraries' settings cache, dropped whenever the host reads its store again.
+        Jq_PrefsInit();
+    } catch (...) {
+        // Without the notification the cache is still read on first use.
+    }
     return true;
 }
 

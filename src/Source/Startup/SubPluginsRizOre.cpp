@@ -1,6 +1,7 @@
 #include "SubPluginsRizOre.h"
 
 #include "CResContext.h"
+#include "DefaultAlertTitle.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "Expat.h"
@@ -19,7 +20,7 @@
 
 const char* const* gPathNameExtensions = nullptr;
 int32_t gPathNameExtensionCount = 0;
-int16_t gRtkAlertResourceID = 0;
+int16_t gDefaultAlertTitle = 0;
 
 namespace {
 
@@ -103,7 +104,7 @@ bool CRizOreStartup::Init(CRizOreStartup* g) {
     gPrivRizOreHFT.version = 0x10000;
     gPathNameExtensions = kExtensions;
     gPathNameExtensionCount = 9;
-    gRtkAlertResourceID = 468;
+    gDefaultAlertTitle = 468;
     if (!g->frameworksStarted_) {
         StartFrameworks("RizOre_miPI", 361, 362);
         g->frameworksStarted_ = true;

@@ -50,8 +50,6 @@ bool ImportScriptingLayer();
 // The file extensions the path-name class splits off, set when the signature layer starts.
 extern const char* const* gPathNameExtensions;
 extern int32_t gPathNameExtensionCount;
-// The resource the dialog toolkit's alert wrapper ("TarvView" entry 370) takes its icon from.
-extern int16_t gRtkAlertResourceID;
 
 // Whether each of the four "Quillet:JS" registrars of the singleton has registered.
 bool ScriptingProcedureRegistered(int n);

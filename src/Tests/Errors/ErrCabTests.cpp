@@ -2,6 +2,7 @@
 // chain, its cabinet and its one-line and multi-line texts; the message tables.
 #include "ErrorCab.h"
 #include "ErrorCabTables.h"
+#include "ErrorsSecPolicy.h"
 #include "ResTestSupport.h"
 #include "StringTable.h"
 
@@ -78,6 +79,9 @@ TEST_F(ErrCab, EveryKindAsAThreeLinkChain) {
              return std::make_unique<general_error>(CHxText("  Signing failed  ", 0), "CSub", 1);
          },
          {"Signing failed"}},
+        {"sec_policy_error: its message and its kind as the error code",
+         [] { return std::make_unique<sec_policy_error>(1, 1990u, "SecPolicyStore", 1); },
+         {"The security component could not be started.", "Error code: 1"}},
         {"asraise_error with a host text",
          [] { return std::make_unique<asraise_error>(0x00340002, "CHxCab", 5); },
          {"The viewer reported an error.", "The resource map or handle is not known.",

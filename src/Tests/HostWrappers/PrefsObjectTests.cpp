@@ -78,6 +78,48 @@ TEST_F(PrefsObjects, AMissingCabinetReadsAsEmptyAndAWriteCreatesIt) {
     EXPECT_EQ(prefs.GetInt("RizOre:MaxClockSkew", 65), 65);
 }
 
+// Compound keys the settings store keeps as nested cabinets ("HxPKI" > "HxPKI" > "Verify" >
+// "ReqRevCheck") read through the one name; an entry stored under the compound key itself wins.
+TEST_F(PrefsObjects, CompoundKeysReadThroughNestedCabinets) {
+    CPrefsCab prefs("Security");
+    // A cabinet "HxPKI" > "Verify" holding the flags, and an integer "Flat" beside "Verify".
+    auto nested = [] {
+        CHxCab verify, inner;
+        verify.PutInt("ReqRevCheck", 0);
+        verify.PutBool("ReqSigPropVerification", true);
+        inner.PutCab("Verify", verify.Cab());
+        verify.Detach();
+        inner.PutInt("Flat", 1);
+        return inner;
+    };
+    CHxCab inner = nested();
+    prefs.PutCab("HxPKI:HxPKI", inner);
+    CPrefsCab lockDown("FeatureLockdown");
+    lockDown.PutInt("HostedServices:Meeting:URL", 3);
+    const struct {
+        const CPrefsCab& prefs;
+        const char* name;
+        int32_t expected;
+    } cases[] = {
+        {prefs, "HxPKI:HxPKI:Verify:ReqRevCheck", 0},
+        {prefs, "HxPKI:HxPKI:Sign:ReqRevCheck", 2},     // no "Sign" cabinet: the default
+        {prefs, "HxPKI:HxPKI:Flat:ReqRevCheck", 2},     // "Flat" is no cabinet
+        {prefs, "HxPKI:HxPKI:Verify:", 2},              // no entry name
+        {prefs, "HxPKI:Verify:ReqRevCheck", 2},         // nested one level too high
+        {lockDown, "HostedServices:Meeting:URL", 3},    // the key as it stands
+        {lockDown, "HostedServices:Meeting:Other", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.prefs.GetInt(c.name, 2), c.expected) << c.name;
+    EXPECT_TRUE(prefs.GetBool("HxPKI:HxPKI:Verify:ReqSigPropVerification", false));
+
+    CHxCab sub = nested();
+    prefs.PutCab("Shadow:HxPKI", sub);
+    prefs.PutInt("Shadow:HxPKI:Verify:ReqRevCheck", 1);
+    EXPECT_EQ(Stored("Security", "Shadow").GetInt("HxPKI:Verify:ReqRevCheck", 2), 1);
+    EXPECT_EQ(prefs.GetInt("Shadow:HxPKI:Verify:ReqRevCheck", 2), 1);
+}
+
 TEST_F(PrefsObjects, ValuesOfEveryKind) {
     CQvkHandlerPrefs prefs;
     prefs.PutBool("QvkHandler:ShowAllChains", true);

@@ -3,8 +3,10 @@
 #include "LifecycleSupport.h"
 
 #include "CPrefsCab.h"
+#include "DefaultAlertTitle.h"
 #include "HandlerRecords.h"
 #include "HostTables.h"
+#include "Jq_PrefsImpl.h"
 #include "SecurityHandler.h"
 #include "SigLayerProcs.h"
 #include "SubPluginsQvkHandler.h"
@@ -14,6 +16,7 @@
 #include "HostTestViewer.h"
 
 #include <TarvKsHFT.h>
+#include <TarvPrefsHFT.h>
 #include <TarvViewNotifyHFT.h>
 
 #include <algorithm>
@@ -83,13 +86,24 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
                                         "PDSysFont", "TelvorHFT", "TelvorPrivHFT", "Forms",
                                         "TarvTextServices", "Updater", "KsHFT", "PrivRizOreHFT",
                                         "PDFPrintHFT", "RizOreHFT"}));
-    // Signature layer: 33 and 77; rights management: 4, 32, 33 (the watermark is off).
+    // Signature layer: 33 and 77; rights management: 4, 32, 33 (the watermark is off); the
+    // default handler's global: 91, the libraries' settings read again.
     EXPECT_EQ(NumberedRegistrations(h),
-              (std::vector<std::string>{"0x21", "0x4D", "0x4", "0x20", "0x21"}));
+              (std::vector<std::string>{"0x21", "0x4D", "0x4", "0x20", "0x21", "0x5B"}));
+    EXPECT_EQ(view::NumberedHandlers(TarvNotify::kPrefsReloaded), 1u);
+    auto storeReads = [&h] { return h.CallCount("TarvView", TarvPrefsView::kGetPrefsCab); };
+    Jq_PrefsRootCab();
+    uint64_t reads = storeReads();
+    Jq_PrefsRootCab();
+    EXPECT_EQ(storeReads(), reads); // the cache
+    view::SendNumbered(TarvNotify::kPrefsReloaded);
+    Jq_PrefsRootCab();
+    EXPECT_EQ(storeReads(), reads + 1); // dropped by the notification, read again
     // The scripting layer's start-up procedure and the four registrars of the signature layer.
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 5u);
     EXPECT_TRUE(QvkHandlerGlobal::IsInitialised());
     EXPECT_TRUE(IsRizOreStartupCreated());
+    EXPECT_EQ(gDefaultAlertTitle, 468); // "IDS_TARVSEC_ALERT_TITLE", for alerts without a title
     EXPECT_EQ(gLayerSteps, (std::vector<std::string>{"start after the start-up object"}));
     EXPECT_NE(GetRmxPrefs(), nullptr);
     EXPECT_TRUE(tarv::host::frameworks::InterfaceRegistered("ZDwx8ExpatInterface"));
@@ -140,6 +154,7 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
     EXPECT_FALSE(IsRizOreStartupCreated());
     EXPECT_EQ(CRmxGlobal::Get(), nullptr);
     EXPECT_EQ(QvkHandlerGlobal::Get(), nullptr);
+    EXPECT_EQ(view::NumberedHandlers(TarvNotify::kPrefsReloaded), 0u);
     EXPECT_LT(h.LiveCallbacks(), callbacksBefore);
     EXPECT_EQ(tarv::host::os::AccessSuiteUsage().Held(), 0);
     EXPECT_GE(tarv::host::os::AccessSuiteUsage().released, 1u);
@@ -197,7 +212,8 @@ TEST_F(Lifecycle, TheWatermarkNotificationsComeFirstWhenTheyAreOn) {
     }
     Import();
     EXPECT_EQ(NumberedRegistrations(h),
-              (std::vector<std::string>{"0x21", "0x4D", "0x39", "0x5F", "0x4", "0x20", "0x21"}));
+              (std::vector<std::string>{"0x21", "0x4D", "0x39", "0x5F", "0x4", "0x20", "0x21",
+                                        "0x5B"}));
     EXPECT_NE(RmxCallbacks().watermark95, nullptr);
 }
 
@@ -236,6 +252,11 @@ TEST_F(Lifecycle, TheScriptingRegistrarsRegisterOncePerProcess) {
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 4u);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(ScriptingProcedureRegistered(i));
+    // The scripting layer starts: each procedure runs and withdraws itself; a second start
+    // finds none of them.
+    view::SendNamed(kTarvScriptingStarted);
+    EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 0u);
+    EXPECT_EQ(view::SendNamed(kTarvScriptingStarted), 0u);
     EXPECT_EQ(h.FrameDepth(), 0u);
 }
 

@@ -19,8 +19,10 @@ TarvCab Jq_PrefsRootCab();
 void Jq_PrefsStoreCab(TarvCab cab);
 // Destroys the cached cabinet; the next access loads it again.
 void Jq_PrefsRelease();
-// Loads the cache and registers for the host's notification 91.
+// Loads the cache and registers for the host's notification 91 (once).
 void Jq_PrefsInit();
+// Drops the cache and withdraws the registration for notification 91.
+void Jq_PrefsTerm();
 void Jq_PrefsOnNotification(void* args, void* client);
 
 HxUtil::STLBasicString Jq_PrefsNormalizeName(const char* name);

@@ -1,5 +1,6 @@
 #include "CredListView.h"
 
+#include "CUtil.h"
 #include "DialogTexts.h"
 #include "QvkHandler/DigitalIDCollections.h"
 #include "IconDrawer.h"
@@ -43,17 +44,6 @@ std::string ExpiryText(const HxCrypt::CCert& cert) {
     std::string out = text ? text : "";
     if (text) Jq_MemFree(text);
     return out;
-}
-
-const char* StorageName(const char* type) {
-    static const std::pair<const char*, const char*> kKinds[] = {
-        {"FILE", "IDS_CredMCLV_Storage_File"},       {"MSCAPI", "IDS_CredMCLV_Storage_Win"},
-        {"PKCS11", "IDS_CredMCLV_Storage_P11"},      {"ROAMING", "IDS_CredMCLV_Storage_Roaming"},
-        {"KEYCHAIN", "IDS_CredMCLV_Storage_Keychain"},
-    };
-    for (const auto& [kind, name] : kKinds)
-        if (type && std::strcmp(type, kind) == 0) return name;
-    return "IDS_UNKNOWN";
 }
 
 std::string IssuerText(const HxCrypt::CCert& cert) {
@@ -138,7 +128,7 @@ uint32_t CRtkCredMCLV::AddRow(const HxPKI::Credential& id, size_t position) {
     if (image) ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, name_, row, image);
     setCellText(name_, row, Utf8(HxCrypt::getPartyCN(cert, true)).c_str());
     setCellText(issuer_, row, IssuerText(cert).c_str());
-    const std::string storage = qvkui::Utf8Of(qvkui::BundleText(StorageName(id.GetStoreType())));
+    const std::string storage = qvkui::Utf8Of(CUtil::GetStoreKindText(id.GetStoreType()));
     if (!storage.empty()) setCellText(storage_, row, storage.c_str());
     setCellText(expires_, row, ExpiryText(cert).c_str());
     return row;

@@ -6,6 +6,7 @@
 #include "QvkHandler/PropertyPages.h"
 
 #include "CHxCab.h"
+#include "CUtil.h"
 #include "IconDrawer.h"
 #include "ListFrame.h"
 #include "UiTexts.h"
@@ -129,15 +130,7 @@ std::string ExpiryText(const HxCrypt::CCert& cert) {
 }
 
 std::string StorageText(const char* type) {
-    static const std::pair<const char*, const char*> kKinds[] = {
-        {"FILE", "IDS_CredMCLV_Storage_File"},        {"MSCAPI", "IDS_CredMCLV_Storage_Win"},
-        {"PKCS11", "IDS_CredMCLV_Storage_P11"},       {"RC", "IDS_CredMCLV_Storage_Roaming"},
-        {"KEYCHAIN", "IDS_CredMCLV_Storage_Keychain"}, {"DONT_KNOW", "IDS_UNKNOWN"},
-    };
-    if (!type) return uitext::Str("IDS_UNKNOWN");
-    for (const auto& [kind, key] : kKinds)
-        if (std::strcmp(type, kind) == 0) return uitext::Str(key);
-    return type;
+    return type ? Utf8(CUtil::GetStoreKindText(type)) : uitext::Str("IDS_UNKNOWN");
 }
 
 // The name the user gave the ID ("FriendlyName" of its extended information), else its own.

@@ -8,6 +8,7 @@
 #include "SeedRecorder.h"
 
 #include "RizOre/CRizOreGlobal.h"
+#include "RizOre/CSigDict.h"
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigInfo.h"
 #include "RizOre/SigLayerCallbacks.h"
@@ -488,6 +489,18 @@ TEST_F(SigLayerGlobal, TheSignatureCodeReadsTheLayersPreferenceKeys) {
     EXPECT_TRUE(SigPrefBool("RizOre:IgnorePreRelease", false));
     g->PutBool("RizOre:ShowWarningForChanges", false);
     EXPECT_FALSE(SigPrefBool("RizOre:ShowWarningForChanges", true));
+
+    // The revocation requirement of validation, kept by the settings store as "HxPKI" >
+    // "HxPKI" > "Verify" > "ReqRevCheck".
+    CQelObj none;
+    EXPECT_TRUE(IsRevocationCheckRequired(none, 1));
+    CHxCab verify, pki;
+    verify.PutInt("ReqRevCheck", 1);
+    pki.PutCab("Verify", verify.Cab());
+    verify.Detach();
+    g->PutCab("HxPKI:HxPKI", pki);
+    EXPECT_EQ(SigPrefInt("HxPKI:HxPKI:Verify:ReqRevCheck", 2), 1);
+    EXPECT_FALSE(IsRevocationCheckRequired(none, 1));
 
     // Gone with the global state: the defaults again.
     CRizOreGlobal::Destroy();

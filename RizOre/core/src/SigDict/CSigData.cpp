@@ -6,6 +6,7 @@
 #include "SigUtil.h"
 
 #include "CPDDoc.h"
+#include "CWyDoc.h"
 
 #include <TarvCoreToolHFT.h>
 #include <TarvTelvorCallbacks.h>
@@ -163,11 +164,11 @@ void CSigData::Reset(bool full) {
 }
 
 int32_t CSigData::DocumentKind() const {
-    TarvWyDoc view = HX_HOST_CALL(kSource, HostEntry<TarvViewDoc::ViewerDocProc>(
-                                               gTarvViewHFT, TarvViewDoc::kViewerDoc)(document));
-    if (view && HX_HOST_CALL(kSource, HostEntry<TarvViewDoc::ViewerStateProc>(
-                                          gTarvViewHFT, TarvViewDoc::kViewerState)(view)))
-        return 2;
+    const CWyDoc view(HX_HOST_CALL(
+        kSource, HostEntry<TarvViewDoc::ViewerDocProc>(gTarvViewHFT, TarvViewDoc::kViewerDoc)(
+                     document)));
+    if (view.QueryViewerState()) return 2;
+    if (view.QueryFixedState()) return 3;
     uint32_t flags = CPDDoc(document).GetFlags();
     if ((flags & 0x2) && (flags & 0x8)) return 4;
     uint32_t tool =

@@ -183,10 +183,9 @@ class CRizOreGlobal::Prefs : public ISigLayerPrefs, public ISigLayerPrefsWriter 
 public:
     explicit Prefs(CRizOreGlobal& g) : g_(g) {}
     template <class Read> bool Stored(const char* name, Read read) {
-        std::string key, cabinet;
-        CHxCab cab = CHxCab::Attach(g_.ReadPrefCab(name, key, cabinet));
-        if (!cab.HasKey(key.c_str())) return false;
-        read(cab, key.c_str());
+        CPrefsCab::Entry entry(g_, name);
+        if (!entry.Key() || !entry.Cab().HasKey(entry.Key())) return false;
+        read(entry.Cab(), entry.Key());
         return true;
     }
     bool GetInt(const char* key, int32_t* value) override {

@@ -9,26 +9,12 @@
 #include "CHxText.h"
 #include "CSubPluginPrefs.h"
 #include "Errors.h"
+#include "ErrorsSecPolicy.h"
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-// The failure of a policy operation: kind 1 is reported to the user, kind 2 is not (the user
-// was told already, or cancelled).
-class sec_policy_error : public general_error {
-public:
-    sec_policy_error(int32_t kind, uint32_t messageId, const char* file, int32_t line);
-    sec_policy_error(int32_t kind, const CHxText& message, const char* file, int32_t line);
-    sec_policy_error(const sec_policy_error&) = default;
-    HxUtil::ChainedException* Clone() const override;
-    bool Matches(const HxUtil::ChainedException* other) const override;
-    int32_t Kind() const { return kind_; }
-
-private:
-    int32_t kind_;
-};
 
 // One policy of the set: a shared handle on the policy's cabinet.  Made from a cabinet, it
 // holds a copy; copies of the handle share the one cabinet.

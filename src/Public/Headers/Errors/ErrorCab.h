@@ -26,6 +26,8 @@
 #include "RC/SoapErrors.h"
 #include "RC/CapabilityMismatch.h"
 
+class sec_policy_error;
+
 // Describes every link of a chain into the error cabinet it is given.
 class UberExceptionVisitor : public HxUtil::CBase,
                              public HxUtil::BaseVisitor,
@@ -43,6 +45,7 @@ class UberExceptionVisitor : public HxUtil::CBase,
                              public HxUtil::Visitor<const rizore_error>,
                              public HxUtil::Visitor<const validation_error>,
                              public HxUtil::Visitor<const revision_error>,
+                             public HxUtil::Visitor<const sec_policy_error>,
                              public HxUtil::Visitor<const Rmx::RmxException>,
                              public HxUtil::Visitor<const HxPKI::CancelException>,
                              public HxUtil::Visitor<const Qvkline::EFSErrorException>,
@@ -77,6 +80,7 @@ public:
     void Visit(const rizore_error& e) override;
     void Visit(const validation_error& e) override;
     void Visit(const revision_error& e) override;
+    void Visit(const sec_policy_error& e) override;
     void Visit(const Rmx::RmxException& e) override;
     void Visit(const HxPKI::CancelException& e) override;
     void Visit(const Qvkline::EFSErrorException& e) override;

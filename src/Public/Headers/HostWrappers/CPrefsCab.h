@@ -65,6 +65,29 @@ public:
 
     void Commit(bool now);
 
+    // The entry a preference name names, for reading: the named cabinet (owned) and the cabinet
+    // in it that holds the key.  A key the cabinet lacks whose parts are joined by ":" names an
+    // entry of nested cabinets ("HxPKI:Verify:ReqRevCheck" is "ReqRevCheck" of "Verify" of
+    // "HxPKI"), the form in which the settings store keeps compound keys.
+    class Entry {
+    public:
+        Entry(const CPrefsCab& prefs, const char* name);
+        ~Entry() { inner_.Detach(); }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        const CHxCab& Cab() const { return inner_.IsEmpty() ? held_ : inner_; }
+        // The entry's own name; null for a null preference name.
+        const char* Key() const { return named_ ? key_.c_str() : nullptr; }
+
+    private:
+        static TarvCab NestedHolder(const CHxCab& cab, std::string& key);
+
+        std::string key_, cabinet_;
+        bool named_;
+        CHxCab held_;
+        CHxCab inner_; // borrowed from held_; empty for a plain key
+    };
+
 private:
     template <class Read> auto Get(const char* name, Read read) const;
     template <class Change> void Put(const char* name, Change change);
