@@ -230,6 +230,15 @@ TEST_F(CrlChecker, ResultsOfOneLink) {
     EXPECT_EQ(Reason(plain), static_cast<int32_t>(HxCrypt::kNotRevoked));
 }
 
+// Online, a location whose download cannot even start (no transport for its scheme here) is
+// left, and the last source says it gives up.
+TEST_F(CrlChecker, TheOnlineSourceSaysWhenItGivesUp) {
+    Section(HxCrypt::CRLRevChecker::kID).PutBool("GoOnline", true);
+    lines.clear();
+    EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(Last(Check({"other"}, {}))), 3);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Online CRL enumerator: giving up."), lines.end());
+}
+
 TEST_F(CrlChecker, ChainsOfOneLinksDecidedAndTheSessionsCache) {
     lines.clear();
     HxPKI::CertChainImpl& single = Check({}, {});
