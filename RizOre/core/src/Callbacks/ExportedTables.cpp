@@ -394,9 +394,6 @@ TarvBool32 ImportDataObject(const char* textA, const char* textB, const uint8_t*
 
 // --- "PrivRizOreHFT" ---
 
-void ViewCertificate(TarvCab, int32_t) {} // the certificate viewer's own code
-void DescribeCertificate(TarvCab, int32_t, TarvText, TarvText, TarvText, TarvText, TarvText) {}
-
 uint32_t PrivRecordValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj) {
     try {
         if (!Tracker() || !owner) return 0;
@@ -528,11 +525,8 @@ void InstallSigLayerTables() {
     for (auto [n, proc] : rizore)
         SetRizOreHFTEntry(n, proc);
     using namespace TarvPrivRizOre;
+    // Entries 1 to 4 are the certificate viewer's: it installs them with itself.
     const std::pair<unsigned, TarvProc> priv[] = {
-        {kViewCertificate1, P(&ViewCertificate)},
-        {kViewCertificate32, P(&ViewCertificate)},
-        {kViewCertificate4, P(&ViewCertificate)},
-        {kDescribeCertificate, P(&DescribeCertificate)},
         {kImportSettings, P(&PrivRizOreHFT_ImportSettings)},
         {kOpenVerSession, P(&PrivRizOreHFT_GetTimeStampInfo)},
         {kVerSessionQuery, P(&PrivRizOreHFT_GetRevocationInfo)},
