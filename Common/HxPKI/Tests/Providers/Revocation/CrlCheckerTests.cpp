@@ -210,6 +210,7 @@ TEST_F(CrlChecker, ResultsOfOneLink) {
     HxPKI::IChainLink& good = Last(Check({"good"}, {crl}));
     EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(good), 0);
     EXPECT_EQ(HxPKI::SPIUtils::GetIFaceID(good), "Orvane_CRLRevChecker");
+    EXPECT_EQ(RecordText(HxPKI::SPIUtils::GetResultCab(good.GetResults()), "ProtocolID"), "CRL");
     EXPECT_EQ(HxPKI::SPIUtils::GetResultSource(good), 1);
     EXPECT_EQ(Reason(good), static_cast<int32_t>(HxCrypt::kNotRevoked));
     EXPECT_TRUE(HxPKI::SPIUtils::GetValidFrom(good).has_value());
