@@ -71,7 +71,9 @@ struct TarvTrustHandlerRec {
 
 namespace TarvTrustHandlers {
 enum Entry : unsigned {
-    kRegister = 231, // "CoreTool": (8-bit name, block) -> non-zero when registered
+    kRegister = 231,   // "CoreTool": (8-bit name, block) -> non-zero when registered
+    kUnregister = 239, // "CoreTool": (8-bit name) -> non-zero when one was registered
 };
 using RegisterProc = TarvBool32 (*)(const char* name, TarvTrustHandlerRec* handler);
+using UnregisterProc = TarvBool32 (*)(const char* name);
 } // namespace TarvTrustHandlers

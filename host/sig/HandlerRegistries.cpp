@@ -1,5 +1,5 @@
 // The document layer's crypt handlers ("PDModel" entry 115) and the trust handlers of
-// "CoreTool" entry 231.
+// "CoreTool" entries 231 and 239.
 #include "Sig.h"
 
 #include "core/Host.h"
@@ -34,10 +34,16 @@ TarvBool32 RegisterTrust(const char* name, TarvTrustHandlerRec* handler) {
     return 1;
 }
 
+TarvBool32 UnregisterTrust(const char* name) {
+    if (!name) Host::Get().Raise(kTarvCryptErrParameter);
+    return std::erase_if(S().trust, [&](const TrustHandler& t) { return t.name == name; }) ? 1 : 0;
+}
+
 void Install(Host& h) {
     S() = State{};
     h.Define<&RegisterCrypt>("PDModel", TarvCryptHandlers::kRegister);
     h.Define<&RegisterTrust>("CoreTool", TarvTrustHandlers::kRegister);
+    h.Define<&UnregisterTrust>("CoreTool", TarvTrustHandlers::kUnregister);
 }
 
 const HostModule module("crypt and trust handlers", &Install);

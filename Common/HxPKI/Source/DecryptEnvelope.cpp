@@ -31,9 +31,13 @@ struct AuthorizationOnFailure {
 HxUtil::CMemBlob DecryptEnvelope(const HxUtil::IConstMem& envelope, const Credential& credential) {
     const AuthorizationOnFailure release{credential};
     HxCrypt::CMSEnvelopedData enveloped = HxCrypt::CMSEnvelopedData::fromContentInfo(envelope);
-    const std::unique_ptr<HxCrypt::IPrivateKey> key = credential.GetPrivateKey();
-    // No entry for the certificate leaves the content encrypted: reading it fails below.
-    enveloped.open(credential.GetCertificate(), *key);
+    // No entry for the certificate leaves the content encrypted, and its key is never asked
+    // for: reading the content fails below.
+    const HxCrypt::CCert& certificate = credential.GetCertificate();
+    if (!(enveloped.findRecipient(certificate) == enveloped.getRecipientIDsEnd())) {
+        const std::unique_ptr<HxCrypt::IPrivateKey> key = credential.GetPrivateKey();
+        enveloped.open(certificate, *key);
+    }
     const HxCrypt::CMSContentInfo& content = enveloped.getEncryptedContent().getContent();
     return HxUtil::CMemBlob(content.impl().getContentOctets(), HxUtil::CMemBlob::kStep);
 }

@@ -1,6 +1,7 @@
 // Start-up and shut-down, the transport table, request preferences and unique identifiers.
 #include <HxPKI/Library.h>
 #include <HxPKI/SPIUtils.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/SPI.h>
 #include <HxPKI/SigFactory.h>
@@ -145,7 +146,7 @@ HxUtil::CText NewUniqueID() {
 
 HxUtil::CCab MakeTimeStampVerifyPrefs(const IPrefContext& prefs) {
     HxUtil::CCab cab;
-    SetReqRevCheck(cab, kVerify, prefs.GetInt("Orvane_TSPProvider", "ReqRevCheck", 1));
+    SetReqRevCheck(cab, kVerify, HxCrypt::ProviderPrefs::GetTSPReqRevCheck(prefs));
     SetReqSigProp(cab, kVerify, false);
     return cab;
 }

@@ -1,6 +1,7 @@
 // Result-cabinet accessors, policy and digest helpers, the PKI log.
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/SPIUtils.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 
 #include "GraphInternal.h"
 #include "Internal.h"
@@ -297,11 +298,11 @@ bool HasPolicyContaining(const HxCrypt::IBaseCert& cert, const HxCrypt::COID& oi
 }
 
 void ConfigureChainBuilderLogger(HxUtil::Logger& logger, const IPrefContext& prefs) {
-    const int32_t level = prefs.GetInt("Orvane_ChainBuilder", "LogLevel", 0);
+    const int32_t level = HxCrypt::ProviderPrefs::GetChainBuilderLogLevel(prefs);
     logger.SetLevelMask(level == 0 ? 3u : static_cast<uint32_t>(2 * level - 1));
     HxUtil::CHolderPtr<HxUtil::ILoggerSink> console(new HxUtil::ConsoleLoggerSink(false));
     logger.AddSink(console);
-    const HxUtil::STLBasicString path = prefs.GetText("Orvane_ChainBuilder", "LogFilePath");
+    const HxUtil::STLBasicString path = HxCrypt::ProviderPrefs::GetChainBuilderLogFilePath(prefs);
     if (!path.empty()) {
         HxUtil::CHolderPtr<HxUtil::ILoggerSink> file(
             new HxUtil::FileLoggerSink(path.c_str(), true, false));

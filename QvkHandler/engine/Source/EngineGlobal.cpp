@@ -19,6 +19,7 @@
 #include <QvkHandler/ProviderImports.h>
 #include <QvkHandler/Transports.h>
 
+#include <HxCrypt/CryptBackend.h>
 #include <HxPKI/CMSSig.h>
 #include <HxPKI/Library.h>
 #include <HxPKI/PKCS1Sig.h>
@@ -35,6 +36,7 @@
 #include "RizOre/NzbDirectory.h"
 // The roaming credential provider, its account database and the enrollment registry.
 #include "HostFrame.h"
+#include <TarvCoreToolHFT.h>
 #include "SubPluginsRoaming.h"
 #include <RC/RCCredentialProvider.h>
 #include <RC/RCDiscovery.h>
@@ -188,6 +190,20 @@ std::string RoamingLanguage() {
     return record.text;
 }
 
+// The crypto layer's strict-algorithm switch follows the host's FIPS mode; a host that cannot
+// say runs outside it.
+void SetCryptoStrictMode() {
+    TarvBool32 fips = 0;
+    try {
+        HostCall("QvkHandlerGlobal", __LINE__, [&] {
+            fips = HostEntry<TarvCoreTool::FipsModeProc>(gCoreToolHFT, TarvCoreTool::kFipsMode)();
+        });
+    } catch (...) {
+        fips = 0;
+    }
+    HxCrypt::setStrictAlgorithmMode(fips != 0);
+}
+
 // "Orvane_RoamingID" / "DefaultServerInfo".
 // The server of the roaming account that holds a credential of the roaming provider, which a
 // signing server ("Tqrv") constraint compares with its address.
@@ -229,6 +245,7 @@ void InitProviders() {
         QvkHandler_WriteDefaultValidationPrefs(prefs);
     }
     if (!HxPKI::IsInitialized()) HxPKI::Initialize();
+    SetCryptoStrictMode();
     HxPKI::RegisterPKCS1SigFactories();
     HxPKI::RegisterCMSSigFactories();
     Qvkline::RegisterHTTPTransports();

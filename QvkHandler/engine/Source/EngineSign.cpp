@@ -217,6 +217,7 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
         GetSelectedAttributeCerts(currentID_->GetCertificate());
     using AttrIt =
         HxUtil::CSTLIterator<const HxUtil::CMemBlob, std::vector<HxUtil::CMemBlob>::const_iterator>;
+    HxPKI::ContextNotify(context);
     HxPKI::Sign(context, *signPrefs_, digest, CreatorKind(format), *placeholder_, *currentID_,
                 HxPKI::AttrCertIterator(new AttrIt(attrCerts.cbegin())),
                 HxPKI::AttrCertIterator(new AttrIt(attrCerts.cend())), graph);

@@ -83,6 +83,11 @@ TEST_F(SigEntries, CryptAndTrustHandlersRegisterOncePerName) {
     EXPECT_EQ(trust("ORVQ_DocAuthorBasedTrustHandler", &t), 1u);
     EXPECT_EQ(trust("ORVQ_DocAuthorBasedTrustHandler", &t), 0u);
     EXPECT_EQ(sig::TrustHandlers().size(), 1u);
+    auto untrust = Entry<TarvTrustHandlers::UnregisterProc>("CoreTool", TarvTrustHandlers::kUnregister);
+    EXPECT_EQ(untrust("Other"), 0u);
+    EXPECT_EQ(untrust("ORVQ_DocAuthorBasedTrustHandler"), 1u);
+    EXPECT_TRUE(sig::TrustHandlers().empty());
+    EXPECT_EQ(RaisedBy([&] { untrust(nullptr); }), kTarvCryptErrParameter);
 }
 
 } // namespace

@@ -197,6 +197,7 @@ extern "C" void UnregisterSecurityHandler(TarvSecurityHandlerRec* r) {
     } catch (...) {
     }
     Unlink(r);
+    WithHostFrame([] { UnregisterDocAuthorTrustHandler(); }, [](uint32_t) {});
 }
 
 extern "C" void AnswerLookingForHandlers(void*, void* client) {

@@ -115,3 +115,9 @@ bool RegisterDocAuthorTrustHandler() {
     HandlerFlags().trustHandlerRegistered = 1;
     return true;
 }
+
+// The registered flag stays: the record is registered once per process.
+void UnregisterDocAuthorTrustHandler() {
+    HostEntry<TarvTrustHandlers::UnregisterProc>(gCoreToolHFT, TarvTrustHandlers::kUnregister)(
+        "ORVQ_DocAuthorBasedTrustHandler");
+}

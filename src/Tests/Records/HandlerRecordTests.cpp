@@ -106,6 +106,7 @@ TEST_F(HandlerRecords, OnlySigningHandlersGetARecordAndOnlyTheFirstHasTheSeedSlo
     EXPECT_TRUE(TelvorRecordHandedOver(b.telvor));
     UnregisterSecurityHandler(&b);
     EXPECT_EQ(b.telvor, nullptr);
+    EXPECT_TRUE(sig::TrustHandlers().empty()) << "the document-author trust handler goes too";
     EXPECT_EQ(c.next, &a);
     EXPECT_EQ(sig::Handlers(), (std::vector<TarvTelvorHandlerRec*>{c.telvor}));
     // After the host's notification 1 the signature plug-in is no longer called.

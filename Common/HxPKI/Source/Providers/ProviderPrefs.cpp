@@ -148,15 +148,19 @@ CAlgorithmID GetTSPHashAlgo(const IPrefContext& p) {
     return HashAlgoFromCode(p.GetInt(kTSP, "HashAlgo", 1));
 }
 
+void ApplyChainCertPrefs(IPrefContext& p, HxPKI::LinkIterator begin, HxPKI::LinkIterator end) {
+    p.ClearCerts();
+    for (HxPKI::LinkIterator it = begin; !(it == end); ++it) {
+        std::unique_ptr<IBaseCert> cert(HxPKI::SPIUtils::GetLinkCertificate(*it));
+        p.PushCert(*cert);
+    }
+}
+
 IPrefContext& GetChainPref(IPrefContext& p, HxPKI::ICertGraph& graph) {
     HxPKI::ChainIterator chain = HxPKI::GetTrustedChains(graph);
     if (chain == HxPKI::GetTrustedChainsEnd(graph)) chain = graph.ChainsBegin();
     if (chain == graph.ChainsEnd()) return p;
-    p.ClearCerts();
-    for (HxPKI::LinkIterator it = chain->LinksBegin(); !(it == chain->LinksEnd()); ++it) {
-        std::unique_ptr<IBaseCert> cert(HxPKI::SPIUtils::GetLinkCertificate(*it));
-        p.PushCert(*cert);
-    }
+    ApplyChainCertPrefs(p, chain->LinksBegin(), chain->LinksEnd());
     return p;
 }
 

@@ -5,7 +5,10 @@
 // double that draws a real layered appearance into the widget.
 #include "AppearanceSupport.h"
 
+#include "RizOre/CRizOreGlobal.h"
 #include "RizOre/DSSig.h"
+#include "RizOre/SigDocRecords.h"
+#include "RizOre/SigLayerCallbacks.h"
 
 #include "HostAccess.h"
 #include "HostTestCore.h"
@@ -492,6 +495,30 @@ TEST_F(APRefresh, AClosingDocumentLeavesTheRegistry) {
     pd.Close();
     pd = CPDDoc();
     EXPECT_EQ(RefreshSigAppearance(closed, false), nullptr);
+}
+
+// A save that leaves the document with more than one revision empties its tracked
+// signatures: they hold objects of the revision before.
+TEST_F(APRefresh, ASaveOfAnotherRevisionEmptiesTheTrackedSignatures) {
+    struct LayerState {
+        LayerState() { CRizOreGlobal::Create(); }
+        ~LayerState() { CRizOreGlobal::Destroy(); }
+    } layer;
+    widget.DictPut(QelAtom("TU"), qel.NewString("changed", 7, false, false));
+    pd.Save(CHxPathName(path.c_str(), false), 0);
+    pd.Close();
+    pd = OpenDocument(path);
+    qel = CQelDoc(pd.GetQelDoc());
+    widget = qel.GetRoot().DictGet(QelAtom("AcroForm")).DictGet(QelAtom("Fields")).ArrayGet(0);
+    int32_t revisions = 0;
+    qel.FindRevision(0, &revisions, nullptr);
+    ASSERT_EQ(revisions, 2);
+    ASSERT_TRUE(GetRizOreGlobal()->GetAppearances()->FindDocRecord(pd.Doc(), true));
+    ASSERT_NE(Sig(), nullptr);
+    SigLayer_DidSave(pd.Doc(), nullptr);
+    EXPECT_TRUE(RefreshSigAppearance(pd.Doc(), false)->sigs.empty());
+    EXPECT_NE(GetRizOreGlobal()->GetAppearances()->FindDocRecord(pd.Doc(), false), nullptr)
+        << "the record stays";
 }
 
 TEST_F(APRefresh, SharedXObjectsCountTheirUses) {

@@ -1,6 +1,5 @@
-// The document security store's helpers: enumerators that end and rewind, revocation items
-// read out of a signature's verification-info cabinet as the PKI services fill it, writers
-// that create their list on first use, and the time accessors.
+// The document security store's helpers: enumerators over the store and a record, inserters
+// that keep one item per bytes and kind, and the time accessors.
 #include "RizOre/ValidationDataHelpers.h"
 
 #include "SigTestSupport.h"
@@ -18,68 +17,48 @@ std::string Str(const HxUtil::CMemBlob& b) {
     return std::string(reinterpret_cast<const char*>(b.Data()), b.Size());
 }
 
-TEST_F(ValidationData, EnumeratorsEndAndRewind) {
-    HxPKI::CDocVerInfoRawCert a(Bytes("cert a")), b(Bytes("cert b"));
-    std::vector<HxPKI::CDocVerInfoRawCert*> list{&a, &b};
-    SaveCertsToCos certs(list);
+TEST_F(ValidationData, EnumeratorsWalkTheStoreAndARecord) {
+    HxPKI::CDocVerInfo store;
+    const HxPKI::CVerInfoEvidence* a = PutCertInVRI().PutInStore(store, Bytes("cert a"));
+    const HxPKI::CVerInfoEvidence* b = PutCertInVRI().PutInStore(store, Bytes("cert b"));
+    SaveCertsToQel certs(CQelDoc(), store);
     EXPECT_EQ(certs.Count(), 2u);
-    EXPECT_EQ(certs.Next(), &a);
-    EXPECT_EQ(certs.Next(), &b);
+    EXPECT_EQ(certs.Next(), a);
+    EXPECT_EQ(certs.Next(), b);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(certs.Next(), nullptr);
-    certs.Rewind();
-    EXPECT_EQ(certs.Next(), &a);
-    // Certificates carry no items of their own.
-    HxPKI::CSigVerInfo info;
-    info.addCRL(Bytes("crl"));
-    EXPECT_EQ(certs.ItemCount(info.Cab()), 0);
-    EXPECT_EQ(certs.ItemAt(info.Cab(), 0).Size(), 0u);
-    std::vector<HxPKI::CDocVerInfoRawCert*> none;
-    SaveCertsToCos empty(none);
-    EXPECT_EQ(empty.Next(), nullptr);
+    // A record names CRLs and responses, never certificates.
+    HxPKI::CSigVerInfo info(&store);
+    PutCRLInVRI().PutInRecord(info, Bytes("crl one"));
+    PutCRLInVRI().PutInRecord(info, Bytes("crl two"));
+    PutOCSPInVRI().PutInRecord(info, Bytes("ocsp one"));
+    PutCertInVRI().PutInRecord(info, Bytes("cert a"));
+    SaveCRLsToQel crls(CQelDoc(), store);
+    SaveOCSPsToQel ocsps(CQelDoc(), store);
+    EXPECT_EQ(certs.RecordCount(info), 0u);
+    EXPECT_EQ(certs.RecordItem(info, 0), nullptr);
+    ASSERT_EQ(crls.RecordCount(info), 2u);
+    EXPECT_EQ(Str(crls.RecordItem(info, 1)->Bytes()), "crl two");
+    EXPECT_EQ(crls.RecordItem(info, 2), nullptr);
+    EXPECT_EQ(crls.RecordItem(info, -1), nullptr);
+    ASSERT_EQ(ocsps.RecordCount(info), 1u);
+    EXPECT_EQ(Str(ocsps.RecordItem(info, 0)->Bytes()), "ocsp one");
 }
 
-TEST_F(ValidationData, RevocationItemsComeOutOfTheCabinetThePKIServicesFill) {
-    HxPKI::CSigVerInfo info;
-    info.addCRL(Bytes("crl one"));
-    info.addCRL(Bytes("crl two"));
-    info.addOCSPResponse(Bytes("ocsp one"));
-    std::vector<HxPKI::CSigVerInfoCRList*> crls;
-    std::vector<HxPKI::CSigVerInfoOCSPResponse*> ocsps;
-    SaveCRLsToCos c(crls);
-    SaveOCSPsToCos o(ocsps);
-    EXPECT_EQ(c.ItemCount(info.Cab()), static_cast<int32_t>(info.crlCount()));
-    EXPECT_EQ(Str(c.ItemAt(info.Cab(), 0)), "crl one");
-    EXPECT_EQ(Str(c.ItemAt(info.Cab(), 1)), "crl two");
-    EXPECT_EQ(c.ItemAt(info.Cab(), 2).Size(), 0u);
-    EXPECT_EQ(c.ItemAt(info.Cab(), -1).Size(), 0u);
-    EXPECT_EQ(o.ItemCount(info.Cab()), 1);
-    EXPECT_EQ(Str(o.ItemAt(info.Cab(), 0)), "ocsp one");
-}
-
-TEST_F(ValidationData, WritersCreateTheirListOnFirstUse) {
-    HxUtil::CCab props;
-    PutOCSPInVRI ocsp;
-    PutCRLInVRI crl;
-    PutCertInVRI cert;
-    ocsp.Put(props, Bytes("first"));
-    ASSERT_EQ(props.GetType("OCSP"), HxUtil::CCab::kCab);
-    EXPECT_EQ(Str(props.GetCab("OCSP").GetBinary("0")), "first");
-    ocsp.Put(props, Bytes("second"));
-    EXPECT_EQ(Str(props.GetCab("OCSP").GetBinary("1")), "second");
-    EXPECT_FALSE(props.KnownKey("CRL"));
-    // A value of another type under the key gives way to a list.
-    props.PutInt("CRL", 5);
-    crl.Put(props, Bytes("a crl"));
-    EXPECT_EQ(VerInfoListCount(props, "CRL"), 1);
-    EXPECT_EQ(Str(props.GetCab("CRL").GetBinary("0")), "a crl");
-    uint32_t keys = props.NumKeys();
-    cert.Put(props, Bytes("cert"));
-    EXPECT_EQ(props.NumKeys(), keys);
-    // What the writers put, the PKI services read.
-    HxPKI::CSigVerInfo info(props, nullptr);
-    EXPECT_EQ(info.ocspCount(), 2u);
-    EXPECT_EQ(info.crlCount(), 1u);
+TEST_F(ValidationData, InsertersAnswerTheEqualItemOfTheirKind) {
+    HxPKI::CDocVerInfo store;
+    const PutCertInVRI cert;
+    const PutCRLInVRI crl;
+    const PutOCSPInVRI ocsp;
+    const IPutInVRI* kinds[] = {&cert, &crl, &ocsp};
+    for (const IPutInVRI* kind : kinds) {
+        const HxPKI::CVerInfoEvidence* first = kind->PutInStore(store, Bytes("same bytes"));
+        EXPECT_EQ(kind->PutInStore(store, Bytes("same bytes")), first);
+        EXPECT_NE(kind->PutInStore(store, Bytes("other bytes")), first);
+    }
+    EXPECT_EQ(store.Certificates().size(), 2u);
+    EXPECT_EQ(store.CRLs().size(), 2u);
+    EXPECT_EQ(store.OCSPResponses().size(), 2u);
 }
 
 TEST_F(ValidationData, TimeAccessors) {

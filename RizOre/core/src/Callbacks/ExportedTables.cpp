@@ -71,7 +71,7 @@ void LoadField(CSigDict& sd, TarvPDDoc owner, const CQelObj& field) {
 
 // --- "RizOreHFT" ---
 
-void CountTrackedSignatures(TarvPDDoc doc, uint32_t* first, uint32_t* second) {
+void RizOreHFT_CountTrackedSignatures(TarvPDDoc doc, uint32_t* first, uint32_t* second) {
     if (first) *first = 0;
     if (second) *second = 0;
     try {
@@ -80,7 +80,7 @@ void CountTrackedSignatures(TarvPDDoc doc, uint32_t* first, uint32_t* second) {
     }
 }
 
-TarvBool32 ReleaseTrackedSignatures(TarvPDDoc doc) {
+TarvBool32 RizOreHFT_ReleaseTrackedSignatures(TarvPDDoc doc) {
     try {
         ISigDocTracker* t = Tracker();
         return !t || t->ReleaseSignatures(doc) ? 1 : 0;
@@ -89,7 +89,7 @@ TarvBool32 ReleaseTrackedSignatures(TarvPDDoc doc) {
     }
 }
 
-TarvBool32 RefreshTrackedSigAppearance(uintptr_t* request) {
+TarvBool32 RizOreHFT_RefreshSigAppearance(uintptr_t* request) {
     try {
         if (!request) return 0;
         auto owner = reinterpret_cast<TarvPDDoc>(request[2]);
@@ -119,7 +119,7 @@ void ReportFailure(int32_t line) {
     }
 }
 
-TarvBool32 OpenAppearanceFile(TarvBool32 interactive, uint32_t openFlag) {
+TarvBool32 RizOreHFT_OpenAppearanceFile(TarvBool32 interactive, uint32_t openFlag) {
     try {
         CAPIconFile* f = AppearanceFile();
         return f && f->Acquire(interactive != 0, openFlag != 0) ? 1 : 0;
@@ -128,7 +128,7 @@ TarvBool32 OpenAppearanceFile(TarvBool32 interactive, uint32_t openFlag) {
     }
 }
 
-void CloseAppearanceFile() {
+void RizOreHFT_CloseAppearanceFile() {
     try {
         CAPIconFile* f = AppearanceFile();
         if (!f || f->Users() <= 0) return;
@@ -138,14 +138,14 @@ void CloseAppearanceFile() {
     }
 }
 
-void SaveAppearanceFile() {
+void RizOreHFT_SaveAppearanceFile() {
     try {
         if (CAPIconFile* f = AppearanceFile()) f->Save();
     } catch (...) {
     }
 }
 
-int32_t CountAppearances() {
+int32_t RizOreHFT_CountAppearances() {
     try {
         CAPIconFile* f = AppearanceFile();
         return f ? f->Count() : 0;
@@ -154,7 +154,7 @@ int32_t CountAppearances() {
     }
 }
 
-TarvBool32 IsAppearanceIndex(int32_t index) {
+TarvBool32 RizOreHFT_IsAppearanceIndex(int32_t index) {
     try {
         CAPIconFile* f = AppearanceFile();
         return f && index >= 0 && index < f->Count() ? 1 : 0;
@@ -169,7 +169,7 @@ TarvText DetachText(CHxText& text) {
     return out;
 }
 
-TarvText AppearanceNameAt(int32_t index) {
+TarvText RizOreHFT_AppearanceNameAt(int32_t index) {
     try {
         if (index < 0) {
             CHxText name(kTextAppearanceName);
@@ -185,9 +185,9 @@ TarvText AppearanceNameAt(int32_t index) {
 }
 
 // Only an index entry 12 accepts is deleted.
-TarvBool32 DeleteAppearance(int32_t index) {
+TarvBool32 RizOreHFT_DeleteAppearance(int32_t index) {
     try {
-        if (!IsAppearanceIndex(index)) return 0;
+        if (!RizOreHFT_IsAppearanceIndex(index)) return 0;
         CAPIconFile* f = AppearanceFile();
         return f && f->Delete(index) ? 1 : 0;
     } catch (...) {
@@ -199,7 +199,7 @@ TarvBool32 DeleteAppearance(int32_t index) {
 // numbers {left, top, right, bottom} (null: a 99 x 99 box), words 2 to 5 the texts of the
 // name, distinguished name, reason and location items, words 6 and 7 the graphic, a form
 // XObject.  A graphic that is not a stream is not stored.
-TarvBool32 StoreGraphicAppearance(uintptr_t* request, int32_t index) {
+TarvBool32 RizOreHFT_StoreGraphicAppearance(uintptr_t* request, int32_t index) {
     CAPIconFile* f = nullptr;
     bool opened = false;
     try {
@@ -249,7 +249,7 @@ TarvBool32 StoreGraphicAppearance(uintptr_t* request, int32_t index) {
     }
 }
 
-TarvBool32 DuplicateAppearance(int32_t index) {
+TarvBool32 RizOreHFT_DuplicateAppearance(int32_t index) {
     try {
         CAPIconFile* f = AppearanceFile();
         if (!f) return 0;
@@ -285,23 +285,23 @@ template <class R, class F> R Reported(int32_t line, F&& body) {
         return R{};
     }
 }
-uint16_t GetCertificateTrustBit(const uint8_t* der, int32_t length) {
+uint16_t RizOreHFT_GetCertificateTrustBit(const uint8_t* der, int32_t length) {
     return Reported<uint16_t>(__LINE__, [&] { return NzbIsTrustedCertificate(der, length); });
 }
-void FindTrustedCertsBySubject(const uint8_t* name, int32_t length, TarvCab cab) {
+void RizOreHFT_FindTrustedCertsBySubject(const uint8_t* name, int32_t length, TarvCab cab) {
     Reported<int>(__LINE__, [&] {
         NzbFindCertsBySubject(name, length, cab);
         return 0;
     });
 }
-void ListTrustedCertificates(uint32_t mask, TarvCab cab) {
+void RizOreHFT_ListTrustedCertificates(uint32_t mask, TarvCab cab) {
     Reported<int>(__LINE__, [&] {
         NzbGetCertificates(mask, cab);
         return 0;
     });
 }
-int32_t ValidateWithTrustedIdentities(const uint8_t* der, int32_t length, TarvCab anchors,
-                                      TarvCab certs, TarvCab result) {
+int32_t RizOreHFT_ValidateWithTrustedIdentities(const uint8_t* der, int32_t length, TarvCab anchors,
+                                                TarvCab certs, TarvCab result) {
     return Reported<int32_t>(__LINE__, [&] {
         return NzbBuildCertChain(der, length, anchors, certs, result, 0, 0);
     });
@@ -311,7 +311,7 @@ bool KnownKind(uintptr_t kind) {
     return kind >= 1 && kind <= 3;
 }
 
-TarvBool32 ExportCertificate(uintptr_t* request) {
+TarvBool32 RizOreHFT_ExportCertificate(uintptr_t* request) {
     try {
         if (!request || !request[4] || !(KnownKind(request[3]) || KnownKind(request[5])))
             throw general_error(kErrParameter, kSource, __LINE__);
@@ -335,7 +335,7 @@ TarvBool32 ExportCertificate(uintptr_t* request) {
     }
 }
 
-TarvBool32 OpenFDF(uintptr_t* request) {
+TarvBool32 RizOreHFT_OpenFDF(uintptr_t* request) {
     try {
         if (!request) throw general_error(kErrParameter, kSource, __LINE__);
         CHxPathName path;
@@ -352,7 +352,7 @@ TarvBool32 OpenFDF(uintptr_t* request) {
     }
 }
 
-TarvBool32 CabHasRootCertificate(TarvCab cab) {
+TarvBool32 RizOreHFT_CabHasRootCertificate(TarvCab cab) {
     try {
         CHxCab certs(cab);
         HxUtil::CMemBlob root = BuiltInRoot(0);
@@ -370,8 +370,8 @@ TarvBool32 CabHasRootCertificate(TarvCab cab) {
     }
 }
 
-TarvBool32 ImportDataObject(const char* textA, const char* textB, const uint8_t* der,
-                            int32_t length, TarvPDDoc doc) {
+TarvBool32 RizOreHFT_ImportDataObject(const char* textA, const char* textB, const uint8_t* der,
+                                      int32_t length, TarvPDDoc doc) {
     try {
         if (!textA || !textB || !der || length <= 0 || !doc) return 0;
         HxUtil::CConstMem bytes(der, static_cast<uint32_t>(length));
@@ -394,10 +394,7 @@ TarvBool32 ImportDataObject(const char* textA, const char* textB, const uint8_t*
 
 // --- "PrivRizOreHFT" ---
 
-void ViewCertificate(TarvCab, int32_t) {} // the certificate viewer's own code
-void DescribeCertificate(TarvCab, int32_t, TarvText, TarvText, TarvText, TarvText, TarvText) {}
-
-uint32_t PrivRecordValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj) {
+uint32_t PrivRizOreHFT_RecordValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj) {
     try {
         if (!Tracker() || !owner) return 0;
         CQelObj f(field);
@@ -410,7 +407,7 @@ uint32_t PrivRecordValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj)
     }
 }
 
-TarvCab PrivGetSigInfoCab(TarvPDDoc owner, TarvQelObj field) {
+TarvCab PrivRizOreHFT_GetSigInfoCab(TarvPDDoc owner, TarvQelObj field) {
     try {
         CQelObj f(field);
         if (!owner || f.GetType() != 6) return nullptr;
@@ -430,8 +427,8 @@ TarvCab PrivGetSigInfoCab(TarvPDDoc owner, TarvQelObj field) {
     }
 }
 
-void PrivRemoveValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj, TarvBool32 alsoVRI,
-                              TarvBool32 alsoDSS) {
+void PrivRizOreHFT_RemoveValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj,
+                                        TarvBool32 alsoVRI, TarvBool32 alsoDSS) {
     try {
         if (!Tracker() || !owner) return;
         CQelObj f(field);
@@ -443,7 +440,7 @@ void PrivRemoveValidationData(TarvPDDoc owner, TarvQelObj field, TarvQelObj, Tar
     }
 }
 
-TarvBool32 CabHasCertExtension(TarvCab cab) {
+TarvBool32 PrivRizOreHFT_CabHasCertExtension(TarvCab cab) {
     CHxCab certs(cab);
     const HxCrypt::COID wanted(HxCrypt::OIDRow::kPrivateArc_1_1_7_1);
     for (int32_t i = 0, n = certs.NumKeys(); i < n; ++i) {
@@ -499,48 +496,45 @@ EmbeddedFileFilterMaker SetEmbeddedFileFilterMaker(EmbeddedFileFilterMaker maker
 void InstallSigLayerTables() {
     using namespace TarvRizOreEx;
     const std::pair<unsigned, TarvProc> rizore[] = {
-        {kCountTrackedSignatures, P(&CountTrackedSignatures)},
-        {kReleaseTrackedSignatures, P(&ReleaseTrackedSignatures)},
-        {kRefreshSigAppearance, P(&RefreshTrackedSigAppearance)},
+        {kCountTrackedSignatures, P(&RizOreHFT_CountTrackedSignatures)},
+        {kReleaseTrackedSignatures, P(&RizOreHFT_ReleaseTrackedSignatures)},
+        {kRefreshSigAppearance, P(&RizOreHFT_RefreshSigAppearance)},
         {kReadByteRangeChunk, P(&ReadByteRangeChunk)},
         {kDigestByteRange, P(&RizOreHFT_DigestByteRange)},
-        {kOpenAppearanceFile, P(&OpenAppearanceFile)},
-        {kCloseAppearanceFile, P(&CloseAppearanceFile)},
-        {kSaveAppearanceFile, P(&SaveAppearanceFile)},
-        {kCountAppearances, P(&CountAppearances)},
-        {kIsAppearanceIndex, P(&IsAppearanceIndex)},
-        {kAppearanceNameAt, P(&AppearanceNameAt)},
-        {kDeleteAppearance, P(&DeleteAppearance)},
-        {kStoreGraphicAppearance, P(&StoreGraphicAppearance)},
-        {kDuplicateAppearance, P(&DuplicateAppearance)},
-        {kGetCertificateTrustBit, P(&GetCertificateTrustBit)},
+        {kOpenAppearanceFile, P(&RizOreHFT_OpenAppearanceFile)},
+        {kCloseAppearanceFile, P(&RizOreHFT_CloseAppearanceFile)},
+        {kSaveAppearanceFile, P(&RizOreHFT_SaveAppearanceFile)},
+        {kCountAppearances, P(&RizOreHFT_CountAppearances)},
+        {kIsAppearanceIndex, P(&RizOreHFT_IsAppearanceIndex)},
+        {kAppearanceNameAt, P(&RizOreHFT_AppearanceNameAt)},
+        {kDeleteAppearance, P(&RizOreHFT_DeleteAppearance)},
+        {kStoreGraphicAppearance, P(&RizOreHFT_StoreGraphicAppearance)},
+        {kDuplicateAppearance, P(&RizOreHFT_DuplicateAppearance)},
+        {kGetCertificateTrustBit, P(&RizOreHFT_GetCertificateTrustBit)},
         {kGetCertificateTrustFlags, P(&RizOreHFT_GetCertificateTrustFlags)},
-        {kFindTrustedCertsBySubject, P(&FindTrustedCertsBySubject)},
-        {kListTrustedCertificates, P(&ListTrustedCertificates)},
-        {kValidateWithTrustedIdentities, P(&ValidateWithTrustedIdentities)},
-        {kExportCertificate, P(&ExportCertificate)},
-        {kOpenFDF, P(&OpenFDF)},
+        {kFindTrustedCertsBySubject, P(&RizOreHFT_FindTrustedCertsBySubject)},
+        {kListTrustedCertificates, P(&RizOreHFT_ListTrustedCertificates)},
+        {kValidateWithTrustedIdentities, P(&RizOreHFT_ValidateWithTrustedIdentities)},
+        {kExportCertificate, P(&RizOreHFT_ExportCertificate)},
+        {kOpenFDF, P(&RizOreHFT_OpenFDF)},
         {kCabHasPolicyCertificate, P(&RizOreHFT_CabHasPolicyCertificate)},
         {kRewindByteRange, P(&RewindByteRange)},
-        {kCabHasRootCertificate, P(&CabHasRootCertificate)},
-        {kImportDataObject, P(&ImportDataObject)},
+        {kCabHasRootCertificate, P(&RizOreHFT_CabHasRootCertificate)},
+        {kImportDataObject, P(&RizOreHFT_ImportDataObject)},
     };
     for (auto [n, proc] : rizore)
         SetRizOreHFTEntry(n, proc);
     using namespace TarvPrivRizOre;
+    // Entries 1 to 4 are the certificate viewer's: it installs them with itself.
     const std::pair<unsigned, TarvProc> priv[] = {
-        {kViewCertificate1, P(&ViewCertificate)},
-        {kViewCertificate32, P(&ViewCertificate)},
-        {kViewCertificate4, P(&ViewCertificate)},
-        {kDescribeCertificate, P(&DescribeCertificate)},
         {kImportSettings, P(&PrivRizOreHFT_ImportSettings)},
         {kOpenVerSession, P(&PrivRizOreHFT_GetTimeStampInfo)},
         {kVerSessionQuery, P(&PrivRizOreHFT_GetRevocationInfo)},
-        {kRecordValidationData, P(&PrivRecordValidationData)},
-        {kGetSigInfoCab, P(&PrivGetSigInfoCab)},
-        {kRemoveValidationData, P(&PrivRemoveValidationData)},
+        {kRecordValidationData, P(&PrivRizOreHFT_RecordValidationData)},
+        {kGetSigInfoCab, P(&PrivRizOreHFT_GetSigInfoCab)},
+        {kRemoveValidationData, P(&PrivRizOreHFT_RemoveValidationData)},
         {kGetVerificationTime, P(&PrivRizOreHFT_HasAltTrustOnly)},
-        {kCabHasCertExtension, P(&CabHasCertExtension)},
+        {kCabHasCertExtension, P(&PrivRizOreHFT_CabHasCertExtension)},
         {kVerSessionOp, P(&PrivRizOreHFT_ShowSignerChain)},
     };
     for (auto [n, proc] : priv)

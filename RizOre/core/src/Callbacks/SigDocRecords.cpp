@@ -18,7 +18,10 @@ public:
         return dss_.get();
     }
     CDSS* DSSIfMade() const override { return dss_.get(); }
-    void ClearSignatureEntries() override {}
+    // The tracked signatures of the document hold objects of a revision that is gone.
+    void ClearSignatureEntries() override {
+        if (CDSSigDoc* tracked = RefreshSigAppearance(doc_, false)) tracked->sigs.clear();
+    }
     TarvSecurityHandlerRec* Handler() const override { return handler_; }
     void* HandlerEngine() const override { return engine_; }
     void SetHandler(TarvSecurityHandlerRec* handler, void* engine) override {

@@ -2,6 +2,7 @@
 
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigLayerState.h"
+#include "RizOre/ValidationDataHelpers.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -39,25 +40,6 @@ std::string AtomText(TarvAtom atom) {
     const char* s = HX_HOST_CALL(
         kSource, HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(atom));
     return s ? s : "";
-}
-
-// The decoded data of a stream, empty when it cannot be read.
-CMemBlob StreamBytes(const CQelObj& stream) {
-    int32_t length = stream.StreamLength();
-    if (length <= 0) return CMemBlob();
-    CMemBlob out(static_cast<uint32_t>(length), 64);
-    out.SetLength(static_cast<uint32_t>(length));
-    CHxStm in = stream.OpenStream(kTarvQelStreamDecoded);
-    int32_t got = 0;
-    try {
-        got = in.Read(out.MakeUnique(), 1, length);
-    } catch (...) {
-        in.Close();
-        throw;
-    }
-    in.Close();
-    out.SetLength(got > 0 ? static_cast<uint32_t>(got) : 0);
-    return out;
 }
 
 // The DER of an OCTET STRING holding bytes.
@@ -149,57 +131,10 @@ CQelObj CDSS::FindDSS() const {
     return root.DictGet(A("DSS"));
 }
 
-const HxPKI::CVerInfoEvidence* CDSS::PutItem(Kind kind, const HxUtil::IConstMem& der) {
-    switch (kind) {
-    case kCert:
-        return store_->internCertificate(HxPKI::CDocVerInfoRawCert(der));
-    case kCRL:
-        return store_->internCRL(HxPKI::CSigVerInfoCRList(der));
-    default:
-        return store_->internOCSPResponse(HxPKI::CSigVerInfoOCSPResponse(der));
-    }
-}
-
-void CDSS::LoadItems(const CQelObj& dss, const char* key, Kind kind) {
-    CQelObj list = dss.DictGet(A(key));
-    if (list.GetType() != 7) return;
-    int32_t n = list.ArrayLength();
-    for (int32_t i = 0; i < n; ++i) {
-        try {
-            CQelObj stream = list.ArrayGet(i);
-            if (stream.GetType() != 8) continue;
-            CMemBlob der = StreamBytes(stream);
-            if (der.Size() == 0) continue;
-            // Read from the document: never written again.
-            streams_[PutItem(kind, der)] = stream;
-        } catch (...) {
-        }
-    }
-}
-
 void CDSS::LoadRecord(const std::string& key, const CQelObj& entry) {
     CSigVerInfo info(store_.get());
-    auto each = [&](const char* name, auto add) {
-        CQelObj list = entry.DictGet(A(name));
-        if (list.GetType() != 7) return;
-        for (int32_t i = 0, n = list.ArrayLength(); i < n; ++i) {
-            try {
-                CQelObj stream = list.ArrayGet(i);
-                if (stream.GetType() != 8) continue;
-                CMemBlob der = StreamBytes(stream);
-                if (der.Size()) add(der, stream);
-            } catch (...) {
-            }
-        }
-    };
-    each("CRL", [&](const CMemBlob& der, const CQelObj& s) {
-        info.addCRL(der);
-        streams_.emplace(PutItem(kCRL, der), s);
-    });
-    each("OCSP", [&](const CMemBlob& der, const CQelObj& s) {
-        info.addOCSPResponse(der);
-        streams_.emplace(PutItem(kOCSP, der), s);
-    });
+    PutCRLInVRI().PutArray(*store_, &info, entry, "CRL", streams_);
+    PutOCSPInVRI().PutArray(*store_, &info, entry, "OCSP", streams_);
     CQelObj ts = entry.DictGet(A("TS"));
     if (ts.GetType() == 8) {
         CMemBlob token = StreamBytes(ts);
@@ -223,9 +158,9 @@ void CDSS::Load() {
     dss_ = FindDSS();
     if (dss_.GetType() != 6) return;
     bool ignoreVRI = SigPrefBool("QvkHandler:IgnoreDocValidationInfo", false);
-    for (auto [key, kind] :
-         {std::pair{"CRLs", kCRL}, std::pair{"Certs", kCert}, std::pair{"OCSPs", kOCSP}})
-        LoadItems(dss_, key, kind);
+    PutCRLInVRI().PutArray(*store_, nullptr, dss_, "CRLs", streams_);
+    PutCertInVRI().PutArray(*store_, nullptr, dss_, "Certs", streams_);
+    PutOCSPInVRI().PutArray(*store_, nullptr, dss_, "OCSPs", streams_);
     CQelObj vri = dss_.DictGet(A("VRI"));
     if (vri.IsNull() || ignoreVRI || vri.GetType() != 6) return;
     EnumState state{this, {}};
@@ -307,22 +242,14 @@ CQelObj CDSS::MakeStream(const HxUtil::IConstMem& der) const {
     return stream;
 }
 
-void CDSS::SaveItems(CQelObj& dss, const char* key, Kind kind) {
-    std::vector<const HxPKI::CVerInfoEvidence*> items;
-    auto take = [&](const auto& list) {
-        for (const auto* h : list)
-            items.push_back(h);
-    };
-    if (kind == kCert) take(store_->Certificates());
-    if (kind == kCRL) take(store_->CRLs());
-    if (kind == kOCSP) take(store_->OCSPResponses());
-    if (items.empty()) return;
+void CDSS::SaveItems(CQelObj& dss, const char* key, ISaveToQel& items) {
+    if (items.Count() == 0) return;
     CQelObj list = dss.DictGet(A(key));
     if (list.GetType() != 7) {
         list = doc_.NewArray(3, true);
         dss.DictPut(A(key), list);
     }
-    for (const HxPKI::CVerInfoEvidence* item : items) {
+    while (const HxPKI::CVerInfoEvidence* item = items.Next()) {
         if (streams_.count(item)) continue; // read from the document or written already
         CQelObj stream = MakeStream(item->Bytes());
         list.ArrayInsert(list.ArrayLength(), stream);
@@ -333,19 +260,18 @@ void CDSS::SaveItems(CQelObj& dss, const char* key, Kind kind) {
 void CDSS::SaveRecord(CQelObj& vri, const std::string& key, CSigVerInfo& info) {
     CQelObj entry = doc_.NewDict(3, true);
     vri.DictPut(A(key.c_str()), entry);
-    auto refs = [&](const char* name, uint32_t count, auto get) {
+    auto refs = [&](const char* name, const ISaveToQel& items) {
+        const uint32_t count = items.RecordCount(info);
         if (count == 0) return;
         CQelObj list = doc_.NewArray(static_cast<int32_t>(count), true);
         for (uint32_t i = 0; i < count; ++i) {
-            auto it = streams_.find(get(static_cast<int32_t>(i)));
+            auto it = streams_.find(items.RecordItem(info, static_cast<int32_t>(i)));
             if (it != streams_.end()) list.ArrayInsert(list.ArrayLength(), it->second);
         }
         entry.DictPut(A(name), list);
     };
-    refs("CRL", info.crlCount(),
-         [&](int32_t i) -> const HxPKI::CVerInfoEvidence* { return info.getCRL(i); });
-    refs("OCSP", info.ocspCount(),
-         [&](int32_t i) -> const HxPKI::CVerInfoEvidence* { return info.getOCSPResponse(i); });
+    refs("CRL", SaveCRLsToQel(doc_, *store_));
+    refs("OCSP", SaveOCSPsToQel(doc_, *store_));
     CMemBlob token = info.hasTimeStamp() ? info.getVerificationTimeStamp() : CMemBlob();
     if (token.Size()) {
         entry.DictPut(A("TS"), MakeStream(token));
@@ -368,9 +294,12 @@ void CDSS::Save() {
         root.DictPut(A("DSS"), dss_);
     }
     if (dss_.GetType() != 6) return;
-    SaveItems(dss_, "Certs", kCert);
-    SaveItems(dss_, "CRLs", kCRL);
-    SaveItems(dss_, "OCSPs", kOCSP);
+    SaveCertsToQel certs(doc_, *store_);
+    SaveCRLsToQel crls(doc_, *store_);
+    SaveOCSPsToQel ocsps(doc_, *store_);
+    SaveItems(dss_, "Certs", certs);
+    SaveItems(dss_, "CRLs", crls);
+    SaveItems(dss_, "OCSPs", ocsps);
 
     const auto& pending = store_->Index(); // ascending key order
     if (pending.empty()) return;

@@ -88,9 +88,9 @@ std::string LocalName(const char* name) {
 } // namespace
 
 CXMLParser::CXMLParser(TarvStream input, IXMLParseTag* root) : input(input) {
-    CRizOreGlobal* global = GetRizOreGlobal();
-    if (!global) throw HxUtil::CErr(kSource, __LINE__);
-    global->LoadXMLFramework();
+    // The framework is loaded through the layer's state, which has to be there.
+    if (!GetRizOreGlobal()) throw HxUtil::CErr(kSource, __LINE__);
+    EnsureXMLFramework();
     stack.push_back(root);
 }
 

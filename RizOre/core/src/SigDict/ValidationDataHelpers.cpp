@@ -1,5 +1,7 @@
 #include "RizOre/ValidationDataHelpers.h"
 
+#include <TarvQelHFT.h>
+
 #include <string>
 
 int32_t VerInfoListCount(const HxUtil::CCab& properties, const char* key) {
@@ -30,14 +32,78 @@ HxUtil::CCab AppendToList(HxUtil::CCab& properties, const char* key,
     return list;
 }
 
-HxUtil::CCab& PutCRLInVRI::Put(HxUtil::CCab& properties, const HxUtil::IConstMem& item) {
-    AppendToList(properties, "CRL", item);
-    return properties;
+const HxPKI::CVerInfoEvidence* SaveCRLsToQel::RecordItem(const HxPKI::CSigVerInfo& record,
+                                                         int32_t index) const {
+    return index >= 0 && static_cast<uint32_t>(index) < record.crlCount() ? record.getCRL(index)
+                                                                          : nullptr;
+}
+uint32_t SaveCRLsToQel::RecordCount(const HxPKI::CSigVerInfo& record) const {
+    return record.crlCount();
+}
+const HxPKI::CVerInfoEvidence* SaveOCSPsToQel::RecordItem(const HxPKI::CSigVerInfo& record,
+                                                          int32_t index) const {
+    return index >= 0 && static_cast<uint32_t>(index) < record.ocspCount()
+               ? record.getOCSPResponse(index)
+               : nullptr;
+}
+uint32_t SaveOCSPsToQel::RecordCount(const HxPKI::CSigVerInfo& record) const {
+    return record.ocspCount();
 }
 
-HxUtil::CCab& PutOCSPInVRI::Put(HxUtil::CCab& properties, const HxUtil::IConstMem& item) {
-    AppendToList(properties, "OCSP", item);
-    return properties;
+void IPutInVRI::PutArray(HxPKI::CDocVerInfo& store, HxPKI::CSigVerInfo* record,
+                         const CQelObj& dictionary, const char* key,
+                         StoreStreams& streams) const {
+    CQelObj list = dictionary.DictGet(QelAtom(key));
+    if (list.GetType() != 7) return;
+    for (int32_t i = 0, n = list.ArrayLength(); i < n; ++i) {
+        try {
+            CQelObj stream = list.ArrayGet(i);
+            if (stream.GetType() != 8) continue;
+            HxUtil::CMemBlob der = StreamBytes(stream);
+            if (der.Size() == 0) continue;
+            if (record) PutInRecord(*record, der);
+            // Read from the document: never written again.
+            streams.emplace(PutInStore(store, der), stream);
+        } catch (...) {
+        }
+    }
+}
+
+const HxPKI::CVerInfoEvidence* PutCertInVRI::PutInStore(HxPKI::CDocVerInfo& store,
+                                                        const HxUtil::IConstMem& der) const {
+    return store.internCertificate(HxPKI::CDocVerInfoRawCert(der));
+}
+const HxPKI::CVerInfoEvidence* PutCRLInVRI::PutInStore(HxPKI::CDocVerInfo& store,
+                                                       const HxUtil::IConstMem& der) const {
+    return store.internCRL(HxPKI::CSigVerInfoCRList(der));
+}
+void PutCRLInVRI::PutInRecord(HxPKI::CSigVerInfo& record, const HxUtil::IConstMem& der) const {
+    record.addCRL(der);
+}
+const HxPKI::CVerInfoEvidence* PutOCSPInVRI::PutInStore(HxPKI::CDocVerInfo& store,
+                                                        const HxUtil::IConstMem& der) const {
+    return store.internOCSPResponse(HxPKI::CSigVerInfoOCSPResponse(der));
+}
+void PutOCSPInVRI::PutInRecord(HxPKI::CSigVerInfo& record, const HxUtil::IConstMem& der) const {
+    record.addOCSPResponse(der);
+}
+
+HxUtil::CMemBlob StreamBytes(const CQelObj& stream) {
+    int32_t length = stream.StreamLength();
+    if (length <= 0) return HxUtil::CMemBlob();
+    HxUtil::CMemBlob out(static_cast<uint32_t>(length), 64);
+    out.SetLength(static_cast<uint32_t>(length));
+    CHxStm in = stream.OpenStream(kTarvQelStreamDecoded);
+    int32_t got = 0;
+    try {
+        got = in.Read(out.MakeUnique(), 1, length);
+    } catch (...) {
+        in.Close();
+        throw;
+    }
+    in.Close();
+    out.SetLength(got > 0 ? static_cast<uint32_t>(got) : 0);
+    return out;
 }
 
 bool HasTimeStampTime(const HxUtil::CCab& properties) {

@@ -8,6 +8,7 @@
 #include <RizOre/Settings/CabSecuritySettings.h>
 #include <RizOre/Settings/ExportProtection.h>
 #include <RizOre/SettingsDocuments.h>
+#include <RizOre/SigningWorkflow.h>
 #include <RizOreDialogs/DialogUtils.h>
 
 using consoles::StringNamed;
@@ -51,6 +52,8 @@ void SecuritySettingsExportConsole::buildHeader(TarvView header) {
 bool SecuritySettingsExportConsole::exportFile() {
     CPDDoc doc = CreateSettingsDocument(*settings_);
     if (doc.IsEmpty()) return false;
+    // Its certification is seeded with level 2 (form fill-in and signing).
+    NoteSecuritySettingsDocument(doc.Doc());
     bool written = false;
     try {
         written = EncryptExportedSecuritySettings(doc.Doc()) == 1;

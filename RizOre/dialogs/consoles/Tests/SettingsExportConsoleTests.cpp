@@ -14,6 +14,7 @@
 #include <RizOre/Settings/ExportProtection.h>
 #include <RizOre/Settings/SettingsStore.h>
 #include <RizOre/SettingsDocuments.h>
+#include <RizOre/SigningWorkflow.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -26,9 +27,11 @@ namespace windows = tarv::host::ui::windows;
 
 std::string gSaved;  // where the double saved the document
 int gCertified = 0;  // how often it was asked
+bool gSettingsDoc = false; // whether the document was known as a settings export then
 
 int32_t SaveInstead(TarvPDDoc doc) {
     ++gCertified;
+    gSettingsDoc = IsSecuritySettingsDocument(doc);
     CPDDoc d(doc);
     CHxPathName path(gSaved.c_str(), false);
     d.Save(path, kTarvPDSaveFull);
@@ -103,6 +106,7 @@ TEST_F(SettingsExportConsoleTest, TheToolButtonWritesTheChosenGroupsIntoASetting
     EXPECT_EQ(failures, "");
     EXPECT_TRUE(ui::UnusedAnswers().empty());
     EXPECT_EQ(gCertified, 1);
+    EXPECT_TRUE(gSettingsDoc) << "the certification is seeded with level 2";
     EXPECT_TRUE(windows::Live().empty());
     const std::string box = Run("pdfinfo -box " + gSaved + " | grep MediaBox");
     EXPECT_NE(box.find("0.00     0.00    99.00    99.00"), std::string::npos) << box;

@@ -47,10 +47,6 @@ PBEParameters ReadPBEParameters(const CAlgorithmID& algorithm, bool pkcs5) {
     return PBEParameters{params.salt(), uint32_t(params.iterations())};
 }
 
-HxUtil::CMemBlob EncodePBEParameters(const HxUtil::IConstMem& salt, uint32_t iterations) {
-    return BER::encodeToBlob(PKCS12PBEParams(salt, int32_t(iterations)).encode());
-}
-
 void RequirePBES2IterationBound(const CAlgorithmID& algorithm) {
     if (!(AlgorithmOID(algorithm) == COID::fromDotted("1.2.840.113549.1.5.13"))) return;
     const HxUtil::CMemBlob parameters = AlgorithmParameters(algorithm);

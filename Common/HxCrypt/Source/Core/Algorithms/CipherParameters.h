@@ -26,7 +26,6 @@ struct PBEParameters {
 };
 // SEQUENCE { OCTET STRING salt, INTEGER iterations }; PKCS#5 schemes require an 8-byte salt.
 PBEParameters ReadPBEParameters(const CAlgorithmID& algorithm, bool pkcs5);
-HxUtil::CMemBlob EncodePBEParameters(const HxUtil::IConstMem& salt, uint32_t iterations);
 
 // PBES2 with PBKDF2 is not run here, but its iteration count is still held to the bound
 // (kIterationCountTooLarge), so that such a file reads as malformed, not merely unsupported.

@@ -9,6 +9,7 @@
 #include "PBKDF1.h"
 
 #include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/AlgorithmIDParams.h>
 #include <HxCrypt/OID.h>
 #include <HxCrypt/Random.h>
 
@@ -73,8 +74,7 @@ constexpr uint32_t kOwnSchemeIterations = 32;
 constexpr uint32_t kOwnSchemeHeader = 16; // salt (8), then 8 bytes nobody reads
 
 CAlgorithmID OwnSchemeCipher(const HxUtil::IConstMem& salt) {
-    return MakeAlgorithm(OIDRow::kPbeWithMD5AndDESCBC,
-                         EncodePBEParameters(salt, kOwnSchemeIterations));
+    return CAlgorithmID(PBEWithMD5AndDESParams(salt, kOwnSchemeIterations));
 }
 
 } // namespace

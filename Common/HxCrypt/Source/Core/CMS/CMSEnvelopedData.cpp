@@ -102,7 +102,7 @@ CMSEnvelopedData::~CMSEnvelopedData() = default;
 
 CMSEnvelopedData CMSEnvelopedData::fromContentInfo(const HxUtil::IConstMem& contentInfoDer) {
     CMSContentInfo info(contentInfoDer);
-    const CMSEnvelopedData* content = info.getContentAs<CMSEnvelopedData>(OIDRow::kEnvelopedData);
+    const CMSEnvelopedData* content = info.getEnvelopedData();
     if (!content) throw HxUtil::SimpleException(0x2200001cu, kFile, __LINE__);
     return *content;
 }

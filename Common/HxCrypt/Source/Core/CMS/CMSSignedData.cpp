@@ -142,8 +142,8 @@ CMSSignedData::~CMSSignedData() = default;
 
 CMSSignedData CMSSignedData::fromContentInfo(const HxUtil::IConstMem& contentInfoDer) {
     CMSContentInfo info(contentInfoDer);
-    if (!info.getContentType().is(OIDRow::kSignedData))
-        throw HxUtil::SimpleException(kTypeMismatch, "TypeValue", 169);
+    // Raises 0x22000014 for another content type.
+    if (const CMSSignedData* content = info.getSignedData()) return *content;
     return CMSSignedData(info.getContent());
 }
 

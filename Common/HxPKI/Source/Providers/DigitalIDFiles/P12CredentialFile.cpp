@@ -261,14 +261,15 @@ void P12CredentialFile::getAttributeCerts(HxUtil::IOutputIterator<const CAttrCer
     PFXSecretBag* secret = nullptr;
     FindSecret(*impl_->collection, kAttributeCertsRow, &secret);
     if (!secret || !secret->getValue()) return;
-    // Read from a copy: the entry itself stays as it was read, byte for byte.
-    CCodecSequenceOf<CDumbCodec> certs;
+    // Decoded once into the bag; its elements keep the bytes they were read as.
+    const CQvklineAttributeCerts* certs = nullptr;
     try {
-        certs.decode(EncodeToBlob(*secret->getValue()));
+        certs = getTypedValue<CQvklineAttributeCerts>(*secret, kAttributeCertsRow);
     } catch (const HxUtil::ChainedException&) {
         return;
     }
-    for (const CDumbCodec* element : certs) {
+    if (!certs) return;
+    for (const CDumbCodec* element : *certs) {
         std::optional<CAttrCert> cert;
         try {
             cert.emplace(element->bytes());

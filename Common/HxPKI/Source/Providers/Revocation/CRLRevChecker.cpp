@@ -6,6 +6,7 @@
 #include "RevocationCommon.h"
 #include "RevocationLog.h"
 
+#include <HxCrypt/BER/BitString.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Candidates.h>
 #include <HxPKI/Library.h>
@@ -245,7 +246,8 @@ CRLOutcome ExamineCRL(const CRLEx& crl, const CrlDP& point, const CRLCheckInputs
     }
     const BER::CBitString before = state.covered.bits();
     state.covered |= reasons;
-    state.done = state.covered.bits() == state.all.bits() || state.reason != kNotRevoked;
+    state.done = HxCrypt::bitStringEquals(state.covered.bits(), state.all.bits()) ||
+                 state.reason != kNotRevoked;
     if (state.done || !(before == state.covered.bits())) RecordCRL(crl, in, state);
     return CRLOutcome::kUsed;
 }
@@ -288,6 +290,7 @@ struct ChainInputs {
     HxUtil::CCab& evidence;
     CRLSession& session;
     ICRLCache& cache;
+    const char* protocol; // what the results name the checker's protocol
 };
 
 void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkIterator issuerPos,
@@ -295,7 +298,7 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
     HxPKI::IChainLink& link = *subjectPos;
     HxPKI::RevResultGuard guard(link.GetResults());
     SetIFaceID(link, CRLRevChecker::kID);
-    SetProtocolID(link, "CRL");
+    SetProtocolID(link, c.protocol);
     CRLCheckState state;
     state.referenceTime = c.session.sessionTime;
     LogIndent indent(3);
@@ -365,7 +368,7 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
             }
         }
         status = state.reason != kNotRevoked                    ? HxPKI::kRevInvalid
-                 : state.covered.bits() == state.all.bits() ? HxPKI::kRevValid
+                 : HxCrypt::bitStringEquals(state.covered.bits(), state.all.bits()) ? HxPKI::kRevValid
                                                                 : HxPKI::kRevUnknown;
     } catch (...) {
         AddHandledError(state.errors, kFile, __LINE__);
@@ -413,7 +416,8 @@ void CRLRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pre
     pc.ClearCerts();
     std::unique_ptr<IBaseCert> first(GetLinkCertificate(*start));
     pc.PushCert(*first);
-    const ChainInputs c{context, prefs, pc, source, evidenceCerts, evidence, *session, *get()->cache};
+    const ChainInputs c{context, prefs, pc, source, evidenceCerts, evidence, *session, *get()->cache,
+                           GetProtocolID()};
     HxPKI::LinkIterator issuerPos = start, subjectPos = start;
     ++subjectPos;
     for (; !(subjectPos == end); ++issuerPos, ++subjectPos) {

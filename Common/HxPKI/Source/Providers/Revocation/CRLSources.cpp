@@ -440,7 +440,11 @@ protected:
             Failed(HxUtil::CText(), &dn);
         }
     }
-    void OnDPExhausted(const CrlDP&) override {}
+    // The last source: nothing is handed on, the search only says it is over.
+    void OnDPExhausted(const CrlDP&) override {
+        GetRevocationLog().Printf(HxUtil::Logger::kInfo, "%s",
+                                  "Online CRL enumerator: giving up.");
+    }
 
 private:
     // The CRLs of a location's answer, each read far enough to be known a CRL.  An answer

@@ -191,7 +191,7 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
             const CCert issuer(issuerPos->GetCertificate());
             const OCSPCertID id = OCSPCertID::create(*subject, issuer, CAlgorithmID(SHA1Params()));
             SetIFaceID(link, kID);
-            SetProtocolID(link, "OCSP");
+            SetProtocolID(link, GetProtocolID());
             SetRevStatus(link, HxPKI::kRevUnknown);
             pc.PushCert(*subject);
             LogIndent linkIndent(3);

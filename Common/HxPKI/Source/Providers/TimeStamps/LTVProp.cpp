@@ -19,9 +19,11 @@
 namespace HxCrypt {
 namespace {
 
-// The budget in bytes; a negative setting archives nothing.
-uint32_t Budget(HxPKI::IPrefContext& prefs) {
-    const int64_t units = ProviderPrefs::GetLTVMaxRevInfoArchiveSize(prefs);
+// The budget in bytes, the signer's chain's setting when there is a graph; a negative setting
+// archives nothing.
+uint32_t Budget(HxPKI::IPrefContext& prefs, HxPKI::ICertGraph* graph) {
+    const int64_t units = graph ? ProviderPrefs::GetChainLTVMaxRevInfoArchiveSize(prefs, *graph)
+                                : ProviderPrefs::GetLTVMaxRevInfoArchiveSize(prefs);
     return units <= 0 ? 0u : static_cast<uint32_t>(std::min<int64_t>(units * 1024, UINT32_MAX));
 }
 
@@ -71,7 +73,8 @@ HxUtil::CIterator<const COID> LTVProp::AttrOIDsEnd() const {
 }
 
 bool LTVProp::IsEnabled(HxPKI::Context&, HxPKI::IPrefContext& prefs, HxPKI::ICertGraph* graph) {
-    return ProviderPrefs::GetLTVIsEnabled(ProviderPrefs::GetSignerPref(prefs, graph));
+    return graph ? ProviderPrefs::GetChainLTVIsEnabled(prefs, *graph)
+                 : ProviderPrefs::GetLTVIsEnabled(prefs);
 }
 
 uint32_t LTVProp::RevInfoSize(HxPKI::ICertGraph& graph) {
@@ -84,7 +87,7 @@ uint32_t LTVProp::RevInfoSize(HxPKI::ICertGraph& graph) {
 
 uint32_t LTVProp::GetMaxSize(HxPKI::Context&, HxPKI::IPrefContext& prefs,
                              HxPKI::ICertGraph* graph) {
-    const uint64_t budget = Budget(ProviderPrefs::GetSignerPref(prefs, graph));
+    const uint64_t budget = Budget(prefs, graph);
     uint64_t size = kOverhead;
     if (graph) {
         size += RevInfoSize(*graph);
@@ -104,7 +107,7 @@ void LTVProp::AddRevInfo(HxPKI::ICertGraph& graph, uint32_t& remaining, LTV& arc
 HxUtil::CMemBlob LTVProp::CreateArchive(HxPKI::Context&, HxPKI::IPrefContext& prefs,
                                         HxPKI::ICertGraph* graph) {
     LTV archive;
-    uint32_t remaining = Budget(ProviderPrefs::GetSignerPref(prefs, graph));
+    uint32_t remaining = Budget(prefs, graph);
     if (graph) {
         AddRevInfo(*graph, remaining, archive);
         for (auto sub = graph->SubGraphsBegin(); !(sub == graph->SubGraphsEnd()); ++sub)
@@ -120,8 +123,8 @@ HxUtil::CMemBlob LTVProp::CreateAttribute(HxPKI::Context& context, HxPKI::IPrefC
 
 void LTVProp::ReadArchive(HxPKI::Context&, HxPKI::IPrefContext& prefs, HxPKI::ICertGraph* graph,
                           const HxUtil::IConstMem& value, HxPKI::IPropAttributes& result) {
-    const int32_t use =
-        ProviderPrefs::GetLTVUseArchivedRevInfo(ProviderPrefs::GetSignerPref(prefs, graph));
+    const int32_t use = graph ? ProviderPrefs::GetChainLTVUseArchivedRevInfo(prefs, *graph)
+                              : ProviderPrefs::GetLTVUseArchivedRevInfo(prefs);
     if ((use == 1 || use == 2) && graph && value.Size() != 0) {
         const LTV archive(HxPKI::SPIUtils::UnwrapAttribute(value));
         HxUtil::CCab& evidence = graph->GetResults();

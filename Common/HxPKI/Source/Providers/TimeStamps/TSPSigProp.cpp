@@ -278,13 +278,14 @@ HxUtil::CIterator<const COID> TSPSigProp::AttrOIDsEnd() const {
 }
 
 bool TSPSigProp::IsEnabled(HxPKI::Context&, HxPKI::IPrefContext& prefs, HxPKI::ICertGraph* graph) {
-    return !ProviderPrefs::GetTSPURL(ProviderPrefs::GetSignerPref(prefs, graph)).empty();
+    return !(graph ? ProviderPrefs::GetChainTSPURL(prefs, *graph) : ProviderPrefs::GetTSPURL(prefs))
+                .empty();
 }
 
 uint32_t TSPSigProp::GetMaxSize(HxPKI::Context&, HxPKI::IPrefContext& prefs,
                                 HxPKI::ICertGraph* graph) {
     return static_cast<uint32_t>(
-        ProviderPrefs::GetTSPSize(ProviderPrefs::GetSignerPref(prefs, graph)));
+        graph ? ProviderPrefs::GetChainTSPSize(prefs, *graph) : ProviderPrefs::GetTSPSize(prefs));
 }
 
 HxUtil::CMemBlob TSPSigProp::GetSignatureValue(int32_t format, const HxUtil::IConstMem& value) {

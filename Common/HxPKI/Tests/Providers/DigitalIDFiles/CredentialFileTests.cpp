@@ -138,6 +138,14 @@ TEST_F(CredentialFile, NewFileIsWrittenOwnerOnlyAndReadByThePeers) {
               Hex(Load("p12/user.p8.der")));
 }
 
+// Collects the attribute certificates a file hands out.
+struct AttrCertSink : HxUtil::IOutputIterator<const CAttrCert> {
+    std::vector<CAttrCert>* out;
+    explicit AttrCertSink(std::vector<CAttrCert>* o) : out(o) {}
+    IOutputIterator* Clone() const override { return new AttrCertSink(out); }
+    void Put(const CAttrCert& c) override { out->push_back(c); }
+};
+
 // Each change rewrites the file: openssl and python read it, the attribute-certificates entry
 // is the same bytes after every rewrite, and the file keeps mode 0600.
 TEST_F(CredentialFile, EveryRewriteIsReadByThePeersAndKeepsTheAttributeEntry) {
@@ -147,6 +155,11 @@ TEST_F(CredentialFile, EveryRewriteIsReadByThePeersAndKeepsTheAttributeEntry) {
     ASSERT_FALSE(entry.empty());
     auto file = Unlocked(path);
     std::string password = kPass;
+    // Reading the entry decodes it in place; the rewrites below still keep its bytes.
+    std::vector<CAttrCert> read;
+    AttrCertSink sink(&read);
+    file->getAttributeCerts(sink);
+    ASSERT_EQ(read.size(), 2u);
 
     struct Step {
         const char* what;
@@ -215,12 +228,7 @@ TEST_F(CredentialFile, AttributeCertificatesComeInOrder) {
     const std::string path = Place(dir, "user.p12");
     auto locked = Open(path);
     std::vector<CAttrCert> got;
-    struct Sink : HxUtil::IOutputIterator<const CAttrCert> {
-        std::vector<CAttrCert>* out;
-        explicit Sink(std::vector<CAttrCert>* o) : out(o) {}
-        IOutputIterator* Clone() const override { return new Sink(out); }
-        void Put(const CAttrCert& c) override { out->push_back(c); }
-    } sink(&got);
+    AttrCertSink sink(&got);
     locked->getAttributeCerts(sink); // locked: nothing
     EXPECT_TRUE(got.empty());
     AddAttributeCertsEntry(path, kPass);

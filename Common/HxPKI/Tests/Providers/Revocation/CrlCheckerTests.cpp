@@ -210,6 +210,7 @@ TEST_F(CrlChecker, ResultsOfOneLink) {
     HxPKI::IChainLink& good = Last(Check({"good"}, {crl}));
     EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(good), 0);
     EXPECT_EQ(HxPKI::SPIUtils::GetIFaceID(good), "Orvane_CRLRevChecker");
+    EXPECT_EQ(RecordText(HxPKI::SPIUtils::GetResultCab(good.GetResults()), "ProtocolID"), "CRL");
     EXPECT_EQ(HxPKI::SPIUtils::GetResultSource(good), 1);
     EXPECT_EQ(Reason(good), static_cast<int32_t>(HxCrypt::kNotRevoked));
     EXPECT_TRUE(HxPKI::SPIUtils::GetValidFrom(good).has_value());
@@ -228,6 +229,15 @@ TEST_F(CrlChecker, ResultsOfOneLink) {
     HxPKI::IChainLink& plain = Last(Check({"responder"}, {}));
     EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(plain), 2);
     EXPECT_EQ(Reason(plain), static_cast<int32_t>(HxCrypt::kNotRevoked));
+}
+
+// Online, a location whose download cannot even start (no transport for its scheme here) is
+// left, and the last source says it gives up.
+TEST_F(CrlChecker, TheOnlineSourceSaysWhenItGivesUp) {
+    Section(HxCrypt::CRLRevChecker::kID).PutBool("GoOnline", true);
+    lines.clear();
+    EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(Last(Check({"other"}, {}))), 3);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Online CRL enumerator: giving up."), lines.end());
 }
 
 TEST_F(CrlChecker, ChainsOfOneLinksDecidedAndTheSessionsCache) {

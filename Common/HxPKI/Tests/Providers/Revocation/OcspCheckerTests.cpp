@@ -126,6 +126,7 @@ TEST_F(OcspChecker, OpensslResponsesCarriedWithTheSignatureDecide) {
         EXPECT_EQ(HxPKI::SPIUtils::GetResultSource(link), 1);
         EXPECT_EQ(HxPKI::SPIUtils::GetIFaceID(link), "Orvane_OCSPRevChecker");
         HxUtil::CCab record = HxPKI::SPIUtils::GetResultCab(link.GetResults());
+        EXPECT_EQ(RecordText(record, "ProtocolID"), "OCSP");
         EXPECT_EQ(record.KnownKey("RevocationReason") ? record.GetInt("RevocationReason") : -2, c.reason);
         const HxUtil::CMemBlob signer = record.GetBinary("Signer"); // UTF-8
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(signer.Data()), signer.Size()),

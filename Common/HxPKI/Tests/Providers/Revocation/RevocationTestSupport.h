@@ -104,4 +104,9 @@ protected:
     std::unique_ptr<HxPKI::CertGraphImpl> graph_;
 };
 
+// A text entry of a result record; empty when absent.
+inline std::string RecordText(const HxUtil::CCab& record, const char* key) {
+    return record.KnownKey(key) ? std::string(record.GetString(key)) : std::string();
+}
+
 } // namespace revtest

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+class ISaveToQel;
+
 class CDSS {
 public:
     // Reads the document's store; general_error "IDS_ErrFile" when it has no catalogue.
@@ -44,17 +46,14 @@ public:
     static HxUtil::CMemBlob OCSPKeyBytes(const HxUtil::IConstMem& responseDer);
 
 private:
-    enum Kind { kCert, kCRL, kOCSP };
     void Load();
-    void LoadItems(const CQelObj& dss, const char* key, Kind kind);
     void LoadRecord(const std::string& key, const CQelObj& entry);
-    const HxPKI::CVerInfoEvidence* PutItem(Kind kind, const HxUtil::IConstMem& der);
     // A new token from the configured time-stamp authority over what a time stamp of the
     // signature value covers, kept as the record's; false when no authority is configured or
     // none came back.
     bool StampRecord(const HxUtil::IConstMem& value, HxPKI::CSigVerInfo& info);
     CQelObj MakeStream(const HxUtil::IConstMem& der) const;
-    void SaveItems(CQelObj& dss, const char* key, Kind kind);
+    void SaveItems(CQelObj& dss, const char* key, ISaveToQel& items);
     void SaveRecord(CQelObj& vri, const std::string& key, HxPKI::CSigVerInfo& info);
     CQelObj FindDSS() const;
 

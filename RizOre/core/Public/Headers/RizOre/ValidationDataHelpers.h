@@ -1,93 +1,111 @@
-// Helpers of the document security store: enumerators over the certificates, CRLs and OCSP
-// responses to write, writers that add revocation data to a signature's verification-info
-// cabinet, and the accessors of such a cabinet ("CRL" and "OCSP" lists of DER under "0",
-// "1", ..., "Time", "TimeStamp").
+// Helpers of the document security store: the enumerators its saving walks, the inserters
+// its loading puts items with, and the accessors of a signature's verification-info cabinet
+// ("CRL" and "OCSP" lists of DER under "0", "1", ..., "Time", "TimeStamp").
 #pragma once
+#include "CQelDoc.h"
+#include "CQelObj.h"
+
 #include <HxPKI/SigVerInfo.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
-// The enumerator the store walks: rewind, then next until null; for revocation kinds the
-// encoded items of each element's property cabinet in index order.
-class ISaveToCos {
+// The object-layer streams that hold the store's items in the document, by item.
+using StoreStreams = std::map<const HxPKI::CVerInfoEvidence*, CQelObj>;
+
+// The store's saving walks one kind of item with one of these: the items of that kind in a
+// signature's record, and the items of the store in store order (null after the last).
+class ISaveToQel {
 public:
-    virtual ~ISaveToCos() = default;
-    // The encoded item at index of the property cabinet's list; empty for none.
-    virtual HxUtil::CMemBlob ItemAt(const HxUtil::CCab& properties, int32_t index) const = 0;
-    virtual int32_t ItemCount(const HxUtil::CCab& properties) const = 0;
+    virtual const HxPKI::CVerInfoEvidence* RecordItem(const HxPKI::CSigVerInfo& record,
+                                                      int32_t index) const = 0;
+    virtual uint32_t RecordCount(const HxPKI::CSigVerInfo& record) const = 0;
     virtual uint32_t Count() const = 0;
-    virtual const void* Next() = 0;
-    virtual void Rewind() = 0;
+    virtual const HxPKI::CVerInfoEvidence* Next() = 0;
+    virtual ~ISaveToQel() = default;
 };
 
-// The number of entries of the cabinet's list under key, and the one at index.
-int32_t VerInfoListCount(const HxUtil::CCab& properties, const char* key);
-HxUtil::CMemBlob VerInfoListItem(const HxUtil::CCab& properties, const char* key, int32_t index);
-
-// Count, next and rewind over a list of pointers it refers to; items only for a list key.
-template <class T> class CSaveToCos : public ISaveToCos {
+template <class T> class CSaveToQel : public ISaveToQel {
 public:
-    CSaveToCos(const std::vector<T*>& list, const char* listKey = nullptr)
-        : list_(list), key_(listKey) {}
+    CSaveToQel(const CQelDoc& doc, const HxUtil::CPtrList<T>& list)
+        : doc_(doc), list_(list), position_(list.begin()) {}
 
-    HxUtil::CMemBlob ItemAt(const HxUtil::CCab& properties, int32_t index) const override {
-        return key_ ? VerInfoListItem(properties, key_, index) : HxUtil::CMemBlob();
-    }
-    int32_t ItemCount(const HxUtil::CCab& properties) const override {
-        return key_ ? VerInfoListCount(properties, key_) : 0;
-    }
     uint32_t Count() const override { return static_cast<uint32_t>(list_.size()); }
-    const void* Next() override { return position_ < Count() ? list_[position_++] : nullptr; }
-    void Rewind() override { position_ = 0; }
+    const HxPKI::CVerInfoEvidence* Next() override {
+        return position_ == list_.end() ? nullptr : *position_++;
+    }
+    const CQelDoc& Document() const { return doc_; }
 
 private:
-    const std::vector<T*>& list_;
-    const char* key_;
-    uint32_t position_ = 0;
+    CQelDoc doc_;
+    const HxUtil::CPtrList<T>& list_;
+    typename HxUtil::CPtrList<T>::const_iterator position_;
 };
 
-class SaveCertsToCos : public CSaveToCos<HxPKI::CDocVerInfoRawCert> {
+// A record names no certificates.
+class SaveCertsToQel : public CSaveToQel<HxPKI::CDocVerInfoRawCert> {
 public:
-    explicit SaveCertsToCos(const std::vector<HxPKI::CDocVerInfoRawCert*>& list)
-        : CSaveToCos(list) {}
+    SaveCertsToQel(const CQelDoc& doc, const HxPKI::CDocVerInfo& store)
+        : CSaveToQel(doc, store.Certificates()) {}
+    const HxPKI::CVerInfoEvidence* RecordItem(const HxPKI::CSigVerInfo&, int32_t) const override {
+        return nullptr;
+    }
+    uint32_t RecordCount(const HxPKI::CSigVerInfo&) const override { return 0; }
 };
-class SaveCRLsToCos : public CSaveToCos<HxPKI::CSigVerInfoCRList> {
+class SaveCRLsToQel : public CSaveToQel<HxPKI::CSigVerInfoCRList> {
 public:
-    explicit SaveCRLsToCos(const std::vector<HxPKI::CSigVerInfoCRList*>& list)
-        : CSaveToCos(list, "CRL") {}
+    SaveCRLsToQel(const CQelDoc& doc, const HxPKI::CDocVerInfo& store)
+        : CSaveToQel(doc, store.CRLs()) {}
+    const HxPKI::CVerInfoEvidence* RecordItem(const HxPKI::CSigVerInfo& record,
+                                              int32_t index) const override;
+    uint32_t RecordCount(const HxPKI::CSigVerInfo& record) const override;
 };
-class SaveOCSPsToCos : public CSaveToCos<HxPKI::CSigVerInfoOCSPResponse> {
+class SaveOCSPsToQel : public CSaveToQel<HxPKI::CSigVerInfoOCSPResponse> {
 public:
-    explicit SaveOCSPsToCos(const std::vector<HxPKI::CSigVerInfoOCSPResponse*>& list)
-        : CSaveToCos(list, "OCSP") {}
+    SaveOCSPsToQel(const CQelDoc& doc, const HxPKI::CDocVerInfo& store)
+        : CSaveToQel(doc, store.OCSPResponses()) {}
+    const HxPKI::CVerInfoEvidence* RecordItem(const HxPKI::CSigVerInfo& record,
+                                              int32_t index) const override;
+    uint32_t RecordCount(const HxPKI::CSigVerInfo& record) const override;
 };
 
-// The per-signature record writer; opening and closing belong to the store.
+// The store's loading puts one kind of item with one of these: into the store (the equal
+// item already there, or a new one), into a signature's record, and, for every non-empty
+// stream of a dictionary's array entry, into both (record may be null), remembering the
+// item's stream unless it has one.
 class IPutInVRI {
 public:
+    virtual const HxPKI::CVerInfoEvidence* PutInStore(HxPKI::CDocVerInfo& store,
+                                                      const HxUtil::IConstMem& der) const = 0;
+    virtual void PutInRecord(HxPKI::CSigVerInfo& record, const HxUtil::IConstMem& der) const = 0;
+    virtual void PutArray(HxPKI::CDocVerInfo& store, HxPKI::CSigVerInfo* record,
+                          const CQelObj& dictionary, const char* key, StoreStreams& streams) const;
     virtual ~IPutInVRI() = default;
-    virtual void Open(HxUtil::CCab&) {}
-    // Adds the encoded item to the property cabinet; answers it.
-    virtual HxUtil::CCab& Put(HxUtil::CCab& properties, const HxUtil::IConstMem& item) = 0;
-    virtual void Close(HxUtil::CCab&) {}
 };
 class PutCertInVRI : public IPutInVRI {
 public:
-    HxUtil::CCab& Put(HxUtil::CCab& properties, const HxUtil::IConstMem&) override {
-        return properties;
-    }
+    const HxPKI::CVerInfoEvidence* PutInStore(HxPKI::CDocVerInfo& store,
+                                              const HxUtil::IConstMem& der) const override;
+    void PutInRecord(HxPKI::CSigVerInfo&, const HxUtil::IConstMem&) const override {}
 };
 class PutCRLInVRI : public IPutInVRI {
 public:
-    HxUtil::CCab& Put(HxUtil::CCab& properties, const HxUtil::IConstMem& item) override;
+    const HxPKI::CVerInfoEvidence* PutInStore(HxPKI::CDocVerInfo& store,
+                                              const HxUtil::IConstMem& der) const override;
+    void PutInRecord(HxPKI::CSigVerInfo& record, const HxUtil::IConstMem& der) const override;
 };
 class PutOCSPInVRI : public IPutInVRI {
 public:
-    HxUtil::CCab& Put(HxUtil::CCab& properties, const HxUtil::IConstMem& item) override;
+    const HxPKI::CVerInfoEvidence* PutInStore(HxPKI::CDocVerInfo& store,
+                                              const HxUtil::IConstMem& der) const override;
+    void PutInRecord(HxPKI::CSigVerInfo& record, const HxUtil::IConstMem& der) const override;
 };
+
+// The decoded data of a stream, empty when it has none.
+HxUtil::CMemBlob StreamBytes(const CQelObj& stream);
 
 // Accessors of a verification-info property cabinet.
 bool HasTimeStampTime(const HxUtil::CCab& properties);

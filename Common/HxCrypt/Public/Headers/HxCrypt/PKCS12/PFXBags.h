@@ -3,6 +3,7 @@
 // contents list, the localKeyId attribute and the password time-out secret.
 #pragma once
 #include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/CodecSequenceOf.h>
 #include <HxCrypt/DERValue.h>
 #include <HxCrypt/OIDRows.h>
 #include <HxCrypt/PKCS12/PKCS12Structures.h>
@@ -254,6 +255,15 @@ public:
 
 private:
     uint32_t value_ = 0;
+};
+
+// The attribute certificates a digital-ID file keeps in a secret bag: a SEQUENCE OF whose
+// elements stay the DER they were read as.
+class CQvklineAttributeCerts : public CCodecSequenceOf<CDumbCodec> {
+public:
+    CQvklineAttributeCerts() = default;
+    explicit CQvklineAttributeCerts(const HxUtil::IConstMem& der) : CCodecSequenceOf(der) {}
+    ~CQvklineAttributeCerts() override = default;
 };
 
 // The localKeyId of a bag; null when it has none.

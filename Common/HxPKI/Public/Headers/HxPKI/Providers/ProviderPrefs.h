@@ -5,6 +5,7 @@
 #pragma once
 #include <HxCrypt/AlgorithmID.h>
 #include <HxCrypt/OID.h>
+#include <HxPKI/SPI.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Cab.h>
 
@@ -62,6 +63,8 @@ int32_t GetLTVMaxRevInfoArchiveSize(const IPrefContext& p);
 int32_t GetLTVUseArchivedRevInfo(const IPrefContext& p);
 int32_t GetValidityModel(const IPrefContext& p);
 
+// Replaces the certificates of p with those of the links, in order.
+void ApplyChainCertPrefs(IPrefContext& p, HxPKI::LinkIterator begin, HxPKI::LinkIterator end);
 // Pushes the certificates of the graph's first trusted chain (else its first chain) into p.
 IPrefContext& GetChainPref(IPrefContext& p, HxPKI::ICertGraph& graph);
 // The same for a signer that may have no graph (then p itself).
