@@ -25,9 +25,14 @@ CQvkHandlerEngineImpl::ChooseDigitalIDSilently(int32_t use, std::vector<HxPKI::C
     return QvkHandlerWorkflows_ChooseOneCredentialSilently(among, use, CCredConstraints());
 }
 
-std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::FillSigningCandidates(bool certify) {
+std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::FillSigningCandidates(bool certify,
+                                                                           bool refresh) {
     const int32_t use = certify ? kUseCertify : kUseSign;
-    std::vector<HxPKI::Credential> ids = DigitalIDs();
+    // A dialog opened before any signing operation lists the IDs there are.
+    if (refresh || !candidates_) MakeCandidates(QualifyingIDs(DigitalIDs()));
+    std::vector<HxPKI::Credential> ids;
+    for (const SigningIDData& c : *candidates_)
+        ids.push_back(c.id);
     auto preferred = std::find_if(ids.begin(), ids.end(), [&](const HxPKI::Credential& id) {
         return IsDefaultCredential(id, use);
     });
@@ -51,9 +56,10 @@ CQvkHandlerEngineImpl::QualifyingIDs(std::vector<HxPKI::Credential> ids) const {
     }
 }
 
-int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvText,
+int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t operation, TarvText,
                                                 TarvCab parameters, int32_t uiAllowed) {
     Context();
+    TarvPDDoc document = documentHolder ? *static_cast<TarvPDDoc*>(documentHolder) : nullptr;
     switch (operation) {
     case 1:
     case 3:
@@ -100,7 +106,12 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
             if (collection.AddDigitalID(filter))
                 chosen = ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
         }
-        // With a user, the signing dialog offers the IDs there are (none: it says so).
+        // With a user, the signing dialog offers the candidates (none: it says so), and the
+        // logins the operation needs are parented by the document.
+        if (uiAllowed > 0) {
+            MakeCandidates(QualifyingIDs(DigitalIDs()));
+            AttachLoginator(document);
+        }
         if (!chosen && uiAllowed > 0) return 1;
         if (!chosen) ThrowGeneral("IDS_ErrNoSelection", __LINE__);
         currentID_ = std::make_unique<HxPKI::Credential>(*chosen);
@@ -110,6 +121,7 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
     case 2:
     case 4:
     case 6:
+        AttachLoginator(document);
         return 1;
     case 11: {
         if (!encryptionIDs_.empty()) return 1;

@@ -413,8 +413,8 @@ TEST_F(EngineLogin, FilesAndChosenIDsOutliveTheRun) {
     EXPECT_TRUE(engine->IsDefaultCredential(ID(kStranger), QvkHandler::kUseCertify));
     EXPECT_FALSE(engine->IsDefaultCredential(ID(kStranger), QvkHandler::kUseSign));
     EXPECT_EQ(Signer(), kUser);
-    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true).at(0), ID(kStranger)));
-    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(false).at(0), ID(kUser)));
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true, true).at(0), ID(kStranger)));
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(false, true).at(0), ID(kUser)));
 
     // The stored IDs are the certificates' SHA-1 digests and the provider, as openssl has it.
     CQvkHandlerPrefs prefs;

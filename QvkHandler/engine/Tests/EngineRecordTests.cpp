@@ -13,12 +13,14 @@
 
 #include <HxUtil/Exception.h>
 
+#include <TarvEnvelopeOpen.h>
 #include <TarvSupportHFT.h>
 
 #include <RizOre/APIconFile.h>
 #include <RizOre/ExportedTables.h>
 #include <RizOre/APSign.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -121,6 +123,34 @@ TEST_F(EngineTest, OperationCodes) {
     EXPECT_FALSE(engine->IsOperationAvailable(1)) << "the current ID is dropped at the end";
 }
 
+// What an operation leaves in the engine until its end: a signing operation with a user the
+// candidates and the login interface, a validation the login interface; ending it drops them,
+// and the context keeps a login interface for logins outside operations.
+TEST_F(EngineTest, OperationsDropTheirCandidatesAndLoginInterface) {
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    auto end = TarvCallbackProc<TarvHandlerEndOperationProc>(rec.performOperation);
+    struct Case {
+        int32_t code, ui;
+        bool candidates, loginator;
+    } cases[] = {{1, 1, true, true},  {5, 1, true, true},   {3, 0, false, false},
+                 {2, 0, false, true}, {6, 1, false, true},  {0, 1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(begin(engine.get(), nullptr, c.code, 0, 0, c.ui), 1);
+        EXPECT_EQ(engine->Candidates() != nullptr, c.candidates);
+        if (c.candidates) {
+            EXPECT_EQ(engine->Candidates()->size(), 1u);
+        }
+        EXPECT_EQ(engine->HasLoginator(), c.loginator);
+        end(engine.get(), c.code);
+        EXPECT_FALSE(engine->Candidates());
+        EXPECT_FALSE(engine->HasLoginator());
+        EXPECT_NE(HxPKI::FindLoginator(engine->Context()), nullptr);
+    }
+}
+
 // The user's encryption certificates: operation 11 is begun and ended around them, the given
 // cabinet is filled from 0 and nothing stays chosen; without an ID the cabinet is left alone.
 // The collection of all IDs and the directory services come from the engine and the global.
@@ -147,6 +177,32 @@ TEST_F(EngineTest, EncryptionCertificatesIDCollectionAndDirectoryServices) {
     ASSERT_TRUE(ids);
     EXPECT_EQ(ids->Credentials().size(), engine->DigitalIDs().size());
     EXPECT_EQ(engine->GetDirectoryServices(), QvkHandlerDirSvcs());
+}
+
+// The record's credential listing: every ID's certificate as openssl wrote it, logged in or
+// not, the cabinet emptied first; no cabinet is refused.
+TEST_F(EngineTest, CredentialListingOfTheRecordHasEveryIDsCertificate) {
+    auto list = TarvCallbackProc<TarvHandlerForEachCredentialProc>(rec.forEachCredential);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list(engine.get(), nullptr, 0), -1);
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_TRUE(AddFile("stranger"));
+    CHxCab out;
+    out.EnsureCab();
+    out.PutText("kept", CHxText("x", 0).Text());
+    ASSERT_EQ(list(engine.get(), out.Cab(), 0), 1);
+    EXPECT_FALSE(out.HasKey("kept"));
+    ASSERT_TRUE(out.HasKey("1"));
+    EXPECT_FALSE(out.HasKey("2"));
+    std::vector<std::string> listed, written = {sigtest::ReadFile(ids.Path("user.der")),
+                                                sigtest::ReadFile(ids.Path("stranger.der"))};
+    for (const char* key : {"0", "1"}) {
+        HxUtil::CMemBlob der = out.GetBinary(key);
+        listed.emplace_back(reinterpret_cast<const char*>(der.Data()), der.Size());
+    }
+    std::sort(listed.begin(), listed.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(listed, written);
 }
 
 // A signature format that is not the engine's is not validated: no failure, nothing written.
@@ -186,9 +242,9 @@ TEST_F(EngineTest, DefaultAndLastUsedIDsOutliveTheEngine) {
     EXPECT_TRUE(engine->IsStoredLastUsedCredential(ids[0], QvkHandler::kUseSign))
         << "each use keeps its own stored ID";
     // The certifying list puts the last used first, and the default before it.
-    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true).at(0), ids[1]));
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true, true).at(0), ids[1]));
     engine->SetDefaultCredential(ids[0], QvkHandler::kUseCertify);
-    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true).at(0), ids[0]));
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true, true).at(0), ids[0]));
     engine->ClearDefaultCredential(QvkHandler::kUseCertify);
     engine->SetDefaultCredential(ids[0], QvkHandler::kUseSign);
     engine->SetLastUsedCredential(ids[0], 3); // no such use: nothing kept
