@@ -34,10 +34,19 @@ TarvBool32 RegisterTrust(const char* name, TarvTrustHandlerRec* handler) {
     return 1;
 }
 
+TarvBool32 UnregisterTrust(TarvTrustHandlerRec* handler, const char* name, uint32_t) {
+    if (!name || !handler) Host::Get().Raise(kTarvCryptErrParameter);
+    const size_t before = S().trust.size();
+    std::erase_if(S().trust,
+                  [&](const TrustHandler& t) { return t.name == name && t.handler == handler; });
+    return S().trust.size() != before ? 1 : 0;
+}
+
 void Install(Host& h) {
     S() = State{};
     h.Define<&RegisterCrypt>("PDModel", TarvCryptHandlers::kRegister);
     h.Define<&RegisterTrust>("CoreTool", TarvTrustHandlers::kRegister);
+    h.Define<&UnregisterTrust>("CoreTool", TarvTrustHandlers::kUnregister);
 }
 
 const HostModule module("crypt and trust handlers", &Install);
