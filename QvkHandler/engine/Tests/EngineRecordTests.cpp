@@ -7,8 +7,11 @@
 #include "CHxCab.h"
 #include "EngineInternal.h"
 #include "HandlerRecords.h"
+#include "QvkHandler/ContactExportChooser.h"
 #include "QvkHandler/DigitalIDCollections.h"
+#include "QvkHandler/Workflows.h"
 #include "HostTables.h"
+#include "HostTestUser.h"
 #include "TableExport.h"
 
 #include <HxUtil/Exception.h>
@@ -523,6 +526,56 @@ TEST_F(EngineTest, ContactExportOfTheLastUsedIDs) {
 } // namespace
 
 namespace {
+
+// With a user and no digital ID, the contact export offers to add one first: cancelling the
+// note or the wizard ends it with 0 and the cabinet untouched; a single ID added is exported
+// without the chooser.
+const std::string* gAddedID = nullptr;
+bool AddOneID(CQvkHandlerEngineImpl& engine, const ICredConstraints&) {
+    if (!gAddedID || !QvkHandler::AddDigitalIDFile(*gAddedID, osutil::SecretBytes("user-pass")))
+        return false;
+    // As the wizard's run leaves it: the file provider of the context knows the new file.
+    HxPKI::Context& context = engine.Context();
+    for (auto it = context.CredProvidersBegin(), end = context.CredProvidersEnd(); !(it == end);
+         ++it)
+        if (std::strcmp(it->GetID(), "Orvane_FileCredentialProvider") == 0) {
+            it->CloseSession(context);
+            it->OpenSession(context);
+        }
+    return true;
+}
+
+TEST_F(EngineTest, ContactExportWithoutAnIDAddsOneFirst) {
+    namespace ui = tarv::host::ui;
+    QvkHandler::SetAddDigitalIDWizard(&AddOneID);
+    int chooserRuns = 0;
+    QvkHandler::SetContactExportChooser(
+        [&](const std::vector<HxCrypt::CCert>&, std::vector<HxCrypt::CCert>&) {
+            ++chooserRuns;
+            return false;
+        });
+    auto contact = TarvCallbackProc<TarvHandlerContactExportProc>(rec.getContactExportData);
+    const std::string path = ids.Path("user.p12");
+    struct Case {
+        const char* button;
+        const std::string* added;
+        int32_t answer;
+    } cases[] = {{"Cancel", &path, 0}, {"OK", nullptr, 0}, {"OK", &path, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        gAddedID = c.added;
+        ui::SetScript(ui::Script().Alert("Add a digital ID to export.").Button(c.button));
+        CHxCab out;
+        out.EnsureCab();
+        EXPECT_EQ(contact(engine.get(), 1, out.Cab(), 1), c.answer) << Exception();
+        EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
+        EXPECT_EQ(out.HasKey("Contacts"), c.answer == 1);
+    }
+    EXPECT_EQ(chooserRuns, 0);
+    gAddedID = nullptr;
+    QvkHandler::SetAddDigitalIDWizard(nullptr);
+    QvkHandler::SetContactExportChooser(nullptr);
+}
 
 TEST_F(EngineTest, TextPropertiesOfTheSigningID) {
     auto text = TarvCallbackProc<TarvHandlerTextPropertyProc>(rec.getTextProperty);
