@@ -4,7 +4,10 @@
 #include "EngineInternal.h"
 
 #include "QvkHandler/CredConstraints.h"
+#include "QvkHandler/Utf8Texts.h"
 #include "QvkHandler/Workflows.h"
+
+#include "CertPredicates.h"
 
 #include <HxCrypt/Cert.h>
 
@@ -56,8 +59,9 @@ CQvkHandlerEngineImpl::QualifyingIDs(std::vector<HxPKI::Credential> ids) const {
     }
 }
 
-int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t operation, TarvText,
-                                                TarvCab parameters, int32_t uiAllowed) {
+int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t operation,
+                                                TarvText text, TarvCab parameters,
+                                                int32_t uiAllowed) {
     Context();
     TarvPDDoc document = documentHolder ? *static_cast<TarvPDDoc*>(documentHolder) : nullptr;
     switch (operation) {
@@ -125,11 +129,15 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t op
         return 1;
     case 11: {
         if (!encryptionIDs_.empty()) return 1;
+        std::string message = text ? Utf8(CHxText(text)) : std::string();
+        if (message.empty()) message = ResourceText("IDS_LOGIN_ASK_ENCRYPT");
         DirectDigitalIDs ids(*this, true);
-        const std::optional<HxPKI::Credential> id = QvkHandlerWorkflows_ChooseOneCredential(
-            ids, kUseEncrypt, CCredConstraints(), QvkHandlerWorkflows_UIContextNoView(),
-            uiAllowed > 0, std::string(), ResourceText("IDS_SelectEncryptCredTitle"));
-        if (id) encryptionIDs_.push_back(*id);
+        const CCredConstraintsFromCertConstraints encryption(EncryptionCertPredicate{});
+        std::vector<HxPKI::Credential> chosen;
+        QvkHandlerWorkflows_ChooseCredentials(
+            ids, kUseEncrypt, encryption, QvkHandlerWorkflows_UIContextForDocument(document),
+            uiAllowed > 0, message, ResourceText("IDS_SelectEncryptCredTitle"), false, chosen);
+        encryptionIDs_.insert(encryptionIDs_.end(), chosen.begin(), chosen.end());
         return encryptionIDs_.empty() ? 0 : 1;
     }
     case 8:

@@ -182,6 +182,29 @@ TEST_F(EngineTest, EncryptionCertificatesIDCollectionAndDirectoryServices) {
     EXPECT_EQ(engine->GetDirectoryServices(), QvkHandlerDirSvcs());
 }
 
+// Operation 11 takes only digital IDs fit for encryption: an ID whose key may only sign is
+// never one of the user's encryption IDs.
+TEST_F(EngineTest, EncryptionIDsAreFitForEncryption) {
+    ASSERT_TRUE(AddFile("policy")); // key usage digitalSignature alone
+    NewEngine(true);
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    EXPECT_EQ(begin(engine.get(), nullptr, 11, 0, 0, 0), 0);
+    EXPECT_FALSE(engine->IsOperationAvailable(11));
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    ASSERT_EQ(begin(engine.get(), nullptr, 11, 0, 0, 0), 1);
+    CHxCab out;
+    out.EnsureCab();
+    engine->GetEncryptionCertificates(out.Cab(), 0);
+    ASSERT_TRUE(out.HasKey("0"));
+    EXPECT_FALSE(out.HasKey("1"));
+    const HxUtil::CMemBlob der = out.GetBinary("0");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(der.Data()), der.Size()),
+              sigtest::ReadFile(ids.Path("user.der")));
+    engine->PerformOperation(11);
+}
+
 // The record's credential listing: every ID's certificate as openssl wrote it, logged in or
 // not, the cabinet emptied first; no cabinet is refused.
 TEST_F(EngineTest, CredentialListingOfTheRecordHasEveryIDsCertificate) {
