@@ -10,10 +10,26 @@
 #include "CertPredicates.h"
 
 #include <HxCrypt/Cert.h>
+#include <RC/RCCredentialProvider.h>
 
 #include <algorithm>
 
 using namespace QvkHandler;
+
+namespace {
+
+// A digital ID that no roaming-credential server holds.
+class ExcludeRCCredentials : public ICredConstraints {
+public:
+    using ICredConstraints::test;
+    bool test(const HxPKI::Credential& id) const override {
+        return !dynamic_cast<const RC::CredentialProvider*>(id.GetProvider());
+    }
+    bool test(const HxPKI::Credential& id, CHxText&) const override { return test(id); }
+    ICredConstraints* clone() const override { return new ExcludeRCCredentials(); }
+};
+
+} // namespace
 
 std::optional<HxPKI::Credential> CQvkHandlerEngineImpl::ChooseDigitalIDSilently(int32_t use) {
     DirectDigitalIDs ids(*this, true);
@@ -89,6 +105,11 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t op
                 constraints_ = std::move(filter);
             }
         }
+        // Operation 5 signs with no ID of a roaming-credential server.
+        if (operation == 5)
+            constraints_ = std::make_unique<CCredConstraints>(
+                constraints_ ? CCredConstraints(*constraints_, ExcludeRCCredentials())
+                             : CCredConstraints(ExcludeRCCredentials()));
         if (currentID_) {
             if (!constraints_ || !constraints_->hasSeedValues()) return 1;
             // The ID chosen before must meet the seed values, the optional ones dropped one

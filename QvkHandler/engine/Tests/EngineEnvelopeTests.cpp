@@ -333,6 +333,13 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
     // What the plug-in asks of the host from here on (the test made the password's text).
     tarv::host::Host::Get().ClearLogs();
     ASSERT_EQ(login(engine.get(), 1, params.Cab(), 0), 1) << Exception() << peer.Log();
+    // Operation 5 takes no ID of a roaming server; operation 1 takes the account's.
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    auto end = TarvCallbackProc<TarvHandlerEndOperationProc>(rec.performOperation);
+    EXPECT_EQ(begin(engine.get(), nullptr, 5, 0, 0, 0), -1) << "no selection";
+    end(engine.get(), 5);
+    EXPECT_EQ(begin(engine.get(), nullptr, 1, 0, 0, 0), 1) << Exception();
+    end(engine.get(), 1);
 
     WriteFile(Path("content.txt"), kContent);
     RunShell("openssl cms -encrypt -binary -aes-256-cbc -outform DER -in " + ShellQuote(Path("content.txt")) +
