@@ -71,9 +71,10 @@ struct TarvTrustHandlerRec {
 
 namespace TarvTrustHandlers {
 enum Entry : unsigned {
-    kRegister = 231,   // "CoreTool": (8-bit name, block) -> non-zero when registered
-    kUnregister = 239, // "CoreTool": (8-bit name) -> non-zero when one was registered
+    kRegister = 231, // "CoreTool": (8-bit name, block) -> non-zero when registered
+    kUnregister = 239, // "CoreTool": (block, 8-bit name, 0) -> non-zero when it was registered
 };
 using RegisterProc = TarvBool32 (*)(const char* name, TarvTrustHandlerRec* handler);
-using UnregisterProc = TarvBool32 (*)(const char* name);
+using UnregisterProc = TarvBool32 (*)(TarvTrustHandlerRec* handler, const char* name,
+                                      uint32_t reserved);
 } // namespace TarvTrustHandlers

@@ -64,7 +64,7 @@ using SetFileIDsProc = void (*)(TarvQelDoc doc, const void* first, int32_t first
                                 const void* second, int32_t secondLength);
 } // namespace TarvFileIDs
 
-// "CoreTool" 434: the description (/Desc) of an attached file, after entry 239 has put it in.
+// "CoreTool" 434: the description (/Desc) of an attached file, after entry 238 has put it in.
 namespace TarvAttachedFileDesc {
 enum Entry : unsigned {
     kSetDescription = 434, // (doc, file name, host text) -> 0, or kTarvFileErrNotFound

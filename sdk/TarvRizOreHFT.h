@@ -141,10 +141,10 @@ constexpr int32_t kCertifyPermission = 2;
 using CertifyAndSaveProc = int32_t (*)(TarvPDDoc doc);
 } // namespace TarvTelvorSettingsFile
 
-// "CoreTool" entries 433 and 239: a document's attached files as a file system.
+// "CoreTool" entries 433 and 238: a document's attached files as a file system.
 namespace TarvAttachedFiles {
 enum Entry : unsigned {
-    kClose = 239, // (doc, file system): what was written there is the document's now
+    kClose = 238, // (doc, file system): what was written there is the document's now
     kOpen = 433,  // (doc, out file system, out base path) -> 0, or an error code
 };
 using OpenProc = int32_t (*)(TarvPDDoc doc, TarvFileSys* fs, TarvPath* base);

@@ -1,8 +1,8 @@
-// A document's attached files as a file system ("CoreTool" 433 and 239): in the stand-in, a
+// A document's attached files as a file system ("CoreTool" 433 and 238): in the stand-in, a
 // folder of the disk per document, made on first use under the system's temporary folder and
 // removed with the host.  433 fills it from the document's embedded files (/Names
 // /EmbeddedFiles; an entry whose name is not a plain file name, or whose stream does not
-// decode, is left out); 239 puts the files that were added or changed into that tree, so that
+// decode, is left out); 238 puts the files that were added or changed into that tree, so that
 // the next save writes them, and changes nothing when the folder was only read.
 #pragma once
 #include <TarvPDModelHFT.h>

@@ -1,5 +1,5 @@
 // The document layer's crypt handlers ("PDModel" entry 115) and the trust handlers of
-// "CoreTool" entries 231 and 239.
+// "CoreTool" entry 231.
 #include "Sig.h"
 
 #include "core/Host.h"
@@ -34,9 +34,12 @@ TarvBool32 RegisterTrust(const char* name, TarvTrustHandlerRec* handler) {
     return 1;
 }
 
-TarvBool32 UnregisterTrust(const char* name) {
-    if (!name) Host::Get().Raise(kTarvCryptErrParameter);
-    return std::erase_if(S().trust, [&](const TrustHandler& t) { return t.name == name; }) ? 1 : 0;
+TarvBool32 UnregisterTrust(TarvTrustHandlerRec* handler, const char* name, uint32_t) {
+    if (!name || !handler) Host::Get().Raise(kTarvCryptErrParameter);
+    const size_t before = S().trust.size();
+    std::erase_if(S().trust,
+                  [&](const TrustHandler& t) { return t.name == name && t.handler == handler; });
+    return S().trust.size() != before ? 1 : 0;
 }
 
 void Install(Host& h) {

@@ -64,6 +64,17 @@ public:
 
 } // namespace
 
+namespace {
+// out emptied, then the IDs' certificates in DER under 0, 1, ...
+void PutCertificates(TarvCab out, const std::vector<HxPKI::Credential>& ids) {
+    BorrowedCab certificates(out);
+    certificates->MakeEmpty(true);
+    int32_t n = 0;
+    for (const HxPKI::Credential& id : ids)
+        certificates->PutBinary(n++, id.GetCertificate().getEncoded());
+}
+} // namespace
+
 CQvkHandlerEngineImpl::CQvkHandlerEngineImpl(int32_t userInterface)
     : userInterface_(userInterface), openerKey_(DSOpenerKey(this)) {}
 
@@ -71,6 +82,7 @@ CQvkHandlerEngineImpl::~CQvkHandlerEngineImpl() {
     DSForgetOpener(this);
     lastUsedCrypt_.reset();
     lastUsedSign_.reset();
+    loginator_.reset();
     encryptionIDs_.clear();
     currentID_.reset();
     if (context_) HxPKI::RemoveCredObserver(*context_, this);
@@ -79,6 +91,7 @@ CQvkHandlerEngineImpl::~CQvkHandlerEngineImpl() {
     signPrefs_.reset();
     placeholder_.reset();
     if (operationParams_) CHxCab::Attach(operationParams_).Release();
+    candidates_.reset();
 }
 
 HxPKI::Context& CQvkHandlerEngineImpl::Context() {
@@ -196,9 +209,16 @@ int32_t CQvkHandlerEngineImpl::PerformOperation(int32_t operation) {
     case 5:
         if (currentID_) currentID_->ReleaseAuthorization();
         DropCurrentID();
+        candidates_.reset();
         if (operationParams_) CHxCab::Attach(operationParams_).Release();
         operationParams_ = nullptr;
         constraints_.reset();
+        loginator_.reset();
+        break;
+    case 2:
+    case 4:
+    case 6:
+        loginator_.reset();
         break;
     case 11:
         encryptionIDs_.clear();
@@ -225,11 +245,7 @@ void CQvkHandlerEngineImpl::GetEncryptionCertificates(TarvCab out, int32_t uiAll
     if (!IsOperationAvailable(11))
         operation.open = SelectCredential(nullptr, 11, nullptr, nullptr, uiAllowed) != 0;
     if (encryptionIDs_.empty() || !out) return;
-    BorrowedCab certificates(out);
-    certificates->MakeEmpty(true);
-    int32_t n = 0;
-    for (const HxPKI::Credential& id : encryptionIDs_)
-        certificates->PutBinary(n++, id.GetCertificate().getEncoded());
+    PutCertificates(out, encryptionIDs_);
 }
 
 CDirSvcsProvider* CQvkHandlerEngineImpl::GetDirectoryServices() {
@@ -241,12 +257,31 @@ std::unique_ptr<DirectDigitalIDs> CQvkHandlerEngineImpl::NewCredentialIterator()
     return std::make_unique<DirectDigitalIDs>(*this, true);
 }
 
+void CQvkHandlerEngineImpl::ForEachCredential(TarvCab out, int32_t) {
+    PutCertificates(out, NewCredentialIterator()->Credentials());
+}
+
 void CQvkHandlerEngineImpl::DropCurrentID() {
     currentID_.reset();
 }
 
+void CQvkHandlerEngineImpl::MakeCandidates(const std::vector<HxPKI::Credential>& ids) {
+    auto list = std::make_unique<std::vector<SigningIDData>>();
+    for (const HxPKI::Credential& id : ids)
+        list->push_back({std::make_shared<HxPKI::Credential>(id), id});
+    candidates_ = std::move(list);
+}
+
+void CQvkHandlerEngineImpl::AttachLoginator(TarvPDDoc document) {
+    loginator_.reset();
+    loginator_ = std::make_unique<LoginatorAttachment>(Context(), document);
+}
+
 void CQvkHandlerEngineImpl::ForgetCredential(const HxPKI::Credential& id) {
-    if (currentID_ && HxPKI::IsSameCredential(*currentID_, id)) DropCurrentID();
+    if (currentID_ && HxPKI::IsSameCredential(*currentID_, id)) {
+        DropCurrentID();
+        candidates_.reset();
+    }
     for (auto* held : {&lastUsedSign_, &lastUsedCrypt_})
         if (*held && HxPKI::IsSameCredential(**held, id)) held->reset();
 }

@@ -4,13 +4,32 @@
 #include "EngineInternal.h"
 
 #include "QvkHandler/CredConstraints.h"
+#include "QvkHandler/Utf8Texts.h"
 #include "QvkHandler/Workflows.h"
 
+#include "CertPredicates.h"
+
 #include <HxCrypt/Cert.h>
+#include <RC/RCCredentialProvider.h>
 
 #include <algorithm>
 
 using namespace QvkHandler;
+
+namespace {
+
+// A digital ID that no roaming-credential server holds.
+class ExcludeRCCredentials : public ICredConstraints {
+public:
+    using ICredConstraints::test;
+    bool test(const HxPKI::Credential& id) const override {
+        return !dynamic_cast<const RC::CredentialProvider*>(id.GetProvider());
+    }
+    bool test(const HxPKI::Credential& id, CHxText&) const override { return test(id); }
+    ICredConstraints* clone() const override { return new ExcludeRCCredentials(); }
+};
+
+} // namespace
 
 std::optional<HxPKI::Credential> CQvkHandlerEngineImpl::ChooseDigitalIDSilently(int32_t use) {
     DirectDigitalIDs ids(*this, true);
@@ -25,9 +44,14 @@ CQvkHandlerEngineImpl::ChooseDigitalIDSilently(int32_t use, std::vector<HxPKI::C
     return QvkHandlerWorkflows_ChooseOneCredentialSilently(among, use, CCredConstraints());
 }
 
-std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::FillSigningCandidates(bool certify) {
+std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::FillSigningCandidates(bool certify,
+                                                                           bool refresh) {
     const int32_t use = certify ? kUseCertify : kUseSign;
-    std::vector<HxPKI::Credential> ids = DigitalIDs();
+    // A dialog opened before any signing operation lists the IDs there are.
+    if (refresh || !candidates_) MakeCandidates(QualifyingIDs(DigitalIDs()));
+    std::vector<HxPKI::Credential> ids;
+    for (const SigningIDData& c : *candidates_)
+        ids.push_back(c.id);
     auto preferred = std::find_if(ids.begin(), ids.end(), [&](const HxPKI::Credential& id) {
         return IsDefaultCredential(id, use);
     });
@@ -51,9 +75,11 @@ CQvkHandlerEngineImpl::QualifyingIDs(std::vector<HxPKI::Credential> ids) const {
     }
 }
 
-int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvText,
-                                                TarvCab parameters, int32_t uiAllowed) {
+int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t operation,
+                                                TarvText text, TarvCab parameters,
+                                                int32_t uiAllowed) {
     Context();
+    TarvPDDoc document = documentHolder ? *static_cast<TarvPDDoc*>(documentHolder) : nullptr;
     switch (operation) {
     case 1:
     case 3:
@@ -79,6 +105,11 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
                 constraints_ = std::move(filter);
             }
         }
+        // Operation 5 signs with no ID of a roaming-credential server.
+        if (operation == 5)
+            constraints_ = std::make_unique<CCredConstraints>(
+                constraints_ ? CCredConstraints(*constraints_, ExcludeRCCredentials())
+                             : CCredConstraints(ExcludeRCCredentials()));
         if (currentID_) {
             if (!constraints_ || !constraints_->hasSeedValues()) return 1;
             // The ID chosen before must meet the seed values, the optional ones dropped one
@@ -100,7 +131,12 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
             if (collection.AddDigitalID(filter))
                 chosen = ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
         }
-        // With a user, the signing dialog offers the IDs there are (none: it says so).
+        // With a user, the signing dialog offers the candidates (none: it says so), and the
+        // logins the operation needs are parented by the document.
+        if (uiAllowed > 0) {
+            MakeCandidates(QualifyingIDs(DigitalIDs()));
+            AttachLoginator(document);
+        }
         if (!chosen && uiAllowed > 0) return 1;
         if (!chosen) ThrowGeneral("IDS_ErrNoSelection", __LINE__);
         currentID_ = std::make_unique<HxPKI::Credential>(*chosen);
@@ -110,14 +146,19 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void*, int32_t operation, TarvTe
     case 2:
     case 4:
     case 6:
+        AttachLoginator(document);
         return 1;
     case 11: {
         if (!encryptionIDs_.empty()) return 1;
+        std::string message = text ? Utf8(CHxText(text)) : std::string();
+        if (message.empty()) message = ResourceText("IDS_LOGIN_ASK_ENCRYPT");
         DirectDigitalIDs ids(*this, true);
-        const std::optional<HxPKI::Credential> id = QvkHandlerWorkflows_ChooseOneCredential(
-            ids, kUseEncrypt, CCredConstraints(), QvkHandlerWorkflows_UIContextNoView(),
-            uiAllowed > 0, std::string(), ResourceText("IDS_SelectEncryptCredTitle"));
-        if (id) encryptionIDs_.push_back(*id);
+        const CCredConstraintsFromCertConstraints encryption(EncryptionCertPredicate{});
+        std::vector<HxPKI::Credential> chosen;
+        QvkHandlerWorkflows_ChooseCredentials(
+            ids, kUseEncrypt, encryption, QvkHandlerWorkflows_UIContextForDocument(document),
+            uiAllowed > 0, message, ResourceText("IDS_SelectEncryptCredTitle"), false, chosen);
+        encryptionIDs_.insert(encryptionIDs_.end(), chosen.begin(), chosen.end());
         return encryptionIDs_.empty() ? 0 : 1;
     }
     case 8:

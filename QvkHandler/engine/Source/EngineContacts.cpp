@@ -4,9 +4,12 @@
 #include "EngineInternal.h"
 
 #include "QvkHandler/ContactExportChooser.h"
+#include "QvkHandler/CredConstraints.h"
+#include "QvkHandler/DigitalIDCollections.h"
 
 #include "CSubPluginPrefs.h"
 #include "CUtil.h"
+#include "StringTable.h"
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>
@@ -39,6 +42,12 @@ void PutTextIfAny(CHxCab& cab, const char* key, const CHxText& text) {
     if (text.Text() && !text.IsEmpty()) cab.PutText(key, text.Text());
 }
 
+// The note that a digital ID must be added first: true when the user goes on (OK).
+bool ConfirmAddingDigitalID() {
+    const CHxText message(static_cast<uint16_t>(StringTableNumber("IDS_AddDigitalIdForExport")));
+    return AskInAlert(message, "IDS_BUTTON_OK", "IDS_BUTTON_Cancel", 1) == 1;
+}
+
 ContactExportChooser& Chooser() {
     static ContactExportChooser chooser;
     return chooser;
@@ -58,11 +67,23 @@ int32_t CQvkHandlerEngineImpl::GetContactExportData(int32_t kind, TarvCab out, i
     if (kind != 1) ThrowGeneral("IDS_ErrFeatureNotSupported", __LINE__);
     std::vector<HxCrypt::CCert> chosen;
     if (uiAllowed > 0 && GetContactExportChooser()) {
+        DirectDigitalIDs ids(*this, true);
+        std::vector<HxPKI::Credential> all = ids.Credentials();
+        // Without any digital ID the user may add one; a single one added is the export.
+        if (all.empty()) {
+            if (!ConfirmAddingDigitalID()) return 0;
+            if (!ids.AddDigitalID(CCredConstraints())) return 0;
+            all = ids.Credentials();
+            if (all.empty()) return 0;
+            if (all.size() == 1) chosen.push_back(all.front().GetCertificate());
+        }
         // The user chooses among the certificates of all the user's digital IDs.
-        std::vector<HxCrypt::CCert> candidates;
-        for (const HxPKI::Credential& id : DigitalIDs())
-            candidates.push_back(id.GetCertificate());
-        if (!candidates.empty() && !GetContactExportChooser()(candidates, chosen)) return 0;
+        if (chosen.empty()) {
+            std::vector<HxCrypt::CCert> candidates;
+            for (const HxPKI::Credential& id : all)
+                candidates.push_back(id.GetCertificate());
+            if (!GetContactExportChooser()(candidates, chosen)) return 0;
+        }
     } else {
         // The IDs last used for signing and for encryption.
         for (const auto* held : {&lastUsedSign_, &lastUsedCrypt_})

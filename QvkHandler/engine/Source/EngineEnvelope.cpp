@@ -3,6 +3,7 @@
 #include "EngineInternal.h"
 
 #include "QvkHandler/EngineGlobal.h"
+#include "QvkHandler/WorkflowDrivers.h"
 
 #include <HxPKI/SigOperations.h>
 
@@ -37,6 +38,19 @@ bool Matches(const HxCrypt::CMSEnvelopedData& envelope, const HxPKI::Credential&
          !(r == end); ++r)
         if (HxCrypt::sameCertID(der, *r)) return true;
     return false;
+}
+
+// The ID's own authentication workflow for opening the envelope, in a wizard or a sequence of
+// dialogs; the login state it leaves.
+uint32_t RunEnvelopeWorkflow(HxPKI::Context& context, HxPKI::Credential& id, bool wizard,
+                             const std::string& reason) {
+    std::unique_ptr<HxUtil::IWorkflowDriver> driver =
+        MakeLoginDriver(wizard, &context, "IDS_CDW_ACCESS_ENCRYPTED_TITLE");
+    driver->put("CryptoOperation", new HxUtil::CText("OpenCMSEnvelope"));
+    driver->put("Reason", new HxUtil::CText(reason.c_str()));
+    driver->put("Credential", static_cast<HxPKI::IAuthenticatable*>(new HxPKI::Credential(id)));
+    id.LoginWithDriver(*driver);
+    return id.GetLoginState();
 }
 
 std::string ReasonText(const TarvEnvelopeOpenRequest& r) {
@@ -81,13 +95,16 @@ int32_t CQvkHandlerEngineImpl::OpenCMSEnvelope(TarvEnvelopeOpenRequest* request,
         if (!anyMatched) HxPKI::RefreshCredentials(context, true);
         // One password question sequence for the whole envelope, however many of the IDs
         // match (the same ID kept in two files among them): three showings, a cancel ends it.
-        PasswordPrompts prompts(ReasonText(*request));
+        const std::string reason = ReasonText(*request);
+        PasswordPrompts prompts(reason);
         for (HxPKI::Credential& id : DigitalIDs()) {
             if (prompts.cancelled) break;
             if (!Matches(envelope, id)) continue;
             const uint32_t state = id.Object().PrepareLogin(true);
             if (state == HxPKI::kNeedsNoPassword) id.LoginWithoutPassword();
             if (state == HxPKI::kNeedsPassword) PromptForPassword(id, prompts);
+            if (state == HxPKI::kNeedsWizard || state == HxPKI::kNeedsDialogs)
+                RunEnvelopeWorkflow(context, id, state == HxPKI::kNeedsWizard, reason);
             if (id.GetLoginState() <= HxPKI::kLoggedInAuthorized) {
                 chosen = id;
                 break;

@@ -250,6 +250,7 @@ void InitProviders() {
     HxPKI::RegisterCMSSigFactories();
     Qvkline::RegisterHTTPTransports();
     Qvkline::RegisterLDAPTransports();
+    CreateNzbDirProvider(); // the address book's directory, once, before every provider
     auto p = std::make_unique<Providers>();
     p->chainBuilder = HxPKI::NewChainBuilder(&p->certCache);
     p->chainBuilder->Register();
@@ -293,7 +294,6 @@ void InitProviders() {
     p->keychain->Register();
     p->keychainDirectory = HxPKI::NewKeychainDirectoryProvider();
     p->keychainDirectory->Register();
-    CreateNzbDirProvider(); // the address book's trust, once
     gProviders = std::move(p);
 }
 

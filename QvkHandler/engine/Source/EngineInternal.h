@@ -58,6 +58,9 @@ osutil::SecretBytes SecretEntry(const CHxCab& cab, const char* key);
 std::string ResourceText(const char* name);
 // general_error with the plug-in's string of that name.
 [[noreturn]] void ThrowGeneral(const char* name, int32_t line);
+// A question in an alert under the plug-in's title, its two buttons labelled with the strings
+// of those names: the button pressed (1 or 2).  Host errors raise.
+int32_t AskInAlert(const CHxText& message, const char* first, const char* second, int32_t icon);
 
 // The handler preferences' keys of the stored default and last-used IDs of a use ("" for a
 // use other than 0, 1 and 2).

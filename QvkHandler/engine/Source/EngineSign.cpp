@@ -144,8 +144,7 @@ int32_t QvkHandler::CreatorKind(int32_t format) {
 void CQvkHandlerEngineImpl::AuthenticateSigner(SigningRequest* request) {
     CheckRequest(request->subFilterKind, request->digestMethod, __LINE__);
     // The logins the PKI services need while this document is signed are parented by its window.
-    if (request->target && request->target->document)
-        Loginator::AttachForDocument(Context(), request->target->document);
+    if (request->target && request->target->document) AttachLoginator(request->target->document);
     if (!currentID_) {
         request->status = 2;
         request->loginState = 1;

@@ -78,4 +78,19 @@ void Loginator::Detach(HxUtil::MultiSession& context) {
     context.RemoveSession(HxPKI::GetLoginatorKey());
 }
 
+LoginatorAttachment::LoginatorAttachment(HxUtil::MultiSession& context, TarvPDDoc document)
+    : context_(context) {
+    if (document)
+        Loginator::AttachForDocument(context, document);
+    else
+        Loginator::Attach(context);
+}
+
+LoginatorAttachment::~LoginatorAttachment() {
+    try {
+        Loginator::Attach(context_);
+    } catch (...) {
+    }
+}
+
 } // namespace QvkHandler

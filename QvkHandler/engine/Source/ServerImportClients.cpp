@@ -4,7 +4,6 @@
 
 #include "EngineInternal.h"
 
-#include "AlertRecord.h"
 #include "CSubPluginPrefs.h"
 #include "PluginUtilsLockbox.h"
 #include "StringTable.h"
@@ -61,22 +60,7 @@ CHxText Display(const CHxCab& entry, const CHxCab& attr) {
 
 // Yes (1) or No (2) asked in a question alert under the plug-in's title; true for Yes.
 bool AskYesNo(const CHxText& message) {
-    CAlertRecord alert;
-    AlertInit(alert);
-    int32_t pressed = 0;
-    try {
-        AlertSetTitleFromID(alert, StringTableNumber("IDS_TARVSEC_ALERT_TITLE"));
-        AlertSetButtonLabelFromID(alert, 1, StringTableNumber("IDS_Yes"));
-        AlertSetButtonLabelFromID(alert, 2, StringTableNumber("IDS_No"));
-        AlertSetIcon(alert, 4);
-        AlertSetMessage(alert, message.Text(), false);
-        pressed = AlertShow(alert, nullptr);
-    } catch (...) {
-        AlertRelease(alert);
-        throw;
-    }
-    AlertRelease(alert);
-    return pressed == 1;
+    return AskInAlert(message, "IDS_Yes", "IDS_No", 4) == 1;
 }
 
 // Whether the newly stored server is to be the default: the question names it.

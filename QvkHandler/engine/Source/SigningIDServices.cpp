@@ -28,8 +28,7 @@ void QvkHandler_ListSigningIDs(const SigningWorkflowRequest& request,
                                const SigningWorkflow::DigitalIDSink& sink, bool refresh) {
     CQvkHandlerEngineImpl* engine = EngineOf(request);
     if (!engine) return;
-    (void)refresh; // every listing enumerates the providers' identities anew
-    for (HxPKI::Credential& id : engine->QualifyingIDs(engine->FillSigningCandidates(Certifies(request)))) {
+    for (HxPKI::Credential& id : engine->FillSigningCandidates(Certifies(request), refresh)) {
         SigningWorkflow::DigitalID out;
         out.certificate = id.GetCertificate();
         out.name = TextOf(id.GetDisplayName());

@@ -1,6 +1,7 @@
 // Opening envelopes that `openssl cms -encrypt` made for the user's certificates: which digital
 // ID opens one, when the user is asked, and when the providers are refreshed.
 #include "EngineTestSupport.h"
+#include "QvkHandler/WorkflowDrivers.h"
 
 #include "EmptyCredProvider.h"
 
@@ -332,6 +333,13 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
     // What the plug-in asks of the host from here on (the test made the password's text).
     tarv::host::Host::Get().ClearLogs();
     ASSERT_EQ(login(engine.get(), 1, params.Cab(), 0), 1) << Exception() << peer.Log();
+    // Operation 5 takes no ID of a roaming server; operation 1 takes the account's.
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    auto end = TarvCallbackProc<TarvHandlerEndOperationProc>(rec.performOperation);
+    EXPECT_EQ(begin(engine.get(), nullptr, 5, 0, 0, 0), -1) << "no selection";
+    end(engine.get(), 5);
+    EXPECT_EQ(begin(engine.get(), nullptr, 1, 0, 0, 0), 1) << Exception();
+    end(engine.get(), 1);
 
     WriteFile(Path("content.txt"), kContent);
     RunShell("openssl cms -encrypt -binary -aes-256-cbc -outform DER -in " + ShellQuote(Path("content.txt")) +
@@ -368,6 +376,17 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
             EXPECT_EQ(secretforms::FormIn(call.args, secret), "") << call.table << " " << call.entry;
     }
     EXPECT_GT(calls, 0u);
+
+    // Logged out, the account's ID needs its own login workflow: with a user it runs titled for
+    // opening an encrypted document (the stand-in driver cancels), without one nothing runs.
+    TarvCallbackProc<TarvHandlerEndOperationProc>(rec.performOperation)(engine.get(), 14);
+    QvkHandler::RecordingWorkflowDriver::ClearRuns();
+    EXPECT_EQ(Open(ReadFile(Path("roaming.der")), 0).answer, 0);
+    EXPECT_TRUE(QvkHandler::RecordingWorkflowDriver::Runs().empty());
+    EXPECT_EQ(Open(ReadFile(Path("roaming.der")), 1).answer, 0);
+    const auto& runs = QvkHandler::RecordingWorkflowDriver::Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].title, QvkHandler::ResourceText("IDS_CDW_ACCESS_ENCRYPTED_TITLE"));
 }
 
 // The signature layer's opener hands the default handler's record the same request the engine

@@ -413,8 +413,8 @@ TEST_F(EngineLogin, FilesAndChosenIDsOutliveTheRun) {
     EXPECT_TRUE(engine->IsDefaultCredential(ID(kStranger), QvkHandler::kUseCertify));
     EXPECT_FALSE(engine->IsDefaultCredential(ID(kStranger), QvkHandler::kUseSign));
     EXPECT_EQ(Signer(), kUser);
-    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true).at(0), ID(kStranger)));
-    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(false).at(0), ID(kUser)));
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true, true).at(0), ID(kStranger)));
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(false, true).at(0), ID(kUser)));
 
     // The stored IDs are the certificates' SHA-1 digests and the provider, as openssl has it.
     CQvkHandlerPrefs prefs;
@@ -492,9 +492,10 @@ TEST_F(EngineLogin, ProvidersOfTheContextInOrder) {
     EXPECT_EQ(ids(c.CredProvidersBegin(), c.CredProvidersEnd()),
               (List{"Orvane_FileCredentialProvider", "Orvane_KeychainCredentialProvider",
                     "Orvane_P11CredentialProvider", "Orvane_RoamingCredentialProvider"}));
-    const List directories{"Orvane_FileCredentialDirectoryProvider",
+    // The address book's directory is made before every provider.
+    const List directories{"Nzb_DirectoryProvider", "Orvane_FileCredentialDirectoryProvider",
                            "Orvane_SelfSignedCredDirectoryProvider", "Orvane_P11DirProvider",
-                           "Orvane_KeychainDirectory", "Nzb_DirectoryProvider"};
+                           "Orvane_KeychainDirectory"};
     EXPECT_EQ(ids(c.DirProvidersBegin(), c.DirProvidersEnd()), directories);
     // The registry keeps the order the handler made them in.
     EXPECT_EQ(ids(HxPKI::SPIRegistry::CredProvidersBegin(), HxPKI::SPIRegistry::CredProvidersEnd()),

@@ -7,18 +7,23 @@
 #include "CHxCab.h"
 #include "EngineInternal.h"
 #include "HandlerRecords.h"
+#include "QvkHandler/ContactExportChooser.h"
 #include "QvkHandler/DigitalIDCollections.h"
+#include "QvkHandler/Workflows.h"
 #include "HostTables.h"
+#include "HostTestUser.h"
 #include "TableExport.h"
 
 #include <HxUtil/Exception.h>
 
+#include <TarvEnvelopeOpen.h>
 #include <TarvSupportHFT.h>
 
 #include <RizOre/APIconFile.h>
 #include <RizOre/ExportedTables.h>
 #include <RizOre/APSign.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -121,6 +126,34 @@ TEST_F(EngineTest, OperationCodes) {
     EXPECT_FALSE(engine->IsOperationAvailable(1)) << "the current ID is dropped at the end";
 }
 
+// What an operation leaves in the engine until its end: a signing operation with a user the
+// candidates and the login interface, a validation the login interface; ending it drops them,
+// and the context keeps a login interface for logins outside operations.
+TEST_F(EngineTest, OperationsDropTheirCandidatesAndLoginInterface) {
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    auto end = TarvCallbackProc<TarvHandlerEndOperationProc>(rec.performOperation);
+    struct Case {
+        int32_t code, ui;
+        bool candidates, loginator;
+    } cases[] = {{1, 1, true, true},  {5, 1, true, true},   {3, 0, false, false},
+                 {2, 0, false, true}, {6, 1, false, true},  {0, 1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(begin(engine.get(), nullptr, c.code, 0, 0, c.ui), 1);
+        EXPECT_EQ(engine->Candidates() != nullptr, c.candidates);
+        if (c.candidates) {
+            EXPECT_EQ(engine->Candidates()->size(), 1u);
+        }
+        EXPECT_EQ(engine->HasLoginator(), c.loginator);
+        end(engine.get(), c.code);
+        EXPECT_FALSE(engine->Candidates());
+        EXPECT_FALSE(engine->HasLoginator());
+        EXPECT_NE(HxPKI::FindLoginator(engine->Context()), nullptr);
+    }
+}
+
 // The user's encryption certificates: operation 11 is begun and ended around them, the given
 // cabinet is filled from 0 and nothing stays chosen; without an ID the cabinet is left alone.
 // The collection of all IDs and the directory services come from the engine and the global.
@@ -147,6 +180,55 @@ TEST_F(EngineTest, EncryptionCertificatesIDCollectionAndDirectoryServices) {
     ASSERT_TRUE(ids);
     EXPECT_EQ(ids->Credentials().size(), engine->DigitalIDs().size());
     EXPECT_EQ(engine->GetDirectoryServices(), QvkHandlerDirSvcs());
+}
+
+// Operation 11 takes only digital IDs fit for encryption: an ID whose key may only sign is
+// never one of the user's encryption IDs.
+TEST_F(EngineTest, EncryptionIDsAreFitForEncryption) {
+    ASSERT_TRUE(AddFile("policy")); // key usage digitalSignature alone
+    NewEngine(true);
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    EXPECT_EQ(begin(engine.get(), nullptr, 11, 0, 0, 0), 0);
+    EXPECT_FALSE(engine->IsOperationAvailable(11));
+    ASSERT_TRUE(AddFile("user"));
+    NewEngine(true);
+    begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    ASSERT_EQ(begin(engine.get(), nullptr, 11, 0, 0, 0), 1);
+    CHxCab out;
+    out.EnsureCab();
+    engine->GetEncryptionCertificates(out.Cab(), 0);
+    ASSERT_TRUE(out.HasKey("0"));
+    EXPECT_FALSE(out.HasKey("1"));
+    const HxUtil::CMemBlob der = out.GetBinary("0");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(der.Data()), der.Size()),
+              sigtest::ReadFile(ids.Path("user.der")));
+    engine->PerformOperation(11);
+}
+
+// The record's credential listing: every ID's certificate as openssl wrote it, logged in or
+// not, the cabinet emptied first; no cabinet is refused.
+TEST_F(EngineTest, CredentialListingOfTheRecordHasEveryIDsCertificate) {
+    auto list = TarvCallbackProc<TarvHandlerForEachCredentialProc>(rec.forEachCredential);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list(engine.get(), nullptr, 0), -1);
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_TRUE(AddFile("stranger"));
+    CHxCab out;
+    out.EnsureCab();
+    out.PutText("kept", CHxText("x", 0).Text());
+    ASSERT_EQ(list(engine.get(), out.Cab(), 0), 1);
+    EXPECT_FALSE(out.HasKey("kept"));
+    ASSERT_TRUE(out.HasKey("1"));
+    EXPECT_FALSE(out.HasKey("2"));
+    std::vector<std::string> listed, written = {sigtest::ReadFile(ids.Path("user.der")),
+                                                sigtest::ReadFile(ids.Path("stranger.der"))};
+    for (const char* key : {"0", "1"}) {
+        HxUtil::CMemBlob der = out.GetBinary(key);
+        listed.emplace_back(reinterpret_cast<const char*>(der.Data()), der.Size());
+    }
+    std::sort(listed.begin(), listed.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(listed, written);
 }
 
 // A signature format that is not the engine's is not validated: no failure, nothing written.
@@ -186,9 +268,9 @@ TEST_F(EngineTest, DefaultAndLastUsedIDsOutliveTheEngine) {
     EXPECT_TRUE(engine->IsStoredLastUsedCredential(ids[0], QvkHandler::kUseSign))
         << "each use keeps its own stored ID";
     // The certifying list puts the last used first, and the default before it.
-    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true).at(0), ids[1]));
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true, true).at(0), ids[1]));
     engine->SetDefaultCredential(ids[0], QvkHandler::kUseCertify);
-    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true).at(0), ids[0]));
+    EXPECT_TRUE(HxPKI::IsSameCredential(engine->FillSigningCandidates(true, true).at(0), ids[0]));
     engine->ClearDefaultCredential(QvkHandler::kUseCertify);
     engine->SetDefaultCredential(ids[0], QvkHandler::kUseSign);
     engine->SetLastUsedCredential(ids[0], 3); // no such use: nothing kept
@@ -467,6 +549,56 @@ TEST_F(EngineTest, ContactExportOfTheLastUsedIDs) {
 } // namespace
 
 namespace {
+
+// With a user and no digital ID, the contact export offers to add one first: cancelling the
+// note or the wizard ends it with 0 and the cabinet untouched; a single ID added is exported
+// without the chooser.
+const std::string* gAddedID = nullptr;
+bool AddOneID(CQvkHandlerEngineImpl& engine, const ICredConstraints&) {
+    if (!gAddedID || !QvkHandler::AddDigitalIDFile(*gAddedID, osutil::SecretBytes("user-pass")))
+        return false;
+    // As the wizard's run leaves it: the file provider of the context knows the new file.
+    HxPKI::Context& context = engine.Context();
+    for (auto it = context.CredProvidersBegin(), end = context.CredProvidersEnd(); !(it == end);
+         ++it)
+        if (std::strcmp(it->GetID(), "Orvane_FileCredentialProvider") == 0) {
+            it->CloseSession(context);
+            it->OpenSession(context);
+        }
+    return true;
+}
+
+TEST_F(EngineTest, ContactExportWithoutAnIDAddsOneFirst) {
+    namespace ui = tarv::host::ui;
+    QvkHandler::SetAddDigitalIDWizard(&AddOneID);
+    int chooserRuns = 0;
+    QvkHandler::SetContactExportChooser(
+        [&](const std::vector<HxCrypt::CCert>&, std::vector<HxCrypt::CCert>&) {
+            ++chooserRuns;
+            return false;
+        });
+    auto contact = TarvCallbackProc<TarvHandlerContactExportProc>(rec.getContactExportData);
+    const std::string path = ids.Path("user.p12");
+    struct Case {
+        const char* button;
+        const std::string* added;
+        int32_t answer;
+    } cases[] = {{"Cancel", &path, 0}, {"OK", nullptr, 0}, {"OK", &path, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        gAddedID = c.added;
+        ui::SetScript(ui::Script().Alert("Add a digital ID to export.").Button(c.button));
+        CHxCab out;
+        out.EnsureCab();
+        EXPECT_EQ(contact(engine.get(), 1, out.Cab(), 1), c.answer) << Exception();
+        EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
+        EXPECT_EQ(out.HasKey("Contacts"), c.answer == 1);
+    }
+    EXPECT_EQ(chooserRuns, 0);
+    gAddedID = nullptr;
+    QvkHandler::SetAddDigitalIDWizard(nullptr);
+    QvkHandler::SetContactExportChooser(nullptr);
+}
 
 TEST_F(EngineTest, TextPropertiesOfTheSigningID) {
     auto text = TarvCallbackProc<TarvHandlerTextPropertyProc>(rec.getTextProperty);

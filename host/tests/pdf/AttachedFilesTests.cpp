@@ -1,4 +1,4 @@
-// "CoreTool" 433 and 239 over a document's embedded files, checked with qpdf: files qpdf
+// "CoreTool" 433 and 238 over a document's embedded files, checked with qpdf: files qpdf
 // attached are read (entries whose name is not a plain file name, or whose stream does not
 // decode, are left out), files written into the folder are saved into the document and given
 // back byte-equal by qpdf, and a folder only read changes nothing.

@@ -84,10 +84,13 @@ TEST_F(SigEntries, CryptAndTrustHandlersRegisterOncePerName) {
     EXPECT_EQ(trust("ORVQ_DocAuthorBasedTrustHandler", &t), 0u);
     EXPECT_EQ(sig::TrustHandlers().size(), 1u);
     auto untrust = Entry<TarvTrustHandlers::UnregisterProc>("CoreTool", TarvTrustHandlers::kUnregister);
-    EXPECT_EQ(untrust("Other"), 0u);
-    EXPECT_EQ(untrust("ORVQ_DocAuthorBasedTrustHandler"), 1u);
+    TarvTrustHandlerRec other{};
+    EXPECT_EQ(untrust(&t, "Other", 0), 0u);
+    EXPECT_EQ(untrust(&other, "ORVQ_DocAuthorBasedTrustHandler", 0), 0u) << "another block";
+    EXPECT_EQ(untrust(&t, "ORVQ_DocAuthorBasedTrustHandler", 0), 1u);
     EXPECT_TRUE(sig::TrustHandlers().empty());
-    EXPECT_EQ(RaisedBy([&] { untrust(nullptr); }), kTarvCryptErrParameter);
+    EXPECT_EQ(RaisedBy([&] { untrust(&t, nullptr, 0); }), kTarvCryptErrParameter);
+    EXPECT_EQ(RaisedBy([&] { untrust(nullptr, "Other", 0); }), kTarvCryptErrParameter);
 }
 
 } // namespace

@@ -200,9 +200,13 @@ extern "C" int32_t QvkHandler_OpenCMSEnvelope(void* engine, TarvEnvelopeOpenRequ
     return Forward(e, -1, __LINE__,
                    [&] { return e->OpenCMSEnvelope(request, uiAllowed) ? 1 : 0; });
 }
-extern "C" int32_t QvkHandler_ForEachCredential(void* engine, void* document) {
-    if (!EngineOf(engine) || !document) return -1;
-    return 1;
+extern "C" int32_t QvkHandler_ForEachCredential(void* engine, TarvCab out, uint16_t uiAllowed) {
+    CQvkHandlerEngine* e = EngineOf(engine);
+    if (!e || !out) return -1;
+    return Forward(e, -1, __LINE__, [&] {
+        e->ForEachCredential(out, uiAllowed ? 1 : 0);
+        return 1;
+    });
 }
 extern "C" int32_t QvkHandler_ShowSignatureProperties(void*, PropertiesRequest* request) {
     if (!request) return 0;
@@ -340,6 +344,10 @@ void CQvkHandlerBasicEngine::Refuse() {
                         "QvkHandler", __LINE__);
 }
 
+CDirSvcsProvider* CQvkHandlerBasicEngine::GetDirectoryServices() {
+    return QvkHandlerDirSvcs();
+}
+
 TarvAtom CQvkHandlerBasicEngine::GetHandlerNameAtom() {
     return QvkHandlerNameAtom();
 }
@@ -426,7 +434,7 @@ bool RegisterQvkHandler() {
         gRecord.engine = engine;
         gRecord.size = sizeof(TarvSecurityHandlerRec);
         HostCall("QvkHandler", __LINE__, [] { FillQvkHandlerCallbacks(gRecord); });
-        if (CDirSvcsProvider* dir = QvkHandlerDirSvcs()) dir->FillHandlerRecord(gRecord);
+        if (CDirSvcsProvider* dir = engine->GetDirectoryServices()) dir->FillHandlerRecord(gRecord);
         flags.defaultRecordBuilt = 1;
     }
     auto reg = HostEntry<TarvRizOre::RegisterSecurityHandlerProc>(
@@ -445,8 +453,10 @@ void QvkHandler_Unregister() {
     if (gRizOreHFT.hft)
         HostEntry<TarvRizOre::UnregisterSecurityHandlerProc>(
             gRizOreHFT, TarvRizOre::kUnregisterSecurityHandler)(&gRecord);
-    delete static_cast<CQvkHandlerEngine*>(gRecord.engine);
-    if (CDirSvcsProvider* dir = QvkHandlerDirSvcs()) dir->Unregister(gRecord);
+    auto* engine = static_cast<CQvkHandlerEngine*>(gRecord.engine);
+    if (CDirSvcsProvider* dir = engine ? engine->GetDirectoryServices() : QvkHandlerDirSvcs())
+        dir->Unregister(gRecord);
+    delete engine;
     DestroyCallbacks(gRecord);
     gRecord = TarvSecurityHandlerRec{};
     flags.defaultRecordBuilt = 0;

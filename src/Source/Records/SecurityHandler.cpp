@@ -197,7 +197,8 @@ extern "C" void UnregisterSecurityHandler(TarvSecurityHandlerRec* r) {
     } catch (...) {
     }
     Unlink(r);
-    WithHostFrame([] { UnregisterDocAuthorTrustHandler(); }, [](uint32_t) {});
+    // The author trust asks the handlers there are: it goes with the last of them.
+    if (!S().head) WithHostFrame([] { DocAuthorTrust_Unregister(); }, [](uint32_t) {});
 }
 
 extern "C" void AnswerLookingForHandlers(void*, void* client) {

@@ -101,9 +101,14 @@ TarvCryptHandlerRec* BuildRizOreCryptHandler() {
     return main;
 }
 
+namespace {
+constexpr const char* kDocAuthorTrustName = "ORVQ_DocAuthorBasedTrustHandler";
+TarvTrustHandlerRec gTrustRecord{};
+} // namespace
+
 bool RegisterDocAuthorTrustHandler() {
     if (HandlerFlags().trustHandlerRegistered) return true;
-    static TarvTrustHandlerRec record{};
+    TarvTrustHandlerRec& record = gTrustRecord;
     record.size = sizeof record;
     for (int k = 0; k < 11; ++k) {
         TarvProc p =
@@ -111,13 +116,18 @@ bool RegisterDocAuthorTrustHandler() {
         record.callbacks[k] = p ? HostCallback(p) : nullptr;
     }
     HostEntry<TarvTrustHandlers::RegisterProc>(gCoreToolHFT, TarvTrustHandlers::kRegister)(
-        "ORVQ_DocAuthorBasedTrustHandler", &record);
+        kDocAuthorTrustName, &record);
     HandlerFlags().trustHandlerRegistered = 1;
     return true;
 }
 
-// The registered flag stays: the record is registered once per process.
-void UnregisterDocAuthorTrustHandler() {
+void DocAuthorTrust_Unregister() {
+    if (!HandlerFlags().trustHandlerRegistered) return;
+    HandlerFlags().trustHandlerRegistered = 0;
     HostEntry<TarvTrustHandlers::UnregisterProc>(gCoreToolHFT, TarvTrustHandlers::kUnregister)(
-        "ORVQ_DocAuthorBasedTrustHandler");
+        &gTrustRecord, kDocAuthorTrustName, 0);
+    for (TarvCallback& cb : gTrustRecord.callbacks) {
+        if (cb) HostDestroyCallback(cb);
+        cb = nullptr;
+    }
 }

@@ -109,12 +109,20 @@ TEST_F(HandlerRecords, OnlySigningHandlersGetARecordAndOnlyTheFirstHasTheSeedSlo
     EXPECT_TRUE(sig::TrustHandlers().empty()) << "the document-author trust handler goes too";
     EXPECT_EQ(c.next, &a);
     EXPECT_EQ(sig::Handlers(), (std::vector<TarvTelvorHandlerRec*>{c.telvor}));
+    EXPECT_EQ(sig::TrustHandlers().size(), 1u) << "the author trust stays while handlers do";
     // After the host's notification 1 the signature plug-in is no longer called.
     SetTelvorWithdrawalSuppressed(true);
     UnregisterSecurityHandler(&c);
     EXPECT_EQ(sig::Handlers().size(), 1u);
     UnregisterSecurityHandler(&a);
     EXPECT_EQ(RegisteredSecurityHandlers(), nullptr);
+    EXPECT_TRUE(sig::TrustHandlers().empty()) << "withdrawn with the last handler";
+    // The next handler brings it back.
+    ASSERT_TRUE(Register(a));
+    ASSERT_EQ(sig::TrustHandlers().size(), 1u);
+    EXPECT_EQ(sig::TrustHandlers()[0].name, "ORVQ_DocAuthorBasedTrustHandler");
+    UnregisterSecurityHandler(&a);
+    EXPECT_TRUE(sig::TrustHandlers().empty());
 }
 
 TEST_F(HandlerRecords, IncompleteRecordsAndRecordsRegisteredTwiceAreRefused) {

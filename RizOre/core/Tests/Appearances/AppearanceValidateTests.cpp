@@ -7,11 +7,18 @@
 #include "AppearanceSupport.h"
 
 #include "RizOre/APStatusForms.h"
+#include "RizOre/CRizOreGlobal.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/DSSigFieldStates.h"
+#include "RizOre/ExportedTables.h"
 
+#include "HostAccess.h"
 #include "HostTestViewer.h"
 #include "SecurityHandler.h"
+
+#include <TarvRizOreHFT.h>
+
+extern "C" TarvBool32 PluginExportTables();
 
 namespace {
 
@@ -36,6 +43,7 @@ protected:
             DSRemoveDoc(DSSigRegistry().docs.front()->doc);
         UnregisterSecurityHandler(&handler->rec);
         ResetSecurityHandlerState();
+        CRizOreGlobal::Destroy();
         APTest::TearDown();
     }
     // form.pdf with a saved appearance drawn into Sig1, then signed.
@@ -142,6 +150,49 @@ TEST_F(APValidate, StatusLayerFollowsValidModifiedAndUnknown) {
     Shown unknown = ValidateAndRender(unreadable, "unknown");
     EXPECT_EQ(unknown.green + unknown.red, 0) << unknown.ds;
     EXPECT_NE(unknown.text.find("Alice"), std::string::npos) << unknown.text;
+}
+
+// A validated field's controller is the registry's: the widget-state keys of the status
+// layers are in its widget state, and the layer's exported refresh entry validates it again
+// and redraws without a change of the document.  Once the document closes, nothing is left.
+TEST_F(APValidate, ExportedRefreshValidatesTheRegistrysSignatureAgain) {
+    InstallAppearanceRefresh();
+    InstallSigLayerTables();
+    ASSERT_EQ(PluginExportTables(), 1u);
+    ASSERT_TRUE(CRizOreGlobal::Create());
+    TarvHFT rizore = HostGetTable(HostAtom("RizOreHFT"), 0x10000);
+    ASSERT_TRUE(rizore);
+    auto refresh =
+        TarvEntry<TarvRizOreEx::RequestProc>(rizore, TarvRizOreEx::kRefreshSigAppearance);
+
+    std::string path = SignedWithAppearance();
+    CPDDoc doc = Open(path);
+    uint32_t flags = doc.GetFlags();
+    hs::ValidateFieldWith(*handler->rec.telvor, doc.Doc(), "Sig1", false);
+    TarvQelObj widget{};
+    TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
+    SigFieldState* state =
+        states.Get(doc.Doc(), CQelObj(field), CQelObj(widget), nullptr, nullptr, false);
+    ASSERT_NE(state, nullptr);
+    const int32_t ds = state->sigInfo.Ds();
+    for (const char* key : {"ORVQ:sigIconState", "ORVQ:sigDisplayOnPageIcon"})
+        EXPECT_TRUE(state->results.HasKey(key)) << key;
+    EXPECT_EQ(state->results.GetInt("ORVQ:sigDisplayOnPageIcon", -1), 2);
+    ASSERT_NE(RefreshSigAppearanceForStatus(doc.Doc(), CQelObj(field), CQelObj(widget), nullptr,
+                                            nullptr, false),
+              nullptr);
+
+    state->sigInfo.cab.MakeEmpty(true);
+    state->validated = false;
+    uintptr_t request[7] = {0, 0, reinterpret_cast<uintptr_t>(doc.Doc()), field.a, field.b,
+                            widget.a, widget.b};
+    EXPECT_EQ(refresh(request), 1u);
+    EXPECT_TRUE(state->validated);
+    EXPECT_EQ(state->sigInfo.Ds(), ds);
+    EXPECT_EQ(doc.GetFlags(), flags);
+
+    Close(doc);
+    EXPECT_TRUE(DSSigRegistry().docs.empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "RizOre/APSign.h"
 #include "RizOre/APStatusForms.h"
+#include "RizOre/CSigField.h"
 #include "RizOre/CSignCallbacks.h"
 #include "RizOre/DSSig.h"
 
@@ -10,6 +11,32 @@
 #include <cmath>
 
 namespace {
+
+// A field wrapper over a field state: it works on the state's own signature information and
+// widget-state cabinets (taken over, not copied: a copy drops the verification session a
+// handler left in the results) and gives them back when it goes.
+class StateField {
+public:
+    explicit StateField(SigFieldState& s) : s_(s) {
+        field.document = s.document;
+        field.Attach(s.field, s.widget);
+        TakeOverCab(s.sigInfo.cab, field.sigInfo.cab);
+        TakeOverCab(s.results, field.results);
+    }
+    ~StateField() {
+        try {
+            TakeOverCab(field.sigInfo.cab, s_.sigInfo.cab);
+            TakeOverCab(field.results, s_.results);
+        } catch (...) {
+        }
+    }
+    StateField(const StateField&) = delete;
+    StateField& operator=(const StateField&) = delete;
+    CSigField field;
+
+private:
+    SigFieldState& s_;
+};
 
 // The controller's view of a field state and its widget wrapper.
 class StateWrappers : public IDSSigWidget {
@@ -42,17 +69,53 @@ public:
         if (!s_.statusShown) return;
         annot_.ShowStatus(handler, s_.engine, s_.sigInfo);
     }
-    void SetSigned() override {}
-    void ResetSigInfo() override {}
-    void RebuildStatusTexts() override {}
-    void WriteWidgetState(const TarvSecurityHandlerRec*) override {}
-    void SetUserAsked(bool) override {}
-    void Validate(const TarvSecurityHandlerRec*, void*) override {}
-    void RecheckModified() override {}
-    void ForgetCachedState() override {}
-    void ReleaseReferences() override {}
-    void SetErrorText(const CHxText&) override {}
-    void ClearErrorText() override {}
+    // The signed state keeps the signer's name the new signature gave.
+    void SetSigned() override {
+        CHxText name = s_.sigInfo.SignerName();
+        SigInfo_SetJustSigned(s_.sigInfo);
+        if (name.Text() && !name.IsEmpty()) s_.sigInfo.SetSignerName(name.Text());
+        s_.validated = true;
+        s_.statusShown = true;
+    }
+    void ResetSigInfo() override {
+        s_.sigInfo.cab.MakeEmpty(true);
+        s_.validated = false;
+    }
+    void RebuildStatusTexts() override { SigInfo_BuildStatusText(s_.sigInfo); }
+    // The validity texts and the two icon entries the status layers follow.
+    void WriteWidgetState(const TarvSecurityHandlerRec* handler) override {
+        StateField f(s_);
+        f.field.BuildStatusTexts(handler ? handler : s_.handler);
+    }
+    void SetUserAsked(bool userAsked) override { userAsked_ = userAsked; }
+    // The state's own validation (not a drawn state's, which would come back here).
+    void Validate(const TarvSecurityHandlerRec* handler, void* handlerData) override {
+        s_.handler = handler;
+        s_.engine = handlerData;
+        int32_t followUp = 0;
+        s_.SigFieldState::Validate(userAsked_, followUp);
+    }
+    void RecheckModified() override {
+        if (!s_.validated) return;
+        StateField f(s_);
+        f.field.UpdateModificationState();
+    }
+    // The state keeps no signing times of its own (each validation reads them from the
+    // signature); the widget's cached layer objects go.
+    void ForgetCachedState() override { annot_.ClearLayers(); }
+    void ReleaseReferences() override {
+        StateField f(s_);
+        f.field.FinishReferences();
+    }
+    void SetErrorText(const CHxText& text) override {
+        s_.errorText = text;
+        s_.results.EnsureCab();
+        if (text.Text()) s_.results.PutText("ErrorText", text.Text());
+    }
+    void ClearErrorText() override {
+        s_.errorText.MakeEmpty();
+        if (s_.results.Cab() && s_.results.HasKey("ErrorText")) s_.results.RemoveKey("ErrorText");
+    }
     DSSigCabinets Cabinets() override {
         if (!annot_.document) annot_.Attach(s_.document, s_.widget);
         s_.apOptions.EnsureCab();
@@ -75,11 +138,22 @@ private:
     static int32_t ToFixed(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
     SigFieldState& s_;
     CSigAnnot& annot_;
+    bool userAsked_ = false;
 };
 
 } // namespace
 
 CDSSig& DrawnSigFieldState::Controller() {
+    // With a handler the controller is the appearance registry's, which the layer's exported
+    // entries, the end of signing and the document's close reach too.
+    if (handler) {
+        CDSSig* sig = nullptr;
+        try {
+            sig = RefreshSigAppearanceForStatus(document, field, widget, handler, engine, true);
+        } catch (...) {
+        }
+        if (sig) return *sig;
+    }
     if (!controller_)
         controller_ = std::make_unique<CDSSig>(document, field, widget, handler, engine,
                                                std::make_unique<StateWrappers>(*this, annot));
@@ -106,6 +180,9 @@ void DrawnSigFieldState::Validate(bool interactive, int32_t& followUp) {
         sig.FinishValidation(flags);
         throw;
     }
+    // The widget state the layer's callbacks and the status layers read.
+    sig.Widget().RebuildStatusTexts();
+    sig.Widget().WriteWidgetState(handler);
     if (handler) sig.UpdateAppearance();
     sig.FinishValidation(flags);
     // A validation the user asked for ends with its result, and the user's choice follows.
@@ -135,7 +212,13 @@ SigFieldState* DrawnSigFieldStates::Get(TarvPDDoc document, const CQelObj& field
 }
 
 void DrawnSigFieldStates::RefreshAfterSign(TarvPDDoc document, const CQelObj& field,
-                                           const CQelObj& widget, int32_t) {
+                                           const CQelObj& widget, int32_t mode) {
+    // The widget's controller lets go of the signature's references and goes; the next
+    // callback makes it afresh.
+    try {
+        RefreshSigAppearanceAfterSign(document, field, widget, static_cast<uint16_t>(mode));
+    } catch (...) {
+    }
     if (SigFieldState* s = Get(document, field, widget, nullptr, nullptr, false))
         static_cast<DrawnSigFieldState*>(s)->RefreshStatus();
 }
@@ -145,6 +228,9 @@ void DrawnSigFieldStates::AfterSigning(TarvPDDoc document) {
 }
 
 void DrawnSigFieldStates::Forget(TarvPDDoc document) {
+    // The registry's controllers work on these states: they go first.
+    for (auto& d : DSSigRegistry().docs)
+        if (!document || d->doc == document) d->sigs.clear();
     std::erase_if(states_, [&](const std::unique_ptr<DrawnSigFieldState>& s) {
         return !document || s->document == document;
     });

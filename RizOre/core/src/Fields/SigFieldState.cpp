@@ -18,6 +18,14 @@ ISigFieldStates* SetSigFieldStates(ISigFieldStates* table) {
     return old;
 }
 
+void TakeOverCab(CHxCab& from, CHxCab& to) {
+    from.EnsureCab();
+    CHxCab holder;
+    holder.PutCab("taken", from.Cab());
+    from.Detach();
+    holder.DetachCab("taken", to);
+}
+
 ThinSigFieldStates& DefaultSigFieldStates() {
     static ThinSigFieldStates table;
     return table;
@@ -47,14 +55,10 @@ void SigFieldState::Validate(bool interactive, int32_t& followUp) {
     sigInfo.cab = f.sigInfo.cab;
     // The results are taken over, not copied: a copy drops the verification session the handler
     // left in them, which the signature's properties dialog reads.
-    if (f.results.Cab()) {
-        CHxCab holder;
-        holder.PutCab("results", f.results.Cab());
-        f.results.Detach();
-        holder.DetachCab("results", results);
-    } else {
+    if (f.results.Cab())
+        TakeOverCab(f.results, results);
+    else
         results = f.results;
-    }
     certificates = f.certificates;
     signInfoCab.EnsureCab();
     f.BuildSigInfo(signInfoCab, handler);

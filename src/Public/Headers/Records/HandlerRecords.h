@@ -33,6 +33,9 @@ public:
     int32_t GetContactExportData(int32_t, TarvCab, int32_t) override { Refuse(); }
     int32_t GetReservedData() override { return 0; }
     int32_t OpenCMSEnvelope(TarvEnvelopeOpenRequest*, uint16_t) override { Refuse(); }
+    void GetEncryptionCertificates(TarvCab, int32_t) override { Refuse(); }
+    CDirSvcsProvider* GetDirectoryServices() override;
+    void ForEachCredential(TarvCab, int32_t) override { Refuse(); }
 
 private:
     [[noreturn]] static void Refuse();

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class CDirSvcsProvider;
+
 class CQvkHandlerEngine {
 public:
     // The engine's PKI context (an HxPKI::Context), made on first use.
@@ -40,6 +42,13 @@ public:
     virtual int32_t GetContactExportData(int32_t kind, TarvCab out, int32_t uiAllowed) = 0;
     virtual int32_t GetReservedData() = 0;
     virtual int32_t OpenCMSEnvelope(TarvEnvelopeOpenRequest* request, uint16_t uiAllowed) = 0;
+    // The certificates of the user's encryption IDs, DER under 0, 1, ... of out.
+    virtual void GetEncryptionCertificates(TarvCab out, int32_t uiAllowed) = 0;
+    // The directory services whose callbacks the handler record carries; null for none.
+    virtual CDirSvcsProvider* GetDirectoryServices() = 0;
+    // The certificates of every digital ID of the user, DER under 0, 1, ... of out (emptied
+    // first).
+    virtual void ForEachCredential(TarvCab out, int32_t uiAllowed) = 0;
 };
 
 // The registered default handler's engine, or null while the handler is not registered.

@@ -58,8 +58,8 @@ TarvCryptHandlerRec* BuildRizOreCryptHandler();
 void SetDocAuthorTrustProcs(const TarvProc* procs);
 // Registers the document-author trust handler once per process; true.
 bool RegisterDocAuthorTrustHandler();
-// Withdraws it from the host ("CoreTool" entry 239).
-void UnregisterDocAuthorTrustHandler();
+// Withdraws that handler from the host (registered again with the next security handler).
+void DocAuthorTrust_Unregister();
 
 // The entries of the plug-in's "RizOreHFT" (27; element 0 is entry 1), and their installation
 // in the table's export before the table is first built.

@@ -41,6 +41,15 @@ int32_t DigestStatus(int32_t digestState, int32_t overallState);
 // ownID: the signer is one of the user's digital IDs.  revCheckLevel: "Verify:ReqRevCheck".
 int32_t IdentityStatus(HxPKI::IDocVerSession& session, bool ownID, uint32_t revCheckLevel);
 
+// A digital ID the current signing operation may sign with, and its authentication handle
+// (may be null).
+struct SigningIDData {
+    std::shared_ptr<HxPKI::IAuthenticatable> auth;
+    HxPKI::Credential id;
+};
+
+class LoginatorAttachment;
+
 } // namespace QvkHandler
 
 class ICredConstraints;
@@ -80,11 +89,13 @@ public:
     // The certificates of the user's encryption IDs (operation 11 chooses them when none are
     // chosen yet), DER under 0, 1, ... of out, which is emptied first; out is left alone when
     // there are none.
-    void GetEncryptionCertificates(TarvCab out, int32_t uiAllowed);
+    void GetEncryptionCertificates(TarvCab out, int32_t uiAllowed) override;
     // The handler global's directory services; null while the handler is not up.
-    CDirSvcsProvider* GetDirectoryServices();
+    CDirSvcsProvider* GetDirectoryServices() override;
     // A new collection of all the engine's digital IDs, refreshed; the caller's.
     std::unique_ptr<QvkHandler::DirectDigitalIDs> NewCredentialIterator();
+    // The certificates of every digital ID of the collection above, in its order.
+    void ForEachCredential(TarvCab out, int32_t uiAllowed) override;
 
     // The PKI context over the registered providers, made on first use.
     HxPKI::Context& Context();
@@ -152,9 +163,15 @@ public:
                                    const HxPKI::Credential& chosen,
                                    const osutil::SecretBytes& password);
 
-    // The signing dialog's list: the IDs that may sign, the preferred one first (the stored
-    // default for the use, else the last used in memory or in the preferences).
-    std::vector<HxPKI::Credential> FillSigningCandidates(bool certify);
+    // The signing dialog's list: the signing operation's candidates (made anew from the IDs
+    // that pass its filter with refresh, or when no operation made them), the preferred one
+    // first (the stored default for the use, else the last used in memory or in the
+    // preferences).
+    std::vector<HxPKI::Credential> FillSigningCandidates(bool certify, bool refresh);
+    // The candidates of the current signing operation; null outside one.
+    const std::vector<QvkHandler::SigningIDData>* Candidates() const { return candidates_.get(); }
+    // Whether an operation's login interface is registered.
+    bool HasLoginator() const { return loginator_ != nullptr; }
     // The IDs that pass the signing operation's filter, its optional seed values dropped one
     // at a time until at least one passes (all IDs without a filter).
     std::vector<HxPKI::Credential> QualifyingIDs(std::vector<HxPKI::Credential> ids) const;
@@ -175,6 +192,8 @@ private:
     int32_t LogIn(const CHxCab& parameters, bool interactive);
     void PrepareSigning(SigningRequest* request);
     void DropCurrentID();
+    void MakeCandidates(const std::vector<HxPKI::Credential>& ids);
+    void AttachLoginator(TarvPDDoc document);
     std::unique_ptr<HxPKI::Credential>& LastUsed(int32_t use);
 
     int32_t userInterface_;
@@ -182,10 +201,12 @@ private:
     CHxText lastError_;
     TarvCab operationParams_ = nullptr;
     // The signing operation's filter of digital IDs (the field's seed values); null accepts all.
+    std::unique_ptr<std::vector<QvkHandler::SigningIDData>> candidates_;
     std::unique_ptr<ICredConstraints> constraints_;
     std::unique_ptr<HxPKI::Context> context_;
     std::unique_ptr<HxPKI::Credential> currentID_;
     std::vector<HxPKI::Credential> encryptionIDs_;
+    std::unique_ptr<QvkHandler::LoginatorAttachment> loginator_;
     std::unique_ptr<HxPKI::Credential> lastUsedSign_, lastUsedCrypt_;
     std::unique_ptr<HxPKI::PrefContextComposition> signPrefs_;
     std::unique_ptr<HxUtil::IDataSource> placeholder_;

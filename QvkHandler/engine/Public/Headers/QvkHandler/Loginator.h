@@ -33,4 +33,18 @@ private:
     TarvUiWindow parent_;
 };
 
+// While it lives, the login interface of an open operation: logins the PKI services need are
+// parented by the operation's document.  When it goes, the context's window-less one is back,
+// so logins outside an operation (settings, scripts) still have their prompt.
+class LoginatorAttachment {
+public:
+    LoginatorAttachment(HxUtil::MultiSession& context, TarvPDDoc document);
+    ~LoginatorAttachment();
+    LoginatorAttachment(const LoginatorAttachment&) = delete;
+    LoginatorAttachment& operator=(const LoginatorAttachment&) = delete;
+
+private:
+    HxUtil::MultiSession& context_;
+};
+
 } // namespace QvkHandler

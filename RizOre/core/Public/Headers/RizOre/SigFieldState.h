@@ -19,6 +19,10 @@
 
 class CSigField;
 
+// Moves from's cabinet into to (to's own is destroyed), leaving from empty: the cabinet itself
+// goes over, with what a copy would drop (a handler's verification session).
+void TakeOverCab(CHxCab& from, CHxCab& to);
+
 class SigFieldState {
 public:
     virtual ~SigFieldState() = default;
