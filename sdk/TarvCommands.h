@@ -20,6 +20,7 @@
 #include "TarvBase.h"
 #include "TarvCabHFT.h"
 #include "TarvPDModelHFT.h"
+#include "TarvTextHFT.h"
 
 extern "C" {
 typedef struct TarvCommandRec* TarvCommand;
@@ -80,6 +81,8 @@ enum Entry : unsigned {
     kRegisterGlobal = 575,  // (command): kept as the global command of its type (one a type;
                             // a later one replaces it, the earlier is destroyed)
     kFindGlobal = 576,      // (type atom) -> the global command of the type, or null
+    kGetName = 577,         // (command, text): the command's name, as the viewer shows it,
+                            // into the text
 };
 using RegisterTypeProc = TarvBool32 (*)(TarvAtom type, TarvCommandHandlerRec* handler);
 using NewProc = TarvCommand (*)(TarvAtom type);
@@ -94,6 +97,7 @@ using DocStateChangedProc = void (*)(void* viewerDoc, int32_t flags);
 using ParentDocumentProc = TarvPDDoc (*)(void* viewerDoc);
 using RegisterGlobalProc = void (*)(TarvCommand command);
 using FindGlobalProc = TarvCommand (*)(TarvAtom type);
+using GetNameProc = void (*)(TarvCommand command, TarvText name);
 } // namespace TarvCommands
 
 // Handler record procedures.

@@ -117,6 +117,11 @@ struct TarvTrustRequest {
 // "CoreTool" 321: whether the document's security may be changed by its user (non-zero), as
 // the crypt handler asks for documents whose security has only named crypt filters.
 namespace TarvDocTool {
-enum Entry : unsigned { kSecurityChangeable = 321 };
+enum Entry : unsigned {
+    kSecurityChangeable = 321,
+    kDescribeSecurity = 322, // (doc, style, text): the viewer's description of the document's
+                             // security into the text; style 3 is one short line
+};
 using SecurityChangeableProc = int32_t (*)(TarvPDDoc doc);
+using DescribeSecurityProc = void (*)(TarvPDDoc doc, int32_t style, TarvText text);
 } // namespace TarvDocTool

@@ -166,11 +166,16 @@ enum Entry : unsigned {
     // the dictionary's document was read from; -1 when no handler of that name is registered,
     // -2 when the document has no file of its own or the file changed since it was read.
     kValidate = 62,
+    // (signature dictionary, results cabinet, interactive, handler name atom) -> as kValidate,
+    // with the validate callback of the handler of that name whatever /Filter names.
+    kValidateWith = 63,
 };
 using SaveForSigningProc = TarvFile (*)(TarvQelDoc doc, TarvPath path, const char* header,
                                         PlaceholderRecord* record);
 using FinishSigningProc = TarvBool32 (*)(TarvFile file, TarvBool32 commit);
 using ValidateProc = int32_t (*)(TarvQelObj sigDict, TarvCab results, int32_t interactive);
+using ValidateWithProc = int32_t (*)(TarvQelObj sigDict, TarvCab results, int32_t interactive,
+                                     TarvAtom handler);
 } // namespace TarvTelvorFDF
 
 // The signature plug-in's appearance builders (records in TarvSigAppearance.h).

@@ -369,17 +369,27 @@ namespace ui = tarv::host::ui;
 // With the online service configured as the policy server, its item gets no procedures and the
 // web console opens the subscription link.
 TEST_F(PolicyMenus, TheOnlineServiceAsServerTakesTheItemsProcedures) {
-    auto secureUsing = [] {
-        for (const auto& i : view::ShowUiMenu(kMenu))
-            if (i.name == "qvkline:SecureUITaskSecureUsingOrvane") return i.enabled;
+    auto enabled = [](const char* menu, const char* name) {
+        for (const auto& i : view::ShowUiMenu(menu))
+            if (i.name == name) return i.enabled;
+        ADD_FAILURE() << name << " is not in " << menu;
         return false;
     };
+    auto secureUsing = [&] { return enabled(kMenu, "qvkline:SecureUITaskSecureUsingOrvane"); };
+    auto webConsole = [&] {
+        return enabled("qvkline:SecPolicyKvtMenu", "qvkline:SecureUITaskLaunchWebConsole");
+    };
     EXPECT_TRUE(secureUsing()); // offered while no server is configured
+    EXPECT_FALSE(webConsole()); // no server: nothing to open
     CPrefsCab("Security").PutText("Rmx:ServerURL", secpolicy::MakeOnlineServiceURL().Text());
     // Procedures once given stay; a new set on a fresh viewer gets none.
     EXPECT_EQ(SecPolicy_Unload(), 1);
     ASSERT_EQ(SecPolicy_Init(), 1);
     EXPECT_FALSE(secureUsing());
+    EXPECT_TRUE(webConsole());
+    CPrefsCab("Security").PutText("Rmx:ServerURL", T("https://policies.example.invalid:443").Text());
+    EXPECT_FALSE(webConsole()); // another server's console needs the rights-management client
+    CPrefsCab("Security").PutText("Rmx:ServerURL", secpolicy::MakeOnlineServiceURL().Text());
     secpolicy::PendingServiceCalls().clear();
     secpolicy::SecPolicyCmd_OpenWebConsole();
     ASSERT_EQ(secpolicy::PendingServiceCalls().size(), 1u);

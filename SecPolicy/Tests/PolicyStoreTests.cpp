@@ -197,6 +197,27 @@ TEST_F(PolicyStore, TheServerHandlerAnswersItsReservedId) {
     CHxCab kvt;
     kvt.PutAtom("SP_Handler", Atom("Orvane.Kvt"));
     EXPECT_TRUE(Listed(kvt).empty());
+    // The server's answer: 0 without a server, 2 for plain http unless allowed, else 1 (no
+    // client to ask).
+    const SPHandlerProcs* server = Store().handlers[Atom("Orvane.Kvt")];
+    const struct {
+        const char* url;
+        bool allowHttp;
+        int32_t answer;
+    } cases[] = {{"", false, 0},
+                 {"https://policies.example.invalid", false, 1},
+                 {"http://policies.example.invalid", false, 2},
+                 {"HTTP://policies.example.invalid", false, 2},
+                 {"http://policies.example.invalid", true, 1}};
+    for (const auto& c : cases) {
+        CPrefsCab security("Security");
+        security.PutText("Rmx:ServerURL", CHxText(c.url, 4).Text());
+        security.PutBool("Rmx:AllowConnectViaHTTP", c.allowHttp);
+        TarvCab out = nullptr;
+        EXPECT_EQ(server->GetPolicies(nullptr, &out), c.answer) << c.url;
+        CHxCab::Attach(out);
+        EXPECT_EQ(server->GetPolicies(nullptr, nullptr), 1);
+    }
 }
 
 TEST_F(PolicyStore, HandlerFailuresCarryTheirKind) {

@@ -1,11 +1,13 @@
 // The sub-plug-in's start-up and unload as the host runs them: the handlers registered, the
-// "SecurityDMB" command type that does nothing and reports done, and its properties.
+// "SecurityDMB" command type that does nothing and reports done, and its properties (the name
+// and the security description as the viewer gives them, the icon).
 #include "PolicyTestSupport.h"
 
 #include "SecPolicy/SecPolicyStartup.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "SecPolicyText.h"
 
 #include <TarvCommands.h>
 #include <TarvFileHFT.h>
@@ -48,6 +50,11 @@ TEST_F(SubPlugin, StartUpRegistersTheHandlersAndTheMessageBarCommand) {
     EXPECT_FALSE(props.GetBool("CanBatch", true));
     EXPECT_EQ(props.GetInt("MDCE:Priority", 0), 0x60001);
     EXPECT_FALSE(props.GetBool("MDCE:Active", true)); // no document
+    EXPECT_EQ(secpolicy::Utf8Of(CHxText(props.GetTextRef("MDCE:Name"))), "SecurityDMB");
+    EXPECT_NE(HostEntry<TarvCabEntry::GetPointerProc>(gHxExtraHFT, TarvCabEntry::kGetPointer)(
+                  props.Cab(), "MDCE:Icon", "WyIcon"),
+              nullptr);
+    EXPECT_FALSE(props.HasKey("MDCE:Description")) << "only a command with a document";
 
     // Parameters go into the command's own "Params".
     CHxCab given;
@@ -76,7 +83,9 @@ TEST_F(SubPlugin, StartUpRegistersTheHandlersAndTheMessageBarCommand) {
                               "PDDoc", "PDDoc", doc, nullptr),
                           0));
     HX_HOST_CALL("test", (Ui<C::SetCabProc>(C::kSetInputs)(cmd, inputs.Cab()), 0));
-    EXPECT_FALSE(Props(cmd).GetBool("MDCE:Active", true));
+    CHxCab withDoc = Props(cmd);
+    EXPECT_FALSE(withDoc.GetBool("MDCE:Active", true));
+    EXPECT_EQ(secpolicy::Utf8Of(CHxText(withDoc.GetTextRef("MDCE:Description"))), "No Security");
     HX_HOST_CALL("test", (Ui<C::DestroyProc>(C::kDestroy)(cmd), 0));
     HX_HOST_CALL("test", (HostEntry<TarvPDModel::CloseProc>(gPDModelHFT, TarvPDModel::kClose)(doc), 0));
 }

@@ -2,6 +2,8 @@
 
 #include "ObjectCrypt.h"
 #include "sig/Sig.h"
+#include "text/Charsets.h"
+#include "text/HostTexts.h"
 
 #include <TarvCryptDocHFT.h>
 
@@ -165,9 +167,22 @@ int32_t SecurityChangeable(TarvPDDoc d) {
     return 1;
 }
 
+// "CoreTool" 322: the security method, as the document properties name it.
+void DescribeSecurity(TarvPDDoc d, int32_t style, TarvText text) {
+    const TarvAtom handler = HandlerAtom(PDRec(d).current.handler);
+    if (!text::IsText(text) || style != 3) RaiseCode(kTarvQelErrParameter);
+    std::string method = "No Security";
+    if (handler != kTarvNullAtom) {
+        const std::string name = AtomText(handler);
+        method = name == "Standard" ? "Password Security" : "Security by " + name;
+    }
+    text::SetUnits(text, text::FromUTF8(method));
+}
+
 void Install(Host& h) {
     using namespace TarvPDSecurity;
     h.Define<&SecurityChangeable>("CoreTool", TarvDocTool::kSecurityChangeable);
+    h.Define<&DescribeSecurity>("CoreTool", TarvDocTool::kDescribeSecurity);
     h.Define<&GetSecurityData>("PDModel", kGetSecurityData);
     h.Define<&GetNewSecurityData>("PDModel", kGetNewSecurityData);
     h.Define<&GetNewCryptHandler>("PDModel", kGetNewCryptHandler);

@@ -1,7 +1,7 @@
-// FDF signatures ("TelvorPrivHFT" 60 to 62): an object-layer document of its own saved whole for
+// FDF signatures ("TelvorPrivHFT" 60 to 63): an object-layer document of its own saved whole for
 // signing, with its placeholders rewritten in the saved file, and its catalogue's "Sig"
 // validated over the byte range of the file it was read from, through the handler the
-// dictionary names.
+// dictionary names or the one the caller chose.
 #include "Sig.h"
 #include "SigningSave.h"
 
@@ -65,13 +65,18 @@ struct OpenedFile {
     }
 };
 
-int32_t Validate(TarvQelObj sigDict, TarvCab results, int32_t interactive) {
+// The signature of sigDict validated by the handler named handler, or by the one its /Filter
+// names for the null atom.
+int32_t ValidateBy(TarvQelObj sigDict, TarvCab results, int32_t interactive, TarvAtom handler) {
     if (!results) Host::Get().Raise(kTarvSigErrParameter);
     pdf::Value sig = pdf::Decode(sigDict);
     if (!sig.doc || sig.obj.kind != Kind::Dict) Host::Get().Raise(kTarvSigErrParameter);
-    const tarv::pdf::Object* filter = sig.obj.node->Find("Filter");
-    if (!filter || filter->kind != Kind::Name) return -1;
-    TarvTelvorHandlerRec* rec = HandlerNamed(Host::Get().Atom(filter->name));
+    if (handler == kTarvNullAtom) {
+        const tarv::pdf::Object* filter = sig.obj.node->Find("Filter");
+        if (!filter || filter->kind != Kind::Name) return -1;
+        handler = Host::Get().Atom(filter->name);
+    }
+    TarvTelvorHandlerRec* rec = HandlerNamed(handler);
     if (!rec || !rec->validate) return -1;
     // The signed bytes are those of the file as it was read: a file changed since then, or a
     // document that was never read from a file, has none to give.
@@ -90,12 +95,22 @@ int32_t Validate(TarvQelObj sigDict, TarvCab results, int32_t interactive) {
     return TarvCallbackProc<TarvTelvorValidateSigDictProc>(rec->validate)(&p, results);
 }
 
+int32_t Validate(TarvQelObj sigDict, TarvCab results, int32_t interactive) {
+    return ValidateBy(sigDict, results, interactive, kTarvNullAtom);
+}
+
+int32_t ValidateWith(TarvQelObj sigDict, TarvCab results, int32_t interactive, TarvAtom handler) {
+    if (handler == kTarvNullAtom) Host::Get().Raise(kTarvSigErrParameter);
+    return ValidateBy(sigDict, results, interactive, handler);
+}
+
 void Install(Host& h) {
     Saves().clear(); // a new host: the old host's saves went with their files
     using namespace TarvTelvorFDF;
     h.Define<&SaveForSigning>("TelvorPrivHFT", kSaveForSigning);
     h.Define<&FinishSigning>("TelvorPrivHFT", kFinishSigning);
     h.Define<&Validate>("TelvorPrivHFT", kValidate);
+    h.Define<&ValidateWith>("TelvorPrivHFT", kValidateWith);
 }
 
 const HostModule module("TelvorPrivHFT FDF signatures", &Install);

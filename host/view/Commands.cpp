@@ -1,8 +1,9 @@
-// The command facility: "TarvViewUserInterface" entries 560 to 574.
+// The command facility: "TarvViewUserInterface" entries 560 to 577.
 #include "Commands.h"
 
 #include "ViewerDocs.h"
 #include "core/Host.h"
+#include "text/Charsets.h"
 #include "text/HostTexts.h"
 
 #include <TarvUiViewer.h>
@@ -234,6 +235,14 @@ void RegisterGlobal(TarvCommand c) {
     S().globals[r.type] = c;
 }
 
+// The viewer shows a command under its type's name.
+void GetName(TarvCommand c, TarvText name) {
+    TarvCommandRec& r = Rec(c);
+    const char* type = Host::Get().AtomName(r.type);
+    if (!text::IsText(name) || !type) Fail();
+    text::SetUnits(name, text::FromUTF8(type));
+}
+
 TarvCommand FindGlobal(TarvAtom type) {
     auto it = S().globals.find(type);
     return it == S().globals.end() ? nullptr : it->second;
@@ -283,6 +292,7 @@ void Install(Host& h) {
     h.Define<&GetParams>(t, kGetParams);
     h.Define<&RegisterGlobal>(t, kRegisterGlobal);
     h.Define<&FindGlobal>(t, kFindGlobal);
+    h.Define<&GetName>(t, kGetName);
 }
 
 const HostModule module("TarvViewUserInterface commands", &Install);

@@ -374,7 +374,7 @@ void CreateSecureEnvelope(const std::string& policyId, TarvPDDoc doc) {
     if (rc != 0 || !folder) return;
     CHxPathName held;
     held.Attach(folder, fs);
-    eEnvelope::CollectPDFFiles(fs, folder, templates);
+    eEnvelope::CollectPDFFiles(fs, folder, templates, &CollectPDFFile);
     if (templates.empty()) return;
 
     CHxPathName envelopeFile;

@@ -19,6 +19,7 @@
 #include <TarvDocWindowHFT.h>
 #include <TarvViewDocHFT.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -213,11 +214,16 @@ TEST_F(HostedEnvelope, TheFolderWalkCollectsOnlyPDFFiles) {
     WriteFile(folder + "/a.pdf", "%PDF-1.4\n");
     WriteFile(folder + "/b.txt", "text");
     WriteFile(folder + "/C.PDF", "%PDF-1.4\n");
+    fs::create_directories(folder + "/inner");
+    WriteFile(folder + "/inner/d.pdf", "%PDF-1.4\n");
     CHxPathName path(folder.c_str(), true);
     std::vector<CHxPathName> found;
-    eEnvelope::CollectPDFFiles(path.FileSys(), path.Path(), found);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].GetName(), "a.pdf");
+    // The envelope step's own callback, as it walks the template folder.
+    eEnvelope::CollectPDFFiles(path.FileSys(), path.Path(), found, &CollectPDFFile);
+    std::vector<std::string> names;
+    for (const CHxPathName& f : found) names.push_back(f.GetName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.pdf", "d.pdf"}));
 }
 
 TEST_F(HostedEnvelope, ProtectedCopiesEachInAFolderOfTheirOwn) {

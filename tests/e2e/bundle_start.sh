@@ -17,6 +17,10 @@ check() { # description, command status, expected status, output, expected patte
 # Only TarvPluginMain is exported.
 syms=$(nm -D --defined-only "$bundle/qvkline.so" | awk '{print $3}' | sort -u)
 if [ "$syms" != "TarvPluginMain" ]; then echo "FAIL: exported symbols: $syms"; fail=1; else echo "ok: one exported symbol"; fi
+# The expat interface's version markers are in the module's bytes.
+for marker in CDwx_VERSION_8_EXPAT=3.4.503 CDwx_VERSION_8_EXPAT_Fyb=1.2.01; do
+  strings "$bundle/qvkline.so" | grep -qx "$marker" || { echo "FAIL: marker $marker missing"; fail=1; }
+done
 
 out=$("$tarvix" start -v --bundle "$bundle" 2>&1); rc=$?
 check "full sequence" $rc 0 "$out" 'unload: +ok'

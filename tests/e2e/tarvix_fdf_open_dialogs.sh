@@ -236,6 +236,12 @@ run "signed unknown" import-two-signed.fdf "dialog \"#20220\"\n    snapshot\n   
 disabled trCB || bad "signed, validity unknown: trCB is enabled"
 disabled sigB && bad "signed: sigB is disabled"
 ok "a signed FDF names its signer; a signature of unknown validity disables trCB"
+# A signature naming a handler nobody registered is validated by the one handler that can.
+run "signed elsewhere" import-two-signed-elsewhere.fdf "dialog \"#20220\"\n    dump 'or1T' \"or1T\"\n    press 'sigB'\n    dump 'or3T' \"status\"\n    press 'canB'\ndialog \"Signature Properties\"\n    press \"Close\"\n" --trust "$work/signer.pem"
+[ $s = 0 ] || bad "signed elsewhere: status $s: $err"
+[ "$(dumped or1T)" = "Ann Signer" ] || bad "signed elsewhere: the sender: $(dumped or1T)"
+has "$(dumped status)" "is valid" || bad "signed elsewhere: the status: $(dumped status)"
+ok "a signature naming an unknown handler is validated by the handler chosen for it"
 # "sigB" shows the signature's properties, and the status is shown again after them.
 run "signed properties" import-two-signed.fdf "dialog \"#20220\"\n    press 'sigB'\n    dump 'or3T' \"status\"\n    press 'canB'\ndialog \"Signature Properties\"\n    press \"Close\"\n" --trust "$work/signer.pem"
 [ $s = 0 ] || bad "signed properties: status $s: $err"

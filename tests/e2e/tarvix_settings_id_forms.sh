@@ -5,8 +5,9 @@
 # alone with "rmbr" shown and ticked: the picture and the dialog's records say so, and Yes with
 # the box ticked stores the wallet byte-equal with mode 0600 in a 0700 "ArcotIDs" folder, while
 # the box cleared installs it for the session only (no file).  One digital-ID file is described
-# alone without the box.  Two digital-ID files are listed, two rows and no box, and both land
-# cmp-equal with mode 0600 in "DigitalIDs", where openssl opens them.
+# alone without the box, with the certification's status text and icon, and its properties
+# button shows the signature properties.  Two digital-ID files are listed, two rows and no box,
+# and both land cmp-equal with mode 0600 in "DigitalIDs", where openssl opens them.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -105,8 +106,26 @@ run one one -1 one.script
 shown one rmbr && bad "one: the box of a soft-token ID is shown"
 shown one dIDs && bad "one: the single form shows the list"
 grep -q "^item	msg1	cora.p12$" one.records || bad "one: the file name: $(cat one.records)"
+# The certification's status: its text, the signature plug-in's icon, the properties button.
+grep -q "^item	cTxt	The certifier is not trusted.$" one.records || bad "one: the status: $(cat one.records)"
+picture one | tr '\n' ' ' | grep -Eq "data-id=\"&apos;cStt&apos;\"[^>]*>(<[^g][^>]*>|</[^g][^>]*>)*<g class=\"icon\" data-name=\"A_SecurityUnknown_Sm_N.png\"" ||
+  bad "one: the status icon"
 [ -z "$(find "$home" -name 'cora.p12*')" ] || bad "one: No wrote a file"
 [ $failed -eq 0 ] && echo "ok: one digital-ID file shows the single form without \"rmbr\""
+
+# The properties button shows the certification's properties, then the dialog goes on.
+failed=0
+cat >props.script <<EOS
+dialog "rtkImportSecuritySettingsDigitalIDs"
+    press 'cPrp'
+    press 2
+dialog "Signature Properties"
+    snapshot
+    press "Close"
+EOS
+run props one -1 props.script
+picture props | grep -q 'data-dialog="Signature Properties"' || bad "props: no signature properties shown"
+[ $failed -eq 0 ] && echo "ok: the properties button shows the certification's properties"
 
 # Two digital-ID files: the list, both installed.
 failed=0

@@ -90,6 +90,26 @@ the user's own ID|self.pdf|signer.pem|IDS_SigValIconPropTitleValid|Props Self|ID
 CEOF
 home=
 
+# The warning row, with "QvkHandler:ShowSignerWarnings" set in the handler's preferences: an
+# untrusted signer gets the contact text; without the preference the row stays hidden.
+printf 'properties "Sig1"\ndialog "rtkMultiPanelDlg"\n  tab '\''Tabs'\'' #2\n  dump "%s/warn.records"\n  press 2\n' "$work" >warn.script
+for shown in true false; do
+  failed=0
+  home=$(mktemp -d -p "$work")
+  TARVIX_HOME=$home "$tarvix" prefs set --bool Security QvkHandler ShowSignerWarnings $shown \
+    >/dev/null || bad "warnings $shown: the preference"
+  rm -f warn.records
+  run rooted.pdf warn.script
+  [ $status -eq 0 ] || { cat run.err; bad "warnings $shown: status $status"; continue; }
+  if [ $shown = true ]; then
+    grep -q "^item	s4E1	$(text IDS_TABBEDSIGPROP_SIGNERID_CONTACT_INFO)$" warn.records ||
+      bad "warnings shown: the row: $(grep s4E1 warn.records)"
+  else
+    grep -q "^item	s4E1	" warn.records && bad "warnings hidden: the row: $(grep s4E1 warn.records)"
+  fi
+done
+home=
+
 # The header names the signer by the short display name: the common name with the e-mail
 # address, not the long one that adds the organisation.
 failed=0

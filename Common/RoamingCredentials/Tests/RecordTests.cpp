@@ -1,4 +1,5 @@
-// The transport records and callbacks of a main context, driven directly.
+// The transport records and callbacks of a main context, driven directly; the recorded
+// headers handed to the transport.
 #include "RCSoapTestSupport.h"
 
 #include "Transport/SoapTransport.h"
@@ -53,6 +54,34 @@ TEST_F(RecordTest, HeadersRecordedNotSent) {
     EXPECT_TRUE(request->body.empty());
     EXPECT_EQ(T::Close(main), SOAP_OK);
     EXPECT_EQ(Current(), nullptr);
+}
+
+// A transport that keeps copies of the headers it is handed (in plain strings: they outlive
+// the host's memory) and answers nothing.
+std::vector<std::pair<std::string, std::string>> gPassed;
+struct HeaderKeepingTransport : HxPKI::ITransport {
+    HxPKI::ITransport* Clone() const override { return new HeaderKeepingTransport; }
+    HxUtil::STLBasicString GetScheme() const override { return "ftp"; }
+    HxUtil::STLBasicString GetKind() const override { return "SOAP"; }
+    void AddHeader(const RCHeaderPair& header) override {
+        gPassed.emplace_back(header.first.c_str(), header.second.c_str());
+    }
+    void Send(HxPKI::Context&, const HxPKI::URL&, const HxUtil::IConstMem&, Output&, uint32_t) override {}
+};
+
+TEST_F(RecordTest, TheRecordedHeadersGoToTheTransportInOrder) {
+    HxPKI::RegisterTransport("ftp", "SOAP", [](const char*, const char*) -> HxPKI::ITransport* {
+        return new HeaderKeepingTransport;
+    });
+    gPassed.clear();
+    ASSERT_NE(T::Open(main, "ftp://127.0.0.1/x", "127.0.0.1", 21), SOAP_INVALID_SOCKET);
+    EXPECT_EQ(T::PostHeader(main, "Content-Type", "application/soap+xml"), SOAP_OK);
+    EXPECT_EQ(T::PostHeader(main, "SOAPAction", "\"urn:x\""), SOAP_OK);
+    const std::string envelope = "<SOAP-ENV:Envelope></SOAP-ENV:Envelope>";
+    T::Send(main, envelope.data(), envelope.size()); // the empty answer is no answer
+    EXPECT_EQ(gPassed, (std::vector<std::pair<std::string, std::string>>{
+                           {"Content-Type", "application/soap+xml"}, {"SOAPAction", "\"urn:x\""}}));
+    T::Close(main);
 }
 
 TEST_F(RecordTest, FullChunkWithoutEnvelopeEndWaitsForMore) {

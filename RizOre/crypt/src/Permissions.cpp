@@ -214,5 +214,5 @@ bool PermissionTableAllows(int32_t object, int32_t operation) {
 
 int PermissionAllowed(int32_t object, int32_t operation, uint32_t mask, int outside) {
     if (!PermissionTableAllows(object, operation)) return outside;
-    return Permissions::PermissionsAllowRequest(object, operation, mask);
+    return Permissions(mask).PermissionsCheckRequest(object, operation);
 }

@@ -94,22 +94,7 @@ UserEntity UserEntity::WithNames(const CHxText* fullName, const CHxText* email) 
 }
 
 StructureBuilder::Map* UserEntity::ToMap(StructureBuilder::Builder& builder) const {
-    const CHxCab& entity = result_.entity();
-    std::unique_ptr<StructureBuilder::Map> map(builder.createMap());
-    if (const CHxText* t = result_.getFirstName()) map->add("firstName", *t);
-    if (const CHxText* t = result_.getLastName()) map->add("lastName", *t);
-    if (NotEmpty(result_.getFullName())) map->add("fullName", result_.getFullName());
-    if (NotEmpty(result_.getEmail())) map->add("email", result_.getEmail());
-    std::unique_ptr<StructureBuilder::Sequence> certs(builder.createSequence());
-    if (entity.GetType("certificates") == kTarvCabCab) {
-        CHxCab list = entity.GetCab("certificates");
-        for (int32_t i = 0; list.HasKey(i); ++i) certs->add(list.GetBinary(i));
-        list.Detach();
-    }
-    map->add("certificates", certs.release());
-    if (entity.HasKey("defaultEncryptCert"))
-        map->add("defaultEncryptCert", entity.GetBinary("defaultEncryptCert"));
-    return map.release();
+    return result_.toStructure(builder);
 }
 
 HxUtil::CText UserEntity::FullName() const { return TextOf(result_.getFullName()); }

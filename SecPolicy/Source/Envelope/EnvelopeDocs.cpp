@@ -140,10 +140,11 @@ extern "C" int32_t CollectTemplateProc(TarvFileSys fs, TarvPath path, const Tarv
     return 0;
 }
 
-void CollectPDFFiles(TarvFileSys fs, TarvPath folder, std::vector<CHxPathName>& out) {
+void CollectPDFFiles(TarvFileSys fs, TarvPath folder, std::vector<CHxPathName>& out,
+                     CollectFileProc collect) {
     try {
         CHxFolderIterator walk;
-        walk.Enumerate(fs, folder, &CollectTemplateProc, &out, true);
+        walk.Enumerate(fs, folder, collect, &out, true);
     } catch (...) {
         // A host error ends the walk; what was found stays.
     }

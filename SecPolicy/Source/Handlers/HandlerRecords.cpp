@@ -5,12 +5,14 @@
 #include "PolicyCabs.h"
 #include "StoreMessages.h"
 #include "SPHandlerCommon.h"
+#include "SecPolicyText.h"
 
 #include "SecPolicy/SecPolicyStore.h"
 
 #include "CPrefsCab.h"
 #include "QvkHandlerEngine.h"
 
+#include <cctype>
 #include <memory>
 
 namespace secpolicy {
@@ -174,9 +176,15 @@ extern "C" int32_t KvtPolicies(void*, TarvCab* out) {
     none.EnsureCab();
     *out = none.Cab();
     none.Detach();
-    // Without a configured server there are no server policies; with one, the server cannot
-    // be reached until the rights-management client offers its policy list.
-    return KvtServerConfigured() ? 1 : 0;
+    // Without a configured server there are no server policies.  A plain-http server is
+    // refused unless connecting over http is allowed; any other cannot be reached until the
+    // rights-management client offers its policy list.
+    const std::string url = secpolicy::Utf8Of(secpolicy::GetRmxServerURL());
+    if (url.empty()) return 0;
+    std::string scheme = url.substr(0, 5);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "http:" && !secpolicy::GetRmxAllowConnectViaHTTP()) return 2;
+    return 1;
 }
 
 extern "C" int32_t KvtReserved(void*, const char* id) {

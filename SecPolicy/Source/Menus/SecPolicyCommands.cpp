@@ -300,8 +300,14 @@ void SecPolicyCmd_SynchronizeOffline() {}
 void SecPolicyCmd_RevokeDocument() {}
 void SecPolicyCmd_ViewAuditTrail() {}
 
+// The online service's subscription page needs no rights-management client; a server's own
+// console does, and without the client it stays disabled.
 bool SecPolicyCmd_CanOpenWebConsole() {
-    return false;
+    try {
+        return IsSupportedRmxLocale() && GetRmxServerURL().Compare(MakeOnlineServiceURL()) == 0;
+    } catch (...) {
+        return false;
+    }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "IconImages.h"
 
 #include <TarvCommands.h>
 #include <TarvCryptDocHFT.h>
@@ -170,7 +171,14 @@ extern "C" void SecurityDMB_GetProps(TarvCommand cmd, TarvCab out) {
             props.cab.PutBool("CanShowDialog", false);
             props.cab.PutBool("CanDescribeParams", false);
             props.cab.PutBool("IsMDCEItem", true);
+            CHxText name;
+            name.EnsureText();
+            Ui<TarvCommands::GetNameProc>(TarvCommands::kGetName)(cmd, name.Text());
+            props.cab.PutText("MDCE:Name", name.Text());
             props.cab.PutInt("MDCE:Priority", 0x60001);
+            if (TarvRtkIcon icon = LoadIconImage("A_Secure_Lg_N.png"))
+                HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
+                    out, "MDCE:Icon", "WyIcon", icon, nullptr);
             props.cab.PutAtom("MDCE:ToolBar", SecurityDMBCommand_GetToolBar());
             auto* doc = static_cast<TarvPDDoc>(HostEntry<TarvCabEntry::GetPointerProc>(
                 gHxExtraHFT, TarvCabEntry::kGetPointer)(CommandCab(cmd, 2), "PDDoc", "PDDoc"));
@@ -179,6 +187,14 @@ extern "C" void SecurityDMB_GetProps(TarvCommand cmd, TarvCab out) {
                 active = HostEntry<TarvPDSecurity::GetCryptHandlerProc>(
                              gPDModelHFT, TarvPDSecurity::kGetCryptHandler)(doc) != kTarvNullAtom;
             props.cab.PutBool("MDCE:Active", active);
+            if (doc) {
+                CHxText description;
+                description.EnsureText();
+                HostEntry<TarvDocTool::DescribeSecurityProc>(gCoreToolHFT,
+                                                             TarvDocTool::kDescribeSecurity)(
+                    doc, 3, description.Text());
+                props.cab.PutText("MDCE:Description", description.Text());
+            }
             return 0;
         }());
     } catch (...) {

@@ -11,6 +11,8 @@
 #include "pdf/ObjectCrypt.h"
 #include "pdf/Pages.h"
 #include "pdf/QelHandles.h"
+#include "text/Charsets.h"
+#include "text/HostTexts.h"
 
 #include <TarvCryptDocHFT.h>
 #include <TarvCryptHandler.h>
@@ -305,10 +307,19 @@ TEST_F(PdfCrypt, FilesEncryptedByQpdfOpenWithTheHandlersKey) {
         {"RC4-128", "128 --use-aes=n", {"", CryptMethod::RC4, true}},
         {"RC4-40", "40", {"", CryptMethod::RC4, true}},
     };
+    // The viewer's one-line description of a document's security ("CoreTool" 322).
+    auto described = [](TarvPDDoc pd) {
+        TarvText t = tarv::host::text::NewText();
+        Entry<TarvDocTool::DescribeSecurityProc>("CoreTool", TarvDocTool::kDescribeSecurity)(pd, 3, t);
+        std::string out = tarv::host::text::ToUTF8(tarv::host::text::Units(t));
+        tarv::host::text::DestroyText(t);
+        return out;
+    };
     std::string plainContent;
     {
         TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
         plainContent = PageContent(pd);
+        EXPECT_EQ(described(pd), "No Security");
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -330,6 +341,7 @@ TEST_F(PdfCrypt, FilesEncryptedByQpdfOpenWithTheHandlersKey) {
         TarvPDDoc pd = Open(mine);
         ASSERT_TRUE(pd) << std::hex << lastCode;
         EXPECT_EQ(PageContent(pd), plainContent);
+        EXPECT_EQ(described(pd), "Security by Test.Key");
     }
 }
 

@@ -128,10 +128,18 @@ TEST_F(FDFSignatureEntries, ValidationGoesToTheNamedRecordWithTheFileTheDocument
     auto validate = Entry<X::ValidateProc>("TelvorPrivHFT", X::kValidate);
     TarvCab results = reinterpret_cast<TarvCab>(1); // never read by the entry itself
 
+    auto validateWith = Entry<X::ValidateWithProc>("TelvorPrivHFT", X::kValidateWith);
     rec.nameAtom = Atom("Other.Handler");
     Entry<T::RegisterHandlerProc>("TelvorHFT", T::kRegisterHandler)(0, &rec);
     EXPECT_EQ(validate(SigDict(), results, 0), -1); // no record of the dictionary's name
     EXPECT_EQ(gSeen.calls, 0);
+    // The caller's choice goes to that record whatever the dictionary names.
+    EXPECT_EQ(validateWith(SigDict(), results, 0, Atom("Nobody.Handler")), -1);
+    EXPECT_EQ(validateWith(SigDict(), results, 0, rec.nameAtom), 1);
+    ASSERT_EQ(gSeen.calls, 1);
+    EXPECT_EQ(gSeen.params.handlerAtom, rec.nameAtom);
+    EXPECT_NE(RaisedBy([&] { validateWith(SigDict(), results, 0, kTarvNullAtom); }), 0u);
+    gSeen.calls = 0;
     Entry<T::WithdrawHandlerProc>("TelvorHFT", T::kWithdrawHandler)(&rec);
 
     rec.nameAtom = Atom("Test.FDF");

@@ -1,10 +1,11 @@
 // Numbered notifications taken away again (42), idle procedures (39, 40) run when the viewer
 // is idle, the document-closing notification (59), copies of objects into another document,
-// global commands and the copy of one cabinet's entries into another.
+// global commands with their names and the copy of one cabinet's entries into another.
 #include "PdfTestSupport.h"
 
 #include "core/Host.h"
 #include "prefs/Notifications.h"
+#include "text/HostTexts.h"
 
 #include <TarvCabHFT.h>
 #include <TarvCommands.h>
@@ -84,6 +85,10 @@ TEST_F(IdleNotify, GlobalCommandsAndCabinetEntries) {
     TarvCommand one = Entry<TarvCommands::NewProc>("TarvViewUserInterface", TarvCommands::kNew)(type);
     Entry<TarvCommands::RegisterGlobalProc>("TarvViewUserInterface", TarvCommands::kRegisterGlobal)(one);
     EXPECT_EQ(Entry<TarvCommands::FindGlobalProc>("TarvViewUserInterface", TarvCommands::kFindGlobal)(type), one);
+    TarvText name = tarv::host::text::NewText();
+    Entry<TarvCommands::GetNameProc>("TarvViewUserInterface", TarvCommands::kGetName)(one, name);
+    EXPECT_EQ(tarv::host::text::Units(name), u"T7Type") << "a command goes by its type's name";
+    tarv::host::text::DestroyText(name);
     Entry<TarvCommands::DestroyProc>("TarvViewUserInterface", TarvCommands::kDestroy)(one);
     EXPECT_EQ(Entry<TarvCommands::FindGlobalProc>("TarvViewUserInterface", TarvCommands::kFindGlobal)(type), nullptr);
 

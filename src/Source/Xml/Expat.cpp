@@ -140,9 +140,10 @@ void* const* GetExpatProcs() {
 
 namespace {
 
-// The interface the plug-in was built against: the expat interface and its broker binding.
-constexpr const char* kExpatInterfaceStamp = "3.4.503";
-constexpr const char* kBrokerBindingStamp = "1.2.01";
+// The interface the plug-in was built against, as markers kept in the module's bytes for the
+// tools that look for them: the expat interface and the framework's broker layer.
+[[gnu::used]] const char kExpatInterfaceStamp[] = "CDwx_VERSION_8_EXPAT=3.4.503";
+[[gnu::used]] const char kBrokerBindingStamp[] = "CDwx_VERSION_8_EXPAT_Fyb=1.2.01";
 
 std::map<std::string, TarvProc>& Entries() {
     static std::map<std::string, TarvProc> entries;

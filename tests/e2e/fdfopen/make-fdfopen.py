@@ -2,7 +2,8 @@
 """Writes the FDF files of the FDF-open dialogs' tests into a folder, from raw objects: a
 request by e-mail and by URL (and by "file:" and "javascript:" addresses), import entries,
 both, a directory-settings request, a malformed request, and import entries signed with
-openssl cms -sign -binary over the file's byte range.  Each file is read back with pikepdf.
+openssl cms -sign -binary over the file's byte range (once naming the default handler, once a
+handler nobody registered).  Each file is read back with pikepdf.
 
 Usage: make-fdfopen.py OUT CONTACT1.der CONTACT2.der URL [SIGNER.pem SIGNER.key]
 """
@@ -69,15 +70,16 @@ write("import-one.fdf", "/Import [ %s ] " % ONE)
 write("import-two.fdf", "/Import [ %s ] " % TWO)
 write("both.fdf", MAIL + "/Import [ %s ] " % ONE)
 
-if signer:
-    # The signature dictionary with a placeholder of fixed size; the byte range is written in
-    # place once the file's length is known, then the CMS of the bytes around the contents.
+def write_signed(name, handler):
+    """The signature dictionary naming handler, with a placeholder of fixed size; the byte range
+    is written in place once the file's length is known, then the CMS of the bytes around the
+    contents."""
     size = 8192
     placeholder = "<" + "0" * (2 * size) + ">"
     byte_range = "[ 0 0000000000 0000000000 0000000000 ]"
-    sig = ("<< /Type /Sig /Filter /Orvane.Qvkline /SubFilter /orvq.pkcs7.detached "
-           "/ByteRange %s /Contents %s >>" % (byte_range, placeholder))
-    path = write("import-two-signed.fdf", "/Import [ %s ] " % TWO, [sig], "/Sig 4 0 R")
+    sig = ("<< /Type /Sig /Filter /%s /SubFilter /orvq.pkcs7.detached "
+           "/ByteRange %s /Contents %s >>" % (handler, byte_range, placeholder))
+    path = write(name, "/Import [ %s ] " % TWO, [sig], "/Sig 4 0 R")
     data = bytearray(open(path, "rb").read())
     start = data.index(placeholder.encode())
     end = start + len(placeholder)
@@ -93,6 +95,12 @@ if signer:
     data[start:end] = value
     with open(path, "wb") as f:
         f.write(data)
+
+
+if signer:
+    write_signed("import-two-signed.fdf", "Orvane.Qvkline")
+    # Signed in the same way, naming a handler nobody registered.
+    write_signed("import-two-signed-elsewhere.fdf", "Elsewhere.Handler")
 
 # The check: pikepdf reads the files as written.
 with pikepdf.open(os.path.join(out, "both.fdf")) as pdf:

@@ -377,10 +377,13 @@ uint32_t CertViewer_UnsignedFromBytes(const HxUtil::IConstMem& bytes) {
     return value;
 }
 
-bool CertViewer_ListCabinetContains(const std::vector<std::string>& list,
-                                    const std::string& text) {
-    for (const std::string& entry : list)
-        if (entry == text) return true;
+bool CertViewer_ListCabinetContains(const HxUtil::CCab& list, const std::string& text) {
+    for (uint32_t i = 0; i < list.NumKeys(); ++i) {
+        const std::string key = std::to_string(i);
+        if (list.KnownKey(key.c_str()) && list.GetType(key.c_str()) == HxUtil::CCab::kString &&
+            list.GetString(key.c_str()) == text)
+            return true;
+    }
     return false;
 }
 

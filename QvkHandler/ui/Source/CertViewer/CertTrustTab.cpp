@@ -29,16 +29,6 @@ std::string S(const char* name) {
     return CertViewer_String(name);
 }
 
-bool HasSource(const HxUtil::CCab& sources, const char* id) {
-    for (uint32_t i = 0; i < sources.NumKeys(); ++i) {
-        const std::string key = std::to_string(i);
-        if (sources.KnownKey(key.c_str()) && sources.GetType(key.c_str()) == HxUtil::CCab::kString &&
-            std::string(sources.GetString(key.c_str())) == id)
-            return true;
-    }
-    return false;
-}
-
 // Whether the certificate is one of those trusted for this run only.
 bool TrustedForTheRun(const HxUtil::IConstMem& der) {
     for (const HxUtil::CMemBlob& trusted : QvkHandler::RunTrustedCertificates(CQvkHandlerPrefs()))
@@ -52,9 +42,10 @@ bool TrustedForTheRun(const HxUtil::IConstMem& der) {
 uint32_t TrustSource(HxPKI::IChainLink& anchor) {
     if (HxPKI::SPIUtils::GetTrustFlags(anchor) == 0) return 0;
     const HxUtil::CCab sources = HxPKI::SPIUtils::GetTrustSources(anchor);
-    if (HasSource(sources, "Nzb_DirectoryProvider")) return 4;
-    if (HasSource(sources, "Orvane_SelfSignedCredDirectoryProvider")) return 1;
-    if (HasSource(sources, "Orvane_OCSPRevChecker") || HasSource(sources, "Orvane_CRLRevChecker"))
+    if (CertViewer_ListCabinetContains(sources, "Nzb_DirectoryProvider")) return 4;
+    if (CertViewer_ListCabinetContains(sources, "Orvane_SelfSignedCredDirectoryProvider")) return 1;
+    if (CertViewer_ListCabinetContains(sources, "Orvane_OCSPRevChecker") ||
+        CertViewer_ListCabinetContains(sources, "Orvane_CRLRevChecker"))
         return 6;
     return TrustedForTheRun(anchor.GetCertificate()) ? 5 : 7;
 }

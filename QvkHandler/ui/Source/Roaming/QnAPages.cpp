@@ -170,14 +170,23 @@ public:
 
 private:
     // One to three questions, all fixed, go to the server at once; "MORE" brings the next.
+    // When the server turns them down, the page asks again with the answers pre-filled for
+    // the user to confirm.
     void AnswerFixedQuestions() {
         const std::vector<HxAuth::OneQnA*> questions = QuestionsOf(TheStep());
         size_t fixed = 0;
         while (fixed < questions.size() && fixed < 3 && IsFixed(*questions[fixed]))
             ++fixed;
         if (fixed == 0 || fixed != questions.size()) return;
-        const HxUtil::StepValidation v = TheStep().validate(GetWorkflow());
-        if (v.flag && Utf8(v.reason) == HxAuth::kReasonMore) {
+        bool more = false;
+        try {
+            const HxUtil::StepValidation v = TheStep().validate(GetWorkflow());
+            more = v.flag && Utf8(v.reason) == HxAuth::kReasonMore;
+        } catch (...) {
+            TheStep().SetNoAutoAnswer(1);
+            more = true;
+        }
+        if (more) {
             TheStep().ClearQnAs();
             TheStep().prepare(GetWorkflow());
         }

@@ -84,9 +84,10 @@ RC::RCPSession* RoamingAccounts::Session() const {
 
 std::vector<RC::IServerAccount*> RoamingAccounts::List() const {
     std::vector<RC::IServerAccount*> out;
-    if (RC::RCPSession* session = Session())
-        for (const std::unique_ptr<RC::RCPAccount>& account : session->accounts)
-            out.push_back(account.get());
+    RC::CredentialProvider* provider = RC::CredentialProvider::FromContext(*context_);
+    if (!provider || !Session()) return out;
+    for (auto it = provider->AccountsBegin(*context_); it != provider->AccountsEnd(*context_); ++it)
+        out.push_back(it->get());
     return out;
 }
 
@@ -97,21 +98,22 @@ void RoamingAccounts::Refresh(bool force) {
 
 void RoamingAccounts::Remove(RC::IServerAccount& account) {
     RC::CredentialProvider* provider = RC::CredentialProvider::FromContext(*context_);
-    RC::RCPSession* session = Session();
-    if (!provider || !session) return;
-    for (const std::unique_ptr<RC::RCPAccount>& held : session->accounts)
-        if (held.get() == &account) {
-            if (held->Id()) provider->RemoveAccount(*context_, RC::AccountID(*held->Id()));
+    if (!provider || !Session()) return;
+    for (auto it = provider->AccountsBegin(*context_); it != provider->AccountsEnd(*context_); ++it)
+        if (it->get() == &account) {
+            if ((*it)->Id()) provider->RemoveAccount(*context_, RC::AccountID(*(*it)->Id()));
             return;
         }
 }
 
 void RoamingAccounts::AddObserver(RC::IServerAccountObserver* observer) {
-    if (RC::RCPSession* session = Session()) session->AddObserver(observer);
+    RC::CredentialProvider* provider = RC::CredentialProvider::FromContext(*context_);
+    if (provider && Session()) provider->AddAccountObserver(*context_, observer);
 }
 
 void RoamingAccounts::RemoveObserver(RC::IServerAccountObserver* observer) {
-    if (RC::RCPSession* session = Session()) session->RemoveObserver(observer);
+    RC::CredentialProvider* provider = RC::CredentialProvider::FromContext(*context_);
+    if (provider && Session()) provider->RemoveAccountObserver(*context_, observer);
 }
 
 RC::IServerAccount* RoamingAccounts::AccountOf(const HxPKI::Credential& id) {

@@ -3,7 +3,7 @@
 #include "SigPropTabs.h"
 #include "SigPropViewer.h"
 
-#include "Jq_PrefsImpl.h"
+#include "CSubPluginPrefs.h"
 #include "PluginUtilsIdStatus.h"
 
 #include <iterator>
@@ -257,7 +257,8 @@ void CSignerTab::FillItems() {
         SetFit(kLines[i][1], lineText);
     }
     SetText(kContact, GetContactInfoText());
-    if (!Jq_PrefsGetBool("QvkHandler", "ShowSignerWarnings", false)) {
+    // The handler's own preferences (the "Security" section), as its settings write them.
+    if (!CQvkHandlerPrefs().GetBool("QvkHandler:ShowSignerWarnings", false)) {
         Hide(kWarnIcon);
         Hide(kWarnText);
     } else if (identityTrusted && !NeedsEmbedWarning()) {

@@ -1,9 +1,9 @@
 // The question-and-answer pages over the login library's steps and an exchange whose answers
 // the test scripts: answers known in advance sent at once and "MORE" bringing the next
-// questions, at most three rows, an empty footer as one blank, empty answers refused; the
-// enrolment choice with its address and mechanism query, the browser asked only after the
-// alert closed, the address shown instead inside another application, and the question page
-// that follows it.
+// questions, or left for the user to confirm when the server turns them down; at most three
+// rows, an empty footer as one blank, empty answers refused; the enrolment choice with its
+// address and mechanism query, the browser asked only after the alert closed, the address
+// shown instead inside another application, and the question page that follows it.
 #include "PromptTestSupport.h"
 #include "WizardTestSupport.h"
 
@@ -108,6 +108,24 @@ TEST_F(QnAPages, AnswersKnownInAdvanceGoAtOnceAndMoreBringsTheNext) {
     HxUtil::CCab record = exchange->Properties().GetCab("principal");
     EXPECT_EQ(HxUtil::ToString(record.GetText("mechanism")), "Tqrv-QnA");
     EXPECT_EQ(HxUtil::ToString(record.GetText("principal")), "ann/Acme");
+}
+
+TEST_F(QnAPages, AnswersKnownInAdvanceTurnedDownWaitForTheUser) {
+    // The server refuses the remembered answers: the page asks again with them pre-filled,
+    // no longer fixed, for the user to confirm.
+    const std::string challenge = QnAChallenge({{"Identity", "Who?"}, {"Organization", "Where?"}});
+    Start({ScriptedExchange::Answer(HxAuth::Continue, challenge),
+           ScriptedExchange::Answer(HxAuth::Abort),
+           ScriptedExchange::Answer(HxAuth::Continue, challenge)});
+    ui::Script s;
+    s.Dialog(kTitle).Snapshot().Press(ItemRef::Id(2));
+    EXPECT_EQ(Run(s, Questions(), "ann/Acme"), 2);
+    EXPECT_EQ(Failures(), "");
+    const std::string shot = Shot();
+    for (const char* row : {"qnA1", "qnA2"})
+        EXPECT_EQ(ItemIn(shot, row).find("data-disabled"), std::string::npos) << row << ": open";
+    EXPECT_NE(ItemIn(shot, "qnA1").find("ann"), std::string::npos) << shot;
+    EXPECT_NE(ItemIn(shot, "qnA2").find("Acme"), std::string::npos);
 }
 
 TEST_F(QnAPages, OnlyThreeRowsAndAnAnswerMissingSendsNothing) {

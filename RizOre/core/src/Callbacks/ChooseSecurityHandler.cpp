@@ -56,3 +56,9 @@ TarvSecurityHandlerRec* ChooseSecurityHandler(const char* operation, const char*
     }
     return chosen;
 }
+
+TarvSecurityHandlerRec* ChooseFDFValidationHandler(TarvAtom stored, bool interactive) {
+    return ChooseSecurityHandler("validateFDF", "Handlers:Verify",
+                                 "IDS_ExportData_HdlrReasonValidate", interactive,
+                                 "Handlers:VerifyUseAlways", stored, "TelvorHandlerName");
+}

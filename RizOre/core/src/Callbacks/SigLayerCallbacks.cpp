@@ -1,6 +1,7 @@
 #include "RizOre/SigLayerCallbacks.h"
 
 #include "RizOre/CRizOreGlobal.h"
+#include "RizOre/ChooseSecurityHandler.h"
 #include "RizOre/DSSig.h"
 #include "RizOre/ExportedTables.h"
 #include "RizOre/Handler.h"
@@ -9,6 +10,7 @@
 #include "RizOre/SigFieldState.h"
 #include "RizOre/SigningWorkflow.h"
 
+#include "CFDF.h"
 #include "CPDDoc.h"
 #include "DocumentStates.h"
 #include "CQelDoc.h"
@@ -142,4 +144,5 @@ void InstallSigLayer() {
     procs.willClose = &SigLayer_WillClose;
     SetSigLayerProcs(procs);
     InstallDocumentHandlerKeeper();
+    SetFDFValidationHandlerChooser(&ChooseFDFValidationHandler);
 }

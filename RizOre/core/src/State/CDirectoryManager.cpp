@@ -3,13 +3,13 @@
 #include "CHxCab.h"
 #include "HostFrame.h"
 #include "SecurityHandler.h"
+#include "SecurityHandlerLookup.h"
 
 #include <string>
 
 void CDirectoryManager::LoadDirectories() {
     std::vector<TarvSecurityHandlerRec*> handlers;
-    for (TarvSecurityHandlerRec* r = RegisteredSecurityHandlers(); r; r = r->next)
-        handlers.push_back(r);
+    ListDirectoryHandlers(handlers);
     LoadDirectories(handlers);
 }
 

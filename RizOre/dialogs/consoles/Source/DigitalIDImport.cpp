@@ -6,6 +6,7 @@
 #include <ErrorReport.h>
 #include <HostAccess.h>
 #include <HostFrame.h>
+#include <PluginUtilsToolkit.h>
 #include <RtkTextFit.h>
 #include <RtkUtils.h>
 #include <StringTable.h>
@@ -31,7 +32,10 @@ constexpr int32_t kResource = 20235, kOK = 1;
 constexpr const char* kSource = "SecuritySettingsWorkflowConsole";
 constexpr int32_t kSingle = TarvFourCC("simp"), kMultiple = TarvFourCC("mult"),
                   kList = TarvFourCC("dIDs"), kRemember = TarvFourCC("rmbr"),
-                  kStatusText = TarvFourCC("cTxt");
+                  kStatusText = TarvFourCC("cTxt"), kStatusIcon = TarvFourCC("cStt"),
+                  kProperties = TarvFourCC("cPrp");
+constexpr int32_t kClick = 5;
+constexpr const char* kPropertiesImage = "A_Sign_Lg_N.png";
 
 // A soft-token ID of the settings tree as the wallet store's import reads it.
 class ArcotIDOfTree : public IArcotIDSetting {
@@ -186,15 +190,38 @@ int32_t CRtkDigitalIDImport::run() {
     return ended == kOK ? install() : -1;
 }
 
-void CRtkDigitalIDImport::CreateItems() {
+void CRtkDigitalIDImport::showCertificationStatus(bool redraw) {
+    namespace C = TarvTelvorSettingsFile;
+    char icon[64] = {};
+    CHxText status;
+    if (!HX_HOST_CALL(kSource, HostEntry<C::CertificationStatusProc>(gTelvorPrivHFT,
+                                                                    C::kCertificationStatus)(
+                                   doc_.Doc(), icon, sizeof icon, status.Text())))
+        return;
+    SetRtkItemText(ItemByID(kStatusText), status.Text());
+    icon[sizeof icon - 1] = 0;
+    if (statusIcon_ && icon[0]) statusIcon_->SetHostIcon(icon, redraw);
+}
+
+void CRtkDigitalIDImport::onCertificationProperties() {
     try {
         namespace C = TarvTelvorSettingsFile;
-        char icon[64] = {};
-        CHxText status;
-        if (HX_HOST_CALL(kSource, HostEntry<C::CertificationStatusProc>(
-                                      gTelvorPrivHFT, C::kCertificationStatus)(
-                                      doc_.Doc(), icon, sizeof icon, status.Text())))
-            SetRtkItemText(ItemByID(kStatusText), status.Text());
+        HX_HOST_CALL(kSource, (HostEntry<C::CertificationPropertiesProc>(
+                                   gTelvorPrivHFT, C::kCertificationProperties)(doc_.Doc()),
+                               0));
+        showCertificationStatus(true);
+    } catch (...) {
+        CQvkError::Report(__LINE__, kSource);
+    }
+}
+
+void CRtkDigitalIDImport::CreateItems() {
+    try {
+        statusIcon_ = std::make_unique<CRtkIconDrawer>(ItemByID(kStatusIcon));
+        showCertificationStatus(false);
+        SetPictureButtonImage(ItemByID(kProperties), kPropertiesImage, 30, 30, 0);
+        bindings_.Add(this, Dialog(), kProperties, kClick,
+                      &CRtkDigitalIDImport::onCertificationProperties);
         if (idCount() == 1 && singleFormAllowed_)
             showSingle();
         else
@@ -284,6 +311,8 @@ void CRtkDigitalIDImport::Commit() {
 
 void CRtkDigitalIDImport::DestroyItems() {
     try {
+        bindings_.Clear();
+        statusIcon_.reset();
         list_.reset();
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);

@@ -1,11 +1,13 @@
 // The digital IDs of settings files: files written into the security folder's "DigitalIDs"
 // (cmp-equal to their data, opened by openssl), a taken name renamed after the question or
 // skipped without a trace, roaming accounts handed to the set-up without a friendly name equal
-// to their URL, the list and single forms, and the scripting entry's answers.
+// to their URL, the list and single forms, the certification's status and properties button,
+// and the scripting entry's answers.
 #include "Consoles/DigitalIDImport.h"
 
 #include "ConsoleTestSupport.h"
 
+#include "HostTestCore.h"
 #include "HostTestUser.h"
 #include "HostTestViewer.h"
 #include "RevocationPKI.h"
@@ -16,6 +18,8 @@
 #include <RizOre/SettingsDocuments.h>
 #include <RizOre/Settings/XMLSettings.h>
 
+#include <TarvRizOreHFT.h>
+
 #include <fstream>
 #include <sys/stat.h>
 
@@ -24,6 +28,10 @@ namespace {
 namespace ui = tarv::host::ui;
 using tarv::testing::RunShell;
 using tarv::testing::ShellQuote;
+
+// The SHA-256 of the bundle's "A_Sign_Lg_N.png".
+const char* const kSignImageSha256 =
+    "aadbabb95a256460cddcadbf7641d979f6b10db5c1b068fe660f42d1eb35b936";
 
 std::vector<std::string> gAdded;
 std::vector<std::string> gAccounts;
@@ -169,6 +177,24 @@ TEST_F(DigitalIDImportTest, OneIDWithTheSingleFormAllowedIsDescribedAlone) {
                                   "  select 'dIDs' #0\n  press 2\n"));
     EXPECT_EQ(ImportDigitalIDsFromSettingsFile(CHxPathName(path.c_str(), false), false), -1);
     EXPECT_EQ(failures, "");
+}
+
+TEST_F(DigitalIDImportTest, TheCertificationPropertiesOpenFromTheButtonAndTheStatusIsAskedAnew) {
+    const std::string path = SettingsFile(FileXML({"e.p12"}), "certified.pdf");
+    auto& host = tarv::host::Host::Get();
+    namespace C = TarvTelvorSettingsFile;
+    const uint64_t statuses = host.CallCount("TelvorPrivHFT", C::kCertificationStatus);
+    const uint64_t shown = host.CallCount("TelvorPrivHFT", C::kCertificationProperties);
+    ui::SetScript(ui::ParseScript("dialog \"rtkImportSecuritySettingsDigitalIDs\"\n  snapshot\n"
+                                  "  press 'cPrp'\n  press 2\n"));
+    EXPECT_EQ(ImportDigitalIDsFromSettingsFile(CHxPathName(path.c_str(), false), false), -1);
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(host.CallCount("TelvorPrivHFT", C::kCertificationProperties), shown + 1);
+    EXPECT_EQ(host.CallCount("TelvorPrivHFT", C::kCertificationStatus), statuses + 2)
+        << "shown, then shown anew after the properties";
+    ASSERT_FALSE(ui::Snapshots().empty());
+    EXPECT_NE(ui::Snapshots().back().svg.find(kSignImageSha256), std::string::npos)
+        << "the button's image";
 }
 
 } // namespace

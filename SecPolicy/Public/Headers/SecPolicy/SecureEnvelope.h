@@ -18,13 +18,16 @@ void RunSecureEnvelopeWizard(void* const* options);
 
 namespace eEnvelope {
 
-// The PDF files of a folder and its subfolders whose file type the viewer reports as exactly
-// "pdf", appended in the walk's order; a host error ends the walk with what was found.
-void CollectPDFFiles(TarvFileSys fs, TarvPath folder, std::vector<CHxPathName>& out);
 // The folder walk's callback: an entry that is no folder and whose type is "pdf" is appended
 // to *(std::vector<CHxPathName>*)data; always 0, so that the walk goes on.
 extern "C" int32_t CollectTemplateProc(TarvFileSys fs, TarvPath path, const TarvItemProps* props,
                                        void* data);
+using CollectFileProc = int32_t (*)(TarvFileSys, TarvPath, const TarvItemProps*, void*);
+// The PDF files of a folder and its subfolders whose file type the viewer reports as exactly
+// "pdf" (as the callback tells), appended in the walk's order; a host error ends the walk with
+// what was found.
+void CollectPDFFiles(TarvFileSys fs, TarvPath folder, std::vector<CHxPathName>& out,
+                     CollectFileProc collect = &CollectTemplateProc);
 // The templates of the host's envelope-template folder of a category (0 the user's, 1 the
 // application's); the folder is not made when missing.
 void CollectEnvelopeTemplates(int32_t category, std::vector<CHxPathName>& out);

@@ -13,9 +13,15 @@
 
 #include <HxUtil/ConstMem.h>
 
+#include <TarvSecurityHandler.h>
 #include <TarvTextHFT.h>
 
 #include <cstdint>
+
+// Chooses the handler that validates an FDF signature naming the handler stored (the signature
+// layer installs it); null when none may.  Without one, the handler of that name validates.
+using FDFValidationHandlerChooser = TarvSecurityHandlerRec* (*)(TarvAtom stored, bool interactive);
+void SetFDFValidationHandlerChooser(FDFValidationHandlerChooser chooser);
 
 class CFDF {
 public:
@@ -45,8 +51,8 @@ public:
     // The catalogue holds "DirectoryData" (an older format of directory data).
     bool HasDirectoryData() const;
     bool HasSignature() const;
-    // Validates the catalogue's "Sig" over the file's byte range through the handler it names
-    // (nothing for an unsigned FDF): the results are replaced, and hold "status" and the
+    // Validates the catalogue's "Sig" over the file's byte range through the handler chosen for
+    // the one it names (nothing for an unsigned FDF): the results are replaced, and hold "status" and the
     // signer's "name" once validated.  A host failure raises asraise_error ("RizOre:CFDF").
     void ValidateFDFSignature(bool interactive) const;
     bool HasValidationStatus() const;

@@ -7,6 +7,7 @@
 // (boolean or integer, non-zero is true; true when absent).  Writers keep them as
 // "HxPKI" -> operation -> flag in a preference cabinet.
 #pragma once
+#include <utility>
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/OutputIterator.h>
@@ -40,6 +41,11 @@ public:
     // The texts the transport was made with (as registered).
     virtual HxUtil::STLBasicString GetScheme() const = 0;
     virtual HxUtil::STLBasicString GetKind() const = 0;
+    // A header (name, value) for the exchanges to come; a transport that writes its own
+    // headers ignores it.
+    virtual void AddHeader(const std::pair<HxUtil::STLBasicString, HxUtil::STLBasicString>& header) {
+        (void)header;
+    }
     // One exchange: request is ignored by kinds that only fetch; each object received goes
     // to output as one blob; timeout in milliseconds, 0 for the transport's default.  The
     // user's cancel arrives as a CancelException.

@@ -97,6 +97,7 @@ void Exchange(soap* context, RCSoapRequestRecord& request) {
     HxPKI::ITransport* made = HxPKI::CreateTransport(request.url.GetScheme().c_str(), "SOAP");
     if (!made) throw HxUtil::SimpleException(0x10000007, "RCSoapTransport", 92);
     HxUtil::CHolderPtr<HxPKI::ITransport> transport(made);
+    request.passHeaders(*transport);
     auto* pki = dynamic_cast<HxPKI::Context*>(UserRecord(context).session);
     if (!pki) throw HxUtil::SimpleException(0x10000007, "RCSoapTransport", 95);
     auto* response = new RCSoapResponseRecord();

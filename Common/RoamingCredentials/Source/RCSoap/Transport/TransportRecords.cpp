@@ -28,6 +28,11 @@ RCSoapRequestRecord::~RCSoapRequestRecord() {
     for (RCHeaderPair* header : headers) HxUtil::Destroy(header);
 }
 
+void RCSoapRequestRecord::passHeaders(HxPKI::ITransport& transport) const {
+    for (const RCHeaderPair* header : headers)
+        if (header) transport.AddHeader(RCHeaderPair(*header));
+}
+
 void RCSoapRequestRecord::addHeader(const RCHeaderPair& header) {
     headers.reserve(headers.size() + 1);
     headers.push_back(HxUtil::HostNew<RCHeaderPair>(header));

@@ -47,8 +47,9 @@ public:
     ~RCSoapRequestRecord() override;
 
     void addHeader(const RCHeaderPair& header);
-    // The transport has no header operation: the HTTP transport sends its own headers, so the
-    // recorded ones are kept for the caller only.
+    // Hands every recorded header, first to last, to the transport's header operation (the
+    // HTTP transport writes its own and ignores them).
+    void passHeaders(HxPKI::ITransport& transport) const;
     uint32_t HeaderCount() const { return static_cast<uint32_t>(headers.size()); }
 
     HxPKI::URL url;

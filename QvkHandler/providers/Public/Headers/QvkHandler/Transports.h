@@ -80,6 +80,8 @@ public:
     HxPKI::ITransport* Clone() const override;
     HxUtil::STLBasicString GetScheme() const override { return get()->scheme; }
     HxUtil::STLBasicString GetKind() const override { return get()->kind; }
+    // The HTTP exchange writes its own headers: a header given is ignored.
+    void AddHeader(const std::pair<HxUtil::STLBasicString, HxUtil::STLBasicString>&) override {}
     // GET for "CRL" and "CERT", POST for "OCSP", "TSP" and "SOAP"; the answer is one blob
     // (GET: always; POST: when not empty), put out before a failure is raised.
     void Send(HxPKI::Context& context, const HxPKI::URL& url, const HxUtil::IConstMem& request,

@@ -7,6 +7,7 @@
 #include <HxCrypt/CertAttr.h>
 #include <HxCrypt/GeneralName.h>
 #include <HxCrypt/OID.h>
+#include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Time.h>
 
@@ -107,7 +108,8 @@ std::string CertViewer_AdmissionsText(const HxCrypt::CAdmissions& entry);
 void CertViewer_JoinProfessionItems(const HxCrypt::CAdmissions& entry, std::string& out,
                                     const std::string& separator);
 uint32_t CertViewer_UnsignedFromBytes(const HxUtil::IConstMem& bytes);
-bool CertViewer_ListCabinetContains(const std::vector<std::string>& list, const std::string& text);
+// Whether one of the values under "0", "1", ... of the list cabinet equals the text.
+bool CertViewer_ListCabinetContains(const HxUtil::CCab& list, const std::string& text);
 // The user notice and CPS address of the link's valid policies; true when either is set.
 bool CertViewer_FindPolicyNoticeAndUrl(HxPKI::ICertChain* chain, HxPKI::IChainLink* link,
                                        std::string& notice, std::string& address);

@@ -36,3 +36,8 @@ TarvSecurityHandlerRec* ChooseSecurityHandler(const char* operation, const char*
                                               const std::string& text, bool interactive,
                                               const char* alwaysUseKey, TarvAtom preferred,
                                               const char* namingKey);
+
+// The handler that validates an FDF signature naming the handler stored: the choice for
+// "validateFDF" ("Handlers:Verify", the signature's handler unless "Handlers:VerifyUseAlways"
+// says otherwise).  The FDF layer asks it once the signature layer is installed.
+TarvSecurityHandlerRec* ChooseFDFValidationHandler(TarvAtom stored, bool interactive);

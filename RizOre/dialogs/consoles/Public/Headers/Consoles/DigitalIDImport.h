@@ -1,6 +1,7 @@
 // The digital IDs a settings file carries - digital-ID files, roaming-ID accounts, soft-token
 // IDs - shown in one dialog and installed on OK once the file's certifier is accepted.
 #pragma once
+#include "IconDrawer.h"
 #include "NukEventHandlers.h"
 #include "NukListViews.h"
 #include "RtkDialog.h"
@@ -55,6 +56,10 @@ public:
 private:
     void showSingle();
     void showList();
+    // The certification's icon and text; the properties button shows the certification and
+    // then the status anew.
+    void showCertificationStatus(bool redraw);
+    void onCertificationProperties();
 
     CPDDoc doc_;
     std::unique_ptr<ISecuritySettings> ids_;
@@ -62,6 +67,8 @@ private:
     bool singleFormAllowed_;
     bool hasIDs_ = false;
     std::unique_ptr<CNukMultiColumnListView> list_;
+    std::unique_ptr<CRtkIconDrawer> statusIcon_;
+    CNukEventHandlers<CRtkDigitalIDImport> bindings_;
 };
 
 // The scripting entry: the IDs of the settings file at path.  The number installed, -1 when
