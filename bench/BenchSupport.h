@@ -167,6 +167,40 @@ inline void WriteFormWithLargeStream(const std::string& path, const std::string&
         << xref << "\n%%EOF\n";
 }
 
+// Objects 1, 2, ... after the header line as a file with a classic cross-reference table;
+// trailer holds the trailer's entries after /Size and /Root 1 0 R.
+inline std::string RawFile(const std::string& header, const std::vector<std::string>& objects,
+                           const std::string& trailer = "") {
+    std::string out = header + "\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + trailer +
+           " >>\n";
+    return out + "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+// The signer's digital ID for a run, made by openssl in folder: key.pem and the self-signed
+// cert.pem of "Bench Signer", id.p12 (legacy PKCS#12) and its password in the file password.
+inline void MakeSignerID(const fs::path& folder) {
+    Run("cd " + Quote(folder.string()) +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem"
+        " -days 30 -subj '/CN=Bench Signer' -addext keyUsage=critical,digitalSignature,"
+        "nonRepudiation,keyCertSign >/dev/null 2>&1"
+        " && openssl pkcs12 -export -legacy -in cert.pem -inkey key.pem -name Bench"
+        " -passout pass:bench-pass -out id.p12 && printf bench-pass >password"
+        " && chmod 600 password key.pem id.p12");
+}
+
 // A read-only mapping of a whole file.
 class Mapping {
 public:

@@ -1,7 +1,8 @@
-// `tarvix prefs import` of a settings file with 4,000 time-stamp servers against the same import
-// with 250 (the whole program), each into a profile that already holds the same servers, so
-// that every entry is merged into a stored list of its size (import action 2, replace). The
-// goal is linear work: at most 20 times as long for 16 times as many servers. Outside the
+// `tarvix prefs import` of a settings file with 16,000 time-stamp servers against the same
+// import with 1,000 (the whole program), each into a profile that already holds the same
+// servers, so that every entry is merged into a stored list of its size (import action 2,
+// replace). The goal is linear work: at most 17 times as long for 16 times as many servers
+// (the exponent at most 1.02), so no store operation may grow with its size. Outside the
 // clock each run's profile is copied from a seeded one and afterwards checked: "imported", and
 // the profile lists exactly the file's servers with the file's URLs. Exits non-zero when a
 // check fails.
@@ -108,9 +109,9 @@ int main(int argc, char** argv) {
         const fs::path script = work / "yes.script";
         std::ofstream(script) << "alert \"not trusted\"\n    press \"Yes\"\nalert \"anyway\"\n"
                                  "    press \"Yes\"\n";
-        const double few = Time(work, 250, runs, script);
-        const double many = Time(work, 4000, runs, script);
-        bench::PrintVerdict("4,000 time-stamp servers imported against 250", many / few, 20);
+        const double few = Time(work, 1000, runs, script);
+        const double many = Time(work, 16000, runs, script);
+        bench::PrintVerdict("16,000 time-stamp servers imported against 1,000", many / few, 17);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "settings_import_bench: %s\n", e.what());

@@ -33,25 +33,6 @@ std::string Hex(uint32_t n) {
     return out;
 }
 
-// Objects 1, 2, ... as a file with a classic cross-reference table.
-std::string RawFile(const std::string& header, const std::vector<std::string>& objects) {
-    std::string out = header + "\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\n";
-    return out + "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
-}
-
 void WriteBook(const std::string& path) {
     std::vector<std::string> objects{""};
     std::string entries;
@@ -64,7 +45,7 @@ void WriteBook(const std::string& path) {
     objects[0] = "<< /Qvk << /Type /Qvk /V 65537 /User << /Type /User /AddressBook << /Type "
                  "/AddressBook /NextID 20000 /Entries [ " +
                  entries + "] >> >> >> >>";
-    std::ofstream(path, std::ios::binary) << RawFile("%QVKLINE-2.1", objects);
+    std::ofstream(path, std::ios::binary) << bench::RawFile("%QVKLINE-2.1", objects);
 }
 
 void WriteFDF(const std::string& path) {
@@ -72,7 +53,7 @@ void WriteFDF(const std::string& path) {
     for (int i = 0; i < kCount; ++i)
         imports += "<< /Type /Import /EMail (c" + std::to_string(i) + "@example.org) /Certs [ " +
                    Hex(static_cast<uint32_t>(i)) + " ] >> ";
-    std::ofstream(path, std::ios::binary) << RawFile("%FDF-1.2", {"<< /FDF 2 0 R >>", "<< /Qvk 3 0 R >>",
+    std::ofstream(path, std::ios::binary) << bench::RawFile("%FDF-1.2", {"<< /FDF 2 0 R >>", "<< /Qvk 3 0 R >>",
                                                 "<< /Type /Qvk /V 131081 /R 131076 /Import [ " +
                                                     imports + "] >>"});
 }

@@ -7,8 +7,10 @@
 // that openssl makes for the run; the files after 1, 10 and 50 signatures are kept.  Each run
 // times `tarvix verify` of a file (every line must say valid, the exit status 0) and then, for
 // each /ByteRange of the file, `openssl dgst -sha256` of those ranges (cut into a file of their
-// own before the clock starts).  The medians, their ratio and the goal (at most 1.2) are
-// printed per count.  Everything is written to the bench's own folder, removed at the end.
+// own before the clock starts).  The medians, their ratio and the goal (at most 1.05) are
+// printed per count, and the peak memory of each count: 50 signatures at most 4 MiB above
+// one, since what a signature needs is let go when its line is printed.  Everything is
+// written to the bench's own folder, removed at the end.
 // Usage: verify_count_bench [folder] [MiB] [runs]   (default: temporary folder, 64 MiB, 5 runs)
 #include "BenchSupport.h"
 
@@ -23,7 +25,8 @@ using bench::Quote;
 
 constexpr int kPages = 4;
 constexpr int kCounts[] = {1, 10, 50};
-constexpr double kGoal = 1.2;
+constexpr double kGoal = 1.05;
+constexpr long kMemoryGoalKiB = 4 << 10; // above one signature's peak
 
 std::string ReadText(const fs::path& path) {
     const std::vector<uint8_t> bytes = bench::ReadAll(path);
@@ -153,13 +156,7 @@ int main(int argc, char** argv) {
     const fs::path log = work / "command.log";
 
     // The signer's own ID, made by openssl for the run.
-    bench::Run("cd " + Quote(work.string()) +
-               " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem"
-               " -days 30 -subj '/CN=Bench Signer' -addext keyUsage=critical,digitalSignature,"
-               "nonRepudiation,keyCertSign >/dev/null 2>&1"
-               " && openssl pkcs12 -export -legacy -in cert.pem -inkey key.pem -name Bench"
-               " -passout pass:bench-pass -out id.p12 && printf bench-pass >password"
-               " && chmod 600 password key.pem id.p12");
+    bench::MakeSignerID(work);
     const fs::path base = work / "signed-0.pdf";
     WriteBase(base, mib);
     if (Status("qpdf --check " + Quote(base.string()), log) != 0)
@@ -181,6 +178,7 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
+    std::vector<long> peaks; // KiB, the largest of the runs, per count
     for (int count : kCounts) {
         const fs::path file = work / ("signed-" + std::to_string(count) + ".pdf");
         const std::vector<std::vector<Range>> signatures = ByteRanges(file);
@@ -189,13 +187,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string what = "tarvix verify, " + std::to_string(count) + " signatures";
-        const std::string verify = tarvix + " verify " + Quote(file.string()) + " --trust " +
-                                   Quote((work / "cert.pem").string());
+        const std::vector<std::string> verify = {TARVIX_PROGRAM, "verify", file.string(),
+                                                 "--trust", (work / "cert.pem").string()};
         std::vector<double> ours, theirs;
+        long peak = 0;
         for (int run = 1; run <= runs; ++run) {
-            int rc = 0;
-            ours.push_back(bench::Seconds([&] { rc = Status(verify, log); }));
-            const std::string out = ReadText(log);
+            const bench::Finished f = bench::RunProgram(verify, log);
+            ours.push_back(f.seconds);
+            peak = std::max(peak, f.peakKiB);
+            const int rc = f.status;
+            const std::string& out = f.out;
             std::istringstream lines(out);
             int valid = 0;
             for (std::string line; std::getline(lines, line);)
@@ -221,11 +222,17 @@ int main(int argc, char** argv) {
         }
         const double a = bench::Median(ours), b = bench::Median(theirs);
         std::printf("%s: median of %d runs: ours %.4f s, openssl dgst of each signature's ranges "
-                    "%.4f s\n",
-                    what.c_str(), runs, a, b);
+                    "%.4f s; peak memory %.1f MiB\n",
+                    what.c_str(), runs, a, b, peak / 1024.0);
         bench::PrintVerdict(what, a / b, kGoal);
         std::fflush(stdout);
+        peaks.push_back(peak);
     }
+    const long above = peaks.back() - peaks.front();
+    std::printf("peak memory of %d signatures: %.1f MiB above one signature's (%.1f MiB), goal <= "
+                "%.1f MiB: %s\n",
+                kCounts[std::size(kCounts) - 1], above / 1024.0, peaks.front() / 1024.0,
+                kMemoryGoalKiB / 1024.0, above <= kMemoryGoalKiB ? "met" : "MISSED");
     if (status) std::printf("a verification failed\n");
     return status;
 }

@@ -88,10 +88,7 @@ void RenameKey(TarvCab c, const char* oldKey, const char* newKey) {
     if (!e) Fail(kTarvCabErrParameter);
     if (std::string_view(oldKey) == newKey) return;
     if (Find(cab, newKey)) Fail(kTarvCabErrParameter);
-    // The index holds views of the keys: out with the old name before it changes.
-    Unindex(cab, oldKey);
-    e->key = newKey;
-    if (!cab.index.empty()) cab.index.emplace(e->key, e);
+    Rename(cab, oldKey, newKey);
 }
 
 uint16_t GetBool(TarvCab c, const char* key, uint16_t def) {

@@ -21,7 +21,7 @@ std::unordered_set<Cab*>& Live() {
 }
 
 // Releases the values of entries already taken out of their cabinet.
-void ReleaseAll(std::vector<std::unique_ptr<Entry>>& entries) {
+void ReleaseAll(Entries& entries) {
     for (auto& e : entries)
         Release(e->value);
 }
@@ -142,7 +142,7 @@ Cab* HostHeld(Cab* c) {
 
 void DestroyCab(Cab* c, bool force) {
     if (!force && c->holder != Holder::Caller) Fail(kTarvCabErrParameter);
-    std::vector<std::unique_ptr<Entry>> entries = std::move(c->entries);
+    Entries entries = std::move(c->entries);
     Live().erase(c);
     delete c;
     ReleaseAll(entries);
@@ -200,24 +200,49 @@ void Release(Value& v) {
 // Below this many entries a walk is as quick as the index.
 constexpr size_t kIndexFrom = 32;
 
-Entry* Find(Cab& c, std::string_view key) {
+namespace {
+
+// Where key sits in c's entries (end when c has none); the index is made here once c holds
+// many entries and dropped when it holds few.
+Entries::iterator Locate(Cab& c, std::string_view key) {
     if (c.entries.size() < kIndexFrom) {
         if (!c.index.empty()) c.index.clear();
-        for (auto& e : c.entries)
-            if (e->key == key) return e.get();
-        return nullptr;
+        for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
+            if ((*it)->key == key) return it;
+        return c.entries.end();
     }
     if (c.index.size() != c.entries.size()) {
         c.index.clear();
-        for (auto& e : c.entries)
-            c.index.emplace(e->key, e.get());
+        for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
+            c.index.emplace((*it)->key, it);
     }
-    auto it = c.index.find(key);
-    return it == c.index.end() ? nullptr : it->second;
+    auto found = c.index.find(key);
+    return found == c.index.end() ? c.entries.end() : found->second;
 }
 
-void Unindex(Cab& c, std::string_view key) {
-    c.index.erase(key);
+} // namespace
+
+Entry* Find(Cab& c, std::string_view key) {
+    auto it = Locate(c, key);
+    return it == c.entries.end() ? nullptr : it->get();
+}
+
+std::unique_ptr<Entry> Take(Cab& c, std::string_view key) {
+    auto it = Locate(c, key);
+    if (it == c.entries.end()) return nullptr;
+    std::unique_ptr<Entry> e = std::move(*it);
+    c.index.erase(e->key);
+    c.entries.erase(it);
+    return e;
+}
+
+void Rename(Cab& c, std::string_view oldKey, const char* newKey) {
+    auto it = Locate(c, oldKey);
+    if (it == c.entries.end()) return;
+    // The index holds views of the keys: out with the old name before it changes.
+    c.index.erase(oldKey);
+    (*it)->key = newKey;
+    if (!c.index.empty()) c.index.emplace((*it)->key, it);
 }
 
 void Put(Cab& c, const char* key, Value v) {
@@ -233,7 +258,7 @@ void Put(Cab& c, const char* key, Value v) {
     Entry* e = Find(c, key);
     if (!e) {
         c.entries.push_back(std::make_unique<Entry>(Entry{key, std::move(v)}));
-        if (!c.index.empty()) c.index.emplace(c.entries.back()->key, c.entries.back().get());
+        if (!c.index.empty()) c.index.emplace(c.entries.back()->key, std::prev(c.entries.end()));
         return;
     }
     Value old = std::move(e->value);
@@ -242,36 +267,24 @@ void Put(Cab& c, const char* key, Value v) {
 }
 
 void Remove(Cab& c, std::string_view key) {
-    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if ((*it)->key != key) continue;
-        Unindex(c, key);
-        std::unique_ptr<Entry> e = std::move(*it);
-        c.entries.erase(it);
-        Release(e->value);
-        return;
-    }
+    if (std::unique_ptr<Entry> e = Take(c, key)) Release(e->value);
 }
 
 void MakeEmpty(Cab& c) {
-    std::vector<std::unique_ptr<Entry>> entries = std::move(c.entries);
+    Entries entries = std::move(c.entries);
     c.entries.clear();
     c.index.clear();
     ReleaseAll(entries);
 }
 
 Cab* Detach(Cab& c, std::string_view key) {
-    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if ((*it)->key != key) continue;
-        if ((*it)->value.type != kTarvCabCab) return nullptr;
-        Cab* sub = (*it)->value.cab;
-        Unindex(c, key);
-        c.entries.erase(it);
-        sub->holder = Holder::Caller;
-        sub->parent = nullptr;
-        sub->maker = MakerNow();
-        return sub;
-    }
-    return nullptr;
+    Entry* e = Find(c, key);
+    if (!e || e->value.type != kTarvCabCab) return nullptr;
+    Cab* sub = Take(c, key)->value.cab;
+    sub->holder = Holder::Caller;
+    sub->parent = nullptr;
+    sub->maker = MakerNow();
+    return sub;
 }
 
 Cab* Copy(const Cab& c) {

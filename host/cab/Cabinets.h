@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,13 +43,17 @@ struct Entry {
 // or the preference store.
 enum class Holder { Caller, Parent, Store };
 
+using Entries = std::list<std::unique_ptr<Entry>>;
+
 struct Cab {
-    std::vector<std::unique_ptr<Entry>> entries; // in the order the keys were first written
+    // In the order the keys were first written; a list, so that taking one out of many costs
+    // the same as taking it out of few.
+    Entries entries;
     Holder holder = Holder::Caller;
     Cab* parent = nullptr;
     // Find's index of the entries' keys, kept while the cabinet holds many: whatever adds or
-    // removes an entry keeps it (Put, Remove, MakeEmpty, Detach, Unindex).
-    std::unordered_map<std::string_view, Entry*> index;
+    // removes an entry keeps it (Put, Take, Remove, MakeEmpty, Detach, Rename).
+    std::unordered_map<std::string_view, Entries::iterator> index;
     Maker maker; // of the cabinet its caller holds
 };
 
@@ -81,8 +86,11 @@ Entry* Find(Cab& c, std::string_view key);
 // Stores v under key, releasing the earlier value; a new key goes last.
 void Put(Cab& c, const char* key, Value v);
 void Remove(Cab& c, std::string_view key);
-// Before an entry is taken out of c.entries by other means than the functions here.
-void Unindex(Cab& c, std::string_view key);
+// Takes the entry under key out of c, its value not released; null when c has none.
+std::unique_ptr<Entry> Take(Cab& c, std::string_view key);
+// Gives the entry under oldKey the name newKey, in its place in the key order; the caller has
+// made sure that oldKey is there and newKey is not.
+void Rename(Cab& c, std::string_view oldKey, const char* newKey);
 void MakeEmpty(Cab& c);
 // Hands a sub-cabinet out of c: removed from c and held by the caller; null when key holds none.
 Cab* Detach(Cab& c, std::string_view key);

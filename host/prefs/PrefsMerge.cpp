@@ -9,11 +9,10 @@ namespace {
 using cab::Cab;
 using cab::Value;
 
+// Through the cabinet's index (which a lookup may build; the entries stay as they are).
 const Value* ValueOf(const Cab* c, std::string_view key) {
-    if (!c) return nullptr;
-    for (const auto& e : c->entries)
-        if (e->key == key) return &e->value;
-    return nullptr;
+    const cab::Entry* e = c ? cab::Find(const_cast<Cab&>(*c), key) : nullptr;
+    return e ? &e->value : nullptr;
 }
 
 // "0", "1", ... without gaps; an empty cabinet is one too.

@@ -92,14 +92,10 @@ NamedCabs::iterator FindName(NamedCabs& cabs, std::string_view name) {
 
 // Takes the value under key out of c, nothing released; false when c has none.
 bool TakeEntry(cab::Cab& c, std::string_view key, cab::Value& out) {
-    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if ((*it)->key != key) continue;
-        out = std::move((*it)->value);
-        cab::Unindex(c, key);
-        c.entries.erase(it);
-        return true;
-    }
-    return false;
+    std::unique_ptr<cab::Entry> e = cab::Take(c, key);
+    if (!e) return false;
+    out = std::move(e->value);
+    return true;
 }
 
 // Puts copies of over's entries into into.

@@ -71,6 +71,11 @@ std::shared_ptr<Document> RevisionCache::Open(int64_t end) {
     });
 }
 
+void RevisionCache::Release(int64_t end) {
+    models_.erase(end);
+    revisions_.erase(end);
+}
+
 const RevisionModel& RevisionCache::Model(int64_t end) {
     Made<std::unique_ptr<RevisionModel>>& made = models_[end];
     return *MadeOnce(made.value, made.failure, [&] {

@@ -184,8 +184,12 @@ private:
             if (end <= 0 || static_cast<size_t>(end) >= bytes->size()) continue;
             if (++opened > kMaxRevisions) break;
             try {
-                // Opened once for the run: the comparator reads the same revisions.
-                Objects(*tarv::host::sig::RevisionCache::Of(bytes).Open(end));
+                // Let go at once: held for every revision at the same time, they would make the
+                // run's memory grow with the square of the signatures; the comparator opens
+                // the few it compares.
+                auto& revisions = tarv::host::sig::RevisionCache::Of(bytes);
+                Objects(*revisions.Open(end));
+                revisions.Release(end);
             } catch (const std::exception&) {
                 // A revision that does not open by itself: its bytes are judged below.
             }

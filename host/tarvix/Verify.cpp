@@ -23,6 +23,8 @@
 #include "net/NetService.h"
 #include "pdf/QelHandles.h"
 #include "prefs/PrefsStore.h"
+#include "sig/ModPolicy.h"
+#include "sig/RevisionCache.h"
 #include "sig/TelvorSigning.h"
 #include "ui/Script.h"
 
@@ -157,6 +159,17 @@ std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::D
     return VerifyLine(parts);
 }
 
+// Once a signature's line is printed, the revision it signed (and its model) is let go: what
+// the next signature needs is opened for it, so memory stays flat in the number of signatures.
+void ReleaseSignedRevision(tarv::pdf::Document& pdf, const FoundSignature& s) {
+    try {
+        const int64_t end = tarv::host::sig::SignedEndOf(pdf, s.value);
+        if (end > 0) tarv::host::sig::RevisionCache::Of(pdf).Release(end);
+    } catch (const std::exception&) {
+        // nothing was opened for it
+    }
+}
+
 // "" while the document's file is the one that was opened, else the error that says it is not.
 std::string ChangedFile(const tarv::pdf::Document& pdf) {
     try {
@@ -271,6 +284,7 @@ int VerifyCommand(int argc, char** argv) {
             if (!why.empty()) line = s.name + ": unknown (" + why + ")";
             std::printf("%s\n", tarv::host::ui::VisibleText(line).c_str());
             if (!ok) rc = kExitFailed;
+            if (s.inField) ReleaseSignedRevision(pdf, s);
         }
         std::fflush(stdout);
         if (offline)

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 struct TarvTextRec {
     std::u16string units;
@@ -18,8 +18,63 @@ struct TarvTextRec {
 namespace tarv::host::text {
 namespace {
 
-std::unordered_map<TarvText, std::unique_ptr<TarvTextRec>>& Live() {
-    static std::unordered_map<TarvText, std::unique_ptr<TarvTextRec>> live;
+// The live texts.  A handle names a slot and the slot's generation, so that each call costs
+// the same however many texts live, and a destroyed text's handle stays unknown when its slot
+// holds a new text.
+class TextSlots {
+public:
+    TarvText Add(std::unique_ptr<TarvTextRec> rec) {
+        uint32_t at;
+        if (free_.empty()) {
+            at = static_cast<uint32_t>(slots_.size());
+            slots_.emplace_back();
+        } else {
+            at = free_.back();
+            free_.pop_back();
+        }
+        Slot& s = slots_[at];
+        s.rec = std::move(rec);
+        ++count_;
+        return reinterpret_cast<TarvText>((uint64_t{s.generation} << 32) | (at + uint64_t{1}));
+    }
+    TarvTextRec* Get(TarvText text) const {
+        const auto bits = reinterpret_cast<uint64_t>(text);
+        const uint64_t at = (bits & 0xFFFFFFFFu) - 1;
+        if (!text || at >= slots_.size()) return nullptr;
+        const Slot& s = slots_[at];
+        return s.rec && s.generation == bits >> 32 ? s.rec.get() : nullptr;
+    }
+    void Erase(TarvText text) {
+        const auto at = static_cast<uint32_t>((reinterpret_cast<uint64_t>(text) & 0xFFFFFFFFu) - 1);
+        Slot& s = slots_[at];
+        s.rec.reset();
+        ++s.generation;
+        free_.push_back(at);
+        --count_;
+    }
+    size_t Size() const { return count_; }
+    template <class F> void ForEach(F f) const {
+        for (const Slot& s : slots_)
+            if (s.rec) f(*s.rec);
+    }
+    void Clear() {
+        slots_.clear();
+        free_.clear();
+        count_ = 0;
+    }
+
+private:
+    struct Slot {
+        std::unique_ptr<TarvTextRec> rec;
+        uint32_t generation = 1;
+    };
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> free_;
+    size_t count_ = 0;
+};
+
+TextSlots& Live() {
+    static TextSlots live;
     return live;
 }
 
@@ -36,14 +91,15 @@ void Wipe(TarvTextRec& t) {
 }
 
 TarvTextRec& Rec(TarvText text) {
-    auto it = Live().find(text);
-    if (it == Live().end()) Fail(kTarvTextErrParameter);
-    return *it->second;
+    TarvTextRec* rec = Live().Get(text);
+    if (!rec) Fail(kTarvTextErrParameter);
+    return *rec;
 }
 
 void ListOwned(std::vector<LeftObject>& out) {
-    for (auto& [handle, rec] : Live())
-        if (!rec->held && rec->maker.entry) out.push_back({"text", rec->maker});
+    Live().ForEach([&](const TarvTextRec& rec) {
+        if (!rec.held && rec.maker.entry) out.push_back({"text", rec.maker});
+    });
 }
 
 const ObjectCensus kCensus(&ListOwned);
@@ -54,9 +110,7 @@ TarvText NewText(std::u16string units) {
     auto rec = std::make_unique<TarvTextRec>();
     rec->units = std::move(units);
     rec->maker = MakerNow();
-    TarvText handle = rec.get();
-    Live().emplace(handle, std::move(rec));
-    return handle;
+    return Live().Add(std::move(rec));
 }
 
 TarvText DupText(TarvText text) {
@@ -65,14 +119,12 @@ TarvText DupText(TarvText text) {
 
 void DestroyText(TarvText text) {
     if (!text) return;
-    auto it = Live().find(text);
-    if (it == Live().end()) Fail(kTarvTextErrParameter);
-    Wipe(*it->second);
-    Live().erase(it);
+    Wipe(Rec(text));
+    Live().Erase(text);
 }
 
 bool IsText(TarvText text) {
-    return text && Live().count(text) != 0;
+    return Live().Get(text) != nullptr;
 }
 
 const std::u16string& Units(TarvText text) {
@@ -92,11 +144,11 @@ void HoldText(TarvText text) {
 }
 
 size_t LiveTexts() {
-    return Live().size();
+    return Live().Size();
 }
 
 void ResetTexts() {
-    Live().clear();
+    Live().Clear();
 }
 
 const std::string& Borrow(TarvText text, int64_t key, std::string bytes) {

@@ -1,5 +1,6 @@
 #include "SigTestSupport.h"
 
+#include "RizOre/CRizOreGlobal.h"
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigInfo.h"
 
@@ -422,6 +423,8 @@ void SigTest::TearDown() {
         if (doc.IsValid()) doc.Close();
     }
     open_.clear();
+    // The layer keeps its address book between uses: let go of it while this host lives.
+    if (CRizOreGlobal* g = RizOreGlobalIfMade()) g->ForgetKeptAddressBook();
     handler.reset();
     std::error_code ec;
     std::filesystem::remove_all(tmp_, ec);

@@ -241,6 +241,14 @@ TEST_F(CabEntries, ManyKeysAreFoundAsTheyComeAndGo) {
     for (int k = 0; k < 1000; ++k)
         EXPECT_EQ(found(k), k % 3 != 0 || k % 6 == 0) << k;
     EXPECT_EQ(cab::Find(*c, "sub"), nullptr);
+    std::vector<std::string> order, expected;
+    for (const auto& e : c->entries)
+        order.push_back(e->key);
+    for (int k = 0; k < 1000; ++k)
+        if (k % 3 != 0) expected.push_back(std::to_string(k));
+    for (int k = 0; k < 1000; k += 6)
+        expected.push_back(std::to_string(k));
+    EXPECT_EQ(order, expected) << "in the order the keys were first written";
     EXPECT_EQ(c->entries.size(), 1000u - 334u + 167u);
     cab::MakeEmpty(*c);
     EXPECT_EQ(cab::Find(*c, "1"), nullptr);

@@ -1,6 +1,7 @@
 // The layer's address book over real books: the book the global state writes at the last
 // release (read back with pikepdf), the loading, merging and migration table over books of
-// earlier releases and new books, and a save at release that fails and is tried again.
+// earlier releases and new books, a save at release that fails and is tried again, and the
+// book kept between uses until another run replaces its file.
 #include "AddressBook/BookTestSupport.h"
 #include "LayerProfile.h"
 
@@ -170,6 +171,28 @@ TEST_F(LayerBook, ASaveThatFailsAtTheReleaseIsReportedAndDoneAtTheNextRelease) {
     g->ReleaseAddressBook();
     EXPECT_FALSE(g->AddressBookCached());
     EXPECT_EQ(Read(BookPath()), "65537 [] [98, 0, 1]\n");
+}
+
+TEST_F(LayerBook, TheBookIsKeptBetweenUsesUntilAnotherRunReplacesItsFile) {
+    Put(BookPath(), RawBook({"Old"}));
+    CRizOreGlobal* g = GetRizOreGlobal();
+    auto* book = dynamic_cast<Book*>(g->GetAddressBook());
+    ASSERT_NE(book, nullptr);
+    EXPECT_NE(book->FindContactByName(Text("Old")), nullptr);
+    g->ReleaseAddressBook();
+    EXPECT_TRUE(g->AddressBookCached()) << "kept after its last use";
+    ASSERT_EQ(g->GetAddressBook(), book) << "the file is as it was: the kept book serves";
+    g->ReleaseAddressBook();
+
+    // Another run replaces the file whole, through a temporary file renamed over it.
+    const fs::path other = Data() / "other.tmp";
+    Put(other, RawBook({"New"}));
+    fs::rename(other, BookPath());
+    auto* again = dynamic_cast<Book*>(g->GetAddressBook());
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->FindContactByName(Text("New")), nullptr) << "read again";
+    EXPECT_EQ(again->FindContactByName(Text("Old")), nullptr);
+    g->ReleaseAddressBook();
 }
 
 } // namespace

@@ -192,7 +192,7 @@ TEST_F(SigLayerGlobal, TheAddressBookIsLoadedMergedAndMigratedAsTheUserAnswers) 
         }
         EXPECT_FALSE(fs::exists(profile / "7.0/Security/tmpaddressbook.tarvdata"));
         GetRizOreGlobal()->ReleaseAddressBook();
-        EXPECT_FALSE(GetRizOreGlobal()->AddressBookCached());
+        EXPECT_TRUE(GetRizOreGlobal()->AddressBookCached()) << "kept while its file stays";
     }
 }
 

@@ -4,12 +4,15 @@
 #include "RizOre/CQvkAddressBook.h"
 
 #include "RizOre/SigErrors.h"
+#include "GlobalFiles.h"
 
 #include "ErrorsFile.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 
 #include <TarvUiAlert.h>
+
+#include <osutil/FileStamp.h>
 
 #include <ctime>
 #include <string>
@@ -47,18 +50,34 @@ void TellKeptAside(const CHxPathName& kept) {
 class BookFiles : public IAddressBookFiles {
 public:
     void UpgradeDataVersion(const CHxPathName& path) override {
+        EndLoading();
         std::unique_ptr<CQvkAddressBook> book = CQvkAddressBook::Open(path, true);
         book->UpgradeFromV1();
         book->SaveIfModified();
+        // The loading opens the same book next: it gets this one, the file read once.
+        keptFile_ = rizore_global::SystemPath(path);
+        keptStamp_ = osutil::StampOf(keptFile_);
+        kept_ = std::move(book);
     }
     void CopyEntries(const CHxPathName& from, const CHxPathName& into) override {
+        EndLoading();
         std::unique_ptr<CQvkAddressBook> source = CQvkAddressBook::Open(from, false);
         std::unique_ptr<CQvkAddressBook> book = CQvkAddressBook::Open(into, true);
         CQvkAddressBook::CopyEntries(*book, *source);
     }
     std::unique_ptr<IQvkAddressBook> Open(const CHxPathName& path) override {
+        std::unique_ptr<CQvkAddressBook> kept = std::move(kept_);
+        if (kept && rizore_global::SystemPath(path) == keptFile_ && osutil::StampOf(keptFile_) == keptStamp_)
+            return kept;
+        kept.reset();
         return CQvkAddressBook::Open(path, true);
     }
+    void EndLoading() override { kept_.reset(); }
+
+private:
+    std::unique_ptr<CQvkAddressBook> kept_;
+    std::string keptFile_;
+    osutil::FileStamp keptStamp_;
 };
 
 } // namespace

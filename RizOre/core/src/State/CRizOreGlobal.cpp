@@ -29,6 +29,7 @@
 #include "CryptoSeed.h"
 
 #include <osutil/FileLock.h>
+#include <osutil/FileStamp.h>
 
 #include <sys/random.h>
 
@@ -75,6 +76,13 @@ bool Exists(const CHxPathName& path) {
     } catch (...) {
         return false;
     }
+}
+
+std::string SystemPath(const CHxPathName& path) {
+    CHxText text = CHxText::Attach(path.GetText(3));
+    int32_t n = 0;
+    const char* bytes = text.GetBytesRef(&n, 4);
+    return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 
 } // namespace rizore_global
@@ -330,6 +338,7 @@ void CRizOreGlobal::Shutdown() {
         appearanceFile_.reset(); // an open file is closed with its changes saved
     } catch (...) {
     }
+    ForgetKeptAddressBook();
     UnloadXMLFramework();
     HxPKI::CDocVerInfo::deleteBlobPool(sharedStore_);
     sharedStore_ = nullptr;
@@ -352,6 +361,7 @@ IQvkAddressBook* CRizOreGlobal::GetAddressBook() {
     if (!bookSync_) bookSync_ = CABDataSync::Create([this] { DropAddressBook(); });
     if (!bookSync_->Acquire()) return nullptr;
     try {
+        if (book_ && !bookLock_) CheckKeptAddressBook();
         if (!book_) LoadAddressBook();
     } catch (...) {
         bookSync_->Release();
@@ -386,14 +396,34 @@ void CRizOreGlobal::ReleaseAddressBook() {
             return;
         }
     }
+    if (!modified) {
+        // Kept for the next use, which reads the file again only when it has changed.
+        bookStamp_ = std::make_unique<osutil::FileStamp>(osutil::StampOf(bookFile_));
+        bookLock_.reset();
+        return;
+    }
     book_.reset();
     bookLock_.reset();
-    if (modified) bookSync_->Announce(CHxText("", 4), true);
+    bookSync_->Announce(CHxText("", 4), true);
 }
 
 void CRizOreGlobal::DropAddressBook() {
     book_.reset();
     bookLock_.reset();
+}
+
+void CRizOreGlobal::ForgetKeptAddressBook() {
+    if (!bookLock_) book_.reset(); // a book in use stays
+}
+
+void CRizOreGlobal::CheckKeptAddressBook() {
+    auto lock = std::make_unique<osutil::FileLock>(bookLockFile_);
+    if (lock->Held() && bookStamp_ && !bookFile_.empty() &&
+        osutil::StampOf(bookFile_) == *bookStamp_) {
+        bookLock_ = std::move(lock);
+        return;
+    }
+    book_.reset(); // read again (and the lock taken again) by the load
 }
 
 void CRizOreGlobal::LoadAddressBook() {
@@ -433,6 +463,9 @@ void CRizOreGlobal::LoadAddressBook() {
 
     // From here to the release of the book no other run changes it.
     auto lock = std::make_unique<osutil::FileLock>(CQvkAddressBook::LockPath(book));
+    struct Ending {
+        ~Ending() { gBookFiles->EndLoading(); }
+    } ending;
     if (!lock->Held()) {
         const std::string why = "The trusted identities cannot be used: " + lock->Message();
         throw general_error(CHxText(why.c_str(), 4), kSource, __LINE__);
@@ -457,6 +490,9 @@ void CRizOreGlobal::LoadAddressBook() {
         }
     }
     book_ = gBookFiles->Open(book);
+    bookStamp_.reset();
+    bookFile_ = SystemPath(book);
+    bookLockFile_ = lock->Path();
     bookLock_ = std::move(lock);
 }
 

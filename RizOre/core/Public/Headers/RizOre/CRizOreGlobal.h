@@ -17,10 +17,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace osutil {
 class FileLock;
+struct FileStamp;
 }
 
 // What the layer holds of a loaded address book.
@@ -43,6 +45,9 @@ public:
     virtual void CopyEntries(const CHxPathName& from, const CHxPathName& into) = 0;
     // The book at path, opened for use (an empty book is made when there is no file).
     virtual std::unique_ptr<IQvkAddressBook> Open(const CHxPathName& path) = 0;
+    // Lets go of what a loading kept between its calls (the book the upgrade opened, which Open
+    // hands on while its file stays as it was); called when a loading ends.
+    virtual void EndLoading() {}
 };
 // The operations in use (null: no address book can be had); answers the earlier ones.
 IAddressBookFiles* SetAddressBookFiles(IAddressBookFiles* files);
@@ -67,11 +72,16 @@ public:
     HxPKI::BlobPool* GetSharedStore();
     void AddTempFile(const CHxPathName& path);
 
-    // One use of the address book (loaded when not cached), or null; each non-null answer is
-    // ended by ReleaseAddressBook.
+    // One use of the address book, or null; each non-null answer is ended by ReleaseAddressBook.
+    // The book is read once and kept after its last use while its file stays the one it was
+    // read from; a use of a kept book checks that under the book's lock and reads the file
+    // again when another run has replaced it.
     IQvkAddressBook* GetAddressBook();
     void ReleaseAddressBook();
     bool AddressBookCached() const { return book_ != nullptr; }
+    // Lets go of a book kept between uses (none is in use), while the host it was read under
+    // is still there: at the shutdown, and before a host is replaced.
+    void ForgetKeptAddressBook();
 
     // The XML framework, loaded once: the broker started with the host's procedure lookup, then
     // the framework's expat table; HxUtil::CErr when either fails (nothing is marked loaded).
@@ -90,6 +100,8 @@ private:
     CRizOreGlobal& operator=(const CRizOreGlobal&) = delete;
     void LoadAddressBook();
     void DropAddressBook();
+    // A kept book serves this use when its file has not changed since; else it is dropped.
+    void CheckKeptAddressBook();
 
     class Prefs;
     std::unique_ptr<Prefs> layerPrefs_;
@@ -102,6 +114,9 @@ private:
     std::unique_ptr<osutil::FileLock> bookLock_;
     std::unique_ptr<IQvkAddressBook> book_;
     std::unique_ptr<CABDataSync> bookSync_;
+    // The book's file and lock by their paths, and the file as the last use left it.
+    std::string bookFile_, bookLockFile_;
+    std::unique_ptr<osutil::FileStamp> bookStamp_;
     HxPKI::BlobPool* sharedStore_ = nullptr;
     bool preferencesTouched_ = false;
     bool started_ = false;
