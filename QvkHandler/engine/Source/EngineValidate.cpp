@@ -423,7 +423,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         PutValidationTimes(*properties, *session, request->signingTime);
         PutTimeStampVerdict(*properties, *session, source);
         if (graph)
-            if (const std::string rule = OCSPRefusal(*graph); !rule.empty())
+            if (const std::string rule = RevocationRefusal(*graph); !rule.empty())
                 properties->PutText("RevocationRefusal", CHxText(rule.c_str(), 0).Text());
         // Revocation information the checkers would have fetched, had the host been online.
         bool refused = offlineLog && offlineLog->refused;
