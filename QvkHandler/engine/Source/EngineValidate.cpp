@@ -37,6 +37,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 using namespace QvkHandler;
 
@@ -158,15 +159,21 @@ private:
     class Sink : public HxUtil::ConsoleLoggerSink {
     public:
         explicit Sink(bool& refused) : HxUtil::ConsoleLoggerSink(false), refused_(refused) {}
+        // A line's indentation waits for the line: a line kept off leaves nothing behind.
+        void WriteIndent(uint32_t count) override { indent_ += count; }
         void Write(const HxUtil::IConstText& line) override {
-            if (IsDownloadFailure(Utf8(line)))
+            const uint32_t indent = std::exchange(indent_, 0);
+            if (IsDownloadFailure(Utf8(line))) {
                 refused_ = true;
-            else
-                HxUtil::ConsoleLoggerSink::Write(line);
+                return;
+            }
+            HxUtil::ConsoleLoggerSink::WriteIndent(indent);
+            HxUtil::ConsoleLoggerSink::Write(line);
         }
 
     private:
         bool& refused_;
+        uint32_t indent_ = 0;
     };
     InstalledRevocationLog log_;
 };

@@ -90,11 +90,12 @@ HxUtil::CText CRLExceptionImpl::GetNextUpdate() const {
 }
 
 namespace {
-// Said once per location and code, however often the location is tried.
+// Said once per location and code, however often the location is tried, and not at all for a
+// server whose failure was told with its cause already.
 void LogDownload(int32_t code, const HxUtil::CText& location) {
-    if (!HxPKI::FirstNotice("CRL download error " + std::to_string(code) + " " +
-                            HxUtil::ToString(location).c_str()))
-        return;
+    const std::string where = HxUtil::ToString(location).c_str();
+    if (!HxPKI::FirstNotice("CRL server " + where)) return;
+    if (!HxPKI::FirstNotice("CRL download error " + std::to_string(code) + " " + where)) return;
     HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
                                      "CRL download error: %d from location: %s", code,
                                      HxUtil::ToString(location).c_str());
