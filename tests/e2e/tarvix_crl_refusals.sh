@@ -5,7 +5,8 @@
 # signer's notAfter, one with a byte of its signature flipped (openssl crl refuses it too),
 # one from another CA under the signer's CA's point, one whose issuing distribution point
 # holds only CA certificates.  None makes the signer valid, and the line names the rule as
-# "Revocation: RULE.".  The CA's own CRL, made the same way, makes the signer valid.
+# "Revocation: RULE.".  The CA's own CRL, made the same way, makes the signer valid; kept in
+# the profile's CRL cache and grown past the one cap, it is named and not read.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -128,4 +129,22 @@ a CRL with its signature flipped|flipped|1|signer not verified|the CRL's signatu
 a CRL of another CA|stranger|1|signer not verified|the CRL's issuer is neither the certificate's issuer nor the CRL issuer its distribution point names
 a CRL for CA certificates only|scope|1|signer not verified|the CRL's issuing distribution point does not cover the certificate
 TABLE
+
+# The CRL cache is a file of the profile, read under the one cap: the CA's own CRL, fetched
+# once, makes the signer valid offline; grown past the cap, it is named, not read, and the
+# signer is not verified.
+failed=0
+home=$(mktemp -d -p "$work")
+TARVIX_HOME=$home "$tarvix" verify good.pdf --trust Refusals/ca.pem --online >/dev/null 2>&1
+cached=$(find "$home" -name '*.crl' | head -n 1)
+[ -n "$cached" ] || bad "the CA's CRL was not cached"
+out=$(TARVIX_HOME=$home "$tarvix" verify good.pdf --trust Refusals/ca.pem 2>&1)
+has "$out" "Signature1: valid." || bad "the cached CRL is not used offline: $out"
+truncate -s 17M "$cached"
+out=$(TARVIX_HOME=$home "$tarvix" verify good.pdf --trust Refusals/ca.pem 2>&1); s=$?
+[ $s -eq 1 ] || bad "a cached CRL past the cap: status $s: $out"
+has "$out" "Signature1: signer not verified." || bad "a cached CRL past the cap is used: $out"
+has "$out" "the CRL in $cached is not used: it is 17 MiB; the limit of a CRL is 16 MiB" ||
+  bad "a cached CRL past the cap is not named: $out"
+[ $failed -eq 0 ] && echo "ok: a cached CRL past the cap is named and not read"
 exit $fail
