@@ -66,6 +66,7 @@ bool ReadCertificateDer(const std::string& path, std::string& der) {
     const int read = PEM_bytes_read_bio(&bytes, &size, &name, PEM_STRING_X509, in, nullptr,
                                         nullptr);
     BIO_free(in);
+    std::string().swap(pem); // the text is not held beside its bytes
     OPENSSL_free(name);
     bool ok = read == 1 && IsCertificateShaped(bytes, size);
     if (ok) der.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));

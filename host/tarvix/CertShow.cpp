@@ -24,7 +24,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace tarvix {
@@ -65,20 +64,20 @@ bool Certificates(const std::string& path, std::vector<std::string>& certs, std:
     }
 }
 
-// The dump's records as the command prints them: the trees' entries, the status line as
-// "status", and the tabs' records.
-std::string Printed(const std::string& dump) {
-    std::istringstream in(dump);
-    std::string out;
+// Prints the dump's records as the command shows them, one line at a time: the trees'
+// entries, the status line as "status", and the tabs' records.
+void PrintDump(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     bool tabs = false;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("tab\t", 0) == 0) tabs = true;
-        if (tabs || line.rfind("chain\t", 0) == 0)
-            out += line + "\n";
-        else if (line.rfind("item\ts1St\t", 0) == 0)
-            out += "status\t" + line.substr(10) + "\n";
+        if (tabs || line.rfind("chain\t", 0) == 0) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+        } else if (line.rfind("item\ts1St\t", 0) == 0) {
+            std::printf("status\t%s\n", line.c_str() + 10);
+        }
     }
-    return out;
 }
 
 } // namespace
@@ -183,9 +182,7 @@ int CertShowCommand(int argc, char** argv) {
         TarvEntry<P::ViewCertificateProc>(table, P::kViewCertificate1)(tarv::host::cab::Handle(cab),
                                                                        0);
         tarv::host::cab::DestroyCab(cab, true);
-        std::string dump;
-        ReadRegularFile(dumpPath, dump, why);
-        std::fputs(Printed(dump).c_str(), stdout);
+        PrintDump(dumpPath);
         std::fflush(stdout);
         return 0;
     });

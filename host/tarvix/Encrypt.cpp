@@ -211,9 +211,9 @@ int EncryptCommand(int argc, char** argv) {
         PutInt(params, "Length", algorithm == 2 ? 256 : 128);
         PutBool(params, "EncryptMetaData", true);
         PutInt(params, "EncryptionAlgorithm", algorithm);
-        std::map<uint32_t, std::vector<const Recipient*>> groups;
+        std::map<uint32_t, std::vector<Recipient*>> groups;
         std::vector<uint32_t> order;
-        for (const Recipient& r : recipients) {
+        for (Recipient& r : recipients) {
             if (!groups.count(r.code)) order.push_back(r.code);
             groups[r.code].push_back(&r);
         }
@@ -223,10 +223,11 @@ int EncryptCommand(int argc, char** argv) {
             TarvCab group = NewCab();
             TarvCab entities = NewCab();
             int e = 0;
-            for (const Recipient* r : groups[code]) {
+            for (Recipient* r : groups[code]) {
                 TarvCab entity = NewCab();
                 TarvCab certs = NewCab();
                 PutBinary(certs, "0", r->der);
+                std::string().swap(r->der); // the cabinet holds it now
                 PutCab(entity, "certificates", certs);
                 PutCab(entities, std::to_string(e++), entity);
             }

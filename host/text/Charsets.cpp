@@ -218,6 +218,7 @@ void AppendCodePoint(std::u16string& out, char32_t cp) {
 
 std::u16string FromUTF8(std::string_view bytes) {
     std::u16string out;
+    out.reserve(bytes.size()); // never more units than bytes: a large text is not grown twice
     size_t i = 0;
     while (i < bytes.size()) {
         auto b = static_cast<uint8_t>(bytes[i]);

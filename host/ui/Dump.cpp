@@ -7,21 +7,32 @@
 #include "TextMetrics.h"
 
 #include <fstream>
+#include <ostream>
+#include <sstream>
 
 namespace tarv::host::ui {
 
-std::string DumpField(const std::string& text) {
-    std::string out;
+namespace {
+
+// Writes a field escaped, character by character: a large field is never copied whole.
+void WriteField(std::ostream& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\r': out << "\\r"; break;
+        case '\n': out << "\\n"; break;
+        case '\t': out << "\\t"; break;
+        case '\\': out << "\\\\"; break;
+        default: out << c;
         }
     }
-    return out;
+}
+
+} // namespace
+
+std::string DumpField(const std::string& text) {
+    std::ostringstream out;
+    WriteField(out, text);
+    return out.str();
 }
 
 namespace {
@@ -42,26 +53,31 @@ bool InTab(const Item& i) {
     return false;
 }
 
-void Entries(const HierLevel& level, int depth, std::string& out) {
+void Entries(const HierLevel& level, int depth, std::ostream& out) {
     for (const auto& e : level.entries) {
-        out += "chain\t" + std::to_string(depth) + "\t" + DumpField(ToUtf8(e->text)) + "\n";
+        out << "chain\t" << depth << "\t";
+        WriteField(out, ToUtf8(e->text));
+        out << "\n";
         if (e->child) Entries(*e->child, depth + 1, out);
     }
 }
 
-// The text of the first read-only multi-line field of the tab.
-std::string DetailsText(Item& tab) {
-    std::string text;
-    bool found = false;
+// The first read-only multi-line field of the tab, or none.
+const Item* DetailsField(Item& tab) {
+    const Item* found = nullptr;
     PreOrder(tab, [&](Item& i) {
-        if (found || i.kind != Kind::EditText || !i.multiline || !i.readonly) return;
-        text = ToUtf8(i.text);
-        found = true;
+        if (!found && i.kind == Kind::EditText && i.multiline && i.readonly) found = &i;
     });
-    return text;
+    return found;
 }
 
-void Rows(Item& list, Item& tab, std::string& out) {
+void TextRecord(const Item& i, std::ostream& out) {
+    out << "item\t" << Id(i.id) << "\t";
+    WriteField(out, ToUtf8(i.text));
+    out << "\n";
+}
+
+void Rows(Item& list, Item& tab, std::ostream& out) {
     ListViewData& l = *list.rows;
     const std::vector<uint32_t> before = l.selection;
     for (size_t r = 0; r < l.rows.size(); ++r) {
@@ -70,31 +86,33 @@ void Rows(Item& list, Item& tab, std::string& out) {
         if (FireEvent(list, kTarvNukEventRowsSelected) && IsLive(&list, ObjKind::Item))
             NotifyItem(list, TarvNotifierType::kUserChanged);
         const ListRow& shown = l.rows[r];
-        std::string line = "row";
+        out << "row";
         const uint32_t first = l.columns.empty() ? 0 : l.columns.front().id;
         const auto image = shown.images.find(first);
-        line += "\t" + (image == shown.images.end() ? std::string() : std::to_string(image->second));
+        out << "\t";
+        if (image != shown.images.end()) out << image->second;
         for (const ListColumn& c : l.columns) {
             if (c.id == first) continue;
             const auto cell = shown.cells.find(c.id);
-            line += "\t" + DumpField(cell == shown.cells.end() ? "" : cell->second);
+            out << "\t";
+            if (cell != shown.cells.end()) WriteField(out, cell->second);
         }
-        out += line + "\t" + DumpField(DetailsText(tab)) + "\n";
+        out << "\t";
+        if (const Item* details = DetailsField(tab)) WriteField(out, ToUtf8(details->text));
+        out << "\n";
     }
     l.Select(before);
     FireEvent(list, kTarvNukEventRowsSelected);
 }
 
-} // namespace
-
-namespace {
-
-void TabRecords(Item& tab, std::string& out) {
-    out += "tab\t" + DumpField(ToUtf8(tab.text)) + "\n";
+void TabRecords(Item& tab, std::ostream& out) {
+    out << "tab\t";
+    WriteField(out, ToUtf8(tab.text));
+    out << "\n";
     std::vector<Item*> lists;
     PreOrder(tab, [&](Item& i) {
         if (&i == &tab || i.id == 0 || !IsShown(i)) return;
-        if (IsText(i)) out += "item\t" + Id(i.id) + "\t" + DumpField(ToUtf8(i.text)) + "\n";
+        if (IsText(i)) TextRecord(i, out);
         if (i.rows) lists.push_back(&i);
     });
     for (Item* list : lists)
@@ -110,13 +128,14 @@ void Choose(Dialog& d, Item& group, Item* tab) {
 } // namespace
 
 bool DumpDialog(Dialog& d, const std::string& path) {
-    std::string out;
+    // Records go to the file as they are made: a dialog with large texts is not held twice.
+    std::ofstream out(path, std::ios::app | std::ios::binary);
     Item* group = nullptr;
     PreOrder(*d.root, [&](Item& i) {
         if (i.kind == Kind::TabGroup && !group) group = &i;
         if (InTab(i) || !IsShown(i) || i.id == 0) return;
         if (i.hier) Entries(*i.hier, 0, out);
-        if (IsText(i)) out += "item\t" + Id(i.id) + "\t" + DumpField(ToUtf8(i.text)) + "\n";
+        if (IsText(i)) TextRecord(i, out);
     });
     // Every visible tab in order, each chosen as the user would; the chosen one again at the end.
     if (group) {
@@ -130,9 +149,7 @@ bool DumpDialog(Dialog& d, const std::string& path) {
         }
         if (chosen && IsLive(group, ObjKind::Item)) Choose(d, *group, chosen);
     }
-    std::ofstream file(path, std::ios::app | std::ios::binary);
-    file << out;
-    return static_cast<bool>(file.flush());
+    return static_cast<bool>(out.flush());
 }
 
 } // namespace tarv::host::ui

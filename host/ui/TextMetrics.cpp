@@ -47,11 +47,11 @@ void WrapParagraph(std::u16string_view para, size_t perLine, std::vector<std::u1
 } // namespace
 
 std::u16string FromUnits(const uint16_t* units) {
-    std::u16string s;
-    if (!units) return s;
-    for (size_t i = 0; i < kMaxTextUnits && units[i]; ++i)
-        s.push_back(static_cast<char16_t>(units[i]));
-    return s;
+    if (!units) return {};
+    size_t n = 0;
+    while (n < kMaxTextUnits && units[n])
+        ++n;
+    return std::u16string(reinterpret_cast<const char16_t*>(units), n);
 }
 
 std::u16string FromUtf8(std::string_view in) {

@@ -29,7 +29,7 @@ for size in small large; do
   peaks[sign.$size]=$peak
   run $size verify verify $size.signed.pdf --trust signer.pem
   peaks[verify.$size]=$peak
-  rm -f $size.signed.pdf
+  [ $size = small ] || rm -f $size.signed.pdf
   run $size encrypt encrypt $size.pdf -o $size.sealed.pdf --recipient signer.pem
   peaks[encrypt.$size]=$peak
   run $size decrypt decrypt $size.sealed.pdf -o $size.open.pdf --cert signer.pem --key signer.key
@@ -43,4 +43,38 @@ for command in sign verify encrypt decrypt; do
     bad "tarvix $command: peak $((big >> 10)) MiB on 512 MiB, $((small >> 10)) MiB on 1 KiB"
   [ $failed -eq 0 ] && echo "ok: tarvix $command: peak $((big >> 10)) MiB on 512 MiB, $((small >> 10)) MiB on 1 KiB"
 done
+
+# A certificate of 5 MB (an extension of 5,000,000 random bytes; openssl reads it) where a
+# certificate is read: each command's peak grows by at most 4 times the file's size over its
+# peak with the small certificate.  The sanitizer's quarantine, which keeps freed blocks, is
+# off for these runs.
+head -c 5000000 /dev/urandom | xxd -p | tr -d '\n' >big.hex
+printf '[req]\ndistinguished_name=dn\nprompt=no\nx509_extensions=ext\n[dn]\nCN=Big\n[ext]\n1.2.3.4=ASN1:FORMAT:HEX,OCTETSTRING:%s\n' \
+  "$(cat big.hex)" >big.cnf
+openssl req -x509 -newkey rsa:2048 -nodes -keyout big.key -out big.pem -days 30 -config big.cnf \
+  >openssl.log 2>&1 && openssl x509 -in big.pem -noout >/dev/null 2>&1 ||
+  { echo "FAIL: the large certificate: $(cat openssl.log)"; exit 1; }
+rm -f big.hex big.cnf
+size=$(($(stat -c %s big.pem) >> 10)) # KiB
+printf 'console.println("ran");\n' >run.js
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
+# case | command with CERT for the certificate
+while IFS='|' read -r name command; do
+  failed=0
+  for cert in signer big; do
+    rm -f sealed.pdf
+    read -r -a words <<<"${command//CERT/$cert.pem}"
+    /usr/bin/time -f %M -o time.txt "$tarvix" "${words[@]}" >run.log 2>&1 ||
+      bad "$name with $cert.pem: status $?: $(cat run.log)"
+    peaks[$cert]=$(tail -n 1 time.txt)
+  done
+  grown=$((peaks[big] - peaks[signer]))
+  [ $grown -le $((4 * size)) ] ||
+    bad "$name: the peak grows by $((grown >> 10)) MiB for a certificate of $((size >> 10)) MiB"
+  [ $failed -eq 0 ] && echo "ok: $name: the peak grows by $((grown >> 10)) MiB for a certificate of $((size >> 10)) MiB"
+done <<'TABLE'
+verify --trust|verify small.signed.pdf --trust signer.pem --trust CERT
+encrypt --recipient|encrypt small.pdf -o sealed.pdf --recipient CERT
+js --trust|js small.pdf run.js --trust CERT
+TABLE
 exit $fail

@@ -95,6 +95,7 @@ while IFS='|' read -r kind address cause; do
   has "$err" "$line" || bad "$kind $address: no \"$line\" in: $err"
   [ "$(grep -cF "$what server $address " "$n.err")" -eq 1 ] ||
     bad "$kind $address: the server is not named once: $err"
+  has "$err" "download error" && bad "$kind $address: the server is named again without its cause: $err"
   [ "$status" -eq 1 ] || bad "$kind $address: status $status: $out $err"
   if [ "$kind" = tsa ]; then
     [ ! -e "stamped-$n.pdf" ] || bad "$kind $address: stamped-$n.pdf was written"

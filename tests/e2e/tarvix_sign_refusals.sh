@@ -195,7 +195,8 @@ failed=0
 "$tarvix" sign plain.pdf -o crl-signed.pdf --id crl.p12 --password-file password >/dev/null 2>&1 ||
   bad "signing with the CRL signer"
 "$tarvix" verify crl-signed.pdf --trust ca.pem --online >/dev/null 2>verify.err
-grep -q "CRL download error" verify.err || bad "no CRL line on standard error: $(cat verify.err)"
+grep -qF "CRL server http://127.0.0.1:$closed/root.crl (HTTP): " verify.err ||
+  bad "no CRL line on standard error: $(cat verify.err)"
 grep -v "^tarvix: " verify.err | grep . && bad "lines of standard error without the prefix"
 [ $failed -eq 0 ] && echo "ok: the CRL lines carry the program's prefix"
 

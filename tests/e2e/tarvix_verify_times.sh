@@ -63,6 +63,7 @@ check() { # name file online status pieces
     has "$(cat err)" "CRL download error" && bad "$name: per-try download errors: $(cat err)"
     [ "$(grep -c 'revocation was not checked because the run is offline' err)" -le 1 ] ||
       bad "$name: more than one offline line: $(cat err)"
+    grep -qE '^tarvix: +(tarvix:|$)' err && bad "$name: a line of blanks where a line was kept off: $(cat err)"
   fi
   [ $failed -eq 0 ] && echo "ok: $name"
 }

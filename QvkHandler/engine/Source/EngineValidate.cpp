@@ -39,6 +39,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 using namespace QvkHandler;
 
@@ -160,15 +161,21 @@ private:
     class Sink : public HxUtil::ConsoleLoggerSink {
     public:
         explicit Sink(bool& refused) : HxUtil::ConsoleLoggerSink(false), refused_(refused) {}
+        // A line's indentation waits for the line: a line kept off leaves nothing behind.
+        void WriteIndent(uint32_t count) override { indent_ += count; }
         void Write(const HxUtil::IConstText& line) override {
-            if (IsDownloadFailure(Utf8(line)))
+            const uint32_t indent = std::exchange(indent_, 0);
+            if (IsDownloadFailure(Utf8(line))) {
                 refused_ = true;
-            else
-                HxUtil::ConsoleLoggerSink::Write(line);
+                return;
+            }
+            HxUtil::ConsoleLoggerSink::WriteIndent(indent);
+            HxUtil::ConsoleLoggerSink::Write(line);
         }
 
     private:
         bool& refused_;
+        uint32_t indent_ = 0;
     };
     InstalledRevocationLog log_;
 };
@@ -420,7 +427,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         PutValidationTimes(*properties, *session, request->signingTime);
         PutTimeStampVerdict(*properties, *session, source);
         if (graph)
-            if (const std::string rule = OCSPRefusal(*graph); !rule.empty())
+            if (const std::string rule = RevocationRefusal(*graph); !rule.empty())
                 properties->PutText("RevocationRefusal", CHxText(rule.c_str(), 0).Text());
         // Revocation information the checkers would have fetched, had the host been online.
         bool refused = offlineLog && offlineLog->refused;

@@ -69,9 +69,10 @@ bool ExpiredNow(const HxUtil::CMemBlob& certificate);
 // "VerifyTimeSource".
 void PutTimeStampVerdict(CHxCab& properties, const HxPKI::IDocVerSession& session,
                          TimeSource source);
-// Why an OCSP answer for a certificate of the signer's chain was refused: the rule it failed
-// (the first such error of the chain, from the signer up), "" when none was.
-std::string OCSPRefusal(HxPKI::ICertGraph& graph);
+// Why revocation information for a certificate of the signer's chain was refused: the rule
+// the first refused OCSP answer failed and that of the first refused CRL of a link left
+// undecided (from the signer up), joined by "; "; "" when none was.
+std::string RevocationRefusal(HxPKI::ICertGraph& graph);
 // The name of a digest algorithm as scripts know it ("SHA256"), else its dotted identifier.
 std::string DigestAlgorithmName(const HxCrypt::CAlgorithmID& algorithm);
 

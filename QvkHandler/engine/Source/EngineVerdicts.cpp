@@ -5,6 +5,7 @@
 #include "EngineInternal.h"
 
 #include <HxPKI/PropAttributes.h>
+#include <HxPKI/Providers/CRLRevChecker.h>
 #include <HxPKI/Providers/OCSPRevChecker.h>
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/SigVerInfo.h>
@@ -183,7 +184,10 @@ void PutTimeStampVerdict(CHxCab& properties, const HxPKI::IDocVerSession& sessio
                        CHxText(reason && *reason ? reason : "it cannot be checked", 0).Text());
 }
 
-std::string OCSPRefusal(HxPKI::ICertGraph& graph) {
+namespace {
+
+// The rule of an OCSP answer's refusal, "" for another error.
+std::string OCSPRule(const HxUtil::ChainedException* error) {
     namespace E = HxCrypt::OCSPError;
     static const std::pair<uint32_t, const char*> kRules[] = {
         {E::kNotTimeValid, "the OCSP answer is not valid at the time (thisUpdate, nextUpdate, "
@@ -198,19 +202,32 @@ std::string OCSPRefusal(HxPKI::ICertGraph& graph) {
         {E::kResponderIsSubject, "the OCSP answer names the certificate as its own responder"},
         {E::kNoResponder, "the OCSP answer's responder certificate is not found"},
     };
+    const auto* e = dynamic_cast<const HxUtil::SimpleException*>(error);
+    for (const auto& [code, rule] : kRules)
+        if (e && e->Code() == code) return rule;
+    return "";
+}
+
+} // namespace
+
+std::string RevocationRefusal(HxPKI::ICertGraph& graph) {
     const HxPKI::ChainIterator chain = SignerChain(graph);
     if (chain == graph.ChainsEnd()) return "";
+    std::string ocsp, crl;
     for (auto link = chain->LinksReverseBegin(), end = chain->LinksReverseEnd(); !(link == end);
          ++link) {
+        // A refused CRL counts only where no other CRL or answer decided the link.
+        const bool open = HxPKI::SPIUtils::GetRevStatus(*link) >= HxPKI::kRevUnknown;
         HxUtil::CCab errors = HxPKI::SPIUtils::GetErrors(*link);
         for (int32_t i = 0; errors.KnownKey(i); ++i) {
-            const auto* e = dynamic_cast<const HxUtil::SimpleException*>(
-                static_cast<HxUtil::ChainedException*>(errors.GetCustom(i)->Get()));
-            for (const auto& [code, rule] : kRules)
-                if (e && e->Code() == code) return rule;
+            const auto* error = static_cast<HxUtil::ChainedException*>(errors.GetCustom(i)->Get());
+            if (ocsp.empty()) ocsp = OCSPRule(error);
+            if (const auto* refused = dynamic_cast<const HxCrypt::CRLExceptionImpl*>(error);
+                refused && open && crl.empty())
+                crl = refused->Rule();
         }
     }
-    return "";
+    return ocsp.empty() || crl.empty() ? ocsp + crl : ocsp + "; " + crl;
 }
 
 std::string DigestAlgorithmName(const HxCrypt::CAlgorithmID& algorithm) {

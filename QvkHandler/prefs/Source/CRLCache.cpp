@@ -39,7 +39,7 @@ void CRLCache::Find(const HxPKI::IPrefContext& prefs, const std::string& name, S
     if (folder.empty()) return;
     const std::string file = folder + "/" + name;
     if (!IsFresh(prefs, QvkPrefs::HostFileDate(file))) return;
-    const std::optional<HxUtil::CMemBlob> bytes = QvkPrefs::ReadWholeFile(file, kMaxCacheFileSize);
+    const std::optional<HxUtil::CMemBlob> bytes = QvkPrefs::ReadWholeFile(file, kMaxCacheFileSize, "CRL");
     if (!bytes) return;
     std::optional<HxCrypt::CRL> crl;
     try {

@@ -9,6 +9,7 @@
 #include <HxCrypt/AlgorithmIDParams.h>
 #include <HxCrypt/DigestContext.h>
 #include <HxUtil/Encoding.h>
+#include <HxPKI/ServerNotice.h>
 #include <HxUtil/Exception.h>
 #include <osutil/AtomicFile.h>
 
@@ -23,11 +24,14 @@
 
 namespace QvkPrefs {
 
-std::optional<HxUtil::CMemBlob> ReadWholeFile(const std::string& path, uint64_t limit) {
+std::optional<HxUtil::CMemBlob> ReadWholeFile(const std::string& path, uint64_t limit,
+                                              const char* what) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > limit) {
+        if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit)
+            HxPKI::SayFileTooLarge(what, path, static_cast<uint64_t>(st.st_size), limit);
         close(fd);
         return std::nullopt;
     }

@@ -9,8 +9,10 @@
 
 namespace QvkPrefs {
 
-// The whole file, or none when it is missing, unreadable or larger than limit.
-std::optional<HxUtil::CMemBlob> ReadWholeFile(const std::string& path, uint64_t limit);
+// The whole file, or none when it is missing, unreadable or larger than limit; a file larger
+// than limit is named to the user as the "what" it should hold ("CRL").
+std::optional<HxUtil::CMemBlob> ReadWholeFile(const std::string& path, uint64_t limit,
+                                              const char* what);
 // Replaces the file through a temporary file beside it; 0 or the errno.
 int ReplaceWholeFile(const std::string& path, const HxUtil::IConstMem& bytes, int mode = 0600);
 // The modification date the host gives for the file, in seconds since 1970.

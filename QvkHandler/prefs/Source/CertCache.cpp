@@ -89,7 +89,8 @@ HxUtil::CMemBlob Bundle(const std::vector<HxUtil::CMemBlob>& certs) {
 }
 
 std::optional<std::vector<HxUtil::CMemBlob>> ReadBundle(const std::string& path) {
-    const std::optional<HxUtil::CMemBlob> bytes = QvkPrefs::ReadWholeFile(path, kMaxCacheFileSize);
+    const std::optional<HxUtil::CMemBlob> bytes =
+        QvkPrefs::ReadWholeFile(path, kMaxCacheFileSize, "certificate bundle");
     if (!bytes) return std::nullopt;
     try {
         const HxCrypt::CMSSignedData bundle = HxCrypt::CMSSignedData::fromContentInfo(*bytes);

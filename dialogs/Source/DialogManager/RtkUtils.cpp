@@ -55,7 +55,14 @@ void SetRtkItemUnits(TarvRtkItem item, const std::u16string& text) {
 }
 
 void SetRtkItemText(TarvRtkItem item, TarvText text) {
-    SetRtkItemUnits(item, UnitsOfText(text));
+    if (!item) return;
+    // The text's own units, not a copy of them: the item keeps its own.
+    static const uint16_t kEmpty[1] = {0};
+    const uint16_t* units =
+        text ? HX_HOST_CALL("rtkUtils", HostEntry<TarvHxText::GetUnicodeRefProc>(
+                                            gHxExtraHFT, TarvHxText::kGetUnicodeRef)(text))
+             : nullptr;
+    ItemEntry<I::SetTextProc>(I::kSetText)(item, units ? units : kEmpty);
 }
 
 void SetRtkItemTextFromResource(TarvRtkItem item, int32_t stringID) {

@@ -91,19 +91,19 @@ void CDetailsMCLV::clear() {
     rows_.clear();
 }
 
-uint32_t CDetailsMCLV::AddRow(const DetailsRow& row) {
+uint32_t CDetailsMCLV::AddRow(DetailsRow&& row) {
     uint32_t index = 0;
     if (!list_ || addRow(&index) != 0) return 0;
-    rows_[index] = row;
     ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, imageColumn_, index,
                                                       static_cast<int32_t>(row.kind));
     setCellText(nameColumn_, index, CellText(row.name).c_str());
     setCellText(valueColumn_, index, CellText(row.value).c_str());
+    rows_[index] = std::move(row.details); // the list keeps the cells' texts
     return index;
 }
 
-std::string CDetailsMCLV::details(uint32_t index) {
-    return rows_[index].details;
+const std::string& CDetailsMCLV::details(uint32_t index) {
+    return rows_[index];
 }
 
 // --- the tab --------------------------------------------------------------------------------
@@ -150,15 +150,16 @@ void CCertDetailsTab::update() {
 }
 
 void CCertDetailsTab::onFieldSelected() {
-    std::string text;
+    static const std::string kNone;
+    const std::string* text = &kNone;
     int32_t n = 0;
     if (list_ && list_->listView() &&
         ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_->listView(), &n) == 0 && n == 1) {
         uint32_t row = 0;
         if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_->listView(), 0, &row) == 0)
-            text = list_->details(row);
+            text = &list_->details(row);
     }
-    qvkui::SetItemUtf8(RtkItemByID(Owner()->Dialog(), Code("e3Dt")), text);
+    qvkui::SetItemUtf8(RtkItemByID(Owner()->Dialog(), Code("e3Dt")), *text);
 }
 
 // The rows made before a failure stay in the list.
@@ -167,12 +168,12 @@ void CCertDetailsTab::FillFields(CDetailsMCLV& list, HxPKI::IChainLink& link) {
     try {
         CertViewer_DetailRows(link, rows);
     } catch (...) {
-        for (const DetailsRow& row : rows)
-            list.AddRow(row);
+        for (DetailsRow& row : rows)
+            list.AddRow(std::move(row));
         throw;
     }
-    for (const DetailsRow& row : rows)
-        list.AddRow(row);
+    for (DetailsRow& row : rows)
+        list.AddRow(std::move(row));
 }
 
 // --- the rows -------------------------------------------------------------------------------
@@ -195,7 +196,7 @@ void CertViewer_DetailRows(HxPKI::IChainLink& link, std::vector<DetailsRow>& row
         } catch (...) {
             row.details = error;
         }
-        rows.push_back(row);
+        rows.push_back(std::move(row));
     };
     const auto same = [&](const char* name, auto&& text) { field(name, text, text); };
 
@@ -273,8 +274,8 @@ void CertViewer_DetailRows(HxPKI::IChainLink& link, std::vector<DetailsRow>& row
                             HxCrypt::CAlgorithmID(HxCrypt::COID(HxCrypt::OIDRow::kSha1))))});
     }
     const HxUtil::CMemBlob der = link.GetCertificate();
-    const std::string x509 = CertViewer_SpacedHex(der);
-    rows.push_back({103, S("IDS_CV_CERT_DETAILS_X509"), x509, x509});
+    std::string x509 = CertViewer_SpacedHex(der);
+    rows.push_back({103, S("IDS_CV_CERT_DETAILS_X509"), x509, std::move(x509)});
     const std::string sha1 = CertViewer_SpacedHex(Digest(HxCrypt::OIDRow::kSha1, der));
     rows.push_back({103, S("IDS_CV_CERT_DETAILS_SHA1DIGEST"), sha1, sha1});
     const std::string md5 = CertViewer_SpacedHex(Digest(HxCrypt::OIDRow::kMd5, der));

@@ -25,12 +25,12 @@ class CDetailsMCLV : public CNukMultiColumnListView {
 public:
     explicit CDetailsMCLV(TarvRtkItem item);
     void clear();
-    uint32_t AddRow(const DetailsRow& row);
+    uint32_t AddRow(DetailsRow&& row);
     // An index without a row gives an empty text.
-    std::string details(uint32_t index);
+    const std::string& details(uint32_t index);
 
 private:
-    std::map<uint32_t, DetailsRow> rows_;
+    std::map<uint32_t, std::string> rows_; // each row's details
     uint32_t imageColumn_ = 0, nameColumn_ = 0, valueColumn_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <HxUtil/MemBlob.h>
 
+#include <cstdint>
 #include <string>
 
 namespace HxPKI {
@@ -21,6 +22,10 @@ std::string ProtocolOf(const std::string& server);
 // Whether key is new among the notices (it is one of them from now on): a line that repeats
 // for every try of one server is said only when this answers true.
 bool FirstNotice(const std::string& key);
+// Logs "the <what> in <file> is not used: it is N MiB; the limit of a <what> is M MiB" at
+// warning level, once per file: a file larger than the bound of one object read whole.
+void SayFileTooLarge(const std::string& what, const std::string& file, uint64_t size,
+                     uint64_t limit);
 // Forgets what was said, so that the next operation says its failures again.
 void ForgetServerFailures();
 

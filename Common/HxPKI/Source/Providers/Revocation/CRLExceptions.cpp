@@ -38,7 +38,29 @@ CRLExceptionImpl::CRLExceptionImpl(const CRL* crl, int32_t code, const char* fil
 }
 
 CRLExceptionImpl::CRLExceptionImpl(const CRLExceptionImpl& other)
-    : CRLException(other), crl_(other.crl_), code_(other.code_) {}
+    : CRLException(other), crl_(other.crl_), code_(other.code_), rule_(other.rule_) {}
+
+std::string CRLExceptionImpl::Rule() const {
+    if (rule_) return rule_;
+    switch (code_) {
+    case kDates:
+        return "the CRL is not valid at the time (thisUpdate after the certificate's notAfter, "
+               "or nextUpdate before its notBefore)";
+    case kIssuer:
+        return "the CRL's issuer is neither the certificate's issuer nor the CRL issuer its "
+               "distribution point names";
+    case kScope:
+        return "the CRL's issuing distribution point does not cover the certificate";
+    case kNoValidIssuer:
+        return "the CRL's signature does not verify with a valid certificate of its issuer";
+    case kUnknownCritical:
+        return "the CRL has a critical extension that is not known";
+    case kDelta:
+        return "the CRL is a delta CRL, which is not used";
+    default:
+        return "the CRL cannot be read";
+    }
+}
 
 void CRLExceptionImpl::Accept(HxUtil::BaseVisitor& visitor) {
     HxUtil::AcceptAs(*this, visitor);
@@ -68,11 +90,12 @@ HxUtil::CText CRLExceptionImpl::GetNextUpdate() const {
 }
 
 namespace {
-// Said once per location and code, however often the location is tried.
+// Said once per location and code, however often the location is tried, and not at all for a
+// server whose failure was told with its cause already.
 void LogDownload(int32_t code, const HxUtil::CText& location) {
-    if (!HxPKI::FirstNotice("CRL download error " + std::to_string(code) + " " +
-                            HxUtil::ToString(location).c_str()))
-        return;
+    const std::string where = HxUtil::ToString(location).c_str();
+    if (!HxPKI::FirstNotice("CRL server " + where)) return;
+    if (!HxPKI::FirstNotice("CRL download error " + std::to_string(code) + " " + where)) return;
     HxPKI::GetRevocationLog().Printf(HxUtil::Logger::kWarning,
                                      "CRL download error: %d from location: %s", code,
                                      HxUtil::ToString(location).c_str());

@@ -257,9 +257,14 @@ bool CRLEnumerator::DPEnumerator::AcceptCRL(const CRLEx& crl) {
         const bool hasNext = crl.getNextUpdate(nextUpdate);
         if (!ProviderPrefs::GetCRLIgnoreValidityDates(owner_.prefs_)) {
             const IBaseCert& cert = *owner_.cert_;
-            if (cert.getNotAfter() < thisUpdate || (hasNext && nextUpdate < cert.getNotBefore()) ||
-                (hasNext && nextUpdate < owner_.referenceTime_)) {
+            if (cert.getNotAfter() < thisUpdate || (hasNext && nextUpdate < cert.getNotBefore())) {
                 ReportError(CRLExceptionImpl(&crl, CRLExceptionImpl::kDates, kFile, __LINE__));
+                return false;
+            }
+            if (hasNext && nextUpdate < owner_.referenceTime_) {
+                CRLExceptionImpl error(&crl, CRLExceptionImpl::kDates, kFile, __LINE__);
+                error.SetRule("the CRL is not valid at the time (its nextUpdate has passed)");
+                ReportError(error);
                 return false;
             }
         }

@@ -95,10 +95,15 @@ public:
     HxUtil::CText GetThisUpdate() const override;
     HxUtil::CText GetNextUpdate() const override;
     const CRL* GetCRL() const { return crl_ ? &*crl_ : nullptr; }
+    // The rule that refused the CRL, as the user reads it ("the CRL is not valid at the time
+    // (its nextUpdate has passed)"): the one set, else the code's.
+    void SetRule(const char* rule) { rule_ = rule; }
+    std::string Rule() const;
 
 private:
     std::optional<CRL> crl_;
     int32_t code_;
+    const char* rule_ = nullptr;
 };
 
 // A CRL that could not be fetched from a location (a URI, or a DN's display text).
