@@ -9,8 +9,22 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 
 namespace tarv::host::prefs {
+
+// What tells one state of a file from the next: every writer replaces it by a rename.
+struct FileId {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    bool operator==(const FileId& o) const {
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
 
 class Store {
 public:
@@ -21,7 +35,9 @@ public:
     const std::string& Root() const { return root_; }
     std::string FileOf(std::string_view section) const;
 
-    // A new copy of the named cabinet, or null.
+    // A new copy of the named cabinet, or null.  A section file that another process replaced
+    // since it was read here is read again first, this process's uncommitted changes laid over
+    // it, so that a read under a lock answers what the profile holds then.
     TarvCab Read(std::string_view section, std::string_view name);
     // Takes the caller's cabinet (null removes the name).
     void Write(std::string_view section, std::string_view name, TarvCab cabinet);
@@ -55,6 +71,7 @@ private:
         // file as others left it.
         NamedCabs bases;
         std::set<std::string, std::less<>> changed;
+        FileId seen; // the file as it was when last read or written
     };
     Section& Load(std::string_view section);
     // The section file's cabinets, withdrawn; false with failure_ set when it cannot be read.
@@ -62,6 +79,10 @@ private:
     bool ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string& readFailure,
                       std::optional<std::string>* onDisk = nullptr);
     void NoteChange(Section& s, std::string_view name);
+    // Merges the cabinets s changed since its bases into merged, the file's cabinets.
+    void Rebase(Section& s, NamedCabs& merged);
+    // Reads s's file again when another process replaced it.
+    void Refresh(std::string_view section, Section& s);
     void Drop();
     cab::Cab* VolatileOf(std::string_view section, std::string_view name);
     void KeepVolatile(std::string_view section, std::string_view name, cab::Cab* written);

@@ -153,8 +153,9 @@ private:
 
 void CabSecuritySettings::saveToPreferences() {
     settings::SaveFailures failures;
-    // Finishes what a killed install left before anything is read or written.
-    settings::InstallRecord record;
+    // Finishes what a killed install left before anything is read or written, judged by the
+    // preferences as they are under the lock, and keeps the lock until the install is whole.
+    settings::InstallRecord record(true);
     // The passwords go into the lockbox before the preferences that name them, with a record
     // of them written first: see InstallRecord.h.
     settings::DeferredLockboxEntries passwords;
