@@ -7,6 +7,7 @@
 #include "HostFrame.h"
 
 #include <osutil/AtomicFile.h>
+#include <osutil/StoredFile.h>
 
 #include <TarvCabHFT.h>
 #include <TarvFileHFT.h>
@@ -14,13 +15,12 @@
 
 #include <cerrno>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 namespace secpolicy {
 namespace {
 
 constexpr const char* kModule = "SPHandlerCommon";
+constexpr size_t kMaxPolicyFile = 64u << 20;
 
 int32_t WritePiece(const void* bytes, int32_t count, void* client) {
     auto* file = static_cast<osutil::AtomicFile*>(client);
@@ -57,12 +57,11 @@ std::string PlatformPath(const CHxPathName& path) {
 }
 
 bool ReadPolicyFile(const std::string& path, CHxCab& out, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
-    exists = in.is_open();
-    if (!exists) return errno == ENOENT || errno == 0;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string data = bytes.str();
+    osutil::SecretBytes bytes;
+    const int err = osutil::ReadStoredFile(path, kMaxPolicyFile, bytes);
+    exists = err != ENOENT && err != ENOTDIR;
+    if (err) return !exists;
+    const std::string data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     TarvCab read = HX_HOST_CALL(kModule, [&]() -> TarvCab {
         TarvStream s = HostEntry<TarvFiles::OpenMemStreamProc>(
             gTarvSupportHFT, TarvFiles::kOpenMemStream)(data.data(),
