@@ -97,11 +97,14 @@ std::string SetFileAside(const std::string& path) {
     return std::rename(path.c_str(), kept.c_str()) == 0 ? kept : std::string();
 }
 
-void TellSetAside(const std::string& kept) {
+namespace {
+
+// Shows string id with token replaced by value, as a warning with one button.
+void Tell(uint16_t id, const char* token, const std::string& value) {
     try {
-        CHxText message(kIdsFileSetAside);
-        CHxText where(kept.c_str(), 3);
-        message.ReplaceToken("%sFILE%", where);
+        CHxText message(id);
+        CHxText with(value.c_str(), 3);
+        message.ReplaceToken(token, with);
         TarvAlertRecord alert{};
         alert.size = sizeof alert;
         alert.icon = 2;
@@ -111,6 +114,16 @@ void TellSetAside(const std::string& kept) {
                                   gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
     } catch (...) {
     }
+}
+
+} // namespace
+
+void TellSetAside(const std::string& kept) {
+    Tell(kIdsFileSetAside, "%sFILE%", kept);
+}
+
+void TellNotChanged(const std::string& why) {
+    Tell(kIdsFileNotChanged, "%sWHY%", why);
 }
 
 void StripPasswords(CHxCab& policy) {
