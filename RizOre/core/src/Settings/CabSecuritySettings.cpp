@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+#include <osutil/StopPoint.h>
 
 namespace {
 
@@ -172,9 +173,12 @@ void CabSecuritySettings::saveToPreferences() {
             ids.push_back(old);
         try {
             if (!ids.empty()) record.Write(ids, cabinets);
+            osutil::StepDone(osutil::kSettingsInstallWrite, 1);
             const std::string why = passwords.Commit();
             if (!why.empty()) throw SettingsInstallError(why);
+            osutil::StepDone(osutil::kSettingsInstallWrite, 2);
             CPrefsCab("Security").Commit(true);
+            osutil::StepDone(osutil::kSettingsInstallWrite, 3);
         } catch (...) {
             // Neither part: the entries added go again (a record that still names one they
             // could not be removed from stays for the next run), the preferences as they were.
