@@ -188,7 +188,7 @@ void CabSecuritySettings::saveToPreferences() {
             throw;
         }
         Jq_PrefsRelease();
-        if (passwords.RemoveRetired()) record.Remove();
+        if (passwords.RemoveRetired(cabinets)) record.Remove();
     };
     try {
         for (size_t g = 0; g < kGroups; ++g) {

@@ -1,5 +1,6 @@
 #include "RizOre/Settings/LockboxSetting.h"
 
+#include "RizOre/Settings/InstallRecord.h"
 #include "RizOre/Settings/SettingsError.h"
 #include "RizOre/Settings/SettingsText.h"
 
@@ -199,11 +200,13 @@ std::vector<std::string> DeferredLockboxEntries::Retired() const {
     return owner_ && gRetired ? *gRetired : std::vector<std::string>();
 }
 
-bool DeferredLockboxEntries::RemoveRetired() {
+bool DeferredLockboxEntries::RemoveRetired(
+    const std::vector<std::pair<std::string, std::string>>& cabinets) {
     if (!owner_ || !gRetired) return true;
     bool all = true;
     for (const std::string& id : *gRetired) {
         try {
+            if (PreferencesName(cabinets, id)) continue;
             LockboxRemoveEntry(id.c_str());
         } catch (...) {
             all = false;

@@ -44,8 +44,9 @@ public:
     bool Withdraw();
     // The entries the new ones replace: removed once the preferences no longer name them.
     std::vector<std::string> Retired() const;
-    // Removes the retired entries; false when one could not be removed.
-    bool RemoveRetired();
+    // Removes the retired entries that none of cabinets names any more (another entry may
+    // share one); false when one could not be removed.
+    bool RemoveRetired(const std::vector<std::pair<std::string, std::string>>& cabinets);
 
 private:
     bool owner_; // false inside another: the outer one commits
