@@ -5,7 +5,8 @@
 # per step: the run dies by SIGKILL, then a normal run finds the profile whole, in the state
 # before or after the write, as pinned; no file is moved aside and no install record stays.  A
 # login that the preferences name answers with its password (the time-stamp server on loopback
-# grants it); the lockbox entries an interrupted install had stored answer no more.
+# grants it); the lockbox entries an interrupted install had stored answer no more, nor does a
+# login replaced by another password, which is in no profile file either.
 # Arguments: tarvix, the source tree.
 set -u
 tarvix=$1 src=$2
@@ -110,4 +111,18 @@ store-create:2|base|import right.pdf|none
 store-create:3|base|import right.pdf|none
 address-book:1|booked|import root2.pdf --identities|Root 1,Root 2
 ROWS
+
+# A login imported again with another password: the old one is in no profile file, and its
+# entry, named again by the preference, answers no more.
+failed=0
+export TARVIX_HOME=$work/replaced
+prepare base
+import right.pdf >/dev/null 2>&1 || bad "replaced: the first import"
+old=$("$tarvix" prefs get Security HxPKI Orvane_TSPProvider/LockboxId 2>/dev/null)
+[ -n "$old" ] || bad "replaced: no lockbox entry named"
+import wrong.pdf >/dev/null 2>&1 || bad "replaced: the second import"
+holds_secret "Right Pass 7" "$TARVIX_HOME" && bad "replaced: the old password is in a profile file"
+point_at "$old"
+[ "$(login)" = right ] && bad "replaced: the old entry still answers with the old password"
+[ $failed -eq 0 ] && echo "ok: a replaced login answers no more and is in no profile file"
 exit $fail
