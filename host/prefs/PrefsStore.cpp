@@ -247,11 +247,18 @@ void Store::Refresh(std::string_view section, Section& s) {
     for (const std::string& name : s.changed)
         bases.emplace_back(name, WithdrawnCopy(merged, name));
     Rebase(s, merged);
-    DestroyAll(s.bases);
-    s.bases = std::move(bases);
+    KeepServed(s);
+    for (auto& [name, base] : bases)
+        Replace(s.bases, name, base);
     DestroyAll(s.cabs);
     s.cabs = std::move(merged);
     s.seen = now;
+}
+
+void Store::KeepServed(Section& s) {
+    for (const std::string& name : s.served)
+        if (!s.changed.count(name)) Replace(s.bases, name, WithdrawnCopy(s.cabs, name));
+    s.served.clear();
 }
 
 void Store::NoteChange(Section& s, std::string_view name) {
@@ -262,6 +269,14 @@ void Store::NoteChange(Section& s, std::string_view name) {
 
 TarvCab Store::Read(std::string_view section, std::string_view name) {
     Section& s = Load(section);
+    if (!s.changed.count(name)) {
+        // What is answered now is what a later change of it starts from.
+        if (auto base = FindName(s.bases, name); base != s.bases.end()) {
+            if (base->second) cab::DestroyCab(base->second, true);
+            s.bases.erase(base);
+        }
+        s.served.emplace(name);
+    }
     auto it = FindName(s.cabs, name);
     const cab::Cab* over = VolatileOf(section, name);
     if (it == s.cabs.end() && !over) return nullptr;
@@ -338,6 +353,7 @@ void Store::Commit(std::string_view section) {
     // a list that another process changed meanwhile is not taken for one added here again.
     for (const std::string& name : s.changed)
         Replace(s.bases, name, WithdrawnCopy(merged, name));
+    KeepServed(s);
     s.changed.clear();
     DestroyAll(s.cabs);
     s.cabs = std::move(merged);

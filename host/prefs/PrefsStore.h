@@ -72,6 +72,10 @@ private:
         NamedCabs bases;
         std::set<std::string, std::less<>> changed;
         FileId seen; // the file as it was when last read or written
+        // Names Read answered since the cabinets last changed under them: a change written
+        // later is measured against what was answered, also when the file was read again
+        // meanwhile.
+        std::set<std::string, std::less<>> served;
     };
     Section& Load(std::string_view section);
     // The section file's cabinets, withdrawn; false with failure_ set when it cannot be read.
@@ -83,6 +87,9 @@ private:
     void Rebase(Section& s, NamedCabs& merged);
     // Reads s's file again when another process replaced it.
     void Refresh(std::string_view section, Section& s);
+    // Before s's cabinets are replaced: each name answered and not changed since keeps, as the
+    // base of a later change, the cabinet it was answered.
+    void KeepServed(Section& s);
     void Drop();
     cab::Cab* VolatileOf(std::string_view section, std::string_view name);
     void KeepVolatile(std::string_view section, std::string_view name, cab::Cab* written);
