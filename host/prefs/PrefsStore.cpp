@@ -256,8 +256,11 @@ void Store::Refresh(std::string_view section, Section& s) {
 }
 
 void Store::KeepServed(Section& s) {
+    // The earliest answer stands: several readers of this process may hold copies of different
+    // ages, and one measured against a later answer would undo what others changed meanwhile.
     for (const std::string& name : s.served)
-        if (!s.changed.count(name)) Replace(s.bases, name, WithdrawnCopy(s.cabs, name));
+        if (!s.changed.count(name) && FindName(s.bases, name) == s.bases.end())
+            s.bases.emplace_back(name, WithdrawnCopy(s.cabs, name));
     s.served.clear();
 }
 
@@ -269,14 +272,7 @@ void Store::NoteChange(Section& s, std::string_view name) {
 
 TarvCab Store::Read(std::string_view section, std::string_view name) {
     Section& s = Load(section);
-    if (!s.changed.count(name)) {
-        // What is answered now is what a later change of it starts from.
-        if (auto base = FindName(s.bases, name); base != s.bases.end()) {
-            if (base->second) cab::DestroyCab(base->second, true);
-            s.bases.erase(base);
-        }
-        s.served.emplace(name);
-    }
+    if (!s.changed.count(name)) s.served.emplace(name);
     auto it = FindName(s.cabs, name);
     const cab::Cab* over = VolatileOf(section, name);
     if (it == s.cabs.end() && !over) return nullptr;

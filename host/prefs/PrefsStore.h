@@ -73,8 +73,8 @@ private:
         std::set<std::string, std::less<>> changed;
         FileId seen; // the file as it was when last read or written
         // Names Read answered since the cabinets last changed under them: a change written
-        // later is measured against what was answered, also when the file was read again
-        // meanwhile.
+        // later is measured against the earliest cabinet answered, also when the file was read
+        // again meanwhile.
         std::set<std::string, std::less<>> served;
     };
     Section& Load(std::string_view section);
@@ -88,7 +88,7 @@ private:
     // Reads s's file again when another process replaced it.
     void Refresh(std::string_view section, Section& s);
     // Before s's cabinets are replaced: each name answered and not changed since keeps, as the
-    // base of a later change, the cabinet it was answered.
+    // base of a later change, the earliest cabinet it was answered.
     void KeepServed(Section& s);
     void Drop();
     cab::Cab* VolatileOf(std::string_view section, std::string_view name);
