@@ -69,18 +69,6 @@ bool ReadFile(const std::string& path, std::string& out, bool& exists, std::stri
     return true;
 }
 
-FileId Identify(const std::string& path) {
-    FileId id;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return id;
-    id.exists = true;
-    id.dev = st.st_dev;
-    id.ino = st.st_ino;
-    id.size = st.st_size;
-    id.mtime = st.st_mtim;
-    return id;
-}
-
 std::string FileName(std::string_view section) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
@@ -183,19 +171,13 @@ bool Store::ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string&
 }
 
 Store::Section& Store::Load(std::string_view section) {
-    if (auto it = sections_.find(section); it != sections_.end()) {
-        Refresh(section, it->second);
-        return it->second;
-    }
+    if (auto it = sections_.find(section); it != sections_.end()) return it->second;
     NamedCabs cabs;
     std::string readFailure;
-    // Taken before the read: a file replaced meanwhile is read again next time.
-    FileId seen = Identify(FileOf(section));
     ReadFromDisk(section, cabs, readFailure);
     Section& s = sections_[std::string(section)];
     s.cabs = std::move(cabs);
     s.readFailure = std::move(readFailure);
-    s.seen = seen;
     return s;
 }
 
@@ -235,35 +217,6 @@ void Store::Rebase(Section& s, NamedCabs& merged) {
     }
 }
 
-void Store::Refresh(std::string_view section, Section& s) {
-    if (!s.readFailure.empty()) return; // kept as it is until the next run
-    const FileId now = Identify(FileOf(section));
-    if (now == s.seen) return;
-    NamedCabs merged;
-    std::string readFailure;
-    if (!ReadFromDisk(section, merged, readFailure)) return; // said; the copy in memory stays
-    // The changes not yet committed are now measured against the file as read.
-    NamedCabs bases;
-    for (const std::string& name : s.changed)
-        bases.emplace_back(name, WithdrawnCopy(merged, name));
-    Rebase(s, merged);
-    KeepServed(s);
-    for (auto& [name, base] : bases)
-        Replace(s.bases, name, base);
-    DestroyAll(s.cabs);
-    s.cabs = std::move(merged);
-    s.seen = now;
-}
-
-void Store::KeepServed(Section& s) {
-    // The earliest answer stands: several readers of this process may hold copies of different
-    // ages, and one measured against a later answer would undo what others changed meanwhile.
-    for (const std::string& name : s.served)
-        if (!s.changed.count(name) && FindName(s.bases, name) == s.bases.end())
-            s.bases.emplace_back(name, WithdrawnCopy(s.cabs, name));
-    s.served.clear();
-}
-
 void Store::NoteChange(Section& s, std::string_view name) {
     if (FindName(s.bases, name) == s.bases.end())
         s.bases.emplace_back(std::string(name), WithdrawnCopy(s.cabs, name));
@@ -272,7 +225,6 @@ void Store::NoteChange(Section& s, std::string_view name) {
 
 TarvCab Store::Read(std::string_view section, std::string_view name) {
     Section& s = Load(section);
-    if (!s.changed.count(name)) s.served.emplace(name);
     auto it = FindName(s.cabs, name);
     const cab::Cab* over = VolatileOf(section, name);
     if (it == s.cabs.end() && !over) return nullptr;
@@ -349,11 +301,9 @@ void Store::Commit(std::string_view section) {
     // a list that another process changed meanwhile is not taken for one added here again.
     for (const std::string& name : s.changed)
         Replace(s.bases, name, WithdrawnCopy(merged, name));
-    KeepServed(s);
     s.changed.clear();
     DestroyAll(s.cabs);
     s.cabs = std::move(merged);
-    s.seen = Identify(path); // under the lock: the file as written
 }
 
 void Store::Drop() {

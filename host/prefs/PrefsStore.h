@@ -9,22 +9,8 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 
 namespace tarv::host::prefs {
-
-// What tells one state of a file from the next: every writer replaces it by a rename.
-struct FileId {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    bool operator==(const FileId& o) const {
-        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
 
 class Store {
 public:
@@ -35,9 +21,7 @@ public:
     const std::string& Root() const { return root_; }
     std::string FileOf(std::string_view section) const;
 
-    // A new copy of the named cabinet, or null.  A section file that another process replaced
-    // since it was read here is read again first, this process's uncommitted changes laid over
-    // it, so that a read under a lock answers what the profile holds then.
+    // A new copy of the named cabinet, or null.
     TarvCab Read(std::string_view section, std::string_view name);
     // Takes the caller's cabinet (null removes the name).
     void Write(std::string_view section, std::string_view name, TarvCab cabinet);
@@ -71,11 +55,6 @@ private:
         // file as others left it.
         NamedCabs bases;
         std::set<std::string, std::less<>> changed;
-        FileId seen; // the file as it was when last read or written
-        // Names Read answered since the cabinets last changed under them: a change written
-        // later is measured against the earliest cabinet answered, also when the file was read
-        // again meanwhile.
-        std::set<std::string, std::less<>> served;
     };
     Section& Load(std::string_view section);
     // The section file's cabinets, withdrawn; false with failure_ set when it cannot be read.
@@ -85,11 +64,6 @@ private:
     void NoteChange(Section& s, std::string_view name);
     // Merges the cabinets s changed since its bases into merged, the file's cabinets.
     void Rebase(Section& s, NamedCabs& merged);
-    // Reads s's file again when another process replaced it.
-    void Refresh(std::string_view section, Section& s);
-    // Before s's cabinets are replaced: each name answered and not changed since keeps, as the
-    // base of a later change, the earliest cabinet it was answered.
-    void KeepServed(Section& s);
     void Drop();
     cab::Cab* VolatileOf(std::string_view section, std::string_view name);
     void KeepVolatile(std::string_view section, std::string_view name, cab::Cab* written);

@@ -465,38 +465,6 @@ TEST_F(PrefsStore, ReloadReadsTheDiskAgainAndSendsNotification91) {
     EXPECT_EQ(reloads, 1);
 }
 
-// Another process commits a section this one has read: the next read answers the file as it is
-// now, with this process's uncommitted change laid over it, and both reach the file.
-TEST_F(PrefsStore, ASectionAnotherProcessReplacedIsReadAgain) {
-    Set("Security", "A", Counter(1, 1));
-    Commit("Security");
-    E<DestroyProc>(kDestroy)(Get("Security", "A"));
-    Set("Security", "B", Counter(5, 1)); // not committed
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        prefs::Store::Get().Reload();
-        Set("Security", "A", Counter(2, 1));
-        Commit("Security");
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    auto n = [&](const char* name) {
-        TarvCab c = Get("Security", name);
-        const int32_t v = c ? E<GetIntProc>(kGetInt)(c, "n", -1) : -1;
-        if (c) E<DestroyProc>(kDestroy)(c);
-        return v;
-    };
-    EXPECT_EQ(n("A"), 2);
-    EXPECT_EQ(n("B"), 5);
-    Commit("Security");
-    Run();
-    EXPECT_EQ(n("A"), 2);
-    EXPECT_EQ(n("B"), 5);
-}
-
 // A cabinet read before another process changed it, written back with a change of its own
 // after the file was read again for another name: the other process's change stays.
 TEST_F(PrefsStore, AChangeIsMeasuredAgainstWhatWasReadNotWhatWasReadLater) {
