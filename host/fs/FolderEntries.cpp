@@ -6,7 +6,10 @@
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 
 namespace tarv::host::fs {
@@ -96,14 +99,33 @@ int32_t Answer(const std::string& p, TarvFileSys* fs, TarvPath* path) {
     return kTarvFileOK;
 }
 
+// A folder of the profile that cannot be had is told once, with the cause: the caller only
+// learns that there is none.
+void SayNoFolder(const std::string& p, int err) {
+    static std::set<std::string> said;
+    if (!said.insert(p).second) return;
+    struct stat st;
+    const std::string cause = lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)
+                                  ? "it is not a folder"
+                                  : std::strerror(err ? err : ENOENT);
+    std::fprintf(stderr, "tarvix host: the profile folder %s cannot be used: %s\n", p.c_str(),
+                 cause.c_str());
+}
+
 int32_t Folder(int32_t category, int32_t kind, int16_t create, TarvFileSys* fs, TarvPath* path) {
     Clear(fs, path);
     std::string p;
     if (int32_t rc = FolderPath(category, kind, p)) return rc;
     if (create) {
-        if (int32_t rc = MakeFolder(p, true)) return rc;
+        if (int32_t rc = MakeFolder(p, true)) {
+            SayNoFolder(p, errno);
+            return rc;
+        }
     }
-    if (!IsFolder(p)) return kTarvFileErrNotFound;
+    if (!IsFolder(p)) {
+        if (create) SayNoFolder(p, errno);
+        return kTarvFileErrNotFound;
+    }
     return Answer(p, fs, path);
 }
 

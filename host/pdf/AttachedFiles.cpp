@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -138,8 +139,11 @@ bool ReadEntry(tarv::pdf::Document& d, const Object& spec, std::string& name, st
     return true;
 }
 
-void Fill(TarvPDDoc doc, Attached& a) {
+// False when a file could not be written (said on stderr with the folder and the cause): the
+// folder then lacks it, and no reader may take it for a file the document does not carry.
+bool Fill(TarvPDDoc doc, Attached& a) {
     a.filled = true;
+    bool whole = true;
     tarv::pdf::Document& d = Doc(doc);
     std::vector<std::pair<Object, Object>> pairs;
     Pairs(d, EmbeddedFilesTree(d), 0, pairs);
@@ -156,6 +160,7 @@ void Fill(TarvPDDoc doc, Attached& a) {
                         0600);
         if (fd < 0) {
             refused(errno);
+            whole = false;
             continue;
         }
         int err = 0;
@@ -169,10 +174,12 @@ void Fill(TarvPDDoc doc, Attached& a) {
         if (err) {
             unlinkat(a.lock, name.c_str(), 0);
             refused(err);
+            whole = false;
             continue;
         }
         a.read[name] = data;
     }
+    return whole;
 }
 
 // The folder's regular files by name.
@@ -243,7 +250,12 @@ int32_t Open(TarvPDDoc doc, TarvFileSys* fs, TarvPath* base) {
     const std::string folder = AttachedFilesFolder(doc);
     if (folder.empty()) return kTarvFileErrNotFound;
     Attached& a = F().byDoc[doc];
-    if (!a.filled) Fill(doc, a);
+    if (!a.filled && !Fill(doc, a)) {
+        Empty(a.folder);
+        a.read.clear();
+        a.filled = false;
+        return kTarvFileErrWrite;
+    }
     *fs = fs::DiskFileSys();
     *base = fs::NewPath(*fs, folder);
     return 0;
@@ -312,6 +324,14 @@ const HostModule module("Attached files", &Install);
 
 } // namespace
 
+namespace {
+void NoFolder(const std::string& temp, const std::string& cause) {
+    std::fprintf(stderr, "tarvix host: the temporary folder %s cannot hold the document's attached "
+                         "files: %s\n",
+                 temp.c_str(), cause.c_str());
+}
+} // namespace
+
 void EmbedFile(TarvPDDoc doc, const std::string& name, const std::string& data) {
     PDRec(doc);
     Guard([&] { Store(Doc(doc), {{name, data}}); });
@@ -322,8 +342,13 @@ std::string AttachedFilesFolder(TarvPDDoc doc) {
     if (!a.folder.empty()) return a.folder;
     std::error_code ec;
     const std::string temp = fsys::temp_directory_path(ec).string();
-    if (ec) return a.folder;
+    if (ec) {
+        const char* named = std::getenv("TMPDIR");
+        NoFolder(named && *named ? named : "/tmp", ec.message());
+        return a.folder;
+    }
     a.lock = osutil::MakeLockedPrivateFolder(temp, kFolderPrefix, a.folder);
+    if (a.lock < 0) NoFolder(temp, std::strerror(errno));
     return a.folder;
 }
 

@@ -8,6 +8,7 @@
 #include <TarvPrefsHFT.h>
 #include <osutil/AtomicFile.h>
 #include <osutil/FileLock.h>
+#include <osutil/StoredFile.h>
 
 #include <cctype>
 #include <cerrno>
@@ -49,24 +50,23 @@ void DestroyAll(NamedCabs& cabs) {
     cabs.clear();
 }
 
-// The file's bytes; false when it cannot be read (a missing file reads as empty and true).
-bool ReadFile(const std::string& path, std::string& out, bool& exists) {
+constexpr size_t kMaxSectionFile = 256u << 20;
+
+// The file's bytes; false with cause set when it cannot be read (a missing file reads as empty
+// and true).  A pipe or a device at the path is refused, never waited on or read without end.
+bool ReadFile(const std::string& path, std::string& out, bool& exists, std::string& cause) {
     out.clear();
     exists = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR; // no such file
+    osutil::SecretBytes bytes;
+    const int err = osutil::ReadStoredFile(path, kMaxSectionFile, bytes);
+    if (err == ENOENT || err == ENOTDIR) return true; // no such file
     exists = true;
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        out.append(buf, static_cast<size_t>(n));
+    if (err) {
+        cause = osutil::StoredFileFailure(err, kMaxSectionFile);
+        return false;
     }
-    int err = errno;
-    close(fd);
-    errno = err;
-    return n == 0;
+    out.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return true;
 }
 
 std::string FileName(std::string_view section) {
@@ -146,9 +146,10 @@ bool Store::ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string&
                          std::optional<std::string>* onDisk) {
     std::string path = FileOf(section), bytes, error;
     bool exists = false;
-    if (!ReadFile(path, bytes, exists)) {
+    std::string cause;
+    if (!ReadFile(path, bytes, exists, cause)) {
         // Read as empty, but never written over: what the file holds is not known.
-        failure_ = readFailure = "cannot read " + path + ": " + std::strerror(errno);
+        failure_ = readFailure = "cannot read " + path + ": " + cause;
         std::fprintf(stderr, "tarvix host: %s\n", failure_.c_str());
         return false;
     }
@@ -198,6 +199,19 @@ void Replace(NamedCabs& cabs, std::string_view name, cab::Cab* c) {
 }
 
 } // namespace
+
+void Store::Rebase(Section& s, NamedCabs& merged) {
+    for (const std::string& name : s.changed) {
+        auto ours = FindName(s.cabs, name);
+        auto theirs = FindName(merged, name);
+        cab::Cab* result =
+            Merge(FindName(s.bases, name)->second, ours == s.cabs.end() ? nullptr : ours->second,
+                  theirs == merged.end() ? nullptr : theirs->second);
+        if (result) cab::Withdraw(result);
+        Replace(merged, name, result);
+        if (!result) merged.erase(FindName(merged, name));
+    }
+}
 
 void Store::NoteChange(Section& s, std::string_view name) {
     if (FindName(s.bases, name) == s.bases.end())
@@ -268,16 +282,7 @@ void Store::Commit(std::string_view section) {
         failure_ = readFailure + "; it is kept as it is";
         Fail(kTarvPrefsErrWrite);
     }
-    for (const std::string& name : s.changed) {
-        auto ours = FindName(s.cabs, name);
-        auto theirs = FindName(merged, name);
-        cab::Cab* result =
-            Merge(FindName(s.bases, name)->second, ours == s.cabs.end() ? nullptr : ours->second,
-                  theirs == merged.end() ? nullptr : theirs->second);
-        if (result) cab::Withdraw(result);
-        Replace(merged, name, result);
-        if (!result) merged.erase(FindName(merged, name));
-    }
+    Rebase(s, merged);
     // Every writer holds the lock: what a killed one left beside the file can go.
     osutil::RemoveLeftovers(path);
     const char* step = "";

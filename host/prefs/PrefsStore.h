@@ -62,6 +62,8 @@ private:
     bool ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string& readFailure,
                       std::optional<std::string>* onDisk = nullptr);
     void NoteChange(Section& s, std::string_view name);
+    // Merges the cabinets s changed since its bases into merged, the file's cabinets.
+    void Rebase(Section& s, NamedCabs& merged);
     void Drop();
     cab::Cab* VolatileOf(std::string_view section, std::string_view name);
     void KeepVolatile(std::string_view section, std::string_view name, cab::Cab* written);

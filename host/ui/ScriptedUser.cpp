@@ -54,6 +54,18 @@ std::string Describe(const Dialog& d) {
     return s;
 }
 
+// What the dialog says: the texts of its shown static items, joined; "" when none.
+std::string Says(Dialog& d) {
+    std::string out;
+    for (Item* i : RtkItems(d)) {
+        if ((i->kind != Kind::StaticText && i->kind != Kind::LinkText) || !IsShown(*i) ||
+            i->text.empty())
+            continue;
+        out += (out.empty() ? "" : " ") + ToUtf8(i->text);
+    }
+    return out;
+}
+
 std::string Where(const UserAction& a) {
     return a.line ? " (script line " + std::to_string(a.line) + ")" : "";
 }
@@ -483,7 +495,10 @@ void detail::DriveDialog(Dialog& d) {
     }
     SnapshotDialog(d, "open");
     if (!found) {
-        ReportFailure("unexpected " + Describe(d) + ", resource " + std::to_string(d.resourceId));
+        // A run without a user still tells what the dialog would have said.
+        const std::string says = Says(d);
+        ReportFailure("unexpected " + Describe(d) + ", resource " + std::to_string(d.resourceId) +
+                      (says.empty() ? "" : ": " + says));
         EndModal(d, 2);
         return;
     }

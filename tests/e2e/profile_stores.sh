@@ -8,39 +8,13 @@
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
+. "$src/tests/e2e/book-common.sh"
 
 qpdf --empty base.pdf || exit 1
-b64() { openssl x509 -in "$1" -outform DER | base64 -w0; }
-# roots.pdf N: settings carrying the root "Root N".
-roots_pdf() {
-  mkdir -p "r$1" && (
-    cd "r$1" &&
-      openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 30 \
-        -subj "/CN=Root $1" -keyout k.pem -out c.pem 2>/dev/null &&
-      printf '<?xml version="1.0"?><SecuritySettings><TrustedIdentities><Identity><ImportAction>1</ImportAction><Certificate>%s</Certificate><Trust><Root>1</Root></Trust></Identity></TrustedIdentities></SecuritySettings>' \
-        "$(b64 c.pem)" >SecuritySettings.xml &&
-      qpdf ../base.pdf --add-attachment SecuritySettings.xml --key=SecuritySettings.xml -- ../root$1.pdf
-  ) || bad "root $1: could not be made"
-}
 for n in $(seq 0 10); do roots_pdf $n; done
 printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
 import() { "$tarvix" prefs import "root$1.pdf" --identities --script yes.script; }
 
-# The roots of the book at $1, one CN a line, sorted.
-roots() {
-  $PY - "$1" <<'PYEOF'
-import pikepdf, sys
-from cryptography import x509
-pdf = pikepdf.open(sys.argv[1])
-names = []
-for e in pdf.Root.Qvk.User.AddressBook.Entries:
-    if int(e.ABEType) != 1: continue
-    cn = x509.load_der_x509_certificate(bytes(e.Cert)).subject.get_attributes_for_oid(
-        x509.NameOID.COMMON_NAME)
-    if cn and cn[0].value.startswith("Root "): names.append(cn[0].value)
-print("\n".join(sorted(names, key=lambda n: int(n.split()[1]))))
-PYEOF
-}
 aside() { ls -A "$1/User/Security" | grep -F unreadable; }
 
 # Ten concurrent imports on a started profile: every root is there, nothing moved aside.

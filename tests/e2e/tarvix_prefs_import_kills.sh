@@ -11,6 +11,7 @@
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
+. "$src/tests/e2e/login-tsa-common.sh"
 tsa=
 trap 'kill $tsa 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
 
@@ -19,12 +20,7 @@ export TMPDIR=$work/tmp
 mkdir -m 700 "$TMPDIR"
 self_signed_id "Killed Import Signer"
 blank_pdf plain.pdf
-sh "$src/tests/support/tsp/make_tsa.sh" "$work/tsa" >/dev/null 2>&1 || { echo "FAIL: the authority"; exit 1; }
-port=$($PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-$PY "$src/QvkHandler/ui/Tests/testdata/tsa_basic_auth.py" "$work/tsa" "$port" stamper \
-  "Right Pass 7" "Stamp Room" >tsa.log 2>&1 &
-tsa=$!
-for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break; sleep 0.1; done
+start_login_tsa stamper "Right Pass 7"
 
 printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
 mkdir a

@@ -26,7 +26,8 @@ namespace QvkPrefs {
 
 std::optional<HxUtil::CMemBlob> ReadWholeFile(const std::string& path, uint64_t limit,
                                               const char* what) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe or a device at a stored path is refused below, never waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > limit) {

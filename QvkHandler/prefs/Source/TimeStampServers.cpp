@@ -4,7 +4,10 @@
 #include "AlertRecord.h"
 #include "CHxDate.h"
 #include "CabAccess.h"
+#include "LockboxEntries.h"
 #include "PacketID.h"
+
+#include <RizOre/Settings/InstallRecord.h>
 
 #include <HxCrypt/Random.h>
 #include <HxUtil/Exception.h>
@@ -13,6 +16,7 @@
 
 #include <TarvCabHFT.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace QvkHandler {
@@ -161,6 +165,7 @@ void SCTSSListHandler::Delete(const std::vector<size_t>& rows) {
                       "qvkline:TSSDel"))
             return;
         std::vector<CHxCab> kept;
+        std::vector<std::string> saved; // the lockbox entries of the servers' logins
         for (size_t i = 0; i < servers_.size(); ++i) {
             bool chosen = false;
             for (size_t row : rows)
@@ -169,10 +174,24 @@ void SCTSSListHandler::Delete(const std::vector<size_t>& rows) {
                 kept.push_back(servers_[i]);
                 continue;
             }
-            if (IsDefaultServer(servers_[i])) ClearDefaultServer();
+            const std::string id = QvkPrefs::UTF8(QvkPrefs::TextCopy(servers_[i], "LockboxId"));
+            if (!id.empty()) saved.push_back(id);
         }
+        // The logins go with the servers: recorded first, so that a run killed between the
+        // preferences and the lockbox leaves the next run to remove what no server names.
+        const std::string section = prefs_.Section();
+        const std::vector<settings::PrefCabinet> cabinets = {{section, "QvkHandler"},
+                                                             {section, "HxPKI"}};
+        settings::InstallRecord record;
+        if (!saved.empty()) record.Write(saved, cabinets);
+        for (size_t i = 0; i < servers_.size(); ++i)
+            if (std::find(rows.begin(), rows.end(), i) != rows.end() && IsDefaultServer(servers_[i]))
+                ClearDefaultServer();
         servers_ = kept;
         SaveServers();
+        for (const std::string& id : saved)
+            if (!settings::PreferencesName(cabinets, id)) LockboxRemoveEntry(id.c_str());
+        record.Remove();
     });
 }
 

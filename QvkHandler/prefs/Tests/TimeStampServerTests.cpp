@@ -17,6 +17,7 @@
 
 #include <TarvCabHFT.h>
 
+#include <filesystem>
 #include <regex>
 
 using namespace handlertest;
@@ -227,6 +228,39 @@ TEST_F(TimeStampServers, NoPasswordReachesTheProfile) {
     }
     EXPECT_EQ(secretforms::FilesHolding(profile, "tsa-Secret-4711"), std::vector<std::string>{});
     EXPECT_FALSE(holds(hex.substr(2, 20)));
+}
+
+// A deleted server's login leaves the lockbox with it; one another server shares stays.
+TEST_F(TimeStampServers, DeletingAServerRemovesItsLoginFromTheLockbox) {
+    CPasswordLockboxImpl lockbox;
+    std::string gone, kept;
+    lockbox.AddEntry(gone, CHxText("tsa-user", 0), HxUtil::CText("gone-Secret-1"));
+    lockbox.AddEntry(kept, CHxText("tsa-user", 0), HxUtil::CText("kept-Secret-2"));
+    edits = {{"Gone", "http://gone/", true, gone.c_str()},
+             {"Kept", "http://kept/", true, kept.c_str()},
+             {"Shares", "http://shares/", true, kept.c_str()}};
+    SCTSSListHandler list(prefs, Editor());
+    list.New();
+    list.New();
+    list.New();
+    Script(ui::Script()
+               .Alert(Joined("IDS_SC_DeleteConfirm", "IDS_SC_DeleteTSSNote"))
+               .Button("Yes")
+               .Alert(Joined("IDS_SC_DeleteConfirm", "IDS_SC_DeleteTSSNote"))
+               .Button("Yes"));
+    list.Delete({0});
+    list.Delete({0});
+    EXPECT_EQ(SavedCount(), 1);
+    CHxText user;
+    HxCrypt::CSecData secret;
+    CPasswordLockboxImpl fresh;
+    EXPECT_FALSE(fresh.GetEntry(gone.c_str(), user, secret));
+    EXPECT_TRUE(fresh.GetEntry(kept.c_str(), user, secret));
+    EXPECT_EQ(secretforms::FilesHolding(std::getenv("TARVIX_HOME"), "gone-Secret-1"),
+              std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(std::string(std::getenv("TARVIX_HOME")) +
+                                         "/User/Security/SettingsInstall.pending"));
+    EXPECT_EQ(Failures(), "");
 }
 
 TEST_F(TimeStampServers, ExportAnswers) {

@@ -18,4 +18,5 @@ inline constexpr uint16_t kIdsStdHandlerName = 563; // IDS_STDHandlerName
 inline constexpr uint16_t kIdsPkiHandlerName = 1378; // IDS_PDCryptHandlerName
 inline constexpr uint16_t kIdsKvtHandlerName = 562;  // IDS_RmxHandlerName
 inline constexpr uint16_t kIdsFileSetAside = 1030;   // IDS_ERR_SP_FILE_SET_ASIDE
+inline constexpr uint16_t kIdsFileNotChanged = 1036; // IDS_ERR_SP_FILE_NOT_CHANGED
 } // namespace secpolicy

@@ -7,6 +7,7 @@
 #include "HostFrame.h"
 
 #include <osutil/AtomicFile.h>
+#include <osutil/StoredFile.h>
 
 #include <TarvCabHFT.h>
 #include <TarvFileHFT.h>
@@ -14,13 +15,12 @@
 
 #include <cerrno>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 namespace secpolicy {
 namespace {
 
 constexpr const char* kModule = "SPHandlerCommon";
+constexpr size_t kMaxPolicyFile = 64u << 20;
 
 int32_t WritePiece(const void* bytes, int32_t count, void* client) {
     auto* file = static_cast<osutil::AtomicFile*>(client);
@@ -57,12 +57,11 @@ std::string PlatformPath(const CHxPathName& path) {
 }
 
 bool ReadPolicyFile(const std::string& path, CHxCab& out, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
-    exists = in.is_open();
-    if (!exists) return errno == ENOENT || errno == 0;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string data = bytes.str();
+    osutil::SecretBytes bytes;
+    const int err = osutil::ReadStoredFile(path, kMaxPolicyFile, bytes);
+    exists = err != ENOENT && err != ENOTDIR;
+    if (err) return !exists;
+    const std::string data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     TarvCab read = HX_HOST_CALL(kModule, [&]() -> TarvCab {
         TarvStream s = HostEntry<TarvFiles::OpenMemStreamProc>(
             gTarvSupportHFT, TarvFiles::kOpenMemStream)(data.data(),
@@ -98,11 +97,14 @@ std::string SetFileAside(const std::string& path) {
     return std::rename(path.c_str(), kept.c_str()) == 0 ? kept : std::string();
 }
 
-void TellSetAside(const std::string& kept) {
+namespace {
+
+// Shows string id with token replaced by value, as a warning with one button.
+void Tell(uint16_t id, const char* token, const std::string& value) {
     try {
-        CHxText message(kIdsFileSetAside);
-        CHxText where(kept.c_str(), 3);
-        message.ReplaceToken("%sFILE%", where);
+        CHxText message(id);
+        CHxText with(value.c_str(), 3);
+        message.ReplaceToken(token, with);
         TarvAlertRecord alert{};
         alert.size = sizeof alert;
         alert.icon = 2;
@@ -112,6 +114,16 @@ void TellSetAside(const std::string& kept) {
                                   gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
     } catch (...) {
     }
+}
+
+} // namespace
+
+void TellSetAside(const std::string& kept) {
+    Tell(kIdsFileSetAside, "%sFILE%", kept);
+}
+
+void TellNotChanged(const std::string& why) {
+    Tell(kIdsFileNotChanged, "%sWHY%", why);
 }
 
 void StripPasswords(CHxCab& policy) {

@@ -30,6 +30,8 @@ public:
 std::string SetFileAside(const std::string& path);
 // Tells the user where the unreadable policies were kept.
 void TellSetAside(const std::string& kept);
+// Tells the user that a change of the policies was not saved, and why.
+void TellNotChanged(const std::string& why);
 
 // Drops the passwords ("UserPW", "OwnerPW") from a policy's handler data.
 void StripPasswords(CHxCab& policy);

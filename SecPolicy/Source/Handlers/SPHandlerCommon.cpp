@@ -178,6 +178,7 @@ int32_t SPHandlerCommon::Change(const std::function<int32_t()>& change) {
         // Unlocked, another run's change could be lost: this one is refused.
         HxUtil::Logger::Instance().Log(HxUtil::Logger::kError, kModule, __LINE__, "%s",
                                        lock.Message().c_str());
+        TellNotChanged(lock.Message());
         return 1;
     }
     ReadFresh(path);
@@ -185,9 +186,12 @@ int32_t SPHandlerCommon::Change(const std::function<int32_t()>& change) {
     if (r == 0) dirty_ = true;
     if (dirty_ && WritePolicyFile(path, policies_))
         dirty_ = false;
-    else if (dirty_)
+    else if (dirty_) {
         HxUtil::Logger::Instance().Log(HxUtil::Logger::kError, kModule, __LINE__,
                                        "failed saving the policies");
+        TellNotChanged(path + " could not be written");
+        return r ? r : 1;
+    }
     return r;
 }
 

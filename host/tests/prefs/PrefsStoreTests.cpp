@@ -465,6 +465,41 @@ TEST_F(PrefsStore, ReloadReadsTheDiskAgainAndSendsNotification91) {
     EXPECT_EQ(reloads, 1);
 }
 
+// A cabinet read before another process changed it, written back with a change of its own
+// after the file was read again for another name: the other process's change stays.
+TEST_F(PrefsStore, AChangeIsMeasuredAgainstWhatWasReadNotWhatWasReadLater) {
+    TarvCab first = E<NewProc>(kNew)();
+    E<PutIntProc>(kPutInt)(first, "x", 1);
+    Set("Security", "A", first);
+    Commit("Security");
+    TarvCab mine = Get("Security", "A"); // as it was
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        prefs::Store::Get().Reload();
+        TarvCab theirs = Get("Security", "A");
+        E<PutIntProc>(kPutInt)(theirs, "y", 2);
+        Set("Security", "A", theirs);
+        Commit("Security");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    TarvCab other = Get("Security", "B"); // reads the file again
+    if (other) E<DestroyProc>(kDestroy)(other);
+    E<PutIntProc>(kPutInt)(mine, "z", 3);
+    Set("Security", "A", mine);
+    Commit("Security");
+    Run();
+    TarvCab a = Get("Security", "A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(a, "x", 0), 1);
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(a, "y", 0), 2);
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(a, "z", 0), 3);
+    E<DestroyProc>(kDestroy)(a);
+}
+
 // A writer that commits in a loop is killed at a random moment; the file then holds one whole
 // state, old or new, never a mixture or a cut.
 TEST_F(PrefsStore, AKilledCommitLeavesTheOldOrTheNewState) {

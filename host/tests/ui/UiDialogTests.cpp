@@ -133,13 +133,16 @@ TEST_F(UiDialog, CancelEndsWithTwoAndARefusedOkKeepsTheDialogOpen) {
     EXPECT_EQ(std::count(self.log.begin(), self.log.end(), "ok notified"), 1);
 }
 
-TEST_F(UiDialog, AnUnscriptedDialogFailsWithItsName) {
+// With what it says: a run without a user still tells the user why it stopped.
+TEST_F(UiDialog, AnUnscriptedDialogFailsWithItsNameAndItsTexts) {
     Start(ui::Script().Dialog("Another Dialog").Press(ItemRef::Id(1)));
     std::vector<std::string> told;
     ui::FailureHandler() = [&](const std::string& what) { told.push_back(what); };
     EXPECT_EQ(g.Run(200001, &LoginInit, &self), 2);
     ASSERT_EQ(ui::Failures().size(), 1u);
-    EXPECT_NE(ui::Failures()[0].find("unexpected dialog \"Log In\""), std::string::npos)
+    EXPECT_NE(ui::Failures()[0].find(
+                  "unexpected dialog \"Log In\", resource 200001: Enter the password Password:"),
+              std::string::npos)
         << ui::Failures()[0];
     EXPECT_EQ(told, ui::Failures());
     EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{"dialog \"Another Dialog\""});

@@ -6,6 +6,7 @@
 #include <HxCrypt/SymmetricCipher.h>
 #include <HxUtil/SecretBlob.h>
 #include <osutil/AtomicFile.h>
+#include <osutil/StopPoint.h>
 
 #include <cerrno>
 #include <cstring>
@@ -362,7 +363,9 @@ void WriteImage(const std::string& path, const StoreKeys& keys, StoreImage& imag
     // that fails the commit stands, and the next opening marks it.
     const bool created = image.format == 0;
     if (created) Replace(IndexPath(path), IndexMark());
+    if (created) osutil::StepDone(osutil::kStoreCreateWrite, 2);
     Replace(path, data.v.View()); // the commit
+    if (created) osutil::StepDone(osutil::kStoreCreateWrite, 3);
     if (created || image.format == kFormat ||
         osutil::ReplaceFile(IndexPath(path), IndexMark(), 0600) == 0)
         image.format = kFormat;

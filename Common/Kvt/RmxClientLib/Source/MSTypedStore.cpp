@@ -5,6 +5,7 @@
 
 #include <HxUtil/SecretBlob.h>
 #include <osutil/AtomicFile.h>
+#include <osutil/StopPoint.h>
 
 #include <cstdio>
 #include <cstring>
@@ -136,6 +137,7 @@ MSTypedStoreObj* MSTypedStoreObj::writeNew(const char* path, const char* key, co
     MSKeyItemStore* items = MSGetKeyItemStore();
     HxUtil::CConstMem keyBytes(key, static_cast<uint32_t>(std::strlen(key)));
     if (!items || !items->put(ms::KeyItemName(path), keyBytes)) return nullptr;
+    if (table) osutil::StepDone(osutil::kStoreCreateWrite, 1);
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->keys = ms::DeriveKeys(keyBytes);

@@ -11,6 +11,7 @@ as "granted USER" or "refused USER" (the user name it carried, "-" for none).
 import base64
 import os
 import sys
+import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..")
@@ -20,6 +21,8 @@ import tsa_peer  # noqa: E402
 FOLDER, PORT, USER, PASSWORD, REALM = sys.argv[1:6]
 FOLDER = os.path.abspath(FOLDER)
 tsa_peer.FOLDER = FOLDER
+# One answer at a time: the authority's files (the query, the reply, the serial) are shared.
+ANSWERING = threading.Lock()
 WANTED = "Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
 
 
@@ -58,7 +61,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(401, b"log in first", "text/plain",
                              [("WWW-Authenticate", f'Basic realm="{REALM}"')])
         try:
-            self.send(200, tsa_peer.answer(body), "application/timestamp-reply")
+            with ANSWERING:
+                reply = tsa_peer.answer(body)
+            self.send(200, reply, "application/timestamp-reply")
         except Exception as e:  # noqa: BLE001 - the test reads the reply
             self.send(500, str(e).encode(), "text/plain")
 

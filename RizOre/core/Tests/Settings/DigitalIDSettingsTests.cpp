@@ -167,6 +167,30 @@ TEST_F(DigitalIDSettings, ReplaceAndDeleteHitTheEntryOfTheSameFileName) {
     EXPECT_FALSE(files->at(1)->isSet());
 }
 
+// A file's saved password leaves the lockbox with the entry an import deletes or replaces.
+TEST_F(DigitalIDSettings, AnEntryTakenOutTakesItsSavedPasswordOutOfTheLockbox) {
+    struct Case {
+        const char* action;
+        const char* name;
+    } cases[] = {{"3", "a.p12"}, {"2", "b.p12"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Import(Files({{"1", c.name}}), kDig));
+        const std::string id = LockboxAddEntry(T(c.name), HxCrypt::CSecData("saved-pw", 8));
+        CHxCab handler = SecurityPref("QvkHandler");
+        CHxCab list = CopySubCab(handler, "DigitalIDFiles");
+        CHxCab entry = CopySubCab(list, "0");
+        entry.PutText("LockboxID", T(id.c_str()).Text());
+        PutSubCab(list, "0", entry);
+        PutSubCab(handler, "DigitalIDFiles", list);
+        PutSecurityPref("QvkHandler", handler);
+        ASSERT_TRUE(Import(Files({{c.action, c.name}}), kDig)) << c.action;
+        CHxText user;
+        HxCrypt::CSecData secret;
+        EXPECT_FALSE(LockboxGetEntry(id.c_str(), user, secret)) << c.action;
+        EXPECT_FALSE(fs::exists(UserSecurityFolder() + "SettingsInstall.pending")) << c.action;
+    }
+}
+
 TEST_F(DigitalIDSettings, AttributeCertificatesLieOnTheCertificatesKeys) {
     const std::string hash = "0123456789ABCDEF0123456789ABCDEF01234567";
     CHxCab rizore, info;

@@ -15,6 +15,7 @@
 #include <HxCrypt/CertName.h>
 
 #include <osutil/FileLock.h>
+#include <osutil/StopPoint.h>
 
 #include <cerrno>
 #include <cstring>
@@ -164,6 +165,7 @@ void Book::Save() {
     if (!lock.Held()) Refuse("The trusted identities were not saved: " + lock.Message(), __LINE__);
     if (isNew_ && JoinBookMadeMeanwhile()) return;
     file_->Save();
+    osutil::StepDone(osutil::kAddressBookWrite, 1);
     isNew_ = false;
     Load();
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+#include <osutil/StopPoint.h>
 
 namespace {
 
@@ -153,8 +154,9 @@ private:
 
 void CabSecuritySettings::saveToPreferences() {
     settings::SaveFailures failures;
-    // Finishes what a killed install left before anything is read or written.
-    settings::InstallRecord record;
+    // Finishes what a killed install left before anything is read or written, judged by the
+    // preferences as they are under the lock, and keeps the lock until the install is whole.
+    settings::InstallRecord record(true);
     // The passwords go into the lockbox before the preferences that name them, with a record
     // of them written first: see InstallRecord.h.
     settings::DeferredLockboxEntries passwords;
@@ -171,9 +173,12 @@ void CabSecuritySettings::saveToPreferences() {
             ids.push_back(old);
         try {
             if (!ids.empty()) record.Write(ids, cabinets);
+            osutil::StepDone(osutil::kSettingsInstallWrite, 1);
             const std::string why = passwords.Commit();
             if (!why.empty()) throw SettingsInstallError(why);
+            osutil::StepDone(osutil::kSettingsInstallWrite, 2);
             CPrefsCab("Security").Commit(true);
+            osutil::StepDone(osutil::kSettingsInstallWrite, 3);
         } catch (...) {
             // Neither part: the entries added go again (a record that still names one they
             // could not be removed from stays for the next run), the preferences as they were.
@@ -183,7 +188,7 @@ void CabSecuritySettings::saveToPreferences() {
             throw;
         }
         Jq_PrefsRelease();
-        if (passwords.RemoveRetired()) record.Remove();
+        if (passwords.RemoveRetired(cabinets)) record.Remove();
     };
     try {
         for (size_t g = 0; g < kGroups; ++g) {

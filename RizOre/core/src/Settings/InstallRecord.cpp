@@ -139,8 +139,16 @@ bool PreferencesName(const std::vector<PrefCabinet>& cabinets, const std::string
     return false;
 }
 
-InstallRecord::InstallRecord() : folder_(UserSecurityFolder()) {
-    if (RecordExists(folder_)) Lock();
+InstallRecord::InstallRecord(bool hold) : folder_(UserSecurityFolder()) {
+    if (RecordExists(folder_)) {
+        Lock();
+    } else if (hold) {
+        try {
+            Lock();
+        } catch (const SettingsInstallError&) {
+            // Only an install that has passwords to record needs the lock: Write tries again.
+        }
+    }
 }
 
 InstallRecord::~InstallRecord() {

@@ -1,5 +1,6 @@
 #include "RizOre/Settings/LockboxSetting.h"
 
+#include "RizOre/Settings/InstallRecord.h"
 #include "RizOre/Settings/SettingsError.h"
 #include "RizOre/Settings/SettingsText.h"
 
@@ -199,11 +200,13 @@ std::vector<std::string> DeferredLockboxEntries::Retired() const {
     return owner_ && gRetired ? *gRetired : std::vector<std::string>();
 }
 
-bool DeferredLockboxEntries::RemoveRetired() {
+bool DeferredLockboxEntries::RemoveRetired(
+    const std::vector<std::pair<std::string, std::string>>& cabinets) {
     if (!owner_ || !gRetired) return true;
     bool all = true;
     for (const std::string& id : *gRetired) {
         try {
+            if (PreferencesName(cabinets, id)) continue;
             LockboxRemoveEntry(id.c_str());
         } catch (...) {
             all = false;
@@ -219,6 +222,28 @@ void RetireLockboxEntry(const std::string& id) {
         gRetired->push_back(id);
     else
         LockboxRemoveEntry(id.c_str());
+}
+
+std::string ReplaceLockboxEntry(const std::string& old, const CHxText& user,
+                                const HxCrypt::CSecData& secret, const std::string& what) {
+    if (!old.empty()) {
+        // The same login again keeps its entry: runs that read the preference meanwhile still
+        // find what it names.
+        CHxText storedUser;
+        HxCrypt::CSecData stored;
+        try {
+            if (LockboxGetEntry(old.c_str(), storedUser, stored) && storedUser.CompareExact(user) == 0 &&
+                stored.size() == secret.size()) {
+                Wiped a{stored.getData()}, b{secret.getData()};
+                if (std::memcmp(a.blob.Data(), b.blob.Data(), a.blob.Size()) == 0) return old;
+            }
+        } catch (...) {
+            // Not readable: a new entry replaces it.
+        }
+    }
+    const std::string id = AddLockboxEntry(user, secret, what);
+    if (old != id) RetireLockboxEntry(old); // no replaced secret stays
+    return id;
 }
 
 std::string StoredLockboxId(const CHxCab& parent, const std::string& key, bool idAsText) {
@@ -323,10 +348,9 @@ void CabLockboxIDSetting::save(CHxCab& parent) {
         // The lockbox keeps a text password as its UTF-8 and two zero bytes.
         Wiped terminated{plain.getData()};
         terminated.blob.ResizeFill(terminated.blob.Size() + 2, 0);
-        const std::string old = settings::StoredLockboxId(parent, key, idAsText);
         const std::string id =
-            settings::AddLockboxEntry(name, HxCrypt::CSecData(terminated.blob), what);
-        if (old != id) settings::RetireLockboxEntry(old); // no replaced secret stays
+            settings::ReplaceLockboxEntry(settings::StoredLockboxId(parent, key, idAsText), name,
+                                          HxCrypt::CSecData(terminated.blob), what);
         parent.EnsureCab();
         if (idAsText)
             parent.PutText(key.c_str(), settings::UTF8Text(id).Text());

@@ -80,12 +80,11 @@ public:
             // The lockbox keeps a text password as its UTF-8 and two zero bytes.
             HxUtil::SecretBytes terminated = secret;
             terminated.Append("\0\0", 2);
-            const std::string old = settings::StoredLockboxId(parent, "LockboxId", false);
-            const std::string id = settings::AddLockboxEntry(
+            const std::string id = settings::ReplaceLockboxEntry(
+                settings::StoredLockboxId(parent, "LockboxId", false),
                 settings::HostStringText(user->getValue()),
                 HxCrypt::CSecData(terminated.data(), static_cast<uint32_t>(terminated.size())),
                 "time-stamp server password");
-            if (old != id) settings::RetireLockboxEntry(old); // no replaced secret stays
             parent.EnsureCab();
             parent.PutString("LockboxId", id.c_str());
             if (parent.HasKey(key.c_str())) parent.RemoveKey(key.c_str());

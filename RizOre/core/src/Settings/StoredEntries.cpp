@@ -1,6 +1,7 @@
 #include "RizOre/Settings/StoredEntries.h"
 
 #include "RizOre/Settings/CabArrays.h"
+#include "RizOre/Settings/LockboxSetting.h"
 
 #include "HxUtil/Base.h"
 
@@ -72,6 +73,14 @@ void StoredEntries::forgetIdentity(const std::string& key) {
 }
 
 void StoredEntries::remove(const std::string& key) {
+    // A removed entry's saved password goes with it.
+    if (!stored_.IsEmpty() && stored_.GetType(key.c_str()) == 8) {
+        CHxCab entry = stored_.GetCab(key.c_str());
+        for (const char* name : {"LockboxId", "LockboxID"})
+            for (const bool asText : {true, false})
+                RetireLockboxEntry(StoredLockboxId(entry, name, asText));
+        entry.Detach();
+    }
     stored_.RemoveKey(key.c_str());
     forgetIdentity(key);
     if (auto n = NumberOf(key); n && *n < scan_) freed_.insert(*n);

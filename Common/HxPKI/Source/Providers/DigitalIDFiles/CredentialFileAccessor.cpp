@@ -61,7 +61,8 @@ bool CFilePathAccessor::equals(const IBinaryFileAccessor& other) const {
 }
 
 HxUtil::CMemBlob CFilePathAccessor::read() const {
-    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe or a device at the path is refused below, never waited on.
+    const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) Fail(kErrFileRead, __LINE__);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||

@@ -23,8 +23,10 @@ using PrefCabinet = std::pair<std::string, std::string>;
 
 class InstallRecord {
 public:
-    // Finishes a record that a killed install left, when there is one.
-    InstallRecord();
+    // Finishes a record that a killed install left, when there is one.  With hold, the lock is
+    // taken now (when it can be; Write says why not) and kept, so that what an install reads
+    // between here and Write is not changed by another install meanwhile.
+    explicit InstallRecord(bool hold = false);
     ~InstallRecord(); // the lock goes; a record not removed stays for the next run
     InstallRecord(const InstallRecord&) = delete;
     InstallRecord& operator=(const InstallRecord&) = delete;

@@ -44,8 +44,9 @@ public:
     bool Withdraw();
     // The entries the new ones replace: removed once the preferences no longer name them.
     std::vector<std::string> Retired() const;
-    // Removes the retired entries; false when one could not be removed.
-    bool RemoveRetired();
+    // Removes the retired entries that none of cabinets names any more (another entry may
+    // share one); false when one could not be removed.
+    bool RemoveRetired(const std::vector<std::pair<std::string, std::string>>& cabinets);
 
 private:
     bool owner_; // false inside another: the outer one commits
@@ -58,6 +59,10 @@ std::string AddLockboxEntry(const CHxText& user, const HxCrypt::CSecData& secret
 // The entry of a secret that a new entry replaces: removed now or, inside a
 // DeferredLockboxEntries, once the preferences that named it are written.
 void RetireLockboxEntry(const std::string& id);
+// The entry for user and secret where old (empty: none) was: old itself when it holds them
+// already, else a new entry (AddLockboxEntry) with old retired.
+std::string ReplaceLockboxEntry(const std::string& old, const CHxText& user,
+                                const HxCrypt::CSecData& secret, const std::string& what);
 // The lockbox identifier parent holds under key (a host string, or a text when idAsText);
 // empty when there is none.
 std::string StoredLockboxId(const CHxCab& parent, const std::string& key, bool idAsText);

@@ -25,7 +25,8 @@ public:
     std::string find(const std::string& identity) const;
     bool has(const std::string& key) const;
     size_t count() const;
-    // Removes the entry under key from the cabinet.
+    // Removes the entry under key from the cabinet, retiring the lockbox entries it names
+    // ("LockboxId", "LockboxID").
     void remove(const std::string& key);
     // After something was written under key: learns the entry's identity.
     void added(const std::string& key);

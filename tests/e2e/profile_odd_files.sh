@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Odd files where the profile's stores and the temporary folder should be, one table: each case
+# pins its exit status and the message that names the file and the cause, within a time-out
+# (nothing waits on a pipe).  A temporary folder that is missing, a file, read-only or full
+# during prefs import; the security folder as a file when trusted identities are imported; the policy file as a pipe and its lock as
+# a folder while a policy is made in the manager; the preferences as a pipe.
+# Arguments: tarvix, the source tree.
+set -u
+tarvix=$1 src=$2
+. "$src/tests/e2e/sign-common.sh"
+. "$src/tests/e2e/book-common.sh"
+trap 'umount "$work/ro" "$work/full" 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
+
+qpdf --empty base.pdf || exit 1
+mkdir s && printf '<?xml version="1.0"?><SecuritySettings><OrvaneAutoUpdate><LoadFromServer>1</LoadFromServer></OrvaneAutoUpdate></SecuritySettings>' \
+  >s/SecuritySettings.xml && qpdf base.pdf --add-attachment s/SecuritySettings.xml \
+  --key=SecuritySettings.xml -- settings.pdf || exit 1
+roots_pdf 1
+printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
+cat >policy.script <<'S'
+menu "qvkline:SecureUITaskLaunchPolicyStudio"
+dialog "CRtkPolicyStudio"
+    press 'New_'
+    press 2
+dialog "New security policy"
+    press "Next >"
+    type 'name' "Odd"
+    press "Next >"
+    press "Finish"
+S
+plain=$src/host/tests/testdata/secure-plain.pdf
+: >afile
+# A read-only and a full temporary folder: small file systems of their own, when they can be
+# mounted (else the cases say they are skipped).
+mkdir ro full
+mounted=1
+mount -t tmpfs -o ro,size=64k tmpfs ro 2>/dev/null && mount -t tmpfs -o size=64k tmpfs full 2>/dev/null ||
+  mounted=0
+[ $mounted = 1 ] && dd if=/dev/zero of=full/filler bs=1k count=128 >/dev/null 2>&1
+
+# case | what to make in the profile (H) | TMPDIR | command | status | message
+while IFS='|' read -r name make temp command status text; do
+  [ -z "$name" ] && continue
+  if [ $mounted = 0 ] && has "$temp" /mnt-; then echo "skipped: $name (no tmpfs here)"; continue; fi
+  failed=0
+  export TARVIX_HOME=$work/home-$(printf %s "$name" | tr -c 'a-z' -)
+  mkdir -m 700 "$TARVIX_HOME" && "$tarvix" start >/dev/null 2>&1 || bad "$name: tarvix start"
+  H=$TARVIX_HOME
+  [ -n "$make" ] && { (cd "$H" && eval "$make") || bad "$name: $make"; }
+  temp=${temp//\/mnt-/$work/}
+  temp=${temp//W\//$work/}
+  read -r -a words <<<"$command"
+  out=$(TMPDIR=${temp:-${TMPDIR:-/tmp}} timeout 120 "$tarvix" "${words[@]}" 2>&1 </dev/null); s=$?
+  text=${text//H\//$H/}
+  text=${text//W\//$work/}
+  [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out"
+  has "$out" "$text" || bad "$name: no \"$text\" in: $out"
+  has "$out" "no attached file of that name" && bad "$name: a file it could not write is taken for one the document lacks: $out"
+  [ $failed -eq 0 ] && echo "ok: $name"
+done <<EOF2
+a missing temporary folder||W/nope|prefs import settings.pdf --script yes.script|1|tarvix host: the temporary folder W/nope cannot hold the document's attached files: No such file or directory
+a file as the temporary folder||W/afile|prefs import settings.pdf --script yes.script|1|tarvix host: the temporary folder W/afile cannot hold the document's attached files: Not a directory
+a read-only temporary folder||/mnt-ro|prefs import settings.pdf --script yes.script|1|cannot hold the document's attached files: Read-only file system
+a full temporary folder||/mnt-full|prefs import settings.pdf --script yes.script|1|SecuritySettings.xml: No space left on device
+the security folder as a file|rm -rf User/Security && : >User/Security||prefs import root1.pdf --identities --script yes.script|1|tarvix host: the profile folder H/User/Security cannot be used: it is not a folder
+the policy file as a pipe|mkdir -p User/Security && mkfifo User/Security/security-policy.tarvdata||open $plain --script policy.script|1|The security policy file could not be read. It was kept as H/User/Security/security-policy.tarvdata.unreadable-
+the policy file's lock as a folder|mkdir -p User/Security/security-policy.tarvdata.lock||open $plain --script policy.script|1|unexpected alert "Your security policies were not changed: the lock H/User/Security/security-policy.tarvdata.lock could not be taken: Is a directory"
+the preferences as a pipe|rm Preferences/Security.prefs && mkfifo Preferences/Security.prefs||prefs get Security HxPKI|2|tarvix: cannot read the profile's preferences H/Preferences/Security.prefs: it is not a regular file
+EOF2
+exit $fail
