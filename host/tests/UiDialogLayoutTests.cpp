@@ -5,6 +5,7 @@
 
 #include "os/ResourceManager.h"
 #include "text/HostTexts.h"
+#include "ui/Build.h"
 #include "ui/LayoutCheck.h"
 #include "ui/TextMetrics.h"
 #include "ui/Runner.h"
@@ -197,6 +198,31 @@ TEST(DialogLayout, EachRuleFindsItsFault) {
             }
             ui::DestroyDialog(*d);
         }
+    }
+}
+
+// A page loaded into a tab that needs more than its group: the group grows, the buttons below
+// it move down with it and the window keeps its margin, in both forms (the tab itself grows
+// when the toolkit lays its pages out again).
+TEST(DialogLayout, APageLargerThanItsTabGroupPushesWhatLiesBelow) {
+    for (bool converted : {false, true}) {
+        SCOPED_TRACE(converted ? "converted" : "classic");
+        Suites s = Boot();
+        s.AddText(200005, "dialog(name: 'Paged'){ tab_group(item_id: 'Tabs', width: 200, height: 80){"
+                          " tab(name: 'One'){ } } ok_cancel(); }");
+        ui::Dialog* d = ui::CreateDialog(s.ref, kTarvExpressViewResource, 200005, 0, nullptr,
+                                         nullptr, converted);
+        ASSERT_NE(d, nullptr);
+        ui::Item& group = *ui::FindItem(*d, TarvFourCC("Tabs"));
+        ui::BuildInto(*group.children.front(),
+                      ui::ParseLayout("dialog(){ static_text(item_id: 'page', name: 'Tall',"
+                                      " width: 300, height: 200); }"));
+        const ui::Rect g = ui::WindowBounds(group), ok = ui::WindowBounds(*ui::FindItem(*d, 1));
+        EXPECT_GE(g.Height(), 24 + 8 + 200 + 8);
+        EXPECT_GE(ok.top, g.bottom + 8);
+        EXPECT_EQ(d->root->frame.Height(), ok.bottom + 10);
+        EXPECT_EQ(d->root->frame.Width(), g.right + 10);
+        ui::DestroyDialog(*d);
     }
 }
 

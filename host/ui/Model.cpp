@@ -155,6 +155,43 @@ void Reparent(Item& item, Item& parent) {
     if (moved) parent.AddChild(std::move(moved));
 }
 
+void GrowGroup(Item& p, int needW, int needH) {
+    if (p.frame.Width() < needW) p.frame.right = p.frame.left + needW;
+    if (p.frame.Height() < needH) {
+        // What lies below the group moves down by what it grew, as text fitting moves it.
+        const int oldBottom = p.frame.bottom, grown = p.frame.top + needH - oldBottom;
+        p.frame.bottom += grown;
+        if (p.parent)
+            for (auto& s : p.parent->children)
+                if (s.get() != &p && s->frame.top >= oldBottom) {
+                    s->frame.top += grown;
+                    s->frame.bottom += grown;
+                }
+    }
+}
+
+namespace {
+
+void GrowAncestor(Item& p, int needW, int needH) {
+    const int margin = p.kind == Kind::Root ? kDialogMargin : 0;
+    GrowGroup(p, needW + margin, needH + margin);
+    if (p.kind == Kind::TabGroup) {
+        // Every tab of a group keeps the group's content area.
+        for (auto& c : p.children) {
+            if (c->kind != Kind::Tab) continue;
+            c->frame.right = std::max(c->frame.right, p.frame.Width());
+            c->frame.bottom = std::max(c->frame.bottom, p.frame.Height());
+        }
+    }
+    if (!p.parent && p.dialog) {
+        Dialog& d = *p.dialog;
+        d.bounds.right = d.bounds.left + p.frame.Width();
+        d.bounds.bottom = d.bounds.top + p.frame.Height();
+    }
+}
+
+} // namespace
+
 void GrowToFit(Item& item) {
     for (Item* p = item.parent; p; p = p->parent) {
         int needW = 0, needH = 0;
@@ -162,31 +199,7 @@ void GrowToFit(Item& item) {
             needW = std::max(needW, c->frame.right);
             needH = std::max(needH, c->frame.bottom);
         }
-        if (p->frame.Width() < needW) p->frame.right = p->frame.left + needW;
-        if (p->frame.Height() < needH) {
-            // What lies below the group moves down by what it grew, as text fitting moves it.
-            const int oldBottom = p->frame.bottom, grown = p->frame.top + needH - oldBottom;
-            p->frame.bottom += grown;
-            if (p->parent)
-                for (auto& s : p->parent->children)
-                    if (s.get() != p && s->frame.top >= oldBottom) {
-                        s->frame.top += grown;
-                        s->frame.bottom += grown;
-                    }
-        }
-        if (p->kind == Kind::TabGroup) {
-            // Every tab of a group keeps the group's content area.
-            for (auto& c : p->children) {
-                if (c->kind != Kind::Tab) continue;
-                c->frame.right = std::max(c->frame.right, p->frame.Width());
-                c->frame.bottom = std::max(c->frame.bottom, p->frame.Height());
-            }
-        }
-        if (!p->parent && p->dialog) {
-            Dialog& d = *p->dialog;
-            d.bounds.right = d.bounds.left + p->frame.Width();
-            d.bounds.bottom = d.bounds.top + p->frame.Height();
-        }
+        GrowAncestor(*p, needW, needH);
     }
 }
 

@@ -263,6 +263,11 @@ bool IsUsable(const Item& item);
 
 // Moves an item with its children under a new parent (of this or another dialog).
 void Reparent(Item& item, Item& parent);
+// The margin a dialog keeps around its content, also when the content grows.
+constexpr int kDialogMargin = 10;
+
+// Grows a group to at least the size given: what lies below it in its parent moves down.
+void GrowGroup(Item& group, int needW, int needH);
 // Grows the item's ancestors (and the dialog) so that they hold their children.
 void GrowToFit(Item& item);
 
