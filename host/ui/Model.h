@@ -241,6 +241,14 @@ struct Dialog : Obj {
 
     std::unique_ptr<Item> root;
 
+    // What the layout check saw when it last judged the dialog: the window's size and the tab
+    // chosen in each tab group, with their titles (width -1: not judged yet).
+    struct Seen {
+        int width = -1, height = -1;
+        std::vector<const Item*> tabs;
+        std::string titles;
+    } layoutSeen;
+
     // The name by which scripts and messages know the dialog.
     std::string Label() const;
 };
