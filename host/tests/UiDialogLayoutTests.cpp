@@ -274,7 +274,7 @@ TEST(DialogLayout, TabbedWindowRulesFindTheirFaults) {
         {"a file name, a version and an abbreviation",
          [&](ui::Dialog& d) {
              choose(d, 1);
-             item(d, "line").text = u"See a.pdf, v1.2 e.g. here.";
+             item(d, "line").text = u"a.pdf, v1.2, e.g. (Tarvix.Sibling).";
          },
          ""},
     };

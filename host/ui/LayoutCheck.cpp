@@ -215,6 +215,16 @@ private:
         }
     }
 
+    // Whether the word that ends at the stop starts in lower case, as a sentence's last word
+    // does; a dotted name ("Tarvix.Sibling") starts in upper case.
+    static bool SentenceWord(const std::u16string& t, size_t stop) {
+        size_t start = stop;
+        while (start > 0 && t[start - 1] != u' ' && t[start - 1] != u'(' && t[start - 1] != u'\r' &&
+               t[start - 1] != u'\n')
+            --start;
+        return t[start] >= u'a' && t[start] <= u'z';
+    }
+
     // Two sentences run together: a word's last letter, the full stop, and the next sentence's
     // first word with no space between ("self-signed.Problems").  Typed texts are not judged.
     void Joined(const Item& i) {
@@ -223,7 +233,8 @@ private:
         for (size_t k = 1; k + 2 < t.size(); ++k) {
             const char16_t before = t[k - 1], stop = t[k], first = t[k + 1], next = t[k + 2];
             if ((stop == u'.' || stop == u'!' || stop == u'?') && before >= u'a' &&
-                before <= u'z' && first >= u'A' && first <= u'Z' && next >= u'a' && next <= u'z') {
+                before <= u'z' && first >= u'A' && first <= u'Z' && next >= u'a' && next <= u'z' &&
+                SentenceWord(t, k)) {
                 Fault("joined", Name(i) + " runs two sentences together at \"" +
                                     ToUtf8(t.substr(k > 12 ? k - 12 : 0, 24)) + "\"");
                 return;
