@@ -10,7 +10,6 @@ namespace tarv::host::ui {
 namespace {
 
 constexpr int kSpacing = 8;
-constexpr int kDialogMargin = 10;
 constexpr int kClusterMargin = 8;
 constexpr int kTabStrip = 24;
 constexpr int kTabMargin = 8;
@@ -612,9 +611,8 @@ void BuildInto(Item& parent, const LayoutText& text) {
     // grow with the group when the toolkit lays its pages out again.
     if (parent.kind == Kind::Tab && parent.parent && parent.parent->kind == Kind::TabGroup) {
         Item& group = *parent.parent;
-        const int needW = parent.frame.left + n.w, needH = parent.frame.top + n.h;
-        if (group.frame.Width() < needW) group.frame.right = group.frame.left + needW;
-        if (group.frame.Height() < needH) group.frame.bottom = group.frame.top + needH;
+        // What lies below the group moves down with its bottom.
+        GrowGroup(group, parent.frame.left + n.w, parent.frame.top + n.h);
         GrowToFit(group);
         return;
     }

@@ -79,9 +79,13 @@ public:
             if (Empty(r)) continue;
             Inside(*i, r);
             Fits(*i, r);
+            Joined(*i);
         }
         Overlaps();
         Rooms();
+        Panes();
+        Placeholders();
+        Size();
         return std::move(faults_);
     }
 
@@ -95,6 +99,11 @@ private:
             Fault("outside", Name(i) + " reaches past the window " + RectText(window_));
             return;
         }
+        // A pane's frame on the window's edge is drawn past it: the window keeps a margin.
+        if ((i.kind == Kind::TabGroup || i.kind == Kind::Cluster) &&
+            (r.left <= window_.left || r.top <= window_.top || r.right >= window_.right ||
+             r.bottom >= window_.bottom))
+            Fault("outside", Name(i) + " runs to the edge of the window " + RectText(window_));
         const Item* g = HoldingGroup(i);
         if (!g || g->kind == Kind::Root) return;
         const Rect gr = WindowBounds(*g);
@@ -187,6 +196,93 @@ private:
                 Fault("overlap", Name(ia) + " and " + Name(ib));
             }
         }
+    }
+
+    // A button that lies in a tab group or a cluster that does not hold it reads as one of
+    // that pane's own controls (the window's OK drawn on a tab's page).
+    void Panes() {
+        for (const Item* b : shown_) {
+            if (b->kind != Kind::Button) continue;
+            const Rect r = WindowBounds(*b);
+            if (Empty(r)) continue;
+            for (const Item* g : shown_) {
+                if ((g->kind != Kind::TabGroup && g->kind != Kind::Cluster) || IsAncestor(*g, *b))
+                    continue;
+                const Rect gr = WindowBounds(*g);
+                if (!Empty(gr) && Contains(gr, r))
+                    Fault("pane", Name(*b) + " lies in " + Name(*g) + ", which does not hold it");
+            }
+        }
+    }
+
+    // Whether the word that ends at the stop starts in lower case, as a sentence's last word
+    // does; a dotted name ("Tarvix.Sibling") starts in upper case.
+    static bool SentenceWord(const std::u16string& t, size_t stop) {
+        size_t start = stop;
+        while (start > 0 && t[start - 1] != u' ' && t[start - 1] != u'(' && t[start - 1] != u'\r' &&
+               t[start - 1] != u'\n')
+            --start;
+        return t[start] >= u'a' && t[start] <= u'z';
+    }
+
+    // Two sentences run together: a word's last letter, the full stop, and the next sentence's
+    // first word with no space between ("self-signed.Problems").  Typed texts are not judged.
+    void Joined(const Item& i) {
+        if (i.IsTextEdit() && !i.readonly) return;
+        const std::u16string& t = i.text;
+        for (size_t k = 1; k + 2 < t.size(); ++k) {
+            const char16_t before = t[k - 1], stop = t[k], first = t[k + 1], next = t[k + 2];
+            if ((stop == u'.' || stop == u'!' || stop == u'?') && before >= u'a' &&
+                before <= u'z' && first >= u'A' && first <= u'Z' && next >= u'a' && next <= u'z' &&
+                SentenceWord(t, k)) {
+                Fault("joined", Name(i) + " runs two sentences together at \"" +
+                                    ToUtf8(t.substr(k > 12 ? k - 12 : 0, 24)) + "\"");
+                return;
+            }
+        }
+    }
+
+    // The text the dialogs show for a value they do not have.  A sentence that names it in
+    // place of a value while a field of the same window shows data was made before the data
+    // was taken where the field takes it ("by Not available" above a "Signed by" field that
+    // shows the name).
+    void Placeholders() {
+        static const std::u16string kPlaceholder = u"Not available";
+        const Item* data = nullptr;
+        for (const Item* f : shown_)
+            if (f->kind == Kind::EditText && !f->password && !f->text.empty() &&
+                f->text.find(kPlaceholder) == std::u16string::npos) {
+                data = f;
+                break;
+            }
+        if (!data) return;
+        for (const Item* i : shown_) {
+            if (i->kind != Kind::StaticText && i->kind != Kind::LinkText) continue;
+            if (i->text.size() > kPlaceholder.size() &&
+                i->text.find(kPlaceholder) != std::u16string::npos)
+                Fault("placeholder", Name(*i) + " says \"" + ToUtf8(kPlaceholder) +
+                                         "\" while " + Name(*data) + " shows data");
+        }
+    }
+
+    // A window keeps its size whichever tab is chosen: the toolkit sizes a tab group for its
+    // largest page.  The size and the tabs seen last stay with the dialog for the next check.
+    void Size() {
+        std::vector<const Item*> tabs;
+        std::string titles;
+        PreOrder(*d_.root, [&](Item& g) {
+            if (g.kind != Kind::TabGroup) return;
+            tabs.push_back(g.selectedTab);
+            titles += (titles.empty() ? "\"" : ", \"") +
+                      (g.selectedTab ? ToUtf8(g.selectedTab->text) : std::string()) + "\"";
+        });
+        Dialog::Seen& seen = d_.layoutSeen;
+        const int w = window_.Width(), h = window_.Height();
+        if (seen.width >= 0 && seen.tabs != tabs && (seen.width != w || seen.height != h))
+            Fault("size", "the window is " + std::to_string(w) + "x" + std::to_string(h) +
+                              " on tab " + titles + " and " + std::to_string(seen.width) + "x" +
+                              std::to_string(seen.height) + " on tab " + seen.titles);
+        seen = {w, h, std::move(tabs), std::move(titles)};
     }
 
     // The room of a hidden item: the band its bounds span across the group that holds it.  The

@@ -3,7 +3,8 @@
 // rule it breaks and the items:
 //
 // - "overlap": two shown items share pixels, and neither is a group that holds the other;
-// - "outside": a shown item reaches past its window, or past the group that holds it;
+// - "outside": a shown item reaches past its window, or past the group that holds it, or a
+//   pane (a tab group, a cluster) runs to the window's edge, where its frame is not seen;
 // - "text": a text does not fit its item at the item's font (texts that wrap must fit their
 //   height once wrapped; one-line texts their width);
 // - "column": a list's column is narrower than its header, or the columns run past the list
@@ -14,7 +15,13 @@
 // - "label": a tree's label runs past the tree;
 // - "empty": a hidden item keeps its room: the band it spans across its group stays empty, for
 //   more than a line and its spacing, down to what follows it (the toolkit's fitting gives the room up: what lies below moves up,
-//   groups and the window shrink).
+//   groups and the window shrink);
+// - "size": the window's size changed when another tab was chosen (the check keeps, with the
+//   dialog, the size and the tabs it saw last);
+// - "placeholder": a sentence shows "Not available" in place of a value while a field of the
+//   same window shows data;
+// - "pane": a button lies inside a tab group or a cluster that does not hold it;
+// - "joined": a text runs two sentences together without a space ("self-signed.Problems").
 //
 // Groups that only arrange items ("Rtk Item Group Type", gaps) are not shown to the user, and
 // the toolkit's text fitting moves items across them (it moves items that have an ID, never

@@ -155,38 +155,77 @@ void Reparent(Item& item, Item& parent) {
     if (moved) parent.AddChild(std::move(moved));
 }
 
+namespace {
+
+// The top of what an item shows, in its parent's frame: an arranging view's is that of its
+// items, which text fitting moves one by one (a row of buttons moved below a grown text keeps
+// its old frame).
+int ShownTop(const Item& i) {
+    if (i.kind != Kind::View || i.children.empty()) return i.frame.top;
+    int top = ShownTop(*i.children.front());
+    for (auto& c : i.children)
+        top = std::min(top, ShownTop(*c));
+    return i.frame.top + top;
+}
+
+// The bottom of what an item shows, in its parent's frame, by the same rule.
+int ShownBottom(const Item& i) {
+    if (i.kind != Kind::View || i.children.empty()) return i.frame.bottom;
+    int bottom = ShownBottom(*i.children.front());
+    for (auto& c : i.children)
+        bottom = std::max(bottom, ShownBottom(*c));
+    return i.frame.top + bottom;
+}
+
+} // namespace
+
+void GrowGroup(Item& p, int needW, int needH) {
+    if (p.frame.Width() < needW) p.frame.right = p.frame.left + needW;
+    if (p.frame.Height() < needH) {
+        // What lies below the group moves down by what it grew, as text fitting moves it.
+        const int oldBottom = p.frame.bottom, grown = p.frame.top + needH - oldBottom;
+        p.frame.bottom += grown;
+        if (p.parent)
+            for (auto& s : p.parent->children)
+                if (s.get() != &p && ShownTop(*s) >= oldBottom) {
+                    s->frame.top += grown;
+                    s->frame.bottom += grown;
+                }
+    }
+}
+
+namespace {
+
+void GrowAncestor(Item& p, int needW, int needH) {
+    const int margin = p.kind == Kind::Root ? kDialogMargin : 0;
+    GrowGroup(p, needW + margin, needH + margin);
+    if (p.kind == Kind::TabGroup) {
+        // Every tab of a group keeps the group's content area.
+        for (auto& c : p.children) {
+            if (c->kind != Kind::Tab) continue;
+            c->frame.right = std::max(c->frame.right, p.frame.Width());
+            c->frame.bottom = std::max(c->frame.bottom, p.frame.Height());
+        }
+    }
+    if (!p.parent && p.dialog) {
+        Dialog& d = *p.dialog;
+        d.bounds.right = d.bounds.left + p.frame.Width();
+        d.bounds.bottom = d.bounds.top + p.frame.Height();
+    }
+}
+
+} // namespace
+
 void GrowToFit(Item& item) {
     for (Item* p = item.parent; p; p = p->parent) {
+        // The window holds what its content shows, and keeps its margin below that.
+        const bool window = p->kind == Kind::Root;
         int needW = 0, needH = 0;
         for (auto& c : p->children) {
             needW = std::max(needW, c->frame.right);
-            needH = std::max(needH, c->frame.bottom);
+            needH = std::max(needH, window ? ShownBottom(*c) : c->frame.bottom);
         }
-        if (p->frame.Width() < needW) p->frame.right = p->frame.left + needW;
-        if (p->frame.Height() < needH) {
-            // What lies below the group moves down by what it grew, as text fitting moves it.
-            const int oldBottom = p->frame.bottom, grown = p->frame.top + needH - oldBottom;
-            p->frame.bottom += grown;
-            if (p->parent)
-                for (auto& s : p->parent->children)
-                    if (s.get() != p && s->frame.top >= oldBottom) {
-                        s->frame.top += grown;
-                        s->frame.bottom += grown;
-                    }
-        }
-        if (p->kind == Kind::TabGroup) {
-            // Every tab of a group keeps the group's content area.
-            for (auto& c : p->children) {
-                if (c->kind != Kind::Tab) continue;
-                c->frame.right = std::max(c->frame.right, p->frame.Width());
-                c->frame.bottom = std::max(c->frame.bottom, p->frame.Height());
-            }
-        }
-        if (!p->parent && p->dialog) {
-            Dialog& d = *p->dialog;
-            d.bounds.right = d.bounds.left + p->frame.Width();
-            d.bounds.bottom = d.bounds.top + p->frame.Height();
-        }
+        GrowAncestor(*p, needW, needH);
     }
 }
 

@@ -241,6 +241,14 @@ struct Dialog : Obj {
 
     std::unique_ptr<Item> root;
 
+    // What the layout check saw when it last judged the dialog: the window's size and the tab
+    // chosen in each tab group, with their titles (width -1: not judged yet).
+    struct Seen {
+        int width = -1, height = -1;
+        std::vector<const Item*> tabs;
+        std::string titles;
+    } layoutSeen;
+
     // The name by which scripts and messages know the dialog.
     std::string Label() const;
 };
@@ -263,6 +271,11 @@ bool IsUsable(const Item& item);
 
 // Moves an item with its children under a new parent (of this or another dialog).
 void Reparent(Item& item, Item& parent);
+// The margin a dialog keeps around its content, also when the content grows.
+constexpr int kDialogMargin = 10;
+
+// Grows a group to at least the size given: what lies below it in its parent moves down.
+void GrowGroup(Item& group, int needW, int needH);
 // Grows the item's ancestors (and the dialog) so that they hold their children.
 void GrowToFit(Item& item);
 

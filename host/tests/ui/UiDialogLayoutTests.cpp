@@ -5,6 +5,7 @@
 
 #include "os/ResourceManager.h"
 #include "text/HostTexts.h"
+#include "ui/Build.h"
 #include "ui/LayoutCheck.h"
 #include "ui/TextMetrics.h"
 #include "ui/Runner.h"
@@ -197,6 +198,129 @@ TEST(DialogLayout, EachRuleFindsItsFault) {
             }
             ui::DestroyDialog(*d);
         }
+    }
+}
+
+// A tabbed window, then one change, and the fault the check names: the window's size on
+// another tab, a sentence that shows the placeholder beside a field with data, a button drawn
+// in a pane that does not hold it, a pane on the window's edge, and two sentences run
+// together.
+TEST(DialogLayout, TabbedWindowRulesFindTheirFaults) {
+    const char* const kText =
+        "dialog(name: 'Props'){ static_text(item_id: 'head', name: 'Signed by Ada.', width: 300);"
+        " tab_group(item_id: 'Tabs'){"
+        "  tab(name: 'Summary'){ edit_text(item_id: 'name', readonly: true, width: 200); }"
+        "  tab(name: 'Signer'){ static_text(item_id: 'line', name: 'The signer is known.',"
+        "   width: 300); } }"
+        " ok_cancel(); }";
+    auto item = [](ui::Dialog& d, const auto& id) -> ui::Item& {
+        return *ui::FindItem(d, TarvFourCC(id));
+    };
+    auto choose = [](ui::Dialog& d, int index) {
+        ui::Item& g = *ui::FindItem(d, TarvFourCC("Tabs"));
+        g.selectedTab = g.children[index].get();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ui::Dialog&)> change; // after the first check, on the first tab
+        const char* fault;                       // empty: none
+    } cases[] = {
+        {"the second tab chosen", [&](ui::Dialog& d) { choose(d, 1); }, ""},
+        {"the window grown when the second tab is chosen",
+         [&](ui::Dialog& d) {
+             choose(d, 1);
+             ui::SetDialogBounds(d, {d.bounds.top, d.bounds.left, d.bounds.bottom + 40,
+                                     d.bounds.right});
+         },
+         "size: the window is "},
+        {"the window grown on the same tab", [&](ui::Dialog& d) {
+             ui::SetDialogBounds(d, {d.bounds.top, d.bounds.left, d.bounds.bottom + 40,
+                                     d.bounds.right});
+         }, ""},
+        {"the header names the placeholder while the field shows the name",
+         [&](ui::Dialog& d) {
+             item(d, "head").text = u"Signed by Not available.";
+             item(d, "name").text = u"Ada Lovelace";
+         },
+         "placeholder: 'head'"},
+        {"the header and the field both lack the name",
+         [&](ui::Dialog& d) {
+             item(d, "head").text = u"Signed by Not available.";
+             item(d, "name").text = u"Not available";
+         },
+         ""},
+        {"OK drawn on the tab's page",
+         [&](ui::Dialog& d) {
+             const ui::Rect g = ui::WindowBounds(item(d, "Tabs"));
+             ui::Item& ok = *ui::FindItem(d, 1);
+             const ui::Rect r = ui::WindowBounds(ok);
+             ui::SetWindowBounds(ok, {g.bottom - 4 - r.Height(), g.right - 4 - r.Width(),
+                                      g.bottom - 4, g.right - 4});
+         },
+         "pane: 1 \"OK\""},
+        {"the tab group's frame on the window's bottom edge",
+         [&](ui::Dialog& d) {
+             ui::Item& g = item(d, "Tabs");
+             const ui::Rect r = ui::WindowBounds(g);
+             ui::SetWindowBounds(g, {r.top, r.left, d.root->frame.Height(), r.right});
+         },
+         "runs to the edge of the window"},
+        {"two sentences without a space",
+         [&](ui::Dialog& d) {
+             choose(d, 1);
+             item(d, "line").text = u"It is self-signed.Problems";
+         },
+         "joined: 'line'"},
+        {"a file name, a version and an abbreviation",
+         [&](ui::Dialog& d) {
+             choose(d, 1);
+             item(d, "line").text = u"a.pdf, v1.2, e.g. (Tarvix.Sibling).";
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        for (bool converted : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (converted ? " (converted)" : ""));
+            Suites s = Boot();
+            s.AddText(200004, kText);
+            ui::Dialog* d = ui::CreateDialog(s.ref, kTarvExpressViewResource, 200004, 0, nullptr,
+                                             nullptr, converted);
+            ASSERT_NE(d, nullptr);
+            const std::vector<std::string> first = ui::CheckDialogLayout(*d);
+            EXPECT_TRUE(first.empty()) << Joined(first);
+            c.change(*d);
+            const std::vector<std::string> faults = ui::CheckDialogLayout(*d);
+            if (!*c.fault)
+                EXPECT_TRUE(faults.empty()) << Joined(faults);
+            else
+                EXPECT_EQ(Matching(faults, c.fault).size(), 1u) << Joined(faults);
+            ui::DestroyDialog(*d);
+        }
+    }
+}
+
+// A page loaded into a tab that needs more than its group: the group grows, the buttons below
+// it move down with it and the window keeps its margin, in both forms (the tab itself grows
+// when the toolkit lays its pages out again).
+TEST(DialogLayout, APageLargerThanItsTabGroupPushesWhatLiesBelow) {
+    for (bool converted : {false, true}) {
+        SCOPED_TRACE(converted ? "converted" : "classic");
+        Suites s = Boot();
+        s.AddText(200005, "dialog(name: 'Paged'){ tab_group(item_id: 'Tabs', width: 200, height: 80){"
+                          " tab(name: 'One'){ } } ok_cancel(); }");
+        ui::Dialog* d = ui::CreateDialog(s.ref, kTarvExpressViewResource, 200005, 0, nullptr,
+                                         nullptr, converted);
+        ASSERT_NE(d, nullptr);
+        ui::Item& group = *ui::FindItem(*d, TarvFourCC("Tabs"));
+        ui::BuildInto(*group.children.front(),
+                      ui::ParseLayout("dialog(){ static_text(item_id: 'page', name: 'Tall',"
+                                      " width: 300, height: 200); }"));
+        const ui::Rect g = ui::WindowBounds(group), ok = ui::WindowBounds(*ui::FindItem(*d, 1));
+        EXPECT_GE(g.Height(), 24 + 8 + 200 + 8);
+        EXPECT_GE(ok.top, g.bottom + 8);
+        EXPECT_EQ(d->root->frame.Height(), ok.bottom + 10);
+        EXPECT_EQ(d->root->frame.Width(), g.right + 10);
+        ui::DestroyDialog(*d);
     }
 }
 

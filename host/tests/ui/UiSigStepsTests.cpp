@@ -142,7 +142,7 @@ TEST(UiSigSteps, ThePropertiesLayoutsCarryTheItemsThePlugInLooksUp) {
     const std::filesystem::path dir =
         std::filesystem::path(TARV_SOURCE_ROOT) / "bundle/Resources/dialogs";
     const std::pair<int, std::vector<std::string>> layouts[] = {
-        {20120, {"i1Su", "s1Su", "Tabs", "root", "1", "2"}},
+        {20120, {"i1Su", "s1Su", "Tabs", "1", "2"}},
         {20121, {"s2Nm", "e2Nm", "b2Ct", "s2Rs", "e2Rs", "s2Dt", "e2Dt", "s2Ln", "e2Ln", "c2De",
                  "i2a_", "s2a_", "g201", "i2b_", "s2b_", "g202", "i2c_", "s2c_", "g203", "i2d_",
                  "s2d_", "g204", "s2Vr"}},

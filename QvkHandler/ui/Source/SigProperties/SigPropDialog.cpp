@@ -190,6 +190,9 @@ void SigPropDialogImpl::FillHeader() {
     CHxText name;
     SigProp_SessionSignerName(name, session);
     if (SigProp_IsNotAvailable(name)) SigProp_CabSignerName(name, &results);
+    // Before validation neither knows the signer: the name the tabs show, from the signature
+    // dictionary, rather than "not available" above a field that shows it.
+    if (SigProp_IsNotAvailable(name)) SigProp_GetSignerName(name, *this);
     sentence.ReplaceToken("%sNAME%", name);
     if (certification)
         sentence.ReplaceToken("%sDATA%", SigPropStr(IsFormTemplate() ? "IDS_FormTemplate" : "IDS_Document"));

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kSumIcon = TarvFourCC("i4Su"), kSumText = TarvFourCC("s4Su"),
                   kName = TarvFourCC("e4Nm"), kCert = TarvFourCC("b4Ct"),
-                  kCertIcon = TarvFourCC("i4SC"), kCertText = TarvFourCC("s4SC"),
                   kContact = TarvFourCC("e4CI"), kWarnIcon = TarvFourCC("i4E1"),
                   kWarnText = TarvFourCC("s4E1");
 constexpr int32_t kLines[3][2] = {{TarvFourCC("i4a_"), TarvFourCC("s4a_")},
@@ -243,8 +242,6 @@ void CSignerTab::FillItems() {
     }
     CHxText name;
     SetText(kName, SigProp_GetSignerName(name, *dialog_));
-    SetIcon(1, kCertIcon, "A_InfoBlue_Sm_N.png");
-    SetFit(kCertText, SigPropStr("IDS_TABBEDSIGPROP_SIGNERID_SHOW_CERT"));
     Enable(kCert, dialog_->session != nullptr);
     for (size_t i = 0; i < 3; ++i) {
         CHxText lineText;

@@ -178,15 +178,16 @@ TEST_F(SigInfoStates, StatusTextsComeFromTheTablesOrFromTheHandler) {
     EXPECT_EQ(Utf8(SigInfo_GetStatusText(info, nullptr, 2, 3)), "");
     EXPECT_EQ(SigInfo_GetStatusText(info, nullptr, 9, 0).Text(), nullptr);
     EXPECT_EQ(Utf8(SigInfo_GetStatusText(info, nullptr, 8, 1)), "");
-    // The status text: title, property text and the identity sentence, names replaced.
+    // The status text: title, property text and the identity sentence, names replaced, one
+    // blank between the sentences.
     std::string status = Utf8(SigInfo_GetStatusText(info, nullptr, 4, 0));
     EXPECT_EQ(status.find("%s"), std::string::npos) << status;
     EXPECT_EQ(status, Res("IDS_SigValIconPropTitleUnknown")
                               .replace(Res("IDS_SigValIconPropTitleUnknown").find("%sNAME%"), 7,
                                        "Unknown") +
-                          "The revision covered by this signature has not been altered, but "
+                          " The revision covered by this signature has not been altered, but "
                           "later changes were made." +
-                          "Signature is valid.");
+                          " Signature is valid.");
 
     // With icon state 5 the tooltip is the template alone.
     SigInfo valid;

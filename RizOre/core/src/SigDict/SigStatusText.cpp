@@ -121,10 +121,18 @@ bool Empty(const CHxText& t) {
 
 // Appends a piece: nothing when it is empty; else a carriage return first (newline), then
 // the bullet (bullet), then the piece.
+bool EndsWithBlank(const CHxText& t) {
+    int32_t n = 0;
+    const char* bytes = t.Text() ? t.GetBytesRef(&n, 4) : nullptr;
+    return bytes && n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == '\r' || bytes[n - 1] == '\n');
+}
+
 void AppendPiece(CHxText& out, const CHxText& piece, bool newline, bool bullet) {
     if (Empty(piece)) return;
     out.EnsureText();
     if (newline) out.Append("\r");
+    // A piece run on after a sentence is a sentence of its own: a blank keeps them apart.
+    else if (!bullet && !Empty(out) && !EndsWithBlank(out)) out.Append(" ");
     if (bullet) out.Append(Res("IDS_SigValPropBullet").Text());
     out.Append(piece.Text());
 }
