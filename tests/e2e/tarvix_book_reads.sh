@@ -12,7 +12,9 @@ book=$TARVIX_HOME/User/Security/addressbook.tarvdata
 "$tarvix" verify signed.pdf --trust root.pem >plain.out 2>&1
 plain=$?
 [ -f "$book" ] || bad "verify left no address book at $book"
-strace -f -e trace=openat,open -o verify.trace "$tarvix" verify signed.pdf --trust root.pem \
+# The leak checker of a sanitized build cannot run under ptrace: it is off for the traced run.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  strace -f -e trace=openat,open -o verify.trace "$tarvix" verify signed.pdf --trust root.pem \
   >traced.out 2>&1
 traced=$?
 [ "$traced" = "$plain" ] && cmp -s plain.out traced.out ||

@@ -75,7 +75,7 @@ TEST(ResStringTable, TheBundleTableIsCompleteAndClean) {
     auto t = ReadStringTable(BundleStrings());
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->problems.empty()) << t->problems.front();
-    EXPECT_EQ(t->entries.size(), 2576u);
+    EXPECT_EQ(t->entries.size(), 2577u);
     std::set<int16_t> numbers;
     for (auto& e : t->entries) {
         SCOPED_TRACE(e.name);

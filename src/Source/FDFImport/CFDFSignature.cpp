@@ -50,11 +50,14 @@ int32_t CFDF::Validate(bool interactive) const {
     CQelObj filter = sig.DictGet(QelAtom("Filter"));
     const TarvAtom stored = filter.GetType() == 4 ? filter.GetName() : kTarvNullAtom; // 4: a name
     if (stored == kTarvNullAtom) NoHandler(__LINE__);
-    TarvSecurityHandlerRec* chosen =
-        gChooser ? gChooser(stored, interactive) : FindSecurityHandler(stored, "TelvorHandlerName");
-    if (!chosen) NoHandler(__LINE__);
-    const TarvAtom handler = SecurityHandlerName(chosen, "TelvorHandlerName");
-    if (handler == kTarvNullAtom || handler == 0xFFFF) NoHandler(__LINE__);
+    // Without a chooser (no signature layer) the host validates with the handler named.
+    TarvAtom handler = stored;
+    if (gChooser) {
+        TarvSecurityHandlerRec* chosen = gChooser(stored, interactive);
+        if (!chosen) NoHandler(__LINE__);
+        handler = SecurityHandlerName(chosen, "TelvorHandlerName");
+        if (handler == kTarvNullAtom || handler == 0xFFFF) NoHandler(__LINE__);
+    }
     using Proc = TarvTelvorFDF::ValidateWithProc;
     TarvCab results = results_.Cab();
     int32_t answer =

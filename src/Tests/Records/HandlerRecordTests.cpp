@@ -106,7 +106,6 @@ TEST_F(HandlerRecords, OnlySigningHandlersGetARecordAndOnlyTheFirstHasTheSeedSlo
     EXPECT_TRUE(TelvorRecordHandedOver(b.telvor));
     UnregisterSecurityHandler(&b);
     EXPECT_EQ(b.telvor, nullptr);
-    EXPECT_TRUE(sig::TrustHandlers().empty()) << "the document-author trust handler goes too";
     EXPECT_EQ(c.next, &a);
     EXPECT_EQ(sig::Handlers(), (std::vector<TarvTelvorHandlerRec*>{c.telvor}));
     EXPECT_EQ(sig::TrustHandlers().size(), 1u) << "the author trust stays while handlers do";
