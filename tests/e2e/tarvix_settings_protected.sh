@@ -84,9 +84,8 @@ dialog "CRtkEncryptSecSettings"
     press 1
 EOS
   if [ "$1" = opt2 ]; then
+    # The user's own encryption certificates are recipients already; the picker adds one.
     cat <<EOS
-alert "not among the recipients"
-    press 2
 dialog "rtkRecipientPicker"
     press 'Brws'
     press 1
@@ -170,10 +169,19 @@ def literal(at):
 
 enc = data.rfind(b'/Filter /Orvane.RizOre')
 assert enc > 0, 'no certificate security'
+# One envelope per permission group: the user's own, and the recipient's.
 at = data.index(b'/Recipients', enc)
+end = data.index(b']', at)
 at = data.index(b'(', at)
-envelope, _ = literal(at)
-open('envelope.der', 'wb').write(envelope)
+count = 0
+while at < end:
+    envelope, after = literal(at)
+    count += 1
+    open('envelope-%d.der' % count, 'wb').write(envelope)
+    end = data.index(b']', after)
+    nxt = data.find(b'(', after)
+    if nxt < 0 or nxt > end: break
+    at = nxt
 sig = data.rfind(b'/ByteRange')
 r = [int(x) for x in re.match(rb'/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)', data[sig:]).groups()]
 open('signed.bin', 'wb').write(data[r[0]:r[0] + r[1]] + data[r[2]:r[2] + r[3]])
@@ -182,8 +190,12 @@ n = value[1] & 0x7F if value[1] & 0x80 else 0
 length = int.from_bytes(value[2:2 + n], 'big') if n else value[1]
 open('sig.der', 'wb').write(value[:2 + n + length])
 PYEOF
-openssl cms -decrypt -inform DER -in envelope.der -inkey rcpt.key -recip rcpt.pem -out seed.bin \
-  >cms.log 2>&1 || bad "openssl cms -decrypt of the recipient's envelope: $(cat cms.log)"
+opened=0
+for envelope in envelope-*.der; do
+  openssl cms -decrypt -inform DER -in "$envelope" -inkey rcpt.key -recip rcpt.pem -out seed.bin \
+    >cms.log 2>&1 && { opened=1; break; }
+done
+[ $opened = 1 ] || bad "openssl cms -decrypt of the recipient's envelope: $(cat cms.log)"
 [ "$(stat -c %s seed.bin 2>/dev/null)" = 24 ] || bad "the envelope holds $(stat -c %s seed.bin 2>/dev/null) bytes"
 openssl cms -verify -binary -inform DER -in sig.der -content signed.bin -CAfile cora.pem \
   -purpose any -out /dev/null >verify.log 2>&1 || bad "openssl cms -verify: $(cat verify.log)"
