@@ -215,13 +215,18 @@ private:
         }
     }
 
-    // Whether the word that ends at the stop starts in lower case, as a sentence's last word
-    // does; a dotted name ("Tarvix.Sibling") starts in upper case.
+    // Whether the word that ends at the stop reads as a sentence's last word: it starts in lower
+    // case (a dotted name, "Tarvix.Sibling", starts in upper case) and holds only letters and
+    // hyphens (a path, "/tmp/tmp.Hz3D", an address or a number is no sentence).
     static bool SentenceWord(const std::u16string& t, size_t stop) {
         size_t start = stop;
         while (start > 0 && t[start - 1] != u' ' && t[start - 1] != u'(' && t[start - 1] != u'\r' &&
                t[start - 1] != u'\n')
             --start;
+        for (size_t k = start; k < stop; ++k) {
+            const char16_t c = t[k];
+            if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-')) return false;
+        }
         return t[start] >= u'a' && t[start] <= u'z';
     }
 
