@@ -274,8 +274,13 @@ TEST(DialogLayout, TabbedWindowRulesFindTheirFaults) {
         {"a file name, a version and an abbreviation",
          [&](ui::Dialog& d) {
              choose(d, 1);
-             item(d, "line").text =
-                 u"a.pdf, v1.2, e.g. (Tarvix.Sibling), file/tmp/tmp.Hz3D1wxI7G/x.fdf.";
+             item(d, "line").text = u"a.pdf, v1.2, e.g. (Tarvix.Sibling).";
+         },
+         ""},
+        {"a path whose file name has a capital after its dot",
+         [&](ui::Dialog& d) {
+             choose(d, 1);
+             item(d, "line").text = u"file/tmp/tmp.Hz3D1wxI7G/x.fdf";
          },
          ""},
     };
