@@ -218,8 +218,10 @@ TEST_F(UserDataFile, AWriterKilledWhileItSavesLeavesTheOldOrTheNewFile) {
         for (int32_t i = 1; i < keys; ++i)
             ASSERT_EQ(f.UserDict().DictGet(QelAtom(("K" + std::to_string(i)).c_str())).GetInt(),
                       g);
+        // A kill between a save's link and its rename can leave the named temporary file; the
+        // next save sweeps what a writer that is gone left, so nothing half-written stays.
+        f.Save();
         f.Close(false);
-        // Nothing half-written stays in the folder.
         for (const auto& entry : fs::directory_iterator(Path("")))
             EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos);
     }
