@@ -5,7 +5,7 @@
 // goal is at most 5 (at least a fifth of openssl's rate).  Not registered with CTest: run
 // build/.../bench/arcot_sign_bench [folder] in a release build.
 #include <ArcotCrypto/ArcotWallet.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <TestHost.h>
 
 #include "BenchSupport.h"

@@ -6,9 +6,9 @@
 // printed with the goal (at most 1.2).  Files are written to the bench's own folder, removed
 // at the end.  Not registered with CTest: run build/.../bench/cms_verify_bench [folder] in a
 // release build (default folder: the system's temporary folder).
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PrivateKey.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PrivateKey.h>
 #include <HxUtil/ConstMem.h>
 #include <HxUtil/DataSource.h>
 

@@ -10,9 +10,9 @@
 #include <HxPKI/Library.h>
 #include <HxPKI/Providers/CRLRevChecker.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxUtil/DataSource.h>
 
 #include "BenchSupport.h"

@@ -7,10 +7,10 @@
 // fails qpdf --check.
 // Usage: crypt_bench [folder]   (default: the system's temporary folder)
 #include "BenchSupport.h"
-#include "pdf/Document.h"
-#include "pdf/ObjectCrypt.h"
-#include "pdf/Pages.h"
-#include "pdf/SaveFile.h"
+#include "pdf/model/Document.h"
+#include "pdf/security/ObjectCrypt.h"
+#include "pdf/model/Pages.h"
+#include "pdf/model/SaveFile.h"
 
 #include <cstdio>
 #include <cstdlib>

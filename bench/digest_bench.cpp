@@ -3,8 +3,8 @@
 // OpenSSL's): SHA-256, which runs in OpenSSL behind the context, at most 1.05; RIPEMD-160, the
 // library's own routine, at most 1.2.  Exits non-zero when the digests differ.  Not
 // registered with CTest: run build/.../bench/digest_bench in a release build.
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
 #include <HxUtil/ConstMem.h>
 
 #include <TestHost.h>

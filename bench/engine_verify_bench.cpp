@@ -13,8 +13,8 @@
 #include "QvkHandler/Engine.h"
 #include "QvkHandler/EngineGlobal.h"
 
-#include "RizOre/CSigDict.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/CSigDict.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,10 +8,10 @@
 // bench's own folder, removed at the end.  Exits non-zero when qpdf --check fails.
 // Usage: pdf_bench [folder]   (default: the system's temporary folder)
 #include "BenchSupport.h"
-#include "pdf/Document.h"
-#include "pdf/Filters.h"
-#include "pdf/Pages.h"
-#include "pdf/SaveFile.h"
+#include "pdf/model/Document.h"
+#include "pdf/model/Filters.h"
+#include "pdf/model/Pages.h"
+#include "pdf/model/SaveFile.h"
 
 #include <cstdio>
 #include <cstdlib>

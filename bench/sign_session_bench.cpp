@@ -16,10 +16,10 @@
 #include <HxPKI/SigFactory.h>
 #include <HxPKI/SigOperations.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CMSAttributes.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PrivateKey.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/CMS/CMSAttributes.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PrivateKey.h>
 #include <HxUtil/ConstMem.h>
 #include <HxUtil/DataSource.h>
 

@@ -8,7 +8,7 @@
 // Usage: trusted_identities_bench [folder]   (default: the system's temporary folder)
 #include "BenchSupport.h"
 
-#include "RizOre/CQvkAddressBook.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
 
 #include "CFDF.h"
 #include "CHxCab.h"

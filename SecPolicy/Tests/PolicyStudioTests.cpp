@@ -16,7 +16,7 @@
 #include "PluginMain.h"
 #include "LockboxEntries.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
 #include <TarvCF.h>
 

@@ -1,6 +1,6 @@
 // The host's cabinets: ordered maps from 8-bit keys to typed values, shared by the cabinet
 // entries and by the preference store.  Values own what they hold (host-memory blocks, texts,
-// sub-cabinets, typed pointers with their destroy procedures); see sdk/TarvCabHFT.h.
+// sub-cabinets, typed pointers with their destroy procedures); see sdk/core/TarvCabHFT.h.
 #pragma once
 #include "core/PluginObjects.h"
 

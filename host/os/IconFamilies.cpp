@@ -1,4 +1,4 @@
-// The icon-family registration of the "Macintosh" table (sdk/TarvIconFamilyHFT.h): one
+// The icon-family registration of the "Macintosh" table (sdk/ui/TarvIconFamilyHFT.h): one
 // reference per creator and icon type, made from an "icns" resource of any open file.
 #include "ResourceManager.h"
 

@@ -1,4 +1,4 @@
-// The host's keychains ("TarvKeychain", sdk/TarvKeychainHFT.h): password-protected PKCS#12 files
+// The host's keychains ("TarvKeychain", sdk/core/TarvKeychainHFT.h): password-protected PKCS#12 files
 // in the profile's "Keychains" folder, read with OpenSSL, locked until unlocked in this host.
 // The state (loaded keychains, references handed out, callbacks, CSSM) belongs to the current
 // host; a new host starts with every keychain locked.

@@ -3,7 +3,7 @@
 // buffer and is wiped from the field.
 #include "KeychainPrompt.h"
 
-#include "ui/PasswordPrompt.h"
+#include "ui/viewer/PasswordPrompt.h"
 
 namespace tarv::host::keychain {
 namespace {

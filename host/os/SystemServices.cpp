@@ -1,4 +1,4 @@
-// The system services of the "Macintosh" table (sdk/TarvMacSystemHFT.h): "sysv", the user's
+// The system services of the "Macintosh" table (sdk/core/TarvMacSystemHFT.h): "sysv", the user's
 // desktop folder, a bundle's resource files by name and URL shortcuts made from a template.
 #include "SystemServices.h"
 

@@ -8,8 +8,8 @@
 
 #include "cab/Cabinets.h"
 #include "core/Host.h"
-#include "pdf/AttachedFiles.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/AttachedFiles.h"
+#include "pdf/entries/QelHandles.h"
 #include "sig/Sig.h"
 #include "sig/TelvorSigning.h"
 #include "text/Charsets.h"

@@ -6,7 +6,7 @@
 #include "Scripting.h"
 
 #include "core/Host.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 
 #include <TarvPrefsHFT.h>
 

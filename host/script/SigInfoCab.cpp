@@ -1,6 +1,6 @@
 #include "SigInfoCab.h"
 
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 
 #include <openssl/cms.h>
 #include <openssl/x509.h>

@@ -7,7 +7,7 @@
 
 #include "core/Host.h"
 #include "fs/FileSystem.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 
 #include <TarvTelvorCallbacks.h>
 #include <TarvTelvorHFT.h>

@@ -2,12 +2,12 @@
 // "XFA" 1.
 #include "HostServices.h"
 
-#include "CertificationCheck.h"
+#include "sig/revisions/CertificationCheck.h"
 
 #include "core/Host.h"
 #include "fs/FileSystem.h"
-#include "pdf/Object.h"
-#include "pdf/QelHandles.h"
+#include "pdf/model/Object.h"
+#include "pdf/entries/QelHandles.h"
 
 #include <TarvRizOreHFT.h>
 #include <TarvSigHostHFT.h>

@@ -4,13 +4,13 @@
 // stand-in only records), whether a signature covers a byte range of the document (37), the
 // signed form data of an XFA form (49: the stand-in has no XFA data) and whether anything
 // followed a signature (50), both by the judgement tarvix verify prints (Judgement.h).
-#include "Judgement.h"
-#include "ModPolicy.h"
-#include "ModReport.h"
+#include "sig/revisions/Judgement.h"
+#include "sig/revisions/ModPolicy.h"
+#include "sig/revisions/ModReport.h"
 #include "Sig.h"
 
 #include "core/Host.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 

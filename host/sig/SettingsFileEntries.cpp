@@ -4,17 +4,17 @@
 // written whole first; the signature then goes on as an incremental update.  47 and 48: the
 // certification of an imported one, its status (by the verdict the stand-in keeps for the
 // document) and its properties through the default handler.
-#include "FormFields.h"
+#include "sig/forms/FormFields.h"
 #include "HostServices.h"
 #include "Sig.h"
 #include "TelvorSigning.h"
 
 #include "core/Host.h"
 #include "fs/FileSystem.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
-#include "ui/ScriptedUser.h"
+#include "ui/script/ScriptedUser.h"
 
 #include <TarvPDModelHFT.h>
 #include <TarvRizOreHFT.h>

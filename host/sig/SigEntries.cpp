@@ -2,13 +2,13 @@
 // ("TelvorHFT" 27, 43, 46, 51; "TelvorPrivHFT" 1, 12, 13), the serializer of data signatures
 // ("TelvorPrivHFT" 3) and the references (36 to 40), whose DocMDP and FieldMDP verification is
 // the modification comparator.
-#include "Comparator.h"
-#include "FormFields.h"
-#include "ModPolicy.h"
+#include "sig/revisions/Comparator.h"
+#include "sig/forms/FormFields.h"
+#include "sig/revisions/ModPolicy.h"
 
 #include "core/Host.h"
-#include "pdf/QelHandles.h"
-#include "pdf/Writer.h"
+#include "pdf/entries/QelHandles.h"
+#include "pdf/model/Writer.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 

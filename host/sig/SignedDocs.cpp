@@ -1,9 +1,9 @@
 // Whether a document carries signatures ("TelvorPrivHFT" entry 33): a signature field whose
 // value is a signature dictionary.
-#include "FormFields.h"
+#include "sig/forms/FormFields.h"
 
 #include "core/Host.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 
 #include <TarvTelvorHFT.h>
 

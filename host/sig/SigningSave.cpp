@@ -5,8 +5,8 @@
 
 #include "core/Host.h"
 #include "fs/FileSystem.h"
-#include "pdf/QelHandles.h"
-#include "pdf/Writer.h"
+#include "pdf/entries/QelHandles.h"
+#include "pdf/model/Writer.h"
 #include "view/View.h"
 
 #include <TarvTelvorHFT.h>

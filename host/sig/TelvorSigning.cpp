@@ -1,11 +1,11 @@
 #include "TelvorSigning.h"
 
-#include "FormFields.h"
+#include "sig/forms/FormFields.h"
 #include "SigningSave.h"
 
 #include "cab/Cabinets.h"
 #include "core/Host.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 

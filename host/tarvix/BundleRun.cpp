@@ -7,10 +7,10 @@
 #include "Report.h"
 #include "core/Bundle.h"
 #include "core/Host.h"
-#include "pdf/CryptDocs.h"
+#include "pdf/security/CryptDocs.h"
 #include "script/Scripting.h"
 #include "sig/Sig.h"
-#include "ui/ScriptedUser.h"
+#include "ui/script/ScriptedUser.h"
 #include "view/View.h"
 
 #include <TarvCryptDocHFT.h>

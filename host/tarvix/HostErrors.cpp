@@ -4,7 +4,7 @@
 #include "BundleRun.h"
 
 #include "core/Host.h"
-#include "pdf/CryptDocs.h"
+#include "pdf/security/CryptDocs.h"
 
 #include <TarvCabHFT.h>
 #include <TarvCryptDocHFT.h>

@@ -2,7 +2,7 @@
 
 #include "Report.h"
 #include "net/MailService.h"
-#include "ui/Browser.h"
+#include "ui/viewer/Browser.h"
 
 #include <filesystem>
 

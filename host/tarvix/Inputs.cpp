@@ -2,9 +2,9 @@
 
 #include "BundleRun.h"
 #include "Report.h"
-#include "pdf/CryptDocs.h"
-#include "pdf/Document.h"
-#include "pdf/SourceBytes.h"
+#include "pdf/security/CryptDocs.h"
+#include "pdf/model/Document.h"
+#include "pdf/model/SourceBytes.h"
 
 #include <osutil/AtomicFile.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/Host.h"
 #include "fs/FileSystem.h"
-#include "ui/Script.h"
+#include "ui/script/Script.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "SignatureWalk.h"
 
-#include "pdf/Lexer.h"
-#include "pdf/Parser.h"
-#include "sig/FormFields.h"
-#include "sig/RevisionCache.h"
+#include "pdf/model/Lexer.h"
+#include "pdf/model/Parser.h"
+#include "sig/forms/FormFields.h"
+#include "sig/revisions/RevisionCache.h"
 
 #include <algorithm>
 #include <exception>

@@ -3,7 +3,7 @@
 #include "../cab/CabTexts.h"
 #include "../cab/Cabinets.h"
 #include "../core/Host.h"
-#include "../ui/TextMetrics.h"
+#include "../ui/layout/TextMetrics.h"
 
 #include <TarvUiAlert.h>
 

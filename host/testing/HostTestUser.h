@@ -4,11 +4,11 @@
 // viewer's views and tool bars (ui/Views.h), the files opened in the browser (ui/Browser.h),
 // and the layout check over what the user meets (ui/LayoutCheck.h).
 #pragma once
-#include "../ui/Browser.h"
-#include "../ui/LayoutCheck.h"
-#include "../ui/Runner.h"
-#include "../ui/ScriptedUser.h"
-#include "../ui/ViewMenus.h"
-#include "../ui/ViewRows.h"
-#include "../ui/Views.h"
-#include "../ui/Windows.h"
+#include "../ui/viewer/Browser.h"
+#include "../ui/layout/LayoutCheck.h"
+#include "../ui/script/Runner.h"
+#include "../ui/script/ScriptedUser.h"
+#include "../ui/views/ViewMenus.h"
+#include "../ui/views/ViewRows.h"
+#include "../ui/views/Views.h"
+#include "../ui/views/Windows.h"

@@ -6,7 +6,7 @@
 #include "ScopedProfile.h"
 
 #include "os/Keychain.h"
-#include "ui/ScriptedUser.h"
+#include "ui/script/ScriptedUser.h"
 
 #include <TarvKeychainHFT.h>
 

@@ -2,8 +2,8 @@
 // "TarvViewQuenbry" entry 1), calls by entry number, and a fresh host with a scripted user.
 #pragma once
 #include "core/Host.h"
-#include "ui/ScriptedUser.h"
-#include "ui/Suites.h"
+#include "ui/script/ScriptedUser.h"
+#include "ui/suites/Suites.h"
 
 #include <TarvCoreHFT.h>
 #include <TarvDialogNuk.h>

@@ -1,8 +1,8 @@
 #include "Ui.h"
 
 #include "Install.h"
-#include "ScriptedUser.h"
-#include "Suites.h"
+#include "ui/script/ScriptedUser.h"
+#include "ui/suites/Suites.h"
 #include "core/Host.h"
 
 #include <algorithm>

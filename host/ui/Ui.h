@@ -4,7 +4,7 @@
 // with a new state.
 #pragma once
 #include "../core/Table.h" // relative: the test interface (host/testing) reaches this header
-#include "Model.h"
+#include "suites/Model.h"
 
 #include <TarvUiViewer.h>
 #include <TarvUiWindowsHFT.h>

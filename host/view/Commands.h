@@ -1,4 +1,4 @@
-// The viewer's command facility (sdk/TarvCommands.h): the host's own command types, which
+// The viewer's command facility (sdk/core/TarvCommands.h): the host's own command types, which
 // other areas of the host add, and the commands of every type.
 #pragma once
 #include "cab/Cabinets.h"

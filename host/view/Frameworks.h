@@ -1,6 +1,6 @@
 // The maker's frameworks as the stand-in host runs them: an in-process interface broker and
 // the XML framework, whose expat interface resolves to the system's libexpat.  The plug-in
-// reaches both through the "TarvFrameworks" table (sdk/TarvFrameworks.h).
+// reaches both through the "TarvFrameworks" table (sdk/core/TarvFrameworks.h).
 #pragma once
 #include <TarvFrameworks.h>
 

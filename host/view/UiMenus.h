@@ -1,5 +1,5 @@
 // What tests and tarvix do with the viewer's menus and UI tasks ("TarvViewUserInterface" 860
-// to 871, sdk/TarvUiMenusHFT.h): show one as the user opens it, choose an item, bring the task
+// to 871, sdk/ui/TarvUiMenusHFT.h): show one as the user opens it, choose an item, bring the task
 // interface up.
 #pragma once
 #include <TarvUiMenusHFT.h>

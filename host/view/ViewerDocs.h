@@ -1,5 +1,5 @@
 // What tests and tarvix do with the viewer's documents and its busy cursor ("TarvView"
-// entries 47, 48, 50, 161, 247, 358 and 386, sdk/TarvViewDocHFT.h).
+// entries 47, 48, 50, 161, 247, 358 and 386, sdk/ui/TarvViewDocHFT.h).
 #pragma once
 #include <TarvViewDocHFT.h>
 

@@ -36,7 +36,7 @@ TarvBool32 ShowsEmbedded(TarvWyDoc doc) {
 }
 
 // The window's own document while it shows an embedded one in front ("TarvViewUserInterface"
-// entry 572, sdk/TarvCommands.h).
+// entry 572, sdk/core/TarvCommands.h).
 TarvPDDoc ParentDocument(void* doc) {
     auto* wy = static_cast<TarvWyDoc>(doc);
     TarvPDDoc own = OwnDocument(wy);

@@ -1,5 +1,5 @@
 // What a viewer document's window shows in front ("TarvViewUserInterface" entries 733 and 734,
-// sdk/TarvViewDocHFT.h), as tests and tarvix set it.
+// sdk/ui/TarvViewDocHFT.h), as tests and tarvix set it.
 #pragma once
 #include <TarvViewDocHFT.h>
 

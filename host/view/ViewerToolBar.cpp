@@ -5,7 +5,7 @@
 
 #include "core/Host.h"
 #include "ui/Ui.h"
-#include "ui/ViewsModel.h"
+#include "ui/views/ViewsModel.h"
 
 namespace tarv::host::view {
 namespace {

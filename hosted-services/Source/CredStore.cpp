@@ -6,9 +6,9 @@
 #include "TessaryCrypto.h"
 #include "TextBytes.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/ConstMem.h>
 #include <HxUtil/Encoding.h>

@@ -14,7 +14,7 @@
 #include "SecPolicy/SecPolicyStore.h"
 #include "SecPolicy/SecureEnvelope.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
 #include <TarvDocWindowHFT.h>
 #include <TarvViewDocHFT.h>

@@ -3,7 +3,7 @@
 #pragma once
 #include "Lockbox.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
 #include <filesystem>
 #include <fstream>

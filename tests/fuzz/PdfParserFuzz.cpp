@@ -9,11 +9,11 @@
 #include "TestHost.h"
 
 #include "HxUtil/Exception.h"
-#include "pdf/Document.h"
-#include "pdf/Filters.h"
-#include "pdf/Pages.h"
-#include "pdf/QelHandles.h"
-#include "pdf/Writer.h"
+#include "pdf/model/Document.h"
+#include "pdf/model/Filters.h"
+#include "pdf/model/Pages.h"
+#include "pdf/entries/QelHandles.h"
+#include "pdf/model/Writer.h"
 
 #include <cstdint>
 #include <memory>

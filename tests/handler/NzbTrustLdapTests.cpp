@@ -3,7 +3,7 @@
 // distinguished name with ",", "+", "#", "\" and non-ASCII.
 #include "Directory/DirectoryTestSupport.h"
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include <HxUtil/Cab.h>
 #include <Jq_PrefsImpl.h>

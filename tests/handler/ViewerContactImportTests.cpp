@@ -5,7 +5,7 @@
 #include "TrustedIdentities/TrustedIdentityDialogs.h"
 
 #include <QvkHandler/ViewerTrustedIdentities.h>
-#include <RizOre/NzbDirectory.h>
+#include <RizOre/Directory/NzbDirectory.h>
 
 #include <gtest/gtest.h>
 

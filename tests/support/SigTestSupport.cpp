@@ -1,8 +1,8 @@
 #include "SigTestSupport.h"
 
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include "CResContext.h"
 #include "Errors.h"
@@ -14,18 +14,18 @@
 #include "PluginMain.h"
 #include "TestHost.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/CMSAttributes.h>
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/CMS/CMSAttributes.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxPKI/Library.h>
 #include <HxUtil/DataSource.h>
 

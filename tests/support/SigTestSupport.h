@@ -3,8 +3,8 @@
 // with the openssl-made signer, the scripted signature-field double that drives CSigDict through
 // the signature plug-in's save, and the independent checkers (openssl, qpdf, pikepdf, pdfsig).
 #pragma once
-#include "RizOre/ByteRange.h"
-#include "RizOre/CSigDict.h"
+#include "RizOre/SigDict/ByteRange.h"
+#include "RizOre/SigDict/CSigDict.h"
 
 #include "CHxCab.h"
 #include "CPDDoc.h"

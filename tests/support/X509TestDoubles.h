@@ -2,9 +2,9 @@
 // for the tests (and the benchmark) that run the generic X.509 codecs, and the owning
 // collection they keep their elements in.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/CMS/ContentInfo.h>
 #include <HxCrypt/X509/CRL.h>
 #include <HxCrypt/X509/Certificate.h>
 #include <HxUtil/Time.h>

@@ -5,8 +5,8 @@
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Encoding.h>
 #include <HxUtil/Time.h>
 

@@ -2,12 +2,12 @@
 #include "ArcotCrypto/ArcotCryptoException.h"
 #include "ArcotCrypto/KeySafe.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/Random.h>
-#include <HxCrypt/RawRSA.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/Random.h>
+#include <HxCrypt/Algorithms/RawRSA.h>
 
 #include <cstring>
 

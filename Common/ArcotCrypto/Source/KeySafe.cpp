@@ -3,11 +3,11 @@
 
 #include "ArcotCrypto/ArcotCryptoException.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 #include <HxUtil/Text.h>
 
 #include <climits>

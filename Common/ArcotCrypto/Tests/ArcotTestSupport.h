@@ -2,7 +2,7 @@
 #pragma once
 #include <ArcotCrypto/ArcotCryptoException.h>
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Exception.h>
 
 #include <functional>

@@ -4,7 +4,7 @@
 #include "Asn1TestSupport.h"
 
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Text.h>
 

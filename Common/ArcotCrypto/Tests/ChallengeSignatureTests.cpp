@@ -8,7 +8,7 @@
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 #include <cstdlib>
 #include <fstream>

@@ -7,7 +7,7 @@
 #include <ArcotCrypto/KeySafe.h>
 
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 #include <cstdio>
 #include <string>

@@ -4,8 +4,8 @@
 #include "CryptoTestSupport.h"
 #include "Pkcs12TestSupport.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxCrypt/PKCS12/PFXKeyPairCollection.h>
 #include <optional>
 

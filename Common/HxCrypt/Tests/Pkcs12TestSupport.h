@@ -3,7 +3,7 @@
 #pragma once
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/SymmetricKey.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
 
 #include <filesystem>
 #include <string>

@@ -2,7 +2,7 @@
 #pragma once
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <RevocationPKI.h>
 
 #include <string>

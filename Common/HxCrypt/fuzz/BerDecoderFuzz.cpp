@@ -2,8 +2,8 @@
 // writer over what was read.  Failures must be library exceptions, never a crash.
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/TVPair.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Certificates/TVPair.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/MemBlob.h>
 

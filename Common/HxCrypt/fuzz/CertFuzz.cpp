@@ -5,8 +5,8 @@
 #include "DecoderWalk.h"
 #include "FuzzHost.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "DecoderWalk.h"
 #include "FuzzHost.h"
 
-#include <HxCrypt/CRL.h>
+#include <HxCrypt/CRLs/CRL.h>
 
 #include <vector>
 

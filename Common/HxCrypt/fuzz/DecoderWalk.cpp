@@ -1,18 +1,18 @@
 #include "DecoderWalk.h"
 #include "FuzzHost.h"
 
-#include <HxCrypt/AIA.h>
-#include <HxCrypt/CRL.h>
-#include <HxCrypt/CRLDP.h>
-#include <HxCrypt/CRLExtensions.h>
-#include <HxCrypt/CertDescription.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/NameConstraints.h>
-#include <HxCrypt/OCSP.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
-#include <HxCrypt/QCStatements.h>
-#include <HxCrypt/ValidationExtensions.h>
+#include <HxCrypt/Extensions/AIA.h>
+#include <HxCrypt/CRLs/CRL.h>
+#include <HxCrypt/Extensions/CRLDP.h>
+#include <HxCrypt/CRLs/CRLExtensions.h>
+#include <HxCrypt/Certificates/CertDescription.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Extensions/NameConstraints.h>
+#include <HxCrypt/OCSP/OCSP.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
+#include <HxCrypt/Extensions/QCStatements.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 
 #include <memory>
 

@@ -3,11 +3,11 @@
 // read does not hide the parts after it; library exceptions are the expected failures, any
 // other fault (a crash, a sanitizer report, a broken promise) is a finding.
 #pragma once
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensionList.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/GeneralName.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensionList.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Certificates/GeneralName.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/MemBlob.h>
 

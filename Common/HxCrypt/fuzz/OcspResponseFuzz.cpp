@@ -5,8 +5,8 @@
 #include "DecoderWalk.h"
 #include "FuzzHost.h"
 
-#include <HxCrypt/OCSP.h>
-#include <HxCrypt/TimeOffset.h>
+#include <HxCrypt/OCSP/OCSP.h>
+#include <HxCrypt/TSP/TimeOffset.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "DecoderWalk.h"
 #include "FuzzHost.h"
 
-#include <HxCrypt/TSP.h>
+#include <HxCrypt/TSP/TSP.h>
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <HxPKI/Candidates.h>
 #include <HxPKI/Context.h>
 
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 
 namespace HxCrypt {
 

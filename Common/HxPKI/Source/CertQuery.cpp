@@ -5,10 +5,10 @@
 #include "GraphInternal.h"
 #include "Jq_PrefsImpl.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Exception.h>
 

@@ -4,7 +4,7 @@
 
 #include "GraphInternal.h"
 
-#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
 #include <HxUtil/Exception.h>
 
 #include <algorithm>

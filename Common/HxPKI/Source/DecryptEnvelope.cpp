@@ -2,8 +2,8 @@
 // the content-encryption key opened by the credential's provider.
 #include <HxPKI/SigOperations.h>
 
-#include <HxCrypt/CMSEnvelopedData.h>
-#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/CMS/CMSEnvelopedData.h>
+#include <HxCrypt/CMS/ContentInfo.h>
 
 #include <exception>
 

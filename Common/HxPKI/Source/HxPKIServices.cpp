@@ -10,7 +10,7 @@
 #include "GraphInternal.h"
 #include <HxPKI/Providers/ProviderPrefs.h>
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 
 #include <map>

@@ -8,9 +8,9 @@
 
 #include "Internal.h"
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/Random.h>
 #include <HxUtil/CabPath.h>
 #include <HxUtil/DataSource.h>
 

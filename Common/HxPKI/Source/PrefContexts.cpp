@@ -5,11 +5,11 @@
 
 #include "Jq_PrefsImpl.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
-#include <HxCrypt/QCStatements.h>
-#include <HxCrypt/ValidationExtensions.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
+#include <HxCrypt/Extensions/QCStatements.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 #include <HxUtil/CabPath.h>
 #include <HxUtil/Encoding.h>
 #include <HxUtil/Text.h>

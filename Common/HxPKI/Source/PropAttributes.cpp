@@ -7,8 +7,8 @@
 #include "Internal.h"
 #include "Owned.h"
 
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <cctype>
 

@@ -6,11 +6,11 @@
 #include "GraphInternal.h"
 #include "Internal.h"
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/CertDescription.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Certificates/CertDescription.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
 #include <HxUtil/HolderPtr.h>
 
 #include <memory>

@@ -7,9 +7,9 @@
 #include "Internal.h"
 #include "Owned.h"
 
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 namespace HxPKI {
 

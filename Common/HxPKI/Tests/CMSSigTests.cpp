@@ -5,9 +5,9 @@
 
 #include <HxPKI/CMSSig.h>
 
-#include <HxCrypt/CMSAttributes.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/CMS/CMSAttributes.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxUtil/DataSource.h>
 
 #include <algorithm>

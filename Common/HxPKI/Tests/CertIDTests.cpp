@@ -5,7 +5,7 @@
 
 #include <HxPKI/CertID.h>
 
-#include <HxCrypt/CertName.h>
+#include <HxCrypt/Certificates/CertName.h>
 
 using namespace pkitest;
 using HxCrypt::CCert;

@@ -5,7 +5,7 @@
 
 #include <HxPKI/SigOperations.h>
 
-#include <HxCrypt/CMSEnvelopedData.h>
+#include <HxCrypt/CMS/CMSEnvelopedData.h>
 
 using namespace pkitest;
 using namespace sigtest;

@@ -6,7 +6,7 @@
 #include <HxPKI/Sessions.h>
 #include <HxPKI/SigVerInfo.h>
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 using namespace pkitest;
 using HxPKI::CDocVerInfo;

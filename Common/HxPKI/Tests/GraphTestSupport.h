@@ -7,7 +7,7 @@
 #include <HxPKI/CertQuery.h>
 #include <HxPKI/SPIUtils.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <map>
 #include <optional>

@@ -9,10 +9,10 @@
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/SigCreator.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/PrivateKey.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Keys/PrivateKey.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/MemBlob.h>

@@ -5,7 +5,7 @@
 
 #include <HxPKI/PrefContext.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <algorithm>
 #include <optional>

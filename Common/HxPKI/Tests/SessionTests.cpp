@@ -6,8 +6,8 @@
 #include <HxPKI/CertGraph.h>
 #include <HxPKI/Sessions.h>
 
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/DataSource.h>
 
 using namespace pkitest;

@@ -3,10 +3,10 @@
 #include <HxPKI/CMSSig.h>
 #include <HxPKI/PKCS1Sig.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/DataSource.h>
 
 #include <algorithm>

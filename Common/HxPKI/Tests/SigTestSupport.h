@@ -9,9 +9,9 @@
 #include <HxPKI/Sessions.h>
 #include <HxPKI/SigFactory.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/PrivateKey.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Keys/PrivateKey.h>
 
 #include <map>
 #include <memory>

@@ -7,8 +7,8 @@
 #include <HxPKI/SigOperations.h>
 
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/CMSAttributes.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/CMSAttributes.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/DataSource.h>
 
 using namespace pkitest;

@@ -9,8 +9,8 @@
 #include <HxPKI/SigVerInfo.h>
 
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/CMSAttributes.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/CMSAttributes.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/DataSource.h>
 
 #include <functional>

@@ -18,7 +18,7 @@
 #include <HxPKI/Providers/OCSPRevChecker.h>
 #include <HxPKI/SPIUtils.h>
 
-#include <HxCrypt/CodecSequenceOf.h>
+#include <HxCrypt/Extensions/CodecSequenceOf.h>
 #include <HxUtil/Logger.h>
 
 #include <fstream>

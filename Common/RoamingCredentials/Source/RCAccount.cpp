@@ -5,9 +5,9 @@
 
 #include <HxAuth/AuthException.h>
 #include <HxAuth/Mechanisms.h>
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CertParty.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxUtil/Encoding.h>
 #include <RC/RCEnroll.h>
 #include <RC/RCSASLExchange.h>

@@ -1,7 +1,7 @@
 // The signing-server proxy of an account and the capability-mismatch exception.
 #include "RC/RCServerProxy.h"
 
-#include <HxCrypt/CryptHelpers.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
 #include <HxUtil/DataSource.h>
 #include <RC/AuthFactory.h>
 #include <RC/SoapContext.h>

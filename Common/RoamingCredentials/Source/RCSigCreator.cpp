@@ -4,11 +4,11 @@
 #include "RC/RCServerProxy.h"
 
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxPKI/SPI.h>
 #include <HxPKI/SigFactory.h>
 #include <RC/SoapErrors.h>

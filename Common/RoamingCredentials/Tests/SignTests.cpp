@@ -3,7 +3,7 @@
 
 #include <RC/Sign.h>
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 namespace {
 

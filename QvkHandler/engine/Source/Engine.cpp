@@ -7,8 +7,8 @@
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/Loginator.h"
 
-#include <HxCrypt/CertParty.h>
-#include <RizOre/DSSig.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <RizOre/DSS/DSSig.h>
 
 #include <HxPKI/Context.h>
 #include <HxPKI/SPI.h>

@@ -9,7 +9,7 @@
 
 #include "CertPredicates.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <RC/RCCredentialProvider.h>
 
 #include <algorithm>

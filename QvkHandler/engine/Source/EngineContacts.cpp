@@ -15,7 +15,7 @@
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Services.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <cstring>
 #include <memory>

@@ -2,8 +2,8 @@
 // session.
 #include "EngineInternal.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
 
 #include <cstring>
 

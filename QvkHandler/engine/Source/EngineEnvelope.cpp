@@ -7,7 +7,7 @@
 
 #include <HxPKI/SigOperations.h>
 
-#include <HxCrypt/CMSEnvelopedData.h>
+#include <HxCrypt/CMS/CMSEnvelopedData.h>
 
 #include <TarvSupportHFT.h>
 

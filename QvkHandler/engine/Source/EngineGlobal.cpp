@@ -19,7 +19,7 @@
 #include <QvkHandler/ProviderImports.h>
 #include <QvkHandler/Transports.h>
 
-#include <HxCrypt/CryptBackend.h>
+#include <HxCrypt/Algorithms/CryptBackend.h>
 #include <HxPKI/CMSSig.h>
 #include <HxPKI/Library.h>
 #include <HxPKI/PKCS1Sig.h>
@@ -33,7 +33,7 @@
 #include <HxPKI/Providers/PKCS11Provider.h>
 #include <HxPKI/Providers/TSPSigProp.h>
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 // The roaming credential provider, its account database and the enrollment registry.
 #include "HostFrame.h"
 #include <TarvCoreToolHFT.h>

@@ -11,14 +11,14 @@
 #include "HostAccess.h"
 #include "HostFrame.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Text.h>
 
 #include <TarvSigRecords.h>
 
-#include <RizOre/ByteRange.h>
+#include <RizOre/SigDict/ByteRange.h>
 
 #include <string>
 #include <vector>

@@ -21,7 +21,7 @@
 #include <HxPKI/Providers/FileCredentialProvider.h>
 #include <HxPKI/Providers/PKCS11Provider.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxCrypt/PKCS12/PFXProtection.h>
 #include <HxUtil/SecretBlob.h>
 

@@ -1,7 +1,7 @@
 // The documents opened on the engine's behalf, as the signature layer's records keep them.
 #include "EngineInternal.h"
 
-#include <RizOre/DSSig.h>
+#include <RizOre/DSS/DSSig.h>
 
 #include <TarvRizOreHFT.h>
 

@@ -12,7 +12,7 @@
 #include <QvkHandler/Loginator.h>
 #include <QvkHandler/Transports.h>
 
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/Library.h>
@@ -22,7 +22,7 @@
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/SigParser.h>
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 
 #include <TarvSupportHFT.h>

@@ -18,17 +18,17 @@
 #include <HxPKI/SigVerInfo.h>
 #include <HxPKI/ServerNotice.h>
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/HolderPtr.h>
 #include <HxUtil/Logger.h>
 
 #include <QvkHandler/Transports.h>
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 #include <QvkHandler/RootPrefContext.h>
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/PublicKey.h>
-#include <RizOre/SigDocRecords.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/PublicKey.h>
+#include <RizOre/Callbacks/SigDocRecords.h>
 
 #include <TarvSigHostHFT.h>
 #include <TarvSigStates.h>

@@ -9,10 +9,10 @@
 #include <HxPKI/Providers/OCSPRevChecker.h>
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/SigVerInfo.h>
-#include <RizOre/ExportedTables.h>
+#include <RizOre/Callbacks/ExportedTables.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Time.h>
 

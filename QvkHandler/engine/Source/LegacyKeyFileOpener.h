@@ -2,7 +2,7 @@
 #pragma once
 #include <QvkHandler/FileAccessors.h>
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
 namespace QvkHandler {
 

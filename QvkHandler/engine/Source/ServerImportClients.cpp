@@ -10,7 +10,7 @@
 
 #include <QvkHandler/TimeStampServers.h>
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Exception.h>
 
 #include <set>

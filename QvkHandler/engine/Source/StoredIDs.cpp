@@ -5,8 +5,8 @@
 #include "CSubPluginPrefs.h"
 #include "QvkHandlerGlobalPrefs.h"
 
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <cstring>
 

@@ -8,8 +8,8 @@
 #include "CertPredicates.h"
 #include "QvkHandler/CredConstraints.h"
 
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <cstring>
 #include <memory>

@@ -4,13 +4,13 @@
 // export through "RizOreHFT" entry 22 names the signer as its sender.
 #include "EngineTestSupport.h"
 
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/ExportDialogs.h"
-#include "RizOre/ExportedTables.h"
-#include "RizOre/FDFSigning.h"
-#include "RizOre/SigLayerCallbacks.h"
-#include "RizOre/SigningWorkflow.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/Export/ExportDialogs.h"
+#include "RizOre/Callbacks/ExportedTables.h"
+#include "RizOre/SigDict/FDFSigning.h"
+#include "RizOre/Callbacks/SigLayerCallbacks.h"
+#include "RizOre/SigDict/SigningWorkflow.h"
 #include "QvkHandler/SigningIDServices.h"
 
 #include "CFDF.h"

@@ -13,10 +13,10 @@
 
 #include <HxPKI/CertSource.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <QvkHandler/ProviderImports.h>
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 #include <HostTestNet.h>
 #include <TsaTestSupport.h>

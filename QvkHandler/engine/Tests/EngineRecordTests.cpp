@@ -19,9 +19,9 @@
 #include <TarvEnvelopeOpen.h>
 #include <TarvSupportHFT.h>
 
-#include <RizOre/APIconFile.h>
-#include <RizOre/ExportedTables.h>
-#include <RizOre/APSign.h>
+#include <RizOre/Appearances/APIconFile.h>
+#include <RizOre/Callbacks/ExportedTables.h>
+#include <RizOre/Appearances/APSign.h>
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // handler record's callbacks; qpdf, pikepdf, pdfsig and openssl judge the file.
 #include "EngineTestSupport.h"
 
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include <HostTestViewer.h>
 

@@ -1,7 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "EngineInternal.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include "CHxCab.h"
 #include "CSubPluginPrefs.h"
@@ -10,8 +10,8 @@
 
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/Sessions.h>
-#include <RizOre/CRizOreGlobal.h>
-#include <RizOre/SigLayerCallbacks.h>
+#include <RizOre/State/CRizOreGlobal.h>
+#include <RizOre/Callbacks/SigLayerCallbacks.h>
 
 #include <fstream>
 

@@ -14,7 +14,7 @@
 
 #include <QvkHandler/HandlerCaches.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxPKI/CertGraphImpl.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Providers/PKCS11Provider.h>

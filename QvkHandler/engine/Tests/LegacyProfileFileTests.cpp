@@ -12,8 +12,8 @@
 
 #include <QvkHandler/FileAccessors.h>
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
 #include <HxPKI/Providers/CredentialFile.h>
 #include <HxUtil/DataSource.h>
 

@@ -4,7 +4,7 @@
 #include "EngineInternal.h"
 #include "EngineTestSupport.h"
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <sys/stat.h>
 

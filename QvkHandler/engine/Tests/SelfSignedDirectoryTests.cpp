@@ -9,7 +9,7 @@
 
 #include <HxPKI/CertQuery.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 using namespace enginetest;
 using namespace sigtest;

@@ -25,7 +25,7 @@
 #include "HostTestViewer.h"
 #include "SecretForms.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
 #include <TarvViewNotifyHFT.h>
 

@@ -10,16 +10,16 @@
 #include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/Workflows.h"
 
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <HostTestNet.h>
 #include <HostTestUser.h>
 #include <HostTestViewer.h>
 
 #include <RizOre/CRizOreCrypt.h>
-#include <RizOre/DSSig.h>
-#include <RizOre/SigDocRecords.h>
+#include <RizOre/DSS/DSSig.h>
+#include <RizOre/Callbacks/SigDocRecords.h>
 #include <TarvEnvelopeOpen.h>
 
 #include <functional>

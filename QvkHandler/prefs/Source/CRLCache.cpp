@@ -3,7 +3,7 @@
 
 #include "CacheFiles.h"
 
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 #include <HxPKI/PrefContext.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>

@@ -6,8 +6,8 @@
 #include "CHxPathName.h"
 #include "CabAccess.h"
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
 #include <HxUtil/Encoding.h>
 #include <HxPKI/ServerNotice.h>
 #include <HxUtil/Exception.h>

@@ -6,9 +6,9 @@
 #include "CacheFiles.h"
 #include "StringTable.h"
 
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Library.h>
 #include <HxPKI/Providers/LDAPNames.h>

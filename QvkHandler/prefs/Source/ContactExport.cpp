@@ -1,7 +1,7 @@
 // Contact export data and validated graphs of single certificates.
 #include <QvkHandler/ContactExport.h>
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Services.h>

@@ -6,9 +6,9 @@
 #include "Errors.h"
 #include "StringTable.h"
 
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
 #include <HxPKI/CertGraph.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Context.h>

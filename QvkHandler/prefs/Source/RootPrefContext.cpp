@@ -1,9 +1,9 @@
 // The capped revocation-information lifetime for the certificate after the maker's root.
 #include <QvkHandler/RootPrefContext.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/PublicKey.h>
 
 #include <cstring>
 

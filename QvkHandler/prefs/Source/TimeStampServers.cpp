@@ -9,7 +9,7 @@
 
 #include <RizOre/Settings/InstallRecord.h>
 
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Algorithms/Random.h>
 #include <HxUtil/Exception.h>
 #include <Jq_MemImpl.h>
 #include <Jq_PrefsImpl.h>

@@ -6,7 +6,7 @@
 #include <QvkHandler/HandlerCaches.h>
 #include <QvkHandler/Transports.h>
 
-#include <HxCrypt/CRL.h>
+#include <HxCrypt/CRLs/CRL.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/URL.h>
@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 
 #include <algorithm>
 #include <filesystem>

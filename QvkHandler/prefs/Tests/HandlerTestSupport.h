@@ -10,7 +10,7 @@
 #include "StringTable.h"
 #include "TestHost.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxPKI/Library.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Text.h>

@@ -14,7 +14,7 @@
 #include <MSKeyItem.h>
 #include <TestFiles.h>
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
 #include <cstdlib>
 #include <functional>

@@ -14,7 +14,7 @@
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/Services.h>
 
-#include <HxCrypt/TimeOffset.h>
+#include <HxCrypt/TSP/TimeOffset.h>
 
 #include <HostTestNet.h>
 #include <HostTestUser.h>

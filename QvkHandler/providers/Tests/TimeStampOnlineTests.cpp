@@ -22,9 +22,9 @@
 #include <HxPKI/SigFactory.h>
 #include <HxPKI/SigOperations.h>
 
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/TSP.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/TSP/TSP.h>
 #include <HxUtil/DataSource.h>
 
 #include <HostTestNet.h>

@@ -7,7 +7,7 @@
 #include "SigTestSupport.h"
 #include "ToolkitSuites.h"
 
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/VerSessionQueries.h"
 
-#include <RizOre/SigVerSessionQueries.h>
+#include <RizOre/SigDict/SigVerSessionQueries.h>
 
 #include "Jq_PrefsImpl.h"
 

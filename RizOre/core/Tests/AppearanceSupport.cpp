@@ -1,6 +1,6 @@
 #include "AppearanceSupport.h"
 
-#include "RizOre/SigLayerCallbacks.h"
+#include "RizOre/Callbacks/SigLayerCallbacks.h"
 
 #include "HostAccess.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include "SigTestSupport.h"
 
-#include "RizOre/APData.h"
+#include "RizOre/Appearances/APData.h"
 
 #include "CPDDoc.h"
 #include "CQelDoc.h"

@@ -2,7 +2,7 @@
 // value access: a script object is the heap pointer of a Duktape object kept reachable by the
 // test.
 #pragma once
-#include "RizOre/ScriptValue.h"
+#include "RizOre/Fields/ScriptValue.h"
 
 #include <duktape.h>
 

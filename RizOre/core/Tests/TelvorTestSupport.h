@@ -2,9 +2,9 @@
 // signature plug-in's record of callbacks exists for it, with the callbacks, the thin
 // field-state table and the layer's document notifications installed.
 #pragma once
-#include "RizOre/CSigData.h"
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/SigLayerCallbacks.h"
+#include "RizOre/SigDict/CSigData.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/Callbacks/SigLayerCallbacks.h"
 
 #include "SigTestSupport.h"
 

@@ -13,11 +13,11 @@
 
 #include "CHxPathName.h"
 #include "HostFrame.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/DSSig.h"
-#include "RizOre/SigDocRecords.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/Callbacks/SigDocRecords.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <TarvCryptDocHFT.h>
 #include <TarvEnvelopeOpen.h>
 

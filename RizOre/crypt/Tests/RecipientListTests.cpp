@@ -7,7 +7,7 @@
 #include "CryptTestSupport.h"
 #include "StructBuilderCab.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <regex>
 #include <set>

@@ -6,7 +6,7 @@
 #include "CQelDoc.h"
 #include "CryptTestSupport.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <functional>
 

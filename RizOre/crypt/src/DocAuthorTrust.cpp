@@ -4,8 +4,8 @@
 #include "HostFrame.h"
 #include "SecurityHandler.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <TarvRizOreHFT.h>
 #include <TarvTelvorHFT.h>

@@ -2,16 +2,16 @@
 
 #include "Errors.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CMSEnvelopedData.h>
-#include <HxCrypt/CertParty.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/Random.h>
-#include <HxCrypt/SymmetricKey.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/CMS/CMSEnvelopedData.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Algorithms/Random.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "HostFrame.h"
 #include "LockboxEntries.h"
 
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Algorithms/Random.h>
 #include <HxUtil/Encoding.h>
 #include <HxUtil/Logger.h>
 

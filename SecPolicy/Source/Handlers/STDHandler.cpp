@@ -6,7 +6,7 @@
 #include "HostFrame.h"
 #include "LockboxEntries.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Exception.h>
 
 namespace secpolicy {

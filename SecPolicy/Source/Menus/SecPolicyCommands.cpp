@@ -24,7 +24,7 @@
 
 #include "Consoles/SettingsExportConsole.h"
 #include "Consoles/SettingsImportConsole.h"
-#include "RizOre/SettingsDocuments.h"
+#include "RizOre/Settings/SettingsDocuments.h"
 
 #include <TarvCommands.h>
 #include <TarvCryptDocHFT.h>

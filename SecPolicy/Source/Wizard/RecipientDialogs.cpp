@@ -19,7 +19,7 @@
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOreDialogs/DocSecurityDialogs.h"
 #include "RizOreDialogs/SearchForRecipients.h"
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include <HxUtil/Exception.h>
 

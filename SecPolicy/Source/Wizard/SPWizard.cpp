@@ -21,7 +21,7 @@
 #include "StringTable.h"
 #include "ToolkitSuites.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Exception.h>
 
 #include <TarvDialogNuk.h>

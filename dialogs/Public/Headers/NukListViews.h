@@ -5,7 +5,7 @@
 #include "CWyViews.h" // CmiAlloc
 #include "NukItems.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Iterator.h>
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "NukItems.h"
 #include "PluginUtilsToolkit.h"
 
-#include "../ui/Svg.h"
+#include "../ui/layout/Svg.h"
 #include "HostTestDialogs.h"
 #include "IconImages.h"
 

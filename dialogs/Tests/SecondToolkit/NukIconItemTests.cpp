@@ -4,7 +4,7 @@
 #include "IconDrawer.h"
 #include "NukIconItem.h"
 
-#include "../ui/Svg.h"
+#include "../ui/layout/Svg.h"
 #include "HostTestDialogs.h"
 
 #include <memory>

@@ -5,11 +5,11 @@
 #include "ComparatorFixtures.h"
 #include "PdfTestSupport.h"
 
-#include "pdf/Document.h"
-#include "pdf/Filters.h"
-#include "sig/Comparator.h"
-#include "sig/ModPolicy.h"
-#include "sig/RevisionCache.h"
+#include "pdf/model/Document.h"
+#include "pdf/model/Filters.h"
+#include "sig/revisions/Comparator.h"
+#include "sig/revisions/ModPolicy.h"
+#include "sig/revisions/RevisionCache.h"
 
 #include <gtest/gtest.h>
 

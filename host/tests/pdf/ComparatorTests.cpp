@@ -3,9 +3,9 @@
 #include "ComparatorFixtures.h"
 #include "PdfTestSupport.h"
 
-#include "pdf/Document.h"
-#include "sig/Comparator.h"
-#include "sig/ModPolicy.h"
+#include "pdf/model/Document.h"
+#include "sig/revisions/Comparator.h"
+#include "sig/revisions/ModPolicy.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 
 #include "cab/Cabinets.h"
 #include "cab/CabTexts.h"
-#include "pdf/CryptDocs.h"
-#include "pdf/StandardSecurity.h"
+#include "pdf/security/CryptDocs.h"
+#include "pdf/security/StandardSecurity.h"
 #include "view/Commands.h"
-#include "ui/Script.h"
-#include "ui/ScriptedUser.h"
+#include "ui/script/Script.h"
+#include "ui/script/ScriptedUser.h"
 #include "SecretForms.h"
 
 #include <TarvCabHFT.h>

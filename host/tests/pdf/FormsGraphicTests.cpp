@@ -3,10 +3,10 @@
 // stream and a cancelled dialog answer failure.  "TarvViewUserInterface" 400 and 401: a
 // drawing context over a drawer, into which a drawn form is recorded in the picture.
 #include "PdfTestSupport.h"
-#include "pdf/QelHandles.h"
-#include "sig/Forms.h"
-#include "ui/Script.h"
-#include "ui/ScriptedUser.h"
+#include "pdf/entries/QelHandles.h"
+#include "sig/forms/Forms.h"
+#include "ui/script/Script.h"
+#include "ui/script/ScriptedUser.h"
 #include "ui/Ui.h"
 
 #include <TarvDialogRtk.h>

@@ -4,7 +4,7 @@
 #include "ClassicPdf.h"
 #include "PdfTestSupport.h"
 
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 
 #include <TarvFormsHFT.h>
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 
 #include "core/Entries.h"
 #include "fs/FileSystem.h"
-#include "pdf/CryptDocs.h"
-#include "pdf/ObjectCrypt.h"
-#include "pdf/Pages.h"
-#include "pdf/QelHandles.h"
+#include "pdf/security/CryptDocs.h"
+#include "pdf/security/ObjectCrypt.h"
+#include "pdf/model/Pages.h"
+#include "pdf/entries/QelHandles.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 

@@ -2,7 +2,7 @@
 #include "PdfTestSupport.h"
 
 #include "fs/FileSystem.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 
 #include <TarvFileHFT.h>
 #include <TarvPDModelHFT.h>

@@ -3,10 +3,10 @@
 #include "ClassicPdf.h"
 #include "PdfTestSupport.h"
 
-#include "pdf/Document.h"
-#include "pdf/Filters.h"
-#include "pdf/Pages.h"
-#include "pdf/Writer.h"
+#include "pdf/model/Document.h"
+#include "pdf/model/Filters.h"
+#include "pdf/model/Pages.h"
+#include "pdf/model/Writer.h"
 
 #include <gtest/gtest.h>
 

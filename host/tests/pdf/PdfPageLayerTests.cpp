@@ -2,7 +2,7 @@
 // multiplication and matrix concatenation of "TarvSupport" (12, 16).
 #include "PdfTestSupport.h"
 
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 
 #include <TarvFileHFT.h>
 #include <TarvFixedHFT.h>

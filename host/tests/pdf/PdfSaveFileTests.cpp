@@ -4,8 +4,8 @@
 #include "PdfTestSupport.h"
 
 #include "WriterFaults.h"
-#include "pdf/Document.h"
-#include "pdf/SaveFile.h"
+#include "pdf/model/Document.h"
+#include "pdf/model/SaveFile.h"
 
 #include <gtest/gtest.h>
 

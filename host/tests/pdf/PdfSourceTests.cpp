@@ -5,9 +5,9 @@
 // finds, across the windows it reads in, without keeping a large file resident.
 #include "PdfTestSupport.h"
 
-#include "pdf/Document.h"
-#include "pdf/QelHandles.h"
-#include "pdf/SaveFile.h"
+#include "pdf/model/Document.h"
+#include "pdf/entries/QelHandles.h"
+#include "pdf/model/SaveFile.h"
 
 #include <TarvFileHFT.h>
 #include <TarvPDModelHFT.h>

@@ -5,11 +5,11 @@
 // new bytes and lets go of the old ones.
 #include "PdfCryptTestSupport.h"
 
-#include "pdf/CryptCoders.h"
-#include "pdf/Document.h"
-#include "pdf/ObjectCrypt.h"
-#include "pdf/SaveFile.h"
-#include "pdf/SourceBytes.h"
+#include "pdf/security/CryptCoders.h"
+#include "pdf/model/Document.h"
+#include "pdf/security/ObjectCrypt.h"
+#include "pdf/model/SaveFile.h"
+#include "pdf/model/SourceBytes.h"
 
 #include <gtest/gtest.h>
 

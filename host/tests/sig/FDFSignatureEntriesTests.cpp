@@ -3,7 +3,7 @@
 // to the record the dictionary's /Filter names, with the file the document was read from.
 #include "PdfTestSupport.h"
 
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 #include "sig/Sig.h"
 #include "sig/SigningSave.h"
 

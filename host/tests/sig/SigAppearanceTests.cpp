@@ -3,10 +3,10 @@
 // qpdf, rendered by pdftoppm and read back by pdftotext after qpdf flattens the annotations.
 #include "PdfTestSupport.h"
 
-#include "pdf/Pages.h"
-#include "pdf/QelHandles.h"
-#include "pdf/Writer.h"
-#include "sig/Appearance.h"
+#include "pdf/model/Pages.h"
+#include "pdf/entries/QelHandles.h"
+#include "pdf/model/Writer.h"
+#include "sig/forms/Appearance.h"
 #include "text/HostTexts.h"
 
 #include <TarvPDModelHFT.h>

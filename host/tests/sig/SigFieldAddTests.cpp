@@ -2,10 +2,10 @@
 // judged by qpdf, and found again by the form walk once the saved file is read back.
 #include "PdfTestSupport.h"
 
-#include "pdf/Document.h"
-#include "pdf/Pages.h"
-#include "pdf/Writer.h"
-#include "sig/FormFields.h"
+#include "pdf/model/Document.h"
+#include "pdf/model/Pages.h"
+#include "pdf/model/Writer.h"
+#include "sig/forms/FormFields.h"
 
 #include <gtest/gtest.h>
 

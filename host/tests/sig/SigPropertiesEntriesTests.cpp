@@ -6,7 +6,7 @@
 #include "ComparatorFixtures.h"
 #include "PdfTestSupport.h"
 
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 

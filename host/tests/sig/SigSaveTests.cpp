@@ -5,7 +5,7 @@
 #include "PdfTestSupport.h"
 
 #include "fs/FileSystem.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 #include "sig/SigningSave.h"
 #include "view/View.h"
 

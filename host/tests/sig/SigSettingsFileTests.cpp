@@ -6,7 +6,7 @@
 
 #include "sig/HostServices.h"
 #include "text/HostTexts.h"
-#include "ui/ScriptedUser.h"
+#include "ui/script/ScriptedUser.h"
 
 #include <TarvRizOreHFT.h>
 

@@ -5,8 +5,8 @@
 // revision is reported; inside a proven large stream it is stream data.
 #include "PdfTestSupport.h"
 
-#include "pdf/Document.h"
-#include "pdf/SaveFile.h"
+#include "pdf/model/Document.h"
+#include "pdf/model/SaveFile.h"
 #include "tarvix/SignatureWalk.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // once whatever happened, and a non-interactive failure's reason fetched from the object.
 #include "PdfTestSupport.h"
 
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 #include "sig/SigningSave.h"
 #include "sig/TelvorSigning.h"
 #include "text/Charsets.h"

@@ -1,7 +1,7 @@
 // The words of tarvix verify's line for a verdict: the changes beside a digest that does or
 // does not match, the handler's sentences the line keeps, and the signing time in UTC.
-#include "sig/Verdict.h"
-#include "tarvix/VerifyLine.h"
+#include "sig/revisions/Verdict.h"
+#include "tarvix/commands/VerifyLine.h"
 
 #include <gtest/gtest.h>
 

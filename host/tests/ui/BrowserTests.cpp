@@ -4,8 +4,8 @@
 #include "TestFiles.h"
 #include "TextHostTest.h"
 #include "fs/FileSystem.h"
-#include "ui/Browser.h"
-#include "ui/ScriptedUser.h"
+#include "ui/viewer/Browser.h"
+#include "ui/script/ScriptedUser.h"
 
 #include <TarvViewBrowserHFT.h>
 

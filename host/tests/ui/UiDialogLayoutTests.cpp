@@ -5,12 +5,12 @@
 
 #include "os/ResourceManager.h"
 #include "text/HostTexts.h"
-#include "ui/Build.h"
-#include "ui/LayoutCheck.h"
-#include "ui/TextMetrics.h"
-#include "ui/Runner.h"
+#include "ui/layout/Build.h"
+#include "ui/layout/LayoutCheck.h"
+#include "ui/layout/TextMetrics.h"
+#include "ui/script/Runner.h"
 #include "ui/Ui.h"
-#include "ui/Views.h"
+#include "ui/views/Views.h"
 
 #include <TarvViewClassesHFT.h>
 

@@ -4,7 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "fs/FileSystem.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 #include "ui/Ui.h"
 
 #include <TarvFileDialogHFT.h>

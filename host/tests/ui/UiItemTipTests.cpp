@@ -2,7 +2,7 @@
 // item suite, an unset index empty, a negative one refused, and the tip shown in pictures.
 #include "UiTestSupport.h"
 
-#include "ui/Svg.h"
+#include "ui/layout/Svg.h"
 #include "ui/Ui.h"
 
 #include <gtest/gtest.h>

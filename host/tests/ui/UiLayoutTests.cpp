@@ -3,8 +3,8 @@
 #include "UiTestSupport.h"
 
 #include "os/ResourceManager.h"
-#include "ui/Layout.h"
-#include "ui/Runner.h"
+#include "ui/layout/Layout.h"
+#include "ui/script/Runner.h"
 #include "ui/Ui.h"
 
 #include <gtest/gtest.h>

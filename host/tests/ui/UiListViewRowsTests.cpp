@@ -4,8 +4,8 @@
 #include "UiTestSupport.h"
 
 #include "core/Host.h"
-#include "ui/ListViewsShown.h"
-#include "ui/ScriptedUser.h"
+#include "ui/views/ListViewsShown.h"
+#include "ui/script/ScriptedUser.h"
 #include "ui/Ui.h"
 
 #include <TarvUiViewer.h>

@@ -2,7 +2,7 @@
 // host's order, cells by column, the selected row, and items of other kinds refused.
 #include "UiTestSupport.h"
 
-#include "ui/ListViewsShown.h"
+#include "ui/views/ListViewsShown.h"
 
 #include <gtest/gtest.h>
 

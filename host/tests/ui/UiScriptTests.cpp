@@ -1,7 +1,7 @@
 // Scripts in their file form, and pictures of dialogs read back with an independent XML parser.
 #include "UiTestSupport.h"
 
-#include "ui/ScriptedUser.h"
+#include "ui/script/ScriptedUser.h"
 
 
 #include <gtest/gtest.h>

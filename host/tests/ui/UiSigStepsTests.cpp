@@ -3,9 +3,9 @@
 // texts of the signature properties dialogs carrying the items the plug-in looks up.
 #include "UiTestSupport.h"
 
-#include "ui/DumpItem.h"
-#include "ui/Layout.h"
-#include "ui/Model.h"
+#include "ui/layout/DumpItem.h"
+#include "ui/layout/Layout.h"
+#include "ui/suites/Model.h"
 
 #include <gtest/gtest.h>
 

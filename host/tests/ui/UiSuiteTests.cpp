@@ -3,7 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "prefs/Notifications.h"
-#include "ui/Runner.h"
+#include "ui/script/Runner.h"
 #include "ui/Ui.h"
 #include <TarvPrefsHFT.h>
 

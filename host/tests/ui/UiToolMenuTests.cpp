@@ -4,9 +4,9 @@
 // script's "press" after a viewer step names an item of the menu the step opened.
 #include "UiTestSupport.h"
 
-#include "ui/Script.h"
-#include "ui/ViewMenus.h"
-#include "ui/Views.h"
+#include "ui/script/Script.h"
+#include "ui/views/ViewMenus.h"
+#include "ui/views/Views.h"
 
 #include <TarvToolMenusHFT.h>
 

@@ -6,7 +6,7 @@
 #include "UiTestSupport.h"
 
 #include "text/HostTexts.h"
-#include "ui/Views.h"
+#include "ui/views/Views.h"
 
 #include <TarvViewClassesHFT.h>
 

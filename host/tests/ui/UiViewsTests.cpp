@@ -4,7 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "text/HostTexts.h"
-#include "ui/Views.h"
+#include "ui/views/Views.h"
 
 #include <TarvViewsHFT.h>
 

@@ -4,8 +4,8 @@
 #include "UiTestSupport.h"
 
 #include "text/HostTexts.h"
-#include "ui/Views.h"
-#include "ui/Windows.h"
+#include "ui/views/Views.h"
+#include "ui/views/Windows.h"
 
 #include <TarvUiWindowsHFT.h>
 #include <TarvViewClassesHFT.h>

@@ -2,7 +2,7 @@
 // is open, in every host.
 #include "PdfTestSupport.h"
 
-#include "ui/Views.h"
+#include "ui/views/Views.h"
 #include "view/ViewerDocs.h"
 
 #include <TarvViewDocHFT.h>

@@ -8,7 +8,7 @@
 #include "text/HostTexts.h"
 #include "view/Identity.h"
 #include "view/ViewerDocs.h"
-#include "pdf/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 
 #include <TarvDocWindowHFT.h>
 #include <TarvRizOreHFT.h>

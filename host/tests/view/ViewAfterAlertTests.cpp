@@ -3,8 +3,8 @@
 // "PDFViewerVersion" unless a test takes it away.
 #include "PdfTestSupport.h"
 
-#include "ui/Script.h"
-#include "ui/ScriptedUser.h"
+#include "ui/script/Script.h"
+#include "ui/script/ScriptedUser.h"
 #include "view/MainBundle.h"
 
 #include <TarvUiAlert.h>

@@ -1,8 +1,8 @@
 #include "CACertPredicates.h"
 #include "CACertificates.h"
 
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CertName.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Certificates/CertName.h>
 
 bool IsDefinitelyCACert(const HxCrypt::CCert& cert) {
     if (auto* basic = HxCrypt::getCertExtension<HxCrypt::CBasicConstraints>(cert))

@@ -3,11 +3,11 @@
 
 #include "StringTable.h"
 
-#include <HxCrypt/CertDescription.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
+#include <HxCrypt/Certificates/CertDescription.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
 #include <HxUtil/Time.h>
 
 namespace {

@@ -6,10 +6,10 @@
 #include "Jq_MemImpl.h"
 #include "StringTable.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/PublicKey.h>
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/PublicKey.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 #include <HxUtil/SecretBlob.h>
 
 #include <TarvQelHFT.h>

@@ -4,10 +4,10 @@
 #include "Errors.h"
 #include "StringTable.h"
 
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <string>
 

@@ -5,10 +5,10 @@
 #include "CCabQel.h"
 #include "Errors.h"
 
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 
 #include <cstdio>
 #include <string>

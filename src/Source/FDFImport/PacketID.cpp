@@ -3,7 +3,7 @@
 #include "Jq_MemImpl.h"
 #include "Jq_TimeDate.h"
 
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Algorithms/Random.h>
 
 #include <TarvDateHFT.h>
 

@@ -7,8 +7,8 @@
 #include "HostStrings.h"
 #include "Jq_MemImpl.h"
 
-#include "HxCrypt/AlgorithmID.h"
-#include "HxCrypt/DigestContext.h"
+#include "HxCrypt/Keys/AlgorithmID.h"
+#include "HxCrypt/Algorithms/DigestContext.h"
 
 #include <TarvDateHFT.h>
 

@@ -3,9 +3,9 @@
 #include "CQelDoc.h"
 #include "HostFrame.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Encoding.h>
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "ReportException.h"
 #include "StringTable.h"
 
-#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
 #include <HxUtil/Encoding.h>
 #include <HxUtil/SecretBlob.h>
 

@@ -1,7 +1,7 @@
 // The plug-in's client of the maker's interface broker: start-up and shut-down, lookup and
 // re-lookup of named interfaces, the broker's errors as exceptions, and the registry of client
 // objects that let go of broker resources when the client stops.  The broker is reached
-// through the host's "TarvFrameworks" table (sdk/TarvFrameworks.h).
+// through the host's "TarvFrameworks" table (sdk/core/TarvFrameworks.h).
 #pragma once
 #include <TarvFrameworks.h>
 

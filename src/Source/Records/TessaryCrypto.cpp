@@ -7,17 +7,17 @@
 #include "CHxText.h"
 #include "StringTable.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertParty.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/KeyPair.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/PublicKey.h>
-#include <HxCrypt/SymmetricCipher.h>
-#include <HxCrypt/SymmetricKey.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Keys/KeyPair.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/Keys/PublicKey.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/SecretBlob.h>
 

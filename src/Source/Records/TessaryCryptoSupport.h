@@ -3,7 +3,7 @@
 #pragma once
 #include "HostFrameCore.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxUtil/ConstMem.h>
 
 #include <TarvBase.h>

@@ -10,8 +10,8 @@
 #include "LockboxEntries.h"
 #include "PluginUtilsLockbox.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/SecretBlob.h>
 

@@ -3,7 +3,7 @@
 #include "CertPredicates.h"
 #include "StringTable.h"
 
-#include "HxCrypt/CertParty.h"
+#include "HxCrypt/Certificates/CertParty.h"
 #include "HxUtil/ObjectTraits.h"
 
 #include <vector>

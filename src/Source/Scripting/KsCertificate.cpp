@@ -5,10 +5,10 @@
 #include "KsNames.h"
 #include "KsStructure.h"
 
-#include "HxCrypt/CertExtensions.h"
-#include "HxCrypt/CertParty.h"
-#include "HxCrypt/DigestContext.h"
-#include "HxCrypt/OIDRows.h"
+#include "HxCrypt/Extensions/CertExtensions.h"
+#include "HxCrypt/Certificates/CertParty.h"
+#include "HxCrypt/Algorithms/DigestContext.h"
+#include "HxCrypt/Algorithms/OIDRows.h"
 
 #include "CHxDate.h"
 

@@ -2,7 +2,7 @@
 
 #include "KsMembers.h"
 
-#include "HxCrypt/OID.h"
+#include "HxCrypt/Algorithms/OID.h"
 
 #include <cstring>
 

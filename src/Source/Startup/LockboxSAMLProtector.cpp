@@ -5,12 +5,12 @@
 #include "CHxText.h"
 #include "PluginUtilsLockbox.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/SymmetricCipher.h>
-#include <HxCrypt/SymmetricKey.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
 
 #include <memory>
 #include <string>

@@ -6,7 +6,7 @@
 #pragma once
 #include "CHxText.h"
 
-#include "HxCrypt/Cert.h"
+#include "HxCrypt/Certificates/Cert.h"
 #include "HxUtil/ConstMem.h"
 #include "HxUtil/MemBlob.h"
 #include "HxUtil/PImpl.h"

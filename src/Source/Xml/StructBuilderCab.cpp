@@ -1,6 +1,6 @@
 #include "StructBuilderCab.h"
 
-#include "HxCrypt/DERValue.h"
+#include "HxCrypt/Algorithms/DERValue.h"
 
 #include <new>
 #include <utility>

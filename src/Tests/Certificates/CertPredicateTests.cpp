@@ -4,7 +4,7 @@
 #include "CertPredicates.h"
 #include "ResTestSupport.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <cstdio>
 #include <cstdlib>

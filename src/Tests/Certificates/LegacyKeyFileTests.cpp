@@ -12,8 +12,8 @@
 #include "StringTable.h"
 #include "TestFiles.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/OutputIterator.h>

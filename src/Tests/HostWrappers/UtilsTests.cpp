@@ -8,7 +8,7 @@
 #include "PluginUtils.h"
 #include "StringTable.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "StringTable.h"
 #include "StructBuilderCab.h"
 
-#include "HxCrypt/CertParty.h"
+#include "HxCrypt/Certificates/CertParty.h"
 #include "HxUtil/ConstMem.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "SecretForms.h"
 
 #include <ArcotCrypto/TqrvAccounts.h>
-#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
 #include <HxUtil/Encoding.h>
 #include <HxUtil/Exception.h>
 

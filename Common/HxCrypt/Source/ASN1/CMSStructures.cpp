@@ -3,7 +3,7 @@
 #include "ASN1/CodecGuard.h"
 #include "ASN1/SequenceSteps.h"
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxCrypt/PKCS7/CMSStructures.h>
 #include <HxUtil/Exception.h>
 

@@ -3,8 +3,8 @@
 #include "ASN1/SequenceSteps.h"
 
 #include <HxCrypt/OCSP/Structures.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 
 #include <utility>

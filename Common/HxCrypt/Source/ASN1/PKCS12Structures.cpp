@@ -3,8 +3,8 @@
 #include "CodecGuard.h"
 #include "SequenceSteps.h"
 
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 #include <HxUtil/Exception.h>
 
 namespace PKCS12 {

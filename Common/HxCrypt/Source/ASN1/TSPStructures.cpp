@@ -2,8 +2,8 @@
 #include "ASN1/CodecGuard.h"
 #include "ASN1/SequenceSteps.h"
 
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxCrypt/TSP/Structures.h>
 #include <HxUtil/Exception.h>
 

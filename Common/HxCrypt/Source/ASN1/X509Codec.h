@@ -6,7 +6,7 @@
 #include <HxCrypt/BER/BitString.h>
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 #include <HxCrypt/X509/Name.h>
 
 #include <initializer_list>

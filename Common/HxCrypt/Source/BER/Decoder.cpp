@@ -1,6 +1,6 @@
 // The BER reader.
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Exception.h>
 
 namespace BER {

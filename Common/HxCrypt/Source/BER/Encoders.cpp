@@ -3,7 +3,7 @@
 #include "BER/EncoderNodes.h"
 
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Exception.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include <HxCrypt/CryptBackend.h>
+#include <HxCrypt/Algorithms/CryptBackend.h>
 
 namespace HxCrypt {
 

@@ -1,7 +1,7 @@
 // The raw RSA operation with a secret exponent, in constant time.
-#include "HxCrypt/RawRSA.h"
+#include "HxCrypt/Algorithms/RawRSA.h"
 
-#include "HxCrypt/CryptBackend.h"
+#include "HxCrypt/Algorithms/CryptBackend.h"
 #include "KitStatus.h"
 
 #include <openssl/bn.h>

@@ -1,6 +1,6 @@
 #include "OperationGuard.h"
 
-#include <HxCrypt/CryptBackend.h>
+#include <HxCrypt/Algorithms/CryptBackend.h>
 
 namespace HxCrypt::BSafe {
 

@@ -1,11 +1,11 @@
 // CMS content info and the id-data content, checked against what openssl cms writes.
 #include "Asn1TestSupport.h"
 
-#include <HxCrypt/CMSEncryptedData.h>
-#include <HxCrypt/CMSEnvelopedData.h>
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/CMSEncryptedData.h>
+#include <HxCrypt/CMS/CMSEnvelopedData.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <cstdlib>
 #include <fstream>

@@ -2,11 +2,11 @@
 // key-identifier extensions, with the extensions of an openssl-made certificate.
 #include "Asn1TestSupport.h"
 
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CodecSequenceOf.h>
-#include <HxCrypt/GeneralName.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/TypeValue.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Extensions/CodecSequenceOf.h>
+#include <HxCrypt/Certificates/GeneralName.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/CMS/TypeValue.h>
 
 #include <map>
 

@@ -4,10 +4,10 @@
 
 #include <HxCrypt/ASN1/Collection.h>
 #include <HxCrypt/ASN1/Version.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/TVPair.h>
-#include <HxCrypt/TypeValue.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Certificates/TVPair.h>
+#include <HxCrypt/CMS/TypeValue.h>
 
 using asn1test::Bytes;
 using asn1test::FailureOf;

@@ -2,10 +2,10 @@
 // certificates as asn1crypto reads them.
 #include "Asn1TestSupport.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 
 #include <cstdio>
 #include <set>

@@ -3,9 +3,9 @@
 // and how failures of the key reach the caller.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/KeyPair.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Keys/KeyPair.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <vector>
 

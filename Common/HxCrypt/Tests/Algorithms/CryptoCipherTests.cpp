@@ -2,11 +2,11 @@
 // against openssl (enc, pkcs8, kdf) and keys it protected.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/PKCS12KDF.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/PKCS12/PKCS12KDF.h>
 #include <HxCrypt/PKCS8/PrivateKeyInfo.h>
-#include <HxCrypt/PasswordIterations.h>
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>

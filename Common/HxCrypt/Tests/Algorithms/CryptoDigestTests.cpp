@@ -1,8 +1,8 @@
 // Digest and HMAC contexts, checked against openssl and nettle-hash.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
 
 #include <map>
 #include <sstream>

@@ -3,7 +3,7 @@
 
 #include "BSafe/LibContext.h"
 
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Algorithms/Random.h>
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>

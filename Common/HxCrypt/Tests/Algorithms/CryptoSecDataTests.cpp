@@ -1,7 +1,7 @@
 // Masked secret buffers.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
 #include <cstring>
 

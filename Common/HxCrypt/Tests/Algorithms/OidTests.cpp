@@ -3,9 +3,9 @@
 #include "Asn1TestSupport.h"
 
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/OrvaneArc.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Algorithms/OrvaneArc.h>
 
 #include <cstdio>
 #include <cstdlib>

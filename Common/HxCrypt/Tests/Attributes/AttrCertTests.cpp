@@ -4,7 +4,7 @@
 #include "Asn1TestSupport.h"
 #include "VectorsTests.h"
 
-#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/CMS/ContentInfo.h>
 #include <HxCrypt/X509/AttrCert.h>
 
 #include "CertAttrParts.h"

@@ -3,10 +3,10 @@
 // and copies.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/CertFactory.h>
-#include <HxCrypt/KeyPair.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Certificates/CertFactory.h>
+#include <HxCrypt/Keys/KeyPair.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 using namespace cryptotest;
 using HxCrypt::COID;

@@ -3,7 +3,7 @@
 #include "Asn1TestSupport.h"
 
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 #include <functional>
 #include <string>

@@ -4,9 +4,9 @@
 
 #include "BSafe/LibContext.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CryptBackend.h>
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/CryptBackend.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 
 #include <memory>
 

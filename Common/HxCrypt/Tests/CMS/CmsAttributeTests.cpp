@@ -3,7 +3,7 @@
 #include "Asn1TestSupport.h"
 #include "VectorsTests.h"
 
-#include <HxCrypt/CMSAttributes.h>
+#include <HxCrypt/CMS/CMSAttributes.h>
 
 #include <string>
 

@@ -3,10 +3,10 @@
 // refusals of values that are not plain, not valid or of another version.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/CMSEncryptedData.h>
-#include <HxCrypt/CMSEnvelopedData.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PrivateKey.h>
+#include <HxCrypt/CMS/CMSEncryptedData.h>
+#include <HxCrypt/CMS/CMSEnvelopedData.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PrivateKey.h>
 
 #include <algorithm>
 #include <string>

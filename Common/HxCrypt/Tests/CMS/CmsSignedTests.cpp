@@ -3,12 +3,12 @@
 // attributes (computed ones win, received bytes are verified as received).
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/Keys/PublicKey.h>
 
 #include <algorithm>
 #include <string>

@@ -5,11 +5,11 @@
 #include "Asn1TestSupport.h"
 #include "VectorsTests.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/CMS/ContentInfo.h>
 #include <HxCrypt/PKCS7/CMSStructures.h>
-#include <HxCrypt/TVPair.h>
+#include <HxCrypt/Certificates/TVPair.h>
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // read, and both read from the CRL openssl made for the ASN.1 tests.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/CRLExtensions.h>
-#include <HxCrypt/TypeValue.h>
+#include <HxCrypt/CRLs/CRLExtensions.h>
+#include <HxCrypt/CMS/TypeValue.h>
 
 using namespace cryptotest;
 

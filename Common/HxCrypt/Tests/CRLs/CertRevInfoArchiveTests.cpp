@@ -3,7 +3,7 @@
 // order, with an openssl CRL and OCSP response inside.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/RevInfoArchive.h>
+#include <HxCrypt/CRLs/RevInfoArchive.h>
 
 using namespace cryptotest;
 

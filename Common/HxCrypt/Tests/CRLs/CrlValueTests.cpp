@@ -4,11 +4,11 @@
 // DER entries found in place and made on demand, BER ones read at once.
 #include "RevocationFixtures.h"
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CRL.h>
-#include <HxCrypt/CRLExtensions.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/CRLs/CRL.h>
+#include <HxCrypt/CRLs/CRLExtensions.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxUtil/DataSource.h>
 
 #include <map>

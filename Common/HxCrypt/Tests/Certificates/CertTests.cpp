@@ -5,12 +5,12 @@
 #include "CertImpl.h"
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CertFactory.h>
-#include <HxCrypt/KeyPair.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Certificates/CertFactory.h>
+#include <HxCrypt/Keys/KeyPair.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Encoding.h>
 
 #include <memory>

@@ -2,8 +2,8 @@
 // the names of openssl-made certificates as asn1crypto and openssl read them.
 #include "Asn1TestSupport.h"
 
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <map>
 #include <sstream>

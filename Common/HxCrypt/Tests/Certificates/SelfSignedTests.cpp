@@ -3,14 +3,14 @@
 // certificates, and the unlock time-out record.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CertFactory.h>
-#include <HxCrypt/CertParty.h>
-#include <HxCrypt/KeyPair.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/Random.h>
-#include <HxCrypt/SelfSignedID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Certificates/CertFactory.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/Keys/KeyPair.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Algorithms/Random.h>
+#include <HxCrypt/Certificates/SelfSignedID.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/Encoding.h>
 

@@ -2,7 +2,7 @@
 // every decode, and refused leftovers.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/CertQcSemantics.h>
+#include <HxCrypt/Extensions/CertQcSemantics.h>
 
 using namespace cryptotest;
 

@@ -3,10 +3,10 @@
 #include "Asn1TestSupport.h"
 #include "VectorsTests.h"
 
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/DirectoryAttributes.h>
-#include <HxCrypt/ISISMTTAdmissions.h>
-#include <HxCrypt/ISISMTTSyntaxes.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Attributes/DirectoryAttributes.h>
+#include <HxCrypt/Extensions/ISISMTTAdmissions.h>
+#include <HxCrypt/Extensions/ISISMTTSyntaxes.h>
 
 #include <memory>
 #include <optional>

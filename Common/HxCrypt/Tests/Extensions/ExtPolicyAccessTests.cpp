@@ -4,13 +4,13 @@
 #include "Asn1TestSupport.h"
 #include "VectorsTests.h"
 
-#include <HxCrypt/AIA.h>
-#include <HxCrypt/CRLDP.h>
-#include <HxCrypt/NameConstraints.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
-#include <HxCrypt/QCStatements.h>
-#include <HxCrypt/TypeValue.h>
+#include <HxCrypt/Extensions/AIA.h>
+#include <HxCrypt/Extensions/CRLDP.h>
+#include <HxCrypt/Extensions/NameConstraints.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
+#include <HxCrypt/Extensions/QCStatements.h>
+#include <HxCrypt/CMS/TypeValue.h>
 
 #include <algorithm>
 #include <map>

@@ -3,7 +3,7 @@
 #include "Asn1TestSupport.h"
 #include "VectorsTests.h"
 
-#include <HxCrypt/ValidationExtensions.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 
 using asn1test::Bytes;
 using asn1test::FailureOf;

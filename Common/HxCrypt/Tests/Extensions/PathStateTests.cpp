@@ -4,11 +4,11 @@
 
 #include <HxCrypt/BER/Encoder.h>
 #include <HxCrypt/BER/Tag.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertDescription.h>
-#include <HxCrypt/NameConstraintState.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/ValidPolicyTree.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertDescription.h>
+#include <HxCrypt/Extensions/NameConstraintState.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/ValidPolicyTree.h>
 #include <HxUtil/Text.h>
 
 #include <string>

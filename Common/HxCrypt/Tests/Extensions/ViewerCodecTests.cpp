@@ -3,11 +3,11 @@
 #include "Asn1TestSupport.h"
 #include "VectorsTests.h"
 
-#include <HxCrypt/CRLDP.h>
-#include <HxCrypt/ISISMTTAdmissions.h>
-#include <HxCrypt/ISISMTTSyntaxes.h>
-#include <HxCrypt/PolicyExtensions.h>
-#include <HxCrypt/QCStatements.h>
+#include <HxCrypt/Extensions/CRLDP.h>
+#include <HxCrypt/Extensions/ISISMTTAdmissions.h>
+#include <HxCrypt/Extensions/ISISMTTSyntaxes.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
+#include <HxCrypt/Extensions/QCStatements.h>
 
 #include <functional>
 #include <string>

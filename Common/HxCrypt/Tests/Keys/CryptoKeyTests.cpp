@@ -2,11 +2,11 @@
 // key sizes and key generation.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/DigestInfo.h>
-#include <HxCrypt/KeyPair.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Keys/DigestInfo.h>
+#include <HxCrypt/Keys/KeyPair.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/DataSource.h>
 
 #include <openssl/bn.h>

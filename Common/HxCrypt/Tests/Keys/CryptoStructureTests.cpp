@@ -1,8 +1,8 @@
 // PKCS#1 DigestInfo and PKCS#8 PrivateKeyInfo / EncryptedPrivateKeyInfo codecs.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/DigestInfo.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Keys/DigestInfo.h>
 #include <HxCrypt/PKCS1/DigestInfo.h>
 #include <HxCrypt/PKCS8/PrivateKeyInfo.h>
 

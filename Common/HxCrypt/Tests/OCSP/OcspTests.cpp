@@ -5,10 +5,10 @@
 #include "CryptoTestSupport.h"
 #include "X509TestDoubles.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CertName.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/CertName.h>
 #include <HxCrypt/OCSP/Structures.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <map>
 #include <memory>

@@ -4,11 +4,11 @@
 // bytes; the time window and the request match as one table over responses made by forge.py.
 #include "RevocationFixtures.h"
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CodecSequenceOf.h>
-#include <HxCrypt/OCSP.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/TimeOffset.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Extensions/CodecSequenceOf.h>
+#include <HxCrypt/OCSP/OCSP.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/TSP/TimeOffset.h>
 
 #include <map>
 #include <regex>

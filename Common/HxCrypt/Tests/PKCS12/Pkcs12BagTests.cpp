@@ -5,8 +5,8 @@
 
 #include <HxCrypt/PKCS12/LinearizedPFX.h>
 #include <HxCrypt/PKCS12/PKCS12MacKey.h>
-#include <HxCrypt/PKCS12KDF.h>
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/PKCS12/PKCS12KDF.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 
 #include <openssl/evp.h>
 

@@ -3,10 +3,10 @@
 #include "CryptoTestSupport.h"
 #include "Pkcs12TestSupport.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/OrvaneArc.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/OrvaneArc.h>
 #include <HxCrypt/PKCS12/PFXKeyPairCollection.h>
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 // -text prints, and the readers' refusals, tokens with a broken SignedData included.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxCrypt/TSP/Structures.h>
 
 #include <memory>

@@ -5,8 +5,8 @@
 // match against their request.
 #include "CryptoTestSupport.h"
 
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/TSP.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/TSP/TSP.h>
 
 #include <TsaTestSupport.h>
 

@@ -3,10 +3,10 @@
 #include <HxPKI/Errors.h>
 #include <HxPKI/SPIUtils.h>
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PublicKey.h>
 
 namespace HxPKI {
 

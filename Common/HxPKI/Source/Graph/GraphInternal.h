@@ -1,7 +1,7 @@
 // Pieces that the matcher, the graph services and the chain builder share.
 #pragma once
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/KeyInterfaces.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/KeyInterfaces.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
 

@@ -6,11 +6,11 @@
 
 #include "SigInternal.h"
 
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PublicKey.h>
 
 namespace HxPKI {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <HxPKI/Sessions.h>
 
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 namespace HxPKI {
 namespace {

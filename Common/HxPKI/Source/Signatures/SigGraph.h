@@ -8,9 +8,9 @@
 #include <HxPKI/Context.h>
 #include <HxPKI/PrefContext.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Time.h>

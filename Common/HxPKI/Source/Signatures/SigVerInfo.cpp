@@ -4,8 +4,8 @@
 
 #include "Internal.h"
 
-#include <HxCrypt/CertExtensionList.h>
-#include <HxCrypt/CryptHelpers.h>
+#include <HxCrypt/Extensions/CertExtensionList.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
 #include <HxCrypt/TSP/Structures.h>
 #include <HxUtil/DataSource.h>
 

@@ -8,8 +8,8 @@
 #include "SigGraph.h"
 #include "SigInternal.h"
 
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/OutputIterator.h>
 
 #include <algorithm>

@@ -12,10 +12,10 @@
 #include "SigGraph.h"
 #include "SigInternal.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CMSAttributes.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/CMS/CMSAttributes.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PublicKey.h>
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "MSStoreFile.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 #include <HxUtil/SecretBlob.h>
 #include <osutil/AtomicFile.h>
 #include <osutil/StopPoint.h>

@@ -2,9 +2,9 @@
 // security header, sign options, size prediction, certificates, decryption and failures.
 #include "Credentials/ServerTestSupport.h"
 
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/DataSource.h>
 #include <HxPKI/EFSErrorException.h>
 #include <RC/AuthFactory.h>

@@ -3,9 +3,9 @@
 // property providers decide and the size estimate.
 #include "Credentials/ServerTestSupport.h"
 
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxPKI/CMSSig.h>
 #include <HxPKI/PKCS1Sig.h>
 #include <HxPKI/PrefContext.h>

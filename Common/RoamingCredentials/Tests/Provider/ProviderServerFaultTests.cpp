@@ -2,7 +2,7 @@
 // server's faults: a login forgotten, credentials listed again, withdrawn or dropped.
 #include "RCProviderTestSupport.h"
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/DataSource.h>
 #include <RC/SoapErrors.h>
 

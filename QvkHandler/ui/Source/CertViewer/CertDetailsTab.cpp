@@ -8,9 +8,9 @@
 #include "StringTable.h"
 #include "ToolkitSuites.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Credential.h>
 #include <HxUtil/DataSource.h>

@@ -2,12 +2,12 @@
 // attributes of attribute certificates.
 #include "CertDisplayRows.h"
 
-#include <HxCrypt/DirectoryAttributes.h>
-#include <HxCrypt/ISISMTTAdmissions.h>
-#include <HxCrypt/ISISMTTSyntaxes.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/QCStatements.h>
-#include <HxCrypt/ValidationExtensions.h>
+#include <HxCrypt/Attributes/DirectoryAttributes.h>
+#include <HxCrypt/Extensions/ISISMTTAdmissions.h>
+#include <HxCrypt/Extensions/ISISMTTSyntaxes.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/QCStatements.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 
 #include <HxCrypt/BER/Decoder.h>
 

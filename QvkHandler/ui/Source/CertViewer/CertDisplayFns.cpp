@@ -1,14 +1,14 @@
 // The display functions of the X.509 extensions, and the two maps by identifier.
 #include "CertDisplayRows.h"
 
-#include <HxCrypt/AIA.h>
-#include <HxCrypt/CRLDP.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/NameConstraints.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
-#include <HxCrypt/TypeValue.h>
-#include <HxCrypt/ValidationExtensions.h>
+#include <HxCrypt/Extensions/AIA.h>
+#include <HxCrypt/Extensions/CRLDP.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Extensions/NameConstraints.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
+#include <HxCrypt/CMS/TypeValue.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 
 namespace {
 

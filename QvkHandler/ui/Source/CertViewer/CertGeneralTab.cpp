@@ -15,8 +15,8 @@
 #include "RtkUtils.h"
 #include "StringTable.h"
 
-#include <HxCrypt/CertParty.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Exception.h>
 
 namespace {

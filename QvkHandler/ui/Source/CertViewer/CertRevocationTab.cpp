@@ -12,7 +12,7 @@
 #include "RtkUtils.h"
 #include "StringTable.h"
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Services.h>

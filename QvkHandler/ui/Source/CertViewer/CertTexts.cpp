@@ -4,10 +4,10 @@
 #include "CUtil.h"
 #include "UiTexts.h"
 
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
-#include <HxCrypt/TypeValue.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
+#include <HxCrypt/CMS/TypeValue.h>
 #include <HxPKI/CertGraph.h>
 
 #include <HxUtil/Exception.h>

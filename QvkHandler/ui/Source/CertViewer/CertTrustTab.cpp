@@ -13,7 +13,7 @@
 #include "RtkUtils.h"
 #include "StringTable.h"
 
-#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/SPIUtils.h>

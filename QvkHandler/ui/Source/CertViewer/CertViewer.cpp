@@ -11,7 +11,7 @@
 #include "SecurityHandler.h"
 #include "StringTable.h"
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Services.h>
 #include <HxUtil/Cab.h>

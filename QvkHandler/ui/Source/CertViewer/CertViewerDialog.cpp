@@ -12,8 +12,8 @@
 #include "RtkUtils.h"
 #include "StringTable.h"
 
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/SPIUtils.h>

@@ -2,8 +2,8 @@
 // one use of the shared book and gives it back on every way out.
 #include "QvkHandler/ViewerTrustedIdentities.h"
 
-#include "RizOre/CQvkAddressBook.h"
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "CHxCab.h"
 #include "CHxText.h"

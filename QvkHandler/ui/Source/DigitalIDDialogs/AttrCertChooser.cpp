@@ -18,8 +18,8 @@
 
 #include <QvkHandler/CertViewer.h>
 
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxPKI/CertQuery.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Context.h>

@@ -9,7 +9,7 @@
 #include "ImageDrawer.h"
 #include "QvkHandler/CertViewer.h"
 
-#include <RizOre/IdCards.h>
+#include <RizOre/Appearances/IdCards.h>
 
 #include <memory>
 

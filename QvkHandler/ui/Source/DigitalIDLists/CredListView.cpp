@@ -7,7 +7,7 @@
 #include "ToolkitSuites.h"
 
 #include <CertPredicates.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxUtil/Text.h>
 #include <HxUtil/Time.h>
 #include <Jq_MemImpl.h>

@@ -24,12 +24,12 @@
 #include "WorkflowDrivers.h"
 
 #include <CertPredicates.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Discovery.h>
 #include <HxPKI/PrefContext.h>
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 #include <TarvRizOreHFT.h>
 
 #include <cstring>

@@ -12,11 +12,11 @@
 #include "UiTexts.h"
 
 #include <CertPredicates.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxPKI/Context.h>
 #include <Jq_MemImpl.h>
 #include <Jq_TimeDate.h>
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 #include <array>
 #include <cstring>

@@ -6,11 +6,11 @@
 #include "Jq_TimeDate.h"
 #include "UiTexts.h"
 
-#include <RizOre/SigVerSessionQueries.h>
+#include <RizOre/SigDict/SigVerSessionQueries.h>
 
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CertParty.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 namespace QvkHandler {
 

@@ -11,7 +11,7 @@
 #include "EngineDialog.h"
 #include "QvkHandler/CertViewer.h"
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxPKI/Credential.h>
 
 

@@ -12,7 +12,7 @@
 #include "DialogTexts.h"
 #include "EngineDialog.h"
 
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 #include <algorithm>
 #include <memory>

@@ -8,7 +8,7 @@
 #include <HxAuth/Mechanisms.h>
 #include <HxAuth/QnASteps.h>
 #include <HxAuth/SASL.h>
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/Text.h>

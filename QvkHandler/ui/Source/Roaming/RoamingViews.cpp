@@ -17,7 +17,7 @@
 #include "StringTable.h"
 #include "UiTexts.h"
 
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Algorithms/Random.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Time.h>
 #include <Jq_MemImpl.h>

@@ -7,9 +7,9 @@
 #include "PluginUtilsIdStatus.h"
 
 #include <iterator>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensionList.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensionList.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/SPIUtils.h>
 #include <TarvSigStates.h>

@@ -8,10 +8,10 @@
 #include "StringTable.h"
 
 #include <iterator>
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxPKI/CertGraphUtils.h>
 #include <RizOreDialogs/SigTexts.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <TarvCoreHFT.h>
 #include <TarvDateHFT.h>
 #include <TarvSigHostHFT.h>

@@ -7,10 +7,10 @@
 #include "PDFDate.h"
 
 #include <iterator>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/Sessions.h>
-#include <RizOre/SigVerSessionQueries.h>
+#include <RizOre/SigDict/SigVerSessionQueries.h>
 #include <RizOreDialogs/DialogUtils.h>
 #include <RizOreDialogs/SigTexts.h>
 #include <TarvCabHFT.h>

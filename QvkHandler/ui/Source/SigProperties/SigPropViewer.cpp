@@ -4,7 +4,7 @@
 #include "QvkHandler/CertViewer.h"
 
 #include <iterator>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 namespace {
 std::vector<SigPropViewerCall>& Calls() {

@@ -2,7 +2,7 @@
 // page (1 the summary, 0x20 the legal notice) with an option value (96 a signature, 98 a
 // certification).  Each opening is recorded with its page and option.
 #pragma once
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/MemBlob.h>
 
 #include <cstdint>

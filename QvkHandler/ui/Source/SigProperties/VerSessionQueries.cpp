@@ -8,10 +8,10 @@
 
 #include "QvkHandler/CertViewer.h"
 
-#include <RizOre/SigVerSessionQueries.h>
+#include <RizOre/SigDict/SigVerSessionQueries.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/PropAttributes.h>

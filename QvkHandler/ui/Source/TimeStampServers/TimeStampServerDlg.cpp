@@ -15,7 +15,7 @@
 #include <FDFExport/FDFExportWizard.h>
 #include <QvkHandler/TSSCategoryHandler.h>
 #include <QvkHandler/TimeStampServers.h>
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 #include <HxUtil/Text.h>
 

@@ -12,9 +12,9 @@
 #include "CHxPathName.h"
 #include "Jq_PrefsImpl.h"
 
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
-#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/CMS/ContentInfo.h>
 #include <HxPKI/CertGraphImpl.h>
 
 #include <fstream>

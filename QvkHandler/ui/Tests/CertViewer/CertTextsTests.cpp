@@ -5,7 +5,7 @@
 
 #include "QvkHandler/CertTexts.h"
 
-#include <HxCrypt/PolicyExtensions.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
 #include <HxPKI/CertGraphImpl.h>
 
 #include <functional>

@@ -9,9 +9,9 @@
 
 #include "Jq_PrefsImpl.h"
 
-#include <RizOre/CQvkAddressBook.h>
-#include <RizOre/CRizOreGlobal.h>
-#include <RizOre/NzbDirectory.h>
+#include <RizOre/AddressBook/CQvkAddressBook.h>
+#include <RizOre/State/CRizOreGlobal.h>
+#include <RizOre/Directory/NzbDirectory.h>
 
 #include <HxPKI/CertGraphImpl.h>
 #include <HxPKI/SPIUtils.h>

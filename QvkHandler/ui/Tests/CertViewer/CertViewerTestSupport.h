@@ -5,7 +5,7 @@
 
 #include "QvkHandler/CertTexts.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <string>
 

@@ -9,7 +9,7 @@
 #include "CHxCab.h"
 #include "HostTestUser.h"
 
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 using namespace enginetest;
 using namespace sigtest;

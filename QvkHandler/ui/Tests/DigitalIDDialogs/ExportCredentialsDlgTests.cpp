@@ -12,7 +12,7 @@
 
 #include <QvkHandler/ContactExportChooser.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxUtil/MemBlob.h>
 
 #include <list>

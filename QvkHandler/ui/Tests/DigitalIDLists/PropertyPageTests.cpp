@@ -9,8 +9,8 @@
 #include "RevocationPKI.h"
 #include "StringTable.h"
 
-#include <HxCrypt/Cert.h>
-#include <RizOre/SigVerSessionQueries.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <RizOre/SigDict/SigVerSessionQueries.h>
 
 using namespace QvkHandler;
 

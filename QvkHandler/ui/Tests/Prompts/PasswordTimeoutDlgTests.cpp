@@ -6,7 +6,7 @@
 #include "QvkHandler/PasswordTimeoutDlg.h"
 
 #include "CPrefsCab.h"
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 using namespace prompttest;
 using ui::ItemRef;

@@ -12,7 +12,7 @@
 #include "HostTestCore.h"
 #include "StringTable.h"
 
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxPKI/CertGraphImpl.h>
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/SPIUtils.h>

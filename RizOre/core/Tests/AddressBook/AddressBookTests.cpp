@@ -4,16 +4,16 @@
 // file cannot be read kept aside before the new book replaces it.
 #include "BookTestSupport.h"
 
-#include "RizOre/CQvkAddressBook.h"
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "CHxCab.h"
 #include "Errors.h"
 #include "ErrorsFile.h"
 #include "HostTestUser.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 #include "SigTestSupport.h"
 
-#include "RizOre/CQvkAddressBook.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
 
 #include "CHxPathName.h"
 

@@ -5,7 +5,7 @@
 #include "State/LayerProfile.h"
 #include "Settings/SectionTestSupport.h"
 
-#include "RizOre/TrustedIdentityBook.h"
+#include "RizOre/AddressBook/TrustedIdentityBook.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // saves.
 #include "BookTestSupport.h"
 
-#include "RizOre/CUserFile.h"
+#include "RizOre/AddressBook/CUserFile.h"
 
 #include "CQelDoc.h"
 #include "Errors.h"

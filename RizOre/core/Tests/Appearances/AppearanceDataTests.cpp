@@ -3,8 +3,8 @@
 // files (qpdf --check, pdftoppm, pdftotext of the flattened page).
 #include "AppearanceSupport.h"
 
-#include "RizOre/APIconFile.h"
-#include "RizOre/APPageGraphic.h"
+#include "RizOre/Appearances/APIconFile.h"
+#include "RizOre/Appearances/APPageGraphic.h"
 
 #include "HostTestForms.h"
 

@@ -3,8 +3,8 @@
 // offer, a failed save that keeps the file and the changes, and the permission bracket.
 #include "AppearanceSupport.h"
 
-#include "RizOre/APIconFile.h"
-#include "RizOre/APSign.h"
+#include "RizOre/Appearances/APIconFile.h"
+#include "RizOre/Appearances/APSign.h"
 
 #include "ErrorsFile.h"
 #include "HostAccess.h"

@@ -3,7 +3,7 @@
 // source document or Helvetica, and an appearance drawn into it, checked by qpdf and pdftotext.
 #include "AppearanceSupport.h"
 
-#include "RizOre/APPreview.h"
+#include "RizOre/Appearances/APPreview.h"
 
 #include "HostAccess.h"
 #include "HostTestCore.h"

@@ -5,10 +5,10 @@
 // double that draws a real layered appearance into the widget.
 #include "AppearanceSupport.h"
 
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/DSSig.h"
-#include "RizOre/SigDocRecords.h"
-#include "RizOre/SigLayerCallbacks.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/Callbacks/SigDocRecords.h"
+#include "RizOre/Callbacks/SigLayerCallbacks.h"
 
 #include "HostAccess.h"
 #include "HostTestCore.h"

@@ -3,8 +3,8 @@
 // pdftoppm renders and pdftotext reads after flattening.
 #include "AppearanceSupport.h"
 
-#include "RizOre/APSign.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/Appearances/APSign.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "ErrorsFile.h"
 #include "HostAccess.h"

@@ -3,16 +3,16 @@
 // signer's name as its graphic; the items with their labels, in a file qpdf checks and
 // pdftotext reads after qpdf flattens the annotations.  An unknown name stops the signing and
 // leaves the file as it was.
-#include "RizOre/APIconFile.h"
-#include "RizOre/APSign.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/CSigData.h"
+#include "RizOre/Appearances/APIconFile.h"
+#include "RizOre/Appearances/APSign.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/SigDict/CSigData.h"
 
 #include "TelvorTestSupport.h"
 
 #include "HostAccess.h"
 #include "HostTestViewer.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -6,10 +6,10 @@
 // are rendered by pdftoppm.
 #include "AppearanceSupport.h"
 
-#include "RizOre/APStatusForms.h"
-#include "RizOre/CSigAnnot.h"
-#include "RizOre/DSSig.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/Appearances/APStatusForms.h"
+#include "RizOre/Fields/CSigAnnot.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include "HostAccess.h"
 

@@ -6,11 +6,11 @@
 // from copies.
 #include "AppearanceSupport.h"
 
-#include "RizOre/APStatusForms.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/DSSigFieldStates.h"
-#include "RizOre/ExportedTables.h"
+#include "RizOre/Appearances/APStatusForms.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/DSS/DSSigFieldStates.h"
+#include "RizOre/Callbacks/ExportedTables.h"
 
 #include "HostAccess.h"
 #include "HostTestViewer.h"

@@ -4,14 +4,14 @@
 // last use ended.
 #include "AppearanceSupport.h"
 
-#include "RizOre/APIconFile.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/ExportedTables.h"
+#include "RizOre/Appearances/APIconFile.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Callbacks/ExportedTables.h"
 
 #include "HostAccess.h"
 #include "HostTestUser.h"
 #include "HostTestViewer.h"
-#include "RizOre/DSSig.h"
+#include "RizOre/DSS/DSSig.h"
 
 #include <TarvRizOreHFT.h>
 

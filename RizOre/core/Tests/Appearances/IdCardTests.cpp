@@ -4,7 +4,7 @@
 // are a double.
 #include "AppearanceSupport.h"
 
-#include "RizOre/IdCards.h"
+#include "RizOre/Appearances/IdCards.h"
 
 #include "HostAccess.h"
 #include "HostTestForms.h"

@@ -5,12 +5,12 @@
 // table's validation-data entries, and the permission overrides and question alert behind them.
 #include "SigTestSupport.h"
 
-#include "RizOre/CDSS.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/ExportedTables.h"
-#include "RizOre/PermissionOverride.h"
-#include "RizOre/SettingsImport.h"
-#include "RizOre/SigLayerCallbacks.h"
+#include "RizOre/DSS/CDSS.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Callbacks/ExportedTables.h"
+#include "RizOre/Fields/PermissionOverride.h"
+#include "RizOre/Settings/SettingsImport.h"
+#include "RizOre/Callbacks/SigLayerCallbacks.h"
 #include "ValidationChecks.h"
 
 #include "CHxPathName.h"
@@ -536,8 +536,8 @@ TEST_F(ExportedTables, ValidationAsksTheTrustedIdentitiesThroughTheTableAndWarns
 
 } // namespace
 
-#include "RizOre/CGetMDPSettingDlg.h"
-#include "RizOre/CertExportRequest.h"
+#include "RizOre/State/CGetMDPSettingDlg.h"
+#include "RizOre/Export/CertExportRequest.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // keys, the newest registration first, directory handlers in list order, and the choice for
 // an operation by the caller's choice, the stored preference, the only capable handler or the
 // list the user picks from (remembered only when asked).
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/ChooseSecurityHandler.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/Callbacks/ChooseSecurityHandler.h"
+#include "RizOre/State/SigLayerState.h"
 
 #include "SigTestSupport.h"
 

@@ -1,9 +1,9 @@
 // Handler callbacks driven one by one as the signature plug-in calls them: the answer of a begun
 // signing by what the document's window shows, the appearance a handler draws itself, and
 // whether a validated signature was made with one of the user's digital IDs.
-#include "RizOre/CSigData.h"
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/SigningWorkflow.h"
+#include "RizOre/SigDict/CSigData.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/SigDict/SigningWorkflow.h"
 
 #include "TelvorTestSupport.h"
 

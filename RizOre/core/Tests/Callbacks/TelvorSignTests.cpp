@@ -3,8 +3,8 @@
 // save with placeholders, end, free.  The files are judged by qpdf, openssl cms -verify over
 // the signed ranges and pikepdf (/V, the field's /Lock and its FieldMDP reference, /Perms
 // /DocMDP); refusals leave the file byte-identical with the reason the layer stored.
-#include "RizOre/CSigData.h"
-#include "RizOre/CSignCallbacks.h"
+#include "RizOre/SigDict/CSigData.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
 
 #include "TelvorTestSupport.h"
 

@@ -3,10 +3,10 @@
 // variants of a signed form: valid, a byte changed, a later approval, changes after a
 // certification at each level as the comparator judges them, a byte range ending off every
 // revision's end, and a lock without its reference.
-#include "RizOre/CSigField.h"
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/DSSig.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/Fields/CSigField.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "TelvorTestSupport.h"
 

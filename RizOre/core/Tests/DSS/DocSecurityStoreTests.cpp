@@ -4,11 +4,11 @@
 // document is opened again; removed on request; and a certification at level 1 stays valid.
 #include "SigTestSupport.h"
 
-#include "RizOre/CDSS.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigInfo.h"
-#include "RizOre/SigLayerCallbacks.h"
+#include "RizOre/DSS/CDSS.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/SigDict/SigInfo.h"
+#include "RizOre/Callbacks/SigLayerCallbacks.h"
 
 #include "CHxPathName.h"
 #include "HostAccess.h"

@@ -1,8 +1,8 @@
 #include "DirectoryTestSupport.h"
 #include "AddressBook/BookTestSupport.h"
 
-#include "RizOre/ExportedTables.h"
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Callbacks/ExportedTables.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "HostAccess.h"
 

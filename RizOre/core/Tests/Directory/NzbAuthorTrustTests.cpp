@@ -6,12 +6,12 @@
 #include "AddressBook/BookTestSupport.h"
 
 #include "RizOre/DocAuthorTrust.h"
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "HostAccess.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "DirectoryTestSupport.h"
 #include "AddressBook/BookTestSupport.h"
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "Errors.h"
 #include "HostTestUser.h"

@@ -4,7 +4,7 @@
 #include "DirectoryTestSupport.h"
 #include "AddressBook/BookTestSupport.h"
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"

@@ -7,7 +7,7 @@
 
 #include "NzbImportDialogs.h"
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "HostAccess.h"
 #include "HostTestUser.h"

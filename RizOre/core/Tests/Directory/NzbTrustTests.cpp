@@ -5,13 +5,13 @@
 
 #include "NzbDirProvider.h"
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "CHxText.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxPKI/CertQuery.h>
 #include <HxPKI/MultiSession.h>
 

@@ -3,8 +3,8 @@
 #include "SigTestSupport.h"
 #include "AddressBook/BookTestSupport.h"
 
-#include "RizOre/AlertForDoc.h"
-#include "RizOre/CQelSigData.h"
+#include "RizOre/State/AlertForDoc.h"
+#include "RizOre/SigDict/CQelSigData.h"
 
 #include "HostTestUser.h"
 

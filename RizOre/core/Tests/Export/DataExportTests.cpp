@@ -6,10 +6,10 @@
 #include "ExportTestData.h"
 #include "TelvorTestSupport.h"
 
-#include "RizOre/CDataExport.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/ExportedTables.h"
-#include "RizOre/SigLayerCallbacks.h"
+#include "RizOre/Export/CDataExport.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Callbacks/ExportedTables.h"
+#include "RizOre/Callbacks/SigLayerCallbacks.h"
 
 #include "CFDF.h"
 #include "HostAccess.h"

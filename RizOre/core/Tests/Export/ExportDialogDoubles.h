@@ -1,7 +1,7 @@
 // A recording double of the export's dialogs: keeps the fields each dialog was shown with and
 // answers with what the test set (confirmed, and the fields as a test changes them).
 #pragma once
-#include "RizOre/ExportDialogs.h"
+#include "RizOre/Export/ExportDialogs.h"
 
 #include <functional>
 #include <vector>

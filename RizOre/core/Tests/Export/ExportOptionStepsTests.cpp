@@ -1,7 +1,7 @@
 // The export's dialogs, handler choice, signing and FDF: presets from the request and the
 // preferences, what a confirmed dialog stores and a cancelled one leaves, the mail service's
 // absence, a handler that refuses to sign, and the FDF read back.
-#include "RizOre/ExportSteps.h"
+#include "RizOre/Export/ExportSteps.h"
 
 #include "ExportDialogDoubles.h"
 #include "ExportTestData.h"

@@ -1,14 +1,14 @@
 // The export steps over a request's data cabinet: identifiers, data checks, file names,
 // contacts and their certificates, the bundle checked with openssl.
-#include "RizOre/ExportSteps.h"
+#include "RizOre/Export/ExportSteps.h"
 
 #include "Errors.h"
 #include "ExportTestData.h"
 #include "SigTestSupport.h"
 #include "StringTable.h"
 
-#include "HxCrypt/CMSSignedData.h"
-#include "HxCrypt/ContentInfo.h"
+#include "HxCrypt/CMS/CMSSignedData.h"
+#include "HxCrypt/CMS/ContentInfo.h"
 #include "HxUtil/ConstMem.h"
 
 #include <gtest/gtest.h>

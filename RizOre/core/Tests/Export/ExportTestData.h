@@ -3,8 +3,8 @@
 #pragma once
 #include "CHxCab.h"
 
-#include "HxCrypt/CMSSignedData.h"
-#include "HxCrypt/ContentInfo.h"
+#include "HxCrypt/CMS/CMSSignedData.h"
+#include "HxCrypt/CMS/ContentInfo.h"
 #include "HxUtil/ConstMem.h"
 
 #include <string>

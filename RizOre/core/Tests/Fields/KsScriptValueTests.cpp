@@ -1,10 +1,10 @@
 // The scripting layer's values as the signature layer sees them once the hooks are installed:
 // signing options into the options cabinet, and a field's seed value imported from and exported
 // onto values the host owns.
-#include "RizOre/CSigData.h"
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/KsScriptValues.h"
-#include "RizOre/ScriptValue.h"
+#include "RizOre/SigDict/CSigData.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/Fields/KsScriptValues.h"
+#include "RizOre/Fields/ScriptValue.h"
 
 #include "SigTestSupport.h"
 

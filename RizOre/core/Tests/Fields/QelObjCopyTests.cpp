@@ -2,7 +2,7 @@
 // destination: a self-reference points at its own copy, a shared object is copied once,
 // streams keep their raw data and filter; the table of copies grows in steps of 8; nesting
 // beyond the object layer's limit is refused instead of recursing without end.
-#include "RizOre/QelObjCopy.h"
+#include "RizOre/Fields/QelObjCopy.h"
 
 #include "SigTestSupport.h"
 

@@ -2,15 +2,15 @@
 // by pikepdf (/SV /Cert /Type /SVCert, key-usage patterns, the time-stamp and revocation
 // entries, PDF 1.7), an export that replaces the raw entries, and an import with one bad
 // certificate that leaves /SV byte-identical.
-#include "RizOre/CSigField.h"
-#include "RizOre/CSignCallbacks.h"
+#include "RizOre/Fields/CSigField.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
 
 #include "SigTestSupport.h"
 
 #include "CHxPathName.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "DukScriptValue.h"
 #include "HostTestViewer.h"

@@ -2,8 +2,8 @@
 // normal appearance, a state shown by installing forms drawn for it, and the saved layers put
 // back; judged by pikepdf on copies saved after each step.  The forms come from a stand-in of
 // the signature plug-in's form builders that names each form it makes.
-#include "RizOre/CSigAnnot.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/Fields/CSigAnnot.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "TelvorTestSupport.h"
 

@@ -1,9 +1,9 @@
 // The signature field through the forms plug-in: full names of nested fields and the attribute
 // record read from and written to the default appearance (/DA) of the field, of an ancestor or
 // of the form; written records judged by pikepdf and qpdf on the saved file.
-#include "RizOre/APSign.h"
-#include "RizOre/CSigField.h"
-#include "RizOre/CSigFieldAccess.h"
+#include "RizOre/Appearances/APSign.h"
+#include "RizOre/Fields/CSigField.h"
+#include "RizOre/Fields/CSigFieldAccess.h"
 
 #include "TelvorTestSupport.h"
 

@@ -1,8 +1,8 @@
 // The status texts a signature field gives the appearance code: its validity texts and the two
 // icon entries, by the sign-info's icon state and the on-page icon preference.
-#include "RizOre/CSigField.h"
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/Fields/CSigField.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/State/SigLayerState.h"
 
 #include "TelvorTestSupport.h"
 

@@ -2,9 +2,9 @@
 // parse_qs reads them, their encoding and headers, the statuses that succeed and fail, the
 // addresses refused before anything is sent, the plain-http question, the offline host, and
 // the auto-post page as python's html.parser reads it.
-#include "RizOre/URLPost.h"
+#include "RizOre/Post/URLPost.h"
 
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "SigTestSupport.h"
 

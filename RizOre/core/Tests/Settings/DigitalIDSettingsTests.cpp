@@ -11,7 +11,7 @@
 #include "ToolOutput.h"
 
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Text.h>
 
 #include <gtest/gtest.h>

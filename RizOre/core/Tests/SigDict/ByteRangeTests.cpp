@@ -3,7 +3,7 @@
 // and the handler-operation routine.
 #include "SigTestSupport.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "HostTestCore.h"
 #include "HostTestRecords.h"

@@ -3,7 +3,7 @@
 // signer, a changed byte is invalid, and a failing signature leaves no "Sig" and no file.
 #include "TelvorTestSupport.h"
 
-#include "RizOre/FDFSigning.h"
+#include "RizOre/SigDict/FDFSigning.h"
 
 #include "CFDF.h"
 #include "CFDFEncoder.h"

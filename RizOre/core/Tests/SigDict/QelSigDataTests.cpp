@@ -3,9 +3,9 @@
 // without touching the document.
 #include "SigTestSupport.h"
 
-#include "RizOre/CQelSigData.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/CQelSigData.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include "CHxPathName.h"
 

@@ -2,8 +2,8 @@
 // recorded builds are refused as pre-release or as newer than this one.
 #include "SigTestSupport.h"
 
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
 
 #include "HostAccess.h"
 #include "HostTestViewer.h"

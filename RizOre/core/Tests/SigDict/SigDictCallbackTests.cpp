@@ -1,7 +1,7 @@
 // Signature dictionaries that no field holds, through the signature plug-in's callbacks: an FDF
 // signed under its catalogue's "Sig", saved, read again and validated, by the handler named
 // or, without one, by the one the dictionary names; refusals end with their reasons.
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include "TelvorTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "EmptyCredProvider.h"
 #include "SigTestSupport.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "HostTestCore.h"
 #include "SigUtil.h"
@@ -13,7 +13,7 @@
 #include <HxPKI/Providers/ChainBuilderProvider.h>
 #include <HxPKI/SPI.h>
 
-#include <HxCrypt/CMSSignedData.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 // The private table's signature-information entry (9) after the signature plug-in validated a
 // field: what the validation left ("digest", "idPriv", the coarse "id"), not the empty
 // information of a dictionary that was only loaded; before any validation, that empty one.
-#include "RizOre/ExportedTables.h"
-#include "RizOre/SigInfo.h"
-#include "RizOre/SigLayerCallbacks.h"
+#include "RizOre/Callbacks/ExportedTables.h"
+#include "RizOre/SigDict/SigInfo.h"
+#include "RizOre/Callbacks/SigLayerCallbacks.h"
 
 #include "TelvorTestSupport.h"
 

@@ -3,9 +3,9 @@
 // from the string resources (or the handler's own).
 #include "SigTestSupport.h"
 
-#include "RizOre/CSigBase.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/CSigBase.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 namespace {
 

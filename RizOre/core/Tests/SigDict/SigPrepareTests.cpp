@@ -2,8 +2,8 @@
 // the layer's preferences and the handler's capabilities, then the signer's authentication.
 #include "SigTestSupport.h"
 
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
 
 #include "HostAccess.h"
 

@@ -3,8 +3,8 @@
 // against changes of the locked field alone.
 #include "SigTestSupport.h"
 
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include "CHxPathName.h"
 

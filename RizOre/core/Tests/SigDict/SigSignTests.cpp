@@ -5,7 +5,7 @@
 // a value or refuse leave the file byte-identical.
 #include "SigTestSupport.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "HostTestViewer.h"
 

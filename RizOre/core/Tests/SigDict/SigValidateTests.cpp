@@ -5,8 +5,8 @@
 // update that cannot be read.
 #include "SigTestSupport.h"
 
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include "HostTestCore.h"
 #include "HostTestViewer.h"

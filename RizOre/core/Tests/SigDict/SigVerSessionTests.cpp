@@ -2,10 +2,10 @@
 // handler's session answers: time-stamp time, status, icon and chain; the revocation check's
 // checker, dates and signer; the date formatters; and the neutral answers when the state, the
 // session or the time stamp is missing.
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigLayerState.h"
-#include "RizOre/SigVerSessionQueries.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
+#include "RizOre/SigDict/SigVerSessionQueries.h"
 #include "RizOre/Settings/SettingsText.h"
 
 #include "SigTestSupport.h"

@@ -3,11 +3,11 @@
 // handlers' directories.
 #include "SigTestSupport.h"
 
-#include "RizOre/CDataSync.h"
-#include "RizOre/CDirectoryManager.h"
-#include "RizOre/SigLayerCallbacks.h"
-#include "RizOre/SigSeedValues.h"
-#include "RizOre/SigningWorkflow.h"
+#include "RizOre/State/CDataSync.h"
+#include "RizOre/State/CDirectoryManager.h"
+#include "RizOre/Callbacks/SigLayerCallbacks.h"
+#include "RizOre/Fields/SigSeedValues.h"
+#include "RizOre/SigDict/SigningWorkflow.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"

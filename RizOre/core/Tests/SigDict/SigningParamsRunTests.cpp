@@ -2,8 +2,8 @@
 // error) and the ArcotID setting import (the wallet store a double that records the call).
 #include "SigTestSupport.h"
 
-#include "RizOre/ArcotIDImport.h"
-#include "RizOre/SigningParamsRun.h"
+#include "RizOre/State/ArcotIDImport.h"
+#include "RizOre/SigDict/SigningParamsRun.h"
 
 #include "HostTestUser.h"
 

@@ -1,6 +1,6 @@
 // The document security store's helpers: enumerators over the store and a record, inserters
 // that keep one item per bytes and kind, and the time accessors.
-#include "RizOre/ValidationDataHelpers.h"
+#include "RizOre/DSS/ValidationDataHelpers.h"
 
 #include "SigTestSupport.h"
 

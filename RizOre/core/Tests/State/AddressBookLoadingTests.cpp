@@ -5,8 +5,8 @@
 #include "AddressBook/BookTestSupport.h"
 #include "LayerProfile.h"
 
-#include "RizOre/CQvkAddressBook.h"
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "HostTestUser.h"
 

@@ -3,7 +3,7 @@
 // refuses is asked for again, and a holder form of the preference cabinet store.
 #include "SigTestSupport.h"
 
-#include "RizOre/CDataSync.h"
+#include "RizOre/State/CDataSync.h"
 
 #include "CPrefsCab.h"
 #include "HostAccess.h"

@@ -4,8 +4,8 @@
 #pragma once
 #include "SigTestSupport.h"
 
-#include "RizOre/CQvkAddressBook.h"
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include <cstdlib>
 #include <filesystem>

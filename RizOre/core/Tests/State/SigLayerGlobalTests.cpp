@@ -7,14 +7,14 @@
 #include "LayerProfile.h"
 #include "SeedRecorder.h"
 
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/CSigDict.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigInfo.h"
-#include "RizOre/SigLayerCallbacks.h"
-#include "RizOre/SigLayerState.h"
-#include "RizOre/DSSigFieldStates.h"
-#include "RizOre/SigFieldState.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/SigDict/CSigDict.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/SigDict/SigInfo.h"
+#include "RizOre/Callbacks/SigLayerCallbacks.h"
+#include "RizOre/State/SigLayerState.h"
+#include "RizOre/DSS/DSSigFieldStates.h"
+#include "RizOre/Fields/SigFieldState.h"
 
 #include "CHxFile.h"
 #include "CHxPathName.h"
@@ -24,8 +24,8 @@
 #include "HostTestUser.h"
 #include "HostTestViewer.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 
 #include <TarvFileHFT.h>
 #include <TarvFrameworks.h>

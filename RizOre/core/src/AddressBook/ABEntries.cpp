@@ -1,6 +1,6 @@
 // The views of the book's entries: typed reads of the entry dictionary and setters that check
 // the entry may be changed, build the value in the book's document and mark the file.
-#include "RizOre/CQvkAddressBook.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
 
 #include "CQelDoc.h"
 #include "Errors.h"

@@ -1,9 +1,9 @@
 // The book's file: its modified mark and the keeping aside of a file that could not be read;
 // and the book's file operations that the layer's loading and migration run over, installed by
 // the bundle.
-#include "RizOre/CQvkAddressBook.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "GlobalFiles.h"
 
 #include "ErrorsFile.h"

@@ -1,7 +1,7 @@
 // What a loaded book holds beside its file: the book's root, its "Entries" array and the two
 // indexes over them, rebuilt at every load.
 #pragma once
-#include "RizOre/CQvkAddressBook.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
 
 #include "CQelObj.h"
 

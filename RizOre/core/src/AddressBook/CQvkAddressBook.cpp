@@ -1,18 +1,18 @@
 // The book: opening over its user data file, the indexes by ID and by certificate digest, the
 // built-in certificates, adding, finding and removing entries, trust over a chain, the upgrade
 // of old books and the copy of one book into another.
-#include "RizOre/CQvkAddressBook.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
 #include "AddressBookState.h"
 #include "GlobalFiles.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "CQelDoc.h"
 #include "Errors.h"
 #include "ErrorsFile.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
 
 #include <osutil/FileLock.h>
 #include <osutil/StopPoint.h>

@@ -1,4 +1,4 @@
-#include "RizOre/CUserFile.h"
+#include "RizOre/AddressBook/CUserFile.h"
 
 #include "CHxFile.h"
 #include "Errors.h"

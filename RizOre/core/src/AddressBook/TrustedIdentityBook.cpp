@@ -1,8 +1,8 @@
 // The trusted-identity settings' view of the address book, and its use through the signature
 // layer's one shared book.
-#include "RizOre/TrustedIdentityBook.h"
+#include "RizOre/AddressBook/TrustedIdentityBook.h"
 
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/State/CRizOreGlobal.h"
 #include "RizOre/Settings/CabSettings.h"
 
 #include <TarvCabHFT.h>

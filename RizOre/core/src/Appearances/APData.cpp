@@ -1,11 +1,11 @@
 // Appearance data: defaults, text items and their composition with labels and direction
 // marks, field constraints, the widget access over the widget itself, the widget's appearance
 // from the layers, and copies of objects between documents.
-#include "RizOre/APData.h"
-#include "RizOre/QelObjCopy.h"
+#include "RizOre/Appearances/APData.h"
+#include "RizOre/Fields/QelObjCopy.h"
 
-#include "RizOre/APPageGraphic.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/Appearances/APPageGraphic.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "Errors.h"
 #include "HostAccess.h"

@@ -1,10 +1,10 @@
 // Drawing a saved appearance: the layout of graphic, logo and text in the widget's inner
 // rectangle, the chain of layer records, the field's font and direction, and the layered form
 // the signature plug-in builds from them.
-#include "RizOre/APData.h"
-#include "RizOre/APPageGraphic.h"
+#include "RizOre/Appearances/APData.h"
+#include "RizOre/Appearances/APPageGraphic.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "CHxPathName.h"
 #include "CPDDoc.h"

@@ -1,10 +1,10 @@
 // The saved-appearance file: opening with its use count and data channel, the name tree of
 // appearance keys, the settings dictionary of each page, the page graphics, saving with the
 // change announced, and the damaged-file dialog.
-#include "RizOre/APIconFile.h"
-#include "RizOre/APPageGraphic.h"
+#include "RizOre/Appearances/APIconFile.h"
+#include "RizOre/Appearances/APPageGraphic.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "CQelDoc.h"
 #include "ErrorReport.h"

@@ -1,7 +1,7 @@
 // Page graphics: the form XObject a page of the appearance file or the logo file shows.
-#include "RizOre/APPageGraphic.h"
+#include "RizOre/Appearances/APPageGraphic.h"
 
-#include "RizOre/APData.h"
+#include "RizOre/Appearances/APData.h"
 
 #include "CQelDoc.h"
 #include "HostAccess.h"

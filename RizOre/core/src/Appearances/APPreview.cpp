@@ -1,6 +1,6 @@
-#include "RizOre/APPreview.h"
+#include "RizOre/Appearances/APPreview.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "CQelDoc.h"
 #include "Errors.h"

@@ -1,10 +1,10 @@
-#include "RizOre/APSign.h"
+#include "RizOre/Appearances/APSign.h"
 
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/CSigData.h"
-#include "RizOre/CSigFieldAccess.h"
-#include "RizOre/DSSig.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/SigDict/CSigData.h"
+#include "RizOre/Fields/CSigFieldAccess.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "CPDDoc.h"
 #include "ErrorsFile.h"

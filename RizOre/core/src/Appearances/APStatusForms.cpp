@@ -1,7 +1,7 @@
-#include "RizOre/APStatusForms.h"
+#include "RizOre/Appearances/APStatusForms.h"
 
-#include "RizOre/APData.h"
-#include "RizOre/DSSig.h"
+#include "RizOre/Appearances/APData.h"
+#include "RizOre/DSS/DSSig.h"
 
 #include "CPDDoc.h"
 #include "CQelDoc.h"

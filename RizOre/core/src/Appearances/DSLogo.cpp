@@ -1,8 +1,8 @@
 // The built-in logo that standard appearances and their previews draw behind the text: a
 // light pink outline in a 99 by 99 box, with a small circled mark near the right edge.
-#include "RizOre/DSSig.h"
+#include "RizOre/DSS/DSSig.h"
 
-#include "RizOre/APData.h"
+#include "RizOre/Appearances/APData.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "RizOre/IdCards.h"
+#include "RizOre/Appearances/IdCards.h"
 
-#include "RizOre/APData.h"
-#include "RizOre/APPageGraphic.h"
+#include "RizOre/Appearances/APData.h"
+#include "RizOre/Appearances/APPageGraphic.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "RtkUtils.h"
 #include "ToolkitSuites.h"
-#include "RizOre/SigVerSessionQueries.h"
+#include "RizOre/SigDict/SigVerSessionQueries.h"
 #include "SigText.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
 #include <Jq_TimeDate.h>
 
 #include <TarvFileHFT.h>

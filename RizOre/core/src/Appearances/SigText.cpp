@@ -1,6 +1,6 @@
 #include "SigText.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "HostMemory.h"
 

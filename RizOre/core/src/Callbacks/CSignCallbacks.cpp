@@ -1,12 +1,12 @@
 // The field callbacks of the signature plug-in's handler records.
-#include "RizOre/CSignCallbacks.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
 
 #include "CSignShared.h"
-#include "RizOre/CSigData.h"
-#include "RizOre/CSigField.h"
-#include "RizOre/DSSigFieldStates.h"
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/CSigData.h"
+#include "RizOre/Fields/CSigField.h"
+#include "RizOre/DSS/DSSigFieldStates.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigText.h"
 #include "SigUtil.h"
 

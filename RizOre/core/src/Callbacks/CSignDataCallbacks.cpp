@@ -1,12 +1,12 @@
 // The data-signature callbacks of the signature plug-in's handler records: a signature over a
 // byte string the plug-in supplies, begun, made and validated.
 #include "CSignShared.h"
-#include "RizOre/CDataSigData.h"
-#include "RizOre/CQelSigData.h"
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/CDataSigData.h"
+#include "RizOre/SigDict/CQelSigData.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/SigDict/SigInfo.h"
 #include "SigText.h"
 #include "SigUtil.h"
 

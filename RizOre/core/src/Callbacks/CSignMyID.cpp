@@ -1,10 +1,10 @@
 // Whether a field's signature was made with one of the user's digital IDs: the first
 // certificate of the field's signature information against the certificates of the handler's
 // digital IDs.
-#include "RizOre/CSignCallbacks.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
 
 #include "CSignShared.h"
-#include "RizOre/CSigField.h"
+#include "RizOre/Fields/CSigField.h"
 #include "SigUtil.h"
 
 #include "CHxCab.h"

@@ -1,8 +1,8 @@
 // The signature plug-in's hand-over of a script's signature information (its callback 0x50):
 // the field state takes the "signatureInfo" of the script object as its signature
 // information.
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/SigFieldState.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/Fields/SigFieldState.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"

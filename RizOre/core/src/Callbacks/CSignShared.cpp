@@ -1,6 +1,6 @@
 #include "CSignShared.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigText.h"
 
 #include "ErrorReport.h"

@@ -1,6 +1,6 @@
-#include "RizOre/ChooseSecurityHandler.h"
+#include "RizOre/Callbacks/ChooseSecurityHandler.h"
 
-#include "RizOre/SigLayerState.h"
+#include "RizOre/State/SigLayerState.h"
 
 #include "SecurityHandlerLookup.h"
 

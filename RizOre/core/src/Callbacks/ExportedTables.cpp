@@ -1,18 +1,18 @@
-#include "RizOre/ExportedTables.h"
-#include "RizOre/CDataExport.h"
+#include "RizOre/Callbacks/ExportedTables.h"
+#include "RizOre/Export/CDataExport.h"
 
-#include "RizOre/APData.h"
-#include "RizOre/APIconFile.h"
-#include "RizOre/ByteRange.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/CSigDict.h"
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/SigFieldState.h"
-#include "RizOre/DSSig.h"
-#include "RizOre/NzbDirectory.h"
-#include "RizOre/PermissionOverride.h"
-#include "RizOre/SettingsImport.h"
-#include "RizOre/SigVerSessionQueries.h"
+#include "RizOre/Appearances/APData.h"
+#include "RizOre/Appearances/APIconFile.h"
+#include "RizOre/SigDict/ByteRange.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/SigDict/CSigDict.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/Fields/SigFieldState.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/Directory/NzbDirectory.h"
+#include "RizOre/Fields/PermissionOverride.h"
+#include "RizOre/Settings/SettingsImport.h"
+#include "RizOre/SigDict/SigVerSessionQueries.h"
 
 #include "CHxCab.h"
 #include "CHxDate.h"
@@ -25,11 +25,11 @@
 #include "HostFrame.h"
 #include "SecurityHandler.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
 
 #include <TarvKsHFT.h>
 #include <TarvRizOreHFT.h>

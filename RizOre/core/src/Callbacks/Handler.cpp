@@ -1,4 +1,4 @@
-#include "RizOre/Handler.h"
+#include "RizOre/Callbacks/Handler.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"

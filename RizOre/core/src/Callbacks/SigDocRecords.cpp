@@ -1,9 +1,9 @@
-#include "RizOre/SigDocRecords.h"
+#include "RizOre/Callbacks/SigDocRecords.h"
 
 #include "RizOre/CRizOreCrypt.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/DSSig.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "CPDDoc.h"
 

@@ -1,16 +1,16 @@
-#include "RizOre/CDSS.h"
+#include "RizOre/DSS/CDSS.h"
 
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigLayerState.h"
-#include "RizOre/ValidationDataHelpers.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
+#include "RizOre/DSS/ValidationDataHelpers.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "Jq_MemImpl.h"
 #include "Jq_TimeDate.h"
 
-#include <HxCrypt/CRL.h>
-#include <HxCrypt/OCSP.h>
+#include <HxCrypt/CRLs/CRL.h>
+#include <HxCrypt/OCSP/OCSP.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/Providers/TSPSigProp.h>

@@ -1,8 +1,8 @@
 // The appearance refresh: the registry of documents and their signature controllers, shared
 // XObjects, and the controllers' redraws that leave the document's modification state alone.
-#include "RizOre/DSSig.h"
+#include "RizOre/DSS/DSSig.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "CPDDoc.h"
 #include "CWyDoc.h"

@@ -1,10 +1,10 @@
-#include "RizOre/DSSigFieldStates.h"
+#include "RizOre/DSS/DSSigFieldStates.h"
 
-#include "RizOre/APSign.h"
-#include "RizOre/APStatusForms.h"
-#include "RizOre/CSigField.h"
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/DSSig.h"
+#include "RizOre/Appearances/APSign.h"
+#include "RizOre/Appearances/APStatusForms.h"
+#include "RizOre/Fields/CSigField.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/DSS/DSSig.h"
 
 #include "CPDDoc.h"
 

@@ -3,7 +3,7 @@
 // and 11), its "signatureInfo" (validated first when asked) with its status, certificates and
 // trust flags.
 #include "RizOre/DocAuthorTrust.h"
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"

@@ -1,6 +1,6 @@
 #include "NzbBook.h"
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxUtil/Base.h>
 
 CNzbBorrowedBook::CNzbBorrowedBook() {

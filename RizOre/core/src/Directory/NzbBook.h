@@ -1,12 +1,12 @@
 // The address book as the directory borrows it: one hold for the length of a request, and the
 // texts of certificates and entries in UTF-8.
 #pragma once
-#include "RizOre/CQvkAddressBook.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
 
 #include "CHxCab.h"
 #include "CHxText.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Text.h>
 
 #include <string>

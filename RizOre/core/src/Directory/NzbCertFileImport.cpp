@@ -4,7 +4,7 @@
 #include "NzbImport.h"
 #include "NzbResults.h"
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "CFDF.h"
 #include "CHxFile.h"

@@ -1,15 +1,15 @@
 #include "NzbDirProvider.h"
 #include "NzbBook.h"
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "CHxCab.h"
 #include "StringTable.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxPKI/SPI.h>
 
 #include <memory>

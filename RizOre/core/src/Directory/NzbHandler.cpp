@@ -5,7 +5,7 @@
 #include "NzbNames.h"
 
 #include "RizOre/DocAuthorTrust.h"
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "ErrorReport.h"
 #include "Errors.h"

@@ -2,15 +2,15 @@
 #include "NzbBook.h"
 #include "NzbImportDialogs.h"
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "CACertificates.h"
 #include "Errors.h"
 #include "StringTable.h"
 
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <exception>
 #include <string>

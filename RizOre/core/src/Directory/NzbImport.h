@@ -3,7 +3,7 @@
 // authorities, trust and policies, written to an import log.
 #pragma once
 #include "RizOre/CImportContact.h"
-#include "RizOre/ContactImport.h"
+#include "RizOre/Directory/ContactImport.h"
 
 #include "CHxCab.h"
 #include "CHxText.h"

@@ -5,7 +5,7 @@
 #include "NzbImportDialogs.h"
 #include "NzbNames.h"
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "Errors.h"
 #include "StringTable.h"

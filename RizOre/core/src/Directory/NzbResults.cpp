@@ -6,8 +6,8 @@
 #include "HostFrame.h"
 #include "StringTable.h"
 
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <TarvCabHFT.h>
 

@@ -1,11 +1,11 @@
 // Directory search results: a cabinet of results under "0", "1", ... in the order appended,
 // each with "fullName", "email", "defaultEncryptCert" and "certificates".
 #pragma once
-#include "RizOre/CQvkAddressBook.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
 
 #include "CHxCab.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/ConstMem.h>
 
 #include <string>

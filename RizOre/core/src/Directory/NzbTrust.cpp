@@ -3,13 +3,13 @@
 // trust, and a chain built and validated over the book.
 #include "NzbBook.h"
 
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 
 #include "CHxText.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxPKI/CertGraph.h>
 #include <HxPKI/CertGraphImpl.h>
 #include <HxPKI/CertGraphUtils.h>

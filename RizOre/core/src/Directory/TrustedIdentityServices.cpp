@@ -1,7 +1,7 @@
 // Small services kept with the trusted identities: two properties of an object-layer
 // signature and the alert over a document.
-#include "RizOre/AlertForDoc.h"
-#include "RizOre/CQelSigData.h"
+#include "RizOre/State/AlertForDoc.h"
+#include "RizOre/SigDict/CQelSigData.h"
 
 #include "AlertRecord.h"
 #include "HostAccess.h"

@@ -1,9 +1,9 @@
 // The export's state machine: options, signing, then the file, the mail or the web reply.
-#include "RizOre/CDataExport.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/ExportSteps.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/URLPost.h"
+#include "RizOre/Export/CDataExport.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Export/ExportSteps.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/Post/URLPost.h"
 
 #include "CFDFEncoder.h"
 #include "CHxFile.h"

@@ -1,10 +1,10 @@
 // The export's file choice, its first certificate, its mail and the alerts it shows.
-#include "RizOre/CDataExport.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/ExportDialogs.h"
-#include "RizOre/ExportSteps.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/TempAttachment.h"
+#include "RizOre/Export/CDataExport.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Export/ExportDialogs.h"
+#include "RizOre/Export/ExportSteps.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/Export/TempAttachment.h"
 
 #include "CFDF.h"
 #include "CFDFEncoder.h"
@@ -17,7 +17,7 @@
 #include "HostFrame.h"
 #include "SafeFileName.h"
 
-#include "HxCrypt/CMSSignedData.h"
+#include "HxCrypt/CMS/CMSSignedData.h"
 
 #include <TarvSendMailHFT.h>
 #include <TarvUiAlert.h>

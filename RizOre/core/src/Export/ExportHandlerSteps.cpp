@@ -1,9 +1,9 @@
 // The export's security handler (for signing, or for the user's own contact), the signing of
 // its FDF and the building of the FDF.
-#include "RizOre/ByteRange.h"
-#include "RizOre/ChooseSecurityHandler.h"
-#include "RizOre/ExportSteps.h"
-#include "RizOre/FDFSigning.h"
+#include "RizOre/SigDict/ByteRange.h"
+#include "RizOre/Callbacks/ChooseSecurityHandler.h"
+#include "RizOre/Export/ExportSteps.h"
+#include "RizOre/SigDict/FDFSigning.h"
 
 #include "CFDFEncoder.h"
 #include "Errors.h"

@@ -1,6 +1,6 @@
 // The export's option dialogs and the choices they remember.
-#include "RizOre/ExportDialogs.h"
-#include "RizOre/ExportSteps.h"
+#include "RizOre/Export/ExportDialogs.h"
+#include "RizOre/Export/ExportSteps.h"
 
 #include "CPrefsCab.h"
 #include "Errors.h"

@@ -1,4 +1,4 @@
-#include "RizOre/ExportSteps.h"
+#include "RizOre/Export/ExportSteps.h"
 
 #include "Errors.h"
 #include "ExportCabinets.h"
@@ -6,10 +6,10 @@
 #include "SafeFileName.h"
 #include "StringTable.h"
 
-#include "HxCrypt/CMSSignedData.h"
-#include "HxCrypt/CertParty.h"
-#include "HxCrypt/ContentInfo.h"
-#include "HxCrypt/Random.h"
+#include "HxCrypt/CMS/CMSSignedData.h"
+#include "HxCrypt/Certificates/CertParty.h"
+#include "HxCrypt/CMS/ContentInfo.h"
+#include "HxCrypt/Algorithms/Random.h"
 #include "HxUtil/ConstMem.h"
 #include "HxUtil/Encoding.h"
 #include "Jq_MemImpl.h"

@@ -1,6 +1,6 @@
-#include "RizOre/TempAttachment.h"
+#include "RizOre/Export/TempAttachment.h"
 
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "ExportCabinets.h"
 

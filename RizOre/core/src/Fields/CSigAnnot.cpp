@@ -1,6 +1,6 @@
-#include "RizOre/CSigAnnot.h"
+#include "RizOre/Fields/CSigAnnot.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigUtil.h"
 
 #include <TarvPDAnnotHFT.h>

@@ -1,12 +1,12 @@
 // The signature field: seed values enforced before signing, the new /V with its locks, and the
 // checks before validation.
-#include "RizOre/CSigField.h"
+#include "RizOre/Fields/CSigField.h"
 
-#include "RizOre/APSign.h"
-#include "RizOre/SigningWorkflow.h"
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigSeedValues.h"
+#include "RizOre/Appearances/APSign.h"
+#include "RizOre/SigDict/SigningWorkflow.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/Fields/SigSeedValues.h"
 #include "SigText.h"
 #include "SigUtil.h"
 

@@ -1,4 +1,4 @@
-#include "RizOre/CSigFieldAccess.h"
+#include "RizOre/Fields/CSigFieldAccess.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The signature field as the forms plug-in knows it: its full name and the attribute record of
 // its widgets.
-#include "RizOre/CSigField.h"
+#include "RizOre/Fields/CSigField.h"
 
 #include "SigUtil.h"
 

@@ -1,6 +1,6 @@
 // The seed value to and from script objects.
-#include "RizOre/CSigField.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/Fields/CSigField.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "SigText.h"
 #include "SigUtil.h"
@@ -8,7 +8,7 @@
 #include "CPDDoc.h"
 
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <TarvCoreToolHFT.h>
 #include <TarvTelvorCallbacks.h>
 

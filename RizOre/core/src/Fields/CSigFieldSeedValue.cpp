@@ -1,6 +1,6 @@
 // The field's seed value (/SV) as the digital-ID choice reads it: certificate, time-stamp and
 // revocation constraints in a cabinet.
-#include "RizOre/CSigField.h"
+#include "RizOre/Fields/CSigField.h"
 
 #include "SigUtil.h"
 

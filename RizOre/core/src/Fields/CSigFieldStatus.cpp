@@ -1,7 +1,7 @@
 // The signature field's status texts for the appearance code: the validity texts and the two
 // icon entries the widget's status layers follow.
-#include "RizOre/CSigField.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/Fields/CSigField.h"
+#include "RizOre/State/SigLayerState.h"
 
 void CSigField::SetIconStateEntries() {
     results.EnsureCab();

@@ -1,6 +1,6 @@
 #include "CryptoSeed.h"
 
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Algorithms/Random.h>
 #include <HxUtil/ConstMem.h>
 
 #include <cstdint>

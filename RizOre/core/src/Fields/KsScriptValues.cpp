@@ -1,10 +1,10 @@
 // The signature layer reads script values through the scripting layer's value entries: the
 // signing options a script passes become the options cabinet, and seed values are read and
 // written as script objects.
-#include "RizOre/KsScriptValues.h"
+#include "RizOre/Fields/KsScriptValues.h"
 
-#include "RizOre/CSigData.h"
-#include "RizOre/ScriptValue.h"
+#include "RizOre/SigDict/CSigData.h"
+#include "RizOre/Fields/ScriptValue.h"
 #include "ScriptValues.h"
 
 #include <memory>

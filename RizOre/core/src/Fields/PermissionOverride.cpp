@@ -1,4 +1,4 @@
-#include "RizOre/PermissionOverride.h"
+#include "RizOre/Fields/PermissionOverride.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"

@@ -1,4 +1,4 @@
-#include "RizOre/QelObjCopy.h"
+#include "RizOre/Fields/QelObjCopy.h"
 
 #include "CQelDoc.h"
 #include "HostFrame.h"

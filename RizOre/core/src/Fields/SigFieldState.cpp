@@ -1,6 +1,6 @@
-#include "RizOre/SigFieldState.h"
+#include "RizOre/Fields/SigFieldState.h"
 
-#include "RizOre/CSigField.h"
+#include "RizOre/Fields/CSigField.h"
 
 #include <algorithm>
 

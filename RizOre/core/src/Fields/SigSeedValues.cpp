@@ -1,4 +1,4 @@
-#include "RizOre/SigSeedValues.h"
+#include "RizOre/Fields/SigSeedValues.h"
 
 #include "SigUtil.h"
 

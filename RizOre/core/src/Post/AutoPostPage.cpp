@@ -7,7 +7,7 @@
 #include "ErrorsFile.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include <TarvViewBrowserHFT.h>
 

@@ -1,7 +1,7 @@
 // What the post request's files share: its address as UTF-8, text made safe for a page, and
 // the auto-post page.
 #pragma once
-#include "RizOre/URLPost.h"
+#include "RizOre/Post/URLPost.h"
 
 #include <string>
 

@@ -6,10 +6,10 @@
 
 #include "LockboxEntries.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/Random.h>
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Algorithms/Random.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/SecretBytes.h>
 

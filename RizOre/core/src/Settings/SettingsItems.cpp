@@ -7,7 +7,7 @@
 
 #include "SettingsHtml.h"
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <functional>
 

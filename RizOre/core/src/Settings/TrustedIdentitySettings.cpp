@@ -1,11 +1,11 @@
 #include "RizOre/Settings/TrustedIdentitySettings.h"
 
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/State/CRizOreGlobal.h"
 #include "RizOre/Settings/CabArrays.h"
 
 #include "SectionBuild.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "RizOre/Settings/XMLParser.h"
 
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "Dwx8Expat.h"
 #include "HostAccess.h"

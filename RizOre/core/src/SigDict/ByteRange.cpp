@@ -1,17 +1,17 @@
-#include "RizOre/ByteRange.h"
+#include "RizOre/SigDict/ByteRange.h"
 
 #include <algorithm>
 
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/ConstMem.h>
 
 #include <TarvTelvorHFT.h>

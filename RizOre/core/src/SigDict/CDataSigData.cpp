@@ -1,7 +1,7 @@
-#include "RizOre/CDataSigData.h"
+#include "RizOre/SigDict/CDataSigData.h"
 
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigUtil.h"
 
 #include <HxCrypt/BER/Decoder.h>

@@ -1,8 +1,8 @@
-#include "RizOre/CQelSigData.h"
-#include "RizOre/DSSig.h"
+#include "RizOre/SigDict/CQelSigData.h"
+#include "RizOre/DSS/DSSig.h"
 
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigUtil.h"
 
 #include "ErrorsFile.h"

@@ -1,17 +1,17 @@
-#include "RizOre/CSigBase.h"
+#include "RizOre/SigDict/CSigBase.h"
 
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigningWorkflow.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/SigDict/SigningWorkflow.h"
 
 #include "HostFrame.h"
 #include "Jq_MemImpl.h"
 #include "PDFDate.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "RizOre/CSigData.h"
+#include "RizOre/SigDict/CSigData.h"
 
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigText.h"
 #include "SigUtil.h"
 

@@ -1,19 +1,19 @@
 // The signature dictionary: its tables, and reading it with the structural checks.
-#include "RizOre/CSigDict.h"
+#include "RizOre/SigDict/CSigDict.h"
 
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigUtil.h"
 
 #include "CPDDoc.h"
 #include "PDFDate.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Services.h>

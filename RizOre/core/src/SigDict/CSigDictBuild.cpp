@@ -1,9 +1,9 @@
 // Build properties: which software made a signature, written with it and checked before it
 // is validated.
-#include "RizOre/CSigDict.h"
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/SigDict/CSigDict.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
 #include "SigUtil.h"
 #include "ValidationChecks.h"
 

@@ -1,7 +1,7 @@
 // Signature references: created, digested and completed by the signature plug-in, which
 // owns the transforms; found here by transform method.
-#include "RizOre/CSigDict.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/CSigDict.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigUtil.h"
 
 using namespace sig;

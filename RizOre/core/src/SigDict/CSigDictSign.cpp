@@ -1,10 +1,10 @@
 // Signing: the format and the signer settled with the handler, then the dictionary written in
 // two passes around the signature plug-in's save.
-#include "RizOre/ByteRange.h"
-#include "RizOre/CSigDict.h"
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/SigDict/ByteRange.h"
+#include "RizOre/SigDict/CSigDict.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
 #include "SigUtil.h"
 
 #include "CPDDoc.h"

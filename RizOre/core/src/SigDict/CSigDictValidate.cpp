@@ -1,24 +1,24 @@
 // Validation: the layer's own checks around the handler's cryptographic one.
-#include "RizOre/ByteRange.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/CSigDict.h"
-#include "RizOre/SigDocRecords.h"
-#include "RizOre/Handler.h"
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/SigDict/ByteRange.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/SigDict/CSigDict.h"
+#include "RizOre/Callbacks/SigDocRecords.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
 #include "SigUtil.h"
 #include "ValidationChecks.h"
 
 #include "CPDDoc.h"
 #include "PDFDate.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // A signature's validation data in its document's security store.
-#include "RizOre/CDSS.h"
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/CSigDict.h"
+#include "RizOre/DSS/CDSS.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/SigDict/CSigDict.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "RizOre/FDFSigning.h"
-#include "RizOre/CQelSigData.h"
+#include "RizOre/SigDict/FDFSigning.h"
+#include "RizOre/SigDict/CQelSigData.h"
 
 #include "HostFrame.h"
 

@@ -1,4 +1,4 @@
-#include "RizOre/SigErrors.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "StringTable.h"
 

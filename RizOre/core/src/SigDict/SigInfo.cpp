@@ -1,7 +1,7 @@
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/SigInfo.h"
 
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"

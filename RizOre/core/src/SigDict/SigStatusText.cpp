@@ -1,7 +1,7 @@
 // The status texts of a signature, composed from its signature information and three tables
 // of string names, unless the handler supplies them.
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include "HostFrame.h"
 

@@ -1,7 +1,7 @@
 // Entries 6, 7, 11 and 13 of "PrivRizOreHFT": the signature plug-in's questions about a
 // field's last validation, handed unchanged to the verification-session queries.  Texts
 // are written into the caller's host texts.
-#include "RizOre/SigVerSessionQueries.h"
+#include "RizOre/SigDict/SigVerSessionQueries.h"
 
 #include "RizOre/Settings/SettingsText.h"
 

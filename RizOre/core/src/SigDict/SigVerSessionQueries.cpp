@@ -1,7 +1,7 @@
-#include "RizOre/SigVerSessionQueries.h"
+#include "RizOre/SigDict/SigVerSessionQueries.h"
 
-#include "RizOre/CSignCallbacks.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/State/SigLayerState.h"
 #include "SigText.h"
 #include "SigUtil.h"
 

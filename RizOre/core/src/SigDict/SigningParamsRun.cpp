@@ -1,4 +1,4 @@
-#include "RizOre/SigningParamsRun.h"
+#include "RizOre/SigDict/SigningParamsRun.h"
 
 #include "CResContext.h"
 #include "ErrorReport.h"

@@ -1,4 +1,4 @@
-#include "RizOre/SigningWorkflow.h"
+#include "RizOre/SigDict/SigningWorkflow.h"
 
 #include "SigUtil.h"
 

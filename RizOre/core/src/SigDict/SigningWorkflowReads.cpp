@@ -1,17 +1,17 @@
 // What the signing dialogs read of a signing request: the kind of signature, the reasons,
 // location and contact information to propose, the identities that may sign and the
 // preferences that shape the dialog.
-#include "RizOre/SigningWorkflow.h"
+#include "RizOre/SigDict/SigningWorkflow.h"
 
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/IdCards.h"
-#include "RizOre/SigLayerState.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Appearances/IdCards.h"
+#include "RizOre/State/SigLayerState.h"
 
 #include "CPDDoc.h"
 #include "CWyDoc.h"
 #include "SigUtil.h"
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxUtil/MemBlob.h>
 
 using namespace sig;

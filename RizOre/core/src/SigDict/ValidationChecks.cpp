@@ -1,7 +1,7 @@
 #include "ValidationChecks.h"
 
-#include "RizOre/ExportedTables.h"
-#include "RizOre/SigErrors.h"
+#include "RizOre/Callbacks/ExportedTables.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"

@@ -1,4 +1,4 @@
-#include "RizOre/ValidationDataHelpers.h"
+#include "RizOre/DSS/ValidationDataHelpers.h"
 
 #include <TarvQelHFT.h>
 

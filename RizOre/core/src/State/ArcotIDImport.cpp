@@ -1,4 +1,4 @@
-#include "RizOre/ArcotIDImport.h"
+#include "RizOre/State/ArcotIDImport.h"
 
 #include "WalletStoreAccess.h"
 

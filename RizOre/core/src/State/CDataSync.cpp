@@ -1,4 +1,4 @@
-#include "RizOre/CDataSync.h"
+#include "RizOre/State/CDataSync.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"

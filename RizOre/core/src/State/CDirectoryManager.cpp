@@ -1,4 +1,4 @@
-#include "RizOre/CDirectoryManager.h"
+#include "RizOre/State/CDirectoryManager.h"
 
 #include "CHxCab.h"
 #include "HostFrame.h"

@@ -1,4 +1,4 @@
-#include "RizOre/CGetMDPSettingDlg.h"
+#include "RizOre/State/CGetMDPSettingDlg.h"
 
 #include "CResContext.h"
 #include "ErrorReport.h"

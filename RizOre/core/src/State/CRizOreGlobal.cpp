@@ -1,13 +1,13 @@
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/CQvkAddressBook.h"
-#include "RizOre/ChooseSecurityHandler.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
+#include "RizOre/Callbacks/ChooseSecurityHandler.h"
 #include "GlobalFiles.h"
 
-#include "RizOre/APIconFile.h"
+#include "RizOre/Appearances/APIconFile.h"
 
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigLayerState.h"
-#include "RizOre/SigSeedValues.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
+#include "RizOre/Fields/SigSeedValues.h"
 
 #include "CHxFile.h"
 #include "CResContext.h"
@@ -17,11 +17,11 @@
 #include "HostFrame.h"
 #include "XmlFramework.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <TarvFileHFT.h>
 #include <TarvUiAlert.h>

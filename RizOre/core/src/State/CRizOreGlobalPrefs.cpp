@@ -1,13 +1,13 @@
 // The layer's preferences: the random seed, paths, reasons, and the information kept per
 // certificate and issuer.
 #include "GlobalFiles.h"
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
-#include "RizOre/APIconFile.h"
+#include "RizOre/Appearances/APIconFile.h"
 
-#include "RizOre/SigErrors.h"
-#include "RizOre/SigLayerState.h"
-#include "RizOre/SigSeedValues.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
+#include "RizOre/Fields/SigSeedValues.h"
 
 #include "CHxFile.h"
 #include "CResContext.h"
@@ -16,11 +16,11 @@
 #include "HostFrame.h"
 #include "XmlFramework.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <TarvFileHFT.h>
 #include <TarvUiAlert.h>

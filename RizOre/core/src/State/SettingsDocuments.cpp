@@ -1,6 +1,6 @@
-#include "RizOre/SettingsDocuments.h"
+#include "RizOre/Settings/SettingsDocuments.h"
 
-#include "RizOre/SettingsImport.h"
+#include "RizOre/Settings/SettingsImport.h"
 #include "RizOre/Settings/XMLSettings.h"
 
 #include "CHxFile.h"

@@ -1,6 +1,6 @@
-#include "RizOre/SettingsImport.h"
+#include "RizOre/Settings/SettingsImport.h"
 
-#include "RizOre/PermissionOverride.h"
+#include "RizOre/Fields/PermissionOverride.h"
 
 #include "CHxFile.h"
 #include "CHxText.h"

@@ -1,4 +1,4 @@
-#include "RizOre/SigLayerState.h"
+#include "RizOre/State/SigLayerState.h"
 
 namespace {
 ISigLayerPrefs* gPrefs = nullptr;

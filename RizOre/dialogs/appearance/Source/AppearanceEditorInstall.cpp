@@ -5,8 +5,8 @@
 #include "HostAccess.h"
 #include "StringTable.h"
 
-#include <RizOre/APIconFile.h>
-#include <RizOre/APSign.h>
+#include <RizOre/Appearances/APIconFile.h>
+#include <RizOre/Appearances/APSign.h>
 #include <RizOreDialogs/SigningDialogSeams.h>
 
 namespace {

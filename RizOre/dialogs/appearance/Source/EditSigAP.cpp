@@ -19,7 +19,7 @@
 #include <RizOreDialogs/DialogSuiteCalls.h>
 #include <RizOreDialogs/ResourceAlert.h>
 #include <RizOreDialogs/ScratchFieldScript.h>
-#include <RizOre/APIconFile.h>
+#include <RizOre/Appearances/APIconFile.h>
 
 #include <TarvDateHFT.h>
 #include <TarvFormsHFT.h>

@@ -8,7 +8,7 @@
 #include "SigTestSupport.h"
 #include "ToolkitSuites.h"
 
-#include <RizOre/APIconFile.h>
+#include <RizOre/Appearances/APIconFile.h>
 #include <RizOreDialogs/SigningDialogSeams.h>
 
 #include "CHxPathName.h"

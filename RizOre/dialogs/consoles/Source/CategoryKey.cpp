@@ -1,7 +1,7 @@
 #include "Consoles/SecurityConsole.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
 
 HxUtil::CMemBlob MakeCategoryKey(const HxUtil::IConstMem& identifier) {
     if (identifier.Size() <= 20) return HxUtil::CMemBlob(identifier);

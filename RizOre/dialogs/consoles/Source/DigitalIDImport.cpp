@@ -12,11 +12,11 @@
 #include <StringTable.h>
 #include <AlertRecord.h>
 
-#include <RizOre/ArcotIDImport.h>
+#include <RizOre/State/ArcotIDImport.h>
 #include <RizOre/Settings/DigitalIDSettings.h>
 #include <RizOre/Settings/XMLSettings.h>
-#include <RizOre/SettingsDocuments.h>
-#include <RizOre/SettingsImport.h>
+#include <RizOre/Settings/SettingsDocuments.h>
+#include <RizOre/Settings/SettingsImport.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 #include <RizOreDialogs/DialogUtils.h>
 

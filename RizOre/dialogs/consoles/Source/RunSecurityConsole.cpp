@@ -2,7 +2,7 @@
 
 #include "SecurityConsoleView.h"
 
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 #include <SubPluginsHooks.h>
 
 #include <memory>

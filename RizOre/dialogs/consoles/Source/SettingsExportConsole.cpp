@@ -7,8 +7,8 @@
 #include <IconDrawer.h>
 #include <RizOre/Settings/CabSecuritySettings.h>
 #include <RizOre/Settings/ExportProtection.h>
-#include <RizOre/SettingsDocuments.h>
-#include <RizOre/SigningWorkflow.h>
+#include <RizOre/Settings/SettingsDocuments.h>
+#include <RizOre/SigDict/SigningWorkflow.h>
 #include <RizOreDialogs/DialogUtils.h>
 
 using consoles::StringNamed;

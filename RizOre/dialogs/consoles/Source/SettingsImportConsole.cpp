@@ -11,7 +11,7 @@
 #include <RizOre/Settings/SettingsError.h>
 #include <RizOre/Settings/SettingsText.h>
 #include <RizOre/Settings/XMLSettings.h>
-#include <RizOre/SettingsImport.h>
+#include <RizOre/Settings/SettingsImport.h>
 #include <RizOreDialogs/DialogUtils.h>
 
 #include <TarvRizOreHFT.h>

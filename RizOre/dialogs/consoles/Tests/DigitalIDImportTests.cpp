@@ -15,7 +15,7 @@
 #include <RizOre/Settings/SettingsText.h>
 #include <LockboxEntries.h>
 #include <RizOre/Settings/SettingsStore.h>
-#include <RizOre/SettingsDocuments.h>
+#include <RizOre/Settings/SettingsDocuments.h>
 #include <RizOre/Settings/XMLSettings.h>
 
 #include <TarvRizOreHFT.h>

@@ -10,7 +10,7 @@
 #include <CHxText.h>
 #include <CUtil.h>
 #include <CWyTreeView.h>
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 #include <SubPluginsHooks.h>
 #include <SubPluginsQvkHandler.h>
 

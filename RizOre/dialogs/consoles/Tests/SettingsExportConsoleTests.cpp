@@ -10,11 +10,11 @@
 #include "RevocationPKI.h"
 #include "Settings/MemorySecPolicyStore.h"
 
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 #include <RizOre/Settings/ExportProtection.h>
 #include <RizOre/Settings/SettingsStore.h>
-#include <RizOre/SettingsDocuments.h>
-#include <RizOre/SigningWorkflow.h>
+#include <RizOre/Settings/SettingsDocuments.h>
+#include <RizOre/SigDict/SigningWorkflow.h>
 
 #include <cstdlib>
 #include <fstream>

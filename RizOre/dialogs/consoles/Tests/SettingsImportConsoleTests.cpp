@@ -15,7 +15,7 @@
 #include <RizOre/Settings/CabSecuritySettings.h>
 #include <RizOre/Settings/SettingsStore.h>
 #include <RizOre/Settings/XMLSettings.h>
-#include <RizOre/SettingsDocuments.h>
+#include <RizOre/Settings/SettingsDocuments.h>
 
 #include <fstream>
 

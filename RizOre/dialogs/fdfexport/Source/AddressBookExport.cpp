@@ -9,12 +9,12 @@
 #include "Errors.h"
 #include "StringTable.h"
 
-#include <RizOre/CRizOreGlobal.h>
-#include <RizOre/NzbDirectory.h>
+#include <RizOre/State/CRizOreGlobal.h>
+#include <RizOre/Directory/NzbDirectory.h>
 #include <RizOreDialogs/DialogUtils.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxUtil/Exception.h>
 
 #include <cstring>

@@ -8,8 +8,8 @@
 #include "RtkTextFit.h"
 #include "RtkUtils.h"
 
-#include <RizOre/ChooseSecurityHandler.h>
-#include <RizOre/Handler.h>
+#include <RizOre/Callbacks/ChooseSecurityHandler.h>
+#include <RizOre/Callbacks/Handler.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 
 namespace {

@@ -14,8 +14,8 @@
 #include "SafeFileName.h"
 #include "StringTable.h"
 
-#include <RizOre/ChooseSecurityHandler.h>
-#include <RizOre/FDFSigning.h>
+#include <RizOre/Callbacks/ChooseSecurityHandler.h>
+#include <RizOre/SigDict/FDFSigning.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 
 #include <TarvSendMailHFT.h>

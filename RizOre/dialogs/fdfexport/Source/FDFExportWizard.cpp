@@ -15,10 +15,10 @@
 #include "SafeFileName.h"
 #include "StringTable.h"
 
-#include <RizOre/TempAttachment.h>
-#include <RizOre/SigErrors.h>
+#include <RizOre/Export/TempAttachment.h>
+#include <RizOre/SigDict/SigErrors.h>
 
-#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/CMS/ContentInfo.h>
 #include <HxUtil/Exception.h>
 
 #include <TarvSendMailHFT.h>

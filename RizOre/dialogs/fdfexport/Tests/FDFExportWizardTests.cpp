@@ -22,10 +22,10 @@
 #include "FdfQvkLines.h"
 #include "ToolkitSuites.h"
 
-#include <RizOre/ChooseSecurityHandler.h>
-#include <RizOre/CSignCallbacks.h>
-#include <RizOre/FDFSigning.h>
-#include <RizOre/SigLayerState.h>
+#include <RizOre/Callbacks/ChooseSecurityHandler.h>
+#include <RizOre/Callbacks/CSignCallbacks.h>
+#include <RizOre/SigDict/FDFSigning.h>
+#include <RizOre/State/SigLayerState.h>
 
 #include "HostTestViewer.h"
 #include "SecurityHandler.h"

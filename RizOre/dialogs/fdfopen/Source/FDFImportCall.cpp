@@ -5,7 +5,7 @@
 #include "Errors.h"
 #include "HostFrame.h"
 
-#include <RizOre/ChooseSecurityHandler.h>
+#include <RizOre/Callbacks/ChooseSecurityHandler.h>
 #include <RizOreDialogs/HandlerSessionScope.h>
 
 namespace fdfdialogs {

@@ -11,8 +11,8 @@
 #include "HostAccess.h"
 #include "ReportException.h"
 
-#include <RizOre/CDataExport.h>
-#include <RizOre/ChooseSecurityHandler.h>
+#include <RizOre/Export/CDataExport.h>
+#include <RizOre/Callbacks/ChooseSecurityHandler.h>
 #include <RizOreDialogs/HandlerSessionScope.h>
 
 using namespace fdfdialogs;

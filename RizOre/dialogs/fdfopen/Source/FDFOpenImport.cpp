@@ -12,8 +12,8 @@
 #include "ReportException.h"
 #include "RtkLists.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <RizOreDialogs/SigStatusIcons.h>
 
 #include <string>

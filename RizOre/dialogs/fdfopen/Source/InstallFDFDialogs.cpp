@@ -7,7 +7,7 @@
 
 #include "CQelObj.h"
 
-#include <RizOre/ExportDialogs.h>
+#include <RizOre/Export/ExportDialogs.h>
 
 using namespace fdfdialogs;
 

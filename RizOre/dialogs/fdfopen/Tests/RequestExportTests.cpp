@@ -3,8 +3,8 @@
 // new process over the same profile.
 #include "FDFOpen/FDFOpenDialogs.h"
 
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/ExportedTables.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Callbacks/ExportedTables.h"
 
 #include "HostAccess.h"
 #include "HostTestCore.h"
@@ -12,7 +12,7 @@
 #include "SigTestSupport.h"
 #include "ToolkitSuites.h"
 
-#include <RizOre/ExportDialogs.h>
+#include <RizOre/Export/ExportDialogs.h>
 #include <TarvRizOreHFT.h>
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "StringTable.h"
 #include "ToolkitSuites.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <algorithm>
 #include <string>

@@ -11,7 +11,7 @@
 #include "HostAccess.h"
 #include "HostTestDirectories.h"
 #include "HostTestUser.h"
-#include "RizOre/NzbDirectory.h"
+#include "RizOre/Directory/NzbDirectory.h"
 #include "SecurityHandler.h"
 #include "TableExport.h"
 #include "ToolkitSuites.h"

@@ -11,16 +11,16 @@
 
 #include <RizOreDialogs/DialogSuiteCalls.h>
 
-#include <RizOre/APIconFile.h>
-#include <RizOre/APSign.h>
-#include <RizOre/CSigField.h>
-#include <RizOre/DSSig.h>
-#include <RizOre/SigErrors.h>
+#include <RizOre/Appearances/APIconFile.h>
+#include <RizOre/Appearances/APSign.h>
+#include <RizOre/Fields/CSigField.h>
+#include <RizOre/DSS/DSSig.h>
+#include <RizOre/SigDict/SigErrors.h>
 
 #include <HxUtil/Text.h>
 #include <Jq_TimeDate.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <TarvFormsHFT.h>
 #include <TarvPDModelHFT.h>

@@ -6,11 +6,11 @@
 #pragma once
 #include "NukItems.h"
 
-#include <RizOre/APData.h>
-#include <RizOre/APPreview.h>
-#include <RizOre/SigningWorkflow.h>
+#include <RizOre/Appearances/APData.h>
+#include <RizOre/Appearances/APPreview.h>
+#include <RizOre/SigDict/SigningWorkflow.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <memory>
 #include <optional>

@@ -19,7 +19,7 @@
 #include <RizOreDialogs/DialogUtils.h>
 #include <RizOreDialogs/FieldTexts.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 namespace {
 

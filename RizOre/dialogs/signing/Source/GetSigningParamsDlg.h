@@ -10,13 +10,13 @@
 #include "NukEventHandlers.h"
 #include "RtkDialog.h"
 
-#include <RizOre/SigningParamsRun.h>
-#include <RizOre/SigningWorkflow.h>
+#include <RizOre/SigDict/SigningParamsRun.h>
+#include <RizOre/SigDict/SigningWorkflow.h>
 
 #include <memory>
 #include <vector>
 
-#include <RizOre/IdCards.h>
+#include <RizOre/Appearances/IdCards.h>
 
 #include "CHxPathName.h"
 

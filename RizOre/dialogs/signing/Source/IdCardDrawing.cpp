@@ -8,13 +8,13 @@
 
 #include "KsValues.h"
 
-#include <RizOre/CRizOreGlobal.h>
-#include <RizOre/NzbDirectory.h>
+#include <RizOre/State/CRizOreGlobal.h>
+#include <RizOre/Directory/NzbDirectory.h>
 
-#include <HxCrypt/CertParty.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxPKI/CertSources.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 #include <RizOreDialogs/DialogUtils.h>

@@ -5,7 +5,7 @@
 #include "CQelDoc.h"
 #include "CPDDoc.h"
 #include "HostFrame.h"
-#include "RizOre/CRizOreGlobal.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include <TarvSecurityHandler.h>
 

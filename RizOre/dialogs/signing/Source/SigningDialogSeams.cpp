@@ -1,7 +1,7 @@
 // The appearance editor and the add-digital-ID wizard as the signing dialog reaches them.
 #include <RizOreDialogs/SigningDialogSeams.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/ConstMem.h>
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include "RtkUtils.h"
 #include "StringTable.h"
 
-#include <RizOre/APIconFile.h>
-#include <RizOre/APSign.h>
+#include <RizOre/Appearances/APIconFile.h>
+#include <RizOre/Appearances/APSign.h>
 #include <RizOreDialogs/SigningDialogSeams.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 

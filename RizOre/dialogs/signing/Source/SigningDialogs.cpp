@@ -3,8 +3,8 @@
 
 #include "GetSigningParamsDlg.h"
 
-#include <RizOre/CGetMDPSettingDlg.h>
-#include <RizOre/SigningParamsRun.h>
+#include <RizOre/State/CGetMDPSettingDlg.h>
+#include <RizOre/SigDict/SigningParamsRun.h>
 
 namespace {
 

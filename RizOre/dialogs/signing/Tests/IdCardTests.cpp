@@ -10,14 +10,14 @@
 #include <RizOreDialogs/DialogUtils.h>
 #include "StringTable.h"
 
-#include <RizOre/CQvkAddressBook.h>
-#include <RizOre/NzbDirectory.h>
-#include <RizOre/SigningParamsRun.h>
+#include <RizOre/AddressBook/CQvkAddressBook.h>
+#include <RizOre/Directory/NzbDirectory.h>
+#include <RizOre/SigDict/SigningParamsRun.h>
 
 #include <HxPKI/Library.h>
 #include <HxPKI/Providers/ChainBuilderProvider.h>
 
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 
 #include <regex>
 

@@ -10,10 +10,10 @@
 #include "HostTestCore.h"
 #include "HostTestForms.h"
 
-#include <RizOre/APIconFile.h>
-#include <RizOre/APSign.h>
-#include <RizOre/CGetMDPSettingDlg.h>
-#include <RizOre/DSSig.h>
+#include <RizOre/Appearances/APIconFile.h>
+#include <RizOre/Appearances/APSign.h>
+#include <RizOre/State/CGetMDPSettingDlg.h>
+#include <RizOre/DSS/DSSig.h>
 #include <RizOreDialogs/SigningDialogSeams.h>
 #include <RizOreDialogs/SigningDialogs.h>
 

@@ -3,8 +3,8 @@
 #pragma once
 #include "SigTestSupport.h"
 
-#include "RizOre/CRizOreGlobal.h"
-#include "RizOre/SigningWorkflow.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/SigDict/SigningWorkflow.h"
 
 #include "HostTestDialogs.h"
 #include "HostTestUser.h"

@@ -4,8 +4,8 @@
 #include "RizOreDialogs/ValidateAlert.h"
 #include "SigPropSources.h"
 
-#include "RizOre/CQelSigData.h"
-#include "RizOre/DSSig.h"
+#include "RizOre/SigDict/CQelSigData.h"
+#include "RizOre/DSS/DSSig.h"
 
 namespace {
 

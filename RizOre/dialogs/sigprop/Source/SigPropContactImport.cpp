@@ -7,7 +7,7 @@
 #include "Errors.h"
 #include "HostFrame.h"
 
-#include <RizOre/ChooseSecurityHandler.h>
+#include <RizOre/Callbacks/ChooseSecurityHandler.h>
 
 namespace {
 

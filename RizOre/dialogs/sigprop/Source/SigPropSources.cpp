@@ -2,9 +2,9 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
-#include "RizOre/CQelSigData.h"
-#include "RizOre/DSSig.h"
-#include "RizOre/SigInfo.h"
+#include "RizOre/SigDict/CQelSigData.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/SigDict/SigInfo.h"
 
 #include <TarvSigProperties.h>
 #include <TarvTelvorCallbacks.h>

@@ -19,7 +19,7 @@
 
 #include <RizOreDialogs/CertViewing.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <TarvRizOreHFT.h>
 

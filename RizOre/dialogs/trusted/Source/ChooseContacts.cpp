@@ -17,11 +17,11 @@
 #include "RtkUtils.h"
 
 #include <RizOreDialogs/CertViewing.h>
-#include <RizOre/NzbDirectory.h>
+#include <RizOre/Directory/NzbDirectory.h>
 
 #include "HostAccess.h"
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <map>
 

@@ -18,7 +18,7 @@
 
 #include <RizOreDialogs/CertViewing.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <algorithm>
 #include <map>

@@ -11,7 +11,7 @@
 #include "RtkRefs.h"
 #include "RtkUtils.h"
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 namespace {
 

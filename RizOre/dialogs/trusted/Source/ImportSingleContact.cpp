@@ -18,11 +18,11 @@
 #include "TabbedDialog.h"
 
 #include <RizOreDialogs/CertViewing.h>
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 #include <RizOreDialogs/DialogUtils.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxPKI/CertGraph.h>
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/CertSources.h>

@@ -5,7 +5,7 @@
 #include "RtkUtils.h"
 #include "StringTable.h"
 
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 #include <HxUtil/Time.h>
 #include <Jq_MemImpl.h>

@@ -1,12 +1,12 @@
 // What the trusted-identity dialogs share: texts in and out of items, the string table by
 // name, one hold on the layer's address book, certificate texts and the alerts they show.
 #pragma once
-#include "RizOre/CQvkAddressBook.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
 
 #include "AlertRecord.h"
 #include "CHxText.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Text.h>
 
 #include <TarvDialogRtk.h>

@@ -7,7 +7,7 @@
 
 #include <RizOreDialogs/CertViewing.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 #include <gtest/gtest.h>
 

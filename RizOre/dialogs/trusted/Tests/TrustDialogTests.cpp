@@ -5,7 +5,7 @@
 
 #include "TrustedIdentities/TrustedIdentityDialogs.h"
 
-#include <RizOre/CRizOreGlobal.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 #include <gtest/gtest.h>
 

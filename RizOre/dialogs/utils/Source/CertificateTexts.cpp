@@ -3,10 +3,10 @@
 
 #include "StringTable.h"
 
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/GeneralName.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Certificates/GeneralName.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PublicKey.h>
 
 namespace {
 

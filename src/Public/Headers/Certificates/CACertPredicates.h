@@ -4,7 +4,7 @@
 #pragma once
 #include "CertConstraints.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 using SimpleCertConstraints = ISimpleCertConstraintsT<HxCrypt::CCert>;
 

@@ -9,10 +9,10 @@
 #include "CQelDoc.h"
 #include "CQelObj.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/SecData.h>
-#include <HxCrypt/SymmetricKey.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/Algorithms/SecData.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/OutputIterator.h>
 

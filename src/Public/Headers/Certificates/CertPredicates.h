@@ -5,7 +5,7 @@
 #pragma once
 #include "CertConstraints.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 using VerboseCertConstraints = IVerboseCertConstraintsT<HxCrypt::CCert>;
 

@@ -14,7 +14,7 @@
 #include "ErrorsRmx.h"
 #include "HostFrame.h"
 
-#include "HxCrypt/CryptBackend.h"
+#include "HxCrypt/Algorithms/CryptBackend.h"
 #include "HxPKI/EFSErrorException.h"
 #include "HxPKI/PropAttributes.h"
 #include "HxPKI/Providers/CRLRevChecker.h"

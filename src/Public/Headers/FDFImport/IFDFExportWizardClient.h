@@ -7,7 +7,7 @@
 #include "CHxCab.h"
 #include "CHxText.h"
 
-#include <HxCrypt/CMSSignedData.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/VirtualDestructor.h>
 

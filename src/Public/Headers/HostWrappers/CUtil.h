@@ -6,7 +6,7 @@
 #pragma once
 #include "CHxText.h"
 
-#include "HxCrypt/OID.h"
+#include "HxCrypt/Algorithms/OID.h"
 #include "HxUtil/MemBlob.h"
 
 #include <cstdint>

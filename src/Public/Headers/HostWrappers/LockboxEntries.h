@@ -3,7 +3,7 @@
 #pragma once
 #include "CHxText.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #pragma once
 #include "CHxText.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Iterator.h>
 #include <HxUtil/Text.h>
 

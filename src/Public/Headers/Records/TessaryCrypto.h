@@ -1,4 +1,4 @@
-// The procedures of the exported table "TessaryCrypto" (sdk/TarvTessaryCrypto.h): certificate
+// The procedures of the exported table "TessaryCrypto" (sdk/documents/TarvTessaryCrypto.h): certificate
 // facts, digests, HMACs, signature checks, RC4 keys and their transport to a certificate, DSA
 // signature forms, the saved passwords and the certificate viewer, for other plug-ins.
 #pragma once

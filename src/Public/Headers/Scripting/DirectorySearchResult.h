@@ -8,7 +8,7 @@
 #include "CHxText.h"
 #include "StructBuilder.h"
 
-#include "HxCrypt/Cert.h"
+#include "HxCrypt/Certificates/Cert.h"
 #include "HxUtil/PImpl.h"
 
 #include <memory>

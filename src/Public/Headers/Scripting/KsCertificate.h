@@ -3,7 +3,7 @@
 #pragma once
 #include "KsValues.h"
 
-#include "HxCrypt/Cert.h"
+#include "HxCrypt/Certificates/Cert.h"
 
 #include <TarvKsHFT.h>
 

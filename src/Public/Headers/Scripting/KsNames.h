@@ -4,7 +4,7 @@
 #include "CHxCab.h"
 #include "KsValues.h"
 
-#include "HxCrypt/CertName.h"
+#include "HxCrypt/Certificates/CertName.h"
 
 CKs::Object MakeKsRDNObject(const CKs::Context& ctx, const HxCrypt::CCertName& name);
 CKs::Object MakeKsSecurityPolicyObject(const CKs::Context& ctx, const CHxCab& policy);

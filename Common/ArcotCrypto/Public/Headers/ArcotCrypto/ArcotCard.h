@@ -4,8 +4,8 @@
 #include "ArcotCrypto/KeySafe.h"
 #include "ArcotCrypto/NamedAttributes.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Text.h>

@@ -4,7 +4,7 @@
 #pragma once
 #include <HxCrypt/BER/BitString.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/SecretBytes.h>
 

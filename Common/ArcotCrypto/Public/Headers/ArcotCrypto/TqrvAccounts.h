@@ -5,7 +5,7 @@
 #include <RC/CredentialDB.h>
 
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>

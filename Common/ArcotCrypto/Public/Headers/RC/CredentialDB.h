@@ -3,7 +3,7 @@
 // them.  The SAML assertion and the certificates of an account are not part of the record:
 // they have operations of their own, and a stored assertion is encrypted by a protector.
 #pragma once
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/ConstMem.h>

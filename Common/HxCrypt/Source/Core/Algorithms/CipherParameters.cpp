@@ -3,10 +3,10 @@
 #include "BSafe/OperationGuard.h"
 #include "CryptRows.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 
 namespace HxCrypt {
 

@@ -3,7 +3,7 @@
 #include "BSafe/KitCipher.h"
 #include "BSafe/SecureBuffer.h"
 
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 #include <HxUtil/MemBlob.h>
 
 namespace HxCrypt {

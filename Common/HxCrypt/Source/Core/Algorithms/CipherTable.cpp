@@ -2,7 +2,7 @@
 
 #include "CryptRows.h"
 
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 namespace HxCrypt {
 namespace {

@@ -1,6 +1,6 @@
 // One-call digests, signatures and signature checks.
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
 #include <HxUtil/Exception.h>
 
 #include <memory>

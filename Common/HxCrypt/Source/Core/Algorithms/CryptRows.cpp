@@ -1,9 +1,9 @@
 #include "CryptRows.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 namespace HxCrypt {
 

@@ -1,6 +1,6 @@
 // Small helpers that read and build algorithm identifiers through their DER.
 #pragma once
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/MemBlob.h>
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 
 namespace HxCrypt {
 

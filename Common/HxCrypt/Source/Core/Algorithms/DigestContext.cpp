@@ -1,11 +1,11 @@
-#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
 
 #include "BSafe/KitDigest.h"
 #include "BSafe/OperationGuard.h"
 #include "BSafe/RIPEMD160.h"
 #include "DigestTable.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 
 namespace HxCrypt {
 

@@ -1,9 +1,9 @@
-#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
 
 #include "BSafe/SecureBuffer.h"
 #include "BlobWipe.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 #include "SignatureDigests.h"
 
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 
 #include <climits>

@@ -1,7 +1,7 @@
 // The well-known object-identifier table: 200 rows of contents octets, fixed in order.
 #include "OIDTable.h"
 
-#include <HxCrypt/OrvaneArc.h>
+#include <HxCrypt/Algorithms/OrvaneArc.h>
 
 #include <array>
 

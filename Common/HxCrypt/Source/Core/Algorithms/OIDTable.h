@@ -1,6 +1,6 @@
 // The stored form of the well-known identifier table.
 #pragma once
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 #include <cstdint>
 

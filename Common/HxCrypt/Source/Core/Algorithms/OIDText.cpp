@@ -1,6 +1,6 @@
 // Object identifiers as text values.
 #include <HxCrypt/BER/Tag.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
 

@@ -1,4 +1,4 @@
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Algorithms/Random.h>
 
 #include "BSafe/KitRandom.h"
 #include "BSafe/OperationGuard.h"

@@ -1,6 +1,6 @@
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Algorithms/Random.h>
 
 #include "BSafe/Wipe.h"
 

@@ -1,4 +1,4 @@
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 
 #include "BSafe/OperationGuard.h"
 #include "BlobWipe.h"
@@ -8,10 +8,10 @@
 #include "CryptRows.h"
 #include "PBKDF1.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/Random.h>
 
 #include <cstring>
 

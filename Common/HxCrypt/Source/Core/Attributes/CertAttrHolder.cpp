@@ -1,7 +1,7 @@
 // The holder of an attribute certificate and the base-certificate reference inside it.
 #include "CertAttrParts.h"
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/ConstMem.h>
 
 namespace HxCrypt {

@@ -1,8 +1,8 @@
 // The parts of an attribute certificate that the structure decoder fills: general-name lists,
 // the issuer-and-serial of a base certificate and the holder.
 #pragma once
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/CMS/ContentInfo.h>
 #include <HxCrypt/X509/AttrCert.h>
 
 namespace HxCrypt {

@@ -1,5 +1,5 @@
 // CMS attribute value codecs.
-#include <HxCrypt/CMSAttributes.h>
+#include <HxCrypt/CMS/CMSAttributes.h>
 
 namespace HxCrypt {
 

@@ -1,9 +1,9 @@
 // EncryptedData: the plain and the encrypted form of one content, and the passage between them.
-#include <HxCrypt/CMSEncryptedData.h>
+#include <HxCrypt/CMS/CMSEncryptedData.h>
 
 #include "BlobWipe.h"
 
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/ObjectTraits.h>
 

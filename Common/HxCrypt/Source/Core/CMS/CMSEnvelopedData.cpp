@@ -1,10 +1,10 @@
 // EnvelopedData: recipients by issuer and serial number, key transport of the content key,
 // and the encoding kept from the last read or write.
-#include <HxCrypt/CMSEnvelopedData.h>
+#include <HxCrypt/CMS/CMSEnvelopedData.h>
 
 #include "BlobWipe.h"
 
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/ObjectTraits.h>
 

@@ -2,7 +2,7 @@
 // lists.
 #include "CMSSignedIterators.h"
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/ObjectTraits.h>
 

@@ -1,7 +1,7 @@
 // Iterators over the owned lists of a SignedData and of a countersignature attribute: DER
 // elements seen as their bytes, signer-info entries seen as their signer infos.
 #pragma once
-#include <HxCrypt/CMSSignedData.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
 
 namespace HxCrypt::cmsiter {
 

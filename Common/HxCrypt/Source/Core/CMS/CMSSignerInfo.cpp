@@ -1,10 +1,10 @@
 // Signer infos: signing with and without signed attributes, verification, re-signing.
 #include "CMSSignedIterators.h"
 
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PublicKey.h>
-#include <HxCrypt/TypeValue.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PublicKey.h>
+#include <HxCrypt/CMS/TypeValue.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/ObjectTraits.h>
 

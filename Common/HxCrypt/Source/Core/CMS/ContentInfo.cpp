@@ -1,5 +1,5 @@
 // CMS content info, the id-data content and the collections of CMS values.
-#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/CMS/ContentInfo.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

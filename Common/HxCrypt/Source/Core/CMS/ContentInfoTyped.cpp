@@ -1,9 +1,9 @@
 // ContentInfo around the CMS values that carry other content: signed, enveloped and
 // encrypted data.
-#include <HxCrypt/CMSEncryptedData.h>
-#include <HxCrypt/CMSEnvelopedData.h>
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/CMS/CMSEncryptedData.h>
+#include <HxCrypt/CMS/CMSEnvelopedData.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/CMS/ContentInfo.h>
 
 namespace HxCrypt {
 

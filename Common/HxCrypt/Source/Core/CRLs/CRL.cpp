@@ -3,7 +3,7 @@
 #include "ASN1/X509Codec.h"
 #include "CertStructures.h"
 
-#include <HxCrypt/CRL.h>
+#include <HxCrypt/CRLs/CRL.h>
 #include <HxUtil/Encoding.h>
 
 #include <cstring>

@@ -1,5 +1,5 @@
 // CRL-entry reason codes and the issuing distribution point.
-#include <HxCrypt/CRLExtensions.h>
+#include <HxCrypt/CRLs/CRLExtensions.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

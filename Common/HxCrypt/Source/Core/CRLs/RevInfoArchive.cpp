@@ -1,7 +1,7 @@
 // The revocation-information archive.
 #include "ASN1/CodecGuard.h"
 
-#include <HxCrypt/RevInfoArchive.h>
+#include <HxCrypt/CRLs/RevInfoArchive.h>
 #include <HxUtil/ConstMem.h>
 #include <HxUtil/Exception.h>
 

@@ -2,7 +2,7 @@
 #include "ASN1/X509Codec.h"
 #include "CertImpl.h"
 
-#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
 #include <HxUtil/ConstMem.h>
 #include <HxUtil/Encoding.h>
 

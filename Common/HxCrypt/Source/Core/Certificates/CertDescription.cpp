@@ -1,7 +1,7 @@
 // Certificate descriptions for logs; object-identifier arcs.
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertDescription.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertDescription.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 #include <string>
 

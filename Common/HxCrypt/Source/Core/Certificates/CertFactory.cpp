@@ -2,8 +2,8 @@
 #include "ASN1/CodecGuard.h"
 #include "CertStructures.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertFactory.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertFactory.h>
 #include <HxUtil/DataSource.h>
 
 #include <Jq_TimeImpl.h>

@@ -3,7 +3,7 @@
 #pragma once
 #include "CertStructures.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 // Distinguished names: the lazily decoded attribute list, comparisons and texts.
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Time.h>
 

@@ -1,6 +1,6 @@
 // Display texts of certificate parties.
-#include <HxCrypt/CertParty.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <utility>
 #include <vector>

@@ -1,9 +1,9 @@
 // The structure views through which the generic X.509 codecs read and write certificates:
 // names and the key info stay as their DER; the to-be-signed fields are plain members.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/BitString.h>
-#include <HxCrypt/CertExtensionList.h>
+#include <HxCrypt/Extensions/CertExtensionList.h>
 #include <HxCrypt/X509/Certificate.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Time.h>

@@ -1,5 +1,5 @@
 // General names.
-#include <HxCrypt/GeneralName.h>
+#include <HxCrypt/Certificates/GeneralName.h>
 #include <HxUtil/Exception.h>
 
 #include <string>

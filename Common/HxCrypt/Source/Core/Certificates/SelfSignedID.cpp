@@ -1,17 +1,17 @@
 // The self-signed digital-ID builder.
 #include "BlobWipe.h"
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CertFactory.h>
-#include <HxCrypt/CodecSequenceOf.h>
-#include <HxCrypt/GeneralName.h>
-#include <HxCrypt/KeyPair.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
-#include <HxCrypt/SelfSignedID.h>
-#include <HxCrypt/ValidationExtensions.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Certificates/CertFactory.h>
+#include <HxCrypt/Extensions/CodecSequenceOf.h>
+#include <HxCrypt/Certificates/GeneralName.h>
+#include <HxCrypt/Keys/KeyPair.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
+#include <HxCrypt/Certificates/SelfSignedID.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 
 #include <Jq_TimeImpl.h>
 

@@ -1,5 +1,5 @@
 // Type-value pairs and attribute sets.
-#include <HxCrypt/TVPair.h>
+#include <HxCrypt/Certificates/TVPair.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

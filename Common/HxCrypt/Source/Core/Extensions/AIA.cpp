@@ -1,7 +1,7 @@
 // authorityInfoAccess.
-#include <HxCrypt/AIA.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/TypeValue.h>
+#include <HxCrypt/Extensions/AIA.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/CMS/TypeValue.h>
 
 namespace HxCrypt {
 

@@ -2,7 +2,7 @@
 #include "ASN1/CodecGuard.h"
 #include "ASN1/SequenceSteps.h"
 
-#include <HxCrypt/CRLDP.h>
+#include <HxCrypt/Extensions/CRLDP.h>
 #include <HxUtil/Exception.h>
 
 #include <utility>

@@ -1,5 +1,5 @@
 // The extensions list of certificates.
-#include <HxCrypt/CertExtensionList.h>
+#include <HxCrypt/Extensions/CertExtensionList.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

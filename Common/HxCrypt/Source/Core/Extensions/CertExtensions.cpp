@@ -1,8 +1,8 @@
 // Key usage, basic constraints, extended key usage, key identifiers and the private-key
 // usage period.
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

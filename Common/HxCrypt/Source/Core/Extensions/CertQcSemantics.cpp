@@ -1,5 +1,5 @@
 // SemanticsInformation values.
-#include <HxCrypt/CertQcSemantics.h>
+#include <HxCrypt/Extensions/CertQcSemantics.h>
 
 namespace HxCrypt {
 

@@ -1,5 +1,5 @@
 // The scalar codecs shared by extension and attribute values.
-#include <HxCrypt/CodecSequenceOf.h>
+#include <HxCrypt/Extensions/CodecSequenceOf.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Time.h>
 

@@ -3,7 +3,7 @@
 #include "ASN1/SequenceSteps.h"
 
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/CodecSequenceOf.h>
+#include <HxCrypt/Extensions/CodecSequenceOf.h>
 
 namespace HxCrypt::reader {
 

@@ -1,7 +1,7 @@
 // ISIS-MTT admission readers.
 #include "ExtensionReader.h"
 
-#include <HxCrypt/ISISMTTAdmissions.h>
+#include <HxCrypt/Extensions/ISISMTTAdmissions.h>
 
 namespace HxCrypt {
 

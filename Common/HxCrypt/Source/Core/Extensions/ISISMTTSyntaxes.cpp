@@ -1,8 +1,8 @@
 // ISIS-MTT procuration and monetary limit readers; the declaration of majority codec.
 #include "ExtensionReader.h"
 
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/ISISMTTSyntaxes.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Extensions/ISISMTTSyntaxes.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

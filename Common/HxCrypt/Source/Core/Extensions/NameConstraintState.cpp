@@ -1,9 +1,9 @@
 // Name-constraint state of a certification path.
 #include <HxCrypt/BER/Encoder.h>
 #include <HxCrypt/BER/Tag.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/NameConstraintState.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/NameConstraintState.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
 

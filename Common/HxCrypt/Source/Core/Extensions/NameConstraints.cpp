@@ -1,6 +1,6 @@
 // nameConstraints.
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/NameConstraints.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Extensions/NameConstraints.h>
 
 namespace HxCrypt {
 

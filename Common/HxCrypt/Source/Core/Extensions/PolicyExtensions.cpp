@@ -1,7 +1,7 @@
 // The certificate-policy extension codecs.
 #include "ExtensionReader.h"
 
-#include <HxCrypt/PolicyExtensions.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

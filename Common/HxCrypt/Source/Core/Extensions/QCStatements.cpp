@@ -1,5 +1,5 @@
 // Qualified-certificate statement values and DirectoryString.
-#include <HxCrypt/QCStatements.h>
+#include <HxCrypt/Extensions/QCStatements.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

@@ -1,8 +1,8 @@
 // The valid-policy tree: nodes kept in creation order, the root first; parents and children
 // point into that list.
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/ValidPolicyTree.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/ValidPolicyTree.h>
 #include <HxUtil/Base.h>
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Signature-validation extension codecs.
 #include "ExtensionReader.h"
 
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/ValidationExtensions.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

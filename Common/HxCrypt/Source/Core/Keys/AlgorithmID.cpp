@@ -1,8 +1,8 @@
 // CAlgorithmID and the signature-algorithm mappings.
 #include "SignatureDigests.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 namespace HxCrypt {
 

@@ -1,6 +1,6 @@
 // Parameters of algorithm identifiers.
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 #include <HxUtil/Exception.h>
 
 #include <array>

@@ -1,7 +1,7 @@
 // The random bytes of parameter codecs (IVs, salts), drawn from the crypto back end's
 // process-wide generator unless another source has been installed.
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Algorithms/Random.h>
 
 namespace HxCrypt {
 

@@ -1,4 +1,4 @@
-#include <HxCrypt/PKCS12KDF.h>
+#include <HxCrypt/PKCS12/PKCS12KDF.h>
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include <HxCrypt/DigestInfo.h>
+#include <HxCrypt/Keys/DigestInfo.h>
 
 #include "CryptRows.h"
 #include "DigestTable.h"

@@ -1,11 +1,11 @@
-#include <HxCrypt/KeyPair.h>
+#include <HxCrypt/Keys/KeyPair.h>
 
 #include "BSafe/KitKey.h"
 #include "BSafe/OperationGuard.h"
 #include "CryptRows.h"
 
-#include <HxCrypt/OID.h>
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/Random.h>
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include <HxCrypt/PrivateKey.h>
+#include <HxCrypt/Keys/PrivateKey.h>
 
 #include "BSafe/OperationGuard.h"
 #include "CryptRows.h"
@@ -6,9 +6,9 @@
 #include "PrivateKeyImpl.h"
 #include "RSAOperation.h"
 
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/DigestInfo.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Keys/DigestInfo.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/DataSource.h>
 
 #include <vector>

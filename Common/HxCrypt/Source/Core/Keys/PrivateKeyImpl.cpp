@@ -5,8 +5,8 @@
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/TVPair.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Certificates/TVPair.h>
 
 namespace HxCrypt {
 

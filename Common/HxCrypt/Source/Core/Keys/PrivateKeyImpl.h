@@ -1,9 +1,9 @@
 // The implementation of a software private key: the PrivateKeyInfo DER, masked, and once
 // needed its decoded form.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/PKCS8/PrivateKeyInfo.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Base.h>
 
 #include <memory>

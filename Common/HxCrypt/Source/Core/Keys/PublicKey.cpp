@@ -1,4 +1,4 @@
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Keys/PublicKey.h>
 
 #include "BSafe/OperationGuard.h"
 #include "CryptRows.h"
@@ -6,10 +6,10 @@
 #include "RSAOperation.h"
 #include "VerificationContexts.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 namespace HxCrypt {
 

@@ -1,7 +1,7 @@
 // The implementation of a public key: the SubjectPublicKeyInfo DER and, once needed, its
 // decoded form.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/BitString.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>

@@ -9,9 +9,9 @@
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/Keys/PublicKey.h>
 
 #include <cstring>
 

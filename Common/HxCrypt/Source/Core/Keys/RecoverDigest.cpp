@@ -1,11 +1,11 @@
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Keys/PublicKey.h>
 
 #include "BSafe/OperationGuard.h"
 #include "CryptRows.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/DigestInfo.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/DigestInfo.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 namespace HxCrypt {
 namespace {

@@ -2,7 +2,7 @@
 // mapping (signatureOIDToDigestOID) and the algorithm mapping (makeDigestAlgorithmID). They
 // share every row but three, each marked with the one mapping that has it.
 #pragma once
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 #include <cstdint>
 #include <optional>

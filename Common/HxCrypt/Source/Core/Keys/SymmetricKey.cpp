@@ -1,13 +1,13 @@
-#include <HxCrypt/SymmetricKey.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
 
 #include "BSafe/OperationGuard.h"
 #include "BSafe/SecureBuffer.h"
 #include "CipherTable.h"
 #include "CryptRows.h"
 
-#include <HxCrypt/OID.h>
-#include <HxCrypt/PKCS12KDF.h>
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/PKCS12/PKCS12KDF.h>
+#include <HxCrypt/Algorithms/Random.h>
 
 namespace HxCrypt {
 

@@ -5,8 +5,8 @@
 #include "DigestTable.h"
 #include "RSAOperation.h"
 
-#include <HxCrypt/CryptBackend.h>
-#include <HxCrypt/DigestInfo.h>
+#include <HxCrypt/Algorithms/CryptBackend.h>
+#include <HxCrypt/Keys/DigestInfo.h>
 
 namespace HxCrypt {
 

@@ -2,9 +2,9 @@
 #pragma once
 #include "BSafe/KitKey.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/KeyInterfaces.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/Keys/KeyInterfaces.h>
 
 namespace HxCrypt {
 

@@ -1,11 +1,11 @@
 // OCSP certificate identifiers, requests and the extension values they carry.
 #include "CertStructures.h"
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OCSP.h>
-#include <HxCrypt/PublicKey.h>
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/OCSP/OCSP.h>
+#include <HxCrypt/Keys/PublicKey.h>
+#include <HxCrypt/Algorithms/Random.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Exception.h>
 

@@ -1,10 +1,10 @@
 // OCSP responses as received: decoding, the responder test, the signature and time check
 // and the match with the request they answer.
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OCSP.h>
-#include <HxCrypt/PublicKey.h>
-#include <HxCrypt/TimeOffset.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/OCSP/OCSP.h>
+#include <HxCrypt/Keys/PublicKey.h>
+#include <HxCrypt/TSP/TimeOffset.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Exception.h>
 

@@ -3,9 +3,9 @@
 #include "BlobWipe.h"
 #include "CryptRows.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 #include "ASN1/CodecGuard.h"
 #include "BlobWipe.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

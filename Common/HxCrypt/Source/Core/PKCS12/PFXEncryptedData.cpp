@@ -5,7 +5,7 @@
 
 #include <HxCrypt/PKCS12/PFXBags.h>
 #include <HxCrypt/PKCS12/PKCS12Structures.h>
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

@@ -2,9 +2,9 @@
 
 #include "BlobWipe.h"
 
-#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
 #include <HxCrypt/PKCS12/PKCS12MacKey.h>
-#include <HxCrypt/PKCS12KDF.h>
+#include <HxCrypt/PKCS12/PKCS12KDF.h>
 #include <HxUtil/Exception.h>
 
 namespace HxCrypt {

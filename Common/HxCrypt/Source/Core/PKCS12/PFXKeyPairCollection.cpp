@@ -1,7 +1,7 @@
 #include <HxCrypt/PKCS12/PFXKeyPairCollection.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/DigestContext.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
 
 namespace HxCrypt {
 namespace {

@@ -1,7 +1,7 @@
 #include <HxCrypt/PKCS12/LinearizedPFX.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 #include <HxUtil/Exception.h>
 
 #include <vector>

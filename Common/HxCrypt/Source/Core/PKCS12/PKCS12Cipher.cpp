@@ -1,13 +1,13 @@
-#include <HxCrypt/SymmetricCipher.h>
+#include <HxCrypt/Algorithms/SymmetricCipher.h>
 
 #include "BSafe/OperationGuard.h"
 #include "BlobWipe.h"
 #include "CipherParameters.h"
 #include "CryptRows.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/PKCS12KDF.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/PKCS12/PKCS12KDF.h>
 
 namespace HxCrypt {
 namespace {

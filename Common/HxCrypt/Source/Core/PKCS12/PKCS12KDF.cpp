@@ -1,6 +1,6 @@
-#include <HxCrypt/PKCS12KDF.h>
+#include <HxCrypt/PKCS12/PKCS12KDF.h>
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/PKCS12/PKCS12MacKey.h>
 
 namespace HxCrypt {

@@ -4,9 +4,9 @@
 #include "BSafe/SecureBuffer.h"
 #include "BlobWipe.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/DigestContext.h>
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/DigestContext.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "ASN1/CodecGuard.h"
 
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 #include <HxUtil/Exception.h>
 
 namespace PKCS8 {

@@ -1,4 +1,4 @@
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 
 #include <HxUtil/Exception.h>
 

@@ -1,14 +1,14 @@
 // Time-stamp requests, responses and tokens as values, and the checks of a token.
-#include <HxCrypt/TSP.h>
+#include <HxCrypt/TSP/TSP.h>
 
 #include "ASN1/CodecGuard.h"
 
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PublicKey.h>
-#include <HxCrypt/Random.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PublicKey.h>
+#include <HxCrypt/Algorithms/Random.h>
 #include <HxUtil/Exception.h>
 
 #include <utility>

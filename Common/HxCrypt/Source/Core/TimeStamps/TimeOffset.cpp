@@ -1,4 +1,4 @@
-#include <HxCrypt/TimeOffset.h>
+#include <HxCrypt/TSP/TimeOffset.h>
 
 #include <Jq_TimeImpl.h>
 

@@ -1,7 +1,7 @@
 // The attrValues of a PKCS #7 / CMS attribute with one value: a SET OF holding exactly that
 // value, which is kept as its DER.
 #pragma once
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>
 

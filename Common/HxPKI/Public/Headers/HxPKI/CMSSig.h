@@ -4,11 +4,11 @@
 #pragma once
 #include <HxPKI/SigFactory.h>
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/KeyInterfaces.h>
-#include <HxCrypt/TVPair.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/KeyInterfaces.h>
+#include <HxCrypt/Certificates/TVPair.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/MemBlob.h>

@@ -4,7 +4,7 @@
 #include <HxPKI/CertQuery.h>
 #include <HxPKI/CertSource.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/MemBlob.h>
 
 #include <map>

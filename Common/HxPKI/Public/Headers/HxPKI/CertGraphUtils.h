@@ -9,7 +9,7 @@
 #include <HxUtil/Iterator.h>
 #include <HxUtil/MemBlob.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Cab.h>
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The certificate identifier: a certificate named by its issuer's distinguished name and its
 // serial number, encoded as CMS IssuerAndSerialNumber.  A cheap copy-on-write value.
 #pragma once
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/PImpl.h>
 

@@ -1,10 +1,10 @@
 // The trust record a certificate source attaches to a certificate (CertInfo), the query of an
 // issuer search (CertQuery) and the matcher that decides whether a certificate answers it.
 #pragma once
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>

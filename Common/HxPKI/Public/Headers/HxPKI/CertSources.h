@@ -9,7 +9,7 @@
 #include <HxPKI/CertQuery.h>
 #include <HxPKI/CertSource.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/Iterator.h>
 

@@ -7,9 +7,9 @@
 #include <HxPKI/MultiSession.h>
 #include <HxPKI/SPI.h>
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/KeyInterfaces.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/KeyInterfaces.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/Iterator.h>
 #include <HxUtil/MemBlob.h>

@@ -8,7 +8,7 @@
 #include <HxPKI/Credential.h>
 #include <HxPKI/SPI.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/HolderPtr.h>
 #include <HxUtil/PtrList.h>

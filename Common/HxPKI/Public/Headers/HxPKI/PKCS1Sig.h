@@ -4,10 +4,10 @@
 #pragma once
 #include <HxPKI/SigFactory.h>
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/KeyInterfaces.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/KeyInterfaces.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/MemBlob.h>
 

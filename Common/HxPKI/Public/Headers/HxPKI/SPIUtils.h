@@ -11,9 +11,9 @@
 #pragma once
 #include <HxPKI/CertGraph.h>
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Logger.h>

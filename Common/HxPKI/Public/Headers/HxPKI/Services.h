@@ -9,8 +9,8 @@
 #include <HxPKI/Context.h>
 #include <HxPKI/PrefContext.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertAttr.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Attributes/CertAttr.h>
 #include <HxUtil/Time.h>
 
 namespace HxPKI {

@@ -8,7 +8,7 @@
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/SigVerInfo.h>
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/HolderPtr.h>

@@ -6,9 +6,9 @@
 #include <HxPKI/SigCreator.h>
 #include <HxPKI/SigParser.h>
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/KeyInterfaces.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/KeyInterfaces.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/MemBlob.h>
 

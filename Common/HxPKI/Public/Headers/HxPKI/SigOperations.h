@@ -15,8 +15,8 @@
 #include <HxPKI/Sessions.h>
 #include <HxPKI/SigCreator.h>
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Iterator.h>

@@ -4,9 +4,9 @@
 #pragma once
 #include <HxPKI/CertID.h>
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/KeyInterfaces.h>
-#include <HxCrypt/TVPair.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/KeyInterfaces.h>
+#include <HxCrypt/Certificates/TVPair.h>
 #include <HxUtil/Iterator.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/VirtualDestructor.h>

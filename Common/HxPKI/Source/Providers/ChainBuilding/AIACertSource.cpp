@@ -6,8 +6,8 @@
 #include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/SPIUtils.h>
 
-#include <HxCrypt/AIA.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Extensions/AIA.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 namespace HxCrypt {
 

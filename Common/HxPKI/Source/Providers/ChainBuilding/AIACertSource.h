@@ -8,8 +8,8 @@
 #include <HxPKI/CertSource.h>
 #include <HxPKI/CertSources.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/GeneralName.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/GeneralName.h>
 
 #include <cstdint>
 #include <optional>

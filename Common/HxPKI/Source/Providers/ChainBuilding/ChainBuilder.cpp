@@ -10,12 +10,12 @@
 
 #include "GraphInternal.h"
 
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/CertDescription.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Certificates/CertDescription.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 
 #include <memory>

@@ -13,8 +13,8 @@
 #include <HxPKI/CertSource.h>
 #include <HxPKI/SPI.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/OID.h>
 
 #include <cstdint>
 #include <string>

@@ -10,16 +10,16 @@
 
 #include "GraphInternal.h"
 
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/NameConstraintState.h>
-#include <HxCrypt/NameConstraints.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
-#include <HxCrypt/ValidPolicyTree.h>
-#include <HxCrypt/ValidationExtensions.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Extensions/NameConstraintState.h>
+#include <HxCrypt/Extensions/NameConstraints.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
+#include <HxCrypt/Extensions/ValidPolicyTree.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 #include <HxUtil/Exception.h>
 
 #include <algorithm>

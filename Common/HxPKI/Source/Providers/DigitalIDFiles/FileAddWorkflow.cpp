@@ -6,8 +6,8 @@
 
 #include <HxPKI/Errors.h>
 
-#include <HxCrypt/PasswordIterations.h>
-#include <HxCrypt/SelfSignedID.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
+#include <HxCrypt/Certificates/SelfSignedID.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/SecretBlob.h>
 

@@ -4,8 +4,8 @@
 
 #include "FileCredentialInternal.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxUtil/Exception.h>
 
 #include <ctime>

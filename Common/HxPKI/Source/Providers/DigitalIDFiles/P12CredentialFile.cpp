@@ -1,13 +1,13 @@
 #include <HxPKI/Providers/CredentialFile.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CodecSequenceOf.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Extensions/CodecSequenceOf.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxCrypt/PKCS12/PFXKeyPairCollection.h>
-#include <HxCrypt/PasswordIterations.h>
-#include <HxCrypt/SymmetricKey.h>
-#include <HxCrypt/TypeValue.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
+#include <HxCrypt/CMS/TypeValue.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/SecretBlob.h>
 

@@ -7,7 +7,7 @@
 #include <HxPKI/Context.h>
 #include <HxPKI/Errors.h>
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/SecretBlob.h>

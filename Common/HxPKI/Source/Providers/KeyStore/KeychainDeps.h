@@ -5,9 +5,9 @@
 #include <HxPKI/CertSource.h>
 #include <HxPKI/SigCreator.h>
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/KeyInterfaces.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/KeyInterfaces.h>
 #include <HxUtil/MemBlob.h>
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include <HxPKI/MultiSession.h>
 #include <HxPKI/SPI.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Base.h>
 
 #include <memory>

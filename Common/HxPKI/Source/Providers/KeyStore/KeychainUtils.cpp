@@ -7,8 +7,8 @@
 
 #include <HxPKI/Errors.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/SecretBytes.h>
 
 #include <HostFrame.h>

@@ -9,7 +9,7 @@
 
 #include <HxPKI/CertSource.h>
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/SecretBytes.h>

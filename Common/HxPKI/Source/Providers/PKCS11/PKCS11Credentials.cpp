@@ -5,13 +5,13 @@
 
 #include <HxPKI/Providers/PKCS11Module.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PublicKey.h>
-#include <HxCrypt/Random.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Keys/PublicKey.h>
+#include <HxCrypt/Algorithms/Random.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/SecretBlob.h>
 #include <HxUtil/SecretBytes.h>

@@ -4,11 +4,11 @@
 
 #include <HxPKI/Providers/PKCS11Module.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/DigestInfo.h>
-#include <HxCrypt/OID.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Keys/DigestInfo.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Logger.h>
 #include <HxUtil/SecretBlob.h>
 #include <HxUtil/SecretBytes.h>

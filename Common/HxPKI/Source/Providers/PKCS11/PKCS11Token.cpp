@@ -2,8 +2,8 @@
 // of a token's IDs with the token and the certificate cache, and the credential iterators.
 #include "PKCS11Internal.h"
 
-#include <HxCrypt/CertParty.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxUtil/Logger.h>
 #include <HxUtil/SecretBlob.h>
 

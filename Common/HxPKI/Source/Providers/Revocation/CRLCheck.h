@@ -9,9 +9,9 @@
 #include <HxPKI/Providers/LDAPNames.h>
 #include <HxPKI/SPIUtils.h>
 
-#include <HxCrypt/CRL.h>
-#include <HxCrypt/CRLDP.h>
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/CRLs/CRL.h>
+#include <HxCrypt/Extensions/CRLDP.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/OutputIterator.h>

@@ -2,7 +2,7 @@
 // and the lookup of the certificate among its entries.
 #include <HxPKI/Providers/CRLRevChecker.h>
 
-#include <HxCrypt/CRLExtensions.h>
+#include <HxCrypt/CRLs/CRLExtensions.h>
 
 namespace HxCrypt {
 

@@ -15,12 +15,12 @@
 
 #include <HxPKI/Providers/ProviderPrefs.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CRLExtensions.h>
-#include <HxCrypt/CertDescription.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/ValidationExtensions.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/CRLs/CRLExtensions.h>
+#include <HxCrypt/Certificates/CertDescription.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 #include <HxUtil/DataSource.h>
 
 namespace HxCrypt {

@@ -12,11 +12,11 @@
 
 #include <HxPKI/Providers/ProviderPrefs.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/CRLExtensions.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/GeneralName.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/CRLs/CRLExtensions.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Certificates/GeneralName.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/Encoding.h>
 

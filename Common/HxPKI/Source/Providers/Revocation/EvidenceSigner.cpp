@@ -3,7 +3,7 @@
 
 #include <HxPKI/Library.h>
 
-#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
 #include <HxUtil/DataSource.h>
 
 namespace HxCrypt::revocation {

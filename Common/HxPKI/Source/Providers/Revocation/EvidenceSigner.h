@@ -8,7 +8,7 @@
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/Sessions.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Time.h>

@@ -7,7 +7,7 @@
 #include <HxPKI/PrefContext.h>
 #include <HxPKI/SPIUtils.h>
 
-#include <HxCrypt/OCSP.h>
+#include <HxCrypt/OCSP/OCSP.h>
 #include <HxUtil/Exception.h>
 
 #include <optional>

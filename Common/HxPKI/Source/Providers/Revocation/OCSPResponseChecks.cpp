@@ -18,11 +18,11 @@
 
 #include <HxPKI/Providers/ProviderPrefs.h>
 
-#include <HxCrypt/CRLDP.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/TimeOffset.h>
-#include <HxCrypt/ValidationExtensions.h>
+#include <HxCrypt/Extensions/CRLDP.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/TSP/TimeOffset.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 #include <HxUtil/Encoding.h>
 
 namespace HxCrypt {

@@ -16,7 +16,7 @@
 
 #include <HxPKI/Providers/ProviderPrefs.h>
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <optional>
 

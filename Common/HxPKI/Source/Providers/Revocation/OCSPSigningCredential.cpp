@@ -12,10 +12,10 @@
 
 #include <HxPKI/Providers/ProviderPrefs.h>
 
-#include <HxCrypt/CertDescription.h>
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/PolicyExtensions.h>
+#include <HxCrypt/Certificates/CertDescription.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/Extensions/PolicyExtensions.h>
 
 #include <functional>
 #include <vector>

@@ -3,9 +3,9 @@
 #pragma once
 #include <HxPKI/Providers/CRLRevChecker.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/CertDescription.h>
-#include <HxCrypt/CryptHelpers.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Certificates/CertDescription.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/DataSource.h>
 

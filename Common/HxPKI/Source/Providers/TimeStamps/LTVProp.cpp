@@ -11,7 +11,7 @@
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/Sessions.h>
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <algorithm>
 #include <string>

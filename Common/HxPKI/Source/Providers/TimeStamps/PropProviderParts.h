@@ -1,6 +1,6 @@
 // What the signature-property providers share: their further attribute types as a range.
 #pragma once
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Iterator.h>
 
 #include <vector>

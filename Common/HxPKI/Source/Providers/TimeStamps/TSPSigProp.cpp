@@ -20,11 +20,11 @@
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/URL.h>
 
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/TSP.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/TSP/TSP.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/OutputIterator.h>
 #include <HxUtil/SecretBytes.h>

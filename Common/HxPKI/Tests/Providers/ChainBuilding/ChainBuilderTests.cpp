@@ -11,8 +11,8 @@
 #include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/Services.h>
 
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include <fstream>
 

@@ -11,7 +11,7 @@
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Services.h>
 
-#include <HxCrypt/CertExtensions.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
 
 using namespace pkitest;
 using namespace HxPKI::SPIUtils;

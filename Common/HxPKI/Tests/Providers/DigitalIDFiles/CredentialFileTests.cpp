@@ -7,7 +7,7 @@
 
 #include "WriterFaults.h"
 
-#include <HxCrypt/PasswordIterations.h>
+#include <HxCrypt/PKCS12/PasswordIterations.h>
 
 #include <algorithm>
 #include <functional>

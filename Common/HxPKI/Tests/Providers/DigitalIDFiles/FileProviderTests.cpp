@@ -9,7 +9,7 @@
 #include <HxPKI/Context.h>
 #include <HxPKI/Providers/FileCredentialProvider.h>
 
-#include <HxCrypt/CMSEnvelopedData.h>
+#include <HxCrypt/CMS/CMSEnvelopedData.h>
 #include <HxUtil/DataSource.h>
 
 #include <ctime>

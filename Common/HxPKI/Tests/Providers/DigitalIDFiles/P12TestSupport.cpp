@@ -1,8 +1,8 @@
 #include "P12TestSupport.h"
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxCrypt/PKCS12/PFXKeyPairCollection.h>
-#include <HxCrypt/SymmetricKey.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
 
 #include <sys/stat.h>
 
@@ -85,7 +85,7 @@ std::string AttributeCertsBag(const std::string& path, const std::string& passwo
 
 } // namespace p12test
 
-#include <HxCrypt/CertParty.h>
+#include <HxCrypt/Certificates/CertParty.h>
 
 namespace p12test {
 

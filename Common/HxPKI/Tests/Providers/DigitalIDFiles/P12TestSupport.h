@@ -6,8 +6,8 @@
 
 #include <HxPKI/Providers/CredentialFile.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/PrivateKey.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/PrivateKey.h>
 #include <HxUtil/Text.h>
 
 #include <filesystem>

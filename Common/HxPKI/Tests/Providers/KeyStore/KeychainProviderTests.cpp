@@ -8,10 +8,10 @@
 #include <HxPKI/Context.h>
 
 #include <HxCrypt/BER/Decoder.h>
-#include <HxCrypt/CMSEnvelopedData.h>
-#include <HxCrypt/CertParty.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/CMS/CMSEnvelopedData.h>
+#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #include "HostTestUser.h"
 

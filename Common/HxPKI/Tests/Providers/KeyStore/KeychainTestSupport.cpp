@@ -1,6 +1,6 @@
 #include "KeychainTestSupport.h"
 
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 #if __has_include(<HxPKI/PKCS1Sig.h>)
 #include <HxPKI/CMSSig.h>

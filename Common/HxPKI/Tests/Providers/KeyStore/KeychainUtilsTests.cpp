@@ -4,9 +4,9 @@
 // map refused before any keychain call, and the CSP's refusals turned into their codes.
 #include "KeychainTestSupport.h"
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 using namespace kctest;
 namespace KU = KeychainUtils;

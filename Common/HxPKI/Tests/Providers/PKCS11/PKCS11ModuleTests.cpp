@@ -4,8 +4,8 @@
 // checked by openssl, also with a library that ends the operation on its length query.
 #include "PKCS11TestSupport.h"
 
-#include <HxCrypt/AlgorithmIDParams.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxUtil/DataSource.h>
 
 using namespace p11test;

@@ -9,7 +9,7 @@
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Sessions.h>
 
-#include <HxCrypt/CRLExtensions.h>
+#include <HxCrypt/CRLs/CRLExtensions.h>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Providers/OCSPRevChecker.h>
 
-#include <HxCrypt/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
 
 #include <filesystem>
 #include <memory>

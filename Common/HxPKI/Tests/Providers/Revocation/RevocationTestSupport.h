@@ -12,8 +12,8 @@
 #include <HxPKI/PKCS1Sig.h>
 #include <HxPKI/Providers/CRLRevChecker.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/TimeOffset.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/TSP/TimeOffset.h>
 #include <RevocationPKI.h>
 
 #include <memory>

@@ -10,8 +10,8 @@
 #include <HxPKI/Providers/LTVProp.h>
 #include <HxPKI/SPIUtils.h>
 
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/DataSource.h>
 
 #include <memory>

@@ -18,10 +18,10 @@
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/URL.h>
 
-#include <HxCrypt/CMSSignedData.h>
-#include <HxCrypt/CryptHelpers.h>
-#include <HxCrypt/OIDRows.h>
-#include <HxCrypt/TSP.h>
+#include <HxCrypt/CMS/CMSSignedData.h>
+#include <HxCrypt/Algorithms/CryptHelpers.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxCrypt/TSP/TSP.h>
 #include <HxUtil/DataSource.h>
 
 #include <TsaTestSupport.h>

@@ -19,7 +19,7 @@
 #pragma once
 #include "TypedStoreException.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/SecretBytes.h>
 
 #include <cstdint>

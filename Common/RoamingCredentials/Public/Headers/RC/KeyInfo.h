@@ -1,8 +1,8 @@
 // XML-DSig key information: RSA and DSA key values, the key value, the issuer and serial,
 // the X.509 data and the key information that names a credential.
 #pragma once
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/PublicKey.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Text.h>
 

@@ -2,7 +2,7 @@
 // assertion still verifies where the server reads it back, and the few facts the client reads
 // of it (subject, validity, whether it may be cached).
 #pragma once
-#include <HxCrypt/PrivateKey.h>
+#include <HxCrypt/Keys/PrivateKey.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Text.h>
 #include <HxUtil/Time.h>

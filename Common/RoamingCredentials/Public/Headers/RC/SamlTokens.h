@@ -1,7 +1,7 @@
 // The SAML security tokens: a bearer token (an assertion alone) and a holder-of-key token (an
 // assertion and the private key bound to it).
 #pragma once
-#include <HxCrypt/PrivateKey.h>
+#include <HxCrypt/Keys/PrivateKey.h>
 
 #include "RC/MessageValue.h"
 #include "RC/SamlAssertion.h"

@@ -1,7 +1,7 @@
 // The options of a server-side signing request, the digest method and the URIs of digest
 // algorithms and signature kinds.
 #pragma once
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/MemBlob.h>
 
 #include "RC/MessageValue.h"

@@ -1,6 +1,6 @@
 // The user-certificate request, its answer and the certificate chains it carries.
 #pragma once
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Allocator.h>
 
 #include "RC/KeyInfo.h"

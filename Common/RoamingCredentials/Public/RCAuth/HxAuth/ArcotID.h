@@ -4,7 +4,7 @@
 // server named in the challenge.
 #pragma once
 #include <HxAuth/SASL.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxPKI/Context.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Text.h>

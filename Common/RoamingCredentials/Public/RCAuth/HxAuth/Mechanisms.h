@@ -2,7 +2,7 @@
 // workflow step through which the user gives a PLAIN login's name and password.
 #pragma once
 #include <HxAuth/SASL.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/SecretBytes.h>
 
 namespace HxAuth {

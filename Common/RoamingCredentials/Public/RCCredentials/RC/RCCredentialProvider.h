@@ -9,7 +9,7 @@
 #include "RC/RCSigCreator.h"
 
 #include <HxAuth/SASL.h>
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Credential.h>
 #include <HxPKI/Discovery.h>

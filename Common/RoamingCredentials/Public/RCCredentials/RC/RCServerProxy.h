@@ -3,8 +3,8 @@
 #pragma once
 #include "RC/CapabilityMismatch.h"
 
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/URL.h>
 #include <HxUtil/Exception.h>

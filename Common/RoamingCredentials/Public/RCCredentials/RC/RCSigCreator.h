@@ -2,9 +2,9 @@
 // digested here, the server signs the digest, and a CMS answer gains the locally made
 // unsigned attributes (the time-stamp token).
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/TVPair.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/TVPair.h>
 #include <HxPKI/SigCreator.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/MemBlob.h>

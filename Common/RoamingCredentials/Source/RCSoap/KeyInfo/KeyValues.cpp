@@ -5,7 +5,7 @@
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Tag.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 
 namespace RC {
 

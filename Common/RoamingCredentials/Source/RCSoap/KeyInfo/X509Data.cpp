@@ -3,9 +3,9 @@
 
 #include "RC/SoapErrors.h"
 
-#include <HxCrypt/CertExtensions.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Extensions/CertExtensions.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 
 namespace RC {
 

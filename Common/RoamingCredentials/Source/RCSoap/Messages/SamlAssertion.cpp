@@ -7,7 +7,7 @@
 #include "RC/SoapErrors.h"
 #include "RC/XmlCut.h"
 
-#include <HxCrypt/AlgorithmID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxUtil/SecretBytes.h>
 
 #include <cstring>

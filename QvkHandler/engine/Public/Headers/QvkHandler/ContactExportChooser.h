@@ -2,7 +2,7 @@
 // export may show a dialog.  The dialogs' library installs the chooser; without one the
 // certificates of the IDs last used for signing and encryption are exported.
 #pragma once
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <functional>
 #include <vector>

@@ -4,7 +4,7 @@
 #pragma once
 #include "QvkHandler/Engine.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxPKI/Credential.h>
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // digital-ID files, the certificates trusted for this run, the attribute certificates chosen
 // for a certificate, and the one prompt through which interactive branches ask the user.
 #pragma once
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
 

@@ -1,7 +1,7 @@
 // The engine's services behind the signing dialog: the identities it offers for a signing
 // request, and the login of the one the user chose.
 #pragma once
-#include <RizOre/SigningWorkflow.h>
+#include <RizOre/SigDict/SigningWorkflow.h>
 
 // Writes one identity per signing candidate of the request's engine (preferred first, under
 // the request's constraints); with refresh the identities are enumerated anew.

@@ -7,7 +7,7 @@
 #include "CHxCab.h"
 #include "CHxText.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxPKI/CertGraph.h>
 #include <HxPKI/CertSource.h>
 #include <HxPKI/Context.h>

@@ -13,9 +13,9 @@
 #include "CertConstraints.h"
 #include "CertPredicates.h" // SigningCertPredicate
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxPKI/Credential.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>

@@ -6,7 +6,7 @@
 
 #include "CHxCab.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/MemBlob.h>
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include <RizOreDialogs/UIContext.h>
 #include <osutil/SecretBytes.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <cstdint>
 #include <memory>

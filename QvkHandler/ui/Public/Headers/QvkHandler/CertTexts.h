@@ -3,10 +3,10 @@
 // which turns the value into rows of the details list.  Texts are UTF-8; names of the
 // plug-in's string table are looked up when a text is composed.  Nothing here keeps state.
 #pragma once
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/GeneralName.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Certificates/GeneralName.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Time.h>

@@ -6,8 +6,8 @@
 #include <RizOreDialogs/CertViewing.h>
 #include <RizOreDialogs/UIContext.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertAttr.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Attributes/CertAttr.h>
 #include <HxPKI/CertGraph.h>
 
 #include <TarvBase.h>

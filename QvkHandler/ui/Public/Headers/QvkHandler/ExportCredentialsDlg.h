@@ -4,7 +4,7 @@
 #pragma once
 #include <RizOreDialogs/UIContext.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Iterator.h>
 #include <HxUtil/OutputIterator.h>
 

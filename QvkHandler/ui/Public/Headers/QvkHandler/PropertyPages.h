@@ -5,7 +5,7 @@
 // certificate, module or token escaped; they are wrapped in a left-to-right or right-to-left
 // head and handed to the pane's HTML view as UTF-8.
 #pragma once
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxPKI/Credential.h>
 #include <HxPKI/Providers/PKCS11Provider.h>
 #include <HxUtil/Base.h>

@@ -15,7 +15,7 @@
 #include "CHxCab.h"
 #include "CQelObj.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <TarvPDModelHFT.h>
 
 #include <map>

@@ -15,8 +15,8 @@
 #include "HxUtil/Functional.h"
 #include "HxUtil/MemBlob.h"
 #include "HxUtil/Text.h"
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
 #include <memory>
 #include <optional>

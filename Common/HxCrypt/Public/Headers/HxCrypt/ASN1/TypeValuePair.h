@@ -3,7 +3,7 @@
 #pragma once
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Iterator.h>
 
 namespace ASN1 {

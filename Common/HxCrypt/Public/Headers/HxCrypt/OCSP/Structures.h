@@ -6,7 +6,7 @@
 #include <HxCrypt/ASN1/Collection.h>
 #include <HxCrypt/ASN1/Version.h>
 #include <HxCrypt/BER/BitString.h>
-#include <HxCrypt/DERValue.h>
+#include <HxCrypt/Algorithms/DERValue.h>
 #include <HxCrypt/X509/Certificate.h>
 #include <HxCrypt/X509/Name.h>
 #include <HxUtil/MemBlob.h>

@@ -2,16 +2,16 @@
 // bag, secret bag, the safe bag that carries one of them with its attributes, the safe
 // contents list, the localKeyId attribute and the password time-out secret.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/CodecSequenceOf.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Extensions/CodecSequenceOf.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxCrypt/PKCS12/PKCS12Structures.h>
 #include <HxCrypt/PKCS8/PrivateKeyInfo.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/SymmetricKey.h>
-#include <HxCrypt/TVPair.h>
-#include <HxCrypt/TypeValue.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
+#include <HxCrypt/Certificates/TVPair.h>
+#include <HxCrypt/CMS/TypeValue.h>
 
 #include <list>
 #include <memory>

@@ -3,10 +3,10 @@
 // encryptedContent [0] IMPLICIT OCTET STRING } }, whose plaintext is an id-data ContentInfo.
 // It is decrypted on request and encrypted again, under the password it holds, when encoded.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/ContentInfo.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/SymmetricKey.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/CMS/ContentInfo.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
 
 #include <optional>
 

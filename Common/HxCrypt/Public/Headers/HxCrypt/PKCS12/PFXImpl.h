@@ -2,10 +2,10 @@
 // contents, newest first), its MacData and the password.  The MAC is computed whenever the
 // authenticated safe is encoded and checked when a file is read.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/ContentInfo.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/CMS/ContentInfo.h>
 #include <HxCrypt/PKCS12/PKCS12Structures.h>
-#include <HxCrypt/SymmetricKey.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
 
 #include <list>
 

@@ -1,8 +1,8 @@
 // What protects the contents of a PKCS#12 file that this library cannot decrypt, by name, so
 // that a refusal can say which scheme was found.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/SymmetricKey.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Keys/SymmetricKey.h>
 #include <HxUtil/MemBlob.h>
 
 #include <string>

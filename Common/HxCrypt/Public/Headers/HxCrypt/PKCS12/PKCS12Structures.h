@@ -6,7 +6,7 @@
 #include <HxCrypt/ASN1/Version.h>
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/BER/Encoder.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxCrypt/PKCS1/DigestInfo.h>
 #include <HxUtil/MemBlob.h>
 

@@ -7,8 +7,8 @@
 #include <HxCrypt/ASN1/Collection.h>
 #include <HxCrypt/ASN1/TypeValuePair.h>
 #include <HxCrypt/ASN1/Version.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxCrypt/X509/Name.h>
 #include <HxUtil/MemBlob.h>
 

@@ -7,8 +7,8 @@
 #include <HxCrypt/ASN1/TypeValuePair.h>
 #include <HxCrypt/ASN1/Version.h>
 #include <HxCrypt/BER/BitString.h>
-#include <HxCrypt/GeneralName.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Certificates/GeneralName.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxCrypt/X509/Certificate.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Text.h>

@@ -4,8 +4,8 @@
 #pragma once
 #include <HxCrypt/ASN1/Collection.h>
 #include <HxCrypt/ASN1/TypeValuePair.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/GeneralName.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Certificates/GeneralName.h>
 #include <HxCrypt/X509/Certificate.h>
 #include <HxUtil/Time.h>
 

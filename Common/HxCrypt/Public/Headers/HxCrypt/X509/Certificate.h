@@ -4,8 +4,8 @@
 #pragma once
 #include <HxCrypt/ASN1/Collection.h>
 #include <HxCrypt/BER/BitString.h>
-#include <HxCrypt/DERValue.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxCrypt/X509/Name.h>
 #include <HxUtil/MemBlob.h>
 

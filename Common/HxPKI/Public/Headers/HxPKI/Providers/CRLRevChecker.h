@@ -7,9 +7,9 @@
 #include <HxPKI/MultiSession.h>
 #include <HxPKI/SPI.h>
 
-#include <HxCrypt/CRL.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
+#include <HxCrypt/CRLs/CRL.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/Exception.h>

@@ -2,8 +2,8 @@
 // handler's engine implements: certificates of a directory entry or behind a URI, written to
 // an output iterator.
 #pragma once
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
 #include <HxUtil/OutputIterator.h>
 #include <HxUtil/Text.h>
 

@@ -9,10 +9,10 @@
 #pragma once
 #include <HxPKI/SPI.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Iterator.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/OutputIterator.h>

@@ -6,7 +6,7 @@
 #pragma once
 #include <HxPKI/CertSource.h>
 
-#include <HxCrypt/CertAttr.h>
+#include <HxCrypt/Attributes/CertAttr.h>
 
 #include <vector>
 

@@ -10,10 +10,10 @@
 #include <HxPKI/Credential.h>
 #include <HxPKI/Providers/CredentialFile.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertAttr.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Iterator.h>
 #include <HxUtil/OutputIterator.h>
 #include <HxUtil/PtrList.h>

@@ -1,7 +1,7 @@
 // How LDAP servers name directory entries, as the CRL sources and the handler's certificate
 // cache ask for the entry of a certificate name.
 #pragma once
-#include <HxCrypt/CertName.h>
+#include <HxCrypt/Certificates/CertName.h>
 
 #include <string>
 

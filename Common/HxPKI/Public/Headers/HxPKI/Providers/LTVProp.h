@@ -6,8 +6,8 @@
 #pragma once
 #include <HxPKI/SPI.h>
 
-#include <HxCrypt/OID.h>
-#include <HxCrypt/RevInfoArchive.h>
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/CRLs/RevInfoArchive.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/PImpl.h>

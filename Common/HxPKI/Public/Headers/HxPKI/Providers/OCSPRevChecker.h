@@ -10,8 +10,8 @@
 #include <HxPKI/SPI.h>
 #include <HxPKI/URL.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/OCSP.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/OCSP/OCSP.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/PImpl.h>
 #include <HxUtil/Time.h>

@@ -5,10 +5,10 @@
 // storing a certificate with its private key on a token, and a private key that signs and
 // decrypts on the token.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/KeyInterfaces.h>
-#include <HxCrypt/PrivateKey.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Keys/KeyInterfaces.h>
+#include <HxCrypt/Keys/PrivateKey.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Iterator.h>

@@ -13,10 +13,10 @@
 #include <HxPKI/Providers/PKCS11Module.h>
 #include <HxPKI/SPI.h>
 
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
-#include <HxCrypt/PrivateKey.h>
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Keys/PrivateKey.h>
+#include <HxCrypt/Algorithms/SecData.h>
 #include <HxUtil/Iterator.h>
 #include <HxUtil/OutputIterator.h>
 #include <HxUtil/Workflow.h>

@@ -3,8 +3,8 @@
 // cabinets.  Getters turn the user's cancel into the integer exception 1 and any other failure
 // into 0x30000409.
 #pragma once
-#include <HxCrypt/AlgorithmID.h>
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Keys/AlgorithmID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxPKI/SPI.h>
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Cab.h>

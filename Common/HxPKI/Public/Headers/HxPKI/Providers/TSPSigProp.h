@@ -7,7 +7,7 @@
 #pragma once
 #include <HxPKI/SPI.h>
 
-#include <HxCrypt/OID.h>
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/DataSource.h>
 #include <HxUtil/MemBlob.h>

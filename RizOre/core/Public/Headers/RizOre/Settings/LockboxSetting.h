@@ -8,7 +8,7 @@
 #include "RizOre/Settings/SettingsSections.h"
 #include "RizOre/Settings/XMLSettings.h"
 
-#include <HxCrypt/SecData.h>
+#include <HxCrypt/Algorithms/SecData.h>
 
 #include <string>
 #include <vector>

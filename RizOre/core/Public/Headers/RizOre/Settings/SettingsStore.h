@@ -2,7 +2,7 @@
 // file into an XML tree of the category mask and, only when that parse succeeded, merges it
 // into a plain tree; Apply writes the plain tree into the preferences.
 #pragma once
-#include "RizOre/SettingsImport.h"
+#include "RizOre/Settings/SettingsImport.h"
 #include "RizOre/Settings/SettingsSections.h"
 
 #include <memory>

@@ -6,8 +6,8 @@
 #include "RtkDialog.h"
 #include "RtkItem.h"
 
-#include <RizOre/APData.h>
-#include <RizOre/APPreview.h>
+#include <RizOre/Appearances/APData.h>
+#include <RizOre/Appearances/APPreview.h>
 
 #include <memory>
 #include <string>

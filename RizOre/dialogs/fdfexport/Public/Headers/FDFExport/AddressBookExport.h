@@ -7,7 +7,7 @@
 #pragma once
 #include "IFDFExportWizardClient.h"
 
-#include <RizOre/CQvkAddressBook.h>
+#include <RizOre/AddressBook/CQvkAddressBook.h>
 
 #include "CHxCab.h"
 #include "CHxText.h"

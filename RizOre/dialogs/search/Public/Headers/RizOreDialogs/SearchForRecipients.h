@@ -4,7 +4,7 @@
 // at least one certificate fit for encryption).  Directories with their own search window or a
 // listing of their members are served too.
 #pragma once
-#include "RizOre/CDirectoryManager.h"
+#include "RizOre/State/CDirectoryManager.h"
 
 #include "CHxCab.h"
 

@@ -1,7 +1,7 @@
 // The scratch field of appearance previews, added straight to the object layer: a widget of
 // the rectangle on the page, listed in the form.
 #pragma once
-#include <RizOre/APPreview.h>
+#include <RizOre/Appearances/APPreview.h>
 
 class CScratchFieldScript : public IAPPreviewScript {
 public:

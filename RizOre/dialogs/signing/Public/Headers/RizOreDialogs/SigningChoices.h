@@ -3,7 +3,7 @@
 // the saved appearance, the lock or the certification's permission and the reviewed document
 // warnings; and one error to report once the dialog has closed.
 #pragma once
-#include <RizOre/SigningWorkflow.h>
+#include <RizOre/SigDict/SigningWorkflow.h>
 
 #include <CHxText.h>
 #include <osutil/SecretBytes.h>

@@ -5,7 +5,7 @@
 #include <TarvUiViewer.h>
 
 #include <HxUtil/MemBlob.h>
-#include <RizOre/SigningWorkflow.h>
+#include <RizOre/SigDict/SigningWorkflow.h>
 
 #include <functional>
 #include <vector>

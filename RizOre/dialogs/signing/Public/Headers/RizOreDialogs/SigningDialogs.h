@@ -2,7 +2,7 @@
 // start-up: the signing dialog (RunGetSigningParams over CGetSigningParamsDlg) and the
 // certification-permission dialog (CGetMDPSettingDlg).
 #pragma once
-#include <RizOre/SigningWorkflow.h>
+#include <RizOre/SigDict/SigningWorkflow.h>
 
 ISigningDialogs& SigningDialogsOfThisPlugin();
 // Installs them; answers the ones installed before.

@@ -2,7 +2,7 @@
 // made (without a handler, or one without operations, nothing begins) and ended on every way out when it was begun.  A
 // handler that refuses (a negative answer) raises its "exception" text.
 #pragma once
-#include "RizOre/ByteRange.h"
+#include "RizOre/SigDict/ByteRange.h"
 
 #include <TarvSecurityHandler.h>
 

@@ -4,14 +4,14 @@
 // import.  Each runs modally and reports its own failures.
 #pragma once
 #include <RizOreDialogs/UIContext.h>
-#include <RizOre/CQvkAddressBook.h>
-#include <RizOre/CDirectoryManager.h>
-#include <RizOre/ContactImport.h>
+#include <RizOre/AddressBook/CQvkAddressBook.h>
+#include <RizOre/State/CDirectoryManager.h>
+#include <RizOre/Directory/ContactImport.h>
 
 #include "CHxCab.h"
 #include "CHxText.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 #pragma once
 #include <RizOreDialogs/UIContext.h>
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <TarvBase.h>
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <CHxPathName.h>
 #include <CHxText.h>
-#include <HxCrypt/Cert.h>
-#include <HxCrypt/CertName.h>
+#include <HxCrypt/Certificates/Cert.h>
+#include <HxCrypt/Certificates/CertName.h>
 
 #include <TarvTextHFT.h>
 #include <TarvUiViewer.h>
