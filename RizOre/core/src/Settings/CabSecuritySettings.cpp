@@ -154,6 +154,7 @@ private:
 
 void CabSecuritySettings::saveToPreferences() {
     settings::SaveFailures failures;
+    osutil::StepDone(osutil::kSettingsInstallWrite, 0);
     // Finishes what a killed install left before anything is read or written, judged by the
     // preferences as they are under the lock, and keeps the lock until the install is whole.
     settings::InstallRecord record(true);
@@ -163,6 +164,10 @@ void CabSecuritySettings::saveToPreferences() {
     std::vector<settings::PrefCabinet> cabinets;
     for (size_t g = 0; g < kGroups; ++g)
         if (mask & kGroupBits[g]) CollectCabinets(groups[g], cabinets);
+    // What the install replaces (and retires) is what other installs left, not what this
+    // process read before the lock.  A section that cannot be read fails its commit below,
+    // which says why.
+    (void)settings::RereadCabinets(cabinets);
     CabinetsBefore before(cabinets);
     CHxCab holder = CHxCab::Attach(nullptr);
     auto install = [&] {

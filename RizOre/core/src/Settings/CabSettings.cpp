@@ -150,6 +150,11 @@ void WritePreference(const std::string& section, const std::string& key, TarvCab
                               TarvPrefsUI::kSetPrefsCab)(section.c_str(), key.c_str(), cab));
 }
 
+void RereadPreferences(const std::string& section) {
+    HX_HOST_CALL(kSource, HostEntry<TarvPrefsUI::RereadProc>(
+                              gTarvViewUserInterfaceHFT, TarvPrefsUI::kReread)(section.c_str()));
+}
+
 void CabPrefsSetting::load(CHxCab&) {
     CHxCab pref = CHxCab::Attach(ReadPreference(section, key));
     loadChildren(pref);

@@ -30,6 +30,9 @@ public:
 TarvCab ReadPreference(const std::string& section, const std::string& key);
 // Hands cab to the preference (section, key) in memory; null removes the preference.
 void WritePreference(const std::string& section, const std::string& key, TarvCab cab);
+// Reads the host's section again from disk (what other processes committed since it was
+// read), this process's uncommitted writes kept over it.  Raises the host's error.
+void RereadPreferences(const std::string& section);
 // False when the value is unset; otherwise makes sure the holder holds a cabinet.
 bool PrepareCabForValue(CHxCab& holder, const ISettingsValue& value);
 // True when the holder's cabinet has the key with that host value type.
