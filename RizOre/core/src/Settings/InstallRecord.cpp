@@ -117,10 +117,10 @@ void Finish(const std::string& folder) {
         throw SettingsInstallError("the preferences that name its passwords cannot be read");
     for (const std::string& id : ids) {
         if (PreferencesName(cabinets, id)) continue;
+        std::string why;
         try {
-            LockboxRemoveEntry(id.c_str());
+            LockboxRemoveEntry(id.c_str(), &why);
         } catch (...) {
-            const std::string& why = LockboxLastFailure();
             throw SettingsInstallError(why.empty() ? "the password lockbox cannot be changed"
                                                    : why);
         }

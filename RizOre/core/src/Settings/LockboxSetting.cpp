@@ -163,20 +163,19 @@ std::string DeferredLockboxEntries::Commit() {
     std::vector<WaitingEntry> waiting = std::move(*gWaiting);
     gWaiting->clear();
     for (WaitingEntry& e : waiting) {
-        std::string why;
+        std::string why, failure;
         try {
             const HxCrypt::CSecData secret(e.secret.data(), static_cast<uint32_t>(e.secret.size()));
             // The preference names this identifier: an entry that took it meanwhile fails it.
-            const std::string made = LockboxAddEntryAs(e.id, e.user, secret);
+            const std::string made = LockboxAddEntryAs(e.id, e.user, secret, &failure);
             if (made == e.id) {
                 added_.push_back(e.id);
                 continue;
             }
-            LockboxRemoveEntry(made.c_str());
+            LockboxRemoveEntry(made.c_str(), &failure);
             why = "the password lockbox gave the " + e.what + " another identifier";
         } catch (...) {
-            why = LockboxLastFailure();
-            if (why.empty()) why = "the password lockbox did not store the " + e.what;
+            why = failure.empty() ? "the password lockbox did not store the " + e.what : failure;
         }
         return why;
     }
