@@ -147,7 +147,7 @@ TEST_F(Lockbox, PreferencesHoldOnlyTheIdentifier) {
         CabLockboxIDSetting saved("LockboxId", true);
         saved.getUser()->setValue(T("alice"));
         settings::SetPlainPassword(saved, Secret(kPassword));
-        saved.save(parent);
+        saved.save(parent, {});
     }
     ASSERT_EQ(parent.GetType("LockboxId"), 5);
     CabLockboxIDSetting asString("LockboxId", false); // the other host type is ignored
@@ -178,7 +178,7 @@ TEST_F(Lockbox, NothingIsWrittenWithoutUserOrPassword) {
         CabLockboxIDSetting s("Id", false);
         if (c.user) s.getUser()->setValue(T(c.user));
         if (c.password) settings::SetPlainPassword(s, Secret(c.password));
-        s.save(parent);
+        s.save(parent, {});
         EXPECT_TRUE(parent.IsEmpty() || !parent.HasKey("Id")) << (c.user ? c.user : "-");
     }
 }
@@ -196,7 +196,7 @@ TEST_F(Lockbox, APasswordOfAnotherKeyIsNamedAndTheRestIsSaved) {
     CHxCab parent = CHxCab::Attach(nullptr);
     {
         settings::SaveFailures failures;
-        node.save(parent);
+        node.save(parent, {nullptr, &failures});
         try {
             failures.Raise();
             ADD_FAILURE() << "no error";

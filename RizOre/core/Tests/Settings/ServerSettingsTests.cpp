@@ -325,7 +325,7 @@ TEST_F(ServerSettings, WhatSetsTheDefaultTimeStampServer) {
     // A fresh default writes nothing at all.
     CabDefaultTimeStampServer fresh("Orvane_TSPProvider");
     CHxCab holder = CHxCab::Attach(nullptr);
-    fresh.save(holder);
+    fresh.save(holder, {});
     EXPECT_TRUE(holder.IsEmpty() || !holder.HasKey("Orvane_TSPProvider"));
 }
 

@@ -161,6 +161,7 @@ void CabSecuritySettings::saveToPreferences() {
     // The passwords go into the lockbox before the preferences that name them, with a record
     // of them written first: see InstallRecord.h.
     settings::DeferredLockboxEntries passwords;
+    settings::SaveContext context{&passwords, &failures};
     std::vector<settings::PrefCabinet> cabinets;
     for (size_t g = 0; g < kGroups; ++g)
         if (mask & kGroupBits[g]) CollectCabinets(groups[g], cabinets);
@@ -198,7 +199,7 @@ void CabSecuritySettings::saveToPreferences() {
     try {
         for (size_t g = 0; g < kGroups; ++g) {
             if (!(mask & kGroupBits[g])) continue;
-            groups[g]->save(holder);
+            groups[g]->save(holder, context);
             if (g == kDig && getDigitalIDFiles() && getDigitalIDFiles()->isSet())
                 Refresh("Orvane_FileCredentialProvider");
             if (g == kRoam && getRoamingIDsAccounts() && getRoamingIDsAccounts()->isSet())
