@@ -290,11 +290,8 @@ bool ProtectedPasswordsDecrypt(ISettingsValue& tree) {
         const std::string folder = UserSecurityFolder();
         HxUtil::SecretBytes key;
         // Without a key file nothing protected can be this installation's; none is made here.
-        try {
-            if (folder.empty() || !ReadKeyFile(folder + "settings.key", key)) return false;
-        } catch (const SettingsSaveError&) {
-            return false;
-        }
+        // A key file that cannot be read raises: it is not another installation's key.
+        if (folder.empty() || !ReadKeyFile(folder + "settings.key", key)) return false;
         try {
             const HxCrypt::CSecData plain =
                 Decrypt(credential->getPassword()->getValue(),

@@ -23,7 +23,8 @@ void SetPlainPassword(ILockboxIDSetting& credential, const HxCrypt::CSecData& ut
 HxCrypt::CSecData GetPlainPassword(ILockboxIDSetting& credential);
 // True when every lockbox credential in the tree that saving would store (user and protected
 // password set) decrypts under this installation's key to UTF-8.  A missing key file answers
-// false for any such credential, and none is made.
+// false for any such credential, and none is made; a key file that cannot be read raises
+// SettingsSaveError naming it and the cause.
 bool ProtectedPasswordsDecrypt(ISettingsValue& tree);
 // The lockbox entries that a save given this object in its context makes wait: their
 // identifiers go into the preferences at once, the entries into the lockbox only at Commit,
