@@ -43,10 +43,16 @@ void Commit(const char* section) {
     }
 }
 
+void Reread(const char* section) {
+    Require(section);
+    Store::Get().Reread(section);
+}
+
 void Install(Host& h) {
     h.Define<&GetPrefsCab>("TarvView", TarvPrefsView::kGetPrefsCab);
     h.Define<&SetPrefsCab>("TarvViewUserInterface", TarvPrefsUI::kSetPrefsCab);
     h.Define<&Commit>("TarvViewUserInterface", TarvPrefsUI::kCommit);
+    h.Define<&Reread>("TarvViewUserInterface", TarvPrefsUI::kReread);
 }
 
 const HostModule module("Preference entries", &Install);

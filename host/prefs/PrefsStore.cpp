@@ -302,6 +302,24 @@ void Store::Commit(std::string_view section) {
     s.cabs = std::move(merged);
 }
 
+void Store::Reread(std::string_view section) {
+    Section& s = Load(section);
+    NamedCabs disk;
+    std::string readFailure;
+    if (!ReadFromDisk(section, disk, readFailure)) Fail(kTarvPrefsErrRead);
+    NamedCabs merged;
+    for (const auto& nc : disk)
+        merged.emplace_back(nc.first, WithdrawnCopy(disk, nc.first));
+    Rebase(s, merged);
+    for (const std::string& name : s.changed)
+        Replace(s.bases, name, WithdrawnCopy(disk, name));
+    DestroyAll(disk);
+    DestroyAll(s.cabs);
+    s.cabs = std::move(merged);
+    s.readFailure.clear();
+    notify::Send(TarvNotify::kPrefsReloaded);
+}
+
 void Store::Drop() {
     auto sections = std::move(sections_);
     sections_.clear();

@@ -33,6 +33,11 @@ public:
     // Why the section file last failed to read or write: the file, the step and the cause;
     // empty when nothing has failed since Reset.
     const std::string& LastFailure() const { return failure_; }
+    // Reads the section's file again now: its cabinets as the file holds them, with this
+    // process's writes not yet committed laid over them (later commits measure those against
+    // the file as read here), and the handlers of notification 91 are told.  Raises
+    // kTarvPrefsErrRead, keeping what is in memory, when the file cannot be read.
+    void Reread(std::string_view section);
     // Forgets what is in memory; sections are read from disk again when next used, and the
     // handlers of notification 91 are told.
     void Reload();

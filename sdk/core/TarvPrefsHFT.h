@@ -1,4 +1,5 @@
-// The host's preference store ("TarvView" entry 368, "TarvViewUserInterface" entries 75 and 78)
+// The host's preference store ("TarvView" entry 368, "TarvViewUserInterface" entries 75, 78
+// and 79)
 // and numbered host notifications ("TarvView" entry 41).
 //
 // The store is divided into sections; a section holds cabinets (sdk/core/TarvCabHFT.h) under
@@ -9,14 +10,21 @@
 // the state before or the state after the commit.  The next run reads the file back.  Typed
 // pointers are not kept on disk; atoms are kept by name.
 //
+// A process that has just taken a lock of its own under which other processes commit (an
+// install that judges what another left) reads a section again with entry 79: the section's
+// cabinets are read from its file as it stands now, this process's uncommitted writes laid over
+// them, and the handlers of notification 91 are told.
+//
 // Null section or cabinet names raise kTarvPrefsErrParameter; a commit that cannot write the
-// file raises kTarvPrefsErrWrite.
+// file raises kTarvPrefsErrWrite, a section that cannot be read again kTarvPrefsErrRead (what
+// the process holds of it then stays as it was).
 #pragma once
 #include "TarvBase.h"
 #include "TarvCabHFT.h"
 
 constexpr uint32_t kTarvPrefsErrParameter = 0x00320001;
 constexpr uint32_t kTarvPrefsErrWrite = 0x00320002;
+constexpr uint32_t kTarvPrefsErrRead = 0x00320003;
 
 namespace TarvPrefsView {
 enum Entry : unsigned {
@@ -29,9 +37,11 @@ namespace TarvPrefsUI {
 enum Entry : unsigned {
     kSetPrefsCab = 75, // (section, name, cabinet): the store takes it; null removes the name
     kCommit = 78,      // (section): writes the section to disk
+    kReread = 79,      // (section): reads the section from disk again, keeping uncommitted writes
 };
 using SetPrefsCabProc = void (*)(const char* section, const char* name, TarvCab cab);
 using CommitProc = void (*)(const char* section);
+using RereadProc = void (*)(const char* section);
 } // namespace TarvPrefsUI
 
 // Numbered notifications.  A handler is registered with the number, the plug-in's extension

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs killed right after each step of a store's write of more than one step
 # (TARVIX_STOP_AFTER=WRITE:STEP): the settings install (its record, its lockbox entries, its
-# preferences), the first lockbox (its key, its index, its data) and the address book.  One row
+# preferences), the first lockbox (its key, its index, its data), the address book and a
+# soft-token wallet; and an install stopped while another process, paused, waits to finish it.  One row
 # per step: the run dies by SIGKILL, then a normal run finds the profile whole, in the state
 # before or after the write, as pinned; no file is moved aside and no install record stays.  A
 # login that the preferences name answers with its password (the time-stamp server on loopback
@@ -110,6 +111,114 @@ store-create:1|base|import right.pdf|none
 store-create:2|base|import right.pdf|none
 store-create:3|base|import right.pdf|none
 address-book:1|booked|import root2.pdf --identities|Root 1,Root 2
+ROWS
+
+# An install stopped by another process's finisher that had read the preferences before the
+# stopped install committed them (it waits, paused, before its own install's lock): it judges
+# by the preferences as they are under the lock.  Stopped after its preferences, the stopped
+# install's login stays and is named; stopped before them, its entries are gone.  The
+# finisher's own import (a list server) is there either way.
+mkdir -p s-listed && printf '<?xml version="1.0"?>\n<SecuritySettings><TimeStampServers><Servers><Server><ImportAction>1</ImportAction><Name>Listed Late</Name><URL>http://127.0.0.1:9/late</URL></Server></Servers></TimeStampServers></SecuritySettings>\n' \
+  >s-listed/SecuritySettings.xml &&
+  qpdf base.pdf --add-attachment s-listed/SecuritySettings.xml --key=SecuritySettings.xml -- listed.pdf ||
+  bad "the settings of the list server"
+# Waits until process $1 has stopped itself; false when it ended or took too long.
+stopped() {
+  local n
+  for n in $(seq 1 600); do
+    case $(ps -o stat= -p "$1" 2>/dev/null) in
+    T*) return 0 ;;
+    '') return 1 ;;
+    esac
+    sleep 0.1
+  done
+  return 1
+}
+while IFS='|' read -r point want; do
+  [ -z "$point" ] && continue
+  failed=0
+  export TARVIX_HOME=$work/late-${point/:/-}
+  prepare keyed
+  TARVIX_PAUSE_AFTER=settings-install:0 "$tarvix" prefs import listed.pdf --script yes.script \
+    >late.log 2>&1 &
+  late=$!
+  stopped $late || bad "$point: the finisher did not pause before its install"
+  TARVIX_STOP_AFTER=$point import right.pdf >/dev/null 2>&1
+  s=$?
+  [ $s -eq 137 ] || bad "$point: the run was not stopped there (status $s)"
+  recorded=$(sed -n 's/^entry\t//p' "$(sec)/SettingsInstall.pending" 2>/dev/null)
+  [ -n "$recorded" ] || bad "$point: the stopped install left no record"
+  kill -CONT $late
+  wait $late || bad "$point: the finisher's import failed: $(cat late.log)"
+  [ -e "$(sec)/SettingsInstall.pending" ] && bad "$point: the install record stayed"
+  [ -z "$(aside)" ] || bad "$point: moved aside: $(aside)"
+  has "$("$tarvix" prefs get Security QvkHandler TimeStampServers 2>&1)" "Listed Late" ||
+    bad "$point: the finisher's server is not listed"
+  named=$("$tarvix" prefs get Security HxPKI Orvane_TSPProvider/LockboxId 2>/dev/null)
+  got=$(login)
+  [ "$got" = "$want" ] || bad "$point: the finisher left '$got', not '$want'"
+  if [ "$want" = right ]; then
+    grep -qxF "$named" <<<"$recorded" || bad "$point: the login kept is not the one recorded"
+  else
+    for id in $recorded; do
+      point_at "$id"
+      [ "$(login)" = right ] && bad "$point: the entry $id still answers with the password"
+    done
+  fi
+  [ $failed -eq 0 ] && echo "ok: stopped after $point, a finisher that read before finds $want"
+done <<ROWS
+settings-install:3|right
+settings-install:2|wrong
+ROWS
+
+# A soft-token ID (an ArcotID wallet) stored by a settings import (tarvix js, the file
+# certified), the run killed after each step of the wallet file's save, in a fresh profile and
+# over the wallet stored before: the ArcotID folder then holds the one wallet, whole (the
+# imported bytes, mode 0600) and nothing beside it, and the import again leaves it so.
+export HOME=$work
+cp "$src/Common/ArcotCrypto/Tests/testdata/bob-1025.aid" bob.aid
+# Certified in a profile of its own (without the rows' default time-stamp server).
+$PY "$src/tests/e2e/settings/make-settings-file.py" bob.aid arcot-plain.pdf &&
+  mkdir -m 700 certifier && TARVIX_HOME=$work/certifier "$tarvix" sign arcot-plain.pdf -o arcot.pdf --id signer.p12 --password-file password \
+    --certify 2 >certify.log 2>&1 || bad "the settings file of the wallet: $(cat certify.log)"
+echo 'console.println("installed " + security.importSettings(this, "arcot.pdf", true));' >arcot.js
+printf 'dialog "rtkImportSecuritySettingsDigitalIDs"\n    press 1\nalert "not trusted"\n    press 1\nalert "install the settings anyway"\n    press 1\n' \
+  >arcot.script
+store_wallet() { "$tarvix" js arcot.pdf arcot.js --script arcot.script; }
+# The ArcotID folder's entries, and "whole" when it holds just the imported wallet, mode 0600.
+wallet_state() {
+  local dir=$TARVIX_HOME/User/Documents/ArcotIDs files
+  files=$(ls -A "$dir" 2>/dev/null)
+  if [ -z "$files" ]; then echo none; return; fi
+  if [ "$(echo "$files" | grep -c .)" = 1 ] && cmp -s "$dir/$files" bob.aid &&
+    [ "$(stat -c %a "$dir/$files")" = 600 ]; then
+    echo whole
+  else
+    echo "$files"
+  fi
+}
+while IFS='|' read -r point from want; do
+  [ -z "$point" ] && continue
+  failed=0
+  export TARVIX_HOME=$work/wallet-${point/:/-}-$from
+  prepare base
+  if [ "$from" = stored ]; then
+    out=$(store_wallet 2>&1) || bad "$point: the first wallet: $out"
+  fi
+  TARVIX_STOP_AFTER=$point store_wallet >/dev/null 2>&1
+  s=$?
+  [ $s -eq 137 ] || bad "$point: the run was not stopped there (status $s)"
+  out=$("$tarvix" start 2>&1) || bad "$point: the next run: $out"
+  got=$(wallet_state)
+  [ "$got" = "$want" ] || bad "$point: the next run found '$got', not '$want'"
+  out=$(store_wallet 2>&1) && has "$out" "installed 1" || bad "$point: the import again: $out"
+  got=$(wallet_state)
+  [ "$got" = whole ] || bad "$point: the import again left '$got'"
+  [ $failed -eq 0 ] && echo "ok: stopped after $point ($from), the next run finds the wallet $want"
+done <<ROWS
+wallet-save:1|base|whole
+wallet-save:2|base|whole
+wallet-save:2|stored|whole
 ROWS
 
 # A login imported again with another password: the old one is in no profile file, and its

@@ -3,7 +3,8 @@
 # pins its exit status and the message that names the file and the cause, within a time-out
 # (nothing waits on a pipe).  A temporary folder that is missing, a file, read-only or full
 # during prefs import; the security folder as a file when trusted identities are imported; the policy file as a pipe and its lock as
-# a folder while a policy is made in the manager; the preferences as a pipe.
+# a folder while a policy is made in the manager; the settings key unreadable when a protected
+# password is imported; the preferences as a pipe.
 # Arguments: tarvix, the source tree.
 set -u
 tarvix=$1 src=$2
@@ -16,6 +17,11 @@ mkdir s && printf '<?xml version="1.0"?><SecuritySettings><OrvaneAutoUpdate><Loa
   >s/SecuritySettings.xml && qpdf base.pdf --add-attachment s/SecuritySettings.xml \
   --key=SecuritySettings.xml -- settings.pdf || exit 1
 roots_pdf 1
+# A list server whose password is protected (IV and AES-128-CBC) under some installation's key.
+mkdir p && printf '<?xml version="1.0"?><SecuritySettings><TimeStampServers><Servers><Server><ImportAction>1</ImportAction><Name>Keyed</Name><URL>http://127.0.0.1:9/</URL><AuthRequired>1</AuthRequired><Authentication><User>u</User><Password>%s</Password></Authentication></Server></Servers></TimeStampServers></SecuritySettings>' \
+  "$({ printf '%032d' 0 | xxd -r -p; printf 'Odd Pass 1' | openssl enc -aes-128-cbc -K "$(printf '%032d' 7)" -iv "$(printf '%032d' 0)"; } | base64 -w0)" \
+  >p/SecuritySettings.xml && qpdf base.pdf --add-attachment p/SecuritySettings.xml \
+  --key=SecuritySettings.xml -- protected.pdf || exit 1
 printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
 cat >policy.script <<'S'
 menu "qvkline:SecureUITaskLaunchPolicyStudio"
@@ -65,6 +71,8 @@ a full temporary folder||/mnt-full|prefs import settings.pdf --script yes.script
 the security folder as a file|rm -rf User/Security && : >User/Security||prefs import root1.pdf --identities --script yes.script|1|tarvix host: the profile folder H/User/Security cannot be used: it is not a folder
 the policy file as a pipe|mkdir -p User/Security && mkfifo User/Security/security-policy.tarvdata||open $plain --script policy.script|1|The security policy file could not be read. It was kept as H/User/Security/security-policy.tarvdata.unreadable-
 the policy file's lock as a folder|mkdir -p User/Security/security-policy.tarvdata.lock||open $plain --script policy.script|1|unexpected alert "Your security policies were not changed: the lock H/User/Security/security-policy.tarvdata.lock could not be taken: Is a directory"
+the settings key as a folder|mkdir -p User/Security/settings.key||prefs import protected.pdf --script yes.script|1|unexpected alert "The settings key H/User/Security/settings.key cannot be read: it is not a regular file; it is kept as it is"
+a settings key of five bytes|mkdir -p User/Security && printf five! >User/Security/settings.key||prefs import protected.pdf --script yes.script|1|unexpected alert "The settings key H/User/Security/settings.key cannot be read: it does not hold a key of 16 bytes; it is kept as it is"
 the preferences as a pipe|rm Preferences/Security.prefs && mkfifo Preferences/Security.prefs||prefs get Security HxPKI|2|tarvix: cannot read the profile's preferences H/Preferences/Security.prefs: it is not a regular file
 EOF2
 exit $fail

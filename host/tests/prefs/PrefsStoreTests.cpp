@@ -83,6 +83,24 @@ protected:
                                      static_cast<int32_t>(payload));
         return c;
     }
+    // Another process, with the file read afresh, puts "y" 2 into cabinet A of "Security",
+    // does more, and commits; false when it failed.
+    template <class More> bool CommitsElsewhere(More&& more) {
+        const pid_t child = fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            prefs::Store::Get().Reload();
+            TarvCab theirs = Get("Security", "A");
+            E<PutIntProc>(kPutInt)(theirs, "y", 2);
+            Set("Security", "A", theirs);
+            more();
+            Commit("Security");
+            _exit(0);
+        }
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
     std::string root;
 };
 
@@ -473,19 +491,7 @@ TEST_F(PrefsStore, AChangeIsMeasuredAgainstWhatWasReadNotWhatWasReadLater) {
     Set("Security", "A", first);
     Commit("Security");
     TarvCab mine = Get("Security", "A"); // as it was
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        prefs::Store::Get().Reload();
-        TarvCab theirs = Get("Security", "A");
-        E<PutIntProc>(kPutInt)(theirs, "y", 2);
-        Set("Security", "A", theirs);
-        Commit("Security");
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(CommitsElsewhere([&] {}));
     TarvCab other = Get("Security", "B"); // reads the file again
     if (other) E<DestroyProc>(kDestroy)(other);
     E<PutIntProc>(kPutInt)(mine, "z", 3);
@@ -498,6 +504,60 @@ TEST_F(PrefsStore, AChangeIsMeasuredAgainstWhatWasReadNotWhatWasReadLater) {
     EXPECT_EQ(E<GetIntProc>(kGetInt)(a, "y", 0), 2);
     EXPECT_EQ(E<GetIntProc>(kGetInt)(a, "z", 0), 3);
     E<DestroyProc>(kDestroy)(a);
+}
+
+// Another process commits after this one read the section: read again (entry 79), the section
+// answers that process's cabinets with this one's uncommitted writes laid over them, tells the
+// handlers of notification 91, and the next commit keeps both.  A file that cannot be read
+// then raises and leaves what was in memory.
+TEST_F(PrefsStore, RereadAnswersAnotherProcessCommitAndKeepsUncommittedWrites) {
+    int reloads = 0;
+    TarvEntry<TarvNotify::RegisterProc>(host->Find("TarvView")->Hft(), TarvNotify::kRegister)(
+        TarvNotify::kPrefsReloaded, 1, reinterpret_cast<TarvCallback>(&CountReload), &reloads);
+    TarvCab first = E<NewProc>(kNew)();
+    E<PutIntProc>(kPutInt)(first, "x", 1);
+    Set("Security", "A", first);
+    Commit("Security");
+    TarvCab mine = Get("Security", "A");
+    E<PutIntProc>(kPutInt)(mine, "z", 3);
+    Set("Security", "A", mine); // not committed
+    Set("Security", "Mine", Counter(7, 1));
+    ASSERT_TRUE(CommitsElsewhere([&] { Set("Security", "Theirs", Counter(5, 1)); }));
+    EXPECT_EQ(Get("Security", "Theirs"), nullptr); // the section as first read
+    const int before = reloads;
+    TarvEntry<TarvPrefsUI::RereadProc>(host->Find("TarvViewUserInterface")->Hft(),
+                                       TarvPrefsUI::kReread)("Security");
+    EXPECT_EQ(reloads, before + 1);
+    auto n = [&](const char* name, const char* key) {
+        TarvCab c = Get("Security", name);
+        if (!c) return -1;
+        const int32_t v = E<GetIntProc>(kGetInt)(c, key, -1);
+        E<DestroyProc>(kDestroy)(c);
+        return static_cast<int>(v);
+    };
+    EXPECT_EQ(n("Theirs", "n"), 5);
+    EXPECT_EQ(n("Mine", "n"), 7);
+    EXPECT_EQ(n("A", "x"), 1);
+    EXPECT_EQ(n("A", "y"), 2);
+    EXPECT_EQ(n("A", "z"), 3);
+    Commit("Security");
+    Run();
+    EXPECT_EQ(n("Theirs", "n"), 5);
+    EXPECT_EQ(n("Mine", "n"), 7);
+    EXPECT_EQ(n("A", "y"), 2);
+    EXPECT_EQ(n("A", "z"), 3);
+
+    const std::string file = prefs::Store::Get().FileOf("Security");
+    fs::remove(file);
+    fs::create_symlink("/proc/self/mem", file);
+    EXPECT_EQ(CodeOf([&] {
+                  TarvEntry<TarvPrefsUI::RereadProc>(host->Find("TarvViewUserInterface")->Hft(),
+                                                     TarvPrefsUI::kReread)("Security");
+              }),
+              kTarvPrefsErrRead);
+    EXPECT_EQ(prefs::Store::Get().LastFailure(),
+              "cannot read " + file + ": " + std::strerror(EIO));
+    EXPECT_EQ(n("Theirs", "n"), 5);
 }
 
 // A writer that commits in a loop is killed at a random moment; the file then holds one whole

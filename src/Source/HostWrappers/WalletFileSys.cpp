@@ -7,6 +7,7 @@
 
 #include <HxUtil/Text.h>
 #include <osutil/AtomicFile.h>
+#include <osutil/StopPoint.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,7 @@ bool CWalletFolder::WriteFile(const char* name, const void* data, uint32_t count
         if (osutil::ReplaceFile(path, std::string_view(static_cast<const char*>(data), count), 0600) != 0)
             return false;
         made.path = &child;
+        osutil::StepDone(osutil::kWalletSaveWrite, 1);
     }
     CHxFile file;
     file.Open(child, kTarvFileWrite | kTarvFileCreate);
@@ -117,6 +119,7 @@ bool CWalletFolder::WriteFile(const char* name, const void* data, uint32_t count
         return false;
     }
     made.path = nullptr;
+    osutil::StepDone(osutil::kWalletSaveWrite, 2);
     return true;
 }
 

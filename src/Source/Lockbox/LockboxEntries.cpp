@@ -8,8 +8,22 @@
 
 #include <TarvFileHFT.h>
 
+namespace {
+
+// Runs body; a store failure's file and cause go to failure, when given, before it passes on.
+template <class Body> auto NamingFailure(std::string* failure, Body&& body) {
+    if (failure) failure->clear();
+    try {
+        return body();
+    } catch (const LockboxStoreFailure& e) {
+        if (failure) *failure = e.Cause();
+        throw;
+    }
+}
+
+} // namespace
+
 std::string LockboxAddEntry(const CHxText& user, const HxCrypt::CSecData& secret) {
-    ClearLockboxFailure();
     std::string id;
     GetPasswordLockbox().AddEntry(id, user, secret);
     return id;
@@ -20,20 +34,20 @@ std::string LockboxNewEntryId() {
 }
 
 std::string LockboxAddEntryAs(const std::string& id, const CHxText& user,
-                              const HxCrypt::CSecData& secret) {
-    ClearLockboxFailure();
-    std::string made = id;
-    GetPasswordLockbox().AddEntry(made, user, secret);
-    return made;
+                              const HxCrypt::CSecData& secret, std::string* failure) {
+    return NamingFailure(failure, [&] {
+        std::string made = id;
+        GetPasswordLockbox().AddEntry(made, user, secret);
+        return made;
+    });
 }
 
 bool LockboxGetEntry(const char* id, CHxText& user, HxCrypt::CSecData& secret) {
     return id && GetPasswordLockbox().GetEntry(id, user, secret);
 }
 
-bool LockboxRemoveEntry(const char* id) {
-    ClearLockboxFailure();
-    return id && GetPasswordLockbox().RemoveEntry(id);
+bool LockboxRemoveEntry(const char* id, std::string* failure) {
+    return NamingFailure(failure, [&] { return id && GetPasswordLockbox().RemoveEntry(id); });
 }
 
 bool LockboxSavingAllowed() {

@@ -95,25 +95,16 @@ std::string LockboxUserKey(const CHxText& user) {
     return key;
 }
 
-namespace {
-std::string gLastFailure;
-} // namespace
-
-const std::string& LockboxLastFailure() {
-    return gLastFailure;
-}
-
-void ClearLockboxFailure() {
-    gLastFailure.clear();
-}
+LockboxStoreFailure::LockboxStoreFailure(std::string cause, const char* file, int32_t line)
+    : general_error(static_cast<uint32_t>(StringTableNumber("IDS_Err_RarerizozError")), file,
+                    line),
+      cause_(std::move(cause)) {}
 
 void RethrowLockboxFailure(int32_t line, const char* file) {
     try {
         throw;
     } catch (const TypedStoreException& e) {
-        gLastFailure = e.detail();
-        throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_Err_RarerizozError")),
-                            file, line);
+        throw LockboxStoreFailure(e.detail(), file, line);
     } catch (...) {
         RethrowAsPlugInError(line, file);
     }

@@ -8,6 +8,7 @@
 // added when it opens.  A store that cannot be read (a file
 // error) stays where it is, and the operation fails.  Secrets pass through wiped buffers.
 #pragma once
+#include "Errors.h"
 #include "Lockbox.h"
 
 #include <HxUtil/SecretBytes.h>
@@ -15,6 +16,7 @@
 #include <MSTypedStore.h>
 
 #include <memory>
+#include <string>
 
 class CPasswordLockboxImpl : public CPasswordLockbox {
 public:
@@ -63,11 +65,20 @@ private:
     std::string movedAside_;
 };
 
-// Rethrows the exception being handled: a store-engine failure as general_error
-// "IDS_Err_RarerizozError" at file and line, anything else as a member of the family.
-// A file error's file and cause are kept for LockboxLastFailure.
+// A store-engine failure: general_error "IDS_Err_RarerizozError", with the engine's file and
+// cause ("cannot write FILE: CAUSE") when it was a file error.
+class LockboxStoreFailure : public general_error {
+public:
+    LockboxStoreFailure(std::string cause, const char* file, int32_t line);
+    const std::string& Cause() const { return cause_; }
+
+private:
+    std::string cause_;
+};
+
+// Rethrows the exception being handled: a store-engine failure as a LockboxStoreFailure at
+// file and line, anything else as a member of the family.
 [[noreturn]] void RethrowLockboxFailure(int32_t line, const char* file);
-void ClearLockboxFailure();
 
 // The user name as the store keeps it: its UTF-8 bytes.
 std::string LockboxUserKey(const CHxText& user);

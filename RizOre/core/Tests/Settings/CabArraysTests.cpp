@@ -98,7 +98,7 @@ TEST_F(CabLists, NumberedListsLeaveNoGapsAndKeepAStoredListWhenNothingIsSet) {
         auto* e = static_cast<StringSetting*>(list.appendNew());
         if (s) e->setValue(s);
     }
-    list.save(parent);
+    list.save(parent, {});
     CHxCab stored = parent.GetCab("Reasons");
     ASSERT_EQ(stored.NumKeys(), 2);
     EXPECT_STREQ(stored.GetString("0"), "first");
@@ -111,7 +111,7 @@ TEST_F(CabLists, NumberedListsLeaveNoGapsAndKeepAStoredListWhenNothingIsSet) {
     EXPECT_EQ(static_cast<StringSetting*>(back.at(1))->getValue(), "third");
     CabTypedArraySetting<CabStringSetting, StringSetting> unset("Reasons");
     unset.appendNew();
-    unset.save(parent);
+    unset.save(parent, {});
     CHxCab kept = parent.GetCab("Reasons");
     EXPECT_EQ(kept.NumKeys(), 2);
     kept.Detach();
@@ -147,7 +147,7 @@ TEST_F(CabLists, SetsMergeByImportState) {
         ServerSet set("Servers", "Name", "Name");
         for (auto& [name, state] : c.items)
             Add(set, name.c_str(), state, "new");
-        set.save(parent);
+        set.save(parent, {});
         EXPECT_EQ(Listed(parent), c.after) << c.what;
         EXPECT_EQ(parent.GetType("Servers"), 8) << c.what;
     }
@@ -176,7 +176,7 @@ TEST_F(CabLists, ALongSetMergesEveryEntry) {
             want[added] = "new:" + added;
         }
     }
-    set.save(parent);
+    set.save(parent, {});
     std::map<std::string, std::string> got;
     std::set<std::string> keys;
     std::vector<int> untouched;
@@ -284,7 +284,7 @@ TEST_F(PolicyLists, ImportStatesDecideWhatTheStoreDoes) {
         PolicyList list("PasswordPolicies", standard, 2);
         Add(list, "P", c.state);
         CHxCab parent = CHxCab::Attach(nullptr);
-        list.save(parent);
+        list.save(parent, {});
         EXPECT_EQ(store.calls, c.calls) << c.state;
         std::string id;
         const bool exists = store.SecPolicy_NameExists(standard, T("P"), &id);
@@ -307,7 +307,7 @@ TEST_F(PolicyLists, AFailingPolicyDoesNotStopTheOthersAndIsNamed) {
     list.appendNew(); // unset: never reaches the store
     CHxCab parent = CHxCab::Attach(nullptr);
     try {
-        list.save(parent);
+        list.save(parent, {});
         FAIL() << "no error";
     } catch (const SettingsSaveError& e) {
         EXPECT_NE(std::string(e.what()).find("\"refused\""), std::string::npos) << e.what();
@@ -363,7 +363,7 @@ TEST_F(Enums, TablesTokensAndNumbers) {
     CHxCab cab;
     CabEnumSetting<ChangePermissionsEnumSetting> stored("Changes");
     stored.setValue(16);
-    stored.save(cab);
+    stored.save(cab, {});
     EXPECT_EQ(cab.GetInt("Changes", 0), 16);
     CabEnumSetting<TSHashEnumSetting> hash("Hash");
     cab.PutInt("Hash", 7);
@@ -375,7 +375,7 @@ TEST_F(Enums, TablesTokensAndNumbers) {
     EXPECT_EQ(U8(hash.toText()),
               U8(CHxText(uint16_t(StringTableNumber("IDS_ServerConnectionTimeStampHashNameSHA256")))));
     CabEnumSetting<TSHashEnumSetting> unset("Hash");
-    unset.save(cab);
+    unset.save(cab, {});
     EXPECT_EQ(cab.GetInt("Hash", 0), 2);
     CabEnumSetting<UseRegProviderEnumSetting> nine("P");
     cab.PutInt("P", 9);

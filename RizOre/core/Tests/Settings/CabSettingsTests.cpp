@@ -27,15 +27,15 @@ TEST_F(CabBackEnd, ScalarsReadOnlyTheirOwnHostType) {
     flag.load(parent);
     EXPECT_FALSE(flag.isSet()); // stored as an integer
     flag.setValue(1);
-    flag.save(parent);
+    flag.save(parent, {});
     EXPECT_EQ(parent.GetType("flag"), 0);
     EXPECT_TRUE(parent.GetBool("flag", false));
 
     CabIntSetting zero("n"), unset("m");
     zero.setValue(0);
     parent.PutInt("m", 9);
-    zero.save(parent);
-    unset.save(parent);
+    zero.save(parent, {});
+    unset.save(parent, {});
     EXPECT_EQ(parent.GetType("n"), 1);
     EXPECT_EQ(parent.GetInt("n", 5), 0);
     EXPECT_EQ(parent.GetInt("m", 0), 9);
@@ -43,7 +43,7 @@ TEST_F(CabBackEnd, ScalarsReadOnlyTheirOwnHostType) {
     CabStringSetting wide("s");
     const std::string utf16("\xFE\xFF\x00h\x00i", 6);
     wide.setValue(utf16);
-    wide.save(parent);
+    wide.save(parent, {});
     CabStringSetting back("s");
     back.load(parent);
     EXPECT_EQ(back.getValue(), utf16);
@@ -52,7 +52,7 @@ TEST_F(CabBackEnd, ScalarsReadOnlyTheirOwnHostType) {
     atom.load(parent);
     EXPECT_FALSE(atom.isSet());
     CHxCab empty = CHxCab::Attach(nullptr);
-    unset.save(empty);
+    unset.save(empty, {});
     EXPECT_TRUE(empty.IsEmpty()); // an unset value makes no cabinet
 }
 
@@ -75,7 +75,7 @@ TEST_F(CabBackEnd, EqualAnchorsUnderOneNodeReadAndWriteOnce) {
         ASSERT_EQ(node.children.size(), 1u);
         const uint64_t r = Reads(), w = Writes();
         CHxCab holder = CHxCab::Attach(nullptr);
-        node.save(holder);
+        node.save(holder, {});
         EXPECT_EQ(Reads() - r, 1u);
         EXPECT_EQ(Writes() - w, 1u);
     }
@@ -102,7 +102,7 @@ TEST_F(CabBackEnd, EqualAnchorsUnderTwoNodesWriteTwiceAndKeepBoth) {
     }
     const uint64_t w = Writes();
     CHxCab holder = CHxCab::Attach(nullptr);
-    top.save(holder);
+    top.save(holder, {});
     EXPECT_EQ(Writes() - w, 2u);
     EXPECT_TRUE(holder.IsEmpty()); // nothing below the anchors reaches the parent
     CHxCab stored = SecurityPref("QvkHandler");

@@ -147,7 +147,7 @@ TEST_F(Lockbox, PreferencesHoldOnlyTheIdentifier) {
         CabLockboxIDSetting saved("LockboxId", true);
         saved.getUser()->setValue(T("alice"));
         settings::SetPlainPassword(saved, Secret(kPassword));
-        saved.save(parent);
+        saved.save(parent, {});
     }
     ASSERT_EQ(parent.GetType("LockboxId"), 5);
     CabLockboxIDSetting asString("LockboxId", false); // the other host type is ignored
@@ -178,7 +178,7 @@ TEST_F(Lockbox, NothingIsWrittenWithoutUserOrPassword) {
         CabLockboxIDSetting s("Id", false);
         if (c.user) s.getUser()->setValue(T(c.user));
         if (c.password) settings::SetPlainPassword(s, Secret(c.password));
-        s.save(parent);
+        s.save(parent, {});
         EXPECT_TRUE(parent.IsEmpty() || !parent.HasKey("Id")) << (c.user ? c.user : "-");
     }
 }
@@ -196,7 +196,7 @@ TEST_F(Lockbox, APasswordOfAnotherKeyIsNamedAndTheRestIsSaved) {
     CHxCab parent = CHxCab::Attach(nullptr);
     {
         settings::SaveFailures failures;
-        node.save(parent);
+        node.save(parent, {nullptr, &failures});
         try {
             failures.Raise();
             ADD_FAILURE() << "no error";
@@ -248,6 +248,23 @@ TEST_F(Lockbox, AnImportTreeIsCheckedForPasswordsOfAnotherKey) {
         struct stat st{};
         EXPECT_EQ(stat(KeyPath().c_str(), &st) == 0, !(c.keyAfter && !*c.keyAfter)) << c.name;
     }
+    // A key file that cannot be read is no other installation's key: the check says which
+    // file and why, and leaves it.
+    std::ofstream(KeyPath(), std::ios::trunc) << "five!";
+    BasicContainerSetting<ISecuritySettings> tree;
+    auto* server = dynamic_cast<ITimeStampServerSettings*>(tree.getTimeStampServers()->appendNew());
+    ASSERT_TRUE(server);
+    server->getLockBoxID()->getUser()->setValue(T("tsuser"));
+    server->getLockBoxID()->getPassword()->setValue(HxUtil::CMemBlob(std::string(32, 'p').data(), 32));
+    try {
+        settings::ProtectedPasswordsDecrypt(tree);
+        ADD_FAILURE() << "a short key file taken for another key";
+    } catch (const SettingsSaveError& e) {
+        EXPECT_EQ(std::string(e.what()), "The settings key " + KeyPath() +
+                                             " cannot be read: it does not hold a key of 16 "
+                                             "bytes; it is kept as it is");
+    }
+    std::remove(KeyPath().c_str());
     BasicContainerSetting<ISecuritySettings> empty;
     EXPECT_TRUE(settings::ProtectedPasswordsDecrypt(empty));
 }

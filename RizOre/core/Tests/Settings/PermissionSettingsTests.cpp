@@ -71,7 +71,7 @@ TEST_F(PermissionSettings, EachFormReadsOnlyItsOwnHostType) {
         CabSecurityPolicyPermissions out(integer ? "PDPerms" : "permissions", integer);
         out.loadFromMask(0x535); // any change but extraction, low printing, copying
         CHxCab owner;
-        out.save(owner);
+        out.save(owner, {});
         EXPECT_EQ(owner.GetType(out.key.c_str()), integer ? 1 : 8);
         CabSecurityPolicyPermissions back(out.key, integer);
         back.load(owner);

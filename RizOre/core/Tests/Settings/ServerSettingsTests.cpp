@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +41,16 @@ void PutForeignKeys() {
         cab.PutString("Foreign", "kept");
         PutSecurityPref(pref, cab);
     }
+    CPrefsCab("Security").Commit(true);
+}
+
+// The preferences name lockbox entry id as the time-stamp provider's login, committed.
+void CommitTspEntry(const std::string& id) {
+    CHxCab pki, tsp;
+    tsp.PutString("LockboxId", id.c_str());
+    pki.PutCab("Orvane_TSPProvider", tsp.Cab());
+    tsp.Detach();
+    PutSecurityPref("HxPKI", pki);
     CPrefsCab("Security").Commit(true);
 }
 
@@ -229,12 +241,7 @@ TEST_F(ServerSettings, TheNextRunFinishesTheRecordOfAKilledInstall) {
     const char secret[] = "s3cret\0"; // the lockbox form: two zero bytes at the end
     for (const std::string& id : {named, orphan})
         ASSERT_EQ(LockboxAddEntryAs(id, T("erin"), HxCrypt::CSecData(secret, sizeof secret)), id);
-    CHxCab pki, tsp;
-    tsp.PutString("LockboxId", named.c_str());
-    pki.PutCab("Orvane_TSPProvider", tsp.Cab());
-    tsp.Detach();
-    PutSecurityPref("HxPKI", pki);
-    CPrefsCab("Security").Commit(true);
+    CommitTspEntry(named);
     const std::string record = UserSecurityFolder() + "SettingsInstall.pending";
     {
         std::ofstream out(record);
@@ -249,6 +256,37 @@ TEST_F(ServerSettings, TheNextRunFinishesTheRecordOfAKilledInstall) {
     HxCrypt::CSecData stored;
     EXPECT_TRUE(LockboxGetEntry(named.c_str(), user, stored));
     EXPECT_FALSE(LockboxGetEntry(orphan.c_str(), user, stored));
+    EXPECT_FALSE(std::filesystem::exists(record));
+}
+
+// The finishing process read the preferences before the killed install (here a child) had
+// committed them: it judges by the preferences as the file holds them under the lock, so the
+// entry they name stays and only the one they do not name goes.
+TEST_F(ServerSettings, AKilledInstallIsJudgedByThePreferencesItCommitted) {
+    const std::string named = LockboxNewEntryId(), orphan = LockboxNewEntryId();
+    const char secret[] = "s3cret\0";
+    for (const std::string& id : {named, orphan})
+        ASSERT_EQ(LockboxAddEntryAs(id, T("erin"), HxCrypt::CSecData(secret, sizeof secret)), id);
+    EXPECT_FALSE(settings::PreferencesName({{"Security", "HxPKI"}}, named)); // read now
+    const std::string record = UserSecurityFolder() + "SettingsInstall.pending";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ofstream(record) << "cabinet\tSecurity\tHxPKI\nentry\t" << named << "\nentry\t"
+                              << orphan << "\n";
+        CommitTspEntry(named);
+        _exit(0); // killed before its record goes
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(std::filesystem::exists(record));
+    EXPECT_TRUE(settings::FinishInterruptedInstall());
+    CHxText user;
+    HxCrypt::CSecData stored;
+    EXPECT_TRUE(LockboxGetEntry(named.c_str(), user, stored));
+    EXPECT_FALSE(LockboxGetEntry(orphan.c_str(), user, stored));
+    EXPECT_TRUE(settings::PreferencesName({{"Security", "HxPKI"}}, named));
     EXPECT_FALSE(std::filesystem::exists(record));
 }
 
@@ -287,7 +325,7 @@ TEST_F(ServerSettings, WhatSetsTheDefaultTimeStampServer) {
     // A fresh default writes nothing at all.
     CabDefaultTimeStampServer fresh("Orvane_TSPProvider");
     CHxCab holder = CHxCab::Attach(nullptr);
-    fresh.save(holder);
+    fresh.save(holder, {});
     EXPECT_TRUE(holder.IsEmpty() || !holder.HasKey("Orvane_TSPProvider"));
 }
 

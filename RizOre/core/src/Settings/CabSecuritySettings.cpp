@@ -154,15 +154,21 @@ private:
 
 void CabSecuritySettings::saveToPreferences() {
     settings::SaveFailures failures;
+    osutil::StepDone(osutil::kSettingsInstallWrite, 0);
     // Finishes what a killed install left before anything is read or written, judged by the
     // preferences as they are under the lock, and keeps the lock until the install is whole.
     settings::InstallRecord record(true);
     // The passwords go into the lockbox before the preferences that name them, with a record
     // of them written first: see InstallRecord.h.
     settings::DeferredLockboxEntries passwords;
+    settings::SaveContext context{&passwords, &failures};
     std::vector<settings::PrefCabinet> cabinets;
     for (size_t g = 0; g < kGroups; ++g)
         if (mask & kGroupBits[g]) CollectCabinets(groups[g], cabinets);
+    // What the install replaces (and retires) is what other installs left, not what this
+    // process read before the lock.  A section that cannot be read fails its commit below,
+    // which says why.
+    (void)settings::RereadCabinets(cabinets);
     CabinetsBefore before(cabinets);
     CHxCab holder = CHxCab::Attach(nullptr);
     auto install = [&] {
@@ -193,7 +199,7 @@ void CabSecuritySettings::saveToPreferences() {
     try {
         for (size_t g = 0; g < kGroups; ++g) {
             if (!(mask & kGroupBits[g])) continue;
-            groups[g]->save(holder);
+            groups[g]->save(holder, context);
             if (g == kDig && getDigitalIDFiles() && getDigitalIDFiles()->isSet())
                 Refresh("Orvane_FileCredentialProvider");
             if (g == kRoam && getRoamingIDsAccounts() && getRoamingIDsAccounts()->isSet())

@@ -117,9 +117,9 @@ void CabSetting::addChild(CabKey* child) {
     if (!IsValue(child)) owned.push_back(child);
 }
 
-void CabSetting::saveChildren(CHxCab& cab) {
+void CabSetting::saveChildren(CHxCab& cab, const settings::SaveContext& context) {
     for (CabKey* k : children)
-        k->save(cab);
+        k->save(cab, context);
 }
 
 void CabSetting::loadChildren(CHxCab& cab) {
@@ -127,9 +127,9 @@ void CabSetting::loadChildren(CHxCab& cab) {
         k->load(cab);
 }
 
-void CabSetting::save(CHxCab& parent) {
+void CabSetting::save(CHxCab& parent, const settings::SaveContext& context) {
     CHxCab copy = CopySubCab(parent, key);
-    saveChildren(copy);
+    saveChildren(copy, context);
     if (!copy.IsEmpty()) PutSubCab(parent, key, copy);
 }
 
@@ -150,15 +150,20 @@ void WritePreference(const std::string& section, const std::string& key, TarvCab
                               TarvPrefsUI::kSetPrefsCab)(section.c_str(), key.c_str(), cab));
 }
 
+void RereadPreferences(const std::string& section) {
+    HX_HOST_CALL(kSource, HostEntry<TarvPrefsUI::RereadProc>(
+                              gTarvViewUserInterfaceHFT, TarvPrefsUI::kReread)(section.c_str()));
+}
+
 void CabPrefsSetting::load(CHxCab&) {
     CHxCab pref = CHxCab::Attach(ReadPreference(section, key));
     loadChildren(pref);
 }
 
-void CabPrefsSetting::save(CHxCab&) {
+void CabPrefsSetting::save(CHxCab&, const settings::SaveContext& context) {
     CHxCab pref = CHxCab::Attach(ReadPreference(section, key));
     CHxCab before(pref);
-    saveChildren(pref);
+    saveChildren(pref, context);
     if (pref.IsEmpty() || (!before.IsEmpty() && pref.IsEqual(before.Cab()))) return;
     TarvCab given = pref.Cab();
     pref.Detach();

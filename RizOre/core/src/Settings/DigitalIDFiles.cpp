@@ -90,7 +90,7 @@ CabDigitalIDFile::CabDigitalIDFile(const std::string& key) : CabSetting(key) {
     CreateGenericMembers(*this);
 }
 
-void CabDigitalIDFile::save(CHxCab& parent) {
+void CabDigitalIDFile::save(CHxCab& parent, const settings::SaveContext&) {
     if (state == settings::kUnset || !isSet()) return;
     std::string path;
     if (!WriteDigitalIDFile(*this, path)) return;
@@ -114,7 +114,7 @@ void CabDigitalIDFile::load(CHxCab& parent) {
     getName()->setValue(path);
 }
 
-void CabDigitalIDFileArray::save(CHxCab& parent) {
+void CabDigitalIDFileArray::save(CHxCab& parent, const settings::SaveContext& context) {
     if (state == settings::kUnset) return;
     CHxCab stored = CopySubCab(parent, key);
     // Stored files are known by the file name of their path.
@@ -135,7 +135,7 @@ void CabDigitalIDFileArray::save(CHxCab& parent) {
         if (e->state == settings::kReplace || e->state == settings::kDelete) {
             at = entries.find(name);
             if (at.empty()) continue;
-            entries.remove(at);
+            entries.remove(at, context);
             removed = changed = true;
             if (e->state == settings::kDelete) continue;
         } else {
@@ -143,7 +143,7 @@ void CabDigitalIDFileArray::save(CHxCab& parent) {
         }
         file->key = at;
         stored.EnsureCab();
-        file->save(stored);
+        file->save(stored, context);
         entries.added(at);
         changed = changed || entries.has(at);
     }

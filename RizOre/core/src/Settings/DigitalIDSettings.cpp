@@ -74,7 +74,7 @@ void CabAttributeCertificateArray::load(CHxCab& parent) {
     }
 }
 
-void CabAttributeCertificateArray::save(CHxCab& parent) {
+void CabAttributeCertificateArray::save(CHxCab& parent, const settings::SaveContext& context) {
     if (state == settings::kUnset) return;
     for (ISettingsValue* e : elements) {
         auto* cert = dynamic_cast<CabAttributeCertificate*>(e);
@@ -89,7 +89,7 @@ void CabAttributeCertificateArray::save(CHxCab& parent) {
             if (!entry.IsEmpty() && entry.HasKey(list)) entry.RemoveKey(list);
         if (e->state != settings::kDelete)
             for (CabKey* list : cert->children)
-                list->save(entry);
+                list->save(entry, context);
         if (entry.IsEmpty() || entry.NumKeys() == 0) {
             if (stored) parent.RemoveKey(cert->key.c_str());
             continue;

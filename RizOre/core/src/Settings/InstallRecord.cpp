@@ -4,11 +4,13 @@
 #include "RizOre/Settings/SettingsError.h"
 #include "RizOre/Settings/SettingsText.h"
 
+#include "HostFrame.h"
 #include "LockboxEntries.h"
 
 #include <osutil/AtomicFile.h>
 #include <osutil/FileLock.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -110,12 +112,15 @@ void Finish(const std::string& folder) {
         if (err) throw SettingsInstallError(Cause("read", path, err));
         return;
     }
+    // This process may have read the preferences before the killed install committed them.
+    if (!RereadCabinets(cabinets))
+        throw SettingsInstallError("the preferences that name its passwords cannot be read");
     for (const std::string& id : ids) {
         if (PreferencesName(cabinets, id)) continue;
+        std::string why;
         try {
-            LockboxRemoveEntry(id.c_str());
+            LockboxRemoveEntry(id.c_str(), &why);
         } catch (...) {
-            const std::string& why = LockboxLastFailure();
             throw SettingsInstallError(why.empty() ? "the password lockbox cannot be changed"
                                                    : why);
         }
@@ -130,6 +135,20 @@ bool RecordExists(const std::string& folder) {
 }
 
 } // namespace
+
+bool RereadCabinets(const std::vector<PrefCabinet>& cabinets) {
+    std::vector<std::string> sections;
+    for (const PrefCabinet& c : cabinets) {
+        if (std::find(sections.begin(), sections.end(), c.first) != sections.end()) continue;
+        sections.push_back(c.first);
+        try {
+            RereadPreferences(c.first);
+        } catch (const asraise_error&) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool PreferencesName(const std::vector<PrefCabinet>& cabinets, const std::string& id) {
     for (const PrefCabinet& c : cabinets) {

@@ -122,61 +122,52 @@ bool IsUtf8(const HxUtil::CMemBlob& bytes) {
 
 namespace settings {
 
-namespace {
-
-struct WaitingEntry {
+struct DeferredLockboxEntries::Waiting {
     std::string id, what;
     CHxText user;
     HxUtil::SecretBytes secret;
 };
-// The entries of the living DeferredLockboxEntries (null: none lives), and those they replace.
-std::vector<WaitingEntry>* gWaiting = nullptr;
-std::vector<std::string>* gRetired = nullptr;
 
-} // namespace
+DeferredLockboxEntries::DeferredLockboxEntries() = default;
 
-DeferredLockboxEntries::DeferredLockboxEntries() : owner_(gWaiting == nullptr) {
-    if (owner_) {
-        gWaiting = new std::vector<WaitingEntry>();
-        gRetired = new std::vector<std::string>();
-    }
+DeferredLockboxEntries::~DeferredLockboxEntries() = default;
+
+std::string DeferredLockboxEntries::Defer(const CHxText& user, const HxCrypt::CSecData& secret,
+                                          const std::string& what) {
+    Wiped bytes{secret.getData()};
+    waiting_.push_back(Waiting{LockboxNewEntryId(), what, user,
+                               HxUtil::SecretBytes(bytes.blob.Data(), bytes.blob.Size())});
+    return waiting_.back().id;
 }
 
-DeferredLockboxEntries::~DeferredLockboxEntries() {
-    if (!owner_) return;
-    delete gWaiting; // the secrets wipe themselves
-    gWaiting = nullptr;
-    delete gRetired;
-    gRetired = nullptr;
+void DeferredLockboxEntries::Retire(const std::string& id) {
+    retired_.push_back(id);
 }
 
 std::vector<std::string> DeferredLockboxEntries::Ids() const {
     std::vector<std::string> ids;
-    if (owner_ && gWaiting)
-        for (const WaitingEntry& e : *gWaiting)
-            ids.push_back(e.id);
+    for (const Waiting& e : waiting_)
+        ids.push_back(e.id);
     return ids;
 }
 
 std::string DeferredLockboxEntries::Commit() {
-    if (!owner_ || !gWaiting) return {};
-    std::vector<WaitingEntry> waiting = std::move(*gWaiting);
-    gWaiting->clear();
-    for (WaitingEntry& e : waiting) {
-        std::string why;
+    std::vector<Waiting> waiting = std::move(waiting_);
+    waiting_.clear();
+    for (Waiting& e : waiting) {
+        std::string why, failure;
         try {
             const HxCrypt::CSecData secret(e.secret.data(), static_cast<uint32_t>(e.secret.size()));
             // The preference names this identifier: an entry that took it meanwhile fails it.
-            const std::string made = LockboxAddEntryAs(e.id, e.user, secret);
+            const std::string made = LockboxAddEntryAs(e.id, e.user, secret, &failure);
             if (made == e.id) {
                 added_.push_back(e.id);
                 continue;
             }
-            LockboxRemoveEntry(made.c_str());
+            LockboxRemoveEntry(made.c_str(), &failure);
             why = "the password lockbox gave the " + e.what + " another identifier";
         } catch (...) {
-            why = LockboxLastFailure();
-            if (why.empty()) why = "the password lockbox did not store the " + e.what;
+            why = failure.empty() ? "the password lockbox did not store the " + e.what : failure;
         }
         return why;
     }
@@ -197,14 +188,13 @@ bool DeferredLockboxEntries::Withdraw() {
 }
 
 std::vector<std::string> DeferredLockboxEntries::Retired() const {
-    return owner_ && gRetired ? *gRetired : std::vector<std::string>();
+    return retired_;
 }
 
 bool DeferredLockboxEntries::RemoveRetired(
     const std::vector<std::pair<std::string, std::string>>& cabinets) {
-    if (!owner_ || !gRetired) return true;
     bool all = true;
-    for (const std::string& id : *gRetired) {
+    for (const std::string& id : retired_) {
         try {
             if (PreferencesName(cabinets, id)) continue;
             LockboxRemoveEntry(id.c_str());
@@ -212,20 +202,21 @@ bool DeferredLockboxEntries::RemoveRetired(
             all = false;
         }
     }
-    gRetired->clear();
+    retired_.clear();
     return all;
 }
 
-void RetireLockboxEntry(const std::string& id) {
+void RetireLockboxEntry(const std::string& id, const SaveContext& context) {
     if (id.empty()) return;
-    if (gRetired)
-        gRetired->push_back(id);
+    if (context.passwords)
+        context.passwords->Retire(id);
     else
         LockboxRemoveEntry(id.c_str());
 }
 
 std::string ReplaceLockboxEntry(const std::string& old, const CHxText& user,
-                                const HxCrypt::CSecData& secret, const std::string& what) {
+                                const HxCrypt::CSecData& secret, const std::string& what,
+                                const SaveContext& context) {
     if (!old.empty()) {
         // The same login again keeps its entry: runs that read the preference meanwhile still
         // find what it names.
@@ -241,8 +232,8 @@ std::string ReplaceLockboxEntry(const std::string& old, const CHxText& user,
             // Not readable: a new entry replaces it.
         }
     }
-    const std::string id = AddLockboxEntry(user, secret, what);
-    if (old != id) RetireLockboxEntry(old); // no replaced secret stays
+    const std::string id = AddLockboxEntry(user, secret, what, context);
+    if (old != id) RetireLockboxEntry(old, context); // no replaced secret stays
     return id;
 }
 
@@ -259,12 +250,9 @@ std::string StoredLockboxId(const CHxCab& parent, const std::string& key, bool i
 }
 
 std::string AddLockboxEntry(const CHxText& user, const HxCrypt::CSecData& secret,
-                            const std::string& what) {
-    if (!gWaiting) return LockboxAddEntry(user, secret);
-    Wiped bytes{secret.getData()};
-    WaitingEntry e{LockboxNewEntryId(), what, user, HxUtil::SecretBytes(bytes.blob.Data(), bytes.blob.Size())};
-    gWaiting->push_back(std::move(e));
-    return gWaiting->back().id;
+                            const std::string& what, const SaveContext& context) {
+    if (context.passwords) return context.passwords->Defer(user, secret, what);
+    return LockboxAddEntry(user, secret);
 }
 
 HxCrypt::CSecData LockboxCredentialKey() {
@@ -302,11 +290,8 @@ bool ProtectedPasswordsDecrypt(ISettingsValue& tree) {
         const std::string folder = UserSecurityFolder();
         HxUtil::SecretBytes key;
         // Without a key file nothing protected can be this installation's; none is made here.
-        try {
-            if (folder.empty() || !ReadKeyFile(folder + "settings.key", key)) return false;
-        } catch (const SettingsSaveError&) {
-            return false;
-        }
+        // A key file that cannot be read raises: it is not another installation's key.
+        if (folder.empty() || !ReadKeyFile(folder + "settings.key", key)) return false;
         try {
             const HxCrypt::CSecData plain =
                 Decrypt(credential->getPassword()->getValue(),
@@ -335,7 +320,7 @@ CabLockboxIDSetting::CabLockboxIDSetting(const std::string& key, bool idAsText)
     CreateGenericMembers(*this);
 }
 
-void CabLockboxIDSetting::save(CHxCab& parent) {
+void CabLockboxIDSetting::save(CHxCab& parent, const settings::SaveContext& context) {
     if (state == settings::kUnset) return;
     TextSetting* user = getUser();
     BinarySetting* password = getPassword();
@@ -350,14 +335,14 @@ void CabLockboxIDSetting::save(CHxCab& parent) {
         terminated.blob.ResizeFill(terminated.blob.Size() + 2, 0);
         const std::string id =
             settings::ReplaceLockboxEntry(settings::StoredLockboxId(parent, key, idAsText), name,
-                                          HxCrypt::CSecData(terminated.blob), what);
+                                          HxCrypt::CSecData(terminated.blob), what, context);
         parent.EnsureCab();
         if (idAsText)
             parent.PutText(key.c_str(), settings::UTF8Text(id).Text());
         else
             parent.PutString(key.c_str(), id.c_str());
     } catch (...) {
-        settings::ReportNotStored({what});
+        settings::ReportNotStored({what}, context);
     }
 }
 

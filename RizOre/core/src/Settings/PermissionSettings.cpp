@@ -73,7 +73,7 @@ void CabSecurityPolicyPermissions::saveAsStructure(CHxCab& parent) {
     PutSubCab(parent, key, settings);
 }
 
-void CabSecurityPolicyPermissions::save(CHxCab& parent) {
+void CabSecurityPolicyPermissions::save(CHxCab& parent, const settings::SaveContext&) {
     if (!PrepareCabForValue(parent, *this)) return;
     if (integerForm)
         parent.PutInt(key.c_str(), static_cast<int32_t>(toMask()));

@@ -71,7 +71,7 @@ public:
         const char* s = parent.GetString(key.c_str());
         setSecret(s ? s : "");
     }
-    void save(CHxCab& parent) override {
+    void save(CHxCab& parent, const settings::SaveContext& context) override {
         StringSetting* user = owner.getUser();
         if (state == settings::kUnset || !user || !user->isSet() || secret.empty() ||
             user->getValue().empty())
@@ -84,13 +84,13 @@ public:
                 settings::StoredLockboxId(parent, "LockboxId", false),
                 settings::HostStringText(user->getValue()),
                 HxCrypt::CSecData(terminated.data(), static_cast<uint32_t>(terminated.size())),
-                "time-stamp server password");
+                "time-stamp server password", context);
             parent.EnsureCab();
             parent.PutString("LockboxId", id.c_str());
             if (parent.HasKey(key.c_str())) parent.RemoveKey(key.c_str());
             wipe(); // the lockbox holds it now
         } catch (...) {
-            settings::ReportNotStored({"time-stamp server password"});
+            settings::ReportNotStored({"time-stamp server password"}, context);
         }
     }
 

@@ -1,20 +1,8 @@
 #include "RizOre/Settings/SettingsError.h"
 
 namespace settings {
-namespace {
-SaveFailures* gCollecting = nullptr;
-} // namespace
-
-SaveFailures::SaveFailures() {
-    if (!gCollecting) gCollecting = this;
-}
-
-SaveFailures::~SaveFailures() {
-    if (gCollecting == this) gCollecting = nullptr;
-}
 
 void SaveFailures::Raise() {
-    if (gCollecting == this) gCollecting = nullptr;
     if (!items.empty()) throw SettingsSaveError(NotStoredMessage(items));
 }
 
@@ -25,10 +13,10 @@ std::string NotStoredMessage(const std::vector<std::string>& what) {
     return "settings not stored: " + list;
 }
 
-void ReportNotStored(const std::vector<std::string>& what) {
+void ReportNotStored(const std::vector<std::string>& what, const SaveContext& context) {
     if (what.empty()) return;
-    if (gCollecting) {
-        gCollecting->items.insert(gCollecting->items.end(), what.begin(), what.end());
+    if (context.failures) {
+        context.failures->items.insert(context.failures->items.end(), what.begin(), what.end());
         return;
     }
     throw SettingsSaveError(NotStoredMessage(what));

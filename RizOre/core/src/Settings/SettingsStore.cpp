@@ -58,10 +58,15 @@ bool CSecuritySettingsStore::Apply() {
     CabSecuritySettings prefs(255);
     prefs.mergeFrom(*plain_);
     if (!prefs.isSet()) return true;
-    if (!settings::ProtectedPasswordsDecrypt(*plain_)) {
-        const CHxText message(
-            static_cast<uint16_t>(StringTableNumber("IDS_SEC_SETTINGS_INSTALL_FAIL_OTHER_KEY")));
-        ShowImportAlert(message);
+    try {
+        if (!settings::ProtectedPasswordsDecrypt(*plain_)) {
+            const CHxText message(static_cast<uint16_t>(
+                StringTableNumber("IDS_SEC_SETTINGS_INSTALL_FAIL_OTHER_KEY")));
+            ShowImportAlert(message);
+            return false;
+        }
+    } catch (const SettingsSaveError& e) {
+        ShowImportAlert(settings::UTF8Text(e.what())); // the key file, kept as it is
         return false;
     }
     try {

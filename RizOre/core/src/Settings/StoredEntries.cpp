@@ -72,13 +72,13 @@ void StoredEntries::forgetIdentity(const std::string& key) {
     identityOf_.erase(known);
 }
 
-void StoredEntries::remove(const std::string& key) {
+void StoredEntries::remove(const std::string& key, const SaveContext& context) {
     // A removed entry's saved password goes with it.
     if (!stored_.IsEmpty() && stored_.GetType(key.c_str()) == 8) {
         CHxCab entry = stored_.GetCab(key.c_str());
         for (const char* name : {"LockboxId", "LockboxID"})
             for (const bool asText : {true, false})
-                RetireLockboxEntry(StoredLockboxId(entry, name, asText));
+                RetireLockboxEntry(StoredLockboxId(entry, name, asText), context);
         entry.Detach();
     }
     stored_.RemoveKey(key.c_str());

@@ -80,7 +80,7 @@ void CabTrustSettings::applyTrustFlags(int32_t flags) {
             v->setValue((flags & b.bit) ? 1 : 0);
 }
 
-void CabTrustSettings::save(CHxCab& parent) {
+void CabTrustSettings::save(CHxCab& parent, const settings::SaveContext&) {
     parent.EnsureCab();
     parent.PutInt(key.c_str(), composeTrustFlags());
 }
@@ -139,7 +139,7 @@ void CabTrustedIdentityArray::load(CHxCab&) {
         append(new CabTrustedIdentity(settings::DecimalKey(static_cast<size_t>(i))))->load(collection);
 }
 
-void CabTrustedIdentityArray::save(CHxCab&) {
+void CabTrustedIdentityArray::save(CHxCab&, const settings::SaveContext& context) {
     if (state == settings::kUnset) return;
     // The book is opened only when there are identities to give it.
     const bool anything = std::any_of(elements.begin(), elements.end(), [](ISettingsValue* e) {
@@ -157,7 +157,7 @@ void CabTrustedIdentityArray::save(CHxCab&) {
         if (der.Size() == 0) continue;
         CHxCab element;
         identity->key = "0";
-        identity->save(element);
+        identity->save(element, context);
         if (element.IsEmpty() || element.NumKeys() == 0) continue; // nothing to import: the next
         const HxCrypt::CCert cert(der); // a certificate that does not decode raises
         const std::string found = use.book->FindCertificate(cert.getEncoded());

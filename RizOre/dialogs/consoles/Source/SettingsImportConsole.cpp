@@ -103,8 +103,22 @@ void SecuritySettingsImportConsole::importSettings() {
     prefs.mergeFrom(*settings_);
     const int32_t approval = ApproveSettingsImport(doc_.Doc(), 1);
     // A password this installation cannot decrypt would stop the save half-way: then nothing
-    // is installed.
-    if (approval == 2 && !settings::ProtectedPasswordsDecrypt(*settings_)) {
+    // is installed.  A key file that cannot be read is named with its cause.
+    // Nothing is installed: the user is told which file could not be read or written and why.
+    auto refused = [&](const char* why) {
+        loadState_ = 0;
+        const CHxText text = settings::UTF8Text(why);
+        ShowConsoleAlert(2, 1, text.Text());
+        endDialog(consoles::kClose);
+    };
+    bool otherKey = false;
+    try {
+        otherKey = approval == 2 && !settings::ProtectedPasswordsDecrypt(*settings_);
+    } catch (const SettingsSaveError& e) {
+        refused(e.what());
+        return;
+    }
+    if (otherKey) {
         loadState_ = 0;
         Alert("IDS_SEC_SETTINGS_INSTALL_FAIL_OTHER_KEY");
         endDialog(consoles::kClose);
@@ -114,11 +128,7 @@ void SecuritySettingsImportConsole::importSettings() {
         try {
             prefs.saveToPreferences();
         } catch (const SettingsInstallError& e) {
-            // Nothing was installed: the user is told which file could not be written and why.
-            loadState_ = 0;
-            const CHxText text = settings::UTF8Text(e.what());
-            ShowConsoleAlert(2, 1, text.Text());
-            endDialog(consoles::kClose);
+            refused(e.what());
             return;
         }
     }

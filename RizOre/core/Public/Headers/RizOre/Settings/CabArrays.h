@@ -35,7 +35,7 @@ public:
     }
     // Rewrites the whole list when any element writes; an element that writes nothing takes
     // no number.
-    void save(CHxCab& parent) override {
+    void save(CHxCab& parent, const settings::SaveContext& context) override {
         if (this->state == settings::kUnset) return;
         CHxCab fresh = CHxCab::Attach(nullptr);
         size_t n = 0;
@@ -43,7 +43,7 @@ public:
             auto* k = dynamic_cast<CabKey*>(e);
             if (!k || !e->isSet()) continue;
             k->key = settings::DecimalKey(n);
-            k->save(fresh);
+            k->save(fresh, context);
             if (settings::Wrote(fresh, k->key)) ++n;
         }
         if (n > 0) PutSubCab(parent, key, fresh);
@@ -76,7 +76,7 @@ public:
     }
     // Merges the elements into the stored entries by their import states; each element costs
     // the same however many entries are stored.
-    void save(CHxCab& parent) override {
+    void save(CHxCab& parent, const settings::SaveContext& context) override {
         if (this->state == settings::kUnset) return;
         CHxCab stored = CopySubCab(parent, key);
         settings::StoredEntries entries(stored, settings::TextIdentity(storedKey));
@@ -88,14 +88,14 @@ public:
             std::string at;
             if (auto identity = settings::ElementIdentity(e, itemKey)) at = entries.find(*identity);
             if (!at.empty() && (e->state == settings::kReplace || e->state == settings::kDelete)) {
-                entries.remove(at);
+                entries.remove(at, context);
                 removed = true;
             }
             if (at.empty()) at = newKey(entries, i, e);
             k->key = at;
             if (!settings::IsDecimalKey(at)) numeric = false;
             if (e->state != settings::kDelete && !entries.has(at)) {
-                k->save(stored);
+                k->save(stored, context);
                 entries.added(at);
             }
         }
@@ -140,7 +140,7 @@ public:
     }
     // Every element goes to the store; the policies that failed are named in one error at
     // the end.
-    void save(CHxCab&) override {
+    void save(CHxCab&, const settings::SaveContext& context) override {
         if (this->state == settings::kUnset) return;
         ISecPolicyStore* store = SecPolicy_GetStore();
         if (!store) return;
@@ -151,7 +151,7 @@ public:
             if (!k || !c) continue;
             k->key = "temp";
             CHxCab holder = CHxCab::Attach(nullptr);
-            k->save(holder);
+            k->save(holder, context);
             if (!settings::Wrote(holder, "temp")) continue;
             CHxCab data = CopySubCab(holder, "temp");
             try {
@@ -161,7 +161,7 @@ public:
                                  "\"");
             }
         }
-        settings::ReportNotStored(failed);
+        settings::ReportNotStored(failed, context);
     }
     void load(CHxCab&) override {
         ISecPolicyStore* store = SecPolicy_GetStore();

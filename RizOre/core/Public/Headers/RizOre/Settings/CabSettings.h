@@ -4,6 +4,7 @@
 // host's store.  An unset value is never written, and a sub-cabinet is always copied before it
 // is written into, so a save changes only the keys whose values are set.
 #pragma once
+#include "RizOre/Settings/SaveContext.h"
 #include "RizOre/Settings/SettingsEnums.h"
 #include "RizOre/Settings/SettingsValue.h"
 
@@ -19,7 +20,7 @@ public:
     virtual ~CabKey() = default;
     virtual void addChild(CabKey*) {}
     virtual int32_t keyQuery() const { return 0; }
-    virtual void save(CHxCab& parent) = 0;
+    virtual void save(CHxCab& parent, const settings::SaveContext& context) = 0;
     virtual void load(CHxCab& parent) = 0;
 
     int16_t valueType;
@@ -30,6 +31,9 @@ public:
 TarvCab ReadPreference(const std::string& section, const std::string& key);
 // Hands cab to the preference (section, key) in memory; null removes the preference.
 void WritePreference(const std::string& section, const std::string& key, TarvCab cab);
+// Reads the host's section again from disk (what other processes committed since it was
+// read), this process's uncommitted writes kept over it.  Raises the host's error.
+void RereadPreferences(const std::string& section);
 // False when the value is unset; otherwise makes sure the holder holds a cabinet.
 bool PrepareCabForValue(CHxCab& holder, const ISettingsValue& value);
 // True when the holder's cabinet has the key with that host value type.
@@ -43,7 +47,7 @@ void PutSubCab(CHxCab& parent, const std::string& key, CHxCab& sub);
 template <class V, int16_t Type> class CabScalarSetting : public V, public CabKey {
 public:
     explicit CabScalarSetting(const std::string& key) : CabKey(Type, key) {}
-    void save(CHxCab& parent) override {
+    void save(CHxCab& parent, const settings::SaveContext&) override {
         if (PrepareCabForValue(parent, *this)) write(parent);
     }
     void load(CHxCab& parent) override {
@@ -76,7 +80,7 @@ TARV_CAB_SCALAR(CabBinarySetting, BinarySetting, 6)
 template <class X> class CabEnumSetting : public X, public CabKey {
 public:
     explicit CabEnumSetting(const std::string& key) : CabKey(1, key) {}
-    void save(CHxCab& parent) override {
+    void save(CHxCab& parent, const settings::SaveContext&) override {
         if (PrepareCabForValue(parent, *this)) parent.PutInt(key.c_str(), this->getValue());
     }
     void load(CHxCab& parent) override {
@@ -95,14 +99,14 @@ public:
     // Adds a child; a node of the same key and type takes the new node's children instead.
     void addChild(CabKey* child) override;
     virtual CabKey* findChild(const std::string& key, int16_t valueType) const;
-    void save(CHxCab& parent) override;
+    void save(CHxCab& parent, const settings::SaveContext& context) override;
     void load(CHxCab& parent) override;
 
     std::vector<CabKey*> children;
     std::vector<CabKey*> owned;
 
 protected:
-    void saveChildren(CHxCab& cab);
+    void saveChildren(CHxCab& cab, const settings::SaveContext& context);
     void loadChildren(CHxCab& cab);
 };
 
@@ -112,7 +116,7 @@ class CabPrefsSetting : public CabSetting {
 public:
     CabPrefsSetting(const std::string& section, const std::string& key)
         : CabSetting(key), section(section) {}
-    void save(CHxCab& parent) override;
+    void save(CHxCab& parent, const settings::SaveContext& context) override;
     void load(CHxCab& parent) override;
 
     std::string section;

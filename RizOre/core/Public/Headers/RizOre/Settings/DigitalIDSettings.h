@@ -36,7 +36,7 @@ bool WriteDigitalIDFile(IDigitalIDFile& file, std::string& path);
 class CabDigitalIDFile : public IDigitalIDFile, public CabSetting {
 public:
     explicit CabDigitalIDFile(const std::string& key);
-    void save(CHxCab& parent) override;
+    void save(CHxCab& parent, const settings::SaveContext& context) override;
     void load(CHxCab& parent) override;
 };
 class XMLDigitalIDFile : public IDigitalIDFile, public XMLTag {
@@ -51,7 +51,7 @@ class CabDigitalIDFileArray
 public:
     explicit CabDigitalIDFileArray(const std::string& key)
         : CabTypedSetSetting(key, "Path", "Name") {}
-    void save(CHxCab& parent) override;
+    void save(CHxCab& parent, const settings::SaveContext& context) override;
     // The entries "0", "1", ... in their numbers' order.
     void load(CHxCab& parent) override;
 };
@@ -73,7 +73,7 @@ class CabAttributeCertificateArray
 public:
     explicit CabAttributeCertificateArray(const std::string& prefix) : CabKey(8, prefix) {}
     ISettingsValue* appendNew() override;
-    void save(CHxCab& parent) override;
+    void save(CHxCab& parent, const settings::SaveContext& context) override;
     void load(CHxCab& parent) override;
 };
 
@@ -81,7 +81,7 @@ public:
 class CabArcotID : public IArcotID, public CabSetting {
 public:
     explicit CabArcotID(const std::string& key) : CabSetting(key) { CreateGenericMembers(*this); }
-    void save(CHxCab&) override {}
+    void save(CHxCab&, const settings::SaveContext&) override {}
     void load(CHxCab&) override {}
 };
 class XMLArcotID : public IArcotID, public XMLTag {

@@ -5,7 +5,8 @@
 // identifiers and the preference cabinets that will name them.  The record goes once the
 // preferences are written, or the entries removed again.  A record that a killed install left
 // is finished, under the lock, before anything else: every entry that none of its cabinets
-// names is removed, so the profile holds both parts or neither.
+// names, as the preference files hold them then, is removed, so the profile holds both parts
+// or neither.
 #pragma once
 #include <memory>
 #include <string>
@@ -44,6 +45,11 @@ private:
 
 // What a killed install left, finished (at start-up); false when a record stays.
 bool FinishInterruptedInstall();
+
+// Under the lock: the sections of cabinets read again from disk, so that what is judged or
+// changed next is what other installs committed.  False when one cannot be read (the host has
+// said why; what the process held of it stays).
+bool RereadCabinets(const std::vector<PrefCabinet>& cabinets);
 
 // True when a string or text value of one of the cabinets, at any depth, is id.
 bool PreferencesName(const std::vector<PrefCabinet>& cabinets, const std::string& id);

@@ -23,18 +23,24 @@ void SetPlainPassword(ILockboxIDSetting& credential, const HxCrypt::CSecData& ut
 HxCrypt::CSecData GetPlainPassword(ILockboxIDSetting& credential);
 // True when every lockbox credential in the tree that saving would store (user and protected
 // password set) decrypts under this installation's key to UTF-8.  A missing key file answers
-// false for any such credential, and none is made.
+// false for any such credential, and none is made; a key file that cannot be read raises
+// SettingsSaveError naming it and the cause.
 bool ProtectedPasswordsDecrypt(ISettingsValue& tree);
-// While one lives, the lockbox entries that saving makes wait: their identifiers go into the
-// preferences at once, the entries into the lockbox only at Commit, which the install calls
-// before it writes the preferences that name them (see InstallRecord.h); a scope that ends
-// without Commit adds none.
+// The lockbox entries that a save given this object in its context makes wait: their
+// identifiers go into the preferences at once, the entries into the lockbox only at Commit,
+// which the install calls before it writes the preferences that name them (see
+// InstallRecord.h); an object that goes without Commit adds none.
 class DeferredLockboxEntries {
 public:
     DeferredLockboxEntries();
-    ~DeferredLockboxEntries();
+    ~DeferredLockboxEntries(); // the waiting secrets are wiped
     DeferredLockboxEntries(const DeferredLockboxEntries&) = delete;
     DeferredLockboxEntries& operator=(const DeferredLockboxEntries&) = delete;
+    // A waiting entry for user and secret; its identifier.  what names it when it is not stored.
+    std::string Defer(const CHxText& user, const HxCrypt::CSecData& secret,
+                      const std::string& what);
+    // An entry that a new one replaces, removed by RemoveRetired.
+    void Retire(const std::string& id);
     // The identifiers of the waiting entries.
     std::vector<std::string> Ids() const;
     // Adds the waiting entries and stops at the first that cannot be added: empty, or why
@@ -49,20 +55,24 @@ public:
     bool RemoveRetired(const std::vector<std::pair<std::string, std::string>>& cabinets);
 
 private:
-    bool owner_; // false inside another: the outer one commits
+    struct Waiting;
+    std::vector<Waiting> waiting_;
+    std::vector<std::string> retired_;
     std::vector<std::string> added_;
 };
-// A new lockbox entry for user and secret (its text in the lockbox form), now or, inside a
-// DeferredLockboxEntries, at its Commit; its identifier.  what names it when it is not stored.
+// A new lockbox entry for user and secret (its text in the lockbox form), now or, when the
+// context has deferred entries, at their Commit; its identifier.  what names it when it is not
+// stored.
 std::string AddLockboxEntry(const CHxText& user, const HxCrypt::CSecData& secret,
-                            const std::string& what);
-// The entry of a secret that a new entry replaces: removed now or, inside a
-// DeferredLockboxEntries, once the preferences that named it are written.
-void RetireLockboxEntry(const std::string& id);
+                            const std::string& what, const SaveContext& context);
+// The entry of a secret that a new entry replaces: removed now or, when the context has
+// deferred entries, once the preferences that named it are written.
+void RetireLockboxEntry(const std::string& id, const SaveContext& context);
 // The entry for user and secret where old (empty: none) was: old itself when it holds them
 // already, else a new entry (AddLockboxEntry) with old retired.
 std::string ReplaceLockboxEntry(const std::string& old, const CHxText& user,
-                                const HxCrypt::CSecData& secret, const std::string& what);
+                                const HxCrypt::CSecData& secret, const std::string& what,
+                                const SaveContext& context);
 // The lockbox identifier parent holds under key (a host string, or a text when idAsText);
 // empty when there is none.
 std::string StoredLockboxId(const CHxCab& parent, const std::string& key, bool idAsText);
@@ -76,7 +86,7 @@ public:
     CabLockboxIDSetting(const std::string& key, bool idAsText);
     // Adds user and password to the lockbox and writes its identifier; a password that cannot
     // be stored is reported as not stored (the save goes on).
-    void save(CHxCab& parent) override;
+    void save(CHxCab& parent, const settings::SaveContext& context) override;
     void load(CHxCab& parent) override;
 
     bool idAsText;

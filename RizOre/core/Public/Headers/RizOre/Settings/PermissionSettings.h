@@ -11,7 +11,7 @@
 class CabSecurityPolicyPermissions : public ISecurityPolicyPermissions, public CabSetting {
 public:
     CabSecurityPolicyPermissions(const std::string& key, bool integerForm);
-    void save(CHxCab& parent) override;
+    void save(CHxCab& parent, const settings::SaveContext& context) override;
     void load(CHxCab& parent) override;
 
     // The mask of the members: from 0x201, the change and printing bits of the levels, the

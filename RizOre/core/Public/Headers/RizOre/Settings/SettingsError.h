@@ -1,6 +1,8 @@
 // Settings that could not be stored: a save goes on with the other entries and ends with one
 // SettingsSaveError naming what was not stored.
 #pragma once
+#include "RizOre/Settings/SaveContext.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,20 +21,20 @@ public:
 
 namespace settings {
 
-// Collects what a save could not store while it lives (one at a time); Raise ends with one
+// Collects what a save could not store (the save's context names it); Raise ends with one
 // error naming all of it.
 class SaveFailures {
 public:
-    SaveFailures();
-    ~SaveFailures();
+    SaveFailures() = default;
     SaveFailures(const SaveFailures&) = delete;
     SaveFailures& operator=(const SaveFailures&) = delete;
     void Raise();
     std::vector<std::string> items;
 };
 
-// Reports what was not stored: to the collecting save, else as one SettingsSaveError at once.
-void ReportNotStored(const std::vector<std::string>& what);
+// Reports what was not stored: to the context's collector, else as one SettingsSaveError at
+// once.
+void ReportNotStored(const std::vector<std::string>& what, const SaveContext& context);
 std::string NotStoredMessage(const std::vector<std::string>& what);
 
 } // namespace settings

@@ -2,6 +2,8 @@
 // identity, and the free decimal keys, so that finding, removing and adding an entry cost the
 // same however long the list is.
 #pragma once
+#include "RizOre/Settings/SaveContext.h"
+
 #include "CHxCab.h"
 
 #include <functional>
@@ -26,8 +28,8 @@ public:
     bool has(const std::string& key) const;
     size_t count() const;
     // Removes the entry under key from the cabinet, retiring the lockbox entries it names
-    // ("LockboxId", "LockboxID").
-    void remove(const std::string& key);
+    // ("LockboxId", "LockboxID") as the save's context says.
+    void remove(const std::string& key, const SaveContext& context);
     // After something was written under key: learns the entry's identity.
     void added(const std::string& key);
     // The decimal count of keys when free, else the lowest free decimal key.

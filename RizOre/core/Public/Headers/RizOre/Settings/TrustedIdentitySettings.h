@@ -49,7 +49,7 @@ public:
     int32_t composeTrustFlags();
     // Every trust set, true when its bit is.
     void applyTrustFlags(int32_t flags);
-    void save(CHxCab& parent) override;
+    void save(CHxCab& parent, const settings::SaveContext& context) override;
     void load(CHxCab& parent) override;
 
     IContainerSetting& identity;
@@ -71,6 +71,6 @@ class CabTrustedIdentityArray : public TypedArraySetting<ITrustedIdentity>, publ
 public:
     explicit CabTrustedIdentityArray(const std::string& key) : CabKey(8, key) {}
     ISettingsValue* appendNew() override;
-    void save(CHxCab& parent) override;
+    void save(CHxCab& parent, const settings::SaveContext& context) override;
     void load(CHxCab& parent) override;
 };
