@@ -108,6 +108,33 @@ TEST_F(APFile, StoreLoadAndDeleteAcrossHosts) {
     EXPECT_FALSE(std::filesystem::exists(FilePath()));
 }
 
+// A new file's document holds one use of its own from its creation until it closes; one that
+// was opened from disk takes none.
+TEST_F(APFile, ANewFileHoldsAUseOfItsOwnUntilItCloses) {
+    auto& host = tarv::host::Host::Get();
+    CAPIconFile file(APIconFilePath());
+    ASSERT_TRUE(file.Acquire(true, true));
+    const CPDDoc doc = file.Document();
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kNewDoc).size(), 1u);
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kAddRef).size(), 1u);
+    CAPIconData a;
+    a.kind = HostAtom("Name");
+    a.name = U8("Plain");
+    file.Store(0, &a);
+    file.Save();
+    EXPECT_TRUE(host.CallsTo("PDModel", TarvPDModel::kDropRef).empty());
+    file.Release();
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kDropRef).size(), 1u);
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kClose).size(), 1u);
+
+    ASSERT_TRUE(file.Acquire(true, false)); // from disk now
+    file.Release();
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kClose).size(), 2u);
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kAddRef).size(), 1u);
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kDropRef).size(), 1u);
+    EXPECT_FALSE(doc.IsValid()); // the new document is gone, not left with a use
+}
+
 // A file another program wrote (pikepdf, as the end-to-end tests make theirs) reads with its
 // names, kinds, settings and graphic.
 TEST_F(APFile, FileWrittenElsewhereReads) {

@@ -162,9 +162,22 @@ void CAPIconFile::Open(bool createIfMissing) {
     if (!createIfMissing) throw file_error(path_, Id("IDS_ErrFileOpen"), kSource, __LINE__);
     try {
         doc_.Create();
+        doc_.AddRef();
+        created_ = true;
     } catch (const HxUtil::CErr& e) {
+        if (IsOpen()) DropDocument();
         ThrowAppearanceFileError(path_, Id("IDS_ErrFileCreate"), kSource, __LINE__, &e);
     }
+}
+
+void CAPIconFile::DropDocument() {
+    CPDDoc d = doc_;
+    const bool created = created_;
+    doc_ = CPDDoc();
+    created_ = false;
+    dirty_ = false;
+    if (created) d.DropRef();
+    d.Close();
 }
 
 void CAPIconFile::EndTracking() {
@@ -190,11 +203,7 @@ bool CAPIconFile::Acquire(bool recover, bool createIfMissing) {
     locked_ = true;
     try {
         if (sync_->stale) {
-            if (IsOpen()) {
-                doc_.Close();
-                doc_ = CPDDoc();
-                dirty_ = false;
-            }
+            if (IsOpen()) DropDocument();
             sync_->stale = false;
         }
         if (!IsOpen()) {
@@ -236,10 +245,7 @@ void CAPIconFile::Release() {
 void CAPIconFile::CloseDocument() {
     if (!IsOpen()) return;
     int32_t count = Count();
-    CPDDoc d = doc_;
-    doc_ = CPDDoc();
-    dirty_ = false;
-    d.Close();
+    DropDocument();
     if (count == 0 && path_.IsFile()) path_.Remove();
 }
 
@@ -253,10 +259,7 @@ bool CAPIconFile::OfferDelete(const HxUtil::CErr& error) {
     confirm.ReplaceToken("%ITEM%", CHxText(static_cast<uint16_t>(Id("IDS_DeleteAPFile"))));
     confirm.ReplaceToken("%NAME%", Utf8(path_.GetName()));
     if (!AskAppearanceQuestion(confirm)) return false;
-    if (IsOpen()) {
-        doc_.Close();
-        doc_ = CPDDoc();
-    }
+    if (IsOpen()) DropDocument();
     if (path_.IsFile()) path_.Remove();
     return true;
 }
