@@ -133,6 +133,12 @@ TEST_F(APFile, ANewFileHoldsAUseOfItsOwnUntilItCloses) {
     EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kAddRef).size(), 1u);
     EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kDropRef).size(), 1u);
     EXPECT_FALSE(doc.IsValid()); // the new document is gone, not left with a use
+    // Every page taken for the store and the reads was given back.
+    const size_t pages = host.CallsTo("PDModel", TarvPDModel::kCreatePage).size() +
+                         host.CallsTo("PDModel", TarvPDModel::kAcquirePage).size() +
+                         host.CallsTo("PDModel", TarvPDModel::kAddRefPage).size();
+    EXPECT_GT(pages, 0u);
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kReleasePage).size(), pages);
 }
 
 // A file another program wrote (pikepdf, as the end-to-end tests make theirs) reads with its

@@ -6,6 +6,7 @@
 
 #include "RizOre/SigErrors.h"
 
+#include "CPDPage.h"
 #include "CQelDoc.h"
 #include "ErrorReport.h"
 #include "ErrorsFile.h"
@@ -392,12 +393,9 @@ void CAPIconFile::Store(int32_t index, const CAPIconData* data) {
     if (index < count && index < doc_.GetNumPages()) {
         pageDict = PageDict(index);
     } else {
-        TarvPDPage p = doc_.CreatePage(doc_.GetNumPages() - 1, Fixed(page[0]), Fixed(page[3]),
-                                       Fixed(page[2]), Fixed(page[1]));
-        pageDict = CQelObj(HX_HOST_CALL(
-            kSource, HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(p)));
-        HX_HOST_CALL(kSource, HostEntry<TarvPDModel::ReleasePageProc>(
-                                  gPDModelHFT, TarvPDModel::kReleasePage)(p));
+        const CPDPage added(doc_.CreatePage(doc_.GetNumPages() - 1, Fixed(page[0]),
+                                            Fixed(page[3]), Fixed(page[2]), Fixed(page[1])));
+        pageDict = added.hostPDModel_140();
     }
     CQelObj s = Get(pageDict, kSettingsKey);
     if (s.GetType() != 6) {
