@@ -14,6 +14,7 @@
 
 #include <TarvPDModelHFT.h>
 
+#include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,18 @@ TEST_F(APFile, StoreLoadAndDeleteAcrossHosts) {
         EXPECT_FALSE(file.IsOpen());
     }
     ExpectQpdfCheck(FilePath());
+    // The first page draws its graphic as "FRM", moved to the origin, from its own resources.
+    const std::string check =
+        "/usr/bin/python3 -c 'import pikepdf, re, sys\n"
+        "d = pikepdf.open(sys.argv[1])\n"
+        "p = d.pages[0]\n"
+        "c = p.obj.Contents.read_bytes().decode()\n"
+        "n = lambda v: v + r\"(\\.0*)? \"\n"
+        "ok = re.fullmatch(\"q \" + n(\"1\") + n(\"0\") + n(\"0\") + n(\"1\") + n(\"-30\") +\n"
+        "    n(\"-20\") + \"cm /FRM Do Q\", c)\n"
+        "sys.exit(0 if ok and \"/FRM\" in p.obj.Resources.XObject else 1)' '" +
+        FilePath() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
     BootWithBundle(); // as in the next run of the viewer
     {
         CAPIconFile file(APIconFilePath());

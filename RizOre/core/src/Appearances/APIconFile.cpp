@@ -8,6 +8,7 @@
 
 #include "CPDPage.h"
 #include "CQelDoc.h"
+#include "miQelUtils.h"
 #include "ErrorReport.h"
 #include "ErrorsFile.h"
 #include "HostAccess.h"
@@ -19,7 +20,6 @@
 #include <TarvUiAlert.h>
 
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -62,12 +62,6 @@ int32_t ShowAlert(const CHxText& message, uint16_t buttonSet, const CHxText* sec
     }
     return HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::ShowAlertProc>(
                                      gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
-}
-
-std::string Num(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
 }
 
 int32_t Fixed(double v) {
@@ -421,17 +415,15 @@ void CAPIconFile::Store(int32_t index, const CAPIconData* data) {
         s.DictRemove(QelAtom("DisplayTitle"));
     put("Icon", qel.NewName(data->kind, false));
     if (hasGraphic) {
-        CQelObj res = qel.NewDict(1, false);
-        CQelObj xo = qel.NewDict(1, false);
-        xo.DictPut(QelAtom("FRM"), frm);
-        res.DictPut(QelAtom("XObject"), xo);
+        // The page draws the graphic as "FRM", moved to the origin; it takes the drawing's
+        // resources and the drawing as its contents.
+        const TarvFixedMatrix place{kAPFixedOne, 0, 0, kAPFixedOne, Fixed(dx), Fixed(dy)};
+        CQelObj drawing = miQelUtils::NewFormDrawing(frm, &place, nullptr);
+        CQelObj drawingDict = drawing.StreamDict();
+        CQelObj res = drawingDict.DictGet(QelAtom("Resources"));
+        drawingDict.DictRemove(QelAtom("Resources"));
         pageDict.DictPut(QelAtom("Resources"), res);
-        std::string content = "q 1 0 0 1 " + Num(dx) + " " + Num(dy) + " cm /FRM Do Q";
-        CHxStm in(content.data(), static_cast<int32_t>(content.size()));
-        CQelObj stream =
-            qel.NewStream(in, CQelObj(), CQelObj(), 0, static_cast<int32_t>(content.size()), 0);
-        in.Close();
-        pageDict.DictPut(QelAtom("Contents"), stream);
+        pageDict.DictPut(QelAtom("Contents"), drawing);
     }
     CQelObj names = NamesArray(true);
     int32_t at = std::clamp(index, 0, count);
